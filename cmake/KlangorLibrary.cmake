@@ -1,0 +1,86 @@
+# Each top folder is one static library built from every .cpp below it, so a
+# new source file needs no CMake edit. Tests mirror the folder under tests/.
+
+function(klangor_library name)
+  cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${name}/*.cpp ${CMAKE_SOURCE_DIR}/${name}/*.c)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${name}/${ex})
+  endforeach()
+  if(NOT sources)
+    # Empty libraries still exist so the link graph is stated from day one.
+    set(stub ${CMAKE_BINARY_DIR}/empty/${name}_empty.cpp)
+    file(WRITE ${stub} "// ${name} has no sources yet\n")
+    set(sources ${stub})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(ARG_LINKS)
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  endif()
+  set(extra_file ${CMAKE_SOURCE_DIR}/${name}/deps.cmake)
+  if(EXISTS ${extra_file})
+    # A library states its own system packages here (pkg-config targets and so on).
+    include(${extra_file})
+  endif()
+endfunction()
+
+# Registers the tests of one binary folder by folder: each test is named
+# "<folder>/<Suite>.<Test>" (e.g. "platform/runloop/RunLoop.NestedRun"), so
+# `ctest -R runloop` or `ctest -R core` picks a folder.
+function(klangor_discover target sources labels)
+  set(by_dir "")
+  foreach(src IN LISTS sources)
+    get_filename_component(dir ${src} DIRECTORY)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
+    file(STRINGS ${src} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t]*[A-Za-z0-9_]+")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*[A-Z_]+\\([ \t]*([A-Za-z0-9_]+).*" "\\1" suite "${line}")
+      string(MAKE_C_IDENTIFIER "${rel}" key)
+      list(APPEND suites_${key} ${suite})
+      list(APPEND by_dir ${rel})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES by_dir)
+  foreach(rel IN LISTS by_dir)
+    string(MAKE_C_IDENTIFIER "${rel}" key)
+    set(suites ${suites_${key}})
+    list(REMOVE_DUPLICATES suites)
+    set(filter "")
+    foreach(suite IN LISTS suites)
+      # Parameterised and typed suites carry an instantiation prefix.
+      list(APPEND filter "${suite}.*" "*/${suite}.*" "${suite}/*")
+    endforeach()
+    list(JOIN filter ":" filter)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         TEST_PREFIX "${rel}/" TEST_FILTER "${filter}"
+                         PROPERTIES LABELS "${labels}")
+  endforeach()
+endfunction()
+
+# tests/<lib>/**/*_test.cpp -> <lib>_tests; *_gui_test.cpp -> <lib>_gui_tests,
+# labelled "gui" so ./test.sh runs them under a virtual X display.
+function(klangor_tests name)
+  file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*_test.cpp)
+  file(GLOB_RECURSE helpers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*_helper.cpp)
+  set(gui_tests ${all_tests})
+  list(FILTER gui_tests INCLUDE REGEX "_gui_test\\.cpp$")
+  set(plain_tests ${all_tests})
+  list(FILTER plain_tests EXCLUDE REGEX "_gui_test\\.cpp$")
+  foreach(kind plain gui)
+    if(kind STREQUAL "plain")
+      set(target ${name}_tests)
+      set(labels ${name})
+    else()
+      set(target ${name}_gui_tests)
+      set(labels "gui;${name}")
+    endif()
+    if(${kind}_tests)
+      add_executable(${target} ${${kind}_tests} ${helpers} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
+      target_link_libraries(${target} PRIVATE ${name} GTest::gtest GTest::gmock)
+      target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+      klangor_discover(${target} "${${kind}_tests}" "${labels}")
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (or build-sanitize/ with --sanitize).
+# Prints the build folder on the last line of stdout.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build
+args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [[ "${1:-}" == "--sanitize" ]]; then
+  build=build-sanitize
+  args+=(-DKLANGOR_SANITIZE=ON)
+fi
+
+# The compiler cache is shared between clones in other folders (CI clones afresh).
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros,include_file_mtime,include_file_ctime}"
+
+if [[ ! -f "$build/build.ninja" ]]; then
+  cmake -S . -B "$build" -G Ninja "${args[@]}" >&2
+fi
+cmake --build "$build" >&2
+echo "$build"

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test.
+#   ./test.sh              normal build in build/
+#   ./test.sh --sanitize   ASan+UBSan build in build-sanitize/
+# Extra arguments after the option go to ctest (e.g. -R runloop).
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/install-deps.sh
+
+mode=()
+if [[ "${1:-}" == "--sanitize" ]]; then
+  mode=(--sanitize)
+  shift
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+fi
+build=$(bash scripts/build.sh "${mode[@]}" | tail -n 1)
+jobs=$(nproc)
+
+# GUI smoke tests need an X display; everything else runs on the headless backend.
+if ctest --test-dir "$build" -N -L gui | grep -q 'Test *#'; then
+  xvfb-run -a ctest --test-dir "$build" --output-on-failure -j "$jobs" -L gui "$@"
+fi
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE gui "$@"
