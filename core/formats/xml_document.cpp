@@ -180,7 +180,12 @@ void LXmlReader::Record(const char* message)
 {
     if (!error || error[0])
         return;
-    snprintf(error, kErrorBufferSize, "Ln %d, Col %d: %s", line, column, message);
+    char where[40];
+    snprintf(where, sizeof where, "Ln %d, Col %d: ", line, column);
+    std::string full = std::string(where) + message;
+    size_t n = full.size() < kErrorBufferSize - 1 ? full.size() : kErrorBufferSize - 1;
+    memcpy(error, full.data(), n);
+    error[n] = 0;
 }
 
 void LXmlReader::ReadEntity(std::string* out)
