@@ -1,3 +1,9 @@
+# TLS for platform/net.
+pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
+target_link_libraries(platform PUBLIC PkgConfig::OPENSSL)
+# Keyboard layouts for platform/ui.
+pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
+target_link_libraries(platform PRIVATE PkgConfig::XKBCOMMON)
 # Graphics and text: cairo, pango and gdk-pixbuf. platform is a static library, so the
 # imported targets travel PUBLIC for final links; their headers stay in platform/ sources.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)

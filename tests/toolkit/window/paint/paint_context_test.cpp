@@ -140,8 +140,9 @@ TEST(PaintContextStrokeStyle, DashTables)
         double phase = 99;
         p.canvas->GetLineDash(&phase, got.data());
         EXPECT_EQ(got, c.lengths) << "style " << c.style << " cap " << c.cap;
-        if (!c.lengths.empty())
+        if (!c.lengths.empty()) {
             EXPECT_DOUBLE_EQ(phase, c.phase) << "style " << c.style;
+        }
     }
 }
 
