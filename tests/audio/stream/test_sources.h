@@ -35,6 +35,7 @@ public:
             return;
         ++reads;
         max_request = std::max(max_request, frames);
+        last_request = frames;
         const int ch = GetChannels();
         for (LSoundTime f = 0; f < frames; ++f) {
             LSoundTime p = position + f;
@@ -57,6 +58,7 @@ public:
     bool growing = false;
     int reads = 0;
     LSoundTime max_request = 0;
+    LSoundTime last_request = 0;
     std::function<void(TestBufferSource&)> on_read;
 
 private:
