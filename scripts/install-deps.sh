@@ -9,6 +9,8 @@ PACKAGES=(
   libglib2.0-dev libgtk-3-dev libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev
   libssl-dev zlib1g-dev
   xvfb xauth fonts-dejavu-core locales tzdata
+  libxkbcommon-dev
+  xkb-data
 )
 
 missing=()

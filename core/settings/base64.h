@@ -1,0 +1,23 @@
+#pragma once
+
+// Base64 with the standard alphabet; by default '=' padding and a CR LF after
+// every 76 output characters (the stored form of enciphered settings values).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum : int
+{
+    kBase64NoPadding = 1,
+    kBase64NoLineBreaks = 2,
+};
+
+// Exact length of the encoded text for n bytes under flags.
+size_t Base64EncodedLength(size_t n, int flags);
+// out is replaced; null data leaves it empty.
+void Base64Encode(const void* data, size_t n, std::string* out, int flags);
+// Characters outside the alphabet (CR, LF, '=', blanks) are skipped; a final
+// group of 2 or 3 characters gives 1 or 2 bytes. out is replaced.
+void Base64Decode(const char* text, size_t length, std::vector<uint8_t>* out);

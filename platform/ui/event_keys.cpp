@@ -1,0 +1,200 @@
+#include "platform/ui/event_keys.h"
+
+#include "platform/ui/window.h"
+
+#include <glib.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <map>
+#include <vector>
+
+namespace plat {
+namespace {
+
+// Virtual key code -> evdev code. Ctrl is the Command key and Super the
+// Control key on Linux; Help is Insert, Clear is Num Lock.
+constexpr int kEvdevOf[128] = {
+    30,  31,  32,  33,  35,  34,  44, 45,  46,  47,  86,  48,  16,  17,  18,  19,  // 0-15
+    21,  20,  2,   3,   4,   5,   7,  6,   13,  10,  8,   12,  9,   11,  27,  24,  // 16-31
+    22,  26,  23,  25,  28,  38,  36, 40,  37,  39,  43,  51,  53,  49,  50,  52,  // 32-47
+    15,  57,  41,  14,  -1,  1,   97, 29,  42,  58,  56,  125, 54,  100, 126, -1,  // 48-63
+    187, 83,  -1,  55,  -1,  78,  -1, 69,  115, 114, 113, 98,  96,  -1,  74,  188, // 64-79
+    189, 117, 82,  79,  80,  81,  75, 76,  77,  71,  190, 72,  73,  -1,  -1,  -1,  // 80-95
+    63,  64,  65,  61,  66,  67,  -1, 87,  -1,  183, 186, 184, -1,  68,  127, 88,  // 96-111
+    -1,  185, 110, 102, 104, 111, 62, 107, 60,  109, 59,  105, 106, 108, 103, -1,  // 112-127
+};
+
+struct Layout
+{
+    xkb_keymap* keymap = nullptr;
+    xkb_mod_index_t shift, lock, level3, num;
+};
+
+struct LayoutState
+{
+    xkb_context* context = nullptr;
+    std::map<std::string, Layout> compiled;
+    std::string current = "us";
+    std::map<uint64_t, KeyboardLayout::Observer> observers;
+    uint64_t nextToken = 1;
+};
+
+LayoutState& State()
+{
+    static LayoutState* state = new LayoutState;
+    return *state;
+}
+
+const Layout* CurrentLayout()
+{
+    LayoutState& st = State();
+    auto it = st.compiled.find(st.current);
+    if (it != st.compiled.end())
+        return it->second.keymap ? &it->second : nullptr;
+    if (!st.context)
+        st.context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+    Layout layout;
+    if (st.context) {
+        // The layout alone decides; the user's environment must not.
+        xkb_rule_names names{"evdev", "pc105", st.current.c_str(), "", ""};
+        layout.keymap = xkb_keymap_new_from_names(st.context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    }
+    if (layout.keymap) {
+        layout.shift = xkb_keymap_mod_get_index(layout.keymap, XKB_MOD_NAME_SHIFT);
+        layout.lock = xkb_keymap_mod_get_index(layout.keymap, XKB_MOD_NAME_CAPS);
+        layout.level3 = xkb_keymap_mod_get_index(layout.keymap, "Mod5");
+        layout.num = xkb_keymap_mod_get_index(layout.keymap, XKB_MOD_NAME_NUM);
+    }
+    auto& slot = st.compiled[st.current] = layout;
+    return slot.keymap ? &slot : nullptr;
+}
+
+xkb_mod_mask_t Bit(xkb_mod_index_t index)
+{
+    return index == XKB_MOD_INVALID ? 0 : (xkb_mod_mask_t{1} << index);
+}
+
+} // namespace
+
+int Event::WindowNumber() const
+{
+    return window ? window->WindowNumber() : 0;
+}
+
+bool Event::IsMouse() const
+{
+    switch (type) {
+    case EventType::KeyDown:
+    case EventType::KeyUp:
+    case EventType::FlagsChanged:
+        return false;
+    default:
+        return true;
+    }
+}
+
+uint16_t KeyCodeFromEvdev(int evdev)
+{
+    for (int kc = 0; kc < 128; ++kc)
+        if (kEvdevOf[kc] == evdev)
+            return static_cast<uint16_t>(kc);
+    return 0xFFFF;
+}
+
+int EvdevFromKeyCode(uint16_t keyCode)
+{
+    return keyCode < 128 ? kEvdevOf[keyCode] : -1;
+}
+
+char16_t UnicharToUpper(char16_t c)
+{
+    gunichar u = g_unichar_toupper(c);
+    return u > 0xFFFF ? c : static_cast<char16_t>(u);
+}
+
+char16_t UnicharToLower(char16_t c)
+{
+    gunichar u = g_unichar_tolower(c);
+    return u > 0xFFFF ? c : static_cast<char16_t>(u);
+}
+
+bool KeyboardLayout::Available()
+{
+    return CurrentLayout() != nullptr;
+}
+
+char16_t KeyboardLayout::Translate(uint16_t keyCode, uint32_t state)
+{
+    const Layout* layout = CurrentLayout();
+    int evdev = EvdevFromKeyCode(keyCode);
+    if (!layout || evdev < 0)
+        return 0;
+    xkb_state* xs = xkb_state_new(layout->keymap);
+    if (!xs)
+        return 0;
+    xkb_mod_mask_t depressed = 0, locked = Bit(layout->num); // keypad keys type digits
+    if (state & kStateShift)
+        depressed |= Bit(layout->shift);
+    if (state & kStateCapsLock)
+        locked |= Bit(layout->lock);
+    if (state & kStateOption)
+        depressed |= Bit(layout->level3); // Option types the third level
+    xkb_state_update_mask(xs, depressed, 0, locked, 0, 0, 0);
+    uint32_t ch = xkb_state_key_get_utf32(xs, static_cast<xkb_keycode_t>(evdev + 8));
+    xkb_state_unref(xs);
+    return (ch == 0 || ch > 0xFFFF) ? 0 : static_cast<char16_t>(ch);
+}
+
+uint16_t KeyboardLayout::FindKeyCode(char16_t ch)
+{
+    if (!CurrentLayout() || ch == 0)
+        return 0;
+    static constexpr uint32_t kLevels[] = {0, kStateShift, kStateCapsLock, kStateOption,
+                                           kStateShift | kStateOption};
+    for (uint32_t level : kLevels)
+        for (uint16_t kc = 0; kc < 128; ++kc)
+            if (Translate(kc, level) == ch)
+                return kc;
+    return 0;
+}
+
+bool KeyboardLayout::CommandChangesKey0()
+{
+    return false;
+}
+
+bool KeyboardLayout::Select(const std::string& layout)
+{
+    LayoutState& st = State();
+    std::string old = st.current;
+    st.current = layout;
+    if (!CurrentLayout()) {
+        st.current = old;
+        return false;
+    }
+    std::vector<Observer> observers;
+    for (auto& [token, fn] : st.observers)
+        observers.push_back(fn);
+    for (auto& fn : observers)
+        fn();
+    return true;
+}
+
+std::string KeyboardLayout::Current()
+{
+    return State().current;
+}
+
+uint64_t KeyboardLayout::AddObserver(Observer observer)
+{
+    uint64_t token = State().nextToken++;
+    State().observers[token] = std::move(observer);
+    return token;
+}
+
+void KeyboardLayout::RemoveObserver(uint64_t token)
+{
+    State().observers.erase(token);
+}
+
+} // namespace plat

@@ -1,0 +1,297 @@
+#include "platform/ui/window.h"
+
+#include "platform/ui/application.h"
+
+#include <algorithm>
+
+namespace plat {
+namespace {
+int gNextWindowNumber = 1;
+} // namespace
+
+void Toolbar::SetVisible(bool visible)
+{
+    if (visible_ == visible)
+        return;
+    visible_ = visible;
+    if (window_)
+        window_->LayoutContent();
+}
+
+Window::Window(Rect contentRect, uint32_t style, bool panel)
+    : number_(gNextWindowNumber++), style_(style), panel_(panel)
+{
+    frame_ = FrameForContentRect(contentRect);
+    lastScale_ = BackingScale();
+    content_ = MakeRef<View>();
+    content_->SetWindow(this);
+    LayoutContent();
+    Application::Shared().WindowCreated(this);
+}
+
+Window::~Window()
+{
+    for (Window* child : std::vector<Window*>(children_))
+        RemoveChildWindow(child);
+    if (parent_)
+        parent_->RemoveChildWindow(this);
+    if (content_)
+        content_->SetWindow(nullptr);
+    if (toolbar_)
+        toolbar_->window_ = nullptr;
+    Application::Shared().WindowDestroyed(this);
+}
+
+void Window::SetStyle(uint32_t style)
+{
+    Rect content = ContentRectForFrame(frame_);
+    style_ = style;
+    frame_ = FrameForContentRect(content);
+    LayoutContent();
+}
+
+Rect Window::ContentRectForFrame(const Rect& frame) const
+{
+    double title = (style_ & kStyleTitled) && !(style_ & kStyleFullScreen) ? kTitleBarHeight : 0;
+    return {frame.x, frame.y, frame.width, std::max(0.0, frame.height - title)};
+}
+
+Rect Window::FrameForContentRect(const Rect& content) const
+{
+    double title = (style_ & kStyleTitled) && !(style_ & kStyleFullScreen) ? kTitleBarHeight : 0;
+    return {content.x, content.y, content.width, content.height + title};
+}
+
+void Window::LayoutContent()
+{
+    if (!content_)
+        return;
+    Rect c = ContentRectForFrame(frame_);
+    double bar = toolbar_ && toolbar_->IsVisible() ? toolbar_->Height() : 0;
+    content_->SetFrame({0, 0, c.width, std::max(0.0, c.height - bar)});
+}
+
+void Window::SetFrame(const Rect& frame, bool)
+{
+    Rect old = frame_;
+    frame_ = frame;
+    for (Window* child : children_) {
+        Rect f = child->Frame();
+        child->SetFrame({f.x + frame.x - old.x, f.y + frame.y - old.y, f.width, f.height});
+    }
+    LayoutContent();
+    if ((old.width != frame.width || old.height != frame.height) && delegate_)
+        delegate_->DidResize(this);
+    BackingPropertiesMayHaveChanged();
+}
+
+void Window::SetContentSize(Size s)
+{
+    Rect c = ContentRectForFrame(frame_);
+    // The top edge stays where it is.
+    Rect f = FrameForContentRect({c.x, c.MaxY() - s.height, s.width, s.height});
+    SetFrame(f);
+}
+
+Rect Window::ConvertRectToScreen(const Rect& r) const
+{
+    return {r.x + frame_.x, r.y + frame_.y, r.width, r.height};
+}
+
+Rect Window::ConvertRectFromScreen(const Rect& r) const
+{
+    return {r.x - frame_.x, r.y - frame_.y, r.width, r.height};
+}
+
+Point Window::ConvertPointToScreen(Point p) const
+{
+    return {p.x + frame_.x, p.y + frame_.y};
+}
+
+Point Window::ConvertPointFromScreen(Point p) const
+{
+    return {p.x - frame_.x, p.y - frame_.y};
+}
+
+const Screen* Window::GetScreen() const
+{
+    return Screen::ForRect(frame_);
+}
+
+double Window::BackingScale() const
+{
+    if (const Screen* s = GetScreen())
+        return s->BackingScale();
+    const auto& all = Screen::All();
+    return all.empty() ? 1.0 : all[0].BackingScale();
+}
+
+void Window::BackingPropertiesMayHaveChanged()
+{
+    double scale = BackingScale();
+    if (scale == lastScale_)
+        return;
+    double old = lastScale_;
+    lastScale_ = scale;
+    if (delegate_)
+        delegate_->DidChangeBackingProperties(this, old);
+    NotificationCenter::Default().Post({notify::kWindowDidChangeBacking, this, old});
+}
+
+void Window::SetContentView(View* view)
+{
+    if (content_ == view)
+        return;
+    if (content_) {
+        content_->WillMoveToWindow(nullptr);
+        content_->SetWindow(nullptr);
+    }
+    content_ = view;
+    if (content_) {
+        content_->RemoveFromSuperview();
+        content_->WillMoveToWindow(this);
+        content_->SetWindow(this);
+        LayoutContent();
+    }
+}
+
+void Window::SetToolbar(Toolbar* toolbar)
+{
+    if (toolbar_)
+        toolbar_->window_ = nullptr;
+    toolbar_ = toolbar;
+    if (toolbar_)
+        toolbar_->window_ = this;
+    LayoutContent();
+}
+
+bool Window::IsKeyWindow() const
+{
+    return Application::Shared().KeyWindow() == this;
+}
+
+bool Window::IsMainWindow() const
+{
+    return Application::Shared().MainWindow() == this;
+}
+
+void Window::MakeKeyAndOrderFront()
+{
+    OrderFront();
+    MakeKey();
+}
+
+void Window::MakeKey()
+{
+    if (CanBecomeKey())
+        Application::Shared().MakeKeyWindow(this);
+}
+
+void Window::OrderFront()
+{
+    visible_ = true;
+    Application::Shared().WindowOrderedFront(this);
+    for (Window* child : children_)
+        if (child->visible_)
+            Application::Shared().WindowOrderedFront(child);
+}
+
+void Window::OrderOut()
+{
+    for (Window* child : children_)
+        child->OrderOut();
+    if (!visible_ && !miniaturized_)
+        return;
+    visible_ = false;
+    Application::Shared().WindowOrderedOut(this);
+}
+
+void Window::Close()
+{
+    Ref<Window> keep(this);
+    if (delegate_)
+        delegate_->WillClose(this);
+    NotificationCenter::Default().Post({notify::kWindowWillClose, this, 0});
+    OrderOut();
+}
+
+void Window::PerformClose()
+{
+    if (delegate_ && !delegate_->ShouldClose(this))
+        return;
+    Close();
+}
+
+void Window::Miniaturize()
+{
+    if (miniaturized_)
+        return;
+    if (delegate_)
+        delegate_->WillMiniaturize(this);
+    miniaturized_ = true;
+    visible_ = false;
+    Application::Shared().WindowOrderedOut(this);
+    if (delegate_)
+        delegate_->DidMiniaturize(this);
+}
+
+void Window::Deminiaturize()
+{
+    if (!miniaturized_)
+        return;
+    miniaturized_ = false;
+    MakeKeyAndOrderFront();
+    if (delegate_)
+        delegate_->DidDeminiaturize(this);
+}
+
+void Window::AddChildWindow(Window* child)
+{
+    if (!child || child == this || child->parent_ == this)
+        return;
+    if (child->parent_)
+        child->parent_->RemoveChildWindow(child);
+    child->parent_ = this;
+    children_.push_back(child);
+    if (child->visible_)
+        Application::Shared().WindowOrderedFront(child);
+}
+
+void Window::RemoveChildWindow(Window* child)
+{
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end())
+        return;
+    children_.erase(it);
+    child->parent_ = nullptr;
+}
+
+bool Window::MakeFirstResponder(View* view)
+{
+    if (view == firstResponder_)
+        return true;
+    if (view && (view->GetWindow() != this || !view->AcceptsFirstResponder()))
+        return false;
+    if (View* old = firstResponder_) {
+        if (!old->ResignFirstResponder())
+            return false;
+        firstResponder_ = nullptr;
+    }
+    if (view && view->BecomeFirstResponder())
+        firstResponder_ = view;
+    return true;
+}
+
+void Window::KeyDown(const Event& e)
+{
+    // Nobody took the key.
+    if (e.keyCode == kKeyEscape && delegate_)
+        delegate_->Cancel(this);
+}
+
+bool Window::PerformKeyEquivalent(const Event& e)
+{
+    return content_ && content_->PerformKeyEquivalent(e);
+}
+
+} // namespace plat

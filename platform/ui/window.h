@@ -1,0 +1,192 @@
+#pragma once
+
+// Top-level windows and panels. Frames are in screen points (y up); the
+// content view fills the content rectangle below the tool bar.
+
+#include "platform/ui/object.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/view.h"
+
+#include <string>
+#include <vector>
+
+namespace plat {
+
+class Window;
+
+// Style bits.
+enum : uint32_t
+{
+    kStyleBorderless = 0,
+    kStyleTitled = 1,
+    kStyleClosable = 2,
+    kStyleMiniaturizable = 4,
+    kStyleResizable = 8,
+    kStyleTextured = 0x100,
+    kStyleFullScreen = 0x4000,
+};
+
+// Levels.
+enum : int
+{
+    kLevelNormal = 0,
+    kLevelFloating = 3,
+    kLevelModalPanel = 8,
+    kLevelPopUpMenu = 101,
+};
+
+class WindowDelegate
+{
+public:
+    virtual ~WindowDelegate() = default;
+    virtual bool ShouldClose(Window*) { return true; }
+    virtual void WillClose(Window*) {}
+    virtual void DidBecomeKey(Window*) {}
+    virtual void DidResignKey(Window*) {}
+    virtual void WillMiniaturize(Window*) {}
+    virtual void DidMiniaturize(Window*) {}
+    virtual void DidDeminiaturize(Window*) {}
+    virtual void DidResize(Window*) {}
+    virtual void DidChangeBackingProperties(Window*, double /*oldScale*/) {}
+    // Escape not taken by any responder.
+    virtual void Cancel(Window*) {}
+    // A bare space bar press reaching the window's key equivalents.
+    virtual bool SpaceKeyDown(Window*, const Event&) { return false; }
+};
+
+// The tool bar as far as geometry needs it; items come with the menus layer.
+class Toolbar : public Object
+{
+public:
+    explicit Toolbar(double height = 38) : height_(height) {}
+    double Height() const { return height_; }
+    bool IsVisible() const { return visible_; }
+    void SetVisible(bool visible);
+
+private:
+    friend class Window;
+    double height_;
+    bool visible_ = true;
+    Window* window_ = nullptr;
+};
+
+class Window : public Object
+{
+public:
+    static constexpr double kTitleBarHeight = 28; // headless window manager
+
+    Window(Rect contentRect, uint32_t style, bool panel = false);
+    ~Window() override;
+
+    int WindowNumber() const { return number_; }
+    bool IsPanel() const { return panel_; }
+    uint32_t Style() const { return style_; }
+    void SetStyle(uint32_t style);
+
+    // Geometry.
+    Rect Frame() const { return frame_; }
+    void SetFrame(const Rect& frame, bool display = true);
+    void SetFrameOrigin(Point p) { SetFrame({p.x, p.y, frame_.width, frame_.height}); }
+    void SetContentSize(Size s);
+    Rect ContentRectForFrame(const Rect& frame) const;
+    Rect FrameForContentRect(const Rect& content) const;
+    Rect ConvertRectToScreen(const Rect& r) const;
+    Rect ConvertRectFromScreen(const Rect& r) const;
+    Point ConvertPointToScreen(Point p) const;
+    Point ConvertPointFromScreen(Point p) const;
+    const Screen* GetScreen() const; // the screen holding most of the frame
+    double BackingScale() const;
+    Size MinSize() const { return minSize_; }
+    void SetMinSize(Size s) { minSize_ = s; }
+    Size MaxSize() const { return maxSize_; }
+    void SetMaxSize(Size s) { maxSize_ = s; }
+
+    // Content and tool bar.
+    View* ContentView() const { return content_.get(); }
+    void SetContentView(View* view);
+    Toolbar* GetToolbar() const { return toolbar_.get(); }
+    void SetToolbar(Toolbar* toolbar);
+    // Title-bar accessory (0 or 1 view); the window manager draws it.
+    View* TitlebarAccessory() const { return accessory_.get(); }
+    void AddTitlebarAccessory(View* view) { accessory_ = view; }
+
+    // State.
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& title) { title_ = title; }
+    int Level() const { return level_; }
+    void SetLevel(int level) { level_ = level; }
+    bool IsVisible() const { return visible_; }
+    bool IsMiniaturized() const { return miniaturized_; }
+    bool IsKeyWindow() const;
+    bool IsMainWindow() const;
+    bool IsEnabled() const { return enabled_; }
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    bool IgnoresMouseEvents() const { return ignoresMouse_; }
+    void SetIgnoresMouseEvents(bool ignores) { ignoresMouse_ = ignores; }
+    WindowDelegate* Delegate() const { return delegate_; }
+    void SetDelegate(WindowDelegate* delegate) { delegate_ = delegate; }
+
+    // Hooks.
+    virtual bool CanBecomeKey() const { return (style_ & kStyleTitled) != 0 || panel_; }
+    virtual bool CanBecomeMain() const { return !panel_ && (style_ & kStyleTitled) != 0; }
+    virtual bool WorksWhenModal() const { return false; }
+
+    // Ordering.
+    void MakeKeyAndOrderFront();
+    void MakeKey();
+    void OrderFront();
+    void OrderOut();
+    // From code: WillClose only. PerformClose is the close button.
+    void Close();
+    void PerformClose();
+    void Miniaturize();
+    void Deminiaturize();
+
+    // Children stay above the parent, move and hide with it.
+    void AddChildWindow(Window* child);
+    void RemoveChildWindow(Window* child);
+    Window* Parent() const { return parent_; }
+    const std::vector<Window*>& Children() const { return children_; }
+
+    // Responders.
+    View* FirstResponder() const { return firstResponder_; }
+    // The old responder may refuse to resign; then nothing changes.
+    bool MakeFirstResponder(View* view);
+
+    // Input reaching the window (the end of every responder chain).
+    virtual void KeyDown(const Event& e);
+    virtual void KeyUp(const Event&) {}
+    virtual void FlagsChanged(const Event&) {}
+    // The window, then its views, in tree order.
+    virtual bool PerformKeyEquivalent(const Event& e);
+
+    // Backend entries.
+    void BackingPropertiesMayHaveChanged();
+
+private:
+    friend class Toolbar;
+    friend class View;
+    void LayoutContent();
+
+    int number_;
+    uint32_t style_;
+    bool panel_;
+    Rect frame_;
+    std::string title_;
+    int level_ = kLevelNormal;
+    bool visible_ = false;
+    bool miniaturized_ = false;
+    bool enabled_ = true;
+    bool ignoresMouse_ = false;
+    double lastScale_ = 1;
+    Size minSize_, maxSize_{1e6, 1e6};
+    Ref<View> content_;
+    Ref<Toolbar> toolbar_;
+    Ref<View> accessory_;
+    View* firstResponder_ = nullptr;
+    WindowDelegate* delegate_ = nullptr;
+    Window* parent_ = nullptr;
+    std::vector<Window*> children_;
+};
+
+} // namespace plat

@@ -1,0 +1,260 @@
+#include "audio/stream/sample_array.h"
+#include "audio/stream/silence_source.h"
+#include "audio/stream/sound_process.h"
+#include "audio/stream/sound_sink.h"
+#include "audio/stream/sound_source.h"
+
+#include "audio/stream/test_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+class PassFilter : public LSoundFilterSource
+{
+public:
+    using LSoundFilterSource::LSoundFilterSource;
+    void Read(float* buffer, LSoundTime frames) override { input_->Read(buffer, frames); }
+};
+
+TEST(SoundSourceHandle, EmptyConstructionGivesSharedNullStream)
+{
+    LSoundSource h(nullptr);
+    ASSERT_FALSE(h.IsEmpty());
+    EXPECT_EQ(h.Get(), GetNullSoundSource());
+    EXPECT_EQ(h->GetRate(), 11025);
+    EXPECT_EQ(h->GetChannels(), 1);
+    EXPECT_EQ(h->GetPeakBound(), 16.0f);
+    EXPECT_EQ(h->GetStatus(), kStreamEmpty);
+    std::vector<float> buf(100, 7.0f);
+    h->Read(buf.data(), 100);
+    for (float v : buf)
+        EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(h->GetPosition(), 0);
+    EXPECT_EQ(h->GetLength(), 0);
+}
+
+TEST(SoundSourceHandle, OverReleasingNullStreamNeverDeletesIt)
+{
+    LSoundSourceBase* null = GetNullSoundSource();
+    {
+        LSoundSource a, b;
+        EXPECT_EQ(null->RefCount().Get(), 3);
+    }
+    EXPECT_EQ(null->RefCount().Get(), 1);
+    // A stray release elsewhere leaves the handle's release the one that reaches 0.
+    LSoundSource h;
+    null->RefCount().Add(-1);
+    h.Release();
+    EXPECT_EQ(null->RefCount().Get(), 1);
+    LSoundSource again;
+    EXPECT_EQ(again.Get(), null);
+    std::vector<float> buf(4, 1.0f);
+    again->Read(buf.data(), 4);
+    EXPECT_EQ(buf[3], 0.0f);
+}
+
+TEST(SoundSourceHandle, LastReleaseDeletesStreamAndChain)
+{
+    int deleted = 0;
+    {
+        LSoundSource inner(new TestBufferSource(44100, 1, {1, 2, 3}, 16.0f, &deleted));
+        LSoundSource outer(new PassFilter(inner));
+        inner.Release();
+        EXPECT_EQ(deleted, 0);
+        LSoundSource copy = outer;
+        outer.Release();
+        EXPECT_EQ(deleted, 0);
+    }
+    EXPECT_EQ(deleted, 1);
+}
+
+TEST(SoundSourceHandle, AssigningInputOfOldStreamIsSafe)
+{
+    int deleted = 0;
+    LSoundSource h(new PassFilter(LSoundSource(new TestBufferSource(44100, 1, {5}, 16.0f, &deleted))));
+    // Only the filter keeps its input alive; the new reference must come first.
+    h = static_cast<PassFilter*>(h.Get())->Input();
+    EXPECT_EQ(deleted, 0);
+    float v = 0;
+    h->Read(&v, 1);
+    EXPECT_EQ(v, 5.0f);
+    h.Release();
+    EXPECT_EQ(deleted, 1);
+}
+
+TEST(SoundSourceHandle, SelfAndEmptyAssignmentsKeepTheStream)
+{
+    int deleted = 0;
+    LSoundSource a(new TestBufferSource(44100, 1, {1}, 16.0f, &deleted));
+    LSoundSourceBase* s = a.Get();
+    a = a;
+    EXPECT_EQ(a.Get(), s);
+    LSoundSource released;
+    released.Release();
+    a = released; // from an empty handle: nothing changes
+    EXPECT_EQ(a.Get(), s);
+    EXPECT_EQ(s->RefCount().Get(), 1);
+    // A released handle that is assigned takes the stream rather than staying empty.
+    released = a;
+    EXPECT_EQ(released.Get(), s);
+    EXPECT_EQ(s->RefCount().Get(), 2);
+    a.Reset();
+    EXPECT_EQ(a.Get(), GetNullSoundSource());
+    EXPECT_EQ(deleted, 0);
+    released.Release();
+    EXPECT_EQ(deleted, 1);
+}
+
+TEST(SoundSourceHandle, CopiesAcrossThreadsBalance)
+{
+    int deleted = 0;
+    LSoundSource h(new TestBufferSource(44100, 1, {1}, 16.0f, &deleted));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([h] {
+            for (int i = 0; i < 20000; ++i) {
+                LSoundSource c = h;
+                c.Release();
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(h->RefCount().Get(), 1);
+    h.Release();
+    EXPECT_EQ(deleted, 1);
+}
+
+TEST(SoundSourceConstruction, BadFormatBecomesDefaultsWithStatus3)
+{
+    TestBufferSource s(0, 0, {});
+    EXPECT_EQ(s.GetRate(), 44100);
+    EXPECT_EQ(s.GetChannels(), 1);
+    EXPECT_EQ(s.GetStatus(), kStreamBadFormat);
+}
+
+TEST(SoundSourceConstruction, FilterOnEmptyHandleForwardsToNullStream)
+{
+    LSoundSource empty;
+    empty.Release();
+    PassFilter f(empty);
+    EXPECT_EQ(f.GetStatus(), kStreamInputMissing);
+    EXPECT_EQ(f.GetRate(), 44100);
+    EXPECT_EQ(f.GetChannels(), 1);
+    EXPECT_EQ(f.GetPeakBound(), 16.0f);
+    EXPECT_EQ(f.Input().Get(), GetNullSoundSource());
+    f.Seek(100);
+    EXPECT_EQ(f.GetPosition(), 0);
+    EXPECT_EQ(f.GetLength(), 0);
+    LSoundTime t = 3;
+    EXPECT_FALSE(f.Query(kQueryDelay, &t));
+    EXPECT_EQ(t, 3);
+}
+
+TEST(SoundSourceConstruction, FilterOverFailedInputHasStatus2EvenForBadFormat)
+{
+    auto* in = new TestBufferSource(0, 2, {0, 0});
+    LSoundSource h(in);
+    EXPECT_EQ(in->GetStatus(), kStreamBadFormat);
+    PassFilter f(h);
+    EXPECT_EQ(f.GetStatus(), kStreamInputMissing);
+    EXPECT_EQ(f.GetChannels(), 2);
+}
+
+TEST(SoundSourceConstruction, FilterPassesCallsToInput)
+{
+    auto* in = new TestBufferSource(22050, 2, std::vector<float>(20, 0.5f), 1.0f);
+    in->growing = true;
+    LSoundSource h(in);
+    PassFilter f(h);
+    EXPECT_EQ(f.GetStatus(), kStreamOk);
+    EXPECT_EQ(f.GetRate(), 22050);
+    EXPECT_EQ(f.GetPeakBound(), 1.0f);
+    EXPECT_EQ(f.GetLength(), 10);
+    f.Seek(4);
+    EXPECT_EQ(f.GetPosition(), 4);
+    EXPECT_TRUE(f.IsGrowing());
+    EXPECT_EQ(f.MapOffset(-5, 3), -5);
+    EXPECT_FALSE(f.Query(99, nullptr));
+}
+
+TEST(SoundSinkHandle, ZeroChannelsSetsErrorAndResetGivesFailedNullSink)
+{
+    TestVectorSink s(48000, 0);
+    EXPECT_EQ(s.GetChannels(), 1);
+    EXPECT_TRUE(s.HasFailed());
+
+    int deleted = 0;
+    LSoundSink h(new TestVectorSink(48000, 2, &deleted));
+    EXPECT_FALSE(h->HasFailed());
+    LSoundSink copy = h;
+    h.Reset();
+    EXPECT_EQ(deleted, 0);
+    EXPECT_TRUE(h->HasFailed());
+    EXPECT_EQ(h->GetRate(), 44100);
+    EXPECT_EQ(h->GetChannels(), 1);
+    copy = h;
+    EXPECT_EQ(deleted, 1);
+}
+
+TEST(SampleArrayTest, HugeRequestIsRefusedSmallOneGranted)
+{
+    LSampleArray a;
+    EXPECT_NE(a.TryAllocate(1000), nullptr);
+    // Far more than half of any machine's memory.
+    EXPECT_EQ(a.TryAllocate(uint64_t(1) << 60), nullptr);
+    EXPECT_EQ(a.Get(), nullptr);
+    EXPECT_EQ(AllocateSampleArray(UINT64_MAX), nullptr);
+}
+
+TEST(SampleArrayTest, MeanSquare)
+{
+    const float stereo[] = {0.5f, -0.5f};
+    EXPECT_EQ(MeanSquare(nullptr, 10, 2), 0.0f);
+    EXPECT_EQ(MeanSquare(stereo, 0, 2), 0.0f);
+    EXPECT_FLOAT_EQ(MeanSquare(stereo, 1, 2), 0.25f);
+    std::vector<float> v(37);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = float(i % 5) - 2.0f; // squares 4,1,0,1,4
+    float expect = 0;
+    for (float x : v)
+        expect += x * x;
+    EXPECT_FLOAT_EQ(MeanSquare(v.data(), 37, 1), expect / 37);
+}
+
+TEST(SilenceSourceTest, ReadsZerosAndMovesPastLength)
+{
+    LSilenceSource s(8000, 2, 10);
+    std::vector<float> buf(2 * 16, 3.0f);
+    s.Read(buf.data(), 16);
+    for (float v : buf)
+        EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(s.GetPosition(), 16);
+    EXPECT_EQ(s.GetLength(), 10);
+    s.Seek(-4);
+    EXPECT_EQ(s.GetPosition(), -4);
+}
+
+TEST(SoundProcessBase, DefaultName)
+{
+    struct P : LSoundProcess
+    {
+        void CreateStream(LSoundSource& out, const LSoundSource& in) override { out = in; }
+    } p;
+    char name[260];
+    p.GetName(name, sizeof name);
+    EXPECT_STREQ(name, "Unnamed Effect");
+    EXPECT_EQ(p.GetTypeId(), 0);
+}
+
+TEST(StreamTime, MillisecondsToFrames)
+{
+    EXPECT_EQ(MillisecondsToFrames(1500, 44100), 66150);
+    EXPECT_EQ(MillisecondsToFrames(1, 44100), 44);
+    EXPECT_EQ(MillisecondsToFrames(1000, 0), 0);
+    EXPECT_EQ(MillisecondsToFrames(1000, -5), 0);
+}
+
+} // namespace

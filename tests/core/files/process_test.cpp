@@ -1,0 +1,170 @@
+#include "core/files/process.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class ProcessFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/klangor-process-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override
+    {
+        SetAdministratorLauncher(nullptr);
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        (void)system(cmd.c_str());
+    }
+    std::string Script(const char* name, const std::string& body)
+    {
+        std::string path = dir_ + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+    static std::string ReadAll(int fd)
+    {
+        std::string out;
+        char buf[256];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0)
+            out.append(buf, size_t(n));
+        close(fd);
+        return out;
+    }
+    static int Reap(int pid)
+    {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string dir_;
+};
+
+} // namespace
+
+TEST_F(ProcessFixture, PipeArgumentsReachTheChildVerbatim)
+{
+    std::string hostile = dir_ + "/a b; touch " + dir_ + "/pwned $(id) `id`";
+    const char* argv[] = {"printf", "%s|", hostile.c_str(), "x\"y", nullptr};
+    int pid, readEnd = -1, writeEnd = 0;
+    ASSERT_TRUE(OpenShellPipe(&pid, &readEnd, &writeEnd, argv));
+    EXPECT_EQ(ReadAll(readEnd), hostile + "|x\"y|");
+    EXPECT_EQ(Reap(pid), 0);
+    EXPECT_NE(access((dir_ + "/pwned").c_str(), F_OK), 0);
+}
+
+TEST_F(ProcessFixture, PipeFeedsStandardInput)
+{
+    const char* argv[] = {"tr", "a-z", "A-Z", nullptr};
+    int pid, readEnd = -1, writeEnd = -1;
+    ASSERT_TRUE(OpenShellPipe(&pid, &readEnd, &writeEnd, argv));
+    // Our ends must not leak into later children.
+    EXPECT_TRUE(fcntl(readEnd, F_GETFD) & FD_CLOEXEC);
+    EXPECT_TRUE(fcntl(writeEnd, F_GETFD) & FD_CLOEXEC);
+    ASSERT_EQ(write(writeEnd, "encode me", 9), 9);
+    close(writeEnd);
+    EXPECT_EQ(ReadAll(readEnd), "ENCODE ME");
+    EXPECT_EQ(Reap(pid), 0);
+}
+
+TEST_F(ProcessFixture, MissingProgramFailsToStart)
+{
+    const char* argv[] = {"klangor-no-such-program", nullptr};
+    int pid = 0, readEnd = -1, writeEnd = -1;
+    EXPECT_FALSE(OpenShellPipe(&pid, &readEnd, &writeEnd, argv));
+    EXPECT_EQ(pid, -1);
+    EXPECT_FALSE(LaunchProgram((dir_ + "/missing").c_str()));
+    std::string marker = dir_ + "/launched";
+    EXPECT_TRUE(LaunchProgram(Script("launch.sh", "touch '" + marker + "'\n").c_str()));
+}
+
+TEST(ProcessText, EscapeShellQuotesAndLimits)
+{
+    char out[260];
+    EscapeShellQuotes("say \"hi\" `now`", out);
+    EXPECT_STREQ(out, "say \\\"hi\\\" \\`now\\`");
+    std::string text(259, 'a');
+    EscapeShellQuotes((text + "\"").c_str(), out);
+    EXPECT_EQ(std::string(out), text);
+    std::string almost(258, 'a');
+    EscapeShellQuotes((almost + "\"b").c_str(), out);
+    EXPECT_EQ(std::string(out), almost + "b");
+}
+
+TEST(ProcessText, BundleVersionForms)
+{
+    struct Case
+    {
+        const char* text;
+        int major, minor;
+    } cases[] = {{"10.2", 10, 2}, {"V 9.31", 9, 31}, {"V9", 0, 0}, {"7", 7, 0}, {"", 0, 0}};
+    for (const auto& c : cases) {
+        int major = -1, minor = -1;
+        ParseBundleVersion(c.text, &major, &minor);
+        EXPECT_EQ(major, c.major) << c.text;
+        EXPECT_EQ(minor, c.minor) << c.text;
+    }
+}
+
+TEST(ProcessText, OpenableUrlForms)
+{
+    struct Case
+    {
+        const char* text;
+        const char* url;
+    } cases[] = {
+        {"example.com/help", "http://example.com/help"},
+        {"file:///tmp/a b.wav", "file:///tmp/a%20b.wav"},
+        {"/tmp/x.wav", "file:///tmp/x.wav"},
+        {"https://example.com/?q=1", "https://example.com/?q=1"},
+    };
+    for (const auto& c : cases) {
+        char out[2048];
+        MakeOpenableUrl(c.text, out);
+        EXPECT_STREQ(out, c.url) << c.text;
+    }
+}
+
+TEST_F(ProcessFixture, AdministratorRunMapsLauncherResults)
+{
+    // The stand-in behaves like pkexec: it runs its arguments, or answers 126
+    // when the request was dismissed.
+    std::string runs = Script("runs.sh", "\"$@\"\n");
+    std::string dismissed = Script("dismissed.sh", "exit 126\n");
+    std::string refused = Script("refused.sh", "exit 127\n");
+    std::string tool = Script("tool.sh", "exit 3\n");
+    const char* argv[] = {tool.c_str(), "arg", nullptr};
+    int status = 99;
+
+    SetAdministratorLauncher(runs.c_str());
+    EXPECT_EQ(RunAsAdministrator(argv, &status), 0);
+    EXPECT_EQ(status, 3);
+
+    SetAdministratorLauncher(dismissed.c_str());
+    EXPECT_EQ(RunAsAdministrator(argv, &status), 1);
+    SetAdministratorLauncher(refused.c_str());
+    EXPECT_EQ(RunAsAdministrator(argv, &status), 2);
+
+    const char* relative[] = {"true", nullptr};
+    SetAdministratorLauncher(runs.c_str());
+    EXPECT_EQ(RunAsAdministrator(relative, &status), 0);
+    EXPECT_EQ(status, 0);
+    const char* missing[] = {"klangor-no-such-program", nullptr};
+    EXPECT_EQ(RunAsAdministrator(missing, &status), 2);
+}

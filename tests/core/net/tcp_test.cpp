@@ -1,0 +1,242 @@
+#include "core/net/tcp.h"
+
+#include "core/net/net_test_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using nettest::TestPeer;
+using nettest::TestRequest;
+using nettest::TestServer;
+using nettest::TestTaskContext;
+
+TEST(NetAddressSplit, HostAndPath)
+{
+    struct Case
+    {
+        const char* url;
+        const char* host;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"https://example.org:8443/a/b?x=1&y=2", "example.org:8443", "/a/b?x=1&y=2"},
+        {"example.org", "example.org", ""},
+        {"http://h/", "h", "/"},
+        {"//h/p", "h", "/p"},
+    };
+    for (const Case& c : cases) {
+        char host[260];
+        char path[1024];
+        SplitHostAndPath(c.url, host, path, sizeof(path));
+        EXPECT_STREQ(host, c.host) << c.url;
+        EXPECT_STREQ(path, c.path) << c.url;
+    }
+}
+
+TEST(NetAddressSplit, HostPortDefaultsAndCuts)
+{
+    char host[260];
+    EXPECT_EQ(SplitHostPort("example.org", host, 443), 443);
+    EXPECT_STREQ(host, "example.org");
+    EXPECT_EQ(SplitHostPort("127.0.0.1:8080", host, 80), 8080);
+    EXPECT_STREQ(host, "127.0.0.1");
+    // A long host is cut to 259 bytes, never overflowing the buffer.
+    std::string longHost(400, 'h');
+    SplitHostPort(longHost.c_str(), host, 80);
+    EXPECT_EQ(std::strlen(host), 259u);
+}
+
+TEST(NetAddressSplit, SplitAtTokenWalksHeaderStyleText)
+{
+    const char* cursor = "https://host/x";
+    char out[260];
+    SplitAtToken(&cursor, "://", out);
+    EXPECT_STREQ(out, "https");
+    EXPECT_STREQ(cursor, "host/x");
+    SplitAtToken(&cursor, "://", out);
+    EXPECT_STREQ(out, "host/x");
+    EXPECT_STREQ(cursor, "");
+}
+
+TEST(NetAddressSplit, ParentUrl)
+{
+    struct Case
+    {
+        const char* address;
+        const char* parent;
+        bool result;
+    };
+    const Case cases[] = {
+        {"http://h/dir/file", "http://h/dir", true},
+        {"http://h/dir/", "http://h", true},
+        {"http://h", "", true},
+        {"http://", "", false},
+    };
+    for (const Case& c : cases) {
+        char out[260];
+        EXPECT_EQ(ParentUrl(out, c.address), c.result) << c.address;
+        EXPECT_STREQ(out, c.parent) << c.address;
+    }
+}
+
+TEST(NetAddressResolve, DottedAddressAndFailedLookup)
+{
+    LHostAddressList list;
+    ResolveHostAddresses(&list, "127.0.0.1");
+    ASSERT_EQ(list.count, 1u);
+    EXPECT_EQ(list.addresses[0], htonl(INADDR_LOOPBACK));
+    // The reserved .invalid domain never resolves, so no connect is tried.
+    ResolveHostAddresses(&list, "no-such-host.invalid");
+    EXPECT_EQ(list.count, 0u);
+    TestTaskContext ctx;
+    int fd = -1;
+    EXPECT_EQ(ConnectTcp(&ctx, &fd, "no-such-host.invalid:80", 1000), kNetFailed);
+    EXPECT_EQ(fd, -1);
+}
+
+// A listening socket that never accepts, for connect and receive tests.
+struct Listener
+{
+    Listener()
+    {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        listen(fd, 4);
+        socklen_t length = sizeof(address);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~Listener() { close(fd); }
+    std::string HostPort() const { return "127.0.0.1:" + std::to_string(port); }
+    int fd;
+    uint16_t port;
+};
+
+TEST(NetTcpConnect, RefusedPortFailsAndLeavesNoSocket)
+{
+    uint16_t port;
+    {
+        Listener closed; // bound then closed: nothing listens there any more
+        port = closed.port;
+    }
+    TestTaskContext ctx;
+    int fd = -1;
+    EXPECT_EQ(ConnectTcp(&ctx, &fd, ("127.0.0.1:" + std::to_string(port)).c_str(), 2000), kNetFailed);
+    EXPECT_EQ(fd, -1);
+}
+
+TEST(NetTcpConnect, AlreadyCancelledClosesOldSocket)
+{
+    Listener listener;
+    TestTaskContext ctx;
+    int fd = -1;
+    ASSERT_EQ(ConnectTcp(&ctx, &fd, listener.HostPort().c_str(), 2000), kNetDone);
+    ASSERT_GE(fd, 0);
+    ctx.cancel = true;
+    EXPECT_EQ(ConnectTcp(&ctx, &fd, listener.HostPort().c_str(), 2000), kNetCancelled);
+    EXPECT_EQ(fd, -1);
+}
+
+TEST(NetTcpReceive, WaitTimesOutThenCancelWithinASlice)
+{
+    Listener listener;
+    TestTaskContext ctx;
+    int fd = -1;
+    ASSERT_EQ(ConnectTcp(&ctx, &fd, listener.HostPort().c_str(), 2000), kNetDone);
+    char buffer[8];
+    size_t count = 9;
+    // Nobody writes: a short time-out fails, and the count says nothing arrived.
+    EXPECT_EQ(ReceivePlain(&ctx, fd, buffer, sizeof(buffer), &count, 300), kNetFailed);
+    EXPECT_EQ(count, 0u);
+    // Stop after the third question: a forever wait still ends, in slices.
+    ctx.tests = 0;
+    ctx.cancelAfterTests = 3;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitReadablePlain(&ctx, fd, kWaitForever), kNetCancelled);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    EXPECT_EQ(ctx.tests.load(), 3);
+    CloseSocket(&fd);
+}
+
+TEST(NetTcpLines, LongLineArrivesInPiecesAndBodyStaysInSocket)
+{
+    const std::string line(100, 'x');
+    TestServer server(
+        [&](TestPeer& peer, const TestRequest&) { peer.Write(line + "\r\nshort\nrest-of-body"); });
+    TestTaskContext ctx;
+    int fd = -1;
+    ASSERT_EQ(ConnectTcp(&ctx, &fd, server.HostPort().c_str(), 2000), kNetDone);
+    const char request[] = "GET / HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(SendAllPlain(&ctx, fd, request, sizeof(request) - 1, 2000), kNetDone);
+
+    // The pieces of one line: 48, 48, then the last 4 bytes and CR LF.
+    std::string got;
+    ASSERT_EQ(ReadLineIntoString(&ctx, fd, &got, 2000), kNetDone);
+    EXPECT_EQ(got, line);
+    char bounded[4];
+    size_t length = 0;
+    ASSERT_EQ(ReadLineIntoBuffer(&ctx, fd, bounded, sizeof(bounded), &length, 2000), kNetDone);
+    EXPECT_EQ(std::string(bounded, length), "shor");
+    // The rest after the last LF was not consumed by the line reader.
+    char body[64];
+    size_t total = 0;
+    EXPECT_EQ(ReceiveExactPlain(&ctx, fd, body, 12, &total, 2000), kNetDone);
+    EXPECT_EQ(std::string(body, total), "rest-of-body");
+    // The server closes: a partial line was nothing here, so the next read fails...
+    EXPECT_EQ(ReadLineIntoString(&ctx, fd, &got, 2000), kNetFailed);
+    // ...and the peer is seen as closed in order.
+    EXPECT_TRUE(IsPeerClosed(fd));
+    CloseSocket(&fd);
+}
+
+TEST(NetTcpLines, PeerClosingMidLineGivesThePartialLine)
+{
+    TestServer server([&](TestPeer& peer, const TestRequest&) { peer.Write("partial"); });
+    TestTaskContext ctx;
+    int fd = -1;
+    ASSERT_EQ(ConnectTcp(&ctx, &fd, server.HostPort().c_str(), 2000), kNetDone);
+    const char request[] = "GET / HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(SendAllPlain(&ctx, fd, request, sizeof(request) - 1, 2000), kNetDone);
+    std::string got;
+    EXPECT_EQ(ReadLineIntoString(&ctx, fd, &got, 2000), kNetDone);
+    EXPECT_EQ(got, "partial");
+    CloseSocket(&fd);
+}
+
+TEST(NetTcpPeerClosed, OpenConnectionWithoutDataIsNotClosed)
+{
+    Listener listener;
+    TestTaskContext ctx;
+    int fd = -1;
+    ASSERT_EQ(ConnectTcp(&ctx, &fd, listener.HostPort().c_str(), 2000), kNetDone);
+    EXPECT_FALSE(IsPeerClosed(fd));
+    EXPECT_FALSE(IsPeerClosed(-1));
+    CloseSocket(&fd);
+}
+
+TEST(NetTcpSend, CancelDuringLargeSendToStalledPeer)
+{
+    Listener listener; // accepts nothing, reads nothing: the send buffers fill up
+    TestTaskContext ctx;
+    int fd = -1;
+    ASSERT_EQ(ConnectTcp(&ctx, &fd, listener.HostPort().c_str(), 2000), kNetDone);
+    std::string big(64 << 20, 'z');
+    ctx.cancelAfterTests = 4;
+    EXPECT_EQ(SendAllPlain(&ctx, fd, big.data(), big.size(), kWaitForever), kNetCancelled);
+    CloseSocket(&fd);
+}
+
+} // namespace
