@@ -52,6 +52,8 @@ public:
     void AppendBytes(const void* bytes, uint64_t n);
     // At most n bytes of source from offset; an empty result frees the buffer.
     void SetMid(const char* source, uint64_t sourceLength, uint64_t offset, uint64_t n);
+    // Zero-terminated UTF-16 text converted to UTF-8 (utf_conversion.h).
+    void AssignUTF16(const uint16_t* text);
 
     // Replace or append formatted text; return the length.
     uint64_t Format(const char* format, LFormatArgs args);

@@ -34,7 +34,7 @@ struct FormatCase
 // Readable test names in ctest: the format text, not the record bytes.
 void PrintTo(const FormatCase& c, std::ostream* os)
 {
-    *os << '"' << c.format << '"';
+    *os << '"' << c.format << "\" gives \"" << c.expected.substr(0, 24) << '"';
 }
 
 class FormatterTable : public testing::TestWithParam<FormatCase>
