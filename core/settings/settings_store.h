@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+template <class T> class LStringLongTemplate;
+
 // The preferences user; callers always pass the current user.
 enum LSettingsUser : int
 {
@@ -27,6 +29,9 @@ void MakeSettingKey(char out[kSettingKeySize], const char* section, const char* 
 // default (cut to 259 bytes) when there is none.
 void ReadSettingString(LSettingsUser user, const char* section, const char* name, const char* def,
                        char out[kSettingTextSize]);
+// The same without the 259-byte limit.
+void ReadSettingLongString(LSettingsUser user, const char* section, const char* name, const char* def,
+                           LStringLongTemplate<char>* out);
 void WriteSettingString(LSettingsUser user, const char* section, const char* name, const char* value);
 void RemoveSettingValue(LSettingsUser user, const char* section, const char* name);
 // key is a full key as MakeSettingKey forms it.

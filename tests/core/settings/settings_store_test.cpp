@@ -2,6 +2,7 @@
 
 #include "core/settings/settings_fixture_helper.h"
 #include "core/settings/usage_counter.h"
+#include "core/text/string_long.h"
 #include "platform/prefs/preferences.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,24 @@ TEST_F(SettingsStore, UsageCounterCounts)
     IncrementUsageCounter("LowDiskSpc");
     IncrementUsageCounter("LowDiskSpc");
     EXPECT_EQ(Read("UsageStats", "LowDiskSpc"), "2");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsStore, LongStringHasNoCutAndCopiesTheDefault)
+{
+    std::string big(5000, 'q');
+    WriteSettingString(kSettingsCurrentUser, "L", "v", big.c_str());
+    LStringLongTemplate<char> out;
+    ReadSettingLongString(kSettingsCurrentUser, "L", "v", "def", &out);
+    EXPECT_EQ(std::string(out.Text()), big);
+    ReadSettingLongString(kSettingsCurrentUser, "L", "missing", "def", &out);
+    EXPECT_EQ(std::string(out.Text()), "def");
+    WriteSettingString(kSettingsCurrentUser, "L", "e", "");
+    ReadSettingLongString(kSettingsCurrentUser, "L", "e", "def", &out);
+    EXPECT_EQ(std::string(out.Text()), "");
 }
 
 } // namespace
