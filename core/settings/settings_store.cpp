@@ -1,6 +1,7 @@
 #include "core/settings/settings_store.h"
 
 #include "core/text/formatter.h"
+#include "core/text/number_text.h"
 #include "core/text/string_long.h"
 #include "platform/prefs/preferences.h"
 
@@ -140,6 +141,24 @@ int32_t ReadSettingInt(const char* section, const char* name, int32_t def)
     if (!value || value->empty())
         return def;
     return static_cast<int32_t>(static_cast<uint32_t>(strtol(value->c_str(), nullptr, 10)));
+}
+
+int64_t ReadSettingInt64(const char* section, const char* name, int64_t def)
+{
+    auto value = platform::prefs::CopyValue(kSettingsDomain, Key(section, name));
+    if (!value || value->empty())
+        return def;
+    return ParseInt64(value->c_str());
+}
+
+double ReadSettingDouble(const char* section, const char* name, double def)
+{
+    auto value = platform::prefs::CopyValue(kSettingsDomain, Key(section, name));
+    if (!value || value->empty())
+        return def;
+    double d = 0.0;
+    StringToDouble(value->c_str(), &d);
+    return d;
 }
 
 void WriteSettingInt(const char* section, const char* name, int32_t value)

@@ -40,6 +40,10 @@ bool SettingExists(LSettingsUser user, const char* key);
 // The current user's values. An empty or absent value gives the default.
 // Integers go through strtol and keep the low 32 bits ("12abc" is 12).
 int32_t ReadSettingInt(const char* section, const char* name, int32_t def);
+// Saturating 64-bit parse.
+int64_t ReadSettingInt64(const char* section, const char* name, int64_t def);
+// Locale-independent ('.' is the point); a text that does not parse gives 0.0.
+double ReadSettingDouble(const char* section, const char* name, double def);
 void WriteSettingInt(const char* section, const char* name, int32_t value);
 // Removes the value and its enciphered twin "__" + name.
 void DeleteSetting(const char* section, const char* name);
