@@ -6,6 +6,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
+#include "toolkit/window/cocoa_window.h"
 #include "toolkit/window/view_base.h"
 #include "toolkit/window/window.h"
 
@@ -42,7 +43,7 @@ struct RecordingWindow : LLayoutWindow
     // Creates the native window and shows it.
     void Open(plat::Rect content = {100, 100, 400, 300}, bool show = true)
     {
-        auto native = plat::MakeRef<plat::Window>(content, plat::kStyleTitled | plat::kStyleClosable);
+        auto native = plat::MakeRef<LCocoaWindowImpl>(content, plat::kStyleTitled | plat::kStyleClosable);
         native->SetContentView(plat::MakeRef<LCocoaWindowContentView>(plat::Rect{}, this).get());
         BindTopLevel(native.get(), plat::MakeRef<LWindowManagerBase>().get(), false);
         isOpen = true;
