@@ -4,3 +4,9 @@ target_link_libraries(platform PUBLIC PkgConfig::OPENSSL)
 # Keyboard layouts for platform/ui.
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
 target_link_libraries(platform PRIVATE PkgConfig::XKBCOMMON)
+# Graphics and text: cairo, pango and gdk-pixbuf. platform is a static library, so the
+# imported targets travel PUBLIC for final links; their headers stay in platform/ sources.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+pkg_check_modules(GDKPIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
+target_link_libraries(platform PUBLIC PkgConfig::CAIRO PkgConfig::PANGOCAIRO PkgConfig::GDKPIXBUF)

@@ -138,6 +138,10 @@ void LChannelConvertSource::Read(float* buffer, LSoundTime frames)
     if (!buffer || frames < 1 || frames > kStreamBlockFrames || status_ != kStreamOk)
         return;
     input_->Read(block_.Get(), frames);
+    if (input_->GetStatus() != kStreamOk) {
+        SetStatus(input_->GetStatus());
+        return;
+    }
     Convert(block_.Get(), buffer, frames);
 }
 

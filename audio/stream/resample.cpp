@@ -134,6 +134,8 @@ void LResampleSource::Refill()
     const LSoundTime n = std::min(room, kStreamBlockFrames);
     input_->Read(h + (filled_ + kTaps) * ch, n);
     filled_ += n;
+    if (input_->GetStatus() != kStreamOk)
+        SetStatus(input_->GetStatus());
 }
 
 void LResampleSource::Read(float* buffer, LSoundTime frames)

@@ -1,6 +1,11 @@
 #include "core/files/layer_norm.h"
 
+#include "core/files/sdf_reader.h"
+#include "core/files/sdf_writer.h"
+
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 NeuralLayerNormRow::NeuralLayerNormRow(uint64_t length, float* gainArray, float* biasArray)
     : n(length), gain(gainArray), bias(biasArray)
@@ -78,11 +83,31 @@ void NeuralLayerNorm::Compute()
     for (auto& row : rows)
         row->Compute();
 }
-bool NeuralLayerNormRow::Save(SDFWriter*)
+
+bool NeuralLayerNormRow::Save(LSDFWriter* writer)
 {
-    return false;
+    uint64_t bytes = n * sizeof(float);
+    writer->WriteRaw(kLayerNormBiasChunk, bias, bytes, -1);
+    return writer->WriteRaw(kLayerNormGainChunk, gain, bytes, -1);
 }
-bool NeuralLayerNormRow::Load(SDFReader*, const SDFChunk*)
+
+bool NeuralLayerNormRow::Load(LSDFReader* reader, const LSDFChunk* parent)
 {
-    return false;
+    LSDFChunkIterator it;
+    if (!reader->BeginChildren(&it, *parent))
+        return reader->Usable();
+    do {
+        const LSDFChunk& chunk = it.Current();
+        float* target = chunk.id == kLayerNormGainChunk   ? gain
+                        : chunk.id == kLayerNormBiasChunk ? bias
+                                                          : nullptr;
+        if (!target)
+            continue; // the iterator skips what we leave unread
+        std::vector<uint8_t> data;
+        if (!reader->ReadData(chunk, &data))
+            return false;
+        uint64_t bytes = n * sizeof(float);
+        memcpy(target, data.data(), data.size() < bytes ? data.size() : bytes);
+    } while (it.Next());
+    return reader->Usable();
 }

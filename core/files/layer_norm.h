@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-class SDFWriter;
-class SDFReader;
-struct SDFChunk;
+class LSDFWriter;
+class LSDFReader;
+struct LSDFChunk;
 
 // The interface every layer of a network implements.
 class NeuralLayer
@@ -18,8 +18,8 @@ class NeuralLayer
 public:
     virtual ~NeuralLayer() = default;
     virtual float Compute() = 0;
-    virtual bool Save(SDFWriter* writer) = 0;
-    virtual bool Load(SDFReader* reader, const SDFChunk* parent) = 0;
+    virtual bool Save(LSDFWriter* writer) = 0;
+    virtual bool Load(LSDFReader* reader, const LSDFChunk* parent) = 0;
     virtual void InitializeWeights() = 0;
 };
 
@@ -37,8 +37,8 @@ public:
 
     // Returns the scale 1 / sqrt(variance + epsilon) it used.
     float Compute() override;
-    bool Save(SDFWriter* writer) override;
-    bool Load(SDFReader* reader, const SDFChunk* parent) override;
+    bool Save(LSDFWriter* writer) override;
+    bool Load(LSDFReader* reader, const LSDFChunk* parent) override;
     void InitializeWeights() override {}
 
     float* output = nullptr;

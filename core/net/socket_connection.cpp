@@ -172,8 +172,8 @@ bool LSocketConnection::IsSessionConnected() const
 
 bool LSocketConnection::PeerHasClosed()
 {
-    if (tls && !platform::TlsIsConnected(tls))
-        return true;
+    if (tls)
+        return platform::TlsPeerClosed(tls) || IsPeerClosed(fd);
     return IsPeerClosed(fd);
 }
 

@@ -34,42 +34,55 @@ size_t Base64EncodedLength(size_t n, int flags)
     return length;
 }
 
-void Base64Encode(const void* data, size_t n, std::string* out, int flags)
+void Base64Encode(const void* data, size_t n, LStringLongTemplate<char>* out, int flags)
 {
-    out->clear();
+    out->Clear();
     if (!data)
         return;
-    out->reserve(Base64EncodedLength(n, flags) + 1);
+    uint64_t need = Base64EncodedLength(n, flags) + 1;
+    if (!out->Reserve(need < kStringMinReserve ? kStringMinReserve : need))
+        return;
+    char* p = out->Data();
+    uint64_t at = 0;
     const auto* b = static_cast<const uint8_t*>(data);
     size_t groups = n / 3;
     for (size_t g = 0; g < groups; ++g) {
         uint32_t v = uint32_t(b[0]) << 16 | uint32_t(b[1]) << 8 | b[2];
         b += 3;
-        out->push_back(kAlphabet[v >> 18]);
-        out->push_back(kAlphabet[(v >> 12) & 63]);
-        out->push_back(kAlphabet[(v >> 6) & 63]);
-        out->push_back(kAlphabet[v & 63]);
-        if (!(flags & kBase64NoLineBreaks) && (g + 1) % kGroupsPerLine == 0)
-            out->append("\r\n");
+        p[at++] = kAlphabet[v >> 18];
+        p[at++] = kAlphabet[(v >> 12) & 63];
+        p[at++] = kAlphabet[(v >> 6) & 63];
+        p[at++] = kAlphabet[v & 63];
+        if (!(flags & kBase64NoLineBreaks) && (g + 1) % kGroupsPerLine == 0) {
+            p[at++] = '\r';
+            p[at++] = '\n';
+        }
     }
     size_t rest = n % 3;
     if (rest) {
         uint32_t v = uint32_t(b[0]) << 16 | (rest == 2 ? uint32_t(b[1]) << 8 : 0);
-        out->push_back(kAlphabet[v >> 18]);
-        out->push_back(kAlphabet[(v >> 12) & 63]);
+        p[at++] = kAlphabet[v >> 18];
+        p[at++] = kAlphabet[(v >> 12) & 63];
         if (rest == 2)
-            out->push_back(kAlphabet[(v >> 6) & 63]);
-        if (!(flags & kBase64NoPadding))
-            out->append(rest == 2 ? "=" : "==");
+            p[at++] = kAlphabet[(v >> 6) & 63];
+        if (!(flags & kBase64NoPadding)) {
+            p[at++] = '=';
+            if (rest == 1)
+                p[at++] = '=';
+        }
     }
+    out->SetLength(at);
 }
 
-void Base64Decode(const char* text, size_t length, std::vector<uint8_t>* out)
+void Base64Decode(const char* text, size_t length, LVector<uint8_t>* out)
 {
-    out->clear();
+    out->ResetCapacity(0);
     if (!text || length == 0)
         return;
-    out->reserve((length + 3) / 4 * 3);
+    if (!out->ResetCapacity((uint64_t(length) + 3) / 4 * 3))
+        return;
+    uint8_t* p = out->Data();
+    uint64_t at = 0;
     uint32_t acc = 0;
     int have = 0;
     for (size_t i = 0; i < length; ++i) {
@@ -78,17 +91,18 @@ void Base64Decode(const char* text, size_t length, std::vector<uint8_t>* out)
             continue;
         acc = acc << 6 | uint32_t(v);
         if (++have == 4) {
-            out->push_back(uint8_t(acc >> 16));
-            out->push_back(uint8_t(acc >> 8));
-            out->push_back(uint8_t(acc));
+            p[at++] = uint8_t(acc >> 16);
+            p[at++] = uint8_t(acc >> 8);
+            p[at++] = uint8_t(acc);
             acc = 0;
             have = 0;
         }
     }
     if (have == 2) {
-        out->push_back(uint8_t(acc >> 4));
+        p[at++] = uint8_t(acc >> 4);
     } else if (have == 3) {
-        out->push_back(uint8_t(acc >> 10));
-        out->push_back(uint8_t(acc >> 2));
+        p[at++] = uint8_t(acc >> 10);
+        p[at++] = uint8_t(acc >> 2);
     }
+    out->SetCount(at);
 }

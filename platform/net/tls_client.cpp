@@ -19,6 +19,7 @@ struct TlsClient
     SSL_CTX* context = nullptr;
     SSL* ssl = nullptr;
     bool connected = false;
+    bool peerClosed = false; // close notification, or the end of the stream
     TlsVerifyFailure verifyFailure = TlsVerifyFailure::None;
 };
 
@@ -75,6 +76,7 @@ TlsStatus StatusFromError(TlsClient* tls, int ret)
         return TlsStatus::WantWrite;
     case SSL_ERROR_ZERO_RETURN:
         tls->connected = false;
+        tls->peerClosed = true;
         return TlsStatus::Closed;
     default:
         tls->connected = false;
@@ -100,6 +102,9 @@ TlsClient* TlsCreateClient(int fd, const char* peerName)
     bool ok = tls->context != nullptr;
     if (ok) {
         SSL_CTX_set_min_proto_version(tls->context, TLS1_2_VERSION);
+        // Many servers end close-delimited bodies without a close notification;
+        // that end is then reported as an orderly close, which the callers check.
+        SSL_CTX_set_options(tls->context, SSL_OP_IGNORE_UNEXPECTED_EOF);
         SSL_CTX_set_verify(tls->context, SSL_VERIFY_PEER, nullptr);
         ok = SSL_CTX_set_default_verify_paths(tls->context) == 1;
         std::string extra;
@@ -218,6 +223,11 @@ size_t TlsPending(TlsClient* tls)
 bool TlsIsConnected(const TlsClient* tls)
 {
     return tls && tls->connected;
+}
+
+bool TlsPeerClosed(const TlsClient* tls)
+{
+    return tls && tls->peerClosed;
 }
 
 void TlsShutdown(TlsClient* tls)

@@ -54,6 +54,8 @@ size_t TlsWrite(TlsClient* tls, const void* bytes, size_t n, TlsStatus* status);
 size_t TlsPending(TlsClient* tls);
 // The handshake is done and neither side has closed or failed since.
 bool TlsIsConnected(const TlsClient* tls);
+// The peer ended the stream in order (not an error).
+bool TlsPeerClosed(const TlsClient* tls);
 // Sends the close notification when the session is still up (never waits).
 void TlsShutdown(TlsClient* tls);
 

@@ -230,3 +230,21 @@ TEST(ResampleSinkTest, DestructorFlushesHeldFrames)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ResampleSourceTest, InputFailureShowsThroughConverters)
+{
+    auto* raw = new TestBufferSource(48000, 6, std::vector<float>(6 * 100000, 0.1f));
+    raw->on_read = [](TestBufferSource& s) {
+        if (s.position > 20000)
+            s.FailWith(kStreamUnsupported);
+    };
+    LSoundSource s(raw);
+    ConvertSourceFormat(44100, 1, s);
+    for (int i = 0; i < 10 && s->GetStatus() == kStreamOk; ++i)
+        ReadAll(*s, 8192, 8192);
+    EXPECT_EQ(s->GetStatus(), kStreamUnsupported);
+}
+
+} // namespace

@@ -1,8 +1,18 @@
 #include "core/files/layer_norm.h"
 
+#include "core/files/buffered_file.h"
+#include "core/files/file_handle.h"
+#include "core/files/sdf_reader.h"
+#include "core/files/sdf_writer.h"
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <string>
 #include <vector>
 
 TEST(LayerNormRow, EqualValuesGiveBiasAndEpsilonScale)
@@ -87,4 +97,82 @@ TEST(LayerNormModule, BufferBindingChecksCapacity)
     EXPECT_FALSE(empty.SetInput(in.data(), 12));
     norm.rows[1].reset();
     EXPECT_FALSE(norm.SetOutput(out.data(), 12));
+}
+
+namespace {
+
+class LayerNormFile : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/klangor-layernorm-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        path_ = dir_ + "/model.sdf";
+    }
+    void TearDown() override
+    {
+        unlink(path_.c_str());
+        rmdir(dir_.c_str());
+    }
+    // Writes a model file whose root holds one container (id 50) filled by fill.
+    template <class F> void WriteModel(F fill)
+    {
+        LFileHandle file(open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644));
+        LSDFWriter w;
+        ASSERT_TRUE(w.Open(&file, kSDFTypeNeuralModel, kSDFFlagsDefault));
+        ASSERT_TRUE(w.BeginContainer(50));
+        fill(w);
+        ASSERT_TRUE(w.EndContainer(50));
+        ASSERT_TRUE(w.Close());
+    }
+    bool LoadInto(NeuralLayerNormRow* row)
+    {
+        LFileHandle file(open(path_.c_str(), O_RDONLY));
+        LBufferedFile buffered(file.Descriptor());
+        LSDFReader r;
+        if (!r.Open(&buffered, kSDFTypeNeuralModel))
+            return false;
+        LSDFChunkIterator it;
+        if (!r.BeginRoot(&it) || it.Current().id != 50)
+            return false;
+        return row->Load(&r, &it.Current());
+    }
+    std::string dir_, path_;
+};
+
+} // namespace
+
+TEST_F(LayerNormFile, SavedWeightsLoadBackThroughChunks)
+{
+    NeuralLayerNorm saved(1, 8);
+    for (int i = 0; i < 8; ++i) {
+        saved.gain[i] = 1.5f + float(i);
+        saved.bias[i] = -0.25f * float(i);
+    }
+    WriteModel([&](LSDFWriter& w) {
+        w.WriteUInt32(3, 77);
+        EXPECT_TRUE(saved.rows[0]->Save(&w));
+    });
+    NeuralLayerNorm loaded(1, 8);
+    ASSERT_TRUE(LoadInto(loaded.rows[0].get()));
+    EXPECT_EQ(loaded.gain, saved.gain);
+    EXPECT_EQ(loaded.bias, saved.bias);
+}
+
+TEST_F(LayerNormFile, OversizedGainChunkFillsRowAndNextChunkStillReads)
+{
+    std::vector<float> bigGain(500);
+    for (size_t i = 0; i < bigGain.size(); ++i)
+        bigGain[i] = float(i);
+    std::vector<float> bias(384, 2.0f);
+    WriteModel([&](LSDFWriter& w) {
+        w.WriteRaw(kLayerNormGainChunk, bigGain.data(), 2000);
+        w.WriteRaw(kLayerNormBiasChunk, bias.data(), bias.size() * 4);
+    });
+    NeuralLayerNorm loaded(1);
+    ASSERT_TRUE(LoadInto(loaded.rows[0].get()));
+    EXPECT_EQ(loaded.gain[383], 383.0f);
+    EXPECT_EQ(loaded.bias, bias);
 }

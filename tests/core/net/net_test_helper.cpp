@@ -204,6 +204,9 @@ bool TestPeer::ReadRequest(TestRequest* request)
     auto it = request->headers.find("content-length");
     if (it != request->headers.end())
         length = size_t(std::strtoull(it->second.c_str(), nullptr, 10));
+    // Huge bodies are not read: the tests of them only look at the head.
+    if (length > (16u << 20))
+        length = 0;
     while (rest.size() < length) {
         int n = Read(buffer, sizeof(buffer));
         if (n <= 0)

@@ -10,14 +10,15 @@ namespace {
 
 std::string Encode(const std::string& s, int flags)
 {
-    std::string out;
+    LStringLongTemplate<char> out;
     Base64Encode(s.data(), s.size(), &out, flags);
-    return out;
+    EXPECT_GE(out.Capacity(), 260u);
+    return std::string(out.Text(), out.Length());
 }
 
 std::string Decode(const std::string& s)
 {
-    std::vector<uint8_t> out;
+    LVector<uint8_t> out;
     Base64Decode(s.data(), s.size(), &out);
     return std::string(out.begin(), out.end());
 }

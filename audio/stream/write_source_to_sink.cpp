@@ -1,0 +1,141 @@
+#include "audio/stream/write_source_to_sink.h"
+
+#include "audio/stream/crossfade.h"
+#include "audio/stream/peak_limiter.h"
+#include "audio/stream/resample.h"
+#include "audio/stream/sample_array.h"
+#include "core/threads/task_context.h"
+
+#include <algorithm>
+
+namespace {
+
+// Cancellation may pump a progress window's modal loop, so it is asked only
+// every so many reads and writes.
+constexpr int64_t kCancelEvery = 16;
+constexpr double kCreepStep = 0.005;
+constexpr double kCreepLimit = 0.99;
+constexpr int kStableChecks = 10;
+
+enum class LengthMode
+{
+    Checking,
+    Settled,
+    Following,
+};
+
+bool Cancelled(LTaskContext* task)
+{
+    return task && task->IsCancelled();
+}
+
+} // namespace
+
+uint8_t WriteSourceToSink(LTaskContext* task, const SoundWriteJob* job)
+{
+    if (!job)
+        return kWriteFailed;
+    if (task) {
+        task->SetStatusText(job->title ? job->title : "", 0);
+        task->SetStatusText("Please wait...", 1);
+        task->SetProgress(0.0);
+    }
+    LSoundSource stream(job->source);
+    LSoundSink sink(job->sink);
+    if (Cancelled(task))
+        return kWriteCancelled;
+    if (stream->GetStatus() != kStreamOk || sink->HasFailed())
+        return kWriteFailed;
+
+    ConvertSourceFormat(sink->GetRate(), sink->GetChannels(), stream);
+    LSoundTime total = stream->GetLength();
+    LSoundTime remaining = total - stream->GetPosition();
+    if (remaining <= 0)
+        return kWriteDone;
+
+    if (job->limit && stream->GetPeakBound() > kPeakBoundPcm)
+        PeakLimiterProcess(kPeakBoundPcm).CreateStream(stream, stream);
+    if (job->crossfade) {
+        const int32_t rate = stream->GetRate();
+        const LSoundTime length = rate < 20 ? 1 : std::min<LSoundTime>(remaining / 10, rate / 10);
+        CrossfadeProcess(static_cast<uint64_t>(length), LSoundSource(job->second))
+            .CreateStream(stream, stream);
+    }
+
+    const int ch = stream->GetChannels();
+    LSampleArray chunk;
+    int blocks = kWriteChunkBlocks;
+    if (!chunk.TryAllocate(uint64_t(ch) * kStreamBlockFrames * kWriteChunkBlocks)) {
+        blocks = 1;
+        if (!chunk.TryAllocate(uint64_t(ch) * kStreamBlockFrames))
+            return kWriteFailed;
+    }
+    const double step = double(blocks) * double(kStreamBlockFrames) / double(remaining);
+
+    int64_t counter = 0;
+    double progress = 0.0;
+    LengthMode mode = LengthMode::Checking;
+    int stable = 0;
+    for (;;) {
+        if (counter % kCancelEvery == 0 && Cancelled(task))
+            return kWriteCancelled;
+
+        // Read the whole chunk before writing, so file readers and writers
+        // alternate in long runs.
+        LSoundTime read = 0;
+        int blocks_read = 0;
+        for (int b = 1; b <= blocks && read < remaining; ++b) {
+            const LSoundTime n = std::min(remaining - read, kStreamBlockFrames);
+            stream->Read(chunk.Get() + int64_t(b - 1) * kStreamBlockFrames * ch, n);
+            read += n;
+            blocks_read = b;
+            if (stream->GetStatus() != kStreamOk)
+                return kWriteFailed;
+            if ((counter + b) % kCancelEvery == 0 && Cancelled(task))
+                return kWriteCancelled;
+        }
+        counter += blocks_read + 1;
+
+        for (int b = 1; b <= blocks_read && remaining > 0; ++b) {
+            const LSoundTime n = std::min(remaining, kStreamBlockFrames);
+            sink->Write(chunk.Get() + int64_t(b - 1) * kStreamBlockFrames * ch, n);
+            if (counter % kCancelEvery == 0 && Cancelled(task))
+                return kWriteCancelled;
+            if (sink->HasFailed())
+                return kWriteFailed;
+            ++counter;
+            remaining -= n;
+        }
+
+        // The length may change under us (a recording still growing, or a
+        // converted length that turns out different): follow it.
+        bool remeasure = false;
+        if (mode == LengthMode::Checking) {
+            if (stream->GetLength() - stream->GetPosition() != remaining) {
+                mode = LengthMode::Following;
+                remeasure = true;
+            } else {
+                mode = stable++ < kStableChecks ? LengthMode::Checking : LengthMode::Settled;
+            }
+        } else if (mode == LengthMode::Following) {
+            remeasure = true;
+        }
+        if (!remeasure) {
+            if (stream->GetLength() == total)
+                progress += step;
+            else
+                remeasure = true;
+        }
+        if (remeasure) {
+            total = stream->GetLength();
+            const LSoundTime position = stream->GetPosition();
+            remaining = total - position;
+            if (total > 0 && double(position) / double(total) > progress)
+                progress = std::min(progress + kCreepStep, kCreepLimit);
+        }
+        if (task)
+            task->SetProgress(std::min(progress, 1.0));
+        if (remaining <= 0)
+            return kWriteDone;
+    }
+}

@@ -1,0 +1,263 @@
+#include "core/files/file_io.h"
+
+#include "core/files/file_handle.h"
+#include "core/files/file_lock.h"
+#include "core/text/string_long.h"
+#include "core/threads/task_context.h"
+#include "platform/system/system_info.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bool WriteFully(int fd, const void* data, uint64_t length)
+{
+    const char* p = static_cast<const char*>(data);
+    while (length > 0) {
+        ssize_t n = write(fd, p, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        length -= static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+uint64_t ReadFully(int fd, void* data, uint64_t length)
+{
+    char* p = static_cast<char*>(data);
+    uint64_t done = 0;
+    while (done < length) {
+        ssize_t n = read(fd, p + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<uint64_t>(n);
+    }
+    return done;
+}
+
+} // namespace
+
+void WriteStringToFd(int fd, const char* text)
+{
+    if (fd < 0 || !text)
+        return;
+    WriteFully(fd, text, strlen(text));
+}
+
+void WriteAllToPipe(int writeEnd, const void* data, uint64_t length)
+{
+    if (length == 0 || !data || writeEnd < 0)
+        return;
+    WriteFully(writeEnd, data, length);
+}
+
+void ReadShortString(LFileHandle& file, char out[260])
+{
+    out[0] = '\0';
+    int fd = file.Descriptor();
+    if (fd < 0)
+        return;
+    uint8_t first;
+    if (ReadFully(fd, &first, 1) != 1)
+        return;
+    uint64_t length = first;
+    if (first == 255) {
+        uint8_t b[4];
+        if (ReadFully(fd, b, 4) != 4)
+            return;
+        length = uint64_t(b[0]) | uint64_t(b[1]) << 8 | uint64_t(b[2]) << 16 | uint64_t(b[3]) << 24;
+    }
+    uint64_t keep = length < 259 ? length : 259;
+    uint64_t got = ReadFully(fd, out, keep);
+    out[got] = '\0';
+    if (got == keep && length > keep)
+        lseek(fd, static_cast<off_t>(length - keep), SEEK_CUR);
+}
+
+void WriteShortString(LFileHandle& file, const char* text)
+{
+    int fd = file.Descriptor();
+    if (fd < 0)
+        return;
+    size_t n = strlen(text);
+    if (n > UINT32_MAX)
+        return; // not representable; writing a wrong length would corrupt the record
+    uint8_t head[5];
+    size_t headSize = 1;
+    if (n < 255) {
+        head[0] = static_cast<uint8_t>(n);
+    } else {
+        head[0] = 255;
+        for (int i = 0; i < 4; ++i)
+            head[1 + i] = static_cast<uint8_t>(n >> (8 * i));
+        headSize = 5;
+    }
+    if (WriteFully(fd, head, headSize))
+        WriteFully(fd, text, n);
+}
+
+void WriteLine(LFileHandle& file, const char* text)
+{
+    WriteStringToFd(file.Descriptor(), text);
+    WriteStringToFd(file.Descriptor(), "\n");
+}
+
+int ReadFileWithProgress(LTaskContext* task, LFileHandle& file, void* buffer, uint64_t size)
+{
+    char* p = static_cast<char*>(buffer);
+    for (uint64_t done = 0; done < size;) {
+        if (task && task->IsCancelled())
+            return 1;
+        uint64_t piece = size - done < kTransferPiece ? size - done : kTransferPiece;
+        uint64_t got = file.Descriptor() < 0 ? 0 : ReadFully(file.Descriptor(), p + done, piece);
+        if (got < piece)
+            return 2;
+        done += piece;
+        if (task)
+            task->SetProgress(double(done) / double(size));
+    }
+    return 0;
+}
+
+int WriteFileWithProgress(LTaskContext* task, LFileHandle& file, const void* buffer, uint64_t size)
+{
+    const char* p = static_cast<const char*>(buffer);
+    for (uint64_t done = 0; done < size;) {
+        if (task && task->IsCancelled())
+            return 1;
+        uint64_t piece = size - done < kTransferPiece ? size - done : kTransferPiece;
+        if (file.Descriptor() < 0 || !WriteFully(file.Descriptor(), p + done, piece))
+            return 2;
+        done += piece;
+        if (task)
+            task->SetProgress(double(done) / double(size));
+    }
+    return 0;
+}
+
+bool CopyFileReplacing(const char* source, const char* target)
+{
+    struct stat st;
+    if (lstat(source, &st) != 0)
+        return false;
+    std::string temp = std::string(target) + ".XXXXXX";
+    std::vector<char> tempName(temp.begin(), temp.end());
+    tempName.push_back('\0');
+
+    if (S_ISLNK(st.st_mode)) {
+        std::vector<char> link(PATH_MAX + 1);
+        ssize_t n = readlink(source, link.data(), PATH_MAX);
+        if (n < 0)
+            return false;
+        link[n] = '\0';
+        // A unique name for the new link, then the same rename as for files.
+        int fd = mkstemp(tempName.data());
+        if (fd < 0)
+            return false;
+        close(fd);
+        unlink(tempName.data());
+        if (symlink(link.data(), tempName.data()) != 0)
+            return false;
+    } else {
+        if (!S_ISREG(st.st_mode))
+            return false;
+        int in = open(source, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (in < 0)
+            return false;
+        int out = mkostemp(tempName.data(), O_CLOEXEC);
+        if (out < 0) {
+            close(in);
+            return false;
+        }
+        bool ok = true;
+        char buf[65536];
+        for (;;) {
+            ssize_t n = read(in, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                ok = false;
+            if (n <= 0)
+                break;
+            if (!WriteFully(out, buf, static_cast<uint64_t>(n))) {
+                ok = false;
+                break;
+            }
+        }
+        close(in);
+        timespec times[2] = {st.st_atim, st.st_mtim};
+        ok = ok && fchmod(out, st.st_mode & 07777) == 0 && futimens(out, times) == 0 && fsync(out) == 0;
+        ok = close(out) == 0 && ok;
+        if (!ok) {
+            unlink(tempName.data());
+            return false;
+        }
+    }
+    if (rename(tempName.data(), target) != 0) {
+        unlink(tempName.data());
+        return false;
+    }
+    return true;
+}
+
+bool IsFolderWritable(const char* folder)
+{
+    char path[PATH_MAX];
+    int n = snprintf(path, sizeof path, "%s/%zx__wt", folder,
+                     static_cast<size_t>(platform::sysinfo::CurrentThreadId()));
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path)
+        return false;
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = LockFileWithRetry(fd, LOCK_EX | LOCK_NB, kLockTimeoutWholeFile) == 0 && ftruncate(fd, 0) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = unlink(path) == 0 && ok;
+    return ok;
+}
+
+bool ReadWholeFile(const char* path, LStringLongTemplate<char>* out)
+{
+    LFileHandle file(open(path, O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen() || LockFileWithRetry(file.Descriptor(), LOCK_SH | LOCK_NB, kLockTimeoutWholeFile) != 0)
+        return false;
+    struct stat st;
+    if (fstat(file.Descriptor(), &st) != 0 || st.st_size < 0 ||
+        static_cast<uint64_t>(st.st_size) > kWholeFileMax)
+        return false;
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (!out->Reserve(size + 1))
+        return false;
+    // One read may deliver less than asked (pipes, network file systems).
+    uint64_t got = ReadFully(file.Descriptor(), out->Data(), size);
+    out->SetLength(got);
+    return got == size;
+}
+
+uint64_t ReadLine(const char* text, LStringLongTemplate<char>* out)
+{
+    constexpr uint64_t kKeepMax = 536870912; // the growable string stops growing here
+    out->Clear();
+    out->Reserve(260);
+    uint64_t n = 0;
+    while (text[n] && text[n] != '\n' && text[n] != '\r')
+        ++n;
+    out->AppendBytes(text, n < kKeepMax ? n : kKeepMax);
+    return n;
+}

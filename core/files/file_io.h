@@ -1,0 +1,48 @@
+#pragma once
+
+// Small shared file operations on plain descriptors: short strings, lines,
+// transfers in pieces with progress and cancellation, copying that replaces
+// the target atomically, and the folder writability probe.
+
+#include <cstdint>
+
+class LFileHandle;
+class LTaskContext;
+template <class T> class LStringLongTemplate;
+
+// Writes the text without its zero; nothing for -1.
+void WriteStringToFd(int fd, const char* text);
+// Writes everything to a pipe's write end, resuming after EINTR and partial
+// writes; stops on another error or a write of 0 bytes.
+void WriteAllToPipe(int writeEnd, const void* data, uint64_t length);
+
+// A length byte 0-254, or 255 and a little-endian u32 length; then the bytes.
+// Reading keeps at most 259 bytes and skips the rest of the string.
+void ReadShortString(LFileHandle& file, char out[260]);
+void WriteShortString(LFileHandle& file, const char* text);
+// The text and "\n".
+void WriteLine(LFileHandle& file, const char* text);
+
+// 0 done, 1 cancelled, 2 short read or write. Pieces of 10,240 bytes, with a
+// cancellation test before and progress after each.
+constexpr uint64_t kTransferPiece = 10240;
+int ReadFileWithProgress(LTaskContext* task, LFileHandle& file, void* buffer, uint64_t size);
+int WriteFileWithProgress(LTaskContext* task, LFileHandle& file, const void* buffer, uint64_t size);
+
+// Copies source over target keeping the source's mode and times; the target is
+// replaced through a temporary file and a rename, so it is never half written.
+// A symbolic link is copied as a link.
+bool CopyFileReplacing(const char* source, const char* target);
+
+// Creates, locks, truncates and deletes a probe file named after the calling
+// thread inside folder.
+bool IsFolderWritable(const char* folder);
+
+// The whole file under a shared lock (5000 ms), zero-terminated. False when it
+// cannot be opened, locked or read completely, or is above 3,000,000,000 bytes.
+constexpr uint64_t kWholeFileMax = 3000000000ull;
+bool ReadWholeFile(const char* path, LStringLongTemplate<char>* out);
+
+// Copies text up to the first zero, LF or CR into out; returns the bytes
+// consumed (the line break is not). Past 512 MiB bytes are counted, not kept.
+uint64_t ReadLine(const char* text, LStringLongTemplate<char>* out);

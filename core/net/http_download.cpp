@@ -1,0 +1,426 @@
+#include "core/net/http_download.h"
+
+#include "core/net/http_request.h"
+#include "core/net/socket_connection.h"
+#include "core/threads/task_context.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kPiece = 8192;
+constexpr uint32_t kGetConnectMs = 20000;
+constexpr uint32_t kGetLineMs = 20000;
+constexpr uint32_t kRedirectLineMs = 10000;
+constexpr uint32_t kGetBodyMs = 40000;
+constexpr uint32_t kDownloadMs = 60000;
+constexpr uint32_t kDownloadSendMs = 33194;
+constexpr uint32_t kDownloadStatusMs = 180000;
+
+bool Cancelled(LTaskContext* ctx)
+{
+    return ctx && ctx->IsCancelled();
+}
+
+void Progress(LTaskContext* ctx, double value)
+{
+    if (ctx)
+        ctx->SetProgress(value);
+}
+
+bool StartsWithNoCase(const char* text, const char* prefix)
+{
+    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// Maps the progress of a nested fetch into a part of the caller's range.
+class RangeTaskContext : public LTaskContext
+{
+public:
+    RangeTaskContext(LTaskContext* outer, double from, double span) : outer_(outer), from_(from), span_(span)
+    {
+    }
+    bool IsCancelled() override { return Cancelled(outer_); }
+    int Sleep(uint32_t ms) override { return outer_ ? outer_->Sleep(ms) : kWaitTimedOut; }
+    int Wait(const LSignalObject& signal, uint32_t ms) override
+    {
+        return outer_ ? outer_->Wait(signal, ms) : kWaitTimedOut;
+    }
+    int WaitAny(LPollSet* set, uint32_t ms) override
+    {
+        return outer_ ? outer_->WaitAny(set, ms) : kWaitTimedOut;
+    }
+    void ShowMessage(const char* text) override
+    {
+        if (outer_)
+            outer_->ShowMessage(text);
+    }
+    void SetStatusText(const char* text, int line) override
+    {
+        if (outer_)
+            outer_->SetStatusText(text, line);
+    }
+    void SetProgress(double fraction) override { Progress(outer_, from_ + span_ * fraction); }
+
+private:
+    LTaskContext* outer_;
+    double from_;
+    double span_;
+};
+
+// The file being written: a temporary name beside the target, renamed over
+// it when complete and removed otherwise.
+class DownloadFile
+{
+public:
+    explicit DownloadFile(const char* target) : target_(target) {}
+    ~DownloadFile() { Discard(); }
+
+    bool Open()
+    {
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temp_ = target_ + ".download-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+            fd_ = open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0)
+                return true;
+            if (errno != EEXIST)
+                break;
+        }
+        temp_.clear();
+        return false;
+    }
+
+    bool Write(const char* bytes, size_t n)
+    {
+        while (n) {
+            ssize_t written = write(fd_, bytes, n);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            bytes += written;
+            n -= size_t(written);
+        }
+        return true;
+    }
+
+    bool Commit()
+    {
+        bool ok = close(fd_) == 0;
+        fd_ = -1;
+        ok = ok && rename(temp_.c_str(), target_.c_str()) == 0;
+        if (ok)
+            temp_.clear();
+        return ok;
+    }
+
+    void Discard()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+        if (!temp_.empty())
+            unlink(temp_.c_str());
+        temp_.clear();
+    }
+
+private:
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+};
+
+// Reads header lines up to the Location line; false at an empty or unreadable line.
+bool FindLocation(LTaskContext* ctx, LSocketConnection* c, std::string* location)
+{
+    std::string line;
+    for (;;) {
+        if (c->ReadLine(ctx, &line, kRedirectLineMs) != kNetDone || line.empty())
+            return false;
+        if (StartsWithNoCase(line.c_str(), "Location:")) {
+            size_t at = line.find_first_not_of(" \t", 9);
+            *location = at == std::string::npos ? "" : line.substr(at);
+            return true;
+        }
+    }
+}
+
+int FetchToFile(LTaskContext* ctx, const char* url, const char* filePath, bool followRedirects,
+                bool requireTls);
+
+// Follows one redirect: resolves the location, refuses a step down from TLS
+// to plain HTTP, and fetches without following further.
+int FollowRedirect(LTaskContext* ctx, LSocketConnection* c, const char* requested, const char* filePath,
+                   bool requireTls, LTaskContext* fetchContext, bool followAgain)
+{
+    std::string location;
+    if (!FindLocation(ctx, c, &location))
+        return kNetFailed;
+    char next[260];
+    if (!ResolveRedirectLocation(requested, location.c_str(), next))
+        return kNetFailed;
+    bool secure = requireTls || c->IsTls();
+    c->Reset();
+    return FetchToFile(fetchContext, next, filePath, followAgain, secure);
+}
+
+int FetchToFile(LTaskContext* ctx, const char* url, const char* filePath, bool followRedirects,
+                bool requireTls)
+{
+    bool tls = StartsWithNoCase(url, "https:");
+    if (requireTls && !tls)
+        return kNetFailed;
+    char hostPort[260];
+    char pathBuffer[1024];
+    SplitHostAndPath(url, hostPort, pathBuffer, sizeof(pathBuffer));
+    std::string path = pathBuffer[0] ? pathBuffer : "/";
+    if (!IsSafeRequestToken(hostPort) || !IsSafeRequestToken(path.c_str()))
+        return kNetFailed;
+
+    LSocketConnection c;
+    int result;
+    if (tls) {
+        result = c.Connect(ctx, hostPort, kDownloadMs);
+    } else {
+        char host[260];
+        uint16_t port = SplitHostPort(hostPort, host, 80);
+        LHostAddressList list;
+        ResolveHostAddresses(&list, host);
+        result = c.ConnectResolved(ctx, host, list, port, kDownloadMs);
+    }
+    if (result != kNetDone)
+        return result;
+    std::string head = "GET " + path + " HTTP/1.0\r\nHost: " + hostPort + "\r\n\r\n";
+    result = c.SendAll(ctx, head.data(), head.size(), kDownloadSendMs);
+    if (result != kNetDone)
+        return result;
+
+    char statusLine[260];
+    size_t length = 0;
+    result = c.ReadLineBounded(ctx, statusLine, 259, &length, kDownloadStatusMs);
+    if (result != kNetDone)
+        return result;
+    statusLine[length] = 0;
+    if (!StartsWithNoCase(statusLine, "HTTP") || length < 12)
+        return kNetFailed;
+    int status = (statusLine[9] - '0') * 100 + (statusLine[10] - '0') * 10 + (statusLine[11] - '0');
+    if (status >= 300 && status <= 399 && followRedirects)
+        return FollowRedirect(ctx, &c, url, filePath, requireTls || tls, ctx, false);
+    if (status < 200 || status > 299)
+        return kNetFailed;
+
+    bool hasLength = false;
+    uint64_t contentLength = 0;
+    std::string line;
+    for (;;) {
+        result = c.ReadLine(ctx, &line, kDownloadMs);
+        if (result != kNetDone)
+            return result;
+        if (line.empty())
+            break;
+        if (line.compare(0, 16, "Content-Length: ") == 0) {
+            if (!ParseContentLength(line.c_str() + 16, &contentLength))
+                return kNetFailed;
+            hasLength = true;
+        }
+    }
+    DownloadFile file(filePath);
+    if (!file.Open())
+        return kNetFailed;
+    double step =
+        hasLength ? 1.0 / double((contentLength >> 13) + 1) : 1.0 / double((0xFFFFFFFFull >> 13) + 1);
+    double progress = 0;
+    uint64_t remaining = contentLength;
+    char piece[kPiece];
+    while (!hasLength || remaining) {
+        if (Cancelled(ctx))
+            return kNetCancelled;
+        size_t want = hasLength ? size_t(std::min<uint64_t>(remaining, kPiece)) : kPiece;
+        size_t got = 0;
+        result = c.ReceiveExact(ctx, piece, want, &got, kDownloadMs);
+        if (result == kNetCancelled)
+            return result;
+        bool ended = false;
+        if (result != kNetDone) {
+            // Only an orderly close ends a body without length; a length must be met.
+            if (hasLength || !c.PeerHasClosed())
+                return kNetFailed;
+            ended = true;
+        }
+        if (!file.Write(piece, got))
+            return kNetFailed;
+        remaining -= hasLength ? got : 0;
+        progress = std::min(1.0, progress + step);
+        Progress(ctx, progress);
+        if (ended)
+            break;
+    }
+    return file.Commit() ? kNetDone : kNetFailed;
+}
+
+} // namespace
+
+bool ResolveRedirectLocation(const char* requested, const char* location, char out[260])
+{
+    auto copy = [&](const std::string& text) {
+        size_t n = std::min<size_t>(text.size(), 259);
+        std::memcpy(out, text.data(), n);
+        out[n] = 0;
+    };
+    if (std::strstr(location, "://")) {
+        copy(location);
+        return true;
+    }
+    if (!*location) {
+        copy(std::string(requested) + "/");
+        return true;
+    }
+    char base[260];
+    copy(requested);
+    std::memcpy(base, out, 260);
+    if (location[0] == '/') {
+        // Back to scheme and host.
+        char parent[260];
+        while (ParentUrl(parent, base) && parent[0])
+            std::memcpy(base, parent, 260);
+        copy(std::string(base) + location);
+        return true;
+    }
+    for (;;) {
+        if (std::strncmp(location, "../", 3) == 0) {
+            char parent[260];
+            if (!ParentUrl(parent, base) || !parent[0])
+                return false;
+            std::memcpy(base, parent, 260);
+            location += 3;
+        } else if (std::strncmp(location, "./", 2) == 0) {
+            location += 2;
+        } else {
+            break;
+        }
+    }
+    copy(std::string(base) + "/" + location);
+    return true;
+}
+
+int HttpGetDownload(LTaskContext* ctx, const char* url, const char* filePath, bool followRedirects)
+{
+    return FetchToFile(ctx, url, filePath, followRedirects, false);
+}
+
+int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* extraHeaders,
+            const char* filePath, std::string* response, int* status, bool followRedirects)
+{
+    if (response)
+        response->clear();
+    if (status)
+        *status = 0;
+    Progress(ctx, 0);
+    LHttpUrl address;
+    if (!ParseHttpUrl(url, &address) || !IsSafeHeaderText(extraHeaders) ||
+        (query && *query && !IsSafeRequestToken(query)) || (!response && !filePath))
+        return kNetFailed;
+    if (Cancelled(ctx))
+        return kNetCancelled;
+
+    LSocketConnection c;
+    LHostAddressList list;
+    ResolveHostAddresses(&list, address.host);
+    int result = c.ConnectResolved(ctx, address.host, list, address.port, kGetConnectMs);
+    if (result != kNetDone)
+        return result;
+    if (address.tls) {
+        result = c.StartTls(ctx, kWaitForever);
+        if (result != kNetDone)
+            return result;
+    }
+    Progress(ctx, 0.05);
+
+    std::string head = "GET " + address.target + (query && *query ? std::string("?") + query : "") +
+                       " HTTP/1.0\r\nHost: " + address.host + "\r\n" +
+                       (extraHeaders && *extraHeaders ? std::string(extraHeaders) + "\r\n" : "") + "\r\n";
+    result = c.SendAll(ctx, head.data(), head.size(), kGetConnectMs + uint32_t(head.size()));
+    if (result != kNetDone)
+        return result;
+
+    std::string line;
+    result = c.ReadLine(ctx, &line, kGetLineMs);
+    if (result != kNetDone)
+        return result;
+    Progress(ctx, 0.1);
+    int code = ParseHttpStatusCode(line.c_str());
+    if (status)
+        *status = code;
+    bool success = code >= 200 && code <= 299;
+    if (!response && !success) {
+        if (code >= 300 && code <= 399 && followRedirects) {
+            // The redirect target may redirect once more.
+            RangeTaskContext sub(ctx, 0.1, 0.9);
+            return FollowRedirect(ctx, &c, url, filePath, false, &sub, true);
+        }
+        return kNetFailed;
+    }
+
+    bool hasLength = false;
+    uint64_t contentLength = 0;
+    for (;;) {
+        result = c.ReadLine(ctx, &line, kGetLineMs);
+        if (result != kNetDone)
+            return result;
+        if (line.empty())
+            break;
+        if (StartsWithNoCase(line.c_str(), "Content-Length: ")) {
+            if (!ParseContentLength(line.c_str() + 16, &contentLength))
+                return kNetFailed;
+            hasLength = true;
+        }
+    }
+    Progress(ctx, 0.15);
+    DownloadFile file(filePath ? filePath : "");
+    if (!response && !file.Open())
+        return kNetFailed;
+
+    double step = hasLength ? 0.7999999999999999 / double(contentLength / 8193 + 1) : 6.250274577144521e-05;
+    double progress = 0.15;
+    uint64_t remaining = contentLength;
+    char piece[kPiece];
+    while (!hasLength || remaining) {
+        size_t want = hasLength ? size_t(std::min<uint64_t>(remaining, kPiece)) : kPiece;
+        size_t got = 0;
+        result = c.ReceiveExact(ctx, piece, want, &got, kGetBodyMs);
+        bool ended = false;
+        if (result == kNetCancelled)
+            return result;
+        if (result != kNetDone) {
+            if (hasLength || !c.PeerHasClosed()) {
+                if (response)
+                    response->clear();
+                return kNetFailed;
+            }
+            ended = true;
+        }
+        // Bodies may be binary: every byte is kept, NULs included.
+        if (response)
+            response->append(piece, got);
+        else if (!file.Write(piece, got))
+            return kNetFailed;
+        remaining -= hasLength ? got : 0;
+        if (!ended) {
+            progress = std::min(0.95, progress + step);
+            Progress(ctx, progress);
+        }
+        if (ended)
+            break;
+    }
+    c.Close();
+    if (response)
+        return success ? kNetDone : kNetFailed;
+    return file.Commit() ? kNetDone : kNetFailed;
+}

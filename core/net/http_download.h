@@ -1,0 +1,27 @@
+#pragma once
+
+// GET clients that fetch a resource into a file or into memory with progress
+// reported to the task context (0 to 1). Results: 0 done, 1 cancelled, 2 failed.
+// A download goes to a temporary file beside the target and replaces the
+// target only when complete: a failed or cancelled download leaves no partial
+// file and an existing file untouched.
+
+#include "core/net/tcp.h"
+
+#include <string>
+
+class LTaskContext;
+
+// TLS or plain by the scheme; query (without "?") and extra header lines are
+// optional. With a response string the body is appended to it (memory mode:
+// 0 only for a 2xx status, the body is read all the same); otherwise it is
+// written to filePath, following one redirect when followRedirects is set.
+int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* extraHeaders,
+            const char* filePath, std::string* response, int* status, bool followRedirects);
+
+// HTTP/1.0 GET into a file, following at most one redirect when asked.
+int HttpGetDownload(LTaskContext* ctx, const char* url, const char* filePath, bool followRedirects);
+
+// The address a Location value points to, seen from the requested URL
+// (which counts as a folder). False when "../" climbs above the host.
+bool ResolveRedirectLocation(const char* requested, const char* location, char out[260]);

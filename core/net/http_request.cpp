@@ -1,0 +1,587 @@
+#include "core/net/http_request.h"
+
+#include "core/net/socket_connection.h"
+#include "core/threads/task_context.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kConnectMs = 40000;
+constexpr uint32_t kHeadLineMs = 40000;
+constexpr uint32_t kStatusLineMs = 1200000;
+constexpr uint32_t kBodyMs = 60000;
+constexpr uint32_t kUploadPieceMs = 120000;
+constexpr size_t kUploadPiece = 32768;
+constexpr size_t kChunkPiece = 4096;
+constexpr size_t kBodyPiece = 65536;
+constexpr size_t kPostBodyLimit = 200000000;
+
+bool IsAsciiAlnum(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+void Progress(LTaskContext* ctx, double value)
+{
+    if (ctx)
+        ctx->SetProgress(value);
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix)
+{
+    size_t n = std::strlen(prefix);
+    return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
+}
+
+// Shared lock on an upload file, retried for up to a second.
+bool LockShared(int fd, uint32_t timeoutMs)
+{
+    for (uint32_t waited = 0;; waited += 20) {
+        if (flock(fd, LOCK_SH | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK || waited >= timeoutMs)
+            return false;
+        usleep(20000);
+    }
+}
+
+bool ParseHexSize(const std::string& line, uint64_t* size)
+{
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    uint64_t value = 0;
+    size_t digits = 0;
+    for (; i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i])); ++i, ++digits) {
+        if (value >> 60)
+            return false; // more than 64 bits
+        int c = std::tolower(static_cast<unsigned char>(line[i]));
+        value = value * 16 + uint64_t(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    *size = value;
+    return digits > 0;
+}
+
+std::string WithLineBreak(const char* text)
+{
+    return text && *text ? std::string(text) + "\r\n" : std::string();
+}
+
+// Body framed by Content-Length, received in pieces so that a hostile length
+// costs memory only for the bytes that really arrive.
+int ReceiveLengthBody(LTaskContext* ctx, LSocketConnection* c, uint64_t length, std::string* response)
+{
+    char piece[kBodyPiece];
+    while (length) {
+        size_t want = length < kBodyPiece ? size_t(length) : kBodyPiece;
+        size_t got = 0;
+        int result = c->ReceiveExact(ctx, piece, want, &got, kBodyMs);
+        if (result != kNetDone)
+            return result;
+        response->append(piece, got);
+        length -= got;
+    }
+    return kNetDone;
+}
+
+int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, std::string* response)
+{
+    std::string line;
+    char piece[kChunkPiece];
+    for (;;) {
+        int result = c->ReadLine(ctx, &line, kHeadLineMs);
+        if (result != kNetDone)
+            return result;
+        uint64_t size = 0;
+        if (!ParseHexSize(line, &size))
+            return kNetFailed;
+        if (size == 0)
+            break;
+        while (size) {
+            size_t want = size < kChunkPiece ? size_t(size) : kChunkPiece;
+            size_t got = 0;
+            result = c->ReceiveExact(ctx, piece, want, &got, kHeadLineMs);
+            if (result != kNetDone)
+                return result;
+            response->append(piece, got);
+            size -= got;
+        }
+        char crlf[2];
+        size_t got = 0;
+        result = c->ReceiveExact(ctx, crlf, 2, &got, kHeadLineMs);
+        if (result != kNetDone)
+            return result;
+    }
+    // Trailer headers, dropped.
+    for (;;) {
+        int result = c->ReadLine(ctx, &line, kHeadLineMs);
+        if (result != kNetDone)
+            return result;
+        if (line.empty())
+            return kNetDone;
+    }
+}
+
+} // namespace
+
+bool IsSafeRequestToken(const char* text)
+{
+    if (!text || !*text)
+        return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p <= 32 || *p == 127)
+            return false;
+    }
+    return true;
+}
+
+bool IsSafeHeaderText(const char* text)
+{
+    if (!text || !*text)
+        return true;
+    const char* line = text;
+    for (;;) {
+        const char* end = std::strstr(line, "\r\n");
+        size_t n = end ? size_t(end - line) : std::strlen(line);
+        // Every line is "Name: value": an empty line would end the head early.
+        const char* colon = static_cast<const char*>(std::memchr(line, ':', n));
+        if (n == 0 || !colon || colon == line)
+            return false;
+        for (size_t i = 0; i < n; ++i) {
+            unsigned char b = static_cast<unsigned char>(line[i]);
+            if ((b < 32 && b != '\t') || b == 127)
+                return false;
+            if (line + i < colon && (b == ' ' || b == '\t'))
+                return false;
+        }
+        if (!end)
+            return true;
+        line = end + 2;
+    }
+}
+
+bool ParseHttpUrl(const char* url, LHttpUrl* out)
+{
+    const char* cursor = url;
+    char scheme[260];
+    SplitAtToken(&cursor, "://", scheme);
+    out->tls = strcasecmp(scheme, "HTTPS") == 0;
+    out->port = out->tls ? 443 : 80;
+    size_t n = std::strcspn(cursor, "/:?");
+    if (n > 259)
+        n = 259;
+    std::memcpy(out->host, cursor, n);
+    out->host[n] = 0;
+    cursor += std::strcspn(cursor, "/:?");
+    if (*cursor == ':') {
+        ++cursor;
+        unsigned long port = 0;
+        size_t digits = 0;
+        while (std::isdigit(static_cast<unsigned char>(*cursor)) && digits < 6) {
+            port = port * 10 + unsigned(*cursor++ - '0');
+            ++digits;
+        }
+        if (!digits || port == 0 || port > 65535 || (*cursor && *cursor != '/' && *cursor != '?'))
+            return false;
+        out->port = uint16_t(port);
+    }
+    // A request line needs a target: "/" for a bare host, and a query alone gets its slash.
+    out->target = *cursor == '/' ? cursor : std::string("/") + cursor;
+    return IsSafeRequestToken(out->host) && IsSafeRequestToken(out->target.c_str());
+}
+
+int ParseHttpStatusCode(const char* line)
+{
+    const char* at = std::strstr(line, "HTTP/1.");
+    if (!at)
+        return 0;
+    at += 7;
+    // The minor version and the blank after it.
+    for (int i = 0; i < 2 && *at; ++i)
+        ++at;
+    int code = 0;
+    while (std::isdigit(static_cast<unsigned char>(*at)) && code < 100000)
+        code = code * 10 + (*at++ - '0');
+    return code;
+}
+
+bool ParseContentLength(const char* text, uint64_t* length)
+{
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    uint64_t value = 0;
+    size_t digits = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text, ++digits) {
+        uint64_t digit = uint64_t(*text - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (!digits || *text)
+        return false;
+    *length = value;
+    return true;
+}
+
+int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const char* trailer,
+                const char* extraHeaders, const char* uploadPath, const std::string* body,
+                std::string* response, const char* contentType)
+{
+    if (response)
+        response->clear();
+    if (ctx) {
+        ctx->EndIndeterminateProgress();
+        ctx->SetProgress(0);
+    }
+    LHttpUrl address;
+    if (!ParseHttpUrl(url, &address) || !IsSafeRequestToken(method) || !IsSafeHeaderText(extraHeaders) ||
+        !IsSafeHeaderText(trailer) || (contentType && std::strpbrk(contentType, "\r\n")))
+        return kNetFailed;
+
+    // A missing upload file fails before any connection is made.
+    uint64_t length = body ? body->size() : 0;
+    if (!body && uploadPath) {
+        struct stat st;
+        if (stat(uploadPath, &st) != 0)
+            return kNetFailed;
+        length = uint64_t(st.st_size);
+    }
+
+    LSocketConnection c;
+    LHostAddressList list;
+    ResolveHostAddresses(&list, address.host);
+    int result = c.ConnectResolved(ctx, address.host, list, address.port, kConnectMs);
+    if (result != kNetDone)
+        return result;
+    if (address.tls) {
+        result = c.StartTls(ctx, kWaitForever);
+        if (result != kNetDone)
+            return result;
+    }
+    Progress(ctx, 0.05);
+
+    int file = -1;
+    std::string head = std::string(method) + " " + address.target + " HTTP/1.1\r\nHost: " + address.host +
+                       "\r\n" + WithLineBreak(extraHeaders);
+    bool sendsBody = std::strcmp(method, "POST") == 0 || std::strcmp(method, "PUT") == 0;
+    if (sendsBody && contentType && *contentType)
+        head += std::string("Content-Type: ") + contentType + "\r\n";
+    head += "Content-Length: " + std::to_string(length) + "\r\n\r\n" + WithLineBreak(trailer);
+    result = c.SendAll(ctx, head.data(), head.size(), kConnectMs);
+    if (result != kNetDone)
+        return result;
+    Progress(ctx, 0.1);
+
+    if (body && !body->empty()) {
+        double step = 0.85 / double(length / kUploadPiece + 1);
+        double progress = 0.1;
+        for (size_t at = 0; at < body->size(); at += kUploadPiece) {
+            size_t n = std::min(kUploadPiece, body->size() - at);
+            result = c.SendAll(ctx, body->data() + at, n, kUploadPieceMs);
+            if (result != kNetDone)
+                return result;
+            progress += step;
+            Progress(ctx, progress);
+        }
+    } else if (!body && uploadPath) {
+        file = open(uploadPath, O_RDONLY | O_CLOEXEC);
+        if (file < 0 || !LockShared(file, 1000)) {
+            if (file >= 0)
+                close(file);
+            return kNetFailed;
+        }
+        double step = 0.85 / double(length / kUploadPiece + 1);
+        double progress = 0.1;
+        std::vector<char> buffer(kUploadPiece);
+        for (uint64_t sent = 0; sent < length;) {
+            size_t want = size_t(std::min<uint64_t>(kUploadPiece, length - sent));
+            ssize_t got = read(file, buffer.data(), want);
+            if (got != ssize_t(want)) {
+                result = kNetFailed;
+                break;
+            }
+            result = c.SendAll(ctx, buffer.data(), want, kUploadPieceMs);
+            if (result != kNetDone)
+                break;
+            sent += want;
+            progress += step;
+            Progress(ctx, progress);
+            if (ctx) {
+                char status[128];
+                if (length <= 65536)
+                    std::snprintf(status, sizeof(status), "Uploading File...");
+                else
+                    std::snprintf(status, sizeof(status), "Uploading File... [%llu of %llu KB]",
+                                  static_cast<unsigned long long>(sent / 1024),
+                                  static_cast<unsigned long long>(length / 1024));
+                ctx->SetStatusText(status, 1);
+            }
+        }
+        close(file);
+        if (result != kNetDone)
+            return result;
+    }
+
+    std::string line;
+    result = c.ReadLine(ctx, &line, kStatusLineMs);
+    if (result != kNetDone)
+        return result;
+    int status = ParseHttpStatusCode(line.c_str());
+    int outcome = status >= 200 && status <= 299 ? kNetDone : kNetFailed;
+    if (!response)
+        return outcome;
+
+    bool hasLength = false;
+    bool chunked = false;
+    uint64_t contentLength = 0;
+    for (;;) {
+        result = c.ReadLine(ctx, &line, kHeadLineMs);
+        if (result != kNetDone)
+            return result;
+        if (line.empty())
+            break;
+        if (StartsWithNoCase(line, "Content-Length: ")) {
+            if (!ParseContentLength(line.c_str() + 16, &contentLength))
+                return kNetFailed;
+            hasLength = true;
+        } else if (StartsWithNoCase(line, "Transfer-Encoding: ")) {
+            const char* coding = line.c_str() + 19;
+            chunked = strncasecmp(coding, "chunked", 7) == 0;
+        }
+    }
+
+    if (chunked) {
+        result = ReceiveChunkedBody(ctx, &c, response);
+    } else if (hasLength) {
+        result = ReceiveLengthBody(ctx, &c, contentLength, response);
+    } else {
+        // No framing: lines up to an empty one or the end of the connection.
+        for (;;) {
+            result = c.ReadLine(ctx, &line, kHeadLineMs);
+            if (result == kNetFailed && c.PeerHasClosed()) {
+                result = kNetDone;
+                break;
+            }
+            if (result != kNetDone || line.empty())
+                break;
+            response->append(line);
+        }
+    }
+    if (result != kNetDone) {
+        response->clear();
+        return result;
+    }
+    return outcome;
+}
+
+int HttpDelete(LTaskContext* ctx, const char* url, const char* trailer, const char* extraHeaders)
+{
+    const std::string empty;
+    return HttpRequest(ctx, "DELETE", url, trailer, extraHeaders, nullptr, &empty, nullptr,
+                       "application/x-www-form-urlencoded");
+}
+
+namespace {
+
+// Host with port and path, for the HTTP/1.0 helpers; the path gets its slash.
+bool SplitForRequest(const char* url, char host[260], std::string* path)
+{
+    char buffer[1024];
+    SplitHostAndPath(url, host, buffer, sizeof(buffer));
+    *path = buffer[0] ? buffer : "/";
+    return IsSafeRequestToken(host) && IsSafeRequestToken(path->c_str());
+}
+
+int SkipHeaders(LTaskContext* ctx, LSocketConnection* c, uint32_t timeoutMs)
+{
+    std::string line;
+    for (;;) {
+        int result = c->ReadLine(ctx, &line, timeoutMs);
+        if (result != kNetDone)
+            return result;
+        if (line.empty())
+            return kNetDone;
+    }
+}
+
+} // namespace
+
+int HttpPost(LTaskContext* ctx, const char* url, const std::string& body, std::string* response,
+             uint32_t timeoutMs, const char* contentType, const char* extraHeaders)
+{
+    response->clear();
+    char host[260];
+    std::string path;
+    if (!SplitForRequest(url, host, &path) || !IsSafeHeaderText(extraHeaders) || !contentType ||
+        std::strpbrk(contentType, "\r\n"))
+        return kNetFailed;
+    LSocketConnection c;
+    int result = c.Connect(ctx, host, timeoutMs);
+    if (result != kNetDone)
+        return result;
+    std::string head = "POST " + path + " HTTP/1.0\r\nHost: " + host + "\r\nContent-Type: " + contentType +
+                       "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+                       WithLineBreak(extraHeaders) + "\r\n";
+    result = c.SendAll(ctx, head.data(), head.size(), timeoutMs);
+    if (result == kNetDone && !body.empty())
+        result = c.SendAll(ctx, body.data(), body.size(), timeoutMs);
+    if (result == kNetDone)
+        result = SkipHeaders(ctx, &c, timeoutMs);
+    if (result != kNetDone)
+        return result;
+    char piece[8192];
+    size_t want = 2048;
+    while (response->size() <= kPostBodyLimit) {
+        size_t got = 0;
+        result = c.Receive(ctx, piece, want, &got, timeoutMs);
+        if (result == kNetCancelled)
+            return result;
+        if (result != kNetDone)
+            break; // the end of the connection ends the body
+        response->append(piece, got);
+        want = sizeof(piece);
+    }
+    return kNetDone;
+}
+
+int HttpRequestSimple(LTaskContext* ctx, const char* method, const char* url, const char* extraHeaders,
+                      const void* body, size_t bodyLength, int* status, std::vector<uint8_t>* response,
+                      uint32_t sendTimeoutMs, uint32_t receiveTimeoutMs)
+{
+    if (status)
+        *status = 0;
+    response->clear();
+    char host[260];
+    std::string path;
+    if (!SplitForRequest(url, host, &path) || !IsSafeRequestToken(method) || !IsSafeHeaderText(extraHeaders))
+        return kNetFailed;
+    LSocketConnection c;
+    int result = c.Connect(ctx, host, 60000);
+    if (result != kNetDone)
+        return result;
+    // An empty extra header text adds no line: a stray empty line would shift the body.
+    std::string head = std::string(method) + " " + path + " HTTP/1.0\r\nHost: " + host +
+                       "\r\nContent-Length: " + std::to_string(bodyLength) + "\r\n" +
+                       WithLineBreak(extraHeaders) + "\r\n";
+    result = c.SendAll(ctx, head.data(), head.size(), sendTimeoutMs);
+    if (result == kNetDone && bodyLength)
+        result = c.SendAll(ctx, body, bodyLength, sendTimeoutMs);
+    if (result != kNetDone)
+        return result;
+
+    std::string line;
+    result = c.ReadLine(ctx, &line, receiveTimeoutMs);
+    if (result != kNetDone)
+        return result;
+    int code = 0;
+    if (std::sscanf(line.c_str(), "HTTP/%*d.%*d %d", &code) != 1)
+        return kNetFailed;
+    if (status)
+        *status = code;
+    bool hasLength = false;
+    uint64_t length = 0;
+    for (;;) {
+        result = c.ReadLine(ctx, &line, receiveTimeoutMs);
+        if (result != kNetDone)
+            return result;
+        if (line.empty())
+            break;
+        if (!hasLength && line.compare(0, 15, "Content-Length:") == 0) {
+            if (!ParseContentLength(line.c_str() + 15, &length))
+                return kNetFailed;
+            hasLength = true;
+        }
+    }
+    uint8_t piece[32768];
+    if (hasLength) {
+        while (length) {
+            size_t want = length < sizeof(piece) ? size_t(length) : sizeof(piece);
+            size_t got = 0;
+            result = c.ReceiveExact(ctx, piece, want, &got, receiveTimeoutMs);
+            if (result != kNetDone) {
+                response->clear();
+                return result;
+            }
+            response->insert(response->end(), piece, piece + got);
+            length -= got;
+        }
+        return kNetDone;
+    }
+    for (;;) {
+        size_t got = 0;
+        result = c.Receive(ctx, piece, sizeof(piece), &got, receiveTimeoutMs);
+        if (result == kNetCancelled)
+            return result;
+        if (result != kNetDone)
+            return c.PeerHasClosed() ? kNetDone : kNetFailed;
+        response->insert(response->end(), piece, piece + got);
+    }
+}
+
+int HttpGetToBuffer(LTaskContext* ctx, const char* url, char* buffer, size_t size, uint32_t timeoutMs)
+{
+    if (!size)
+        return kNetFailed;
+    buffer[0] = 0;
+    char host[260];
+    std::string path;
+    if (!SplitForRequest(url, host, &path))
+        return kNetFailed;
+    int fd = -1;
+    int result = ConnectTcp(ctx, &fd, host, timeoutMs);
+    if (result != kNetDone)
+        return result;
+    std::string head = "GET " + path + " HTTP/1.0\r\nHost: " + host + "\r\n\r\n";
+    uint32_t sendMs = timeoutMs == kWaitForever ? timeoutMs : timeoutMs + 15025;
+    result = SendAllPlain(ctx, fd, head.data(), head.size(), sendMs);
+    size_t total = 0;
+    if (result == kNetDone)
+        result = ReceiveExactPlain(ctx, fd, buffer, size - 1, &total, timeoutMs);
+    buffer[total] = 0;
+    CloseSocket(&fd);
+    return result == kNetCancelled ? kNetCancelled : kNetDone;
+}
+
+bool IsValidEmailAddress(const char* text)
+{
+    size_t n = std::strlen(text);
+    const char* at = std::strchr(text, '@');
+    if (n > 320 || !at)
+        return false;
+    size_t local = size_t(at - text);
+    const char* domain = at + 1;
+    size_t domainLength = n - local - 1;
+    if (local < 1 || local > 64 || text[0] == '.' || text[local - 1] == '.')
+        return false;
+    for (size_t i = 0; i < local; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '.' && text[i + 1] == '.')
+            return false;
+        if (!IsAsciiAlnum(c) && !std::strchr("!#$%&'*+-/=?^_{|}~`.", c))
+            return false;
+    }
+    if (domainLength < 1 || domainLength > 255)
+        return false;
+    if (!IsAsciiAlnum(static_cast<unsigned char>(domain[0])) ||
+        !IsAsciiAlnum(static_cast<unsigned char>(domain[domainLength - 1])))
+        return false;
+    if (!std::strchr(domain, '.') || std::strstr(domain, ".."))
+        return false;
+    for (size_t i = 0; i < domainLength; ++i) {
+        unsigned char c = static_cast<unsigned char>(domain[i]);
+        if (!IsAsciiAlnum(c) && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// The HTTP client of the service calls. No connection reuse: every call
+// opens a connection, writes one request, reads one response and closes.
+// Results: 0 done, 1 cancelled, 2 failed. Request lines, hosts and header
+// texts holding CR, LF (other than between header lines) or blanks where none
+// belong are refused with 2 before anything is sent.
+
+#include "core/net/tcp.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class LTaskContext;
+
+// An address taken apart: "HTTPS" in any case means TLS and port 443.
+struct LHttpUrl
+{
+    bool tls = false;
+    char host[260] = {}; // without port
+    uint16_t port = 80;
+    std::string target; // from the first "/" or "?", "/" when nothing follows the host
+};
+bool ParseHttpUrl(const char* url, LHttpUrl* out);
+
+// The number after "HTTP/1.x "; 0 when the line has no "HTTP/1.".
+int ParseHttpStatusCode(const char* line);
+// A Content-Length value: decimal digits, blanks around, 64 bits; false for anything else.
+bool ParseContentLength(const char* text, uint64_t* length);
+// A method, target or host: printable, no blanks, CR or LF.
+bool IsSafeRequestToken(const char* text);
+// Extra header lines joined by CR LF, each "Name: value", no trailing line break.
+bool IsSafeHeaderText(const char* text);
+
+// HTTP/1.1 request with a body from memory (body) or from a file (uploadPath,
+// when body is null). Answers 0 for a 2xx status and 2 for any other, with
+// the response body read all the same; a null response skips headers and body.
+int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const char* trailer,
+                const char* extraHeaders, const char* uploadPath, const std::string* body,
+                std::string* response, const char* contentType);
+int HttpDelete(LTaskContext* ctx, const char* url, const char* trailer, const char* extraHeaders);
+
+// HTTP/1.0 POST over TLS; the response body (headers skipped, status not
+// examined) goes to response.
+int HttpPost(LTaskContext* ctx, const char* url, const std::string& body, std::string* response,
+             uint32_t timeoutMs, const char* contentType, const char* extraHeaders);
+
+// HTTP/1.0 request over TLS with a byte body; the status number goes to
+// status (it does not change the result) and the body to response.
+int HttpRequestSimple(LTaskContext* ctx, const char* method, const char* url, const char* extraHeaders,
+                      const void* body, size_t bodyLength, int* status, std::vector<uint8_t>* response,
+                      uint32_t sendTimeoutMs, uint32_t receiveTimeoutMs);
+
+// Plain HTTP/1.0 GET storing the raw response (status line, headers, body),
+// NUL-terminated, in buffer. 1 only when cancelled; an answer cut short still gives 0.
+int HttpGetToBuffer(LTaskContext* ctx, const char* url, char* buffer, size_t size, uint32_t timeoutMs);
+
+bool IsValidEmailAddress(const char* text);

@@ -1,0 +1,99 @@
+#include "core/text/paths.h"
+
+#include "core/text/string_short.h"
+
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kFolderMax = 258;
+
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+const char* LastComponent(const char* path)
+{
+    const char* start = path;
+    for (const char* p = path; *p; ++p) {
+        if (IsSeparator(*p))
+            start = p + 1;
+    }
+    return start;
+}
+
+} // namespace
+
+void JoinPath(char* out, const char* folder, const char* name, const char* suffix)
+{
+    size_t n = folder ? strnlen(folder, kFolderMax) : 0;
+    if (folder != out)
+        std::memmove(out, folder ? folder : "", n);
+    out[n] = 0;
+    if (n > 0 && !IsSeparator(out[n - 1]))
+        out[n++] = '/';
+    for (const char* part : {name, suffix}) {
+        if (!part)
+            continue;
+        size_t len = strnlen(part, size_t(kShortStringMaxLength) - n);
+        std::memcpy(out + n, part, len);
+        n += len;
+    }
+    out[n] = 0;
+}
+
+uint64_t GetFileTitle(char* out, const char* path)
+{
+    out[0] = 0;
+    if (!path)
+        return 0;
+    const char* start = LastComponent(path);
+    size_t n = strnlen(start, kShortStringMaxLength);
+    std::memcpy(out, start, n);
+    out[n] = 0;
+    char* dot = std::strrchr(out, '.');
+    if (!dot || dot == out)
+        return 0;
+    *dot = 0;
+    return uint64_t(dot - out);
+}
+
+void GetFileExtension(char* out, const char* path)
+{
+    out[0] = 0;
+    if (!path)
+        return;
+    const char* dot = std::strrchr(LastComponent(path), '.');
+    if (!dot)
+        return;
+    size_t n = strnlen(dot, kShortStringMaxLength);
+    std::memcpy(out, dot, n);
+    out[n] = 0;
+}
+
+void GetResourcesPath(char* out)
+{
+    out[0] = 0;
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return;
+    exe[n] = 0;
+    char* slash = std::strrchr(exe, '/');
+    if (!slash)
+        return;
+    *slash = 0;
+    char path[4096 + 16];
+    std::strcpy(path, exe);
+    std::strcat(path, "/resources");
+    if (access(path, F_OK) != 0 || std::strlen(path) > size_t(kShortStringMaxLength))
+        return;
+    std::strcpy(out, path);
+}
+
+bool FileExists(const char* path)
+{
+    return path && *path && access(path, F_OK) == 0;
+}

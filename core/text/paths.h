@@ -1,0 +1,17 @@
+#pragma once
+
+// Path texts in 260-byte buffers. '/' separates; splitting also accepts '\\'.
+
+#include <cstdint>
+
+// folder (cut to 258 bytes; out may be folder), a separator when needed, then
+// name and suffix cut to fit 259 bytes.
+void JoinPath(char* out, const char* folder, const char* name, const char* suffix);
+// Last component without its extension (a leading dot stays). Returns the
+// index in out of the removed dot, 0 when none was removed.
+uint64_t GetFileTitle(char* out, const char* path);
+// ".ext" of the last component, empty when there is none.
+void GetFileExtension(char* out, const char* path);
+// The "resources" folder beside the executable; empty when it cannot be found.
+void GetResourcesPath(char* out);
+bool FileExists(const char* path);

@@ -1,0 +1,148 @@
+#include "audio/stream/peak_limiter.h"
+
+#include "audio/stream/test_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kT = kPeakBoundPcm;
+
+LSoundSource Limit(LSoundSource in, float threshold = kT)
+{
+    PeakLimiterProcess p(threshold);
+    LSoundSource out;
+    p.CreateStream(out, in);
+    return out;
+}
+
+// A 2-channel tone whose amplitude follows `amp(frame)`.
+std::vector<float> Tone(LSoundTime frames, double (*amp)(LSoundTime))
+{
+    std::vector<float> v(frames * 2);
+    for (LSoundTime f = 0; f < frames; ++f) {
+        float s = float(amp(f) * std::sin(2 * kPi * 440.0 * double(f) / 44100));
+        v[2 * f] = s;
+        v[2 * f + 1] = -s;
+    }
+    return v;
+}
+
+TEST(PeakLimiterProcessTest, BoundAtOrBelowThresholdPassesInputThrough)
+{
+    LSoundSource pcm(new TestBufferSource(44100, 1, {0.1f}, kPeakBoundPcm));
+    EXPECT_EQ(Limit(pcm).Get(), pcm.Get());
+    LSoundSource flt(new TestBufferSource(44100, 1, {0.1f}, 16.0f));
+    LSoundSource limited = Limit(flt);
+    EXPECT_NE(limited.Get(), flt.Get());
+    EXPECT_EQ(limited->GetPeakBound(), kT);
+}
+
+TEST(PeakLimiterSourceTest, QuietSignalIsUntouchedAndAligned)
+{
+    auto quiet = Tone(20000, [](LSoundTime) { return 0.5; });
+    LSoundSource s = Limit(LSoundSource(new TestBufferSource(44100, 2, quiet)));
+    EXPECT_EQ(s->GetLength(), 20000);
+    auto out = ReadAll(*s, 20000, 777);
+    EXPECT_EQ(out, quiet); // no gain change and no time shift
+    EXPECT_EQ(s->GetPosition(), 20000);
+    uint8_t limited = 9;
+    ASSERT_TRUE(s->Query(kQueryLimited, &limited));
+    EXPECT_EQ(limited, 0);
+    s->Seek(1234);
+    EXPECT_EQ(s->GetPosition(), 1234);
+    float frame[2];
+    s->Read(frame, 1);
+    EXPECT_EQ(frame[0], quiet[2 * 1234]);
+}
+
+TEST(PeakLimiterSourceTest, LoudSignalStaysUnderThresholdWithoutClippingItsShape)
+{
+    auto loud = Tone(44100, [](LSoundTime) { return 4.0; });
+    LSoundSource s = Limit(LSoundSource(new TestBufferSource(44100, 2, loud)));
+    auto out = ReadAll(*s, 44100, 4096);
+    int at_ceiling = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        ASSERT_LE(std::fabs(out[i]), kT) << i;
+        if (std::fabs(out[i]) >= 0.999f * kT)
+            ++at_ceiling;
+    }
+    // Clipping a 4x sine would flatten most of every cycle onto the ceiling.
+    EXPECT_LT(at_ceiling, int(out.size() / 20));
+    // In the steady part the output is the input scaled, so the shape is kept.
+    for (size_t i = 2 * 20000; i < 2 * 21000; ++i)
+        EXPECT_NEAR(out[i], loud[i] * (kT / 4.0f), 0.02f) << i;
+    uint8_t limited = 0;
+    ASSERT_TRUE(s->Query(kQueryLimited, &limited));
+    EXPECT_EQ(limited, 1);
+    ASSERT_TRUE(s->Query(kQueryLimited, &limited));
+    EXPECT_EQ(limited, 0); // asking clears the mark
+}
+
+TEST(PeakLimiterSourceTest, LooksAheadToASuddenPeakAndRecoversAfter)
+{
+    // Quiet, a burst at 3.0 from frame 10000 to 12000, quiet again.
+    auto sig = Tone(60000, [](LSoundTime f) { return (f >= 10000 && f < 12000) ? 3.0 : 0.5; });
+    auto* raw = new TestBufferSource(44100, 2, sig);
+    LSoundSource s = Limit(LSoundSource(raw));
+    const LSoundTime block = static_cast<LPeakLimiterSource*>(s.Get())->BlockFrames();
+    EXPECT_EQ(block, 44100 / 35);
+    auto out = ReadAll(*s, 60000, 500);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_LE(std::fabs(out[i]), kT) << i;
+    // Well before the burst nothing changes; just before it the gain is already falling.
+    for (LSoundTime f = 0; f < 10000 - 2 * block; ++f)
+        ASSERT_EQ(out[2 * f], sig[2 * f]) << f;
+    double ratio_before = 0;
+    for (LSoundTime f = 10000 - 100; f < 10000; ++f)
+        if (std::fabs(sig[2 * f]) > 0.1)
+            ratio_before = std::max(ratio_before, double(out[2 * f] / sig[2 * f]));
+    EXPECT_LT(ratio_before, 0.9);
+    // A second after the burst the quiet signal passes unchanged again.
+    for (LSoundTime f = 12000 + 44100; f < 60000; ++f)
+        ASSERT_EQ(out[2 * f], sig[2 * f]) << f;
+    LSoundTime delay = 0;
+    ASSERT_TRUE(s->Query(kQueryDelay, &delay));
+    EXPECT_EQ(delay, block);
+}
+
+TEST(PeakLimiterSourceTest, BlockLengthFollowsRateAndGrowth)
+{
+    struct Case
+    {
+        int rate;
+        bool growing;
+        LSoundTime block;
+    } cases[] = {{44100, false, 1260},
+                 {44100, true, 630},
+                 {48000, false, 1371},
+                 {100, false, 16},
+                 {1000000, false, 8192}};
+    for (const auto& c : cases) {
+        auto* raw = new TestBufferSource(c.rate, 1, std::vector<float>(5000, 0.0f));
+        raw->growing = c.growing;
+        LSoundSource s = Limit(LSoundSource(raw));
+        LSoundTime delay = 0;
+        ASSERT_TRUE(s->Query(kQueryDelay, &delay));
+        EXPECT_EQ(delay, c.block) << c.rate;
+        // A growing input's last block is held back as look-ahead.
+        EXPECT_EQ(s->GetLength(), c.growing ? 5000 - c.block : 5000);
+    }
+}
+
+TEST(PeakLimiterSourceTest, InputFailureShowsOnTheLimiter)
+{
+    auto* raw = new TestBufferSource(44100, 1, std::vector<float>(50000, 0.1f));
+    raw->on_read = [](TestBufferSource& s) {
+        if (s.position > 3000)
+            s.FailWith(kStreamUnsupported);
+    };
+    LSoundSource s = Limit(LSoundSource(raw));
+    ReadAll(*s, 5000, 1000);
+    EXPECT_EQ(s->GetStatus(), kStreamUnsupported);
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+#include "core/files/file_lock.h"
+
+#include "core/files/temp_folder_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A child process that takes a lock on path and holds it until killed.
+class LockHolder
+{
+public:
+    LockHolder(const std::string& path, int operation)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+            if (fd < 0 || flock(fd, operation) != 0)
+                _exit(1);
+            (void)!write(ready[1], "r", 1);
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char c;
+        ok_ = read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+    }
+    ~LockHolder()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ok() const { return ok_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ok_ = false;
+};
+
+TEST(FileLockRetry, GivesUpOnLockHeldByAnotherProcessAfterTheSchedule)
+{
+    TempFolder dir;
+    std::string path = dir.File("side.audinfo");
+    LockHolder holder(path, LOCK_EX);
+    ASSERT_TRUE(holder.ok());
+    int fd = open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LockFileWithRetry(fd, LOCK_EX | LOCK_NB, 300), -1);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    // 300 ms: sleeps of 10, 20, 40, 80 and 160 ms.
+    EXPECT_GE(ms.count(), 310);
+    EXPECT_LT(ms.count(), 2000);
+    // Readers share with readers but not with a writer.
+    EXPECT_EQ(LockFileWithRetry(fd, LOCK_SH | LOCK_NB, 50), -1);
+    close(fd);
+    EXPECT_EQ(LockFileWithRetry(-1, LOCK_EX | LOCK_NB, 3000), -1);
+}
+
+TEST(FileLockRetry, SharedLocksCoexistAndExclusiveWaits)
+{
+    TempFolder dir;
+    std::string path = dir.File("f");
+    LockHolder reader(path, LOCK_SH);
+    ASSERT_TRUE(reader.ok());
+    int fd = open(path.c_str(), O_RDONLY);
+    EXPECT_EQ(LockFileWithRetry(fd, LOCK_SH | LOCK_NB, 100), 0);
+    close(fd);
+    EXPECT_TRUE(IsFileLocked(path.c_str()));
+    int w = OpenLocked(path.c_str(), O_RDWR, 0, LOCK_EX, 50);
+    EXPECT_EQ(w, -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+}
+
+TEST(FileLockOpen, TruncatesOnlyOnceTheLockIsHeld)
+{
+    TempFolder dir;
+    dir.Write("doc", "precious data");
+    std::string path = dir.File("doc");
+    {
+        LockHolder holder(path, LOCK_EX);
+        ASSERT_TRUE(holder.ok());
+        EXPECT_EQ(OpenLocked(path.c_str(), O_RDWR | O_TRUNC, 0644, LOCK_EX, 20), -1);
+        EXPECT_EQ(dir.Read("doc"), "precious data");
+    }
+    int fd = OpenLocked(path.c_str(), O_RDWR | O_TRUNC, 0644, LOCK_EX, 20);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(dir.Read("doc"), "");
+    EXPECT_FALSE(IsFileLocked(dir.File("missing").c_str()));
+    close(fd);
+    EXPECT_FALSE(IsFileLocked(path.c_str()));
+}
+
+TEST(FileLockDocument, SecondInstanceIsRefusedAndLockFileRemovedOnRelease)
+{
+    TempFolder dir;
+    std::string doc = dir.File("song.wav");
+    {
+        LockHolder other(dir.File("song.lck"), LOCK_EX);
+        ASSERT_TRUE(other.ok());
+        LLockFile lock;
+        EXPECT_FALSE(lock.Acquire(doc.c_str()));
+        EXPECT_FALSE(lock.IsHeld());
+    }
+    LLockFile lock;
+    ASSERT_TRUE(lock.Acquire(doc.c_str()));
+    EXPECT_STREQ(lock.Path(), dir.File("song.lck").c_str());
+    EXPECT_TRUE(IsFileLocked(lock.Path()));
+    lock.Release();
+    EXPECT_NE(access(dir.File("song.lck").c_str(), F_OK), 0);
+    // No lock can be taken in a missing folder: that must not block the user.
+    EXPECT_TRUE(lock.Acquire((dir.Path() + "/nofolder/x.wav").c_str()));
+}
+
+TEST(FileLockPaths, ReplaceExtension)
+{
+    struct Case
+    {
+        const char* path;
+        const char* ext;
+        const char* want;
+    } cases[] = {
+        {"/a.b/c", ".lck", "/a.b/c.lck"},
+        {"x.wav", ".lck", "x.lck"},
+        {"dir\\a.b\\c", ".lck", "dir\\a.b\\c.lck"},
+        {"/p/x.tar.gz", ".lck", "/p/x.tar.lck"},
+    };
+    for (const Case& c : cases) {
+        char out[260];
+        ReplaceExtension(out, c.path, c.ext);
+        EXPECT_STREQ(out, c.want) << c.path;
+    }
+    std::string longPath(300, 'a');
+    char out[260];
+    ReplaceExtension(out, longPath.c_str(), ".lck");
+    EXPECT_EQ(std::string(out), longPath.substr(0, 259));
+}
+
+TEST(FileLockDocument, LockPathThatWouldBeTheDocumentIsNeverOpened)
+{
+    // At 259 characters the extension no longer fits: the lock path would be
+    // the document itself, which must not be truncated.
+    TempFolder dir;
+    std::string name(259 - dir.Path().size() - 1, 'n');
+    dir.Write(name, "audio");
+    LLockFile lock;
+    EXPECT_TRUE(lock.Acquire(dir.File(name).c_str()));
+    EXPECT_FALSE(lock.IsHeld());
+    EXPECT_EQ(dir.Read(name), "audio");
+}
+
+} // namespace

@@ -1,0 +1,338 @@
+#include "core/net/http_request.h"
+
+#include "core/net/net_test_helper.h"
+#include "platform/net/tls_client.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+using namespace std::string_literals;
+
+namespace {
+
+using nettest::TempFolder;
+using nettest::TestAuthority;
+using nettest::TestPeer;
+using nettest::TestRequest;
+using nettest::TestServer;
+using nettest::TestTaskContext;
+
+TEST(HttpStatusLine, ParsesCodeAfterVersion)
+{
+    struct Case
+    {
+        const char* line;
+        int code;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK", 200}, {"HTTP/1.0 404 Not Found", 404}, {"HTTP/1.1 302", 302}, {"HTTP/2 200", 0},
+        {"garbage", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseHttpStatusCode(c.line), c.code) << c.line;
+}
+
+TEST(HttpContentLength, SixtyFourBitsAndRefusals)
+{
+    uint64_t length = 0;
+    ASSERT_TRUE(ParseContentLength("3221225472", &length));
+    EXPECT_EQ(length, 3221225472ull);
+    ASSERT_TRUE(ParseContentLength(" 0 ", &length));
+    EXPECT_EQ(length, 0u);
+    for (const char* bad : {"-1", "", "12abc", "99999999999999999999999", "0x10"})
+        EXPECT_FALSE(ParseContentLength(bad, &length)) << bad;
+}
+
+TEST(HttpRequestSafety, TokensAndHeaderTexts)
+{
+    EXPECT_TRUE(IsSafeRequestToken("/path?q=1"));
+    for (const char* bad : {"/a b", "/a\r\nX: y", "/a\n", "", "GET\t"})
+        EXPECT_FALSE(IsSafeRequestToken(bad)) << bad;
+    EXPECT_TRUE(IsSafeHeaderText(""));
+    EXPECT_TRUE(IsSafeHeaderText("Authorization: Bearer x\r\nX-Y: z"));
+    for (const char* bad :
+         {"X: a\r\n", "X: a\nY: b", "X: a\r\n\r\nGET / HTTP/1.1", "no colon", "X: a\rb", ": v"})
+        EXPECT_FALSE(IsSafeHeaderText(bad)) << bad;
+}
+
+TEST(HttpEmailAddress, AcceptsAndRefuses)
+{
+    struct Case
+    {
+        const char* address;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"user@example.org", true},    {"a.b+tag@mail.example.co", true}, {"user@localhost", false},
+        {".user@example.org", false},  {"user.@example.org", false},      {"us..er@example.org", false},
+        {"user@exa..mple.org", false}, {"user@-example.org", false},      {"userexample.org", false},
+        {"@example.org", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsValidEmailAddress(c.address), c.valid) << c.address;
+    EXPECT_FALSE(IsValidEmailAddress((std::string(65, 'a') + "@example.org").c_str()));
+}
+
+TEST(HttpRequestPlain, GetSendsZeroLengthAndReadsLengthBody)
+{
+    TestServer server([](TestPeer& peer, const TestRequest&) {
+        peer.Write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello trailing bytes ignored");
+    });
+    TestTaskContext ctx;
+    std::string response;
+    EXPECT_EQ(HttpRequest(&ctx, "GET", server.Url("/items?id=7").c_str(), "", "Authorization: Bearer t",
+                          nullptr, nullptr, &response, "application/json"),
+              kNetDone);
+    EXPECT_EQ(response, "hello");
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/items?id=7");
+    EXPECT_EQ(requests[0].version, "HTTP/1.1");
+    EXPECT_EQ(requests[0].headers["content-length"], "0");
+    EXPECT_EQ(requests[0].headers["host"], "127.0.0.1");
+    EXPECT_EQ(requests[0].headers["authorization"], "Bearer t");
+    // GET sends no content type.
+    EXPECT_EQ(requests[0].headers.count("content-type"), 0u);
+}
+
+TEST(HttpRequestPlain, PostBodyAndContentType)
+{
+    TestServer server([](TestPeer& peer, const TestRequest& request) {
+        peer.Write("HTTP/1.1 201 Created\r\nContent-Length: " + std::to_string(request.body.size()) +
+                   "\r\n\r\n" + request.body);
+    });
+    TestTaskContext ctx;
+    std::string body(100000, 'b');
+    body[5] = '\0';
+    std::string response;
+    EXPECT_EQ(HttpRequest(&ctx, "POST", server.Url("/up").c_str(), "", "", nullptr, &body, &response,
+                          "application/octet-stream"),
+              kNetDone);
+    EXPECT_EQ(response, body);
+    EXPECT_EQ(server.Requests()[0].headers["content-type"], "application/octet-stream");
+    // Progress climbs from 0 through the fixed steps and never falls back.
+    std::lock_guard<std::mutex> lock(ctx.mutex);
+    ASSERT_GE(ctx.progress.size(), 3u);
+    EXPECT_EQ(ctx.progress[0], 0.0);
+    EXPECT_EQ(ctx.progress[1], 0.05);
+    EXPECT_EQ(ctx.progress[2], 0.1);
+    for (size_t i = 1; i < ctx.progress.size(); ++i)
+        EXPECT_GE(ctx.progress[i], ctx.progress[i - 1]);
+}
+
+TEST(HttpRequestPlain, BodyFramings)
+{
+    struct Case
+    {
+        const char* name;
+        std::string answer;
+        int result;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"chunked, mixed-case sizes",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n"
+         "a\r\n0123456789\r\nB\r\nabcdefghijk\r\n0\r\nX-Trailer: 1\r\n\r\n",
+         kNetDone, "0123456789abcdefghijk"},
+        {"no framing: lines joined up to the empty line",
+         "HTTP/1.0 200 OK\r\nServer: t\r\n\r\nline one\r\nline two\nline three\r\n\r\nafter", kNetDone,
+         "line oneline twoline three"},
+        {"no framing: connection end", "HTTP/1.0 200 OK\r\n\r\nonly line", kNetDone, "only line"},
+        {"404 with a JSON error body",
+         "HTTP/1.1 404 Not Found\r\nContent-Length: 21\r\n\r\n{\"error\":\"not found\"}", kNetFailed,
+         "{\"error\":\"not found\"}"},
+        {"length body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", kNetFailed, ""},
+        {"chunk cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc", kNetFailed, ""},
+        {"chunk size missing", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", kNetFailed, ""},
+        // A hostile length is not reserved up front: the request fails cleanly.
+        {"3 GB length, few bytes", "HTTP/1.1 200 OK\r\nContent-Length: 3221225472\r\n\r\nabc", kNetFailed,
+         ""},
+        {"length beyond 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nabc",
+         kNetFailed, ""},
+    };
+    for (const Case& c : cases) {
+        TestServer server([&](TestPeer& peer, const TestRequest&) { peer.Write(c.answer); });
+        TestTaskContext ctx;
+        std::string response = "stale";
+        EXPECT_EQ(HttpRequest(&ctx, "GET", server.Url("/x").c_str(), "", "", nullptr, nullptr, &response, ""),
+                  c.result)
+            << c.name;
+        EXPECT_EQ(response, c.body) << c.name;
+    }
+}
+
+TEST(HttpRequestPlain, InjectionIsRefusedBeforeConnecting)
+{
+    TestServer server([](TestPeer& peer, const TestRequest&) { peer.Write("HTTP/1.1 200 OK\r\n\r\n"); });
+    TestTaskContext ctx;
+    std::string response;
+    struct Case
+    {
+        std::string method, url, headers, trailer;
+    };
+    const Case cases[] = {
+        {"GET", server.Url("/a b"), "", ""},
+        {"GET", server.Url("/a\r\nX-Evil: 1"), "", ""},
+        {"GET /x HTTP/1.1\r\nX:", server.Url("/a"), "", ""},
+        {"GET", server.Url("/a"), "X-Ok: 1\r\n\r\nGET /smuggled HTTP/1.1", ""},
+        {"GET", server.Url("/a"), "X-Bad: 1\nX-Evil: 2", ""},
+        {"GET", server.Url("/a"), "", "Bad\r\nline"},
+        {"GET", "http://127.0.0.1\r\nX: y/a", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HttpRequest(&ctx, c.method.c_str(), c.url.c_str(), c.trailer.c_str(), c.headers.c_str(),
+                              nullptr, nullptr, &response, ""),
+                  kNetFailed)
+            << c.url << " / " << c.headers;
+    }
+    EXPECT_EQ(server.connections(), 0);
+}
+
+TEST(HttpRequestUpload, FileBodyArrivesWhole)
+{
+    TempFolder folder;
+    std::string data;
+    for (int i = 0; i < 100000; ++i)
+        data.push_back(char(i * 7));
+    {
+        FILE* f = std::fopen(folder.File("up.bin").c_str(), "wb");
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+    }
+    TestServer server([](TestPeer& peer, const TestRequest& request) {
+        peer.Write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(request.body.size()) + "\r\n\r\n" +
+                   request.body);
+    });
+    TestTaskContext ctx;
+    std::string response;
+    EXPECT_EQ(HttpRequest(&ctx, "PUT", server.Url("/file").c_str(), "", "", folder.File("up.bin").c_str(),
+                          nullptr, &response, "application/octet-stream"),
+              kNetDone);
+    EXPECT_EQ(response, data);
+    // A missing file fails before anything is sent.
+    EXPECT_EQ(HttpRequest(&ctx, "PUT", server.Url("/file").c_str(), "", "", folder.File("missing").c_str(),
+                          nullptr, &response, ""),
+              kNetFailed);
+    EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(HttpRequestUpload, LengthBeyondFourGigabytesGoesInTheHead)
+{
+    TempFolder folder;
+    const uint64_t size = 5ull << 30; // sparse: takes no disk space
+    int fd = open(folder.File("big.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(size)), 0);
+    close(fd);
+    // The server reads the head only and answers; the upload then cannot finish.
+    TestServer server([](TestPeer&, const TestRequest&) {}, nullptr);
+    TestTaskContext ctx;
+    ctx.cancelAfterTests = 40;
+    std::string response;
+    int result = HttpRequest(&ctx, "PUT", server.Url("/big").c_str(), "", "", folder.File("big.bin").c_str(),
+                             nullptr, &response, "");
+    EXPECT_NE(result, kNetDone);
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].headers["content-length"], "5368709120");
+}
+
+class HttpsRequestTest : public ::testing::Test
+{
+protected:
+    HttpsRequestTest() : authority_("Klangor Test Authority")
+    {
+        platform::SetTlsExtraTrustFile(authority_.WritePem(folder_.path(), "ca.pem").c_str());
+    }
+    ~HttpsRequestTest() override { platform::SetTlsExtraTrustFile(nullptr); }
+    TempFolder folder_;
+    TestAuthority authority_;
+};
+
+TEST_F(HttpsRequestTest, RequestOverTls)
+{
+    TestServer server(
+        [](TestPeer& peer, const TestRequest& request) {
+            peer.Write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(request.target.size()) +
+                       "\r\n\r\n" + request.target);
+        },
+        authority_.MakeServerContext("IP:127.0.0.1"));
+    TestTaskContext ctx;
+    std::string response;
+    EXPECT_EQ(HttpRequest(&ctx, "GET", server.Url("/secure", true).c_str(), "", "", nullptr, nullptr,
+                          &response, ""),
+              kNetDone);
+    EXPECT_EQ(response, "/secure");
+}
+
+TEST_F(HttpsRequestTest, UntrustedServerGetsNoRequest)
+{
+    TestAuthority stranger("Stranger");
+    TestServer server([](TestPeer& peer, const TestRequest&) { peer.Write("HTTP/1.1 200 OK\r\n\r\n"); },
+                      stranger.MakeServerContext("IP:127.0.0.1"));
+    TestTaskContext ctx;
+    std::string response;
+    EXPECT_EQ(
+        HttpRequest(&ctx, "GET", server.Url("/", true).c_str(), "", "", nullptr, nullptr, &response, ""),
+        kNetFailed);
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(HttpsRequestTest, SimpleRequestKeepsBodyIntactAndReadsToClose)
+{
+    TestServer server(
+        [](TestPeer& peer, const TestRequest& request) {
+            // Echo the body without a length: the end of the connection ends it.
+            peer.Write("HTTP/1.0 202 Accepted\r\nX: y\r\n\r\n" + request.body);
+        },
+        authority_.MakeServerContext("IP:127.0.0.1"));
+    TestTaskContext ctx;
+    const std::string body = "payload\0with nul"s;
+    int status = 0;
+    std::vector<uint8_t> response;
+    // An empty extra header text must not push a stray line into the body.
+    EXPECT_EQ(HttpRequestSimple(&ctx, "POST", server.Url("/s", true).c_str(), "", body.data(), body.size(),
+                                &status, &response, 5000, 5000),
+              kNetDone);
+    EXPECT_EQ(status, 202);
+    EXPECT_EQ(std::string(response.begin(), response.end()), body);
+    EXPECT_EQ(server.Requests()[0].body, body);
+}
+
+TEST_F(HttpsRequestTest, PostSkipsHeadersAndReadsBody)
+{
+    TestServer server(
+        [](TestPeer& peer, const TestRequest& request) {
+            peer.Write("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + std::string(10000, 'r') +
+                       request.headers.at("content-type"));
+        },
+        authority_.MakeServerContext("IP:127.0.0.1"));
+    TestTaskContext ctx;
+    std::string response;
+    EXPECT_EQ(HttpPost(&ctx, server.Url("/p", true).c_str(), "a=1", &response, 5000,
+                       "application/x-www-form-urlencoded", ""),
+              kNetDone);
+    EXPECT_EQ(response, std::string(10000, 'r') + "application/x-www-form-urlencoded");
+    EXPECT_EQ(server.Requests()[0].body, "a=1");
+}
+
+TEST(HttpGetToBufferPlain, StoresRawResponseCutToBuffer)
+{
+    TestServer server(
+        [](TestPeer& peer, const TestRequest&) { peer.Write("HTTP/1.0 200 OK\r\n\r\n0123456789"); });
+    TestTaskContext ctx;
+    char buffer[64];
+    EXPECT_EQ(HttpGetToBuffer(&ctx, server.Url("/raw").c_str(), buffer, sizeof(buffer), 5000), kNetDone);
+    EXPECT_STREQ(buffer, "HTTP/1.0 200 OK\r\n\r\n0123456789");
+    char small[8];
+    EXPECT_EQ(HttpGetToBuffer(&ctx, server.Url("/raw").c_str(), small, sizeof(small), 5000), kNetDone);
+    EXPECT_STREQ(small, "HTTP/1.");
+    EXPECT_EQ(server.Requests()[0].target, "/raw");
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+#include "core/text/paths.h"
+#include "core/text/string_functions.h"
+#include "core/text/string_list.h"
+#include "core/text/string_long.h"
+#include "core/text/string_short.h"
+#include "core/text/vector.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+TEST(StringLong, AssignAllocatesExactlyAndKeepsTheTerminator)
+{
+    LStringLongTemplate<char> s;
+    EXPECT_EQ(s.Data(), nullptr);
+    EXPECT_STREQ(s.Text(), "");
+    s.Assign("hello");
+    EXPECT_EQ(s.Length(), 5u);
+    EXPECT_EQ(s.Capacity(), 6u);
+    EXPECT_EQ(s.Data()[5], 0);
+    LStringLongTemplate<char> copy(s);
+    EXPECT_STREQ(copy.Text(), "hello");
+    EXPECT_NE(copy.Data(), s.Data());
+}
+
+TEST(StringLong, AppendCharOnEmptyStringAllocates260)
+{
+    LStringLongTemplate<char> s;
+    s.AppendChar('a');
+    EXPECT_EQ(s.Capacity(), 260u);
+    EXPECT_STREQ(s.Text(), "a");
+    for (int i = 0; i < 258; ++i)
+        s.AppendChar('b');
+    EXPECT_EQ(s.Length(), 259u);
+    EXPECT_EQ(s.Capacity(), 260u);
+    s.AppendChar('c');
+    EXPECT_EQ(s.Capacity(), 259u + 2 + 260u) << "length + 2 + capacity";
+    EXPECT_EQ(s.Data()[260], 0);
+}
+
+TEST(StringLong, AppendAndAppendBytesGrowByTheirRules)
+{
+    LStringLongTemplate<char> s;
+    s.Append("abc");
+    EXPECT_EQ(s.Capacity(), 260u);
+    EXPECT_EQ(s.Length(), 3u);
+    EXPECT_EQ(s.Data()[3], 0);
+    std::string big(300, 'x');
+    s.AppendBytes(big.data(), big.size());
+    EXPECT_EQ(s.Capacity(), 3u + 300u + 1u + 260u);
+    EXPECT_EQ(s.Length(), 303u);
+    // Appending a piece of itself survives the buffer being replaced.
+    LStringLongTemplate<char> t("0123456789");
+    t.AppendBytes(t.Data() + 2, 3);
+    EXPECT_STREQ(t.Text(), "0123456789234");
+}
+
+TEST(StringLong, SetMidTakesARangeOrFreesTheBuffer)
+{
+    const char src[] = "abcdef";
+    LStringLongTemplate<char> s;
+    s.SetMid(src, 6, 2, 3);
+    EXPECT_STREQ(s.Text(), "cde");
+    EXPECT_EQ(s.Capacity(), 4u);
+    s.SetMid(src, 6, 4, 10);
+    EXPECT_STREQ(s.Text(), "ef");
+    s.SetMid(src, 6, 6, 1);
+    EXPECT_EQ(s.Data(), nullptr);
+    EXPECT_EQ(s.Capacity(), 0u);
+    s.Assign("x");
+    s.SetMid(src, 6, 0, 0);
+    EXPECT_EQ(s.Data(), nullptr);
+}
+
+TEST(StringLong, ReserveKeepsContentsAndNeverShrinks)
+{
+    LStringLongTemplate<char> s("abc");
+    EXPECT_TRUE(s.Reserve(100));
+    EXPECT_EQ(s.Capacity(), 100u);
+    EXPECT_STREQ(s.Text(), "abc");
+    EXPECT_TRUE(s.Reserve(10));
+    EXPECT_EQ(s.Capacity(), 100u);
+    LStringLongTemplate<char> empty;
+    EXPECT_TRUE(empty.Reserve(8));
+    ASSERT_NE(empty.Data(), nullptr);
+    EXPECT_EQ(empty.Data()[0], 0);
+}
+
+TEST(StringShort, AssignCutsAt259Bytes)
+{
+    LStringShortTemplate<char> s(std::string(400, 'a').c_str());
+    EXPECT_EQ(s.Length(), 259u);
+    s.Assign(nullptr);
+    EXPECT_TRUE(s.IsEmpty());
+}
+
+TEST(StringList, SlotArrayGrowsTo8TimesCountPlus8AndStaysNullTerminated)
+{
+    LStringListTemplate<char> list;
+    list.AddEmpty(16);
+    EXPECT_EQ(list.Capacity(), 7u);
+    for (int i = 1; i < 7; ++i)
+        list.Add("x");
+    EXPECT_EQ(list.Capacity(), 7u);
+    EXPECT_EQ(list.Items()[7], nullptr);
+    list.Add("eighth");
+    EXPECT_EQ(list.Capacity(), 63u);
+    EXPECT_EQ(list.Count(), 8u);
+    EXPECT_STREQ(list[7], "eighth");
+    EXPECT_EQ(list.Items()[8], nullptr);
+}
+
+TEST(StringList, FindRemoveAtAndClear)
+{
+    LStringListTemplate<char> list;
+    list.Add("a");
+    list.Add("b");
+    list.Add("c");
+    EXPECT_EQ(list.Find("b"), 1u);
+    EXPECT_EQ(list.Find("B"), kStringListNotFound);
+    EXPECT_LT(int32_t(list.Find("zz")), 0);
+    list.RemoveAt(0);
+    ASSERT_EQ(list.Count(), 2u);
+    EXPECT_STREQ(list[0], "b");
+    EXPECT_STREQ(list[1], "c");
+    EXPECT_EQ(list.Items()[2], nullptr);
+    list.RemoveAt(5);
+    EXPECT_EQ(list.Count(), 2u);
+    LStringListTemplate<char> copy(list);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(list.Items()[0], nullptr);
+    EXPECT_STREQ(copy[1], "c");
+}
+
+TEST(VectorGrowth, SetCountDoublesAndSetCapacityKeepsThePrefix)
+{
+    LVector<int> v;
+    EXPECT_TRUE(v.SetCount(3));
+    EXPECT_EQ(v.Capacity(), 3u);
+    v[0] = 1, v[1] = 2, v[2] = 3;
+    EXPECT_TRUE(v.SetCount(4));
+    EXPECT_EQ(v.Capacity(), 6u);
+    EXPECT_EQ(v[2], 3);
+    EXPECT_TRUE(v.SetCapacity(2));
+    EXPECT_EQ(v.Count(), 2u);
+    EXPECT_EQ(v[1], 2);
+    EXPECT_TRUE(v.SetCapacity(0));
+    EXPECT_EQ(v.Data(), nullptr);
+    EXPECT_EQ(v.Count(), 0u);
+}
+
+TEST(VectorGrowth, ImpossibleAllocationLeavesAnEmptyVector)
+{
+    LVector<uint8_t> v;
+    ASSERT_TRUE(v.SetCount(10));
+    EXPECT_FALSE(v.SetCapacity(uint64_t(1) << 62));
+    EXPECT_EQ(v.Data(), nullptr);
+    EXPECT_EQ(v.Count(), 0u);
+    EXPECT_EQ(v.Capacity(), 0u);
+    EXPECT_FALSE(v.SetCount(uint64_t(1) << 62));
+    EXPECT_EQ(v.Count(), 0u) << "no storage means count 0";
+    EXPECT_FALSE(v.ResetCapacity(uint64_t(1) << 62));
+    EXPECT_EQ(v.Capacity(), 0u);
+    EXPECT_TRUE(v.ResetCapacity(16));
+    EXPECT_EQ(v.Capacity(), 16u);
+    EXPECT_EQ(v.Count(), 0u);
+}
+
+TEST(StringFunctions, SkipPastReplaceAndTrim)
+{
+    const char* text = "key=value;next";
+    const char* c = text;
+    EXPECT_TRUE(SkipPast(&c, "="));
+    EXPECT_STREQ(c, "value;next");
+    EXPECT_FALSE(SkipPast(&c, "#"));
+    EXPECT_EQ(*c, 0);
+    char path[] = "a\\b\\c";
+    EXPECT_STREQ(ReplaceChar(path, '\\', '/'), "a/b/c");
+    char padded[] = "   a\t ";
+    EXPECT_STREQ(TrimSpaces(padded), "a\t");
+    char blanks[] = "    ";
+    EXPECT_STREQ(TrimSpaces(blanks), "");
+}
+
+TEST(StringFunctions, CharacterCountsFollowTheLeadByte)
+{
+    const char* text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5z"; // a e-acute euro note z
+    EXPECT_EQ(UTF8CharCount(text), 5u);
+    EXPECT_EQ(UTF8CharsToBytes(text, 0), 0u);
+    EXPECT_EQ(UTF8CharsToBytes(text, 2), 3u);
+    EXPECT_EQ(UTF8CharsToBytes(text, 99), 11u);
+    EXPECT_EQ(UTF8BytesToChars(text, 0), 0u);
+    EXPECT_EQ(UTF8BytesToChars(text, 2), 2u) << "the e-acute extends past byte 2";
+    EXPECT_EQ(UTF8BytesToChars(text, 3), 2u);
+    EXPECT_EQ(UTF8CharCount("\x80\x80"), 2u) << "stray continuation bytes count";
+    EXPECT_EQ(UTF8CharCount("\xE2\x82"), 1u) << "a truncated sequence stops at the NUL";
+}
+
+TEST(StringFunctions, EllipsizeMiddle)
+{
+    struct Case
+    {
+        const char* text;
+        int32_t maxChars;
+        const char* expected;
+    } cases[] = {
+        {"abcdefghijkl", 10, "abc...ijkl"},
+        {"abcdefghijkl", 12, "abcd...hijkl"},
+        {"abcdefghijkl", 13, "abcdefghijkl"},
+        {"abcdefghijkl", 3, ".."},
+        {"abcdefghijkl", 1, ""},
+        {"abcdefghijkl", 4, "..."},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 5, "\xC3\xA9...\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        char out[260];
+        EllipsizeMiddle(out, c.text, c.maxChars);
+        EXPECT_STREQ(out, c.expected) << c.text << " / " << c.maxChars;
+    }
+}
+
+TEST(Paths, JoinPath)
+{
+    struct Case
+    {
+        const char* folder;
+        const char* expected;
+    } cases[] = {
+        {"/a/b", "/a/b/c.wav"}, {"/a/b/", "/a/b/c.wav"}, {"C:\\x\\", "C:\\x\\c.wav"},
+        {"", "c.wav"},          {nullptr, "c.wav"},
+    };
+    for (const Case& c : cases) {
+        char out[260];
+        JoinPath(out, c.folder, "c", ".wav");
+        EXPECT_STREQ(out, c.expected);
+    }
+    std::string longFolder(300, 'f');
+    char out[260];
+    JoinPath(out, longFolder.c_str(), "name", ".wav");
+    EXPECT_EQ(std::string(out), std::string(258, 'f') + "/");
+    char same[260] = "/tmp";
+    JoinPath(same, same, "x", nullptr);
+    EXPECT_STREQ(same, "/tmp/x");
+}
+
+TEST(Paths, TitleAndExtension)
+{
+    struct Case
+    {
+        const char* path;
+        const char* title;
+        const char* extension;
+    } cases[] = {
+        {"/x/y/song.mp3", "song", ".mp3"},
+        {"/x/y/archive.tar.gz", "archive.tar", ".gz"},
+        {"/x/.hidden", ".hidden", ".hidden"},
+        {"a\\b\\c.txt", "c", ".txt"},
+        {"/x/y.z/file", "file", ""},
+        {"/x/file.WAV", "file", ".WAV"},
+        {"file.", "file", "."},
+    };
+    for (const Case& c : cases) {
+        char title[260], ext[260];
+        GetFileTitle(title, c.path);
+        GetFileExtension(ext, c.path);
+        EXPECT_STREQ(title, c.title) << c.path;
+        EXPECT_STREQ(ext, c.extension) << c.path;
+    }
+    char title[260];
+    EXPECT_EQ(GetFileTitle(title, "/x/song.mp3"), 4u);
+    EXPECT_EQ(GetFileTitle(title, "/x/.hidden"), 0u);
+}
+
+TEST(Paths, FileExistsSeesRealFiles)
+{
+    char dir[] = "/tmp/klangor-paths-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char file[260];
+    JoinPath(file, dir, "a", ".txt");
+    EXPECT_FALSE(FileExists(file));
+    FILE* f = fopen(file, "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_FALSE(FileExists(""));
+    remove(file);
+    rmdir(dir);
+}
+
+} // namespace

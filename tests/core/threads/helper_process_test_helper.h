@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr const char* kChannelTestMode = "ChannelTest";
+
+// Request and result of the test run mode (one record for both, as the
+// plug-in validator does).
+struct ChannelTestRecord
+{
+    uint32_t steps;
+    uint32_t stepMs;
+    uint32_t fail;
+    uint32_t crash;
+    uint64_t sum;
+    char label[32];
+};
+
+std::string CurrentTestBinary();

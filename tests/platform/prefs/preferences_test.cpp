@@ -1,0 +1,173 @@
+#include "platform/prefs/preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace prefs = platform::prefs;
+
+namespace {
+
+// Points XDG_CONFIG_HOME at a fresh temporary folder for each test.
+class PreferencesFileStore : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/prefs_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    std::string FileText(const std::string& domain)
+    {
+        std::ifstream in(prefs::DomainFile(domain));
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string dir_;
+    const std::string domain_ = "com.example.prefstest";
+};
+
+TEST_F(PreferencesFileStore, WriteIsOnDiskPrivateAndReadBack)
+{
+    ASSERT_TRUE(prefs::SetValue(domain_, "Settings/Name", std::string("a <b> & \"c\"\r\n\x01z")));
+    struct stat st;
+    ASSERT_EQ(stat(prefs::DomainFile(domain_).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(FileText(domain_).find("<key>Settings/Name</key>"), std::string::npos);
+    // A fresh load from disk gives back the exact bytes.
+    ASSERT_TRUE(prefs::Synchronize(domain_));
+    EXPECT_EQ(prefs::CopyValue(domain_, "Settings/Name"), std::string("a <b> & \"c\"\r\n\x01z"));
+    EXPECT_FALSE(prefs::CopyValue(domain_, "Settings/Other").has_value());
+}
+
+TEST_F(PreferencesFileStore, RemoveAndBatchApply)
+{
+    ASSERT_TRUE(
+        prefs::Apply(domain_, {{"b", std::string("2")}, {"a", std::string("1")}, {"c", std::string()}}));
+    EXPECT_EQ(prefs::CopyKeyList(domain_), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(prefs::CopyValue(domain_, "c"), std::string());
+    ASSERT_TRUE(prefs::Apply(domain_, {{"a", std::nullopt}, {"c", std::nullopt}}));
+    EXPECT_EQ(prefs::CopyKeyList(domain_), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(FileText(domain_).find("<key>a</key>"), std::string::npos);
+}
+
+TEST_F(PreferencesFileStore, DomainNamesThatLeaveTheFolderAreRefused)
+{
+    for (const char* bad : {"", "../evil", "a/b", ".hidden"}) {
+        EXPECT_EQ(prefs::DomainFile(bad), "") << bad;
+        EXPECT_FALSE(prefs::SetValue(bad, "k", std::string("v"))) << bad;
+    }
+}
+
+TEST_F(PreferencesFileStore, ChildProcessWriteIsSeenAtOnce)
+{
+    ASSERT_TRUE(prefs::SetValue(domain_, "k", std::string("parent")));
+    EXPECT_EQ(prefs::CopyValue(domain_, "k"), std::string("parent")); // cached now
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+        _exit(prefs::SetValue(domain_, "k", std::string("child")) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(prefs::CopyValue(domain_, "k"), std::string("child"));
+}
+
+TEST_F(PreferencesFileStore, ParentWriteIsSeenByRunningChild)
+{
+    ASSERT_TRUE(prefs::SetValue(domain_, "k", std::string("old")));
+    EXPECT_EQ(prefs::CopyValue(domain_, "k"), std::string("old"));
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The child starts with the parent's cache ("old") and must notice the file changed.
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 1)
+            _exit(2);
+        auto v = prefs::CopyValue(domain_, "k");
+        bool sawOther = prefs::CopyValue(domain_, "other") == std::string("x");
+        _exit(v == std::string("new") && sawOther ? 0 : 1);
+    }
+    close(go[0]);
+    ASSERT_TRUE(prefs::Apply(domain_, {{"k", std::string("new")}, {"other", std::string("x")}}));
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(PreferencesFileStore, ConcurrentWritersFromTwoProcessesLoseNothing)
+{
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    const int n = 30;
+    if (pid == 0) {
+        bool ok = true;
+        for (int i = 0; i < n; ++i)
+            ok = prefs::SetValue(domain_, "child" + std::to_string(i), std::string("c")) && ok;
+        _exit(ok ? 0 : 1);
+    }
+    for (int i = 0; i < n; ++i)
+        EXPECT_TRUE(prefs::SetValue(domain_, "parent" + std::to_string(i), std::string("p")));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(prefs::CopyKeyList(domain_).size(), 2u * n);
+}
+
+TEST_F(PreferencesFileStore, DamagedFileIsKeptAsideNotOverwritten)
+{
+    ASSERT_TRUE(prefs::SetValue(domain_, "k", std::string("v")));
+    std::string path = prefs::DomainFile(domain_);
+    {
+        std::ofstream out(path, std::ios::trunc);
+        out << "<plist><dict><key>k</key><string>trunc";
+    }
+    EXPECT_FALSE(prefs::CopyValue(domain_, "k").has_value());
+    ASSERT_TRUE(prefs::SetValue(domain_, "n", std::string("1")));
+    std::ifstream aside(path + ".damaged");
+    std::stringstream ss;
+    ss << aside.rdbuf();
+    EXPECT_EQ(ss.str(), "<plist><dict><key>k</key><string>trunc");
+    EXPECT_EQ(prefs::CopyValue(domain_, "n"), std::string("1"));
+}
+
+TEST(PropertyListText, ParsesOtherWritersFormsAndSkipsOtherTypes)
+{
+    std::vector<std::pair<std::string, std::string>> v;
+    ASSERT_TRUE(prefs::ParsePropertyList("<?xml version=\"1.0\"?>\n<!DOCTYPE plist>\n<plist version=\"1.0\">"
+                                         "<dict><!-- c --><key>a&#x20AC;</key><string>x&#65;&apos;</string>"
+                                         "<key>n</key><integer>5</integer><key>arr</key><array><string>q"
+                                         "</string></array><key>t</key><true/><key>e</key><string/>"
+                                         "</dict></plist>",
+                                         &v));
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].first, "a\xE2\x82\xAC");
+    EXPECT_EQ(v[0].second, "xA'");
+    EXPECT_EQ(v[1].first, "e");
+    EXPECT_EQ(v[1].second, "");
+    for (const char* bad : {"", "<dict></dict>", "<plist><dict><key>a</key>",
+                            "<plist><dict><key>a</key><string>&bogus;</string></dict></plist>"})
+        EXPECT_FALSE(prefs::ParsePropertyList(bad, &v)) << bad;
+}
+
+} // namespace

@@ -1,0 +1,558 @@
+#include "toolkit/window/paint/paint_context.h"
+
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/font.h"
+#include "toolkit/window/paint/brush.h"
+#include "toolkit/window/paint/vector_path.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+using platform::Affine;
+using platform::Colour;
+
+namespace {
+
+constexpr double kDefaultHeightRatio = 1.3076923;
+constexpr size_t kMaxCustomDash = 20;
+
+Colour ToColour(LRGBColor c, int alpha)
+{
+    return {c.Red8() * kChannelScale, c.Green8() * kChannelScale, c.Blue8() * kChannelScale,
+            std::clamp(alpha, 0, 255) * kChannelScale};
+}
+
+Affine FromMatrix(const float m[16])
+{
+    return {m[0], m[1], m[4], m[5], m[12], m[13]};
+}
+
+platform::Shading GradientOf(const LGuiSolidBrush& b)
+{
+    Colour c0 = ToColour(b.colour.rgb, b.colour.alpha), c1 = ToColour(b.endColour.rgb, b.endColour.alpha);
+    if (b.kind == kBrushRadialGradient)
+        return platform::Shading::Radial({b.x0, b.y0}, 0, {b.x0, b.y0}, b.radius, c0, c1);
+    return platform::Shading::Axial({b.x0, b.y0}, {b.x1, b.y1}, c0, c1);
+}
+
+// The system size rounded to a whole pixel height.
+double DefaultFontSize()
+{
+    double h = SystemFontHeightRatio();
+    return std::trunc(platform::SystemFontSize() * h + 0.5) / h;
+}
+
+} // namespace
+
+LRGBColor LRGBColor::FromComponents(double r, double g, double b)
+{
+    return {uint16_t(int(r * 255) << 8), uint16_t(int(g * 255) << 8), uint16_t(int(b * 255) << 8)};
+}
+
+double SystemFontHeightRatio()
+{
+    static double ratio = [] {
+        double size = platform::SystemFontSize();
+        auto m = platform::Font::System(size)->GetMetrics();
+        double h = m.ascent + m.descent;
+        return h > 0 ? h / size : kDefaultHeightRatio;
+    }();
+    return ratio;
+}
+
+LGuiFont SystemGuiFont()
+{
+    LGuiFont f;
+    f.font = platform::Font::System(DefaultFontSize());
+    f.systemFont = true;
+    return f;
+}
+
+LGuiFont MakeGuiFont(const LFontSpec& spec)
+{
+    double size;
+    switch (spec.sizeUnit) {
+    case kFontSizeSystemMultiple:
+        size = spec.size * platform::SystemFontSize();
+        break;
+    case kFontSizePoints:
+    case kFontSizePoints2:
+        size = spec.size;
+        break;
+    case kFontSizePixels:
+        size = std::trunc(spec.size) / SystemFontHeightRatio();
+        break;
+    case kFontSizeMillimetres:
+        size = spec.size / 25.4 * 72;
+        break;
+    default:
+        size = platform::SystemFontSize();
+        break;
+    }
+    bool bold = spec.style & kFontStyleBold, italic = spec.style & kFontStyleItalic;
+    char face[sizeof spec.face + 1] = {};
+    std::memcpy(face, spec.face, sizeof spec.face);
+    LGuiFont f;
+    if (face[0] && std::strcmp(face, ".AppleSystemUIFont") != 0)
+        f.font = platform::Font::FromFamily(face, bold, italic, 0, size);
+    if (!f.font) {
+        // The system font stands in for an empty or unknown face, as the platform's own lookup does.
+        auto sys = platform::Font::FromFamily("Sans", bold, italic, 0, size);
+        f.font = sys ? sys : platform::Font::System(size, bold);
+        f.systemFont = true;
+    }
+    f.underline = spec.style & kFontStyleUnderline;
+    f.strikeThrough = spec.style & kFontStyleStrikeThrough;
+    return f;
+}
+
+void LGuiSolidBrush::Select(LPaintContext& context) const
+{
+    context.SetFillColour(colour.rgb, colour.alpha);
+}
+void LGuiSolidBrush::Deselect(LPaintContext&) const {}
+
+LPaintContext::LPaintContext()
+{
+    font = SystemGuiFont();
+    savedFont = font;
+}
+
+LPaintContext::~LPaintContext() = default;
+
+void LPaintContext::GetPixelSize(int* width, int* height) const
+{
+    if (!view.view) {
+        *width = int(area.width);
+        *height = int(area.height);
+        return;
+    }
+    int w = int(view.boundsWidth), h = int(view.boundsHeight);
+    if (view.backingScale > 1.0) {
+        w = int(w * view.backingScale);
+        h = int(h * view.backingScale);
+    }
+    *width = w;
+    *height = h;
+}
+
+void LPaintContext::SetFillColour(LRGBColor c, int alpha)
+{
+    if (canvas)
+        canvas->SetFillColour(ToColour(c, alpha));
+}
+
+void LPaintContext::SetStrokeColour(LRGBColor c, int alpha)
+{
+    if (canvas)
+        canvas->SetStrokeColour(ToColour(c, alpha));
+}
+
+void LPaintContext::SelectFont(const LFontSpec& spec)
+{
+    savedFont = font;
+    font = MakeGuiFont(spec);
+}
+
+void LPaintContext::SelectRelativeFont(bool bigger)
+{
+    // Without a view the base is the label font at the system size.
+    auto base = platform::Font::Label(platform::SystemFontSize());
+    if (view.view && font.font)
+        base = font.font;
+    savedFont = font;
+    font.font = base->WithSize(base->PointSize() * (bigger ? 1.25 : 0.85));
+}
+
+Affine LPaintContext::RelativeTransform() const
+{
+    if (!canvas)
+        return {};
+    Affine ctm = canvas->GetCTM();
+    return baseTransform.IsIdentity() ? ctm : ctm.Then(baseTransform.Inverted());
+}
+
+void LPaintContext::ApplyStrokeStyle(const LStrokeStyle* style, float width)
+{
+    if (!canvas)
+        return;
+    double w = width;
+    if (width == 0) {
+        Affine m = RelativeTransform();
+        double sx = std::sqrt(m.a * m.a + m.b * m.b), sy = std::sqrt(m.c * m.c + m.d * m.d);
+        double s = std::min(sx, sy);
+        w = s > 0 ? 1.0 / s : 1.0;
+    }
+    canvas->SetLineWidth(w);
+    if (!style)
+        return;
+
+    platform::LineCap cap = style->cap == 1   ? platform::LineCap::Square
+                            : style->cap == 2 ? platform::LineCap::Round
+                                              : platform::LineCap::Butt;
+    if (style->dashStyle != kDashSolid && style->dashCap == 1)
+        cap = platform::LineCap::Round;
+    canvas->SetLineCap(cap);
+    bool capped = cap != platform::LineCap::Butt;
+
+    std::vector<double> d;
+    double phase = style->dashOffset;
+    switch (style->dashStyle) {
+    case kDashDash:
+        d = capped ? std::vector<double>{2 * w, 2 * w} : std::vector<double>{3 * w, w};
+        break;
+    case kDashDot:
+        d = capped ? std::vector<double>{0, 2 * w} : std::vector<double>{w, w};
+        break;
+    case kDashDashDot:
+        d = capped ? std::vector<double>{2 * w, 2 * w, 0, 2 * w} : std::vector<double>{3 * w, w, w, w};
+        break;
+    case kDashDashDotDot:
+        d = capped ? std::vector<double>{2 * w, 2 * w, 0, 2 * w, 0, 2 * w}
+                   : std::vector<double>{3 * w, w, w, w, w, w};
+        break;
+    case kDashCustom: {
+        size_t n = style->customDash ? std::min<uint64_t>(style->customDashCount, kMaxCustomDash) : 0;
+        bool on = true;
+        for (size_t i = 0; i < n; ++i) {
+            double len = style->customDash[i] * w;
+            if (!capped)
+                d.push_back(len);
+            else if (on)
+                d.push_back(len >= w ? len - w : 0);
+            else
+                d.push_back(len + w);
+            on = !on;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    // A capped dash grows by w/2 at each end, so the pattern starts half a width back.
+    bool tableDash = style->dashStyle >= kDashDash && style->dashStyle <= kDashDashDotDot;
+    if (capped && tableDash)
+        phase -= w / 2;
+    canvas->SetLineDash(phase, d.data(), d.size());
+
+    canvas->SetLineJoin(style->join == 2   ? platform::LineJoin::Round
+                        : style->join == 1 ? platform::LineJoin::Bevel
+                                           : platform::LineJoin::Miter);
+    if (style->join != 1 && style->join != 2)
+        canvas->SetMiterLimit(style->miterLimit);
+}
+
+void LPaintContext::SetTransform(const float m[16])
+{
+    if (canvas)
+        canvas->SetCTM(FromMatrix(m).Then(baseTransform));
+}
+
+void LPaintContext::GetCurrentTransform(float m[16]) const
+{
+    Affine r = RelativeTransform();
+    m[0] = float(r.a), m[1] = float(r.b), m[4] = float(r.c), m[5] = float(r.d);
+    m[12] = float(r.tx), m[13] = float(r.ty);
+}
+
+void LPaintContext::PopClip()
+{
+    if (!canvas || clipDepth == 0)
+        return;
+    Affine relative = RelativeTransform();
+    canvas->RestoreState();
+    --clipDepth;
+    // A transform set after the clip survives the pop.
+    canvas->SetCTM(relative.Then(baseTransform));
+}
+
+void LPaintContext::SaveClip()
+{
+    if (clipDepth == 0) {
+        canvas->SaveState();
+        clipDepth = 1;
+    }
+}
+
+void LPaintContext::DrawLine(int x1, int y1, int x2, int y2)
+{
+    if (!canvas)
+        return;
+    double o = HalfPixel();
+    canvas->BeginPath();
+    canvas->MoveTo(x1 + o, y1 + o);
+    canvas->LineTo(x2 + o, y2 + o);
+    canvas->Stroke();
+}
+
+void LPaintContext::DrawLineWithBrush(const LGuiSolidBrush& brush, float x1, float y1, float x2, float y2,
+                                      float width)
+{
+    if (!canvas)
+        return;
+    double o = HalfPixel();
+    canvas->SaveState();
+    ApplyStrokeStyle(nullptr, width);
+    canvas->SetStrokeColour(ToColour(brush.colour.rgb, brush.colour.alpha));
+    canvas->BeginPath();
+    canvas->MoveTo(x1 + o, y1 + o);
+    canvas->LineTo(x2 + o, y2 + o);
+    canvas->Stroke();
+    canvas->RestoreState();
+}
+
+void LPaintContext::DrawLineRGB(uint16_t r, uint16_t g, uint16_t b, float x1, float y1, float x2, float y2)
+{
+    if (!canvas)
+        return;
+    canvas->SetStrokeColour(ToColour({r, g, b}, 255));
+    canvas->SetLineWidth(1);
+    canvas->MoveTo(x1, y1);
+    canvas->LineTo(x2, y2);
+    canvas->Stroke();
+}
+
+void LPaintContext::DrawPolyline(const LPoint* points, size_t count)
+{
+    if (!canvas || !points || count == 0)
+        return;
+    double o = HalfPixel();
+    canvas->BeginPath();
+    canvas->MoveTo(points[0].x + o, points[0].y + o);
+    for (size_t i = 1; i < count; ++i)
+        canvas->LineTo(points[i].x + o, points[i].y + o);
+    canvas->Stroke();
+}
+
+void LPaintContext::StrokeRect(float l, float t, float r, float b, const LGuiSolidBrush& brush,
+                               const LStrokeStyle* style)
+{
+    if (!canvas)
+        return;
+    canvas->SaveState();
+    ApplyStrokeStyle(style, 1.0f);
+    canvas->SetStrokeColour(ToColour(brush.colour.rgb, brush.colour.alpha));
+    canvas->StrokeRect({l, t, r - l, b - t});
+    canvas->RestoreState();
+}
+
+void LPaintContext::StrokeEllipse(const LGuiSolidBrush& brush, float x, float y, float w, float h,
+                                  float width)
+{
+    if (!canvas)
+        return;
+    canvas->SaveState();
+    ApplyStrokeStyle(nullptr, width);
+    canvas->SetStrokeColour(ToColour(brush.colour.rgb, brush.colour.alpha));
+    canvas->BeginPath();
+    canvas->AddEllipse({x, y, w, h});
+    canvas->Stroke();
+    canvas->RestoreState();
+}
+
+void LPaintContext::StrokeEllipseRGB(uint16_t r, uint16_t g, uint16_t b, float l, float t, float right,
+                                     float bottom)
+{
+    if (!canvas)
+        return;
+    canvas->SetStrokeColour(ToColour({r, g, b}, 255));
+    canvas->SetLineWidth(1);
+    canvas->BeginPath();
+    canvas->AddEllipse({l, t, right - l, bottom - t});
+    canvas->Stroke();
+}
+
+void LPaintContext::StrokeRoundedRect(LGuiColor colour, bool topLeft, bool topRight, bool bottomLeft,
+                                      bool bottomRight, float x, float y, float w, float h, float radius)
+{
+    LVectorPath shape;
+    shape.AddRoundedRect(topLeft, topRight, bottomLeft, bottomRight, x, y, w, h, radius);
+    LGuiSolidBrush brush({colour.rgb, 255});
+    StrokeShape(brush, shape, nullptr, 1.0f);
+}
+
+void LPaintContext::StrokeShape(const LGuiSolidBrush& brush, const LVectorPath& shape,
+                                const LStrokeStyle* style, float width)
+{
+    if (!canvas || brush.kind < kBrushSolid || brush.kind > kBrushPattern)
+        return;
+    canvas->SaveState();
+    ApplyStrokeStyle(style, width);
+    canvas->BeginPath();
+    canvas->AddPath(shape.CopyPath());
+    switch (brush.kind) {
+    case kBrushSolid:
+        canvas->SetStrokeColour(ToColour(brush.colour.rgb, brush.colour.alpha));
+        canvas->Stroke();
+        break;
+    case kBrushLinearGradient:
+    case kBrushRadialGradient:
+        canvas->StrokeWithShading(GradientOf(brush));
+        break;
+    case kBrushPattern:
+        if (brush.pattern)
+            canvas->StrokeWithTiles(*brush.pattern);
+        break;
+    }
+    canvas->BeginPath();
+    canvas->RestoreState();
+}
+
+void LPaintContext::StrokeShapeRGB(LGuiColor colour, const LVectorPath& shape, float width)
+{
+    if (!canvas)
+        return;
+    canvas->SetLineWidth(width);
+    canvas->SetStrokeColour(ToColour(colour.rgb, 255));
+    canvas->AddPath(shape.CopyPath());
+    canvas->Stroke();
+}
+
+void LPaintContext::FillPathWithBrush(const LGuiSolidBrush& brush, bool evenOdd)
+{
+    auto rule = evenOdd ? platform::FillRule::EvenOdd : platform::FillRule::NonZero;
+    switch (brush.kind) {
+    case kBrushSolid:
+        brush.Select(*this);
+        canvas->Fill(rule);
+        brush.Deselect(*this);
+        break;
+    case kBrushLinearGradient:
+    case kBrushRadialGradient:
+        canvas->SaveState();
+        canvas->Clip(rule);
+        canvas->DrawShading(GradientOf(brush));
+        canvas->RestoreState();
+        break;
+    case kBrushPattern:
+        if (brush.pattern)
+            canvas->FillWithTiles(*brush.pattern, rule);
+        break;
+    default:
+        break;
+    }
+    canvas->BeginPath();
+}
+
+void LPaintContext::FillEllipse(const LGuiSolidBrush& brush, float x, float y, float w, float h)
+{
+    if (!canvas)
+        return;
+    canvas->BeginPath();
+    canvas->AddEllipse({x, y, w, h});
+    FillPathWithBrush(brush, false);
+}
+
+void LPaintContext::FillRectRGBA(uint16_t r, uint16_t g, uint16_t b, int alpha, float x, float y, float w,
+                                 float h)
+{
+    if (!canvas)
+        return;
+    canvas->SetFillColour(ToColour({r, g, b}, alpha));
+    canvas->FillRect({x, y, w, h});
+}
+
+void LPaintContext::FillPolygon6(const LGuiSolidBrush& brush, const LPoint points[6])
+{
+    if (!canvas)
+        return;
+    double o = HalfPixel();
+    brush.Select(*this);
+    canvas->BeginPath();
+    canvas->MoveTo(points[0].x + o, points[0].y + o);
+    for (int i = 1; i < 6; ++i)
+        canvas->LineTo(points[i].x + o, points[i].y + o);
+    canvas->ClosePath();
+    canvas->Fill();
+    brush.Deselect(*this);
+}
+
+void LPaintContext::FillRect(const LGuiSolidBrush& brush, float x, float y, float w, float h)
+{
+    if (!canvas)
+        return;
+    canvas->BeginPath();
+    canvas->AddRect({x, y, w, h});
+    FillPathWithBrush(brush, false);
+}
+
+void LPaintContext::FillLinearGradient(const LGuiSolidBrush& brush)
+{
+    if (canvas)
+        canvas->DrawShading(GradientOf(brush));
+}
+
+void LPaintContext::FillRadialGradient(const LGuiSolidBrush& brush)
+{
+    if (canvas)
+        canvas->DrawShading(GradientOf(brush));
+}
+
+void LPaintContext::FillGradient(LGuiColorAlpha start, LGuiColorAlpha end, bool vertical, int x, int y, int w,
+                                 int h)
+{
+    if (!canvas)
+        return;
+    platform::Point to =
+        vertical ? platform::Point{double(x), double(y + h)} : platform::Point{double(x + w), double(y)};
+    auto shading = platform::Shading::Axial({double(x), double(y)}, to, ToColour(start.rgb, start.alpha),
+                                            ToColour(end.rgb, end.alpha));
+    canvas->SaveState();
+    canvas->SetAntialias(false);
+    canvas->BeginPath();
+    canvas->AddRect({double(x), double(y), double(w), double(h)});
+    canvas->Clip();
+    canvas->DrawShading(shading);
+    canvas->RestoreState();
+}
+
+void LPaintContext::ClipToShape(const LVectorPath& shape)
+{
+    if (!canvas)
+        return;
+    SaveClip();
+    canvas->AddPath(shape.CopyPath());
+    canvas->Clip(platform::FillRule::EvenOdd);
+}
+
+void LPaintContext::ExcludeClipShape(const LVectorPath& shape)
+{
+    if (!canvas)
+        return;
+    SaveClip();
+    canvas->AddPath(shape.CopyPath());
+    canvas->AddRect(platform::Rect::Infinite());
+    canvas->Clip(platform::FillRule::EvenOdd);
+}
+
+void LPaintContext::ClipToPathEO(const platform::Path& path)
+{
+    if (!canvas)
+        return;
+    SaveClip();
+    canvas->AddPath(path);
+    canvas->Clip(platform::FillRule::EvenOdd);
+}
+
+void LPaintContext::BeginPath()
+{
+    while (clipDepth > 0 && canvas)
+        PopClip();
+    if (canvas)
+        canvas->BeginPath();
+}
+
+LMeasuringPaintContext::LMeasuringPaintContext(const LFontSpec& spec, bool aa)
+{
+    ownCanvas_ = platform::Canvas::ForMeasuring();
+    canvas = ownCanvas_.get();
+    if (canvas)
+        area = {0, 0, 1, 1};
+    SelectFont(spec);
+    antialias = aa;
+    if (canvas)
+        canvas->SetAntialias(aa);
+}
+
+LMeasuringPaintContext::~LMeasuringPaintContext() = default;

@@ -1,0 +1,65 @@
+#pragma once
+
+// A vector shape: a list of path elements, turned into a platform path on
+// first use and cached until the elements change.
+
+#include "toolkit/window/paint/paint_types.h"
+
+#include <memory>
+#include <vector>
+
+namespace platform {
+class Path;
+}
+
+enum LPathOp : int32_t
+{
+    kPathMove = 0,
+    kPathLine = 1,
+    kPathCurve = 3,
+    kPathPolyline = 17,
+    kPathCurveRun = 19,
+    kPathClose = 128,
+};
+
+class LPathElement
+{
+public:
+    explicit LPathElement(int32_t op) : op(op) {}
+    // Copies the points (x, y pairs) into the element, replacing older ones.
+    void SetPoints(const float* xy, size_t count);
+
+    int32_t op;
+    std::vector<float> points; // x, y pairs
+};
+
+class LVectorPath
+{
+public:
+    LVectorPath();
+    ~LVectorPath();
+
+    void MoveTo(float x, float y);
+    void LineTo(float x, float y);
+    void CurveTo(float x1, float y1, float x2, float y2, float x, float y);
+    void Close();
+    // Nothing for null points or fewer than two.
+    void AddPolyline(const LPoint* points, size_t count);
+    // Straight edges shortened by the radius at flagged corners, quarter arcs there.
+    void AddRoundedRect(bool topLeft, bool topRight, bool bottomLeft, bool bottomRight, float x, float y,
+                        float w, float h, float radius);
+    void AddEllipse(float x, float y, float w, float h);
+
+    // A copy of the cached platform path, building it on first use.
+    platform::Path CopyPath() const;
+    bool HasCachedPath() const { return cached_ != nullptr; }
+    const std::vector<LPathElement>& Elements() const { return elements_; }
+
+    uint8_t fillRule = 1; // 1 non-zero winding, 0 even-odd
+
+private:
+    void Append(LPathElement element);
+    std::vector<LPathElement> elements_;
+    bool hasCurrentPoint_ = false;
+    mutable std::unique_ptr<platform::Path> cached_;
+};
