@@ -177,7 +177,7 @@ int HelperProcessChannel::Wait(const LSignalObject& signal, uint32_t ms)
     pollfd p{signal.ReadFd(), POLLIN, 0};
     return PollLoop(&p, 1, ms);
 #else
-    (void)signal;
+(void)signal;
     return PollLoop(nullptr, 0, ms); // TEMPORARY until the signal object lands
 #endif
 }
