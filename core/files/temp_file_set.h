@@ -22,7 +22,8 @@ public:
     void Add(const char* name, const char* path, const char* folder);
     // Splits key at its first '/' into folder and name; out receives the mapped
     // path or is emptied. A key without '/' empties all three.
-    void Lookup(const char* key, LStringLongTemplate<char>* out, char folderOut[260], char nameOut[260]) const;
+    void Lookup(const char* key, LStringLongTemplate<char>* out, char folderOut[260],
+                char nameOut[260]) const;
 
     const char* Folder() const { return folder_; }
 

@@ -51,9 +51,11 @@ TEST(FolderWildcard, PatternCases)
         const char* text;
         bool match;
     } cases[] = {
-        {"*.wav", "a.wav", true},   {"*.wav", "a.wav.txt", false}, {"a?c", "abc", true}, {"a?c", "ac", false},
-        {"*", "", true},            {"a*b*c", "aXbYc", true},      {"a*b*c", "aXbY", false},
-        {"**x", "yyx", true},       {"", "", true},                {"", "a", false},
+        {"*.wav", "a.wav", true}, {"*.wav", "a.wav.txt", false},
+        {"a?c", "abc", true},     {"a?c", "ac", false},
+        {"*", "", true},          {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXbY", false}, {"**x", "yyx", true},
+        {"", "", true},           {"", "a", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WildcardMatch(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
@@ -141,7 +143,8 @@ TEST(FolderTrees, CreateCopyAndInstallDefaults)
     mkdir(dir.File("dst/presets").c_str(), 0777);
     dir.Write("dst/presets/Robot.ecf", "old robot");
     dir.Write("dst/presets/My Chain.ecf", "user chain");
-    EXPECT_TRUE(InstallDefaultFiles(dir.File("dst").c_str(), dir.File("src").c_str(), dir.File("dst").c_str()));
+    EXPECT_TRUE(
+        InstallDefaultFiles(dir.File("dst").c_str(), dir.File("src").c_str(), dir.File("dst").c_str()));
     EXPECT_EQ(dir.Read("dst/presets/Robot.ecf"), "new robot");
     EXPECT_EQ(dir.Read("dst/presets/My Chain.ecf"), "user chain");
     EXPECT_EQ(dir.Read("dst/top.txt"), "top");

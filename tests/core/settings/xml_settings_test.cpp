@@ -64,12 +64,14 @@ TEST_F(XmlSettingsFiles, MissingFileGivesDefaultAndCreatesNothing)
 TEST_F(XmlSettingsFiles, WritingCreatesReplacesAndKeepsOthers)
 {
     ASSERT_TRUE(WriteXmlSetting(path_.c_str(), "Library", "Folder", "/music & <more>"));
-    EXPECT_EQ(dir_.Read("settings.xml"), "<Library>\n\t<Folder value=\"/music &amp; &lt;more&gt;\"/>\n</Library>\n");
+    EXPECT_EQ(dir_.Read("settings.xml"),
+              "<Library>\n\t<Folder value=\"/music &amp; &lt;more&gt;\"/>\n</Library>\n");
     ASSERT_TRUE(WriteXmlSetting(path_.c_str(), "Library", "Folder", "second"));
     ASSERT_TRUE(WriteXmlSetting(path_.c_str(), "Library", "Count", "3"));
     ASSERT_TRUE(WriteXmlSetting(path_.c_str(), "Other", "X", ""));
-    EXPECT_EQ(dir_.Read("settings.xml"), "<Library>\n\t<Folder value=\"second\"/>\n\t<Count value=\"3\"/>\n</Library>\n"
-                                         "<Other>\n\t<X value=\"\"/>\n</Other>\n");
+    EXPECT_EQ(dir_.Read("settings.xml"),
+              "<Library>\n\t<Folder value=\"second\"/>\n\t<Count value=\"3\"/>\n</Library>\n"
+              "<Other>\n\t<X value=\"\"/>\n</Other>\n");
     EXPECT_EQ(Read("Library", "Folder"), "second");
     EXPECT_EQ(Read("Other", "X"), "");
     EXPECT_EQ(Read("Other", "Y"), "<default>");
