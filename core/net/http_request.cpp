@@ -249,6 +249,15 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
         !IsSafeHeaderText(trailer) || (contentType && std::strpbrk(contentType, "\r\n")))
         return kNetFailed;
 
+    // A missing upload file fails before any connection is made.
+    uint64_t length = body ? body->size() : 0;
+    if (!body && uploadPath) {
+        struct stat st;
+        if (stat(uploadPath, &st) != 0)
+            return kNetFailed;
+        length = uint64_t(st.st_size);
+    }
+
     LSocketConnection c;
     LHostAddressList list;
     ResolveHostAddresses(&list, address.host);
@@ -262,14 +271,7 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
     }
     Progress(ctx, 0.05);
 
-    uint64_t length = body ? body->size() : 0;
     int file = -1;
-    if (!body && uploadPath) {
-        struct stat st;
-        if (stat(uploadPath, &st) != 0)
-            return kNetFailed;
-        length = uint64_t(st.st_size);
-    }
     std::string head = std::string(method) + " " + address.target + " HTTP/1.1\r\nHost: " + address.host +
                        "\r\n" + WithLineBreak(extraHeaders);
     bool sendsBody = std::strcmp(method, "POST") == 0 || std::strcmp(method, "PUT") == 0;
