@@ -2,6 +2,7 @@
 
 #include "core/files/file_handle.h"
 #include "core/files/file_lock.h"
+#include "core/text/string_long.h"
 #include "core/threads/task_context.h"
 #include "platform/system/system_info.h"
 
@@ -229,4 +230,34 @@ bool IsFolderWritable(const char* folder)
     ok = close(fd) == 0 && ok;
     ok = unlink(path) == 0 && ok;
     return ok;
+}
+
+bool ReadWholeFile(const char* path, LStringLongTemplate<char>* out)
+{
+    LFileHandle file(open(path, O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen() || LockFileWithRetry(file.Descriptor(), LOCK_SH | LOCK_NB, kLockTimeoutWholeFile) != 0)
+        return false;
+    struct stat st;
+    if (fstat(file.Descriptor(), &st) != 0 || st.st_size < 0 ||
+        static_cast<uint64_t>(st.st_size) > kWholeFileMax)
+        return false;
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (!out->Reserve(size + 1))
+        return false;
+    // One read may deliver less than asked (pipes, network file systems).
+    uint64_t got = ReadFully(file.Descriptor(), out->Data(), size);
+    out->SetLength(got);
+    return got == size;
+}
+
+uint64_t ReadLine(const char* text, LStringLongTemplate<char>* out)
+{
+    constexpr uint64_t kKeepMax = 536870912; // the growable string stops growing here
+    out->Clear();
+    out->Reserve(260);
+    uint64_t n = 0;
+    while (text[n] && text[n] != '\n' && text[n] != '\r')
+        ++n;
+    out->AppendBytes(text, n < kKeepMax ? n : kKeepMax);
+    return n;
 }

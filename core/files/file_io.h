@@ -8,6 +8,7 @@
 
 class LFileHandle;
 class LTaskContext;
+template <class T> class LStringLongTemplate;
 
 // Writes the text without its zero; nothing for -1.
 void WriteStringToFd(int fd, const char* text);
@@ -36,3 +37,12 @@ bool CopyFileReplacing(const char* source, const char* target);
 // Creates, locks, truncates and deletes a probe file named after the calling
 // thread inside folder.
 bool IsFolderWritable(const char* folder);
+
+// The whole file under a shared lock (5000 ms), zero-terminated. False when it
+// cannot be opened, locked or read completely, or is above 3,000,000,000 bytes.
+constexpr uint64_t kWholeFileMax = 3000000000ull;
+bool ReadWholeFile(const char* path, LStringLongTemplate<char>* out);
+
+// Copies text up to the first zero, LF or CR into out; returns the bytes
+// consumed (the line break is not). Past 512 MiB bytes are counted, not kept.
+uint64_t ReadLine(const char* text, LStringLongTemplate<char>* out);

@@ -1,5 +1,6 @@
 #include "core/settings/settings_sections.h"
 
+#include "core/text/formatter.h"
 #include "platform/prefs/preferences.h"
 
 #include <ctype.h>
@@ -150,7 +151,7 @@ void WriteSettingForProgram(LSettingsUser, const char* programName, const char* 
                             const char* value)
 {
     char domain[kSettingTextSize];
-    snprintf(domain, sizeof domain, "com.orvosoftware.%s", programName);
+    FormatToBuffer(domain, sizeof domain, "com.orvosoftware.%s", programName);
     for (char* p = domain; *p; ++p)
         *p = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
     char key[kSettingKeySize];

@@ -1,5 +1,8 @@
 #include "core/settings/settings_store.h"
 
+#include "core/text/formatter.h"
+#include "core/text/number_text.h"
+#include "core/text/string_long.h"
 #include "platform/prefs/preferences.h"
 
 #include <stdio.h>
@@ -91,7 +94,7 @@ void MakeSettingKey(char out[kSettingKeySize], const char* section, const char* 
 {
     size_t len = strlen(section);
     const char* sep = (len > 0 && section[len - 1] == '/') ? "" : "/";
-    snprintf(out, kSettingKeySize, "%s%s%s", section, sep, name);
+    FormatToBuffer(out, kSettingKeySize, "%s%s%s", section, sep, name);
 }
 
 void ReadSettingString(LSettingsUser, const char* section, const char* name, const char* def,
@@ -99,10 +102,22 @@ void ReadSettingString(LSettingsUser, const char* section, const char* name, con
 {
     auto value = platform::prefs::CopyValue(kSettingsDomain, Key(section, name));
     if (!value) {
-        snprintf(out, kSettingTextSize, "%s", def ? def : "");
+        FormatToBuffer(out, kSettingTextSize, "%s", def ? def : "");
         return;
     }
     CopySettingText(out, value->c_str(), value->size());
+}
+
+void ReadSettingLongString(LSettingsUser, const char* section, const char* name, const char* def,
+                           LStringLongTemplate<char>* out)
+{
+    auto value = platform::prefs::CopyValue(kSettingsDomain, Key(section, name));
+    if (!value) {
+        out->Assign(def ? def : "");
+        return;
+    }
+    out->Clear();
+    out->AppendBytes(value->data(), value->size());
 }
 
 void WriteSettingString(LSettingsUser, const char* section, const char* name, const char* value)
@@ -128,17 +143,35 @@ int32_t ReadSettingInt(const char* section, const char* name, int32_t def)
     return static_cast<int32_t>(static_cast<uint32_t>(strtol(value->c_str(), nullptr, 10)));
 }
 
+int64_t ReadSettingInt64(const char* section, const char* name, int64_t def)
+{
+    auto value = platform::prefs::CopyValue(kSettingsDomain, Key(section, name));
+    if (!value || value->empty())
+        return def;
+    return ParseInt64(value->c_str());
+}
+
+double ReadSettingDouble(const char* section, const char* name, double def)
+{
+    auto value = platform::prefs::CopyValue(kSettingsDomain, Key(section, name));
+    if (!value || value->empty())
+        return def;
+    double d = 0.0;
+    StringToDouble(value->c_str(), &d);
+    return d;
+}
+
 void WriteSettingInt(const char* section, const char* name, int32_t value)
 {
     char text[16];
-    snprintf(text, sizeof text, "%d", value);
+    FormatToBuffer(text, sizeof text, "%d", value);
     WriteSettingString(kSettingsCurrentUser, section, name, text);
 }
 
 void DeleteSetting(const char* section, const char* name)
 {
     char twin[kSettingTextSize];
-    snprintf(twin, sizeof twin, "%s%s", kTwinPrefix, name);
+    FormatToBuffer(twin, sizeof twin, "%s%s", kTwinPrefix, name);
     platform::prefs::Apply(kSettingsDomain,
                            {{Key(section, name), std::nullopt}, {Key(section, twin), std::nullopt}});
 }

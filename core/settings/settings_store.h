@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+template <class T> class LStringLongTemplate;
+
 // The preferences user; callers always pass the current user.
 enum LSettingsUser : int
 {
@@ -27,6 +29,9 @@ void MakeSettingKey(char out[kSettingKeySize], const char* section, const char* 
 // default (cut to 259 bytes) when there is none.
 void ReadSettingString(LSettingsUser user, const char* section, const char* name, const char* def,
                        char out[kSettingTextSize]);
+// The same without the 259-byte limit.
+void ReadSettingLongString(LSettingsUser user, const char* section, const char* name, const char* def,
+                           LStringLongTemplate<char>* out);
 void WriteSettingString(LSettingsUser user, const char* section, const char* name, const char* value);
 void RemoveSettingValue(LSettingsUser user, const char* section, const char* name);
 // key is a full key as MakeSettingKey forms it.
@@ -35,6 +40,10 @@ bool SettingExists(LSettingsUser user, const char* key);
 // The current user's values. An empty or absent value gives the default.
 // Integers go through strtol and keep the low 32 bits ("12abc" is 12).
 int32_t ReadSettingInt(const char* section, const char* name, int32_t def);
+// Saturating 64-bit parse.
+int64_t ReadSettingInt64(const char* section, const char* name, int64_t def);
+// Locale-independent ('.' is the point); a text that does not parse gives 0.0.
+double ReadSettingDouble(const char* section, const char* name, double def);
 void WriteSettingInt(const char* section, const char* name, int32_t value);
 // Removes the value and its enciphered twin "__" + name.
 void DeleteSetting(const char* section, const char* name);

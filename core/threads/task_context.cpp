@@ -1,5 +1,16 @@
 #include "core/threads/task_context.h"
 
+#include "core/threads/main_thread_handoff.h"
+#include "core/threads/signal_object.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
 int LTaskContext::WaitForCancel()
 {
     return Sleep(kWaitForever);
@@ -20,3 +31,170 @@ void LTaskContext::SetStatusText(const char*, int) {}
 void LTaskContext::SetProgress(double) {}
 void LTaskContext::BeginIndeterminateProgress() {}
 void LTaskContext::EndIndeterminateProgress() {}
+
+// ShowMessageFormatted ---------------------------------------------------------
+
+void ShowMessageFormatted(LTaskContext* context, const char* format, ...)
+{
+    constexpr size_t kMaxMessage = 8191;
+    char text[kMaxMessage + 1];
+    va_list args;
+    va_start(args, format);
+    // Interim: plain vsnprintf until the shared formatter is in.
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    context->ShowMessage(text);
+}
+
+// LNullTaskContext ---------------------------------------------------------------
+
+namespace {
+
+int NullPollTimeout(uint32_t ms)
+{
+    if (ms == kWaitForever)
+        return -1;
+    return ms > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
+}
+
+} // namespace
+
+int LNullTaskContext::Sleep(uint32_t ms)
+{
+    timespec want{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    timespec left{};
+    while (nanosleep(&want, &left) != 0 && errno == EINTR)
+        want = left;
+    return kWaitReady;
+}
+
+int LNullTaskContext::Wait(const LSignalObject& signal, uint32_t ms)
+{
+    // A signal without descriptor would make poll sleep out the whole time
+    // and still report nothing: answer at once.
+    if (signal.ReadFd() < 0)
+        return kWaitTimedOut;
+    pollfd entry{signal.ReadFd(), POLLIN, 0};
+    return poll(&entry, 1, NullPollTimeout(ms)) > 0 ? kWaitReady : kWaitTimedOut;
+}
+
+int LNullTaskContext::WaitAny(LPollSet* set, uint32_t ms)
+{
+    if (!set || set->count == 0)
+        return kWaitTimedOut;
+    return poll(set->entries, static_cast<nfds_t>(set->count), NullPollTimeout(ms)) > 0 ? kWaitReady
+                                                                                        : kWaitTimedOut;
+}
+
+// LPostingTaskContext --------------------------------------------------------------
+
+bool LPostingTaskContext::IsCancelled()
+{
+    return parent_->IsCancelled();
+}
+int LPostingTaskContext::Sleep(uint32_t ms)
+{
+    return parent_->Sleep(ms);
+}
+int LPostingTaskContext::Wait(const LSignalObject& signal, uint32_t ms)
+{
+    return parent_->Wait(signal, ms);
+}
+int LPostingTaskContext::WaitAny(LPollSet* set, uint32_t ms)
+{
+    return parent_->WaitAny(set, ms);
+}
+int LPostingTaskContext::WaitForCancel()
+{
+    return parent_->WaitForCancel();
+}
+int LPostingTaskContext::WaitSignal(const LSignalObject& signal)
+{
+    return parent_->WaitSignal(signal);
+}
+int LPostingTaskContext::WaitAnyForever(LPollSet* set)
+{
+    return parent_->WaitAnyForever(set);
+}
+
+void LPostingTaskContext::Post(uint32_t code, const void* data, uint64_t length)
+{
+    if (handler_)
+        handler_->PostData(code, data, length);
+}
+
+void LPostingTaskContext::ShowMessage(const char* text)
+{
+    parent_->ShowMessage(text);
+    Post(kPostedShowMessage, text, std::strlen(text) + 1);
+}
+
+void LPostingTaskContext::SetStatusText(const char* text, int line)
+{
+    parent_->SetStatusText(text, line);
+    LPostedStatusText record{};
+    std::strncpy(record.text, text, sizeof record.text - 1);
+    record.line = line;
+    Post(kPostedStatusText, &record, sizeof record);
+}
+
+void LPostingTaskContext::SetProgress(double fraction)
+{
+    parent_->SetProgress(fraction);
+    Post(kPostedProgress, &fraction, sizeof fraction);
+}
+
+void LPostingTaskContext::BeginIndeterminateProgress()
+{
+    parent_->BeginIndeterminateProgress();
+    Post(kPostedBeginIndeterminate, nullptr, 0);
+}
+
+void LPostingTaskContext::EndIndeterminateProgress()
+{
+    parent_->EndIndeterminateProgress();
+    Post(kPostedEndIndeterminate, nullptr, 0);
+}
+
+// LSubTaskContext -------------------------------------------------------------------
+
+bool LSubTaskContext::IsCancelled()
+{
+    return parent_->IsCancelled();
+}
+int LSubTaskContext::Sleep(uint32_t ms)
+{
+    return parent_->Sleep(ms);
+}
+int LSubTaskContext::Wait(const LSignalObject& signal, uint32_t ms)
+{
+    return parent_->Wait(signal, ms);
+}
+int LSubTaskContext::WaitAny(LPollSet* set, uint32_t ms)
+{
+    return parent_->WaitAny(set, ms);
+}
+int LSubTaskContext::WaitForCancel()
+{
+    return parent_->WaitForCancel();
+}
+int LSubTaskContext::WaitSignal(const LSignalObject& signal)
+{
+    return parent_->WaitSignal(signal);
+}
+int LSubTaskContext::WaitAnyForever(LPollSet* set)
+{
+    return parent_->WaitAnyForever(set);
+}
+void LSubTaskContext::ShowMessage(const char* text)
+{
+    parent_->ShowMessage(text);
+}
+void LSubTaskContext::SetStatusText(const char* text, int line)
+{
+    parent_->SetStatusText(text, line + 1);
+}
+void LSubTaskContext::SetProgress(double fraction)
+{
+    parent_->SetProgress(fraction * scale_ + offset_);
+}

@@ -53,3 +53,96 @@ public:
 protected:
     int32_t reserved_ = 0;
 };
+
+class LQueuedNotifyDataHandler;
+
+// Shows a formatted message of at most 8191 characters through ShowMessage.
+void ShowMessageFormatted(LTaskContext* context, const char* format, ...);
+
+// Never cancels and shows nothing; safe on any thread.
+class LNullTaskContext : public LTaskContext
+{
+public:
+    bool IsCancelled() override { return false; }
+    int Sleep(uint32_t ms) override;
+    int Wait(const LSignalObject& signal, uint32_t ms) override;
+    int WaitAny(LPollSet* set, uint32_t ms) override;
+};
+
+// Codes posted by LPostingTaskContext; the main-thread side replays them.
+enum : uint32_t
+{
+    kPostedShowMessage = 0,
+    kPostedStatusText = 1,
+    kPostedProgress = 2,
+    kPostedBeginIndeterminate = 3,
+    kPostedEndIndeterminate = 4,
+};
+
+// Record posted with kPostedStatusText.
+struct LPostedStatusText
+{
+    char text[260];
+    int32_t line;
+};
+static_assert(sizeof(LPostedStatusText) == 264);
+
+// Forwards to its parent (a worker thread's context) and posts copies of the
+// user-visible calls to the main thread through the handler.
+class LPostingTaskContext : public LTaskContext
+{
+public:
+    LPostingTaskContext(LTaskContext* parent, LQueuedNotifyDataHandler* handler)
+        : parent_(parent), handler_(handler)
+    {
+    }
+    // Detaches the handler: later calls post nothing.
+    void SetHandler(LQueuedNotifyDataHandler* handler) { handler_ = handler; }
+
+    bool IsCancelled() override;
+    int Sleep(uint32_t ms) override;
+    int Wait(const LSignalObject& signal, uint32_t ms) override;
+    int WaitAny(LPollSet* set, uint32_t ms) override;
+    int WaitForCancel() override;
+    int WaitSignal(const LSignalObject& signal) override;
+    int WaitAnyForever(LPollSet* set) override;
+    void ShowMessage(const char* text) override;
+    void SetStatusText(const char* text, int line) override;
+    void SetProgress(double fraction) override;
+    void BeginIndeterminateProgress() override;
+    void EndIndeterminateProgress() override;
+
+private:
+    void Post(uint32_t code, const void* data, uint64_t length);
+    LTaskContext* parent_;
+    LQueuedNotifyDataHandler* handler_;
+};
+
+// Lets a step of a larger operation report into a range of the parent's
+// progress, one status line lower.
+class LSubTaskContext : public LTaskContext
+{
+public:
+    LSubTaskContext(LTaskContext* parent, double offset, double scale)
+        : parent_(parent), offset_(offset), scale_(scale)
+    {
+    }
+
+    bool IsCancelled() override;
+    int Sleep(uint32_t ms) override;
+    int Wait(const LSignalObject& signal, uint32_t ms) override;
+    int WaitAny(LPollSet* set, uint32_t ms) override;
+    int WaitForCancel() override;
+    int WaitSignal(const LSignalObject& signal) override;
+    int WaitAnyForever(LPollSet* set) override;
+    void ShowMessage(const char* text) override;
+    void SetStatusText(const char* text, int line) override;
+    void SetProgress(double fraction) override;
+    void BeginIndeterminateProgress() override {}
+    void EndIndeterminateProgress() override {}
+
+private:
+    LTaskContext* parent_;
+    double offset_;
+    double scale_;
+};

@@ -78,4 +78,23 @@ const Raster* Image::BestFor(double pw, double ph) const
     return best;
 }
 
+bool SaveRaster(const Raster& raster, const std::string& path, const std::string& type)
+{
+    int w = raster.Width(), h = raster.Height();
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, w, h);
+    if (!pb)
+        return false;
+    guchar* px = gdk_pixbuf_get_pixels(pb);
+    int stride = gdk_pixbuf_get_rowstride(pb);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            raster.ReadPixel(x, y, px + size_t(y) * stride + size_t(x) * 4);
+    GError* error = nullptr;
+    gboolean ok = gdk_pixbuf_save(pb, path.c_str(), type.c_str(), &error, nullptr);
+    if (error)
+        g_error_free(error);
+    g_object_unref(pb);
+    return ok;
+}
+
 } // namespace platform

@@ -36,4 +36,7 @@ private:
     std::vector<Representation> reps_;
 };
 
+// Writes a raster as "png", "tiff", "jpeg", "bmp" or "ico" through gdk-pixbuf (fixtures, exports).
+bool SaveRaster(const Raster& raster, const std::string& path, const std::string& type);
+
 } // namespace platform

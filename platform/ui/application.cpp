@@ -1,5 +1,6 @@
 #include "platform/ui/application.h"
 
+#include "platform/runloop/run_loop.h"
 #include "platform/ui/window.h"
 
 #include <algorithm>
@@ -47,6 +48,32 @@ void Application::PopModal(Window* window)
         modal_.erase(std::next(it).base());
 }
 
+int Application::RunModalForWindow(Window* window)
+{
+    Ref<Window> keep(window);
+    ModalRun run{window, false, 0};
+    runs_.push_back(&run);
+    PushModal(window);
+    window->MakeKeyAndOrderFront();
+    while (!run.stopped)
+        platform::RunLoop::Step(true);
+    PopModal(window);
+    runs_.erase(std::find(runs_.begin(), runs_.end(), &run));
+    return run.code;
+}
+
+bool Application::StopModal(Window* window, int code)
+{
+    for (auto it = runs_.rbegin(); it != runs_.rend(); ++it)
+        if (!(*it)->stopped && (!window || (*it)->window == window)) {
+            (*it)->stopped = true;
+            (*it)->code = code;
+            platform::RunLoop::Post([] {}); // wake the loop
+            return true;
+        }
+    return false;
+}
+
 void Application::SendEvent(Event e)
 {
     bool key =
@@ -67,8 +94,13 @@ void Application::SendEvent(Event e)
         if (!stillInstalled)
             continue;
         std::optional<Event> out = m.handler(e);
-        if (!out)
+        if (!out) {
+            // A swallowed release still ends the implicit grab.
+            if (e.type == EventType::LeftMouseUp || e.type == EventType::RightMouseUp ||
+                e.type == EventType::OtherMouseUp)
+                pressed_ = Ref<View>();
             return;
+        }
         e = *out;
         current_ = e;
     }

@@ -44,9 +44,15 @@ public:
     uint64_t AddGlobalMonitor(uint64_t, Monitor) { return 0; }
     size_t MonitorCount() const { return monitors_.size(); }
 
-    // The modal stack; the loops that run it come with the dialogs.
+    // The modal stack.
     void PushModal(Window* window);
     void PopModal(Window* window);
+    // Makes the window key and front and runs the loop until StopModal for
+    // that window; an outer loop stopped under an inner one returns once the
+    // inner one has ended.
+    int RunModalForWindow(Window* window);
+    // Null stops the innermost loop. False when no loop runs for the window.
+    bool StopModal(Window* window, int code);
 
     // The main menu's key equivalents, when menus exist.
     void SetMenuKeyEquivalentHandler(std::function<bool(const Event&)> handler)
@@ -78,6 +84,13 @@ private:
     std::vector<Window*> all_;
     std::vector<Window*> order_; // visible, front first
     std::vector<Window*> modal_;
+    struct ModalRun
+    {
+        Window* window;
+        bool stopped;
+        int code;
+    };
+    std::vector<ModalRun*> runs_;
     Window* key_ = nullptr;
     Window* main_ = nullptr;
     std::optional<Event> current_;

@@ -1,0 +1,128 @@
+#include "core/files/text_readers.h"
+
+#include "core/files/file_handle.h"
+#include "core/files/ring_bit_reader.h"
+#include "core/files/temp_folder_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(CommandLineTokenizer, QuotesAndEscapedSpaces)
+{
+    LCommandLineTokenizer t("  -i \"My File.wav\" -q a\\ b \"x\\y\"");
+    std::vector<std::string> tokens;
+    while (t.Next())
+        tokens.push_back(t.Token());
+    EXPECT_EQ(tokens, (std::vector<std::string>{"-i", "My File.wav", "-q", "a b", "x\\y"}));
+}
+
+TEST(CsvFields, QuotedDoubledAndBlankFields)
+{
+    LCsvParser p("a,\"b \"\"x\"\"\", ,c");
+    std::vector<std::string> fields;
+    for (p.NextField(); !p.AtEnd(); p.NextField())
+        fields.push_back(p.Field());
+    EXPECT_EQ(fields, (std::vector<std::string>{"a", "b \"x\"", "", "c"}));
+
+    LCsvParser q("  lead, trail  ,\"q\"junk,last");
+    fields.clear();
+    for (q.NextField(); !q.AtEnd(); q.NextField())
+        fields.push_back(q.Field());
+    EXPECT_EQ(fields, (std::vector<std::string>{"  lead", "trail", "q", "last"}));
+}
+
+TEST(CsvFields, WriterQuotesAndRoundTrips)
+{
+    LStringLongTemplate<char> line;
+    AppendCsvField(&line, "a\"b");
+    EXPECT_STREQ(line.Text(), "\"a\"\"b\"");
+    AppendCsvField(&line, "tab\there, comma");
+    EXPECT_STREQ(line.Text(), "\"a\"\"b\",\"tab here, comma\"");
+    LCsvParser p(line.Text());
+    p.NextField();
+    EXPECT_STREQ(p.Field(), "a\"b");
+    p.NextField();
+    EXPECT_STREQ(p.Field(), "tab here, comma");
+    p.NextField();
+    EXPECT_TRUE(p.AtEnd());
+
+    LStringLongTemplate<char> out;
+    EXPECT_EQ(CopyUntilChar("key=value", '=', &out), 3u);
+    EXPECT_STREQ(out.Text(), "key");
+    EXPECT_EQ(CopyUntilChar("none", '=', &out), 4u);
+}
+
+TEST(TextLineOnDescriptor, LineEndPairsAndPushBack)
+{
+    TempFolder dir;
+    dir.Write("t", std::string("a\n\rb\r\nc\rd\n\n") + std::string(300, 'x') + "\nlast");
+    LFileHandle file(open(dir.File("t").c_str(), O_RDONLY));
+    char out[260];
+    std::vector<std::string> lines;
+    while (ReadTextLine(file, out))
+        lines.push_back(out);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "a"); // LF CR is one pair
+    EXPECT_EQ(lines[1], "b");
+    EXPECT_EQ(lines[2], "c");
+    EXPECT_EQ(lines[3], "d"); // the byte after "c\r" was pushed back
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5], std::string(259, 'x'));
+    EXPECT_EQ(lines[6], "last");
+    LFileHandle none;
+    EXPECT_FALSE(ReadTextLine(none, out));
+}
+
+TEST(RingBitReader, MostSignificantFirstAcrossRefillsAndWrap)
+{
+    TempFolder dir;
+    std::string bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes += char(i * 37 + 0xA5);
+    dir.Write("b", bytes);
+    LFileHandle file(open(dir.File("b").c_str(), O_RDONLY));
+    LRingBitReader r(48); // smaller than the data, so the ring wraps
+    r.Fill(file.Descriptor(), 48);
+    uint32_t v = 0;
+    ASSERT_TRUE(r.ReadBits(&v, 3));
+    EXPECT_EQ(v, 5u); // 0xA5 = 101 00101
+    ASSERT_TRUE(r.ReadBits(&v, 5));
+    EXPECT_EQ(v, 5u);
+    // Read the rest as 32-, 17- and 7-bit pieces and compare with the bytes.
+    std::string bits;
+    for (size_t i = 1; i < bytes.size(); ++i)
+        for (int b = 7; b >= 0; --b)
+            bits += ((unsigned char)bytes[i] >> b & 1) ? '1' : '0';
+    std::string got;
+    const uint32_t sizes[] = {32, 17, 7, 1, 0, 23};
+    for (size_t k = 0; got.size() + 32 <= bits.size(); ++k) {
+        uint32_t n = sizes[k % 6];
+        if (r.FreeRoom() >= 16)
+            r.Fill(file.Descriptor(), r.FreeRoom());
+        ASSERT_TRUE(r.ReadBits(&v, n));
+        for (int b = int(n) - 1; b >= 0; --b)
+            got += (v >> b & 1) ? '1' : '0';
+    }
+    EXPECT_EQ(got, bits.substr(0, got.size()));
+    EXPECT_FALSE(r.ReadBits(&v, 33));
+}
+
+TEST(RingBitReader, DryRingAnswersFalse)
+{
+    LRingBitReader r(16);
+    uint32_t v = 7;
+    EXPECT_FALSE(r.ReadBits(&v, 1));
+    EXPECT_EQ(v, 0u);
+    r.Fill(-1, 4); // nothing read, nothing enters the ring
+    EXPECT_EQ(r.Buffered(), 0u);
+    EXPECT_TRUE(r.ReadBits(&v, 0));
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#include "core/settings/system_info.h"
+
+#include "core/settings/open_documents.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(SystemVersionRule, BehavesAsFourteen)
+{
+    uint8_t major = 0, minor = 9, patch = 9;
+    GetSystemVersion(&major, &minor, &patch);
+    EXPECT_EQ(major, 14);
+    EXPECT_EQ(minor, 0);
+    EXPECT_EQ(patch, 0);
+    char text[260];
+    GetSystemDescription(text);
+    EXPECT_NE(std::string(text).find("Linux"), std::string::npos) << text;
+}
+
+TEST(LimitedAllocation, ThresholdAndHalfOfAvailable)
+{
+    struct Case
+    {
+        uint64_t n;
+        uint64_t available;
+        bool allowed;
+    } cases[] = {
+        {1000000, 0, true},        // never compared
+        {1000001, 2000001, false}, // more than half
+        {1000001, 2000002, true},  // exactly half
+        {50000000, 100000000, true}, {50000001, 100000000, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsAllocationAllowed(c.n, c.available), c.allowed) << c.n << " of " << c.available;
+
+    void* small = AllocateLimited(1000);
+    EXPECT_NE(small, nullptr);
+    free(small);
+    EXPECT_EQ(AllocateLimited(uint64_t(1) << 62), nullptr);
+    EXPECT_EQ(AllocateFloatsLimited(UINT64_MAX / 2), nullptr); // byte count overflows
+    EXPECT_EQ(AllocateShortsLimited(UINT64_MAX / 2 + 1), nullptr);
+    float* f = AllocateFloatsLimited(1024);
+    ASSERT_NE(f, nullptr);
+    f[1023] = 1.0f;
+    free(f);
+    EXPECT_GT(GetAvailableMemory(), 0u);
+}
+
+class RecordingOpener : public LDocumentOpener
+{
+public:
+    void OpenDocumentPath(const char* path) override { opened.push_back(path); }
+    std::vector<std::string> opened;
+};
+
+TEST(PendingDocuments, OpensPathsAndFileUrlsThenClears)
+{
+    LPendingOpenDocuments docs;
+    std::string longPath = "/" + std::string(300, 'p');
+    docs.items = {"/music/a.wav",
+                  "file:///music/My%20Song.krp",
+                  "",
+                  "https://example.org/x",
+                  "file://otherhost/x.wav",
+                  "file://localhost/l.wav",
+                  "file:///bad%00.wav",
+                  longPath};
+    docs.pending = true;
+    RecordingOpener opener;
+    OpenPendingAppleEventFiles(&docs, &opener);
+    EXPECT_EQ(opener.opened, (std::vector<std::string>{"/music/a.wav", "/music/My Song.krp", "/l.wav",
+                                                       longPath.substr(0, 259)}));
+    EXPECT_FALSE(docs.pending);
+    EXPECT_TRUE(docs.items.empty());
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#pragma once
+
+// A top-level test window: a content view of the toolkit's class bound to
+// a recording window object, on a fresh headless screen.
+
+#include "platform/ui/application.h"
+#include "platform/ui/headless/inject.h"
+#include "platform/ui/window.h"
+#include "toolkit/window/cocoa_window.h"
+#include "toolkit/window/view_base.h"
+#include "toolkit/window/window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct RecordingWindow : LLayoutWindow
+{
+    std::vector<std::string> log;
+    bool okAnswer = true;
+    bool canClose = true;
+    bool autoDestroy = true; // the helper's own clean-up
+    std::function<void(int)> onCommand;
+
+    void OnCommand(int command, int extra) override
+    {
+        log.push_back("command " + std::to_string(command));
+        if (onCommand)
+            onCommand(command);
+        LWindow::OnCommand(command, extra);
+    }
+    void UpdateControls() override { log.push_back("update"); }
+    void OnDestroy() override { log.push_back("destroy"); }
+    void OnReady() override { log.push_back("ready"); }
+    bool OnOK() override
+    {
+        log.push_back("ok?");
+        return okAnswer;
+    }
+    bool CanClose() override { return canClose; }
+
+    // Creates the native window and shows it.
+    void Open(plat::Rect content = {100, 100, 400, 300}, bool show = true)
+    {
+        auto native = plat::MakeRef<LCocoaWindowImpl>(content, plat::kStyleTitled | plat::kStyleClosable);
+        native->SetContentView(plat::MakeRef<LCocoaWindowContentView>(plat::Rect{}, this).get());
+        BindTopLevel(native.get(), plat::MakeRef<LWindowManagerBase>().get(), false);
+        isOpen = true;
+        if (show)
+            native->MakeKeyAndOrderFront();
+    }
+    ~RecordingWindow() override
+    {
+        if (autoDestroy && IsAlive())
+            DestroyWindow();
+    }
+};
+
+class ToolkitUi : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        plat::headless::ResetClickCount();
+        plat::KeyboardLayout::Select("us");
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a test leaked a window";
+    }
+};

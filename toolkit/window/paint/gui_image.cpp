@@ -1,0 +1,264 @@
+#include "toolkit/window/paint/gui_image.h"
+
+#include "core/text/formatter.h"
+#include "core/text/paths.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/image.h"
+#include "toolkit/window/paint/image_buffer.h"
+#include "toolkit/window/paint/paint_context.h"
+#include "toolkit/window/paint/paint_surfaces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex gFolderLock;
+std::string gFolderOverride;
+
+// The tint of recoloured resources.
+constexpr uint8_t kTintBGRA[4] = {90, 80, 77, 255};
+
+double Lum(const double c[3])
+{
+    return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+}
+
+} // namespace
+
+void LGuiImage::SetResourceFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(gFolderLock);
+    gFolderOverride = folder;
+}
+
+std::string LGuiImage::ResourceFolder()
+{
+    {
+        std::lock_guard<std::mutex> lock(gFolderLock);
+        if (!gFolderOverride.empty())
+            return gFolderOverride;
+    }
+    char path[260];
+    GetResourcesPath(path);
+    return path;
+}
+
+platform::Size LGuiImage::GetSize() const
+{
+    return image_ ? image_->GetSize() : platform::Size{};
+}
+
+bool LGuiImage::LoadFirstExisting(const char* const* formats, const char* const* types, int count,
+                                  const char* name)
+{
+    if (!name)
+        return false;
+    std::string folder = ResourceFolder();
+    for (int i = 0; i < count; ++i) {
+        char path[260];
+        if (types)
+            FormatToBuffer(path, sizeof path, formats[0], folder.c_str(), types[i], name, types[i]);
+        else
+            FormatToBuffer(path, sizeof path, formats[i], folder.c_str(), name);
+        if (!FileExists(path))
+            continue;
+        image_.reset();
+        image_ = platform::Image::FromFile(path);
+        return image_ != nullptr;
+    }
+    return false;
+}
+
+bool LGuiImage::LoadResource(const char* name)
+{
+    static const char* const format[] = {"%s/%s/%s.%s"};
+    static const char* const types[] = {"cur", "icns", "tiff", "png", "jpg"};
+    return LoadFirstExisting(format, types, 5, name);
+}
+
+bool LGuiImage::LoadResourceBitmap(const char* name)
+{
+    static const char* const formats[] = {"%s/tiff/%s.tiff", "%s/icns/%s.icns", "%s/png/%s.png"};
+    return LoadFirstExisting(formats, nullptr, 3, name);
+}
+
+bool LGuiImage::LoadResourceById(int id, int width, int height)
+{
+    char name[32];
+    FormatToBuffer(name, sizeof name, "%d", id);
+    return LoadResource(name) && ScaleTo(width, height);
+}
+
+bool LGuiImage::ScaleTo(int width, int height)
+{
+    if (!image_ || width <= 0 || height <= 0)
+        return false;
+    std::vector<uint8_t> block(size_t(width) * height * 4);
+    auto canvas = platform::Canvas::ForPixels(block.data(), width, height, size_t(width) * 4,
+                                              platform::PixelLayout::PremultipliedBGRA());
+    if (!canvas)
+        return false;
+    canvas->Translate(0, height);
+    canvas->Scale(1, -1);
+    canvas->DrawImage(*image_, {0, 0, double(width), double(height)}, {}, 1.0, platform::CompositeOp::Copy,
+                      true);
+    auto raster = canvas->MakeRaster();
+    if (!raster)
+        return false;
+    image_ = platform::Image::FromRaster(raster);
+    return true;
+}
+
+uint32_t ColorizePixel(const uint8_t pixel[4], const uint8_t tint[4])
+{
+    // Colour blend: the tint's colour moved to the pixel's luminance, then clipped into gamut.
+    double p[3] = {pixel[2] / 255.0, pixel[1] / 255.0, pixel[0] / 255.0};
+    double t[3] = {tint[2] / 255.0, tint[1] / 255.0, tint[0] / 255.0};
+    double d = Lum(p) - Lum(t);
+    double c[3] = {t[0] + d, t[1] + d, t[2] + d};
+    double l = Lum(c), n = std::min({c[0], c[1], c[2]}), x = std::max({c[0], c[1], c[2]});
+    for (double& v : c) {
+        if (n < 0 && l - n != 0)
+            v = l + (v - l) * l / (l - n);
+        if (x > 1 && x - l != 0)
+            v = l + (v - l) * (1 - l) / (x - l);
+    }
+    double mix = tint[3] / 255.0;
+    uint8_t out[4];
+    for (int i = 0; i < 3; ++i) {
+        double blended = c[i] * 255.0 * mix + p[i] * 255.0 * (1 - mix);
+        out[2 - i] = uint8_t(std::clamp(std::lround(blended), 0L, 255L));
+    }
+    out[3] = pixel[3];
+    uint32_t v;
+    std::memcpy(&v, out, 4);
+    return v;
+}
+
+bool LGuiImage::LoadTintedResource(int id, int width, int height)
+{
+    if (!LoadResourceById(id, width, height))
+        return false;
+    LImageFormat f;
+    f.pixelFormat = kPixelFormatBGRA32;
+    f.width = width;
+    f.height = height;
+    LImageBuffer buffer;
+    if (!buffer.Create(f))
+        return false; // zero-filled: transparent
+    {
+        LImageBufferPaintContext surface(&buffer);
+        DrawOpaque(surface.paint, 0, 0);
+    }
+    uint8_t* px = buffer.PrepareAndGetPixels();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = px + y * buffer.format.rowStride + x * 4;
+            uint32_t v = ColorizePixel(p, kTintBGRA);
+            std::memcpy(p, &v, 4);
+        }
+    SetFromImageBuffer(buffer, false);
+    return !IsEmpty();
+}
+
+void LGuiImage::DrawPart(LPaintContext& context, const platform::Rect& source,
+                         const platform::Rect& destination, float alpha) const
+{
+    if (!image_ || !context.canvas)
+        return;
+    context.canvas->DrawImage(*image_, destination, source, alpha, platform::CompositeOp::SourceOver, true);
+}
+
+void LGuiImage::Draw(LPaintContext& context, int x, int y, float opacity) const
+{
+    platform::Size s = GetSize();
+    DrawPart(context, {0, 0, s.width, s.height}, {double(x), double(y), s.width, s.height}, opacity);
+}
+
+void LGuiImage::DrawStretched(LPaintContext& context, int x, int y, int width, int height,
+                              float opacity) const
+{
+    platform::Size s = GetSize();
+    DrawPart(context, {0, 0, s.width, s.height}, {double(x), double(y), double(width), double(height)},
+             opacity);
+}
+
+void LPaintContext::DrawImage(const LGuiImage& image, int x, int y)
+{
+    if (image.IsEmpty())
+        return;
+    // On a high-density window an image with several sizes is drawn at the scaled size.
+    if (view.view && image.Image()->Representations().size() >= 2 && view.backingScale > 1.0) {
+        int f = int(view.backingScale);
+        platform::Size s = image.GetSize();
+        image.DrawStretched(*this, x, y, int(s.width * f), int(s.height * f), 1.0f);
+        return;
+    }
+    image.DrawOpaque(*this, x, y);
+}
+
+std::shared_ptr<platform::Raster> CreateCGImageFromImageBuffer(const LImageBuffer& buffer, bool opaque)
+{
+    const LImageFormat& f = buffer.format;
+    if (f.width < 1 || f.height < 1 || !buffer.IsUsable())
+        return nullptr;
+    const uint8_t* px = buffer.Pixels();
+    if (f.pixelFormat == kPixelFormatBGRA32) {
+        platform::PixelLayout l = platform::PixelLayout::StraightBGRA();
+        if (opaque)
+            l.bitmapInfo = 0x2006; // alpha ignored
+        return platform::Raster::Copy(f.width, f.height, l, f.rowStride, px);
+    }
+    if (f.pixelFormat == kPixelFormatBGR24) {
+        // Widened to 32 bits with a constant alpha, declared as "skip last" little-endian words.
+        size_t row = size_t(f.width) * 4;
+        auto* block = static_cast<uint8_t*>(std::malloc(row * f.height));
+        if (!block)
+            return nullptr;
+        for (int y = 0; y < f.height; ++y) {
+            const uint8_t* s = px + y * f.rowStride;
+            uint8_t* d = block + y * row;
+            for (int x = 0; x < f.width; ++x, s += 3, d += 4)
+                d[0] = 255, d[1] = s[0], d[2] = s[1], d[3] = s[2];
+        }
+        platform::PixelLayout l{platform::PixelLayout::Model::RGB, 8, 32, 0x2005};
+        auto r = platform::Raster::Take(f.width, f.height, l, row, block, [](uint8_t* p) { std::free(p); });
+        if (!r)
+            std::free(block);
+        return r;
+    }
+    if (f.pixelFormat == 6) {
+        // Each pixel's bytes reversed into packed R, G, B.
+        size_t row = size_t(f.width) * 3;
+        std::vector<uint8_t> packed(row * f.height);
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                const uint8_t* s = px + y * f.rowStride + x * 3;
+                uint8_t* d = packed.data() + y * row + x * 3;
+                d[0] = s[2], d[1] = s[1], d[2] = s[0];
+            }
+        platform::PixelLayout l{platform::PixelLayout::Model::RGB, 8, 24, 0};
+        auto r = platform::Raster::Copy(f.width, f.height, l, row, packed.data());
+        if (r)
+            r->SetInterpolate(false);
+        return r;
+    }
+    return nullptr;
+}
+
+void LGuiImage::SetFromImageBuffer(const LImageBuffer& buffer, bool opaque)
+{
+    image_.reset();
+    SetFromRaster(CreateCGImageFromImageBuffer(buffer, opaque));
+}
+
+void LGuiImage::SetFromRaster(std::shared_ptr<platform::Raster> raster)
+{
+    if (!raster)
+        return;
+    image_ = platform::Image::FromRaster(std::move(raster));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// The toolkit's image: one platform image (icons, button pictures,
+// backgrounds, logos), found among the program's resources by file type.
+
+#include "platform/graphics/geometry.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+class Image;
+class Raster;
+} // namespace platform
+class LImageBuffer;
+class LPaintContext;
+
+class LGuiImage
+{
+public:
+    LGuiImage() = default;
+    virtual ~LGuiImage() = default;
+
+    bool IsEmpty() const { return !image_; }
+    const std::shared_ptr<platform::Image>& Image() const { return image_; }
+    platform::Size GetSize() const;
+    void Release() { image_.reset(); }
+
+    // Tries "cur", "icns", "tiff", "png", "jpg" in this order as <resources>/T/name.T.
+    bool LoadResource(const char* name);
+    // The same with "tiff", "icns" and "png".
+    bool LoadResourceBitmap(const char* name);
+    bool LoadResourceById(int id, int width, int height);
+    // Redraws the image into a new width x height bitmap.
+    bool ScaleTo(int width, int height);
+    // Loads by id at the size and recolours it with the fixed tint, keeping luminance and alpha.
+    bool LoadTintedResource(int id, int width, int height);
+
+    void Draw(LPaintContext& context, int x, int y, float opacity) const;
+    void DrawStretched(LPaintContext& context, int x, int y, int width, int height, float opacity) const;
+    void DrawOpaque(LPaintContext& context, int x, int y) const { Draw(context, x, y, 1.0f); }
+    void DrawStretchedOpaque(LPaintContext& context, int x, int y, int w, int h) const
+    {
+        DrawStretched(context, x, y, w, h, 1.0f);
+    }
+    // Source in image points (top-left origin), destination in context units.
+    void DrawPart(LPaintContext& context, const platform::Rect& source, const platform::Rect& destination,
+                  float alpha) const;
+
+    // Replaces the image by the buffer's content; empty when the conversion fails.
+    void SetFromImageBuffer(const LImageBuffer& buffer, bool opaque);
+    // Nothing for a null raster; otherwise a new image holding just this raster.
+    void SetFromRaster(std::shared_ptr<platform::Raster> raster);
+    void SetImage(std::shared_ptr<platform::Image> image) { image_ = std::move(image); }
+
+    // Tests point the resource folder elsewhere; empty restores the folder beside the executable.
+    static void SetResourceFolder(const std::string& folder);
+    static std::string ResourceFolder();
+
+private:
+    bool LoadFirstExisting(const char* const* formats, const char* const* types, int count, const char* name);
+    std::shared_ptr<platform::Image> image_;
+};
+
+using LGuiJPG = LGuiImage;
+
+// A raster of the buffer (formats 0 and 1, and the 24-bit format 6); null for an empty buffer
+// or a format that has no drawable layout.
+std::shared_ptr<platform::Raster> CreateCGImageFromImageBuffer(const LImageBuffer& buffer, bool opaque);
+
+// pixel and tint as B, G, R, A: the tint's hue and saturation at the pixel's luminance,
+// mixed by the tint's alpha; the pixel keeps its alpha.
+uint32_t ColorizePixel(const uint8_t pixel[4], const uint8_t tint[4]);

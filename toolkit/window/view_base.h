@@ -1,0 +1,185 @@
+#pragma once
+
+// The native view every toolkit view derives from. It turns the platform's
+// mouse, wheel and key events into calls on plain handler objects written in
+// toolkit pixels (integer backing pixels, y down from the top of the client
+// area, which starts at the top of the tool bar).
+
+#include "platform/ui/view.h"
+#include "toolkit/window/keys.h"
+
+#include <cstdint>
+
+class LWindow;
+class LMouseHandler;
+class LDragSource;
+class LDropTarget;
+class LDragDropHandler;
+
+// What a custom-drawn control offers the view it is bound to; the paint
+// control of the custom-control layer implements it.
+class LPaintControlInput
+{
+public:
+    virtual ~LPaintControlInput() = default;
+    virtual bool OnKeyDown(LKey) { return false; }
+    virtual bool OnKeyRepeat(LKey) { return false; }
+    virtual bool OnKeyUp(LKey) { return false; }
+    virtual bool OnChar(signed char) { return false; }
+    virtual void OnCommand(int /*command*/, int /*extraDetail*/) {}
+    // Unbinds the control from its view (timers, capture, mouse handler).
+    virtual void Detach() {}
+};
+
+class LCocoaViewBase : public plat::View
+{
+public:
+    LCocoaViewBase(plat::Rect frame, LWindow* window);
+    ~LCocoaViewBase() override;
+
+    LWindow* GetLWindow() const { return pWindow; }
+    LMouseHandler* MouseHandler() const { return pMouseHandler; }
+    LKeyHandler* KeyHandler() const { return pKeyHandler; }
+    void SetMouseHandler(LMouseHandler* handler);
+    // A non-null handler never replaces a different non-null one.
+    void SetKeyHandler(LKeyHandler* handler);
+    LDragSource* DragSource() const { return pDragSource; }
+    void SetDragSource(LDragSource* source) { pDragSource = source; }
+    LDropTarget* DropTarget() const { return pDropTarget; }
+    void SetDropTarget(LDropTarget* target) { pDropTarget = target; }
+    void SetOpaque(bool opaque) { _opaque = opaque; }
+    bool IsOpaque() const override { return _opaque != 0; }
+
+    bool AcceptsFirstMouse(const plat::Event*) const override { return true; }
+    bool AnswersEnabled() const override { return true; }
+    bool IsEnabled() const override { return true; }
+    bool CanBecomeKeyView() const override { return false; }
+    bool AcceptsFirstResponder() const override;
+    // Views that forward commands for their window answer true.
+    virtual bool CanRouteCommands() const { return false; }
+
+    // Custom-drawn control views answer these.
+    virtual bool IsPaintControlView() const { return false; }
+    virtual LPaintControlInput* PaintControl() const { return nullptr; }
+
+    // Mouse.
+    void MouseDown(const plat::Event& e) override;
+    void RightMouseDown(const plat::Event& e) override;
+    void MouseUp(const plat::Event& e) override;
+    void RightMouseUp(const plat::Event& e) override;
+    void MouseDragged(const plat::Event& e) override;
+    void RightMouseDragged(const plat::Event& e) override;
+    void MouseMoved(const plat::Event& e) override;
+    void MouseEntered(const plat::Event& e) override;
+    void MouseExited(const plat::Event& e) override;
+    void ScrollWheel(const plat::Event& e) override;
+    void UpdateTrackingAreas() override;
+    void HandleHoverTimer();
+    // The toolkit's edit-ending hook (text fields override).
+    virtual void LoseEditControlFocus() {}
+    // Editable text views (fields, text views) answer true.
+    virtual bool IsEditableText() const { return false; }
+    // Whether the view's superview is the toolkit's scroll view (or its clip).
+    virtual bool InCustomScrollView() const;
+
+    // Keys.
+    bool HandleKeyDown(const plat::Event& e);
+    bool HandleKeyUp(const plat::Event& e);
+    void KeyDown(const plat::Event& e) override;
+    void KeyUp(const plat::Event& e) override;
+    void FlagsChanged(const plat::Event& e) override;
+
+    // Application-wide state.
+    static plat::View* DraggedView();
+    static void InvalidateHoverTimer();
+
+    bool MouseIsDown() const { return bMouseDown; }
+    bool MouseIsIn() const { return bMouseIn; }
+    bool MouseIsDragging() const { return bMouseDragging; }
+
+protected:
+    bool MouseDraggedCommon(const plat::Event& e);
+    void CreateTrackingArea();
+    bool HandlerEnabled() const;
+    // A modal window other than ours is key: enter, exit and moves drop.
+    bool BlockedByModal() const;
+
+    LWindow* pWindow = nullptr;
+    LMouseHandler* pMouseHandler = nullptr;
+    LKeyHandler* pKeyHandler = nullptr;
+    LDragSource* pDragSource = nullptr;
+    LDropTarget* pDropTarget = nullptr;
+    LDragDropHandler* pDragDropHandler = nullptr;
+    plat::Ref<plat::TrackingArea> trackingArea;
+    bool bMouseDown = false;
+    bool bMouseIn = false;
+    bool bMouseDragging = false;
+    signed char _opaque = 0;
+};
+
+// A top-level window's content view.
+class LCocoaWindowContentView : public LCocoaViewBase
+{
+public:
+    using LCocoaViewBase::LCocoaViewBase;
+};
+
+// Runs DetachPaintControl on every custom-drawn control view under the view,
+// depth first, each after its own subtree.
+void DetachPaintControlsInView(plat::View* view);
+
+class LMouseHandler
+{
+public:
+    LMouseHandler() = default;
+    LMouseHandler(const LMouseHandler&) = delete;
+    LMouseHandler& operator=(const LMouseHandler&) = delete;
+    virtual ~LMouseHandler();
+    virtual bool OnMouseEnter() { return false; }
+    virtual bool OnMouseLeave() { return false; }
+    virtual bool OnLButtonDown(int, int) { return false; }
+    virtual bool OnLButtonDblClk(int, int) { return false; }
+    virtual bool OnLButtonUp(int, int) { return false; }
+    virtual bool OnRButtonUp(int, int) { return false; }
+    virtual bool OnRButtonDown(int, int) { return false; }
+    virtual bool OnMouseMove(int, int) { return false; }
+    virtual bool OnMouseHover(int, int) { return false; }
+    virtual bool OnMouseWheel(int, int, int) { return false; }
+    virtual bool OnMouseHWheel(int, int, int) { return false; }
+
+    bool GetEventPoint(const plat::Event& e, int* x, int* y) const;
+    bool DispatchButtonUp(const plat::Event& e);
+    bool DispatchMove(const plat::Event& e);
+    bool DispatchRightButtonUp(const plat::Event& e);
+    void Attach(LWindow* window);
+    void Detach();
+
+    LWindow* window = nullptr;
+    LCocoaViewBase* view = nullptr;
+    uint64_t eventMonitor = 0; // local monitor token, 0 = none
+    bool hoverEnabled = false;
+};
+
+// The application-wide mouse capture.
+class LCocoaMouseCaptureImpl
+{
+public:
+    static LCocoaMouseCaptureImpl& SharedMouseCapture();
+    // Returns the handler that held the capture before, or null.
+    LMouseHandler* SetCapture(LMouseHandler* handler, LCocoaViewBase* view);
+    LMouseHandler* GetCapture() const { return pMouseHandler; }
+    void ReleaseCapture();
+
+private:
+    LMouseHandler* pMouseHandler = nullptr;
+    plat::Ref<plat::View> view_;
+    uint64_t lclEvMonitor = 0;
+};
+
+// The wheel delta a handler sees: away from zero to a whole number, times 8
+// for a notched wheel.
+int WheelDelta(double delta, bool precise);
+
+// The association key the application shell sets on the main window's view
+// so handlers attached there work through a local monitor.
+extern const char kMonitoringMarkKey;

@@ -1,0 +1,211 @@
+#pragma once
+
+// The window object of every window, dialog, pane and progress window:
+// LWindowBase -> LWindow -> LLayoutWindow. Native code that only has a view
+// finds the object through the binding kept on the view.
+
+#include "platform/ui/object.h"
+#include "platform/ui/window.h"
+
+#include <cstdint>
+#include <string>
+
+class LScrollView;
+class LWindow;
+
+// A singly linked intrusive list; T has a `next` pointer.
+template <class T> struct LList
+{
+    T* head = nullptr;
+    void PushFront(T* item)
+    {
+        item->next = head;
+        head = item;
+    }
+    bool Remove(T* item)
+    {
+        for (T** p = &head; *p; p = &(*p)->next)
+            if (*p == item) {
+                *p = item->next;
+                item->next = nullptr;
+                return true;
+            }
+        return false;
+    }
+};
+
+class LWindowDeleteChildSafeListItemBase
+{
+public:
+    virtual void Reset() {}
+    virtual ~LWindowDeleteChildSafeListItemBase() = default;
+    LWindowDeleteChildSafeListItemBase* next = nullptr;
+};
+
+// Head first; the head moves on before each item dies, so an item's
+// destructor may add or remove others.
+void DeleteAllItems(LList<LWindowDeleteChildSafeListItemBase>& list);
+
+// The tip object of a bubble tip (the native-controls layer makes it).
+class LTipObject : public plat::Object
+{
+public:
+    virtual void Hide() = 0;
+};
+
+struct BubbleTip
+{
+    plat::Ref<LTipObject> tip;
+    plat::Ref<plat::Object> control;
+};
+
+// What the window manager (its delegate) does for the window object.
+class LWindowManagerBase : public plat::Object
+{
+public:
+    virtual void CloseWindow(plat::Window* window)
+    {
+        if (window)
+            window->OrderOut();
+    }
+    virtual void ForgetWindowObject() {}
+    virtual bool IsTogglingFullScreen() const { return false; }
+    virtual void RedrawAfterFullScreen() {}
+};
+
+// Associations on native objects, keyed by the address of a byte.
+struct LAssociatedData
+{
+    static void SetData(plat::Object* object, uint64_t value, const void* key);
+    static uint64_t GetData(const plat::Object* object, const void* key);
+    static void SetDataDirect(plat::Object* value, plat::Object* object, const void* key);
+    static plat::Object* GetDataDirect(const plat::Object* object, const void* key);
+};
+
+// Association keys of the window layer.
+extern const char kWindowBindingKey;
+extern const char kOwnerWindowKey;
+extern const char kOwnerViewKey;
+extern const char kRememberedParentKey;
+extern const char kTabItemKey;
+
+LWindow* GetBoundWindow(const plat::View* view);
+void BindWindow(plat::View* view, LWindow* window); // null unbinds
+
+// Seams of the application shell and the main window furniture.
+using HelpTopicOpener = void (*)(const char* topic);
+void SetHelpTopicOpener(HelpTopicOpener opener);
+void OpenHelpTopic(const char* topic);
+using CaptionToolbarLookup = plat::View* (*)(LWindow* window);
+void SetCaptionToolbarLookup(CaptionToolbarLookup lookup);
+plat::View* CaptionToolbarViewForWindow(LWindow* window);
+
+// The notification posted with the view when a window is destroyed.
+inline constexpr const char* kLMacWindowDestroyNotification = "LMacWindowDestroyNotification";
+
+class LWindowBase
+{
+public:
+    virtual void Create() {}
+    virtual void OnReady() {}
+    virtual void OnDestroy() {}
+    virtual bool OnOK() { return true; }
+    virtual bool CanClose() { return true; }
+    virtual void UpdateControls() {}
+    virtual void EndDialog(int) {}
+    virtual void Close();
+    virtual void ReservedA() {}
+    virtual ~LWindowBase() = default;
+};
+
+class LWindow : public LWindowBase
+{
+public:
+    LWindow();
+    LWindow(const LWindow&) = delete;
+    LWindow& operator=(const LWindow&) = delete;
+
+    void EndDialog(int code) override;
+    void Close() override;
+    virtual void OnCommand(int command, int extraDetail);
+    virtual void ShowHelp();
+    virtual void OnRestore() {}
+    virtual void OnMinimize() {}
+    virtual void OnActivate() {}
+    virtual void OnDeactivate() {}
+    virtual void SavePlacement(const char*) {}
+    virtual void EnableMenuItem(int, bool) {}
+    virtual void EnableMenuItems(const int*, bool) {}
+    virtual void EnableMenuItemRange(int, int, bool) {}
+    virtual void ReservedB() {}
+    virtual void CheckMenuItem(int, bool) {}
+    virtual void CheckMenuRadioItem(int, int, int) {}
+    virtual void SetMenuItemText(int, const char*) {}
+    virtual void SetMenuItemTitle(int, const char*) {}
+    virtual void SetMenuItemTextAndShortcut(int, const char*, const void* /*shortcuts*/, int /*count*/) {}
+    virtual void RemoveMenuItem(int) {}
+    virtual void InsertMenuItem(int, int, const char*) {}
+    virtual void InsertMenuSeparator(int) {}
+    virtual void InsertMenuSeparatorWithId(int, int) {}
+    virtual void ReservedC() {}
+    virtual void ReservedD() {}
+    virtual void OnHorizontalScroll(int) {}
+    virtual void OnVerticalScroll(int) {}
+
+    bool IsAlive() const;
+    bool IsShown() const;
+    bool IsActive() const;
+    void DestroyWindow();
+    void SetOwner(LWindow* owner);
+    void Redraw();
+    static void HideBubbleTip(LWindow* window, BubbleTip* tip);
+    // The window object bound to the content view of the pane's native window.
+    LWindow* HostWindow() const;
+    // Binds a created top-level native window to this object (the window
+    // classes call it when they create one).
+    void BindTopLevel(plat::Window* window, LWindowManagerBase* manager, bool panel);
+
+    plat::Ref<plat::View> view;
+    bool closing = false;
+    LList<LWindowDeleteChildSafeListItemBase> deleteList;
+    BubbleTip bubbleTip;
+    void* deviceNotifyPort = nullptr; // device notices come with the udev monitor
+    uint32_t deviceAddedIterator = 0, deviceRemovedIterator = 0;
+    plat::Ref<plat::Window> nsWindow;
+    plat::Ref<LWindowManagerBase> windowManager;
+    bool isPanel = false;
+    bool isTopLevel = false;
+    bool scrollsHorizontally = false, scrollsVertically = false;
+    LScrollView* scrollView = nullptr;
+    bool isOpen = false;
+    float charWidthPixels = 8, charHeightPixels = 17, charWidthPoints = 8, charHeightPoints = 17;
+    int32_t placement = 0;
+    bool darkTheme = true;
+    plat::Ref<plat::View> darkTitleLabel;
+    std::string title;
+    bool fromDialogRecord = false;
+    bool layoutIdle = true;
+    bool inModalLoop = false;
+};
+
+// The native view class names the window pointer this way.
+using LMacWindow = LWindow;
+
+class LLayoutWindow : public LWindow
+{
+public:
+    LLayoutWindow() = default;
+    ~LLayoutWindow() override;
+
+    virtual bool DoModal(LWindow* /*owner*/, int /*position*/) { return false; }
+    virtual void OnLayout(int, int, int, int) {}
+    virtual int GetButtonAreaHeight();
+
+    bool createAsPanel = false;
+};
+
+// The owner view of a view: the one associated directly, else the nearest
+// superview bound to a window object or routing commands; null when none.
+plat::View* GetOwnerView(plat::View* view);
+// Brings the view's native window to the front and makes it key.
+void BringToFront(plat::View* view);
