@@ -175,7 +175,8 @@ void LAudioMixerStream::Read(float* buffer, LSoundTime frames)
     }
 }
 
-void LAudioMixerStream::MixSource(LAudioMixerSource* node, float* output, LSoundTime frames, uint8_t out_channels)
+void LAudioMixerStream::MixSource(LAudioMixerSource* node, float* output, LSoundTime frames,
+                                  uint8_t out_channels)
 {
     const int in_ch = node->source->GetChannels();
     if (static_cast<uint64_t>(frames) * in_ch > kScratchSamples)

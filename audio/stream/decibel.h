@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
-template <typename T>
-class LdB;
+template <typename T> class LdB;
 
-template <>
-class LdB<signed char>
+template <> class LdB<signed char>
 {
 public:
     // -127 (stored as the byte 129) and -128 mean silence.

@@ -19,7 +19,8 @@ bool IsUsable(const LSoundSource& s)
 
 } // namespace
 
-LDuckingSource::LDuckingSource(const LSoundSource& music, const LSoundSource& voice, LdB<signed char> duck_level)
+LDuckingSource::LDuckingSource(const LSoundSource& music, const LSoundSource& voice,
+                               LdB<signed char> duck_level)
     : LSoundFilterSource(music), side_(voice), duck_level_(duck_level), segment_left_(kForever)
 {
     fade_down_ = rate_ >= 1 ? rate_ / 10 : 0;
@@ -107,6 +108,9 @@ void LDuckingSource::Decide(LSoundTime now)
         }
         if (!ended)
             return;
+        // The next decision starts where this block ends, so the index moves
+        // past it and stays in step with the decision origin.
+        read_index_ = (read_index_ + 1) & (kRingSize - 1);
         segment = std::max(scan_distance_ + b - fade_up_, b);
         state_ = kHolding;
         break;
@@ -128,6 +132,8 @@ void LDuckingSource::Decide(LSoundTime now)
         }
         if (!found)
             return;
+        read_index_ = (read_index_ + 1) & (kRingSize - 1);
+        quiet_count_ = 0;
         // Fully down at the end of the first loud block.
         const LSoundTime d = b + scan_distance_;
         if (d > fade_down_) {
@@ -175,6 +181,9 @@ void LDuckingSource::Process(float* samples, LSoundTime frames, LSoundTime start
         }
         segment_left_ -= k;
         done += k;
+        // Land exactly on the target, so a silent duck level really mutes.
+        if (segment_left_ == 0)
+            gain_ = target;
     }
 }
 

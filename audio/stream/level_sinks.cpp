@@ -107,7 +107,8 @@ float LLevelHistogramSink::Percentile(bool* found, float p)
     }
     if (counted_blocks_ <= 0)
         return 0.0f;
-    int64_t target = static_cast<int64_t>((1.0 - static_cast<double>(p)) * static_cast<double>(counted_blocks_));
+    int64_t target =
+        static_cast<int64_t>((1.0 - static_cast<double>(p)) * static_cast<double>(counted_blocks_));
     target = std::max<int64_t>(target, 1);
     int64_t sum = 0;
     for (int bin = kBins - 1; bin >= 0; --bin) {
@@ -142,15 +143,16 @@ LGatedLoudnessSink::LGatedLoudnessSink(int32_t rate, uint8_t channels)
 
 void LGatedLoudnessSink::Complete(Window& w)
 {
-    const float v = w.count > 0 ? static_cast<float>(std::sqrt(w.energy / static_cast<double>(w.count)))
-                                : 0.70710677f;
+    const float v =
+        w.count > 0 ? static_cast<float>(std::sqrt(w.energy / static_cast<double>(w.count))) : 0.70710677f;
     w.count = 0;
     w.energy = 0.0;
     current_ = (current_ + 1) % 4;
     // Absolute gate at -70 dB, relative gate 10 dB below the running level.
     if (v >= absolute_gate_ && v > level_ * 0.31622776601683794) {
         const double k = static_cast<double>(gated_windows_);
-        level_ = static_cast<float>(std::sqrt((static_cast<double>(v) * v + k * level_ * level_) / (k + 1.0)));
+        level_ =
+            static_cast<float>(std::sqrt((static_cast<double>(v) * v + k * level_ * level_) / (k + 1.0)));
         gated_windows_ += 1;
     }
 }

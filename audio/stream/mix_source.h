@@ -38,8 +38,8 @@ private:
 
 struct LSequenceItem
 {
-    LSoundSource stream;      // may be failed or the null stream
-    int64_t duration_ms = 0;  // silence played when the stream is unusable
+    LSoundSource stream;     // may be failed or the null stream
+    int64_t duration_ms = 0; // silence played when the stream is unusable
 };
 
 class LSequenceSource : public LSoundSourceBase

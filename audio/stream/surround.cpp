@@ -35,7 +35,8 @@ double ValueAt(const SurroundPointList& list, double t, int32_t height)
     const SurroundPathPoint& b = list.points[seg + 1];
     double value = a.value;
     if (b.time != a.time)
-        value = a.value + (static_cast<double>(b.value) - a.value) * (t - a.time) / (static_cast<double>(b.time) - a.time);
+        value = a.value + (static_cast<double>(b.value) - a.value) * (t - a.time) /
+                              (static_cast<double>(b.time) - a.time);
     return (h - value) / h;
 }
 
