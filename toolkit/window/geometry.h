@@ -2,6 +2,12 @@
 
 // Conversions between the toolkit's integer backing pixels (y down, the
 // client area starting at the top of the tool bar) and the platform's points.
+// Screen pixels are each screen's backing pixels, y down from the top of the
+// primary screen; a screen right of the primary starts at its pixel width,
+// one below it at its pixel height.
+
+#include "platform/ui/screen.h"
+#include "toolkit/window/paint/paint_types.h"
 
 namespace plat {
 class View;
@@ -13,3 +19,24 @@ double GetBackingScaleFactor(const plat::View* view);
 // The visible tool bar's height in pixels; 0 unless the view is its window's
 // content view and the tool bar shows.
 int GetToolbarHeight(const plat::View* view);
+// A rectangle in screen pixels to screen points; the zero rectangle without
+// screens. The screen it was placed on goes to outScreen (null first).
+plat::Rect ConvertPixelsToScreenRect(const LRectangle& pixels, const plat::Screen** outScreen = nullptr);
+// The reverse, for a rectangle on the given screen.
+LRectangle ConvertScreenRectToScreenPixels(const plat::Rect& rect, const plat::Screen& screen);
+// The work area of the view's window's screen (else the main screen).
+void GetScreenWorkArea(const plat::View* view, LRectangle* out);
+// The pointer in screen pixels; (0, 0) without screens.
+void GetMouseScreenPosition(LPoint* out);
+// An 11 x 17 rectangle at the pointer: in the view's window pixels (left
+// unchanged when the view is in no window), else in screen pixels.
+void GetMouseCursorRect(LRectangle* out, const plat::View* view);
+
+// Control lookup by id (the native-controls layer adds its operations here).
+struct LControl
+{
+    // The view's subviews (one level into container controls), then its
+    // siblings; null when none has the id.
+    static plat::View* Find(plat::View* view, int id);
+    static void ShowView(plat::View* view, bool show);
+};

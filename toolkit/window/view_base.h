@@ -58,6 +58,9 @@ public:
     // Views that forward commands for their window answer true.
     virtual bool CanRouteCommands() const { return false; }
 
+    // Container controls (up-down, radio group) whose parts carry tags.
+    virtual bool HoldsTaggedParts() const { return false; }
+
     // Custom-drawn control views answer these.
     virtual bool IsPaintControlView() const { return false; }
     virtual LPaintControlInput* PaintControl() const { return nullptr; }

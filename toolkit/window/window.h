@@ -165,6 +165,13 @@ public:
     // classes call it when they create one).
     void BindTopLevel(plat::Window* window, LWindowManagerBase* manager, bool panel);
 
+    // Geometry in pixels: the client area of a top-level window includes its
+    // tool bar.
+    void GetSize(int* width, int* height) const;
+    void PlaceSubview(plat::View* subview, int x, int y, int width, int height);
+    // Screen pixels (y down from the top of the primary screen).
+    void SetRect(int x, int y, int width, int height, bool keepOnScreen);
+
     plat::Ref<plat::View> view;
     bool closing = false;
     LList<LWindowDeleteChildSafeListItemBase> deleteList;
