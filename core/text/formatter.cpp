@@ -458,7 +458,6 @@ void PutThroughCLibrary(Out& out, const char* spec, CValue kind, uint64_t value,
 }
 
 const wchar_t kEmptyWide[1] = {0};
-const char kEmptyNarrow[1] = {0};
 
 template <class Out> void RunEngine(Out& out, const char* f, const LFormatArg* args)
 {
@@ -589,13 +588,16 @@ template <class Out> void RunEngine(Out& out, const char* f, const LFormatArg* a
         default: {
             const LFormatArg* a = cursor.Take();
             BuildPrintfSpec(cspec, spec, true, conv);
-            if (conv == 'S') {
-                uint64_t v;
-                if (spec.modifier == 'h') {
-                    v = a && a->type == kFormatArgText ? a->value : uintptr_t(kEmptyNarrow);
-                } else {
-                    v = a && a->type == kFormatArgWideText ? a->value : uintptr_t(kEmptyWide);
-                }
+            if (conv == 'S' && spec.modifier == 'h') {
+                // "%hS" means a narrow string, but glibc would read the pointer as
+                // wide characters past its end; it is formatted here like "%s".
+                const char* s = TextOf(a);
+                if (!s)
+                    s = "";
+                uint64_t n = spec.precision >= 0 ? strnlen(s, size_t(spec.precision)) : std::strlen(s);
+                PutPadded(out, spec, s, n);
+            } else if (conv == 'S') {
+                uint64_t v = a && a->type == kFormatArgWideText ? a->value : uintptr_t(kEmptyWide);
                 if (a && a->type == kFormatArgNull)
                     v = 0;
                 PutThroughCLibrary(out, cspec, CValue::Pointer, v, 0.0, kPrintfStackBuffer);

@@ -1,9 +1,6 @@
 #include "core/threads/helper_process_channel.h"
 
-#if __has_include("core/threads/signal_object.h")
 #include "core/threads/signal_object.h"
-#define HAVE_SIGNAL_OBJECT 1
-#endif
 
 #include <errno.h>
 #include <fcntl.h>
@@ -173,13 +170,8 @@ int HelperProcessChannel::PollLoop(pollfd* fds, uint64_t count, uint32_t ms)
 
 int HelperProcessChannel::Wait(const LSignalObject& signal, uint32_t ms)
 {
-#ifdef HAVE_SIGNAL_OBJECT
     pollfd p{signal.ReadFd(), POLLIN, 0};
     return PollLoop(&p, 1, ms);
-#else
-(void)signal;
-    return PollLoop(nullptr, 0, ms); // TEMPORARY until the signal object lands
-#endif
 }
 
 int HelperProcessChannel::WaitAny(LPollSet* set, uint32_t ms)

@@ -7,8 +7,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 int LTaskContext::WaitForCancel()
@@ -34,15 +32,11 @@ void LTaskContext::EndIndeterminateProgress() {}
 
 // ShowMessageFormatted ---------------------------------------------------------
 
-void ShowMessageFormatted(LTaskContext* context, const char* format, ...)
+void ShowMessageFormattedArgs(LTaskContext* context, const char* format, const LFormatArg* args)
 {
-    constexpr size_t kMaxMessage = 8191;
+    constexpr int32_t kMaxMessage = 8191;
     char text[kMaxMessage + 1];
-    va_list args;
-    va_start(args, format);
-    // Interim: plain vsnprintf until the shared formatter is in.
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+    FormatToBuffer(text, sizeof text, format, args);
     context->ShowMessage(text);
 }
 

@@ -5,6 +5,8 @@
 // stands behind it (a progress window, a worker thread, a child process, or
 // nothing) decides the rest.
 
+#include "core/text/formatter.h"
+
 #include <poll.h>
 
 #include <cstdint>
@@ -57,7 +59,13 @@ protected:
 class LQueuedNotifyDataHandler;
 
 // Shows a formatted message of at most 8191 characters through ShowMessage.
-void ShowMessageFormatted(LTaskContext* context, const char* format, ...);
+void ShowMessageFormattedArgs(LTaskContext* context, const char* format, const LFormatArg* args);
+
+template <class... A> void ShowMessageFormatted(LTaskContext* context, const char* format, const A&... args)
+{
+    const LFormatArg list[] = {LFormatArg(args)..., LFormatArg()};
+    ShowMessageFormattedArgs(context, format, static_cast<const LFormatArg*>(list));
+}
 
 // Never cancels and shows nothing; safe on any thread.
 class LNullTaskContext : public LTaskContext

@@ -318,8 +318,7 @@ bool LDetachedThread::StartDetached(LDetachedThreadList* owner, int priority)
     owner->head_ = this;
     if (!StartWith(priority, &LDetachedThread::DetachedEntry)) {
         owner->head_ = next_;
-        next_ = nullptr;
-        owner_ = nullptr;
+        delete this;
         return false;
     }
     return StartedSignal().IsSet();

@@ -124,8 +124,10 @@ class LDetachedThreadList;
 class LDetachedThread : public LThread
 {
 public:
-    // Lists the thread and starts it; false when it could not be created or
-    // was stopped before it began (it stays listed for StopAll then).
+    // Lists the thread and starts it. From then on the list or the thread
+    // itself owns it: the caller must not touch it after this call. False
+    // when it could not be created (it is deleted at once) or was stopped
+    // before it began (it stays listed for StopAll).
     bool StartDetached(LDetachedThreadList* owner, int priority);
 
 private:

@@ -153,7 +153,7 @@ void LCocoaViewBase::UpdateTrackingAreas()
 void LCocoaViewBase::MouseDown(const plat::Event& e)
 {
     plat::Ref<plat::View> keep(this);
-    LoseEditControlFocus();
+    LoseEditControlFocus(this);
     gDraggedView = plat::Ref<plat::View>();
     if (HandlerEnabled()) {
         bMouseDown = true;
@@ -445,6 +445,37 @@ void LCocoaViewBase::FlagsChanged(const plat::Event& e)
         break;
     }
     plat::View::FlagsChanged(e);
+}
+
+namespace {
+const char kResignDoneKey = 0;
+} // namespace
+
+void SetFirstResponderResignDone(plat::Window* window, bool done)
+{
+    if (window)
+        window->SetAssociatedValue(&kResignDoneKey, done ? 1 : 0);
+}
+
+bool FirstResponderResignDone(const plat::Window* window)
+{
+    return window && window->AssociatedValue(&kResignDoneKey) != 0;
+}
+
+void LoseEditControlFocus(plat::View* view)
+{
+    plat::Window* w = view ? view->GetWindow() : nullptr;
+    if (!w || FirstResponderResignDone(w))
+        return;
+    auto* editing = dynamic_cast<LCocoaViewBase*>(w->FirstResponder());
+    if (editing && editing != view && editing->IsEditableText()) {
+        // The edit ends either way: the field commits as it resigns.
+        if (!w->MakeFirstResponder(view))
+            w->MakeFirstResponder(nullptr);
+    }
+    SetFirstResponderResignDone(w, true);
+    plat::Ref<plat::Window> keep(w);
+    platform::RunLoop::Post([keep] { SetFirstResponderResignDone(keep.get(), false); });
 }
 
 void DetachPaintControlsInView(plat::View* view)

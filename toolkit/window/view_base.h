@@ -78,8 +78,6 @@ public:
     void ScrollWheel(const plat::Event& e) override;
     void UpdateTrackingAreas() override;
     void HandleHoverTimer();
-    // The toolkit's edit-ending hook (text fields override).
-    virtual void LoseEditControlFocus() {}
     // Editable text views (fields, text views) answer true.
     virtual bool IsEditableText() const { return false; }
     // Whether the view's superview is the toolkit's scroll view (or its clip).
@@ -126,6 +124,13 @@ class LCocoaWindowContentView : public LCocoaViewBase
 public:
     using LCocoaViewBase::LCocoaViewBase;
 };
+
+// Ends text editing in the view's window before a press acts: an editable
+// text first responder hands first-responder status to the view (or gives it
+// up when the view refuses). Only the first request of a run-loop turn acts.
+void LoseEditControlFocus(plat::View* view);
+void SetFirstResponderResignDone(plat::Window* window, bool done);
+bool FirstResponderResignDone(const plat::Window* window);
 
 // Runs DetachPaintControl on every custom-drawn control view under the view,
 // depth first, each after its own subtree.

@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"[%s]", {static_cast<const char*>(nullptr)}, "[]"}, FormatCase{"[%s]", {nullptr}, "[]"},
         FormatCase{"[%s]", {L"wide"}, "[]"}, FormatCase{"[%s]", {42}, "[]"},
         FormatCase{"[%3s]", {nullptr}, "[   ]"}, FormatCase{"%ls", {L"wide"}, "wide"},
+        FormatCase{"%S", {L"wide"}, "wide"}, FormatCase{"%hS|%hS", {"narrow", 5}, "narrow|"},
+        FormatCase{"%-7hS|", {"ab"}, "ab     |"}, FormatCase{"%C", {'A'}, "A"},
         // Characters, %n and %%.
         FormatCase{"%c", {'A'}, "A"}, FormatCase{"%3c", {0}, "  "}, FormatCase{"%-3c|", {'x'}, "x  |"},
         FormatCase{"%03c", {'x'}, "00x"}, FormatCase{"%c", {0x141}, "A"}, FormatCase{"a%nb%d", {7, 8}, "ab8"},

@@ -228,3 +228,44 @@ TEST_F(ToolkitMouse, MonitoringMarkRoutesThroughAMonitorInScreenPixels)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ToolkitMouse, PressEndsTextEditingOncePerTurn)
+{
+    struct Field : LCocoaViewBase
+    {
+        using LCocoaViewBase::LCocoaViewBase;
+        int commits = 0;
+        bool IsEditableText() const override { return true; }
+        bool AcceptsFirstResponder() const override { return true; }
+        bool ResignFirstResponder() override
+        {
+            ++commits;
+            return true;
+        }
+    };
+    auto field = plat::MakeRef<Field>(plat::Rect{200, 200, 100, 20}, &w);
+    content->AddSubview(field.get());
+    ASSERT_TRUE(w.nsWindow->MakeFirstResponder(field.get()));
+    hl::Press(w.nsWindow.get(), At(10, 10));
+    hl::Release(w.nsWindow.get(), At(10, 10));
+    EXPECT_EQ(field->commits, 1);
+    EXPECT_EQ(w.nsWindow->FirstResponder(), content) << "the pressed view took over";
+    EXPECT_TRUE(FirstResponderResignDone(w.nsWindow.get()));
+    ASSERT_TRUE(w.nsWindow->MakeFirstResponder(field.get()));
+    LoseEditControlFocus(content); // same turn: no effect
+    EXPECT_EQ(w.nsWindow->FirstResponder(), field.get());
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
+    EXPECT_FALSE(FirstResponderResignDone(w.nsWindow.get()));
+    auto plain = plat::MakeRef<plat::View>();
+    content->AddSubview(plain.get());
+    LoseEditControlFocus(plain.get()); // a view that refuses: the field still ends
+    EXPECT_EQ(w.nsWindow->FirstResponder(), nullptr);
+    EXPECT_EQ(field->commits, 2);
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // A top-level test window: a content view of the toolkit's class bound to
 // a recording window object, on a fresh headless screen.
 
+#include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
@@ -68,6 +69,9 @@ protected:
     }
     void TearDown() override
     {
+        // Posted work may hold the last reference to a window for one turn.
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
         EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a test leaked a window";
     }
 };

@@ -1,0 +1,526 @@
+#include "core/files/folders.h"
+
+#include "core/files/app_folders.h"
+#include "core/files/file_io.h"
+#include "core/text/paths.h"
+#include "core/threads/task_context.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+constexpr size_t kPathSize = 260;
+
+void CopyCut(char* out, const char* text)
+{
+    size_t n = strnlen(text ? text : "", kPathSize - 1);
+    memcpy(out, text ? text : "", n);
+    out[n] = 0;
+}
+
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+bool IsDotEntry(const char* name)
+{
+    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+}
+
+std::string Join(const char* folder, const char* name)
+{
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path + name;
+}
+
+// Default presets and sounds that an update replaces; the user's own files
+// beside them are kept.
+const char* const kDefaultFiles[] = {
+    "presets/AM Radio.ecf",
+    "presets/Alien.ecf",
+    "presets/Angel.ecf",
+    "presets/Astronaut.ecf",
+    "presets/Auditorium.ecf",
+    "presets/Autotune Pitch.ecf",
+    "presets/Autotune Robot.ecf",
+    "presets/Bathroom.ecf",
+    "presets/Big Guy.ecf",
+    "presets/Cartoon.ecf",
+    "presets/Cave Monster.ecf",
+    "presets/Cave.ecf",
+    "presets/CB Radio.ecf",
+    "presets/Child.ecf",
+    "presets/Chipmunk.ecf",
+    "presets/Concert Hall.ecf",
+    "presets/Cyborg.ecf",
+    "presets/Darth Vader.ecf",
+    "presets/Demon.ecf",
+    "presets/Dracula.ecf",
+    "presets/Ethereal.ecf",
+    "presets/Fairy.ecf",
+    "presets/Female.ecf",
+    "presets/Frankenstein.ecf",
+    "presets/Geek.ecf",
+    "presets/Goblin.ecf",
+    "presets/Grand Canyon.ecf",
+    "presets/Hangar.ecf",
+    "presets/Heroic.ecf",
+    "presets/Impossible.ecf",
+    "presets/Jumpin' Jack.ecf",
+    "presets/Klaxon.ecf",
+    "presets/Lost in Space.ecf",
+    "presets/Male.ecf",
+    "presets/Nice and Clean.ecf",
+    "presets/Ogre.ecf",
+    "presets/Old Male.ecf",
+    "presets/Old Woman.ecf",
+    "presets/Pirate.ecf",
+    "presets/Pixie.ecf",
+    "presets/Professional Broadcast Female.ecf",
+    "presets/Professional Broadcast Male.ecf",
+    "presets/Protocol Droid.ecf",
+    "presets/Robot.ecf",
+    "presets/Robot 2.ecf",
+    "presets/Squeaky.ecf",
+    "presets/Stadium Announcer.ecf",
+    "presets/Super Villain.ecf",
+    "presets/Teenager.ecf",
+    "presets/Telephone.ecf",
+    "presets/TV-Radio Advertisement.ecf",
+    "sounds/cbradio_end.wav",
+    "sounds/beat.wav",
+    "sounds/accent.wav",
+    "sounds/bassdrum.wav",
+    "sounds/claves.wav",
+    "sounds/cymbal.wav",
+    "sounds/mojostick.wav",
+    "sounds/xylophone.wav",
+};
+
+bool CopyTree(const char* targetRoot, const char* source, const char* target, bool defaultsOnly)
+{
+    if (!IsDirectory(source))
+        return false;
+    if (!IsDirectory(target) && !CreateDirectoryPath(target))
+        return false;
+    DIR* dir = opendir(source);
+    if (!dir)
+        return false;
+    bool ok = true;
+    while (dirent* e = readdir(dir)) {
+        if (IsDotEntry(e->d_name))
+            continue;
+        std::string from = Join(source, e->d_name);
+        std::string to = Join(target, e->d_name);
+        struct stat st;
+        if (lstat(from.c_str(), &st) != 0) {
+            ok = false;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            mkdir(to.c_str(), 0777);
+            ok = CopyTree(targetRoot, from.c_str(), to.c_str(), defaultsOnly) && ok;
+            continue;
+        }
+        if (defaultsOnly && access(to.c_str(), F_OK) == 0) {
+            size_t rootLength = strlen(targetRoot);
+            const char* relative = to.c_str() + (to.compare(0, rootLength, targetRoot) == 0 ? rootLength : 0);
+            while (*relative == '/')
+                ++relative;
+            if (!IsReplaceableDefaultFile(relative))
+                continue;
+        }
+        ok = CopyFileReplacing(from.c_str(), to.c_str()) && ok;
+    }
+    closedir(dir);
+    return ok;
+}
+
+// Removes everything below path (links removed, never followed), then path.
+bool DeleteTree(const char* path)
+{
+    DIR* dir = opendir(path);
+    if (dir) {
+        while (dirent* e = readdir(dir)) {
+            if (IsDotEntry(e->d_name))
+                continue;
+            std::string child = Join(path, e->d_name);
+            struct stat st;
+            if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                DeleteTree(child.c_str());
+            else
+                unlink(child.c_str());
+        }
+        closedir(dir);
+    }
+    return rmdir(path) == 0;
+}
+
+} // namespace
+
+bool LDirectoryEnumerator::Accept(const char* name)
+{
+    if (IsDotEntry(name) || strncmp(name, "__MACOSX", 8) == 0)
+        return false;
+    char lowerName[kPathSize], lowerPattern[kPathSize];
+    CopyCut(lowerName, name);
+    CopyCut(lowerPattern, pattern_);
+    for (char* p = lowerName; *p; ++p)
+        *p = char(tolower((unsigned char)*p));
+    for (char* p = lowerPattern; *p; ++p)
+        *p = char(tolower((unsigned char)*p));
+    return WildcardMatch(lowerPattern, lowerName);
+}
+
+bool LDirectoryEnumerator::ReadEntry()
+{
+    errno = 0;
+    entry_ = readdir(dir_);
+    if (!entry_) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void LDirectoryEnumerator::Close()
+{
+    if (dir_)
+        closedir(dir_);
+    dir_ = nullptr;
+    entry_ = nullptr;
+}
+
+bool LDirectoryEnumerator::Open(const char* folder, const char* pattern)
+{
+    Close();
+    if (!IsDirectory(folder))
+        return false;
+    dir_ = opendir(folder);
+    if (!dir_)
+        return false;
+    CopyCut(folder_, folder);
+    CopyCut(pattern_, pattern ? pattern : "*");
+    return Next();
+}
+
+bool LDirectoryEnumerator::Next()
+{
+    while (dir_ && ReadEntry()) {
+        if (Accept(entry_->d_name))
+            return true;
+    }
+    return false;
+}
+
+bool LDirectoryEnumerator::OpenPath(const char* path)
+{
+    struct stat st;
+    if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+        char folder[kPathSize];
+        CopyCut(folder, path);
+        const char* name = path;
+        char* cut = nullptr;
+        for (char* p = folder; *p; ++p)
+            if (IsSeparator(*p))
+                cut = p;
+        if (cut) {
+            name = path + (cut - folder) + 1;
+            if (cut == folder)
+                cut[1] = 0; // the root folder itself
+            else
+                *cut = 0;
+        } else {
+            strcpy(folder, ".");
+        }
+        return Open(folder, name);
+    }
+    return Open(path, "*");
+}
+
+bool WildcardMatch(const char* pattern, const char* text)
+{
+    // Iterative matching with one backtrack point: linear in practice, no
+    // recursion depth from hostile patterns.
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*text) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = text;
+        } else if (*pattern == '?' || *pattern == *text) {
+            ++pattern;
+            ++text;
+        } else if (star) {
+            pattern = star + 1;
+            text = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == 0;
+}
+
+bool IsReachable(const char* path)
+{
+    return path && *path && access(path, F_OK) == 0;
+}
+
+bool IsDirectory(const char* path)
+{
+    struct stat st;
+    return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectoryPath(const char* path)
+{
+    char parent[kPathSize];
+    CopyCut(parent, path);
+    char* cut = nullptr;
+    for (char* p = parent; *p; ++p)
+        if (IsSeparator(*p))
+            cut = p;
+    if (cut && cut != parent) {
+        *cut = 0;
+        if (!IsReachable(parent) && !CreateDirectoryPath(parent))
+            return false;
+    }
+    return mkdir(path, 0777) == 0;
+}
+
+void GetAppSupportSubfolder(const char* name, char out[260])
+{
+    char support[kPathSize];
+    GetAppSupportFolder(support);
+    JoinPath(out, support, name, nullptr);
+    if (!IsReachable(out))
+        mkdir(out, 0777);
+}
+
+void GetSharedFolderPath(const char* name, char out[260])
+{
+    char shared[kPathSize];
+    GetAppSupportSubfolder("Shared", shared);
+    JoinPath(out, shared, name, nullptr);
+    // The folder lives in this user's own data folder, which no other user
+    // reaches; it is not made world-writable.
+    if (!IsReachable(out))
+        mkdir(out, 0777);
+}
+
+void ChmodTree(const char* path)
+{
+    chmod(path, 0777);
+    struct stat st;
+    if (lstat(path, &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    DIR* dir = opendir(path);
+    if (!dir)
+        return;
+    while (dirent* e = readdir(dir)) {
+        if (IsDotEntry(e->d_name))
+            continue;
+        std::string child = Join(path, e->d_name);
+        struct stat cst;
+        if (lstat(child.c_str(), &cst) != 0 || S_ISLNK(cst.st_mode))
+            continue;
+        ChmodTree(child.c_str());
+    }
+    closedir(dir);
+}
+
+void GetSharedComponentsFolder(char out[260])
+{
+    // The maker's folder beside ours in the user's data folder.
+    char support[kPathSize];
+    GetAppSupportFolder(support);
+    char* cut = strrchr(support, '/');
+    if (cut && cut != support)
+        *cut = 0;
+    JoinPath(out, support, "Orvo Software/Components/shared", nullptr);
+    if (!IsReachable(out))
+        CreateDirectoryPath(out);
+}
+
+bool GetSharedComponentFile(const char* name, char out[260])
+{
+    char folder[kPathSize];
+    GetSharedComponentsFolder(folder);
+    JoinPath(out, folder, name, nullptr);
+    return FileExists(out);
+}
+
+void MakeAbsolutePath(char out[260], const char* base, const char* relative, const char* suffix)
+{
+    const char* firstSep = relative;
+    while (*firstSep && !IsSeparator(*firstSep))
+        ++firstSep;
+    bool hasColon = memchr(relative, ':', size_t(firstSep - relative)) != nullptr;
+    if (IsSeparator(relative[0]) || hasColon) {
+        JoinPath(out, "", relative, suffix);
+        return;
+    }
+    char folder[kPathSize];
+    CopyCut(folder, base ? base : "");
+    for (;;) {
+        if (relative[0] == '.' && IsSeparator(relative[1])) {
+            relative += 2;
+        } else if (relative[0] == '.' && relative[1] == '.' && IsSeparator(relative[2])) {
+            relative += 3;
+            size_t n = strlen(folder);
+            if (n >= 2) {
+                // Back from the third-to-last character, so a trailing
+                // separator does not count as the folder's end.
+                for (size_t i = n - 2; i-- > 0;) {
+                    if (IsSeparator(folder[i])) {
+                        folder[i + 1] = 0;
+                        break;
+                    }
+                }
+            }
+        } else {
+            break;
+        }
+    }
+    JoinPath(out, folder, relative, suffix);
+}
+
+void GetFirstPathComponent(char out[260], const char* path)
+{
+    CopyCut(out, path);
+    for (size_t i = 2; out[i - 1] && out[i]; ++i) {
+        if (IsSeparator(out[i])) {
+            out[i] = 0;
+            return;
+        }
+    }
+}
+
+void MakeUniquePath(char out[260], const char* folder, const char* name, const char* suffix)
+{
+    JoinPath(out, folder, name, suffix);
+    for (unsigned n = 0; access(out, F_OK) == 0; ++n) {
+        char numbered[kPathSize];
+        snprintf(numbered, sizeof numbered, "%.240s_%u", name, n);
+        JoinPath(out, folder, numbered, suffix);
+    }
+}
+
+bool SanitizeFileName(const char* text, char out[260])
+{
+    size_t n = 0;
+    for (const char* p = text ? text : ""; *p && n < kPathSize - 1; ++p) {
+        unsigned char c = (unsigned char)*p;
+        if (c < 32 || c == ':' || c == '\\' || c == '/')
+            continue;
+        if (c == '.' && n == 0)
+            continue;
+        out[n++] = char(c);
+    }
+    out[n] = 0;
+    return n > 0;
+}
+
+bool CopyDirectoryTree(const char* source, const char* target)
+{
+    return CopyTree(target, source, target, false);
+}
+
+bool InstallDefaultFiles(const char* targetRoot, const char* source, const char* target)
+{
+    return CopyTree(targetRoot, source, target, true);
+}
+
+bool IsReplaceableDefaultFile(const char* relativePath)
+{
+    for (const char* f : kDefaultFiles)
+        if (strcmp(f, relativePath) == 0)
+            return true;
+    return false;
+}
+
+bool DeleteDirectoryTree(const char* path)
+{
+    return DeleteTree(path);
+}
+
+bool DeleteDirectoryContents(const char* path)
+{
+    return DeleteTree(path);
+}
+
+bool RemoveDirectoryFiles(const char* path)
+{
+    DIR* dir = opendir(path);
+    if (dir) {
+        while (dirent* e = readdir(dir)) {
+            std::string child = Join(path, e->d_name);
+            struct stat st;
+            if (lstat(child.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+                unlink(child.c_str());
+        }
+        closedir(dir);
+    }
+    return rmdir(path) == 0;
+}
+
+int DeleteOldFilesWithProgress(LTaskContext* task, const char* folder)
+{
+    task->SetStatusText("Please wait...", 0);
+    DIR* dir = opendir(folder);
+    if (!dir)
+        return 2;
+    uint64_t n = 0;
+    while (dirent* e = readdir(dir))
+        if (!IsDotEntry(e->d_name))
+            ++n;
+    if (n == 0) {
+        closedir(dir);
+        return 0;
+    }
+    rewinddir(dir);
+    time_t cutoff = time(nullptr) - kOldFileAgeSeconds;
+    uint64_t done = 0;
+    int result = 0;
+    while (dirent* e = readdir(dir)) {
+        if (IsDotEntry(e->d_name))
+            continue;
+        if (task->IsCancelled()) {
+            result = 1;
+            break;
+        }
+        std::string child = Join(folder, e->d_name);
+        struct stat st;
+        if (lstat(child.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) {
+                LSubTaskContext sub(task, double(done) / double(n), 1.0 / double(n));
+                int r = DeleteOldFilesWithProgress(&sub, child.c_str());
+                if (r == 1) {
+                    result = 1;
+                    break;
+                }
+                if (r == 0)
+                    rmdir(child.c_str()); // only succeeds when it became empty
+            } else if (st.st_mtime <= cutoff) {
+                unlink(child.c_str());
+            }
+        }
+        ++done;
+        task->SetProgress(double(done) / double(n));
+    }
+    closedir(dir);
+    return result;
+}

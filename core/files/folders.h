@@ -1,0 +1,99 @@
+#pragma once
+
+// Folder work of the core: listing with a name pattern, creating and resolving
+// paths, copying and deleting trees, the program's own support folders.
+// Paths are 260-byte buffers; a path is reachable when it exists.
+
+#include <dirent.h>
+
+#include <cstdint>
+
+class LTaskContext;
+
+// Lists a folder; subclasses decide which entries to take.
+class LDirectoryEnumerator
+{
+public:
+    LDirectoryEnumerator() = default;
+    LDirectoryEnumerator(const LDirectoryEnumerator&) = delete;
+    LDirectoryEnumerator& operator=(const LDirectoryEnumerator&) = delete;
+    virtual ~LDirectoryEnumerator() { Close(); }
+
+    // Moves to the first accepted entry; false when nothing is accepted.
+    bool Open(const char* folder, const char* pattern);
+    // A regular file lists its folder with its name as the pattern; anything
+    // else is listed with "*".
+    bool OpenPath(const char* path);
+    // The next accepted entry; false (stream closed) at the end.
+    bool Next();
+    void Close();
+
+    // "." and "..", names starting with "__MACOSX" and names the pattern does
+    // not match (case-insensitively) are refused.
+    virtual bool Accept(const char* name);
+
+    const char* Name() const { return entry_ ? entry_->d_name : ""; }
+    const char* Folder() const { return folder_; }
+    const char* Pattern() const { return pattern_; }
+
+protected:
+    bool ReadEntry();
+
+    DIR* dir_ = nullptr;
+    dirent* entry_ = nullptr;
+    char folder_[260] = {};
+    char pattern_[260] = {};
+};
+
+// Takes every entry, "." and ".." included.
+class LDirectoryIterator : public LDirectoryEnumerator
+{
+public:
+    bool Accept(const char*) override { return true; }
+};
+
+// "?" one character, "*" any run (also none); everything else itself.
+bool WildcardMatch(const char* pattern, const char* text);
+
+bool IsReachable(const char* path);
+bool IsDirectory(const char* path);
+
+// Creates missing parents first; true when the final mkdir (0777) succeeded.
+bool CreateDirectoryPath(const char* path);
+// name below the program's support folder, created when missing.
+void GetAppSupportSubfolder(const char* name, char out[260]);
+// name below the support folder's "Shared" subfolder, created when missing.
+void GetSharedFolderPath(const char* name, char out[260]);
+// chmod 0777 on path and everything below it (links not followed).
+void ChmodTree(const char* path);
+// The maker's shared components folder, created when missing.
+void GetSharedComponentsFolder(char out[260]);
+bool GetSharedComponentFile(const char* name, char out[260]);
+
+// relative against base: absolute paths (and "C:"-style ones) stay, "./" is
+// dropped and each "../" climbs one folder of base; then base, rest, suffix.
+void MakeAbsolutePath(char out[260], const char* base, const char* relative, const char* suffix);
+// "/Users/name/x" gives "/Users".
+void GetFirstPathComponent(char out[260], const char* path);
+// folder/name+suffix, or folder/name_N+suffix for the first N not in use.
+void MakeUniquePath(char out[260], const char* folder, const char* name, const char* suffix);
+// Drops control characters, ':', '\' and '/', and leading dots; false when
+// nothing is left.
+bool SanitizeFileName(const char* text, char out[260]);
+
+bool CopyDirectoryTree(const char* source, const char* target);
+// As CopyDirectoryTree, but an existing file is replaced only when it is one
+// of the program's default presets and sounds.
+bool InstallDefaultFiles(const char* targetRoot, const char* source, const char* target);
+bool IsReplaceableDefaultFile(const char* relativePath);
+// Deletes path and everything below it; symbolic links are removed, never
+// followed.
+bool DeleteDirectoryTree(const char* path);
+bool DeleteDirectoryContents(const char* path);
+// Unlinks the files of path, then removes it (fails while subfolders remain).
+bool RemoveDirectoryFiles(const char* path);
+
+constexpr int64_t kOldFileAgeSeconds = 2592000; // 30 days
+// Deletes files last modified 30 days ago or earlier, below folder, and the
+// folders that become empty. 0 done, 1 cancelled, 2 folder not reachable.
+int DeleteOldFilesWithProgress(LTaskContext* task, const char* folder);

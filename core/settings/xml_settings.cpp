@@ -1,0 +1,232 @@
+#include "core/settings/xml_settings.h"
+
+#include "core/files/file_io.h"
+#include "core/files/file_lock.h"
+#include "core/files/folders.h"
+#include "core/formats/xml_document.h"
+#include "core/settings/system_info.h"
+#include "core/text/paths.h"
+#include "core/text/string_long.h"
+#include "core/text/utf_conversion.h"
+#include "core/threads/task_context.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kParserMemoryFactor = 20;
+constexpr mode_t kNewFileMode = 0644;
+
+void SetError(char errorText[260], const char* format, const char* path)
+{
+    snprintf(errorText, 260, format, path ? path : "");
+}
+
+// UTF-16 units after a byte-order mark, as UTF-8.
+std::string Utf16ToUtf8(const uint8_t* bytes, uint64_t n, bool bigEndian)
+{
+    uint64_t units = n / 2;
+    std::vector<uint16_t> text(units + 1, 0);
+    for (uint64_t i = 0; i < units; ++i) {
+        uint8_t a = bytes[2 * i], b = bytes[2 * i + 1];
+        text[i] = bigEndian ? uint16_t(a << 8 | b) : uint16_t(b << 8 | a);
+    }
+    std::vector<char> out(units * 3 + 1, 0);
+    UTF16ToUTF8(out.data(), text.data(), out.size());
+    return std::string(out.data());
+}
+
+bool WriteFully(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+void HomeFolder(char out[260])
+{
+    const char* home = getenv("HOME");
+    if (!home || !*home) {
+        const passwd* pw = getpwuid(getuid());
+        home = pw ? pw->pw_dir : "/";
+    }
+    snprintf(out, 260, "%s", home);
+}
+
+LXmlElement* FindOrAppend(LXmlElement* parent, const char* name)
+{
+    if (LXmlElement* found = LXmlElement::FindSibling(parent->children, name))
+        return found;
+    LXmlElement* e = LXmlElement::NewElement(name, parent->preserveSpace);
+    parent->AppendChild(e);
+    return e;
+}
+
+void ReadFromFile(const char* path, const char* section, const char* name, const char* def, char out[260])
+{
+    LXmlElement root;
+    root.preserveSpace = 1;
+    char error[260];
+    LNullTaskContext none;
+    LoadXmlFile(&root, &none, path, error);
+    const char* text = nullptr;
+    if (LXmlElement* s = LXmlElement::FindSibling(root.children, section))
+        if (LXmlElement* v = LXmlElement::FindSibling(s->children, name))
+            if (LStringMapNode* a = v->attributes.Find("value"))
+                text = a->value ? a->value->c_str() : "";
+    snprintf(out, 260, "%s", text ? text : (def ? def : ""));
+}
+
+bool WriteToFile(const char* path, const char* section, const char* name, const char* value)
+{
+    // The lock is taken before anything is read or written, and the file is
+    // only ever replaced whole, so readers never see a cut file and two
+    // writers never lose each other's change.
+    char lockPath[260];
+    snprintf(lockPath, sizeof lockPath, "%s.lck", path);
+    int lock = OpenLocked(lockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666, LOCK_EX, kLockTimeoutFile);
+    if (lock < 0)
+        return false;
+    LXmlElement root;
+    root.preserveSpace = 1;
+    char error[260];
+    LNullTaskContext none;
+    LoadXmlFile(&root, &none, path, error);
+    LXmlElement* s = FindOrAppend(&root, section);
+    LXmlElement* v = FindOrAppend(s, name);
+    v->attributes.Set("value", value ? value : "");
+    std::string text;
+    for (LXmlElement* e = root.children; e; e = e->next)
+        LXmlElement::Write(e, &text, 0);
+
+    std::string temp = std::string(path) + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    bool ok = fd >= 0;
+    if (ok) {
+        struct stat st;
+        fchmod(fd, stat(path, &st) == 0 ? (st.st_mode & 07777) : kNewFileMode);
+        ok = WriteFully(fd, text.data(), text.size()) && fsync(fd) == 0;
+        ok = close(fd) == 0 && ok;
+        ok = ok && rename(temp.c_str(), path) == 0;
+        if (!ok)
+            unlink(temp.c_str());
+    }
+    close(lock);
+    return ok;
+}
+
+} // namespace
+
+bool XmlFileFitsInMemory(uint64_t fileSize, uint64_t available)
+{
+    if (fileSize > UINT64_MAX / kParserMemoryFactor)
+        return false;
+    return fileSize * kParserMemoryFactor < available;
+}
+
+int LoadXmlFile(LXmlElement* root, LTaskContext* task, const char* path, char errorText[260])
+{
+    errorText[0] = 0;
+    struct stat st;
+    if (!FileExists(path) || stat(path, &st) != 0) {
+        SetError(errorText, "File does not exist: %s", path);
+        return 2;
+    }
+    if (!XmlFileFitsInMemory(uint64_t(st.st_size), GetAvailableMemory())) {
+        snprintf(errorText, 260, "Conversion failed. Low memory. The file is too large to convert.");
+        return 2;
+    }
+    if (task && task->IsCancelled())
+        return 1;
+    LStringLongTemplate<char> data;
+    if (!ReadWholeFile(path, &data)) {
+        SetError(errorText, "Cannot open xml file: %s", path);
+        return 2;
+    }
+    const auto* b = reinterpret_cast<const uint8_t*>(data.Text());
+    uint64_t n = data.Length();
+    std::string converted;
+    const char* text = data.Text();
+    if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        converted = Utf16ToUtf8(b + 2, n - 2, false);
+        text = converted.c_str();
+    } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        converted = Utf16ToUtf8(b + 2, n - 2, true);
+        text = converted.c_str();
+    } else if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        text += 3;
+    }
+    if (task && task->IsCancelled())
+        return 1;
+    errorText[0] = 0;
+    LXmlReader reader(text, errorText, task);
+    LXmlElement::Parse(root, &reader);
+    return task && task->IsCancelled() ? 1 : 0;
+}
+
+void GetSharedSettingsPath(char out[260])
+{
+    char shared[260];
+    GetAppSupportSubfolder("Shared", shared);
+    JoinPath(out, shared, "SharedSettings.xml", nullptr);
+}
+
+void LoadSharedSettings(LXmlElement* root)
+{
+    char path[260], error[260];
+    GetSharedSettingsPath(path);
+    LNullTaskContext none;
+    LoadXmlFile(root, &none, path, error);
+}
+
+void ReadSharedSetting(const char* section, const char* name, const char* def, char out[260])
+{
+    char path[260];
+    GetSharedSettingsPath(path);
+    ReadFromFile(path, section, name, def, out);
+}
+
+bool WriteSharedSetting(const char* section, const char* name, const char* value)
+{
+    char path[260];
+    GetSharedSettingsPath(path);
+    return WriteToFile(path, section, name, value);
+}
+
+void GetSettingsXmlPath(char out[260])
+{
+    char home[260], folder[260];
+    HomeFolder(home);
+    JoinPath(folder, home, ".orvosoftware", nullptr);
+    if (!IsReachable(folder))
+        mkdir(folder, 0777);
+    JoinPath(out, folder, "klangor.xml", nullptr);
+}
+
+void ReadXmlSetting(const char* path, const char* section, const char* name, const char* def, char out[260])
+{
+    ReadFromFile(path, section, name, def, out);
+}
+
+bool WriteXmlSetting(const char* path, const char* section, const char* name, const char* value)
+{
+    return WriteToFile(path, section, name, value);
+}

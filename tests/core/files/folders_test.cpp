@@ -1,0 +1,209 @@
+#include "core/files/folders.h"
+
+#include "core/files/temp_folder_helper.h"
+#include "core/threads/task_context.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <ctime>
+#include <set>
+#include <string>
+
+namespace {
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void SetAge(const std::string& path, int days)
+{
+    utimbuf times;
+    times.actime = times.modtime = time(nullptr) - time_t(days) * 86400;
+    ASSERT_EQ(utime(path.c_str(), &times), 0);
+}
+
+class CancellingContext : public LTaskContext
+{
+public:
+    int cancelAfter = 1 << 30;
+    int tests = 0;
+    double lastProgress = -1;
+    bool IsCancelled() override { return ++tests > cancelAfter; }
+    int Sleep(uint32_t) override { return 0; }
+    int Wait(const LSignalObject&, uint32_t) override { return 2; }
+    int WaitAny(LPollSet*, uint32_t) override { return 2; }
+    void SetProgress(double f) override { lastProgress = f; }
+};
+
+} // namespace
+
+TEST(FolderWildcard, PatternCases)
+{
+    struct Case
+    {
+        const char* pattern;
+        const char* text;
+        bool match;
+    } cases[] = {
+        {"*.wav", "a.wav", true}, {"*.wav", "a.wav.txt", false},
+        {"a?c", "abc", true},     {"a?c", "ac", false},
+        {"*", "", true},          {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXbY", false}, {"**x", "yyx", true},
+        {"", "", true},           {"", "a", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WildcardMatch(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
+}
+
+TEST(FolderEnumerator, PatternSkipsMacosxAndIgnoresCase)
+{
+    TempFolder dir;
+    mkdir(dir.File("__MACOSX").c_str(), 0777);
+    dir.Write("a.WAV", "x");
+    dir.Write("b.txt", "x");
+    dir.Write("__MACOSX.wav", "x");
+    LDirectoryEnumerator e;
+    std::set<std::string> names;
+    for (bool ok = e.Open(dir.Path().c_str(), "*.wav"); ok; ok = e.Next())
+        names.insert(e.Name());
+    EXPECT_EQ(names, std::set<std::string>{"a.WAV"});
+
+    LDirectoryEnumerator single;
+    ASSERT_TRUE(single.OpenPath(dir.File("b.txt").c_str()));
+    EXPECT_STREQ(single.Name(), "b.txt");
+    EXPECT_FALSE(single.Next());
+
+    LDirectoryIterator all;
+    int count = 0;
+    for (bool ok = all.Open(dir.Path().c_str(), "*"); ok; ok = all.Next())
+        ++count;
+    EXPECT_EQ(count, 6); // ".", ".." and four entries
+    EXPECT_FALSE(e.Open(dir.File("missing").c_str(), "*"));
+}
+
+TEST(FolderPaths, AbsoluteFirstComponentUniqueAndSanitized)
+{
+    struct Case
+    {
+        const char* base;
+        const char* relative;
+        const char* expected;
+    } cases[] = {
+        {"/Users/me/Music/", "../x.wav", "/Users/me/x.wav"},
+        {"/Users/me/Music/", "./x.wav", "/Users/me/Music/x.wav"},
+        {"/Users/me/Music/", "C:\\x.wav", "C:\\x.wav"},
+        {"/Users/me/Music/", "/abs/x.wav", "/abs/x.wav"},
+        {"/Users/me/Music/", "../../x.wav", "/Users/x.wav"},
+    };
+    for (const auto& c : cases) {
+        char out[260];
+        MakeAbsolutePath(out, c.base, c.relative, "");
+        EXPECT_STREQ(out, c.expected) << c.relative;
+    }
+    char out[260];
+    GetFirstPathComponent(out, "/Users/name/x");
+    EXPECT_STREQ(out, "/Users");
+    GetFirstPathComponent(out, "/Users");
+    EXPECT_STREQ(out, "/Users");
+
+    EXPECT_TRUE(SanitizeFileName("..a:b/c", out));
+    EXPECT_STREQ(out, "abc");
+    EXPECT_FALSE(SanitizeFileName("...", out));
+    EXPECT_STREQ(out, "");
+    EXPECT_TRUE(SanitizeFileName("a.\x01.b", out));
+    EXPECT_STREQ(out, "a..b");
+
+    TempFolder dir;
+    dir.Write("take.wav", "");
+    dir.Write("take_0.wav", "");
+    MakeUniquePath(out, dir.Path().c_str(), "take", ".wav");
+    EXPECT_EQ(std::string(out), dir.File("take_1.wav"));
+}
+
+TEST(FolderTrees, CreateCopyAndInstallDefaults)
+{
+    TempFolder dir;
+    std::string deep = dir.File("a/b/c");
+    EXPECT_TRUE(CreateDirectoryPath(deep.c_str()));
+    EXPECT_TRUE(IsDirectory(deep.c_str()));
+    EXPECT_FALSE(CreateDirectoryPath(deep.c_str()));
+
+    mkdir(dir.File("src").c_str(), 0777);
+    mkdir(dir.File("src/presets").c_str(), 0777);
+    dir.Write("src/presets/Robot.ecf", "new robot");
+    dir.Write("src/presets/My Chain.ecf", "shipped chain");
+    dir.Write("src/top.txt", "top");
+    mkdir(dir.File("dst").c_str(), 0777);
+    mkdir(dir.File("dst/presets").c_str(), 0777);
+    dir.Write("dst/presets/Robot.ecf", "old robot");
+    dir.Write("dst/presets/My Chain.ecf", "user chain");
+    EXPECT_TRUE(
+        InstallDefaultFiles(dir.File("dst").c_str(), dir.File("src").c_str(), dir.File("dst").c_str()));
+    EXPECT_EQ(dir.Read("dst/presets/Robot.ecf"), "new robot");
+    EXPECT_EQ(dir.Read("dst/presets/My Chain.ecf"), "user chain");
+    EXPECT_EQ(dir.Read("dst/top.txt"), "top");
+
+    EXPECT_TRUE(CopyDirectoryTree(dir.File("src").c_str(), dir.File("copy/inner").c_str()));
+    EXPECT_EQ(dir.Read("copy/inner/presets/My Chain.ecf"), "shipped chain");
+}
+
+TEST(FolderTrees, DeletingNeverFollowsLinks)
+{
+    TempFolder dir;
+    mkdir(dir.File("keep").c_str(), 0777);
+    dir.Write("keep/precious", "x");
+    for (auto remove : {&DeleteDirectoryTree, &DeleteDirectoryContents}) {
+        mkdir(dir.File("gone").c_str(), 0777);
+        mkdir(dir.File("gone/sub").c_str(), 0777);
+        dir.Write("gone/sub/f", "x");
+        ASSERT_EQ(symlink(dir.File("keep").c_str(), dir.File("gone/link").c_str()), 0);
+        EXPECT_TRUE(remove(dir.File("gone").c_str()));
+        EXPECT_FALSE(Exists(dir.File("gone")));
+        EXPECT_TRUE(Exists(dir.File("keep/precious")));
+    }
+    mkdir(dir.File("files").c_str(), 0777);
+    mkdir(dir.File("files/sub").c_str(), 0777);
+    dir.Write("files/a", "x");
+    EXPECT_FALSE(RemoveDirectoryFiles(dir.File("files").c_str()));
+    EXPECT_FALSE(Exists(dir.File("files/a")));
+    EXPECT_TRUE(Exists(dir.File("files/sub")));
+}
+
+TEST(FolderOldFiles, KeepsRecentDeletesOldAndEmptyFolders)
+{
+    TempFolder dir;
+    dir.Write("recent", "x");
+    dir.Write("old", "x");
+    mkdir(dir.File("stale").c_str(), 0777);
+    dir.Write("stale/old", "x");
+    mkdir(dir.File("mixed").c_str(), 0777);
+    dir.Write("mixed/old", "x");
+    dir.Write("mixed/new", "x");
+    SetAge(dir.File("recent"), 29);
+    SetAge(dir.File("old"), 31);
+    SetAge(dir.File("stale/old"), 31);
+    SetAge(dir.File("mixed/old"), 40);
+    CancellingContext context;
+    EXPECT_EQ(DeleteOldFilesWithProgress(&context, dir.Path().c_str()), 0);
+    EXPECT_TRUE(Exists(dir.File("recent")));
+    EXPECT_FALSE(Exists(dir.File("old")));
+    EXPECT_FALSE(Exists(dir.File("stale")));
+    EXPECT_FALSE(Exists(dir.File("mixed/old")));
+    EXPECT_TRUE(Exists(dir.File("mixed/new")));
+    EXPECT_DOUBLE_EQ(context.lastProgress, 1.0);
+
+    EXPECT_EQ(DeleteOldFilesWithProgress(&context, dir.File("missing").c_str()), 2);
+
+    dir.Write("old2", "x");
+    SetAge(dir.File("old2"), 31);
+    CancellingContext cancelling;
+    cancelling.cancelAfter = 0;
+    EXPECT_EQ(DeleteOldFilesWithProgress(&cancelling, dir.Path().c_str()), 1);
+    EXPECT_TRUE(Exists(dir.File("old2")));
+}
