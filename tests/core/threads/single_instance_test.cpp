@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -298,8 +300,13 @@ TEST_F(SingleInstanceSocket, StoppingListenerEndsWaitingConnectionWithoutDeliver
         LNullTaskContext().Sleep(5);
     ASSERT_TRUE(listener_->HasConnections());
     listener_.reset(); // must not hang on the connection thread
+    // A connection thread that saw the stop itself may still be closing its end.
+    pollfd entry{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&entry, 1, 10000), 1);
     char byte;
-    EXPECT_EQ(recv(fd, &byte, 1, 0), 0) << "the connection was closed";
+    ssize_t n = recv(fd, &byte, 1, 0);
+    // Closed with our bytes unread shows as a reset rather than an end.
+    EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << "the connection was closed";
     close(fd);
     Settle();
     EXPECT_TRUE(collector_.received.empty());
