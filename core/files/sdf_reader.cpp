@@ -1,6 +1,7 @@
 #include "core/files/sdf_reader.h"
 
 #include "core/files/buffered_file.h"
+#include "core/settings/system_info.h"
 
 #include <string.h>
 #include <sys/stat.h>
@@ -132,7 +133,11 @@ bool LSDFReader::ReadData(const LSDFChunk& chunk, std::vector<uint8_t>* out)
         return false;
     if (chunk.length == 0)
         return true;
-    // The length was checked against the file when its header was read.
+    // The length was checked against the file when its header was read; the
+    // memory it needs is checked here like every allocation sized by file data.
+    if (chunk.length > kLimitedAllocationThreshold &&
+        !IsAllocationAllowed(chunk.length, GetAvailableMemory()))
+        return false;
     out->resize(chunk.length);
     if (file_->Read(out->data(), chunk.length) != chunk.length) {
         out->clear();

@@ -46,7 +46,8 @@ public:
     bool BeginRoot(LSDFChunkIterator* it);
     bool BeginChildren(LSDFChunkIterator* it, const LSDFChunk& parent);
 
-    // The chunk's whole data; false (and out empty) on a short read.
+    // The chunk's whole data; false (and out empty) on a short read, or when
+    // the memory it needs is not available (the chunk can still be skipped).
     bool ReadData(const LSDFChunk& chunk, std::vector<uint8_t>* out);
     // min(length, 1560) bytes into record, the rest read past; false on a short read.
     bool ReadFixedRecord(const LSDFChunk& chunk, void* record);

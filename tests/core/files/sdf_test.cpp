@@ -370,3 +370,43 @@ TEST_F(SDFPut, DamagedOrMissingFilesAreLeftAlone)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SDFFile, ChunkTooLargeForMemoryIsRefusedButCanBeSkipped)
+{
+    // A sparse file whose one chunk is larger than any machine's memory.
+    const uint64_t huge = uint64_t(1) << 42;
+    ASSERT_TRUE(WriteFile([](LSDFWriter& w) { w.WriteRaw(1, "x", 1); }));
+    std::string bytes = dir_.Read("t.audinfo");
+    for (int i = 0; i < 8; ++i) {
+        bytes[16 + i] = char((huge + 12) >> (8 * i)); // root length
+        bytes[28 + i] = char(huge >> (8 * i));        // chunk length
+    }
+    dir_.Write("t.audinfo", bytes.substr(0, 36));
+    int fd = open(Path().c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    if (ftruncate(fd, off_t(24 + 12 + huge + 4)) != 0) {
+        close(fd);
+        GTEST_SKIP() << "the temporary folder's file system holds no sparse file this large";
+    }
+    ASSERT_EQ(pwrite(fd, "lsdf", 4, off_t(24 + 12 + huge)), 4);
+    close(fd);
+
+    LFileHandle file(open(Path().c_str(), O_RDONLY));
+    LBufferedFile buffered(file.Descriptor());
+    LSDFReader r;
+    ASSERT_TRUE(r.Open(&buffered, kSDFTypeAudioInfo));
+    LSDFChunkIterator it;
+    ASSERT_TRUE(r.BeginRoot(&it));
+    EXPECT_EQ(it.Current().length, huge);
+    std::vector<uint8_t> data;
+    EXPECT_FALSE(r.ReadData(it.Current(), &data));
+    EXPECT_TRUE(data.empty());
+    EXPECT_TRUE(r.Usable());
+    ASSERT_TRUE(r.Skip(it.Current()));
+    EXPECT_FALSE(it.Next());
+    EXPECT_TRUE(r.CheckTrailer());
+}
+
+} // namespace
