@@ -1,8 +1,8 @@
 #include "core/formats/json_document.h"
 
+#include "core/text/number_text.h"
 #include "core/threads/task_context.h"
 
-#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -28,25 +28,6 @@ int HexDigit(char c)
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
-}
-
-// Saturating decimal reader: digits after an optional minus; "-" alone is 0.
-int64_t ParseSaturatingInt64(const char* text, uint64_t length)
-{
-    bool negative = length && text[0] == '-';
-    uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
-    uint64_t value = 0;
-    for (uint64_t i = negative ? 1 : 0; i < length; ++i) {
-        uint64_t digit = uint64_t(text[i] - '0');
-        if (value > (limit - digit) / 10) {
-            value = limit;
-            break;
-        }
-        value = value * 10 + digit;
-    }
-    if (negative)
-        return value == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(value);
-    return int64_t(value);
 }
 
 // One code point as UTF-8; beyond U+10FFFF becomes U+FFFD, lone surrogates nothing.
@@ -333,13 +314,18 @@ int LJsonParser::SetScalar(LJsonValue* value, const char* token, uint64_t length
     if (digitsOnly) {
         value->type = kJsonNumber;
         value->numberKind = kJsonInteger;
-        value->scalar.integer = ParseSaturatingInt64(token, length);
+        // The token is a run of digits, so the reader stops at its end.
+        value->scalar.integer = ParseInt64(token);
         return 0;
     }
     // Locale-independent: '.' is always the decimal point.
+    char copy[260];
+    if (length > 259)
+        length = 259;
+    std::memcpy(copy, token, length);
+    copy[length] = 0;
     double number = 0;
-    auto [end, ec] = std::from_chars(token, token + length, number);
-    if (ec != std::errc() || end != token + length)
+    if (!StringToDouble(copy, &number))
         return Fail("Failed to parse value.");
     value->type = kJsonNumber;
     value->numberKind = kJsonFloating;

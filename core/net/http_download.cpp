@@ -140,13 +140,15 @@ private:
 // Reads header lines up to the Location line; false at an empty or unreadable line.
 bool FindLocation(LTaskContext* ctx, LSocketConnection* c, std::string* location)
 {
-    std::string line;
+    LStringLongTemplate<char> line;
     for (;;) {
-        if (c->ReadLine(ctx, &line, kRedirectLineMs) != kNetDone || line.empty())
+        if (c->ReadLine(ctx, &line, kRedirectLineMs) != kNetDone || line.IsEmpty())
             return false;
-        if (StartsWithNoCase(line.c_str(), "Location:")) {
-            size_t at = line.find_first_not_of(" \t", 9);
-            *location = at == std::string::npos ? "" : line.substr(at);
+        if (StartsWithNoCase(line.Text(), "Location:")) {
+            const char* at = line.Text() + 9;
+            while (*at == ' ' || *at == '\t')
+                ++at;
+            *location = at;
             return true;
         }
     }
@@ -218,15 +220,15 @@ int FetchToFile(LTaskContext* ctx, const char* url, const char* filePath, bool f
 
     bool hasLength = false;
     uint64_t contentLength = 0;
-    std::string line;
+    LStringLongTemplate<char> line;
     for (;;) {
         result = c.ReadLine(ctx, &line, kDownloadMs);
         if (result != kNetDone)
             return result;
-        if (line.empty())
+        if (line.IsEmpty())
             break;
-        if (line.compare(0, 16, "Content-Length: ") == 0) {
-            if (!ParseContentLength(line.c_str() + 16, &contentLength))
+        if (std::strncmp(line.Text(), "Content-Length: ", 16) == 0) {
+            if (!ParseContentLength(line.Text() + 16, &contentLength))
                 return kNetFailed;
             hasLength = true;
         }
@@ -316,10 +318,10 @@ int HttpGetDownload(LTaskContext* ctx, const char* url, const char* filePath, bo
 }
 
 int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* extraHeaders,
-            const char* filePath, std::string* response, int* status, bool followRedirects)
+            const char* filePath, LStringLongTemplate<char>* response, int* status, bool followRedirects)
 {
     if (response)
-        response->clear();
+        response->Clear();
     if (status)
         *status = 0;
     Progress(ctx, 0);
@@ -350,12 +352,12 @@ int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* e
     if (result != kNetDone)
         return result;
 
-    std::string line;
+    LStringLongTemplate<char> line;
     result = c.ReadLine(ctx, &line, kGetLineMs);
     if (result != kNetDone)
         return result;
     Progress(ctx, 0.1);
-    int code = ParseHttpStatusCode(line.c_str());
+    int code = ParseHttpStatusCode(line.Text());
     if (status)
         *status = code;
     bool success = code >= 200 && code <= 299;
@@ -374,10 +376,10 @@ int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* e
         result = c.ReadLine(ctx, &line, kGetLineMs);
         if (result != kNetDone)
             return result;
-        if (line.empty())
+        if (line.IsEmpty())
             break;
-        if (StartsWithNoCase(line.c_str(), "Content-Length: ")) {
-            if (!ParseContentLength(line.c_str() + 16, &contentLength))
+        if (StartsWithNoCase(line.Text(), "Content-Length: ")) {
+            if (!ParseContentLength(line.Text() + 16, &contentLength))
                 return kNetFailed;
             hasLength = true;
         }
@@ -401,14 +403,14 @@ int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* e
         if (result != kNetDone) {
             if (hasLength || !c.PeerHasClosed()) {
                 if (response)
-                    response->clear();
+                    response->Clear();
                 return kNetFailed;
             }
             ended = true;
         }
         // Bodies may be binary: every byte is kept, NULs included.
         if (response)
-            response->append(piece, got);
+            response->AppendBytes(piece, got);
         else if (!file.Write(piece, got))
             return kNetFailed;
         remaining -= hasLength ? got : 0;

@@ -8,7 +8,7 @@
 
 #include "core/net/tcp.h"
 
-#include <string>
+#include "core/text/string_long.h"
 
 class LTaskContext;
 
@@ -17,7 +17,7 @@ class LTaskContext;
 // 0 only for a 2xx status, the body is read all the same); otherwise it is
 // written to filePath, following one redirect when followRedirects is set.
 int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* extraHeaders,
-            const char* filePath, std::string* response, int* status, bool followRedirects);
+            const char* filePath, LStringLongTemplate<char>* response, int* status, bool followRedirects);
 
 // HTTP/1.0 GET into a file, following at most one redirect when asked.
 int HttpGetDownload(LTaskContext* ctx, const char* url, const char* filePath, bool followRedirects);

@@ -1,5 +1,6 @@
 #include "core/net/http_request.h"
 
+#include "core/files/file_lock.h"
 #include "core/net/socket_connection.h"
 #include "core/threads/task_context.h"
 
@@ -36,32 +37,20 @@ void Progress(LTaskContext* ctx, double value)
         ctx->SetProgress(value);
 }
 
-bool StartsWithNoCase(const std::string& text, const char* prefix)
+bool StartsWithNoCase(const LStringLongTemplate<char>& text, const char* prefix)
 {
     size_t n = std::strlen(prefix);
-    return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
+    return text.Length() >= n && strncasecmp(text.Text(), prefix, n) == 0;
 }
 
-// Shared lock on an upload file, retried for up to a second.
-bool LockShared(int fd, uint32_t timeoutMs)
-{
-    for (uint32_t waited = 0;; waited += 20) {
-        if (flock(fd, LOCK_SH | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK || waited >= timeoutMs)
-            return false;
-        usleep(20000);
-    }
-}
-
-bool ParseHexSize(const std::string& line, uint64_t* size)
+bool ParseHexSize(const char* line, uint64_t* size)
 {
     size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+    while (line[i] == ' ' || line[i] == '\t')
         ++i;
     uint64_t value = 0;
     size_t digits = 0;
-    for (; i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i])); ++i, ++digits) {
+    for (; std::isxdigit(static_cast<unsigned char>(line[i])); ++i, ++digits) {
         if (value >> 60)
             return false; // more than 64 bits
         int c = std::tolower(static_cast<unsigned char>(line[i]));
@@ -78,7 +67,8 @@ std::string WithLineBreak(const char* text)
 
 // Body framed by Content-Length, received in pieces so that a hostile length
 // costs memory only for the bytes that really arrive.
-int ReceiveLengthBody(LTaskContext* ctx, LSocketConnection* c, uint64_t length, std::string* response)
+int ReceiveLengthBody(LTaskContext* ctx, LSocketConnection* c, uint64_t length,
+                      LStringLongTemplate<char>* response)
 {
     char piece[kBodyPiece];
     while (length) {
@@ -87,22 +77,22 @@ int ReceiveLengthBody(LTaskContext* ctx, LSocketConnection* c, uint64_t length, 
         int result = c->ReceiveExact(ctx, piece, want, &got, kBodyMs);
         if (result != kNetDone)
             return result;
-        response->append(piece, got);
+        response->AppendBytes(piece, got);
         length -= got;
     }
     return kNetDone;
 }
 
-int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, std::string* response)
+int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, LStringLongTemplate<char>* response)
 {
-    std::string line;
+    LStringLongTemplate<char> line;
     char piece[kChunkPiece];
     for (;;) {
         int result = c->ReadLine(ctx, &line, kHeadLineMs);
         if (result != kNetDone)
             return result;
         uint64_t size = 0;
-        if (!ParseHexSize(line, &size))
+        if (!ParseHexSize(line.Text(), &size))
             return kNetFailed;
         if (size == 0)
             break;
@@ -112,7 +102,7 @@ int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, std::string* res
             result = c->ReceiveExact(ctx, piece, want, &got, kHeadLineMs);
             if (result != kNetDone)
                 return result;
-            response->append(piece, got);
+            response->AppendBytes(piece, got);
             size -= got;
         }
         char crlf[2];
@@ -126,7 +116,7 @@ int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, std::string* res
         int result = c->ReadLine(ctx, &line, kHeadLineMs);
         if (result != kNetDone)
             return result;
-        if (line.empty())
+        if (line.IsEmpty())
             return kNetDone;
     }
 }
@@ -235,11 +225,11 @@ bool ParseContentLength(const char* text, uint64_t* length)
 }
 
 int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const char* trailer,
-                const char* extraHeaders, const char* uploadPath, const std::string* body,
-                std::string* response, const char* contentType)
+                const char* extraHeaders, const char* uploadPath, const LStringLongTemplate<char>* body,
+                LStringLongTemplate<char>* response, const char* contentType)
 {
     if (response)
-        response->clear();
+        response->Clear();
     if (ctx) {
         ctx->EndIndeterminateProgress();
         ctx->SetProgress(0);
@@ -250,7 +240,7 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
         return kNetFailed;
 
     // A missing upload file fails before any connection is made.
-    uint64_t length = body ? body->size() : 0;
+    uint64_t length = body ? body->Length() : 0;
     if (!body && uploadPath) {
         struct stat st;
         if (stat(uploadPath, &st) != 0)
@@ -283,12 +273,12 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
         return result;
     Progress(ctx, 0.1);
 
-    if (body && !body->empty()) {
+    if (body && !body->IsEmpty()) {
         double step = 0.85 / double(length / kUploadPiece + 1);
         double progress = 0.1;
-        for (size_t at = 0; at < body->size(); at += kUploadPiece) {
-            size_t n = std::min(kUploadPiece, body->size() - at);
-            result = c.SendAll(ctx, body->data() + at, n, kUploadPieceMs);
+        for (uint64_t at = 0; at < body->Length(); at += kUploadPiece) {
+            size_t n = size_t(std::min<uint64_t>(kUploadPiece, body->Length() - at));
+            result = c.SendAll(ctx, body->Text() + at, n, kUploadPieceMs);
             if (result != kNetDone)
                 return result;
             progress += step;
@@ -296,22 +286,26 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
         }
     } else if (!body && uploadPath) {
         file = open(uploadPath, O_RDONLY | O_CLOEXEC);
-        if (file < 0 || !LockShared(file, 1000)) {
+        if (file < 0 || LockFileWithRetry(file, LOCK_SH, kLockTimeoutSmallFile) != 0) {
             if (file >= 0)
                 close(file);
             return kNetFailed;
         }
         double step = 0.85 / double(length / kUploadPiece + 1);
         double progress = 0.1;
-        std::vector<char> buffer(kUploadPiece);
+        LVector<char> buffer;
+        if (!buffer.SetCount(kUploadPiece)) {
+            close(file);
+            return kNetFailed;
+        }
         for (uint64_t sent = 0; sent < length;) {
             size_t want = size_t(std::min<uint64_t>(kUploadPiece, length - sent));
-            ssize_t got = read(file, buffer.data(), want);
+            ssize_t got = read(file, buffer.Data(), want);
             if (got != ssize_t(want)) {
                 result = kNetFailed;
                 break;
             }
-            result = c.SendAll(ctx, buffer.data(), want, kUploadPieceMs);
+            result = c.SendAll(ctx, buffer.Data(), want, kUploadPieceMs);
             if (result != kNetDone)
                 break;
             sent += want;
@@ -333,11 +327,11 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
             return result;
     }
 
-    std::string line;
+    LStringLongTemplate<char> line;
     result = c.ReadLine(ctx, &line, kStatusLineMs);
     if (result != kNetDone)
         return result;
-    int status = ParseHttpStatusCode(line.c_str());
+    int status = ParseHttpStatusCode(line.Text());
     int outcome = status >= 200 && status <= 299 ? kNetDone : kNetFailed;
     if (!response)
         return outcome;
@@ -349,14 +343,14 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
         result = c.ReadLine(ctx, &line, kHeadLineMs);
         if (result != kNetDone)
             return result;
-        if (line.empty())
+        if (line.IsEmpty())
             break;
         if (StartsWithNoCase(line, "Content-Length: ")) {
-            if (!ParseContentLength(line.c_str() + 16, &contentLength))
+            if (!ParseContentLength(line.Text() + 16, &contentLength))
                 return kNetFailed;
             hasLength = true;
         } else if (StartsWithNoCase(line, "Transfer-Encoding: ")) {
-            const char* coding = line.c_str() + 19;
+            const char* coding = line.Text() + 19;
             chunked = strncasecmp(coding, "chunked", 7) == 0;
         }
     }
@@ -373,13 +367,13 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
                 result = kNetDone;
                 break;
             }
-            if (result != kNetDone || line.empty())
+            if (result != kNetDone || line.IsEmpty())
                 break;
-            response->append(line);
+            response->AppendBytes(line.Text(), line.Length());
         }
     }
     if (result != kNetDone) {
-        response->clear();
+        response->Clear();
         return result;
     }
     return outcome;
@@ -387,7 +381,7 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
 
 int HttpDelete(LTaskContext* ctx, const char* url, const char* trailer, const char* extraHeaders)
 {
-    const std::string empty;
+    const LStringLongTemplate<char> empty;
     return HttpRequest(ctx, "DELETE", url, trailer, extraHeaders, nullptr, &empty, nullptr,
                        "application/x-www-form-urlencoded");
 }
@@ -405,22 +399,23 @@ bool SplitForRequest(const char* url, char host[260], std::string* path)
 
 int SkipHeaders(LTaskContext* ctx, LSocketConnection* c, uint32_t timeoutMs)
 {
-    std::string line;
+    LStringLongTemplate<char> line;
     for (;;) {
         int result = c->ReadLine(ctx, &line, timeoutMs);
         if (result != kNetDone)
             return result;
-        if (line.empty())
+        if (line.IsEmpty())
             return kNetDone;
     }
 }
 
 } // namespace
 
-int HttpPost(LTaskContext* ctx, const char* url, const std::string& body, std::string* response,
+int HttpPost(LTaskContext* ctx, const char* url, const char* body, LStringLongTemplate<char>* response,
              uint32_t timeoutMs, const char* contentType, const char* extraHeaders)
 {
-    response->clear();
+    response->Clear();
+    size_t bodyLength = body ? std::strlen(body) : 0;
     char host[260];
     std::string path;
     if (!SplitForRequest(url, host, &path) || !IsSafeHeaderText(extraHeaders) || !contentType ||
@@ -431,37 +426,56 @@ int HttpPost(LTaskContext* ctx, const char* url, const std::string& body, std::s
     if (result != kNetDone)
         return result;
     std::string head = "POST " + path + " HTTP/1.0\r\nHost: " + host + "\r\nContent-Type: " + contentType +
-                       "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+                       "\r\nContent-Length: " + std::to_string(bodyLength) + "\r\n" +
                        WithLineBreak(extraHeaders) + "\r\n";
     result = c.SendAll(ctx, head.data(), head.size(), timeoutMs);
-    if (result == kNetDone && !body.empty())
-        result = c.SendAll(ctx, body.data(), body.size(), timeoutMs);
+    if (result == kNetDone && bodyLength)
+        result = c.SendAll(ctx, body, bodyLength, timeoutMs);
     if (result == kNetDone)
         result = SkipHeaders(ctx, &c, timeoutMs);
     if (result != kNetDone)
         return result;
     char piece[8192];
     size_t want = 2048;
-    while (response->size() <= kPostBodyLimit) {
+    while (response->Length() <= kPostBodyLimit) {
         size_t got = 0;
         result = c.Receive(ctx, piece, want, &got, timeoutMs);
         if (result == kNetCancelled)
             return result;
         if (result != kNetDone)
             break; // the end of the connection ends the body
-        response->append(piece, got);
+        response->AppendBytes(piece, got);
         want = sizeof(piece);
     }
     return kNetDone;
 }
 
+namespace {
+
+// Grows by at least half again, so appends stay linear; a refused allocation fails.
+bool AppendToVector(LVector<uint8_t>* vector, const uint8_t* bytes, size_t n)
+{
+    uint64_t at = vector->Count();
+    if (vector->Capacity() - at < n) {
+        uint64_t grow = std::max<uint64_t>(at / 2, std::max<uint64_t>(n, 32768));
+        if (!vector->SetCapacity(at + grow))
+            return false;
+    }
+    if (!vector->SetCount(at + n))
+        return false;
+    std::memcpy(vector->Data() + at, bytes, n);
+    return true;
+}
+
+} // namespace
+
 int HttpRequestSimple(LTaskContext* ctx, const char* method, const char* url, const char* extraHeaders,
-                      const void* body, size_t bodyLength, int* status, std::vector<uint8_t>* response,
+                      const void* body, size_t bodyLength, int* status, LVector<uint8_t>* response,
                       uint32_t sendTimeoutMs, uint32_t receiveTimeoutMs)
 {
     if (status)
         *status = 0;
-    response->clear();
+    response->SetCount(0);
     char host[260];
     std::string path;
     if (!SplitForRequest(url, host, &path) || !IsSafeRequestToken(method) || !IsSafeHeaderText(extraHeaders))
@@ -480,12 +494,12 @@ int HttpRequestSimple(LTaskContext* ctx, const char* method, const char* url, co
     if (result != kNetDone)
         return result;
 
-    std::string line;
+    LStringLongTemplate<char> line;
     result = c.ReadLine(ctx, &line, receiveTimeoutMs);
     if (result != kNetDone)
         return result;
     int code = 0;
-    if (std::sscanf(line.c_str(), "HTTP/%*d.%*d %d", &code) != 1)
+    if (std::sscanf(line.Text(), "HTTP/%*d.%*d %d", &code) != 1)
         return kNetFailed;
     if (status)
         *status = code;
@@ -495,10 +509,10 @@ int HttpRequestSimple(LTaskContext* ctx, const char* method, const char* url, co
         result = c.ReadLine(ctx, &line, receiveTimeoutMs);
         if (result != kNetDone)
             return result;
-        if (line.empty())
+        if (line.IsEmpty())
             break;
-        if (!hasLength && line.compare(0, 15, "Content-Length:") == 0) {
-            if (!ParseContentLength(line.c_str() + 15, &length))
+        if (!hasLength && std::strncmp(line.Text(), "Content-Length:", 15) == 0) {
+            if (!ParseContentLength(line.Text() + 15, &length))
                 return kNetFailed;
             hasLength = true;
         }
@@ -510,10 +524,11 @@ int HttpRequestSimple(LTaskContext* ctx, const char* method, const char* url, co
             size_t got = 0;
             result = c.ReceiveExact(ctx, piece, want, &got, receiveTimeoutMs);
             if (result != kNetDone) {
-                response->clear();
+                response->SetCount(0);
                 return result;
             }
-            response->insert(response->end(), piece, piece + got);
+            if (!AppendToVector(response, piece, got))
+                return kNetFailed;
             length -= got;
         }
         return kNetDone;
@@ -525,7 +540,8 @@ int HttpRequestSimple(LTaskContext* ctx, const char* method, const char* url, co
             return result;
         if (result != kNetDone)
             return c.PeerHasClosed() ? kNetDone : kNetFailed;
-        response->insert(response->end(), piece, piece + got);
+        if (!AppendToVector(response, piece, got))
+            return kNetFailed;
     }
 }
 

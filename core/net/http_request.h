@@ -8,10 +8,12 @@
 
 #include "core/net/tcp.h"
 
+#include "core/text/string_long.h"
+#include "core/text/vector.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 class LTaskContext;
 
@@ -38,19 +40,19 @@ bool IsSafeHeaderText(const char* text);
 // when body is null). Answers 0 for a 2xx status and 2 for any other, with
 // the response body read all the same; a null response skips headers and body.
 int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const char* trailer,
-                const char* extraHeaders, const char* uploadPath, const std::string* body,
-                std::string* response, const char* contentType);
+                const char* extraHeaders, const char* uploadPath, const LStringLongTemplate<char>* body,
+                LStringLongTemplate<char>* response, const char* contentType);
 int HttpDelete(LTaskContext* ctx, const char* url, const char* trailer, const char* extraHeaders);
 
 // HTTP/1.0 POST over TLS; the response body (headers skipped, status not
 // examined) goes to response.
-int HttpPost(LTaskContext* ctx, const char* url, const std::string& body, std::string* response,
+int HttpPost(LTaskContext* ctx, const char* url, const char* body, LStringLongTemplate<char>* response,
              uint32_t timeoutMs, const char* contentType, const char* extraHeaders);
 
 // HTTP/1.0 request over TLS with a byte body; the status number goes to
 // status (it does not change the result) and the body to response.
 int HttpRequestSimple(LTaskContext* ctx, const char* method, const char* url, const char* extraHeaders,
-                      const void* body, size_t bodyLength, int* status, std::vector<uint8_t>* response,
+                      const void* body, size_t bodyLength, int* status, LVector<uint8_t>* response,
                       uint32_t sendTimeoutMs, uint32_t receiveTimeoutMs);
 
 // Plain HTTP/1.0 GET storing the raw response (status line, headers, body),

@@ -328,9 +328,9 @@ int LSocketConnection::ReadLineBounded(LTaskContext* ctx, char* data, size_t cap
     }
 }
 
-int LSocketConnection::ReadLine(LTaskContext* ctx, std::string* line, uint32_t timeoutMs)
+int LSocketConnection::ReadLine(LTaskContext* ctx, LStringLongTemplate<char>* line, uint32_t timeoutMs)
 {
-    line->clear();
+    line->Clear();
     bool first = true;
     for (;;) {
         char piece[kLinePieceSize];
@@ -343,7 +343,7 @@ int LSocketConnection::ReadLine(LTaskContext* ctx, std::string* line, uint32_t t
         first = false;
         bool ended;
         TrimPiece(piece, &count, &ended);
-        line->append(piece, count);
+        line->AppendBytes(piece, count);
         if (ended)
             return kNetDone;
     }

@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 class LTaskContext;
 
@@ -66,7 +65,7 @@ struct LSocketConnection
 
     int ReadLinePiece(LTaskContext* ctx, char buffer[kLinePieceSize], size_t* count, uint32_t timeoutMs);
     int ReadLineBounded(LTaskContext* ctx, char* data, size_t capacity, size_t* length, uint32_t timeoutMs);
-    int ReadLine(LTaskContext* ctx, std::string* line, uint32_t timeoutMs);
+    int ReadLine(LTaskContext* ctx, LStringLongTemplate<char>* line, uint32_t timeoutMs);
 };
 
 // Connection form of the peer-closed test.

@@ -406,9 +406,9 @@ int ReadLineIntoBuffer(LTaskContext* ctx, int fd, char* data, size_t capacity, s
     }
 }
 
-int ReadLineIntoString(LTaskContext* ctx, int fd, std::string* line, uint32_t timeoutMs)
+int ReadLineIntoString(LTaskContext* ctx, int fd, LStringLongTemplate<char>* line, uint32_t timeoutMs)
 {
-    line->clear();
+    line->Clear();
     bool first = true;
     for (;;) {
         char piece[kLinePieceSize];
@@ -420,7 +420,7 @@ int ReadLineIntoString(LTaskContext* ctx, int fd, std::string* line, uint32_t ti
             return first ? result : kNetDone;
         first = false;
         bool ended = TrimPiece(piece, &count);
-        line->append(piece, count);
+        line->AppendBytes(piece, count);
         if (ended)
             return kNetDone;
     }

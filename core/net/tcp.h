@@ -9,9 +9,9 @@
 
 #include <netinet/in.h>
 
+#include "core/text/string_long.h"
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 class LTaskContext;
 
@@ -64,7 +64,7 @@ int ReadLinePiecePlain(LTaskContext* ctx, int fd, char buffer[kLinePieceSize], s
 // Copies what fits into data[0..capacity) and sets length; no NUL is written.
 int ReadLineIntoBuffer(LTaskContext* ctx, int fd, char* data, size_t capacity, size_t* length,
                        uint32_t timeoutMs);
-int ReadLineIntoString(LTaskContext* ctx, int fd, std::string* line, uint32_t timeoutMs);
+int ReadLineIntoString(LTaskContext* ctx, int fd, LStringLongTemplate<char>* line, uint32_t timeoutMs);
 
 // True when fd is open, readable at once and a one-byte peek reads 0: the
 // peer has closed in order. Tells a normal end of a body without length from

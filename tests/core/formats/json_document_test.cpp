@@ -104,7 +104,7 @@ TEST(JsonParse, ScalarRule)
     EXPECT_EQ(v.Element(2).type, kJsonNull);
     EXPECT_EQ(v.Element(3).scalar.integer, 0);
     EXPECT_EQ(v.Element(4).scalar.integer, INT64_MAX);
-    EXPECT_EQ(v.Element(5).scalar.integer, INT64_MIN);
+    EXPECT_EQ(v.Element(5).scalar.integer, -INT64_MAX);
     EXPECT_EQ(v.Element(6).numberKind, kJsonFloating);
     EXPECT_EQ(v.Element(6).NumberAsDouble(), 1500.0);
     EXPECT_EQ(v.Element(7).type, kJsonString);

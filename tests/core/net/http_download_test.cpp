@@ -14,6 +14,7 @@ namespace {
 using nettest::FileExists;
 using nettest::FolderEntries;
 using nettest::ReadWholeFile;
+using nettest::Str;
 using nettest::TempFolder;
 using nettest::TestAuthority;
 using nettest::TestPeer;
@@ -97,15 +98,15 @@ TEST(HttpGetMemory, BinaryBodyKeepsNulsAndErrorBodyIsKept)
                 "HTTP/1.0 500 Internal Server Error\r\nContent-Length: 16\r\n\r\n{\"error\":\"boom\"}");
     });
     TestTaskContext ctx;
-    std::string response;
+    LStringLongTemplate<char> response;
     int status = 0;
     EXPECT_EQ(HttpGet(&ctx, server.Url("/bin").c_str(), "", "", nullptr, &response, &status, false),
               kNetDone);
-    EXPECT_EQ(response, binary);
+    EXPECT_EQ(Str(response), binary);
     EXPECT_EQ(HttpGet(&ctx, server.Url("/err").c_str(), "", "", nullptr, &response, &status, false),
               kNetFailed);
     EXPECT_EQ(status, 500);
-    EXPECT_EQ(response, "{\"error\":\"boom\"}");
+    EXPECT_EQ(Str(response), "{\"error\":\"boom\"}");
 }
 
 TEST(HttpGetFile, FailuresLeaveNoFileAndKeepAnOldOne)
@@ -288,7 +289,7 @@ TEST_F(HttpsDownloadTest, UntrustedServerDownloadsNothing)
     TestServer server([&](TestPeer& peer, const TestRequest&) { peer.Write(Ok("x")); },
                       stranger.MakeServerContext("IP:127.0.0.1"));
     TestTaskContext ctx;
-    std::string response;
+    LStringLongTemplate<char> response;
     EXPECT_EQ(HttpGet(&ctx, server.Url("/", true).c_str(), "", "", nullptr, &response, nullptr, false),
               kNetFailed);
     EXPECT_EQ(HttpGet(&ctx, server.Url("/", true).c_str(), "", "", folder_.File("n").c_str(), nullptr,

@@ -14,6 +14,8 @@ using namespace std::string_literals;
 
 namespace {
 
+using nettest::Long;
+using nettest::Str;
 using nettest::TempFolder;
 using nettest::TestAuthority;
 using nettest::TestPeer;
@@ -83,11 +85,11 @@ TEST(HttpRequestPlain, GetSendsZeroLengthAndReadsLengthBody)
         peer.Write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello trailing bytes ignored");
     });
     TestTaskContext ctx;
-    std::string response;
+    LStringLongTemplate<char> response;
     EXPECT_EQ(HttpRequest(&ctx, "GET", server.Url("/items?id=7").c_str(), "", "Authorization: Bearer t",
                           nullptr, nullptr, &response, "application/json"),
               kNetDone);
-    EXPECT_EQ(response, "hello");
+    EXPECT_EQ(Str(response), "hello");
     auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
@@ -109,11 +111,12 @@ TEST(HttpRequestPlain, PostBodyAndContentType)
     TestTaskContext ctx;
     std::string body(100000, 'b');
     body[5] = '\0';
-    std::string response;
-    EXPECT_EQ(HttpRequest(&ctx, "POST", server.Url("/up").c_str(), "", "", nullptr, &body, &response,
+    LStringLongTemplate<char> bodyText = Long(body);
+    LStringLongTemplate<char> response;
+    EXPECT_EQ(HttpRequest(&ctx, "POST", server.Url("/up").c_str(), "", "", nullptr, &bodyText, &response,
                           "application/octet-stream"),
               kNetDone);
-    EXPECT_EQ(response, body);
+    EXPECT_EQ(Str(response), body);
     EXPECT_EQ(server.Requests()[0].headers["content-type"], "application/octet-stream");
     // Progress climbs from 0 through the fixed steps and never falls back.
     std::lock_guard<std::mutex> lock(ctx.mutex);
@@ -158,11 +161,11 @@ TEST(HttpRequestPlain, BodyFramings)
     for (const Case& c : cases) {
         TestServer server([&](TestPeer& peer, const TestRequest&) { peer.Write(c.answer); });
         TestTaskContext ctx;
-        std::string response = "stale";
+        LStringLongTemplate<char> response("stale");
         EXPECT_EQ(HttpRequest(&ctx, "GET", server.Url("/x").c_str(), "", "", nullptr, nullptr, &response, ""),
                   c.result)
             << c.name;
-        EXPECT_EQ(response, c.body) << c.name;
+        EXPECT_EQ(Str(response), c.body) << c.name;
     }
 }
 
@@ -170,7 +173,7 @@ TEST(HttpRequestPlain, InjectionIsRefusedBeforeConnecting)
 {
     TestServer server([](TestPeer& peer, const TestRequest&) { peer.Write("HTTP/1.1 200 OK\r\n\r\n"); });
     TestTaskContext ctx;
-    std::string response;
+    LStringLongTemplate<char> response;
     struct Case
     {
         std::string method, url, headers, trailer;
@@ -209,11 +212,11 @@ TEST(HttpRequestUpload, FileBodyArrivesWhole)
                    request.body);
     });
     TestTaskContext ctx;
-    std::string response;
+    LStringLongTemplate<char> response;
     EXPECT_EQ(HttpRequest(&ctx, "PUT", server.Url("/file").c_str(), "", "", folder.File("up.bin").c_str(),
                           nullptr, &response, "application/octet-stream"),
               kNetDone);
-    EXPECT_EQ(response, data);
+    EXPECT_EQ(Str(response), data);
     // A missing file fails before anything is sent.
     EXPECT_EQ(HttpRequest(&ctx, "PUT", server.Url("/file").c_str(), "", "", folder.File("missing").c_str(),
                           nullptr, &response, ""),
@@ -233,7 +236,7 @@ TEST(HttpRequestUpload, LengthBeyondFourGigabytesGoesInTheHead)
     TestServer server([](TestPeer&, const TestRequest&) {}, nullptr);
     TestTaskContext ctx;
     ctx.cancelAfterTests = 40;
-    std::string response;
+    LStringLongTemplate<char> response;
     int result = HttpRequest(&ctx, "PUT", server.Url("/big").c_str(), "", "", folder.File("big.bin").c_str(),
                              nullptr, &response, "");
     EXPECT_NE(result, kNetDone);
@@ -263,11 +266,11 @@ TEST_F(HttpsRequestTest, RequestOverTls)
         },
         authority_.MakeServerContext("IP:127.0.0.1"));
     TestTaskContext ctx;
-    std::string response;
+    LStringLongTemplate<char> response;
     EXPECT_EQ(HttpRequest(&ctx, "GET", server.Url("/secure", true).c_str(), "", "", nullptr, nullptr,
                           &response, ""),
               kNetDone);
-    EXPECT_EQ(response, "/secure");
+    EXPECT_EQ(Str(response), "/secure");
 }
 
 TEST_F(HttpsRequestTest, UntrustedServerGetsNoRequest)
@@ -276,7 +279,7 @@ TEST_F(HttpsRequestTest, UntrustedServerGetsNoRequest)
     TestServer server([](TestPeer& peer, const TestRequest&) { peer.Write("HTTP/1.1 200 OK\r\n\r\n"); },
                       stranger.MakeServerContext("IP:127.0.0.1"));
     TestTaskContext ctx;
-    std::string response;
+    LStringLongTemplate<char> response;
     EXPECT_EQ(
         HttpRequest(&ctx, "GET", server.Url("/", true).c_str(), "", "", nullptr, nullptr, &response, ""),
         kNetFailed);
@@ -294,7 +297,7 @@ TEST_F(HttpsRequestTest, SimpleRequestKeepsBodyIntactAndReadsToClose)
     TestTaskContext ctx;
     const std::string body = "payload\0with nul"s;
     int status = 0;
-    std::vector<uint8_t> response;
+    LVector<uint8_t> response;
     // An empty extra header text must not push a stray line into the body.
     EXPECT_EQ(HttpRequestSimple(&ctx, "POST", server.Url("/s", true).c_str(), "", body.data(), body.size(),
                                 &status, &response, 5000, 5000),
@@ -313,11 +316,11 @@ TEST_F(HttpsRequestTest, PostSkipsHeadersAndReadsBody)
         },
         authority_.MakeServerContext("IP:127.0.0.1"));
     TestTaskContext ctx;
-    std::string response;
+    LStringLongTemplate<char> response;
     EXPECT_EQ(HttpPost(&ctx, server.Url("/p", true).c_str(), "a=1", &response, 5000,
                        "application/x-www-form-urlencoded", ""),
               kNetDone);
-    EXPECT_EQ(response, std::string(10000, 'r') + "application/x-www-form-urlencoded");
+    EXPECT_EQ(Str(response), std::string(10000, 'r') + "application/x-www-form-urlencoded");
     EXPECT_EQ(server.Requests()[0].body, "a=1");
 }
 

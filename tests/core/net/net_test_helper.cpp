@@ -335,6 +335,18 @@ TempFolder::~TempFolder()
     rmdir(path_.c_str());
 }
 
+std::string Str(const LStringLongTemplate<char>& text)
+{
+    return std::string(text.Text(), text.Length());
+}
+
+LStringLongTemplate<char> Long(const std::string& bytes)
+{
+    LStringLongTemplate<char> text;
+    text.AppendBytes(bytes.data(), bytes.size());
+    return text;
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat st;

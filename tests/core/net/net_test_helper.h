@@ -4,6 +4,7 @@
 // TLS) that runs a scripted handler per connection, certificates made at test
 // time, and a task context the tests can cancel.
 
+#include "core/text/string_long.h"
 #include "core/threads/task_context.h"
 
 #include <atomic>
@@ -134,6 +135,10 @@ public:
 private:
     std::string path_;
 };
+
+// Growable strings to and from std::string, bytes exactly (NULs included).
+std::string Str(const LStringLongTemplate<char>& text);
+LStringLongTemplate<char> Long(const std::string& bytes);
 
 bool FileExists(const std::string& path);
 std::string ReadWholeFile(const std::string& path);

@@ -55,11 +55,11 @@ TEST_F(TlsConnectionTest, TrustedCertificateByNameAndByAddress)
         LSocketConnection c;
         ASSERT_EQ(ConnectAndAsk(&c, server, host, &ctx), kNetDone) << host;
         EXPECT_STREQ(c.peerName, host);
-        std::string line;
+        LStringLongTemplate<char> line;
         ASSERT_EQ(c.ReadLine(&ctx, &line, 5000), kNetDone);
-        EXPECT_EQ(line, "HTTP/1.0 200 OK");
+        EXPECT_STREQ(line.Text(), "HTTP/1.0 200 OK");
         ASSERT_EQ(c.ReadLine(&ctx, &line, 5000), kNetDone);
-        EXPECT_EQ(line, "");
+        EXPECT_STREQ(line.Text(), "");
         char body[6];
         size_t total = 0;
         ASSERT_EQ(c.ReceiveExact(&ctx, body, sizeof(body), &total, 5000), kNetDone);

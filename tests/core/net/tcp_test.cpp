@@ -183,9 +183,9 @@ TEST(NetTcpLines, LongLineArrivesInPiecesAndBodyStaysInSocket)
     ASSERT_EQ(SendAllPlain(&ctx, fd, request, sizeof(request) - 1, 2000), kNetDone);
 
     // The pieces of one line: 48, 48, then the last 4 bytes and CR LF.
-    std::string got;
+    LStringLongTemplate<char> got;
     ASSERT_EQ(ReadLineIntoString(&ctx, fd, &got, 2000), kNetDone);
-    EXPECT_EQ(got, line);
+    EXPECT_EQ(nettest::Str(got), line);
     char bounded[4];
     size_t length = 0;
     ASSERT_EQ(ReadLineIntoBuffer(&ctx, fd, bounded, sizeof(bounded), &length, 2000), kNetDone);
@@ -210,9 +210,9 @@ TEST(NetTcpLines, PeerClosingMidLineGivesThePartialLine)
     ASSERT_EQ(ConnectTcp(&ctx, &fd, server.HostPort().c_str(), 2000), kNetDone);
     const char request[] = "GET / HTTP/1.0\r\n\r\n";
     ASSERT_EQ(SendAllPlain(&ctx, fd, request, sizeof(request) - 1, 2000), kNetDone);
-    std::string got;
+    LStringLongTemplate<char> got;
     EXPECT_EQ(ReadLineIntoString(&ctx, fd, &got, 2000), kNetDone);
-    EXPECT_EQ(got, "partial");
+    EXPECT_STREQ(got.Text(), "partial");
     CloseSocket(&fd);
 }
 

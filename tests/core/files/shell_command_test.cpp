@@ -1,0 +1,101 @@
+#include "core/files/shell_command.h"
+
+#include "core/files/temp_folder_helper.h"
+#include "core/threads/signal_object.h"
+#include "core/threads/task_context.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+// Cancels every wait at once.
+class CancelledContext : public LNullTaskContext
+{
+public:
+    bool IsCancelled() override { return true; }
+    int Wait(const LSignalObject&, uint32_t) override { return kWaitCancelled; }
+};
+
+// Waits until the fifo at path is opened for writing and written to.
+std::string ReadFifo(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY);
+    std::string out;
+    char buf[64];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, size_t(n));
+    close(fd);
+    return out;
+}
+
+} // namespace
+
+TEST(ShellCommandRun, ExitStatusesAndMissingCommand)
+{
+    struct Case
+    {
+        const char* command;
+        int result;
+        int status;
+    } cases[] = {
+        {"exit 3", 0, 3},
+        {"true", 0, 0},
+        {"klangor-no-such-command-xyz", 0, 127},
+        {"kill -9 $$", 0, -1},
+    };
+    LNullTaskContext task;
+    for (const auto& c : cases) {
+        int32_t status = 99;
+        EXPECT_EQ(RunCommandAndWait(&task, c.command, 10000, &status), c.result) << c.command;
+        EXPECT_EQ(status, c.status) << c.command;
+    }
+}
+
+TEST(ShellCommandRun, ProgramVectorIsNotInterpretedByAShell)
+{
+    TempFolder dir;
+    std::string hostile = dir.File("x; rm -rf y $(id) `id` 'q\"");
+    const char* argv[] = {"touch", hostile.c_str(), nullptr};
+    LNullTaskContext task;
+    int32_t status = 99;
+    EXPECT_EQ(RunProgramAndWait(&task, argv, 10000, &status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(access(hostile.c_str(), F_OK), 0);
+
+    const char* missing[] = {"klangor-no-such-program-xyz", nullptr};
+    EXPECT_EQ(RunProgramAndWait(&task, missing, 10000, &status), 2);
+    EXPECT_EQ(status, -1);
+}
+
+TEST(ShellCommandRun, NoWaitCancelAndTimeOutStillLetTheCommandFinish)
+{
+    TempFolder dir;
+    LNullTaskContext task;
+    CancelledContext cancelled;
+    struct Case
+    {
+        LTaskContext* task;
+        uint32_t ms;
+        int result;
+    } cases[] = {{&task, 0, 0}, {&cancelled, 10000, 1}, {&task, 20, 2}};
+    int i = 0;
+    for (const auto& c : cases) {
+        // The command blocks until the test reads its fifo, so it is surely
+        // still running when the starter returns.
+        std::string fifo = dir.File("fifo" + std::to_string(i++));
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::string command = "echo finished > '" + fifo + "'";
+        int32_t status = 99;
+        EXPECT_EQ(RunCommandAndWait(c.task, command.c_str(), c.ms, &status), c.result);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(ReadFifo(fifo), "finished\n");
+    }
+}
