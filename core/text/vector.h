@@ -9,13 +9,19 @@
 #include <cstring>
 #include <type_traits>
 
-// Guarded allocation: a request above 1,000,000 bytes is refused when it
-// exceeds half of the memory still available. Null means refused.
+// Guarded allocation (AllocateLimited): a request above 1,000,000 bytes is
+// refused when it exceeds half of the memory still available. Null means refused.
 void* AllocateVectorStorage(uint64_t bytes);
 void FreeVectorStorage(void* p);
 
 template <class T> class LVector
 {
+    // An element count whose byte size overflows is refused, never wrapped.
+    static void* AllocateElements(uint64_t n)
+    {
+        return n > UINT64_MAX / sizeof(T) ? nullptr : AllocateVectorStorage(n * sizeof(T));
+    }
+
     static_assert(std::is_trivially_copyable_v<T>, "LVector holds plain elements");
 
 public:
@@ -86,7 +92,7 @@ public:
             return true;
         T* p = nullptr;
         if (n) {
-            p = static_cast<T*>(AllocateVectorStorage(n * sizeof(T)));
+            p = static_cast<T*>(AllocateElements(n));
             if (!p) {
                 FreeVectorStorage(data_);
                 data_ = nullptr;
@@ -115,7 +121,7 @@ public:
         data_ = nullptr;
         count_ = capacity_ = 0;
         if (n) {
-            data_ = static_cast<T*>(AllocateVectorStorage(n * sizeof(T)));
+            data_ = static_cast<T*>(AllocateElements(n));
             if (!data_)
                 return false;
             capacity_ = n;

@@ -126,15 +126,22 @@ struct Listener
 
 TEST(NetTcpConnect, RefusedPortFailsAndLeavesNoSocket)
 {
-    uint16_t port;
-    {
-        Listener closed; // bound then closed: nothing listens there any more
-        port = closed.port;
-    }
+    // Bound but not listening: connects are refused, and the port stays ours so
+    // a server of another test running in parallel cannot take it meanwhile.
+    int bound = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(bound, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    uint16_t port = ntohs(address.sin_port);
     TestTaskContext ctx;
     int fd = -1;
     EXPECT_EQ(ConnectTcp(&ctx, &fd, ("127.0.0.1:" + std::to_string(port)).c_str(), 2000), kNetFailed);
     EXPECT_EQ(fd, -1);
+    close(bound);
 }
 
 TEST(NetTcpConnect, AlreadyCancelledClosesOldSocket)

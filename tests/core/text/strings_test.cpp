@@ -165,6 +165,9 @@ TEST(VectorGrowth, ImpossibleAllocationLeavesAnEmptyVector)
     EXPECT_EQ(v.Count(), 0u) << "no storage means count 0";
     EXPECT_FALSE(v.ResetCapacity(uint64_t(1) << 62));
     EXPECT_EQ(v.Capacity(), 0u);
+    LVector<uint64_t> wide;
+    EXPECT_FALSE(wide.SetCount(uint64_t(1) << 61)) << "the byte size would wrap to 0";
+    EXPECT_EQ(wide.Data(), nullptr);
     EXPECT_TRUE(v.ResetCapacity(16));
     EXPECT_EQ(v.Capacity(), 16u);
     EXPECT_EQ(v.Count(), 0u);
