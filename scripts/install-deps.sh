@@ -12,6 +12,10 @@ PACKAGES=(
   libxkbcommon-dev
   xkb-data
   libfftw3-dev
+  libogg0
+  libopus0
+  zlib1g
+  opus-tools
 )
 
 missing=()
