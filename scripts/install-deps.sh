@@ -16,6 +16,11 @@ PACKAGES=(
   libopus0
   zlib1g
   opus-tools
+  libvorbis0a
+  libvorbisenc2
+  libmp3lame0
+  zip
+  unzip
 )
 
 missing=()
