@@ -12,6 +12,7 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   mode=(--sanitize)
   shift
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 fi
 build=$(bash scripts/build.sh "${mode[@]}" | tail -n 1)

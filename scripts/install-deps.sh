@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core locales tzdata
   libxkbcommon-dev
   xkb-data
+  libfftw3-dev
 )
 
 missing=()

@@ -29,6 +29,11 @@ inline void PinDejaVu()
         << "</fontconfig>\n";
     out.close();
     setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    static std::string folder = dir.string();
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    });
 }
 
 // Snapshots land in the build folder (the tests' working folder) for a person to look at.

@@ -51,8 +51,15 @@ const Layout* CurrentLayout()
     auto it = st.compiled.find(st.current);
     if (it != st.compiled.end())
         return it->second.keymap ? &it->second : nullptr;
-    if (!st.context)
-        st.context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+    if (!st.context) {
+        // The system's layouts only: no user folders, no environment names.
+        st.context = xkb_context_new(
+            xkb_context_flags(XKB_CONTEXT_NO_ENVIRONMENT_NAMES | XKB_CONTEXT_NO_DEFAULT_INCLUDES));
+        if (st.context) {
+            xkb_context_set_log_level(st.context, XKB_LOG_LEVEL_CRITICAL);
+            xkb_context_include_path_append(st.context, "/usr/share/X11/xkb");
+        }
+    }
     Layout layout;
     if (st.context) {
         // The layout alone decides; the user's environment must not.

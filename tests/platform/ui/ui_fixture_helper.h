@@ -16,6 +16,7 @@ protected:
     {
         plat::headless::SetScreens({1920, 1080}, 1.0);
         plat::headless::ResetClickCount();
+        plat::headless::Move(nullptr, {-1000, -1000}); // the pointer off every window
         plat::KeyboardLayout::Select("us");
     }
     void TearDown() override

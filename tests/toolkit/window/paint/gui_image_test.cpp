@@ -322,3 +322,43 @@ TEST(GuiImageDraw, UprightPartsAndSnapshot)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GuiImageDraw, HighDensityViewsStretchImagesWithSeveralSizes)
+{
+    auto small = platform::Raster::Copy(2, 2, platform::PixelLayout::StraightRGBA(), 8,
+                                        std::vector<uint8_t>(16, 255).data());
+    std::vector<uint8_t> red(4 * 4 * 4);
+    for (size_t i = 0; i < red.size(); i += 4)
+        red[i] = 255, red[i + 3] = 255;
+    auto big = platform::Raster::Copy(4, 4, platform::PixelLayout::StraightRGBA(), 16, red.data());
+    LGuiImage img;
+    img.SetImage(platform::Image::FromRasters({{small, {2, 2}}, {big, {2, 2}}}));
+    std::vector<uint8_t> mem(8 * 8 * 4);
+    auto canvas =
+        platform::Canvas::ForPixels(mem.data(), 8, 8, 32, platform::PixelLayout::PremultipliedBGRA());
+    canvas->Translate(0, 8);
+    canvas->Scale(1, -1);
+    LPaintContext ctx;
+    ctx.canvas = canvas.get();
+    ctx.baseTransform = canvas->GetCTM();
+    int view = 0;
+    ctx.view = {&view, 4, 4, 2.0};
+    ctx.DrawImage(img, 0, 0);
+    uint8_t p[4];
+    canvas->ReadPixel(3, 3, p); // drawn 4 x 4 from the larger representation
+    EXPECT_EQ(p[0], 255);
+    EXPECT_EQ(p[1], 0);
+    canvas->ReadPixel(4, 4, p);
+    EXPECT_EQ(p[3], 0);
+    ctx.view.backingScale = 1.0;
+    canvas->ClearRect({0, 0, 8, 8});
+    ctx.DrawImage(img, 0, 0);
+    canvas->ReadPixel(2, 2, p);
+    EXPECT_EQ(p[3], 0); // natural size only
+    canvas->ReadPixel(1, 1, p);
+    EXPECT_EQ(p[1], 255); // the small white representation covers 2 x 2
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+#pragma once
+
+// Host names of the maker's servers. Each is a setting in the section
+// "Servers" with a built-in default, so a test or a mirror can point the
+// program elsewhere. A host may carry a port ("127.0.0.1:8080").
+
+enum class MakerHost
+{
+    kWebSite,        // "Servers"/"WebSite"
+    kSecondWebSite,  // "Servers"/"SecondWebSite"
+    kHelpSite,       // "Servers"/"HelpSite"
+    kDownloadServer, // "Servers"/"DownloadServer"
+};
+
+// out holds 260 bytes. A stored value holding characters that do not belong
+// in a host (blanks, '/', '?', '#', '@', controls) is ignored for the default.
+void GetMakerHost(MakerHost which, char out[260]);
+
+// The program's own version text.
+extern const char* const kProgramVersion;

@@ -1,0 +1,127 @@
+#include "app/shell/update_check.h"
+
+#include "app/shell/maker_hosts.h"
+#include "app/shell/web_links.h"
+#include "core/net/http_request.h"
+#include "core/text/formatter.h"
+#include "core/text/number_text.h"
+#include "core/text/string_functions.h"
+#include "core/threads/task_context.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t kVersionBufferSize = 2048;
+constexpr uint32_t kVersionTimeoutMs = 17048;
+
+UpdateCheckRunner g_runner = nullptr;
+
+// Copies the value at *cursor up to the next '&' or the end (at most 259
+// characters) and leaves the cursor on that '&'.
+void CopyValue(const char** cursor, char out[260])
+{
+    size_t n = std::strcspn(*cursor, "&");
+    size_t kept = n > 259 ? 259 : n;
+    std::memcpy(out, *cursor, kept);
+    out[kept] = 0;
+    *cursor += n;
+}
+
+bool FindField(const char** cursor, const char* name)
+{
+    SkipPast(cursor, name);
+    return **cursor != 0;
+}
+
+// The body of a raw answer, or null when it is not a 2xx answer.
+const char* ResponseBody(const char* response)
+{
+    if (std::strncmp(response, "HTTP/", 5) != 0)
+        return nullptr;
+    int code = ParseHttpStatusCode(response);
+    if (code < 200 || code > 299)
+        return nullptr;
+    const char* end = std::strstr(response, "\r\n\r\n");
+    if (end)
+        return end + 4;
+    end = std::strstr(response, "\n\n");
+    return end ? end + 2 : nullptr;
+}
+
+} // namespace
+
+void MakeUpdateVersionFileURL(char out[260])
+{
+    char host[260];
+    GetMakerHost(MakerHost::kDownloadServer, host);
+    FormatToBuffer(out, 260, "http://%s/versions/klangor_mac.txt", host);
+}
+
+int ParseUpdateVersionFile(const char* text, UpdateCheckResult* result)
+{
+    const char* cursor = text;
+    char value[260];
+    if (!FindField(&cursor, "version="))
+        return kUpdateCheckFailed;
+    CopyValue(&cursor, value);
+    double version = 0;
+    if (!StringToDouble(value, &version))
+        version = 0;
+    result->version = version;
+    if (!FindField(&cursor, "info="))
+        return kUpdateCheckFailed;
+    CopyValue(&cursor, result->info);
+    if (!FindField(&cursor, "download="))
+        return kUpdateCheckFailed;
+    CopyValue(&cursor, result->download);
+    return kUpdateCheckDone;
+}
+
+bool LUpdateCheckTask::Run(LTaskContext* context)
+{
+    context->SetStatusText("Checking for updated version...", 0);
+    context->SetStatusText("This should be quick. Please wait a moment...", 1);
+    context->SetProgress(0.0);
+    status_ = kUpdateCheckCancelled;
+    if (context->IsCancelled())
+        return true;
+    char url[260];
+    MakeUpdateVersionFileURL(url);
+    char buffer[kVersionBufferSize];
+    int result = HttpGetToBuffer(context, url, buffer, sizeof buffer, kVersionTimeoutMs);
+    if (result != 0) {
+        status_ = result;
+        return true;
+    }
+    // A server that answers with an error page has no version to offer.
+    const char* body = ResponseBody(buffer);
+    if (!body) {
+        status_ = kUpdateCheckFailed;
+        return true;
+    }
+    status_ = ParseUpdateVersionFile(body, result_);
+    if (status_ == kUpdateCheckDone)
+        context->SetProgress(1.0);
+    return true;
+}
+
+void SetUpdateCheckRunner(UpdateCheckRunner runner)
+{
+    g_runner = runner;
+}
+
+int RunUpdateCheck(UpdateCheckResult* result)
+{
+    LUpdateCheckTask task(result);
+    if (g_runner)
+        return g_runner(&task, LUpdateCheckTask::kCaption);
+    LNullTaskContext context;
+    task.Run(&context);
+    return task.status();
+}
+
+bool OpenUpdateInfoPage(const UpdateCheckResult& result)
+{
+    return OpenServerURL(result.info);
+}

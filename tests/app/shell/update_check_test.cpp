@@ -1,0 +1,165 @@
+#include "app/shell/update_check.h"
+
+#include "app/shell/shell_sandbox_helper.h"
+#include "core/net/net_test_helper.h"
+#include "core/settings/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+using nettest::TestPeer;
+using nettest::TestRequest;
+using nettest::TestServer;
+using nettest::TestTaskContext;
+
+TEST(ShellUpdateCheckParse, ReadsFieldsForwardOnly)
+{
+    struct Case
+    {
+        const char* text;
+        int status;
+        double version;
+        const char* info;
+        const char* download;
+    };
+    const Case cases[] = {
+        {"version=24.70&info=https://x/i&download=https://x/d", 0, 24.70, "https://x/i", "https://x/d"},
+        {"version=24.70&download=https://x/d&info=https://x/i", 2, 24.70, "https://x/i", ""},
+        {"info=https://x/i&version=24.70&download=https://x/d", 2, 24.70, "", ""}, // info only behind
+        {"version=24.70&info=a&download=", 2, 24.70, "a", ""},                     // a field at the very end
+        {"version=abc&info=a&download=b\n", 0, 0.0, "a", "b\n"},
+        {"nothing here", 2, 0.0, "", ""},
+    };
+    for (const Case& c : cases) {
+        UpdateCheckResult result;
+        EXPECT_EQ(ParseUpdateVersionFile(c.text, &result), c.status) << c.text;
+        EXPECT_DOUBLE_EQ(result.version, c.version) << c.text;
+        EXPECT_STREQ(result.info, c.info) << c.text;
+        EXPECT_STREQ(result.download, c.download) << c.text;
+    }
+}
+
+TEST(ShellUpdateCheckParse, CutsLongValues)
+{
+    std::string text = "version=1&info=" + std::string(400, 'i') + "&download=d";
+    UpdateCheckResult result;
+    EXPECT_EQ(ParseUpdateVersionFile(text.c_str(), &result), 0);
+    EXPECT_EQ(std::strlen(result.info), 259u);
+    EXPECT_STREQ(result.download, "d");
+}
+
+class ShellUpdateCheck : public ShellSandbox
+{
+protected:
+    // A loopback download server answering every request with this response.
+    void Serve(std::string response)
+    {
+        server_ = std::make_unique<TestServer>(
+            [response](TestPeer& peer, const TestRequest&) { peer.Write(response); });
+        WriteSettingString(kSettingsCurrentUser, "Servers", "DownloadServer", server_->HostPort().c_str());
+    }
+    std::unique_ptr<TestServer> server_;
+};
+
+TEST_F(ShellUpdateCheck, ReadsTheVersionFileFromTheDownloadServer)
+{
+    Serve("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"
+          "version=24.70&info=https://www.example.com/new.html&download=https://dl.example.com/k.deb");
+    UpdateCheckResult result;
+    LUpdateCheckTask task(&result);
+    TestTaskContext context;
+    EXPECT_TRUE(task.Run(&context));
+    EXPECT_EQ(task.status(), kUpdateCheckDone);
+    EXPECT_DOUBLE_EQ(result.version, 24.70);
+    EXPECT_STREQ(result.info, "https://www.example.com/new.html");
+    EXPECT_STREQ(result.download, "https://dl.example.com/k.deb");
+    ASSERT_EQ(server_->Requests().size(), 1u);
+    EXPECT_EQ(server_->Requests()[0].target, "/versions/klangor_mac.txt");
+    ASSERT_FALSE(context.progress.empty());
+    EXPECT_DOUBLE_EQ(context.progress.front(), 0.0);
+    EXPECT_DOUBLE_EQ(context.progress.back(), 1.0);
+
+    UpdateCheckResult again;
+    EXPECT_EQ(RunUpdateCheck(&again), kUpdateCheckDone); // without a window
+    EXPECT_DOUBLE_EQ(again.version, 24.70);
+    EXPECT_TRUE(OpenUpdateInfoPage(again));
+    ASSERT_EQ(OpenedShellUrls().size(), 1u);
+    EXPECT_EQ(OpenedShellUrls()[0], "https://www.example.com/new.html");
+}
+
+TEST_F(ShellUpdateCheck, ServerFilesThatAreNotUsableFail)
+{
+    const char* responses[] = {
+        "HTTP/1.0 404 Not Found\r\n\r\nversion=99&info=a&download=b", // an error page
+        "HTTP/1.0 200 OK\r\n\r\ninfo=a&version=24.70&download=b",
+        "HTTP/1.0 200 OK\r\n\r\n",
+    };
+    for (const char* response : responses) {
+        Serve(response);
+        UpdateCheckResult result;
+        LUpdateCheckTask task(&result);
+        TestTaskContext context;
+        task.Run(&context);
+        EXPECT_EQ(task.status(), kUpdateCheckFailed) << response;
+        EXPECT_NE(result.version, 99.0);
+    }
+}
+
+TEST_F(ShellUpdateCheck, RefusedConnectionFails)
+{
+    Serve("");
+    std::string host = server_->HostPort();
+    server_.reset(); // nothing listens there any more
+    WriteSettingString(kSettingsCurrentUser, "Servers", "DownloadServer", host.c_str());
+    UpdateCheckResult result;
+    EXPECT_EQ(RunUpdateCheck(&result), kUpdateCheckFailed);
+}
+
+TEST_F(ShellUpdateCheck, CancelBeforeTheDownloadLeavesTheResult)
+{
+    Serve("HTTP/1.0 200 OK\r\n\r\nversion=24.70&info=a&download=b");
+    UpdateCheckResult result;
+    std::strcpy(result.info, "kept");
+    LUpdateCheckTask task(&result);
+    TestTaskContext context;
+    context.cancel = true;
+    EXPECT_TRUE(task.Run(&context));
+    EXPECT_EQ(task.status(), kUpdateCheckCancelled);
+    EXPECT_STREQ(result.info, "kept");
+    EXPECT_EQ(server_->connections(), 0);
+}
+
+TEST_F(ShellUpdateCheck, InformationPagesOtherThanWebAddressesAreNotOpened)
+{
+    Serve("HTTP/1.0 200 OK\r\n\r\nversion=30&info=file:///etc/passwd&download=b");
+    UpdateCheckResult result;
+    EXPECT_EQ(RunUpdateCheck(&result), kUpdateCheckDone);
+    EXPECT_FALSE(OpenUpdateInfoPage(result));
+    EXPECT_TRUE(OpenedShellUrls().empty());
+}
+
+int RunInFakeWindow(LUpdateCheckTask* task, const char* caption)
+{
+    EXPECT_STREQ(caption, "Checking for Updates");
+    TestTaskContext context;
+    context.cancel = true; // the user closed the window at once
+    task->Run(&context);
+    return task->status();
+}
+
+TEST_F(ShellUpdateCheck, RunnerSeamDecidesHowTheTaskRuns)
+{
+    Serve("HTTP/1.0 200 OK\r\n\r\nversion=24.70&info=a&download=b");
+    SetUpdateCheckRunner(RunInFakeWindow);
+    UpdateCheckResult result;
+    EXPECT_EQ(RunUpdateCheck(&result), kUpdateCheckCancelled);
+    SetUpdateCheckRunner(nullptr);
+    EXPECT_EQ(server_->connections(), 0);
+}
+
+} // namespace
