@@ -1,9 +1,8 @@
-#include "core/threads/helper_process_channel.h"
+#include "app/components/components_folder.h"
+#include "app/entry/process_entry.h"
 #include "platform/runloop/run_loop.h"
 
 #include <glib-unix.h>
-
-#include <cstring>
 
 namespace {
 
@@ -17,9 +16,10 @@ gboolean QuitOnSignal(gpointer)
 
 int main(int argc, char** argv)
 {
-    // A helper process: risky work for the running editor, no user interface.
-    if (argc >= 2 && strcmp(argv[1], "-exe") == 0)
-        return RunHelperProcess(argc, argv);
+    ProcessJob job = PrepareProcess(argc, argv);
+    if (job != ProcessJob::kNormalStart)
+        return RunProcessJob(job);
+    InstallShippedComponents();
     platform::RunLoop::MarkMainThread();
     g_unix_signal_add(SIGINT, QuitOnSignal, nullptr);
     g_unix_signal_add(SIGTERM, QuitOnSignal, nullptr);

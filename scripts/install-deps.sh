@@ -12,6 +12,15 @@ PACKAGES=(
   libxkbcommon-dev
   xkb-data
   libfftw3-dev
+  libogg0
+  libopus0
+  zlib1g
+  opus-tools
+  libvorbis0a
+  libvorbisenc2
+  libmp3lame0
+  zip
+  unzip
 )
 
 missing=()

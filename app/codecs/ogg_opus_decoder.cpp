@@ -1,0 +1,380 @@
+#include "app/codecs/ogg_opus_decoder.h"
+
+#include "app/codecs/loaded_libraries.h"
+#include "audio/stream/sound_sink.h"
+#include "core/files/app_folders.h"
+#include "core/files/file_lock.h"
+#include "core/threads/task_context.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kOpusSetGain = 4034;
+constexpr int kOpusUnimplemented = -5;
+constexpr int kMaxFrames = 5760;
+
+void PutLE(unsigned char* at, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = uint8_t(value >> (8 * i));
+}
+
+// A 16-bit PCM WAV writer; replace with the shared wave sink once it lands.
+class TempWaveWriter
+{
+public:
+    TempWaveWriter(const char* path, int channels) : channels_(channels)
+    {
+        fd_ = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        unsigned char header[44] = {};
+        ok_ = fd_ >= 0 && write(fd_, header, sizeof header) == ssize_t(sizeof header);
+    }
+    ~TempWaveWriter() { Close(); }
+    bool Write(const float* samples, int frames)
+    {
+        std::vector<int16_t> pcm(size_t(frames) * size_t(channels_));
+        for (size_t i = 0; i < pcm.size(); ++i) {
+            float v = std::nearbyint(samples[i] * 32768.0f);
+            pcm[i] = int16_t(v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v);
+        }
+        size_t bytes = pcm.size() * 2;
+        ok_ = ok_ && write(fd_, pcm.data(), bytes) == ssize_t(bytes);
+        dataBytes_ += bytes;
+        return ok_;
+    }
+    bool Close()
+    {
+        if (fd_ < 0)
+            return ok_;
+        unsigned char h[44];
+        memcpy(h, "RIFF", 4);
+        PutLE(h + 4, uint32_t(36 + dataBytes_), 4);
+        memcpy(h + 8, "WAVEfmt ", 8);
+        PutLE(h + 16, 16, 4);
+        PutLE(h + 20, 1, 2);
+        PutLE(h + 22, uint32_t(channels_), 2);
+        PutLE(h + 24, 48000, 4);
+        PutLE(h + 28, uint32_t(48000 * 2 * channels_), 4);
+        PutLE(h + 32, uint32_t(2 * channels_), 2);
+        PutLE(h + 34, 16, 2);
+        memcpy(h + 36, "data", 4);
+        PutLE(h + 40, uint32_t(dataBytes_), 4);
+        ok_ = ok_ && pwrite(fd_, h, 44, 0) == 44;
+        close(fd_);
+        fd_ = -1;
+        return ok_;
+    }
+
+private:
+    int fd_ = -1;
+    int channels_;
+    bool ok_ = false;
+    uint64_t dataBytes_ = 0;
+};
+
+// Reads the temporary WAV back and deletes it when destroyed.
+class TempWaveSource : public LSoundSourceBase
+{
+public:
+    TempWaveSource(const std::string& path, int fd, uint8_t channels, LSoundTime frames)
+        : LSoundSourceBase(48000, channels, kPeakBoundPcm), path_(path), fd_(fd), frames_(frames)
+    {
+    }
+    ~TempWaveSource() override
+    {
+        close(fd_);
+        unlink(path_.c_str());
+    }
+    void Read(float* buffer, LSoundTime frames) override
+    {
+        memset(buffer, 0, size_t(frames) * channels_ * sizeof(float));
+        LSoundTime from = position_ < 0 ? 0 : position_;
+        LSoundTime to = position_ + frames < frames_ ? position_ + frames : frames_;
+        if (to > from) {
+            std::vector<int16_t> pcm(size_t(to - from) * channels_);
+            ssize_t want = ssize_t(pcm.size() * 2);
+            if (pread(fd_, pcm.data(), size_t(want), off_t(44 + from * 2 * channels_)) != want)
+                SetStatus(kStreamCannotOpen);
+            float* at = buffer + (from - position_) * channels_;
+            for (size_t i = 0; i < pcm.size(); ++i)
+                at[i] = float(pcm[i]) / 32768.0f;
+        }
+        position_ += frames;
+    }
+    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetLength() override { return frames_; }
+    void Seek(LSoundTime frame) override { position_ = frame; }
+
+private:
+    std::string path_;
+    int fd_;
+    LSoundTime frames_;
+    LSoundTime position_ = 0;
+};
+
+std::string ChooseTemporaryPath()
+{
+    char caches[260];
+    GetCachesFolder(caches);
+    for (int n = 1;; ++n) {
+        std::string path = std::string(caches) + "/Temp" + std::to_string(n) + ".wav";
+        if (access(path.c_str(), F_OK) != 0)
+            return path;
+        if (!IsFileLocked(path.c_str()) && unlink(path.c_str()) == 0)
+            return path;
+    }
+}
+
+// The page's last lacing value: 255 means its last packet goes on.
+bool PageEndsWithContinuedPacket(const LOggPage& page)
+{
+    int segments = page.headerLength > 26 ? page.header[26] : 0;
+    return segments > 0 && page.header[27 + segments - 1] == 255;
+}
+
+struct LinkState
+{
+    int serial = 0;
+    int64_t packetCount = 0;
+    bool hasHeader = false;
+    bool hasTags = false;
+    bool endOfStream = false;
+    LOpusMSDecoder* decoder = nullptr;
+    int channels = 0;
+    int preSkip = 0;
+    float gainFactor = 1.0f;
+
+    void DestroyDecoder()
+    {
+        if (decoder)
+            gOpus.opus_multistream_decoder_destroy(decoder);
+        decoder = nullptr;
+    }
+};
+
+} // namespace
+
+bool ParseOpusHead(const unsigned char* d, long length, LOpusHead* head)
+{
+    if (length < 19 || memcmp(d, "OpusHead", 8) != 0)
+        return false;
+    head->version = d[8];
+    head->channels = d[9];
+    head->preSkip = uint16_t(d[10] | d[11] << 8);
+    head->gain = int16_t(d[16] | d[17] << 8);
+    head->family = d[18];
+    if (head->version > 15 || head->channels == 0)
+        return false;
+    long parsed = 19;
+    if (head->family != 0) {
+        if (length < 21)
+            return false;
+        head->streams = d[19];
+        head->coupled = d[20];
+        if (head->streams == 0 || head->coupled > head->streams || head->streams + head->coupled > 255)
+            return false;
+        parsed = 21 + head->channels;
+        if (length < parsed)
+            return false;
+        for (int i = 0; i < head->channels; ++i) {
+            head->mapping[i] = d[21 + i];
+            if (head->mapping[i] != 255 && head->mapping[i] >= head->streams + head->coupled)
+                return false;
+        }
+    } else {
+        if (head->channels > 2)
+            return false;
+        head->streams = 1;
+        head->coupled = head->channels == 2 ? 1 : 0;
+        head->mapping[0] = 0;
+        head->mapping[1] = 1;
+    }
+    if (head->version <= 1 && length != parsed)
+        return false;
+    return true;
+}
+
+void DecodeOpusFile(LSoundSource* out, LTaskContext* task, const char* path, int* status)
+{
+    out->Reset();
+    *status = 2;
+    std::string temp = ChooseTemporaryPath();
+    if (!LoadOpusLibrary() || !LoadOggLibrary())
+        return;
+    // Read-only: decoding must neither need write access nor create a missing file.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    flock(fd, LOCK_SH | LOCK_NB);
+    const char* name = strrchr(path, '/');
+    std::string line = std::string("Decoding ") + (name ? name + 1 : path);
+    task->SetStatusText(line.c_str(), 0);
+    task->SetStatusText("Please wait...", 1);
+    struct stat st;
+    double size = fstat(fd, &st) == 0 && st.st_size > 0 ? double(st.st_size) : 1.0;
+
+    LOggSyncState sync;
+    LOggStreamState stream;
+    gOgg.ogg_sync_init(&sync);
+    bool streamStarted = false;
+    int streamSerial = 0;
+    LinkState link;
+    TempWaveWriter* writer = nullptr;
+    int writerChannels = 0;
+    std::vector<float> buffer;
+    bool failed = false;
+    double bytesRead = 0;
+
+    while (!failed && !task->IsCancelled()) {
+        char* space = gOgg.ogg_sync_buffer(&sync, 200);
+        ssize_t n = read(fd, space, 200);
+        if (n <= 0)
+            break;
+        gOgg.ogg_sync_wrote(&sync, long(n));
+        bytesRead += double(n);
+        LOggPage page;
+        while (!failed && gOgg.ogg_sync_pageout(&sync, &page) == 1) {
+            int serial = gOgg.ogg_page_serialno(&page);
+            if (!streamStarted) {
+                gOgg.ogg_stream_init(&stream, serial);
+                streamStarted = true;
+                streamSerial = serial;
+            } else if (serial != streamSerial) {
+                // A new link of a chained file.
+                gOgg.ogg_stream_reset_serialno(&stream, serial);
+                streamSerial = serial;
+            }
+            gOgg.ogg_stream_pagein(&stream, &page);
+            LOggPacket packet;
+            while (!failed && gOgg.ogg_stream_packetout(&stream, &packet) == 1) {
+                if (packet.beginOfStream && packet.bytes >= 8 && memcmp(packet.packet, "OpusHead", 8) == 0) {
+                    if (link.hasHeader && link.hasTags) {
+                        link.DestroyDecoder();
+                        link.hasHeader = false;
+                    }
+                    if (!link.hasHeader) {
+                        if (link.packetCount > 0 && link.serial == serial) {
+                            failed = true; // a new link must change the serial number
+                            break;
+                        }
+                        link.serial = serial;
+                        link.hasHeader = true;
+                        link.hasTags = false;
+                        link.packetCount = 0;
+                        link.endOfStream = false;
+                    }
+                }
+                if (!link.hasHeader || serial != link.serial)
+                    break;
+                if (link.packetCount == 0) {
+                    LOpusHead head;
+                    int error = 0;
+                    if (!ParseOpusHead(packet.packet, packet.bytes, &head)) {
+                        failed = true;
+                        break;
+                    }
+                    link.decoder = gOpus.opus_multistream_decoder_create(48000, head.channels, head.streams,
+                                                                         head.coupled, head.mapping, &error);
+                    if (!link.decoder || error != 0) {
+                        failed = true;
+                        break;
+                    }
+                    link.channels = head.channels;
+                    link.preSkip = head.preSkip;
+                    link.gainFactor = 1.0f;
+                    if (head.gain != 0) {
+                        int r =
+                            gOpus.opus_multistream_decoder_ctl(link.decoder, kOpusSetGain, int(head.gain));
+                        if (r == kOpusUnimplemented)
+                            link.gainFactor = float(std::pow(10.0, head.gain / 5120.0));
+                        else if (r != 0) {
+                            failed = true;
+                            break;
+                        }
+                    }
+                    LOggPacket extra;
+                    if (gOgg.ogg_stream_packetout(&stream, &extra) != 0 ||
+                        PageEndsWithContinuedPacket(page)) {
+                        failed = true;
+                        break;
+                    }
+                    buffer.assign(size_t(link.channels) * kMaxFrames, 0.0f);
+                    // Links of one channel count follow each other in one file, so a
+                    // chained file keeps all its audio; another count starts anew.
+                    if (!writer || writerChannels != link.channels) {
+                        delete writer;
+                        writer = new TempWaveWriter(temp.c_str(), link.channels);
+                        writerChannels = link.channels;
+                    }
+                } else if (link.packetCount == 1) {
+                    LOggPacket extra;
+                    if (gOgg.ogg_stream_packetout(&stream, &extra) != 0 ||
+                        PageEndsWithContinuedPacket(page)) {
+                        failed = true;
+                        break;
+                    }
+                    link.hasTags = true;
+                } else {
+                    if (packet.endOfStream)
+                        link.endOfStream = true;
+                    int frames = gOpus.opus_multistream_decode_float(
+                        link.decoder, packet.packet, int32_t(packet.bytes), buffer.data(), kMaxFrames, 0);
+                    if (frames < 0) {
+                        failed = true;
+                        break;
+                    }
+                    size_t samples = size_t(frames) * size_t(link.channels);
+                    if (link.gainFactor != 1.0f)
+                        for (size_t i = 0; i < samples; ++i)
+                            buffer[i] *= link.gainFactor;
+                    int skip = link.preSkip < frames ? link.preSkip : frames;
+                    link.preSkip -= skip;
+                    if (frames > skip &&
+                        !writer->Write(buffer.data() + size_t(skip) * link.channels, frames - skip))
+                        failed = true;
+                }
+                link.packetCount++;
+            }
+            if (link.endOfStream) {
+                link.DestroyDecoder();
+                link.hasHeader = false;
+            }
+            task->SetProgress(bytesRead / size);
+        }
+    }
+    link.DestroyDecoder();
+    if (streamStarted)
+        gOgg.ogg_stream_clear(&stream);
+    gOgg.ogg_sync_clear(&sync);
+    close(fd);
+    bool cancelled = task->IsCancelled();
+    bool written = writer && writer->Close();
+    delete writer;
+    if (failed)
+        return;
+    if (cancelled) {
+        *status = 1;
+        return;
+    }
+    if (!written)
+        return;
+    int wav = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat ws;
+    if (wav < 0 || fstat(wav, &ws) != 0 || ws.st_size < 44) {
+        if (wav >= 0)
+            close(wav);
+        return;
+    }
+    LSoundTime frames = (ws.st_size - 44) / (2 * writerChannels);
+    *out = LSoundSource(new TempWaveSource(temp, wav, uint8_t(writerChannels), frames));
+    *status = 0;
+}

@@ -1,0 +1,275 @@
+#include "app/components/components_folder.h"
+
+#include "core/files/app_folders.h"
+#include "core/files/file_io.h"
+#include "core/files/folders.h"
+#include "core/text/paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+struct SystemComponent
+{
+    const char* name;
+    const char* sonames[7]; // all must load; the last listed is the resolved one
+};
+
+// Debian's libraries in place of the components the maker ships.
+const SystemComponent kSystemComponents[] = {
+    {kComponentCodecs,
+     {"libavutil.so.57", "libswresample.so.4", "libswscale.so.6", "libavcodec.so.59", "libavformat.so.59",
+      "libavfilter.so.8", nullptr}},
+    {kComponentOggOpus, {"libopus.so.0", "libvorbis.so.0", "libvorbisenc.so.2", "libogg.so.0", nullptr}},
+    {kComponentZlib, {"libz.so.1", nullptr}},
+    {kComponentMp3Encoder, {"libmp3lame.so.0", nullptr}},
+};
+
+bool SystemLibrariesPresent(const SystemComponent& c, char out[260])
+{
+    const char* last = nullptr;
+    for (int i = 0; c.sonames[i]; ++i) {
+        last = c.sonames[i];
+        // RTLD_NOLOAD first: a library already in the process needs no second open.
+        void* handle = dlopen(last, RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+        if (!handle)
+            handle = dlopen(last, RTLD_LAZY | RTLD_LOCAL);
+        if (!handle) {
+            snprintf(out, 260, "%s", last);
+            return false;
+        }
+    }
+    snprintf(out, 260, "%s", last);
+    return true;
+}
+
+void SetModes(const char* path)
+{
+    struct stat st;
+    if (lstat(path, &st) != 0 || S_ISLNK(st.st_mode))
+        return;
+    // Readable and runnable by everyone, writable only by the user: nobody
+    // else may replace code this program loads.
+    chmod(path, 0755);
+    if (!S_ISDIR(st.st_mode))
+        return;
+    DIR* dir = opendir(path);
+    if (!dir)
+        return;
+    while (dirent* e = readdir(dir)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        char child[260];
+        JoinPath(child, path, e->d_name, nullptr);
+        SetModes(child);
+    }
+    closedir(dir);
+}
+
+bool CopyTree(const char* from, const char* to)
+{
+    struct stat st;
+    if (lstat(from, &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode))
+        return CopyFileReplacing(from, to);
+    mkdir(to, 0755);
+    DIR* dir = opendir(from);
+    if (!dir)
+        return false;
+    bool ok = true;
+    while (dirent* e = readdir(dir)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        char a[260], b[260];
+        JoinPath(a, from, e->d_name, nullptr);
+        JoinPath(b, to, e->d_name, nullptr);
+        ok = CopyTree(a, b) && ok;
+    }
+    closedir(dir);
+    return ok;
+}
+
+bool FolderHasEntries(const char* path)
+{
+    DIR* dir = opendir(path);
+    if (!dir)
+        return false;
+    bool any = false;
+    while (dirent* e = readdir(dir))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            any = true;
+    closedir(dir);
+    return any;
+}
+
+} // namespace
+
+bool GetComponentsFolder(char out[260])
+{
+    char support[260];
+    GetAppSupportFolder(support);
+    char* cut = strrchr(support, '/');
+    if (cut && cut != support)
+        *cut = 0;
+    JoinPath(out, support, "Orvo Software/Components", nullptr);
+    if (access(out, F_OK) == 0)
+        return true;
+    CreateDirectoryPath(out);
+    return FileExists(out);
+}
+
+bool FindComponent(const char* name, char out[260])
+{
+    out[0] = 0;
+    if (strcasecmp(name, kComponentZipTool) == 0) {
+        snprintf(out, 260, "/usr/bin/unzip");
+        return FileExists(out);
+    }
+    for (const SystemComponent& c : kSystemComponents)
+        if (strcmp(name, c.name) == 0 || (c.name == kComponentZlib && strncasecmp(name, "zlib", 4) == 0) ||
+            (c.name == kComponentCodecs && strncasecmp(name, "ffmpeg", 6) == 0))
+            return SystemLibrariesPresent(c, out);
+    char folder[260];
+    if (!GetComponentsFolder(folder)) {
+        snprintf(out, 260, "%s", folder);
+        return false;
+    }
+    JoinPath(out, folder, name, nullptr);
+    struct stat st;
+    if (stat(out, &st) != 0)
+        return false;
+    // Other components are single files; a folder of that name is not one.
+    return S_ISREG(st.st_mode);
+}
+
+uint64_t CountNonExecutableFiles(const char* path)
+{
+    struct stat st;
+    if (lstat(path, &st) != 0)
+        return 0;
+    if (!S_ISDIR(st.st_mode))
+        return (st.st_mode & 0111) != 0111 ? 1 : 0;
+    uint64_t count = 0;
+    DIR* dir = opendir(path);
+    if (!dir)
+        return 0;
+    while (dirent* e = readdir(dir)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        char child[260];
+        JoinPath(child, path, e->d_name, nullptr);
+        count += CountNonExecutableFiles(child);
+    }
+    closedir(dir);
+    return count;
+}
+
+bool UnzipArchive(const char* zip, const char* destination)
+{
+    // An argument vector: archive and folder names never pass through a shell.
+    char* argv[] = {const_cast<char*>("/usr/bin/unzip"),
+                    const_cast<char*>("-qq"),
+                    const_cast<char*>("-o"),
+                    const_cast<char*>(zip),
+                    const_cast<char*>("-d"),
+                    const_cast<char*>(destination),
+                    nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    int status;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int InstallComponentFromZip(const char* name, const char* zip, bool deleteZip)
+{
+    char folder[260];
+    if (!GetComponentsFolder(folder) || !UnzipArchive(zip, folder))
+        return 2;
+    if (deleteZip)
+        unlink(zip);
+    char target[260];
+    JoinPath(target, folder, name, nullptr);
+    if (access(target, F_OK) != 0) {
+        char title[260], alternative[260];
+        GetFileTitle(title, zip);
+        JoinPath(alternative, folder, title, nullptr);
+        if (access(alternative, F_OK) != 0)
+            return 2;
+        if (rename(alternative, target) != 0) {
+            if (errno != EXDEV || !CopyFileReplacing(alternative, target))
+                return 2;
+            unlink(alternative);
+        }
+        if (access(target, F_OK) != 0)
+            return 2;
+    }
+    SetModes(target);
+    return 0;
+}
+
+void InstallShippedComponents()
+{
+    char resources[260], shipped[260];
+    GetResourcesPath(resources);
+    JoinPath(shipped, resources, "components", nullptr);
+    char folder[260];
+    DIR* dir = resources[0] ? opendir(shipped) : nullptr;
+    if (dir && GetComponentsFolder(folder)) {
+        while (dirent* e = readdir(dir)) {
+            if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0 ||
+                strncmp(e->d_name, "__MACOSX", 8) == 0)
+                continue;
+            char full[260], title[260], installed[260];
+            JoinPath(full, shipped, e->d_name, nullptr);
+            GetFileTitle(title, full);
+            if (strcmp(title, "arm64") == 0)
+                continue;
+            size_t n = strlen(title);
+            if (n && (title[n - 1] == 'a' || title[n - 1] == 'i'))
+                title[n - 1] = 0;
+            if (FindComponent(title, installed))
+                continue; // an installed component is never overwritten
+            char target[260];
+            JoinPath(target, folder, title, nullptr);
+            char extension[260];
+            GetFileExtension(extension, full);
+            struct stat st;
+            if (stat(full, &st) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode)) {
+                if (FolderHasEntries(full))
+                    CopyTree(full, target);
+            } else if (strcasecmp(extension, ".zip") == 0) {
+                InstallComponentFromZip(title, full, false);
+            } else {
+                CopyFileReplacing(full, target);
+            }
+        }
+    }
+    if (dir)
+        closedir(dir);
+    if (GetComponentsFolder(folder))
+        SetModes(folder);
+}

@@ -1,0 +1,386 @@
+#include "audio/storage/audinfo.h"
+
+#include "audio/storage/cache_ids.h"
+#include "core/files/buffered_file.h"
+#include "core/files/file_handle.h"
+#include "core/files/file_lock.h"
+#include "core/files/sdf_reader.h"
+#include "core/files/sdf_writer.h"
+
+#include <atomic>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::atomic<uint32_t> gStatus[65536];
+
+// Opens a side file for reading under a shared lock; -1 when missing or locked.
+int OpenForReading(const char* path)
+{
+    if (!path || !*path)
+        return -1;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (LockFileWithRetry(fd, LOCK_SH | LOCK_NB, kLockTimeoutFile) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Walks the root's children of a side file, calling visit(reader, chunk)
+// until it returns false. False when the file could not be read at all.
+template <class Visit> bool WalkAudInfo(const char* path, Visit visit)
+{
+    LFileHandle handle(OpenForReading(path));
+    if (!handle.IsOpen())
+        return false;
+    LBufferedFile file(handle.Descriptor());
+    LSDFReader reader;
+    if (!reader.Open(&file, kSDFTypeAudioInfo))
+        return false;
+    LSDFChunkIterator it;
+    // BeginRoot already stands on the first child.
+    if (!reader.BeginRoot(&it))
+        return true;
+    do {
+        if (!visit(reader, it.Current()))
+            break;
+    } while (it.Next());
+    return true;
+}
+
+bool WalkId(uint16_t id, auto visit)
+{
+    char path[260];
+    GetCacheFilePath(id, path, ".audinfo");
+    return WalkAudInfo(path, visit);
+}
+
+void PutLE(uint8_t* p, uint64_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+} // namespace
+
+uint32_t GetAnalysisStatus(uint16_t id)
+{
+    return gStatus[id].load(std::memory_order_relaxed);
+}
+
+void SetAnalysisStatus(uint16_t id, uint32_t status)
+{
+    gStatus[id].store(status, std::memory_order_relaxed);
+}
+
+void AddAnalysisStatusBits(uint16_t id, uint32_t bits)
+{
+    gStatus[id].fetch_or(bits, std::memory_order_relaxed);
+}
+
+void LoadAnalysisStatus(uint16_t id)
+{
+    static const struct
+    {
+        uint16_t chunk;
+        uint32_t bit;
+    } kTable[] = {{kAudInfoBeats, kAnalysisBeats},
+                  {kAudInfoTypeClass, kAnalysisType},
+                  {kAudInfoTranscriptDone, kAnalysisTranscript},
+                  {kAudInfoTrim, kAnalysisTrim},
+                  {kAudInfoGain, kAnalysisGain},
+                  {kAudInfoInverted, kAnalysisInverted},
+                  {kAudInfoReverb, kAnalysisReverb},
+                  {kAudInfoKey, kAnalysisKey},
+                  {kAudInfoMiddleSilence, kAnalysisMiddleSilence},
+                  {kAudInfoClipping, kAnalysisClipping}};
+    constexpr int kCount = sizeof kTable / sizeof kTable[0];
+    SetAnalysisStatus(id, 0);
+    bool marked[kCount] = {};
+    int found = 0;
+    WalkId(id, [&](LSDFReader&, const LSDFChunk& chunk) {
+        for (int i = 0; i < kCount; ++i) {
+            if (kTable[i].chunk == chunk.id && !marked[i]) {
+                marked[i] = true;
+                ++found;
+            }
+        }
+        return found < kCount;
+    });
+    uint32_t status = 0;
+    for (int i = 0; i < kCount; ++i) {
+        if (marked[i])
+            status |= kTable[i].bit;
+    }
+    SetAnalysisStatus(id, status);
+}
+
+bool AudInfoHasChunk(uint16_t id, uint32_t chunkId)
+{
+    bool found = false;
+    WalkId(id, [&](LSDFReader&, const LSDFChunk& chunk) {
+        found = chunk.id == chunkId;
+        return !found;
+    });
+    return found;
+}
+
+uint32_t ReadAudioTypeClass(uint16_t id)
+{
+    uint32_t result = kAudioTypeUnknown;
+    WalkId(id, [&](LSDFReader& reader, const LSDFChunk& chunk) {
+        if (chunk.id != kAudInfoTypeClass)
+            return true;
+        if (chunk.type != kSDFContainer) {
+            if (!reader.ReadUInt32(chunk, &result))
+                result = kAudioTypeUnknown;
+            return false;
+        }
+        LSDFChunkIterator children;
+        if (reader.BeginChildren(&children, chunk) && children.Current().id == kAudInfoTypeClassOld) {
+            if (!reader.ReadUInt32(children.Current(), &result))
+                result = kAudioTypeUnknown;
+            return false;
+        }
+        return true;
+    });
+    return result;
+}
+
+bool ReadAudInfoFormat(const char* path, uint32_t* rate, uint8_t* channels)
+{
+    *rate = 0;
+    *channels = 0;
+    WalkAudInfo(path, [&](LSDFReader& reader, const LSDFChunk& chunk) {
+        uint32_t value = 0;
+        if (chunk.id == kAudInfoChannels) {
+            *channels = reader.ReadUInt32(chunk, &value) ? static_cast<uint8_t>(value & 0xFF) : 0;
+        } else if (chunk.id == kAudInfoRate) {
+            if (reader.ReadUInt32(chunk, &value))
+                *rate = value;
+        }
+        return true;
+    });
+    return *rate != 0 && *channels != 0;
+}
+
+bool ReadAudInfoSourceRecord(uint16_t id, LAudInfoSource* out)
+{
+    *out = LAudInfoSource();
+    bool found = false;
+    WalkId(id, [&](LSDFReader& reader, const LSDFChunk& chunk) {
+        if (chunk.id != kAudInfoSource || chunk.type != kSDFContainer)
+            return true;
+        LSDFChunkIterator children;
+        if (!reader.BeginChildren(&children, chunk))
+            return false;
+        do {
+            const LSDFChunk& child = children.Current();
+            if (child.id == kAudInfoSourcePath) {
+                std::vector<uint8_t> text;
+                if (child.length < sizeof out->path && reader.ReadData(child, &text)) {
+                    memcpy(out->path, text.data(), text.size());
+                    out->path[text.size()] = '\0';
+                }
+            } else if (child.id == kAudInfoSourceSize) {
+                reader.ReadUInt64(child, &out->size);
+            } else if (child.id == kAudInfoSourceTime) {
+                uint64_t t = 0;
+                if (reader.ReadUInt64(child, &t))
+                    out->modified = static_cast<int64_t>(t);
+            } else if (child.id == kAudInfoSourceTimeOld) {
+                uint32_t t = 0;
+                if (reader.ReadUInt32(child, &t))
+                    out->modified = t;
+            }
+        } while (children.Next());
+        found = out->path[0] != '\0';
+        return false;
+    });
+    return found;
+}
+
+bool WriteFreshAudInfo(int fd, uint32_t rate, uint8_t channels)
+{
+    LFileHandle handle(fd);
+    LSDFWriter writer;
+    bool ok = writer.Open(&handle, kSDFTypeAudioInfo, kSDFFlagsDefault) &&
+              writer.WriteUInt32(kAudInfoRate, rate) && writer.WriteUInt32(kAudInfoChannels, channels) &&
+              writer.Close();
+    handle.Release();
+    return ok;
+}
+
+// Appender
+
+LAudInfoAppender::~LAudInfoAppender()
+{
+    Close();
+}
+
+void LAudInfoAppender::Close()
+{
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    ok_ = false;
+    depth_ = 0;
+}
+
+bool LAudInfoAppender::OpenAudInfoForAppend(uint16_t id)
+{
+    char path[260];
+    GetCacheFilePath(id, path, ".audinfo");
+    return OpenPathForAppend(path);
+}
+
+bool LAudInfoAppender::OpenPathForAppend(const char* path)
+{
+    Close();
+    if (!path || !*path)
+        return false;
+    fd_ = OpenLocked(path, O_RDWR | O_CREAT, 0666, LOCK_EX, kLockTimeoutFile);
+    if (fd_ < 0)
+        return false;
+    struct stat st;
+    if (fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) < kSDFFirstChunkOffset + kSDFTrailerSize)
+        return false;
+    stack_[0] = {0, kSDFContainer, kSDFFirstChunkOffset};
+    depth_ = 1;
+    position_ = static_cast<uint64_t>(st.st_size) - kSDFTrailerSize;
+    ok_ = true;
+    return true;
+}
+
+bool LAudInfoAppender::WriteAt(const void* data, uint64_t length)
+{
+    if (!ok_)
+        return false;
+    ssize_t n = pwrite(fd_, data, length, static_cast<off_t>(position_));
+    if (n < 0 || static_cast<uint64_t>(n) != length) {
+        ok_ = false;
+        return false;
+    }
+    position_ += length;
+    return true;
+}
+
+bool LAudInfoAppender::BeginChunk(uint16_t id, uint16_t type)
+{
+    if (!ok_)
+        return false;
+    if (depth_ >= static_cast<int>(sizeof stack_ / sizeof stack_[0])) {
+        ok_ = false;
+        return false;
+    }
+    uint8_t header[kSDFChunkHeaderSize];
+    PutLE(header, id, 2);
+    PutLE(header + 2, type, 2);
+    PutLE(header + 4, 0, 8);
+    if (!WriteAt(header, sizeof header))
+        return false;
+    stack_[depth_++] = {id, type, position_};
+    return true;
+}
+
+bool LAudInfoAppender::PatchChunkSize()
+{
+    if (!ok_ || depth_ < 1)
+        return false;
+    const OpenChunk chunk = stack_[--depth_];
+    uint8_t length[8];
+    PutLE(length, position_ - chunk.body, 8);
+    ssize_t n = pwrite(fd_, length, sizeof length, static_cast<off_t>(chunk.body - 8));
+    if (n != static_cast<ssize_t>(sizeof length))
+        ok_ = false;
+    return ok_;
+}
+
+bool LAudInfoAppender::EndChunk()
+{
+    PatchChunkSize();
+    return ok_;
+}
+
+bool LAudInfoAppender::EndContainer(uint16_t id)
+{
+    if (!ok_ || depth_ < 2 || stack_[depth_ - 1].id != id) {
+        ok_ = false;
+        return false;
+    }
+    return EndChunk();
+}
+
+bool LAudInfoAppender::WriteValueChunk(uint16_t id, uint16_t type, const void* data, uint64_t length)
+{
+    return BeginChunk(id, type) && WriteAt(data, length) && PatchChunkSize();
+}
+
+bool LAudInfoAppender::WriteUInt32Chunk(uint16_t id, uint32_t value)
+{
+    uint8_t b[4];
+    PutLE(b, value, 4);
+    return WriteValueChunk(id, kSDFUInt32, b, 4);
+}
+
+bool LAudInfoAppender::WriteUInt64Chunk(uint16_t id, uint64_t value)
+{
+    uint8_t b[8];
+    PutLE(b, value, 8);
+    return WriteValueChunk(id, kSDFUInt64, b, 8);
+}
+
+bool LAudInfoAppender::WriteFloatChunk(uint16_t id, float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    uint8_t b[4];
+    PutLE(b, bits, 4);
+    return WriteValueChunk(id, kSDFFloat, b, 4);
+}
+
+bool LAudInfoAppender::WriteDoubleChunk(uint16_t id, double value)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, 8);
+    uint8_t b[8];
+    PutLE(b, bits, 8);
+    return WriteValueChunk(id, 5, b, 8);
+}
+
+bool LAudInfoAppender::WriteStringChunk(uint16_t id, const char* text)
+{
+    if (!text)
+        text = "";
+    return WriteValueChunk(id, kSDFText, text, strlen(text) + 1);
+}
+
+bool LAudInfoAppender::WriteByteChunk(uint16_t id, uint8_t value)
+{
+    return WriteValueChunk(id, kSDFByte, &value, 1);
+}
+
+bool LAudInfoAppender::CloseAudInfo()
+{
+    // Close any chunk a failed caller left open so the root covers whole chunks only.
+    if (!ok_ || depth_ != 1) {
+        ok_ = false;
+        return false;
+    }
+    if (!PatchChunkSize())
+        return false;
+    depth_ = 0;
+    bool written = WriteAt("lsdf", kSDFTrailerSize);
+    if (written && ftruncate(fd_, static_cast<off_t>(position_)) != 0)
+        written = false;
+    ok_ = false;
+    return written;
+}

@@ -1,0 +1,428 @@
+#include "audio/storage/cache_ids.h"
+
+#include "audio/storage/audinfo.h"
+#include "core/files/app_folders.h"
+#include "core/settings/settings_store.h"
+#include "core/text/formatter.h"
+#include "core/text/paths.h"
+#include "core/threads/task_context.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct CacheIdTable
+{
+    char folder[260] = {};
+    uint16_t useCount[65536] = {};
+    uint8_t present[65536] = {};
+    bool scanPending = true;
+    // The folder is one the user chose: clean-up then touches only files that
+    // are provably ours.
+    bool userChosen = false;
+    std::recursive_mutex mutex;
+};
+
+CacheIdTable& Table()
+{
+    static CacheIdTable* table = new CacheIdTable;
+    return *table;
+}
+
+const char* const kExtensions[] = {".aud", ".grf", ".audinfo", ".orvomp3", ".fft"};
+
+constexpr const char* kSettingsSection = "Settings";
+
+void DefaultWorkingFolder(char out[260])
+{
+    GetAppSupportFolder(out);
+}
+
+// Names of the entries of folder that match pattern.
+std::vector<std::string> ListFolder(const char* folder, const char* pattern)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder);
+    if (!dir)
+        return names;
+    while (dirent* entry = readdir(dir)) {
+        if (fnmatch(pattern, entry->d_name, FNM_PERIOD) == 0)
+            names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    return names;
+}
+
+// True when name is exactly the canonical name of an ordinary id with one of
+// our extensions, so that clean-up never takes a stranger's "notes.aud".
+bool IsCanonicalCacheName(const char* name, uint16_t* id)
+{
+    if (!name[0] || name[0] < '0' || name[0] > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long value = strtoul(name, &end, 10);
+    if (errno != 0 || value > 65533)
+        return false;
+    char canonical[64];
+    for (const char* ext : kExtensions) {
+        FormatToBuffer(canonical, sizeof canonical, "%u%s", static_cast<unsigned>(value), ext);
+        if (strcmp(canonical, name) == 0) {
+            *id = static_cast<uint16_t>(value);
+            return true;
+        }
+    }
+    return false;
+}
+
+// In a user-chosen folder an id counts as ours only when its side file is one
+// of our SDF files; elsewhere the folder is ours alone.
+bool IsOwnCacheId(uint16_t id)
+{
+    if (!Table().userChosen)
+        return true;
+    char path[260];
+    GetCacheFilePath(id, path, ".audinfo");
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    uint8_t header[10];
+    bool ours = read(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header) &&
+                memcmp(header, "lsdf", 4) == 0 && header[6] == 43 && header[7] == 0 && header[8] == 0 &&
+                header[9] == 0;
+    close(fd);
+    return ours;
+}
+
+void UnlinkFile(const char* path)
+{
+    unlink(path);
+}
+
+} // namespace
+
+char* GetWorkingFolder(char out[260])
+{
+    char use[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, kSettingsSection, "UseDefaultWorkingDir", "", use);
+    char def[260];
+    DefaultWorkingFolder(def);
+    if (use[0] != '0') {
+        FormatToBuffer(out, 260, "%s", def);
+        return out;
+    }
+    ReadSettingString(kSettingsCurrentUser, kSettingsSection, "WorkingFolder", def, out);
+    bool readOnly = FileExists(out) && access(out, W_OK) != 0;
+    if (!readOnly && out[0] && (access(out, F_OK) == 0 || mkdir(out, 0777) == 0))
+        return out;
+    SetUseDefaultWorkingDir(true);
+    DefaultWorkingFolder(out);
+    return out;
+}
+
+void SetUseDefaultWorkingDir(bool useDefault)
+{
+    WriteSettingString(kSettingsCurrentUser, kSettingsSection, "UseDefaultWorkingDir",
+                       useDefault ? "1" : "0");
+    if (useDefault) {
+        char def[260];
+        DefaultWorkingFolder(def);
+        WriteSettingString(kSettingsCurrentUser, kSettingsSection, "WorkingFolder", def);
+    }
+}
+
+void InitCacheFolder()
+{
+    char support[260];
+    GetAppSupportFolder(support);
+    char folder[260];
+    JoinPath(folder, support, "soundcache", "");
+    mkdir(folder, 0777);
+    CacheIdTable& t = Table();
+    {
+        std::lock_guard<std::recursive_mutex> lock(t.mutex);
+        FormatToBuffer(t.folder, sizeof t.folder, "%s", folder);
+    }
+    char working[260];
+    GetWorkingFolder(working);
+    SetCacheFolder(working);
+    char def[260];
+    DefaultWorkingFolder(def);
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
+    t.userChosen = strcmp(working, def) != 0;
+}
+
+void SetCacheFolder(const char* folder)
+{
+    CacheIdTable& t = Table();
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
+    if (strcmp(folder, t.folder) == 0)
+        return;
+    FormatToBuffer(t.folder, sizeof t.folder, "%s", folder);
+    mkdir(t.folder, 0777);
+    memset(t.useCount, 0, sizeof t.useCount);
+    memset(t.present, 0, sizeof t.present);
+    t.scanPending = true;
+    t.userChosen = false;
+}
+
+void GetCacheFolder(char out[260])
+{
+    CacheIdTable& t = Table();
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
+    FormatToBuffer(out, 260, "%s", t.folder);
+}
+
+void GetCacheFilePath(uint16_t id, char out[260], const char* extension)
+{
+    if (id == kSilenceCacheId) {
+        out[0] = '\0';
+        return;
+    }
+    char name[64];
+    FormatToBuffer(name, sizeof name, "%d%s", static_cast<int>(id), extension);
+    char folder[260];
+    GetCacheFolder(folder);
+    JoinPath(out, folder, name, "");
+}
+
+void AddCacheFileRef(uint16_t id)
+{
+    if (id >= kNoCacheId)
+        return;
+    CacheIdTable& t = Table();
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
+    if (t.useCount[id] < kCacheUseCeiling)
+        ++t.useCount[id];
+}
+
+void ReleaseCacheFileRef(uint16_t id)
+{
+    CacheIdTable& t = Table();
+    {
+        std::lock_guard<std::recursive_mutex> lock(t.mutex);
+        if (id == kNoCacheId || !t.folder[0])
+            return;
+        if (t.useCount[id] >= 2) {
+            if (t.useCount[id] != kCacheUseCeiling)
+                --t.useCount[id];
+            return;
+        }
+        t.useCount[id] = 0;
+    }
+    if (id == kSilenceCacheId)
+        return;
+    LAudInfoSource source;
+    if (ReadAudInfoSourceRecord(id, &source)) {
+        struct stat st;
+        if (stat(source.path, &st) == 0 && static_cast<uint64_t>(st.st_size) == source.size &&
+            static_cast<int64_t>(st.st_mtime) == source.modified)
+            return;
+    }
+    DeleteCacheFiles(id);
+}
+
+uint16_t GetCacheUseCount(uint16_t id)
+{
+    CacheIdTable& t = Table();
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
+    return t.useCount[id];
+}
+
+bool IsCacheIdPresent(uint16_t id)
+{
+    CacheIdTable& t = Table();
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
+    return t.present[id] != 0;
+}
+
+uint16_t FindFreeCacheFileId()
+{
+    CacheIdTable& t = Table();
+    bool scan;
+    {
+        std::lock_guard<std::recursive_mutex> lock(t.mutex);
+        scan = t.scanPending;
+    }
+    if (scan)
+        ScanCacheFolder(nullptr);
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
+    for (uint32_t id = 0; id < kNoCacheId; ++id) {
+        if (t.useCount[id] == 0 && !t.present[id])
+            return static_cast<uint16_t>(id);
+    }
+    return kNoCacheId;
+}
+
+uint16_t AllocateCacheFileId()
+{
+    CacheIdTable& t = Table();
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
+    uint16_t id = FindFreeCacheFileId();
+    if (id == kNoCacheId) {
+        RemoveIncompleteCacheSets();
+        DeleteAllCacheFiles();
+        id = FindFreeCacheFileId();
+        if (id == kNoCacheId)
+            return kNoCacheId;
+    }
+    t.useCount[id] = 1;
+    t.present[id] = 1;
+    return id;
+}
+
+void DeleteCacheFiles(uint16_t id)
+{
+    if (id >= kNoCacheId)
+        return;
+    char folder[260];
+    GetCacheFolder(folder);
+    for (const char* ext : kExtensions) {
+        char name[64];
+        FormatToBuffer(name, sizeof name, "%u%s", static_cast<unsigned>(id), ext);
+        char path[260];
+        JoinPath(path, folder, name, "");
+        UnlinkFile(path);
+    }
+    CacheIdTable& t = Table();
+    {
+        std::lock_guard<std::recursive_mutex> lock(t.mutex);
+        t.present[id] = 0;
+    }
+    SetAnalysisStatus(id, 0);
+}
+
+namespace {
+
+// The ids of the folder whose side file is ours (only needed in a user-chosen
+// folder; taken before any pass deletes side files).
+std::vector<uint8_t> OwnedIds(const char* folder)
+{
+    std::vector<uint8_t> owned(65536, 0);
+    for (const std::string& name : ListFolder(folder, "*.audinfo")) {
+        uint16_t id;
+        if (IsCanonicalCacheName(name.c_str(), &id) && IsOwnCacheId(id))
+            owned[id] = 1;
+    }
+    return owned;
+}
+
+void DeleteUnusedMatching(const char* folder, const char* pattern, const std::vector<uint8_t>* owned)
+{
+    CacheIdTable& t = Table();
+    for (const std::string& name : ListFolder(folder, pattern)) {
+        uint16_t id;
+        if (!IsCanonicalCacheName(name.c_str(), &id))
+            continue;
+        if (owned && !(*owned)[id])
+            continue;
+        char path[260];
+        JoinPath(path, folder, name.c_str(), "");
+        if (!FileExists(path))
+            continue;
+        {
+            std::lock_guard<std::recursive_mutex> lock(t.mutex);
+            if (t.useCount[id] != 0)
+                continue;
+        }
+        UnlinkFile(path);
+        std::lock_guard<std::recursive_mutex> lock(t.mutex);
+        t.present[id] = 0;
+    }
+}
+
+} // namespace
+
+void DeleteAllCacheFiles()
+{
+    char folder[260];
+    GetCacheFolder(folder);
+    if (!folder[0])
+        return;
+    std::vector<uint8_t> owned;
+    if (Table().userChosen)
+        owned = OwnedIds(folder);
+    for (const char* pattern : {"*.aud", "*.grf", "*.audinfo", "*.fft", "*.orvomp3"})
+        DeleteUnusedMatching(folder, pattern, Table().userChosen ? &owned : nullptr);
+}
+
+void DeleteUnusedCacheFiles(const char* pattern)
+{
+    char folder[260];
+    GetCacheFolder(folder);
+    if (!folder[0])
+        return;
+    std::vector<uint8_t> owned;
+    if (Table().userChosen)
+        owned = OwnedIds(folder);
+    DeleteUnusedMatching(folder, pattern, Table().userChosen ? &owned : nullptr);
+}
+
+void RemoveIncompleteCacheSets()
+{
+    char folder[260];
+    GetCacheFolder(folder);
+    if (!folder[0])
+        return;
+    for (const std::string& name : ListFolder(folder, "*.audinfo")) {
+        uint16_t id;
+        if (!IsCanonicalCacheName(name.c_str(), &id))
+            continue;
+        if (!HasCompleteCacheSet(id) && IsOwnCacheId(id))
+            DeleteCacheFiles(id);
+    }
+}
+
+bool HasCompleteCacheSet(uint16_t id)
+{
+    if (id >= kNoCacheId)
+        return false;
+    for (const char* ext : {".aud", ".audinfo", ".grf"}) {
+        char path[260];
+        GetCacheFilePath(id, path, ext);
+        if (!FileExists(path))
+            return false;
+    }
+    return true;
+}
+
+uint16_t CacheIdFromFileName(const char* name)
+{
+    char title[260];
+    GetFileTitle(title, name);
+    long value = strtol(title, nullptr, 10);
+    if (static_cast<uint32_t>(value) >= 65536u)
+        return kNoCacheId;
+    return static_cast<uint16_t>(value);
+}
+
+void ScanCacheFolder(LTaskContext* task)
+{
+    CacheIdTable& t = Table();
+    char folder[260];
+    {
+        std::lock_guard<std::recursive_mutex> lock(t.mutex);
+        memset(t.present, 0, sizeof t.present);
+        FormatToBuffer(folder, sizeof folder, "%s", t.folder);
+    }
+    for (const std::string& name : ListFolder(folder, "*.aud")) {
+        if (task && task->IsCancelled())
+            return;
+        std::lock_guard<std::recursive_mutex> lock(t.mutex);
+        uint16_t id = CacheIdFromFileName(name.c_str());
+        t.present[id] = 1;
+        LoadAnalysisStatus(id);
+    }
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
+    t.scanPending = false;
+}

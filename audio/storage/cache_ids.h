@@ -1,0 +1,56 @@
+#pragma once
+
+// The cache folder and the 16-bit cache ids that name every decoded sound's
+// files ("<id>.aud", ".grf", ".audinfo", ".orvomp3", ".fft"). One process-wide
+// table of use counts and present flags under one recursive mutex.
+
+#include <cstdint>
+
+class LTaskContext;
+
+constexpr uint16_t kNoCacheId = 65534;       // a failed allocation
+constexpr uint16_t kSilenceCacheId = 65535;  // silence: no files, never counted
+constexpr uint16_t kCacheUseCeiling = 65534; // a count that reaches it stays there
+
+// The folder for caches and work files: "Settings"/"WorkingFolder" when
+// "UseDefaultWorkingDir" is "0" and that folder is usable, else the
+// application-support folder (and the settings are reset to say so).
+char* GetWorkingFolder(char out[260]);
+void SetUseDefaultWorkingDir(bool useDefault);
+
+// The launch step that fixes the cache folder for the run.
+void InitCacheFolder();
+// Makes folder the cache folder (creating it); when it differs from the
+// current one every use count is cleared and the next allocation rescans.
+void SetCacheFolder(const char* folder);
+void GetCacheFolder(char out[260]);
+
+// Empty for the silence id.
+void GetCacheFilePath(uint16_t id, char out[260], const char* extension);
+
+void AddCacheFileRef(uint16_t id);
+// The last release deletes the id's files unless its side file names a
+// source file that still exists with the recorded size and time.
+void ReleaseCacheFileRef(uint16_t id);
+uint16_t GetCacheUseCount(uint16_t id);
+bool IsCacheIdPresent(uint16_t id);
+
+// A new id with use count 1 (owned by the caller), or kNoCacheId.
+uint16_t AllocateCacheFileId();
+uint16_t FindFreeCacheFileId();
+
+void DeleteCacheFiles(uint16_t id);
+void DeleteAllCacheFiles();
+// Deletes the files matching pattern (a shell pattern such as "*.aud") of
+// ids without users.
+void DeleteUnusedCacheFiles(const char* pattern);
+void RemoveIncompleteCacheSets();
+// ".aud", ".audinfo" and ".grf" all present.
+bool HasCompleteCacheSet(uint16_t id);
+// Marks the ids with a ".aud" on disk present and rebuilds their analysis
+// status. A cancelled scan leaves the rescan pending.
+void ScanCacheFolder(LTaskContext* task);
+
+// The id a cache file name stands for: its title as a decimal number; 0 when
+// it does not start with one, kNoCacheId when it is out of range.
+uint16_t CacheIdFromFileName(const char* name);

@@ -1,0 +1,212 @@
+#include "audio/storage/cache_writer.h"
+
+#include "audio/storage/audinfo.h"
+#include "audio/storage/cache_ids.h"
+#include "audio/stream/write_source_to_sink.h"
+#include "core/files/file_lock.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+// A short write (a full disk, a file-size limit) is a failure, never a silent gap.
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The cache files are written once; a shared lock taken at open marks them busy.
+int OpenCacheFile(uint16_t id, const char* extension)
+{
+    char path[260];
+    GetCacheFilePath(id, path, extension);
+    if (!path[0])
+        return -1;
+    return OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, 0666, LOCK_SH, 0);
+}
+
+// Writes a fresh side file under an exclusive lock (waiting up to timeoutMs).
+bool WriteSideFile(uint16_t id, int32_t rate, uint8_t channels, uint32_t timeoutMs)
+{
+    char path[260];
+    GetCacheFilePath(id, path, ".audinfo");
+    int fd = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, 0666, LOCK_EX, timeoutMs);
+    if (fd < 0)
+        return false;
+    bool ok = WriteFreshAudInfo(fd, static_cast<uint32_t>(rate), channels);
+    if (close(fd) != 0)
+        ok = false;
+    return ok;
+}
+
+} // namespace
+
+// ProcessedAudioCacheSink
+
+ProcessedAudioCacheSink::ProcessedAudioCacheSink(int32_t rate, uint8_t channels,
+                                                 const LCutListSegment& segment, LSoundTime* framesOut)
+    : LSoundSinkBase(rate, channels), segment_(segment), frames_out_(framesOut)
+{
+    AddCacheFileRef(segment_.id);
+    block_.Init(channels_);
+    if (!OpenCacheFiles())
+        SetFailed();
+}
+
+bool ProcessedAudioCacheSink::OpenCacheFiles()
+{
+    if (segment_.id >= kNoCacheId)
+        return false;
+    aud_ = OpenCacheFile(segment_.id, ".aud");
+    grf_ = OpenCacheFile(segment_.id, ".grf");
+    return aud_ >= 0 && grf_ >= 0;
+}
+
+ProcessedAudioCacheSink::~ProcessedAudioCacheSink()
+{
+    Finish();
+}
+
+void ProcessedAudioCacheSink::WriteFrames(const float* buffer, LSoundTime frames)
+{
+    if (!buffer || frames < 1)
+        return;
+    frames_written_ += frames;
+    if (aud_ >= 0 && !WriteAll(aud_, buffer, static_cast<size_t>(frames) * channels_ * sizeof(float)))
+        SetFailed();
+    if (!block_.Fold(grf_, buffer, frames))
+        SetFailed();
+}
+
+void ProcessedAudioCacheSink::Write(const float* buffer, LSoundTime frames)
+{
+    WriteFrames(buffer, frames);
+}
+
+void ProcessedAudioCacheSink::Finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (!block_.Flush(grf_))
+        SetFailed();
+    if (frames_out_)
+        *frames_out_ = frames_written_;
+    if (segment_.id < kNoCacheId && !WriteSideFile(segment_.id, rate_, channels_, 0))
+        SetFailed();
+    ReleaseCacheFileRef(segment_.id);
+    if (grf_ >= 0)
+        close(grf_);
+    if (aud_ >= 0)
+        close(aud_);
+    grf_ = aud_ = -1;
+}
+
+// AudioCacheSink
+
+AudioCacheSink::AudioCacheSink(LCutListAudio* target, int32_t rate, uint8_t channels)
+    : LSoundSinkBase(rate, channels), target_(target)
+{
+    segment_.id = AllocateCacheFileId(); // its reference is the sink's
+    block_.Init(channels_);
+    if (segment_.id != kNoCacheId) {
+        aud_ = OpenCacheFile(segment_.id, ".aud");
+        grf_ = OpenCacheFile(segment_.id, ".grf");
+    }
+    if (aud_ < 0 || grf_ < 0)
+        SetFailed();
+}
+
+void AudioCacheSink::Write(const float* buffer, LSoundTime frames)
+{
+    if (!buffer || frames < 1)
+        return;
+    frames_written_ += frames;
+    if (aud_ >= 0 && !WriteAll(aud_, buffer, static_cast<size_t>(frames) * channels_ * sizeof(float)))
+        SetFailed();
+    if (!block_.Fold(grf_, buffer, frames))
+        SetFailed();
+}
+
+void AudioCacheSink::Truncate(LSoundTime frames)
+{
+    if (frames < 0)
+        frames = 0;
+    frames_written_ = frames;
+    if (aud_ >= 0)
+        lseek(aud_, static_cast<off_t>(frames * channels_ * 4), SEEK_SET);
+    if (grf_ >= 0)
+        lseek(grf_, static_cast<off_t>(frames / kPeakBlockFrames * channels_ * 4), SEEK_SET);
+    block_.Reset(frames % kPeakBlockFrames);
+}
+
+AudioCacheSink::~AudioCacheSink()
+{
+    if (!block_.Flush(grf_))
+        SetFailed();
+    segment_.length = frames_written_ - segment_.offset;
+    if (segment_.id != kNoCacheId) {
+        if (target_)
+            target_->SetSingleSegment(segment_, rate_, channels_);
+        if (!WriteSideFile(segment_.id, rate_, channels_, kLockTimeoutFile))
+            SetFailed();
+    }
+    if (grf_ >= 0)
+        close(grf_);
+    if (aud_ >= 0)
+        close(aud_);
+    ReleaseCacheFileRef(segment_.id);
+}
+
+void CreateAudioCacheSink(LSoundSink& out, LCutListAudio* target, int32_t rate, uint8_t channels)
+{
+    out = LSoundSink(new AudioCacheSink(target, rate, channels));
+}
+
+int RenderStreamToCacheFile(LTaskContext* task, LSoundSourceBase* source, const LCutListSegment& segment,
+                            LSoundTime* framesOut)
+{
+    if (framesOut)
+        *framesOut = 0;
+    if (!source || segment.id >= kNoCacheId)
+        return 2;
+    char folder[260];
+    GetCacheFolder(folder);
+    struct statvfs vfs;
+    if (statvfs(folder, &vfs) == 0) {
+        uint64_t room = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+        LSoundTime length = source->GetLength();
+        uint64_t need =
+            static_cast<uint64_t>(length > 0 ? length : 0) * source->GetChannels() * 4 + 104857600ull;
+        if (room < need)
+            return 2;
+    }
+    // The sink is held through a handle for the render, then finished here so
+    // that a failure while writing the side file is seen too.
+    ProcessedAudioCacheSink* sink =
+        new ProcessedAudioCacheSink(source->GetRate(), source->GetChannels(), segment, framesOut);
+    LSoundSink handle(sink);
+    SoundWriteJob job;
+    job.title = "Process Audio";
+    job.source = source;
+    job.sink = sink;
+    int status = WriteSourceToSink(task, &job);
+    sink->Finish();
+    if (sink->HasFailed())
+        return 2;
+    return status;
+}

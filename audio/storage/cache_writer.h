@@ -1,0 +1,64 @@
+#pragma once
+
+// The sinks through which new audio enters the cache: they write the ".aud"
+// samples and the ".grf" peaks in one pass and, when finished, a fresh
+// ".audinfo" with the format. Short writes (a full disk) set the error flag.
+
+#include "audio/storage/cut_list.h"
+#include "audio/storage/peak_file.h"
+#include "audio/stream/sound_sink.h"
+
+class LTaskContext;
+
+// Writes under a cache id chosen by its owner and reports the frame count.
+class ProcessedAudioCacheSink : public LSoundSinkBase
+{
+public:
+    ProcessedAudioCacheSink(int32_t rate, uint8_t channels, const LCutListSegment& segment,
+                            LSoundTime* framesOut);
+    ~ProcessedAudioCacheSink() override;
+
+    void Write(const float* buffer, LSoundTime frames) override;
+    // Writes the last block and the side file, releases the id; the error
+    // flag then tells the whole story. Done once; the destructor calls it.
+    void Finish();
+
+protected:
+    bool OpenCacheFiles();
+    void WriteFrames(const float* buffer, LSoundTime frames);
+
+    int aud_ = -1;
+    int grf_ = -1;
+    LPeakBlock block_;
+    LCutListSegment segment_;
+    LSoundTime* frames_out_ = nullptr;
+    bool finished_ = false;
+};
+
+// Takes a new cache id itself and, when finished, makes the target list one
+// segment over the new file.
+class AudioCacheSink : public LSoundSinkBase
+{
+public:
+    AudioCacheSink(LCutListAudio* target, int32_t rate, uint8_t channels);
+    ~AudioCacheSink() override;
+
+    void Write(const float* buffer, LSoundTime frames) override;
+    void Truncate(LSoundTime frames) override;
+    uint16_t GetCacheId() const { return segment_.id; }
+
+private:
+    LCutListAudio* target_;
+    LCutListSegment segment_;
+    int aud_ = -1;
+    int grf_ = -1;
+    LPeakBlock block_;
+};
+
+void CreateAudioCacheSink(LSoundSink& out, LCutListAudio* target, int32_t rate, uint8_t channels);
+
+// Renders source into the cache files of segment.id ("Process Audio").
+// 2 at once when the cache volume lacks length x channels x 4 bytes + 100 MB;
+// 2 when the sink failed; otherwise the render status.
+int RenderStreamToCacheFile(LTaskContext* task, LSoundSourceBase* source, const LCutListSegment& segment,
+                            LSoundTime* framesOut);

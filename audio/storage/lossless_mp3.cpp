@@ -1,0 +1,59 @@
+#include "audio/storage/lossless_mp3.h"
+
+#include "audio/storage/cache_ids.h"
+#include "audio/storage/cut_list.h"
+#include "core/files/file_io.h"
+#include "core/text/paths.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<LMP3FactsReader> gReader{nullptr};
+
+} // namespace
+
+void SetMP3FactsReader(LMP3FactsReader reader)
+{
+    gReader.store(reader);
+}
+
+bool HasLosslessSideFile(uint16_t id)
+{
+    if (id == kSilenceCacheId || id == kNoCacheId)
+        return false;
+    char path[260];
+    GetCacheFilePath(id, path, ".orvomp3");
+    return FileExists(path);
+}
+
+void LoadSegmentLosslessInfo(LCutListSegment* segment)
+{
+    LMP3FrameInfo& info = segment->mp3;
+    if (!HasLosslessSideFile(segment->id)) {
+        info = {1152, 0, 0, 0};
+        return;
+    }
+    char path[260];
+    GetCacheFilePath(segment->id, path, ".orvomp3");
+    LMP3FileFacts facts;
+    LMP3FactsReader reader = gReader.load();
+    if (!reader || !reader(path, &facts))
+        facts = LMP3FileFacts();
+    info.frameSamples = facts.mpeg1 ? 1152 : 576;
+    info.encoderDelay = facts.encoderDelay;
+    info.padding = facts.padding;
+    uint64_t frames = facts.frameCount > facts.firstAudioFrame ? facts.frameCount - facts.firstAudioFrame : 0;
+    uint64_t total = frames * facts.samplesPerFrame;
+    uint64_t trim = facts.encoderDelay + facts.padding;
+    info.validLength = total > trim ? total - trim : 0;
+}
+
+void CopyLosslessSideFile(uint16_t id, const char* path)
+{
+    char target[260];
+    GetCacheFilePath(id, target, ".orvomp3");
+    if (!target[0] || !path)
+        return;
+    CopyFileReplacing(path, target);
+}

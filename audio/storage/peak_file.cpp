@@ -1,0 +1,292 @@
+#include "audio/storage/peak_file.h"
+
+#include "audio/storage/cache_ids.h"
+#include "audio/storage/cut_list.h"
+#include "audio/stream/sample_array.h"
+#include "audio/stream/sound_source.h"
+#include "core/threads/task_context.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+size_t ReadAll(int fd, void* data, size_t size)
+{
+    char* p = static_cast<char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = read(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+} // namespace
+
+uint16_t EncodePeakLevel(float level)
+{
+    if (level == 0.0f)
+        return 0;
+    if (!(level <= 15.848932f)) // above +24 dBFS, and NaN
+        return 65535;
+    double scaled = static_cast<double>(level) * static_cast<double>(kPeakScale);
+    if (scaled < 0)
+        scaled = 0;
+    uint16_t value = static_cast<uint16_t>(static_cast<uint32_t>(scaled) & 0xFFFF);
+    return value == 0 ? 1 : value;
+}
+
+float DecodePeakLevel(uint16_t value)
+{
+    return value == 65535 ? 16.0f : static_cast<float>(value) / kPeakScale;
+}
+
+void RescalePeakEntry(LPeakEntry* entry, float gain)
+{
+    if (gain == 1.0f)
+        return;
+    entry->positive = EncodePeakLevel(DecodePeakLevel(entry->positive) * gain);
+    entry->negative = EncodePeakLevel(DecodePeakLevel(entry->negative) * gain);
+}
+
+void MergePeakChannels(const LPeakEntry* in, uint8_t channels, int64_t count, LPeakEntry* out)
+{
+    if (channels == 0)
+        return;
+    for (int64_t r = 0; r < count; ++r) {
+        LPeakEntry merged;
+        for (uint8_t c = 0; c < channels; ++c) {
+            const LPeakEntry& e = in[r * channels + c];
+            merged.positive = std::max(merged.positive, e.positive);
+            merged.negative = std::max(merged.negative, e.negative);
+        }
+        out[r] = merged;
+    }
+}
+
+void LPeakBlock::Init(uint8_t channels)
+{
+    channels_ = channels == 0 ? 1 : channels;
+    max_.assign(channels_, 0.0f);
+    min_.assign(channels_, 0.0f);
+    frames_in_block_ = 0;
+}
+
+void LPeakBlock::Reset(int64_t framesInBlock)
+{
+    std::fill(max_.begin(), max_.end(), 0.0f);
+    std::fill(min_.begin(), min_.end(), 0.0f);
+    frames_in_block_ = framesInBlock;
+}
+
+bool WritePeakBlock(int fd, LPeakBlock* block)
+{
+    uint8_t record[4 * 255];
+    const int ch = block->channels_;
+    for (int c = 0; c < ch; ++c) {
+        uint16_t pos = EncodePeakLevel(block->max_[c]);
+        uint16_t neg = EncodePeakLevel(-block->min_[c]);
+        record[c * 4] = static_cast<uint8_t>(pos);
+        record[c * 4 + 1] = static_cast<uint8_t>(pos >> 8);
+        record[c * 4 + 2] = static_cast<uint8_t>(neg);
+        record[c * 4 + 3] = static_cast<uint8_t>(neg >> 8);
+        block->max_[c] = 0.0f;
+        block->min_[c] = 0.0f;
+    }
+    return fd < 0 || WriteAll(fd, record, static_cast<size_t>(ch) * 4);
+}
+
+bool LPeakBlock::Fold(int fd, const float* frames, int64_t count)
+{
+    bool ok = true;
+    const int ch = channels_;
+    while (count > 0) {
+        int64_t k = std::min(kPeakBlockFrames - frames_in_block_, count);
+        for (int c = 0; c < ch; ++c) {
+            float hi = max_[c];
+            float lo = min_[c];
+            const float* p = frames + c;
+            for (int64_t i = 0; i < k; ++i, p += ch) {
+                if (*p > hi)
+                    hi = *p;
+                if (*p < lo)
+                    lo = *p;
+            }
+            max_[c] = hi;
+            min_[c] = lo;
+        }
+        frames += k * ch;
+        count -= k;
+        frames_in_block_ += k;
+        if (frames_in_block_ == kPeakBlockFrames) {
+            ok = WritePeakBlock(fd, this) && ok;
+            frames_in_block_ = 0;
+        }
+    }
+    return ok;
+}
+
+bool LPeakBlock::Flush(int fd)
+{
+    if (frames_in_block_ == 0)
+        return true;
+    frames_in_block_ = 0;
+    return WritePeakBlock(fd, this);
+}
+
+int ScanPeakFromPeakFiles(LTaskContext* task, const LCutListAudio& list, float* peak)
+{
+    *peak = 0.0f;
+    const size_t segmentCount = list.SegmentCount();
+    const int64_t channels = list.GetChannels() == 0 ? 1 : list.GetChannels();
+    uint16_t highest = 0;
+    size_t done = 0;
+    std::vector<uint8_t> piece;
+    for (const LCutListSegment& segment : list.GetSegments()) {
+        if (task && task->IsCancelled())
+            return 1;
+        if (segment.id == kSilenceCacheId) {
+            ++done;
+            continue;
+        }
+        char path[260];
+        GetCacheFilePath(segment.id, path, ".grf");
+        int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return 2;
+        int64_t firstRecord = std::max<int64_t>(segment.offset, 0) / kPeakBlockFrames;
+        lseek(fd, static_cast<off_t>(firstRecord * channels * 4), SEEK_SET);
+        int64_t n = segment.length * channels / kPeakBlockFrames;
+        int64_t read = 0;
+        while (read < n && highest != 65535) {
+            if (task && task->IsCancelled()) {
+                close(fd);
+                return 1;
+            }
+            if (task && segmentCount > 0)
+                task->SetProgress((static_cast<double>(read) / n + done) / segmentCount);
+            int64_t k = std::min<int64_t>(n - read, 8192);
+            piece.resize(static_cast<size_t>(k) * 4);
+            if (ReadAll(fd, piece.data(), piece.size()) != piece.size()) {
+                close(fd);
+                return 2;
+            }
+            for (int64_t i = 0; i < k * 2; ++i) {
+                if (i % 1000 == 999 && task && task->IsCancelled()) {
+                    close(fd);
+                    return 1;
+                }
+                uint16_t v = static_cast<uint16_t>(piece[i * 2] | (piece[i * 2 + 1] << 8));
+                highest = std::max(highest, v);
+            }
+            read += k;
+        }
+        close(fd);
+        ++done;
+    }
+    *peak = DecodePeakLevel(highest);
+    return 0;
+}
+
+bool FindZeroCrossing(LSoundSourceBase* stream, LSoundTime p, LSoundTime low, LSoundTime high,
+                      LSoundTime* out)
+{
+    *out = p;
+    if (p < 1) {
+        *out = 0;
+        return true;
+    }
+    if (!stream || stream->GetStatus() != kStreamOk)
+        return false;
+    LSoundTime length = stream->GetLength();
+    if (p >= length) {
+        *out = length;
+        return true;
+    }
+    if (p < low || p > high)
+        return false;
+    LSoundTime a = std::max<LSoundTime>(low, 0);
+    LSoundTime b = std::min(high, length);
+    if (b <= a)
+        return false;
+    const int ch = stream->GetChannels();
+    LSampleArray buffer;
+    if (!buffer.TryAllocate(static_cast<uint64_t>(kStreamBlockFrames) * ch))
+        return false;
+    std::vector<float> previous(ch, 0.0f);
+    std::vector<LSoundTime> last(ch, -1);
+    bool together = false, group = false;
+    LSoundTime best = 0, bestSpan = 0, groupMid = 0;
+    LSoundTime saved = stream->GetPosition();
+    stream->Seek(a);
+    for (LSoundTime at = a; at < b;) {
+        LSoundTime n = std::min(kStreamBlockFrames, b - at);
+        stream->Read(buffer.Get(), n);
+        for (LSoundTime i = 0; i < n; ++i) {
+            LSoundTime frame = at + i;
+            bool crossed = false;
+            for (int c = 0; c < ch; ++c) {
+                float v = buffer[static_cast<uint64_t>(i * ch + c)];
+                if (frame > a && previous[c] <= 0.0f && v > 0.0f) {
+                    last[c] = frame;
+                    crossed = true;
+                }
+                previous[c] = v;
+            }
+            if (!crossed)
+                continue;
+            LSoundTime lo = last[0], hi = last[0];
+            for (int c = 1; c < ch; ++c) {
+                lo = std::min(lo, last[c]);
+                hi = std::max(hi, last[c]);
+            }
+            if (lo < 0)
+                continue;
+            if (lo == hi) {
+                LSoundTime distance = frame > p ? frame - p : p - frame;
+                LSoundTime bestDistance = best > p ? best - p : p - best;
+                if (!together || distance < bestDistance)
+                    best = frame;
+                together = true;
+            } else if (!group || hi - lo < bestSpan) {
+                group = true;
+                bestSpan = hi - lo;
+                groupMid = lo + (hi - lo) / 2;
+            }
+        }
+        at += n;
+    }
+    stream->Seek(saved);
+    if (together) {
+        *out = best;
+        return true;
+    }
+    if (group) {
+        *out = groupMid;
+        return true;
+    }
+    return false;
+}

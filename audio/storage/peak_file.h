@@ -1,0 +1,66 @@
+#pragma once
+
+// Waveform peak files (".grf"): per 256 frames and per channel, the largest
+// positive sample and the magnitude of the smallest one as two little-endian
+// u16 values. 65535 saturates (16.0); a non-zero level never encodes as 0.
+
+#include <cstdint>
+#include <vector>
+
+class LTaskContext;
+class LCutListAudio;
+class LSoundSourceBase;
+using LSoundTime = int64_t;
+
+constexpr int64_t kPeakBlockFrames = 256;
+constexpr float kPeakScale = 4134.916f;
+
+struct LPeakEntry
+{
+    uint16_t positive = 0;
+    uint16_t negative = 0;
+};
+
+uint16_t EncodePeakLevel(float level);
+float DecodePeakLevel(uint16_t value);
+
+// Nothing for a gain of exactly 1.0.
+void RescalePeakEntry(LPeakEntry* entry, float gain);
+// One out entry per record: the maxima over its channels.
+void MergePeakChannels(const LPeakEntry* in, uint8_t channels, int64_t count, LPeakEntry* out);
+
+// The running block of a cache writer. Maximum and minimum start at 0 in
+// every block, so the maximum is never below 0 nor the minimum above 0.
+class LPeakBlock
+{
+public:
+    void Init(uint8_t channels);
+    // Folds interleaved frames in; full blocks are written to fd (when >= 0).
+    // False when a record write was short.
+    bool Fold(int fd, const float* frames, int64_t count);
+    // Writes the partial block, if any. False on a short write.
+    bool Flush(int fd);
+    void Reset(int64_t framesInBlock);
+    int64_t FramesInBlock() const { return frames_in_block_; }
+
+private:
+    uint8_t channels_ = 1;
+    int64_t frames_in_block_ = 0;
+    std::vector<float> max_;
+    std::vector<float> min_;
+
+    friend bool WritePeakBlock(int fd, LPeakBlock* block);
+};
+
+// Writes one record from the block and clears it. False on a short write.
+bool WritePeakBlock(int fd, LPeakBlock* block);
+
+// The largest level in the list's peak files (gains not applied).
+// 0 done, 1 cancelled, 2 read error.
+int ScanPeakFromPeakFiles(LTaskContext* task, const LCutListAudio& list, float* peak);
+
+// The frame nearest position where every channel crosses upward through
+// zero together (else the middle of the narrowest group of the channels'
+// latest crossings) within [low, high).
+bool FindZeroCrossing(LSoundSourceBase* stream, LSoundTime position, LSoundTime low, LSoundTime high,
+                      LSoundTime* out);

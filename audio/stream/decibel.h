@@ -1,0 +1,30 @@
+#pragma once
+
+// Whole-decibel levels in a signed byte and the one pair of lookup tables the
+// whole program shares for them (built once, on first use, on any thread).
+
+#include <cstdint>
+
+template <typename T> class LdB;
+
+template <> class LdB<signed char>
+{
+public:
+    // -127 (stored as the byte 129) and -128 mean silence.
+    static constexpr signed char kSilence = -127;
+
+    constexpr LdB() = default;
+    constexpr explicit LdB(signed char db) : value(db) {}
+
+    bool IsSilence() const { return value <= kSilence; }
+    // 10^(dB/20), 0 for silence.
+    float Amplitude() const;
+    // 10^(dB/10), 0 for silence.
+    float Power() const;
+
+    signed char value = 0;
+};
+
+// 256 entries each, indexed by the level plus 128.
+const float* DecibelAmplitudeTable();
+const float* DecibelPowerTable();

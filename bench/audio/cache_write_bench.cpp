@@ -1,0 +1,118 @@
+// Writing a 10-minute stereo cache (samples, peaks and side file) through the
+// cache writer, beside a plain `cp` of the same bytes in the same run, so the
+// writer's cost over the disk's own speed shows as the gap between the two.
+
+#include "audio/storage/cache_ids.h"
+#include "audio/storage/cut_list.h"
+#include "audio/stream/sound_source.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr LSoundTime kFrames = 44100LL * 600;
+constexpr int64_t kBytes = kFrames * 2 * 4;
+
+class ToneSource : public LSoundSourceBase
+{
+public:
+    ToneSource() : LSoundSourceBase(44100, 2, 1.0f)
+    {
+        table_.resize(2 * 4410);
+        for (size_t f = 0; f < 4410; ++f) {
+            table_[2 * f] = 0.5f * float(std::sin(2 * 3.14159265358979 * 440.0 * double(f) / 44100));
+            table_[2 * f + 1] = -table_[2 * f];
+        }
+    }
+    void Read(float* buffer, LSoundTime frames) override
+    {
+        for (LSoundTime f = 0; f < frames; ++f) {
+            const size_t i = size_t((position_ + f) % 4410);
+            buffer[2 * f] = table_[2 * i];
+            buffer[2 * f + 1] = table_[2 * i + 1];
+        }
+        position_ += frames;
+    }
+    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetLength() override { return kFrames; }
+    void Seek(LSoundTime frame) override { position_ = frame; }
+
+private:
+    std::vector<float> table_;
+    LSoundTime position_ = 0;
+};
+
+// One temporary cache folder for the run, removed at exit.
+const std::string& BenchFolder()
+{
+    static std::string folder = [] {
+        char tmpl[] = "/tmp/klangor-cache-bench-XXXXXX";
+        std::string made = mkdtemp(tmpl) ? tmpl : "/tmp";
+        SetCacheFolder((made + "/cache").c_str());
+        std::atexit([] {
+            std::string command = "rm -rf '" + BenchFolder() + "'";
+            (void)!system(command.c_str());
+        });
+        return made;
+    }();
+    return folder;
+}
+
+void BM_CacheWrite(benchmark::State& state)
+{
+    BenchFolder();
+    for (auto _ : state) {
+        LSoundSource source(new ToneSource);
+        LCutListAudio target;
+        if (RenderStreamToAudio(nullptr, {&target, source.Get()}) != 0) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        // The list goes out of scope here and deletes the cache files.
+    }
+    state.SetBytesProcessed(state.iterations() * kBytes);
+}
+
+void BM_PlainCopy(benchmark::State& state)
+{
+    const std::string& folder = BenchFolder();
+    const std::string source = folder + "/source.raw";
+    const std::string target = folder + "/copy.raw";
+    {
+        LSoundSource tone(new ToneSource);
+        std::vector<float> block(8192 * 2);
+        FILE* f = fopen(source.c_str(), "wb");
+        for (LSoundTime done = 0; f && done < kFrames; done += 8192) {
+            LSoundTime n = std::min<LSoundTime>(8192, kFrames - done);
+            tone->Read(block.data(), n);
+            fwrite(block.data(), sizeof(float), static_cast<size_t>(n) * 2, f);
+        }
+        if (f)
+            fclose(f);
+    }
+    const std::string command = "cp '" + source + "' '" + target + "'";
+    for (auto _ : state) {
+        if (system(command.c_str()) != 0) {
+            state.SkipWithError("cp failed");
+            break;
+        }
+        state.PauseTiming();
+        remove(target.c_str());
+        state.ResumeTiming();
+    }
+    remove(source.c_str());
+    state.SetBytesProcessed(state.iterations() * kBytes);
+}
+
+BENCHMARK(BM_CacheWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,262 @@
+#include "app/entry/process_entry.h"
+
+#include "core/settings/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <libgen.h>
+#include <limits.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string KlangorBinary()
+{
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[n > 0 ? n : 0] = 0;
+    return std::string(dirname(self)) + "/klangor";
+}
+
+// A temporary home for the child and for the settings the entry touches.
+class EntrySandbox : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/process_entry_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        folder_ = tmpl;
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "HOME"})
+            setenv(v, folder_.c_str(), 1);
+    }
+    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0); }
+
+    // Starts klangor with args and no display; returns its pid.
+    pid_t Start(std::vector<std::string> args)
+    {
+        std::vector<char*> argv;
+        std::string binary = KlangorBinary();
+        argv.push_back(binary.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        return pid;
+    }
+
+    // The exit code, or -signal when killed.
+    static int Wait(pid_t pid)
+    {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+
+    int RunToEnd(std::vector<std::string> args) { return Wait(Start(std::move(args))); }
+
+    std::string folder_;
+};
+
+// True once the process has a handler for sig (its run loop is set up).
+bool CatchesSignal(pid_t pid, int sig)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
+} // namespace
+
+TEST_F(EntrySandbox, ChildJobsExitWithTheirStatus)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {{"-exe", "NoSuchMode"}, 1},
+        {{"-elevated", "x"}, 1},
+        {{"-installrelated", "0"}, 0},
+        {{"-installrelatedWHATEVER"}, 0},
+        {{"-call_launchctl_script", "/nonexistent/script.sh"}, 0},
+        {{"-psn_0_1234", "-exe", "NoSuchMode"}, 1},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(RunToEnd(c.args), c.exitCode) << c.args[0];
+}
+
+TEST_F(EntrySandbox, LaunchAgentScriptRunsWithItsPathAsOneArgument)
+{
+    std::string dir = folder_ + "/with space";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::string script = dir + "/agent $(touch injected).sh";
+    std::ofstream(script) << "echo ran > \"$(dirname \"$0\")/marker\"\n";
+    EXPECT_EQ(RunToEnd({"-call_launchctl_script", script}), 0);
+    EXPECT_EQ(access((dir + "/marker").c_str(), F_OK), 0);
+    EXPECT_NE(access("injected", F_OK), 0);
+}
+
+TEST_F(EntrySandbox, NormalStartEndsCleanlyOnTerminationSignals)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        pid_t pid = Start({"-exe"}); // "-exe" alone is an ordinary argument
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!CatchesSignal(pid, sig) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(10)); // no event to await in another process
+        ASSERT_TRUE(CatchesSignal(pid, sig));
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        EXPECT_EQ(name, "MAIN");
+        kill(pid, sig);
+        EXPECT_EQ(Wait(pid), 0) << sig;
+    }
+}
+
+TEST(ProcessEntryArgs, PsnDroppedOnlyAsFirstArgument)
+{
+    char a0[] = "klangor", a1[] = "-psn_0_99", a2[] = "-psn_0_99", a3[] = "x.wav";
+    char* argv[] = {a0, a1, a2, a3, nullptr};
+    BuildProgramArgs(4, argv);
+    ASSERT_EQ(gProgramArgCount, 3);
+    EXPECT_STREQ(gProgramArgs[1], "-psn_0_99");
+    EXPECT_EQ(gProgramArgs[1], a2);
+    EXPECT_EQ(gProgramArgs[3], nullptr);
+}
+
+TEST(ProcessEntryArgs, OptionTable)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        ProcessJob job;
+        bool installer;
+        uint32_t selection;
+    } cases[] = {
+        {{"-exe", "Mode"}, ProcessJob::kRunMode, false, 0},
+        {{"-exe"}, ProcessJob::kNormalStart, false, 0},
+        {{"-elevated"}, ProcessJob::kNormalStart, false, 0},
+        {{"-elevated", "y"}, ProcessJob::kElevated, false, 0},
+        {{"-installer"}, ProcessJob::kNormalStart, true, 0},
+        {{"-installrelatedXYZ", "1f"}, ProcessJob::kInstallRelated, false, 0x1F},
+        {{"-installrelated", "A0zz"}, ProcessJob::kInstallRelated, false, 0xA0},
+        {{"-crashhandler"}, ProcessJob::kCrashHandler, false, 0},
+        {{"-crashhandler", "more"}, ProcessJob::kNormalStart, false, 0},
+        {{"-call_launchctl_script", "f"}, ProcessJob::kLaunchAgentScript, false, 0},
+        {{}, ProcessJob::kNormalStart, false, 0},
+    };
+    for (auto& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("klangor")};
+        for (auto& a : c.args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        gLaunchedByInstaller = false;
+        gRelatedProgramsSelection = 0;
+        BuildProgramArgs(int(argv.size()) - 1, argv.data());
+        EXPECT_EQ(ChooseProcessJob(), c.job) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(gLaunchedByInstaller, c.installer);
+        EXPECT_EQ(gRelatedProgramsSelection, c.selection);
+    }
+}
+
+TEST(ProcessEntryThreads, TableHoldsSixtyFourAndFindsByThreadId)
+{
+    ResetThreadNameTableForTesting();
+    EXPECT_TRUE(RegisterCurrentThreadName("MAINXYZ"));
+    EXPECT_STREQ(LookupThreadShortName(CurrentThreadId()), "MAIN");
+    RenameCurrentThread("VSTPluginValidator");
+    EXPECT_STREQ(LookupThreadShortName(CurrentThreadId()), "VSTP");
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    EXPECT_STREQ(name, "VSTP");
+    std::string other;
+    std::thread([&] { other = LookupThreadShortName(CurrentThreadId()); }).join();
+    EXPECT_EQ(other, "Unnamed");
+    for (int i = 1; i < kThreadNameTableSize; ++i)
+        std::thread([] { EXPECT_TRUE(RegisterCurrentThreadName("WORK")); }).join();
+    EXPECT_EQ(ThreadNameCount(), kThreadNameTableSize);
+    std::thread([] { EXPECT_FALSE(RegisterCurrentThreadName("LAST")); }).join();
+    EXPECT_EQ(ThreadNameCount(), kThreadNameTableSize);
+    pthread_setname_np(pthread_self(), "app_tests");
+    ResetThreadNameTableForTesting();
+}
+
+TEST(ProcessEntryStartup, NumericLocaleIsCFromVersion27)
+{
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    SetProcessLocale(14);
+    bool haveGerman = strcmp(localeconv()->decimal_point, ",") == 0;
+    SetProcessLocale(27);
+    EXPECT_STREQ(localeconv()->decimal_point, ".");
+    if (haveGerman) {
+        EXPECT_STRNE(setlocale(LC_MONETARY, nullptr), "C");
+    }
+    unsetenv("LC_ALL");
+    setlocale(LC_ALL, "C");
+}
+
+TEST(ProcessEntryStartup, OpenFileSoftLimitIs4096)
+{
+    rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    RaiseOpenFileLimit();
+    rlimit after;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &after), 0);
+    EXPECT_EQ(after.rlim_max, before.rlim_max);
+    if (before.rlim_max >= 4096) {
+        EXPECT_EQ(after.rlim_cur, 4096u);
+    }
+    setrlimit(RLIMIT_NOFILE, &before);
+}
+
+TEST_F(EntrySandbox, InstalledByHoldsForOneVersion)
+{
+    struct Case
+    {
+        const char* by;
+        const char* version;
+        const char* byAfter;
+        const char* versionAfter;
+    } cases[] = {
+        {"dl", "24.61", "", ""},
+        {"dl", "", "dl", "24.62"},
+        {"", "", "", ""},
+        {"dl", "24.62", "dl", "24.62"},
+    };
+    for (auto& c : cases) {
+        DeleteSetting("Software", "InstalledBy");
+        DeleteSetting("Software", "InstalledByVersion");
+        if (c.by[0])
+            WriteSettingString(kSettingsCurrentUser, "Software", "InstalledBy", c.by);
+        if (c.version[0])
+            WriteSettingString(kSettingsCurrentUser, "Software", "InstalledByVersion", c.version);
+        UpdateInstalledVersionRecord();
+        char by[kSettingTextSize], version[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "Software", "InstalledBy", "", by);
+        ReadSettingString(kSettingsCurrentUser, "Software", "InstalledByVersion", "", version);
+        EXPECT_STREQ(by, c.byAfter) << c.by << "/" << c.version;
+        EXPECT_STREQ(version, c.versionAfter) << c.by << "/" << c.version;
+    }
+}

@@ -1,0 +1,213 @@
+#include "core/files/app_folders.h"
+#include "core/settings/settings_store.h"
+#include "storage_fixture.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+class CacheIds : public StorageFixture
+{
+protected:
+    void MakeSet(uint16_t id)
+    {
+        WriteBytes(PathOf(id, ".aud"), {0, 0, 0, 0});
+        WriteBytes(PathOf(id, ".grf"), {});
+        WriteFormat(id, 44100, 1);
+    }
+
+    // A side file whose source record names path with its current size and time.
+    void RecordSource(uint16_t id, const std::string& path)
+    {
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        LAudInfoAppender appender;
+        ASSERT_TRUE(appender.OpenAudInfoForAppend(id));
+        appender.BeginChunk(kAudInfoSource, 0);
+        appender.WriteStringChunk(kAudInfoSourcePath, path.c_str());
+        appender.WriteUInt64Chunk(kAudInfoSourceSize, static_cast<uint64_t>(st.st_size));
+        appender.WriteUInt32Chunk(kAudInfoSourceZero, 0);
+        appender.WriteUInt64Chunk(kAudInfoSourceTime, static_cast<uint64_t>(st.st_mtime));
+        appender.EndContainer(kAudInfoSource);
+        ASSERT_TRUE(appender.CloseAudInfo());
+    }
+};
+
+TEST_F(CacheIds, FilePaths)
+{
+    EXPECT_EQ(PathOf(kSilenceCacheId, ".aud"), "");
+    EXPECT_EQ(PathOf(17, ".aud"), folder_ + "/17.aud");
+    EXPECT_EQ(PathOf(0, ".audinfo"), folder_ + "/0.audinfo");
+}
+
+TEST_F(CacheIds, SpecialIdsAreNeverCounted)
+{
+    AddCacheFileRef(kSilenceCacheId);
+    AddCacheFileRef(kNoCacheId);
+    EXPECT_EQ(GetCacheUseCount(kSilenceCacheId), 0);
+    EXPECT_EQ(GetCacheUseCount(kNoCacheId), 0);
+    MakeSet(3);
+    AddCacheFileRef(3);
+    ReleaseCacheFileRef(kNoCacheId);
+    EXPECT_EQ(GetCacheUseCount(3), 1);
+}
+
+TEST_F(CacheIds, AllocationAndLastRelease)
+{
+    uint16_t a = AllocateCacheFileId();
+    uint16_t b = AllocateCacheFileId();
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(GetCacheUseCount(a), 1);
+    MakeSet(a);
+    AddCacheFileRef(a);
+    ReleaseCacheFileRef(a);
+    EXPECT_TRUE(HasCompleteCacheSet(a));
+    ReleaseCacheFileRef(a);
+    EXPECT_FALSE(Exists(PathOf(a, ".aud")));
+    EXPECT_FALSE(Exists(PathOf(a, ".audinfo")));
+    EXPECT_FALSE(IsCacheIdPresent(a));
+    // A second release finds count 0 and applies the same rule.
+    ReleaseCacheFileRef(a);
+    EXPECT_EQ(GetCacheUseCount(a), 0);
+    EXPECT_EQ(AllocateCacheFileId(), a);
+}
+
+TEST_F(CacheIds, KeptWhileTheSourceIsUnchanged)
+{
+    std::string source = root_ + "/song.wav";
+    WriteBytes(source, {1, 2, 3});
+    uint16_t id = AllocateCacheFileId();
+    MakeSet(id);
+    RecordSource(id, source);
+    LAudInfoSource record;
+    ASSERT_TRUE(ReadAudInfoSourceRecord(id, &record));
+    EXPECT_EQ(std::string(record.path), source);
+    ReleaseCacheFileRef(id);
+    EXPECT_TRUE(HasCompleteCacheSet(id));
+    EXPECT_TRUE(IsCacheIdPresent(id));
+    EXPECT_NE(AllocateCacheFileId(), id);
+
+    // Once the source changes, the next last release deletes the files.
+    AddCacheFileRef(id);
+    WriteBytes(source, {1, 2, 3, 4});
+    ReleaseCacheFileRef(id);
+    EXPECT_FALSE(Exists(PathOf(id, ".aud")));
+}
+
+TEST_F(CacheIds, CeilingIsSticky)
+{
+    MakeSet(5);
+    for (int i = 0; i < 70000; ++i)
+        AddCacheFileRef(5);
+    EXPECT_EQ(GetCacheUseCount(5), kCacheUseCeiling);
+    for (int i = 0; i < 70000; ++i)
+        ReleaseCacheFileRef(5);
+    EXPECT_EQ(GetCacheUseCount(5), kCacheUseCeiling);
+    EXPECT_TRUE(HasCompleteCacheSet(5));
+}
+
+TEST_F(CacheIds, ScanMarksIdsFromFileNames)
+{
+    WriteBytes(folder_ + "/abc.aud", {});
+    WriteBytes(folder_ + "/70000.aud", {});
+    WriteBytes(folder_ + "/4.aud", {});
+    ScanCacheFolder(nullptr);
+    EXPECT_TRUE(IsCacheIdPresent(0));
+    EXPECT_TRUE(IsCacheIdPresent(kNoCacheId));
+    EXPECT_TRUE(IsCacheIdPresent(4));
+    EXPECT_FALSE(IsCacheIdPresent(1));
+    EXPECT_EQ(CacheIdFromFileName("/x/12.grf"), 12);
+    EXPECT_EQ(CacheIdFromFileName("-3.aud"), kNoCacheId);
+}
+
+TEST_F(CacheIds, FirstAllocationScansTheFolder)
+{
+    WriteBytes(folder_ + "/0.aud", {});
+    WriteBytes(folder_ + "/1.aud", {});
+    EXPECT_EQ(AllocateCacheFileId(), 2);
+}
+
+TEST_F(CacheIds, ExhaustionRunsOneCleanUp)
+{
+    for (uint32_t id = 0; id < kNoCacheId; ++id)
+        AddCacheFileRef(static_cast<uint16_t>(id));
+    ScanCacheFolder(nullptr);
+    EXPECT_EQ(AllocateCacheFileId(), kNoCacheId);
+
+    // One id without users whose kept files block it: the clean-up frees it.
+    MakeSet(300);
+    ReleaseCacheFileRef(300);
+    EXPECT_FALSE(Exists(PathOf(300, ".aud")));
+    MakeSet(300);
+    ScanCacheFolder(nullptr);
+    EXPECT_TRUE(IsCacheIdPresent(300));
+    EXPECT_EQ(AllocateCacheFileId(), 300);
+    EXPECT_FALSE(Exists(PathOf(300, ".aud")));
+}
+
+TEST_F(CacheIds, CleanUpRemovesIncompleteSetsAndUnusedFiles)
+{
+    MakeSet(1);
+    MakeSet(2);
+    WriteFormat(3, 44100, 1); // side file alone: incomplete
+    AddCacheFileRef(2);
+    RemoveIncompleteCacheSets();
+    EXPECT_FALSE(Exists(PathOf(3, ".audinfo")));
+    EXPECT_TRUE(HasCompleteCacheSet(1));
+    WriteBytes(folder_ + "/notes.aud", {});
+    WriteBytes(folder_ + "/007.aud", {});
+    DeleteAllCacheFiles();
+    EXPECT_FALSE(Exists(PathOf(1, ".aud")));
+    EXPECT_FALSE(Exists(PathOf(1, ".audinfo")));
+    EXPECT_TRUE(HasCompleteCacheSet(2));
+    // Names that are not ours are left alone.
+    EXPECT_TRUE(Exists(folder_ + "/notes.aud"));
+    EXPECT_TRUE(Exists(folder_ + "/007.aud"));
+}
+
+TEST_F(CacheIds, UserChosenFolderKeepsStrangersFiles)
+{
+    std::string chosen = root_ + "/music";
+    mkdir(chosen.c_str(), 0777);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir", "0");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "WorkingFolder", chosen.c_str());
+    InitCacheFolder();
+    char folder[260];
+    GetCacheFolder(folder);
+    ASSERT_EQ(std::string(folder), chosen);
+
+    WriteBytes(chosen + "/5.aud", {1, 2, 3, 4}); // a stranger's file with our kind of name
+    WriteBytes(chosen + "/6.aud", {1, 2, 3, 4});
+    WriteBytes(chosen + "/6.grf", {});
+    WriteFormat(6, 44100, 1); // ours: our side file
+    DeleteAllCacheFiles();
+    EXPECT_TRUE(Exists(chosen + "/5.aud"));
+    EXPECT_FALSE(Exists(chosen + "/6.aud"));
+    EXPECT_FALSE(Exists(chosen + "/6.audinfo"));
+}
+
+TEST_F(CacheIds, UnusableWorkingFolderRevertsToDefault)
+{
+    char def[260];
+    GetAppSupportFolder(def);
+    char out[260];
+    EXPECT_EQ(std::string(GetWorkingFolder(out)), def);
+
+    WriteSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir", "0");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "WorkingFolder", "/proc/klangor-cannot-exist/x");
+    EXPECT_EQ(std::string(GetWorkingFolder(out)), def);
+    char use[260];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir", "", use);
+    EXPECT_STREQ(use, "1");
+
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    std::string readOnly = root_ + "/readonly";
+    mkdir(readOnly.c_str(), 0555);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir", "0");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "WorkingFolder", readOnly.c_str());
+    EXPECT_EQ(std::string(GetWorkingFolder(out)), def);
+}
+
+} // namespace

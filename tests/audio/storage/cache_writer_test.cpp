@@ -1,0 +1,223 @@
+#include "audio/storage/cache_streams.h"
+#include "audio/storage/cache_writer.h"
+#include "storage_fixture.h"
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+uint16_t U16(const std::vector<uint8_t>& b, size_t at)
+{
+    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+// Interleaved stereo frames: left rises, right is its negation.
+std::vector<float> Stereo(LSoundTime frames)
+{
+    std::vector<float> v(static_cast<size_t>(frames) * 2);
+    for (LSoundTime f = 0; f < frames; ++f) {
+        v[f * 2] = static_cast<float>(f) / static_cast<float>(frames);
+        v[f * 2 + 1] = -v[f * 2];
+    }
+    return v;
+}
+
+// Plays a vector once.
+class VectorSource : public LSoundSourceBase
+{
+public:
+    VectorSource(uint8_t channels, std::vector<float> data)
+        : LSoundSourceBase(44100, channels, kPeakBoundUnit), data_(std::move(data))
+    {
+    }
+    void Read(float* buffer, LSoundTime frames) override
+    {
+        for (LSoundTime f = 0; f < frames; ++f)
+            for (int c = 0; c < GetChannels(); ++c) {
+                size_t i = static_cast<size_t>((position_ + f) * GetChannels() + c);
+                buffer[f * GetChannels() + c] = i < data_.size() ? data_[i] : 0.0f;
+            }
+        position_ += frames;
+    }
+    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetLength() override { return static_cast<LSoundTime>(data_.size() / GetChannels()); }
+    void Seek(LSoundTime frame) override { position_ = frame; }
+
+private:
+    std::vector<float> data_;
+    LSoundTime position_ = 0;
+};
+
+class CacheWriter : public StorageFixture
+{
+};
+
+TEST_F(CacheWriter, ThousandStereoFrames)
+{
+    LCutListAudio target;
+    uint16_t id;
+    {
+        LSoundSink sink;
+        CreateAudioCacheSink(sink, &target, 44100, 2);
+        id = static_cast<AudioCacheSink*>(sink.Get())->GetCacheId();
+        ASSERT_NE(id, kNoCacheId);
+        std::vector<float> data = Stereo(1000);
+        sink->Write(data.data(), 1000);
+        EXPECT_FALSE(sink->HasFailed());
+        EXPECT_EQ(SizeOf(PathOf(id, ".aud")), 8000);
+        EXPECT_EQ(SizeOf(PathOf(id, ".grf")), 24);
+        EXPECT_FALSE(Exists(PathOf(id, ".audinfo")));
+        EXPECT_EQ(target.SegmentCount(), 0u);
+    }
+    EXPECT_EQ(SizeOf(PathOf(id, ".grf")), 32);
+    ASSERT_EQ(target.SegmentCount(), 1u);
+    EXPECT_EQ(target.GetSegments().front().length, 1000);
+    EXPECT_EQ(target.GetChannels(), 2);
+    EXPECT_EQ(GetCacheUseCount(id), 1);
+    uint32_t rate;
+    uint8_t channels;
+    LSoundTime frames;
+    ASSERT_TRUE(GetCacheAudioInfo(id, &rate, &channels, &frames));
+    EXPECT_EQ(frames, 1000);
+    EXPECT_EQ(SizeOf(PathOf(id, ".audinfo")), 60);
+
+    // Record 3 covers frames 768..999: left peaks at 999/1000, right at -999/1000.
+    std::vector<uint8_t> grf = ReadBytes(PathOf(id, ".grf"));
+    EXPECT_EQ(U16(grf, 24), EncodePeakLevel(0.999f));
+    EXPECT_EQ(U16(grf, 26), 0);
+    EXPECT_EQ(U16(grf, 28), 0);
+    EXPECT_EQ(U16(grf, 30), EncodePeakLevel(0.999f));
+
+    LSoundSource source;
+    CreateCutListSource(source, target);
+    std::vector<float> back(2000);
+    source->Read(back.data(), 1000);
+    EXPECT_EQ(back, Stereo(1000));
+}
+
+TEST_F(CacheWriter, OneFrameAtATimeAndTruncate)
+{
+    LCutListAudio target;
+    LSoundSink sink;
+    CreateAudioCacheSink(sink, &target, 44100, 1);
+    uint16_t id = static_cast<AudioCacheSink*>(sink.Get())->GetCacheId();
+    float v = -0.25f;
+    for (int i = 0; i < 255; ++i)
+        sink->Write(&v, 1);
+    EXPECT_EQ(SizeOf(PathOf(id, ".grf")), 0);
+    sink->Write(&v, 1);
+    std::vector<uint8_t> grf = ReadBytes(PathOf(id, ".grf"));
+    ASSERT_EQ(grf.size(), 4u);
+    EXPECT_EQ(U16(grf, 0), 0); // only negative samples: the maximum stays 0
+    EXPECT_EQ(U16(grf, 2), EncodePeakLevel(0.25f));
+
+    std::vector<float> more(1000 - 256, 0.5f);
+    sink->Write(more.data(), static_cast<LSoundTime>(more.size()));
+    sink->Truncate(300);
+    EXPECT_EQ(sink->GetFramesWritten(), 300);
+    float w = 1.0f;
+    for (int i = 0; i < 212; ++i) // 44 already counted in the block: 256 completes record 1
+        sink->Write(&w, 1);
+    sink.Release();
+    ASSERT_EQ(target.GetLength(), 512);
+    std::vector<uint8_t> aud = ReadBytes(PathOf(id, ".aud"));
+    float at300;
+    memcpy(&at300, aud.data() + 1200, 4);
+    EXPECT_EQ(at300, 1.0f);
+    grf = ReadBytes(PathOf(id, ".grf"));
+    EXPECT_EQ(U16(grf, 4), EncodePeakLevel(1.0f)); // record 1 rewritten
+}
+
+TEST_F(CacheWriter, NoWritesAndBadChannelCount)
+{
+    LCutListAudio target;
+    uint16_t id;
+    {
+        LSoundSink sink;
+        CreateAudioCacheSink(sink, &target, 22050, 0);
+        EXPECT_TRUE(sink->HasFailed());
+        EXPECT_EQ(sink->GetChannels(), 1);
+        id = static_cast<AudioCacheSink*>(sink.Get())->GetCacheId();
+    }
+    ASSERT_EQ(target.SegmentCount(), 1u);
+    EXPECT_EQ(target.GetLength(), 0);
+    uint32_t rate;
+    uint8_t channels;
+    char path[260];
+    GetCacheFilePath(id, path, ".audinfo");
+    ASSERT_TRUE(ReadAudInfoFormat(path, &rate, &channels));
+    EXPECT_EQ(rate, 22050u);
+}
+
+TEST_F(CacheWriter, RenderStreamToAudio)
+{
+    std::vector<float> data = Stereo(20000);
+    LSoundSource source(new VectorSource(2, data));
+    LCutListAudio target;
+    ASSERT_EQ(RenderStreamToAudio(nullptr, {&target, source.Get()}), 0);
+    ASSERT_EQ(target.SegmentCount(), 1u);
+    uint16_t id = target.GetSegments().front().id;
+    EXPECT_EQ(target.GetLength(), 20000);
+    EXPECT_EQ(GetCacheUseCount(id), 1);
+    EXPECT_TRUE(HasCompleteCacheSet(id));
+    LSoundSource back;
+    CreateCutListSource(back, target);
+    std::vector<float> out(data.size());
+    back->Read(out.data(), 8192);
+    back->Read(out.data() + 8192 * 2, 8192);
+    back->Read(out.data() + 8192 * 4, 20000 - 16384);
+    EXPECT_EQ(out, data);
+}
+
+TEST_F(CacheWriter, ConvertAudioFormatRendersANewCache)
+{
+    std::vector<float> data = Stereo(1000);
+    LSoundSource source(new VectorSource(2, data));
+    LCutListAudio list;
+    ASSERT_EQ(RenderStreamToAudio(nullptr, {&list, source.Get()}), 0);
+    uint16_t old = list.GetSegments().front().id;
+    ASSERT_EQ(ConvertAudioFormat(nullptr, {&list, 44100, 1}), 0);
+    EXPECT_EQ(list.GetChannels(), 1);
+    EXPECT_NE(list.GetSegments().front().id, old);
+    EXPECT_FALSE(Exists(PathOf(old, ".aud")));
+    LCutListAudio empty;
+    EXPECT_EQ(ConvertAudioFormat(nullptr, {&empty, 8000, 2}), 0);
+    EXPECT_EQ(empty.GetRate(), 8000);
+}
+
+// A full disk: the child renders under a file-size limit and reports the status.
+TEST_F(CacheWriter, ShortWriteFailsTheRender)
+{
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        LSoundSource source(new VectorSource(2, Stereo(50000)));
+        LCutListAudio target;
+        int status = RenderStreamToAudio(nullptr, {&target, source.Get()});
+        _exit(status == 2 && target.SegmentCount() == 0 && !Exists(PathOf(0, ".aud")) ? 0 : 10 + status);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(CacheWriter, NoFreeIdFailsTheRender)
+{
+    for (uint32_t id = 0; id < kNoCacheId; ++id)
+        AddCacheFileRef(static_cast<uint16_t>(id));
+    LSoundSource source(new VectorSource(1, std::vector<float>(10, 0.5f)));
+    LCutListAudio target;
+    EXPECT_EQ(RenderStreamToAudio(nullptr, {&target, source.Get()}), 2);
+    EXPECT_EQ(target.SegmentCount(), 0u);
+    EXPECT_FALSE(Exists(PathOf(kNoCacheId, ".aud")));
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#include "audio/storage/cache_writer.h"
+#include "audio/storage/peak_file.h"
+#include "storage_fixture.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+TEST(PeakEncoding, LevelsAndSaturation)
+{
+    struct Case
+    {
+        float level;
+        uint16_t code;
+    } cases[] = {{0.5f, 2067}, {1.0f, 4134}, {15.9f, 65535}, {0.0001f, 1},
+                 {0.0f, 0},    {NAN, 65535}, {15.8f, 65331}};
+    for (const Case& c : cases)
+        EXPECT_EQ(EncodePeakLevel(c.level), c.code) << c.level;
+    EXPECT_NEAR(DecodePeakLevel(4134), 0.99978f, 1e-5f);
+    EXPECT_EQ(DecodePeakLevel(65535), 16.0f);
+}
+
+TEST(PeakEncoding, RescaleAndMerge)
+{
+    LPeakEntry e{1000, 0};
+    RescalePeakEntry(&e, 2.0f);
+    EXPECT_EQ(e.positive, 2000);
+    EXPECT_EQ(e.negative, 0);
+    LPeakEntry loud{1000, 1000};
+    RescalePeakEntry(&loud, 100.0f);
+    EXPECT_EQ(loud.positive, 65535);
+    EXPECT_EQ(loud.negative, 65535);
+    LPeakEntry same{1234, 5};
+    RescalePeakEntry(&same, 1.0f);
+    EXPECT_EQ(same.positive, 1234);
+
+    LPeakEntry stereo[4] = {{100, 5}, {7, 300}, {1, 1}, {2, 0}};
+    LPeakEntry merged[2];
+    MergePeakChannels(stereo, 2, 2, merged);
+    EXPECT_EQ(merged[0].positive, 100);
+    EXPECT_EQ(merged[0].negative, 300);
+    EXPECT_EQ(merged[1].positive, 2);
+    EXPECT_EQ(merged[1].negative, 1);
+}
+
+class PeakScan : public StorageFixture
+{
+};
+
+TEST_F(PeakScan, ScansThePeakFilesOfAList)
+{
+    LCutListAudio list;
+    {
+        LSoundSink sink;
+        CreateAudioCacheSink(sink, &list, 44100, 2);
+        std::vector<float> data(4096 * 2, 0.1f);
+        data[3000 * 2 + 1] = -0.8f;
+        sink->Write(data.data(), 4096);
+    }
+    float peak = -1;
+    EXPECT_EQ(ScanPeakFromPeakFiles(nullptr, list, &peak), 0);
+    EXPECT_NEAR(peak, 0.8f, 0.001f);
+
+    // Segments past the sample do not see it; gains are not applied.
+    list.DeleteRange(2816, 3072);
+    list.ScaleGain(0.5f);
+    EXPECT_EQ(ScanPeakFromPeakFiles(nullptr, list, &peak), 0);
+    EXPECT_NEAR(peak, 0.1f, 0.001f);
+
+    LCutListAudio silence;
+    silence.InsertSilence(0, 100000);
+    EXPECT_EQ(ScanPeakFromPeakFiles(nullptr, silence, &peak), 0);
+    EXPECT_EQ(peak, 0.0f);
+
+    uint16_t id = list.GetSegments().front().id;
+    WriteBytes(PathOf(id, ".grf"), {1, 2});
+    EXPECT_EQ(ScanPeakFromPeakFiles(nullptr, list, &peak), 2);
+}
+
+// A stream of a sine per channel, with an optional phase lag per channel.
+class SineSource : public LSoundSourceBase
+{
+public:
+    SineSource(uint8_t channels, LSoundTime length, LSoundTime period, LSoundTime lag)
+        : LSoundSourceBase(44100, channels, 1.0f), length_(length), period_(period), lag_(lag)
+    {
+    }
+    void Read(float* buffer, LSoundTime frames) override
+    {
+        for (LSoundTime f = 0; f < frames; ++f)
+            for (int c = 0; c < GetChannels(); ++c)
+                buffer[f * GetChannels() + c] = static_cast<float>(
+                    std::sin(2 * M_PI * static_cast<double>(position_ + f - c * lag_) / period_ + 0.001));
+        position_ += frames;
+    }
+    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetLength() override { return length_; }
+    void Seek(LSoundTime frame) override { position_ = frame; }
+
+private:
+    LSoundTime length_, period_, lag_;
+    LSoundTime position_ = 0;
+};
+
+TEST(ZeroCrossing, FindsTheCrossingNearestThePosition)
+{
+    SineSource mono(1, 100000, 100, 0);
+    LSoundTime out;
+    ASSERT_TRUE(FindZeroCrossing(&mono, 5040, 0, 100000, &out));
+    EXPECT_EQ(out, 5000);
+    ASSERT_TRUE(FindZeroCrossing(&mono, 5060, 0, 100000, &out));
+    EXPECT_EQ(out, 5100);
+    EXPECT_EQ(mono.GetPosition(), 0); // the caller's position is kept
+
+    SineSource together(2, 100000, 100, 0);
+    ASSERT_TRUE(FindZeroCrossing(&together, 5060, 4000, 6000, &out));
+    EXPECT_EQ(out, 5100);
+    // Channels that never cross together: the middle of the narrowest group.
+    SineSource lagging(2, 100000, 100, 10);
+    ASSERT_TRUE(FindZeroCrossing(&lagging, 5060, 4000, 6000, &out));
+    EXPECT_EQ(out % 100, 5);
+
+    EXPECT_TRUE(FindZeroCrossing(&mono, 0, 10, 20, &out));
+    EXPECT_EQ(out, 0);
+    EXPECT_TRUE(FindZeroCrossing(&mono, 200000, 0, 10, &out));
+    EXPECT_EQ(out, 100000);
+    EXPECT_FALSE(FindZeroCrossing(&mono, 500, 600, 700, &out));
+    EXPECT_FALSE(FindZeroCrossing(nullptr, 500, 0, 700, &out));
+    EXPECT_FALSE(FindZeroCrossing(&mono, 520, 510, 530, &out)); // no crossing inside
+}
+
+} // namespace
