@@ -10,3 +10,6 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(GDKPIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 target_link_libraries(platform PUBLIC PkgConfig::CAIRO PkgConfig::PANGOCAIRO PkgConfig::GDKPIXBUF)
+# The GTK backend of platform/ui (headers only inside platform/ui/gtk/*.cpp).
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+target_link_libraries(platform PUBLIC PkgConfig::GTK3)

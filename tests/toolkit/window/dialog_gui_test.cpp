@@ -1,0 +1,86 @@
+// Under X (xvfb-run): the progress window and a message box appear as real
+// GTK windows, are photographed into the build folder and answered by
+// pressing their buttons through GTK.
+
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/headless/inject.h"
+#include "tests/pinned_fonts.h"
+#include "toolkit/window/command_routing.h"
+#include "toolkit/window/geometry.h"
+#include "toolkit/window/message_box.h"
+#include "toolkit/window/progress_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+class DialogGuiSmoke : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        plat::headless::SetScreens({1024, 768}, 1.0);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+    }
+    void TearDown() override { plat::gtk::Stop(); }
+};
+
+struct ScreenshotTask : LTaskWorker
+{
+    std::string shot;
+    int stepsAfterClick = 0;
+    bool clicked = false;
+    ScreenshotTask() : LTaskWorker(nullptr, "Saving Recording", 0) {}
+    void Run() override
+    {
+        SetStatusText("Writing \"Interview.wav\"", 0);
+        SetStatusText("12 of 40 seconds", 1);
+        SetProgress(0.3);
+        plat::gtk::Sync();
+        shot = testfonts::SnapshotPath("progress_window_gui.png");
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        auto* cancel = dynamic_cast<plat::Button*>(LControl::Find(view.get(), kCmdCancel));
+        ASSERT_NE(cancel, nullptr);
+        clicked = plat::gtk::ClickButton(cancel);
+        while (!IsCancelled() && stepsAfterClick < 1000)
+            ++stepsAfterClick;
+    }
+};
+
+TEST_F(DialogGuiSmoke, ProgressWindowShowsAndItsCancelButtonStopsTheTask)
+{
+    ScreenshotTask task;
+    task.RunWithProgress(nullptr);
+    EXPECT_TRUE(task.clicked);
+    EXPECT_LT(task.stepsAfterClick, 1000) << "the GTK click reached the task";
+    EXPECT_GT(std::filesystem::file_size(task.shot), 1000u);
+}
+
+TEST_F(DialogGuiSmoke, MessageBoxIsAGtkDialogAnsweredByItsButtons)
+{
+    std::string shot = testfonts::SnapshotPath("message_box_gui.png");
+    bool answered = false;
+    platform::RunLoop::AddTimer(50, [&] {
+        plat::gtk::Sync();
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        answered = plat::gtk::RespondToAlert(1);
+    });
+    LMessageBox box(nullptr, "The file \"Interview.wav\" has unsaved changes.", "Save changes?");
+    strcpy(box.button1, "Save");
+    strcpy(box.button2, "Cancel");
+    strcpy(box.button3, "Don't Save");
+    box.showSuppression = true;
+    strcpy(box.suppressionText, "Do not ask again");
+    EXPECT_EQ(box.Show(), 2);
+    EXPECT_TRUE(answered);
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+// Float samples to 16-bit integers for the controls that show or hand out
+// sample data: x * 32767 rounded half away from zero, limited to
+// -32768..32767; NaN gives 0. Blocks of eight go through SSE4.1 when the CPU
+// has it; both paths give the same numbers.
+
+#include <cstdint>
+
+int64_t ConvertFloatToInt16(int16_t* out, const float* in, int64_t count);
+
+// The single-sample rule and the two paths, for tests.
+int16_t ConvertOneFloatToInt16(float value);
+int64_t ConvertFloatToInt16Scalar(int16_t* out, const float* in, int64_t count);
+// False when the CPU lacks SSE4.1 (nothing is converted then).
+bool ConvertFloatToInt16Blocks(int16_t* out, const float* in, int64_t count);
