@@ -1,0 +1,226 @@
+#include "audio/io/wave/wave_file.h"
+
+#include "audio/io/wave/sound_file_source.h"
+#include "audio/io/wave/wave_format_names.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kMaxWaveRate = 196000;
+
+uint16_t Get16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+uint32_t Get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool ReadExact(int fd, void* out, uint64_t count)
+{
+    uint64_t got = 0;
+    while (got < count) {
+        ssize_t n = ::read(fd, static_cast<uint8_t*>(out) + got, count - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += uint64_t(n);
+    }
+    return true;
+}
+
+bool Skip(int fd, int64_t bytes)
+{
+    return lseek(fd, bytes, SEEK_CUR) >= 0;
+}
+
+uint32_t EvenSize(uint32_t size)
+{
+    return (size + 1) & ~1u;
+}
+
+// Walks top-level chunks to the RIFF/WAVE form.
+bool FindWaveForm(int fd)
+{
+    for (;;) {
+        uint8_t header[12];
+        if (!ReadExact(fd, header, 12))
+            return false;
+        if (memcmp(header, "RIFF", 4) == 0 && memcmp(header + 8, "WAVE", 4) == 0)
+            return true;
+        uint32_t size = EvenSize(Get32(header + 4));
+        if (size <= 4 || !Skip(fd, int64_t(size) - 4))
+            return false;
+    }
+}
+
+// Walks sub-chunks to the one with the id; size receives its raw size.
+bool FindChunk(int fd, const char* id, uint32_t* size)
+{
+    for (;;) {
+        uint8_t header[8];
+        if (!ReadExact(fd, header, 8))
+            return false;
+        *size = Get32(header + 4);
+        if (memcmp(header, id, 4) == 0)
+            return true;
+        uint32_t even = EvenSize(*size);
+        if (int32_t(even) < 0 || !Skip(fd, even))
+            return false;
+    }
+}
+
+// The standard sub-format GUID {tag-0000-0010-8000-00AA00389B71} gives its tag.
+uint16_t ExtensibleSubFormat(const uint8_t* fmt, uint32_t fmtSize)
+{
+    static const uint8_t kGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                          0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    if (fmtSize < 40 || Get16(fmt + 16) < 22)
+        return kWaveTagExtensible;
+    const uint8_t* guid = fmt + 24;
+    if (Get16(guid + 2) != 0 || memcmp(guid + 4, kGuidTail, 12) != 0)
+        return kWaveTagExtensible;
+    uint16_t tag = Get16(guid);
+    if (tag == 1 || tag == 2 || tag == 3 || tag == 6 || tag == 7)
+        return tag;
+    return kWaveTagExtensible;
+}
+
+void Fail(LSoundSource& out, int fd, uint8_t status)
+{
+    if (fd >= 0)
+        close(fd);
+    out = LSoundSource(new LNullSoundSource(status));
+}
+
+} // namespace
+
+void OpenWaveFile(LSoundSource& out, const char* path)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(out, fd, kStreamCannotOpen);
+    uint32_t fmtSize = 0;
+    if (!FindWaveForm(fd) || !FindChunk(fd, "fmt ", &fmtSize))
+        return Fail(out, fd, kStreamBadFormat);
+    if (fmtSize < 16 || fmtSize > kWaveFormatMaxBody)
+        return Fail(out, fd, kStreamBadFormat);
+    uint8_t fmt[kWaveFormatMaxBody];
+    if (!ReadExact(fd, fmt, fmtSize))
+        return Fail(out, fd, kStreamBadFormat);
+    // RIFF pads odd chunks; without this skip the next header is read one byte off.
+    if ((fmtSize & 1) && !Skip(fd, 1))
+        return Fail(out, fd, kStreamBadFormat);
+    if (fmtSize < kWaveFormatRecordSize)
+        memset(fmt + fmtSize, 0, kWaveFormatRecordSize - fmtSize);
+
+    uint16_t tag = Get16(fmt);
+    if (tag == kWaveTagExtensible)
+        tag = ExtensibleSubFormat(fmt, fmtSize);
+    uint32_t dataSize = 0;
+    if (!FindChunk(fd, "data", &dataSize))
+        return Fail(out, fd, kStreamBadFormat);
+    uint16_t channels = Get16(fmt + 2);
+    uint32_t rate = Get32(fmt + 4);
+    uint16_t bits = Get16(fmt + 14);
+    if (channels < 1 || channels > 255 || rate < 1 || rate > uint32_t(kMaxWaveRate))
+        return Fail(out, fd, kStreamBadFormat);
+
+    LSampleLayout layout;
+    switch (tag) {
+    case kWaveTagPcm:
+        layout = bits <= 8    ? LSampleLayout::kUnsigned8
+                 : bits <= 16 ? LSampleLayout::kSigned16LE
+                 : bits <= 24 ? LSampleLayout::kSigned24LE
+                              : LSampleLayout::kSigned32LE;
+        break;
+    case kWaveTagFloat:
+        if (bits == 32)
+            layout = LSampleLayout::kFloat32LE;
+        else if (bits == 64)
+            layout = LSampleLayout::kFloat64LE;
+        else
+            return Fail(out, fd, kStreamWrongSignature);
+        break;
+    case kWaveTagALaw:
+    case kWaveTagMuLaw:
+        out = LSoundSource(new LSoundFileSource(
+            fd, int32_t(rate), uint8_t(channels),
+            tag == kWaveTagALaw ? LSampleLayout::kALaw : LSampleLayout::kMuLaw, dataSize));
+        return;
+    case kWaveTagImaAdpcm:
+        // Mono IMA ADPCM, GSM 6.10 and MP3 inside WAV need decoders this build
+        // lacks; the status lets later open stages try and names the codec.
+        return Fail(out, fd, channels == 1 ? kStreamWrongSignature : kStreamUnsupported);
+    case 34: // TrueSpeech
+    case 69: // G.726
+        return Fail(out, fd, kStreamUnsupported);
+    default:
+        return Fail(out, fd, kStreamWrongSignature);
+    }
+    out = LSoundSource(new LWaveFileSource(fd, int32_t(rate), uint8_t(channels), layout, dataSize));
+}
+
+bool LWaveFormatReader::Accept(int)
+{
+    return true;
+}
+
+void GetWaveFormatName(LWaveFormatReader& reader, char name[260], const char* path)
+{
+    snprintf(name, 260, "%s", kUnknownWaveFormatName);
+    reader.SetRecord(nullptr);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    uint32_t fmtSize = 0;
+    if (reader.Accept(fd) && FindWaveForm(fd) && FindChunk(fd, "fmt ", &fmtSize) && fmtSize >= 16 &&
+        fmtSize <= kWaveFormatMaxBody) {
+        uint8_t fmt[kWaveFormatMaxBody];
+        if (ReadExact(fd, fmt, fmtSize)) {
+            std::unique_ptr<uint8_t[]> record(new uint8_t[kWaveFormatRecordSize]());
+            memcpy(record.get(), fmt, fmtSize < kWaveFormatRecordSize ? fmtSize : kWaveFormatRecordSize);
+            const uint8_t* r = record.get();
+            if (Get16(r) != 0 && Get16(r + 2) != 0 && Get32(r + 4) != 0) {
+                if (const char* found = FindWaveFormatName(Get16(r)))
+                    snprintf(name, 260, "%s", found);
+            }
+            reader.SetRecord(std::move(record));
+        }
+    }
+    close(fd);
+}
+
+bool ReadWaveFormatHeader(uint8_t format[kWaveFormatRecordSize], const char* path)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    uint32_t fmtSize = 0;
+    if (!FindWaveForm(fd) || !FindChunk(fd, "fmt ", &fmtSize)) {
+        close(fd);
+        return false;
+    }
+    format[0] = format[1] = 0;
+    uint64_t want = fmtSize < kWaveFormatRecordSize ? fmtSize : kWaveFormatRecordSize;
+    // A short read leaves the rest of the caller's record as it was.
+    uint64_t got = 0;
+    while (got < want) {
+        ssize_t n = ::read(fd, format + got, want - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += uint64_t(n);
+    }
+    close(fd);
+    return Get16(format) == kWaveTagPcm;
+}

@@ -1,0 +1,453 @@
+#include "audio/io/wave/sound_file_source.h"
+#include "audio/io/wave/wave_file.h"
+
+#include "audio/io/wave_test_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<float> ReadFrames(LSoundSource& s, LSoundTime frames)
+{
+    std::vector<float> out(size_t(frames) * s->GetChannels(), 123.0f);
+    s->Read(out.data(), frames);
+    return out;
+}
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int v : values)
+        s.push_back(char(v & 0xFF));
+    return s;
+}
+
+std::string Float32Bytes(std::initializer_list<float> values)
+{
+    std::string s;
+    for (float v : values) {
+        uint32_t u;
+        memcpy(&u, &v, 4);
+        Put32(s, u);
+    }
+    return s;
+}
+
+std::string Float64Bytes(std::initializer_list<double> values)
+{
+    std::string s;
+    for (double v : values) {
+        uint64_t u;
+        memcpy(&u, &v, 8);
+        Put32(s, uint32_t(u));
+        Put32(s, uint32_t(u >> 32));
+    }
+    return s;
+}
+
+struct SampleCase
+{
+    const char* name;
+    std::string fmt;
+    std::string data;
+    uint8_t channels;
+    float peak;
+    std::vector<float> expected;
+};
+
+TEST(WaveFileSamples, EveryLayoutConvertsExactly)
+{
+    const SampleCase cases[] = {
+        {"u8",
+         FmtBody(1, 1, 8000, 8),
+         Bytes({0x80, 0xFF, 0x00, 0x81}),
+         1,
+         32767.0f / 32768.0f,
+         {0.0f, 1.0f, -128.0f / 127.0f, 1.0f / 127.0f}},
+        {"s16 stereo",
+         FmtBody(1, 2, 44100, 16),
+         Bytes({0x00, 0x80, 0xFF, 0x7F, 0x01, 0x00, 0xFF, 0xFF}),
+         2,
+         32767.0f / 32768.0f,
+         {-32768.0f / 32767.0f, 1.0f, 1.0f / 32767.0f, -1.0f / 32767.0f}},
+        {"12-bit as s16",
+         FmtBody(1, 1, 44100, 12),
+         Bytes({0x10, 0x00}),
+         1,
+         32767.0f / 32768.0f,
+         {16.0f / 32767.0f}},
+        {"s24 three channels",
+         FmtBody(1, 3, 48000, 24),
+         Bytes({0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00}),
+         3,
+         32767.0f / 32768.0f,
+         {float(int32_t(0x80000000u)) / 2147483647.0f, float(0x7FFFFF00) / 2147483647.0f,
+          256.0f / 2147483647.0f}},
+        {"s32",
+         FmtBody(1, 1, 44100, 32),
+         Bytes({0x00, 0x00, 0x00, 0x40, 0xFF, 0xFF, 0xFF, 0xFF}),
+         1,
+         32767.0f / 32768.0f,
+         {float(0x40000000) / 2147483647.0f, -1.0f / 2147483647.0f}},
+        {"float32", FmtBody(3, 2, 44100, 32), Float32Bytes({0.25f, -3.5f}), 2, 16.0f, {0.25f, -3.5f}},
+        {"float64", FmtBody(3, 1, 44100, 64), Float64Bytes({0.1, -2.0}), 1, 16.0f, {float(0.1), -2.0f}},
+        // Full-scale A-law is exactly 1.0; bit 7 set means positive.
+        {"a-law",
+         FmtBody(6, 1, 8000, 8),
+         Bytes({0xAA, 0x2A, 0xD5, 0x55}),
+         1,
+         1.0f,
+         {1.0f, -1.0f, 8.0f / 32256.0f, -8.0f / 32256.0f}},
+        {"u-law",
+         FmtBody(7, 1, 8000, 8),
+         Bytes({0x80, 0x00, 0xFF, 0x7F}),
+         1,
+         1.0f,
+         {32124.0f / 32256.0f, -32124.0f / 32256.0f, 0.0f, 0.0f}},
+        {"extensible s24",
+         ExtensibleFmtBody(1, 2, 96000, 24),
+         Bytes({0x00, 0x00, 0x40, 0x00, 0x00, 0xC0}),
+         2,
+         32767.0f / 32768.0f,
+         {float(0x40000000) / 2147483647.0f, float(int32_t(0xC0000000u)) / 2147483647.0f}},
+        {"extensible float",
+         ExtensibleFmtBody(3, 1, 44100, 32),
+         Float32Bytes({0.5f, -0.75f}),
+         1,
+         16.0f,
+         {0.5f, -0.75f}},
+        {"extensible u-law", ExtensibleFmtBody(7, 1, 8000, 8), Bytes({0x80}), 1, 1.0f, {32124.0f / 32256.0f}},
+    };
+    IoTestFolder dir;
+    for (const SampleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.Write("a.wav", Riff(Chunk("fmt ", c.fmt) + Chunk("data", c.data)));
+        LSoundSource s;
+        OpenWaveFile(s, path.c_str());
+        ASSERT_EQ(s->GetStatus(), kStreamOk);
+        EXPECT_EQ(s->GetChannels(), c.channels);
+        EXPECT_EQ(s->GetPeakBound(), c.peak);
+        LSoundTime frames = LSoundTime(c.expected.size() / c.channels);
+        EXPECT_EQ(s->GetLength(), frames);
+        EXPECT_FALSE(s->IsGrowing());
+        std::vector<float> got = ReadFrames(s, frames + 2);
+        for (size_t i = 0; i < c.expected.size(); i++)
+            EXPECT_EQ(got[i], c.expected[i]) << "sample " << i;
+        for (size_t i = c.expected.size(); i < got.size(); i++)
+            EXPECT_EQ(got[i], 0.0f) << "past the end " << i;
+    }
+}
+
+TEST(WaveFileChunks, ChunksAroundFormatAndDataAreSkipped)
+{
+    IoTestFolder dir;
+    std::string data = Bytes({0x01, 0x00, 0x02, 0x00, 0x03, 0x00});
+    std::string file = Riff(Chunk("LIST", "INFOxyz") + Chunk("bext", std::string(11, 'b')) +
+                            Chunk("fmt ", FmtBody(1, 1, 22050, 16)) + Chunk("fact", Bytes({3, 0, 0, 0})) +
+                            Chunk("data", data) + Chunk("smpl", std::string(60, 's')));
+    // A foreign top-level chunk before the RIFF form is skipped too.
+    std::string junk = "JUNK";
+    Put32(junk, 8);
+    junk += "abcdefgh";
+    std::string path = dir.Write("a.wav", junk + file);
+    LSoundSource s;
+    OpenWaveFile(s, path.c_str());
+    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    EXPECT_EQ(s->GetRate(), 22050);
+    EXPECT_EQ(s->GetLength(), 3);
+    std::vector<float> got = ReadFrames(s, 3);
+    EXPECT_EQ(got[2], 3.0f / 32767.0f);
+}
+
+TEST(WaveFileChunks, OddFormatBodyKeepsItsPadByte)
+{
+    IoTestFolder dir;
+    std::string fmt = FmtBody(1, 1, 8000, 16) + "x"; // 19 bytes, padded to 20
+    std::string path = dir.Write("a.wav", Riff(Chunk("fmt ", fmt) + Chunk("data", Bytes({0xFF, 0x7F}))));
+    LSoundSource s;
+    OpenWaveFile(s, path.c_str());
+    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    EXPECT_EQ(ReadFrames(s, 1)[0], 1.0f);
+}
+
+struct BadCase
+{
+    const char* name;
+    std::string bytes;
+    uint8_t status;
+};
+
+TEST(WaveFileBadInput, GivesStatusWithoutCrashOrHugeAllocation)
+{
+    std::string pcm = Bytes({0, 0, 0, 0});
+    std::string goodFmt = Chunk("fmt ", FmtBody(1, 1, 8000, 16));
+    const BadCase cases[] = {
+        {"empty", "", kStreamBadFormat},
+        {"not riff", "RIFX" + std::string(40, 'x'), kStreamBadFormat},
+        {"riff of other form", "RIFF\x04\0\0\0AVI ", kStreamBadFormat},
+        {"truncated riff header", "RIFF\x10\0\0", kStreamBadFormat},
+        {"no fmt", Riff(Chunk("data", pcm)), kStreamBadFormat},
+        {"fmt too short", Riff(Chunk("fmt ", std::string(14, '\1')) + Chunk("data", pcm)), kStreamBadFormat},
+        {"fmt huge", Riff(ChunkHeader("fmt ", 0x7FFFFFF0) + FmtBody(1, 1, 8000, 16)), kStreamBadFormat},
+        {"fmt truncated", Riff(ChunkHeader("fmt ", 18) + std::string(10, '\1')), kStreamBadFormat},
+        {"negative chunk size", Riff(ChunkHeader("LIST", 0xFFFFFFF0) + goodFmt + Chunk("data", pcm)),
+         kStreamBadFormat},
+        {"huge chunk before data", Riff(goodFmt + ChunkHeader("junk", 0x7FFFFFF0)), kStreamBadFormat},
+        {"no data", Riff(goodFmt), kStreamBadFormat},
+        {"zero channels", SimpleWave(1, 0, 8000, 16, pcm), kStreamBadFormat},
+        {"256 channels", SimpleWave(1, 256, 8000, 16, pcm), kStreamBadFormat},
+        {"zero rate", SimpleWave(1, 1, 0, 16, pcm), kStreamBadFormat},
+        {"rate 200000", SimpleWave(1, 1, 200000, 16, pcm), kStreamBadFormat},
+        {"float 24 bits", SimpleWave(3, 1, 8000, 24, pcm), kStreamWrongSignature},
+        {"microsoft adpcm", SimpleWave(2, 1, 8000, 4, pcm), kStreamWrongSignature},
+        {"ima adpcm stereo", SimpleWave(17, 2, 8000, 4, pcm), kStreamUnsupported},
+        {"truespeech", SimpleWave(34, 1, 8000, 1, pcm), kStreamUnsupported},
+        {"g726", SimpleWave(69, 1, 8000, 4, pcm), kStreamUnsupported},
+        {"extensible other guid",
+         Riff(Chunk("fmt ", ExtensibleFmtBody(0x55, 1, 8000, 16)) + Chunk("data", pcm)),
+         kStreamWrongSignature},
+        {"extensible short extra", SimpleWave(0xFFFE, 1, 8000, 16, pcm), kStreamWrongSignature},
+    };
+    IoTestFolder dir;
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.Write("bad.wav", c.bytes);
+        LSoundSource s;
+        OpenWaveFile(s, path.c_str());
+        EXPECT_EQ(s->GetStatus(), c.status);
+        EXPECT_EQ(s->GetRate(), 11025);
+        ReadFrames(s, 16);
+    }
+    LSoundSource missing;
+    OpenWaveFile(missing, dir.File("missing.wav").c_str());
+    EXPECT_EQ(missing->GetStatus(), kStreamCannotOpen);
+}
+
+TEST(WaveFileBadInput, RateLimitAdmits192000)
+{
+    IoTestFolder dir;
+    std::string path = dir.Write("a.wav", SimpleWave(1, 1, 192000, 16, Bytes({0, 0})));
+    LSoundSource s;
+    OpenWaveFile(s, path.c_str());
+    EXPECT_EQ(s->GetStatus(), kStreamOk);
+    EXPECT_EQ(s->GetRate(), 192000);
+}
+
+TEST(WaveFileBadInput, DataShorterThanHeaderClaimsReadsZeros)
+{
+    IoTestFolder dir;
+    std::string file =
+        Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 16)) + ChunkHeader("data", 1000) + Bytes({0xFF, 0x7F}));
+    std::string path = dir.Write("a.wav", file);
+    LSoundSource s;
+    OpenWaveFile(s, path.c_str());
+    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    EXPECT_EQ(s->GetLength(), 500);
+    std::vector<float> got = ReadFrames(s, 10);
+    EXPECT_EQ(got[0], 1.0f);
+    for (size_t i = 1; i < got.size(); i++)
+        EXPECT_EQ(got[i], 0.0f);
+}
+
+// Frames 0..n-1 of a 16-bit mono ramp with the value i + base.
+std::string Ramp16(int n, int base)
+{
+    std::string s;
+    for (int i = 0; i < n; i++)
+        Put16(s, uint16_t(i + base));
+    return s;
+}
+
+TEST(WaveFileRegions, ConsecutiveDataChunksReadAsOneSound)
+{
+    IoTestFolder dir;
+    std::string file = Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 16)) + Chunk("data", Ramp16(100, 0)) +
+                            Chunk("data", Ramp16(50, 100)));
+    std::string path = dir.Write("big.wav", file);
+    LSoundSource s;
+    OpenWaveFile(s, path.c_str());
+    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    EXPECT_EQ(static_cast<LWaveFileSource*>(s.Get())->RegionCount(), 2u);
+    EXPECT_EQ(s->GetLength(), 150);
+    std::vector<float> all = ReadFrames(s, 160);
+    for (int i = 0; i < 150; i++)
+        ASSERT_EQ(all[i], float(i) / 32767.0f) << i;
+    for (int i = 150; i < 160; i++)
+        EXPECT_EQ(all[i], 0.0f);
+
+    for (LSoundTime at : {LSoundTime(99), LSoundTime(100), LSoundTime(120), LSoundTime(0)}) {
+        SCOPED_TRACE(at);
+        s->Seek(at);
+        std::vector<float> got = ReadFrames(s, 5);
+        for (int i = 0; i < 5; i++)
+            EXPECT_EQ(got[i], at + i < 150 ? float(at + i) / 32767.0f : 0.0f);
+        EXPECT_EQ(s->GetPosition(), at + 5);
+    }
+}
+
+TEST(WaveFileRegions, NegativePositionReadsLeadingZeros)
+{
+    IoTestFolder dir;
+    std::string path = dir.Write("a.wav", SimpleWave(1, 1, 8000, 16, Ramp16(100, 1)));
+    LSoundSource s;
+    OpenWaveFile(s, path.c_str());
+    s->Seek(-40);
+    std::vector<float> got = ReadFrames(s, 100);
+    for (int i = 0; i < 40; i++)
+        ASSERT_EQ(got[i], 0.0f);
+    for (int i = 40; i < 100; i++)
+        ASSERT_EQ(got[i], float(i - 40 + 1) / 32767.0f);
+    EXPECT_EQ(s->GetPosition(), 60);
+}
+
+TEST(WaveFileRegions, GrowingFileFollowsSizeUntilHeaderIsPatched)
+{
+    IoTestFolder dir;
+    std::string head = Riff(Chunk("fmt ", FmtBody(1, 2, 8000, 16))) + ChunkHeader("data", 0xFFFFFFD9);
+    std::string path = dir.Write("rec.wav", head + Ramp16(20, 0));
+    LSoundSource s;
+    OpenWaveFile(s, path.c_str());
+    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    EXPECT_TRUE(s->IsGrowing());
+    EXPECT_EQ(s->GetLength(), 10);
+
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    std::string more = Ramp16(20, 20);
+    ASSERT_EQ(write(fd, more.data(), more.size()), ssize_t(more.size()));
+    close(fd);
+    EXPECT_EQ(s->GetLength(), 20);
+    std::vector<float> got = ReadFrames(s, 20);
+    EXPECT_EQ(got[39], 39.0f / 32767.0f);
+
+    // The writer finishes: the size field now holds 12 frames' worth.
+    fd = open(path.c_str(), O_WRONLY);
+    std::string size;
+    Put32(size, 48);
+    ASSERT_EQ(pwrite(fd, size.data(), 4, off_t(head.size() - 4)), 4);
+    close(fd);
+    EXPECT_EQ(s->GetLength(), 12);
+    EXPECT_FALSE(s->IsGrowing());
+}
+
+TEST(WaveFileRegions, LargeReadsAreCappedPerCall)
+{
+    IoTestFolder dir;
+    const int n = 20000;
+    std::string path = dir.Write("a.wav", SimpleWave(1, 1, 8000, 16, Ramp16(n, 0)));
+    LSoundSource s;
+    OpenWaveFile(s, path.c_str());
+    std::vector<float> got = ReadFrames(s, n);
+    for (int i = 0; i < n; i += 997)
+        ASSERT_EQ(got[i], float(int16_t(i)) / 32767.0f) << i;
+    EXPECT_EQ(got[n - 1], float(n - 1) / 32767.0f);
+}
+
+TEST(SoundFileSourceLayouts, BigEndianAndOpenEndedRegion)
+{
+    IoTestFolder dir;
+    std::string path = dir.Write("a.raw", std::string("HEAD") + Bytes({0x7F, 0xFF, 0x80, 0x00, 0x00, 0x01}));
+    int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(lseek(fd, 4, SEEK_SET), 4);
+    LSoundSource s(new LSoundFileSource(fd, 8000, 1, LSampleLayout::kSigned16BE, kOpenEndedDataSize));
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(s->GetStatus(), kStreamOk);
+    EXPECT_EQ(s->GetLength(), 3);
+    std::vector<float> got = ReadFrames(s, 4);
+    EXPECT_EQ(got[0], 1.0f);
+    EXPECT_EQ(got[1], -32768.0f / 32767.0f);
+    EXPECT_EQ(got[2], 1.0f / 32767.0f);
+    EXPECT_EQ(got[3], 0.0f);
+    s->Seek(2);
+    EXPECT_EQ(ReadFrames(s, 1)[0], 1.0f / 32767.0f);
+
+    int bad = -1;
+    LSoundSource none(new LSoundFileSource(bad, 0, 0, LSampleLayout::kFloat32BE, 8));
+    EXPECT_EQ(none->GetStatus(), kStreamCannotOpen);
+    EXPECT_EQ(none->GetRate(), 44100);
+    EXPECT_EQ(none->GetChannels(), 1);
+    EXPECT_EQ(ReadFrames(none, 3)[2], 0.0f);
+}
+
+TEST(SoundFileSourceLayouts, BigEndianWideFormats)
+{
+    struct Case
+    {
+        LSampleLayout layout;
+        std::string bytes;
+        float expected;
+    } cases[] = {
+        {LSampleLayout::kSigned8, Bytes({0x81}), -127.0f / 127.0f},
+        {LSampleLayout::kSigned24BE, Bytes({0x40, 0x00, 0x00}), float(0x40000000) / 2147483647.0f},
+        {LSampleLayout::kSigned32BE, Bytes({0xC0, 0x00, 0x00, 0x00}),
+         float(int32_t(0xC0000000u)) / 2147483647.0f},
+        {LSampleLayout::kFloat32BE, Bytes({0x3F, 0x00, 0x00, 0x00}), 0.5f},
+        {LSampleLayout::kFloat64BE, Bytes({0xC0, 0x00, 0, 0, 0, 0, 0, 0}), -2.0f},
+        {LSampleLayout::kSigned24LE, Bytes({0x00, 0x00, 0x40}), float(0x40000000) / 2147483647.0f},
+    };
+    IoTestFolder dir;
+    for (const Case& c : cases) {
+        std::string path = dir.Write("x.raw", c.bytes);
+        int fd = open(path.c_str(), O_RDONLY);
+        LSoundSource s(new LSoundFileSource(fd, 8000, 1, c.layout, c.bytes.size()));
+        EXPECT_EQ(s->GetLength(), 1);
+        EXPECT_EQ(ReadFrames(s, 1)[0], c.expected);
+    }
+}
+
+TEST(WaveFormatName, NamesTagsAndFallsBack)
+{
+    IoTestFolder dir;
+    struct Case
+    {
+        std::string bytes;
+        const char* name;
+    } cases[] = {
+        {SimpleWave(17, 1, 8000, 4, "x"), "Intel DVI ADPCM (IMA ADPCM)"},
+        {SimpleWave(85, 2, 44100, 0, "x"), "MPEG-1 Layer 3 (MP3)"},
+        {SimpleWave(1, 1, 8000, 16, "x"), "Microsoft PCM Format"},
+        {SimpleWave(123, 1, 8000, 16, "x"), "Voxware SC3"},
+        {SimpleWave(4355, 1, 8000, 16, "x"), "Lernout & Hauspie SBC codec"},
+        {Riff(Chunk("fmt ", ExtensibleFmtBody(0x55, 1, 8000, 16))), "Extensible wave format"},
+        {SimpleWave(0x4242, 1, 8000, 16, "x"), "Microsoft Unknown Wave Format"},
+        {SimpleWave(17, 0, 8000, 4, "x"), "Microsoft Unknown Wave Format"},
+        {"RIFF", "Microsoft Unknown Wave Format"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.Write("n.wav", c.bytes);
+        LWaveFormatReader reader;
+        char name[260] = "junk";
+        GetWaveFormatName(reader, name, path.c_str());
+        EXPECT_STREQ(name, c.name);
+    }
+    LWaveFormatReader reader;
+    char name[260];
+    GetWaveFormatName(reader, name, dir.File("none.wav").c_str());
+    EXPECT_STREQ(name, "Microsoft Unknown Wave Format");
+    EXPECT_EQ(reader.Record(), nullptr);
+}
+
+TEST(WaveFormatHeader, ReadsFirstFormatRecord)
+{
+    IoTestFolder dir;
+    uint8_t format[18];
+    std::string pcm = dir.Write("p.wav", SimpleWave(1, 2, 48000, 24, "abcdef"));
+    ASSERT_TRUE(ReadWaveFormatHeader(format, pcm.c_str()));
+    EXPECT_EQ(format[2], 2);
+    EXPECT_EQ(format[4] | format[5] << 8 | format[6] << 16, 48000);
+    EXPECT_EQ(format[14], 24);
+    std::string alaw = dir.Write("a.wav", SimpleWave(6, 1, 8000, 8, "a"));
+    EXPECT_FALSE(ReadWaveFormatHeader(format, alaw.c_str()));
+    EXPECT_EQ(format[0], 6);
+    EXPECT_FALSE(ReadWaveFormatHeader(format, dir.File("none.wav").c_str()));
+    std::string junk = dir.Write("j.wav", "RIFF\xF0\xFF\xFF\x7FWAVEfmt ");
+    EXPECT_FALSE(ReadWaveFormatHeader(format, junk.c_str()));
+}
+
+} // namespace
