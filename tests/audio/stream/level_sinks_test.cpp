@@ -1,3 +1,4 @@
+#include "audio/storage/peak_file.h"
 #include "audio/stream/level_sinks.h"
 #include "audio/stream/peak_file_scanner.h"
 
@@ -6,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
@@ -190,4 +194,43 @@ TEST(PeakFileScannerLevel, CancellationIsAskedEveryThousandRecords)
     scanner.ProcessRecords(&task, 2000);
     EXPECT_EQ(task.asked, 2);
     EXPECT_EQ(scanner.Maximum(), 0);
+}
+
+// Peak files as the cache writer writes them, scanned record by record.
+TEST(PeakFileScannerLevel, ScansPeakFilesOfTheCacheWriter)
+{
+    struct Case
+    {
+        float positive;
+        float negative;
+        float want;
+    };
+    for (const Case& c : {Case{0.75f, -0.9f, 0.9f}, Case{0.5f, -20.0f, 16.0f}}) {
+        char path[] = "/tmp/peakscanXXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        std::vector<float> frames(2 * 5000, 0.1f);
+        frames[2 * 300] = c.positive;
+        frames[2 * 4000 + 1] = c.negative;
+        LPeakBlock block;
+        block.Init(2);
+        ASSERT_TRUE(block.Fold(fd, frames.data(), 5000));
+        ASSERT_TRUE(block.Flush(fd));
+        const off_t size = lseek(fd, 0, SEEK_END);
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        ASSERT_EQ(pread(fd, bytes.data(), bytes.size(), 0), size);
+        close(fd);
+        unlink(path);
+
+        LPeakFileScanner scanner;
+        scanner.Prepare();
+        const uint32_t records = static_cast<uint32_t>(bytes.size() / 4);
+        for (uint32_t i = 0; i < records * 2; ++i)
+            scanner.Records()[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        TestCancelContext task;
+        scanner.ProcessRecords(&task, records);
+        scanner.Finish();
+        EXPECT_NEAR(scanner.Result(), c.want, 1e-3);
+        EXPECT_EQ(scanner.Result(), DecodePeakLevel(EncodePeakLevel(-c.negative)));
+    }
 }

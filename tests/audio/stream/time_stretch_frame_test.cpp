@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -110,6 +111,66 @@ TEST(TimeStretchFrame, LoadWindowedChannel)
     EXPECT_EQ(b.real, (std::vector<float>{5, 20, 60}));
     EXPECT_EQ(b.imag, (std::vector<float>{0, 0, 0}));
     LFFTBuffer::LoadWindowedChannel(nullptr, b.imag.data(), frames, 3, window, 2, 0); // nothing happens
+}
+
+} // namespace
+
+namespace {
+
+// Runs the analysis steps before propagation over an impulse at `at`, with
+// one region (bins 1 .. 7) around a peak at bin 3.
+void AnalyseImpulse(LTimeStretchAnalysis& an, LFFTBuffer& pair, std::vector<float>& frame, int at)
+{
+    std::fill(frame.begin(), frame.end(), 0.0f);
+    frame[at] = 1.0f;
+    pair.LoadWindowedChannel(frame.data(), 16, an.window.data(), 1, 0);
+    for (int i = 0; i < 8; ++i)
+        std::swap(pair.real[i], pair.real[i + 8]);
+    an.fft.Forward(pair.real.data(), pair.imag.data());
+    for (int k = 0; k < 8; ++k) {
+        an.magnitude[k] = std::hypot(pair.real[k], pair.imag[k]);
+        an.phase[k] = std::atan2(pair.imag[k], pair.real[k]);
+    }
+    an.peak_count = 1;
+    an.peaks[0] = 3;
+    an.bounds[0] = 1;
+    an.bounds[1] = 8;
+    for (int j = 1; j < 8; ++j)
+        an.region_map[j] = 0;
+}
+
+TEST(TimeStretchFrame, OnsetLateInTheFrameHoldsThenResetsPhases)
+{
+    LTimeStretchAnalysis an;
+    ASSERT_TRUE(an.Init(16));
+    an.hi = 2;
+    an.ho = 2;
+    LTimeStretchChannel ch(16);
+    LFFTBuffer pair(16);
+    std::vector<float> frame(16);
+    for (int j = 0; j < 8; ++j) {
+        ch.prev_magnitude[j] = 0.25f;
+        ch.synth_phase[j] = 1.0f;
+    }
+
+    // Energy at 14/16 of the frame: the region keeps the previous magnitudes.
+    AnalyseImpulse(an, pair, frame, 14);
+    PropagateLockedPhases(an, pair, frame.data(), 1, 0, ch);
+    EXPECT_EQ(ch.transient_marks[3], 1);
+    for (int j = 1; j < 8; ++j) {
+        EXPECT_NEAR(std::hypot(pair.real[j], pair.imag[j]), 0.25, 1e-6) << j;
+        EXPECT_NEAR(ch.prev_magnitude[j], an.magnitude[j], 1e-6);
+    }
+
+    // Energy early in the next frame: current magnitudes, phases start again.
+    AnalyseImpulse(an, pair, frame, 4);
+    PropagateLockedPhases(an, pair, frame.data(), 1, 0, ch);
+    EXPECT_EQ(ch.transient_marks[3], 0);
+    for (int j = 1; j < 8; ++j) {
+        EXPECT_NEAR(std::hypot(pair.real[j], pair.imag[j]), an.magnitude[j], 1e-6) << j;
+        EXPECT_EQ(ch.synth_phase[j], 0.0f);
+        EXPECT_EQ(ch.prev_phase[j], 0.0f);
+    }
 }
 
 } // namespace

@@ -1,0 +1,195 @@
+#include "audio/io/open/open_sound_file.h"
+
+#include "audio/io/wave_test_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecordingContext : public LNullTaskContext
+{
+public:
+    void ShowMessage(const char* text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+// Installs stages for one test and restores the previous ones.
+class StagesScope
+{
+public:
+    explicit StagesScope(const LOpenStages& s) : saved_(GetOpenStages()) { SetOpenStages(s); }
+    ~StagesScope() { SetOpenStages(saved_); }
+
+private:
+    LOpenStages saved_;
+};
+
+std::string gComponentTemp;
+int gComponentCalls = 0;
+
+int RecordComponent(LSoundSource& out, LTaskContext*, const char*, const char* temp)
+{
+    gComponentTemp = temp;
+    gComponentCalls++;
+    out = LSoundSource(new LNullSoundSource(kStreamUnsupported));
+    return kOpenFailed;
+}
+
+TEST(OpenSoundFileDispatch, UpperCaseWaveOpensThroughWaveReader)
+{
+    IoTestFolder dir;
+    std::string path = dir.Write("Loud.WAV", SimpleWave(1, 1, 8000, 16, std::string("\xFF\x7F", 2)));
+    RecordingContext inner;
+    LOpenTaskContext ctx(&inner);
+    LSoundSource s;
+    EXPECT_EQ(OpenSoundFile(s, path.c_str(), &ctx, false, (dir.Path() + "/x").c_str()), kOpenDone);
+    EXPECT_EQ(s->GetStatus(), kStreamOk);
+    EXPECT_EQ(s->GetRate(), 8000);
+    EXPECT_TRUE(inner.messages.empty());
+}
+
+TEST(OpenSoundFileDispatch, UnknownExtensionFailsWithItsMessages)
+{
+    IoTestFolder dir;
+    std::string path = dir.Write("song.XyZ", "hello");
+    std::string hint = dir.Path() + "/hint";
+    LSoundSource s;
+    {
+        RecordingContext inner;
+        LOpenTaskContext ctx(&inner);
+        EXPECT_EQ(OpenSoundFile(s, path.c_str(), &ctx, false, hint.c_str()), kOpenFailed);
+        ASSERT_EQ(inner.messages.size(), 2u);
+        EXPECT_EQ(inner.messages[0].rfind("Error: 7. Cannot open the file \"" + path + "\".", 0), 0u);
+        EXPECT_EQ(inner.messages[1], "Unable to open file of type '.xyz'.");
+    }
+    {
+        RecordingContext inner;
+        LOpenTaskContext ctx(&inner);
+        EXPECT_EQ(OpenSoundFile(s, path.c_str(), &ctx, true, hint.c_str()), kOpenFailed);
+        EXPECT_TRUE(inner.messages.empty());
+    }
+    // The reservation's lock file never outlives the call.
+    EXPECT_NE(access((dir.Path() + "/Temp1.lck").c_str(), F_OK), 0);
+}
+
+std::vector<std::string> gShown;
+
+TEST(OpenSoundFileDispatch, MessageContextShowsOnlyTheFirstMessage)
+{
+    SetOpenMessageBoxFunction([](void*, const char* headline, const char* text) {
+        gShown.push_back(std::string(headline) + ": " + text);
+    });
+    IoTestFolder dir;
+    std::string path = dir.Write("bad.wav", "RIFF....");
+    bool allowed = true;
+    LOpenMessageContext inner(&allowed, nullptr);
+    LOpenTaskContext ctx(&inner);
+    LSoundSource s;
+    gShown.clear();
+    EXPECT_EQ(OpenSoundFile(s, path.c_str(), &ctx, false, (dir.Path() + "/x").c_str()), kOpenFailed);
+    SetOpenMessageBoxFunction(nullptr);
+    ASSERT_EQ(gShown.size(), 1u);
+    EXPECT_EQ(gShown[0], "Klangor: Error: 7. Cannot open the file \"" + path +
+                             "\". It is possible the file format is not supported by Klangor. See "
+                             "\"https://www.klangor.example/formats\" for more information.");
+    EXPECT_FALSE(allowed);
+}
+
+TEST(OpenSoundFileDispatch, WaveWithoutDecoderNamesItsCodec)
+{
+    IoTestFolder dir;
+    std::string path = dir.Write("ima.wav", SimpleWave(17, 1, 8000, 4, "abcd"));
+    RecordingContext inner;
+    LOpenTaskContext ctx(&inner);
+    LSoundSource s;
+    // With no later stage able to open it, the WAV reader's status is the last word.
+    LOpenStages stages;
+    stages.extAudio = [](LSoundSource& out, const char*) { out = LSoundSource(new LNullSoundSource(5)); };
+    StagesScope scope(stages);
+    EXPECT_EQ(OpenSoundFile(s, path.c_str(), &ctx, false, (dir.Path() + "/x").c_str()), kOpenFailed);
+    ASSERT_EQ(inner.messages.size(), 2u);
+    EXPECT_NE(inner.messages[0].find("the required codec (\"Intel DVI ADPCM (IMA ADPCM)\") is not installed"),
+              std::string::npos);
+}
+
+TEST(OpenSoundFileDispatch, TempReservationSkipsLockedNamesAndReusesStaleOnes)
+{
+    IoTestFolder dir;
+    std::string path = dir.Write("clip.wma", "not audio");
+    // Another instance holds Temp1; a crashed one left Temp2.wav unlocked.
+    int held = open((dir.Path() + "/Temp1.lck").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    dir.Write("Temp2.wav", "stale");
+
+    LOpenStages stages;
+    stages.component = RecordComponent;
+    StagesScope scope(stages);
+    gComponentCalls = 0;
+    RecordingContext inner;
+    LOpenTaskContext ctx(&inner);
+    LSoundSource s;
+    EXPECT_EQ(OpenSoundFile(s, path.c_str(), &ctx, true, (dir.Path() + "/hint").c_str()), kOpenFailed);
+    EXPECT_EQ(gComponentCalls, 1);
+    EXPECT_EQ(gComponentTemp, dir.Path() + "/Temp2.wav");
+    EXPECT_NE(access((dir.Path() + "/Temp2.wav").c_str(), F_OK), 0);
+    EXPECT_NE(access((dir.Path() + "/Temp2.lck").c_str(), F_OK), 0);
+    EXPECT_EQ(access((dir.Path() + "/Temp1.lck").c_str(), F_OK), 0);
+    close(held);
+
+    // A project of the sibling mixer never reaches the codec component.
+    std::string project = dir.Write("mix.cvnp", "x");
+    EXPECT_EQ(OpenSoundFile(s, project.c_str(), &ctx, true, (dir.Path() + "/hint").c_str()), kOpenFailed);
+    EXPECT_EQ(gComponentCalls, 1);
+}
+
+TEST(OpenSoundFileDispatch, DecoderOutputsLeaveRawSettingsAlone)
+{
+    // Settings go to a sandbox, never the user's store.
+    IoTestFolder home;
+    setenv("XDG_CONFIG_HOME", home.Path().c_str(), 1);
+    setenv("XDG_CACHE_HOME", home.Path().c_str(), 1);
+    setenv("HOME", home.Path().c_str(), 1);
+    RawAudioSettings custom;
+    custom.sampleRate = 22050;
+    custom.channels = 2;
+    custom.codec = 7;
+    custom.matchSourceChannels = true;
+    WriteRawAudioSettings(custom, kRawAudioSection);
+    IoTestFolder dir;
+    std::string path = dir.Write("memo.amr", "#!AMR\n");
+    LOpenStages stages;
+    stages.amr = [](LTaskContext*, const char*, const char* temp) {
+        int fd = open(temp, O_WRONLY | O_CREAT, 0600);
+        (void)!write(fd, "\1\2\3\4", 4);
+        close(fd);
+        return 0;
+    };
+    static RawAudioSettings seen;
+    stages.raw = [](LSoundSource& out, const char*, const RawAudioSettings& s) {
+        seen = s;
+        out = LSoundSource(new LNullSoundSource(3));
+    };
+    StagesScope scope(stages);
+    RecordingContext inner;
+    LOpenTaskContext ctx(&inner);
+    LSoundSource s;
+    OpenSoundFile(s, path.c_str(), &ctx, true, (dir.Path() + "/hint").c_str());
+    EXPECT_EQ(seen.sampleRate, 8000);
+    EXPECT_EQ(seen.codec, 3);
+    EXPECT_EQ(seen.channels, 1);
+    EXPECT_TRUE(seen.matchSourceChannels);
+    RawAudioSettings after = ReadRawAudioSettings(kRawAudioSection);
+    EXPECT_EQ(after.sampleRate, 22050);
+    EXPECT_EQ(after.channels, 2);
+    EXPECT_EQ(after.codec, 7);
+}
+
+} // namespace
