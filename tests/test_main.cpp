@@ -1,13 +1,51 @@
-#include <gtest/gtest.h>
-
 #include "platform/runloop/run_loop.h"
 
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Every test process gets private XDG folders, so no test reads or writes the
+// user's real settings, caches or data. Child processes that tests start
+// inherit the same folders; only the process that made them removes them.
+std::string gSandbox;
+
+void RemoveSandbox()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(gSandbox, ignored);
+}
+
+void MakeSandbox()
+{
+    if (std::getenv("KLANGOR_TEST_SANDBOX"))
+        return;
+    char pattern[] = "/tmp/klangor-test-XXXXXX";
+    if (!mkdtemp(pattern))
+        return;
+    gSandbox = pattern;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+        std::string folder = gSandbox + "/" + name;
+        std::filesystem::create_directories(folder);
+        setenv(name, folder.c_str(), 1);
+    }
+    setenv("KLANGOR_TEST_SANDBOX", gSandbox.c_str(), 1);
+    std::atexit(RemoveSandbox);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     // Tests see the same "C" numeric locale the program starts with unless a test sets another.
     std::setlocale(LC_ALL, "C");
+    MakeSandbox();
     platform::RunLoop::MarkMainThread();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
