@@ -1,0 +1,67 @@
+#include "app/shell/download_file_task.h"
+
+#include "app/shell/playlist_paths.h"
+#include "core/files/app_folders.h"
+#include "core/net/http_download.h"
+#include "core/text/paths.h"
+#include "core/threads/task_context.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The extension of the URL's last component when it is a plain one (".mp3"),
+// so a query or odd bytes never reach the file name.
+std::string PlainExtension(const char* url)
+{
+    std::string text(url, std::strcspn(url, "?#"));
+    char ext[260];
+    GetFileExtension(ext, text.c_str());
+    size_t n = std::strlen(ext);
+    if (n < 2 || n > 10)
+        return "";
+    for (size_t i = 1; i < n; ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(ext[i])))
+            return "";
+    }
+    return ext;
+}
+
+} // namespace
+
+bool LDownloadFileTask::Run(LTaskContext* context)
+{
+    context->SetStatusText(request_->url, 0);
+    result_ = HttpGetDownload(context, request_->url, request_->path, true);
+    return true;
+}
+
+int32_t AppendDownloadedPlaylistEntry(PlaylistEntry** head, const char* url, LTaskContext* context)
+{
+    char folder[260];
+    GetCachesFolder(folder);
+    std::string ext = PlainExtension(url);
+    std::string pattern = std::string(folder) + "/0XXXXXX" + ext;
+    if (pattern.size() > 259)
+        return 2;
+    DownloadFileRequest request;
+    std::strcpy(request.path, pattern.c_str());
+    std::strncpy(request.url, url, sizeof request.url - 1);
+    int fd = mkstemps(request.path, static_cast<int>(ext.size()));
+    if (fd < 0)
+        return 2;
+    close(fd);
+    LDownloadFileTask task(&request);
+    task.Run(context);
+    if (task.result() != 0) {
+        unlink(request.path);
+        return task.result();
+    }
+    AppendPlaylistEntry(head, request.path);
+    return 0;
+}
