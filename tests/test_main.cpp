@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -46,6 +47,9 @@ int main(int argc, char** argv)
     // Tests see the same "C" numeric locale the program starts with unless a test sets another.
     std::setlocale(LC_ALL, "C");
     MakeSandbox();
+    // In-process test servers see peers hang up mid-write; that must be an
+    // error return, not the end of the test process.
+    std::signal(SIGPIPE, SIG_IGN);
     platform::RunLoop::MarkMainThread();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -6,6 +6,7 @@
 #include "core/text/paths.h"
 
 #include <atomic>
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,5 +56,7 @@ void CopyLosslessSideFile(uint16_t id, const char* path)
     GetCacheFilePath(id, target, ".orvomp3");
     if (!target[0] || !path)
         return;
-    CopyFileReplacing(path, target);
+    // The copy must be ours to delete and replace, whatever the source's mode.
+    if (CopyFileReplacing(path, target))
+        chmod(target, 0666);
 }

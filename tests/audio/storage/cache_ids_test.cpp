@@ -200,7 +200,13 @@ TEST_F(CacheIds, UnusableWorkingFolderRevertsToDefault)
     char use[260];
     ReadSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir", "", use);
     EXPECT_STREQ(use, "1");
+}
 
+TEST_F(CacheIds, ReadOnlyWorkingFolderRevertsToDefault)
+{
+    char def[260];
+    GetAppSupportFolder(def);
+    char out[260];
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root";
     std::string readOnly = root_ + "/readonly";
