@@ -92,7 +92,7 @@ struct LFormatArgs
     const LFormatArg* first = nullptr;
 };
 
-// Flags of a parsed specification.
+// Flags of a parsed conversion.
 enum : uint32_t
 {
     kFormatFlagLeft = 1,
@@ -137,11 +137,11 @@ uint64_t FormatString(LFormatOutput* out, const char* format, const LFormatArg* 
 // returns the new length. Pieces are dropped once the string cannot grow.
 uint64_t FormatStringGrowable(LStringLongTemplate<char>* out, const char* format, const LFormatArg* args);
 
-// Parses the specification after a '%'; returns the position after the
+// Parses the conversion after a '%'; returns the position after the
 // conversion character, or null when the format ends first.
 const char* ParseFormatSpec(const char* p, LFormatSpec* spec);
 
-// Writes a C-library specification for one argument ('%', flags, width,
+// Writes a C-library conversion for one argument ('%', flags, width,
 // precision, the modifier as written when keepModifier, conversion, NUL).
 // out needs room for 32 bytes.
 void BuildPrintfSpec(char* out, const LFormatSpec& spec, bool keepModifier, char conversion);
