@@ -333,16 +333,9 @@ int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* e
         return kNetCancelled;
 
     LSocketConnection c;
-    LHostAddressList list;
-    ResolveHostAddresses(&list, address.host);
-    int result = c.ConnectResolved(ctx, address.host, list, address.port, kGetConnectMs);
+    int result = ConnectHttpUrl(ctx, &c, address, kGetConnectMs);
     if (result != kNetDone)
         return result;
-    if (address.tls) {
-        result = c.StartTls(ctx, kWaitForever);
-        if (result != kNetDone)
-            return result;
-    }
     Progress(ctx, 0.05);
 
     std::string head = "GET " + address.target + (query && *query ? std::string("?") + query : "") +

@@ -189,6 +189,16 @@ bool ParseHttpUrl(const char* url, LHttpUrl* out)
     return IsSafeRequestToken(out->host) && IsSafeRequestToken(out->target.c_str());
 }
 
+int ConnectHttpUrl(LTaskContext* ctx, LSocketConnection* c, const LHttpUrl& address, uint32_t connectMs)
+{
+    LHostAddressList list;
+    ResolveHostAddresses(&list, address.host);
+    int result = c->ConnectResolved(ctx, address.host, list, address.port, connectMs);
+    if (result != kNetDone || !address.tls)
+        return result;
+    return c->StartTls(ctx, kWaitForever);
+}
+
 int ParseHttpStatusCode(const char* line)
 {
     const char* at = std::strstr(line, "HTTP/1.");
@@ -249,16 +259,9 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
     }
 
     LSocketConnection c;
-    LHostAddressList list;
-    ResolveHostAddresses(&list, address.host);
-    int result = c.ConnectResolved(ctx, address.host, list, address.port, kConnectMs);
+    int result = ConnectHttpUrl(ctx, &c, address, kConnectMs);
     if (result != kNetDone)
         return result;
-    if (address.tls) {
-        result = c.StartTls(ctx, kWaitForever);
-        if (result != kNetDone)
-            return result;
-    }
     Progress(ctx, 0.05);
 
     int file = -1;

@@ -16,6 +16,7 @@
 #include <string>
 
 class LTaskContext;
+class LSocketConnection;
 
 // An address taken apart: "HTTPS" in any case means TLS and port 443.
 struct LHttpUrl
@@ -26,6 +27,9 @@ struct LHttpUrl
     std::string target; // from the first "/" or "?", "/" when nothing follows the host
 };
 bool ParseHttpUrl(const char* url, LHttpUrl* out);
+// Resolves the host, connects within connectMs and, for https, completes the
+// TLS handshake; 0 done, 1 cancelled, 2 failed.
+int ConnectHttpUrl(LTaskContext* ctx, LSocketConnection* c, const LHttpUrl& address, uint32_t connectMs);
 
 // The number after "HTTP/1.x "; 0 when the line has no "HTTP/1.".
 int ParseHttpStatusCode(const char* line);
