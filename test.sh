@@ -19,7 +19,10 @@ build=$(bash scripts/build.sh "${mode[@]}" | tail -n 1)
 jobs=$(nproc)
 
 # GUI smoke tests need an X display; everything else runs on the headless backend.
-if ctest --test-dir "$build" -N -L gui | grep -q 'Test *#'; then
+# (Listed into a variable first: with pipefail, grep -q closing the pipe early
+# could make the check fail and silently skip the GUI tests.)
+gui_list=$(ctest --test-dir "$build" -N -L gui)
+if grep -q 'Test *#' <<<"$gui_list"; then
   xvfb-run -a ctest --test-dir "$build" --output-on-failure -j "$jobs" -L gui "$@"
 fi
 env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE gui "$@"
