@@ -1,5 +1,6 @@
 #include "audio/analysis/analyzer_registry.h"
 
+#include "audio/analysis/key_analyzer.h"
 #include "audio/analysis/level_analyzers.h"
 #include "audio/analysis/type_analyzer.h"
 #include "core/settings/settings_store.h"
@@ -20,8 +21,8 @@ std::mutex& RegistryLock()
     return lock;
 }
 
-// Indexed like kAnalyzerTable. The analyzers of this folder are known from
-// the start; the rest arrive through RegisterAnalyzerFactory.
+// Indexed like kAnalyzerTable. The analyzers already built are known from the
+// start; the rest arrive through RegisterAnalyzerFactory.
 LAnalyzerFactory* Factories()
 {
     static LAnalyzerFactory factories[kAnalyzerCount] = {};
@@ -36,6 +37,8 @@ LAnalyzerFactory* Factories()
                 factories[i] = Make<LGainLevelAnalyzer>;
             else if (strcmp(name, "LClippingAnalyzer") == 0)
                 factories[i] = Make<LClippingAnalyzer>;
+            else if (strcmp(name, "LKeyAnalyzer") == 0)
+                factories[i] = Make<LKeyAnalyzer>;
         }
     }
     return factories;

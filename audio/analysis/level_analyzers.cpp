@@ -46,7 +46,7 @@ void LGainLevelAnalyzer::Analyze(uint16_t id)
 {
     if (HasStatusBit(id, kAnalysisGain))
         return;
-    if (!HasValidSourceRecord(id)) {
+    if (!SourceRecordStillMatches(id)) {
         MarkNotAnalysable(id);
         return;
     }

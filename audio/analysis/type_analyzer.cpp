@@ -36,7 +36,7 @@ void LTypeAnalyzer::Analyze(uint16_t id)
 {
     if (HasStatusBit(id, kAnalysisType))
         return;
-    if (!HasValidSourceRecord(id)) {
+    if (!SourceRecordStillMatches(id)) {
         MarkNotAnalysable(id);
         return;
     }

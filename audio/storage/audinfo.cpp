@@ -279,7 +279,7 @@ bool ReadAudInfoFile(const char* path, LAudInfoSource* out)
     return search.found;
 }
 
-bool HasValidSourceRecord(uint16_t id)
+bool SourceRecordStillMatches(uint16_t id)
 {
     char path[260];
     GetCacheFilePath(id, path, ".audinfo");

@@ -96,7 +96,7 @@ bool ForEachAudInfoSourceRecord(const char* path, bool (*visit)(const LAudInfoSo
 // now with the recorded size and modification time; out is that record.
 bool ReadAudInfoFile(const char* path, LAudInfoSource* out);
 // The same for a cache id.
-bool HasValidSourceRecord(uint16_t id);
+bool SourceRecordStillMatches(uint16_t id);
 // The last-use time of the side file at path: the first chunk 87 (u64) or
 // the older chunk 84 (signed 32-bit), whichever comes first.
 bool ReadAudInfoLastUse(const char* path, int64_t* seconds);

@@ -224,7 +224,7 @@ void ReleaseCacheFileRef(uint16_t id)
         return;
     // Kept while some source record still matches its file, so reopening
     // that file finds the cache again.
-    if (HasValidSourceRecord(id))
+    if (SourceRecordStillMatches(id))
         return;
     DeleteCacheFiles(id);
 }

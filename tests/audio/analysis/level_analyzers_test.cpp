@@ -247,22 +247,24 @@ TEST(AnalyzerRegistry, OwnAnalyzersAreKnownAndOthersCanRegister)
     EXPECT_NE(GetAnalyzerFactory("LTypeAnalyzer"), nullptr);
     EXPECT_NE(GetAnalyzerFactory("LGainLevelAnalyzer"), nullptr);
     EXPECT_NE(GetAnalyzerFactory("LClippingAnalyzer"), nullptr);
-    EXPECT_EQ(GetAnalyzerFactory("LKeyAnalyzer"), nullptr);
+    EXPECT_NE(GetAnalyzerFactory("LKeyAnalyzer"), nullptr);
     EXPECT_FALSE(RegisterAnalyzerFactory("LNoSuchAnalyzer", nullptr));
 
     LAnalyzerManager manager;
-    EXPECT_EQ(CreateRegisteredAnalyzers(&manager), 3);
-    // A registered factory joins in table order.
+    const int known = CreateRegisteredAnalyzers(&manager);
+    EXPECT_GE(known, 4);
+    // A registered factory joins the others.
     static int made = 0;
-    ASSERT_TRUE(
-        RegisterAnalyzerFactory("LKeyAnalyzer", [](LAnalyzerManager* m) -> std::unique_ptr<LAnalyzerThread> {
-            ++made;
-            return std::make_unique<LClippingAnalyzer>(m);
-        }));
+    const LAnalyzerFactory dereverb = GetAnalyzerFactory("LDereverbAnalyzer");
+    ASSERT_TRUE(RegisterAnalyzerFactory("LDereverbAnalyzer",
+                                        [](LAnalyzerManager* m) -> std::unique_ptr<LAnalyzerThread> {
+                                            ++made;
+                                            return std::make_unique<LClippingAnalyzer>(m);
+                                        }));
     LAnalyzerManager second;
-    EXPECT_EQ(CreateRegisteredAnalyzers(&second), 4);
+    EXPECT_EQ(CreateRegisteredAnalyzers(&second), known + 1);
     EXPECT_EQ(made, 1);
-    RegisterAnalyzerFactory("LKeyAnalyzer", nullptr);
+    RegisterAnalyzerFactory("LDereverbAnalyzer", dereverb);
 }
 
 TEST(AnalyzerRegistry, ResetFlagsTurnsSpeechOffAndTheOthersOn)
