@@ -311,7 +311,8 @@ void TextField::KeyDown(const Event& e)
 {
     bool command = (e.modifierFlags & kFlagCommand) != 0;
     bool shift = (e.modifierFlags & kFlagShift) != 0;
-    char16_t ch = e.charactersIgnoringModifiers.empty() ? 0 : UnicharToLower(e.charactersIgnoringModifiers[0]);
+    char16_t ch =
+        e.charactersIgnoringModifiers.empty() ? 0 : UnicharToLower(e.charactersIgnoringModifiers[0]);
     if (command) {
         switch (ch) {
         case u'z':

@@ -84,8 +84,14 @@ public:
     bool ReplaceAllFromUser(const std::u16string& newText, size_t caret);
 
     // Responder.
-    bool AcceptsFirstResponder() const override { return enabled_ && (editable || selectable) && acceptsFocus; }
-    bool CanBecomeKeyView() const override { return AcceptsFirstResponder() && !IsHiddenOrHasHiddenAncestor(); }
+    bool AcceptsFirstResponder() const override
+    {
+        return enabled_ && (editable || selectable) && acceptsFocus;
+    }
+    bool CanBecomeKeyView() const override
+    {
+        return AcceptsFirstResponder() && !IsHiddenOrHasHiddenAncestor();
+    }
     bool BecomeFirstResponder() override;
     bool ResignFirstResponder() override;
     void KeyDown(const Event& e) override;

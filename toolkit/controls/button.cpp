@@ -272,7 +272,8 @@ void LCocoaButtonImpl::RightMouseUp(const plat::Event&)
 
 bool LCocoaButtonImpl::PerformKeyEquivalent(const plat::Event& e)
 {
-    if (!keyEquivalent.empty() && e.type == plat::EventType::KeyDown && enabled && !IsHiddenOrHasHiddenAncestor() &&
+    if (!keyEquivalent.empty() && e.type == plat::EventType::KeyDown && enabled &&
+        !IsHiddenOrHasHiddenAncestor() &&
         !(e.modifierFlags & (plat::kFlagCommand | plat::kFlagControl | plat::kFlagOption))) {
         std::u16string key(keyEquivalent.begin(), keyEquivalent.end());
         if (e.charactersIgnoringModifiers == key) {
@@ -391,16 +392,17 @@ void LButton::CreatePushButton(LWindow* window, int32_t id, const char* text)
 {
     if (!window)
         return;
-    CreatePushButtonAt(window, id, text, 0, 0, int(96 * Scale(window)), Nearest(1.23 * window->charHeightPixels));
+    CreatePushButtonAt(window, id, text, 0, 0, int(96 * Scale(window)),
+                       Nearest(1.23 * window->charHeightPixels));
 }
 
-void LButton::CreateCheckBox(LWindow* window, int32_t id, const char* text, int x, int y, int width, int height)
+void LButton::CreateCheckBox(LWindow* window, int32_t id, const char* text, int x, int y, int width,
+                             int height)
 {
     if (!window || !window->view)
         return;
-    auto b = plat::MakeRef<LCocoaButtonImpl>(AlignToBacking({double(x), double(y), double(width), double(height)},
-                                                            Scale(window)),
-                                             window);
+    auto b = plat::MakeRef<LCocoaButtonImpl>(
+        AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window)), window);
     b->setID(id);
     b->setText(text);
     b->setTypeCheckBox();
@@ -414,24 +416,25 @@ void LButton::StartRadioGroup(LWindow* window)
         window->view->RemoveAssociation(&kCurrentRadioGroupKey);
 }
 
-void LButton::CreateRadioButton(LWindow* window, int32_t id, const char* text, int x, int y, int width, int height)
+void LButton::CreateRadioButton(LWindow* window, int32_t id, const char* text, int x, int y, int width,
+                                int height)
 {
     if (!window || !window->view)
         return;
-    auto* group = dynamic_cast<LCocoaRadioButtonGroupImpl*>(window->view->AssociatedObject(&kCurrentRadioGroupKey));
+    auto* group =
+        dynamic_cast<LCocoaRadioButtonGroupImpl*>(window->view->AssociatedObject(&kCurrentRadioGroupKey));
     if (!group || group->Superview() != window->view.get()) {
         // The group spans the window view; it is transparent between its buttons.
         plat::Rect b = window->view->Bounds();
-        auto g = plat::MakeRef<LCocoaRadioButtonGroupImpl>(plat::Rect{0, 0, std::max(b.width, 1e4),
-                                                                      std::max(b.height, 1e4)},
-                                                           window);
+        auto g = plat::MakeRef<LCocoaRadioButtonGroupImpl>(
+            plat::Rect{0, 0, std::max(b.width, 1e4), std::max(b.height, 1e4)}, window);
         window->view->AddSubview(g.get());
         window->view->SetAssociatedObject(&kCurrentRadioGroupKey, g.get());
         group = g.get();
     }
-    auto r = LCocoaButtonImpl::RadioButton(id, AlignToBacking({double(x), double(y), double(width), double(height)},
-                                                              Scale(window)),
-                                           window, text, group);
+    auto r = LCocoaButtonImpl::RadioButton(
+        id, AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window)), window,
+        text, group);
     r->darkTheme = window->darkTheme;
     plat::ControlChanged(r.get());
 }
@@ -525,7 +528,8 @@ void LSeparator::CreateAt(LWindow* window, int32_t id, int x, int y, int width, 
 {
     if (!window || !window->view)
         return;
-    auto s = plat::MakeRef<LCocoaSeparatorImpl>(plat::Rect{double(x), double(y), double(width), double(height)});
+    auto s =
+        plat::MakeRef<LCocoaSeparatorImpl>(plat::Rect{double(x), double(y), double(width), double(height)});
     s->SetTag(id);
     s->darkTheme = window->darkTheme;
     AddToWindow(window, s.get());

@@ -30,8 +30,8 @@ public:
 
     static plat::Ref<LCocoaButtonImpl> CoolButton(int id, LWindow* window);
     static plat::Ref<LCocoaButtonImpl> CheckButton(int id, LWindow* window);
-    static plat::Ref<LCocoaButtonImpl> RadioButton(int id, plat::Rect frame, LWindow* window, const char* text,
-                                                   LCocoaRadioButtonGroupImpl* group);
+    static plat::Ref<LCocoaButtonImpl> RadioButton(int id, plat::Rect frame, LWindow* window,
+                                                   const char* text, LCocoaRadioButtonGroupImpl* group);
 
     // Tag and up command; clicks go to the button's own handler.
     void setID(int id);

@@ -166,7 +166,8 @@ void LCocoaComboBoxManager::setCurrentText(const char* text)
 char* LCocoaComboBoxManager::getItemText(char* buffer, int position, bool skipSeparators) const
 {
     int row = skipSeparators ? RowOfIndex(position) : position;
-    CopyToBuffer260(buffer, row >= 0 && row < int(arrItems.size()) ? arrItems[size_t(row)]._text : std::string());
+    CopyToBuffer260(buffer,
+                    row >= 0 && row < int(arrItems.size()) ? arrItems[size_t(row)]._text : std::string());
     return buffer;
 }
 
@@ -232,7 +233,9 @@ LCocoaComboBoxImpl::LCocoaComboBoxImpl(plat::Rect frame, LWindow* window)
     drawsBackground = false;
     completes = true;
     numberOfItems = [this] { return _manager ? _manager->numberOfItemsInComboBox() : 0; };
-    itemText = [this](int row) { return _manager ? _manager->objectValueForItemAtIndex(row) : std::string(); };
+    itemText = [this](int row) {
+        return _manager ? _manager->objectValueForItemAtIndex(row) : std::string();
+    };
 }
 
 LCocoaComboBoxImpl::~LCocoaComboBoxImpl()
@@ -333,8 +336,8 @@ void LComboBox::CreateAt(LWindow* window, int32_t id, int x, int y, int width)
     if (!window || !window->view)
         return;
     double h = window->darkTheme ? 21 : 24;
-    auto c = plat::MakeRef<LCocoaComboBoxImpl>(AlignToBacking({double(x), double(y), double(width), h}, Scale(window)),
-                                               window);
+    auto c = plat::MakeRef<LCocoaComboBoxImpl>(
+        AlignToBacking({double(x), double(y), double(width), h}, Scale(window)), window);
     c->setID(id);
     c->darkTheme = window->darkTheme;
     AddToWindow(window, c.get());

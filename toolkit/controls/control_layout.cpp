@@ -124,7 +124,8 @@ void LWindow::LayoutWizardButtons(LWindow* wizard, int w, int h)
     if (Present(wizard, kCmdHelp))
         MoveControl(wizard, kCmdHelp, m, rowY, bh, bh);
     int minW = Nearest(12 * U);
-    int bw = std::max({LButton::GetIdealWidth(wizard, kCmdOK), LButton::GetIdealWidth(wizard, kCmdFinish), minW});
+    int bw =
+        std::max({LButton::GetIdealWidth(wizard, kCmdOK), LButton::GetIdealWidth(wizard, kCmdFinish), minW});
     int slot = right - bw;
     if (Present(wizard, kCmdOK))
         MoveControl(wizard, kCmdOK, slot, rowY, bw, bh);

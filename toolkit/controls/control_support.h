@@ -39,7 +39,8 @@ inline double Scale(const LWindow* window)
 inline plat::Rect AlignToBacking(plat::Rect r, double scale)
 {
     double x0 = std::round(r.x * scale) / scale, y0 = std::round(r.y * scale) / scale;
-    double x1 = std::round((r.x + r.width) * scale) / scale, y1 = std::round((r.y + r.height) * scale) / scale;
+    double x1 = std::round((r.x + r.width) * scale) / scale,
+           y1 = std::round((r.y + r.height) * scale) / scale;
     return {x0, y0, x1 - x0, y1 - y0};
 }
 

@@ -110,7 +110,8 @@ LCocoaInputUpDownImpl::LCocoaInputUpDownImpl(plat::Rect frame, LWindow* window)
     stepper->maxValue = 100;
     stepper->onAction = [this] { stepperAction(); };
     changedToken_ = plat::NotificationCenter::Default().AddObserver(
-        kTextInputChangedNotification, textField.get(), [this](const plat::Notification&) { handleTextFieldChanged(); });
+        kTextInputChangedNotification, textField.get(),
+        [this](const plat::Notification&) { handleTextFieldChanged(); });
     endToken_ = plat::NotificationCenter::Default().AddObserver(
         kTextInputDidEndEditingNotification, textField.get(),
         [this](const plat::Notification&) { handleEndEditing(); });
@@ -345,8 +346,8 @@ void LInputUpDown::CreateAt(LWindow* window, int32_t id, uint32_t flags, int x, 
         return;
     double s = Scale(window);
     CreateUpDown(window, id, flags,
-                 AlignToBacking({double(x), double(y), double(width), Nearest(1.29 * window->charHeightPixels) / s},
-                                s));
+                 AlignToBacking(
+                     {double(x), double(y), double(width), Nearest(1.29 * window->charHeightPixels) / s}, s));
 }
 
 int LInputUpDown::GetValue(plat::View* view, int32_t id)

@@ -15,7 +15,9 @@ class LCocoaPullDownListImpl;
 class LCocoaPullDownListMenuDelegate
 {
 public:
-    LCocoaPullDownListMenuDelegate(LCocoaPullDownListImpl* list, LWindow* window) : pdl(list), pWindow(window) {}
+    LCocoaPullDownListMenuDelegate(LCocoaPullDownListImpl* list, LWindow* window) : pdl(list), pWindow(window)
+    {
+    }
     void menuWillOpen();
     void menuDidClose();
 

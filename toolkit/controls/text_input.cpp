@@ -28,7 +28,8 @@ bool LEditControlFormatter::IsPartialStringValid(const std::u16string& proposed,
     return pFunc && pFunc(pWindow, plat::ToUtf8(proposed).c_str());
 }
 
-LCocoaTextInputImpl::LCocoaTextInputImpl(plat::Rect frame, LWindow* window) : plat::TextField(frame), pWindow(window)
+LCocoaTextInputImpl::LCocoaTextInputImpl(plat::Rect frame, LWindow* window)
+    : plat::TextField(frame), pWindow(window)
 {
     setTextToken_ = plat::NotificationCenter::Default().AddObserver(
         kTextInputSetTextNotification, this, [this](const plat::Notification&) { textDidChange(); });

@@ -348,6 +348,8 @@ LBubbleTipObject::LBubbleTipObject(bool bubble) : tip(plat::MakeRef<LCocoaToolti
 
 LBubbleTipObject::~LBubbleTipObject()
 {
+    if (destroyToken)
+        plat::NotificationCenter::Default().RemoveObserver(destroyToken);
     tip->setParentWindow(nullptr);
     tip->hide();
     tip->Close();
@@ -363,10 +365,19 @@ LCocoaTooltipImpl* GetTipWindow(const BubbleTip* holder)
 
 namespace {
 
-LCocoaTooltipImpl* EnsureTip(BubbleTip* holder, bool bubble)
+LCocoaTooltipImpl* EnsureTip(LWindow* window, BubbleTip* holder, bool bubble)
 {
-    if (!holder->tip)
-        holder->tip = plat::MakeRef<LBubbleTipObject>(bubble).get();
+    if (!holder->tip) {
+        auto obj = plat::MakeRef<LBubbleTipObject>(bubble);
+        // The tip goes with the window.
+        obj->destroyToken = plat::NotificationCenter::Default().AddObserver(
+            kLMacWindowDestroyNotification, window->view.get(), [holder](const plat::Notification&) {
+                plat::Ref<LTipObject> keep = holder->tip;
+                holder->tip = plat::Ref<LTipObject>();
+                holder->control = plat::Ref<plat::Object>();
+            });
+        holder->tip = obj.get();
+    }
     return GetTipWindow(holder);
 }
 
@@ -381,7 +392,7 @@ void LWindow::SetBubbleTipText(LWindow* window, BubbleTip* holder, const char* t
 {
     if (!window || !window->IsAlive() || !holder)
         return;
-    LCocoaTooltipImpl* tip = EnsureTip(holder, true);
+    LCocoaTooltipImpl* tip = EnsureTip(window, holder, true);
     if (!tip)
         return;
     if (plat::Window* native = NativeWindowOf(window))
@@ -393,7 +404,7 @@ void LWindow::ShowControlBubbleTip(LWindow* window, BubbleTip* holder, int32_t i
 {
     if (!window || !window->IsAlive() || !holder)
         return;
-    EnsureTip(holder, true);
+    EnsureTip(window, holder, true);
     LWindow::HideBubbleTip(window, holder);
     plat::View* control = LControl::Find(window->view.get(), id);
     if (!control)
@@ -417,7 +428,7 @@ void LWindow::ShowBubbleTipAt(LWindow* window, const char* text, int x, int y)
     if (!window || !window->IsAlive())
         return;
     BubbleTip* holder = &window->bubbleTip;
-    LCocoaTooltipImpl* tip = EnsureTip(holder, true);
+    LCocoaTooltipImpl* tip = EnsureTip(window, holder, true);
     tip->hide();
     tip->setText(text ? text : "");
     tip->setParentWindow(NativeWindowOf(window));
@@ -433,7 +444,7 @@ void LWindow::ShowToolTipAt(LWindow* window, BubbleTip* holder, const char* text
 {
     if (!window || !window->IsAlive() || !holder)
         return;
-    LCocoaTooltipImpl* tip = EnsureTip(holder, false);
+    LCocoaTooltipImpl* tip = EnsureTip(window, holder, false);
     tip->setText(text ? text : "");
     tip->setParentWindow(NativeWindowOf(window));
     if (window->IsShown()) {

@@ -92,6 +92,7 @@ public:
     ~LBubbleTipObject() override;
     void Hide() override { tip->hide(); }
     plat::Ref<LCocoaTooltipImpl> tip;
+    uint64_t destroyToken = 0;
 };
 
 // The tip window of a bubble tip holder, null when none.
