@@ -21,6 +21,7 @@ PACKAGES=(
   libmp3lame0
   zip
   unzip
+  sox
 )
 
 missing=()
