@@ -22,6 +22,7 @@ PACKAGES=(
   zip
   unzip
   sox
+  ffmpeg
 )
 
 missing=()
