@@ -21,6 +21,13 @@ PACKAGES=(
   libmp3lame0
   zip
   unzip
+  sox
+  libsox-fmt-all
+  ffmpeg
+  libavformat-dev
+  libavcodec-dev
+  libavutil-dev
+  libswresample-dev
 )
 
 missing=()
