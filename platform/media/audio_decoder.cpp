@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/dict.h>
 #include <libavutil/intreadwrite.h>
 #include <libavutil/log.h>
 }
@@ -47,6 +48,8 @@ struct Functions
     decltype(&av_frame_free) frameFree = nullptr;
     decltype(&av_frame_unref) frameUnref = nullptr;
     decltype(&av_log_set_level) logSetLevel = nullptr;
+    decltype(&av_dict_set) dictSet = nullptr;
+    decltype(&av_dict_free) dictFree = nullptr;
 };
 
 Functions gAv;
@@ -82,7 +85,8 @@ void LoadOnce()
               Find(codec, "av_packet_unref", f.packetUnref) &&
               Find(codec, "av_packet_get_side_data", f.packetSideData) &&
               Find(util, "av_frame_alloc", f.frameAlloc) && Find(util, "av_frame_free", f.frameFree) &&
-              Find(util, "av_frame_unref", f.frameUnref) && Find(util, "av_log_set_level", f.logSetLevel);
+              Find(util, "av_frame_unref", f.frameUnref) && Find(util, "av_log_set_level", f.logSetLevel) &&
+              Find(util, "av_dict_set", f.dictSet) && Find(util, "av_dict_free", f.dictFree);
     if (!ok)
         return;
     // The library's own diagnostics would go to our standard error.
@@ -286,7 +290,15 @@ struct AudioDecoder::State
 
     bool OpenFile()
     {
-        if (gAv.openInput(&format, path.c_str(), nullptr, nullptr) < 0) {
+        // A path is a file, never a protocol ("concat:", "http:"), and nothing
+        // inside the file (a playlist, a reference) may reach anything but
+        // local files: opening must not touch the network.
+        std::string url = "file:" + path;
+        AVDictionary* options = nullptr;
+        gAv.dictSet(&options, "protocol_whitelist", "file", 0);
+        int r = gAv.openInput(&format, url.c_str(), nullptr, &options);
+        gAv.dictFree(&options);
+        if (r < 0) {
             format = nullptr;
             return false;
         }

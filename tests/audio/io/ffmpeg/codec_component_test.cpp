@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -77,6 +80,8 @@ const CodecCase kCodecCases[] = {
     {"ogg_vorbis", "song.ogg", {"-c:a", "libvorbis", "-q:a", "5"}},
     {"aac", "song.m4a", {"-c:a", "aac", "-b:a", "160k"}},
     {"wma", "song.wma", {"-c:a", "wmav2", "-b:a", "128k"}},
+    {"aiff", "song.aiff", {"-c:a", "pcm_s16be"}},
+    {"ima_adpcm_wav", "song.wav", {"-c:a", "adpcm_ima_wav"}},
 };
 
 class CodecComponentOpen : public ::testing::TestWithParam<CodecCase>
@@ -156,6 +161,96 @@ TEST(CodecComponentStage, ChosenAudioStreamFollowsTheSetting)
     WriteSettingString(kSettingsCurrentUser, "FFMPEGAUDIO", "SoundStreamIndex", "-1");
     ASSERT_EQ(r, kOpenDone);
     ExpectCloseTo(ReadWholeStream(s), second);
+}
+
+// Another process holds "Temp1.lck" until told to let go.
+class LockHoldingChild
+{
+public:
+    explicit LockHoldingChild(const std::string& lockPath)
+    {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(release[1]); // so the parent's close reaches our read as the end
+            close(ready[0]);
+            int fd = open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+            char c = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            (void)!write(ready[1], &c, 1);
+            (void)!read(release[0], &c, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        char c = 0;
+        locked_ = read(ready[0], &c, 1) == 1 && c == 'y';
+        close(ready[0]);
+    }
+
+    ~LockHoldingChild()
+    {
+        if (release_ >= 0)
+            close(release_); // the child's read returns and it exits
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+
+    bool Locked() const { return locked_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool locked_ = false;
+};
+
+TEST(CodecComponentStage, DecodesIntoTheNextNameWhileAnotherProcessHoldsTheFirst)
+{
+    IoTestFolder dir;
+    std::string encoded = Encode(dir, MakeSourceWave(dir), "song.flac", {"-c:a", "flac"});
+    ASSERT_FALSE(encoded.empty());
+    LockHoldingChild child(dir.File("Temp1.lck"));
+    ASSERT_TRUE(child.Locked());
+
+    RecordingContext inner;
+    LOpenTaskContext ctx(&inner);
+    LSoundSource s;
+    ASSERT_EQ(OpenSoundFile(s, encoded.c_str(), &ctx, false, dir.File("hint").c_str()), kOpenDone);
+    EXPECT_NE(access(dir.File("Temp1.wav").c_str(), F_OK), 0);
+    EXPECT_EQ(access(dir.File("Temp2.wav").c_str(), F_OK), 0);
+    EXPECT_NE(access(dir.File("Temp2.lck").c_str(), F_OK), 0);
+    EXPECT_EQ(access(dir.File("Temp1.lck").c_str(), F_OK), 0); // the other holder's lock stays
+    ExpectCloseTo(ReadWholeStream(s), DecodeWithFfmpeg(encoded));
+    s.Reset();
+    EXPECT_NE(access(dir.File("Temp2.wav").c_str(), F_OK), 0);
+}
+
+TEST(CodecComponentStage, NameThatLooksLikeAProtocolIsAFile)
+{
+    // "concat:song.flac" would be FFmpeg's concat protocol over "song.flac";
+    // it must open the file of that name.
+    IoTestFolder dir;
+    std::string song = Encode(dir, MakeSourceWave(dir), "song.flac", {"-c:a", "flac"});
+    std::string other = dir.File("other.wav");
+    ASSERT_TRUE(RunReferenceTool(
+        {"sox", "-V1", "-n", "-r", "8000", "-c", "1", "-b", "16", other, "synth", "0.2", "sine", "700"}));
+    std::string named = Encode(dir, other, "concat:song.flac", {"-c:a", "flac"});
+    ASSERT_FALSE(song.empty());
+    ASSERT_FALSE(named.empty());
+
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    RecordingContext inner;
+    LOpenTaskContext ctx(&inner);
+    LSoundSource s;
+    int r = OpenSoundFile(s, "concat:song.flac", &ctx, true, dir.File("hint").c_str());
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_EQ(r, kOpenDone);
+    EXPECT_EQ(s->GetRate(), 8000);
+    ExpectCloseTo(ReadWholeStream(s), DecodeWithSox(other));
 }
 
 TEST(CodecComponentStage, CancelledDecodeLeavesNoTemporaryWave)
