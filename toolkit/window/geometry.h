@@ -12,6 +12,7 @@
 namespace plat {
 class View;
 }
+class LWindow;
 
 // The backing scale of the view's window's screen, else the main screen's;
 // never below 1.0.
@@ -39,4 +40,10 @@ struct LControl
     // siblings; null when none has the id.
     static plat::View* Find(plat::View* view, int id);
     static void ShowView(plat::View* view, bool show);
+    // Enabling is skipped while the window itself is disabled; disabling
+    // always proceeds (controls.cpp).
+    static void Enable(LWindow* window, int id, bool enable);
+    static void EnableView(plat::View* control, bool enable);
+    // Width in pixels of the text in the label font, rounded up.
+    static int MeasureLabelTextWidth(const char* text);
 };
