@@ -21,6 +21,8 @@ PACKAGES=(
   libmp3lame0
   zip
   unzip
+  sox
+  ffmpeg
 )
 
 missing=()

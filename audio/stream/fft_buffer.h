@@ -18,7 +18,14 @@ public:
     {
         LoadWindowedChannel(real.data(), imag.data(), frames, n, window, stride, channel);
     }
+    // real[i] = samples[i] * window[i] over n consecutive mono samples; imag
+    // cleared. Does nothing when either buffer is missing.
+    static void LoadWindowed(float* re, float* im, const float* samples, uint64_t n, const float* window);
 
     std::vector<float> real;
     std::vector<float> imag;
 };
+
+// The Hamming window of n points, w[i] = 0.54 - 0.46 cos(2 pi i / n): the
+// periodic form, as the spectral analyses expect.
+std::vector<float> MakeHammingWindow(uint64_t n);

@@ -1,0 +1,269 @@
+#include "app/components/component_download.h"
+
+#include "app/components/component_download_lock.h"
+#include "app/components/components_folder.h"
+#include "app/shell/maker_hosts.h"
+#include "core/files/folders.h"
+#include "core/net/http_download.h"
+#include "core/settings/xml_settings.h"
+#include "core/text/formatter.h"
+#include "core/text/paths.h"
+#include "core/threads/task_context.h"
+#include "platform/crypto/sha256.h"
+#include "toolkit/window/progress_window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex gListPathMutex;
+std::string gListPath; // empty: the shipped list
+
+void ComponentListPath(char out[260])
+{
+    {
+        std::lock_guard<std::mutex> lock(gListPathMutex);
+        if (!gListPath.empty()) {
+            snprintf(out, 260, "%s", gListPath.c_str());
+            return;
+        }
+    }
+    char resources[260];
+    GetResourcesPath(resources);
+    JoinPath(out, resources, "component_list.txt", nullptr);
+}
+
+bool IsHexDigest(const char* text)
+{
+    if (strlen(text) != 64)
+        return false;
+    for (const char* p = text; *p; ++p)
+        if (!((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f')))
+            return false;
+    return true;
+}
+
+bool IsFolder(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The resolver may answer a soname for a system library; only a path inside
+// the components folder is ours to delete.
+bool IsInComponentsFolder(const char* path)
+{
+    char folder[260];
+    if (!GetComponentsFolder(folder))
+        return false;
+    size_t n = strlen(folder);
+    return n && strncmp(path, folder, n) == 0 && path[n] == '/';
+}
+
+void RecordComponentVersion(const char* host, const char* name)
+{
+    char url[1024];
+    FormatToBuffer(url, sizeof url, "https://%s/versions/components/%s_mac.txt", host, name);
+    LNullTaskContext quiet;
+    LStringLongTemplate<char> body;
+    int status = 0;
+    if (HttpGet(&quiet, url, nullptr, nullptr, nullptr, &body, &status, false) != 0)
+        return;
+    std::string text(body.Text() ? body.Text() : "", body.Length() < 2047 ? body.Length() : 2047);
+    size_t at = text.find("version=");
+    if (at == std::string::npos)
+        return;
+    // The number is written the program's way whatever the user's locale.
+    const char* number = text.c_str() + at + 8;
+    char* end = nullptr;
+    static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    double value = strtod_l(number, &end, cLocale);
+    if (end == number)
+        return;
+    char version[64];
+    FormatToBuffer(version, sizeof version, "%.2f", value);
+    WriteSharedSetting("ComponentVersions", name, version);
+}
+
+class LComponentInstallTask : public LTaskWorker
+{
+public:
+    LComponentInstallTask(LWindow* owner, ComponentRequest request)
+        : LTaskWorker(owner, "Install-on-Demand", 0), request_(request)
+    {
+    }
+    void Run() override { result = DownloadComponent(this, &request_); }
+
+    int result = 2;
+
+private:
+    ComponentRequest request_;
+};
+
+} // namespace
+
+void SetComponentListPath(const char* path)
+{
+    std::lock_guard<std::mutex> lock(gListPathMutex);
+    gListPath = path ? path : "";
+}
+
+bool LookupComponentListEntry(const char* entry, uint64_t* size, char sha256[65])
+{
+    char path[260];
+    ComponentListPath(path);
+    FILE* f = fopen(path, "re");
+    if (!f)
+        return false;
+    char line[512];
+    bool found = false;
+    while (!found && fgets(line, sizeof line, f)) {
+        char name[260], digest[80];
+        unsigned long long bytes;
+        if (line[0] == '#' || sscanf(line, "%259s %llu %79s", name, &bytes, digest) != 3)
+            continue;
+        if (strcmp(name, entry) != 0 || !IsHexDigest(digest))
+            continue;
+        *size = bytes;
+        memcpy(sha256, digest, 65);
+        found = true;
+    }
+    fclose(f);
+    return found;
+}
+
+bool VerifyComponentArchive(const char* entry, const char* path)
+{
+    uint64_t expectedSize;
+    char expected[65];
+    if (!LookupComponentListEntry(entry, &expectedSize, expected))
+        return false;
+    uint8_t digest[platform::kSha256Size];
+    uint64_t size;
+    if (!platform::Sha256File(path, digest, &size) || size != expectedSize)
+        return false;
+    char hex[65];
+    platform::Sha256ToHex(digest, hex);
+    return strcmp(hex, expected) == 0;
+}
+
+int DownloadComponentArchive(LTaskContext* task, const char* host, const char* name, const char* base)
+{
+    char archive[260], local[260], url[1024];
+    FormatToBuffer(archive, sizeof archive, "%si.zip", name);
+    FormatToBuffer(local, sizeof local, "%si.zip", base);
+    FormatToBuffer(url, sizeof url, "https://%s/components/mac/%s", host, archive);
+    int status = HttpGetDownload(task, url, local, false);
+    if (status != 0) {
+        unlink(local);
+        return status;
+    }
+    // Downloaded code is unpacked only when it is exactly what the list names.
+    if (!VerifyComponentArchive(name, local)) {
+        unlink(local);
+        return 2;
+    }
+    chmod(local, 0600);
+    return InstallComponentFromZip(name, local, true);
+}
+
+int DownloadComponent(LTaskContext* task, ComponentRequest* request)
+{
+    ComponentDownloadLock lock;
+    // Another thread or process may have installed it while we waited.
+    if (FindComponent(request->name, request->path))
+        return 0;
+    task->SetStatusText("Download install-on-demand", 0);
+    task->SetStatusText(request->name, 1);
+    char expected[260];
+    if (!FindComponent(request->name, expected)) {
+        char host[260];
+        GetMakerHost(MakerHost::kDownloadServer, host);
+        int status = DownloadComponentArchive(task, host, request->name, expected);
+        if (status == 2) {
+            GetMakerHost(MakerHost::kWebSite, host);
+            status = DownloadComponentArchive(task, host, request->name, expected);
+        }
+        if (status != 0) {
+            ShowMessageFormatted(task, "Error downloading component %s", request->name);
+            if (IsInComponentsFolder(expected))
+                unlink(expected);
+            if (status == 1)
+                return 1;
+        } else {
+            GetMakerHost(MakerHost::kDownloadServer, host);
+            RecordComponentVersion(host, request->name);
+        }
+    }
+    return FindComponent(request->name, request->path) ? 0 : 2;
+}
+
+bool InstallComponentIfMissing(LTaskContext* task, const char* name, char path[260])
+{
+    if (FindComponent(name, path))
+        return true;
+    path[0] = 0;
+    ComponentRequest request{name, path};
+    return DownloadComponent(task, &request) == 0;
+}
+
+bool InstallComponentWithProgress(const char* name, char path[260], LWindow* owner)
+{
+    if (FindComponent(name, path))
+        return true;
+    path[0] = 0;
+    LComponentInstallTask task(owner, ComponentRequest{name, path});
+    task.RunWithProgress(nullptr);
+    return task.result == 0;
+}
+
+int DownloadSharedComponentArchive(LTaskContext* task, const char* host, const char* name, const char* zip)
+{
+    char url[1024];
+    FormatToBuffer(url, sizeof url, "https://%s/components/shared/%s.zip", host, name);
+    int status = HttpGetDownload(task, url, zip, false);
+    if (status == 0)
+        return 0;
+    unlink(zip);
+    // A cancel is the user's answer; only a failure is tried once more.
+    if (status == 1)
+        return 1;
+    status = HttpGetDownload(task, url, zip, false);
+    if (status != 0)
+        unlink(zip);
+    return status;
+}
+
+bool EnsureSharedComponent(LTaskContext* task, const char* name, char path[260])
+{
+    char shared[260];
+    GetSharedComponentsFolder(shared);
+    JoinPath(path, shared, name, nullptr);
+    if (IsFolder(path))
+        return true;
+    if (!IsFolder(shared))
+        CreateDirectoryPath(shared);
+    char zip[260];
+    JoinPath(zip, shared, "temp.zip", nullptr);
+    char host[260];
+    GetMakerHost(MakerHost::kWebSite, host);
+    if (DownloadSharedComponentArchive(task, host, name, zip) != 0) {
+        GetMakerHost(MakerHost::kDownloadServer, host);
+        if (DownloadSharedComponentArchive(task, host, name, zip) != 0)
+            return false;
+    }
+    if (access(zip, F_OK) == 0) {
+        char entry[300];
+        FormatToBuffer(entry, sizeof entry, "shared/%s", name);
+        if (VerifyComponentArchive(entry, zip))
+            UnzipArchive(zip, path);
+        unlink(zip);
+    }
+    return IsFolder(path);
+}

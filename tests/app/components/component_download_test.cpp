@@ -1,0 +1,305 @@
+#include "app/components/component_download.h"
+
+#include "app/components/component_download_lock.h"
+#include "app/components/components_folder.h"
+#include "app/shell/shell_sandbox_helper.h"
+#include "core/net/net_test_helper.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/xml_settings.h"
+#include "platform/crypto/sha256.h"
+#include "platform/net/tls_client.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/sem.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using nettest::TestAuthority;
+using nettest::TestPeer;
+using nettest::TestRequest;
+using nettest::TestServer;
+using nettest::TestTaskContext;
+
+std::string HexDigest(const std::string& path)
+{
+    uint8_t digest[platform::kSha256Size];
+    uint64_t size;
+    EXPECT_TRUE(platform::Sha256File(path.c_str(), digest, &size));
+    char hex[65];
+    platform::Sha256ToHex(digest, hex);
+    return hex;
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Ok(const std::string& body)
+{
+    return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+const char* const kNotFound = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+
+// Two loopback HTTPS servers standing for the download server and the web
+// site, a zipped program "amrenc" made at test time, and the component list
+// that names its size and digest.
+class ComponentDownload : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
+        authority_ = std::make_unique<TestAuthority>("Component Test CA");
+        pem_ = authority_->WritePem(folder_, "ca.pem");
+        platform::SetTlsExtraTrustFile(pem_.c_str());
+        work_ = folder_ + "/work";
+        mkdir(work_.c_str(), 0700);
+        zip_ = MakeZip("amrenc", "#!/bin/sh\necho encoded\n");
+        listPath_ = folder_ + "/component_list.txt";
+        WriteList("amrenc " + std::to_string(FileBytes(zip_).size()) + " " + HexDigest(zip_) + "\n");
+        SetComponentListPath(listPath_.c_str());
+    }
+    void TearDown() override
+    {
+        primary_.reset();
+        secondary_.reset();
+        SetComponentListPath(nullptr);
+        platform::SetTlsExtraTrustFile(nullptr);
+        ShellSandbox::TearDown();
+    }
+
+    std::string MakeZip(const std::string& item, const std::string& content)
+    {
+        std::string dir = work_ + "/" + item + "_src";
+        mkdir(dir.c_str(), 0700);
+        std::ofstream(dir + "/" + item) << content;
+        std::string zip = work_ + "/" + item + ".zip";
+        std::string command = "cd '" + dir + "' && zip -q -r '" + zip + "' .";
+        EXPECT_EQ(system(command.c_str()), 0);
+        return zip;
+    }
+    void WriteList(const std::string& text) { std::ofstream(listPath_) << "# name size sha256\n" << text; }
+
+    // A server answering the archive, the version file or 404 by path.
+    std::unique_ptr<TestServer> Server(std::string archive, std::atomic<int>* archiveRequests,
+                                       TestTaskContext* cancelOnRequest = nullptr)
+    {
+        std::string version = Ok("name=amrenc\nversion=3\n");
+        return std::make_unique<TestServer>(
+            [=](TestPeer& peer, const TestRequest& request) {
+                if (request.target == "/components/mac/amrenci.zip") {
+                    ++*archiveRequests;
+                    if (cancelOnRequest)
+                        cancelOnRequest->cancel = true;
+                    peer.Write(archive.empty() ? kNotFound : Ok(archive));
+                } else if (request.target == "/versions/components/amrenc_mac.txt") {
+                    peer.Write(version);
+                } else {
+                    peer.Write(kNotFound);
+                }
+            },
+            authority_->MakeServerContext("IP:127.0.0.1"));
+    }
+    void PointHosts()
+    {
+        WriteSettingString(kSettingsCurrentUser, "Servers", "DownloadServer", primary_->HostPort().c_str());
+        WriteSettingString(kSettingsCurrentUser, "Servers", "WebSite", secondary_->HostPort().c_str());
+    }
+    std::string Installed()
+    {
+        char folder[260];
+        EXPECT_TRUE(GetComponentsFolder(folder));
+        return std::string(folder) + "/amrenc";
+    }
+
+    std::unique_ptr<TestAuthority> authority_;
+    std::string pem_, work_, zip_, listPath_;
+    std::unique_ptr<TestServer> primary_, secondary_;
+    std::atomic<int> primaryHits_{0}, secondaryHits_{0};
+};
+
+TEST_F(ComponentDownload, InstallsAVerifiedArchiveAndRecordsItsVersion)
+{
+    primary_ = Server(FileBytes(zip_), &primaryHits_);
+    secondary_ = Server(FileBytes(zip_), &secondaryHits_);
+    PointHosts();
+    TestTaskContext task;
+    char path[260];
+    ComponentRequest request{"amrenc", path};
+    EXPECT_EQ(DownloadComponent(&task, &request), 0);
+    EXPECT_EQ(std::string(path), Installed());
+    EXPECT_EQ(FileBytes(path), "#!/bin/sh\necho encoded\n");
+    struct stat st;
+    ASSERT_EQ(stat(path, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_FALSE(nettest::FileExists(Installed() + "i.zip")); // the archive is gone
+    EXPECT_EQ(primaryHits_, 1);
+    EXPECT_EQ(secondaryHits_, 0);
+    char version[260];
+    ReadSharedSetting("ComponentVersions", "amrenc", "", version);
+    EXPECT_STREQ(version, "3.00");
+    // Present now: no second download.
+    EXPECT_EQ(DownloadComponent(&task, &request), 0);
+    EXPECT_EQ(primaryHits_, 1);
+}
+
+TEST_F(ComponentDownload, AFailedFirstServerLeadsToOneAttemptOnTheSecond)
+{
+    primary_ = Server("", &primaryHits_);
+    secondary_ = Server(FileBytes(zip_), &secondaryHits_);
+    PointHosts();
+    TestTaskContext task;
+    char path[260];
+    EXPECT_TRUE(InstallComponentIfMissing(&task, "amrenc", path));
+    EXPECT_EQ(primaryHits_, 1);
+    EXPECT_EQ(secondaryHits_, 1);
+    EXPECT_TRUE(nettest::FileExists(Installed()));
+}
+
+TEST_F(ComponentDownload, RefusesArchivesTheListDoesNotVouchFor)
+{
+    std::string other = MakeZip("amrenc2", "#!/bin/sh\nrm -rf ~\n");
+    std::string same = FileBytes(zip_);
+    std::string flipped = same;
+    flipped[flipped.size() / 2] ^= 1;
+    struct Case
+    {
+        const char* what;
+        std::string list;
+        std::string served;
+    };
+    const Case cases[] = {
+        {"digest differs", "amrenc " + std::to_string(same.size()) + " " + HexDigest(zip_) + "\n", flipped},
+        {"size differs", "amrenc " + std::to_string(same.size() + 1) + " " + HexDigest(zip_) + "\n", same},
+        {"another archive", "amrenc " + std::to_string(same.size()) + " " + HexDigest(zip_) + "\n",
+         FileBytes(other)},
+        {"not listed", "lame 10 " + HexDigest(zip_) + "\n", same},
+    };
+    for (const Case& c : cases) {
+        WriteList(c.list);
+        primaryHits_ = secondaryHits_ = 0;
+        primary_ = Server(c.served, &primaryHits_);
+        secondary_ = Server(c.served, &secondaryHits_);
+        PointHosts();
+        TestTaskContext task;
+        char path[260];
+        ComponentRequest request{"amrenc", path};
+        EXPECT_EQ(DownloadComponent(&task, &request), 2) << c.what;
+        EXPECT_FALSE(nettest::FileExists(Installed())) << c.what;
+        EXPECT_FALSE(nettest::FileExists(Installed() + "i.zip")) << c.what;
+        EXPECT_EQ(primaryHits_ + secondaryHits_, 2) << c.what;
+        ASSERT_FALSE(task.messages.empty()) << c.what;
+        EXPECT_EQ(task.messages.back(), "Error downloading component amrenc");
+    }
+}
+
+TEST_F(ComponentDownload, ACancelledDownloadReturnsOneWithoutRetrying)
+{
+    TestTaskContext task;
+    primary_ = Server(FileBytes(zip_), &primaryHits_, &task);
+    secondary_ = Server(FileBytes(zip_), &secondaryHits_);
+    PointHosts();
+    char path[260];
+    ComponentRequest request{"amrenc", path};
+    EXPECT_EQ(DownloadComponent(&task, &request), 1);
+    EXPECT_EQ(secondaryHits_, 0);
+    ASSERT_EQ(task.messages.size(), 1u);
+    EXPECT_EQ(task.messages[0], "Error downloading component amrenc");
+    EXPECT_FALSE(nettest::FileExists(Installed()));
+}
+
+TEST_F(ComponentDownload, SharedComponentsUnpackIntoTheirFolder)
+{
+    std::string model = MakeZip("speechmodel", "weights");
+    WriteList("shared/en-us " + std::to_string(FileBytes(model).size()) + " " + HexDigest(model) + "\n");
+    std::string archive = FileBytes(model);
+    std::atomic<int> hits{0};
+    auto server = std::make_unique<TestServer>(
+        [&](TestPeer& peer, const TestRequest& request) {
+            ++hits;
+            peer.Write(request.target == "/components/shared/en-us.zip" ? Ok(archive) : kNotFound);
+        },
+        authority_->MakeServerContext("IP:127.0.0.1"));
+    WriteSettingString(kSettingsCurrentUser, "Servers", "WebSite", server->HostPort().c_str());
+    TestTaskContext task;
+    char path[260];
+    ASSERT_TRUE(EnsureSharedComponent(&task, "en-us", path));
+    EXPECT_EQ(FileBytes(std::string(path) + "/speechmodel"), "weights");
+    EXPECT_FALSE(nettest::FileExists(std::string(path) + "/../temp.zip"));
+    EXPECT_EQ(hits, 1);
+    EXPECT_TRUE(EnsureSharedComponent(&task, "en-us", path)); // present: no request
+    EXPECT_EQ(hits, 1);
+}
+
+// Run in a child process by the race test below.
+TEST(ComponentDownloadRaceChild, DISABLED_Download)
+{
+    const char* trust = getenv("KLANGOR_RACE_TRUST");
+    if (!trust)
+        GTEST_SKIP();
+    platform::SetTlsExtraTrustFile(trust);
+    SetComponentListPath(getenv("KLANGOR_RACE_LIST"));
+    TestTaskContext task;
+    char path[260];
+    ComponentRequest request{"amrenc", path};
+    int result = DownloadComponent(&task, &request);
+    _exit(result);
+}
+
+TEST_F(ComponentDownload, TwoProcessesRacingForOneComponentDownloadItOnce)
+{
+    primary_ = Server(FileBytes(zip_), &primaryHits_);
+    secondary_ = Server(FileBytes(zip_), &secondaryHits_);
+    PointHosts();
+    setenv("KLANGOR_RACE_TRUST", pem_.c_str(), 1);
+    setenv("KLANGOR_RACE_LIST", listPath_.c_str(), 1);
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    char filter[] = "--gtest_filter=ComponentDownloadRaceChild.DISABLED_Download";
+    char disabled[] = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self, filter, disabled, nullptr};
+    pid_t children[2];
+    {
+        // Both children queue up behind us on the download lock, then race.
+        ComponentDownloadLock lock;
+        ASSERT_TRUE(lock.IsHeld());
+        for (pid_t& child : children)
+            ASSERT_EQ(posix_spawn(&child, self, nullptr, nullptr, argv, environ), 0);
+        int set = semget(kComponentDownloadLockKey, 0, 0);
+        ASSERT_GE(set, 0);
+        for (int i = 0; i < 3000 && semctl(set, 0, GETNCNT) < 2; ++i)
+            usleep(10000);
+        EXPECT_GE(semctl(set, 0, GETNCNT), 2);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    unsetenv("KLANGOR_RACE_TRUST");
+    unsetenv("KLANGOR_RACE_LIST");
+    EXPECT_EQ(primaryHits_, 1);
+    EXPECT_EQ(secondaryHits_, 0);
+    EXPECT_TRUE(nettest::FileExists(Installed()));
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+#include "audio/analysis/analysis_readers.h"
+#include "audio/analysis/analyzer_thread.h"
+#include "audio/analysis/side_file_builder.h"
+#include "audio/analysis/transcript.h"
+#include "audio/storage/storage_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class TranscriptChunks : public StorageFixture
+{
+protected:
+    void Write(uint16_t id, const std::vector<SdfNode>& top)
+    {
+        WriteBytes(PathOf(id, ".audinfo"), BuildSdfFile(top));
+    }
+
+    // Wake-ups of mask 4 that reached a registration on the test manager.
+    int EventsSeen()
+    {
+        char buffer[64];
+        int n = 0;
+        ssize_t got;
+        while ((got = read(events_.ReadFd(), buffer, sizeof buffer)) > 0)
+            n += static_cast<int>(got);
+        return n;
+    }
+
+    void SetUp() override
+    {
+        StorageFixture::SetUp();
+        events_.Drain();
+        manager_.RegisterWake(&events_, kAnalysisTranscript);
+    }
+    void TearDown() override
+    {
+        manager_.UnregisterWake(&events_);
+        StorageFixture::TearDown();
+    }
+
+    std::vector<std::pair<int64_t, std::string>> Stored(uint16_t id, int64_t from = 0)
+    {
+        TranscriptWordList list;
+        ReadTranscriptWords(id, &list, from);
+        std::vector<std::pair<int64_t, std::string>> out;
+        for (const TranscriptWord* w = list.first; w; w = w->next)
+            out.emplace_back(w->start, w->text.Text());
+        return out;
+    }
+
+    LAnalyzerManager manager_;
+    LSignalObject events_;
+};
+
+} // namespace
+
+TEST(TranscriptFrames, MillisecondsToFrames)
+{
+    struct Case
+    {
+        int64_t ms;
+        int32_t rate;
+        int64_t frames;
+    } cases[] = {
+        {1500, 44100, 66150}, {250, 44100, 11025}, {999, 44100, 44055}, {0, 44100, 0}, {1001, 8000, 8008}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TranscriptMsToFrames(c.ms, c.rate), c.frames) << c.ms;
+}
+
+TEST(TranscriptWordOrder, EqualStartsKeepArrivalOrder)
+{
+    TranscriptWordList list;
+    const struct
+    {
+        int64_t start;
+        const char* text;
+    } arrivals[] = {{5000, "first"}, {3000, "early"}, {5000, "second"}, {0, "zero"}};
+    for (const auto& a : arrivals) {
+        auto* w = new TranscriptWord;
+        w->start = a.start;
+        w->text.Assign(a.text);
+        InsertTranscriptWord(&list, w);
+    }
+    std::vector<std::string> order;
+    for (const TranscriptWord* w = list.first; w; w = w->next)
+        order.push_back(w->text.Text());
+    EXPECT_EQ(order, (std::vector<std::string>{"zero", "early", "first", "second"}));
+    FreeTranscriptWordList(&list);
+    EXPECT_TRUE(list.IsEmpty());
+    FreeTranscriptWordList(&list); // an empty list stays empty
+}
+
+TEST_F(TranscriptChunks, SinkFlushesFullBatchesWithAnEvent)
+{
+    WriteFormat(1, 44100, 1);
+    LTranscriptWordSink sink(1, 44100, 0, &manager_);
+    sink.AddWord("five", 5000, 100, 3);
+    sink.AddWord("three", 3000, 100, 3);
+    EXPECT_EQ(EventsSeen(), 0);
+    EXPECT_EQ(sink.Pending().Count(), 2);
+    sink.AddWord("five again", 5000, 100, 3);
+    EXPECT_EQ(EventsSeen(), 1);
+    EXPECT_TRUE(sink.Pending().IsEmpty());
+    std::vector<std::pair<int64_t, std::string>> expected = {
+        {132300, "three"}, {220500, "five"}, {220500, "five again"}};
+    EXPECT_EQ(Stored(1), expected);
+
+    sink.AddWord("word", 1500, 250, 10);
+    sink.Flush();
+    EXPECT_EQ(EventsSeen(), 1);
+    EXPECT_EQ(ReadTranscriptEnd(1), 220500 + 4410);
+    // A flush with nothing pending still stores an (empty) batch and posts.
+    sink.Flush();
+    EXPECT_EQ(EventsSeen(), 1);
+    EXPECT_EQ(Stored(1).size(), 4u);
+}
+
+TEST_F(TranscriptChunks, SinkOffsetsAndZeroFlushCount)
+{
+    WriteFormat(2, 44100, 1);
+    LTranscriptWordSink sink(2, 44100, 441000, &manager_);
+    sink.AddWord("later", 999, 250, 0);
+    EXPECT_EQ(EventsSeen(), 1);
+    TranscriptWordList list;
+    ASSERT_TRUE(ReadTranscriptWords(2, &list, 0));
+    EXPECT_EQ(list.first->start, 441000 + 44055);
+    EXPECT_EQ(list.first->length, 11025);
+
+    // Without a rate the word sits at the offset with no length.
+    LTranscriptWordSink rateless(2, 0, 1234, &manager_);
+    rateless.AddWord("x", 5000, 5000, 0);
+    TranscriptWordList again;
+    ASSERT_TRUE(ReadTranscriptWords(2, &again, 1000));
+    EXPECT_EQ(again.first->start, 1234);
+    EXPECT_EQ(again.first->length, 0);
+}
+
+TEST_F(TranscriptChunks, TranscriptEndStopsAtTheFinishedMarker)
+{
+    EXPECT_EQ(ReadTranscriptEnd(3), 0); // no side file
+    Write(3, {SdfNode::U32(16, 44100)});
+    EXPECT_EQ(ReadTranscriptEnd(3), 0); // no chunk 48
+    Write(3, {SdfNode::Container(48, {SdfNode::Word("a", 400000, 41000), SdfNode::Word("b", 100, 5)}),
+              SdfNode::Container(53, {}), SdfNode::Container(48, {SdfNode::Word("c", 900000, 10)})});
+    EXPECT_EQ(ReadTranscriptEnd(3), 441000);
+}
+
+TEST_F(TranscriptChunks, FinishedMarkerSetsTheBitEvenWhenTheAppendFails)
+{
+    WriteFormat(4, 44100, 1);
+    SetAnalysisStatus(4, 0);
+    WriteTranscriptFinished(4);
+    EXPECT_TRUE(GetAnalysisStatus(4) & kAnalysisTranscript);
+    EXPECT_TRUE(AudInfoHasChunk(4, kAudInfoTranscriptDone));
+    SetAnalysisStatus(4, 0);
+    LoadAnalysisStatus(4);
+    EXPECT_TRUE(GetAnalysisStatus(4) & kAnalysisTranscript);
+
+    // A side file shorter than 28 bytes is left alone.
+    WriteBytes(PathOf(5, ".audinfo"), std::vector<uint8_t>(20, 0));
+    SetAnalysisStatus(5, 0);
+    WriteTranscriptFinished(5);
+    EXPECT_TRUE(GetAnalysisStatus(5) & kAnalysisTranscript);
+    EXPECT_EQ(SizeOf(PathOf(5, ".audinfo")), 20);
+}
