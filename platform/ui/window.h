@@ -130,6 +130,14 @@ public:
     bool IsMainWindow() const;
     bool IsEnabled() const { return enabled_; }
     void SetEnabled(bool enabled) { enabled_ = enabled; }
+    // A background colour of 0..1 components; unset keeps the theme's.
+    bool HasBackgroundColour() const { return hasBackground_; }
+    void SetBackgroundColour(double r, double g, double b)
+    {
+        hasBackground_ = true;
+        background_[0] = r, background_[1] = g, background_[2] = b;
+    }
+    const double* BackgroundColour() const { return background_; }
     bool IgnoresMouseEvents() const { return ignoresMouse_; }
     void SetIgnoresMouseEvents(bool ignores) { ignoresMouse_ = ignores; }
     WindowDelegate* Delegate() const { return delegate_; }
@@ -203,6 +211,8 @@ private:
     bool enabled_ = true;
     bool ignoresMouse_ = false;
     bool zoomed_ = false;
+    bool hasBackground_ = false;
+    double background_[3] = {0, 0, 0};
     bool transition_ = false;
     bool occlusionVisible_ = true;
     Rect unzoomedFrame_, frameBeforeFullScreen_;

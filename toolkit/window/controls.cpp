@@ -53,8 +53,10 @@ void LTextStatic::CreateStyled(LWindow* window, int32_t id, const char* text, co
 
 void LTextStatic::SetText(LWindow* window, int32_t id, const char* text)
 {
+    if (!text)
+        return;
     if (auto* label = FindControl<plat::TextLabel>(window, id)) {
-        label->SetText(text ? text : "");
+        label->SetText(text);
         plat::ControlChanged(label);
     }
 }

@@ -69,6 +69,7 @@ bool LWindow::CreateTopLevelWindow(LWindow* window, int width, int height, uint3
         LAssociatedData::SetDataDirect(ownerView, content.get(), &kOwnerViewKey);
 
     if (window->darkTheme) {
+        native->SetBackgroundColour(kDarkThemeRed / 255.0, kDarkThemeGreen / 255.0, kDarkThemeBlue / 255.0);
         content->SetHasDarkBackground(true);
         if (style & plat::kStyleTitled)
             ApplyDarkTitleBar(window);
@@ -92,8 +93,10 @@ uint32_t LWindow::GetTitleBarHeight(plat::View* view)
         return 0;
     plat::Window* native = window->nsWindow.get();
     double s = GetBackingScaleFactor(view);
+    // The titled frame's title bar, also while full screen hides it.
     plat::Rect frame = native->Frame();
-    return uint32_t(Round(s * frame.height) - Round(s * native->ContentRectForFrame(frame).height));
+    double title = (native->Style() & plat::kStyleTitled) ? plat::Window::kTitleBarHeight : 0;
+    return uint32_t(Round(s * frame.height) - Round(s * (frame.height - title)));
 }
 
 void LWindow::SetClientSize(LWindow* window, int width, int height, bool animate)

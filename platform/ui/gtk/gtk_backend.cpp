@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,30 @@ struct Mirror
     GtkWidget* fixed = nullptr;
     std::unordered_map<View*, GtkWidget*> controls;
 };
+
+// A style sheet of one widget, replaced only when its text changes.
+void ApplyCss(GtkWidget* w, const std::string& text)
+{
+    auto* old = static_cast<std::string*>(g_object_get_data(G_OBJECT(w), "klangor-css-text"));
+    if (old && *old == text)
+        return;
+    auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(w), "klangor-css"));
+    if (!provider) {
+        provider = gtk_css_provider_new();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(provider),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_set_data_full(G_OBJECT(w), "klangor-css", provider, g_object_unref);
+    }
+    gtk_css_provider_load_from_data(provider, text.c_str(), -1, nullptr);
+    g_object_set_data_full(G_OBJECT(w), "klangor-css-text", new std::string(text),
+                           [](gpointer p) { delete static_cast<std::string*>(p); });
+}
+
+std::string Rgb(double r, double g, double b)
+{
+    auto c = [](double v) { return std::to_string(int(std::clamp(v, 0.0, 1.0) * 255 + 0.5)); };
+    return "rgb(" + c(r) + "," + c(g) + "," + c(b) + ")";
+}
 
 struct State
 {
@@ -58,6 +83,9 @@ GtkWidget* MakeWidget(View* view)
     }
     if (auto* button = dynamic_cast<Button*>(view)) {
         GtkWidget* w = gtk_button_new_with_label(button->title.c_str());
+        // The model sizes buttons to the dialog's text line; GTK's theme
+        // would make them taller than the row they sit in.
+        ApplyCss(w, "button { min-height: 0; padding-top: 1px; padding-bottom: 1px; }");
         button->Retain();
         g_signal_connect_data(w, "clicked", G_CALLBACK(OnButtonClicked), button, ReleaseView,
                               GConnectFlags(0));
@@ -65,6 +93,8 @@ GtkWidget* MakeWidget(View* view)
     }
     if (dynamic_cast<ProgressIndicator*>(view))
         return gtk_progress_bar_new();
+    if (dynamic_cast<Separator*>(view))
+        return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
     return nullptr;
 }
 
@@ -84,8 +114,23 @@ void UpdateWidget(View* view, GtkWidget* w, GtkWidget* fixed)
         gtk_label_set_xalign(GTK_LABEL(w), label->alignment == 1   ? 0.5f
                                            : label->alignment == 2 ? 1.0f
                                                                    : 0.0f);
+        if (label->hasTextColor)
+            ApplyCss(w, "label { color: " + Rgb(label->textRed, label->textGreen, label->textBlue) + "; }");
+        else if (label->darkTheme)
+            ApplyCss(w, "label { color: rgb(232,232,232); }");
+        else
+            ApplyCss(w, "");
     } else if (auto* button = dynamic_cast<Button*>(view)) {
+        // A push button without a title is a dialog's Help button.
+        std::string label = button->title.empty() ? "?" : button->title;
+        if (label != gtk_button_get_label(GTK_BUTTON(w)))
+            gtk_button_set_label(GTK_BUTTON(w), label.c_str());
         gtk_widget_set_sensitive(w, button->enabled);
+        if (button->keyEquivalent == "\r") {
+            gtk_widget_set_can_default(w, TRUE);
+            if (GtkWidget* top = gtk_widget_get_toplevel(w); GTK_IS_WINDOW(top))
+                gtk_window_set_default(GTK_WINDOW(top), w);
+        }
     } else if (auto* bar = dynamic_cast<ProgressIndicator*>(view)) {
         if (bar->indeterminate)
             gtk_progress_bar_pulse(GTK_PROGRESS_BAR(w));
@@ -101,7 +146,7 @@ void CollectControls(View* view, std::vector<View*>* out)
 {
     for (auto& sub : view->Subviews()) {
         if (dynamic_cast<TextLabel*>(sub.get()) || dynamic_cast<Button*>(sub.get()) ||
-            dynamic_cast<ProgressIndicator*>(sub.get()))
+            dynamic_cast<ProgressIndicator*>(sub.get()) || dynamic_cast<Separator*>(sub.get()))
             out->push_back(sub.get());
         else
             CollectControls(sub.get(), out);
@@ -119,6 +164,11 @@ void SyncWindow(Window* window, Mirror& m)
         gtk_window_set_deletable(GTK_WINDOW(m.window), (window->Style() & kStyleClosable) != 0);
     }
     gtk_window_set_title(GTK_WINDOW(m.window), window->Title().c_str());
+    gtk_window_set_deletable(GTK_WINDOW(m.window), (window->Style() & kStyleClosable) != 0);
+    if (window->HasBackgroundColour()) {
+        const double* c = window->BackgroundColour();
+        ApplyCss(m.window, "window { background-color: " + Rgb(c[0], c[1], c[2]) + "; }");
+    }
     if (content) {
         Rect f = content->Frame();
         gtk_widget_set_size_request(m.fixed, int(f.width + 0.5), int(f.height + 0.5));
