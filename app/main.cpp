@@ -1,8 +1,13 @@
 #include "app/components/components_folder.h"
+#include "app/crash/crash_reports.h"
 #include "app/entry/process_entry.h"
+#include "app/startup/process_state.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/gtk/gtk_backend.h"
 
 #include <glib-unix.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -16,7 +21,15 @@ gboolean QuitOnSignal(gpointer)
 
 int main(int argc, char** argv)
 {
+    gCrashReportOffer = RunCrashHandlerJob;
     ProcessJob job = PrepareProcess(argc, argv);
+    InitialiseProcessState(job != ProcessJob::kCrashHandler);
+    if (job == ProcessJob::kCrashHandler) {
+        // The question needs the run loop, and a window when there is a display.
+        platform::RunLoop::MarkMainThread();
+        if (getenv("DISPLAY") && *getenv("DISPLAY"))
+            plat::gtk::Start();
+    }
     if (job != ProcessJob::kNormalStart)
         return RunProcessJob(job);
     InstallShippedComponents();

@@ -19,6 +19,7 @@ const HostSetting kHosts[] = {
     {"SecondWebSite", "www.orvo.com"},
     {"HelpSite", "help.orvosoftware.com"},
     {"DownloadServer", "download.orvosoftware.com"},
+    {"CrashDumpServer", "crashdumps.orvosoftware.com"},
 };
 
 // A host text must not change where the rest of the address points.

@@ -6,10 +6,11 @@
 
 enum class MakerHost
 {
-    kWebSite,        // "Servers"/"WebSite"
-    kSecondWebSite,  // "Servers"/"SecondWebSite"
-    kHelpSite,       // "Servers"/"HelpSite"
-    kDownloadServer, // "Servers"/"DownloadServer"
+    kWebSite,         // "Servers"/"WebSite"
+    kSecondWebSite,   // "Servers"/"SecondWebSite"
+    kHelpSite,        // "Servers"/"HelpSite"
+    kDownloadServer,  // "Servers"/"DownloadServer"
+    kCrashDumpServer, // "Servers"/"CrashDumpServer": crash reports, HTTPS only
 };
 
 // out holds 260 bytes. A stored value holding characters that do not belong

@@ -1,5 +1,6 @@
 #include "audio/io/wave/wave_sink.h"
 
+#include "audio/io/save/save_registry.h"
 #include "audio/io/save/sound_file_sink.h"
 #include "audio/io/wave/wave_file.h"
 #include "core/files/file_lock.h"
@@ -284,7 +285,7 @@ uint32_t LoadLE32(const uint8_t* p)
     return uint32_t(LoadLE16(p)) | uint32_t(LoadLE16(p + 2)) << 16;
 }
 
-LWaveCodecSinkFactories gWaveCodecFactories;
+LWaveGsmSinkFactory gWaveGsmFactory = nullptr;
 
 } // namespace
 
@@ -364,9 +365,9 @@ void CreateWaveSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t ch
     *out = LSoundSink(sink);
 }
 
-void SetWaveCodecSinkFactories(const LWaveCodecSinkFactories& factories)
+void SetWaveGsmSinkFactory(LWaveGsmSinkFactory factory)
 {
-    gWaveCodecFactories = factories;
+    gWaveGsmFactory = factory;
 }
 
 void CreateWaveSinkForFormat(LSoundSink* out, const char* path, const WaveSaveFormat* format)
@@ -391,14 +392,19 @@ void CreateWaveSinkForFormat(LSoundSink* out, const char* path, const WaveSaveFo
                                                           : LFileHeaderKind::kMuLawWave}));
         return;
     case kWaveTagImaAdpcm:
-        if (gWaveCodecFactories.imaAdpcm) {
-            gWaveCodecFactories.imaAdpcm(out, path, format->sampleRate, channels, format->bitsPerSample);
+        if (GetSaveWriterFactories().extAudioFile) {
+            ExtAudioFileSinkFormat f;
+            f.sampleRate = format->sampleRate;
+            f.channels = channels;
+            f.bits = uint8_t(format->bitsPerSample);
+            f.fileType = FourCC("WAVE");
+            GetSaveWriterFactories().extAudioFile(out, path, f);
             return;
         }
         break;
     case kWaveTagGsm610:
-        if (gWaveCodecFactories.gsm610) {
-            gWaveCodecFactories.gsm610(out, path, format->sampleRate);
+        if (gWaveGsmFactory) {
+            gWaveGsmFactory(out, path, format->sampleRate);
             return;
         }
         break;

@@ -136,17 +136,11 @@ bool WriteWaveSaveFormat(const WaveSaveFormat& format, const char* path);
 void CreateWaveSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels, uint16_t bits,
                     bool dither);
 
-// Hook for the IMA ADPCM and GSM 6.10 WAV writers, which other parts of the
-// audio layer build; null gives the failed writer.
-struct LWaveCodecSinkFactories
-{
-    // {rate, channels, bits, file type 'WAVE'} to the platform-style encoder.
-    void (*imaAdpcm)(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels,
-                     uint16_t bits) = nullptr;
-    // Mono GSM 6.10 at the record's rate.
-    void (*gsm610)(LSoundSink* out, const char* path, uint32_t rate) = nullptr;
-};
-void SetWaveCodecSinkFactories(const LWaveCodecSinkFactories& factories);
+// The WAV GSM 6.10 writer lives with the GSM reader; until it is installed,
+// format tag 49 gives the failed writer. Tag 17 (IMA ADPCM) goes to the save
+// registry's platform-encoder factory.
+using LWaveGsmSinkFactory = void (*)(LSoundSink* out, const char* path, uint32_t rate);
+void SetWaveGsmSinkFactory(LWaveGsmSinkFactory factory);
 
 // By the record's format tag: 1 PCM, 3 with 32 bits float, 6 A-law, 7 u-law,
 // 17 IMA ADPCM, 49 GSM 6.10; anything else a failed LNullSoundSink.

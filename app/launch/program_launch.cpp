@@ -1,0 +1,214 @@
+#include "app/launch/program_launch.h"
+
+#include "core/files/folders.h"
+#include "core/files/shell_command.h"
+#include "core/files/text_readers.h"
+#include "core/settings/settings_store.h"
+#include "core/text/formatter.h"
+#include "core/text/paths.h"
+#include "core/threads/task_context.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr uint32_t kProgramWaitLimitMs = 7200000;
+constexpr const char* kAgentLabel = "com.orvosoftware.klangor";
+
+void TitleOf(const char* path, char out[260])
+{
+    GetFileTitle(out, path);
+}
+
+std::vector<std::string> Words(const char* text)
+{
+    std::vector<std::string> words;
+    if (!text)
+        return words;
+    LCommandLineTokenizer tokens(text);
+    while (tokens.Next())
+        words.emplace_back(tokens.Token());
+    return words;
+}
+
+// Quoted or up to the first space; at most 259 bytes of it.
+void SplitCommandLine(const char* line, std::string* program, const char** rest)
+{
+    const char* end;
+    if (*line == '"') {
+        const char* start = line + 1;
+        end = strchr(start, '"');
+        program->assign(start, end ? size_t(end - start) : strlen(start));
+        *rest = end ? end + 1 : start + strlen(start);
+    } else {
+        end = strchr(line, ' ');
+        program->assign(line, end ? size_t(end - line) : strlen(line));
+        *rest = end ? end : line + strlen(line);
+    }
+    if (program->size() > 259)
+        program->resize(259);
+    while (**rest == ' ')
+        ++*rest;
+}
+
+bool StartDetached(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    // Reaped in the background so no zombie stays behind.
+    std::thread([pid] {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+} // namespace
+
+void GetExecutablePath(char out[1024])
+{
+    ssize_t n = readlink("/proc/self/exe", out, 1023);
+    out[n > 0 ? n : 0] = 0;
+}
+
+void GetApplicationBundle(char out[260])
+{
+    static std::once_flag once;
+    static char bundle[260];
+    std::call_once(once, [] {
+        char exe[1024];
+        GetExecutablePath(exe);
+        char* slash = strrchr(exe, '/');
+        if (slash)
+            *slash = 0;
+        snprintf(bundle, sizeof bundle, "%s", exe);
+    });
+    memcpy(out, bundle, sizeof bundle);
+}
+
+int LaunchApplicationAndWait(LTaskContext* task, const char* path, const char* arguments, bool)
+{
+    char title[260];
+    TitleOf(path, title);
+    char status[300];
+    FormatToBuffer(status, sizeof status, "Launching %s", title);
+    task->SetStatusText(status, 0);
+    std::vector<std::string> args{path};
+    for (std::string& word : Words(arguments))
+        args.push_back(std::move(word));
+    // A started process has launched; there is no separate "did launch" event.
+    return StartDetached(args) ? 0 : 2;
+}
+
+int RunProgram(LTaskContext* task, const ProgramRunRequest* request)
+{
+    std::string program;
+    const char* rest;
+    SplitCommandLine(request->commandLine ? request->commandLine : "", &program, &rest);
+    if (program.empty() || !FileExists(program.c_str())) {
+        ShowMessageFormatted(task, "%s doesn't exist", program.c_str());
+        return 2;
+    }
+    std::vector<std::string> args{program};
+    for (std::string& word : Words(rest))
+        args.push_back(std::move(word));
+    if (!request->wait)
+        return LaunchApplicationAndWait(task, program.c_str(), rest, true);
+    char title[260];
+    TitleOf(program.c_str(), title);
+    char line0[300], line1[600];
+    FormatToBuffer(line0, sizeof line0, "Waiting for %s", title);
+    FormatToBuffer(line1, sizeof line1, "%s will resume when %s has exited.", "Klangor", title);
+    task->SetStatusText(line0, 0);
+    task->SetStatusText(line1, 1);
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    int32_t exitStatus;
+    return RunProgramAndWait(task, argv.data(), kProgramWaitLimitMs, &exitStatus);
+}
+
+void GetLaunchAgentPath(char out[260])
+{
+    const char* config = getenv("XDG_CONFIG_HOME");
+    std::string base =
+        config && *config == '/' ? config : std::string(getenv("HOME") ? getenv("HOME") : "") + "/.config";
+    snprintf(out, 260, "%s/autostart/%s.desktop", base.c_str(), kAgentLabel);
+}
+
+bool WriteLaunchAtLoginAgent()
+{
+    char path[260], exe[1024];
+    GetLaunchAgentPath(path);
+    GetExecutablePath(exe);
+    std::string folder(path, strrchr(path, '/'));
+    CreateDirectoryPath(folder.c_str());
+    std::string temp = std::string(path) + ".tmp";
+    {
+        std::ofstream out(temp);
+        // Exec quotes the path by the desktop-entry rules.
+        std::string quoted;
+        for (const char* p = exe; *p; ++p) {
+            if (strchr("\"`$\\", *p))
+                quoted += '\\';
+            quoted += *p;
+        }
+        out << "[Desktop Entry]\nType=Application\nName=Klangor\nX-Klangor-Label=" << kAgentLabel
+            << "\nExec=\"" << quoted << "\"\nX-GNOME-Autostart-enabled=true\n";
+        if (!out)
+            return false;
+    }
+    if (rename(temp.c_str(), path) != 0)
+        return false;
+    WriteSettingString(kSettingsCurrentUser, "Settings", "MacLaunchAtLogin", "1");
+    return true;
+}
+
+bool IsLaunchAgentInstalled()
+{
+    char path[260], exe[1024];
+    GetLaunchAgentPath(path);
+    if (!FileExists(path))
+        return false;
+    GetExecutablePath(exe);
+    std::ifstream in(path);
+    bool label = false, program = false, enabled = true;
+    for (std::string line; std::getline(in, line);) {
+        if (line == std::string("X-Klangor-Label=") + kAgentLabel)
+            label = true;
+        else if (line.rfind("Exec=", 0) == 0)
+            program = Words(line.c_str() + 5) == std::vector<std::string>{exe};
+        else if (line == "X-GNOME-Autostart-enabled=false" || line == "Hidden=true")
+            enabled = false;
+    }
+    return label && program && enabled;
+}
+
+void RemoveLaunchAgentFile()
+{
+    char path[260];
+    GetLaunchAgentPath(path);
+    if (unlink(path) == 0)
+        WriteSettingString(kSettingsCurrentUser, "Settings", "DisableLaunchAtLogin", "1");
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// The first start of a newly installed or updated version brings the user's
+// data and settings up to it: the Shared folder and shipped data, the voice
+// presets' new place and names, the version and install-date settings, the
+// default handler of project files, and (until it is known) the referrer data
+// of this installation from the maker's web server over verified TLS.
+
+#include "core/threads/thread.h"
+
+#include <string>
+
+// The preset rename table: 51 pairs, names without ".ecf".
+struct PresetRename
+{
+    const char* oldName;
+    const char* newName;
+};
+constexpr int kPresetRenameCount = 51;
+extern const PresetRename kPresetRenames[kPresetRenameCount];
+
+// The MIME type of project files (".krp") and the desktop entry that handles them.
+constexpr const char* kProjectMimeType = "application/x-klangor-project";
+constexpr const char* kDesktopEntryName = "klangor.desktop";
+
+class KRInstallHousekeepingThread : public LThread
+{
+public:
+    // resourceFolder empty: the resources folder beside the executable.
+    explicit KRInstallHousekeepingThread(const char* resourceFolder = "");
+    // Stops a request in progress and waits for Run to end.
+    ~KRInstallHousekeepingThread() override;
+
+protected:
+    void Run() override;
+
+private:
+    void RequestReferrerData();
+
+    std::string resources_;
+};
+
+// Registers the project-file type and makes this program its default handler
+// (xdg-mime, started with an argument vector). False when xdg-mime failed.
+bool RegisterProjectFileHandler(LTaskContext* task);

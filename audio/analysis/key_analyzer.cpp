@@ -1,0 +1,73 @@
+#include "audio/analysis/key_analyzer.h"
+
+#include "audio/analysis/plain_cache_source.h"
+#include "audio/analysis/side_file_walk.h"
+#include "audio/storage/audinfo.h"
+#include "audio/storage/cache_ids.h"
+#include "audio/stream/key_detection.h"
+
+LKeyAnalyzer::LKeyAnalyzer(LAnalyzerManager* manager) : LAnalyzerThread(manager, kAnalysisEventAudioReady) {}
+
+LKeyAnalyzer::~LKeyAnalyzer()
+{
+    StopAndWait();
+}
+
+bool LKeyAnalyzer::IsEnabled()
+{
+    return IsSettingEnabled("EnableKeyAnalyzer");
+}
+
+bool WriteKeyChunk(uint16_t id, const char* text, double tuning, double confidence)
+{
+    LAudInfoAppender appender;
+    if (!appender.OpenAudInfoForAppend(id))
+        return false;
+    appender.BeginChunk(kAudInfoKey, 0);
+    appender.WriteStringChunk(193, text);
+    appender.WriteDoubleChunk(194, tuning);
+    appender.WriteDoubleChunk(195, confidence);
+    appender.EndContainer(kAudInfoKey);
+    return appender.CloseAudInfo();
+}
+
+void LKeyAnalyzer::Analyze(uint16_t id)
+{
+    if (GetAnalysisStatus(id) & kAnalysisKey)
+        return;
+    LoadAnalysisStatus(id);
+    if (GetAnalysisStatus(id) & kAnalysisKey)
+        return;
+    if (!HasValidSourceRecord(id)) {
+        SetAnalysisStatus(id, kAnalysisNotAnalysed);
+        return;
+    }
+    if (AudInfoHasChunk(id, kAudInfoKey)) {
+        AddAnalysisStatusBits(id, kAnalysisKey);
+        return;
+    }
+
+    // Keeps the ".aud" while it is read, whatever happens to the documents.
+    AddCacheFileRef(id);
+    {
+        char path[260];
+        GetCacheFilePath(id, path, ".audinfo");
+        uint32_t rate = 0;
+        uint8_t channels = 0;
+        LSoundSource stream;
+        if (ReadAudInfoFormat(path, &rate, &channels))
+            stream = LSoundSource(new LPlainCacheSource(id));
+        if (stream->GetStatus() == kStreamOk) {
+            char text[260];
+            double tuning = 0.0;
+            double confidence = 0.0;
+            const int result = DetectMusicalKey(this, text, &tuning, &confidence, stream);
+            if (result != 1) {
+                WriteKeyChunk(id, text, tuning, confidence);
+                AddAnalysisStatusBits(id, kAnalysisKey);
+                PostAnalysisEvent(Manager(), id, kAnalysisKey);
+            }
+        }
+    }
+    ReleaseCacheFileRef(id);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// Renders a stream into a sound file without ever risking the file it
+// replaces: the writer works on a hidden file beside the target, which is
+// renamed over the target only once it is complete and on disk. A failed or
+// cancelled save removes the hidden file and leaves the old one untouched.
+
+#include <cstdint>
+
+class LSoundSourceBase;
+class LTaskContext;
+
+enum LSaveResult : uint8_t
+{
+    kSaveDone = 0,
+    kSaveCancelled = 1,
+    kSaveWriteFailed = 2,
+    kSaveCannotCreate = 3, // no writer for the extension, or the file could not be made
+};
+
+// Writes source from its current position to its end into path, in the
+// writer the save registry picks for path's extension. title is the task's
+// first status line.
+LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const char* path,
+                             const char* title = nullptr);
+
+// The hidden sibling used for path: ".<name>.XXXXXX<ext>" in the same folder,
+// created 0600 by the call. False when it cannot be made.
+bool MakeSiblingTempFile(const char* path, char out[4096]);

@@ -1,0 +1,115 @@
+#include "app/startup/process_state.h"
+
+#include "core/files/app_folders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+pid_t gChild = 0;
+const char* gLog = nullptr;
+
+void Record(void* data)
+{
+    // Only the process that registered writes: a forked copy runs the same list.
+    if (getpid() != gChild)
+        return;
+    FILE* f = fopen(gLog, "a");
+    fprintf(f, "%s,", static_cast<const char*>(data));
+    fclose(f);
+}
+
+// The child of the test below: registers handlers, a temporary file and the
+// run marker, lets a forked copy exit, then exits itself.
+TEST(ProcessStateExitChild, DISABLED_Exits)
+{
+    gLog = getenv("KLANGOR_EXIT_LOG");
+    const char* temp = getenv("KLANGOR_EXIT_TEMP");
+    if (!gLog || !temp)
+        GTEST_SKIP();
+    gChild = getpid();
+    InitialiseProcessState(false);
+    static char one[] = "1", two[] = "2", three[] = "3";
+    RegisterExitHandler(Record, one);
+    RegisterExitHandler(Record, two);
+    RegisterExitHandler(Record, three);
+    AddTemporaryFileToDelete(temp);
+    CreateRunMarker();
+    std::string marker = RunLockFilePath();
+    pid_t copy = fork();
+    if (copy == 0)
+        exit(0); // runs the exit handlers in the copy
+    int status;
+    waitpid(copy, &status, 0);
+    FILE* f = fopen(gLog, "a");
+    fprintf(f, "marker=%d temp=%d|", access(marker.c_str(), F_OK) == 0, access(temp, F_OK) == 0);
+    fprintf(f, "%s|", marker.c_str());
+    fclose(f);
+    exit(0);
+}
+
+TEST(ProcessStateExit, HandlersRunInReverseAndOnlyTheCreatorCleansUp)
+{
+    char folder[] = "/tmp/klangor-exit-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string log = std::string(folder) + "/log", temp = std::string(folder) + "/speech.wav";
+    std::ofstream(temp) << "x";
+    setenv("KLANGOR_EXIT_LOG", log.c_str(), 1);
+    setenv("KLANGOR_EXIT_TEMP", temp.c_str(), 1);
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    char filter[] = "--gtest_filter=ProcessStateExitChild.DISABLED_Exits";
+    char disabled[] = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self, filter, disabled, nullptr};
+    pid_t child;
+    ASSERT_EQ(posix_spawn(&child, self, nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    unsetenv("KLANGOR_EXIT_LOG");
+    unsetenv("KLANGOR_EXIT_TEMP");
+    ASSERT_TRUE(WIFEXITED(status));
+    std::string text = Slurp(log);
+    // The forked copy left the marker and the file; the creator's exit removed both,
+    // running the handlers last registered first.
+    EXPECT_EQ(text.substr(0, text.find('|')), "marker=1 temp=1");
+    size_t second = text.find('|', text.find('|') + 1);
+    ASSERT_NE(second, std::string::npos);
+    std::string marker = text.substr(text.find('|') + 1, second - text.find('|') - 1);
+    EXPECT_FALSE(marker.empty());
+    EXPECT_EQ(text.substr(second + 1), "3,2,1,");
+    EXPECT_NE(access(marker.c_str(), F_OK), 0);
+    EXPECT_NE(access(temp.c_str(), F_OK), 0);
+    std::string rm = std::string("rm -rf '") + folder + "'";
+    EXPECT_EQ(system(rm.c_str()), 0);
+}
+
+TEST(ProcessStateNotices, NewestFirst)
+{
+    AddComponentNotice("first");
+    AddComponentNotice("second");
+    const ComponentNotice* n = FirstComponentNotice();
+    ASSERT_NE(n, nullptr);
+    EXPECT_STREQ(n->text, "second");
+    ASSERT_NE(n->next, nullptr);
+    EXPECT_STREQ(n->next->text, "first");
+}
+
+} // namespace
