@@ -8,6 +8,7 @@
 #include "toolkit/window/geometry.h"
 #include "toolkit/window/message_box.h"
 #include "toolkit/window/modal_loop.h"
+#include "toolkit/window/progress_window.h"
 #include "toolkit/window/window_manager.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +299,54 @@ TEST_F(DialogTest, RunModalCreatesA400PointWindowForSelfBuildingDialogs)
     EXPECT_FALSE(dialog.RunModal(nullptr));
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 800);
+}
+
+// A progress task whose body is the test's.
+struct NestedTask : LTaskWorker
+{
+    std::function<void(NestedTask&)> body;
+    explicit NestedTask(const char* title) : LTaskWorker(nullptr, title, 0) {}
+    void Run() override
+    {
+        if (body)
+            body(*this);
+    }
+};
+
+TEST_F(DialogTest, ProgressWindowsNestInsideADialogWithoutEndingEachOthersSession)
+{
+    ScriptedDialog dialog;
+    std::vector<int> counts;
+    bool outerLiveAfterInner = false, outerOwnedByDialog = false, innerOwnedByOuter = false;
+    dialog.onReady = [&](ScriptedDialog& d) {
+        NestedTask outer("Applying effect");
+        outer.body = [&](NestedTask& o) {
+            outerOwnedByDialog = o.owner == &d;
+            counts.push_back(MenuSuspensionCount());
+            NestedTask inner("Reading");
+            inner.body = [&](NestedTask& i) {
+                innerOwnedByOuter = i.owner == &o;
+                counts.push_back(MenuSuspensionCount());
+                EXPECT_FALSE(i.IsCancelled());
+            };
+            inner.RunWithProgress(nullptr);
+            // The inner task's end leaves the outer session running.
+            outerLiveAfterInner = !o.IsCancelled() && o.session != nullptr &&
+                                  plat::Application::Shared().ModalWindow() == o.nsWindow.get();
+            counts.push_back(MenuSuspensionCount());
+        };
+        outer.RunWithProgress(nullptr);
+        counts.push_back(MenuSuspensionCount());
+        EXPECT_TRUE(d.IsAlive());
+        EXPECT_EQ(plat::Application::Shared().ModalWindow(), d.nsWindow.get());
+        d.ButtonWithId(kCmdOK)->PerformClick();
+    };
+    EXPECT_TRUE(dialog.RunDialog(nullptr, Record(300, 120)));
+    EXPECT_TRUE(outerOwnedByDialog);
+    EXPECT_TRUE(innerOwnedByOuter);
+    EXPECT_TRUE(outerLiveAfterInner);
+    EXPECT_EQ(counts, (std::vector<int>{2, 3, 2, 1}));
+    EXPECT_EQ(MenuSuspensionCount(), 0);
 }
 
 TEST(DialogGenData, TitleIsCutAtACharacterBoundary)

@@ -1,11 +1,14 @@
 #include "toolkit/window/top_level_window.h"
 
+#include "platform/graphics/font.h"
 #include "platform/ui/controls.h"
+#include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/window/cocoa_window.h"
 #include "toolkit/window/command_routing.h"
 #include "toolkit/window/controls.h"
 #include "toolkit/window/geometry.h"
+#include "toolkit/window/system_font.h"
 #include "toolkit/window/window_manager.h"
 
 #include <gtest/gtest.h>
@@ -311,6 +314,22 @@ TEST_F(ControlOperationsTest, LabelWidthsGrowWithTheText)
     EXPECT_EQ(empty, 0);
     EXPECT_GT(shortText, 0);
     EXPECT_GT(longText, 4 * shortText);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SystemFontSample, MeasuresTheSampleAndCachesTheRatio)
+{
+    testfonts::PinDejaVu();
+    LFontSample sample = MeasureSystemFontSample();
+    EXPECT_GT(sample.averageCharWidth, 4.0);
+    EXPECT_LT(sample.averageCharWidth, 12.0);
+    EXPECT_GT(sample.lineHeight, platform::SystemFontSize()) << "a line is taller than the font size";
+    float ratio = GetFontHeightScale();
+    EXPECT_FLOAT_EQ(ratio, float(sample.lineHeight / platform::SystemFontSize()));
+    EXPECT_FLOAT_EQ(GetFontHeightScale(), ratio);
 }
 
 } // namespace
