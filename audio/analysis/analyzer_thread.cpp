@@ -1,6 +1,9 @@
 #include "audio/analysis/analyzer_thread.h"
 
+#include "audio/storage/audinfo.h"
+#include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
+#include "core/text/paths.h"
 #include "core/threads/main_thread_handoff.h"
 
 #include <poll.h>
@@ -60,9 +63,36 @@ bool ReadsAsOn(const char* setting, bool absentIsOn)
 
 } // namespace
 
+// Cache table ---------------------------------------------------------------------
+
+namespace {
+
+bool CacheFileExists(uint16_t id, const char* extension)
+{
+    char path[260];
+    GetCacheFilePath(id, path, extension);
+    return path[0] && FileExists(path);
+}
+
+} // namespace
+
+LAnalyzerCacheAccess CacheTableAccess()
+{
+    LAnalyzerCacheAccess access;
+    access.useCount = GetCacheUseCount;
+    access.addRef = AddCacheFileRef;
+    access.release = ReleaseCacheFileRef;
+    // An id still being recorded has no side file yet and is passed over.
+    access.hasAnalysisFiles = [](uint16_t id) {
+        return CacheFileExists(id, ".aud") && CacheFileExists(id, ".audinfo");
+    };
+    return access;
+}
+
 // Manager ------------------------------------------------------------------------
 
-LAnalyzerManager::LAnalyzerManager() : status_(new std::atomic<uint32_t>[65536])
+LAnalyzerManager::LAnalyzerManager()
+    : status_(new std::atomic<uint32_t>[65536]), cacheAccess_(CacheTableAccess())
 {
     for (uint32_t i = 0; i < 65536; ++i)
         status_[i].store(0, std::memory_order_relaxed);
@@ -251,6 +281,15 @@ void LAnalyzerThread::Sweep()
             Analyze(cacheId);
         access.release(cacheId);
     }
+}
+
+bool LAnalyzerThread::HasStatusBit(uint16_t id, uint32_t bit)
+{
+    if (manager_->Status(id) & bit)
+        return true;
+    // Or-ed in, not stored: a bit another analyzer sets meanwhile survives.
+    manager_->AddStatusBits(id, ReadAnalysisStatusBits(id));
+    return (manager_->Status(id) & bit) != 0;
 }
 
 bool LAnalyzerThread::IsSettingEnabled(const char* setting)

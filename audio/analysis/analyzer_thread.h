@@ -51,6 +51,8 @@ struct LAnalyzerCacheAccess
     void (*release)(uint16_t id) = nullptr;
     bool (*hasAnalysisFiles)(uint16_t id) = nullptr;
 };
+// The storage layer's cache-id table; every manager starts with it.
+LAnalyzerCacheAccess CacheTableAccess();
 
 class LAnalyzerThread;
 
@@ -147,6 +149,15 @@ protected:
     void Sweep();
     // Reads "Analyzers"/setting: enabled unless it begins with '0'.
     static bool IsSettingEnabled(const char* setting);
+
+    // The common preconditions of an analysis, on this analyzer's manager:
+    // true when bit is set, reloading the word from the side file first
+    // when it is not.
+    bool HasStatusBit(uint16_t id, uint32_t bit);
+    void SetStatusBit(uint16_t id, uint32_t bit) { manager_->AddStatusBits(id, bit); }
+    // No valid source record: the id is marked as not analysable.
+    void MarkNotAnalysable(uint16_t id) { manager_->SetStatus(id, kAnalysisNotAnalysable); }
+    void PostEvent(uint16_t id, uint32_t mask) { PostAnalysisEvent(manager_, id, mask); }
 
 private:
     LAnalyzerManager* manager_;

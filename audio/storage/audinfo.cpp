@@ -1,5 +1,6 @@
 #include "audio/storage/audinfo.h"
 
+#include "audio/analysis/analyzer_thread.h"
 #include "audio/storage/cache_ids.h"
 #include "core/files/buffered_file.h"
 #include "core/files/file_handle.h"
@@ -7,7 +8,7 @@
 #include "core/files/sdf_reader.h"
 #include "core/files/sdf_writer.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::atomic<uint32_t> gStatus[65536];
 
 // Opens a side file for reading under a shared lock; -1 when missing or locked.
 int OpenForReading(const char* path)
@@ -73,20 +72,20 @@ void PutLE(uint8_t* p, uint64_t v, int n)
 
 uint32_t GetAnalysisStatus(uint16_t id)
 {
-    return gStatus[id].load(std::memory_order_relaxed);
+    return TheAnalyzerManager().Status(id);
 }
 
 void SetAnalysisStatus(uint16_t id, uint32_t status)
 {
-    gStatus[id].store(status, std::memory_order_relaxed);
+    TheAnalyzerManager().SetStatus(id, status);
 }
 
 void AddAnalysisStatusBits(uint16_t id, uint32_t bits)
 {
-    gStatus[id].fetch_or(bits, std::memory_order_relaxed);
+    TheAnalyzerManager().AddStatusBits(id, bits);
 }
 
-void LoadAnalysisStatus(uint16_t id)
+uint32_t ReadAnalysisStatusBits(uint16_t id)
 {
     static const struct
     {
@@ -103,7 +102,6 @@ void LoadAnalysisStatus(uint16_t id)
                   {kAudInfoMiddleSilence, kAnalysisMiddleSilence},
                   {kAudInfoClipping, kAnalysisClipping}};
     constexpr int kCount = sizeof kTable / sizeof kTable[0];
-    SetAnalysisStatus(id, 0);
     bool marked[kCount] = {};
     int found = 0;
     WalkId(id, [&](LSDFReader&, const LSDFChunk& chunk) {
@@ -120,7 +118,24 @@ void LoadAnalysisStatus(uint16_t id)
         if (marked[i])
             status |= kTable[i].bit;
     }
-    SetAnalysisStatus(id, status);
+    return status;
+}
+
+void LoadAnalysisStatus(uint16_t id)
+{
+    SetAnalysisStatus(id, ReadAnalysisStatusBits(id));
+}
+
+bool ReadAudInfoUInt32(uint16_t id, uint16_t chunkId, uint32_t* out)
+{
+    bool found = false;
+    WalkId(id, [&](LSDFReader& reader, const LSDFChunk& chunk) {
+        if (chunk.id != chunkId)
+            return true;
+        found = reader.ReadUInt32(chunk, out);
+        return false;
+    });
+    return found;
 }
 
 bool AudInfoHasChunk(uint16_t id, uint32_t chunkId)
@@ -172,6 +187,62 @@ bool ReadAudInfoFormat(const char* path, uint32_t* rate, uint8_t* channels)
     return *rate != 0 && *channels != 0;
 }
 
+namespace {
+
+void ReadSourceChildren(LSDFReader& reader, const LSDFChunk& chunk, LAudInfoSource* out)
+{
+    *out = LAudInfoSource();
+    LSDFChunkIterator children;
+    if (!reader.BeginChildren(&children, chunk))
+        return;
+    do {
+        const LSDFChunk& child = children.Current();
+        if (child.id == kAudInfoSourcePath) {
+            // Longer paths than a path buffer holds are cut, never overrun.
+            std::vector<uint8_t> text;
+            if (child.length <= 1560 && reader.ReadData(child, &text)) {
+                size_t n = std::min(text.size(), sizeof out->path - 1);
+                memcpy(out->path, text.data(), n);
+                out->path[n] = '\0';
+            }
+        } else if (child.id == kAudInfoSourceSize) {
+            reader.ReadUInt64(child, &out->size);
+        } else if (child.id == kAudInfoSourceTime) {
+            uint64_t t = 0;
+            if (reader.ReadUInt64(child, &t))
+                out->modified = static_cast<int64_t>(t);
+        } else if (child.id == kAudInfoSourceTimeOld) {
+            uint32_t t = 0;
+            if (reader.ReadUInt32(child, &t))
+                out->modified = static_cast<int32_t>(t);
+        } else if (child.id == kAudInfoSourceZero) {
+            reader.ReadUInt32(child, &out->zero);
+        }
+    } while (children.Next());
+}
+
+bool SourceFileUnchanged(const LAudInfoSource& record)
+{
+    struct stat st;
+    if (!record.path[0] || stat(record.path, &st) != 0)
+        return false;
+    return static_cast<uint64_t>(st.st_size) == record.size &&
+           static_cast<int64_t>(st.st_mtim.tv_sec) == record.modified;
+}
+
+} // namespace
+
+bool ForEachAudInfoSourceRecord(const char* path, bool (*visit)(const LAudInfoSource&, void*), void* context)
+{
+    return WalkAudInfo(path, [&](LSDFReader& reader, const LSDFChunk& chunk) {
+        if (chunk.id != kAudInfoSource || chunk.type != kSDFContainer)
+            return true;
+        LAudInfoSource record;
+        ReadSourceChildren(reader, chunk, &record);
+        return visit(record, context);
+    });
+}
+
 bool ReadAudInfoSourceRecord(uint16_t id, LAudInfoSource* out)
 {
     *out = LAudInfoSource();
@@ -179,31 +250,60 @@ bool ReadAudInfoSourceRecord(uint16_t id, LAudInfoSource* out)
     WalkId(id, [&](LSDFReader& reader, const LSDFChunk& chunk) {
         if (chunk.id != kAudInfoSource || chunk.type != kSDFContainer)
             return true;
-        LSDFChunkIterator children;
-        if (!reader.BeginChildren(&children, chunk))
-            return false;
-        do {
-            const LSDFChunk& child = children.Current();
-            if (child.id == kAudInfoSourcePath) {
-                std::vector<uint8_t> text;
-                if (child.length < sizeof out->path && reader.ReadData(child, &text)) {
-                    memcpy(out->path, text.data(), text.size());
-                    out->path[text.size()] = '\0';
-                }
-            } else if (child.id == kAudInfoSourceSize) {
-                reader.ReadUInt64(child, &out->size);
-            } else if (child.id == kAudInfoSourceTime) {
-                uint64_t t = 0;
-                if (reader.ReadUInt64(child, &t))
-                    out->modified = static_cast<int64_t>(t);
-            } else if (child.id == kAudInfoSourceTimeOld) {
-                uint32_t t = 0;
-                if (reader.ReadUInt32(child, &t))
-                    out->modified = t;
-            }
-        } while (children.Next());
+        ReadSourceChildren(reader, chunk, out);
         found = out->path[0] != '\0';
         return false;
+    });
+    return found;
+}
+
+bool ReadAudInfoFile(const char* path, LAudInfoSource* out)
+{
+    struct Search
+    {
+        LAudInfoSource* out;
+        bool found;
+    } search{out, false};
+    *out = LAudInfoSource();
+    ForEachAudInfoSourceRecord(
+        path,
+        [](const LAudInfoSource& record, void* context) {
+            auto* s = static_cast<Search*>(context);
+            if (!SourceFileUnchanged(record))
+                return true;
+            *s->out = record;
+            s->found = true;
+            return false;
+        },
+        &search);
+    return search.found;
+}
+
+bool SourceRecordStillMatches(uint16_t id)
+{
+    char path[260];
+    GetCacheFilePath(id, path, ".audinfo");
+    LAudInfoSource record;
+    return ReadAudInfoFile(path, &record);
+}
+
+bool ReadAudInfoLastUse(const char* path, int64_t* seconds)
+{
+    bool found = false;
+    WalkAudInfo(path, [&](LSDFReader& reader, const LSDFChunk& chunk) {
+        if (chunk.id == kAudInfoLastUse) {
+            uint64_t t = 0;
+            found = reader.ReadUInt64(chunk, &t);
+            *seconds = static_cast<int64_t>(t);
+            return false;
+        }
+        if (chunk.id == kAudInfoLastUseOld) {
+            uint32_t t = 0;
+            found = reader.ReadUInt32(chunk, &t);
+            *seconds = static_cast<int32_t>(t);
+            return false;
+        }
+        return true;
     });
     return found;
 }

@@ -61,14 +61,19 @@ enum : uint32_t
 // Content class when the type chunk is missing.
 constexpr uint32_t kAudioTypeUnknown = 4;
 
-// The status words, one per id, 0 at start. Plain atomic words: analyzers
-// set their bits from their own threads.
+// The status words, one per id, 0 at start. They live in the process-wide
+// analyzer manager (whole-word atomic updates); these reach them from storage.
 uint32_t GetAnalysisStatus(uint16_t id);
 void SetAnalysisStatus(uint16_t id, uint32_t status);
 void AddAnalysisStatusBits(uint16_t id, uint32_t bits);
 
+// The status bits the chunks present in the id's side file stand for (0 when
+// it cannot be read).
+uint32_t ReadAnalysisStatusBits(uint16_t id);
 // Rebuilds the id's status word from the chunks present (0 when unreadable).
 void LoadAnalysisStatus(uint16_t id);
+// One top-level u32 chunk of the id's side file (the first of that id).
+bool ReadAudInfoUInt32(uint16_t id, uint16_t chunkId, uint32_t* out);
 bool AudInfoHasChunk(uint16_t id, uint32_t chunkId);
 uint32_t ReadAudioTypeClass(uint16_t id);
 // Chunks 16 and 17 (the last of each wins); true when both are non-zero.
@@ -80,9 +85,21 @@ struct LAudInfoSource
     char path[260] = {};
     uint64_t size = 0;
     int64_t modified = 0; // seconds since 1970
+    uint32_t zero = 0;    // chunk 85: a record with another value is never reused
 };
 // True when the id's side file has a source record with a path.
 bool ReadAudInfoSourceRecord(uint16_t id, LAudInfoSource* out);
+// Calls visit for each source record of the side file at path, in file
+// order, until it returns false. False when the file cannot be read.
+bool ForEachAudInfoSourceRecord(const char* path, bool (*visit)(const LAudInfoSource&, void*), void* context);
+// True when one of the side file's source records names a file that exists
+// now with the recorded size and modification time; out is that record.
+bool ReadAudInfoFile(const char* path, LAudInfoSource* out);
+// The same for a cache id.
+bool SourceRecordStillMatches(uint16_t id);
+// The last-use time of the side file at path: the first chunk 87 (u64) or
+// the older chunk 84 (signed 32-bit), whichever comes first.
+bool ReadAudInfoLastUse(const char* path, int64_t* seconds);
 
 // Writes a fresh side file (header, chunks 16 and 17, trailer) from the
 // current position of a descriptor the caller has locked and truncated.

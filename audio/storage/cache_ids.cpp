@@ -222,13 +222,10 @@ void ReleaseCacheFileRef(uint16_t id)
     }
     if (id == kSilenceCacheId)
         return;
-    LAudInfoSource source;
-    if (ReadAudInfoSourceRecord(id, &source)) {
-        struct stat st;
-        if (stat(source.path, &st) == 0 && static_cast<uint64_t>(st.st_size) == source.size &&
-            static_cast<int64_t>(st.st_mtime) == source.modified)
-            return;
-    }
+    // Kept while some source record still matches its file, so reopening
+    // that file finds the cache again.
+    if (SourceRecordStillMatches(id))
+        return;
     DeleteCacheFiles(id);
 }
 

@@ -1,5 +1,6 @@
 #include "storage_fixture.h"
 
+#include "audio/analysis/analyzer_thread.h"
 #include "core/files/sdf_types.h"
 
 #include <chrono>
@@ -176,3 +177,15 @@ TEST_F(AudInfo, ReadersYieldToAnotherProcessesLock)
 }
 
 } // namespace
+
+TEST_F(AudInfo, StatusWordsAreTheAnalyzerManagersWords)
+{
+    SetAnalysisStatus(21, kAnalysisGain);
+    TheAnalyzerManager().AddStatusBits(21, kAnalysisKey);
+    AddAnalysisStatusBits(21, kAnalysisClipping);
+    EXPECT_EQ(TheAnalyzerManager().Status(21), kAnalysisGain | kAnalysisKey | kAnalysisClipping);
+    EXPECT_EQ(GetAnalysisStatus(21), kAnalysisGain | kAnalysisKey | kAnalysisClipping);
+    WriteBytes(PathOf(21, ".aud"), {});
+    DeleteCacheFiles(21); // a deleted id is reset in the manager
+    EXPECT_EQ(TheAnalyzerManager().Status(21), 0u);
+}

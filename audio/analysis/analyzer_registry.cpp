@@ -1,0 +1,130 @@
+#include "audio/analysis/analyzer_registry.h"
+
+#include "audio/analysis/key_analyzer.h"
+#include "audio/analysis/level_analyzers.h"
+#include "audio/analysis/type_analyzer.h"
+#include "core/settings/settings_store.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+template <class T> std::unique_ptr<LAnalyzerThread> Make(LAnalyzerManager* manager)
+{
+    return std::make_unique<T>(manager);
+}
+
+std::mutex& RegistryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Indexed like kAnalyzerTable. The analyzers already built are known from the
+// start; the rest arrive through RegisterAnalyzerFactory.
+LAnalyzerFactory* Factories()
+{
+    static LAnalyzerFactory factories[kAnalyzerCount] = {};
+    static bool filled = false;
+    if (!filled) {
+        filled = true;
+        for (int i = 0; i < kAnalyzerCount; ++i) {
+            const char* name = kAnalyzerTable[i].className;
+            if (strcmp(name, "LTypeAnalyzer") == 0)
+                factories[i] = Make<LTypeAnalyzer>;
+            else if (strcmp(name, "LGainLevelAnalyzer") == 0)
+                factories[i] = Make<LGainLevelAnalyzer>;
+            else if (strcmp(name, "LClippingAnalyzer") == 0)
+                factories[i] = Make<LClippingAnalyzer>;
+            else if (strcmp(name, "LKeyAnalyzer") == 0)
+                factories[i] = Make<LKeyAnalyzer>;
+        }
+    }
+    return factories;
+}
+
+int RowOf(const char* className)
+{
+    for (int i = 0; i < kAnalyzerCount; ++i) {
+        if (className && strcmp(kAnalyzerTable[i].className, className) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool gStarted = false; // guarded by RegistryLock
+
+} // namespace
+
+bool RegisterAnalyzerFactory(const char* className, LAnalyzerFactory factory)
+{
+    std::lock_guard<std::mutex> guard(RegistryLock());
+    const int row = RowOf(className);
+    if (row < 0)
+        return false;
+    Factories()[row] = factory;
+    return true;
+}
+
+LAnalyzerFactory GetAnalyzerFactory(const char* className)
+{
+    std::lock_guard<std::mutex> guard(RegistryLock());
+    const int row = RowOf(className);
+    return row < 0 ? nullptr : Factories()[row];
+}
+
+int CreateRegisteredAnalyzers(LAnalyzerManager* manager)
+{
+    LAnalyzerFactory factories[kAnalyzerCount];
+    {
+        std::lock_guard<std::mutex> guard(RegistryLock());
+        memcpy(factories, Factories(), sizeof factories);
+    }
+    int built = 0;
+    for (LAnalyzerFactory factory : factories) {
+        if (!factory)
+            continue;
+        if (std::unique_ptr<LAnalyzerThread> analyzer = factory(manager)) {
+            manager->Add(std::move(analyzer));
+            ++built;
+        }
+    }
+    return built;
+}
+
+void ResetAnalyzerFlags()
+{
+    static const char* const kOn[] = {"EnableTypeAnalyzer",
+                                      "EnableTrimAnalyzer",
+                                      "EnableMiddleSilenceAnalyzer",
+                                      "EnableBeatAnalyzer",
+                                      "EnableInvertedLRChannelAnalyzer",
+                                      "EnableDereverbAnalyzer",
+                                      "EnableGainLevelAnalyzer",
+                                      "EnableDCOffsetAnalyzer",
+                                      "EnableKeyAnalyzer"};
+    WriteSettingString(kSettingsCurrentUser, kAnalyzerSettingsSection, "EnableSpeechAnalyzer", "0");
+    for (const char* key : kOn)
+        WriteSettingString(kSettingsCurrentUser, kAnalyzerSettingsSection, key, "1");
+}
+
+int StartAnalyzers()
+{
+    ResetAnalyzerFlags();
+    LAnalyzerManager& manager = TheAnalyzerManager();
+    std::lock_guard<std::mutex> guard(RegistryLock());
+    if (gStarted)
+        return 0;
+    gStarted = true;
+    int built = 0;
+    for (int i = 0; i < kAnalyzerCount; ++i) {
+        if (!Factories()[i])
+            continue;
+        if (std::unique_ptr<LAnalyzerThread> analyzer = Factories()[i](&manager)) {
+            manager.Add(std::move(analyzer))->Start(kThreadPriorityBackground);
+            ++built;
+        }
+    }
+    return built;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// Which analyzer classes exist and how the main window starts them. Each row
+// of kAnalyzerTable may have a factory; analyzers built elsewhere register
+// theirs (RegisterAnalyzerFactory) before the main window is created.
+
+#include "audio/analysis/analyzer_thread.h"
+
+#include <memory>
+
+using LAnalyzerFactory = std::unique_ptr<LAnalyzerThread> (*)(LAnalyzerManager* manager);
+
+// Sets the factory of the row named className ("LKeyAnalyzer"); false for a
+// name that is not in the table.
+bool RegisterAnalyzerFactory(const char* className, LAnalyzerFactory factory);
+LAnalyzerFactory GetAnalyzerFactory(const char* className);
+
+// Builds into manager, in table order, one analyzer for every row with a
+// factory; the count built.
+int CreateRegisteredAnalyzers(LAnalyzerManager* manager);
+
+// Writes the start-up enable settings: "EnableSpeechAnalyzer" "0", the nine
+// others of the suspend record "1" (clipping keeps its own).
+void ResetAnalyzerFlags();
+
+// The main window's step: reset the flags, build the registered analyzers
+// into the process-wide manager (once) and start them at background
+// priority. The count started.
+int StartAnalyzers();
