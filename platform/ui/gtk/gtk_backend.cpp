@@ -4,6 +4,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
 
 #include <gtk/gtk.h>
@@ -153,6 +154,35 @@ void CollectControls(View* view, std::vector<View*>* out)
     }
 }
 
+// The close box asks the model; GTK never destroys a mirror by itself.
+gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* window = static_cast<Window*>(data);
+    const auto& all = Application::Shared().Windows();
+    if (std::find(all.begin(), all.end(), window) != all.end()) {
+        Ref<Window> keep(window);
+        window->PerformClose();
+    }
+    return TRUE;
+}
+
+// Escape reaches the model window as a key press (Cancel buttons, the
+// window manager's Escape handling); Return activates GTK's default button.
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    if (event->keyval != GDK_KEY_Escape)
+        return FALSE;
+    auto* window = static_cast<Window*>(data);
+    const auto& all = Application::Shared().Windows();
+    if (std::find(all.begin(), all.end(), window) == all.end())
+        return FALSE;
+    Ref<Window> keep(window);
+    Event e = headless::KeyEvent(EventType::KeyDown, kKeyEscape, 0);
+    e.window = window;
+    Application::Shared().SendEvent(e);
+    return TRUE;
+}
+
 void SyncWindow(Window* window, Mirror& m)
 {
     View* content = window->ContentView();
@@ -161,7 +191,8 @@ void SyncWindow(Window* window, Mirror& m)
         m.fixed = gtk_fixed_new();
         gtk_container_add(GTK_CONTAINER(m.window), m.fixed);
         gtk_window_set_resizable(GTK_WINDOW(m.window), (window->Style() & kStyleResizable) != 0);
-        gtk_window_set_deletable(GTK_WINDOW(m.window), (window->Style() & kStyleClosable) != 0);
+        g_signal_connect(m.window, "delete-event", G_CALLBACK(OnDeleteEvent), window);
+        g_signal_connect(m.window, "key-press-event", G_CALLBACK(OnKeyPress), window);
     }
     gtk_window_set_title(GTK_WINDOW(m.window), window->Title().c_str());
     gtk_window_set_deletable(GTK_WINDOW(m.window), (window->Style() & kStyleClosable) != 0);
@@ -359,6 +390,32 @@ bool ClickButton(Button* button)
         }
     }
     return false;
+}
+
+bool CloseWindow(Window* window)
+{
+    auto it = S().windows.find(window);
+    if (it == S().windows.end())
+        return false;
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(it->second.window)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    return true;
+}
+
+bool PressEscape(Window* window)
+{
+    auto it = S().windows.find(window);
+    if (it == S().windows.end())
+        return false;
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(it->second.window)));
+    event->key.keyval = GDK_KEY_Escape;
+    event->key.send_event = TRUE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    return true;
 }
 
 bool RespondToAlert(int buttonIndex)

@@ -71,10 +71,19 @@ struct PhotographedDialog : LLayoutWindow
         plat::gtk::Sync();
         if (!shot.empty())
             EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        if (closeBox) {
+            pressed = plat::gtk::CloseWindow(nsWindow.get());
+            return;
+        }
+        if (escape) {
+            pressed = plat::gtk::PressEscape(nsWindow.get());
+            return;
+        }
         auto* button = dynamic_cast<plat::Button*>(LControl::Find(view.get(), press));
         ASSERT_NE(button, nullptr);
         pressed = plat::gtk::ClickButton(button);
     }
+    bool closeBox = false, escape = false;
 };
 
 TEST_F(DialogGuiSmoke, DialogFromARecordShowsAndAnswersItsButtons)
@@ -93,6 +102,17 @@ TEST_F(DialogGuiSmoke, DialogFromARecordShowsAndAnswersItsButtons)
     cancelled.press = kCmdCancel;
     EXPECT_FALSE(cancelled.RunDialog(nullptr, record));
     EXPECT_TRUE(cancelled.pressed);
+
+    PhotographedDialog closed;
+    closed.closeBox = true;
+    EXPECT_FALSE(closed.RunDialog(nullptr, record)) << "the GTK close box";
+    EXPECT_TRUE(closed.pressed);
+    EXPECT_FALSE(closed.IsAlive());
+
+    PhotographedDialog escaped;
+    escaped.escape = true;
+    EXPECT_FALSE(escaped.RunDialog(nullptr, record)) << "Escape in the GTK window";
+    EXPECT_TRUE(escaped.pressed);
 }
 
 struct ScreenshotTask : LTaskWorker
