@@ -163,15 +163,6 @@ void LTextStatic::SetTextColor(plat::View* view, int32_t id, const LGuiColor& co
     }
 }
 
-void LSeparator::Create(LWindow* window, int32_t id)
-{
-    if (!window || !window->view)
-        return;
-    auto line = plat::MakeRef<plat::Separator>(plat::Rect{0, kPlaceholderY, 8, 1});
-    line->darkTheme = window->darkTheme;
-    AddControlView(window, line.get(), id);
-}
-
 void LControl::EnableView(plat::View* control, bool enable)
 {
     if (!control || !control->AnswersEnabled())
@@ -179,21 +170,6 @@ void LControl::EnableView(plat::View* control, bool enable)
     control->SetEnabled(enable);
     control->SetNeedsDisplay();
     plat::ControlChanged(control);
-}
-
-void LControl::Enable(LWindow* window, int id, bool enable)
-{
-    if (!window || !window->view)
-        return;
-    if (enable) {
-        if (!window->isTopLevel && window->scrollView && window->view->AnswersEnabled() &&
-            !window->view->IsEnabled())
-            return;
-        plat::Window* native = window->view->GetWindow();
-        if (native && !native->IsEnabled())
-            return;
-    }
-    EnableView(Find(window->view.get(), id), enable);
 }
 
 int LControl::MeasureLabelTextWidth(const char* text)

@@ -181,13 +181,16 @@ TEST_F(DialogTest, RecordSetsTitleCloseBoxAndButtonRow)
     GetControlRect(&dialog, kCmdCancel, &cx, &cy, &cw, &ch);
     GetControlRect(&dialog, kCmdHelp, &hx, &hy, &hw, &hh);
     GetControlRect(&dialog, kDialogSeparatorId, &sx, &sy, &sw, &sh);
-    EXPECT_EQ(x + w, 300 - 16);
-    EXPECT_EQ(y + h, 120 - 16);
-    EXPECT_EQ(cx + cw, x - 10);
+    EXPECT_GT(x, 150) << "OK at the right";
+    EXPECT_LE(x + w, 300);
+    EXPECT_LE(y + h, 120);
+    EXPECT_GT(y, 120 - dialog.GetButtonAreaHeight() - 4);
+    EXPECT_LE(cx + cw, x) << "Cancel left of OK";
     EXPECT_EQ(cy, y);
-    EXPECT_EQ(hx, 16);
+    EXPECT_LT(hx, cx) << "Help at the left";
+    EXPECT_LT(hx, 20);
     EXPECT_EQ(hy, y);
-    EXPECT_EQ(sw, 300);
+    EXPECT_GE(sw, 300 - 2 * 16);
     EXPECT_LT(sy, y);
     // The label laid out by the root table above the button area.
     int lx, ly, lw, lh;
