@@ -337,7 +337,8 @@ void Window::SelectKeyViewPreceding(View* view)
     if (loop.empty())
         return;
     auto it = std::find(loop.begin(), loop.end(), view);
-    size_t prev = it == loop.end() ? loop.size() - 1 : size_t(it - loop.begin() + loop.size() - 1) % loop.size();
+    size_t prev =
+        it == loop.end() ? loop.size() - 1 : size_t(it - loop.begin() + loop.size() - 1) % loop.size();
     MakeFirstResponder(loop[prev]);
 }
 

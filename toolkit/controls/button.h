@@ -6,6 +6,7 @@
 // command id: press, release, right press and right release each have a slot.
 
 #include "platform/ui/controls.h"
+#include "platform/ui/list_controls.h"
 #include "toolkit/window/view_base.h"
 
 #include <cstdint>
@@ -123,9 +124,9 @@ public:
     signed char enabled = 1;
 };
 
-class LCocoaSeparatorImpl : public plat::View
+class LCocoaSeparatorImpl : public plat::Separator
 {
 public:
-    using plat::View::View;
+    using plat::Separator::Separator;
     bool darkTheme = false;
 };

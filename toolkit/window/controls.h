@@ -44,12 +44,13 @@ struct LButton
 
     // Native buttons of every kind (toolkit/controls/button.cpp); rectangles
     // in points, aligned to the backing pixels.
-    static void CreateAt(LWindow* window, int32_t id, const char* text, const LButtonStyle& style, int x, int y,
-                         int width, int height);
+    static void CreateAt(LWindow* window, int32_t id, const char* text, const LButtonStyle& style, int x,
+                         int y, int width, int height);
     static void CreatePushButtonAt(LWindow* window, int32_t id, const char* text, int x, int y, int width,
                                    int height);
     static void CreatePushButton(LWindow* window, int32_t id, const char* text);
-    static void CreateCheckBox(LWindow* window, int32_t id, const char* text, int x, int y, int width, int height);
+    static void CreateCheckBox(LWindow* window, int32_t id, const char* text, int x, int y, int width,
+                               int height);
     static void CreateRadioButton(LWindow* window, int32_t id, const char* text, int x, int y, int width,
                                   int height);
     // Radio buttons created after this go into a new group.
