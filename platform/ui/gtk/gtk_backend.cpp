@@ -144,6 +144,10 @@ void SyncWindow(Window* window, Mirror& m)
         GtkWidget* focus = FocusWidget(fr, it->second);
         if (!gtk_widget_has_focus(focus))
             gtk_widget_grab_focus(focus);
+    } else if (gtk_window_get_focus(GTK_WINDOW(m.window))) {
+        // No control edits: a later activation of the window must not hand
+        // the focus back to the entry that had it.
+        gtk_window_set_focus(GTK_WINDOW(m.window), nullptr);
     }
 }
 
