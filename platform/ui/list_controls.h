@@ -68,13 +68,6 @@ private:
     bool menuOpen_ = false;
 };
 
-// A horizontal or vertical line.
-class Separator : public View
-{
-public:
-    using View::View;
-};
-
 class Stepper : public View
 {
 public:

@@ -128,5 +128,4 @@ class LCocoaSeparatorImpl : public plat::Separator
 {
 public:
     using plat::Separator::Separator;
-    bool darkTheme = false;
 };

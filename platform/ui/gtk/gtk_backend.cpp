@@ -5,14 +5,14 @@
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gtk/gtk_controls.h"
-#include "platform/ui/list_controls.h"
-#include "platform/ui/text_field.h"
+#include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +27,30 @@ struct Mirror
     std::unordered_map<View*, GtkWidget*> controls;
 };
 
+// A style sheet of one widget, replaced only when its text changes.
+void ApplyCss(GtkWidget* w, const std::string& text)
+{
+    auto* old = static_cast<std::string*>(g_object_get_data(G_OBJECT(w), "klangor-css-text"));
+    if (old && *old == text)
+        return;
+    auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(w), "klangor-css"));
+    if (!provider) {
+        provider = gtk_css_provider_new();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(provider),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_set_data_full(G_OBJECT(w), "klangor-css", provider, g_object_unref);
+    }
+    gtk_css_provider_load_from_data(provider, text.c_str(), -1, nullptr);
+    g_object_set_data_full(G_OBJECT(w), "klangor-css-text", new std::string(text),
+                           [](gpointer p) { delete static_cast<std::string*>(p); });
+}
+
+std::string Rgb(double r, double g, double b)
+{
+    auto c = [](double v) { return std::to_string(int(std::clamp(v, 0.0, 1.0) * 255 + 0.5)); };
+    return "rgb(" + c(r) + "," + c(g) + "," + c(b) + ")";
+}
+
 struct State
 {
     bool running = false;
@@ -39,6 +63,16 @@ State& S()
 {
     static State state;
     return state;
+}
+
+GtkWidget* MakeWidget(View* view)
+{
+    GtkWidget* w = MakeControlWidget(view);
+    // The model sizes buttons to the dialog's text line; GTK's theme
+    // would make them taller than the row they sit in.
+    if (w && dynamic_cast<Button*>(view) && !GTK_IS_TOGGLE_BUTTON(w))
+        ApplyCss(w, "button { min-height: 0; padding-top: 1px; padding-bottom: 1px; }");
+    return w;
 }
 
 // A control's frame in its content view's (flipped) space.
@@ -60,6 +94,20 @@ void UpdateWidget(View* view, GtkWidget* w, GtkWidget* fixed, View* content)
     gtk_fixed_move(GTK_FIXED(fixed), w, int(std::floor(f.x + 0.5)), int(std::floor(f.y + 0.5)));
     gtk_widget_set_visible(w, !view->IsHiddenOrHasHiddenAncestor());
     UpdateControlWidget(view, w);
+    if (auto* label = dynamic_cast<TextLabel*>(view)) {
+        if (label->hasTextColor)
+            ApplyCss(w, "label { color: " + Rgb(label->textRed, label->textGreen, label->textBlue) + "; }");
+        else if (label->darkTheme)
+            ApplyCss(w, "label { color: rgb(232,232,232); }");
+        else
+            ApplyCss(w, "");
+    } else if (auto* button = dynamic_cast<Button*>(view)) {
+        if (button->keyEquivalent == "\r") {
+            gtk_widget_set_can_default(w, TRUE);
+            if (GtkWidget* top = gtk_widget_get_toplevel(w); GTK_IS_WINDOW(top))
+                gtk_window_set_default(GTK_WINDOW(top), w);
+        }
+    }
 }
 
 void CollectControls(View* view, std::vector<View*>* out)
@@ -70,6 +118,35 @@ void CollectControls(View* view, std::vector<View*>* out)
         else
             CollectControls(sub.get(), out);
     }
+}
+
+// The close box asks the model; GTK never destroys a mirror by itself.
+gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* window = static_cast<Window*>(data);
+    const auto& all = Application::Shared().Windows();
+    if (std::find(all.begin(), all.end(), window) != all.end()) {
+        Ref<Window> keep(window);
+        window->PerformClose();
+    }
+    return TRUE;
+}
+
+// Escape reaches the model window as a key press (Cancel buttons, the
+// window manager's Escape handling); Return activates GTK's default button.
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    if (event->keyval != GDK_KEY_Escape)
+        return FALSE;
+    auto* window = static_cast<Window*>(data);
+    const auto& all = Application::Shared().Windows();
+    if (std::find(all.begin(), all.end(), window) == all.end())
+        return FALSE;
+    Ref<Window> keep(window);
+    Event e = headless::KeyEvent(EventType::KeyDown, kKeyEscape, 0);
+    e.window = window;
+    Application::Shared().SendEvent(e);
+    return TRUE;
 }
 
 // Tips: the light grey rounded panel with a thin frame, text at the small
@@ -103,9 +180,15 @@ void SyncWindow(Window* window, Mirror& m)
         m.fixed = gtk_fixed_new();
         gtk_container_add(GTK_CONTAINER(m.window), m.fixed);
         gtk_window_set_resizable(GTK_WINDOW(m.window), (window->Style() & kStyleResizable) != 0);
-        gtk_window_set_deletable(GTK_WINDOW(m.window), (window->Style() & kStyleClosable) != 0);
+        g_signal_connect(m.window, "delete-event", G_CALLBACK(OnDeleteEvent), window);
+        g_signal_connect(m.window, "key-press-event", G_CALLBACK(OnKeyPress), window);
     }
     gtk_window_set_title(GTK_WINDOW(m.window), window->Title().c_str());
+    gtk_window_set_deletable(GTK_WINDOW(m.window), (window->Style() & kStyleClosable) != 0);
+    if (window->HasBackgroundColour()) {
+        const double* c = window->BackgroundColour();
+        ApplyCss(m.window, "window { background-color: " + Rgb(c[0], c[1], c[2]) + "; }");
+    }
     if (content) {
         Rect f = content->Frame();
         gtk_widget_set_size_request(m.fixed, int(f.width + 0.5), int(f.height + 0.5));
@@ -121,7 +204,7 @@ void SyncWindow(Window* window, Mirror& m)
         for (View* v : controls) {
             GtkWidget*& w = m.controls[v];
             if (!w) {
-                w = MakeControlWidget(v);
+                w = MakeWidget(v);
                 gtk_fixed_put(GTK_FIXED(m.fixed), w, 0, 0);
             }
             UpdateWidget(v, w, m.fixed, content);
@@ -311,6 +394,32 @@ bool ClickButton(Button* button)
         }
     }
     return false;
+}
+
+bool CloseWindow(Window* window)
+{
+    auto it = S().windows.find(window);
+    if (it == S().windows.end())
+        return false;
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(it->second.window)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    return true;
+}
+
+bool PressEscape(Window* window)
+{
+    auto it = S().windows.find(window);
+    if (it == S().windows.end())
+        return false;
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(it->second.window)));
+    event->key.keyval = GDK_KEY_Escape;
+    event->key.send_event = TRUE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    return true;
 }
 
 bool RespondToAlert(int buttonIndex)

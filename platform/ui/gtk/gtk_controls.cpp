@@ -349,8 +349,10 @@ void UpdateControlWidget(View* view, GtkWidget* w)
         gtk_label_set_line_wrap(GTK_LABEL(w), label->truncation == 0);
     } else if (auto* button = dynamic_cast<Button*>(view)) {
         gtk_widget_set_sensitive(w, button->enabled);
-        if (button->title != gtk_button_get_label(GTK_BUTTON(w)))
-            gtk_button_set_label(GTK_BUTTON(w), button->title.c_str());
+        // A push button without a title is a dialog's Help button.
+        std::string title = button->title.empty() && !GTK_IS_TOGGLE_BUTTON(w) ? "?" : button->title;
+        if (title != gtk_button_get_label(GTK_BUTTON(w)))
+            gtk_button_set_label(GTK_BUTTON(w), title.c_str());
         if (auto* partner = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(w), "klangor-off")))
             gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button->state ? w : partner), TRUE);
         else if (GTK_IS_TOGGLE_BUTTON(w))
