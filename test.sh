@@ -19,10 +19,12 @@ build=$(bash scripts/build.sh "${mode[@]}" | tail -n 1)
 jobs=$(nproc)
 
 # GUI smoke tests need an X display; everything else runs on the headless backend.
+# Tests labelled "large" (gigabytes of disk) are left out; run them by hand with
+# `ctest --test-dir build -L large`.
 # (Listed into a variable first: with pipefail, grep -q closing the pipe early
 # could make the check fail and silently skip the GUI tests.)
 gui_list=$(ctest --test-dir "$build" -N -L gui)
 if grep -q 'Test *#' <<<"$gui_list"; then
-  xvfb-run -a ctest --test-dir "$build" --output-on-failure -j "$jobs" -L gui "$@"
+  xvfb-run -a ctest --test-dir "$build" --output-on-failure -j "$jobs" -L gui -LE large "$@"
 fi
-env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE gui "$@"
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE 'gui|large' "$@"

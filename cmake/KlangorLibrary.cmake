@@ -60,18 +60,26 @@ function(klangor_discover target sources labels)
 endfunction()
 
 # tests/<lib>/**/*_test.cpp -> <lib>_tests; *_gui_test.cpp -> <lib>_gui_tests,
-# labelled "gui" so ./test.sh runs them under a virtual X display.
+# labelled "gui" so ./test.sh runs them under a virtual X display;
+# *_large_test.cpp -> <lib>_large_tests, labelled "large": tests that need
+# gigabytes of disk or minutes, which ./test.sh skips and developers run by
+# hand (ctest -L large).
 function(klangor_tests name)
   file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*_test.cpp)
   file(GLOB_RECURSE helpers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*_helper.cpp)
   set(gui_tests ${all_tests})
   list(FILTER gui_tests INCLUDE REGEX "_gui_test\\.cpp$")
+  set(large_tests ${all_tests})
+  list(FILTER large_tests INCLUDE REGEX "_large_test\\.cpp$")
   set(plain_tests ${all_tests})
-  list(FILTER plain_tests EXCLUDE REGEX "_gui_test\\.cpp$")
-  foreach(kind plain gui)
+  list(FILTER plain_tests EXCLUDE REGEX "_(gui|large)_test\\.cpp$")
+  foreach(kind plain gui large)
     if(kind STREQUAL "plain")
       set(target ${name}_tests)
       set(labels ${name})
+    elseif(kind STREQUAL "large")
+      set(target ${name}_large_tests)
+      set(labels "large;${name}")
     else()
       set(target ${name}_gui_tests)
       set(labels "gui;${name}")

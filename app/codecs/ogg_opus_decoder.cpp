@@ -1,6 +1,7 @@
 #include "app/codecs/ogg_opus_decoder.h"
 
 #include "app/codecs/loaded_libraries.h"
+#include "audio/io/wave/wave_sink.h"
 #include "audio/stream/sound_sink.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_lock.h"
@@ -22,63 +23,35 @@ constexpr int kOpusSetGain = 4034;
 constexpr int kOpusUnimplemented = -5;
 constexpr int kMaxFrames = 5760;
 
-void PutLE(unsigned char* at, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        at[i] = uint8_t(value >> (8 * i));
-}
-
-// A 16-bit PCM WAV writer; replace with the shared wave sink once it lands.
+// The decoded audio goes into a plain 16-bit WAV through the shared wave
+// sink (no dither: the file is read back at once and only stands in for the
+// decoder's output).
 class TempWaveWriter
 {
 public:
-    TempWaveWriter(const char* path, int channels) : channels_(channels)
+    TempWaveWriter(const char* path, int channels)
     {
-        fd_ = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        unsigned char header[44] = {};
-        ok_ = fd_ >= 0 && write(fd_, header, sizeof header) == ssize_t(sizeof header);
+        CreateWaveSink(&sink_, path, 48000, uint8_t(channels), 16, false);
     }
-    ~TempWaveWriter() { Close(); }
     bool Write(const float* samples, int frames)
     {
-        std::vector<int16_t> pcm(size_t(frames) * size_t(channels_));
-        for (size_t i = 0; i < pcm.size(); ++i) {
-            float v = std::nearbyint(samples[i] * 32768.0f);
-            pcm[i] = int16_t(v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v);
-        }
-        size_t bytes = pcm.size() * 2;
-        ok_ = ok_ && write(fd_, pcm.data(), bytes) == ssize_t(bytes);
-        dataBytes_ += bytes;
-        return ok_;
+        sink_->Write(samples, frames);
+        return !sink_->HasFailed();
     }
+    // Releasing the sink writes the final header.
     bool Close()
     {
-        if (fd_ < 0)
+        if (sink_.IsEmpty())
             return ok_;
-        unsigned char h[44];
-        memcpy(h, "RIFF", 4);
-        PutLE(h + 4, uint32_t(36 + dataBytes_), 4);
-        memcpy(h + 8, "WAVEfmt ", 8);
-        PutLE(h + 16, 16, 4);
-        PutLE(h + 20, 1, 2);
-        PutLE(h + 22, uint32_t(channels_), 2);
-        PutLE(h + 24, 48000, 4);
-        PutLE(h + 28, uint32_t(48000 * 2 * channels_), 4);
-        PutLE(h + 32, uint32_t(2 * channels_), 2);
-        PutLE(h + 34, 16, 2);
-        memcpy(h + 36, "data", 4);
-        PutLE(h + 40, uint32_t(dataBytes_), 4);
-        ok_ = ok_ && pwrite(fd_, h, 44, 0) == 44;
-        close(fd_);
-        fd_ = -1;
+        ok_ = !sink_->HasFailed();
+        sink_.Release();
         return ok_;
     }
+    ~TempWaveWriter() { Close(); }
 
 private:
-    int fd_ = -1;
-    int channels_;
+    LSoundSink sink_;
     bool ok_ = false;
-    uint64_t dataBytes_ = 0;
 };
 
 // Reads the temporary WAV back and deletes it when destroyed.

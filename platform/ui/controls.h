@@ -25,6 +25,8 @@ public:
     }
 };
 
+void ControlChanged(View* control);
+
 class Button : public View
 {
 public:
@@ -35,6 +37,18 @@ public:
     bool pushType = true;
     bool enabled = true;
     std::function<void(Button*)> action;
+    // The kind as the platform numbers it: type 0 momentary light, 1 push
+    // on/off, 3 check box, 4 radio, 6 on/off, 7 momentary push-in; bezel 1
+    // rounded, 2 square, 5 disclosure, 9 help. State 1 is on.
+    int buttonType = 0;
+    int bezel = 1;
+    int state = 0;
+    void SetState(int s)
+    {
+        state = s;
+        SetNeedsDisplay();
+        ControlChanged(this);
+    }
 
     bool AnswersEnabled() const override { return true; }
     bool IsEnabled() const override { return enabled; }

@@ -287,6 +287,68 @@ void Window::KeyDown(const Event& e)
     // Nobody took the key.
     if (e.keyCode == kKeyEscape && delegate_)
         delegate_->Cancel(this);
+    else if (e.keyCode == kKeyTab && !(e.modifierFlags & (kFlagCommand | kFlagControl | kFlagOption)))
+        (e.modifierFlags & kFlagShift) ? SelectPreviousKeyView() : SelectNextKeyView();
+}
+
+namespace {
+
+void CollectKeyViews(View* v, std::vector<View*>& out)
+{
+    if (v->IsHidden())
+        return;
+    if (v->CanBecomeKeyView())
+        out.push_back(v);
+    for (auto& sub : v->Subviews())
+        CollectKeyViews(sub.get(), out);
+}
+
+} // namespace
+
+std::vector<View*> Window::KeyViewLoop() const
+{
+    std::vector<View*> views;
+    if (content_)
+        CollectKeyViews(content_.get(), views);
+    std::stable_sort(views.begin(), views.end(), [](View* a, View* b) {
+        Rect ra = a->ConvertRectToWindow(a->Bounds()), rb = b->ConvertRectToWindow(b->Bounds());
+        // Window base space grows up: a higher top edge comes first.
+        double ta = ra.MaxY(), tb = rb.MaxY();
+        if (ta != tb)
+            return ta > tb;
+        return ra.x < rb.x;
+    });
+    return views;
+}
+
+void Window::SelectKeyViewFollowing(View* view)
+{
+    std::vector<View*> loop = KeyViewLoop();
+    if (loop.empty())
+        return;
+    auto it = std::find(loop.begin(), loop.end(), view);
+    size_t next = it == loop.end() ? 0 : size_t(it - loop.begin() + 1) % loop.size();
+    MakeFirstResponder(loop[next]);
+}
+
+void Window::SelectKeyViewPreceding(View* view)
+{
+    std::vector<View*> loop = KeyViewLoop();
+    if (loop.empty())
+        return;
+    auto it = std::find(loop.begin(), loop.end(), view);
+    size_t prev = it == loop.end() ? loop.size() - 1 : size_t(it - loop.begin() + loop.size() - 1) % loop.size();
+    MakeFirstResponder(loop[prev]);
+}
+
+void Window::SelectNextKeyView()
+{
+    SelectKeyViewFollowing(firstResponder_);
+}
+
+void Window::SelectPreviousKeyView()
+{
+    SelectKeyViewPreceding(firstResponder_);
 }
 
 bool Window::PerformKeyEquivalent(const Event& e)

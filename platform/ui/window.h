@@ -152,6 +152,13 @@ public:
     View* FirstResponder() const { return firstResponder_; }
     // The old responder may refuse to resign; then nothing changes.
     bool MakeFirstResponder(View* view);
+    // The key-view loop: views that can become key views, top to bottom,
+    // then left to right, wrapping around.
+    std::vector<View*> KeyViewLoop() const;
+    void SelectNextKeyView();
+    void SelectPreviousKeyView();
+    void SelectKeyViewFollowing(View* view);
+    void SelectKeyViewPreceding(View* view);
 
     // Input reaching the window (the end of every responder chain).
     virtual void KeyDown(const Event& e);

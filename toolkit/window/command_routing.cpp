@@ -2,6 +2,7 @@
 
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "toolkit/window/view_base.h"
 #include "toolkit/window/window.h"
@@ -299,8 +300,9 @@ void PostCommandToViewWindow(plat::View* view, int32_t id, int64_t p1, int64_t p
 
 bool IsEditingText()
 {
-    auto* base = dynamic_cast<LCocoaViewBase*>(GetFirstResponderView());
-    return base && base->IsEditableText();
+    plat::View* fr = GetFirstResponderView();
+    auto* base = dynamic_cast<LCocoaViewBase*>(fr);
+    return (base && base->IsEditableText()) || dynamic_cast<plat::TextField*>(fr);
 }
 
 plat::View* GetFirstResponderView()

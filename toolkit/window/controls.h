@@ -26,6 +26,11 @@ struct LTextStatic
 struct LButtonStyle
 {
     bool isDefault = false;
+    // Native-control fields (toolkit/controls): kind 1 and 2 are image-with-title
+    // buttons; image position 0 left-aligned text, 1 default, 2 text below.
+    int kind = 0;
+    bool checkButton = false;
+    int imagePosition = 1;
 };
 
 struct LButton
@@ -36,6 +41,36 @@ struct LButton
     static void SetCancelKey(plat::View* windowView);
     // Return for the button with the id.
     static void SetDefaultKey(plat::View* windowView, int32_t id);
+
+    // Native buttons of every kind (toolkit/controls/button.cpp); rectangles
+    // in points, aligned to the backing pixels.
+    static void CreateAt(LWindow* window, int32_t id, const char* text, const LButtonStyle& style, int x, int y,
+                         int width, int height);
+    static void CreatePushButtonAt(LWindow* window, int32_t id, const char* text, int x, int y, int width,
+                                   int height);
+    static void CreatePushButton(LWindow* window, int32_t id, const char* text);
+    static void CreateCheckBox(LWindow* window, int32_t id, const char* text, int x, int y, int width, int height);
+    static void CreateRadioButton(LWindow* window, int32_t id, const char* text, int x, int y, int width,
+                                  int height);
+    // Radio buttons created after this go into a new group.
+    static void StartRadioGroup(LWindow* window);
+    static void ApplyStyle(plat::View* button, const LButtonStyle& style);
+    static void SetText(plat::View* view, int32_t id, const char* text);
+    // Pixels; 0 when the id names no button.
+    static int GetIdealWidth(LWindow* window, int32_t id);
+    // 1 when the check box (or radio button) is on.
+    static int GetState(plat::View* view, int32_t id);
+    static void SetState(plat::View* view, int32_t id, int state);
+    static void SetToggled(LWindow* window, int32_t id, bool on);
+    static void SetRightClickCommand(LWindow* window, int32_t id, int32_t command);
+    static void SetCommandDown(LWindow* window, int32_t id, int32_t command);
+    static void SetCommandUp(LWindow* window, int32_t id, int32_t command);
+};
+
+struct LSeparator
+{
+    static void Create(LWindow* window, int32_t id);
+    static void CreateAt(LWindow* window, int32_t id, int x, int y, int width, int height);
 };
 
 struct LProgressBar

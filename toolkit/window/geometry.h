@@ -9,6 +9,9 @@
 #include "platform/ui/screen.h"
 #include "toolkit/window/paint/paint_types.h"
 
+#include <cstddef>
+
+class LWindow;
 namespace plat {
 class View;
 }
@@ -39,4 +42,9 @@ struct LControl
     // siblings; null when none has the id.
     static plat::View* Find(plat::View* view, int id);
     static void ShowView(plat::View* view, bool show);
+    // Native-control operations (toolkit/controls).
+    static void SetFocus(LWindow* window, int id);
+    static void Enable(LWindow* window, int id, bool enable);
+    // UTF-8 length of a button title or an input's text; 0 otherwise.
+    static size_t GetTextLength(LWindow* window, int id);
 };

@@ -1,5 +1,7 @@
 #include "toolkit/window/view_base.h"
 
+#include "platform/ui/text_field.h"
+
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
@@ -467,8 +469,11 @@ void LoseEditControlFocus(plat::View* view)
     plat::Window* w = view ? view->GetWindow() : nullptr;
     if (!w || FirstResponderResignDone(w))
         return;
-    auto* editing = dynamic_cast<LCocoaViewBase*>(w->FirstResponder());
-    if (editing && editing != view && editing->IsEditableText()) {
+    plat::View* fr = w->FirstResponder();
+    auto* editing = dynamic_cast<LCocoaViewBase*>(fr);
+    // Text fields of the native-control layer edit themselves.
+    bool editable = (editing && editing->IsEditableText()) || dynamic_cast<plat::TextField*>(fr);
+    if (fr && fr != view && editable) {
         // The edit ends either way: the field commits as it resigns.
         if (!w->MakeFirstResponder(view))
             w->MakeFirstResponder(nullptr);

@@ -159,6 +159,19 @@ public:
     void SetOwner(LWindow* owner);
     void Redraw();
     static void HideBubbleTip(LWindow* window, BubbleTip* tip);
+
+    // Native-control operations (toolkit/controls). Bubble tips point at a
+    // control or a screen pixel; rectangles are window pixels.
+    static void ShowControlBubbleTip(LWindow* window, BubbleTip* tip, int32_t id, const char* text);
+    static void SetBubbleTipText(LWindow* window, BubbleTip* tip, const char* text);
+    static void ShowBubbleTipAt(LWindow* window, const char* text, int x, int y);
+    static void ShowToolTipAt(LWindow* window, BubbleTip* holder, const char* text, int x, int y);
+    static void MoveControl(LWindow* window, int32_t id, int x, int y, int width, int height);
+    static void LayoutDialogButtons(LWindow* window, int clientWidth, int clientHeight);
+    static void LayoutWizardButtons(LWindow* wizard, int clientWidth, int clientHeight);
+    // Pixels; the font's point size and family come from the caller.
+    static int MeasureWrappedTextHeight(LWindow* window, double pointSize, const char* text, int width);
+    static int MeasureTextHeight(LWindow* window, int32_t id, const char* text, int width);
     // The window object bound to the content view of the pane's native window.
     LWindow* HostWindow() const;
     // Binds a created top-level native window to this object (the window

@@ -1,0 +1,131 @@
+#pragma once
+
+// The one native button class (push buttons, check boxes, toggle buttons,
+// radio buttons, flat cool buttons, help buttons, disclosure triangles), the
+// radio group view and the separator line. A button reports to its window by
+// command id: press, release, right press and right release each have a slot.
+
+#include "platform/ui/controls.h"
+#include "toolkit/window/view_base.h"
+
+#include <cstdint>
+
+class LWindow;
+class LCocoaRadioButtonGroupImpl;
+
+// Paints custom-drawn buttons; it must outlive its buttons.
+class LCoolButtonContainer
+{
+public:
+    virtual ~LCoolButtonContainer() = default;
+    virtual void PaintButton(int /*id*/) {}
+    LWindow* window = nullptr;
+};
+
+class LCocoaButtonImpl : public plat::Button
+{
+public:
+    LCocoaButtonImpl(plat::Rect frame, LWindow* window);
+    ~LCocoaButtonImpl() override;
+
+    static plat::Ref<LCocoaButtonImpl> CoolButton(int id, LWindow* window);
+    static plat::Ref<LCocoaButtonImpl> CheckButton(int id, LWindow* window);
+    static plat::Ref<LCocoaButtonImpl> RadioButton(int id, plat::Rect frame, LWindow* window,
+                                                   const char* text, LCocoaRadioButtonGroupImpl* group);
+
+    // Tag and up command; clicks go to the button's own handler.
+    void setID(int id);
+    void setCommandUp(int command);
+    void setCommandDown(int command);
+    void setRightCommandDown(int command);
+    void setRightCommandUp(int command);
+    void setText(const char* text);
+    // Copies the title into a 260-byte buffer, truncated, always terminated.
+    void getText(char* buffer) const;
+    void setTextAlignmentLeft() { alignment = 0; }
+    void setTextBelowImage() { imagePosition = 2; }
+    void setTextLeftOfImage() { imagePosition = 3; }
+    void setImageWithResourceID(int id) { imageId = id; }
+    void handleCustomDrawWith(LCoolButtonContainer* container);
+    bool isCustomDraw() const { return bCustomDraw; }
+
+    void setButtonTypeInt(uint64_t type);
+    uint64_t buttonTypeInt() const { return _buttonType; }
+    void setTypePushButton();
+    void setTypeCheckBox();
+    void setTypeCheckButton();
+    void setTypeCoolButton();
+    void setTypeRadioButton();
+    void setTypeHelpButton();
+    void setTypeDisclosureTriangle();
+    bool isTypePushButton() const { return _buttonType == 0 && bezel == 1; }
+    bool isTypeCheckBox() const { return _buttonType == 3; }
+    bool isTypeCheckButton() const { return _buttonType == 1; }
+    bool isTypeCoolButton() const { return _buttonType == 7; }
+    bool isTypeRadioButton() const { return _buttonType == 4; }
+    bool isTypeHelpButton() const;
+    bool isTypeDisclosureTriangle() const { return _buttonType == 6 && bezel == 5; }
+
+    LCocoaRadioButtonGroupImpl* getRadioButtonGroup() const { return radioButtonGroup; }
+    void setRadioButtonGroup(LCocoaRadioButtonGroupImpl* group) { radioButtonGroup = group; }
+    void setDown(bool down) { _down = down; }
+    bool isDown() const { return _down && isTypeCheckButton(); }
+    void setEnabled(bool enabled);
+
+    void sendCommandDown();
+    void sendCommandUp();
+    // The platform action: a completed click or the key equivalent.
+    void handleClick();
+    // A whole click as a GTK widget reports it (press and release inside).
+    void PerformWholeClick();
+
+    void MouseDown(const plat::Event& e) override;
+    void MouseUp(const plat::Event& e) override;
+    void RightMouseDown(const plat::Event& e) override;
+    void RightMouseUp(const plat::Event& e) override;
+    bool PerformKeyEquivalent(const plat::Event& e) override;
+
+    LWindow* pWindow = nullptr;
+    LCoolButtonContainer* pCoolButtonContainer = nullptr;
+    bool bCustomDraw = false;
+    bool bClickHandled = false;
+    bool darkTheme = false;
+    int imageId = 0;
+    int imagePosition = 1;
+    int alignment = 1;
+
+private:
+    // The platform's tracking: a press toggles check kinds and selects radios
+    // when released inside.
+    void ApplyClickState();
+    bool _down = false;
+    bool tracking_ = false;
+    LCocoaRadioButtonGroupImpl* radioButtonGroup = nullptr;
+    uint64_t _buttonType = 0;
+    uint64_t destroyToken_ = 0;
+};
+
+class LCocoaRadioButtonGroupImpl : public LCocoaViewBase
+{
+public:
+    LCocoaRadioButtonGroupImpl(plat::Rect frame, LWindow* window);
+    bool HoldsTaggedParts() const override { return true; }
+    bool AcceptsFirstMouse(const plat::Event*) const override { return true; }
+    bool AcceptsFirstResponder() const override { return false; }
+    // Transparent where it has no radio button.
+    plat::View* HitTest(plat::Point p) override;
+    void setEnabled(bool enabled);
+    bool IsEnabled() const override { return enabled != 0; }
+    // Turns the button on and every other radio button of the group off.
+    void Select(LCocoaButtonImpl* button);
+
+    std::vector<plat::Ref<plat::View>> arrDisabledChildren;
+    signed char enabled = 1;
+};
+
+class LCocoaSeparatorImpl : public plat::View
+{
+public:
+    using plat::View::View;
+    bool darkTheme = false;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+// Shared steps of the control creation functions: lookup by id with a class
+// check, adding to the window view, backing-pixel alignment.
+
+#include "platform/ui/controls.h"
+#include "platform/ui/view.h"
+#include "toolkit/window/geometry.h"
+#include "toolkit/window/window.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace controls_detail {
+
+inline int Nearest(double v)
+{
+    return int(std::trunc(v + 0.5));
+}
+
+// The control with the id under the view (or the window's view), when it is
+// of class T; found anew on every call.
+template <class T> T* Find(plat::View* view, int32_t id)
+{
+    return view ? dynamic_cast<T*>(LControl::Find(view, id)) : nullptr;
+}
+
+template <class T> T* Find(LWindow* window, int32_t id)
+{
+    return window ? Find<T>(window->view.get(), id) : nullptr;
+}
+
+inline double Scale(const LWindow* window)
+{
+    return window && window->view ? GetBackingScaleFactor(window->view.get()) : 1.0;
+}
+
+// A rectangle in points with every edge on the nearest backing pixel.
+inline plat::Rect AlignToBacking(plat::Rect r, double scale)
+{
+    double x0 = std::round(r.x * scale) / scale, y0 = std::round(r.y * scale) / scale;
+    double x1 = std::round((r.x + r.width) * scale) / scale,
+           y1 = std::round((r.y + r.height) * scale) / scale;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+inline void AddToWindow(LWindow* window, plat::View* control)
+{
+    window->view->AddSubview(control);
+    plat::ControlChanged(control);
+}
+
+// The creation placeholder of controls laid out later.
+inline constexpr plat::Rect kPlaceholder{0, -300, 500, 30};
+
+// Copies UTF-8 text into a 260-byte buffer, cut to 259 bytes without
+// splitting a character.
+void CopyToBuffer260(char* buffer, const std::string& text);
+
+} // namespace controls_detail

@@ -1,0 +1,129 @@
+#pragma once
+
+// The numeric input: a text input with a stepper at its right, typing
+// filtered by a number formatter, the range answered at the end of editing
+// with a bubble tip. Its id is N; its text field has N + 1. Numbers are
+// written and read with '.' whatever the user's locale.
+
+#include "platform/ui/list_controls.h"
+#include "toolkit/controls/text_input.h"
+#include "toolkit/window/view_base.h"
+
+#include <optional>
+#include <string>
+
+class LWindow;
+
+inline constexpr const char* kNotANumberMessage = "You can only type a number here.";
+
+class LNumberValueFormatter : public plat::Formatter
+{
+public:
+    bool IsPartialStringValid(const std::u16string& proposed, std::string* error) override;
+    void setDecimalFormat(bool decimal);
+    bool isDecimal() const { return decimal_; }
+    int maximumFractionDigits() const { return fractionDigits_; }
+    void setMaximumFractionDigits(int digits) { fractionDigits_ = digits < 0 ? 0 : digits; }
+    void clearPartialString() { nszPartialString.reset(); }
+    uint64_t maximumTextLength() const { return _maximumTextLength; }
+    void setMaximumTextLength(uint64_t n) { _maximumTextLength = n; }
+    int minimumValue = 0;
+
+    // The value as the field shows it: at most the fraction digits, no
+    // grouping, trailing zeros dropped.
+    std::string StringForValue(double value) const;
+    // A whole number in the text (sign, digits, one point); false for "-",
+    // ".", empty and anything with other characters.
+    static bool ParseNumber(const std::string& text, double* out);
+
+    std::optional<std::u16string> nszPartialString;
+    uint64_t _maximumTextLength = 0;
+
+private:
+    bool decimal_ = false;
+    int fractionDigits_ = 0;
+};
+
+class LCocoaStepperImpl : public plat::Stepper
+{
+public:
+    using plat::Stepper::Stepper;
+    std::function<void()> onAction;
+
+protected:
+    void Action() override
+    {
+        if (onAction)
+            onAction();
+    }
+};
+
+class LDecimalInputControlNotify
+{
+public:
+    virtual ~LDecimalInputControlNotify() = default;
+    virtual void OnEnter() {}
+    virtual void OnValueChanged() {}
+};
+
+class LCocoaInputUpDownImpl : public LCocoaViewBase
+{
+public:
+    LCocoaInputUpDownImpl(plat::Rect frame, LWindow* window);
+    ~LCocoaInputUpDownImpl() override;
+
+    bool HoldsTaggedParts() const override { return true; }
+    bool AcceptsFirstResponder() const override { return false; }
+    void SetFrame(const plat::Rect& frame) override;
+    bool PerformKeyEquivalent(const plat::Event& e) override;
+
+    void setFormatDouble(int fractionDigits);
+    void setFormatInteger();
+    void setDecimalPlaces(int n);
+    void setReadOnly(bool readOnly);
+    void setMin(double v) { stepper->minValue = v; }
+    double min() const { return stepper->minValue; }
+    void setMax(double v) { stepper->maxValue = v; }
+    double max() const { return stepper->maxValue; }
+    void setStep(double v) { stepper->increment = v; }
+    double step() const { return stepper->increment; }
+    void setValue(double v);
+    void setTextFieldValue(double v);
+    void setStepperValue(double v);
+    // The typed value, not clamped; a text that is no number reads as the
+    // stepper's last value.
+    double value() const;
+    void setID(int id);
+    bool isEnabled() const { return textField->IsEnabled(); }
+    void setEnabled(bool enabled);
+    LNumberValueFormatter* formatter() const;
+
+    LDecimalInputControlNotify* pNotify = nullptr;
+    LWindow* pWindow = nullptr;
+    plat::Ref<LCocoaTextInputImpl> textField;
+    plat::Ref<LCocoaStepperImpl> stepper;
+
+private:
+    void ShowValue(double v);
+    void handleTextFieldChanged();
+    void handleEndEditing();
+    void stepperAction();
+    uint64_t changedToken_ = 0, endToken_ = 0;
+};
+
+// Creation flags: read-only.
+inline constexpr uint32_t kInputUpDownReadOnly = 1;
+
+struct LInputUpDown
+{
+    static void Create(LWindow* window, int32_t id, uint32_t flags);
+    static void CreateAt(LWindow* window, int32_t id, uint32_t flags, int x, int y, int width, int height);
+    // Clamped to the range, as an integer; 0 when missing.
+    static int GetValue(plat::View* view, int32_t id);
+    static double GetValueDouble(plat::View* view, int32_t id);
+    static void SetValue(plat::View* view, int32_t id, double value);
+    static void SetRange(plat::View* view, int32_t id, double min, double max);
+    static void SetStep(plat::View* view, int32_t id, double step);
+    static void SetDecimalPlaces(plat::View* view, int32_t id, int places);
+    static void SetNotify(plat::View* view, int32_t id, LDecimalInputControlNotify* notify);
+};

@@ -1,0 +1,113 @@
+#pragma once
+
+// The pull-down list: a fixed set of choices in a pop-up menu, the chosen
+// one shown as its title. Indices count real items only: the hidden title
+// item (menu position 0) and separators have none.
+
+#include "platform/ui/list_controls.h"
+
+#include <cstdint>
+#include <string>
+
+class LWindow;
+class LCocoaPullDownListImpl;
+
+class LCocoaPullDownListMenuDelegate
+{
+public:
+    LCocoaPullDownListMenuDelegate(LCocoaPullDownListImpl* list, LWindow* window) : pdl(list), pWindow(window)
+    {
+    }
+    void menuWillOpen();
+    void menuDidClose();
+
+    LCocoaPullDownListImpl* pdl;
+    LWindow* pWindow;
+    int selectedItem = -1; // menu position remembered when the menu opened
+    bool bMenuOpen = false;
+};
+
+class LCocoaPullDownListImpl : public plat::PopUpButton
+{
+public:
+    LCocoaPullDownListImpl(plat::Rect frame, LWindow* window);
+    ~LCocoaPullDownListImpl() override;
+
+    void setID(int id) { SetTag(id); }
+    void setMenuDelegate(LCocoaPullDownListMenuDelegate* delegate);
+    LCocoaPullDownListMenuDelegate* menuDelegate() const { return _menuDelegate; }
+    int addItem(const char* text);
+    int addItemWithData(const char* text, uint64_t data);
+    int addItemWithImage(const char* text, int imageId, uint64_t data);
+    int addItemWithFont(const char* text, const char* fontName);
+    int insertItem(const char* text, int index);
+    void addItemSeparator();
+    void insertItemSeparatorAtIndex(int index);
+    void clearSeparators();
+    void deleteItemAtIndex(int index);
+    void deleteAllItems();
+    int findItem(const char* text) const;
+    int findItemWithData(uint64_t data) const;
+    void setItemData(uint64_t data, int index);
+    uint64_t getItemDataAtIndex(int index) const;
+    void setItemKey(int index, const std::string& key, uint32_t modifiers);
+    std::string getItemTitleAtIndex(int index) const;
+    int getSelectedItem() const;
+    std::string getSelectedItemTitle() const;
+    std::string getTruncatedItemTitle() const;
+    void selectAtIndex(int index);
+    void selectWithTitle(const char* text);
+    void updateTitle();
+    int getItemCount() const;
+    void enableItemAtIndex(int index, bool enable);
+    void enableAllItems(bool enable);
+    bool isItemAtIndexEnabled(int index) const;
+    int selectionChangeCommand() const { return _selectionChangeCommand; }
+    void setSelectionChangeCommand(int command) { _selectionChangeCommand = command; }
+    void handleSelection();
+
+    void MouseDown(const plat::Event& e) override;
+    bool AcceptsFirstResponder() const override { return IsEnabled(); }
+    bool CanBecomeKeyView() const override { return IsEnabled() && !IsHiddenOrHasHiddenAncestor(); }
+    bool ResignFirstResponder() override;
+
+    LWindow* pWindow = nullptr;
+    int _selectionChangeCommand = -1;
+    bool darkTheme = false;
+
+protected:
+    void MenuWillOpen() override;
+    void MenuDidClose() override;
+    void ItemPicked() override { handleSelection(); }
+
+private:
+    // Menu position of the real item with that index; -1 when none.
+    int PositionOf(int index) const;
+    void Renumber();
+    LCocoaPullDownListMenuDelegate* _menuDelegate = nullptr;
+};
+
+struct LPullDownList
+{
+    static void CreateAt(LWindow* window, int32_t id, int x, int y, int width);
+    static void Create(LWindow* window, int32_t id);
+    static int AddItem(plat::View* view, int32_t id, const char* text);
+    static int AddItemWithData(plat::View* view, int32_t id, const char* text, uint64_t data);
+    static int InsertItem(plat::View* view, int32_t id, const char* text, int index);
+    static void AddSeparator(plat::View* view, int32_t id);
+    static void InsertSeparator(plat::View* view, int32_t id, int index);
+    static void ClearSeparators(plat::View* view, int32_t id);
+    static void DeleteItem(plat::View* view, int32_t id, int index);
+    static void DeleteAllItems(plat::View* view, int32_t id);
+    static int FindItem(plat::View* view, int32_t id, const char* text);
+    static int FindItemWithData(plat::View* view, int32_t id, uint64_t data);
+    static int GetItemCount(plat::View* view, int32_t id);
+    static void SelectItemWithText(plat::View* view, int32_t id, const char* text);
+    static void SetSelectionChangeCommand(plat::View* view, int32_t id, int32_t command);
+    static int GetSelectedIndex(plat::View* view, int32_t id);
+    static void SetSelectedIndex(plat::View* view, int32_t id, int index);
+    static void SetItemData(plat::View* view, int32_t id, int index, uint64_t data);
+    static uint64_t GetItemData(plat::View* view, int32_t id, int index);
+    static char* GetItemText(plat::View* view, int32_t id, int index, char* buffer);
+    static char* GetSelectedText(LWindow* window, int32_t id, char* buffer);
+};
