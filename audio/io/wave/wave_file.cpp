@@ -2,6 +2,7 @@
 
 #include "audio/io/wave/sound_file_source.h"
 #include "audio/io/wave/wave_format_names.h"
+#include "audio/stream/ima_adpcm_source.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -157,13 +158,17 @@ void OpenWaveFile(LSoundSource& out, const char* path)
             tag == kWaveTagALaw ? LSampleLayout::kALaw : LSampleLayout::kMuLaw, dataSize));
         return;
     case kWaveTagImaAdpcm:
-        // Mono IMA ADPCM, GSM 6.10 and MP3 inside WAV need decoders this build
-        // lacks; the status lets later open stages try and names the codec.
-        return Fail(out, fd, channels == 1 ? kStreamWrongSignature : kStreamUnsupported);
+        // Only mono is decoded here; stereo IMA ADPCM is refused as unsupported.
+        if (channels != 1)
+            return Fail(out, fd, kStreamUnsupported);
+        out = LSoundSource(new LImaAdpcmSource(fd, int32_t(rate), Get16(fmt + 12), dataSize));
+        return;
     case 34: // TrueSpeech
     case 69: // G.726
         return Fail(out, fd, kStreamUnsupported);
     default:
+        // GSM 6.10, MP3 inside WAV and the rest need decoders this reader
+        // lacks; the status lets later open stages try and names the codec.
         return Fail(out, fd, kStreamWrongSignature);
     }
     out = LSoundSource(new LWaveFileSource(fd, int32_t(rate), uint8_t(channels), layout, dataSize));

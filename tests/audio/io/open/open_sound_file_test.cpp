@@ -106,7 +106,7 @@ TEST(OpenSoundFileDispatch, MessageContextShowsOnlyTheFirstMessage)
 TEST(OpenSoundFileDispatch, WaveWithoutDecoderNamesItsCodec)
 {
     IoTestFolder dir;
-    std::string path = dir.Write("ima.wav", SimpleWave(17, 1, 8000, 4, "abcd"));
+    std::string path = dir.Write("gsm.wav", SimpleWave(49, 1, 8000, 0, "abcd"));
     RecordingContext inner;
     LOpenTaskContext ctx(&inner);
     LSoundSource s;
@@ -116,7 +116,7 @@ TEST(OpenSoundFileDispatch, WaveWithoutDecoderNamesItsCodec)
     StagesScope scope(stages);
     EXPECT_EQ(OpenSoundFile(s, path.c_str(), &ctx, false, (dir.Path() + "/x").c_str()), kOpenFailed);
     ASSERT_EQ(inner.messages.size(), 2u);
-    EXPECT_NE(inner.messages[0].find("the required codec (\"Intel DVI ADPCM (IMA ADPCM)\") is not installed"),
+    EXPECT_NE(inner.messages[0].find("the required codec (\"Microsoft GSM 6.10\") is not installed"),
               std::string::npos);
 }
 

@@ -1,0 +1,91 @@
+#include "audio/analysis/speech_analyzer.h"
+
+#include "audio/analysis/side_file_walk.h"
+#include "audio/analysis/speech_engines.h"
+#include "audio/analysis/transcript.h"
+#include "audio/analysis/type_classifier.h"
+#include "audio/storage/audinfo.h"
+#include "audio/storage/cache_streams.h"
+#include "audio/storage/cut_list.h"
+#include "audio/stream/channel_convert.h"
+#include "core/settings/settings_store.h"
+
+const char* const kSpeechAIVariant = "YOhg";
+
+LSpeechAnalyzer::LSpeechAnalyzer(LAnalyzerManager* manager)
+    : LAnalyzerThread(manager, kAnalysisEventTypeKnown)
+{
+}
+
+LSpeechAnalyzer::~LSpeechAnalyzer()
+{
+    StopAndWait();
+}
+
+bool LSpeechAnalyzer::IsEnabled()
+{
+    return IsSettingEnabled("EnableSpeechAnalyzer");
+}
+
+namespace {
+
+// "Analyzers"/"UseSpeechAI" decides when present (no installation then);
+// otherwise the components are installed and the feature flag decides.
+bool ChooseNeuralEngine(LTaskContext* task)
+{
+    char key[kSettingKeySize];
+    MakeSettingKey(key, "Analyzers", "UseSpeechAI");
+    if (SettingExists(kSettingsCurrentUser, key)) {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "Analyzers", "UseSpeechAI", "", value);
+        return value[0] != '0';
+    }
+    if (DownloadSpeechComponents(task) != 0)
+        return false;
+    return IsSpeechFeatureVariantOn(kSpeechAIVariant);
+}
+
+} // namespace
+
+void LSpeechAnalyzer::Analyze(uint16_t id)
+{
+    if (GetAnalysisStatus(id) & kAnalysisTranscript)
+        return;
+    LoadAnalysisStatus(id);
+    if (GetAnalysisStatus(id) & kAnalysisTranscript)
+        return;
+    if (AudInfoHasChunk(id, kAudInfoTranscriptDone))
+        return;
+    if (!HasValidSourceRecord(id)) {
+        SetAnalysisStatus(id, kAnalysisNotAnalysed);
+        return;
+    }
+    // Only voice; the analyzer is woken again whenever a class is written.
+    if (!AudInfoHasChunk(id, kAudInfoTypeClass) || ReadAudioTypeClass(id) != kAudioTypeVoice)
+        return;
+
+    LCutListAudio sound;
+    MakeCacheFileCutList(id, &sound);
+    const int64_t resumeAt = ReadTranscriptEnd(id);
+    if (resumeAt > 0)
+        sound.DeleteRange(0, resumeAt);
+
+    LSoundSource stream;
+    CreateCutListSource(stream, sound);
+    ChannelConvertProcess(1).CreateStream(stream, stream);
+    const int32_t rate = stream.IsEmpty() ? 44100 : stream->GetRate();
+
+    LTranscriptWordSink sink(id, rate, resumeAt, Manager());
+    int status;
+    if (ChooseNeuralEngine(this)) {
+        LNeuralTranscriptionJob job(stream, &sink);
+        status = RunNeuralSpeechRecognizer(&job, this);
+    } else {
+        LSystemTranscriptionJob job(stream, &sink);
+        status = RunSystemSpeechRecognizer(this, &job);
+    }
+    // Whatever the engine delivered stays; a run that stopped early resumes later.
+    sink.Flush();
+    if (status == 0)
+        WriteTranscriptFinished(id);
+}
