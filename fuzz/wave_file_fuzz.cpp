@@ -1,8 +1,10 @@
 // libFuzzer target for the WAV reader: every input is written to a file,
 // opened, read in full and seeked, which must never crash or allocate wildly.
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     fuzz/wave_file_fuzz.cpp audio/io/wave/*.cpp audio/stream/sound_source.cpp -o wave_fuzz
-//   ./wave_fuzz -max_total_time=180
+// The build makes it as `wave_file_fuzz` (see fuzz/CMakeLists.txt): with Clang
+// on libFuzzer, otherwise on corpus_driver.cpp. A longer run with Clang:
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+//     -DKLANGOR_SANITIZE=ON && cmake --build build-fuzz --target wave_file_fuzz
+//   build-fuzz/fuzz/wave_file_fuzz -max_total_time=180 corpus/
 
 #include "audio/io/wave/wave_file.h"
 
@@ -15,9 +17,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static char path[64] = {};
+    static char path[512] = {};
     if (!path[0]) {
-        snprintf(path, sizeof path, "/tmp/wave_fuzz_%d.wav", int(getpid()));
+        const char* tmp = getenv("TMPDIR");
+        snprintf(path, sizeof path, "%s/wave_fuzz_%d.wav", tmp && *tmp ? tmp : "/tmp", int(getpid()));
+        atexit([] { unlink(path); });
     }
     FILE* f = fopen(path, "wb");
     if (!f)

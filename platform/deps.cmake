@@ -13,3 +13,8 @@ target_link_libraries(platform PUBLIC PkgConfig::CAIRO PkgConfig::PANGOCAIRO Pkg
 # The GTK backend of platform/ui (headers only inside platform/ui/gtk/*.cpp).
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 target_link_libraries(platform PUBLIC PkgConfig::GTK3)
+# FFmpeg headers for platform/media; the libraries themselves are opened with
+# dlopen at run time and never linked.
+pkg_check_modules(FFMPEG REQUIRED libavformat libavcodec libavutil)
+target_include_directories(platform PRIVATE ${FFMPEG_INCLUDE_DIRS})
+target_link_libraries(platform PUBLIC ${CMAKE_DL_LIBS})

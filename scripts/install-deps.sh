@@ -22,7 +22,12 @@ PACKAGES=(
   zip
   unzip
   sox
+  libsox-fmt-all
   ffmpeg
+  libavformat-dev
+  libavcodec-dev
+  libavutil-dev
+  libswresample-dev
 )
 
 missing=()

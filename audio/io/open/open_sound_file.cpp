@@ -1,5 +1,7 @@
 #include "audio/io/open/open_sound_file.h"
 
+#include "audio/io/ffmpeg/codec_component_stage.h"
+#include "audio/io/wave/temp_wave_file.h"
 #include "audio/io/wave/wave_file.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_lock.h"
@@ -15,7 +17,7 @@
 
 namespace {
 
-LOpenStages gStages;
+LOpenStages gStages = DefaultOpenStages();
 LOpenMessageBoxFunction gMessageBox = nullptr;
 
 constexpr const char* kProductName = "Klangor";
@@ -250,6 +252,14 @@ int FirstStage(LSoundSource& out, LOpenTaskContext* ctx, const char* key, const 
 }
 
 } // namespace
+
+LOpenStages DefaultOpenStages()
+{
+    LOpenStages stages;
+    stages.tempWave = OpenTempWaveFile;
+    stages.component = OpenWithCodecComponent;
+    return stages;
+}
 
 void SetOpenStages(const LOpenStages& stages)
 {

@@ -111,6 +111,9 @@ struct LOpenStages
     ComponentOpener component = nullptr;
 };
 
+// The stages built in this library: the temporary WAV opener and the codec
+// component. OpenSoundFile starts with these; installers add theirs to a copy.
+LOpenStages DefaultOpenStages();
 // Replaces the stages; the folders that build them install theirs at start-up.
 void SetOpenStages(const LOpenStages& stages);
 const LOpenStages& GetOpenStages();

@@ -1,0 +1,90 @@
+#include "audio/io/ffmpeg/codec_component_stage.h"
+
+#include "audio/io/ffmpeg/ffmpeg_media_file.h"
+#include "audio/io/open/open_sound_file.h"
+#include "audio/io/wave/temp_wave_file.h"
+#include "audio/io/wave/wave_sink.h"
+#include "core/settings/settings_store.h"
+#include "core/text/paths.h"
+#include "core/threads/task_context.h"
+#include "platform/media/audio_decoder.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+// Writes the whole decoded stream into the WAV at tempPath: 0 done, 1
+// cancelled, 2 failed.
+int PumpToWave(LTaskContext* ctx, const char* path, LFfmpegAudioSource& source, const char* tempPath)
+{
+    char title[260];
+    GetFileTitle(title, path);
+    ctx->SetStatusText(title, 0);
+    ctx->SetStatusText("Please wait...", 1);
+
+    LSoundSink sink;
+    CreateWaveSink(&sink, tempPath, uint32_t(source.GetRate()), source.GetChannels(), 16, false);
+    std::vector<float> block(size_t(kStreamBlockFrames) * source.GetChannels());
+    for (;;) {
+        if (sink->HasFailed())
+            return kOpenFailed;
+        if (ctx->IsCancelled())
+            return kOpenCancelled;
+        LSoundTime got = source.ReadAvailable(block.data(), kStreamBlockFrames);
+        if (got <= 0)
+            break;
+        sink->Write(block.data(), got);
+        LSoundTime length = source.GetLength();
+        if (length > 0)
+            ctx->SetProgress(double(source.GetPosition()) / double(length));
+    }
+    // The writer rewrites its header with the final sizes when released.
+    bool failed = sink->HasFailed();
+    sink.Release();
+    return failed ? kOpenFailed : kOpenDone;
+}
+
+} // namespace
+
+int OpenWithCodecComponent(LSoundSource& out, LTaskContext* ctx, const char* path, const char* tempPath)
+{
+    // The component counts as installed when the system's libraries load.
+    if (!platform::media::LoadCodecLibraries())
+        return kOpenFailed;
+    LFfmpegMediaFile* file = new LFfmpegMediaFile;
+    file->RefCount().Add(1);
+    if (!file->Open(path)) {
+        ReleaseMediaFileHandle(file);
+        return kOpenFailed;
+    }
+    int wanted = ReadSettingInt("FFMPEGAUDIO", "SoundStreamIndex", -1);
+    LSoundSource stream;
+    CreateFfmpegAudioSource(stream, file, wanted, false);
+    if (stream->GetStatus() != kStreamOk) {
+        ReleaseMediaFileHandle(file);
+        return kOpenFailed;
+    }
+
+    // FFmpeg drops the priming the container announces (a LAME tag, an edit
+    // list); only without such a note is the fixed amount dropped here, so no
+    // real audio is cut twice.
+    platform::media::AudioDecoder& decoder = file->Decoder();
+    if (!decoder.StartTrimmedByContainer()) {
+        if (decoder.Codec() == platform::media::AudioCodecKind::kMp3)
+            file->SetStartTrim(kMp3StartTrimFrames * file->Channels());
+        else if (decoder.Codec() == platform::media::AudioCodecKind::kWmaV2)
+            file->SetStartTrim(kWmaV2StartTrimSamples);
+    }
+
+    int r = PumpToWave(ctx, path, static_cast<LFfmpegAudioSource&>(*stream), tempPath);
+    stream.Release();
+    ReleaseMediaFileHandle(file);
+    if (r != kOpenDone) {
+        unlink(tempPath); // a half-written decode is of no use to anybody
+        return r;
+    }
+    OpenTempWaveFile(out, tempPath);
+    return out->GetStatus() == kStreamOk ? kOpenDone : kOpenFailed;
+}

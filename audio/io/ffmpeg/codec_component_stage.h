@@ -1,0 +1,17 @@
+#pragma once
+
+// The last stage of OpenSoundFile: the codec component (the system's FFmpeg)
+// decodes the file into the reserved temporary WAV, which is then opened.
+
+#include "audio/stream/sound_source.h"
+
+class LTaskContext;
+
+// 0 opened (out holds the temporary WAV's stream), 1 cancelled, 2 failed (out
+// unchanged unless a stream was made). tempPath is the reserved "Temp%d.wav".
+int OpenWithCodecComponent(LSoundSource& out, LTaskContext* ctx, const char* path, const char* tempPath);
+
+// Encoder priming dropped at the start when the container announces none: 1105
+// frames for MP3, 8200 samples for WMA version 2.
+constexpr int64_t kMp3StartTrimFrames = 1105;
+constexpr int64_t kWmaV2StartTrimSamples = 8200;

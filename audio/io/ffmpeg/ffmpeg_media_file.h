@@ -1,0 +1,93 @@
+#pragma once
+
+// The audio side of the codec component: a reference-counted media file over
+// the system's FFmpeg decoder and the stream that reads it.
+
+#include "audio/stream/sound_source.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+namespace media {
+class AudioDecoder;
+}
+} // namespace platform
+
+class LFfmpegMediaFile
+{
+public:
+    // The creator sets the reference count (to 1).
+    LFfmpegMediaFile();
+    ~LFfmpegMediaFile();
+    LFfmpegMediaFile(const LFfmpegMediaFile&) = delete;
+    LFfmpegMediaFile& operator=(const LFfmpegMediaFile&) = delete;
+
+    bool Open(const char* path);
+    LAtomicCounter& RefCount() { return refs_; }
+
+    // Decoded samples dropped at the start (encoder priming the container did
+    // not announce); set before the first read.
+    void SetStartTrim(int64_t samples);
+    int64_t StartTrim() const { return trimFrames_; }
+
+    // Fills up to frames frames and tells how many the file had left.
+    int64_t ReadAudio(float* out, int64_t frames);
+    // Fills every frame, zeros past the end.
+    void ReadAudioFilled(float* out, int64_t frames);
+    void SeekAudio(LSoundTime frame);
+    // Frames still to come: exact at the end, else at least those decoded and
+    // what the container announces.
+    int64_t FramesToCome();
+    bool AtEnd() const;
+    bool IsGrowing() const { return false; }
+
+    int32_t Rate() const { return rate_; }
+    int Channels() const { return channels_; }
+    int SelectedStream() const { return stream_; }
+    platform::media::AudioDecoder& Decoder() { return *decoder_; }
+
+    // Opens the decoder of the stream FindAudioStream names; false when none.
+    bool SelectAudioStream(int wanted, bool needParams);
+
+private:
+    void ApplyTrim();
+
+    std::unique_ptr<platform::media::AudioDecoder> decoder_;
+    LAtomicCounter refs_;
+    int32_t rate_ = kDefaultSampleRate;
+    int channels_ = 1;
+    int stream_ = -1;
+    int64_t trimFrames_ = 0;
+    bool trimPending_ = false;
+};
+
+// Drops one reference; deletes the file at zero and clears the handle.
+void ReleaseMediaFileHandle(LFfmpegMediaFile*& handle);
+
+class LFfmpegAudioSource : public LSoundSourceBase
+{
+public:
+    // Takes a new reference to file.
+    LFfmpegAudioSource(LFfmpegMediaFile* file, int32_t rate, int channels);
+    ~LFfmpegAudioSource() override;
+
+    void Read(float* buffer, LSoundTime frames) override;
+    LSoundTime GetPosition() override { return seekBase_ + framesRead_; }
+    LSoundTime GetLength() override;
+    void Seek(LSoundTime frame) override;
+    bool IsGrowing() override;
+
+    // Reads up to frames frames and answers how many there were (0 at the end).
+    LSoundTime ReadAvailable(float* buffer, LSoundTime frames);
+    LFfmpegMediaFile* File() const { return file_; }
+
+private:
+    LFfmpegMediaFile* file_;
+    LSoundTime framesRead_ = 0;
+    LSoundTime seekBase_ = 0;
+};
+
+// Opens the file's audio stream (wanted as FindAudioStream takes it) and
+// leaves an LFfmpegAudioSource in out, or a failed stream.
+void CreateFfmpegAudioSource(LSoundSource& out, LFfmpegMediaFile* file, int wanted, bool needParams);

@@ -1,0 +1,68 @@
+#pragma once
+
+// Audio decoding through the system's FFmpeg libraries (libavformat,
+// libavcodec, libavutil), opened with dlopen by soname on first use and
+// never linked, so the program runs where they are missing. No FFmpeg type
+// crosses this header.
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+namespace media {
+
+// Loads the libraries once per process; false when one of them is missing.
+bool LoadCodecLibraries();
+
+enum class AudioCodecKind
+{
+    kOther,
+    kMp3,
+    kWmaV2,
+};
+
+class AudioDecoder
+{
+public:
+    AudioDecoder();
+    ~AudioDecoder();
+    AudioDecoder(const AudioDecoder&) = delete;
+    AudioDecoder& operator=(const AudioDecoder&) = delete;
+
+    // Opens the container and reads its stream information; false when the
+    // libraries are missing or the file is no media file FFmpeg knows.
+    bool Open(const char* path);
+
+    // The stream to decode: wanted -1 asks FFmpeg for the best audio stream;
+    // otherwise the audio stream with that container id, else the wanted-th
+    // audio stream, else the first. With needParams only streams that state
+    // bit rate, sample rate and channels count. -1 when there is none.
+    int FindAudioStream(int wanted, bool needParams) const;
+    // Opens the decoder of a stream FindAudioStream named.
+    bool OpenStream(int index);
+
+    int SampleRate() const;
+    int Channels() const;
+    AudioCodecKind Codec() const;
+    bool HasVideo() const;
+    // True when the container told the decoder how many priming samples to
+    // drop (FFmpeg then drops them itself).
+    bool StartTrimmedByContainer() const;
+    // Frames the container announces for the stream; -1 when unknown.
+    int64_t AnnouncedFrames() const;
+
+    // Fills up to frames interleaved float frames; fewer only at the end.
+    int64_t Read(float* out, int64_t frames);
+    bool AtEnd() const;
+    // Frames handed out since the stream was opened or last sought.
+    int64_t Position() const;
+    // Decodes from the start again up to frame (sample-exact).
+    bool Seek(int64_t frame);
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+} // namespace media
+} // namespace platform

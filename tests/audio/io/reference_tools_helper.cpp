@@ -1,0 +1,79 @@
+#include "audio/io/reference_tools_helper.h"
+
+#include "core/files/process.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+bool RunReferenceTool(const std::vector<std::string>& argv, std::string* out)
+{
+    std::vector<const char*> args;
+    for (const std::string& a : argv)
+        args.push_back(a.c_str());
+    args.push_back(nullptr);
+    int pid = -1, readEnd = -1, writeEnd = 0;
+    if (!OpenShellPipe(&pid, &readEnd, &writeEnd, args.data()))
+        return false;
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(readEnd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, size_t(n));
+    }
+    close(readEnd);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (out)
+        *out = std::move(text);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+namespace {
+
+std::vector<float> Floats(const std::string& bytes)
+{
+    std::vector<float> v(bytes.size() / sizeof(float));
+    memcpy(v.data(), bytes.data(), v.size() * sizeof(float));
+    return v;
+}
+
+} // namespace
+
+std::vector<float> DecodeWithSox(const std::string& path)
+{
+    std::string raw;
+    if (!RunReferenceTool({"sox", "-V1", path, "-t", "f32", "-"}, &raw))
+        return {};
+    return Floats(raw);
+}
+
+std::vector<float> DecodeWithFfmpeg(const std::string& path)
+{
+    std::string raw;
+    if (!RunReferenceTool(
+            {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "f32le", "-"}, &raw))
+        return {};
+    return Floats(raw);
+}
+
+std::vector<float> ReadWholeStream(LSoundSource& s)
+{
+    std::vector<float> all;
+    LSoundTime length = s->GetLength();
+    size_t channels = s->GetChannels();
+    std::vector<float> block(size_t(kStreamBlockFrames) * channels);
+    while (s->GetPosition() < length) {
+        LSoundTime n = std::min<LSoundTime>(kStreamBlockFrames, length - s->GetPosition());
+        s->Read(block.data(), n);
+        all.insert(all.end(), block.begin(), block.begin() + ptrdiff_t(size_t(n) * channels));
+    }
+    return all;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// Runs the reference tools (sox, ffmpeg) that make fixtures at test time and
+// decode them independently of our readers.
+
+#include "audio/stream/sound_source.h"
+
+#include <string>
+#include <vector>
+
+// Runs argv[0] from PATH with the arguments; true when it exited with 0.
+// Its standard output is collected into out when given.
+bool RunReferenceTool(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// The file's samples as sox decodes them: interleaved floats.
+std::vector<float> DecodeWithSox(const std::string& path);
+// The file's samples as ffmpeg decodes them, interleaved floats at the
+// stream's own rate and channel count.
+std::vector<float> DecodeWithFfmpeg(const std::string& path);
+
+// Reads a stream from its position to its length.
+std::vector<float> ReadWholeStream(LSoundSource& s);
