@@ -87,7 +87,7 @@ LVoicePitchShiftSource::LVoicePitchShiftSource(const LSoundSource& input, double
     // them keeps every buffer bounded.
     r_ = std::isfinite(r) && r > 0.0 ? std::clamp(r, 0.25, 4.0) : 1.0;
     cp_ = std::min<int>(GetChannels(), 2);
-    sizes_ = VoicePitchSizesForRate(input.IsEmpty() ? kDefaultSampleRate : GetRate());
+    sizes_ = VoicePitchSizesForRate(input.IsEmpty() || GetRate() <= 0 ? kDefaultSampleRate : GetRate());
     const int64_t w = sizes_.frame;
     FindPitchRatio(r_, &p_, &q_);
     table_ = MakePitchInterpolationTable(p_, r_);
