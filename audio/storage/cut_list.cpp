@@ -1,5 +1,7 @@
 #include "audio/storage/cut_list.h"
 
+#include "audio/analysis/analysis_readers.h"
+#include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cache_writer.h"
@@ -7,6 +9,7 @@
 #include "audio/stream/resample.h"
 #include "audio/stream/sound_source.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -324,6 +327,30 @@ bool LCutListAudio::HasLosslessSegments() const
             return true;
     }
     return false;
+}
+
+void LCutListAudio::GetBeatPositions(std::vector<LSoundTime>* out) const
+{
+    std::vector<LSoundTime> beats;
+    LSoundTime start = 0;
+    for (const LCutListSegment& segment : segments_) {
+        const LSoundTime segmentStart = start;
+        start += segment.length;
+        if (segment.id == kSilenceCacheId || !AudInfoHasChunk(segment.id, kAudInfoBeats))
+            continue;
+        BeatInfo info;
+        if (!ReadBeatInfo(segment.id, &info) || info.quality < 2)
+            continue;
+        for (int64_t beat : info.positions) {
+            if (beat < segment.offset)
+                continue;
+            if (beat > segment.offset + segment.length)
+                break;
+            beats.push_back(segmentStart + (beat - segment.offset));
+        }
+    }
+    std::sort(beats.begin(), beats.end());
+    *out = std::move(beats);
 }
 
 void LCutListAudio::SnapToMP3Frame(LSoundTime p, bool down, bool nearest, LSoundTime* out)

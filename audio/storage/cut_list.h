@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <vector>
 
 class LTaskContext;
 class LSoundSourceBase;
@@ -83,6 +84,9 @@ public:
     void ScaleGain(float factor);
 
     bool HasLosslessSegments() const;
+    // The beats of every segment's cache (quality 2 or more) in list
+    // positions, ascending; a beat at a segment's very end is included.
+    void GetBeatPositions(std::vector<LSoundTime>* out) const;
     void SnapToMP3Frame(LSoundTime position, bool down, bool nearest, LSoundTime* out);
     void OnLosslessModeChanged(bool on) override;
 

@@ -2,11 +2,13 @@
 
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cut_list.h"
+#include "audio/stream/peak_file_scanner.h"
 #include "audio/stream/sample_array.h"
 #include "audio/stream/sound_source.h"
 #include "core/threads/task_context.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -159,12 +161,14 @@ bool LPeakBlock::Flush(int fd)
 
 int ScanPeakFromPeakFiles(LTaskContext* task, const LCutListAudio& list, float* peak)
 {
+    static_assert(std::endian::native == std::endian::little, "peak records are read in place");
     *peak = 0.0f;
     const size_t segmentCount = list.SegmentCount();
     const int64_t channels = list.GetChannels() == 0 ? 1 : list.GetChannels();
-    uint16_t highest = 0;
+    // The scanner folds the records; this walks the list's files for it.
+    LPeakFileScanner scanner;
+    scanner.Prepare();
     size_t done = 0;
-    std::vector<uint8_t> piece;
     for (const LCutListSegment& segment : list.GetSegments()) {
         if (task && task->IsCancelled())
             return 1;
@@ -181,33 +185,31 @@ int ScanPeakFromPeakFiles(LTaskContext* task, const LCutListAudio& list, float* 
         lseek(fd, static_cast<off_t>(firstRecord * channels * 4), SEEK_SET);
         int64_t n = segment.length * channels / kPeakBlockFrames;
         int64_t read = 0;
-        while (read < n && highest != 65535) {
+        while (read < n && !scanner.Done()) {
             if (task && task->IsCancelled()) {
                 close(fd);
                 return 1;
             }
             if (task && segmentCount > 0)
                 task->SetProgress((static_cast<double>(read) / n + done) / segmentCount);
-            int64_t k = std::min<int64_t>(n - read, 8192);
-            piece.resize(static_cast<size_t>(k) * 4);
-            if (ReadAll(fd, piece.data(), piece.size()) != piece.size()) {
+            int64_t k = std::min<int64_t>(n - read, LPeakFileScanner::kRecordCapacity);
+            const size_t bytes = static_cast<size_t>(k) * 4;
+            if (ReadAll(fd, scanner.Records(), bytes) != bytes) {
                 close(fd);
                 return 2;
             }
-            for (int64_t i = 0; i < k * 2; ++i) {
-                if (i % 1000 == 999 && task && task->IsCancelled()) {
-                    close(fd);
-                    return 1;
-                }
-                uint16_t v = static_cast<uint16_t>(piece[i * 2] | (piece[i * 2 + 1] << 8));
-                highest = std::max(highest, v);
+            scanner.ProcessRecords(task, static_cast<uint32_t>(k));
+            if (task && !scanner.Done() && task->IsCancelled()) {
+                close(fd);
+                return 1;
             }
             read += k;
         }
         close(fd);
         ++done;
     }
-    *peak = DecodePeakLevel(highest);
+    scanner.Finish();
+    *peak = scanner.Result();
     return 0;
 }
 
