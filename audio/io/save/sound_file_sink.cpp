@@ -252,10 +252,19 @@ void LSoundFileSink::WriteHeader(bool final)
 
 void LSoundFileSink::Write(const float* frames, LSoundTime count)
 {
-    if (frames == nullptr || count <= 0)
+    if (frames == nullptr)
         return;
-    if (count > kStreamBlockFrames)
-        count = kStreamBlockFrames;
+    // The conversion buffer holds one block; larger calls go in blocks.
+    while (count > 0) {
+        LSoundTime n = count < kStreamBlockFrames ? count : kStreamBlockFrames;
+        WriteBlock(frames, n);
+        frames += n * channels_;
+        count -= n;
+    }
+}
+
+void LSoundFileSink::WriteBlock(const float* frames, LSoundTime count)
+{
     uint64_t n = uint64_t(count) * bytesPerFrame_;
     if (fd_ < 0 || uint64_t(frames_written_) * bytesPerFrame_ + n > maxDataBytes_) {
         SetFailed();

@@ -106,6 +106,7 @@ public:
     uint64_t BytesPerFrame() const { return bytesPerFrame_; }
 
 private:
+    void WriteBlock(const float* frames, LSoundTime count);
     void PackSamples(const float* frames, LSoundTime count);
     void WriteHeader(bool final);
 

@@ -161,10 +161,20 @@ void LWaveFileSink::WriteHeader(bool final)
 
 void LWaveFileSink::Write(const float* frames, LSoundTime count)
 {
-    if (frames == nullptr || count <= 0)
+    if (frames == nullptr)
         return;
-    if (count > kStreamBlockFrames)
-        count = kStreamBlockFrames;
+    // Larger calls go in blocks: the conversion buffer holds one, and a block
+    // never spans more than one chunk boundary.
+    while (count > 0) {
+        LSoundTime n = count < kStreamBlockFrames ? count : kStreamBlockFrames;
+        WriteBlock(frames, n);
+        frames += n * channels_;
+        count -= n;
+    }
+}
+
+void LWaveFileSink::WriteBlock(const float* frames, LSoundTime count)
+{
     Pack(frames, count);
     uint64_t written = uint64_t(frames_written_) * bytesPerFrame_;
     uint64_t n = uint64_t(count) * bytesPerFrame_;

@@ -52,6 +52,7 @@ protected:
     DitherState dither_;
 
 private:
+    void WriteBlock(const float* frames, LSoundTime count);
     bool WriteAll(const void* data, uint64_t size);
 };
 

@@ -288,6 +288,19 @@ TEST(FileSinkDither, AiffDithersOnlyAboveEightKilohertz)
     EXPECT_NE(write(44100, true), write(44100, false));
 }
 
+TEST(FileSinkTruncate, LongWriteCallsAreSplitNotCut)
+{
+    IoTestFolder dir;
+    std::string path = dir.File("long.au");
+    {
+        LSoundSink sink;
+        CreateAuSink(&sink, path.c_str(), 8000, 2, kAuLinear16);
+        WriteFramesInBlocks(sink, TestSignal(20000, 2, 8000, 0.5f), 20000);
+        EXPECT_EQ(sink->GetFramesWritten(), 20000);
+    }
+    EXPECT_EQ(ReadFileBytes(path).size(), 24u + 80000u);
+}
+
 TEST(FileSinkTruncate, CutsAfterTheHeader)
 {
     IoTestFolder dir;

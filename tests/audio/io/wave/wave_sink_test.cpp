@@ -258,6 +258,16 @@ TEST(WaveSinkDither, KeepsNearFullScaleWithinRange)
     }
 }
 
+// A call above the block size is written whole, the same as in blocks.
+TEST(WaveSinkConversion, LongWriteCallsAreSplitNotCut)
+{
+    IoTestFolder dir;
+    std::vector<float> signal = TestSignal(20000, 2, 44100, 0.001f);
+    std::string whole = WriteWave(dir.File("a.wav"), 44100, 2, 16, true, signal, 20000);
+    EXPECT_EQ(whole.size(), 80000u);
+    EXPECT_EQ(whole, WriteWave(dir.File("b.wav"), 44100, 2, 16, true, signal, 8192));
+}
+
 TEST(WaveSinkTruncate, CutsBackAndIgnoresFramesBeyondTheEnd)
 {
     IoTestFolder dir;
