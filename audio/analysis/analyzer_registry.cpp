@@ -2,6 +2,7 @@
 
 #include "audio/analysis/key_analyzer.h"
 #include "audio/analysis/level_analyzers.h"
+#include "audio/analysis/speech_analyzer.h"
 #include "audio/analysis/type_analyzer.h"
 #include "core/settings/settings_store.h"
 
@@ -39,6 +40,8 @@ LAnalyzerFactory* Factories()
                 factories[i] = Make<LClippingAnalyzer>;
             else if (strcmp(name, "LKeyAnalyzer") == 0)
                 factories[i] = Make<LKeyAnalyzer>;
+            else if (strcmp(name, "LSpeechAnalyzer") == 0)
+                factories[i] = Make<LSpeechAnalyzer>;
         }
     }
     return factories;

@@ -248,11 +248,12 @@ TEST(AnalyzerRegistry, OwnAnalyzersAreKnownAndOthersCanRegister)
     EXPECT_NE(GetAnalyzerFactory("LGainLevelAnalyzer"), nullptr);
     EXPECT_NE(GetAnalyzerFactory("LClippingAnalyzer"), nullptr);
     EXPECT_NE(GetAnalyzerFactory("LKeyAnalyzer"), nullptr);
+    EXPECT_NE(GetAnalyzerFactory("LSpeechAnalyzer"), nullptr);
     EXPECT_FALSE(RegisterAnalyzerFactory("LNoSuchAnalyzer", nullptr));
 
     LAnalyzerManager manager;
     const int known = CreateRegisteredAnalyzers(&manager);
-    EXPECT_GE(known, 4);
+    EXPECT_GE(known, 5);
     // A registered factory joins the others.
     static int made = 0;
     const LAnalyzerFactory dereverb = GetAnalyzerFactory("LDereverbAnalyzer");
