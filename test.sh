@@ -25,6 +25,7 @@ jobs=$(nproc)
 # could make the check fail and silently skip the GUI tests.)
 gui_list=$(ctest --test-dir "$build" -N -L gui)
 if grep -q 'Test *#' <<<"$gui_list"; then
-  xvfb-run -a ctest --test-dir "$build" --output-on-failure -j "$jobs" -L gui -LE large "$@"
+  # One at a time: the tests share one display and photograph the whole screen.
+  xvfb-run -a ctest --test-dir "$build" --output-on-failure -L gui -LE large "$@"
 fi
 env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE 'gui|large' "$@"

@@ -36,6 +36,16 @@ void Application::RemoveMonitor(uint64_t token)
                     monitors_.end());
 }
 
+void Application::SetActive(bool active)
+{
+    if (active_ == active)
+        return;
+    auto& center = NotificationCenter::Default();
+    center.Post({active ? notify::kAppWillBecomeActive : notify::kAppWillResignActive, this, 0});
+    active_ = active;
+    center.Post({active ? notify::kAppDidBecomeActive : notify::kAppDidResignActive, this, 0});
+}
+
 void Application::PushModal(Window* window)
 {
     modal_.push_back(window);

@@ -34,7 +34,8 @@ public:
     uint32_t CurrentModifierFlags() const { return modifierFlags_; }
     Point MouseLocation() const { return mouse_; } // screen points
     bool IsActive() const { return active_; }
-    void SetActive(bool active) { active_ = active; }
+    // Posts the will- and did- notices of the change.
+    void SetActive(bool active);
 
     // Local monitors: the handler returns the event, a replacement, or nothing
     // to swallow it. Global monitors do not exist on Linux.

@@ -23,6 +23,15 @@ void ControlChanged(View* control)
         Observer()(control);
 }
 
+void Button::SetEnabled(bool e)
+{
+    if (enabled == e)
+        return;
+    enabled = e;
+    SetNeedsDisplay();
+    ControlChanged(this);
+}
+
 void Button::PerformClick()
 {
     if (!enabled || IsHiddenOrHasHiddenAncestor() || !action)

@@ -18,6 +18,9 @@ public:
     int truncation = 0; // 0 none, 1 middle, 2 tail
     int alignment = 0;  // 0 left, 1 centre, 2 right
     bool darkTheme = false;
+    // A text colour of 0..1 components; unset keeps the theme's.
+    bool hasTextColor = false;
+    double textRed = 0, textGreen = 0, textBlue = 0;
     void SetText(const std::string& t)
     {
         text = t;
@@ -36,6 +39,7 @@ public:
     std::string keyEquivalent;
     bool pushType = true;
     bool enabled = true;
+    bool darkTheme = false;
     std::function<void(Button*)> action;
     // The kind as the platform numbers it: type 0 momentary light, 1 push
     // on/off, 3 check box, 4 radio, 6 on/off, 7 momentary push-in; bezel 1
@@ -52,6 +56,7 @@ public:
 
     bool AnswersEnabled() const override { return true; }
     bool IsEnabled() const override { return enabled; }
+    void SetEnabled(bool e) override;
     // What a click does: the action, when enabled and shown.
     void PerformClick();
     bool PerformKeyEquivalent(const Event& e) override;
@@ -77,6 +82,14 @@ class ImageView : public View
 public:
     using View::View;
     int resourceId = 0;
+};
+
+// A horizontal line between parts of a dialog.
+class Separator : public View
+{
+public:
+    using View::View;
+    bool darkTheme = false;
 };
 
 // Backends that mirror controls hear about changes of their state.

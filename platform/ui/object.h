@@ -101,6 +101,10 @@ inline constexpr const char* kWindowDidResignKey = "plat.windowDidResignKey";
 inline constexpr const char* kWindowDidChangeBacking = "plat.windowDidChangeBacking";
 inline constexpr const char* kKeyboardLayoutChanged = "plat.keyboardLayoutChanged";
 inline constexpr const char* kScreensChanged = "plat.screensChanged";
+inline constexpr const char* kAppWillBecomeActive = "plat.appWillBecomeActive";
+inline constexpr const char* kAppDidBecomeActive = "plat.appDidBecomeActive";
+inline constexpr const char* kAppWillResignActive = "plat.appWillResignActive";
+inline constexpr const char* kAppDidResignActive = "plat.appDidResignActive";
 } // namespace notify
 
 class NotificationCenter

@@ -92,6 +92,8 @@ public:
     // Views that answer the enabled query override both.
     virtual bool AnswersEnabled() const { return false; }
     virtual bool IsEnabled() const { return true; }
+    // Views that answer the enabled query take the new state here.
+    virtual void SetEnabled(bool) {}
     const std::string& ToolTip() const { return toolTip_; }
     void SetToolTip(const std::string& tip) { toolTip_ = tip; }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/window.h"
 
+#include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
 
 #include <algorithm>
@@ -177,6 +178,10 @@ bool Window::IsMainWindow() const
 
 void Window::MakeKeyAndOrderFront()
 {
+    if (miniaturized_) {
+        Deminiaturize(); // comes back through here
+        return;
+    }
     OrderFront();
     MakeKey();
 }
@@ -243,6 +248,69 @@ void Window::Deminiaturize()
     MakeKeyAndOrderFront();
     if (delegate_)
         delegate_->DidDeminiaturize(this);
+}
+
+void Window::PerformZoom()
+{
+    const Screen* screen = GetScreen();
+    if (!screen && !Screen::All().empty())
+        screen = &Screen::All()[0];
+    Rect target = zoomed_ ? unzoomedFrame_ : (screen ? screen->VisibleFrame() : frame_);
+    if (delegate_ && !delegate_->ShouldZoom(this, target))
+        return;
+    if (!zoomed_)
+        unzoomedFrame_ = frame_;
+    zoomed_ = !zoomed_;
+    SetFrame(target);
+}
+
+void Window::ToggleFullScreen()
+{
+    if (transition_)
+        return;
+    transition_ = true;
+    bool entering = !IsInFullScreen();
+    if (delegate_) {
+        if (entering)
+            delegate_->WillEnterFullScreen(this);
+        else
+            delegate_->WillExitFullScreen(this);
+    }
+    Ref<Window> keep(this);
+    platform::RunLoop::Post([keep, entering] {
+        Window* w = keep.get();
+        w->transition_ = false;
+        if (entering) {
+            w->frameBeforeFullScreen_ = w->frame_;
+            const Screen* screen = w->GetScreen();
+            w->style_ |= kStyleFullScreen;
+            w->SetFrame(screen ? screen->Frame() : w->frame_);
+            if (w->delegate_)
+                w->delegate_->DidEnterFullScreen(w);
+        } else {
+            w->style_ &= ~uint32_t(kStyleFullScreen);
+            w->SetFrame(w->frameBeforeFullScreen_);
+            if (w->delegate_)
+                w->delegate_->DidExitFullScreen(w);
+        }
+    });
+}
+
+void Window::LiveResize(const Rect& frame)
+{
+    Size size{frame.width, frame.height};
+    if (delegate_)
+        size = delegate_->WillResize(this, size);
+    SetFrame({frame.x, frame.y, size.width, size.height});
+}
+
+void Window::SetOcclusionVisible(bool visible)
+{
+    if (occlusionVisible_ == visible)
+        return;
+    occlusionVisible_ = visible;
+    if (delegate_)
+        delegate_->DidChangeOcclusionState(this);
 }
 
 void Window::AddChildWindow(Window* child)
@@ -337,7 +405,8 @@ void Window::SelectKeyViewPreceding(View* view)
     if (loop.empty())
         return;
     auto it = std::find(loop.begin(), loop.end(), view);
-    size_t prev = it == loop.end() ? loop.size() - 1 : size_t(it - loop.begin() + loop.size() - 1) % loop.size();
+    size_t prev =
+        it == loop.end() ? loop.size() - 1 : size_t(it - loop.begin() + loop.size() - 1) % loop.size();
     MakeFirstResponder(loop[prev]);
 }
 

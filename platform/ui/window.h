@@ -48,6 +48,15 @@ public:
     virtual void DidDeminiaturize(Window*) {}
     virtual void DidResize(Window*) {}
     virtual void DidChangeBackingProperties(Window*, double /*oldScale*/) {}
+    // A live resize by the user: the delegate may limit the proposed size.
+    virtual Size WillResize(Window*, Size proposed) { return proposed; }
+    // The zoom button; false keeps the window as it is.
+    virtual bool ShouldZoom(Window*, const Rect& /*newFrame*/) { return true; }
+    virtual void DidChangeOcclusionState(Window*) {}
+    virtual void WillEnterFullScreen(Window*) {}
+    virtual void DidEnterFullScreen(Window*) {}
+    virtual void WillExitFullScreen(Window*) {}
+    virtual void DidExitFullScreen(Window*) {}
     // Escape not taken by any responder.
     virtual void Cancel(Window*) {}
     // A bare space bar press reaching the window's key equivalents.
@@ -121,6 +130,14 @@ public:
     bool IsMainWindow() const;
     bool IsEnabled() const { return enabled_; }
     void SetEnabled(bool enabled) { enabled_ = enabled; }
+    // A background colour of 0..1 components; unset keeps the theme's.
+    bool HasBackgroundColour() const { return hasBackground_; }
+    void SetBackgroundColour(double r, double g, double b)
+    {
+        hasBackground_ = true;
+        background_[0] = r, background_[1] = g, background_[2] = b;
+    }
+    const double* BackgroundColour() const { return background_; }
     bool IgnoresMouseEvents() const { return ignoresMouse_; }
     void SetIgnoresMouseEvents(bool ignores) { ignoresMouse_ = ignores; }
     WindowDelegate* Delegate() const { return delegate_; }
@@ -141,6 +158,18 @@ public:
     void PerformClose();
     void Miniaturize();
     void Deminiaturize();
+    // The zoom button: asks the delegate, then toggles between the work area
+    // and the frame before zooming.
+    void PerformZoom();
+    bool IsZoomed() const { return zoomed_; }
+    // Full screen is a transition: the Will call comes at once, the change
+    // and the Did call on a later turn of the run loop. A toggle while one
+    // runs is ignored.
+    void ToggleFullScreen();
+    bool IsInFullScreen() const { return (style_ & kStyleFullScreen) != 0; }
+    bool IsInFullScreenTransition() const { return transition_; }
+    // Occlusion: whether any part of the window is visible on screen.
+    bool IsOcclusionVisible() const { return occlusionVisible_; }
 
     // Children stay above the parent, move and hide with it.
     void AddChildWindow(Window* child);
@@ -169,6 +198,9 @@ public:
 
     // Backend entries.
     void BackingPropertiesMayHaveChanged();
+    // The user drags an edge or corner to the frame (screen points).
+    void LiveResize(const Rect& frame);
+    void SetOcclusionVisible(bool visible);
 
 private:
     friend class Toolbar;
@@ -185,6 +217,12 @@ private:
     bool miniaturized_ = false;
     bool enabled_ = true;
     bool ignoresMouse_ = false;
+    bool zoomed_ = false;
+    bool hasBackground_ = false;
+    double background_[3] = {0, 0, 0};
+    bool transition_ = false;
+    bool occlusionVisible_ = true;
+    Rect unzoomedFrame_, frameBeforeFullScreen_;
     double lastScale_ = 1;
     Size minSize_, maxSize_{1e6, 1e6};
     Ref<View> content_;

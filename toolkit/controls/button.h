@@ -123,9 +123,8 @@ public:
     signed char enabled = 1;
 };
 
-class LCocoaSeparatorImpl : public plat::View
+class LCocoaSeparatorImpl : public plat::Separator
 {
 public:
-    using plat::View::View;
-    bool darkTheme = false;
+    using plat::Separator::Separator;
 };

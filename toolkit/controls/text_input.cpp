@@ -339,6 +339,14 @@ void LControl::SetFocus(LWindow* window, int id)
 
 void LControl::Enable(LWindow* window, int id, bool enable)
 {
+    // Enabling waits while the window itself is disabled; disabling never does.
+    if (enable && window && window->view) {
+        if (!window->isTopLevel && window->scrollView && window->view->AnswersEnabled() &&
+            !window->view->IsEnabled())
+            return;
+        if (plat::Window* native = window->view->GetWindow(); native && !native->IsEnabled())
+            return;
+    }
     plat::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
     if (auto* t = dynamic_cast<LCocoaTextInputImpl*>(v))
         t->setEnabled(enable);

@@ -1,8 +1,11 @@
 #include "toolkit/window/controls.h"
 
+#include "platform/graphics/font.h"
+#include "platform/graphics/text_layout.h"
 #include "platform/ui/controls.h"
 #include "toolkit/window/command_routing.h"
 #include "toolkit/window/geometry.h"
+#include "toolkit/window/view_base.h"
 #include "toolkit/window/window.h"
 
 #include <algorithm>
@@ -11,7 +14,7 @@
 namespace {
 
 constexpr double kPlaceholderY = -300;
-constexpr int32_t kSeparatorId = 9501;
+constexpr int32_t kSeparatorId = kDialogSeparatorId;
 
 int Round(double v)
 {
@@ -50,8 +53,10 @@ void LTextStatic::CreateStyled(LWindow* window, int32_t id, const char* text, co
 
 void LTextStatic::SetText(LWindow* window, int32_t id, const char* text)
 {
+    if (!text)
+        return;
     if (auto* label = FindControl<plat::TextLabel>(window, id)) {
-        label->SetText(text ? text : "");
+        label->SetText(text);
         plat::ControlChanged(label);
     }
 }
@@ -61,7 +66,10 @@ void LButton::Create(LWindow* window, int32_t id, const char* text, const LButto
     if (!window || !window->view)
         return;
     auto button = plat::MakeRef<plat::Button>(plat::Rect{0, kPlaceholderY, 96, 21});
-    button->title = text ? text : "";
+    char clean[260];
+    StripMenuMnemonics(clean, text ? text : "");
+    button->title = clean;
+    button->darkTheme = window->darkTheme;
     button->action = [](plat::Button* sender) {
         // The id goes as a command to the nearest window object, after the click.
         for (plat::View* v = sender; v; v = v->Superview())
@@ -98,23 +106,135 @@ void LProgressBar::Create(LWindow* window, int32_t id)
     if (!window || !window->view)
         return;
     auto bar = plat::MakeRef<plat::ProgressIndicator>(plat::Rect{0, kPlaceholderY, 500, 30});
+    bar->maxValue = 100;
     AddControlView(window, bar.get(), id);
+}
+
+void LProgressBar::SetValue(plat::View* view, int32_t id, double fraction)
+{
+    if (auto* bar = dynamic_cast<plat::ProgressIndicator*>(LControl::Find(view, id))) {
+        // A fraction outside 0..1 (or NaN) would draw past the bar's ends.
+        bar->SetValue(100 * std::clamp(std::isnan(fraction) ? 0.0 : fraction, 0.0, 1.0));
+        plat::ControlChanged(bar);
+    }
 }
 
 void LProgressBar::SetValue(LWindow* window, int32_t id, double fraction)
 {
-    if (auto* bar = FindControl<plat::ProgressIndicator>(window, id)) {
-        bar->SetValue(std::clamp(std::isnan(fraction) ? 0.0 : fraction, 0.0, 1.0));
+    if (window && window->view)
+        SetValue(window->view.get(), id, fraction);
+}
+
+void LProgressBar::SetIndeterminate(plat::View* view, int32_t id)
+{
+    if (auto* bar = dynamic_cast<plat::ProgressIndicator*>(LControl::Find(view, id))) {
+        bar->indeterminate = true;
+        plat::ControlChanged(bar);
+    }
+}
+
+void LProgressBar::SetDeterminate(plat::View* view, int32_t id)
+{
+    if (auto* bar = dynamic_cast<plat::ProgressIndicator*>(LControl::Find(view, id))) {
+        bar->indeterminate = false;
         plat::ControlChanged(bar);
     }
 }
 
 void LProgressBar::SetIndeterminate(LWindow* window, int32_t id, bool indeterminate)
 {
-    if (auto* bar = FindControl<plat::ProgressIndicator>(window, id)) {
-        bar->indeterminate = indeterminate;
-        plat::ControlChanged(bar);
+    if (!window || !window->view)
+        return;
+    if (indeterminate)
+        SetIndeterminate(window->view.get(), id);
+    else
+        SetDeterminate(window->view.get(), id);
+}
+
+void LTextStatic::SetTextColor(plat::View* view, int32_t id, const LGuiColor& colour)
+{
+    if (auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(view, id))) {
+        label->hasTextColor = true;
+        label->textRed = colour.rgb.Red8() / 255.0;
+        label->textGreen = colour.rgb.Green8() / 255.0;
+        label->textBlue = colour.rgb.Blue8() / 255.0;
+        label->SetNeedsDisplay();
+        plat::ControlChanged(label);
     }
+}
+
+void LControl::EnableView(plat::View* control, bool enable)
+{
+    if (!control || !control->AnswersEnabled())
+        return;
+    control->SetEnabled(enable);
+    control->SetNeedsDisplay();
+    plat::ControlChanged(control);
+}
+
+int LControl::MeasureLabelTextWidth(const char* text)
+{
+    platform::TextLayout layout;
+    platform::TextStyle style;
+    style.font = platform::Font::Label(platform::SystemFontSize());
+    layout.SetStyle(style);
+    layout.SetParagraphBreak(platform::LineBreak::Clip);
+    layout.SetText(text ? text : "");
+    double s = 1.0;
+    if (const plat::Screen* main = plat::Screen::Main())
+        s = std::max(1.0, main->BackingScale());
+    return int(std::ceil(layout.Measure().width * s));
+}
+
+void AddOkCancelHelpButtons(LWindow* window, const char* okText)
+{
+    if (!window || !window->view)
+        return;
+    LButtonStyle standard;
+    LButton::Create(window, kCmdOK, okText, standard);
+    LButton::SetDefaultKey(window->view.get(), kCmdOK);
+    LButton::Create(window, kCmdCancel, "Cancel", standard);
+    LButton::SetCancelKey(window->view.get());
+    LButton::Create(window, kCmdHelp, "", standard);
+}
+
+void GetDarkThemeBackgroundColour(LGuiColor* out)
+{
+    static const LGuiColor colour{LRGBColor{0x3700, 0x3800, 0x4000}};
+    if (out)
+        *out = colour;
+}
+
+void EnableDarkThemeRecursive(plat::View* view, bool dark)
+{
+    if (!view)
+        return;
+    for (const auto& sub : view->Subviews()) {
+        plat::View* v = sub.get();
+        if (auto* label = dynamic_cast<plat::TextLabel*>(v))
+            label->darkTheme = dark;
+        else if (auto* button = dynamic_cast<plat::Button*>(v))
+            button->darkTheme = dark;
+        else if (auto* line = dynamic_cast<plat::Separator*>(v))
+            line->darkTheme = dark;
+        plat::ControlChanged(v);
+        EnableDarkThemeRecursive(v, dark);
+    }
+}
+
+void ApplyDarkTheme(LWindow* window)
+{
+    if (!window || !window->darkTheme || !window->view)
+        return;
+    // A pane follows its host: nothing when the host is light.
+    if (!window->isTopLevel)
+        if (LWindow* host = window->HostWindow(); host && host != window && !host->darkTheme)
+            return;
+    if (auto* content = dynamic_cast<LCocoaWindowContentView*>(window->view.get()))
+        content->SetHasDarkBackground(true);
+    if (window->nsWindow && window->isTopLevel)
+        window->nsWindow->SetStyle(window->nsWindow->Style() | plat::kStyleTextured);
+    EnableDarkThemeRecursive(window->view.get(), true);
 }
 
 void AddImageControl(LWindow* window, int32_t id, int32_t imageId, int x, int y, int width, int height)

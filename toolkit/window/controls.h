@@ -4,12 +4,18 @@
 // at an off-screen placeholder and moved into place in window pixels (top
 // left origin, the tool bar included for top-level windows).
 
+#include "toolkit/window/geometry.h"
+#include "toolkit/window/paint/paint_types.h"
+
 #include <cstdint>
 
 class LWindow;
 namespace plat {
 class View;
 }
+
+// The separator above the standard button row.
+inline constexpr int32_t kDialogSeparatorId = 9501;
 
 struct LTextStaticStyle
 {
@@ -20,7 +26,9 @@ struct LTextStaticStyle
 struct LTextStatic
 {
     static void CreateStyled(LWindow* window, int32_t id, const char* text, const LTextStaticStyle& style);
+    // A null text leaves the control unchanged.
     static void SetText(LWindow* window, int32_t id, const char* text);
+    static void SetTextColor(plat::View* view, int32_t id, const LGuiColor& colour);
 };
 
 struct LButtonStyle
@@ -44,12 +52,13 @@ struct LButton
 
     // Native buttons of every kind (toolkit/controls/button.cpp); rectangles
     // in points, aligned to the backing pixels.
-    static void CreateAt(LWindow* window, int32_t id, const char* text, const LButtonStyle& style, int x, int y,
-                         int width, int height);
+    static void CreateAt(LWindow* window, int32_t id, const char* text, const LButtonStyle& style, int x,
+                         int y, int width, int height);
     static void CreatePushButtonAt(LWindow* window, int32_t id, const char* text, int x, int y, int width,
                                    int height);
     static void CreatePushButton(LWindow* window, int32_t id, const char* text);
-    static void CreateCheckBox(LWindow* window, int32_t id, const char* text, int x, int y, int width, int height);
+    static void CreateCheckBox(LWindow* window, int32_t id, const char* text, int x, int y, int width,
+                               int height);
     static void CreateRadioButton(LWindow* window, int32_t id, const char* text, int x, int y, int width,
                                   int height);
     // Radio buttons created after this go into a new group.
@@ -73,12 +82,25 @@ struct LSeparator
     static void CreateAt(LWindow* window, int32_t id, int x, int y, int width, int height);
 };
 
+// The bar runs from 0 to 100: a fraction of 0.5 shows as 50.
 struct LProgressBar
 {
     static void Create(LWindow* window, int32_t id);
     static void SetValue(LWindow* window, int32_t id, double fraction);
+    static void SetValue(plat::View* view, int32_t id, double fraction);
     static void SetIndeterminate(LWindow* window, int32_t id, bool indeterminate);
+    static void SetIndeterminate(plat::View* view, int32_t id);
+    static void SetDeterminate(plat::View* view, int32_t id);
 };
+
+// OK ('ok  ', default, Return), Cancel ('not!', Escape) and Help ('ahlp').
+void AddOkCancelHelpButtons(LWindow* window, const char* okText);
+
+// The dark appearance: the content view's background and every control's
+// dark flag. Nothing for a window without the dark theme.
+void ApplyDarkTheme(LWindow* window);
+void EnableDarkThemeRecursive(plat::View* view, bool dark);
+void GetDarkThemeBackgroundColour(LGuiColor* out);
 
 void AddImageControl(LWindow* window, int32_t id, int32_t imageId, int x, int y, int width, int height);
 void MoveControl(LWindow* window, int32_t id, int x, int y, int width, int height);

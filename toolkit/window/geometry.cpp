@@ -204,6 +204,21 @@ void LWindow::GetSize(int* width, int* height) const
         *height += GetToolbarHeight(view.get());
 }
 
+void LWindow::GetFrameSize(int* width, int* height) const
+{
+    *width = *height = 0;
+    if (!view)
+        return;
+    double s = GetBackingScaleFactor(view.get());
+    plat::Size size;
+    if (!isTopLevel && scrollView)
+        size = {view->Bounds().width, view->Bounds().height};
+    else if (nsWindow)
+        size = {nsWindow->Frame().width, nsWindow->Frame().height};
+    *width = int(size.width * s + 0.5);
+    *height = int(size.height * s + 0.5);
+}
+
 void LWindow::PlaceSubview(plat::View* subview, int x, int y, int width, int height)
 {
     if (!subview || !view)

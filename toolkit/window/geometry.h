@@ -42,9 +42,14 @@ struct LControl
     // siblings; null when none has the id.
     static plat::View* Find(plat::View* view, int id);
     static void ShowView(plat::View* view, bool show);
-    // Native-control operations (toolkit/controls).
+    // Native-control operations (toolkit/controls). Enabling is skipped
+    // while the window itself is disabled; disabling always proceeds.
     static void SetFocus(LWindow* window, int id);
     static void Enable(LWindow* window, int id, bool enable);
     // UTF-8 length of a button title or an input's text; 0 otherwise.
     static size_t GetTextLength(LWindow* window, int id);
+    // setEnabled and redraw, when the view answers the enabled query.
+    static void EnableView(plat::View* control, bool enable);
+    // Width in pixels of the text in the label font, rounded up.
+    static int MeasureLabelTextWidth(const char* text);
 };

@@ -61,16 +61,14 @@ bool LTaskWorker::CreateProgressWindow(plat::View* view)
         screen = view->GetWindow()->GetScreen();
     if (!screen)
         screen = plat::Screen::Main();
-    plat::Rect origin = screen ? screen->VisibleFrame() : plat::Rect{};
-    auto native = plat::MakeRef<LCocoaWindowImpl>(plat::Rect{origin.x, origin.y, 1, 1},
-                                                  plat::kStyleTitled | plat::kStyleClosable, false);
-    native->SetContentView(plat::MakeRef<LCocoaWindowContentView>(plat::Rect{}, this).get());
-    BindTopLevel(native.get(), plat::MakeRef<LWindowManagerBase>().get(), false);
+    if (!CreateTopLevelWindow(this, 1, 1, plat::kStyleTitled | plat::kStyleClosable, false, view))
+        return false;
+    plat::Window* native = nsWindow.get();
 
     double cw = charWidthPixels, ch = charHeightPixels;
     double scale = GetBackingScaleFactor(this->view.get());
     int W = Round(55 * cw), H = Round(7.5 * ch);
-    native->SetContentSize({W / scale, H / scale});
+    SetClientSize(this, W, H, false);
     native->SetStyle(native->Style() & ~uint32_t(plat::kStyleClosable));
     native->SetTitle(title);
     LWindow::title = title;
@@ -97,9 +95,9 @@ bool LTaskWorker::CreateProgressWindow(plat::View* view)
     Create();
     isOpen = true;
     if (owner && owner->nsWindow)
-        CentreOver(native.get(), owner->nsWindow->Frame());
+        CentreOver(native, owner->nsWindow->Frame());
     else if (screen)
-        CentreOver(native.get(), screen->VisibleFrame());
+        CentreOver(native, screen->VisibleFrame());
     native->MakeKeyAndOrderFront();
     UpdateControls();
     return true;

@@ -9,6 +9,7 @@
 #include "toolkit/window/keys.h"
 
 #include <cstdint>
+#include <vector>
 
 class LWindow;
 class LMouseHandler;
@@ -27,6 +28,9 @@ public:
     virtual bool OnKeyUp(LKey) { return false; }
     virtual bool OnChar(signed char) { return false; }
     virtual void OnCommand(int /*command*/, int /*extraDetail*/) {}
+    // Its window became (stopped being) key while it had the focus.
+    virtual void OnSetFocus() {}
+    virtual void OnKillFocus() {}
     // Unbinds the control from its view (timers, capture, mouse handler).
     virtual void Detach() {}
 };
@@ -118,12 +122,43 @@ protected:
     signed char _opaque = 0;
 };
 
-// A top-level window's content view.
+// The content view of a top-level window or an embedded pane. Disabling it
+// disables its direct controls and remembers those already disabled, so
+// enabling it again leaves them disabled.
 class LCocoaWindowContentView : public LCocoaViewBase
 {
 public:
-    using LCocoaViewBase::LCocoaViewBase;
+    LCocoaWindowContentView(plat::Rect frame, LWindow* window);
+    ~LCocoaWindowContentView() override;
+
+    void SetEnabled(bool enabled) override;
+    bool IsEnabled() const override;
+
+    // A null group is ignored; others join the list and become current.
+    void SetCurrentRadioButtonGroup(plat::View* group);
+    plat::View* CurrentRadioButtonGroup() const { return _currentRadioButtonGroup.get(); }
+    const std::vector<plat::Ref<plat::View>>& RadioButtonGroups() const { return arrRBGroups; }
+    bool IsParentEmbeddedWindow() const { return _isParentEmbeddedWindow != 0; }
+    void SetIsParentEmbeddedWindow(bool embedded) { _isParentEmbeddedWindow = embedded; }
+    bool HasDarkBackground() const { return _hasDarkBackground != 0; }
+    void SetHasDarkBackground(bool dark);
+    // The view's own frame changed: the background painter follows.
+    void HandleFrameChange();
+
+    std::vector<plat::Ref<plat::View>> arrDisabledChildren;
+
+private:
+    std::vector<plat::Ref<plat::View>> arrRBGroups;
+    signed char enabled = 1;
+    signed char _isParentEmbeddedWindow = 0;
+    signed char _hasDarkBackground = 0;
+    plat::Ref<plat::View> _currentRadioButtonGroup;
+    uint64_t frameObserver_ = 0;
 };
+
+// The background painter drawn by a content view (the association holds
+// its address; the painter is not owned).
+extern const char kBackgroundPainterKey;
 
 // Ends text editing in the view's window before a press acts: an editable
 // text first responder hands first-responder status to the view (or gives it

@@ -6,6 +6,7 @@
 
 #include "platform/ui/object.h"
 #include "platform/ui/window.h"
+#include "toolkit/window/layout/layout_table.h"
 
 #include <cstdint>
 #include <string>
@@ -184,6 +185,30 @@ public:
     void PlaceSubview(plat::View* subview, int x, int y, int width, int height);
     // Screen pixels (y down from the top of the primary screen).
     void SetRect(int x, int y, int width, int height, bool keepOnScreen);
+    // The outer frame in pixels (a pane: its view's size).
+    void GetFrameSize(int* width, int* height) const;
+
+    // Top-level windows (top_level_window.cpp). CreateTopLevelWindow makes
+    // the native window (a panel when asked), its window manager and content
+    // view, centred on the owner view's screen; sizes are in pixels.
+    static bool CreateTopLevelWindow(LWindow* window, int width, int height, uint32_t style, bool panel,
+                                     plat::View* ownerView);
+    static void ApplyDarkTitleBar(LWindow* window);
+    // The client size in pixels, keeping the top-left corner.
+    static void SetClientSize(LWindow* window, int width, int height, bool animate);
+    static uint32_t GetTitleBarHeight(plat::View* view);
+    static void Show(LWindow* window, bool show);
+    // Closing on the application's request; false when refused.
+    static bool TryClose(LWindow* window);
+
+    // Dialogs (dialog.cpp). The show sequence: Create, post 'wrdy', place
+    // (1 on the owner, 2 on the screen) unless Create placed the window,
+    // update, show.
+    void PrepareAndShow(int position, bool activate);
+    void CenterOnOwner();
+    void CenterOnScreen();
+    void SetSize(int width, int height);
+    void SetTitle(const char* text);
 
     plat::Ref<plat::View> view;
     bool closing = false;
@@ -211,17 +236,43 @@ public:
 // The native view class names the window pointer this way.
 using LMacWindow = LWindow;
 
+struct LDialogGenData;
+
+// Position modes of DoModal and the show sequence.
+enum : int
+{
+    kPositionOnOwner = 1,
+    kPositionOnScreen = 2,
+};
+
 class LLayoutWindow : public LWindow
 {
 public:
     LLayoutWindow() = default;
     ~LLayoutWindow() override;
 
-    virtual bool DoModal(LWindow* /*owner*/, int /*position*/) { return false; }
-    virtual void OnLayout(int, int, int, int) {}
+    // Shows the window over the owner and runs its modal loop until
+    // EndDialog; the window is destroyed before it returns. True when it
+    // ended with 'ok  '.
+    virtual bool DoModal(LWindow* owner, int position);
+    // Lays the root table out in the rectangle when it has rows.
+    virtual void OnLayout(int x, int y, int width, int height);
     virtual int GetButtonAreaHeight();
 
+    // The native window sized from the record and the layout, its controls
+    // built, not yet run. False when no window could be made.
+    bool CreateFromGenData(const LDialogGenData& record);
+    // CreateFromGenData, then DoModal centred on the screen.
+    bool RunDialog(plat::View* ownerView, const LDialogGenData& record);
+    // For dialogs that build and size themselves in Create.
+    bool RunModal(plat::View* ownerView);
+
     bool createAsPanel = false;
+    LGUILayoutRootTable rootTable{this};
+
+protected:
+    // The modal run without the clean-up of the layout rows.
+    bool RunModalLoop(LWindow* owner, int position);
 };
 
 // The owner view of a view: the one associated directly, else the nearest

@@ -4,11 +4,13 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +24,30 @@ struct Mirror
     GtkWidget* fixed = nullptr;
     std::unordered_map<View*, GtkWidget*> controls;
 };
+
+// A style sheet of one widget, replaced only when its text changes.
+void ApplyCss(GtkWidget* w, const std::string& text)
+{
+    auto* old = static_cast<std::string*>(g_object_get_data(G_OBJECT(w), "klangor-css-text"));
+    if (old && *old == text)
+        return;
+    auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(w), "klangor-css"));
+    if (!provider) {
+        provider = gtk_css_provider_new();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(provider),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_set_data_full(G_OBJECT(w), "klangor-css", provider, g_object_unref);
+    }
+    gtk_css_provider_load_from_data(provider, text.c_str(), -1, nullptr);
+    g_object_set_data_full(G_OBJECT(w), "klangor-css-text", new std::string(text),
+                           [](gpointer p) { delete static_cast<std::string*>(p); });
+}
+
+std::string Rgb(double r, double g, double b)
+{
+    auto c = [](double v) { return std::to_string(int(std::clamp(v, 0.0, 1.0) * 255 + 0.5)); };
+    return "rgb(" + c(r) + "," + c(g) + "," + c(b) + ")";
+}
 
 struct State
 {
@@ -58,6 +84,9 @@ GtkWidget* MakeWidget(View* view)
     }
     if (auto* button = dynamic_cast<Button*>(view)) {
         GtkWidget* w = gtk_button_new_with_label(button->title.c_str());
+        // The model sizes buttons to the dialog's text line; GTK's theme
+        // would make them taller than the row they sit in.
+        ApplyCss(w, "button { min-height: 0; padding-top: 1px; padding-bottom: 1px; }");
         button->Retain();
         g_signal_connect_data(w, "clicked", G_CALLBACK(OnButtonClicked), button, ReleaseView,
                               GConnectFlags(0));
@@ -65,6 +94,8 @@ GtkWidget* MakeWidget(View* view)
     }
     if (dynamic_cast<ProgressIndicator*>(view))
         return gtk_progress_bar_new();
+    if (dynamic_cast<Separator*>(view))
+        return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
     return nullptr;
 }
 
@@ -84,8 +115,23 @@ void UpdateWidget(View* view, GtkWidget* w, GtkWidget* fixed)
         gtk_label_set_xalign(GTK_LABEL(w), label->alignment == 1   ? 0.5f
                                            : label->alignment == 2 ? 1.0f
                                                                    : 0.0f);
+        if (label->hasTextColor)
+            ApplyCss(w, "label { color: " + Rgb(label->textRed, label->textGreen, label->textBlue) + "; }");
+        else if (label->darkTheme)
+            ApplyCss(w, "label { color: rgb(232,232,232); }");
+        else
+            ApplyCss(w, "");
     } else if (auto* button = dynamic_cast<Button*>(view)) {
+        // A push button without a title is a dialog's Help button.
+        std::string label = button->title.empty() ? "?" : button->title;
+        if (label != gtk_button_get_label(GTK_BUTTON(w)))
+            gtk_button_set_label(GTK_BUTTON(w), label.c_str());
         gtk_widget_set_sensitive(w, button->enabled);
+        if (button->keyEquivalent == "\r") {
+            gtk_widget_set_can_default(w, TRUE);
+            if (GtkWidget* top = gtk_widget_get_toplevel(w); GTK_IS_WINDOW(top))
+                gtk_window_set_default(GTK_WINDOW(top), w);
+        }
     } else if (auto* bar = dynamic_cast<ProgressIndicator*>(view)) {
         if (bar->indeterminate)
             gtk_progress_bar_pulse(GTK_PROGRESS_BAR(w));
@@ -101,11 +147,40 @@ void CollectControls(View* view, std::vector<View*>* out)
 {
     for (auto& sub : view->Subviews()) {
         if (dynamic_cast<TextLabel*>(sub.get()) || dynamic_cast<Button*>(sub.get()) ||
-            dynamic_cast<ProgressIndicator*>(sub.get()))
+            dynamic_cast<ProgressIndicator*>(sub.get()) || dynamic_cast<Separator*>(sub.get()))
             out->push_back(sub.get());
         else
             CollectControls(sub.get(), out);
     }
+}
+
+// The close box asks the model; GTK never destroys a mirror by itself.
+gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* window = static_cast<Window*>(data);
+    const auto& all = Application::Shared().Windows();
+    if (std::find(all.begin(), all.end(), window) != all.end()) {
+        Ref<Window> keep(window);
+        window->PerformClose();
+    }
+    return TRUE;
+}
+
+// Escape reaches the model window as a key press (Cancel buttons, the
+// window manager's Escape handling); Return activates GTK's default button.
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    if (event->keyval != GDK_KEY_Escape)
+        return FALSE;
+    auto* window = static_cast<Window*>(data);
+    const auto& all = Application::Shared().Windows();
+    if (std::find(all.begin(), all.end(), window) == all.end())
+        return FALSE;
+    Ref<Window> keep(window);
+    Event e = headless::KeyEvent(EventType::KeyDown, kKeyEscape, 0);
+    e.window = window;
+    Application::Shared().SendEvent(e);
+    return TRUE;
 }
 
 void SyncWindow(Window* window, Mirror& m)
@@ -116,9 +191,15 @@ void SyncWindow(Window* window, Mirror& m)
         m.fixed = gtk_fixed_new();
         gtk_container_add(GTK_CONTAINER(m.window), m.fixed);
         gtk_window_set_resizable(GTK_WINDOW(m.window), (window->Style() & kStyleResizable) != 0);
-        gtk_window_set_deletable(GTK_WINDOW(m.window), (window->Style() & kStyleClosable) != 0);
+        g_signal_connect(m.window, "delete-event", G_CALLBACK(OnDeleteEvent), window);
+        g_signal_connect(m.window, "key-press-event", G_CALLBACK(OnKeyPress), window);
     }
     gtk_window_set_title(GTK_WINDOW(m.window), window->Title().c_str());
+    gtk_window_set_deletable(GTK_WINDOW(m.window), (window->Style() & kStyleClosable) != 0);
+    if (window->HasBackgroundColour()) {
+        const double* c = window->BackgroundColour();
+        ApplyCss(m.window, "window { background-color: " + Rgb(c[0], c[1], c[2]) + "; }");
+    }
     if (content) {
         Rect f = content->Frame();
         gtk_widget_set_size_request(m.fixed, int(f.width + 0.5), int(f.height + 0.5));
@@ -309,6 +390,32 @@ bool ClickButton(Button* button)
         }
     }
     return false;
+}
+
+bool CloseWindow(Window* window)
+{
+    auto it = S().windows.find(window);
+    if (it == S().windows.end())
+        return false;
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(it->second.window)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    return true;
+}
+
+bool PressEscape(Window* window)
+{
+    auto it = S().windows.find(window);
+    if (it == S().windows.end())
+        return false;
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(it->second.window)));
+    event->key.keyval = GDK_KEY_Escape;
+    event->key.send_event = TRUE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    return true;
 }
 
 bool RespondToAlert(int buttonIndex)

@@ -7,7 +7,8 @@
 
 namespace plat {
 class Button;
-}
+class Window;
+} // namespace plat
 
 namespace plat::gtk {
 
@@ -21,6 +22,10 @@ void Sync();
 bool SaveScreenshot(const char* path);
 // A click through GTK on the button's mirror; false when it has none.
 bool ClickButton(plat::Button* button);
+// Presses the close box (or Escape) of the window's mirror through GTK;
+// false when it has none.
+bool CloseWindow(plat::Window* window);
+bool PressEscape(plat::Window* window);
 // Answers the message dialog on screen with its nth button; false when none shows.
 bool RespondToAlert(int buttonIndex);
 

@@ -1,6 +1,6 @@
-// Under X (xvfb-run): the progress window and a message box appear as real
-// GTK windows, are photographed into the build folder and answered by
-// pressing their buttons through GTK.
+// Under X (xvfb-run): a dialog built from a dialog record, the progress
+// window and a message box appear as real GTK windows, are photographed into
+// the build folder and answered by pressing their buttons through GTK.
 
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/controls.h"
@@ -8,6 +8,8 @@
 #include "platform/ui/headless/inject.h"
 #include "tests/pinned_fonts.h"
 #include "toolkit/window/command_routing.h"
+#include "toolkit/window/controls.h"
+#include "toolkit/window/dialog.h"
 #include "toolkit/window/geometry.h"
 #include "toolkit/window/message_box.h"
 #include "toolkit/window/progress_window.h"
@@ -31,6 +33,87 @@ protected:
     }
     void TearDown() override { plat::gtk::Stop(); }
 };
+
+constexpr int32_t kIntroText = 201, kLevelText = 202, kLevelBar = 203;
+
+void BuildNormalizeDialog(LWindow* window, int, int, bool)
+{
+    auto* dialog = static_cast<LLayoutWindow*>(window);
+    LTextStatic::CreateStyled(window, kIntroText,
+                              "Normalize the selection so that its peak reaches the level.", {});
+    LTextStatic::CreateStyled(window, kLevelText, "Peak level: -1.0 dB", {});
+    LProgressBar::Create(window, kLevelBar);
+    LProgressBar::SetValue(window, kLevelBar, 0.6);
+    LSeparator::Create(window, kDialogSeparatorId);
+    AddOkCancelHelpButtons(window, "&Normalize");
+    int margin = int(2 * window->charWidthPixels + 0.5), line = int(1.23 * window->charHeightPixels + 0.5);
+    LGUILayoutTable* inner = dialog->rootTable.ResetWithMargins(margin, margin, margin, 0);
+    inner->BeginRow();
+    inner->AddControl(kIntroText, 400, line, 100, 0);
+    inner->EndRow();
+    inner->BeginRow();
+    inner->AddControl(kLevelText, 200, line, 100, 0);
+    inner->EndRow();
+    inner->BeginRow();
+    inner->AddControl(kLevelBar, 200, int(0.7 * line), 100, 0);
+    inner->EndRow();
+}
+
+// Inside its modal loop the dialog photographs itself and presses a button
+// through GTK.
+struct PhotographedDialog : LLayoutWindow
+{
+    std::string shot;
+    int32_t press = kCmdOK;
+    bool pressed = false;
+    void OnReady() override
+    {
+        plat::gtk::Sync();
+        if (!shot.empty())
+            EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        if (closeBox) {
+            pressed = plat::gtk::CloseWindow(nsWindow.get());
+            return;
+        }
+        if (escape) {
+            pressed = plat::gtk::PressEscape(nsWindow.get());
+            return;
+        }
+        auto* button = dynamic_cast<plat::Button*>(LControl::Find(view.get(), press));
+        ASSERT_NE(button, nullptr);
+        pressed = plat::gtk::ClickButton(button);
+    }
+    bool closeBox = false, escape = false;
+};
+
+TEST_F(DialogGuiSmoke, DialogFromARecordShowsAndAnswersItsButtons)
+{
+    LDialogGenData record;
+    SetDialogGenData(&record, 460, 150, "Normalize", true, BuildNormalizeDialog);
+
+    PhotographedDialog normalize;
+    normalize.shot = testfonts::SnapshotPath("dialog_record_gui.png");
+    EXPECT_TRUE(normalize.RunDialog(nullptr, record)) << "the GTK press on Normalize ends with OK";
+    EXPECT_TRUE(normalize.pressed);
+    EXPECT_FALSE(normalize.IsAlive());
+    EXPECT_GT(std::filesystem::file_size(normalize.shot), 1000u);
+
+    PhotographedDialog cancelled;
+    cancelled.press = kCmdCancel;
+    EXPECT_FALSE(cancelled.RunDialog(nullptr, record));
+    EXPECT_TRUE(cancelled.pressed);
+
+    PhotographedDialog closed;
+    closed.closeBox = true;
+    EXPECT_FALSE(closed.RunDialog(nullptr, record)) << "the GTK close box";
+    EXPECT_TRUE(closed.pressed);
+    EXPECT_FALSE(closed.IsAlive());
+
+    PhotographedDialog escaped;
+    escaped.escape = true;
+    EXPECT_FALSE(escaped.RunDialog(nullptr, record)) << "Escape in the GTK window";
+    EXPECT_TRUE(escaped.pressed);
+}
 
 struct ScreenshotTask : LTaskWorker
 {

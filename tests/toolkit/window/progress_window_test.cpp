@@ -69,7 +69,7 @@ TEST_F(ProgressWindowTest, GeometryFollowsTheCharacterMetrics)
         t.SetProgress(0.25);
         auto* bar = dynamic_cast<plat::ProgressIndicator*>(LControl::Find(t.view.get(), kProgressBar));
         ASSERT_NE(bar, nullptr);
-        EXPECT_DOUBLE_EQ(bar->value, 0.25);
+        EXPECT_DOUBLE_EQ(bar->value, 25); // the bar runs from 0 to 100
         EXPECT_FALSE(t.IsCancelled());
     };
     task.RunWithProgress(owner.view.get());
