@@ -1,5 +1,6 @@
 #include "audio/analysis/analyzer_registry.h"
 
+#include "audio/analysis/beat_analyzer.h"
 #include "audio/analysis/channel_analyzers.h"
 #include "audio/analysis/dereverb_analyzer.h"
 #include "audio/analysis/key_analyzer.h"
@@ -50,6 +51,8 @@ LAnalyzerFactory* Factories()
                 factories[i] = Make<LDCOffsetAnalyzer>;
             else if (strcmp(name, "LDereverbAnalyzer") == 0)
                 factories[i] = Make<LDereverbAnalyzer>;
+            else if (strcmp(name, "LBeatAnalyzer") == 0)
+                factories[i] = Make<LBeatAnalyzer>;
         }
     }
     return factories;

@@ -256,17 +256,17 @@ TEST(AnalyzerRegistry, OwnAnalyzersAreKnownAndOthersCanRegister)
     EXPECT_GE(known, 5);
     // A registered factory joins the others.
     static int made = 0;
-    const LAnalyzerFactory beat = GetAnalyzerFactory("LBeatAnalyzer");
+    const LAnalyzerFactory beat = GetAnalyzerFactory("LTrimAnalyzer");
     ASSERT_EQ(beat, nullptr); // a row still free, so the count grows
     ASSERT_TRUE(
-        RegisterAnalyzerFactory("LBeatAnalyzer", [](LAnalyzerManager* m) -> std::unique_ptr<LAnalyzerThread> {
+        RegisterAnalyzerFactory("LTrimAnalyzer", [](LAnalyzerManager* m) -> std::unique_ptr<LAnalyzerThread> {
             ++made;
             return std::make_unique<LClippingAnalyzer>(m);
         }));
     LAnalyzerManager second;
     EXPECT_EQ(CreateRegisteredAnalyzers(&second), known + 1);
     EXPECT_EQ(made, 1);
-    RegisterAnalyzerFactory("LBeatAnalyzer", beat);
+    RegisterAnalyzerFactory("LTrimAnalyzer", beat);
 }
 
 TEST(AnalyzerRegistry, ResetFlagsTurnsSpeechOffAndTheOthersOn)
