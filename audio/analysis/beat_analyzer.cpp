@@ -591,8 +591,8 @@ void LBeatAnalyzer::Analyze(uint16_t id)
             ok = ok && writer.WriteFloatChunk(kAudInfoBeats + 1, result.tempo);
             ok = ok && writer.WriteUInt32Chunk(kAudInfoBeats + 2, result.quality);
             ok = ok && writer.WriteByteChunk(kAudInfoBeats + 4, result.grid);
-            ok = ok && writer.WriteValueChunk(kAudInfoBeats + 3, kSDFRaw, result.positions.data(),
-                                              result.positions.size() * sizeof(uint64_t));
+            ok = ok && writer.WriteRawChunk(kAudInfoBeats + 3, result.positions.data(),
+                                            result.positions.size() * sizeof(uint64_t));
             if (ok)
                 writer.EndChunk();
             writer.CloseAudInfo();

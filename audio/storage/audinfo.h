@@ -131,6 +131,11 @@ public:
     bool WriteDoubleChunk(uint16_t id, double value);
     bool WriteStringChunk(uint16_t id, const char* text);
     bool WriteByteChunk(uint16_t id, uint8_t value);
+    // A chunk of value type 7 holding length bytes.
+    bool WriteRawChunk(uint16_t id, const void* data, uint64_t length)
+    {
+        return WriteValueChunk(id, 7, data, length);
+    }
     // Ends the innermost open chunk; true while the appender is ok.
     bool EndChunk();
     // Ends the open container with this id (the innermost one).
