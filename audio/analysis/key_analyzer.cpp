@@ -1,7 +1,6 @@
 #include "audio/analysis/key_analyzer.h"
 
 #include "audio/analysis/plain_cache_source.h"
-#include "audio/analysis/side_file_walk.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/stream/key_detection.h"
@@ -33,17 +32,14 @@ bool WriteKeyChunk(uint16_t id, const char* text, double tuning, double confiden
 
 void LKeyAnalyzer::Analyze(uint16_t id)
 {
-    if (GetAnalysisStatus(id) & kAnalysisKey)
+    if (HasStatusBit(id, kAnalysisKey))
         return;
-    LoadAnalysisStatus(id);
-    if (GetAnalysisStatus(id) & kAnalysisKey)
-        return;
-    if (!HasValidSourceRecord(id)) {
-        SetAnalysisStatus(id, kAnalysisNotAnalysed);
+    if (!SourceRecordStillMatches(id)) {
+        MarkNotAnalysable(id);
         return;
     }
     if (AudInfoHasChunk(id, kAudInfoKey)) {
-        AddAnalysisStatusBits(id, kAnalysisKey);
+        SetStatusBit(id, kAnalysisKey);
         return;
     }
 
@@ -64,8 +60,8 @@ void LKeyAnalyzer::Analyze(uint16_t id)
             const int result = DetectMusicalKey(this, text, &tuning, &confidence, stream);
             if (result != 1) {
                 WriteKeyChunk(id, text, tuning, confidence);
-                AddAnalysisStatusBits(id, kAnalysisKey);
-                PostAnalysisEvent(Manager(), id, kAnalysisKey);
+                SetStatusBit(id, kAnalysisKey);
+                PostEvent(id, kAnalysisKey);
             }
         }
     }

@@ -1,7 +1,5 @@
 #include "audio/analysis/side_file_walk.h"
 
-#include "audio/analysis/cache_retention.h"
-#include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
 #include "core/files/file_lock.h"
 #include "core/files/sdf_types.h"
@@ -37,16 +35,4 @@ bool LAudInfoWalk::ReadLeading(const LSDFChunk& chunk, void* out, uint64_t size)
         return false;
     memcpy(out, record, size);
     return true;
-}
-
-bool HasValidSourceRecord(uint16_t id)
-{
-    LAudInfoSource record;
-    if (!ReadAudInfoSourceRecord(id, &record))
-        return false;
-    uint64_t modified = 0;
-    uint64_t size = 0;
-    if (!GetFileTimeAndSize(record.path, &modified, &size))
-        return false;
-    return size == record.size && static_cast<int64_t>(modified) == record.modified;
 }

@@ -28,7 +28,3 @@ private:
     LBufferedFile file_;
     LSDFReader reader_;
 };
-
-// Whether the id's side file names a source file that still exists with the
-// recorded size and time: ids without one are never analysed.
-bool HasValidSourceRecord(uint16_t id);

@@ -1,6 +1,5 @@
 #include "audio/analysis/speech_analyzer.h"
 
-#include "audio/analysis/side_file_walk.h"
 #include "audio/analysis/speech_engines.h"
 #include "audio/analysis/transcript.h"
 #include "audio/analysis/type_classifier.h"
@@ -49,15 +48,12 @@ bool ChooseNeuralEngine(LTaskContext* task)
 
 void LSpeechAnalyzer::Analyze(uint16_t id)
 {
-    if (GetAnalysisStatus(id) & kAnalysisTranscript)
-        return;
-    LoadAnalysisStatus(id);
-    if (GetAnalysisStatus(id) & kAnalysisTranscript)
+    if (HasStatusBit(id, kAnalysisTranscript))
         return;
     if (AudInfoHasChunk(id, kAudInfoTranscriptDone))
         return;
-    if (!HasValidSourceRecord(id)) {
-        SetAnalysisStatus(id, kAnalysisNotAnalysed);
+    if (!SourceRecordStillMatches(id)) {
+        MarkNotAnalysable(id);
         return;
     }
     // Only voice; the analyzer is woken again whenever a class is written.
@@ -84,8 +80,11 @@ void LSpeechAnalyzer::Analyze(uint16_t id)
         LSystemTranscriptionJob job(stream, &sink);
         status = RunSystemSpeechRecognizer(this, &job);
     }
-    // Whatever the engine delivered stays; a run that stopped early resumes later.
-    sink.Flush();
+    // Whatever the engine delivered stays; a run that stopped early resumes
+    // later. An empty batch is stored only before the finished marker, so an
+    // unavailable engine does not grow the side file at every wake.
+    if (status == 0 || !sink.Pending().IsEmpty())
+        sink.Flush();
     if (status == 0)
-        WriteTranscriptFinished(id);
+        WriteTranscriptFinished(id, Manager());
 }

@@ -82,13 +82,13 @@ int64_t ReadTranscriptEnd(uint16_t id)
     return end;
 }
 
-void WriteTranscriptFinished(uint16_t id)
+void WriteTranscriptFinished(uint16_t id, LAnalyzerManager* manager)
 {
     LAudInfoAppender appender;
     if (appender.OpenAudInfoForAppend(id) && appender.BeginChunk(kAudInfoTranscriptDone, 0) &&
         appender.EndChunk())
         appender.CloseAudInfo();
-    AddAnalysisStatusBits(id, kAnalysisTranscript);
+    (manager ? manager : &TheAnalyzerManager())->AddStatusBits(id, kAnalysisTranscript);
 }
 
 bool AppendTranscriptBatch(uint16_t id, const TranscriptWordList& words)

@@ -6,6 +6,7 @@
 // command id: press, release, right press and right release each have a slot.
 
 #include "platform/ui/controls.h"
+#include "platform/ui/list_controls.h"
 #include "toolkit/window/view_base.h"
 
 #include <cstdint>

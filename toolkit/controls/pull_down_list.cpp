@@ -74,6 +74,8 @@ void LCocoaPullDownListImpl::setMenuDelegate(LCocoaPullDownListMenuDelegate* del
 
 void LCocoaPullDownListImpl::MenuWillOpen()
 {
+    // However the menu opens, an edit elsewhere ends first.
+    LoseEditControlFocus(this);
     if (_menuDelegate)
         _menuDelegate->menuWillOpen();
 }

@@ -4,12 +4,14 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/gtk/gtk_controls.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -63,58 +65,36 @@ State& S()
     return state;
 }
 
-// The model button behind a GTK button; the reference keeps it alive while
-// the widget exists.
-void OnButtonClicked(GtkButton*, gpointer data)
-{
-    Ref<View> keep(static_cast<Button*>(data));
-    static_cast<Button*>(data)->PerformClick();
-}
-
-void ReleaseView(gpointer data, GClosure*)
-{
-    static_cast<View*>(data)->Release();
-}
-
 GtkWidget* MakeWidget(View* view)
 {
-    if (auto* label = dynamic_cast<TextLabel*>(view)) {
-        GtkWidget* w = gtk_label_new(label->text.c_str());
-        return w;
-    }
-    if (auto* button = dynamic_cast<Button*>(view)) {
-        GtkWidget* w = gtk_button_new_with_label(button->title.c_str());
-        // The model sizes buttons to the dialog's text line; GTK's theme
-        // would make them taller than the row they sit in.
+    GtkWidget* w = MakeControlWidget(view);
+    // The model sizes buttons to the dialog's text line; GTK's theme
+    // would make them taller than the row they sit in.
+    if (w && dynamic_cast<Button*>(view) && !GTK_IS_TOGGLE_BUTTON(w))
         ApplyCss(w, "button { min-height: 0; padding-top: 1px; padding-bottom: 1px; }");
-        button->Retain();
-        g_signal_connect_data(w, "clicked", G_CALLBACK(OnButtonClicked), button, ReleaseView,
-                              GConnectFlags(0));
-        return w;
-    }
-    if (dynamic_cast<ProgressIndicator*>(view))
-        return gtk_progress_bar_new();
-    if (dynamic_cast<Separator*>(view))
-        return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
-    return nullptr;
+    return w;
 }
 
-void UpdateWidget(View* view, GtkWidget* w, GtkWidget* fixed)
+// A control's frame in its content view's (flipped) space.
+Rect FrameInContent(View* view, View* content)
 {
     Rect f = view->Frame();
+    for (View* v = view->Superview(); v && v != content; v = v->Superview()) {
+        f.x += v->Frame().x - v->Bounds().x;
+        f.y += v->Frame().y - v->Bounds().y;
+    }
+    return f;
+}
+
+void UpdateWidget(View* view, GtkWidget* w, GtkWidget* fixed, View* content)
+{
+    Rect f = FrameInContent(view, content);
     int width = std::max(1, int(f.width + 0.5)), height = std::max(1, int(f.height + 0.5));
     gtk_widget_set_size_request(w, width, height);
-    gtk_fixed_move(GTK_FIXED(fixed), w, int(f.x + 0.5), int(f.y + 0.5));
+    gtk_fixed_move(GTK_FIXED(fixed), w, int(std::floor(f.x + 0.5)), int(std::floor(f.y + 0.5)));
     gtk_widget_set_visible(w, !view->IsHiddenOrHasHiddenAncestor());
+    UpdateControlWidget(view, w);
     if (auto* label = dynamic_cast<TextLabel*>(view)) {
-        if (label->text != gtk_label_get_text(GTK_LABEL(w)))
-            gtk_label_set_text(GTK_LABEL(w), label->text.c_str());
-        gtk_label_set_ellipsize(GTK_LABEL(w), label->truncation == 1   ? PANGO_ELLIPSIZE_MIDDLE
-                                              : label->truncation == 2 ? PANGO_ELLIPSIZE_END
-                                                                       : PANGO_ELLIPSIZE_NONE);
-        gtk_label_set_xalign(GTK_LABEL(w), label->alignment == 1   ? 0.5f
-                                           : label->alignment == 2 ? 1.0f
-                                                                   : 0.0f);
         if (label->hasTextColor)
             ApplyCss(w, "label { color: " + Rgb(label->textRed, label->textGreen, label->textBlue) + "; }");
         else if (label->darkTheme)
@@ -122,23 +102,10 @@ void UpdateWidget(View* view, GtkWidget* w, GtkWidget* fixed)
         else
             ApplyCss(w, "");
     } else if (auto* button = dynamic_cast<Button*>(view)) {
-        // A push button without a title is a dialog's Help button.
-        std::string label = button->title.empty() ? "?" : button->title;
-        if (label != gtk_button_get_label(GTK_BUTTON(w)))
-            gtk_button_set_label(GTK_BUTTON(w), label.c_str());
-        gtk_widget_set_sensitive(w, button->enabled);
         if (button->keyEquivalent == "\r") {
             gtk_widget_set_can_default(w, TRUE);
             if (GtkWidget* top = gtk_widget_get_toplevel(w); GTK_IS_WINDOW(top))
                 gtk_window_set_default(GTK_WINDOW(top), w);
-        }
-    } else if (auto* bar = dynamic_cast<ProgressIndicator*>(view)) {
-        if (bar->indeterminate)
-            gtk_progress_bar_pulse(GTK_PROGRESS_BAR(w));
-        else {
-            double range = bar->maxValue - bar->minValue;
-            double fraction = range > 0 ? (bar->value - bar->minValue) / range : 0;
-            gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w), std::clamp(fraction, 0.0, 1.0));
         }
     }
 }
@@ -146,8 +113,7 @@ void UpdateWidget(View* view, GtkWidget* w, GtkWidget* fixed)
 void CollectControls(View* view, std::vector<View*>* out)
 {
     for (auto& sub : view->Subviews()) {
-        if (dynamic_cast<TextLabel*>(sub.get()) || dynamic_cast<Button*>(sub.get()) ||
-            dynamic_cast<ProgressIndicator*>(sub.get()) || dynamic_cast<Separator*>(sub.get()))
+        if (IsMirroredControl(sub.get()))
             out->push_back(sub.get());
         else
             CollectControls(sub.get(), out);
@@ -183,11 +149,34 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data)
     return TRUE;
 }
 
+// Tips: the light grey rounded panel with a thin frame, text at the small
+// system size the model measured it in.
+void StyleTipWindow(GtkWidget* window)
+{
+    static GtkCssProvider* css = [] {
+        GtkCssProvider* p = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(p,
+                                        "window.klangor-tip { background-color: rgb(235,235,235);"
+                                        " border: 1px solid rgb(160,160,160); border-radius: 3px; }"
+                                        "window.klangor-tip label { font-size: 11px; color: black; }",
+                                        -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(p),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return p;
+    }();
+    (void)css;
+    gtk_style_context_add_class(gtk_widget_get_style_context(window), "klangor-tip");
+}
+
 void SyncWindow(Window* window, Mirror& m)
 {
     View* content = window->ContentView();
     if (!m.window) {
-        m.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        // Borderless panels (tips) are pop-up windows the window manager leaves alone.
+        bool popup = window->Style() == kStyleBorderless && window->IsPanel();
+        m.window = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+        if (popup)
+            StyleTipWindow(m.window);
         m.fixed = gtk_fixed_new();
         gtk_container_add(GTK_CONTAINER(m.window), m.fixed);
         gtk_window_set_resizable(GTK_WINDOW(m.window), (window->Style() & kStyleResizable) != 0);
@@ -218,16 +207,31 @@ void SyncWindow(Window* window, Mirror& m)
                 w = MakeWidget(v);
                 gtk_fixed_put(GTK_FIXED(m.fixed), w, 0, 0);
             }
-            UpdateWidget(v, w, m.fixed);
+            UpdateWidget(v, w, m.fixed, content);
         }
     }
     Rect frame = window->Frame();
     const Screen* screen = Screen::All().empty() ? nullptr : &Screen::All()[0];
     double top = screen ? screen->Frame().height : 0;
     gtk_window_move(GTK_WINDOW(m.window), int(frame.x), int(top - frame.y - frame.height));
+    if (window->Style() == kStyleBorderless)
+        gtk_window_resize(GTK_WINDOW(m.window), std::max(1, int(frame.width + 0.5)),
+                          std::max(1, int(frame.height + 0.5)));
     gtk_widget_show_all(m.window);
     for (auto& [v, w] : m.controls)
         gtk_widget_set_visible(w, !v->IsHiddenOrHasHiddenAncestor());
+    // The model's first responder has the GTK focus.
+    View* fr = window->FirstResponder();
+    auto it = fr ? m.controls.find(fr) : m.controls.end();
+    if (it != m.controls.end()) {
+        GtkWidget* focus = FocusWidget(fr, it->second);
+        if (!gtk_widget_has_focus(focus))
+            gtk_widget_grab_focus(focus);
+    } else if (gtk_window_get_focus(GTK_WINDOW(m.window))) {
+        // No control edits: a later activation of the window must not hand
+        // the focus back to the entry that had it.
+        gtk_window_set_focus(GTK_WINDOW(m.window), nullptr);
+    }
 }
 
 void SyncAll()
@@ -423,6 +427,101 @@ bool RespondToAlert(int buttonIndex)
     if (!S().alertDialog)
         return false;
     gtk_dialog_response(GTK_DIALOG(S().alertDialog), buttonIndex);
+    return true;
+}
+
+namespace {
+
+GtkWidget* WidgetOf(View* view)
+{
+    for (auto& [w, m] : S().windows) {
+        auto it = m.controls.find(view);
+        if (it != m.controls.end())
+            return it->second;
+    }
+    return nullptr;
+}
+
+bool SendKey(GtkWidget* target, guint keyval, guint state)
+{
+    GdkWindow* gdkWindow = gtk_widget_get_window(target);
+    if (!gdkWindow)
+        return false;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    guint16 hardware = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval,
+                                          &keys, &count) &&
+        count > 0) {
+        hardware = guint16(keys[0].keycode);
+        if (keys[0].level == 1)
+            state |= GDK_SHIFT_MASK;
+    }
+    g_free(keys);
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* ev = gdk_event_new(type);
+        ev->key.window = GDK_WINDOW(g_object_ref(gdkWindow));
+        ev->key.send_event = TRUE;
+        ev->key.time = GDK_CURRENT_TIME;
+        ev->key.state = state;
+        ev->key.keyval = keyval;
+        ev->key.hardware_keycode = hardware;
+        gdk_event_set_device(ev,
+                             gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_widget_event(target, ev);
+        gdk_event_free(ev);
+    }
+    return true;
+}
+
+} // namespace
+
+bool TypeText(View* field, const char* utf8)
+{
+    GtkWidget* w = WidgetOf(field);
+    if (!w || !utf8)
+        return false;
+    GtkWidget* target = FocusWidget(field, w);
+    gtk_widget_grab_focus(target);
+    for (const char* p = utf8; *p; p = g_utf8_next_char(p))
+        if (!SendKey(target, gdk_unicode_to_keyval(g_utf8_get_char(p)), 0))
+            return false;
+    return true;
+}
+
+bool PressKey(View* field, unsigned keysym, bool ctrl, bool shift)
+{
+    GtkWidget* w = WidgetOf(field);
+    if (!w)
+        return false;
+    GtkWidget* target = FocusWidget(field, w);
+    return SendKey(target, keysym, (ctrl ? GDK_CONTROL_MASK : 0) | (shift ? GDK_SHIFT_MASK : 0));
+}
+
+bool PickRow(View* list, int row)
+{
+    GtkWidget* w = WidgetOf(list);
+    if (!w || !GTK_IS_COMBO_BOX(w))
+        return false;
+    gtk_combo_box_set_active(GTK_COMBO_BOX(w), row);
+    return true;
+}
+
+bool ClickStepper(View* stepper, bool up)
+{
+    GtkWidget* w = WidgetOf(stepper);
+    GdkWindow* gdkWindow = w ? gtk_widget_get_window(w) : nullptr;
+    if (!gdkWindow)
+        return false;
+    GdkEvent* ev = gdk_event_new(GDK_BUTTON_PRESS);
+    ev->button.window = GDK_WINDOW(g_object_ref(gdkWindow));
+    ev->button.send_event = TRUE;
+    ev->button.button = 1;
+    ev->button.x = gtk_widget_get_allocated_width(w) / 2.0;
+    ev->button.y = up ? 1 : gtk_widget_get_allocated_height(w) - 1;
+    gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(w, ev);
+    gdk_event_free(ev);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 namespace plat {
 class Button;
+class View;
 class Window;
 } // namespace plat
 
@@ -28,5 +29,14 @@ bool CloseWindow(plat::Window* window);
 bool PressEscape(plat::Window* window);
 // Answers the message dialog on screen with its nth button; false when none shows.
 bool RespondToAlert(int buttonIndex);
+
+// Input through the GTK widgets of native controls (GUI tests): key presses
+// on a field's entry (text, or a key by its X keysym with Ctrl/Shift), a pick
+// of a row in a drop-down list, a click on a stepper's upper or lower half.
+// False when the control has no widget.
+bool TypeText(plat::View* field, const char* utf8);
+bool PressKey(plat::View* field, unsigned keysym, bool ctrl = false, bool shift = false);
+bool PickRow(plat::View* list, int row);
+bool ClickStepper(plat::View* stepper, bool up);
 
 } // namespace plat::gtk

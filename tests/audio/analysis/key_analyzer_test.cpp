@@ -157,7 +157,7 @@ protected:
         events_.Drain();
         manager_.RegisterWake(&events_, kAnalysisKey);
         for (uint16_t id = 0; id < 16; ++id)
-            SetAnalysisStatus(id, 0);
+            manager_.SetStatus(id, 0);
     }
     void TearDown() override
     {
@@ -177,7 +177,7 @@ TEST_F(KeyAnalyzerTest, StoresTheKeyOfAScaleAndPostsItsEvent)
     LKeyAnalyzer analyzer(&manager_);
     analyzer.Analyze(1);
     EXPECT_EQ(GetCacheUseCount(1), uses);
-    EXPECT_TRUE(GetAnalysisStatus(1) & kAnalysisKey);
+    EXPECT_TRUE(manager_.Status(1) & kAnalysisKey);
     EXPECT_EQ(Drain(events_), 1);
     char text[260];
     double tuning = 9, confidence = 0;
@@ -188,10 +188,10 @@ TEST_F(KeyAnalyzerTest, StoresTheKeyOfAScaleAndPostsItsEvent)
 
     // A second run finds the bit and appends nothing.
     const int64_t size = SizeOf(PathOf(1, ".audinfo"));
-    SetAnalysisStatus(1, 0);
+    manager_.SetStatus(1, 0);
     analyzer.Analyze(1);
     EXPECT_EQ(SizeOf(PathOf(1, ".audinfo")), size);
-    EXPECT_TRUE(GetAnalysisStatus(1) & kAnalysisKey);
+    EXPECT_TRUE(manager_.Status(1) & kAnalysisKey);
     ReleaseCacheFileRef(1);
 }
 
@@ -201,7 +201,7 @@ TEST_F(KeyAnalyzerTest, FailedDetectionStillStoresEmptyResult)
     LKeyAnalyzer analyzer(&manager_);
     analyzer.Analyze(2);
     EXPECT_TRUE(AudInfoHasChunk(2, kAudInfoKey));
-    EXPECT_TRUE(GetAnalysisStatus(2) & kAnalysisKey);
+    EXPECT_TRUE(manager_.Status(2) & kAnalysisKey);
     char text[260];
     double tuning = 9, confidence = 9;
     ASSERT_TRUE(ReadKeyInfo(2, text, &tuning, &confidence));
@@ -219,14 +219,14 @@ TEST_F(KeyAnalyzerTest, CancelledOrUnreadableWritesNothing)
         stopped.Analyze(3);
     }
     EXPECT_FALSE(AudInfoHasChunk(3, kAudInfoKey));
-    EXPECT_FALSE(GetAnalysisStatus(3) & kAnalysisKey);
+    EXPECT_FALSE(manager_.Status(3) & kAnalysisKey);
 
     MakeCache(4, 11025, 1, {});
     unlink(PathOf(4, ".aud").c_str());
     LKeyAnalyzer analyzer(&manager_);
     analyzer.Analyze(4);
     EXPECT_FALSE(AudInfoHasChunk(4, kAudInfoKey));
-    EXPECT_EQ(GetAnalysisStatus(4), 0u);
+    EXPECT_EQ(manager_.Status(4), 0u);
     EXPECT_EQ(Drain(events_), 0);
 }
 
@@ -236,7 +236,7 @@ TEST_F(KeyAnalyzerTest, StaleSourceMarksTheIdNotAnalysable)
     TouchSource(5);
     LKeyAnalyzer analyzer(&manager_);
     analyzer.Analyze(5);
-    EXPECT_EQ(GetAnalysisStatus(5), kAnalysisNotAnalysed);
+    EXPECT_EQ(manager_.Status(5), kAnalysisNotAnalysed);
     EXPECT_FALSE(AudInfoHasChunk(5, kAudInfoKey));
 }
 
@@ -245,12 +245,12 @@ TEST_F(KeyAnalyzerTest, ExistingKeyChunkOnlySetsTheBit)
     MakeCache(6, 11025, 1, Scale(2.0, 11025, 1),
               {SdfNode::Container(
                   192, {SdfNode::Text(193, "E Major"), SdfNode::F64(194, 0.0), SdfNode::F64(195, 0.2)})});
-    SetAnalysisStatus(6, 0);
+    manager_.SetStatus(6, 0);
     const int64_t size = SizeOf(PathOf(6, ".audinfo"));
     LKeyAnalyzer analyzer(&manager_);
     // LoadAnalysisStatus finds the chunk first.
     analyzer.Analyze(6);
-    EXPECT_TRUE(GetAnalysisStatus(6) & kAnalysisKey);
+    EXPECT_TRUE(manager_.Status(6) & kAnalysisKey);
     EXPECT_EQ(SizeOf(PathOf(6, ".audinfo")), size);
     EXPECT_EQ(Drain(events_), 0);
 }

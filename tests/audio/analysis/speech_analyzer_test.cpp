@@ -105,7 +105,7 @@ protected:
         events_.Drain();
         manager_.RegisterWake(&events_, kAnalysisTranscript);
         for (uint16_t id = 0; id < 16; ++id)
-            SetAnalysisStatus(id, 0);
+            manager_.SetStatus(id, 0);
     }
     void TearDown() override
     {
@@ -185,14 +185,14 @@ TEST_F(SpeechAnalyzerTest, SystemEngineStoresBatchesOfTenAndFinishes)
     EXPECT_EQ(CountTopChunks(1, 48), 2); // ten, then the final two
     EXPECT_EQ(CountTopChunks(1, 53), 1);
     EXPECT_EQ(Events(), 2);
-    EXPECT_TRUE(GetAnalysisStatus(1) & kAnalysisTranscript);
+    EXPECT_TRUE(manager_.Status(1) & kAnalysisTranscript);
     auto words = Stored(1);
     ASSERT_EQ(words.size(), 12u);
     EXPECT_EQ(words.front(), std::make_pair(int64_t{44100}, std::string("w11")));
     EXPECT_EQ(ReadTranscriptEnd(1), 12 * 44100 + 11025);
 
     // Finished: a new run does nothing.
-    SetAnalysisStatus(1, 0);
+    manager_.SetStatus(1, 0);
     analyzer.Analyze(1);
     EXPECT_EQ(gScript.systemRuns, 1);
 }
@@ -260,13 +260,13 @@ TEST_F(SpeechAnalyzerTest, OnlyVoiceFilesAreTranscribed)
     EXPECT_EQ(gScript.systemRuns + gScript.neuralRuns + gScript.downloads, 0);
     EXPECT_FALSE(AudInfoHasChunk(8, 48));
     EXPECT_FALSE(AudInfoHasChunk(9, 48));
-    EXPECT_EQ(GetAnalysisStatus(8) & kAnalysisTranscript, 0u);
+    EXPECT_EQ(manager_.Status(8) & kAnalysisTranscript, 0u);
     EXPECT_EQ(Events(), 0);
 
     MakeVoice(10);
     TouchSource(10);
     analyzer.Analyze(10);
-    EXPECT_EQ(GetAnalysisStatus(10), kAnalysisNotAnalysed);
+    EXPECT_EQ(manager_.Status(10), kAnalysisNotAnalysed);
 }
 
 TEST_F(SpeechAnalyzerTest, ResumesAfterTheLastStoredWord)
@@ -282,7 +282,7 @@ TEST_F(SpeechAnalyzerTest, ResumesAfterTheLastStoredWord)
     std::vector<std::pair<int64_t, std::string>> expected = {{400000, "before"}, {441000, "next"}};
     EXPECT_EQ(Stored(11), expected);
     EXPECT_FALSE(AudInfoHasChunk(11, 53));
-    EXPECT_EQ(GetAnalysisStatus(11) & kAnalysisTranscript, 0u);
+    EXPECT_EQ(manager_.Status(11) & kAnalysisTranscript, 0u);
     EXPECT_EQ(ReadTranscriptEnd(11), 441000 + 22050);
 }
 
@@ -291,6 +291,7 @@ TEST_F(SpeechAnalyzerTest, NoEngineAvailableMeansNoWordsAndNoMarker)
     SetSpeechEngines(LSpeechEngines()); // what runs on Linux today
     SetSpeechFeatureVariantTest(nullptr);
     MakeVoice(12);
+    const int64_t size = SizeOf(PathOf(12, ".audinfo"));
     for (const char* setting : {"", "0", "1"}) {
         if (*setting)
             WriteSettingString(kSettingsCurrentUser, "Analyzers", "UseSpeechAI", setting);
@@ -299,8 +300,11 @@ TEST_F(SpeechAnalyzerTest, NoEngineAvailableMeansNoWordsAndNoMarker)
         TranscriptWordList list;
         EXPECT_FALSE(ReadTranscriptWords(12, &list, 0)) << setting;
         EXPECT_FALSE(AudInfoHasChunk(12, 53)) << setting;
-        EXPECT_EQ(GetAnalysisStatus(12) & kAnalysisTranscript, 0u) << setting;
+        EXPECT_EQ(manager_.Status(12) & kAnalysisTranscript, 0u) << setting;
     }
+    // Nothing to store: the side file does not grow at every wake.
+    EXPECT_EQ(SizeOf(PathOf(12, ".audinfo")), size);
+    EXPECT_EQ(Events(), 0);
 }
 
 TEST_F(SpeechAnalyzerTest, RunsOnItsThreadWhenTheClassIsKnown)

@@ -1,0 +1,25 @@
+#pragma once
+
+// Private to the GTK backend: the GTK widget of each native control of the
+// model (GtkButton, GtkCheckButton, GtkRadioButton, GtkEntry, GtkComboBoxText
+// with and without entry, a drawn stepper, GtkSeparator, GtkLabel,
+// GtkProgressBar). Input on a widget goes back into the model: key presses on
+// entries as model key events, clicks and picks as the model's actions.
+
+#include <gtk/gtk.h>
+
+namespace plat {
+class View;
+}
+
+namespace plat::gtk {
+
+bool IsMirroredControl(View* view);
+GtkWidget* MakeControlWidget(View* view);
+// Brings the widget up to date with the model; never fires the widget's
+// handlers back into the model.
+void UpdateControlWidget(View* view, GtkWidget* widget);
+// The widget that takes the keyboard focus for the control.
+GtkWidget* FocusWidget(View* view, GtkWidget* widget);
+
+} // namespace plat::gtk
