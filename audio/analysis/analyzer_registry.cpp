@@ -1,5 +1,6 @@
 #include "audio/analysis/analyzer_registry.h"
 
+#include "audio/analysis/channel_analyzers.h"
 #include "audio/analysis/key_analyzer.h"
 #include "audio/analysis/level_analyzers.h"
 #include "audio/analysis/speech_analyzer.h"
@@ -42,6 +43,10 @@ LAnalyzerFactory* Factories()
                 factories[i] = Make<LKeyAnalyzer>;
             else if (strcmp(name, "LSpeechAnalyzer") == 0)
                 factories[i] = Make<LSpeechAnalyzer>;
+            else if (strcmp(name, "LInvertedLRChannelAnalyzer") == 0)
+                factories[i] = Make<LInvertedLRChannelAnalyzer>;
+            else if (strcmp(name, "LDCOffsetAnalyzer") == 0)
+                factories[i] = Make<LDCOffsetAnalyzer>;
         }
     }
     return factories;
