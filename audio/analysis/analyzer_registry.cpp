@@ -1,6 +1,7 @@
 #include "audio/analysis/analyzer_registry.h"
 
 #include "audio/analysis/channel_analyzers.h"
+#include "audio/analysis/dereverb_analyzer.h"
 #include "audio/analysis/key_analyzer.h"
 #include "audio/analysis/level_analyzers.h"
 #include "audio/analysis/speech_analyzer.h"
@@ -47,6 +48,8 @@ LAnalyzerFactory* Factories()
                 factories[i] = Make<LInvertedLRChannelAnalyzer>;
             else if (strcmp(name, "LDCOffsetAnalyzer") == 0)
                 factories[i] = Make<LDCOffsetAnalyzer>;
+            else if (strcmp(name, "LDereverbAnalyzer") == 0)
+                factories[i] = Make<LDereverbAnalyzer>;
         }
     }
     return factories;

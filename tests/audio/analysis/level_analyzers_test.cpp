@@ -256,16 +256,17 @@ TEST(AnalyzerRegistry, OwnAnalyzersAreKnownAndOthersCanRegister)
     EXPECT_GE(known, 5);
     // A registered factory joins the others.
     static int made = 0;
-    const LAnalyzerFactory dereverb = GetAnalyzerFactory("LDereverbAnalyzer");
-    ASSERT_TRUE(RegisterAnalyzerFactory("LDereverbAnalyzer",
-                                        [](LAnalyzerManager* m) -> std::unique_ptr<LAnalyzerThread> {
-                                            ++made;
-                                            return std::make_unique<LClippingAnalyzer>(m);
-                                        }));
+    const LAnalyzerFactory beat = GetAnalyzerFactory("LBeatAnalyzer");
+    ASSERT_EQ(beat, nullptr); // a row still free, so the count grows
+    ASSERT_TRUE(
+        RegisterAnalyzerFactory("LBeatAnalyzer", [](LAnalyzerManager* m) -> std::unique_ptr<LAnalyzerThread> {
+            ++made;
+            return std::make_unique<LClippingAnalyzer>(m);
+        }));
     LAnalyzerManager second;
     EXPECT_EQ(CreateRegisteredAnalyzers(&second), known + 1);
     EXPECT_EQ(made, 1);
-    RegisterAnalyzerFactory("LDereverbAnalyzer", dereverb);
+    RegisterAnalyzerFactory("LBeatAnalyzer", beat);
 }
 
 TEST(AnalyzerRegistry, ResetFlagsTurnsSpeechOffAndTheOthersOn)
