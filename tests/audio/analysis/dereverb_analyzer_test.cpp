@@ -1,5 +1,6 @@
 #include "analysis_cache_fixture.h"
 #include "audio/analysis/analyzer_registry.h"
+#include "audio/analysis/channel_analyzers.h"
 #include "audio/analysis/dereverb_analyzer.h"
 #include "audio/storage/cache_streams.h"
 #include "core/threads/task_context.h"
@@ -147,6 +148,40 @@ TEST(ReverbWindowLevelCases, HalfDecibelStepsOfPower)
 TEST(DereverbRegistry, IsRegistered)
 {
     EXPECT_NE(GetAnalyzerFactory("LDereverbAnalyzer"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A stopped analyzer thread reports cancellation: each analysis ends without
+// a trace and leaves its bit clear, so the next wake repeats it.
+TEST_F(DereverbOnCaches, CancelledAnalysesWriteNothing)
+{
+    const std::vector<float> frames = Decays(3.0, 0.1);
+    std::vector<float> stereo(frames.size() * 2);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        stereo[2 * i] = frames[i] + 0.05f;
+        stereo[2 * i + 1] = -frames[i];
+    }
+    const uint16_t id = Cache(stereo, 2);
+    LDereverbAnalyzer dereverb(&manager_);
+    LInvertedLRChannelAnalyzer inverted(&manager_);
+    LDCOffsetAnalyzer offset(&manager_);
+    const struct
+    {
+        LAnalyzerThread* analyzer;
+        uint16_t chunk;
+        uint32_t bit;
+    } cases[] = {{&dereverb, kAudInfoReverb, kAnalysisReverb},
+                 {&inverted, kAudInfoInverted, kAnalysisInverted},
+                 {&offset, kAudInfoDCOffset, kAnalysisDCOffset}};
+    for (const auto& c : cases) {
+        c.analyzer->Stop();
+        c.analyzer->Analyze(id);
+        EXPECT_TRUE(ChunkBody(id, c.chunk).empty()) << c.chunk;
+        EXPECT_FALSE(manager_.Status(id) & c.bit) << c.chunk;
+    }
 }
 
 } // namespace
