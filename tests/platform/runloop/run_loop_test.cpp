@@ -139,6 +139,8 @@ TEST(RunLoop, RepeatingTimerCancelsItselfFromCallback)
             RunLoop::Cancel(id);
         return true;
     });
+    ASSERT_TRUE(PumpUntil([&] { return count == 2; }));
+    // Cancelled from inside: no third call, however slow the turns are.
     bool later = false;
     RunLoop::AddTimer(40, [&] { later = true; });
     ASSERT_TRUE(PumpUntil([&] { return later; }));

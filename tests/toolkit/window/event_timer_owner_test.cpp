@@ -24,16 +24,16 @@ void RunUntil(const std::function<bool()>& done)
 TEST(ToolkitEventTimers, OneShotTimersFireByIdAndRearmingMovesTheFiring)
 {
     Timers t;
-    t.SetTimer(1, 80);
+    t.SetTimer(1, 300); // far enough from timer 2 that a slow turn cannot fire both at once
     t.SetTimer(2, 20);
     t.SetTimer(3, 10);
     t.KillTimer(3);
     auto start = std::chrono::steady_clock::now();
     RunUntil([&] { return t.fired.size() >= 1; });
-    t.SetTimer(1, 150); // re-armed before its first firing
+    t.SetTimer(1, 900); // re-armed before its first firing
     RunUntil([&] { return t.fired.size() >= 2; });
     EXPECT_EQ(t.fired, (std::vector<uint32_t>{2, 1}));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
     EXPECT_FALSE(t.HasTimer(1)) << "one-shot";
     t.SetTimer(4, 0);
     RunUntil([&] { return t.fired.size() >= 3; });
