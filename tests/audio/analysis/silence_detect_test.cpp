@@ -113,8 +113,9 @@ TEST_F(SilenceDetectOnCaches, MiddleSilencesCloserThanThirtyMsMerge)
         ASSERT_EQ(r.ranges.size(), c.expected) << c.burst;
         EXPECT_NEAR(static_cast<double>(r.ranges.front().start), 44100.0 + 256.0, 512.0);
         EXPECT_NEAR(static_cast<double>(r.ranges.back().end), secondStart + 22050.0 - 256.0, 512.0);
-        if (c.expected == 2)
+        if (c.expected == 2) {
             EXPECT_NEAR(static_cast<double>(r.ranges.front().end), 66150.0, 512.0);
+        }
     }
 }
 
