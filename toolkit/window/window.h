@@ -134,7 +134,9 @@ public:
     virtual void OnMinimize() {}
     virtual void OnActivate() {}
     virtual void OnDeactivate() {}
-    virtual void SavePlacement(const char*) {}
+    // "Maximized", "X", "Y", "Width", "Height" under the section
+    // (placement.cpp).
+    virtual void SavePlacement(const char* section);
     virtual void EnableMenuItem(int, bool) {}
     virtual void EnableMenuItems(const int*, bool) {}
     virtual void EnableMenuItemRange(int, int, bool) {}
@@ -187,6 +189,20 @@ public:
     void SetRect(int x, int y, int width, int height, bool keepOnScreen);
     // The outer frame in pixels (a pane: its view's size).
     void GetFrameSize(int* width, int* height) const;
+
+    // Placement (placement.cpp). Sizes in pixels; the stored height leaves
+    // out the tool bar and the status bar, which the restore adds back, so a
+    // save and restore keeps the window's size.
+    void RestorePlacement(const char* section, int defaultWidth, int defaultHeight, int minWidth,
+                          int minHeight);
+    void SetMinimumSize(int width, int height);
+    // The window's (a pane: its view's) top-left corner in screen pixels.
+    void GetScreenPosition(int* x, int* y) const;
+    void GetViewScreenPosition(plat::View* subview, int* x, int* y) const;
+    // A point in window pixels to screen pixels; (0, 0) when not alive.
+    void ClientToScreen(int x, int y, int* screenX, int* screenY) const;
+    // 30 points at the backing scale while control 800 exists, else 0.
+    int GetStatusBarHeight() const;
 
     // Top-level windows (top_level_window.cpp). CreateTopLevelWindow makes
     // the native window (a panel when asked), its window manager and content
