@@ -15,10 +15,16 @@ class LWindow;
 
 constexpr size_t kMenuTitleSize = 260;
 
-// Drops accelerator marks: a single '&' goes, "&&" becomes '&', everything
-// from the first tab on goes; the result is cut to 259 bytes on a character
-// boundary.
+// StripMenuMnemonics (single '&' dropped, "&&" kept as one, cut at the first
+// tab, 259 bytes at most) that never cuts a character in half; null gives ""
 void CleanMenuTitle(const char* title, char out[kMenuTitleSize]);
+
+struct LKey;
+
+// The display text of a shortcut: modifier glyphs (Control, Option, Shift,
+// Command; Shift left out when it already changes the printed character),
+// then the key's character upper-cased or the key's name. Empty for code 0.
+void FormatShortcutText(const LKey& key, char out[kMenuTitleSize]);
 
 class LCocoaMenuImpl
 {

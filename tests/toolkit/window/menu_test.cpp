@@ -1,6 +1,7 @@
 #include "toolkit/window/menu.h"
 
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/window/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,36 @@ TEST(MenuTitleCleaning, AcceleratorMarksTabsAndLength)
     std::string utf8(258, 'a');
     utf8 += "\xC3\xA9";
     EXPECT_EQ(Cleaned(utf8.c_str()), std::string(258, 'a'));
+}
+
+std::string Shortcut(uint32_t code)
+{
+    char out[kMenuTitleSize];
+    FormatShortcutText(LKey::Raw(code), out);
+    return out;
+}
+
+TEST(MenuShortcutText, GlyphsCharactersAndKeyNames)
+{
+    ASSERT_TRUE(plat::KeyboardLayout::Select("us"));
+    struct Case
+    {
+        uint32_t code;
+        const char* text;
+    } cases[] = {
+        {0, ""},
+        {0x010000 | ' ', "\u2318Space"},            // Command-Space
+        {0x030000 | 's', "\u21E7\u2318S"},          // Command-Shift-S
+        {(24u << 24) | 0x030000, "\u2318+"},                // Shift already makes "+"
+        {(96u << 24) | 0x180000, "\u2303\u2325F5"}, // Control-Option-F5
+        {(122u << 24) | 0x010000, "\u2318F1"},
+        {(36u << 24), "\u21A9"},                   // Return
+        {(117u << 24) | 0x020000, "\u21E7\u2326"}, // Shift-Forward Delete
+        {0x090000 | 'h', "\u2325\u2318H"},
+        {0x010000, "\u2318"}, // modifiers only
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Shortcut(c.code), c.text) << std::hex << c.code;
 }
 
 class ToolkitMenus : public ToolkitUi
