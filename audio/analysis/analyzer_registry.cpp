@@ -5,6 +5,7 @@
 #include "audio/analysis/dereverb_analyzer.h"
 #include "audio/analysis/key_analyzer.h"
 #include "audio/analysis/level_analyzers.h"
+#include "audio/analysis/silence_analyzers.h"
 #include "audio/analysis/speech_analyzer.h"
 #include "audio/analysis/type_analyzer.h"
 #include "core/settings/settings_store.h"
@@ -53,6 +54,10 @@ LAnalyzerFactory* Factories()
                 factories[i] = Make<LDereverbAnalyzer>;
             else if (strcmp(name, "LBeatAnalyzer") == 0)
                 factories[i] = Make<LBeatAnalyzer>;
+            else if (strcmp(name, "LTrimAnalyzer") == 0)
+                factories[i] = Make<LTrimAnalyzer>;
+            else if (strcmp(name, "LMiddleSilenceAnalyzer") == 0)
+                factories[i] = Make<LMiddleSilenceAnalyzer>;
         }
     }
     return factories;

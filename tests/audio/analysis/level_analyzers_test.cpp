@@ -254,19 +254,20 @@ TEST(AnalyzerRegistry, OwnAnalyzersAreKnownAndOthersCanRegister)
     LAnalyzerManager manager;
     const int known = CreateRegisteredAnalyzers(&manager);
     EXPECT_GE(known, 5);
-    // A registered factory joins the others.
+    // A registered factory takes its row's place.
     static int made = 0;
-    const LAnalyzerFactory beat = GetAnalyzerFactory("LTrimAnalyzer");
-    ASSERT_EQ(beat, nullptr); // a row still free, so the count grows
+    const LAnalyzerFactory beat = GetAnalyzerFactory("LBeatAnalyzer");
+    ASSERT_NE(beat, nullptr);
     ASSERT_TRUE(
-        RegisterAnalyzerFactory("LTrimAnalyzer", [](LAnalyzerManager* m) -> std::unique_ptr<LAnalyzerThread> {
+        RegisterAnalyzerFactory("LBeatAnalyzer", [](LAnalyzerManager* m) -> std::unique_ptr<LAnalyzerThread> {
             ++made;
             return std::make_unique<LClippingAnalyzer>(m);
         }));
     LAnalyzerManager second;
-    EXPECT_EQ(CreateRegisteredAnalyzers(&second), known + 1);
+    EXPECT_EQ(CreateRegisteredAnalyzers(&second), known);
     EXPECT_EQ(made, 1);
-    RegisterAnalyzerFactory("LTrimAnalyzer", beat);
+    RegisterAnalyzerFactory("LBeatAnalyzer", beat);
+    EXPECT_EQ(GetAnalyzerFactory("LBeatAnalyzer"), beat);
 }
 
 TEST(AnalyzerRegistry, ResetFlagsTurnsSpeechOffAndTheOthersOn)

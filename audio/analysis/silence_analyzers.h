@@ -1,0 +1,40 @@
+#pragma once
+
+// The silent head and tail of every cached sound (chunk 128, tail range
+// first) and the silences inside it that do not touch those (chunk 208).
+
+#include "audio/analysis/analyzer_thread.h"
+#include "audio/analysis/silence_detect.h"
+
+#include <cstdint>
+
+class LTrimAnalyzer : public LAnalyzerThread
+{
+public:
+    explicit LTrimAnalyzer(LAnalyzerManager* manager = &TheAnalyzerManager());
+    ~LTrimAnalyzer() override;
+
+    void Analyze(uint16_t id) override;
+    bool IsEnabled() override;
+};
+
+class LMiddleSilenceAnalyzer : public LAnalyzerThread
+{
+public:
+    explicit LMiddleSilenceAnalyzer(LAnalyzerManager* manager = &TheAnalyzerManager());
+    ~LMiddleSilenceAnalyzer() override;
+
+    void Analyze(uint16_t id) override;
+    bool IsEnabled() override;
+};
+
+enum : uint32_t
+{
+    kAnalysisEventMiddleSilence = 1024,
+};
+
+bool WriteTrimRanges(uint16_t id, const SilenceRangeList& ranges);
+// Each range read is prepended. False when chunk 128 is missing, the file
+// cannot be read, or a child other than a range is met.
+bool ReadTrimRanges(uint16_t id, SilenceRangeList* ranges);
+bool WriteMiddleSilences(uint16_t id, const SilenceRangeList& ranges);
