@@ -14,7 +14,8 @@ fi
 # The compiler cache is shared between clones in other folders (CI clones afresh).
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros,include_file_mtime,include_file_ctime}"
+# No time_macros: a cached object would keep an old __DATE__ as the build date.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime}"
 
 if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S . -B "$build" -G Ninja "${args[@]}" >&2

@@ -142,13 +142,20 @@ TEST_F(DateTimeBerlin, BuildDateIsALocalMidnightNotInTheFuture)
     EXPECT_STREQ(time, "00:00:00");
     EXPECT_LE(built, int64_t(std::time(nullptr)));
     EXPECT_GT(built, int64_t(1704067200)) << "after 2024";
-    // The same date as the compiler's stamp.
+    // The compiler's stamp of this file: the library may have been compiled on the other side of
+    // a midnight, so the two dates agree within a day.
     static const char* const kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
     char stamp[] = __DATE__;
     int month = int((std::strstr(kMonths, std::string(stamp, 3).c_str()) - kMonths) / 3) + 1;
-    EXPECT_EQ(std::atoi(date + 5), month);
-    EXPECT_EQ(std::atoi(date + 8), std::atoi(stamp + 4));
-    EXPECT_EQ(std::atoi(date), std::atoi(stamp + 7));
+    std::tm parts{};
+    parts.tm_year = std::atoi(stamp + 7) - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = std::atoi(stamp + 4);
+    parts.tm_hour = 12;
+    parts.tm_isdst = -1;
+    int64_t stamped = int64_t(std::mktime(&parts));
+    EXPECT_LE(std::llabs(stamped - 12 * 3600 - built), 26 * 3600)
+        << date << " against the test's stamp " << stamp;
 }
 
 } // namespace
