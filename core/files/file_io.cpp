@@ -21,21 +21,6 @@
 
 namespace {
 
-bool WriteFully(int fd, const void* data, uint64_t length)
-{
-    const char* p = static_cast<const char*>(data);
-    while (length > 0) {
-        ssize_t n = write(fd, p, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        length -= static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
 uint64_t ReadFully(int fd, void* data, uint64_t length)
 {
     char* p = static_cast<char*>(data);
@@ -52,6 +37,21 @@ uint64_t ReadFully(int fd, void* data, uint64_t length)
 }
 
 } // namespace
+
+bool WriteFully(int fd, const void* data, uint64_t length)
+{
+    const char* p = static_cast<const char*>(data);
+    while (length > 0) {
+        ssize_t n = write(fd, p, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        length -= static_cast<uint64_t>(n);
+    }
+    return true;
+}
 
 void WriteStringToFd(int fd, const char* text)
 {

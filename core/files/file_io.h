@@ -15,6 +15,8 @@ void WriteStringToFd(int fd, const char* text);
 // Writes everything to a pipe's write end, resuming after EINTR and partial
 // writes; stops on another error or a write of 0 bytes.
 void WriteAllToPipe(int writeEnd, const void* data, uint64_t length);
+// The same loop for any descriptor; false on an error or a write of 0 bytes.
+bool WriteFully(int fd, const void* data, uint64_t length);
 
 // A length byte 0-254, or 255 and a little-endian u32 length; then the bytes.
 // Reading keeps at most 259 bytes and skips the rest of the string.

@@ -1,5 +1,6 @@
 #include "core/threads/helper_process_channel.h"
 
+#include "core/files/file_io.h"
 #include "core/threads/signal_object.h"
 
 #include <errno.h>
@@ -38,21 +39,6 @@ RunModeList& Registry()
 {
     static RunModeList list;
     return list;
-}
-
-bool WriteAll(int fd, const void* data, uint64_t size)
-{
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= uint64_t(n);
-    }
-    return true;
 }
 
 bool ReadAll(int fd, void* data, uint64_t size)
@@ -96,7 +82,7 @@ void HelperProcessChannel::SleepSlice(uint32_t ms)
 void HelperProcessChannel::Send(const void* data, uint64_t size)
 {
     // A parent that went away shows up as a closed input at the next test.
-    WriteAll(output_, data, size);
+    WriteFully(output_, data, size);
 }
 
 void HelperProcessChannel::SendText(uint8_t op, const char* text)
@@ -396,7 +382,7 @@ int RunHelperProcessAndWait(LTaskContext* context, const char* executable, const
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old);
     int input = toChild[1];
-    if (!WriteAll(input, request, requestSize)) {
+    if (!WriteFully(input, request, requestSize)) {
         close(input);
         input = -1;
     }

@@ -1,5 +1,6 @@
 #include "audio/io/save/sound_file_sink.h"
 
+#include "core/files/file_io.h"
 #include "core/files/file_lock.h"
 
 #include <cerrno>
@@ -153,21 +154,6 @@ uint64_t BuildCompandedWave(bool aLaw, const LFileHeaderFields& f, uint8_t* b)
     std::memcpy(b + 50, "data", 4);
     StoreLE32(b + 54, uint32_t(f.dataBytes));
     return 58;
-}
-
-bool WriteFully(int fd, const void* data, uint64_t size)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= uint64_t(n);
-    }
-    return true;
 }
 
 LVoxSinkFactory gVoxSinkFactory = nullptr;

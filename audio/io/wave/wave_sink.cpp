@@ -3,6 +3,7 @@
 #include "audio/io/save/save_registry.h"
 #include "audio/io/save/sound_file_sink.h"
 #include "audio/io/wave/wave_file.h"
+#include "core/files/file_io.h"
 #include "core/files/file_lock.h"
 
 #include <cerrno>
@@ -30,21 +31,6 @@ uint64_t WaveDataEndOffset(uint64_t headerSize, uint64_t bytes)
 }
 
 namespace {
-
-bool WriteFully(int fd, const void* data, uint64_t size)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= uint64_t(n);
-    }
-    return true;
-}
 
 bool WriteFullyAt(int fd, const void* data, uint64_t size, uint64_t offset)
 {
