@@ -16,7 +16,7 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 fi
 build=$(bash scripts/build.sh "${mode[@]}" | tail -n 1)
-jobs=$(nproc)
+jobs=${KLANGOR_JOBS:-$(nproc)}
 
 # GUI smoke tests need an X display; everything else runs on the headless backend.
 # Tests labelled "large" (gigabytes of disk) are left out; run them by hand with

@@ -20,5 +20,6 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_c
 if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S . -B "$build" -G Ninja "${args[@]}" >&2
 fi
-cmake --build "$build" >&2
+# KLANGOR_JOBS limits parallel compiles when several builds share one machine.
+cmake --build "$build" ${KLANGOR_JOBS:+-j "$KLANGOR_JOBS"} >&2
 echo "$build"
