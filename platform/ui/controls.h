@@ -21,6 +21,9 @@ public:
     // A text colour of 0..1 components; unset keeps the theme's.
     bool hasTextColor = false;
     double textRed = 0, textGreen = 0, textBlue = 0;
+    // Bold, and a size in points (0 keeps the system size).
+    bool bold = false;
+    double pointSize = 0;
     void SetText(const std::string& t)
     {
         text = t;

@@ -95,12 +95,16 @@ void UpdateWidget(View* view, GtkWidget* w, GtkWidget* fixed, View* content)
     gtk_widget_set_visible(w, !view->IsHiddenOrHasHiddenAncestor());
     UpdateControlWidget(view, w);
     if (auto* label = dynamic_cast<TextLabel*>(view)) {
+        std::string rules;
         if (label->hasTextColor)
-            ApplyCss(w, "label { color: " + Rgb(label->textRed, label->textGreen, label->textBlue) + "; }");
+            rules = "color: " + Rgb(label->textRed, label->textGreen, label->textBlue) + "; ";
         else if (label->darkTheme)
-            ApplyCss(w, "label { color: rgb(232,232,232); }");
-        else
-            ApplyCss(w, "");
+            rules = "color: rgb(232,232,232); ";
+        if (label->bold)
+            rules += "font-weight: bold; ";
+        if (label->pointSize > 0)
+            rules += "font-size: " + std::to_string(int(label->pointSize + 0.5)) + "px; ";
+        ApplyCss(w, rules.empty() ? "" : "label { " + rules + "}");
     } else if (auto* button = dynamic_cast<Button*>(view)) {
         if (button->keyEquivalent == "\r") {
             gtk_widget_set_can_default(w, TRUE);
