@@ -93,6 +93,14 @@ void UpdateWidget(View* view, GtkWidget* w, GtkWidget* fixed, View* content)
     gtk_widget_set_size_request(w, width, height);
     gtk_fixed_move(GTK_FIXED(fixed), w, int(std::floor(f.x + 0.5)), int(std::floor(f.y + 0.5)));
     gtk_widget_set_visible(w, !view->IsHiddenOrHasHiddenAncestor());
+    // GTK keeps the size a widget measured while hidden; one resized then
+    // would show at its old, smaller size.
+    if (gtk_widget_get_visible(w) && gtk_widget_get_realized(w)) {
+        GtkAllocation shown;
+        gtk_widget_get_allocation(w, &shown);
+        if (shown.width < width || shown.height < height)
+            gtk_widget_queue_resize(w);
+    }
     UpdateControlWidget(view, w);
     if (auto* label = dynamic_cast<TextLabel*>(view)) {
         std::string rules;
@@ -528,6 +536,15 @@ bool ClickStepper(View* stepper, bool up)
     gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_widget_event(w, ev);
     gdk_event_free(ev);
+    return true;
+}
+
+bool SwitchTab(View* tabView, int index)
+{
+    GtkWidget* w = WidgetOf(tabView);
+    if (!w || !GTK_IS_NOTEBOOK(w))
+        return false;
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(w), index);
     return true;
 }
 

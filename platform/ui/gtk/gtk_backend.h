@@ -38,5 +38,8 @@ bool TypeText(plat::View* field, const char* utf8);
 bool PressKey(plat::View* field, unsigned keysym, bool ctrl = false, bool shift = false);
 bool PickRow(plat::View* list, int row);
 bool ClickStepper(plat::View* stepper, bool up);
+// Switches the notebook of a tab view to the page, as a click on its tab
+// does; false when the tab view has no notebook.
+bool SwitchTab(plat::View* tabView, int index);
 
 } // namespace plat::gtk

@@ -2,6 +2,7 @@
 
 #include "platform/ui/tab_view.h"
 
+#include <algorithm>
 #include <string>
 
 namespace plat::gtk {
@@ -36,21 +37,26 @@ void ReleaseTabView(gpointer data, GClosure*)
     static_cast<TabView*>(data)->Release();
 }
 
-void ApplyDarkCss(GtkWidget* w, bool dark)
+// One style sheet for every mirrored notebook: compact tabs like the
+// platform's, and the dark window colour with light labels when dark.
+void InstallTabCss()
 {
-    auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(w), "klangor-tabs-css"));
-    if (!provider) {
-        provider = gtk_css_provider_new();
-        gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(provider),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        g_object_set_data_full(G_OBJECT(w), "klangor-tabs-css", provider, g_object_unref);
-    }
-    // The dark window colour behind the pages, light tab labels.
-    const char* css =
-        dark ? "notebook, notebook > header, notebook > stack { background-color: rgb(55,56,64); }"
-               " notebook > header tab label { color: rgb(232,232,232); }"
-             : "";
-    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(
+        css,
+        "notebook.klangor-tabs > header > tabs > tab { min-height: 0; padding: 3px 10px; }"
+        "notebook.klangor-dark, notebook.klangor-dark > header, notebook.klangor-dark > stack"
+        " { background-color: rgb(55,56,64); }"
+        "notebook.klangor-dark > header > tabs > tab label { color: rgb(200,200,204); }"
+        "notebook.klangor-dark > header > tabs > tab:checked label { color: rgb(240,240,240); }",
+        -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
 }
 
 } // namespace
@@ -65,7 +71,9 @@ GtkWidget* MakeTabViewWidget(View* view)
     auto* tabs = dynamic_cast<TabView*>(view);
     if (!tabs)
         return nullptr;
+    InstallTabCss();
     GtkWidget* w = gtk_notebook_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(w), "klangor-tabs");
     gtk_notebook_set_scrollable(GTK_NOTEBOOK(w), TRUE);
     tabs->Retain();
     g_signal_connect_data(w, "switch-page", G_CALLBACK(OnSwitchPage), tabs, ReleaseTabView, GConnectFlags(0));
@@ -98,7 +106,24 @@ void UpdateTabViewWidget(View* view, GtkWidget* w)
     int selected = tabs->SelectedIndex();
     if (selected >= 0 && gtk_notebook_get_current_page(notebook) != selected)
         gtk_notebook_set_current_page(notebook, selected);
-    ApplyDarkCss(w, tabs->darkTheme);
+    GtkStyleContext* style = gtk_widget_get_style_context(w);
+    if (tabs->darkTheme)
+        gtk_style_context_add_class(style, "klangor-dark");
+    else
+        gtk_style_context_remove_class(style, "klangor-dark");
+    // The bezel lies inside the frame, around the pages, as the model's
+    // content rectangle says; the backend sized the widget to the frame.
+    int side = 0, bottom = 0;
+    if (tabs->Type() != kTabViewNoTabsNoBorder) {
+        side = int(TabView::kBezelInset) - 1;
+        bottom = int(TabView::kBottomInset) - 1;
+    }
+    Rect f = tabs->Frame();
+    gtk_widget_set_margin_start(w, side);
+    gtk_widget_set_margin_end(w, side);
+    gtk_widget_set_margin_bottom(w, bottom);
+    gtk_widget_set_size_request(w, std::max(1, int(f.width + 0.5) - 2 * side),
+                                std::max(1, int(f.height + 0.5) - bottom));
 }
 
 } // namespace plat::gtk
