@@ -121,6 +121,31 @@ void Menu::RemoveAllItems()
     items_.clear();
 }
 
+Ref<Menu> Menu::Copy() const
+{
+    auto copy = MakeRef<Menu>(title_);
+    copy->autoenables_ = autoenables_;
+    copy->plugIns_ = plugIns_;
+    for (const auto& item : items_) {
+        auto c = MakeRef<MenuItem>(item->title_, item->tag_);
+        c->enabled_ = item->enabled_;
+        c->hidden_ = item->hidden_;
+        c->checked_ = item->checked_;
+        c->separator_ = item->separator_;
+        c->action_ = item->action_;
+        c->keyEquivalent_ = item->keyEquivalent_;
+        c->keyMask_ = item->keyMask_;
+        c->toolTip_ = item->toolTip_;
+        c->image_ = item->image_;
+        c->onImage_ = item->onImage_;
+        c->offImage_ = item->offImage_;
+        if (item->submenu_)
+            c->SetSubmenu(item->submenu_->Copy().get());
+        copy->AddItem(c.get());
+    }
+    return copy;
+}
+
 bool Menu::KeyEquivalentMatches(const MenuItem& item, const Event& e)
 {
     const std::u16string& key = item.KeyEquivalent();

@@ -147,6 +147,10 @@ public:
     void RemoveItem(MenuItem* item);
     void RemoveAllItems();
 
+    // A deep copy: items with their states, actions and submenus; no
+    // supermenu, no delegate, no associations.
+    Ref<Menu> Copy() const;
+
     // The item whose submenu this is, and its menu.
     MenuItem* ParentItem() const { return parent_; }
     Menu* Supermenu() const { return parent_ ? parent_->GetMenu() : nullptr; }
