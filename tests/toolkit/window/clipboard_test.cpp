@@ -75,8 +75,9 @@ TEST_F(ClipboardTest, CopiedTextGoesOutInThreeFlavoursInOrder)
     bool cleared = false;
     ClipboardBeginWrite(&cleared);
     PutClipboardText("abc");
-    EXPECT_EQ((std::vector<std::string>{kUTTypeUTF8PlainText, kUTTypeUTF16PlainText, kUTTypeTraditionalMacText}),
-              peer->Offered());
+    EXPECT_EQ(
+        (std::vector<std::string>{kUTTypeUTF8PlainText, kUTTypeUTF16PlainText, kUTTypeTraditionalMacText}),
+        peer->Offered());
     EXPECT_EQ(Bytes(std::string("abc", 4)), PeerPaste(kUTTypeUTF8PlainText));
     EXPECT_EQ(Bytes16(std::u16string(u"abc", 4)), PeerPaste(kUTTypeUTF16PlainText));
     EXPECT_EQ(Bytes(std::string("abc", 4)), PeerPaste(kUTTypeTraditionalMacText));
@@ -119,11 +120,14 @@ TEST_F(ClipboardTest, ReadingPrefersUtf8ThenMacTextThenUtf16)
 {
     const ReadCase cases[] = {
         {"utf16 only", {{kUTTypeUTF16PlainText, Bytes16(u"Grüße")}}, true, "Grüße"},
-        {"utf8 and utf16", {{kUTTypeUTF16PlainText, Bytes16(u"sixteen")}, {kUTTypeUTF8PlainText, Bytes("eight")}},
-         true, "eight"},
+        {"utf8 and utf16",
+         {{kUTTypeUTF16PlainText, Bytes16(u"sixteen")}, {kUTTypeUTF8PlainText, Bytes("eight")}},
+         true,
+         "eight"},
         {"mac text and utf16",
          {{kUTTypeUTF16PlainText, Bytes16(u"sixteen")}, {kUTTypeTraditionalMacText, Bytes("mac")}},
-         true, "mac"},
+         true,
+         "mac"},
         {"utf8 without a zero", {{kUTTypeUTF8PlainText, Bytes("no zero")}}, true, "no zero"},
         {"utf8 stops at its zero", {{kUTTypeUTF8PlainText, Bytes(std::string("a\0b", 3))}}, true, "a"},
         {"odd utf16 byte dropped", {{kUTTypeUTF16PlainText, {'h', 0, 'i', 0, 'x'}}}, true, "hi"},
@@ -202,7 +206,9 @@ TEST_F(ClipboardTest, PromiseKeeperMapsFlavoursToProviderIndexes)
         int index; // -1: the provider is not asked
     };
     const Case cases[] = {
-        {kUTTypeTraditionalMacText, 0, 0}, {kUTTypeUTF8PlainText, 0, 0}, {kUTTypeUTF16PlainText, 0, 0},
+        {kUTTypeTraditionalMacText, 0, 0},
+        {kUTTypeUTF8PlainText, 0, 0},
+        {kUTTypeUTF16PlainText, 0, 0},
         {kUTTypeRTF, 0, 1},
         {kUTTypeFileURL, 0, 2},
         {kUTTypeAIFFAudio, 0, 3},
