@@ -7,6 +7,7 @@
 
 namespace plat {
 class Button;
+class MenuItem;
 class View;
 class Window;
 } // namespace plat
@@ -41,5 +42,14 @@ bool ClickStepper(plat::View* stepper, bool up);
 // Switches the notebook of a tab view to the page, as a click on its tab
 // does; false when the tab view has no notebook.
 bool SwitchTab(plat::View* tabView, int index);
+
+// Menus (GUI tests): opens the menu bar's menus down to the item and
+// chooses it through GTK; false when the item has no mirror. A pop-up menu
+// on screen: its nth item chosen; false when none shows.
+bool ChooseMenuItem(plat::MenuItem* item);
+bool ChoosePopupItem(int index);
+bool IsPopupShowing();
+// A key press (X keysym, Ctrl, Shift) sent to the window's mirror.
+bool PressKeyInWindow(plat::Window* window, unsigned keysym, bool ctrl, bool shift);
 
 } // namespace plat::gtk
