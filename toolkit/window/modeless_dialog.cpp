@@ -165,9 +165,9 @@ LModelessKeyDialog::~LModelessKeyDialog()
     RemoveKeyHandler();
 }
 
-bool LModelessKeyDialog::TranslateKey(LKey)
+bool LModelessKeyDialog::TranslateKey(LKey key)
 {
-    return false;
+    return LWindow::TranslateKey(this, key, nullptr, 0);
 }
 
 void LModelessKeyDialog::InstallKeyHandler()

@@ -50,6 +50,7 @@ public:
     ~LModelessKeyDialog() override;
 
     // The standard key map of the window; true when the key was taken.
+    using LWindow::TranslateKey;
     virtual bool TranslateKey(LKey key);
     // Installs (null view: removes) the key handler on the view.
     void InstallKeyHandler();

@@ -2,6 +2,7 @@
 
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/window/command_routing.h"
+#include "toolkit/window/view_base.h"
 #include "toolkit/window/window_manager.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,35 @@ TEST_F(ModelessDialogTest, LosingTheFocusToAnotherWindowClosesButNotToItsChild)
     tool.OnDeactivate();
     Drain();
     EXPECT_FALSE(tool.IsAlive());
+}
+
+struct KeyTool : LModelessKeyDialog
+{
+    std::vector<int> commands;
+    void Create() override { InstallKeyHandler(); }
+    void OnCommand(int command, int extra) override
+    {
+        commands.push_back(command);
+        LWindow::OnCommand(command, extra);
+    }
+};
+
+TEST_F(ModelessDialogTest, KeyDialogMapsKeysOnItsViewWithTheWindowKeys)
+{
+    OwnerWindow owner;
+    owner.Make();
+    KeyTool tool;
+    tool.createAsPanel = true;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&tool, 300, 200, kStyle, true, owner.view.get()));
+    ASSERT_TRUE(tool.DoModal(&owner, kPositionOnOwner));
+    auto* content = dynamic_cast<LCocoaViewBase*>(tool.view.get());
+    ASSERT_TRUE(content && content->KeyHandler());
+    EXPECT_FALSE(content->KeyHandler()->OnKeyDown(LKey::Raw('A')));
+    EXPECT_TRUE(content->KeyHandler()->OnKeyDown(LKey::Raw(kLKeyCommand | 'W'))); // Command-W
+    Drain();
+    EXPECT_FALSE(tool.IsAlive());
+    ASSERT_FALSE(tool.commands.empty());
+    EXPECT_EQ(tool.commands.back(), kCmdCancel);
 }
 
 } // namespace
