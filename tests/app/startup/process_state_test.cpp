@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <spawn.h>
 #include <string>
@@ -50,8 +51,11 @@ TEST(ProcessStateExitChild, DISABLED_Exits)
     RegisterExitHandler(Record, two);
     RegisterExitHandler(Record, three);
     AddTemporaryFileToDelete(temp);
-    CreateRunMarker();
-    std::string marker = RunLockFilePath();
+    RunMarkerRecord previous{};
+    CreateRunMarker(MakeRunMarkerRecord(time(nullptr), 0), &previous);
+    char markerPath[260];
+    GetRunMarkerPath(markerPath);
+    std::string marker = markerPath;
     pid_t copy = fork();
     if (copy == 0)
         exit(0); // runs the exit handlers in the copy
@@ -72,6 +76,8 @@ TEST(ProcessStateExit, HandlersRunInReverseAndOnlyTheCreatorCleansUp)
     std::ofstream(temp) << "x";
     setenv("KLANGOR_EXIT_LOG", log.c_str(), 1);
     setenv("KLANGOR_EXIT_TEMP", temp.c_str(), 1);
+    std::string oldCache = getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "";
+    setenv("XDG_CACHE_HOME", folder, 1);
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
@@ -85,6 +91,10 @@ TEST(ProcessStateExit, HandlersRunInReverseAndOnlyTheCreatorCleansUp)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     unsetenv("KLANGOR_EXIT_LOG");
     unsetenv("KLANGOR_EXIT_TEMP");
+    if (oldCache.empty())
+        unsetenv("XDG_CACHE_HOME");
+    else
+        setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
     ASSERT_TRUE(WIFEXITED(status));
     std::string text = Slurp(log);
     // The forked copy left the marker and the file; the creator's exit removed both,
