@@ -163,7 +163,8 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
                 width = atoi(words[++i]);
             if (i + 1 < count) {
                 height = atoi(words[++i]);
-                SetSize(width, height);
+                if (view)
+                    SetSize(width, height);
             }
         } else if (IsOption(word, "-batch")) {
             return; // the batch converter takes every remaining argument

@@ -123,3 +123,101 @@ TEST(ProcessStateNotices, NewestFirst)
 }
 
 } // namespace
+
+namespace {
+
+class ProcessStateRunMarker : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/klangor-marker-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        folder_ = tmpl;
+        setenv("XDG_CACHE_HOME", folder_.c_str(), 1);
+        setenv("LOGNAME", "tester", 1);
+        char path[260];
+        GetRunMarkerPath(path);
+        path_ = path;
+    }
+    void TearDown() override
+    {
+        RemoveRunMarkerIfCreator();
+        unsetenv("XDG_CACHE_HOME");
+        EXPECT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
+    }
+    void WriteMarker(const void* data, size_t size)
+    {
+        std::ofstream out(path_, std::ios::binary);
+        out.write(static_cast<const char*>(data), std::streamsize(size));
+    }
+
+    std::string folder_, path_;
+};
+
+TEST_F(ProcessStateRunMarker, ACleanStartCreatesItAndTheNextStartFindsALeftOver)
+{
+    EXPECT_EQ(path_, folder_ + "/klangor/_klangor_rl_tester");
+    RunMarkerRecord first = MakeRunMarkerRecord(1'700'000'000, 123'456);
+    EXPECT_EQ(first.milliseconds, int64_t((1'700'000'000ull * 1000 + 123) & 0xFFFFFFFFu));
+    RunMarkerRecord previous{};
+    ASSERT_EQ(CreateRunMarker(first, &previous), RunMarkerOutcome::kCreated);
+    EXPECT_EQ(Slurp(path_), std::string(reinterpret_cast<const char*>(&first), sizeof first));
+
+    // While this run holds it, nobody else takes it for a crashed run's marker.
+    pid_t child = fork();
+    if (child == 0) {
+        RunMarkerRecord seen{};
+        _exit(CreateRunMarker(first, &seen) == RunMarkerOutcome::kUnavailable ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(access(path_.c_str(), F_OK), 0);
+
+    // A run that never cleaned up: the next start reads and deletes its marker
+    // and makes none of its own.
+    RunMarkerRecord crashed = MakeRunMarkerRecord(1'700'000'000, 0);
+    RemoveRunMarkerIfCreator();
+    WriteMarker(&crashed, sizeof crashed);
+    RunMarkerRecord later = MakeRunMarkerRecord(1'700'003'600, 0);
+    ASSERT_EQ(CreateRunMarker(later, &previous), RunMarkerOutcome::kLeftBehind);
+    EXPECT_EQ(previous.seconds, crashed.seconds);
+    EXPECT_EQ(previous.milliseconds, crashed.milliseconds);
+    EXPECT_NE(access(path_.c_str(), F_OK), 0);
+    EXPECT_EQ(CreateRunMarker(later, &previous), RunMarkerOutcome::kCreated);
+}
+
+TEST_F(ProcessStateRunMarker, ACutMarkerIsDeletedWithoutAQuestion)
+{
+    char half[9] = "12345678";
+    WriteMarker(half, 8);
+    RunMarkerRecord previous{-1, -1};
+    EXPECT_EQ(CreateRunMarker(MakeRunMarkerRecord(1'700'000'000, 0), &previous),
+              RunMarkerOutcome::kUnavailable);
+    EXPECT_EQ(previous.seconds, -1);
+    EXPECT_NE(access(path_.c_str(), F_OK), 0);
+}
+
+TEST(ProcessStateRunMarkerRecord, OnlyARecordWhoseClockAgreesIsPlausible)
+{
+    RunMarkerRecord now = MakeRunMarkerRecord(1'700'100'000, 500'000);
+    struct Case
+    {
+        RunMarkerRecord previous;
+        bool plausible;
+    } cases[] = {
+        {MakeRunMarkerRecord(1'700'000'000, 0), true},
+        {MakeRunMarkerRecord(1'700'099'999, 999'000), true},
+        {{1'700'000'000, 5}, false},                    // milliseconds of another time
+        {MakeRunMarkerRecord(1'600'000'000, 0), false}, // the 32-bit count wrapped since
+        {{INT64_MIN, INT64_MAX}, false},                // noise must not overflow
+        {{now.seconds, now.milliseconds + 1999}, true},
+        {{now.seconds, now.milliseconds + 2000}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPlausibleRunMarker(c.previous, now), c.plausible)
+            << c.previous.seconds << " " << c.previous.milliseconds;
+}
+
+} // namespace
