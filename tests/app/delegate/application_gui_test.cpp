@@ -67,8 +67,9 @@ protected:
     }
     void TearDown() override
     {
-        if (!folder_.empty())
+        if (!folder_.empty()) {
             EXPECT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
+        }
     }
 
     pid_t Start(std::vector<std::string> args)
