@@ -29,6 +29,7 @@ PACKAGES=(
   libavutil-dev
   libswresample-dev
   xdg-utils
+  xclip
 )
 
 missing=()
