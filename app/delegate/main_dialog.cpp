@@ -10,6 +10,7 @@
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
 #include "platform/runloop/run_loop.h"
+#include "toolkit/window/keys.h"
 #include "toolkit/window/menu.h"
 #include "toolkit/window/message_box.h"
 
@@ -68,6 +69,10 @@ MainDialog::MainDialog() = default;
 MainDialog::~MainDialog()
 {
     SetSingleInstanceReceiver(nullptr);
+    if (mainMenu && GetMainMenu() == mainMenu.get()) {
+        SetMainMenuWindow(nullptr);
+        SetMainMenu(nullptr);
+    }
     pipeListener.StopAndWait();
     if (view && nsWindow)
         SavePlacement("MainWindow");
@@ -86,15 +91,24 @@ void MainDialog::Create()
 
 void MainDialog::CreateApplicationMenus()
 {
+    if (mainMenu)
+        return;
+    // Shortcuts: Command (the Ctrl key) in the modifier byte.
+    constexpr uint32_t kCommand = 1u << 16;
     mainMenu = LCocoaMenuImpl::CreateMenu("MainMenu");
     plat::Ref<plat::Menu> app = LCocoaMenuImpl::CreateMenu("Klangor");
-    LCocoaMenuImpl::AddItem(app.get(), kCmdAbout, "About Klangor");
+    LMenu holder;
+    holder.menu = app.get();
+    holder.window = this;
+    LMenu::AddCommand(&holder, kCmdAbout, "About Klangor");
     LCocoaMenuImpl::AddSeparator(app.get());
-    LCocoaMenuImpl::AddItem(app.get(), kCmdPreferences, "Settings...");
+    LMenu::AddCommandWithShortcut(&holder, kCmdPreferences, "Settings...", LKey::Raw(',' | kCommand));
     LCocoaMenuImpl::AddSeparator(app.get());
-    LCocoaMenuImpl::AddItem(app.get(), kCmdQuit, "Quit Klangor");
+    LMenu::AddCommandWithShortcut(&holder, kCmdQuit, "Quit Klangor", LKey::Raw('q' | kCommand));
     LCocoaMenuImpl::AddSubmenu(mainMenu.get(), "Klangor", app.get());
     AssociateWindowWithMenuTree(mainMenu.get(), this);
+    SetMainMenu(mainMenu.get());
+    SetMainMenuWindow(this);
 }
 
 void MainDialog::UpdateControls()

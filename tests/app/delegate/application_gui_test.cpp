@@ -134,7 +134,8 @@ TEST_F(DelegateGui, ASecondStartHandsItsFileToTheFirstAndEndsWithoutAWindow)
     ASSERT_TRUE(Within(60, [&] { return Listening(); })) << "the first instance took the socket over";
     char marker[260];
     GetRunMarkerPath(marker);
-    EXPECT_EQ(access(marker, F_OK), 0);
+    // The marker comes a little after the listener.
+    EXPECT_TRUE(Within(30, [&] { return access(marker, F_OK) == 0; }));
 
     std::string file = folder_ + "/take one.wav";
     std::ofstream(file) << "RIFF";
