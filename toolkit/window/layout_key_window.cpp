@@ -12,6 +12,7 @@ LLayoutKeyWindow::~LLayoutKeyWindow()
             base->SetKeyHandler(nullptr);
         keyHandler_.window = nullptr;
         keyHandler_.view = nullptr;
+        keyView_ = nullptr;
     }
 }
 
@@ -19,6 +20,7 @@ void LLayoutKeyWindow::AttachKeyHandler()
 {
     keyHandler_.window = this;
     keyHandler_.view = view.get();
+    keyView_ = view;
     if (auto* base = dynamic_cast<LCocoaViewBase*>(view.get()))
         base->SetKeyHandler(&keyHandler_);
 }
@@ -28,10 +30,9 @@ bool LLayoutKeyWindow::TranslateKey(LKey key)
     return TranslateStandardKey(key);
 }
 
-bool LLayoutKeyWindow::TranslateStandardKey(LKey)
+bool LLayoutKeyWindow::TranslateStandardKey(LKey key)
 {
-    // The menu layer's key translation takes over here once it is in.
-    return false;
+    return LWindow::TranslateKey(this, key, nullptr, 0);
 }
 
 bool LLayoutKeyWindow::KeyHandler::OnKeyDown(LKey key)

@@ -4,6 +4,7 @@
 // and of the dialogs with keyboard shortcuts. Its key handler sits on the
 // window's view (or behind the application key monitor for the main window).
 
+#include "platform/ui/view.h"
 #include "toolkit/window/keys.h"
 #include "toolkit/window/window.h"
 
@@ -35,4 +36,7 @@ protected:
 
 private:
     KeyHandler keyHandler_;
+    // Held so the destructor can take the handler off a view the window
+    // has already let go of.
+    plat::Ref<plat::View> keyView_;
 };

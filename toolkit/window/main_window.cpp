@@ -18,27 +18,7 @@
 namespace {
 
 LMainFrameServices gServices;
-plat::Ref<plat::Menu> gMainMenu;
 std::atomic<bool> gMinimizedMark{false};
-
-// Inserts a new item (or a separator) next to the first item of the
-// reference command, in that item's own menu; null when it is missing.
-plat::MenuItem* InsertNextTo(int32_t reference, int offset, int32_t command, const char* title,
-                             bool separator)
-{
-    plat::Menu* main = GetFrameMainMenu();
-    plat::MenuItem* ref = main ? LCocoaMenuImpl::FindFirstItem(main, reference) : nullptr;
-    plat::Menu* menu = ref ? ref->GetMenu() : nullptr;
-    if (!menu)
-        return nullptr;
-    int index = menu->IndexOf(ref) + offset;
-    if (!separator)
-        return LCocoaMenuImpl::InsertItem(menu, command, index, title);
-    auto item = LCocoaMenuImpl::CreateItem(command, "");
-    item->SetSeparator(true);
-    menu->InsertItem(item.get(), index);
-    return item.get();
-}
 
 } // namespace
 
@@ -50,16 +30,6 @@ void SetMainFrameServices(const LMainFrameServices& services)
 const LMainFrameServices& GetMainFrameServices()
 {
     return gServices;
-}
-
-void SetFrameMainMenu(plat::Menu* menu)
-{
-    gMainMenu = menu;
-}
-
-plat::Menu* GetFrameMainMenu()
-{
-    return gMainMenu.get();
 }
 
 // About box, notification client, weekly timer ------------------------------------
@@ -319,7 +289,7 @@ void LMainWindow::OnSingleInstanceMessage(const SingleInstanceMessage& message)
 
 void LMainWindow::EnableMenuItem(int command, bool enable)
 {
-    if (plat::Menu* menu = GetFrameMainMenu())
+    if (plat::Menu* menu = GetMainMenu())
         LCocoaMenuImpl::EnableItem(menu, command, enable);
 }
 
@@ -337,13 +307,13 @@ void LMainWindow::EnableMenuItemRange(int first, int last, bool enable)
 
 bool LMainWindow::IsMenuItemEnabled(int command)
 {
-    plat::Menu* menu = GetFrameMainMenu();
+    plat::Menu* menu = GetMainMenu();
     return menu && LCocoaMenuImpl::IsItemEnabled(menu, command);
 }
 
 void LMainWindow::CheckMenuItem(int command, bool check)
 {
-    if (plat::Menu* menu = GetFrameMainMenu())
+    if (plat::Menu* menu = GetMainMenu())
         LCocoaMenuImpl::CheckItem(menu, command, check);
 }
 
@@ -361,7 +331,7 @@ void LMainWindow::CheckMenuRadioItems(int first, int last, int checked)
 
 void LMainWindow::SetMenuItemText(int command, const char* text)
 {
-    if (plat::Menu* menu = GetFrameMainMenu())
+    if (plat::Menu* menu = GetMainMenu())
         LCocoaMenuImpl::SetItemTitle(menu, command, text);
 }
 
@@ -370,37 +340,50 @@ void LMainWindow::SetMenuItemTitle(int command, const char* text)
     SetMenuItemText(command, text);
 }
 
-void LMainWindow::SetMenuItemTextAndShortcut(int command, const char* text, const void*, int)
+void LMainWindow::SetMenuItemTextAndShortcut(int command, const char* text, const void* shortcuts, int count)
 {
     SetMenuItemText(command, text);
+    plat::Menu* menu = GetMainMenu();
+    const auto* table = static_cast<const LKeyToCommandMap*>(shortcuts);
+    if (!menu || !table || count <= 0)
+        return;
+    if (const LKeyToCommandMap* entry = FindShortcutForCommand(table, size_t(count), command))
+        LCocoaMenuImpl::SetItemShortcut(menu, command, entry->key);
 }
 
-void LMainWindow::SetMenuItemToolTip(int, const char*) {}
+void LMainWindow::SetMenuItemToolTip(int command, const char* text)
+{
+    if (plat::Menu* menu = GetMainMenu())
+        LCocoaMenuImpl::SetItemToolTip(menu, command, text);
+}
 
 void LMainWindow::RemoveMenuItem(int command)
 {
-    if (plat::Menu* menu = GetFrameMainMenu())
+    if (plat::Menu* menu = GetMainMenu())
         LCocoaMenuImpl::RemoveItem(menu, command);
 }
 
 void LMainWindow::InsertMenuItem(int beforeCommand, int command, const char* text)
 {
-    InsertNextTo(beforeCommand, 0, command, text, false);
+    if (plat::Menu* menu = GetMainMenu())
+        LCocoaMenuImpl::InsertItemBefore(menu, command, beforeCommand, text);
 }
 
 void LMainWindow::InsertMenuItemAfter(int afterCommand, int command, const char* text)
 {
-    InsertNextTo(afterCommand, 1, command, text, false);
+    if (plat::Menu* menu = GetMainMenu())
+        LCocoaMenuImpl::InsertItemAfter(menu, command, afterCommand, text);
 }
 
 void LMainWindow::InsertMenuSeparator(int beforeCommand)
 {
-    InsertNextTo(beforeCommand, 0, 0, nullptr, true);
+    InsertMenuSeparatorWithId(beforeCommand, 0);
 }
 
 void LMainWindow::InsertMenuSeparatorWithId(int beforeCommand, int separatorCommand)
 {
-    InsertNextTo(beforeCommand, 0, separatorCommand, nullptr, true);
+    if (plat::Menu* menu = GetMainMenu())
+        LCocoaMenuImpl::InsertSeparatorBefore(menu, beforeCommand, separatorCommand);
 }
 
 // LBrandedMainWindow -----------------------------------------------------------------

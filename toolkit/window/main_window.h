@@ -55,11 +55,6 @@ struct LMainFrameServices
 void SetMainFrameServices(const LMainFrameServices& services);
 const LMainFrameServices& GetMainFrameServices();
 
-// The menu bar the main-window menu operations act on (the application shell
-// records it at start-up); null until then.
-void SetFrameMainMenu(plat::Menu* menu);
-plat::Menu* GetFrameMainMenu();
-
 // The about box of the frame; the application shell presents it.
 class LAboutBox
 {

@@ -89,7 +89,7 @@ protected:
     void TearDown() override
     {
         SetMainFrameServices({});
-        SetFrameMainMenu(nullptr);
+        SetMainMenu(nullptr);
         ToolkitUi::TearDown();
         ASSERT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
     }
@@ -327,7 +327,7 @@ std::vector<int> Tags(plat::Menu* menu)
 TEST_F(MainWindowFrame, MenuOperationsActOnTheMainMenu)
 {
     auto main = MakeMainMenu();
-    SetFrameMainMenu(main.get());
+    SetMainMenu(main.get());
     plat::Menu* file = main->ItemAt(0)->Submenu();
     TestFrame w;
     auto enabled = [&](int c) { return LCocoaMenuImpl::IsItemEnabled(main.get(), c); };
@@ -373,6 +373,22 @@ TEST_F(MainWindowFrame, MenuOperationsActOnTheMainMenu)
     w.InsertMenuSeparatorWithId(10, 17);
     w.InsertMenuItem(99, 18, "Nowhere");
     EXPECT_EQ(Tags(file), (std::vector<int>{-1017, 10, 15, 11, 12, 16, -1000, 20}));
+    // Tool tips and shortcuts land on the items; the first table entry of
+    // the command gives the shortcut.
+    w.SetMenuItemToolTip(11, "Opens a recent file");
+    EXPECT_EQ(LCocoaMenuImpl::FindFirstItem(main.get(), 11)->ToolTip(), "Opens a recent file");
+    const LKeyToCommandMap shortcuts[] = {
+        {LKey::Raw(kLKeyCommand | 'E'), 31},
+        {LKey::Raw(kLKeyCommand | 'R'), 16},
+        {LKey::Raw(kLKeyCommand | kLKeyShift | 'R'), 16},
+    };
+    w.SetMenuItemTextAndShortcut(16, "Export...", shortcuts, 3);
+    plat::MenuItem* exportItem = LCocoaMenuImpl::FindFirstItem(main.get(), 16);
+    EXPECT_EQ(exportItem->Title(), "Export...");
+    EXPECT_EQ(exportItem->KeyEquivalent(), u"r");
+    w.SetMenuItemTextAndShortcut(12, "Close", shortcuts, 3);
+    EXPECT_TRUE(LCocoaMenuImpl::FindFirstItem(main.get(), 12)->KeyEquivalent().empty()) << "no entry for 12";
+
     w.RemoveMenuItem(15);
     EXPECT_EQ(LCocoaMenuImpl::FindFirstItem(main.get(), 15), nullptr);
     EXPECT_EQ(LCocoaMenuImpl::FindFirstItem(main.get(), 18), nullptr);
@@ -545,6 +561,23 @@ TEST_F(MainWindowFrame, KeyWindowRemovesItsHandlerFromTheView)
     w->DestroyWindow();
     delete w;
     EXPECT_EQ(base->KeyHandler(), nullptr) << "no dangling handler on a view that outlives its window";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowFrame, KeyHandlerSendsTheStandardKeysToTheFrame)
+{
+    TestFrame w;
+    w.Make();
+    w.AttachKeyHandler();
+    EXPECT_TRUE(w.GetKeyHandler()->OnKeyDown(LKey::Raw(kLKeyCommand | ',')));
+    EXPECT_EQ(w.log, std::vector<std::string>{"preferences"}) << "Command-comma is 'pref'";
+    EXPECT_FALSE(w.GetKeyHandler()->OnKeyDown(LKey::Raw(kLKeyCommand | 'J')));
+    EXPECT_FALSE(w.GetKeyHandler()->OnKeyUp(LKey::Raw(kLKeyCommand | ',')));
+    EXPECT_FALSE(w.TranslateKey(LKey::Raw('J')));
+    EXPECT_EQ(w.log.size(), 1u);
 }
 
 } // namespace
