@@ -5,6 +5,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
+#include "toolkit/window/command_routing.h"
 #include "toolkit/window/geometry.h"
 #include "toolkit/window/menu.h"
 
@@ -14,6 +15,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+static_assert(kCmdQuit == FourCharCode("quit") && kCmdPreferences == FourCharCode("pref") &&
+              kCmdAbout == FourCharCode("abou") && kCmdHideApp == FourCharCode("hide") &&
+              kCmdHideOthers == FourCharCode("hido") && kCmdShowAll == FourCharCode("shal") &&
+              kCmdMiniaturize == FourCharCode("mini") && kCmdMiniaturizeAll == FourCharCode("mina") &&
+              kCmdMaximize == FourCharCode("maxi") && kCmdCloseWindow == FourCharCode("clos"));
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "core/threads/observable_value.h"
 #include "core/threads/single_instance.h"
 #include "platform/runloop/run_loop.h"
-#include "toolkit/window/command_routing.h"
 #include "toolkit/window/info_bar.h"
 #include "toolkit/window/layout_key_window.h"
 #include "toolkit/window/status_bar.h"
@@ -27,17 +26,18 @@ namespace plat {
 class Menu;
 }
 
-// Commands the frame handles itself.
-inline constexpr int32_t kCmdQuit = FourCharCode("quit");
-inline constexpr int32_t kCmdPreferences = FourCharCode("pref");
-inline constexpr int32_t kCmdAbout = FourCharCode("abou");
-inline constexpr int32_t kCmdHideApp = FourCharCode("hide");
-inline constexpr int32_t kCmdHideOthers = FourCharCode("hido");
-inline constexpr int32_t kCmdShowAll = FourCharCode("shal");
-inline constexpr int32_t kCmdMiniaturize = FourCharCode("mini");
-inline constexpr int32_t kCmdMiniaturizeAll = FourCharCode("mina");
-inline constexpr int32_t kCmdMaximize = FourCharCode("maxi");
-inline constexpr int32_t kCmdCloseWindow = FourCharCode("clos");
+// Commands the frame handles itself (four-character codes, first character
+// in the high byte, as command_routing.h writes them).
+inline constexpr int32_t kCmdQuit = 0x71756974;           // 'quit'
+inline constexpr int32_t kCmdPreferences = 0x70726566;    // 'pref'
+inline constexpr int32_t kCmdAbout = 0x61626F75;          // 'abou'
+inline constexpr int32_t kCmdHideApp = 0x68696465;        // 'hide'
+inline constexpr int32_t kCmdHideOthers = 0x6869646F;     // 'hido'
+inline constexpr int32_t kCmdShowAll = 0x7368616C;        // 'shal'
+inline constexpr int32_t kCmdMiniaturize = 0x6D696E69;    // 'mini'
+inline constexpr int32_t kCmdMiniaturizeAll = 0x6D696E61; // 'mina'
+inline constexpr int32_t kCmdMaximize = 0x6D617869;       // 'maxi'
+inline constexpr int32_t kCmdCloseWindow = 0x636C6F73;    // 'clos'
 inline constexpr int32_t kCmdFitToScreen = 9406;
 
 // What the application shell and the other layers supply to the frame.

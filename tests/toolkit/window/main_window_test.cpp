@@ -1,8 +1,10 @@
 #include "core/settings/settings_store.h"
+#include "core/threads/task_context.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/menu.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/window/command_routing.h"
 #include "toolkit/window/geometry.h"
 #include "toolkit/window/main_window.h"
 #include "toolkit/window/menu.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -284,7 +287,8 @@ TEST_F(MainWindowFrame, MaximizedIsStoredOnlyForAZoomedResizableBoundWindow)
         WriteSettingString(kSettingsCurrentUser, kSection, "Maximized", "?");
         TestFrame w;
         w.Make(800, 600,
-               plat::kStyleTitled | plat::kStyleClosable | (c.resizable ? plat::kStyleResizable : 0));
+               plat::kStyleTitled | plat::kStyleClosable |
+                   (c.resizable ? uint32_t(plat::kStyleResizable) : 0u));
         if (c.zoom)
             w.nsWindow->PerformZoom();
         if (c.unbind)
@@ -578,6 +582,39 @@ TEST_F(MainWindowFrame, KeyHandlerSendsTheStandardKeysToTheFrame)
     EXPECT_FALSE(w.GetKeyHandler()->OnKeyUp(LKey::Raw(kLKeyCommand | ',')));
     EXPECT_FALSE(w.TranslateKey(LKey::Raw('J')));
     EXPECT_EQ(w.log.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowFrame, SecondInstanceCommandLineReachesProcessCommandLine)
+{
+    setenv("XDG_CACHE_HOME", (folder_ + "/cache").c_str(), 1);
+    TestFrame w;
+    ASSERT_TRUE(w.StartSocketListener());
+    char path[260];
+    ASSERT_TRUE(GetSingleInstanceSocketPath(path));
+    int fd = -1;
+    for (int attempt = 0; attempt < 1000 && fd < 0; ++attempt) {
+        fd = ConnectToSingleInstance(path); // the listener binds on its own thread
+        if (fd < 0)
+            LNullTaskContext().Sleep(5);
+    }
+    ASSERT_GE(fd, 0);
+    const char* argv[] = {"klangor", "/tmp/take two.wav"};
+    LSingleInstanceClientThread client(&fd, 2, argv);
+    client.Start(kThreadPriorityNormal);
+    bool late = false;
+    auto timer = platform::RunLoop::AddTimer(20000, [&] { late = true; });
+    while (w.commandLines.empty() && !late)
+        platform::RunLoop::Step(true);
+    platform::RunLoop::Cancel(timer);
+    ASSERT_EQ(LNullTaskContext().Wait(client.FinishedSignal(), 10000), kWaitReady);
+    close(fd);
+    ASSERT_EQ(w.commandLines.size(), 1u);
+    EXPECT_EQ(w.commandLines[0], (std::vector<std::string>{"klangor", "/tmp/take two.wav"}));
+    unsetenv("XDG_CACHE_HOME");
 }
 
 } // namespace
