@@ -9,6 +9,7 @@
 #include "core/threads/observable_value.h"
 #include "core/threads/single_instance.h"
 #include "platform/runloop/run_loop.h"
+#include "toolkit/window/document_host.h"
 #include "toolkit/window/info_bar.h"
 #include "toolkit/window/layout_key_window.h"
 #include "toolkit/window/status_bar.h"
@@ -185,9 +186,13 @@ private:
     bool listening_ = false;
 };
 
-class LBrandedMainWindow : public LMainWindow
+// The frame that hosts the document panes (docked in its document area or
+// floating in frames of their own).
+class LBrandedMainWindow : public LMainWindow, public LDocumentHost
 {
 public:
+    LBrandedMainWindow() : LDocumentHost(this) {}
+
     // 9406 fits the window to its screen; the rest goes to the frame.
     void OnCommand(int command, int extraDetail) override;
 };

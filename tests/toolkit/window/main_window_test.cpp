@@ -532,6 +532,8 @@ TEST_F(MainWindowFrame, DocumentHostFlagTellsItsListeners)
     } listener;
     TestFrame w;
     EXPECT_EQ(w.GetDocumentContext(), nullptr);
+    EXPECT_EQ(GetDocumentHost(&w), static_cast<LDocumentHost*>(&w)) << "the frame is the panes' host";
+    EXPECT_EQ(w.hostWindow, &w);
     w.AddListener(&listener);
     w.SetValue(true);
     w.RemoveListener(&listener);

@@ -160,12 +160,10 @@ TEST_F(ResizableLayoutWindow, FollowUpsAfterLeavingFullScreen)
             platform::RunLoop::Step(false);
         ASSERT_FALSE(w.nsWindow->IsInFullScreen());
         EXPECT_EQ(w.nsWindow->IsVisible(), action != kHide);
-        if (action == kFrame)
-            EXPECT_EQ(w.nsWindow->Frame(), remembered);
-        else
-            EXPECT_EQ(w.nsWindow->Frame(), before);
-        if (action == kRedraw)
+        EXPECT_EQ(w.nsWindow->Frame(), action == kFrame ? remembered : before);
+        if (action == kRedraw) {
             EXPECT_TRUE(w.view->NeedsDisplay());
+        }
         EXPECT_TRUE(w.IsAlive());
 
         // Each follow-up runs once: another round trip does nothing more.
