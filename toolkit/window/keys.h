@@ -78,3 +78,12 @@ public:
     LWindow* window = nullptr;
     plat::View* view = nullptr; // the native view it belongs to
 };
+
+// One entry of a shortcut table. Tables are passed as a pointer to the first
+// entry and a count; menus and tool tips match entries by command (the first
+// wins), key translation by the key's 32-bit code alone.
+struct LKeyToCommandMap
+{
+    LKey key;
+    int32_t command = 0;
+};
