@@ -4,6 +4,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/gtk/gtk_clipboard.h"
 #include "platform/ui/gtk/gtk_controls.h"
 #include "platform/ui/gtk/gtk_tool_bar.h"
 #include "platform/ui/headless/inject.h"
@@ -116,9 +117,11 @@ void UpdateWidget(View* view, GtkWidget* w, GtkWidget* fixed, View* content)
 void CollectControls(View* view, std::vector<View*>* out)
 {
     for (auto& sub : view->Subviews()) {
-        if (IsMirroredControl(sub.get()))
+        bool mirrored = IsMirroredControl(sub.get());
+        if (mirrored)
             out->push_back(sub.get());
-        else
+        // A container's widget goes first, so the controls inside draw above it.
+        if (!mirrored || IsContainerControl(sub.get()))
             CollectControls(sub.get(), out);
     }
 }
@@ -338,6 +341,7 @@ bool Start()
         return false;
     s.running = true;
     SetAlertPresenter(PresentAlert);
+    StartClipboard();
     s.timer = platform::RunLoop::AddRepeatingTimer(20, [] {
         SyncAll();
         return true;
@@ -352,6 +356,7 @@ void Stop()
         return;
     platform::RunLoop::Cancel(s.timer);
     SetAlertPresenter(nullptr);
+    StopClipboard();
     for (auto& [w, m] : s.windows)
         gtk_widget_destroy(m.window);
     s.windows.clear();
