@@ -161,10 +161,7 @@ void LToolBar::AddItems(const ToolBarItem* records, int count, const LKeyToComma
             // Only a tip allocated here is ours to free.
             copy->ownsToolTip = false;
             if (keys && keyCount > 0 && copy->toolTip && *copy->toolTip) {
-                const LKeyToCommandMap* entry = nullptr;
-                for (int k = 0; k < keyCount && !entry; ++k)
-                    if (keys[k].command == copy->command)
-                        entry = &keys[k];
+                const LKeyToCommandMap* entry = FindShortcutForCommand(keys, size_t(keyCount), copy->command);
                 char shortcut[kMenuTitleSize] = {};
                 if (entry)
                     FormatShortcutText(entry->key, shortcut);
