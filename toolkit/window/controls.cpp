@@ -3,6 +3,7 @@
 #include "platform/graphics/font.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/tab_view.h"
 #include "toolkit/window/command_routing.h"
 #include "toolkit/window/geometry.h"
 #include "toolkit/window/view_base.h"
@@ -217,6 +218,8 @@ void EnableDarkThemeRecursive(plat::View* view, bool dark)
             button->darkTheme = dark;
         else if (auto* line = dynamic_cast<plat::Separator*>(v))
             line->darkTheme = dark;
+        else if (auto* tabs = dynamic_cast<plat::TabView*>(v))
+            tabs->darkTheme = dark;
         plat::ControlChanged(v);
         EnableDarkThemeRecursive(v, dark);
     }

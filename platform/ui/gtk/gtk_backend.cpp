@@ -113,9 +113,11 @@ void UpdateWidget(View* view, GtkWidget* w, GtkWidget* fixed, View* content)
 void CollectControls(View* view, std::vector<View*>* out)
 {
     for (auto& sub : view->Subviews()) {
-        if (IsMirroredControl(sub.get()))
+        bool mirrored = IsMirroredControl(sub.get());
+        if (mirrored)
             out->push_back(sub.get());
-        else
+        // A container's widget goes first, so the controls inside draw above it.
+        if (!mirrored || IsContainerControl(sub.get()))
             CollectControls(sub.get(), out);
     }
 }

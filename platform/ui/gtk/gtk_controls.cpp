@@ -1,5 +1,7 @@
 #include "platform/ui/gtk/gtk_controls.h"
 
+#include "platform/ui/gtk/gtk_tab_view.h"
+
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/list_controls.h"
@@ -270,11 +272,18 @@ bool IsMirroredControl(View* v)
 {
     return dynamic_cast<TextLabel*>(v) || dynamic_cast<Button*>(v) || dynamic_cast<ProgressIndicator*>(v) ||
            dynamic_cast<TextField*>(v) || dynamic_cast<PopUpButton*>(v) || dynamic_cast<Stepper*>(v) ||
-           dynamic_cast<Separator*>(v);
+           dynamic_cast<Separator*>(v) || IsTabView(v);
+}
+
+bool IsContainerControl(View* view)
+{
+    return IsTabView(view);
 }
 
 GtkWidget* MakeControlWidget(View* view)
 {
+    if (IsTabView(view))
+        return MakeTabViewWidget(view);
     if (auto* label = dynamic_cast<TextLabel*>(view))
         return gtk_label_new(label->text.c_str());
     if (auto* button = dynamic_cast<Button*>(view)) {
@@ -337,6 +346,10 @@ GtkWidget* FocusWidget(View* view, GtkWidget* widget)
 void UpdateControlWidget(View* view, GtkWidget* w)
 {
     Updating quiet;
+    if (IsTabView(view)) {
+        UpdateTabViewWidget(view, w);
+        return;
+    }
     if (auto* label = dynamic_cast<TextLabel*>(view)) {
         if (label->text != gtk_label_get_text(GTK_LABEL(w)))
             gtk_label_set_text(GTK_LABEL(w), label->text.c_str());

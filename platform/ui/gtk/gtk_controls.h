@@ -15,6 +15,8 @@ class View;
 namespace plat::gtk {
 
 bool IsMirroredControl(View* view);
+// Controls whose subviews hold controls of their own (tab views).
+bool IsContainerControl(View* view);
 GtkWidget* MakeControlWidget(View* view);
 // Brings the widget up to date with the model; never fires the widget's
 // handlers back into the model.
