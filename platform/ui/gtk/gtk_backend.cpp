@@ -4,6 +4,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/gtk/gtk_clipboard.h"
 #include "platform/ui/gtk/gtk_controls.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
@@ -332,6 +333,7 @@ bool Start()
         return false;
     s.running = true;
     SetAlertPresenter(PresentAlert);
+    StartClipboard();
     s.timer = platform::RunLoop::AddRepeatingTimer(20, [] {
         SyncAll();
         return true;
@@ -346,6 +348,7 @@ void Stop()
         return;
     platform::RunLoop::Cancel(s.timer);
     SetAlertPresenter(nullptr);
+    StopClipboard();
     for (auto& [w, m] : s.windows)
         gtk_widget_destroy(m.window);
     s.windows.clear();
