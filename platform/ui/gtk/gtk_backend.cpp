@@ -6,6 +6,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/gtk/gtk_clipboard.h"
 #include "platform/ui/gtk/gtk_controls.h"
+#include "platform/ui/gtk/gtk_menus.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
 
@@ -137,11 +138,11 @@ gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data)
 
 // Escape reaches the model window as a key press (Cancel buttons, the
 // window manager's Escape handling); Return activates GTK's default button.
-gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data)
+gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data)
 {
-    if (event->keyval != GDK_KEY_Escape)
-        return FALSE;
     auto* window = static_cast<Window*>(data);
+    if (event->keyval != GDK_KEY_Escape)
+        return ForwardKeyToModel(window, widget, event);
     const auto& all = Application::Shared().Windows();
     if (std::find(all.begin(), all.end(), window) == all.end())
         return FALSE;
@@ -220,6 +221,7 @@ void SyncWindow(Window* window, Mirror& m)
     if (window->Style() == kStyleBorderless)
         gtk_window_resize(GTK_WINDOW(m.window), std::max(1, int(frame.width + 0.5)),
                           std::max(1, int(frame.height + 0.5)));
+    SyncMenuBar(window, m.window);
     gtk_widget_show_all(m.window);
     for (auto& [v, w] : m.controls)
         gtk_widget_set_visible(w, !v->IsHiddenOrHasHiddenAncestor());
@@ -244,6 +246,7 @@ void SyncAll()
     for (auto it = s.windows.begin(); it != s.windows.end();) {
         bool listed = std::find(all.begin(), all.end(), it->first) != all.end();
         if (!listed || !it->first->IsVisible()) {
+            ForgetMenuBar(it->second.window);
             gtk_widget_destroy(it->second.window);
             it = s.windows.erase(it);
         } else
@@ -333,6 +336,7 @@ bool Start()
         return false;
     s.running = true;
     SetAlertPresenter(PresentAlert);
+    StartMenus();
     StartClipboard();
     s.timer = platform::RunLoop::AddRepeatingTimer(20, [] {
         SyncAll();
@@ -348,6 +352,7 @@ void Stop()
         return;
     platform::RunLoop::Cancel(s.timer);
     SetAlertPresenter(nullptr);
+    StopMenus();
     StopClipboard();
     for (auto& [w, m] : s.windows)
         gtk_widget_destroy(m.window);
@@ -427,6 +432,12 @@ bool PressEscape(Window* window)
     return true;
 }
 
+GtkWidget* MirrorWidget(Window* window)
+{
+    auto it = S().windows.find(window);
+    return it == S().windows.end() ? nullptr : it->second.window;
+}
+
 bool RespondToAlert(int buttonIndex)
 {
     if (!S().alertDialog)
@@ -501,6 +512,12 @@ bool PressKey(View* field, unsigned keysym, bool ctrl, bool shift)
         return false;
     GtkWidget* target = FocusWidget(field, w);
     return SendKey(target, keysym, (ctrl ? GDK_CONTROL_MASK : 0) | (shift ? GDK_SHIFT_MASK : 0));
+}
+
+bool PressKeyInWindow(Window* window, unsigned keysym, bool ctrl, bool shift)
+{
+    GtkWidget* w = MirrorWidget(window);
+    return w && SendKey(w, keysym, (ctrl ? GDK_CONTROL_MASK : 0) | (shift ? GDK_SHIFT_MASK : 0));
 }
 
 bool PickRow(View* list, int row)
