@@ -44,3 +44,18 @@ enum LImageConversionResult : int
 // buffer that cannot be prepared.
 int ConvertCGImageToImageBuffer(LTaskContext* context, LImageBuffer* buffer,
                                 const std::shared_ptr<platform::Raster>& image);
+
+// The four YpCbCr routines of video code, looked up once for the life of the
+// process; video treats them as present only when all four were found.
+struct LYpCbCrConversions
+{
+    void* convert420ToARGB = nullptr;
+    void* generateToARGB = nullptr;
+    void* convertARGBTo420 = nullptr;
+    void* generateFromARGB = nullptr;
+    bool AllPresent() const
+    {
+        return convert420ToARGB && generateToARGB && convertARGBTo420 && generateFromARGB;
+    }
+};
+const LYpCbCrConversions& LoadYpCbCrConversions();

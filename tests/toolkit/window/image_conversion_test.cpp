@@ -2,6 +2,7 @@
 
 #include "core/threads/task_context.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/pixel_ops.h"
 #include "platform/graphics/raster.h"
 #include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/paint_surfaces.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -298,6 +300,51 @@ TEST(ImageBufferDirectPaint, DrawImageBufferIsUprightAndRestoresAlphaAndTransfor
     Bgra half = At(target, 0, 0);
     EXPECT_EQ(half[2], 255);
     EXPECT_NEAR(half[3], 128, 1);
+}
+
+TEST(YpCbCrConversions, FoundOnceAndRoundTripThroughTheLookedUpRoutines)
+{
+    const LYpCbCrConversions& c = LoadYpCbCrConversions();
+    ASSERT_TRUE(c.AllPresent());
+    EXPECT_EQ(&LoadYpCbCrConversions(), &c);
+    EXPECT_EQ(platform::FindPixelRoutine("vImageConvert_Unknown"), nullptr);
+
+    auto genTo = reinterpret_cast<platform::GenerateYpCbCrToARGBFn>(c.generateToARGB);
+    auto genFrom = reinterpret_cast<platform::GenerateARGBToYpCbCrFn>(c.generateFromARGB);
+    auto down = reinterpret_cast<platform::ConvertARGB8888To420Fn>(c.convertARGBTo420);
+    auto up = reinterpret_cast<platform::Convert420ToARGB8888Fn>(c.convert420ToARGB);
+
+    // BT.709, video range.
+    const platform::YpCbCrPixelRange range{16, 128, 219, 224, 235, 16, 240, 16};
+    const platform::YpCbCrToARGBMatrix toRgb{1, 1.5748f, 0.468124f, 0.187324f, 1.8556f};
+    const platform::ARGBToYpCbCrMatrix fromRgb{0.2126f,    0.7152f, 0.0722f,    -0.114572f,
+                                               -0.385428f, 0.5f,    -0.454153f, -0.045847f};
+    platform::YpCbCrToARGBConversion up709;
+    platform::ARGBToYpCbCrConversion down709;
+    ASSERT_EQ(genTo(&toRgb, &range, &up709), platform::kPixelOk);
+    ASSERT_EQ(genFrom(&fromRgb, &range, &down709), platform::kPixelOk);
+
+    // 4 x 2 B, G, R, A pixels: a red pair and a grey pair in each 2 x 2 block's own colour.
+    const int w = 4, h = 2;
+    std::vector<uint8_t> bgra = {0, 0, 255, 255, 0, 0, 255, 255, 128, 128, 128, 255, 128, 128, 128, 255,
+                                 0, 0, 255, 255, 0, 0, 255, 255, 128, 128, 128, 255, 128, 128, 128, 255};
+    std::vector<uint8_t> yPlane(w * h), cbPlane(w * h / 4), crPlane(w * h / 4), back(w * h * 4);
+    platform::PixelView src{bgra.data(), w, h, size_t(w) * 4}, dst{back.data(), w, h, size_t(w) * 4};
+    platform::PixelView yv{yPlane.data(), w, h, size_t(w)}, cbv{cbPlane.data(), w / 2, h / 2, size_t(w / 2)},
+        crv{crPlane.data(), w / 2, h / 2, size_t(w / 2)};
+    const uint8_t fromBgra[4] = {3, 2, 1, 0}; // A, R, G, B sit at bytes 3, 2, 1, 0
+    ASSERT_EQ(down(&src, &yv, &cbv, &crv, &down709, fromBgra), platform::kPixelOk);
+    EXPECT_EQ(yPlane[0], 16 + int(std::lround(0.2126 * 219))); // red's luma
+    EXPECT_EQ(cbPlane[1], 128);                                // grey has no chroma
+    EXPECT_EQ(crPlane[1], 128);
+    const uint8_t toBgra[4] = {3, 2, 1, 0};
+    ASSERT_EQ(up(&yv, &cbv, &crv, &dst, &up709, toBgra, 200), platform::kPixelOk);
+    for (size_t i = 0; i < back.size(); ++i)
+        EXPECT_NEAR(back[i], i % 4 == 3 ? 200 : bgra[i], 2) << i;
+
+    // Odd sizes are refused, so callers take their own path.
+    platform::PixelView odd{back.data(), 3, 2, size_t(w) * 4};
+    EXPECT_EQ(up(&yv, &cbv, &crv, &odd, &up709, toBgra, 255), platform::kPixelInvalidSize);
 }
 
 } // namespace
