@@ -7,6 +7,7 @@
 #include "platform/ui/gtk/gtk_clipboard.h"
 #include "platform/ui/gtk/gtk_controls.h"
 #include "platform/ui/gtk/gtk_menus.h"
+#include "platform/ui/gtk/gtk_scroll_view.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
 
@@ -94,7 +95,7 @@ void UpdateWidget(View* view, GtkWidget* w, GtkWidget* fixed, View* content)
     int width = std::max(1, int(f.width + 0.5)), height = std::max(1, int(f.height + 0.5));
     gtk_widget_set_size_request(w, width, height);
     gtk_fixed_move(GTK_FIXED(fixed), w, int(std::floor(f.x + 0.5)), int(std::floor(f.y + 0.5)));
-    gtk_widget_set_visible(w, !view->IsHiddenOrHasHiddenAncestor());
+    gtk_widget_set_visible(w, MirrorShowsView(view));
     UpdateControlWidget(view, w);
     if (auto* label = dynamic_cast<TextLabel*>(view)) {
         if (label->hasTextColor)
@@ -187,6 +188,15 @@ void SyncWindow(Window* window, Mirror& m)
         g_signal_connect(m.window, "delete-event", G_CALLBACK(OnDeleteEvent), window);
         g_signal_connect(m.window, "key-press-event", G_CALLBACK(OnKeyPress), window);
     }
+    // Child windows (tool windows, document frames) stay above their parent.
+    if (Window* parent = window->Parent()) {
+        auto it = S().windows.find(parent);
+        GtkWidget* p = it != S().windows.end() ? it->second.window : nullptr;
+        if (p && gtk_window_get_transient_for(GTK_WINDOW(m.window)) != GTK_WINDOW(p))
+            gtk_window_set_transient_for(GTK_WINDOW(m.window), GTK_WINDOW(p));
+    } else if (gtk_window_get_transient_for(GTK_WINDOW(m.window))) {
+        gtk_window_set_transient_for(GTK_WINDOW(m.window), nullptr);
+    }
     gtk_window_set_title(GTK_WINDOW(m.window), window->Title().c_str());
     gtk_window_set_deletable(GTK_WINDOW(m.window), (window->Style() & kStyleClosable) != 0);
     if (window->HasBackgroundColour()) {
@@ -224,7 +234,7 @@ void SyncWindow(Window* window, Mirror& m)
     SyncMenuBar(window, m.window);
     gtk_widget_show_all(m.window);
     for (auto& [v, w] : m.controls)
-        gtk_widget_set_visible(w, !v->IsHiddenOrHasHiddenAncestor());
+        gtk_widget_set_visible(w, MirrorShowsView(v));
     // The model's first responder has the GTK focus.
     View* fr = window->FirstResponder();
     auto it = fr ? m.controls.find(fr) : m.controls.end();
