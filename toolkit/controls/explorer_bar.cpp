@@ -208,14 +208,12 @@ void LExplorerBar::OnLayout(int y0, int width)
 
 void LExplorerBar::ScrollBy(int delta)
 {
-    plat::View* document = scrollDocumentView.get();
-    if (!document || !document->Superview())
+    if (!scroll.owner || !scroll.scrollView || !scroll.documentView)
         return;
     const double factor = GetBackingScaleFactor(view.get());
-    plat::Rect visible = document->VisibleRect();
+    plat::Rect visible = scroll.documentView->VisibleRect();
     const int current = int(visible.y * factor);
-    plat::View* clip = document->Superview();
-    clip->SetBoundsOrigin({visible.x, (current - delta) / factor});
+    scroll.scrollView->ScrollPoint({visible.x, (current - delta) / factor});
 }
 
 void LExplorerBar::Painter::Paint(LPaintContext& context)

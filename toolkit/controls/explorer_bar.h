@@ -9,6 +9,7 @@
 #include "toolkit/window/paint/background_painter.h"
 #include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/gui_image.h"
+#include "toolkit/window/scroll_view.h"
 #include "toolkit/window/window.h"
 
 class LExplorerBar;
@@ -87,7 +88,7 @@ public:
     };
 
     LWindow* owner = nullptr;
-    plat::Ref<plat::View> scrollDocumentView; // set by the builder once the scroller exists
+    LScrollView scroll; // bound by the builder once the scroller exists
     Painter painter{this};
     LMouseHandler mouse;
     LList<LExplorerBarGroup> groups;

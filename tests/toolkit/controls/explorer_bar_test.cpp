@@ -229,16 +229,22 @@ TEST_F(ExplorerBarTest, BackgroundIsAHorizontalGradient)
 TEST_F(ExplorerBarTest, ScrollByMovesTheDocumentUp)
 {
     bar.ScrollBy(40); // nothing before the scroller exists
-    auto clip = plat::MakeRef<plat::View>(plat::Rect{0, 0, 300, 200});
+    auto scroller = plat::MakeRef<LCustomCocoaScrollView>(plat::Rect{0, 0, 300, 200}, 701);
     auto document = plat::MakeRef<plat::View>(plat::Rect{0, 0, 300, 900});
-    clip->AddSubview(document.get());
-    bar.view->AddSubview(clip.get());
-    bar.scrollDocumentView = document;
+    scroller->SetSubView(document.get());
+    bar.view->AddSubview(scroller.get());
+    bar.scroll.owner = &bar;
+    bar.scroll.scrollView = scroller;
+    bar.scroll.documentView = document;
     bar.ScrollBy(-40);
-    EXPECT_EQ(clip->Bounds().y, 40);
+    EXPECT_EQ(scroller->ScrollPosition().y, 40);
     bar.ScrollBy(15);
-    EXPECT_EQ(clip->Bounds().y, 25);
-    bar.scrollDocumentView = plat::Ref<plat::View>();
+    EXPECT_EQ(scroller->ScrollPosition().y, 25);
+    bar.ScrollBy(100); // kept within the document
+    EXPECT_EQ(scroller->ScrollPosition().y, 0);
+    bar.scroll.Unbind();
+    bar.scroll.scrollView = nullptr;
+    bar.scroll.documentView = plat::Ref<plat::View>();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "platform/graphics/raster.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/host/paint_control.h"
+#include "toolkit/window/embedded_window.h"
+#include "toolkit/window/geometry.h"
 #include "toolkit/window/image_conversion.h"
 #include "toolkit/window/paint/gui_image.h"
 #include "toolkit/window/paint/paint_context.h"
@@ -158,6 +160,34 @@ TEST(ImageAssignScaled, ScalesACopyAndLeavesTheSource)
     LGuiImage empty;
     target.AssignScaled(empty, 8, 2);
     EXPECT_TRUE(target.IsEmpty());
+}
+
+struct PositionPane : LEmbeddedWindow
+{
+    void Create() override {}
+};
+
+TEST_F(PaintControlOps, EmbeddedPositionInPixelsBelowTheParentsToolBar)
+{
+    hl::SetScreens({1920, 1080}, 2.0);
+    w.Open({100, 100, 400, 300});
+    w.nsWindow->SetToolbar(plat::MakeRef<plat::Toolbar>().get());
+    const int toolbar = GetToolbarHeight(w.view.get());
+    ASSERT_GT(toolbar, 0);
+    PositionPane pane;
+    pane.parent = &w;
+    int x = -1, y = -1;
+    pane.GetPosition(&x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, toolbar) << "no view: only the tool bar";
+
+    pane.AttachToParent(&w);
+    ASSERT_TRUE(pane.view);
+    pane.view->SetFrame({10.2, 20.3, 50, 50});
+    pane.GetPosition(&x, &y);
+    EXPECT_EQ(x, 20);
+    EXPECT_EQ(y, 41 + toolbar);
+    pane.DestroyWindow();
 }
 
 } // namespace
