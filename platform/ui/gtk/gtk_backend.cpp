@@ -9,6 +9,7 @@
 #include "platform/ui/gtk/gtk_menus.h"
 #include "platform/ui/gtk/gtk_scroll_view.h"
 #include "platform/ui/headless/inject.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 
 #include <gtk/gtk.h>
@@ -328,6 +329,40 @@ void PresentAlert(Alert& alert)
     S().alertDialog = dialog;
     gtk_widget_show_all(dialog);
 }
+
+} // namespace
+
+void UseDisplayScreens()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return;
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    if (!primary && gdk_display_get_n_monitors(display) > 0)
+        primary = gdk_display_get_monitor(display, 0);
+    if (!primary)
+        return;
+    GdkRectangle top;
+    gdk_monitor_get_geometry(primary, &top);
+    std::vector<Screen> screens;
+    auto add = [&](GdkMonitor* monitor) {
+        GdkRectangle g, w;
+        gdk_monitor_get_geometry(monitor, &g);
+        gdk_monitor_get_workarea(monitor, &w);
+        double base = top.y + top.height;
+        Rect frame{double(g.x - top.x), base - (g.y + g.height), double(g.width), double(g.height)};
+        Rect visible{double(w.x - top.x), base - (w.y + w.height), double(w.width), double(w.height)};
+        screens.emplace_back(frame, visible, double(gdk_monitor_get_scale_factor(monitor)),
+                             int(screens.size()));
+    };
+    add(primary);
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+        if (GdkMonitor* m = gdk_display_get_monitor(display, i); m != primary)
+            add(m);
+    Screen::SetScreens(std::move(screens));
+}
+
+namespace {
 
 void Pump()
 {
