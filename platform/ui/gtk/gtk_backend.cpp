@@ -6,6 +6,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/gtk/gtk_clipboard.h"
 #include "platform/ui/gtk/gtk_controls.h"
+#include "platform/ui/gtk/gtk_screen_capture.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
 
@@ -334,6 +335,7 @@ bool Start()
     s.running = true;
     SetAlertPresenter(PresentAlert);
     StartClipboard();
+    StartScreenCapture();
     s.timer = platform::RunLoop::AddRepeatingTimer(20, [] {
         SyncAll();
         return true;
@@ -349,6 +351,7 @@ void Stop()
     platform::RunLoop::Cancel(s.timer);
     SetAlertPresenter(nullptr);
     StopClipboard();
+    StopScreenCapture();
     for (auto& [w, m] : s.windows)
         gtk_widget_destroy(m.window);
     s.windows.clear();
