@@ -1,6 +1,7 @@
 #include "app/codecs/ogg_opus_decoder.h"
 
 #include "app/codecs/loaded_libraries.h"
+#include "audio/io/wave/temp_wave_file.h"
 #include "audio/io/wave/wave_sink.h"
 #include "audio/stream/sound_sink.h"
 #include "core/files/app_folders.h"
@@ -52,46 +53,6 @@ public:
 private:
     LSoundSink sink_;
     bool ok_ = false;
-};
-
-// Reads the temporary WAV back and deletes it when destroyed.
-class TempWaveSource : public LSoundSourceBase
-{
-public:
-    TempWaveSource(const std::string& path, int fd, uint8_t channels, LSoundTime frames)
-        : LSoundSourceBase(48000, channels, kPeakBoundPcm), path_(path), fd_(fd), frames_(frames)
-    {
-    }
-    ~TempWaveSource() override
-    {
-        close(fd_);
-        unlink(path_.c_str());
-    }
-    void Read(float* buffer, LSoundTime frames) override
-    {
-        memset(buffer, 0, size_t(frames) * channels_ * sizeof(float));
-        LSoundTime from = position_ < 0 ? 0 : position_;
-        LSoundTime to = position_ + frames < frames_ ? position_ + frames : frames_;
-        if (to > from) {
-            std::vector<int16_t> pcm(size_t(to - from) * channels_);
-            ssize_t want = ssize_t(pcm.size() * 2);
-            if (pread(fd_, pcm.data(), size_t(want), off_t(44 + from * 2 * channels_)) != want)
-                SetStatus(kStreamCannotOpen);
-            float* at = buffer + (from - position_) * channels_;
-            for (size_t i = 0; i < pcm.size(); ++i)
-                at[i] = float(pcm[i]) / 32768.0f;
-        }
-        position_ += frames;
-    }
-    LSoundTime GetPosition() override { return position_; }
-    LSoundTime GetLength() override { return frames_; }
-    void Seek(LSoundTime frame) override { position_ = frame; }
-
-private:
-    std::string path_;
-    int fd_;
-    LSoundTime frames_;
-    LSoundTime position_ = 0;
 };
 
 std::string ChooseTemporaryPath()
@@ -340,14 +301,10 @@ void DecodeOpusFile(LSoundSource* out, LTaskContext* task, const char* path, int
     }
     if (!written)
         return;
-    int wav = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat ws;
-    if (wav < 0 || fstat(wav, &ws) != 0 || ws.st_size < 44) {
-        if (wav >= 0)
-            close(wav);
+    LSoundSource opened;
+    OpenTempWaveFile(opened, temp.c_str());
+    if (opened.IsEmpty() || opened->GetStatus() != 0)
         return;
-    }
-    LSoundTime frames = (ws.st_size - 44) / (2 * writerChannels);
-    *out = LSoundSource(new TempWaveSource(temp, wav, uint8_t(writerChannels), frames));
+    *out = opened;
     *status = 0;
 }
