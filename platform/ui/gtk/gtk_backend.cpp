@@ -6,6 +6,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/gtk/gtk_clipboard.h"
 #include "platform/ui/gtk/gtk_controls.h"
+#include "platform/ui/gtk/gtk_drag_drop.h"
 #include "platform/ui/gtk/gtk_screen_capture.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
@@ -186,6 +187,7 @@ void SyncWindow(Window* window, Mirror& m)
         gtk_window_set_resizable(GTK_WINDOW(m.window), (window->Style() & kStyleResizable) != 0);
         g_signal_connect(m.window, "delete-event", G_CALLBACK(OnDeleteEvent), window);
         g_signal_connect(m.window, "key-press-event", G_CALLBACK(OnKeyPress), window);
+        AttachDropSite(m.window, window);
     }
     gtk_window_set_title(GTK_WINDOW(m.window), window->Title().c_str());
     gtk_window_set_deletable(GTK_WINDOW(m.window), (window->Style() & kStyleClosable) != 0);
