@@ -303,7 +303,7 @@ void Application::RouteKey(const Event& e)
     case EventType::KeyDown:
         if (w->PerformKeyEquivalent(e))
             return;
-        if ((e.modifierFlags & kFlagCommand) && menuKeys_ && menuKeys_(e))
+        if (menuKeys_ && menuKeys_(e))
             return;
         if (fr)
             fr->KeyDown(e);
@@ -339,6 +339,8 @@ void Application::WindowDestroyed(Window* w)
         key_ = nullptr;
     if (main_ == w)
         main_ = nullptr;
+    if (menuBarWindow_ == w)
+        menuBarWindow_ = nullptr;
     if (current_ && current_->window == w)
         current_->window = nullptr;
 }

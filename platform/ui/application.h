@@ -5,6 +5,7 @@
 // backends hand every input event to SendEvent.
 
 #include "platform/ui/event_keys.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/object.h"
 #include "platform/ui/view.h"
 
@@ -55,11 +56,18 @@ public:
     // Null stops the innermost loop. False when no loop runs for the window.
     bool StopModal(Window* window, int code);
 
-    // The main menu's key equivalents, when menus exist.
+    // The main menu's key equivalents, when menus exist: asked for every key
+    // press the key window's own key equivalents left; true takes it.
     void SetMenuKeyEquivalentHandler(std::function<bool(const Event&)> handler)
     {
         menuKeys_ = std::move(handler);
     }
+    // The menu bar, and the window whose frame shows it (a Linux menu bar
+    // lives in a window; null: none shows).
+    Menu* MainMenu() const { return mainMenu_.get(); }
+    void SetMainMenu(Menu* menu) { mainMenu_ = menu; }
+    Window* MenuBarWindow() const { return menuBarWindow_; }
+    void SetMenuBarWindow(Window* window) { menuBarWindow_ = window; }
 
     // Window bookkeeping, called by Window.
     void WindowCreated(Window* w);
@@ -114,6 +122,8 @@ private:
     };
     std::vector<Inside> inside_;
     std::function<bool(const Event&)> menuKeys_;
+    Ref<Menu> mainMenu_;
+    Window* menuBarWindow_ = nullptr;
 };
 
 } // namespace plat

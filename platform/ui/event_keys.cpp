@@ -76,6 +76,25 @@ const Layout* CurrentLayout()
     return slot.keymap ? &slot : nullptr;
 }
 
+bool IsKeypadKey(uint16_t kc)
+{
+    switch (kc) {
+    case 65: // decimal point
+    case 67: // multiply
+    case 69: // plus
+    case 71: // clear
+    case 75: // divide
+    case 76: // enter
+    case 78: // minus
+    case 81: // equals
+    case 91: // 8
+    case 92: // 9
+        return true;
+    default:
+        return kc >= 82 && kc <= 89; // 0 to 7
+    }
+}
+
 xkb_mod_mask_t Bit(xkb_mod_index_t index)
 {
     return index == XKB_MOD_INVALID ? 0 : (xkb_mod_mask_t{1} << index);
@@ -158,10 +177,13 @@ uint16_t KeyboardLayout::FindKeyCode(char16_t ch)
         return 0;
     static constexpr uint32_t kLevels[] = {0, kStateShift, kStateCapsLock, kStateOption,
                                            kStateShift | kStateOption};
-    for (uint32_t level : kLevels)
-        for (uint16_t kc = 0; kc < 128; ++kc)
-            if (Translate(kc, level) == ch)
-                return kc;
+    // The main keys on every level before the keypad: "+" is Shift-"=" on a
+    // US keyboard, not the keypad's plus.
+    for (bool keypad : {false, true})
+        for (uint32_t level : kLevels)
+            for (uint16_t kc = 0; kc < 128; ++kc)
+                if (IsKeypadKey(kc) == keypad && Translate(kc, level) == ch)
+                    return kc;
     return 0;
 }
 

@@ -123,8 +123,8 @@ public:
     static bool Available();
     // The character a key types under the state, 0 for none (dead keys too).
     static char16_t Translate(uint16_t keyCode, uint32_t state);
-    // The key code typing the character, level by level, key codes ascending;
-    // 0 when not found.
+    // The key code typing the character, level by level, key codes ascending,
+    // the main keys before the keypad; 0 when not found.
     static uint16_t FindKeyCode(char16_t ch);
     // Whether key 0 types another character under Command. xkb layouts do not
     // change under Control, so this is false on Linux.

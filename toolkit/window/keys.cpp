@@ -208,3 +208,11 @@ bool IsModifierKeyDown(uint32_t keyCode)
         return false;
     }
 }
+
+const LKeyToCommandMap* FindShortcutForCommand(const LKeyToCommandMap* table, size_t count, int32_t command)
+{
+    for (size_t i = 0; table && i < count; ++i)
+        if (table[i].command == command)
+            return &table[i];
+    return nullptr;
+}

@@ -4,6 +4,7 @@
 // with the modifier byte; translation goes through the current keyboard
 // layout so a key's character follows the layout the user selected.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace plat {
@@ -48,6 +49,17 @@ struct LKey
     uint64_t Pack() const { return code | (uint64_t(capsLock) << 32) | (uint64_t(shifted) << 40); }
     static LKey Unpack(uint64_t v) { return Raw(uint32_t(v), (v >> 32) & 0xFF, (v >> 40) & 0xFF); }
 };
+
+// One entry of a shortcut table. Tables go around as a pointer to the first
+// entry and a count; menus and tool tips look entries up by command (first
+// match wins), key translation by the key's 32-bit code.
+struct LKeyToCommandMap
+{
+    LKey key;
+    int32_t command = 0;
+};
+// Null when the table has no entry for the command.
+const LKeyToCommandMap* FindShortcutForCommand(const LKeyToCommandMap* table, size_t count, int32_t command);
 
 // Platform key event -> packed LKey.
 uint64_t TranslateKeyEvent(const plat::Event& event);

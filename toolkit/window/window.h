@@ -8,11 +8,14 @@
 #include "platform/ui/window.h"
 #include "toolkit/window/layout/layout_table.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 class LScrollView;
 class LWindow;
+struct LKey;
+struct LKeyToCommandMap;
 
 // A singly linked intrusive list; T has a `next` pointer.
 template <class T> struct LList
@@ -154,6 +157,12 @@ public:
     virtual void ReservedD() {}
     virtual void OnHorizontalScroll(int) {}
     virtual void OnVerticalScroll(int) {}
+
+    // A key press to a command for the window: the shortcut table's entry
+    // for the key's code, else the standard keys (Command-comma, -H, -M, -Q,
+    // -W, -?, Delete twins, Escape in a modal panel). True when a command
+    // was sent or help shown (menu.cpp).
+    static bool TranslateKey(LWindow* window, LKey key, const LKeyToCommandMap* table, size_t count);
 
     bool IsAlive() const;
     bool IsShown() const;

@@ -8,6 +8,7 @@
 #include "platform/ui/gtk/gtk_controls.h"
 #include "platform/ui/gtk/gtk_drag_drop.h"
 #include "platform/ui/gtk/gtk_screen_capture.h"
+#include "platform/ui/gtk/gtk_menus.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
 
@@ -139,11 +140,11 @@ gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data)
 
 // Escape reaches the model window as a key press (Cancel buttons, the
 // window manager's Escape handling); Return activates GTK's default button.
-gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data)
+gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data)
 {
-    if (event->keyval != GDK_KEY_Escape)
-        return FALSE;
     auto* window = static_cast<Window*>(data);
+    if (event->keyval != GDK_KEY_Escape)
+        return ForwardKeyToModel(window, widget, event);
     const auto& all = Application::Shared().Windows();
     if (std::find(all.begin(), all.end(), window) == all.end())
         return FALSE;
@@ -223,6 +224,7 @@ void SyncWindow(Window* window, Mirror& m)
     if (window->Style() == kStyleBorderless)
         gtk_window_resize(GTK_WINDOW(m.window), std::max(1, int(frame.width + 0.5)),
                           std::max(1, int(frame.height + 0.5)));
+    SyncMenuBar(window, m.window);
     gtk_widget_show_all(m.window);
     for (auto& [v, w] : m.controls)
         gtk_widget_set_visible(w, !v->IsHiddenOrHasHiddenAncestor());
@@ -247,6 +249,7 @@ void SyncAll()
     for (auto it = s.windows.begin(); it != s.windows.end();) {
         bool listed = std::find(all.begin(), all.end(), it->first) != all.end();
         if (!listed || !it->first->IsVisible()) {
+            ForgetMenuBar(it->second.window);
             gtk_widget_destroy(it->second.window);
             it = s.windows.erase(it);
         } else
@@ -336,6 +339,7 @@ bool Start()
         return false;
     s.running = true;
     SetAlertPresenter(PresentAlert);
+    StartMenus();
     StartClipboard();
     StartScreenCapture();
     s.timer = platform::RunLoop::AddRepeatingTimer(20, [] {
@@ -352,6 +356,7 @@ void Stop()
         return;
     platform::RunLoop::Cancel(s.timer);
     SetAlertPresenter(nullptr);
+    StopMenus();
     StopClipboard();
     StopScreenCapture();
     for (auto& [w, m] : s.windows)
@@ -432,6 +437,12 @@ bool PressEscape(Window* window)
     return true;
 }
 
+GtkWidget* MirrorWidget(Window* window)
+{
+    auto it = S().windows.find(window);
+    return it == S().windows.end() ? nullptr : it->second.window;
+}
+
 bool RespondToAlert(int buttonIndex)
 {
     if (!S().alertDialog)
@@ -506,6 +517,12 @@ bool PressKey(View* field, unsigned keysym, bool ctrl, bool shift)
         return false;
     GtkWidget* target = FocusWidget(field, w);
     return SendKey(target, keysym, (ctrl ? GDK_CONTROL_MASK : 0) | (shift ? GDK_SHIFT_MASK : 0));
+}
+
+bool PressKeyInWindow(Window* window, unsigned keysym, bool ctrl, bool shift)
+{
+    GtkWidget* w = MirrorWidget(window);
+    return w && SendKey(w, keysym, (ctrl ? GDK_CONTROL_MASK : 0) | (shift ? GDK_SHIFT_MASK : 0));
 }
 
 bool PickRow(View* list, int row)

@@ -7,6 +7,7 @@
 
 namespace plat {
 class Button;
+class MenuItem;
 class View;
 class Window;
 } // namespace plat
@@ -38,5 +39,14 @@ bool TypeText(plat::View* field, const char* utf8);
 bool PressKey(plat::View* field, unsigned keysym, bool ctrl = false, bool shift = false);
 bool PickRow(plat::View* list, int row);
 bool ClickStepper(plat::View* stepper, bool up);
+
+// Menus (GUI tests): opens the menu bar's menus down to the item and
+// chooses it through GTK; false when the item has no mirror. A pop-up menu
+// on screen: its nth item chosen; false when none shows.
+bool ChooseMenuItem(plat::MenuItem* item);
+bool ChoosePopupItem(int index);
+bool IsPopupShowing();
+// A key press (X keysym, Ctrl, Shift) sent to the window's mirror.
+bool PressKeyInWindow(plat::Window* window, unsigned keysym, bool ctrl, bool shift);
 
 } // namespace plat::gtk

@@ -48,6 +48,9 @@ TEST_F(UiKeyboardLayout, FindsKeyCodesLevelByLevelAndTellsObserversOfChanges)
     EXPECT_EQ(KeyboardLayout::FindKeyCode(u'z'), 6);
     EXPECT_EQ(KeyboardLayout::FindKeyCode(u'@'), plat::kKey2) << "found on the Shift level";
     EXPECT_EQ(KeyboardLayout::FindKeyCode(u'\u00f6'), 0) << "not on a US keyboard";
+    // The keypad types these unshifted; the main keys still come first.
+    EXPECT_EQ(KeyboardLayout::FindKeyCode(u'+'), 24) << "Shift-= rather than the keypad plus";
+    EXPECT_EQ(KeyboardLayout::FindKeyCode(u'*'), 28) << "Shift-8 rather than the keypad star";
     ASSERT_TRUE(KeyboardLayout::Select("de"));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(KeyboardLayout::FindKeyCode(u'z'), 16);

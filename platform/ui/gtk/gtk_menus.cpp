@@ -1,0 +1,510 @@
+#include "platform/ui/gtk/gtk_menus.h"
+
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace plat::gtk {
+
+namespace {
+
+struct MenuMirror;
+
+struct ItemMirror
+{
+    Ref<MenuItem> item;
+    GtkWidget* widget = nullptr;
+    int kind = 0; // 0 separator, 1 item, 2 submenu holder
+    std::unique_ptr<MenuMirror> sub;
+};
+
+struct MenuMirror
+{
+    Ref<Menu> menu;
+    GtkWidget* shell = nullptr; // GtkMenuBar or GtkMenu
+    std::vector<ItemMirror> items;
+};
+
+struct BarMirror
+{
+    GtkWidget* box = nullptr;
+    GtkWidget* bar = nullptr;
+    std::unique_ptr<MenuMirror> root;
+};
+
+struct PopupRun
+{
+    MenuMirror mirror;
+    Ref<MenuItem> chosen;
+    bool done = false;
+    bool looping = false;
+};
+
+std::unordered_map<GtkWidget*, BarMirror>& Bars()
+{
+    static auto* bars = new std::unordered_map<GtkWidget*, BarMirror>;
+    return *bars;
+}
+
+// Model-to-widget updates must not read back as choices.
+int gSyncing = 0;
+PopupRun* gPopup = nullptr;
+
+int KindOf(const MenuItem* item)
+{
+    return item->IsSeparator() ? 0 : item->Submenu() ? 2 : 1;
+}
+
+// The accelerator a key equivalent shows as: Command is Ctrl, Option Alt
+// and Control the Super key on Linux.
+bool AccelFor(const MenuItem* item, guint* key, GdkModifierType* mods)
+{
+    const std::u16string& k = item->KeyEquivalent();
+    if (k.size() != 1)
+        return false;
+    char16_t c = k[0];
+    if (c >= kF1FunctionKey && c < kF1FunctionKey + 20)
+        *key = GDK_KEY_F1 + (c - kF1FunctionKey);
+    else {
+        switch (c) {
+        case 8:
+            *key = GDK_KEY_BackSpace;
+            break;
+        case 13:
+            *key = GDK_KEY_Return;
+            break;
+        case 27:
+            *key = GDK_KEY_Escape;
+            break;
+        case 127:
+            *key = GDK_KEY_Delete;
+            break;
+        case kUpArrowFunctionKey:
+            *key = GDK_KEY_Up;
+            break;
+        case kDownArrowFunctionKey:
+            *key = GDK_KEY_Down;
+            break;
+        case kLeftArrowFunctionKey:
+            *key = GDK_KEY_Left;
+            break;
+        case kRightArrowFunctionKey:
+            *key = GDK_KEY_Right;
+            break;
+        case kHomeFunctionKey:
+            *key = GDK_KEY_Home;
+            break;
+        case kEndFunctionKey:
+            *key = GDK_KEY_End;
+            break;
+        case kPageUpFunctionKey:
+            *key = GDK_KEY_Page_Up;
+            break;
+        case kPageDownFunctionKey:
+            *key = GDK_KEY_Page_Down;
+            break;
+        case kHelpFunctionKey:
+            *key = GDK_KEY_Help;
+            break;
+        case kMenuFunctionKey:
+            *key = GDK_KEY_Menu;
+            break;
+        default:
+            *key = gdk_unicode_to_keyval(c);
+        }
+    }
+    uint32_t m = item->KeyEquivalentModifierMask();
+    int g = 0;
+    if (m & kFlagCommand)
+        g |= GDK_CONTROL_MASK;
+    if (m & kFlagShift)
+        g |= GDK_SHIFT_MASK;
+    if (m & kFlagOption)
+        g |= GDK_MOD1_MASK;
+    if (m & kFlagControl)
+        g |= GDK_SUPER_MASK;
+    *mods = GdkModifierType(g);
+    return true;
+}
+
+void OnItemActivate(GtkMenuItem*, gpointer data)
+{
+    if (gSyncing)
+        return;
+    Ref<MenuItem> item(static_cast<MenuItem*>(data));
+    if (gPopup) {
+        gPopup->chosen = item;
+        return;
+    }
+    // After GTK has closed the menu: the command may rebuild the menus.
+    platform::RunLoop::Post([item] { item->Choose(); });
+}
+
+void SyncMenu(MenuMirror& m);
+
+void OnMenuShow(GtkWidget*, gpointer data)
+{
+    auto* m = static_cast<MenuMirror*>(data);
+    Ref<Menu> keep(m->menu);
+    m->menu->WillOpen();
+    SyncMenu(*m);
+}
+
+void ReleaseItem(gpointer data, GClosure*)
+{
+    static_cast<MenuItem*>(data)->Release();
+}
+
+void Build(MenuMirror& m)
+{
+    for (auto& im : m.items)
+        gtk_widget_destroy(im.widget); // a holder takes its submenu along
+    m.items.clear();
+    for (int i = 0; i < m.menu->ItemCount(); ++i) {
+        MenuItem* item = m.menu->ItemAt(i);
+        ItemMirror im;
+        im.item = item;
+        im.kind = KindOf(item);
+        if (im.kind == 0) {
+            im.widget = gtk_separator_menu_item_new();
+        } else if (im.kind == 2 || GTK_IS_MENU_BAR(m.shell)) {
+            im.widget = gtk_menu_item_new_with_label(item->Title().c_str());
+        } else {
+            im.widget = gtk_check_menu_item_new_with_label(item->Title().c_str());
+        }
+        if (im.kind == 2) {
+            im.sub = std::make_unique<MenuMirror>();
+            im.sub->menu = item->Submenu();
+            im.sub->shell = gtk_menu_new();
+            gtk_menu_item_set_submenu(GTK_MENU_ITEM(im.widget), im.sub->shell);
+            g_signal_connect(im.sub->shell, "show", G_CALLBACK(OnMenuShow), im.sub.get());
+            Build(*im.sub);
+        } else if (im.kind == 1) {
+            item->Retain();
+            g_signal_connect_data(im.widget, "activate", G_CALLBACK(OnItemActivate), item, ReleaseItem,
+                                  GConnectFlags(0));
+        }
+        gtk_widget_set_no_show_all(im.widget, TRUE);
+        gtk_menu_shell_append(GTK_MENU_SHELL(m.shell), im.widget);
+        m.items.push_back(std::move(im));
+    }
+}
+
+bool SameShape(const MenuMirror& m)
+{
+    if (int(m.items.size()) != m.menu->ItemCount())
+        return false;
+    for (size_t i = 0; i < m.items.size(); ++i) {
+        MenuItem* item = m.menu->ItemAt(int(i));
+        const ItemMirror& im = m.items[i];
+        if (im.item.get() != item || im.kind != KindOf(item))
+            return false;
+        if (im.kind == 2 && im.sub->menu.get() != item->Submenu())
+            return false;
+    }
+    return true;
+}
+
+void Update(MenuMirror& m)
+{
+    for (auto& im : m.items) {
+        MenuItem* item = im.item.get();
+        gtk_widget_set_visible(im.widget, !item->IsHidden());
+        if (im.kind == 0)
+            continue;
+        const char* shown = gtk_menu_item_get_label(GTK_MENU_ITEM(im.widget));
+        if (!shown || item->Title() != shown)
+            gtk_menu_item_set_label(GTK_MENU_ITEM(im.widget), item->Title().c_str());
+        gtk_widget_set_sensitive(im.widget, item->IsEnabled());
+        gtk_widget_set_tooltip_text(im.widget, item->ToolTip().empty() ? nullptr : item->ToolTip().c_str());
+        if (GTK_IS_CHECK_MENU_ITEM(im.widget) &&
+            bool(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(im.widget))) != item->IsChecked())
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(im.widget), item->IsChecked());
+        GtkWidget* label = gtk_bin_get_child(GTK_BIN(im.widget));
+        if (label && GTK_IS_ACCEL_LABEL(label)) {
+            guint key = 0;
+            GdkModifierType mods = GdkModifierType(0);
+            if (!AccelFor(item, &key, &mods))
+                key = 0, mods = GdkModifierType(0);
+            guint oldKey = 0;
+            GdkModifierType oldMods;
+            gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &oldKey, &oldMods);
+            if (oldKey != key || oldMods != mods)
+                gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, mods);
+        }
+        if (im.sub)
+            SyncMenu(*im.sub);
+    }
+}
+
+void SyncMenu(MenuMirror& m)
+{
+    ++gSyncing;
+    if (!SameShape(m))
+        Build(m);
+    Update(m);
+    --gSyncing;
+}
+
+// A visible item of the menu tree answers the key (enabled or not: the
+// model decides once it has the key).
+bool HasKeyEquivalent(Menu* menu, const Event& e)
+{
+    for (int i = 0; menu && i < menu->ItemCount(); ++i) {
+        MenuItem* item = menu->ItemAt(i);
+        if (item->IsHidden() || item->IsSeparator())
+            continue;
+        if (Menu::KeyEquivalentMatches(*item, e) || HasKeyEquivalent(item->Submenu(), e))
+            return true;
+    }
+    return false;
+}
+
+Event ModelKeyEvent(Window* window, GdkEventKey* ev)
+{
+    Event e;
+    e.type = ev->type == GDK_KEY_RELEASE ? EventType::KeyUp : EventType::KeyDown;
+    e.window = window;
+    if (ev->state & GDK_SHIFT_MASK)
+        e.modifierFlags |= kFlagShift;
+    if (ev->state & GDK_CONTROL_MASK)
+        e.modifierFlags |= kFlagCommand;
+    if (ev->state & GDK_MOD1_MASK)
+        e.modifierFlags |= kFlagOption;
+    if (ev->state & GDK_SUPER_MASK)
+        e.modifierFlags |= kFlagControl;
+    if (ev->state & GDK_LOCK_MASK)
+        e.modifierFlags |= kFlagCapsLock;
+    uint16_t code = KeyCodeFromEvdev(int(ev->hardware_keycode) - 8);
+    e.keyCode = code == 0xFFFF ? 0 : code;
+    // The characters as the model's layout types them.
+    uint32_t shiftState = (e.modifierFlags & kFlagShift) ? uint32_t(KeyboardLayout::kStateShift) : 0u;
+    if (e.modifierFlags & kFlagCapsLock)
+        shiftState |= KeyboardLayout::kStateCapsLock;
+    char16_t without = KeyboardLayout::Translate(e.keyCode, shiftState);
+    if (without) {
+        e.charactersIgnoringModifiers = std::u16string(1, without);
+        if (!(e.modifierFlags & kFlagCommand))
+            e.characters = e.charactersIgnoringModifiers;
+    }
+    e.isRepeat = false;
+    e.timestamp = ev->time / 1000.0;
+    return e;
+}
+
+void DropBar(GtkWidget* gtkWindow)
+{
+    auto it = Bars().find(gtkWindow);
+    if (it == Bars().end())
+        return;
+    GtkWidget* box = it->second.box;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+    GtkWidget* content = nullptr;
+    for (GList* l = children; l; l = l->next)
+        if (l->data != it->second.bar)
+            content = GTK_WIDGET(l->data);
+    g_list_free(children);
+    if (content) {
+        g_object_ref(content);
+        gtk_container_remove(GTK_CONTAINER(box), content);
+    }
+    gtk_container_remove(GTK_CONTAINER(gtkWindow), box);
+    Bars().erase(it);
+    if (content) {
+        gtk_container_add(GTK_CONTAINER(gtkWindow), content);
+        g_object_unref(content);
+    }
+}
+
+void OnPopupDeactivate(GtkMenuShell*, gpointer data)
+{
+    auto* run = static_cast<PopupRun*>(data);
+    run->done = true;
+    if (run->looping) {
+        run->looping = false;
+        platform::RunLoop::Quit();
+    }
+}
+
+MenuItem* PresentPopup(Menu& menu, Window* window, Point screen)
+{
+    if (gPopup)
+        return nullptr;
+    PopupRun run;
+    run.mirror.menu = &menu;
+    run.mirror.shell = gtk_menu_new();
+    g_object_ref_sink(run.mirror.shell);
+    SyncMenu(run.mirror);
+    g_signal_connect(run.mirror.shell, "deactivate", G_CALLBACK(OnPopupDeactivate), &run);
+
+    // X coordinates: y down from the top of the primary screen.
+    const auto& screens = Screen::All();
+    double top = screens.empty() ? 0 : screens[0].Frame().height;
+    GdkRectangle at{int(screen.x), int(top - screen.y), 1, 1};
+    GdkWindow* anchor = nullptr;
+    if (GtkWidget* w = window ? MirrorWidget(window) : nullptr; w && gtk_widget_get_window(w)) {
+        anchor = gtk_widget_get_window(w);
+        int ox = 0, oy = 0;
+        gdk_window_get_origin(anchor, &ox, &oy);
+        at.x -= ox, at.y -= oy;
+    } else {
+        anchor = gdk_get_default_root_window();
+    }
+    gPopup = &run;
+    gtk_menu_popup_at_rect(GTK_MENU(run.mirror.shell), anchor, &at, GDK_GRAVITY_NORTH_WEST,
+                           GDK_GRAVITY_NORTH_WEST, nullptr);
+    if (gtk_widget_get_visible(run.mirror.shell) && !run.done) {
+        run.looping = true;
+        platform::RunLoop::Run();
+    }
+    gPopup = nullptr;
+    g_signal_handlers_disconnect_by_data(run.mirror.shell, &run);
+    gtk_widget_destroy(run.mirror.shell);
+    g_object_unref(run.mirror.shell);
+    // The menu holds the item: the pointer stays good for the caller.
+    return run.chosen.get();
+}
+
+ItemMirror* FindMirror(MenuMirror& m, const MenuItem* item, std::vector<ItemMirror*>* path)
+{
+    for (auto& im : m.items) {
+        if (im.item.get() == item) {
+            path->push_back(&im);
+            return &im;
+        }
+        if (im.sub) {
+            path->push_back(&im);
+            if (FindMirror(*im.sub, item, path))
+                return &im;
+            path->pop_back();
+        }
+    }
+    return nullptr;
+}
+
+void Pump()
+{
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+}
+
+} // namespace
+
+void SyncMenuBar(Window* window, GtkWidget* gtkWindow)
+{
+    Application& app = Application::Shared();
+    Menu* main = app.MainMenu();
+    if (!main || app.MenuBarWindow() != window) {
+        DropBar(gtkWindow);
+        return;
+    }
+    auto it = Bars().find(gtkWindow);
+    if (it == Bars().end()) {
+        GtkWidget* content = gtk_bin_get_child(GTK_BIN(gtkWindow));
+        BarMirror b;
+        b.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        b.bar = gtk_menu_bar_new();
+        gtk_box_pack_start(GTK_BOX(b.box), b.bar, FALSE, FALSE, 0);
+        if (content) {
+            g_object_ref(content);
+            gtk_container_remove(GTK_CONTAINER(gtkWindow), content);
+            gtk_box_pack_start(GTK_BOX(b.box), content, TRUE, TRUE, 0);
+            g_object_unref(content);
+        }
+        gtk_container_add(GTK_CONTAINER(gtkWindow), b.box);
+        gtk_widget_show(b.box);
+        gtk_widget_show(b.bar);
+        it = Bars().emplace(gtkWindow, std::move(b)).first;
+    }
+    BarMirror& b = it->second;
+    if (!b.root || b.root->menu.get() != main) {
+        if (b.root)
+            for (auto& im : b.root->items)
+                gtk_widget_destroy(im.widget);
+        b.root = std::make_unique<MenuMirror>();
+        b.root->menu = main;
+        b.root->shell = b.bar;
+    }
+    SyncMenu(*b.root);
+}
+
+void ForgetMenuBar(GtkWidget* gtkWindow)
+{
+    Bars().erase(gtkWindow);
+}
+
+gboolean ForwardKeyToModel(Window* window, GtkWidget* gtkWindow, GdkEventKey* event)
+{
+    if (event->is_modifier)
+        return FALSE;
+    const auto& all = Application::Shared().Windows();
+    if (std::find(all.begin(), all.end(), window) == all.end())
+        return FALSE;
+    Event e = ModelKeyEvent(window, event);
+    // Fields hand every key to the model themselves; elsewhere GTK keeps
+    // the keys no menu item answers.
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(gtkWindow));
+    if (focus && (GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus)))
+        return FALSE;
+    if (e.type != EventType::KeyDown || !HasKeyEquivalent(Application::Shared().MainMenu(), e))
+        return FALSE;
+    Ref<Window> keep(window);
+    Application::Shared().SendEvent(e);
+    return TRUE;
+}
+
+void StartMenus()
+{
+    SetMenuPopupPresenter(PresentPopup);
+}
+
+void StopMenus()
+{
+    SetMenuPopupPresenter(nullptr);
+    Bars().clear();
+}
+
+bool ChooseMenuItem(MenuItem* item)
+{
+    for (auto& [w, b] : Bars()) {
+        if (!b.root)
+            continue;
+        std::vector<ItemMirror*> path;
+        if (!FindMirror(*b.root, item, &path))
+            continue;
+        // Open the menus down to the item, as the pointer would, then choose it.
+        GtkWidget* shell = b.bar;
+        for (size_t i = 0; i + 1 < path.size(); ++i) {
+            gtk_menu_shell_select_item(GTK_MENU_SHELL(shell), path[i]->widget);
+            Pump();
+            shell = path[i]->sub->shell;
+        }
+        gtk_menu_shell_activate_item(GTK_MENU_SHELL(shell), path.back()->widget, TRUE);
+        Pump();
+        return true;
+    }
+    return false;
+}
+
+bool ChoosePopupItem(int index)
+{
+    if (!gPopup || index < 0 || index >= int(gPopup->mirror.items.size()))
+        return false;
+    gtk_menu_shell_activate_item(GTK_MENU_SHELL(gPopup->mirror.shell),
+                                 gPopup->mirror.items[size_t(index)].widget, TRUE);
+    return true;
+}
+
+bool IsPopupShowing()
+{
+    return gPopup && gtk_widget_get_visible(gPopup->mirror.shell);
+}
+
+} // namespace plat::gtk

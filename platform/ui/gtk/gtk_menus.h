@@ -1,0 +1,30 @@
+#pragma once
+
+// Private to the GTK backend: GTK mirrors of the model's menus. The menu bar
+// window's mirror shows a GtkMenuBar of the main menu; pop-up menus show as
+// GtkMenus. GTK never handles a shortcut itself: accelerator labels are only
+// drawn, and key presses reach the model, whose menus match them.
+
+#include <gtk/gtk.h>
+
+namespace plat {
+class Window;
+} // namespace plat
+
+namespace plat::gtk {
+
+// Puts the menu bar above the mirror's content when the window is the menu
+// bar window (and takes it away otherwise); brings it up to date.
+void SyncMenuBar(Window* window, GtkWidget* gtkWindow);
+// The mirror of the window is going.
+void ForgetMenuBar(GtkWidget* gtkWindow);
+// A key press on the window's mirror that a menu item answers goes to the
+// model (whose menus match it); true then. Fields forward their own keys.
+gboolean ForwardKeyToModel(Window* window, GtkWidget* gtkWindow, GdkEventKey* event);
+// The GTK window mirroring the model window, or null (gtk_backend.cpp).
+GtkWidget* MirrorWidget(Window* window);
+// Installs and removes the pop-up presenter.
+void StartMenus();
+void StopMenus();
+
+} // namespace plat::gtk
