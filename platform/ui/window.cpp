@@ -231,6 +231,7 @@ void Window::Miniaturize()
 {
     if (miniaturized_)
         return;
+    NotificationCenter::Default().Post({notify::kWindowWillMiniaturize, this, 0});
     if (delegate_)
         delegate_->WillMiniaturize(this);
     miniaturized_ = true;
@@ -248,6 +249,7 @@ void Window::Deminiaturize()
     MakeKeyAndOrderFront();
     if (delegate_)
         delegate_->DidDeminiaturize(this);
+    NotificationCenter::Default().Post({notify::kWindowDidDeminiaturize, this, 0});
 }
 
 void Window::PerformZoom()
@@ -298,6 +300,7 @@ void Window::ToggleFullScreen()
 
 void Window::LiveResize(const Rect& frame)
 {
+    NotificationCenter::Default().Post({notify::kWindowWillStartLiveResize, this, 0});
     Size size{frame.width, frame.height};
     if (delegate_)
         size = delegate_->WillResize(this, size);

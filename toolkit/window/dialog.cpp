@@ -4,6 +4,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "toolkit/window/command_routing.h"
+#include "toolkit/window/embedded_window.h"
 #include "toolkit/window/controls.h"
 #include "toolkit/window/geometry.h"
 #include "toolkit/window/modal_loop.h"
@@ -244,12 +245,8 @@ void LWindow::CenterOnOwner()
 
 void LWindow::SetSize(int width, int height)
 {
-    if (!isTopLevel && scrollView) {
-        // Scrolling panes size themselves through their scroll view.
-        if (view) {
-            double s = GetBackingScaleFactor(view.get());
-            view->SetFrameSize({width / s, height / s});
-        }
+    if (auto* pane = dynamic_cast<LEmbeddedWindow*>(this)) {
+        pane->SetSize(width, height);
         return;
     }
     SetClientSize(this, width, height, false);

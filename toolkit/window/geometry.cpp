@@ -3,6 +3,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "toolkit/window/embedded_window.h"
 #include "toolkit/window/view_base.h"
 #include "toolkit/window/window.h"
 
@@ -232,8 +233,12 @@ void LWindow::PlaceSubview(plat::View* subview, int x, int y, int width, int hei
 
 void LWindow::SetRect(int x, int y, int width, int height, bool keepOnScreen)
 {
+    if (auto* pane = dynamic_cast<LEmbeddedWindow*>(this)) {
+        pane->SetRect(x, y, width, height);
+        return;
+    }
     if (!nsWindow)
-        return; // embedded panes are placed by their own SetRect
+        return;
     placement = 3;
     const plat::Screen* screen = nullptr;
     plat::Rect r = ConvertPixelsToScreenRect(LRectangle{x, y, x + width, y + height}, &screen);

@@ -6,6 +6,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "toolkit/window/geometry.h"
+#include "toolkit/window/scroll_view.h"
 #include "toolkit/window/window.h"
 
 #include <cmath>
@@ -93,7 +94,7 @@ bool LCocoaViewBase::BlockedByModal() const
 
 bool LCocoaViewBase::InCustomScrollView() const
 {
-    return false;
+    return IsInCustomScrollView(Superview());
 }
 
 bool LCocoaViewBase::AcceptsFirstResponder() const

@@ -1,5 +1,7 @@
 #include "toolkit/window/window.h"
 
+#include "toolkit/window/embedded_window.h"
+
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "toolkit/window/command_routing.h"
@@ -185,6 +187,11 @@ void LWindow::EndDialog(int code)
 
 void LWindow::DestroyWindow()
 {
+    // A pane must not close the window it lives in.
+    if (auto* pane = dynamic_cast<LEmbeddedWindow*>(this)) {
+        pane->DestroyWindow();
+        return;
+    }
     isOpen = false;
     LWindow* owner = nullptr;
     plat::Ref<plat::View> v = view;

@@ -170,6 +170,9 @@ public:
     void DestroyWindow();
     void SetOwner(LWindow* owner);
     void Redraw();
+    // Back to the light appearance, with the window holding this one's view
+    // (embedded_window.cpp).
+    void ClearDarkTheme();
     static void HideBubbleTip(LWindow* window, BubbleTip* tip);
 
     // Native-control operations (toolkit/controls). Bubble tips point at a
