@@ -28,6 +28,7 @@ PACKAGES=(
   libavcodec-dev
   libavutil-dev
   libswresample-dev
+  xdg-utils
   xclip
 )
 

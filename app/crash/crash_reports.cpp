@@ -489,11 +489,7 @@ int RunCrashHandlerJob()
         while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
         }
     }
-    LMessageBox box(
-        nullptr,
-        "Oops! Klangor had an abnormal termination. Help us fix this problem by clicking 'Report Bug' "
-        "below and entering a bug report for our developers.\r\n\r\nWe appreciate your help!",
-        "Abnormal Termination Detected");
+    LMessageBox box(nullptr, kCrashHandlerQuestion, "Abnormal Termination Detected");
     box.style = 1;
     strcpy(box.button1, "Report Bug");
     strcpy(box.button2, "No");

@@ -39,5 +39,10 @@ int UploadCrashReportFile(LTaskContext* task, const char* reportPath, const char
 // The "-crashhandler" job: waits up to 60 s for a report at most 10 s old,
 // asks the user and reports the bug. Exit status 0.
 int RunCrashHandlerJob();
+
+// The question after an abnormal termination (informative text).
+inline constexpr const char* kCrashHandlerQuestion =
+    "Oops! Klangor had an abnormal termination. Help us fix this problem by clicking 'Report Bug' "
+    "below and entering a bug report for our developers.\r\n\r\nWe appreciate your help!";
 // Tests shorten the 5-second pause between looks (ms).
 void SetCrashReportPollIntervalForTesting(uint32_t ms);

@@ -2,12 +2,17 @@
 
 #include "app/crash/crash_signal_handler.h"
 #include "core/files/app_folders.h"
+#include "core/files/file_io.h"
 #include "core/files/folders.h"
+#include "core/text/formatter.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -45,7 +50,24 @@ struct TempFileEntry
 };
 TempFileEntry* gTempFiles = nullptr;
 
+std::mutex gRunMarkerMutex;
 pid_t gRunMarkerCreator = -1;
+int gRunMarkerFd = -1;
+char gRunMarkerPath[260] = {};
+
+ssize_t ReadAll(int fd, void* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = read(fd, static_cast<char*>(data) + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
 
 std::mutex gPluginMutex;
 struct LoadedPluginLibrary
@@ -154,17 +176,77 @@ void DeleteListedTemporaryFiles()
     }
 }
 
-bool CreateRunMarker()
+void GetRunMarkerPath(char out[260])
 {
-    gRunMarkerCreator = getpid();
-    return CreateRunLockFile();
+    const char* login = getenv("LOGNAME");
+    if (!login || !login[0])
+        login = getenv("USER");
+    char folder[260];
+    GetCachesFolder(folder);
+    FormatToBuffer(out, 260, "%s/_klangor_rl_%s", folder, login ? login : "");
+}
+
+RunMarkerRecord MakeRunMarkerRecord(int64_t seconds, int64_t microseconds)
+{
+    uint64_t ms = uint64_t(seconds) * 1000u + uint64_t(microseconds / 1000);
+    return {seconds, int64_t(ms & 0xFFFFFFFFu)};
+}
+
+RunMarkerOutcome CreateRunMarker(const RunMarkerRecord& record, RunMarkerRecord* previous)
+{
+    std::lock_guard<std::mutex> lock(gRunMarkerMutex);
+    if (gRunMarkerFd >= 0) {
+        close(gRunMarkerFd);
+        gRunMarkerFd = -1;
+    }
+    GetRunMarkerPath(gRunMarkerPath);
+    int fd = open(gRunMarkerPath, O_RDWR | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd >= 0) {
+        // The lock tells a running instance's marker from a left-over one.
+        flock(fd, LOCK_EX | LOCK_NB);
+        gRunMarkerFd = fd;
+        gRunMarkerCreator = getpid();
+        WriteFully(fd, &record, sizeof record);
+        return RunMarkerOutcome::kCreated;
+    }
+    if (errno != EEXIST)
+        return RunMarkerOutcome::kUnavailable;
+    fd = open(gRunMarkerPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return RunMarkerOutcome::kUnavailable;
+    if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        // Another instance holds it: its run is still going on.
+        close(fd);
+        return RunMarkerOutcome::kUnavailable;
+    }
+    RunMarkerRecord read{};
+    ssize_t n = ReadAll(fd, &read, sizeof read);
+    close(fd);
+    unlink(gRunMarkerPath);
+    if (n != ssize_t(sizeof read))
+        return RunMarkerOutcome::kUnavailable;
+    *previous = read;
+    return RunMarkerOutcome::kLeftBehind;
+}
+
+bool IsPlausibleRunMarker(const RunMarkerRecord& previous, const RunMarkerRecord& now)
+{
+    // Computed in unsigned arithmetic: the record comes from a file.
+    int64_t expected = int64_t((uint64_t(now.seconds) - uint64_t(previous.seconds)) * 1000u +
+                               uint64_t(previous.milliseconds));
+    int64_t delta = int64_t(uint64_t(now.milliseconds) - uint64_t(expected));
+    return delta > -2000 && delta < 2000;
 }
 
 void RemoveRunMarkerIfCreator()
 {
+    std::lock_guard<std::mutex> lock(gRunMarkerMutex);
     // A forked child inherits the descriptor; the marker stays the creator's.
-    if (gRunMarkerCreator == getpid())
-        RemoveRunLockFile();
+    if (gRunMarkerCreator != getpid() || gRunMarkerFd < 0)
+        return;
+    unlink(gRunMarkerPath);
+    close(gRunMarkerFd);
+    gRunMarkerFd = -1;
 }
 
 void AddLoadedPluginLibrary(const char* path, void* handle)

@@ -31,10 +31,34 @@ const ComponentNotice* FirstComponentNotice();
 void AddTemporaryFileToDelete(const char* path);
 void DeleteListedTemporaryFiles();
 
-// The run marker of this run (the run-lock file in the caches folder). True
-// when a previous run left it behind. Only the creating process deletes it:
-// children, forked or started, never do.
-bool CreateRunMarker();
+// The run marker: "_klangor_rl_<login name>" in the caches folder, created
+// exclusively at launch and held open (locked) for the whole run, so a file
+// found at the next launch tells that this run did not end cleanly. Only the
+// creating process deletes it: children, forked or started, never do.
+struct RunMarkerRecord
+{
+    int64_t seconds;      // time() at launch
+    int64_t milliseconds; // low 32 bits of the launch time in ms, zero-extended
+};
+static_assert(sizeof(RunMarkerRecord) == 16);
+
+enum class RunMarkerOutcome
+{
+    kCreated,     // no marker was there: this run's marker now exists
+    kLeftBehind,  // a previous run's marker was read (into *previous) and deleted
+    kUnavailable, // neither: it could not be made, or another process holds it
+};
+
+void GetRunMarkerPath(char out[260]);
+// The record of a launch at the given time.
+RunMarkerRecord MakeRunMarkerRecord(int64_t seconds, int64_t microseconds);
+// Tries to create the marker with record; when a previous run's marker is in
+// the way, reads and deletes it instead and creates none (the next launch
+// does). A marker shorter than a record counts as unreadable.
+RunMarkerOutcome CreateRunMarker(const RunMarkerRecord& record, RunMarkerRecord* previous);
+// True when a left-behind record fits the launch in `now` (its milliseconds
+// agree with its seconds within two seconds): a marker of ours, not noise.
+bool IsPlausibleRunMarker(const RunMarkerRecord& previous, const RunMarkerRecord& now);
 void RemoveRunMarkerIfCreator();
 
 // Plug-in libraries opened with dlopen; each is closed at exit.

@@ -196,6 +196,18 @@ MenuItem* FindKeyEquivalent(Menu* menu, const Event& e, std::vector<MenuDelegate
 
 } // namespace
 
+bool Menu::HasKeyEquivalent(const Event& keyDown) const
+{
+    for (const auto& item : items_) {
+        if (item->IsHidden() || item->IsSeparator())
+            continue;
+        if (KeyEquivalentMatches(*item, keyDown) ||
+            (item->Submenu() && item->Submenu()->HasKeyEquivalent(keyDown)))
+            return true;
+    }
+    return false;
+}
+
 MenuItem* Menu::ItemForKeyEquivalent(const Event& keyDown)
 {
     if (keyDown.type != EventType::KeyDown)

@@ -161,6 +161,9 @@ public:
     // Shift ("+") matches without Shift in the mask; letters compare without
     // case and need the mask's Shift exactly.
     MenuItem* ItemForKeyEquivalent(const Event& keyDown);
+    // Whether some visible item of the tree answers the key press, enabled
+    // or not; tells no delegate.
+    bool HasKeyEquivalent(const Event& keyDown) const;
     static bool KeyEquivalentMatches(const MenuItem& item, const Event& keyDown);
 
     // Shows the menu as a pop-up at a screen point (y up, as window frames)

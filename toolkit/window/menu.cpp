@@ -774,6 +774,9 @@ bool PerformMainMenuKeyEquivalent(const plat::Event& e)
     // Plain keys belong to the text being edited.
     if (!(e.modifierFlags & plat::kFlagCommand) && IsEditingText())
         return false;
+    // Only a key some item answers makes the windows refresh the menus.
+    if (!menu->HasKeyEquivalent(e))
+        return false;
     plat::MenuItem* item = menu->ItemForKeyEquivalent(e);
     if (!item || !item->Action())
         return false;
@@ -838,6 +841,14 @@ plat::Menu* FindMenuByTitle(const char* title)
     if (clean == main->Title())
         return main;
     return LCocoaMenuImpl::GetSubmenu(main, clean.c_str());
+}
+
+void BuildMainMenuBar(LWindow* window, const LMenuTableEntry* records, size_t count,
+                      const LKeyToCommandMap* keys, size_t keyCount)
+{
+    LMenu holder{false, GetMainMenu(), window, keys, keyCount};
+    for (size_t i = 0; i < count;)
+        i = LMenu::AddSubmenuFromTable(&holder, records, i, count, keys, keyCount);
 }
 
 void AddMainMenuSubmenu(LWindow* window, int32_t command, LMenu* holder)

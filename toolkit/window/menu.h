@@ -174,6 +174,10 @@ plat::Menu* GetApplicationHelpMenu();
 // "Help": the help menu; the main menu's own title: the main menu; else the
 // main menu's submenu of that title. Null when none.
 plat::Menu* FindMenuByTitle(const char* title);
+// The menu-bar builder: every record of the table into the main menu, menus
+// owned by the window, shortcuts from its table.
+void BuildMainMenuBar(LWindow* window, const LMenuTableEntry* records, size_t count,
+                      const LKeyToCommandMap* keys, size_t keyCount);
 // Attaches the holder's menu to the main menu's item of the command and
 // gives the whole tree the window as owner.
 void AddMainMenuSubmenu(LWindow* window, int32_t command, LMenu* holder);

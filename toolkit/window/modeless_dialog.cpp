@@ -90,7 +90,7 @@ void LModelessDialog::Close()
 
 void LModelessDialog::OnDeactivate()
 {
-    if (!autoCloseOnFocusLost)
+    if (!autoCloseOnFocusLost || !IsAlive())
         return;
     plat::Window* key = plat::Application::Shared().KeyWindow();
     for (plat::Window* w = key ? key->Parent() : nullptr; w; w = w->Parent())

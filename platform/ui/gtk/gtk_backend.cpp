@@ -9,7 +9,9 @@
 #include "platform/ui/gtk/gtk_drag_drop.h"
 #include "platform/ui/gtk/gtk_screen_capture.h"
 #include "platform/ui/gtk/gtk_menus.h"
+#include "platform/ui/gtk/gtk_scroll_view.h"
 #include "platform/ui/headless/inject.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 
 #include <gtk/gtk.h>
@@ -96,7 +98,7 @@ void UpdateWidget(View* view, GtkWidget* w, GtkWidget* fixed, View* content)
     int width = std::max(1, int(f.width + 0.5)), height = std::max(1, int(f.height + 0.5));
     gtk_widget_set_size_request(w, width, height);
     gtk_fixed_move(GTK_FIXED(fixed), w, int(std::floor(f.x + 0.5)), int(std::floor(f.y + 0.5)));
-    gtk_widget_set_visible(w, !view->IsHiddenOrHasHiddenAncestor());
+    gtk_widget_set_visible(w, MirrorShowsView(view));
     UpdateControlWidget(view, w);
     if (auto* label = dynamic_cast<TextLabel*>(view)) {
         if (label->hasTextColor)
@@ -190,6 +192,15 @@ void SyncWindow(Window* window, Mirror& m)
         g_signal_connect(m.window, "key-press-event", G_CALLBACK(OnKeyPress), window);
         AttachDropSite(m.window, window);
     }
+    // Child windows (tool windows, document frames) stay above their parent.
+    if (Window* parent = window->Parent()) {
+        auto it = S().windows.find(parent);
+        GtkWidget* p = it != S().windows.end() ? it->second.window : nullptr;
+        if (p && gtk_window_get_transient_for(GTK_WINDOW(m.window)) != GTK_WINDOW(p))
+            gtk_window_set_transient_for(GTK_WINDOW(m.window), GTK_WINDOW(p));
+    } else if (gtk_window_get_transient_for(GTK_WINDOW(m.window))) {
+        gtk_window_set_transient_for(GTK_WINDOW(m.window), nullptr);
+    }
     gtk_window_set_title(GTK_WINDOW(m.window), window->Title().c_str());
     gtk_window_set_deletable(GTK_WINDOW(m.window), (window->Style() & kStyleClosable) != 0);
     if (window->HasBackgroundColour()) {
@@ -227,7 +238,7 @@ void SyncWindow(Window* window, Mirror& m)
     SyncMenuBar(window, m.window);
     gtk_widget_show_all(m.window);
     for (auto& [v, w] : m.controls)
-        gtk_widget_set_visible(w, !v->IsHiddenOrHasHiddenAncestor());
+        gtk_widget_set_visible(w, MirrorShowsView(v));
     // The model's first responder has the GTK focus.
     View* fr = window->FirstResponder();
     auto it = fr ? m.controls.find(fr) : m.controls.end();
@@ -321,6 +332,40 @@ void PresentAlert(Alert& alert)
     S().alertDialog = dialog;
     gtk_widget_show_all(dialog);
 }
+
+} // namespace
+
+void UseDisplayScreens()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return;
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    if (!primary && gdk_display_get_n_monitors(display) > 0)
+        primary = gdk_display_get_monitor(display, 0);
+    if (!primary)
+        return;
+    GdkRectangle top;
+    gdk_monitor_get_geometry(primary, &top);
+    std::vector<Screen> screens;
+    auto add = [&](GdkMonitor* monitor) {
+        GdkRectangle g, w;
+        gdk_monitor_get_geometry(monitor, &g);
+        gdk_monitor_get_workarea(monitor, &w);
+        double base = top.y + top.height;
+        Rect frame{double(g.x - top.x), base - (g.y + g.height), double(g.width), double(g.height)};
+        Rect visible{double(w.x - top.x), base - (w.y + w.height), double(w.width), double(w.height)};
+        screens.emplace_back(frame, visible, double(gdk_monitor_get_scale_factor(monitor)),
+                             int(screens.size()));
+    };
+    add(primary);
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+        if (GdkMonitor* m = gdk_display_get_monitor(display, i); m != primary)
+            add(m);
+    Screen::SetScreens(std::move(screens));
+}
+
+namespace {
 
 void Pump()
 {

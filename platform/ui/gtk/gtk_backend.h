@@ -18,6 +18,9 @@ namespace plat::gtk {
 bool Start();
 void Stop();
 bool IsRunning();
+// Makes the display's monitors the model's screens (the primary first); the
+// program calls it, tests keep the screens they set.
+void UseDisplayScreens();
 // Brings the mirror up to date now and lets GTK draw it.
 void Sync();
 // The whole X screen as a PNG file.

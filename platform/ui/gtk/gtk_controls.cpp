@@ -1,5 +1,7 @@
 #include "platform/ui/gtk/gtk_controls.h"
 
+#include "platform/ui/gtk/gtk_scroll_view.h"
+
 #include "platform/ui/gtk/gtk_tab_view.h"
 
 #include "platform/ui/application.h"
@@ -272,18 +274,20 @@ bool IsMirroredControl(View* v)
 {
     return dynamic_cast<TextLabel*>(v) || dynamic_cast<Button*>(v) || dynamic_cast<ProgressIndicator*>(v) ||
            dynamic_cast<TextField*>(v) || dynamic_cast<PopUpButton*>(v) || dynamic_cast<Stepper*>(v) ||
-           dynamic_cast<Separator*>(v) || IsTabView(v);
+           dynamic_cast<Separator*>(v) || IsTabView(v) || IsScrollView(v);
 }
 
 bool IsContainerControl(View* view)
 {
-    return IsTabView(view);
+    return IsTabView(view) || IsScrollView(view);
 }
 
 GtkWidget* MakeControlWidget(View* view)
 {
     if (IsTabView(view))
         return MakeTabViewWidget(view);
+    if (IsScrollView(view))
+        return MakeScrollViewWidget(view);
     if (auto* label = dynamic_cast<TextLabel*>(view))
         return gtk_label_new(label->text.c_str());
     if (auto* button = dynamic_cast<Button*>(view)) {
@@ -348,6 +352,10 @@ void UpdateControlWidget(View* view, GtkWidget* w)
     Updating quiet;
     if (IsTabView(view)) {
         UpdateTabViewWidget(view, w);
+        return;
+    }
+    if (IsScrollView(view)) {
+        UpdateScrollViewWidget(view, w);
         return;
     }
     if (auto* label = dynamic_cast<TextLabel*>(view)) {

@@ -253,20 +253,6 @@ void SyncMenu(MenuMirror& m)
     --gSyncing;
 }
 
-// A visible item of the menu tree answers the key (enabled or not: the
-// model decides once it has the key).
-bool HasKeyEquivalent(Menu* menu, const Event& e)
-{
-    for (int i = 0; menu && i < menu->ItemCount(); ++i) {
-        MenuItem* item = menu->ItemAt(i);
-        if (item->IsHidden() || item->IsSeparator())
-            continue;
-        if (Menu::KeyEquivalentMatches(*item, e) || HasKeyEquivalent(item->Submenu(), e))
-            return true;
-    }
-    return false;
-}
-
 Event ModelKeyEvent(Window* window, GdkEventKey* ev)
 {
     Event e;
@@ -453,7 +439,8 @@ gboolean ForwardKeyToModel(Window* window, GtkWidget* gtkWindow, GdkEventKey* ev
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(gtkWindow));
     if (focus && (GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus)))
         return FALSE;
-    if (e.type != EventType::KeyDown || !HasKeyEquivalent(Application::Shared().MainMenu(), e))
+    Menu* main = Application::Shared().MainMenu();
+    if (e.type != EventType::KeyDown || !main || !main->HasKeyEquivalent(e))
         return FALSE;
     Ref<Window> keep(window);
     Application::Shared().SendEvent(e);

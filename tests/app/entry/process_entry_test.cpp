@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <libgen.h>
 #include <limits.h>
@@ -75,17 +76,6 @@ protected:
     std::string folder_;
 };
 
-// True once the process has a handler for sig (its run loop is set up).
-bool CatchesSignal(pid_t pid, int sig)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("SigCgt:", 0) == 0)
-            return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
-    return false;
-}
-
 } // namespace
 
 TEST_F(EntrySandbox, ChildJobsExitWithTheirStatus)
@@ -117,22 +107,26 @@ TEST_F(EntrySandbox, LaunchAgentScriptRunsWithItsPathAsOneArgument)
     EXPECT_NE(access("injected", F_OK), 0);
 }
 
-TEST_F(EntrySandbox, NormalStartEndsCleanlyOnTerminationSignals)
+TEST_F(EntrySandbox, NormalStartWithoutADisplaySaysSoAndFails)
 {
-    for (int sig : {SIGTERM, SIGINT}) {
-        pid_t pid = Start({"-exe"}); // "-exe" alone is an ordinary argument
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!CatchesSignal(pid, sig) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(
-                std::chrono::milliseconds(10)); // no event to await in another process
-        ASSERT_TRUE(CatchesSignal(pid, sig));
-        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        EXPECT_EQ(name, "MAIN");
-        kill(pid, sig);
-        EXPECT_EQ(Wait(pid), 0) << sig;
-    }
+    // The editor's own signal handling is tested with a display (app gui tests).
+    std::string err = folder_ + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string binary = KlangorBinary();
+    char file[] = "some.wav";
+    char* argv[] = {binary.data(), file, nullptr};
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(Wait(pid), 2);
+    std::ifstream in(err);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("no display"), std::string::npos) << text;
+    EXPECT_NE(text.find("DISPLAY"), std::string::npos) << text;
 }
 
 TEST(ProcessEntryArgs, PsnDroppedOnlyAsFirstArgument)

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <spawn.h>
 #include <string>
@@ -50,8 +51,11 @@ TEST(ProcessStateExitChild, DISABLED_Exits)
     RegisterExitHandler(Record, two);
     RegisterExitHandler(Record, three);
     AddTemporaryFileToDelete(temp);
-    CreateRunMarker();
-    std::string marker = RunLockFilePath();
+    RunMarkerRecord previous{};
+    CreateRunMarker(MakeRunMarkerRecord(time(nullptr), 0), &previous);
+    char markerPath[260];
+    GetRunMarkerPath(markerPath);
+    std::string marker = markerPath;
     pid_t copy = fork();
     if (copy == 0)
         exit(0); // runs the exit handlers in the copy
@@ -72,6 +76,8 @@ TEST(ProcessStateExit, HandlersRunInReverseAndOnlyTheCreatorCleansUp)
     std::ofstream(temp) << "x";
     setenv("KLANGOR_EXIT_LOG", log.c_str(), 1);
     setenv("KLANGOR_EXIT_TEMP", temp.c_str(), 1);
+    std::string oldCache = getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "";
+    setenv("XDG_CACHE_HOME", folder, 1);
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
@@ -85,6 +91,10 @@ TEST(ProcessStateExit, HandlersRunInReverseAndOnlyTheCreatorCleansUp)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     unsetenv("KLANGOR_EXIT_LOG");
     unsetenv("KLANGOR_EXIT_TEMP");
+    if (oldCache.empty())
+        unsetenv("XDG_CACHE_HOME");
+    else
+        setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
     ASSERT_TRUE(WIFEXITED(status));
     std::string text = Slurp(log);
     // The forked copy left the marker and the file; the creator's exit removed both,
@@ -110,6 +120,104 @@ TEST(ProcessStateNotices, NewestFirst)
     EXPECT_STREQ(n->text, "second");
     ASSERT_NE(n->next, nullptr);
     EXPECT_STREQ(n->next->text, "first");
+}
+
+} // namespace
+
+namespace {
+
+class ProcessStateRunMarker : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/klangor-marker-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        folder_ = tmpl;
+        setenv("XDG_CACHE_HOME", folder_.c_str(), 1);
+        setenv("LOGNAME", "tester", 1);
+        char path[260];
+        GetRunMarkerPath(path);
+        path_ = path;
+    }
+    void TearDown() override
+    {
+        RemoveRunMarkerIfCreator();
+        unsetenv("XDG_CACHE_HOME");
+        EXPECT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
+    }
+    void WriteMarker(const void* data, size_t size)
+    {
+        std::ofstream out(path_, std::ios::binary);
+        out.write(static_cast<const char*>(data), std::streamsize(size));
+    }
+
+    std::string folder_, path_;
+};
+
+TEST_F(ProcessStateRunMarker, ACleanStartCreatesItAndTheNextStartFindsALeftOver)
+{
+    EXPECT_EQ(path_, folder_ + "/klangor/_klangor_rl_tester");
+    RunMarkerRecord first = MakeRunMarkerRecord(1'700'000'000, 123'456);
+    EXPECT_EQ(first.milliseconds, int64_t((1'700'000'000ull * 1000 + 123) & 0xFFFFFFFFu));
+    RunMarkerRecord previous{};
+    ASSERT_EQ(CreateRunMarker(first, &previous), RunMarkerOutcome::kCreated);
+    EXPECT_EQ(Slurp(path_), std::string(reinterpret_cast<const char*>(&first), sizeof first));
+
+    // While this run holds it, nobody else takes it for a crashed run's marker.
+    pid_t child = fork();
+    if (child == 0) {
+        RunMarkerRecord seen{};
+        _exit(CreateRunMarker(first, &seen) == RunMarkerOutcome::kUnavailable ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(access(path_.c_str(), F_OK), 0);
+
+    // A run that never cleaned up: the next start reads and deletes its marker
+    // and makes none of its own.
+    RunMarkerRecord crashed = MakeRunMarkerRecord(1'700'000'000, 0);
+    RemoveRunMarkerIfCreator();
+    WriteMarker(&crashed, sizeof crashed);
+    RunMarkerRecord later = MakeRunMarkerRecord(1'700'003'600, 0);
+    ASSERT_EQ(CreateRunMarker(later, &previous), RunMarkerOutcome::kLeftBehind);
+    EXPECT_EQ(previous.seconds, crashed.seconds);
+    EXPECT_EQ(previous.milliseconds, crashed.milliseconds);
+    EXPECT_NE(access(path_.c_str(), F_OK), 0);
+    EXPECT_EQ(CreateRunMarker(later, &previous), RunMarkerOutcome::kCreated);
+}
+
+TEST_F(ProcessStateRunMarker, ACutMarkerIsDeletedWithoutAQuestion)
+{
+    char half[9] = "12345678";
+    WriteMarker(half, 8);
+    RunMarkerRecord previous{-1, -1};
+    EXPECT_EQ(CreateRunMarker(MakeRunMarkerRecord(1'700'000'000, 0), &previous),
+              RunMarkerOutcome::kUnavailable);
+    EXPECT_EQ(previous.seconds, -1);
+    EXPECT_NE(access(path_.c_str(), F_OK), 0);
+}
+
+TEST(ProcessStateRunMarkerRecord, OnlyARecordWhoseClockAgreesIsPlausible)
+{
+    RunMarkerRecord now = MakeRunMarkerRecord(1'700'100'000, 500'000);
+    struct Case
+    {
+        RunMarkerRecord previous;
+        bool plausible;
+    } cases[] = {
+        {MakeRunMarkerRecord(1'700'000'000, 0), true},
+        {MakeRunMarkerRecord(1'700'099'999, 999'000), true},
+        {{1'700'000'000, 5}, false},                    // milliseconds of another time
+        {MakeRunMarkerRecord(1'600'000'000, 0), false}, // the 32-bit count wrapped since
+        {{INT64_MIN, INT64_MAX}, false},                // noise must not overflow
+        {{now.seconds, now.milliseconds + 1999}, true},
+        {{now.seconds, now.milliseconds + 2000}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPlausibleRunMarker(c.previous, now), c.plausible)
+            << c.previous.seconds << " " << c.previous.milliseconds;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "toolkit/window/document_host.h"
 
+#include "core/settings/settings_store.h"
+
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/window/geometry.h"
 #include "toolkit/window/mdi_window.h"
@@ -397,6 +399,51 @@ TEST_F(DocumentHostTest, ActivatingADockedModePaneSwapsItIntoTheDocumentArea)
     EXPECT_EQ(b->floating, 1);
     EXPECT_EQ(b->view->Superview(), b->frame->view.get());
     EXPECT_FALSE(b->frame->nsWindow->IsVisible());
+}
+
+TEST_F(DocumentHostTest, FrameOnAnotherScreenDoesNotDock)
+{
+    plat::headless::SetScreens({1920, 1080}, 1.0, plat::headless::Second::Right, {1920, 1080}, 1.0);
+    NewPane();
+    TestPane* b = NewPane();
+    ASSERT_EQ(host.mode, 1);
+    plat::Rect f = b->frame->nsWindow->Frame();
+    b->frame->nsWindow->SetFrame({2400, f.y, f.width, f.height});
+    ASSERT_NE(b->frame->nsWindow->GetScreen(), host.nsWindow->GetScreen());
+    b->frame->nsWindow->PerformZoom();
+    Drain();
+    EXPECT_EQ(host.mode, 1);
+    EXPECT_EQ(b->view->Superview(), b->frame->view.get());
+}
+
+TEST_F(DocumentHostTest, FramePlacementIsSavedUnderItsSection)
+{
+    NewPane();
+    TestPane* b = NewPane();
+    plat::Rect f = b->frame->nsWindow->Frame();
+    b->frame->nsWindow->SetFrame({f.x, f.y, f.width + 50, f.height});
+    int w, h;
+    b->frame->GetFrameSize(&w, &h);
+    host.CloseMDIChild(b->view.get());
+    char width[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, kMDIFrameSection, "Width", "", width);
+    EXPECT_EQ(std::string(width), std::to_string(w));
+}
+
+TEST_F(DocumentHostTest, ResizablePlacementInCharactersServesTheDialog)
+{
+    TestPane* a = NewPane();
+    LMDIWindowDialog* dialog = a->frame;
+    LResizable handler;
+    RestoreResizablePlacementInCharacters(dialog, &handler, "ToolWindow", 60, 20, 30, 10);
+    EXPECT_EQ(handler.window, dialog);
+    EXPECT_EQ(GetWindowManager(dialog)->ResizableHandler(), &handler);
+    EXPECT_EQ(handler.minClientWidth, int(30 * dialog->charWidthPixels + 0.5));
+    EXPECT_EQ(handler.minClientHeight, int(10 * dialog->charHeightPixels + 0.5));
+    double s = GetBackingScaleFactor(dialog->view.get());
+    EXPECT_EQ(dialog->nsWindow->MinSize().width, handler.minClientWidth / s);
+    // Hand the frame its own handler back before it goes.
+    GetWindowManager(dialog)->SetResizableHandler(dialog);
 }
 
 } // namespace

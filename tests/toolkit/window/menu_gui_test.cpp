@@ -75,10 +75,7 @@ TEST_F(MenuGuiSmoke, MenuBarChoicesAndKeysThroughGtkReachOnCommand)
     w.Open({100, 300, 520, 240});
     auto bar = LCocoaMenuImpl::CreateMenu("Klangor");
     SetMainMenu(bar.get());
-    LMenu holder{false, bar.get(), &w, kKeys, 2};
-    constexpr size_t n = sizeof kBar / sizeof kBar[0];
-    for (size_t i = 0; i < n;)
-        i = LMenu::AddSubmenuFromTable(&holder, kBar, i, n, kKeys, 2);
+    BuildMainMenuBar(&w, kBar, sizeof kBar / sizeof kBar[0], kKeys, 2);
     auto delegate = InstallMainMenuDelegate(&w, 1062);
     SetMainMenuWindow(&w);
 

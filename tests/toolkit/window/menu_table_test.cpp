@@ -138,16 +138,10 @@ const LKeyToCommandMap kBarKeys[] = {
     {LKey::Raw(kCmd | kShift | 'O'), 1}, // a later entry of the same command is ignored
 };
 
-// What the menu-bar builder does.
 void BuildBar(plat::Menu* bar, LWindow* window)
 {
-    LMenu holder;
-    holder.menu = bar;
-    holder.window = window;
-    holder.keys = kBarKeys;
-    holder.keyCount = 3;
-    for (size_t i = 0; i < kBarCount;)
-        i = LMenu::AddSubmenuFromTable(&holder, kBar, i, kBarCount, kBarKeys, 3);
+    ASSERT_EQ(GetMainMenu(), bar);
+    BuildMainMenuBar(window, kBar, kBarCount, kBarKeys, 3);
 }
 
 TEST_F(ToolkitMenuBar, TableBuildsNestedMenusWithShortcutsAndSkipsOddRecords)
@@ -416,9 +410,15 @@ TEST_F(ToolkitMenuKeys, MenuStatesComeFromUpdateControlsOnlyAndSuspensionBlocksK
     EXPECT_EQ(updates, 1);
     EXPECT_FALSE(LCocoaMenuImpl::IsItemEnabled(bar.get(), 10));
 
-    // Choosing never changes states by itself.
+    // A key no item answers refreshes nothing.
     u.log.clear();
+    plat::headless::KeyDown(40, plat::kFlagCommand); // Command-K
+    EXPECT_TRUE(u.log.empty());
+
+    // Choosing never changes states by itself; a key equivalent has the
+    // window refresh the menus before the search.
     plat::headless::KeyDown(6, plat::kFlagCommand);
+    EXPECT_EQ(u.log.front(), "command 1062");
     EXPECT_EQ(std::count(u.log.begin(), u.log.end(), "command 10"), 0);
     canUndo = true;
     plat::headless::KeyDown(6, plat::kFlagCommand);

@@ -1,0 +1,318 @@
+#include "app/delegate/app_delegate.h"
+
+#include "app/crash/crash_reports.h"
+#include "app/delegate/command_line_text.h"
+#include "app/delegate/desktop_entry.h"
+#include "app/delegate/launch_checks.h"
+#include "app/delegate/main_dialog.h"
+#include "app/delegate/related_programs.h"
+#include "app/entry/process_entry.h"
+#include "app/launch/program_launch.h"
+#include "app/startup/install_housekeeping.h"
+#include "app/startup/process_state.h"
+#include "audio/storage/cache_ids.h"
+#include "core/files/app_folders.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/system_info.h"
+#include "core/text/date_time.h"
+#include "core/text/paths.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/window.h"
+#include "toolkit/window/command_routing.h"
+#include "toolkit/window/message_box.h"
+#include "toolkit/window/window_manager.h"
+
+#include <cstring>
+#include <ctime>
+#include <sys/time.h>
+#include <unistd.h>
+
+char gApplicationPath[260] = {};
+bool gScheduledLaunch = false;
+
+namespace {
+
+bool IsSetFlag(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", value);
+    return value[0] && value[0] != '0';
+}
+
+// The window styles of the main window: titled, closable, miniaturizable, resizable.
+constexpr uint32_t kMainWindowStyle = 15;
+
+} // namespace
+
+bool RunFirstRunSteps()
+{
+    // The desktop entry first: the housekeeping makes it the project files' handler.
+    WriteDesktopEntry();
+    KRInstallHousekeepingThread housekeeping;
+    housekeeping.Start(kThreadPriorityBackground);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "ContinueInstallAtExit", "1");
+    DeleteSetting("Software", "SVar");
+    char caches[260], counts[260];
+    GetCachesFolder(caches);
+    JoinPath(counts, caches, "KlangorCounts", ".txt");
+    unlink(counts);
+    // No language editions or related programs are offered on Linux, so the
+    // first-run wizard has no page and is not shown.
+    bool languagePage = false;
+    bool extrasPage = CountAvailableExtras() >= 1;
+    (void)languagePage;
+    (void)extrasPage;
+    RegisterUrlSchemeHandler(&housekeeping);
+    if (housekeeping.StartedSignal().IsSet()) {
+        LNullTaskContext waiter;
+        waiter.Wait(housekeeping.FinishedSignal(), 0xFFFFFFFFu);
+    }
+    return true;
+}
+
+void DetectUncleanShutdown()
+{
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    time_t now = time(nullptr);
+    RunMarkerRecord record = MakeRunMarkerRecord(
+        int64_t(now), int64_t(tv.tv_usec) + (int64_t(tv.tv_sec) - int64_t(now)) * 1000000);
+    RunMarkerRecord previous{};
+    if (CreateRunMarker(record, &previous) != RunMarkerOutcome::kLeftBehind)
+        return;
+    if (!IsPlausibleRunMarker(previous, record))
+        return;
+    if (!ShowAbnormalTerminationBox(
+            "Did Klangor hang or crash when last run?\r\n\r\nClick 'It Crashed' if Klangor failed. Click "
+            "'Something Else' if it was because of something else (a hard logoff for example) or if you did "
+            "not notice anything wrong or don't remember.",
+            "It Crashed", "Something Else"))
+        return;
+    usleep(600 * 1000);
+    if (ShowAbnormalTerminationBox(kCrashHandlerQuestion, "Report Bug", "No"))
+        UploadCrashReport(true);
+}
+
+LAppDelegate::~LAppDelegate()
+{
+    delete pMainDialog;
+}
+
+void LAppDelegate::RequestTermination()
+{
+    terminate_ = true;
+    platform::RunLoop::Quit();
+}
+
+void LAppDelegate::WillFinishLaunching()
+{
+    GetApplicationBundle(gApplicationPath);
+    // Installing itself into an applications folder has no Linux form: the
+    // program runs from where it was built or installed.
+    if (IsFirstRunOfVersion(ReadFirstRunFacts()) && !RunFirstRunSteps()) {
+        RequestTermination();
+        return;
+    }
+    auto* window = new MainDialog;
+    InitCacheFolder();
+    pMainDialog = window;
+}
+
+void LAppDelegate::DidFinishLaunching()
+{
+    if (!pMainDialog)
+        return;
+    if (!FinishLaunching(pMainDialog)) {
+        RequestTermination();
+        return;
+    }
+    LWindow::Show(pMainDialog, true);
+}
+
+bool LAppDelegate::FinishLaunching(MainDialog* window)
+{
+    // 1. Another instance takes the command line and this one ends.
+    if (HandToRunningInstance(gProgramArgCount, gProgramArgs))
+        return false;
+    // 2.
+    if (gProgramArgCount >= 2 && strcmp(gProgramArgs[1], "-scheduled_launch") == 0)
+        gScheduledLaunch = true;
+    // 3. The listener takes over a socket file left by a crashed instance.
+    window->pipeListener.StopAndWait();
+    char socketPath[260];
+    GetSingleInstanceSocketPath(socketPath);
+    window->pipeListener.SetPath(socketPath);
+    SetSingleInstanceReceiver(window);
+    window->pipeListener.Start(kThreadPriorityNormal);
+    // 4. Minimum system (the behaves-as version always passes).
+    uint8_t major = 0, minor = 0, patch = 0;
+    GetSystemVersion(&major, &minor, &patch);
+    if (major == 10 && minor <= 8) {
+        LMessageBox box(nullptr, "Klangor requires OS X version 10.9 or later.", "Unsupported macOS version");
+        box.style = 2;
+        strcpy(box.button1, "Quit");
+        box.Show();
+        return false;
+    }
+    // 5.
+    VersionCheckInput check;
+    check.now = int64_t(time(nullptr));
+    check.buildDate = GetVersionCheckBuildDate();
+    check.systemMajor = major;
+    check.systemMinor = minor;
+    if (!RunVersionAndSystemCheck(check))
+        return false;
+    // 6.
+    DeleteSetting("Settings", "OSCheckRequired");
+    // 7. The scheduled survey: its wizard does not exist yet, which counts
+    // as the user not taking it.
+    for (int i = 1; i < gProgramArgCount; ++i) {
+        if (strcmp(gProgramArgs[i], "-surveysched") != 0)
+            continue;
+        gScheduledLaunch = true;
+        if (IsSetFlag("Software", "ShowSurveyNow")) {
+            WriteSettingString(kSettingsCurrentUser, "Software", "ShowSurvey", "1");
+            return false;
+        }
+        WriteSettingString(kSettingsCurrentUser, "Software", "ShowSurvey", "0");
+        return false;
+    }
+    // 8. The native window, as large as the screen area.
+    window->darkTheme = true;
+    int width = 1024, height = 768;
+    if (const plat::Screen* screen = plat::Screen::Main()) {
+        plat::Rect area = screen->ConvertRectToBacking(screen->VisibleFrame());
+        width = int(area.width);
+        height = int(area.height);
+    }
+    if (!LWindow::CreateTopLevelWindow(window, width, height, kMainWindowStyle, false, nullptr))
+        return false;
+    // 9. The application menus.
+    window->CreateApplicationMenus();
+    // 12.
+    DetectUncleanShutdown();
+    // 13.
+    PostCommand(kStartupCommand, window);
+    // 14. Size in character units, then the stored placement, then the contents.
+    int unitsWide = 127, unitsHigh = 25;
+    char stored[kSettingTextSize], storedHeight[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "MainWindow", "Width", "", stored);
+    ReadSettingString(kSettingsCurrentUser, "MainWindow", "Height", "", storedHeight);
+    if (!stored[0] && !storedHeight[0]) {
+        if (const plat::Screen* screen = plat::Screen::Main()) {
+            plat::Rect work = screen->ConvertRectToBacking(screen->VisibleFrame());
+            unitsWide = int(work.width / 8);
+            unitsHigh = int(work.height / 17);
+        }
+    }
+    int defaultWidth = int(window->charWidthPixels * unitsWide + 0.5);
+    int defaultHeight = int(window->charHeightPixels * unitsHigh + 0.5);
+    int minWidth = int(window->charWidthPixels * 128 + 0.5);
+    int minHeight = int(window->charHeightPixels * 25 + 0.5);
+    window->SetMinimumSize(minWidth, minHeight);
+    window->RestorePlacement("MainWindow", defaultWidth, defaultHeight, minWidth, minHeight);
+    window->Create();
+    // 15.
+    WriteSettingString(kSettingsCurrentUser, "Settings", "FirstRun", "1");
+    window->ready = true;
+    window->UpdateControls();
+    // 16.
+    char shown[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "MainWindowShownAtStartup", "", shown);
+    if (shown[0] != '0')
+        LWindow::Show(window, true);
+    // 17. The post-install page is offered only through a browser this
+    // program does not look for on Linux, and the page itself is not built.
+    // 18.
+    if (window->deferredStartup) {
+        window->deferredStartup = false;
+        PostCommand(kStartupCommand, window);
+    }
+    return true;
+}
+
+void LAppDelegate::WillTerminate()
+{
+    if (IsSetFlag("Settings", "ContinueInstallAtExit")) {
+        // There is no Dock to add the program to on Linux; the request is done with.
+        WriteSettingString(kSettingsCurrentUser, "Settings", "ContinueInstallAtExit", "0");
+    }
+    delete pMainDialog;
+    pMainDialog = nullptr;
+    if (IsSetFlag("Settings", "DisableLaunchAtLogin")) {
+        DeleteSetting("Settings", "DisableLaunchAtLogin");
+        RemoveLaunchAgentFile();
+        DeleteSetting("Settings", "DisableLaunchAtLogin");
+    }
+}
+
+bool LAppDelegate::ShouldTerminateAfterLastWindowClosed() const
+{
+    if (!pMainDialog || !pMainDialog->view || !pMainDialog->view->GetWindow())
+        return true;
+    return !pMainDialog->IsAlive();
+}
+
+void LAppDelegate::WillHide()
+{
+    if (!pMainDialog)
+        return;
+    LWindow::HideBubbleTip(pMainDialog, &pMainDialog->bubbleTip);
+    pMainDialog->OnMinimize();
+}
+
+void LAppDelegate::WillUnhide()
+{
+    if (pMainDialog)
+        pMainDialog->OnRestore();
+}
+
+void LAppDelegate::OpenApplication(bool, const char* launchProperty)
+{
+    MainDialog* window = pMainDialog;
+    if (!window)
+        return;
+    char shown[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "MainWindowShownAtStartup", "", shown);
+    plat::Window* native = window->nsWindow.get();
+    if (shown[0] != '0' || (native && native->IsMiniaturized())) {
+        if (native && native->IsMiniaturized())
+            native->Deminiaturize();
+        if (native)
+            native->MakeKeyAndOrderFront();
+    }
+    if (launchProperty && launchProperty[0]) {
+        window->launchProperty = launchProperty;
+        window->hasLaunchProperty = true;
+    }
+}
+
+void LAppDelegate::OpenDocuments(std::vector<std::string> paths)
+{
+    if (pMainDialog)
+        pMainDialog->QueueOpenDocuments(std::move(paths));
+}
+
+void LAppDelegate::Quit(bool bySystem)
+{
+    MainDialog* window = pMainDialog;
+    if (!window)
+        return;
+    window->systemQuit = bySystem;
+    if (plat::Window* native = window->nsWindow.get()) {
+        if (native->IsMiniaturized())
+            native->Deminiaturize();
+        native->MakeKeyAndOrderFront();
+    }
+    if (!LWindow::TryClose(window))
+        window->systemQuit = false;
+}
+
+void LAppDelegate::OpenUrl(const char* url)
+{
+    if (!pMainDialog || !url)
+        return;
+    std::string text = std::string("Klangor ") + url;
+    HandleCommandLineText(pMainDialog, text.c_str());
+}

@@ -1,0 +1,38 @@
+#include "app/delegate/command_line_text.h"
+
+#include "app/delegate/main_dialog.h"
+#include "app/shell/browser_redirect.h"
+#include "core/files/text_readers.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+void HandleCommandLineText(MainDialog* window, const char* text)
+{
+    std::vector<std::string> words;
+    LCommandLineTokenizer tokens(text ? text : "");
+    while (tokens.Next())
+        if (tokens.Token()[0])
+            words.emplace_back(tokens.Token());
+    std::vector<const char*> pointers;
+    for (auto& w : words)
+        pointers.push_back(w.c_str());
+    HandleCommandLineWords(window, pointers.data(), int(pointers.size()));
+}
+
+void HandleCommandLineWords(MainDialog* window, const char* const* words, int count)
+{
+    if (!window)
+        return;
+    window->hasLaunchProperty = false;
+    if (count <= 0)
+        return;
+    if (count != 2 || strncmp(words[1], kOwnUrlScheme, strlen(kOwnUrlScheme)) != 0) {
+        window->ProcessCommandLine(words, count);
+        return;
+    }
+    // A path without a registered waiter is dropped silently: the sign-in
+    // that asked for it is gone.
+    HandleRedirectURL(words[1]);
+}

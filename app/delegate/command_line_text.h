@@ -1,0 +1,16 @@
+#pragma once
+
+// Command lines that reach the running editor as text or as words: the words
+// go to the main window's command line, except the one form a web browser
+// starts us with, the program name and one URL of our own scheme
+// ("orvo.klangor:..."), which is a sign-in redirect for its waiter.
+
+class MainDialog;
+
+constexpr const char* kOwnUrlScheme = "orvo.klangor:";
+
+// Splits text into words (double quotes group) and hands them on.
+void HandleCommandLineText(MainDialog* window, const char* text);
+// Clears the launch property; no words: nothing; a redirect URL: dispatched
+// under the redirect registry's lock; otherwise the main window's command line.
+void HandleCommandLineWords(MainDialog* window, const char* const* words, int count);

@@ -1,0 +1,106 @@
+#include "app/delegate/desktop_entry.h"
+
+#include "app/launch/program_launch.h"
+#include "app/startup/install_housekeeping.h"
+#include "core/files/file_io.h"
+#include "core/files/shell_command.h"
+#include "core/text/formatter.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A desktop entry's Exec argument: quoted, with the reserved characters
+// escaped and '%' doubled, so any path reaches us as one argument.
+std::string QuoteExecArgument(const char* text)
+{
+    std::string out = "\"";
+    for (const char* p = text; *p; ++p) {
+        // The string unescape runs first, so one escaping backslash is
+        // written as two and a literal backslash as four.
+        if (*p == '\\') {
+            out += "\\\\\\\\";
+            continue;
+        }
+        if (*p == '"' || *p == '`' || *p == '$')
+            out += "\\\\";
+        if (*p == '%')
+            out += '%';
+        out += *p;
+    }
+    return out + "\"";
+}
+
+void MakeFolders(const char* path)
+{
+    std::string p = path;
+    for (size_t i = 1; i < p.size(); ++i)
+        if (p[i] == '/')
+            mkdir(p.substr(0, i).c_str(), 0700);
+    mkdir(path, 0700);
+}
+
+} // namespace
+
+void GetDesktopEntryPath(char out[260])
+{
+    const char* data = getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/') {
+        FormatToBuffer(out, 260, "%s/applications/%s", data, kDesktopEntryName);
+    } else {
+        const char* home = getenv("HOME");
+        FormatToBuffer(out, 260, "%s/.local/share/applications/%s", home && home[0] ? home : "/tmp",
+                       kDesktopEntryName);
+    }
+}
+
+void FormatDesktopEntry(const char* executable, char* out, unsigned size)
+{
+    std::string exec = QuoteExecArgument(executable);
+    FormatToBuffer(out, size,
+                   "[Desktop Entry]\n"
+                   "Type=Application\n"
+                   "Name=Klangor\n"
+                   "GenericName=Audio Editor\n"
+                   "Comment=Edit, record and analyse audio\n"
+                   "Exec=%s %%U\n"
+                   "Terminal=false\n"
+                   "Categories=AudioVideo;Audio;AudioVideoEditing;\n"
+                   "MimeType=%s;%s;audio/x-wav;audio/wav;audio/mpeg;audio/flac;audio/ogg;audio/x-aiff;"
+                   "audio/basic;\n",
+                   exec.c_str(), kUrlSchemeMimeType, kProjectMimeType);
+}
+
+bool WriteDesktopEntry()
+{
+    char exe[1024], path[260], text[4096];
+    GetExecutablePath(exe);
+    GetDesktopEntryPath(path);
+    FormatDesktopEntry(exe, text, sizeof text);
+    std::string folder(path, strrchr(path, '/') - path);
+    MakeFolders(folder.c_str());
+    std::string temp = std::string(path) + ".tmp";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool written = WriteFully(fd, text, strlen(text));
+    written = fsync(fd) == 0 && written;
+    close(fd);
+    if (!written || rename(temp.c_str(), path) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool RegisterUrlSchemeHandler(LTaskContext* task)
+{
+    const char* argv[] = {"xdg-mime", "default", kDesktopEntryName, kUrlSchemeMimeType, nullptr};
+    int32_t status = -1;
+    return RunProgramAndWait(task, argv, 30000, &status) == 0 && status == 0;
+}

@@ -1,0 +1,301 @@
+#include "app/delegate/main_dialog.h"
+
+#include "app/delegate/command_line_text.h"
+#include "app/entry/process_entry.h"
+#include "app/startup/process_state.h"
+#include "audio/analysis/analyzer_registry.h"
+#include "core/files/file_io.h"
+#include "core/files/text_readers.h"
+#include "core/settings/settings_store.h"
+#include "core/text/formatter.h"
+#include "core/text/paths.h"
+#include "platform/runloop/run_loop.h"
+#include "toolkit/window/keys.h"
+#include "toolkit/window/menu.h"
+#include "toolkit/window/message_box.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+MainWindowClosedHandler gClosedHandler = nullptr;
+
+bool IsOption(const char* word, const char* name)
+{
+    return strcasecmp(word, name) == 0;
+}
+
+// The file's name for texts.
+const char* BaseName(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+} // namespace
+
+void SetMainWindowClosedHandler(MainWindowClosedHandler handler)
+{
+    gClosedHandler = handler;
+}
+
+void AddToRecentFileList(const char* path)
+{
+    // Newest first, no duplicates; the oldest falls off the end.
+    std::vector<std::string> list{path};
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        char name[16], value[kSettingTextSize];
+        FormatToBuffer(name, sizeof name, "File%d", i);
+        ReadSettingString(kSettingsCurrentUser, "RecentFileList", name, "", value);
+        if (value[0] && strcmp(value, path) != 0)
+            list.emplace_back(value);
+    }
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        char name[16];
+        FormatToBuffer(name, sizeof name, "File%d", i);
+        if (size_t(i) <= list.size())
+            WriteSettingString(kSettingsCurrentUser, "RecentFileList", name, list[size_t(i) - 1].c_str());
+        else
+            DeleteSetting("RecentFileList", name);
+    }
+}
+
+MainDialog::MainDialog() = default;
+
+MainDialog::~MainDialog()
+{
+    SetSingleInstanceReceiver(nullptr);
+    if (mainMenu && GetMainMenu() == mainMenu.get()) {
+        SetMainMenuWindow(nullptr);
+        SetMainMenu(nullptr);
+    }
+    pipeListener.StopAndWait();
+    if (view && nsWindow)
+        SavePlacement("MainWindow");
+    if (view)
+        DestroyWindow();
+    // Reaching here is a clean end of the run.
+    RemoveRunMarkerIfCreator();
+}
+
+void MainDialog::Create()
+{
+    SetTitle("Klangor");
+    CreateApplicationMenus();
+    StartAnalyzers();
+}
+
+void MainDialog::CreateApplicationMenus()
+{
+    if (mainMenu)
+        return;
+    // Shortcuts: Command (the Ctrl key) in the modifier byte.
+    constexpr uint32_t kCommand = 1u << 16;
+    mainMenu = LCocoaMenuImpl::CreateMenu("MainMenu");
+    plat::Ref<plat::Menu> app = LCocoaMenuImpl::CreateMenu("Klangor");
+    LMenu holder;
+    holder.menu = app.get();
+    holder.window = this;
+    LMenu::AddCommand(&holder, kCmdAbout, "About Klangor");
+    LCocoaMenuImpl::AddSeparator(app.get());
+    LMenu::AddCommandWithShortcut(&holder, kCmdPreferences, "Settings...", LKey::Raw(',' | kCommand));
+    LCocoaMenuImpl::AddSeparator(app.get());
+    LMenu::AddCommandWithShortcut(&holder, kCmdQuit, "Quit Klangor", LKey::Raw('q' | kCommand));
+    LCocoaMenuImpl::AddSubmenu(mainMenu.get(), "Klangor", app.get());
+    AssociateWindowWithMenuTree(mainMenu.get(), this);
+    SetMainMenu(mainMenu.get());
+    SetMainMenuWindow(this);
+}
+
+void MainDialog::UpdateControls()
+{
+    if (mainMenu)
+        LCocoaMenuImpl::EnableItem(mainMenu.get(), kCmdPreferences, ready);
+}
+
+void MainDialog::OnCommand(int command, int extraDetail)
+{
+    switch (command) {
+    case kStartupCommand:
+        if (!ready) {
+            deferredStartup = true;
+            return;
+        }
+        RunStartupCommand();
+        return;
+    case kCmdPreferences:
+        ShowPreferences();
+        return;
+    case kCmdQuit:
+        if (CanClose())
+            LWindow::TryClose(this);
+        return;
+    case kCmdAbout: {
+        LMessageBox box(view.get(), "Version 24.62", "Klangor Audio Editor");
+        box.Show();
+        return;
+    }
+    default:
+        LLayoutWindow::OnCommand(command, extraDetail);
+    }
+}
+
+void MainDialog::OnDestroy()
+{
+    ready = false;
+    if (gClosedHandler)
+        platform::RunLoop::Post([] {
+            if (gClosedHandler)
+                gClosedHandler();
+        });
+}
+
+void MainDialog::OnMinimize()
+{
+    minimizedMark = true;
+}
+
+void MainDialog::ProcessCommandLine(const char* const* words, int count)
+{
+    for (int i = 1; i < count; ++i) {
+        const char* word = words[i];
+        if (IsOption(word, "-close")) {
+            LWindow::Show(this, false);
+        } else if (IsOption(word, "-exit")) {
+            LWindow::TryClose(this);
+        } else if (IsOption(word, "-saveas")) {
+            if (i + 1 < count)
+                ++i; // no file window to save yet; the path is consumed all the same
+        } else if (IsOption(word, "-window")) {
+            int width = 0, height = 0;
+            GetSize(&width, &height);
+            if (i + 1 < count)
+                width = atoi(words[++i]);
+            if (i + 1 < count) {
+                height = atoi(words[++i]);
+                if (view)
+                    SetSize(width, height);
+            }
+        } else if (IsOption(word, "-batch")) {
+            return; // the batch converter takes every remaining argument
+        } else if (IsOption(word, "-list")) {
+            if (i + 1 >= count)
+                return;
+            const char* list = words[++i];
+            if (list[0] == '-')
+                continue;
+            int fd = open(list, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 || flock(fd, LOCK_SH | LOCK_NB) != 0) {
+                if (fd >= 0)
+                    close(fd);
+                continue;
+            }
+            LStringLongTemplate<char> text;
+            char buffer[4096];
+            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+                text.AppendBytes(buffer, uint64_t(n));
+            close(fd);
+            for (const char* p = text.Text() ? text.Text() : ""; *p;) {
+                LStringLongTemplate<char> line;
+                uint64_t used = ReadLine(p, &line);
+                p += used;
+                while (*p == '\r' || *p == '\n')
+                    ++p;
+                if (line.Length() > 0) {
+                    std::string name(line.Text(), std::min<size_t>(line.Length(), 259));
+                    OpenDocument(name.c_str());
+                }
+                if (used == 0 && !*p)
+                    break;
+            }
+            return;
+        } else if (word[0] == '-') {
+            // Options of the transport and of saving act on file windows,
+            // which the main window does not host yet.
+        } else {
+            char extension[260];
+            GetFileExtension(extension, word);
+            if (!extension[0])
+                continue; // a name without an extension is not a document
+            OpenDocument(word);
+        }
+    }
+}
+
+void MainDialog::OpenDocument(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        LStringLongTemplate<char> text;
+        text.Format("The file \"%s\" could not be opened: %s.", path, strerror(errno));
+        ShowErrorBox(view.get(), text.Text(), "Cannot Open File");
+        return;
+    }
+    close(fd);
+    openedDocuments.emplace_back(path);
+    AddToRecentFileList(path);
+    char title[400];
+    FormatToBuffer(title, sizeof title, "Klangor - %s", BaseName(path));
+    if (view)
+        SetTitle(title);
+}
+
+void MainDialog::ShowPreferences()
+{
+    ShowProductNotice("The options dialog is not available yet.");
+}
+
+void MainDialog::OnSingleInstanceMessage(const SingleInstanceMessage& message)
+{
+    std::vector<const char*> words;
+    for (int i = 0; i < message.count; ++i)
+        words.push_back(message.args[i]);
+    if (ready) {
+        HandleCommandLineWords(this, words.data(), int(words.size()));
+        return;
+    }
+    // Before the window is ready only documents are kept for the start-up command.
+    std::vector<std::string> paths;
+    for (size_t i = 1; i < words.size(); ++i)
+        if (words[i][0] && words[i][0] != '-')
+            paths.emplace_back(words[i]);
+    QueueOpenDocuments(std::move(paths));
+}
+
+void MainDialog::QueueOpenDocuments(std::vector<std::string> paths)
+{
+    if (hasPendingDocuments || paths.empty())
+        return;
+    pendingDocuments = std::move(paths);
+    hasPendingDocuments = true;
+    if (!ready)
+        return;
+    std::vector<std::string> list = std::move(pendingDocuments);
+    pendingDocuments.clear();
+    hasPendingDocuments = false;
+    for (auto& path : list)
+        OpenDocument(path.c_str());
+}
+
+void MainDialog::RunStartupCommand()
+{
+    if (hasPendingDocuments) {
+        std::vector<std::string> list = std::move(pendingDocuments);
+        pendingDocuments.clear();
+        hasPendingDocuments = false;
+        // The program's own file arguments came first; they are not lost
+        // when another start handed documents over meanwhile.
+        HandleCommandLineWords(this, gProgramArgs, gProgramArgCount);
+        for (auto& path : list)
+            OpenDocument(path.c_str());
+    } else if (hasLaunchProperty) {
+        std::string text = launchProperty;
+        HandleCommandLineText(this, text.c_str());
+    } else {
+        HandleCommandLineWords(this, gProgramArgs, gProgramArgCount);
+    }
+}

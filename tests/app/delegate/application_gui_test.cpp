@@ -1,0 +1,208 @@
+// Under X (xvfb-run): the editor's launch shows the main window frame (a
+// snapshot lands in the build folder), and real klangor processes hand a
+// second start's command line to the running one.
+
+#include "app/delegate/app_delegate.h"
+#include "app/delegate/main_dialog.h"
+
+#include "app/entry/process_entry.h"
+#include "app/startup/process_state.h"
+#include "core/settings/settings_store.h"
+#include "core/threads/single_instance.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/window.h"
+#include "tests/pinned_fonts.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <libgen.h>
+#include <limits.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string KlangorBinary()
+{
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[n > 0 ? n : 0] = 0;
+    return std::string(dirname(self)) + "/klangor";
+}
+
+// The editor's folders in a temporary home; the installed version is
+// recorded as installed, so no first-run work (and no network) happens.
+class DelegateGui : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY") || !getenv("DISPLAY")[0]) {
+            GTEST_SKIP() << "no X display";
+        }
+        char tmpl[] = "/tmp/delegate_gui_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        folder_ = tmpl;
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "HOME"})
+            setenv(v, folder_.c_str(), 1);
+        WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
+                           std::to_string(time(nullptr) + 86400).c_str());
+        WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersionText);
+        char socket[260];
+        ASSERT_TRUE(GetSingleInstanceSocketPath(socket));
+        socket_ = socket;
+    }
+    void TearDown() override
+    {
+        if (!folder_.empty()) {
+            EXPECT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
+        }
+    }
+
+    pid_t Start(std::vector<std::string> args)
+    {
+        std::string binary = KlangorBinary();
+        std::vector<char*> argv{binary.data()};
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        return pid;
+    }
+    static int Wait(pid_t pid)
+    {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    // Another process's state has no event to await: it is polled, with a limit.
+    template <class F> static bool Within(int seconds, F condition)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    bool Listening() const
+    {
+        int fd = ConnectToSingleInstance(socket_.c_str());
+        if (fd < 0)
+            return false;
+        close(fd); // the listener's connection thread sees an early close and drops it
+        return true;
+    }
+    std::string RecentFile()
+    {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "RecentFileList", "File1", "", value);
+        return value;
+    }
+
+    std::string folder_, socket_;
+};
+
+TEST_F(DelegateGui, ASecondStartHandsItsFileToTheFirstAndEndsWithoutAWindow)
+{
+    // A socket file left by a crashed instance: nobody listens on it.
+    int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    strcpy(address.sun_path, socket_.c_str());
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(stale);
+    ASSERT_FALSE(Listening());
+
+    pid_t first = Start({});
+    ASSERT_TRUE(Within(60, [&] { return Listening(); })) << "the first instance took the socket over";
+    char marker[260];
+    GetRunMarkerPath(marker);
+    // The marker comes a little after the listener.
+    EXPECT_TRUE(Within(30, [&] { return access(marker, F_OK) == 0; }));
+
+    std::string file = folder_ + "/take one.wav";
+    std::ofstream(file) << "RIFF";
+    auto before = std::chrono::steady_clock::now();
+    pid_t second = Start({file});
+    EXPECT_EQ(Wait(second), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+
+    EXPECT_TRUE(Within(30, [&] { return RecentFile() == file; })) << RecentFile();
+    kill(first, SIGTERM);
+    EXPECT_EQ(Wait(first), 0);
+    // A clean end: no marker for the next start to ask about, no socket left.
+    EXPECT_NE(access(marker, F_OK), 0);
+    EXPECT_NE(access(socket_.c_str(), F_OK), 0);
+}
+
+TEST_F(DelegateGui, TheEditorEndsCleanlyOnTerminationSignals)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        pid_t pid = Start({"-exe"}); // "-exe" alone is an ordinary argument
+        ASSERT_TRUE(Within(60, [&] { return Listening(); }));
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        EXPECT_EQ(name, "MAIN");
+        kill(pid, sig);
+        EXPECT_EQ(Wait(pid), 0) << sig;
+    }
+}
+
+TEST_F(DelegateGui, LaunchingShowsTheMainWindowFrame)
+{
+    testfonts::PinDejaVu();
+    char program[] = "klangor";
+    char* argv[] = {program, nullptr};
+    BuildProgramArgs(1, argv);
+    ASSERT_TRUE(plat::gtk::Start());
+    plat::gtk::UseDisplayScreens();
+    {
+        LAppDelegate delegate;
+        delegate.WillFinishLaunching();
+        ASSERT_NE(delegate.pMainDialog, nullptr);
+        EXPECT_FALSE(delegate.pMainDialog->view); // constructed, not created
+        delegate.DidFinishLaunching();
+        ASSERT_FALSE(delegate.TerminationRequested());
+        MainDialog* window = delegate.pMainDialog;
+        ASSERT_TRUE(window->nsWindow);
+        EXPECT_TRUE(window->nsWindow->IsVisible());
+        EXPECT_TRUE(window->ready);
+        EXPECT_EQ(window->nsWindow->Title(), "Klangor");
+        EXPECT_TRUE(Listening());
+        // The start-up command runs from the loop.
+        for (int i = 0; i < 50; ++i)
+            platform::RunLoop::Step(false);
+        plat::gtk::Sync();
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_gui.png").c_str()));
+        EXPECT_FALSE(delegate.ShouldTerminateAfterLastWindowClosed());
+
+        delegate.Quit(false);
+        EXPECT_TRUE(delegate.ShouldTerminateAfterLastWindowClosed());
+        delegate.WillTerminate();
+        EXPECT_EQ(delegate.pMainDialog, nullptr);
+    }
+    char marker[260];
+    GetRunMarkerPath(marker);
+    EXPECT_NE(access(marker, F_OK), 0);
+    plat::gtk::Stop();
+}
+
+} // namespace
