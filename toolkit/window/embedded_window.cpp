@@ -1,6 +1,7 @@
 #include "toolkit/window/embedded_window.h"
 
 #include "platform/ui/application.h"
+#include "platform/ui/controls.h"
 #include "toolkit/window/cocoa_window.h"
 #include "toolkit/window/command_routing.h"
 #include "toolkit/window/controls.h"
@@ -67,7 +68,14 @@ void LWindow::ClearDarkTheme()
         content->SetHasDarkBackground(false);
     darkTheme = false;
     if (darkTitleLabel) {
+        // The light title bar shows the title itself.
         darkTitleLabel->SetHidden(true);
+        if (auto* label = dynamic_cast<plat::TextLabel*>(darkTitleLabel.get())) {
+            if (nsWindow)
+                nsWindow->SetTitle(label->text);
+            label->text.clear();
+            plat::ControlChanged(label);
+        }
         darkTitleLabel->SetNeedsDisplay();
     }
     if (view)

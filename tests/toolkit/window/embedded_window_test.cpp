@@ -1,5 +1,6 @@
 #include "toolkit/window/embedded_window.h"
 
+#include "platform/ui/controls.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/window/cocoa_window.h"
 #include "toolkit/window/command_routing.h"
@@ -286,6 +287,10 @@ TEST_F(EmbeddedWindowTest, PaneUnderLightParentTurnsItselfAndItsTopLevelLight)
     ASSERT_TRUE(host.darkTheme);
     auto* hostContent = dynamic_cast<LCocoaWindowContentView*>(host.view.get());
     ASSERT_TRUE(hostContent && hostContent->HasDarkBackground());
+    auto label = plat::MakeRef<plat::TextLabel>();
+    label->text = "Untitled 1";
+    host.darkTitleLabel = label;
+    host.nsWindow->SetTitle("");
     ContentPane dark;
     dark.AttachToParent(&host);
     EXPECT_TRUE(dark.darkTheme);
@@ -300,6 +305,10 @@ TEST_F(EmbeddedWindowTest, PaneUnderLightParentTurnsItselfAndItsTopLevelLight)
     EXPECT_FALSE(inner.darkTheme);
     EXPECT_FALSE(host.darkTheme);
     EXPECT_FALSE(hostContent->HasDarkBackground());
+    // The title moves from the dark title label to the light title bar.
+    EXPECT_EQ(host.nsWindow->Title(), "Untitled 1");
+    EXPECT_TRUE(label->IsHidden());
+    EXPECT_TRUE(label->text.empty());
     EXPECT_FALSE(dynamic_cast<LCocoaWindowContentView*>(inner.view.get())->HasDarkBackground());
     inner.DestroyWindow();
     middle.DestroyWindow();
