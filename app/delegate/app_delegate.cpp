@@ -63,11 +63,10 @@ bool RunFirstRunSteps()
     bool extrasPage = CountAvailableExtras() >= 1;
     (void)languagePage;
     (void)extrasPage;
-    RegisterUrlSchemeHandler(&housekeeping);
-    if (housekeeping.StartedSignal().IsSet()) {
-        LNullTaskContext waiter;
-        waiter.Wait(housekeeping.FinishedSignal(), 0xFFFFFFFFu);
-    }
+    LNullTaskContext mainThread;
+    RegisterUrlSchemeHandler(&mainThread);
+    if (housekeeping.StartedSignal().IsSet())
+        mainThread.Wait(housekeeping.FinishedSignal(), kWaitForever);
     return true;
 }
 
