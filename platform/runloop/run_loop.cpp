@@ -273,6 +273,27 @@ void RunLoop::Cancel(Id id)
         g_source_destroy(source);
 }
 
+int64_t RunLoop::TimerRemainingMs(Id id)
+{
+    GSource* source = id ? g_main_context_find_source_by_id(Context(), id) : nullptr;
+    if (!source || g_source_is_destroyed(source))
+        return -1;
+    gint64 ready = g_source_get_ready_time(source);
+    if (ready < 0)
+        return -1;
+    gint64 left = ready - g_get_monotonic_time();
+    return left > 0 ? (left + 999) / 1000 : 0;
+}
+
+bool RunLoop::FireTimerSoon(Id id)
+{
+    GSource* source = id ? g_main_context_find_source_by_id(Context(), id) : nullptr;
+    if (!source || g_source_is_destroyed(source) || g_source_get_ready_time(source) < 0)
+        return false;
+    g_source_set_ready_time(source, 0);
+    return true;
+}
+
 RunLoop::Id RunLoop::AddWatch(int fd, unsigned conditions, int timeoutMs,
                               std::function<bool(int fd, unsigned ready)> callback)
 {

@@ -35,6 +35,12 @@ public:
     static Id AddTimer(unsigned milliseconds, std::function<void()> callback);
     static Id AddRepeatingTimer(unsigned milliseconds, std::function<bool()> callback);
     static void Cancel(Id id);
+    // Milliseconds until a pending timer fires (0 when due); -1 when it
+    // is not pending. Lets owners and tests see when a timer is set for.
+    static int64_t TimerRemainingMs(Id id);
+    // Makes a pending timer due now, so the next turn fires it; false when
+    // it is not pending (tests of long timers use it instead of waiting).
+    static bool FireTimerSoon(Id id);
 
     // Descriptor watches. The callback gets the ready conditions, or
     // kTimedOut when timeoutMs (> 0) passed without any; it answers whether

@@ -397,6 +397,26 @@ void SyncMenuBar(Window* window, GtkWidget* gtkWindow)
         BarMirror b;
         b.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         b.bar = gtk_menu_bar_new();
+        if (window->HasBackgroundColour()) {
+            // The bar sits on the window's own (dark) colour: the theme's dark
+            // menu titles would vanish on it.
+            const double* c = window->BackgroundColour();
+            if (c[0] + c[1] + c[2] < 1.5) {
+                static bool styled = false;
+                if (!styled) {
+                    styled = true;
+                    GtkCssProvider* css = gtk_css_provider_new();
+                    gtk_css_provider_load_from_data(
+                        css, "menubar.klangor-dark > menuitem > label { color: rgb(232,232,232); }", -1,
+                        nullptr);
+                    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
+                                                              GTK_STYLE_PROVIDER(css),
+                                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+                    g_object_unref(css);
+                }
+                gtk_style_context_add_class(gtk_widget_get_style_context(b.bar), "klangor-dark");
+            }
+        }
         gtk_box_pack_start(GTK_BOX(b.box), b.bar, FALSE, FALSE, 0);
         if (content) {
             g_object_ref(content);

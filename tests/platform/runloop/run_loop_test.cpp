@@ -15,8 +15,7 @@ using platform::RunLoop;
 namespace {
 
 // Runs the loop until pred holds, failing after a generous limit instead of hanging.
-template <typename Pred>
-bool PumpUntil(Pred pred, int limitMs = 10000)
+template <typename Pred> bool PumpUntil(Pred pred, int limitMs = 10000)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (!pred()) {
@@ -128,6 +127,27 @@ TEST(RunLoop, CancelledTimerNeverFires)
     RunLoop::AddTimer(20, [&] { later = true; });
     ASSERT_TRUE(PumpUntil([&] { return later; }));
     EXPECT_FALSE(fired);
+}
+
+TEST(RunLoop, LongTimerReportsItsDeadlineAndCanBeMadeDue)
+{
+    int fired = 0;
+    RunLoop::Id id = RunLoop::AddTimer(1800 * 1000, [&] { ++fired; });
+    int64_t left = RunLoop::TimerRemainingMs(id);
+    EXPECT_GT(left, 1799 * 1000);
+    EXPECT_LE(left, 1800 * 1000);
+    RunLoop::Step(false);
+    EXPECT_EQ(fired, 0);
+
+    ASSERT_TRUE(RunLoop::FireTimerSoon(id));
+    ASSERT_TRUE(PumpUntil([&] { return fired == 1; }));
+    EXPECT_EQ(RunLoop::TimerRemainingMs(id), -1) << "a one-shot timer is gone once it fired";
+    EXPECT_FALSE(RunLoop::FireTimerSoon(id));
+
+    RunLoop::Id cancelled = RunLoop::AddTimer(1000, [] {});
+    RunLoop::Cancel(cancelled);
+    EXPECT_EQ(RunLoop::TimerRemainingMs(cancelled), -1);
+    EXPECT_EQ(RunLoop::TimerRemainingMs(0), -1);
 }
 
 TEST(RunLoop, RepeatingTimerCancelsItselfFromCallback)

@@ -1,16 +1,21 @@
 #include "toolkit/window/menu.h"
 
+#include "platform/graphics/image.h"
+#include "platform/graphics/raster.h"
 #include "platform/ui/text_field.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/window/command_routing.h"
 #include "toolkit/window/keys.h"
 #include "toolkit/window/modal_loop.h"
+#include "toolkit/window/paint/gui_image.h"
 #include "toolkit/window/view_base.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -213,6 +218,40 @@ TEST_F(ToolkitMenuBar, RebuildingAMenuByTitleReplacesItInItsPlace)
     const LMenuTableEntry one[] = {{-33, "Loose", 5}};
     EXPECT_EQ(LMenu::AddSubmenuFromTable(&holder, one, 0, 1, nullptr, 0), 1u);
     EXPECT_EQ(bar->ItemAt(bar->ItemCount() - 1)->Tag(), 33);
+}
+
+TEST_F(ToolkitMenuBar, TableItemsTakeTheirPictureUnlessTheyHaveAShortcut)
+{
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("klangor-menu-res-" + std::to_string(getpid()));
+    fs::create_directories(folder / "png");
+    std::vector<uint8_t> px(4 * 4 * 4, 200);
+    auto raster = platform::Raster::Copy(4, 4, platform::PixelLayout::StraightRGBA(), 16, px.data());
+    ASSERT_TRUE(platform::SaveRaster(*raster, (folder / "png" / "12.png").string(), "png"));
+    LGuiImage::SetResourceFolder(folder.string());
+
+    auto menu = LCocoaMenuImpl::CreateMenu("Effects");
+    LMenu holder{false, menu.get(), nullptr, nullptr, 0};
+    const LMenuTableEntry records[] = {
+        {7, "Pictured", 12},
+        {8, "Shortcut wins", 12},
+        {-9, "Negative", 12},
+        {10, "Missing", 99},
+    };
+    const LKeyToCommandMap keys[] = {{LKey::Raw(kCmd | 'E'), 8}};
+    size_t index = 0;
+    LMenu::BuildFromTable(&holder, records, &index, 4, keys, 1);
+    LGuiImage::SetResourceFolder("");
+    fs::remove_all(folder);
+
+    EXPECT_EQ(index, 4u);
+    ASSERT_EQ(menu->ItemCount(), 4);
+    EXPECT_TRUE(menu->ItemAt(0)->Image());
+    EXPECT_FALSE(menu->ItemAt(1)->Image());
+    EXPECT_EQ(Utf8(menu->ItemAt(1)->KeyEquivalent()), "e");
+    EXPECT_EQ(menu->ItemAt(2)->Tag(), 9);
+    EXPECT_FALSE(menu->ItemAt(2)->Image());
+    EXPECT_FALSE(menu->ItemAt(3)->Image()) << "no such resource: the item stays";
 }
 
 TEST_F(ToolkitMenuBar, InsertingBeforeAndAfterCommandsAndSeparatorsWithIds)
