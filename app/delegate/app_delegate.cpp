@@ -138,12 +138,7 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
     if (gProgramArgCount >= 2 && strcmp(gProgramArgs[1], "-scheduled_launch") == 0)
         gScheduledLaunch = true;
     // 3. The listener takes over a socket file left by a crashed instance.
-    window->pipeListener.StopAndWait();
-    char socketPath[260];
-    GetSingleInstanceSocketPath(socketPath);
-    window->pipeListener.SetPath(socketPath);
-    SetSingleInstanceReceiver(window);
-    window->pipeListener.Start(kThreadPriorityNormal);
+    window->StartSocketListener();
     // 4. Minimum system (the behaves-as version always passes).
     uint8_t major = 0, minor = 0, patch = 0;
     GetSystemVersion(&major, &minor, &patch);
@@ -189,6 +184,8 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
         return false;
     // 9. The application menus.
     window->CreateApplicationMenus();
+    // 10. The status bar; the message bar stays hidden until it has something to say.
+    window->statusBar.Create(window->view.get());
     // 12.
     DetectUncleanShutdown();
     // 13.
@@ -209,6 +206,7 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
     int defaultHeight = int(window->charHeightPixels * unitsHigh + 0.5);
     int minWidth = int(window->charWidthPixels * 128 + 0.5);
     int minHeight = int(window->charHeightPixels * 25 + 0.5);
+    window->AttachResizeHandler();
     window->SetMinimumSize(minWidth, minHeight);
     window->RestorePlacement("MainWindow", defaultWidth, defaultHeight, minWidth, minHeight);
     window->Create();
@@ -216,6 +214,7 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
     WriteSettingString(kSettingsCurrentUser, "Settings", "FirstRun", "1");
     window->ready = true;
     window->UpdateControls();
+    LResizable::FitToScreen(window, window);
     // 16.
     char shown[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "MainWindowShownAtStartup", "", shown);

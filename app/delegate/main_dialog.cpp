@@ -68,12 +68,11 @@ MainDialog::MainDialog() = default;
 
 MainDialog::~MainDialog()
 {
-    SetSingleInstanceReceiver(nullptr);
     if (mainMenu && GetMainMenu() == mainMenu.get()) {
         SetMainMenuWindow(nullptr);
         SetMainMenu(nullptr);
     }
-    pipeListener.StopAndWait();
+    socketListener.StopAndWait();
     if (view && nsWindow)
         SavePlacement("MainWindow");
     if (view)
@@ -127,20 +126,8 @@ void MainDialog::OnCommand(int command, int extraDetail)
         }
         RunStartupCommand();
         return;
-    case kCmdPreferences:
-        ShowPreferences();
-        return;
-    case kCmdQuit:
-        if (CanClose())
-            LWindow::TryClose(this);
-        return;
-    case kCmdAbout: {
-        LMessageBox box(view.get(), "Version 24.62", "Klangor Audio Editor");
-        box.Show();
-        return;
-    }
     default:
-        LLayoutWindow::OnCommand(command, extraDetail);
+        LDocumentHostMainWindow::OnCommand(command, extraDetail);
     }
 }
 
@@ -157,6 +144,7 @@ void MainDialog::OnDestroy()
 void MainDialog::OnMinimize()
 {
     minimizedMark = true;
+    LDocumentHostMainWindow::OnMinimize();
 }
 
 void MainDialog::ProcessCommandLine(const char* const* words, int count)
@@ -255,7 +243,11 @@ void MainDialog::OnSingleInstanceMessage(const SingleInstanceMessage& message)
     for (int i = 0; i < message.count; ++i)
         words.push_back(message.args[i]);
     if (ready) {
-        HandleCommandLineWords(this, words.data(), int(words.size()));
+        // A sign-in redirect; everything else is the frame's (bring forward, command lines).
+        if (words.size() == 2 && strncmp(words[1], kOwnUrlScheme, strlen(kOwnUrlScheme)) == 0)
+            HandleCommandLineWords(this, words.data(), int(words.size()));
+        else
+            LDocumentHostMainWindow::OnSingleInstanceMessage(message);
         return;
     }
     // Before the window is ready only documents are kept for the start-up command.

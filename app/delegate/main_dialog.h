@@ -10,22 +10,19 @@
 #include "core/threads/single_instance.h"
 #include "platform/ui/menu.h"
 #include "toolkit/window/command_routing.h"
-#include "toolkit/window/window.h"
+#include "toolkit/window/main_window.h"
 
 #include <string>
 #include <vector>
 
 // Commands the shell sends to the main window.
 constexpr int kStartupCommand = 3332;
-constexpr int kCmdAbout = FourCharCode("abou");
-constexpr int kCmdPreferences = FourCharCode("pref");
-constexpr int kCmdQuit = FourCharCode("quit");
 
 // The recent-files list: "RecentFileList"/"File1".. newest first.
 constexpr int kRecentFileCount = 16;
 void AddToRecentFileList(const char* path);
 
-class MainDialog : public LLayoutWindow, public LSingleInstanceReceiver
+class MainDialog : public LDocumentHostMainWindow
 {
 public:
     MainDialog();
@@ -42,10 +39,10 @@ public:
     void OnMinimize() override;
 
     // The main window's command line: file names to open and its options.
-    virtual void ProcessCommandLine(const char* const* words, int count);
+    void ProcessCommandLine(const char* const* words, int count) override;
     // Opens one document; failures are reported by the window.
-    virtual void OpenDocument(const char* path);
-    virtual void ShowPreferences();
+    void OpenDocument(const char* path) override;
+    void ShowPreferences() override;
 
     // A later start's command line, on the main thread.
     void OnSingleInstanceMessage(const SingleInstanceMessage& message) override;
@@ -70,7 +67,6 @@ public:
     bool minimizedMark = false;
     std::vector<std::string> openedDocuments;
     plat::Ref<plat::Menu> mainMenu;
-    LPipeListenerWithThreads<LMainWindowPipeListenerThread> pipeListener;
 };
 
 // Who hears that the main window went away (the application delegate).

@@ -10,15 +10,6 @@ namespace {
 int gNextWindowNumber = 1;
 } // namespace
 
-void Toolbar::SetVisible(bool visible)
-{
-    if (visible_ == visible)
-        return;
-    visible_ = visible;
-    if (window_)
-        window_->LayoutContent();
-}
-
 Window::Window(Rect contentRect, uint32_t style, bool panel)
     : number_(gNextWindowNumber++), style_(style), panel_(panel)
 {

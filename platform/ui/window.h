@@ -5,6 +5,7 @@
 
 #include "platform/ui/object.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/tool_bar.h"
 #include "platform/ui/view.h"
 
 #include <string>
@@ -61,22 +62,6 @@ public:
     virtual void Cancel(Window*) {}
     // A bare space bar press reaching the window's key equivalents.
     virtual bool SpaceKeyDown(Window*, const Event&) { return false; }
-};
-
-// The tool bar as far as geometry needs it; items come with the menus layer.
-class Toolbar : public Object
-{
-public:
-    explicit Toolbar(double height = 38) : height_(height) {}
-    double Height() const { return height_; }
-    bool IsVisible() const { return visible_; }
-    void SetVisible(bool visible);
-
-private:
-    friend class Window;
-    double height_;
-    bool visible_ = true;
-    Window* window_ = nullptr;
 };
 
 class Window : public Object

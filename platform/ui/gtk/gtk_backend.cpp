@@ -10,6 +10,7 @@
 #include "platform/ui/gtk/gtk_screen_capture.h"
 #include "platform/ui/gtk/gtk_menus.h"
 #include "platform/ui/gtk/gtk_scroll_view.h"
+#include "platform/ui/gtk/gtk_tool_bar.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
@@ -30,6 +31,8 @@ struct Mirror
 {
     GtkWidget* window = nullptr;
     GtkWidget* fixed = nullptr;
+    GtkWidget* box = nullptr; // the tool bar above the content
+    GtkWidget* toolbar = nullptr;
     std::unordered_map<View*, GtkWidget*> controls;
 };
 
@@ -186,7 +189,11 @@ void SyncWindow(Window* window, Mirror& m)
         if (popup)
             StyleTipWindow(m.window);
         m.fixed = gtk_fixed_new();
-        gtk_container_add(GTK_CONTAINER(m.window), m.fixed);
+        m.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        m.toolbar = MakeToolbarWidget(window);
+        gtk_box_pack_start(GTK_BOX(m.box), m.toolbar, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(m.box), m.fixed, TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(m.window), m.box);
         gtk_window_set_resizable(GTK_WINDOW(m.window), (window->Style() & kStyleResizable) != 0);
         g_signal_connect(m.window, "delete-event", G_CALLBACK(OnDeleteEvent), window);
         g_signal_connect(m.window, "key-press-event", G_CALLBACK(OnKeyPress), window);
@@ -207,6 +214,7 @@ void SyncWindow(Window* window, Mirror& m)
         const double* c = window->BackgroundColour();
         ApplyCss(m.window, "window { background-color: " + Rgb(c[0], c[1], c[2]) + "; }");
     }
+    UpdateToolbarWidget(window, m.toolbar);
     if (content) {
         Rect f = content->Frame();
         gtk_widget_set_size_request(m.fixed, int(f.width + 0.5), int(f.height + 0.5));
