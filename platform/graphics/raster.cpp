@@ -11,16 +11,15 @@ namespace platform {
 
 bool Raster::IsSupported(const PixelLayout& l)
 {
-    if (l.bitsPerComponent != 8)
+    if (l.bitsPerComponent != 8 && l.bitsPerComponent != 16)
         return false;
     uint32_t alpha = l.AlphaInfo();
-    if (l.model == PixelLayout::Model::Grey)
-        return l.bitsPerPixel == 8 && alpha == PixelLayout::kAlphaNone;
-    if (l.bitsPerPixel == 24)
-        return alpha == PixelLayout::kAlphaNone;
-    if (l.bitsPerPixel == 32)
-        return alpha >= PixelLayout::kAlphaPremultipliedLast && alpha <= PixelLayout::kAlphaSkipFirst;
-    return false;
+    if (alpha != PixelLayout::kAlphaNone && !l.HasAlphaSlot())
+        return false;
+    if (l.model == PixelLayout::Model::CMYK && alpha != PixelLayout::kAlphaNone)
+        return false;
+    int slots = l.ColourComponents() + (alpha == PixelLayout::kAlphaNone ? 0 : 1);
+    return l.bitsPerPixel == slots * l.bitsPerComponent;
 }
 
 static size_t MinRowBytes(int width, const PixelLayout& l)
@@ -67,33 +66,50 @@ void Raster::ReadPixel(int x, int y, uint8_t out[4]) const
     out[0] = out[1] = out[2] = out[3] = 0;
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return;
-    const uint8_t* p = pixels_ + y * rowBytes_ + size_t(x) * (layout_.bitsPerPixel / 8);
-    if (layout_.model == PixelLayout::Model::Grey) {
-        out[0] = out[1] = out[2] = p[0];
-        out[3] = 255;
-        return;
+    const size_t bytesPerPixel = size_t(layout_.bitsPerPixel / 8);
+    const uint8_t* p = pixels_ + y * rowBytes_ + size_t(x) * bytesPerPixel;
+    // The pixel's slots in memory order, each as an 8-bit value.
+    uint8_t slot[5] = {};
+    const int slots = int(bytesPerPixel) / (layout_.bitsPerComponent / 8);
+    const uint32_t order = layout_.ByteOrder();
+    if (layout_.bitsPerComponent == 8) {
+        // A little-endian word holds its most significant component last in memory.
+        bool reversed = (order == PixelLayout::kOrder32Little && bytesPerPixel == 4) ||
+                        (order == PixelLayout::kOrder16Little && bytesPerPixel == 2);
+        for (int i = 0; i < slots; ++i)
+            slot[i] = reversed ? p[slots - 1 - i] : p[i];
+    } else {
+        bool little = order == PixelLayout::kOrder16Little || order == PixelLayout::kOrder32Little;
+        for (int i = 0; i < slots; ++i) {
+            unsigned v = little ? unsigned(p[2 * i]) | unsigned(p[2 * i + 1]) << 8
+                                : unsigned(p[2 * i]) << 8 | unsigned(p[2 * i + 1]);
+            slot[i] = uint8_t((v * 255 + 32767) / 65535);
+        }
     }
-    if (layout_.bitsPerPixel == 24) {
-        out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = 255;
-        return;
+    const uint32_t alpha = layout_.AlphaInfo();
+    const bool first = alpha == PixelLayout::kAlphaPremultipliedFirst || alpha == PixelLayout::kAlphaFirst ||
+                       alpha == PixelLayout::kAlphaSkipFirst;
+    const uint8_t* c = first ? slot + 1 : slot;
+    uint8_t a = 255;
+    if (alpha != PixelLayout::kAlphaNone && alpha != PixelLayout::kAlphaSkipFirst &&
+        alpha != PixelLayout::kAlphaSkipLast)
+        a = first ? slot[0] : slot[layout_.ColourComponents()];
+    uint8_t rgb[3];
+    switch (layout_.model) {
+    case PixelLayout::Model::Grey:
+        rgb[0] = rgb[1] = rgb[2] = c[0];
+        break;
+    case PixelLayout::Model::CMYK:
+        for (int i = 0; i < 3; ++i)
+            rgb[i] = uint8_t(((255u - c[i]) * (255u - c[3]) + 127) / 255);
+        break;
+    default:
+        rgb[0] = c[0], rgb[1] = c[1], rgb[2] = c[2];
     }
-    // Read the 32-bit word most significant component first.
-    uint8_t w[4];
-    if (layout_.ByteOrder() == PixelLayout::kOrder32Little)
-        w[0] = p[3], w[1] = p[2], w[2] = p[1], w[3] = p[0];
-    else
-        w[0] = p[0], w[1] = p[1], w[2] = p[2], w[3] = p[3];
-    uint32_t alpha = layout_.AlphaInfo();
-    bool first = alpha == PixelLayout::kAlphaPremultipliedFirst || alpha == PixelLayout::kAlphaFirst ||
-                 alpha == PixelLayout::kAlphaSkipFirst;
-    const uint8_t* c = first ? w + 1 : w;
-    uint8_t a = first ? w[0] : w[3];
-    if (alpha == PixelLayout::kAlphaSkipFirst || alpha == PixelLayout::kAlphaSkipLast)
-        a = 255;
-    bool pre =
+    const bool pre =
         alpha == PixelLayout::kAlphaPremultipliedFirst || alpha == PixelLayout::kAlphaPremultipliedLast;
     for (int i = 0; i < 3; ++i)
-        out[i] = pre ? UnpremultiplyChannel(c[i], a) : c[i];
+        out[i] = pre ? UnpremultiplyChannel(rgb[i], a) : rgb[i];
     out[3] = a;
 }
 

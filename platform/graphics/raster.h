@@ -36,7 +36,8 @@ struct PixelLayout
     enum class Model
     {
         Grey,
-        RGB
+        RGB,
+        CMYK
     };
 
     Model model = Model::RGB;
@@ -46,6 +47,13 @@ struct PixelLayout
 
     uint32_t AlphaInfo() const { return bitmapInfo & 0x1f; }
     uint32_t ByteOrder() const { return bitmapInfo & 0x7000; }
+    // Colour components per pixel (1 grey, 3 RGB, 4 CMYK) and whether a fourth byte or word
+    // holds alpha (or is skipped).
+    int ColourComponents() const { return model == Model::Grey ? 1 : model == Model::CMYK ? 4 : 3; }
+    bool HasAlphaSlot() const
+    {
+        return AlphaInfo() >= kAlphaPremultipliedLast && AlphaInfo() <= kAlphaSkipFirst;
+    }
 
     // Memory B, G, R, A with premultiplied alpha: cairo's own ARGB32 on little-endian hosts.
     static PixelLayout PremultipliedBGRA() { return {Model::RGB, 8, 32, 0x2002}; }
@@ -62,7 +70,9 @@ class Raster
 public:
     using Release = std::function<void(uint8_t*)>;
 
-    // Null for a size of 0, a short row length or a layout that cannot be drawn.
+    // Null for a size of 0, a short row length or a layout that cannot be drawn. Drawable:
+    // 8 or 16 bits per component; grey, RGB (with an alpha or skipped slot, or none) and
+    // CMYK (no alpha). 16-bit components are big-endian unless the order is 16-bit little.
     static std::shared_ptr<Raster> Copy(int width, int height, const PixelLayout& layout, size_t rowBytes,
                                         const uint8_t* pixels);
     // Takes over the block; release runs when the last holder drops the raster.
@@ -82,7 +92,7 @@ public:
     bool Interpolate() const { return interpolate_; }
     void SetInterpolate(bool on) { interpolate_ = on; }
 
-    // One pixel as straight 8-bit r, g, b, a.
+    // One pixel as straight 8-bit r, g, b, a (CMYK: r = (255 - c)(255 - k) / 255 and so on).
     void ReadPixel(int x, int y, uint8_t rgba[4]) const;
     // The whole raster as straight B, G, R, A rows of width x 4 bytes.
     std::shared_ptr<Raster> ToStraightBGRA() const;

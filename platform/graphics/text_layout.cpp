@@ -178,7 +178,8 @@ void TextLayout::Draw(Canvas& canvas, Point origin)
     }
     cairo_save(cr);
     cairo_new_path(cr);
-    double clipW = Bounded(width_) ? width_ : 1e7;
+    // cairo keeps coordinates in 24.8 fixed point: a wider clip would wrap and hide everything.
+    double clipW = Bounded(width_) ? width_ : 4e6;
     cairo_rectangle(cr, origin.x, origin.y, clipW, fit.height);
     cairo_clip(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);

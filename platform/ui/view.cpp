@@ -201,6 +201,22 @@ bool View::IsHiddenOrHasHiddenAncestor() const
 void View::SetNeedsDisplay(bool needs)
 {
     needsDisplay_ = needs;
+    dirtyRect_ = needs ? Bounds() : Rect{};
+}
+
+void View::SetNeedsDisplayInRect(const Rect& r)
+{
+    if (r.IsEmpty())
+        return;
+    if (!needsDisplay_ || dirtyRect_.IsEmpty()) {
+        dirtyRect_ = r;
+    } else {
+        double left = std::min(dirtyRect_.x, r.x), top = std::min(dirtyRect_.y, r.y);
+        double right = std::max(dirtyRect_.x + dirtyRect_.width, r.x + r.width);
+        double bottom = std::max(dirtyRect_.y + dirtyRect_.height, r.y + r.height);
+        dirtyRect_ = {left, top, right - left, bottom - top};
+    }
+    needsDisplay_ = true;
 }
 
 // The platform's handling: up to the superview, then the window.

@@ -100,6 +100,10 @@ public:
     // Drawing: the dirty state; the draw pass comes with the paint layer.
     void SetNeedsDisplay(bool needs = true);
     bool NeedsDisplay() const { return needsDisplay_; }
+    // Marks a part (in the view's own coordinates); the dirty rectangle grows to
+    // cover every part marked since the view last needed no display.
+    void SetNeedsDisplayInRect(const Rect& rect);
+    Rect DirtyRect() const { return dirtyRect_; }
 
     // Responder hooks.
     virtual bool AcceptsFirstResponder() const { return false; }
@@ -152,6 +156,7 @@ private:
     std::vector<Ref<TrackingArea>> tracking_;
     bool hidden_ = false;
     bool needsDisplay_ = false;
+    Rect dirtyRect_;
     int tag_ = 0;
     std::string toolTip_;
 };

@@ -48,6 +48,8 @@ public:
     void SetSize(int width, int height);
     // Pixels of the parent window.
     void SetRect(int x, int y, int width, int height);
+    // The view's place in the parent in pixels, below the parent's tool bar (small_window_ops.cpp).
+    void GetPosition(int* x, int* y) const;
     void DestroyWindow();
 
     bool Scrolls() const { return horizontalScrolling || verticalScrolling; }

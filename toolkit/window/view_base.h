@@ -5,6 +5,7 @@
 // toolkit pixels (integer backing pixels, y down from the top of the client
 // area, which starts at the top of the tool bar).
 
+#include "platform/ui/drag_drop.h"
 #include "platform/ui/view.h"
 #include "toolkit/window/keys.h"
 
@@ -35,7 +36,7 @@ public:
     virtual void Detach() {}
 };
 
-class LCocoaViewBase : public plat::View
+class LCocoaViewBase : public plat::View, public plat::DragDestination
 {
 public:
     LCocoaViewBase(plat::Rect frame, LWindow* window);
@@ -51,6 +52,18 @@ public:
     void SetDragSource(LDragSource* source) { pDragSource = source; }
     LDropTarget* DropTarget() const { return pDropTarget; }
     void SetDropTarget(LDropTarget* target) { pDropTarget = target; }
+    LDragDropHandler* DragDropHandler() const { return pDragDropHandler; }
+    // Null unregisters the view's drag types; a handler registers the file types.
+    void SetDragDropHandler(LDragDropHandler* handler);
+
+    // Drags go to the drop target through its gate, else to the drag-and-drop
+    // handler (toolkit/window/drag_drop.cpp).
+    uint32_t DraggingEntered(plat::DraggingInfo& info) override;
+    uint32_t DraggingUpdated(plat::DraggingInfo& info) override;
+    void DraggingExited(plat::DraggingInfo& info) override;
+    bool PrepareForDragOperation(plat::DraggingInfo& info) override;
+    bool PerformDragOperation(plat::DraggingInfo& info) override;
+    void DraggingEnded(plat::DraggingInfo& info) override;
     void SetOpaque(bool opaque) { _opaque = opaque; }
     bool IsOpaque() const override { return _opaque != 0; }
 

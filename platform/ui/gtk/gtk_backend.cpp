@@ -6,6 +6,8 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/gtk/gtk_clipboard.h"
 #include "platform/ui/gtk/gtk_controls.h"
+#include "platform/ui/gtk/gtk_drag_drop.h"
+#include "platform/ui/gtk/gtk_screen_capture.h"
 #include "platform/ui/gtk/gtk_menus.h"
 #include "platform/ui/gtk/gtk_scroll_view.h"
 #include "platform/ui/gtk/gtk_tool_bar.h"
@@ -207,6 +209,7 @@ void SyncWindow(Window* window, Mirror& m)
         gtk_window_set_resizable(GTK_WINDOW(m.window), (window->Style() & kStyleResizable) != 0);
         g_signal_connect(m.window, "delete-event", G_CALLBACK(OnDeleteEvent), window);
         g_signal_connect(m.window, "key-press-event", G_CALLBACK(OnKeyPress), window);
+        AttachDropSite(m.window, window);
     }
     // Child windows (tool windows, document frames) stay above their parent.
     if (Window* parent = window->Parent()) {
@@ -403,6 +406,7 @@ bool Start()
     SetAlertPresenter(PresentAlert);
     StartMenus();
     StartClipboard();
+    StartScreenCapture();
     s.timer = platform::RunLoop::AddRepeatingTimer(20, [] {
         SyncAll();
         return true;
@@ -419,6 +423,7 @@ void Stop()
     SetAlertPresenter(nullptr);
     StopMenus();
     StopClipboard();
+    StopScreenCapture();
     for (auto& [w, m] : s.windows)
         gtk_widget_destroy(m.window);
     s.windows.clear();

@@ -34,6 +34,9 @@ public:
     bool LoadResourceById(int id, int width, int height);
     // Redraws the image into a new width x height bitmap.
     bool ScaleTo(int width, int height);
+    // Drops this image, then holds the source's image scaled (image_ops.cpp); the source
+    // is not changed, and an empty source leaves this empty.
+    void AssignScaled(const LGuiImage& source, int width, int height);
     // Loads by id at the size and recolours it with the fixed tint, keeping luminance and alpha.
     bool LoadTintedResource(int id, int width, int height);
 

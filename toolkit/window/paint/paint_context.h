@@ -19,6 +19,7 @@ class Canvas;
 class LGuiSolidBrush;
 class LVectorPath;
 class LGuiImage;
+class LImageBuffer;
 
 // What a view's redraw tells the context about its view (null view: bitmap or measuring).
 struct LPaintViewInfo
@@ -102,6 +103,16 @@ public:
 
     // Images.
     void DrawImage(const LGuiImage& image, int x, int y);
+    // The whole image stretched into the rectangle (truncated) at full opacity; the
+    // context's alpha is left as it was (paint_control_ops.cpp).
+    void DrawImageOpaque(const LGuiImage& image, float x, float y, float w, float h);
+    // The buffer drawn upright into (x, y, w, h) at the opacity (image_conversion.cpp).
+    void DrawImageBuffer(const LImageBuffer& buffer, float x, float y, float w, float h, float opacity);
+    // Clears the area (a bitmap) and fills it with the colour (image_conversion.cpp).
+    void FillWithColour(LGuiColorAlpha colour);
+    // A one-pixel outline in the high bytes of the channels, opaque, in the current
+    // coordinates without the half-pixel offset (paint_control_ops.cpp).
+    void StrokeRectangle(uint16_t red, uint16_t green, uint16_t blue, float x, float y, float w, float h);
 
     // The graphics layer's colour of an 8-bit colour.
     void SetFillColour(LRGBColor c, int alpha = 255);

@@ -59,6 +59,8 @@ struct LPoint
     int32_t y = 0;
 };
 
+struct LFontSpec;
+
 // A toolkit font: the native font (shared, so copies retain it) and three flags.
 struct LGuiFont
 {
@@ -66,6 +68,17 @@ struct LGuiFont
     bool systemFont = false;
     bool underline = false;
     bool strikeThrough = false;
+
+    // font_utils.cpp. The face's font (weight 100-900 or 0); an empty face, or one
+    // not installed, selects the system font (bold, else the label font).
+    void Set(const char* face, bool bold, bool italic, int weight, double size);
+    // The description's face and style bits; its size always counts as pixels.
+    void SetFromSpec(const LFontSpec& spec);
+    // The system font at size / font height scale points.
+    void SetSystemFont(int32_t sizePixels, int32_t weight);
+    // One line of the first n characters (n < 0: all) with line breaks dropped, in
+    // whole pixels rounded up; 0 x 0 for nothing to measure.
+    void MeasureText(const char* text, int32_t n, int32_t* width, int32_t* height) const;
 };
 
 enum LFontSizeUnit : int32_t

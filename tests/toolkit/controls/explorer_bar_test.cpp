@@ -1,0 +1,250 @@
+#include "toolkit/controls/explorer_bar.h"
+
+#include "platform/runloop/run_loop.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/window/command_routing.h"
+#include "toolkit/window/geometry.h"
+#include "toolkit/window/image_conversion.h"
+#include "toolkit/window/paint/paint_context.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+
+namespace {
+
+namespace hl = plat::headless;
+
+struct Frame
+{
+    int x, y, w, h;
+    bool operator==(const Frame&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Frame& f)
+{
+    return os << "(" << f.x << ", " << f.y << ", " << f.w << ", " << f.h << ")";
+}
+
+struct MessageLog : LWindowEventHandler
+{
+    std::vector<std::array<int64_t, 3>> got;
+    void OnMessage(int32_t id, int64_t p1, int64_t p2) override { got.push_back({id, p1, p2}); }
+};
+
+// An owner window with the panel as a pane (control 700) inside it; units 8 x 17.
+class ExplorerBarTest : public ToolkitUi
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitUi::SetUp();
+        owner.Open({100, 100, 500, 700});
+        bar.view = plat::MakeRef<LCocoaWindowContentView>(plat::Rect{0, 0, 300, 600}, &bar);
+        bar.view->SetTag(700);
+        BindWindow(bar.view.get(), &bar);
+        owner.view->AddSubview(bar.view.get());
+        bar.owner = &owner;
+        bar.panelId = 700;
+        bar.charWidthPixels = 8;
+        bar.charHeightPixels = 17;
+        bar.Create();
+        owner.log.clear();
+    }
+    void TearDown() override
+    {
+        UnregisterWindowEventHandler(&owner);
+        for (auto& v : std::vector<plat::Ref<plat::View>>(bar.view->Subviews()))
+            v->RemoveFromSuperview();
+        bar.closeButton.Detach();
+        bar.view->RemoveFromSuperview();
+        BindWindow(bar.view.get(), nullptr);
+        owner.DestroyWindow();
+        ToolkitUi::TearDown();
+    }
+    void AddControl(int id)
+    {
+        auto v = plat::MakeRef<LCocoaViewBase>(plat::Rect{0, -300, 8, 8}, &bar);
+        v->SetTag(id);
+        bar.view->AddSubview(v.get());
+    }
+    LExplorerBarGroup* Group(int header, std::initializer_list<std::pair<int, bool>> items)
+    {
+        AddControl(header);
+        LExplorerBarGroup* g = bar.AddGroup(header, &bar);
+        for (auto [id, visible] : items) {
+            AddControl(id);
+            g->AddItem(id, visible);
+        }
+        return g;
+    }
+    plat::View* View(int id) { return LControl::Find(bar.view.get(), id); }
+    Frame FrameOf(int id)
+    {
+        plat::Rect r = View(id)->Frame();
+        return {int(r.x), int(r.y), int(r.width), int(r.height)};
+    }
+    void Drain()
+    {
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+    }
+
+    RecordingWindow owner;
+    LExplorerBar bar;
+};
+
+// m = 16, b = 12, g = 10, inner = 268, header height 34, first group at y0 + 38.
+TEST_F(ExplorerBarTest, GridGroupOfFourLaysOutTwoRows)
+{
+    Group(100, {{101, true}, {102, true}, {103, true}, {104, true}})->grid = true;
+    bar.OnLayout(0, 300);
+    // Tiles: s = (268 - 2 x (12 + 8)) / 3 = 76, columns at 28, 112, 196, rows 82 and 168.
+    const std::map<int, Frame> expected = {
+        {kExplorerBarCloseButtonId, {272, 16, 12, 12}},
+        {101, {28, 82, 76, 76}},
+        {102, {112, 82, 76, 76}},
+        {103, {196, 82, 76, 76}},
+        {104, {28, 168, 76, 76}},
+        {100, {16, 38, 268, 2 * (76 + 10) + 34 + 10}},
+    };
+    for (auto& [id, frame] : expected)
+        EXPECT_EQ(FrameOf(id), frame) << id;
+    EXPECT_EQ(bar.contentWidth, 300);
+    EXPECT_EQ(bar.contentHeight, 38 + 10 + 216 + 10);
+}
+
+TEST_F(ExplorerBarTest, GroupLayoutTable)
+{
+    struct Case
+    {
+        const char* name;
+        int y0;
+        std::map<int, Frame> frames;
+        std::vector<int> hidden;
+        int contentHeight;
+    };
+    // Hidden group, then a list with one hidden item; then a collapsed group and an empty one.
+    auto build = [&] {
+        Group(200, {{201, true}})->visible = false;
+        Group(300, {{301, true}, {302, false}, {303, true}});
+        Group(400, {{401, true}})->collapsed = true;
+        Group(500, {});
+        LExplorerBarGroup* grid = Group(600, {{601, false}});
+        grid->grid = true;
+    };
+    build();
+    const Case cases[] = {
+        {"at the top",
+         0,
+         {{301, {16, 82, 268, 21}},
+          {303, {16, 108, 268, 21}},
+          {300, {16, 38, 268, 10 + 34 + 2 * 26}},
+          {400, {16, 144, 268, 34}},
+          {500, {16, 188, 268, 44}},
+          {600, {16, 242, 268, 44}}},
+         {201, 200, 302, 401, 601},
+         306},
+        {"shifted down",
+         5,
+         {{301, {16, 87, 268, 21}}, {300, {16, 43, 268, 96}}, {kExplorerBarCloseButtonId, {272, 21, 12, 12}}},
+         {201, 200, 302, 401},
+         311},
+    };
+    for (const Case& c : cases) {
+        bar.OnLayout(c.y0, 300);
+        for (auto& [id, frame] : c.frames)
+            EXPECT_EQ(FrameOf(id), frame) << c.name << " " << id;
+        for (int id : c.hidden)
+            EXPECT_TRUE(View(id)->IsHidden()) << c.name << " " << id;
+        for (int id : {300, 301, 303, 400, 500, 600})
+            EXPECT_FALSE(View(id)->IsHidden()) << c.name << " " << id;
+        EXPECT_EQ(bar.contentHeight, c.contentHeight) << c.name;
+    }
+}
+
+TEST_F(ExplorerBarTest, HeaderHeightFollowsTheGroupWindowsUnit)
+{
+    RecordingWindow headerWindow;
+    headerWindow.charHeightPixels = 20; // header 40
+    AddControl(100);
+    bar.AddGroup(100, &headerWindow);
+    bar.OnLayout(0, 300);
+    EXPECT_EQ(FrameOf(100), (Frame{16, 38, 268, 50}));
+}
+
+TEST_F(ExplorerBarTest, CommandsGoToTheOwnerExceptReadyAndZero)
+{
+    for (int command : {kCmdWindowReady, 0, 4321, 17})
+        bar.OnCommand(command, 9);
+    Drain();
+    std::vector<std::string> commands;
+    for (const std::string& line : owner.log)
+        if (line.rfind("command", 0) == 0)
+            commands.push_back(line);
+    EXPECT_EQ(commands, (std::vector<std::string>{"command 4321", "command 17"}));
+}
+
+TEST_F(ExplorerBarTest, CloseButtonHidesThePanelAndTellsTheOwner)
+{
+    MessageLog messages;
+    RegisterWindowEventHandler(&owner, &messages);
+    bar.OnLayout(0, 300);
+    ASSERT_TRUE(bar.closeButton.view);
+    plat::Point p = hl::ViewPoint(bar.closeButton.view.get(), {4, 4});
+    hl::Move(owner.nsWindow.get(), p);
+    EXPECT_TRUE(bar.closeButton.hover);
+    hl::Press(owner.nsWindow.get(), p);
+    Drain();
+    EXPECT_TRUE(bar.view->IsHidden());
+    ASSERT_EQ(messages.got.size(), 1u);
+    EXPECT_EQ(messages.got[0], (std::array<int64_t, 3>{kExplorerBarClosedMessage, 0, 0}));
+    hl::Release(owner.nsWindow.get(), p);
+}
+
+TEST_F(ExplorerBarTest, BackgroundIsAHorizontalGradient)
+{
+    bar.gradientLeft.rgb = LRGBColor::FromBytes(0, 0, 0);
+    bar.gradientRight.rgb = LRGBColor::FromBytes(200, 100, 0);
+    bar.painter.width = 100;
+    bar.painter.height = 10;
+    LImageFormat f;
+    f.pixelFormat = kPixelFormatBGRA32;
+    f.width = 100;
+    f.height = 10;
+    LImageBuffer b;
+    ASSERT_TRUE(b.Create(f));
+    {
+        LImageBufferDirectPaintContext paint(&b);
+        bar.painter.Paint(paint);
+    }
+    auto red = [&](int x, int y) { return int(b.Pixels()[y * b.format.rowStride + x * 4 + 2]); };
+    EXPECT_LT(red(1, 5), 10);
+    EXPECT_NEAR(red(50, 5), 100, 4);
+    EXPECT_GT(red(98, 5), 190);
+    EXPECT_EQ(red(50, 0), red(50, 9)) << "no vertical change";
+}
+
+TEST_F(ExplorerBarTest, ScrollByMovesTheDocumentUp)
+{
+    bar.ScrollBy(40); // nothing before the scroller exists
+    auto scroller = plat::MakeRef<LCustomCocoaScrollView>(plat::Rect{0, 0, 300, 200}, 701);
+    auto document = plat::MakeRef<plat::View>(plat::Rect{0, 0, 300, 900});
+    scroller->SetSubView(document.get());
+    bar.view->AddSubview(scroller.get());
+    bar.scroll.owner = &bar;
+    bar.scroll.scrollView = scroller;
+    bar.scroll.documentView = document;
+    bar.ScrollBy(-40);
+    EXPECT_EQ(scroller->ScrollPosition().y, 40);
+    bar.ScrollBy(15);
+    EXPECT_EQ(scroller->ScrollPosition().y, 25);
+    bar.ScrollBy(100); // kept within the document
+    EXPECT_EQ(scroller->ScrollPosition().y, 0);
+    bar.scroll.Unbind();
+    bar.scroll.scrollView = nullptr;
+    bar.scroll.documentView = plat::Ref<plat::View>();
+}
+
+} // namespace

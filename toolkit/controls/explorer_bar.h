@@ -1,0 +1,101 @@
+#pragma once
+
+// The side-bar panel: a scrollable column of groups, each a header control
+// with item controls shown as rows or as three-column tiles, on a horizontal
+// two-colour gradient, with a small close button in the top-right corner.
+// Every command it receives goes on to its owner window.
+
+#include "toolkit/paint/host/paint_control.h"
+#include "toolkit/window/paint/background_painter.h"
+#include "toolkit/window/paint/brush.h"
+#include "toolkit/window/paint/gui_image.h"
+#include "toolkit/window/scroll_view.h"
+#include "toolkit/window/window.h"
+
+class LExplorerBar;
+
+struct LExplorerBarItem
+{
+    LExplorerBarItem* next = nullptr;
+    int32_t id = 0;
+    bool visible = true;
+};
+
+struct LExplorerBarGroup
+{
+    virtual ~LExplorerBarGroup();
+    LExplorerBarGroup* next = nullptr;
+    LList<LExplorerBarItem> items; // owned, in display order
+    int32_t headerId = 0;
+    bool visible = true;
+    bool grid = false;
+    bool collapsed = false;
+    LWindow* headerWindow = nullptr; // its vertical unit sizes the header
+
+    // Appends an item at the end.
+    LExplorerBarItem* AddItem(int32_t id, bool visible = true);
+};
+
+// The close button: a background brush and two pictures, one while the pointer is over it.
+class LExplorerBarButton : public LPaintControl
+{
+public:
+    explicit LExplorerBarButton(LExplorerBar* bar) : bar(bar) { mouseHandler.hoverEnabled = false; }
+    ~LExplorerBarButton() override;
+
+    void OnMouseEnter() override;
+    void OnMouseLeave() override;
+    // Hides the panel in its owner and tells the owner with message 23.
+    void OnLButtonDown(int x, int y) override;
+    void OnMouseWheel(int x, int y, int delta) override;
+    void Paint(LPaintContext& context) override;
+
+    bool hover = false;
+    LGuiJPG normalPicture;
+    LGuiJPG hoverPicture;
+    LGuiSolidBrush background;
+    LExplorerBar* bar;
+};
+
+inline constexpr int32_t kExplorerBarCloseButtonId = 9602;
+inline constexpr int32_t kExplorerBarClosedMessage = 23;
+
+class LExplorerBar : public LLayoutWindow
+{
+public:
+    LExplorerBar();
+    ~LExplorerBar() override;
+
+    // Attaches the panel's mouse handler and adds the close button's view.
+    void Create() override;
+    void OnCommand(int command, int extraDetail) override;
+    using LLayoutWindow::OnLayout;
+    // Places the close button, the headers and the items from y0 down; stores the content size.
+    void OnLayout(int y0, int width);
+    // Scrolls the content up by delta pixels (down for a negative delta).
+    void ScrollBy(int delta);
+
+    // Appends a group at the end.
+    LExplorerBarGroup* AddGroup(int32_t headerId, LWindow* headerWindow);
+
+    // The gradient background.
+    class Painter : public LBackgroundPainter
+    {
+    public:
+        explicit Painter(LExplorerBar* bar) : bar(bar) {}
+        void Paint(LPaintContext& context) override;
+        LExplorerBar* bar;
+    };
+
+    LWindow* owner = nullptr;
+    LScrollView scroll; // bound by the builder once the scroller exists
+    Painter painter{this};
+    LMouseHandler mouse;
+    LList<LExplorerBarGroup> groups;
+    LGuiColor gradientLeft;
+    LGuiColor gradientRight;
+    int32_t panelId = 0;
+    int32_t contentWidth = 0;
+    int32_t contentHeight = 0;
+    LExplorerBarButton closeButton{this};
+};

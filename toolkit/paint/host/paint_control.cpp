@@ -1,0 +1,208 @@
+#include "toolkit/paint/host/paint_control.h"
+
+#include "toolkit/window/event_timer_owner.h"
+#include "toolkit/window/geometry.h"
+#include "toolkit/window/window.h"
+
+#include <cmath>
+
+// Mouse forwarder --------------------------------------------------------------
+
+bool LPaintControlMouseForwarder::OnMouseEnter()
+{
+    owner->OnMouseEnter();
+    return true;
+}
+
+bool LPaintControlMouseForwarder::OnMouseLeave()
+{
+    owner->OnMouseLeave();
+    return true;
+}
+
+bool LPaintControlMouseForwarder::OnLButtonDown(int x, int y)
+{
+    owner->OnLButtonDown(x, y);
+    return true;
+}
+
+bool LPaintControlMouseForwarder::OnLButtonDblClk(int x, int y)
+{
+    owner->OnLButtonDblClk(x, y);
+    return true;
+}
+
+bool LPaintControlMouseForwarder::OnLButtonUp(int x, int y)
+{
+    owner->OnLButtonUp(x, y);
+    return true;
+}
+
+bool LPaintControlMouseForwarder::OnRButtonUp(int x, int y)
+{
+    owner->OnRButtonUp(x, y);
+    return true;
+}
+
+bool LPaintControlMouseForwarder::OnRButtonDown(int x, int y)
+{
+    owner->OnRButtonDown(x, y);
+    return true;
+}
+
+bool LPaintControlMouseForwarder::OnMouseMove(int x, int y)
+{
+    bool captured = LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture() == this;
+    if (!captured && !(x >= 0 && x < owner->width && y >= 0 && y < owner->height))
+        return false;
+    owner->OnMouseMove(x, y);
+    return true;
+}
+
+bool LPaintControlMouseForwarder::OnMouseHover(int x, int y)
+{
+    owner->OnMouseHover(x, y);
+    return true;
+}
+
+bool LPaintControlMouseForwarder::OnMouseWheel(int x, int y, int delta)
+{
+    owner->OnMouseWheel(x, y, delta);
+    return true;
+}
+
+bool LPaintControlMouseForwarder::OnMouseHWheel(int x, int y, int delta)
+{
+    owner->OnMouseHWheel(x, y, delta);
+    return true;
+}
+
+// Paint control ----------------------------------------------------------------
+
+LPaintControl::LPaintControl() = default;
+
+LPaintControl::~LPaintControl()
+{
+    Detach();
+}
+
+void LPaintControl::Attach(LWindow* target, int32_t id)
+{
+    Detach();
+    plat::View* found = target && target->view ? LControl::Find(target->view.get(), id) : nullptr;
+    auto* host = dynamic_cast<LCocoaPaintControlImpl*>(found);
+    if (!host)
+        return;
+    view = plat::Ref<plat::View>(host);
+    window = target;
+    host->SetPaintControl(this);
+    backingScale = std::max(1.0, GetBackingScaleFactor(target->view.get()));
+    if (!host->IgnoresMouseEvents()) {
+        mouseHandler.window = target;
+        mouseHandler.view = host;
+        host->SetMouseHandler(&mouseHandler);
+    }
+    UpdateSizeFromView();
+    backingObserver_ = std::make_unique<LBackingScaleObserver>(host, &backingScale, [this](double scale) {
+        OnBackingScaleChanged(scale);
+        UpdateSizeFromView();
+    });
+}
+
+void LPaintControl::Detach()
+{
+    backingObserver_.reset();
+    auto& capture = LCocoaMouseCaptureImpl::SharedMouseCapture();
+    if (capture.GetCapture() == &mouseHandler)
+        capture.ReleaseCapture();
+    mouseHandler.Detach();
+    if (auto* host = dynamic_cast<LCocoaPaintControlImpl*>(view.get());
+        host && host->GetPaintControl() == this)
+        host->SetPaintControl(nullptr);
+    view = plat::Ref<plat::View>();
+    window = nullptr;
+}
+
+void LPaintControl::UpdateSizeFromView()
+{
+    if (!view || !window) {
+        width = height = 0;
+        return;
+    }
+    double s = GetBackingScaleFactor(window->view.get());
+    plat::Rect b = view->Bounds();
+    width = int32_t(b.width * s);
+    height = int32_t(b.height * s);
+}
+
+void LPaintControl::InvalidateRect(int, int, int, int)
+{
+    // The model keeps one dirty flag per view, so the whole view is marked.
+    Redraw();
+}
+
+void LPaintControl::Redraw()
+{
+    if (window && view)
+        view->SetNeedsDisplay(true);
+}
+
+void LPaintControl::SetCapture()
+{
+    auto& capture = LCocoaMouseCaptureImpl::SharedMouseCapture();
+    if (capture.GetCapture() == &mouseHandler)
+        return;
+    capture.SetCapture(&mouseHandler, dynamic_cast<LCocoaViewBase*>(view.get()));
+}
+
+bool LPaintControl::HasCapture() const
+{
+    return LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture() == &mouseHandler;
+}
+
+// Host view --------------------------------------------------------------------
+
+LCocoaPaintControlImpl::LCocoaPaintControlImpl(plat::Rect frame, int32_t id, LWindow* window)
+    : LCocoaViewBase(frame, window)
+{
+    SetTag(id);
+}
+
+LCocoaPaintControlImpl::~LCocoaPaintControlImpl()
+{
+    pPaintControl = nullptr;
+}
+
+void LCocoaPaintControlImpl::SetFrame(const plat::Rect& frame)
+{
+    LCocoaViewBase::SetFrame(frame);
+    if (!pPaintControl || !pPaintControl->window)
+        return;
+    double s = GetBackingScaleFactor(pPaintControl->window->view.get());
+    int32_t w = int32_t(frame.width * s + 0.5), h = int32_t(frame.height * s + 0.5);
+    if (w != pPaintControl->width || h != pPaintControl->height) {
+        pPaintControl->width = w;
+        pPaintControl->height = h;
+        pPaintControl->OnSize();
+    }
+}
+
+void LCocoaPaintControlImpl::DidHide()
+{
+    if (pPaintControl)
+        pPaintControl->OnShow(false);
+}
+
+void LCocoaPaintControlImpl::DidUnhide()
+{
+    if (pPaintControl)
+        pPaintControl->OnShow(true);
+}
+
+void AddPaintControlHost(LWindow* window, int32_t id)
+{
+    if (!window || !window->view)
+        return;
+    auto host = plat::MakeRef<LCocoaPaintControlImpl>(plat::Rect{}, id, window);
+    window->view->AddSubview(host.get());
+}
