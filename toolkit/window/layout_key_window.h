@@ -8,9 +8,20 @@
 #include "toolkit/window/keys.h"
 #include "toolkit/window/window.h"
 
+class LResizableKeyWindow;
+
 class LLayoutKeyWindow : public LLayoutWindow
 {
 public:
+    // Opens a resizable key window modeless over the owner view's window (or
+    // none), sizes in characters; a window already alive is only shown.
+    static void ShowResizable(LResizableKeyWindow* window, plat::View* ownerView, const char* section,
+                              int width, int height, int minWidth, int minHeight);
+    // The same as a modal dialog; true when it ended with 'ok  '. A window
+    // already alive is shown and false returned at once.
+    static bool RunModalResizable(LResizableKeyWindow* window, plat::View* ownerView, const char* section,
+                                  int width, int height, int minWidth, int minHeight);
+
     LLayoutKeyWindow();
     ~LLayoutKeyWindow() override;
 
