@@ -57,23 +57,8 @@ LRectangle WorkArea(const PlacedWindow& w)
     return area;
 }
 
-class WindowPlacement : public ToolkitUi
+class WindowPlacement : public ToolkitUiWithSettings
 {
-protected:
-    void SetUp() override
-    {
-        ToolkitUi::SetUp();
-        char tmpl[] = "/tmp/placement_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        folder_ = tmpl;
-        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ToolkitUi::TearDown();
-        ASSERT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
-    }
-    std::string folder_;
 };
 
 TEST_F(WindowPlacement, SaveAndRestoreKeepTheSize)

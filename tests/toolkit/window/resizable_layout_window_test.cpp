@@ -53,23 +53,8 @@ struct SizedWindow : LResizableLayoutWindow
     LStatusBar status;
 };
 
-class ResizableLayoutWindow : public ToolkitUi
+class ResizableLayoutWindow : public ToolkitUiWithSettings
 {
-protected:
-    void SetUp() override
-    {
-        ToolkitUi::SetUp();
-        char tmpl[] = "/tmp/resizable_layout_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        folder_ = tmpl;
-        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ToolkitUi::TearDown();
-        ASSERT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
-    }
-    std::string folder_;
 };
 
 TEST_F(ResizableLayoutWindow, TableLiesBetweenToolBarAndStatusBar)

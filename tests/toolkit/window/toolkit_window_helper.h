@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -75,4 +77,24 @@ protected:
             platform::RunLoop::Step(false);
         EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a test leaked a window";
     }
+};
+
+// A toolkit fixture whose settings store lives in a temporary folder.
+class ToolkitUiWithSettings : public ToolkitUi
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitUi::SetUp();
+        char tmpl[] = "/tmp/toolkit_settings_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        folder_ = tmpl;
+        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ToolkitUi::TearDown();
+        ASSERT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
+    }
+    std::string folder_;
 };
