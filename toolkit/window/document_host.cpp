@@ -299,34 +299,35 @@ void LDocumentHost::CascadeMDIChildren()
     arrangement = kArrangementCascade;
 }
 
-void LDocumentHost::TileMDIChildrenRows()
+namespace {
+
+// Rows and columns alike: five frames or more go to the grid instead.
+void TileInOneDirection(LDocumentHost& host, std::vector<plat::Rect> (*rects)(const plat::Rect&, int),
+                        int32_t kind)
 {
-    if (FrameCount() >= 5) {
-        TileMDIChildrenGrid();
+    if (host.FrameCount() >= 5) {
+        host.TileMDIChildrenGrid();
         return;
     }
-    FloatAllMDIChildren();
-    SortMDIFramesByZOrder(this);
-    std::vector<LMDIWindowDialog*> frames = Frames(*this);
+    host.FloatAllMDIChildren();
+    SortMDIFramesByZOrder(&host);
+    std::vector<LMDIWindowDialog*> frames = Frames(host);
     if (frames.size() < 2)
         return;
-    SetFrames(frames, TileRowsRects(DocumentAreaOnScreen(), int(frames.size())));
-    arrangement = kArrangementRows;
+    SetFrames(frames, rects(host.DocumentAreaOnScreen(), int(frames.size())));
+    host.arrangement = kind;
+}
+
+} // namespace
+
+void LDocumentHost::TileMDIChildrenRows()
+{
+    TileInOneDirection(*this, TileRowsRects, kArrangementRows);
 }
 
 void LDocumentHost::TileMDIChildrenColumns()
 {
-    if (FrameCount() >= 5) {
-        TileMDIChildrenGrid();
-        return;
-    }
-    FloatAllMDIChildren();
-    SortMDIFramesByZOrder(this);
-    std::vector<LMDIWindowDialog*> frames = Frames(*this);
-    if (frames.size() < 2)
-        return;
-    SetFrames(frames, TileColumnsRects(DocumentAreaOnScreen(), int(frames.size())));
-    arrangement = kArrangementColumns;
+    TileInOneDirection(*this, TileColumnsRects, kArrangementColumns);
 }
 
 void LDocumentHost::TileMDIChildrenGrid()
