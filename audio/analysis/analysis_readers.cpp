@@ -41,12 +41,8 @@ bool ReadBeatInfo(uint16_t id, BeatInfo* info)
     if (!walk.Open(id))
         return false;
     LSDFChunkIterator top;
-    if (!walk.Begin(&top))
+    if (!walk.FindTop(kAudInfoBeats, &top))
         return false;
-    while (top.Current().id != kAudInfoBeats) {
-        if (!top.Next())
-            return false;
-    }
     LSDFChunkIterator child;
     if (!walk.Reader().BeginChildren(&child, top.Current()))
         return true;

@@ -16,6 +16,17 @@ public:
     bool Open(uint16_t id);
     // Stands on the first top-level chunk; false when there is none.
     bool Begin(LSDFChunkIterator* it) { return reader_.BeginRoot(it); }
+    // Stands on the first top-level chunk with this id; false when there is none.
+    bool FindTop(uint16_t chunkId, LSDFChunkIterator* it)
+    {
+        if (!Begin(it))
+            return false;
+        while (it->Current().id != chunkId) {
+            if (!it->Next())
+                return false;
+        }
+        return true;
+    }
     LSDFReader& Reader() { return reader_; }
 
     // Up to size bytes from the start of a chunk's data, the rest passed

@@ -81,12 +81,8 @@ bool ReadTrimRanges(uint16_t id, SilenceRangeList* ranges)
     if (!walk.Open(id))
         return false;
     LSDFChunkIterator top;
-    if (!walk.Begin(&top))
+    if (!walk.FindTop(kAudInfoTrim, &top))
         return false;
-    while (top.Current().id != kAudInfoTrim) {
-        if (!top.Next())
-            return false;
-    }
     LSDFChunkIterator child;
     if (!walk.Reader().BeginChildren(&child, top.Current()))
         return true;
