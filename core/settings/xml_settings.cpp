@@ -4,6 +4,7 @@
 #include "core/files/file_lock.h"
 #include "core/files/folders.h"
 #include "core/formats/xml_document.h"
+#include "core/settings/settings_store.h"
 #include "core/settings/system_info.h"
 #include "core/text/paths.h"
 #include "core/text/string_long.h"
@@ -92,7 +93,10 @@ void ReadFromFile(const char* path, const char* section, const char* name, const
         if (LXmlElement* v = LXmlElement::FindSibling(s->children, name))
             if (LStringMapNode* a = v->attributes.Find("value"))
                 text = a->value ? a->value->c_str() : "";
-    snprintf(out, 260, "%s", text ? text : (def ? def : ""));
+    // Cut on a character boundary, as the settings store does: a lone lead
+    // byte at the end is not text.
+    const char* chosen = text ? text : (def ? def : "");
+    CopySettingText(out, chosen, strlen(chosen));
 }
 
 bool WriteToFile(const char* path, const char* section, const char* name, const char* value)
