@@ -141,7 +141,9 @@ int HelperProcessChannel::PollLoop(pollfd* fds, uint64_t count, uint32_t ms)
         if (count > 0) {
             int n = poll(fds, nfds_t(count), int(slice));
             if (n > 0)
-                return kWaitReady;
+                return PollSetOutcome(fds, count);
+            if (n < 0 && errno != EINTR)
+                return kWaitTimedOut;
         } else if (forever) {
             // Nothing to watch: without a limit this is a wait for cancellation.
             SleepSlice(slice);

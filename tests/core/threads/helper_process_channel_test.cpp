@@ -1,5 +1,7 @@
 #include "core/threads/helper_process_channel.h"
 
+#include "core/threads/signal_object.h"
+
 #include "tests/core/threads/helper_process_test_helper.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +193,20 @@ TEST_F(ChannelBytes, WaitAnyWithEmptySetTimesOutWithoutSleeping)
     EXPECT_EQ(channel_->WaitAny(&set, 1000), kWaitReady);
     close(ready[0]);
     close(ready[1]);
+}
+
+TEST_F(ChannelBytes, WaitOnClosedDescriptorFailsWithoutSpinning)
+{
+    int closed[2];
+    ASSERT_EQ(pipe(closed), 0);
+    close(closed[0]);
+    close(closed[1]);
+    LPollSet set;
+    set.entries[0] = pollfd{closed[0], POLLIN, 0};
+    set.count = 1;
+    EXPECT_EQ(channel_->WaitAny(&set, 1000), kWaitTimedOut);
+    LSignalObject signal = LSignalObject::Borrow(closed[0]);
+    EXPECT_EQ(channel_->Wait(signal, 1000), kWaitTimedOut);
 }
 
 namespace {
