@@ -1,5 +1,6 @@
 #include "core/settings/xml_settings.h"
 
+#include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
 #include "core/files/folders.h"
@@ -13,7 +14,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -60,16 +60,6 @@ bool WriteFully(int fd, const char* data, size_t size)
         size -= size_t(n);
     }
     return true;
-}
-
-void HomeFolder(char out[260])
-{
-    const char* home = getenv("HOME");
-    if (!home || !*home) {
-        const passwd* pw = getpwuid(getuid());
-        home = pw ? pw->pw_dir : "/";
-    }
-    snprintf(out, 260, "%s", home);
 }
 
 LXmlElement* FindOrAppend(LXmlElement* parent, const char* name)
@@ -218,7 +208,12 @@ bool WriteSharedSetting(const char* section, const char* name, const char* value
 void GetSettingsXmlPath(char out[260])
 {
     char home[260], folder[260];
-    HomeFolder(home);
+    // Without a home folder there is no such file: reads give the defaults
+    // and writes fail.
+    if (!GetHomeFolder(home)) {
+        out[0] = '\0';
+        return;
+    }
     JoinPath(folder, home, ".orvosoftware", nullptr);
     if (!IsReachable(folder))
         mkdir(folder, 0777);
@@ -232,5 +227,7 @@ void ReadXmlSetting(const char* path, const char* section, const char* name, con
 
 bool WriteXmlSetting(const char* path, const char* section, const char* name, const char* value)
 {
+    if (!path || !*path)
+        return false;
     return WriteToFile(path, section, name, value);
 }
