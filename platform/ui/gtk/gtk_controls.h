@@ -24,4 +24,12 @@ void UpdateControlWidget(View* view, GtkWidget* widget);
 // The widget that takes the keyboard focus for the control.
 GtkWidget* FocusWidget(View* view, GtkWidget* widget);
 
+// Marks widgets whose presses and releases the backend hands to the model
+// as the control's own mouse events.
+inline constexpr const char* kRoutesPointerKey = "klangor-routes-pointer";
+// A press or release on the control's widget as the model's mouse event at
+// that place of the window (gtk_backend.cpp); false when the control shows
+// in no mirror.
+bool SendPointerToModel(View* view, GtkWidget* widget, GdkEventButton* event);
+
 } // namespace plat::gtk
