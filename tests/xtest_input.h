@@ -51,8 +51,6 @@ public:
         }
         flush_ = reinterpret_cast<Flush>(dlsym(RTLD_DEFAULT, "XFlush"));
         keycode_ = reinterpret_cast<KeysymToKeycode>(dlsym(RTLD_DEFAULT, "XKeysymToKeycode"));
-        if (GdkDisplay* d = gdk_display_get_default(); d && GDK_IS_X11_DISPLAY(d))
-            display_ = gdk_x11_display_get_xdisplay(d);
     }
     ~Input()
     {
@@ -62,7 +60,14 @@ public:
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
 
-    bool Usable() const { return display_ && motion_ && button_ && key_ && flush_ && keycode_; }
+    // GDK's own connection, once GDK has opened the display.
+    bool Usable()
+    {
+        if (!display_)
+            if (GdkDisplay* d = gdk_display_get_default(); d && GDK_IS_X11_DISPLAY(d))
+                display_ = gdk_x11_display_get_xdisplay(d);
+        return display_ && motion_ && button_ && key_ && flush_ && keycode_;
+    }
 
     void MoveTo(int x, int y)
     {

@@ -820,7 +820,7 @@ namespace {
 
 Rect PrimaryRoot()
 {
-    if (S().hasPrimaryRoot)
+    if (S().hasPrimaryRoot && S().primaryRoot.width > 0)
         return S().primaryRoot;
     const auto& screens = Screen::All();
     return screens.empty() ? Rect{} : Rect{0, 0, screens[0].Frame().width, screens[0].Frame().height};

@@ -36,8 +36,8 @@ bool SyncPending();
 // The model's screen space has y up from the primary monitor's bottom-left
 // corner; X root space has y down from the display's top-left corner, where
 // the primary monitor need not start. UseDisplayScreens records the
-// primary's root rectangle; without it the model's first screen is taken at
-// the root origin.
+// primary's root rectangle; without it (or after an empty one) the model's
+// first screen is taken at the root origin.
 void SetPrimaryRootRect(const Rect& root);
 // A screen rectangle as the root rectangle with its top-left corner, and back.
 Rect ScreenRectToRoot(const Rect& screen);
