@@ -311,11 +311,16 @@ gboolean OnConfigure(GtkWidget* gtkWindow, GdkEventConfigure* event, gpointer da
         Rect top = ScreenRectToRoot(now);
         now = RootRectToScreen({top.x, top.y, current.width, current.height});
     }
-    if (m->hasApplied && now == m->applied)
+    // GTK places windows on whole pixels.
+    auto near = [](const Rect& a, const Rect& b) {
+        return std::abs(a.x - b.x) < 1 && std::abs(a.y - b.y) < 1 && std::abs(a.width - b.width) < 1 &&
+               std::abs(a.height - b.height) < 1;
+    };
+    if (m->hasApplied && near(now, m->applied))
         return FALSE;
     m->applied = now;
     m->hasApplied = true;
-    if (now == current)
+    if (near(now, current))
         return FALSE;
     Ref<Window> keep(window);
     if (now.width != current.width || now.height != current.height)
@@ -455,7 +460,7 @@ void SyncWindow(Window* window, Mirror& m)
         if (it != m.controls.end()) {
             GtkWidget* focus = FocusWidget(fr, it->second);
             if (!gtk_widget_has_focus(focus))
-                gtk_widget_grab_focus(focus);
+                GrabFocusQuietly(focus);
         } else if (gtk_window_get_focus(GTK_WINDOW(m.window))) {
             // No control edits: a later activation of the window must not hand
             // the focus back to the entry that had it.

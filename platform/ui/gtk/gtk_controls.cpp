@@ -468,6 +468,12 @@ GtkWidget* MakeControlWidget(View* view)
     return nullptr;
 }
 
+void GrabFocusQuietly(GtkWidget* widget)
+{
+    Updating quiet;
+    gtk_widget_grab_focus(widget);
+}
+
 GtkWidget* FocusWidget(View* view, GtkWidget* widget)
 {
     if (dynamic_cast<ComboBox*>(view))

@@ -85,8 +85,10 @@ protected:
     }
     void TearDown() override
     {
-        for (auto& w : windows)
+        for (auto& w : windows) {
+            w->SetDelegate(nullptr);
             w->Close();
+        }
         windows.clear();
         plat::Application::Shared().SetMainMenu(nullptr);
         plat::Application::Shared().SetMenuKeyEquivalentHandler(nullptr);
@@ -132,6 +134,7 @@ protected:
     }
     template <class F> static F X11(const char* name) { return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name)); }
 
+    RecordingDelegate delegate; // outlives the windows
     xtest::Input input;
     std::vector<Ref<plat::Window>> windows;
 };
@@ -212,7 +215,6 @@ TEST_F(GtkInputGui, ShortcutsFollowTheDisplaysLayout)
 
 TEST_F(GtkInputGui, MovesAndResizesByTheWindowManagerReachTheModel)
 {
-    RecordingDelegate delegate;
     plat::Window* w = Show({200, 300, 300, 200}, plat::kStyleTitled | plat::kStyleResizable);
     w->SetDelegate(&delegate);
     auto moveResize = X11<int (*)(Display*, ::Window, int, int, unsigned, unsigned)>("XMoveResizeWindow");
@@ -247,12 +249,10 @@ TEST_F(GtkInputGui, MovesAndResizesByTheWindowManagerReachTheModel)
     w->SetFrameOrigin({100, 100});
     ASSERT_TRUE(xtest::Await([&] { return RootGeometry(w).x == 100; }));
     EXPECT_EQ(RootGeometry(w).y, int(kScreenHeight - 100 - w->Frame().height));
-    w->SetDelegate(nullptr);
 }
 
 TEST_F(GtkInputGui, MinimisingAndZoomingByTheWindowManagerReachTheModel)
 {
-    RecordingDelegate delegate;
     plat::Window* w = Show({200, 300, 300, 200}, plat::kStyleTitled | plat::kStyleResizable);
     w->SetDelegate(&delegate);
     auto unmap = X11<int (*)(Display*, ::Window)>("XUnmapWindow");
@@ -283,7 +283,6 @@ TEST_F(GtkInputGui, MinimisingAndZoomingByTheWindowManagerReachTheModel)
     EXPECT_EQ(w->Frame(), plat::Screen::All()[0].VisibleFrame());
     change(XDisplay(), Xid(w), state, XA_ATOM, 32, PropModeReplace, nullptr, 0);
     ASSERT_TRUE(xtest::Await([&] { return !w->IsZoomed(); }));
-    w->SetDelegate(nullptr);
 }
 
 // The model's screen space starts at the primary monitor's bottom-left
