@@ -95,6 +95,26 @@ uint16_t ExtensibleSubFormat(const uint8_t* fmt, uint32_t fmtSize)
     return kWaveTagExtensible;
 }
 
+// Integer PCM by its bits, or by the block when each sample sits in a wider
+// container (24 bits in 4 bytes): samples are left-justified there, so the
+// container read as a whole integer has the right scale.
+LSampleLayout PcmLayout(uint16_t bits, uint16_t blockAlign, uint16_t channels)
+{
+    uint64_t bytes = bits <= 8 ? 1 : bits <= 16 ? 2 : bits <= 24 ? 3 : 4;
+    if (blockAlign % channels == 0 && blockAlign / channels > bytes && blockAlign / channels <= 4)
+        bytes = blockAlign / channels;
+    switch (bytes) {
+    case 1:
+        return LSampleLayout::kUnsigned8;
+    case 2:
+        return LSampleLayout::kSigned16LE;
+    case 3:
+        return LSampleLayout::kSigned24LE;
+    default:
+        return LSampleLayout::kSigned32LE;
+    }
+}
+
 void Fail(LSoundSource& out, int fd, uint8_t status)
 {
     if (fd >= 0)
@@ -138,10 +158,7 @@ void OpenWaveFile(LSoundSource& out, const char* path)
     LSampleLayout layout;
     switch (tag) {
     case kWaveTagPcm:
-        layout = bits <= 8    ? LSampleLayout::kUnsigned8
-                 : bits <= 16 ? LSampleLayout::kSigned16LE
-                 : bits <= 24 ? LSampleLayout::kSigned24LE
-                              : LSampleLayout::kSigned32LE;
+        layout = PcmLayout(bits, Get16(fmt + 12), channels);
         break;
     case kWaveTagFloat:
         if (bits == 32)
