@@ -227,7 +227,8 @@ int64_t LVariableTimeStretchSource::HopFor(double rate, int64_t last) const
 {
     if (!(rate > 0))
         return last;
-    return Rnd(rate * static_cast<double>(an_.ho));
+    // A window never moves more than its own length, nor less than a frame.
+    return std::clamp<int64_t>(Rnd(rate * static_cast<double>(an_.ho)), 1, an_.n);
 }
 
 void LVariableTimeStretchSource::ComputeOutputLength()
@@ -249,8 +250,7 @@ void LVariableTimeStretchSource::ComputeOutputLength()
 void LVariableTimeStretchSource::ProcessFrame()
 {
     const double r = callback_(GetPosition(), context_, static_cast<double>(input_->GetPosition()));
-    if (r > 0)
-        an_.hi = std::clamp<int64_t>(Rnd(r * static_cast<double>(an_.ho)), 1, an_.n);
+    an_.hi = HopFor(r, an_.hi);
     if (stretched_) {
         ++hops_done_;
         consumed_ += an_.hi;

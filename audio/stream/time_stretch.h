@@ -91,7 +91,8 @@ protected:
     void ProcessFrame() override;
 
 private:
-    // Input frames one hop consumes for a rate; rates of 0 or below keep last.
+    // Input frames one hop consumes for a rate, 1 to N; rates of 0 or below
+    // keep last. Length, Seek and processing all step by it.
     int64_t HopFor(double rate, int64_t last) const;
 
     RatePoint* const* curve_ = nullptr;
