@@ -347,7 +347,7 @@ bool LAudInfoAppender::OpenPathForAppend(const char* path)
     Close();
     if (!path || !*path)
         return false;
-    fd_ = OpenLocked(path, O_RDWR | O_CREAT, 0666, LOCK_EX, kLockTimeoutFile);
+    fd_ = OpenLocked(path, O_RDWR | O_CREAT, kCacheFileMode, LOCK_EX, kLockTimeoutFile);
     if (fd_ < 0)
         return false;
     struct stat st;

@@ -36,7 +36,7 @@ int OpenCacheFile(uint16_t id, const char* extension)
     GetCacheFilePath(id, path, extension);
     if (!path[0])
         return -1;
-    return OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, 0666, LOCK_SH, 0);
+    return OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, kCacheFileMode, LOCK_SH, 0);
 }
 
 // Writes a fresh side file under an exclusive lock (waiting up to timeoutMs).
@@ -44,7 +44,7 @@ bool WriteSideFile(uint16_t id, int32_t rate, uint8_t channels, uint32_t timeout
 {
     char path[260];
     GetCacheFilePath(id, path, ".audinfo");
-    int fd = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, 0666, LOCK_EX, timeoutMs);
+    int fd = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, kCacheFileMode, LOCK_EX, timeoutMs);
     if (fd < 0)
         return false;
     bool ok = WriteFreshAudInfo(fd, static_cast<uint32_t>(rate), channels);
