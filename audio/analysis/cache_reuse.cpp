@@ -164,6 +164,8 @@ void CleanCacheFolder()
     if (!folder[0])
         return;
     const int64_t limit = CacheAgeLimitForFolder(folder);
+    if (limit == kKeepAllCaches)
+        return;
     if (limit == kDeleteAllUnusedCaches) {
         DeleteAllCacheFiles();
         return;

@@ -183,6 +183,7 @@ TEST_F(CacheReuse, CleanUpByAgeAndFreeSpace)
         {"below 100 GB: at most 14 days", 50000000000, "30", true, true, false, true},
         {"plenty: the setting", 200000000000, "30", true, true, true, true},
         {"setting of 0 days", 200000000000, "0", false, false, false, false},
+        {"free space unknown", kFreeSpaceUnknown, "0", true, true, true, true},
     };
     SetFreeDiskSpaceProbe([](const char*) { return gFreeBytes.load(); });
     const int64_t now = time(nullptr);
