@@ -1,6 +1,7 @@
 #include "audio/analysis/transcript.h"
 
 #include "audio/analysis/analyzer_thread.h"
+#include "audio/analysis/result_append.h"
 #include "audio/analysis/side_file_walk.h"
 #include "audio/storage/audinfo.h"
 
@@ -82,29 +83,30 @@ int64_t ReadTranscriptEnd(uint16_t id)
     return end;
 }
 
-void WriteTranscriptFinished(uint16_t id, LAnalyzerManager* manager)
+bool WriteTranscriptFinished(uint16_t id, LAnalyzerManager* manager)
 {
-    LAudInfoAppender appender;
-    if (appender.OpenAudInfoForAppend(id) && appender.BeginChunk(kAudInfoTranscriptDone, 0) &&
-        appender.EndChunk())
-        appender.CloseAudInfo();
-    (manager ? manager : &TheAnalyzerManager())->AddStatusBits(id, kAnalysisTranscript);
+    const bool written = AppendAnalysisResult(id, [](LAudInfoAppender& appender) {
+        appender.BeginChunk(kAudInfoTranscriptDone, 0);
+        appender.EndChunk();
+    });
+    if (written)
+        (manager ? manager : &TheAnalyzerManager())->AddStatusBits(id, kAnalysisTranscript);
+    return written;
 }
 
 bool AppendTranscriptBatch(uint16_t id, const TranscriptWordList& words)
 {
-    LAudInfoAppender appender;
-    if (!appender.OpenAudInfoForAppend(id) || !appender.BeginChunk(kAudInfoTranscript, 0))
-        return false;
-    for (const TranscriptWord* w = words.first; w; w = w->next) {
-        appender.BeginChunk(kAudInfoTranscriptWord, 0);
-        appender.WriteStringChunk(kAudInfoWordText, w->text.Text());
-        appender.WriteUInt64Chunk(kAudInfoWordStart, static_cast<uint64_t>(w->start));
-        appender.WriteUInt64Chunk(kAudInfoWordLength, static_cast<uint64_t>(w->length));
-        appender.EndContainer(kAudInfoTranscriptWord);
-    }
-    appender.EndContainer(kAudInfoTranscript);
-    return appender.CloseAudInfo();
+    return AppendAnalysisResult(id, [&](LAudInfoAppender& appender) {
+        appender.BeginChunk(kAudInfoTranscript, 0);
+        for (const TranscriptWord* w = words.first; w; w = w->next) {
+            appender.BeginChunk(kAudInfoTranscriptWord, 0);
+            appender.WriteStringChunk(kAudInfoWordText, w->text.Text());
+            appender.WriteUInt64Chunk(kAudInfoWordStart, static_cast<uint64_t>(w->start));
+            appender.WriteUInt64Chunk(kAudInfoWordLength, static_cast<uint64_t>(w->length));
+            appender.EndContainer(kAudInfoTranscriptWord);
+        }
+        appender.EndContainer(kAudInfoTranscript);
+    });
 }
 
 int64_t TranscriptMsToFrames(int64_t ms, int32_t rate)

@@ -276,7 +276,8 @@ void LResampleSink::Write(const float* buffer, LSoundTime frames)
     for (LSoundTime done = 0; done < frames && !HasFailed();) {
         const LSoundTime n = std::min(frames - done, kStreamBlockFrames);
         frames_written_ += n;
-        std::memcpy(history_.Get() + history_count_, buffer + done * channels_, sizeof(float) * n * channels_);
+        std::memcpy(history_.Get() + history_count_, buffer + done * channels_,
+                    sizeof(float) * n * channels_);
         history_count_ += n * channels_;
         Process();
         done += n;

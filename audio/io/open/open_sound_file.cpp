@@ -420,7 +420,8 @@ int OpenSoundFile(LSoundSource& out, const char* path, LOpenTaskContext* ctx, bo
     char key[260];
     GetOpenExtensionKey(key, path);
     // Until a stage says otherwise: a file nobody can read, or one no stage claims.
-    out = LSoundSource(new LNullSoundSource(access(path, R_OK) == 0 ? kStreamUnsupported : kStreamCannotOpen));
+    out =
+        LSoundSource(new LNullSoundSource(access(path, R_OK) == 0 ? kStreamUnsupported : kStreamCannotOpen));
     int r = FirstStage(out, ctx, key, path);
     if (r == kOpenDone || r == kOpenCancelled)
         return r;

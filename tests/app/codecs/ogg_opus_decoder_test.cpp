@@ -193,7 +193,8 @@ TEST_F(OggOpusDecoding, MalformedFilesFail)
         EXPECT_EQ(out.Get(), GetNullSoundSource());
     }
     LNullTaskContext none;
-    EXPECT_EQ(DecodeOpusFile(&none, (folder_ + "/missing.opus").c_str(), (folder_ + "/Temp1.wav").c_str()), 2);
+    EXPECT_EQ(DecodeOpusFile(&none, (folder_ + "/missing.opus").c_str(), (folder_ + "/Temp1.wav").c_str()),
+              2);
     EXPECT_NE(access((folder_ + "/missing.opus").c_str(), F_OK), 0);
 }
 

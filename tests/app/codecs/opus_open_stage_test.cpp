@@ -72,8 +72,9 @@ protected:
 TEST_F(OpusOpenStage, OpusencFileOpensThroughOurDecoderAsOpusdecDecodesIt)
 {
     const std::string wav = folder_ + "/in.wav", opus = folder_ + "/in.opus", ref = folder_ + "/ref.raw";
-    ASSERT_TRUE(RunTool({"sox", "-V1", "-n", "-r", "48000", "-c", "2", "-b", "16", "-e", "signed-integer", wav,
-                     "synth", "1.5", "sine", "440", "sine", "660", "vol", "0.5"}));
+    ASSERT_TRUE(
+        RunTool({"sox", "-V1",   "-n",  "-r",   "48000", "-c",   "2",   "-b",  "16", "-e", "signed-integer",
+                 wav,   "synth", "1.5", "sine", "440",   "sine", "660", "vol", "0.5"}));
     ASSERT_TRUE(RunTool({"opusenc", "--quiet", wav, opus}));
     ASSERT_TRUE(RunTool({"opusdec", "--quiet", "--rate", "48000", "--float", opus, ref}));
     const std::vector<float> reference = ReadRawFloats(ref);

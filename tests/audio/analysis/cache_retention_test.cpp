@@ -39,7 +39,7 @@ TEST(CacheRetention, AgeLimitFollowsFreeSpaceAndSetting)
         {10485760000, 30, 14 * kDay},
         {104857600000, 30, 30 * kDay},
         {200000000000, 0, kDeleteAllUnusedCaches}, // a setting below 1 day
-        {kFreeSpaceUnknown, 30, kKeepAllCaches},    // the query failed: nothing goes
+        {kFreeSpaceUnknown, 30, kKeepAllCaches},   // the query failed: nothing goes
         {kFreeSpaceUnknown, 0, kKeepAllCaches},
     };
     for (const LimitCase& c : cases)

@@ -116,11 +116,14 @@ TEST(OpenSoundFileDispatch, FailureTextFollowsTheReadersStatus)
         {"empty", dir.Write("empty.wav", ""), "\" because it is corrupt."},
         {"truncated", dir.Write("cut.wav", "RIFF\x24\0\0\0WAVEfmt "), "\" because it is corrupt."},
         {"missing, unknown type", dir.File("gone.xyz"), "\". Check it exists and you have read access."},
-        {"unknown type", dir.Write("song.xyz", "hello"), "\". It is possible the file format is not supported"},
+        {"unknown type", dir.Write("song.xyz", "hello"),
+         "\". It is possible the file format is not supported"},
     };
     // A component that fails as FFmpeg does on such files: without a stream of its own.
     LOpenStages stages = DefaultOpenStages();
-    stages.component = [](LSoundSource&, LTaskContext*, const char*, const char*) { return int(kOpenFailed); };
+    stages.component = [](LSoundSource&, LTaskContext*, const char*, const char*) {
+        return int(kOpenFailed);
+    };
     StagesScope scope(stages);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -256,8 +256,8 @@ TEST(WaveFileBadInput, DataSizePastTheFileEndIsCappedAtTheBytesThatExist)
     const Case cases[] = {
         {"s16 claims 0x7FFFFF00", FmtBody(1, 1, 8000, 16), 0x7FFFFF00, std::string(3956, '\1'), 1978},
         {"s16 claims 1000", FmtBody(1, 1, 8000, 16), 1000, Bytes({0xFF, 0x7F}), 1},
-        {"s24 stereo ends in a partial frame", FmtBody(1, 2, 48000, 24), 0x10000000, std::string(6 * 7 + 4, '\0'),
-         7},
+        {"s24 stereo ends in a partial frame", FmtBody(1, 2, 48000, 24), 0x10000000,
+         std::string(6 * 7 + 4, '\0'), 7},
         {"float", FmtBody(3, 1, 44100, 32), 0x7FFFFF00, Float32Bytes({0.5f, -0.5f, 0.25f}), 3},
         {"a-law", FmtBody(6, 1, 8000, 8), 0x7FFFFF00, Bytes({0xAA, 0x2A}), 2},
     };
@@ -328,11 +328,19 @@ TEST(WaveFileSamples, PcmIsReadByBlockAlign)
     const Case cases[] = {
         {"24 bits in 4 bytes, stereo",
          fmtWithAlign(2, 24, 8),
-         Bytes({0x00, 0x56, 0x34, 0x12, 0x00, 0x00, 0x00, 0xC0, 0x00, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x00}),
+         Bytes({0x00, 0x56, 0x34, 0x12, 0x00, 0x00, 0x00, 0xC0, 0x00, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00,
+                0x00}),
          2,
          {s24(0x123456), s24(-0x400000), s24(0x7FFFFF), 0.0f}},
-        {"20 bits in 3 bytes", fmtWithAlign(1, 20, 3), Bytes({0x00, 0x00, 0x40}), 1, {float(0x40000000) / 2147483647.0f}},
-        {"8 bits in 2 bytes", fmtWithAlign(1, 8, 2), Bytes({0x00, 0x40, 0x00, 0xC0}), 1,
+        {"20 bits in 3 bytes",
+         fmtWithAlign(1, 20, 3),
+         Bytes({0x00, 0x00, 0x40}),
+         1,
+         {float(0x40000000) / 2147483647.0f}},
+        {"8 bits in 2 bytes",
+         fmtWithAlign(1, 8, 2),
+         Bytes({0x00, 0x40, 0x00, 0xC0}),
+         1,
          {16384.0f / 32767.0f, -16384.0f / 32767.0f}},
     };
     IoTestFolder dir;
