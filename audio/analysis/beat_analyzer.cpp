@@ -435,7 +435,7 @@ bool ReconcileBeatSegments(std::vector<BeatSegment> s, int32_t rate, int64_t len
         }
     }
     std::sort(positions.begin(), positions.end());
-    const int64_t near = static_cast<int64_t>(rate) * 80 / 1000;
+    const int64_t near = MillisecondsToFrames(80, rate);
     std::vector<int64_t> beats;
     for (size_t i = 0; i < positions.size();) {
         size_t j = i + 1;

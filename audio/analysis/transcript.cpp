@@ -4,6 +4,7 @@
 #include "audio/analysis/result_append.h"
 #include "audio/analysis/side_file_walk.h"
 #include "audio/storage/audinfo.h"
+#include "audio/stream/sound_source.h"
 
 #include <cstring>
 
@@ -109,11 +110,6 @@ bool AppendTranscriptBatch(uint16_t id, const TranscriptWordList& words)
     });
 }
 
-int64_t TranscriptMsToFrames(int64_t ms, int32_t rate)
-{
-    return (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
-}
-
 LTranscriptWordSink::LTranscriptWordSink(uint16_t id, int32_t rate, int64_t offset, LAnalyzerManager* manager)
     : id_(id), rate_(rate), offset_(offset), manager_(manager)
 {
@@ -124,8 +120,8 @@ void LTranscriptWordSink::AddWord(const char* text, int64_t startMs, int64_t dur
     auto* word = new TranscriptWord;
     word->text.Assign(text ? text : "");
     if (rate_ > 0) {
-        word->start = offset_ + TranscriptMsToFrames(startMs, rate_);
-        word->length = TranscriptMsToFrames(durationMs, rate_);
+        word->start = offset_ + MillisecondsToFrames(startMs, rate_);
+        word->length = MillisecondsToFrames(durationMs, rate_);
     } else {
         word->start = offset_;
     }

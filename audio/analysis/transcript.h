@@ -47,10 +47,6 @@ bool WriteTranscriptFinished(uint16_t id, LAnalyzerManager* manager = nullptr);
 // the side file could not be written.
 bool AppendTranscriptBatch(uint16_t id, const TranscriptWordList& words);
 
-// Milliseconds of an engine's stream to frames: (t div 1000) x R +
-// ((t mod 1000) x R) div 1000 in 64-bit integers.
-int64_t TranscriptMsToFrames(int64_t ms, int32_t rate);
-
 // Where the recognizers put their words: positions become frames of the
 // cached sound (offset by the frame where the run began), and full batches
 // go to the side file with an analysis event of mask 4.

@@ -16,7 +16,9 @@ int64_t Rnd(double x)
     return static_cast<int64_t>(std::round(x));
 }
 
-int64_t FrameSizeForRate(int32_t rate)
+} // namespace
+
+int64_t TimeStretchFrameSize(int32_t rate)
 {
     const int64_t v = rate >> 5;
     const int64_t need = v - (v >> 2);
@@ -26,12 +28,10 @@ int64_t FrameSizeForRate(int32_t rate)
     return n;
 }
 
-} // namespace
-
 LTimeStretchSource::LTimeStretchSource(const LSoundSource& input, uint8_t stretched, double factor)
     : LSoundFilterSource(input), factor_(factor), stretched_(stretched)
 {
-    const int64_t n = FrameSizeForRate(GetRate());
+    const int64_t n = TimeStretchFrameSize(GetRate());
     if (!an_.Init(n)) {
         SetStatus(kStreamOutOfMemory);
         return;

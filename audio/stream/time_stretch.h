@@ -22,6 +22,10 @@ struct RatePoint
     double rate = 1.0;
 };
 
+// The analysis frame N at a rate: the smallest power of two, at least 8, not
+// below 3/4 of rate / 32 (2048 at 44100 Hz); the output hop is N / 8.
+int64_t TimeStretchFrameSize(int32_t rate);
+
 class LTimeStretchSource : public LSoundFilterSource
 {
 public:

@@ -55,35 +55,15 @@ void OpenTempWave(LSoundSource& out, const char* tempPath)
         gStages.tempWave(out, tempPath);
 }
 
-// The directory part of a path: before its last separator, "/" for a leading one only.
-void DirectoryOf(char out[260], const char* path)
-{
-    out[0] = 0;
-    size_t n = strnlen(path, 260);
-    size_t cut = 0;
-    bool found = false;
-    for (size_t i = 0; i < n; i++)
-        if (path[i] == '/' || path[i] == '\\') {
-            cut = i;
-            found = true;
-        }
-    if (!found)
-        return;
-    if (cut == 0) {
-        strcpy(out, "/");
-        return;
-    }
-    memcpy(out, path, cut);
-    out[cut] = 0;
-}
-
 // Reserves "Temp%d.wav" by an exclusive lock on its ".lck"; a stale unlocked
 // WAV is deleted and its name reused.
 void ReserveTempWave(LLockFile& lock, char temp[260], const char* hint)
 {
     char folder[260];
-    DirectoryOf(folder, hint);
-    if (!folder[0] || !FileExists(folder))
+    const std::string hinted = GetFolderOfPath(hint);
+    if (!hinted.empty() && FileExists(hinted.c_str()))
+        snprintf(folder, sizeof folder, "%s", hinted.c_str());
+    else
         GetCachesFolder(folder);
     for (int n = 1;; n++) {
         char name[32];
@@ -394,13 +374,11 @@ void ShowOpenFailureMessage(LTaskContext* ctx, const LSoundSource& failed, const
                 "\"%s\" to find out if this codec is supported in this product on Mac OS.",
                 path, name, kFormatsPage);
         } else if (strcmp(key, ".dct") != 0) {
-            char folder[260];
-            DirectoryOf(folder, tempPath);
             FormatToBuffer(
                 text, sizeof text,
                 "The decoder process failed when decompressing the file \"%s\" to wave format. It is "
                 "possible your logon account does not have write access to the folder \"%s\"",
-                path, folder);
+                path, GetFolderOfPath(tempPath).c_str());
         }
     } else if (Is(key, {".aac", ".m4a", ".mp4", ".amr"}))
         FormatToBuffer(

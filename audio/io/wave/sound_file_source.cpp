@@ -1,10 +1,11 @@
 #include "audio/io/wave/sound_file_source.h"
 
+#include "core/files/file_io.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -48,21 +49,6 @@ uint64_t Load64(const uint8_t* p, bool bigEndian)
     for (int i = 0; i < 8; i++)
         v |= uint64_t(p[bigEndian ? 7 - i : i]) << (8 * i);
     return v;
-}
-
-// Reads until count bytes arrived, the end of the file or an error.
-uint64_t ReadFully(int fd, uint8_t* out, uint64_t count)
-{
-    uint64_t got = 0;
-    while (got < count) {
-        ssize_t n = ::read(fd, out + got, count - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += uint64_t(n);
-    }
-    return got;
 }
 
 int64_t FileSize(int fd)

@@ -61,19 +61,6 @@ protected:
 
 } // namespace
 
-TEST(TranscriptFrames, MillisecondsToFrames)
-{
-    struct Case
-    {
-        int64_t ms;
-        int32_t rate;
-        int64_t frames;
-    } cases[] = {
-        {1500, 44100, 66150}, {250, 44100, 11025}, {999, 44100, 44055}, {0, 44100, 0}, {1001, 8000, 8008}};
-    for (const Case& c : cases)
-        EXPECT_EQ(TranscriptMsToFrames(c.ms, c.rate), c.frames) << c.ms;
-}
-
 TEST(TranscriptWordOrder, EqualStartsKeepArrivalOrder)
 {
     TranscriptWordList list;
