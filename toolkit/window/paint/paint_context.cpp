@@ -107,11 +107,11 @@ LGuiFont MakeGuiFont(const LFontSpec& spec)
     return f;
 }
 
-void LGuiSolidBrush::Select(LPaintContext& context) const
+void LGuiSolidBrush::Apply(LPaintContext& context) const
 {
     context.SetFillColour(colour.rgb, colour.alpha);
 }
-void LGuiSolidBrush::Deselect(LPaintContext&) const {}
+void LGuiSolidBrush::Unapply(LPaintContext&) const {}
 
 LPaintContext::LPaintContext()
 {
@@ -414,9 +414,9 @@ void LPaintContext::FillPathWithBrush(const LGuiSolidBrush& brush, bool evenOdd)
     auto rule = evenOdd ? platform::FillRule::EvenOdd : platform::FillRule::NonZero;
     switch (brush.kind) {
     case kBrushSolid:
-        brush.Select(*this);
+        brush.Apply(*this);
         canvas->Fill(rule);
-        brush.Deselect(*this);
+        brush.Unapply(*this);
         break;
     case kBrushLinearGradient:
     case kBrushRadialGradient:
@@ -458,14 +458,14 @@ void LPaintContext::FillPolygon6(const LGuiSolidBrush& brush, const LPoint point
     if (!canvas)
         return;
     double o = HalfPixel();
-    brush.Select(*this);
+    brush.Apply(*this);
     canvas->BeginPath();
     canvas->MoveTo(points[0].x + o, points[0].y + o);
     for (int i = 1; i < 6; ++i)
         canvas->LineTo(points[i].x + o, points[i].y + o);
     canvas->ClosePath();
     canvas->Fill();
-    brush.Deselect(*this);
+    brush.Unapply(*this);
 }
 
 void LPaintContext::FillRect(const LGuiSolidBrush& brush, float x, float y, float w, float h)
@@ -475,6 +475,20 @@ void LPaintContext::FillRect(const LGuiSolidBrush& brush, float x, float y, floa
     canvas->BeginPath();
     canvas->AddRect({x, y, w, h});
     FillPathWithBrush(brush, false);
+}
+
+void LPaintContext::FillTriangle(const LGuiSolidBrush& brush, int x1, int y1, int x2, int y2, int x3, int y3)
+{
+    if (!canvas)
+        return;
+    double o = HalfPixel();
+    brush.Apply(*this);
+    canvas->BeginPath();
+    canvas->MoveTo(x1 + o, y1 + o);
+    canvas->LineTo(x2 + o, y2 + o);
+    canvas->LineTo(x3 + o, y3 + o);
+    canvas->Fill();
+    brush.Unapply(*this);
 }
 
 void LPaintContext::FillLinearGradient(const LGuiSolidBrush& brush)

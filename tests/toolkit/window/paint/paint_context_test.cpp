@@ -309,6 +309,31 @@ TEST(PaintContextFills, GradientEndsAndEmptyWidth)
     EXPECT_TRUE(p.canvas->Antialias());
 }
 
+TEST(PaintContextFills, TriangleRunsThroughPixelCentresWithTheBrushColour)
+{
+    // Corners (0, 0), (10, 0), (0, 10): covered area of a pixel from the geometry of
+    // the triangle x >= o, y >= o, x + y <= 10 + 2o, with o = 0.5 or 0 (exact).
+    struct Case
+    {
+        bool exact;
+        int x, y;
+        double coverage;
+    } cases[] = {
+        {false, 0, 0, 0.25}, {false, 9, 0, 0.5}, {false, 10, 0, 0.125}, {false, 3, 3, 1.0},
+        {true, 0, 0, 1.0},   {true, 9, 0, 0.5},  {true, 10, 0, 0.0},
+    };
+    for (const Case& c : cases) {
+        BitmapPaint p(20, 20);
+        p.ctx.exactCoordinates = c.exact;
+        LGuiSolidBrush brush = Solid(255, 0, 0);
+        brush.kind = kBrushLinearGradient; // only the colour counts
+        p.ctx.FillTriangle(brush, 0, 0, 10, 0, 0, 10);
+        EXPECT_NEAR(p.AlphaAt(c.x, c.y), c.coverage * 255, 10) << c.exact << " " << c.x << "," << c.y;
+        if (c.coverage == 1.0)
+            EXPECT_EQ(p.At(c.x, c.y), (Pixel{255, 0, 0, 255}));
+    }
+}
+
 TEST(PaintContextFills, RoundedRectOutlineAndPolygon)
 {
     BitmapPaint p(40, 40);
