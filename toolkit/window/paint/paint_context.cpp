@@ -31,9 +31,12 @@ Affine FromMatrix(const float m[16])
 platform::Shading GradientOf(const LGuiSolidBrush& b)
 {
     Colour c0 = ToColour(b.colour.rgb, b.colour.alpha), c1 = ToColour(b.endColour.rgb, b.endColour.alpha);
-    if (b.kind == kBrushRadialGradient)
-        return platform::Shading::Radial({b.x0, b.y0}, 0, {b.x0, b.y0}, b.radius, c0, c1);
-    return platform::Shading::Axial({b.x0, b.y0}, {b.x1, b.y1}, c0, c1);
+    platform::Shading s = b.kind == kBrushRadialGradient
+                              ? platform::Shading::Radial({b.x0, b.y0}, 0, {b.x0, b.y0}, b.radius, c0, c1)
+                              : platform::Shading::Axial({b.x0, b.y0}, {b.x1, b.y1}, c0, c1);
+    // A brush gradient pads both ends: the area outside the axis takes the end colours.
+    s.extendStart = s.extendEnd = true;
+    return s;
 }
 
 // The system size rounded to a whole pixel height.

@@ -287,6 +287,32 @@ TEST(PaintContextFills, BrushKindsAndUnknownKinds)
     EXPECT_EQ(p.pixels, before);
 }
 
+TEST(PaintContextFills, BrushGradientsExtendBothEnds)
+{
+    LGuiColorAlpha red{LRGBColor::FromBytes(255, 0, 0), 255}, blue{LRGBColor::FromBytes(0, 0, 255), 255};
+    LGuiSolidBrush linear(red, kBrushLinearGradient);
+    linear.endColour = blue;
+    linear.x0 = 20;
+    linear.x1 = 80;
+    BitmapPaint p(100, 10);
+    p.ctx.FillRect(linear, 0, 0, 100, 10);
+    EXPECT_EQ(p.At(5, 5), (Pixel{255, 0, 0, 255})) << "red before the start";
+    EXPECT_EQ(p.At(95, 5), (Pixel{0, 0, 255, 255})) << "blue past the end";
+    Pixel mid = p.At(50, 5); // pixel centre 50.5: (50.5 - 20) / 60 of the way
+    EXPECT_NEAR(mid[0], 255 * (1 - 30.5 / 60), 3);
+    EXPECT_NEAR(mid[2], 255 * (30.5 / 60), 3);
+
+    // Radial: the colour at the radius fills what lies beyond it.
+    LGuiSolidBrush radial(red, kBrushRadialGradient);
+    radial.endColour = blue;
+    radial.x0 = 50;
+    radial.y0 = 5;
+    radial.radius = 3;
+    BitmapPaint r(100, 10);
+    r.ctx.FillRect(radial, 0, 0, 100, 10);
+    EXPECT_EQ(r.At(2, 5), (Pixel{0, 0, 255, 255}));
+}
+
 TEST(PaintContextFills, GradientEndsAndEmptyWidth)
 {
     BitmapPaint p(100, 10);
