@@ -1,12 +1,15 @@
 #include "platform/graphics/canvas.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/command_link.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/paint_context.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -68,7 +71,7 @@ protected:
         AddPaintControlHost(&win, 5);
         control.Attach(&win, 5);
         ASSERT_TRUE(control.view);
-        win.PlaceSubview(control.view.get(), 0, 0, int(w), int(h));
+        win.PlaceSubview(control.view.get(), 0, 0, int(w), int(h)); // pixels
         host = static_cast<LCocoaPaintControlImpl*>(control.view.get());
     }
     void Draw(Screen& s) { host->DrawRect(host->Bounds(), s.canvas.get()); }
@@ -92,13 +95,12 @@ TEST_F(PaintPass, OneUnitIsOneDevicePixelAtEveryScale)
         SCOPED_TRACE(scale);
         Open(scale);
         control.box = {0, 0, 10, 10};
-        Screen s(20, 10, scale);
+        EXPECT_EQ(control.width, 20);
+        Screen s(20 / scale, 10 / scale, scale);
         Draw(s);
         EXPECT_EQ(control.paints, 1);
         EXPECT_EQ(s.At(9, 9), kRed);
         EXPECT_EQ(s.At(10, 9), kClear) << "a pixel box stays ten pixels wide at scale " << scale;
-        if (scale > 1)
-            EXPECT_EQ(s.At(39, 19), kClear);
         control.Detach();
         win.DestroyWindow();
         control.paints = 0;
@@ -195,6 +197,55 @@ TEST_F(PaintPass, CornerRadiusClipsInsetByOnePixel)
     };
     for (const Case& c : cases)
         EXPECT_EQ(s.At(c.x, c.y)[3] > 128, c.painted) << c.x << "," << c.y;
+}
+
+TEST_F(PaintPass, CommandLinkPaintsThroughThePassAsOnItsOwnBitmap)
+{
+    Open(2.0);
+    LCommandLinkButton* button = LCommandLinkButton::Create(&win, 4001, "&Open && play", "Opens the file");
+    ASSERT_NE(button, nullptr);
+    win.PlaceSubview(button->view.get(), 0, 40, 400, 120); // pixels
+    ASSERT_EQ(button->width, 400);
+    ASSERT_EQ(button->height, 120);
+    for (bool hover : {false, true}) {
+        SCOPED_TRACE(hover);
+        button->hover = hover;
+        Screen screen(200, 60, 2.0);
+        button->view->DrawRect(button->view->Bounds(), screen.canvas.get());
+
+        // The same control painted straight into a top-down bitmap of its pixel size.
+        std::vector<uint8_t> direct(size_t(400) * 120 * 4, 0);
+        auto canvas = platform::Canvas::ForPixels(direct.data(), 400, 120, 400 * 4,
+                                                  platform::PixelLayout::PremultipliedBGRA());
+        canvas->Translate(0, 120);
+        canvas->Scale(1, -1);
+        LPaintContext paint;
+        paint.canvas = canvas.get();
+        paint.area = {0, 0, 400, 120};
+        paint.baseTransform = canvas->GetCTM();
+        button->Paint(paint);
+        canvas->Flush();
+        screen.canvas->Flush();
+        EXPECT_NE(std::count(direct.begin(), direct.end(), 0), long(direct.size())) << "painted nothing";
+        // Frame and highlight match byte for byte: the top rows and the right-hand columns.
+        // Text may hint differently, as the pass tells the context the view's scale.
+        size_t frameDiffer = 0, farOff = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 400; ++x) {
+                size_t i = (size_t(y) * 400 + x) * 4;
+                bool differs = false, far = false;
+                for (int k = 0; k < 4; ++k) {
+                    int d = std::abs(int(screen.pixels[i + k]) - int(direct[i + k]));
+                    differs |= d != 0;
+                    far |= d > 64;
+                }
+                if (differs && (y < 6 || x >= 390))
+                    ++frameDiffer;
+                farOff += far;
+            }
+        EXPECT_EQ(frameDiffer, 0u);
+        EXPECT_LT(farOff, size_t(400 * 120 / 100));
+    }
 }
 
 } // namespace
