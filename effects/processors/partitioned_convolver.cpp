@@ -41,6 +41,36 @@ float DirectSum(const float* taps, const float* x)
 #endif
 }
 
+// acc = h x (or acc += h x) over bins 0..128, complex.
+void MultiplyBins(const float* hr, const float* hi, const float* xr, const float* xi, float* acc_re,
+                  float* acc_im, bool first)
+{
+    constexpr uint64_t kBins = LPartitionedConvolver::kBlock + 1;
+    uint64_t b = 0;
+#if KLANGOR_CONVOLVER_VECTOR
+    for (; b + 4 <= kBins; b += 4) {
+        const __m128 a = _mm_load_ps(hr + b);
+        const __m128 c = _mm_load_ps(hi + b);
+        const __m128 xre = _mm_load_ps(xr + b);
+        const __m128 xim = _mm_load_ps(xi + b);
+        __m128 re = _mm_sub_ps(_mm_mul_ps(a, xre), _mm_mul_ps(c, xim));
+        __m128 im = _mm_add_ps(_mm_mul_ps(a, xim), _mm_mul_ps(c, xre));
+        if (!first) {
+            re = _mm_add_ps(_mm_load_ps(acc_re + b), re);
+            im = _mm_add_ps(_mm_load_ps(acc_im + b), im);
+        }
+        _mm_store_ps(acc_re + b, re);
+        _mm_store_ps(acc_im + b, im);
+    }
+#endif
+    for (; b < kBins; ++b) {
+        const float re = hr[b] * xr[b] - hi[b] * xi[b];
+        const float im = hr[b] * xi[b] + hi[b] * xr[b];
+        acc_re[b] = first ? re : acc_re[b] + re;
+        acc_im[b] = first ? im : acc_im[b] + im;
+    }
+}
+
 } // namespace
 
 bool LPartitionedConvolver::Init(uint64_t last_tap)
@@ -128,29 +158,13 @@ void LPartitionedConvolver::FinishBlock()
     const uint64_t a = (i + 1) & ring_mask_;
     float* acc_re = RingRe(a);
     float* acc_im = RingIm(a);
-    constexpr uint64_t bins = kBlock + 1;
     // Partition k meets the block that ended k blocks before the next one.
     // The oldest product is taken first: with as many ring frames as
     // partitions it reads the accumulator's own frame, bin by bin.
     for (uint64_t k = partitions_ - 1; k >= 1; --k) {
         const uint64_t f = (i - k) & ring_mask_;
-        const float* hr = PartitionRe(k);
-        const float* hi = PartitionIm(k);
-        const float* xr = RingRe(f);
-        const float* xi = RingIm(f);
-        if (k == partitions_ - 1) {
-            for (uint64_t b = 0; b < bins; ++b) {
-                const float re = hr[b] * xr[b] - hi[b] * xi[b];
-                const float im = hr[b] * xi[b] + hi[b] * xr[b];
-                acc_re[b] = re;
-                acc_im[b] = im;
-            }
-        } else {
-            for (uint64_t b = 0; b < bins; ++b) {
-                acc_re[b] += hr[b] * xr[b] - hi[b] * xi[b];
-                acc_im[b] += hr[b] * xi[b] + hi[b] * xr[b];
-            }
-        }
+        MultiplyBins(PartitionRe(k), PartitionIm(k), RingRe(f), RingIm(f), acc_re, acc_im,
+                     k == partitions_ - 1);
     }
     for (uint64_t b = 1; b < kBlock; ++b) {
         acc_re[kFrame - b] = acc_re[b];
