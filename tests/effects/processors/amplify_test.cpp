@@ -1,5 +1,5 @@
-// Amplify: the stream, its parameter and presets, and its chunks assembled
-// from the table.
+// Amplify: the stream, its parameter and presets, and its chunks against
+// bytes assembled by hand.
 
 #include "audio/stream/test_sources.h"
 #include "core/files/sdf_reader.h"
@@ -133,7 +133,7 @@ TEST(AmplifyProcess, PresetsAndDefaults)
     EXPECT_EQ(copy->value, 0u);
 }
 
-TEST_F(AmplifyChunks, WrittenAsTabledAndReadInAnyForm)
+TEST_F(AmplifyChunks, WrittenInTheChunkLayoutAndReadInAnyForm)
 {
     AmplifyProcess p;
     p.gain = 0.75f;

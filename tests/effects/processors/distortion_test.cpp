@@ -171,7 +171,7 @@ TEST(DistortionProcess, PresetsMatchWithinTheirTolerances)
     EXPECT_EQ(static_cast<DistortionProcess&>(*copy).gain, 12u);
 }
 
-TEST_F(DistortionChunks, WrittenAsTabledAndReadInAnyForm)
+TEST_F(DistortionChunks, WrittenInTheChunkLayoutAndReadInAnyForm)
 {
     DistortionProcess p;
     p.degree = 0.3;

@@ -1,4 +1,4 @@
-// The Equalizer entry: its chunks as tabled, counts from a file held to the
+// The Equalizer entry: its chunk layout, counts from a file held to the
 // arrays, and its stream at the input's rate.
 
 #include "audio/stream/test_sources.h"
@@ -22,7 +22,7 @@ std::string Zeros(size_t n)
     return std::string(n, '\0');
 }
 
-TEST_F(EqualizerChunks, WrittenAsTabled)
+TEST_F(EqualizerChunks, WrittenInTheChunkLayout)
 {
     EqualizerProcess p;
     p.curve.ScreenPoints[0] = {0x0102, 0x0304};

@@ -32,7 +32,7 @@ std::string AmplifyBody(float gain, uint8_t bypass = 0)
     return Header(bypass) + sdf::Float(8193, gain);
 }
 
-// An equaliser entry as its table lays it out.
+// An equaliser entry in its chunk layout.
 std::string EqualizerBody()
 {
     std::string points = sdf::F32(10.0f) + sdf::F32(0.0f) + sdf::F32(20000.0f) + sdf::F32(-3.0f);
@@ -57,7 +57,7 @@ std::vector<int32_t> TypesOf(const KRSoundProcessMulti& chain)
     return ids;
 }
 
-TEST_F(ChainReading, LevelsAsTabled)
+TEST_F(ChainReading, PendingTypesAndLevelEnds)
 {
     struct Case
     {
@@ -131,7 +131,7 @@ TEST_F(ChainReading, ForeignEntriesWriteBackByteForByte)
     EXPECT_EQ(Bytes("again.ecf"), file);
 }
 
-TEST_F(ChainReading, BuiltInEntriesAsTabled)
+TEST_F(ChainReading, BuiltInEntriesInTheChunkLayout)
 {
     WriteSettingString(kSettingsCurrentUser, "Settings", "DistortionGain", "40");
     KRSoundProcessMulti chain;
