@@ -51,10 +51,9 @@ LFrequencyResponseStream::LFrequencyResponseStream(const LSoundSource& input,
     ahead_.assign(static_cast<size_t>(kFill + kOverlap) * ch, 0.0f);
     scratch_.assign(static_cast<size_t>(kPrimeFrames) * ch, 0.0f);
     convolvers_.reset(new LPartitionedConvolver[ch]);
-    for (int c = 0; c < ch; ++c) {
-        convolvers_[c].Init(kResponseTaps - 1);
-        convolvers_[c].SetKernel(kernel.data());
-    }
+    for (int c = 0; c < ch; ++c)
+        if (convolvers_[c].Init(kResponseTaps - 1) && kernel.size() >= size_t(kResponseTaps))
+            convolvers_[c].SetKernel(kernel.data());
     // Frames 0..2046 stay silent: the input's frame 0 lands on frame 2047.
     ReadInput(kResponseCentreTap, kOverlap - kResponseCentreTap);
     ReadInput(kOverlap, kFill);

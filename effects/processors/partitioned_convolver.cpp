@@ -75,15 +75,18 @@ void MultiplyBins(const float* hr, const float* hi, const float* xr, const float
 
 bool LPartitionedConvolver::Init(uint64_t last_tap)
 {
-    last_tap_ = last_tap;
-    partitions_ = (last_tap + 1 + kBlock - 1) / kBlock;
-    const uint64_t ring = RingSizeFor(partitions_);
-    ring_mask_ = ring - 1;
+    // Without its transform the convolver stays empty and Process does nothing.
+    partitions_ = 0;
+    store_.clear();
     ring_index_ = 0;
     block_position_ = 0;
     std::memset(direct_, 0, sizeof direct_);
     if (!fft_.Init(kOrder))
         return false;
+    last_tap_ = last_tap;
+    partitions_ = (last_tap + 1 + kBlock - 1) / kBlock;
+    const uint64_t ring = RingSizeFor(partitions_);
+    ring_mask_ = ring - 1;
     store_.assign(2 * kFrame * (partitions_ + ring), 0.0f);
     return true;
 }
