@@ -6,6 +6,7 @@
 #include "app/delegate/launch_checks.h"
 #include "app/delegate/main_dialog.h"
 #include "app/delegate/related_programs.h"
+#include "app/delegate/start_arguments.h"
 #include "app/entry/process_entry.h"
 #include "app/launch/program_launch.h"
 #include "app/startup/install_housekeeping.h"
@@ -17,6 +18,8 @@
 #include "core/text/date_time.h"
 #include "core/text/paths.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "toolkit/window/command_routing.h"
@@ -104,6 +107,13 @@ void LAppDelegate::RequestTermination()
     platform::RunLoop::Quit();
 }
 
+void LAppDelegate::EndOnSignal()
+{
+    terminate_ = true;
+    plat::Application::Shared().EndModalLoopsForTermination(plat::kAlertDismissed);
+    platform::RunLoop::QuitAll();
+}
+
 void LAppDelegate::WillFinishLaunching()
 {
     GetApplicationBundle(gApplicationPath);
@@ -131,7 +141,9 @@ void LAppDelegate::DidFinishLaunching()
 
 bool LAppDelegate::FinishLaunching(MainDialog* window)
 {
-    // 1. Another instance takes the command line and this one ends.
+    // 1. Another instance takes the command line and this one ends. Its
+    // working folder is not ours: file arguments go as absolute paths.
+    ResolveProgramArguments();
     if (HandToRunningInstance(gProgramArgCount, gProgramArgs))
         return false;
     // 2.
@@ -155,7 +167,7 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
     check.buildDate = GetVersionCheckBuildDate();
     check.systemMajor = major;
     check.systemMinor = minor;
-    if (!RunVersionAndSystemCheck(check))
+    if (!RunVersionAndSystemCheck(check) || terminate_)
         return false;
     // 6.
     DeleteSetting("Settings", "OSCheckRequired");
@@ -186,8 +198,10 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
     window->CreateApplicationMenus();
     // 10. The status bar; the message bar stays hidden until it has something to say.
     window->statusBar.Create(window->view.get());
-    // 12.
+    // 12. A termination signal may come while its question is shown.
     DetectUncleanShutdown();
+    if (terminate_)
+        return false;
     // 13.
     PostCommand(kStartupCommand, window);
     // 14. Size in character units, then the stored placement, then the contents.

@@ -50,6 +50,10 @@ public:
 
     // Termination asked for: the run loop ends (or never starts).
     void RequestTermination();
+    // A termination signal: whatever is on screen, every modal loop and run
+    // loop level ends, launching stops where it is, and the run ends the
+    // ordinary way (WillTerminate).
+    void EndOnSignal();
     bool TerminationRequested() const { return terminate_; }
 
     MainDialog* pMainDialog = nullptr;
