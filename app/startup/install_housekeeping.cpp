@@ -230,8 +230,9 @@ void KRInstallHousekeepingThread::Run()
         JoinPath(install, resources_.c_str(), "install", nullptr);
     if (install[0] && FileExists(install)) {
         InstallDefaultFiles(install, install, shared);
-        const char* chmod[] = {"/bin/chmod", "-R", "go+rw", shared, nullptr};
-        RunTool(this, chmod);
+        // Copies keep the shipped modes (often read-only); the user may
+        // change them, no one else may.
+        ChmodTree(shared);
     }
 
     char previous[kSettingTextSize];
