@@ -28,6 +28,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -48,12 +49,25 @@ constexpr uint32_t kMainWindowStyle = 15;
 
 } // namespace
 
+namespace {
+
+// The housekeeping thread while its referrer request runs on after launch.
+std::unique_ptr<KRInstallHousekeepingThread> gBackgroundHousekeeping;
+
+} // namespace
+
+void FinishBackgroundHousekeeping()
+{
+    gBackgroundHousekeeping.reset();
+}
+
 bool RunFirstRunSteps()
 {
     // The desktop entry first: the housekeeping makes it the project files' handler.
     WriteDesktopEntry();
-    KRInstallHousekeepingThread housekeeping;
-    housekeeping.Start(kThreadPriorityBackground);
+    FinishBackgroundHousekeeping();
+    auto housekeeping = std::make_unique<KRInstallHousekeepingThread>();
+    housekeeping->Start(kThreadPriorityBackground);
     WriteSettingString(kSettingsCurrentUser, "Settings", "ContinueInstallAtExit", "1");
     DeleteSetting("Software", "SVar");
     char caches[260], counts[260];
@@ -68,8 +82,11 @@ bool RunFirstRunSteps()
     (void)extrasPage;
     LNullTaskContext mainThread;
     RegisterUrlSchemeHandler(&mainThread);
-    if (housekeeping.StartedSignal().IsSet())
-        mainThread.Wait(housekeeping.FinishedSignal(), kWaitForever);
+    // The local steps are waited for; the network request (a 22 s connect
+    // time-out, and more) finishes in the background.
+    if (housekeeping->StartedSignal().IsSet())
+        mainThread.Wait(housekeeping->SettledSignal(), kWaitForever);
+    gBackgroundHousekeeping = std::move(housekeeping);
     return true;
 }
 
@@ -99,6 +116,7 @@ void DetectUncleanShutdown()
 LAppDelegate::~LAppDelegate()
 {
     delete pMainDialog;
+    FinishBackgroundHousekeeping();
 }
 
 void LAppDelegate::RequestTermination()
@@ -252,6 +270,8 @@ void LAppDelegate::WillTerminate()
     }
     delete pMainDialog;
     pMainDialog = nullptr;
+    // An unfinished referrer request is cancelled; the next first run asks again.
+    FinishBackgroundHousekeeping();
     if (IsSetFlag("Settings", "DisableLaunchAtLogin")) {
         DeleteSetting("Settings", "DisableLaunchAtLogin");
         RemoveLaunchAgentFile();

@@ -63,9 +63,14 @@ private:
 };
 
 // The first-run steps of a new version: the desktop entry, the housekeeping
-// thread (joined before this returns), the install settings. True when the
-// launch goes on (on Linux nothing asks to stop it: no installer pages).
+// thread, the install settings. The housekeeping's local steps are done when
+// this returns; its referrer request may still run in the background. True
+// when the launch goes on (on Linux nothing asks to stop it: no installer
+// pages).
 bool RunFirstRunSteps();
+// Stops a housekeeping request still in the background and waits for it
+// (termination).
+void FinishBackgroundHousekeeping();
 // The unclean-shutdown step: creates this run's marker, or asks about the
 // run that left one behind.
 void DetectUncleanShutdown();

@@ -216,6 +216,7 @@ KRInstallHousekeepingThread::~KRInstallHousekeepingThread()
 
 void KRInstallHousekeepingThread::Run()
 {
+    settled_.Drain();
     char shared[260];
     GetAppSupportSubfolder("Shared", shared);
 
@@ -272,6 +273,7 @@ void KRInstallHousekeepingThread::Run()
     if (!iid[0])
         GenerateInstallId();
 
+    settled_.Signal();
     LStringLongTemplate<char> refData;
     ReadSettingLongString(kSettingsCurrentUser, "Software", "RefData", "", &refData);
     if (refData.Length() == 0)
