@@ -11,7 +11,7 @@
 #include "core/text/paths.h"
 #include "core/threads/task_context.h"
 #include "platform/crypto/sha256.h"
-#include "toolkit/window/progress_window.h"
+#include "toolkit/window/dialogs/progress_window.h"
 
 #include <cstdio>
 #include <cstdlib>

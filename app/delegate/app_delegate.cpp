@@ -22,9 +22,9 @@
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
-#include "toolkit/window/command_routing.h"
-#include "toolkit/window/message_box.h"
-#include "toolkit/window/window_manager.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/base/window_manager.h"
 
 #include <cstring>
 #include <ctime>

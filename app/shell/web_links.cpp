@@ -10,7 +10,7 @@
 #include "core/text/paths.h"
 #include "core/text/string_long.h"
 #include "platform/prefs/preferences.h"
-#include "toolkit/window/window.h"
+#include "toolkit/window/base/window.h"
 
 #include <strings.h>
 #include <sys/time.h>
