@@ -247,7 +247,7 @@ void UpdatePassiveControlWidget(View* view, GtkWidget* widget)
         if (GtkWidget* title = gtk_frame_get_label_widget(GTK_FRAME(widget)); title && GTK_IS_LABEL(title)) {
             PangoAttrList* attrs = pango_attr_list_new();
             pango_attr_list_insert(attrs, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
-            pango_attr_list_insert(attrs, pango_attr_absolute_size_new(11 * PANGO_SCALE));
+            pango_attr_list_insert(attrs, pango_attr_size_new_absolute(11 * PANGO_SCALE));
             gtk_label_set_attributes(GTK_LABEL(title), attrs);
             pango_attr_list_unref(attrs);
         }
