@@ -299,6 +299,28 @@ TEST(Paths, TitleAndExtension)
     EXPECT_EQ(GetFileTitle(title, "/x/.hidden"), 0u);
 }
 
+TEST(Paths, FolderOfPath)
+{
+    struct Case
+    {
+        std::string path;
+        std::string folder;
+    } cases[] = {
+        {"/x/y/song.mp3", "/x/y"},
+        {"a\\b\\c.txt", "a\\b"},
+        {"/song.mp3", "/"},
+        {"song.mp3", ""},
+        {"/x/y/", "/x/y"},
+        {"", ""},
+        // Whole paths, however long.
+        {std::string(300, 'd') + "/" + std::string(200, 'e') + "/f.wav",
+         std::string(300, 'd') + "/" + std::string(200, 'e')},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetFolderOfPath(c.path.c_str()), c.folder) << c.path;
+    EXPECT_EQ(GetFolderOfPath(nullptr), "");
+}
+
 TEST(Paths, FileExistsSeesRealFiles)
 {
     char dir[] = "/tmp/klangor-paths-XXXXXX";
