@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -54,15 +55,15 @@ std::string Encode(const IoTestFolder& dir, const std::string& source, const std
     return RunReferenceTool(argv) ? path : std::string();
 }
 
-// Our output passed through a 16-bit WAV, so a sample may differ by a little
-// over one 16-bit step.
+// Our output passes through a float WAV, so it keeps ffmpeg's own float
+// decode to the last bit but for rounding in the sample-format conversion.
 void ExpectCloseTo(const std::vector<float>& ours, const std::vector<float>& reference, size_t skip = 0)
 {
     ASSERT_GT(reference.size(), skip);
     ASSERT_EQ(ours.size(), reference.size() - skip);
     size_t bad = 0;
     for (size_t i = 0; i < ours.size(); i++)
-        if (std::fabs(ours[i] - reference[i + skip]) > 1e-4f && bad++ < 5)
+        if (std::fabs(ours[i] - reference[i + skip]) > 1e-6f && bad++ < 5)
             ADD_FAILURE() << "sample " << i << ": " << ours[i] << " vs " << reference[i + skip];
     EXPECT_EQ(bad, 0u);
 }
@@ -121,6 +122,93 @@ TEST_P(CodecComponentOpen, DecodesAsFfmpegDoes)
 
 INSTANTIATE_TEST_SUITE_P(Formats, CodecComponentOpen, ::testing::ValuesIn(kCodecCases),
                          [](const ::testing::TestParamInfo<CodecCase>& info) { return info.param.name; });
+
+float Peak(const std::vector<float>& v)
+{
+    float peak = 0.0f;
+    for (float x : v)
+        peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+size_t CountAbove(const std::vector<float>& v, float level)
+{
+    size_t n = 0;
+    for (float x : v)
+        n += std::fabs(x) > level ? 1 : 0;
+    return n;
+}
+
+struct RangeCase
+{
+    const char* name;
+    const char* file;
+    std::vector<std::string> make; // ffmpeg arguments after -y, the output appended
+    float peak;                    // expected peak of the decode; 0: above full scale somewhere
+};
+
+// What a 16-bit temporary file loses: a 24-bit file 100 dB down (10^-5, under
+// half a 16-bit step), float files peaking at 1.5, and the overshoot of a
+// loud MP3's decode.
+const RangeCase kRangeCases[] = {
+    {"quiet_flac_24bit",
+     "quiet.flac",
+     {"-f", "lavfi", "-i", "aevalsrc=0.00001*sin(2*PI*1000*t):s=44100:d=0.5", "-c:a", "flac", "-sample_fmt",
+      "s32"},
+     0.00001f},
+    {"float_caf",
+     "loud.caf",
+     {"-f", "lavfi", "-i", "aevalsrc=1.5*sin(2*PI*440*t)|-1.5*sin(2*PI*330*t):s=44100:d=0.5", "-c:a",
+      "pcm_f32le"},
+     1.5f},
+    {"float_aiff",
+     "loud.aiff",
+     {"-f", "lavfi", "-i", "aevalsrc=1.5*sin(2*PI*440*t)|-1.5*sin(2*PI*330*t):s=44100:d=0.5", "-c:a",
+      "pcm_f32be"},
+     1.5f},
+    {"float_rf64",
+     "loud.wav",
+     {"-f", "lavfi", "-i", "aevalsrc=1.5*sin(2*PI*440*t)|-1.5*sin(2*PI*330*t):s=44100:d=0.5", "-c:a",
+      "pcm_f32le", "-rf64", "always"},
+     1.5f},
+    {"loud_mp3",
+     "loud.mp3",
+     {"-f", "lavfi", "-i", "aevalsrc=0.99*sgn(sin(2*PI*200*t))|0.99*sgn(sin(2*PI*310*t)):s=44100:d=0.5",
+      "-c:a", "libmp3lame", "-b:a", "128k"},
+     0.0f},
+};
+
+class CodecComponentRange : public ::testing::TestWithParam<RangeCase>
+{
+};
+
+TEST_P(CodecComponentRange, KeepsFloatPrecisionAndRange)
+{
+    const RangeCase& c = GetParam();
+    IoTestFolder dir;
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    argv.insert(argv.end(), c.make.begin(), c.make.end());
+    argv.push_back(dir.File(c.file));
+    ASSERT_TRUE(RunReferenceTool(argv));
+    std::vector<float> reference = DecodeWithFfmpeg(dir.File(c.file));
+    ASSERT_FALSE(reference.empty());
+    if (c.peak > 0.0f)
+        ASSERT_NEAR(Peak(reference), c.peak, c.peak * 0.01f);
+    else
+        ASSERT_GT(CountAbove(reference, 1.0f), 0u) << "the fixture's decode must overshoot";
+
+    RecordingContext inner;
+    LOpenTaskContext ctx(&inner);
+    LSoundSource s;
+    ASSERT_EQ(OpenSoundFile(s, dir.File(c.file).c_str(), &ctx, false, dir.File("hint").c_str()), kOpenDone);
+    std::vector<float> ours = ReadWholeStream(s);
+    ExpectCloseTo(ours, reference);
+    EXPECT_EQ(Peak(ours), Peak(reference));
+    EXPECT_EQ(CountAbove(ours, 1.0f), CountAbove(reference, 1.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CodecComponentRange, ::testing::ValuesIn(kRangeCases),
+                         [](const ::testing::TestParamInfo<RangeCase>& info) { return info.param.name; });
 
 TEST(CodecComponentStage, Mp3WithoutLameTagLosesTheFixedPriming)
 {
