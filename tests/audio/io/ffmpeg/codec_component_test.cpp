@@ -2,6 +2,7 @@
 // codec-component stage and read as ffmpeg itself decodes them.
 
 #include "audio/io/ffmpeg/codec_component_stage.h"
+#include "audio/io/ffmpeg/ffmpeg_media_file.h"
 #include "audio/io/open/open_sound_file.h"
 
 #include "audio/io/reference_tools_helper.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -249,6 +252,83 @@ TEST(CodecComponentStage, ChosenAudioStreamFollowsTheSetting)
     WriteSettingString(kSettingsCurrentUser, "FFMPEGAUDIO", "SoundStreamIndex", "-1");
     ASSERT_EQ(r, kOpenDone);
     ExpectCloseTo(ReadWholeStream(s), second);
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Upward zero crossings of one channel over [from, to) frames.
+int UpwardCrossings(const std::vector<float>& v, int channels, int channel, size_t from, size_t to)
+{
+    int n = 0;
+    for (size_t f = from + 1; f < to; f++)
+        n += v[(f - 1) * channels + channel] <= 0.0f && v[f * channels + channel] > 0.0f ? 1 : 0;
+    return n;
+}
+
+TEST(CodecComponentStage, FormatChangeMidStreamKeepsSpeedAndChannels)
+{
+    // Two chained Ogg links: 1 s of 1000 Hz in 44.1 kHz stereo, then 1 s of
+    // 440 Hz in 22.05 kHz mono. The second link must play at its own speed on
+    // both channels, as ffmpeg brings it to the first link's format.
+    IoTestFolder dir;
+    std::string first = dir.File("first.wav"), second = dir.File("second.wav");
+    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", first, "synth", "1",
+                                  "sine", "1000", "vol", "0.5"}));
+    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "22050", "-c", "1", "-b", "16", second, "synth", "1",
+                                  "sine", "440", "vol", "0.5"}));
+    std::string a = Encode(dir, first, "a.ogg", {"-c:a", "libvorbis"});
+    std::string b = Encode(dir, second, "b.ogg", {"-c:a", "libvorbis"});
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    std::string chained = dir.Write("chained.ogg", ReadFileBytes(a) + ReadFileBytes(b));
+    std::vector<float> reference = DecodeWithFfmpeg(chained);
+    ASSERT_GT(reference.size(), 2u * 80000u);
+
+    RecordingContext inner;
+    LOpenTaskContext ctx(&inner);
+    LSoundSource s;
+    ASSERT_EQ(OpenSoundFile(s, chained.c_str(), &ctx, false, dir.File("hint").c_str()), kOpenDone);
+    EXPECT_EQ(s->GetRate(), 44100);
+    ASSERT_EQ(s->GetChannels(), 2);
+    std::vector<float> ours = ReadWholeStream(s);
+    const size_t frames = ours.size() / 2;
+    // The resamplers differ in their filters' delay only.
+    EXPECT_NEAR(double(frames), double(reference.size() / 2), 64.0);
+    ASSERT_GT(frames, 88000u);
+
+    // Half a second inside each link: 500 cycles of 1000 Hz, then 220 of 440 Hz.
+    for (int c = 0; c < 2; c++) {
+        EXPECT_NEAR(UpwardCrossings(ours, 2, c, 11025, 33075), 500, 2) << "channel " << c;
+        EXPECT_NEAR(UpwardCrossings(ours, 2, c, 55125, 77175), 220, 2) << "channel " << c;
+    }
+    double left = 0, right = 0;
+    for (size_t f = 55125; f < 77175; f++) {
+        left += double(ours[f * 2]) * ours[f * 2];
+        right += double(ours[f * 2 + 1]) * ours[f * 2 + 1];
+    }
+    EXPECT_NEAR(10 * std::log10(right / left), 0.0, 0.1);
+    EXPECT_NEAR(std::sqrt(left / 22050), 0.5 / std::sqrt(2.0), 0.03);
+
+    // The decoding stream itself seeks forward into the resampled link and
+    // back out of it to the same frames.
+    LFfmpegMediaFile* file = new LFfmpegMediaFile;
+    file->RefCount().Add(1);
+    ASSERT_TRUE(file->Open(chained.c_str()));
+    LSoundSource direct;
+    CreateFfmpegAudioSource(direct, file, -1, false);
+    ReleaseMediaFileHandle(file);
+    ASSERT_EQ(direct->GetStatus(), kStreamOk);
+    for (LSoundTime at : {LSoundTime(60000), LSoundTime(100), LSoundTime(44000)}) {
+        std::vector<float> block(2000 * 2);
+        direct->Seek(at);
+        direct->Read(block.data(), 2000);
+        for (size_t i = 0; i < block.size(); i++)
+            ASSERT_EQ(block[i], ours[size_t(at) * 2 + i]) << "seek to " << at << ", sample " << i;
+    }
 }
 
 // Another process holds "Temp1.lck" until told to let go.
