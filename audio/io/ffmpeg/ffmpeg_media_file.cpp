@@ -36,7 +36,11 @@ LFfmpegMediaFile::LFfmpegMediaFile() : decoder_(new platform::media::AudioDecode
     resampler_.Release();
 }
 
-LFfmpegMediaFile::~LFfmpegMediaFile() = default;
+LFfmpegMediaFile::~LFfmpegMediaFile()
+{
+    // The resampler writes into converted_ as it goes: end it first.
+    ResetConversion();
+}
 
 bool LFfmpegMediaFile::Open(const char* path)
 {
