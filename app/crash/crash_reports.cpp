@@ -12,8 +12,8 @@
 #include "core/text/date_time.h"
 #include "core/text/paths.h"
 #include "core/text/text_utilities.h"
-#include "toolkit/window/message_box.h"
-#include "toolkit/window/progress_window.h"
+#include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/dialogs/progress_window.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,7 +4,7 @@
 #include "app/delegate/main_dialog.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
-#include "toolkit/window/top_level_window.h"
+#include "toolkit/window/base/top_level_window.h"
 
 #include <glib-unix.h>
 
@@ -19,9 +19,9 @@ LAppDelegate* gDelegate = nullptr;
 gboolean QuitOnSignal(gpointer)
 {
     if (gDelegate)
-        gDelegate->RequestTermination();
+        gDelegate->EndOnSignal();
     else
-        platform::RunLoop::Quit();
+        platform::RunLoop::QuitAll();
     return G_SOURCE_CONTINUE;
 }
 

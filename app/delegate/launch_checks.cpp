@@ -8,7 +8,7 @@
 #include "core/settings/settings_store.h"
 #include "core/text/date_time.h"
 #include "core/text/formatter.h"
-#include "toolkit/window/message_box.h"
+#include "toolkit/window/dialogs/message_box.h"
 
 #include <cstdlib>
 #include <cstring>

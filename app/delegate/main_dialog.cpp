@@ -11,9 +11,9 @@
 #include "core/text/paths.h"
 #include "core/text/string_long.h"
 #include "platform/runloop/run_loop.h"
-#include "toolkit/window/keys.h"
-#include "toolkit/window/menu.h"
-#include "toolkit/window/message_box.h"
+#include "toolkit/window/base/keys.h"
+#include "toolkit/window/menus/menu.h"
+#include "toolkit/window/dialogs/message_box.h"
 
 #include <cstring>
 #include <fcntl.h>

@@ -9,8 +9,8 @@
 
 #include "core/threads/single_instance.h"
 #include "platform/ui/menu.h"
-#include "toolkit/window/command_routing.h"
-#include "toolkit/window/main_window.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <string>
 #include <vector>

@@ -5,9 +5,9 @@
 #include "platform/ui/window.h"
 #include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/control_support.h"
-#include "toolkit/window/command_routing.h"
-#include "toolkit/window/controls.h"
-#include "toolkit/window/window.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/window.h"
 
 #include <cmath>
 #include <cstring>

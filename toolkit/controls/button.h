@@ -7,7 +7,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/list_controls.h"
-#include "toolkit/window/view_base.h"
+#include "toolkit/window/base/view_base.h"
 
 #include <cstdint>
 

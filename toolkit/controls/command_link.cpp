@@ -2,11 +2,11 @@
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colour.h"
-#include "toolkit/window/command_routing.h"
-#include "toolkit/window/geometry.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
 #include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/paint_context.h"
-#include "toolkit/window/window.h"
+#include "toolkit/window/base/window.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -8,9 +8,9 @@
 #include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/control_support.h"
 #include "toolkit/controls/pull_down_list.h"
-#include "toolkit/window/command_routing.h"
-#include "toolkit/window/controls.h"
-#include "toolkit/window/window.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/window.h"
 
 #include <algorithm>
 #include <cmath>

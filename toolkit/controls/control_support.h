@@ -5,8 +5,8 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/view.h"
-#include "toolkit/window/geometry.h"
-#include "toolkit/window/window.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "toolkit/controls/explorer_bar.h"
 
-#include "toolkit/window/command_routing.h"
-#include "toolkit/window/geometry.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
 #include "toolkit/window/paint/paint_context.h"
 
 #include <cmath>

@@ -9,8 +9,8 @@
 #include "toolkit/window/paint/background_painter.h"
 #include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/gui_image.h"
-#include "toolkit/window/scroll_view.h"
-#include "toolkit/window/window.h"
+#include "toolkit/window/frames/scroll_view.h"
+#include "toolkit/window/base/window.h"
 
 class LExplorerBar;
 

@@ -7,7 +7,7 @@
 
 #include "platform/ui/list_controls.h"
 #include "toolkit/controls/text_input.h"
-#include "toolkit/window/view_base.h"
+#include "toolkit/window/base/view_base.h"
 
 #include <optional>
 #include <string>

@@ -7,9 +7,9 @@
 #include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/control_support.h"
 #include "toolkit/controls/number_input.h"
-#include "toolkit/window/command_routing.h"
-#include "toolkit/window/geometry.h"
-#include "toolkit/window/window.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window.h"
 
 #include <cinttypes>
 #include <cstdio>

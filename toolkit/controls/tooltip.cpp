@@ -3,7 +3,7 @@
 #include "platform/graphics/font.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/ui/application.h"
-#include "toolkit/window/geometry.h"
+#include "toolkit/window/base/geometry.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
-#include "toolkit/window/window.h"
+#include "toolkit/window/base/window.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "platform/graphics/colour.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
-#include "toolkit/window/image_conversion.h"
+#include "toolkit/window/transfer/image_conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/controls/tooltip.h"
-#include "toolkit/window/command_routing.h"
-#include "toolkit/window/controls.h"
-#include "toolkit/window/geometry.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
 
 #include <clocale>
 #include <cstring>

@@ -2,9 +2,9 @@
 
 #include "platform/runloop/run_loop.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
-#include "toolkit/window/command_routing.h"
-#include "toolkit/window/geometry.h"
-#include "toolkit/window/image_conversion.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/transfer/image_conversion.h"
 #include "toolkit/window/paint/paint_context.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include "platform/ui/application.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
-#include "toolkit/window/cocoa_window.h"
-#include "toolkit/window/view_base.h"
-#include "toolkit/window/window.h"
+#include "toolkit/window/base/cocoa_window.h"
+#include "toolkit/window/base/view_base.h"
+#include "toolkit/window/base/window.h"
 
 #include <gtest/gtest.h>
 

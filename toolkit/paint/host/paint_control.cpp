@@ -1,8 +1,8 @@
 #include "toolkit/paint/host/paint_control.h"
 
-#include "toolkit/window/event_timer_owner.h"
-#include "toolkit/window/geometry.h"
-#include "toolkit/window/window.h"
+#include "toolkit/window/base/event_timer_owner.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 // paint pass belong with the custom-control layer.
 
 #include "toolkit/window/paint/paint_types.h"
-#include "toolkit/window/view_base.h"
+#include "toolkit/window/base/view_base.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "toolkit/window/layout/layout_table.h"
 
 #include "platform/ui/view.h"
-#include "toolkit/window/command_routing.h"
-#include "toolkit/window/geometry.h"
-#include "toolkit/window/window.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "toolkit/window/layout/layout_table.h"
 
 #include "tests/toolkit/window/toolkit_window_helper.h"
-#include "toolkit/window/command_routing.h"
-#include "toolkit/window/geometry.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
 
 #include <gtest/gtest.h>
 

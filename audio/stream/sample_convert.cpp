@@ -1,0 +1,84 @@
+#include "audio/stream/sample_convert.h"
+
+#include <cmath>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KLANGOR_X86 1
+#endif
+
+int16_t ConvertOneFloatToInt16(float value)
+{
+    if (std::isnan(value))
+        return 0; // a float-to-int conversion of NaN is undefined
+    float v = value * 32767.0f + (value >= 0 ? 0.5f : -0.5f);
+    // Limit before converting: out-of-range conversions are undefined too.
+    if (v >= 32767.0f)
+        return 32767;
+    if (v <= -32768.0f)
+        return -32768;
+    return int16_t(int32_t(v));
+}
+
+int64_t ConvertFloatToInt16Scalar(int16_t* out, const float* in, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i)
+        out[i] = ConvertOneFloatToInt16(in[i]);
+    return count;
+}
+
+#ifdef KLANGOR_X86
+namespace {
+
+__attribute__((target("sse4.1"))) __m128i ConvertFour(__m128 x)
+{
+    const __m128 zero = _mm_setzero_ps();
+    __m128 half = _mm_blendv_ps(_mm_set1_ps(-0.5f), _mm_set1_ps(0.5f), _mm_cmpge_ps(x, zero));
+    __m128 v = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(32767.0f)), half);
+    v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
+    v = _mm_and_ps(v, _mm_cmpord_ps(x, x)); // NaN lanes to 0
+    return _mm_cvttps_epi32(v);
+}
+
+__attribute__((target("sse4.1"))) int64_t ConvertBlocksSse41(int16_t* out, const float* in, int64_t count)
+{
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128i a = ConvertFour(_mm_loadu_ps(in + i));
+        __m128i b = ConvertFour(_mm_loadu_ps(in + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+    }
+    return i;
+}
+
+bool HasSse41()
+{
+    static const bool has = __builtin_cpu_supports("sse4.1");
+    return has;
+}
+
+} // namespace
+#endif
+
+bool ConvertFloatToInt16Blocks(int16_t* out, const float* in, int64_t count)
+{
+#ifdef KLANGOR_X86
+    if (!HasSse41())
+        return false;
+    int64_t done = ConvertBlocksSse41(out, in, count);
+    ConvertFloatToInt16Scalar(out + done, in + done, count - done);
+    return true;
+#else
+    (void)out, (void)in, (void)count;
+    return false;
+#endif
+}
+
+int64_t ConvertFloatToInt16(int16_t* out, const float* in, int64_t count)
+{
+    if (count <= 0)
+        return count < 0 ? 0 : count;
+    if (!ConvertFloatToInt16Blocks(out, in, count))
+        ConvertFloatToInt16Scalar(out, in, count);
+    return count;
+}

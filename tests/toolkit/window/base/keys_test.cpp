@@ -1,0 +1,253 @@
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/keys.h"
+#include "toolkit/window/base/view_base.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace hl = plat::headless;
+
+uint32_t Translate(uint16_t keyCode, uint32_t flags)
+{
+    return uint32_t(TranslateKeyEvent(hl::KeyEvent(plat::EventType::KeyDown, keyCode, flags)));
+}
+
+using ToolkitKeys = ToolkitUi;
+
+TEST_F(ToolkitKeys, EventsPackCharacterOrKeyCodeWithModifiers)
+{
+    struct Case
+    {
+        const char* layout;
+        uint16_t keyCode;
+        uint32_t flags;
+        uint32_t code;
+    } cases[] = {
+        {"us", plat::kKeyA, 0, 0x41},
+        {"us", plat::kKeyA, plat::kFlagShift, 0x20041},
+        {"us", 1 /* S */, plat::kFlagCommand, 0x10053},
+        {"us", 1, plat::kFlagCommand | plat::kFlagShift, 0x30053},
+        {"us", plat::kKeyLeft, plat::kFlagCommand, 123u << 24 | 1 << 16},
+        {"us", plat::kKeyEscape, 0, 53u << 24},
+        {"us", plat::kKeyF5, 0, 96u << 24},
+        {"us", plat::kKey2, plat::kFlagShift, 0x20032},
+        {"us", plat::kKeyE, plat::kFlagOption, 0x80045},
+        {"us", plat::kKeyA, plat::kFlagControl, 0x100041},
+        {"us", plat::kKeyKeypad1, 0, 0x31},
+        {"us", plat::kKeyShift, plat::kFlagShift, 0x20000},
+        {"de", plat::kKey2, plat::kFlagShift, 0x20032},
+        {"de", plat::kKeyE, plat::kFlagOption, 0x80045},
+        {"de", 16 /* Y position */, 0, 0x5A},
+        {"de", 41, 0, 0xD6}, // o-umlaut, upper-cased
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plat::KeyboardLayout::Select(c.layout));
+        EXPECT_EQ(Translate(c.keyCode, c.flags), c.code) << c.layout << " key " << c.keyCode;
+    }
+    LKey caps = LKey::Unpack(
+        TranslateKeyEvent(hl::KeyEvent(plat::EventType::KeyDown, plat::kKeyA, plat::kFlagCapsLock)));
+    EXPECT_TRUE(caps.capsLock);
+    EXPECT_FALSE(caps.shifted) << "key events never set it";
+}
+
+TEST_F(ToolkitKeys, CharactersFollowShiftCapsLockAndTheLayout)
+{
+    EXPECT_EQ(LKey::GetCharacter(LKey::Raw(0x41)), u'a');
+    EXPECT_EQ(LKey::GetCharacter(LKey::Raw(0x41, true)), u'A');
+    EXPECT_EQ(LKey::GetCharacter(LKey::Raw(0x20041)), u'A');
+    EXPECT_EQ(LKey::GetCharacter(LKey::Raw(0x20032)), u'@');
+    EXPECT_EQ(LKey::GetCharacter(LKey::Raw(uint32_t(plat::kKeyReturn) << 24)), u'\r');
+    ASSERT_TRUE(plat::KeyboardLayout::Select("de"));
+    EXPECT_EQ(LKey::GetCharacter(LKey::Raw(0x20032)), u'"');
+    EXPECT_EQ(LKey::GetCharacter(LKey::Raw(0xD6)), u'\u00f6');
+    // Not on this layout: the character itself, lower-cased.
+    EXPECT_EQ(LKey::GetCharacter(LKey::Raw(0x0416)), u'\u0436');
+}
+
+TEST_F(ToolkitKeys, LayoutChangeBetweenTwoPressesTranslatesTheSecondThroughTheNewLayout)
+{
+    EXPECT_EQ(Translate(16, 0), 0x59u);
+    plat::KeyboardLayout::Select("de");
+    EXPECT_EQ(Translate(16, 0), 0x5Au);
+    plat::KeyboardLayout::Select("us");
+    EXPECT_EQ(Translate(16, 0), 0x59u);
+}
+
+TEST_F(ToolkitKeys, ConstructedKeysKnowWhetherTheyNeedShift)
+{
+    struct Case
+    {
+        const char* layout;
+        uint32_t code;
+        bool caps;
+        bool shifted;
+    } cases[] = {
+        {"us", 'A', false, true},  {"us", 'A', true, false},  {"us", '@', false, true},
+        {"us", '2', false, false}, {"us", 'a', false, false}, {"us", 0xC4, false, true},
+        {"de", '"', false, true},  {"de", '@', false, false}, {"de", 0xE4, false, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plat::KeyboardLayout::Select(c.layout));
+        LKey k(c.code, c.caps);
+        EXPECT_EQ(k.shifted, c.shifted) << c.layout << " " << c.code;
+        EXPECT_EQ(k.code, c.code);
+    }
+}
+
+struct KeyLog : LKeyHandler
+{
+    std::vector<std::string> log;
+    bool takeDown = false;
+    static std::string Hex(uint32_t v)
+    {
+        char b[16];
+        std::snprintf(b, sizeof b, "%x", v);
+        return b;
+    }
+    bool OnChar(signed char c) override
+    {
+        log.push_back(std::string("char ") + char(c));
+        return true;
+    }
+    bool OnKeyDown(LKey k) override
+    {
+        log.push_back("down " + Hex(k.code));
+        return takeDown;
+    }
+    bool OnKeyRepeat(LKey k) override
+    {
+        log.push_back("repeat " + Hex(k.code));
+        return true;
+    }
+    bool OnKeyUp(LKey k) override
+    {
+        log.push_back("up " + Hex(k.code));
+        return true;
+    }
+};
+
+class ToolkitKeyRouting : public ToolkitUi
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitUi::SetUp();
+        w.Open();
+        content = static_cast<LCocoaViewBase*>(w.view.get());
+        content->SetKeyHandler(&keys);
+        LastKeyRecord() = LKey();
+    }
+    void TearDown() override
+    {
+        content->SetKeyHandler(nullptr);
+        w.DestroyWindow();
+        ToolkitUi::TearDown();
+    }
+    RecordingWindow w;
+    KeyLog keys;
+    LCocoaViewBase* content = nullptr;
+};
+
+TEST_F(ToolkitKeyRouting, PressesFallBackToCharactersButCommandKeysDoNot)
+{
+    hl::KeyDown(plat::kKeyA);
+    hl::KeyDown(plat::kKeyA, 0, true);
+    hl::KeyUp(plat::kKeyA, plat::kFlagShift);
+    hl::KeyDown(8 /* C */, plat::kFlagCommand);
+    EXPECT_EQ(keys.log, (std::vector<std::string>{"down 41", "char a", "repeat 41", "up 41", "down 10043"}));
+    EXPECT_EQ(LastKeyRecord().code, 0x10043u);
+    // The same through the first responder chain.
+    keys.log.clear();
+    ASSERT_TRUE(w.nsWindow->MakeFirstResponder(content));
+    hl::KeyDown(plat::kKeyA, plat::kFlagShift);
+    EXPECT_EQ(keys.log, (std::vector<std::string>{"down 20041", "char A"}));
+}
+
+TEST_F(ToolkitKeyRouting, ModifierChangesReportOneModifierInOrder)
+{
+    // Modifier changes follow the responder chain.
+    ASSERT_TRUE(w.nsWindow->MakeFirstResponder(content));
+    hl::FlagsChanged(plat::kFlagShift, plat::kKeyShift);
+    hl::FlagsChanged(0, plat::kKeyShift);
+    hl::FlagsChanged(plat::kFlagCommand | plat::kFlagShift, plat::kKeyCommand);
+    EXPECT_EQ(keys.log, (std::vector<std::string>{"down 20000", "up 20000", "down 10000"}));
+    EXPECT_EQ(LastKeyRecord().Modifiers(), 3) << "the record holds both";
+}
+
+TEST_F(ToolkitKeyRouting, ModifierQueryRefreshesTheLastKeyRecord)
+{
+    ASSERT_TRUE(w.nsWindow->MakeFirstResponder(content));
+    hl::FlagsChanged(plat::kFlagOption | plat::kFlagCapsLock, plat::kKeyOption);
+    EXPECT_TRUE(IsModifierKeyDown(kLKeyOption));
+    EXPECT_FALSE(IsModifierKeyDown(kLKeyCommand));
+    EXPECT_TRUE(LastKeyRecord().capsLock);
+    EXPECT_TRUE(IsModifierKeyDown(0x80000)) << "the whole record equals the argument";
+    EXPECT_FALSE(IsModifierKeyDown(0x1234));
+}
+
+TEST_F(ToolkitKeyRouting, PaintControlViewsRefuseCharactersAbove255)
+{
+    struct Control : LPaintControlInput
+    {
+        std::vector<int> chars;
+        bool OnChar(signed char c) override
+        {
+            chars.push_back(c);
+            return true;
+        }
+    };
+    struct PaintView : LCocoaViewBase
+    {
+        using LCocoaViewBase::LCocoaViewBase;
+        Control* control = nullptr;
+        bool IsPaintControlView() const override { return true; }
+        LPaintControlInput* PaintControl() const override { return control; }
+        bool AcceptsFirstResponder() const override { return true; }
+    };
+    Control control;
+    auto view = plat::MakeRef<PaintView>(plat::Rect{0, 0, 50, 50}, &w);
+    w.view->AddSubview(view.get());
+    ASSERT_TRUE(w.nsWindow->MakeFirstResponder(view.get()));
+    EXPECT_FALSE(view->HandleKeyDown(hl::KeyEvent(plat::EventType::KeyDown, plat::kKeyA, 0)))
+        << "no control yet";
+    view->control = &control;
+    plat::KeyboardLayout::Select("de");
+    EXPECT_TRUE(view->HandleKeyDown(hl::KeyEvent(plat::EventType::KeyDown, 41, 0)));
+    EXPECT_EQ(control.chars, (std::vector<int>{int(static_cast<signed char>(0xF6))}));
+    plat::KeyboardLayout::Select("ru");
+    EXPECT_FALSE(view->HandleKeyDown(hl::KeyEvent(plat::EventType::KeyDown, plat::kKeyA, 0)))
+        << "a Cyrillic character is above 255";
+    view->RemoveFromSuperview();
+    view->control = nullptr;
+}
+
+TEST_F(ToolkitKeyRouting, ApplicationKeyMonitorFeedsTheMainHandlerFirst)
+{
+    content->SetKeyHandler(nullptr);
+    KeyLog mainKeys;
+    uint64_t token = InstallApplicationKeyMonitor(&mainKeys);
+    hl::KeyDown(plat::kKeyA);
+    hl::KeyDown(1, plat::kFlagCommand);
+    hl::KeyUp(1, plat::kFlagCommand);
+    EXPECT_EQ(mainKeys.log, (std::vector<std::string>{"down 41", "char a", "down 10053", "up 53"}));
+    EXPECT_EQ(LastKeyRecord().code, 0x10000u) << "the release keeps only the modifier byte";
+    plat::Application::Shared().RemoveMonitor(token);
+}
+
+TEST_F(ToolkitKeyRouting, KeyCharacterLowerAndShiftedForms)
+{
+    char out[8];
+    GetKeyCharacterLower(LKey::Raw(0x10053), out, sizeof out);
+    EXPECT_STREQ(out, "s");
+    plat::KeyboardLayout::Select("de");
+    GetKeyCharacterLower(LKey::Raw(0xD6), out, sizeof out);
+    EXPECT_STREQ(out, "\xc3\xb6");
+    plat::KeyboardLayout::Select("us");
+    EXPECT_TRUE(KeyHasShiftedForm(LKey::Raw('2')));
+    EXPECT_FALSE(KeyHasShiftedForm(LKey::Raw('S')));
+    EXPECT_FALSE(KeyHasShiftedForm(LKey::Raw(uint32_t(plat::kKeyLeft) << 24)));
+}
+
+} // namespace

@@ -1,0 +1,395 @@
+#include "toolkit/window/base/command_routing.h"
+
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/window.h"
+#include "toolkit/window/base/view_base.h"
+#include "toolkit/window/base/window.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+const char kIsWindowViewKey = 0;
+const char kControlContainerKey = 0;
+LIOSEventHandlerRecord* gMessageList = nullptr; // main thread only
+
+bool IsInstalled(const plat::View* v)
+{
+    return v && (v->Superview() || (v->GetWindow() && v->GetWindow()->ContentView() == v));
+}
+
+// Runs work on the main thread and waits for it; inline on the main thread.
+void RunOnMainAndWait(std::function<void()> work)
+{
+    if (platform::RunLoop::IsMainThread()) {
+        work();
+        return;
+    }
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    platform::RunLoop::Post([&] {
+        work();
+        std::lock_guard<std::mutex> guard(lock);
+        finished = true;
+        done.notify_one();
+    });
+    std::unique_lock<std::mutex> guard(lock);
+    done.wait(guard, [&] { return finished; });
+}
+
+void DeliverMessage(const plat::View* view, int32_t id, int64_t p1, int64_t p2)
+{
+    LIOSEventHandlerRecord* rec = FindWindowEventHandlerRecord(view);
+    if (rec && rec->window && rec->window->IsAlive() && rec->handler)
+        rec->handler->OnMessage(id, p1, p2);
+}
+
+} // namespace
+
+void LWindow::OnCommand(int command, int)
+{
+    switch (command) {
+    case kCmdOK:
+        // Commits a field being edited before OnOK looks at it.
+        if (view && view->GetWindow())
+            view->GetWindow()->MakeFirstResponder(nullptr);
+        if (OnOK())
+            EndDialog(kCmdOK);
+        break;
+    case kCmdCancel:
+        if (CanClose())
+            EndDialog(kCmdCancel);
+        break;
+    case kCmdHelp:
+        ShowHelp();
+        return;
+    case kCmdWindowReady:
+        OnReady();
+        break;
+    case kCmdToggleToolbar:
+        if (view && view->GetWindow())
+            if (plat::Toolbar* bar = view->GetWindow()->GetToolbar())
+                bar->SetVisible(!bar->IsVisible());
+        break;
+    default:
+        break;
+    }
+    if (IsAlive() && IsShown())
+        UpdateControls();
+}
+
+void SendCommandToWindow(int32_t command, int32_t extraDetail, LWindow* window)
+{
+    if (!window || !window->IsAlive())
+        return;
+    window->OnCommand(command, extraDetail);
+    if (window->IsAlive() && window->IsShown())
+        window->UpdateControls();
+}
+
+bool SendCommandWithExtraDetail(plat::View* view, int32_t command, int32_t extraDetail, LWindow* window)
+{
+    if (!view || !view->GetWindow() || !window || !window->IsAlive())
+        return false;
+    if (command >= 0) {
+        SendCommandToWindow(command, extraDetail, window);
+        return true;
+    }
+    // A negative id only refreshes.
+    if (window->IsShown())
+        window->UpdateControls();
+    return false;
+}
+
+bool SendCommand(plat::View* view, int32_t command, LWindow* window)
+{
+    return SendCommandWithExtraDetail(view, command, 0, window);
+}
+
+bool SendCommandWithKey(plat::View* view, const void* key, LWindow* window)
+{
+    return SendCommandWithExtraDetail(view, GetCommandId(view, key), 0, window);
+}
+
+void PostCommandToWindowView(plat::View*, int32_t command, int32_t extraDetail, LWindow* window)
+{
+    LCommandData data{command, extraDetail, window ? window->view : plat::Ref<plat::View>()};
+    platform::RunLoop::Post([data] { HandlePostCommand(data); });
+}
+
+bool PostCommand(int32_t command, LWindow* window)
+{
+    if (!window || !window->view || !IsInstalled(window->view.get()) || command < 0 || window->closing)
+        return false;
+    PostCommandToWindowView(window->view.get(), command, 0, window);
+    return true;
+}
+
+void HandlePostCommand(const LCommandData& data)
+{
+    plat::View* view = data.view.get();
+    if (!view)
+        return;
+    if (LWindow* window = GetBoundWindow(view)) {
+        // Dropped when the window died after posting.
+        SendCommandToWindow(data.command, data.extraDetail, window);
+        return;
+    }
+    if (dynamic_cast<LCocoaWindowContentView*>(view))
+        return;
+    auto* base = dynamic_cast<LCocoaViewBase*>(view);
+    if (base && base->IsPaintControlView())
+        if (LPaintControlInput* control = base->PaintControl())
+            control->OnCommand(data.command, data.extraDetail);
+}
+
+void PostControlAction(plat::View* sender)
+{
+    if (sender)
+        PostCommandInternal(sender, sender->Tag(), 0, false);
+}
+
+void PostCommandInternal(plat::View* view, int32_t id, int64_t notifyCode, bool)
+{
+    if (id == 0)
+        return;
+    for (plat::View* v = view; v; v = v->Superview()) {
+        if (FindWindowEventHandlerRecord(v)) {
+            if (LWindow* window = GetBoundWindow(v))
+                PostCommandToWindowView(v, id, int32_t(notifyCode), window);
+            return;
+        }
+        if (IsWindowView(v))
+            return;
+    }
+}
+
+bool IsWindowView(const plat::View* view)
+{
+    return view && view->AssociatedValue(&kIsWindowViewKey) != 0;
+}
+
+void SetIsWindowView(plat::View* view, bool isWindowView)
+{
+    if (view)
+        view->SetAssociatedValue(&kIsWindowViewKey, isWindowView ? 1 : 0);
+}
+
+void SetCommandId(plat::View* view, int32_t id, const void* key)
+{
+    if (view)
+        view->SetAssociatedObject(key, plat::MakeRef<LCommandAssoc>(id).get());
+}
+
+int32_t GetCommandId(const plat::View* view, const void* key)
+{
+    auto* assoc = view ? dynamic_cast<LCommandAssoc*>(view->AssociatedObject(key)) : nullptr;
+    return assoc ? assoc->commandId : -1;
+}
+
+plat::View* GetControlContainer(plat::View* view)
+{
+    if (!view)
+        return nullptr;
+    auto* container = dynamic_cast<plat::View*>(view->AssociatedObject(&kControlContainerKey));
+    return container ? container : view;
+}
+
+void SetControlContainer(plat::View* view, plat::View* container)
+{
+    LAssociatedData::SetDataDirect(container, view, &kControlContainerKey);
+}
+
+void SetLWindowRect(plat::View* view, const plat::Rect& frame)
+{
+    if (view)
+        view->SetFrame(frame);
+}
+
+void SendCommandToView(plat::View* view, int32_t id)
+{
+    if (LWindow* window = view ? GetBoundWindow(view) : nullptr)
+        SendCommandToWindow(id, 0, window);
+}
+
+void PostCommandToView(plat::View* view, int32_t id)
+{
+    if (LWindow* window = view ? GetBoundWindow(view) : nullptr)
+        PostCommandToWindowView(view, id, 0, window);
+}
+
+void SendCommandToOwner(plat::View* view, int32_t id)
+{
+    plat::View* owner = GetOwnerView(view);
+    if (LWindow* window = owner ? GetBoundWindow(owner) : nullptr)
+        SendCommandToWindow(id, 0, window);
+}
+
+void RegisterWindowEventHandler(LWindow* window, LWindowEventHandler* handler)
+{
+    auto* rec = new LIOSEventHandlerRecord{gMessageList, window, handler};
+    gMessageList = rec;
+}
+
+LIOSEventHandlerRecord* FindWindowEventHandlerRecord(const plat::View* view)
+{
+    if (!view)
+        return nullptr;
+    for (LIOSEventHandlerRecord* r = gMessageList; r; r = r->next)
+        if (r->window && r->window->view.get() == view)
+            return r;
+    return nullptr;
+}
+
+LIOSEventHandlerRecord* FindWindowEventHandler(const LWindow* window)
+{
+    for (LIOSEventHandlerRecord* r = gMessageList; r; r = r->next)
+        if (r->window == window)
+            return r;
+    return nullptr;
+}
+
+void UnregisterWindowEventHandler(LWindow* window)
+{
+    if (!window)
+        return;
+    for (LIOSEventHandlerRecord** p = &gMessageList; *p; p = &(*p)->next)
+        if ((*p)->window == window) {
+            LIOSEventHandlerRecord* rec = *p;
+            rec->handler = nullptr;
+            *p = rec->next;
+            delete rec;
+            return;
+        }
+}
+
+void SendInterWinMessage(plat::View* view, int32_t id, int64_t p1, int64_t p2)
+{
+    if (!view)
+        return;
+    // Windows are main-thread state: other threads hand over and wait, and
+    // the record is looked up on the main thread.
+    plat::Ref<plat::View> keep(view);
+    RunOnMainAndWait([&] {
+        if (id != -1)
+            DeliverMessage(view, id, p1, p2);
+        else if (LWindow* window = GetBoundWindow(view))
+            SendCommandToWindow(int32_t(p1), int32_t(p2), window);
+    });
+}
+
+void PostCommandToViewWindow(plat::View* view, int32_t id, int64_t p1, int64_t p2)
+{
+    if (!view)
+        return;
+    plat::Ref<plat::View> keep(view);
+    if (id == -1) {
+        platform::RunLoop::Post([keep, p1, p2] {
+            if (LWindow* window = GetBoundWindow(keep.get()))
+                PostCommandToWindowView(keep.get(), int32_t(p1), int32_t(p2), window);
+        });
+        return;
+    }
+    platform::RunLoop::Post([keep, id, p1, p2] { DeliverMessage(keep.get(), id, p1, p2); });
+}
+
+bool IsEditingText()
+{
+    plat::View* fr = GetFirstResponderView();
+    auto* base = dynamic_cast<LCocoaViewBase*>(fr);
+    return (base && base->IsEditableText()) || dynamic_cast<plat::TextField*>(fr);
+}
+
+plat::View* GetFirstResponderView()
+{
+    plat::Window* key = plat::Application::Shared().KeyWindow();
+    return key ? key->FirstResponder() : nullptr;
+}
+
+char* StripMenuMnemonics(char* out, const char* in)
+{
+    constexpr size_t kMax = 259;
+    size_t n = 0;
+    for (size_t i = 0; in[i] && n < kMax; ++i) {
+        if (in[i] == '&') {
+            if (in[i + 1] != '&')
+                continue;
+            ++i;
+        }
+        out[n++] = in[i];
+    }
+    out[n] = 0;
+    char* tab = std::strchr(out, '\t');
+    if (tab)
+        *tab = 0;
+    return tab;
+}
+
+void GetKeyCharacterLower(const LKey& key, char* out, size_t size)
+{
+    if (!out || size == 0)
+        return;
+    char32_t c = plat::UnicharToLower(char16_t(LKey::GetCharacter(key)));
+    char buf[4];
+    size_t n = 0;
+    if (c == 0) {
+    } else if (c < 0x80) {
+        buf[n++] = char(c);
+    } else if (c < 0x800) {
+        buf[n++] = char(0xC0 | (c >> 6));
+        buf[n++] = char(0x80 | (c & 0x3F));
+    } else {
+        buf[n++] = char(0xE0 | (c >> 12));
+        buf[n++] = char(0x80 | ((c >> 6) & 0x3F));
+        buf[n++] = char(0x80 | (c & 0x3F));
+    }
+    if (n >= size)
+        n = 0; // never a cut character
+    std::memcpy(out, buf, n);
+    out[n] = 0;
+}
+
+bool KeyHasShiftedForm(const LKey& key)
+{
+    LKey plain = LKey::Raw(key.code & ~uint32_t(kLKeyShift), key.capsLock, false);
+    LKey shifted = LKey::Raw(key.code | kLKeyShift, key.capsLock, true);
+    char16_t a = LKey::GetCharacter(plain), b = LKey::GetCharacter(shifted);
+    bool printable = a >= 0x20 && a != 0x7F;
+    return printable && plat::UnicharToUpper(a) != plat::UnicharToUpper(b);
+}
+
+uint64_t InstallApplicationKeyMonitor(LKeyHandler* handler)
+{
+    auto mask = plat::EventMask(plat::EventType::KeyDown) | plat::EventMask(plat::EventType::KeyUp);
+    return plat::Application::Shared().AddLocalMonitor(
+        mask, [handler](const plat::Event& e) -> std::optional<plat::Event> {
+            auto& app = plat::Application::Shared();
+            if (app.ModalWindow() || !handler)
+                return e;
+            uint32_t chordFlags = plat::kFlagCommand | plat::kFlagOption | plat::kFlagControl;
+            if (IsEditingText() && !(e.modifierFlags & chordFlags))
+                return e;
+            LKey key = LKey::Unpack(TranslateKeyEvent(e));
+            if (e.type == plat::EventType::KeyDown) {
+                LastKeyRecord() = key;
+                bool taken = e.isRepeat ? handler->OnKeyRepeat(key) : handler->OnKeyDown(key);
+                if (taken)
+                    return std::nullopt;
+                if (e.modifierFlags & plat::kFlagCommand)
+                    return e; // the menus get it
+                if (handler->OnChar(static_cast<signed char>(LKey::GetCharacter(key))))
+                    return std::nullopt;
+                return e;
+            }
+            LKey bare = LKey::Raw(key.code & ~uint32_t(kLKeyModifierMask), key.capsLock, key.shifted);
+            if (bare.code != 0)
+                LastKeyRecord().code &= kLKeyModifierMask;
+            bool taken = e.isRepeat ? handler->OnKeyRepeat(bare) : handler->OnKeyUp(bare);
+            return taken ? std::nullopt : std::optional<plat::Event>(e);
+        });
+}

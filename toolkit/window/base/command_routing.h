@@ -1,0 +1,105 @@
+#pragma once
+
+// Commands: a signed 32-bit id with a 32-bit extra detail, ending in the
+// window object's OnCommand and then UpdateControls. Posted commands go
+// through the run loop, never wait, keep their order and are dropped when
+// the window has died meanwhile.
+
+#include "platform/ui/event_keys.h"
+#include "platform/ui/object.h"
+#include "toolkit/window/base/keys.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+class View;
+}
+class LWindow;
+
+constexpr int32_t FourCharCode(const char (&s)[5])
+{
+    return int32_t(uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
+                   uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3])));
+}
+
+inline constexpr int32_t kCmdOK = FourCharCode("ok  ");
+inline constexpr int32_t kCmdCancel = FourCharCode("not!");
+inline constexpr int32_t kCmdHelp = FourCharCode("ahlp");
+inline constexpr int32_t kCmdWindowReady = FourCharCode("wrdy");
+inline constexpr int32_t kCmdToggleToolbar = 9500;
+
+// The data a deferred command carries (the view is retained).
+struct LCommandData
+{
+    int32_t command = 0;
+    int32_t extraDetail = 0;
+    plat::Ref<plat::View> view;
+};
+
+// A view's remembered command id under a caller's key.
+class LCommandAssoc : public plat::Object
+{
+public:
+    explicit LCommandAssoc(int32_t id) : commandId(id) {}
+    int32_t commandId;
+};
+
+// The view operations every native view has.
+void SendCommandToWindow(int32_t command, int32_t extraDetail, LWindow* window);
+bool SendCommandWithExtraDetail(plat::View* view, int32_t command, int32_t extraDetail, LWindow* window);
+bool SendCommand(plat::View* view, int32_t command, LWindow* window);
+bool SendCommandWithKey(plat::View* view, const void* key, LWindow* window);
+void PostCommandToWindowView(plat::View* view, int32_t command, int32_t extraDetail, LWindow* window);
+bool PostCommand(int32_t command, LWindow* window);
+void HandlePostCommand(const LCommandData& data);
+// A control action: the tag as command, walking up to the window.
+void PostControlAction(plat::View* sender);
+void PostCommandInternal(plat::View* view, int32_t id, int64_t notifyCode, bool delayed);
+bool IsWindowView(const plat::View* view);
+void SetIsWindowView(plat::View* view, bool isWindowView);
+void SetCommandId(plat::View* view, int32_t id, const void* key);
+int32_t GetCommandId(const plat::View* view, const void* key); // -1 when absent
+plat::View* GetControlContainer(plat::View* view);
+void SetControlContainer(plat::View* view, plat::View* container);
+void SetLWindowRect(plat::View* view, const plat::Rect& frame);
+
+// Toolkit functions.
+void SendCommandToView(plat::View* view, int32_t id);
+void PostCommandToView(plat::View* view, int32_t id);
+void SendCommandToOwner(plat::View* view, int32_t id);
+
+// The window message list.
+class LWindowEventHandler
+{
+public:
+    virtual ~LWindowEventHandler() = default;
+    virtual void OnMessage(int32_t id, int64_t p1, int64_t p2) = 0;
+};
+
+struct LIOSEventHandlerRecord
+{
+    LIOSEventHandlerRecord* next = nullptr;
+    LWindow* window = nullptr;
+    LWindowEventHandler* handler = nullptr;
+};
+
+void RegisterWindowEventHandler(LWindow* window, LWindowEventHandler* handler);
+LIOSEventHandlerRecord* FindWindowEventHandlerRecord(const plat::View* view);
+LIOSEventHandlerRecord* FindWindowEventHandler(const LWindow* window);
+void UnregisterWindowEventHandler(LWindow* window);
+// From another thread it waits until the main thread has delivered.
+void SendInterWinMessage(plat::View* view, int32_t id, int64_t p1, int64_t p2);
+// Never waits.
+void PostCommandToViewWindow(plat::View* view, int32_t id, int64_t p1, int64_t p2);
+
+bool IsEditingText();
+plat::View* GetFirstResponderView();
+// Drops single '&', turns "&&" into '&', cuts at the first tab; returns the
+// tab's position in out, or null. At most 259 characters are copied.
+char* StripMenuMnemonics(char* out, const char* in);
+void GetKeyCharacterLower(const LKey& key, char* out, size_t size);
+bool KeyHasShiftedForm(const LKey& key);
+
+// The key monitor feeding the main window's key handler; returns its token.
+uint64_t InstallApplicationKeyMonitor(LKeyHandler* mainWindowHandler);

@@ -1,0 +1,311 @@
+#include "toolkit/window/base/controls.h"
+
+#include "platform/graphics/font.h"
+#include "platform/graphics/text_layout.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/tab_view.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/view_base.h"
+#include "toolkit/window/base/window.h"
+#include "toolkit/window/paint/gui_image.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+
+namespace {
+
+constexpr double kPlaceholderY = -300;
+constexpr int32_t kSeparatorId = kDialogSeparatorId;
+
+int Round(double v)
+{
+    return int(v + 0.5);
+}
+
+template <class T> T* FindControl(LWindow* window, int32_t id)
+{
+    if (!window || !window->view)
+        return nullptr;
+    return dynamic_cast<T*>(LControl::Find(window->view.get(), id));
+}
+
+void AddControlView(LWindow* window, plat::View* control, int32_t id)
+{
+    control->SetTag(id);
+    window->view->AddSubview(control);
+    plat::ControlChanged(control);
+}
+
+} // namespace
+
+void LTextStatic::CreateStyled(LWindow* window, int32_t id, const char* text, const LTextStaticStyle& style)
+{
+    if (!window || !window->view)
+        return;
+    double scale = GetBackingScaleFactor(window->view.get());
+    auto label = plat::MakeRef<plat::TextLabel>(
+        plat::Rect{0, kPlaceholderY, 8, Round(1.23 * window->charHeightPixels) / scale});
+    label->text = text ? text : "";
+    label->truncation = style.truncation;
+    label->alignment = style.alignment;
+    label->darkTheme = window->darkTheme;
+    AddControlView(window, label.get(), id);
+}
+
+void LTextStatic::SetText(LWindow* window, int32_t id, const char* text)
+{
+    if (!text)
+        return;
+    if (auto* label = FindControl<plat::TextLabel>(window, id)) {
+        label->SetText(text);
+        plat::ControlChanged(label);
+    }
+}
+
+void LButton::Create(LWindow* window, int32_t id, const char* text, const LButtonStyle& style)
+{
+    if (!window || !window->view)
+        return;
+    auto button = plat::MakeRef<plat::Button>(plat::Rect{0, kPlaceholderY, 96, 21});
+    char clean[260];
+    StripMenuMnemonics(clean, text ? text : "");
+    button->title = clean;
+    button->darkTheme = window->darkTheme;
+    button->action = [](plat::Button* sender) {
+        // The id goes as a command to the nearest window object, after the click.
+        for (plat::View* v = sender; v; v = v->Superview())
+            if (LWindow* window = GetBoundWindow(v)) {
+                PostCommandToWindowView(v, sender->Tag(), 0, window);
+                return;
+            }
+    };
+    AddControlView(window, button.get(), id);
+    if (style.isDefault)
+        SetDefaultKey(window->view.get(), id);
+}
+
+void LButton::SetCancelKey(plat::View* windowView)
+{
+    if (auto* button = dynamic_cast<plat::Button*>(LControl::Find(windowView, kCmdCancel))) {
+        button->keyEquivalent = "\x1b";
+        button->pushType = true;
+        plat::ControlChanged(button);
+    }
+}
+
+void LButton::SetDefaultKey(plat::View* windowView, int32_t id)
+{
+    if (auto* button = dynamic_cast<plat::Button*>(LControl::Find(windowView, id))) {
+        button->keyEquivalent = "\r";
+        button->pushType = true;
+        plat::ControlChanged(button);
+    }
+}
+
+void LProgressBar::Create(LWindow* window, int32_t id)
+{
+    if (!window || !window->view)
+        return;
+    auto bar = plat::MakeRef<plat::ProgressIndicator>(plat::Rect{0, kPlaceholderY, 500, 30});
+    bar->maxValue = 100;
+    AddControlView(window, bar.get(), id);
+}
+
+void LProgressBar::SetValue(plat::View* view, int32_t id, double fraction)
+{
+    if (auto* bar = dynamic_cast<plat::ProgressIndicator*>(LControl::Find(view, id))) {
+        // A fraction outside 0..1 (or NaN) would draw past the bar's ends.
+        bar->SetValue(100 * std::clamp(std::isnan(fraction) ? 0.0 : fraction, 0.0, 1.0));
+        plat::ControlChanged(bar);
+    }
+}
+
+void LProgressBar::SetValue(LWindow* window, int32_t id, double fraction)
+{
+    if (window && window->view)
+        SetValue(window->view.get(), id, fraction);
+}
+
+void LProgressBar::SetIndeterminate(plat::View* view, int32_t id)
+{
+    if (auto* bar = dynamic_cast<plat::ProgressIndicator*>(LControl::Find(view, id))) {
+        bar->indeterminate = true;
+        plat::ControlChanged(bar);
+    }
+}
+
+void LProgressBar::SetDeterminate(plat::View* view, int32_t id)
+{
+    if (auto* bar = dynamic_cast<plat::ProgressIndicator*>(LControl::Find(view, id))) {
+        bar->indeterminate = false;
+        plat::ControlChanged(bar);
+    }
+}
+
+void LProgressBar::SetIndeterminate(LWindow* window, int32_t id, bool indeterminate)
+{
+    if (!window || !window->view)
+        return;
+    if (indeterminate)
+        SetIndeterminate(window->view.get(), id);
+    else
+        SetDeterminate(window->view.get(), id);
+}
+
+void LTextStatic::SetTextColor(plat::View* view, int32_t id, const LGuiColor& colour)
+{
+    if (auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(view, id))) {
+        label->hasTextColor = true;
+        label->textRed = colour.rgb.Red8() / 255.0;
+        label->textGreen = colour.rgb.Green8() / 255.0;
+        label->textBlue = colour.rgb.Blue8() / 255.0;
+        label->SetNeedsDisplay();
+        plat::ControlChanged(label);
+    }
+}
+
+void LControl::EnableView(plat::View* control, bool enable)
+{
+    if (!control || !control->AnswersEnabled())
+        return;
+    control->SetEnabled(enable);
+    control->SetNeedsDisplay();
+    plat::ControlChanged(control);
+}
+
+int LControl::MeasureLabelTextWidth(const char* text)
+{
+    platform::TextLayout layout;
+    platform::TextStyle style;
+    style.font = platform::Font::Label(platform::SystemFontSize());
+    layout.SetStyle(style);
+    layout.SetParagraphBreak(platform::LineBreak::Clip);
+    layout.SetText(text ? text : "");
+    double s = 1.0;
+    if (const plat::Screen* main = plat::Screen::Main())
+        s = std::max(1.0, main->BackingScale());
+    return int(std::ceil(layout.Measure().width * s));
+}
+
+void AddOkCancelHelpButtons(LWindow* window, const char* okText)
+{
+    if (!window || !window->view)
+        return;
+    LButtonStyle standard;
+    LButton::Create(window, kCmdOK, okText, standard);
+    LButton::SetDefaultKey(window->view.get(), kCmdOK);
+    LButton::Create(window, kCmdCancel, "Cancel", standard);
+    LButton::SetCancelKey(window->view.get());
+    LButton::Create(window, kCmdHelp, "", standard);
+}
+
+void GetDarkThemeBackgroundColour(LGuiColor* out)
+{
+    static const LGuiColor colour{LRGBColor{0x3700, 0x3800, 0x4000}};
+    if (out)
+        *out = colour;
+}
+
+void EnableDarkThemeRecursive(plat::View* view, bool dark)
+{
+    if (!view)
+        return;
+    for (const auto& sub : view->Subviews()) {
+        plat::View* v = sub.get();
+        if (auto* label = dynamic_cast<plat::TextLabel*>(v))
+            label->darkTheme = dark;
+        else if (auto* button = dynamic_cast<plat::Button*>(v))
+            button->darkTheme = dark;
+        else if (auto* line = dynamic_cast<plat::Separator*>(v))
+            line->darkTheme = dark;
+        else if (auto* tabs = dynamic_cast<plat::TabView*>(v))
+            tabs->darkTheme = dark;
+        plat::ControlChanged(v);
+        EnableDarkThemeRecursive(v, dark);
+    }
+}
+
+void ApplyDarkTheme(LWindow* window)
+{
+    if (!window || !window->darkTheme || !window->view)
+        return;
+    // A pane follows its host: nothing when the host is light.
+    if (!window->isTopLevel)
+        if (LWindow* host = window->HostWindow(); host && host != window && !host->darkTheme)
+            return;
+    if (auto* content = dynamic_cast<LCocoaWindowContentView*>(window->view.get()))
+        content->SetHasDarkBackground(true);
+    if (window->nsWindow && window->isTopLevel)
+        window->nsWindow->SetStyle(window->nsWindow->Style() | plat::kStyleTextured);
+    EnableDarkThemeRecursive(window->view.get(), true);
+}
+
+void AddImageControl(LWindow* window, int32_t id, int32_t imageId, int x, int y, int width, int height)
+{
+    if (!window || !window->view)
+        return;
+    auto image = plat::MakeRef<plat::ImageView>();
+    image->resourceId = imageId;
+    AddControlView(window, image.get(), id);
+    window->PlaceSubview(image.get(), x, y, width, height);
+    if (imageId < 1)
+        return;
+    // A missing resource leaves the control empty.
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", imageId);
+    LGuiImage picture;
+    if (picture.LoadResourceBitmap(name))
+        image->SetImage(picture.Image());
+}
+
+void MoveControl(LWindow* window, int32_t id, int x, int y, int width, int height)
+{
+    if (!window || !window->view)
+        return;
+    if (plat::View* control = LControl::Find(window->view.get(), id)) {
+        window->PlaceSubview(control, x, y, width, height);
+        plat::ControlChanged(control);
+    }
+}
+
+void GetControlRect(LWindow* window, int32_t id, int* x, int* y, int* width, int* height)
+{
+    *x = *y = *width = *height = 0;
+    if (!window || !window->view)
+        return;
+    plat::View* control = LControl::Find(window->view.get(), id);
+    if (!control)
+        return;
+    double s = GetBackingScaleFactor(window->view.get());
+    plat::Rect f = control->Frame();
+    *x = Round(f.x * s);
+    *y = Round(f.y * s) + (window->isTopLevel ? GetToolbarHeight(window->view.get()) : 0);
+    *width = Round(f.width * s);
+    *height = Round(f.height * s);
+}
+
+void LayoutDialogButtons(LWindow* window, int clientWidth, int clientHeight)
+{
+    if (!window || !window->view)
+        return;
+    double a = window->charWidthPixels, l = window->charHeightPixels;
+    double scale = GetBackingScaleFactor(window->view.get());
+    int margin = Round(2 * a), bottom = Round(0.94 * l), gap = Round(1.25 * a);
+    int height = Round(1.23 * l);
+    int y = clientHeight - bottom - height;
+    int width = std::max(Round(96 * scale), Round(12 * a));
+    plat::View* root = window->view.get();
+    if (LControl::Find(root, kSeparatorId))
+        MoveControl(window, kSeparatorId, 0, y - bottom, clientWidth, 1);
+    int right = clientWidth - margin;
+    if (LControl::Find(root, kCmdOK)) {
+        MoveControl(window, kCmdOK, right - width, y, width, height);
+        right -= width + gap;
+    }
+    if (LControl::Find(root, kCmdCancel))
+        MoveControl(window, kCmdCancel, right - width, y, width, height);
+    if (LControl::Find(root, kCmdHelp))
+        MoveControl(window, kCmdHelp, margin, y, height, height);
+}

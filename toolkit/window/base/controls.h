@@ -1,0 +1,110 @@
+#pragma once
+
+// The native controls dialogs and progress windows are built from, created
+// at an off-screen placeholder and moved into place in window pixels (top
+// left origin, the tool bar included for top-level windows).
+
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/paint/paint_types.h"
+
+#include <cstdint>
+
+class LWindow;
+namespace plat {
+class View;
+}
+
+// The separator above the standard button row.
+inline constexpr int32_t kDialogSeparatorId = 9501;
+
+struct LTextStaticStyle
+{
+    int truncation = 0; // 0 none, 1 middle, 2 tail
+    int alignment = 0;  // 0 left, 1 centre, 2 right
+};
+
+struct LTextStatic
+{
+    static void CreateStyled(LWindow* window, int32_t id, const char* text, const LTextStaticStyle& style);
+    // A null text leaves the control unchanged.
+    static void SetText(LWindow* window, int32_t id, const char* text);
+    static void SetTextColor(plat::View* view, int32_t id, const LGuiColor& colour);
+};
+
+struct LButtonStyle
+{
+    bool isDefault = false;
+    // Native-control fields (toolkit/controls): kind 1 and 2 are image-with-title
+    // buttons; image position 0 left-aligned text, 1 default, 2 text below.
+    int kind = 0;
+    bool checkButton = false;
+    int imagePosition = 1;
+};
+
+struct LButton
+{
+    // Clicks send the id as a command to the window.
+    static void Create(LWindow* window, int32_t id, const char* text, const LButtonStyle& style);
+    // Escape for the button 'not!'.
+    static void SetCancelKey(plat::View* windowView);
+    // Return for the button with the id.
+    static void SetDefaultKey(plat::View* windowView, int32_t id);
+
+    // Native buttons of every kind (toolkit/controls/button.cpp); rectangles
+    // in points, aligned to the backing pixels.
+    static void CreateAt(LWindow* window, int32_t id, const char* text, const LButtonStyle& style, int x,
+                         int y, int width, int height);
+    static void CreatePushButtonAt(LWindow* window, int32_t id, const char* text, int x, int y, int width,
+                                   int height);
+    static void CreatePushButton(LWindow* window, int32_t id, const char* text);
+    static void CreateCheckBox(LWindow* window, int32_t id, const char* text, int x, int y, int width,
+                               int height);
+    static void CreateRadioButton(LWindow* window, int32_t id, const char* text, int x, int y, int width,
+                                  int height);
+    // Radio buttons created after this go into a new group.
+    static void StartRadioGroup(LWindow* window);
+    static void ApplyStyle(plat::View* button, const LButtonStyle& style);
+    static void SetText(plat::View* view, int32_t id, const char* text);
+    // Pixels; 0 when the id names no button.
+    static int GetIdealWidth(LWindow* window, int32_t id);
+    // 1 when the check box (or radio button) is on.
+    static int GetState(plat::View* view, int32_t id);
+    static void SetState(plat::View* view, int32_t id, int state);
+    static void SetToggled(LWindow* window, int32_t id, bool on);
+    static void SetRightClickCommand(LWindow* window, int32_t id, int32_t command);
+    static void SetCommandDown(LWindow* window, int32_t id, int32_t command);
+    static void SetCommandUp(LWindow* window, int32_t id, int32_t command);
+};
+
+struct LSeparator
+{
+    static void Create(LWindow* window, int32_t id);
+    static void CreateAt(LWindow* window, int32_t id, int x, int y, int width, int height);
+};
+
+// The bar runs from 0 to 100: a fraction of 0.5 shows as 50.
+struct LProgressBar
+{
+    static void Create(LWindow* window, int32_t id);
+    static void SetValue(LWindow* window, int32_t id, double fraction);
+    static void SetValue(plat::View* view, int32_t id, double fraction);
+    static void SetIndeterminate(LWindow* window, int32_t id, bool indeterminate);
+    static void SetIndeterminate(plat::View* view, int32_t id);
+    static void SetDeterminate(plat::View* view, int32_t id);
+};
+
+// OK ('ok  ', default, Return), Cancel ('not!', Escape) and Help ('ahlp').
+void AddOkCancelHelpButtons(LWindow* window, const char* okText);
+
+// The dark appearance: the content view's background and every control's
+// dark flag. Nothing for a window without the dark theme.
+void ApplyDarkTheme(LWindow* window);
+void EnableDarkThemeRecursive(plat::View* view, bool dark);
+void GetDarkThemeBackgroundColour(LGuiColor* out);
+
+void AddImageControl(LWindow* window, int32_t id, int32_t imageId, int x, int y, int width, int height);
+void MoveControl(LWindow* window, int32_t id, int x, int y, int width, int height);
+// Zeros when the id is not found.
+void GetControlRect(LWindow* window, int32_t id, int* x, int* y, int* width, int* height);
+// The standard bottom row: Help at the left, OK at the right, Cancel left of OK.
+void LayoutDialogButtons(LWindow* window, int clientWidth, int clientHeight);

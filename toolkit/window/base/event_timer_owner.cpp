@@ -1,0 +1,71 @@
+#include "toolkit/window/base/event_timer_owner.h"
+
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+
+void LEventTimerOwner::SetTimer(uint32_t id, uint32_t delayMs)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = timers_.find(id);
+    if (it != timers_.end())
+        platform::RunLoop::Cancel(it->second);
+    timers_[id] = platform::RunLoop::AddTimer(delayMs, [this, id] {
+        {
+            std::lock_guard<std::mutex> inner(lock_);
+            timers_.erase(id);
+        }
+        OnTimer(id);
+    });
+}
+
+void LEventTimerOwner::KillTimer(uint32_t id)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = timers_.find(id);
+    if (it == timers_.end())
+        return;
+    platform::RunLoop::Cancel(it->second);
+    timers_.erase(it);
+}
+
+void LEventTimerOwner::KillAllTimers()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& [id, timer] : timers_)
+        platform::RunLoop::Cancel(timer);
+    timers_.clear();
+}
+
+bool LEventTimerOwner::HasTimer(uint32_t id) const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return timers_.count(id) != 0;
+}
+
+LBackingScaleObserver::LBackingScaleObserver(plat::View* view, double* scale,
+                                             std::function<void(double)> onChange)
+{
+    plat::Window* window = view ? view->GetWindow() : nullptr;
+    if (!window)
+        return;
+    token_ = plat::NotificationCenter::Default().AddObserver(
+        plat::notify::kWindowDidChangeBacking, window, [view, scale, onChange](const plat::Notification&) {
+            plat::Window* w = view->GetWindow();
+            double now = w ? w->BackingScale() : 1.0;
+            if (now < 1.0)
+                now = 1.0;
+            if (int(*scale + 0.5) == int(now + 0.5))
+                return;
+            if (onChange)
+                onChange(now);
+            if (w)
+                view->SetNeedsDisplay();
+            *scale = now;
+        });
+}
+
+LBackingScaleObserver::~LBackingScaleObserver()
+{
+    if (token_)
+        plat::NotificationCenter::Default().RemoveObserver(token_);
+}

@@ -1,0 +1,91 @@
+#include "toolkit/window/base/hot_spots.h"
+
+#include "platform/ui/application.h"
+#include "platform/ui/cursor.h"
+#include "toolkit/window/base/command_routing.h"
+
+void HideToolTip(LWindow* window, LTipObject* tip)
+{
+    if (window && window->IsAlive() && tip)
+        tip->Hide();
+}
+
+LHotSpotMouseHandler::~LHotSpotMouseHandler()
+{
+    toolTip = plat::Ref<LTipObject>();
+    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    while (LHotSpot* s = spots) {
+        spots = s->next;
+        delete s;
+    }
+    Detach();
+}
+
+void LHotSpotMouseHandler::AddSpot(const LHotSpot& spot)
+{
+    auto* copy = new LHotSpot(spot);
+    copy->next = nullptr;
+    LHotSpot** tail = &spots;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = copy;
+}
+
+void LHotSpotMouseHandler::RereadPoint(int* x, int* y) const
+{
+    // A top-level window takes the point from the current event again.
+    if (!window->isTopLevel)
+        return;
+    if (const plat::Event* e = plat::Application::Shared().CurrentEvent()) {
+        int cx, cy;
+        if (GetEventPoint(*e, &cx, &cy))
+            *x = cx, *y = cy;
+    }
+}
+
+bool LHotSpotMouseHandler::OnLButtonDown(int x, int y)
+{
+    if (!window)
+        return false;
+    RereadPoint(&x, &y);
+    LWindow* target = commandWindow ? commandWindow : window;
+    for (LHotSpot* s = spots; s; s = s->next)
+        if (s->Contains(x, y)) {
+            PostCommandToView(target->view.get(), int32_t(s->clickCommand));
+            return true;
+        }
+    return false;
+}
+
+bool LHotSpotMouseHandler::OnMouseMove(int x, int y)
+{
+    if (!window)
+        return false;
+    RereadPoint(&x, &y);
+    LWindow* target = commandWindow ? commandWindow : window;
+    bool wasShown = handShown;
+    handShown = false;
+    bool posted = false;
+    bool inAny = false;
+    for (LHotSpot* s = spots; s; s = s->next) {
+        if (s->Contains(x, y)) {
+            inAny = true;
+            plat::Cursor::Set(plat::Cursor::Kind::PointingHand);
+            handShown = true;
+            if (int32_t(s->id) != lastId) {
+                if (s->hoverCommand) {
+                    PostCommandToView(target->view.get(), int32_t(s->hoverCommand));
+                    posted = true;
+                }
+                lastId = int32_t(s->id);
+            }
+        } else if (int32_t(s->id) == lastId) {
+            HideToolTip(target, toolTip.get());
+        }
+    }
+    if (wasShown && !inAny) {
+        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        lastId = 0;
+    }
+    return posted;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// Windows that stay open while the user works elsewhere: modeless dialogs
+// and tool windows that follow their owner (closing, miniaturising and
+// coming back with it) and may close themselves when they lose the focus.
+// DoModal shows them and returns at once; no modal loop runs.
+
+#include "platform/ui/object.h"
+#include "toolkit/window/base/keys.h"
+#include "toolkit/window/base/window.h"
+
+#include <cstdint>
+
+class LModelessDialog : public LLayoutWindow
+{
+public:
+    LModelessDialog() = default;
+    ~LModelessDialog() override;
+
+    // Shows the window over the owner (a child window above it) and
+    // returns true unless it closed itself meanwhile.
+    bool DoModal(LWindow* owner, int position) override;
+    void EndDialog(int code) override;
+    void Close() override;
+    // With auto-close: hides and cancels unless the new key window is one
+    // of this window's children.
+    void OnDeactivate() override;
+
+    void SetAutoClose(bool autoClose);
+    // False when the window is closing after the show.
+    bool ShowModeless(LWindow* owner, int position, bool activate);
+    void InstallAutoCloseObservers();
+
+    bool autoCloseOnFocusLost = false;
+    bool activateOnShow = true;
+
+private:
+    void RemoveAutoCloseObservers();
+    void RemoveOwnerObservers();
+
+    uint64_t autoCloseObservers_[4] = {};
+    uint64_t ownerObservers_[3] = {};
+};
+
+// A modeless dialog whose view maps keys through the window's key map.
+class LModelessKeyDialog : public LModelessDialog
+{
+public:
+    LModelessKeyDialog();
+    ~LModelessKeyDialog() override;
+
+    // The standard key map of the window; true when the key was taken.
+    using LWindow::TranslateKey;
+    virtual bool TranslateKey(LKey key);
+    // Installs (null view: removes) the key handler on the view.
+    void InstallKeyHandler();
+    void RemoveKeyHandler();
+
+    class KeyHandler : public LKeyHandler
+    {
+    public:
+        bool OnKeyDown(LKey key) override;
+        LModelessKeyDialog* dialog = nullptr;
+    } keyHandler;
+
+private:
+    plat::Ref<plat::View> keyView_; // the view holding the handler
+};

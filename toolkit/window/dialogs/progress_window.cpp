@@ -1,0 +1,179 @@
+#include "toolkit/window/dialogs/progress_window.h"
+
+#include "platform/ui/application.h"
+#include "platform/ui/screen.h"
+#include "toolkit/window/base/cocoa_window.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/base/view_base.h"
+
+#include <cstring>
+
+namespace {
+
+int Round(double v)
+{
+    return int(v + 0.5);
+}
+
+// Centres the window over the rectangle (screen points).
+void CentreOver(plat::Window* window, const plat::Rect& area)
+{
+    plat::Rect f = window->Frame();
+    window->SetFrameOrigin({area.x + (area.width - f.width) / 2, area.y + (area.height - f.height) / 2});
+}
+
+} // namespace
+
+LTaskWorker::LTaskWorker(LWindow* ownerWindow, const char* titleText, int32_t icon)
+    : owner(ownerWindow), title(titleText ? titleText : ""), iconId(icon)
+{
+}
+
+LTaskWorker::~LTaskWorker()
+{
+    if (!done || session)
+        EndProgress();
+    if (IsAlive())
+        DestroyWindow();
+}
+
+bool LTaskWorker::CreateProgressWindow(plat::View* view)
+{
+    if (!view)
+        if (plat::Window* modal = plat::Application::Shared().ModalWindow())
+            view = modal->ContentView();
+    ownerView = view;
+    owner = nullptr;
+    if (view) {
+        owner = GetBoundWindow(view);
+        if (owner && !owner->isTopLevel && owner->HostWindow())
+            owner = owner->HostWindow();
+        if (owner && !owner->layoutIdle)
+            return false;
+    }
+
+    // A 1 x 1 titled window on the owner's screen.
+    const plat::Screen* screen = nullptr;
+    if (view && view->GetWindow())
+        screen = view->GetWindow()->GetScreen();
+    if (!screen)
+        screen = plat::Screen::Main();
+    if (!CreateTopLevelWindow(this, 1, 1, plat::kStyleTitled | plat::kStyleClosable, false, view))
+        return false;
+    plat::Window* native = nsWindow.get();
+
+    double cw = charWidthPixels, ch = charHeightPixels;
+    double scale = GetBackingScaleFactor(this->view.get());
+    int W = Round(55 * cw), H = Round(7.5 * ch);
+    SetClientSize(this, W, H, false);
+    native->SetStyle(native->Style() & ~uint32_t(plat::kStyleClosable));
+    native->SetTitle(title);
+    LWindow::title = title;
+
+    int S = int(scale * 64);
+    int margin = Round(2 * cw), gap = Round(1.25 * cw), top = Round(0.94 * ch), line = Round(1.23 * ch);
+    AddImageControl(this, kProgressIcon, iconId, margin, top, S, S);
+    int X = S + gap + margin;
+    int TW = W - gap - S - 2 * margin;
+    LTextStaticStyle tail{2, 0};
+    LTextStatic::CreateStyled(this, kProgressStatusLine1, "", tail);
+    ::MoveControl(this, kProgressStatusLine1, X, top, TW, line);
+    LTextStatic::CreateStyled(this, kProgressStatusLine2, "", tail);
+    ::MoveControl(this, kProgressStatusLine2, X, top + line, TW, line);
+    LProgressBar::Create(this, kProgressBar);
+    ::MoveControl(this, kProgressBar, X, top + 2 * line + Round(0.59 * ch), TW, Round(0.35 * ch));
+
+    LButton::Create(this, kCmdCancel, "Cancel", LButtonStyle{});
+    LButton::SetCancelKey(this->view.get());
+    ::LayoutDialogButtons(this, W, H);
+
+    native->SetLevel(plat::kLevelModalPanel);
+    native->SetEnabled(true);
+    Create();
+    isOpen = true;
+    if (owner && owner->nsWindow)
+        CentreOver(native, owner->nsWindow->Frame());
+    else if (screen)
+        CentreOver(native, screen->VisibleFrame());
+    native->MakeKeyAndOrderFront();
+    UpdateControls();
+    return true;
+}
+
+void LTaskWorker::BeginProgress()
+{
+    if (owner && owner->isOpen && owner->nsWindow) {
+        if (!owner->nsWindow->IsVisible())
+            owner->nsWindow->OrderFront();
+        if (nsWindow)
+            owner->nsWindow->AddChildWindow(nsWindow.get());
+    }
+    modalWindow = this;
+    BeginModalSession();
+}
+
+void LTaskWorker::EndProgress()
+{
+    if (owner && owner->isOpen && owner->IsAlive() && owner->nsWindow && nsWindow)
+        owner->nsWindow->RemoveChildWindow(nsWindow.get());
+    if (view) {
+        EndModalSession();
+        if (IsAlive())
+            DestroyWindow();
+    } else if (session) {
+        EndModalSession();
+    }
+    done = true;
+}
+
+void LTaskWorker::RunWithProgress(plat::View* view)
+{
+    if (!CreateProgressWindow(view)) {
+        done = true;
+        return;
+    }
+    BeginProgress();
+    Run();
+    EndProgress();
+}
+
+void LTaskWorker::EndDialog(int)
+{
+    done = true; // the task sees it at its next cancellation test
+}
+
+void LTaskWorker::Close()
+{
+    done = true;
+}
+
+void LTaskWorker::ShowMessage(const char* text)
+{
+    LMessageBox box(view.get(), text, title);
+    box.style = 2;
+    strcpy(box.button1, "Continue");
+    box.Show();
+}
+
+void LTaskWorker::SetStatusText(const char* text, int line)
+{
+    LTextStatic::SetText(this, line == 0 ? kProgressStatusLine1 : kProgressStatusLine2, text);
+}
+
+void LTaskWorker::SetProgress(double fraction)
+{
+    LProgressBar::SetValue(this, kProgressBar, fraction);
+}
+
+void LTaskWorker::BeginIndeterminateProgress()
+{
+    LProgressBar::SetIndeterminate(this, kProgressBar, true);
+}
+
+void LTaskWorker::EndIndeterminateProgress()
+{
+    LProgressBar::SetIndeterminate(this, kProgressBar, false);
+}

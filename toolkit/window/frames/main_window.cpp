@@ -1,0 +1,481 @@
+#include "toolkit/window/frames/main_window.h"
+
+#include "core/settings/settings_store.h"
+#include "core/threads/thread.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "toolkit/controls/text_input.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/dialogs/tab_view.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/menus/menu.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+static_assert(kCmdQuit == FourCharCode("quit") && kCmdPreferences == FourCharCode("pref") &&
+              kCmdAbout == FourCharCode("abou") && kCmdHideApp == FourCharCode("hide") &&
+              kCmdHideOthers == FourCharCode("hido") && kCmdShowAll == FourCharCode("shal") &&
+              kCmdMiniaturize == FourCharCode("mini") && kCmdMiniaturizeAll == FourCharCode("mina") &&
+              kCmdMaximize == FourCharCode("maxi") && kCmdCloseWindow == FourCharCode("clos"));
+
+namespace {
+
+LMainFrameServices gServices;
+std::atomic<bool> gMinimizedMark{false};
+
+} // namespace
+
+void SetMainFrameServices(const LMainFrameServices& services)
+{
+    gServices = services;
+}
+
+const LMainFrameServices& GetMainFrameServices()
+{
+    return gServices;
+}
+
+// About box, notification client, weekly timer ------------------------------------
+
+void LAboutBox::Show(LMainWindow* owner)
+{
+    if (gServices.showAboutBox)
+        gServices.showAboutBox(owner);
+}
+
+namespace {
+
+constexpr int32_t kAboutTabs = 108, kAboutText = 110;
+constexpr int32_t kAboutInfo[] = {101, 102, 103, 104, 107, 112};
+
+int Nearest(double v)
+{
+    return int(std::trunc(v + 0.5));
+}
+
+void ShowAboutControl(LWindow* window, int32_t id, bool shown)
+{
+    if (plat::View* control = LControl::Find(window->view.get(), id)) {
+        control->SetHidden(!shown);
+        plat::ControlChanged(control);
+    }
+}
+
+void SetAboutText(LWindow* window, const std::string& text)
+{
+    plat::View* control = LControl::Find(window->view.get(), kAboutText);
+    if (dynamic_cast<plat::TextLabel*>(control))
+        LTextStatic::SetText(window, kAboutText, text.c_str());
+    else if (control)
+        LTextField::SetText(window, kAboutText, text.c_str());
+}
+
+} // namespace
+
+void LAboutBox::OnTabChanged()
+{
+    if (!window || !window->view)
+        return;
+    int tab = LTabView::GetCurrentTab(window->view.get(), kAboutTabs);
+    if (tab == 0) {
+        double U = window->charWidthPixels, V = window->charHeightPixels;
+        ShowAboutControl(window, kAboutText, false);
+        int w = Nearest(42.5 * U), h = Nearest(15 * V), m = Nearest(1.25 * U), t = Nearest(0.59 * V);
+        LWindow::MoveControl(window, kAboutTabs, m, t, w - 2 * m, h - 2 * t);
+        compactPage = true;
+        for (int32_t id : kAboutInfo)
+            ShowAboutControl(window, id, true);
+        LWindow::SetClientSize(window, w, h, false);
+    } else if (tab == 1 || tab == 2) {
+        SetAboutText(window, tab == 1 ? largeText1 : largeText2);
+        LayoutTextPage();
+    }
+}
+
+void LAboutBox::LayoutTextPage()
+{
+    if (!window || !window->view)
+        return;
+    double U = window->charWidthPixels, V = window->charHeightPixels;
+    int W = Nearest(62.5 * U), H = Nearest(35.3 * V), b = Nearest(1.2 * V);
+    LWindow::SetClientSize(window, W, H, false);
+    int m = Nearest(1.25 * U), t = Nearest(0.59 * V);
+    LWindow::MoveControl(window, kAboutTabs, m, t, W - 2 * m, H - 2 * t);
+    LWindow::MoveControl(window, kAboutText, 2 * m, b + 2 * t, W - 4 * m, H - b - 4 * t);
+    compactPage = false;
+    for (int32_t id : kAboutInfo)
+        ShowAboutControl(window, id, false);
+    ShowAboutControl(window, kAboutText, true);
+}
+
+void LAboutBox::RemoveTab(plat::View* view, int index)
+{
+    if (auto* tabs = view ? dynamic_cast<LCocoaTabViewImpl*>(LControl::Find(view, kAboutTabs)) : nullptr)
+        tabs->removeTab(index);
+}
+
+LPushNotificationClient::~LPushNotificationClient()
+{
+    Stop();
+}
+
+void LPushNotificationClient::Start(std::unique_ptr<LThread> poller)
+{
+    Stop();
+    if (!poller)
+        return;
+    poller_ = std::move(poller);
+    poller_->Start(kThreadPriorityBackground);
+}
+
+void LPushNotificationClient::Stop()
+{
+    if (!poller_)
+        return;
+    poller_->StopAndWait();
+    poller_.reset();
+}
+
+LThanksForTheWeekTimerHelper::~LThanksForTheWeekTimerHelper()
+{
+    Cancel();
+}
+
+void LThanksForTheWeekTimerHelper::SetOrMove()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    // The run loop cannot move a deadline: a pending timer is replaced by
+    // one firing 1800 s from now.
+    if (timer_)
+        platform::RunLoop::Cancel(timer_);
+    timer_ = platform::RunLoop::AddTimer(kDelayMs, [this] { Fired(); });
+}
+
+void LThanksForTheWeekTimerHelper::Cancel()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (timer_)
+        platform::RunLoop::Cancel(timer_);
+    timer_ = 0;
+}
+
+platform::RunLoop::Id LThanksForTheWeekTimerHelper::TimerId() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return timer_;
+}
+
+void LThanksForTheWeekTimerHelper::Fired()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        timer_ = 0;
+    }
+    if (gServices.thanksForTheWeekCheck)
+        gServices.thanksForTheWeekCheck();
+    if (mainWindow)
+        mainWindow->armed = false;
+}
+
+// LMainWindow ----------------------------------------------------------------------
+
+LMainWindow::LMainWindow()
+{
+    LResizable::window = this;
+}
+
+LMainWindow::~LMainWindow()
+{
+    thanksTimer.Cancel();
+    if (listening_)
+        SetSingleInstanceReceiver(nullptr);
+    if (LMacWindowManager* manager = GetWindowManager(this); manager && manager->ResizableHandler() == this)
+        manager->SetResizableHandler(nullptr);
+}
+
+void LMainWindow::OnCommand(int command, int extraDetail)
+{
+    plat::Window* native = nsWindow.get();
+    switch (command) {
+    case kCmdCancel:
+        if (CanClose())
+            TryClose(this);
+        return;
+    case kCmdQuit:
+        TryClose(this);
+        return;
+    case kCmdPreferences:
+        ShowPreferences();
+        return;
+    case kCmdHelp:
+        ShowHelp();
+        return;
+    case kCmdAbout:
+        aboutBox.Show(this);
+        return;
+    case kCmdMiniaturize:
+        if (native && !native->IsMiniaturized())
+            native->Miniaturize();
+        return;
+    case kCmdMiniaturizeAll:
+        for (plat::Window* w : std::vector<plat::Window*>(plat::Application::Shared().Windows()))
+            if (w->IsVisible() && !w->IsMiniaturized())
+                w->Miniaturize();
+        return;
+    case kCmdMaximize:
+        if (!native)
+            return;
+        if (native->IsMiniaturized())
+            native->Deminiaturize();
+        else if (!native->IsVisible())
+            native->MakeKeyAndOrderFront();
+        else
+            native->PerformZoom();
+        return;
+    case kCmdCloseWindow:
+        Show(this, false);
+        return;
+    default:
+        break;
+    }
+    if (gServices.applicationCommand && gServices.applicationCommand(this, command, extraDetail))
+        return;
+    LLayoutKeyWindow::OnCommand(command, extraDetail);
+}
+
+void LMainWindow::ShowHelp()
+{
+    OpenHelpTopic("index");
+}
+
+void LMainWindow::OnMinimize()
+{
+    gMinimizedMark = true;
+}
+
+bool LMainWindow::TakeMinimizedMark()
+{
+    return gMinimizedMark.exchange(false);
+}
+
+void LMainWindow::OnActivate()
+{
+    // While the timer is pending further activations change nothing.
+    if (armed)
+        return;
+    thanksTimer.SetOrMove();
+    armed = true;
+}
+
+void LMainWindow::SavePlacement(const char* section)
+{
+    if (!section)
+        return;
+    // The base stores the frame less the tool bar and the status bar, which
+    // is what the restore adds back; storing the content view's height
+    // instead would shrink the window by its title bar on every cycle.
+    LWindow::SavePlacement(section);
+    if (!view || GetBoundWindow(view.get()) != this)
+        WriteSettingString(kSettingsCurrentUser, section, "Maximized", "0");
+}
+
+void LMainWindow::AttachResizeHandler()
+{
+    if (LMacWindowManager* manager = GetWindowManager(this))
+        manager->SetResizableHandler(this);
+}
+
+void LMainWindow::LayoutFrame(int clientWidth, int clientHeight)
+{
+    // Client pixels start at the top of a native tool bar; nothing may go
+    // under it.
+    int top = view && isTopLevel ? GetToolbarHeight(view.get()) : 0;
+    int width = clientWidth, bottom = clientHeight;
+    LTabbedToolBarPrivate::PositionInWindow(toolBar, &top, &width);
+    if (view)
+        LStatusBar::PositionInWindow(view.get(), &width, &bottom);
+    PositionMessageBar(0, &bottom, width);
+    OnLayout(0, top, width, bottom - top);
+}
+
+void LMainWindow::PositionMessageBar(int left, int* bottom, int width)
+{
+    messageBar.Position(left, bottom, width);
+}
+
+void LMainWindow::ShowMessageBar(const char* text)
+{
+    if (!messageBar.BarView())
+        messageBar.Create(this);
+    if (text)
+        messageBar.ShowMessage(text);
+    else
+        messageBar.Hide();
+}
+
+bool LMainWindow::StartSocketListener()
+{
+    if (listening_)
+        return true;
+    char path[260];
+    if (!GetSingleInstanceSocketPath(path))
+        return false;
+    socketListener.SetPath(path);
+    SetSingleInstanceReceiver(this);
+    listening_ = true;
+    socketListener.Start(kThreadPriorityNormal);
+    return true;
+}
+
+void LMainWindow::OnSingleInstanceMessage(const SingleInstanceMessage& message)
+{
+    int count = message.count < 0                        ? 0
+                : message.count > kSingleInstanceMaxArgs ? kSingleInstanceMaxArgs
+                                                         : message.count;
+    if (count == 1) {
+        // A plain second start brings this instance forward.
+        for (plat::Window* w : std::vector<plat::Window*>(plat::Application::Shared().Windows()))
+            if (w->IsMiniaturized())
+                w->Deminiaturize();
+        if (nsWindow)
+            nsWindow->OrderFront();
+        plat::Application::Shared().SetActive(true);
+        return;
+    }
+    if (count == 2 && std::string_view(message.args[1], strnlen(message.args[1], kSingleInstanceArgBytes)) ==
+                          "-surveysched") {
+        if (gServices.scheduleSurvey)
+            gServices.scheduleSurvey();
+        return;
+    }
+    // Each argument is terminated within its slot even when the sender's was not.
+    std::vector<std::string> copies;
+    std::vector<const char*> args;
+    copies.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        copies.emplace_back(message.args[i], strnlen(message.args[i], kSingleInstanceArgBytes));
+    for (auto& c : copies)
+        args.push_back(c.c_str());
+    ProcessCommandLine(args.data(), count);
+}
+
+// Menu operations on the main menu ---------------------------------------------------
+
+void LMainWindow::EnableMenuItem(int command, bool enable)
+{
+    if (plat::Menu* menu = GetMainMenu())
+        LCocoaMenuImpl::EnableItem(menu, command, enable);
+}
+
+void LMainWindow::EnableMenuItems(const int* commands, bool enable)
+{
+    for (const int* c = commands; c && *c; ++c)
+        EnableMenuItem(*c, enable);
+}
+
+void LMainWindow::EnableMenuItemRange(int first, int last, bool enable)
+{
+    for (int64_t c = first; c <= last; ++c)
+        EnableMenuItem(int(c), enable);
+}
+
+bool LMainWindow::IsMenuItemEnabled(int command)
+{
+    plat::Menu* menu = GetMainMenu();
+    return menu && LCocoaMenuImpl::IsItemEnabled(menu, command);
+}
+
+void LMainWindow::CheckMenuItem(int command, bool check)
+{
+    if (plat::Menu* menu = GetMainMenu())
+        LCocoaMenuImpl::CheckItem(menu, command, check);
+}
+
+void LMainWindow::CheckMenuRadioItem(int first, int last, int checked)
+{
+    for (int64_t c = first; c <= last; ++c)
+        CheckMenuItem(int(c), false);
+    CheckMenuItem(checked, true);
+}
+
+void LMainWindow::CheckMenuRadioItems(int first, int last, int checked)
+{
+    CheckMenuRadioItem(first, last, checked);
+}
+
+void LMainWindow::SetMenuItemText(int command, const char* text)
+{
+    if (plat::Menu* menu = GetMainMenu())
+        LCocoaMenuImpl::SetItemTitle(menu, command, text);
+}
+
+void LMainWindow::SetMenuItemTitle(int command, const char* text)
+{
+    SetMenuItemText(command, text);
+}
+
+void LMainWindow::SetMenuItemTextAndShortcut(int command, const char* text, const void* shortcuts, int count)
+{
+    SetMenuItemText(command, text);
+    plat::Menu* menu = GetMainMenu();
+    const auto* table = static_cast<const LKeyToCommandMap*>(shortcuts);
+    if (!menu || !table || count <= 0)
+        return;
+    if (const LKeyToCommandMap* entry = FindShortcutForCommand(table, size_t(count), command))
+        LCocoaMenuImpl::SetItemShortcut(menu, command, entry->key);
+}
+
+void LMainWindow::SetMenuItemToolTip(int command, const char* text)
+{
+    if (plat::Menu* menu = GetMainMenu())
+        LCocoaMenuImpl::SetItemToolTip(menu, command, text);
+}
+
+void LMainWindow::RemoveMenuItem(int command)
+{
+    if (plat::Menu* menu = GetMainMenu())
+        LCocoaMenuImpl::RemoveItem(menu, command);
+}
+
+void LMainWindow::InsertMenuItem(int beforeCommand, int command, const char* text)
+{
+    if (plat::Menu* menu = GetMainMenu())
+        LCocoaMenuImpl::InsertItemBefore(menu, command, beforeCommand, text);
+}
+
+void LMainWindow::InsertMenuItemAfter(int afterCommand, int command, const char* text)
+{
+    if (plat::Menu* menu = GetMainMenu())
+        LCocoaMenuImpl::InsertItemAfter(menu, command, afterCommand, text);
+}
+
+void LMainWindow::InsertMenuSeparator(int beforeCommand)
+{
+    InsertMenuSeparatorWithId(beforeCommand, 0);
+}
+
+void LMainWindow::InsertMenuSeparatorWithId(int beforeCommand, int separatorCommand)
+{
+    if (plat::Menu* menu = GetMainMenu())
+        LCocoaMenuImpl::InsertSeparatorBefore(menu, beforeCommand, separatorCommand);
+}
+
+// LBrandedMainWindow -----------------------------------------------------------------
+
+void LBrandedMainWindow::OnCommand(int command, int extraDetail)
+{
+    if (command == kCmdFitToScreen) {
+        LResizable::FitToScreen(this, this);
+        return;
+    }
+    LMainWindow::OnCommand(command, extraDetail);
+}

@@ -1,0 +1,948 @@
+#include "toolkit/window/menus/menu.h"
+
+#include "platform/ui/application.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/keys.h"
+#include "toolkit/window/dialogs/modal_loop.h"
+#include "toolkit/window/paint/gui_image.h"
+#include "toolkit/window/base/view_base.h"
+#include "toolkit/window/base/window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+#include <string>
+
+void CleanMenuTitle(const char* title, char out[kMenuTitleSize])
+{
+    StripMenuMnemonics(out, title ? title : "");
+    // A cut at the length limit never leaves half a UTF-8 sequence.
+    size_t n = std::strlen(out);
+    if (n + 1 < kMenuTitleSize)
+        return;
+    size_t i = n;
+    while (i > 0 && (static_cast<unsigned char>(out[i - 1]) & 0xC0) == 0x80)
+        --i;
+    if (i > 0 && static_cast<unsigned char>(out[i - 1]) >= 0xC0) {
+        unsigned char lead = static_cast<unsigned char>(out[i - 1]);
+        size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (n - (i - 1) < need)
+            out[i - 1] = 0;
+    }
+}
+
+namespace {
+
+std::string Clean(const char* title)
+{
+    char text[kMenuTitleSize];
+    CleanMenuTitle(title, text);
+    return text;
+}
+
+template <class F> void ForEachItem(plat::Menu* menu, int32_t command, F f)
+{
+    std::vector<plat::MenuItem*> items;
+    LCocoaMenuImpl::FindItems(menu, command, &items);
+    for (plat::MenuItem* item : items)
+        f(item);
+}
+
+} // namespace
+
+plat::Ref<plat::Menu> LCocoaMenuImpl::CreateMenu(const char* title)
+{
+    auto menu = plat::MakeRef<plat::Menu>(Clean(title));
+    menu->SetAutoenablesItems(false);
+    menu->SetAllowsContextMenuPlugIns(false);
+    return menu;
+}
+
+plat::Ref<plat::MenuItem> LCocoaMenuImpl::CreateItem(int32_t command, const char* title)
+{
+    auto item = plat::MakeRef<plat::MenuItem>(Clean(title), command < 0 ? -1 : command);
+    if (command >= 0)
+        item->SetAction(&LCocoaMenuImpl::HandleItemClick);
+    return item;
+}
+
+plat::MenuItem* LCocoaMenuImpl::AddItem(plat::Menu* menu, int32_t command, const char* title)
+{
+    return InsertItem(menu, command, menu ? menu->ItemCount() : 0, title);
+}
+
+plat::MenuItem* LCocoaMenuImpl::InsertItem(plat::Menu* menu, int32_t command, int index, const char* title)
+{
+    if (!menu)
+        return nullptr;
+    auto item = CreateItem(command, title);
+    menu->InsertItem(item.get(), index);
+    return item.get();
+}
+
+void LCocoaMenuImpl::AddSeparator(plat::Menu* menu)
+{
+    if (!menu)
+        return;
+    auto item = plat::MakeRef<plat::MenuItem>(std::string(), 0);
+    item->SetSeparator(true);
+    menu->AddItem(item.get());
+}
+
+plat::MenuItem* LCocoaMenuImpl::AddSubmenu(plat::Menu* menu, const char* title, plat::Menu* submenu)
+{
+    if (!menu || !submenu)
+        return nullptr;
+    plat::Ref<plat::Menu> attach(submenu);
+    if (submenu->Supermenu())
+        attach = submenu->Copy();
+    auto item = CreateItem(-1, title);
+    item->SetSubmenu(attach.get());
+    menu->AddItem(item.get());
+    return item.get();
+}
+
+bool LCocoaMenuImpl::RemoveItem(plat::Menu* menu, int32_t command)
+{
+    std::vector<plat::MenuItem*> items;
+    FindItems(menu, command, &items);
+    std::vector<plat::Ref<plat::MenuItem>> keep(items.begin(), items.end());
+    for (plat::MenuItem* item : items)
+        if (item->GetMenu())
+            item->GetMenu()->RemoveItem(item);
+    return !items.empty();
+}
+
+void LCocoaMenuImpl::FindItems(plat::Menu* menu, int32_t command, std::vector<plat::MenuItem*>* out)
+{
+    if (!menu || !out || command == -1)
+        return;
+    for (int i = 0; i < menu->ItemCount(); ++i) {
+        plat::MenuItem* item = menu->ItemAt(i);
+        if (item->Tag() == command)
+            out->push_back(item);
+        FindItems(item->Submenu(), command, out);
+    }
+}
+
+plat::MenuItem* LCocoaMenuImpl::FindFirstItem(plat::Menu* menu, int32_t command)
+{
+    std::vector<plat::MenuItem*> items;
+    FindItems(menu, command, &items);
+    return items.empty() ? nullptr : items.front();
+}
+
+void LCocoaMenuImpl::EnableItem(plat::Menu* menu, int32_t command, bool enabled)
+{
+    ForEachItem(menu, command, [&](plat::MenuItem* item) { item->SetEnabled(enabled); });
+}
+
+bool LCocoaMenuImpl::IsItemEnabled(plat::Menu* menu, int32_t command)
+{
+    plat::MenuItem* item = FindFirstItem(menu, command);
+    return item && item->IsEnabled();
+}
+
+void LCocoaMenuImpl::EnableItems(plat::Menu* menu, bool enabled)
+{
+    if (!menu)
+        return;
+    for (int i = 0; i < menu->ItemCount(); ++i)
+        menu->ItemAt(i)->SetEnabled(enabled);
+}
+
+void LCocoaMenuImpl::CheckItem(plat::Menu* menu, int32_t command, bool checked)
+{
+    if (plat::MenuItem* item = FindFirstItem(menu, command))
+        item->SetChecked(checked);
+}
+
+void LCocoaMenuImpl::ShowItem(plat::Menu* menu, int32_t command, bool visible)
+{
+    ForEachItem(menu, command, [&](plat::MenuItem* item) { item->SetHidden(!visible); });
+}
+
+void LCocoaMenuImpl::SetItemTitle(plat::Menu* menu, int32_t command, const char* title)
+{
+    std::string text = Clean(title);
+    ForEachItem(menu, command, [&](plat::MenuItem* item) { item->SetTitle(text); });
+}
+
+bool LCocoaMenuImpl::GetItemTitle(plat::Menu* menu, int32_t command, char out[kMenuTitleSize])
+{
+    plat::MenuItem* item = FindFirstItem(menu, command);
+    if (!item)
+        return false;
+    std::strncpy(out, item->Title().c_str(), kMenuTitleSize - 1);
+    out[kMenuTitleSize - 1] = 0;
+    return true;
+}
+
+namespace {
+
+LWindow* gPopupWindow = nullptr;
+LPaintControlInput* gPopupPaintControl = nullptr;
+
+} // namespace
+
+LWindow* LCocoaMenuImpl::CurrentPopupMenuWindow()
+{
+    return gPopupWindow;
+}
+
+void LCocoaMenuImpl::SetCurrentPopupMenuWindow(LWindow* window)
+{
+    gPopupWindow = window;
+}
+
+LPaintControlInput* LCocoaMenuImpl::CurrentPopupMenuPaintControl()
+{
+    return gPopupPaintControl;
+}
+
+void LCocoaMenuImpl::SetCurrentPopupMenuPaintControl(LPaintControlInput* control)
+{
+    gPopupPaintControl = control;
+}
+
+void LCocoaMenuImpl::HandleItemClick(plat::MenuItem* item)
+{
+    if (!item)
+        return;
+    if (gPopupPaintControl) {
+        gPopupPaintControl->OnCommand(item->Tag(), 0);
+        return;
+    }
+    LWindow* window = gPopupWindow ? gPopupWindow : GetMenuWindow(item->GetMenu());
+    if (!window || !window->IsAlive())
+        return;
+    if (IsEditingText())
+        LoseEditControlFocus(window->view.get());
+    // A key equivalent reaches the window's own key handling first.
+    const plat::Event* e = plat::Application::Shared().CurrentEvent();
+    auto* base = dynamic_cast<LCocoaViewBase*>(window->view.get());
+    LKeyHandler* handler = base ? base->KeyHandler() : nullptr;
+    if (e && e->type == plat::EventType::KeyDown && handler) {
+        LKey& last = LastKeyRecord();
+        last = LKey::Unpack(TranslateKeyEvent(*e));
+        LKey key = last;
+        if (e->isRepeat ? handler->OnKeyRepeat(key) : handler->OnKeyDown(key))
+            return;
+        if (!(key.Modifiers() & 1) &&
+            handler->OnChar(static_cast<signed char>(LKey::GetCharacter(key) & 0xFF)))
+            return;
+        if (!window->IsAlive())
+            return;
+    }
+    SendCommandWithExtraDetail(window->view.get(), item->Tag(), 0, window);
+}
+
+void AssociateWindowWithMenuTree(plat::Menu* menu, LWindow* window)
+{
+    if (!menu)
+        return;
+    LAssociatedData::SetData(menu, reinterpret_cast<uint64_t>(window), &kOwnerWindowKey);
+    for (int i = 0; i < menu->ItemCount(); ++i)
+        AssociateWindowWithMenuTree(menu->ItemAt(i)->Submenu(), window);
+}
+
+LWindow* GetMenuWindow(const plat::Menu* menu)
+{
+    return menu ? reinterpret_cast<LWindow*>(LAssociatedData::GetData(menu, &kOwnerWindowKey)) : nullptr;
+}
+
+namespace {
+
+enum : uint8_t
+{
+    kModCommand = 0x01,
+    kModShift = 0x02,
+    kModOption = 0x08,
+    kModControl = 0x10,
+};
+
+bool IsPrintable(uint32_t ch)
+{
+    return ch > 0x20 && ch != 0x7F && !(ch >= 0x80 && ch < 0xA0) && !(ch >= 0xF700 && ch <= 0xF8FF);
+}
+
+void AppendUtf8(std::string& s, uint32_t ch)
+{
+    if (ch < 0x80) {
+        s += char(ch);
+    } else if (ch < 0x800) {
+        s += char(0xC0 | (ch >> 6));
+        s += char(0x80 | (ch & 0x3F));
+    } else {
+        s += char(0xE0 | (ch >> 12));
+        s += char(0x80 | ((ch >> 6) & 0x3F));
+        s += char(0x80 | (ch & 0x3F));
+    }
+}
+
+// True when the key prints a different character with Shift, so the
+// shifted character already says Shift ("+" rather than Shift-"=").
+bool ShiftChangesCharacter(const LKey& key)
+{
+    uint32_t ch = LKey::GetCharacter(key);
+    if (!IsPrintable(ch) || !GetKeyboardLayoutData())
+        return false;
+    uint16_t vk = key.code > 0xFFFFFF ? key.KeyCode() : FindKeyCodeForCharacter(uint16_t(ch));
+    uint32_t plain = std::towupper(TranslateKeyCode(vk, 0));
+    uint32_t shifted = std::towupper(TranslateKeyCode(vk, 0x200));
+    return plain && shifted && plain != shifted;
+}
+
+const char* KeyName(int vk)
+{
+    struct Name
+    {
+        int vk;
+        const char* name;
+    };
+    static const Name names[] = {
+        {36, "\u21A9"},  {76, "\u2324"},    {115, "\u2196"},     {48, "\u21E5"},   {96, "F5"},
+        {97, "F6"},      {98, "F7"},        {100, "F8"},         {101, "F9"},      {116, "\u21DE"},
+        {49, "\u2423"},  {120, "F2"},       {99, "F3"},          {118, "F4"},      {122, "F1"},
+        {117, "\u2326"}, {51, "\u232B"},    {109, "F10"},        {103, "F11"},     {111, "F12"},
+        {119, "\u2198"}, {53, "\u238B"},    {105, "F13"},        {107, "F14"},     {113, "F15"},
+        {106, "F16"},    {121, "\u21DF"},   {57, "Caps Lock"},   {64, "F17"},      {79, "F18"},
+        {80, "F19"},     {90, "F20"},       {123, "\u2190"},     {71, "Num Lock"}, {110, "Menu"},
+        {124, "\u2192"}, {72, "Volume Up"}, {73, "Volume Down"}, {74, "Mute"},     {114, "Help"},
+        {125, "\u2193"}, {126, "\u2191"},
+    };
+    for (const auto& n : names)
+        if (n.vk == vk)
+            return n.name;
+    return "Unknown";
+}
+
+} // namespace
+
+void FormatShortcutText(const LKey& key, char out[kMenuTitleSize])
+{
+    std::string text;
+    uint8_t mods = key.Modifiers();
+    auto glyphs = [&](bool withShift) {
+        if (mods & kModControl)
+            text += "\u2303";
+        if (mods & kModOption)
+            text += "\u2325";
+        if ((mods & kModShift) && withShift)
+            text += "\u21E7";
+        if (mods & kModCommand)
+            text += "\u2318";
+    };
+    if ((key.code & 0xFF) == ' ') {
+        glyphs(true);
+        text += "Space";
+    } else if (key.code != 0) {
+        glyphs(!ShiftChangesCharacter(key));
+        if (key.KeyCode() != 0 || key.Character() != 0) {
+            uint32_t ch = LKey::GetCharacter(key);
+            if (IsPrintable(ch)) {
+                AppendUtf8(text, std::towupper(ch));
+            } else {
+                int vk = key.KeyCode();
+                if (vk == 0 && GetKeyboardLayoutData())
+                    vk = FindKeyCodeForCharacter(key.Character());
+                text += GetKeyboardLayoutData() || key.KeyCode() ? KeyName(vk) : "Unknown";
+            }
+        }
+    }
+    size_t n = std::min(text.size(), kMenuTitleSize - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+}
+
+// Item and menu operations.
+
+plat::MenuItem* LCocoaMenuImpl::AddItemWithShortcut(plat::Menu* menu, int32_t command, const char* title,
+                                                    const LKey& shortcut)
+{
+    plat::MenuItem* item = AddItem(menu, command, title);
+    if (item) {
+        uint32_t mask = 0;
+        std::u16string key = GetKeyEquivalentForLKey(shortcut, &mask);
+        item->SetKeyEquivalent(std::move(key), mask);
+    }
+    return item;
+}
+
+plat::MenuItem* LCocoaMenuImpl::InsertItemBefore(plat::Menu* menu, int32_t command, int32_t beforeCommand,
+                                                 const char* title)
+{
+    plat::MenuItem* ref = FindFirstItem(menu, beforeCommand);
+    if (!ref || !ref->GetMenu())
+        return nullptr;
+    plat::Menu* in = ref->GetMenu();
+    return InsertItem(in, command, in->IndexOf(ref), title);
+}
+
+plat::MenuItem* LCocoaMenuImpl::InsertItemAfter(plat::Menu* menu, int32_t command, int32_t afterCommand,
+                                                const char* title)
+{
+    plat::MenuItem* ref = FindFirstItem(menu, afterCommand);
+    if (!ref || !ref->GetMenu())
+        return nullptr;
+    // Through the parent item: an item of the top menu itself has none.
+    plat::Menu* in = ref->GetMenu();
+    if (in->ParentItem())
+        InsertItem(in->ParentItem()->Submenu(), command, in->IndexOf(ref) + 1, title);
+    return ref;
+}
+
+void LCocoaMenuImpl::DeleteItem(plat::Menu* menu, int32_t command)
+{
+    if (!menu || command == -1)
+        return;
+    for (int i = 0; i < menu->ItemCount();) {
+        plat::MenuItem* item = menu->ItemAt(i);
+        if (item->Tag() == command) {
+            menu->RemoveItem(item);
+            continue;
+        }
+        DeleteItem(item->Submenu(), command);
+        ++i;
+    }
+}
+
+void LCocoaMenuImpl::InsertSeparator(plat::Menu* menu, int index, int32_t separatorCommand)
+{
+    if (!menu)
+        return;
+    auto item = plat::MakeRef<plat::MenuItem>(std::string(), separatorCommand);
+    item->SetSeparator(true);
+    menu->InsertItem(item.get(), index);
+}
+
+void LCocoaMenuImpl::InsertSeparatorBefore(plat::Menu* menu, int32_t beforeCommand, int32_t separatorCommand)
+{
+    plat::MenuItem* ref = FindFirstItem(menu, beforeCommand);
+    if (ref && ref->GetMenu())
+        InsertSeparator(ref->GetMenu(), ref->GetMenu()->IndexOf(ref), separatorCommand);
+}
+
+plat::MenuItem* LCocoaMenuImpl::AddSubmenuForCommand(plat::Menu* menu, int32_t command, plat::Menu* submenu)
+{
+    plat::MenuItem* item = FindFirstItem(menu, command);
+    if (!item || !submenu)
+        return nullptr;
+    plat::Ref<plat::Menu> attach(submenu);
+    if (submenu->Supermenu())
+        attach = submenu->Copy();
+    attach->SetTitle(item->Title());
+    plat::Menu* top = menu;
+    while (top->Supermenu())
+        top = top->Supermenu();
+    // The menu bar's disabled state must cover the new menu too: lift the
+    // suspension fully, attach, and put it back at the same depth.
+    int levels = 0;
+    if (top == GetMainMenu())
+        while (MenuSuspensionCount() > 0) {
+            LeaveMenuSuspension();
+            ++levels;
+        }
+    item->SetSubmenu(attach.get());
+    for (int i = 0; i < levels; ++i)
+        EnterMenuSuspension();
+    return item;
+}
+
+void LCocoaMenuImpl::RemoveSubmenu(plat::Menu* menu, plat::Menu* submenu)
+{
+    if (!menu || !submenu)
+        return;
+    for (int i = 0; i < menu->ItemCount(); ++i)
+        if (menu->ItemAt(i)->Submenu() == submenu) {
+            plat::Ref<plat::Menu> keep(submenu);
+            menu->RemoveItem(menu->ItemAt(i));
+            return;
+        }
+}
+
+void LCocoaMenuImpl::RemoveSubmenu(plat::Menu* menu, const char* title)
+{
+    RemoveSubmenu(menu, GetSubmenu(menu, title));
+}
+
+plat::Menu* LCocoaMenuImpl::GetSubmenu(plat::Menu* menu, const char* title)
+{
+    if (!menu)
+        return nullptr;
+    std::string want = Clean(title);
+    for (int i = 0; i < menu->ItemCount(); ++i) {
+        plat::MenuItem* item = menu->ItemAt(i);
+        if (item->Submenu() && item->Title() == want)
+            return item->Submenu();
+    }
+    return nullptr;
+}
+
+plat::Menu* LCocoaMenuImpl::GetSubmenuAt(plat::Menu* menu, int index)
+{
+    plat::MenuItem* item = menu ? menu->ItemAt(index) : nullptr;
+    return item ? item->Submenu() : nullptr;
+}
+
+int LCocoaMenuImpl::GetSubmenuIndex(plat::Menu* menu, int32_t command)
+{
+    if (!menu)
+        return -1;
+    for (int i = 0; i < menu->ItemCount(); ++i)
+        if (menu->ItemAt(i)->Tag() == command)
+            return i;
+    return -1;
+}
+
+void LCocoaMenuImpl::SetTitle(plat::Menu* menu, const char* title)
+{
+    if (menu)
+        menu->SetTitle(Clean(title));
+}
+
+void LCocoaMenuImpl::GetTitle(plat::Menu* menu, char out[kMenuTitleSize])
+{
+    std::string title = menu ? menu->Title() : std::string();
+    size_t n = std::min(title.size(), kMenuTitleSize - 1);
+    std::memcpy(out, title.data(), n);
+    out[n] = 0;
+}
+
+int LCocoaMenuImpl::GetItemCount(plat::Menu* menu)
+{
+    return menu ? menu->ItemCount() : 0;
+}
+
+void LCocoaMenuImpl::ClearMenu(plat::Menu* menu)
+{
+    if (menu)
+        menu->RemoveAllItems();
+}
+
+void LCocoaMenuImpl::SetItemTitleAt(plat::Menu* menu, int index, const char* title)
+{
+    if (plat::MenuItem* item = menu ? menu->ItemAt(index) : nullptr)
+        item->SetTitle(Clean(title));
+}
+
+namespace {
+
+bool CopyTitle(const plat::MenuItem* item, char out[kMenuTitleSize])
+{
+    if (!item)
+        return false;
+    size_t n = std::min(item->Title().size(), kMenuTitleSize - 1);
+    std::memcpy(out, item->Title().data(), n);
+    out[n] = 0;
+    return true;
+}
+
+} // namespace
+
+bool LCocoaMenuImpl::GetItemTitleAt(plat::Menu* menu, int index, char out[kMenuTitleSize])
+{
+    return CopyTitle(menu ? menu->ItemAt(index) : nullptr, out);
+}
+
+void LCocoaMenuImpl::SetItemImage(plat::MenuItem* item, const LGuiImage& image)
+{
+    if (item)
+        item->SetImage(image.Image());
+}
+
+void LCocoaMenuImpl::SetItemStateImages(plat::MenuItem* item, const LGuiImage& checked,
+                                        const LGuiImage& unchecked)
+{
+    if (item)
+        item->SetStateImages(checked.Image(), unchecked.Image());
+}
+
+void LCocoaMenuImpl::SetItemImage(plat::Menu* menu, int32_t command, const LGuiImage& image)
+{
+    ForEachItem(menu, command, [&](plat::MenuItem* item) { item->SetImage(image.Image()); });
+}
+
+void LCocoaMenuImpl::SetItemToolTip(plat::Menu* menu, int32_t command, const char* text)
+{
+    std::string tip = text ? text : "";
+    ForEachItem(menu, command, [&](plat::MenuItem* item) { item->SetToolTip(tip); });
+}
+
+void LCocoaMenuImpl::SetItemShortcut(plat::Menu* menu, int32_t command, const LKey& shortcut)
+{
+    uint32_t mask = 0;
+    std::u16string key = GetKeyEquivalentForLKey(shortcut, &mask);
+    ForEachItem(menu, command, [&](plat::MenuItem* item) { item->SetKeyEquivalent(key, mask); });
+}
+
+std::u16string LCocoaMenuImpl::GetKeyEquivalentForLKey(const LKey& key, uint32_t* modifierMask)
+{
+    LKey k = key;
+    char16_t ch = LKey::GetCharacter(k);
+    std::u16string text;
+    if (plat::UnicharToUpper(ch) != plat::UnicharToLower(ch)) {
+        text.assign(1, plat::UnicharToLower(ch));
+    } else {
+        if (ch)
+            text.assign(1, ch);
+        if ((k.Modifiers() & kModShift) && ShiftChangesCharacter(k))
+            k.code &= ~uint32_t(kLKeyShift);
+    }
+    if (k.KeyCode() != 0) {
+        char16_t fk = plat::FunctionKeyCharacter(k.KeyCode());
+        text.assign(1, fk ? fk : ch);
+        if (!fk && !ch)
+            text.clear();
+    }
+    uint32_t mask = 0;
+    if (k.Modifiers() & kModCommand)
+        mask |= plat::kFlagCommand;
+    if (k.Modifiers() & kModShift)
+        mask |= plat::kFlagShift;
+    if (k.Modifiers() & kModOption)
+        mask |= plat::kFlagOption;
+    if (k.Modifiers() & kModControl)
+        mask |= plat::kFlagControl;
+    if (modifierMask)
+        *modifierMask = mask;
+    return text;
+}
+
+// The holder's operations.
+
+plat::MenuItem* LMenu::AddCommand(LMenu* holder, int32_t command, const char* title)
+{
+    if (!holder)
+        return nullptr;
+    if (const LKeyToCommandMap* e = FindShortcutForCommand(holder->keys, holder->keyCount, command))
+        return LCocoaMenuImpl::AddItemWithShortcut(holder->menu, command, title, e->key);
+    return LCocoaMenuImpl::AddItem(holder->menu, command, title);
+}
+
+plat::MenuItem* LMenu::AddCommandWithShortcut(LMenu* holder, int32_t command, const char* title, LKey key)
+{
+    if (!holder)
+        return nullptr;
+    if (key.code == 0)
+        return AddCommand(holder, command, title);
+    return LCocoaMenuImpl::AddItemWithShortcut(holder->menu, command, title, key);
+}
+
+plat::MenuItem* LMenu::AddTableItem(LMenu* holder, int32_t command, const char* title,
+                                    const LKeyToCommandMap* keys, size_t keyCount, int32_t image)
+{
+    if (const LKeyToCommandMap* e = FindShortcutForCommand(keys, keyCount, command))
+        return AddCommandWithShortcut(holder, command, title, e->key);
+    if (image < 1)
+        return AddCommand(holder, command, title);
+    plat::MenuItem* item = LCocoaMenuImpl::AddItem(holder ? holder->menu : nullptr, command, title);
+    LGuiImage picture;
+    if (item && picture.LoadResource(std::to_string(image).c_str()))
+        LCocoaMenuImpl::SetItemImage(item, picture);
+    return item;
+}
+
+namespace {
+
+// How deep the table builder is inside nested submenus.
+int gTableDepth = 0;
+
+} // namespace
+
+void LMenu::BuildFromTable(LMenu* holder, const LMenuTableEntry* records, size_t* index, size_t count,
+                           const LKeyToCommandMap* keys, size_t keyCount)
+{
+    if (!holder || !records || !index)
+        return;
+    while (*index < count) {
+        const LMenuTableEntry& r = records[*index];
+        if (r.command >= 1 && r.title) {
+            AddTableItem(holder, r.command, r.title, keys, keyCount, r.image);
+        } else if (r.command < -1 && r.title) {
+            AddTableItem(holder, -r.command, r.title, keys, keyCount, -1);
+        } else if (r.command == -1 && r.title) {
+            ++gTableDepth;
+            *index = AddSubmenuFromTable(holder, records, *index, count, keys, keyCount);
+            --gTableDepth;
+            continue;
+        } else if (r.command == 0 && !r.title) {
+            LCocoaMenuImpl::AddSeparator(holder->menu);
+        } else if (r.command == -1 && !r.title) {
+            ++*index; // this level ends
+            return;
+        }
+        ++*index;
+    }
+}
+
+size_t LMenu::AddSubmenuFromTable(LMenu* holder, const LMenuTableEntry* records, size_t index, size_t count,
+                                  const LKeyToCommandMap* keys, size_t keyCount)
+{
+    if (!holder || !records || index >= count)
+        return index + 1;
+    const LMenuTableEntry& r = records[index];
+    // A rebuilt top-level menu takes the place of the one of the same title.
+    int replaceAt = -1;
+    if (plat::Menu* old = r.title ? FindMenuByTitle(r.title) : nullptr;
+        old && gTableDepth == 0 && holder->menu) {
+        for (int i = 0; i < holder->menu->ItemCount(); ++i)
+            if (holder->menu->ItemAt(i)->Submenu() == old)
+                replaceAt = i;
+        LCocoaMenuImpl::RemoveSubmenu(holder->menu, old);
+    }
+    if (r.command == -1 && r.title) {
+        auto menu = LCocoaMenuImpl::CreateMenu(r.title);
+        LAssociatedData::SetData(menu.get(), reinterpret_cast<uint64_t>(holder->window), &kOwnerWindowKey);
+        if (holder->menu) {
+            plat::MenuItem* item = LCocoaMenuImpl::AddSubmenu(holder->menu, r.title, menu.get());
+            if (item && replaceAt >= 0) {
+                plat::Ref<plat::MenuItem> keep(item);
+                holder->menu->RemoveItem(item);
+                holder->menu->InsertItem(item, replaceAt);
+            }
+        }
+        LMenu inner;
+        inner.menu = menu.get();
+        inner.window = holder->window;
+        size_t next = index + 1;
+        BuildFromTable(&inner, records, &next, count, keys, keyCount);
+        return next;
+    }
+    AddTableItem(holder, r.command < -1 ? -r.command : r.command, r.title, keys, keyCount,
+                 r.command < -1 ? -1 : r.image);
+    return index + 1;
+}
+
+void LMenu::TrackPopup(LMenu* holder, LWindow* window, plat::View* view, bool pointIsScreen, int x, int y)
+{
+    if (!holder || !holder->menu)
+        return;
+    plat::Point at;
+    plat::Window* native = nullptr;
+    if (window && window->view)
+        native = window->view->GetWindow();
+    if (pointIsScreen) {
+        plat::Rect r = ConvertPixelsToScreenRect(LRectangle{x, y, x + 1, y + 1});
+        at = {r.x, r.y + r.height};
+    } else {
+        plat::View* in = view ? view : (window ? window->view.get() : nullptr);
+        if (!in || !in->GetWindow())
+            return;
+        native = in->GetWindow();
+        double scale = GetBackingScaleFactor(in);
+        double top = y - GetToolbarHeight(in);
+        plat::Point p = in->ConvertPointToWindow({x / scale, top / scale});
+        at = native->ConvertPointToScreen(p);
+    }
+    LWindow* before = gPopupWindow;
+    if (!gPopupPaintControl)
+        gPopupWindow = window;
+    plat::Ref<plat::Menu> keep(holder->menu);
+    holder->menu->PopUp(native, at);
+    gPopupWindow = before;
+}
+
+// The application's menu bar.
+
+namespace {
+
+struct MainMenuRecord
+{
+    plat::Ref<plat::Menu> menu;
+    plat::Ref<plat::Menu> help;
+    plat::Ref<LMainMenuDelegate> delegate;
+};
+
+MainMenuRecord& Main()
+{
+    static MainMenuRecord* record = new MainMenuRecord;
+    return *record;
+}
+
+void EnableMainMenu(bool enabled)
+{
+    LCocoaMenuImpl::EnableItems(Main().menu.get(), enabled);
+}
+
+bool PerformMainMenuKeyEquivalent(const plat::Event& e)
+{
+    plat::Ref<plat::Menu> menu = Main().menu;
+    if (!menu)
+        return false;
+    // Plain keys belong to the text being edited.
+    if (!(e.modifierFlags & plat::kFlagCommand) && IsEditingText())
+        return false;
+    // Only a key some item answers makes the windows refresh the menus.
+    if (!menu->HasKeyEquivalent(e))
+        return false;
+    plat::MenuItem* item = menu->ItemForKeyEquivalent(e);
+    if (!item || !item->Action())
+        return false;
+    plat::Ref<plat::MenuItem> keep(item);
+    item->Choose();
+    return true;
+}
+
+} // namespace
+
+void SetMainMenu(plat::Menu* menu)
+{
+    MainMenuRecord& m = Main();
+    if (m.menu && m.delegate)
+        for (plat::Menu* old : {m.menu.get()})
+            if (old->Delegate() == m.delegate.get())
+                old->SetDelegate(nullptr);
+    m.menu = menu;
+    m.delegate = nullptr;
+    auto& app = plat::Application::Shared();
+    app.SetMainMenu(menu);
+    if (menu) {
+        SetMainMenuEnabler(EnableMainMenu);
+        app.SetMenuKeyEquivalentHandler(PerformMainMenuKeyEquivalent);
+        if (MenuSuspensionCount() > 0)
+            EnableMainMenu(false);
+    } else {
+        SetMainMenuEnabler(nullptr);
+        app.SetMenuKeyEquivalentHandler(nullptr);
+    }
+}
+
+plat::Menu* GetMainMenu()
+{
+    return Main().menu.get();
+}
+
+void SetMainMenuWindow(LWindow* window)
+{
+    plat::Window* native = window && window->view ? window->view->GetWindow() : nullptr;
+    plat::Application::Shared().SetMenuBarWindow(native);
+}
+
+void SetApplicationHelpMenu(plat::Menu* menu)
+{
+    Main().help = menu;
+}
+
+plat::Menu* GetApplicationHelpMenu()
+{
+    return Main().help.get();
+}
+
+plat::Menu* FindMenuByTitle(const char* title)
+{
+    std::string clean = Clean(title);
+    if (clean == "Help" && Main().help)
+        return Main().help.get();
+    plat::Menu* main = Main().menu.get();
+    if (!main)
+        return nullptr;
+    if (clean == main->Title())
+        return main;
+    return LCocoaMenuImpl::GetSubmenu(main, clean.c_str());
+}
+
+void BuildMainMenuBar(LWindow* window, const LMenuTableEntry* records, size_t count,
+                      const LKeyToCommandMap* keys, size_t keyCount)
+{
+    LMenu holder{false, GetMainMenu(), window, keys, keyCount};
+    for (size_t i = 0; i < count;)
+        i = LMenu::AddSubmenuFromTable(&holder, records, i, count, keys, keyCount);
+}
+
+void AddMainMenuSubmenu(LWindow* window, int32_t command, LMenu* holder)
+{
+    if (!holder || !holder->menu)
+        return;
+    plat::MenuItem* item = LCocoaMenuImpl::AddSubmenuForCommand(GetMainMenu(), command, holder->menu);
+    if (item)
+        AssociateWindowWithMenuTree(item->Submenu(), window);
+}
+
+void LMainMenuDelegate::MenuNeedsUpdate(plat::Menu*)
+{
+    if (!window_ || command_ < 1 || !window_->IsAlive())
+        return;
+    SendCommandWithExtraDetail(window_->view.get(), command_, 0, window_);
+}
+
+plat::Ref<LMainMenuDelegate> InstallMainMenuDelegate(LWindow* window, int32_t menuOpeningCommand)
+{
+    MainMenuRecord& m = Main();
+    auto delegate = plat::MakeRef<LMainMenuDelegate>();
+    delegate->SetWindow(window);
+    delegate->SetMenuOpeningCommand(menuOpeningCommand);
+    plat::Menu* main = m.menu.get();
+    if (!main)
+        return delegate;
+    LMainMenuDelegate* old = m.delegate.get();
+    main->SetDelegate(delegate.get());
+    for (int i = 0; i < main->ItemCount(); ++i)
+        if (plat::Menu* sub = main->ItemAt(i)->Submenu(); sub && (!sub->Delegate() || sub->Delegate() == old))
+            sub->SetDelegate(delegate.get());
+    m.delegate = delegate; // releases the one before
+    return delegate;
+}
+
+// Keys to commands.
+
+bool LWindow::TranslateKey(LWindow* window, LKey key, const LKeyToCommandMap* table, size_t count)
+{
+    if (!window)
+        return false;
+    auto send = [&](int32_t command) {
+        SendCommandWithExtraDetail(window->view.get(), command, 0, window);
+        return true;
+    };
+    for (size_t i = 0; table && i < count; ++i)
+        if (table[i].key.code == key.code)
+            return send(table[i].command);
+    auto entryFor = [&](uint32_t code, bool last) -> const LKeyToCommandMap* {
+        const LKeyToCommandMap* found = nullptr;
+        for (size_t i = 0; table && i < count; ++i)
+            if (table[i].key.code == code) {
+                found = &table[i];
+                if (!last)
+                    break;
+            }
+        return found;
+    };
+    switch (key.code) {
+    case 0x1002C:
+        return send(FourCharCode("pref"));
+    case 0x10048:
+        return send(FourCharCode("hide"));
+    case 0x90048:
+        return send(FourCharCode("hido"));
+    case 0x1004D:
+        return send(FourCharCode("mini"));
+    case 0x9004D:
+        return send(FourCharCode("mina"));
+    case 0x10051:
+        return send(FourCharCode("quit"));
+    case 0x10057:
+        return send(kCmdCancel);
+    case 0x3002F:
+        window->ShowHelp();
+        return true;
+    case 0x190052:
+        return send(9400);
+    case 0x33000000:
+        if (const LKeyToCommandMap* e = entryFor(0x33010000, false))
+            return send(e->command);
+        return false;
+    case 0x33010000:
+        if (const LKeyToCommandMap* e = entryFor(0x33000000, true))
+            return send(e->command);
+        return false;
+    case 0x35000000: {
+        plat::Window* native = window->view ? window->view->GetWindow() : nullptr;
+        if (native && native->Level() == plat::kLevelModalPanel)
+            return send(kCmdCancel);
+        return false;
+    }
+    default:
+        return false;
+    }
+}

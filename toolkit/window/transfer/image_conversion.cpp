@@ -1,0 +1,257 @@
+#include "toolkit/window/transfer/image_conversion.h"
+
+#include "core/threads/task_context.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/pixel_ops.h"
+#include "platform/graphics/raster.h"
+#include "toolkit/window/paint/brush.h"
+#include "toolkit/window/paint/gui_image.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+using platform::PixelLayout;
+
+LImageBufferDirectPaintContext::LImageBufferDirectPaintContext(LImageBuffer* buffer) : target(buffer)
+{
+    if (!target || target->format.pixelFormat != kPixelFormatBGRA32)
+        return;
+    uint8_t* pixels = target->PrepareAndGetPixels();
+    if (!pixels)
+        return;
+    const int w = target->format.width, h = target->format.height;
+    // Format 0 holds straight alpha; the canvas draws premultiplied and writes back.
+    ownCanvas_ = platform::Canvas::ForPixels(pixels, w, h, size_t(target->format.rowStride),
+                                             PixelLayout::StraightBGRA());
+    if (!ownCanvas_)
+        return;
+    canvas = ownCanvas_.get();
+    area = {0, 0, double(w), double(h)};
+    canvas->Translate(0, double(h));
+    canvas->Scale(1, -1);
+    canvas->SetLineCap(platform::LineCap::Square);
+    baseTransform = canvas->GetCTM();
+}
+
+LImageBufferDirectPaintContext::~LImageBufferDirectPaintContext()
+{
+    canvas = nullptr;
+    if (ownCanvas_)
+        ownCanvas_->Flush();
+    ownCanvas_.reset();
+}
+
+namespace {
+
+bool Cancelled(LTaskContext* context)
+{
+    return context && context->IsCancelled();
+}
+
+// Format 0 at the image's size; a usable buffer of that format and size is kept.
+bool PrepareBuffer(LImageBuffer* buffer, int width, int height)
+{
+    if (buffer->IsUsable() && buffer->format.pixelFormat == kPixelFormatBGRA32 &&
+        buffer->format.width == width && buffer->format.height == height)
+        return true;
+    LImageFormat f;
+    f.pixelFormat = kPixelFormatBGRA32;
+    f.width = width;
+    f.height = height;
+    f.ComputeStride();
+    return buffer->Create(f) && buffer->IsUsable();
+}
+
+// Runs fn(row) top to bottom with a cancellation test before each row.
+template <class F> int ForEachRow(LTaskContext* context, int height, F fn)
+{
+    for (int y = 0; y < height; ++y) {
+        if (Cancelled(context))
+            return kImageConversionCancelled;
+        fn(y);
+    }
+    return kImageConverted;
+}
+
+uint8_t* RowOf(LImageBuffer* buffer, int y)
+{
+    return buffer->PrepareAndGetPixels() + size_t(y) * buffer->format.rowStride;
+}
+
+const uint8_t* RowOf(const platform::Raster& image, int y)
+{
+    return image.Pixels() + size_t(y) * image.RowBytes();
+}
+
+// Any drawable layout, one pixel at a time.
+int ConvertByPixel(LTaskContext* context, LImageBuffer* buffer, const platform::Raster& image)
+{
+    return ForEachRow(context, image.Height(), [&](int y) {
+        uint8_t* d = RowOf(buffer, y);
+        for (int x = 0; x < image.Width(); ++x, d += 4) {
+            uint8_t rgba[4];
+            image.ReadPixel(x, y, rgba);
+            d[0] = rgba[2], d[1] = rgba[1], d[2] = rgba[0], d[3] = rgba[3];
+        }
+    });
+}
+
+int ConvertCmyk(LTaskContext* context, LImageBuffer* buffer, const platform::Raster& image)
+{
+    // A new buffer with tightly packed rows, as the converter writes them.
+    LImageFormat f;
+    f.pixelFormat = kPixelFormatBGRA32;
+    f.width = image.Width();
+    f.height = image.Height();
+    if (!buffer->Create(f, uint64_t(image.Width()) * 4) || !buffer->IsUsable())
+        return -1;
+    return ConvertByPixel(context, buffer, image);
+}
+
+// 8 bits per component, RGB, 24 or 32 bits per pixel.
+int ConvertEightBit(LTaskContext* context, LImageBuffer* buffer, const platform::Raster& image)
+{
+    const PixelLayout& l = image.Layout();
+    const int w = image.Width();
+    if (l.bitsPerPixel == 24)
+        return ForEachRow(context, image.Height(), [&](int y) {
+            const uint8_t* s = RowOf(image, y);
+            uint8_t* d = RowOf(buffer, y);
+            for (int x = 0; x < w; ++x, s += 3, d += 4)
+                d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = 255;
+        });
+
+    const uint32_t alpha = l.AlphaInfo();
+    const bool alphaFirst = alpha == PixelLayout::kAlphaPremultipliedFirst ||
+                            alpha == PixelLayout::kAlphaFirst || alpha == PixelLayout::kAlphaSkipFirst;
+    const bool premultiplied =
+        alpha == PixelLayout::kAlphaPremultipliedFirst || alpha == PixelLayout::kAlphaPremultipliedLast;
+    const bool skipped = alpha == PixelLayout::kAlphaSkipFirst || alpha == PixelLayout::kAlphaSkipLast;
+    const uint32_t order = l.ByteOrder();
+    if (order == PixelLayout::kOrder16Little || order == PixelLayout::kOrder16Big)
+        return ConvertByPixel(context, buffer, image);
+
+    // Memory index of each component: a little-endian word stores its most significant
+    // component last. Components of the word: A, R, G, B or R, G, B, A.
+    const bool little = order == PixelLayout::kOrder32Little;
+    auto at = [&](int wordSlot) { return uint8_t(little ? 3 - wordSlot : wordSlot); };
+    const uint8_t r = at(alphaFirst ? 1 : 0), g = at(alphaFirst ? 2 : 1), b = at(alphaFirst ? 3 : 2),
+                  a = at(alphaFirst ? 0 : 3);
+    const uint8_t map[4] = {b, g, r, a};
+    const bool asIs = map[0] == 0 && map[1] == 1 && map[2] == 2 && map[3] == 3;
+    return ForEachRow(context, image.Height(), [&](int y) {
+        uint8_t* d = RowOf(buffer, y);
+        platform::PixelView src{const_cast<uint8_t*>(RowOf(image, y)), w, 1, image.RowBytes()};
+        platform::PixelView dst{d, w, 1, size_t(buffer->format.rowStride)};
+        if (asIs)
+            std::memcpy(d, src.data, size_t(w) * 4);
+        else
+            platform::PermutePixels(src, dst, map);
+        if (skipped)
+            for (int x = 0; x < w; ++x)
+                d[x * 4 + 3] = 255;
+        else if (premultiplied)
+            platform::UnpremultiplyPixels(dst, dst);
+    });
+}
+
+// Any other layout is drawn over transparent black.
+int ConvertByDrawing(LTaskContext* context, LImageBuffer* buffer,
+                     const std::shared_ptr<platform::Raster>& image)
+{
+    const int w = image->Width(), h = image->Height();
+    for (int y = 0; y < h; ++y)
+        std::memset(RowOf(buffer, y), 0, size_t(w) * 4);
+    LGuiImage picture;
+    picture.SetFromRaster(image);
+    {
+        LImageBufferDirectPaintContext paint(buffer);
+        if (!paint.canvas)
+            return kImageConversionFailed;
+        picture.DrawPart(paint, {0, 0, double(w), double(h)}, {0, 0, double(w), double(h)}, 1.0f);
+    }
+    return Cancelled(context) ? kImageConversionCancelled : kImageConverted;
+}
+
+} // namespace
+
+int ConvertCGImageToImageBuffer(LTaskContext* context, LImageBuffer* buffer,
+                                const std::shared_ptr<platform::Raster>& image)
+{
+    if (Cancelled(context))
+        return kImageConversionCancelled;
+    if (!buffer || !image)
+        return kImageConversionFailed;
+    const PixelLayout& l = image->Layout();
+    if (l.model == PixelLayout::Model::CMYK) {
+        int result = ConvertCmyk(context, buffer, *image);
+        if (result >= 0)
+            return result;
+    }
+    if (l.model == PixelLayout::Model::RGB && l.bitsPerComponent == 8 &&
+        (l.bitsPerPixel == 24 || l.bitsPerPixel == 32) &&
+        PrepareBuffer(buffer, image->Width(), image->Height()))
+        return ConvertEightBit(context, buffer, *image);
+    switch (l.bitsPerPixel) {
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+    case 48:
+    case 64:
+        if (!PrepareBuffer(buffer, image->Width(), image->Height()))
+            return kImageConversionFailed;
+        return ConvertByDrawing(context, buffer, image);
+    default:
+        return kImageConversionFailed;
+    }
+}
+
+void LPaintContext::DrawImageBuffer(const LImageBuffer& buffer, float x, float y, float w, float h,
+                                    float opacity)
+{
+    if (!canvas)
+        return;
+    const platform::Affine saved = canvas->GetCTM();
+    const float savedAlpha = globalAlpha;
+    globalAlpha = opacity;
+    canvas->SetAlpha(opacity);
+    // Flipped about the target rectangle, so row 0 lands at its top.
+    canvas->Translate(0, 2.0 * y + h);
+    canvas->Scale(1, -1);
+    if (auto raster = CreateCGImageFromImageBuffer(buffer, false))
+        canvas->DrawRaster(*raster, {x, y, w, h});
+    globalAlpha = savedAlpha;
+    canvas->SetAlpha(savedAlpha);
+    canvas->SetCTM(saved);
+}
+
+void LPaintContext::FillWithColour(LGuiColorAlpha colour)
+{
+    if (!canvas)
+        return;
+    // A view's pass has already cleared its area; a bitmap starts transparent here.
+    if (!view.view)
+        canvas->ClearRect(area);
+    FillRect(LGuiSolidBrush(colour), float(std::trunc(area.x)), float(std::trunc(area.y)),
+             float(std::trunc(area.width)), float(std::trunc(area.height)));
+}
+
+const LYpCbCrConversions& LoadYpCbCrConversions()
+{
+    static LYpCbCrConversions found;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Each pointer is looked up while it is still null, and kept for the process.
+        auto look = [](void*& slot, const char* name) {
+            if (!slot)
+                slot = platform::FindPixelRoutine(name);
+        };
+        look(found.convert420ToARGB, "vImageConvert_420Yp8_Cb8_Cr8ToARGB8888");
+        look(found.generateToARGB, "vImageConvert_YpCbCrToARGB_GenerateConversion");
+        look(found.convertARGBTo420, "vImageConvert_ARGB8888To420Yp8_Cb8_Cr8");
+        look(found.generateFromARGB, "vImageConvert_ARGBToYpCbCr_GenerateConversion");
+    });
+    return found;
+}
