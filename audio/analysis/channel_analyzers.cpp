@@ -92,7 +92,8 @@ void LInvertedLRChannelAnalyzer::Analyze(uint16_t id)
             stream->Seek(i * step);
             stream->Read(frames.data(), kInvertedStretchFrames);
             for (LSoundTime f = 0; f < kInvertedStretchFrames; ++f) {
-                const float l = frames[static_cast<size_t>(2 * f)], r = frames[static_cast<size_t>(2 * f + 1)];
+                const float l = frames[static_cast<size_t>(2 * f)],
+                            r = frames[static_cast<size_t>(2 * f + 1)];
                 lr += static_cast<double>(l * r);
                 ll += static_cast<double>(l * l);
                 rr += static_cast<double>(r * r);

@@ -65,7 +65,8 @@ LVocalReductionSource::LVocalReductionSource(const LSoundSource& input,
     inverseGain_.resize(static_cast<size_t>(hop_));
     for (int64_t j = 0; j < hop_; ++j) {
         const auto w = static_cast<float>(static_cast<double>(hop_ - j) / static_cast<double>(hop_));
-        const float gain = (1.0f - w) * window_[static_cast<size_t>(j)] + w * window_[static_cast<size_t>(j + hop_)];
+        const float gain =
+            (1.0f - w) * window_[static_cast<size_t>(j)] + w * window_[static_cast<size_t>(j + hop_)];
         inverseGain_[static_cast<size_t>(j)] = 1.0f / std::max(gain, 0.54f);
     }
     if (GetChannels() != 2) {
@@ -169,8 +170,9 @@ void LVocalReductionSource::Read(float* buffer, LSoundTime frames)
             const float* prev = channels_[static_cast<size_t>(c)].previous;
             for (int64_t i = 0; i < m; ++i) {
                 const auto w = static_cast<float>(static_cast<double>(avail - i) / static_cast<double>(hop_));
-                buffer[(done + i) * 2 + c] = ((1.0f - w) * cur[read_index_ + i] + w * prev[read_index_ + hop_ + i]) *
-                                             inverseGain_[static_cast<size_t>(read_index_ + i)];
+                buffer[(done + i) * 2 + c] =
+                    ((1.0f - w) * cur[read_index_ + i] + w * prev[read_index_ + hop_ + i]) *
+                    inverseGain_[static_cast<size_t>(read_index_ + i)];
             }
         }
         read_index_ += m;

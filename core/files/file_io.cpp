@@ -212,24 +212,6 @@ bool CopyFileReplacing(const char* source, const char* target)
     return true;
 }
 
-uint32_t NewFileMode()
-{
-    uint32_t mask = 022;
-    FILE* f = fopen("/proc/self/status", "re");
-    if (f) {
-        char line[256];
-        while (fgets(line, sizeof line, f)) {
-            unsigned value;
-            if (sscanf(line, "Umask: %o", &value) == 1) {
-                mask = value;
-                break;
-            }
-        }
-        fclose(f);
-    }
-    return 0666 & ~mask;
-}
-
 bool IsFolderWritable(const char* folder)
 {
     char path[PATH_MAX];

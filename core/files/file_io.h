@@ -39,10 +39,6 @@ int WriteFileWithProgress(LTaskContext* task, LFileHandle& file, const void* buf
 // A symbolic link is copied as a link.
 bool CopyFileReplacing(const char* source, const char* target);
 
-// The mode a new file gets from open(..., 0666): 0666 less the process umask,
-// read from /proc without changing it (other threads may create files).
-uint32_t NewFileMode();
-
 // Creates, locks, truncates and deletes a probe file named after the calling
 // thread inside folder.
 bool IsFolderWritable(const char* folder);

@@ -2,7 +2,6 @@
 
 #include "audio/io/save/save_registry.h"
 #include "audio/stream/write_source_to_sink.h"
-#include "core/files/file_io.h"
 
 #include <cerrno>
 #include <climits>
@@ -15,6 +14,25 @@
 #include <unistd.h>
 
 namespace {
+
+// The process umask, read without changing it (other threads may create files).
+mode_t CurrentUmask()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    mode_t mask = 022;
+    if (!f)
+        return mask;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned value;
+        if (std::sscanf(line, "Umask: %o", &value) == 1) {
+            mask = mode_t(value);
+            break;
+        }
+    }
+    std::fclose(f);
+    return mask;
+}
 
 bool SyncFile(const char* path)
 {
@@ -58,7 +76,7 @@ LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const
     if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, resolved))
         target = resolved;
     bool existed = stat(target, &st) == 0;
-    mode_t mode = existed ? (st.st_mode & 07777) : mode_t(NewFileMode());
+    mode_t mode = existed ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
 
     char temp[4096];
     if (!MakeSiblingTempFile(target, temp))

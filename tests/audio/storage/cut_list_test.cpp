@@ -327,9 +327,8 @@ bool FakeMP3Reader(const char*, LMP3FileFacts* out)
     return true;
 }
 
-// The copy of the user's MP3 is a cache file like the others: the mode new
-// files get (0666 less the umask), whatever the source's mode, never writable
-// by everybody.
+// The copy of the user's MP3 is a cache file like the others: 0600 whatever
+// the source's mode and the umask, never writable by others.
 TEST_F(CutListEdit, LosslessSideFileCopyKeepsTheCacheModes)
 {
     const std::string source = root_ + "/song.mp3";
@@ -337,8 +336,7 @@ TEST_F(CutListEdit, LosslessSideFileCopyKeepsTheCacheModes)
     {
         mode_t umask;
         mode_t source;
-        mode_t copy;
-    } cases[] = {{022, 0644, 0644}, {022, 0444, 0644}, {077, 0666, 0600}, {002, 0600, 0664}};
+    } cases[] = {{022, 0644}, {022, 0444}, {077, 0666}, {000, 0666}};
     for (const Case& c : cases) {
         WriteBytes(source, {0xFF, 0xFB, 0x90, 0x00});
         ASSERT_EQ(chmod(source.c_str(), c.source), 0);
@@ -349,7 +347,7 @@ TEST_F(CutListEdit, LosslessSideFileCopyKeepsTheCacheModes)
         {
         };
         ASSERT_EQ(stat(PathOf(kId, ".orvomp3").c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, c.copy) << std::oct << c.umask << " " << c.source;
+        EXPECT_EQ(st.st_mode & 07777, kCacheFileMode) << std::oct << c.umask << " " << c.source;
         EXPECT_EQ(ReadBytes(PathOf(kId, ".orvomp3")), (std::vector<uint8_t>{0xFF, 0xFB, 0x90, 0x00}));
         ASSERT_EQ(chmod(source.c_str(), 0644), 0);
         unlink(source.c_str());
@@ -358,14 +356,14 @@ TEST_F(CutListEdit, LosslessSideFileCopyKeepsTheCacheModes)
     // A linked MP3 is copied as a link; the file it names keeps its mode.
     const std::string real = root_ + "/real.mp3";
     WriteBytes(real, {0xFF, 0xFB});
-    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(real.c_str(), 0644), 0);
     ASSERT_EQ(symlink(real.c_str(), source.c_str()), 0);
     CopyLosslessSideFile(kId, source.c_str());
     struct stat st
     {
     };
     ASSERT_EQ(stat(real.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST_F(CutListEdit, LosslessModeShowsAndHidesDelayAndPadding)

@@ -216,7 +216,8 @@ TEST_P(ChannelAdapterSinks, LongWriteArrivesWholeInBlocks)
     ASSERT_EQ(inner->samples.size(), size_t(kFrames) * tc.expect.size());
     for (LSoundTime f = 0; f < kFrames; ++f)
         for (size_t k = 0; k < tc.expect.size(); ++k)
-            ASSERT_FLOAT_EQ(inner->samples[size_t(f) * tc.expect.size() + k], tc.expect[k] * float(f % 100 + 1))
+            ASSERT_FLOAT_EQ(inner->samples[size_t(f) * tc.expect.size() + k],
+                            tc.expect[k] * float(f % 100 + 1))
                 << "frame " << f << " channel " << k;
 }
 

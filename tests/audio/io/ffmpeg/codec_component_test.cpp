@@ -276,10 +276,10 @@ TEST(CodecComponentStage, FormatChangeMidStreamKeepsSpeedAndChannels)
     // both channels, as ffmpeg brings it to the first link's format.
     IoTestFolder dir;
     std::string first = dir.File("first.wav"), second = dir.File("second.wav");
-    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", first, "synth", "1",
-                                  "sine", "1000", "vol", "0.5"}));
-    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "22050", "-c", "1", "-b", "16", second, "synth", "1",
-                                  "sine", "440", "vol", "0.5"}));
+    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", first, "synth",
+                                  "1", "sine", "1000", "vol", "0.5"}));
+    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "22050", "-c", "1", "-b", "16", second, "synth",
+                                  "1", "sine", "440", "vol", "0.5"}));
     std::string a = Encode(dir, first, "a.ogg", {"-c:a", "libvorbis"});
     std::string b = Encode(dir, second, "b.ogg", {"-c:a", "libvorbis"});
     ASSERT_FALSE(a.empty());
