@@ -351,9 +351,23 @@ bool LAudInfoAppender::OpenPathForAppend(const char* path)
     struct stat st;
     if (fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) < kSDFFirstChunkOffset + kSDFTrailerSize)
         return false;
+    // New chunks start at the end the root commits to, not before the file's
+    // last 4 bytes: an append that never closed leaves bytes there that no
+    // reader sees, and they are overwritten (and cut off by CloseAudInfo).
+    uint8_t root[kSDFChunkHeaderSize];
+    if (pread(fd_, root, sizeof root, static_cast<off_t>(kSDFFileHeaderSize)) !=
+        static_cast<ssize_t>(sizeof root))
+        return false;
+    uint64_t length = 0;
+    for (int i = 7; i >= 0; --i)
+        length = (length << 8) | root[4 + i];
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (root[0] != 0 || root[1] != 0 || root[2] != 0 || root[3] != 0 ||
+        length > size - kSDFFirstChunkOffset - kSDFTrailerSize)
+        return false; // not a root we can extend: left alone
     stack_[0] = {0, kSDFContainer, kSDFFirstChunkOffset};
     depth_ = 1;
-    position_ = static_cast<uint64_t>(st.st_size) - kSDFTrailerSize;
+    position_ = kSDFFirstChunkOffset + length;
     ok_ = true;
     return true;
 }

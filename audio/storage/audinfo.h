@@ -112,9 +112,10 @@ bool ReadAudInfoLastUse(const char* path, int64_t* seconds);
 bool WriteFreshAudInfo(int fd, uint32_t rate, uint8_t channels);
 
 // Appends chunks to an existing side file under an exclusive lock. New chunks
-// overwrite the old trailer; the root length is only patched by CloseAudInfo,
-// so readers never see a half-written chunk. After any failure every later
-// call does nothing.
+// start where the root ends (over the old trailer and whatever an unfinished
+// append left after it); the root length is only patched by CloseAudInfo, so
+// readers never see a half-written chunk. After any failure every later call
+// does nothing.
 class LAudInfoAppender
 {
 public:

@@ -27,6 +27,9 @@ public:
 
 protected:
     LMP3LosslessContext* context_ = nullptr;
+
+private:
+    friend class LMP3LosslessContext; // clears context_ when the context goes first
 };
 
 class LMP3LosslessContext
@@ -35,7 +38,9 @@ public:
     LMP3LosslessContext() = default;
     LMP3LosslessContext(const LMP3LosslessContext&) = delete;
     LMP3LosslessContext& operator=(const LMP3LosslessContext&) = delete;
-    virtual ~LMP3LosslessContext() = default;
+    // Lets go of the listeners still registered (commands make short-lived
+    // contexts for lists that may outlive them).
+    virtual ~LMP3LosslessContext();
 
     virtual bool IsLossless() const { return lossless_; }
     // Nothing when already listed; otherwise the newest listener comes first.
