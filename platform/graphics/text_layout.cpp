@@ -76,10 +76,9 @@ void TextLayout::Update()
         pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
     pango_layout_set_attributes(l, attrs);
     pango_attr_list_unref(attrs);
-    // Invalid UTF-8 would make pango warn and drop the text; valid prefixes still show.
-    const char* end = nullptr;
-    g_utf8_validate(text_.data(), gssize(text_.size()), &end);
-    pango_layout_set_text(l, text_.data(), int(end - text_.data()));
+    // Pango refuses invalid UTF-8 as a whole.
+    const std::string shown = DisplayText(text_);
+    pango_layout_set_text(l, shown.data(), int(shown.size()));
 
     bool boundedW = Bounded(width_), boundedH = Bounded(height_);
     int pw = boundedW ? int(std::lround(width_ * PANGO_SCALE)) : -1;
@@ -108,6 +107,16 @@ void TextLayout::Update()
                                                             : PANGO_ALIGN_LEFT;
     pango_layout_set_alignment(l, a);
     pango_layout_set_auto_dir(l, alignment_ == TextAlignment::Natural);
+}
+
+std::string DisplayText(const std::string& utf8)
+{
+    if (g_utf8_validate(utf8.data(), gssize(utf8.size()), nullptr))
+        return utf8;
+    gchar* valid = g_utf8_make_valid(utf8.data(), gssize(utf8.size()));
+    std::string out(valid);
+    g_free(valid);
+    return out;
 }
 
 namespace {

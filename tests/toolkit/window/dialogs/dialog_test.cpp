@@ -165,8 +165,8 @@ TEST_F(DialogTest, ClientSizeIsTheLargerOfRecordAndLayoutPlusTheButtonArea)
 TEST_F(DialogTest, RecordSetsTitleCloseBoxAndButtonRow)
 {
     ScriptedDialog dialog;
-    ASSERT_TRUE(dialog.CreateFromGenData(Record(300, 120, "Amplify && &Fade", false)));
-    EXPECT_EQ(dialog.nsWindow->Title(), "Amplify & Fade");
+    ASSERT_TRUE(dialog.CreateFromGenData(Record(300, 120, "Rock & Roll.wav", false)));
+    EXPECT_EQ(dialog.nsWindow->Title(), "Rock & Roll.wav");
     EXPECT_EQ(dialog.nsWindow->Style() & plat::kStyleClosable, 0u);
     EXPECT_TRUE(dialog.nsWindow->Style() & plat::kStyleTitled);
     EXPECT_EQ(dialog.ButtonWithId(kCmdOK)->title, "Apply");
@@ -198,6 +198,31 @@ TEST_F(DialogTest, RecordSetsTitleCloseBoxAndButtonRow)
     EXPECT_EQ(lw, 100);
     EXPECT_GE(ly, 0);
     EXPECT_LE(ly + lh, 120 - dialog.GetButtonAreaHeight());
+    dialog.DestroyWindow();
+}
+
+TEST_F(DialogTest, SetTitleShowsTheTextAsGivenWithBadBytesReplaced)
+{
+    ScriptedDialog dialog;
+    ASSERT_TRUE(dialog.CreateFromGenData(Record(300, 120)));
+    // Ampersands and tabs are no mnemonics in a title; bytes that are not
+    // UTF-8 show as U+FFFD and the rest of the name stays.
+    struct Case
+    {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"Rock & Roll.wav", "Rock & Roll.wav"},
+        {"A && B\tC", "A && B\tC"},
+        {"take\xff\xfe" "2.wav", "take\xef\xbf\xbd\xef\xbf\xbd" "2.wav"},
+        {"caf\xc3\xa9 \xc3(.wav", "caf\xc3\xa9 \xef\xbf\xbd(.wav"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        dialog.SetTitle(c.text);
+        EXPECT_EQ(dialog.nsWindow->Title(), c.shown) << c.text;
+        EXPECT_EQ(dialog.title, c.text);
+    }
     dialog.DestroyWindow();
 }
 

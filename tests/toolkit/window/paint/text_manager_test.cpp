@@ -95,6 +95,23 @@ TEST(PaintTextMeasure, CountsUtf8CharactersNotBytes)
     EXPECT_EQ(m.MeasureTextWidthW(wide, 0), 0);
 }
 
+TEST(PaintTextMeasure, BadBytesShowAsReplacementCharactersNotACut)
+{
+    LFontSpec spec;
+    spec.size = 12;
+    LMeasuringPaintContext m(spec);
+    const float box[4] = {0, 0, 0, 0};
+    auto width = [&](const char* text) {
+        float w, h;
+        m.MeasureText(&w, &h, text, box, {0, 0, 0, 0, 0, true, 0});
+        return w;
+    };
+    // A file name with a Latin-1 byte in it measures as the name with U+FFFD there.
+    EXPECT_FLOAT_EQ(width("take\xe9 two.wav"), width("take\xef\xbf\xbd two.wav"));
+    EXPECT_GT(width("take\xe9 two.wav"), width("take") + 20);
+    EXPECT_FLOAT_EQ(width("\xff\xfe"), width("\xef\xbf\xbd\xef\xbf\xbd"));
+}
+
 TEST(PaintTextMeasure, ZeroWidthBoxIsUnboundedAndWrapGrowsHeight)
 {
     LFontSpec spec;
