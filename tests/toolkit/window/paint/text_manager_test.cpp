@@ -155,6 +155,42 @@ TEST(PaintTextMeasure, TruncatedLastLineStopsAtContainerHeight)
     EXPECT_LE(w, 60);
 }
 
+TEST(PaintTextDraw, WrappingAndClippingTheLastLineDiffer)
+{
+    // Room for one line 80 units wide: wrapping breaks after "aa"; clipping
+    // (mode 0) runs the line on and cuts it at the box edge.
+    TextCanvas t(120, 40);
+    float lw, lh;
+    t.ctx.MeasureTextN(&lw, &lh, "A", 0);
+    const float box[4] = {0, 0, 80, lh + 1};
+    const char* text = "aa bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+    struct Case
+    {
+        int mode;
+        bool reachesEdge;
+    } cases[] = {{2, false}, {1, false}, {0, true}};
+    for (const Case& c : cases) {
+        const int format[4] = {0, 0, 1, c.mode};
+        t.Clear();
+        t.ctx.DrawTextInRect(text, box, format, Black());
+        auto ink = t.Ink();
+        ASSERT_GE(ink[2], 0) << c.mode;
+        EXPECT_LE(ink[3], int(lh) + 1) << "one line only, mode " << c.mode;
+        EXPECT_LE(ink[2], 80) << c.mode;
+        if (c.reachesEdge)
+            EXPECT_GE(ink[2], 76) << c.mode;
+        else
+            EXPECT_LT(ink[2], 40) << c.mode;
+        float w, h;
+        t.ctx.MeasureText(&w, &h, text, box, {0, 0, 1, c.mode, 0, true, 0});
+        EXPECT_NEAR(h, lh, 0.01) << c.mode;
+        if (c.reachesEdge)
+            EXPECT_FLOAT_EQ(w, 80) << c.mode;
+        else
+            EXPECT_LT(w, 40) << c.mode;
+    }
+}
+
 TEST(PaintTextDraw, HorizontalAlignmentPlacesInk)
 {
     TextCanvas t(120, 24);
