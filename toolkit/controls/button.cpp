@@ -364,6 +364,34 @@ void LButton::ApplyStyle(plat::View* view, const LButtonStyle& style)
     }
 }
 
+void LButton::Create(LWindow* window, int32_t id, const char* text, const LButtonStyle& style)
+{
+    if (!window || !window->view)
+        return;
+    auto b = plat::MakeRef<LCocoaButtonImpl>(kPlaceholder, window);
+    b->setID(id);
+    b->setText(text);
+    AddToWindow(window, b.get());
+    ApplyStyle(b.get(), style);
+    b->darkTheme = window->darkTheme;
+}
+
+void LButton::SetCancelKey(plat::View* windowView)
+{
+    if (auto* b = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(windowView, kCmdCancel))) {
+        b->keyEquivalent = "\x1b";
+        b->setTypePushButton();
+    }
+}
+
+void LButton::SetDefaultKey(plat::View* windowView, int32_t id)
+{
+    if (auto* b = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(windowView, id))) {
+        b->keyEquivalent = "\r";
+        b->setTypePushButton();
+    }
+}
+
 void LButton::CreateAt(LWindow* window, int32_t id, const char* text, const LButtonStyle& style, int x, int y,
                        int width, int height)
 {

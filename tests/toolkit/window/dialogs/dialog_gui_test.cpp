@@ -45,7 +45,7 @@ void BuildNormalizeDialog(LWindow* window, int, int, bool)
     LProgressBar::Create(window, kLevelBar);
     LProgressBar::SetValue(window, kLevelBar, 0.6);
     LSeparator::Create(window, kDialogSeparatorId);
-    AddOkCancelHelpButtons(window, "&Normalize");
+    AddOkCancelHelpButtons(window, "Normalize");
     int margin = int(2 * window->charWidthPixels + 0.5), line = int(1.23 * window->charHeightPixels + 0.5);
     LGUILayoutTable* inner = dialog->rootTable.ResetWithMargins(margin, margin, margin, 0);
     inner->BeginRow();

@@ -33,7 +33,7 @@ void BuildLabelDialog(LWindow* window, int x, int y, bool create)
     auto* dialog = static_cast<LLayoutWindow*>(window);
     LTextStatic::CreateStyled(window, kLabelId, "Normalize to -1 dB", {});
     LSeparator::Create(window, kDialogSeparatorId);
-    AddOkCancelHelpButtons(window, "&Apply");
+    AddOkCancelHelpButtons(window, "Apply");
     dialog->rootTable.BeginRow();
     dialog->rootTable.AddControl(kLabelId, gLabelWidth, gLabelHeight, 0, 0);
     dialog->rootTable.EndRow();
@@ -105,6 +105,9 @@ TEST_F(DialogTest, RecordDialogRunsModallyAndIsDestroyedBeforeReturning)
     EXPECT_EQ(title, "Normalize");
     EXPECT_EQ(dialog.log, (std::vector<std::string>{"create", "ready in loop", "destroy"}));
     EXPECT_FALSE(dialog.IsAlive());
+    // The click's end-of-edit reset may hold the native window for one turn.
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
     EXPECT_TRUE(plat::Application::Shared().Windows().empty());
     EXPECT_EQ(dialog.rootTable.FirstRow(), nullptr) << "the layout rows go with the run";
     EXPECT_TRUE(dialog.fromDialogRecord);
