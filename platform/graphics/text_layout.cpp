@@ -150,7 +150,8 @@ void TextLayout::Update()
             PangoLayoutLine* line = pango_layout_get_line_readonly(l, fitting - 1);
             size_t start = size_t(line->start_index);
             size_t end = shown.find('\n', start);
-            std::string rest = shown.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            std::string rest =
+                shown.substr(start, end == std::string::npos ? std::string::npos : end - start);
             PangoLayout* tail = pango_layout_new(impl_->ctx);
             pango_layout_set_font_description(tail, pango_layout_get_font_description(l));
             pango_layout_set_attributes(tail, pango_layout_get_attributes(l));
@@ -214,7 +215,8 @@ Fit FitLines(PangoLayout* l, double maxHeight, PangoLayout* tail = nullptr, int 
 Size TextLayout::Measure()
 {
     Update();
-    Fit fit = FitLines(impl_->layout, Bounded(height_) ? height_ : 1e300, impl_->tail, impl_->tailLine, width_);
+    Fit fit =
+        FitLines(impl_->layout, Bounded(height_) ? height_ : 1e300, impl_->tail, impl_->tailLine, width_);
     return {fit.width, fit.height};
 }
 

@@ -366,7 +366,8 @@ void LButton::ApplyStyle(plat::View* view, const LButtonStyle& style)
 
 namespace {
 
-void CreateButtonIn(LWindow* window, int32_t id, const char* text, const LButtonStyle& style, plat::Rect frame)
+void CreateButtonIn(LWindow* window, int32_t id, const char* text, const LButtonStyle& style,
+                    plat::Rect frame)
 {
     auto b = plat::MakeRef<LCocoaButtonImpl>(frame, window);
     b->setID(id);

@@ -48,17 +48,17 @@ struct Allowance
 };
 
 constexpr Allowance kAllowances[] = {
-    {0, 0, 0, 0},      // ExactButton
-    {-2, -2, 4, 4},    // CoolButton
-    {-2, -1, 4, 3},    // CheckButton
-    {-6, -1, 12, 3},   // OtherButton
-    {0, 0, 3, 3},      // ComboBox
-    {-3, 0, 6, 3},     // PullDown
-    {0, 0, 0, 0},      // VolumeSlider: y in pixels below
-    {-7, -6, 14, 16},  // TabView
-    {0, 0, 6, 0},      // GroupBox: x in pixels below
-    {0, 0, 0, 0},      // ScrollBar: centred below
-    {0, 0, 0, 0},      // Other
+    {0, 0, 0, 0},     // ExactButton
+    {-2, -2, 4, 4},   // CoolButton
+    {-2, -1, 4, 3},   // CheckButton
+    {-6, -1, 12, 3},  // OtherButton
+    {0, 0, 3, 3},     // ComboBox
+    {-3, 0, 6, 3},    // PullDown
+    {0, 0, 0, 0},     // VolumeSlider: y in pixels below
+    {-7, -6, 14, 16}, // TabView
+    {0, 0, 6, 0},     // GroupBox: x in pixels below
+    {0, 0, 0, 0},     // ScrollBar: centred below
+    {0, 0, 0, 0},     // Other
 };
 
 Kind KindOf(plat::View* v)

@@ -15,8 +15,8 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
-#include "toolkit/window/frames/scroll_view.h"
 #include "toolkit/window/dialogs/tab_view.h"
+#include "toolkit/window/frames/scroll_view.h"
 
 #include <clocale>
 #include <cstring>
@@ -637,16 +637,24 @@ TEST_F(ControlsTest, MoveControlWidensFramesByTheBezelAllowance)
         plat::Rect expected; // points
     };
     const Case cases[] = {
-        {"push", 1, false, {94, 49, 92, 24}},    {"push", 1, true, {100, 50, 80, 21}},
-        {"push", 2, false, {44, 24, 52, 13.5}},  {"check", 1, false, {98, 49, 84, 24}},
-        {"cool", 1, false, {98, 48, 84, 25}},    {"radio", 1, false, {100, 50, 80, 21}},
-        {"combo", 1, false, {100, 50, 83, 24}},  {"pulldown", 1, false, {97, 50, 86, 24}},
+        {"push", 1, false, {94, 49, 92, 24}},
+        {"push", 1, true, {100, 50, 80, 21}},
+        {"push", 2, false, {44, 24, 52, 13.5}},
+        {"check", 1, false, {98, 49, 84, 24}},
+        {"cool", 1, false, {98, 48, 84, 25}},
+        {"radio", 1, false, {100, 50, 80, 21}},
+        {"combo", 1, false, {100, 50, 83, 24}},
+        {"pulldown", 1, false, {97, 50, 86, 24}},
         {"combo", 2, false, {50, 25, 43, 13.5}},
         // Requested (100, 50, 80, 21); V = 17, so a volume slider moves down 9.
-        {"tabs", 1, false, {93, 44, 94, 37}},    {"tabs", 1, true, {100, 50, 80, 21}},
-        {"tabs", 2, false, {43, 19, 54, 26.5}},  {"group", 1, false, {97, 50, 86, 21}},
-        {"group", 2, false, {47, 25, 46, 10.5}}, {"volume", 1, false, {100, 59, 80, 21}},
-        {"slider", 1, false, {100, 50, 80, 21}}, {"hbar", 1, false, {100, 47, 80, 21}},
+        {"tabs", 1, false, {93, 44, 94, 37}},
+        {"tabs", 1, true, {100, 50, 80, 21}},
+        {"tabs", 2, false, {43, 19, 54, 26.5}},
+        {"group", 1, false, {97, 50, 86, 21}},
+        {"group", 2, false, {47, 25, 46, 10.5}},
+        {"volume", 1, false, {100, 59, 80, 21}},
+        {"slider", 1, false, {100, 50, 80, 21}},
+        {"hbar", 1, false, {100, 47, 80, 21}},
         {"hbar", 2, false, {50, 25, 40, 10.5}}, // no higher than the 30-pixel scroller
         {"smallbar", 1, false, {100, 45, 80, 21}},
         // A bar higher than wide: requested (100, 50, 21, 80), moved left.

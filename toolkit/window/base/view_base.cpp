@@ -7,8 +7,8 @@
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "toolkit/window/base/geometry.h"
-#include "toolkit/window/frames/scroll_view.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/frames/scroll_view.h"
 
 #include <cmath>
 

@@ -5,13 +5,13 @@
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "toolkit/window/base/command_routing.h"
-#include "toolkit/window/frames/embedded_window.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
-#include "toolkit/window/dialogs/modal_loop.h"
 #include "toolkit/window/base/top_level_window.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/base/window_manager.h"
+#include "toolkit/window/dialogs/modal_loop.h"
+#include "toolkit/window/frames/embedded_window.h"
 
 #include <algorithm>
 #include <cstring>

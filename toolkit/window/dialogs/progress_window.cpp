@@ -6,8 +6,8 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
-#include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/base/view_base.h"
+#include "toolkit/window/dialogs/message_box.h"
 
 #include <cstring>
 

@@ -99,8 +99,9 @@ void LDropFileNames::Sort()
     std::vector<Node*> nodes;
     for (Node* n = head; n; n = n->next)
         nodes.push_back(n);
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const Node* a, const Node* b) { return strcasecmp(a->path.c_str(), b->path.c_str()) < 0; });
+    std::stable_sort(nodes.begin(), nodes.end(), [](const Node* a, const Node* b) {
+        return strcasecmp(a->path.c_str(), b->path.c_str()) < 0;
+    });
     head = nullptr;
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         (*it)->next = head;

@@ -178,7 +178,8 @@ TEST_F(ToolkitMouse, DocumentOfAScrolledPaneGetsScrollViewPoints)
         hl::Release(w.nsWindow.get(), hl::ViewPoint(scroll.get(), {10, 39}));
         hl::ResetClickCount();
         int x = int(10 * c.scale), y = int(38 * c.scale);
-        EXPECT_EQ(inner.log, (std::vector<std::string>{LogHandler::P("down", x, y), LogHandler::P("up", x, y)}))
+        EXPECT_EQ(inner.log,
+                  (std::vector<std::string>{LogHandler::P("down", x, y), LogHandler::P("up", x, y)}))
             << c.scale << " " << c.scrollX << "," << c.scrollY;
         inner.Detach();
         scroll->RemoveFromSuperview();

@@ -9,8 +9,8 @@
 #include "tests/pinned_fonts.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
-#include "toolkit/window/dialogs/dialog.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/dialogs/dialog.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/progress_window.h"
 

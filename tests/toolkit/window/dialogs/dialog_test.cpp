@@ -6,10 +6,10 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window_manager.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/modal_loop.h"
 #include "toolkit/window/dialogs/progress_window.h"
-#include "toolkit/window/base/window_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -217,7 +217,10 @@ TEST_F(DialogTest, SetTitleShowsTheTextAsGivenWithBadBytesReplaced)
     } cases[] = {
         {"Rock & Roll.wav", "Rock & Roll.wav"},
         {"A && B\tC", "A && B\tC"},
-        {"take\xff\xfe" "2.wav", "take\xef\xbf\xbd\xef\xbf\xbd" "2.wav"},
+        {"take\xff\xfe"
+         "2.wav",
+         "take\xef\xbf\xbd\xef\xbf\xbd"
+         "2.wav"},
         {"caf\xc3\xa9 \xc3(.wav", "caf\xc3\xa9 \xef\xbf\xbd(.wav"},
         {"", ""},
     };
