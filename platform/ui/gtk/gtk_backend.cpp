@@ -5,6 +5,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gtk/gtk_clipboard.h"
+#include "platform/ui/gtk/gtk_cursor.h"
 #include "platform/ui/gtk/gtk_controls.h"
 #include "platform/ui/gtk/gtk_drag_drop.h"
 #include "platform/ui/gtk/gtk_screen_capture.h"
@@ -407,6 +408,7 @@ bool Start()
     StartMenus();
     StartClipboard();
     StartScreenCapture();
+    StartCursors();
     s.timer = platform::RunLoop::AddRepeatingTimer(20, [] {
         SyncAll();
         return true;
@@ -424,6 +426,7 @@ void Stop()
     StopMenus();
     StopClipboard();
     StopScreenCapture();
+    StopCursors();
     for (auto& [w, m] : s.windows)
         gtk_widget_destroy(m.window);
     s.windows.clear();
