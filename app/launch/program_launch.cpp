@@ -1,5 +1,6 @@
 #include "app/launch/program_launch.h"
 
+#include "core/files/app_folders.h"
 #include "core/files/folders.h"
 #include "core/files/shell_command.h"
 #include "core/files/text_readers.h"
@@ -152,8 +153,16 @@ int RunProgram(LTaskContext* task, const ProgramRunRequest* request)
 void GetLaunchAgentPath(char out[260])
 {
     const char* config = getenv("XDG_CONFIG_HOME");
-    std::string base =
-        config && *config == '/' ? config : std::string(getenv("HOME") ? getenv("HOME") : "") + "/.config";
+    char home[260];
+    std::string base;
+    if (config && *config == '/') {
+        base = config;
+    } else if (GetHomeFolder(home)) {
+        base = std::string(home) + "/.config";
+    } else {
+        out[0] = '\0'; // no home folder: no agent
+        return;
+    }
     snprintf(out, 260, "%s/autostart/%s.desktop", base.c_str(), kAgentLabel);
 }
 
@@ -161,6 +170,8 @@ bool WriteLaunchAtLoginAgent()
 {
     char path[260], exe[1024];
     GetLaunchAgentPath(path);
+    if (!path[0])
+        return false;
     GetExecutablePath(exe);
     std::string folder(path, strrchr(path, '/'));
     CreateDirectoryPath(folder.c_str());
@@ -209,6 +220,6 @@ void RemoveLaunchAgentFile()
 {
     char path[260];
     GetLaunchAgentPath(path);
-    if (unlink(path) == 0)
+    if (path[0] && unlink(path) == 0)
         WriteSettingString(kSettingsCurrentUser, "Settings", "DisableLaunchAtLogin", "1");
 }

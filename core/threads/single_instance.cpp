@@ -67,7 +67,12 @@ void SanitiseMessage(SingleInstanceMessage* message)
 bool GetSingleInstanceSocketPath(char out[260])
 {
     char folder[260];
-    GetCachesFolder(folder);
+    // A folder standing in for a refused one is this run's alone: no other
+    // instance could find a socket there.
+    if (!GetCachesFolder(folder)) {
+        out[0] = '\0';
+        return false;
+    }
     JoinPath(out, folder, kSocketName, "");
     sockaddr_un address;
     if (!FillAddress(&address, out) || std::strlen(out) < std::strlen(kSocketName) + 1) {
@@ -250,7 +255,8 @@ int ConnectToSingleInstance(const char* path)
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    // Our arguments name our files: they go only to a process of this user.
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !PeerIsSameUser(fd)) {
         close(fd);
         return -1;
     }

@@ -262,7 +262,9 @@ int LThread::Wait(const LSignalObject& signal, uint32_t ms)
     int n = PollFor(entries, 2, ms);
     if (n <= 0)
         return kWaitTimedOut;
-    return (entries[0].revents & POLLIN) ? kWaitCancelled : kWaitReady;
+    if (entries[0].revents & POLLIN)
+        return kWaitCancelled;
+    return PollSetOutcome(&entries[1], 1);
 }
 
 int LThread::WaitAny(LPollSet* set, uint32_t ms)
@@ -282,7 +284,7 @@ int LThread::WaitAny(LPollSet* set, uint32_t ms)
         if (set->entries[i].fd == stopFd && (set->entries[i].revents & POLLIN))
             return kWaitCancelled;
     }
-    return kWaitReady;
+    return PollSetOutcome(set->entries, set->count);
 }
 
 int GetThreadPriority(pid_t threadId)

@@ -65,9 +65,17 @@ public:
     // The menu bar, and the window whose frame shows it (a Linux menu bar
     // lives in a window; null: none shows).
     Menu* MainMenu() const { return mainMenu_.get(); }
-    void SetMainMenu(Menu* menu) { mainMenu_ = menu; }
+    void SetMainMenu(Menu* menu)
+    {
+        mainMenu_ = menu;
+        ModelChanged();
+    }
     Window* MenuBarWindow() const { return menuBarWindow_; }
-    void SetMenuBarWindow(Window* window) { menuBarWindow_ = window; }
+    void SetMenuBarWindow(Window* window)
+    {
+        menuBarWindow_ = window;
+        ModelChanged();
+    }
 
     // Window bookkeeping, called by Window.
     void WindowCreated(Window* w);

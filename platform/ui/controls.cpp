@@ -19,6 +19,7 @@ void SetControlChangeObserver(ControlChangeObserver observer)
 
 void ControlChanged(View* control)
 {
+    ModelChanged();
     if (Observer())
         Observer()(control);
 }

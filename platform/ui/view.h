@@ -95,7 +95,11 @@ public:
     // Views that answer the enabled query take the new state here.
     virtual void SetEnabled(bool) {}
     const std::string& ToolTip() const { return toolTip_; }
-    void SetToolTip(const std::string& tip) { toolTip_ = tip; }
+    void SetToolTip(const std::string& tip)
+    {
+        toolTip_ = tip;
+        ModelChanged();
+    }
 
     // Drawing: the dirty state; the draw pass comes with the paint layer.
     void SetNeedsDisplay(bool needs = true);

@@ -1,6 +1,9 @@
 // Under X (xvfb-run): the editor's launch shows the main window frame (a
-// snapshot lands in the build folder), and real klangor processes hand a
-// second start's command line to the running one.
+// snapshot lands in the build folder), real klangor processes hand a second
+// start's command line to the running one, and a real klangor follows the
+// display's keyboard layout and idles without using the processor.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
 #include "app/delegate/app_delegate.h"
 #include "app/delegate/main_dialog.h"
@@ -13,13 +16,15 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/window.h"
 #include "tests/pinned_fonts.h"
+#include "tests/xtest_input.h"
 
-#include <gtest/gtest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <libgen.h>
 #include <limits.h>
 #include <spawn.h>
@@ -202,6 +207,76 @@ TEST_F(DelegateGui, LaunchingShowsTheMainWindowFrame)
     char marker[260];
     GetRunMarkerPath(marker);
     EXPECT_NE(access(marker, F_OK), 0);
+    plat::gtk::Stop();
+}
+
+// The processor time a process used so far, in seconds.
+double ProcessCpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // Fields after the command name, which is in parentheses: utime and stime
+    // are the 12th and 13th of them.
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 1; i <= 13 && rest >> field; ++i) {
+        if (i == 12)
+            utime = std::stoull(field);
+        if (i == 13)
+            stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(DelegateGui, UnderAFrenchLayoutCtrlWithTheKeyLabelledAKeepsTheEditorRunning)
+{
+    ASSERT_TRUE(plat::gtk::Start());
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    xtest::LayoutGuard restore;
+    ASSERT_TRUE(xtest::SetLayout("fr"));
+
+    pid_t pid = Start({});
+    ASSERT_TRUE(Within(60, [&] { return Listening(); }));
+    char marker[260];
+    GetRunMarkerPath(marker);
+    ASSERT_TRUE(Within(30, [&] { return access(marker, F_OK) == 0; }));
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // the window maps
+    // The keyboard goes to the window under the pointer: the main window
+    // covers the middle of the screen.
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    auto setFocus = reinterpret_cast<int (*)(Display*, ::Window, int, unsigned long)>(
+        dlsym(RTLD_DEFAULT, "XSetInputFocus"));
+    ASSERT_NE(setFocus, nullptr);
+    setFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    input.MoveTo(640, 512);
+
+    // An idle main window costs next to nothing.
+    double cpu0 = ProcessCpuSeconds(pid);
+    auto wall0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    double share = (ProcessCpuSeconds(pid) - cpu0) /
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    EXPECT_LT(share, 0.02) << "the idle editor used " << share * 100 << "% of a core";
+
+    // Ctrl + A on an AZERTY keyboard is not Ctrl + Q.
+    input.Tap(XK_a, true);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the editor quit on Ctrl + A";
+
+    // Ctrl with the key labelled Q quits.
+    input.Tap(XK_q, true);
+    bool ended = Within(30, [&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    EXPECT_TRUE(ended) << "Ctrl + Q did not quit";
+    if (!ended) {
+        kill(pid, SIGTERM);
+        Wait(pid);
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
     plat::gtk::Stop();
 }
 

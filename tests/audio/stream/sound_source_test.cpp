@@ -255,6 +255,13 @@ TEST(StreamTime, MillisecondsToFrames)
     EXPECT_EQ(MillisecondsToFrames(1, 44100), 44);
     EXPECT_EQ(MillisecondsToFrames(1000, 0), 0);
     EXPECT_EQ(MillisecondsToFrames(1000, -5), 0);
+    // Whole seconds and the rest separately: no overflow, the same truncation.
+    EXPECT_EQ(MillisecondsToFrames(250, 44100), 11025);
+    EXPECT_EQ(MillisecondsToFrames(999, 44100), 44055);
+    EXPECT_EQ(MillisecondsToFrames(0, 44100), 0);
+    EXPECT_EQ(MillisecondsToFrames(1001, 8000), 8008);
+    EXPECT_EQ(MillisecondsToFrames(int64_t(1) << 50, 192000),
+              (int64_t(1) << 50) / 1000 * 192000 + 624 * 192000 / 1000);
 }
 
 } // namespace
