@@ -7,6 +7,7 @@
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
+#include "core/threads/signal_stack.h"
 #include "core/threads/task_context.h"
 
 #include <cerrno>
@@ -77,6 +78,7 @@ bool StartDetached(const std::vector<std::string>& args)
         return false;
     // Reaped in the background so no zombie stays behind.
     std::thread([pid] {
+        LThreadSignalStack signalStack;
         int status;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

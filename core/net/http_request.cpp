@@ -575,12 +575,25 @@ int HttpGetToBuffer(LTaskContext* ctx, const char* url, char* buffer, size_t siz
     std::string path;
     if (!SplitForRequest(url, host, &path))
         return kNetFailed;
+    std::string head = "GET " + path + " HTTP/1.0\r\nHost: " + host + "\r\n\r\n";
+    uint32_t sendMs = timeoutMs == kWaitForever ? timeoutMs : timeoutMs + 15025;
+    if (strncasecmp(url, "https://", 8) == 0) {
+        // Only the named server, by its verified certificate, can answer.
+        LSocketConnection c;
+        int result = c.Connect(ctx, host, timeoutMs);
+        if (result != kNetDone)
+            return result;
+        result = c.SendAll(ctx, head.data(), head.size(), sendMs);
+        size_t total = 0;
+        if (result == kNetDone)
+            result = c.ReceiveExact(ctx, buffer, size - 1, &total, timeoutMs);
+        buffer[total] = 0;
+        return result == kNetCancelled ? kNetCancelled : kNetDone;
+    }
     int fd = -1;
     int result = ConnectTcp(ctx, &fd, host, timeoutMs);
     if (result != kNetDone)
         return result;
-    std::string head = "GET " + path + " HTTP/1.0\r\nHost: " + host + "\r\n\r\n";
-    uint32_t sendMs = timeoutMs == kWaitForever ? timeoutMs : timeoutMs + 15025;
     result = SendAllPlain(ctx, fd, head.data(), head.size(), sendMs);
     size_t total = 0;
     if (result == kNetDone)

@@ -68,8 +68,10 @@ int HttpRequestSimple(LTaskContext* ctx, const char* method, const char* url, co
                       const void* body, size_t bodyLength, int* status, LVector<uint8_t>* response,
                       uint32_t sendTimeoutMs, uint32_t receiveTimeoutMs);
 
-// Plain HTTP/1.0 GET storing the raw response (status line, headers, body),
-// NUL-terminated, in buffer. 1 only when cancelled; an answer cut short still gives 0.
+// HTTP/1.0 GET storing the raw response (status line, headers, body),
+// NUL-terminated, in buffer; at most size - 1 bytes are read. TLS with a
+// verified certificate for "https", plain otherwise. 1 when cancelled; a
+// failed connect or handshake 2; an answer cut short still gives 0.
 int HttpGetToBuffer(LTaskContext* ctx, const char* url, char* buffer, size_t size, uint32_t timeoutMs);
 
 bool IsValidEmailAddress(const char* text);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -206,11 +207,20 @@ LSingleInstanceClientThread::LSingleInstanceClientThread(const int* socketDescri
     : socket_(socketDescriptor)
 {
     std::memset(&message_, 0, sizeof message_);
-    message_.count = argc < kSingleInstanceMaxArgs ? (argc < 0 ? 0 : argc) : kSingleInstanceMaxArgs;
-    for (int i = 0; i < message_.count; ++i) {
-        if (argv[i])
-            std::strncpy(message_.args[i], argv[i], kSingleInstanceArgBytes - 1);
+    // An argument too long for its slot is left out, never cut: a cut path
+    // names another file.
+    int count = 0;
+    for (int i = 0; i < argc && count < kSingleInstanceMaxArgs; ++i) {
+        const char* arg = argv[i] ? argv[i] : "";
+        if (std::strlen(arg) >= static_cast<size_t>(kSingleInstanceArgBytes)) {
+            std::fprintf(stderr,
+                         "klangor: not handed to the running instance, longer than %d bytes: %s\n",
+                         kSingleInstanceArgBytes - 1, arg);
+            continue;
+        }
+        std::memcpy(message_.args[count++], arg, std::strlen(arg));
     }
+    message_.count = count;
 }
 
 void LSingleInstanceClientThread::Run()

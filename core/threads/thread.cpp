@@ -1,5 +1,7 @@
 #include "core/threads/thread.h"
 
+#include "core/threads/signal_stack.h"
+
 #include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -194,6 +196,7 @@ bool LThread::StartWith(int priority, void* (*entry)(void*))
 
 void* LThread::Entry(void* self)
 {
+    LThreadSignalStack signalStack;
     auto* thread = static_cast<LThread*>(self);
     thread->BeginOnThread();
     thread->Run();
@@ -328,6 +331,7 @@ bool LDetachedThread::StartDetached(LDetachedThreadList* owner, int priority)
 
 void* LDetachedThread::DetachedEntry(void* self)
 {
+    LThreadSignalStack signalStack;
     auto* thread = static_cast<LDetachedThread*>(self);
     LDetachedThreadList* owner = thread->owner_;
     thread->BeginOnThread();

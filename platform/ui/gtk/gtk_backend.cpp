@@ -162,7 +162,7 @@ void UpdateWidget(View* view, GtkWidget* w, Mirror& m, View* content)
     }
     p = {x, y, width, height, visible, true};
     UpdateControlWidget(view, w);
-    if (auto* label = dynamic_cast<TextLabel*>(view)) {
+    if (auto* label = dynamic_cast<TextLabel*>(view); label && !dynamic_cast<HyperLink*>(view)) {
         std::string rules;
         if (label->hasTextColor)
             rules = "color: " + Rgb(label->textRed, label->textGreen, label->textBlue) + "; ";

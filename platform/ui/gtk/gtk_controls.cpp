@@ -1,5 +1,6 @@
 #include "platform/ui/gtk/gtk_controls.h"
 
+#include "platform/ui/gtk/gtk_passive_controls.h"
 #include "platform/ui/gtk/gtk_scroll_view.h"
 
 #include "platform/ui/gtk/gtk_tab_view.h"
@@ -395,7 +396,7 @@ bool IsMirroredControl(View* v)
 {
     return dynamic_cast<TextLabel*>(v) || dynamic_cast<Button*>(v) || dynamic_cast<ProgressIndicator*>(v) ||
            dynamic_cast<TextField*>(v) || dynamic_cast<PopUpButton*>(v) || dynamic_cast<Stepper*>(v) ||
-           dynamic_cast<Separator*>(v) || IsTabView(v) || IsScrollView(v);
+           dynamic_cast<Separator*>(v) || IsTabView(v) || IsScrollView(v) || IsPassiveControl(v);
 }
 
 bool IsContainerControl(View* view)
@@ -409,6 +410,8 @@ GtkWidget* MakeControlWidget(View* view)
         return MakeTabViewWidget(view);
     if (IsScrollView(view))
         return MakeScrollViewWidget(view);
+    if (IsPassiveControl(view))
+        return MakePassiveControlWidget(view);
     if (auto* label = dynamic_cast<TextLabel*>(view))
         return gtk_label_new(label->text.c_str());
     if (auto* button = dynamic_cast<Button*>(view)) {
@@ -564,6 +567,10 @@ void UpdateControlWidget(View* view, GtkWidget* w)
     }
     if (IsScrollView(view)) {
         UpdateScrollViewWidget(view, w);
+        return;
+    }
+    if (IsPassiveControl(view)) {
+        UpdatePassiveControlWidget(view, w);
         return;
     }
     if (auto* label = dynamic_cast<TextLabel*>(view)) {

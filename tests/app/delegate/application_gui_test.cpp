@@ -30,6 +30,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -77,15 +78,21 @@ protected:
         }
     }
 
-    pid_t Start(std::vector<std::string> args)
+    // folder: the working folder of the new process (empty: this one's).
+    pid_t Start(std::vector<std::string> args, const std::string& folder = "")
     {
         std::string binary = KlangorBinary();
         std::vector<char*> argv{binary.data()};
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!folder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
     static int Wait(pid_t pid)
@@ -94,6 +101,24 @@ protected:
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    // Waits at most `seconds` for the process to end; one that is still
+    // there is killed, and the answer is -SIGKILL.
+    static int WaitOrKill(pid_t pid, int seconds)
+    {
+        int status = 0;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        for (;;) {
+            pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid, SIGKILL);
+                Wait(pid);
+                return -SIGKILL;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
     // Another process's state has no event to await: it is polled, with a limit.
     template <class F> static bool Within(int seconds, F condition)
@@ -155,6 +180,65 @@ TEST_F(DelegateGui, ASecondStartHandsItsFileToTheFirstAndEndsWithoutAWindow)
     // A clean end: no marker for the next start to ask about, no socket left.
     EXPECT_NE(access(marker, F_OK), 0);
     EXPECT_NE(access(socket_.c_str(), F_OK), 0);
+}
+
+// A file manager hands the desktop entry's %U as file URIs; a shell hands
+// paths relative to its own folder. Either way the running instance, started
+// elsewhere, must be given the file itself.
+TEST_F(DelegateGui, ASecondStartFromAnotherFolderHandsOverTheFileItNamed)
+{
+    std::string home = folder_ + "/first";
+    std::string elsewhere = folder_ + "/second";
+    std::string music = elsewhere + "/My Music";
+    for (const std::string& f : {home, elsewhere, music})
+        ASSERT_EQ(mkdir(f.c_str(), 0700), 0);
+    std::string relative = music + "/take one.wav";
+    std::string viaUri = music + "/d\xc3\xa9j\xc3\xa0 vu.wav"; // "déjà vu.wav"
+    std::ofstream(relative) << "RIFF";
+    std::ofstream(viaUri) << "RIFF";
+
+    pid_t first = Start({}, home);
+    ASSERT_TRUE(Within(60, [&] { return Listening(); }));
+    struct Case
+    {
+        std::string argument, expected;
+    } cases[] = {
+        {"My Music/take one.wav", relative},
+        {"file://" + music.substr(0, music.rfind('/')) + "/My%20Music/d%C3%A9j%C3%A0%20vu.wav", viaUri},
+    };
+    for (const Case& c : cases) {
+        pid_t second = Start({c.argument}, elsewhere);
+        EXPECT_EQ(WaitOrKill(second, 60), 0) << c.argument;
+        EXPECT_TRUE(Within(30, [&] { return RecentFile() == c.expected; }))
+            << c.argument << " gave " << RecentFile();
+    }
+    kill(first, SIGTERM);
+    EXPECT_EQ(WaitOrKill(first, 30), 0);
+}
+
+// The question about the last run is a modal alert with its own loop; a
+// termination signal must still end the program, and cleanly.
+TEST_F(DelegateGui, ATerminationSignalEndsTheProgramWhileTheCrashQuestionIsShown)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        char marker[260];
+        GetRunMarkerPath(marker);
+        // The marker of a run that did not end, made a minute ago.
+        RunMarkerRecord left = MakeRunMarkerRecord(int64_t(time(nullptr)) - 60, 0);
+        {
+            std::ofstream out(marker, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(&left), sizeof left);
+        }
+        pid_t pid = Start({});
+        ASSERT_TRUE(Within(60, [&] { return Listening(); }));
+        // Read and deleted: the question comes right after.
+        ASSERT_TRUE(Within(30, [&] { return access(marker, F_OK) != 0; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(pid, sig);
+        EXPECT_EQ(WaitOrKill(pid, 20), 0) << sig;
+        EXPECT_NE(access(socket_.c_str(), F_OK), 0) << sig;
+        EXPECT_NE(access(marker, F_OK), 0) << sig;
+    }
 }
 
 TEST_F(DelegateGui, TheEditorEndsCleanlyOnTerminationSignals)

@@ -192,7 +192,6 @@ TEST_F(SingleInstanceSocket, SecondProcessHands128Of200Arguments)
     std::vector<std::string> extra;
     for (int i = 1; i < 200; ++i)
         extra.push_back("arg" + std::to_string(i));
-    extra[4] = std::string(300, 'L'); // argument 5 is cut to 259 bytes
     pid_t child = SpawnClient(extra);
     ASSERT_GT(child, 0);
     ASSERT_TRUE(WaitForMessages(1));
@@ -202,8 +201,25 @@ TEST_F(SingleInstanceSocket, SecondProcessHands128Of200Arguments)
     EXPECT_EQ(m.count, 128);
     EXPECT_EQ(std::string(m.args[0]), std::filesystem::read_symlink("/proc/self/exe").string());
     EXPECT_EQ(std::string(m.args[1]), "arg1");
-    EXPECT_EQ(std::string(m.args[5]), std::string(259, 'L'));
     EXPECT_EQ(std::string(m.args[127]), "arg127");
+}
+
+// A path longer than its slot would arrive cut and name another file: it is
+// left out, and the arguments after it move up.
+TEST_F(SingleInstanceSocket, ArgumentTooLongForItsSlotIsLeftOutNotCut)
+{
+    StartListener();
+    const std::string fits(259, 'F');
+    pid_t child = SpawnClient({"a.wav", std::string(260, 'L'), fits, "b.wav"});
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(WaitForChild(child), 0);
+
+    const SingleInstanceMessage& m = *collector_.received[0];
+    ASSERT_EQ(m.count, 4);
+    EXPECT_EQ(std::string(m.args[1]), "a.wav");
+    EXPECT_EQ(std::string(m.args[2]), fits);
+    EXPECT_EQ(std::string(m.args[3]), "b.wav");
 }
 
 TEST_F(SingleInstanceSocket, SecondProcessWithoutArgumentsSendsItsPathOnly)

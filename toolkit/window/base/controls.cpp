@@ -8,8 +8,10 @@
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/view_base.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/paint/gui_image.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 namespace {
@@ -207,6 +209,14 @@ void AddImageControl(LWindow* window, int32_t id, int32_t imageId, int x, int y,
     image->resourceId = imageId;
     AddControlView(window, image.get(), id);
     window->PlaceSubview(image.get(), x, y, width, height);
+    if (imageId < 1)
+        return;
+    // A missing resource leaves the control empty.
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", imageId);
+    LGuiImage picture;
+    if (picture.LoadResourceBitmap(name))
+        image->SetImage(picture.Image());
 }
 
 void GetControlRect(LWindow* window, int32_t id, int* x, int* y, int* width, int* height)
