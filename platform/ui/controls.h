@@ -1,9 +1,7 @@
 #pragma once
 
 // The native controls of the model: static texts, push buttons, progress
-// bars, image views, sliders, group boxes and scroll bars. They hold their
-// state; a backend mirrors it (the GTK one has no sliders, group boxes or
-// scroll bars yet).
+// bars and image views. They hold their state; a backend mirrors it.
 
 #include "platform/ui/view.h"
 
@@ -187,37 +185,6 @@ class Separator : public View
 {
 public:
     using View::View;
-    bool darkTheme = false;
-};
-
-// A slider; a volume slider draws its track lower in its frame.
-class Slider : public View
-{
-public:
-    using View::View;
-    double minValue = 0, maxValue = 1, value = 0;
-    bool volume = false;
-    bool darkTheme = false;
-};
-
-// A titled box around a group of controls.
-class GroupBox : public View
-{
-public:
-    using View::View;
-    std::string title;
-    bool darkTheme = false;
-};
-
-// A stand-alone scroll bar, horizontal when wider than high.
-class Scroller : public View
-{
-public:
-    using View::View;
-    // The width of the platform's scroll bars in points, regular or small.
-    static double Width(bool small) { return small ? 11 : 15; }
-    double value = 0, knobProportion = 0;
-    bool small = false;
     bool darkTheme = false;
 };
 

@@ -10,6 +10,7 @@
 #include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/control_support.h"
 #include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/window.h"
@@ -77,8 +78,8 @@ Kind KindOf(plat::View* v)
         return Kind::ComboBox;
     if (dynamic_cast<plat::PopUpButton*>(v))
         return Kind::PullDown;
-    if (auto* s = dynamic_cast<plat::Slider*>(v))
-        return s->volume ? Kind::VolumeSlider : Kind::Other;
+    if (dynamic_cast<LCocoaVolumeSliderImpl*>(v))
+        return Kind::VolumeSlider;
     if (dynamic_cast<plat::TabView*>(v))
         return Kind::TabView;
     if (dynamic_cast<plat::GroupBox*>(v))
@@ -103,8 +104,6 @@ bool IsDark(plat::View* v)
     if (auto* g = dynamic_cast<plat::GroupBox*>(v))
         return g->darkTheme;
     if (auto* s = dynamic_cast<plat::Slider*>(v))
-        return s->darkTheme;
-    if (auto* s = dynamic_cast<plat::Scroller*>(v))
         return s->darkTheme;
     return false;
 }
@@ -160,8 +159,7 @@ void LWindow::MoveControl(LWindow* window, int32_t id, int x, int y, int width, 
             x -= px(6) / 2;
         else if (kind == Kind::ScrollBar) {
             // Centred across its length on the platform's bar width.
-            auto* bar = static_cast<plat::Scroller*>(control);
-            int t = Nearest(scale * plat::Scroller::Width(bar->small));
+            int t = Nearest(scale * plat::ScrollView::kScrollerWidth);
             if (width > height) {
                 if (height > t)
                     y -= (height - t) / 2;

@@ -12,6 +12,7 @@
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/controls/tooltip.h"
+#include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
@@ -656,7 +657,6 @@ TEST_F(ControlsTest, MoveControlWidensFramesByTheBezelAllowance)
         {"slider", 1, false, {100, 50, 80, 21}},
         {"hbar", 1, false, {100, 47, 80, 21}},
         {"hbar", 2, false, {50, 25, 40, 10.5}}, // no higher than the 30-pixel scroller
-        {"smallbar", 1, false, {100, 45, 80, 21}},
         // A bar higher than wide: requested (100, 50, 21, 80), moved left.
         {"vbar", 1, false, {97, 50, 21, 80}},
     };
@@ -674,15 +674,13 @@ TEST_F(ControlsTest, MoveControlWidensFramesByTheBezelAllowance)
             add(tabs);
         } else if (kind == "group")
             add(plat::MakeRef<plat::GroupBox>());
-        else if (kind == "volume" || kind == "slider") {
-            auto slider = plat::MakeRef<plat::Slider>();
-            slider->volume = kind == "volume";
-            add(slider);
-        } else if (kind == "hbar" || kind == "vbar" || kind == "smallbar") {
-            auto bar = plat::MakeRef<plat::Scroller>();
-            bar->small = kind == "smallbar";
-            add(bar);
-        } else if (kind == "push")
+        else if (kind == "volume")
+            add(plat::MakeRef<LCocoaVolumeSliderImpl>());
+        else if (kind == "slider")
+            add(plat::MakeRef<plat::Slider>());
+        else if (kind == "hbar" || kind == "vbar")
+            add(plat::MakeRef<plat::Scroller>());
+        else if (kind == "push")
             LButton::CreatePushButtonAt(&win, 120, "OK", 0, 0, 10, 10);
         else if (kind == "check")
             LButton::CreateCheckBox(&win, 120, "On", 0, 0, 10, 10);
