@@ -7,6 +7,10 @@
 #include "platform/ui/object.h"
 #include "platform/ui/screen.h"
 
+namespace platform {
+class Canvas;
+}
+
 #include <string>
 #include <vector>
 
@@ -108,6 +112,9 @@ public:
     // cover every part marked since the view last needed no display.
     void SetNeedsDisplayInRect(const Rect& rect);
     Rect DirtyRect() const { return dirtyRect_; }
+    // The draw pass over the dirty rectangle: the canvas is in the view's points,
+    // origin top left; null when there is no graphics context to draw into.
+    virtual void DrawRect(const Rect&, platform::Canvas*) {}
 
     // Responder hooks.
     virtual bool AcceptsFirstResponder() const { return false; }

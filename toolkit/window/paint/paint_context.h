@@ -77,6 +77,9 @@ public:
     void FillRectRGBA(uint16_t r, uint16_t g, uint16_t b, int alpha, float x, float y, float w, float h);
     void FillPolygon6(const LGuiSolidBrush& brush, const LPoint points[6]);
     void FillRect(const LGuiSolidBrush& brush, float x, float y, float w, float h);
+    // The brush colour only, whatever its kind; corners go through pixel centres
+    // unless the context is in exact coordinates.
+    void FillTriangle(const LGuiSolidBrush& brush, int x1, int y1, int x2, int y2, int x3, int y3);
     void FillLinearGradient(const LGuiSolidBrush& brush);
     void FillRadialGradient(const LGuiSolidBrush& brush);
     // Two-colour gradient over (x, y, w, h), left to right or top to bottom.
