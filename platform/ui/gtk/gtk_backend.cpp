@@ -5,6 +5,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gtk/gtk_clipboard.h"
+#include "platform/ui/gtk/gtk_cursor.h"
 #include "platform/ui/gtk/gtk_controls.h"
 #include "platform/ui/gtk/gtk_drag_drop.h"
 #include "platform/ui/gtk/gtk_keys.h"
@@ -755,6 +756,7 @@ bool Start()
     StartMenus();
     StartClipboard();
     StartScreenCapture();
+    StartCursors();
     StartKeyboard();
     gdk_event_handler_set(OnGdkEvent, nullptr, nullptr);
     SetModelChangeObserver(OnModelChanged);
@@ -778,6 +780,7 @@ void Stop()
     StopMenus();
     StopClipboard();
     StopScreenCapture();
+    StopCursors();
     StopKeyboard();
     for (auto& [w, m] : s.windows)
         gtk_widget_destroy(m.window);

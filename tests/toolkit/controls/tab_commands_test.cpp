@@ -178,9 +178,11 @@ TEST_F(AboutBoxPages, CompactAndTextPagesAtScaleOne)
         Rect text;
         const char* shownText;
     } cases[] = {
-        {1, 500, 600, {10, 10, 480, 580}, false, {20, 40, 460, 540}, "Thanks to everyone."},
-        {0, 340, 255, {10, 10, 320, 235}, true, {}, nullptr},
-        {2, 500, 600, {10, 10, 480, 580}, false, {20, 40, 460, 540}, ""},
+        // The tab view is asked for (10, 10, 480, 580) or (10, 10, 320, 235); a
+        // light tab view's frame takes its bezel (7, 6, 14, 16) around that.
+        {1, 500, 600, {3, 4, 494, 596}, false, {20, 40, 460, 540}, "Thanks to everyone."},
+        {0, 340, 255, {3, 4, 334, 251}, true, {}, nullptr},
+        {2, 500, 600, {3, 4, 494, 596}, false, {20, 40, 460, 540}, ""},
     };
     for (const Case& c : cases) {
         LTabView::SelectTab(win.view.get(), 108, c.tab);

@@ -116,11 +116,12 @@ int LModalTaskContext::Sleep(uint32_t ms)
     gettimeofday(&start, nullptr);
     while (!done) {
         StepSession();
-        if (done)
-            break; // cancelled during the step: no need to sleep on
+        // A step that cancels still reports the time as passed once it has.
         uint32_t elapsed = ElapsedMilliseconds(start);
         if (elapsed >= ms)
             return kWaitReady;
+        if (done)
+            break;
         if (RunLoopFor(ms - elapsed))
             return kWaitReady;
     }

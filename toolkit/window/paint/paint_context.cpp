@@ -160,10 +160,9 @@ void LPaintContext::SelectFont(const LFontSpec& spec)
 
 void LPaintContext::SelectRelativeFont(bool bigger)
 {
-    // Without a view the base is the label font at the system size.
-    auto base = platform::Font::Label(platform::SystemFontSize());
-    if (view.view && font.font)
-        base = font.font;
+    // The base is the view's font, never the current one, so repeated calls
+    // do not compound; without one, the label font at the system size.
+    auto base = view.view && view.font ? view.font : platform::Font::Label(platform::SystemFontSize());
     savedFont = font;
     font.font = base->WithSize(base->PointSize() * (bigger ? 1.25 : 0.85));
 }

@@ -5,6 +5,7 @@
 // base transform and a clip depth. Coordinates are top-down: origin at the top
 // left, y downwards, one unit per backing pixel (views) or bitmap pixel.
 
+#include "platform/graphics/font.h"
 #include "platform/graphics/geometry.h"
 #include "toolkit/window/paint/paint_types.h"
 
@@ -28,6 +29,7 @@ struct LPaintViewInfo
     double boundsWidth = 0;  // points
     double boundsHeight = 0; // points
     double backingScale = 1; // of the view's window
+    platform::FontRef font;  // the view's own font; null when it answers none
 };
 
 // The system font's height-to-point-size ratio, measured once on sample letters and

@@ -93,6 +93,20 @@ TEST_F(ModalLoopTest, WaitsKeepTheLoopTurningAndReportWhatEndedThem)
     context.BeginModalSession();
 
     EXPECT_EQ(context.Sleep(0), kWaitReady);
+    // Cancelled by its own step: the time had passed all the same for 0 ms,
+    // not for 10 s.
+    struct Case
+    {
+        uint32_t ms;
+        int result;
+    } cases[] = {{0, kWaitReady}, {10000, kWaitCancelled}};
+    for (const Case& c : cases) {
+        context.done = false;
+        platform::RunLoop::Post([&] { context.done = true; });
+        EXPECT_EQ(context.Sleep(c.ms), c.result) << c.ms;
+        EXPECT_TRUE(context.done);
+        context.done = false;
+    }
 
     LSignalObject signal;
     ASSERT_EQ(write(signal.WriteFd(), "x", 1), 1);

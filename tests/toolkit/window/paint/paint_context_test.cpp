@@ -424,6 +424,43 @@ TEST(PaintContextFonts, SelectKeepsPreviousAsSavedAndReadsStyleBits)
     EXPECT_DOUBLE_EQ(ctx.font.font->PointSize(), 13 * 1.25);
 }
 
+TEST(PaintContextFonts, RelativeFontScalesTheViewsFontOnce)
+{
+    int dummy;
+    auto viewFont = platform::Font::FromFamily("DejaVu Serif", true, false, 0, 20);
+    struct Case
+    {
+        platform::FontRef viewFont; // null: the view answers no font
+        bool bigger;
+        const char* family;
+        double size;
+    } cases[] = {
+        {viewFont, true, "DejaVu Serif", 25},
+        {viewFont, false, "DejaVu Serif", 17},
+        {nullptr, true, nullptr, 13 * 1.25},
+        {nullptr, false, nullptr, 13 * 0.85},
+    };
+    for (const Case& c : cases) {
+        LPaintContext ctx;
+        ctx.view = {&dummy, 100, 50, 1.0, c.viewFont};
+        LFontSpec spec;
+        std::snprintf(spec.face, sizeof spec.face, "DejaVu Sans Mono");
+        spec.size = 30;
+        ctx.SelectFont(spec);
+        // Asked again and again, the size stays that of the view's font scaled once.
+        for (int i = 0; i < 3; ++i) {
+            auto before = ctx.font.font;
+            ctx.SelectRelativeFont(c.bigger);
+            EXPECT_EQ(ctx.savedFont.font, before);
+            EXPECT_DOUBLE_EQ(ctx.font.font->PointSize(), c.size) << c.bigger << " call " << i;
+        }
+        if (c.family) {
+            EXPECT_EQ(ctx.font.font->Family(), c.family);
+            EXPECT_TRUE(ctx.font.font->Bold());
+        }
+    }
+}
+
 TEST(PaintContextSize, PixelSizeFromAreaOrView)
 {
     LPaintContext ctx;
