@@ -40,6 +40,7 @@ TEST_F(EffectRegistry, EachTypeIdMakesItsObject)
         bool usable;
     } cases[] = {
         {1, "Amplify", 1, true},
+        {2, "Compressor", 1, true},
         {4, "Chorus", 1, true},
         {5, "Distortion", 1, true},
         {6, "High Pass", 1, true},
@@ -50,7 +51,6 @@ TEST_F(EffectRegistry, EachTypeIdMakesItsObject)
         {28, "AM Radio", 6, true},
         {29, "Telephone", 6, true},
         // Effects of later work, and ids that never had one, keep their id.
-        {2, "Unknown", 1, true},
         {3, "Unknown", 1, true},
         {18, "Unknown", 1, true},
         {27, "Unknown", 1, true},
