@@ -18,6 +18,11 @@ PeakingBiquadStream::PeakingBiquadStream(const LSoundSource& input, int8_t gain,
         SetStatus(kStreamInputMissing);
     history_.resize(channels_);
 
+    // A centre at or above half the rate (or a Q that is not positive) lies
+    // outside what the rate can hold, and the cookbook's formulas give poles
+    // outside the unit circle there: the band passes the signal instead.
+    if (2.0 * frequency_ >= rate_ || frequency_ <= 0 || !(q_ > 0.0))
+        return;
     // The cookbook's peaking equaliser, normalised by a0.
     const double A = std::pow(10.0, static_cast<double>(gain_) / 40.0);
     const double w0 = 2.0 * M_PI * static_cast<double>(frequency_) / static_cast<double>(rate_);
