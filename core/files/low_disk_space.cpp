@@ -122,8 +122,3 @@ int HandleLowDiskSpace(LLowDiskSpaceDialog* dialog)
         }
     }
 }
-
-void RunExitCleanUp()
-{
-    RemoveRunLockFile();
-}
