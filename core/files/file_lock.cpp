@@ -39,8 +39,9 @@ int LockFileWithRetry(int fd, int operation, uint32_t timeoutMs)
 
 int LockFileWithRetry(LTaskContext* ctx, int fd, int operation, uint32_t timeoutMs)
 {
+    LNullTaskContext none;
     if (!ctx)
-        return LockFileWithRetry(fd, operation, timeoutMs) == 0 ? 0 : 2;
+        ctx = &none;
     if (fd < 0) {
         errno = EBADF;
         return 2;
