@@ -24,6 +24,12 @@ void LMP3LosslessModeListener::SetContext(LMP3LosslessContext* context)
         context_->AddListener(this);
 }
 
+LMP3LosslessContext::~LMP3LosslessContext()
+{
+    for (LMP3LosslessModeListener* listener : listeners_)
+        listener->context_ = nullptr;
+}
+
 void LMP3LosslessContext::AddListener(LMP3LosslessModeListener* listener)
 {
     if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())

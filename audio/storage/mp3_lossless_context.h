@@ -27,6 +27,9 @@ public:
 
 protected:
     LMP3LosslessContext* context_ = nullptr;
+
+private:
+    friend class LMP3LosslessContext; // clears context_ when the context goes first
 };
 
 class LMP3LosslessContext
@@ -35,7 +38,8 @@ public:
     LMP3LosslessContext() = default;
     LMP3LosslessContext(const LMP3LosslessContext&) = delete;
     LMP3LosslessContext& operator=(const LMP3LosslessContext&) = delete;
-    virtual ~LMP3LosslessContext() = default;
+    // Listeners that outlive the context are left without one.
+    virtual ~LMP3LosslessContext();
 
     virtual bool IsLossless() const { return lossless_; }
     // Nothing when already listed; otherwise the newest listener comes first.

@@ -302,6 +302,14 @@ TEST(MP3LosslessContext, ListenersAndNotifications)
         gone.SetContext(&context);
     }
     EXPECT_EQ(context.ListenerCount(), 1u);
+
+    // A listener may outlive its context: it is then left without one.
+    auto* shortLived = new LMP3LosslessContext;
+    Counter late;
+    late.SetContext(shortLived);
+    delete shortLived;
+    EXPECT_EQ(late.GetContext(), nullptr);
+    EXPECT_FALSE(late.CallContext());
 }
 
 bool FakeMP3Reader(const char*, LMP3FileFacts* out)
