@@ -47,6 +47,9 @@ int main(int argc, char** argv)
     // Tests see the same "C" numeric locale the program starts with unless a test sets another.
     std::setlocale(LC_ALL, "C");
     MakeSandbox();
+    // The virtual display of the GUI tests has no accessibility bus: GTK's
+    // bridge to it would only fail to connect and keep what it allocated.
+    setenv("NO_AT_BRIDGE", "1", 0);
     // The same process-wide start as the program's (SIGPIPE ignored).
     platform::SetUpProcessSignals();
     platform::RunLoop::MarkMainThread();
