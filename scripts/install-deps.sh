@@ -11,6 +11,8 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core locales tzdata
   libxkbcommon-dev
   xkb-data
+  x11-xkb-utils
+  libxtst6
   libfftw3-dev
   libogg0
   libopus0

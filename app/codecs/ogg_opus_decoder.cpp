@@ -1,13 +1,12 @@
 #include "app/codecs/ogg_opus_decoder.h"
 
 #include "app/codecs/loaded_libraries.h"
-#include "audio/io/wave/temp_wave_file.h"
+#include "audio/io/open/open_sound_file.h"
 #include "audio/io/wave/wave_sink.h"
 #include "audio/stream/sound_sink.h"
-#include "core/files/app_folders.h"
-#include "core/files/file_lock.h"
 #include "core/threads/task_context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,15 +23,14 @@ constexpr int kOpusSetGain = 4034;
 constexpr int kOpusUnimplemented = -5;
 constexpr int kMaxFrames = 5760;
 
-// The decoded audio goes into a plain 16-bit WAV through the shared wave
-// sink (no dither: the file is read back at once and only stands in for the
-// decoder's output).
+// The decoded audio goes into a 16-bit WAV through the shared wave sink,
+// dithered as any reduction to 16 bits.
 class TempWaveWriter
 {
 public:
     TempWaveWriter(const char* path, int channels)
     {
-        CreateWaveSink(&sink_, path, 48000, uint8_t(channels), 16, false);
+        CreateWaveSink(&sink_, path, 48000, uint8_t(channels), 16, true);
     }
     bool Write(const float* samples, int frames)
     {
@@ -55,19 +53,6 @@ private:
     bool ok_ = false;
 };
 
-std::string ChooseTemporaryPath()
-{
-    char caches[260];
-    GetCachesFolder(caches);
-    for (int n = 1;; ++n) {
-        std::string path = std::string(caches) + "/Temp" + std::to_string(n) + ".wav";
-        if (access(path.c_str(), F_OK) != 0)
-            return path;
-        if (!IsFileLocked(path.c_str()) && unlink(path.c_str()) == 0)
-            return path;
-    }
-}
-
 // The page's last lacing value: 255 means its last packet goes on.
 bool PageEndsWithContinuedPacket(const LOggPage& page)
 {
@@ -85,6 +70,7 @@ struct LinkState
     LOpusMSDecoder* decoder = nullptr;
     int channels = 0;
     int preSkip = 0;
+    int64_t decoded = 0; // 48 kHz frames of the link so far, pre-skip included
     float gainFactor = 1.0f;
 
     void DestroyDecoder()
@@ -137,17 +123,14 @@ bool ParseOpusHead(const unsigned char* d, long length, LOpusHead* head)
     return true;
 }
 
-void DecodeOpusFile(LSoundSource* out, LTaskContext* task, const char* path, int* status)
+int DecodeOpusFile(LTaskContext* task, const char* path, const char* tempPath)
 {
-    out->Reset();
-    *status = 2;
-    std::string temp = ChooseTemporaryPath();
     if (!LoadOpusLibrary() || !LoadOggLibrary())
-        return;
+        return 2;
     // Read-only: decoding must neither need write access nor create a missing file.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return;
+        return 2;
     flock(fd, LOCK_SH | LOCK_NB);
     const char* name = strrchr(path, '/');
     std::string line = std::string("Decoding ") + (name ? name + 1 : path);
@@ -224,6 +207,7 @@ void DecodeOpusFile(LSoundSource* out, LTaskContext* task, const char* path, int
                     }
                     link.channels = head.channels;
                     link.preSkip = head.preSkip;
+                    link.decoded = 0;
                     link.gainFactor = 1.0f;
                     if (head.gain != 0) {
                         int r =
@@ -246,7 +230,7 @@ void DecodeOpusFile(LSoundSource* out, LTaskContext* task, const char* path, int
                     // chained file keeps all its audio; another count starts anew.
                     if (!writer || writerChannels != link.channels) {
                         delete writer;
-                        writer = new TempWaveWriter(temp.c_str(), link.channels);
+                        writer = new TempWaveWriter(tempPath, link.channels);
                         writerChannels = link.channels;
                     }
                 } else if (link.packetCount == 1) {
@@ -266,6 +250,13 @@ void DecodeOpusFile(LSoundSource* out, LTaskContext* task, const char* path, int
                         failed = true;
                         break;
                     }
+                    // The last page's granule position marks where the audio ends
+                    // (RFC 7845 4.5): the encoder's padding beyond it is dropped.
+                    const int64_t before = link.decoded;
+                    link.decoded += frames;
+                    if (packet.endOfStream && packet.granulePosition >= 0 &&
+                        packet.granulePosition < link.decoded)
+                        frames = int(std::max<int64_t>(0, packet.granulePosition - before));
                     size_t samples = size_t(frames) * size_t(link.channels);
                     if (link.gainFactor != 1.0f)
                         for (size_t i = 0; i < samples; ++i)
@@ -293,18 +284,15 @@ void DecodeOpusFile(LSoundSource* out, LTaskContext* task, const char* path, int
     bool cancelled = task->IsCancelled();
     bool written = writer && writer->Close();
     delete writer;
-    if (failed)
-        return;
-    if (cancelled) {
-        *status = 1;
-        return;
-    }
-    if (!written)
-        return;
-    LSoundSource opened;
-    OpenTempWaveFile(opened, temp.c_str());
-    if (opened.IsEmpty() || opened->GetStatus() != 0)
-        return;
-    *out = opened;
-    *status = 0;
+    int status = failed ? 2 : cancelled ? 1 : written ? 0 : 2;
+    if (status != 0)
+        unlink(tempPath); // a partial decode is of no use to anybody
+    return status;
+}
+
+void InstallOpusOpenStage()
+{
+    LOpenStages stages = GetOpenStages();
+    stages.opus = DecodeOpusFile;
+    SetOpenStages(stages);
 }

@@ -1,17 +1,19 @@
 #pragma once
 
 // Ogg Opus files (RFC 7845) decoded through the run-time loaded libogg and
-// libopus into a temporary 16-bit WAV file in the caches folder, from which a
-// stream is opened. The stream deletes the file when it is destroyed.
-
-#include "audio/stream/sound_source.h"
+// libopus into the temporary 16-bit WAV that the open dispatch reserved; the
+// dispatch opens it as a stream that deletes the file when it goes.
 
 #include <cstdint>
 
 class LTaskContext;
 
-// status: 0 decoded, 1 cancelled, 2 failed (out is then the null stream).
-void DecodeOpusFile(LSoundSource* out, LTaskContext* task, const char* path, int* status);
+// Writes path's audio to tempPath (48000 Hz, 16 bits, dithered): 0 decoded,
+// 1 cancelled, 2 failed. Nothing is left at tempPath unless it succeeded.
+int DecodeOpusFile(LTaskContext* task, const char* path, const char* tempPath);
+
+// Makes DecodeOpusFile the ".opus" stage of the open dispatch.
+void InstallOpusOpenStage();
 
 // Header of an Opus identification packet.
 struct LOpusHead

@@ -5,6 +5,7 @@
 #include "app/shell/maker_hosts.h"
 #include "core/files/folders.h"
 #include "core/net/http_download.h"
+#include "core/net/http_request.h"
 #include "core/settings/xml_settings.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
@@ -21,6 +22,9 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr size_t kVersionFileBufferSize = 2048;
+constexpr uint32_t kVersionFileTimeoutMs = 25000;
 
 std::mutex gListPathMutex;
 std::string gListPath; // empty: the shipped list
@@ -71,16 +75,19 @@ void RecordComponentVersion(const char* host, const char* name)
     char url[1024];
     FormatToBuffer(url, sizeof url, "https://%s/versions/components/%s_mac.txt", host, name);
     LNullTaskContext quiet;
-    LStringLongTemplate<char> body;
-    int status = 0;
-    if (HttpGet(&quiet, url, nullptr, nullptr, nullptr, &body, &status, false) != 0)
+    // A short text: what fits the buffer is all that is read.
+    char text[kVersionFileBufferSize];
+    if (HttpGetToBuffer(&quiet, url, text, sizeof text, kVersionFileTimeoutMs) != 0)
         return;
-    std::string text(body.Text() ? body.Text() : "", body.Length() < 2047 ? body.Length() : 2047);
-    size_t at = text.find("version=");
-    if (at == std::string::npos)
+    int code = ParseHttpStatusCode(text);
+    const char* body = strstr(text, "\r\n\r\n");
+    if (strncmp(text, "HTTP/", 5) != 0 || code < 200 || code > 299 || !body)
+        return;
+    const char* at = strstr(body, "version=");
+    if (!at)
         return;
     // The number is written the program's way whatever the user's locale.
-    const char* number = text.c_str() + at + 8;
+    const char* number = at + 8;
     char* end = nullptr;
     static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
     double value = strtod_l(number, &end, cLocale);

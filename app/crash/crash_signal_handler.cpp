@@ -1,6 +1,7 @@
 #include "app/crash/crash_signal_handler.h"
 
 #include "app/entry/process_entry.h"
+#include "core/files/app_folders.h"
 #include "core/settings/system_info.h"
 #include "core/text/paths.h"
 
@@ -115,6 +116,8 @@ void WriteReport(int sig, siginfo_t* info)
     CivilFromDays(days, &year, &month, &day);
     unsigned hour = unsigned(rest / 3600), minute = unsigned(rest / 60 % 60), second = unsigned(rest % 60);
 
+    if (!gReportFolder[0])
+        return;
     Text path;
     path.Add(gReportFolder);
     path.Add("/Klangor_");
@@ -181,8 +184,13 @@ void GetCrashReportFolder(char out[260])
         strncpy(base, state, sizeof base - 1);
         base[sizeof base - 1] = 0;
     } else {
-        const char* home = getenv("HOME");
-        JoinPath(base, home ? home : "/", ".local/state", nullptr);
+        // Without a home folder no reports are kept.
+        char home[260];
+        if (!GetHomeFolder(home)) {
+            out[0] = 0;
+            return;
+        }
+        JoinPath(base, home, ".local/state", nullptr);
     }
     char klangor[260];
     JoinPath(klangor, base, "klangor", nullptr);

@@ -7,7 +7,8 @@
 // process ends the way it would have. Everything the handler needs is made at
 // installation; the handler itself only calls async-signal-safe functions.
 
-// $XDG_STATE_HOME/klangor/CrashReports (else ~/.local/state/...), created 0700.
+// $XDG_STATE_HOME/klangor/CrashReports (else ~/.local/state/...), created 0700;
+// empty without a home folder.
 void GetCrashReportFolder(char out[260]);
 
 // handlerArgv null: this executable with "-crashhandler". At most 15

@@ -6,6 +6,7 @@
 #include "app/delegate/launch_checks.h"
 #include "app/delegate/main_dialog.h"
 #include "app/delegate/related_programs.h"
+#include "app/delegate/start_arguments.h"
 #include "app/entry/process_entry.h"
 #include "app/launch/program_launch.h"
 #include "app/startup/install_housekeeping.h"
@@ -17,6 +18,8 @@
 #include "core/text/date_time.h"
 #include "core/text/paths.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "toolkit/window/base/command_routing.h"
@@ -25,6 +28,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -45,12 +49,25 @@ constexpr uint32_t kMainWindowStyle = 15;
 
 } // namespace
 
+namespace {
+
+// The housekeeping thread while its referrer request runs on after launch.
+std::unique_ptr<KRInstallHousekeepingThread> gBackgroundHousekeeping;
+
+} // namespace
+
+void FinishBackgroundHousekeeping()
+{
+    gBackgroundHousekeeping.reset();
+}
+
 bool RunFirstRunSteps()
 {
     // The desktop entry first: the housekeeping makes it the project files' handler.
     WriteDesktopEntry();
-    KRInstallHousekeepingThread housekeeping;
-    housekeeping.Start(kThreadPriorityBackground);
+    FinishBackgroundHousekeeping();
+    auto housekeeping = std::make_unique<KRInstallHousekeepingThread>();
+    housekeeping->Start(kThreadPriorityBackground);
     WriteSettingString(kSettingsCurrentUser, "Settings", "ContinueInstallAtExit", "1");
     DeleteSetting("Software", "SVar");
     char caches[260], counts[260];
@@ -65,8 +82,11 @@ bool RunFirstRunSteps()
     (void)extrasPage;
     LNullTaskContext mainThread;
     RegisterUrlSchemeHandler(&mainThread);
-    if (housekeeping.StartedSignal().IsSet())
-        mainThread.Wait(housekeeping.FinishedSignal(), kWaitForever);
+    // The local steps are waited for; the network request (a 22 s connect
+    // time-out, and more) finishes in the background.
+    if (housekeeping->StartedSignal().IsSet())
+        mainThread.Wait(housekeeping->SettledSignal(), kWaitForever);
+    gBackgroundHousekeeping = std::move(housekeeping);
     return true;
 }
 
@@ -96,12 +116,20 @@ void DetectUncleanShutdown()
 LAppDelegate::~LAppDelegate()
 {
     delete pMainDialog;
+    FinishBackgroundHousekeeping();
 }
 
 void LAppDelegate::RequestTermination()
 {
     terminate_ = true;
     platform::RunLoop::Quit();
+}
+
+void LAppDelegate::EndOnSignal()
+{
+    terminate_ = true;
+    plat::Application::Shared().EndModalLoopsForTermination(plat::kAlertDismissed);
+    platform::RunLoop::QuitAll();
 }
 
 void LAppDelegate::WillFinishLaunching()
@@ -131,7 +159,9 @@ void LAppDelegate::DidFinishLaunching()
 
 bool LAppDelegate::FinishLaunching(MainDialog* window)
 {
-    // 1. Another instance takes the command line and this one ends.
+    // 1. Another instance takes the command line and this one ends. Its
+    // working folder is not ours: file arguments go as absolute paths.
+    ResolveProgramArguments();
     if (HandToRunningInstance(gProgramArgCount, gProgramArgs))
         return false;
     // 2.
@@ -155,7 +185,7 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
     check.buildDate = GetVersionCheckBuildDate();
     check.systemMajor = major;
     check.systemMinor = minor;
-    if (!RunVersionAndSystemCheck(check))
+    if (!RunVersionAndSystemCheck(check) || terminate_)
         return false;
     // 6.
     DeleteSetting("Settings", "OSCheckRequired");
@@ -186,8 +216,10 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
     window->CreateApplicationMenus();
     // 10. The status bar; the message bar stays hidden until it has something to say.
     window->statusBar.Create(window->view.get());
-    // 12.
+    // 12. A termination signal may come while its question is shown.
     DetectUncleanShutdown();
+    if (terminate_)
+        return false;
     // 13.
     PostCommand(kStartupCommand, window);
     // 14. Size in character units, then the stored placement, then the contents.
@@ -238,6 +270,8 @@ void LAppDelegate::WillTerminate()
     }
     delete pMainDialog;
     pMainDialog = nullptr;
+    // An unfinished referrer request is cancelled; the next first run asks again.
+    FinishBackgroundHousekeeping();
     if (IsSetFlag("Settings", "DisableLaunchAtLogin")) {
         DeleteSetting("Settings", "DisableLaunchAtLogin");
         RemoveLaunchAgentFile();

@@ -50,6 +50,10 @@ public:
 
     // Termination asked for: the run loop ends (or never starts).
     void RequestTermination();
+    // A termination signal: whatever is on screen, every modal loop and run
+    // loop level ends, launching stops where it is, and the run ends the
+    // ordinary way (WillTerminate).
+    void EndOnSignal();
     bool TerminationRequested() const { return terminate_; }
 
     MainDialog* pMainDialog = nullptr;
@@ -59,9 +63,14 @@ private:
 };
 
 // The first-run steps of a new version: the desktop entry, the housekeeping
-// thread (joined before this returns), the install settings. True when the
-// launch goes on (on Linux nothing asks to stop it: no installer pages).
+// thread, the install settings. The housekeeping's local steps are done when
+// this returns; its referrer request may still run in the background. True
+// when the launch goes on (on Linux nothing asks to stop it: no installer
+// pages).
 bool RunFirstRunSteps();
+// Stops a housekeeping request still in the background and waits for it
+// (termination).
+void FinishBackgroundHousekeeping();
 // The unclean-shutdown step: creates this run's marker, or asks about the
 // run that left one behind.
 void DetectUncleanShutdown();

@@ -19,9 +19,9 @@ LAppDelegate* gDelegate = nullptr;
 gboolean QuitOnSignal(gpointer)
 {
     if (gDelegate)
-        gDelegate->RequestTermination();
+        gDelegate->EndOnSignal();
     else
-        platform::RunLoop::Quit();
+        platform::RunLoop::QuitAll();
     return G_SOURCE_CONTINUE;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/launch/program_launch.h"
 #include "app/startup/install_housekeeping.h"
+#include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/shell_command.h"
 #include "core/text/formatter.h"
@@ -53,9 +54,13 @@ void GetDesktopEntryPath(char out[260])
     if (data && data[0] == '/') {
         FormatToBuffer(out, 260, "%s/applications/%s", data, kDesktopEntryName);
     } else {
-        const char* home = getenv("HOME");
-        FormatToBuffer(out, 260, "%s/.local/share/applications/%s", home && home[0] ? home : "/tmp",
-                       kDesktopEntryName);
+        // Without a home folder there is no entry (never one in a shared folder).
+        char home[260];
+        if (!GetHomeFolder(home)) {
+            out[0] = '\0';
+            return;
+        }
+        FormatToBuffer(out, 260, "%s/.local/share/applications/%s", home, kDesktopEntryName);
     }
 }
 
@@ -81,6 +86,8 @@ bool WriteDesktopEntry()
     char exe[1024], path[260], text[4096];
     GetExecutablePath(exe);
     GetDesktopEntryPath(path);
+    if (!path[0])
+        return false;
     FormatDesktopEntry(exe, text, sizeof text);
     std::string folder(path, strrchr(path, '/') - path);
     MakeFolders(folder.c_str());

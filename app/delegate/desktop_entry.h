@@ -10,7 +10,8 @@ class LTaskContext;
 
 constexpr const char* kUrlSchemeMimeType = "x-scheme-handler/orvo.klangor";
 
-// $XDG_DATA_HOME/applications/klangor.desktop (else ~/.local/share/...).
+// $XDG_DATA_HOME/applications/klangor.desktop (else ~/.local/share/...);
+// empty without a home folder.
 void GetDesktopEntryPath(char out[260]);
 // The entry's text for the executable at path.
 void FormatDesktopEntry(const char* executable, char* out, unsigned size);

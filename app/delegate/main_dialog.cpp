@@ -9,6 +9,7 @@
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
+#include "core/text/string_long.h"
 #include "platform/runloop/run_loop.h"
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/menus/menu.h"
@@ -45,14 +46,16 @@ void SetMainWindowClosedHandler(MainWindowClosedHandler handler)
 
 void AddToRecentFileList(const char* path)
 {
-    // Newest first, no duplicates; the oldest falls off the end.
+    // Newest first, no duplicates; the oldest falls off the end. Entries are
+    // read whole: a path cut short names no file and never matches its twin.
     std::vector<std::string> list{path};
     for (int i = 1; i <= kRecentFileCount; ++i) {
-        char name[16], value[kSettingTextSize];
+        char name[16];
         FormatToBuffer(name, sizeof name, "File%d", i);
-        ReadSettingString(kSettingsCurrentUser, "RecentFileList", name, "", value);
-        if (value[0] && strcmp(value, path) != 0)
-            list.emplace_back(value);
+        LStringLongTemplate<char> value;
+        ReadSettingLongString(kSettingsCurrentUser, "RecentFileList", name, "", &value);
+        if (!value.IsEmpty() && strcmp(value.Text(), path) != 0)
+            list.emplace_back(value.Text());
     }
     for (int i = 1; i <= kRecentFileCount; ++i) {
         char name[16];

@@ -1,11 +1,13 @@
 #include "app/launch/program_launch.h"
 
+#include "core/files/app_folders.h"
 #include "core/files/folders.h"
 #include "core/files/shell_command.h"
 #include "core/files/text_readers.h"
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
+#include "core/threads/signal_stack.h"
 #include "core/threads/task_context.h"
 
 #include <cerrno>
@@ -76,6 +78,7 @@ bool StartDetached(const std::vector<std::string>& args)
         return false;
     // Reaped in the background so no zombie stays behind.
     std::thread([pid] {
+        LThreadSignalStack signalStack;
         int status;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -152,8 +155,16 @@ int RunProgram(LTaskContext* task, const ProgramRunRequest* request)
 void GetLaunchAgentPath(char out[260])
 {
     const char* config = getenv("XDG_CONFIG_HOME");
-    std::string base =
-        config && *config == '/' ? config : std::string(getenv("HOME") ? getenv("HOME") : "") + "/.config";
+    char home[260];
+    std::string base;
+    if (config && *config == '/') {
+        base = config;
+    } else if (GetHomeFolder(home)) {
+        base = std::string(home) + "/.config";
+    } else {
+        out[0] = '\0'; // no home folder: no agent
+        return;
+    }
     snprintf(out, 260, "%s/autostart/%s.desktop", base.c_str(), kAgentLabel);
 }
 
@@ -161,6 +172,8 @@ bool WriteLaunchAtLoginAgent()
 {
     char path[260], exe[1024];
     GetLaunchAgentPath(path);
+    if (!path[0])
+        return false;
     GetExecutablePath(exe);
     std::string folder(path, strrchr(path, '/'));
     CreateDirectoryPath(folder.c_str());
@@ -209,6 +222,6 @@ void RemoveLaunchAgentFile()
 {
     char path[260];
     GetLaunchAgentPath(path);
-    if (unlink(path) == 0)
+    if (path[0] && unlink(path) == 0)
         WriteSettingString(kSettingsCurrentUser, "Settings", "DisableLaunchAtLogin", "1");
 }

@@ -27,7 +27,8 @@ int RunProgram(LTaskContext* task, const ProgramRunRequest* request);
 // Returns once it has started: 0, or 2 when it could not be started.
 int LaunchApplicationAndWait(LTaskContext* task, const char* path, const char* arguments, bool newInstance);
 
-// $XDG_CONFIG_HOME/autostart/com.orvosoftware.klangor.desktop.
+// $XDG_CONFIG_HOME/autostart/com.orvosoftware.klangor.desktop (else below
+// ~/.config); empty without a home folder.
 void GetLaunchAgentPath(char out[260]);
 // Writes the entry that starts this executable at login; sets
 // "Settings"/"MacLaunchAtLogin" = "1" on success.

@@ -55,7 +55,8 @@ void MakeUpdateVersionFileURL(char out[260])
 {
     char host[260];
     GetMakerHost(MakerHost::kDownloadServer, host);
-    FormatToBuffer(out, 260, "http://%s/versions/klangor_mac.txt", host);
+    // Verified TLS: a plain answer could be anyone's "newer version".
+    FormatToBuffer(out, 260, "https://%s/versions/klangor_mac.txt", host);
 }
 
 int ParseUpdateVersionFile(const char* text, UpdateCheckResult* result)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Fetches the maker's version file ("http://<download server>/versions/
+// Fetches the maker's version file ("https://<download server>/versions/
 // klangor_mac.txt": one line "version=24.70&info=<page>&download=<file>") and
 // reads its three fields. The callers (the check after launch and the
 // "Check for Updates" command) compare the version and offer the pages.

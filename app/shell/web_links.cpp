@@ -46,7 +46,8 @@ bool Open(const char* url)
 int UsedUsageEntries()
 {
     int n = 0;
-    while (n < kUsageCountEntries && (g_usageCounts[n].code || g_usageCounts[n].count))
+    // An entry whose code (its first 32 bits) is zero ends the used part.
+    while (n < kUsageCountEntries && g_usageCounts[n].code)
         ++n;
     return n;
 }

@@ -61,8 +61,8 @@ bool PickRandomSettingValue(char name[260], uint32_t* number, const char* sectio
 // "UsageStatsChoice"/name := value.
 void RecordUsageChoice(const char* name, int32_t value);
 
-// The usage counts table (up to 256 entries) that start-up loads; a zero
-// entry ends the used part.
+// The usage counts table (up to 256 entries) that start-up loads; the first
+// entry whose code is zero ends the used part.
 struct UsageCountEntry
 {
     uint32_t code;

@@ -216,6 +216,7 @@ KRInstallHousekeepingThread::~KRInstallHousekeepingThread()
 
 void KRInstallHousekeepingThread::Run()
 {
+    settled_.Drain();
     char shared[260];
     GetAppSupportSubfolder("Shared", shared);
 
@@ -230,8 +231,9 @@ void KRInstallHousekeepingThread::Run()
         JoinPath(install, resources_.c_str(), "install", nullptr);
     if (install[0] && FileExists(install)) {
         InstallDefaultFiles(install, install, shared);
-        const char* chmod[] = {"/bin/chmod", "-R", "go+rw", shared, nullptr};
-        RunTool(this, chmod);
+        // Copies keep the shipped modes (often read-only); the user may
+        // change them, no one else may.
+        ChmodTree(shared);
     }
 
     char previous[kSettingTextSize];
@@ -271,6 +273,7 @@ void KRInstallHousekeepingThread::Run()
     if (!iid[0])
         GenerateInstallId();
 
+    settled_.Signal();
     LStringLongTemplate<char> refData;
     ReadSettingLongString(kSettingsCurrentUser, "Software", "RefData", "", &refData);
     if (refData.Length() == 0)

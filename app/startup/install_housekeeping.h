@@ -30,6 +30,9 @@ public:
     explicit KRInstallHousekeepingThread(const char* resourceFolder = "");
     // Stops a request in progress and waits for Run to end.
     ~KRInstallHousekeepingThread() override;
+    // Set once the local steps are done and only network work is left; the
+    // launch waits for this, never for the referrer request.
+    const LSignalObject& SettledSignal() const { return settled_; }
 
 protected:
     void Run() override;
@@ -38,6 +41,7 @@ private:
     void RequestReferrerData();
 
     std::string resources_;
+    LSignalObject settled_;
 };
 
 // Registers the project-file type and makes this program its default handler

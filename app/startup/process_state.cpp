@@ -1,5 +1,6 @@
 #include "app/startup/process_state.h"
 
+#include "app/codecs/ogg_opus_decoder.h"
 #include "app/crash/crash_signal_handler.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
@@ -291,6 +292,8 @@ void InitialiseProcessState(bool crashReports)
     RegisterExitHandler(TempFilesExit, nullptr);
     for (int i = 4; i <= 6; ++i)
         AddComponentNotice(kNotices[i]);
+    // The open dispatch's stages that live in the application: Ogg Opus.
+    InstallOpusOpenStage();
     // Initialiser 7: the loaded plug-in libraries.
     RegisterExitHandler(PluginsExit, nullptr);
     atexit(AtExit);

@@ -1,5 +1,6 @@
 #include "audio/analysis/beat_analyzer.h"
 
+#include "audio/analysis/result_append.h"
 #include "audio/analysis/type_classifier.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
@@ -434,7 +435,7 @@ bool ReconcileBeatSegments(std::vector<BeatSegment> s, int32_t rate, int64_t len
         }
     }
     std::sort(positions.begin(), positions.end());
-    const int64_t near = static_cast<int64_t>(rate) * 80 / 1000;
+    const int64_t near = MillisecondsToFrames(80, rate);
     std::vector<int64_t> beats;
     for (size_t i = 0; i < positions.size();) {
         size_t j = i + 1;
@@ -584,23 +585,21 @@ void LBeatAnalyzer::Analyze(uint16_t id)
     if (cancelled)
         return;
     BeatResult result;
-    if (ReconcileBeatSegments(segments, rate, length, &result)) {
-        LAudInfoAppender writer;
-        if (writer.OpenAudInfoForAppend(id)) {
-            bool ok = writer.BeginChunk(kAudInfoBeats, kSDFContainer);
-            ok = ok && writer.WriteFloatChunk(kAudInfoBeats + 1, result.tempo);
-            ok = ok && writer.WriteUInt32Chunk(kAudInfoBeats + 2, result.quality);
-            ok = ok && writer.WriteByteChunk(kAudInfoBeats + 4, result.grid);
-            ok = ok && writer.WriteRawChunk(kAudInfoBeats + 3, result.positions.data(),
-                                            result.positions.size() * sizeof(uint64_t));
-            if (ok)
-                writer.EndChunk();
-            writer.CloseAudInfo();
-        }
-    } else {
+    if (!ReconcileBeatSegments(segments, rate, length, &result)) {
         SetStatusBit(id, kAnalysisBeats);
         return;
     }
+    const bool written = AppendAnalysisResult(id, [&](LAudInfoAppender& writer) {
+        writer.BeginChunk(kAudInfoBeats, kSDFContainer);
+        writer.WriteFloatChunk(kAudInfoBeats + 1, result.tempo);
+        writer.WriteUInt32Chunk(kAudInfoBeats + 2, result.quality);
+        writer.WriteByteChunk(kAudInfoBeats + 4, result.grid);
+        writer.WriteRawChunk(kAudInfoBeats + 3, result.positions.data(),
+                             result.positions.size() * sizeof(uint64_t));
+        writer.EndContainer(kAudInfoBeats);
+    });
+    if (!written)
+        return;
     SetStatusBit(id, kAnalysisBeats);
     PostEvent(id, kAnalysisEventBeats);
 }

@@ -23,7 +23,7 @@ uint64_t StatvfsFreeSpace(const char* path)
     {
     };
     if (!path || statvfs(path, &info) != 0)
-        return 0;
+        return kFreeSpaceUnknown;
     return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
@@ -44,6 +44,8 @@ void SetFreeDiskSpaceProbe(LFreeDiskSpaceProbe probe)
 
 int64_t CacheAgeLimit(uint64_t freeBytes, int32_t retentionDays)
 {
+    if (freeBytes == kFreeSpaceUnknown)
+        return kKeepAllCaches;
     if (retentionDays < 1 || freeBytes < kDeleteAllBelowBytes)
         return kDeleteAllUnusedCaches;
     if (freeBytes < kOneDayBelowBytes)

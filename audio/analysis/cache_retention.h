@@ -5,8 +5,11 @@
 
 #include <cstdint>
 
-// The free bytes of the volume holding path; 0 when unknown. Tests replace
-// the probe through SetFreeDiskSpaceProbe.
+// A free-space query that failed: no reason to delete anything.
+constexpr uint64_t kFreeSpaceUnknown = UINT64_MAX;
+
+// The free bytes of the volume holding path; kFreeSpaceUnknown when the
+// query fails. Tests replace the probe through SetFreeDiskSpaceProbe.
 uint64_t GetFreeDiskSpace(const char* path);
 using LFreeDiskSpaceProbe = uint64_t (*)(const char* path);
 // Null restores the real probe.
@@ -14,9 +17,12 @@ void SetFreeDiskSpaceProbe(LFreeDiskSpaceProbe probe);
 
 // Age limit answer that means: delete every cache without a user.
 constexpr int64_t kDeleteAllUnusedCaches = -1;
+// Age limit answer that means: delete none (the free space is unknown).
+constexpr int64_t kKeepAllCaches = -2;
 
 // The age in seconds past which an unused cache is deleted, or
-// kDeleteAllUnusedCaches when the setting is below 1 day or space is short.
+// kDeleteAllUnusedCaches when the setting is below 1 day or space is short,
+// or kKeepAllCaches when the free space is unknown.
 int64_t CacheAgeLimit(uint64_t freeBytes, int32_t retentionDays);
 // The same with the setting (default 28) and the free space of folder.
 int64_t CacheAgeLimitForFolder(const char* folder);

@@ -56,15 +56,13 @@ struct SourceMatch
 bool VisitSourceRecord(const LAudInfoSource& record, void* context)
 {
     auto* match = static_cast<SourceMatch*>(context);
-    if (strcmp(record.path, match->path) != 0 || static_cast<uint64_t>(record.modified) != match->modified ||
+    if (record.path != match->path || static_cast<uint64_t>(record.modified) != match->modified ||
         record.size != match->size || record.zero != 0)
         return true;
     // A matching record over a broken set ends this file's check.
     if (!HasCompleteCacheSet(match->id))
         return false;
-    uint64_t modified = 0, size = 0;
-    GetFileTimeAndSize(record.path, &modified, &size);
-    if (modified == static_cast<uint64_t>(record.modified) && size == record.size) {
+    if (SourceFileUnchanged(record)) {
         match->found = true;
         return false;
     }
@@ -164,6 +162,8 @@ void CleanCacheFolder()
     if (!folder[0])
         return;
     const int64_t limit = CacheAgeLimitForFolder(folder);
+    if (limit == kKeepAllCaches)
+        return;
     if (limit == kDeleteAllUnusedCaches) {
         DeleteAllCacheFiles();
         return;

@@ -5,7 +5,6 @@
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cut_list.h"
 #include "audio/storage/range_source.h"
-#include "audio/stream/decibel.h"
 #include "core/files/sdf_types.h"
 #include "core/files/sdf_update.h"
 
@@ -81,18 +80,26 @@ void LInvertedLRChannelAnalyzer::Analyze(uint16_t id)
     uint8_t inverted = 0;
     const LSoundTime length = stream->GetLength();
     if (length >= kInvertedMinFrames) {
+        // The sign of sum L x R over a few frames says nothing about two
+        // unrelated channels (hard-panned instruments): only a strong
+        // normalised anti-correlation over longer stretches counts.
         const LSoundTime step = length / 6;
-        float frames[5 * 20 * 2];
+        std::vector<float> frames(static_cast<size_t>(kInvertedStretchFrames) * 2);
+        double lr = 0.0, ll = 0.0, rr = 0.0;
         for (int i = 1; i <= 5; ++i) {
             if (IsCancelled())
                 return;
             stream->Seek(i * step);
-            stream->Read(frames + (i - 1) * 40, 20);
+            stream->Read(frames.data(), kInvertedStretchFrames);
+            for (LSoundTime f = 0; f < kInvertedStretchFrames; ++f) {
+                const float l = frames[static_cast<size_t>(2 * f)],
+                            r = frames[static_cast<size_t>(2 * f + 1)];
+                lr += static_cast<double>(l * r);
+                ll += static_cast<double>(l * l);
+                rr += static_cast<double>(r * r);
+            }
         }
-        double sum = 0.0;
-        for (int f = 0; f < 100; ++f)
-            sum += static_cast<double>(frames[2 * f] * frames[2 * f + 1]);
-        inverted = sum < -static_cast<double>(LdB<signed char>(-60).Power()) ? 1 : 0;
+        inverted = ll > 0.0 && rr > 0.0 && lr < -kInvertedCorrelation * std::sqrt(ll * rr) ? 1 : 0;
     }
     if (!WriteAnswer(id, kAudInfoInverted, inverted))
         return; // side file unwritable: try again at the next wake

@@ -35,6 +35,11 @@ enum : uint32_t
     kAnalysisEventDCOffset = 256,
 };
 
-// Frames of a stream the inverted-channel test reads: 5 x 20 frames at steps
-// of length / 6. Fewer than this many frames answer "not inverted".
+// The inverted-channel test reads 5 stretches of kInvertedStretchFrames at
+// steps of length / 6 and answers "inverted" only for a strong normalised
+// anti-correlation of two non-silent channels: sum L x R below
+// -kInvertedCorrelation x sqrt(sum L^2 x sum R^2). Fewer than
+// kInvertedMinFrames frames answer "not inverted".
 constexpr int64_t kInvertedMinFrames = 200;
+constexpr int64_t kInvertedStretchFrames = 4096;
+constexpr double kInvertedCorrelation = 0.9;

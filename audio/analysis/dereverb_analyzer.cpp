@@ -1,5 +1,6 @@
 #include "audio/analysis/dereverb_analyzer.h"
 
+#include "audio/analysis/result_append.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
@@ -245,14 +246,13 @@ void LDereverbAnalyzer::Analyze(uint16_t id)
         return; // too short to say anything; asked again at the next wake
     if (EstimateReverb(this, &estimate) == kReverbCancelled)
         return;
-    LAudInfoAppender writer;
-    if (!writer.OpenAudInfoForAppend(id))
-        return;
-    writer.BeginChunk(kAudInfoReverb, kSDFContainer);
-    writer.WriteFloatChunk(kAudInfoReverb + 1, estimate.reverb);
-    writer.WriteUInt32Chunk(kAudInfoReverb + 2, estimate.dynamicRange);
-    writer.EndChunk();
-    if (!writer.CloseAudInfo())
+    const bool written = AppendAnalysisResult(id, [&](LAudInfoAppender& writer) {
+        writer.BeginChunk(kAudInfoReverb, kSDFContainer);
+        writer.WriteFloatChunk(kAudInfoReverb + 1, estimate.reverb);
+        writer.WriteUInt32Chunk(kAudInfoReverb + 2, estimate.dynamicRange);
+        writer.EndChunk();
+    });
+    if (!written)
         return;
     SetStatusBit(id, kAnalysisReverb);
     PostEvent(id, kAnalysisEventReverb);

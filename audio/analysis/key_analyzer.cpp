@@ -1,6 +1,7 @@
 #include "audio/analysis/key_analyzer.h"
 
 #include "audio/analysis/plain_cache_source.h"
+#include "audio/analysis/result_append.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/stream/key_detection.h"
@@ -19,15 +20,13 @@ bool LKeyAnalyzer::IsEnabled()
 
 bool WriteKeyChunk(uint16_t id, const char* text, double tuning, double confidence)
 {
-    LAudInfoAppender appender;
-    if (!appender.OpenAudInfoForAppend(id))
-        return false;
-    appender.BeginChunk(kAudInfoKey, 0);
-    appender.WriteStringChunk(193, text);
-    appender.WriteDoubleChunk(194, tuning);
-    appender.WriteDoubleChunk(195, confidence);
-    appender.EndContainer(kAudInfoKey);
-    return appender.CloseAudInfo();
+    return AppendAnalysisResult(id, [&](LAudInfoAppender& appender) {
+        appender.BeginChunk(kAudInfoKey, 0);
+        appender.WriteStringChunk(193, text);
+        appender.WriteDoubleChunk(194, tuning);
+        appender.WriteDoubleChunk(195, confidence);
+        appender.EndContainer(kAudInfoKey);
+    });
 }
 
 void LKeyAnalyzer::Analyze(uint16_t id)
@@ -58,8 +57,7 @@ void LKeyAnalyzer::Analyze(uint16_t id)
             double tuning = 0.0;
             double confidence = 0.0;
             const int result = DetectMusicalKey(this, text, &tuning, &confidence, stream);
-            if (result != 1) {
-                WriteKeyChunk(id, text, tuning, confidence);
+            if (result != 1 && WriteKeyChunk(id, text, tuning, confidence)) {
                 SetStatusBit(id, kAnalysisKey);
                 PostEvent(id, kAnalysisKey);
             }

@@ -1,6 +1,7 @@
 #include "audio/analysis/level_analyzers.h"
 
 #include "audio/analysis/clip_detector.h"
+#include "audio/analysis/result_append.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
@@ -65,16 +66,15 @@ void LGainLevelAnalyzer::Analyze(uint16_t id)
     const double gain = peak != 0.0f ? 100.0 / static_cast<double>(peak) : 0.0;
     char path[260];
     GetCacheFilePath(id, path, ".audinfo");
-    if (!AudInfoHasChunk(id, kAudInfoGain) || !UpdateGainChunk(path, gain, peak)) {
-        LAudInfoAppender writer;
-        if (writer.OpenAudInfoForAppend(id)) {
-            writer.BeginChunk(kAudInfoGain, kSDFContainer);
-            writer.WriteDoubleChunk(kAudInfoGainPercent, gain);
-            writer.WriteFloatChunk(kAudInfoGainPeak, peak);
-            writer.EndChunk();
-            writer.CloseAudInfo();
-        }
-    }
+    const bool written = (AudInfoHasChunk(id, kAudInfoGain) && UpdateGainChunk(path, gain, peak)) ||
+                         AppendAnalysisResult(id, [&](LAudInfoAppender& writer) {
+                             writer.BeginChunk(kAudInfoGain, kSDFContainer);
+                             writer.WriteDoubleChunk(kAudInfoGainPercent, gain);
+                             writer.WriteFloatChunk(kAudInfoGainPeak, peak);
+                             writer.EndChunk();
+                         });
+    if (!written)
+        return; // side file unwritable: try again at the next wake
     SetStatusBit(id, kAnalysisGain);
     PostEvent(id, kAnalysisEventGainLevel);
 }
@@ -122,7 +122,8 @@ void LClippingAnalyzer::Analyze(uint16_t id)
     }
     char path[260];
     GetCacheFilePath(id, path, ".audinfo");
-    SDFPutChunk(path, kAudInfoClipping, kSDFByte, &found, 1);
+    if (!SDFPutChunk(path, kAudInfoClipping, kSDFByte, &found, 1))
+        return;
     SetStatusBit(id, kAnalysisClipping);
     PostEvent(id, kAnalysisEventClipping);
 }

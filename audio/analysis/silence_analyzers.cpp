@@ -1,5 +1,6 @@
 #include "audio/analysis/silence_analyzers.h"
 
+#include "audio/analysis/result_append.h"
 #include "audio/analysis/side_file_walk.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
@@ -44,35 +45,31 @@ int Detect(LTaskContext* task, uint16_t id, uint8_t mode, SilenceDetectRequest* 
 
 bool WriteTrimRanges(uint16_t id, const SilenceRangeList& ranges)
 {
-    LAudInfoAppender writer;
-    if (!writer.OpenAudInfoForAppend(id))
-        return false;
-    writer.BeginChunk(kAudInfoTrim, kSDFContainer);
-    for (const SilenceRange& r : ranges) {
-        writer.BeginChunk(kTrimRange, kSDFContainer);
-        writer.WriteUInt64Chunk(kTrimRangeStart, static_cast<uint64_t>(r.start));
-        writer.WriteUInt64Chunk(kTrimRangeEnd, static_cast<uint64_t>(r.end));
-        writer.WriteUInt64Chunk(kTrimRangeExtra, static_cast<uint64_t>(r.extra));
+    return AppendAnalysisResult(id, [&](LAudInfoAppender& writer) {
+        writer.BeginChunk(kAudInfoTrim, kSDFContainer);
+        for (const SilenceRange& r : ranges) {
+            writer.BeginChunk(kTrimRange, kSDFContainer);
+            writer.WriteUInt64Chunk(kTrimRangeStart, static_cast<uint64_t>(r.start));
+            writer.WriteUInt64Chunk(kTrimRangeEnd, static_cast<uint64_t>(r.end));
+            writer.WriteUInt64Chunk(kTrimRangeExtra, static_cast<uint64_t>(r.extra));
+            writer.EndChunk();
+        }
         writer.EndChunk();
-    }
-    writer.EndChunk();
-    return writer.CloseAudInfo();
+    });
 }
 
 bool WriteMiddleSilences(uint16_t id, const SilenceRangeList& ranges)
 {
-    LAudInfoAppender writer;
-    if (!writer.OpenAudInfoForAppend(id))
-        return false;
-    writer.BeginChunk(kAudInfoMiddleSilence, kSDFContainer);
-    for (const SilenceRange& r : ranges) {
-        writer.BeginChunk(kMiddleSilence, kSDFContainer);
-        writer.WriteUInt64Chunk(kMiddleSilenceStart, static_cast<uint64_t>(r.start));
-        writer.WriteUInt64Chunk(kMiddleSilenceEnd, static_cast<uint64_t>(r.end));
+    return AppendAnalysisResult(id, [&](LAudInfoAppender& writer) {
+        writer.BeginChunk(kAudInfoMiddleSilence, kSDFContainer);
+        for (const SilenceRange& r : ranges) {
+            writer.BeginChunk(kMiddleSilence, kSDFContainer);
+            writer.WriteUInt64Chunk(kMiddleSilenceStart, static_cast<uint64_t>(r.start));
+            writer.WriteUInt64Chunk(kMiddleSilenceEnd, static_cast<uint64_t>(r.end));
+            writer.EndChunk();
+        }
         writer.EndChunk();
-    }
-    writer.EndChunk();
-    return writer.CloseAudInfo();
+    });
 }
 
 bool ReadTrimRanges(uint16_t id, SilenceRangeList* ranges)

@@ -182,7 +182,7 @@ int Statistics(SilenceDetectRequest* r, LTaskContext* task)
 
 int MiddleMode(SilenceDetectRequest* r, LTaskContext* task, uint16_t T, int64_t W)
 {
-    const int64_t gap = static_cast<int64_t>(r->sound->GetRate()) * 30 / 1000;
+    const int64_t gap = MillisecondsToFrames(30, r->sound->GetRate());
     bool open = false;
     SilenceRange current;
     bool cancelled = false;

@@ -1,8 +1,10 @@
 #include "audio/analysis/transcript.h"
 
 #include "audio/analysis/analyzer_thread.h"
+#include "audio/analysis/result_append.h"
 #include "audio/analysis/side_file_walk.h"
 #include "audio/storage/audinfo.h"
+#include "audio/stream/sound_source.h"
 
 #include <cstring>
 
@@ -82,34 +84,30 @@ int64_t ReadTranscriptEnd(uint16_t id)
     return end;
 }
 
-void WriteTranscriptFinished(uint16_t id, LAnalyzerManager* manager)
+bool WriteTranscriptFinished(uint16_t id, LAnalyzerManager* manager)
 {
-    LAudInfoAppender appender;
-    if (appender.OpenAudInfoForAppend(id) && appender.BeginChunk(kAudInfoTranscriptDone, 0) &&
-        appender.EndChunk())
-        appender.CloseAudInfo();
-    (manager ? manager : &TheAnalyzerManager())->AddStatusBits(id, kAnalysisTranscript);
+    const bool written = AppendAnalysisResult(id, [](LAudInfoAppender& appender) {
+        appender.BeginChunk(kAudInfoTranscriptDone, 0);
+        appender.EndChunk();
+    });
+    if (written)
+        (manager ? manager : &TheAnalyzerManager())->AddStatusBits(id, kAnalysisTranscript);
+    return written;
 }
 
 bool AppendTranscriptBatch(uint16_t id, const TranscriptWordList& words)
 {
-    LAudInfoAppender appender;
-    if (!appender.OpenAudInfoForAppend(id) || !appender.BeginChunk(kAudInfoTranscript, 0))
-        return false;
-    for (const TranscriptWord* w = words.first; w; w = w->next) {
-        appender.BeginChunk(kAudInfoTranscriptWord, 0);
-        appender.WriteStringChunk(kAudInfoWordText, w->text.Text());
-        appender.WriteUInt64Chunk(kAudInfoWordStart, static_cast<uint64_t>(w->start));
-        appender.WriteUInt64Chunk(kAudInfoWordLength, static_cast<uint64_t>(w->length));
-        appender.EndContainer(kAudInfoTranscriptWord);
-    }
-    appender.EndContainer(kAudInfoTranscript);
-    return appender.CloseAudInfo();
-}
-
-int64_t TranscriptMsToFrames(int64_t ms, int32_t rate)
-{
-    return (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
+    return AppendAnalysisResult(id, [&](LAudInfoAppender& appender) {
+        appender.BeginChunk(kAudInfoTranscript, 0);
+        for (const TranscriptWord* w = words.first; w; w = w->next) {
+            appender.BeginChunk(kAudInfoTranscriptWord, 0);
+            appender.WriteStringChunk(kAudInfoWordText, w->text.Text());
+            appender.WriteUInt64Chunk(kAudInfoWordStart, static_cast<uint64_t>(w->start));
+            appender.WriteUInt64Chunk(kAudInfoWordLength, static_cast<uint64_t>(w->length));
+            appender.EndContainer(kAudInfoTranscriptWord);
+        }
+        appender.EndContainer(kAudInfoTranscript);
+    });
 }
 
 LTranscriptWordSink::LTranscriptWordSink(uint16_t id, int32_t rate, int64_t offset, LAnalyzerManager* manager)
@@ -122,8 +120,8 @@ void LTranscriptWordSink::AddWord(const char* text, int64_t startMs, int64_t dur
     auto* word = new TranscriptWord;
     word->text.Assign(text ? text : "");
     if (rate_ > 0) {
-        word->start = offset_ + TranscriptMsToFrames(startMs, rate_);
-        word->length = TranscriptMsToFrames(durationMs, rate_);
+        word->start = offset_ + MillisecondsToFrames(startMs, rate_);
+        word->length = MillisecondsToFrames(durationMs, rate_);
     } else {
         word->start = offset_;
     }

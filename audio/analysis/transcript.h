@@ -41,15 +41,11 @@ void InsertTranscriptWord(TranscriptWordList* list, TranscriptWord* word);
 // when there is none or the side file cannot be read.
 int64_t ReadTranscriptEnd(uint16_t id);
 // Appends chunk 53 and sets status bit 0x4 (in the given manager's words, the
-// process-wide ones when null), the latter also when the append failed.
-void WriteTranscriptFinished(uint16_t id, LAnalyzerManager* manager = nullptr);
+// process-wide ones when null); neither when the append failed (false).
+bool WriteTranscriptFinished(uint16_t id, LAnalyzerManager* manager = nullptr);
 // Appends the words, possibly none, as one chunk 48 in list order; false when
 // the side file could not be written.
 bool AppendTranscriptBatch(uint16_t id, const TranscriptWordList& words);
-
-// Milliseconds of an engine's stream to frames: (t div 1000) x R +
-// ((t mod 1000) x R) div 1000 in 64-bit integers.
-int64_t TranscriptMsToFrames(int64_t ms, int32_t rate);
 
 // Where the recognizers put their words: positions become frames of the
 // cached sound (offset by the frame where the run began), and full batches

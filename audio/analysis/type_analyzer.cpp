@@ -63,7 +63,8 @@ void LTypeAnalyzer::Analyze(uint16_t id)
     std::vector<uint8_t> levels;
     if (ReadTypeLevels(grf, channels, &levels))
         typeClass = ClassifyTypeLevels(std::move(levels), rate);
-    WriteAudioTypeClassChunk(id, typeClass);
+    if (!WriteAudioTypeClassChunk(id, typeClass))
+        return; // side file unwritable: try again at the next wake
     SetStatusBit(id, kAnalysisType);
     PostEvent(id, kAnalysisEventTypeKnown);
 }

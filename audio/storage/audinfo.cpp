@@ -198,12 +198,10 @@ void ReadSourceChildren(LSDFReader& reader, const LSDFChunk& chunk, LAudInfoSour
     do {
         const LSDFChunk& child = children.Current();
         if (child.id == kAudInfoSourcePath) {
-            // Longer paths than a path buffer holds are cut, never overrun.
             std::vector<uint8_t> text;
-            if (child.length <= 1560 && reader.ReadData(child, &text)) {
-                size_t n = std::min(text.size(), sizeof out->path - 1);
-                memcpy(out->path, text.data(), n);
-                out->path[n] = '\0';
+            if (child.length <= kAudInfoSourcePathMax && reader.ReadData(child, &text)) {
+                const auto* begin = reinterpret_cast<const char*>(text.data());
+                out->path.assign(begin, strnlen(begin, text.size()));
             }
         } else if (child.id == kAudInfoSourceSize) {
             reader.ReadUInt64(child, &out->size);
@@ -221,16 +219,16 @@ void ReadSourceChildren(LSDFReader& reader, const LSDFChunk& chunk, LAudInfoSour
     } while (children.Next());
 }
 
+} // namespace
+
 bool SourceFileUnchanged(const LAudInfoSource& record)
 {
     struct stat st;
-    if (!record.path[0] || stat(record.path, &st) != 0)
+    if (record.path.empty() || stat(record.path.c_str(), &st) != 0)
         return false;
     return static_cast<uint64_t>(st.st_size) == record.size &&
            static_cast<int64_t>(st.st_mtim.tv_sec) == record.modified;
 }
-
-} // namespace
 
 bool ForEachAudInfoSourceRecord(const char* path, bool (*visit)(const LAudInfoSource&, void*), void* context)
 {
@@ -251,7 +249,7 @@ bool ReadAudInfoSourceRecord(uint16_t id, LAudInfoSource* out)
         if (chunk.id != kAudInfoSource || chunk.type != kSDFContainer)
             return true;
         ReadSourceChildren(reader, chunk, out);
-        found = out->path[0] != '\0';
+        found = !out->path.empty();
         return false;
     });
     return found;
@@ -347,15 +345,29 @@ bool LAudInfoAppender::OpenPathForAppend(const char* path)
     Close();
     if (!path || !*path)
         return false;
-    fd_ = OpenLocked(path, O_RDWR | O_CREAT, 0666, LOCK_EX, kLockTimeoutFile);
+    fd_ = OpenLocked(path, O_RDWR | O_CREAT, kCacheFileMode, LOCK_EX, kLockTimeoutFile);
     if (fd_ < 0)
         return false;
     struct stat st;
     if (fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) < kSDFFirstChunkOffset + kSDFTrailerSize)
         return false;
+    // New chunks start at the end the root commits to, not before the file's
+    // last 4 bytes: an append that never closed leaves bytes there that no
+    // reader sees, and they are overwritten (and cut off by CloseAudInfo).
+    uint8_t root[kSDFChunkHeaderSize];
+    if (pread(fd_, root, sizeof root, static_cast<off_t>(kSDFFileHeaderSize)) !=
+        static_cast<ssize_t>(sizeof root))
+        return false;
+    uint64_t length = 0;
+    for (int i = 7; i >= 0; --i)
+        length = (length << 8) | root[4 + i];
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (root[0] != 0 || root[1] != 0 || root[2] != 0 || root[3] != 0 ||
+        length > size - kSDFFirstChunkOffset - kSDFTrailerSize)
+        return false; // not a root we can extend: left alone
     stack_[0] = {0, kSDFContainer, kSDFFirstChunkOffset};
     depth_ = 1;
-    position_ = static_cast<uint64_t>(st.st_size) - kSDFTrailerSize;
+    position_ = kSDFFirstChunkOffset + length;
     ok_ = true;
     return true;
 }

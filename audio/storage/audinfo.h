@@ -6,6 +6,7 @@
 // for a missing, locked or damaged file; they never fail loudly.
 
 #include <cstdint>
+#include <string>
 
 // Top-level chunk ids.
 enum : uint16_t
@@ -82,11 +83,15 @@ bool ReadAudInfoFormat(const char* path, uint32_t* rate, uint8_t* channels);
 // The record of the file a cache was decoded from (chunk 80).
 struct LAudInfoSource
 {
-    char path[260] = {};
+    std::string path; // whole, however long: a cut path would name no file
     uint64_t size = 0;
     int64_t modified = 0; // seconds since 1970
     uint32_t zero = 0;    // chunk 85: a record with another value is never reused
 };
+// The longest recorded path read back (Linux's PATH_MAX).
+constexpr uint64_t kAudInfoSourcePathMax = 4096;
+// The file the record names exists now with the recorded size and time.
+bool SourceFileUnchanged(const LAudInfoSource& record);
 // True when the id's side file has a source record with a path.
 bool ReadAudInfoSourceRecord(uint16_t id, LAudInfoSource* out);
 // Calls visit for each source record of the side file at path, in file
@@ -107,9 +112,10 @@ bool ReadAudInfoLastUse(const char* path, int64_t* seconds);
 bool WriteFreshAudInfo(int fd, uint32_t rate, uint8_t channels);
 
 // Appends chunks to an existing side file under an exclusive lock. New chunks
-// overwrite the old trailer; the root length is only patched by CloseAudInfo,
-// so readers never see a half-written chunk. After any failure every later
-// call does nothing.
+// start where the root ends (over the old trailer and whatever an unfinished
+// append left after it); the root length is only patched by CloseAudInfo, so
+// readers never see a half-written chunk. After any failure every later call
+// does nothing.
 class LAudInfoAppender
 {
 public:

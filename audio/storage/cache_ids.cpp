@@ -123,7 +123,7 @@ char* GetWorkingFolder(char out[260])
     }
     ReadSettingString(kSettingsCurrentUser, kSettingsSection, "WorkingFolder", def, out);
     bool readOnly = FileExists(out) && access(out, W_OK) != 0;
-    if (!readOnly && out[0] && (access(out, F_OK) == 0 || mkdir(out, 0777) == 0))
+    if (!readOnly && out[0] && (access(out, F_OK) == 0 || mkdir(out, kCacheFolderMode) == 0))
         return out;
     SetUseDefaultWorkingDir(true);
     DefaultWorkingFolder(out);
@@ -143,23 +143,19 @@ void SetUseDefaultWorkingDir(bool useDefault)
 
 void InitCacheFolder()
 {
-    char support[260];
-    GetAppSupportFolder(support);
-    char folder[260];
-    JoinPath(folder, support, "soundcache", "");
-    mkdir(folder, 0777);
     CacheIdTable& t = Table();
-    {
-        std::lock_guard<std::recursive_mutex> lock(t.mutex);
-        FormatToBuffer(t.folder, sizeof t.folder, "%s", folder);
-    }
     char working[260];
     GetWorkingFolder(working);
     SetCacheFolder(working);
     char def[260];
     DefaultWorkingFolder(def);
+    const bool chosen = strcmp(working, def) != 0;
+    // Our own folder is made private even when an older version left it
+    // open; a folder the user chose keeps the modes the user gave it.
+    if (!chosen)
+        chmod(def, kCacheFolderMode);
     std::lock_guard<std::recursive_mutex> lock(t.mutex);
-    t.userChosen = strcmp(working, def) != 0;
+    t.userChosen = chosen;
 }
 
 void SetCacheFolder(const char* folder)
@@ -169,7 +165,7 @@ void SetCacheFolder(const char* folder)
     if (strcmp(folder, t.folder) == 0)
         return;
     FormatToBuffer(t.folder, sizeof t.folder, "%s", folder);
-    mkdir(t.folder, 0777);
+    mkdir(t.folder, kCacheFolderMode);
     memset(t.useCount, 0, sizeof t.useCount);
     memset(t.present, 0, sizeof t.present);
     t.scanPending = true;
@@ -419,6 +415,19 @@ void ScanCacheFolder(LTaskContext* task)
         uint16_t id = CacheIdFromFileName(name.c_str());
         t.present[id] = 1;
         LoadAnalysisStatus(id);
+    }
+    // The writers create their files with truncation: an id whose other
+    // files are on disk without a ".aud" is not free either.
+    for (const char* pattern : {"*.grf", "*.audinfo", "*.orvomp3", "*.fft"}) {
+        for (const std::string& name : ListFolder(folder, pattern)) {
+            if (task && task->IsCancelled())
+                return;
+            uint16_t id;
+            if (!IsCanonicalCacheName(name.c_str(), &id))
+                continue;
+            std::lock_guard<std::recursive_mutex> lock(t.mutex);
+            t.present[id] = 1;
+        }
     }
     std::lock_guard<std::recursive_mutex> lock(t.mutex);
     t.scanPending = false;

@@ -12,13 +12,19 @@ constexpr uint16_t kNoCacheId = 65534;       // a failed allocation
 constexpr uint16_t kSilenceCacheId = 65535;  // silence: no files, never counted
 constexpr uint16_t kCacheUseCeiling = 65534; // a count that reaches it stays there
 
+// Decoded audio and its analyses are the user's alone, whatever the umask.
+constexpr unsigned kCacheFileMode = 0600;
+constexpr unsigned kCacheFolderMode = 0700;
+
 // The folder for caches and work files: "Settings"/"WorkingFolder" when
 // "UseDefaultWorkingDir" is "0" and that folder is usable, else the
 // application-support folder (and the settings are reset to say so).
 char* GetWorkingFolder(char out[260]);
 void SetUseDefaultWorkingDir(bool useDefault);
 
-// The launch step that fixes the cache folder for the run.
+// The launch step that fixes the cache folder for the run: the working
+// folder itself (the caches are referenced by open documents and reused, so
+// they live beside the user's other work files, not in a throw-away folder).
 void InitCacheFolder();
 // Makes folder the cache folder (creating it); when it differs from the
 // current one every use count is cleared and the next allocation rescans.
@@ -48,7 +54,9 @@ void RemoveIncompleteCacheSets();
 // ".aud", ".audinfo" and ".grf" all present.
 bool HasCompleteCacheSet(uint16_t id);
 // Marks the ids with a ".aud" on disk present and rebuilds their analysis
-// status. A cancelled scan leaves the rescan pending.
+// status; an id with only other files of ours ("<id>.grf" left alone) is
+// marked too, so no new cache truncates them. A cancelled scan leaves the
+// rescan pending.
 void ScanCacheFolder(LTaskContext* task);
 
 // The id a cache file name stands for: its title as a decimal number; 0 when

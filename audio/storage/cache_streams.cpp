@@ -3,6 +3,7 @@
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/stream/silence_source.h"
+#include "core/files/file_io.h"
 
 #include <algorithm>
 #include <cstring>
@@ -114,13 +115,7 @@ void LCacheReaderSource::Read(float* buffer, LSoundTime frames)
         }
         LSoundTime n = std::min(fileFrames - position, frames);
         size_t bytes = static_cast<size_t>(n * bytes_per_frame_);
-        size_t done = 0;
-        while (done < bytes) {
-            ssize_t got = read(fd_, reinterpret_cast<char*>(buffer) + done, bytes - done);
-            if (got <= 0)
-                break;
-            done += static_cast<size_t>(got);
-        }
+        const size_t done = ReadFully(fd_, buffer, bytes);
         if (done < bytes) {
             // The file shrank under us: the rest reads as silence.
             memset(reinterpret_cast<char*>(buffer) + done, 0, bytes - done);

@@ -3,31 +3,15 @@
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/stream/write_source_to_sink.h"
+#include "core/files/file_io.h"
 #include "core/files/file_lock.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
-
-// A short write (a full disk, a file-size limit) is a failure, never a silent gap.
-bool WriteAll(int fd, const void* data, size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // The cache files are written once; a shared lock taken at open marks them busy.
 int OpenCacheFile(uint16_t id, const char* extension)
@@ -36,7 +20,7 @@ int OpenCacheFile(uint16_t id, const char* extension)
     GetCacheFilePath(id, path, extension);
     if (!path[0])
         return -1;
-    return OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, 0666, LOCK_SH, 0);
+    return OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, kCacheFileMode, LOCK_SH, 0);
 }
 
 // Writes a fresh side file under an exclusive lock (waiting up to timeoutMs).
@@ -44,7 +28,7 @@ bool WriteSideFile(uint16_t id, int32_t rate, uint8_t channels, uint32_t timeout
 {
     char path[260];
     GetCacheFilePath(id, path, ".audinfo");
-    int fd = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, 0666, LOCK_EX, timeoutMs);
+    int fd = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, kCacheFileMode, LOCK_EX, timeoutMs);
     if (fd < 0)
         return false;
     bool ok = WriteFreshAudInfo(fd, static_cast<uint32_t>(rate), channels);
@@ -86,7 +70,7 @@ void ProcessedAudioCacheSink::WriteFrames(const float* buffer, LSoundTime frames
     if (!buffer || frames < 1)
         return;
     frames_written_ += frames;
-    if (aud_ >= 0 && !WriteAll(aud_, buffer, static_cast<size_t>(frames) * channels_ * sizeof(float)))
+    if (aud_ >= 0 && !WriteFully(aud_, buffer, static_cast<size_t>(frames) * channels_ * sizeof(float)))
         SetFailed();
     if (!block_.Fold(grf_, buffer, frames))
         SetFailed();
@@ -136,7 +120,7 @@ void AudioCacheSink::Write(const float* buffer, LSoundTime frames)
     if (!buffer || frames < 1)
         return;
     frames_written_ += frames;
-    if (aud_ >= 0 && !WriteAll(aud_, buffer, static_cast<size_t>(frames) * channels_ * sizeof(float)))
+    if (aud_ >= 0 && !WriteFully(aud_, buffer, static_cast<size_t>(frames) * channels_ * sizeof(float)))
         SetFailed();
     if (!block_.Fold(grf_, buffer, frames))
         SetFailed();

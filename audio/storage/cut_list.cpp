@@ -8,6 +8,7 @@
 #include "audio/storage/lossless_mp3.h"
 #include "audio/stream/resample.h"
 #include "audio/stream/sound_source.h"
+#include "core/files/file_io.h"
 
 #include <algorithm>
 #include <cstring>
@@ -118,19 +119,6 @@ void LCutListAudio::AppendSegment(const LCutListSegment& segment)
 
 namespace {
 
-bool ReadExact(int fd, void* out, size_t size)
-{
-    uint8_t* p = static_cast<uint8_t*>(out);
-    while (size > 0) {
-        ssize_t n = read(fd, p, size);
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 uint64_t LE(const uint8_t* p, int n)
 {
     uint64_t v = 0;
@@ -144,7 +132,7 @@ uint64_t LE(const uint8_t* p, int n)
 bool LCutListAudio::ReadBinary(int fd)
 {
     uint8_t head[10];
-    if (!ReadExact(fd, head, sizeof head))
+    if (ReadFully(fd, head, sizeof head) != sizeof head)
         return false;
     rate_ = static_cast<int32_t>(LE(head, 4));
     channels_ = head[4];
@@ -152,7 +140,7 @@ bool LCutListAudio::ReadBinary(int fd)
     int32_t count = static_cast<int32_t>(LE(head + 6, 4));
     for (int32_t i = 0; i < count; ++i) {
         uint8_t record[22];
-        if (!ReadExact(fd, record, sizeof record))
+        if (ReadFully(fd, record, sizeof record) != sizeof record)
             return false;
         LCutListSegment segment;
         segment.id = static_cast<uint16_t>(LE(record, 2));

@@ -56,7 +56,11 @@ void CopyLosslessSideFile(uint16_t id, const char* path)
     GetCacheFilePath(id, target, ".orvomp3");
     if (!target[0] || !path)
         return;
-    // The copy must be ours to delete and replace, whatever the source's mode.
-    if (CopyFileReplacing(path, target))
-        chmod(target, 0666);
+    // The copy is a cache file like the others (the user's alone, whatever
+    // the source's mode): a copy others could write would let them put audio
+    // into the user's next lossless save. A link is copied as a link; chmod
+    // would reach the user's own file.
+    struct stat st;
+    if (CopyFileReplacing(path, target) && lstat(target, &st) == 0 && S_ISREG(st.st_mode))
+        chmod(target, kCacheFileMode);
 }

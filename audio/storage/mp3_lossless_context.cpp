@@ -27,7 +27,8 @@ void LMP3LosslessModeListener::SetContext(LMP3LosslessContext* context)
 LMP3LosslessContext::~LMP3LosslessContext()
 {
     for (LMP3LosslessModeListener* listener : listeners_)
-        listener->context_ = nullptr;
+        if (listener->context_ == this)
+            listener->context_ = nullptr;
 }
 
 void LMP3LosslessContext::AddListener(LMP3LosslessModeListener* listener)

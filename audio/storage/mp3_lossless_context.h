@@ -38,7 +38,8 @@ public:
     LMP3LosslessContext() = default;
     LMP3LosslessContext(const LMP3LosslessContext&) = delete;
     LMP3LosslessContext& operator=(const LMP3LosslessContext&) = delete;
-    // Listeners that outlive the context are left without one.
+    // Lets go of the listeners still registered (commands make short-lived
+    // contexts for lists that may outlive them).
     virtual ~LMP3LosslessContext();
 
     virtual bool IsLossless() const { return lossless_; }

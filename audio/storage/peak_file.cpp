@@ -5,48 +5,14 @@
 #include "audio/stream/peak_file_scanner.h"
 #include "audio/stream/sample_array.h"
 #include "audio/stream/sound_source.h"
+#include "core/files/file_io.h"
 #include "core/threads/task_context.h"
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-bool WriteAll(int fd, const void* data, size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-size_t ReadAll(int fd, void* data, size_t size)
-{
-    char* p = static_cast<char*>(data);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = read(fd, p + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
-
-} // namespace
 
 uint16_t EncodePeakLevel(float level)
 {
@@ -118,7 +84,7 @@ bool WritePeakBlock(int fd, LPeakBlock* block)
         block->max_[c] = 0.0f;
         block->min_[c] = 0.0f;
     }
-    return fd < 0 || WriteAll(fd, record, static_cast<size_t>(ch) * 4);
+    return fd < 0 || WriteFully(fd, record, static_cast<size_t>(ch) * 4);
 }
 
 bool LPeakBlock::Fold(int fd, const float* frames, int64_t count)
@@ -194,7 +160,7 @@ int ScanPeakFromPeakFiles(LTaskContext* task, const LCutListAudio& list, float* 
                 task->SetProgress((static_cast<double>(read) / n + done) / segmentCount);
             int64_t k = std::min<int64_t>(n - read, LPeakFileScanner::kRecordCapacity);
             const size_t bytes = static_cast<size_t>(k) * 4;
-            if (ReadAll(fd, scanner.Records(), bytes) != bytes) {
+            if (ReadFully(fd, scanner.Records(), bytes) != bytes) {
                 close(fd);
                 return 2;
             }

@@ -290,7 +290,8 @@ bool LSpectrogramBuildJob::OpenSpectrumFile(SpectrumColumnGrid* grid)
         }
     }
     // Exclusive only while the header is made; columns are written under a shared lock.
-    int fd = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, LOCK_EX, kLockTimeoutFile);
+    int fd =
+        OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kCacheFileMode, LOCK_EX, kLockTimeoutFile);
     if (fd < 0)
         return false;
     const bool written = WriteSpectrumFileHeader(fd, grid);

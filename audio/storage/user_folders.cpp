@@ -1,5 +1,6 @@
 #include "audio/storage/user_folders.h"
 
+#include "core/files/app_folders.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
 
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+
+#include <string>
 
 namespace {
 
@@ -25,21 +28,25 @@ const char* VariableOf(LUserFolderKind kind)
     return "";
 }
 
-const char* Home()
+// The home folder, empty when there is none.
+std::string Home()
 {
-    const char* home = getenv("HOME");
-    return home && home[0] == '/' ? home : "/tmp";
+    char home[260];
+    return GetHomeFolder(home) ? home : "";
 }
 
 // One line of user-dirs.dirs: NAME="$HOME/Folder" or NAME="/absolute".
 bool ReadUserDir(const char* variable, char out[260])
 {
     char file[260];
+    const std::string home = Home();
     const char* config = getenv("XDG_CONFIG_HOME");
     if (config && config[0] == '/')
         FormatToBuffer(file, sizeof file, "%s/user-dirs.dirs", config);
+    else if (!home.empty())
+        FormatToBuffer(file, sizeof file, "%s/.config/user-dirs.dirs", home.c_str());
     else
-        FormatToBuffer(file, sizeof file, "%s/.config/user-dirs.dirs", Home());
+        return false;
     FILE* f = fopen(file, "r");
     if (!f)
         return false;
@@ -55,8 +62,8 @@ bool ReadUserDir(const char* variable, char out[260])
         if (!end)
             continue;
         *end = '\0';
-        if (strncmp(value, "$HOME", 5) == 0 && (value[5] == '/' || value[5] == '\0'))
-            FormatToBuffer(out, 260, "%s%s", Home(), value + 5);
+        if (strncmp(value, "$HOME", 5) == 0 && (value[5] == '/' || value[5] == '\0') && !home.empty())
+            FormatToBuffer(out, 260, "%s%s", home.c_str(), value + 5);
         else if (value[0] == '/')
             FormatToBuffer(out, 260, "%s", value);
         else
@@ -65,7 +72,7 @@ bool ReadUserDir(const char* variable, char out[260])
         while (n > 1 && out[n - 1] == '/')
             out[--n] = '\0';
         // A user directory set to the home folder itself means "none".
-        found = strcmp(out, Home()) != 0;
+        found = home != out;
     }
     fclose(f);
     return found;
@@ -77,7 +84,12 @@ void GetUserFolder(char out[260], LUserFolderKind kind, const char* fallback)
 {
     if (ReadUserDir(VariableOf(kind), out))
         return;
-    JoinPath(out, Home(), fallback ? fallback : "", "");
+    const std::string home = Home();
+    if (home.empty()) {
+        out[0] = '\0';
+        return;
+    }
+    JoinPath(out, home.c_str(), fallback ? fallback : "", "");
     struct stat st;
     if (stat(out, &st) != 0)
         mkdir(out, 0777);

@@ -1,5 +1,7 @@
 #include "audio/stream/channel_convert.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr float c = kMinus3dB;
@@ -230,12 +232,17 @@ LChannelAdapterSink::~LChannelAdapterSink()
 
 void LChannelAdapterSink::Write(const float* buffer, LSoundTime frames)
 {
-    // More than one block is refused whole rather than overrunning the buffer.
-    if (!buffer || frames < 1 || frames > kStreamBlockFrames || !inner_)
+    if (!buffer || frames < 1 || !inner_)
         return;
-    frames_written_ += frames;
-    Convert(buffer, block_.data(), frames);
-    inner_->Write(block_.data(), frames);
+    // Devices deliver what they have: a longer write goes through in pieces
+    // of one block buffer, so nothing is dropped.
+    for (LSoundTime done = 0; done < frames;) {
+        const LSoundTime n = std::min(kStreamBlockFrames, frames - done);
+        frames_written_ += n;
+        Convert(buffer + done * channels_, block_.data(), n);
+        inner_->Write(block_.data(), n);
+        done += n;
+    }
     if (inner_->HasFailed())
         SetFailed();
 }

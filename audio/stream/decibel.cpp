@@ -47,3 +47,16 @@ float LdB<signed char>::Power() const
 {
     return DecibelPowerTable()[value + 128];
 }
+
+LdB<signed char> LdB<signed char>::FromAmplitude(double amplitude)
+{
+    if (!(amplitude > 0.0))
+        return LdB(kSilence);
+    const double d = 20.0 * std::log10(amplitude);
+    const double rounded = d < 0.0 ? std::ceil(d - 0.5) : std::floor(d + 0.5);
+    if (rounded > 127.0)
+        return LdB(127);
+    if (rounded < -126.0)
+        return LdB(kSilence);
+    return LdB(static_cast<signed char>(rounded));
+}

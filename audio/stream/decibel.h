@@ -16,6 +16,11 @@ public:
     constexpr LdB() = default;
     constexpr explicit LdB(signed char db) : value(db) {}
 
+    // 20 log10(amplitude) to the nearest whole dB, halves away from zero, at
+    // most +127; silence for amplitudes of 0 or less (or not a number) and
+    // for levels that round below -126.
+    static LdB FromAmplitude(double amplitude);
+
     bool IsSilence() const { return value <= kSilence; }
     // 10^(dB/20), 0 for silence.
     float Amplitude() const;

@@ -224,7 +224,7 @@ void LDuckingSource::Seek(LSoundTime p)
     std::memset(ring_, LdB<signed char>::kSilence, sizeof ring_);
     const LSoundTime b = block_;
     const uint8_t ch = channels_;
-    const LSoundTime pre = static_cast<LSoundTime>(rate_) * hold_ / 1000;
+    const LSoundTime pre = MillisecondsToFrames(hold_, rate_);
     const LSoundTime a_len = std::max(fade_down_, fade_up_ + pre);
     float* work = nullptr;
     if (b > 0 && IsUsable(side_) && a_len >= b)

@@ -1,6 +1,7 @@
 #include "audio/stream/fft.h"
 
 #include "audio/stream/sample_array.h"
+#include "core/settings/system_info.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr uint64_t kAlignment = 16;
-constexpr uint64_t kGuardedRequestBytes = 1000001;
 
 // Allocates bytes + 16 and hands back the 16-byte aligned address inside; the
 // allocated one is what gets freed.
@@ -300,7 +300,7 @@ uint64_t* AllocateRecordArray(uint64_t count)
     if (count > UINT64_MAX / sizeof(uint64_t))
         return nullptr;
     const uint64_t bytes = count * sizeof(uint64_t);
-    if (bytes >= kGuardedRequestBytes && bytes > AvailableMemoryBytes() / 2)
+    if (!IsAllocationAllowed(bytes, GetAvailableMemory()))
         return nullptr;
     return static_cast<uint64_t*>(std::calloc(count == 0 ? 1 : count, sizeof(uint64_t)));
 }

@@ -53,7 +53,7 @@ constexpr float kCountFloor = 0.0039810715f;
 
 LLevelHistogramSink::LLevelHistogramSink(int32_t rate, uint8_t channels, int64_t block_ms, float percentile)
     : LSoundSinkBase(rate, channels), percentile_(percentile),
-      block_length_(std::max<LSoundTime>(1, block_ms * rate / 1000))
+      block_length_(std::max<LSoundTime>(1, MillisecondsToFrames(block_ms, rate)))
 {
 }
 
@@ -135,7 +135,7 @@ float LLevelHistogramSink::Result()
 // --- gated loudness ---
 
 LGatedLoudnessSink::LGatedLoudnessSink(int32_t rate, uint8_t channels)
-    : LSoundSinkBase(rate, channels), window_length_(static_cast<LSoundTime>(rate) * 400 / 1000)
+    : LSoundSinkBase(rate, channels), window_length_(MillisecondsToFrames(400, rate))
 {
     for (Window& w : windows_)
         w.target = window_length_;

@@ -50,20 +50,6 @@ void WriteFilterSettings(const LSoundProcess& process, LSDFWriter& writer, int32
     writer.WriteUInt32(kProcessBypassChunk, static_cast<uint32_t>(frequency));
 }
 
-void ReadFilterSettings(LSoundProcess& process, LSDFReader& reader, const LSDFChunk& level)
-{
-    LSDFChunkIterator it;
-    if (!reader.BeginChildren(&it, level))
-        return;
-    do {
-        const LSDFChunk& c = it.Current();
-        if (c.id == kProcessBypassChunk)
-            process.ReadValue(reader, c);
-        else if (c.id == kProcessBaseChunk)
-            process.LSoundProcess::ReadSettings(reader, c);
-    } while (it.Next());
-}
-
 int32_t ReadFrequency(LSDFReader& reader, const LSDFChunk& chunk)
 {
     uint32_t v = 0;
@@ -72,10 +58,25 @@ int32_t ReadFrequency(LSDFReader& reader, const LSDFChunk& chunk)
     return static_cast<int32_t>(v);
 }
 
+void ReadFilterSettings(LSoundProcess& process, int32_t& frequency, LSDFReader& reader,
+                        const LSDFChunk& level)
+{
+    LSDFChunkIterator it;
+    if (!reader.BeginChildren(&it, level))
+        return;
+    do {
+        const LSDFChunk& c = it.Current();
+        if (c.id == kProcessBypassChunk)
+            frequency = ReadFrequency(reader, c);
+        else if (c.id == kProcessBaseChunk)
+            process.LSoundProcess::ReadSettings(reader, c);
+    } while (it.Next());
+}
+
 void FrequencyInfo(LSoundProcessParamInfo& info, int32_t frequency)
 {
     info.Set(LSoundProcessParamInfo::kInteger, 1, 20000, "Frequency", "Hz");
-    info.current = frequency;
+    info.current.Put(frequency);
 }
 
 void CopyName(char* text, size_t size, const char* name)
@@ -197,12 +198,13 @@ void HighPassProcess::WriteSettings(LSDFWriter& writer) const
 
 void HighPassProcess::ReadSettings(LSDFReader& reader, const LSDFChunk& level)
 {
-    ReadFilterSettings(*this, reader, level);
+    ReadFilterSettings(*this, frequency, reader, level);
 }
 
-void HighPassProcess::ReadValue(LSDFReader& reader, const LSDFChunk& chunk)
+void HighPassProcess::ReadSettingsPositional(LSDFReader& reader, LSDFChunkIterator& it)
 {
-    frequency = ReadFrequency(reader, chunk);
+    if (it.HasCurrent())
+        frequency = ReadFrequency(reader, it.Current());
 }
 
 int32_t HighPassProcess::GetPresetCount() const
@@ -279,12 +281,13 @@ void LowPassProcess::WriteSettings(LSDFWriter& writer) const
 
 void LowPassProcess::ReadSettings(LSDFReader& reader, const LSDFChunk& level)
 {
-    ReadFilterSettings(*this, reader, level);
+    ReadFilterSettings(*this, frequency, reader, level);
 }
 
-void LowPassProcess::ReadValue(LSDFReader& reader, const LSDFChunk& chunk)
+void LowPassProcess::ReadSettingsPositional(LSDFReader& reader, LSDFChunkIterator& it)
 {
-    frequency = ReadFrequency(reader, chunk);
+    if (it.HasCurrent())
+        frequency = ReadFrequency(reader, it.Current());
 }
 
 int32_t LowPassProcess::GetPresetCount() const

@@ -58,7 +58,8 @@ public:
     void GetParamInfo(int32_t index, LSoundProcessParamInfo& info) const override;
     void WriteSettings(LSDFWriter& writer) const override;
     void ReadSettings(LSDFReader& reader, const LSDFChunk& level) override;
-    void ReadValue(LSDFReader& reader, const LSDFChunk& chunk) override;
+    // The frequency from the iterator's current chunk.
+    void ReadSettingsPositional(LSDFReader& reader, LSDFChunkIterator& it) override;
     int32_t GetPresetCount() const override;
     void GetPresetName(int32_t index, char* name) const override;
     void ApplyPreset(int32_t index) override;
@@ -83,7 +84,8 @@ public:
     void GetParamInfo(int32_t index, LSoundProcessParamInfo& info) const override;
     void WriteSettings(LSDFWriter& writer) const override;
     void ReadSettings(LSDFReader& reader, const LSDFChunk& level) override;
-    void ReadValue(LSDFReader& reader, const LSDFChunk& chunk) override;
+    // The frequency from the iterator's current chunk.
+    void ReadSettingsPositional(LSDFReader& reader, LSDFChunkIterator& it) override;
     int32_t GetPresetCount() const override;
     void GetPresetName(int32_t index, char* name) const override;
     void ApplyPreset(int32_t index) override;

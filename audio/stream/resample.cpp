@@ -270,13 +270,18 @@ void LResampleSink::AppendSilence(LSoundTime frames)
 
 void LResampleSink::Write(const float* buffer, LSoundTime frames)
 {
-    // The history buffer holds one block beyond the window.
-    if (!buffer || frames < 1 || frames > kStreamBlockFrames || HasFailed())
+    if (!buffer || frames < 1 || HasFailed())
         return;
-    frames_written_ += frames;
-    std::memcpy(history_.Get() + history_count_, buffer, sizeof(float) * frames * channels_);
-    history_count_ += frames * channels_;
-    Process();
+    // The history buffer holds one block beyond the window: longer writes go in pieces.
+    for (LSoundTime done = 0; done < frames && !HasFailed();) {
+        const LSoundTime n = std::min(frames - done, kStreamBlockFrames);
+        frames_written_ += n;
+        std::memcpy(history_.Get() + history_count_, buffer + done * channels_,
+                    sizeof(float) * n * channels_);
+        history_count_ += n * channels_;
+        Process();
+        done += n;
+    }
 }
 
 void LResampleSink::Process()

@@ -9,12 +9,10 @@
 #include <cstdint>
 
 // A new float array or null. Requests of 1,000,001 bytes or more are refused
-// when they exceed half of the memory available to the process. Free with
-// FreeSampleArray.
+// when they exceed half of the memory available to the process (core's
+// GetAvailableMemory and IsAllocationAllowed). Free with FreeSampleArray.
 float* AllocateSampleArray(uint64_t count);
 void FreeSampleArray(float* samples);
-// The memory the guard counts as available, in bytes.
-uint64_t AvailableMemoryBytes();
 
 // Owns one float array.
 class LSampleArray

@@ -16,7 +16,9 @@ int64_t Rnd(double x)
     return static_cast<int64_t>(std::round(x));
 }
 
-int64_t FrameSizeForRate(int32_t rate)
+} // namespace
+
+int64_t TimeStretchFrameSize(int32_t rate)
 {
     const int64_t v = rate >> 5;
     const int64_t need = v - (v >> 2);
@@ -26,12 +28,10 @@ int64_t FrameSizeForRate(int32_t rate)
     return n;
 }
 
-} // namespace
-
 LTimeStretchSource::LTimeStretchSource(const LSoundSource& input, uint8_t stretched, double factor)
     : LSoundFilterSource(input), factor_(factor), stretched_(stretched)
 {
-    const int64_t n = FrameSizeForRate(GetRate());
+    const int64_t n = TimeStretchFrameSize(GetRate());
     if (!an_.Init(n)) {
         SetStatus(kStreamOutOfMemory);
         return;
@@ -227,7 +227,8 @@ int64_t LVariableTimeStretchSource::HopFor(double rate, int64_t last) const
 {
     if (!(rate > 0))
         return last;
-    return Rnd(rate * static_cast<double>(an_.ho));
+    // A window never moves more than its own length, nor less than a frame.
+    return std::clamp<int64_t>(Rnd(rate * static_cast<double>(an_.ho)), 1, an_.n);
 }
 
 void LVariableTimeStretchSource::ComputeOutputLength()
@@ -249,8 +250,7 @@ void LVariableTimeStretchSource::ComputeOutputLength()
 void LVariableTimeStretchSource::ProcessFrame()
 {
     const double r = callback_(GetPosition(), context_, static_cast<double>(input_->GetPosition()));
-    if (r > 0)
-        an_.hi = std::clamp<int64_t>(Rnd(r * static_cast<double>(an_.ho)), 1, an_.n);
+    an_.hi = HopFor(r, an_.hi);
     if (stretched_) {
         ++hops_done_;
         consumed_ += an_.hi;

@@ -22,6 +22,10 @@ struct RatePoint
     double rate = 1.0;
 };
 
+// The analysis frame N at a rate: the smallest power of two, at least 8, not
+// below 3/4 of rate / 32 (2048 at 44100 Hz); the output hop is N / 8.
+int64_t TimeStretchFrameSize(int32_t rate);
+
 class LTimeStretchSource : public LSoundFilterSource
 {
 public:
@@ -91,7 +95,8 @@ protected:
     void ProcessFrame() override;
 
 private:
-    // Input frames one hop consumes for a rate; rates of 0 or below keep last.
+    // Input frames one hop consumes for a rate, 1 to N; rates of 0 or below
+    // keep last. Length, Seek and processing all step by it.
     int64_t HopFor(double rate, int64_t last) const;
 
     RatePoint* const* curve_ = nullptr;

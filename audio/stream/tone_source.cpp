@@ -50,7 +50,8 @@ LSineTableSource::LSineTableSource(int32_t rate) : LSoundSourceBase(rate, 1, 1.0
         table_[i] = float(std::sin(2 * i * 0.000244140625 * std::numbers::pi) * double(kToneLevel) * 1.4142);
     if (status_ != kStreamOk)
         return; // the base refused the rate
-    step_ = uint32_t(kToneHz / rate * kPhaseCycle + 0.5);
+    // Below 32 Hz the step exceeds 32 bits; the phase wraps at 2^27 anyway.
+    step_ = uint32_t(uint64_t(kToneHz / rate * kPhaseCycle + 0.5) & kPhaseMask);
     length_ = MillisecondsToFrames(kToneMs, rate);
 }
 

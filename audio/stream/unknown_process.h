@@ -27,6 +27,10 @@ public:
     uint32_t TypeId() const { return type_id_; }
     const LSDFKeptChunks& Chunks() const { return chunks_; }
 
+protected:
+    // For the clones of derived entries.
+    void CopyChunksTo(UnknownProcess& copy) const { copy.chunks_ = chunks_; }
+
 private:
     uint32_t type_id_;
     LSDFKeptChunks chunks_;

@@ -291,10 +291,7 @@ void PitchSpeedProfileProcess::CreateStream(LSoundSource& out, const LSoundSourc
     // anything less leaves the audio as it is, as an empty list does.
     if (head && head->next && any_positive && holder->GetStatus() == kStreamOk) {
         const int32_t rate = input.IsEmpty() ? kDefaultSampleRate : input->GetRate();
-        const int64_t v = rate >> 5;
-        int64_t n = 8;
-        while (n < v - (v >> 2))
-            n <<= 1;
+        const int64_t n = TimeStretchFrameSize(rate);
         const LSoundTime length = input.IsEmpty() ? 0 : input->GetLength();
         holder->quantum_ = std::min<int64_t>(length, n / 8);
         if (mode != kProfilePitchAndSpeed)

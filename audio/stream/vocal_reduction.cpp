@@ -58,6 +58,17 @@ LVocalReductionSource::LVocalReductionSource(const LSoundSource& input,
     hop_ = n_ / 2;
     fft_.Init(static_cast<uint64_t>(std::countr_zero(static_cast<uint64_t>(n_))));
     window_ = MakeHammingWindow(static_cast<uint64_t>(n_));
+    // The frames are crossfaded without a synthesis window: what the mask
+    // keeps would come out at (1 - w) h(j) + w h(j + hop), which falls to
+    // 0.54 in the middle of every hop (a tremolo at rate / hop). Dividing by
+    // that fixed curve lets kept content pass unchanged.
+    inverseGain_.resize(static_cast<size_t>(hop_));
+    for (int64_t j = 0; j < hop_; ++j) {
+        const auto w = static_cast<float>(static_cast<double>(hop_ - j) / static_cast<double>(hop_));
+        const float gain =
+            (1.0f - w) * window_[static_cast<size_t>(j)] + w * window_[static_cast<size_t>(j + hop_)];
+        inverseGain_[static_cast<size_t>(j)] = 1.0f / std::max(gain, 0.54f);
+    }
     if (GetChannels() != 2) {
         SetStatus(kStreamNoChannels);
         return;
@@ -160,12 +171,42 @@ void LVocalReductionSource::Read(float* buffer, LSoundTime frames)
             for (int64_t i = 0; i < m; ++i) {
                 const auto w = static_cast<float>(static_cast<double>(avail - i) / static_cast<double>(hop_));
                 buffer[(done + i) * 2 + c] =
-                    (1.0f - w) * cur[read_index_ + i] + w * prev[read_index_ + hop_ + i];
+                    ((1.0f - w) * cur[read_index_ + i] + w * prev[read_index_ + hop_ + i]) *
+                    inverseGain_[static_cast<size_t>(read_index_ + i)];
             }
         }
         read_index_ += m;
         done += m;
     }
+}
+
+void LVocalReductionSource::ClearFrames()
+{
+    for (Channel& c : channels_) {
+        std::fill(c.a.real.begin(), c.a.real.end(), 0.0f);
+        std::fill(c.b.real.begin(), c.b.real.end(), 0.0f);
+    }
+    std::fill(samples_.begin(), samples_.end(), 0.0f);
+}
+
+void LVocalReductionSource::Seek(LSoundTime frame)
+{
+    if (input_.IsEmpty())
+        return;
+    if (channels_.empty()) {
+        input_->Seek(frame);
+        return;
+    }
+    // The output at frame + j crossfades the frame starting at frame with the
+    // one a hop earlier: prime that earlier one first. Before the start of the
+    // sound there is silence.
+    ClearFrames();
+    const int64_t start = frame - hop_;
+    const int64_t lead = std::clamp<int64_t>(-start, 0, n_ - hop_);
+    input_->Seek(std::max<int64_t>(start, 0));
+    ReadInput(samples_.data() + (hop_ + lead) * 2, n_ - hop_ - lead);
+    ProcessFrame();
+    read_index_ = hop_;
 }
 
 void CreateVocalReductionSource(LSoundSource& out, const LSoundSource& input,

@@ -27,6 +27,9 @@ public:
     LVocalReductionSource(const LSoundSource& input, const VocalReductionSettings& settings);
 
     void Read(float* buffer, LSoundTime frames) override;
+    // Drops what was buffered and primes at the new position, so the first
+    // frames read are those of the new position.
+    void Seek(LSoundTime frame) override;
 
     int64_t FrameSize() const { return n_; }
     // The first bin the mask touches.
@@ -44,6 +47,7 @@ private:
 
     void ProcessFrame();
     void ReadInput(float* at, int64_t frames);
+    void ClearFrames();
 
     std::vector<Channel> channels_;
     std::vector<float> samples_; // the last N stereo frames
@@ -51,6 +55,8 @@ private:
     int64_t n_ = 0;
     int64_t hop_ = 0;
     std::vector<float> window_;
+    // 1 / the gain of the crossfade of two windowed frames at each place of a hop.
+    std::vector<float> inverseGain_;
     double centre_ = 0.0;
     double width_ = 0.0;
     double depth_ = 0.0;

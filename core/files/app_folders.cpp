@@ -1,51 +1,140 @@
 #include "core/files/app_folders.h"
 
 #include "core/text/formatter.h"
+#include "platform/system/home_folder.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
 
 namespace {
 
 constexpr const char* kProductFolder = "klangor";
 
-// Creates folder and its missing parents.
-void MakeFolders(const char* folder, mode_t mode)
+// Creates the missing folders above folder, private as the XDG base folders are.
+void MakeParents(const std::string& folder)
 {
-    char path[260];
-    FormatToBuffer(path, sizeof path, "%s", folder);
-    for (char* p = path + 1; *p; ++p) {
-        if (*p != '/')
-            continue;
-        *p = '\0';
-        mkdir(path, 0700);
-        *p = '/';
-    }
-    mkdir(path, mode);
+    for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1))
+        mkdir(folder.substr(0, at).c_str(), 0700);
 }
 
-void XdgFolder(char out[260], const char* variable, const char* fallback, mode_t mode)
+// Empty when folder may hold the program's files, else why not.
+std::string WhyNotPrivate(const std::string& folder)
 {
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0)
+        return std::string("cannot be created (") + strerror(errno) + ")";
+    if (S_ISLNK(st.st_mode))
+        return "is a symbolic link";
+    if (!S_ISDIR(st.st_mode))
+        return "is not a folder";
+    if (st.st_uid != geteuid())
+        return "belongs to another user";
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return "can be written by others";
+    return std::string();
+}
+
+struct StandIn
+{
+    const char* kind; // for the message
+    const char* tag;  // in the folder's name
+    char path[260];
+    std::string lastWarning;
+};
+
+std::mutex gStandInLock;
+StandIn gCachesStandIn{"caches", "caches", {}, {}};
+StandIn gSupportStandIn{"application data", "data", {}, {}};
+
+void RemoveStandIns()
+{
+    // Only empty ones go; whatever a run left behind stays for the user to see.
+    for (StandIn* s : {&gCachesStandIn, &gSupportStandIn})
+        if (s->path[0])
+            rmdir(s->path);
+}
+
+// A fresh folder in the sticky /tmp: mkdtemp makes it 0700 and nobody else can
+// rename it away. Made once per run; empty when it cannot be made.
+void UseStandIn(StandIn* standIn, const std::string& folder, const std::string& reason, char out[260])
+{
+    std::lock_guard<std::mutex> lock(gStandInLock);
+    if (!standIn->path[0]) {
+        char pattern[260];
+        FormatToBuffer(pattern, sizeof pattern, "/tmp/klangor-%s-XXXXXX", standIn->tag);
+        if (mkdtemp(pattern)) {
+            if (!gCachesStandIn.path[0] && !gSupportStandIn.path[0])
+                atexit(RemoveStandIns);
+            memcpy(standIn->path, pattern, sizeof pattern);
+        }
+    }
+    std::string warning = folder.empty() ? reason : "refusing the folder " + folder + ": it " + reason;
+    if (warning != standIn->lastWarning) {
+        standIn->lastWarning = warning;
+        fprintf(stderr, "klangor: %s (the %s go to %s for this run)\n", warning.c_str(), standIn->kind,
+                standIn->path[0] ? standIn->path : "nowhere");
+    }
+    FormatToBuffer(out, 260, "%s", standIn->path);
+}
+
+bool ProgramFolder(char out[260], const char* variable, const char* fallback, StandIn* standIn)
+{
+    std::string folder;
     const char* base = getenv(variable);
     if (base && base[0] == '/') {
-        FormatToBuffer(out, 260, "%s/%s", base, kProductFolder);
+        folder = std::string(base) + "/" + kProductFolder;
     } else {
-        const char* home = getenv("HOME");
-        FormatToBuffer(out, 260, "%s/%s/%s", home && home[0] ? home : "/tmp", fallback, kProductFolder);
+        char home[260];
+        if (!GetHomeFolder(home)) {
+            UseStandIn(standIn, std::string(),
+                       "no home folder: HOME is not an absolute path and the password database has none",
+                       out);
+            return false;
+        }
+        folder = std::string(home) + "/" + fallback + "/" + kProductFolder;
     }
-    struct stat st;
-    if (stat(out, &st) != 0)
-        MakeFolders(out, mode);
+    std::string reason;
+    if (folder.size() > 259) {
+        reason = "has a path longer than 259 bytes";
+    } else {
+        struct stat st;
+        if (lstat(folder.c_str(), &st) != 0) {
+            MakeParents(folder);
+            mkdir(folder.c_str(), 0700);
+        }
+        reason = WhyNotPrivate(folder);
+    }
+    if (!reason.empty()) {
+        UseStandIn(standIn, folder, reason, out);
+        return false;
+    }
+    FormatToBuffer(out, 260, "%s", folder.c_str());
+    return true;
 }
 
 } // namespace
 
-void GetCachesFolder(char out[260])
+bool GetHomeFolder(char out[260])
 {
-    XdgFolder(out, "XDG_CACHE_HOME", ".cache", 0700);
+    std::string home = platform::HomeFolder();
+    if (home.empty() || home.size() > 259) {
+        out[0] = '\0';
+        return false;
+    }
+    memcpy(out, home.c_str(), home.size() + 1);
+    return true;
 }
 
-void GetAppSupportFolder(char out[260])
+bool GetCachesFolder(char out[260])
 {
-    XdgFolder(out, "XDG_DATA_HOME", ".local/share", 0777);
+    return ProgramFolder(out, "XDG_CACHE_HOME", ".cache", &gCachesStandIn);
+}
+
+bool GetAppSupportFolder(char out[260])
+{
+    return ProgramFolder(out, "XDG_DATA_HOME", ".local/share", &gSupportStandIn);
 }

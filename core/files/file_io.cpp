@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 uint64_t ReadFully(int fd, void* data, uint64_t length)
 {
     char* p = static_cast<char*>(data);
@@ -35,8 +33,6 @@ uint64_t ReadFully(int fd, void* data, uint64_t length)
     }
     return done;
 }
-
-} // namespace
 
 bool WriteFully(int fd, const void* data, uint64_t length)
 {

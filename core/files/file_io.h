@@ -17,6 +17,9 @@ void WriteStringToFd(int fd, const char* text);
 void WriteAllToPipe(int writeEnd, const void* data, uint64_t length);
 // The same loop for any descriptor; false on an error or a write of 0 bytes.
 bool WriteFully(int fd, const void* data, uint64_t length);
+// Reads until length bytes arrived, the end of the data or an error, resuming
+// after EINTR and short reads; returns the bytes read.
+uint64_t ReadFully(int fd, void* data, uint64_t length);
 
 // A length byte 0-254, or 255 and a little-endian u32 length; then the bytes.
 // Reading keeps at most 259 bytes and skips the rest of the string.

@@ -321,11 +321,36 @@ void GetSharedFolderPath(const char* name, char out[260])
         mkdir(out, 0777);
 }
 
-void ChmodTree(const char* path)
+namespace {
+
+// The process umask, read without changing it (other threads create files).
+mode_t CurrentUmask()
 {
-    chmod(path, 0777);
+    FILE* f = fopen("/proc/self/status", "re");
+    mode_t mask = 022;
+    if (!f)
+        return mask;
+    char line[256];
+    while (fgets(line, sizeof line, f)) {
+        unsigned value;
+        if (sscanf(line, "Umask: %o", &value) == 1) {
+            mask = mode_t(value);
+            break;
+        }
+    }
+    fclose(f);
+    return mask;
+}
+
+void ChmodTreeWith(const char* path, mode_t mask)
+{
     struct stat st;
-    if (lstat(path, &st) != 0 || !S_ISDIR(st.st_mode))
+    if (lstat(path, &st) != 0 || S_ISLNK(st.st_mode))
+        return;
+    bool folder = S_ISDIR(st.st_mode);
+    // The user keeps reading and writing their own data whatever the umask.
+    chmod(path, folder ? ((0755 & ~mask) | 0700) : ((0644 & ~mask) | 0600));
+    if (!folder)
         return;
     DIR* dir = opendir(path);
     if (!dir)
@@ -333,13 +358,16 @@ void ChmodTree(const char* path)
     while (dirent* e = readdir(dir)) {
         if (IsDotEntry(e->d_name))
             continue;
-        std::string child = Join(path, e->d_name);
-        struct stat cst;
-        if (lstat(child.c_str(), &cst) != 0 || S_ISLNK(cst.st_mode))
-            continue;
-        ChmodTree(child.c_str());
+        ChmodTreeWith(Join(path, e->d_name).c_str(), mask);
     }
     closedir(dir);
+}
+
+} // namespace
+
+void ChmodTree(const char* path)
+{
+    ChmodTreeWith(path, CurrentUmask());
 }
 
 void GetSharedComponentsFolder(char out[260])

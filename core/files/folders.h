@@ -64,7 +64,9 @@ bool CreateDirectoryPath(const char* path);
 void GetAppSupportSubfolder(const char* name, char out[260]);
 // name below the support folder's "Shared" subfolder, created when missing.
 void GetSharedFolderPath(const char* name, char out[260]);
-// chmod 0777 on path and everything below it (links not followed).
+// Gives path and everything below it (links not followed) the modes of the
+// user's new files: folders 0755, files 0644, less the umask. Data under the
+// support folder is the user's own; no one else may write it.
 void ChmodTree(const char* path);
 // The maker's shared components folder, created when missing.
 void GetSharedComponentsFolder(char out[260]);

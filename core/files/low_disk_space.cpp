@@ -5,6 +5,7 @@
 #include "core/files/process.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
+#include "core/threads/signal_stack.h"
 #include "core/threads/task_context.h"
 
 #include <errno.h>
@@ -57,6 +58,7 @@ bool EmptyTrash(LTaskContext* task)
         if (task && task->Sleep(kTrashPollMs) == kWaitCancelled) {
             // The emptier finishes on its own and is reaped when it does.
             std::thread([pid] {
+                LThreadSignalStack signalStack;
                 int s;
                 while (waitpid(pid, &s, 0) < 0 && errno == EINTR) {
                 }

@@ -1,5 +1,7 @@
 #include "core/files/process.h"
 
+#include "core/threads/signal_stack.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -37,6 +39,7 @@ void CopyCut(char* out, size_t size, const char* text)
 void ReapInBackground(pid_t pid)
 {
     std::thread([pid] {
+        LThreadSignalStack signalStack;
         int status;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

@@ -1,6 +1,7 @@
 #include "core/files/shell_command.h"
 
 #include "core/threads/signal_object.h"
+#include "core/threads/signal_stack.h"
 #include "core/threads/task_context.h"
 
 #include <errno.h>
@@ -65,6 +66,7 @@ void RunRecord(ShellCommandRecord* r)
 
 void* ShellCommandThread(void* p)
 {
+    LThreadSignalStack signalStack;
     auto* r = static_cast<ShellCommandRecord*>(p);
     r->state = kStateRan;
     r->exitStatus = -1;

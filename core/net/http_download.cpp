@@ -318,7 +318,8 @@ int HttpGetDownload(LTaskContext* ctx, const char* url, const char* filePath, bo
 }
 
 int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* extraHeaders,
-            const char* filePath, LStringLongTemplate<char>* response, int* status, bool followRedirects)
+            const char* filePath, LStringLongTemplate<char>* response, int* status, bool followRedirects,
+            uint64_t maxResponseBytes)
 {
     if (response)
         response->Clear();
@@ -378,6 +379,8 @@ int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* e
         }
     }
     Progress(ctx, 0.15);
+    if (response && hasLength && contentLength > maxResponseBytes)
+        return kNetFailed;
     DownloadFile file(filePath ? filePath : "");
     if (!response && !file.Open())
         return kNetFailed;
@@ -402,10 +405,14 @@ int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* e
             ended = true;
         }
         // Bodies may be binary: every byte is kept, NULs included.
-        if (response)
-            response->AppendBytes(piece, got);
-        else if (!file.Write(piece, got))
+        if (response) {
+            if (!AppendHttpBody(response, piece, got, maxResponseBytes)) {
+                response->Free();
+                return kNetFailed;
+            }
+        } else if (!file.Write(piece, got)) {
             return kNetFailed;
+        }
         remaining -= hasLength ? got : 0;
         if (!ended) {
             progress = std::min(0.95, progress + step);

@@ -6,6 +6,7 @@
 // target only when complete: a failed or cancelled download leaves no partial
 // file and an existing file untouched.
 
+#include "core/net/http_request.h"
 #include "core/net/tcp.h"
 
 #include "core/text/string_long.h"
@@ -14,10 +15,13 @@ class LTaskContext;
 
 // TLS or plain by the scheme; query (without "?") and extra header lines are
 // optional. With a response string the body is appended to it (memory mode:
-// 0 only for a 2xx status, the body is read all the same); otherwise it is
-// written to filePath, following one redirect when followRedirects is set.
+// 0 only for a 2xx status, the body is read all the same; a body past
+// maxResponseBytes, or one the memory left cannot take, gives 2 and an empty
+// response); otherwise it is written to filePath, following one redirect
+// when followRedirects is set.
 int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* extraHeaders,
-            const char* filePath, LStringLongTemplate<char>* response, int* status, bool followRedirects);
+            const char* filePath, LStringLongTemplate<char>* response, int* status, bool followRedirects,
+            uint64_t maxResponseBytes = kHttpMemoryBodyLimit);
 
 // HTTP/1.0 GET into a file, following at most one redirect when asked.
 int HttpGetDownload(LTaskContext* ctx, const char* url, const char* filePath, bool followRedirects);

@@ -69,8 +69,10 @@ std::string WithLineBreak(const char* text)
 // Body framed by Content-Length, received in pieces so that a hostile length
 // costs memory only for the bytes that really arrive.
 int ReceiveLengthBody(LTaskContext* ctx, LSocketConnection* c, uint64_t length,
-                      LStringLongTemplate<char>* response)
+                      LStringLongTemplate<char>* response, uint64_t cap)
 {
+    if (length > cap)
+        return kNetFailed;
     char piece[kBodyPiece];
     while (length) {
         size_t want = length < kBodyPiece ? size_t(length) : kBodyPiece;
@@ -78,13 +80,15 @@ int ReceiveLengthBody(LTaskContext* ctx, LSocketConnection* c, uint64_t length,
         int result = c->ReceiveExact(ctx, piece, want, &got, kBodyMs);
         if (result != kNetDone)
             return result;
-        response->AppendBytes(piece, got);
+        if (!AppendHttpBody(response, piece, got, cap))
+            return kNetFailed;
         length -= got;
     }
     return kNetDone;
 }
 
-int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, LStringLongTemplate<char>* response)
+int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, LStringLongTemplate<char>* response,
+                       uint64_t cap)
 {
     LStringLongTemplate<char> line;
     char piece[kChunkPiece];
@@ -103,7 +107,8 @@ int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, LStringLongTempl
             result = c->ReceiveExact(ctx, piece, want, &got, kHeadLineMs);
             if (result != kNetDone)
                 return result;
-            response->AppendBytes(piece, got);
+            if (!AppendHttpBody(response, piece, got, cap))
+                return kNetFailed;
             size -= got;
         }
         char crlf[2];
@@ -123,6 +128,13 @@ int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, LStringLongTempl
 }
 
 } // namespace
+
+bool AppendHttpBody(LStringLongTemplate<char>* body, const void* bytes, uint64_t n, uint64_t cap)
+{
+    if (n > cap || body->Length() > cap - n)
+        return false;
+    return body->AppendBytesLimited(bytes, n);
+}
 
 bool IsSafeRequestToken(const char* text)
 {
@@ -237,7 +249,7 @@ bool ParseContentLength(const char* text, uint64_t* length)
 
 int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const char* trailer,
                 const char* extraHeaders, const char* uploadPath, const LStringLongTemplate<char>* body,
-                LStringLongTemplate<char>* response, const char* contentType)
+                LStringLongTemplate<char>* response, const char* contentType, uint64_t maxResponseBytes)
 {
     if (response)
         response->Clear();
@@ -369,20 +381,26 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
     }
 
     if (chunked) {
-        result = ReceiveChunkedBody(ctx, &c, response);
+        result = ReceiveChunkedBody(ctx, &c, response, maxResponseBytes);
     } else if (hasLength) {
-        result = ReceiveLengthBody(ctx, &c, contentLength, response);
+        result = ReceiveLengthBody(ctx, &c, contentLength, response, maxResponseBytes);
     } else {
         // No framing: lines up to an empty one or the end of the connection.
+        // A line may be as long as the rest of the cap allows, plus one byte
+        // so that one past it holds something and is not taken for the end.
         for (;;) {
-            result = c.ReadLine(ctx, &line, kHeadLineMs);
-            if (result == kNetFailed && c.PeerHasClosed()) {
+            uint64_t room = maxResponseBytes - response->Length();
+            result = c.ReadLine(ctx, &line, kHeadLineMs, room == UINT64_MAX ? room : room + 1);
+            if (result == kNetFailed && line.IsEmpty() && c.PeerHasClosed()) {
                 result = kNetDone;
                 break;
             }
             if (result != kNetDone || line.IsEmpty())
                 break;
-            response->AppendBytes(line.Text(), line.Length());
+            if (!AppendHttpBody(response, line.Text(), line.Length(), maxResponseBytes)) {
+                result = kNetFailed;
+                break;
+            }
         }
     }
     if (result != kNetDone) {
@@ -567,12 +585,25 @@ int HttpGetToBuffer(LTaskContext* ctx, const char* url, char* buffer, size_t siz
     std::string path;
     if (!SplitForRequest(url, host, &path))
         return kNetFailed;
+    std::string head = "GET " + path + " HTTP/1.0\r\nHost: " + host + "\r\n\r\n";
+    uint32_t sendMs = timeoutMs == kWaitForever ? timeoutMs : timeoutMs + 15025;
+    if (strncasecmp(url, "https://", 8) == 0) {
+        // Only the named server, by its verified certificate, can answer.
+        LSocketConnection c;
+        int result = c.Connect(ctx, host, timeoutMs);
+        if (result != kNetDone)
+            return result;
+        result = c.SendAll(ctx, head.data(), head.size(), sendMs);
+        size_t total = 0;
+        if (result == kNetDone)
+            result = c.ReceiveExact(ctx, buffer, size - 1, &total, timeoutMs);
+        buffer[total] = 0;
+        return result == kNetCancelled ? kNetCancelled : kNetDone;
+    }
     int fd = -1;
     int result = ConnectTcp(ctx, &fd, host, timeoutMs);
     if (result != kNetDone)
         return result;
-    std::string head = "GET " + path + " HTTP/1.0\r\nHost: " + host + "\r\n\r\n";
-    uint32_t sendMs = timeoutMs == kWaitForever ? timeoutMs : timeoutMs + 15025;
     result = SendAllPlain(ctx, fd, head.data(), head.size(), sendMs);
     size_t total = 0;
     if (result == kNetDone)

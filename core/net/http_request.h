@@ -40,12 +40,21 @@ bool IsSafeRequestToken(const char* text);
 // Extra header lines joined by CR LF, each "Name: value", no trailing line break.
 bool IsSafeHeaderText(const char* text);
 
+// Response bodies read into memory end here unless the caller gives its own
+// cap: a longer body, or growth the memory left cannot take, fails the
+// request (2) with an empty response rather than ending the process.
+constexpr uint64_t kHttpMemoryBodyLimit = 268435456;
+// Appends a piece of such a body; false when it would pass the cap or the
+// growth is refused (the body is then unchanged).
+bool AppendHttpBody(LStringLongTemplate<char>* body, const void* bytes, uint64_t n, uint64_t cap);
+
 // HTTP/1.1 request with a body from memory (body) or from a file (uploadPath,
 // when body is null). Answers 0 for a 2xx status and 2 for any other, with
 // the response body read all the same; a null response skips headers and body.
 int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const char* trailer,
                 const char* extraHeaders, const char* uploadPath, const LStringLongTemplate<char>* body,
-                LStringLongTemplate<char>* response, const char* contentType);
+                LStringLongTemplate<char>* response, const char* contentType,
+                uint64_t maxResponseBytes = kHttpMemoryBodyLimit);
 int HttpDelete(LTaskContext* ctx, const char* url, const char* trailer, const char* extraHeaders);
 
 // HTTP/1.0 POST over TLS; the response body (headers skipped, status not
@@ -59,8 +68,10 @@ int HttpRequestSimple(LTaskContext* ctx, const char* method, const char* url, co
                       const void* body, size_t bodyLength, int* status, LVector<uint8_t>* response,
                       uint32_t sendTimeoutMs, uint32_t receiveTimeoutMs);
 
-// Plain HTTP/1.0 GET storing the raw response (status line, headers, body),
-// NUL-terminated, in buffer. 1 only when cancelled; an answer cut short still gives 0.
+// HTTP/1.0 GET storing the raw response (status line, headers, body),
+// NUL-terminated, in buffer; at most size - 1 bytes are read. TLS with a
+// verified certificate for "https", plain otherwise. 1 when cancelled; a
+// failed connect or handshake 2; an answer cut short still gives 0.
 int HttpGetToBuffer(LTaskContext* ctx, const char* url, char* buffer, size_t size, uint32_t timeoutMs);
 
 bool IsValidEmailAddress(const char* text);

@@ -308,6 +308,7 @@ int LSocketConnection::ReadLineBounded(LTaskContext* ctx, char* data, size_t cap
 {
     *length = 0;
     bool first = true;
+    uint64_t seen = 0;
     for (;;) {
         char piece[kLinePieceSize];
         size_t count = 0;
@@ -319,6 +320,9 @@ int LSocketConnection::ReadLineBounded(LTaskContext* ctx, char* data, size_t cap
         first = false;
         bool ended;
         TrimPiece(piece, &count, &ended);
+        seen += count;
+        if (seen > kMaxLineLength)
+            return kNetFailed;
         size_t room = capacity - *length;
         size_t take = count < room ? count : room;
         std::memcpy(data + *length, piece, take);
@@ -328,7 +332,8 @@ int LSocketConnection::ReadLineBounded(LTaskContext* ctx, char* data, size_t cap
     }
 }
 
-int LSocketConnection::ReadLine(LTaskContext* ctx, LStringLongTemplate<char>* line, uint32_t timeoutMs)
+int LSocketConnection::ReadLine(LTaskContext* ctx, LStringLongTemplate<char>* line, uint32_t timeoutMs,
+                                uint64_t maxLength)
 {
     line->Clear();
     bool first = true;
@@ -343,7 +348,11 @@ int LSocketConnection::ReadLine(LTaskContext* ctx, LStringLongTemplate<char>* li
         first = false;
         bool ended;
         TrimPiece(piece, &count, &ended);
-        line->AppendBytes(piece, count);
+        // Past the limit the line keeps its first maxLength bytes (see tcp.h).
+        uint64_t room = maxLength - line->Length();
+        bool tooLong = count > room;
+        if (!line->AppendBytesLimited(piece, tooLong ? room : count) || tooLong)
+            return kNetFailed;
         if (ended)
             return kNetDone;
     }

@@ -64,8 +64,11 @@ struct LSocketConnection
     int SendAll(LTaskContext* ctx, const void* bytes, size_t length, uint32_t timeoutMs);
 
     int ReadLinePiece(LTaskContext* ctx, char buffer[kLinePieceSize], size_t* count, uint32_t timeoutMs);
+    // Lines as ReadLineIntoBuffer and ReadLineIntoString read them (tcp.h),
+    // with the same limit on their length.
     int ReadLineBounded(LTaskContext* ctx, char* data, size_t capacity, size_t* length, uint32_t timeoutMs);
-    int ReadLine(LTaskContext* ctx, LStringLongTemplate<char>* line, uint32_t timeoutMs);
+    int ReadLine(LTaskContext* ctx, LStringLongTemplate<char>* line, uint32_t timeoutMs,
+                 uint64_t maxLength = kMaxLineLength);
 };
 
 // Connection form of the peer-closed test.

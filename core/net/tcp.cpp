@@ -387,6 +387,7 @@ int ReadLineIntoBuffer(LTaskContext* ctx, int fd, char* data, size_t capacity, s
 {
     *length = 0;
     bool first = true;
+    uint64_t seen = 0;
     for (;;) {
         char piece[kLinePieceSize];
         size_t count = 0;
@@ -397,6 +398,9 @@ int ReadLineIntoBuffer(LTaskContext* ctx, int fd, char* data, size_t capacity, s
             return first ? result : kNetDone;
         first = false;
         bool ended = TrimPiece(piece, &count);
+        seen += count;
+        if (seen > kMaxLineLength)
+            return kNetFailed;
         size_t room = capacity - *length;
         size_t take = count < room ? count : room;
         std::memcpy(data + *length, piece, take);
@@ -406,7 +410,8 @@ int ReadLineIntoBuffer(LTaskContext* ctx, int fd, char* data, size_t capacity, s
     }
 }
 
-int ReadLineIntoString(LTaskContext* ctx, int fd, LStringLongTemplate<char>* line, uint32_t timeoutMs)
+int ReadLineIntoString(LTaskContext* ctx, int fd, LStringLongTemplate<char>* line, uint32_t timeoutMs,
+                       uint64_t maxLength)
 {
     line->Clear();
     bool first = true;
@@ -420,7 +425,12 @@ int ReadLineIntoString(LTaskContext* ctx, int fd, LStringLongTemplate<char>* lin
             return first ? result : kNetDone;
         first = false;
         bool ended = TrimPiece(piece, &count);
-        line->AppendBytes(piece, count);
+        // Past the limit the line keeps its first maxLength bytes, so a caller
+        // can tell a line too long from a read that found nothing.
+        uint64_t room = maxLength - line->Length();
+        bool tooLong = count > room;
+        if (!line->AppendBytesLimited(piece, tooLong ? room : count) || tooLong)
+            return kNetFailed;
         if (ended)
             return kNetDone;
     }

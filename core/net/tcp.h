@@ -59,12 +59,19 @@ int ReceiveExactPlain(LTaskContext* ctx, int fd, void* buffer, size_t n, size_t*
 // body behind a header block stays in the socket for bulk reads. Lines come
 // back without LF and without a CR before it.
 constexpr size_t kLinePieceSize = 48;
+// A line longer than this fails the read (2): a server that never ends its
+// status or header line must not hold the caller or its memory for ever.
+constexpr uint64_t kMaxLineLength = 65536;
 int ReadLinePiecePlain(LTaskContext* ctx, int fd, char buffer[kLinePieceSize], size_t* count,
                        uint32_t timeoutMs);
 // Copies what fits into data[0..capacity) and sets length; no NUL is written.
 int ReadLineIntoBuffer(LTaskContext* ctx, int fd, char* data, size_t capacity, size_t* length,
                        uint32_t timeoutMs);
-int ReadLineIntoString(LTaskContext* ctx, int fd, LStringLongTemplate<char>* line, uint32_t timeoutMs);
+// A line past maxLength gives 2 with the line holding its first maxLength
+// bytes; so does growth the memory left cannot take, with what was read. A
+// failure before any byte leaves the line empty.
+int ReadLineIntoString(LTaskContext* ctx, int fd, LStringLongTemplate<char>* line, uint32_t timeoutMs,
+                       uint64_t maxLength = kMaxLineLength);
 
 // True when fd is open, readable at once and a one-byte peek reads 0: the
 // peer has closed in order. Tells a normal end of a body without length from

@@ -1,19 +1,20 @@
 #include "core/settings/xml_settings.h"
 
+#include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
 #include "core/files/folders.h"
 #include "core/formats/xml_document.h"
+#include "core/settings/settings_store.h"
 #include "core/settings/system_info.h"
-#include "core/text/paths.h"
 #include "core/text/formatter.h"
+#include "core/text/paths.h"
 #include "core/text/string_long.h"
 #include "core/text/utf_conversion.h"
 #include "core/threads/task_context.h"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -62,16 +63,6 @@ bool WriteFully(int fd, const char* data, size_t size)
     return true;
 }
 
-void HomeFolder(char out[260])
-{
-    const char* home = getenv("HOME");
-    if (!home || !*home) {
-        const passwd* pw = getpwuid(getuid());
-        home = pw ? pw->pw_dir : "/";
-    }
-    FormatToBuffer(out, 260, "%s", home);
-}
-
 LXmlElement* FindOrAppend(LXmlElement* parent, const char* name)
 {
     if (LXmlElement* found = LXmlElement::FindSibling(parent->children, name))
@@ -93,7 +84,10 @@ void ReadFromFile(const char* path, const char* section, const char* name, const
         if (LXmlElement* v = LXmlElement::FindSibling(s->children, name))
             if (LStringMapNode* a = v->attributes.Find("value"))
                 text = a->value ? a->value->c_str() : "";
-    FormatToBuffer(out, 260, "%s", text ? text : (def ? def : ""));
+    // Cut on a character boundary, as the settings store does: a lone lead
+    // byte at the end is not text.
+    const char* chosen = text ? text : (def ? def : "");
+    CopySettingText(out, chosen, strlen(chosen));
 }
 
 bool WriteToFile(const char* path, const char* section, const char* name, const char* value)
@@ -228,7 +222,12 @@ bool WriteSharedSetting(const char* section, const char* name, const char* value
 void GetSettingsXmlPath(char out[260])
 {
     char home[260], folder[260];
-    HomeFolder(home);
+    // Without a home folder there is no such file: reads give the defaults
+    // and writes fail.
+    if (!GetHomeFolder(home)) {
+        out[0] = '\0';
+        return;
+    }
     JoinPath(folder, home, ".orvosoftware", nullptr);
     if (!IsReachable(folder))
         mkdir(folder, 0777);
@@ -242,5 +241,7 @@ void ReadXmlSetting(const char* path, const char* section, const char* name, con
 
 bool WriteXmlSetting(const char* path, const char* section, const char* name, const char* value)
 {
+    if (!path || !*path)
+        return false;
     return WriteToFile(path, section, name, value);
 }

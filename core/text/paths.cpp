@@ -73,6 +73,21 @@ void GetFileExtension(char* out, const char* path)
     out[n] = 0;
 }
 
+std::string GetFolderOfPath(const char* path)
+{
+    if (!path)
+        return std::string();
+    const char* last = nullptr;
+    for (const char* p = path; *p; ++p)
+        if (IsSeparator(*p))
+            last = p;
+    if (!last)
+        return std::string();
+    if (last == path)
+        return "/";
+    return std::string(path, size_t(last - path));
+}
+
 void GetResourcesPath(char* out)
 {
     out[0] = 0;

@@ -3,6 +3,7 @@
 // Path texts in 260-byte buffers. '/' separates; splitting also accepts '\\'.
 
 #include <cstdint>
+#include <string>
 
 // folder (cut to 258 bytes; out may be folder), a separator when needed, then
 // name and suffix cut to fit 259 bytes.
@@ -12,6 +13,9 @@ void JoinPath(char* out, const char* folder, const char* name, const char* suffi
 uint64_t GetFileTitle(char* out, const char* path);
 // ".ext" of the last component, empty when there is none.
 void GetFileExtension(char* out, const char* path);
+// The whole folder part: the text before the last separator, "/" when the
+// only one leads, empty when there is none.
+std::string GetFolderOfPath(const char* path);
 // The "resources" folder beside the executable; empty when it cannot be found.
 void GetResourcesPath(char* out);
 bool FileExists(const char* path);

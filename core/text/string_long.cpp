@@ -1,5 +1,7 @@
 #include "core/text/string_long.h"
 
+#include "core/settings/system_info.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -154,6 +156,34 @@ void LStringLongTemplate<char>::AppendBytes(const void* bytes, uint64_t n)
         std::memmove(data_ + length_, bytes, n);
     length_ += n;
     data_[length_] = 0;
+}
+
+bool LStringLongTemplate<char>::AppendBytesLimited(const void* bytes, uint64_t n)
+{
+    if (n > UINT64_MAX - length_ - 2)
+        return false;
+    uint64_t needed = length_ + n + 1;
+    if (needed > capacity_) {
+        uint64_t cap = needed > UINT64_MAX - capacity_ ? needed : needed + capacity_;
+        if (cap < kStringMinReserve)
+            cap = kStringMinReserve;
+        char* p = static_cast<char*>(AllocateLimited(cap));
+        if (!p)
+            return false;
+        if (data_)
+            std::memcpy(p, data_, length_ + 1);
+        else
+            p[0] = 0;
+        // The bytes may come from this string's own buffer, which is replaced.
+        const char* src = static_cast<const char*>(bytes);
+        if (data_ && src >= data_ && src < data_ + capacity_)
+            bytes = p + (src - data_);
+        std::free(data_);
+        data_ = p;
+        capacity_ = cap;
+    }
+    AppendBytes(bytes, n);
+    return true;
 }
 
 void LStringLongTemplate<char>::SetMid(const char* source, uint64_t sourceLength, uint64_t offset, uint64_t n)

@@ -50,6 +50,10 @@ public:
     void AppendChar(char c);
     void Append(const char* text);
     void AppendBytes(const void* bytes, uint64_t n);
+    // The same for sizes that come from outside (a server, a file): growth
+    // goes through the guarded allocation (AllocateLimited), and a refusal
+    // answers false and leaves the string unchanged instead of ending the process.
+    bool AppendBytesLimited(const void* bytes, uint64_t n);
     // At most n bytes of source from offset; an empty result frees the buffer.
     void SetMid(const char* source, uint64_t sourceLength, uint64_t offset, uint64_t n);
     // Zero-terminated UTF-16 text converted to UTF-8 (utf_conversion.h).

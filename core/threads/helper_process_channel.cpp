@@ -141,7 +141,9 @@ int HelperProcessChannel::PollLoop(pollfd* fds, uint64_t count, uint32_t ms)
         if (count > 0) {
             int n = poll(fds, nfds_t(count), int(slice));
             if (n > 0)
-                return kWaitReady;
+                return PollSetOutcome(fds, count);
+            if (n < 0 && errno != EINTR)
+                return kWaitTimedOut;
         } else if (forever) {
             // Nothing to watch: without a limit this is a wait for cancellation.
             SleepSlice(slice);
@@ -345,6 +347,26 @@ private:
     std::vector<uint8_t> buffer_;
 };
 
+// After its result the child should end by itself; one that hangs on is
+// killed once the hang limit passes or the caller cancels. Not reaped here.
+void AwaitExitOrKill(LTaskContext* context, pid_t pid, uint32_t hangMs)
+{
+    constexpr uint32_t kExitPollMs = 20;
+    uint32_t start = MonotonicMs();
+    for (;;) {
+        siginfo_t info{};
+        // WNOWAIT leaves the child to the caller's waitpid.
+        int r = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((r == 0 && info.si_pid == pid) || (r < 0 && errno != EINTR))
+            return;
+        if (hangMs && MonotonicMs() - start > hangMs)
+            break;
+        if (context->Sleep(kExitPollMs) == kWaitCancelled)
+            break;
+    }
+    kill(pid, SIGKILL);
+}
+
 } // namespace
 
 int RunHelperProcessAndWait(LTaskContext* context, const char* executable, const char* mode,
@@ -417,11 +439,14 @@ int RunHelperProcessAndWait(LTaskContext* context, const char* executable, const
             break;
         }
     }
+    // A closed input tells the child to finish; nothing more is read from it.
     if (input >= 0)
         close(input);
+    close(fromChild[0]);
     if (hung || !done)
         kill(pid, SIGKILL);
-    close(fromChild[0]);
+    else
+        AwaitExitOrKill(context, pid, hangMs);
     int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

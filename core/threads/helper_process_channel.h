@@ -100,7 +100,9 @@ int RunHelperProcess(int argc, char** argv);
 // Parent side: starts "<executable> -exe <mode>", sends the request and relays
 // the child's reports to context until the result arrives. Cancelling context
 // closes the child's input. A child silent for longer than hangMs (0: no
-// limit) is killed as hung. Returns 0 success, 1 cancelled, 2 failure (the
+// limit) is killed as hung; so is one that has not ended within hangMs of its
+// result, or when context cancels meanwhile (the result stands). The child is
+// always reaped before this returns. Returns 0 success, 1 cancelled, 2 failure (the
 // child failed, crashed, hung or could not start); result is filled on 0 and
 // on a reported failure.
 int RunHelperProcessAndWait(LTaskContext* context, const char* executable, const char* mode,

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -67,7 +68,12 @@ void SanitiseMessage(SingleInstanceMessage* message)
 bool GetSingleInstanceSocketPath(char out[260])
 {
     char folder[260];
-    GetCachesFolder(folder);
+    // A folder standing in for a refused one is this run's alone: no other
+    // instance could find a socket there.
+    if (!GetCachesFolder(folder)) {
+        out[0] = '\0';
+        return false;
+    }
     JoinPath(out, folder, kSocketName, "");
     sockaddr_un address;
     if (!FillAddress(&address, out) || std::strlen(out) < std::strlen(kSocketName) + 1) {
@@ -201,11 +207,20 @@ LSingleInstanceClientThread::LSingleInstanceClientThread(const int* socketDescri
     : socket_(socketDescriptor)
 {
     std::memset(&message_, 0, sizeof message_);
-    message_.count = argc < kSingleInstanceMaxArgs ? (argc < 0 ? 0 : argc) : kSingleInstanceMaxArgs;
-    for (int i = 0; i < message_.count; ++i) {
-        if (argv[i])
-            std::strncpy(message_.args[i], argv[i], kSingleInstanceArgBytes - 1);
+    // An argument too long for its slot is left out, never cut: a cut path
+    // names another file.
+    int count = 0;
+    for (int i = 0; i < argc && count < kSingleInstanceMaxArgs; ++i) {
+        const char* arg = argv[i] ? argv[i] : "";
+        if (std::strlen(arg) >= static_cast<size_t>(kSingleInstanceArgBytes)) {
+            std::fprintf(stderr,
+                         "klangor: not handed to the running instance, longer than %d bytes: %s\n",
+                         kSingleInstanceArgBytes - 1, arg);
+            continue;
+        }
+        std::memcpy(message_.args[count++], arg, std::strlen(arg));
     }
+    message_.count = count;
 }
 
 void LSingleInstanceClientThread::Run()
@@ -250,7 +265,8 @@ int ConnectToSingleInstance(const char* path)
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    // Our arguments name our files: they go only to a process of this user.
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !PeerIsSameUser(fd)) {
         close(fd);
         return -1;
     }

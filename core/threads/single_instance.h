@@ -22,7 +22,7 @@ struct SingleInstanceMessage
 static_assert(sizeof(SingleInstanceMessage) == 33284);
 
 // "<caches folder>/.spipe.Klangor"; false (and out empty) when the path
-// does not fit a socket address.
+// does not fit a socket address or the caches folder was refused.
 bool GetSingleInstanceSocketPath(char out[260]);
 
 // A listening socket on its own thread.
@@ -119,7 +119,8 @@ private:
 };
 
 // Connects to the socket at path: a non-blocking, close-on-exec descriptor,
-// or -1 when no instance listens there.
+// or -1 when no instance listens there or the listener is another user's
+// process (SO_PEERCRED).
 int ConnectToSingleInstance(const char* path);
 
 // The start-up step of a second instance: when an instance runs, hands it the

@@ -9,6 +9,23 @@
 #include <climits>
 #include <cstring>
 
+bool IsPollEntryReady(short revents)
+{
+    if (revents == 0 || (revents & POLLNVAL))
+        return false;
+    if ((revents & POLLERR) && !(revents & (POLLIN | POLLHUP)))
+        return false;
+    return true;
+}
+
+int PollSetOutcome(const pollfd* entries, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        if (IsPollEntryReady(entries[i].revents))
+            return kWaitReady;
+    return kWaitTimedOut;
+}
+
 int LTaskContext::WaitForCancel()
 {
     return Sleep(kWaitForever);
@@ -69,15 +86,16 @@ int LNullTaskContext::Wait(const LSignalObject& signal, uint32_t ms)
     if (signal.ReadFd() < 0)
         return kWaitTimedOut;
     pollfd entry{signal.ReadFd(), POLLIN, 0};
-    return poll(&entry, 1, NullPollTimeout(ms)) > 0 ? kWaitReady : kWaitTimedOut;
+    return poll(&entry, 1, NullPollTimeout(ms)) > 0 ? PollSetOutcome(&entry, 1) : kWaitTimedOut;
 }
 
 int LNullTaskContext::WaitAny(LPollSet* set, uint32_t ms)
 {
     if (!set || set->count == 0)
         return kWaitTimedOut;
-    return poll(set->entries, static_cast<nfds_t>(set->count), NullPollTimeout(ms)) > 0 ? kWaitReady
-                                                                                        : kWaitTimedOut;
+    if (poll(set->entries, static_cast<nfds_t>(set->count), NullPollTimeout(ms)) <= 0)
+        return kWaitTimedOut;
+    return PollSetOutcome(set->entries, set->count);
 }
 
 // LPostingTaskContext --------------------------------------------------------------

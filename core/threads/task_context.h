@@ -33,6 +33,15 @@ struct LPollSet
     uint64_t count = 0;
 };
 
+// How the waits read poll's answer. An entry is ready when what it asked for
+// happened or the peer hung up (the read that follows sees the end). A
+// descriptor that is not open (POLLNVAL), or an error without input or
+// hang-up, fails the wait (2) rather than reporting ready, so a caller that
+// waits and then reads cannot spin on it.
+bool IsPollEntryReady(short revents);
+// kWaitReady when any entry is ready, else kWaitTimedOut.
+int PollSetOutcome(const pollfd* entries, uint64_t count);
+
 class LTaskContext
 {
 public:

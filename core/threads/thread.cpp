@@ -1,5 +1,7 @@
 #include "core/threads/thread.h"
 
+#include "core/threads/signal_stack.h"
+
 #include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -196,6 +198,7 @@ bool LThread::StartWith(int priority, void* (*entry)(void*))
 
 void* LThread::Entry(void* self)
 {
+    LThreadSignalStack signalStack;
     auto* thread = static_cast<LThread*>(self);
     thread->BeginOnThread();
     thread->Run();
@@ -264,7 +267,9 @@ int LThread::Wait(const LSignalObject& signal, uint32_t ms)
     int n = PollFor(entries, 2, ms);
     if (n <= 0)
         return kWaitTimedOut;
-    return (entries[0].revents & POLLIN) ? kWaitCancelled : kWaitReady;
+    if (entries[0].revents & POLLIN)
+        return kWaitCancelled;
+    return PollSetOutcome(&entries[1], 1);
 }
 
 int LThread::WaitAny(LPollSet* set, uint32_t ms)
@@ -284,7 +289,7 @@ int LThread::WaitAny(LPollSet* set, uint32_t ms)
         if (set->entries[i].fd == stopFd && (set->entries[i].revents & POLLIN))
             return kWaitCancelled;
     }
-    return kWaitReady;
+    return PollSetOutcome(set->entries, set->count);
 }
 
 int GetThreadPriority(pid_t threadId)
@@ -328,6 +333,7 @@ bool LDetachedThread::StartDetached(LDetachedThreadList* owner, int priority)
 
 void* LDetachedThread::DetachedEntry(void* self)
 {
+    LThreadSignalStack signalStack;
     auto* thread = static_cast<LDetachedThread*>(self);
     LDetachedThreadList* owner = thread->owner_;
     thread->BeginOnThread();

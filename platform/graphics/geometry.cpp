@@ -2,7 +2,18 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 namespace platform {
+
+Rect Rect::Intersection(const Rect& r) const
+{
+    double l = std::max(x, r.x), b = std::max(y, r.y);
+    double rr = std::min(MaxX(), r.MaxX()), t = std::min(MaxY(), r.MaxY());
+    if (rr <= l || t <= b)
+        return {};
+    return {l, b, rr - l, t - b};
+}
 
 Affine Affine::Rotation(double radians)
 {

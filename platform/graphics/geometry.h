@@ -2,6 +2,8 @@
 
 // Geometry of the graphics layer: points, rectangles, affine transforms and
 // paths, all in doubles. Paths are element lists replayed onto a canvas.
+// The view tree (platform/ui, namespace plat) uses the same point, size and
+// rectangle types.
 
 #include <vector>
 
@@ -10,11 +12,13 @@ namespace platform {
 struct Point
 {
     double x = 0, y = 0;
+    bool operator==(const Point&) const = default;
 };
 
 struct Size
 {
     double width = 0, height = 0;
+    bool operator==(const Size&) const = default;
 };
 
 struct Rect
@@ -23,7 +27,17 @@ struct Rect
 
     // The whole plane; used for "everything outside this shape" clips.
     static Rect Infinite() { return {-1e9, -1e9, 2e9, 2e9}; }
+    double MaxX() const { return x + width; }
+    double MaxY() const { return y + height; }
     bool IsEmpty() const { return width <= 0 || height <= 0; }
+    bool Contains(Point p) const { return p.x >= x && p.x < MaxX() && p.y >= y && p.y < MaxY(); }
+    bool Contains(const Rect& r) const
+    {
+        return r.x >= x && r.y >= y && r.MaxX() <= MaxX() && r.MaxY() <= MaxY();
+    }
+    // Empty (all 0) when they do not overlap.
+    Rect Intersection(const Rect& r) const;
+    bool operator==(const Rect&) const = default;
 };
 
 // Maps (x, y) to (a x + c y + tx, b x + d y + ty), as in Core Graphics.

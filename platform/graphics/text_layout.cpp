@@ -13,14 +13,46 @@ struct TextLayout::Impl
 {
     PangoContext* ctx = nullptr;
     PangoLayout* layout = nullptr;
+    // A clipped last line: the rest of its paragraph on one line, which
+    // stands in for wrapped line tailLine and everything after it.
+    PangoLayout* tail = nullptr;
+    int tailLine = -1;
+    void DropTail()
+    {
+        if (tail)
+            g_object_unref(tail);
+        tail = nullptr;
+        tailLine = -1;
+    }
     ~Impl()
     {
+        DropTail();
         if (layout)
             g_object_unref(layout);
         if (ctx)
             g_object_unref(ctx);
     }
 };
+
+namespace {
+
+// How many lines of the layout fit the height (at least the first is tried).
+int FitLineCount(PangoLayout* l, double maxHeight)
+{
+    int n = 0;
+    PangoLayoutIter* it = pango_layout_get_iter(l);
+    do {
+        int y0, y1;
+        pango_layout_iter_get_line_yrange(it, &y0, &y1);
+        if (y1 / double(PANGO_SCALE) > maxHeight + 1e-6)
+            break;
+        ++n;
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    return n;
+}
+
+} // namespace
 
 TextLayout::TextLayout() : impl_(std::make_unique<Impl>())
 {
@@ -76,10 +108,9 @@ void TextLayout::Update()
         pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
     pango_layout_set_attributes(l, attrs);
     pango_attr_list_unref(attrs);
-    // Invalid UTF-8 would make pango warn and drop the text; valid prefixes still show.
-    const char* end = nullptr;
-    g_utf8_validate(text_.data(), gssize(text_.size()), &end);
-    pango_layout_set_text(l, text_.data(), int(end - text_.data()));
+    // Pango refuses invalid UTF-8 as a whole.
+    const std::string shown = DisplayText(text_);
+    pango_layout_set_text(l, shown.data(), int(shown.size()));
 
     bool boundedW = Bounded(width_), boundedH = Bounded(height_);
     int pw = boundedW ? int(std::lround(width_ * PANGO_SCALE)) : -1;
@@ -108,6 +139,38 @@ void TextLayout::Update()
                                                             : PANGO_ALIGN_LEFT;
     pango_layout_set_alignment(l, a);
     pango_layout_set_auto_dir(l, alignment_ == TextAlignment::Natural);
+
+    // Wrapped text whose last line clips: the last line that fits takes the
+    // rest of its paragraph unwrapped, cut at the container's right edge.
+    impl_->DropTail();
+    bool wraps = paragraph_ == LineBreak::WordWrap || paragraph_ == LineBreak::CharWrap;
+    if (wraps && lastLine_ == LineBreak::Clip && boundedW && boundedH) {
+        int fitting = FitLineCount(l, height_);
+        if (fitting > 0 && fitting < pango_layout_get_line_count(l)) {
+            PangoLayoutLine* line = pango_layout_get_line_readonly(l, fitting - 1);
+            size_t start = size_t(line->start_index);
+            size_t end = shown.find('\n', start);
+            std::string rest =
+                shown.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            PangoLayout* tail = pango_layout_new(impl_->ctx);
+            pango_layout_set_font_description(tail, pango_layout_get_font_description(l));
+            pango_layout_set_attributes(tail, pango_layout_get_attributes(l));
+            pango_layout_set_width(tail, -1);
+            pango_layout_set_text(tail, rest.data(), int(rest.size()));
+            impl_->tail = tail;
+            impl_->tailLine = fitting - 1;
+        }
+    }
+}
+
+std::string DisplayText(const std::string& utf8)
+{
+    if (g_utf8_validate(utf8.data(), gssize(utf8.size()), nullptr))
+        return utf8;
+    gchar* valid = g_utf8_make_valid(utf8.data(), gssize(utf8.size()));
+    std::string out(valid);
+    g_free(valid);
+    return out;
 }
 
 namespace {
@@ -118,8 +181,10 @@ struct Fit
     int lines = 0;
 };
 
-// The lines that fit the container height, as the text container lays out only those.
-Fit FitLines(PangoLayout* l, double maxHeight)
+// The lines that fit the container height, as the text container lays out
+// only those; with a tail, its one line stands for line tailLine, cut at width.
+Fit FitLines(PangoLayout* l, double maxHeight, PangoLayout* tail = nullptr, int tailLine = -1,
+             double width = 0)
 {
     Fit fit;
     PangoLayoutIter* it = pango_layout_get_iter(l);
@@ -129,14 +194,18 @@ Fit FitLines(PangoLayout* l, double maxHeight)
         int y0, y1;
         pango_layout_iter_get_line_yrange(it, &y0, &y1);
         double bottom = y1 / double(PANGO_SCALE);
-        if (fit.lines > 0 && bottom > maxHeight + 1e-6)
+        if (bottom > maxHeight + 1e-6)
             break;
-        if (fit.lines == 0 && bottom > maxHeight + 1e-6)
-            break;
-        fit.width = std::max(fit.width, logical.width / double(PANGO_SCALE));
+        double w = logical.width / double(PANGO_SCALE);
+        if (tail && fit.lines == tailLine) {
+            PangoRectangle t;
+            pango_layout_get_extents(tail, nullptr, &t);
+            w = std::min(t.width / double(PANGO_SCALE), width);
+        }
+        fit.width = std::max(fit.width, w);
         fit.height = bottom;
         ++fit.lines;
-    } while (pango_layout_iter_next_line(it));
+    } while (fit.lines - 1 != tailLine && pango_layout_iter_next_line(it));
     pango_layout_iter_free(it);
     return fit;
 }
@@ -146,21 +215,23 @@ Fit FitLines(PangoLayout* l, double maxHeight)
 Size TextLayout::Measure()
 {
     Update();
-    Fit fit = FitLines(impl_->layout, Bounded(height_) ? height_ : 1e300);
+    Fit fit =
+        FitLines(impl_->layout, Bounded(height_) ? height_ : 1e300, impl_->tail, impl_->tailLine, width_);
     return {fit.width, fit.height};
 }
 
 int TextLayout::LineCount()
 {
     Update();
-    return FitLines(impl_->layout, Bounded(height_) ? height_ : 1e300).lines;
+    return FitLines(impl_->layout, Bounded(height_) ? height_ : 1e300, impl_->tail, impl_->tailLine, width_)
+        .lines;
 }
 
 void TextLayout::Draw(Canvas& canvas, Point origin)
 {
     Update();
     PangoLayout* l = impl_->layout;
-    Fit fit = FitLines(l, Bounded(height_) ? height_ : 1e300);
+    Fit fit = FitLines(l, Bounded(height_) ? height_ : 1e300, impl_->tail, impl_->tailLine, width_);
     if (fit.lines == 0)
         return;
     cairo_t* cr = CairoOf(canvas);
@@ -176,31 +247,47 @@ void TextLayout::Draw(Canvas& canvas, Point origin)
         else if (alignment_ == TextAlignment::Right)
             x += width_ - lw;
     }
-    cairo_save(cr);
-    cairo_new_path(cr);
-    // cairo keeps coordinates in 24.8 fixed point: a wider clip would wrap and hide everything.
-    double clipW = Bounded(width_) ? width_ : 4e6;
-    cairo_rectangle(cr, origin.x, origin.y, clipW, fit.height);
-    cairo_clip(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     const Colour& c = style_.colour;
-    cairo_move_to(cr, x, origin.y);
-    if (style_.outlineWidth != 0) {
-        FontRef font = style_.font ? style_.font : Font::System(SystemFontSize());
-        pango_cairo_layout_path(cr, l);
-        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
-        cairo_fill_preserve(cr);
-        const Colour& o = style_.outlineColour;
-        cairo_set_source_rgba(cr, o.r, o.g, o.b, o.a * alpha);
-        cairo_set_line_width(cr, std::fabs(style_.outlineWidth) / 100.0 * font->PointSize());
-        cairo_set_dash(cr, nullptr, 0, 0);
-        cairo_stroke(cr);
-    } else {
-        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
-        pango_cairo_show_layout(cr, l);
+    auto paint = [&](PangoLayout* layout, double px, double py, double clipTop, double clipBottom) {
+        cairo_save(cr);
+        cairo_new_path(cr);
+        // cairo keeps coordinates in 24.8 fixed point: a wider clip would wrap and hide everything.
+        double clipW = Bounded(width_) ? width_ : 4e6;
+        cairo_rectangle(cr, origin.x, clipTop, clipW, clipBottom - clipTop);
+        cairo_clip(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_move_to(cr, px, py);
+        if (style_.outlineWidth != 0) {
+            FontRef font = style_.font ? style_.font : Font::System(SystemFontSize());
+            pango_cairo_layout_path(cr, layout);
+            cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
+            cairo_fill_preserve(cr);
+            const Colour& o = style_.outlineColour;
+            cairo_set_source_rgba(cr, o.r, o.g, o.b, o.a * alpha);
+            cairo_set_line_width(cr, std::fabs(style_.outlineWidth) / 100.0 * font->PointSize());
+            cairo_set_dash(cr, nullptr, 0, 0);
+            cairo_stroke(cr);
+        } else {
+            cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
+            pango_cairo_show_layout(cr, layout);
+        }
+        cairo_restore(cr);
+        cairo_new_path(cr);
+    };
+    double bottom = origin.y + fit.height;
+    if (!impl_->tail) {
+        paint(l, x, origin.y, origin.y, bottom);
+        return;
     }
-    cairo_restore(cr);
-    cairo_new_path(cr);
+    PangoLayoutIter* it = pango_layout_get_iter(l);
+    for (int i = 0; i < impl_->tailLine; ++i)
+        pango_layout_iter_next_line(it);
+    int y0, y1;
+    pango_layout_iter_get_line_yrange(it, &y0, &y1);
+    pango_layout_iter_free(it);
+    double tailTop = origin.y + y0 / double(PANGO_SCALE);
+    paint(l, x, origin.y, origin.y, tailTop);
+    paint(impl_->tail, origin.x, tailTop, tailTop, bottom);
 }
 
 } // namespace platform

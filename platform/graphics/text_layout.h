@@ -15,6 +15,10 @@ namespace platform {
 
 class Canvas;
 
+// The text as shown: each byte that is not part of valid UTF-8 becomes U+FFFD,
+// as GLib shows file names, so a bad byte never hides the rest of a name.
+std::string DisplayText(const std::string& utf8);
+
 struct TextStyle
 {
     FontRef font; // null = the system font at its default size

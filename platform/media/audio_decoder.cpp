@@ -12,6 +12,7 @@ extern "C" {
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -152,6 +153,8 @@ struct AudioDecoder::State
     bool decodeEnd = false;
     std::vector<float> pending; // decoded frames not handed out yet
     size_t pendingAt = 0;       // in samples
+    // Runs of pending frames by their sample rate, oldest first: {rate, frames}.
+    std::deque<std::pair<int, int64_t>> runs;
     int64_t position = 0;
 
     ~State() { Close(); }
@@ -168,6 +171,7 @@ struct AudioDecoder::State
         firstPacketSeen = trimmedByContainer = demuxEnd = decodeEnd = false;
         pending.clear();
         pendingAt = 0;
+        runs.clear();
         position = 0;
     }
 
@@ -192,12 +196,19 @@ struct AudioDecoder::State
         size_t base = pending.size();
         pending.resize(base + size_t(n) * size_t(channels), 0.0f);
         float* out = pending.data() + base;
-        // A stream that changes its channel count keeps ours: extra channels
-        // are dropped, missing ones stay silent.
-        int use = std::min(frameChannels, channels);
+        // A stream whose layout changes (chained Ogg links, joined MP3s) keeps
+        // the first one: channel c takes the frame's channel c mod its count,
+        // so a mono frame reaches every channel and extra channels are dropped.
         for (int i = 0; i < n; i++)
-            for (int c = 0; c < use; c++)
-                out[size_t(i) * size_t(channels) + size_t(c)] = SampleAt(f, f->format, c, i, frameChannels);
+            for (int c = 0; c < channels; c++)
+                out[size_t(i) * size_t(channels) + size_t(c)] =
+                    SampleAt(f, f->format, c % frameChannels, i, frameChannels);
+        // A rate change is told with the frames; the caller resamples them.
+        int frameRate = f->sample_rate > 0 ? f->sample_rate : rate;
+        if (!runs.empty() && runs.back().first == frameRate)
+            runs.back().second += n;
+        else
+            runs.emplace_back(frameRate, n);
     }
 
     // Decodes the next frame into pending; false at the end of the stream.
@@ -410,17 +421,32 @@ int64_t AudioDecoder::Read(float* out, int64_t frames)
         return 0;
     size_t channels = size_t(s.channels);
     size_t want = size_t(frames) * channels;
-    while (s.pending.size() - s.pendingAt < want && s.DecodeMore()) {
+    // Decode until enough is pending or a run of another rate follows the first.
+    while (s.pending.size() - s.pendingAt < want && s.runs.size() < 2 && s.DecodeMore()) {
     }
-    size_t give = std::min(want, s.pending.size() - s.pendingAt) / channels * channels;
-    std::copy_n(s.pending.data() + s.pendingAt, give, out);
-    s.pendingAt += give;
+    if (s.runs.empty())
+        return 0;
+    int64_t give = std::min(frames, s.runs.front().second);
+    std::copy_n(s.pending.data() + s.pendingAt, size_t(give) * channels, out);
+    s.pendingAt += size_t(give) * channels;
+    if ((s.runs.front().second -= give) == 0)
+        s.runs.pop_front();
     if (s.pendingAt * 2 > s.pending.size()) {
         s.pending.erase(s.pending.begin(), s.pending.begin() + ptrdiff_t(s.pendingAt));
         s.pendingAt = 0;
     }
-    s.position += int64_t(give / channels);
-    return int64_t(give / channels);
+    s.position += give;
+    return give;
+}
+
+int AudioDecoder::NextRate()
+{
+    State& s = *s_;
+    if (!s.codec)
+        return 0;
+    while (s.runs.empty() && s.DecodeMore()) {
+    }
+    return s.runs.empty() ? 0 : s.runs.front().first;
 }
 
 bool AudioDecoder::AtEnd() const
@@ -443,7 +469,7 @@ bool AudioDecoder::Seek(int64_t frame)
     std::vector<float> scratch(size_t(4096) * size_t(s.channels));
     while (s.position < frame) {
         int64_t n = std::min<int64_t>(4096, frame - s.position);
-        if (Read(scratch.data(), n) < n)
+        if (Read(scratch.data(), n) == 0)
             break;
     }
     return true;

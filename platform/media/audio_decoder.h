@@ -51,8 +51,13 @@ public:
     // Frames the container announces for the stream; -1 when unknown.
     int64_t AnnouncedFrames() const;
 
-    // Fills up to frames interleaved float frames; fewer only at the end.
+    // Fills up to frames interleaved float frames of one sample rate (the
+    // first run's, see NextRate); fewer only where the rate changes and at
+    // the end. Frames always come in the stream's channel layout.
     int64_t Read(float* out, int64_t frames);
+    // The sample rate of the frames Read hands out next: SampleRate() unless
+    // the stream changed its rate; 0 at the end.
+    int NextRate();
     bool AtEnd() const;
     // Frames handed out since the stream was opened or last sought.
     int64_t Position() const;

@@ -1,5 +1,7 @@
 #include "platform/prefs/preferences.h"
 
+#include "platform/system/home_folder.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -403,8 +405,8 @@ std::string ConfigFolder()
     const char* xdg = getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/')
         return xdg;
-    const char* home = getenv("HOME");
-    return std::string(home && home[0] ? home : "/tmp") + "/.config";
+    std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.config";
 }
 
 std::string DomainFile(const std::string& domain)
@@ -412,7 +414,11 @@ std::string DomainFile(const std::string& domain)
     if (domain.empty() || domain[0] == '.' || domain.find('/') != std::string::npos ||
         domain.find('\0') != std::string::npos)
         return std::string();
-    return ConfigFolder() + "/" + domain + ".plist";
+    // Without a home folder there is no file: nothing is read and writes fail.
+    std::string folder = ConfigFolder();
+    if (folder.empty())
+        return std::string();
+    return folder + "/" + domain + ".plist";
 }
 
 std::optional<std::string> CopyValue(const std::string& domain, const std::string& key)

@@ -19,7 +19,8 @@ namespace prefs {
 // One change of a batch: a value, or std::nullopt to remove the key.
 using Change = std::pair<std::string, std::optional<std::string>>;
 
-// The folder holding the domain files (not created here).
+// The folder holding the domain files (not created here); empty without a
+// home folder.
 std::string ConfigFolder();
 // The file of a domain, or empty when the domain name cannot name a file
 // (empty, starts with '.', or holds '/').

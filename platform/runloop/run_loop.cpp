@@ -240,6 +240,12 @@ void RunLoop::Quit()
         g_main_loop_quit(gLoops.back());
 }
 
+void RunLoop::QuitAll()
+{
+    for (GMainLoop* loop : gLoops)
+        g_main_loop_quit(loop);
+}
+
 int RunLoop::Depth()
 {
     return static_cast<int>(gLoops.size());

@@ -24,6 +24,8 @@ public:
     // Quit ends the innermost running level only.
     static void Run();
     static void Quit();
+    // Ends every running level (the process is on its way out).
+    static void QuitAll();
     static int Depth();
 
     // One iteration: dispatches whatever is ready. With mayBlock it waits

@@ -60,6 +60,8 @@ void Application::PopModal(Window* window)
 
 int Application::RunModalForWindow(Window* window)
 {
+    if (ending_)
+        return endingCode_;
     Ref<Window> keep(window);
     ModalRun run{window, false, 0};
     runs_.push_back(&run);
@@ -82,6 +84,19 @@ bool Application::StopModal(Window* window, int code)
             return true;
         }
     return false;
+}
+
+void Application::EndModalLoopsForTermination(int code)
+{
+    ending_ = true;
+    endingCode_ = code;
+    for (ModalRun* run : runs_) {
+        if (!run->stopped) {
+            run->stopped = true;
+            run->code = code;
+        }
+    }
+    platform::RunLoop::Post([] {}); // wake the loop
 }
 
 void Application::SendEvent(Event e)

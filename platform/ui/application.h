@@ -55,6 +55,12 @@ public:
     int RunModalForWindow(Window* window);
     // Null stops the innermost loop. False when no loop runs for the window.
     bool StopModal(Window* window, int code);
+    // The process is ending (a termination signal): every running modal loop
+    // stops with code, and one started later returns it at once, so nothing
+    // on screen holds the way out. Modal sessions are asked IsEnding.
+    void EndModalLoopsForTermination(int code);
+    bool IsEnding() const { return ending_; }
+    void ResetEndingForTesting() { ending_ = false; }
 
     // The main menu's key equivalents, when menus exist: asked for every key
     // press the key window's own key equivalents left; true takes it.
@@ -65,9 +71,17 @@ public:
     // The menu bar, and the window whose frame shows it (a Linux menu bar
     // lives in a window; null: none shows).
     Menu* MainMenu() const { return mainMenu_.get(); }
-    void SetMainMenu(Menu* menu) { mainMenu_ = menu; }
+    void SetMainMenu(Menu* menu)
+    {
+        mainMenu_ = menu;
+        ModelChanged();
+    }
     Window* MenuBarWindow() const { return menuBarWindow_; }
-    void SetMenuBarWindow(Window* window) { menuBarWindow_ = window; }
+    void SetMenuBarWindow(Window* window)
+    {
+        menuBarWindow_ = window;
+        ModelChanged();
+    }
 
     // Window bookkeeping, called by Window.
     void WindowCreated(Window* w);
@@ -100,6 +114,8 @@ private:
         int code;
     };
     std::vector<ModalRun*> runs_;
+    bool ending_ = false;
+    int endingCode_ = 0;
     Window* key_ = nullptr;
     Window* main_ = nullptr;
     std::optional<Event> current_;

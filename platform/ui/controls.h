@@ -6,7 +6,12 @@
 #include "platform/ui/view.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+
+namespace platform {
+class Image;
+}
 
 namespace plat {
 
@@ -85,6 +90,94 @@ class ImageView : public View
 public:
     using View::View;
     int resourceId = 0;
+    // Shown centred, scaled proportionally to fit the frame.
+    std::shared_ptr<platform::Image> image;
+    // A frame with a zero width or height takes the image's size.
+    void SetImage(std::shared_ptr<platform::Image> newImage);
+};
+
+// A clickable link text. What a press does is the toolkit's action; the
+// link's own enabled flag is separate from any control state.
+class HyperLink : public TextLabel
+{
+public:
+    using TextLabel::TextLabel;
+    std::string url;
+    double linkRed = 0, linkGreen = 0, linkBlue = 238 / 255.0;
+    bool underline = true;
+    bool linkEnabled = true;
+    std::function<void(HyperLink*)> action;
+    void MouseDown(const Event&) override;
+};
+
+// A scroll bar: the platform value 0..1 and the knob's share 0..1; the
+// logical range is the toolkit's. The action reports the person's moves.
+class Scroller : public View
+{
+public:
+    using View::View;
+    bool vertical = false;
+    bool enabled = true;
+    double value = 0;
+    double knobProportion = 0;
+    std::function<void(Scroller*)> action;
+    void SetValue(double v);
+    void SetKnobProportion(double p);
+    // The person moved the knob to v (clamped to 0..1); the action follows.
+    void PersonMoved(double v);
+};
+
+// A slider with a knob of fixed thickness. Presses on an enabled slider
+// track: the hooks run at the start, on every change and at the end. A
+// vertical slider has its maximum at the top.
+class Slider : public View
+{
+public:
+    using View::View;
+    double minValue = 0, maxValue = 100, value = 0;
+    int tickMarks = 10;
+    double knobThickness = 15;
+    bool enabled = true;
+    bool continuous = true;
+    bool darkTheme = false;
+    bool IsVertical() const { return Frame().height > Frame().width; }
+    bool IsTracking() const { return tracking_; }
+    void SetValue(double v);
+    void SetRange(double low, double high);
+    // The knob as last laid out, in the slider's bounds.
+    Rect KnobRect() const;
+    // The value under a point of the slider's bounds.
+    double ValueAt(Point p) const;
+
+    // The tracking steps, whichever input drives them.
+    void BeginTracking();
+    void PersonSetValue(double v);
+    void EndTracking();
+
+    bool AnswersEnabled() const override { return true; }
+    bool IsEnabled() const override { return enabled; }
+    void SetEnabled(bool e) override;
+    void MouseDown(const Event& e) override;
+    void MouseDragged(const Event& e) override;
+    void MouseUp(const Event& e) override;
+
+protected:
+    virtual void OnTrackBegin() {}
+    virtual void OnValueChanged() {}
+    virtual void OnTrackEnd() {}
+
+private:
+    bool tracking_ = false;
+};
+
+// A titled box around a group of controls.
+class GroupBox : public View
+{
+public:
+    using View::View;
+    std::string title;
+    bool enabled = true;
+    bool darkTheme = false;
 };
 
 // A horizontal line between parts of a dialog.

@@ -4,6 +4,13 @@ namespace plat {
 namespace {
 Cursor::Kind gCurrent = Cursor::Kind::Arrow;
 Ref<CustomCursor> gCustom;
+std::function<void()> gObserver;
+
+void Changed()
+{
+    if (gObserver)
+        gObserver();
+}
 } // namespace
 
 void Cursor::Set(Kind kind)
@@ -11,6 +18,7 @@ void Cursor::Set(Kind kind)
     gCurrent = kind == Kind::Custom && !gCustom ? Kind::Arrow : kind;
     if (gCurrent != Kind::Custom)
         gCustom = nullptr;
+    Changed();
 }
 
 Cursor::Kind Cursor::Current()
@@ -22,6 +30,12 @@ void Cursor::SetCustom(CustomCursor* cursor)
 {
     gCustom = cursor;
     gCurrent = cursor ? Kind::Custom : Kind::Arrow;
+    Changed();
+}
+
+void Cursor::SetObserver(std::function<void()> observer)
+{
+    gObserver = std::move(observer);
 }
 
 CustomCursor* Cursor::CurrentCustom()

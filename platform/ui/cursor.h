@@ -5,6 +5,7 @@
 #include "platform/ui/object.h"
 #include "platform/ui/screen.h"
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -49,6 +50,8 @@ public:
     static void SetCustom(CustomCursor* cursor);
     // The custom pointer while Current() is Custom, else null.
     static CustomCursor* CurrentCustom();
+    // A backend that shows the pointer hears of every change (null: none).
+    static void SetObserver(std::function<void()> observer);
 };
 
 } // namespace plat

@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -30,11 +31,19 @@ struct Layout
     xkb_mod_index_t shift, lock, level3, num;
 };
 
+// The rule names a keymap is compiled from, as the display's XKB names them.
+struct Names
+{
+    std::string rules = "evdev", model = "pc105", layouts = "us", variants, options;
+    std::string Key() const { return rules + "|" + model + "|" + layouts + "|" + variants + "|" + options; }
+};
+
 struct LayoutState
 {
     xkb_context* context = nullptr;
     std::map<std::string, Layout> compiled;
-    std::string current = "us";
+    Names current;
+    int group = 0;
     std::map<uint64_t, KeyboardLayout::Observer> observers;
     uint64_t nextToken = 1;
 };
@@ -48,7 +57,8 @@ LayoutState& State()
 const Layout* CurrentLayout()
 {
     LayoutState& st = State();
-    auto it = st.compiled.find(st.current);
+    std::string key = st.current.Key();
+    auto it = st.compiled.find(key);
     if (it != st.compiled.end())
         return it->second.keymap ? &it->second : nullptr;
     if (!st.context) {
@@ -62,8 +72,10 @@ const Layout* CurrentLayout()
     }
     Layout layout;
     if (st.context) {
-        // The layout alone decides; the user's environment must not.
-        xkb_rule_names names{"evdev", "pc105", st.current.c_str(), "", ""};
+        // The names alone decide; the user's environment must not.
+        const Names& n = st.current;
+        xkb_rule_names names{n.rules.c_str(), n.model.c_str(), n.layouts.c_str(), n.variants.c_str(),
+                             n.options.c_str()};
         layout.keymap = xkb_keymap_new_from_names(st.context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
     }
     if (layout.keymap) {
@@ -72,8 +84,17 @@ const Layout* CurrentLayout()
         layout.level3 = xkb_keymap_mod_get_index(layout.keymap, "Mod5");
         layout.num = xkb_keymap_mod_get_index(layout.keymap, XKB_MOD_NAME_NUM);
     }
-    auto& slot = st.compiled[st.current] = layout;
+    auto& slot = st.compiled[key] = layout;
     return slot.keymap ? &slot : nullptr;
+}
+
+void TellObservers()
+{
+    std::vector<KeyboardLayout::Observer> observers;
+    for (auto& [token, fn] : State().observers)
+        observers.push_back(fn);
+    for (auto& fn : observers)
+        fn();
 }
 
 bool IsKeypadKey(uint16_t kc)
@@ -165,7 +186,9 @@ char16_t KeyboardLayout::Translate(uint16_t keyCode, uint32_t state)
         locked |= Bit(layout->lock);
     if (state & kStateOption)
         depressed |= Bit(layout->level3); // Option types the third level
-    xkb_state_update_mask(xs, depressed, 0, locked, 0, 0, 0);
+    xkb_layout_index_t groups = xkb_keymap_num_layouts(layout->keymap);
+    xkb_layout_index_t group = groups > 0 ? xkb_layout_index_t(State().group) % groups : 0;
+    xkb_state_update_mask(xs, depressed, 0, locked, 0, 0, group);
     uint32_t ch = xkb_state_key_get_utf32(xs, static_cast<xkb_keycode_t>(evdev + 8));
     xkb_state_unref(xs);
     return (ch == 0 || ch > 0xFFFF) ? 0 : static_cast<char16_t>(ch);
@@ -194,24 +217,52 @@ bool KeyboardLayout::CommandChangesKey0()
 
 bool KeyboardLayout::Select(const std::string& layout)
 {
+    Names names;
+    names.layouts = layout;
+    return SelectNames(names.rules, names.model, layout, "", "", 0);
+}
+
+bool KeyboardLayout::SelectNames(const std::string& rules, const std::string& model, const std::string& layouts,
+                                 const std::string& variants, const std::string& options, int group)
+{
     LayoutState& st = State();
-    std::string old = st.current;
-    st.current = layout;
+    Names old = st.current;
+    int oldGroup = st.group;
+    st.current.rules = rules.empty() ? "evdev" : rules;
+    st.current.model = model.empty() ? "pc105" : model;
+    st.current.layouts = layouts.empty() ? "us" : layouts;
+    st.current.variants = variants;
+    st.current.options = options;
+    st.group = std::max(0, group);
     if (!CurrentLayout()) {
         st.current = old;
+        st.group = oldGroup;
         return false;
     }
-    std::vector<Observer> observers;
-    for (auto& [token, fn] : st.observers)
-        observers.push_back(fn);
-    for (auto& fn : observers)
-        fn();
+    TellObservers();
     return true;
+}
+
+bool KeyboardLayout::SelectGroup(int group)
+{
+    LayoutState& st = State();
+    if (group < 0)
+        return false;
+    if (group == st.group)
+        return true;
+    st.group = group;
+    TellObservers();
+    return true;
+}
+
+int KeyboardLayout::Group()
+{
+    return State().group;
 }
 
 std::string KeyboardLayout::Current()
 {
-    return State().current;
+    return State().current.layouts;
 }
 
 uint64_t KeyboardLayout::AddObserver(Observer observer)

@@ -132,6 +132,15 @@ public:
 
     // Backend entry: selects a layout by xkb name; tells the observers.
     static bool Select(const std::string& layout);
+    // Backend entry: the display's keymap by its rule names (the layouts and
+    // variants are comma lists, one entry per group) and the active group;
+    // tells the observers when anything changed.
+    static bool SelectNames(const std::string& rules, const std::string& model, const std::string& layouts,
+                            const std::string& variants, const std::string& options, int group);
+    // The active group of the keymap (a second layout of "us,fr" is group 1).
+    static bool SelectGroup(int group);
+    static int Group();
+    // The layout names ("us", or "us,fr" for a keymap of two groups).
     static std::string Current();
     // Observers of layout changes.
     using Observer = std::function<void()>;

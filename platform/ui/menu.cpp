@@ -62,6 +62,7 @@ char16_t FunctionKeyCharacter(uint16_t keyCode)
 
 void MenuItem::SetSubmenu(Menu* submenu)
 {
+    ModelChanged();
     if (submenu_)
         submenu_->parent_ = nullptr;
     submenu_ = submenu;
@@ -97,6 +98,7 @@ int Menu::IndexOf(const MenuItem* item) const
 
 void Menu::InsertItem(MenuItem* item, int index)
 {
+    ModelChanged();
     if (!item || item->menu_)
         return;
     if (index < 0 || index > ItemCount())
@@ -107,6 +109,7 @@ void Menu::InsertItem(MenuItem* item, int index)
 
 void Menu::RemoveItem(MenuItem* item)
 {
+    ModelChanged();
     int i = IndexOf(item);
     if (i < 0)
         return;
@@ -116,6 +119,7 @@ void Menu::RemoveItem(MenuItem* item)
 
 void Menu::RemoveAllItems()
 {
+    ModelChanged();
     for (auto& item : items_)
         item->menu_ = nullptr;
     items_.clear();

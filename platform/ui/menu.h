@@ -49,13 +49,27 @@ public:
     MenuItem(std::string title, int tag) : title_(std::move(title)), tag_(tag) {}
 
     const std::string& Title() const { return title_; }
-    void SetTitle(std::string title) { title_ = std::move(title); }
+    void SetTitle(std::string title)
+    {
+        title_ = std::move(title);
+        ModelChanged();
+    }
     int Tag() const { return tag_; }
     void SetTag(int tag) { tag_ = tag; }
     bool IsEnabled() const { return enabled_; }
-    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    void SetEnabled(bool enabled)
+    {
+        if (enabled_ != enabled)
+            ModelChanged();
+        enabled_ = enabled;
+    }
     bool IsHidden() const { return hidden_; }
-    void SetHidden(bool hidden) { hidden_ = hidden; }
+    void SetHidden(bool hidden)
+    {
+        if (hidden_ != hidden)
+            ModelChanged();
+        hidden_ = hidden;
+    }
     bool IsChecked() const { return checked_; }
     void SetChecked(bool checked) { checked_ = checked; }
     bool IsSeparator() const { return separator_; }

@@ -2,6 +2,25 @@
 
 namespace plat {
 
+namespace {
+ModelChangeObserver& ChangeObserver()
+{
+    static ModelChangeObserver* observer = new ModelChangeObserver;
+    return *observer;
+}
+} // namespace
+
+void ModelChanged()
+{
+    if (ModelChangeObserver& o = ChangeObserver())
+        o();
+}
+
+void SetModelChangeObserver(ModelChangeObserver observer)
+{
+    ChangeObserver() = std::move(observer);
+}
+
 Object::~Object()
 {
     auto assoc = std::move(assoc_);

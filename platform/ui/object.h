@@ -86,6 +86,14 @@ template <class T, class... Args> Ref<T> MakeRef(Args&&... args)
     return Ref<T>(new T(std::forward<Args>(args)...));
 }
 
+// Backends that mirror the model are told that something which can show has
+// changed (a frame, a title, a control's state, the view tree...), so they
+// bring their mirror up to date on change rather than by polling. Any thread
+// may call it; the observer decides where the update runs.
+void ModelChanged();
+using ModelChangeObserver = std::function<void()>;
+void SetModelChangeObserver(ModelChangeObserver observer);
+
 // Main-thread notifications. A null sender in AddObserver means any sender.
 struct Notification
 {

@@ -20,15 +20,6 @@ std::vector<Screen>& Screens()
 
 } // namespace
 
-Rect Rect::Intersection(const Rect& r) const
-{
-    double l = std::max(x, r.x), b = std::max(y, r.y);
-    double rr = std::min(MaxX(), r.MaxX()), t = std::min(MaxY(), r.MaxY());
-    if (rr <= l || t <= b)
-        return {};
-    return {l, b, rr - l, t - b};
-}
-
 Rect Screen::ConvertRectToBacking(const Rect& r) const
 {
     return {r.x * scale_, r.y * scale_, r.width * scale_, r.height * scale_};

@@ -3,37 +3,16 @@
 // Geometry in points and the screens. Screen space has y up from the
 // bottom-left of screen 0 (the primary); pixels = points x backing scale.
 
+#include "platform/graphics/geometry.h"
+
 #include <vector>
 
 namespace plat {
 
-struct Point
-{
-    double x = 0, y = 0;
-    bool operator==(const Point&) const = default;
-};
-
-struct Size
-{
-    double width = 0, height = 0;
-    bool operator==(const Size&) const = default;
-};
-
-struct Rect
-{
-    double x = 0, y = 0, width = 0, height = 0;
-
-    double MaxX() const { return x + width; }
-    double MaxY() const { return y + height; }
-    bool IsEmpty() const { return width <= 0 || height <= 0; }
-    bool Contains(Point p) const { return p.x >= x && p.x < MaxX() && p.y >= y && p.y < MaxY(); }
-    bool Contains(const Rect& r) const
-    {
-        return r.x >= x && r.y >= y && r.MaxX() <= MaxX() && r.MaxY() <= MaxY();
-    }
-    Rect Intersection(const Rect& r) const;
-    bool operator==(const Rect&) const = default;
-};
+// One set of geometry types for views and drawing.
+using platform::Point;
+using platform::Rect;
+using platform::Size;
 
 enum class Align
 {

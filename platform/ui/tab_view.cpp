@@ -58,9 +58,15 @@ TabViewItem* TabView::ItemWithView(const View* view) const
 
 void TabView::AddItem(TabViewItem* item)
 {
+    InsertItem(item, Count());
+}
+
+void TabView::InsertItem(TabViewItem* item, int index)
+{
     if (!item || item->tabView_)
         return;
-    items_.emplace_back(item);
+    index = std::clamp(index, 0, Count());
+    items_.emplace(items_.begin() + index, item);
     item->tabView_ = this;
     if (View* page = item->GetView()) {
         page->RemoveFromSuperview();
@@ -98,6 +104,9 @@ bool TabView::SelectItem(TabViewItem* item)
     Ref<TabView> keepSelf(this);
     Ref<TabViewItem> keep(item);
     if (delegate && !delegate->ShouldSelect(this, item))
+        return false;
+    SelectionWillChange(item);
+    if (IndexOf(item) < 0)
         return false;
     if (delegate)
         delegate->WillSelect(this, item);

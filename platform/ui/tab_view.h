@@ -74,6 +74,8 @@ public:
     // Appends the item; its view becomes a hidden subview. Nothing is
     // selected until someone selects an item.
     void AddItem(TabViewItem* item);
+    // At the index (clamped to 0..count).
+    void InsertItem(TabViewItem* item, int index);
     void RemoveItem(TabViewItem* item);
 
     TabViewItem* SelectedItem() const { return selected_; }
@@ -93,6 +95,8 @@ public:
 protected:
     // Between the delegate's will and did calls, after the views changed.
     virtual void SelectionChanged(TabViewItem* /*old*/, TabViewItem* /*current*/) {}
+    // A selection allowed by the delegate is about to happen.
+    virtual void SelectionWillChange(TabViewItem* /*next*/) {}
 
 private:
     void PlacePages();

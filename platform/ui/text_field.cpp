@@ -137,6 +137,7 @@ void TextField::SetSelection(size_t start, size_t end)
     selStart_ = start;
     selEnd_ = end;
     lastWasTyping_ = false;
+    ModelChanged();
 }
 
 bool TextField::ApplyEdit(std::u16string proposed, size_t caret, bool typing)

@@ -82,6 +82,10 @@ public:
     bool CanRedo() const { return !redo_.empty(); }
     // What a backend reports after its widget changed the whole text.
     bool ReplaceAllFromUser(const std::u16string& newText, size_t caret);
+    // Asked before the backend's widget pastes on its own (the selection a
+    // middle click pastes, a dropped text): false refuses, and the field
+    // reports the refusal as it does for a paste.
+    bool AcceptsPasteFromUser() { return PasteAllowed(); }
 
     // Responder.
     bool AcceptsFirstResponder() const override

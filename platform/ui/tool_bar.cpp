@@ -24,6 +24,7 @@ double Toolbar::Height() const
 
 void Toolbar::SetVisible(bool visible)
 {
+    ModelChanged();
     if (visible_ == visible)
         return;
     visible_ = visible;
@@ -32,12 +33,14 @@ void Toolbar::SetVisible(bool visible)
 
 void Toolbar::Relayout()
 {
+    ModelChanged();
     if (window_)
         window_->LayoutContent();
 }
 
 bool Toolbar::InsertItem(const std::string& identifier, int index)
 {
+    ModelChanged();
     Ref<ToolbarItem> item;
     if (identifier == kToolbarFlexibleSpaceIdentifier || identifier == kToolbarSeparatorIdentifier)
         item = MakeRef<ToolbarItem>(identifier);
@@ -68,6 +71,7 @@ bool Toolbar::InsertItem(const std::string& identifier, int index)
 
 void Toolbar::RemoveItemAt(int index)
 {
+    ModelChanged();
     if (index < 0 || index >= int(items_.size()))
         return;
     Ref<ToolbarItem> item = items_[size_t(index)];
@@ -90,6 +94,7 @@ int Toolbar::IndexOfItem(const ToolbarItem* item) const
 
 void Toolbar::ValidateVisibleItems()
 {
+    ModelChanged();
     // A validation may change the items; walk a copy.
     std::vector<Ref<ToolbarItem>> items = items_;
     for (auto& item : items) {

@@ -39,11 +39,20 @@ public:
     Toolbar* GetToolbar() const { return toolbar_; }
 
     const std::string& Label() const { return label_; }
-    void SetLabel(std::string label) { label_ = std::move(label); }
+    void SetLabel(std::string label)
+    {
+        label_ = std::move(label);
+        ModelChanged();
+    }
     const std::string& ToolTip() const { return toolTip_; }
     void SetToolTip(std::string tip) { toolTip_ = std::move(tip); }
     virtual bool IsEnabled() const { return enabled_; }
-    virtual void SetEnabled(bool enabled) { enabled_ = enabled; }
+    virtual void SetEnabled(bool enabled)
+    {
+        if (enabled_ != enabled)
+            ModelChanged();
+        enabled_ = enabled;
+    }
     // Copies the item's state to what shows it; the tool bar's validation
     // calls it for every item.
     virtual void Validate() {}
@@ -134,7 +143,11 @@ public:
     int IndexOfItem(const ToolbarItem* item) const; // -1 when not here
 
     const std::string& SelectedItemIdentifier() const { return selected_; }
-    void SetSelectedItemIdentifier(std::string identifier) { selected_ = std::move(identifier); }
+    void SetSelectedItemIdentifier(std::string identifier)
+    {
+        selected_ = std::move(identifier);
+        ModelChanged();
+    }
     // Asks the delegate for each item's enabled state and lets the item show it.
     void ValidateVisibleItems();
 

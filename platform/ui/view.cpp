@@ -39,6 +39,7 @@ void View::AddSubview(View* view, Place place, View* relativeTo)
         view->SetWindow(window_);
     }
     view->UpdateTrackingAreas();
+    ModelChanged();
 }
 
 void View::RemoveFromSuperview()
@@ -55,6 +56,7 @@ void View::RemoveFromSuperview()
     auto& subs = super->subviews_;
     subs.erase(std::remove_if(subs.begin(), subs.end(), [&](const Ref<View>& v) { return v.get() == this; }),
                subs.end());
+    ModelChanged();
 }
 
 void View::SetWindow(Window* window)
@@ -82,14 +84,20 @@ bool View::IsDescendantOf(const View* view) const
 
 void View::SetFrame(const Rect& frame)
 {
-    frame_ = frame;
+    if (frame_ != frame) {
+        frame_ = frame;
+        ModelChanged();
+    }
     NotificationCenter::Default().Post({notify::kViewFrameChanged, this, 0});
     UpdateTrackingAreas();
 }
 
 void View::SetBoundsOrigin(Point p)
 {
+    if (boundsOrigin_.x == p.x && boundsOrigin_.y == p.y)
+        return;
     boundsOrigin_ = p;
+    ModelChanged();
 }
 
 Rect View::VisibleRect() const
@@ -180,6 +188,7 @@ void View::SetHidden(bool hidden)
     if (hidden_ == hidden)
         return;
     hidden_ = hidden;
+    ModelChanged();
     if (hidden) {
         if (window_ && window_->firstResponder_ && window_->firstResponder_->IsDescendantOf(this))
             window_->MakeFirstResponder(nullptr);
@@ -202,6 +211,8 @@ void View::SetNeedsDisplay(bool needs)
 {
     needsDisplay_ = needs;
     dirtyRect_ = needs ? Bounds() : Rect{};
+    if (needs)
+        ModelChanged();
 }
 
 void View::SetNeedsDisplayInRect(const Rect& r)
@@ -217,6 +228,7 @@ void View::SetNeedsDisplayInRect(const Rect& r)
         dirtyRect_ = {left, top, right - left, bottom - top};
     }
     needsDisplay_ = true;
+    ModelChanged();
 }
 
 // The platform's handling: up to the superview, then the window.

@@ -7,6 +7,10 @@
 #include "platform/ui/object.h"
 #include "platform/ui/screen.h"
 
+namespace platform {
+class Canvas;
+}
+
 #include <string>
 #include <vector>
 
@@ -95,7 +99,11 @@ public:
     // Views that answer the enabled query take the new state here.
     virtual void SetEnabled(bool) {}
     const std::string& ToolTip() const { return toolTip_; }
-    void SetToolTip(const std::string& tip) { toolTip_ = tip; }
+    void SetToolTip(const std::string& tip)
+    {
+        toolTip_ = tip;
+        ModelChanged();
+    }
 
     // Drawing: the dirty state; the draw pass comes with the paint layer.
     void SetNeedsDisplay(bool needs = true);
@@ -104,6 +112,9 @@ public:
     // cover every part marked since the view last needed no display.
     void SetNeedsDisplayInRect(const Rect& rect);
     Rect DirtyRect() const { return dirtyRect_; }
+    // The draw pass over the dirty rectangle: the canvas is in the view's points,
+    // origin top left; null when there is no graphics context to draw into.
+    virtual void DrawRect(const Rect&, platform::Canvas*) {}
 
     // Responder hooks.
     virtual bool AcceptsFirstResponder() const { return false; }

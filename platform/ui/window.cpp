@@ -32,6 +32,7 @@ Window::~Window()
     if (toolbar_)
         toolbar_->window_ = nullptr;
     Application::Shared().WindowDestroyed(this);
+    ModelChanged();
 }
 
 void Window::SetStyle(uint32_t style)
@@ -40,6 +41,7 @@ void Window::SetStyle(uint32_t style)
     style_ = style;
     frame_ = FrameForContentRect(content);
     LayoutContent();
+    ModelChanged();
 }
 
 Rect Window::ContentRectForFrame(const Rect& frame) const
@@ -67,6 +69,8 @@ void Window::SetFrame(const Rect& frame, bool)
 {
     Rect old = frame_;
     frame_ = frame;
+    if (old != frame)
+        ModelChanged();
     for (Window* child : children_) {
         Rect f = child->Frame();
         child->SetFrame({f.x + frame.x - old.x, f.y + frame.y - old.y, f.width, f.height});
@@ -145,6 +149,7 @@ void Window::SetContentView(View* view)
         content_->SetWindow(this);
         LayoutContent();
     }
+    ModelChanged();
 }
 
 void Window::SetToolbar(Toolbar* toolbar)
@@ -155,6 +160,7 @@ void Window::SetToolbar(Toolbar* toolbar)
     if (toolbar_)
         toolbar_->window_ = this;
     LayoutContent();
+    ModelChanged();
 }
 
 bool Window::IsKeyWindow() const
@@ -186,6 +192,7 @@ void Window::MakeKey()
 void Window::OrderFront()
 {
     visible_ = true;
+    ModelChanged();
     Application::Shared().WindowOrderedFront(this);
     for (Window* child : children_)
         if (child->visible_)
@@ -199,6 +206,7 @@ void Window::OrderOut()
     if (!visible_ && !miniaturized_)
         return;
     visible_ = false;
+    ModelChanged();
     Application::Shared().WindowOrderedOut(this);
 }
 
@@ -227,6 +235,7 @@ void Window::Miniaturize()
         delegate_->WillMiniaturize(this);
     miniaturized_ = true;
     visible_ = false;
+    ModelChanged();
     Application::Shared().WindowOrderedOut(this);
     if (delegate_)
         delegate_->DidMiniaturize(this);
@@ -237,6 +246,7 @@ void Window::Deminiaturize()
     if (!miniaturized_)
         return;
     miniaturized_ = false;
+    ModelChanged();
     MakeKeyAndOrderFront();
     if (delegate_)
         delegate_->DidDeminiaturize(this);
@@ -277,11 +287,13 @@ void Window::ToggleFullScreen()
             w->frameBeforeFullScreen_ = w->frame_;
             const Screen* screen = w->GetScreen();
             w->style_ |= kStyleFullScreen;
+            ModelChanged();
             w->SetFrame(screen ? screen->Frame() : w->frame_);
             if (w->delegate_)
                 w->delegate_->DidEnterFullScreen(w);
         } else {
             w->style_ &= ~uint32_t(kStyleFullScreen);
+            ModelChanged();
             w->SetFrame(w->frameBeforeFullScreen_);
             if (w->delegate_)
                 w->delegate_->DidExitFullScreen(w);
@@ -315,6 +327,7 @@ void Window::AddChildWindow(Window* child)
         child->parent_->RemoveChildWindow(child);
     child->parent_ = this;
     children_.push_back(child);
+    ModelChanged();
     if (child->visible_)
         Application::Shared().WindowOrderedFront(child);
 }
@@ -326,6 +339,7 @@ void Window::RemoveChildWindow(Window* child)
         return;
     children_.erase(it);
     child->parent_ = nullptr;
+    ModelChanged();
 }
 
 bool Window::MakeFirstResponder(View* view)
@@ -341,6 +355,7 @@ bool Window::MakeFirstResponder(View* view)
     }
     if (view && view->BecomeFirstResponder())
         firstResponder_ = view;
+    ModelChanged();
     return true;
 }
 

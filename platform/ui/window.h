@@ -106,9 +106,19 @@ public:
 
     // State.
     const std::string& Title() const { return title_; }
-    void SetTitle(const std::string& title) { title_ = title; }
+    void SetTitle(const std::string& title)
+    {
+        if (title_ == title)
+            return;
+        title_ = title;
+        ModelChanged();
+    }
     int Level() const { return level_; }
-    void SetLevel(int level) { level_ = level; }
+    void SetLevel(int level)
+    {
+        level_ = level;
+        ModelChanged();
+    }
     bool IsVisible() const { return visible_; }
     bool IsMiniaturized() const { return miniaturized_; }
     bool IsKeyWindow() const;
@@ -121,6 +131,7 @@ public:
     {
         hasBackground_ = true;
         background_[0] = r, background_[1] = g, background_[2] = b;
+        ModelChanged();
     }
     const double* BackgroundColour() const { return background_; }
     bool IgnoresMouseEvents() const { return ignoresMouse_; }

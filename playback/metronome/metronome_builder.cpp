@@ -3,9 +3,12 @@
 #include "audio/io/wave/wave_file.h"
 #include "audio/stream/tone_source.h"
 #include "core/settings/settings_store.h"
+#include "core/text/formatter.h"
 #include "core/text/paths.h"
+#include "core/threads/task_context.h"
 
 #include <cstdio>
+#include <string>
 
 void GetMetronomeSoundsFolder(char out[260])
 {
@@ -18,7 +21,8 @@ void GetMetronomeSoundsFolder(char out[260])
     JoinPath(out, resources, "sounds", nullptr);
 }
 
-void CreateMetronomeSource(LSoundSource& out, int32_t rate, uint8_t channels, const char* sounds_folder)
+void CreateMetronomeSource(LSoundSource& out, int32_t rate, uint8_t channels, const char* sounds_folder,
+                           LTaskContext* messages)
 {
     const int32_t tempo = ReadSettingInt(kMetronomeSection, kMetronomeTempoKey, kDefaultMetronomeTempo);
     const int32_t beats = ReadSettingInt(kMetronomeSection, kMetronomeBeatsPerBarKey, kDefaultBeatsPerBar);
@@ -29,10 +33,10 @@ void CreateMetronomeSource(LSoundSource& out, int32_t rate, uint8_t channels, co
     else
         GetMetronomeSoundsFolder(folder);
     // Without a folder nothing is opened (never a file of that name in the working folder).
-    char beat_path[260] = {}, accent_path[260] = {};
+    std::string beat_path, accent_path;
     if (folder[0]) {
-        JoinPath(beat_path, folder, "beat.wav", nullptr);
-        JoinPath(accent_path, folder, "accent.wav", nullptr);
+        beat_path = std::string(folder) + "/beat.wav";
+        accent_path = std::string(folder) + "/accent.wav";
     }
 
     char custom[kSettingTextSize];
@@ -40,17 +44,28 @@ void CreateMetronomeSource(LSoundSource& out, int32_t rate, uint8_t channels, co
     if (custom[0] && custom[0] != '0') {
         char path[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, kMetronomeSection, kMetronomeCustomBeatPathKey, "", path);
-        // A custom file that is gone falls back to the shipped clicks.
-        if (path[0] && FileExists(path)) {
-            std::snprintf(beat_path, sizeof beat_path, "%s", path);
-            std::snprintf(accent_path, sizeof accent_path, "%s", path);
+        // A custom file that is gone falls back to the shipped clicks; one that
+        // is there but unplayable does too, and the user learns why.
+        LSoundSource probe;
+        if (path[0] && FileExists(path))
+            OpenWaveFile(probe, path);
+        if (probe->GetStatus() == kStreamOk) {
+            beat_path = path;
+            accent_path = path;
+        } else if (path[0] && FileExists(path) && messages) {
+            char text[kSettingTextSize + 160];
+            FormatToBuffer(text, sizeof text,
+                           "The metronome click \"%s\" cannot be played: it is not a WAV file. The "
+                           "standard clicks play instead.",
+                           path);
+            messages->ShowMessage(text);
         }
     }
 
     LSoundSource beat, accent;
-    if (beat_path[0])
-        OpenWaveFile(beat, beat_path);
-    if (accent_path[0])
-        OpenWaveFile(accent, accent_path);
+    if (!beat_path.empty())
+        OpenWaveFile(beat, beat_path.c_str());
+    if (!accent_path.empty())
+        OpenWaveFile(accent, accent_path.c_str());
     out = LSoundSource(new LMetronomeSource(rate, channels, tempo, beats, beat, accent));
 }

@@ -20,8 +20,12 @@ constexpr int32_t kDefaultBeatsPerBar = 4;
 // when there is none.
 void GetMetronomeSoundsFolder(char out[260]);
 
+class LTaskContext;
+
 // out receives an LMetronomeSource at rate and channels. sounds_folder null
 // means the install's folder. A click file that cannot be opened makes the
-// track silent rather than failing the recording it accompanies.
+// track silent rather than failing the recording it accompanies; a custom
+// click that is not a WAV file is reported to messages (when given) and the
+// shipped clicks play instead.
 void CreateMetronomeSource(LSoundSource& out, int32_t rate, uint8_t channels,
-                           const char* sounds_folder = nullptr);
+                           const char* sounds_folder = nullptr, LTaskContext* messages = nullptr);

@@ -364,6 +364,43 @@ void LButton::ApplyStyle(plat::View* view, const LButtonStyle& style)
     }
 }
 
+namespace {
+
+void CreateButtonIn(LWindow* window, int32_t id, const char* text, const LButtonStyle& style,
+                    plat::Rect frame)
+{
+    auto b = plat::MakeRef<LCocoaButtonImpl>(frame, window);
+    b->setID(id);
+    b->setText(text);
+    AddToWindow(window, b.get());
+    LButton::ApplyStyle(b.get(), style);
+    b->darkTheme = window->darkTheme;
+}
+
+} // namespace
+
+void LButton::Create(LWindow* window, int32_t id, const char* text, const LButtonStyle& style)
+{
+    if (window && window->view)
+        CreateButtonIn(window, id, text, style, kPlaceholder);
+}
+
+void LButton::SetCancelKey(plat::View* windowView)
+{
+    if (auto* b = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(windowView, kCmdCancel))) {
+        b->keyEquivalent = "\x1b";
+        b->setTypePushButton();
+    }
+}
+
+void LButton::SetDefaultKey(plat::View* windowView, int32_t id)
+{
+    if (auto* b = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(windowView, id))) {
+        b->keyEquivalent = "\r";
+        b->setTypePushButton();
+    }
+}
+
 void LButton::CreateAt(LWindow* window, int32_t id, const char* text, const LButtonStyle& style, int x, int y,
                        int width, int height)
 {
@@ -372,12 +409,7 @@ void LButton::CreateAt(LWindow* window, int32_t id, const char* text, const LBut
     // The bezel's shadow lies outside the visible button.
     double a = window->darkTheme ? 0 : 4;
     plat::Rect r = AlignToBacking({x - a / 2, double(y), width + a, height + a}, Scale(window));
-    auto b = plat::MakeRef<LCocoaButtonImpl>(r, window);
-    b->setID(id);
-    b->setText(text);
-    AddToWindow(window, b.get());
-    ApplyStyle(b.get(), style);
-    b->darkTheme = window->darkTheme;
+    CreateButtonIn(window, id, text, style, r);
 }
 
 void LButton::CreatePushButtonAt(LWindow* window, int32_t id, const char* text, int x, int y, int width,

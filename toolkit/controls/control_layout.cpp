@@ -3,14 +3,18 @@
 
 #include "platform/graphics/font.h"
 #include "platform/graphics/text_layout.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/tab_view.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/control_support.h"
 #include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/frames/scroll_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,25 +26,105 @@ namespace {
 const int32_t kCmdFinish = FourCharCode("fin!");
 const int32_t kCmdBack = FourCharCode("Back");
 
+// The kinds whose native frames are larger than what they show.
+enum class Kind
+{
+    ExactButton, // custom-drawn, radio or shadowless-square bezel
+    CoolButton,
+    CheckButton, // check button or check box
+    OtherButton, // push, help, disclosure
+    ComboBox,
+    PullDown,
+    VolumeSlider,
+    TabView,
+    GroupBox,
+    ScrollBar,
+    Other,
+};
+
+// Allowances in points (each turned into pixels on its own).
 struct Allowance
 {
-    double x = 0, y = 0, w = 0, h = 0; // points, except where pixels below
+    int x, y, w, h;
 };
+
+constexpr Allowance kAllowances[] = {
+    {0, 0, 0, 0},     // ExactButton
+    {-2, -2, 4, 4},   // CoolButton
+    {-2, -1, 4, 3},   // CheckButton
+    {-6, -1, 12, 3},  // OtherButton
+    {0, 0, 3, 3},     // ComboBox
+    {-3, 0, 6, 3},    // PullDown
+    {0, 0, 0, 0},     // VolumeSlider: y in pixels below
+    {-7, -6, 14, 16}, // TabView
+    {0, 0, 6, 0},     // GroupBox: x in pixels below
+    {0, 0, 0, 0},     // ScrollBar: centred below
+    {0, 0, 0, 0},     // Other
+};
+
+Kind KindOf(plat::View* v)
+{
+    if (auto* b = dynamic_cast<plat::Button*>(v)) {
+        auto* cocoa = dynamic_cast<LCocoaButtonImpl*>(b);
+        if ((cocoa && cocoa->isCustomDraw()) || b->buttonType == 4 || b->bezel == 6)
+            return Kind::ExactButton;
+        if (b->buttonType == 7)
+            return Kind::CoolButton;
+        if (b->buttonType == 1 || b->buttonType == 3)
+            return Kind::CheckButton;
+        return Kind::OtherButton;
+    }
+    if (dynamic_cast<plat::ComboBox*>(v))
+        return Kind::ComboBox;
+    if (dynamic_cast<plat::PopUpButton*>(v))
+        return Kind::PullDown;
+    if (dynamic_cast<LCocoaVolumeSliderImpl*>(v))
+        return Kind::VolumeSlider;
+    if (dynamic_cast<plat::TabView*>(v))
+        return Kind::TabView;
+    if (dynamic_cast<plat::GroupBox*>(v))
+        return Kind::GroupBox;
+    if (dynamic_cast<plat::Scroller*>(v))
+        return Kind::ScrollBar;
+    return Kind::Other;
+}
 
 bool IsDark(plat::View* v)
 {
     if (auto* b = dynamic_cast<LCocoaButtonImpl*>(v))
         return b->darkTheme;
+    if (auto* b = dynamic_cast<plat::Button*>(v))
+        return b->darkTheme;
     if (auto* p = dynamic_cast<LCocoaPullDownListImpl*>(v))
         return p->darkTheme;
     if (auto* c = dynamic_cast<LCocoaComboBoxImpl*>(v))
         return c->darkTheme;
+    if (auto* t = dynamic_cast<plat::TabView*>(v))
+        return t->darkTheme;
+    if (auto* g = dynamic_cast<plat::GroupBox*>(v))
+        return g->darkTheme;
+    if (auto* s = dynamic_cast<plat::Slider*>(v))
+        return s->darkTheme;
     return false;
 }
 
 bool Present(LWindow* window, int32_t id)
 {
     return LControl::Find(window->view.get(), id) != nullptr;
+}
+
+// The bottom button rows: units, button height, row top and side margin.
+struct Row
+{
+    double U, V, scale;
+    int bh, rowY, m;
+};
+
+Row RowMetrics(LWindow* window, int h)
+{
+    double U = window->charWidthPixels, V = window->charHeightPixels;
+    int bh = Nearest(1.23 * V);
+    return {U, V, GetBackingScaleFactor(window->view.get()), bh, h - bh - Nearest(0.94 * V), Nearest(2 * U)};
 }
 
 } // namespace
@@ -52,32 +136,35 @@ void LWindow::MoveControl(LWindow* window, int32_t id, int x, int y, int width, 
     plat::View* control = LControl::Find(window->view.get(), id);
     if (!control)
         return;
-    double scale = GetBackingScaleFactor(window->view.get());
-    auto px = [scale](double points) { return int(std::trunc(scale * points)); };
+    // A toolkit scroll view places itself (and sizes its document).
+    if (auto* scroll = dynamic_cast<LCustomCocoaScrollView*>(control); scroll && scroll->ScrollState()) {
+        scroll->ScrollState()->SetRect(x, y, width, height);
+        return;
+    }
+    // The native frames of several kinds are larger than their bezel: widen
+    // them so that the visible part fills the rectangle. Dark controls draw
+    // themselves and take it exactly.
     if (!IsDark(control)) {
-        if (auto* b = dynamic_cast<plat::Button*>(control)) {
-            auto* cocoa = dynamic_cast<LCocoaButtonImpl*>(b);
-            bool custom = cocoa && cocoa->isCustomDraw();
-            bool exact = custom || b->buttonType == 4 || b->bezel == 6; // radio, shadowless square
-            if (!exact) {
-                // Horizontal and vertical allowances of the bezel's shadow.
-                int a = 12, v = 3;
-                if (b->buttonType == 7)
-                    a = 4, v = 4;
-                else if (b->buttonType == 1 || b->buttonType == 3)
-                    a = 4;
-                x -= px(a / 2);
-                y -= px(v / 2);
-                width += px(a);
-                height += px(v);
-            }
-        } else if (dynamic_cast<plat::ComboBox*>(control)) {
-            width += px(3);
-            height += px(3);
-        } else if (dynamic_cast<plat::PopUpButton*>(control)) {
-            x -= px(3);
-            width += px(6);
-            height += px(3);
+        double scale = GetBackingScaleFactor(window->view.get());
+        auto px = [scale](double points) { return int(std::trunc(scale * points)); };
+        Kind kind = KindOf(control);
+        const Allowance& a = kAllowances[int(kind)];
+        x += px(a.x);
+        y += px(a.y);
+        width += px(a.w);
+        height += px(a.h);
+        if (kind == Kind::VolumeSlider)
+            y += Nearest(0.5 * window->charHeightPixels);
+        else if (kind == Kind::GroupBox)
+            x -= px(6) / 2;
+        else if (kind == Kind::ScrollBar) {
+            // Centred across its length on the platform's bar width.
+            int t = Nearest(scale * plat::ScrollView::kScrollerWidth);
+            if (width > height) {
+                if (height > t)
+                    y -= (height - t) / 2;
+            } else if (width > t)
+                x -= (width - t) / 2;
         }
     }
     window->PlaceSubview(control, x, y, width, height);
@@ -88,11 +175,7 @@ void LWindow::LayoutDialogButtons(LWindow* window, int w, int h)
 {
     if (!window || !window->view)
         return;
-    double U = window->charWidthPixels, V = window->charHeightPixels;
-    double scale = GetBackingScaleFactor(window->view.get());
-    int bh = Nearest(1.23 * V);
-    int rowY = h - bh - Nearest(0.94 * V);
-    int m = Nearest(2 * U);
+    const auto [U, V, scale, bh, rowY, m] = RowMetrics(window, h);
     if (Present(window, kControlIdSeparator))
         MoveControl(window, kControlIdSeparator, m, rowY - Nearest(V), w - 2 * m, Nearest(2 * scale));
     if (Present(window, kCmdHelp))
@@ -115,11 +198,7 @@ void LWindow::LayoutWizardButtons(LWindow* wizard, int w, int h)
 {
     if (!wizard || !wizard->view)
         return;
-    double U = wizard->charWidthPixels, V = wizard->charHeightPixels;
-    double scale = GetBackingScaleFactor(wizard->view.get());
-    int bh = Nearest(1.23 * V);
-    int rowY = h - bh - Nearest(0.94 * V);
-    int m = Nearest(2 * U);
+    const auto [U, V, scale, bh, rowY, m] = RowMetrics(wizard, h);
     int right = w - m;
     if (Present(wizard, kCmdHelp))
         MoveControl(wizard, kCmdHelp, m, rowY, bh, bh);

@@ -24,8 +24,9 @@ int PumpToWave(LTaskContext* ctx, const char* path, LFfmpegAudioSource& source, 
     ctx->SetStatusText(title, 0);
     ctx->SetStatusText("Please wait...", 1);
 
-    LSoundSink sink;
-    CreateWaveSink(&sink, tempPath, uint32_t(source.GetRate()), source.GetChannels(), 16, false);
+    // Float samples as decoded: a 16-bit file would round quiet high-resolution
+    // audio away and clip floats and decoder overshoot above full scale.
+    LSoundSink sink(new LWaveFloatSink(tempPath, source.GetRate(), source.GetChannels()));
     std::vector<float> block(size_t(kStreamBlockFrames) * source.GetChannels());
     for (;;) {
         if (sink->HasFailed())

@@ -1,22 +1,58 @@
 #include "audio/io/ffmpeg/ffmpeg_media_file.h"
 
+#include "audio/stream/resample.h"
 #include "platform/media/audio_decoder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-LFfmpegMediaFile::LFfmpegMediaFile() : decoder_(new platform::media::AudioDecoder) {}
+namespace {
 
-LFfmpegMediaFile::~LFfmpegMediaFile() = default;
+// Appends what it is given to a vector: the end of a resampler.
+class LCollectingSink : public LSoundSinkBase
+{
+public:
+    LCollectingSink(int32_t rate, uint8_t channels, std::vector<float>* out)
+        : LSoundSinkBase(rate, channels), out_(out)
+    {
+    }
+    void Write(const float* buffer, LSoundTime frames) override
+    {
+        if (!buffer || frames < 1)
+            return;
+        out_->insert(out_->end(), buffer, buffer + frames * channels_);
+        frames_written_ += frames;
+    }
+
+private:
+    std::vector<float>* out_;
+};
+
+} // namespace
+
+LFfmpegMediaFile::LFfmpegMediaFile() : decoder_(new platform::media::AudioDecoder)
+{
+    resampler_.Release();
+}
+
+LFfmpegMediaFile::~LFfmpegMediaFile()
+{
+    // The resampler writes into converted_ as it goes: end it first.
+    ResetConversion();
+}
 
 bool LFfmpegMediaFile::Open(const char* path)
 {
+    ResetConversion();
+    position_ = 0;
     return decoder_->Open(path);
 }
 
 bool LFfmpegMediaFile::SelectAudioStream(int wanted, bool needParams)
 {
+    ResetConversion();
+    position_ = 0;
     int index = decoder_->FindAudioStream(wanted, needParams);
     if (index < 0 || !decoder_->OpenStream(index))
         return false;
@@ -24,6 +60,21 @@ bool LFfmpegMediaFile::SelectAudioStream(int wanted, bool needParams)
     rate_ = decoder_->SampleRate();
     channels_ = decoder_->Channels();
     return true;
+}
+
+void LFfmpegMediaFile::ResetConversion()
+{
+    resampler_.Release();
+    resamplerRate_ = 0;
+    converted_.clear();
+    convertedAt_ = 0;
+}
+
+void LFfmpegMediaFile::FlushResampler()
+{
+    // The resampler writes its last frames when it goes.
+    resampler_.Release();
+    resamplerRate_ = 0;
 }
 
 void LFfmpegMediaFile::SetStartTrim(int64_t samples)
@@ -43,7 +94,49 @@ void LFfmpegMediaFile::ApplyTrim()
 int64_t LFfmpegMediaFile::ReadAudio(float* out, int64_t frames)
 {
     ApplyTrim();
-    return decoder_->Read(out, frames);
+    const size_t channels = size_t(channels_);
+    int64_t got = 0;
+    while (got < frames) {
+        const size_t ready = (converted_.size() - convertedAt_) / channels;
+        if (ready > 0) {
+            const int64_t n = std::min(int64_t(ready), frames - got);
+            std::copy_n(converted_.data() + convertedAt_, size_t(n) * channels, out + size_t(got) * channels);
+            convertedAt_ += size_t(n) * channels;
+            if (convertedAt_ == converted_.size()) {
+                converted_.clear();
+                convertedAt_ = 0;
+            }
+            got += n;
+            continue;
+        }
+        const int rate = decoder_->NextRate();
+        if (!resampler_.IsEmpty() && rate != resamplerRate_) {
+            FlushResampler();
+            continue;
+        }
+        if (rate == 0)
+            break; // the end
+        if (rate == rate_) {
+            const int64_t n = decoder_->Read(out + size_t(got) * channels, frames - got);
+            if (n == 0)
+                break;
+            got += n;
+            continue;
+        }
+        // A part at another rate goes through the resampler in blocks.
+        if (resampler_.IsEmpty()) {
+            LSoundSink collector(new LCollectingSink(rate_, uint8_t(channels_), &converted_));
+            resampler_ = LSoundSink(new LResampleSink(rate, collector.Get()));
+            resamplerRate_ = rate;
+        }
+        scratch_.resize(size_t(kStreamBlockFrames) * channels);
+        const int64_t n = decoder_->Read(scratch_.data(), kStreamBlockFrames);
+        if (n == 0)
+            break;
+        resampler_->Write(scratch_.data(), n);
+    }
+    position_ += got;
+    return got;
 }
 
 void LFfmpegMediaFile::ReadAudioFilled(float* out, int64_t frames)
@@ -53,24 +146,42 @@ void LFfmpegMediaFile::ReadAudioFilled(float* out, int64_t frames)
         memset(out + got * channels_, 0, size_t(frames - got) * size_t(channels_) * sizeof(float));
 }
 
+void LFfmpegMediaFile::Skip(int64_t frames)
+{
+    std::vector<float> scratch(size_t(kStreamBlockFrames) * size_t(channels_));
+    while (frames > 0) {
+        const int64_t n = ReadAudio(scratch.data(), std::min(frames, kStreamBlockFrames));
+        if (n == 0)
+            break;
+        frames -= n;
+    }
+}
+
 void LFfmpegMediaFile::SeekAudio(LSoundTime frame)
 {
-    trimPending_ = false;
-    decoder_->Seek(std::max<LSoundTime>(0, frame) + trimFrames_);
+    frame = std::max<LSoundTime>(0, frame);
+    if (frame < position_) {
+        // Frames at another rate have no fixed place in the file: decode again
+        // from the start, as the decoder itself does for any backward seek.
+        ResetConversion();
+        decoder_->Seek(trimFrames_);
+        trimPending_ = false;
+        position_ = 0;
+    }
+    Skip(frame - position_);
 }
 
 bool LFfmpegMediaFile::AtEnd() const
 {
-    return decoder_->AtEnd();
+    return decoder_->AtEnd() && resampler_.IsEmpty() && convertedAt_ == converted_.size();
 }
 
 int64_t LFfmpegMediaFile::FramesToCome()
 {
-    if (decoder_->AtEnd())
+    if (AtEnd())
         return 0;
     int64_t announced = decoder_->AnnouncedFrames();
-    int64_t done = decoder_->Position() + (trimPending_ ? trimFrames_ : 0);
-    return std::max<int64_t>(1, announced - done);
+    return std::max<int64_t>(1, announced - (position_ + trimFrames_));
 }
 
 void ReleaseMediaFileHandle(LFfmpegMediaFile*& handle)

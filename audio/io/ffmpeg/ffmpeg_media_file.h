@@ -3,10 +3,12 @@
 // The audio side of the codec component: a reference-counted media file over
 // the system's FFmpeg decoder and the stream that reads it.
 
+#include "audio/stream/sound_sink.h"
 #include "audio/stream/sound_source.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform {
 namespace media {
@@ -31,7 +33,9 @@ public:
     void SetStartTrim(int64_t samples);
     int64_t StartTrim() const { return trimFrames_; }
 
-    // Fills up to frames frames and tells how many the file had left.
+    // Fills up to frames frames and tells how many the file had left. Parts
+    // of the stream at another sample rate (a chained Ogg link, joined MP3s)
+    // come resampled to Rate().
     int64_t ReadAudio(float* out, int64_t frames);
     // Fills every frame, zeros past the end.
     void ReadAudioFilled(float* out, int64_t frames);
@@ -52,6 +56,11 @@ public:
 
 private:
     void ApplyTrim();
+    // Forgets what was decoded and waits for resampling.
+    void ResetConversion();
+    // Ends the current resampler; its last frames join converted_.
+    void FlushResampler();
+    void Skip(int64_t frames);
 
     std::unique_ptr<platform::media::AudioDecoder> decoder_;
     LAtomicCounter refs_;
@@ -60,6 +69,14 @@ private:
     int stream_ = -1;
     int64_t trimFrames_ = 0;
     bool trimPending_ = false;
+    int64_t position_ = 0; // frames handed out after the trim, at rate_
+    // Resampling of a part at another rate: the resampler writes into
+    // converted_, from which reads are served first.
+    LSoundSink resampler_;
+    int resamplerRate_ = 0;
+    std::vector<float> converted_;
+    size_t convertedAt_ = 0; // in samples
+    std::vector<float> scratch_;
 };
 
 // Drops one reference; deletes the file at zero and clears the handle.

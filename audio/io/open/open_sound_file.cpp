@@ -41,47 +41,18 @@ bool Is(const char* key, std::initializer_list<const char*> keys)
     return false;
 }
 
-void Unsupported(LSoundSource& out)
-{
-    out = LSoundSource(new LNullSoundSource(kStreamUnsupported));
-}
-
+// A stage that is not built leaves out as it is: its status is still the
+// verdict of the last stage that looked at the file.
 void CallOpener(LOpenStages::Opener fn, LSoundSource& out, const char* path)
 {
     if (fn)
         fn(out, path);
-    else
-        Unsupported(out);
 }
 
 void OpenTempWave(LSoundSource& out, const char* tempPath)
 {
     if (gStages.tempWave)
         gStages.tempWave(out, tempPath);
-    else
-        Unsupported(out);
-}
-
-// The directory part of a path: before its last separator, "/" for a leading one only.
-void DirectoryOf(char out[260], const char* path)
-{
-    out[0] = 0;
-    size_t n = strnlen(path, 260);
-    size_t cut = 0;
-    bool found = false;
-    for (size_t i = 0; i < n; i++)
-        if (path[i] == '/' || path[i] == '\\') {
-            cut = i;
-            found = true;
-        }
-    if (!found)
-        return;
-    if (cut == 0) {
-        strcpy(out, "/");
-        return;
-    }
-    memcpy(out, path, cut);
-    out[cut] = 0;
 }
 
 // Reserves "Temp%d.wav" by an exclusive lock on its ".lck"; a stale unlocked
@@ -89,8 +60,10 @@ void DirectoryOf(char out[260], const char* path)
 void ReserveTempWave(LLockFile& lock, char temp[260], const char* hint)
 {
     char folder[260];
-    DirectoryOf(folder, hint);
-    if (!folder[0] || !FileExists(folder))
+    const std::string hinted = GetFolderOfPath(hint);
+    if (!hinted.empty() && FileExists(hinted.c_str()))
+        snprintf(folder, sizeof folder, "%s", hinted.c_str());
+    else
         GetCachesFolder(folder);
     for (int n = 1;; n++) {
         char name[32];
@@ -112,8 +85,6 @@ int RunRawOpen(LSoundSource& out, LOpenTaskContext* ctx, const char* path, const
         return kOpenCancelled;
     if (gStages.raw)
         gStages.raw(out, path, s);
-    else
-        Unsupported(out);
     return -1;
 }
 
@@ -127,8 +98,6 @@ void OpenDecodedRaw(LSoundSource& out, const char* tempPath, int32_t rate)
     fixed.codec = 3;
     if (gStages.raw)
         gStages.raw(out, tempPath, fixed);
-    else
-        Unsupported(out);
 }
 
 // 0 opened, 1 cancelled, -1 go on to the codec component.
@@ -153,8 +122,6 @@ int ThirdStage(LSoundSource& out, LOpenTaskContext* ctx, const char* key, const 
     if (strcmp(key, ".dct") == 0) {
         if (gStages.dct)
             gStages.dct(out, ctx, path);
-        else
-            Unsupported(out);
         return out->GetStatus() == kStreamOk ? kOpenDone : -1;
     }
     if (strcmp(key, ".dart") == 0) {
@@ -212,6 +179,22 @@ int ThirdStage(LSoundSource& out, LOpenTaskContext* ctx, const char* key, const 
     return -1;
 }
 
+// Decoders that choose their own WAV: 0 opened, 1 cancelled, -1 go on.
+int NamedDecodeThenOpen(LSoundSource& out, LTaskContext* ctx, LOpenStages::NamedDecoder decoder,
+                        const char* path)
+{
+    if (!decoder)
+        return -1;
+    std::string wave;
+    int r = decoder(ctx, path, &wave);
+    if (r == kOpenCancelled)
+        return r;
+    if (r != kOpenDone || wave.empty())
+        return -1;
+    OpenTempWave(out, wave.c_str());
+    return out->GetStatus() == kStreamOk ? kOpenDone : -1;
+}
+
 // The first stage; -1 when the key has no entry or its opener failed.
 int FirstStage(LSoundSource& out, LOpenTaskContext* ctx, const char* key, const char* path)
 {
@@ -223,9 +206,10 @@ int FirstStage(LSoundSource& out, LOpenTaskContext* ctx, const char* key, const 
         CallOpener(gStages.aiff, out, path);
     else if (strcmp(key, ".au") == 0)
         CallOpener(gStages.au, out, path);
-    else if (strcmp(key, ".aup") == 0)
-        gStages.aup ? gStages.aup(out, ctx, path) : Unsupported(out);
-    else if (strcmp(key, ".gsm") == 0)
+    else if (strcmp(key, ".aup") == 0) {
+        if (gStages.aup)
+            gStages.aup(out, ctx, path);
+    } else if (strcmp(key, ".gsm") == 0)
         CallOpener(gStages.gsm, out, path);
     else if (strcmp(key, ".flac") == 0)
         CallOpener(gStages.flac, out, path);
@@ -233,18 +217,21 @@ int FirstStage(LSoundSource& out, LOpenTaskContext* ctx, const char* key, const 
         if (RunRawOpen(out, ctx, path, kVoxAudioSection, true) == kOpenCancelled)
             return kOpenCancelled;
     } else if (strcmp(key, ".qcp") == 0) {
-        // Needs no temporary reservation of its own here: decoded by the codec stage.
-        Unsupported(out);
-    } else if (strcmp(key, ".voc") == 0)
+        return NamedDecodeThenOpen(out, ctx, gStages.qcp, path);
+    } else if (strcmp(key, ".voc") == 0) {
         CallOpener(gStages.voc, out, path);
-    else if (Is(key, {".raw", ".snd"})) {
+        // Not a Creative Voice file: perhaps an RCA one.
+        if (out->GetStatus() == kStreamWrongSignature)
+            return NamedDecodeThenOpen(out, ctx, gStages.rcaVoc, path);
+    } else if (Is(key, {".raw", ".snd"})) {
         if (RunRawOpen(out, ctx, path, kRawAudioSection, false) == kOpenCancelled)
             return kOpenCancelled;
     } else if (strcmp(key, ".moh") == 0)
         CallOpener(gStages.moh, out, path);
-    else if (Is(key, {".mid", ".midi", ".smf"}))
-        gStages.midi ? gStages.midi(out, ctx, path) : Unsupported(out);
-    else if (strcmp(key, ".aud") == 0)
+    else if (Is(key, {".mid", ".midi", ".smf"})) {
+        if (gStages.midi)
+            gStages.midi(out, ctx, path);
+    } else if (strcmp(key, ".aud") == 0)
         CallOpener(gStages.aud, out, path);
     else
         return -1;
@@ -387,13 +374,11 @@ void ShowOpenFailureMessage(LTaskContext* ctx, const LSoundSource& failed, const
                 "\"%s\" to find out if this codec is supported in this product on Mac OS.",
                 path, name, kFormatsPage);
         } else if (strcmp(key, ".dct") != 0) {
-            char folder[260];
-            DirectoryOf(folder, tempPath);
             FormatToBuffer(
                 text, sizeof text,
                 "The decoder process failed when decompressing the file \"%s\" to wave format. It is "
                 "possible your logon account does not have write access to the folder \"%s\"",
-                path, folder);
+                path, GetFolderOfPath(tempPath).c_str());
         }
     } else if (Is(key, {".aac", ".m4a", ".mp4", ".amr"}))
         FormatToBuffer(
@@ -412,6 +397,9 @@ int OpenSoundFile(LSoundSource& out, const char* path, LOpenTaskContext* ctx, bo
 {
     char key[260];
     GetOpenExtensionKey(key, path);
+    // Until a stage says otherwise: a file nobody can read, or one no stage claims.
+    out =
+        LSoundSource(new LNullSoundSource(access(path, R_OK) == 0 ? kStreamUnsupported : kStreamCannotOpen));
     int r = FirstStage(out, ctx, key, path);
     if (r == kOpenDone || r == kOpenCancelled)
         return r;

@@ -3,12 +3,14 @@
 // The single door from a file on disk to a stream: a reader chosen by the
 // lower-cased extension, then the later decoding stages, then one failure
 // message. Stages whose decoders live elsewhere are reached through
-// LOpenStages; a stage left empty fails with kStreamUnsupported.
+// LOpenStages; a stage left empty is skipped and leaves the status of the
+// last stage that ran, so the message names what really went wrong.
 
 #include "audio/stream/sound_source.h"
 #include "core/threads/task_context.h"
 
 #include <cstdint>
+#include <string>
 
 class LWindow;
 
@@ -94,6 +96,9 @@ struct LOpenStages
     using Decoder = int (*)(LTaskContext* ctx, const char* path, const char* tempPath);
     // Wraps the decoded temporary WAV in a stream that deletes it when done.
     using TempWaveOpener = void (*)(LSoundSource& out, const char* tempPath);
+    // Decodes path into a WAV file of its own choosing, named in wavePath:
+    // 0 done, 1 cancelled, 2 failed.
+    using NamedDecoder = int (*)(LTaskContext* ctx, const char* path, std::string* wavePath);
     // The codec component stage: 0 done (out set), 1 cancelled, 2 failed.
     using ComponentOpener = int (*)(LSoundSource& out, LTaskContext* ctx, const char* path,
                                     const char* tempPath);
@@ -103,8 +108,8 @@ struct LOpenStages
     ContextOpener aup = nullptr, midi = nullptr, dct = nullptr, video = nullptr;
     RawOpener raw = nullptr;
     RawDialog rawDialog = nullptr;
-    Decoder qcp = nullptr, rcaVoc = nullptr, dart = nullptr, speex = nullptr, codecProgram = nullptr,
-            amr = nullptr, opus = nullptr;
+    NamedDecoder qcp = nullptr, rcaVoc = nullptr;
+    Decoder dart = nullptr, speex = nullptr, codecProgram = nullptr, amr = nullptr, opus = nullptr;
     // Decodes a ".ds2" file to 16-bit raw at tempPath and tells its rate.
     int (*dss)(LTaskContext* ctx, const char* path, const char* tempPath, int32_t* rate) = nullptr;
     TempWaveOpener tempWave = nullptr;

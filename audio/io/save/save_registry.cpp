@@ -391,23 +391,10 @@ void GetSaveFormatComponent(char out[260], const char* extension)
 
 void CreateMP3Sink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels)
 {
-    char folder[260];
-    const char* slash = nullptr;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\')
-            slash = p;
-    if (!slash) {
-        std::strcpy(folder, ".");
-    } else if (slash == path) {
-        std::strcpy(folder, "/");
-    } else {
-        size_t n = size_t(slash - path);
-        if (n > 259)
-            n = 259;
-        std::memcpy(folder, path, n);
-        folder[n] = '\0';
-    }
-    if (!IsFolderWritable(folder)) {
+    std::string folder = GetFolderOfPath(path);
+    if (folder.empty())
+        folder = ".";
+    if (!IsFolderWritable(folder.c_str())) {
         FailedSink(out);
         return;
     }

@@ -1,10 +1,11 @@
 #include "audio/io/wave/sound_file_source.h"
 
+#include "core/files/file_io.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -50,27 +51,20 @@ uint64_t Load64(const uint8_t* p, bool bigEndian)
     return v;
 }
 
-// Reads until count bytes arrived, the end of the file or an error.
-uint64_t ReadFully(int fd, uint8_t* out, uint64_t count)
-{
-    uint64_t got = 0;
-    while (got < count) {
-        ssize_t n = ::read(fd, out + got, count - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += uint64_t(n);
-    }
-    return got;
-}
-
 int64_t FileSize(int fd)
 {
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0)
         return 0;
     return st.st_size;
+}
+
+// A finished header may claim more than the file holds; only bytes that
+// exist count, so a damaged file never opens at a length of gigabytes.
+uint64_t CapAtFileEnd(int fd, int64_t offset, uint64_t size)
+{
+    const int64_t there = FileSize(fd) - offset;
+    return there <= 0 ? 0 : std::min<uint64_t>(size, uint64_t(there));
 }
 
 void Zero(float* out, LSoundTime frames, uint8_t channels)
@@ -210,6 +204,8 @@ LSoundFileSource::LSoundFileSource(int& fd, int32_t rate, uint8_t channels, LSam
     else
         dataOffset_ = std::max<int64_t>(0, lseek(fd_, 0, SEEK_CUR));
     frameSize_ = uint64_t(channels_) * BytesPerSample(layout_);
+    if (dataSize < kOpenEndedDataSize)
+        dataSize = CapAtFileEnd(fd_, dataOffset_, dataSize);
     length_ = dataSize >= kOpenEndedDataSize ? -1 : LSoundTime(dataSize / frameSize_);
     buffer_.reset(new (std::nothrow) uint8_t[frameSize_ * kStreamBlockFrames]);
     if (!buffer_)
@@ -300,21 +296,27 @@ LWaveFileSource::LWaveFileSource(int& fd, int32_t rate, uint8_t channels, LSampl
         return;
     }
     dataOffset_ = std::max<int64_t>(0, lseek(fd_, 0, SEEK_CUR));
-    length_ = LSoundTime(firstDataSize / frameSize_);
-    regions_.push_back({uint64_t(dataOffset_), uint64_t(dataOffset_) + firstDataSize});
+    // A file still being written keeps its open-ended size; a finished one
+    // counts only the bytes that exist.
+    uint64_t firstSize = firstDataSize;
+    if (firstSize < kOpenEndedDataSize)
+        firstSize = CapAtFileEnd(fd_, dataOffset_, firstSize);
+    length_ = LSoundTime(firstSize / frameSize_);
+    regions_.push_back({uint64_t(dataOffset_), uint64_t(dataOffset_) + firstSize});
 
     // Files over 4 GB continue in further "data" chunks written back to back.
-    int64_t here = dataOffset_ + int64_t(firstDataSize);
+    int64_t here = dataOffset_ + int64_t(firstSize);
     while (lseek(fd_, here, SEEK_SET) == here) {
         uint8_t header[8];
         if (ReadFully(fd_, header, 8) != 8 || memcmp(header, "data", 4) != 0)
             break;
         here += 8;
-        uint32_t size = Load32LE(header + 4);
+        uint64_t size = Load32LE(header + 4);
         if (size == 0) {
             length_ = -1;
             break;
         }
+        size = CapAtFileEnd(fd_, here, size);
         regions_.push_back({uint64_t(here), uint64_t(here) + size});
         length_ += LSoundTime(size / frameSize_);
         here += size;

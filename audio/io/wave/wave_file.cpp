@@ -3,11 +3,11 @@
 #include "audio/io/wave/sound_file_source.h"
 #include "audio/io/wave/wave_format_names.h"
 #include "audio/stream/ima_adpcm_source.h"
+#include "core/files/file_io.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -22,20 +22,6 @@ uint16_t Get16(const uint8_t* p)
 uint32_t Get32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-bool ReadExact(int fd, void* out, uint64_t count)
-{
-    uint64_t got = 0;
-    while (got < count) {
-        ssize_t n = ::read(fd, static_cast<uint8_t*>(out) + got, count - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        got += uint64_t(n);
-    }
-    return true;
 }
 
 bool Skip(int fd, int64_t bytes)
@@ -53,7 +39,7 @@ bool FindWaveForm(int fd)
 {
     for (;;) {
         uint8_t header[12];
-        if (!ReadExact(fd, header, 12))
+        if (ReadFully(fd, header, 12) != 12)
             return false;
         if (memcmp(header, "RIFF", 4) == 0 && memcmp(header + 8, "WAVE", 4) == 0)
             return true;
@@ -68,7 +54,7 @@ bool FindChunk(int fd, const char* id, uint32_t* size)
 {
     for (;;) {
         uint8_t header[8];
-        if (!ReadExact(fd, header, 8))
+        if (ReadFully(fd, header, 8) != 8)
             return false;
         *size = Get32(header + 4);
         if (memcmp(header, id, 4) == 0)
@@ -95,6 +81,26 @@ uint16_t ExtensibleSubFormat(const uint8_t* fmt, uint32_t fmtSize)
     return kWaveTagExtensible;
 }
 
+// Integer PCM by its bits, or by the block when each sample sits in a wider
+// container (24 bits in 4 bytes): samples are left-justified there, so the
+// container read as a whole integer has the right scale.
+LSampleLayout PcmLayout(uint16_t bits, uint16_t blockAlign, uint16_t channels)
+{
+    uint64_t bytes = bits <= 8 ? 1 : bits <= 16 ? 2 : bits <= 24 ? 3 : 4;
+    if (blockAlign % channels == 0 && blockAlign / channels > bytes && blockAlign / channels <= 4)
+        bytes = blockAlign / channels;
+    switch (bytes) {
+    case 1:
+        return LSampleLayout::kUnsigned8;
+    case 2:
+        return LSampleLayout::kSigned16LE;
+    case 3:
+        return LSampleLayout::kSigned24LE;
+    default:
+        return LSampleLayout::kSigned32LE;
+    }
+}
+
 void Fail(LSoundSource& out, int fd, uint8_t status)
 {
     if (fd >= 0)
@@ -115,7 +121,7 @@ void OpenWaveFile(LSoundSource& out, const char* path)
     if (fmtSize < 16 || fmtSize > kWaveFormatMaxBody)
         return Fail(out, fd, kStreamBadFormat);
     uint8_t fmt[kWaveFormatMaxBody];
-    if (!ReadExact(fd, fmt, fmtSize))
+    if (ReadFully(fd, fmt, fmtSize) != fmtSize)
         return Fail(out, fd, kStreamBadFormat);
     // RIFF pads odd chunks; without this skip the next header is read one byte off.
     if ((fmtSize & 1) && !Skip(fd, 1))
@@ -138,10 +144,7 @@ void OpenWaveFile(LSoundSource& out, const char* path)
     LSampleLayout layout;
     switch (tag) {
     case kWaveTagPcm:
-        layout = bits <= 8    ? LSampleLayout::kUnsigned8
-                 : bits <= 16 ? LSampleLayout::kSigned16LE
-                 : bits <= 24 ? LSampleLayout::kSigned24LE
-                              : LSampleLayout::kSigned32LE;
+        layout = PcmLayout(bits, Get16(fmt + 12), channels);
         break;
     case kWaveTagFloat:
         if (bits == 32)
@@ -190,7 +193,7 @@ void GetWaveFormatName(LWaveFormatReader& reader, char name[260], const char* pa
     if (reader.Accept(fd) && FindWaveForm(fd) && FindChunk(fd, "fmt ", &fmtSize) && fmtSize >= 16 &&
         fmtSize <= kWaveFormatMaxBody) {
         uint8_t fmt[kWaveFormatMaxBody];
-        if (ReadExact(fd, fmt, fmtSize)) {
+        if (ReadFully(fd, fmt, fmtSize) == fmtSize) {
             std::unique_ptr<uint8_t[]> record(new uint8_t[kWaveFormatRecordSize]());
             memcpy(record.get(), fmt, fmtSize < kWaveFormatRecordSize ? fmtSize : kWaveFormatRecordSize);
             const uint8_t* r = record.get();
@@ -217,15 +220,7 @@ bool ReadWaveFormatHeader(uint8_t format[kWaveFormatRecordSize], const char* pat
     format[0] = format[1] = 0;
     uint64_t want = fmtSize < kWaveFormatRecordSize ? fmtSize : kWaveFormatRecordSize;
     // A short read leaves the rest of the caller's record as it was.
-    uint64_t got = 0;
-    while (got < want) {
-        ssize_t n = ::read(fd, format + got, want - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += uint64_t(n);
-    }
+    ReadFully(fd, format, want);
     close(fd);
     return Get16(format) == kWaveTagPcm;
 }

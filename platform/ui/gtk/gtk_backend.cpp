@@ -5,8 +5,10 @@
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gtk/gtk_clipboard.h"
+#include "platform/ui/gtk/gtk_cursor.h"
 #include "platform/ui/gtk/gtk_controls.h"
 #include "platform/ui/gtk/gtk_drag_drop.h"
+#include "platform/ui/gtk/gtk_keys.h"
 #include "platform/ui/gtk/gtk_screen_capture.h"
 #include "platform/ui/gtk/gtk_menus.h"
 #include "platform/ui/gtk/gtk_scroll_view.h"
@@ -18,6 +20,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -27,13 +30,29 @@ namespace plat::gtk {
 
 namespace {
 
+// What the mirror last gave a control's widget, so unchanged values are
+// not set again (GTK relays out and redraws on many setters).
+struct Placed
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    bool visible = false;
+    bool valid = false;
+};
+
 struct Mirror
 {
     GtkWidget* window = nullptr;
-    GtkWidget* fixed = nullptr;
-    GtkWidget* box = nullptr; // the tool bar above the content
+    GtkWidget* fixed = nullptr; // a GtkLayout: its size does not grow with the controls in it
+    GtkWidget* box = nullptr;   // the tool bar above the content
     GtkWidget* toolbar = nullptr;
     std::unordered_map<View*, GtkWidget*> controls;
+    std::unordered_map<View*, Placed> placed;
+    // The frame the GTK window has (set by the mirror or reported by X); the
+    // mirror moves the window only when the model's frame differs from it.
+    Rect applied;
+    bool hasApplied = false;
+    bool iconified = false;        // as the window manager reports it
+    bool iconifyRequested = false; // the mirror asked for it
 };
 
 // A style sheet of one widget, replaced only when its text changes.
@@ -41,6 +60,8 @@ void ApplyCss(GtkWidget* w, const std::string& text)
 {
     auto* old = static_cast<std::string*>(g_object_get_data(G_OBJECT(w), "klangor-css-text"));
     if (old && *old == text)
+        return;
+    if (!old && text.empty())
         return;
     auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(w), "klangor-css"));
     if (!provider) {
@@ -63,15 +84,37 @@ std::string Rgb(double r, double g, double b)
 struct State
 {
     bool running = false;
-    platform::RunLoop::Id timer = 0;
+    // A mirror update is due (one timer for any number of model changes).
+    std::atomic<bool> queued{false};
+    platform::RunLoop::Id syncTimer = 0;
+    bool syncing = false;
     std::unordered_map<Window*, Mirror> windows;
     GtkWidget* alertDialog = nullptr;
+    bool hasPrimaryRoot = false;
+    Rect primaryRoot;
+    // Click counting of presses on controls.
+    guint lastButton = 0;
+    guint32 lastPressTime = 0;
+    double lastPressX = 0, lastPressY = 0;
+    int clickCount = 0;
 };
 
 State& S()
 {
     static State state;
     return state;
+}
+
+bool Listed(Window* window)
+{
+    const auto& all = Application::Shared().Windows();
+    return std::find(all.begin(), all.end(), window) != all.end();
+}
+
+Mirror* MirrorOf(Window* window)
+{
+    auto it = S().windows.find(window);
+    return it == S().windows.end() ? nullptr : &it->second;
 }
 
 GtkWidget* MakeWidget(View* view)
@@ -95,23 +138,31 @@ Rect FrameInContent(View* view, View* content)
     return f;
 }
 
-void UpdateWidget(View* view, GtkWidget* w, GtkWidget* fixed, View* content)
+void UpdateWidget(View* view, GtkWidget* w, Mirror& m, View* content)
 {
     Rect f = FrameInContent(view, content);
     int width = std::max(1, int(f.width + 0.5)), height = std::max(1, int(f.height + 0.5));
-    gtk_widget_set_size_request(w, width, height);
-    gtk_fixed_move(GTK_FIXED(fixed), w, int(std::floor(f.x + 0.5)), int(std::floor(f.y + 0.5)));
-    gtk_widget_set_visible(w, MirrorShowsView(view));
+    int x = int(std::floor(f.x + 0.5)), y = int(std::floor(f.y + 0.5));
+    bool visible = MirrorShowsView(view);
+    Placed& p = m.placed[view];
+    if (!p.valid || p.width != width || p.height != height)
+        gtk_widget_set_size_request(w, width, height);
+    if (!p.valid || p.x != x || p.y != y)
+        gtk_layout_move(GTK_LAYOUT(m.fixed), w, x, y);
+    if (bool(gtk_widget_get_visible(w)) != visible)
+        gtk_widget_set_visible(w, visible);
     // GTK keeps the size a widget measured while hidden; one resized then
     // would show at its old, smaller size.
-    if (gtk_widget_get_visible(w) && gtk_widget_get_realized(w)) {
+    if ((!p.valid || p.width != width || p.height != height || !p.visible) && visible &&
+        gtk_widget_get_realized(w)) {
         GtkAllocation shown;
         gtk_widget_get_allocation(w, &shown);
         if (shown.width < width || shown.height < height)
             gtk_widget_queue_resize(w);
     }
+    p = {x, y, width, height, visible, true};
     UpdateControlWidget(view, w);
-    if (auto* label = dynamic_cast<TextLabel*>(view)) {
+    if (auto* label = dynamic_cast<TextLabel*>(view); label && !dynamic_cast<HyperLink*>(view)) {
         std::string rules;
         if (label->hasTextColor)
             rules = "color: " + Rgb(label->textRed, label->textGreen, label->textBlue) + "; ";
@@ -125,7 +176,8 @@ void UpdateWidget(View* view, GtkWidget* w, GtkWidget* fixed, View* content)
     } else if (auto* button = dynamic_cast<Button*>(view)) {
         if (button->keyEquivalent == "\r") {
             gtk_widget_set_can_default(w, TRUE);
-            if (GtkWidget* top = gtk_widget_get_toplevel(w); GTK_IS_WINDOW(top))
+            if (GtkWidget* top = gtk_widget_get_toplevel(w);
+                GTK_IS_WINDOW(top) && gtk_window_get_default_widget(GTK_WINDOW(top)) != w)
                 gtk_window_set_default(GTK_WINDOW(top), w);
         }
     }
@@ -147,29 +199,70 @@ void CollectControls(View* view, std::vector<View*>* out)
 gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto* window = static_cast<Window*>(data);
-    const auto& all = Application::Shared().Windows();
-    if (std::find(all.begin(), all.end(), window) != all.end()) {
+    if (Listed(window)) {
         Ref<Window> keep(window);
         window->PerformClose();
     }
     return TRUE;
 }
 
-// Escape reaches the model window as a key press (Cancel buttons, the
-// window manager's Escape handling); Return activates GTK's default button.
-gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data)
+// Keys the model hears before a text entry does: they end or leave the
+// edit (Return, Escape, Tab), step values (arrows up and down, pages) or
+// are no text at all (function keys).
+bool ModelFirst(guint keyval)
+{
+    switch (keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_Escape:
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+    case GDK_KEY_Up:
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Up:
+    case GDK_KEY_KP_Down:
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Up:
+    case GDK_KEY_KP_Page_Down:
+        return true;
+    default:
+        return keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F35;
+    }
+}
+
+// Every key pressed in a mirror reaches the model: a text entry with the
+// focus first takes what it edits with (its input method included); what
+// it leaves goes to the model window, its views' key handlers and the menus.
+gboolean OnKey(GtkWidget* gtkWindow, GdkEventKey* event, gpointer data)
 {
     auto* window = static_cast<Window*>(data);
-    if (event->keyval != GDK_KEY_Escape)
-        return ForwardKeyToModel(window, widget, event);
-    const auto& all = Application::Shared().Windows();
-    if (std::find(all.begin(), all.end(), window) == all.end())
+    if (!Listed(window))
         return FALSE;
     Ref<Window> keep(window);
-    Event e = headless::KeyEvent(EventType::KeyDown, kKeyEscape, 0);
-    e.window = window;
+    Event e = ModelKeyEvent(window, event);
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(gtkWindow));
+    bool entry = focus && GTK_IS_ENTRY(focus) && gtk_widget_is_sensitive(focus);
+    if (e.type == EventType::FlagsChanged) {
+        Application::Shared().SendEvent(e);
+        return FALSE; // an entry's input method follows the modifiers too
+    }
+    if (event->type == GDK_KEY_RELEASE) {
+        Application::Shared().SendEvent(e);
+        return entry ? FALSE : TRUE;
+    }
+    if (entry && !ModelFirst(event->keyval) && gtk_window_propagate_key_event(GTK_WINDOW(gtkWindow), event))
+        return TRUE;
     Application::Shared().SendEvent(e);
     return TRUE;
+}
+
+gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer)
+{
+    ForgetKeysDown();
+    return FALSE;
 }
 
 // Tips: the light grey rounded panel with a thin frame, text at the small
@@ -191,6 +284,96 @@ void StyleTipWindow(GtkWidget* window)
     gtk_style_context_add_class(gtk_widget_get_style_context(window), "klangor-tip");
 }
 
+// The model frame of the GTK window's geometry: the frame's top-left corner
+// in root space, the client area below the menu bar as the content.
+Rect FrameFromGtk(Window* window, GtkWidget* gtkWindow, int clientWidth, int clientHeight)
+{
+    GdkRectangle extents{0, 0, clientWidth, clientHeight};
+    if (GdkWindow* gdk = gtk_widget_get_window(gtkWindow))
+        gdk_window_get_frame_extents(gdk, &extents);
+    Rect size = window->FrameForContentRect(
+        {0, 0, double(clientWidth), double(std::max(0, clientHeight - MenuBarHeight(gtkWindow)))});
+    return RootRectToScreen({double(extents.x), double(extents.y), size.width, size.height});
+}
+
+// A move or resize by the user (or the window manager) reaches the model:
+// a resize through the live-resize path, so the delegate, the sizing edges
+// and the resize handler see it; a move as a new origin.
+gboolean OnConfigure(GtkWidget* gtkWindow, GdkEventConfigure* event, gpointer data)
+{
+    auto* window = static_cast<Window*>(data);
+    Mirror* m = MirrorOf(window);
+    if (!m || !Listed(window) || window->Style() == kStyleBorderless || !gtk_widget_get_mapped(gtkWindow))
+        return FALSE;
+    Rect now = FrameFromGtk(window, gtkWindow, event->width, event->height);
+    Rect current = window->Frame();
+    // Sizes of fixed-size windows are the mirror's business.
+    if (!(window->Style() & kStyleResizable) || window->IsInFullScreenTransition()) {
+        Rect top = ScreenRectToRoot(now);
+        now = RootRectToScreen({top.x, top.y, current.width, current.height});
+    }
+    // GTK places windows on whole pixels.
+    auto near = [](const Rect& a, const Rect& b) {
+        return std::abs(a.x - b.x) < 1 && std::abs(a.y - b.y) < 1 && std::abs(a.width - b.width) < 1 &&
+               std::abs(a.height - b.height) < 1;
+    };
+    if (m->hasApplied && near(now, m->applied))
+        return FALSE;
+    m->applied = now;
+    m->hasApplied = true;
+    if (near(now, current))
+        return FALSE;
+    Ref<Window> keep(window);
+    if (now.width != current.width || now.height != current.height)
+        window->LiveResize(now);
+    else
+        window->SetFrame(now);
+    return FALSE;
+}
+
+// Minimising, zooming and full screen by the window manager.
+gboolean OnWindowState(GtkWidget* gtkWindow, GdkEventWindowState* event, gpointer data)
+{
+    auto* window = static_cast<Window*>(data);
+    Mirror* m = MirrorOf(window);
+    if (!m || !Listed(window))
+        return FALSE;
+    Ref<Window> keep(window);
+    GdkWindowState state = event->new_window_state;
+    if (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
+        m->iconified = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+        m->iconifyRequested = false;
+        if (m->iconified && !window->IsMiniaturized())
+            window->Miniaturize();
+        else if (!m->iconified && window->IsMiniaturized())
+            window->Deminiaturize();
+    }
+    if (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) {
+        bool maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+        if (maximized != window->IsZoomed()) {
+            window->PerformZoom();
+            // The delegate may keep the window as it is (a zoom command).
+            if (window->IsZoomed() != maximized) {
+                if (maximized)
+                    gtk_window_unmaximize(GTK_WINDOW(gtkWindow));
+                else
+                    gtk_window_maximize(GTK_WINDOW(gtkWindow));
+            }
+        }
+    }
+    if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
+        bool full = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+        if (full != window->IsInFullScreen() && !window->IsInFullScreenTransition())
+            window->ToggleFullScreen();
+    }
+    return FALSE;
+}
+
+bool Resizable(Window* window)
+{
+    return window->Style() != kStyleBorderless && (window->Style() & kStyleResizable);
+}
+
 void SyncWindow(Window* window, Mirror& m)
 {
     View* content = window->ContentView();
@@ -200,7 +383,7 @@ void SyncWindow(Window* window, Mirror& m)
         m.window = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
         if (popup)
             StyleTipWindow(m.window);
-        m.fixed = gtk_fixed_new();
+        m.fixed = gtk_layout_new(nullptr, nullptr);
         m.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         m.toolbar = MakeToolbarWidget(window);
         gtk_box_pack_start(GTK_BOX(m.box), m.toolbar, FALSE, FALSE, 0);
@@ -208,33 +391,57 @@ void SyncWindow(Window* window, Mirror& m)
         gtk_container_add(GTK_CONTAINER(m.window), m.box);
         gtk_window_set_resizable(GTK_WINDOW(m.window), (window->Style() & kStyleResizable) != 0);
         g_signal_connect(m.window, "delete-event", G_CALLBACK(OnDeleteEvent), window);
-        g_signal_connect(m.window, "key-press-event", G_CALLBACK(OnKeyPress), window);
+        g_signal_connect(m.window, "key-press-event", G_CALLBACK(OnKey), window);
+        g_signal_connect(m.window, "key-release-event", G_CALLBACK(OnKey), window);
+        g_signal_connect(m.window, "focus-out-event", G_CALLBACK(OnFocusOut), window);
+        g_signal_connect(m.window, "configure-event", G_CALLBACK(OnConfigure), window);
+        g_signal_connect(m.window, "window-state-event", G_CALLBACK(OnWindowState), window);
         AttachDropSite(m.window, window);
     }
     // Child windows (tool windows, document frames) stay above their parent.
     if (Window* parent = window->Parent()) {
-        auto it = S().windows.find(parent);
-        GtkWidget* p = it != S().windows.end() ? it->second.window : nullptr;
+        Mirror* pm = MirrorOf(parent);
+        GtkWidget* p = pm ? pm->window : nullptr;
         if (p && gtk_window_get_transient_for(GTK_WINDOW(m.window)) != GTK_WINDOW(p))
             gtk_window_set_transient_for(GTK_WINDOW(m.window), GTK_WINDOW(p));
     } else if (gtk_window_get_transient_for(GTK_WINDOW(m.window))) {
         gtk_window_set_transient_for(GTK_WINDOW(m.window), nullptr);
     }
-    gtk_window_set_title(GTK_WINDOW(m.window), window->Title().c_str());
-    gtk_window_set_deletable(GTK_WINDOW(m.window), (window->Style() & kStyleClosable) != 0);
+    const char* title = gtk_window_get_title(GTK_WINDOW(m.window));
+    if (!title || window->Title() != title)
+        gtk_window_set_title(GTK_WINDOW(m.window), window->Title().c_str());
+    bool deletable = (window->Style() & kStyleClosable) != 0;
+    if (bool(gtk_window_get_deletable(GTK_WINDOW(m.window))) != deletable)
+        gtk_window_set_deletable(GTK_WINDOW(m.window), deletable);
     if (window->HasBackgroundColour()) {
         const double* c = window->BackgroundColour();
         ApplyCss(m.window, "window { background-color: " + Rgb(c[0], c[1], c[2]) + "; }");
     }
     UpdateToolbarWidget(window, m.toolbar);
+    SyncMenuBar(window, m.window);
+    bool firstShow = !gtk_widget_get_visible(m.window);
     if (content) {
+        // A resizable window may shrink to its minimum; the others keep the
+        // size of their content.
         Rect f = content->Frame();
-        gtk_widget_set_size_request(m.fixed, int(f.width + 0.5), int(f.height + 0.5));
+        int width = int(f.width + 0.5), height = int(f.height + 0.5);
+        if (Resizable(window)) {
+            Rect min = window->ContentRectForFrame({0, 0, window->MinSize().width, window->MinSize().height});
+            double bar = window->GetToolbar() && window->GetToolbar()->IsVisible() ? window->GetToolbar()->Height()
+                                                                                   : 0;
+            width = int(std::max(1.0, min.width) + 0.5);
+            height = int(std::max(1.0, min.height - bar) + 0.5);
+        }
+        int oldWidth = 0, oldHeight = 0;
+        gtk_widget_get_size_request(m.fixed, &oldWidth, &oldHeight);
+        if (oldWidth != width || oldHeight != height)
+            gtk_widget_set_size_request(m.fixed, width, height);
         std::vector<View*> controls;
         CollectControls(content, &controls);
         for (auto it = m.controls.begin(); it != m.controls.end();) {
             if (std::find(controls.begin(), controls.end(), it->first) == controls.end()) {
                 gtk_widget_destroy(it->second);
+                m.placed.erase(it->first);
                 it = m.controls.erase(it);
             } else
                 ++it;
@@ -243,55 +450,113 @@ void SyncWindow(Window* window, Mirror& m)
             GtkWidget*& w = m.controls[v];
             if (!w) {
                 w = MakeWidget(v);
-                gtk_fixed_put(GTK_FIXED(m.fixed), w, 0, 0);
+                gtk_layout_put(GTK_LAYOUT(m.fixed), w, 0, 0);
+                gtk_widget_show_all(w);
             }
-            UpdateWidget(v, w, m.fixed, content);
         }
+        // The focus first: a GTK entry that takes it selects its text, and
+        // the model's selection is given to it after.
+        View* fr = window->FirstResponder();
+        auto it = fr ? m.controls.find(fr) : m.controls.end();
+        if (it != m.controls.end()) {
+            GtkWidget* focus = FocusWidget(fr, it->second);
+            if (!gtk_widget_has_focus(focus))
+                GrabFocusQuietly(focus);
+        } else if (gtk_window_get_focus(GTK_WINDOW(m.window))) {
+            // No control edits: a later activation of the window must not hand
+            // the focus back to the entry that had it.
+            gtk_window_set_focus(GTK_WINDOW(m.window), nullptr);
+        }
+        for (View* v : controls)
+            UpdateWidget(v, m.controls[v], m, content);
     }
     Rect frame = window->Frame();
-    const Screen* screen = Screen::All().empty() ? nullptr : &Screen::All()[0];
-    double top = screen ? screen->Frame().height : 0;
-    gtk_window_move(GTK_WINDOW(m.window), int(frame.x), int(top - frame.y - frame.height));
-    if (window->Style() == kStyleBorderless)
-        gtk_window_resize(GTK_WINDOW(m.window), std::max(1, int(frame.width + 0.5)),
-                          std::max(1, int(frame.height + 0.5)));
-    SyncMenuBar(window, m.window);
-    gtk_widget_show_all(m.window);
-    for (auto& [v, w] : m.controls)
-        gtk_widget_set_visible(w, MirrorShowsView(v));
-    // The model's first responder has the GTK focus.
-    View* fr = window->FirstResponder();
-    auto it = fr ? m.controls.find(fr) : m.controls.end();
-    if (it != m.controls.end()) {
-        GtkWidget* focus = FocusWidget(fr, it->second);
-        if (!gtk_widget_has_focus(focus))
-            gtk_widget_grab_focus(focus);
-    } else if (gtk_window_get_focus(GTK_WINDOW(m.window))) {
-        // No control edits: a later activation of the window must not hand
-        // the focus back to the entry that had it.
-        gtk_window_set_focus(GTK_WINDOW(m.window), nullptr);
+    if (!m.hasApplied || frame != m.applied) {
+        Rect root = ScreenRectToRoot(frame);
+        gtk_window_move(GTK_WINDOW(m.window), int(root.x), int(root.y));
+        if (window->Style() == kStyleBorderless)
+            gtk_window_resize(GTK_WINDOW(m.window), std::max(1, int(frame.width + 0.5)),
+                              std::max(1, int(frame.height + 0.5)));
+        else if (Resizable(window)) {
+            Rect c = window->ContentRectForFrame(frame);
+            gtk_window_resize(GTK_WINDOW(m.window), std::max(1, int(c.width + 0.5)),
+                              std::max(1, int(c.height + 0.5) + MenuBarHeight(m.window)));
+        }
+        m.applied = frame;
+        m.hasApplied = true;
+    }
+    if (firstShow) {
+        gtk_widget_show_all(m.window);
+        for (auto& [v, w] : m.controls)
+            gtk_widget_set_visible(w, MirrorShowsView(v));
+    }
+    if (window->IsMiniaturized() && !m.iconified && !m.iconifyRequested) {
+        m.iconifyRequested = true;
+        gtk_window_iconify(GTK_WINDOW(m.window));
+    } else if (!window->IsMiniaturized() && m.iconified) {
+        gtk_window_deiconify(GTK_WINDOW(m.window));
     }
 }
 
 void SyncAll()
 {
     State& s = S();
+    s.syncing = true;
     const auto& all = Application::Shared().Windows();
     for (auto it = s.windows.begin(); it != s.windows.end();) {
-        bool listed = std::find(all.begin(), all.end(), it->first) != all.end();
-        if (!listed || !it->first->IsVisible()) {
+        Window* w = it->first;
+        bool keep = Listed(w) && (w->IsVisible() || w->IsMiniaturized());
+        if (!keep) {
             ForgetMenuBar(it->second.window);
             gtk_widget_destroy(it->second.window);
             it = s.windows.erase(it);
         } else
             ++it;
     }
-    for (Window* w : all) {
-        // Alerts show through their own dialog.
-        if (!w->IsVisible() || (w->Level() == kLevelModalPanel && w->IsPanel()))
+    for (Window* w : std::vector<Window*>(all)) {
+        // Alerts show through their own dialog; a minimised window keeps
+        // the mirror it has.
+        if (w->Level() == kLevelModalPanel && w->IsPanel())
+            continue;
+        if (!w->IsVisible() && !(w->IsMiniaturized() && s.windows.count(w)))
             continue;
         SyncWindow(w, s.windows[w]);
     }
+    s.syncing = false;
+}
+
+// A model change asks for one mirror update a moment later, so a burst of
+// changes costs one pass.
+constexpr unsigned kSyncDelayMs = 10;
+
+void RunQueuedSync()
+{
+    State& s = S();
+    s.syncTimer = 0;
+    s.queued = false;
+    if (s.running)
+        SyncAll();
+}
+
+void QueueSyncOnMain()
+{
+    State& s = S();
+    if (!s.running || s.syncTimer)
+        return;
+    s.syncTimer = platform::RunLoop::AddTimer(kSyncDelayMs, RunQueuedSync);
+}
+
+void OnModelChanged()
+{
+    State& s = S();
+    if (!s.running || s.syncing)
+        return;
+    if (platform::RunLoop::IsMainThread()) {
+        QueueSyncOnMain();
+        return;
+    }
+    if (!s.queued.exchange(true))
+        platform::RunLoop::Post(QueueSyncOnMain);
 }
 
 struct AlertRun
@@ -367,6 +632,7 @@ void UseDisplayScreens()
         return;
     GdkRectangle top;
     gdk_monitor_get_geometry(primary, &top);
+    SetPrimaryRootRect({double(top.x), double(top.y), double(top.width), double(top.height)});
     std::vector<Screen> screens;
     auto add = [&](GdkMonitor* monitor) {
         GdkRectangle g, w;
@@ -393,7 +659,90 @@ void Pump()
         gtk_main_iteration_do(FALSE);
 }
 
+// Every GDK event passes here first. A press that no control hands to the
+// model itself (labels, lists, tabs, scroll bars, the menu bar, empty
+// places) still reaches the model's monitors, which is where tips hide.
+void OnGdkEvent(GdkEvent* event, gpointer)
+{
+    if (event->type == GDK_BUTTON_PRESS && S().running) {
+        GtkWidget* widget = gtk_get_event_widget(event);
+        bool routed = false;
+        for (GtkWidget* w = widget; w && !routed; w = gtk_widget_get_parent(w))
+            routed = g_object_get_data(G_OBJECT(w), kRoutesPointerKey) != nullptr;
+        if (!routed) {
+            Event e;
+            e.type = event->button.button == 1   ? EventType::LeftMouseDown
+                     : event->button.button == 3 ? EventType::RightMouseDown
+                                                 : EventType::OtherMouseDown;
+            Rect root = RootRectToScreen({event->button.x_root, event->button.y_root, 0, 0});
+            e.location = {root.x, root.y}; // no window: screen space, for the monitors only
+            e.clickCount = 1;
+            e.modifierFlags = ModelFlags(event->button.state);
+            e.timestamp = event->button.time / 1000.0;
+            Application::Shared().SendEvent(e);
+        }
+    }
+    gtk_main_do_event(event);
+}
+
 } // namespace
+
+bool SendPointerToModel(View* view, GtkWidget* widget, GdkEventButton* event)
+{
+    State& s = S();
+    Window* window = view ? view->GetWindow() : nullptr;
+    Mirror* m = window ? MirrorOf(window) : nullptr;
+    View* content = window ? window->ContentView() : nullptr;
+    if (!m || !content || !Listed(window))
+        return false;
+    bool press = event->type == GDK_BUTTON_PRESS;
+    if (!press && event->type != GDK_BUTTON_RELEASE)
+        return false;
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(widget, m->fixed, int(std::floor(event->x)), int(std::floor(event->y)),
+                                          &x, &y))
+        return false;
+    // GTK may give a widget a little more room than the model's frame: a
+    // point on the widget counts as a point on the control.
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    bool onWidget = event->x >= 0 && event->y >= 0 && event->x < a.width && event->y < a.height;
+    Point p{double(x), double(y)};
+    if (press || onWidget) {
+        Rect f = FrameInContent(view, content);
+        p.x = std::clamp(p.x, f.x + 0.5, std::max(f.x + 0.5, f.x + f.width - 0.5));
+        p.y = std::clamp(p.y, f.y + 0.5, std::max(f.y + 0.5, f.y + f.height - 0.5));
+    }
+    Event e;
+    guint b = event->button;
+    e.type = b == 1 ? (press ? EventType::LeftMouseDown : EventType::LeftMouseUp)
+             : b == 3 ? (press ? EventType::RightMouseDown : EventType::RightMouseUp)
+                      : (press ? EventType::OtherMouseDown : EventType::OtherMouseUp);
+    e.window = window;
+    e.location = content->ConvertPointToWindow(p);
+    e.modifierFlags = ModelFlags(event->state);
+    e.timestamp = event->time / 1000.0;
+    if (press) {
+        // Clicks count as the desktop counts them.
+        GtkSettings* settings = gtk_settings_get_default();
+        int doubleTime = 400, distance = 5;
+        g_object_get(settings, "gtk-double-click-time", &doubleTime, "gtk-double-click-distance", &distance,
+                     nullptr);
+        bool again = s.clickCount > 0 && s.lastButton == b && event->time - s.lastPressTime <= guint32(doubleTime) &&
+                     std::abs(event->x_root - s.lastPressX) <= distance &&
+                     std::abs(event->y_root - s.lastPressY) <= distance;
+        s.clickCount = again ? s.clickCount + 1 : 1;
+        s.lastButton = b;
+        s.lastPressTime = event->time;
+        s.lastPressX = event->x_root;
+        s.lastPressY = event->y_root;
+    }
+    e.clickCount = std::max(1, s.clickCount);
+    Ref<Window> keep(window);
+    Ref<View> keepView(view);
+    Application::Shared().SendEvent(e);
+    return true;
+}
 
 bool Start()
 {
@@ -407,10 +756,12 @@ bool Start()
     StartMenus();
     StartClipboard();
     StartScreenCapture();
-    s.timer = platform::RunLoop::AddRepeatingTimer(20, [] {
-        SyncAll();
-        return true;
-    });
+    StartCursors();
+    StartKeyboard();
+    gdk_event_handler_set(OnGdkEvent, nullptr, nullptr);
+    SetModelChangeObserver(OnModelChanged);
+    // What the model holds already shows on the next turn.
+    OnModelChanged();
     return true;
 }
 
@@ -419,14 +770,22 @@ void Stop()
     State& s = S();
     if (!s.running)
         return;
-    platform::RunLoop::Cancel(s.timer);
+    SetModelChangeObserver(nullptr);
+    if (s.syncTimer)
+        platform::RunLoop::Cancel(s.syncTimer);
+    s.syncTimer = 0;
+    s.queued = false;
+    gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr);
     SetAlertPresenter(nullptr);
     StopMenus();
     StopClipboard();
     StopScreenCapture();
+    StopCursors();
+    StopKeyboard();
     for (auto& [w, m] : s.windows)
         gtk_widget_destroy(m.window);
     s.windows.clear();
+    s.hasPrimaryRoot = false;
     s.running = false;
     Pump();
 }
@@ -438,8 +797,12 @@ bool IsRunning()
 
 void Sync()
 {
-    if (!S().running)
+    State& s = S();
+    if (!s.running)
         return;
+    if (s.syncTimer)
+        platform::RunLoop::Cancel(s.syncTimer);
+    s.syncTimer = 0;
     SyncAll();
     // Let the X server map and GTK draw what changed.
     for (int i = 0; i < 5; ++i) {
@@ -448,6 +811,41 @@ void Sync()
         g_usleep(20000);
     }
     Pump();
+}
+
+bool SyncPending()
+{
+    return S().syncTimer != 0 || S().queued;
+}
+
+void SetPrimaryRootRect(const Rect& root)
+{
+    S().primaryRoot = root;
+    S().hasPrimaryRoot = true;
+}
+
+namespace {
+
+Rect PrimaryRoot()
+{
+    if (S().hasPrimaryRoot && S().primaryRoot.width > 0)
+        return S().primaryRoot;
+    const auto& screens = Screen::All();
+    return screens.empty() ? Rect{} : Rect{0, 0, screens[0].Frame().width, screens[0].Frame().height};
+}
+
+} // namespace
+
+Rect ScreenRectToRoot(const Rect& r)
+{
+    Rect p = PrimaryRoot();
+    return {p.x + r.x, p.y + p.height - (r.y + r.height), r.width, r.height};
+}
+
+Rect RootRectToScreen(const Rect& r)
+{
+    Rect p = PrimaryRoot();
+    return {r.x - p.x, p.y + p.height - (r.y + r.height), r.width, r.height};
 }
 
 bool SaveScreenshot(const char* path)
@@ -488,24 +886,15 @@ bool CloseWindow(Window* window)
     return true;
 }
 
-bool PressEscape(Window* window)
-{
-    auto it = S().windows.find(window);
-    if (it == S().windows.end())
-        return false;
-    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(it->second.window)));
-    event->key.keyval = GDK_KEY_Escape;
-    event->key.send_event = TRUE;
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-    return true;
-}
-
 GtkWidget* MirrorWidget(Window* window)
 {
     auto it = S().windows.find(window);
     return it == S().windows.end() ? nullptr : it->second.window;
+}
+
+GtkWidget* WindowWidget(Window* window)
+{
+    return MirrorWidget(window);
 }
 
 bool RespondToAlert(int buttonIndex)
@@ -528,18 +917,23 @@ GtkWidget* WidgetOf(View* view)
     return nullptr;
 }
 
+// A key press and release as the X server would deliver them: to the
+// toplevel, which hands them on as it does with real keys.
 bool SendKey(GtkWidget* target, guint keyval, guint state)
 {
-    GdkWindow* gdkWindow = gtk_widget_get_window(target);
+    GtkWidget* top = gtk_widget_get_toplevel(target);
+    GdkWindow* gdkWindow = GTK_IS_WINDOW(top) ? gtk_widget_get_window(top) : nullptr;
     if (!gdkWindow)
         return false;
     GdkKeymapKey* keys = nullptr;
     gint count = 0;
     guint16 hardware = 0;
+    guint8 group = 0;
     if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval,
                                           &keys, &count) &&
         count > 0) {
         hardware = guint16(keys[0].keycode);
+        group = guint8(keys[0].group);
         if (keys[0].level == 1)
             state |= GDK_SHIFT_MASK;
     }
@@ -552,11 +946,16 @@ bool SendKey(GtkWidget* target, guint keyval, guint state)
         ev->key.state = state;
         ev->key.keyval = keyval;
         ev->key.hardware_keycode = hardware;
+        ev->key.group = group;
         gdk_event_set_device(ev,
                              gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-        gtk_widget_event(target, ev);
+        gtk_main_do_event(ev);
         gdk_event_free(ev);
     }
+    // What the key changed reaches the model before the next key, as
+    // between a person's keystrokes.
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
     return true;
 }
 
@@ -581,7 +980,23 @@ bool PressKey(View* field, unsigned keysym, bool ctrl, bool shift)
     if (!w)
         return false;
     GtkWidget* target = FocusWidget(field, w);
+    // The key goes to the field: it edits, and has the focus on both sides.
+    if (Window* window = field->GetWindow(); window && window->FirstResponder() != field)
+        window->MakeFirstResponder(field);
+    if (!gtk_widget_has_focus(target))
+        gtk_widget_grab_focus(target);
     return SendKey(target, keysym, (ctrl ? GDK_CONTROL_MASK : 0) | (shift ? GDK_SHIFT_MASK : 0));
+}
+
+bool PressEscape(Window* window)
+{
+    GtkWidget* w = MirrorWidget(window);
+    return w && SendKey(w, GDK_KEY_Escape, 0);
+}
+
+GtkWidget* ControlWidget(View* control)
+{
+    return WidgetOf(control);
 }
 
 bool PressKeyInWindow(Window* window, unsigned keysym, bool ctrl, bool shift)
@@ -605,15 +1020,18 @@ bool ClickStepper(View* stepper, bool up)
     GdkWindow* gdkWindow = w ? gtk_widget_get_window(w) : nullptr;
     if (!gdkWindow)
         return false;
-    GdkEvent* ev = gdk_event_new(GDK_BUTTON_PRESS);
-    ev->button.window = GDK_WINDOW(g_object_ref(gdkWindow));
-    ev->button.send_event = TRUE;
-    ev->button.button = 1;
-    ev->button.x = gtk_widget_get_allocated_width(w) / 2.0;
-    ev->button.y = up ? 1 : gtk_widget_get_allocated_height(w) - 1;
-    gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_event(w, ev);
-    gdk_event_free(ev);
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* ev = gdk_event_new(type);
+        ev->button.window = GDK_WINDOW(g_object_ref(gdkWindow));
+        ev->button.send_event = TRUE;
+        ev->button.button = 1;
+        ev->button.x = gtk_widget_get_allocated_width(w) / 2.0;
+        ev->button.y = up ? 1 : gtk_widget_get_allocated_height(w) - 1;
+        gdk_event_set_device(ev,
+                             gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_widget_event(w, ev);
+        gdk_event_free(ev);
+    }
     return true;
 }
 

@@ -1,9 +1,16 @@
 #pragma once
 
-// The GTK backend's first windows: visible top-level windows of the model
-// appear as GTK windows with their static texts, buttons and progress bars;
-// alerts show as GTK message dialogs. The mirror follows the model on a short
-// timer; GTK input on a mirrored button clicks the model's button.
+// The GTK backend: visible top-level windows of the model appear as GTK
+// windows with their native controls; alerts show as GTK message dialogs.
+// The mirror follows the model when the model reports a change, and only
+// what changed reaches GTK. Real input flows into the model: keys (a text
+// entry first takes what it edits with), presses and releases on controls,
+// text edits and selections of entries, window moves, resizes and state
+// changes by the window manager.
+
+#include "platform/ui/screen.h"
+
+typedef struct _GtkWidget GtkWidget;
 
 namespace plat {
 class Button;
@@ -23,6 +30,23 @@ bool IsRunning();
 void UseDisplayScreens();
 // Brings the mirror up to date now and lets GTK draw it.
 void Sync();
+// Whether a mirror update is waiting for its turn (a model change came in).
+bool SyncPending();
+
+// The model's screen space has y up from the primary monitor's bottom-left
+// corner; X root space has y down from the display's top-left corner, where
+// the primary monitor need not start. UseDisplayScreens records the
+// primary's root rectangle; without it (or after an empty one) the model's
+// first screen is taken at the root origin.
+void SetPrimaryRootRect(const Rect& root);
+// A screen rectangle as the root rectangle with its top-left corner, and back.
+Rect ScreenRectToRoot(const Rect& screen);
+Rect RootRectToScreen(const Rect& root);
+
+// The GTK widget mirroring a control, and the GTK window mirroring a model
+// window (GUI tests aim real X input with them); null when none.
+GtkWidget* ControlWidget(plat::View* control);
+GtkWidget* WindowWidget(plat::Window* window);
 // The whole X screen as a PNG file.
 bool SaveScreenshot(const char* path);
 // A click through GTK on the button's mirror; false when it has none.

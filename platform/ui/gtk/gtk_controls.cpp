@@ -1,9 +1,11 @@
 #include "platform/ui/gtk/gtk_controls.h"
 
+#include "platform/ui/gtk/gtk_passive_controls.h"
 #include "platform/ui/gtk/gtk_scroll_view.h"
 
 #include "platform/ui/gtk/gtk_tab_view.h"
 
+#include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/list_controls.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace plat::gtk {
 
@@ -37,81 +40,160 @@ template <class F> void Connect(GtkWidget* w, const char* signal, F callback, Vi
     g_signal_connect_data(w, signal, G_CALLBACK(callback), view, ReleaseView, GConnectFlags(0));
 }
 
-uint32_t ModelFlags(guint state)
+// Positions in a GTK entry count characters; the model counts UTF-16 units.
+size_t UnitsForChars(const std::u16string& text, int chars)
 {
-    uint32_t f = 0;
-    if (state & GDK_SHIFT_MASK)
-        f |= kFlagShift;
-    if (state & GDK_CONTROL_MASK)
-        f |= kFlagCommand;
-    if (state & GDK_MOD1_MASK)
-        f |= kFlagOption;
-    if (state & GDK_SUPER_MASK)
-        f |= kFlagControl;
-    return f;
+    size_t i = 0;
+    for (int c = 0; c < chars && i < text.size(); ++c)
+        i += (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()) ? 2 : 1;
+    return i;
 }
 
-// A key press on a mirrored field becomes the model's key event, so typing,
-// Tab, undo and the numeric keys behave as the model says.
-gboolean OnFieldKey(GtkWidget*, GdkEventKey* ev, gpointer data)
+int CharsForUnits(const std::u16string& text, size_t units)
 {
-    auto* view = static_cast<View*>(data);
-    Window* w = view->GetWindow();
-    if (!w || ev->is_modifier)
-        return FALSE;
-    Ref<View> keep(view);
-    if (w->FirstResponder() != view)
-        w->MakeFirstResponder(view);
-    Event e;
-    e.type = ev->type == GDK_KEY_RELEASE ? EventType::KeyUp : EventType::KeyDown;
-    e.window = w;
-    e.modifierFlags = ModelFlags(ev->state);
-    uint16_t code = KeyCodeFromEvdev(int(ev->hardware_keycode) - 8);
-    e.keyCode = code == 0xFFFF ? 0 : code;
-    guint32 ch = gdk_keyval_to_unicode(ev->keyval);
-    if (ev->keyval == GDK_KEY_Tab || ev->keyval == GDK_KEY_ISO_Left_Tab) {
-        e.keyCode = kKeyTab;
-        ch = '\t';
-    } else if (ev->keyval == GDK_KEY_Return || ev->keyval == GDK_KEY_KP_Enter) {
-        e.keyCode = kKeyReturn;
-        ch = '\r';
-    } else if (ev->keyval == GDK_KEY_BackSpace) {
-        e.keyCode = kKeyDelete;
-        ch = 0x7F;
+    int c = 0;
+    for (size_t i = 0; i < units && i < text.size(); ++c)
+        i += (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()) ? 2 : 1;
+    return c;
+}
+
+// The selection the model and the entry last agreed on. The entry owns the
+// caret and the selection while it edits; the mirror hands it the model's
+// only when the model changed them itself (a select-all on Tab, a new text).
+struct AgreedSelection
+{
+    size_t start = 0, end = 0;
+    bool valid = false;
+};
+
+AgreedSelection& Agreed(GtkWidget* entry)
+{
+    auto* a = static_cast<AgreedSelection*>(g_object_get_data(G_OBJECT(entry), "klangor-selection"));
+    if (!a) {
+        a = new AgreedSelection;
+        g_object_set_data_full(G_OBJECT(entry), "klangor-selection", a,
+                               [](gpointer p) { delete static_cast<AgreedSelection*>(p); });
     }
-    if (ch && ch < 0x10000) {
-        e.characters = std::u16string(1, char16_t(ch));
-        e.charactersIgnoringModifiers =
-            std::u16string(1, char16_t(gdk_keyval_to_unicode(gdk_keyval_to_lower(ev->keyval))));
-        if (e.charactersIgnoringModifiers[0] == 0)
-            e.charactersIgnoringModifiers = e.characters;
+    return *a;
+}
+
+void EntrySelection(GtkWidget* entry, const std::u16string& text, size_t* start, size_t* end)
+{
+    gint s = 0, e = 0;
+    if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &s, &e))
+        s = e = gtk_editable_get_position(GTK_EDITABLE(entry));
+    *start = UnitsForChars(text, std::min(s, e));
+    *end = UnitsForChars(text, std::max(s, e));
+}
+
+void GiveSelection(GtkWidget* entry, const std::u16string& text, size_t start, size_t end)
+{
+    Updating quiet;
+    int s = CharsForUnits(text, start), e = CharsForUnits(text, end);
+    if (s != e)
+        gtk_editable_select_region(GTK_EDITABLE(entry), s, e);
+    else
+        gtk_editable_set_position(GTK_EDITABLE(entry), s);
+}
+
+// The caret or the selection the person made in the entry becomes the
+// field's (a click, Shift and the arrows, a drag, a double click).
+void TakeSelection(GtkWidget* entry, TextField* field)
+{
+    if (gUpdating || !field->IsEditing() || !gtk_widget_has_focus(entry))
+        return;
+    std::u16string text = ToUtf16(gtk_entry_get_text(GTK_ENTRY(entry)));
+    if (text != field->Text16())
+        return; // the change itself reports first
+    size_t start = 0, end = 0;
+    EntrySelection(entry, text, &start, &end);
+    AgreedSelection& a = Agreed(entry);
+    a = {start, end, true};
+    if (field->SelectionStart() != start || field->SelectionEnd() != end) {
+        Ref<View> keep(field);
+        field->SetSelection(start, end);
     }
-    if (e.modifierFlags & kFlagCommand)
-        e.characters.clear();
-    Application::Shared().SendEvent(e);
-    return TRUE;
+}
+
+void OnEntrySelectionNotify(GObject* entry, GParamSpec*, gpointer data)
+{
+    TakeSelection(GTK_WIDGET(entry), static_cast<TextField*>(data));
+}
+
+// A press in a field is the model's press (focus, the click command, a
+// right click's command, the monitors) before GTK places the caret; the
+// caret GTK placed is taken once GTK is done with the press.
+gboolean OnEntryPress(GtkWidget* entry, GdkEventButton* ev, gpointer data)
+{
+    auto* field = static_cast<TextField*>(data);
+    if (ev->type != GDK_BUTTON_PRESS)
+        return FALSE; // double and triple clicks select in the entry
+    Ref<View> keep(field);
+    SendPointerToModel(field, entry, ev);
+    // The window decides what a right click does; no GTK menu.
+    if (ev->button == 3)
+        return TRUE;
+    // A middle click pastes the selection: refused like any paste.
+    if (ev->button == 2 && !field->AcceptsPasteFromUser())
+        return TRUE;
+    g_object_ref(entry);
+    platform::RunLoop::Post([entry, keep] {
+        if (gtk_widget_get_parent(entry))
+            TakeSelection(entry, static_cast<TextField*>(keep.get()));
+        g_object_unref(entry);
+    });
+    return FALSE;
+}
+
+gboolean OnPointerRelease(GtkWidget* widget, GdkEventButton* ev, gpointer data)
+{
+    Ref<View> keep(static_cast<View*>(data));
+    SendPointerToModel(keep.get(), widget, ev);
+    return FALSE;
 }
 
 gboolean OnFieldFocusIn(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto* view = static_cast<View*>(data);
-    if (Window* w = view->GetWindow(); w && w->FirstResponder() != view && !gUpdating)
+    if (Window* w = view->GetWindow(); w && w->FirstResponder() != view && !gUpdating) {
+        Ref<View> keep(view);
         w->MakeFirstResponder(view);
+    }
     return FALSE;
 }
 
-gboolean OnFieldRightPress(GtkWidget*, GdkEventButton* ev, gpointer data)
+// The entry edits (its input method, caret and selection); what it changed
+// while handling one event (typing over a selection is a deletion and an
+// insertion) goes as one change through the field's formatter and undo
+// history, and a refused change is put back.
+void SettleEntry(GtkWidget* entry, TextField* field)
 {
-    if (ev->button != 3)
-        return FALSE;
-    // The window decides what a right click does; no GTK menu.
-    Ref<View> keep(static_cast<View*>(data));
-    keep->RightMouseDown(Event{});
-    return TRUE;
+    g_object_set_data(G_OBJECT(entry), "klangor-change-due", nullptr);
+    if (!gtk_widget_get_parent(entry))
+        return;
+    std::u16string now = ToUtf16(gtk_entry_get_text(GTK_ENTRY(entry)));
+    const std::u16string& old = field->Text16();
+    if (now != old) {
+        // GTK moves its caret after it reports the change: the caret is
+        // where the new text stops matching the old one at the end.
+        size_t prefix = 0;
+        while (prefix < old.size() && prefix < now.size() && old[prefix] == now[prefix])
+            ++prefix;
+        size_t suffix = 0;
+        while (suffix < old.size() - prefix && suffix < now.size() - prefix &&
+               old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
+            ++suffix;
+        field->ReplaceAllFromUser(now, now.size() - suffix);
+    }
+    if (field->Text16() != now) {
+        Updating u;
+        gtk_entry_set_text(GTK_ENTRY(entry), field->StringValue().c_str());
+        GiveSelection(entry, field->Text16(), field->SelectionStart(), field->SelectionEnd());
+    }
+    if (field->IsEditing())
+        Agreed(entry) = {field->SelectionStart(), field->SelectionEnd(), true};
 }
 
-// Changes GTK makes on its own (a middle-click paste, a drop) go through the
-// model's edit path; a refused change is put back.
 void OnEntryChanged(GtkEditable* editable, gpointer data)
 {
     if (gUpdating)
@@ -120,15 +202,16 @@ void OnEntryChanged(GtkEditable* editable, gpointer data)
     GtkWidget* combo = gtk_widget_get_ancestor(GTK_WIDGET(editable), GTK_TYPE_COMBO_BOX);
     if (combo && gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) >= 0)
         return;
-    auto* field = static_cast<TextField*>(data);
-    Ref<View> keep(field);
-    std::u16string now = ToUtf16(gtk_entry_get_text(GTK_ENTRY(editable)));
-    if (now != field->Text16())
-        field->ReplaceAllFromUser(now, size_t(std::max(0, gtk_editable_get_position(editable))));
-    if (field->Text16() != now) {
-        Updating u;
-        gtk_entry_set_text(GTK_ENTRY(editable), field->StringValue().c_str());
-    }
+    GtkWidget* entry = GTK_WIDGET(editable);
+    if (g_object_get_data(G_OBJECT(entry), "klangor-change-due"))
+        return;
+    g_object_set_data(G_OBJECT(entry), "klangor-change-due", GINT_TO_POINTER(1));
+    g_object_ref(entry);
+    Ref<View> keep(static_cast<TextField*>(data));
+    platform::RunLoop::Post([entry, keep] {
+        SettleEntry(entry, static_cast<TextField*>(keep.get()));
+        g_object_unref(entry);
+    });
 }
 
 void OnPasteClipboard(GtkEntry* entry, gpointer data)
@@ -140,13 +223,49 @@ void OnPasteClipboard(GtkEntry* entry, gpointer data)
     field->Paste();
 }
 
+// A text dropped on the entry is a paste.
+void OnEntryDrop(GtkWidget* entry, GdkDragContext* context, gint, gint, GtkSelectionData*, guint, guint time,
+                 gpointer data)
+{
+    auto* field = static_cast<TextField*>(data);
+    Ref<View> keep(field);
+    if (field->AcceptsPasteFromUser())
+        return;
+    g_signal_stop_emission_by_name(entry, "drag-data-received");
+    gtk_drag_finish(context, FALSE, FALSE, time);
+}
+
 void WireEntry(GtkWidget* entry, TextField* field)
 {
-    Connect(entry, "key-press-event", OnFieldKey, field);
+    g_object_set_data(G_OBJECT(entry), kRoutesPointerKey, GINT_TO_POINTER(1));
     Connect(entry, "focus-in-event", OnFieldFocusIn, field);
-    Connect(entry, "button-press-event", OnFieldRightPress, field);
+    Connect(entry, "button-press-event", OnEntryPress, field);
+    Connect(entry, "button-release-event", OnPointerRelease, field);
     Connect(entry, "changed", OnEntryChanged, field);
     Connect(entry, "paste-clipboard", OnPasteClipboard, field);
+    Connect(entry, "drag-data-received", OnEntryDrop, field);
+    Connect(entry, "notify::cursor-position", OnEntrySelectionNotify, field);
+    Connect(entry, "notify::selection-bound", OnEntrySelectionNotify, field);
+}
+
+// Presses and releases on a button are the model button's: the down
+// command on the press, the up command on the release wherever it is, the
+// right button's commands.
+gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* ev, gpointer data)
+{
+    if (ev->type != GDK_BUTTON_PRESS)
+        return FALSE;
+    Ref<View> keep(static_cast<View*>(data));
+    SendPointerToModel(keep.get(), widget, ev);
+    // GTK shows the left button pressed; the others are no GTK click.
+    return ev->button != 1;
+}
+
+gboolean OnButtonRelease(GtkWidget* widget, GdkEventButton* ev, gpointer data)
+{
+    Ref<View> keep(static_cast<View*>(data));
+    SendPointerToModel(keep.get(), widget, ev);
+    return ev->button != 1;
 }
 
 void OnButtonClicked(GtkButton*, gpointer data)
@@ -155,7 +274,13 @@ void OnButtonClicked(GtkButton*, gpointer data)
         return;
     auto* button = static_cast<Button*>(data);
     Ref<View> keep(button);
-    button->PerformClick();
+    // A click of the pointer reached the model as its press and release.
+    GdkEvent* current = gtk_get_current_event();
+    bool pointer = current && (current->type == GDK_BUTTON_RELEASE || current->type == GDK_TOUCH_END);
+    if (current)
+        gdk_event_free(current);
+    if (!pointer)
+        button->PerformClick();
     // The model decides the check state; GTK toggled on its own.
     ControlChanged(button);
 }
@@ -233,16 +358,13 @@ gboolean DrawStepper(GtkWidget* w, cairo_t* cr, gpointer data)
     return TRUE;
 }
 
+// The stepper's own press decides which arrow was hit.
 gboolean OnStepperPress(GtkWidget* w, GdkEventButton* ev, gpointer data)
 {
-    if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS)
+    if (ev->type != GDK_BUTTON_PRESS)
         return FALSE;
-    auto* stepper = static_cast<Stepper*>(data);
-    Ref<View> keep(stepper);
-    if (ev->y < gtk_widget_get_allocated_height(w) / 2.0)
-        stepper->ClickUp();
-    else
-        stepper->ClickDown();
+    Ref<View> keep(static_cast<View*>(data));
+    SendPointerToModel(keep.get(), w, ev);
     return TRUE;
 }
 
@@ -274,7 +396,7 @@ bool IsMirroredControl(View* v)
 {
     return dynamic_cast<TextLabel*>(v) || dynamic_cast<Button*>(v) || dynamic_cast<ProgressIndicator*>(v) ||
            dynamic_cast<TextField*>(v) || dynamic_cast<PopUpButton*>(v) || dynamic_cast<Stepper*>(v) ||
-           dynamic_cast<Separator*>(v) || IsTabView(v) || IsScrollView(v);
+           dynamic_cast<Separator*>(v) || IsTabView(v) || IsScrollView(v) || IsPassiveControl(v);
 }
 
 bool IsContainerControl(View* view)
@@ -288,6 +410,8 @@ GtkWidget* MakeControlWidget(View* view)
         return MakeTabViewWidget(view);
     if (IsScrollView(view))
         return MakeScrollViewWidget(view);
+    if (IsPassiveControl(view))
+        return MakePassiveControlWidget(view);
     if (auto* label = dynamic_cast<TextLabel*>(view))
         return gtk_label_new(label->text.c_str());
     if (auto* button = dynamic_cast<Button*>(view)) {
@@ -304,6 +428,11 @@ GtkWidget* MakeControlWidget(View* view)
             g_object_set_data_full(G_OBJECT(w), "klangor-off", partner, g_object_unref);
         }
         Connect(w, "clicked", OnButtonClicked, button);
+        Connect(w, "button-press-event", OnButtonPress, button);
+        Connect(w, "button-release-event", OnButtonRelease, button);
+        g_object_set_data(G_OBJECT(w), kRoutesPointerKey, GINT_TO_POINTER(1));
+        // The model decides which control has the keyboard.
+        gtk_widget_set_focus_on_click(w, FALSE);
         return w;
     }
     if (dynamic_cast<ProgressIndicator*>(view))
@@ -330,14 +459,22 @@ GtkWidget* MakeControlWidget(View* view)
     }
     if (auto* stepper = dynamic_cast<Stepper*>(view)) {
         GtkWidget* w = gtk_drawing_area_new();
-        gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK);
+        gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
         Connect(w, "draw", DrawStepper, stepper);
         Connect(w, "button-press-event", OnStepperPress, stepper);
+        Connect(w, "button-release-event", OnPointerRelease, stepper);
+        g_object_set_data(G_OBJECT(w), kRoutesPointerKey, GINT_TO_POINTER(1));
         return w;
     }
     if (dynamic_cast<Separator*>(view))
         return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
     return nullptr;
+}
+
+void GrabFocusQuietly(GtkWidget* widget)
+{
+    Updating quiet;
+    gtk_widget_grab_focus(widget);
 }
 
 GtkWidget* FocusWidget(View* view, GtkWidget* widget)
@@ -346,6 +483,80 @@ GtkWidget* FocusWidget(View* view, GtkWidget* widget)
         return gtk_bin_get_child(GTK_BIN(widget));
     return widget;
 }
+
+namespace {
+
+// Indeterminate bars move on a timer of their own while any shows.
+std::vector<GtkWidget*>& PulsingBars()
+{
+    static std::vector<GtkWidget*> bars;
+    return bars;
+}
+
+platform::RunLoop::Id gPulseTimer = 0;
+
+void ForgetBar(gpointer data, GObject* gone)
+{
+    (void)data;
+    auto& bars = PulsingBars();
+    bars.erase(std::remove(bars.begin(), bars.end(), reinterpret_cast<GtkWidget*>(gone)), bars.end());
+}
+
+void Pulse(GtkWidget* bar, bool on)
+{
+    auto& bars = PulsingBars();
+    bool listed = std::find(bars.begin(), bars.end(), bar) != bars.end();
+    if (on && !listed) {
+        bars.push_back(bar);
+        g_object_weak_ref(G_OBJECT(bar), ForgetBar, nullptr);
+        gtk_progress_bar_pulse(GTK_PROGRESS_BAR(bar));
+    } else if (!on && listed) {
+        g_object_weak_unref(G_OBJECT(bar), ForgetBar, nullptr);
+        bars.erase(std::remove(bars.begin(), bars.end(), bar), bars.end());
+    }
+    if (!bars.empty() && !gPulseTimer)
+        gPulseTimer = platform::RunLoop::AddRepeatingTimer(100, [] {
+            for (GtkWidget* b : PulsingBars())
+                if (gtk_widget_get_mapped(b))
+                    gtk_progress_bar_pulse(GTK_PROGRESS_BAR(b));
+            if (PulsingBars().empty()) {
+                gPulseTimer = 0;
+                return false;
+            }
+            return true;
+        });
+}
+
+// The text, prompt and, when the model changed it, the selection of a field.
+void UpdateEntry(TextField* field, GtkWidget* entry)
+{
+    // A change of the person's is on its way to the model.
+    if (g_object_get_data(G_OBJECT(entry), "klangor-change-due"))
+        return;
+    bool textSet = false;
+    if (field->StringValue() != gtk_entry_get_text(GTK_ENTRY(entry))) {
+        gtk_entry_set_text(GTK_ENTRY(entry), field->StringValue().c_str());
+        textSet = true;
+    }
+    const char* prompt = gtk_entry_get_placeholder_text(GTK_ENTRY(entry));
+    if (field->placeholder != (prompt ? prompt : ""))
+        gtk_entry_set_placeholder_text(GTK_ENTRY(entry), field->placeholder.c_str());
+    AgreedSelection& a = Agreed(entry);
+    if (!field->IsEditing()) {
+        a.valid = false;
+        return;
+    }
+    size_t start = field->SelectionStart(), end = field->SelectionEnd();
+    if (!textSet && a.valid && a.start == start && a.end == end)
+        return;
+    size_t shownStart = 0, shownEnd = 0;
+    EntrySelection(entry, field->Text16(), &shownStart, &shownEnd);
+    if (shownStart != start || shownEnd != end)
+        GiveSelection(entry, field->Text16(), start, end);
+    a = {start, end, true};
+}
+
+} // namespace
 
 void UpdateControlWidget(View* view, GtkWidget* w)
 {
@@ -358,18 +569,26 @@ void UpdateControlWidget(View* view, GtkWidget* w)
         UpdateScrollViewWidget(view, w);
         return;
     }
+    if (IsPassiveControl(view)) {
+        UpdatePassiveControlWidget(view, w);
+        return;
+    }
     if (auto* label = dynamic_cast<TextLabel*>(view)) {
         if (label->text != gtk_label_get_text(GTK_LABEL(w)))
             gtk_label_set_text(GTK_LABEL(w), label->text.c_str());
-        gtk_label_set_ellipsize(GTK_LABEL(w), label->truncation == 1   ? PANGO_ELLIPSIZE_MIDDLE
-                                              : label->truncation == 2 ? PANGO_ELLIPSIZE_END
-                                                                       : PANGO_ELLIPSIZE_NONE);
-        gtk_label_set_xalign(GTK_LABEL(w), label->alignment == 1   ? 0.5f
-                                           : label->alignment == 2 ? 1.0f
-                                                                   : 0.0f);
-        gtk_label_set_line_wrap(GTK_LABEL(w), label->truncation == 0);
+        PangoEllipsizeMode ellipsize = label->truncation == 1   ? PANGO_ELLIPSIZE_MIDDLE
+                                       : label->truncation == 2 ? PANGO_ELLIPSIZE_END
+                                                                : PANGO_ELLIPSIZE_NONE;
+        if (gtk_label_get_ellipsize(GTK_LABEL(w)) != ellipsize)
+            gtk_label_set_ellipsize(GTK_LABEL(w), ellipsize);
+        float xalign = label->alignment == 1 ? 0.5f : label->alignment == 2 ? 1.0f : 0.0f;
+        if (gtk_label_get_xalign(GTK_LABEL(w)) != xalign)
+            gtk_label_set_xalign(GTK_LABEL(w), xalign);
+        if (bool(gtk_label_get_line_wrap(GTK_LABEL(w))) != (label->truncation == 0))
+            gtk_label_set_line_wrap(GTK_LABEL(w), label->truncation == 0);
     } else if (auto* button = dynamic_cast<Button*>(view)) {
-        gtk_widget_set_sensitive(w, button->enabled);
+        if (bool(gtk_widget_get_sensitive(w)) != button->enabled)
+            gtk_widget_set_sensitive(w, button->enabled);
         // A push button without a title is a dialog's Help button.
         std::string title = button->title.empty() && !GTK_IS_TOGGLE_BUTTON(w) ? "?" : button->title;
         if (title != gtk_button_get_label(GTK_BUTTON(w)))
@@ -379,12 +598,12 @@ void UpdateControlWidget(View* view, GtkWidget* w)
         else if (GTK_IS_TOGGLE_BUTTON(w))
             gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), button->state != 0);
     } else if (auto* bar = dynamic_cast<ProgressIndicator*>(view)) {
-        if (bar->indeterminate)
-            gtk_progress_bar_pulse(GTK_PROGRESS_BAR(w));
-        else {
+        Pulse(w, bar->indeterminate);
+        if (!bar->indeterminate) {
             double range = bar->maxValue - bar->minValue;
-            double fraction = range > 0 ? (bar->value - bar->minValue) / range : 0;
-            gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w), std::clamp(fraction, 0.0, 1.0));
+            double fraction = std::clamp(range > 0 ? (bar->value - bar->minValue) / range : 0, 0.0, 1.0);
+            if (gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(w)) != fraction)
+                gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w), fraction);
         }
     } else if (auto* combo = dynamic_cast<ComboBox*>(view)) {
         std::vector<std::string> rows;
@@ -394,29 +613,20 @@ void UpdateControlWidget(View* view, GtkWidget* w)
         if (rows != CurrentRows(GTK_COMBO_BOX(w)))
             SetComboItems(GTK_COMBO_BOX_TEXT(w), rows);
         GtkWidget* entry = gtk_bin_get_child(GTK_BIN(w));
-        if (combo->StringValue() != gtk_entry_get_text(GTK_ENTRY(entry)))
-            gtk_entry_set_text(GTK_ENTRY(entry), combo->StringValue().c_str());
-        gtk_entry_set_placeholder_text(GTK_ENTRY(entry), combo->placeholder.c_str());
-        gtk_widget_set_sensitive(w, combo->IsEnabled());
-        if (combo->IsEditing())
-            gtk_editable_set_position(GTK_EDITABLE(entry), int(combo->SelectionEnd()));
+        UpdateEntry(combo, entry);
+        if (bool(gtk_widget_get_sensitive(w)) != combo->IsEnabled())
+            gtk_widget_set_sensitive(w, combo->IsEnabled());
     } else if (auto* field = dynamic_cast<TextField*>(view)) {
-        if (field->StringValue() != gtk_entry_get_text(GTK_ENTRY(w)))
-            gtk_entry_set_text(GTK_ENTRY(w), field->StringValue().c_str());
-        gtk_entry_set_visibility(GTK_ENTRY(w), !field->secure);
-        gtk_editable_set_editable(GTK_EDITABLE(w), field->editable);
-        gtk_entry_set_placeholder_text(GTK_ENTRY(w), field->placeholder.c_str());
-        gtk_entry_set_alignment(GTK_ENTRY(w), field->alignment == 1   ? 0.5f
-                                              : field->alignment == 2 ? 1.0f
-                                                                      : 0.0f);
-        gtk_widget_set_sensitive(w, field->IsEnabled());
-        if (field->IsEditing()) {
-            if (field->SelectionStart() != field->SelectionEnd())
-                gtk_editable_select_region(GTK_EDITABLE(w), int(field->SelectionStart()),
-                                           int(field->SelectionEnd()));
-            else
-                gtk_editable_set_position(GTK_EDITABLE(w), int(field->SelectionEnd()));
-        }
+        if (bool(gtk_entry_get_visibility(GTK_ENTRY(w))) != !field->secure)
+            gtk_entry_set_visibility(GTK_ENTRY(w), !field->secure);
+        if (bool(gtk_editable_get_editable(GTK_EDITABLE(w))) != field->editable)
+            gtk_editable_set_editable(GTK_EDITABLE(w), field->editable);
+        float align = field->alignment == 1 ? 0.5f : field->alignment == 2 ? 1.0f : 0.0f;
+        if (gtk_entry_get_alignment(GTK_ENTRY(w)) != align)
+            gtk_entry_set_alignment(GTK_ENTRY(w), align);
+        if (bool(gtk_widget_get_sensitive(w)) != field->IsEnabled())
+            gtk_widget_set_sensitive(w, field->IsEnabled());
+        UpdateEntry(field, w);
     } else if (auto* popup = dynamic_cast<PopUpButton*>(view)) {
         std::vector<std::string> rows;
         for (size_t i = popup->pullsDown ? 1 : 0; i < popup->items.size(); ++i)
@@ -427,9 +637,11 @@ void UpdateControlWidget(View* view, GtkWidget* w)
         int row = sel < 0 ? -1 : sel - (popup->pullsDown ? 1 : 0);
         if (gtk_combo_box_get_active(GTK_COMBO_BOX(w)) != row)
             gtk_combo_box_set_active(GTK_COMBO_BOX(w), row);
-        gtk_widget_set_sensitive(w, popup->IsEnabled());
+        if (bool(gtk_widget_get_sensitive(w)) != popup->IsEnabled())
+            gtk_widget_set_sensitive(w, popup->IsEnabled());
     } else if (auto* stepper = dynamic_cast<Stepper*>(view)) {
-        gtk_widget_set_sensitive(w, stepper->IsEnabled());
+        if (bool(gtk_widget_get_sensitive(w)) != stepper->IsEnabled())
+            gtk_widget_set_sensitive(w, stepper->IsEnabled());
         gtk_widget_queue_draw(w);
     }
 }

@@ -23,5 +23,16 @@ GtkWidget* MakeControlWidget(View* view);
 void UpdateControlWidget(View* view, GtkWidget* widget);
 // The widget that takes the keyboard focus for the control.
 GtkWidget* FocusWidget(View* view, GtkWidget* widget);
+// Gives the widget the focus for the model's first responder; the select-all
+// a GTK entry does on focus is not the person's selection.
+void GrabFocusQuietly(GtkWidget* widget);
+
+// Marks widgets whose presses and releases the backend hands to the model
+// as the control's own mouse events.
+inline constexpr const char* kRoutesPointerKey = "klangor-routes-pointer";
+// A press or release on the control's widget as the model's mouse event at
+// that place of the window (gtk_backend.cpp); false when the control shows
+// in no mirror.
+bool SendPointerToModel(View* view, GtkWidget* widget, GdkEventButton* event);
 
 } // namespace plat::gtk

@@ -253,38 +253,6 @@ void SyncMenu(MenuMirror& m)
     --gSyncing;
 }
 
-Event ModelKeyEvent(Window* window, GdkEventKey* ev)
-{
-    Event e;
-    e.type = ev->type == GDK_KEY_RELEASE ? EventType::KeyUp : EventType::KeyDown;
-    e.window = window;
-    if (ev->state & GDK_SHIFT_MASK)
-        e.modifierFlags |= kFlagShift;
-    if (ev->state & GDK_CONTROL_MASK)
-        e.modifierFlags |= kFlagCommand;
-    if (ev->state & GDK_MOD1_MASK)
-        e.modifierFlags |= kFlagOption;
-    if (ev->state & GDK_SUPER_MASK)
-        e.modifierFlags |= kFlagControl;
-    if (ev->state & GDK_LOCK_MASK)
-        e.modifierFlags |= kFlagCapsLock;
-    uint16_t code = KeyCodeFromEvdev(int(ev->hardware_keycode) - 8);
-    e.keyCode = code == 0xFFFF ? 0 : code;
-    // The characters as the model's layout types them.
-    uint32_t shiftState = (e.modifierFlags & kFlagShift) ? uint32_t(KeyboardLayout::kStateShift) : 0u;
-    if (e.modifierFlags & kFlagCapsLock)
-        shiftState |= KeyboardLayout::kStateCapsLock;
-    char16_t without = KeyboardLayout::Translate(e.keyCode, shiftState);
-    if (without) {
-        e.charactersIgnoringModifiers = std::u16string(1, without);
-        if (!(e.modifierFlags & kFlagCommand))
-            e.characters = e.charactersIgnoringModifiers;
-    }
-    e.isRepeat = false;
-    e.timestamp = ev->time / 1000.0;
-    return e;
-}
-
 void DropBar(GtkWidget* gtkWindow)
 {
     auto it = Bars().find(gtkWindow);
@@ -330,10 +298,8 @@ MenuItem* PresentPopup(Menu& menu, Window* window, Point screen)
     SyncMenu(run.mirror);
     g_signal_connect(run.mirror.shell, "deactivate", G_CALLBACK(OnPopupDeactivate), &run);
 
-    // X coordinates: y down from the top of the primary screen.
-    const auto& screens = Screen::All();
-    double top = screens.empty() ? 0 : screens[0].Frame().height;
-    GdkRectangle at{int(screen.x), int(top - screen.y), 1, 1};
+    Rect root = ScreenRectToRoot({screen.x, screen.y, 0, 0});
+    GdkRectangle at{int(root.x), int(root.y), 1, 1};
     GdkWindow* anchor = nullptr;
     if (GtkWidget* w = window ? MirrorWidget(window) : nullptr; w && gtk_widget_get_window(w)) {
         anchor = gtk_widget_get_window(w);
@@ -446,25 +412,14 @@ void ForgetMenuBar(GtkWidget* gtkWindow)
     Bars().erase(gtkWindow);
 }
 
-gboolean ForwardKeyToModel(Window* window, GtkWidget* gtkWindow, GdkEventKey* event)
+int MenuBarHeight(GtkWidget* gtkWindow)
 {
-    if (event->is_modifier)
-        return FALSE;
-    const auto& all = Application::Shared().Windows();
-    if (std::find(all.begin(), all.end(), window) == all.end())
-        return FALSE;
-    Event e = ModelKeyEvent(window, event);
-    // Fields hand every key to the model themselves; elsewhere GTK keeps
-    // the keys no menu item answers.
-    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(gtkWindow));
-    if (focus && (GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus)))
-        return FALSE;
-    Menu* main = Application::Shared().MainMenu();
-    if (e.type != EventType::KeyDown || !main || !main->HasKeyEquivalent(e))
-        return FALSE;
-    Ref<Window> keep(window);
-    Application::Shared().SendEvent(e);
-    return TRUE;
+    auto it = Bars().find(gtkWindow);
+    if (it == Bars().end() || !gtk_widget_get_visible(it->second.bar))
+        return 0;
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height(it->second.bar, &minimum, &natural);
+    return natural;
 }
 
 void StartMenus()

@@ -18,9 +18,8 @@ namespace plat::gtk {
 void SyncMenuBar(Window* window, GtkWidget* gtkWindow);
 // The mirror of the window is going.
 void ForgetMenuBar(GtkWidget* gtkWindow);
-// A key press on the window's mirror that a menu item answers goes to the
-// model (whose menus match it); true then. Fields forward their own keys.
-gboolean ForwardKeyToModel(Window* window, GtkWidget* gtkWindow, GdkEventKey* event);
+// The height the menu bar takes in the window's mirror (0 without one).
+int MenuBarHeight(GtkWidget* gtkWindow);
 // The GTK window mirroring the model window, or null (gtk_backend.cpp).
 GtkWidget* MirrorWidget(Window* window);
 // Installs and removes the pop-up presenter.

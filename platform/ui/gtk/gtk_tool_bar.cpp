@@ -245,8 +245,14 @@ void UpdateToolbarWidget(Window* window, GtkWidget* widget)
     gtk_widget_set_visible(widget, shown);
     if (!shown)
         return;
-    double width = window->ContentRectForFrame(window->Frame()).width;
-    gtk_widget_set_size_request(widget, std::max(1, int(width + 0.5)), std::max(1, int(bar->Height() + 0.5)));
+    // A resizable window may be made narrower than the bar: it lays its
+    // items out in the width it gets.
+    double width = (window->Style() & kStyleResizable) ? 1 : window->ContentRectForFrame(window->Frame()).width;
+    int w = std::max(1, int(width + 0.5)), h = std::max(1, int(bar->Height() + 0.5));
+    int oldW = 0, oldH = 0;
+    gtk_widget_get_size_request(widget, &oldW, &oldH);
+    if (oldW != w || oldH != h)
+        gtk_widget_set_size_request(widget, w, h);
     gtk_widget_queue_draw(widget);
 }
 

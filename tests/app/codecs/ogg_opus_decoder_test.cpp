@@ -1,6 +1,7 @@
 #include "app/codecs/ogg_opus_decoder.h"
 
 #include "app/codecs/loaded_libraries.h"
+#include "audio/io/wave/temp_wave_file.h"
 #include "core/threads/task_context.h"
 
 #include <gtest/gtest.h>
@@ -117,13 +118,20 @@ protected:
     }
     void TearDown() override { ASSERT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0); }
 
+    // Decodes into a temporary WAV and opens it as the open dispatch does;
+    // out stays the null stream unless the decode succeeded.
     int Decode(const std::vector<LinkSpec>& links, LSoundSource* out, LTaskContext* task = nullptr)
     {
         std::string path = folder_ + "/in.opus";
         EXPECT_TRUE(WriteOggOpus(path, links));
         LNullTaskContext none;
-        int status = -1;
-        DecodeOpusFile(out, task ? task : &none, path.c_str(), &status);
+        std::string temp = folder_ + "/Temp" + std::to_string(++decodes_) + ".wav";
+        int status = DecodeOpusFile(task ? task : &none, path.c_str(), temp.c_str());
+        out->Reset();
+        if (status == 0)
+            OpenTempWaveFile(*out, temp.c_str());
+        else
+            EXPECT_NE(access(temp.c_str(), F_OK), 0) << "a failed decode leaves no file";
         return status;
     }
 
@@ -142,6 +150,7 @@ protected:
     }
 
     std::string folder_;
+    int decodes_ = 0;
 };
 
 } // namespace
@@ -183,11 +192,9 @@ TEST_F(OggOpusDecoding, MalformedFilesFail)
         EXPECT_EQ(Decode({bad}, &out), 2) << bad.notOpus;
         EXPECT_EQ(out.Get(), GetNullSoundSource());
     }
-    LSoundSource out;
     LNullTaskContext none;
-    int status = -1;
-    DecodeOpusFile(&out, &none, (folder_ + "/missing.opus").c_str(), &status);
-    EXPECT_EQ(status, 2);
+    EXPECT_EQ(DecodeOpusFile(&none, (folder_ + "/missing.opus").c_str(), (folder_ + "/Temp1.wav").c_str()),
+              2);
     EXPECT_NE(access((folder_ + "/missing.opus").c_str(), F_OK), 0);
 }
 
@@ -197,23 +204,6 @@ TEST_F(OggOpusDecoding, CancelGivesStatusOneAndTheNullStream)
     LSoundSource out;
     EXPECT_EQ(Decode({LinkSpec{.packets = 200}}, &out, &task), 1);
     EXPECT_EQ(out.Get(), GetNullSoundSource());
-}
-
-TEST_F(OggOpusDecoding, LockedTemporaryFileIsPassedOver)
-{
-    std::string caches = folder_ + "/klangor";
-    mkdir(caches.c_str(), 0700);
-    int held = open((caches + "/Temp1.wav").c_str(), O_RDWR | O_CREAT, 0600);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    {
-        LSoundSource out;
-        ASSERT_EQ(Decode({LinkSpec{}}, &out), 0);
-        EXPECT_EQ(access((caches + "/Temp2.wav").c_str(), F_OK), 0);
-    }
-    // The stream removes its file when it goes.
-    EXPECT_NE(access((caches + "/Temp2.wav").c_str(), F_OK), 0);
-    close(held);
 }
 
 TEST(LoadedLibraries, MissingFunctionOrLibraryFails)

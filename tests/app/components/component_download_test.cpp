@@ -97,10 +97,13 @@ protected:
     void WriteList(const std::string& text) { std::ofstream(listPath_) << "# name size sha256\n" << text; }
 
     // A server answering the archive, the version file or 404 by path.
+    // version: the version file's whole answer; stall: the connection then
+    // stays open, as from a server that never ends.
     std::unique_ptr<TestServer> Server(std::string archive, std::atomic<int>* archiveRequests,
-                                       TestTaskContext* cancelOnRequest = nullptr)
+                                       TestTaskContext* cancelOnRequest = nullptr,
+                                       std::string version = Ok("name=amrenc\nversion=3\n"),
+                                       bool stall = false)
     {
-        std::string version = Ok("name=amrenc\nversion=3\n");
         return std::make_unique<TestServer>(
             [=](TestPeer& peer, const TestRequest& request) {
                 if (request.target == "/components/mac/amrenci.zip") {
@@ -110,6 +113,8 @@ protected:
                     peer.Write(archive.empty() ? kNotFound : Ok(archive));
                 } else if (request.target == "/versions/components/amrenc_mac.txt") {
                     peer.Write(version);
+                    if (stall)
+                        peer.WaitForClientOrStop();
                 } else {
                     peer.Write(kNotFound);
                 }
@@ -159,6 +164,38 @@ TEST_F(ComponentDownload, InstallsAVerifiedArchiveAndRecordsItsVersion)
     EXPECT_EQ(primaryHits_, 1);
 }
 
+// The version file is read as far as its 2,048-byte buffer: a server that
+// sends more, or never ends, neither holds the install nor fills memory.
+TEST_F(ComponentDownload, TheVersionFileIsReadOnlyUpToItsLimit)
+{
+    struct Case
+    {
+        std::string answer;
+        bool stall;
+        const char* stored;
+    } cases[] = {
+        {"HTTP/1.0 200 OK\r\nContent-Length: 100000000\r\n\r\nversion=4.5\n" + std::string(4096, 'x'), true,
+         "4.50"},
+        {Ok(std::string(3000, ' ') + "version=7"), false, ""}, // beyond the buffer
+        {"HTTP/1.0 404 Not Found\r\n\r\nversion=8", false, ""},
+    };
+    for (const Case& c : cases) {
+        primary_ = Server(FileBytes(zip_), &primaryHits_, nullptr, c.answer, c.stall);
+        secondary_ = Server(FileBytes(zip_), &secondaryHits_);
+        PointHosts();
+        WriteSharedSetting("ComponentVersions", "amrenc", "");
+        TestTaskContext task;
+        char path[260];
+        ComponentRequest request{"amrenc", path};
+        EXPECT_EQ(DownloadComponent(&task, &request), 0);
+        char version[260];
+        ReadSharedSetting("ComponentVersions", "amrenc", "", version);
+        EXPECT_STREQ(version, c.stored) << c.answer.substr(0, 60);
+        unlink(Installed().c_str());
+        primary_.reset();
+        secondary_.reset();
+    }
+}
 TEST_F(ComponentDownload, AFailedFirstServerLeadsToOneAttemptOnTheSecond)
 {
     primary_ = Server("", &primaryHits_);

@@ -5,6 +5,7 @@
 #include "app/shell/web_links.h"
 #include "core/net/net_test_helper.h"
 #include "core/settings/settings_store.h"
+#include "core/threads/thread.h"
 #include "platform/net/tls_client.h"
 #include "platform/ui/alert.h"
 
@@ -256,6 +257,60 @@ TEST_F(CrashReports, ASegfaultIsReportedAndUploadedOverVerifiedTls)
     // The report is deleted after the upload.
     char found[260];
     EXPECT_FALSE(FindLatestCrashReport(found));
+}
+
+// Deep enough to run off any thread's stack; the frame is kept by its use.
+volatile int gRecursionLimit = 1 << 30;
+int Recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = char(depth);
+    if (depth >= gRecursionLimit)
+        return frame[0];
+    return Recurse(depth + 1) + frame[0];
+}
+
+class OverflowingThread : public LThread
+{
+protected:
+    void Run() override { Recurse(0); }
+};
+
+// The crashing process: a worker thread runs off its stack. The handler
+// process started is /bin/true, so only the report is left.
+TEST(CrashingChild, DISABLED_OverflowsAWorkerStack)
+{
+    if (!getenv("KLANGOR_CRASH_OVERFLOW"))
+        GTEST_SKIP();
+    const char* argv[] = {"/bin/true", nullptr};
+    ASSERT_TRUE(InstallCrashReporter(argv));
+    OverflowingThread thread;
+    thread.Start(kThreadPriorityNormal);
+    thread.WaitSignal(thread.FinishedSignal());
+}
+
+// The signal handler needs a stack of its own on the thread that overflowed:
+// without one the kernel kills the process before a report is written.
+TEST_F(CrashReports, AStackOverflowOnAWorkerThreadIsReported)
+{
+    setenv("KLANGOR_CRASH_OVERFLOW", "1", 1);
+    std::string self = Self();
+    char filter[] = "--gtest_filter=CrashingChild.DISABLED_OverflowsAWorkerStack";
+    char disabled[] = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter, disabled, nullptr};
+    pid_t crasher;
+    ASSERT_EQ(posix_spawn(&crasher, self.c_str(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(crasher, &status, 0), crasher);
+    unsetenv("KLANGOR_CRASH_OVERFLOW");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    char found[260];
+    ASSERT_TRUE(FindLatestCrashReport(found));
+    std::ifstream in(found);
+    std::string report((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(report.find("Exception:       SIGSEGV"), std::string::npos) << report;
+    EXPECT_NE(report.find("Crashed Thread:  "), std::string::npos);
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 
 #include "app/delegate/launch_checks.h"
 #include "app/shell/shell_sandbox_helper.h"
+#include "core/net/net_test_helper.h"
 #include "core/settings/settings_store.h"
+#include "platform/net/tls_client.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -17,7 +20,7 @@ class DelegateFirstRunSteps : public ShellSandbox
 {
 };
 
-TEST_F(DelegateFirstRunSteps, HousekeepingHasFinishedWhenTheStepsReturn)
+TEST_F(DelegateFirstRunSteps, TheLocalStepsAreDoneWhenTheStepsReturn)
 {
     setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
     // No network: the referrer request goes to a closed local port.
@@ -36,9 +39,10 @@ TEST_F(DelegateFirstRunSteps, HousekeepingHasFinishedWhenTheStepsReturn)
     ASSERT_TRUE(IsFirstRunOfVersion(ReadFirstRunFacts()));
 
     EXPECT_TRUE(RunFirstRunSteps());
+    FinishBackgroundHousekeeping();
     setenv("PATH", path.c_str(), 1);
 
-    // What the housekeeping thread writes is there: it was joined.
+    // What the housekeeping thread writes before its request is there.
     char version[kSettingTextSize], go[kSettingTextSize], svar[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", "", version);
     ReadSettingString(kSettingsCurrentUser, "Settings", "ContinueInstallAtExit", "", go);
@@ -56,6 +60,66 @@ TEST_F(DelegateFirstRunSteps, HousekeepingHasFinishedWhenTheStepsReturn)
         << mime;
     // The next start of the same program is not a first run.
     EXPECT_FALSE(IsFirstRunOfVersion(ReadFirstRunFacts()));
+    unsetenv("XDG_DATA_HOME");
+}
+
+std::string Setting(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "<none>", value);
+    return value;
+}
+
+// The referrer request may take its 22 s connect time-out and more: the main
+// window must not wait for it. The local steps are done when the first-run
+// steps return; the request finishes in the background.
+TEST_F(DelegateFirstRunSteps, TheReferrerRequestFinishesInTheBackground)
+{
+    setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
+    std::string bin = folder_ + "/bin";
+    mkdir(bin.c_str(), 0700);
+    std::ofstream(bin + "/xdg-mime") << "#!/bin/sh\nexit 0\n";
+    chmod((bin + "/xdg-mime").c_str(), 0700);
+    std::string path = getenv("PATH");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    nettest::TestAuthority authority("First Run CA");
+    platform::SetTlsExtraTrustFile(authority.WritePem(folder_, "ca.pem").c_str());
+    // The server answers once the test lets it, or after 10 s (well within
+    // the request's receive time-out).
+    std::atomic<bool> answer{false};
+    nettest::TestServer server(
+        [&](nettest::TestPeer& peer, const nettest::TestRequest&) {
+            for (int i = 0; i < 1000 && !answer; ++i)
+                usleep(10000);
+            peer.Write("HTTP/1.0 200 OK\r\n\r\nrefdata=late&country=NZ");
+        },
+        authority.MakeServerContext("IP:127.0.0.1"));
+    WriteSettingString(kSettingsCurrentUser, "Servers", "WebSite", server.HostPort().c_str());
+
+    EXPECT_TRUE(RunFirstRunSteps());
+    EXPECT_EQ(Setting("Settings", "CurrentVersion"), "24.62");
+    EXPECT_EQ(Setting("Software", "RefData"), "<none>");
+    answer = true;
+    for (int i = 0; i < 3000 && Setting("Software", "InstCountry") != "NZ"; ++i)
+        usleep(10000);
+    EXPECT_EQ(Setting("Software", "RefData"), "late");
+    EXPECT_EQ(Setting("Software", "InstCountry"), "NZ");
+    FinishBackgroundHousekeeping();
+
+    // Ending the program cancels a request still under way.
+    DeleteSetting("Software", "RefData");
+    DeleteSetting("Settings", "CurrentVersion");
+    answer = false;
+    EXPECT_TRUE(RunFirstRunSteps());
+    for (int i = 0; i < 3000 && server.connections() < 2; ++i)
+        usleep(10000);
+    EXPECT_EQ(server.connections(), 2);
+    FinishBackgroundHousekeeping();
+    EXPECT_EQ(Setting("Software", "RefData"), "<none>");
+    answer = true; // lets the server's handler go
+
+    setenv("PATH", path.c_str(), 1);
+    platform::SetTlsExtraTrustFile(nullptr);
     unsetenv("XDG_DATA_HOME");
 }
 

@@ -1,6 +1,9 @@
 // Under X (xvfb-run): the editor's launch shows the main window frame (a
-// snapshot lands in the build folder), and real klangor processes hand a
-// second start's command line to the running one.
+// snapshot lands in the build folder), real klangor processes hand a second
+// start's command line to the running one, and a real klangor follows the
+// display's keyboard layout and idles without using the processor.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
 #include "app/delegate/app_delegate.h"
 #include "app/delegate/main_dialog.h"
@@ -13,18 +16,21 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/window.h"
 #include "tests/pinned_fonts.h"
+#include "tests/xtest_input.h"
 
-#include <gtest/gtest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <libgen.h>
 #include <limits.h>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -72,15 +78,21 @@ protected:
         }
     }
 
-    pid_t Start(std::vector<std::string> args)
+    // folder: the working folder of the new process (empty: this one's).
+    pid_t Start(std::vector<std::string> args, const std::string& folder = "")
     {
         std::string binary = KlangorBinary();
         std::vector<char*> argv{binary.data()};
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!folder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
     static int Wait(pid_t pid)
@@ -89,6 +101,24 @@ protected:
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    // Waits at most `seconds` for the process to end; one that is still
+    // there is killed, and the answer is -SIGKILL.
+    static int WaitOrKill(pid_t pid, int seconds)
+    {
+        int status = 0;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        for (;;) {
+            pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid, SIGKILL);
+                Wait(pid);
+                return -SIGKILL;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
     // Another process's state has no event to await: it is polled, with a limit.
     template <class F> static bool Within(int seconds, F condition)
@@ -152,6 +182,65 @@ TEST_F(DelegateGui, ASecondStartHandsItsFileToTheFirstAndEndsWithoutAWindow)
     EXPECT_NE(access(socket_.c_str(), F_OK), 0);
 }
 
+// A file manager hands the desktop entry's %U as file URIs; a shell hands
+// paths relative to its own folder. Either way the running instance, started
+// elsewhere, must be given the file itself.
+TEST_F(DelegateGui, ASecondStartFromAnotherFolderHandsOverTheFileItNamed)
+{
+    std::string home = folder_ + "/first";
+    std::string elsewhere = folder_ + "/second";
+    std::string music = elsewhere + "/My Music";
+    for (const std::string& f : {home, elsewhere, music})
+        ASSERT_EQ(mkdir(f.c_str(), 0700), 0);
+    std::string relative = music + "/take one.wav";
+    std::string viaUri = music + "/d\xc3\xa9j\xc3\xa0 vu.wav"; // "déjà vu.wav"
+    std::ofstream(relative) << "RIFF";
+    std::ofstream(viaUri) << "RIFF";
+
+    pid_t first = Start({}, home);
+    ASSERT_TRUE(Within(60, [&] { return Listening(); }));
+    struct Case
+    {
+        std::string argument, expected;
+    } cases[] = {
+        {"My Music/take one.wav", relative},
+        {"file://" + music.substr(0, music.rfind('/')) + "/My%20Music/d%C3%A9j%C3%A0%20vu.wav", viaUri},
+    };
+    for (const Case& c : cases) {
+        pid_t second = Start({c.argument}, elsewhere);
+        EXPECT_EQ(WaitOrKill(second, 60), 0) << c.argument;
+        EXPECT_TRUE(Within(30, [&] { return RecentFile() == c.expected; }))
+            << c.argument << " gave " << RecentFile();
+    }
+    kill(first, SIGTERM);
+    EXPECT_EQ(WaitOrKill(first, 30), 0);
+}
+
+// The question about the last run is a modal alert with its own loop; a
+// termination signal must still end the program, and cleanly.
+TEST_F(DelegateGui, ATerminationSignalEndsTheProgramWhileTheCrashQuestionIsShown)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        char marker[260];
+        GetRunMarkerPath(marker);
+        // The marker of a run that did not end, made a minute ago.
+        RunMarkerRecord left = MakeRunMarkerRecord(int64_t(time(nullptr)) - 60, 0);
+        {
+            std::ofstream out(marker, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(&left), sizeof left);
+        }
+        pid_t pid = Start({});
+        ASSERT_TRUE(Within(60, [&] { return Listening(); }));
+        // Read and deleted: the question comes right after.
+        ASSERT_TRUE(Within(30, [&] { return access(marker, F_OK) != 0; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(pid, sig);
+        EXPECT_EQ(WaitOrKill(pid, 20), 0) << sig;
+        EXPECT_NE(access(socket_.c_str(), F_OK), 0) << sig;
+        EXPECT_NE(access(marker, F_OK), 0) << sig;
+    }
+}
+
 TEST_F(DelegateGui, TheEditorEndsCleanlyOnTerminationSignals)
 {
     for (int sig : {SIGTERM, SIGINT}) {
@@ -202,6 +291,76 @@ TEST_F(DelegateGui, LaunchingShowsTheMainWindowFrame)
     char marker[260];
     GetRunMarkerPath(marker);
     EXPECT_NE(access(marker, F_OK), 0);
+    plat::gtk::Stop();
+}
+
+// The processor time a process used so far, in seconds.
+double ProcessCpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // Fields after the command name, which is in parentheses: utime and stime
+    // are the 12th and 13th of them.
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 1; i <= 13 && rest >> field; ++i) {
+        if (i == 12)
+            utime = std::stoull(field);
+        if (i == 13)
+            stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(DelegateGui, UnderAFrenchLayoutCtrlWithTheKeyLabelledAKeepsTheEditorRunning)
+{
+    ASSERT_TRUE(plat::gtk::Start());
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    xtest::LayoutGuard restore;
+    ASSERT_TRUE(xtest::SetLayout("fr"));
+
+    pid_t pid = Start({});
+    ASSERT_TRUE(Within(60, [&] { return Listening(); }));
+    char marker[260];
+    GetRunMarkerPath(marker);
+    ASSERT_TRUE(Within(30, [&] { return access(marker, F_OK) == 0; }));
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // the window maps
+    // The keyboard goes to the window under the pointer: the main window
+    // covers the middle of the screen.
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    auto setFocus = reinterpret_cast<int (*)(Display*, ::Window, int, unsigned long)>(
+        dlsym(RTLD_DEFAULT, "XSetInputFocus"));
+    ASSERT_NE(setFocus, nullptr);
+    setFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    input.MoveTo(640, 512);
+
+    // An idle main window costs next to nothing.
+    double cpu0 = ProcessCpuSeconds(pid);
+    auto wall0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    double share = (ProcessCpuSeconds(pid) - cpu0) /
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    EXPECT_LT(share, 0.02) << "the idle editor used " << share * 100 << "% of a core";
+
+    // Ctrl + A on an AZERTY keyboard is not Ctrl + Q.
+    input.Tap(XK_a, true);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the editor quit on Ctrl + A";
+
+    // Ctrl with the key labelled Q quits.
+    input.Tap(XK_q, true);
+    bool ended = Within(30, [&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    EXPECT_TRUE(ended) << "Ctrl + Q did not quit";
+    if (!ended) {
+        kill(pid, SIGTERM);
+        Wait(pid);
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
     plat::gtk::Stop();
 }
 

@@ -5,6 +5,7 @@
 #include "core/net/net_test_helper.h"
 #include "core/settings/settings_store.h"
 #include "core/text/date_time.h"
+#include "platform/net/tls_client.h"
 #include "platform/ui/alert.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,8 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
+        authority_ = std::make_unique<nettest::TestAuthority>("Version Check CA");
+        platform::SetTlsExtraTrustFile(authority_->WritePem(folder_, "ca.pem").c_str());
         plat::SetAlertPresenter([this](plat::Alert& alert) {
             questions_.push_back(alert.messageText);
             alert.Respond(plat::kAlertFirstButton + answer_ - 1);
@@ -75,6 +78,7 @@ protected:
     {
         plat::SetAlertPresenter(nullptr);
         server_.reset();
+        platform::SetTlsExtraTrustFile(nullptr);
         ShellSandbox::TearDown();
     }
     // The download server answers with a version file of version, or 404.
@@ -84,7 +88,8 @@ protected:
                                              "&info=https://example.com/i&download=https://example.com/d"
                                        : std::string("HTTP/1.0 404 Not Found\r\n\r\n");
         server_ = std::make_unique<nettest::TestServer>(
-            [response](nettest::TestPeer& peer, const nettest::TestRequest&) { peer.Write(response); });
+            [response](nettest::TestPeer& peer, const nettest::TestRequest&) { peer.Write(response); },
+            authority_->MakeServerContext("IP:127.0.0.1"));
         WriteSettingString(kSettingsCurrentUser, "Servers", "DownloadServer", server_->HostPort().c_str());
     }
     std::string Setting(const char* name)
@@ -94,6 +99,7 @@ protected:
         return value;
     }
 
+    std::unique_ptr<nettest::TestAuthority> authority_;
     std::unique_ptr<nettest::TestServer> server_;
     std::vector<std::string> questions_;
     int answer_ = 2; // 1 first button, 2 second

@@ -5,6 +5,7 @@
 #include "app/shell/browser_redirect.h"
 #include "app/shell/shell_sandbox_helper.h"
 #include "core/settings/settings_store.h"
+#include "core/text/string_long.h"
 #include "platform/ui/alert.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +48,11 @@ protected:
     }
     std::string RecentFile(int n)
     {
-        char name[16], value[kSettingTextSize];
+        char name[16];
         snprintf(name, sizeof name, "File%d", n);
-        ReadSettingString(kSettingsCurrentUser, "RecentFileList", name, "", value);
-        return value;
+        LStringLongTemplate<char> value;
+        ReadSettingLongString(kSettingsCurrentUser, "RecentFileList", name, "", &value);
+        return value.IsEmpty() ? std::string() : std::string(value.Text());
     }
 
     std::vector<std::string> args_;
@@ -188,6 +190,24 @@ TEST_F(DelegateMainDialog, OpenedFilesLeadTheRecentListAndUnreadableOnesAreRepor
         AddToRecentFileList(("/f" + std::to_string(i) + ".wav").c_str());
     EXPECT_EQ(RecentFile(1), "/f" + std::to_string(kRecentFileCount + 2) + ".wav");
     EXPECT_EQ(RecentFile(kRecentFileCount), "/f3.wav");
+}
+
+TEST_F(DelegateMainDialog, LongPathsStayWholeInTheRecentList)
+{
+    // Well over 259 bytes, as deep folders give.
+    std::string longPath = "/tmp";
+    while (longPath.size() < 400)
+        longPath += "/a folder with a long name";
+    longPath += "/song.wav";
+    for (int i = 1; i <= kRecentFileCount; ++i)
+        AddToRecentFileList(("/f" + std::to_string(i) + ".wav").c_str());
+    AddToRecentFileList(longPath.c_str());
+    AddToRecentFileList("/short.wav");
+    AddToRecentFileList(longPath.c_str());
+    EXPECT_EQ(RecentFile(1), longPath);
+    EXPECT_EQ(RecentFile(2), "/short.wav");
+    // The long entry was moved, not kept a second time cut short.
+    EXPECT_EQ(RecentFile(3), "/f" + std::to_string(kRecentFileCount) + ".wav");
 }
 
 } // namespace

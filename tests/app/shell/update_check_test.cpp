@@ -3,15 +3,23 @@
 #include "app/shell/shell_sandbox_helper.h"
 #include "core/net/net_test_helper.h"
 #include "core/settings/settings_store.h"
+#include "platform/net/tls_client.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
+using nettest::TestAuthority;
 using nettest::TestPeer;
 using nettest::TestRequest;
 using nettest::TestServer;
@@ -56,15 +64,90 @@ TEST(ShellUpdateCheckParse, CutsLongValues)
 class ShellUpdateCheck : public ShellSandbox
 {
 protected:
-    // A loopback download server answering every request with this response.
-    void Serve(std::string response)
+    void SetUp() override
     {
+        ShellSandbox::SetUp();
+        authority_ = std::make_unique<TestAuthority>("Update Check CA");
+        platform::SetTlsExtraTrustFile(authority_->WritePem(folder_, "ca.pem").c_str());
+    }
+    void TearDown() override
+    {
+        server_.reset();
+        platform::SetTlsExtraTrustFile(nullptr);
+        ShellSandbox::TearDown();
+    }
+    // A loopback download server answering every request with this response
+    // over HTTPS, with a certificate of the trusted test authority or not.
+    void Serve(std::string response, bool trusted = true)
+    {
+        SSL_CTX* tls = trusted ? authority_->MakeServerContext("IP:127.0.0.1")
+                               : TestAuthority("Someone Else").MakeServerContext("IP:127.0.0.1");
         server_ = std::make_unique<TestServer>(
-            [response](TestPeer& peer, const TestRequest&) { peer.Write(response); });
+            [response](TestPeer& peer, const TestRequest&) { peer.Write(response); }, tls);
         WriteSettingString(kSettingsCurrentUser, "Servers", "DownloadServer", server_->HostPort().c_str());
     }
+    std::unique_ptr<TestAuthority> authority_;
     std::unique_ptr<TestServer> server_;
 };
+
+// A plain answer that comes before any question, as from someone on the path.
+class PlainAnswerer
+{
+public:
+    explicit PlainAnswerer(std::string answer)
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(fd_, 4), 0);
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, answer] {
+            int peer;
+            while ((peer = accept(fd_, nullptr, nullptr)) >= 0) {
+                ++answered;
+                EXPECT_EQ(write(peer, answer.data(), answer.size()), ssize_t(answer.size()));
+                close(peer);
+            }
+        });
+    }
+    ~PlainAnswerer()
+    {
+        shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        close(fd_);
+    }
+    std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::atomic<int> answered{0};
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+// Anyone on the path could answer a plain request with "a newer version":
+// the version file comes only from a server whose certificate checks out.
+TEST_F(ShellUpdateCheck, OnlyAVerifiedServerIsBelieved)
+{
+    const char* newer = "HTTP/1.0 200 OK\r\n\r\nversion=99&info=https://evil.example/&download=x";
+    {
+        PlainAnswerer plain(newer);
+        WriteSettingString(kSettingsCurrentUser, "Servers", "DownloadServer", plain.HostPort().c_str());
+        UpdateCheckResult result;
+        EXPECT_EQ(RunUpdateCheck(&result), kUpdateCheckFailed);
+        EXPECT_NE(result.version, 99.0);
+        EXPECT_EQ(plain.answered, 1);
+    }
+    Serve(newer, false);
+    UpdateCheckResult result;
+    EXPECT_EQ(RunUpdateCheck(&result), kUpdateCheckFailed);
+    EXPECT_NE(result.version, 99.0);
+    EXPECT_TRUE(server_->Requests().empty());
+}
 
 TEST_F(ShellUpdateCheck, ReadsTheVersionFileFromTheDownloadServer)
 {

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,29 @@ TEST_F(ShellWebLinks, UsageParametersAppendOnlyWhatIsPresent)
     EXPECT_EQ(Query(AppendUsageParameters),
               "&usage=1234FF&usagestats=CmSaveAll%285%29"
               "&usechoice=PlaySpeed%28-2%29&daysusedprogram=9&usedkeys=a%20b%26c");
+}
+
+// The used part of the table ends at the first entry whose code is zero,
+// whatever its count says.
+TEST_F(ShellWebLinks, TheUsageTableEndsAtTheFirstZeroCode)
+{
+    struct Case
+    {
+        std::vector<UsageCountEntry> table;
+        std::set<std::string> possible;
+    } cases[] = {
+        {{{0, 7}, {0x21, 3}}, {""}},
+        {{{0x11, 2}, {0, 9}, {0x22, 4}}, {"&usage=001102"}},
+        {{{0x11, 2}, {0x22, 0}, {0, 0}}, {"&usage=001102", "&usage=002200"}},
+    };
+    for (const Case& c : cases) {
+        SetUsageCounts(c.table.data(), int(c.table.size()));
+        for (int i = 0; i < 40; ++i) {
+            char code[260];
+            FormatUsageCode(code);
+            EXPECT_EQ(c.possible.count(code), 1u) << code;
+        }
+    }
 }
 
 TEST_F(ShellWebLinks, RandomPickChoosesAmongNonExcludedNames)

@@ -207,4 +207,63 @@ TEST_F(InstallHousekeeping, TheReferrerRequestNamesTheNewestArchiveAndStopsWithI
     EXPECT_EQ(Setting("Software", "RefData"), "<none>");
 }
 
+// Every mode below Shared, as "path mode" lines.
+void CollectModes(const std::string& path, std::vector<std::pair<std::string, unsigned>>* out)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    out->emplace_back(path, unsigned(st.st_mode & 07777));
+    if (!S_ISDIR(st.st_mode))
+        return;
+    for (const std::string& name : nettest::FolderEntries(path))
+        CollectModes(path + "/" + name, out);
+}
+
+// The shipped data, the presets folder and renamed presets belong to this
+// user: never writable by others, whatever modes the shipped files had.
+TEST_F(InstallHousekeeping, SharedDataIsNeverWritableByOthers)
+{
+    Serve("HTTP/1.0 404 Not Found\r\n\r\n");
+    mkdir((resources_ + "/install/sounds").c_str(), 0777);
+    chmod((resources_ + "/install/sounds").c_str(), 0777);
+    std::ofstream(resources_ + "/install/sounds/beat.wav") << "RIFF";
+    chmod((resources_ + "/install/sounds/beat.wav").c_str(), 0666);
+    chmod((resources_ + "/install/readme.txt").c_str(), 0444);
+    for (mode_t mask : {mode_t(022), mode_t(077)}) {
+        mode_t before = umask(mask);
+        char en[260], presets[260];
+        GetSharedFolderPath("en", en);
+        GetSharedFolderPath("en/presets", presets);
+        std::ofstream(std::string(presets) + "/Old Male.ecf") << "male";
+        chmod((std::string(presets) + "/Old Male.ecf").c_str(), 0666);
+        RunOnce();
+        umask(before);
+
+        char shared[260];
+        GetAppSupportSubfolder("Shared", shared);
+        std::vector<std::pair<std::string, unsigned>> modes;
+        CollectModes(shared, &modes);
+        ASSERT_GE(modes.size(), 6u); // Shared, en, presets, Old Man, readme, sounds, beat
+        for (const auto& [path, mode] : modes) {
+            struct stat st;
+            ASSERT_EQ(lstat(path.c_str(), &st), 0);
+            unsigned limit = S_ISDIR(st.st_mode) ? 0755u : 0644u;
+            unsigned own = S_ISDIR(st.st_mode) ? 0700u : 0600u;
+            EXPECT_EQ(mode & ~limit, 0u) << path << " 0" << std::oct << mode;
+            EXPECT_EQ(mode & own, own) << path << " 0" << std::oct << mode;
+        }
+        // What the housekeeping sets itself follows the user's umask.
+        for (const char* name : {"readme.txt", "sounds/beat.wav", "en/presets/Old Man.ecf", "en/presets"}) {
+            struct stat st;
+            ASSERT_EQ(stat((std::string(shared) + "/" + name).c_str(), &st), 0) << name;
+            unsigned expected = (S_ISDIR(st.st_mode) ? 0755u : 0644u) & ~unsigned(mask);
+            EXPECT_EQ(st.st_mode & 07777, expected) << name << " under umask 0" << std::oct << mask;
+        }
+        EXPECT_TRUE(nettest::FileExists(std::string(presets) + "/Old Man.ecf"));
+        EXPECT_EQ(Slurp(std::string(shared) + "/sounds/beat.wav"), "RIFF");
+        EXPECT_EQ(system(("rm -rf '" + std::string(shared) + "'").c_str()), 0);
+    }
+}
+
 } // namespace

@@ -39,6 +39,8 @@ TEST(CacheRetention, AgeLimitFollowsFreeSpaceAndSetting)
         {10485760000, 30, 14 * kDay},
         {104857600000, 30, 30 * kDay},
         {200000000000, 0, kDeleteAllUnusedCaches}, // a setting below 1 day
+        {kFreeSpaceUnknown, 30, kKeepAllCaches},   // the query failed: nothing goes
+        {kFreeSpaceUnknown, 0, kKeepAllCaches},
     };
     for (const LimitCase& c : cases)
         EXPECT_EQ(CacheAgeLimit(c.freeBytes, c.days), c.limit)
@@ -64,7 +66,10 @@ TEST(CacheRetention, FolderLimitReadsSettingAndProbe)
 
     SetFreeDiskSpaceProbe(nullptr);
     EXPECT_GT(GetFreeDiskSpace(folder.c_str()), 0u); // the real volume
-    EXPECT_EQ(GetFreeDiskSpace((folder + "/missing/deeper").c_str()), 0u);
+    EXPECT_LT(GetFreeDiskSpace(folder.c_str()), kFreeSpaceUnknown);
+    // A query that fails is no shortage: it keeps every cache.
+    EXPECT_EQ(GetFreeDiskSpace((folder + "/missing/deeper").c_str()), kFreeSpaceUnknown);
+    EXPECT_EQ(CacheAgeLimitForFolder((folder + "/missing/deeper").c_str()), kKeepAllCaches);
     ASSERT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 

@@ -99,6 +99,53 @@ TEST_F(CacheReuse, ReleaseKeepsFilesWhileAnyRecordMatches)
     EXPECT_EQ(FindCacheForSourceFile(source_.c_str(), mtime_, size_), id);
 }
 
+// Paths longer than a 260-byte buffer are recorded, kept and compared whole.
+TEST_F(CacheReuse, LongSourcePathsAreKeptWhole)
+{
+    const std::string folder = root_ + "/" + std::string(150, 'a') + "/" + std::string(150, 'b');
+    ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+    const std::string path = folder + "/take one.wav";
+    const std::string twin = folder + "/take two.wav";
+    WriteBytes(path, {1, 2, 3});
+    WriteBytes(twin, {1, 2, 3});
+    ASSERT_GT(path.size(), 300u);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    const uint16_t id = CacheOf(path);
+    EXPECT_TRUE(SourceRecordStillMatches(id));
+    LAudInfoSource record;
+    ASSERT_TRUE(ReadAudInfoSourceRecord(id, &record));
+    EXPECT_EQ(record.path, path);
+    lists_.clear(); // the last release keeps the files of an unchanged source
+    EXPECT_TRUE(HasCompleteCacheSet(id));
+    const uint64_t mtime = static_cast<uint64_t>(st.st_mtim.tv_sec);
+    EXPECT_EQ(FindCacheForSourceFile(path.c_str(), mtime, 3), id);
+    EXPECT_EQ(FindCacheForSourceFile(twin.c_str(), mtime, 3), kNoCacheId);
+}
+
+// A record of a source that was never on disk (time and size 0) matches no
+// file: the one unchanged-source check needs the file to exist.
+TEST_F(CacheReuse, RecordOfAMissingFileNeverMatches)
+{
+    const std::string missing = root_ + "/never.wav";
+    const uint16_t id = WriteCache(std::vector<float>(600, 0.2f), 1);
+    {
+        LAudInfoAppender writer;
+        ASSERT_TRUE(writer.OpenAudInfoForAppend(id));
+        writer.BeginChunk(kAudInfoSource, kSDFContainer);
+        writer.WriteStringChunk(kAudInfoSourcePath, missing.c_str());
+        writer.WriteUInt64Chunk(kAudInfoSourceTime, 0);
+        writer.WriteUInt64Chunk(kAudInfoSourceSize, 0);
+        writer.WriteUInt32Chunk(kAudInfoSourceZero, 0);
+        writer.EndChunk();
+        ASSERT_TRUE(writer.CloseAudInfo());
+    }
+    EXPECT_FALSE(SourceRecordStillMatches(id));
+    EXPECT_EQ(FindCacheForSourceFile(missing.c_str(), 0, 0), kNoCacheId);
+}
+
 struct WakeCase
 {
     const char* name;
@@ -183,6 +230,7 @@ TEST_F(CacheReuse, CleanUpByAgeAndFreeSpace)
         {"below 100 GB: at most 14 days", 50000000000, "30", true, true, false, true},
         {"plenty: the setting", 200000000000, "30", true, true, true, true},
         {"setting of 0 days", 200000000000, "0", false, false, false, false},
+        {"free space unknown", kFreeSpaceUnknown, "0", true, true, true, true},
     };
     SetFreeDiskSpaceProbe([](const char*) { return gFreeBytes.load(); });
     const int64_t now = time(nullptr);

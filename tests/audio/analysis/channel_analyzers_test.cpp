@@ -90,6 +90,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, InvertedChannels,
                                            InvertedCase{"negatedAtTheLimit", 200, -1.0f, 1}),
                          [](const auto& info) { return info.param.name; });
 
+// Two instruments panned hard apart are no inverted channel: 60 files of
+// independent tones or noise per channel, none flagged (a "Fix" would invert
+// a correct channel).
+TEST_F(ChannelAnalyzersOnCaches, IndependentChannelsAreNotInverted)
+{
+    uint32_t seed = 12345;
+    auto noise = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    };
+    LInvertedLRChannelAnalyzer analyzer(&manager_);
+    int flagged = 0;
+    for (int i = 0; i < 60; ++i) {
+        const size_t frames = 44100;
+        std::vector<float> v(frames * 2);
+        const double fl = 110.0 + 37.0 * i, fr = 173.0 + 53.0 * i, phase = 0.7 * i;
+        for (size_t f = 0; f < frames; ++f) {
+            if (i % 2 == 0) {
+                v[2 * f] = 0.4f * static_cast<float>(std::sin(2.0 * M_PI * fl * f / 44100.0));
+                v[2 * f + 1] = 0.4f * static_cast<float>(std::sin(2.0 * M_PI * fr * f / 44100.0 + phase));
+            } else {
+                v[2 * f] = 0.3f * noise();
+                v[2 * f + 1] = 0.3f * noise();
+            }
+        }
+        const uint16_t id = Cache(v, 2);
+        analyzer.Analyze(id);
+        const std::vector<uint8_t> body = ChunkBody(id, kAudInfoInverted);
+        ASSERT_EQ(body.size(), 1u) << "file " << i;
+        flagged += body[0];
+    }
+    EXPECT_EQ(flagged, 0);
+}
+
 TEST_F(ChannelAnalyzersOnCaches, InvertedOnMonoIsDoneWithoutAnAnswer)
 {
     std::vector<float> mono(5000, 0.25f);

@@ -61,19 +61,6 @@ protected:
 
 } // namespace
 
-TEST(TranscriptFrames, MillisecondsToFrames)
-{
-    struct Case
-    {
-        int64_t ms;
-        int32_t rate;
-        int64_t frames;
-    } cases[] = {
-        {1500, 44100, 66150}, {250, 44100, 11025}, {999, 44100, 44055}, {0, 44100, 0}, {1001, 8000, 8008}};
-    for (const Case& c : cases)
-        EXPECT_EQ(TranscriptMsToFrames(c.ms, c.rate), c.frames) << c.ms;
-}
-
 TEST(TranscriptWordOrder, EqualStartsKeepArrivalOrder)
 {
     TranscriptWordList list;
@@ -152,21 +139,22 @@ TEST_F(TranscriptChunks, TranscriptEndStopsAtTheFinishedMarker)
     EXPECT_EQ(ReadTranscriptEnd(3), 441000);
 }
 
-TEST_F(TranscriptChunks, FinishedMarkerSetsTheBitEvenWhenTheAppendFails)
+// Like every analysis result: the bit follows the marker on disk.
+TEST_F(TranscriptChunks, FinishedMarkerSetsTheBitOnlyOnceWritten)
 {
     WriteFormat(4, 44100, 1);
     SetAnalysisStatus(4, 0);
-    WriteTranscriptFinished(4);
+    EXPECT_TRUE(WriteTranscriptFinished(4));
     EXPECT_TRUE(GetAnalysisStatus(4) & kAnalysisTranscript);
     EXPECT_TRUE(AudInfoHasChunk(4, kAudInfoTranscriptDone));
     SetAnalysisStatus(4, 0);
     LoadAnalysisStatus(4);
     EXPECT_TRUE(GetAnalysisStatus(4) & kAnalysisTranscript);
 
-    // A side file shorter than 28 bytes is left alone.
+    // A side file shorter than 28 bytes is left alone, and the id unmarked.
     WriteBytes(PathOf(5, ".audinfo"), std::vector<uint8_t>(20, 0));
     SetAnalysisStatus(5, 0);
-    WriteTranscriptFinished(5);
-    EXPECT_TRUE(GetAnalysisStatus(5) & kAnalysisTranscript);
+    EXPECT_FALSE(WriteTranscriptFinished(5));
+    EXPECT_FALSE(GetAnalysisStatus(5) & kAnalysisTranscript);
     EXPECT_EQ(SizeOf(PathOf(5, ".audinfo")), 20);
 }

@@ -76,7 +76,7 @@ TEST_F(AudInfo, AppendPatchesTheRootAndKeepsTheTrailer)
     EXPECT_EQ(GetAnalysisStatus(3), kAnalysisGain);
 }
 
-TEST_F(AudInfo, AppendLeavesShortFilesAlone)
+TEST_F(AudInfo, AppendLeavesShortOrDamagedFilesAlone)
 {
     WriteBytes(PathOf(4, ".audinfo"), {});
     LAudInfoAppender appender;
@@ -85,6 +85,15 @@ TEST_F(AudInfo, AppendLeavesShortFilesAlone)
     EXPECT_FALSE(appender.CloseAudInfo());
     appender.Close();
     EXPECT_EQ(SizeOf(PathOf(4, ".audinfo")), 0);
+
+    // A root that claims more than the file holds gives no place to append.
+    std::vector<uint8_t> bytes = MakeAudInfo({{16, 44100}, {17, 2}});
+    bytes[16] = static_cast<uint8_t>(bytes[16] + 8);
+    WriteBytes(PathOf(4, ".audinfo"), bytes);
+    EXPECT_FALSE(appender.OpenAudInfoForAppend(4));
+    EXPECT_FALSE(appender.WriteUInt32Chunk(64, 1));
+    appender.Close();
+    EXPECT_EQ(ReadBytes(PathOf(4, ".audinfo")), bytes);
 }
 
 TEST_F(AudInfo, UnclosedAppendIsInvisibleToReaders)
@@ -98,6 +107,62 @@ TEST_F(AudInfo, UnclosedAppendIsInvisibleToReaders)
     }
     EXPECT_FALSE(AudInfoHasChunk(5, kAudInfoTypeClass));
     EXPECT_EQ(ReadAudioTypeClass(5), kAudioTypeUnknown);
+}
+
+// The tool is built beside the test binary; its exit status and output.
+int RunSdfDump(const std::string& file, std::string* out)
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return -1;
+    self[n] = '\0';
+    std::string tool(self);
+    tool = tool.substr(0, tool.rfind('/')) + "/sdfdump";
+    FILE* p = popen(("'" + tool + "' '" + file + "' 2>&1").c_str(), "r");
+    if (!p)
+        return -1;
+    char buffer[4096];
+    size_t got;
+    out->clear();
+    while ((got = fread(buffer, 1, sizeof buffer, p)) > 0)
+        out->append(buffer, got);
+    int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(AudInfo, InterruptedAppendLeavesLaterAppendsVisible)
+{
+    WriteFormat(12, 44100, 2);
+    {
+        // Killed mid-way: one whole chunk and an open container, nothing committed.
+        LAudInfoAppender appender;
+        ASSERT_TRUE(appender.OpenAudInfoForAppend(12));
+        appender.WriteUInt32Chunk(kAudInfoTypeClass, 2);
+        appender.BeginChunk(kAudInfoGain, 0);
+        appender.WriteDoubleChunk(kAudInfoGainPercent, 12.5);
+    }
+    {
+        LAudInfoAppender appender;
+        ASSERT_TRUE(appender.OpenAudInfoForAppend(12));
+        EXPECT_TRUE(appender.WriteByteChunk(kAudInfoClipping, 1));
+        EXPECT_TRUE(appender.CloseAudInfo());
+    }
+    EXPECT_TRUE(AudInfoHasChunk(12, kAudInfoClipping));
+    EXPECT_FALSE(AudInfoHasChunk(12, kAudInfoGain));
+    EXPECT_EQ(ReadAudioTypeClass(12), kAudioTypeUnknown);
+    uint32_t rate = 0;
+    uint8_t channels = 0;
+    EXPECT_TRUE(ReadAudInfoFormat(PathOf(12, ".audinfo").c_str(), &rate, &channels));
+    EXPECT_EQ(rate, 44100u);
+    LoadAnalysisStatus(12);
+    EXPECT_EQ(GetAnalysisStatus(12), kAnalysisClipping);
+    // Header, the two format chunks, the new one and the trailer: nothing of the interrupted append.
+    EXPECT_EQ(SizeOf(PathOf(12, ".audinfo")), 60 + 13);
+
+    std::string out;
+    EXPECT_EQ(RunSdfDump(PathOf(12, ".audinfo"), &out), 0) << out;
+    EXPECT_NE(out.find("224 byte [1 bytes at 68] 1"), std::string::npos) << out;
 }
 
 TEST_F(AudInfo, StatusRebuildAndTypeClass)

@@ -1,3 +1,4 @@
+#include "audio/storage/cache_writer.h"
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
 #include "storage_fixture.h"
@@ -185,6 +186,76 @@ TEST_F(CacheIds, UserChosenFolderKeepsStrangersFiles)
     EXPECT_TRUE(Exists(chosen + "/5.aud"));
     EXPECT_FALSE(Exists(chosen + "/6.aud"));
     EXPECT_FALSE(Exists(chosen + "/6.audinfo"));
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Decoded audio is the user's alone: a private working folder, private files,
+// whatever the process umask lets through.
+TEST_F(CacheIds, WorkingFolderAndCacheFilesArePrivate)
+{
+    mode_t old = umask(022);
+    char def[260];
+    GetAppSupportFolder(def);
+    chmod(def, 0755); // as older versions left it
+    InitCacheFolder();
+    char folder[260];
+    GetCacheFolder(folder);
+    ASSERT_STREQ(folder, def);
+    EXPECT_EQ(ModeOf(def), 0700u);
+    // The caches live in the working folder itself; nothing else is made.
+    EXPECT_FALSE(Exists(std::string(def) + "/soundcache"));
+
+    uint16_t id;
+    LCutListAudio list; // keeps the files while they are looked at
+    {
+        LSoundSink sink;
+        CreateAudioCacheSink(sink, &list, 44100, 2);
+        id = static_cast<AudioCacheSink*>(sink.Get())->GetCacheId();
+        std::vector<float> frames(2 * 300, 0.5f);
+        sink->Write(frames.data(), 300);
+    }
+    for (const char* ext : {".aud", ".grf", ".audinfo"})
+        EXPECT_EQ(ModeOf(PathOf(id, ext)), 0600u) << ext;
+    {
+        LAudInfoAppender appender; // creates a missing side file
+        appender.OpenAudInfoForAppend(77);
+    }
+    EXPECT_EQ(ModeOf(PathOf(77, ".audinfo")), 0600u);
+
+    // A working folder of the user's choice is made private when we make it.
+    std::string chosen = root_ + "/work";
+    WriteSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir", "0");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "WorkingFolder", chosen.c_str());
+    char out[260];
+    EXPECT_EQ(std::string(GetWorkingFolder(out)), chosen);
+    EXPECT_EQ(ModeOf(chosen), 0700u);
+    umask(old);
+}
+
+// Files of an id without its ".aud" (left by a crash or by someone else)
+// still keep the id taken, so a new cache never truncates them.
+TEST_F(CacheIds, StrayFilesKeepTheirIdTaken)
+{
+    WriteBytes(folder_ + "/0.grf", {'m', 'i', 'n', 'e'});
+    WriteBytes(folder_ + "/1.audinfo", {'m', 'i', 'n', 'e'});
+    WriteBytes(folder_ + "/2.orvomp3", {'m', 'i', 'n', 'e'});
+    WriteBytes(folder_ + "/3.fft", {'m', 'i', 'n', 'e'});
+    ScanCacheFolder(nullptr);
+    for (uint16_t id : {0, 1, 2, 3})
+        EXPECT_TRUE(IsCacheIdPresent(id)) << id;
+    {
+        LCutListAudio list;
+        LSoundSink sink;
+        CreateAudioCacheSink(sink, &list, 44100, 1);
+        EXPECT_EQ(static_cast<AudioCacheSink*>(sink.Get())->GetCacheId(), 4);
+    }
+    EXPECT_EQ(ReadBytes(folder_ + "/0.grf"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(ReadBytes(folder_ + "/1.audinfo"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
 }
 
 TEST_F(CacheIds, UnusableWorkingFolderRevertsToDefault)

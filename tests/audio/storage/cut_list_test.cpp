@@ -303,13 +303,17 @@ TEST(MP3LosslessContext, ListenersAndNotifications)
     }
     EXPECT_EQ(context.ListenerCount(), 1u);
 
-    // A listener may outlive its context: it is then left without one.
-    auto* shortLived = new LMP3LosslessContext;
-    Counter late;
-    late.SetContext(shortLived);
-    delete shortLived;
-    EXPECT_EQ(late.GetContext(), nullptr);
-    EXPECT_FALSE(late.CallContext());
+    // A short-lived context lets go of the listeners that outlive it.
+    Counter outlives;
+    {
+        LMP3LosslessContext scoped;
+        outlives.SetContext(&scoped);
+        scoped.SetLossless(true);
+    }
+    EXPECT_EQ(outlives.GetContext(), nullptr);
+    EXPECT_FALSE(outlives.CallContext());
+    outlives.SetContext(&context); // leaving the old context touches nothing freed
+    EXPECT_EQ(context.ListenerCount(), 2u);
 }
 
 bool FakeMP3Reader(const char*, LMP3FileFacts* out)
@@ -321,6 +325,45 @@ bool FakeMP3Reader(const char*, LMP3FileFacts* out)
     out->encoderDelay = 576;
     out->padding = 1000;
     return true;
+}
+
+// The copy of the user's MP3 is a cache file like the others: 0600 whatever
+// the source's mode and the umask, never writable by others.
+TEST_F(CutListEdit, LosslessSideFileCopyKeepsTheCacheModes)
+{
+    const std::string source = root_ + "/song.mp3";
+    struct Case
+    {
+        mode_t umask;
+        mode_t source;
+    } cases[] = {{022, 0644}, {022, 0444}, {077, 0666}, {000, 0666}};
+    for (const Case& c : cases) {
+        WriteBytes(source, {0xFF, 0xFB, 0x90, 0x00});
+        ASSERT_EQ(chmod(source.c_str(), c.source), 0);
+        const mode_t saved = umask(c.umask);
+        CopyLosslessSideFile(kId, source.c_str());
+        umask(saved);
+        struct stat st
+        {
+        };
+        ASSERT_EQ(stat(PathOf(kId, ".orvomp3").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, kCacheFileMode) << std::oct << c.umask << " " << c.source;
+        EXPECT_EQ(ReadBytes(PathOf(kId, ".orvomp3")), (std::vector<uint8_t>{0xFF, 0xFB, 0x90, 0x00}));
+        ASSERT_EQ(chmod(source.c_str(), 0644), 0);
+        unlink(source.c_str());
+    }
+
+    // A linked MP3 is copied as a link; the file it names keeps its mode.
+    const std::string real = root_ + "/real.mp3";
+    WriteBytes(real, {0xFF, 0xFB});
+    ASSERT_EQ(chmod(real.c_str(), 0644), 0);
+    ASSERT_EQ(symlink(real.c_str(), source.c_str()), 0);
+    CopyLosslessSideFile(kId, source.c_str());
+    struct stat st
+    {
+    };
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST_F(CutListEdit, LosslessModeShowsAndHidesDelayAndPadding)

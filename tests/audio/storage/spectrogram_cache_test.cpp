@@ -166,6 +166,9 @@ TEST_F(SpectrogramCache, FileLayoutAndColumnsMatchTheTransform)
     const std::string path = PathOf(1, ".fft");
     const int64_t record = 1 + kW * 4;
     EXPECT_EQ(SizeOf(path), 108 + 4 * record);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // the user's alone, like every cache file
     {
         int fd = open(path.c_str(), O_RDONLY);
         LBufferedFile file(fd);

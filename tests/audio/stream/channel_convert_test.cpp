@@ -195,15 +195,30 @@ INSTANTIATE_TEST_SUITE_P(
         SinkCase{"6To2", 6, 2, {4 * 0.5f + ((3 + 5) * c + 1), 4 * 0.5f + ((3 + 6) * c + 2)}}),
     [](const auto& info) { return std::string("Sink") + info.param.name; });
 
-TEST(ChannelAdapterSinkLimits, OversizedWriteIgnoredWhole)
+// Recording hands over whatever the device delivers: a write of more than
+// one block goes through in block-sized pieces, in order.
+TEST_P(ChannelAdapterSinks, LongWriteArrivesWholeInBlocks)
 {
-    auto* inner = new TestVectorSink(44100, 2);
+    const auto& tc = GetParam();
+    auto* inner = new TestVectorSink(48000, tc.writes);
     LSoundSink keep(inner);
-    LSoundSink adapter(new LDownmix6To2Sink(inner));
-    std::vector<float> big(6 * 8193, 1.0f);
-    adapter->Write(big.data(), 8193);
-    EXPECT_EQ(adapter->GetFramesWritten(), 0);
-    EXPECT_TRUE(inner->samples.empty());
+    LSoundSink adapter(MakeAdapter(tc.name, inner));
+    constexpr LSoundTime kFrames = 20000;
+    const std::vector<float> one = Frame(tc.accepts);
+    std::vector<float> in;
+    for (LSoundTime f = 0; f < kFrames; ++f)
+        for (float x : one)
+            in.push_back(x * float(f % 100 + 1)); // the matrices are linear
+    adapter->Write(in.data(), kFrames);
+    EXPECT_EQ(adapter->GetFramesWritten(), kFrames);
+    EXPECT_EQ(inner->GetFramesWritten(), kFrames);
+    EXPECT_EQ(inner->writes, 3); // 8192 + 8192 + 3616
+    ASSERT_EQ(inner->samples.size(), size_t(kFrames) * tc.expect.size());
+    for (LSoundTime f = 0; f < kFrames; ++f)
+        for (size_t k = 0; k < tc.expect.size(); ++k)
+            ASSERT_FLOAT_EQ(inner->samples[size_t(f) * tc.expect.size() + k],
+                            tc.expect[k] * float(f % 100 + 1))
+                << "frame " << f << " channel " << k;
 }
 
 TEST(DownmixToMonoTest, StereoUnrolledMatchesPlainSum)

@@ -44,3 +44,38 @@ TEST(DecibelTables, OnePairBuiltOnceAcrossThreads)
         EXPECT_EQ(table, seen[0]);
     EXPECT_EQ(seen[0][128 + 6], LdB<signed char>(6).Amplitude());
 }
+
+TEST(DecibelTables, LevelsFromAmplitudes)
+{
+    struct Case
+    {
+        double amplitude;
+        int db;
+    } cases[] = {
+        {1.0, 0},
+        {0.5, -6},
+        {2.0, 6},
+        {0.1, -20},
+        {std::pow(10.0, 6.5 / 20.0), 7}, // halves away from zero
+        {std::pow(10.0, -6.5 / 20.0), -7},
+        {std::pow(10.0, -0.4 / 20.0), 0},
+        {std::pow(10.0, -126.49 / 20.0), -126},
+        {std::pow(10.0, -126.51 / 20.0), -127},
+        {1e-9, -127},
+        {std::pow(10.0, 127.4 / 20.0), 127},
+        {std::pow(10.0, 200.0 / 20.0), 127},
+        {HUGE_VAL, 127},
+        {0.0, -127},
+        {-0.5, -127},
+        {NAN, -127},
+    };
+    for (const Case& c : cases) {
+        const LdB<signed char> level = LdB<signed char>::FromAmplitude(c.amplitude);
+        EXPECT_EQ(int(level.value), c.db) << c.amplitude;
+        EXPECT_EQ(static_cast<unsigned char>(level.value) == 129, c.db == -127) << c.amplitude;
+    }
+    // Silence reads back as nothing.
+    const LdB<signed char> silence = LdB<signed char>::FromAmplitude(0.0);
+    EXPECT_EQ(silence.Amplitude(), 0.0f);
+    EXPECT_EQ(silence.Power(), 0.0f);
+}

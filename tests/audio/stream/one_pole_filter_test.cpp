@@ -119,9 +119,10 @@ TEST(OnePoleFilter, PresetsNamesAndParameters)
     hp.GetParamInfo(0, info);
     EXPECT_STREQ(info.name, "Frequency");
     EXPECT_STREQ(info.unit, "Hz");
-    EXPECT_EQ(info.minimum, 1);
-    EXPECT_EQ(info.maximum, 20000);
-    EXPECT_EQ(info.current, 777);
+    EXPECT_EQ(info.size, 4u);
+    EXPECT_EQ(info.minimum.As<int32_t>(), 1);
+    EXPECT_EQ(info.maximum.As<int32_t>(), 20000);
+    EXPECT_EQ(info.current.As<int32_t>(), 777);
     EXPECT_EQ(info.kind, LSoundProcessParamInfo::kInteger);
 }
 

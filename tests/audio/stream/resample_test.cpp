@@ -216,6 +216,28 @@ TEST(ResampleSinkTest, TruncateMapsOntoInnerRate)
     EXPECT_EQ(CreateResampleSink(44100, keep).Get(), inner);
 }
 
+// One write of more than a block is taken whole, in pieces, as the same
+// frames written a block at a time: the sine (one phase per channel) arrives
+// at the new rate.
+TEST(ResampleSinkTest, WritesOverABlockAreSplit)
+{
+    auto* inner = new TestVectorSink(44100, 2);
+    LSoundSink keep(inner);
+    LSoundSink s = CreateResampleSink(48000, keep);
+    auto sine = Sine(48000, 2, 30000, 500.0);
+    s->Write(sine.data(), 30000);
+    EXPECT_FALSE(s->HasFailed());
+    EXPECT_EQ(s->GetFramesWritten(), 30000);
+    s->Truncate(30000);
+    EXPECT_EQ(inner->GetFramesWritten(), 30000 * 147 / 160);
+    double worst = 0;
+    for (int k = 100; k < 27000; ++k)
+        for (int c = 0; c < 2; ++c)
+            worst = std::max(worst, std::fabs(inner->samples[2 * k + c] -
+                                              0.5 * std::sin(2 * kPi * 500.0 * k / 44100 + c)));
+    EXPECT_LT(worst, 0.01);
+}
+
 TEST(ResampleSinkTest, DestructorFlushesHeldFrames)
 {
     auto* inner = new TestVectorSink(44100, 2);

@@ -5,9 +5,15 @@
 #include "audio/stream/sound_source.h"
 
 #include "audio/stream/test_sources.h"
+#include "core/settings/system_info.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -209,6 +215,60 @@ TEST(SampleArrayTest, HugeRequestIsRefusedSmallOneGranted)
     EXPECT_EQ(AllocateSampleArray(UINT64_MAX), nullptr);
 }
 
+// Reads the process's virtual size from /proc/self/statm, in bytes.
+uint64_t VirtualSize()
+{
+    FILE* f = std::fopen("/proc/self/statm", "re");
+    unsigned long pages = 0;
+    if (!f)
+        return 0;
+    if (std::fscanf(f, "%lu", &pages) != 1)
+        pages = 0;
+    std::fclose(f);
+    return uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+// Sample arrays follow core's rule for the memory still available (which
+// counts the data limit against the whole address space, and a cgroup's
+// room): just over half of it is refused, just under half is granted. Half
+// a gigabyte of reserved address space makes the rules disagree here.
+TEST(SampleArrayTest, RefusesExactlyWhatCoresRuleRefuses)
+{
+    constexpr uint64_t kRoom = uint64_t(1) << 30;
+    constexpr uint64_t kReserved = uint64_t(512) << 20;
+    constexpr uint64_t kMargin = uint64_t(64) << 20;
+    void* reserved = mmap(nullptr, kReserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(reserved, MAP_FAILED);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_DATA, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = VirtualSize() + kRoom;
+    if (saved.rlim_max != RLIM_INFINITY && limited.rlim_cur > saved.rlim_max)
+        GTEST_SKIP() << "the hard data limit leaves no room to test";
+    ASSERT_EQ(setrlimit(RLIMIT_DATA, &limited), 0);
+    const uint64_t available = GetAvailableMemory();
+    const uint64_t over = available / 2 + kMargin, under = available / 2 - kMargin;
+    // Each answer is taken and its array freed at once, so none takes room from the next.
+    auto grants = [](uint64_t bytes) {
+        float* p = AllocateSampleArray(bytes / sizeof(float));
+        FreeSampleArray(p);
+        return p != nullptr;
+    };
+    const bool overGranted = grants(over);
+    const bool underGranted = grants(under);
+    LSampleArray array;
+    const bool arrayGranted = array.TryAllocate(over / sizeof(float)) != nullptr;
+    array.Free();
+    ASSERT_EQ(setrlimit(RLIMIT_DATA, &saved), 0);
+    munmap(reserved, kReserved);
+
+    EXPECT_LE(available, kRoom);
+    EXPECT_FALSE(IsAllocationAllowed(over, available));
+    EXPECT_FALSE(overGranted);
+    EXPECT_FALSE(arrayGranted);
+    EXPECT_TRUE(underGranted);
+}
+
 TEST(SampleArrayTest, MeanSquare)
 {
     const float stereo[] = {0.5f, -0.5f};
@@ -255,6 +315,13 @@ TEST(StreamTime, MillisecondsToFrames)
     EXPECT_EQ(MillisecondsToFrames(1, 44100), 44);
     EXPECT_EQ(MillisecondsToFrames(1000, 0), 0);
     EXPECT_EQ(MillisecondsToFrames(1000, -5), 0);
+    // Whole seconds and the rest separately: no overflow, the same truncation.
+    EXPECT_EQ(MillisecondsToFrames(250, 44100), 11025);
+    EXPECT_EQ(MillisecondsToFrames(999, 44100), 44055);
+    EXPECT_EQ(MillisecondsToFrames(0, 44100), 0);
+    EXPECT_EQ(MillisecondsToFrames(1001, 8000), 8008);
+    EXPECT_EQ(MillisecondsToFrames(int64_t(1) << 50, 192000),
+              (int64_t(1) << 50) / 1000 * 192000 + 624 * 192000 / 1000);
 }
 
 } // namespace

@@ -208,6 +208,40 @@ TEST(VariableTimeStretch, RefusedFormsAndLengths)
     out->Read(y.data(), 3000); // the window creeps by one frame a hop
 }
 
+// Length, Seek and processing take the same input step, capped at the frame
+// size: reading the whole reported length walks the whole input, fast or slow.
+TEST(VariableTimeStretch, WholeInputIsConsumedAtEveryRate)
+{
+    const LSoundTime input_frames = 80000; // 10 s at 8000 Hz: N = 256, Ho = 32
+    for (double rate : {0.1, 1.0, 10.0, 16.0}) {
+        SCOPED_TRACE(rate);
+        auto* raw = new TestBufferSource(8000, 1, std::vector<float>(input_frames, 0.25f));
+        LSoundSource input(raw);
+        VariableTimeStretchParams p;
+        p.callback = ConstantRate;
+        p.context = &rate;
+        p.output_hop = 32;
+        p.stretched = 1;
+        LSoundSource out;
+        BuildVariableTimeStretch(out, p, input);
+        ASSERT_EQ(out->GetStatus(), kStreamOk);
+        const int64_t n = 256;
+        const int64_t hi = std::min<int64_t>(n, std::llround(rate * 32));
+        const LSoundTime length = out->GetLength();
+        // Output frames per input frame: Ho / Hi.
+        EXPECT_NEAR(double(length), double(input_frames) * 32.0 / double(hi), double(n + 32));
+        std::vector<float> block(4096);
+        for (LSoundTime done = 0; done < length; done += 4096)
+            out->Read(block.data(), std::min<LSoundTime>(4096, length - done));
+        // The last output frame of N holds the last 8 hops of input.
+        EXPECT_NEAR(double(raw->position), double(input_frames), double(8 * hi + n));
+
+        // A seek to the middle of the output lands in the middle of the input.
+        out->Seek(length / 2);
+        EXPECT_NEAR(double(raw->position), double(input_frames) / 2, double(8 * hi + n));
+    }
+}
+
 TEST(VariableTimeStretch, RateCurveInterpolatesAndHoldsItsEnds)
 {
     RatePoint b{nullptr, 10240, 2.0};

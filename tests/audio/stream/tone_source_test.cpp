@@ -32,6 +32,23 @@ TEST(SineTableTone, StepAndLengthFollowTheRate)
     }
 }
 
+// Below 32 Hz a 1 kHz step is more than 2^32 phase units; the phase wraps at
+// 2^27, so the step is kept modulo 2^27 and the samples still follow the
+// 1 kHz sine taken at that rate.
+TEST(SineTableTone, LowRatesKeepTheStepInRange)
+{
+    for (int32_t rate : {1, 8, 16, 31, 100, 999}) {
+        LSineTableSource s(rate);
+        ASSERT_EQ(s.GetStatus(), kStreamOk) << rate;
+        const auto exact = static_cast<uint64_t>(std::llround(1000.0 / rate * 134217728.0));
+        EXPECT_EQ(s.Step(), exact % 134217728u) << rate;
+        std::vector<float> y(64);
+        s.Read(y.data(), 64);
+        for (int n = 0; n < 64; ++n)
+            ASSERT_NEAR(y[n], std::sin(2 * std::numbers::pi * 1000.0 * n / rate), 1e-3) << rate << " " << n;
+    }
+}
+
 TEST(SineTableTone, RateBelowOneFails)
 {
     for (int32_t rate : {0, -44100}) {

@@ -141,6 +141,67 @@ TEST(VocalReductionStream, BassBelowTheLimitIsKept)
                 ToneLevelDb(Reduce(in, off, frames), 0, 30000, 100), 0.01);
 }
 
+// The largest difference in dB between the RMS of output and input over
+// blocks of 256 frames of channel c, from frame `from` on.
+double WorstBlockLevelDifferenceDb(const std::vector<float>& out, const std::vector<float>& in, int c,
+                                   LSoundTime from, LSoundTime to)
+{
+    double worst = 0;
+    for (LSoundTime b = from; b + 256 <= to; b += 256) {
+        double eo = 0, ei = 0;
+        for (LSoundTime f = b; f < b + 256; ++f) {
+            eo += double(out[f * 2 + c]) * out[f * 2 + c];
+            ei += double(in[f * 2 + c]) * in[f * 2 + c];
+        }
+        worst = std::max(worst, std::fabs(10 * std::log10(eo / ei)));
+    }
+    return worst;
+}
+
+// What the mask keeps passes at its own level: the Hamming-windowed frames
+// are crossfaded without a synthesis window, whose gain the stream divides
+// out (it would otherwise dip to 0.54 in the middle of every hop).
+TEST(VocalReductionStream, KeptContentPassesAtItsLevel)
+{
+    const LSoundTime n = VocalReductionFrameSize(44100), frames = 60000;
+    VocalReductionSettings off;
+    off.level = 0;
+    const std::vector<float> constant(size_t(frames) * 2, 0.5f);
+    const std::vector<float> y = Reduce(constant, off, frames);
+    for (LSoundTime f = n; f < frames; ++f)
+        ASSERT_NEAR(20 * std::log10(y[f * 2] / 0.5), 0.0, 0.05) << f;
+
+    const std::vector<float> tone = StereoMix({{1000, 0.3, 0.3}, {700, 0.2, -0.1}}, frames);
+    const std::vector<float> z = Reduce(tone, off, frames);
+    for (int c : {0, 1})
+        EXPECT_LT(WorstBlockLevelDifferenceDb(z, tone, c, n, frames), 0.05) << "channel " << c;
+
+    // At -20 dB a hard-left tone is far from the centre: the mask keeps it whole.
+    VocalReductionSettings on;
+    on.level = -20;
+    const std::vector<float> left = StereoMix({{700, 0.3, 0.0}}, frames);
+    EXPECT_LT(WorstBlockLevelDifferenceDb(Reduce(left, on, frames), left, 0, n, frames), 0.1);
+}
+
+// A seek starts afresh at the new position: no audio buffered before it plays.
+TEST(VocalReductionStream, SeekPrimesAtTheNewPosition)
+{
+    const LSoundTime frames = 60000;
+    const std::vector<float> in = StereoMix({{440, 0.3, 0.3}, {1300, 0.1, 0.25}}, frames);
+    VocalReductionSettings off;
+    off.level = 0;
+    LSoundSource out;
+    CreateVocalReductionSource(out, LSoundSource(new TestBufferSource(44100, 2, in)), off);
+    ReadAll(*out, 30000, 4096);
+    for (LSoundTime at : {LSoundTime(10000), LSoundTime(41234), LSoundTime(100)}) {
+        out->Seek(at);
+        const std::vector<float> y = ReadAll(*out, 8192, 1000);
+        for (LSoundTime f = 0; f < 8192; ++f)
+            for (int c : {0, 1})
+                ASSERT_NEAR(y[f * 2 + c], in[(at + f) * 2 + c], 1e-4) << "seek to " << at << ", frame " << f;
+    }
+}
+
 TEST(VocalReductionStream, FirstFramesFadeInFromSilence)
 {
     const std::vector<float> in(20000u * 2, 0.5f);

@@ -161,6 +161,125 @@ INSTANTIATE_TEST_SUITE_P(Formants, VoicePitchTone, ::testing::Values(uint8_t(0),
                              return info.param ? std::string("Preserved") : std::string("Plain");
                          });
 
+// A voice-like signal: a pulse train at f0 (exactly periodic) through two
+// formant resonators y = (1 - r) x + a1 y1 + a2 y2, peaking at 0.5.
+constexpr double kFormant1 = 700, kBandwidth1 = 80, kFormant2 = 1200, kBandwidth2 = 100;
+
+double ResonatorDb(double f, double centre, double bandwidth)
+{
+    const double r = std::exp(-std::numbers::pi * bandwidth / 44100);
+    const double a1 = 2 * r * std::cos(2 * std::numbers::pi * centre / 44100), a2 = -r * r;
+    const double w = 2 * std::numbers::pi * f / 44100;
+    return 20 * std::log10((1 - r) / std::hypot(1 - a1 * std::cos(w) - a2 * std::cos(2 * w),
+                                                a1 * std::sin(w) + a2 * std::sin(2 * w)));
+}
+
+// The envelope the resonators give the pulse train's flat spectrum.
+double VowelEnvelopeDb(double f)
+{
+    return ResonatorDb(f, kFormant1, kBandwidth1) + ResonatorDb(f, kFormant2, kBandwidth2);
+}
+
+std::vector<float> Vowel(int period, LSoundTime frames)
+{
+    std::vector<double> x(static_cast<size_t>(frames), 0.0);
+    for (LSoundTime i = 0; i < frames; i += period)
+        x[i] = 1.0;
+    for (auto [centre, bandwidth] : {std::pair{kFormant1, kBandwidth1}, std::pair{kFormant2, kBandwidth2}}) {
+        const double r = std::exp(-std::numbers::pi * bandwidth / 44100);
+        const double a1 = 2 * r * std::cos(2 * std::numbers::pi * centre / 44100), a2 = -r * r;
+        double y1 = 0, y2 = 0;
+        for (double& v : x) {
+            const double y = (1 - r) * v + a1 * y1 + a2 * y2;
+            y2 = y1;
+            y1 = y;
+            v = y;
+        }
+    }
+    double peak = 0;
+    for (double v : x)
+        peak = std::max(peak, std::fabs(v));
+    std::vector<float> out(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        out[i] = static_cast<float>(0.5 * x[i] / peak);
+    return out;
+}
+
+// Level in dB of frequency f over n Hann-windowed frames from `from`.
+double LevelDb(const std::vector<float>& y, LSoundTime from, LSoundTime n, double f)
+{
+    double re = 0, im = 0;
+    for (LSoundTime i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(n));
+        re += w * y[from + i] * std::cos(2 * std::numbers::pi * f * double(i) / 44100);
+        im -= w * y[from + i] * std::sin(2 * std::numbers::pi * f * double(i) / 44100);
+    }
+    return 10 * std::log10(re * re + im * im + 1e-30);
+}
+
+struct EnvelopeFit
+{
+    double worstDb;   // largest miss against the resonators, mean level taken out
+    double loudestHz; // the loudest harmonic
+    double harmonicsOverGapsDb;
+};
+
+// Every harmonic of f0 between 300 and 3000 Hz against the resonators.
+EnvelopeFit FitEnvelope(const std::vector<float>& y, double f0)
+{
+    const LSoundTime from = 44100, n = 65536;
+    std::vector<double> miss, at;
+    for (int k = 1; k * f0 <= 3000; ++k)
+        if (k * f0 >= 300) {
+            at.push_back(k * f0);
+            miss.push_back(LevelDb(y, from, n, k * f0) - VowelEnvelopeDb(k * f0));
+        }
+    double mean = 0;
+    for (double m : miss)
+        mean += m / double(miss.size());
+    EnvelopeFit fit{0, at[0], 0};
+    double loudest = -1e9, on = 0, gaps = 0;
+    for (size_t i = 0; i < miss.size(); ++i) {
+        fit.worstDb = std::max(fit.worstDb, std::fabs(miss[i] - mean));
+        const double level = LevelDb(y, from, n, at[i]);
+        if (level > loudest) {
+            loudest = level;
+            fit.loudestHz = at[i];
+        }
+        on += std::pow(10, level / 10);
+        gaps += std::pow(10, LevelDb(y, from, n, at[i] + f0 / 2) / 10);
+    }
+    fit.harmonicsOverGapsDb = 10 * std::log10(on / gaps);
+    return fit;
+}
+
+// With formants preserved the pitch moves by the ratio while the envelope
+// stays: each new harmonic lies within 8 dB of the resonators' response at its
+// own frequency (mean level taken out), the loudest stays at a formant, and
+// the harmonics stand 40 dB over the gaps between them. Without preservation
+// the envelope moves with the pitch and misses by 14 dB or more.
+TEST(VoicePitchFormants, EnvelopeStaysWhileThePitchMoves)
+{
+    const int period = 368; // f0 = 119.84 Hz
+    const double f0 = 44100.0 / period;
+    const LSoundTime frames = 3 * 44100;
+    const std::vector<float> in = Vowel(period, frames);
+    // The measure reads the input itself exactly.
+    EXPECT_LT(FitEnvelope(in, f0).worstDb, 0.01);
+    for (double r : {0.75, 1.25, 1.5}) {
+        SCOPED_TRACE(r);
+        LVoicePitchShiftSource kept(LSoundSource(new TestBufferSource(44100, 1, in)), r, 1);
+        const EnvelopeFit fit = FitEnvelope(ReadAll(kept, frames, 4096), f0 * r);
+        EXPECT_LT(fit.worstDb, 8.0);
+        EXPECT_LT(std::min(std::fabs(fit.loudestHz - kFormant1), std::fabs(fit.loudestHz - kFormant2)),
+                  f0 * r);
+        EXPECT_GT(fit.harmonicsOverGapsDb, 40.0);
+
+        LVoicePitchShiftSource moved(LSoundSource(new TestBufferSource(44100, 1, in)), r, 0);
+        EXPECT_GT(FitEnvelope(ReadAll(moved, frames, 4096), f0 * r).worstDb, 14.0);
+    }
+}
+
 // The alignment is found on the left channel and applied to both, which
 // suits the one voice in both channels that the effect is made for.
 TEST(VoicePitchStream, BothStereoChannelsAreShifted)

@@ -172,6 +172,42 @@ TEST(FolderWritable, ProbeLeavesNothingBehind)
     EXPECT_FALSE(IsFolderWritable((dir.Path() + "/missing").c_str()));
 }
 
+// A signal that interrupts the read, and pieces that trickle in, still give
+// every byte; the end of the data gives what there was.
+TEST(FullReads, ResumeAfterSignalsAndShortPieces)
+{
+    struct sigaction quiet
+    {
+    };
+    quiet.sa_handler = [](int) {};
+    struct sigaction saved
+    {
+    };
+    ASSERT_EQ(sigaction(SIGUSR1, &quiet, &saved), 0); // no SA_RESTART: read returns EINTR
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    const pid_t parent = getpid();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(p[0]);
+        for (int i = 0; i < 10; ++i) {
+            usleep(20000);
+            kill(parent, SIGUSR1);
+            usleep(20000);
+            WriteFully(p[1], "0123456789", 10);
+        }
+        _exit(0);
+    }
+    close(p[1]);
+    char got[120];
+    EXPECT_EQ(ReadFully(p[0], got, sizeof got), 100u);
+    EXPECT_EQ(std::string(got, 10), "0123456789");
+    close(p[0]);
+    waitpid(pid, nullptr, 0);
+    sigaction(SIGUSR1, &saved, nullptr);
+}
+
 TEST(PipeWrites, EverythingArrives)
 {
     int p[2];

@@ -209,6 +209,43 @@ TEST(NetTcpLines, LongLineArrivesInPiecesAndBodyStaysInSocket)
     CloseSocket(&fd);
 }
 
+TEST(NetTcpLines, LineLongerThanTheLimitFails)
+{
+    struct Case
+    {
+        uint64_t length;
+        bool bounded;
+        int result;
+    };
+    const Case cases[] = {
+        {kMaxLineLength, false, kNetDone},
+        {kMaxLineLength + 1, false, kNetFailed},
+        {kMaxLineLength, true, kNetDone},
+        {kMaxLineLength + 1, true, kNetFailed},
+    };
+    for (const Case& c : cases) {
+        const std::string line(c.length, 'h');
+        TestServer server([&](TestPeer& peer, const TestRequest&) { peer.Write(line + "\r\n"); });
+        TestTaskContext ctx;
+        int fd = -1;
+        ASSERT_EQ(ConnectTcp(&ctx, &fd, server.HostPort().c_str(), 2000), kNetDone);
+        const char request[] = "GET / HTTP/1.0\r\n\r\n";
+        ASSERT_EQ(SendAllPlain(&ctx, fd, request, sizeof(request) - 1, 2000), kNetDone);
+        if (c.bounded) {
+            char bounded[260];
+            size_t length = 0;
+            EXPECT_EQ(ReadLineIntoBuffer(&ctx, fd, bounded, sizeof(bounded), &length, 2000), c.result)
+                << c.length;
+        } else {
+            LStringLongTemplate<char> got;
+            EXPECT_EQ(ReadLineIntoString(&ctx, fd, &got, 2000), c.result) << c.length;
+            // A line too long keeps what the limit allows.
+            EXPECT_EQ(got.Length(), kMaxLineLength) << c.length;
+        }
+        CloseSocket(&fd);
+    }
+}
+
 TEST(NetTcpLines, PeerClosingMidLineGivesThePartialLine)
 {
     TestServer server([&](TestPeer& peer, const TestRequest&) { peer.Write("partial"); });

@@ -210,3 +210,28 @@ TEST_F(XmlSettingsFiles, SharedAndPerUserFilesLiveInTheirFolders)
     LoadSharedSettings(&root);
     ASSERT_NE(LXmlElement::FindSibling(root.children, "Sound"), nullptr);
 }
+
+TEST_F(XmlSettingsFiles, LongValuesAreCutOnACharacterBoundary)
+{
+    const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC";
+    struct Case
+    {
+        std::string stored;
+        std::string read;
+    };
+    const Case cases[] = {
+        {std::string(258, 'a') + e + e, std::string(258, 'a')},
+        {std::string(257, 'a') + e + e, std::string(257, 'a') + e},
+        {std::string(256, 'a') + euro + euro, std::string(256, 'a') + euro},
+        {std::string(257, 'a') + euro, std::string(257, 'a')},
+        {std::string(259, 'a') + "b", std::string(259, 'a')},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteXmlSetting(path_.c_str(), "S", "V", c.stored.c_str()));
+        EXPECT_EQ(Read("S", "V"), c.read) << c.stored.size();
+        // A default is cut the same way.
+        char out[260];
+        ReadXmlSetting(path_.c_str(), "S", "Missing", c.stored.c_str(), out);
+        EXPECT_EQ(std::string(out), c.read) << c.stored.size();
+    }
+}

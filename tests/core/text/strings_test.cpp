@@ -58,6 +58,27 @@ TEST(StringLong, AppendAndAppendBytesGrowByTheirRules)
     EXPECT_STREQ(t.Text(), "0123456789234");
 }
 
+TEST(StringLong, LimitedAppendGrowsLikeAppendBytesAndRefusesWithoutAborting)
+{
+    LStringLongTemplate<char> s("abc");
+    std::string big(300, 'x');
+    ASSERT_TRUE(s.AppendBytesLimited(big.data(), big.size()));
+    EXPECT_EQ(s.Capacity(), 303u + 1u + 4u);
+    EXPECT_EQ(s.Length(), 303u);
+    // A size no memory can hold is refused before a byte is read, and the
+    // string stays as it was.
+    const char* text = s.Data();
+    for (uint64_t n : {uint64_t(1) << 62, UINT64_MAX - 1, UINT64_MAX}) {
+        EXPECT_FALSE(s.AppendBytesLimited("y", n)) << n;
+        EXPECT_EQ(s.Length(), 303u) << n;
+        EXPECT_EQ(s.Data(), text) << n;
+    }
+    // A piece of itself survives the buffer being replaced.
+    LStringLongTemplate<char> t("0123456789");
+    ASSERT_TRUE(t.AppendBytesLimited(t.Data() + 2, 3));
+    EXPECT_STREQ(t.Text(), "0123456789234");
+}
+
 TEST(StringLong, SetMidTakesARangeOrFreesTheBuffer)
 {
     const char src[] = "abcdef";
@@ -294,6 +315,28 @@ TEST(Paths, TitleAndExtension)
     char title[260];
     EXPECT_EQ(GetFileTitle(title, "/x/song.mp3"), 4u);
     EXPECT_EQ(GetFileTitle(title, "/x/.hidden"), 0u);
+}
+
+TEST(Paths, FolderOfPath)
+{
+    struct Case
+    {
+        std::string path;
+        std::string folder;
+    } cases[] = {
+        {"/x/y/song.mp3", "/x/y"},
+        {"a\\b\\c.txt", "a\\b"},
+        {"/song.mp3", "/"},
+        {"song.mp3", ""},
+        {"/x/y/", "/x/y"},
+        {"", ""},
+        // Whole paths, however long.
+        {std::string(300, 'd') + "/" + std::string(200, 'e') + "/f.wav",
+         std::string(300, 'd') + "/" + std::string(200, 'e')},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetFolderOfPath(c.path.c_str()), c.folder) << c.path;
+    EXPECT_EQ(GetFolderOfPath(nullptr), "");
 }
 
 TEST(Paths, FileExistsSeesRealFiles)

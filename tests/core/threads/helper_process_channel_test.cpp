@@ -1,13 +1,19 @@
 #include "core/threads/helper_process_channel.h"
 
+#include "core/threads/signal_object.h"
+
 #include "tests/core/threads/helper_process_test_helper.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -193,6 +199,20 @@ TEST_F(ChannelBytes, WaitAnyWithEmptySetTimesOutWithoutSleeping)
     close(ready[1]);
 }
 
+TEST_F(ChannelBytes, WaitOnClosedDescriptorFailsWithoutSpinning)
+{
+    int closed[2];
+    ASSERT_EQ(pipe(closed), 0);
+    close(closed[0]);
+    close(closed[1]);
+    LPollSet set;
+    set.entries[0] = pollfd{closed[0], POLLIN, 0};
+    set.count = 1;
+    EXPECT_EQ(channel_->WaitAny(&set, 1000), kWaitTimedOut);
+    LSignalObject signal = LSignalObject::Borrow(closed[0]);
+    EXPECT_EQ(channel_->Wait(signal, 1000), kWaitTimedOut);
+}
+
 namespace {
 
 // Parent-side context: records what the child reports and can cancel after a
@@ -280,4 +300,72 @@ TEST(HelperProcessChild, ClosingItsInputCancelsTheChild)
                                      sizeof request, &result, sizeof result, 10000);
     EXPECT_EQ(rc, 1);
     EXPECT_GE(context.progress.size(), 1u);
+}
+
+namespace {
+
+// Answers "cancelled" from a point in time on.
+class DeadlineContext : public LTaskContext
+{
+public:
+    explicit DeadlineContext(int cancelAfterMs)
+        : deadline_(cancelAfterMs < 0
+                        ? std::chrono::steady_clock::time_point::max()
+                        : std::chrono::steady_clock::now() + std::chrono::milliseconds(cancelAfterMs))
+    {
+    }
+    bool IsCancelled() override { return std::chrono::steady_clock::now() >= deadline_; }
+    int Sleep(uint32_t ms) override
+    {
+        if (IsCancelled())
+            return kWaitCancelled;
+        usleep(std::min<uint32_t>(ms, 50) * 1000);
+        return IsCancelled() ? kWaitCancelled : kWaitReady;
+    }
+    int Wait(const LSignalObject&, uint32_t ms) override { return Sleep(ms) == kWaitCancelled ? 1 : 2; }
+    int WaitAny(LPollSet* set, uint32_t ms) override
+    {
+        if (IsCancelled())
+            return kWaitCancelled;
+        int n = poll(set->entries, nfds_t(set->count), int(std::min<uint32_t>(ms, 50)));
+        if (IsCancelled())
+            return kWaitCancelled;
+        return n > 0 ? kWaitReady : kWaitTimedOut;
+    }
+
+private:
+    std::chrono::steady_clock::time_point deadline_;
+};
+
+} // namespace
+
+TEST(HelperProcessChild, ChildThatHangsAfterItsResultIsKilledAndReaped)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t hangMs;
+        int cancelAfterMs;
+    };
+    const Case cases[] = {
+        {"hang limit", 1000, -1},
+        {"cancelled without a hang limit", 0, 1000},
+    };
+    for (const Case& c : cases) {
+        DeadlineContext context(c.cancelAfterMs);
+        ChannelTestRecord request{0, 20000, 0, 0, 0, "linger"};
+        ChannelTestRecord result{};
+        auto begin = std::chrono::steady_clock::now();
+        int rc = RunHelperProcessAndWait(&context, CurrentTestBinary().c_str(), kChannelLingerMode, &request,
+                                         sizeof request, &result, sizeof result, c.hangMs);
+        auto elapsed = std::chrono::steady_clock::now() - begin;
+        EXPECT_EQ(rc, 0) << c.name; // the result had arrived
+        EXPECT_STREQ(result.label, "linger") << c.name;
+        EXPECT_LT(elapsed, std::chrono::milliseconds(2000)) << c.name;
+        pid_t child = pid_t(result.sum);
+        ASSERT_GT(child, 0) << c.name;
+        // Killed and reaped: no process and no zombie is left.
+        EXPECT_EQ(kill(child, 0), -1) << c.name;
+        EXPECT_EQ(errno, ESRCH) << c.name;
+    }
 }

@@ -7,6 +7,7 @@
 #include "core/threads/helper_process_channel.h"
 #include "platform/system/process_start.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,6 +54,27 @@ public:
 };
 
 LHelperRunModeRegistration<ChannelTestMode> registerChannelTest;
+
+class ChannelLingerMode : public LHelperRunMode
+{
+public:
+    ChannelLingerMode() : LHelperRunMode(kChannelLingerMode) {}
+
+    int Run(HelperProcessChannel* channel) override
+    {
+        ChannelTestRecord record{};
+        if (!channel->ReadRequest(&record, sizeof record))
+            return 2;
+        record.sum = uint64_t(getpid());
+        channel->WriteResult(0, &record, sizeof record);
+        timespec left{time_t(record.stepMs / 1000), long(record.stepMs % 1000) * 1000000L};
+        while (nanosleep(&left, &left) != 0) {
+        }
+        return 0;
+    }
+};
+
+LHelperRunModeRegistration<ChannelLingerMode> registerChannelLinger;
 
 // Runs before main: dispatches "-exe" like the application entry.
 struct ExeDispatch

@@ -4,6 +4,9 @@
 #include <string>
 
 inline constexpr const char* kChannelTestMode = "ChannelTest";
+// Answers at once with its process id in `sum`, then hangs for stepMs without
+// looking at its input.
+inline constexpr const char* kChannelLingerMode = "ChannelLinger";
 
 // Request and result of the test run mode (one record for both, as the
 // plug-in validator does).

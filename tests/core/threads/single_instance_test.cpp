@@ -192,7 +192,6 @@ TEST_F(SingleInstanceSocket, SecondProcessHands128Of200Arguments)
     std::vector<std::string> extra;
     for (int i = 1; i < 200; ++i)
         extra.push_back("arg" + std::to_string(i));
-    extra[4] = std::string(300, 'L'); // argument 5 is cut to 259 bytes
     pid_t child = SpawnClient(extra);
     ASSERT_GT(child, 0);
     ASSERT_TRUE(WaitForMessages(1));
@@ -202,8 +201,25 @@ TEST_F(SingleInstanceSocket, SecondProcessHands128Of200Arguments)
     EXPECT_EQ(m.count, 128);
     EXPECT_EQ(std::string(m.args[0]), std::filesystem::read_symlink("/proc/self/exe").string());
     EXPECT_EQ(std::string(m.args[1]), "arg1");
-    EXPECT_EQ(std::string(m.args[5]), std::string(259, 'L'));
     EXPECT_EQ(std::string(m.args[127]), "arg127");
+}
+
+// A path longer than its slot would arrive cut and name another file: it is
+// left out, and the arguments after it move up.
+TEST_F(SingleInstanceSocket, ArgumentTooLongForItsSlotIsLeftOutNotCut)
+{
+    StartListener();
+    const std::string fits(259, 'F');
+    pid_t child = SpawnClient({"a.wav", std::string(260, 'L'), fits, "b.wav"});
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(WaitForChild(child), 0);
+
+    const SingleInstanceMessage& m = *collector_.received[0];
+    ASSERT_EQ(m.count, 4);
+    EXPECT_EQ(std::string(m.args[1]), "a.wav");
+    EXPECT_EQ(std::string(m.args[2]), fits);
+    EXPECT_EQ(std::string(m.args[3]), "b.wav");
 }
 
 TEST_F(SingleInstanceSocket, SecondProcessWithoutArgumentsSendsItsPathOnly)
@@ -362,10 +378,68 @@ TEST_F(SingleInstanceSocket, ProcessOfAnotherUserIsRefused)
     EXPECT_EQ(RunAsNobody(path_), 11);
     Settle();
     EXPECT_TRUE(collector_.received.empty());
-    // The listener is still there for the user.
+    // The listener is still there for the user (whose own start refuses an
+    // open caches folder, so it is closed again first).
+    chmod((root_ + "/klangor").c_str(), 0700);
     pid_t child = SpawnClient({"mine"});
     ASSERT_TRUE(WaitForMessages(1));
     EXPECT_EQ(WaitForChild(child), 0);
     ASSERT_EQ(collector_.received.size(), 1u);
     EXPECT_EQ(std::string(collector_.received[0]->args[1]), "mine");
+}
+
+TEST(SingleInstanceClient, ListenerOfAnotherUserIsNotHandedAnything)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "switching to another user needs root";
+    // A folder the other user can write, as a hostile caches folder would be.
+    char pattern[] = "/tmp/klangor-other-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    std::string path = folder + "/.spipe.Klangor";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Exit codes: 0 nothing arrived, 1 a record arrived, 2 set-up failed.
+        close(ready[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            chmod(path.c_str(), 0777) != 0 || listen(listening, 4) != 0)
+            _exit(2);
+        (void)!write(ready[1], "r", 1);
+        pollfd entry{listening, POLLIN, 0};
+        if (poll(&entry, 1, 3000) != 1)
+            _exit(0);
+        int connection = accept(listening, nullptr, nullptr);
+        char byte;
+        entry = {connection, POLLIN, 0};
+        bool got = poll(&entry, 1, 3000) == 1 && recv(connection, &byte, 1, 0) == 1;
+        _exit(got ? 1 : 0);
+    }
+    close(ready[1]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    int fd = ConnectToSingleInstance(path.c_str());
+    EXPECT_EQ(fd, -1) << "connected to another user's listener";
+    if (fd >= 0) {
+        LSingleInstanceClientThread client(&fd, 2, std::vector<const char*>{"klangor", "secret.wav"}.data());
+        client.Start(kThreadPriorityNormal);
+        LNullTaskContext().Wait(client.FinishedSignal(), 5000);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's process received a record";
+    if (fd >= 0)
+        close(fd);
+    std::filesystem::remove_all(folder);
 }

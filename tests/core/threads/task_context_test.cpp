@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -216,4 +220,76 @@ TEST(PostingTaskContext, HandlerWithoutMainThreadObjectPostsNothing)
     DispatchPendingEvents();
     EXPECT_TRUE(handler.seen.empty());
     EXPECT_EQ(parent.progress.size(), 1u);
+}
+
+namespace {
+
+class IdleThread : public LThread
+{
+protected:
+    void Run() override {}
+};
+
+// A descriptor number that is not open in this process.
+int ClosedDescriptor()
+{
+    for (int fd = 900; fd < 1000; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            return fd;
+    return -1;
+}
+
+} // namespace
+
+TEST(TaskContextWaits, ClosedOrFailedDescriptorFailsTheWaitInsteadOfReportingReady)
+{
+    // The write end of a pipe whose reader has gone reports only an error.
+    int broken[2];
+    ASSERT_EQ(pipe2(broken, O_CLOEXEC), 0);
+    close(broken[0]);
+    const int closed = ClosedDescriptor();
+    ASSERT_GE(closed, 0);
+    struct Case
+    {
+        const char* name;
+        int fd;
+        short events;
+    };
+    const Case cases[] = {
+        {"closed descriptor", closed, POLLIN},
+        {"error without input or hang-up", broken[1], POLLOUT},
+    };
+    LNullTaskContext null;
+    IdleThread thread;
+    LTaskContext* contexts[] = {&null, &thread};
+    for (LTaskContext* context : contexts) {
+        for (const Case& c : cases) {
+            const char* kind = context == &null ? "null context" : "thread";
+            auto begin = std::chrono::steady_clock::now();
+            LSignalObject signal = LSignalObject::Borrow(c.fd);
+            EXPECT_EQ(context->Wait(signal, 10000), kWaitTimedOut) << kind << ", " << c.name;
+            LPollSet set;
+            set.entries[set.count++] = {c.fd, c.events, 0};
+            EXPECT_EQ(context->WaitAny(&set, 10000), kWaitTimedOut) << kind << ", " << c.name;
+            // A second descriptor that is quiet does not keep the wait going.
+            LSignalObject quiet;
+            set.count = 1;
+            set.entries[set.count++] = {quiet.ReadFd(), POLLIN, 0};
+            EXPECT_EQ(context->WaitAny(&set, 10000), kWaitTimedOut) << kind << ", " << c.name;
+            // One that is ready still is.
+            quiet.Signal();
+            set.count = 2;
+            EXPECT_EQ(context->WaitAny(&set, 10000), kWaitReady) << kind << ", " << c.name;
+            EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5))
+                << kind << ", " << c.name;
+        }
+        // A hang-up is ready: the read that follows sees the end.
+        int ended[2];
+        ASSERT_EQ(pipe2(ended, O_CLOEXEC), 0);
+        close(ended[1]);
+        LSignalObject hungUp = LSignalObject::Borrow(ended[0]);
+        EXPECT_EQ(context->Wait(hungUp, 10000), kWaitReady);
+        close(ended[0]);
+    }
+    close(broken[1]);
 }

@@ -2,6 +2,7 @@
 
 #include "audio/stream/tone_source.h"
 #include "core/settings/settings_store.h"
+#include "core/threads/task_context.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -152,6 +153,42 @@ TEST_F(MetronomeBuilder, CustomClickServesForBothUnlessSwitchedOff)
     LSoundSource m;
     CreateMetronomeSource(m, 44100, 1, folder_.c_str());
     EXPECT_THAT(At(*m, {0}), SamplesNear(std::vector<float>{0.75f}));
+}
+
+class MessageRecorder : public LNullTaskContext
+{
+public:
+    void ShowMessage(const char* text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+// A custom click the WAV reader cannot open is reported, and the shipped
+// clicks play instead of silence.
+TEST_F(MetronomeBuilder, CustomClickThatIsNotAWaveIsReported)
+{
+    const std::string custom = folder_ + "/custom.mp3";
+    FILE* f = std::fopen(custom.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ID3 not a wave file", f);
+    std::fclose(f);
+    WriteSettingString(kSettingsCurrentUser, kMetronomeSection, kMetronomeCustomBeatKey, "1");
+    WriteSettingString(kSettingsCurrentUser, kMetronomeSection, kMetronomeCustomBeatPathKey, custom.c_str());
+    MessageRecorder messages;
+    LSoundSource m;
+    CreateMetronomeSource(m, 44100, 1, folder_.c_str(), &messages);
+    unlink(custom.c_str());
+    EXPECT_THAT(At(*m, {0, 22050}), SamplesNear(std::vector<float>{0.75f, 0.25f}));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0], "The metronome click \"" + custom +
+                                        "\" cannot be played: it is not a WAV file. The standard clicks "
+                                        "play instead.");
+
+    // A custom WAV that opens says nothing.
+    MessageRecorder quiet;
+    WriteSettingString(kSettingsCurrentUser, kMetronomeSection, kMetronomeCustomBeatPathKey,
+                       (folder_ + "/custom.wav").c_str());
+    CreateMetronomeSource(m, 44100, 1, folder_.c_str(), &quiet);
+    EXPECT_TRUE(quiet.messages.empty());
 }
 
 TEST_F(MetronomeBuilder, MissingClicksGiveASilentTrack)

@@ -12,9 +12,12 @@
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/controls/tooltip.h"
+#include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/dialogs/tab_view.h"
+#include "toolkit/window/frames/scroll_view.h"
 
 #include <clocale>
 #include <cstring>
@@ -117,6 +120,42 @@ TEST_F(ControlsTest, ButtonsSendTheirCommandsInPressAndReleaseOrder)
         Settle();
         EXPECT_EQ(Commands(win.log), c.expected) << "up " << c.up << " down " << c.down;
         b->RemoveFromSuperview();
+    }
+}
+
+TEST_F(ControlsTest, CreateMakesAStyledButtonAtThePlaceholderThatSendsItsIdAtOnce)
+{
+    struct Case
+    {
+        int32_t id;
+        LButtonStyle style;
+        bool dark;
+        const char* type; // "cool", "help", "check"
+    } cases[] = {
+        {10, {}, false, "cool"},
+        {kCmdHelp, {}, false, "help"},
+        {11, {0, true, 1}, false, "check"},
+        {12, {}, true, "cool"},
+    };
+    for (const Case& c : cases) {
+        win.darkTheme = c.dark;
+        LButton::Create(&win, c.id, "Apply", c.style);
+        auto* b = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(win.view.get(), c.id));
+        ASSERT_NE(b, nullptr) << c.id;
+        EXPECT_EQ(b->Superview(), win.view.get());
+        EXPECT_EQ(b->Frame(), (plat::Rect{0, -300, 500, 30})) << c.id;
+        EXPECT_EQ(b->title, "Apply");
+        EXPECT_EQ(b->darkTheme, c.dark);
+        std::string type = c.type;
+        EXPECT_EQ(b->isTypeCoolButton(), type == "cool") << c.id;
+        EXPECT_EQ(b->isTypeHelpButton(), type == "help") << c.id;
+        EXPECT_EQ(b->isTypeCheckButton(), type == "check") << c.id;
+        // The click's command reaches the window before the click returns.
+        win.log.clear();
+        b->PerformClick();
+        EXPECT_EQ(Commands(win.log), (Log{Cmd(c.id)})) << c.id;
+        b->RemoveFromSuperview();
+        Settle();
     }
 }
 
@@ -599,17 +638,49 @@ TEST_F(ControlsTest, MoveControlWidensFramesByTheBezelAllowance)
         plat::Rect expected; // points
     };
     const Case cases[] = {
-        {"push", 1, false, {94, 49, 92, 24}},    {"push", 1, true, {100, 50, 80, 21}},
-        {"push", 2, false, {44, 24, 52, 13.5}},  {"check", 1, false, {98, 49, 84, 24}},
-        {"cool", 1, false, {98, 48, 84, 25}},    {"radio", 1, false, {100, 50, 80, 21}},
-        {"combo", 1, false, {100, 50, 83, 24}},  {"pulldown", 1, false, {97, 50, 86, 24}},
+        {"push", 1, false, {94, 49, 92, 24}},
+        {"push", 1, true, {100, 50, 80, 21}},
+        {"push", 2, false, {44, 24, 52, 13.5}},
+        {"check", 1, false, {98, 49, 84, 24}},
+        {"cool", 1, false, {98, 48, 84, 25}},
+        {"radio", 1, false, {100, 50, 80, 21}},
+        {"combo", 1, false, {100, 50, 83, 24}},
+        {"pulldown", 1, false, {97, 50, 86, 24}},
         {"combo", 2, false, {50, 25, 43, 13.5}},
+        // Requested (100, 50, 80, 21); V = 17, so a volume slider moves down 9.
+        {"tabs", 1, false, {93, 44, 94, 37}},
+        {"tabs", 1, true, {100, 50, 80, 21}},
+        {"tabs", 2, false, {43, 19, 54, 26.5}},
+        {"group", 1, false, {97, 50, 86, 21}},
+        {"group", 2, false, {47, 25, 46, 10.5}},
+        {"volume", 1, false, {100, 59, 80, 21}},
+        {"slider", 1, false, {100, 50, 80, 21}},
+        {"hbar", 1, false, {100, 47, 80, 21}},
+        {"hbar", 2, false, {50, 25, 40, 10.5}}, // no higher than the 30-pixel scroller
+        // A bar higher than wide: requested (100, 50, 21, 80), moved left.
+        {"vbar", 1, false, {97, 50, 21, 80}},
     };
     for (const auto& c : cases) {
         plat::headless::SetScreens({1920, 1080}, c.scale);
         win.darkTheme = c.dark;
         std::string kind = c.kind;
-        if (kind == "push")
+        auto add = [&](plat::Ref<plat::View> v) {
+            v->SetTag(120);
+            win.view->AddSubview(v.get());
+        };
+        if (kind == "tabs") {
+            auto tabs = plat::MakeRef<LCocoaTabViewImpl>();
+            tabs->darkTheme = c.dark;
+            add(tabs);
+        } else if (kind == "group")
+            add(plat::MakeRef<plat::GroupBox>());
+        else if (kind == "volume")
+            add(plat::MakeRef<LCocoaVolumeSliderImpl>());
+        else if (kind == "slider")
+            add(plat::MakeRef<plat::Slider>());
+        else if (kind == "hbar" || kind == "vbar")
+            add(plat::MakeRef<plat::Scroller>());
+        else if (kind == "push")
             LButton::CreatePushButtonAt(&win, 120, "OK", 0, 0, 10, 10);
         else if (kind == "check")
             LButton::CreateCheckBox(&win, 120, "On", 0, 0, 10, 10);
@@ -622,7 +693,10 @@ TEST_F(ControlsTest, MoveControlWidensFramesByTheBezelAllowance)
             LComboBox::CreateAt(&win, 120, 0, 0, 10);
         else
             LPullDownList::CreateAt(&win, 120, 0, 0, 10);
-        LWindow::MoveControl(&win, 120, 100, 50, 80, 21);
+        if (kind == "vbar")
+            LWindow::MoveControl(&win, 120, 100, 50, 21, 80);
+        else
+            LWindow::MoveControl(&win, 120, 100, 50, 80, 21);
         plat::View* v = LControl::Find(win.view.get(), 120);
         plat::Rect f = v->Frame();
         EXPECT_EQ(f.x, c.expected.x) << c.kind << " @" << c.scale;
@@ -632,6 +706,32 @@ TEST_F(ControlsTest, MoveControlWidensFramesByTheBezelAllowance)
         plat::View* top = v->Superview() == win.view.get() ? v : v->Superview();
         top->RemoveFromSuperview();
     }
+    plat::headless::SetScreens({1920, 1080}, 1.0);
+}
+
+TEST_F(ControlsTest, MoveControlHandsAToolkitScrollViewItsRequestAndSkipsUnknownIds)
+{
+    struct PlacedScroll : LScrollView
+    {
+        std::vector<int> placed;
+        void SetRect(int x, int y, int width, int height) override
+        {
+            placed = {x, y, width, height};
+            LScrollView::SetRect(x, y, width, height);
+        }
+    } state;
+    plat::headless::SetScreens({1920, 1080}, 2.0);
+    state.owner = &win;
+    state.scrollView = plat::MakeRef<LCustomCocoaScrollView>(plat::Rect{0, 0, 10, 10}, 130);
+    state.scrollView->SetTag(130);
+    state.scrollView->SetScrollState(&state);
+    win.view->AddSubview(state.scrollView.get());
+    LWindow::MoveControl(&win, 130, 100, 50, 81, 21);
+    EXPECT_EQ(state.placed, (std::vector<int>{100, 50, 81, 21}));
+    EXPECT_EQ(state.scrollView->Frame(), (plat::Rect{50, 25, 40.5, 10.5}));
+    LWindow::MoveControl(&win, 131, 1, 2, 3, 4); // no such control: nothing
+    state.scrollView->RemoveFromSuperview();
+    state.Unbind();
     plat::headless::SetScreens({1920, 1080}, 1.0);
 }
 

@@ -1,6 +1,9 @@
 #include "toolkit/paint/host/paint_control.h"
 
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/colour.h"
 #include "toolkit/window/base/event_timer_owner.h"
+#include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 
@@ -197,6 +200,97 @@ void LCocoaPaintControlImpl::DidUnhide()
 {
     if (pPaintControl)
         pPaintControl->OnShow(true);
+}
+
+namespace {
+
+bool WindowValid(const LWindow* w)
+{
+    return w && w->IsAlive();
+}
+
+// A rounded rectangle one pixel inside the w x h pixel bounds.
+void ClipToInsetRoundRect(platform::Canvas& canvas, double bw, double bh, double r)
+{
+    const double pi = 3.14159265358979323846;
+    double w = bw - 1, h = bh - 1;
+    canvas.BeginPath();
+    canvas.MoveTo(r + 1, 1);
+    canvas.LineTo(w - r, 1);
+    canvas.Arc(w - r, r + 1, r, -pi / 2, 0, false);
+    canvas.LineTo(w, h - r);
+    canvas.Arc(w - r, h - r, r, 0, pi / 2, false);
+    canvas.LineTo(r + 1, h);
+    canvas.Arc(r + 1, h - r, r, pi / 2, pi, false);
+    canvas.LineTo(1, r + 1);
+    canvas.Arc(r + 1, r + 1, r, pi, -pi / 2, false);
+    canvas.ClosePath();
+    canvas.Clip();
+}
+
+} // namespace
+
+void LCocoaPaintControlImpl::DrawRect(const plat::Rect& dirty, platform::Canvas* canvas)
+{
+    if (!WindowValid(pWindow) || !pWindow->isOpen)
+        return;
+    plat::Rect b = Bounds();
+    if (IsOpaque() && canvas) {
+        platform::Colour fill = pWindow->darkTheme
+                                    ? platform::Colour{kDarkViewBackground[0] / 255.0, kDarkViewBackground[1] / 255.0,
+                                                       kDarkViewBackground[2] / 255.0, 1.0}
+                                    : platform::GetSystemColour(platform::SystemColour::WindowBackground);
+        canvas->SaveState();
+        canvas->SetFillColour(fill);
+        canvas->FillRect({0, 0, b.width, b.height});
+        canvas->RestoreState();
+    }
+    LPaintControl* control = pPaintControl;
+    if (!control || !WindowValid(control->window) || !control->view)
+        return;
+    if (!canvas) {
+        control->OnPaintWithoutContext();
+        return;
+    }
+    double s = GetBackingScaleFactor(pWindow->view.get());
+    plat::Rect r = dirty;
+    canvas->SaveState();
+    if (s > 1.0) {
+        canvas->Scale(1 / s, 1 / s);
+        r = {r.x * s, r.y * s, r.width * s, r.height * s};
+    }
+    {
+        LPaintContext context;
+        context.canvas = canvas;
+        context.view = {this, b.width, b.height, s};
+        context.area = {r.x - control->GetOffsetX(), r.y - control->GetOffsetY(), r.width, r.height};
+        context.baseTransform = canvas->GetCTM();
+        if (control->dimWhenDisabled && !IsEnabled()) {
+            context.globalAlpha = 0.5f;
+            canvas->SetAlpha(0.5);
+        }
+        if (control->cornerRadius != 0)
+            ClipToInsetRoundRect(*canvas, b.width * std::max(s, 1.0), b.height * std::max(s, 1.0),
+                                 control->cornerRadius);
+        control->Paint(context);
+    }
+    canvas->RestoreState();
+}
+
+bool LCocoaPaintControlImpl::BecomeFirstResponder()
+{
+    bool accepted = LCocoaViewBase::BecomeFirstResponder();
+    if (accepted && WindowValid(pWindow) && pPaintControl)
+        pPaintControl->OnSetFocus();
+    return accepted;
+}
+
+bool LCocoaPaintControlImpl::ResignFirstResponder()
+{
+    bool accepted = LCocoaViewBase::ResignFirstResponder();
+    if (accepted && WindowValid(pWindow) && pPaintControl)
+        pPaintControl->OnKillFocus();
+    return accepted;
 }
 
 void AddPaintControlHost(LWindow* window, int32_t id)

@@ -72,6 +72,8 @@ public:
     virtual void OnSize() {}
     virtual void OnShow(bool) {}
     virtual void OnBackingScaleChanged(double) {}
+    // A paint pass found no graphics context to draw into.
+    virtual void OnPaintWithoutContext() {}
     virtual void Paint(LPaintContext& context) = 0;
 
     // Unbinds: the backing watch, the capture, the mouse forwarder and the view.
@@ -125,12 +127,27 @@ public:
     void SetFrame(const plat::Rect& frame) override;
     void DidHide() override;
     void DidUnhide() override;
+    // The paint pass: one unit becomes one device pixel, then the control paints.
+    void DrawRect(const plat::Rect& dirty, platform::Canvas* canvas) override;
+    bool BecomeFirstResponder() override;
+    bool ResignFirstResponder() override;
 
 protected:
     LPaintControl* pPaintControl = nullptr;
     signed char enabled = 1;
     bool ignoresMouseEvents_ = false;
 };
+
+// Paints Paint's content only (no fill, no clip).
+class LPaintControlPrePaint : public LPaintControl
+{
+public:
+    void Paint(LPaintContext& context) override { PaintContent(context); }
+    virtual void PaintContent(LPaintContext& context) = 0;
+};
+
+// The fill of an opaque host view in a dark window.
+constexpr uint8_t kDarkViewBackground[3] = {55, 56, 64};
 
 // Adds a host view with the id and a zero frame to the window's view.
 void AddPaintControlHost(LWindow* window, int32_t id);

@@ -45,9 +45,21 @@ void RunOnMainAndWait(std::function<void()> work)
 
 void DeliverMessage(const plat::View* view, int32_t id, int64_t p1, int64_t p2)
 {
-    LIOSEventHandlerRecord* rec = FindWindowEventHandlerRecord(view);
-    if (rec && rec->window && rec->window->IsAlive() && rec->handler)
-        rec->handler->OnMessage(id, p1, p2);
+    DeliverWindowEvent(FindWindowEventHandlerRecord(view), uint32_t(id), uint64_t(p1), uint64_t(p2));
+}
+
+// What the core hand-off asks of the list before it delivers.
+bool RecordListed(const LIOSEventHandlerRecord* record)
+{
+    for (const LIOSEventHandlerRecord* r = gMessageList; r; r = r->next)
+        if (r == record)
+            return true;
+    return false;
+}
+
+bool WindowCanReceive(LWindow* window)
+{
+    return window->IsAlive();
 }
 
 } // namespace
@@ -233,6 +245,11 @@ void SendCommandToOwner(plat::View* view, int32_t id)
 
 void RegisterWindowEventHandler(LWindow* window, LWindowEventHandler* handler)
 {
+    static const bool hooked = [] {
+        SetWindowEventHooks({RecordListed, WindowCanReceive});
+        return true;
+    }();
+    (void)hooked;
     auto* rec = new LIOSEventHandlerRecord{gMessageList, window, handler};
     gMessageList = rec;
 }

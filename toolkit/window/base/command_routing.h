@@ -5,6 +5,7 @@
 // through the run loop, never wait, keep their order and are dropped when
 // the window has died meanwhile.
 
+#include "core/threads/main_thread_handoff.h"
 #include "platform/ui/event_keys.h"
 #include "platform/ui/object.h"
 #include "toolkit/window/base/keys.h"
@@ -69,19 +70,18 @@ void SendCommandToView(plat::View* view, int32_t id);
 void PostCommandToView(plat::View* view, int32_t id);
 void SendCommandToOwner(plat::View* view, int32_t id);
 
-// The window message list.
-class LWindowEventHandler
+// The window message list. Its records are the core hand-off's, so core
+// code (analyzer threads and the like) reaches these handlers through
+// DispatchWindowEvent; the toolkit's handlers take the ids signed.
+class LWindowEventHandler : public LInterWinMessageHandler
 {
 public:
     virtual ~LWindowEventHandler() = default;
     virtual void OnMessage(int32_t id, int64_t p1, int64_t p2) = 0;
-};
-
-struct LIOSEventHandlerRecord
-{
-    LIOSEventHandlerRecord* next = nullptr;
-    LWindow* window = nullptr;
-    LWindowEventHandler* handler = nullptr;
+    void OnInterWinMessage(uint32_t id, uint64_t p1, uint64_t p2) final
+    {
+        OnMessage(int32_t(id), int64_t(p1), int64_t(p2));
+    }
 };
 
 void RegisterWindowEventHandler(LWindow* window, LWindowEventHandler* handler);

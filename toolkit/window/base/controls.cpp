@@ -8,14 +8,15 @@
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/view_base.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/paint/gui_image.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 namespace {
 
 constexpr double kPlaceholderY = -300;
-constexpr int32_t kSeparatorId = kDialogSeparatorId;
 
 int Round(double v)
 {
@@ -59,46 +60,6 @@ void LTextStatic::SetText(LWindow* window, int32_t id, const char* text)
     if (auto* label = FindControl<plat::TextLabel>(window, id)) {
         label->SetText(text);
         plat::ControlChanged(label);
-    }
-}
-
-void LButton::Create(LWindow* window, int32_t id, const char* text, const LButtonStyle& style)
-{
-    if (!window || !window->view)
-        return;
-    auto button = plat::MakeRef<plat::Button>(plat::Rect{0, kPlaceholderY, 96, 21});
-    char clean[260];
-    StripMenuMnemonics(clean, text ? text : "");
-    button->title = clean;
-    button->darkTheme = window->darkTheme;
-    button->action = [](plat::Button* sender) {
-        // The id goes as a command to the nearest window object, after the click.
-        for (plat::View* v = sender; v; v = v->Superview())
-            if (LWindow* window = GetBoundWindow(v)) {
-                PostCommandToWindowView(v, sender->Tag(), 0, window);
-                return;
-            }
-    };
-    AddControlView(window, button.get(), id);
-    if (style.isDefault)
-        SetDefaultKey(window->view.get(), id);
-}
-
-void LButton::SetCancelKey(plat::View* windowView)
-{
-    if (auto* button = dynamic_cast<plat::Button*>(LControl::Find(windowView, kCmdCancel))) {
-        button->keyEquivalent = "\x1b";
-        button->pushType = true;
-        plat::ControlChanged(button);
-    }
-}
-
-void LButton::SetDefaultKey(plat::View* windowView, int32_t id)
-{
-    if (auto* button = dynamic_cast<plat::Button*>(LControl::Find(windowView, id))) {
-        button->keyEquivalent = "\r";
-        button->pushType = true;
-        plat::ControlChanged(button);
     }
 }
 
@@ -248,16 +209,14 @@ void AddImageControl(LWindow* window, int32_t id, int32_t imageId, int x, int y,
     image->resourceId = imageId;
     AddControlView(window, image.get(), id);
     window->PlaceSubview(image.get(), x, y, width, height);
-}
-
-void MoveControl(LWindow* window, int32_t id, int x, int y, int width, int height)
-{
-    if (!window || !window->view)
+    if (imageId < 1)
         return;
-    if (plat::View* control = LControl::Find(window->view.get(), id)) {
-        window->PlaceSubview(control, x, y, width, height);
-        plat::ControlChanged(control);
-    }
+    // A missing resource leaves the control empty.
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", imageId);
+    LGuiImage picture;
+    if (picture.LoadResourceBitmap(name))
+        image->SetImage(picture.Image());
 }
 
 void GetControlRect(LWindow* window, int32_t id, int* x, int* y, int* width, int* height)
@@ -274,28 +233,4 @@ void GetControlRect(LWindow* window, int32_t id, int* x, int* y, int* width, int
     *y = Round(f.y * s) + (window->isTopLevel ? GetToolbarHeight(window->view.get()) : 0);
     *width = Round(f.width * s);
     *height = Round(f.height * s);
-}
-
-void LayoutDialogButtons(LWindow* window, int clientWidth, int clientHeight)
-{
-    if (!window || !window->view)
-        return;
-    double a = window->charWidthPixels, l = window->charHeightPixels;
-    double scale = GetBackingScaleFactor(window->view.get());
-    int margin = Round(2 * a), bottom = Round(0.94 * l), gap = Round(1.25 * a);
-    int height = Round(1.23 * l);
-    int y = clientHeight - bottom - height;
-    int width = std::max(Round(96 * scale), Round(12 * a));
-    plat::View* root = window->view.get();
-    if (LControl::Find(root, kSeparatorId))
-        MoveControl(window, kSeparatorId, 0, y - bottom, clientWidth, 1);
-    int right = clientWidth - margin;
-    if (LControl::Find(root, kCmdOK)) {
-        MoveControl(window, kCmdOK, right - width, y, width, height);
-        right -= width + gap;
-    }
-    if (LControl::Find(root, kCmdCancel))
-        MoveControl(window, kCmdCancel, right - width, y, width, height);
-    if (LControl::Find(root, kCmdHelp))
-        MoveControl(window, kCmdHelp, margin, y, height, height);
 }

@@ -33,7 +33,6 @@ struct LTextStatic
 
 struct LButtonStyle
 {
-    bool isDefault = false;
     // Native-control fields (toolkit/controls): kind 1 and 2 are image-with-title
     // buttons; image position 0 left-aligned text, 1 default, 2 text below.
     int kind = 0;
@@ -43,7 +42,8 @@ struct LButtonStyle
 
 struct LButton
 {
-    // Clicks send the id as a command to the window.
+    // At the off-screen placeholder, styled; a click sends the id to the
+    // window at once (toolkit/controls/button.cpp).
     static void Create(LWindow* window, int32_t id, const char* text, const LButtonStyle& style);
     // Escape for the button 'not!'.
     static void SetCancelKey(plat::View* windowView);
@@ -103,8 +103,5 @@ void EnableDarkThemeRecursive(plat::View* view, bool dark);
 void GetDarkThemeBackgroundColour(LGuiColor* out);
 
 void AddImageControl(LWindow* window, int32_t id, int32_t imageId, int x, int y, int width, int height);
-void MoveControl(LWindow* window, int32_t id, int x, int y, int width, int height);
 // Zeros when the id is not found.
 void GetControlRect(LWindow* window, int32_t id, int* x, int* y, int* width, int* height);
-// The standard bottom row: Help at the left, OK at the right, Cancel left of OK.
-void LayoutDialogButtons(LWindow* window, int clientWidth, int clientHeight);

@@ -5,41 +5,51 @@
 
 void LEventTimerOwner::SetTimer(uint32_t id, uint32_t delayMs)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    auto it = timers_.find(id);
-    if (it != timers_.end())
-        platform::RunLoop::Cancel(it->second);
-    timers_[id] = platform::RunLoop::AddTimer(delayMs, [this, id] {
-        {
-            std::lock_guard<std::mutex> inner(lock_);
-            timers_.erase(id);
-        }
-        OnTimer(id);
-    });
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    Node& node = timers_[id];
+    if (node.source)
+        platform::RunLoop::Cancel(node.source);
+    uint64_t arming = ++armings_;
+    node.arming = arming;
+    node.source = platform::RunLoop::AddTimer(delayMs, [this, id, arming] { Fire(id, arming); });
+}
+
+void LEventTimerOwner::Fire(uint32_t id, uint64_t arming)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        auto it = timers_.find(id);
+        // A firing already under way when another thread re-armed or killed the id.
+        if (it == timers_.end() || it->second.arming != arming)
+            return;
+        it->second.source = 0;
+    }
+    OnTimer(id);
 }
 
 void LEventTimerOwner::KillTimer(uint32_t id)
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     auto it = timers_.find(id);
     if (it == timers_.end())
         return;
-    platform::RunLoop::Cancel(it->second);
+    platform::RunLoop::Cancel(it->second.source);
     timers_.erase(it);
 }
 
 void LEventTimerOwner::KillAllTimers()
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto& [id, timer] : timers_)
-        platform::RunLoop::Cancel(timer);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    for (auto& [id, node] : timers_)
+        platform::RunLoop::Cancel(node.source);
     timers_.clear();
 }
 
 bool LEventTimerOwner::HasTimer(uint32_t id) const
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    return timers_.count(id) != 0;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    auto it = timers_.find(id);
+    return it != timers_.end() && it->second.source != 0;
 }
 
 LBackingScaleObserver::LBackingScaleObserver(plat::View* view, double* scale,

@@ -1,13 +1,14 @@
 #include "toolkit/window/base/view_base.h"
 
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/text_field.h"
 
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "toolkit/window/base/geometry.h"
-#include "toolkit/window/frames/scroll_view.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/frames/scroll_view.h"
 
 #include <cmath>
 
@@ -517,7 +518,15 @@ bool LMouseHandler::GetEventPoint(const plat::Event& e, int* x, int* y) const
         plat::Point screen = e.window ? e.window->ConvertPointToScreen(p) : p;
         p = own ? own->ConvertPointFromScreen(screen) : screen;
     }
-    plat::Point v = view->ConvertPointFromWindow(p);
+    // The document of a scroll view hears points of the scroll view, so a
+    // handler sees what is visible whatever the scroll offset.
+    const plat::View* space = view;
+    if (!own || own->ContentView() != view)
+        if (auto* clip = dynamic_cast<plat::ClipView*>(view->Superview()))
+            if (auto* scroll = dynamic_cast<plat::ScrollView*>(clip->Superview());
+                scroll && scroll->DocumentView() == view)
+                space = scroll;
+    plat::Point v = space->ConvertPointFromWindow(p);
     double s = GetBackingScaleFactor(window->view.get());
     *x = int(s * v.x);
     *y = int((v.y - 1.0) * s);

@@ -1,16 +1,17 @@
 #include "toolkit/window/dialogs/dialog.h"
 
+#include "platform/graphics/text_layout.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "toolkit/window/base/command_routing.h"
-#include "toolkit/window/frames/embedded_window.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
-#include "toolkit/window/dialogs/modal_loop.h"
 #include "toolkit/window/base/top_level_window.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/base/window_manager.h"
+#include "toolkit/window/dialogs/modal_loop.h"
+#include "toolkit/window/frames/embedded_window.h"
 
 #include <algorithm>
 #include <cstring>
@@ -256,11 +257,10 @@ void LWindow::SetTitle(const char* text)
 {
     if (!nsWindow || !(nsWindow->Style() & plat::kStyleTitled))
         return;
-    char clean[260];
-    StripMenuMnemonics(clean, text ? text : "");
-    title = clean;
+    // The text as given: '&' and tabs mean something in menus only.
+    title = text ? text : "";
     if (plat::View* caption = CaptionToolbarViewForWindow(this)) {
         caption->SetNeedsDisplay();
     }
-    nsWindow->SetTitle(title);
+    nsWindow->SetTitle(platform::DisplayText(title));
 }

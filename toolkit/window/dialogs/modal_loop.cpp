@@ -2,6 +2,7 @@
 
 #include "core/threads/signal_object.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/application.h"
 #include "platform/ui/modal_session.h"
 #include "platform/ui/window.h"
 #include "toolkit/window/base/window.h"
@@ -96,6 +97,9 @@ void LModalTaskContext::StepSession()
 {
     if (session && session->session)
         plat::RunModalSession(session->session);
+    // A process on its way out cancels the work its windows wait for.
+    if (plat::Application::Shared().IsEnding())
+        done = true;
 }
 
 bool LModalTaskContext::IsCancelled()
@@ -112,11 +116,12 @@ int LModalTaskContext::Sleep(uint32_t ms)
     gettimeofday(&start, nullptr);
     while (!done) {
         StepSession();
-        if (done)
-            break; // cancelled during the step: no need to sleep on
+        // A step that cancels still reports the time as passed once it has.
         uint32_t elapsed = ElapsedMilliseconds(start);
         if (elapsed >= ms)
             return kWaitReady;
+        if (done)
+            break;
         if (RunLoopFor(ms - elapsed))
             return kWaitReady;
     }

@@ -6,8 +6,8 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
-#include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/base/view_base.h"
+#include "toolkit/window/dialogs/message_box.h"
 
 #include <cstring>
 
@@ -80,15 +80,15 @@ bool LTaskWorker::CreateProgressWindow(plat::View* view)
     int TW = W - gap - S - 2 * margin;
     LTextStaticStyle tail{2, 0};
     LTextStatic::CreateStyled(this, kProgressStatusLine1, "", tail);
-    ::MoveControl(this, kProgressStatusLine1, X, top, TW, line);
+    LWindow::MoveControl(this, kProgressStatusLine1, X, top, TW, line);
     LTextStatic::CreateStyled(this, kProgressStatusLine2, "", tail);
-    ::MoveControl(this, kProgressStatusLine2, X, top + line, TW, line);
+    LWindow::MoveControl(this, kProgressStatusLine2, X, top + line, TW, line);
     LProgressBar::Create(this, kProgressBar);
-    ::MoveControl(this, kProgressBar, X, top + 2 * line + Round(0.59 * ch), TW, Round(0.35 * ch));
+    LWindow::MoveControl(this, kProgressBar, X, top + 2 * line + Round(0.59 * ch), TW, Round(0.35 * ch));
 
     LButton::Create(this, kCmdCancel, "Cancel", LButtonStyle{});
     LButton::SetCancelKey(this->view.get());
-    ::LayoutDialogButtons(this, W, H);
+    LWindow::LayoutDialogButtons(this, W, H);
 
     native->SetLevel(plat::kLevelModalPanel);
     native->SetEnabled(true);

@@ -1,22 +1,72 @@
 #include "toolkit/window/dialogs/tab_view.h"
 
 #include "platform/ui/controls.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/window.h"
 
 #include <algorithm>
+#include <vector>
 
 void LCocoaTabViewImpl::addTab(const char* label, plat::View* page)
 {
     if (!page)
         return;
+    insertTab(label, page, Count());
+}
+
+void LCocoaTabViewImpl::insertTab(const char* label, plat::View* page, int index)
+{
     plat::Ref<plat::View> keep(page);
-    page->RemoveFromSuperview();
+    if (page) {
+        page->RemoveFromSuperview();
+        page->SetHidden(true);
+    }
     auto item = plat::MakeRef<LCocoaTabViewItemImpl>(page);
-    page->SetHidden(true);
     if (label)
         item->SetLabel(label);
-    AddItem(item.get());
-    LAssociatedData::SetData(page, uint64_t(item->TabState()), &kTabItemKey);
+    InsertItem(item.get(), index);
+    if (page)
+        LAssociatedData::SetData(page, uint64_t(item->TabState()), &kTabItemKey);
+}
+
+void LCocoaTabViewImpl::removeTab(int index)
+{
+    if (plat::TabViewItem* item = ItemAt(index))
+        RemoveItem(item);
+}
+
+std::string LCocoaTabViewImpl::getTabLabel(int index) const
+{
+    plat::TabViewItem* item = ItemAt(index);
+    return item ? item->Label() : std::string();
+}
+
+void LCocoaTabViewImpl::setTabLabel(int index, const char* label)
+{
+    if (plat::TabViewItem* item = ItemAt(index))
+        item->SetLabel(label ? label : "");
+}
+
+int LCocoaTabViewImpl::getTabHeight() const
+{
+    return int((Frame().height - ContentRect().height) * 0.5);
+}
+
+void LCocoaTabViewImpl::SendTabCommand(int32_t command)
+{
+    if (command < 0)
+        return;
+    for (plat::View* v = this; v; v = v->Superview())
+        if (LWindow* window = pWindow ? pWindow : GetBoundWindow(v)) {
+            SendCommandWithExtraDetail(this, command, 0, window);
+            return;
+        }
+}
+
+void LCocoaTabViewImpl::SelectionWillChange(plat::TabViewItem*)
+{
+    SendTabCommand(iSelectingCmd);
 }
 
 void LCocoaTabViewImpl::selectTab(int index)
@@ -38,4 +88,68 @@ void LCocoaTabViewImpl::SelectionChanged(plat::TabViewItem* old, plat::TabViewIt
     for (plat::TabViewItem* item : {old, current})
         if (item && item->GetView())
             LAssociatedData::SetData(item->GetView(), uint64_t(item->TabState()), &kTabItemKey);
+    SendTabCommand(iSelectedCmd);
+    if (current && current->GetView())
+        current->GetView()->SetNeedsDisplay();
+}
+
+namespace {
+
+LCocoaTabViewImpl* FindTabView(plat::View* view, int32_t id)
+{
+    return view ? dynamic_cast<LCocoaTabViewImpl*>(LControl::Find(view, id)) : nullptr;
+}
+
+} // namespace
+
+void LTabView::Create(LWindow* window, int32_t id)
+{
+    if (!window || !window->view)
+        return;
+    auto tabs = plat::MakeRef<LCocoaTabViewImpl>();
+    tabs->SetFrame({0, -300, 500, 30});
+    tabs->SetTag(id);
+    tabs->pWindow = window;
+    tabs->darkTheme = window->darkTheme;
+    window->view->AddSubview(tabs.get());
+    plat::ControlChanged(tabs.get());
+}
+
+int LTabView::GetCurrentTab(plat::View* view, int32_t id)
+{
+    LCocoaTabViewImpl* tabs = FindTabView(view, id);
+    return tabs ? tabs->getCurrentTab() : 0;
+}
+
+void LTabView::AddTabs(plat::View* view, int32_t id, const char* const* labels)
+{
+    LCocoaTabViewImpl* tabs = FindTabView(view, id);
+    if (!tabs || !labels)
+        return;
+    for (int i = 0; labels[i]; ++i)
+        tabs->insertTab(labels[i], nullptr, i);
+}
+
+void LTabView::SetSelectedCommand(plat::View* view, int32_t id, int32_t command)
+{
+    if (LCocoaTabViewImpl* tabs = FindTabView(view, id))
+        tabs->iSelectedCmd = command;
+}
+
+void LTabView::SetSelectingCommand(plat::View* view, int32_t id, int32_t command)
+{
+    if (LCocoaTabViewImpl* tabs = FindTabView(view, id))
+        tabs->iSelectingCmd = command;
+}
+
+void LTabView::SelectTab(plat::View* view, int32_t id, int index)
+{
+    if (LCocoaTabViewImpl* tabs = FindTabView(view, id))
+        tabs->selectTab(index);
+}
+
+std::string LTabView::GetTabLabel(plat::View* view, int32_t id, int index)
+{
+    LCocoaTabViewImpl* tabs = FindTabView(view, id);
+    return tabs ? tabs->getTabLabel(index) : std::string();
 }

@@ -7,6 +7,11 @@
 
 #include "platform/ui/tab_view.h"
 
+#include <cstdint>
+#include <string>
+
+class LWindow;
+
 class LCocoaTabViewItemImpl : public plat::TabViewItem
 {
 public:
@@ -21,6 +26,14 @@ public:
     // Takes the view from its superview into a new item and hides it; a null
     // label leaves the item's label empty.
     void addTab(const char* label, plat::View* page);
+    void addTab(const char* label) { insertTab(label, nullptr, Count()); }
+    // index from 0 up to the count.
+    void insertTab(const char* label, plat::View* page, int index);
+    void removeTab(int index);
+    std::string getTabLabel(int index) const;
+    void setTabLabel(int index, const char* label);
+    // Half the room the tab strip and border take, in whole points.
+    int getTabHeight() const;
     // Nothing without items; an index past the end selects the last item.
     void selectTab(int index);
     // -1 when nothing is selected.
@@ -29,6 +42,30 @@ public:
     plat::TabViewItem* tabViewItemAtIndex(int index) const { return ItemAt(index); }
     void enableDarkTheme(bool dark);
 
+    // Sent before and after every change of tab, programmatic ones too; a
+    // negative command is not sent.
+    LWindow* pWindow = nullptr;
+    int32_t iSelectingCmd = -1;
+    int32_t iSelectedCmd = -1;
+
 protected:
     void SelectionChanged(plat::TabViewItem* old, plat::TabViewItem* current) override;
+    void SelectionWillChange(plat::TabViewItem* next) override;
+
+private:
+    void SendTabCommand(int32_t command);
+};
+
+// The toolkit functions of tab views in dialogs.
+struct LTabView
+{
+    static void Create(LWindow* window, int32_t id);
+    // 0 when the id names no tab view.
+    static int GetCurrentTab(plat::View* view, int32_t id);
+    // One tab per label of the null-terminated list, in order.
+    static void AddTabs(plat::View* view, int32_t id, const char* const* labels);
+    static void SetSelectedCommand(plat::View* view, int32_t id, int32_t command);
+    static void SetSelectingCommand(plat::View* view, int32_t id, int32_t command);
+    static void SelectTab(plat::View* view, int32_t id, int index);
+    static std::string GetTabLabel(plat::View* view, int32_t id, int index);
 };

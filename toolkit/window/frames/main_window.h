@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The application frame: LLayoutKeyWindow -> LMainWindow -> LBrandedMainWindow
 // -> LDocumentHostMainWindow. LMainWindow adds the main-menu operations, the
 // tabbed tool bar, status bar and message bar with their layout, placement,
@@ -61,6 +63,16 @@ class LAboutBox
 {
 public:
     void Show(LMainWindow* owner);
+
+    // The tab pages of the about box window: tab view 108 switches between a
+    // compact information page (controls 101, 102, 103, 104, 107 and 112) and
+    // two large pages showing text 110.
+    LWindow* window = nullptr;
+    bool compactPage = true;
+    std::string largeText1, largeText2;
+    void OnTabChanged();
+    void LayoutTextPage();
+    static void RemoveTab(plat::View* view, int index);
 };
 
 // The notification poller: the cloud layer makes the thread, the frame

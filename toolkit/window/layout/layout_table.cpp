@@ -32,33 +32,109 @@ void AddFrom(std::vector<int32_t>& pos, size_t from, int32_t amount)
 
 } // namespace
 
+// Characters across the width -> the threshold the search starts from.
+struct StartStep
+{
+    int32_t belowCharacters;
+    double threshold;
+};
+constexpr StartStep kStartSteps[] = {{31, 0.3}, {61, 0.6}, {101, 1.0}, {126, 1.25}};
+constexpr double kWidestStart = 1.5;
+
+double LayoutStartThresholdForUnit(int32_t k, int32_t width)
+{
+    if (k == 0)
+        return kStartSteps[0].threshold;
+    int32_t n = width / k;
+    for (const StartStep& step : kStartSteps)
+        if (n < step.belowCharacters)
+            return step.threshold;
+    return kWidestStart;
+}
+
 double LayoutStartThreshold(float charWidthPixels, int32_t width)
 {
-    int32_t k = int32_t(charWidthPixels + 0.5f);
-    if (k == 0)
-        return 0.3;
-    int32_t n = width / k;
-    if (n < 31)
-        return 0.3;
-    if (n < 61)
-        return 0.6;
-    if (n < 101)
-        return 1.0;
-    if (n < 126)
-        return 1.25;
-    return 1.5;
+    return LayoutStartThresholdForUnit(int32_t(charWidthPixels + 0.5f), width);
 }
+
+// What the engine needs of its owner, for each of the two kinds. A window
+// stores its metrics and holds native controls; a view container answers
+// its character width itself and places its own children.
+namespace {
+
+int32_t CharUnit(LWindow* w)
+{
+    return w ? int32_t(w->charWidthPixels + 0.5f) : 0;
+}
+int32_t CharUnit(LControlLayoutOwner* v)
+{
+    return v ? v->GetAverageCharWidth(0.5f) : 0;
+}
+double CharWidth(LWindow* w)
+{
+    return w->charWidthPixels;
+}
+double CharWidth(LControlLayoutOwner* v)
+{
+    return v->GetAverageCharWidth(0.5f);
+}
+double LineHeight(LWindow* w)
+{
+    return w->charHeightPixels;
+}
+double LineHeight(LControlLayoutOwner* v)
+{
+    return v->GetLineHeight();
+}
+
+plat::View* ControlOf(LWindow* w, int32_t id)
+{
+    return w && w->view ? LControl::Find(w->view.get(), id) : nullptr;
+}
+void PlaceControl(LWindow* w, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (plat::View* control = ControlOf(w, id))
+        w->PlaceSubview(control, x, y, width, height);
+}
+void PlaceControl(LControlLayoutOwner* v, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (v)
+        v->PlaceControl(id, x, y, width, height);
+}
+void ShowControl(LWindow* w, int32_t id, bool show)
+{
+    if (plat::View* control = ControlOf(w, id))
+        LControl::ShowView(control, show);
+}
+void ShowControl(LControlLayoutOwner* v, int32_t id, bool show)
+{
+    if (v)
+        v->ShowControl(id, show);
+}
+bool IsControlShown(LWindow* w, int32_t id)
+{
+    plat::View* control = ControlOf(w, id);
+    return control && control->Superview() && !control->IsHiddenOrHasHiddenAncestor();
+}
+bool IsControlShown(LControlLayoutOwner* v, int32_t id)
+{
+    return v && v->IsControlShown(id);
+}
+
+} // namespace
 
 // ---- cell ----
 
-LGUILayoutCell::LGUILayoutCell(int32_t minW, int32_t minH, int32_t hWeight, int32_t vWeight, int32_t hAlign,
-                               int32_t vAlign)
+template <class TOwner>
+LLayoutCellT<TOwner>::LLayoutCellT(int32_t minW, int32_t minH, int32_t hWeight, int32_t vWeight,
+                                   int32_t hAlign, int32_t vAlign)
     : minWidth(minW), minHeight(minH), horizontalWeight(hWeight), verticalWeight(vWeight),
       horizontalAlignment(hAlign), verticalAlignment(vAlign)
 {
 }
 
-LGUILayoutCell::LGUILayoutCell(const LGUILayoutCell& o)
+template <class TOwner>
+LLayoutCellT<TOwner>::LLayoutCellT(const LLayoutCellT<TOwner>& o)
     : minWidth(o.minWidth), minHeight(o.minHeight), horizontalWeight(o.horizontalWeight),
       verticalWeight(o.verticalWeight), horizontalAlignment(o.horizontalAlignment),
       verticalAlignment(o.verticalAlignment), columnSpan(o.columnSpan), rowSpan(o.rowSpan),
@@ -67,48 +143,41 @@ LGUILayoutCell::LGUILayoutCell(const LGUILayoutCell& o)
 {
 }
 
-void LGUILayoutCell::Measure(double)
+template <class TOwner> void LLayoutCellT<TOwner>::Measure(double)
 {
     Measure();
 }
 
-LGUILayoutCell* LGUILayoutCell::Clone() const
+template <class TOwner> LLayoutCellT<TOwner>* LLayoutCellT<TOwner>::Clone() const
 {
-    return new LGUILayoutCell(*this);
+    return new LLayoutCellT<TOwner>(*this);
 }
 
-double LGUILayoutCell::GetStartThreshold(LWindow* owner, int32_t width)
+template <class TOwner> double LLayoutCellT<TOwner>::GetStartThreshold(TOwner* owner, int32_t width)
 {
-    return LayoutStartThreshold(owner ? owner->charWidthPixels : 0.0f, width);
+    return LayoutStartThresholdForUnit(CharUnit(owner), width);
 }
 
 // ---- control cell ----
 
-void LGUILayoutControlCell::Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t height)
+template <class TOwner>
+void LLayoutControlCellT<TOwner>::Layout(TOwner* owner, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    if (!owner || !owner->view)
-        return;
-    if (plat::View* control = LControl::Find(owner->view.get(), controlId))
-        owner->PlaceSubview(control, x, y, width, height);
+    PlaceControl(owner, controlId, x, y, width, height);
 }
 
-void LGUILayoutControlCell::Show(LWindow* owner, bool show)
+template <class TOwner> void LLayoutControlCellT<TOwner>::Show(TOwner* owner, bool show)
 {
-    if (!owner || !owner->view)
-        return;
-    if (plat::View* control = LControl::Find(owner->view.get(), controlId))
-        LControl::ShowView(control, show);
+    ShowControl(owner, controlId, show);
 }
 
-bool LGUILayoutControlCell::IsShown(LWindow* owner)
+template <class TOwner> bool LLayoutControlCellT<TOwner>::IsShown(TOwner* owner)
 {
-    if (!owner || !owner->view)
-        return false;
-    plat::View* control = LControl::Find(owner->view.get(), controlId);
-    return control && control->Superview() && !control->IsHiddenOrHasHiddenAncestor();
+    return IsControlShown(owner, controlId);
 }
 
-void LGUILayoutControlCell::CollectCellsWithId(int32_t id, std::vector<LGUILayoutCell*>* list)
+template <class TOwner>
+void LLayoutControlCellT<TOwner>::CollectCellsWithId(int32_t id, std::vector<LLayoutCellT<TOwner>*>* list)
 {
     if (id == controlId)
         list->push_back(this);
@@ -116,63 +185,63 @@ void LGUILayoutControlCell::CollectCellsWithId(int32_t id, std::vector<LGUILayou
 
 // ---- row ----
 
-LGUILayoutRow::~LGUILayoutRow()
+template <class TOwner> LLayoutRowT<TOwner>::~LLayoutRowT()
 {
     while (firstCell) {
-        LGUILayoutCell* c = firstCell;
+        LLayoutCellT<TOwner>* c = firstCell;
         firstCell = c->next;
         delete c;
     }
 }
 
-void LGUILayoutRow::Show(LWindow* window, bool show)
+template <class TOwner> void LLayoutRowT<TOwner>::Show(TOwner* window, bool show)
 {
-    for (LGUILayoutCell* c = firstCell; c; c = c->next)
+    for (LLayoutCellT<TOwner>* c = firstCell; c; c = c->next)
         c->Show(window, show);
 }
 
-bool LGUILayoutRow::IsShown(LWindow* window)
+template <class TOwner> bool LLayoutRowT<TOwner>::IsShown(TOwner* window)
 {
-    for (LGUILayoutCell* c = firstCell; c; c = c->next)
+    for (LLayoutCellT<TOwner>* c = firstCell; c; c = c->next)
         if (c->IsShown(window))
             return true;
     return false;
 }
 
-void LGUILayoutRow::Measure()
+template <class TOwner> void LLayoutRowT<TOwner>::Measure()
 {
-    for (LGUILayoutCell* c = firstCell; c; c = c->next)
+    for (LLayoutCellT<TOwner>* c = firstCell; c; c = c->next)
         if (c->visible)
             c->Measure();
 }
 
-void LGUILayoutRow::Measure(double threshold)
+template <class TOwner> void LLayoutRowT<TOwner>::Measure(double threshold)
 {
-    for (LGUILayoutCell* c = firstCell; c; c = c->next)
+    for (LLayoutCellT<TOwner>* c = firstCell; c; c = c->next)
         if (c->visible)
             c->Measure(threshold);
 }
 
-LGUILayoutRow* LGUILayoutRow::Clone() const
+template <class TOwner> LLayoutRowT<TOwner>* LLayoutRowT<TOwner>::Clone() const
 {
-    auto* row = new LGUILayoutRow(owner);
-    for (LGUILayoutCell* c = firstCell; c; c = c->next)
+    auto* row = new LLayoutRowT<TOwner>(owner);
+    for (LLayoutCellT<TOwner>* c = firstCell; c; c = c->next)
         row->Append(c->Clone());
     return row;
 }
 
-int32_t LGUILayoutRow::CellCount() const
+template <class TOwner> int32_t LLayoutRowT<TOwner>::CellCount() const
 {
     int32_t n = 0;
-    for (LGUILayoutCell* c = firstCell; c; c = c->next)
+    for (LLayoutCellT<TOwner>* c = firstCell; c; c = c->next)
         ++n;
     return n;
 }
 
-void LGUILayoutRow::Append(LGUILayoutCell* cell)
+template <class TOwner> void LLayoutRowT<TOwner>::Append(LLayoutCellT<TOwner>* cell)
 {
     cell->next = nullptr;
-    LGUILayoutCell** p = &firstCell;
+    LLayoutCellT<TOwner>** p = &firstCell;
     while (*p)
         p = &(*p)->next;
     *p = cell;
@@ -180,15 +249,16 @@ void LGUILayoutRow::Append(LGUILayoutCell* cell)
 
 // ---- table ----
 
-LGUILayoutTable::LGUILayoutTable(LWindow* owner) : owner(owner) {}
+template <class TOwner> LLayoutTableT<TOwner>::LLayoutTableT(TOwner* owner) : owner(owner) {}
 
-LGUILayoutTable::LGUILayoutTable(const LGUILayoutTable& o)
-    : LGUILayoutCell(o), owner(o.owner), stackingEnabled(o.stackingEnabled), stackThreshold(o.stackThreshold),
-      columns(o.columns)
+template <class TOwner>
+LLayoutTableT<TOwner>::LLayoutTableT(const LLayoutTableT<TOwner>& o)
+    : LLayoutCellT<TOwner>(o), owner(o.owner), stackingEnabled(o.stackingEnabled),
+      stackThreshold(o.stackThreshold), columns(o.columns)
 {
-    LGUILayoutRow** tail = &rows;
-    for (LGUILayoutRow* r = o.rows; r; r = r->next) {
-        LGUILayoutRow* copy = r->Clone();
+    LLayoutRowT<TOwner>** tail = &rows;
+    for (LLayoutRowT<TOwner>* r = o.rows; r; r = r->next) {
+        LLayoutRowT<TOwner>* copy = r->Clone();
         *tail = copy;
         tail = &copy->next;
         if (r == o.openRow)
@@ -196,12 +266,12 @@ LGUILayoutTable::LGUILayoutTable(const LGUILayoutTable& o)
     }
 }
 
-LGUILayoutTable::~LGUILayoutTable()
+template <class TOwner> LLayoutTableT<TOwner>::~LLayoutTableT()
 {
     DeleteRows();
 }
 
-void LGUILayoutTable::Reset(LWindow* window)
+template <class TOwner> void LLayoutTableT<TOwner>::Reset(TOwner* window)
 {
     owner = window;
     DeleteRows();
@@ -209,11 +279,11 @@ void LGUILayoutTable::Reset(LWindow* window)
     measured = false;
 }
 
-void LGUILayoutTable::DeleteRows()
+template <class TOwner> void LLayoutTableT<TOwner>::DeleteRows()
 {
     bool openListed = false;
     while (rows) {
-        LGUILayoutRow* r = rows;
+        LLayoutRowT<TOwner>* r = rows;
         rows = r->next;
         if (r == openRow)
             openListed = true;
@@ -224,52 +294,53 @@ void LGUILayoutTable::DeleteRows()
     openRow = nullptr;
 }
 
-void LGUILayoutTable::BeginRow()
+template <class TOwner> void LLayoutTableT<TOwner>::BeginRow()
 {
     EndRow();
     openRow = NewRow();
 }
 
-void LGUILayoutTable::EndRow()
+template <class TOwner> void LLayoutTableT<TOwner>::EndRow()
 {
     if (!openRow)
         return;
-    LGUILayoutRow** p = &rows;
+    LLayoutRowT<TOwner>** p = &rows;
     while (*p)
         p = &(*p)->next;
     *p = openRow;
     openRow = nullptr;
 }
 
-void LGUILayoutTable::CloseRow()
+template <class TOwner> void LLayoutTableT<TOwner>::CloseRow()
 {
     if (openRow)
         EndRow();
 }
 
-LGUILayoutCell* LGUILayoutTable::AddCell(LGUILayoutCell* cell)
+template <class TOwner> LLayoutCellT<TOwner>* LLayoutTableT<TOwner>::AddCell(LLayoutCellT<TOwner>* cell)
 {
     if (!openRow)
         BeginRow();
     if (!cell)
-        cell = new LGUILayoutCell;
+        cell = new LLayoutCellT<TOwner>;
     openRow->Append(cell);
     cell->isRoot = false;
     return cell;
 }
 
-void LGUILayoutNestedTable::BeginRow()
+template <class TOwner> void LLayoutNestedTableT<TOwner>::BeginRow()
 {
     if (openRow)
         return;
     openRow = NewRow();
-    LGUILayoutRow** p = &rows;
+    LLayoutRowT<TOwner>** p = &rows;
     while (*p)
         p = &(*p)->next;
     *p = openRow;
 }
 
-LGUILayoutTableColumnAttributes* LGUILayoutTable::ColumnAttributes(int32_t column)
+template <class TOwner>
+LGUILayoutTableColumnAttributes* LLayoutTableT<TOwner>::ColumnAttributes(int32_t column)
 {
     if (column < 0)
         return nullptr;
@@ -278,42 +349,43 @@ LGUILayoutTableColumnAttributes* LGUILayoutTable::ColumnAttributes(int32_t colum
     return &columns[size_t(column)];
 }
 
-bool LGUILayoutTable::ColumnShown(int32_t column) const
+template <class TOwner> bool LLayoutTableT<TOwner>::ColumnShown(int32_t column) const
 {
     return column < 0 || size_t(column) >= columns.size() || columns[size_t(column)].visible;
 }
 
-LGUILayoutCell* LGUILayoutTable::FindCell(int32_t id)
+template <class TOwner> LLayoutCellT<TOwner>* LLayoutTableT<TOwner>::FindCell(int32_t id)
 {
-    for (LGUILayoutRow* r = rows; r; r = r->next)
-        for (LGUILayoutCell* c = r->firstCell; c; c = c->next) {
+    for (LLayoutRowT<TOwner>* r = rows; r; r = r->next)
+        for (LLayoutCellT<TOwner>* c = r->firstCell; c; c = c->next) {
             if (c->GetId() == id)
                 return c;
-            if (LGUILayoutCell* found = c->FindCell(id))
+            if (LLayoutCellT<TOwner>* found = c->FindCell(id))
                 return found;
         }
     return nullptr;
 }
 
-void LGUILayoutTable::CollectCellsWithId(int32_t id, std::vector<LGUILayoutCell*>* list)
+template <class TOwner>
+void LLayoutTableT<TOwner>::CollectCellsWithId(int32_t id, std::vector<LLayoutCellT<TOwner>*>* list)
 {
-    for (LGUILayoutRow* r = rows; r; r = r->next)
-        for (LGUILayoutCell* c = r->firstCell; c; c = c->next)
+    for (LLayoutRowT<TOwner>* r = rows; r; r = r->next)
+        for (LLayoutCellT<TOwner>* c = r->firstCell; c; c = c->next)
             c->CollectCellsWithId(id, list);
 }
 
-void LGUILayoutTable::CollectIds(std::vector<int32_t>* list)
+template <class TOwner> void LLayoutTableT<TOwner>::CollectIds(std::vector<int32_t>* list)
 {
-    for (LGUILayoutRow* r = rows; r; r = r->next)
-        for (LGUILayoutCell* c = r->firstCell; c; c = c->next)
+    for (LLayoutRowT<TOwner>* r = rows; r; r = r->next)
+        for (LLayoutCellT<TOwner>* c = r->firstCell; c; c = c->next)
             c->CollectIds(list);
 }
 
-void LGUILayoutTable::Show(LWindow* window, bool show)
+template <class TOwner> void LLayoutTableT<TOwner>::Show(TOwner* window, bool show)
 {
-    for (LGUILayoutRow* r = rows; r; r = r->next) {
+    for (LLayoutRowT<TOwner>* r = rows; r; r = r->next) {
         int32_t column = 0;
-        for (LGUILayoutCell* c = r->firstCell; c; c = c->next) {
+        for (LLayoutCellT<TOwner>* c = r->firstCell; c; c = c->next) {
             if (c->visible) {
                 bool hiddenColumn = size_t(column) < columns.size() && !columns[size_t(column)].visible;
                 c->Show(window, hiddenColumn ? false : show);
@@ -323,23 +395,23 @@ void LGUILayoutTable::Show(LWindow* window, bool show)
     }
 }
 
-bool LGUILayoutTable::IsShown(LWindow* window)
+template <class TOwner> bool LLayoutTableT<TOwner>::IsShown(TOwner* window)
 {
-    for (LGUILayoutRow* r = rows; r; r = r->next)
+    for (LLayoutRowT<TOwner>* r = rows; r; r = r->next)
         if (r->IsShown(window))
             return true;
     return false;
 }
 
-int32_t LGUILayoutTable::GetMaxCellsPerRow() const
+template <class TOwner> int32_t LLayoutTableT<TOwner>::GetMaxCellsPerRow() const
 {
     int32_t most = 0;
-    for (LGUILayoutRow* r = rows; r; r = r->next)
+    for (LLayoutRowT<TOwner>* r = rows; r; r = r->next)
         most = std::max(most, r->CellCount());
     return most;
 }
 
-void LGUILayoutTable::Measure(double t)
+template <class TOwner> void LLayoutTableT<TOwner>::Measure(double t)
 {
     EndRow();
     if (stackingEnabled)
@@ -350,9 +422,9 @@ void LGUILayoutTable::Measure(double t)
         if (t > p)
             nextThreshold = nextThreshold == t ? p : std::max(nextThreshold, p);
     };
-    for (LGUILayoutRow* r = rows; r; r = r->next) {
+    for (LLayoutRowT<TOwner>* r = rows; r; r = r->next) {
         r->Measure(t);
-        for (LGUILayoutCell* c = r->firstCell; c; c = c->next)
+        for (LLayoutCellT<TOwner>* c = r->firstCell; c; c = c->next)
             consider(c->priority);
     }
     if (stackingEnabled && !stacked)
@@ -362,10 +434,10 @@ void LGUILayoutTable::Measure(double t)
     columnCount = 0;
     rowCount = 0;
     int32_t index = 0;
-    for (LGUILayoutRow* r = rows; r; r = r->next, ++index) {
+    for (LLayoutRowT<TOwner>* r = rows; r; r = r->next, ++index) {
         int32_t spans = 0, tallest = 0;
         bool any = false;
-        for (LGUILayoutCell* c = r->firstCell; c; c = c->next) {
+        for (LLayoutCellT<TOwner>* c = r->firstCell; c; c = c->next) {
             spans += c->columnSpan;
             tallest = std::max(tallest, c->rowSpan);
             any = true;
@@ -393,15 +465,15 @@ void LGUILayoutTable::Measure(double t)
     // Counted cells with their grid slot.
     struct Counted
     {
-        LGUILayoutCell* cell;
+        LLayoutCellT<TOwner>* cell;
         int32_t row, column;
     };
     std::vector<Counted> counted;
     std::vector<bool> hiddenStart(size_t(columnCount), false);
     index = 0;
-    for (LGUILayoutRow* r = rows; r; r = r->next, ++index) {
+    for (LLayoutRowT<TOwner>* r = rows; r; r = r->next, ++index) {
         int32_t column = 0;
-        for (LGUILayoutCell* c = r->firstCell; c; c = c->next) {
+        for (LLayoutCellT<TOwner>* c = r->firstCell; c; c = c->next) {
             if (c->visible) {
                 if (ColumnShown(column))
                     counted.push_back({c, index, column});
@@ -466,7 +538,7 @@ void LGUILayoutTable::Measure(double t)
         rowMinPos.assign(size_t(rowCount) + 1, 0);
         for (int pass = 0; pass < 2; ++pass)
             for (auto& k : counted) {
-                LGUILayoutCell* cell = k.cell;
+                LLayoutCellT<TOwner>* cell = k.cell;
                 if (pass == 0 && cell->columnSpan != 1)
                     continue;
                 int32_t end = k.column + cell->columnSpan;
@@ -497,9 +569,10 @@ void LGUILayoutTable::Measure(double t)
     measured = true;
 }
 
-void LGUILayoutTable::Positions(const std::vector<int32_t>& minPos, const std::vector<int32_t>& cumWeights,
-                                int32_t total, int32_t minTotal, int32_t weight,
-                                std::vector<int32_t>* out) const
+template <class TOwner>
+void LLayoutTableT<TOwner>::Positions(const std::vector<int32_t>& minPos,
+                                      const std::vector<int32_t>& cumWeights, int32_t total, int32_t minTotal,
+                                      int32_t weight, std::vector<int32_t>* out) const
 {
     *out = minPos;
     if (total > minTotal && weight > 0) {
@@ -509,16 +582,16 @@ void LGUILayoutTable::Positions(const std::vector<int32_t>& minPos, const std::v
     }
 }
 
-void LGUILayoutTable::FitToWidth(int32_t width)
+template <class TOwner> void LLayoutTableT<TOwner>::FitToWidth(int32_t width)
 {
     if (!measured || stacked)
         return;
     Positions(columnMinPos, columnWeights, width, minWidth, horizontalWeight, &columnPos);
     std::fill(rowMinPos.begin(), rowMinPos.end(), 0);
     int32_t index = 0;
-    for (LGUILayoutRow* r = rows; r; r = r->next, ++index) {
+    for (LLayoutRowT<TOwner>* r = rows; r; r = r->next, ++index) {
         int32_t column = 0;
-        for (LGUILayoutCell* c = r->firstCell; c; c = c->next) {
+        for (LLayoutCellT<TOwner>* c = r->firstCell; c; c = c->next) {
             int32_t start = column;
             column += c->columnSpan;
             if (!c->visible || !ColumnShown(start) || column > columnCount)
@@ -535,7 +608,7 @@ void LGUILayoutTable::FitToWidth(int32_t width)
     minHeight = rowMinPos.empty() ? 0 : rowMinPos.back();
 }
 
-void LGUILayoutTable::SearchThreshold(LWindow* window, int32_t width)
+template <class TOwner> void LLayoutTableT<TOwner>::SearchThreshold(TOwner* window, int32_t width)
 {
     double t = GetStartThreshold(window, width);
     for (;;) {
@@ -547,12 +620,12 @@ void LGUILayoutTable::SearchThreshold(LWindow* window, int32_t width)
     FitToWidth(width);
 }
 
-void LGUILayoutTable::ShowChangedColumns(LWindow* window)
+template <class TOwner> void LLayoutTableT<TOwner>::ShowChangedColumns(TOwner* window)
 {
     std::vector<bool> touched(columns.size(), false);
-    for (LGUILayoutRow* r = rows; r; r = r->next) {
+    for (LLayoutRowT<TOwner>* r = rows; r; r = r->next) {
         int32_t column = 0;
-        for (LGUILayoutCell* c = r->firstCell; c; c = c->next) {
+        for (LLayoutCellT<TOwner>* c = r->firstCell; c; c = c->next) {
             if (c->visible && size_t(column) < columns.size()) {
                 auto& col = columns[size_t(column)];
                 if (col.hasPriority || col.changed) {
@@ -569,7 +642,8 @@ void LGUILayoutTable::ShowChangedColumns(LWindow* window)
             columns[k].changed = false;
 }
 
-void LGUILayoutTable::Layout(LWindow* window, int32_t x, int32_t y, int32_t width, int32_t height)
+template <class TOwner>
+void LLayoutTableT<TOwner>::Layout(TOwner* window, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (isRoot)
         SearchThreshold(window, width);
@@ -577,9 +651,9 @@ void LGUILayoutTable::Layout(LWindow* window, int32_t x, int32_t y, int32_t widt
     lastPlacedHeight = height;
     if (stacked) {
         int32_t top = y;
-        for (LGUILayoutRow* r = rows; r; r = r->next) {
+        for (LLayoutRowT<TOwner>* r = rows; r; r = r->next) {
             int32_t column = 0;
-            for (LGUILayoutCell* c = r->firstCell; c; c = c->next) {
+            for (LLayoutCellT<TOwner>* c = r->firstCell; c; c = c->next) {
                 int32_t start = column;
                 column += c->columnSpan;
                 if (!c->visible || !ColumnShown(start))
@@ -600,9 +674,9 @@ void LGUILayoutTable::Layout(LWindow* window, int32_t x, int32_t y, int32_t widt
         Positions(columnMinPos, columnWeights, width, minWidth, horizontalWeight, &columnPos);
         Positions(rowMinPos, rowWeights, height, minHeight, verticalWeight, &rowPos);
         int32_t index = 0;
-        for (LGUILayoutRow* r = rows; r; r = r->next, ++index) {
+        for (LLayoutRowT<TOwner>* r = rows; r; r = r->next, ++index) {
             int32_t column = 0;
-            for (LGUILayoutCell* c = r->firstCell; c; c = c->next) {
+            for (LLayoutCellT<TOwner>* c = r->firstCell; c; c = c->next) {
                 int32_t start = column;
                 column += c->columnSpan;
                 int32_t rowEnd = index + c->rowSpan;
@@ -631,29 +705,30 @@ void LGUILayoutTable::Layout(LWindow* window, int32_t x, int32_t y, int32_t widt
 
 // ---- building ----
 
-LGUILayoutControlCell* LGUILayoutTable::AddControl(int32_t id, int32_t width, int32_t height, int32_t hWeight,
-                                                   int32_t vWeight)
+template <class TOwner>
+LLayoutControlCellT<TOwner>* LLayoutTableT<TOwner>::AddControl(int32_t id, int32_t width, int32_t height,
+                                                               int32_t hWeight, int32_t vWeight)
 {
     BeginRow();
-    auto* cell = new LGUILayoutControlCell(id, width, height, hWeight, vWeight);
+    auto* cell = new LLayoutControlCellT<TOwner>(id, width, height, hWeight, vWeight);
     AddCell(cell);
     EndRow();
     return cell;
 }
 
-LGUILayoutCell* LGUILayoutTable::AddStandardSpacing()
+template <class TOwner> LLayoutCellT<TOwner>* LLayoutTableT<TOwner>::AddStandardSpacing()
 {
     int32_t w = 10, h = 10;
     if (owner) {
-        w = RoundPixels(1.25 * owner->charWidthPixels);
-        h = RoundPixels(0.59 * owner->charHeightPixels);
+        w = RoundPixels(1.25 * CharWidth(owner));
+        h = RoundPixels(0.59 * LineHeight(owner));
     }
-    return AddCell(new LGUILayoutCell(w, h, 0, 0));
+    return AddCell(new LLayoutCellT<TOwner>(w, h, 0, 0));
 }
 
-LGUILayoutCell* LGUILayoutTable::AddSpacer(int32_t width, int32_t vWeight)
+template <class TOwner> LLayoutCellT<TOwner>* LLayoutTableT<TOwner>::AddSpacer(int32_t width, int32_t vWeight)
 {
-    return AddCell(new LGUILayoutCell(width, 0, 0, vWeight));
+    return AddCell(new LLayoutCellT<TOwner>(width, 0, 0, vWeight));
 }
 
 namespace {
@@ -665,32 +740,36 @@ template <class T> T* GroupLike(T* table)
 }
 } // namespace
 
-LGUILayoutTable* LGUILayoutTable::AddNestedTable(LWindow* window)
+template <class TOwner> LLayoutTableT<TOwner>* LLayoutTableT<TOwner>::AddNestedTable(TOwner* window)
 {
     BeginRow();
-    auto* table = GroupLike(new LGUILayoutNestedTable(window));
+    auto* table = GroupLike(new LLayoutNestedTableT<TOwner>(window));
     AddCell(table);
     EndRow();
     return table;
 }
 
-LGUILayoutTable* LGUILayoutTable::AddStackingTable(LWindow* window, double threshold)
+template <class TOwner>
+LLayoutTableT<TOwner>* LLayoutTableT<TOwner>::AddStackingTable(TOwner* window, double threshold)
 {
     BeginRow();
-    auto* table = GroupLike(new LGUILayoutStackingTable(window, threshold));
+    auto* table = GroupLike(new LLayoutStackingTableT<TOwner>(window, threshold));
     AddCell(table);
     EndRow();
     return table;
 }
 
-LGUILayoutAlternativeCell* LGUILayoutTable::AddAlternativeControl(int32_t id, const LGUILayoutCell& a,
-                                                                  const LGUILayoutCell& b, double threshold)
+template <class TOwner>
+LLayoutAlternativeCellT<TOwner>*
+LLayoutTableT<TOwner>::AddAlternativeControl(int32_t id, const LLayoutCellT<TOwner>& a,
+                                             const LLayoutCellT<TOwner>& b, double threshold)
 {
-    auto* alt = new LGUILayoutAlternativeCell(threshold);
+    auto* alt = new LLayoutAlternativeCellT<TOwner>(threshold);
     AddCell(alt);
-    auto make = [id](const LGUILayoutCell& g) {
-        auto* cell = new LGUILayoutControlCell(id, g.minWidth, g.minHeight, g.horizontalWeight,
-                                               g.verticalWeight, g.horizontalAlignment, g.verticalAlignment);
+    auto make = [id](const LLayoutCellT<TOwner>& g) {
+        auto* cell =
+            new LLayoutControlCellT<TOwner>(id, g.minWidth, g.minHeight, g.horizontalWeight, g.verticalWeight,
+                                            g.horizontalAlignment, g.verticalAlignment);
         cell->columnSpan = g.columnSpan;
         cell->rowSpan = g.rowSpan;
         cell->maxWidth = g.maxWidth;
@@ -702,46 +781,52 @@ LGUILayoutAlternativeCell* LGUILayoutTable::AddAlternativeControl(int32_t id, co
     return alt;
 }
 
-LGUILayoutAlternativeCell* LGUILayoutTable::AddAlternativeCell(double threshold)
+template <class TOwner>
+LLayoutAlternativeCellT<TOwner>* LLayoutTableT<TOwner>::AddAlternativeCell(double threshold)
 {
     BeginRow();
-    auto* alt = new LGUILayoutAlternativeCell(threshold);
+    auto* alt = new LLayoutAlternativeCellT<TOwner>(threshold);
     AddCell(alt);
     EndRow();
     return alt;
 }
 
-LGUILayoutTable* LGUILayoutTable::ResetWithMargins(int32_t left, int32_t top, int32_t right, int32_t bottom)
+template <class TOwner>
+LLayoutTableT<TOwner>* LLayoutTableT<TOwner>::ResetWithMargins(int32_t left, int32_t top, int32_t right,
+                                                               int32_t bottom)
 {
     Reset(owner);
     BeginRow();
-    AddCell(new LGUILayoutCell(0, top, 100, 0));
+    AddCell(new LLayoutCellT<TOwner>(0, top, 100, 0));
     BeginRow();
     AddSpacer(left, 100);
-    auto* inner = GroupLike(new LGUILayoutTable(owner));
+    auto* inner = GroupLike(new LLayoutTableT<TOwner>(owner));
     AddCell(inner);
     AddSpacer(right, 100);
     BeginRow();
-    AddCell(new LGUILayoutCell(0, bottom, 100, 0));
+    AddCell(new LLayoutCellT<TOwner>(0, bottom, 100, 0));
     CloseRow();
     return inner;
 }
 
-LGUILayoutTable* LGUILayoutTable::AddMarginTable(int32_t left, int32_t top, int32_t right, int32_t bottom)
+template <class TOwner>
+LLayoutTableT<TOwner>* LLayoutTableT<TOwner>::AddMarginTable(int32_t left, int32_t top, int32_t right,
+                                                             int32_t bottom)
 {
-    auto* table = GroupLike(new LGUILayoutTable(owner));
+    auto* table = GroupLike(new LLayoutTableT<TOwner>(owner));
     AddCell(table);
     if (!owner)
         return table;
     return table->ResetWithMargins(left, top, right, bottom);
 }
 
-void LGUILayoutTable::AddDialogButtonRow(bool ok, bool cancel, bool help, int32_t extraId, int32_t okWidth,
-                                         int32_t cancelWidth, int32_t extraWidth)
+template <class TOwner>
+void LLayoutTableT<TOwner>::AddDialogButtonRow(bool ok, bool cancel, bool help, int32_t extraId,
+                                               int32_t okWidth, int32_t cancelWidth, int32_t extraWidth)
 {
     if (!owner)
         return;
-    double a = owner->charWidthPixels, l = owner->charHeightPixels;
+    double a = CharWidth(owner), l = LineHeight(owner);
     int32_t b = RoundPixels(1.23 * l), gap = RoundPixels(1.25 * a);
     auto widthOr = [&](int32_t w) { return w < 0 ? RoundPixels(12 * a) : w; };
     okWidth = widthOr(okWidth);
@@ -750,25 +835,25 @@ void LGUILayoutTable::AddDialogButtonRow(bool ok, bool cancel, bool help, int32_
 
     BeginRow();
     int32_t span = std::max(1, GetMaxCellsPerRow());
-    auto* margins = GroupLike(new LGUILayoutTable(owner));
+    auto* margins = GroupLike(new LLayoutTableT<TOwner>(owner));
     margins->columnSpan = span;
     AddCell(margins);
     int32_t side = RoundPixels(2 * a);
-    LGUILayoutTable* inner =
+    LLayoutTableT<TOwner>* inner =
         margins->ResetWithMargins(side, RoundPixels(0.94 * l), side, RoundPixels(0.94 * l));
-    LGUILayoutAlternativeCell* alt = inner->AddAlternativeCell(0.3);
+    LLayoutAlternativeCellT<TOwner>* alt = inner->AddAlternativeCell(0.3);
 
-    auto button = [&](LGUILayoutTable* t, int32_t id, int32_t w, int32_t hAlign) {
-        t->AddCell(new LGUILayoutControlCell(id, w, b, 0, 0, hAlign, 1));
+    auto button = [&](LLayoutTableT<TOwner>* t, int32_t id, int32_t w, int32_t hAlign) {
+        t->AddCell(new LLayoutControlCellT<TOwner>(id, w, b, 0, 0, hAlign, 1));
     };
     // The buttons right of the stretch, with their gaps; answers their width.
-    auto trailing = [&](LGUILayoutTable* t) {
+    auto trailing = [&](LLayoutTableT<TOwner>* t) {
         int32_t used = 0;
         if (extraId > 0) {
             button(t, extraId, extraWidth, 1);
             used += extraWidth;
             if (ok || cancel) {
-                t->AddCell(new LGUILayoutCell(gap, 0, 0, 0));
+                t->AddCell(new LLayoutCellT<TOwner>(gap, 0, 0, 0));
                 used += gap;
             }
         }
@@ -776,7 +861,7 @@ void LGUILayoutTable::AddDialogButtonRow(bool ok, bool cancel, bool help, int32_
             button(t, kCmdCancel, cancelWidth, 1);
             used += cancelWidth;
             if (ok) {
-                t->AddCell(new LGUILayoutCell(gap, 0, 0, 0));
+                t->AddCell(new LLayoutCellT<TOwner>(gap, 0, 0, 0));
                 used += gap;
             }
         }
@@ -787,21 +872,21 @@ void LGUILayoutTable::AddDialogButtonRow(bool ok, bool cancel, bool help, int32_
         return used;
     };
 
-    auto* wide = GroupLike(new LGUILayoutNestedTable(owner));
+    auto* wide = GroupLike(new LLayoutNestedTableT<TOwner>(owner));
     int32_t used = 0;
     if (help) {
         button(wide, kCmdHelp, b, 1);
         used += b;
     }
-    LGUILayoutCell* stretch = wide->AddCell(new LGUILayoutCell(0, 0, 100, 0));
+    LLayoutCellT<TOwner>* stretch = wide->AddCell(new LLayoutCellT<TOwner>(0, 0, 100, 0));
     used += trailing(wide);
     stretch->minWidth = std::max(0, RoundPixels(60 * a) - 2 * side - used);
     alt->SetFirst(wide);
 
-    auto* narrow = GroupLike(new LGUILayoutNestedTable(owner));
+    auto* narrow = GroupLike(new LLayoutNestedTableT<TOwner>(owner));
     if (help)
         button(narrow, kCmdHelp, b, 0);
-    narrow->AddCell(new LGUILayoutCell(gap, 0, 100, 0));
+    narrow->AddCell(new LLayoutCellT<TOwner>(gap, 0, 100, 0));
     trailing(narrow);
     alt->SetSecond(narrow);
 
@@ -812,25 +897,28 @@ void LGUILayoutTable::AddDialogButtonRow(bool ok, bool cancel, bool help, int32_
 
 // ---- alternative cell ----
 
-LGUILayoutAlternativeCell::LGUILayoutAlternativeCell(double changeOver)
-    : LGUILayoutCell(0, 0, 100, 100, 1, 1), changeOverThreshold(changeOver)
+template <class TOwner>
+LLayoutAlternativeCellT<TOwner>::LLayoutAlternativeCellT(double changeOver)
+    : LLayoutCellT<TOwner>(0, 0, 100, 100, 1, 1), changeOverThreshold(changeOver)
 {
 }
 
-LGUILayoutAlternativeCell::LGUILayoutAlternativeCell(const LGUILayoutAlternativeCell& o)
-    : LGUILayoutCell(o), first(o.first ? o.first->Clone() : nullptr),
+template <class TOwner>
+LLayoutAlternativeCellT<TOwner>::LLayoutAlternativeCellT(const LLayoutAlternativeCellT<TOwner>& o)
+    : LLayoutCellT<TOwner>(o), first(o.first ? o.first->Clone() : nullptr),
       second(o.second ? o.second->Clone() : nullptr), changeOverThreshold(o.changeOverThreshold),
       useSecond(o.useSecond), measured(o.measured)
 {
 }
 
-LGUILayoutAlternativeCell::~LGUILayoutAlternativeCell()
+template <class TOwner> LLayoutAlternativeCellT<TOwner>::~LLayoutAlternativeCellT()
 {
     delete first;
     delete second;
 }
 
-LGUILayoutCell* LGUILayoutAlternativeCell::SetFirst(LGUILayoutCell* cell)
+template <class TOwner>
+LLayoutCellT<TOwner>* LLayoutAlternativeCellT<TOwner>::SetFirst(LLayoutCellT<TOwner>* cell)
 {
     if (first) {
         if (cell != first)
@@ -843,7 +931,8 @@ LGUILayoutCell* LGUILayoutAlternativeCell::SetFirst(LGUILayoutCell* cell)
     return cell;
 }
 
-LGUILayoutCell* LGUILayoutAlternativeCell::SetSecond(LGUILayoutCell* cell)
+template <class TOwner>
+LLayoutCellT<TOwner>* LLayoutAlternativeCellT<TOwner>::SetSecond(LLayoutCellT<TOwner>* cell)
 {
     if (second) {
         if (cell != second)
@@ -856,12 +945,12 @@ LGUILayoutCell* LGUILayoutAlternativeCell::SetSecond(LGUILayoutCell* cell)
     return cell;
 }
 
-void LGUILayoutAlternativeCell::Measure(double t)
+template <class TOwner> void LLayoutAlternativeCellT<TOwner>::Measure(double t)
 {
     if (!first || !second)
         return;
     useSecond = changeOverThreshold >= t;
-    LGUILayoutCell* active = Active();
+    LLayoutCellT<TOwner>* active = Active();
     active->Measure(t);
     if (active->visible) {
         minWidth = active->minWidth;
@@ -880,18 +969,20 @@ void LGUILayoutAlternativeCell::Measure(double t)
     measured = true;
 }
 
-void LGUILayoutAlternativeCell::FitToWidth(int32_t width)
+template <class TOwner> void LLayoutAlternativeCellT<TOwner>::FitToWidth(int32_t width)
 {
     if (!first || !second)
         return;
-    LGUILayoutCell* active = Active();
+    LLayoutCellT<TOwner>* active = Active();
     if (active->visible) {
         active->FitToWidth(width);
         minHeight = active->minHeight;
     }
 }
 
-void LGUILayoutAlternativeCell::Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t height)
+template <class TOwner>
+void LLayoutAlternativeCellT<TOwner>::Layout(TOwner* owner, int32_t x, int32_t y, int32_t width,
+                                             int32_t height)
 {
     if (!first || !second)
         return;
@@ -905,31 +996,32 @@ void LGUILayoutAlternativeCell::Layout(LWindow* owner, int32_t x, int32_t y, int
         }
         FitToWidth(width);
     }
-    LGUILayoutCell* active = Active();
+    LLayoutCellT<TOwner>* active = Active();
     if (active->visible)
         active->Layout(owner, x, y, width, height);
 }
 
-void LGUILayoutAlternativeCell::Show(LWindow* owner, bool show)
+template <class TOwner> void LLayoutAlternativeCellT<TOwner>::Show(TOwner* owner, bool show)
 {
     if (first && second)
         Active()->Show(owner, show);
 }
 
-bool LGUILayoutAlternativeCell::IsShown(LWindow* owner)
+template <class TOwner> bool LLayoutAlternativeCellT<TOwner>::IsShown(TOwner* owner)
 {
     return first && second && Active()->IsShown(owner);
 }
 
-LGUILayoutCell* LGUILayoutAlternativeCell::FindCell(int32_t id)
+template <class TOwner> LLayoutCellT<TOwner>* LLayoutAlternativeCellT<TOwner>::FindCell(int32_t id)
 {
     if (!first || !second)
         return nullptr;
-    LGUILayoutCell* active = Active();
+    LLayoutCellT<TOwner>* active = Active();
     return active->GetId() == id ? active : active->FindCell(id);
 }
 
-void LGUILayoutAlternativeCell::CollectCellsWithId(int32_t id, std::vector<LGUILayoutCell*>* list)
+template <class TOwner>
+void LLayoutAlternativeCellT<TOwner>::CollectCellsWithId(int32_t id, std::vector<LLayoutCellT<TOwner>*>* list)
 {
     if (!first || !second)
         return;
@@ -937,10 +1029,22 @@ void LGUILayoutAlternativeCell::CollectCellsWithId(int32_t id, std::vector<LGUIL
     first->CollectCellsWithId(id, list);
 }
 
-void LGUILayoutAlternativeCell::CollectIds(std::vector<int32_t>* list)
+template <class TOwner> void LLayoutAlternativeCellT<TOwner>::CollectIds(std::vector<int32_t>* list)
 {
     if (!first || !second)
         return;
     second->CollectIds(list);
     first->CollectIds(list);
 }
+
+#define KLANGOR_LAYOUT_ENGINE(TOwner)                                                                        \
+    template class LLayoutCellT<TOwner>;                                                                     \
+    template class LLayoutRowT<TOwner>;                                                                      \
+    template class LLayoutControlCellT<TOwner>;                                                              \
+    template class LLayoutTableT<TOwner>;                                                                    \
+    template class LLayoutNestedTableT<TOwner>;                                                              \
+    template class LLayoutStackingTableT<TOwner>;                                                            \
+    template class LLayoutAlternativeCellT<TOwner>;
+KLANGOR_LAYOUT_ENGINE(LWindow)
+KLANGOR_LAYOUT_ENGINE(LControlLayoutOwner)
+#undef KLANGOR_LAYOUT_ENGINE

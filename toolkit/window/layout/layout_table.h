@@ -13,30 +13,46 @@ class LWindow;
 
 inline constexpr int32_t kLayoutUnlimited = 2147483647;
 
-class LGUILayoutCell
+// What a view container of a custom-drawn dialog answers to its layout
+// table (LControlLayoutTable): its own average character width, asked with
+// a rounding offset, its line height, and its child controls by id. Pixels.
+class LControlLayoutOwner
 {
 public:
-    LGUILayoutCell() = default;
-    LGUILayoutCell(int32_t minW, int32_t minH, int32_t hWeight, int32_t vWeight, int32_t hAlign = 0,
-                   int32_t vAlign = 0);
-    LGUILayoutCell(const LGUILayoutCell& other);
-    LGUILayoutCell& operator=(const LGUILayoutCell&) = delete;
+    virtual int32_t GetAverageCharWidth(float roundingOffset) = 0;
+    virtual float GetLineHeight() = 0;
+    virtual void PlaceControl(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    virtual void ShowControl(int32_t id, bool show) = 0;
+    virtual bool IsControlShown(int32_t id) = 0;
 
-    virtual ~LGUILayoutCell() = default;
+protected:
+    ~LControlLayoutOwner() = default;
+};
+
+template <class TOwner> class LLayoutCellT
+{
+public:
+    LLayoutCellT() = default;
+    LLayoutCellT(int32_t minW, int32_t minH, int32_t hWeight, int32_t vWeight, int32_t hAlign = 0,
+                 int32_t vAlign = 0);
+    LLayoutCellT(const LLayoutCellT<TOwner>& other);
+    LLayoutCellT<TOwner>& operator=(const LLayoutCellT<TOwner>&) = delete;
+
+    virtual ~LLayoutCellT() = default;
     virtual void Measure() {}
     virtual void Measure(double threshold);
     virtual void FitToWidth(int32_t) {}
-    virtual void Layout(LWindow*, int32_t, int32_t, int32_t, int32_t) {}
-    virtual void Show(LWindow*, bool) {}
-    virtual bool IsShown(LWindow*) { return false; }
+    virtual void Layout(TOwner*, int32_t, int32_t, int32_t, int32_t) {}
+    virtual void Show(TOwner*, bool) {}
+    virtual bool IsShown(TOwner*) { return false; }
     virtual int32_t GetPlacedWidth() { return 0; }
     virtual int32_t GetPlacedHeight() { return 0; }
-    virtual LGUILayoutCell* FindCell(int32_t) { return nullptr; }
+    virtual LLayoutCellT<TOwner>* FindCell(int32_t) { return nullptr; }
     virtual int32_t GetId() { return -1; }
-    virtual void CollectCellsWithId(int32_t, std::vector<LGUILayoutCell*>*) {}
+    virtual void CollectCellsWithId(int32_t, std::vector<LLayoutCellT<TOwner>*>*) {}
     virtual void CollectIds(std::vector<int32_t>*) {}
-    virtual LGUILayoutCell* Clone() const;
-    virtual double GetStartThreshold(LWindow* owner, int32_t width);
+    virtual LLayoutCellT<TOwner>* Clone() const;
+    virtual double GetStartThreshold(TOwner* owner, int32_t width);
 
     int32_t WantedWidth() const { return horizontalWeight != 0 ? maxWidth : minWidth; }
     int32_t WantedHeight() const { return verticalWeight != 0 ? maxHeight : minHeight; }
@@ -51,36 +67,34 @@ public:
     int32_t rowSpan = 1;
     int32_t maxWidth = kLayoutUnlimited;
     int32_t maxHeight = kLayoutUnlimited;
-    LGUILayoutCell* next = nullptr;
+    LLayoutCellT<TOwner>* next = nullptr;
     double priority = 2.0;
     bool isRoot = true;
     bool visible = true;
 };
 
 // One row; owns its cells through their next links.
-class LGUILayoutRow
+template <class TOwner> class LLayoutRowT
 {
 public:
-    explicit LGUILayoutRow(LWindow* owner) : owner(owner) {}
-    LGUILayoutRow(const LGUILayoutRow&) = delete;
-    LGUILayoutRow& operator=(const LGUILayoutRow&) = delete;
+    explicit LLayoutRowT(TOwner* owner) : owner(owner) {}
+    LLayoutRowT(const LLayoutRowT<TOwner>&) = delete;
+    LLayoutRowT<TOwner>& operator=(const LLayoutRowT<TOwner>&) = delete;
 
-    virtual ~LGUILayoutRow();
-    virtual void Show(LWindow* window, bool show);
-    virtual bool IsShown(LWindow* window);
+    virtual ~LLayoutRowT();
+    virtual void Show(TOwner* window, bool show);
+    virtual bool IsShown(TOwner* window);
     virtual void Measure();
     virtual void Measure(double threshold);
-    virtual LGUILayoutRow* Clone() const;
+    virtual LLayoutRowT<TOwner>* Clone() const;
 
     int32_t CellCount() const;
-    void Append(LGUILayoutCell* cell);
+    void Append(LLayoutCellT<TOwner>* cell);
 
-    LGUILayoutRow* next = nullptr;
-    LGUILayoutCell* firstCell = nullptr;
-    LWindow* owner;
+    LLayoutRowT<TOwner>* next = nullptr;
+    LLayoutCellT<TOwner>* firstCell = nullptr;
+    TOwner* owner;
 };
-
-template <class TWindow> using LGUILayoutHorizontalTemplate = LGUILayoutRow;
 
 struct LGUILayoutTableColumnAttributes
 {
@@ -91,68 +105,74 @@ struct LGUILayoutTableColumnAttributes
 };
 
 // A control of the owner window addressed by its id.
-class LGUILayoutControlCell : public LGUILayoutCell
+template <class TOwner> class LLayoutControlCellT : public LLayoutCellT<TOwner>
 {
 public:
-    LGUILayoutControlCell(int32_t id, int32_t minW, int32_t minH, int32_t hWeight, int32_t vWeight,
-                          int32_t hAlign = 1, int32_t vAlign = 1)
-        : LGUILayoutCell(minW, minH, hWeight, vWeight, hAlign, vAlign), controlId(id)
+    LLayoutControlCellT(int32_t id, int32_t minW, int32_t minH, int32_t hWeight, int32_t vWeight,
+                        int32_t hAlign = 1, int32_t vAlign = 1)
+        : LLayoutCellT<TOwner>(minW, minH, hWeight, vWeight, hAlign, vAlign), controlId(id)
     {
     }
-    void Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t height) override;
-    void Show(LWindow* owner, bool show) override;
-    bool IsShown(LWindow* owner) override;
-    LGUILayoutCell* FindCell(int32_t id) override { return id == controlId ? this : nullptr; }
+    void Layout(TOwner* owner, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void Show(TOwner* owner, bool show) override;
+    bool IsShown(TOwner* owner) override;
+    LLayoutCellT<TOwner>* FindCell(int32_t id) override { return id == controlId ? this : nullptr; }
     int32_t GetId() override { return controlId; }
-    void CollectCellsWithId(int32_t id, std::vector<LGUILayoutCell*>* list) override;
+    void CollectCellsWithId(int32_t id, std::vector<LLayoutCellT<TOwner>*>* list) override;
     void CollectIds(std::vector<int32_t>* list) override { list->push_back(controlId); }
-    LGUILayoutCell* Clone() const override { return new LGUILayoutControlCell(*this); }
+    LLayoutCellT<TOwner>* Clone() const override { return new LLayoutControlCellT<TOwner>(*this); }
 
     int32_t controlId;
 };
 
-class LGUILayoutAlternativeCell;
+template <class TOwner> class LLayoutAlternativeCellT;
 
-class LGUILayoutTable : public LGUILayoutCell
+template <class TOwner> class LLayoutTableT : public LLayoutCellT<TOwner>
 {
 public:
-    explicit LGUILayoutTable(LWindow* owner = nullptr);
-    LGUILayoutTable(const LGUILayoutTable& other);
-    ~LGUILayoutTable() override;
+    using Cell = LLayoutCellT<TOwner>;
+    using Cell::GetStartThreshold;
+    using Cell::horizontalAlignment, Cell::verticalAlignment, Cell::columnSpan, Cell::rowSpan;
+    using Cell::maxWidth, Cell::maxHeight, Cell::next, Cell::priority, Cell::isRoot, Cell::visible;
+    using Cell::minWidth, Cell::minHeight, Cell::horizontalWeight, Cell::verticalWeight;
+    explicit LLayoutTableT(TOwner* owner = nullptr);
+    LLayoutTableT(const LLayoutTableT<TOwner>& other);
+    ~LLayoutTableT() override;
 
     void Measure() override { Measure(2.0); }
     void Measure(double threshold) override;
     void FitToWidth(int32_t width) override;
-    void Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t height) override;
-    void Show(LWindow* owner, bool show) override;
-    bool IsShown(LWindow* owner) override;
+    void Layout(TOwner* owner, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void Show(TOwner* owner, bool show) override;
+    bool IsShown(TOwner* owner) override;
     int32_t GetPlacedWidth() override { return lastPlacedWidth; }
     int32_t GetPlacedHeight() override { return lastPlacedHeight; }
-    LGUILayoutCell* FindCell(int32_t id) override;
-    void CollectCellsWithId(int32_t id, std::vector<LGUILayoutCell*>* list) override;
+    LLayoutCellT<TOwner>* FindCell(int32_t id) override;
+    void CollectCellsWithId(int32_t id, std::vector<LLayoutCellT<TOwner>*>* list) override;
     void CollectIds(std::vector<int32_t>* list) override;
-    LGUILayoutCell* Clone() const override { return new LGUILayoutTable(*this); }
+    LLayoutCellT<TOwner>* Clone() const override { return new LLayoutTableT<TOwner>(*this); }
 
-    virtual void Reset(LWindow* owner);
+    virtual void Reset(TOwner* owner);
     virtual void CloseRow();
     virtual void DeleteRows();
     virtual void BeginRow();
     virtual void EndRow();
-    virtual LGUILayoutCell* AddCell(LGUILayoutCell* cell);
+    virtual LLayoutCellT<TOwner>* AddCell(LLayoutCellT<TOwner>* cell);
 
     // Building.
-    LGUILayoutControlCell* AddControl(int32_t id, int32_t width, int32_t height, int32_t hWeight,
-                                      int32_t vWeight);
-    LGUILayoutCell* AddStandardSpacing();
-    LGUILayoutCell* AddSpacer(int32_t width, int32_t vWeight);
-    LGUILayoutTable* AddNestedTable(LWindow* owner);
-    LGUILayoutTable* AddStackingTable(LWindow* owner, double stackThreshold);
-    LGUILayoutAlternativeCell* AddAlternativeControl(int32_t id, const LGUILayoutCell& first,
-                                                     const LGUILayoutCell& second, double threshold);
-    LGUILayoutAlternativeCell* AddAlternativeCell(double threshold);
-    LGUILayoutTable* AddMarginTable(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    LLayoutControlCellT<TOwner>* AddControl(int32_t id, int32_t width, int32_t height, int32_t hWeight,
+                                            int32_t vWeight);
+    LLayoutCellT<TOwner>* AddStandardSpacing();
+    LLayoutCellT<TOwner>* AddSpacer(int32_t width, int32_t vWeight);
+    LLayoutTableT<TOwner>* AddNestedTable(TOwner* owner);
+    LLayoutTableT<TOwner>* AddStackingTable(TOwner* owner, double stackThreshold);
+    LLayoutAlternativeCellT<TOwner>* AddAlternativeControl(int32_t id, const LLayoutCellT<TOwner>& first,
+                                                           const LLayoutCellT<TOwner>& second,
+                                                           double threshold);
+    LLayoutAlternativeCellT<TOwner>* AddAlternativeCell(double threshold);
+    LLayoutTableT<TOwner>* AddMarginTable(int32_t left, int32_t top, int32_t right, int32_t bottom);
     // Resets with the owner and surrounds an inner table (returned) with margins.
-    LGUILayoutTable* ResetWithMargins(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    LLayoutTableT<TOwner>* ResetWithMargins(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void AddDialogButtonRow(bool ok, bool cancel, bool help, int32_t extraId, int32_t okWidth,
                             int32_t cancelWidth, int32_t extraWidth);
     int32_t GetMaxCellsPerRow() const;
@@ -160,93 +180,123 @@ public:
     // Column attributes (grown on demand).
     LGUILayoutTableColumnAttributes* ColumnAttributes(int32_t column);
     int32_t ColumnAttributeCount() const { return int32_t(columns.size()); }
-    LGUILayoutRow* FirstRow() const { return rows; }
+    LLayoutRowT<TOwner>* FirstRow() const { return rows; }
     int32_t RowCount() const { return rowCount; }
     int32_t ColumnCount() const { return columnCount; }
     const std::vector<int32_t>& ColumnMinPositions() const { return columnMinPos; }
     const std::vector<int32_t>& RowMinPositions() const { return rowMinPos; }
 
-    LGUILayoutRow* openRow = nullptr;
+    LLayoutRowT<TOwner>* openRow = nullptr;
     bool measured = false;
-    LWindow* owner;
+    TOwner* owner;
     bool stackingEnabled = false;
     double stackThreshold = 2.0;
     bool stacked = false;
     int32_t thresholdMode = 0;
 
 protected:
-    virtual LGUILayoutRow* NewRow() { return new LGUILayoutRow(owner); }
+    virtual LLayoutRowT<TOwner>* NewRow() { return new LLayoutRowT<TOwner>(owner); }
     bool ColumnShown(int32_t column) const;
-    void SearchThreshold(LWindow* window, int32_t width);
+    void SearchThreshold(TOwner* window, int32_t width);
     void Positions(const std::vector<int32_t>& minPos, const std::vector<int32_t>& cumWeights, int32_t total,
                    int32_t minTotal, int32_t weight, std::vector<int32_t>* out) const;
-    void ShowChangedColumns(LWindow* window);
+    void ShowChangedColumns(TOwner* window);
 
     int32_t rowCount = 0;
     int32_t columnCount = 0;
     std::vector<int32_t> columnMinPos, columnWeights, columnPos;
     std::vector<int32_t> rowMinPos, rowWeights, rowPos;
-    LGUILayoutRow* rows = nullptr;
+    LLayoutRowT<TOwner>* rows = nullptr;
     int32_t lastPlacedWidth = 0;
     int32_t lastPlacedHeight = 0;
     std::vector<LGUILayoutTableColumnAttributes> columns;
 
-    friend class LGUILayoutAlternativeCell;
+    template <class> friend class LLayoutAlternativeCellT;
 };
 
 // A horizontal group: one row, listed by the first BeginRow.
-class LGUILayoutNestedTable : public LGUILayoutTable
+template <class TOwner> class LLayoutNestedTableT : public LLayoutTableT<TOwner>
 {
 public:
-    explicit LGUILayoutNestedTable(LWindow* owner) : LGUILayoutTable(owner) {}
-    LGUILayoutNestedTable(const LGUILayoutNestedTable&) = default;
-    LGUILayoutCell* Clone() const override { return new LGUILayoutNestedTable(*this); }
+    using Table = LLayoutTableT<TOwner>;
+    using Table::openRow;
+    explicit LLayoutNestedTableT(TOwner* owner) : LLayoutTableT<TOwner>(owner) {}
+    LLayoutNestedTableT(const LLayoutNestedTableT<TOwner>&) = default;
+    LLayoutCellT<TOwner>* Clone() const override { return new LLayoutNestedTableT<TOwner>(*this); }
     void BeginRow() override;
     void EndRow() override {}
+
+protected:
+    using Table::NewRow;
+    using Table::rows;
 };
 
 // A horizontal group that stacks vertically at or below its threshold.
-class LGUILayoutStackingTable : public LGUILayoutNestedTable
+template <class TOwner> class LLayoutStackingTableT : public LLayoutNestedTableT<TOwner>
 {
 public:
-    LGUILayoutStackingTable(LWindow* owner, double threshold) : LGUILayoutNestedTable(owner)
+    LLayoutStackingTableT(TOwner* owner, double threshold) : LLayoutNestedTableT<TOwner>(owner)
     {
-        stackingEnabled = true;
-        stackThreshold = threshold;
+        this->stackingEnabled = true;
+        this->stackThreshold = threshold;
     }
-    LGUILayoutStackingTable(const LGUILayoutStackingTable&) = default;
-    LGUILayoutCell* Clone() const override { return new LGUILayoutStackingTable(*this); }
+    LLayoutStackingTableT(const LLayoutStackingTableT<TOwner>&) = default;
+    LLayoutCellT<TOwner>* Clone() const override { return new LLayoutStackingTableT<TOwner>(*this); }
 };
 
 // Two arrangements of the same content; the second below the threshold.
-class LGUILayoutAlternativeCell : public LGUILayoutCell
+template <class TOwner> class LLayoutAlternativeCellT : public LLayoutCellT<TOwner>
 {
 public:
-    explicit LGUILayoutAlternativeCell(double changeOver);
-    LGUILayoutAlternativeCell(const LGUILayoutAlternativeCell& other);
-    ~LGUILayoutAlternativeCell() override;
+    using Cell = LLayoutCellT<TOwner>;
+    using Cell::GetStartThreshold;
+    using Cell::horizontalAlignment, Cell::verticalAlignment, Cell::columnSpan, Cell::rowSpan;
+    using Cell::maxWidth, Cell::maxHeight, Cell::next, Cell::priority, Cell::isRoot, Cell::visible;
+    using Cell::minWidth, Cell::minHeight, Cell::horizontalWeight, Cell::verticalWeight;
+    explicit LLayoutAlternativeCellT(double changeOver);
+    LLayoutAlternativeCellT(const LLayoutAlternativeCellT<TOwner>& other);
+    ~LLayoutAlternativeCellT() override;
 
     void Measure() override { Measure(2.0); }
     void Measure(double threshold) override;
     void FitToWidth(int32_t width) override;
-    void Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t height) override;
-    void Show(LWindow* owner, bool show) override;
-    bool IsShown(LWindow* owner) override;
-    LGUILayoutCell* FindCell(int32_t id) override;
-    void CollectCellsWithId(int32_t id, std::vector<LGUILayoutCell*>* list) override;
+    void Layout(TOwner* owner, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void Show(TOwner* owner, bool show) override;
+    bool IsShown(TOwner* owner) override;
+    LLayoutCellT<TOwner>* FindCell(int32_t id) override;
+    void CollectCellsWithId(int32_t id, std::vector<LLayoutCellT<TOwner>*>* list) override;
     void CollectIds(std::vector<int32_t>* list) override;
-    LGUILayoutCell* Clone() const override { return new LGUILayoutAlternativeCell(*this); }
-    virtual LGUILayoutCell* SetFirst(LGUILayoutCell* cell);
-    virtual LGUILayoutCell* SetSecond(LGUILayoutCell* cell);
+    LLayoutCellT<TOwner>* Clone() const override { return new LLayoutAlternativeCellT<TOwner>(*this); }
+    virtual LLayoutCellT<TOwner>* SetFirst(LLayoutCellT<TOwner>* cell);
+    virtual LLayoutCellT<TOwner>* SetSecond(LLayoutCellT<TOwner>* cell);
 
-    LGUILayoutCell* Active() const { return useSecond ? second : first; }
+    LLayoutCellT<TOwner>* Active() const { return useSecond ? second : first; }
 
-    LGUILayoutCell* first = nullptr;
-    LGUILayoutCell* second = nullptr;
+    LLayoutCellT<TOwner>* first = nullptr;
+    LLayoutCellT<TOwner>* second = nullptr;
     double changeOverThreshold;
     bool useSecond = false;
     bool measured = false;
 };
+
+// The two instantiations: tables of a window's native controls, and tables
+// of the child controls of a custom-drawn dialog's view container.
+using LGUILayoutCell = LLayoutCellT<LWindow>;
+using LGUILayoutRow = LLayoutRowT<LWindow>;
+template <class TWindow> using LGUILayoutHorizontalTemplate = LLayoutRowT<TWindow>;
+using LGUILayoutControlCell = LLayoutControlCellT<LWindow>;
+using LGUILayoutTable = LLayoutTableT<LWindow>;
+using LGUILayoutNestedTable = LLayoutNestedTableT<LWindow>;
+using LGUILayoutStackingTable = LLayoutStackingTableT<LWindow>;
+using LGUILayoutAlternativeCell = LLayoutAlternativeCellT<LWindow>;
+
+using LControlLayoutCell = LLayoutCellT<LControlLayoutOwner>;
+using LControlLayoutRow = LLayoutRowT<LControlLayoutOwner>;
+using LControlLayoutControlCell = LLayoutControlCellT<LControlLayoutOwner>;
+using LControlLayoutTable = LLayoutTableT<LControlLayoutOwner>;
+using LControlLayoutNestedTable = LLayoutNestedTableT<LControlLayoutOwner>;
+using LControlLayoutStackingTable = LLayoutStackingTableT<LControlLayoutOwner>;
+using LControlLayoutAlternativeCell = LLayoutAlternativeCellT<LControlLayoutOwner>;
 
 // A window's root table: the threshold search starts from the window width
 // while the mode is 1.
@@ -276,3 +326,5 @@ using LGUILayoutRootTable = LGUILayoutRootTableTemplate<LWindow>;
 
 // The standard threshold for a width: from the owner's average character width.
 double LayoutStartThreshold(float charWidthPixels, int32_t width);
+// The same from a character width already in whole pixels.
+double LayoutStartThresholdForUnit(int32_t charWidth, int32_t width);

@@ -27,9 +27,9 @@ public:
     explicit LGuiSolidBrush(LGuiColorAlpha colour, int32_t kind = kBrushSolid) : kind(kind), colour(colour) {}
     virtual ~LGuiSolidBrush() = default;
 
-    // Around a solid fill: select sets the context's fill colour from the brush.
-    virtual void Select(LPaintContext& context) const;
-    virtual void Deselect(LPaintContext& context) const;
+    // Around a solid fill: Apply sets the context's fill colour from the brush.
+    virtual void Apply(LPaintContext& context) const;
+    virtual void Unapply(LPaintContext& context) const;
 
     int32_t kind = kBrushSolid;
     LGuiColorAlpha colour;

@@ -3,10 +3,13 @@
 #include "core/settings/xml_settings.h"
 #include "core/text/string_functions.h"
 #include "platform/graphics/font.h"
+#include "platform/ui/controls.h"
+#include "toolkit/window/base/geometry.h"
 #include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/base/system_font.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -116,4 +119,53 @@ int32_t ReadXmlSettingInt(const char* section, const char* name, int32_t default
     if (!value[0])
         return defaultValue;
     return int32_t(std::strtol(value, nullptr, 10));
+}
+
+void LGuiFont::FromControl(plat::View* control, LGuiFont* out)
+{
+    if (!control || !out)
+        return;
+    // Labels and links carry their own weight and size; other controls use the
+    // label font of the system size.
+    auto* label = dynamic_cast<plat::TextLabel*>(control);
+    double p = label && label->pointSize > 0 ? label->pointSize : platform::SystemFontSize();
+    platform::FontRef native =
+        label && label->bold ? platform::Font::System(p, true) : platform::Font::Label(p);
+    if (!native)
+        return;
+    char family[260] = {};
+    std::snprintf(family, sizeof family, "%s", native->Family().c_str());
+    // Only a link's underline covers its whole text.
+    auto* link = dynamic_cast<plat::HyperLink*>(control);
+    bool underlined = link && link->underline && !link->text.empty();
+    double h = GetFontHeightScale();
+    double scale = GetBackingScaleFactor(control);
+    double px = std::trunc(scale * std::trunc(native->PointSize() * h + 0.5));
+    LGuiFont font;
+    font.Set(family, native->Bold(), native->Italic(), 0, px / h);
+    font.underline = underlined;
+    font.strikeThrough = false;
+    *out = CopyGuiFont(font);
+    out->underline = font.underline;
+    out->strikeThrough = font.strikeThrough;
+}
+
+void LGuiFont::CreateVariant(LGuiFont* out, plat::View* control, const char* face, int bold, int italic,
+                             int underline, int strikeOut, float factor)
+{
+    if (!out)
+        return;
+    LGuiFont temp;
+    if (control)
+        FromControl(control, &temp);
+    const platform::Font* base = temp.font.get();
+    auto pick = [](int choice, bool kept) { return choice == 0 ? kept : choice == 2; };
+    bool b = pick(bold, base && base->Bold());
+    bool i = pick(italic, base && base->Italic());
+    bool u = pick(underline, base && temp.underline);
+    bool s = pick(strikeOut, base && temp.strikeThrough);
+    float size = float((base ? base->PointSize() : platform::SystemFontSize()) * factor);
+    out->Set(face, b, i, 0, size);
+    out->underline = u;
+    out->strikeThrough = s;
 }

@@ -31,9 +31,12 @@ Affine FromMatrix(const float m[16])
 platform::Shading GradientOf(const LGuiSolidBrush& b)
 {
     Colour c0 = ToColour(b.colour.rgb, b.colour.alpha), c1 = ToColour(b.endColour.rgb, b.endColour.alpha);
-    if (b.kind == kBrushRadialGradient)
-        return platform::Shading::Radial({b.x0, b.y0}, 0, {b.x0, b.y0}, b.radius, c0, c1);
-    return platform::Shading::Axial({b.x0, b.y0}, {b.x1, b.y1}, c0, c1);
+    platform::Shading s = b.kind == kBrushRadialGradient
+                              ? platform::Shading::Radial({b.x0, b.y0}, 0, {b.x0, b.y0}, b.radius, c0, c1)
+                              : platform::Shading::Axial({b.x0, b.y0}, {b.x1, b.y1}, c0, c1);
+    // A brush gradient pads both ends: the area outside the axis takes the end colours.
+    s.extendStart = s.extendEnd = true;
+    return s;
 }
 
 // The system size rounded to a whole pixel height.
@@ -107,11 +110,11 @@ LGuiFont MakeGuiFont(const LFontSpec& spec)
     return f;
 }
 
-void LGuiSolidBrush::Select(LPaintContext& context) const
+void LGuiSolidBrush::Apply(LPaintContext& context) const
 {
     context.SetFillColour(colour.rgb, colour.alpha);
 }
-void LGuiSolidBrush::Deselect(LPaintContext&) const {}
+void LGuiSolidBrush::Unapply(LPaintContext&) const {}
 
 LPaintContext::LPaintContext()
 {
@@ -157,10 +160,9 @@ void LPaintContext::SelectFont(const LFontSpec& spec)
 
 void LPaintContext::SelectRelativeFont(bool bigger)
 {
-    // Without a view the base is the label font at the system size.
-    auto base = platform::Font::Label(platform::SystemFontSize());
-    if (view.view && font.font)
-        base = font.font;
+    // The base is the view's font, never the current one, so repeated calls
+    // do not compound; without one, the label font at the system size.
+    auto base = view.view && view.font ? view.font : platform::Font::Label(platform::SystemFontSize());
     savedFont = font;
     font.font = base->WithSize(base->PointSize() * (bigger ? 1.25 : 0.85));
 }
@@ -414,9 +416,9 @@ void LPaintContext::FillPathWithBrush(const LGuiSolidBrush& brush, bool evenOdd)
     auto rule = evenOdd ? platform::FillRule::EvenOdd : platform::FillRule::NonZero;
     switch (brush.kind) {
     case kBrushSolid:
-        brush.Select(*this);
+        brush.Apply(*this);
         canvas->Fill(rule);
-        brush.Deselect(*this);
+        brush.Unapply(*this);
         break;
     case kBrushLinearGradient:
     case kBrushRadialGradient:
@@ -458,14 +460,14 @@ void LPaintContext::FillPolygon6(const LGuiSolidBrush& brush, const LPoint point
     if (!canvas)
         return;
     double o = HalfPixel();
-    brush.Select(*this);
+    brush.Apply(*this);
     canvas->BeginPath();
     canvas->MoveTo(points[0].x + o, points[0].y + o);
     for (int i = 1; i < 6; ++i)
         canvas->LineTo(points[i].x + o, points[i].y + o);
     canvas->ClosePath();
     canvas->Fill();
-    brush.Deselect(*this);
+    brush.Unapply(*this);
 }
 
 void LPaintContext::FillRect(const LGuiSolidBrush& brush, float x, float y, float w, float h)
@@ -475,6 +477,20 @@ void LPaintContext::FillRect(const LGuiSolidBrush& brush, float x, float y, floa
     canvas->BeginPath();
     canvas->AddRect({x, y, w, h});
     FillPathWithBrush(brush, false);
+}
+
+void LPaintContext::FillTriangle(const LGuiSolidBrush& brush, int x1, int y1, int x2, int y2, int x3, int y3)
+{
+    if (!canvas)
+        return;
+    double o = HalfPixel();
+    brush.Apply(*this);
+    canvas->BeginPath();
+    canvas->MoveTo(x1 + o, y1 + o);
+    canvas->LineTo(x2 + o, y2 + o);
+    canvas->LineTo(x3 + o, y3 + o);
+    canvas->Fill();
+    brush.Unapply(*this);
 }
 
 void LPaintContext::FillLinearGradient(const LGuiSolidBrush& brush)

@@ -5,6 +5,7 @@
 // base transform and a clip depth. Coordinates are top-down: origin at the top
 // left, y downwards, one unit per backing pixel (views) or bitmap pixel.
 
+#include "platform/graphics/font.h"
 #include "platform/graphics/geometry.h"
 #include "toolkit/window/paint/paint_types.h"
 
@@ -28,6 +29,7 @@ struct LPaintViewInfo
     double boundsWidth = 0;  // points
     double boundsHeight = 0; // points
     double backingScale = 1; // of the view's window
+    platform::FontRef font;  // the view's own font; null when it answers none
 };
 
 // The system font's height-to-point-size ratio, measured once on sample letters and
@@ -75,6 +77,9 @@ public:
     void FillRectRGBA(uint16_t r, uint16_t g, uint16_t b, int alpha, float x, float y, float w, float h);
     void FillPolygon6(const LGuiSolidBrush& brush, const LPoint points[6]);
     void FillRect(const LGuiSolidBrush& brush, float x, float y, float w, float h);
+    // The brush colour only, whatever its kind; corners go through pixel centres
+    // unless the context is in exact coordinates.
+    void FillTriangle(const LGuiSolidBrush& brush, int x1, int y1, int x2, int y2, int x3, int y3);
     void FillLinearGradient(const LGuiSolidBrush& brush);
     void FillRadialGradient(const LGuiSolidBrush& brush);
     // Two-colour gradient over (x, y, w, h), left to right or top to bottom.

@@ -9,6 +9,9 @@
 namespace platform {
 class Font;
 }
+namespace plat {
+class View;
+}
 
 // Each channel holds its 8-bit value in the high byte (v x 256); readers use the high byte.
 struct LRGBColor
@@ -79,6 +82,15 @@ struct LGuiFont
     // One line of the first n characters (n < 0: all) with line breaks dropped, in
     // whole pixels rounded up; 0 x 0 for nothing to measure.
     void MeasureText(const char* text, int32_t n, int32_t* width, int32_t* height) const;
+
+    // The control's font at its backing pixels, with underline and strike-through
+    // when they cover the control's whole text. Nothing without a control.
+    static void FromControl(plat::View* control, LGuiFont* out);
+    // The control's font (or the system font) changed: each style is 0 to keep
+    // the control's, 2 for on and anything else for off; the size is multiplied
+    // by the factor. A null face is the system face.
+    static void CreateVariant(LGuiFont* out, plat::View* control, const char* face, int bold, int italic,
+                              int underline, int strikeOut, float factor);
 };
 
 enum LFontSizeUnit : int32_t

@@ -39,13 +39,6 @@ FlavorRegistry& Registry()
     return registry;
 }
 
-void CopyPath(char* out, const char* path)
-{
-    size_t n = strnlen(path, 259);
-    memcpy(out, path, n);
-    out[n] = '\0';
-}
-
 } // namespace
 
 uint32_t GetFlavorCode(const char* uti)
@@ -97,9 +90,7 @@ LDropFileNames::~LDropFileNames()
 
 void LDropFileNames::AddFront(const char* path)
 {
-    auto* node = new Node;
-    CopyPath(node->path, path);
-    node->next = head;
+    auto* node = new Node{head, path ? path : ""};
     head = node;
 }
 
@@ -108,8 +99,9 @@ void LDropFileNames::Sort()
     std::vector<Node*> nodes;
     for (Node* n = head; n; n = n->next)
         nodes.push_back(n);
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const Node* a, const Node* b) { return strcasecmp(a->path, b->path) < 0; });
+    std::stable_sort(nodes.begin(), nodes.end(), [](const Node* a, const Node* b) {
+        return strcasecmp(a->path.c_str(), b->path.c_str()) < 0;
+    });
     head = nullptr;
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         (*it)->next = head;
@@ -277,7 +269,7 @@ void LDraggedFileIterator::Init(const LDragDropInfo& drop)
 {
     paths.Clear();
     index = 0;
-    path[0] = '\0';
+    path.clear();
     if (!drop.info)
         return;
     plat::Pasteboard* pb = drop.info->GetPasteboard();
@@ -290,11 +282,8 @@ void LDraggedFileIterator::Init(const LDragDropInfo& drop)
         if (ReceivePromisedFiles(drop.info, drop.view, &paths) != 0)
             paths.Clear();
     } else {
-        for (const std::string& p : drop.info->FilePaths()) {
-            char cut[260];
-            CopyPath(cut, p.c_str());
-            paths.Add(cut);
-        }
+        for (const std::string& p : drop.info->FilePaths())
+            paths.Add(p.c_str());
     }
     if (paths.Count())
         Next();
@@ -305,7 +294,7 @@ bool LDraggedFileIterator::Next()
     ++index;
     if (index > paths.Count())
         return false;
-    CopyPath(path, paths[index - 1]);
+    path = paths[index - 1];
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "toolkit/window/paint/paint_types.h"
 
 #include <cstdint>
+#include <string>
 
 namespace plat {
 class DraggingInfo;
@@ -47,14 +48,14 @@ public:
     uint64_t size = 0;
 };
 
-// A file drop: paths of at most 259 bytes.
+// A file drop: whole paths (a cut path names another file).
 class LDropFileNames : public LDropData
 {
 public:
     struct Node
     {
         Node* next;
-        char path[260];
+        std::string path;
     };
     LDropFileNames() = default;
     ~LDropFileNames() override;
@@ -133,7 +134,7 @@ public:
     bool Next();
     bool HasPath() const { return index >= 1 && index <= paths.Count(); }
 
-    char path[260] = {};
+    std::string path;
     uint64_t index = 0; // 1-based index of the current path
     LStringListTemplate<char> paths;
 };

@@ -2,6 +2,7 @@
 // codec-component stage and read as ffmpeg itself decodes them.
 
 #include "audio/io/ffmpeg/codec_component_stage.h"
+#include "audio/io/ffmpeg/ffmpeg_media_file.h"
 #include "audio/io/open/open_sound_file.h"
 
 #include "audio/io/reference_tools_helper.h"
@@ -15,7 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,15 +58,15 @@ std::string Encode(const IoTestFolder& dir, const std::string& source, const std
     return RunReferenceTool(argv) ? path : std::string();
 }
 
-// Our output passed through a 16-bit WAV, so a sample may differ by a little
-// over one 16-bit step.
+// Our output passes through a float WAV, so it keeps ffmpeg's own float
+// decode to the last bit but for rounding in the sample-format conversion.
 void ExpectCloseTo(const std::vector<float>& ours, const std::vector<float>& reference, size_t skip = 0)
 {
     ASSERT_GT(reference.size(), skip);
     ASSERT_EQ(ours.size(), reference.size() - skip);
     size_t bad = 0;
     for (size_t i = 0; i < ours.size(); i++)
-        if (std::fabs(ours[i] - reference[i + skip]) > 1e-4f && bad++ < 5)
+        if (std::fabs(ours[i] - reference[i + skip]) > 1e-6f && bad++ < 5)
             ADD_FAILURE() << "sample " << i << ": " << ours[i] << " vs " << reference[i + skip];
     EXPECT_EQ(bad, 0u);
 }
@@ -122,6 +126,93 @@ TEST_P(CodecComponentOpen, DecodesAsFfmpegDoes)
 INSTANTIATE_TEST_SUITE_P(Formats, CodecComponentOpen, ::testing::ValuesIn(kCodecCases),
                          [](const ::testing::TestParamInfo<CodecCase>& info) { return info.param.name; });
 
+float Peak(const std::vector<float>& v)
+{
+    float peak = 0.0f;
+    for (float x : v)
+        peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+size_t CountAbove(const std::vector<float>& v, float level)
+{
+    size_t n = 0;
+    for (float x : v)
+        n += std::fabs(x) > level ? 1 : 0;
+    return n;
+}
+
+struct RangeCase
+{
+    const char* name;
+    const char* file;
+    std::vector<std::string> make; // ffmpeg arguments after -y, the output appended
+    float peak;                    // expected peak of the decode; 0: above full scale somewhere
+};
+
+// What a 16-bit temporary file loses: a 24-bit file 100 dB down (10^-5, under
+// half a 16-bit step), float files peaking at 1.5, and the overshoot of a
+// loud MP3's decode.
+const RangeCase kRangeCases[] = {
+    {"quiet_flac_24bit",
+     "quiet.flac",
+     {"-f", "lavfi", "-i", "aevalsrc=0.00001*sin(2*PI*1000*t):s=44100:d=0.5", "-c:a", "flac", "-sample_fmt",
+      "s32"},
+     0.00001f},
+    {"float_caf",
+     "loud.caf",
+     {"-f", "lavfi", "-i", "aevalsrc=1.5*sin(2*PI*440*t)|-1.5*sin(2*PI*330*t):s=44100:d=0.5", "-c:a",
+      "pcm_f32le"},
+     1.5f},
+    {"float_aiff",
+     "loud.aiff",
+     {"-f", "lavfi", "-i", "aevalsrc=1.5*sin(2*PI*440*t)|-1.5*sin(2*PI*330*t):s=44100:d=0.5", "-c:a",
+      "pcm_f32be"},
+     1.5f},
+    {"float_rf64",
+     "loud.wav",
+     {"-f", "lavfi", "-i", "aevalsrc=1.5*sin(2*PI*440*t)|-1.5*sin(2*PI*330*t):s=44100:d=0.5", "-c:a",
+      "pcm_f32le", "-rf64", "always"},
+     1.5f},
+    {"loud_mp3",
+     "loud.mp3",
+     {"-f", "lavfi", "-i", "aevalsrc=0.99*sgn(sin(2*PI*200*t))|0.99*sgn(sin(2*PI*310*t)):s=44100:d=0.5",
+      "-c:a", "libmp3lame", "-b:a", "128k"},
+     0.0f},
+};
+
+class CodecComponentRange : public ::testing::TestWithParam<RangeCase>
+{
+};
+
+TEST_P(CodecComponentRange, KeepsFloatPrecisionAndRange)
+{
+    const RangeCase& c = GetParam();
+    IoTestFolder dir;
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    argv.insert(argv.end(), c.make.begin(), c.make.end());
+    argv.push_back(dir.File(c.file));
+    ASSERT_TRUE(RunReferenceTool(argv));
+    std::vector<float> reference = DecodeWithFfmpeg(dir.File(c.file));
+    ASSERT_FALSE(reference.empty());
+    if (c.peak > 0.0f)
+        ASSERT_NEAR(Peak(reference), c.peak, c.peak * 0.01f);
+    else
+        ASSERT_GT(CountAbove(reference, 1.0f), 0u) << "the fixture's decode must overshoot";
+
+    RecordingContext inner;
+    LOpenTaskContext ctx(&inner);
+    LSoundSource s;
+    ASSERT_EQ(OpenSoundFile(s, dir.File(c.file).c_str(), &ctx, false, dir.File("hint").c_str()), kOpenDone);
+    std::vector<float> ours = ReadWholeStream(s);
+    ExpectCloseTo(ours, reference);
+    EXPECT_EQ(Peak(ours), Peak(reference));
+    EXPECT_EQ(CountAbove(ours, 1.0f), CountAbove(reference, 1.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CodecComponentRange, ::testing::ValuesIn(kRangeCases),
+                         [](const ::testing::TestParamInfo<RangeCase>& info) { return info.param.name; });
+
 TEST(CodecComponentStage, Mp3WithoutLameTagLosesTheFixedPriming)
 {
     // Without a Xing/LAME header FFmpeg cannot know the encoder delay and keeps
@@ -161,6 +252,83 @@ TEST(CodecComponentStage, ChosenAudioStreamFollowsTheSetting)
     WriteSettingString(kSettingsCurrentUser, "FFMPEGAUDIO", "SoundStreamIndex", "-1");
     ASSERT_EQ(r, kOpenDone);
     ExpectCloseTo(ReadWholeStream(s), second);
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Upward zero crossings of one channel over [from, to) frames.
+int UpwardCrossings(const std::vector<float>& v, int channels, int channel, size_t from, size_t to)
+{
+    int n = 0;
+    for (size_t f = from + 1; f < to; f++)
+        n += v[(f - 1) * channels + channel] <= 0.0f && v[f * channels + channel] > 0.0f ? 1 : 0;
+    return n;
+}
+
+TEST(CodecComponentStage, FormatChangeMidStreamKeepsSpeedAndChannels)
+{
+    // Two chained Ogg links: 1 s of 1000 Hz in 44.1 kHz stereo, then 1 s of
+    // 440 Hz in 22.05 kHz mono. The second link must play at its own speed on
+    // both channels, as ffmpeg brings it to the first link's format.
+    IoTestFolder dir;
+    std::string first = dir.File("first.wav"), second = dir.File("second.wav");
+    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", first, "synth",
+                                  "1", "sine", "1000", "vol", "0.5"}));
+    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "22050", "-c", "1", "-b", "16", second, "synth",
+                                  "1", "sine", "440", "vol", "0.5"}));
+    std::string a = Encode(dir, first, "a.ogg", {"-c:a", "libvorbis"});
+    std::string b = Encode(dir, second, "b.ogg", {"-c:a", "libvorbis"});
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    std::string chained = dir.Write("chained.ogg", ReadFileBytes(a) + ReadFileBytes(b));
+    std::vector<float> reference = DecodeWithFfmpeg(chained);
+    ASSERT_GT(reference.size(), 2u * 80000u);
+
+    RecordingContext inner;
+    LOpenTaskContext ctx(&inner);
+    LSoundSource s;
+    ASSERT_EQ(OpenSoundFile(s, chained.c_str(), &ctx, false, dir.File("hint").c_str()), kOpenDone);
+    EXPECT_EQ(s->GetRate(), 44100);
+    ASSERT_EQ(s->GetChannels(), 2);
+    std::vector<float> ours = ReadWholeStream(s);
+    const size_t frames = ours.size() / 2;
+    // The resamplers differ in their filters' delay only.
+    EXPECT_NEAR(double(frames), double(reference.size() / 2), 64.0);
+    ASSERT_GT(frames, 88000u);
+
+    // Half a second inside each link: 500 cycles of 1000 Hz, then 220 of 440 Hz.
+    for (int c = 0; c < 2; c++) {
+        EXPECT_NEAR(UpwardCrossings(ours, 2, c, 11025, 33075), 500, 2) << "channel " << c;
+        EXPECT_NEAR(UpwardCrossings(ours, 2, c, 55125, 77175), 220, 2) << "channel " << c;
+    }
+    double left = 0, right = 0;
+    for (size_t f = 55125; f < 77175; f++) {
+        left += double(ours[f * 2]) * ours[f * 2];
+        right += double(ours[f * 2 + 1]) * ours[f * 2 + 1];
+    }
+    EXPECT_NEAR(10 * std::log10(right / left), 0.0, 0.1);
+    EXPECT_NEAR(std::sqrt(left / 22050), 0.5 / std::sqrt(2.0), 0.03);
+
+    // The decoding stream itself seeks forward into the resampled link and
+    // back out of it to the same frames.
+    LFfmpegMediaFile* file = new LFfmpegMediaFile;
+    file->RefCount().Add(1);
+    ASSERT_TRUE(file->Open(chained.c_str()));
+    LSoundSource direct;
+    CreateFfmpegAudioSource(direct, file, -1, false);
+    ReleaseMediaFileHandle(file);
+    ASSERT_EQ(direct->GetStatus(), kStreamOk);
+    for (LSoundTime at : {LSoundTime(60000), LSoundTime(100), LSoundTime(44000)}) {
+        std::vector<float> block(2000 * 2);
+        direct->Seek(at);
+        direct->Read(block.data(), 2000);
+        for (size_t i = 0; i < block.size(); i++)
+            ASSERT_EQ(block[i], ours[size_t(at) * 2 + i]) << "seek to " << at << ", sample " << i;
+    }
 }
 
 // Another process holds "Temp1.wav.lck" until told to let go.

@@ -97,10 +97,119 @@ TEST(OpenSoundFileDispatch, MessageContextShowsOnlyTheFirstMessage)
     EXPECT_EQ(OpenSoundFile(s, path.c_str(), &ctx, false, (dir.Path() + "/x").c_str()), kOpenFailed);
     SetOpenMessageBoxFunction(nullptr);
     ASSERT_EQ(gShown.size(), 1u);
-    EXPECT_EQ(gShown[0], "Klangor: Error: 7. Cannot open the file \"" + path +
-                             "\". It is possible the file format is not supported by Klangor. See "
-                             "\"https://www.klangor.example/formats\" for more information.");
+    EXPECT_EQ(gShown[0], "Klangor: Cannot open the file \"" + path + "\" because it is corrupt.");
     EXPECT_FALSE(allowed);
+}
+
+// Stages that are not built leave the reader's verdict alone, so a missing,
+// empty or damaged file is reported as such and not as an unknown format.
+TEST(OpenSoundFileDispatch, FailureTextFollowsTheReadersStatus)
+{
+    IoTestFolder dir;
+    const struct
+    {
+        const char* name;
+        std::string path;
+        std::string first;
+    } cases[] = {
+        {"missing", dir.File("gone.wav"), "\". Check it exists and you have read access."},
+        {"empty", dir.Write("empty.wav", ""), "\" because it is corrupt."},
+        {"truncated", dir.Write("cut.wav", "RIFF\x24\0\0\0WAVEfmt "), "\" because it is corrupt."},
+        {"missing, unknown type", dir.File("gone.xyz"), "\". Check it exists and you have read access."},
+        {"unknown type", dir.Write("song.xyz", "hello"),
+         "\". It is possible the file format is not supported"},
+    };
+    // A component that fails as FFmpeg does on such files: without a stream of its own.
+    LOpenStages stages = DefaultOpenStages();
+    stages.component = [](LSoundSource&, LTaskContext*, const char*, const char*) {
+        return int(kOpenFailed);
+    };
+    StagesScope scope(stages);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingContext inner;
+        LOpenTaskContext ctx(&inner);
+        LSoundSource s;
+        EXPECT_EQ(OpenSoundFile(s, c.path.c_str(), &ctx, false, (dir.Path() + "/x").c_str()), kOpenFailed);
+        ASSERT_EQ(inner.messages.size(), 2u);
+        EXPECT_NE(inner.messages[0].find(c.path + c.first), std::string::npos) << inner.messages[0];
+    }
+}
+
+// Decoders of the first stage that name their own WAV output: QCP always,
+// RCA VOC for ".voc" files that are not Creative Voice files.
+std::string gDecodedWave;
+int gNamedDecoderResult = 0;
+int gNamedDecoderCalls = 0;
+
+int WriteNamedWave(LTaskContext*, const char*, std::string* out)
+{
+    gNamedDecoderCalls++;
+    *out = gDecodedWave;
+    if (gNamedDecoderResult == 0) {
+        std::string data;
+        for (int i = 0; i < 50; i++)
+            Put16(data, uint16_t(i * 100));
+        FILE* f = fopen(out->c_str(), "wb");
+        std::string bytes = SimpleWave(1, 1, 8000, 16, data);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    return gNamedDecoderResult;
+}
+
+TEST(OpenSoundFileDispatch, QcpAndVocRowsReachTheirDecoders)
+{
+    IoTestFolder dir;
+    gDecodedWave = dir.File("decoded.wav");
+    LOpenStages stages = DefaultOpenStages();
+    stages.qcp = WriteNamedWave;
+    stages.rcaVoc = WriteNamedWave;
+    stages.component = RecordComponent;
+    static uint8_t vocStatus;
+    stages.voc = [](LSoundSource& out, const char*) { out = LSoundSource(new LNullSoundSource(vocStatus)); };
+    StagesScope scope(stages);
+    const struct
+    {
+        const char* name;
+        uint8_t vocStatus;
+        int decoderResult;
+        int result;
+        int decoderCalls;
+        int componentCalls;
+    } cases[] = {
+        {"memo.qcp", 0, 0, kOpenDone, 1, 0},
+        {"memo.qcp", 0, 1, kOpenCancelled, 1, 0},
+        {"memo.qcp", 0, 2, kOpenFailed, 1, 1},
+        {"rca.voc", kStreamWrongSignature, 0, kOpenDone, 1, 0},
+        {"rca.voc", kStreamWrongSignature, 1, kOpenCancelled, 1, 0},
+        {"bad.voc", kStreamBadFormat, 0, kOpenFailed, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.decoderResult));
+        std::string path = dir.Write(c.name, "not audio");
+        vocStatus = c.vocStatus;
+        gNamedDecoderResult = c.decoderResult;
+        gNamedDecoderCalls = 0;
+        gComponentCalls = 0;
+        RecordingContext inner;
+        LOpenTaskContext ctx(&inner);
+        {
+            LSoundSource s;
+            EXPECT_EQ(OpenSoundFile(s, path.c_str(), &ctx, true, (dir.Path() + "/x").c_str()), c.result);
+            EXPECT_EQ(gNamedDecoderCalls, c.decoderCalls);
+            EXPECT_EQ(gComponentCalls, c.componentCalls);
+            if (c.result == kOpenDone) {
+                EXPECT_EQ(s->GetLength(), 50);
+                std::vector<float> frames(50);
+                s->Read(frames.data(), 50);
+                EXPECT_EQ(frames[49], 4900.0f / 32767.0f);
+            }
+        }
+        // The decoder's WAV lives only as long as the stream over it.
+        EXPECT_NE(access(gDecodedWave.c_str(), F_OK), 0);
+        unlink(gDecodedWave.c_str());
+    }
 }
 
 TEST(OpenSoundFileDispatch, WaveWithoutDecoderNamesItsCodec)

@@ -239,20 +239,123 @@ TEST(WaveFileBadInput, RateLimitAdmits192000)
     EXPECT_EQ(s->GetRate(), 192000);
 }
 
-TEST(WaveFileBadInput, DataShorterThanHeaderClaimsReadsZeros)
+std::string Ramp16(int n, int base);
+
+// A finished file whose "data" size runs past the end of the file opens at
+// the whole frames that exist; nothing asks for the missing gigabytes.
+TEST(WaveFileBadInput, DataSizePastTheFileEndIsCappedAtTheBytesThatExist)
 {
+    struct Case
+    {
+        const char* name;
+        std::string fmt;
+        uint32_t claimed;
+        std::string data;
+        LSoundTime frames;
+    };
+    const Case cases[] = {
+        {"s16 claims 0x7FFFFF00", FmtBody(1, 1, 8000, 16), 0x7FFFFF00, std::string(3956, '\1'), 1978},
+        {"s16 claims 1000", FmtBody(1, 1, 8000, 16), 1000, Bytes({0xFF, 0x7F}), 1},
+        {"s24 stereo ends in a partial frame", FmtBody(1, 2, 48000, 24), 0x10000000,
+         std::string(6 * 7 + 4, '\0'), 7},
+        {"float", FmtBody(3, 1, 44100, 32), 0x7FFFFF00, Float32Bytes({0.5f, -0.5f, 0.25f}), 3},
+        {"a-law", FmtBody(6, 1, 8000, 8), 0x7FFFFF00, Bytes({0xAA, 0x2A}), 2},
+    };
     IoTestFolder dir;
-    std::string file =
-        Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 16)) + ChunkHeader("data", 1000) + Bytes({0xFF, 0x7F}));
-    std::string path = dir.Write("a.wav", file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path =
+            dir.Write("a.wav", Riff(Chunk("fmt ", c.fmt) + ChunkHeader("data", c.claimed) + c.data));
+        LSoundSource s;
+        OpenWaveFile(s, path.c_str());
+        ASSERT_EQ(s->GetStatus(), kStreamOk);
+        EXPECT_EQ(s->GetLength(), c.frames);
+        EXPECT_FALSE(s->IsGrowing());
+        s->Seek(c.frames + 5);
+        EXPECT_EQ(s->GetPosition(), c.frames + 5);
+    }
+
+    // The issue's own figures: 4,000 bytes in all, 0x7FFFFF00 data bytes claimed.
+    std::string head = Riff(Chunk("fmt ", FmtBody(1, 1, 44100, 16)) + ChunkHeader("data", 0x7FFFFF00));
+    std::string file = head + std::string(4000 - head.size(), '\0');
+    std::string path = dir.Write("claims.wav", file);
     LSoundSource s;
     OpenWaveFile(s, path.c_str());
     ASSERT_EQ(s->GetStatus(), kStreamOk);
-    EXPECT_EQ(s->GetLength(), 500);
+    EXPECT_EQ(s->GetLength(), LSoundTime((4000 - head.size()) / 2));
     std::vector<float> got = ReadFrames(s, 10);
-    EXPECT_EQ(got[0], 1.0f);
-    for (size_t i = 1; i < got.size(); i++)
-        EXPECT_EQ(got[i], 0.0f);
+    EXPECT_EQ(got[0], 0.0f);
+}
+
+// A second "data" chunk cut short ends the sound where its bytes end.
+TEST(WaveFileBadInput, LaterDataChunkPastTheFileEndIsCapped)
+{
+    IoTestFolder dir;
+    std::string file = Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 16)) + Chunk("data", Ramp16(100, 0)) +
+                            ChunkHeader("data", 0x40000000) + Ramp16(30, 100));
+    std::string path = dir.Write("cut.wav", file);
+    LSoundSource s;
+    OpenWaveFile(s, path.c_str());
+    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    EXPECT_EQ(s->GetLength(), 130);
+    std::vector<float> all = ReadFrames(s, 135);
+    for (int i = 0; i < 130; i++)
+        ASSERT_EQ(all[i], float(i) / 32767.0f) << i;
+    for (int i = 130; i < 135; i++)
+        EXPECT_EQ(all[i], 0.0f);
+}
+
+// PCM samples in blocks wider than their bits (24 bits in 4 bytes) are read
+// by the block: left-justified, as WAVEFORMATEX lays them out.
+TEST(WaveFileSamples, PcmIsReadByBlockAlign)
+{
+    auto fmtWithAlign = [](uint16_t channels, uint16_t bits, uint16_t align) {
+        std::string fmt = FmtBody(1, channels, 44100, bits);
+        fmt[12] = char(align & 0xFF);
+        fmt[13] = char(align >> 8);
+        return fmt;
+    };
+    struct Case
+    {
+        const char* name;
+        std::string fmt;
+        std::string data;
+        uint8_t channels;
+        std::vector<float> expected;
+    };
+    // 24-bit codes c stored as c << 8 in 32-bit words read as c * 256 / (2^31 - 1).
+    auto s24 = [](int32_t code) { return float(code * 256) / 2147483647.0f; };
+    const Case cases[] = {
+        {"24 bits in 4 bytes, stereo",
+         fmtWithAlign(2, 24, 8),
+         Bytes({0x00, 0x56, 0x34, 0x12, 0x00, 0x00, 0x00, 0xC0, 0x00, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00,
+                0x00}),
+         2,
+         {s24(0x123456), s24(-0x400000), s24(0x7FFFFF), 0.0f}},
+        {"20 bits in 3 bytes",
+         fmtWithAlign(1, 20, 3),
+         Bytes({0x00, 0x00, 0x40}),
+         1,
+         {float(0x40000000) / 2147483647.0f}},
+        {"8 bits in 2 bytes",
+         fmtWithAlign(1, 8, 2),
+         Bytes({0x00, 0x40, 0x00, 0xC0}),
+         1,
+         {16384.0f / 32767.0f, -16384.0f / 32767.0f}},
+    };
+    IoTestFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.Write("a.wav", Riff(Chunk("fmt ", c.fmt) + Chunk("data", c.data)));
+        LSoundSource s;
+        OpenWaveFile(s, path.c_str());
+        ASSERT_EQ(s->GetStatus(), kStreamOk);
+        LSoundTime frames = LSoundTime(c.expected.size() / c.channels);
+        EXPECT_EQ(s->GetLength(), frames);
+        std::vector<float> got = ReadFrames(s, frames);
+        for (size_t i = 0; i < c.expected.size(); i++)
+            EXPECT_EQ(got[i], c.expected[i]) << "sample " << i;
+    }
 }
 
 // Frames 0..n-1 of a 16-bit mono ramp with the value i + base.

@@ -173,4 +173,27 @@ TEST(WaveReaderSoxFixtures, OddSizedChunksAroundTheFormatAreSkipped)
     ExpectSamplesMatch(ReadWholeStream(s), reference, kInt16Scale, 1e-6);
 }
 
+// A hand-patched header that claims far more data than the sox-made file
+// holds: the file opens at its real length with sox's samples.
+TEST(WaveReaderSoxFixtures, OversizedDataHeaderOpensAtTheRealLength)
+{
+    IoTestFolder dir;
+    std::string plain = dir.File("plain.wav");
+    ASSERT_TRUE(RunReferenceTool(SoxSynth(2, 44100, {"-e", "signed-integer", "-b", "16"}, plain)));
+    std::vector<float> reference = DecodeWithSox(plain);
+    ASSERT_FALSE(reference.empty());
+    std::string bytes = ReadAll(plain);
+    size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    for (int i = 0; i < 4; i++)
+        bytes[data + 4 + i] = char(uint32_t(0x7FFFFF00) >> (8 * i));
+    std::string patched = dir.Write("patched.wav", bytes);
+
+    LSoundSource s;
+    OpenWaveFile(s, patched.c_str());
+    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    EXPECT_EQ(s->GetLength() * 2, LSoundTime(reference.size()));
+    ExpectSamplesMatch(ReadWholeStream(s), reference, kInt16Scale, 1e-6);
+}
+
 } // namespace

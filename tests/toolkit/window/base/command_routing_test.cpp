@@ -232,6 +232,30 @@ TEST_F(ToolkitCommands, InterWindowMessagesFromAWorkerWaitForTheMainThread)
     UnregisterWindowEventHandler(&w);
 }
 
+TEST_F(ToolkitCommands, TheToolkitsRecordsAreTheOnesTheCoreHandOffDelivers)
+{
+    // Analyzer threads and other core code reach windows through the core
+    // hand-off with the records this list holds.
+    RecordingWindow w;
+    w.Open();
+    Messages handler;
+    RegisterWindowEventHandler(&w, &handler);
+    LIOSEventHandlerRecord* record = FindWindowEventHandler(&w);
+    ASSERT_NE(record, nullptr);
+    std::thread worker([&] { DispatchWindowEvent(record, 41, 2, 3, false, true); });
+    worker.join();
+    DispatchWindowEvent(record, 42, uint64_t(-5), 0, false, true);
+    DrainPosts();
+    EXPECT_EQ(handler.got, (std::vector<std::string>{"41:2:3", "42:-5:0"}));
+    EXPECT_TRUE(handler.onMain);
+
+    // Queued, then the window leaves the list: nothing is delivered.
+    DispatchWindowEvent(record, 43, 0, 0, false, true);
+    UnregisterWindowEventHandler(&w);
+    DrainPosts();
+    EXPECT_EQ(handler.got.size(), 2u);
+}
+
 TEST_F(ToolkitCommands, StripMenuMnemonicsDropsMarksAndCutsAtTheTab)
 {
     struct Case

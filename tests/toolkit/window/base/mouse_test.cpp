@@ -3,6 +3,7 @@
 #include "toolkit/window/base/view_base.h"
 
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/scroll_view.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,40 @@ TEST_F(ToolkitMouse, LeavingDuringADragWaitsForTheRelease)
     EXPECT_EQ(LCocoaViewBase::DraggedView(), nullptr);
     inner.Detach();
     EXPECT_EQ(child->MouseHandler(), nullptr);
+}
+
+TEST_F(ToolkitMouse, DocumentOfAScrolledPaneGetsScrollViewPoints)
+{
+    // The document of a scroll view hears points of the scroll view (what is
+    // visible), not of the document: a click 39 points down a pane scrolled
+    // by 300 is at y 38 (the usual point up), never 338.
+    struct Case
+    {
+        double scale, scrollX, scrollY;
+    } cases[] = {{1, 0, 300}, {1, 50, 300}, {1, 0, 0}, {2, 0, 300}, {2, 120, 7}};
+    for (const Case& c : cases) {
+        hl::SetScreens({1920, 1080}, c.scale);
+        auto scroll = plat::MakeRef<plat::ScrollView>(plat::Rect{20, 30, 200, 100});
+        content->AddSubview(scroll.get());
+        auto doc = plat::MakeRef<LCocoaViewBase>(plat::Rect{0, 0, 600, 1000}, &w);
+        scroll->SetDocumentView(doc.get());
+        scroll->ScrollPoint({c.scrollX, c.scrollY});
+        ASSERT_EQ(scroll->ScrollPosition().y, c.scrollY);
+        LogHandler inner;
+        inner.window = &w;
+        inner.view = doc.get();
+        doc->SetMouseHandler(&inner);
+        inner.log.clear();
+        hl::Press(w.nsWindow.get(), hl::ViewPoint(scroll.get(), {10, 39}), hl::Button::Left, 0, 50);
+        hl::Release(w.nsWindow.get(), hl::ViewPoint(scroll.get(), {10, 39}));
+        hl::ResetClickCount();
+        int x = int(10 * c.scale), y = int(38 * c.scale);
+        EXPECT_EQ(inner.log,
+                  (std::vector<std::string>{LogHandler::P("down", x, y), LogHandler::P("up", x, y)}))
+            << c.scale << " " << c.scrollX << "," << c.scrollY;
+        inner.Detach();
+        scroll->RemoveFromSuperview();
+    }
 }
 
 TEST_F(ToolkitMouse, CaptureTakesReleasesAnywhereAndKeepsThemFromThePlatform)

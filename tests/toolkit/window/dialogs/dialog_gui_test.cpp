@@ -9,8 +9,8 @@
 #include "tests/pinned_fonts.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
-#include "toolkit/window/dialogs/dialog.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/dialogs/dialog.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/progress_window.h"
 
@@ -45,7 +45,7 @@ void BuildNormalizeDialog(LWindow* window, int, int, bool)
     LProgressBar::Create(window, kLevelBar);
     LProgressBar::SetValue(window, kLevelBar, 0.6);
     LSeparator::Create(window, kDialogSeparatorId);
-    AddOkCancelHelpButtons(window, "&Normalize");
+    AddOkCancelHelpButtons(window, "Normalize");
     int margin = int(2 * window->charWidthPixels + 0.5), line = int(1.23 * window->charHeightPixels + 0.5);
     LGUILayoutTable* inner = dialog->rootTable.ResetWithMargins(margin, margin, margin, 0);
     inner->BeginRow();

@@ -6,10 +6,10 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window_manager.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/modal_loop.h"
 #include "toolkit/window/dialogs/progress_window.h"
-#include "toolkit/window/base/window_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ void BuildLabelDialog(LWindow* window, int x, int y, bool create)
     auto* dialog = static_cast<LLayoutWindow*>(window);
     LTextStatic::CreateStyled(window, kLabelId, "Normalize to -1 dB", {});
     LSeparator::Create(window, kDialogSeparatorId);
-    AddOkCancelHelpButtons(window, "&Apply");
+    AddOkCancelHelpButtons(window, "Apply");
     dialog->rootTable.BeginRow();
     dialog->rootTable.AddControl(kLabelId, gLabelWidth, gLabelHeight, 0, 0);
     dialog->rootTable.EndRow();
@@ -105,6 +105,9 @@ TEST_F(DialogTest, RecordDialogRunsModallyAndIsDestroyedBeforeReturning)
     EXPECT_EQ(title, "Normalize");
     EXPECT_EQ(dialog.log, (std::vector<std::string>{"create", "ready in loop", "destroy"}));
     EXPECT_FALSE(dialog.IsAlive());
+    // The click's end-of-edit reset may hold the native window for one turn.
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
     EXPECT_TRUE(plat::Application::Shared().Windows().empty());
     EXPECT_EQ(dialog.rootTable.FirstRow(), nullptr) << "the layout rows go with the run";
     EXPECT_TRUE(dialog.fromDialogRecord);
@@ -165,8 +168,8 @@ TEST_F(DialogTest, ClientSizeIsTheLargerOfRecordAndLayoutPlusTheButtonArea)
 TEST_F(DialogTest, RecordSetsTitleCloseBoxAndButtonRow)
 {
     ScriptedDialog dialog;
-    ASSERT_TRUE(dialog.CreateFromGenData(Record(300, 120, "Amplify && &Fade", false)));
-    EXPECT_EQ(dialog.nsWindow->Title(), "Amplify & Fade");
+    ASSERT_TRUE(dialog.CreateFromGenData(Record(300, 120, "Rock & Roll.wav", false)));
+    EXPECT_EQ(dialog.nsWindow->Title(), "Rock & Roll.wav");
     EXPECT_EQ(dialog.nsWindow->Style() & plat::kStyleClosable, 0u);
     EXPECT_TRUE(dialog.nsWindow->Style() & plat::kStyleTitled);
     EXPECT_EQ(dialog.ButtonWithId(kCmdOK)->title, "Apply");
@@ -198,6 +201,34 @@ TEST_F(DialogTest, RecordSetsTitleCloseBoxAndButtonRow)
     EXPECT_EQ(lw, 100);
     EXPECT_GE(ly, 0);
     EXPECT_LE(ly + lh, 120 - dialog.GetButtonAreaHeight());
+    dialog.DestroyWindow();
+}
+
+TEST_F(DialogTest, SetTitleShowsTheTextAsGivenWithBadBytesReplaced)
+{
+    ScriptedDialog dialog;
+    ASSERT_TRUE(dialog.CreateFromGenData(Record(300, 120)));
+    // Ampersands and tabs are no mnemonics in a title; bytes that are not
+    // UTF-8 show as U+FFFD and the rest of the name stays.
+    struct Case
+    {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"Rock & Roll.wav", "Rock & Roll.wav"},
+        {"A && B\tC", "A && B\tC"},
+        {"take\xff\xfe"
+         "2.wav",
+         "take\xef\xbf\xbd\xef\xbf\xbd"
+         "2.wav"},
+        {"caf\xc3\xa9 \xc3(.wav", "caf\xc3\xa9 \xef\xbf\xbd(.wav"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        dialog.SetTitle(c.text);
+        EXPECT_EQ(dialog.nsWindow->Title(), c.shown) << c.text;
+        EXPECT_EQ(dialog.title, c.text);
+    }
     dialog.DestroyWindow();
 }
 

@@ -1,7 +1,9 @@
 #include "toolkit/window/dialogs/modal_loop.h"
 
 #include "core/threads/signal_object.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/application.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/window/dialogs/message_box.h"
 
@@ -91,6 +93,20 @@ TEST_F(ModalLoopTest, WaitsKeepTheLoopTurningAndReportWhatEndedThem)
     context.BeginModalSession();
 
     EXPECT_EQ(context.Sleep(0), kWaitReady);
+    // Cancelled by its own step: the time had passed all the same for 0 ms,
+    // not for 10 s.
+    struct Case
+    {
+        uint32_t ms;
+        int result;
+    } cases[] = {{0, kWaitReady}, {10000, kWaitCancelled}};
+    for (const Case& c : cases) {
+        context.done = false;
+        platform::RunLoop::Post([&] { context.done = true; });
+        EXPECT_EQ(context.Sleep(c.ms), c.result) << c.ms;
+        EXPECT_TRUE(context.done);
+        context.done = false;
+    }
 
     LSignalObject signal;
     ASSERT_EQ(write(signal.WriteFd(), "x", 1), 1);
@@ -258,6 +274,38 @@ TEST_F(ModalLoopTest, MenusStayOffAfterABoxInsideASessionUntilTheSessionEnds)
     EXPECT_EQ(gMenuStates, (std::vector<bool>{false}));
     context.EndModalSession();
     EXPECT_EQ(gMenuStates, (std::vector<bool>{false, true}));
+}
+
+// A termination signal ends whatever modal loop is on screen, and those that
+// would come after it, so the process can leave.
+TEST_F(ModalLoopTest, EndingForTerminationStopsEveryModalLoopNowAndLater)
+{
+    ScriptedAlerts alerts;
+    // The first box is never answered: the user is away.
+    plat::SetAlertPresenter([&](plat::Alert& alert) {
+        alerts.seenButtons.push_back(alert.buttons);
+        platform::RunLoop::Post(
+            [] { plat::Application::Shared().EndModalLoopsForTermination(plat::kAlertDismissed); });
+    });
+    EXPECT_FALSE(
+        ShowAbnormalTerminationBox("The last run ended abnormally.", "It Crashed", "Something Else"));
+    EXPECT_EQ(alerts.seenButtons.size(), 1u);
+    EXPECT_TRUE(plat::Application::Shared().IsEnding());
+
+    // Later boxes end at once, never shown.
+    LMessageBox box(nullptr, "Save the changes?", "Klangor");
+    EXPECT_NE(box.Show(), 1);
+    EXPECT_EQ(alerts.seenButtons.size(), 1u);
+    // Work in a progress window is cancelled.
+    RecordingWindow w;
+    w.Open();
+    LModalTaskContext context;
+    context.modalWindow = &w;
+    context.BeginModalSession();
+    EXPECT_TRUE(context.IsCancelled());
+    EXPECT_EQ(context.Sleep(60000), kWaitCancelled);
+    context.EndModalSession();
+    plat::Application::Shared().ResetEndingForTesting();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/ui/controls.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
@@ -55,7 +56,9 @@ TEST_F(ProgressWindowTest, GeometryFollowsTheCharacterMetrics)
         EXPECT_EQ(ControlRect(&t, kProgressStatusLine1), (Rect4{90, 16, 334, 21}));
         EXPECT_EQ(ControlRect(&t, kProgressStatusLine2), (Rect4{90, 37, 334, 21}));
         EXPECT_EQ(ControlRect(&t, kProgressBar), (Rect4{90, 68, 334, 6}));
-        EXPECT_EQ(ControlRect(&t, kCmdCancel), (Rect4{440 - 16 - 96, 128 - 16 - 21, 96, 21}));
+        // The standard row: 96 wide ending 4 + 16 from the right, 21 high
+        // above a 16 margin; a dark window's button takes it exactly.
+        EXPECT_EQ(ControlRect(&t, kCmdCancel), (Rect4{324, 91, 96, 21}));
         EXPECT_EQ(t.nsWindow->Title(), "Saving");
         EXPECT_EQ(t.nsWindow->Style() & plat::kStyleClosable, 0u);
         EXPECT_EQ(t.nsWindow->Level(), plat::kLevelModalPanel);
@@ -78,6 +81,24 @@ TEST_F(ProgressWindowTest, GeometryFollowsTheCharacterMetrics)
     EXPECT_FALSE(task.IsAlive());
     EXPECT_TRUE(owner.nsWindow->Children().empty());
     EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr);
+}
+
+TEST_F(ProgressWindowTest, LightWindowsWidenTheCancelButtonByItsBezel)
+{
+    // The same row in a light window: a push button's frame grows by its
+    // bezel (6, 1, 12, 3) around the visible rectangle.
+    ScriptedTask task("Saving");
+    task.darkTheme = false;
+    Rect4 cancel{};
+    bool push = false;
+    task.body = [&](ScriptedTask& t) {
+        cancel = ControlRect(&t, kCmdCancel);
+        auto* b = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(t.view.get(), kCmdCancel));
+        push = b && b->isTypePushButton() && b->keyEquivalent == "\x1b";
+    };
+    task.RunWithProgress(nullptr);
+    EXPECT_EQ(cancel, (Rect4{318, 90, 108, 24}));
+    EXPECT_TRUE(push) << "Escape makes it a push button";
 }
 
 TEST_F(ProgressWindowTest, CancelButtonAndEscapeStopTheTask)

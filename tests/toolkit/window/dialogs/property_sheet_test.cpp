@@ -168,11 +168,11 @@ TEST_F(PropertySheetTest, RunStartsOnTheChosenPage)
         EXPECT_FALSE(s.nsWindow->Style() & plat::kStyleClosable) << "no close box";
         s.Press(kCmdOK);
     };
-    EXPECT_TRUE(sheet.Run(nullptr, "Fade &Options", 2));
+    EXPECT_TRUE(sheet.Run(nullptr, "Fade & Options", 2));
     EXPECT_EQ(log.front(), "Trim shown");
     EXPECT_FALSE(pages[0].visited);
     EXPECT_TRUE(pages[2].visited);
-    EXPECT_EQ(title, "Fade Options");
+    EXPECT_EQ(title, "Fade & Options");
 }
 
 TEST_F(PropertySheetTest, SelectingATabWhileTheSheetClosesIsRefused)

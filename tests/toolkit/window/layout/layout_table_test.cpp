@@ -277,4 +277,87 @@ TEST_F(LayoutDialogButtons, ButtonRowKeepsSixtyCharactersAndNarrowsBelowIt)
     EXPECT_EQ(frame(kCmdHelp).x, 16);
 }
 
+// A retained view container of a custom-drawn dialog as its layout table
+// sees it: an average character width it answers itself, a line height, and
+// child controls placed and shown by id.
+struct ViewContainer : LControlLayoutOwner
+{
+    int32_t charWidth = 8;
+    float lineHeight = 17;
+    std::vector<float> offsetsAsked;
+    std::map<int, Placed> placed;
+    std::map<int, bool> shown;
+    int32_t GetAverageCharWidth(float roundingOffset) override
+    {
+        offsetsAsked.push_back(roundingOffset);
+        return charWidth;
+    }
+    float GetLineHeight() override { return lineHeight; }
+    void PlaceControl(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) override
+    {
+        placed[id] = {x, y, w, h};
+    }
+    void ShowControl(int32_t id, bool show) override { shown[id] = show; }
+    bool IsControlShown(int32_t id) override { return !shown.count(id) || shown[id]; }
+};
+
+TEST(ControlLayoutTable, StartThresholdComesFromTheViewsOwnCharacterWidth)
+{
+    struct Case
+    {
+        int32_t charWidth, width;
+        double threshold;
+    } cases[] = {
+        {8, 240, 0.3},  {8, 247, 0.3},   {8, 248, 0.6},  {8, 487, 0.6},  {8, 488, 1.0}, {8, 807, 1.0},
+        {8, 808, 1.25}, {8, 1007, 1.25}, {8, 1008, 1.5}, {0, 5000, 0.3}, {7, 216, 0.3}, {7, 217, 0.6},
+    };
+    for (const Case& c : cases) {
+        ViewContainer view;
+        view.charWidth = c.charWidth;
+        LControlLayoutTable table(&view);
+        EXPECT_DOUBLE_EQ(table.GetStartThreshold(&view, c.width), c.threshold)
+            << c.charWidth << " " << c.width;
+        EXPECT_EQ(view.offsetsAsked, (std::vector<float>{0.5f})) << "asked with the rounding offset";
+    }
+}
+
+TEST(ControlLayoutTable, PlacesAViewsControlsAsAWindowTableWould)
+{
+    ViewContainer view;
+    LControlLayoutTable table(&view);
+    table.Reset(&view);
+    table.AddDialogButtonRow(true, true, true, 0, -1, -1, -1);
+    auto across = [&](int id) {
+        return std::vector<int32_t>{view.placed[id].x, view.placed[id].w, view.placed[id].h};
+    };
+
+    table.Layout(&view, 0, 0, 1000, 200);
+    EXPECT_EQ(table.minWidth, 480) << "sixty characters";
+    EXPECT_EQ(across(kCmdOK), (std::vector<int32_t>{1000 - 16 - 96, 96, 21}));
+    EXPECT_EQ(across(kCmdCancel), (std::vector<int32_t>{1000 - 16 - 96 - 10 - 96, 96, 21}));
+    EXPECT_EQ(across(kCmdHelp), (std::vector<int32_t>{16, 21, 21}));
+    EXPECT_EQ(view.placed[kCmdOK].y, view.placed[kCmdCancel].y);
+    EXPECT_EQ(view.placed[kCmdOK].y, 16) << "below the top margin";
+
+    table.Layout(&view, 0, 0, 400, 200); // fifty characters: the narrow arrangement
+    EXPECT_EQ(table.minWidth, 16 + 21 + 10 + 96 + 10 + 96 + 16);
+    EXPECT_EQ(view.placed[kCmdOK].x, 400 - 16 - 96);
+    EXPECT_EQ(view.placed[kCmdHelp].x, 16);
+
+    // A priority column that no longer fits is hidden through the owner.
+    LControlLayoutTable columns(&view);
+    columns.BeginRow();
+    columns.AddCell(new LControlLayoutControlCell(300, 200, 20, 0, 0));
+    columns.AddCell(new LControlLayoutControlCell(301, 200, 20, 0, 0));
+    columns.EndRow();
+    columns.ColumnAttributes(1)->hasPriority = true;
+    columns.ColumnAttributes(1)->priority = 1.0;
+    columns.Layout(&view, 0, 0, 300, 100);
+    EXPECT_FALSE(view.IsControlShown(301));
+    EXPECT_TRUE(view.IsControlShown(300));
+    columns.Layout(&view, 0, 0, 900, 100);
+    EXPECT_TRUE(view.IsControlShown(301));
+    EXPECT_EQ(view.placed[301].x, 200);
+}
+
 } // namespace

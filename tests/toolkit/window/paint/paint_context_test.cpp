@@ -287,6 +287,32 @@ TEST(PaintContextFills, BrushKindsAndUnknownKinds)
     EXPECT_EQ(p.pixels, before);
 }
 
+TEST(PaintContextFills, BrushGradientsExtendBothEnds)
+{
+    LGuiColorAlpha red{LRGBColor::FromBytes(255, 0, 0), 255}, blue{LRGBColor::FromBytes(0, 0, 255), 255};
+    LGuiSolidBrush linear(red, kBrushLinearGradient);
+    linear.endColour = blue;
+    linear.x0 = 20;
+    linear.x1 = 80;
+    BitmapPaint p(100, 10);
+    p.ctx.FillRect(linear, 0, 0, 100, 10);
+    EXPECT_EQ(p.At(5, 5), (Pixel{255, 0, 0, 255})) << "red before the start";
+    EXPECT_EQ(p.At(95, 5), (Pixel{0, 0, 255, 255})) << "blue past the end";
+    Pixel mid = p.At(50, 5); // pixel centre 50.5: (50.5 - 20) / 60 of the way
+    EXPECT_NEAR(mid[0], 255 * (1 - 30.5 / 60), 3);
+    EXPECT_NEAR(mid[2], 255 * (30.5 / 60), 3);
+
+    // Radial: the colour at the radius fills what lies beyond it.
+    LGuiSolidBrush radial(red, kBrushRadialGradient);
+    radial.endColour = blue;
+    radial.x0 = 50;
+    radial.y0 = 5;
+    radial.radius = 3;
+    BitmapPaint r(100, 10);
+    r.ctx.FillRect(radial, 0, 0, 100, 10);
+    EXPECT_EQ(r.At(2, 5), (Pixel{0, 0, 255, 255}));
+}
+
 TEST(PaintContextFills, GradientEndsAndEmptyWidth)
 {
     BitmapPaint p(100, 10);
@@ -307,6 +333,31 @@ TEST(PaintContextFills, GradientEndsAndEmptyWidth)
     EXPECT_EQ(p.AlphaAt(0, 7), 0);
     // The anti-aliasing state returns with the restore.
     EXPECT_TRUE(p.canvas->Antialias());
+}
+
+TEST(PaintContextFills, TriangleRunsThroughPixelCentresWithTheBrushColour)
+{
+    // Corners (0, 0), (10, 0), (0, 10): covered area of a pixel from the geometry of
+    // the triangle x >= o, y >= o, x + y <= 10 + 2o, with o = 0.5 or 0 (exact).
+    struct Case
+    {
+        bool exact;
+        int x, y;
+        double coverage;
+    } cases[] = {
+        {false, 0, 0, 0.25}, {false, 9, 0, 0.5}, {false, 10, 0, 0.125}, {false, 3, 3, 1.0},
+        {true, 0, 0, 1.0},   {true, 9, 0, 0.5},  {true, 10, 0, 0.0},
+    };
+    for (const Case& c : cases) {
+        BitmapPaint p(20, 20);
+        p.ctx.exactCoordinates = c.exact;
+        LGuiSolidBrush brush = Solid(255, 0, 0);
+        brush.kind = kBrushLinearGradient; // only the colour counts
+        p.ctx.FillTriangle(brush, 0, 0, 10, 0, 0, 10);
+        EXPECT_NEAR(p.AlphaAt(c.x, c.y), c.coverage * 255, 10) << c.exact << " " << c.x << "," << c.y;
+        if (c.coverage == 1.0)
+            EXPECT_EQ(p.At(c.x, c.y), (Pixel{255, 0, 0, 255}));
+    }
 }
 
 TEST(PaintContextFills, RoundedRectOutlineAndPolygon)
@@ -371,6 +422,43 @@ TEST(PaintContextFonts, SelectKeepsPreviousAsSavedAndReadsStyleBits)
     EXPECT_TRUE(ctx.font.systemFont);
     ctx.SelectRelativeFont(true);
     EXPECT_DOUBLE_EQ(ctx.font.font->PointSize(), 13 * 1.25);
+}
+
+TEST(PaintContextFonts, RelativeFontScalesTheViewsFontOnce)
+{
+    int dummy;
+    auto viewFont = platform::Font::FromFamily("DejaVu Serif", true, false, 0, 20);
+    struct Case
+    {
+        platform::FontRef viewFont; // null: the view answers no font
+        bool bigger;
+        const char* family;
+        double size;
+    } cases[] = {
+        {viewFont, true, "DejaVu Serif", 25},
+        {viewFont, false, "DejaVu Serif", 17},
+        {nullptr, true, nullptr, 13 * 1.25},
+        {nullptr, false, nullptr, 13 * 0.85},
+    };
+    for (const Case& c : cases) {
+        LPaintContext ctx;
+        ctx.view = {&dummy, 100, 50, 1.0, c.viewFont};
+        LFontSpec spec;
+        std::snprintf(spec.face, sizeof spec.face, "DejaVu Sans Mono");
+        spec.size = 30;
+        ctx.SelectFont(spec);
+        // Asked again and again, the size stays that of the view's font scaled once.
+        for (int i = 0; i < 3; ++i) {
+            auto before = ctx.font.font;
+            ctx.SelectRelativeFont(c.bigger);
+            EXPECT_EQ(ctx.savedFont.font, before);
+            EXPECT_DOUBLE_EQ(ctx.font.font->PointSize(), c.size) << c.bigger << " call " << i;
+        }
+        if (c.family) {
+            EXPECT_EQ(ctx.font.font->Family(), c.family);
+            EXPECT_TRUE(ctx.font.font->Bold());
+        }
+    }
 }
 
 TEST(PaintContextSize, PixelSizeFromAreaOrView)

@@ -95,6 +95,23 @@ TEST(PaintTextMeasure, CountsUtf8CharactersNotBytes)
     EXPECT_EQ(m.MeasureTextWidthW(wide, 0), 0);
 }
 
+TEST(PaintTextMeasure, BadBytesShowAsReplacementCharactersNotACut)
+{
+    LFontSpec spec;
+    spec.size = 12;
+    LMeasuringPaintContext m(spec);
+    const float box[4] = {0, 0, 0, 0};
+    auto width = [&](const char* text) {
+        float w, h;
+        m.MeasureText(&w, &h, text, box, {0, 0, 0, 0, 0, true, 0});
+        return w;
+    };
+    // A file name with a Latin-1 byte in it measures as the name with U+FFFD there.
+    EXPECT_FLOAT_EQ(width("take\xe9 two.wav"), width("take\xef\xbf\xbd two.wav"));
+    EXPECT_GT(width("take\xe9 two.wav"), width("take") + 20);
+    EXPECT_FLOAT_EQ(width("\xff\xfe"), width("\xef\xbf\xbd\xef\xbf\xbd"));
+}
+
 TEST(PaintTextMeasure, ZeroWidthBoxIsUnboundedAndWrapGrowsHeight)
 {
     LFontSpec spec;
@@ -136,6 +153,42 @@ TEST(PaintTextMeasure, TruncatedLastLineStopsAtContainerHeight)
     m.MeasureText(&w, &h, text, box, {0, 0, 1, 3, 0, true, 0});
     EXPECT_NEAR(h, 2 * lh, 0.01);
     EXPECT_LE(w, 60);
+}
+
+TEST(PaintTextDraw, WrappingAndClippingTheLastLineDiffer)
+{
+    // Room for one line 80 units wide: wrapping breaks after "aa"; clipping
+    // (mode 0) runs the line on and cuts it at the box edge.
+    TextCanvas t(120, 40);
+    float lw, lh;
+    t.ctx.MeasureTextN(&lw, &lh, "A", 0);
+    const float box[4] = {0, 0, 80, lh + 1};
+    const char* text = "aa bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+    struct Case
+    {
+        int mode;
+        bool reachesEdge;
+    } cases[] = {{2, false}, {1, false}, {0, true}};
+    for (const Case& c : cases) {
+        const int format[4] = {0, 0, 1, c.mode};
+        t.Clear();
+        t.ctx.DrawTextInRect(text, box, format, Black());
+        auto ink = t.Ink();
+        ASSERT_GE(ink[2], 0) << c.mode;
+        EXPECT_LE(ink[3], int(lh) + 1) << "one line only, mode " << c.mode;
+        EXPECT_LE(ink[2], 80) << c.mode;
+        if (c.reachesEdge)
+            EXPECT_GE(ink[2], 76) << c.mode;
+        else
+            EXPECT_LT(ink[2], 40) << c.mode;
+        float w, h;
+        t.ctx.MeasureText(&w, &h, text, box, {0, 0, 1, c.mode, 0, true, 0});
+        EXPECT_NEAR(h, lh, 0.01) << c.mode;
+        if (c.reachesEdge)
+            EXPECT_FLOAT_EQ(w, 80) << c.mode;
+        else
+            EXPECT_LT(w, 40) << c.mode;
+    }
 }
 
 TEST(PaintTextDraw, HorizontalAlignmentPlacesInk)

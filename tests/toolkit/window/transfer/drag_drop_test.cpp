@@ -123,6 +123,32 @@ TEST_F(DragDropTest, DroppedFilesReachTheHandlerInItemOrder)
     EXPECT_EQ((std::vector<std::string>{"/music/take one.wav", "/music/Grüße #2.aiff"}), handler.paths);
 }
 
+TEST_F(DragDropTest, LongPathsArriveWholeOnBothRoutes)
+{
+    // Two files whose paths agree in their first 300 bytes: a cut path would
+    // name the wrong file, or one that does not exist.
+    std::string folder = "/music/" + std::string(293, 'd') + "/";
+    std::vector<std::string> paths = {folder + "take one.wav", folder + "take two.wav",
+                                      "/" + std::string(5000, 'p') + ".wav"};
+    FileListHandler handler;
+    content->SetDragDropHandler(&handler);
+    {
+        plat::DragSession drag(MakeDrag(FileItems(paths), false));
+        drag.Move(window.nsWindow.get(), At(20, 20));
+        EXPECT_TRUE(drag.Drop());
+    }
+    EXPECT_EQ(paths, handler.paths);
+    content->SetDragDropHandler(nullptr);
+
+    RecordingTarget target(&window, kFlavorTypeHFS);
+    content->SetDropTarget(&target);
+    plat::RegisterDragTypes(content, {plat::uti::kFileURL});
+    plat::DragSession drag(MakeDrag(FileItems(paths), false));
+    drag.Move(window.nsWindow.get(), At(20, 20));
+    EXPECT_TRUE(drag.Drop());
+    EXPECT_EQ((std::vector<std::string>{paths[2], paths[1], paths[0]}), target.files);
+}
+
 TEST_F(DragDropTest, WithoutAHandlerOrTargetNothingIsOffered)
 {
     FileListHandler handler;
@@ -278,8 +304,9 @@ TEST(DropFileNamesList, SortsPathsIgnoringCase)
     for (auto* n = names.head; n; n = n->next)
         order.push_back(n->path);
     EXPECT_EQ((std::vector<std::string>{"A", "b", "c"}), order);
-    names.AddFront(std::string(300, 'x').c_str());
-    EXPECT_EQ(259u, strlen(names.head->path));
+    std::string longPath = "/" + std::string(4000, 'x');
+    names.AddFront(longPath.c_str());
+    EXPECT_EQ(longPath, names.head->path);
 }
 
 TEST(DropFileUrls, OnlyLocalFileUrlsGivePaths)

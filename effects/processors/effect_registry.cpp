@@ -1,0 +1,55 @@
+#include "effects/processors/effect_registry.h"
+
+#include "audio/stream/chorus.h"
+#include "audio/stream/one_pole_filter.h"
+#include "audio/stream/rate_relabel.h"
+#include "audio/stream/voice_pitch_shift.h"
+#include "effects/processors/amplify.h"
+#include "effects/processors/distortion.h"
+#include "effects/processors/equalizer.h"
+#include "effects/processors/radio_effects.h"
+
+namespace {
+
+struct EffectType
+{
+    uint32_t id;
+    LSoundProcess* (*create)();
+};
+
+// Rows for the effects that are here; every other id is kept as unknown.
+// Types 27 (Phaser) and 39 (separate-channel Amplify) have no row yet.
+const EffectType kEffectTypes[] = {
+    {1, []() -> LSoundProcess* { return new AmplifyProcess; }},
+    {4, []() -> LSoundProcess* { return new ChorusProcess(40, 0.5, 5, 70); }},
+    {5, []() -> LSoundProcess* { return DistortionProcess::CreateFromSettings(); }},
+    {6, []() -> LSoundProcess* { return new HighPassProcess; }},
+    {9, []() -> LSoundProcess* { return new EqualizerProcess; }},
+    {13, []() -> LSoundProcess* { return new PitchShifterProcess(1.0, 0); }},
+    {15, []() -> LSoundProcess* { return new LowPassProcess; }},
+    {24, []() -> LSoundProcess* { return new VoicePitchShifterProcess; }},
+    {28, []() -> LSoundProcess* { return new AMRadioProcess; }},
+    {29, []() -> LSoundProcess* { return new TelephoneProcess; }},
+    {kAudioUnitPluginType,
+     []() -> LSoundProcess* { return new PluginPlaceholderProcess(kAudioUnitPluginType); }},
+    {kVSTPluginType, []() -> LSoundProcess* { return new PluginPlaceholderProcess(kVSTPluginType); }},
+};
+
+} // namespace
+
+LSoundProcess* CreateSoundProcess(uint32_t type)
+{
+    if (type == kNoEffectType || type == kEndOfChainType)
+        return nullptr;
+    for (const EffectType& row : kEffectTypes)
+        if (row.id == type)
+            return row.create();
+    return new UnknownProcess(type);
+}
+
+LSoundProcess* PluginPlaceholderProcess::Clone() const
+{
+    auto* copy = new PluginPlaceholderProcess(TypeId());
+    CopyChunksTo(*copy);
+    return copy;
+}

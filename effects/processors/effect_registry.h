@@ -1,0 +1,35 @@
+#pragma once
+
+// The effect type registry: one table from chain type ids to the objects that
+// carry them. Ids whose effect comes later are kept by an UnknownProcess with
+// that id, so no chain entry is lost while it waits for its effect.
+
+#include "audio/stream/unknown_process.h"
+
+#include <cstdint>
+
+class LSoundProcess;
+
+// Type ids that mark the end of a chain level rather than an effect.
+constexpr uint32_t kNoEffectType = 0;
+constexpr uint32_t kEndOfChainType = 16384;
+// Hosted plug-ins.
+constexpr uint32_t kAudioUnitPluginType = 32766;
+constexpr uint32_t kVSTPluginType = 32767;
+
+// A new object for the type with its defaults on creation; null for 0 and
+// 16384. Any id without a row (negative ones as signed included) gives an
+// UnknownProcess with that id.
+LSoundProcess* CreateSoundProcess(uint32_t type);
+
+// A hosted plug-in entry kept as read. Nothing loads a plug-in here: the
+// entry keeps its chunks and stays out of every chain stream until the
+// plug-in host restores it from a scan that has validated the plug-in.
+class PluginPlaceholderProcess : public UnknownProcess
+{
+public:
+    explicit PluginPlaceholderProcess(uint32_t type_id) : UnknownProcess(type_id) {}
+
+    bool IsUsable() const override { return false; }
+    LSoundProcess* Clone() const override;
+};

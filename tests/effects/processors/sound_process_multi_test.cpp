@@ -1,0 +1,307 @@
+// Reading chains from chunk levels assembled byte by byte, writing them back,
+// and the chain stream.
+
+#include "audio/stream/sound_process.h"
+#include "audio/stream/test_sources.h"
+#include "audio/stream/unknown_process.h"
+#include "core/files/sdf_reader.h"
+#include "core/files/sdf_writer.h"
+#include "core/settings/settings_store.h"
+#include "effect_files_helper.h"
+#include "effects/processors/amplify.h"
+#include "effects/processors/distortion.h"
+#include "effects/processors/effect_registry.h"
+#include "effects/processors/sound_process_multi.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sdf::Entry;
+using sdf::Header;
+
+using ChainReading = EffectFiles;
+using ChainStream = EffectFiles;
+
+std::string AmplifyBody(float gain, uint8_t bypass = 0)
+{
+    return Header(bypass) + sdf::Float(8193, gain);
+}
+
+// An equaliser entry in its chunk layout.
+std::string EqualizerBody()
+{
+    std::string points = sdf::F32(10.0f) + sdf::F32(0.0f) + sdf::F32(20000.0f) + sdf::F32(-3.0f);
+    points.resize(512, '\0');
+    return Header() + sdf::UInt32(8192, 2) + sdf::Raw(8193, std::string(256, '\0')) + sdf::Raw(8194, points) +
+           sdf::Byte(8195, 1) + sdf::UInt32(8196, 0) + sdf::Raw(8197, std::string(240, '\0')) +
+           sdf::UInt32(8198, 255) + sdf::UInt32(8199, 255) + sdf::Byte(8200, 0);
+}
+
+// Settings of an effect this version does not know, as a newer one might write them.
+std::string ForeignBody(int salt)
+{
+    return Header() + sdf::UInt32(8193, uint32_t(salt)) + sdf::Chunk(8194, 6, "text of a newer version") +
+           sdf::Container(9000, sdf::Raw(1, std::string("\x01\x00\xff", 3)));
+}
+
+std::vector<int32_t> TypesOf(const KRSoundProcessMulti& chain)
+{
+    std::vector<int32_t> ids;
+    for (const LSoundProcess* p = chain.First(); p; p = p->next)
+        ids.push_back(p->GetTypeId());
+    return ids;
+}
+
+TEST_F(ChainReading, PendingTypesAndLevelEnds)
+{
+    struct Case
+    {
+        const char* what;
+        std::string level;
+        std::vector<int32_t> types;
+    } cases[] = {
+        {"the equaliser is read and dropped",
+         Entry(1, AmplifyBody(2.0f)) + Entry(9, EqualizerBody()) + Entry(3, ForeignBody(3)),
+         {1, 3}},
+        {"a container without a type ends the level",
+         Entry(1, AmplifyBody(2.0f)) + sdf::Container(4096, AmplifyBody(3.0f)) + Entry(1, AmplifyBody(4.0f)),
+         {1}},
+        {"type 16384 ends the level",
+         sdf::UInt32(8192, 16384) + sdf::Container(4096, Header()) + Entry(1, AmplifyBody(4.0f)),
+         {}},
+        {"type 0 ends the level", Entry(0, Header()) + Entry(1, AmplifyBody(4.0f)), {}},
+        {"the second of two type chunks decides", sdf::UInt32(8192, 3) + Entry(1, AmplifyBody(2.0f)), {1}},
+        {"a type chunk under four bytes reads as 0",
+         Entry(1, AmplifyBody(2.0f)) + sdf::Chunk(8192, 2, std::string("\x01\x00", 2)) +
+             sdf::Container(4096, AmplifyBody(3.0f)) + Entry(1, AmplifyBody(4.0f)),
+         {1}},
+        {"a longer type chunk gives its first four bytes",
+         sdf::Chunk(8192, 7, sdf::U32(1) + sdf::U32(29)) + sdf::Container(4096, AmplifyBody(2.0f)),
+         {1}},
+        {"other chunks between type and container are skipped",
+         sdf::UInt32(8192, 1) + sdf::UInt32(5000, 29) + sdf::Chunk(77, 6, "x") +
+             sdf::Container(4096, AmplifyBody(2.0f)),
+         {1}},
+        {"a negative id is one of the other ids", Entry(0xFFFFFFF0u, ForeignBody(1)), {-16}},
+        {"unknown, placeholder and plug-in ids keep their entries",
+         Entry(18, ForeignBody(1)) + Entry(27, ForeignBody(2)) + Entry(39, ForeignBody(3)) +
+             Entry(32766, ForeignBody(4)) + Entry(32767, ForeignBody(5)),
+         {18, 27, 39, 32766, 32767}},
+    };
+    for (const Case& c : cases) {
+        Put("chain.ecf", sdf::File(c.level));
+        KRSoundProcessMulti chain;
+        Read("chain.ecf", [&](LSDFReader& r, LSDFChunkIterator& it) { chain.ReadProcesses(r, it); });
+        EXPECT_EQ(TypesOf(chain), c.types) << c.what;
+        if (!c.types.empty() && c.types[0] == 1) {
+            EXPECT_EQ(static_cast<AmplifyProcess*>(chain.First())->gain, 2.0f) << c.what;
+        }
+    }
+}
+
+TEST_F(ChainReading, StopsOnTheEndingContainerAndAppends)
+{
+    Put("chain.ecf", sdf::File(Entry(29, Header()) + sdf::Container(4096, Header()) + sdf::UInt32(5, 6)));
+    KRSoundProcessMulti chain;
+    chain.Append(new AmplifyProcess);
+    Read("chain.ecf", [&](LSDFReader& r, LSDFChunkIterator& it) {
+        chain.ReadProcesses(r, it);
+        ASSERT_TRUE(it.HasCurrent());
+        EXPECT_EQ(it.Current().id, 4096);
+        EXPECT_EQ(it.Index(), 2);
+    });
+    EXPECT_EQ(TypesOf(chain), (std::vector<int32_t>{1, 29}));
+}
+
+TEST_F(ChainReading, ForeignEntriesWriteBackByteForByte)
+{
+    const std::string file =
+        sdf::File(Entry(18, ForeignBody(1)) + Entry(42, ForeignBody(2)) + Entry(1000, ForeignBody(3)) +
+                  Entry(32766, ForeignBody(4)) + Entry(32767, ForeignBody(5)));
+    Put("chain.ecf", file);
+    KRSoundProcessMulti chain;
+    Read("chain.ecf", [&](LSDFReader& r, LSDFChunkIterator& it) { chain.ReadProcesses(r, it); });
+    ASSERT_EQ(chain.Count(), 5u);
+    Write("again.ecf", [&](LSDFWriter& w) { chain.WriteProcesses(w); });
+    EXPECT_EQ(Bytes("again.ecf"), file);
+}
+
+TEST_F(ChainReading, BuiltInEntriesInTheChunkLayout)
+{
+    WriteSettingString(kSettingsCurrentUser, "Settings", "DistortionGain", "40");
+    KRSoundProcessMulti chain;
+    auto* amplify = new AmplifyProcess;
+    amplify->gain = 2.5f;
+    amplify->bypass = 1;
+    chain.Append(amplify);
+    auto* distortion = new DistortionProcess;
+    distortion->degree = 0.75;
+    distortion->level = 0.2f;
+    distortion->gain = 10;
+    chain.Append(distortion);
+    chain.Append(CreateSoundProcess(28));
+    chain.Append(CreateSoundProcess(29));
+    Write("chain.ecf", [&](LSDFWriter& w) { chain.WriteProcesses(w); });
+    // Distortion keeps its gain in memory only.
+    const std::string expected =
+        sdf::File(Entry(1, Header(1) + sdf::Float(8193, 2.5f)) +
+                  Entry(5, Header() + sdf::Float(8192, 0.75f) + sdf::Float(8194, 0.2f)) +
+                  Entry(28, Header()) + Entry(29, Header()));
+    EXPECT_EQ(Bytes("chain.ecf"), expected);
+
+    KRSoundProcessMulti back;
+    Read("chain.ecf", [&](LSDFReader& r, LSDFChunkIterator& it) { back.ReadProcesses(r, it); });
+    ASSERT_EQ(TypesOf(back), (std::vector<int32_t>{1, 5, 28, 29}));
+    const auto* a = static_cast<const AmplifyProcess*>(back.First());
+    EXPECT_EQ(a->gain, 2.5f);
+    EXPECT_EQ(a->bypass, 1);
+    const auto* d = static_cast<const DistortionProcess*>(a->next);
+    EXPECT_EQ(d->degree, 0.75);
+    EXPECT_EQ(d->level, 0.2f);
+    EXPECT_EQ(d->gain, 40u);
+}
+
+TEST_F(ChainReading, DistortionTakesWhatItsChunksLackFromTheSettingsStore)
+{
+    WriteSettingString(kSettingsCurrentUser, "Settings", "DistortionDegree", "0.25");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "DistortionLevel", "0.5");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "DistortionGain", "70");
+    Put("chain.ecf", sdf::File(Entry(5, Header()) + Entry(5, Header() + sdf::Float(8192, 0.75f))));
+    KRSoundProcessMulti chain;
+    Read("chain.ecf", [&](LSDFReader& r, LSDFChunkIterator& it) { chain.ReadProcesses(r, it); });
+    ASSERT_EQ(chain.Count(), 2u);
+    const auto* first = static_cast<const DistortionProcess*>(chain.First());
+    EXPECT_EQ(first->degree, 0.25);
+    EXPECT_EQ(first->level, 0.5f);
+    EXPECT_EQ(first->gain, 70u);
+    const auto* second = static_cast<const DistortionProcess*>(first->next);
+    EXPECT_EQ(second->degree, 0.75);
+    EXPECT_EQ(second->level, 0.5f);
+    EXPECT_EQ(second->gain, 70u);
+
+    // Without stored values the factory's defaults apply.
+    DeleteSetting("Settings", "DistortionDegree");
+    DeleteSetting("Settings", "DistortionLevel");
+    DeleteSetting("Settings", "DistortionGain");
+    std::unique_ptr<LSoundProcess> fresh(CreateSoundProcess(5));
+    const auto& f = static_cast<const DistortionProcess&>(*fresh);
+    EXPECT_EQ(f.degree, 0.5);
+    EXPECT_EQ(f.level, 0.1f);
+    EXPECT_EQ(f.gain, 100u);
+}
+
+// Counts the streams it is asked for; optionally answers that it cannot run.
+class CountingProcess : public LSoundProcess
+{
+public:
+    explicit CountingProcess(bool usable, int* built) : usable_(usable), built_(built) {}
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override
+    {
+        ++*built_;
+        out = input;
+    }
+    bool IsUsable() const override { return usable_; }
+
+private:
+    bool usable_;
+    int* built_;
+};
+
+LSoundSource Signal(const std::vector<float>& samples)
+{
+    return LSoundSource(new TestBufferSource(44100, 1, samples));
+}
+
+TEST_F(ChainStream, EmptyOrAllBypassedGivesTheVeryInput)
+{
+    LSoundSource in = Signal({0.5f, -0.25f});
+    KRSoundProcessMulti chain;
+    LSoundSource out;
+    chain.CreateStream(out, in);
+    EXPECT_EQ(out.Get(), in.Get());
+
+    auto* a = new AmplifyProcess;
+    a->gain = 2.0f;
+    a->bypass = 1;
+    chain.Append(a);
+    int built = 0;
+    auto* c = new CountingProcess(true, &built);
+    c->bypass = 1;
+    chain.Append(c);
+    chain.CreateStream(out, in);
+    EXPECT_EQ(out.Get(), in.Get());
+    EXPECT_EQ(built, 0);
+}
+
+TEST_F(ChainStream, SkipsBypassedAndUnusableObjects)
+{
+    const std::vector<float> x = {0.01f, -0.02f, 0.03f, 0.04f};
+    KRSoundProcessMulti chain;
+    const float gains[] = {2.0f, 3.0f, 5.0f};
+    int built = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto* a = new AmplifyProcess;
+        a->gain = gains[i];
+        a->bypass = i == 1;
+        chain.Append(a);
+        if (i == 1)
+            chain.Append(new CountingProcess(false, &built));
+    }
+    chain.Append(CreateSoundProcess(32767));
+    LSoundSource in = Signal(x);
+    LSoundSource out;
+    chain.CreateStream(out, in);
+    EXPECT_EQ(built, 0);
+    const std::vector<float> y = ReadFrames(*out, 4, 4);
+    for (size_t i = 0; i < x.size(); ++i)
+        EXPECT_FLOAT_EQ(y[i], x[i] * 10.0f);
+}
+
+TEST_F(ChainStream, UnknownEntriesPassAudioUnchanged)
+{
+    Put("chain.ecf",
+        sdf::File(Entry(18, ForeignBody(1)) + Entry(42, ForeignBody(2)) + Entry(1000, ForeignBody(3))));
+    KRSoundProcessMulti chain;
+    Read("chain.ecf", [&](LSDFReader& r, LSDFChunkIterator& it) { chain.ReadProcesses(r, it); });
+    ASSERT_EQ(chain.Count(), 3u);
+    const std::vector<float> x = Noise(300, 5);
+    LSoundSource in = Signal(x);
+    LSoundSource out;
+    chain.CreateStream(out, in);
+    EXPECT_EQ(ReadFrames(*out, 300, 64), x);
+}
+
+TEST_F(ChainStream, StreamsKeepTheValuesTheyWereBuiltWith)
+{
+    auto chain = std::make_unique<KRSoundProcessMulti>();
+    auto* a = new AmplifyProcess;
+    a->gain = 2.0f;
+    chain->Append(a);
+    LSoundSource in = Signal({0.25f, 0.5f});
+    LSoundSource out;
+    chain->CreateStream(out, in);
+    a->gain = 9.0f;
+    chain.reset();
+    const std::vector<float> y = ReadFrames(*out, 2, 2);
+    EXPECT_EQ(y, (std::vector<float>{0.5f, 1.0f}));
+}
+
+TEST_F(ChainStream, AFailedInputShowsAtTheEnd)
+{
+    auto* source = new TestBufferSource(44100, 1, {0.1f});
+    source->FailWith(kStreamCannotOpen);
+    LSoundSource in(source);
+    KRSoundProcessMulti chain;
+    chain.Append(new AmplifyProcess);
+    chain.Append(CreateSoundProcess(18));
+    LSoundSource out;
+    chain.CreateStream(out, in);
+    EXPECT_EQ(out->GetStatus(), kStreamInputMissing);
+}
+
+} // namespace

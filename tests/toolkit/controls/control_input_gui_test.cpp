@@ -1,0 +1,307 @@
+// Under X (xvfb-run): the toolkit's controls under a person's real input.
+// The X test extension presses buttons and keys on the GTK mirror; the
+// window object receives the commands the controls promise, when they
+// promise them, and text fields edit as a person expects.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/command_keys.h"
+#include "toolkit/controls/text_input.h"
+#include "toolkit/controls/tooltip.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/keys.h"
+
+#include <X11/keysym.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// Commands with their extra detail.
+struct DetailWindow : RecordingWindow
+{
+    void OnCommand(int command, int extra) override
+    {
+        details.push_back(std::to_string(command) + (extra ? "/" + std::to_string(extra) : ""));
+        RecordingWindow::OnCommand(command, extra);
+    }
+    Log details;
+};
+
+enum : int32_t
+{
+    kApply = 10,
+    kApplyDown = 101,
+    kApplyUp = 102,
+    kApplyRightDown = 103,
+    kApplyRightUp = 104,
+    kLabel = 20,
+    kName = 30,
+    kNameClick = 31,
+    kOther = 40,
+    kLocked = 50,
+    kLockedPasteRefused = 51,
+};
+
+class ControlInputGui : public ToolkitUi
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitUi::SetUp();
+        plat::headless::SetScreens({1280, 1024}, 1.0);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+        win.charWidthPixels = 8;
+        win.charHeightPixels = 17;
+        win.Open({120, 300, 560, 300});
+        win.nsWindow->SetTitle("Input");
+        LButton::CreatePushButtonAt(&win, kApply, "Apply", 20, 20, 120, 28);
+        LTextStatic::CreateStyled(&win, kLabel, "A label", LTextStaticStyle{});
+        LWindow::MoveControl(&win, kLabel, 200, 24, 120, 20);
+        LTextInput::CreateAt(&win, kName, 0, 20, 80, 300, 26);
+        LTextField::SetText(&win, kName, "Hello World");
+        LTextInput::SetCommand(&win, kName, &kCommandKeyClick, kNameClick);
+        LTextInput::CreateAt(&win, kOther, 0, 20, 130, 300, 26);
+        LTextInput::CreateAt(&win, kLocked, 0, 20, 180, 300, 26);
+        LTextField::SetText(&win, kLocked, "kept");
+        LTextInput::SetPasteBlockedCommand(&win, kLocked, kLockedPasteRefused);
+        plat::gtk::Sync();
+        GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
+        ASSERT_NE(mirror, nullptr);
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+        gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
+        xtest::RunFor(100);
+        win.details.clear();
+        win.log.clear();
+    }
+    void TearDown() override
+    {
+        if (win.IsAlive())
+            win.DestroyWindow();
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        ToolkitUi::TearDown();
+    }
+    GtkWidget* Widget(int id) { return plat::gtk::ControlWidget(LControl::Find(win.view.get(), id)); }
+    std::string Text(int id)
+    {
+        std::string s;
+        LTextField::GetTextLong(&win, id, &s);
+        return s;
+    }
+    // The display point at the middle of a control, or of a gap between
+    // two characters of a field's text.
+    bool Middle(int id, int* x, int* y)
+    {
+        GtkWidget* w = Widget(id);
+        if (!w || !xtest::WidgetOrigin(w, x, y))
+            return false;
+        *x += gtk_widget_get_allocated_width(w) / 2;
+        *y += gtk_widget_get_allocated_height(w) / 2;
+        return true;
+    }
+    bool AtCharacter(int id, int index, int* x, int* y)
+    {
+        GtkWidget* w = Widget(id);
+        if (!w || !xtest::WidgetOrigin(w, x, y))
+            return false;
+        PangoLayout* layout = gtk_entry_get_layout(GTK_ENTRY(w));
+        const char* text = pango_layout_get_text(layout);
+        PangoRectangle r;
+        pango_layout_index_to_pos(layout, int(g_utf8_offset_to_pointer(text, index) - text), &r);
+        int ox = 0, oy = 0;
+        gtk_entry_get_layout_offsets(GTK_ENTRY(w), &ox, &oy);
+        *x += ox + PANGO_PIXELS(r.x);
+        *y += gtk_widget_get_allocated_height(w) / 2;
+        return true;
+    }
+    void ClickAtCharacter(int id, int index)
+    {
+        int x = 0, y = 0;
+        ASSERT_TRUE(AtCharacter(id, index, &x, &y));
+        input.Click(x, y);
+        // Past the mirror's next update, which must not undo the click.
+        xtest::RunFor(150);
+    }
+    void Type(const std::string& text)
+    {
+        input.Type(text);
+        xtest::RunFor(150);
+    }
+
+    DetailWindow win;
+    xtest::Input input;
+};
+
+TEST_F(ControlInputGui, AButtonSendsItsDownCommandOnThePressAndItsUpCommandOnTheRelease)
+{
+    LButton::SetCommandDown(&win, kApply, kApplyDown);
+    LButton::SetCommandUp(&win, kApply, kApplyUp);
+    LButton::SetRightClickCommand(&win, kApply, kApplyRightDown);
+    static_cast<LCocoaButtonImpl*>(LControl::Find(win.view.get(), kApply))->setRightCommandUp(kApplyRightUp);
+    int x = 0, y = 0;
+    ASSERT_TRUE(Middle(kApply, &x, &y));
+
+    input.MoveTo(x, y);
+    input.Button(1, true);
+    ASSERT_TRUE(xtest::Await([&] { return !win.details.empty(); }));
+    xtest::RunFor(100);
+    EXPECT_EQ(win.details, (Log{"101"})) << "only the down command while the button is held";
+    // Released outside the button: the up command and the id still come.
+    input.MoveTo(x + 400, y + 200);
+    input.Button(1, false);
+    ASSERT_TRUE(xtest::Await([&] { return win.details.size() >= 3; }));
+    EXPECT_EQ(win.details, (Log{"101", "102", "10"}));
+
+    win.details.clear();
+    input.MoveTo(x, y);
+    input.Button(3, true);
+    ASSERT_TRUE(xtest::Await([&] { return !win.details.empty(); }));
+    EXPECT_EQ(win.details, (Log{"103/10"}));
+    input.Button(3, false);
+    ASSERT_TRUE(xtest::Await([&] { return win.details.size() >= 2; }));
+    EXPECT_EQ(win.details, (Log{"103/10", "104/10"}));
+}
+
+TEST_F(ControlInputGui, APressAnywhereHidesTheBubbleTip)
+{
+    struct Target
+    {
+        const char* what;
+        int id;
+    };
+    for (const Target& t : {Target{"a button", kApply}, Target{"a label", kLabel}}) {
+        LWindow::ShowControlBubbleTip(&win, &win.bubbleTip, kName, "A tip");
+        LCocoaTooltipImpl* tip = GetTipWindow(&win.bubbleTip);
+        ASSERT_NE(tip, nullptr);
+        ASSERT_TRUE(tip->isShown());
+        int x = 0, y = 0;
+        ASSERT_TRUE(Middle(t.id, &x, &y));
+        input.Click(x, y);
+        EXPECT_TRUE(xtest::Await([&] { return !tip->isShown(); })) << t.what;
+    }
+}
+
+TEST_F(ControlInputGui, AClickPlacesTheCaretWhereItLandsAndSendsTheClickCommand)
+{
+    ClickAtCharacter(kName, 5);
+    EXPECT_EQ(win.details, (Log{"31"})) << "the field's click command";
+    Type("x");
+    EXPECT_EQ(Text(kName), "Hellox World");
+}
+
+TEST_F(ControlInputGui, SelectionsMadeWithShiftAndArrowsOrWithTheMouseAreKept)
+{
+    ClickAtCharacter(kName, 11);
+    for (int i = 0; i < 5; ++i)
+        input.Tap(XK_Left, false, true);
+    xtest::RunFor(150);
+    Type("z");
+    EXPECT_EQ(Text(kName), "Hello z");
+
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_TRUE(AtCharacter(kName, 0, &x0, &y0));
+    ASSERT_TRUE(AtCharacter(kName, 5, &x1, &y1));
+    input.MoveTo(x0 + 1, y0);
+    input.Button(1, true);
+    xtest::RunFor(50);
+    input.MoveTo(x1 + 1, y1);
+    xtest::RunFor(50);
+    input.Button(1, false);
+    xtest::RunFor(150);
+    Type("q");
+    EXPECT_EQ(Text(kName), "q z");
+}
+
+TEST_F(ControlInputGui, DeadKeysComposeInTheField)
+{
+    xtest::LayoutGuard restore;
+    ASSERT_TRUE(xtest::SetLayout("de"));
+    ASSERT_TRUE(xtest::Await([] { return plat::KeyboardLayout::Current() == "de"; }));
+    ClickAtCharacter(kName, 11);
+    input.Tap(XK_dead_acute);
+    input.Tap(XK_e);
+    xtest::RunFor(150);
+    EXPECT_EQ(Text(kName), "Hello World\xc3\xa9");
+}
+
+TEST_F(ControlInputGui, TabSelectsTheNextFieldsText)
+{
+    LTextField::SetText(&win, kOther, "replace me");
+    ClickAtCharacter(kName, 3);
+    input.Tap(XK_Tab);
+    xtest::RunFor(150);
+    EXPECT_EQ(win.nsWindow->FirstResponder(), LControl::Find(win.view.get(), kOther));
+    Type("n");
+    EXPECT_EQ(Text(kOther), "n");
+    EXPECT_EQ(Text(kName), "Hello World");
+}
+
+TEST_F(ControlInputGui, AMiddleClickPasteIntoAFieldThatRefusesPastesIsRefusedOnce)
+{
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), "pasted", -1);
+    xtest::RunFor(50);
+    int x = 0, y = 0;
+    ASSERT_TRUE(Middle(kLocked, &x, &y));
+    input.Click(x, y, 2);
+    xtest::RunFor(300);
+    EXPECT_EQ(Text(kLocked), "kept");
+    int refusals = 0;
+    for (const std::string& d : win.details)
+        refusals += d == "51";
+    EXPECT_EQ(refusals, 1);
+
+    // A field that takes pastes gets the selection where it was clicked
+    // (the refusing field took the selection over when it got the focus).
+    win.details.clear();
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), "pasted", -1);
+    xtest::RunFor(50);
+    ASSERT_TRUE(Middle(kOther, &x, &y));
+    input.Click(x, y, 2);
+    EXPECT_TRUE(xtest::Await([&] { return Text(kOther) == "pasted"; })) << Text(kOther);
+}
+
+// A view with a key handler: keys no text entry takes reach it.
+struct RecordingKeys : LKeyHandler
+{
+    Log keys;
+    bool OnKeyDown(LKey key) override
+    {
+        keys.push_back("down " + std::to_string(key.code));
+        return false;
+    }
+    bool OnChar(signed char c) override
+    {
+        keys.push_back(std::string("char ") + char(c));
+        return true;
+    }
+};
+
+TEST_F(ControlInputGui, KeysNoEntryTakesReachTheViewsKeyHandler)
+{
+    RecordingKeys handler;
+    auto* content = static_cast<LCocoaViewBase*>(win.view.get());
+    handler.window = &win;
+    handler.view = content;
+    content->SetKeyHandler(&handler);
+    win.nsWindow->MakeFirstResponder(nullptr);
+    xtest::RunFor(100);
+    input.Tap(XK_g);
+    input.Tap(XK_Return);
+    ASSERT_TRUE(xtest::Await([&] { return handler.keys.size() >= 4; }));
+    EXPECT_EQ(handler.keys, (Log{"down 71", "char g", "down " + std::to_string(36u << 24), "char \r"}));
+    content->SetKeyHandler(nullptr);
+}
+
+} // namespace

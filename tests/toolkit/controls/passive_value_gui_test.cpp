@@ -1,0 +1,243 @@
+// Under X (xvfb-run): a dialog with tabs, a link, an image, a slider, a
+// scroll bar, a group box and a progress bar shows as GTK widgets and takes
+// a person's real clicks and drags (XTest); the slider's value bubble is
+// photographed while the knob is dragged. The progress window shows its icon.
+
+#include "platform/graphics/image.h"
+#include "platform/graphics/raster.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+#include "toolkit/controls/command_keys.h"
+#include "toolkit/controls/hyper_link.h"
+#include "toolkit/controls/tooltip.h"
+#include "toolkit/controls/value_controls.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/dialogs/progress_window.h"
+#include "toolkit/window/dialogs/tab_view.h"
+#include "toolkit/window/paint/gui_image.h"
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum : int32_t
+{
+    kTabs = 10,
+    kTabSelecting = 11,
+    kTabSelected = 12,
+    kLink = 20,
+    kPicture = 30,
+    kSlider = 40,
+    kSliderBegin = 41,
+    kSliderChange = 42,
+    kSliderEnd = 43,
+    kScroll = 50,
+    kGroup = 60,
+    kBar = 70,
+};
+
+constexpr int kIconId = 4711;
+constexpr uint8_t kIconRed = 200, kIconGreen = 40, kIconBlue = 40;
+
+class PassiveValueGui : public ToolkitUi
+{
+protected:
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        ToolkitUi::SetUp();
+        plat::headless::SetScreens({1280, 1024}, 1.0);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+        // A plain red picture among the resources.
+        dir = fs::temp_directory_path() / ("klangor_pv_gui_" + std::to_string(getpid()));
+        fs::create_directories(dir / "png");
+        std::vector<uint8_t> px(32 * 32 * 4);
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = kIconBlue;
+            px[i + 1] = kIconGreen;
+            px[i + 2] = kIconRed;
+            px[i + 3] = 255;
+        }
+        auto raster = platform::Raster::Copy(32, 32, platform::PixelLayout::PremultipliedBGRA(), 32 * 4, px.data());
+        ASSERT_TRUE(platform::SaveRaster(*raster, (dir / "png" / (std::to_string(kIconId) + ".png")).string(), "png"));
+        LGuiImage::SetResourceFolder(dir.string());
+    }
+    void TearDown() override
+    {
+        if (win.IsAlive())
+            win.DestroyWindow();
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        LGuiImage::SetResourceFolder("");
+        fs::remove_all(dir);
+        ToolkitUi::TearDown();
+    }
+    void Build()
+    {
+        win.darkTheme = false;
+        win.charWidthPixels = 8;
+        win.charHeightPixels = 17;
+        win.Open({120, 200, 560, 380});
+        win.nsWindow->SetTitle("Controls II");
+        LTabView::Create(&win, kTabs);
+        const char* labels[] = {"General", "Levels", "About", nullptr};
+        LTabView::AddTabs(win.view.get(), kTabs, labels);
+        LTabView::SetSelectingCommand(win.view.get(), kTabs, kTabSelecting);
+        LTabView::SetSelectedCommand(win.view.get(), kTabs, kTabSelected);
+        LWindow::MoveControl(&win, kTabs, 10, 10, 540, 60);
+        LHyperLink::CreateAt(&win, kLink, "Read the manual", "", 0, 20, 90, 160, 20);
+        AddImageControl(&win, kPicture, kIconId, 20, 120, 48, 48);
+        LGroup::CreateAt(&win, kGroup, "Volume", 190, 84, 350, 110);
+        LTrackBar::CreateAt(&win, kSlider, {1}, 210, 110, 215);
+        plat::View* slider = LControl::Find(win.view.get(), kSlider);
+        SetCommandId(slider, kSliderBegin, &kCommandKeyTrackBegin);
+        LTrackBar::SetCommand(win.view.get(), kSlider, kSliderChange);
+        SetCommandId(slider, kSliderEnd, &kCommandKeyTrackEnd);
+        LScrollBar::CreateHorizontal(&win, kScroll);
+        LScrollBar::SetRange(win.view.get(), kScroll, 100);
+        LScrollBar::SetPageSize(win.view.get(), kScroll, 20);
+        LScrollBar::SetPos(win.view.get(), kScroll, 40);
+        LWindow::MoveControl(&win, kScroll, 210, 160, 300, 15);
+        LProgressBar::Create(&win, kBar);
+        LWindow::MoveControl(&win, kBar, 20, 220, 520, 12);
+        LProgressBar::SetValue(&win, kBar, 0.4);
+        plat::gtk::Sync();
+        GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
+        ASSERT_NE(mirror, nullptr);
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+        xtest::RunFor(150);
+        win.log.clear();
+    }
+    GtkWidget* Widget(int id) { return plat::gtk::ControlWidget(LControl::Find(win.view.get(), id)); }
+    std::vector<std::string> Commands()
+    {
+        std::vector<std::string> out;
+        for (auto& l : win.log)
+            if (l.rfind("command ", 0) == 0)
+                out.push_back(l);
+        win.log.clear();
+        return out;
+    }
+
+    RecordingWindow win;
+    xtest::Input input;
+    fs::path dir;
+};
+
+// The colour of one pixel of a screenshot file.
+bool ScreenPixel(const std::string& png, int x, int y, uint8_t rgba[4])
+{
+    auto image = platform::Image::FromFile(png);
+    if (!image || image->Representations().empty())
+        return false;
+    image->Representations()[0].raster->ReadPixel(x, y, rgba);
+    return true;
+}
+
+TEST_F(PassiveValueGui, DialogShowsEveryControlAndTakesClicksAndDrags)
+{
+    Build();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int id : {kTabs, kLink, kPicture, kSlider, kScroll, kGroup, kBar})
+        ASSERT_NE(Widget(id), nullptr) << id;
+
+    // The link without address sends its id.
+    int x = 0, y = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(Widget(kLink), &x, &y));
+    input.Click(x + 10, y + 8);
+    ASSERT_TRUE(xtest::Await([&] { return !win.log.empty(); }));
+    xtest::RunFor(100);
+    EXPECT_EQ(Commands(), std::vector<std::string>{"command " + std::to_string(kLink)});
+
+    // The image shows its picture.
+    int ix = 0, iy = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(Widget(kPicture), &ix, &iy));
+
+    // Dragging the knob: begin, changes, and the value in a bubble.
+    auto* slider = dynamic_cast<LCocoaTrackBarImpl*>(LControl::Find(win.view.get(), kSlider));
+    ASSERT_TRUE(slider);
+    GtkWidget* scale = Widget(kSlider);
+    ASSERT_TRUE(xtest::WidgetOrigin(scale, &x, &y));
+    int h = gtk_widget_get_allocated_height(scale);
+    input.MoveTo(x + 8, y + h / 2);
+    input.Button(1, true);
+    for (int dx = 20; dx <= 120; dx += 20) {
+        input.MoveTo(x + 8 + dx, y + h / 2);
+        xtest::RunFor(40);
+    }
+    ASSERT_TRUE(xtest::Await([&] { return slider->ValueTip() && slider->ValueTip()->isShown(); }));
+    plat::gtk::Sync();
+    xtest::RunFor(150);
+    std::string shot = testfonts::SnapshotPath("passive_value_controls_gui.png");
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    EXPECT_EQ(slider->ValueTip()->text(), std::to_string(long(slider->value)));
+    EXPECT_GT(slider->value, 20);
+    input.Button(1, false);
+    ASSERT_TRUE(xtest::Await([&] { return !slider->IsTracking(); }));
+    xtest::RunFor(100);
+    EXPECT_FALSE(slider->ValueTip()->isShown());
+    std::vector<std::string> got = Commands();
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got.front(), "command " + std::to_string(kSliderBegin));
+    EXPECT_EQ(got.back(), "command " + std::to_string(kSliderEnd));
+    for (size_t i = 1; i + 1 < got.size(); ++i)
+        EXPECT_EQ(got[i], "command " + std::to_string(kSliderChange));
+
+    uint8_t rgba[4] = {};
+    ASSERT_TRUE(ScreenPixel(shot, ix + 24, iy + 24, rgba));
+    EXPECT_EQ(rgba[0], kIconRed);
+    EXPECT_EQ(rgba[1], kIconGreen);
+    EXPECT_EQ(rgba[2], kIconBlue);
+
+    // A tab clicked through GTK: selecting, then selected.
+    ASSERT_TRUE(plat::gtk::SwitchTab(LControl::Find(win.view.get(), kTabs), 2));
+    plat::gtk::Sync();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"command " + std::to_string(kTabSelecting),
+                                                    "command " + std::to_string(kTabSelected)}));
+    EXPECT_EQ(LTabView::GetCurrentTab(win.view.get(), kTabs), 2);
+}
+
+struct IconTask : LTaskWorker
+{
+    std::string shot;
+    bool iconShown = false;
+    uint8_t rgba[4] = {};
+    IconTask() : LTaskWorker(nullptr, "Saving Recording", kIconId) {}
+    void Run() override
+    {
+        SetProgress(0.5);
+        plat::gtk::Sync();
+        xtest::RunFor(200);
+        plat::View* icon = LControl::Find(view.get(), kProgressIcon);
+        GtkWidget* w = icon ? plat::gtk::ControlWidget(icon) : nullptr;
+        int x = 0, y = 0;
+        if (!w || !gtk_widget_get_mapped(w) || !xtest::WidgetOrigin(w, &x, &y))
+            return;
+        shot = testfonts::SnapshotPath("progress_window_icon_gui.png");
+        iconShown = plat::gtk::SaveScreenshot(shot.c_str()) &&
+                    ScreenPixel(shot, x + gtk_widget_get_allocated_width(w) / 2,
+                                y + gtk_widget_get_allocated_height(w) / 2, rgba);
+    }
+};
+
+TEST_F(PassiveValueGui, ProgressWindowShowsItsIcon)
+{
+    IconTask task;
+    task.RunWithProgress(nullptr);
+    ASSERT_TRUE(task.iconShown);
+    EXPECT_EQ(task.rgba[0], kIconRed);
+    EXPECT_EQ(task.rgba[1], kIconGreen);
+    EXPECT_EQ(task.rgba[2], kIconBlue);
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+#pragma once
+
+// Real X input for GUI tests: the X test extension moves the pointer,
+// presses buttons and keys as a person would, and the keyboard layout of
+// the display is switched with setxkbmap. libXtst is opened at run time (the
+// build links no X libraries); libX11 is already loaded with GDK.
+
+#include "platform/runloop/run_loop.h"
+
+#include <dlfcn.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace xtest {
+
+// Runs the loop until the condition holds or the guard time passed.
+inline bool Await(const std::function<bool()>& condition, unsigned guardMs = 5000)
+{
+    bool expired = false;
+    auto guard = platform::RunLoop::AddTimer(guardMs, [&] { expired = true; });
+    while (!condition() && !expired)
+        platform::RunLoop::Step(true);
+    platform::RunLoop::Cancel(guard);
+    return condition();
+}
+
+// Lets the loop run for a while (for things that must not happen).
+inline void RunFor(unsigned ms)
+{
+    bool done = false;
+    auto timer = platform::RunLoop::AddTimer(ms, [&] { done = true; });
+    while (!done)
+        platform::RunLoop::Step(true);
+    (void)timer;
+}
+
+class Input
+{
+public:
+    Input()
+    {
+        library_ = dlopen("libXtst.so.6", RTLD_NOW);
+        if (library_) {
+            motion_ = reinterpret_cast<Motion>(dlsym(library_, "XTestFakeMotionEvent"));
+            button_ = reinterpret_cast<ButtonFn>(dlsym(library_, "XTestFakeButtonEvent"));
+            key_ = reinterpret_cast<KeyFn>(dlsym(library_, "XTestFakeKeyEvent"));
+        }
+        flush_ = reinterpret_cast<Flush>(dlsym(RTLD_DEFAULT, "XFlush"));
+        keycode_ = reinterpret_cast<KeysymToKeycode>(dlsym(RTLD_DEFAULT, "XKeysymToKeycode"));
+    }
+    ~Input()
+    {
+        if (library_)
+            dlclose(library_);
+    }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    // GDK's own connection, once GDK has opened the display.
+    bool Usable()
+    {
+        if (!display_)
+            if (GdkDisplay* d = gdk_display_get_default(); d && GDK_IS_X11_DISPLAY(d))
+                display_ = gdk_x11_display_get_xdisplay(d);
+        return display_ && motion_ && button_ && key_ && flush_ && keycode_;
+    }
+
+    void MoveTo(int x, int y)
+    {
+        motion_(display_, -1, x, y, 0);
+        flush_(display_);
+    }
+    void Button(unsigned button, bool down)
+    {
+        button_(display_, button, down, 0);
+        flush_(display_);
+    }
+    void Click(int x, int y, unsigned button = 1)
+    {
+        MoveTo(x, y);
+        Button(button, true);
+        Button(button, false);
+    }
+    // The key typing the keysym on the display's current keymap (0: none).
+    unsigned Keycode(unsigned long keysym) const { return keycode_(display_, keysym); }
+    void KeycodeEvent(unsigned keycode, bool down)
+    {
+        key_(display_, keycode, down, 0);
+        flush_(display_);
+    }
+    // Presses and releases a key by hardware code, with Ctrl and Shift held.
+    void TapKeycode(unsigned keycode, bool ctrl = false, bool shift = false)
+    {
+        unsigned control = Keycode(0xffe3 /* Control_L */), shiftKey = Keycode(0xffe1 /* Shift_L */);
+        if (ctrl)
+            KeycodeEvent(control, true);
+        if (shift)
+            KeycodeEvent(shiftKey, true);
+        KeycodeEvent(keycode, true);
+        KeycodeEvent(keycode, false);
+        if (shift)
+            KeycodeEvent(shiftKey, false);
+        if (ctrl)
+            KeycodeEvent(control, false);
+    }
+    void Tap(unsigned long keysym, bool ctrl = false, bool shift = false)
+    {
+        TapKeycode(Keycode(keysym), ctrl, shift);
+    }
+    // Text of plain keys that need no Shift on the current layout.
+    void Type(const std::string& lowercase)
+    {
+        for (char c : lowercase)
+            Tap(static_cast<unsigned char>(c));
+    }
+
+private:
+    using Motion = int (*)(Display*, int, int, int, unsigned long);
+    using ButtonFn = int (*)(Display*, unsigned, int, unsigned long);
+    using KeyFn = int (*)(Display*, unsigned, int, unsigned long);
+    using Flush = int (*)(Display*);
+    using KeysymToKeycode = unsigned char (*)(Display*, unsigned long);
+    void* library_ = nullptr;
+    Motion motion_ = nullptr;
+    ButtonFn button_ = nullptr;
+    KeyFn key_ = nullptr;
+    Flush flush_ = nullptr;
+    KeysymToKeycode keycode_ = nullptr;
+    Display* display_ = nullptr;
+};
+
+// Where a widget lies on the display (root coordinates of its top-left).
+inline bool WidgetOrigin(GtkWidget* widget, int* x, int* y)
+{
+    GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+    GdkWindow* gdk = top ? gtk_widget_get_window(top) : nullptr;
+    if (!gdk)
+        return false;
+    int wx = 0, wy = 0;
+    if (!gtk_widget_translate_coordinates(widget, top, 0, 0, &wx, &wy))
+        return false;
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gdk, &ox, &oy);
+    *x = ox + wx;
+    *y = oy + wy;
+    return true;
+}
+
+// The display's keyboard layout, as a person switches it; the "us" layout
+// is put back at the end of the test.
+inline bool SetLayout(const std::string& layout)
+{
+    if (!std::getenv("DISPLAY"))
+        return false;
+    return std::system(("setxkbmap -layout '" + layout + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct LayoutGuard
+{
+    ~LayoutGuard() { SetLayout("us"); }
+};
+
+} // namespace xtest

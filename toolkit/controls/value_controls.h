@@ -1,0 +1,109 @@
+#pragma once
+
+// Scroll bars, track bars (sliders with a value bubble while dragged), the
+// volume slider between two speaker icons, and titled group boxes.
+
+#include "platform/ui/controls.h"
+
+#include <cstdint>
+
+class LWindow;
+class LCocoaTooltipImpl;
+
+class LCocoaScrollBarImpl : public plat::Scroller
+{
+public:
+    LCocoaScrollBarImpl(plat::Rect frame, LWindow* window);
+    void setID(int32_t id);
+    LWindow* pWindow;
+    int32_t minValue = 0, maxValue = 0, thumbSize = 0;
+};
+
+class LCocoaTrackBarImpl : public plat::Slider
+{
+public:
+    LCocoaTrackBarImpl(plat::Rect frame, LWindow* window);
+    ~LCocoaTrackBarImpl() override;
+    void setID(int32_t id) { SetTag(id); }
+    LWindow* pWindow;
+    bool showToolTip = false;
+    // The value bubble, made on first use; shown only while tracking.
+    LCocoaTooltipImpl* ValueTip() const { return tip_.get(); }
+
+protected:
+    void OnTrackBegin() override;
+    void OnValueChanged() override;
+    void OnTrackEnd() override;
+
+private:
+    void UpdateTip();
+    plat::Ref<LCocoaTooltipImpl> tip_;
+};
+
+class LCocoaVolumeSliderImpl : public plat::View
+{
+public:
+    using plat::View::View;
+    void initializeControl(LWindow* window, int32_t iconVolMin, int32_t iconVolMax);
+    void SetFrame(const plat::Rect& frame) override;
+    int minimumWidthPoints() const;
+    void setEnabled(bool enabled);
+    LCocoaTrackBarImpl* slider() const { return slider_.get(); }
+    plat::ImageView* lowIcon() const { return low_.get(); }
+    plat::ImageView* highIcon() const { return high_.get(); }
+
+private:
+    void Layout();
+    plat::Ref<LCocoaTrackBarImpl> slider_;
+    plat::Ref<plat::ImageView> low_, high_;
+};
+
+struct LScrollBar
+{
+    static void CreateHorizontal(LWindow* window, int32_t id);
+    static void CreateVertical(LWindow* window, int32_t id);
+    static void SetRange(plat::View* view, int32_t id, int32_t n);
+    static void SetPageSize(plat::View* view, int32_t id, int32_t page);
+    static int32_t GetPageSize(plat::View* view, int32_t id);
+    static void SetPos(plat::View* view, int32_t id, int32_t pos);
+    static int32_t GetPos(plat::View* view, int32_t id);
+    static void SetCommand(plat::View* view, int32_t id, int32_t command);
+};
+
+struct LTrackBarFlags
+{
+    uint8_t showToolTip = 0;
+};
+
+struct LTrackBar
+{
+    static void Create(LWindow* window, int32_t id, const LTrackBarFlags& flags);
+    static void CreateAt(LWindow* window, int32_t id, const LTrackBarFlags& flags, int x, int y, int width);
+    static void CreateVertical(LWindow* window, int32_t id, const LTrackBarFlags& flags);
+    static void SetRange(plat::View* view, int32_t id, int32_t low, int32_t high);
+    // A vertical bar counts from the top.
+    static void SetValue(plat::View* view, int32_t id, int32_t value);
+    static int32_t GetValue(plat::View* view, int32_t id);
+    static void SetKnobThickness(plat::View* view, int32_t id);
+    static void SetCommand(plat::View* view, int32_t id, int32_t command);
+    static void SetChangeCommand(plat::View* view, int32_t id, int32_t command);
+};
+
+struct LVolumeSlider
+{
+    static void Create(LWindow* window, int32_t id);
+    // The speaker icons are the image resources 663 and 664.
+    static void Initialize(LWindow* window, int32_t id);
+    static void SetLevel(plat::View* view, int32_t id, int32_t level);
+    static int32_t GetLevel(plat::View* view, int32_t id);
+};
+
+struct LGroup
+{
+    // Behind the other controls; radio buttons made after it form a new group.
+    static void Create(LWindow* window, int32_t id, const char* title);
+    static void CreateAt(LWindow* window, int32_t id, const char* title, int x, int y, int width, int height);
+    static void SetTitle(plat::View* view, int32_t id, const char* title);
+    // Where the title is drawn in the light appearance.
+    static constexpr double kTitleX = 10, kTitleY = 5;
+};
