@@ -3,8 +3,11 @@
 #include "core/text/formatter.h"
 #include "platform/system/home_folder.h"
 
+#include <errno.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <mutex>
