@@ -31,6 +31,8 @@ public:
     void Seek(LSoundTime frame) override;
 
     LSoundTime BlockFrames() const { return block_; }
+    int32_t AttackMs() const { return attack_; }
+    int32_t ReleaseMs() const { return release_; }
     // Entry i is the linear gain for a block level of (i - 128) dB.
     const float* GainTable() const { return table_; }
     // 10 log10(2m) of the block's mean square m, truncated; -127 for silence.

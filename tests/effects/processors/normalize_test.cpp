@@ -238,6 +238,8 @@ TEST(MakeCompressorStream, HalfADecibelPerDecibelAboveTheThreshold)
     EXPECT_NEAR(20 * std::log10(t[-20 + 128]), 3.0, 1e-4);
     EXPECT_NEAR(20 * std::log10(t[-2 + 128]), 1.0, 1e-4);
     EXPECT_NEAR(t[128], 1.0, 1e-6);
+    EXPECT_EQ(c->AttackMs(), 20);
+    EXPECT_EQ(c->ReleaseMs(), 500);
 }
 
 TEST_F(Normalize, SoxFileNormalisedAndRenderedIntoANewCache)
