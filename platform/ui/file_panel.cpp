@@ -30,7 +30,7 @@ void SetFilePanelPresenter(FilePanelPresenter presenter)
 }
 
 FilePanel::FilePanel(FilePanelKind kind)
-    : kind_(kind), window_(MakeRef<Window>(Rect{0, 0, 640, 420}, kStyleTitled | kStyleResizable, true))
+    : kind_(kind), window_(MakeRef<Window>(Rect{0, 0, 760, 500}, kStyleTitled | kStyleResizable, true))
 {
     window_->SetLevel(kLevelModalPanel);
 }

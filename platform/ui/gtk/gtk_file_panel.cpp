@@ -155,9 +155,14 @@ void PresentFilePanel(FilePanel& panel)
         gtk_window_set_geometry_hints(GTK_WINDOW(dialog), nullptr, &hints, GDK_HINT_MAX_SIZE);
     }
     g_signal_connect_data(dialog, "response", G_CALLBACK(OnResponse), run, FreeRun, GConnectFlags(0));
-    gtk_window_set_position(GTK_WINDOW(dialog), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
     gDialog = dialog;
     gtk_widget_show_all(dialog);
+    // Where the model placed the panel (centred), at its size: the chooser
+    // sizes itself while it maps, for 40 lines of text, more than many
+    // screens hold.
+    Rect root = ScreenRectToRoot(panel.GetWindow()->Frame());
+    gtk_window_resize(GTK_WINDOW(dialog), int(root.width), int(root.height));
+    gtk_window_move(GTK_WINDOW(dialog), int(root.x), int(root.y));
 }
 
 } // namespace
