@@ -4,8 +4,6 @@
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 
-#include <strings.h>
-
 namespace plat {
 
 namespace {
@@ -98,21 +96,6 @@ void FilePanel::Cancel()
 {
     if (running_)
         Application::Shared().StopModal(window_.get(), kPanelCancelled);
-}
-
-bool FilePanel::Lists(const std::string& fileName) const
-{
-    if (allowedExtensions.empty())
-        return true;
-    size_t dot = fileName.rfind('.');
-    size_t slash = fileName.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return false;
-    const char* extension = fileName.c_str() + dot + 1;
-    for (const std::string& allowed : allowedExtensions)
-        if (strcasecmp(allowed.c_str(), extension) == 0)
-            return true;
-    return false;
 }
 
 } // namespace plat

@@ -73,8 +73,6 @@ public:
     // Ends a running panel.
     void Confirm(std::vector<std::string> paths);
     void Cancel();
-    // Whether a file of this name is listed under the allowed extensions.
-    bool Lists(const std::string& fileName) const;
 
 private:
     FilePanelKind kind_;
