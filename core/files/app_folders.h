@@ -44,14 +44,3 @@ std::string GetApplicationsFolder();
 // The installer's request to keep the program in the Dock: Linux desktops
 // have no such list to write, so this does nothing.
 void AddApplicationToDock();
-
-// The run-lock file in the caches folder, held for the whole run: it is left
-// behind only when a run ended without its clean-up. True when the previous
-// run left it (it crashed or was killed); false for a clean start or when
-// another running instance holds it.
-bool CreateRunLockFile();
-// Closes and deletes the run-lock file (the exit-time clean-up).
-void RemoveRunLockFile();
-// The process-wide descriptor (-1 none) and path of the run-lock file.
-int RunLockFileDescriptor();
-const char* RunLockFilePath();
