@@ -80,8 +80,9 @@ protected:
             plat::gtk::Stop();
         }
         ToolkitUi::TearDown();
-        if (!root_.empty())
+        if (!root_.empty()) {
             EXPECT_EQ(system(("rm -rf '" + root_ + "'").c_str()), 0);
+        }
     }
     xtest::Input input;
     RecordingWindow win;
@@ -120,8 +121,17 @@ TEST_F(FilePanelGui, SavePanelTakesAFormatAndATypedNameThroughGtk)
         xtest::RunFor(100);
         input.Tap(0xff0d /* Return */);
         ASSERT_TRUE(xtest::Await([&] { return gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) == 1; }));
-        if (GtkFileFilter* f = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog)))
+        if (GtkFileFilter* f = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog))) {
             filterName = gtk_file_filter_get_name(f);
+            // The group's filter lists its extension in any case, and nothing else.
+            for (auto [name, listed] : {std::pair{"take.mp3", true}, {"TAKE.MP3", true}, {"take.wav", false},
+                                        {"mp3", false}, {"take.mp3.txt", false}}) {
+                GtkFileFilterInfo info{};
+                info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+                info.display_name = name;
+                EXPECT_EQ(bool(gtk_file_filter_filter(f, &info)), listed) << name;
+            }
+        }
 
         // The name field: select all of it and type the new name.
         GtkWidget* entry = FindWidget(dialog, GTK_TYPE_ENTRY);
@@ -151,6 +161,41 @@ TEST_F(FilePanelGui, SavePanelTakesAFormatAndATypedNameThroughGtk)
     EXPECT_EQ(group, 2);
     EXPECT_EQ(plat::gtk::FilePanelDialog(), nullptr);
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+}
+
+TEST_F(FilePanelGui, OpenPanelTakesATypedNameFromItsStartFolder)
+{
+    const std::string folder = root_ + "/recs";
+    mkdir(folder.c_str(), 0700);
+    FILE* f = fopen((folder + "/take.wav").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    const std::string audio = Filter("Audio Files\0*.wav;*.mp3\0All Files\0*.*\0");
+    std::string label;
+    platform::RunLoop::Post([&] {
+        GtkWidget* dialog = nullptr;
+        ASSERT_TRUE(xtest::Await([&] {
+            dialog = plat::gtk::FilePanelDialog();
+            return dialog && gtk_widget_get_mapped(dialog);
+        }));
+        gdk_window_focus(gtk_widget_get_window(dialog), GDK_CURRENT_TIME);
+        xtest::RunFor(300);
+        // The pop-up's label beside it.
+        if (GtkWidget* combo = FindWidget(dialog, GTK_TYPE_COMBO_BOX_TEXT))
+            if (GtkWidget* l = FindWidget(gtk_widget_get_parent(combo), GTK_TYPE_LABEL))
+                label = gtk_label_get_text(GTK_LABEL(l));
+        // The location field (Ctrl+L), a name in the start folder, Return.
+        input.Tap('l', true);
+        xtest::RunFor(300);
+        input.Type("take.wav");
+        xtest::RunFor(300);
+        input.Tap(0xff0d /* Return */);
+    });
+    std::string path, start = folder;
+    EXPECT_TRUE(ShowOpenFileDialog(win.view.get(), &path, "Open", &start, audio.c_str(), "wav"));
+    EXPECT_EQ(path, folder + "/take.wav");
+    EXPECT_EQ(start, folder);
+    EXPECT_EQ(label, "Enable:");
 }
 
 TEST_F(FilePanelGui, EscapeCancelsTheChooser)
