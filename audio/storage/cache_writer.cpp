@@ -8,8 +8,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -23,21 +26,73 @@ int OpenCacheFile(uint16_t id, const char* extension)
     return OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, kCacheFileMode, LOCK_SH, 0);
 }
 
+// The side file's bytes, built in memory: the chunk writer patches sizes as
+// it goes, which would be several small calls on the real file.
+bool BuildSideFile(int32_t rate, uint8_t channels, std::vector<uint8_t>* out)
+{
+    int mem = memfd_create("audinfo", MFD_CLOEXEC);
+    if (mem < 0)
+        return false;
+    bool ok = WriteFreshAudInfo(mem, static_cast<uint32_t>(rate), channels);
+    const off_t size = ok ? lseek(mem, 0, SEEK_END) : -1;
+    ok = size > 0;
+    if (ok) {
+        out->resize(static_cast<size_t>(size));
+        ok = pread(mem, out->data(), out->size(), 0) == size;
+    }
+    close(mem);
+    return ok;
+}
+
 // Writes a fresh side file under an exclusive lock (waiting up to timeoutMs).
 bool WriteSideFile(uint16_t id, int32_t rate, uint8_t channels, uint32_t timeoutMs)
 {
+    std::vector<uint8_t> bytes;
+    if (!BuildSideFile(rate, channels, &bytes))
+        return false;
     char path[260];
     GetCacheFilePath(id, path, ".audinfo");
     int fd = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, kCacheFileMode, LOCK_EX, timeoutMs);
     if (fd < 0)
         return false;
-    bool ok = WriteFreshAudInfo(fd, static_cast<uint32_t>(rate), channels);
+    bool ok = WriteFully(fd, bytes.data(), bytes.size());
     if (close(fd) != 0)
         ok = false;
     return ok;
 }
 
 } // namespace
+
+// LCacheFileBuffer
+
+LCacheFileBuffer::LCacheFileBuffer(size_t size) : size_(size)
+{
+    bytes_.reserve(size);
+}
+
+bool LCacheFileBuffer::Append(int fd, const void* data, size_t length)
+{
+    bool ok = true;
+    if (bytes_.size() + length > size_)
+        ok = Flush(fd);
+    if (length >= size_)
+        return (fd < 0 || WriteFully(fd, data, length)) && ok;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + length);
+    return ok;
+}
+
+bool LCacheFileBuffer::FlushIfFull(int fd)
+{
+    return bytes_.size() < size_ || Flush(fd);
+}
+
+bool LCacheFileBuffer::Flush(int fd)
+{
+    bool ok = bytes_.empty() || fd < 0 || WriteFully(fd, bytes_.data(), bytes_.size());
+    bytes_.clear();
+    return ok;
+}
 
 // ProcessedAudioCacheSink
 
@@ -70,9 +125,11 @@ void ProcessedAudioCacheSink::WriteFrames(const float* buffer, LSoundTime frames
     if (!buffer || frames < 1)
         return;
     frames_written_ += frames;
-    if (aud_ >= 0 && !WriteFully(aud_, buffer, static_cast<size_t>(frames) * channels_ * sizeof(float)))
+    if (aud_ >= 0 &&
+        !aud_buffer_.Append(aud_, buffer, static_cast<size_t>(frames) * channels_ * sizeof(float)))
         SetFailed();
-    if (!block_.Fold(grf_, buffer, frames))
+    block_.Fold(buffer, frames, grf_buffer_.Bytes());
+    if (!grf_buffer_.FlushIfFull(grf_))
         SetFailed();
 }
 
@@ -86,7 +143,10 @@ void ProcessedAudioCacheSink::Finish()
     if (finished_)
         return;
     finished_ = true;
-    if (!block_.Flush(grf_))
+    block_.Flush(grf_buffer_.Bytes());
+    const bool audOk = aud_buffer_.Flush(aud_);
+    const bool grfOk = grf_buffer_.Flush(grf_);
+    if (!audOk || !grfOk)
         SetFailed();
     if (frames_out_)
         *frames_out_ = frames_written_;

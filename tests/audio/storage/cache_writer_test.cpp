@@ -173,6 +173,49 @@ TEST_F(CacheWriter, RenderStreamToAudio)
     EXPECT_EQ(out, data);
 }
 
+// A rendered cache holds the stream's floats as they are, the records of the
+// plain fold and the side file of the plain chunk writer, also when the
+// render crosses the writers' buffers (1 MiB of samples, 256 KB of peaks)
+// and ends inside a block.
+TEST_F(CacheWriter, RenderedFilesMatchThePlainWriters)
+{
+    struct Case
+    {
+        uint8_t channels;
+        LSoundTime frames;
+    } cases[] = {{1, 1},      {2, 255},   {2, 131072}, {2, 131072 * 2 + 37},
+                 {3, 100001}, {6, 70000}, {1, 400000}, {8, 300000}};
+    for (const Case& c : cases) {
+        std::vector<float> data(size_t(c.frames) * c.channels);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = float((i * 2654435761u) % 20011) / 10005.0f - 1.0f;
+        LSoundSource source(new VectorSource(c.channels, data));
+        LCutListAudio target;
+        ASSERT_EQ(RenderStreamToAudio(nullptr, {&target, source.Get()}), 0);
+        const uint16_t id = target.GetSegments().front().id;
+        EXPECT_EQ(target.GetLength(), c.frames);
+
+        std::vector<uint8_t> aud = ReadBytes(PathOf(id, ".aud"));
+        ASSERT_EQ(aud.size(), data.size() * 4);
+        EXPECT_EQ(memcmp(aud.data(), data.data(), aud.size()), 0) << int(c.channels) << "x" << c.frames;
+
+        LPeakBlock plain;
+        plain.Init(c.channels);
+        std::vector<uint8_t> records;
+        plain.FoldScalar(data.data(), c.frames, &records);
+        plain.Flush(&records);
+        EXPECT_TRUE(ReadBytes(PathOf(id, ".grf")) == records) << int(c.channels) << "x" << c.frames;
+
+        char path[] = "/tmp/audinfoXXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(WriteFreshAudInfo(fd, 44100, c.channels));
+        close(fd);
+        EXPECT_TRUE(ReadBytes(PathOf(id, ".audinfo")) == ReadBytes(path));
+        unlink(path);
+    }
+}
+
 TEST_F(CacheWriter, ConvertAudioFormatRendersANewCache)
 {
     std::vector<float> data = Stereo(1000);
@@ -202,6 +245,42 @@ TEST_F(CacheWriter, ShortWriteFailsTheRender)
         LCutListAudio target;
         int status = RenderStreamToAudio(nullptr, {&target, source.Get()});
         _exit(status == 2 && target.SegmentCount() == 0 && !Exists(PathOf(0, ".aud")) ? 0 : 10 + status);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The disk fills while samples are still arriving (several buffers in): the
+// render stops there and fails, and the id's files go with the failed render.
+TEST_F(CacheWriter, DiskFullInTheMiddleStopsTheRender)
+{
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{3000000, 3000000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        // Counts the frames read: the render must not go on to the end.
+        struct Counting : VectorSource
+        {
+            using VectorSource::VectorSource;
+            void Read(float* buffer, LSoundTime frames) override
+            {
+                read += frames;
+                VectorSource::Read(buffer, frames);
+            }
+            LSoundTime read = 0;
+        };
+        Counting* counting = new Counting(2, Stereo(2000000));
+        LSoundSource source(counting);
+        LCutListAudio target;
+        int status = RenderStreamToAudio(nullptr, {&target, source.Get()});
+        const bool stopped = counting->read < 1000000;
+        _exit(status == 2 && stopped && target.SegmentCount() == 0 && !Exists(PathOf(0, ".aud"))
+                  ? 0
+                  : 10 + status);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
