@@ -6,8 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -66,6 +71,72 @@ uint64_t CapAtFileEnd(int fd, int64_t offset, uint64_t size)
     const int64_t there = FileSize(fd) - offset;
     return there <= 0 ? 0 : std::min<uint64_t>(size, uint64_t(there));
 }
+
+// Little-endian conversions of whole vectors; each returns the samples it
+// converted and leaves the tail to the plain loop. Integer-to-float
+// conversion and the division are the scalar ones lane by lane (exact, then
+// correctly rounded), so the results are the same bit for bit.
+#if defined(__SSE2__)
+
+uint64_t Convert16LEVector(float* out, const uint8_t* in, uint64_t count)
+{
+    const __m128 scale = _mm_set1_ps(32767.0f);
+    uint64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+        const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+        const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+        _mm_storeu_ps(out + i, _mm_div_ps(_mm_cvtepi32_ps(lo), scale));
+        _mm_storeu_ps(out + i + 4, _mm_div_ps(_mm_cvtepi32_ps(hi), scale));
+    }
+    return i;
+}
+
+// Three bytes a sample do not load as lanes: they are assembled one by one
+// and only the conversion runs on vectors.
+uint64_t Convert24LEVector(float* out, const uint8_t* in, uint64_t count)
+{
+    const __m128 scale = _mm_set1_ps(2147483647.0f);
+    alignas(16) int32_t lanes[4];
+    uint64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        for (int l = 0; l < 4; ++l) {
+            const uint8_t* p = in + 3 * (i + l);
+            lanes[l] = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24);
+        }
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+        _mm_storeu_ps(out + i, _mm_div_ps(_mm_cvtepi32_ps(v), scale));
+    }
+    return i;
+}
+
+uint64_t Convert32LEVector(float* out, const uint8_t* in, uint64_t count)
+{
+    const __m128 scale = _mm_set1_ps(2147483647.0f);
+    uint64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i));
+        _mm_storeu_ps(out + i, _mm_div_ps(_mm_cvtepi32_ps(v), scale));
+    }
+    return i;
+}
+
+#else
+
+uint64_t Convert16LEVector(float*, const uint8_t*, uint64_t)
+{
+    return 0;
+}
+uint64_t Convert24LEVector(float*, const uint8_t*, uint64_t)
+{
+    return 0;
+}
+uint64_t Convert32LEVector(float*, const uint8_t*, uint64_t)
+{
+    return 0;
+}
+
+#endif
 
 void Zero(float* out, LSoundTime frames, uint8_t channels)
 {
@@ -129,7 +200,7 @@ void ConvertSamples(LSampleLayout layout, float* out, const uint8_t* in, uint64_
             out[i] = float(int8_t(in[i])) / 127.0f;
         break;
     case LSampleLayout::kSigned16LE:
-        for (uint64_t i = 0; i < count; i++)
+        for (uint64_t i = Convert16LEVector(out, in, count); i < count; i++)
             out[i] = float(int16_t(uint16_t(in[2 * i] | in[2 * i + 1] << 8))) / 32767.0f;
         break;
     case LSampleLayout::kSigned16BE:
@@ -137,7 +208,7 @@ void ConvertSamples(LSampleLayout layout, float* out, const uint8_t* in, uint64_
             out[i] = float(int16_t(uint16_t(in[2 * i + 1] | in[2 * i] << 8))) / 32767.0f;
         break;
     case LSampleLayout::kSigned24LE:
-        for (uint64_t i = 0; i < count; i++) {
+        for (uint64_t i = Convert24LEVector(out, in, count); i < count; i++) {
             const uint8_t* p = in + 3 * i;
             uint32_t v = uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24;
             out[i] = float(int32_t(v)) / 2147483647.0f;
@@ -151,7 +222,7 @@ void ConvertSamples(LSampleLayout layout, float* out, const uint8_t* in, uint64_
         }
         break;
     case LSampleLayout::kSigned32LE:
-        for (uint64_t i = 0; i < count; i++)
+        for (uint64_t i = Convert32LEVector(out, in, count); i < count; i++)
             out[i] = float(int32_t(Load32LE(in + 4 * i))) / 2147483647.0f;
         break;
     case LSampleLayout::kSigned32BE:
@@ -160,6 +231,10 @@ void ConvertSamples(LSampleLayout layout, float* out, const uint8_t* in, uint64_
         break;
     case LSampleLayout::kFloat32LE:
     case LSampleLayout::kFloat32BE:
+        if (layout == LSampleLayout::kFloat32LE && std::endian::native == std::endian::little) {
+            memcpy(out, in, count * 4);
+            break;
+        }
         for (uint64_t i = 0; i < count; i++) {
             uint32_t v = layout == LSampleLayout::kFloat32LE ? Load32LE(in + 4 * i) : Load32BE(in + 4 * i);
             memcpy(&out[i], &v, 4);
