@@ -8,8 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -30,12 +32,14 @@ public:
             table_[2 * f + 1] = -table_[2 * f];
         }
     }
+    // Copies runs of the table, so the source costs little beside the writer.
     void Read(float* buffer, LSoundTime frames) override
     {
-        for (LSoundTime f = 0; f < frames; ++f) {
+        for (LSoundTime f = 0; f < frames;) {
             const size_t i = size_t((position_ + f) % 4410);
-            buffer[2 * f] = table_[2 * i];
-            buffer[2 * f + 1] = table_[2 * i + 1];
+            const size_t n = std::min<size_t>(4410 - i, size_t(frames - f));
+            memcpy(buffer + 2 * f, table_.data() + 2 * i, n * 2 * sizeof(float));
+            f += LSoundTime(n);
         }
         position_ += frames;
     }
@@ -110,8 +114,8 @@ void BM_PlainCopy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
-BENCHMARK(BM_CacheWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CacheWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
