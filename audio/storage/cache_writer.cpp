@@ -12,6 +12,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -72,13 +73,19 @@ LCacheFileBuffer::LCacheFileBuffer(size_t size) : size_(size)
 
 bool LCacheFileBuffer::Append(int fd, const void* data, size_t length)
 {
-    bool ok = true;
-    if (bytes_.size() + length > size_)
-        ok = Flush(fd);
-    if (length >= size_)
-        return (fd < 0 || WriteFully(fd, data, length)) && ok;
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + length);
+    bool ok = true;
+    while (length > 0) {
+        if (bytes_.size() >= size_)
+            ok = Flush(fd) && ok;
+        if (bytes_.empty() && length >= size_)
+            return (fd < 0 || WriteFully(fd, p, length)) && ok;
+        // Top the held bytes up to a whole piece before anything goes out.
+        const size_t take = std::min(size_ - bytes_.size(), length);
+        bytes_.insert(bytes_.end(), p, p + take);
+        p += take;
+        length -= take;
+    }
     return ok;
 }
 

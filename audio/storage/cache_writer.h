@@ -18,8 +18,9 @@ class LCacheFileBuffer
 public:
     explicit LCacheFileBuffer(size_t size);
 
-    // Writes the held bytes first when data does not fit behind them; data
-    // as large as the buffer goes out directly. False on a short write.
+    // Fills the held bytes up to the buffer's size and writes them; data as
+    // large as the buffer goes out directly when nothing is held. False on a
+    // short write.
     bool Append(int fd, const void* data, size_t length);
     // Writes what is held when it has reached the buffer's size.
     bool FlushIfFull(int fd);
@@ -34,8 +35,9 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-// Pieces of at least 256 KB; the samples use 1 MiB.
-constexpr size_t kCacheSampleBufferSize = 1 << 20;
+// Pieces of 256 KB: large enough that the calls cost little, small enough
+// that the bytes are still in the processor cache when the kernel copies them.
+constexpr size_t kCacheSampleBufferSize = 256 << 10;
 constexpr size_t kCachePeakBufferSize = 256 << 10;
 
 // Writes under a cache id chosen by its owner and reports the frame count.

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -173,9 +174,52 @@ TEST_F(CacheWriter, RenderStreamToAudio)
     EXPECT_EQ(out, data);
 }
 
+// Each message of a packet socket is one write: the buffer sends its bytes in
+// order, in pieces of at least its size but for the last.
+TEST(CacheFileBuffer, WritesTheBytesInOrderInLargePieces)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair), 0);
+    LCacheFileBuffer buffer(64);
+    std::vector<uint8_t> sent;
+    uint8_t next = 0;
+    auto piece = [&](size_t n) {
+        std::vector<uint8_t> p(n);
+        for (uint8_t& b : p)
+            b = next++;
+        sent.insert(sent.end(), p.begin(), p.end());
+        return p;
+    };
+    for (size_t n : {1, 10, 63, 64, 200, 5, 0, 70, 3, 40, 30}) {
+        std::vector<uint8_t> p = piece(n);
+        ASSERT_TRUE(buffer.Append(pair[0], p.data(), p.size()));
+        // Peak records are appended in place and sent once the buffer is full.
+        std::vector<uint8_t> records = piece(n % 7);
+        buffer.Bytes()->insert(buffer.Bytes()->end(), records.begin(), records.end());
+        ASSERT_TRUE(buffer.FlushIfFull(pair[0]));
+    }
+    ASSERT_TRUE(buffer.Flush(pair[0]));
+    ASSERT_TRUE(buffer.Flush(pair[0])); // nothing held: no empty message
+    close(pair[0]);
+
+    std::vector<uint8_t> received;
+    std::vector<size_t> sizes;
+    uint8_t message[4096];
+    ssize_t n;
+    while ((n = recv(pair[1], message, sizeof message, 0)) > 0) {
+        received.insert(received.end(), message, message + n);
+        sizes.push_back(size_t(n));
+    }
+    close(pair[1]);
+    EXPECT_TRUE(received == sent);
+    ASSERT_FALSE(sizes.empty());
+    for (size_t i = 0; i + 1 < sizes.size(); ++i)
+        EXPECT_GE(sizes[i], 64u) << "message " << i;
+}
+
 // A rendered cache holds the stream's floats as they are, the records of the
 // plain fold and the side file of the plain chunk writer, also when the
-// render crosses the writers' buffers (1 MiB of samples, 256 KB of peaks)
+// render crosses the sample buffer (256 KB)
 // and ends inside a block.
 TEST_F(CacheWriter, RenderedFilesMatchThePlainWriters)
 {
