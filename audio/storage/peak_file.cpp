@@ -126,25 +126,43 @@ void FoldFramesScalar(float* max, float* min, int ch, const float* frames, int64
 constexpr int kMaxStepVectors = 255;
 
 // maxps(x, acc) is "x > acc ? x : acc" and minps(x, acc) "x < acc ? x : acc",
-// the scalar rule lane by lane, NaN included.
-template <int NV> void FoldStepsFixed(__m128* hi, __m128* lo, const float* p, int64_t steps)
+// the scalar rule lane by lane, NaN included. Steps of four and of three
+// vectors keep their accumulators in registers.
+void FoldSteps4(__m128* hi, __m128* lo, const float* p, int64_t steps)
 {
-    __m128 h[NV], l[NV];
-    for (int v = 0; v < NV; ++v) {
-        h[v] = hi[v];
-        l[v] = lo[v];
+    __m128 h0 = hi[0], h1 = hi[1], h2 = hi[2], h3 = hi[3];
+    __m128 l0 = lo[0], l1 = lo[1], l2 = lo[2], l3 = lo[3];
+    for (int64_t s = 0; s < steps; ++s, p += 16) {
+        const __m128 x0 = _mm_loadu_ps(p), x1 = _mm_loadu_ps(p + 4);
+        const __m128 x2 = _mm_loadu_ps(p + 8), x3 = _mm_loadu_ps(p + 12);
+        h0 = _mm_max_ps(x0, h0);
+        h1 = _mm_max_ps(x1, h1);
+        h2 = _mm_max_ps(x2, h2);
+        h3 = _mm_max_ps(x3, h3);
+        l0 = _mm_min_ps(x0, l0);
+        l1 = _mm_min_ps(x1, l1);
+        l2 = _mm_min_ps(x2, l2);
+        l3 = _mm_min_ps(x3, l3);
     }
-    for (int64_t s = 0; s < steps; ++s, p += 4 * NV) {
-        for (int v = 0; v < NV; ++v) {
-            const __m128 x = _mm_loadu_ps(p + 4 * v);
-            h[v] = _mm_max_ps(x, h[v]);
-            l[v] = _mm_min_ps(x, l[v]);
-        }
+    hi[0] = h0, hi[1] = h1, hi[2] = h2, hi[3] = h3;
+    lo[0] = l0, lo[1] = l1, lo[2] = l2, lo[3] = l3;
+}
+
+void FoldSteps3(__m128* hi, __m128* lo, const float* p, int64_t steps)
+{
+    __m128 h0 = hi[0], h1 = hi[1], h2 = hi[2];
+    __m128 l0 = lo[0], l1 = lo[1], l2 = lo[2];
+    for (int64_t s = 0; s < steps; ++s, p += 12) {
+        const __m128 x0 = _mm_loadu_ps(p), x1 = _mm_loadu_ps(p + 4), x2 = _mm_loadu_ps(p + 8);
+        h0 = _mm_max_ps(x0, h0);
+        h1 = _mm_max_ps(x1, h1);
+        h2 = _mm_max_ps(x2, h2);
+        l0 = _mm_min_ps(x0, l0);
+        l1 = _mm_min_ps(x1, l1);
+        l2 = _mm_min_ps(x2, l2);
     }
-    for (int v = 0; v < NV; ++v) {
-        hi[v] = h[v];
-        lo[v] = l[v];
-    }
+    hi[0] = h0, hi[1] = h1, hi[2] = h2;
+    lo[0] = l0, lo[1] = l1, lo[2] = l2;
 }
 
 void FoldStepsAny(__m128* hi, __m128* lo, int nv, const float* p, int64_t steps)
@@ -174,9 +192,9 @@ int64_t FoldFramesVector(float* max, float* min, int ch, int nv, const uint8_t* 
     for (int v = 0; v < nv; ++v)
         hi[v] = lo[v] = _mm_setzero_ps();
     if (nv == 4)
-        FoldStepsFixed<4>(hi, lo, frames, steps);
+        FoldSteps4(hi, lo, frames, steps);
     else if (nv == 3)
-        FoldStepsFixed<3>(hi, lo, frames, steps);
+        FoldSteps3(hi, lo, frames, steps);
     else
         FoldStepsAny(hi, lo, nv, frames, steps);
     alignas(16) float lanes[4];

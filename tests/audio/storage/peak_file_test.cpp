@@ -47,16 +47,19 @@ TEST(PeakEncoding, RescaleAndMerge)
 }
 
 // Samples that stress the fold's comparisons: NaN, infinities, denormals,
-// signed zeros and levels past the saturation point, among ordinary ones.
-std::vector<float> AwkwardSamples(size_t count, uint32_t seed)
+// signed zeros and levels past the saturation point, among ordinary ones;
+// blocks of 256 frames range from mostly special to nearly plain, so that a
+// special value lost or let in shows in some record.
+std::vector<float> AwkwardSamples(size_t count, uint32_t seed, int channels)
 {
     const float specials[] = {NAN,  -NAN,  INFINITY, -INFINITY, 1e-40f,     -1e-40f, 1.4e-45f, -1.4e-45f,
                               0.0f, -0.0f, 20.0f,    -20.0f,    15.848932f, -1.0f,   1.0f};
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> level(-1.0f, 1.0f);
     std::vector<float> v(count);
-    for (float& x : v) {
-        const uint32_t pick = random() % 16;
+    for (size_t i = 0; i < v.size(); ++i) {
+        float& x = v[i];
+        const uint32_t pick = random() % (16u << (i / (256 * size_t(channels)) % 7));
         x = pick < std::size(specials) ? specials[pick] : level(random);
     }
     return v;
@@ -70,7 +73,7 @@ TEST(PeakFold, VectorFoldGivesTheScalarRecords)
     const uint8_t channelCounts[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 255};
     const int64_t writeSizes[] = {1, 3, 255, 256, 257, 1000, 17, 8192, 2, 511, 4099};
     for (uint8_t ch : channelCounts) {
-        std::vector<float> data = AwkwardSamples(size_t(ch) * 30000, ch);
+        std::vector<float> data = AwkwardSamples(size_t(ch) * 30000, ch, ch);
         // Whole blocks of one sign, where the starting 0 must survive.
         std::fill(data.begin() + ch * 512, data.begin() + ch * 768, -0.25f);
         std::fill(data.begin() + ch * 768, data.begin() + ch * 1024, 0.25f);
@@ -104,7 +107,7 @@ TEST(PeakFold, VectorFoldGivesTheScalarRecords)
 // Records written straight to a descriptor are the ones appended to memory.
 TEST(PeakFold, DescriptorAndMemoryGiveTheSameFile)
 {
-    std::vector<float> data = AwkwardSamples(3 * 5000, 7);
+    std::vector<float> data = AwkwardSamples(3 * 5000, 7, 3);
     char path[] = "/tmp/peakfoldXXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
