@@ -362,7 +362,8 @@ LWaveFileSource::LWaveFileSource(int& fd, int32_t rate, uint8_t channels, LSampl
     fd_ = fd;
     fd = -1;
     frameSize_ = uint64_t(channels_) * BytesPerSample(layout_);
-    buffer_.reset(new (std::nothrow) uint8_t[frameSize_ * kStreamBlockFrames]);
+    bufferSize_ = std::max<uint64_t>(frameSize_ * kStreamBlockFrames, kWaveReadAheadBytes);
+    buffer_.reset(new (std::nothrow) uint8_t[bufferSize_]);
     if (!buffer_)
         SetStatus(kStreamOutOfMemory);
     if (fd_ < 0) {
@@ -441,8 +442,29 @@ void LWaveFileSource::Seek(LSoundTime frame)
         offset += 8;
     }
     current_ = r;
+    aheadAt_ = aheadEnd_ = 0;
     if (offset >= 0 && lseek(fd_, offset, SEEK_SET) == offset)
         filePos_ = offset;
+}
+
+const uint8_t* LWaveFileSource::TakeAhead(uint64_t bytes, uint64_t* got)
+{
+    uint64_t held = aheadEnd_ - aheadAt_;
+    if (held < bytes) {
+        memmove(buffer_.get(), buffer_.get() + aheadAt_, held);
+        aheadAt_ = 0;
+        aheadEnd_ = held;
+        const uint64_t there = uint64_t(filePos_) + held; // the descriptor's position
+        const uint64_t end = regions_[current_].end;
+        const uint64_t want = std::min(bufferSize_ - held, end > there ? end - there : 0);
+        if (want > 0)
+            aheadEnd_ += ReadFully(fd_, buffer_.get() + held, want);
+        held = aheadEnd_;
+    }
+    *got = std::min(held, bytes);
+    const uint8_t* bytesAt = buffer_.get() + aheadAt_;
+    aheadAt_ += *got;
+    return bytesAt;
 }
 
 void LWaveFileSource::Read(float* buffer, LSoundTime frames)
@@ -470,16 +492,22 @@ void LWaveFileSource::Read(float* buffer, LSoundTime frames)
             const Region& region = regions_[current_];
             bytes = uint64_t(filePos_) >= region.end ? 0 : std::min(bytes, region.end - uint64_t(filePos_));
         }
-        uint64_t got = bytes > 0 ? ReadFully(fd_, buffer_.get(), bytes) : 0;
+        uint64_t got = 0;
+        const uint8_t* bytesAt = buffer_.get();
+        if (length_ >= 0)
+            bytesAt = TakeAhead(bytes, &got);
+        else if (bytes > 0)
+            got = ReadFully(fd_, buffer_.get(), bytes);
         filePos_ += int64_t(got);
         if (got < want) {
-            // The rest lies in the next region, behind its chunk header.
+            // The rest lies in the next region, behind its chunk header
+            // (nothing is held ahead: the region or the file has ended).
             current_++;
             if (lseek(fd_, 8, SEEK_CUR) >= 0)
                 filePos_ += 8;
         }
         LSoundTime gotFrames = LSoundTime(got / frameSize_);
-        ConvertSamples(layout_, out, buffer_.get(), uint64_t(gotFrames) * channels_);
+        ConvertSamples(layout_, out, bytesAt, uint64_t(gotFrames) * channels_);
         out += size_t(gotFrames) * channels_;
         position_ += gotFrames;
         left -= gotFrames;

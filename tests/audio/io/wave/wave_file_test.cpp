@@ -10,6 +10,8 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <vector>
 
 namespace {
@@ -458,6 +460,71 @@ TEST(WaveFileRegions, ConsecutiveDataChunksReadAsOneSound)
         for (int i = 0; i < 5; i++)
             EXPECT_EQ(got[i], at + i < 150 ? float(at + i) / 32767.0f : 0.0f);
         EXPECT_EQ(s->GetPosition(), at + 5);
+    }
+}
+
+// Files larger than the read-ahead, in two "data" chunks whose border falls
+// inside a piece: reads of mixed sizes with seeks between them give the
+// formula's samples, zeros past the end, and the positions they should.
+TEST(WaveFileRegions, ReadAheadAcrossPiecesAndChunksKeepsEverySample)
+{
+    struct Case
+    {
+        uint16_t channels;
+        uint16_t bits;
+        int first, second; // frames per chunk
+    } cases[] = {{1, 16, 200000, 150001}, {3, 24, 40000, 70001}, {2, 32, 33000, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << "x" << c.bits);
+        const int width = c.bits / 8;
+        auto code = [&](int64_t f, int ch) { return int32_t(uint32_t(f * 2654435761u + ch * 977u)); };
+        auto chunk = [&](int from, int count) {
+            std::string bytes;
+            for (int f = from; f < from + count; ++f)
+                for (int ch = 0; ch < c.channels; ++ch)
+                    for (int b = 0; b < width; ++b)
+                        bytes.push_back(char(uint32_t(code(f, ch)) >> (8 * b)));
+            return bytes;
+        };
+        auto expected = [&](int64_t f, int ch) {
+            const int32_t v = code(f, ch);
+            if (c.bits == 16)
+                return float(int16_t(v)) / 32767.0f;
+            if (c.bits == 24)
+                return float(int32_t(uint32_t(v) << 8)) / 2147483647.0f;
+            return float(v) / 2147483647.0f;
+        };
+        IoTestFolder dir;
+        std::string path = dir.Write("big.wav", Riff(Chunk("fmt ", FmtBody(1, c.channels, 44100, c.bits)) +
+                                                     Chunk("data", chunk(0, c.first)) +
+                                                     Chunk("data", chunk(c.first, c.second))));
+        LSoundSource s;
+        OpenWaveFile(s, path.c_str());
+        ASSERT_EQ(s->GetStatus(), kStreamOk);
+        const int64_t total = c.first + c.second;
+        ASSERT_EQ(s->GetLength(), total);
+
+        std::mt19937 random(c.bits);
+        const LSoundTime sizes[] = {8192, 1, 4093, 8192, 777, 8192, 8192, 3};
+        LSoundTime at = 0;
+        for (int step = 0; step < 400; ++step) {
+            if (step % 9 == 8) {
+                at = LSoundTime(random() % uint32_t(total + 50)) - 20;
+                if (step % 27 == 26)
+                    at = c.first - 2; // just before the chunk border
+                s->Seek(at);
+            }
+            const LSoundTime n = sizes[step % std::size(sizes)];
+            std::vector<float> got = ReadFrames(s, n);
+            for (LSoundTime i = 0; i < n; ++i)
+                for (int ch = 0; ch < c.channels; ++ch) {
+                    const int64_t f = at + i;
+                    const float want = f < 0 || f >= total ? 0.0f : expected(f, ch);
+                    ASSERT_EQ(got[size_t(i) * c.channels + ch], want) << "frame " << f << " channel " << ch;
+                }
+            at += n;
+            ASSERT_EQ(s->GetPosition(), at);
+        }
     }
 }
 
