@@ -228,9 +228,9 @@ bool WritePeakBlock(int fd, LPeakBlock* block)
 
 void LPeakBlock::AppendRecord(std::vector<uint8_t>* out)
 {
-    const size_t at = out->size();
-    out->resize(at + size_t(channels_) * 4);
-    EncodePeakRecord(max_, min_, channels_, out->data() + at);
+    uint8_t record[4 * 255];
+    EncodePeakRecord(max_, min_, channels_, record);
+    out->insert(out->end(), record, record + size_t(channels_) * 4);
     std::fill(max_.begin(), max_.end(), 0.0f);
     std::fill(min_.begin(), min_.end(), 0.0f);
 }
