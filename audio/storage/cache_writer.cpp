@@ -49,14 +49,15 @@ bool BuildSideFile(int32_t rate, uint8_t channels, std::vector<uint8_t>* out)
 bool WriteSideFile(uint16_t id, int32_t rate, uint8_t channels, uint32_t timeoutMs)
 {
     std::vector<uint8_t> bytes;
-    if (!BuildSideFile(rate, channels, &bytes))
-        return false;
+    const bool built = BuildSideFile(rate, channels, &bytes);
     char path[260];
     GetCacheFilePath(id, path, ".audinfo");
     int fd = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, kCacheFileMode, LOCK_EX, timeoutMs);
     if (fd < 0)
         return false;
-    bool ok = WriteFully(fd, bytes.data(), bytes.size());
+    // Without a memory file the chunk writer writes in place, as it can.
+    bool ok = built ? WriteFully(fd, bytes.data(), bytes.size())
+                    : WriteFreshAudInfo(fd, static_cast<uint32_t>(rate), channels);
     if (close(fd) != 0)
         ok = false;
     return ok;
