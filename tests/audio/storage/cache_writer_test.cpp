@@ -248,8 +248,9 @@ TEST_F(CacheWriter, RenderedFilesMatchThePlainWriters)
                  {3, 100001}, {6, 70000}, {1, 400000}, {8, 300000}};
     for (const Case& c : cases) {
         std::vector<float> data(size_t(c.frames) * c.channels);
+        // Within full scale: renders limit what lies above it.
         for (size_t i = 0; i < data.size(); ++i)
-            data[i] = float((i * 2654435761u) % 20011) / 10005.0f - 1.0f;
+            data[i] = 0.9f * (float((i * 2654435761u) % 20011) / 10005.0f - 1.0f);
         LSoundSource source(new VectorSource(c.channels, data));
         LCutListAudio target;
         ASSERT_EQ(RenderStreamToAudio(nullptr, {&target, source.Get()}), 0);
