@@ -137,6 +137,26 @@ TEST(DelayStream, FramesTapsAndRing)
     }
 }
 
+TEST(DelayStream, RefusedRingFallsBackToTwentySamples)
+{
+    // 4000 ms at two billion frames a second: no ring of D x R is granted.
+    const std::vector<float> x = Noise(64, 12);
+    LSoundSource in(new TestBufferSource(2000000000, 1, x));
+    DelayStream delay(in, 50, 5, 4000);
+    EXPECT_EQ(delay.DelaySamples(), 8000000000LL);
+    EXPECT_EQ(delay.RingLength(), 20);
+    EXPECT_EQ(delay.ActiveTaps(), 0); // 20 / D taps fit
+    EXPECT_EQ(ReadFrames(delay, 64, 10), x);
+
+    in->Seek(0);
+    EchoStream echo(in, 50, 4000);
+    EXPECT_EQ(echo.RingLength(), 20);
+    // The echo then comes back after 20 samples.
+    const std::vector<float> y = ReadFrames(echo, 64, 64);
+    for (size_t i = 20; i < 64; ++i)
+        ASSERT_FLOAT_EQ(y[i], x[i] + 0.5f * y[i - 20]) << i;
+}
+
 TEST(DelayStream, RepeatsOfTheDryInputOnlyAndLongerThanABlock)
 {
     // 1000 ms at 44100 Hz in stereo read in blocks of 4096: the delay spans
