@@ -53,8 +53,8 @@ void Run(benchmark::State& state, LSoundSource stream)
         stream->Read(block.data(), kStreamBlockFrames);
         benchmark::DoNotOptimize(block.data());
     }
-    state.counters["x real time"] = benchmark::Counter(double(state.iterations()) * kStreamBlockFrames / kRate,
-                                                       benchmark::Counter::kIsRate);
+    state.counters["x real time"] = benchmark::Counter(
+        double(state.iterations()) * kStreamBlockFrames / kRate, benchmark::Counter::kIsRate);
 }
 
 void BM_Reverb(benchmark::State& state)
@@ -76,13 +76,15 @@ BENCHMARK(BM_RoomReverb)->UseRealTime();
 // sox over 30 s of its own stereo noise, with or without its reverb.
 void RunSox(benchmark::State& state, bool reverb)
 {
-    std::vector<const char*> args = {"sox", "-q", "-r", "44100", "-c", "2", "-n", "-n", "synth", "30", "whitenoise"};
+    std::vector<const char*> args = {"sox", "-q", "-r",    "44100", "-c",        "2",
+                                     "-n",  "-n", "synth", "30",    "whitenoise"};
     if (reverb)
         args.insert(args.end(), {"reverb", "50", "50", "100"});
     args.push_back(nullptr);
     for (auto _ : state) {
         pid_t pid;
-        if (posix_spawnp(&pid, "sox", nullptr, nullptr, const_cast<char* const*>(args.data()), environ) != 0) {
+        if (posix_spawnp(&pid, "sox", nullptr, nullptr, const_cast<char* const*>(args.data()), environ) !=
+            0) {
             state.SkipWithError("sox is not installed");
             return;
         }
@@ -92,7 +94,8 @@ void RunSox(benchmark::State& state, bool reverb)
             return;
         }
     }
-    state.counters["x real time"] = benchmark::Counter(double(state.iterations()) * 30.0, benchmark::Counter::kIsRate);
+    state.counters["x real time"] =
+        benchmark::Counter(double(state.iterations()) * 30.0, benchmark::Counter::kIsRate);
 }
 
 void BM_SoxReverb(benchmark::State& state)

@@ -82,9 +82,9 @@ public:
     int32_t FindMatchingPreset() const override;
     void SetDefaults() override;
 
-    int32_t gain = 50;    // percent
+    int32_t gain = 50; // percent
     int32_t repeats = 1;
-    int64_t time = 1000;  // ms
+    int64_t time = 1000; // ms
 };
 
 class EchoProcess : public LSoundProcess

@@ -328,7 +328,8 @@ void ReverbProcess::GetPresetName(int32_t index, char* name) const
 {
     if (!name)
         return;
-    std::snprintf(name, kPresetNameSize, "%s", index >= 0 && index < kPresetCount ? kPresets[index].name : "Error");
+    std::snprintf(name, kPresetNameSize, "%s",
+                  index >= 0 && index < kPresetCount ? kPresets[index].name : "Error");
 }
 
 void ReverbProcess::ApplyPreset(int32_t index)

@@ -18,8 +18,8 @@ struct TapGroup
 constexpr TapGroup kTapGroups[] = {
     {3, 6, {1.0, 2.0, 2.52, 2.56, 2.58, 2.63}},
     {4, 15, {2.75, 2.78, 2.79, 2.8, 3.0, 3.2, 3.24, 3.25, 3.26, 3.5, 3.51, 3.53, 3.6, 5.0, 5.1}},
-    {5, 20, {4.6, 5.0, 5.06, 5.6, 5.63, 5.69, 5.7, 6.15, 6.17, 6.23, 6.28, 6.58, 6.66, 7.1, 7.2, 7.22, 7.26,
-             7.5, 7.5, 7.75}},
+    {5, 20, {4.6,  5.0,  5.06, 5.6, 5.63, 5.69, 5.7,  6.15, 6.17, 6.23,
+             6.28, 6.58, 6.66, 7.1, 7.2,  7.22, 7.26, 7.5,  7.5,  7.75}},
 };
 
 struct DiffuseGroup
@@ -72,8 +72,9 @@ RoomReverbStream::RoomReverbStream(const LSoundSource& input, const RoomReverbSe
             Tap& tap = taps_[t];
             tap.kind = g.kind;
             tap.delay = int64_t(kUnit * g.multipliers[i] + double(predelay_frames_));
-            const double db =
-                decay_frames_ > 0 ? -120.0 * double(tap.delay) / (2.0 * double(decay_frames_)) - 2.0 * g.kind : -127.0;
+            const double db = decay_frames_ > 0
+                                  ? -120.0 * double(tap.delay) / (2.0 * double(decay_frames_)) - 2.0 * g.kind
+                                  : -127.0;
             tap.db = ClampDb(int64_t(std::round(std::clamp(db, -1e6, 1e6))));
             largest_delay = std::max(largest_delay, tap.delay);
         }
@@ -81,7 +82,8 @@ RoomReverbStream::RoomReverbStream(const LSoundSource& input, const RoomReverbSe
         for (int j = 0; j < kGroupOffsets; ++j)
             offsets_[g][j] = int64_t(kUnit * kDiffuseGroups[g].multipliers[j]);
 
-    comb_delay_ = std::min<int64_t>(std::max<int64_t>(int64_t(3.0 * double(settings.decay_ms)), 10), 5000) + 1;
+    comb_delay_ =
+        std::min<int64_t>(std::max<int64_t>(int64_t(3.0 * double(settings.decay_ms)), 10), 5000) + 1;
     wet_gain_ = settings.wet.Amplitude();
     dry_gain_ = settings.dry.Amplitude();
 
@@ -143,7 +145,8 @@ void RoomReverbStream::Process(float* buffer, LSoundTime n)
             ms += double(x[i]) * double(x[i]);
         }
         ms /= double(n);
-        const int64_t level = ms > 0.0 ? std::clamp<int64_t>(int64_t(10.0 * std::log10(2.0 * ms)), -127, 127) : -127;
+        const int64_t level =
+            ms > 0.0 ? std::clamp<int64_t>(int64_t(10.0 * std::log10(2.0 * ms)), -127, 127) : -127;
 
         // Early echoes, at the level of this block.
         for (const Tap& tap : taps_) {

@@ -14,10 +14,10 @@
 
 struct RoomReverbSettings
 {
-    int64_t decay_ms = 1000;   // the early echoes fall by 60 dB over it
-    int64_t predelay_ms = 0;   // added to every early echo
-    uint8_t diffusion = 50;    // percent
-    uint64_t band_limits = 0;  // four 16-bit values, carried along
+    int64_t decay_ms = 1000;  // the early echoes fall by 60 dB over it
+    int64_t predelay_ms = 0;  // added to every early echo
+    uint8_t diffusion = 50;   // percent
+    uint64_t band_limits = 0; // four 16-bit values, carried along
     double length_factors[3] = {1.0, 1.0, 1.0};
     LdB<signed char> wet;
     LdB<signed char> dry;
@@ -64,10 +64,10 @@ private:
     Tap taps_[kTaps];
     int64_t offsets_[kGroups][kGroupOffsets];
     float wet_gain_, dry_gain_;
-    LFloatRing wet_;     // length_ frames per channel
-    LFloatRing groups_;  // length_ frames per group
-    LFloatRing input_;   // one block per channel
-    LFloatRing comb_;    // comb_delay_ frames of output per channel
+    LFloatRing wet_;    // length_ frames per channel
+    LFloatRing groups_; // length_ frames per group
+    LFloatRing input_;  // one block per channel
+    LFloatRing comb_;   // comb_delay_ frames of output per channel
     int64_t comb_at_ = 0;
 };
 

@@ -24,7 +24,7 @@ std::vector<float> Impulse(size_t frames, uint8_t channels, size_t at = 0, uint8
 }
 
 std::vector<float> Process(LSoundProcess& p, int32_t rate, uint8_t channels, const std::vector<float>& x,
-                       LSoundTime piece)
+                           LSoundTime piece)
 {
     LSoundSource out;
     p.CreateStream(out, LSoundSource(new TestBufferSource(rate, channels, x)));
@@ -57,13 +57,13 @@ TEST(EchoStream, ImpulseDecaysByTheGainEveryDelay)
     std::vector<float> x = Impulse(300, 2, 0, 0);
     x[10 * 2 + 1] = -1.0f;
     EXPECT_EQ(NonZero(Process(echo, 8000, 2, x, 64)), (Pulses{{0, 1.0f},
-                                                          {21, -1.0f},
-                                                          {160, 0.5f},
-                                                          {181, -0.5f},
-                                                          {320, 0.25f},
-                                                          {341, -0.25f},
-                                                          {480, 0.125f},
-                                                          {501, -0.125f}}));
+                                                              {21, -1.0f},
+                                                              {160, 0.5f},
+                                                              {181, -0.5f},
+                                                              {320, 0.25f},
+                                                              {341, -0.25f},
+                                                              {480, 0.125f},
+                                                              {501, -0.125f}}));
 }
 
 TEST(EchoStream, GainIsHeldBelowOneSoRepeatsAlwaysDie)
@@ -332,7 +332,8 @@ TEST(DelayEchoObjects, PresetsDefaultsAndClones)
         int64_t time;
         int32_t gain_out, repeats_out;
         int64_t time_out;
-    } clamps[] = {{0, 0, 0, 1, 1, 1}, {300, 9, 5000, 100, 5, 4000}, {-2, -2, -1, 1, 1, 1}, {42, 3, 123, 42, 3, 123}};
+    } clamps[] = {
+        {0, 0, 0, 1, 1, 1}, {300, 9, 5000, 100, 5, 4000}, {-2, -2, -1, 1, 1, 1}, {42, 3, 123, 42, 3, 123}};
     for (const Clamp& c : clamps) {
         delay.gain = c.gain;
         delay.repeats = c.repeats;
@@ -386,9 +387,10 @@ TEST_F(DelayEchoChunks, ReadingTimesAndShortChunks)
         {"a lone 32-bit time is widened with its sign", sdf::UInt32(8195, 0xFFFFFFFFu), 9, 4, -1},
         {"a short 32-bit time is 0", sdf::Raw(8195, "\x05\x01"), 9, 4, 0},
         {"a short 64-bit time has zeros for its missing bytes", sdf::Raw(8196, "\x10\x27\x00"), 9, 4, 10000},
-        {"short gain and repeats leave their fields", sdf::Raw(8193, "\x01") + sdf::Raw(8194, "\x01\x02\x03"), 9,
-         4, 77},
-        {"unknown chunks are skipped", sdf::UInt32(9000, 1) + sdf::Header(1) + sdf::UInt32(8193, 60), 60, 4, 77},
+        {"short gain and repeats leave their fields", sdf::Raw(8193, "\x01") + sdf::Raw(8194, "\x01\x02\x03"),
+         9, 4, 77},
+        {"unknown chunks are skipped", sdf::UInt32(9000, 1) + sdf::Header(1) + sdf::UInt32(8193, 60), 60, 4,
+         77},
     };
     for (const Case& c : cases) {
         Put("b", sdf::File(sdf::Container(4096, c.body)));
@@ -429,8 +431,8 @@ TEST_F(DelayEchoChunks, LegacyValuesRepeatTheOneBefore)
         int64_t time;
     } cases[] = {
         {"all three", sdf::UInt32(1, 40) + sdf::UInt32(2, 2) + sdf::UInt32(3, 0xFFFFFFFEu), 40, 2, -2},
-        {"a short repeats takes the gain", sdf::UInt32(1, 40) + sdf::Raw(2, "\x01") + sdf::UInt32(3, 300), 40, 40,
-         300},
+        {"a short repeats takes the gain", sdf::UInt32(1, 40) + sdf::Raw(2, "\x01") + sdf::UInt32(3, 300), 40,
+         40, 300},
         {"a missing time takes the repeats", sdf::UInt32(1, 40) + sdf::UInt32(2, 3), 40, 3, 3},
         {"a short first value is 0", sdf::Raw(1, "") + sdf::UInt32(2, 3) + sdf::UInt32(3, 100), 0, 3, 100},
     };

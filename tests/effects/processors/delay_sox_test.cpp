@@ -50,9 +50,21 @@ protected:
                                const std::vector<std::pair<int, double>>& taps)
     {
         Put("in.f32", std::string(reinterpret_cast<const char*>(x.data()), x.size() * sizeof(float)));
-        std::vector<std::string> args = {"sox", "-V1", "-t", "f32", "-r", std::to_string(rate), "-c",
-                                         std::to_string(channels), Path("in.f32"), "-t", "f32", Path("out.f32"),
-                                         "echo", "1", "1"};
+        std::vector<std::string> args = {"sox",
+                                         "-V1",
+                                         "-t",
+                                         "f32",
+                                         "-r",
+                                         std::to_string(rate),
+                                         "-c",
+                                         std::to_string(channels),
+                                         Path("in.f32"),
+                                         "-t",
+                                         "f32",
+                                         Path("out.f32"),
+                                         "echo",
+                                         "1",
+                                         "1"};
         for (const auto& t : taps) {
             args.push_back(std::to_string(t.first));
             args.push_back(std::to_string(t.second));

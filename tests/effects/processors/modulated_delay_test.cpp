@@ -55,8 +55,8 @@ TEST(FlangerStream, DelayFramesDepthAndRing)
         {44100, 1, -4, -9, 0, 0.0, 2},
     };
     for (const Case& c : cases) {
-        FlangerStream s(Input(c.rate, c.channels, std::vector<float>(c.channels, 0.0f)), c.delay, 0.5, c.depth,
-                        60);
+        FlangerStream s(Input(c.rate, c.channels, std::vector<float>(c.channels, 0.0f)), c.delay, 0.5,
+                        c.depth, 60);
         EXPECT_EQ(s.BaseDelay(), c.base) << c.delay;
         EXPECT_EQ(s.Depth(), c.depth_frames) << c.delay;
         EXPECT_EQ(s.RingFrames(), c.ring_frames) << c.delay;
@@ -131,7 +131,8 @@ TEST(FlangerStream, SeekClearsTheRingAndKeepsThePhase)
     for (LSoundTime j = 300; j < 1000; ++j) {
         const double x = double(3000 + j);
         const double delay = x - (after[size_t(j)] * kRampScale - x);
-        ASSERT_NEAR(delay, 160.0 + 80.0 * std::sin(2.0 * std::numbers::pi * f * double(1000 + j) / rate), 0.05)
+        ASSERT_NEAR(delay, 160.0 + 80.0 * std::sin(2.0 * std::numbers::pi * f * double(1000 + j) / rate),
+                    0.05)
             << j;
     }
 }
@@ -154,8 +155,8 @@ TEST(FlangerStream, WideInputAndHugeDelayStayInsideTheRing)
         ASSERT_LE(std::fabs(y[i]), 2.0f) << i;
 }
 
-void ExpectInfo(const LSoundProcess& p, int32_t index, int32_t kind, const char* name, const char* unit, double lo,
-                double hi, double current)
+void ExpectInfo(const LSoundProcess& p, int32_t index, int32_t kind, const char* name, const char* unit,
+                double lo, double hi, double current)
 {
     LSoundProcessParamInfo info;
     p.GetParamInfo(index, info);
@@ -221,7 +222,8 @@ TEST(ModulatedDelayObjects, PresetsDefaultsAndClones)
         double frequency;
         int32_t depth, gain;
     };
-    const Row flangers[] = {{"Strong", 5, 0.5, 70, 100}, {"Medium", 5, 0.5, 70, 90}, {"Soft", 5, 0.5, 70, 50}};
+    const Row flangers[] = {
+        {"Strong", 5, 0.5, 70, 100}, {"Medium", 5, 0.5, 70, 90}, {"Soft", 5, 0.5, 70, 50}};
     const Row choruses[] = {{"Strong", 40, 0.5, 5, 80}, {"Medium", 65, 0.5, 5, 80}, {"Soft", 40, 0.5, 5, 50}};
     FlangerProcess flanger;
     ChorusProcess chorus;
@@ -309,12 +311,13 @@ TEST_F(ModulatedDelayChunks, WrittenAndReadBack)
         double frequency;
         int32_t depth, gain;
     } cases[] = {
-        {"every value", sdf::Header(1) + sdf::UInt32(8192, 9) + sdf::Float(8193, 1.5f) + sdf::UInt32(8194, 20) +
-                            sdf::UInt32(8195, 44),
+        {"every value",
+         sdf::Header(1) + sdf::UInt32(8192, 9) + sdf::Float(8193, 1.5f) + sdf::UInt32(8194, 20) +
+             sdf::UInt32(8195, 44),
          9, 1.5, 20, 44},
         {"an empty frequency is 0", sdf::Raw(8193, ""), 1, 0.0, 3, 4},
-        {"short integers leave their fields", sdf::Raw(8192, "\x09") + sdf::Raw(8194, "\x01\x02\x03"), 1, 2.0, 3,
-         4},
+        {"short integers leave their fields", sdf::Raw(8192, "\x09") + sdf::Raw(8194, "\x01\x02\x03"), 1, 2.0,
+         3, 4},
         {"unknown chunks are skipped", sdf::UInt32(8196, 5) + sdf::UInt32(8195, 66), 1, 2.0, 3, 66},
     };
     for (const Case& c : cases) {
@@ -327,8 +330,8 @@ TEST_F(ModulatedDelayChunks, WrittenAndReadBack)
         f.gain_percent = 4;
         Read("b", [&](LSDFReader& r, LSDFChunkIterator& it) { f.ReadSettings(r, it.Current()); });
         Read("b", [&](LSDFReader& r, LSDFChunkIterator& it) { ch.ReadSettings(r, it.Current()); });
-        for (const LModulatedDelayProcess* p : {static_cast<LModulatedDelayProcess*>(&f),
-                                                static_cast<LModulatedDelayProcess*>(&ch)}) {
+        for (const LModulatedDelayProcess* p :
+             {static_cast<LModulatedDelayProcess*>(&f), static_cast<LModulatedDelayProcess*>(&ch)}) {
             EXPECT_EQ(p->delay_ms, c.delay) << c.what;
             EXPECT_EQ(p->frequency, c.frequency) << c.what;
             EXPECT_EQ(p->depth_percent, c.depth) << c.what;
@@ -348,12 +351,24 @@ TEST_F(ModulatedDelayChunks, LegacyFormsDifferPerEffect)
         int32_t chorus[3];
         double chorus_frequency;
     } cases[] = {
-        {"all four", sdf::UInt32(1, 8) + sdf::Float(2, 1.25f) + sdf::UInt32(3, 60) + sdf::UInt32(4, 70), {8, 60, 70},
-         1.25, {8, 60, 70}, 1.25},
-        {"short depth and gain", sdf::UInt32(1, 8) + sdf::Float(2, 1.25f) + sdf::Raw(3, "") + sdf::Raw(4, "\x01"),
-         {8, 8, 8}, 1.25, {8, 33, 44}, 1.25},
-        {"short delay and frequency", sdf::Raw(1, "") + sdf::Raw(2, "\x01") + sdf::UInt32(3, 60) + sdf::Raw(4, ""),
-         {0, 60, 60}, 0.0, {11, 60, 44}, 0.0},
+        {"all four",
+         sdf::UInt32(1, 8) + sdf::Float(2, 1.25f) + sdf::UInt32(3, 60) + sdf::UInt32(4, 70),
+         {8, 60, 70},
+         1.25,
+         {8, 60, 70},
+         1.25},
+        {"short depth and gain",
+         sdf::UInt32(1, 8) + sdf::Float(2, 1.25f) + sdf::Raw(3, "") + sdf::Raw(4, "\x01"),
+         {8, 8, 8},
+         1.25,
+         {8, 33, 44},
+         1.25},
+        {"short delay and frequency",
+         sdf::Raw(1, "") + sdf::Raw(2, "\x01") + sdf::UInt32(3, 60) + sdf::Raw(4, ""),
+         {0, 60, 60},
+         0.0,
+         {11, 60, 44},
+         0.0},
         {"only the delay", sdf::UInt32(1, 8), {8, 8, 8}, 0.0, {8, 33, 44}, 0.0},
     };
     for (const Case& c : cases) {

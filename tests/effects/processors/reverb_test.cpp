@@ -66,7 +66,8 @@ TEST(ReverbStream, DerivedValues)
         {4000, 0, 0, 0, 0.98f, 0.0f, 3.0f, 2.0f},
         {1, 100, -6, 6, 0.70007f, 0.4f, float(3 * std::pow(10.0, -0.3)), float(2 * std::pow(10.0, 0.3))},
         // -127 in the stream is a very low level, not silence.
-        {100, 50, -127, -127, 0.707f, 0.2f, float(3 * std::pow(10.0, -6.35)), float(2 * std::pow(10.0, -6.35))},
+        {100, 50, -127, -127, 0.707f, 0.2f, float(3 * std::pow(10.0, -6.35)),
+         float(2 * std::pow(10.0, -6.35))},
     };
     for (const Case& c : cases) {
         ReverbStream s(Input(44100, 1, {0.0f}), c.decay, c.diffusion, c.wet, c.dry);
@@ -264,8 +265,9 @@ TEST_F(ReverbChunks, LevelsAreStoredAsFactors)
     p.wet = -6;
     p.dry = -127;
     Write("r", [&](LSDFWriter& w) { p.WriteSettings(w); });
-    EXPECT_EQ(Bytes("r"), sdf::File(sdf::Header() + sdf::UInt32(8193, 1234) + sdf::UInt32(8194, 77) +
-                                    sdf::Float(8197, float(std::pow(10.0, -6 / 20.0))) + sdf::Float(8198, 0.0f)));
+    EXPECT_EQ(Bytes("r"),
+              sdf::File(sdf::Header() + sdf::UInt32(8193, 1234) + sdf::UInt32(8194, 77) +
+                        sdf::Float(8197, float(std::pow(10.0, -6 / 20.0))) + sdf::Float(8198, 0.0f)));
 
     struct Case
     {
@@ -279,8 +281,8 @@ TEST_F(ReverbChunks, LevelsAreStoredAsFactors)
         {"factors 0 and below", sdf::Float(8197, 0.0f) + sdf::Float(8198, -2.0f), 9, 9, -127, -127},
         {"large and tiny factors", sdf::Float(8197, 1e10f) + sdf::Float(8198, 1e-7f), 9, 9, 127, -127},
         {"diffusion keeps its low byte", sdf::UInt32(8194, 0x1234), 9, 0x34, 9, 9},
-        {"a short diffusion is 0, a short decay is kept", sdf::Raw(8194, "\x05") + sdf::Raw(8193, "\x05\x00"), 9,
-         0, 9, 9},
+        {"a short diffusion is 0, a short decay is kept", sdf::Raw(8194, "\x05") + sdf::Raw(8193, "\x05\x00"),
+         9, 0, 9, 9},
         {"older fixed-point levels", sdf::UInt32(8195, 1u << 24) + sdf::UInt32(8196, 1u << 23), 9, 9, 0, -6},
         {"a short fixed-point level is off", sdf::Raw(8195, "\x01"), 9, 9, -127, 9},
         {"a negative fixed-point level is off", sdf::UInt32(8196, 0xFF000000u), 9, 9, 9, -127},
@@ -312,9 +314,9 @@ TEST_F(ReverbChunks, LegacyValuesAreWholeAmplitudes)
     } cases[] = {
         {"all four", sdf::UInt32(1, 500) + sdf::UInt32(2, 0x150) + sdf::UInt32(3, 1) + sdf::UInt32(4, 2), 500,
          0x50, 0, 6},
-        {"off when not above 0", sdf::UInt32(1, 500) + sdf::UInt32(2, 40) + sdf::UInt32(3, 0) +
-                                     sdf::UInt32(4, 0xFFFFFFFFu),
-         500, 40, -127, -127},
+        {"off when not above 0",
+         sdf::UInt32(1, 500) + sdf::UInt32(2, 40) + sdf::UInt32(3, 0) + sdf::UInt32(4, 0xFFFFFFFFu), 500, 40,
+         -127, -127},
         {"missing values repeat the one before", sdf::UInt32(1, 10) + sdf::UInt32(2, 3), 10, 3, 10, 10},
         {"a short first value is 0", sdf::Raw(1, "\x01") + sdf::Raw(2, ""), 0, 0, -127, -127},
     };

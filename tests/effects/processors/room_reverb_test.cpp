@@ -16,7 +16,8 @@ LSoundSource Input(int32_t rate, uint8_t channels, std::vector<float> x)
     return LSoundSource(new TestBufferSource(rate, channels, std::move(x)));
 }
 
-RoomReverbSettings Settings(int64_t decay, int64_t predelay, uint8_t diffusion, signed char wet, signed char dry)
+RoomReverbSettings Settings(int64_t decay, int64_t predelay, uint8_t diffusion, signed char wet,
+                            signed char dry)
 {
     RoomReverbSettings s;
     s.decay_ms = decay;
@@ -35,7 +36,10 @@ TEST(RoomReverbStream, SpanCombAndTaps)
         int64_t decay;
         double factor;
         int64_t span, comb;
-    } cases[] = {{1000, 1.0, 88200, 3001}, {5000, 1.0, 441000, 5001}, {1, 1.0, 88, 11}, {2, 1.5, 264, 11},
+    } cases[] = {{1000, 1.0, 88200, 3001},
+                 {5000, 1.0, 441000, 5001},
+                 {1, 1.0, 88, 11},
+                 {2, 1.5, 264, 11},
                  {0, 1.0, 0, 11}};
     for (const Case& c : cases) {
         RoomReverbSettings s = Settings(c.decay, 0, 50, 0, 0);
@@ -55,7 +59,7 @@ TEST(RoomReverbStream, SpanCombAndTaps)
         int index;
         int64_t delay;
         int kind, db, late_db;
-    } taps[] = {{0, 260, 3, -6, -12}, {1, 520, 3, -7, -13}, {2, 655, 3, -7, -13},
+    } taps[] = {{0, 260, 3, -6, -12}, {1, 520, 3, -7, -13},    {2, 655, 3, -7, -13},
                 {6, 715, 4, -9, -15}, {20, 1326, 4, -10, -16}, {40, 2015, 5, -13, -19}};
     for (const Tap& t : taps) {
         EXPECT_EQ(plain.EarlyTap(t.index).delay, t.delay) << t.index;
@@ -80,7 +84,8 @@ TEST(RoomReverbStream, DiffusionKeepsItsOffsetsInOrder)
         RoomReverbStream r(Input(44100, 1, {0.0f}), Settings(1000, 0, c.diffusion, 0, 0));
         EXPECT_EQ(r.ActiveOffsets(), c.active) << int(c.diffusion);
         for (int i = 0; i < 15; ++i)
-            EXPECT_EQ(r.OffsetActive(order[i] / 5, order[i] % 5), i < c.active) << int(c.diffusion) << " " << i;
+            EXPECT_EQ(r.OffsetActive(order[i] / 5, order[i] % 5), i < c.active)
+                << int(c.diffusion) << " " << i;
     }
 }
 
