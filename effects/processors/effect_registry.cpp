@@ -6,9 +6,12 @@
 #include "audio/stream/voice_pitch_shift.h"
 #include "effects/processors/amplify.h"
 #include "effects/processors/compressor.h"
+#include "effects/processors/delay_echo.h"
 #include "effects/processors/distortion.h"
 #include "effects/processors/equalizer.h"
+#include "effects/processors/flanger.h"
 #include "effects/processors/radio_effects.h"
+#include "effects/processors/reverb.h"
 
 namespace {
 
@@ -23,15 +26,19 @@ struct EffectType
 const EffectType kEffectTypes[] = {
     {1, []() -> LSoundProcess* { return new AmplifyProcess; }},
     {2, []() -> LSoundProcess* { return new CompressorProcess; }},
+    {3, []() -> LSoundProcess* { return new EchoProcess; }},
     {4, []() -> LSoundProcess* { return new ChorusProcess(40, 0.5, 5, 70); }},
     {5, []() -> LSoundProcess* { return DistortionProcess::CreateFromSettings(); }},
     {6, []() -> LSoundProcess* { return new HighPassProcess; }},
+    {7, []() -> LSoundProcess* { return new FlangerProcess; }},
+    {8, []() -> LSoundProcess* { return new ReverbProcess; }},
     {9, []() -> LSoundProcess* { return new EqualizerProcess; }},
     {13, []() -> LSoundProcess* { return new PitchShifterProcess(1.0, 0); }},
     {15, []() -> LSoundProcess* { return new LowPassProcess; }},
     {24, []() -> LSoundProcess* { return new VoicePitchShifterProcess; }},
     {28, []() -> LSoundProcess* { return new AMRadioProcess; }},
     {29, []() -> LSoundProcess* { return new TelephoneProcess; }},
+    {40, []() -> LSoundProcess* { return new DelayProcess; }},
     {kAudioUnitPluginType,
      []() -> LSoundProcess* { return new PluginPlaceholderProcess(kAudioUnitPluginType); }},
     {kVSTPluginType, []() -> LSoundProcess* { return new PluginPlaceholderProcess(kVSTPluginType); }},
