@@ -424,7 +424,7 @@ int RenderStreamToAudio(LTaskContext* task, const LRenderToAudioRequest& request
     LCutListSegment segment;
     segment.id = id;
     LSoundTime frames = 0;
-    int status = RenderStreamToCacheFile(task, request.source, segment, &frames);
+    int status = RenderStreamIntoCacheId(task, request.source, segment, &frames);
     ReleaseCacheFileRef(id);
     if (status == 0) {
         segment.length = frames;
