@@ -426,6 +426,40 @@ bool AudioDecoder::StartTrimmedByContainer() const
     return s_->trimmedByContainer;
 }
 
+int64_t AudioDecoder::CountFrames() const
+{
+    const State& s = *s_;
+    if (!s.format || s.stream < 0 || s.rate <= 0)
+        return -1;
+    State counter;
+    counter.path = s.path;
+    if (!counter.OpenFile() || unsigned(s.stream) >= counter.format->nb_streams)
+        return -1;
+    AVPacket* packet = gAv.packetAlloc();
+    if (!packet)
+        return -1;
+    const AVRational tb = counter.format->streams[s.stream]->time_base;
+    __int128 ticks = 0;
+    int64_t dropped = 0;
+    bool known = tb.den > 0;
+    while (known && gAv.readFrame(counter.format, packet) >= 0) {
+        if (packet->stream_index == s.stream) {
+            known = packet->duration > 0;
+            ticks += packet->duration;
+            size_t size = 0;
+            const uint8_t* skip = gAv.packetSideData(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+            if (skip && size >= 8)
+                dropped += int64_t(AV_RL32(skip)) + int64_t(AV_RL32(skip + 4));
+        }
+        gAv.packetUnref(packet);
+    }
+    gAv.packetFree(&packet);
+    if (!known)
+        return -1;
+    const int64_t frames = int64_t(ticks * tb.num * s.rate / tb.den);
+    return std::max<int64_t>(0, frames - dropped);
+}
+
 const char* AudioDecoder::FormatName() const
 {
     return s_->format && s_->format->iformat && s_->format->iformat->name ? s_->format->iformat->name : "";

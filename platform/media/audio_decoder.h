@@ -50,6 +50,10 @@ public:
     bool StartTrimmedByContainer() const;
     // Frames the container announces for the stream; -1 when unknown.
     int64_t AnnouncedFrames() const;
+    // Frames the open stream decodes to, counted from the durations of all
+    // its packets (read again, not decoded) less the start and end the
+    // container marks for dropping; -1 when a packet has no duration.
+    int64_t CountFrames() const;
     // FFmpeg's short name of the container format ("aiff", "mp3", "mov,mp4,m4a,3gp,3g2,mj2"); empty
     // before Open.
     const char* FormatName() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -115,7 +116,14 @@ void CreateExtAudioFileSource(LSoundSource& out, const char* path)
     }
     for (size_t c = 0; c < channels; c++)
         s->planes_[c] = s->planeStore_.get() + c * size_t(kStreamBlockFrames);
-    const int64_t length = d.AnnouncedFrames();
+    // Containers without a frame count state a duration from the bit rate,
+    // or one that includes the encoder's delay and padding: count instead.
+    int64_t length = -1;
+    const std::string format = d.FormatName();
+    if (format == "mp3" || format == "aac" || format.compare(0, 3, "amr") == 0)
+        length = d.CountFrames();
+    if (length < 0)
+        length = d.AnnouncedFrames();
     if (length < 0) {
         s->SetStatus(kStreamNoFormat);
         return;
