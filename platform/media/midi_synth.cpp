@@ -2,6 +2,8 @@
 
 #include <fluidsynth.h>
 
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace platform {
@@ -20,6 +22,18 @@ void SilenceLibraryLog()
         for (int level = FLUID_PANIC; level <= FLUID_DBG; level++)
             fluid_set_log_function(level, nullptr, nullptr);
     });
+}
+
+// A RIFF file of form "sfbk"; the loader reports anything else loudly.
+bool IsSoundFont(const std::string& path)
+{
+    char head[12] = {};
+    FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    const bool read = fread(head, 1, sizeof head, f) == sizeof head;
+    fclose(f);
+    return read && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "sfbk", 4) == 0;
 }
 
 } // namespace
@@ -54,7 +68,7 @@ std::unique_ptr<SynthGraph> SynthGraph::Create(int rate)
 {
     SilenceLibraryLog();
     const std::string font = SoundFontPath();
-    if (rate < 8000 || font.empty())
+    if (rate < 8000 || !IsSoundFont(font))
         return nullptr;
     std::unique_ptr<SynthGraph> g(new SynthGraph);
     g->s_.reset(new State);
@@ -67,6 +81,10 @@ std::unique_ptr<SynthGraph> SynthGraph::Create(int rate)
     // Rendering is pulled by one reader; no lock and no helper threads needed.
     fluid_settings_setint(s.settings, "synth.threadsafe-api", 0);
     fluid_settings_setint(s.settings, "synth.cpu-cores", 1);
+    // Dry: the effect units keep a tail a reset does not clear, so a seek
+    // back would not render what the first pass did.
+    fluid_settings_setint(s.settings, "synth.reverb.active", 0);
+    fluid_settings_setint(s.settings, "synth.chorus.active", 0);
     s.synth = new_fluid_synth(s.settings);
     if (!s.synth || fluid_synth_sfload(s.synth, font.c_str(), 1) == FLUID_FAILED)
         return nullptr;
@@ -111,7 +129,10 @@ void SynthGraph::SendMidi(uint8_t status, uint8_t data1, uint8_t data2)
 
 void SynthGraph::Reset()
 {
+    // A system reset alone lets sounding voices release (and one before it
+    // is undone by it): they must stop at once.
     fluid_synth_system_reset(s_->synth);
+    fluid_synth_all_sounds_off(s_->synth, -1);
 }
 
 void SynthGraph::Render(float* out, int frames)

@@ -1,7 +1,8 @@
 #pragma once
 
 // Plays timed MIDI event lists into the General MIDI instrument and hands out
-// what it renders. Events sound at their exact frame within a read.
+// what it renders. Each event is sent at its frame; the instrument starts it
+// on its own 64-frame grid.
 
 #include "audio/io/midi/midi_file.h"
 #include "audio/stream/sound_source.h"
