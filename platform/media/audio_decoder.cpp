@@ -503,9 +503,8 @@ int64_t AudioDecoder::AnnouncedFrames() const
 int64_t AudioDecoder::Read(float* out, int64_t frames)
 {
     const size_t channels = size_t(s_->channels);
-    return s_->Take(frames, [&](const float* from, int64_t n) {
-        std::copy_n(from, size_t(n) * channels, out);
-    });
+    return s_->Take(frames,
+                    [&](const float* from, int64_t n) { std::copy_n(from, size_t(n) * channels, out); });
 }
 
 int64_t AudioDecoder::ReadPlanar(float* const* planes, int64_t frames)

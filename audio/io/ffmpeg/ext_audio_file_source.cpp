@@ -8,8 +8,8 @@
 namespace {
 
 // FFmpeg's names of the containers the system's decoder handles.
-const char* const kPlatformFormats[] = {"wav", "aiff", "caf", "au", "mp3", "mov,mp4,m4a,3gp,3g2,mj2",
-                                        "aac", "amr", "amrnb", "amrwb", "flac"};
+const char* const kPlatformFormats[] = {"wav", "aiff", "caf",   "au",    "mp3", "mov,mp4,m4a,3gp,3g2,mj2",
+                                        "aac", "amr",  "amrnb", "amrwb", "flac"};
 
 bool IsPlatformFormat(const char* name)
 {

@@ -37,4 +37,5 @@ constexpr uint32_t kOpenThreadLimitMs = 30000;
 // status), 1 cancelled, 2 timed out; out always holds a stream (status 1 when
 // nothing was opened). The thread is stopped and waited for on every return.
 int OpenSoundFileOnThread(LSoundSource& out, LTaskContext* ctx, const char* path,
-                          uint32_t limitMs = kOpenThreadLimitMs, LOpenSoundFileThread::Opener opener = nullptr);
+                          uint32_t limitMs = kOpenThreadLimitMs,
+                          LOpenSoundFileThread::Opener opener = nullptr);

@@ -104,7 +104,8 @@ struct TrackPass
                 return false;
             at = size_t(next);
             if (e.kind == MidiEventKind::kChannel) {
-                MidiEventList* list = perChannel ? (channelLists ? channelLists[e.status & 0x0F] : nullptr) : trackList;
+                MidiEventList* list =
+                    perChannel ? (channelLists ? channelLists[e.status & 0x0F] : nullptr) : trackList;
                 if (list)
                     list->events.push_back(MidiEvent{e.tick, 0, e.status, e.data1, e.data2});
                 else
@@ -293,7 +294,8 @@ void CreateMidiRenderSource(LSoundSource& out, const char* path, LTaskContext* c
 {
     MidiSong song;
     std::unique_ptr<platform::media::SynthGraph> synth;
-    if (!path || !ReadMidiFile(path, ctx, &song) || !(synth = platform::media::SynthGraph::Create(kMidiRenderRate))) {
+    if (!path || !ReadMidiFile(path, ctx, &song) ||
+        !(synth = platform::media::SynthGraph::Create(kMidiRenderRate))) {
         out = LSoundSource(new LNullSoundSource(kStreamEmpty));
         return;
     }

@@ -5,7 +5,8 @@
 LMidiRenderSource::LMidiRenderSource(const std::vector<MidiEventList>& lists,
                                      std::unique_ptr<platform::media::SynthGraph> synth, int32_t rate,
                                      uint8_t channels, uint32_t /*flags*/, LSoundTime length)
-    : LSoundSourceBase(rate, channels, kPeakBoundUnknown), synth_(std::move(synth)), length_(std::max<LSoundTime>(0, length))
+    : LSoundSourceBase(rate, channels, kPeakBoundUnknown), synth_(std::move(synth)),
+      length_(std::max<LSoundTime>(0, length))
 {
     if (!synth_) {
         SetStatus(kStreamEmpty);

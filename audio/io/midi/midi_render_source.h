@@ -16,8 +16,9 @@ class LMidiRenderSource : public LSoundSourceBase
 public:
     // The instrument renders at its own rate, which the stream takes; the
     // instrument is stereo, so channels other than 2 are refused (status 3).
-    LMidiRenderSource(const std::vector<MidiEventList>& lists, std::unique_ptr<platform::media::SynthGraph> synth,
-                      int32_t rate, uint8_t channels, uint32_t flags, LSoundTime length);
+    LMidiRenderSource(const std::vector<MidiEventList>& lists,
+                      std::unique_ptr<platform::media::SynthGraph> synth, int32_t rate, uint8_t channels,
+                      uint32_t flags, LSoundTime length);
 
     void Read(float* buffer, LSoundTime frames) override;
     LSoundTime GetPosition() override { return position_; }

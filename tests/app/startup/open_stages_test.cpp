@@ -91,7 +91,8 @@ TEST_F(InstalledOpenStages, TheStepFillsEveryBuiltStage)
 TEST_F(InstalledOpenStages, AiffOpensThroughOurReader)
 {
     const std::string path = folder_ + "/t.aiff";
-    ASSERT_TRUE(RunTool({"sox", "-V1", "-n", "-r", "11025", "-c", "2", "-b", "16", path, "synth", "2", "sine", "300"}));
+    ASSERT_TRUE(RunTool(
+        {"sox", "-V1", "-n", "-r", "11025", "-c", "2", "-b", "16", path, "synth", "2", "sine", "300"}));
     LSoundSource s;
     ASSERT_EQ(Open(s, path), kOpenDone);
     EXPECT_NE(dynamic_cast<LSoundFileSource*>(s.Get()), nullptr);
@@ -103,7 +104,8 @@ TEST_F(InstalledOpenStages, AiffOpensThroughOurReader)
 TEST_F(InstalledOpenStages, UnknownExtensionsGoToThePlatformDecoder)
 {
     const std::string wav = folder_ + "/in.wav", m4a = folder_ + "/tone.m4a";
-    ASSERT_TRUE(RunTool({"sox", "-V1", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "1", "sine", "440"}));
+    ASSERT_TRUE(RunTool(
+        {"sox", "-V1", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "1", "sine", "440"}));
     ASSERT_TRUE(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", wav, "-c:a", "aac", m4a}));
     LSoundSource s;
     ASSERT_EQ(Open(s, m4a), kOpenDone);
@@ -116,7 +118,8 @@ TEST_F(InstalledOpenStages, UnknownExtensionsGoToThePlatformDecoder)
 TEST_F(InstalledOpenStages, OpusencFileOpensThroughOurDecoder)
 {
     const std::string wav = folder_ + "/in.wav", opus = folder_ + "/in.opus";
-    ASSERT_TRUE(RunTool({"sox", "-V1", "-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"}));
+    ASSERT_TRUE(RunTool(
+        {"sox", "-V1", "-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"}));
     ASSERT_TRUE(RunTool({"opusenc", "--quiet", wav, opus}));
     LSoundSource s;
     ASSERT_EQ(Open(s, opus), kOpenDone);

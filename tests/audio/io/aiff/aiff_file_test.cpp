@@ -124,8 +124,8 @@ std::vector<std::string> Ffmpeg(const std::string& in, const std::string& codec,
 
 TEST(AiffExtendedRate, DecodesWhatTheWriterEncodes)
 {
-    for (uint32_t rate : {2u, 3u, 4000u, 8000u, 11025u, 16000u, 22050u, 32000u, 44100u, 48000u, 88200u, 96000u,
-                          176400u, 192000u, 384000u, 1000000u}) {
+    for (uint32_t rate : {2u, 3u, 4000u, 8000u, 11025u, 16000u, 22050u, 32000u, 44100u, 48000u, 88200u,
+                          96000u, 176400u, 192000u, 384000u, 1000000u}) {
         uint8_t ext[10];
         EncodeExtendedRate(rate, ext);
         EXPECT_EQ(DecodeExtendedRate(ext), rate) << rate;
@@ -165,8 +165,8 @@ TEST(AiffSoxFixtures, CommonRatesOpenExactly)
     IoTestFolder dir;
     for (int rate : {8000, 11025, 44100, 48000, 96000}) {
         const std::string path = dir.File("r" + std::to_string(rate) + ".aiff");
-        ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", std::to_string(rate), "-b", "16", path, "synth",
-                                      "0.01", "sine", "300"}));
+        ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", std::to_string(rate), "-b", "16", path,
+                                      "synth", "0.01", "sine", "300"}));
         LSoundSource s;
         OpenAiffFile(s, path.c_str());
         ASSERT_EQ(s->GetStatus(), kStreamOk) << rate;
@@ -228,8 +228,8 @@ TEST_P(AiffLayouts, SamplesMatchTheReferenceDecode)
         soxArgs.insert(soxArgs.end(), c.format.begin(), c.format.end());
     else
         soxArgs.insert(soxArgs.end(), {"-b", "16"});
-    soxArgs.insert(soxArgs.end(), {c.ffmpeg ? source : path, "synth", "0.5", "sine", "300", "whitenoise", "vol",
-                                   "0.9"});
+    soxArgs.insert(soxArgs.end(),
+                   {c.ffmpeg ? source : path, "synth", "0.5", "sine", "300", "whitenoise", "vol", "0.9"});
     ASSERT_TRUE(RunReferenceTool(soxArgs));
     if (c.ffmpeg) {
         ASSERT_TRUE(RunReferenceTool(Ffmpeg(source, c.format[0], path)));
@@ -271,34 +271,41 @@ TEST(AiffHeaderRules, HandLaidFilesOpenByTheRules)
         sowtSamples += char(uint16_t(int16_t(v)) >> 8);
     }
     const Case cases[] = {
-        {"plain", Form("AIFF", IffChunk("COMM", CommBody(1, 4, 16, 8000)) + IffChunk("SSND", SsndBody(samples))), 4,
+        {"plain",
+         Form("AIFF", IffChunk("COMM", CommBody(1, 4, 16, 8000)) + IffChunk("SSND", SsndBody(samples))), 4,
          1000},
         // A longer AIFF "COMM" body: its first 18 bytes count and the walk resumes after it.
-        {"long_comm", Form("AIFF", IffChunk("COMM", longComm) + IffChunk("SSND", SsndBody(samples))), 4, 1000},
+        {"long_comm", Form("AIFF", IffChunk("COMM", longComm) + IffChunk("SSND", SsndBody(samples))), 4,
+         1000},
         // An odd chunk before "COMM" is followed by its pad byte.
         {"odd_chunk_padded",
          Form("AIFF", IffChunk("ANNO", "odd") + IffChunk("COMM", CommBody(1, 4, 16, 8000)) +
                           IffChunk("SSND", SsndBody(samples))),
          4, 1000},
         // The offset field is read and not applied.
-        {"ssnd_offset", Form("AIFF", IffChunk("COMM", CommBody(1, 4, 16, 8000)) + IffChunk("SSND", SsndBody(samples, 4))),
-         4, 1000},
+        {"ssnd_offset",
+         Form("AIFF", IffChunk("COMM", CommBody(1, 4, 16, 8000)) + IffChunk("SSND", SsndBody(samples, 4))), 4,
+         1000},
         // The frame count of "COMM" is not the length; the sound data is.
         {"frames_disagree",
-         Form("AIFF", IffChunk("COMM", CommBody(1, 99, 16, 8000)) + IffChunk("SSND", SsndBody(samples))), 4, 1000},
+         Form("AIFF", IffChunk("COMM", CommBody(1, 99, 16, 8000)) + IffChunk("SSND", SsndBody(samples))), 4,
+         1000},
         // Chunks may come in any order.
-        {"ssnd_first", Form("AIFF", IffChunk("SSND", SsndBody(samples)) + IffChunk("COMM", CommBody(1, 4, 16, 8000))),
-         4, 1000},
+        {"ssnd_first",
+         Form("AIFF", IffChunk("SSND", SsndBody(samples)) + IffChunk("COMM", CommBody(1, 4, 16, 8000))), 4,
+         1000},
         {"sowt_little_endian",
-         Form("AIFC", IffChunk("COMM", CommBody(1, 4, 16, 8000, "sowt")) + IffChunk("SSND", SsndBody(sowtSamples))),
+         Form("AIFC",
+              IffChunk("COMM", CommBody(1, 4, 16, 8000, "sowt")) + IffChunk("SSND", SsndBody(sowtSamples))),
          4, 1000},
         {"twos_big_endian",
-         Form("AIFC", IffChunk("COMM", CommBody(1, 4, 16, 8000, "twos")) + IffChunk("SSND", SsndBody(samples))), 4,
-         1000},
+         Form("AIFC",
+              IffChunk("COMM", CommBody(1, 4, 16, 8000, "twos")) + IffChunk("SSND", SsndBody(samples))),
+         4, 1000},
         // A size field far beyond the file: the data ends where the file does.
         {"huge_ssnd_size",
-         Form("AIFF", IffChunk("COMM", CommBody(1, 4, 16, 8000)) + "SSND" + std::string("\x7f\xff\xff\xf0", 4) +
-                          SsndBody(samples)),
+         Form("AIFF", IffChunk("COMM", CommBody(1, 4, 16, 8000)) + "SSND" +
+                          std::string("\x7f\xff\xff\xf0", 4) + SsndBody(samples)),
          4, 1000},
         {"ssnd_shorter_than_fields",
          Form("AIFF", IffChunk("COMM", CommBody(1, 4, 16, 8000)) + IffChunk("SSND", "abcd")), 0, 0},
@@ -344,8 +351,10 @@ TEST(AiffHeaderRules, DamagedOrForeignFilesGiveAClearStatus)
          kStreamBadFormat},
         {"aifc_comm_over_282", Form("AIFC", IffChunk("COMM", aifcComm283) + ssnd), kStreamBadFormat},
         {"aifc_comm_of_282", Form("AIFC", IffChunk("COMM", aifcComm282) + ssnd), kStreamOk},
-        {"negative_chunk_size", Form("AIFF", std::string("ANNO\x80\0\0\0", 8) + comm + ssnd), kStreamBadFormat},
-        {"huge_skipped_chunk", Form("AIFF", std::string("ANNO\x7f\xff\xff\xff", 8) + comm + ssnd), kStreamBadFormat},
+        {"negative_chunk_size", Form("AIFF", std::string("ANNO\x80\0\0\0", 8) + comm + ssnd),
+         kStreamBadFormat},
+        {"huge_skipped_chunk", Form("AIFF", std::string("ANNO\x7f\xff\xff\xff", 8) + comm + ssnd),
+         kStreamBadFormat},
         {"twelve_bits", Form("AIFF", IffChunk("COMM", CommBody(1, 4, 12, 8000)) + ssnd), kStreamUnsupported},
         {"sowt_twelve_bits", Form("AIFC", IffChunk("COMM", CommBody(1, 4, 12, 8000, "sowt")) + ssnd),
          kStreamUnsupported},
@@ -409,8 +418,8 @@ TEST(AiffRobustness, EverySizeFieldSetToExtremesEndsCleanly)
 {
     IoTestFolder dir;
     const std::string full = dir.File("full.aiff");
-    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "8000", "-c", "1", "-b", "16", "--comment", "sizes",
-                                  full, "synth", "0.01", "sine", "300"}));
+    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "8000", "-c", "1", "-b", "16", "--comment",
+                                  "sizes", full, "synth", "0.01", "sine", "300"}));
     const std::string bytes = ReadAll(full);
     std::vector<size_t> sizeFields = {4};
     for (size_t at = 12; at + 8 <= bytes.size();) {

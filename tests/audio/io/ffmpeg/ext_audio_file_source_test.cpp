@@ -24,8 +24,8 @@ std::string MakeTone(const IoTestFolder& dir, const std::string& name, int rate,
 {
     const std::string wav = dir.File(name + ".src.wav");
     const std::string out = dir.File(name);
-    if (!RunReferenceTool({"sox", "-V1", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b", "16",
-                           wav, "synth", "1", "sine", "440", "vol", "0.7"}))
+    if (!RunReferenceTool({"sox", "-V1", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels),
+                           "-b", "16", wav, "synth", "1", "sine", "440", "vol", "0.7"}))
         return "";
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav};
     argv.insert(argv.end(), ffmpegCodec.begin(), ffmpegCodec.end());

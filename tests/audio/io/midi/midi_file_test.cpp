@@ -102,8 +102,8 @@ TEST(MidiParse, EventsRunningStatusAndQuantities)
     // Note on, running-status note on, a two-byte delta (0x81 0x00 = 128),
     // program change (one data byte), a tempo, a three-byte delta
     // (0x83 0xFF 0x7F = 65535) before a system-exclusive message.
-    const Bytes track = Ev({0x00, 0x90, 60, 100, 0x10, 64, 90, 0x81, 0x00, 0xC9, 5, 0x00, 0xFF, 0x51, 0x03, 0x07,
-                            0xA1, 0x20, 0x83, 0xFF, 0x7F, 0xF0, 0x02, 0x7E, 0xF7}) +
+    const Bytes track = Ev({0x00, 0x90, 60,   100,  0x10, 64,   90,   0x81, 0x00, 0xC9, 5,    0x00, 0xFF,
+                            0x51, 0x03, 0x07, 0xA1, 0x20, 0x83, 0xFF, 0x7F, 0xF0, 0x02, 0x7E, 0xF7}) +
                         kEnd;
     const Parsed p = ParseAll(track);
     ASSERT_FALSE(p.failed);
@@ -136,7 +136,8 @@ TEST(MidiParse, MalformedEventsFailWithoutReadingPastTheTrack)
         {"sysex past the end", Ev({0x00, 0xF0, 0x10, 0x7E})},
         {"data byte with the top bit", Ev({0x00, 0x90, 0x80, 100})},
         {"real-time status", Ev({0x00, 0xF8})},
-        {"running status cancelled by a meta event", Ev({0x00, 0x90, 60, 100, 0x00, 0xFF, 0x01, 0x00, 0x00, 62, 100})},
+        {"running status cancelled by a meta event",
+         Ev({0x00, 0x90, 60, 100, 0x00, 0xFF, 0x01, 0x00, 0x00, 62, 100})},
     };
     for (const auto& c : cases) {
         // The bytes sit at the start of a larger buffer, so a read past the
@@ -164,8 +165,8 @@ TEST(MidiReader, FormatZeroListsPerChannelFormatOnePerTrackWithEvents)
 {
     IoTestFolder dir;
     // Format 0: channels 1 and 10 (0 and 9), three and two messages.
-    const Bytes f0 = Header(0, 1, 96) + Track(Ev({0x00, 0x90, 60, 100, 0x00, 0x99, 36, 100, 0x60, 0x80, 60, 0, 0x00,
-                                                  0x89, 36, 0, 0x00, 0xB0, 7, 100}) +
+    const Bytes f0 = Header(0, 1, 96) + Track(Ev({0x00, 0x90, 60, 100, 0x00, 0x99, 36, 100, 0x60, 0x80, 60, 0,
+                                                  0x00, 0x89, 36, 0,   0x00, 0xB0, 7,  100}) +
                                               kEnd);
     MidiSong song;
     ASSERT_TRUE(ReadMidiFile(dir.Write("f0.mid", f0).c_str(), nullptr, &song));
@@ -278,11 +279,11 @@ TEST(MidiRender, FormatZeroSongIsSilentBeforeItsNoteAndSoundsWhileItPlays)
     IoTestFolder dir;
     // 96 ticks a quarter at 120 beats a minute: the note starts at 0.5 s
     // (22050 frames) and lasts 1 s; the track ends with it.
-    const Bytes song = Header(0, 1, 96) +
-                       Track(Ev({0x00, 0xC0, 0, 0x60, 0x90, 69, 110, 0x81, 0x40, 0x80, 69, 0}) + kEnd);
+    const Bytes song =
+        Header(0, 1, 96) + Track(Ev({0x00, 0xC0, 0, 0x60, 0x90, 69, 110, 0x81, 0x40, 0x80, 69, 0}) + kEnd);
     // The same note at the start: the instrument's own onset delay.
-    const Bytes atZero = Header(0, 1, 96) +
-                         Track(Ev({0x00, 0xC0, 0, 0x00, 0x90, 69, 110, 0x81, 0x40, 0x80, 69, 0}) + kEnd);
+    const Bytes atZero =
+        Header(0, 1, 96) + Track(Ev({0x00, 0xC0, 0, 0x00, 0x90, 69, 110, 0x81, 0x40, 0x80, 69, 0}) + kEnd);
     LSoundSource s, z;
     CreateMidiRenderSource(s, dir.Write("a.mid", song).c_str(), nullptr);
     CreateMidiRenderSource(z, dir.Write("z.mid", atZero).c_str(), nullptr);
@@ -321,7 +322,8 @@ TEST(MidiRender, SeeksStartTheInstrumentAfresh)
 {
     IoTestFolder dir;
     // One note from 0 to 1 s.
-    const Bytes song = Header(0, 1, 96) + Track(Ev({0x00, 0xC0, 0, 0x00, 0x90, 60, 100, 0x81, 0x40, 0x80, 60, 0}) + kEnd);
+    const Bytes song =
+        Header(0, 1, 96) + Track(Ev({0x00, 0xC0, 0, 0x00, 0x90, 60, 100, 0x81, 0x40, 0x80, 60, 0}) + kEnd);
     LSoundSource s;
     CreateMidiRenderSource(s, dir.Write("b.mid", song).c_str(), nullptr);
     ASSERT_EQ(s->GetStatus(), kStreamOk);
