@@ -1,6 +1,7 @@
 #include "audio/io/aiff/aiff_file.h"
 
 #include "audio/io/ffmpeg/ext_audio_file_source.h"
+#include "audio/io/save/sound_file_sink.h"
 #include "audio/io/wave/sound_file_source.h"
 #include "core/files/file_io.h"
 
@@ -138,19 +139,6 @@ int ReadAiffHeader(int& fd, AiffHeader& h)
     h.bits = Be16(h.comm + 6);
     h.ssndHeader[1] = ssndSize >= 8 ? ssndSize - 8 : 0;
     return kStreamOk;
-}
-
-uint32_t DecodeExtendedRate(const uint8_t in[10])
-{
-    const uint32_t top = Be32(in + 2);
-    const int e = in[1];
-    if (e == 30)
-        return top;
-    const int shift = 30 - e;
-    if (shift < 0 || shift > 31)
-        return 0;
-    const uint32_t lastOut = shift > 0 ? (top >> (shift - 1)) & 1u : 0u;
-    return (top >> shift) + lastOut;
 }
 
 void OpenAiffFile(LSoundSource& out, const char* path)

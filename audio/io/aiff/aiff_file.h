@@ -48,11 +48,6 @@ struct AiffHeader
 // damaged header, 4 no descriptor.
 int ReadAiffHeader(int& fd, AiffHeader& header);
 
-// The sample rate of an 80-bit extended number as the header stores it: the
-// top 32 mantissa bits shifted right 30 - e (e = low exponent byte) with the
-// last bit shifted out added. 0 when it cannot be a rate.
-uint32_t DecodeExtendedRate(const uint8_t in[10]);
-
 // Always leaves a stream in out; failures give the null stream with status
 // 4 (cannot open), 3 (damaged) or 7 (sample format not read here). "ima4"
 // files go to the platform decoder.
