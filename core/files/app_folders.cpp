@@ -4,10 +4,8 @@
 #include "platform/system/home_folder.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,10 +16,6 @@
 namespace {
 
 constexpr const char* kProductFolder = "klangor";
-constexpr const char* kRunLockName = "klangor.run";
-
-int gRunLockFd = -1;
-char gRunLockPath[260] = {};
 
 // Creates the missing folders above folder, private as the XDG base folders are.
 void MakeParents(const std::string& folder)
@@ -146,46 +140,4 @@ bool GetCachesFolder(char out[260])
 bool GetAppSupportFolder(char out[260])
 {
     return ProgramFolder(out, "XDG_DATA_HOME", ".local/share", &gSupportStandIn);
-}
-
-bool CreateRunLockFile()
-{
-    RemoveRunLockFile();
-    char folder[260];
-    GetCachesFolder(folder);
-    FormatToBuffer(gRunLockPath, sizeof gRunLockPath, "%s/%s", folder, kRunLockName);
-    bool leftBehind = access(gRunLockPath, F_OK) == 0;
-    int fd = open(gRunLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        gRunLockPath[0] = '\0';
-        return false;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        // Another instance is running and owns the file.
-        close(fd);
-        gRunLockPath[0] = '\0';
-        return false;
-    }
-    gRunLockFd = fd;
-    return leftBehind;
-}
-
-void RemoveRunLockFile()
-{
-    if (gRunLockFd < 0)
-        return;
-    unlink(gRunLockPath);
-    close(gRunLockFd);
-    gRunLockFd = -1;
-    gRunLockPath[0] = '\0';
-}
-
-int RunLockFileDescriptor()
-{
-    return gRunLockFd;
-}
-
-const char* RunLockFilePath()
-{
-    return gRunLockPath;
 }

@@ -17,14 +17,3 @@ bool GetHomeFolder(char out[260]);
 // folder made in /tmp for this run stands in; the answer is then false.
 bool GetCachesFolder(char out[260]);
 bool GetAppSupportFolder(char out[260]);
-
-// The run-lock file in the caches folder, held for the whole run: it is left
-// behind only when a run ended without its clean-up. True when the previous
-// run left it (it crashed or was killed); false for a clean start or when
-// another running instance holds it.
-bool CreateRunLockFile();
-// Closes and deletes the run-lock file (the exit-time clean-up).
-void RemoveRunLockFile();
-// The process-wide descriptor (-1 none) and path of the run-lock file.
-int RunLockFileDescriptor();
-const char* RunLockFilePath();
