@@ -272,22 +272,56 @@ bool ReadMidiFile(const char* path, LTaskContext* ctx, MidiSong* song)
     return true;
 }
 
+namespace {
+
+// The tempo map with the ticks x microseconds before each change summed up,
+// so each conversion is one search however many changes the song has.
+class TempoMap
+{
+public:
+    explicit TempoMap(const MidiSong& song) : division_(song.division)
+    {
+        unsigned __int128 sum = 0;
+        uint64_t from = 0;
+        uint32_t tempo = kDefaultTempo;
+        points_.push_back(Point{0, 0, tempo});
+        for (const MidiTempoChange& change : song.tempos) {
+            sum += (unsigned __int128)(change.tick - from) * tempo;
+            from = change.tick;
+            tempo = change.microsPerQuarter;
+            points_.push_back(Point{from, sum, tempo});
+        }
+    }
+
+    int64_t Frame(uint64_t tick, int32_t rate) const
+    {
+        if (division_ == 0 || rate <= 0)
+            return 0;
+        // The last change strictly before the tick (a change at the tick does not count for it).
+        auto after = std::lower_bound(points_.begin() + 1, points_.end(), tick,
+                                      [](const Point& p, uint64_t t) { return p.tick < t; });
+        const Point& p = *(after - 1);
+        const unsigned __int128 sum = p.sum + (unsigned __int128)(tick - p.tick) * p.tempo;
+        const unsigned __int128 frames = sum * unsigned(rate) / ((unsigned __int128)division_ * 1000000u);
+        return frames > (unsigned __int128)(INT64_MAX / 2) ? INT64_MAX / 2 : int64_t(frames);
+    }
+
+private:
+    struct Point
+    {
+        uint64_t tick;
+        unsigned __int128 sum;
+        uint32_t tempo;
+    };
+    uint64_t division_;
+    std::vector<Point> points_;
+};
+
+} // namespace
+
 int64_t MidiTickToFrame(const MidiSong& song, uint64_t tick, int32_t rate)
 {
-    // Sum of ticks x microseconds a quarter, exact, then one division.
-    unsigned __int128 sum = 0;
-    uint64_t from = 0;
-    uint32_t tempo = kDefaultTempo;
-    for (const MidiTempoChange& change : song.tempos) {
-        if (change.tick >= tick)
-            break;
-        sum += (unsigned __int128)(change.tick - from) * tempo;
-        from = change.tick;
-        tempo = change.microsPerQuarter;
-    }
-    sum += (unsigned __int128)(tick - from) * tempo;
-    const unsigned __int128 frames = sum * unsigned(rate) / ((unsigned __int128)song.division * 1000000u);
-    return frames > (unsigned __int128)INT64_MAX / 2 ? INT64_MAX / 2 : int64_t(frames);
+    return TempoMap(song).Frame(tick, rate);
 }
 
 void CreateMidiRenderSource(LSoundSource& out, const char* path, LTaskContext* ctx)
@@ -299,9 +333,10 @@ void CreateMidiRenderSource(LSoundSource& out, const char* path, LTaskContext* c
         out = LSoundSource(new LNullSoundSource(kStreamEmpty));
         return;
     }
+    const TempoMap tempo(song);
     for (MidiEventList& list : song.lists)
         for (MidiEvent& e : list.events)
-            e.frame = MidiTickToFrame(song, e.tick, kMidiRenderRate);
-    const LSoundTime length = MidiTickToFrame(song, song.endTick, kMidiRenderRate) + kMidiReleaseFrames;
+            e.frame = tempo.Frame(e.tick, kMidiRenderRate);
+    const LSoundTime length = tempo.Frame(song.endTick, kMidiRenderRate) + kMidiReleaseFrames;
     out = LSoundSource(new LMidiRenderSource(song.lists, std::move(synth), kMidiRenderRate, 2, 0, length));
 }

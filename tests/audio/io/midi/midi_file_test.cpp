@@ -195,6 +195,23 @@ TEST(MidiReader, FormatZeroListsPerChannelFormatOnePerTrackWithEvents)
     EXPECT_EQ(MidiTickToFrame(song, 480, 44100), 11025);
 }
 
+TEST(MidiReader, TicksBecomeFramesThroughTheTempoMap)
+{
+    MidiSong song;
+    song.division = 480;
+    // Before any change: 120 beats a minute.
+    EXPECT_EQ(MidiTickToFrame(song, 960, 44100), 44100);
+    // 250 ms a quarter from tick 0, a second a quarter from tick 480.
+    song.tempos = {{0, 250000}, {480, 1000000}};
+    const struct
+    {
+        uint64_t tick;
+        int64_t frame;
+    } cases[] = {{0, 0}, {240, 5512}, {480, 11025}, {960, 55125}, {1440, 99225}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MidiTickToFrame(song, c.tick, 44100), c.frame) << c.tick;
+}
+
 TEST(MidiReader, RefusedFiles)
 {
     IoTestFolder dir;
