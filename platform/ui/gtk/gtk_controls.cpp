@@ -223,6 +223,22 @@ void OnPasteClipboard(GtkEntry* entry, gpointer data)
     field->Paste();
 }
 
+// Copy and cut go through the model too: one clipboard, the general
+// pasteboard, which the clipboard backend offers to other programs.
+void OnCopyClipboard(GtkEntry* entry, gpointer data)
+{
+    g_signal_stop_emission_by_name(entry, "copy-clipboard");
+    Ref<View> keep(static_cast<TextField*>(data));
+    static_cast<TextField*>(data)->Copy();
+}
+
+void OnCutClipboard(GtkEntry* entry, gpointer data)
+{
+    g_signal_stop_emission_by_name(entry, "cut-clipboard");
+    Ref<View> keep(static_cast<TextField*>(data));
+    static_cast<TextField*>(data)->Cut();
+}
+
 // A text dropped on the entry is a paste.
 void OnEntryDrop(GtkWidget* entry, GdkDragContext* context, gint, gint, GtkSelectionData*, guint, guint time,
                  gpointer data)
@@ -243,6 +259,8 @@ void WireEntry(GtkWidget* entry, TextField* field)
     Connect(entry, "button-release-event", OnPointerRelease, field);
     Connect(entry, "changed", OnEntryChanged, field);
     Connect(entry, "paste-clipboard", OnPasteClipboard, field);
+    Connect(entry, "copy-clipboard", OnCopyClipboard, field);
+    Connect(entry, "cut-clipboard", OnCutClipboard, field);
     Connect(entry, "drag-data-received", OnEntryDrop, field);
     Connect(entry, "notify::cursor-position", OnEntrySelectionNotify, field);
     Connect(entry, "notify::selection-bound", OnEntrySelectionNotify, field);
