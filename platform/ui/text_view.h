@@ -72,6 +72,7 @@ public:
     bool editable = true;
     bool singleLine = false;
     bool horizontallyScrolls = false, verticallyScrolls = true;
+    bool border = false; // a sunken frame around the view
     int alignment = 0; // of paragraphs without a style
     std::string placeholder;
 

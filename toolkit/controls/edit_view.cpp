@@ -88,6 +88,7 @@ LCocoaEditViewImpl::LCocoaEditViewImpl(plat::Rect frame, LWindow* window, LEditF
     bIsLowercase = flags.lowerCase != 0;
     bIsNumber = flags.digitsOnly != 0;
     editable = flags.readOnly == 0;
+    border = flags.border != 0;
     bEnabled = true;
     acceptsFocus = true;
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/gtk/gtk_scroll_view.h"
 
 #include "platform/ui/gtk/gtk_tab_view.h"
+#include "platform/ui/gtk/gtk_text_view.h"
 
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
@@ -414,7 +415,7 @@ bool IsMirroredControl(View* v)
 {
     return dynamic_cast<TextLabel*>(v) || dynamic_cast<Button*>(v) || dynamic_cast<ProgressIndicator*>(v) ||
            dynamic_cast<TextField*>(v) || dynamic_cast<PopUpButton*>(v) || dynamic_cast<Stepper*>(v) ||
-           dynamic_cast<Separator*>(v) || IsTabView(v) || IsScrollView(v) || IsPassiveControl(v);
+           dynamic_cast<Separator*>(v) || IsTabView(v) || IsScrollView(v) || IsPassiveControl(v) || IsTextView(v);
 }
 
 bool IsContainerControl(View* view)
@@ -430,6 +431,8 @@ GtkWidget* MakeControlWidget(View* view)
         return MakeScrollViewWidget(view);
     if (IsPassiveControl(view))
         return MakePassiveControlWidget(view);
+    if (IsTextView(view))
+        return MakeTextViewWidget(view);
     if (auto* label = dynamic_cast<TextLabel*>(view))
         return gtk_label_new(label->text.c_str());
     if (auto* button = dynamic_cast<Button*>(view)) {
@@ -499,6 +502,8 @@ GtkWidget* FocusWidget(View* view, GtkWidget* widget)
 {
     if (dynamic_cast<ComboBox*>(view))
         return gtk_bin_get_child(GTK_BIN(widget));
+    if (IsTextView(view))
+        return TextViewOf(widget);
     return widget;
 }
 
@@ -589,6 +594,10 @@ void UpdateControlWidget(View* view, GtkWidget* w)
     }
     if (IsPassiveControl(view)) {
         UpdatePassiveControlWidget(view, w);
+        return;
+    }
+    if (IsTextView(view)) {
+        UpdateTextViewWidget(view, w);
         return;
     }
     if (auto* label = dynamic_cast<TextLabel*>(view)) {

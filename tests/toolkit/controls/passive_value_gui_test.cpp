@@ -1,7 +1,8 @@
 // Under X (xvfb-run): a dialog with tabs, a link, an image, a slider, a
-// scroll bar, a group box and a progress bar shows as GTK widgets and takes
-// a person's real clicks and drags (XTest); the slider's value bubble is
-// photographed while the knob is dragged. The progress window shows its icon.
+// scroll bar, a group box, a progress bar and a multi-line editor shows as
+// GTK widgets and takes a person's real clicks, drags and keys (XTest); the
+// slider's value bubble is photographed while the knob is dragged; text typed
+// and undone in the editor is the model's. The progress window shows its icon.
 
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
@@ -11,6 +12,7 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/command_keys.h"
+#include "toolkit/controls/edit_view.h"
 #include "toolkit/controls/hyper_link.h"
 #include "toolkit/controls/tooltip.h"
 #include "toolkit/controls/value_controls.h"
@@ -40,6 +42,7 @@ enum : int32_t
     kScroll = 50,
     kGroup = 60,
     kBar = 70,
+    kEditor = 80,
 };
 
 constexpr int kIconId = 4711;
@@ -87,7 +90,7 @@ protected:
         win.darkTheme = false;
         win.charWidthPixels = 8;
         win.charHeightPixels = 17;
-        win.Open({120, 200, 560, 380});
+        win.Open({120, 200, 560, 400});
         win.nsWindow->SetTitle("Controls II");
         LTabView::Create(&win, kTabs);
         const char* labels[] = {"General", "Levels", "About", nullptr};
@@ -111,6 +114,16 @@ protected:
         LProgressBar::Create(&win, kBar);
         LWindow::MoveControl(&win, kBar, 20, 220, 520, 12);
         LProgressBar::SetValue(&win, kBar, 0.4);
+        LEditFlags flags;
+        flags.richText = 1;
+        flags.verticalScroller = 1;
+        flags.border = 1;
+        editor = LEditView::Create(&win, kEditor, flags, 20, 245, 520, 140);
+        ASSERT_TRUE(editor);
+        editor->setText("Notes on the take:\nthe second chorus is louder.");
+        editor->setBold(true, {0, 5});
+        plat::TextRgb red{0.8, 0, 0};
+        editor->setFontColor(&red, {19, 10});
         plat::gtk::Sync();
         GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
@@ -132,7 +145,22 @@ protected:
     RecordingWindow win;
     xtest::Input input;
     fs::path dir;
+    LCocoaEditViewImpl* editor = nullptr;
 };
+
+std::string BufferText(GtkWidget* scrolled)
+{
+    GtkWidget* tv = scrolled ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
+    if (!tv || !GTK_IS_TEXT_VIEW(tv))
+        return "<no text view>";
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(tv));
+    GtkTextIter a, b;
+    gtk_text_buffer_get_bounds(buffer, &a, &b);
+    gchar* text = gtk_text_buffer_get_text(buffer, &a, &b, FALSE);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
 
 // The colour of one pixel of a screenshot file.
 bool ScreenPixel(const std::string& png, int x, int y, uint8_t rgba[4])
@@ -150,6 +178,8 @@ TEST_F(PassiveValueGui, DialogShowsEveryControlAndTakesClicksAndDrags)
     ASSERT_FALSE(HasFatalFailure());
     for (int id : {kTabs, kLink, kPicture, kSlider, kScroll, kGroup, kBar})
         ASSERT_NE(Widget(id), nullptr) << id;
+    ASSERT_NE(plat::gtk::ControlWidget(editor), nullptr);
+    EXPECT_EQ(BufferText(plat::gtk::ControlWidget(editor)), editor->StringValue());
 
     // The link without address sends its id.
     int x = 0, y = 0;
@@ -205,6 +235,48 @@ TEST_F(PassiveValueGui, DialogShowsEveryControlAndTakesClicksAndDrags)
     EXPECT_EQ(Commands(), (std::vector<std::string>{"command " + std::to_string(kTabSelecting),
                                                     "command " + std::to_string(kTabSelected)}));
     EXPECT_EQ(LTabView::GetCurrentTab(win.view.get(), kTabs), 2);
+}
+
+TEST_F(PassiveValueGui, TextTypedAndUndoneInTheEditorIsTheModels)
+{
+    Build();
+    ASSERT_FALSE(HasFatalFailure());
+    editor->setText("");
+    plat::gtk::Sync();
+    GtkWidget* w = plat::gtk::ControlWidget(editor);
+    ASSERT_NE(w, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(w, &x, &y));
+    input.Click(x + 40, y + 20);
+    ASSERT_TRUE(xtest::Await([&] { return win.nsWindow->FirstResponder() == editor; }));
+    xtest::RunFor(100);
+
+    auto shows = [&](const std::string& text) {
+        return xtest::Await([&] {
+            plat::gtk::Sync();
+            return editor->StringValue() == text && BufferText(w) == text;
+        });
+    };
+    input.Type("hello");
+    ASSERT_TRUE(shows("hello")) << editor->StringValue() << " / " << BufferText(w);
+    input.Tap(0xff08 /* BackSpace */);
+    ASSERT_TRUE(shows("hell"));
+    input.Tap(0xff0d /* Return */);
+    input.Type("p");
+    ASSERT_TRUE(shows("hell\np"));
+    // Typing, the deletion, typing again: three steps of the editor's own.
+    EXPECT_EQ(editor->undoManager()->UndoCount(), 3u);
+
+    input.Tap('z', true);
+    ASSERT_TRUE(shows("hell")) << editor->StringValue();
+    input.Tap('z', true);
+    ASSERT_TRUE(shows("hello"));
+    input.Tap('z', true);
+    ASSERT_TRUE(shows(""));
+    EXPECT_EQ(editor->undoManager()->UndoCount(), 0u);
+    EXPECT_EQ(editor->undoManager()->RedoCount(), 3u);
+    input.Tap('z', true, true);
+    ASSERT_TRUE(shows("hello"));
 }
 
 struct IconTask : LTaskWorker
