@@ -2,6 +2,7 @@
 
 #include "core/text/number_text.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/date_picker.h"
 #include "platform/ui/window.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/command_keys.h"
@@ -384,6 +385,8 @@ void LControl::Enable(LWindow* window, int id, bool enable)
         plat::ControlChanged(pb);
     } else if (auto* p = dynamic_cast<plat::PopUpButton*>(v))
         p->SetEnabled(enable);
+    else if (auto* d = dynamic_cast<plat::DatePicker*>(v))
+        d->SetEnabled(enable);
 }
 
 size_t LControl::GetTextLength(LWindow* window, int id)

@@ -4,6 +4,7 @@
 #include "platform/ui/gtk/gtk_scroll_view.h"
 
 #include "platform/ui/gtk/gtk_tab_view.h"
+#include "platform/ui/gtk/gtk_date_picker.h"
 #include "platform/ui/gtk/gtk_text_view.h"
 
 #include "platform/runloop/run_loop.h"
@@ -415,7 +416,8 @@ bool IsMirroredControl(View* v)
 {
     return dynamic_cast<TextLabel*>(v) || dynamic_cast<Button*>(v) || dynamic_cast<ProgressIndicator*>(v) ||
            dynamic_cast<TextField*>(v) || dynamic_cast<PopUpButton*>(v) || dynamic_cast<Stepper*>(v) ||
-           dynamic_cast<Separator*>(v) || IsTabView(v) || IsScrollView(v) || IsPassiveControl(v) || IsTextView(v);
+           dynamic_cast<Separator*>(v) || IsTabView(v) || IsScrollView(v) || IsPassiveControl(v) || IsTextView(v) ||
+           IsDatePicker(v);
 }
 
 bool IsContainerControl(View* view)
@@ -433,6 +435,8 @@ GtkWidget* MakeControlWidget(View* view)
         return MakePassiveControlWidget(view);
     if (IsTextView(view))
         return MakeTextViewWidget(view);
+    if (IsDatePicker(view))
+        return MakeDatePickerWidget(view);
     if (auto* label = dynamic_cast<TextLabel*>(view))
         return gtk_label_new(label->text.c_str());
     if (auto* button = dynamic_cast<Button*>(view)) {
@@ -598,6 +602,10 @@ void UpdateControlWidget(View* view, GtkWidget* w)
     }
     if (IsTextView(view)) {
         UpdateTextViewWidget(view, w);
+        return;
+    }
+    if (IsDatePicker(view)) {
+        UpdateDatePickerWidget(view, w);
         return;
     }
     if (auto* label = dynamic_cast<TextLabel*>(view)) {
