@@ -12,6 +12,7 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/command_keys.h"
+#include "toolkit/controls/date_time.h"
 #include "toolkit/controls/edit_view.h"
 #include "toolkit/controls/hyper_link.h"
 #include "toolkit/controls/tooltip.h"
@@ -90,7 +91,7 @@ protected:
         win.darkTheme = false;
         win.charWidthPixels = 8;
         win.charHeightPixels = 17;
-        win.Open({120, 200, 560, 400});
+        win.Open({120, 200, 560, 500});
         win.nsWindow->SetTitle("Controls II");
         LTabView::Create(&win, kTabs);
         const char* labels[] = {"General", "Levels", "About", nullptr};
@@ -124,6 +125,9 @@ protected:
         editor->setBold(true, {0, 5});
         plat::TextRgb red{0.8, 0, 0};
         editor->setFontColor(&red, {19, 10});
+        picker = LDateTimePicker::CreateAt(&win, LDateTimePicker::kTagEditorDateId, 20, 395, 360, 90);
+        ASSERT_TRUE(picker);
+        picker->setDateTime(plat::FromLocal({2024, 5, 17, 14, 30, 0}));
         plat::gtk::Sync();
         GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
@@ -146,6 +150,7 @@ protected:
     xtest::Input input;
     fs::path dir;
     LCocoaEditViewImpl* editor = nullptr;
+    LCocoaDateTimeImpl* picker = nullptr;
 };
 
 std::string BufferText(GtkWidget* scrolled)
@@ -277,6 +282,46 @@ TEST_F(PassiveValueGui, TextTypedAndUndoneInTheEditorIsTheModels)
     EXPECT_EQ(editor->undoManager()->RedoCount(), 3u);
     input.Tap('z', true, true);
     ASSERT_TRUE(shows("hello"));
+}
+
+TEST_F(PassiveValueGui, TheComposedDatePickerShowsAndTakesTheDayStepped)
+{
+    Build();
+    ASSERT_FALSE(HasFatalFailure());
+    GtkWidget* box = plat::gtk::ControlWidget(picker);
+    ASSERT_NE(box, nullptr);
+    std::vector<GtkWidget*> spins;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+    for (GList* c = children; c; c = c->next)
+        if (GTK_IS_SPIN_BUTTON(c->data))
+            spins.push_back(GTK_WIDGET(c->data));
+    g_list_free(children);
+    ASSERT_EQ(spins.size(), 6u);
+    int shown[] = {2024, 5, 17, 14, 30, 0};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spins[i])), shown[i]) << i;
+
+    // The day's spin stepped up by a real click on its upper part.
+    win.log.clear();
+    int x = 0, y = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(spins[2], &x, &y));
+    input.Click(x + gtk_widget_get_allocated_width(spins[2]) / 2, y + 6);
+    ASSERT_TRUE(xtest::Await([&] { return plat::ToLocal(picker->Value()).day == 18; }))
+        << plat::ToLocal(picker->Value()).day;
+    plat::LocalDateTime now = plat::ToLocal(picker->Value());
+    EXPECT_EQ(now.month, 5);
+    EXPECT_EQ(now.hour, 14);
+    EXPECT_EQ(now.minute, 30);
+    // No command is stored for the date: the window only updated.
+    EXPECT_TRUE(Commands().empty());
+
+    // Set from code: the spins follow, no report.
+    win.log.clear();
+    LDateTimePicker::SetTime(win.view.get(), plat::FromLocal({2001, 2, 3, 4, 5, 6}));
+    plat::gtk::Sync();
+    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spins[0])), 2001);
+    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spins[5])), 6);
+    EXPECT_TRUE(win.log.empty());
 }
 
 struct IconTask : LTaskWorker
