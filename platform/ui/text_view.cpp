@@ -86,7 +86,8 @@ void TextView::ReplaceStyled(size_t start, size_t length, const StyledText& with
     length = std::min(length, text_.size() - start);
     StyledText old = Styled(start, length);
     size_t newLength = with.text.size();
-    GetUndoManager()->RegisterUndo([self = Ref<TextView>(this), start, newLength, old] {
+    // No reference to the view: its history lives no longer than it does.
+    GetUndoManager()->RegisterUndo([self = this, start, newLength, old] {
         self->ReplaceStyled(start, newLength, old);
         self->SetSelection(start, start + old.text.size());
     });
@@ -148,7 +149,7 @@ void TextView::ReplaceText(size_t start, size_t length, const std::u16string& wi
     undo->Disable();
     ReplaceStyled(start, length, s);
     undo->Enable();
-    Ref<TextView> self(this);
+    TextView* self = this;
     uint64_t token = undo->RegisterUndo([self, start, old, runEnd] {
         size_t end = std::min(*runEnd, self->text_.size());
         self->ReplaceStyled(start, end - start, old);

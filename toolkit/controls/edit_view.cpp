@@ -426,8 +426,8 @@ void LCocoaEditViewImpl::setBold(bool on, LRange r)
     }
     if (!RangeInside(r))
         return;
-    plat::Ref<plat::View> self(this);
-    undoMgr.RegisterUndo([self, on, r] { static_cast<LCocoaEditViewImpl*>(self.get())->setBold(!on, r); });
+    LCocoaEditViewImpl* self = this; // the history is the editor's own
+    undoMgr.RegisterUndo([self, on, r] { self->setBold(!on, r); });
     SetCharStyles(r.location, r.length, [on](plat::CharStyle& s) { s.bold = on; });
 }
 
@@ -446,8 +446,8 @@ void LCocoaEditViewImpl::setItalic(bool on, LRange r)
     }
     if (!RangeInside(r))
         return;
-    plat::Ref<plat::View> self(this);
-    undoMgr.RegisterUndo([self, on, r] { static_cast<LCocoaEditViewImpl*>(self.get())->setItalic(!on, r); });
+    LCocoaEditViewImpl* self = this; // the history is the editor's own
+    undoMgr.RegisterUndo([self, on, r] { self->setItalic(!on, r); });
     SetCharStyles(r.location, r.length, [on](plat::CharStyle& s) { s.italic = on; });
 }
 
@@ -466,8 +466,8 @@ void LCocoaEditViewImpl::setUnderline(bool on, LRange r)
     }
     if (!RangeInside(r))
         return;
-    plat::Ref<plat::View> self(this);
-    undoMgr.RegisterUndo([self, on, r] { static_cast<LCocoaEditViewImpl*>(self.get())->setUnderline(!on, r); });
+    LCocoaEditViewImpl* self = this; // the history is the editor's own
+    undoMgr.RegisterUndo([self, on, r] { self->setUnderline(!on, r); });
     SetCharStyles(r.location, r.length, [on](plat::CharStyle& s) { s.underline = on; });
 }
 
@@ -486,8 +486,8 @@ void LCocoaEditViewImpl::setStrikeOut(bool on, LRange r)
     }
     if (!RangeInside(r))
         return;
-    plat::Ref<plat::View> self(this);
-    undoMgr.RegisterUndo([self, on, r] { static_cast<LCocoaEditViewImpl*>(self.get())->setStrikeOut(!on, r); });
+    LCocoaEditViewImpl* self = this; // the history is the editor's own
+    undoMgr.RegisterUndo([self, on, r] { self->setStrikeOut(!on, r); });
     SetCharStyles(r.location, r.length, [on](plat::CharStyle& s) { s.strike = on; });
 }
 
@@ -507,9 +507,9 @@ void LCocoaEditViewImpl::setFontSize(double size, LRange r)
     if (!RangeInside(r))
         return;
     double before = getFontSizeForRange(r);
-    plat::Ref<plat::View> self(this);
+    LCocoaEditViewImpl* self = this; // the history is the editor's own
     undoMgr.RegisterUndo(
-        [self, before, r] { static_cast<LCocoaEditViewImpl*>(self.get())->setFontSize(before, r); });
+        [self, before, r] { self->setFontSize(before, r); });
     SetCharStyles(r.location, r.length, [size](plat::CharStyle& s) { s.size = size; });
 }
 
@@ -531,9 +531,9 @@ void LCocoaEditViewImpl::setFont(const char* family, LRange r)
     char before[260];
     if (getFontForRange(r, before)) {
         std::string previous = before;
-        plat::Ref<plat::View> self(this);
+        LCocoaEditViewImpl* self = this; // the history is the editor's own
         undoMgr.RegisterUndo([self, previous, r] {
-            static_cast<LCocoaEditViewImpl*>(self.get())->setFont(previous.c_str(), r);
+            self->setFont(previous.c_str(), r);
         });
     }
     SetCharStyles(r.location, r.length, [name](plat::CharStyle& s) { s.family = name; });
@@ -569,9 +569,9 @@ void LCocoaEditViewImpl::setFontColor(const plat::TextRgb* color, LRange r)
     if (!RangeInside(r))
         return;
     std::optional<plat::TextRgb> before = CharStyleAt(size_t(r.location)).color;
-    plat::Ref<plat::View> self(this);
+    LCocoaEditViewImpl* self = this; // the history is the editor's own
     undoMgr.RegisterUndo([self, before, r] {
-        static_cast<LCocoaEditViewImpl*>(self.get())->setFontColor(before ? &*before : nullptr, r);
+        self->setFontColor(before ? &*before : nullptr, r);
     });
     SetCharStyles(r.location, r.length, [value](plat::CharStyle& s) { s.color = value; });
     if (before.value_or(plat::TextRgb{}) != value.value_or(plat::TextRgb{}))
@@ -596,9 +596,9 @@ void LCocoaEditViewImpl::setBackColor(const plat::TextRgb* color, LRange r)
     if (!RangeInside(r))
         return;
     std::optional<plat::TextRgb> before = CharStyleAt(size_t(r.location)).backColor;
-    plat::Ref<plat::View> self(this);
+    LCocoaEditViewImpl* self = this; // the history is the editor's own
     undoMgr.RegisterUndo([self, before, r] {
-        static_cast<LCocoaEditViewImpl*>(self.get())->setBackColor(before ? &*before : nullptr, r);
+        self->setBackColor(before ? &*before : nullptr, r);
     });
     SetCharStyles(r.location, r.length, [value](plat::CharStyle& s) { s.backColor = value; });
 }
@@ -640,11 +640,11 @@ void LCocoaEditViewImpl::SetParagraph(LRange range, const std::function<void(pla
 void LCocoaEditViewImpl::setFirstLineHeadIndent(double value, LRange r)
 {
     double before = getFirstLineHeadIndent(r);
-    plat::Ref<plat::View> self(this);
+    LCocoaEditViewImpl* self = this; // the history is the editor's own
     SetParagraph(r, [value](plat::ParaStyle& p) { p.firstLineHeadIndent = value; },
                  [&] {
                      undoMgr.RegisterUndo([self, before, r] {
-                         static_cast<LCocoaEditViewImpl*>(self.get())->setFirstLineHeadIndent(before, r);
+                         self->setFirstLineHeadIndent(before, r);
                      });
                  });
 }
@@ -658,11 +658,11 @@ double LCocoaEditViewImpl::getFirstLineHeadIndent(LRange r) const
 void LCocoaEditViewImpl::setParagraphSpaceBefore(double value, LRange r)
 {
     double before = getParagraphSpaceBefore(r);
-    plat::Ref<plat::View> self(this);
+    LCocoaEditViewImpl* self = this; // the history is the editor's own
     SetParagraph(r, [value](plat::ParaStyle& p) { p.spaceBefore = value; },
                  [&] {
                      undoMgr.RegisterUndo([self, before, r] {
-                         static_cast<LCocoaEditViewImpl*>(self.get())->setParagraphSpaceBefore(before, r);
+                         self->setParagraphSpaceBefore(before, r);
                      });
                  });
 }
@@ -676,11 +676,11 @@ double LCocoaEditViewImpl::getParagraphSpaceBefore(LRange r) const
 void LCocoaEditViewImpl::setParagraphSpaceAfter(double value, LRange r)
 {
     double before = getParagraphSpaceAfter(r);
-    plat::Ref<plat::View> self(this);
+    LCocoaEditViewImpl* self = this; // the history is the editor's own
     SetParagraph(r, [value](plat::ParaStyle& p) { p.spaceAfter = value; },
                  [&] {
                      undoMgr.RegisterUndo([self, before, r] {
-                         static_cast<LCocoaEditViewImpl*>(self.get())->setParagraphSpaceAfter(before, r);
+                         self->setParagraphSpaceAfter(before, r);
                      });
                  });
 }
@@ -695,11 +695,11 @@ void LCocoaEditViewImpl::setAlignmentX(int code, LRange r)
 {
     int before = getAlignmentX(r);
     int value = code == 1 ? 1 : code == 2 ? 2 : 0;
-    plat::Ref<plat::View> self(this);
+    LCocoaEditViewImpl* self = this; // the history is the editor's own
     SetParagraph(r, [value](plat::ParaStyle& p) { p.alignment = value; },
                  [&] {
                      undoMgr.RegisterUndo([self, before, r] {
-                         static_cast<LCocoaEditViewImpl*>(self.get())->setAlignmentX(before < 0 ? 0 : before, r);
+                         self->setAlignmentX(before < 0 ? 0 : before, r);
                      });
                  });
 }

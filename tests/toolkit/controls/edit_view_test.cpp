@@ -263,6 +263,29 @@ TEST_F(EditViewTest, AttributeChangesUndoByTheirInverseCalls)
     EXPECT_FALSE(e->getBoldForRange({4, 5}));
 }
 
+int gEditorsGone = 0;
+
+struct CountedEditor : LCocoaEditViewImpl
+{
+    using LCocoaEditViewImpl::LCocoaEditViewImpl;
+    ~CountedEditor() override { ++gEditorsGone; }
+};
+
+TEST(EditViewLifetime, AnEditorWithAnUndoHistoryIsReleased)
+{
+    gEditorsGone = 0;
+    {
+        auto e = plat::MakeRef<CountedEditor>(plat::Rect{0, 0, 100, 40}, nullptr, LEditFlags{});
+        e->ReplaceFromUser(0, 0, u"abc");
+        e->InsertText(u"d");
+        e->setBold(true, {0, 2});
+        e->setAlignmentX(1, {0, 1});
+        ASSERT_GE(e->undoManager()->UndoCount(), 3u);
+        e->Undo();
+    }
+    EXPECT_EQ(gEditorsGone, 1);
+}
+
 TEST_F(EditViewTest, SingleLineSwallowsReturnAndTabAndSetsLineFeedsAsSpaces)
 {
     LEditFlags single;
