@@ -134,6 +134,25 @@ TEST_F(XmlSettingsFiles, DamagedFileIsKeptAsideAndWhatWasReadIsKept)
     EXPECT_NE(access((path_ + ".damaged").c_str(), F_OK), 0);
 }
 
+// A declaration other than a comment, CDATA or doctype runs to the end of the
+// text, so a section appended after one would be written but never read
+// back: such a write is refused and the file left as it was. A value that
+// lands before it is written as usual.
+TEST_F(XmlSettingsFiles, WriteThatWouldNotReadBackLeavesTheFileAlone)
+{
+    const std::string text = "<S>\n\t<V value=\"1\"/>\n</S>\n<!x>\n<T value=\"2\"/>\n";
+    dir_.Write("settings.xml", text);
+    EXPECT_EQ(Read("S", "V"), "1");
+    EXPECT_FALSE(WriteXmlSetting(path_.c_str(), "New", "Value", "3"));
+    EXPECT_EQ(dir_.Read("settings.xml"), text);
+    EXPECT_NE(access((path_ + ".damaged").c_str(), F_OK), 0);
+
+    ASSERT_TRUE(WriteXmlSetting(path_.c_str(), "S", "W", "5"));
+    EXPECT_EQ(Read("S", "W"), "5");
+    EXPECT_EQ(Read("S", "V"), "1");
+    EXPECT_EQ(dir_.Read("settings.xml.damaged"), text);
+}
+
 TEST_F(XmlSettingsFiles, FileThatCannotBeReadIsNeverWrittenOver)
 {
     // Far too large for the reader's memory rule: it exists but cannot be read.
