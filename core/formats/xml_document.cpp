@@ -545,7 +545,12 @@ bool LXmlElement::Write(const LXmlElement* node, std::string* out, int indent)
     }
     int childIndent = indent < 0 ? -1 : indent + 1;
     if (!hasElement && !hasText) {
-        out->append(name[0] == '?' ? "?>" : "/>");
+        // A processing instruction read without attributes keeps its closing
+        // '?' in the name: it is not written twice.
+        if (name[0] == '?')
+            out->append(name[1] && name[strlen(name) - 1] == '?' ? ">" : "?>");
+        else
+            out->append("/>");
         if (indent >= 0)
             out->push_back('\n');
         return true;

@@ -265,6 +265,21 @@ TEST(XmlDocumentWrite, NamesReadFromReferencesAndQuotesReadBackTheSame)
     EXPECT_EQ(plain.Written(), "<ns:a-b_c.d e:f=\"1\"/>\n");
 }
 
+// A processing instruction without attributes reads with its closing '?' in
+// the name; each save once added another one.
+TEST(XmlDocumentWrite, InstructionsWithoutAttributesKeepTheirForm)
+{
+    for (const char* text : {"<?php?>", "<?xml?>", "<?x version=\"1.0\"?>", "<?p a=\"1\" b?>"}) {
+        ParsedDoc doc(text);
+        std::string once = doc.Written();
+        ParsedDoc again(once.c_str());
+        EXPECT_EQ(again.Written(), once) << text;
+        EXPECT_STREQ(again.root.children->name, doc.root.children->name) << text;
+    }
+    ParsedDoc php("<?php?>");
+    EXPECT_EQ(php.Written(), "<?php?>\n");
+}
+
 TEST(XmlDocumentTree, CopyAndIterators)
 {
     ParsedDoc doc("<r><a n=\"1\"/><b/><a n=\"2\">t</a></r>");
