@@ -128,6 +128,8 @@ bool WriteToFile(const char* path, const char* section, const char* name, const 
     std::string text;
     for (LXmlElement* e = root.children; e; e = e->next)
         LXmlElement::Write(e, &text, 0);
+    if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0 || text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.insert(0, "\xEF\xBB\xBF"); // text that opens like a byte order mark must not be taken for one
     if (!HoldsValue(text.c_str(), section, name)) {
         // A damaged file can end in a declaration that runs to the end of the
         // text: a section appended after it would silently be lost.

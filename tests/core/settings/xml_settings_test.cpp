@@ -153,6 +153,22 @@ TEST_F(XmlSettingsFiles, WriteThatWouldNotReadBackLeavesTheFileAlone)
     EXPECT_EQ(dir_.Read("settings.xml.damaged"), text);
 }
 
+// Text read after a UTF-8 byte order mark may itself open like one; written
+// back first in the file it was once taken for a UTF-16 mark.
+TEST_F(XmlSettingsFiles, TextThatOpensLikeAByteOrderMarkIsNotTakenForOne)
+{
+    for (const char* start : {"\xFE\xFF", "\xFF\xFE", "\xEF\xBB\xBF"}) {
+        dir_.Write("settings.xml", std::string("\xEF\xBB\xBF") + start + "x<S>\n\t<V value=\"1\"/>\n</S>\n");
+        EXPECT_EQ(Read("S", "V"), "1");
+        ASSERT_TRUE(WriteXmlSetting(path_.c_str(), "S", "W", "5"));
+        EXPECT_EQ(Read("S", "W"), "5");
+        EXPECT_EQ(Read("S", "V"), "1");
+        ASSERT_TRUE(WriteXmlSetting(path_.c_str(), "S", "W", "6"));
+        EXPECT_EQ(Read("S", "W"), "6");
+        EXPECT_EQ(Read("S", "V"), "1");
+    }
+}
+
 TEST_F(XmlSettingsFiles, FileThatCannotBeReadIsNeverWrittenOver)
 {
     // Far too large for the reader's memory rule: it exists but cannot be read.
