@@ -184,6 +184,9 @@ void XmlSeeds()
     for (int i = 0; i < 300; i++)
         deep += "<n>";
     Put("deep.xml", deep);
+    // An instruction without attributes once gained a '?' on each save; names
+    // made of references and quotes once read back as other names.
+    Put("instruction.xml", "<?php?><a c&lt;d=\"1\" 'x y'=\"2\"/>");
 }
 
 void XmlSettingsSeeds()
@@ -203,6 +206,8 @@ void XmlSettingsSeeds()
     Put("utf16.xml", utf16);
     Put("bom.xml", "\xEF\xBB\xBF<a><b value=\"1\"/></a>");
     // Once written back with a new section after the declaration that swallows it.
+    // Text after the mark that opens like a UTF-16 mark once written first in the file.
+    Put("mark_like_text.xml", "\xEF\xBB\xBF\xFE\xFFx<Fuzz><Value value=\"1\"/></Fuzz>");
     Put("unended_declaration.xml", "<Fuzz><Value value=\"1\"/></Fuzz>\n<!x>\n<Library/>");
 }
 
