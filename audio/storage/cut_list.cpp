@@ -151,9 +151,10 @@ bool LCutListAudio::ReadBinary(int fd)
         segment.offset = static_cast<LSoundTime>(LE(record + 14, 8));
         // A damaged record: positions within the list and the file must stay
         // 64-bit numbers for every edit and reader.
+        if (segment.length < 0 || segment.length > INT64_MAX - total)
+            return false;
         const LSoundTime room = INT64_MAX - segment.length;
-        if (segment.length < 0 || segment.length > INT64_MAX - total || segment.offset > room ||
-            segment.offset < -room)
+        if (segment.offset > room || segment.offset < -room)
             return false;
         total += segment.length;
         InsertCopy(segments_.end(), segment);
