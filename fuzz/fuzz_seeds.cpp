@@ -285,6 +285,13 @@ void AudInfoSeeds()
     AppendTranscriptBatch(id, words);
     WriteKeyChunk(id, "A minor", 440.0, 0.75);
     PutWithDamage("full.audinfo", Load(path));
+    // An empty path chunk once reached strnlen as a null pointer.
+    AppendAnalysisResult(id, [](LAudInfoAppender& a) {
+        a.BeginChunk(kAudInfoSource, kSDFContainer);
+        a.WriteRawChunk(kAudInfoSourcePath, "", 0);
+        a.EndContainer(kAudInfoSource);
+    });
+    Put("empty_path.audinfo", Load(path));
     unlink(path);
     SetCacheFolder("");
     rmdir(folder.c_str());
