@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
 #   ./test.sh              normal build in build/
-#   ./test.sh --sanitize   ASan+UBSan build in build-sanitize/
+#   ./test.sh --sanitize   ASan+UBSan+LSan build in build-sanitize/
 # Extra arguments after the option go to ctest (e.g. -R runloop).
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -1,11 +1,11 @@
 #include "platform/runloop/run_loop.h"
+#include "platform/system/process_start.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -47,9 +47,11 @@ int main(int argc, char** argv)
     // Tests see the same "C" numeric locale the program starts with unless a test sets another.
     std::setlocale(LC_ALL, "C");
     MakeSandbox();
-    // In-process test servers see peers hang up mid-write; that must be an
-    // error return, not the end of the test process.
-    std::signal(SIGPIPE, SIG_IGN);
+    // The virtual display of the GUI tests has no accessibility bus: GTK's
+    // bridge to it would only fail to connect and keep what it allocated.
+    setenv("NO_AT_BRIDGE", "1", 0);
+    // The same process-wide start as the program's (SIGPIPE ignored).
+    platform::SetUpProcessSignals();
     platform::RunLoop::MarkMainThread();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -265,7 +265,7 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
 void LAppDelegate::WillTerminate()
 {
     if (IsSetFlag("Settings", "ContinueInstallAtExit")) {
-        // There is no Dock to add the program to on Linux; the request is done with.
+        AddApplicationToDock();
         WriteSettingString(kSettingsCurrentUser, "Settings", "ContinueInstallAtExit", "0");
     }
     delete pMainDialog;

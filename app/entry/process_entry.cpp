@@ -3,6 +3,7 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/system_info.h"
 #include "core/threads/helper_process_channel.h"
+#include "platform/system/process_start.h"
 
 #include <clocale>
 #include <csignal>
@@ -251,6 +252,7 @@ int RunProcessJob(ProcessJob job)
 
 ProcessJob PrepareProcess(int argc, char** argv)
 {
+    platform::SetUpProcessSignals();
     RegisterCurrentThreadName("MAIN");
     // The file-creation mask stays the user's: files holding secrets are
     // created with explicit private modes instead.

@@ -78,5 +78,6 @@ int RunProcessJob(ProcessJob job);
 extern int (*gRelatedProgramsInstaller)(uint32_t selection);
 extern int (*gCrashReportOffer)();
 
-// Every start-up step up to the job choice; returns the job.
+// Every start-up step up to the job choice (the process-wide signal set-up
+// first); returns the job.
 ProcessJob PrepareProcess(int argc, char** argv);

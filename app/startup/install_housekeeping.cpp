@@ -4,7 +4,6 @@
 #include "app/shell/maker_hosts.h"
 #include "app/shell/url_decode.h"
 #include "app/shell/web_links.h"
-#include "audio/storage/user_folders.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/folders.h"

@@ -4,10 +4,8 @@
 #include "platform/system/home_folder.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,10 +16,6 @@
 namespace {
 
 constexpr const char* kProductFolder = "klangor";
-constexpr const char* kRunLockName = "klangor.run";
-
-int gRunLockFd = -1;
-char gRunLockPath[260] = {};
 
 // Creates the missing folders above folder, private as the XDG base folders are.
 void MakeParents(const std::string& folder)
@@ -148,44 +142,119 @@ bool GetAppSupportFolder(char out[260])
     return ProgramFolder(out, "XDG_DATA_HOME", ".local/share", &gSupportStandIn);
 }
 
-bool CreateRunLockFile()
+namespace {
+
+const char* UserDirVariable(LUserFolderKind kind)
 {
-    RemoveRunLockFile();
-    char folder[260];
-    GetCachesFolder(folder);
-    FormatToBuffer(gRunLockPath, sizeof gRunLockPath, "%s/%s", folder, kRunLockName);
-    bool leftBehind = access(gRunLockPath, F_OK) == 0;
-    int fd = open(gRunLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        gRunLockPath[0] = '\0';
-        return false;
+    switch (kind) {
+    case LUserFolderKind::Documents:
+        return "XDG_DOCUMENTS_DIR";
+    case LUserFolderKind::Downloads:
+        return "XDG_DOWNLOAD_DIR";
+    case LUserFolderKind::Music:
+        return "XDG_MUSIC_DIR";
+    case LUserFolderKind::Videos:
+        return "XDG_VIDEOS_DIR";
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        // Another instance is running and owns the file.
-        close(fd);
-        gRunLockPath[0] = '\0';
-        return false;
-    }
-    gRunLockFd = fd;
-    return leftBehind;
+    return "";
 }
 
-void RemoveRunLockFile()
+// The home folder, empty when there is none.
+std::string HomeText()
 {
-    if (gRunLockFd < 0)
+    char home[260];
+    return GetHomeFolder(home) ? home : "";
+}
+
+// One line of user-dirs.dirs: NAME="$HOME/Folder" or NAME="/absolute". An
+// entry too long for the buffer counts as none (a cut path names another folder).
+bool ReadUserDir(const char* variable, char out[260])
+{
+    const std::string home = HomeText();
+    const char* config = getenv("XDG_CONFIG_HOME");
+    std::string file;
+    if (config && config[0] == '/')
+        file = std::string(config) + "/user-dirs.dirs";
+    else if (!home.empty())
+        file = home + "/.config/user-dirs.dirs";
+    else
+        return false;
+    FILE* f = fopen(file.c_str(), "r");
+    if (!f)
+        return false;
+    char line[1024];
+    bool found = false;
+    size_t nameLength = strlen(variable);
+    while (!found && fgets(line, sizeof line, f)) {
+        if (strncmp(line, variable, nameLength) != 0 || line[nameLength] != '=' || line[nameLength + 1] != '"')
+            continue;
+        char* value = line + nameLength + 2;
+        char* end = strchr(value, '"');
+        if (!end)
+            continue;
+        *end = '\0';
+        std::string folder;
+        if (strncmp(value, "$HOME", 5) == 0 && (value[5] == '/' || value[5] == '\0') && !home.empty())
+            folder = home + (value + 5);
+        else if (value[0] == '/')
+            folder = value;
+        else
+            continue;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        // A user directory set to the home folder itself means "none".
+        if (folder == home || folder.size() > 259)
+            continue;
+        memcpy(out, folder.c_str(), folder.size() + 1);
+        found = true;
+    }
+    fclose(f);
+    return found;
+}
+
+} // namespace
+
+void GetUserFolder(char out[260], LUserFolderKind kind, const char* fallback)
+{
+    if (ReadUserDir(UserDirVariable(kind), out))
         return;
-    unlink(gRunLockPath);
-    close(gRunLockFd);
-    gRunLockFd = -1;
-    gRunLockPath[0] = '\0';
+    const std::string home = HomeText();
+    out[0] = '\0';
+    if (home.empty())
+        return;
+    std::string folder = home;
+    if (fallback && fallback[0])
+        folder += (folder.back() == '/' ? "" : "/") + std::string(fallback);
+    if (folder.size() > 259)
+        return;
+    memcpy(out, folder.c_str(), folder.size() + 1);
+    struct stat st;
+    if (stat(out, &st) != 0)
+        mkdir(out, 0777);
 }
 
-int RunLockFileDescriptor()
+std::string GetApplicationPath()
 {
-    return gRunLockFd;
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return std::string();
+    std::string path(exe, size_t(n));
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-const char* RunLockFilePath()
+std::string GetApplicationsFolder()
 {
-    return gRunLockPath;
+    std::string bundle = GetApplicationPath();
+    size_t slash = bundle.rfind('/');
+    if (bundle.size() <= 1 || slash == std::string::npos)
+        return bundle;
+    return slash == 0 ? std::string("/") : bundle.substr(0, slash);
+}
+
+void AddApplicationToDock()
+{
 }

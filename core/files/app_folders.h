@@ -4,6 +4,8 @@
 // ~/.cache/klangor) and application support ($XDG_DATA_HOME/klangor, else
 // ~/.local/share/klangor).
 
+#include <string>
+
 // The home folder (platform::HomeFolder): $HOME when absolute, else the
 // password database's entry. False (out empty) when there is none or it does
 // not fit 259 bytes.
@@ -18,13 +20,27 @@ bool GetHomeFolder(char out[260]);
 bool GetCachesFolder(char out[260]);
 bool GetAppSupportFolder(char out[260]);
 
-// The run-lock file in the caches folder, held for the whole run: it is left
-// behind only when a run ended without its clean-up. True when the previous
-// run left it (it crashed or was killed); false for a clean start or when
-// another running instance holds it.
-bool CreateRunLockFile();
-// Closes and deletes the run-lock file (the exit-time clean-up).
-void RemoveRunLockFile();
-// The process-wide descriptor (-1 none) and path of the run-lock file.
-int RunLockFileDescriptor();
-const char* RunLockFilePath();
+// The user's standard folders (XDG user directories).
+enum class LUserFolderKind
+{
+    Documents,
+    Downloads,
+    Music,
+    Videos,
+};
+
+// The folder from $XDG_CONFIG_HOME/user-dirs.dirs (XDG_DOCUMENTS_DIR, ...)
+// when it names one; otherwise the home folder (GetHomeFolder) joined with
+// fallback, created (0777) when missing; empty without a home folder. A
+// folder the user-dirs file names is not created here.
+void GetUserFolder(char out[260], LUserFolderKind kind, const char* fallback);
+
+// The program's install folder (the folder that holds the executable, with
+// resources/ beside it) and the folder that holds that; empty when the
+// executable cannot be found.
+std::string GetApplicationPath();
+std::string GetApplicationsFolder();
+
+// The installer's request to keep the program in the Dock: Linux desktops
+// have no such list to write, so this does nothing.
+void AddApplicationToDock();

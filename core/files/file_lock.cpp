@@ -1,9 +1,12 @@
 #include "core/files/file_lock.h"
 
+#include "core/threads/task_context.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,6 +33,27 @@ int LockFileWithRetry(int fd, int operation, uint32_t timeoutMs)
         if (errno != EWOULDBLOCK || delay >= timeoutMs)
             return -1;
         SleepMs(delay);
+        delay *= 2;
+    }
+}
+
+int LockFileWithRetry(LTaskContext* ctx, int fd, int operation, uint32_t timeoutMs)
+{
+    LNullTaskContext none;
+    if (!ctx)
+        ctx = &none;
+    if (fd < 0) {
+        errno = EBADF;
+        return 2;
+    }
+    uint32_t delay = timeoutMs / 32 + 1;
+    for (;;) {
+        if (flock(fd, operation | LOCK_NB) == 0)
+            return 0;
+        if (errno != EWOULDBLOCK || delay >= timeoutMs)
+            return 2;
+        if (ctx->Sleep(delay) != 0)
+            return 1;
         delay *= 2;
     }
 }
@@ -84,20 +108,49 @@ void ReplaceExtension(char* out, const char* path, const char* extension)
     out[dot + ext] = '\0';
 }
 
+namespace {
+
+void (*gLockFileOpenedHook)(const char*) = nullptr;
+
+// Several rounds only when the holder keeps releasing under our feet.
+constexpr int kLockFileAttempts = 8;
+
+} // namespace
+
+void SetLockFileOpenedHookForTesting(void (*hook)(const char* lockPath))
+{
+    gLockFileOpenedHook = hook;
+}
+
 bool LLockFile::Acquire(const char* documentPath)
 {
     Release();
-    char lockPath[260];
-    ReplaceExtension(lockPath, documentPath, ".lck");
-    // A path too long for the extension would name the document itself.
-    size_t n = strlen(lockPath);
-    if (n < 4 || strcmp(lockPath + n - 4, ".lck") != 0 || strcmp(lockPath, documentPath) == 0)
+    if (!documentPath || !*documentPath)
         return true;
-    int fd = OpenLocked(lockPath, O_RDWR | O_CREAT | O_TRUNC | O_NONBLOCK, 0777, LOCK_EX, 0);
-    if (fd < 0)
-        return errno != EWOULDBLOCK;
-    fd_ = fd;
-    memcpy(path_, lockPath, sizeof path_);
+    std::string lockPath = std::string(documentPath) + ".lck";
+    for (int attempt = 0; attempt < kLockFileAttempts; ++attempt) {
+        int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return true; // no lock can be taken, so none blocks the user
+        if (gLockFileOpenedHook)
+            gLockFileOpenedHook(lockPath.c_str());
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            bool busy = errno == EWOULDBLOCK;
+            close(fd);
+            return !busy;
+        }
+        // A holder that released (unlink, then close) between our open and
+        // our flock leaves us locking a file no longer in the folder: only the
+        // file the path still names counts.
+        struct stat held, named;
+        if (fstat(fd, &held) == 0 && stat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            fd_ = fd;
+            path_ = std::move(lockPath);
+            return true;
+        }
+        close(fd);
+    }
     return true;
 }
 
@@ -106,8 +159,8 @@ void LLockFile::Release()
     if (fd_ < 0)
         return;
     // Delete while still holding it, so no other instance locks a file that is going away.
-    unlink(path_);
+    unlink(path_.c_str());
     close(fd_);
     fd_ = -1;
-    path_[0] = '\0';
+    path_.clear();
 }

@@ -4,7 +4,10 @@
 // writers exclusive, readers shared, always with a time limit.
 
 #include <cstdint>
+#include <string>
 #include <sys/types.h>
+
+class LTaskContext;
 
 // Time limits used across the system.
 constexpr uint32_t kLockTimeoutFile = 3000;      // side files, spectrogram caches, SDF updates
@@ -14,6 +17,10 @@ constexpr uint32_t kLockTimeoutWholeFile = 5000; // whole-file reads, the writab
 // 0 when flock succeeded, -1 otherwise. While the lock is held elsewhere it
 // sleeps timeout/32 + 1 ms, doubling, while the delay stays below the time-out.
 int LockFileWithRetry(int fd, int operation, uint32_t timeoutMs);
+// The same schedule with the sleeps taken through the task context, so the
+// wait can be cancelled: 0 locked, 1 cancelled, 2 failed (errno set; EWOULDBLOCK
+// when the holder kept the lock for the whole time).
+int LockFileWithRetry(LTaskContext* ctx, int fd, int operation, uint32_t timeoutMs);
 
 // open() then flock (LOCK_EX or LOCK_SH, non-blocking unless retried): the
 // stand-in for opening with an exclusive or shared lock. O_TRUNC is applied
@@ -29,7 +36,9 @@ bool IsFileLocked(const char* path);
 // the last '/' or '\' replaced by extension (appended when there is none).
 void ReplaceExtension(char* out, const char* path, const char* extension);
 
-// The ".lck" file that marks a document as open in one instance.
+// The lock file that marks a document as open in one instance: the document's
+// whole file name followed by ".lck" ("song.wav.lck"), so documents that differ
+// only in their extension never share one.
 class LLockFile
 {
 public:
@@ -44,9 +53,12 @@ public:
     // Closes and deletes the held lock file.
     void Release();
     bool IsHeld() const { return fd_ >= 0; }
-    const char* Path() const { return path_; }
+    const char* Path() const { return path_.c_str(); }
 
 private:
     int fd_ = -1;
-    char path_[260] = {};
+    std::string path_;
 };
+
+// Tests: called with the lock path between opening the lock file and locking it.
+void SetLockFileOpenedHookForTesting(void (*hook)(const char* lockPath));

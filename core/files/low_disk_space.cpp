@@ -124,8 +124,3 @@ int HandleLowDiskSpace(LLowDiskSpaceDialog* dialog)
         }
     }
 }
-
-void RunExitCleanUp()
-{
-    RemoveRunLockFile();
-}

@@ -47,6 +47,3 @@ int HandleLowDiskSpace(LLowDiskSpaceDialog* dialog);
 
 // Tests replace the trash-emptying command; null restores "gio trash --empty".
 void SetEmptyTrashCommand(const char* const* argv);
-
-// Exit-time clean-up of the core: the run-lock file is closed and deleted.
-void RunExitCleanUp();

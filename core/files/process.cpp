@@ -91,8 +91,10 @@ bool FindProgramOnPath(const char* program, char out[260])
         if (end == std::string::npos)
             end = dirs.size();
         std::string dir = dirs.substr(start, end - start);
-        if (dir.empty())
-            dir = ".";
+        start = end + 1;
+        // An empty or relative entry means the working folder: never look there.
+        if (dir.empty() || dir[0] != '/')
+            continue;
         std::string candidate = dir + "/" + program;
         struct stat st;
         if (candidate.size() < kPathMax && stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -100,7 +102,6 @@ bool FindProgramOnPath(const char* program, char out[260])
             CopyCut(out, kPathMax, candidate.c_str());
             return true;
         }
-        start = end + 1;
     }
     return false;
 }
@@ -203,13 +204,19 @@ int RunAsAdministrator(const char* const argv[], int* exitStatus)
     if (!argv || !argv[0])
         return 2;
     char program[kPathMax];
-    if (!FindProgramOnPath(argv[0], program))
+    // A program about to run with raised rights never comes from the working folder.
+    if (!FindProgramOnPath(argv[0], program) || program[0] != '/')
         return 2;
-    std::string launcher;
+    std::string launcherName;
     {
         std::lock_guard<std::mutex> hold(launcherLock);
-        launcher = administratorLauncher;
+        launcherName = administratorLauncher;
     }
+    // The launcher too is looked up without the working folder.
+    char launcherPath[kPathMax];
+    if (!FindProgramOnPath(launcherName.c_str(), launcherPath))
+        return 2;
+    std::string launcher = launcherPath;
     // pkexec wants an absolute program path and passes the rest through untouched.
     std::vector<const char*> args = {launcher.c_str(), program};
     for (int i = 1; argv[i]; ++i)

@@ -24,11 +24,12 @@ void EscapeShellQuotes(const char* text, char out[260]);
 void ParseBundleVersion(const char* text, int* major, int* minor);
 
 // Full path of program on PATH (program itself when it holds a '/'); false
-// when not found.
+// when not found. Empty and relative PATH entries (the working folder) are skipped.
 bool FindProgramOnPath(const char* program, char out[260]);
 
 // Runs argv with administrator rights through pkexec (the polkit agent shows
-// the request). 0 ran (exit status set), 1 the user dismissed the request,
+// the request). argv[0] is an absolute path or found on PATH; a path relative
+// to the working folder is refused (2). 0 ran (exit status set), 1 the user dismissed the request,
 // 2 failure. The program's output is copied to our standard output.
 int RunAsAdministrator(const char* const argv[], int* exitStatus);
 // Tests point this at a stand-in; null restores "pkexec".

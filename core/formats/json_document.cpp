@@ -1,6 +1,7 @@
 #include "core/formats/json_document.h"
 
 #include "core/text/number_text.h"
+#include "core/text/utf_conversion.h"
 #include "core/threads/task_context.h"
 
 #include <cstring>
@@ -30,35 +31,23 @@ int HexDigit(char c)
     return -1;
 }
 
-// One code point as UTF-8; beyond U+10FFFF becomes U+FFFD, lone surrogates nothing.
-void AppendCodePoint(LStringLongTemplate<char>* out, uint32_t cp)
+bool IsHighSurrogate(uint32_t unit)
 {
-    if (cp >= 0xD800 && cp <= 0xDFFF)
-        return;
-    if (cp > 0x10FFFF)
-        cp = 0xFFFD;
-    char bytes[4];
-    int n;
-    if (cp < 0x80) {
-        bytes[0] = char(cp);
-        n = 1;
-    } else if (cp < 0x800) {
-        bytes[0] = char(0xC0 | (cp >> 6));
-        bytes[1] = char(0x80 | (cp & 0x3F));
-        n = 2;
-    } else if (cp < 0x10000) {
-        bytes[0] = char(0xE0 | (cp >> 12));
-        bytes[1] = char(0x80 | ((cp >> 6) & 0x3F));
-        bytes[2] = char(0x80 | (cp & 0x3F));
-        n = 3;
-    } else {
-        bytes[0] = char(0xF0 | (cp >> 18));
-        bytes[1] = char(0x80 | ((cp >> 12) & 0x3F));
-        bytes[2] = char(0x80 | ((cp >> 6) & 0x3F));
-        bytes[3] = char(0x80 | (cp & 0x3F));
-        n = 4;
-    }
-    out->AppendBytes(bytes, uint64_t(n));
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(uint32_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// One UTF-16 unit or pair as UTF-8, through the system's one conversion.
+void AppendUnits(LStringLongTemplate<char>* out, uint32_t first, uint32_t second)
+{
+    const uint16_t units[3] = {uint16_t(first), uint16_t(second), 0};
+    char bytes[8];
+    UTF16ToUTF8(bytes, units, sizeof bytes);
+    out->AppendBytes(bytes, std::strlen(bytes));
 }
 
 bool ReadUnit(const char* p, uint32_t* unit)
@@ -262,15 +251,17 @@ int LJsonParser::ReadStringLiteral(LStringLongTemplate<char>* decoded)
             if (end - q < 6 || !ReadUnit(q + 2, &unit))
                 return Fail("Character isn't in range [0; F]");
             q += 6;
-            uint32_t cp = unit;
-            if (unit >= 0xD800 && unit <= 0xDBFF && end - q >= 6 && q[0] == '\\' && q[1] == 'u') {
-                uint32_t low;
-                if (!ReadUnit(q + 2, &low))
-                    return Fail("Character isn't in range [0; F]");
-                cp = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            // A high half pairs only with a low half that follows as the next
+            // escape; a half without its partner gives nothing, and whatever
+            // follows it is read on its own.
+            uint32_t low = 0;
+            if (IsHighSurrogate(unit) && end - q >= 6 && q[0] == '\\' && q[1] == 'u' && ReadUnit(q + 2, &low) &&
+                IsLowSurrogate(low)) {
+                AppendUnits(decoded, unit, low);
                 q += 6;
+            } else if (!IsHighSurrogate(unit) && !IsLowSurrogate(unit)) {
+                AppendUnits(decoded, unit, 0);
             }
-            AppendCodePoint(decoded, cp);
             break;
         }
         default:

@@ -1,5 +1,7 @@
 #include "core/formats/xml_document.h"
 
+#include "core/text/formatter.h"
+#include "core/text/utf_conversion.h"
 #include "core/threads/task_context.h"
 
 #include <strings.h>
@@ -51,16 +53,10 @@ void AppendUtf16Unit(std::string* out, uint16_t u)
         return;
     if (u == 0)
         return; // a NUL would cut the text short
-    if (u < 0x80) {
-        out->push_back(char(u));
-    } else if (u < 0x800) {
-        out->push_back(char(0xC0 | (u >> 6)));
-        out->push_back(char(0x80 | (u & 0x3F)));
-    } else {
-        out->push_back(char(0xE0 | (u >> 12)));
-        out->push_back(char(0x80 | ((u >> 6) & 0x3F)));
-        out->push_back(char(0x80 | (u & 0x3F)));
-    }
+    const uint16_t units[2] = {u, 0};
+    char bytes[4];
+    UTF16ToUTF8(bytes, units, sizeof bytes);
+    out->append(bytes);
 }
 
 // Leading bytes 1-31 and trailing bytes below 32 go; blanks stay.
@@ -142,7 +138,7 @@ void ReadSpecialContent(LXmlElement* c, LXmlReader* r)
     c->AppendChild(LXmlElement::NewText(content.c_str()));
     if (!closed) {
         char message[780];
-        snprintf(message, sizeof message, kEofMessage, c->name, c->name);
+        FormatToBuffer(message, sizeof message, kEofMessage, c->name, c->name);
         r->Record(message);
     }
 }
@@ -181,7 +177,7 @@ void LXmlReader::Record(const char* message)
     if (!error || error[0])
         return;
     char where[40];
-    snprintf(where, sizeof where, "Ln %d, Col %d: ", line, column);
+    FormatToBuffer(where, sizeof where, "Ln %d, Col %d: ", line, column);
     std::string full = std::string(where) + message;
     size_t n = full.size() < kErrorBufferSize - 1 ? full.size() : kErrorBufferSize - 1;
     memcpy(error, full.data(), n);
@@ -342,7 +338,7 @@ void LXmlElement::Parse(LXmlElement* e, LXmlReader* r)
         }
         if (c == 0) {
             if (e->name) {
-                snprintf(message, sizeof message, kEofMessage, e->name, e->name);
+                FormatToBuffer(message, sizeof message, kEofMessage, e->name, e->name);
                 r->Record(message);
             }
             break;
@@ -362,11 +358,11 @@ void LXmlElement::Parse(LXmlElement* e, LXmlReader* r)
                 char endName[260];
                 char end = r->ReadToken(endName);
                 if (!e->name) {
-                    snprintf(message, sizeof message, "Misplaced </%s> which does not match a <%s>.", endName,
+                    FormatToBuffer(message, sizeof message, "Misplaced </%s> which does not match a <%s>.", endName,
                              endName);
                     r->Record(message);
                 } else if (strcmp(endName, e->name) != 0) {
-                    snprintf(message, sizeof message,
+                    FormatToBuffer(message, sizeof message,
                              "Element <%s> should be terminated with </%s>, was with %s. Check you have "
                              "terminated your element properly.",
                              e->name, e->name, endName);
@@ -392,13 +388,13 @@ void LXmlElement::Parse(LXmlElement* e, LXmlReader* r)
             if (d == '/') {
                 selfClosed = true;
             } else if (d == 0) {
-                snprintf(message, sizeof message, "Tag <%s> does not have a closing '>'", child->name);
+                FormatToBuffer(message, sizeof message, "Tag <%s> does not have a closing '>'", child->name);
                 r->Record(message);
                 break;
             } else if (d == '>') {
                 if (!selfClosed && child->name[0] != '?') {
                     if (r->depth >= kMaxXmlNesting) {
-                        snprintf(message, sizeof message, "Element <%s> is nested too deeply.", child->name);
+                        FormatToBuffer(message, sizeof message, "Element <%s> is nested too deeply.", child->name);
                         r->Record(message);
                         r->stopped = true;
                         break;

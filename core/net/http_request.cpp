@@ -2,6 +2,7 @@
 
 #include "core/files/file_lock.h"
 #include "core/net/socket_connection.h"
+#include "core/text/formatter.h"
 #include "core/threads/task_context.h"
 
 #include <fcntl.h>
@@ -301,9 +302,19 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
         }
     } else if (!body && uploadPath) {
         file = open(uploadPath, O_RDONLY | O_CLOEXEC);
-        if (file < 0 || LockFileWithRetry(file, LOCK_SH, kLockTimeoutSmallFile) != 0) {
-            if (file >= 0)
-                close(file);
+        if (file < 0)
+            return kNetFailed;
+        // Never wait without limit for another holder of the file.
+        int locked = LockFileWithRetry(ctx, file, LOCK_SH, kLockTimeoutSmallFile);
+        if (locked != 0) {
+            close(file);
+            if (locked == 1)
+                return kNetCancelled;
+            if (ctx) {
+                LStringLongTemplate<char> message;
+                message.Format("Cannot upload \"%s\": another program is using the file.", uploadPath);
+                ctx->ShowMessage(message.Text());
+            }
             return kNetFailed;
         }
         double step = 0.85 / double(length / kUploadPiece + 1);
@@ -329,11 +340,10 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
             if (ctx) {
                 char status[128];
                 if (length <= 65536)
-                    std::snprintf(status, sizeof(status), "Uploading File...");
+                    FormatToBuffer(status, sizeof(status), "Uploading File...");
                 else
-                    std::snprintf(status, sizeof(status), "Uploading File... [%llu of %llu KB]",
-                                  static_cast<unsigned long long>(sent / 1024),
-                                  static_cast<unsigned long long>(length / 1024));
+                    FormatToBuffer(status, sizeof(status), "Uploading File... [%llu of %llu KB]", sent / 1024,
+                                   length / 1024);
                 ctx->SetStatusText(status, 1);
             }
         }

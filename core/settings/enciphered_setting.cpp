@@ -3,6 +3,7 @@
 #include "core/settings/base64.h"
 #include "core/settings/blowfish.h"
 #include "core/settings/settings_store.h"
+#include "core/text/formatter.h"
 #include "platform/prefs/preferences.h"
 
 #include <cstdio>
@@ -23,7 +24,7 @@ void SetCipherKey(BlowfishContext* context)
 
 void TwinName(char out[260], const char* name)
 {
-    snprintf(out, 260, "__%s", name ? name : "");
+    FormatToBuffer(out, 260, "__%s", name ? name : "");
 }
 
 // Wipes a buffer that held a secret before it is freed.

@@ -33,7 +33,7 @@ bool StartsWithNoCase(const std::string& key, const char* prefix, size_t n)
 
 LSettingsKey::LSettingsKey(LSettingsUser u, const char* section) : user(u)
 {
-    snprintf(name, sizeof name, "%s", section);
+    FormatToBuffer(name, sizeof name, "%s", section);
     // The path keeps 259 bytes too; a name that long loses its last byte for the '/'.
     size_t n = strnlen(name, sizeof path - 2);
     memcpy(path, name, n);
@@ -71,12 +71,12 @@ void CreateSettingParents(LSettingsUser user, const char* keyPath)
 void LastKeyComponent(char out[kSettingTextSize], const char* keyPath)
 {
     char path[kSettingTextSize];
-    snprintf(path, sizeof path, "%s", keyPath);
+    FormatToBuffer(path, sizeof path, "%s", keyPath);
     size_t len = strlen(path);
     if (len > 0 && path[len - 1] == '/')
         path[--len] = '\0';
     const char* slash = strrchr(path, '/');
-    snprintf(out, kSettingTextSize, "%s", slash ? slash + 1 : path);
+    FormatToBuffer(out, kSettingTextSize, "%s", slash ? slash + 1 : path);
 }
 
 bool FindNextSettingsSubsection(LSettingsUser, const char* prefix, const char* after,
@@ -101,7 +101,7 @@ bool FindNextSettingsSubsection(LSettingsUser, const char* prefix, const char* a
         }
     }
     if (found)
-        snprintf(out, kSettingTextSize, "%s", best.c_str());
+        FormatToBuffer(out, kSettingTextSize, "%s", best.c_str());
     return found;
 }
 
@@ -111,7 +111,7 @@ bool SettingsSectionHasChildren(const LSettingsKey& key, const char* subName)
     if (subName && subName[0])
         MakeSettingKey(prefix, key.path, subName);
     else
-        snprintf(prefix, sizeof prefix, "%s", key.path);
+        FormatToBuffer(prefix, sizeof prefix, "%s", key.path);
     // The separator after the prefix; a prefix that already ends in '/' needs no other.
     std::string withSlash(prefix);
     if (withSlash.empty() || withSlash.back() != '/')
@@ -132,7 +132,7 @@ bool SettingsSectionHasChildren(const LSettingsKey& key, const char* subName)
 void DeleteSettingsSection(LSettingsUser, const char* section)
 {
     char prefix[kSettingTextSize + 1];
-    snprintf(prefix, kSettingTextSize, "%s", section);
+    FormatToBuffer(prefix, kSettingTextSize, "%s", section);
     size_t n = strlen(prefix);
     if (n == 0 || prefix[n - 1] != '/') {
         prefix[n++] = '/';

@@ -120,14 +120,14 @@ void ReadSettingLongString(LSettingsUser, const char* section, const char* name,
     out->AppendBytes(value->data(), value->size());
 }
 
-void WriteSettingString(LSettingsUser, const char* section, const char* name, const char* value)
+bool WriteSettingString(LSettingsUser, const char* section, const char* name, const char* value)
 {
-    platform::prefs::SetValue(kSettingsDomain, Key(section, name), StoreText(value ? value : ""));
+    return platform::prefs::SetValue(kSettingsDomain, Key(section, name), StoreText(value ? value : ""));
 }
 
-void RemoveSettingValue(LSettingsUser, const char* section, const char* name)
+bool RemoveSettingValue(LSettingsUser, const char* section, const char* name)
 {
-    platform::prefs::SetValue(kSettingsDomain, Key(section, name), std::nullopt);
+    return platform::prefs::SetValue(kSettingsDomain, Key(section, name), std::nullopt);
 }
 
 bool SettingExists(LSettingsUser, const char* key)
@@ -161,17 +161,17 @@ double ReadSettingDouble(const char* section, const char* name, double def)
     return d;
 }
 
-void WriteSettingInt(const char* section, const char* name, int32_t value)
+bool WriteSettingInt(const char* section, const char* name, int32_t value)
 {
     char text[16];
     FormatToBuffer(text, sizeof text, "%d", value);
-    WriteSettingString(kSettingsCurrentUser, section, name, text);
+    return WriteSettingString(kSettingsCurrentUser, section, name, text);
 }
 
-void DeleteSetting(const char* section, const char* name)
+bool DeleteSetting(const char* section, const char* name)
 {
     char twin[kSettingTextSize];
     FormatToBuffer(twin, sizeof twin, "%s%s", kTwinPrefix, name);
-    platform::prefs::Apply(kSettingsDomain,
+    return platform::prefs::Apply(kSettingsDomain,
                            {{Key(section, name), std::nullopt}, {Key(section, twin), std::nullopt}});
 }

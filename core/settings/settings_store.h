@@ -2,8 +2,9 @@
 
 // The persistent key-value store of the whole program. A value is addressed by
 // a section (a '/'-separated path of names) and a value name, and is always a
-// text. Every write is on disk before it returns. The store reports no errors:
-// a failed read gives the default, a failed write is silent.
+// text. Every write is on disk before it returns. A failed read gives the
+// default; a write that could not be made (the file stayed locked by another
+// writer, or could not be written) returns false and leaves a log line.
 
 #include <cstdint>
 
@@ -32,8 +33,8 @@ void ReadSettingString(LSettingsUser user, const char* section, const char* name
 // The same without the 259-byte limit.
 void ReadSettingLongString(LSettingsUser user, const char* section, const char* name, const char* def,
                            LStringLongTemplate<char>* out);
-void WriteSettingString(LSettingsUser user, const char* section, const char* name, const char* value);
-void RemoveSettingValue(LSettingsUser user, const char* section, const char* name);
+bool WriteSettingString(LSettingsUser user, const char* section, const char* name, const char* value);
+bool RemoveSettingValue(LSettingsUser user, const char* section, const char* name);
 // key is a full key as MakeSettingKey forms it.
 bool SettingExists(LSettingsUser user, const char* key);
 
@@ -44,9 +45,9 @@ int32_t ReadSettingInt(const char* section, const char* name, int32_t def);
 int64_t ReadSettingInt64(const char* section, const char* name, int64_t def);
 // Locale-independent ('.' is the point); a text that does not parse gives 0.0.
 double ReadSettingDouble(const char* section, const char* name, double def);
-void WriteSettingInt(const char* section, const char* name, int32_t value);
+bool WriteSettingInt(const char* section, const char* name, int32_t value);
 // Removes the value and its enciphered twin "__" + name.
-void DeleteSetting(const char* section, const char* name);
+bool DeleteSetting(const char* section, const char* name);
 
 // Texts as the store holds them: the longest valid UTF-8 prefix of text.
 // Shared with the listing operations.

@@ -7,6 +7,7 @@
 #include "core/formats/xml_document.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/system_info.h"
+#include "core/text/formatter.h"
 #include "core/text/paths.h"
 #include "core/text/string_long.h"
 #include "core/text/utf_conversion.h"
@@ -31,7 +32,7 @@ constexpr mode_t kNewFileMode = 0644;
 
 void SetError(char errorText[260], const char* format, const char* path)
 {
-    snprintf(errorText, 260, format, path ? path : "");
+    FormatToBuffer(errorText, 260, format, path ? path : "");
 }
 
 // UTF-16 units after a byte-order mark, as UTF-8.
@@ -94,16 +95,29 @@ bool WriteToFile(const char* path, const char* section, const char* name, const 
     // The lock is taken before anything is read or written, and the file is
     // only ever replaced whole, so readers never see a cut file and two
     // writers never lose each other's change.
-    char lockPath[260];
-    snprintf(lockPath, sizeof lockPath, "%s.lck", path);
-    int lock = OpenLocked(lockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666, LOCK_EX, kLockTimeoutFile);
+    std::string lockPath = std::string(path) + ".lck";
+    int lock = OpenLocked(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666, LOCK_EX, kLockTimeoutFile);
     if (lock < 0)
         return false;
     LXmlElement root;
     root.preserveSpace = 1;
     char error[260];
     LNullTaskContext none;
-    LoadXmlFile(&root, &none, path, error);
+    int loaded = LoadXmlFile(&root, &none, path, error);
+    if (loaded != 0 && access(path, F_OK) == 0) {
+        // There but unreadable: rewriting it would lose everything it holds.
+        close(lock);
+        return false;
+    }
+    if (loaded == 0 && error[0]) {
+        // Damaged: what the reader understood is written back with the new
+        // value, the file as it was is kept beside it.
+        std::string aside = std::string(path) + ".damaged";
+        if (rename(path, aside.c_str()) != 0) {
+            close(lock);
+            return false;
+        }
+    }
     LXmlElement* s = FindOrAppend(&root, section);
     LXmlElement* v = FindOrAppend(s, name);
     v->attributes.Set("value", value ? value : "");
@@ -145,7 +159,7 @@ int LoadXmlFile(LXmlElement* root, LTaskContext* task, const char* path, char er
         return 2;
     }
     if (!XmlFileFitsInMemory(uint64_t(st.st_size), GetAvailableMemory())) {
-        snprintf(errorText, 260, "Conversion failed. Low memory. The file is too large to convert.");
+        FormatToBuffer(errorText, 260, "Conversion failed. Low memory. The file is too large to convert.");
         return 2;
     }
     if (task && task->IsCancelled())

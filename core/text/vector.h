@@ -3,7 +3,7 @@
 // LVector<T>: a growable array of plain elements {data, count, capacity}.
 // Elements beyond the old count are left uninitialised when it grows. Storage
 // comes from the guarded allocator, so a vector sized by file or network data
-// ends up empty (data null, count 0) rather than exhausting memory.
+// is refused its growth (and keeps what it held) rather than exhausting memory.
 
 #include <cstdint>
 #include <cstring>
@@ -68,24 +68,20 @@ public:
     const T* begin() const { return data_; }
     const T* end() const { return data_ + count_; }
 
-    // Grows the capacity to max(2 x capacity, n) when short. False (count 0)
-    // when no storage could be had.
+    // Grows the capacity to max(2 x capacity, n) when short. False when no
+    // storage could be had; the vector is then as it was.
     bool SetCount(uint64_t n)
     {
         if (count_ == n)
             return true;
-        if (capacity_ < n)
-            SetCapacity(2 * capacity_ > n ? 2 * capacity_ : n);
-        if (!data_) {
-            count_ = 0;
-            return n == 0;
-        }
+        if (capacity_ < n && !SetCapacity(capacity_ > n / 2 ? 2 * capacity_ : n))
+            return false;
         count_ = n;
         return true;
     }
 
     // A new array of exactly n elements keeps the first min(count, n). A refused
-    // allocation leaves data null, count 0 and capacity 0.
+    // allocation changes nothing.
     bool SetCapacity(uint64_t n)
     {
         if (capacity_ == n)
@@ -93,12 +89,8 @@ public:
         T* p = nullptr;
         if (n) {
             p = static_cast<T*>(AllocateElements(n));
-            if (!p) {
-                FreeVectorStorage(data_);
-                data_ = nullptr;
-                count_ = capacity_ = 0;
+            if (!p)
                 return false;
-            }
         }
         uint64_t keep = count_ < n ? count_ : n;
         if (keep)

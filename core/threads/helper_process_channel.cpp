@@ -250,8 +250,6 @@ int RunHelperProcess(int argc, char** argv)
     LHelperRunMode* mode = FindHelperRunMode(argv[2]);
     if (!mode)
         return 1;
-    // Writes to a parent that has gone must fail, not kill us.
-    signal(SIGPIPE, SIG_IGN);
     HelperProcessChannel channel(STDOUT_FILENO, STDIN_FILENO);
     return mode->Run(&channel) == 0 ? 0 : 1;
 }
@@ -399,16 +397,13 @@ int RunHelperProcessAndWait(LTaskContext* context, const char* executable, const
         close(fromChild[0]);
         return 2;
     }
-    // A child that dies before reading must not kill us through SIGPIPE.
-    struct sigaction ignore = {}, old = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &old);
+    // A child that dies before reading makes this write fail (SIGPIPE is
+    // ignored process-wide from the start).
     int input = toChild[1];
     if (!WriteFully(input, request, requestSize)) {
         close(input);
         input = -1;
     }
-    sigaction(SIGPIPE, &old, nullptr);
 
     HelperStreamParser parser(context, result, resultSize);
     uint32_t lastHeard = MonotonicMs();

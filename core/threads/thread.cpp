@@ -182,7 +182,9 @@ bool LThread::StartWith(int priority, void* (*entry)(void*))
         running_ = true;
         priority_ = priority;
         if (pthread_create(&handle_, nullptr, entry, this) != 0) {
+            // No thread exists now, whatever an earlier run left: nothing to wait for.
             running_ = false;
+            launched_ = false;
         } else {
             created = true;
             hasHandle_ = true;

@@ -22,6 +22,7 @@ namespace prefs {
 namespace {
 
 constexpr int kLockTries = 40; // 40 x 50 ms: a writer never holds the lock for long
+constexpr int kLockRounds = 2; // one more round before a busy lock is reported
 constexpr mode_t kFileMode = 0600;
 
 struct FileStamp
@@ -170,7 +171,7 @@ public:
         fd_ = open((path + ".lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
         if (fd_ < 0)
             return;
-        for (int i = 0; i < kLockTries; ++i) {
+        for (int i = 0; i < kLockTries * kLockRounds; ++i) {
             if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
                 held_ = true;
                 return;
@@ -179,6 +180,8 @@ public:
                 return;
             usleep(50 * 1000);
         }
+        fprintf(stderr, "preferences: %s stayed locked by another writer; the change was not written\n",
+                path.c_str());
     }
     ~DomainLock()
     {

@@ -8,6 +8,7 @@
 #include "platform/ui/gtk/gtk_cursor.h"
 #include "platform/ui/gtk/gtk_controls.h"
 #include "platform/ui/gtk/gtk_drag_drop.h"
+#include "platform/ui/gtk/gtk_file_panel.h"
 #include "platform/ui/gtk/gtk_keys.h"
 #include "platform/ui/gtk/gtk_screen_capture.h"
 #include "platform/ui/gtk/gtk_menus.h"
@@ -839,6 +840,7 @@ bool Start()
         return false;
     s.running = true;
     SetAlertPresenter(PresentAlert);
+    StartFilePanels();
     StartMenus();
     StartClipboard();
     StartScreenCapture();
@@ -863,6 +865,7 @@ void Stop()
     s.queued = false;
     gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr);
     SetAlertPresenter(nullptr);
+    StopFilePanels();
     StopMenus();
     StopClipboard();
     StopScreenCapture();

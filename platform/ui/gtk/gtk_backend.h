@@ -57,6 +57,8 @@ bool CloseWindow(plat::Window* window);
 bool PressEscape(plat::Window* window);
 // Answers the message dialog on screen with its nth button; false when none shows.
 bool RespondToAlert(int buttonIndex);
+// The file chooser dialog on screen (GUI tests aim real input at it); null when none.
+GtkWidget* FilePanelDialog();
 
 // Input through the GTK widgets of native controls (GUI tests): key presses
 // on a field's entry (text, or a key by its X keysym with Ctrl/Shift), a pick

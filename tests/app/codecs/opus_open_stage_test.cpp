@@ -100,7 +100,7 @@ TEST_F(OpusOpenStage, OpusencFileOpensThroughOurDecoderAsOpusdecDecodesIt)
     ASSERT_EQ(s->GetChannels(), 2);
     ASSERT_EQ(s->GetLength() * 2, LSoundTime(reference.size()));
     // The open's lock file is gone; the temporary WAV lives with the stream.
-    EXPECT_NE(access((folder_ + "/Temp1.lck").c_str(), F_OK), 0);
+    EXPECT_NE(access((folder_ + "/Temp1.wav.lck").c_str(), F_OK), 0);
     EXPECT_EQ(access((folder_ + "/Temp1.wav").c_str(), F_OK), 0);
 
     std::vector<float> ours(reference.size());

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <spawn.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -178,8 +179,11 @@ TEST(CrashingChild, DISABLED_Segfaults)
     const char* argv[] = {self.c_str(), "--gtest_filter=CrashHandlerChild.DISABLED_Reports",
                           "--gtest_also_run_disabled_tests", nullptr};
     ASSERT_TRUE(InstallCrashReporter(argv));
-    volatile int* nothing = nullptr;
-    *nothing = 1;
+    // A store to a page without access: a real fault, which the undefined
+    // behaviour checks of a sanitizer build do not catch first (a null store they would).
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    *static_cast<volatile int*>(page) = 1;
 }
 
 TEST_F(CrashReports, ASegfaultIsReportedAndUploadedOverVerifiedTls)

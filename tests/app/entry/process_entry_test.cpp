@@ -107,6 +107,36 @@ TEST_F(EntrySandbox, LaunchAgentScriptRunsWithItsPathAsOneArgument)
     EXPECT_NE(access("injected", F_OK), 0);
 }
 
+TEST_F(EntrySandbox, ProgramIgnoresBrokenPipesFromItsStart)
+{
+    // The test runner ignores SIGPIPE, and children inherit that: start the
+    // program with the default disposition so only its own start-up can set it.
+    std::string script = folder_ + "/report.sh";
+    std::ofstream(script) << "grep SigIgn /proc/$PPID/status > \"$(dirname \"$0\")/sigign\"\n";
+    std::string binary = KlangorBinary();
+    std::string job = "-call_launchctl_script";
+    char* argv[] = {binary.data(), job.data(), script.data(), nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, &attr, argv, environ), 0);
+    posix_spawnattr_destroy(&attr);
+    EXPECT_EQ(Wait(pid), 0);
+    std::ifstream in(folder_ + "/sigign");
+    std::string label, mask;
+    in >> label >> mask;
+    ASSERT_EQ(label, "SigIgn:");
+    unsigned long long ignored = std::stoull(mask, nullptr, 16);
+    EXPECT_TRUE(ignored & (1ull << (SIGPIPE - 1))) << mask;
+}
+
 TEST_F(EntrySandbox, NormalStartWithoutADisplaySaysSoAndFails)
 {
     // The editor's own signal handling is tested with a display (app gui tests).

@@ -132,8 +132,9 @@ TEST(TimeStretchSignal, SineKeepsItsPitchWhileTheLengthChanges)
             for (size_t i = 20000; i < mono.size(); ++i)
                 peak = std::max(peak, std::fabs(mono[i]));
             EXPECT_GT(peak, 0.25f);
-            if (ch == 2)
+            if (ch == 2) {
                 EXPECT_FLOAT_EQ(y[40001 * 2], y[40001 * 2 + 1]);
+            }
         }
     }
 }

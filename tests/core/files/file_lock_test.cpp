@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,7 +112,7 @@ TEST(FileLockDocument, SecondInstanceIsRefusedAndLockFileRemovedOnRelease)
     TempFolder dir;
     std::string doc = dir.File("song.wav");
     {
-        LockHolder other(dir.File("song.lck"), LOCK_EX);
+        LockHolder other(dir.File("song.wav.lck"), LOCK_EX);
         ASSERT_TRUE(other.ok());
         LLockFile lock;
         EXPECT_FALSE(lock.Acquire(doc.c_str()));
@@ -118,10 +120,10 @@ TEST(FileLockDocument, SecondInstanceIsRefusedAndLockFileRemovedOnRelease)
     }
     LLockFile lock;
     ASSERT_TRUE(lock.Acquire(doc.c_str()));
-    EXPECT_STREQ(lock.Path(), dir.File("song.lck").c_str());
+    EXPECT_STREQ(lock.Path(), dir.File("song.wav.lck").c_str());
     EXPECT_TRUE(IsFileLocked(lock.Path()));
     lock.Release();
-    EXPECT_NE(access(dir.File("song.lck").c_str(), F_OK), 0);
+    EXPECT_NE(access(dir.File("song.wav.lck").c_str(), F_OK), 0);
     // No lock can be taken in a missing folder: that must not block the user.
     EXPECT_TRUE(lock.Acquire((dir.Path() + "/nofolder/x.wav").c_str()));
 }
@@ -150,17 +152,85 @@ TEST(FileLockPaths, ReplaceExtension)
     EXPECT_EQ(std::string(out), longPath.substr(0, 259));
 }
 
-TEST(FileLockDocument, LockPathThatWouldBeTheDocumentIsNeverOpened)
+TEST(FileLockDocument, LongPathsKeepTheirWholeName)
 {
-    // At 259 characters the extension no longer fits: the lock path would be
-    // the document itself, which must not be truncated.
+    // A document path of 259 characters and more: the lock path is never cut
+    // back to something that could name the document itself.
     TempFolder dir;
-    std::string name(259 - dir.Path().size() - 1, 'n');
-    dir.Write(name, "audio");
+    std::string sub = dir.File(std::string(200, 'd'));
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    std::string doc = sub + "/" + std::string(100, 'n') + ".wav";
+    ASSERT_GT(doc.size(), 300u);
+    {
+        FILE* f = fopen(doc.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs("audio", f);
+        fclose(f);
+    }
     LLockFile lock;
-    EXPECT_TRUE(lock.Acquire(dir.File(name).c_str()));
-    EXPECT_FALSE(lock.IsHeld());
-    EXPECT_EQ(dir.Read(name), "audio");
+    EXPECT_TRUE(lock.Acquire(doc.c_str()));
+    EXPECT_TRUE(lock.IsHeld());
+    EXPECT_EQ(std::string(lock.Path()), doc + ".lck");
+    lock.Release();
+    char text[8] = {};
+    FILE* f = fopen(doc.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fread(text, 1, sizeof text - 1, f), 5u);
+    fclose(f);
+    EXPECT_STREQ(text, "audio");
+}
+
+TEST(FileLockDocument, DocumentsThatDifferInTheirExtensionLockApart)
+{
+    TempFolder dir;
+    LLockFile wav, flac;
+    ASSERT_TRUE(wav.Acquire(dir.File("song.wav").c_str()));
+    ASSERT_TRUE(wav.IsHeld());
+    EXPECT_TRUE(flac.Acquire(dir.File("song.flac").c_str()));
+    EXPECT_TRUE(flac.IsHeld());
+    EXPECT_STREQ(flac.Path(), dir.File("song.flac.lck").c_str());
+}
+
+TEST(FileLockDocument, LockFileIsPrivateToTheUser)
+{
+    TempFolder dir;
+    mode_t old = umask(0);
+    LLockFile lock;
+    bool held = lock.Acquire(dir.File("song.wav").c_str());
+    umask(old);
+    ASSERT_TRUE(held);
+    struct stat st;
+    ASSERT_EQ(stat(lock.Path(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The race of two openers: B opens the lock file, A releases it (unlink, then
+// close) before B's flock, so B's lock lands on a file no longer in the
+// folder. B must notice, and a third opener must then find the document held.
+LLockFile* gReleasedWhileOpening = nullptr;
+
+void ReleaseTheHolder(const char*)
+{
+    if (gReleasedWhileOpening)
+        gReleasedWhileOpening->Release();
+    gReleasedWhileOpening = nullptr;
+}
+
+TEST(FileLockDocument, OpenerThatLockedAReleasedFileTriesAgain)
+{
+    TempFolder dir;
+    std::string doc = dir.File("song.wav");
+    LLockFile a, b, c;
+    ASSERT_TRUE(a.Acquire(doc.c_str()));
+    ASSERT_TRUE(a.IsHeld());
+    gReleasedWhileOpening = &a;
+    SetLockFileOpenedHookForTesting(ReleaseTheHolder);
+    bool bHeld = b.Acquire(doc.c_str());
+    SetLockFileOpenedHookForTesting(nullptr);
+    ASSERT_TRUE(bHeld);
+    ASSERT_TRUE(b.IsHeld());
+    EXPECT_EQ(access(b.Path(), F_OK), 0) << "the held lock file is the one in the folder";
+    EXPECT_FALSE(c.Acquire(doc.c_str())) << "two openers must not both hold the document";
 }
 
 } // namespace

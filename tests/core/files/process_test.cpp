@@ -168,3 +168,64 @@ TEST_F(ProcessFixture, AdministratorRunMapsLauncherResults)
     const char* missing[] = {"klangor-no-such-program", nullptr};
     EXPECT_EQ(RunAsAdministrator(missing, &status), 2);
 }
+
+TEST_F(ProcessFixture, ProgramsAreNeverFoundInTheWorkingFolder)
+{
+    // "tool" exists in the working folder (dir_) and in the absolute folder bin.
+    Script("tool", "exit 7\n");
+    ASSERT_EQ(mkdir((dir_ + "/bin").c_str(), 0755), 0);
+    std::string absolute = Script("bin/tool", "exit 0\n");
+    ASSERT_EQ(mkdir((dir_ + "/rel").c_str(), 0755), 0);
+    Script("rel/tool", "exit 8\n");
+    const char* savedPath = getenv("PATH");
+    std::string keepPath = savedPath ? savedPath : "";
+    char savedCwd[4096];
+    ASSERT_NE(getcwd(savedCwd, sizeof savedCwd), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+
+    struct Case
+    {
+        std::string path;
+        const char* found; // null: not found
+    } cases[] = {
+        {"", nullptr},
+        {":", nullptr},
+        {".", nullptr},
+        {"rel", nullptr},
+        {"::" + dir_ + "/bin", absolute.c_str()},
+        {"rel:" + dir_ + "/bin", absolute.c_str()},
+        {"./rel:.:" + dir_ + "/bin:", absolute.c_str()},
+    };
+    for (const Case& c : cases) {
+        setenv("PATH", c.path.c_str(), 1);
+        char out[260];
+        bool found = FindProgramOnPath("tool", out);
+        EXPECT_EQ(found, c.found != nullptr) << "PATH=" << c.path << " gave " << out;
+        if (c.found)
+            EXPECT_STREQ(out, c.found) << "PATH=" << c.path;
+    }
+
+    // Raised rights: the program named relative to the working folder is refused too.
+    std::string runs = Script("runs.sh", "\"$@\"\n");
+    SetAdministratorLauncher(runs.c_str());
+    setenv("PATH", ":", 1);
+    int status = 99;
+    const char* bare[] = {"tool", nullptr};
+    EXPECT_EQ(RunAsAdministrator(bare, &status), 2);
+    const char* dotted[] = {"./tool", nullptr};
+    EXPECT_EQ(RunAsAdministrator(dotted, &status), 2);
+    EXPECT_EQ(status, -1);
+    // Nor does the launcher that asks for the rights.
+    Script("pkexec", "exit 0\n");
+    SetAdministratorLauncher(nullptr);
+    setenv("PATH", ":/nonexistent", 1);
+    const char* whole[] = {absolute.c_str(), nullptr};
+    EXPECT_EQ(RunAsAdministrator(whole, &status), 2);
+    EXPECT_EQ(status, -1);
+
+    if (savedPath)
+        setenv("PATH", keepPath.c_str(), 1);
+    else
+        unsetenv("PATH");
+    ASSERT_EQ(chdir(savedCwd), 0);
+}

@@ -125,6 +125,32 @@ TEST(JsonParse, StringEscapes)
     EXPECT_STREQ(v.Element(4).text.Text(), "\xC3\xA9");
 }
 
+TEST(JsonParse, SurrogatesPairOnlyWithALowHalf)
+{
+    struct Case
+    {
+        const char* literal; // the JSON string, quotes included
+        const char* utf8;
+    } cases[] = {
+        {"\"\\uD83D\\u0041\"", "A"},                               // a high half before a plain unit
+        {"\"\\uD83D\\uD83D\\uDE00\"", "\xF0\x9F\x98\x80"},         // a high half before a whole pair
+        {"\"\\uD83D\\u00e9x\"", "\xC3\xA9x"},                      // before a two-byte character
+        {"\"\\uDE00\\uD83D\"", ""},                                // a low half first, a high half last
+        {"\"\\uD800\\uDC00\"", "\xF0\x90\x80\x80"},                // U+10000
+        {"\"\\uDBFF\\uDFFF\"", "\xF4\x8F\xBF\xBF"},                // U+10FFFF
+        {"\"\\uD83D\\uDE00\\uD83D\\uDE00\"", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string("[") + c.literal + "]";
+        auto parsed = ParseText(text.c_str());
+        ASSERT_EQ(parsed->result, 0) << c.literal;
+        ASSERT_EQ(parsed->root.value.ElementCount(), 1u) << c.literal;
+        EXPECT_STREQ(parsed->root.value.Element(0).text.Text() ? parsed->root.value.Element(0).text.Text() : "",
+                     c.utf8)
+            << c.literal;
+    }
+}
+
 TEST(JsonParse, LenientNamesAndMerging)
 {
     // No colon but a blank: the 1 stands in for the colon and the name is dropped.

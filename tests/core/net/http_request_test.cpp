@@ -6,7 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 
 #include <string>
 
@@ -222,6 +228,85 @@ TEST(HttpRequestUpload, FileBodyArrivesWhole)
                           nullptr, &response, ""),
               kNetFailed);
     EXPECT_EQ(server.connections(), 1);
+}
+
+// Another process holds an exclusive lock on path for a few seconds.
+class ForeignLock
+{
+public:
+    explicit ForeignLock(const std::string& path)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            int fd = open(path.c_str(), O_RDWR);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0)
+                _exit(1);
+            (void)!write(ready[1], "r", 1);
+            sleep(6);
+            _exit(0);
+        }
+        close(ready[1]);
+        char c;
+        held_ = read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+    }
+    ~ForeignLock()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool held() const { return held_; }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+TEST(HttpRequestUpload, FileLockedElsewhereFailsOrCancelsWithoutHanging)
+{
+    TempFolder folder;
+    std::string path = folder.File("held.bin");
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fputs("locked body", f);
+        std::fclose(f);
+    }
+    ForeignLock lock(path);
+    ASSERT_TRUE(lock.held());
+    TestServer server([](TestPeer& peer, const TestRequest&) {
+        peer.Write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    });
+    // The second context asks to stop as soon as anything sleeps.
+    struct StopOnSleep : TestTaskContext
+    {
+        int Sleep(uint32_t) override { return 1; }
+        int Wait(const LSignalObject&, uint32_t ms) override { return TestTaskContext::Sleep(ms); }
+        int WaitAny(LPollSet*, uint32_t ms) override { return TestTaskContext::Sleep(ms); }
+    };
+    TestTaskContext plain;
+    StopOnSleep stopping;
+    struct Case
+    {
+        TestTaskContext* ctx;
+        int result;
+    } cases[] = {{&plain, kNetFailed}, {&stopping, kNetCancelled}};
+    for (const Case& c : cases) {
+        LStringLongTemplate<char> response;
+        auto start = std::chrono::steady_clock::now();
+        int result = HttpRequest(c.ctx, "PUT", server.Url("/file").c_str(), "", "", path.c_str(), nullptr,
+                                 &response, "application/octet-stream");
+        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(result, c.result);
+        EXPECT_LT(seconds, 3.0) << "the upload waited for the other holder";
+    }
+    ASSERT_EQ(plain.messages.size(), 1u);
+    EXPECT_NE(plain.messages[0].find("held.bin"), std::string::npos) << plain.messages[0];
 }
 
 TEST(HttpRequestUpload, LengthBeyondFourGigabytesGoesInTheHead)

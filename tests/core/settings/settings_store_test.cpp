@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,6 +222,32 @@ TEST_F(SettingsStore, LongStringHasNoCutAndCopiesTheDefault)
     WriteSettingString(kSettingsCurrentUser, "L", "e", "");
     ReadSettingLongString(kSettingsCurrentUser, "L", "e", "def", &out);
     EXPECT_EQ(std::string(out.Text()), "");
+}
+
+TEST_F(SettingsStore, WriteThatCannotTakeTheLockTellsItsCaller)
+{
+    EXPECT_TRUE(WriteSettingString(kSettingsCurrentUser, "S", "v", "kept"));
+    std::string lockPath = platform::prefs::DomainFile(kSettingsDomain) + ".lck";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        int fd = open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0)
+            _exit(1);
+        (void)!write(ready[1], "r", 1);
+        pause();
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_FALSE(WriteSettingString(kSettingsCurrentUser, "S", "v", "lost"));
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(Read("S", "v"), "kept");
 }
 
 } // namespace

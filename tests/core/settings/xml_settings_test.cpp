@@ -106,6 +106,48 @@ TEST_F(XmlSettingsFiles, HeldLockMakesTheWriterWaitAndGiveUpWithoutTouchingTheFi
     EXPECT_EQ(Read("A", "B"), "now");
 }
 
+TEST_F(XmlSettingsFiles, DamagedFileIsKeptAsideAndWhatWasReadIsKept)
+{
+    struct Case
+    {
+        const char* damaged;
+        const char* section;
+        const char* name;
+        const char* readable; // a value the forgiving reader still finds
+    } cases[] = {
+        {"<S>\n<V value=\"1\"/>\n", "S", "V", "1"},
+        {"<Library>\n\t<Folder value=\"/music\"/>\n</Library>\n<Broken", "Library", "Folder", "/music"},
+        {"<A>\n\t<B value=\"x\"/>\n</C>\n", "A", "B", "x"},
+    };
+    for (const Case& c : cases) {
+        unlink((path_ + ".damaged").c_str());
+        dir_.Write("settings.xml", c.damaged);
+        EXPECT_EQ(Read(c.section, c.name), c.readable) << c.damaged;
+        ASSERT_TRUE(WriteXmlSetting(path_.c_str(), "New", "Value", "3")) << c.damaged;
+        EXPECT_EQ(dir_.Read("settings.xml.damaged"), c.damaged);
+        EXPECT_EQ(Read("New", "Value"), "3") << c.damaged;
+        EXPECT_EQ(Read(c.section, c.name), c.readable) << c.damaged;
+    }
+    // An intact file sets nothing aside.
+    unlink((path_ + ".damaged").c_str());
+    ASSERT_TRUE(WriteXmlSetting(path_.c_str(), "New", "Value", "4"));
+    EXPECT_NE(access((path_ + ".damaged").c_str(), F_OK), 0);
+}
+
+TEST_F(XmlSettingsFiles, FileThatCannotBeReadIsNeverWrittenOver)
+{
+    // Far too large for the reader's memory rule: it exists but cannot be read.
+    const off_t size = off_t(200) << 30; // sparse: takes no disk space
+    int fd = open(path_.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    close(fd);
+    EXPECT_FALSE(WriteXmlSetting(path_.c_str(), "A", "B", "lost"));
+    struct stat st;
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, size);
+}
+
 TEST_F(XmlSettingsFiles, ByteOrderMarksAndCancellation)
 {
     std::string utf8 = "<S>\n\t<V value=\"\xC3\xA9t\xC3\xA9\"/>\n</S>\n";

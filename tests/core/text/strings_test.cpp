@@ -174,21 +174,39 @@ TEST(VectorGrowth, SetCountDoublesAndSetCapacityKeepsThePrefix)
     EXPECT_EQ(v.Count(), 0u);
 }
 
-TEST(VectorGrowth, ImpossibleAllocationLeavesAnEmptyVector)
+TEST(VectorGrowth, RefusedGrowthKeepsTheVectorAsItWas)
 {
     LVector<uint8_t> v;
     ASSERT_TRUE(v.SetCount(10));
-    EXPECT_FALSE(v.SetCapacity(uint64_t(1) << 62));
-    EXPECT_EQ(v.Data(), nullptr);
-    EXPECT_EQ(v.Count(), 0u);
-    EXPECT_EQ(v.Capacity(), 0u);
-    EXPECT_FALSE(v.SetCount(uint64_t(1) << 62));
-    EXPECT_EQ(v.Count(), 0u) << "no storage means count 0";
+    for (uint8_t i = 0; i < 10; ++i)
+        v[i] = uint8_t(i + 1);
+    const uint8_t* data = v.Data();
+    struct Grow
+    {
+        const char* what;
+        bool (*step)(LVector<uint8_t>&);
+    } refused[] = {
+        {"SetCapacity", [](LVector<uint8_t>& x) { return x.SetCapacity(uint64_t(1) << 62); }},
+        {"SetCount", [](LVector<uint8_t>& x) { return x.SetCount(uint64_t(1) << 62); }},
+    };
+    for (const Grow& g : refused) {
+        uint64_t count = v.Count(), capacity = v.Capacity();
+        EXPECT_FALSE(g.step(v)) << g.what;
+        ASSERT_EQ(v.Data(), data) << g.what;
+        EXPECT_EQ(v.Capacity(), capacity) << g.what;
+        EXPECT_EQ(v.Count(), count) << g.what;
+        for (uint8_t i = 0; i < 10; ++i)
+            ASSERT_EQ(v[i], i + 1) << g.what;
+    }
+    LVector<uint64_t> wide;
+    ASSERT_TRUE(wide.Add(7));
+    EXPECT_FALSE(wide.SetCount(uint64_t(1) << 61)) << "the byte size would wrap to 0";
+    EXPECT_EQ(wide.Count(), 1u);
+    EXPECT_EQ(wide[0], 7u);
+    // ResetCapacity drops the contents by design; refused, it leaves nothing.
     EXPECT_FALSE(v.ResetCapacity(uint64_t(1) << 62));
     EXPECT_EQ(v.Capacity(), 0u);
-    LVector<uint64_t> wide;
-    EXPECT_FALSE(wide.SetCount(uint64_t(1) << 61)) << "the byte size would wrap to 0";
-    EXPECT_EQ(wide.Data(), nullptr);
+    EXPECT_EQ(v.Count(), 0u);
     EXPECT_TRUE(v.ResetCapacity(16));
     EXPECT_EQ(v.Capacity(), 16u);
     EXPECT_EQ(v.Count(), 0u);

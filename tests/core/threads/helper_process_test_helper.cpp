@@ -5,6 +5,7 @@
 #include "tests/core/threads/helper_process_test_helper.h"
 
 #include "core/threads/helper_process_channel.h"
+#include "platform/system/process_start.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -92,6 +93,7 @@ struct ExeDispatch
         }
         if (args.size() < 2 || args[1] != "-exe")
             return;
+        platform::SetUpProcessSignals(); // as the program's start does
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/ipc.h>
 #include <sys/resource.h>
@@ -15,7 +16,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -127,6 +130,37 @@ TEST(ThreadLifecycle, RestartAfterStopRunsFreshWithoutStaleStop)
     EXPECT_EQ(waiter.Wait(thread.FinishedSignal(), 10000), kWaitReady);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(cancelledAtBegin, 0);
+}
+
+TEST(ThreadLifecycle, RestartThatCannotCreateItsThreadLeavesNothingToWaitFor)
+{
+    auto* thread = new FunctionThread([](LThread*) {});
+    thread->Start(kThreadPriorityNormal);
+    LNullTaskContext waiter;
+    ASSERT_EQ(waiter.Wait(thread->FinishedSignal(), 10000), kWaitReady);
+
+    // A default stack larger than the address space: thread creation fails.
+    pthread_attr_t saved, huge;
+    ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+    pthread_attr_init(&huge);
+    ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t(1) << 47), 0);
+    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+    thread->Start(kThreadPriorityNormal);
+    ASSERT_EQ(pthread_setattr_default_np(&saved), 0);
+    pthread_attr_destroy(&huge);
+    pthread_attr_destroy(&saved);
+    EXPECT_FALSE(thread->IsRunning());
+
+    // The destructor must return; it runs beside the test so a hang fails it.
+    auto deleted = std::make_shared<std::atomic<bool>>(false);
+    std::thread([thread, deleted] {
+        delete thread;
+        *deleted = true;
+    }).detach();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!*deleted && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(*deleted) << "the destructor waits for a thread that was never created";
 }
 
 TEST(ThreadLifecycle, DestroyingNeverStartedThreadReturnsAtOnce)

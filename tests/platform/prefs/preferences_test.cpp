@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +153,111 @@ TEST_F(PreferencesFileStore, DamagedFileIsKeptAsideNotOverwritten)
     ss << aside.rdbuf();
     EXPECT_EQ(ss.str(), "<plist><dict><key>k</key><string>trunc");
     EXPECT_EQ(prefs::CopyValue(domain_, "n"), std::string("1"));
+}
+
+namespace {
+
+// Another process holds the domain's lock for a while (or until killed).
+class DomainLockHolder
+{
+public:
+    DomainLockHolder(const std::string& lockPath, unsigned holdMs)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            int fd = open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0)
+                _exit(1);
+            (void)!write(ready[1], "r", 1);
+            usleep(holdMs * 1000);
+            _exit(0);
+        }
+        close(ready[1]);
+        char c;
+        held_ = read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+    }
+    ~DomainLockHolder()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool held() const { return held_; }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+// Collects what is written to standard error meanwhile.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        char tmpl[] = "/tmp/prefs_stderr_XXXXXX";
+        file_ = mkstemp(tmpl);
+        unlink(tmpl);
+        fflush(stderr);
+        saved_ = dup(2);
+        dup2(file_, 2);
+    }
+    ~StderrCapture() { Text(); }
+    std::string Text()
+    {
+        if (saved_ >= 0) {
+            fflush(stderr);
+            dup2(saved_, 2);
+            close(saved_);
+            saved_ = -1;
+        }
+        std::string text;
+        char buf[512];
+        ssize_t n;
+        lseek(file_, 0, SEEK_SET);
+        while ((n = read(file_, buf, sizeof buf)) > 0)
+            text.append(buf, size_t(n));
+        return text;
+    }
+
+private:
+    int file_ = -1;
+    int saved_ = -1;
+};
+
+} // namespace
+
+TEST_F(PreferencesFileStore, WriterRetriesOnceWhenTheLockStaysBusy)
+{
+    ASSERT_TRUE(prefs::SetValue(domain_, "k", std::string("before")));
+    std::string lockPath = prefs::DomainFile(domain_) + ".lck";
+    {
+        // Busy for longer than one round of waiting, shorter than two.
+        DomainLockHolder holder(lockPath, 2600);
+        ASSERT_TRUE(holder.held());
+        EXPECT_TRUE(prefs::SetValue(domain_, "k", std::string("after")));
+    }
+    ASSERT_TRUE(prefs::Synchronize(domain_));
+    EXPECT_EQ(prefs::CopyValue(domain_, "k"), std::string("after"));
+}
+
+TEST_F(PreferencesFileStore, WriteThatNeverGetsTheLockIsReported)
+{
+    ASSERT_TRUE(prefs::SetValue(domain_, "k", std::string("before")));
+    std::string path = prefs::DomainFile(domain_);
+    DomainLockHolder holder(path + ".lck", 60000);
+    ASSERT_TRUE(holder.held());
+    StderrCapture capture;
+    EXPECT_FALSE(prefs::SetValue(domain_, "k", std::string("lost")));
+    std::string said = capture.Text();
+    EXPECT_NE(said.find(path), std::string::npos) << said;
+    EXPECT_EQ(prefs::CopyValue(domain_, "k"), std::string("before"));
 }
 
 TEST(PropertyListText, ParsesOtherWritersFormsAndSkipsOtherTypes)

@@ -1,5 +1,6 @@
 #include "toolkit/window/base/command_routing.h"
 
+#include "core/text/utf_conversion.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/text_field.h"
@@ -351,20 +352,9 @@ void GetKeyCharacterLower(const LKey& key, char* out, size_t size)
 {
     if (!out || size == 0)
         return;
-    char32_t c = plat::UnicharToLower(char16_t(LKey::GetCharacter(key)));
-    char buf[4];
-    size_t n = 0;
-    if (c == 0) {
-    } else if (c < 0x80) {
-        buf[n++] = char(c);
-    } else if (c < 0x800) {
-        buf[n++] = char(0xC0 | (c >> 6));
-        buf[n++] = char(0x80 | (c & 0x3F));
-    } else {
-        buf[n++] = char(0xE0 | (c >> 12));
-        buf[n++] = char(0x80 | ((c >> 6) & 0x3F));
-        buf[n++] = char(0x80 | (c & 0x3F));
-    }
+    const uint32_t one[2] = {uint32_t(plat::UnicharToLower(char16_t(LKey::GetCharacter(key)))), 0};
+    char buf[8];
+    size_t n = UTF32ToUTF8(buf, one, sizeof buf);
     if (n >= size)
         n = 0; // never a cut character
     std::memcpy(out, buf, n);

@@ -228,6 +228,8 @@ void LMacWindowManager::DidBecomeKey(plat::Window* window)
 {
     if (!pWindow)
         return;
+    // The window's handlers may close it and so release this manager.
+    plat::Ref<LMacWindowManager> keep(this);
     LWindow::HideBubbleTip(pWindow, &pWindow->bubbleTip);
     if (pWindow->isOpen) {
         pWindow->UpdateControls();
@@ -242,6 +244,8 @@ void LMacWindowManager::DidBecomeKey(plat::Window* window)
 
 void LMacWindowManager::DidResignKey(plat::Window* window)
 {
+    // The window's handlers may close it and so release this manager.
+    plat::Ref<LMacWindowManager> keep(this);
     if (pWindow) {
         LWindow::HideBubbleTip(pWindow, &pWindow->bubbleTip);
         plat::Window* bound = pWindow->view ? pWindow->view->GetWindow() : nullptr;

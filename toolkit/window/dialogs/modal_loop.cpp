@@ -138,12 +138,16 @@ int LModalTaskContext::WaitDescriptors(const int* fds, int count, uint32_t ms)
     std::vector<pollfd> polls;
     for (int i = 0; i < count; ++i)
         polls.push_back({fds[i], POLLIN, 0});
+    // kWaitReady, kWaitTimedOut when a descriptor failed (not open, or an
+    // error without input), or -1 when nothing happened yet.
     auto readable = [&] {
         if (polls.empty())
-            return false;
+            return -1;
         for (auto& p : polls)
             p.revents = 0;
-        return poll(polls.data(), polls.size(), 0) > 0;
+        if (poll(polls.data(), polls.size(), 0) <= 0)
+            return -1;
+        return PollSetOutcome(polls.data(), polls.size());
     };
     timeval start;
     gettimeofday(&start, nullptr);
@@ -154,8 +158,8 @@ int LModalTaskContext::WaitDescriptors(const int* fds, int count, uint32_t ms)
             break;
         }
         StepSession();
-        if (readable()) {
-            result = kWaitReady;
+        if (int state = readable(); state >= 0) {
+            result = state;
             break;
         }
         if (done) {
@@ -167,8 +171,8 @@ int LModalTaskContext::WaitDescriptors(const int* fds, int count, uint32_t ms)
             result = kWaitTimedOut;
             break;
         }
-        if (readable()) {
-            result = kWaitReady;
+        if (int state = readable(); state >= 0) {
+            result = state;
             break;
         }
     }

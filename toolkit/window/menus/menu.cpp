@@ -1,5 +1,6 @@
 #include "toolkit/window/menus/menu.h"
 
+#include "core/text/utf_conversion.h"
 #include "platform/ui/application.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
@@ -269,16 +270,10 @@ bool IsPrintable(uint32_t ch)
 
 void AppendUtf8(std::string& s, uint32_t ch)
 {
-    if (ch < 0x80) {
-        s += char(ch);
-    } else if (ch < 0x800) {
-        s += char(0xC0 | (ch >> 6));
-        s += char(0x80 | (ch & 0x3F));
-    } else {
-        s += char(0xE0 | (ch >> 12));
-        s += char(0x80 | ((ch >> 6) & 0x3F));
-        s += char(0x80 | (ch & 0x3F));
-    }
+    const uint32_t one[2] = {ch, 0};
+    char bytes[8];
+    UTF32ToUTF8(bytes, one, sizeof bytes);
+    s += bytes;
 }
 
 // True when the key prints a different character with Shift, so the

@@ -91,7 +91,10 @@ void LStatusBar::Destroy()
 {
     if (!bar_)
         return;
-    if (rememberedView_ && GetStatusBarOfView(rememberedView_) == this)
+    // The window's view may be gone already (a destroyed window releases it
+    // before its members go); a view that dies lets go of the bar, so the bar
+    // still sitting in it tells that the view is alive.
+    if (rememberedView_ && bar_->Superview() == rememberedView_ && GetStatusBarOfView(rememberedView_) == this)
         LAssociatedData::SetData(rememberedView_, 0, &kStatusBarKey);
     bar_->RemoveFromSuperview();
     bar_ = nullptr;

@@ -1,5 +1,7 @@
 #include "toolkit/window/paint/text_manager.h"
 
+#include "core/text/string_functions.h"
+#include "core/text/utf_conversion.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/text_layout.h"
@@ -9,7 +11,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 using platform::TextLayout;
 
@@ -23,28 +27,14 @@ platform::Colour ToColour(const LGuiColorAlpha& c)
             c.alpha * kChannelScale};
 }
 
-// UTF-16 to UTF-8, unpaired surrogates as U+FFFD. Private until the shared text
-// conversions offer one.
+// The first n units of a UTF-16 text as UTF-8 (unpaired surrogates as U+FFFD).
 std::string Utf16ToUtf8(const char16_t* s, size_t n)
 {
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        if (c < 0x80)
-            out += char(c);
-        else if (c < 0x800)
-            out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)),
-                out += char(0x80 | (c & 0x3F));
-        else
-            out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F)),
-                out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
-    }
+    std::vector<uint16_t> units(s, s + n);
+    units.push_back(0);
+    std::string out(3 * n + 1, '\0');
+    UTF16ToUTF8(out.data(), units.data(), out.size());
+    out.resize(std::strlen(out.c_str()));
     return out;
 }
 
@@ -54,19 +44,6 @@ size_t Utf16Length(const char16_t* s)
     while (s[n])
         ++n;
     return n;
-}
-
-// Byte length of the first n UTF-8 characters.
-size_t Utf8Prefix(const char* s, size_t n)
-{
-    size_t i = 0;
-    while (s[i] && n > 0) {
-        ++i;
-        while ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
-            ++i;
-        --n;
-    }
-    return i;
 }
 
 // The thread rule: the shared object on the main thread, a private one elsewhere.
@@ -277,7 +254,7 @@ void LPaintContext::MeasureTextN(float* width, float* height, const char* text, 
         return;
     const float box[4] = {0, 0, kLargestFloat, kLargestFloat};
     // n = 0 answers the height of one line.
-    std::string s = n == 0 ? std::string("A") : std::string(text, Utf8Prefix(text, n));
+    std::string s = n == 0 ? std::string("A") : std::string(text, UTF8CharsToBytes(text, n));
     if (s.empty())
         return;
     auto size = WithTextManager(

@@ -118,7 +118,7 @@ TEST_P(CodecComponentOpen, DecodesAsFfmpegDoes)
 
     // The decoded WAV lives exactly as long as the stream; the lock is gone already.
     EXPECT_EQ(access(dir.File("Temp1.wav").c_str(), F_OK), 0);
-    EXPECT_NE(access(dir.File("Temp1.lck").c_str(), F_OK), 0);
+    EXPECT_NE(access(dir.File("Temp1.wav.lck").c_str(), F_OK), 0);
     s.Reset();
     EXPECT_NE(access(dir.File("Temp1.wav").c_str(), F_OK), 0);
 }
@@ -331,7 +331,7 @@ TEST(CodecComponentStage, FormatChangeMidStreamKeepsSpeedAndChannels)
     }
 }
 
-// Another process holds "Temp1.lck" until told to let go.
+// Another process holds "Temp1.wav.lck" until told to let go.
 class LockHoldingChild
 {
 public:
@@ -379,7 +379,7 @@ TEST(CodecComponentStage, DecodesIntoTheNextNameWhileAnotherProcessHoldsTheFirst
     IoTestFolder dir;
     std::string encoded = Encode(dir, MakeSourceWave(dir), "song.flac", {"-c:a", "flac"});
     ASSERT_FALSE(encoded.empty());
-    LockHoldingChild child(dir.File("Temp1.lck"));
+    LockHoldingChild child(dir.File("Temp1.wav.lck"));
     ASSERT_TRUE(child.Locked());
 
     RecordingContext inner;
@@ -388,8 +388,8 @@ TEST(CodecComponentStage, DecodesIntoTheNextNameWhileAnotherProcessHoldsTheFirst
     ASSERT_EQ(OpenSoundFile(s, encoded.c_str(), &ctx, false, dir.File("hint").c_str()), kOpenDone);
     EXPECT_NE(access(dir.File("Temp1.wav").c_str(), F_OK), 0);
     EXPECT_EQ(access(dir.File("Temp2.wav").c_str(), F_OK), 0);
-    EXPECT_NE(access(dir.File("Temp2.lck").c_str(), F_OK), 0);
-    EXPECT_EQ(access(dir.File("Temp1.lck").c_str(), F_OK), 0); // the other holder's lock stays
+    EXPECT_NE(access(dir.File("Temp2.wav.lck").c_str(), F_OK), 0);
+    EXPECT_EQ(access(dir.File("Temp1.wav.lck").c_str(), F_OK), 0); // the other holder's lock stays
     ExpectCloseTo(ReadWholeStream(s), DecodeWithFfmpeg(encoded));
     s.Reset();
     EXPECT_NE(access(dir.File("Temp2.wav").c_str(), F_OK), 0);
@@ -433,7 +433,7 @@ TEST(CodecComponentStage, CancelledDecodeLeavesNoTemporaryWave)
     EXPECT_EQ(OpenSoundFile(s, encoded.c_str(), &ctx, false, dir.File("hint").c_str()), kOpenCancelled);
     EXPECT_TRUE(inner.messages.empty());
     EXPECT_NE(access(dir.File("Temp1.wav").c_str(), F_OK), 0);
-    EXPECT_NE(access(dir.File("Temp1.lck").c_str(), F_OK), 0);
+    EXPECT_NE(access(dir.File("Temp1.wav.lck").c_str(), F_OK), 0);
 }
 
 TEST(CodecComponentStage, DamagedFilesFailWithTheirMessages)

@@ -77,7 +77,7 @@ TEST(OpenSoundFileDispatch, UnknownExtensionFailsWithItsMessages)
         EXPECT_TRUE(inner.messages.empty());
     }
     // The reservation's lock file never outlives the call.
-    EXPECT_NE(access((dir.Path() + "/Temp1.lck").c_str(), F_OK), 0);
+    EXPECT_NE(access((dir.Path() + "/Temp1.wav.lck").c_str(), F_OK), 0);
 }
 
 std::vector<std::string> gShown;
@@ -234,7 +234,7 @@ TEST(OpenSoundFileDispatch, TempReservationSkipsLockedNamesAndReusesStaleOnes)
     IoTestFolder dir;
     std::string path = dir.Write("clip.wma", "not audio");
     // Another instance holds Temp1; a crashed one left Temp2.wav unlocked.
-    int held = open((dir.Path() + "/Temp1.lck").c_str(), O_RDWR | O_CREAT, 0600);
+    int held = open((dir.Path() + "/Temp1.wav.lck").c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     dir.Write("Temp2.wav", "stale");
 
@@ -249,8 +249,8 @@ TEST(OpenSoundFileDispatch, TempReservationSkipsLockedNamesAndReusesStaleOnes)
     EXPECT_EQ(gComponentCalls, 1);
     EXPECT_EQ(gComponentTemp, dir.Path() + "/Temp2.wav");
     EXPECT_NE(access((dir.Path() + "/Temp2.wav").c_str(), F_OK), 0);
-    EXPECT_NE(access((dir.Path() + "/Temp2.lck").c_str(), F_OK), 0);
-    EXPECT_EQ(access((dir.Path() + "/Temp1.lck").c_str(), F_OK), 0);
+    EXPECT_NE(access((dir.Path() + "/Temp2.wav.lck").c_str(), F_OK), 0);
+    EXPECT_EQ(access((dir.Path() + "/Temp1.wav.lck").c_str(), F_OK), 0);
     close(held);
 
     // A project of the sibling mixer never reaches the codec component.

@@ -245,6 +245,12 @@ TEST_F(ToolkitKeyRouting, KeyCharacterLowerAndShiftedForms)
     GetKeyCharacterLower(LKey::Raw(0xD6), out, sizeof out);
     EXPECT_STREQ(out, "\xc3\xb6");
     plat::KeyboardLayout::Select("us");
+    // Half a surrogate pair is no character of its own.
+    GetKeyCharacterLower(LKey::Raw(0xDC00), out, sizeof out);
+    EXPECT_STREQ(out, "\xEF\xBF\xBD");
+    // A character that does not fit whole is left out.
+    GetKeyCharacterLower(LKey::Raw(0x20AC), out, 3);
+    EXPECT_STREQ(out, "");
     EXPECT_TRUE(KeyHasShiftedForm(LKey::Raw('2')));
     EXPECT_FALSE(KeyHasShiftedForm(LKey::Raw('S')));
     EXPECT_FALSE(KeyHasShiftedForm(LKey::Raw(uint32_t(plat::kKeyLeft) << 24)));

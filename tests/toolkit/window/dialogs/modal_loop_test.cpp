@@ -132,6 +132,17 @@ TEST_F(ModalLoopTest, WaitsKeepTheLoopTurningAndReportWhatEndedThem)
     set.count = 1;
     platform::RunLoop::AddTimer(5, [&] { context.done = true; });
     EXPECT_EQ(context.WaitAny(&set, 5000), kWaitCancelled);
+
+    // A descriptor that is not open fails the wait; a hung-up peer is ready
+    // (the read that follows sees the end).
+    context.done = false;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[1]);
+    set.entries[0] = {ends[0], POLLIN, 0};
+    EXPECT_EQ(context.WaitAny(&set, 3000), kWaitReady) << "hung up";
+    close(ends[0]);
+    EXPECT_EQ(context.WaitAny(&set, 3000), kWaitTimedOut) << "closed descriptor";
     context.EndModalSession();
 }
 

@@ -70,6 +70,8 @@ TEST(MenuShortcutText, GlyphsCharactersAndKeyNames)
         {(117u << 24) | 0x020000, "\u21E7\u2326"}, // Shift-Forward Delete
         {0x090000 | 'h', "\u2325\u2318H"},
         {0x010000, "\u2318"}, // modifiers only
+        {0x010000 | 0x20AC, "\u2318\u20AC"},
+        {0x010000 | 0xD800, "\u2318\uFFFD"}, // half a surrogate pair never becomes encoded UTF-8
     };
     for (const auto& c : cases)
         EXPECT_EQ(Shortcut(c.code), c.text) << std::hex << c.code;

@@ -41,7 +41,8 @@ struct FakePointer
     using Motion = int (*)(Display*, int, int, int, unsigned long);
     using Button = int (*)(Display*, unsigned, int, unsigned long);
     using Flush = int (*)(Display*);
-    void* library = dlopen("libXtst.so.6", RTLD_NOW);
+    // Never unloaded: the display keeps the extension's records and close hook.
+    void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_NODELETE);
     Motion motion = library ? reinterpret_cast<Motion>(dlsym(library, "XTestFakeMotionEvent")) : nullptr;
     Button button = library ? reinterpret_cast<Button>(dlsym(library, "XTestFakeButtonEvent")) : nullptr;
     Flush flush = reinterpret_cast<Flush>(dlsym(RTLD_DEFAULT, "XFlush"));

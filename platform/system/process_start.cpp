@@ -1,0 +1,17 @@
+#include "platform/system/process_start.h"
+
+#include <signal.h>
+#include <string.h>
+
+namespace platform {
+
+void SetUpProcessSignals()
+{
+    struct sigaction ignore;
+    memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+} // namespace platform
