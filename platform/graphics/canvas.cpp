@@ -107,7 +107,33 @@ cairo_pattern_t* PatternOf(const Shading& s)
     // cairo extends both ends or neither; an end that is not extended is clipped away
     // by the caller's geometry below.
     cairo_pattern_set_extend(p, (s.extendStart || s.extendEnd) ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    if (!s.space.IsIdentity()) {
+        cairo_matrix_t m = ToCairo(s.space.Inverted()); // user -> shading space
+        cairo_pattern_set_matrix(p, &m);
+    }
     return p;
+}
+
+// Tiles of the image, repeated; tileSpace maps tile space to the canvas's y-up device
+// space (null: the y-down device space itself).
+cairo_pattern_t* TilePattern(cairo_t* cr, cairo_surface_t* s, const Affine* tileSpace, int height)
+{
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m); // user -> y-down device
+    if (tileSpace) {
+        Affine toDevice = tileSpace->Then(Affine{1, 0, 0, -1, 0, double(height)});
+        Affine user{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+        m = ToCairo(user.Then(toDevice.Inverted()));
+    }
+    cairo_pattern_set_matrix(p, &m); // user -> tile space
+    return p;
+}
+
+bool Paintable(const Shading& s)
+{
+    return s.space.Determinant() != 0 && std::isfinite(s.space.Determinant());
 }
 
 } // namespace
@@ -554,6 +580,8 @@ void Canvas::ClipToRect(const Rect& r)
 
 void Canvas::DrawShading(const Shading& shading)
 {
+    if (!Paintable(shading))
+        return;
     cairo_t* cr = impl_->cr;
     cairo_pattern_t* p = PatternOf(shading);
     cairo_save(cr);
@@ -566,6 +594,8 @@ void Canvas::DrawShading(const Shading& shading)
 
 void Canvas::StrokeWithShading(const Shading& shading)
 {
+    if (!Paintable(shading))
+        return;
     cairo_t* cr = impl_->cr;
     cairo_pattern_t* p = PatternOf(shading);
     impl_->ApplyStroke();
@@ -577,16 +607,15 @@ void Canvas::StrokeWithShading(const Shading& shading)
     cairo_pattern_destroy(p);
 }
 
-void Canvas::FillWithTiles(const Raster& tile, FillRule rule)
+void Canvas::FillWithTiles(const Raster& tile, FillRule rule, const Affine* tileSpace)
 {
     cairo_t* cr = impl_->cr;
+    if (tileSpace && tileSpace->Determinant() == 0) {
+        cairo_new_path(cr);
+        return;
+    }
     cairo_surface_t* s = SurfaceFromRaster(tile);
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
-    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-    // Anchored in the base (y-down device) space, not the current transform.
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    cairo_pattern_set_matrix(p, &m); // user -> pattern space, here the device
+    cairo_pattern_t* p = TilePattern(cr, s, tileSpace, impl_->height);
     SetRule(cr, rule);
     cairo_set_source(cr, p);
     cairo_save(cr);
@@ -598,15 +627,13 @@ void Canvas::FillWithTiles(const Raster& tile, FillRule rule)
     cairo_surface_destroy(s);
 }
 
-void Canvas::StrokeWithTiles(const Raster& tile)
+void Canvas::StrokeWithTiles(const Raster& tile, const Affine* tileSpace)
 {
     cairo_t* cr = impl_->cr;
+    if (tileSpace && tileSpace->Determinant() == 0)
+        return;
     cairo_surface_t* s = SurfaceFromRaster(tile);
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
-    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    cairo_pattern_set_matrix(p, &m);
+    cairo_pattern_t* p = TilePattern(cr, s, tileSpace, impl_->height);
     impl_->ApplyStroke();
     cairo_push_group(cr);
     cairo_set_source(cr, p);

@@ -118,10 +118,11 @@ public:
     // Strokes the current path painting the shading inside the stroke.
     void StrokeWithShading(const Shading& shading);
     // Fills the current path with tiles of the image, step = the image size, anchored at
-    // the canvas's base space origin.
-    void FillWithTiles(const Raster& tile, FillRule rule);
+    // the device's top left, or placed by tileSpace (tile space to the y-up device space
+    // SetCTM speaks; singular: nothing).
+    void FillWithTiles(const Raster& tile, FillRule rule, const Affine* tileSpace = nullptr);
     // Strokes the current path painting tiles inside the stroke.
-    void StrokeWithTiles(const Raster& tile);
+    void StrokeWithTiles(const Raster& tile, const Affine* tileSpace = nullptr);
 
     // Row 0 of the raster at the rectangle's top in y-up space.
     void DrawRaster(const Raster& raster, const Rect& rect, CompositeOp op = CompositeOp::SourceOver);

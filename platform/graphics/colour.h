@@ -49,6 +49,8 @@ struct Shading
     double r0 = 0, r1 = 0;
     std::vector<Stop> stops;
     bool extendStart = false, extendEnd = false;
+    // Shading space to user space; a singular one paints nothing.
+    Affine space;
 
     static Shading Axial(Point from, Point to, Colour start, Colour end);
     static Shading Radial(Point c0, double r0, Point c1, double r1, Colour start, Colour end);

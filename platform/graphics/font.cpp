@@ -116,6 +116,15 @@ FontRef Font::WithSize(double size) const
     return f;
 }
 
+FontRef Font::WithBold() const
+{
+    auto f = std::make_shared<Font>(*this);
+    f->bold_ = true;
+    if (f->weight_ > 0 && f->weight_ < 600)
+        f->weight_ = 700;
+    return f;
+}
+
 Font::Metrics Font::GetMetrics() const
 {
     Metrics m;

@@ -36,6 +36,8 @@ public:
     static FontRef FromFamily(const std::string& family, bool bold, bool italic, int weight, double size);
 
     FontRef WithSize(double size) const;
+    // The same font with the bold trait (a lighter explicit weight becomes bold).
+    FontRef WithBold() const;
 
     const std::string& Family() const { return family_; }
     double PointSize() const { return size_; }

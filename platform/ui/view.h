@@ -115,6 +115,9 @@ public:
     // The draw pass over the dirty rectangle: the canvas is in the view's points,
     // origin top left; null when there is no graphics context to draw into.
     virtual void DrawRect(const Rect&, platform::Canvas*) {}
+    // A view that draws all of itself in DrawRect and takes the pointer: a window
+    // system backend gives it a surface of its own.
+    virtual bool DrawsItself() const { return false; }
 
     // Responder hooks.
     virtual bool AcceptsFirstResponder() const { return false; }

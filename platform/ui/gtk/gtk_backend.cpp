@@ -714,6 +714,9 @@ bool SendPointerToModel(View* view, GtkWidget* widget, GdkEventButton* event)
         p.x = std::clamp(p.x, f.x + 0.5, std::max(f.x + 0.5, f.x + f.width - 0.5));
         p.y = std::clamp(p.y, f.y + 0.5, std::max(f.y + 0.5, f.y + f.height - 0.5));
     }
+    // A view that draws itself reads pixels: its rows arrive one point down (see ModelPointOf).
+    if (view->DrawsItself())
+        p.y += 1.0;
     Event e;
     guint b = event->button;
     e.type = b == 1 ? (press ? EventType::LeftMouseDown : EventType::LeftMouseUp)
@@ -739,6 +742,89 @@ bool SendPointerToModel(View* view, GtkWidget* widget, GdkEventButton* event)
         s.lastPressY = event->y_root;
     }
     e.clickCount = std::max(1, s.clickCount);
+    Ref<Window> keep(window);
+    Ref<View> keepView(view);
+    Application::Shared().SendEvent(e);
+    return true;
+}
+
+namespace {
+
+// The model takes a view's device pixel row r as the flipped point r / s + 1 (the
+// window system's pointer sits on a pixel's lower edge); views that draw themselves
+// read pixels from it, so their points are shifted to match.
+double SelfDrawnRowShift(View* view)
+{
+    return view && view->DrawsItself() ? 1.0 : 0.0;
+}
+
+// The point of the widget in the model window's base space; false when the
+// view shows in no mirror.
+bool ModelPointOf(View* view, GtkWidget* widget, double wx, double wy, Window** window, Point* where)
+{
+    *window = view ? view->GetWindow() : nullptr;
+    Mirror* m = *window ? MirrorOf(*window) : nullptr;
+    View* content = *window ? (*window)->ContentView() : nullptr;
+    if (!m || !content || !Listed(*window))
+        return false;
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(widget, m->fixed, 0, 0, &x, &y))
+        return false;
+    *where = content->ConvertPointToWindow({x + wx, y + wy + SelfDrawnRowShift(view)});
+    return true;
+}
+
+} // namespace
+
+bool SendMotionToModel(View* view, GtkWidget* widget, GdkEventMotion* event)
+{
+    Window* window = nullptr;
+    Event e;
+    if (!ModelPointOf(view, widget, event->x, event->y, &window, &e.location))
+        return false;
+    e.type = (event->state & GDK_BUTTON1_MASK)   ? EventType::LeftMouseDragged
+             : (event->state & GDK_BUTTON3_MASK) ? EventType::RightMouseDragged
+             : (event->state & GDK_BUTTON2_MASK) ? EventType::OtherMouseDragged
+                                                 : EventType::MouseMoved;
+    e.window = window;
+    e.modifierFlags = ModelFlags(event->state);
+    e.timestamp = event->time / 1000.0;
+    Ref<Window> keep(window);
+    Ref<View> keepView(view);
+    Application::Shared().SendEvent(e);
+    return true;
+}
+
+bool SendScrollToModel(View* view, GtkWidget* widget, GdkEventScroll* event)
+{
+    Window* window = nullptr;
+    Event e;
+    if (!ModelPointOf(view, widget, event->x, event->y, &window, &e.location))
+        return false;
+    e.type = EventType::ScrollWheel;
+    e.window = window;
+    e.modifierFlags = ModelFlags(event->state);
+    e.timestamp = event->time / 1000.0;
+    // The model's deltas grow upwards and leftwards; GTK's smooth ones downwards and rightwards.
+    switch (event->direction) {
+    case GDK_SCROLL_UP:
+        e.scrollingDeltaY = 1;
+        break;
+    case GDK_SCROLL_DOWN:
+        e.scrollingDeltaY = -1;
+        break;
+    case GDK_SCROLL_LEFT:
+        e.scrollingDeltaX = 1;
+        break;
+    case GDK_SCROLL_RIGHT:
+        e.scrollingDeltaX = -1;
+        break;
+    case GDK_SCROLL_SMOOTH:
+        e.scrollingDeltaX = -event->delta_x;
+        e.scrollingDeltaY = -event->delta_y;
+        e.hasPreciseScrollingDeltas = true;
+        break;
+    }
     Ref<Window> keep(window);
     Ref<View> keepView(view);
     Application::Shared().SendEvent(e);

@@ -7,6 +7,7 @@
 #include "platform/ui/gtk/gtk_date_picker.h"
 #include "platform/ui/gtk/gtk_text_view.h"
 
+#include "platform/graphics/canvas.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -388,6 +390,75 @@ gboolean OnStepperPress(GtkWidget* w, GdkEventButton* ev, gpointer data)
     return TRUE;
 }
 
+// A view that draws itself: its draw pass runs on a bitmap of the widget's
+// device pixels, which is then shown at the widget's scale.
+gboolean DrawSelfDrawnView(GtkWidget* w, cairo_t* cr, gpointer data)
+{
+    Ref<View> view(static_cast<View*>(data));
+    int scale = std::max(1, gtk_widget_get_scale_factor(w));
+    Rect bounds = view->Bounds();
+    int width = int(std::ceil(bounds.width * scale)), height = int(std::ceil(bounds.height * scale));
+    if (width <= 0 || height <= 0)
+        return FALSE;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return FALSE;
+    }
+    cairo_surface_flush(surface);
+    {
+        auto canvas = platform::Canvas::ForPixels(cairo_image_surface_get_data(surface), width, height,
+                                                  size_t(cairo_image_surface_get_stride(surface)),
+                                                  platform::PixelLayout::PremultipliedBGRA());
+        if (canvas) {
+            // Top-down points, as a window system hands a view its context.
+            canvas->Translate(0, height);
+            canvas->Scale(1, -1);
+            canvas->Scale(scale, scale);
+            view->DrawRect(bounds, canvas.get());
+            canvas->Flush();
+        } else {
+            view->DrawRect(bounds, nullptr);
+        }
+    }
+    view->SetNeedsDisplay(false);
+    cairo_surface_mark_dirty(surface);
+    cairo_surface_set_device_scale(surface, scale, scale);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_surface_destroy(surface);
+    return TRUE;
+}
+
+gboolean OnSelfDrawnPress(GtkWidget* w, GdkEventButton* ev, gpointer data)
+{
+    if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE)
+        return TRUE; // the model counts double clicks itself
+    Ref<View> keep(static_cast<View*>(data));
+    SendPointerToModel(keep.get(), w, ev);
+    return TRUE;
+}
+
+gboolean OnSelfDrawnMotion(GtkWidget* w, GdkEventMotion* ev, gpointer data)
+{
+    Ref<View> keep(static_cast<View*>(data));
+    SendMotionToModel(keep.get(), w, ev);
+    return TRUE;
+}
+
+gboolean OnSelfDrawnScroll(GtkWidget* w, GdkEventScroll* ev, gpointer data)
+{
+    Ref<View> keep(static_cast<View*>(data));
+    SendScrollToModel(keep.get(), w, ev);
+    return TRUE;
+}
+
+gboolean OnSelfDrawnScaleChanged(GtkWidget* w, GParamSpec*, gpointer)
+{
+    gtk_widget_queue_draw(w);
+    return FALSE;
+}
+
 void SetComboItems(GtkComboBoxText* combo, const std::vector<std::string>& rows)
 {
     gtk_combo_box_text_remove_all(combo);
@@ -417,7 +488,7 @@ bool IsMirroredControl(View* v)
     return dynamic_cast<TextLabel*>(v) || dynamic_cast<Button*>(v) || dynamic_cast<ProgressIndicator*>(v) ||
            dynamic_cast<TextField*>(v) || dynamic_cast<PopUpButton*>(v) || dynamic_cast<Stepper*>(v) ||
            dynamic_cast<Separator*>(v) || IsTabView(v) || IsScrollView(v) || IsPassiveControl(v) || IsTextView(v) ||
-           IsDatePicker(v);
+           IsDatePicker(v) || v->DrawsItself();
 }
 
 bool IsContainerControl(View* view)
@@ -493,6 +564,19 @@ GtkWidget* MakeControlWidget(View* view)
     }
     if (dynamic_cast<Separator*>(view))
         return gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
+    if (view->DrawsItself()) {
+        GtkWidget* w = gtk_drawing_area_new();
+        gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                     GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+        Connect(w, "draw", DrawSelfDrawnView, view);
+        Connect(w, "button-press-event", OnSelfDrawnPress, view);
+        Connect(w, "button-release-event", OnSelfDrawnPress, view);
+        Connect(w, "motion-notify-event", OnSelfDrawnMotion, view);
+        Connect(w, "scroll-event", OnSelfDrawnScroll, view);
+        Connect(w, "notify::scale-factor", OnSelfDrawnScaleChanged, view);
+        g_object_set_data(G_OBJECT(w), kRoutesPointerKey, GINT_TO_POINTER(1));
+        return w;
+    }
     return nullptr;
 }
 
@@ -588,6 +672,11 @@ void UpdateEntry(TextField* field, GtkWidget* entry)
 void UpdateControlWidget(View* view, GtkWidget* w)
 {
     Updating quiet;
+    if (view->DrawsItself()) {
+        if (view->NeedsDisplay())
+            gtk_widget_queue_draw(w);
+        return;
+    }
     if (IsTabView(view)) {
         UpdateTabViewWidget(view, w);
         return;

@@ -34,5 +34,9 @@ inline constexpr const char* kRoutesPointerKey = "klangor-routes-pointer";
 // that place of the window (gtk_backend.cpp); false when the control shows
 // in no mirror.
 bool SendPointerToModel(View* view, GtkWidget* widget, GdkEventButton* event);
+// A move (a drag while a button is held) or a wheel turn over the widget as the
+// model's event at that place of the window; smooth scrolling gives precise deltas.
+bool SendMotionToModel(View* view, GtkWidget* widget, GdkEventMotion* event);
+bool SendScrollToModel(View* view, GtkWidget* widget, GdkEventScroll* event);
 
 } // namespace plat::gtk

@@ -1,16 +1,18 @@
 #include "toolkit/controls/explorer_bar.h"
 
+#include "platform/graphics/canvas.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
-#include "toolkit/window/transfer/image_conversion.h"
 #include "toolkit/window/paint/paint_context.h"
+#include "toolkit/window/transfer/image_conversion.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -224,6 +226,29 @@ TEST_F(ExplorerBarTest, BackgroundIsAHorizontalGradient)
     EXPECT_NEAR(red(50, 5), 100, 4);
     EXPECT_GT(red(98, 5), 190);
     EXPECT_EQ(red(50, 0), red(50, 9)) << "no vertical change";
+}
+
+TEST_F(ExplorerBarTest, CloseButtonPaintsThroughTheViewsPass)
+{
+    ASSERT_TRUE(bar.closeButton.view);
+    bar.isOpen = true; // the pass paints only in a created window
+    bar.PlaceSubview(bar.closeButton.view.get(), 10, 10, 12, 12);
+    ASSERT_EQ(bar.closeButton.width, 12);
+    bar.closeButton.background = LGuiSolidBrush({LRGBColor::FromBytes(10, 120, 200), 255});
+    // The window system's context for the view: top-down points.
+    std::vector<uint8_t> pixels(12 * 12 * 4, 0);
+    auto canvas = platform::Canvas::ForPixels(pixels.data(), 12, 12, 12 * 4,
+                                              platform::PixelLayout::PremultipliedBGRA());
+    canvas->Translate(0, 12);
+    canvas->Scale(1, -1);
+    bar.closeButton.view->DrawRect(bar.closeButton.view->Bounds(), canvas.get());
+    canvas->Flush();
+    for (int i : {0, 5 * 12 + 5, 143}) {
+        EXPECT_EQ(pixels[i * 4 + 2], 10) << i;
+        EXPECT_EQ(pixels[i * 4 + 1], 120) << i;
+        EXPECT_EQ(pixels[i * 4 + 0], 200) << i;
+        EXPECT_EQ(pixels[i * 4 + 3], 255) << i;
+    }
 }
 
 TEST_F(ExplorerBarTest, ScrollByMovesTheDocumentUp)

@@ -7,6 +7,7 @@
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 
+#include <algorithm>
 #include <cmath>
 
 // Mouse forwarder --------------------------------------------------------------
@@ -110,6 +111,67 @@ void LPaintControl::Attach(LWindow* target, int32_t id)
         OnBackingScaleChanged(scale);
         UpdateSizeFromView();
     });
+}
+
+namespace {
+
+// The common start of the two scale set-ups; false when there is nothing to do.
+bool BeginLogicalScale(LPaintContext& context, double w, double h, float* x, float* y, int32_t mode)
+{
+    if (w == 0 || h == 0 || !context.canvas)
+        return false;
+    platform::Affine m = context.canvas->GetCTM();
+    if (x)
+        *x = float(m.a + m.c + m.tx);
+    if (y)
+        *y = float(m.b + m.d + m.ty);
+    if (mode == 0 || mode == 2) {
+        context.canvas->ConcatCTM(m.Inverted());
+        context.canvas->Translate(m.tx, m.ty - 1);
+        context.canvas->Scale(1, -1);
+    }
+    return true;
+}
+
+bool Uniform(int32_t mode)
+{
+    return mode == 2 || mode == 3;
+}
+
+} // namespace
+
+void LPaintControl::SetUnitScale(float w, float h, LPaintContext& context, float* x, float* y, int32_t mode)
+{
+    if (!BeginLogicalScale(context, w, h, x, y, mode))
+        return;
+    if (Uniform(mode)) {
+        double s = 1.0 / std::min(w, h);
+        context.canvas->Scale(s, s);
+    } else {
+        context.canvas->Scale(1.0 / w, 1.0 / h);
+    }
+}
+
+void LPaintControl::SetLogicalScale(LPaintContext& context, int32_t w, int32_t h, float* x, float* y,
+                                    int32_t mode)
+{
+    if (!BeginLogicalScale(context, w, h, x, y, mode))
+        return;
+    if (Uniform(mode)) {
+        double s = double(std::min(width, height)) / std::max(w, h);
+        context.canvas->Scale(s, s);
+    } else {
+        context.canvas->Scale(double(width) / w, double(height) / h);
+    }
+}
+
+void LPaintControl::GetDeviceScale(LPaintContext& context, float* x, float* y)
+{
+    if (!context.canvas)
+        return;
+    platform::Affine m = context.canvas->GetCTM();
+    *x = float(1.0 / (m.a + m.c));
+    *y = float(1.0 / (m.b + m.d));
 }
 
 void LPaintControl::Detach()

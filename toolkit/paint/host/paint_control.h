@@ -54,6 +54,17 @@ public:
 
     virtual int32_t GetOffsetX() const { return offsetX; }
     virtual int32_t GetOffsetY() const { return offsetY; }
+    // Logical coordinates for painting. Both give the device position of the logical
+    // point (1, 1) before the change through x and y. Modes 0 and 2 restart from the
+    // device space with y mirrored at the top pixel row; modes 2 and 3 scale both axes
+    // alike. SetUnitScale makes a unit 1/w by 1/h (uniformly 1/min); SetLogicalScale
+    // spreads w by h units over the control (uniformly min(width, height) / max(w, h)).
+    // Nothing happens when either size is 0.
+    virtual void SetUnitScale(float w, float h, LPaintContext& context, float* x, float* y, int32_t mode);
+    virtual void SetLogicalScale(LPaintContext& context, int32_t w, int32_t h, float* x, float* y,
+                                 int32_t mode);
+    // Device pixels per logical unit inverted, from the current transform: 1 / (a + c), 1 / (b + d).
+    virtual void GetDeviceScale(LPaintContext& context, float* x, float* y);
     // Binds to the window's host view with the id: keeps the view, installs the
     // mouse forwarder (unless the view ignores the mouse), takes the view's size
     // and watches the backing scale. Nothing is bound when no view has the id.
@@ -117,6 +128,7 @@ public:
     ~LCocoaPaintControlImpl() override;
 
     bool IsPaintControlView() const override { return true; }
+    bool DrawsItself() const override { return true; }
     LPaintControlInput* PaintControl() const override { return pPaintControl; }
     LPaintControl* GetPaintControl() const { return pPaintControl; }
     void SetPaintControl(LPaintControl* control) { pPaintControl = control; }

@@ -44,6 +44,18 @@ void LGuiFont::Set(const char* face, bool bold, bool italic, int weight, double 
         font = bold ? platform::Font::System(size, true) : platform::Font::Label(size);
 }
 
+void LGuiFont::SetPixelSize(double pixels)
+{
+    if (font)
+        font = font->WithSize(std::fabs(pixels) / GetFontHeightScale());
+}
+
+void LGuiFont::MakeBold()
+{
+    if (font && !font->Bold())
+        font = font->WithBold();
+}
+
 void LGuiFont::SetFromSpec(const LFontSpec& spec)
 {
     // The size always counts as pixels, whatever unit the description names.

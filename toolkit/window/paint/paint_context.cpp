@@ -2,7 +2,11 @@
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/font.h"
+#include "platform/graphics/glyph_outline.h"
+#include "platform/graphics/raster.h"
+#include "toolkit/window/base/system_font.h"
 #include "toolkit/window/paint/brush.h"
+#include "toolkit/window/paint/path_shape.h"
 #include "toolkit/window/paint/vector_path.h"
 
 #include <cmath>
@@ -28,15 +32,70 @@ Affine FromMatrix(const float m[16])
     return {m[0], m[1], m[4], m[5], m[12], m[13]};
 }
 
+constexpr double kSingleEpsilon = 1.1920929e-7; // 2^-23
+
+Colour EntryColour(const float e[5])
+{
+    return {e[0], e[1], e[2], e[3]};
+}
+
+// The table's stops as the platform's ramp. Positions below 0 (and, for linear
+// gradients, above 1) widen the ramp's reach instead of being cut, so the colours
+// match the table's lookup everywhere; both ends are padded.
+platform::Shading ShadingOf(const LGradientStopTable& table, bool radial, double* lo, double* hi)
+{
+    platform::Shading s;
+    s.radial = radial;
+    s.extendStart = s.extendEnd = true;
+    *lo = std::min(0.0, double(table.entries[0][4]));
+    *hi = radial ? 1.0 : std::max(1.0, double(table.entries[kGradientStops - 1][4]));
+    for (const auto& e : table.entries) {
+        if (e[4] > *hi)
+            break;
+        s.stops.push_back({(e[4] - *lo) / (*hi - *lo), EntryColour(e)});
+    }
+    if (s.stops.size() < kGradientStops) {
+        // A radial table running past the centre: the colour the lookup gives there.
+        double c[4];
+        table.Evaluate(*hi, c);
+        s.stops.push_back({1.0, {c[0], c[1], c[2], c[3]}});
+    }
+    return s;
+}
+
+platform::Shading LinearShadingOf(const LGuiSolidBrush& b)
+{
+    double lo, hi;
+    platform::Shading s = ShadingOf(LGradientStopTable(b), false, &lo, &hi);
+    double dx = double(b.endX) - b.startX, dy = double(b.endY) - b.startY;
+    s.p0 = {b.startX + lo * dx, b.startY + lo * dy};
+    s.p1 = {b.startX + hi * dx, b.startY + hi * dy};
+    s.space = b.transform;
+    return s;
+}
+
+// An ellipse as a circle of radius x in a space scaled by (1, radius y / radius x):
+// position 0 on the rim, 1 at the centre. A radius x of 0 leaves a flat space that shows nothing.
+platform::Shading RadialShadingOf(const LGuiSolidBrush& b)
+{
+    double lo, hi;
+    platform::Shading s = ShadingOf(LGradientStopTable(b), true, &lo, &hi);
+    double scale = 0, cy = 0;
+    if (std::fabs(b.radiusX) >= kSingleEpsilon) {
+        scale = double(b.radiusY) / b.radiusX;
+        cy = scale != 0 ? b.centreY / scale : 0;
+    }
+    double r = std::fabs(double(b.radiusX));
+    s.p0 = s.p1 = {double(b.centreX), cy};
+    s.r0 = r * (1 - lo);
+    s.r1 = r * (1 - hi);
+    s.space = platform::Affine::Scaling(1, scale);
+    return s;
+}
+
 platform::Shading GradientOf(const LGuiSolidBrush& b)
 {
-    Colour c0 = ToColour(b.colour.rgb, b.colour.alpha), c1 = ToColour(b.endColour.rgb, b.endColour.alpha);
-    platform::Shading s = b.kind == kBrushRadialGradient
-                              ? platform::Shading::Radial({b.x0, b.y0}, 0, {b.x0, b.y0}, b.radius, c0, c1)
-                              : platform::Shading::Axial({b.x0, b.y0}, {b.x1, b.y1}, c0, c1);
-    // A brush gradient pads both ends: the area outside the axis takes the end colours.
-    s.extendStart = s.extendEnd = true;
-    return s;
+    return b.kind == kBrushRadialGradient ? RadialShadingOf(b) : LinearShadingOf(b);
 }
 
 // The system size rounded to a whole pixel height.
@@ -115,6 +174,54 @@ void LGuiSolidBrush::Apply(LPaintContext& context) const
     context.SetFillColour(colour.rgb, colour.alpha);
 }
 void LGuiSolidBrush::Unapply(LPaintContext&) const {}
+
+void LGuiSolidBrush::AddStop(float position, LGuiColorAlpha stopColour)
+{
+    if (stopCount >= kGradientStops)
+        return;
+    stopPositions[stopCount] = position;
+    stopColours[stopCount] = stopColour;
+    ++stopCount;
+}
+
+LGradientStopTable::LGradientStopTable(const LGuiSolidBrush& b)
+{
+    size_t count = size_t(std::min<uint64_t>(b.stopCount, kGradientStops));
+    for (size_t i = 0; i < kGradientStops; ++i) {
+        // Without stops the brush colour is the only one.
+        LGuiColorAlpha c = count ? b.stopColours[std::min(i, count - 1)] : b.colour;
+        float pos = count ? b.stopPositions[std::min(i, count - 1)] : 0.0f;
+        // A position that is not a number sits on the one before it.
+        if (std::isnan(pos))
+            pos = i ? entries[i - 1][4] : 0.0f;
+        entries[i][0] = float(c.rgb.Red8() * kChannelScale);
+        entries[i][1] = float(c.rgb.Green8() * kChannelScale);
+        entries[i][2] = float(c.rgb.Blue8() * kChannelScale);
+        entries[i][3] = float(c.alpha * kChannelScale);
+        entries[i][4] = pos;
+    }
+}
+
+void LGradientStopTable::Evaluate(double t, double rgba[4]) const
+{
+    auto take = [&](size_t i) {
+        for (int k = 0; k < 4; ++k)
+            rgba[k] = entries[i][k];
+    };
+    if (std::isnan(t))
+        t = entries[0][4];
+    if (t <= entries[0][4])
+        return take(0);
+    size_t j = 1;
+    while (j < kGradientStops - 1 && entries[j][4] < t)
+        ++j;
+    if (t >= entries[j][4])
+        return take(j);
+    double d = double(entries[j][4]) - entries[j - 1][4];
+    double f = std::fabs(d) < kSingleEpsilon ? 0.0 : (t - entries[j - 1][4]) / d;
+    for (int k = 0; k < 4; ++k)
+        rgba[k] = entries[j - 1][k] + f * (double(entries[j][k]) - entries[j - 1][k]);
+}
 
 LPaintContext::LPaintContext()
 {
@@ -393,8 +500,10 @@ void LPaintContext::StrokeShape(const LGuiSolidBrush& brush, const LVectorPath& 
         canvas->StrokeWithShading(GradientOf(brush));
         break;
     case kBrushPattern:
-        if (brush.pattern)
-            canvas->StrokeWithTiles(*brush.pattern);
+        if (brush.pattern) {
+            platform::Affine tiles = PatternSpace(brush);
+            canvas->StrokeWithTiles(*brush.pattern, &tiles);
+        }
         break;
     }
     canvas->BeginPath();
@@ -428,8 +537,7 @@ void LPaintContext::FillPathWithBrush(const LGuiSolidBrush& brush, bool evenOdd)
         canvas->RestoreState();
         break;
     case kBrushPattern:
-        if (brush.pattern)
-            canvas->FillWithTiles(*brush.pattern, rule);
+        SetPatternFillAndFill(brush, rule);
         break;
     default:
         break;
@@ -493,16 +601,32 @@ void LPaintContext::FillTriangle(const LGuiSolidBrush& brush, int x1, int y1, in
     brush.Unapply(*this);
 }
 
-void LPaintContext::FillLinearGradient(const LGuiSolidBrush& brush)
+void LPaintContext::DrawLinearShading(const LGuiSolidBrush& brush)
 {
     if (canvas)
-        canvas->DrawShading(GradientOf(brush));
+        canvas->DrawShading(LinearShadingOf(brush));
 }
 
-void LPaintContext::FillRadialGradient(const LGuiSolidBrush& brush)
+void LPaintContext::DrawRadialShading(const LGuiSolidBrush& brush)
 {
     if (canvas)
-        canvas->DrawShading(GradientOf(brush));
+        canvas->DrawShading(RadialShadingOf(brush));
+}
+
+platform::Affine LPaintContext::PatternSpace(const LGuiSolidBrush& brush) const
+{
+    // Tiles live in the base space: the current transform does not move them.
+    return brush.transform.Then(baseTransform);
+}
+
+void LPaintContext::SetPatternFillAndFill(const LGuiSolidBrush& brush, platform::FillRule rule)
+{
+    if (!brush.pattern || brush.pattern->Width() <= 0 || brush.pattern->Height() <= 0) {
+        canvas->BeginPath(); // an empty tile shows nothing
+        return;
+    }
+    platform::Affine tiles = PatternSpace(brush);
+    canvas->FillWithTiles(*brush.pattern, rule, &tiles);
 }
 
 void LPaintContext::FillGradient(LGuiColorAlpha start, LGuiColorAlpha end, bool vertical, int x, int y, int w,
@@ -521,6 +645,132 @@ void LPaintContext::FillGradient(LGuiColorAlpha start, LGuiColorAlpha end, bool 
     canvas->Clip();
     canvas->DrawShading(shading);
     canvas->RestoreState();
+}
+
+void LPaintContext::FillShape(const LGuiSolidBrush& brush, const LPathShape& shape)
+{
+    if (!canvas)
+        return;
+    auto rule = shape.nonZeroFill ? platform::FillRule::NonZero : platform::FillRule::EvenOdd;
+    switch (brush.kind) {
+    case kBrushSolid:
+        canvas->BeginPath();
+        canvas->AddPath(shape.BuildPath());
+        SetFillColour(brush.colour.rgb, brush.colour.alpha);
+        canvas->Fill(rule);
+        DrawShapeText(shape, false);
+        break;
+    case kBrushLinearGradient:
+    case kBrushRadialGradient:
+        canvas->SaveState();
+        canvas->BeginPath();
+        canvas->AddPath(shape.BuildPath());
+        canvas->Clip(rule);
+        canvas->DrawShading(GradientOf(brush));
+        canvas->RestoreState();
+        break;
+    case kBrushPattern:
+        canvas->SaveState();
+        canvas->BeginPath();
+        canvas->AddPath(shape.BuildPath());
+        SetPatternFillAndFill(brush, rule);
+        DrawShapeTextWith(shape, false, &brush);
+        canvas->RestoreState();
+        break;
+    default:
+        break;
+    }
+}
+
+void LPaintContext::FillRoundRect(LRGBColor colour, bool tl, bool tr, bool bl, bool br, float x, float y,
+                                  float w, float h, float radius)
+{
+    LPathShape shape;
+    shape.nonZeroFill = false;
+    shape.AddRoundRect(tl, tr, bl, br, x, y, w, h, radius);
+    FillShape(LGuiSolidBrush({colour, 255}), shape);
+}
+
+void LPaintContext::DrawShapeText(const LPathShape& shape, bool stroke)
+{
+    DrawShapeTextWith(shape, stroke, nullptr);
+}
+
+namespace {
+
+void BuildTextOutlines(LShapeText& t)
+{
+    const LShapeTextStyle& st = t.style;
+    // Whole pixels, then the system label font for an empty or unknown face.
+    double points = std::trunc(st.size) / GetFontHeightScale();
+    LGuiFont font;
+    font.Set(st.face.c_str(), st.flags & kShapeTextBold, st.flags & kShapeTextItalic, 0, points);
+    platform::TextOutlineStyle style;
+    style.alignment = t.alignment;
+    style.underline = st.flags & kShapeTextUnderline;
+    style.strikeThrough = st.flags & kShapeTextStrikeThrough;
+    platform::TextOutline outline;
+    if (font.font)
+        outline = platform::OutlineText(*font.font, t.text.c_str(), t.x, t.y, style);
+    t.glyphPath = std::make_shared<platform::Path>(std::move(outline.glyphs));
+    t.decorationPath = std::make_shared<platform::Path>(std::move(outline.decorations));
+}
+
+} // namespace
+
+void LPaintContext::DrawShapeTextWith(const LPathShape& shape, bool stroke, const LGuiSolidBrush* pattern)
+{
+    if (!canvas)
+        return;
+    auto rule = shape.nonZeroFill ? platform::FillRule::NonZero : platform::FillRule::EvenOdd;
+    for (const LShapeElement& e : shape.Elements()) {
+        if (e.kind != kShapeText || !e.text || e.text->text.empty())
+            continue;
+        // Keep the current transform to come back to, unless it is singular.
+        std::array<float, 16> saved = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        GetCurrentTransform(saved.data());
+        bool pushed = Affine{saved[0], saved[1], saved[4], saved[5], saved[12], saved[13]}.Determinant() != 0;
+        if (pushed)
+            pushedTransforms.push_front(saved);
+        canvas->ConcatCTM(FromMatrix(shape.transform));
+
+        if (!e.text->glyphPath)
+            BuildTextOutlines(*e.text);
+
+        bool wasAntialiased = canvas->Antialias();
+        canvas->SetAntialias(shapeTextAntialias);
+        // Under a singular transform the outlines collapse and nothing shows.
+        bool visible = canvas->GetCTM().Determinant() != 0;
+        for (const auto& path : {e.text->glyphPath, e.text->decorationPath}) {
+            if (!visible || !path || path->IsEmpty())
+                continue;
+            canvas->BeginPath();
+            canvas->AddPath(*path);
+            if (stroke)
+                canvas->Stroke();
+            else if (pattern)
+                SetPatternFillAndFill(*pattern, rule);
+            else
+                canvas->Fill(rule);
+        }
+        canvas->BeginPath();
+
+        if (pushed) {
+            SetTransform(pushedTransforms.front().data());
+            pushedTransforms.pop_front();
+        }
+        canvas->SetAntialias(wasAntialiased);
+    }
+}
+
+void LPaintContext::ClipPath(const LVectorPath& shape)
+{
+    ClipToShape(shape);
+}
+
+void LPaintContext::ClipPath(const platform::Path& path)
+{
+    ClipToPathEO(path);
 }
 
 void LPaintContext::ClipToShape(const LVectorPath& shape)

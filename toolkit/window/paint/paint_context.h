@@ -19,6 +19,7 @@ class Canvas;
 }
 class LGuiSolidBrush;
 class LVectorPath;
+class LPathShape;
 class LGuiImage;
 class LImageBuffer;
 
@@ -80,12 +81,27 @@ public:
     // The brush colour only, whatever its kind; corners go through pixel centres
     // unless the context is in exact coordinates.
     void FillTriangle(const LGuiSolidBrush& brush, int x1, int y1, int x2, int y2, int x3, int y3);
-    void FillLinearGradient(const LGuiSolidBrush& brush);
-    void FillRadialGradient(const LGuiSolidBrush& brush);
+    // The brush's gradient over the whole clip, both ends padded. Linear: along the axis
+    // under the brush transform; radial: the ellipse of the two radii, its rim at stop 0.
+    void DrawLinearShading(const LGuiSolidBrush& brush);
+    void DrawRadialShading(const LGuiSolidBrush& brush);
     // Two-colour gradient over (x, y, w, h), left to right or top to bottom.
     void FillGradient(LGuiColorAlpha start, LGuiColorAlpha end, bool vertical, int x, int y, int w, int h);
 
-    // Clipping and paths.
+    // Path shapes: the outline with the shape's fill rule by brush kind (gradients draw
+    // no text), then, for solid and pattern brushes, the shape's text as glyph outlines.
+    void FillShape(const LGuiSolidBrush& brush, const LPathShape& shape);
+    // An even-odd corner rectangle filled opaque with the colour.
+    void FillRoundRect(LRGBColor colour, bool topLeft, bool topRight, bool bottomLeft, bool bottomRight, float x,
+                       float y, float w, float h, float radius);
+    // The shape's text elements under the shape's transform, filled with the current
+    // fill colour (or stroked); their outlines are built once and kept in the elements.
+    void DrawShapeText(const LPathShape& shape, bool stroke);
+
+    // Clipping and paths. ClipPath intersects with the even-odd rule; the first clip
+    // after a pop saves the state, so one PopClip removes every clip since.
+    void ClipPath(const LVectorPath& shape);
+    void ClipPath(const platform::Path& path);
     void ClipToShape(const LVectorPath& shape);
     void ExcludeClipShape(const LVectorPath& shape);
     void ClipToPathEO(const platform::Path& path);
@@ -148,6 +164,10 @@ protected:
     double HalfPixel() const { return exactCoordinates ? 0.0 : 0.5; }
     platform::Affine RelativeTransform() const;
     void FillPathWithBrush(const LGuiSolidBrush& brush, bool evenOdd);
+    platform::Affine PatternSpace(const LGuiSolidBrush& brush) const;
+    // Fills the current path with the brush's tiles and clears it.
+    void SetPatternFillAndFill(const LGuiSolidBrush& brush, platform::FillRule rule);
+    void DrawShapeTextWith(const LPathShape& shape, bool stroke, const LGuiSolidBrush* pattern);
 
 private:
     void SaveClip();

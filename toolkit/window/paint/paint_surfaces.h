@@ -43,6 +43,15 @@ private:
     std::unique_ptr<platform::Canvas> canvas_;
 };
 
+// The meters' off-screen surface: paints into an image buffer and writes the picture
+// back when it goes, dropping the transforms its painting left pushed.
+class LPaintSurface : public LImageBufferPaintContext
+{
+public:
+    explicit LPaintSurface(LImageBuffer* target) : LImageBufferPaintContext(target) {}
+    ~LPaintSurface() { paint.pushedTransforms.clear(); }
+};
+
 // Paints into a fresh bitmap that becomes the target image when the surface goes.
 class LGuiImagePaintContext
 {

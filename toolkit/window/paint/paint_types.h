@@ -83,6 +83,11 @@ struct LGuiFont
     // whole pixels rounded up; 0 x 0 for nothing to measure.
     void MeasureText(const char* text, int32_t n, int32_t* width, int32_t* height) const;
 
+    // The same font at |pixels| / font height scale points.
+    void SetPixelSize(double pixels);
+    // The bold variant of the same font.
+    void MakeBold();
+
     // The control's font at its backing pixels, with underline and strike-through
     // when they cover the control's whole text. Nothing without a control.
     static void FromControl(plat::View* control, LGuiFont* out);

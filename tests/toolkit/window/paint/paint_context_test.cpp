@@ -3,13 +3,17 @@
 #include "pinned_fonts.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/font.h"
+#include "platform/graphics/raster.h"
 #include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/vector_path.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -269,8 +273,9 @@ TEST(PaintContextFills, BrushKindsAndUnknownKinds)
 
     LGuiSolidBrush gradient = Solid(0, 0, 0);
     gradient.kind = kBrushLinearGradient;
-    gradient.endColour = {LRGBColor::FromBytes(255, 255, 255), 255};
-    gradient.x0 = 20, gradient.y0 = 0, gradient.x1 = 40, gradient.y1 = 0;
+    gradient.AddStop(0, {LRGBColor::FromBytes(0, 0, 0), 255});
+    gradient.AddStop(1, {LRGBColor::FromBytes(255, 255, 255), 255});
+    gradient.startX = 20, gradient.startY = 0, gradient.endX = 40, gradient.endY = 0;
     p.ctx.FillRect(gradient, 20, 0, 20, 20);
     EXPECT_LT(p.At(21, 5)[0], 30);
     EXPECT_GT(p.At(38, 5)[0], 225);
@@ -287,30 +292,244 @@ TEST(PaintContextFills, BrushKindsAndUnknownKinds)
     EXPECT_EQ(p.pixels, before);
 }
 
-TEST(PaintContextFills, BrushGradientsExtendBothEnds)
+const LGuiColorAlpha kRed{LRGBColor::FromBytes(255, 0, 0), 255};
+const LGuiColorAlpha kBlue{LRGBColor::FromBytes(0, 0, 255), 255};
+
+// Red at 0 to blue at 1: what the fills should show at position t (padded ends).
+Pixel RedToBlue(double t)
 {
-    LGuiColorAlpha red{LRGBColor::FromBytes(255, 0, 0), 255}, blue{LRGBColor::FromBytes(0, 0, 255), 255};
-    LGuiSolidBrush linear(red, kBrushLinearGradient);
-    linear.endColour = blue;
-    linear.x0 = 20;
-    linear.x1 = 80;
+    t = std::clamp(t, 0.0, 1.0);
+    return {int(std::lround(255 * (1 - t))), 0, int(std::lround(255 * t)), 255};
+}
+
+void ExpectNear(const Pixel& got, const Pixel& want, int tolerance, const std::string& what)
+{
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(got[k], want[k], tolerance) << what << " channel " << k;
+}
+
+TEST(PaintContextBrushes, StopTableLookupRules)
+{
+    struct Stop
+    {
+        float position;
+        LGuiColorAlpha colour;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Stop> stops;
+        double t;
+        std::array<double, 4> want;
+    } cases[] = {
+        {"NaN takes stop 0", {{0.25f, kRed}, {1, kBlue}}, std::nan(""), {1, 0, 0, 1}},
+        {"before stop 0", {{0.25f, kRed}, {1, kBlue}}, -3, {1, 0, 0, 1}},
+        {"half-way", {{0, kRed}, {1, kBlue}}, 0.5, {0.5, 0, 0.5, 1}},
+        {"past the end", {{0, kRed}, {1, kBlue}}, 7, {0, 0, 1, 1}},
+        {"past the last of fewer stops", {{0, kRed}, {0.5f, kBlue}}, 0.75, {0, 0, 1, 1}},
+        {"one stop", {{0.5f, kBlue}}, 0.9, {0, 0, 1, 1}},
+        {"equal positions, below", {{0, kRed}, {0.5f, kRed}, {0.5f, kBlue}, {1, kBlue}}, 0.499, {1, 0, 0, 1}},
+        {"equal positions, on", {{0, kRed}, {0.5f, kRed}, {0.5f, kBlue}, {1, kBlue}}, 0.5, {1, 0, 0, 1}},
+        {"equal positions, above", {{0, kRed}, {0.5f, kRed}, {0.5f, kBlue}, {1, kBlue}}, 0.501, {0, 0, 1, 1}},
+        {"high byte only", {{0, {{0xFF80, 0x0000, 0x8000}, 255}}}, 0, {1, 0, 128 / 255.0, 1}},
+        {"alpha mixes too", {{0, {LRGBColor::FromBytes(255, 0, 0), 0}}, {1, kRed}}, 0.25, {1, 0, 0, 0.25}},
+    };
+    for (const Case& c : cases) {
+        LGuiSolidBrush brush(kRed, kBrushLinearGradient);
+        for (const Stop& s : c.stops)
+            brush.AddStop(s.position, s.colour);
+        LGradientStopTable table(brush);
+        double got[4] = {-1, -1, -1, -1};
+        table.Evaluate(c.t, got);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(got[k], c.want[k], 1e-6) << c.name << " channel " << k;
+        // Every entry past the count repeats the last stop.
+        for (size_t i = c.stops.size(); i < kGradientStops; ++i)
+            EXPECT_EQ(
+                std::memcmp(table.entries[i], table.entries[c.stops.size() - 1], sizeof table.entries[i]), 0)
+                << c.name << " entry " << i;
+    }
+}
+
+TEST(PaintContextBrushes, LinearRedToBluePadsBothEnds)
+{
+    LGuiSolidBrush linear(kRed, kBrushLinearGradient);
+    linear.AddStop(0, kRed);
+    linear.AddStop(1, kBlue);
+    linear.startX = 20;
+    linear.endX = 80;
     BitmapPaint p(100, 10);
     p.ctx.FillRect(linear, 0, 0, 100, 10);
-    EXPECT_EQ(p.At(5, 5), (Pixel{255, 0, 0, 255})) << "red before the start";
-    EXPECT_EQ(p.At(95, 5), (Pixel{0, 0, 255, 255})) << "blue past the end";
-    Pixel mid = p.At(50, 5); // pixel centre 50.5: (50.5 - 20) / 60 of the way
-    EXPECT_NEAR(mid[0], 255 * (1 - 30.5 / 60), 3);
-    EXPECT_NEAR(mid[2], 255 * (30.5 / 60), 3);
+    for (int x : {0, 5, 19, 35, 50, 65, 80, 95, 99})
+        ExpectNear(p.At(x, 5), RedToBlue((x + 0.5 - 20) / 60), 2, "x " + std::to_string(x));
+    EXPECT_EQ(p.At(50, 5)[0], p.At(49, 5)[2]) << "an even mix half-way";
 
-    // Radial: the colour at the radius fills what lies beyond it.
-    LGuiSolidBrush radial(red, kBrushRadialGradient);
-    radial.endColour = blue;
-    radial.x0 = 50;
-    radial.y0 = 5;
-    radial.radius = 3;
-    BitmapPaint r(100, 10);
-    r.ctx.FillRect(radial, 0, 0, 100, 10);
-    EXPECT_EQ(r.At(2, 5), (Pixel{0, 0, 255, 255}));
+    // The brush transform moves the axis.
+    linear.transform = platform::Affine::Translation(10, 0);
+    BitmapPaint moved(100, 10);
+    moved.ctx.FillRect(linear, 0, 0, 100, 10);
+    for (int x : {25, 45, 60, 89})
+        ExpectNear(moved.At(x, 5), RedToBlue((x + 0.5 - 30) / 60), 2, "moved x " + std::to_string(x));
+}
+
+TEST(PaintContextBrushes, LinearStopsAtOnePlaceChangeAbruptly)
+{
+    LGuiSolidBrush brush(kRed, kBrushLinearGradient);
+    brush.AddStop(0, kRed);
+    brush.AddStop(0.5f, kRed);
+    brush.AddStop(0.5f, kBlue);
+    brush.AddStop(1, kBlue);
+    brush.endX = 100;
+    BitmapPaint p(100, 4);
+    p.ctx.FillRect(brush, 0, 0, 100, 4);
+    EXPECT_EQ(p.At(48, 1), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(p.At(51, 1), (Pixel{0, 0, 255, 255}));
+
+    // Stops inside the axis: before the first and after the last the end colours.
+    LGuiSolidBrush inner(kRed, kBrushLinearGradient);
+    inner.AddStop(0.25f, kRed);
+    inner.AddStop(0.75f, kBlue);
+    inner.endX = 100;
+    BitmapPaint q(100, 4);
+    q.ctx.FillRect(inner, 0, 0, 100, 4);
+    for (int x : {10, 24, 40, 50, 60, 76, 90})
+        ExpectNear(q.At(x, 1), RedToBlue((x + 0.5 - 25) / 50), 2, "inner x " + std::to_string(x));
+
+    // One stop fills everything with it.
+    LGuiSolidBrush one(kRed, kBrushLinearGradient);
+    one.AddStop(0.3f, kBlue);
+    one.endX = 100;
+    BitmapPaint r(100, 4);
+    r.ctx.FillRect(one, 0, 0, 100, 4);
+    EXPECT_EQ(r.At(0, 0), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(r.At(99, 3), (Pixel{0, 0, 255, 255}));
+}
+
+TEST(PaintContextBrushes, RadialIsAnEllipseWithItsRimAtStopZero)
+{
+    LGuiSolidBrush radial(kRed, kBrushRadialGradient);
+    radial.AddStop(0, kRed);
+    radial.AddStop(1, kBlue);
+    radial.centreX = 60;
+    radial.centreY = 40;
+    radial.radiusX = 50;
+    radial.radiusY = 25;
+    BitmapPaint p(120, 80);
+    p.ctx.FillRect(radial, 0, 0, 120, 80);
+    // Position 1 - the elliptic distance from the centre; outside the rim stop 0.
+    struct
+    {
+        int x, y;
+    } points[] = {{60, 40}, {84, 39}, {35, 40},  {60, 52}, {60, 28},
+                  {75, 50}, {60, 66}, {115, 40}, {3, 3},   {60, 75}};
+    for (auto pt : points) {
+        double dx = (pt.x + 0.5 - 60) / 50, dy = (pt.y + 0.5 - 40) / 25;
+        ExpectNear(p.At(pt.x, pt.y), RedToBlue(1 - std::hypot(dx, dy)), 3,
+                   std::to_string(pt.x) + "," + std::to_string(pt.y));
+    }
+
+    // A radius x of 0 shows nothing.
+    radial.radiusX = 0;
+    BitmapPaint flat(120, 80);
+    flat.ctx.FillRect(radial, 0, 0, 120, 80);
+    flat.canvas->Flush();
+    EXPECT_EQ(flat.pixels, std::vector<uint8_t>(flat.pixels.size(), 0));
+}
+
+TEST(PaintContextBrushes, PatternTilesFollowTheBrushMatrixNotTheTransform)
+{
+    // A 2 x 2 tile: red, green / blue, white.
+    const uint8_t rgba[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    auto tile = platform::Raster::Copy(2, 2, platform::PixelLayout::StraightRGBA(), 8, rgba);
+    ASSERT_TRUE(tile);
+    auto tileAt = [&](int tx, int ty) {
+        const uint8_t* q = rgba + ((ty & 1) * 2 + (tx & 1)) * 4;
+        return Pixel{q[0], q[1], q[2], q[3]};
+    };
+    struct Case
+    {
+        const char* name;
+        platform::Affine brushMatrix;
+        bool translateContext;
+        int ox; // tile pixel = x - ox
+    } cases[] = {
+        {"identity", {}, false, 0},
+        {"moved by the brush", platform::Affine::Translation(1, 0), false, 1},
+        {"the context's transform does not move tiles", {}, true, 0},
+    };
+    auto fill = [&](const platform::Affine& matrix, bool translateContext) {
+        LGuiSolidBrush brush(kRed, kBrushPattern);
+        brush.pattern = tile;
+        brush.transform = matrix;
+        auto p = std::make_unique<BitmapPaint>(8, 8);
+        if (translateContext) {
+            float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1};
+            p->ctx.SetTransform(m);
+            p->ctx.FillRect(brush, -3, 0, 8, 8);
+        } else {
+            p->ctx.FillRect(brush, 0, 0, 8, 8);
+        }
+        return p;
+    };
+    for (const Case& c : cases) {
+        auto p = fill(c.brushMatrix, c.translateContext);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(p->At(x, y), tileAt(x - c.ox + 2, y)) << c.name << " at " << x << "," << y;
+    }
+    // Scaled by 2 the tiles repeat every 4 pixels instead of every 2 (the picture is smoothed).
+    auto scaled = fill(platform::Affine::Scaling(2, 2), false);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(scaled->At(x, y), scaled->At(x + 4, y + 4)) << x << "," << y;
+            EXPECT_NE(scaled->At(x, y), scaled->At(x + 2, y)) << x << "," << y;
+        }
+    // A singular brush matrix shows nothing.
+    auto flat = fill(platform::Affine::Scaling(0, 1), false);
+    flat->canvas->Flush();
+    EXPECT_EQ(flat->pixels, std::vector<uint8_t>(flat->pixels.size(), 0));
+}
+
+TEST(PaintContextBrushes, OtherKindsChangeNothing)
+{
+    for (int kind : {4, 7, -1}) {
+        BitmapPaint p(20, 20);
+        p.ctx.FillRectRGBA(0, 0xff00, 0, 255, 0, 0, 5, 5);
+        p.ctx.SetFillColour(LRGBColor::FromBytes(1, 2, 3));
+        auto before = p.pixels;
+        LGuiSolidBrush brush(kRed, kind);
+        brush.AddStop(0, kRed);
+        p.ctx.FillRect(brush, 0, 0, 20, 20);
+        p.ctx.FillEllipse(brush, 0, 0, 20, 20);
+        p.canvas->Flush();
+        EXPECT_EQ(p.pixels, before) << kind;
+        platform::Colour fill = p.canvas->FillColour();
+        EXPECT_NEAR(fill.r * 255, 1, 1e-6) << kind;
+        EXPECT_NEAR(fill.b * 255, 3, 1e-6) << kind;
+    }
+}
+
+TEST(PaintContextClip, TwoClipPathsOnePopClipKeepsTheTransform)
+{
+    BitmapPaint p(20, 20);
+    LVectorPath left, top;
+    left.AddRoundedRect(false, false, false, false, 0, 0, 10, 20, 0);
+    top.AddRoundedRect(false, false, false, false, 0, 0, 20, 10, 0);
+    p.ctx.ClipPath(left);
+    p.ctx.ClipPath(top.CopyPath());
+    EXPECT_EQ(p.ctx.clipDepth, 1u);
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 3, 0, 1};
+    p.ctx.SetTransform(m);
+    float before[16] = {}, after[16] = {};
+    p.ctx.GetCurrentTransform(before);
+    p.ctx.PopClip();
+    EXPECT_EQ(p.ctx.clipDepth, 0u);
+    p.ctx.GetCurrentTransform(after);
+    EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+    // Both clips are gone: a fill in the bottom right corner lands, moved by (2, 3).
+    p.ctx.FillRectRGBA(0xff00, 0, 0, 255, 12, 12, 4, 4);
+    EXPECT_EQ(p.At(15, 16), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(p.AlphaAt(13, 13), 0);
 }
 
 TEST(PaintContextFills, GradientEndsAndEmptyWidth)
