@@ -70,6 +70,13 @@ file() { { printf 'lsdf'; le 1 2; le 11 4; le 1 2; chunk 0 0; printf 'lsdf'; } >
   header | chunk 4096 0
   header | entry 1
 } | file foreign.ecf
+{
+  { header; u32 8193 50; u32 8194 5; u32 8195 4000; le 4000 8 | chunk 8196 3; } | entry 40
+  { header; u32 8193 150; u32 8194 10; } | entry 3
+  { header; u32 8192 100000; f32 8193 0x41200000; u32 8194 100; u32 8195 100; } | entry 7
+  { header; u32 8192 40; f32 8193 0x3F000000; u32 8194 5; u32 8195 70; } | entry 4
+  { header; u32 8193 4000; u32 8194 100; u32 8195 16777216; f32 8198 0x3F000000; } | entry 8
+} | file time.ecf
 
 if [[ $mode == libfuzzer ]]; then
   "$bin" -runs="$runs" -seed=1 -max_len=4096 "$c"

@@ -8,8 +8,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -23,21 +27,80 @@ int OpenCacheFile(uint16_t id, const char* extension)
     return OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, kCacheFileMode, LOCK_SH, 0);
 }
 
+// The side file's bytes, built in memory: the chunk writer patches sizes as
+// it goes, which would be several small calls on the real file.
+bool BuildSideFile(int32_t rate, uint8_t channels, std::vector<uint8_t>* out)
+{
+    int mem = memfd_create("audinfo", MFD_CLOEXEC);
+    if (mem < 0)
+        return false;
+    bool ok = WriteFreshAudInfo(mem, static_cast<uint32_t>(rate), channels);
+    const off_t size = ok ? lseek(mem, 0, SEEK_END) : -1;
+    ok = size > 0;
+    if (ok) {
+        out->resize(static_cast<size_t>(size));
+        ok = pread(mem, out->data(), out->size(), 0) == size;
+    }
+    close(mem);
+    return ok;
+}
+
 // Writes a fresh side file under an exclusive lock (waiting up to timeoutMs).
 bool WriteSideFile(uint16_t id, int32_t rate, uint8_t channels, uint32_t timeoutMs)
 {
+    std::vector<uint8_t> bytes;
+    const bool built = BuildSideFile(rate, channels, &bytes);
     char path[260];
     GetCacheFilePath(id, path, ".audinfo");
     int fd = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, kCacheFileMode, LOCK_EX, timeoutMs);
     if (fd < 0)
         return false;
-    bool ok = WriteFreshAudInfo(fd, static_cast<uint32_t>(rate), channels);
+    // Without a memory file the chunk writer writes in place, as it can.
+    bool ok = built ? WriteFully(fd, bytes.data(), bytes.size())
+                    : WriteFreshAudInfo(fd, static_cast<uint32_t>(rate), channels);
     if (close(fd) != 0)
         ok = false;
     return ok;
 }
 
 } // namespace
+
+// LCacheFileBuffer
+
+LCacheFileBuffer::LCacheFileBuffer(size_t size) : size_(size)
+{
+    bytes_.reserve(size);
+}
+
+bool LCacheFileBuffer::Append(int fd, const void* data, size_t length)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    bool ok = true;
+    while (length > 0) {
+        if (bytes_.size() >= size_)
+            ok = Flush(fd) && ok;
+        if (bytes_.empty() && length >= size_)
+            return (fd < 0 || WriteFully(fd, p, length)) && ok;
+        // Top the held bytes up to a whole piece before anything goes out.
+        const size_t take = std::min(size_ - bytes_.size(), length);
+        bytes_.insert(bytes_.end(), p, p + take);
+        p += take;
+        length -= take;
+    }
+    return ok;
+}
+
+bool LCacheFileBuffer::FlushIfFull(int fd)
+{
+    return bytes_.size() < size_ || Flush(fd);
+}
+
+bool LCacheFileBuffer::Flush(int fd)
+{
+    bool ok = bytes_.empty() || fd < 0 || WriteFully(fd, bytes_.data(), bytes_.size());
+    bytes_.clear();
+    return ok;
+}
 
 // ProcessedAudioCacheSink
 
@@ -70,9 +133,11 @@ void ProcessedAudioCacheSink::WriteFrames(const float* buffer, LSoundTime frames
     if (!buffer || frames < 1)
         return;
     frames_written_ += frames;
-    if (aud_ >= 0 && !WriteFully(aud_, buffer, static_cast<size_t>(frames) * channels_ * sizeof(float)))
+    if (aud_ >= 0 &&
+        !aud_buffer_.Append(aud_, buffer, static_cast<size_t>(frames) * channels_ * sizeof(float)))
         SetFailed();
-    if (!block_.Fold(grf_, buffer, frames))
+    block_.Fold(buffer, frames, grf_buffer_.Bytes());
+    if (!grf_buffer_.FlushIfFull(grf_))
         SetFailed();
 }
 
@@ -86,7 +151,10 @@ void ProcessedAudioCacheSink::Finish()
     if (finished_)
         return;
     finished_ = true;
-    if (!block_.Flush(grf_))
+    block_.Flush(grf_buffer_.Bytes());
+    const bool audOk = aud_buffer_.Flush(aud_);
+    const bool grfOk = grf_buffer_.Flush(grf_);
+    if (!audOk || !grfOk)
         SetFailed();
     if (frames_out_)
         *frames_out_ = frames_written_;

@@ -10,6 +10,36 @@
 
 class LTaskContext;
 
+// Holds a cache file's bytes until a large piece can go out in one system
+// call: a render writes its frames a few kilobytes at a time, and a record
+// of peaks per 256 frames would otherwise be a call of its own.
+class LCacheFileBuffer
+{
+public:
+    explicit LCacheFileBuffer(size_t size);
+
+    // Fills the held bytes up to the buffer's size and writes them; data as
+    // large as the buffer goes out directly when nothing is held. False on a
+    // short write.
+    bool Append(int fd, const void* data, size_t length);
+    // Writes what is held when it has reached the buffer's size.
+    bool FlushIfFull(int fd);
+    // Writes what is held. False on a short write; the bytes are dropped
+    // either way, so a failed disk is reported once.
+    bool Flush(int fd);
+    // Where the peak fold appends its records.
+    std::vector<uint8_t>* Bytes() { return &bytes_; }
+
+private:
+    size_t size_;
+    std::vector<uint8_t> bytes_;
+};
+
+// Pieces of 256 KB: large enough that the calls cost little, small enough
+// that the bytes are still in the processor cache when the kernel copies them.
+constexpr size_t kCacheSampleBufferSize = 256 << 10;
+constexpr size_t kCachePeakBufferSize = 256 << 10;
+
 // Writes under a cache id chosen by its owner and reports the frame count.
 class ProcessedAudioCacheSink : public LSoundSinkBase
 {
@@ -30,13 +60,19 @@ protected:
     int aud_ = -1;
     int grf_ = -1;
     LPeakBlock block_;
+    // Nobody reads the files before the side file exists, so both wait in
+    // large pieces until Finish.
+    LCacheFileBuffer aud_buffer_{kCacheSampleBufferSize};
+    LCacheFileBuffer grf_buffer_{kCachePeakBufferSize};
     LCutListSegment segment_;
     LSoundTime* frames_out_ = nullptr;
     bool finished_ = false;
 };
 
 // Takes a new cache id itself and, when finished, makes the target list one
-// segment over the new file.
+// segment over the new file. A recording is read while it grows, so every
+// Write reaches the files before it returns (one call for the samples, one
+// for the peak records it completes).
 class AudioCacheSink : public LSoundSinkBase
 {
 public:

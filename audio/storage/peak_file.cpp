@@ -12,7 +12,12 @@
 #include <bit>
 #include <cstring>
 #include <fcntl.h>
+#include <numeric>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 uint16_t EncodePeakLevel(float level)
 {
@@ -61,6 +66,15 @@ void LPeakBlock::Init(uint8_t channels)
     max_.assign(channels_, 0.0f);
     min_.assign(channels_, 0.0f);
     frames_in_block_ = 0;
+    // A step covers a common multiple of the channel count and four floats;
+    // short ones take several so that each vector keeps its own accumulator.
+    const int period = channels_ * 4 / std::gcd(int(channels_), 4);
+    step_vectors_ = period / 4;
+    if (step_vectors_ < 3)
+        step_vectors_ = 4;
+    lane_channels_.resize(size_t(step_vectors_) * 4);
+    for (size_t i = 0; i < lane_channels_.size(); ++i)
+        lane_channels_[i] = static_cast<uint8_t>(i % channels_);
 }
 
 void LPeakBlock::Reset(int64_t framesInBlock)
@@ -70,51 +84,200 @@ void LPeakBlock::Reset(int64_t framesInBlock)
     frames_in_block_ = framesInBlock;
 }
 
-bool WritePeakBlock(int fd, LPeakBlock* block)
+namespace {
+
+// One record: per channel the encoded maximum and negated minimum, little-endian.
+void EncodePeakRecord(const std::vector<float>& max, const std::vector<float>& min, int channels,
+                      uint8_t* record)
 {
-    uint8_t record[4 * 255];
-    const int ch = block->channels_;
-    for (int c = 0; c < ch; ++c) {
-        uint16_t pos = EncodePeakLevel(block->max_[c]);
-        uint16_t neg = EncodePeakLevel(-block->min_[c]);
+    for (int c = 0; c < channels; ++c) {
+        uint16_t pos = EncodePeakLevel(max[c]);
+        uint16_t neg = EncodePeakLevel(-min[c]);
         record[c * 4] = static_cast<uint8_t>(pos);
         record[c * 4 + 1] = static_cast<uint8_t>(pos >> 8);
         record[c * 4 + 2] = static_cast<uint8_t>(neg);
         record[c * 4 + 3] = static_cast<uint8_t>(neg >> 8);
-        block->max_[c] = 0.0f;
-        block->min_[c] = 0.0f;
     }
+}
+
+// A sample replaces the maximum only when greater and the minimum only when
+// smaller, so NaN never enters and -0.0 never replaces the starting +0.0:
+// the result is the same whatever order the samples are visited in.
+void FoldFramesScalar(float* max, float* min, int ch, const float* frames, int64_t k)
+{
+    for (int c = 0; c < ch; ++c) {
+        float hi = max[c];
+        float lo = min[c];
+        const float* p = frames + c;
+        for (int64_t i = 0; i < k; ++i, p += ch) {
+            if (*p > hi)
+                hi = *p;
+            if (*p < lo)
+                lo = *p;
+        }
+        max[c] = hi;
+        min[c] = lo;
+    }
+}
+
+#if defined(__SSE2__)
+
+// The largest lane count a step needs: 255 channels give a step of 1020 floats.
+constexpr int kMaxStepVectors = 255;
+
+// maxps(x, acc) is "x > acc ? x : acc" and minps(x, acc) "x < acc ? x : acc",
+// the scalar rule lane by lane, NaN included. Steps of four and of three
+// vectors keep their accumulators in registers.
+void FoldSteps4(__m128* hi, __m128* lo, const float* p, int64_t steps)
+{
+    __m128 h0 = hi[0], h1 = hi[1], h2 = hi[2], h3 = hi[3];
+    __m128 l0 = lo[0], l1 = lo[1], l2 = lo[2], l3 = lo[3];
+    for (int64_t s = 0; s < steps; ++s, p += 16) {
+        const __m128 x0 = _mm_loadu_ps(p), x1 = _mm_loadu_ps(p + 4);
+        const __m128 x2 = _mm_loadu_ps(p + 8), x3 = _mm_loadu_ps(p + 12);
+        h0 = _mm_max_ps(x0, h0);
+        h1 = _mm_max_ps(x1, h1);
+        h2 = _mm_max_ps(x2, h2);
+        h3 = _mm_max_ps(x3, h3);
+        l0 = _mm_min_ps(x0, l0);
+        l1 = _mm_min_ps(x1, l1);
+        l2 = _mm_min_ps(x2, l2);
+        l3 = _mm_min_ps(x3, l3);
+    }
+    hi[0] = h0, hi[1] = h1, hi[2] = h2, hi[3] = h3;
+    lo[0] = l0, lo[1] = l1, lo[2] = l2, lo[3] = l3;
+}
+
+void FoldSteps3(__m128* hi, __m128* lo, const float* p, int64_t steps)
+{
+    __m128 h0 = hi[0], h1 = hi[1], h2 = hi[2];
+    __m128 l0 = lo[0], l1 = lo[1], l2 = lo[2];
+    for (int64_t s = 0; s < steps; ++s, p += 12) {
+        const __m128 x0 = _mm_loadu_ps(p), x1 = _mm_loadu_ps(p + 4), x2 = _mm_loadu_ps(p + 8);
+        h0 = _mm_max_ps(x0, h0);
+        h1 = _mm_max_ps(x1, h1);
+        h2 = _mm_max_ps(x2, h2);
+        l0 = _mm_min_ps(x0, l0);
+        l1 = _mm_min_ps(x1, l1);
+        l2 = _mm_min_ps(x2, l2);
+    }
+    hi[0] = h0, hi[1] = h1, hi[2] = h2;
+    lo[0] = l0, lo[1] = l1, lo[2] = l2;
+}
+
+void FoldStepsAny(__m128* hi, __m128* lo, int nv, const float* p, int64_t steps)
+{
+    for (int64_t s = 0; s < steps; ++s, p += 4 * nv) {
+        for (int v = 0; v < nv; ++v) {
+            const __m128 x = _mm_loadu_ps(p + 4 * v);
+            hi[v] = _mm_max_ps(x, hi[v]);
+            lo[v] = _mm_min_ps(x, lo[v]);
+        }
+    }
+}
+
+// Folds whole steps of frames with vectors whose lanes hold fixed channels:
+// a step spans a common multiple of the channel count and four floats.
+// The lanes start at 0, which the block's maximum and minimum already hold
+// or pass. Returns the frames folded; the caller folds the rest.
+int64_t FoldFramesVector(float* max, float* min, int ch, int nv, const uint8_t* laneChannels,
+                         const float* frames, int64_t k)
+{
+    const int64_t stepFloats = 4 * int64_t(nv);
+    const int64_t steps = k * ch / stepFloats;
+    if (steps == 0)
+        return 0;
+    __m128 hi[kMaxStepVectors];
+    __m128 lo[kMaxStepVectors];
+    for (int v = 0; v < nv; ++v)
+        hi[v] = lo[v] = _mm_setzero_ps();
+    if (nv == 4)
+        FoldSteps4(hi, lo, frames, steps);
+    else if (nv == 3)
+        FoldSteps3(hi, lo, frames, steps);
+    else
+        FoldStepsAny(hi, lo, nv, frames, steps);
+    alignas(16) float lanes[4];
+    for (int v = 0; v < nv; ++v) {
+        const uint8_t* channel = laneChannels + 4 * v;
+        _mm_store_ps(lanes, hi[v]);
+        for (int l = 0; l < 4; ++l)
+            if (lanes[l] > max[channel[l]])
+                max[channel[l]] = lanes[l];
+        _mm_store_ps(lanes, lo[v]);
+        for (int l = 0; l < 4; ++l)
+            if (lanes[l] < min[channel[l]])
+                min[channel[l]] = lanes[l];
+    }
+    return steps * stepFloats / ch;
+}
+
+#endif
+
+} // namespace
+
+bool WritePeakBlock(int fd, LPeakBlock* block)
+{
+    uint8_t record[4 * 255];
+    const int ch = block->channels_;
+    EncodePeakRecord(block->max_, block->min_, ch, record);
+    std::fill(block->max_.begin(), block->max_.end(), 0.0f);
+    std::fill(block->min_.begin(), block->min_.end(), 0.0f);
     return fd < 0 || WriteFully(fd, record, static_cast<size_t>(ch) * 4);
 }
 
-bool LPeakBlock::Fold(int fd, const float* frames, int64_t count)
+void LPeakBlock::AppendRecord(std::vector<uint8_t>* out)
 {
-    bool ok = true;
+    uint8_t record[4 * 255];
+    EncodePeakRecord(max_, min_, channels_, record);
+    out->insert(out->end(), record, record + size_t(channels_) * 4);
+    std::fill(max_.begin(), max_.end(), 0.0f);
+    std::fill(min_.begin(), min_.end(), 0.0f);
+}
+
+void LPeakBlock::Fold(const float* frames, int64_t count, std::vector<uint8_t>* out)
+{
     const int ch = channels_;
     while (count > 0) {
-        int64_t k = std::min(kPeakBlockFrames - frames_in_block_, count);
-        for (int c = 0; c < ch; ++c) {
-            float hi = max_[c];
-            float lo = min_[c];
-            const float* p = frames + c;
-            for (int64_t i = 0; i < k; ++i, p += ch) {
-                if (*p > hi)
-                    hi = *p;
-                if (*p < lo)
-                    lo = *p;
-            }
-            max_[c] = hi;
-            min_[c] = lo;
-        }
+        const int64_t k = std::min(kPeakBlockFrames - frames_in_block_, count);
+        int64_t done = 0;
+#if defined(__SSE2__)
+        if (!lane_channels_.empty())
+            done = FoldFramesVector(max_.data(), min_.data(), ch, step_vectors_, lane_channels_.data(),
+                                    frames, k);
+#endif
+        FoldFramesScalar(max_.data(), min_.data(), ch, frames + done * ch, k - done);
         frames += k * ch;
         count -= k;
         frames_in_block_ += k;
         if (frames_in_block_ == kPeakBlockFrames) {
-            ok = WritePeakBlock(fd, this) && ok;
+            AppendRecord(out);
             frames_in_block_ = 0;
         }
     }
-    return ok;
+}
+
+void LPeakBlock::FoldScalar(const float* frames, int64_t count, std::vector<uint8_t>* out)
+{
+    const int ch = channels_;
+    while (count > 0) {
+        const int64_t k = std::min(kPeakBlockFrames - frames_in_block_, count);
+        FoldFramesScalar(max_.data(), min_.data(), ch, frames, k);
+        frames += k * ch;
+        count -= k;
+        frames_in_block_ += k;
+        if (frames_in_block_ == kPeakBlockFrames) {
+            AppendRecord(out);
+            frames_in_block_ = 0;
+        }
+    }
+}
+
+bool LPeakBlock::Fold(int fd, const float* frames, int64_t count)
+{
+    std::vector<uint8_t> records;
+    Fold(frames, count, &records);
+    return fd < 0 || records.empty() || WriteFully(fd, records.data(), records.size());
 }
 
 bool LPeakBlock::Flush(int fd)
@@ -123,6 +286,14 @@ bool LPeakBlock::Flush(int fd)
         return true;
     frames_in_block_ = 0;
     return WritePeakBlock(fd, this);
+}
+
+void LPeakBlock::Flush(std::vector<uint8_t>* out)
+{
+    if (frames_in_block_ == 0)
+        return;
+    frames_in_block_ = 0;
+    AppendRecord(out);
 }
 
 int ScanPeakFromPeakFiles(LTaskContext* task, const LCutListAudio& list, float* peak)

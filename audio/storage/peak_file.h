@@ -35,19 +35,31 @@ class LPeakBlock
 {
 public:
     void Init(uint8_t channels);
-    // Folds interleaved frames in; full blocks are written to fd (when >= 0).
-    // False when a record write was short.
+    // Folds interleaved frames in; the records of the blocks this completes
+    // go to fd (when >= 0) in one write. False when that write was short.
     bool Fold(int fd, const float* frames, int64_t count);
+    // The same, appending the records to out for the caller to write.
+    void Fold(const float* frames, int64_t count, std::vector<uint8_t>* out);
+    // The plain per-sample loop; Fold gives the same records bit for bit.
+    void FoldScalar(const float* frames, int64_t count, std::vector<uint8_t>* out);
     // Writes the partial block, if any. False on a short write.
     bool Flush(int fd);
+    // Appends the partial block's record, if any.
+    void Flush(std::vector<uint8_t>* out);
     void Reset(int64_t framesInBlock);
     int64_t FramesInBlock() const { return frames_in_block_; }
 
 private:
+    void AppendRecord(std::vector<uint8_t>* out);
+
     uint8_t channels_ = 1;
     int64_t frames_in_block_ = 0;
     std::vector<float> max_;
     std::vector<float> min_;
+    // The vector fold's step: its count of four-float vectors and the
+    // channel of each of its lanes.
+    int step_vectors_ = 4;
+    std::vector<uint8_t> lane_channels_;
 
     friend bool WritePeakBlock(int fd, LPeakBlock* block);
 };

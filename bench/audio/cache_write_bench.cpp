@@ -4,12 +4,15 @@
 
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cut_list.h"
+#include "audio/storage/peak_file.h"
 #include "audio/stream/sound_source.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -30,12 +33,14 @@ public:
             table_[2 * f + 1] = -table_[2 * f];
         }
     }
+    // Copies runs of the table, so the source costs little beside the writer.
     void Read(float* buffer, LSoundTime frames) override
     {
-        for (LSoundTime f = 0; f < frames; ++f) {
+        for (LSoundTime f = 0; f < frames;) {
             const size_t i = size_t((position_ + f) % 4410);
-            buffer[2 * f] = table_[2 * i];
-            buffer[2 * f + 1] = table_[2 * i + 1];
+            const size_t n = std::min<size_t>(4410 - i, size_t(frames - f));
+            memcpy(buffer + 2 * f, table_.data() + 2 * i, n * 2 * sizeof(float));
+            f += LSoundTime(n);
         }
         position_ += frames;
     }
@@ -110,8 +115,35 @@ void BM_PlainCopy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
-BENCHMARK(BM_CacheWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The peak fold alone over a second of stereo in memory, the vector fold
+// beside the plain loop it replaced.
+template <bool Vector> void BM_PeakFold(benchmark::State& state)
+{
+    LSoundSource tone(new ToneSource);
+    std::vector<float> frames(2 * 44100);
+    tone->Read(frames.data(), 44100);
+    LPeakBlock block;
+    block.Init(2);
+    std::vector<uint8_t> records;
+    records.reserve(4096);
+    for (auto _ : state) {
+        records.clear();
+        for (LSoundTime at = 0; at < 44100; at += 8192) {
+            const LSoundTime n = std::min<LSoundTime>(8192, 44100 - at);
+            if (Vector)
+                block.Fold(frames.data() + 2 * at, n, &records);
+            else
+                block.FoldScalar(frames.data() + 2 * at, n, &records);
+        }
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(frames.size() * sizeof(float)));
+}
+
+BENCHMARK(BM_CacheWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PeakFold<true>)->Name("BM_PeakFoldVector");
+BENCHMARK(BM_PeakFold<false>)->Name("BM_PeakFoldScalar");
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -5,9 +5,12 @@
 #include "audio/stream/rate_relabel.h"
 #include "audio/stream/voice_pitch_shift.h"
 #include "effects/processors/amplify.h"
+#include "effects/processors/delay_echo.h"
 #include "effects/processors/distortion.h"
 #include "effects/processors/equalizer.h"
+#include "effects/processors/flanger.h"
 #include "effects/processors/radio_effects.h"
+#include "effects/processors/reverb.h"
 
 namespace {
 
@@ -21,15 +24,19 @@ struct EffectType
 // Types 27 (Phaser) and 39 (separate-channel Amplify) have no row yet.
 const EffectType kEffectTypes[] = {
     {1, []() -> LSoundProcess* { return new AmplifyProcess; }},
+    {3, []() -> LSoundProcess* { return new EchoProcess; }},
     {4, []() -> LSoundProcess* { return new ChorusProcess(40, 0.5, 5, 70); }},
     {5, []() -> LSoundProcess* { return DistortionProcess::CreateFromSettings(); }},
     {6, []() -> LSoundProcess* { return new HighPassProcess; }},
+    {7, []() -> LSoundProcess* { return new FlangerProcess; }},
+    {8, []() -> LSoundProcess* { return new ReverbProcess; }},
     {9, []() -> LSoundProcess* { return new EqualizerProcess; }},
     {13, []() -> LSoundProcess* { return new PitchShifterProcess(1.0, 0); }},
     {15, []() -> LSoundProcess* { return new LowPassProcess; }},
     {24, []() -> LSoundProcess* { return new VoicePitchShifterProcess; }},
     {28, []() -> LSoundProcess* { return new AMRadioProcess; }},
     {29, []() -> LSoundProcess* { return new TelephoneProcess; }},
+    {40, []() -> LSoundProcess* { return new DelayProcess; }},
     {kAudioUnitPluginType,
      []() -> LSoundProcess* { return new PluginPlaceholderProcess(kAudioUnitPluginType); }},
     {kVSTPluginType, []() -> LSoundProcess* { return new PluginPlaceholderProcess(kVSTPluginType); }},

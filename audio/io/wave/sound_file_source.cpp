@@ -6,8 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -66,6 +71,72 @@ uint64_t CapAtFileEnd(int fd, int64_t offset, uint64_t size)
     const int64_t there = FileSize(fd) - offset;
     return there <= 0 ? 0 : std::min<uint64_t>(size, uint64_t(there));
 }
+
+// Little-endian conversions of whole vectors; each returns the samples it
+// converted and leaves the tail to the plain loop. Integer-to-float
+// conversion and the division are the scalar ones lane by lane (exact, then
+// correctly rounded), so the results are the same bit for bit.
+#if defined(__SSE2__)
+
+uint64_t Convert16LEVector(float* out, const uint8_t* in, uint64_t count)
+{
+    const __m128 scale = _mm_set1_ps(32767.0f);
+    uint64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+        const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+        const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+        _mm_storeu_ps(out + i, _mm_div_ps(_mm_cvtepi32_ps(lo), scale));
+        _mm_storeu_ps(out + i + 4, _mm_div_ps(_mm_cvtepi32_ps(hi), scale));
+    }
+    return i;
+}
+
+// Three bytes a sample do not load as lanes: they are assembled one by one
+// and only the conversion runs on vectors.
+uint64_t Convert24LEVector(float* out, const uint8_t* in, uint64_t count)
+{
+    const __m128 scale = _mm_set1_ps(2147483647.0f);
+    alignas(16) int32_t lanes[4];
+    uint64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        for (int l = 0; l < 4; ++l) {
+            const uint8_t* p = in + 3 * (i + l);
+            lanes[l] = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24);
+        }
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+        _mm_storeu_ps(out + i, _mm_div_ps(_mm_cvtepi32_ps(v), scale));
+    }
+    return i;
+}
+
+uint64_t Convert32LEVector(float* out, const uint8_t* in, uint64_t count)
+{
+    const __m128 scale = _mm_set1_ps(2147483647.0f);
+    uint64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i));
+        _mm_storeu_ps(out + i, _mm_div_ps(_mm_cvtepi32_ps(v), scale));
+    }
+    return i;
+}
+
+#else
+
+uint64_t Convert16LEVector(float*, const uint8_t*, uint64_t)
+{
+    return 0;
+}
+uint64_t Convert24LEVector(float*, const uint8_t*, uint64_t)
+{
+    return 0;
+}
+uint64_t Convert32LEVector(float*, const uint8_t*, uint64_t)
+{
+    return 0;
+}
+
+#endif
 
 void Zero(float* out, LSoundTime frames, uint8_t channels)
 {
@@ -129,7 +200,7 @@ void ConvertSamples(LSampleLayout layout, float* out, const uint8_t* in, uint64_
             out[i] = float(int8_t(in[i])) / 127.0f;
         break;
     case LSampleLayout::kSigned16LE:
-        for (uint64_t i = 0; i < count; i++)
+        for (uint64_t i = Convert16LEVector(out, in, count); i < count; i++)
             out[i] = float(int16_t(uint16_t(in[2 * i] | in[2 * i + 1] << 8))) / 32767.0f;
         break;
     case LSampleLayout::kSigned16BE:
@@ -137,7 +208,7 @@ void ConvertSamples(LSampleLayout layout, float* out, const uint8_t* in, uint64_
             out[i] = float(int16_t(uint16_t(in[2 * i + 1] | in[2 * i] << 8))) / 32767.0f;
         break;
     case LSampleLayout::kSigned24LE:
-        for (uint64_t i = 0; i < count; i++) {
+        for (uint64_t i = Convert24LEVector(out, in, count); i < count; i++) {
             const uint8_t* p = in + 3 * i;
             uint32_t v = uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24;
             out[i] = float(int32_t(v)) / 2147483647.0f;
@@ -151,7 +222,7 @@ void ConvertSamples(LSampleLayout layout, float* out, const uint8_t* in, uint64_
         }
         break;
     case LSampleLayout::kSigned32LE:
-        for (uint64_t i = 0; i < count; i++)
+        for (uint64_t i = Convert32LEVector(out, in, count); i < count; i++)
             out[i] = float(int32_t(Load32LE(in + 4 * i))) / 2147483647.0f;
         break;
     case LSampleLayout::kSigned32BE:
@@ -160,6 +231,10 @@ void ConvertSamples(LSampleLayout layout, float* out, const uint8_t* in, uint64_
         break;
     case LSampleLayout::kFloat32LE:
     case LSampleLayout::kFloat32BE:
+        if (layout == LSampleLayout::kFloat32LE && std::endian::native == std::endian::little) {
+            memcpy(out, in, count * 4);
+            break;
+        }
         for (uint64_t i = 0; i < count; i++) {
             uint32_t v = layout == LSampleLayout::kFloat32LE ? Load32LE(in + 4 * i) : Load32BE(in + 4 * i);
             memcpy(&out[i], &v, 4);
@@ -287,7 +362,8 @@ LWaveFileSource::LWaveFileSource(int& fd, int32_t rate, uint8_t channels, LSampl
     fd_ = fd;
     fd = -1;
     frameSize_ = uint64_t(channels_) * BytesPerSample(layout_);
-    buffer_.reset(new (std::nothrow) uint8_t[frameSize_ * kStreamBlockFrames]);
+    bufferSize_ = std::max<uint64_t>(frameSize_ * kStreamBlockFrames, kWaveReadAheadBytes);
+    buffer_.reset(new (std::nothrow) uint8_t[bufferSize_]);
     if (!buffer_)
         SetStatus(kStreamOutOfMemory);
     if (fd_ < 0) {
@@ -366,8 +442,29 @@ void LWaveFileSource::Seek(LSoundTime frame)
         offset += 8;
     }
     current_ = r;
+    aheadAt_ = aheadEnd_ = 0;
     if (offset >= 0 && lseek(fd_, offset, SEEK_SET) == offset)
         filePos_ = offset;
+}
+
+const uint8_t* LWaveFileSource::TakeAhead(uint64_t bytes, uint64_t* got)
+{
+    uint64_t held = aheadEnd_ - aheadAt_;
+    if (held < bytes) {
+        memmove(buffer_.get(), buffer_.get() + aheadAt_, held);
+        aheadAt_ = 0;
+        aheadEnd_ = held;
+        const uint64_t there = uint64_t(filePos_) + held; // the descriptor's position
+        const uint64_t end = regions_[current_].end;
+        const uint64_t want = std::min(bufferSize_ - held, end > there ? end - there : 0);
+        if (want > 0)
+            aheadEnd_ += ReadFully(fd_, buffer_.get() + held, want);
+        held = aheadEnd_;
+    }
+    *got = std::min(held, bytes);
+    const uint8_t* bytesAt = buffer_.get() + aheadAt_;
+    aheadAt_ += *got;
+    return bytesAt;
 }
 
 void LWaveFileSource::Read(float* buffer, LSoundTime frames)
@@ -395,16 +492,22 @@ void LWaveFileSource::Read(float* buffer, LSoundTime frames)
             const Region& region = regions_[current_];
             bytes = uint64_t(filePos_) >= region.end ? 0 : std::min(bytes, region.end - uint64_t(filePos_));
         }
-        uint64_t got = bytes > 0 ? ReadFully(fd_, buffer_.get(), bytes) : 0;
+        uint64_t got = 0;
+        const uint8_t* bytesAt = buffer_.get();
+        if (length_ >= 0)
+            bytesAt = TakeAhead(bytes, &got);
+        else if (bytes > 0)
+            got = ReadFully(fd_, buffer_.get(), bytes);
         filePos_ += int64_t(got);
         if (got < want) {
-            // The rest lies in the next region, behind its chunk header.
+            // The rest lies in the next region, behind its chunk header
+            // (nothing is held ahead: the region or the file has ended).
             current_++;
             if (lseek(fd_, 8, SEEK_CUR) >= 0)
                 filePos_ += 8;
         }
         LSoundTime gotFrames = LSoundTime(got / frameSize_);
-        ConvertSamples(layout_, out, buffer_.get(), uint64_t(gotFrames) * channels_);
+        ConvertSamples(layout_, out, bytesAt, uint64_t(gotFrames) * channels_);
         out += size_t(gotFrames) * channels_;
         position_ += gotFrames;
         left -= gotFrames;

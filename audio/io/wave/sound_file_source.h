@@ -36,6 +36,9 @@ float PeakBoundOf(LSampleLayout layout);
 // Converts count samples of the layout to float.
 void ConvertSamples(LSampleLayout layout, float* out, const uint8_t* in, uint64_t count);
 
+// A WAV file of known length is read in pieces of this size.
+constexpr uint64_t kWaveReadAheadBytes = 256 << 10;
+
 // A data size at or above this leaves the length open (the header is not final yet).
 constexpr uint64_t kOpenEndedDataSize = 0xFFFFFF01u;
 
@@ -98,5 +101,12 @@ private:
     std::vector<Region> regions_;
     size_t current_ = 0; // == regions_.size() when in none
     uint64_t frameSize_;
+    // A file of known length is read ahead in large pieces, never past the
+    // current region's end: buffer_[aheadAt_, aheadEnd_) holds the bytes from
+    // filePos_ on, and the descriptor stands behind them.
+    const uint8_t* TakeAhead(uint64_t bytes, uint64_t* got);
     std::unique_ptr<uint8_t[]> buffer_;
+    uint64_t bufferSize_ = 0;
+    uint64_t aheadAt_ = 0;
+    uint64_t aheadEnd_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -173,6 +174,92 @@ TEST_F(CacheWriter, RenderStreamToAudio)
     EXPECT_EQ(out, data);
 }
 
+// Each message of a packet socket is one write: the buffer sends its bytes in
+// order, in pieces of at least its size but for the last.
+TEST(CacheFileBuffer, WritesTheBytesInOrderInLargePieces)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair), 0);
+    LCacheFileBuffer buffer(64);
+    std::vector<uint8_t> sent;
+    uint8_t next = 0;
+    auto piece = [&](size_t n) {
+        std::vector<uint8_t> p(n);
+        for (uint8_t& b : p)
+            b = next++;
+        sent.insert(sent.end(), p.begin(), p.end());
+        return p;
+    };
+    for (size_t n : {1, 10, 63, 64, 200, 5, 0, 70, 3, 40, 30}) {
+        std::vector<uint8_t> p = piece(n);
+        ASSERT_TRUE(buffer.Append(pair[0], p.data(), p.size()));
+        // Peak records are appended in place and sent once the buffer is full.
+        std::vector<uint8_t> records = piece(n % 7);
+        buffer.Bytes()->insert(buffer.Bytes()->end(), records.begin(), records.end());
+        ASSERT_TRUE(buffer.FlushIfFull(pair[0]));
+    }
+    ASSERT_TRUE(buffer.Flush(pair[0]));
+    ASSERT_TRUE(buffer.Flush(pair[0])); // nothing held: no empty message
+    close(pair[0]);
+
+    std::vector<uint8_t> received;
+    std::vector<size_t> sizes;
+    uint8_t message[4096];
+    ssize_t n;
+    while ((n = recv(pair[1], message, sizeof message, 0)) > 0) {
+        received.insert(received.end(), message, message + n);
+        sizes.push_back(size_t(n));
+    }
+    close(pair[1]);
+    EXPECT_TRUE(received == sent);
+    ASSERT_FALSE(sizes.empty());
+    for (size_t i = 0; i + 1 < sizes.size(); ++i)
+        EXPECT_GE(sizes[i], 64u) << "message " << i;
+}
+
+// A rendered cache holds the stream's floats as they are, the records of the
+// plain fold and the side file of the plain chunk writer, also when the
+// render crosses the sample buffer (256 KB)
+// and ends inside a block.
+TEST_F(CacheWriter, RenderedFilesMatchThePlainWriters)
+{
+    struct Case
+    {
+        uint8_t channels;
+        LSoundTime frames;
+    } cases[] = {{1, 1},      {2, 255},   {2, 131072}, {2, 131072 * 2 + 37},
+                 {3, 100001}, {6, 70000}, {1, 400000}, {8, 300000}};
+    for (const Case& c : cases) {
+        std::vector<float> data(size_t(c.frames) * c.channels);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = float((i * 2654435761u) % 20011) / 10005.0f - 1.0f;
+        LSoundSource source(new VectorSource(c.channels, data));
+        LCutListAudio target;
+        ASSERT_EQ(RenderStreamToAudio(nullptr, {&target, source.Get()}), 0);
+        const uint16_t id = target.GetSegments().front().id;
+        EXPECT_EQ(target.GetLength(), c.frames);
+
+        std::vector<uint8_t> aud = ReadBytes(PathOf(id, ".aud"));
+        ASSERT_EQ(aud.size(), data.size() * 4);
+        EXPECT_EQ(memcmp(aud.data(), data.data(), aud.size()), 0) << int(c.channels) << "x" << c.frames;
+
+        LPeakBlock plain;
+        plain.Init(c.channels);
+        std::vector<uint8_t> records;
+        plain.FoldScalar(data.data(), c.frames, &records);
+        plain.Flush(&records);
+        EXPECT_TRUE(ReadBytes(PathOf(id, ".grf")) == records) << int(c.channels) << "x" << c.frames;
+
+        char path[] = "/tmp/audinfoXXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(WriteFreshAudInfo(fd, 44100, c.channels));
+        close(fd);
+        EXPECT_TRUE(ReadBytes(PathOf(id, ".audinfo")) == ReadBytes(path));
+        unlink(path);
+    }
+}
+
 TEST_F(CacheWriter, ConvertAudioFormatRendersANewCache)
 {
     std::vector<float> data = Stereo(1000);
@@ -202,6 +289,42 @@ TEST_F(CacheWriter, ShortWriteFailsTheRender)
         LCutListAudio target;
         int status = RenderStreamToAudio(nullptr, {&target, source.Get()});
         _exit(status == 2 && target.SegmentCount() == 0 && !Exists(PathOf(0, ".aud")) ? 0 : 10 + status);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The disk fills while samples are still arriving (several buffers in): the
+// render stops there and fails, and the id's files go with the failed render.
+TEST_F(CacheWriter, DiskFullInTheMiddleStopsTheRender)
+{
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{3000000, 3000000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        // Counts the frames read: the render must not go on to the end.
+        struct Counting : VectorSource
+        {
+            using VectorSource::VectorSource;
+            void Read(float* buffer, LSoundTime frames) override
+            {
+                read += frames;
+                VectorSource::Read(buffer, frames);
+            }
+            LSoundTime read = 0;
+        };
+        Counting* counting = new Counting(2, Stereo(2000000));
+        LSoundSource source(counting);
+        LCutListAudio target;
+        int status = RenderStreamToAudio(nullptr, {&target, source.Get()});
+        const bool stopped = counting->read < 1000000;
+        _exit(status == 2 && stopped && target.SegmentCount() == 0 && !Exists(PathOf(0, ".aud"))
+                  ? 0
+                  : 10 + status);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -3,6 +3,8 @@
 #include "storage_fixture.h"
 
 #include <cmath>
+#include <iterator>
+#include <random>
 #include <vector>
 
 namespace {
@@ -42,6 +44,90 @@ TEST(PeakEncoding, RescaleAndMerge)
     EXPECT_EQ(merged[0].negative, 300);
     EXPECT_EQ(merged[1].positive, 2);
     EXPECT_EQ(merged[1].negative, 1);
+}
+
+// Samples that stress the fold's comparisons: NaN, infinities, denormals,
+// signed zeros and levels past the saturation point, among ordinary ones;
+// blocks of 256 frames range from mostly special to nearly plain, so that a
+// special value lost or let in shows in some record.
+std::vector<float> AwkwardSamples(size_t count, uint32_t seed, int channels)
+{
+    const float specials[] = {NAN,  -NAN,  INFINITY, -INFINITY, 1e-40f,     -1e-40f, 1.4e-45f, -1.4e-45f,
+                              0.0f, -0.0f, 20.0f,    -20.0f,    15.848932f, -1.0f,   1.0f};
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> level(-1.0f, 1.0f);
+    std::vector<float> v(count);
+    for (size_t i = 0; i < v.size(); ++i) {
+        float& x = v[i];
+        const uint32_t pick = random() % (16u << (i / (256 * size_t(channels)) % 7));
+        x = pick < std::size(specials) ? specials[pick] : level(random);
+    }
+    return v;
+}
+
+// The vector fold against the plain loop it replaces, over channel counts
+// whose steps differ, blocks of only one sign, and writes of awkward sizes
+// that start and end inside blocks.
+TEST(PeakFold, VectorFoldGivesTheScalarRecords)
+{
+    const uint8_t channelCounts[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 255};
+    const int64_t writeSizes[] = {1, 3, 255, 256, 257, 1000, 17, 8192, 2, 511, 4099};
+    for (uint8_t ch : channelCounts) {
+        std::vector<float> data = AwkwardSamples(size_t(ch) * 30000, ch, ch);
+        // Whole blocks of one sign, where the starting 0 must survive.
+        std::fill(data.begin() + ch * 512, data.begin() + ch * 768, -0.25f);
+        std::fill(data.begin() + ch * 768, data.begin() + ch * 1024, 0.25f);
+        std::fill(data.begin() + ch * 1024, data.begin() + ch * 1280, NAN);
+        LPeakBlock vector, scalar;
+        vector.Init(ch);
+        scalar.Init(ch);
+        std::vector<uint8_t> fast, plain;
+        int64_t at = 0, frames = int64_t(data.size() / ch);
+        for (size_t i = 0; at < frames; ++i) {
+            const int64_t n = std::min(writeSizes[i % std::size(writeSizes)], frames - at);
+            vector.Fold(data.data() + at * ch, n, &fast);
+            scalar.FoldScalar(data.data() + at * ch, n, &plain);
+            at += n;
+        }
+        EXPECT_EQ(vector.FramesInBlock(), scalar.FramesInBlock());
+        vector.Flush(&fast);
+        scalar.Flush(&plain);
+        ASSERT_EQ(fast.size(), size_t((frames + 255) / 256) * ch * 4) << int(ch);
+        EXPECT_TRUE(fast == plain) << int(ch) << " channels";
+        // Record 2 is all -0.25, record 3 all 0.25, record 4 all NaN.
+        const size_t r2 = size_t(2) * ch * 4, r3 = size_t(3) * ch * 4, r4 = size_t(4) * ch * 4;
+        EXPECT_EQ(fast[r2] | fast[r2 + 1] << 8, 0);
+        EXPECT_EQ(fast[r2 + 2] | fast[r2 + 3] << 8, EncodePeakLevel(0.25f));
+        EXPECT_EQ(fast[r3] | fast[r3 + 1] << 8, EncodePeakLevel(0.25f));
+        EXPECT_EQ(fast[r3 + 2] | fast[r3 + 3] << 8, 0);
+        EXPECT_EQ(fast[r4] | fast[r4 + 1] << 8 | fast[r4 + 2] << 16 | fast[r4 + 3] << 24, 0);
+    }
+}
+
+// Records written straight to a descriptor are the ones appended to memory.
+TEST(PeakFold, DescriptorAndMemoryGiveTheSameFile)
+{
+    std::vector<float> data = AwkwardSamples(3 * 5000, 7, 3);
+    char path[] = "/tmp/peakfoldXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    unlink(path);
+    LPeakBlock toFile, toMemory;
+    toFile.Init(3);
+    toMemory.Init(3);
+    std::vector<uint8_t> expected;
+    for (int64_t at = 0; at < 5000; at += 700) {
+        const int64_t n = std::min<int64_t>(700, 5000 - at);
+        ASSERT_TRUE(toFile.Fold(fd, data.data() + at * 3, n));
+        toMemory.FoldScalar(data.data() + at * 3, n, &expected);
+    }
+    ASSERT_TRUE(toFile.Flush(fd));
+    toMemory.Flush(&expected);
+    std::vector<uint8_t> written(expected.size() + 1);
+    EXPECT_EQ(pread(fd, written.data(), written.size(), 0), ssize_t(expected.size()));
+    written.pop_back();
+    EXPECT_TRUE(written == expected);
+    close(fd);
 }
 
 class PeakScan : public StorageFixture

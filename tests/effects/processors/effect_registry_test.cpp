@@ -8,10 +8,13 @@
 #include "audio/stream/voice_pitch_shift.h"
 #include "effect_files_helper.h"
 #include "effects/processors/amplify.h"
+#include "effects/processors/delay_echo.h"
 #include "effects/processors/distortion.h"
 #include "effects/processors/effect_registry.h"
 #include "effects/processors/equalizer.h"
+#include "effects/processors/flanger.h"
 #include "effects/processors/radio_effects.h"
+#include "effects/processors/reverb.h"
 
 #include <gtest/gtest.h>
 
@@ -40,22 +43,24 @@ TEST_F(EffectRegistry, EachTypeIdMakesItsObject)
         bool usable;
     } cases[] = {
         {1, "Amplify", 1, true},
+        {3, "Echo", 1, true},
         {4, "Chorus", 1, true},
         {5, "Distortion", 1, true},
         {6, "High Pass", 1, true},
+        {7, "Flanger", 1, true},
+        {8, "Reverb", 1, true},
         {9, "Equalizer", 2, true},
         {13, "Pitch Shifter", 1, true},
         {15, "Low Pass", 1, true},
         {24, "Voice Pitch Shifter", 1, true},
         {28, "AM Radio", 6, true},
         {29, "Telephone", 6, true},
+        {40, "Delay", 1, true},
         // Effects of later work, and ids that never had one, keep their id.
         {2, "Unknown", 1, true},
-        {3, "Unknown", 1, true},
         {18, "Unknown", 1, true},
         {27, "Unknown", 1, true},
         {39, "Unknown", 1, true},
-        {40, "Unknown", 1, true},
         {42, "Unknown", 1, true},
         {1000, "Unknown", 1, true},
         {16383, "Unknown", 1, true},
@@ -93,6 +98,26 @@ TEST_F(EffectRegistry, DefaultsOnCreation)
     EXPECT_EQ(chorus.frequency, 0.5);
     EXPECT_EQ(chorus.depth_percent, 5);
     EXPECT_EQ(chorus.gain_percent, 70);
+
+    p.reset(CreateSoundProcess(3));
+    EXPECT_EQ(static_cast<EchoProcess&>(*p).gain, 50);
+    EXPECT_EQ(static_cast<EchoProcess&>(*p).time, 1000);
+    p.reset(CreateSoundProcess(40));
+    EXPECT_EQ(static_cast<DelayProcess&>(*p).gain, 50);
+    EXPECT_EQ(static_cast<DelayProcess&>(*p).repeats, 1);
+    EXPECT_EQ(static_cast<DelayProcess&>(*p).time, 1000);
+    p.reset(CreateSoundProcess(7));
+    auto& flanger = static_cast<FlangerProcess&>(*p);
+    EXPECT_EQ(flanger.delay_ms, 5);
+    EXPECT_EQ(flanger.frequency, 0.5);
+    EXPECT_EQ(flanger.depth_percent, 70);
+    EXPECT_EQ(flanger.gain_percent, 60);
+    p.reset(CreateSoundProcess(8));
+    auto& reverb = static_cast<ReverbProcess&>(*p);
+    EXPECT_EQ(reverb.decay, 100u);
+    EXPECT_EQ(reverb.diffusion, 20);
+    EXPECT_EQ(reverb.wet, 0);
+    EXPECT_EQ(reverb.dry, 0);
 
     p.reset(CreateSoundProcess(6));
     EXPECT_EQ(static_cast<HighPassProcess&>(*p).frequency, 50);

@@ -8,7 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <vector>
 
 namespace {
@@ -141,6 +144,72 @@ TEST(WaveFileSamples, EveryLayoutConvertsExactly)
             EXPECT_EQ(got[i], c.expected[i]) << "sample " << i;
         for (size_t i = c.expected.size(); i < got.size(); i++)
             EXPECT_EQ(got[i], 0.0f) << "past the end " << i;
+    }
+}
+
+// The little-endian layouts against their formulas, bit for bit, over every
+// 16-bit code, a sweep of 24- and 32-bit codes with both extremes, float
+// bit patterns (NaN payloads included), counts that end between vectors and
+// input that starts at an odd address.
+TEST(WaveFileSamples, LittleEndianConversionsMatchTheFormulasBitForBit)
+{
+    std::vector<int32_t> codes24, codes32;
+    for (int64_t v = -(1 << 23); v < (1 << 23); v += 7)
+        codes24.push_back(int32_t(v));
+    codes24.push_back((1 << 23) - 1);
+    for (int64_t v = INT32_MIN; v <= INT32_MAX; v += 4093 * 1021)
+        codes32.push_back(int32_t(v));
+    for (int32_t v : {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 64, 16777217, -16777217, -1, 0})
+        codes32.push_back(v);
+
+    struct Case
+    {
+        LSampleLayout layout;
+        std::vector<uint8_t> bytes;
+        std::vector<float> expected;
+    };
+    std::vector<Case> cases(4);
+    cases[0].layout = LSampleLayout::kSigned16LE;
+    for (int v = -32768; v < 32768; ++v) {
+        cases[0].bytes.insert(cases[0].bytes.end(), {uint8_t(v), uint8_t(v >> 8)});
+        cases[0].expected.push_back(float(v) / 32767.0f);
+    }
+    cases[1].layout = LSampleLayout::kSigned24LE;
+    for (int32_t v : codes24) {
+        cases[1].bytes.insert(cases[1].bytes.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)});
+        cases[1].expected.push_back(float(int32_t(uint32_t(v) << 8)) / 2147483647.0f);
+    }
+    cases[2].layout = LSampleLayout::kSigned32LE;
+    for (int32_t v : codes32) {
+        cases[2].bytes.insert(cases[2].bytes.end(),
+                              {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+        cases[2].expected.push_back(float(v) / 2147483647.0f);
+    }
+    cases[3].layout = LSampleLayout::kFloat32LE;
+    for (uint32_t bits : {0x7FC00001u, 0xFFA00000u, 0x7F800000u, 0x00000001u, 0x80000000u, 0x3F800000u,
+                          0xC2C80000u, 0x7F7FFFFFu, 0x00800000u, 0x12345678u, 0xDEADBEEFu}) {
+        cases[3].bytes.insert(cases[3].bytes.end(),
+                              {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24)});
+        float f;
+        memcpy(&f, &bits, 4);
+        cases[3].expected.push_back(f);
+    }
+
+    for (const Case& c : cases) {
+        const uint64_t width = BytesPerSample(c.layout);
+        // Whole runs, then short counts from odd starting samples for the tails.
+        std::vector<std::pair<uint64_t, uint64_t>> runs = {{0, c.expected.size()}};
+        for (uint64_t n = 1; n <= 19 && n + 3 <= c.expected.size(); ++n)
+            runs.push_back({3, n});
+        for (auto [first, count] : runs) {
+            std::vector<uint8_t> shifted(count * width + 1);
+            memcpy(shifted.data() + 1, c.bytes.data() + first * width, count * width);
+            std::vector<float> out(count + 1, 99.0f);
+            ConvertSamples(c.layout, out.data(), shifted.data() + 1, count);
+            EXPECT_EQ(memcmp(out.data(), c.expected.data() + first, count * 4), 0)
+                << int(c.layout) << " from " << first << " count " << count;
+            EXPECT_EQ(out[count], 99.0f) << "wrote past the count";
+        }
     }
 }
 
@@ -391,6 +460,71 @@ TEST(WaveFileRegions, ConsecutiveDataChunksReadAsOneSound)
         for (int i = 0; i < 5; i++)
             EXPECT_EQ(got[i], at + i < 150 ? float(at + i) / 32767.0f : 0.0f);
         EXPECT_EQ(s->GetPosition(), at + 5);
+    }
+}
+
+// Files larger than the read-ahead, in two "data" chunks whose border falls
+// inside a piece: reads of mixed sizes with seeks between them give the
+// formula's samples, zeros past the end, and the positions they should.
+TEST(WaveFileRegions, ReadAheadAcrossPiecesAndChunksKeepsEverySample)
+{
+    struct Case
+    {
+        uint16_t channels;
+        uint16_t bits;
+        int first, second; // frames per chunk
+    } cases[] = {{1, 16, 200000, 150001}, {3, 24, 40000, 70001}, {2, 32, 33000, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << "x" << c.bits);
+        const int width = c.bits / 8;
+        auto code = [&](int64_t f, int ch) { return int32_t(uint32_t(f * 2654435761u + ch * 977u)); };
+        auto chunk = [&](int from, int count) {
+            std::string bytes;
+            for (int f = from; f < from + count; ++f)
+                for (int ch = 0; ch < c.channels; ++ch)
+                    for (int b = 0; b < width; ++b)
+                        bytes.push_back(char(uint32_t(code(f, ch)) >> (8 * b)));
+            return bytes;
+        };
+        auto expected = [&](int64_t f, int ch) {
+            const int32_t v = code(f, ch);
+            if (c.bits == 16)
+                return float(int16_t(v)) / 32767.0f;
+            if (c.bits == 24)
+                return float(int32_t(uint32_t(v) << 8)) / 2147483647.0f;
+            return float(v) / 2147483647.0f;
+        };
+        IoTestFolder dir;
+        std::string path = dir.Write("big.wav", Riff(Chunk("fmt ", FmtBody(1, c.channels, 44100, c.bits)) +
+                                                     Chunk("data", chunk(0, c.first)) +
+                                                     Chunk("data", chunk(c.first, c.second))));
+        LSoundSource s;
+        OpenWaveFile(s, path.c_str());
+        ASSERT_EQ(s->GetStatus(), kStreamOk);
+        const int64_t total = c.first + c.second;
+        ASSERT_EQ(s->GetLength(), total);
+
+        std::mt19937 random(c.bits);
+        const LSoundTime sizes[] = {8192, 1, 4093, 8192, 777, 8192, 8192, 3};
+        LSoundTime at = 0;
+        for (int step = 0; step < 400; ++step) {
+            if (step % 9 == 8) {
+                at = LSoundTime(random() % uint32_t(total + 50)) - 20;
+                if (step % 27 == 26)
+                    at = c.first - 2; // just before the chunk border
+                s->Seek(at);
+            }
+            const LSoundTime n = sizes[step % std::size(sizes)];
+            std::vector<float> got = ReadFrames(s, n);
+            for (LSoundTime i = 0; i < n; ++i)
+                for (int ch = 0; ch < c.channels; ++ch) {
+                    const int64_t f = at + i;
+                    const float want = f < 0 || f >= total ? 0.0f : expected(f, ch);
+                    ASSERT_EQ(got[size_t(i) * c.channels + ch], want) << "frame " << f << " channel " << ch;
+                }
+            at += n;
+            ASSERT_EQ(s->GetPosition(), at);
+        }
     }
 }
 
