@@ -3,7 +3,9 @@
 // --mutations N, N deterministic mutations of them (bit flips, absurd size
 // fields, truncations, spliced chunks). Used where libFuzzer is not at hand,
 // for instance in the GCC sanitizer build.
-//   wave_file_fuzz [--mutations N] [--seed S] file-or-folder...
+// With --keep FILE each input is written to FILE before it runs, so the one
+// that stopped the run is at hand.
+//   wave_file_fuzz [--mutations N] [--seed S] [--keep FILE] file-or-folder...
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -118,10 +120,13 @@ int main(int argc, char** argv)
 {
     long mutations = 0;
     unsigned seed = 1;
+    const char* keep = nullptr;
     std::vector<std::vector<uint8_t>> corpus;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--mutations") == 0 && i + 1 < argc)
             mutations = strtol(argv[++i], nullptr, 10);
+        else if (strcmp(argv[i], "--keep") == 0 && i + 1 < argc)
+            keep = argv[++i];
         else if (strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
             seed = unsigned(strtoul(argv[++i], nullptr, 10));
         else
@@ -131,13 +136,19 @@ int main(int argc, char** argv)
         fprintf(stderr, "no corpus files\n");
         return 2;
     }
-    for (const std::vector<uint8_t>& input : corpus)
+    auto run = [keep](const std::vector<uint8_t>& input) {
+        if (keep)
+            std::ofstream(keep, std::ios::binary)
+                .write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
         LLVMFuzzerTestOneInput(input.data(), input.size());
+    };
+    for (const std::vector<uint8_t>& input : corpus)
+        run(input);
     std::mt19937 rng(seed);
     for (long i = 0; i < mutations; i++) {
         std::vector<uint8_t> b = corpus[rng() % corpus.size()];
         Mutate(b, corpus, rng);
-        LLVMFuzzerTestOneInput(b.data(), b.size());
+        run(b);
     }
     printf("ran %zu corpus files and %ld mutations\n", corpus.size(), mutations);
     return 0;

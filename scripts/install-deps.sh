@@ -32,6 +32,8 @@ PACKAGES=(
   libswresample-dev
   xdg-utils
   xclip
+  libfluidsynth-dev
+  timgm6mb-soundfont
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #include "app/startup/process_state.h"
 
-#include "app/codecs/ogg_opus_decoder.h"
 #include "app/crash/crash_signal_handler.h"
+#include "app/startup/open_stages.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/folders.h"
@@ -292,8 +292,8 @@ void InitialiseProcessState(bool crashReports)
     RegisterExitHandler(TempFilesExit, nullptr);
     for (int i = 4; i <= 6; ++i)
         AddComponentNotice(kNotices[i]);
-    // The open dispatch's stages that live in the application: Ogg Opus.
-    InstallOpusOpenStage();
+    // The open dispatch's stages that live outside its own folder.
+    InstallOpenStages();
     // Initialiser 7: the loaded plug-in libraries.
     RegisterExitHandler(PluginsExit, nullptr);
     atexit(AtExit);

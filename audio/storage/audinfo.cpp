@@ -199,7 +199,7 @@ void ReadSourceChildren(LSDFReader& reader, const LSDFChunk& chunk, LAudInfoSour
         const LSDFChunk& child = children.Current();
         if (child.id == kAudInfoSourcePath) {
             std::vector<uint8_t> text;
-            if (child.length <= kAudInfoSourcePathMax && reader.ReadData(child, &text)) {
+            if (child.length <= kAudInfoSourcePathMax && reader.ReadData(child, &text) && !text.empty()) {
                 const auto* begin = reinterpret_cast<const char*>(text.data());
                 out->path.assign(begin, strnlen(begin, text.size()));
             }

@@ -1,15 +1,16 @@
 #include "audio/storage/cache_writer.h"
 
+#include "audio/analysis/cache_retention.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/stream/write_source_to_sink.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
+#include "core/threads/task_context.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -229,8 +230,8 @@ void CreateAudioCacheSink(LSoundSink& out, LCutListAudio* target, int32_t rate, 
     out = LSoundSink(new AudioCacheSink(target, rate, channels));
 }
 
-int RenderStreamToCacheFile(LTaskContext* task, LSoundSourceBase* source, const LCutListSegment& segment,
-                            LSoundTime* framesOut)
+int RenderStreamIntoCacheId(LTaskContext* task, LSoundSourceBase* source, const LCutListSegment& segment,
+                            LSoundTime* framesOut, const char* /*sourcePath*/)
 {
     if (framesOut)
         *framesOut = 0;
@@ -238,27 +239,47 @@ int RenderStreamToCacheFile(LTaskContext* task, LSoundSourceBase* source, const 
         return 2;
     char folder[260];
     GetCacheFolder(folder);
-    struct statvfs vfs;
-    if (statvfs(folder, &vfs) == 0) {
-        uint64_t room = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-        LSoundTime length = source->GetLength();
-        uint64_t need =
-            static_cast<uint64_t>(length > 0 ? length : 0) * source->GetChannels() * 4 + 104857600ull;
-        if (room < need)
-            return 2;
-    }
+    // An unknown free space (the query failed) does not stop the render.
+    const uint64_t room = GetFreeDiskSpace(folder);
+    const LSoundTime length = source->GetLength();
+    const uint64_t need =
+        static_cast<uint64_t>(length > 0 ? length : 0) * source->GetChannels() * 4 + 104857600ull;
+    if (room < need)
+        return 2;
     // The sink is held through a handle for the render, then finished here so
     // that a failure while writing the side file is seen too.
     ProcessedAudioCacheSink* sink =
         new ProcessedAudioCacheSink(source->GetRate(), source->GetChannels(), segment, framesOut);
     LSoundSink handle(sink);
+    if (sink->HasFailed())
+        return 2;
     SoundWriteJob job;
     job.title = "Process Audio";
     job.source = source;
     job.sink = sink;
+    job.limit = 1;
     int status = WriteSourceToSink(task, &job);
     sink->Finish();
     if (sink->HasFailed())
         return 2;
     return status;
+}
+
+int RenderStreamToNewCache(LTaskContext* task, LSoundSourceBase* source, LCutListAudio* target)
+{
+    if (task)
+        task->SetStatusText("Normalizing", 0);
+    const int32_t rate = source ? source->GetRate() : kDefaultSampleRate;
+    const uint8_t channels = source ? source->GetChannels() : 1;
+    if (target)
+        target->SetFormat(rate, channels);
+    LSoundSink sink;
+    CreateAudioCacheSink(sink, target, rate, channels);
+    SoundWriteJob job;
+    job.title = "Process Audio";
+    job.source = source;
+    job.sink = sink.Get();
+    job.limit = 1;
+    // Releasing the sink makes the target one segment over what was written.
+    return WriteSourceToSink(task, &job);
 }

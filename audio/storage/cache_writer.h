@@ -93,8 +93,16 @@ private:
 
 void CreateAudioCacheSink(LSoundSink& out, LCutListAudio* target, int32_t rate, uint8_t channels);
 
-// Renders source into the cache files of segment.id ("Process Audio").
-// 2 at once when the cache volume lacks length x channels x 4 bytes + 100 MB;
-// 2 when the sink failed; otherwise the render status.
-int RenderStreamToCacheFile(LTaskContext* task, LSoundSourceBase* source, const LCutListSegment& segment,
-                            LSoundTime* framesOut);
+// Renders source into the cache files of segment.id ("Process Audio", peaks
+// limited below full scale); sourcePath names the file it was decoded from and
+// may be null. 2 before any file is touched when the cache volume
+// (GetFreeDiskSpace) lacks length x channels x 4 bytes + 100 MiB; 2 when the
+// sink failed; otherwise the render status. The side file is written also
+// after a cancel, for what was written.
+int RenderStreamIntoCacheId(LTaskContext* task, LSoundSourceBase* source, const LCutListSegment& segment,
+                            LSoundTime* framesOut, const char* sourcePath = nullptr);
+
+// Renders source into a new cache id and makes target one segment over it,
+// with the source's rate and channels (44100 and 1 without a source). The
+// target is set whatever the status, to what was written.
+int RenderStreamToNewCache(LTaskContext* task, LSoundSourceBase* source, LCutListAudio* target);

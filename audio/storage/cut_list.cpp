@@ -138,6 +138,7 @@ bool LCutListAudio::ReadBinary(int fd)
     channels_ = head[4];
     flag_ = head[5];
     int32_t count = static_cast<int32_t>(LE(head + 6, 4));
+    LSoundTime total = GetLength();
     for (int32_t i = 0; i < count; ++i) {
         uint8_t record[22];
         if (ReadFully(fd, record, sizeof record) != sizeof record)
@@ -148,6 +149,14 @@ bool LCutListAudio::ReadBinary(int fd)
         uint32_t bits = static_cast<uint32_t>(LE(record + 10, 4));
         memcpy(&segment.gain, &bits, 4);
         segment.offset = static_cast<LSoundTime>(LE(record + 14, 8));
+        // A damaged record: positions within the list and the file must stay
+        // 64-bit numbers for every edit and reader.
+        if (segment.length < 0 || segment.length > INT64_MAX - total)
+            return false;
+        const LSoundTime room = INT64_MAX - segment.length;
+        if (segment.offset > room || segment.offset < -room)
+            return false;
+        total += segment.length;
         InsertCopy(segments_.end(), segment);
     }
     return true;
@@ -424,7 +433,7 @@ int RenderStreamToAudio(LTaskContext* task, const LRenderToAudioRequest& request
     LCutListSegment segment;
     segment.id = id;
     LSoundTime frames = 0;
-    int status = RenderStreamToCacheFile(task, request.source, segment, &frames);
+    int status = RenderStreamIntoCacheId(task, request.source, segment, &frames);
     ReleaseCacheFileRef(id);
     if (status == 0) {
         segment.length = frames;

@@ -3,6 +3,28 @@
 #include <algorithm>
 #include <cmath>
 
+float GatedSquareSum(const float* buffer, LSoundTime frames, int channels, uint64_t* gated)
+{
+    float sum = 0.0f;
+    uint64_t count = 0;
+    if (buffer && channels > 0) {
+        for (LSoundTime f = 0; f < frames; ++f) {
+            const float* frame = buffer + f * channels;
+            // The signed largest sample: an all-negative frame stays negative.
+            float v = frame[0];
+            for (int c = 1; c < channels; ++c)
+                v = std::max(v, frame[c]);
+            if (v > kRmsGateFloor) {
+                sum += v * v;
+                count += 1;
+            }
+        }
+    }
+    if (gated)
+        *gated = count;
+    return sum;
+}
+
 LPeakSink::LPeakSink(int32_t rate, uint8_t channels, LSoundTime reference)
     : LSoundSinkBase(rate, channels), reference_(reference)
 {
@@ -44,13 +66,6 @@ void LPeakSink::Write(const float* buffer, LSoundTime frames)
 
 // --- histogram ---
 
-namespace {
-
-// -48 dB as an amplitude: quieter frames are not counted.
-constexpr float kCountFloor = 0.0039810715f;
-
-} // namespace
-
 LLevelHistogramSink::LLevelHistogramSink(int32_t rate, uint8_t channels, int64_t block_ms, float percentile)
     : LSoundSinkBase(rate, channels), percentile_(percentile),
       block_length_(std::max<LSoundTime>(1, MillisecondsToFrames(block_ms, rate)))
@@ -68,7 +83,7 @@ void LLevelHistogramSink::Write(const float* buffer, LSoundTime frames)
         float v = frame[0];
         for (int c = 1; c < ch; ++c)
             v = std::max(v, frame[c]);
-        if (v > kCountFloor) {
+        if (v > kRmsGateFloor) {
             block_energy_ += static_cast<double>(v) * v;
             block_count_ += 1;
         }

@@ -8,6 +8,15 @@
 
 #include <cstdint>
 
+// -48 dB as an amplitude: the gate of the RMS level methods.
+constexpr float kRmsGateFloor = 0.0039810715f;
+
+// The gate of the RMS level methods over frames interleaved frames: a frame
+// counts when its largest channel value taken with its sign lies above
+// kRmsGateFloor, and then that value squared is added. The squares of one
+// buffer are summed in float; gated receives the number of frames counted.
+float GatedSquareSum(const float* buffer, LSoundTime frames, int channels, uint64_t* gated);
+
 class LPeakSink : public LSoundSinkBase
 {
 public:

@@ -82,6 +82,24 @@ void FlushText(LXmlElement* e, std::string* pending)
     pending->clear();
 }
 
+// An element or attribute name. The reader decodes references inside names
+// and takes quotes as quoting, so bytes that would end or change the name are
+// written as character references; names of well-formed files have none.
+void AppendXmlName(std::string* out, const char* name)
+{
+    for (const char* p = name; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || c == '/' || c == '=' || c == ' ' ||
+            c == '\t' || c == '\n' || c == '\r') {
+            char ref[8];
+            snprintf(ref, sizeof ref, "&#%u;", c);
+            out->append(ref);
+        } else {
+            out->push_back(*p);
+        }
+    }
+}
+
 void AppendTabs(std::string* out, int indent)
 {
     if (indent > 0)
@@ -480,7 +498,10 @@ bool LXmlElement::Write(const LXmlElement* node, std::string* out, int indent)
     const char* name = node->name;
     AppendTabs(out, indent);
     out->push_back('<');
-    out->append(name);
+    if (name[0] == '!')
+        out->append(name); // "!--", "![CDATA[", "!DOCTYPE" or another declaration, written as read
+    else
+        AppendXmlName(out, name);
     if (name[0] == '!') {
         for (const LXmlElement* c = node->children; c; c = c->next)
             if (c->text)
@@ -510,7 +531,7 @@ bool LXmlElement::Write(const LXmlElement* node, std::string* out, int indent)
         if (version && a->key == "version")
             continue;
         out->push_back(' ');
-        out->append(a->key);
+        AppendXmlName(out, a->key.c_str());
         out->append("=\"");
         AppendXmlEscaped(out, a->value ? a->value->c_str() : "");
         out->push_back('"');
@@ -524,7 +545,12 @@ bool LXmlElement::Write(const LXmlElement* node, std::string* out, int indent)
     }
     int childIndent = indent < 0 ? -1 : indent + 1;
     if (!hasElement && !hasText) {
-        out->append(name[0] == '?' ? "?>" : "/>");
+        // A processing instruction read without attributes keeps its closing
+        // '?' in the name: it is not written twice.
+        if (name[0] == '?')
+            out->append(name[1] && name[strlen(name) - 1] == '?' ? ">" : "?>");
+        else
+            out->append("/>");
         if (indent >= 0)
             out->push_back('\n');
         return true;
@@ -541,7 +567,7 @@ bool LXmlElement::Write(const LXmlElement* node, std::string* out, int indent)
             Write(c, out, childIndent);
     }
     out->append("</");
-    out->append(name);
+    AppendXmlName(out, name);
     out->append(">\n");
     return true;
 }

@@ -352,8 +352,15 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
             return result;
     }
 
+    return ReadHttpResponse(ctx, &c, response, maxResponseBytes);
+}
+
+int ReadHttpResponse(LTaskContext* ctx, LSocketConnection* connection, LStringLongTemplate<char>* response,
+                     uint64_t maxResponseBytes)
+{
+    LSocketConnection& c = *connection;
     LStringLongTemplate<char> line;
-    result = c.ReadLine(ctx, &line, kStatusLineMs);
+    int result = c.ReadLine(ctx, &line, kStatusLineMs);
     if (result != kNetDone)
         return result;
     int status = ParseHttpStatusCode(line.Text());

@@ -55,6 +55,11 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
                 const char* extraHeaders, const char* uploadPath, const LStringLongTemplate<char>* body,
                 LStringLongTemplate<char>* response, const char* contentType,
                 uint64_t maxResponseBytes = kHttpMemoryBodyLimit);
+// The response part of HttpRequest over an open connection: status line,
+// headers, then a Content-Length, chunked or unframed body into response
+// (skipped when null). 0 for a 2xx status, 2 for any other or a bad answer.
+int ReadHttpResponse(LTaskContext* ctx, LSocketConnection* c, LStringLongTemplate<char>* response,
+                     uint64_t maxResponseBytes = kHttpMemoryBodyLimit);
 int HttpDelete(LTaskContext* ctx, const char* url, const char* trailer, const char* extraHeaders);
 
 // HTTP/1.0 POST over TLS; the response body (headers skipped, status not

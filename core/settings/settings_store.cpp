@@ -161,6 +161,11 @@ double ReadSettingDouble(const char* section, const char* name, double def)
     return d;
 }
 
+float ReadSettingFloat(const char* section, const char* name, float def)
+{
+    return static_cast<float>(ReadSettingDouble(section, name, def));
+}
+
 bool WriteSettingInt(const char* section, const char* name, int32_t value)
 {
     char text[16];

@@ -45,6 +45,8 @@ int32_t ReadSettingInt(const char* section, const char* name, int32_t def);
 int64_t ReadSettingInt64(const char* section, const char* name, int64_t def);
 // Locale-independent ('.' is the point); a text that does not parse gives 0.0.
 double ReadSettingDouble(const char* section, const char* name, double def);
+// ReadSettingDouble narrowed to float.
+float ReadSettingFloat(const char* section, const char* name, float def);
 bool WriteSettingInt(const char* section, const char* name, int32_t value);
 // Removes the value and its enciphered twin "__" + name.
 bool DeleteSetting(const char* section, const char* name);

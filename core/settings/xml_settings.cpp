@@ -90,6 +90,19 @@ void ReadFromFile(const char* path, const char* section, const char* name, const
     CopySettingText(out, chosen, strlen(chosen));
 }
 
+// The text read back has the value element with its attribute.
+bool HoldsValue(const char* text, const char* section, const char* name)
+{
+    LXmlElement root;
+    root.preserveSpace = 1;
+    char error[260];
+    LXmlReader reader(text, error);
+    LXmlElement::Parse(&root, &reader);
+    LXmlElement* s = LXmlElement::FindSibling(root.children, section);
+    LXmlElement* v = s ? LXmlElement::FindSibling(s->children, name) : nullptr;
+    return v && v->attributes.Find("value");
+}
+
 bool WriteToFile(const char* path, const char* section, const char* name, const char* value)
 {
     // The lock is taken before anything is read or written, and the file is
@@ -109,6 +122,20 @@ bool WriteToFile(const char* path, const char* section, const char* name, const 
         close(lock);
         return false;
     }
+    LXmlElement* s = FindOrAppend(&root, section);
+    LXmlElement* v = FindOrAppend(s, name);
+    v->attributes.Set("value", value ? value : "");
+    std::string text;
+    for (LXmlElement* e = root.children; e; e = e->next)
+        LXmlElement::Write(e, &text, 0);
+    if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0 || text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.insert(0, "\xEF\xBB\xBF"); // text that opens like a byte order mark must not be taken for one
+    if (!HoldsValue(text.c_str(), section, name)) {
+        // A damaged file can end in a declaration that runs to the end of the
+        // text: a section appended after it would silently be lost.
+        close(lock);
+        return false;
+    }
     if (loaded == 0 && error[0]) {
         // Damaged: what the reader understood is written back with the new
         // value, the file as it was is kept beside it.
@@ -118,12 +145,6 @@ bool WriteToFile(const char* path, const char* section, const char* name, const 
             return false;
         }
     }
-    LXmlElement* s = FindOrAppend(&root, section);
-    LXmlElement* v = FindOrAppend(s, name);
-    v->attributes.Set("value", value ? value : "");
-    std::string text;
-    for (LXmlElement* e = root.children; e; e = e->next)
-        LXmlElement::Write(e, &text, 0);
 
     std::string temp = std::string(path) + ".XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);

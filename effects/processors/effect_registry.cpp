@@ -5,6 +5,7 @@
 #include "audio/stream/rate_relabel.h"
 #include "audio/stream/voice_pitch_shift.h"
 #include "effects/processors/amplify.h"
+#include "effects/processors/compressor.h"
 #include "effects/processors/delay_echo.h"
 #include "effects/processors/distortion.h"
 #include "effects/processors/equalizer.h"
@@ -24,6 +25,7 @@ struct EffectType
 // Types 27 (Phaser) and 39 (separate-channel Amplify) have no row yet.
 const EffectType kEffectTypes[] = {
     {1, []() -> LSoundProcess* { return new AmplifyProcess; }},
+    {2, []() -> LSoundProcess* { return new CompressorProcess; }},
     {3, []() -> LSoundProcess* { return new EchoProcess; }},
     {4, []() -> LSoundProcess* { return new ChorusProcess(40, 0.5, 5, 70); }},
     {5, []() -> LSoundProcess* { return DistortionProcess::CreateFromSettings(); }},

@@ -287,6 +287,30 @@ struct AudioDecoder::State
         return true;
     }
 
+    // Hands up to frames pending frames of the first run's rate to put(from, n).
+    template <typename Put> int64_t Take(int64_t frames, Put put)
+    {
+        if (!codec || frames <= 0)
+            return 0;
+        size_t want = size_t(frames) * size_t(channels);
+        // Decode until enough is pending or a run of another rate follows the first.
+        while (pending.size() - pendingAt < want && runs.size() < 2 && DecodeMore()) {
+        }
+        if (runs.empty())
+            return 0;
+        int64_t give = std::min(frames, runs.front().second);
+        put(pending.data() + pendingAt, give);
+        pendingAt += size_t(give) * size_t(channels);
+        if ((runs.front().second -= give) == 0)
+            runs.pop_front();
+        if (pendingAt * 2 > pending.size()) {
+            pending.erase(pending.begin(), pending.begin() + ptrdiff_t(pendingAt));
+            pendingAt = 0;
+        }
+        position += give;
+        return give;
+    }
+
     // Starts again from the beginning of the file with the stream's known format.
     bool Reopen(int index)
     {
@@ -402,6 +426,68 @@ bool AudioDecoder::StartTrimmedByContainer() const
     return s_->trimmedByContainer;
 }
 
+int64_t AudioDecoder::CountFrames() const
+{
+    const State& s = *s_;
+    if (!s.format || s.stream < 0 || s.rate <= 0)
+        return -1;
+    State counter;
+    counter.path = s.path;
+    if (!counter.OpenFile() || unsigned(s.stream) >= counter.format->nb_streams)
+        return -1;
+    AVPacket* packet = gAv.packetAlloc();
+    if (!packet)
+        return -1;
+    const AVRational tb = counter.format->streams[s.stream]->time_base;
+    __int128 ticks = 0;
+    int64_t dropped = 0;
+    bool known = tb.den > 0;
+    while (known && gAv.readFrame(counter.format, packet) >= 0) {
+        if (packet->stream_index == s.stream) {
+            known = packet->duration > 0;
+            ticks += packet->duration;
+            size_t size = 0;
+            const uint8_t* skip = gAv.packetSideData(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+            if (skip && size >= 8)
+                dropped += int64_t(AV_RL32(skip)) + int64_t(AV_RL32(skip + 4));
+        }
+        gAv.packetUnref(packet);
+    }
+    gAv.packetFree(&packet);
+    if (!known)
+        return -1;
+    const int64_t frames = int64_t(ticks * tb.num * s.rate / tb.den);
+    return std::max<int64_t>(0, frames - dropped);
+}
+
+const char* AudioDecoder::FormatName() const
+{
+    return s_->format && s_->format->iformat && s_->format->iformat->name ? s_->format->iformat->name : "";
+}
+
+bool AudioDecoder::ConvertsToFloat() const
+{
+    if (!s_->codec)
+        return false;
+    switch (s_->codec->sample_fmt) {
+    case AV_SAMPLE_FMT_U8:
+    case AV_SAMPLE_FMT_U8P:
+    case AV_SAMPLE_FMT_S16:
+    case AV_SAMPLE_FMT_S16P:
+    case AV_SAMPLE_FMT_S32:
+    case AV_SAMPLE_FMT_S32P:
+    case AV_SAMPLE_FMT_FLT:
+    case AV_SAMPLE_FMT_FLTP:
+    case AV_SAMPLE_FMT_DBL:
+    case AV_SAMPLE_FMT_DBLP:
+    case AV_SAMPLE_FMT_S64:
+    case AV_SAMPLE_FMT_S64P:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int64_t AudioDecoder::AnnouncedFrames() const
 {
     if (!s_->format || s_->stream < 0 || s_->rate <= 0)
@@ -416,27 +502,19 @@ int64_t AudioDecoder::AnnouncedFrames() const
 
 int64_t AudioDecoder::Read(float* out, int64_t frames)
 {
-    State& s = *s_;
-    if (!s.codec || frames <= 0)
-        return 0;
-    size_t channels = size_t(s.channels);
-    size_t want = size_t(frames) * channels;
-    // Decode until enough is pending or a run of another rate follows the first.
-    while (s.pending.size() - s.pendingAt < want && s.runs.size() < 2 && s.DecodeMore()) {
-    }
-    if (s.runs.empty())
-        return 0;
-    int64_t give = std::min(frames, s.runs.front().second);
-    std::copy_n(s.pending.data() + s.pendingAt, size_t(give) * channels, out);
-    s.pendingAt += size_t(give) * channels;
-    if ((s.runs.front().second -= give) == 0)
-        s.runs.pop_front();
-    if (s.pendingAt * 2 > s.pending.size()) {
-        s.pending.erase(s.pending.begin(), s.pending.begin() + ptrdiff_t(s.pendingAt));
-        s.pendingAt = 0;
-    }
-    s.position += give;
-    return give;
+    const size_t channels = size_t(s_->channels);
+    return s_->Take(frames,
+                    [&](const float* from, int64_t n) { std::copy_n(from, size_t(n) * channels, out); });
+}
+
+int64_t AudioDecoder::ReadPlanar(float* const* planes, int64_t frames)
+{
+    const size_t channels = size_t(s_->channels);
+    return s_->Take(frames, [&](const float* from, int64_t n) {
+        for (size_t i = 0; i < size_t(n); i++)
+            for (size_t c = 0; c < channels; c++)
+                planes[c][i] = from[i * channels + c];
+    });
 }
 
 int AudioDecoder::NextRate()

@@ -50,11 +50,23 @@ public:
     bool StartTrimmedByContainer() const;
     // Frames the container announces for the stream; -1 when unknown.
     int64_t AnnouncedFrames() const;
+    // Frames the open stream decodes to, counted from the durations of all
+    // its packets (read again, not decoded) less the start and end the
+    // container marks for dropping; -1 when a packet has no duration.
+    int64_t CountFrames() const;
+    // FFmpeg's short name of the container format ("aiff", "mp3", "mov,mp4,m4a,3gp,3g2,mj2"); empty
+    // before Open.
+    const char* FormatName() const;
+    // False when the open stream's decoder hands out a sample format that is
+    // not converted to float here.
+    bool ConvertsToFloat() const;
 
     // Fills up to frames interleaved float frames of one sample rate (the
     // first run's, see NextRate); fewer only where the rate changes and at
     // the end. Frames always come in the stream's channel layout.
     int64_t Read(float* out, int64_t frames);
+    // As Read, but channel c goes to planes[c].
+    int64_t ReadPlanar(float* const* planes, int64_t frames);
     // The sample rate of the frames Read hands out next: SampleRate() unless
     // the stream changed its rate; 0 at the end.
     int NextRate();

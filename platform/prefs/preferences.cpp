@@ -317,10 +317,12 @@ bool Unescape(const std::string& in, std::string* out)
         else if (ent == "apos")
             *out += '\'';
         else if (ent.size() > 1 && ent[0] == '#') {
+            // "&#0;" is how AppendEscaped writes a NUL byte, so it reads back as one.
+            bool hex = ent[1] == 'x' || ent[1] == 'X';
+            const char* digits = ent.c_str() + (hex ? 2 : 1);
             char* end = nullptr;
-            unsigned long cp = (ent[1] == 'x' || ent[1] == 'X') ? strtoul(ent.c_str() + 2, &end, 16)
-                                                                : strtoul(ent.c_str() + 1, &end, 10);
-            if (!end || *end != '\0' || cp == 0 || cp > 0x10FFFF)
+            unsigned long cp = strtoul(digits, &end, hex ? 16 : 10);
+            if (!end || end == digits || *end != '\0' || cp > 0x10FFFF)
                 return false;
             AppendUtf8(*out, cp);
         } else {

@@ -1,5 +1,7 @@
 #include "platform/ui/controls.h"
 
+#include "platform/ui/cursor.h"
+
 #include "platform/graphics/image.h"
 #include "platform/ui/event_keys.h"
 
@@ -80,6 +82,31 @@ void HyperLink::MouseDown(const Event&)
         return;
     Ref<View> keep(this);
     action(this);
+}
+
+void HyperLink::UpdateTrackingAreas()
+{
+    while (!TrackingAreas().empty())
+        RemoveTrackingArea(TrackingAreas().back().get());
+    AddTrackingArea(MakeRef<TrackingArea>(Bounds(), kTrackEnterExit | kTrackCursorUpdate | kTrackActiveAlways, this)
+                        .get());
+}
+
+void HyperLink::CursorUpdate(const Event&)
+{
+    if (linkEnabled)
+        Cursor::Set(Cursor::Kind::PointingHand);
+}
+
+// The pointer coming in is the first cursor update.
+void HyperLink::MouseEntered(const Event& e)
+{
+    CursorUpdate(e);
+}
+
+void HyperLink::MouseExited(const Event&)
+{
+    Cursor::Set(Cursor::Kind::Arrow);
 }
 
 void Scroller::SetValue(double v)

@@ -108,6 +108,11 @@ public:
     bool linkEnabled = true;
     std::function<void(HyperLink*)> action;
     void MouseDown(const Event&) override;
+    // An enabled link shows the pointing hand while the pointer is over it.
+    void UpdateTrackingAreas() override;
+    void CursorUpdate(const Event&) override;
+    void MouseEntered(const Event&) override;
+    void MouseExited(const Event&) override;
 };
 
 // A scroll bar: the platform value 0..1 and the knob's share 0..1; the

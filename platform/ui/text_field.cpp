@@ -1,5 +1,6 @@
 #include "platform/ui/text_field.h"
 
+#include "platform/ui/clipboard.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
 
@@ -13,7 +14,6 @@ struct Clipboard
 {
     TextClipboardReader reader;
     TextClipboardWriter writer;
-    std::u16string local;
 };
 
 Clipboard& Clip()
@@ -34,17 +34,38 @@ void SetTextClipboard(TextClipboardReader reader, TextClipboardWriter writer)
     Clip().writer = std::move(writer);
 }
 
+// Without a replaced source the fields use the general pasteboard, the one
+// clipboard the rest of the program (and, under GTK, other programs) use.
 std::u16string ReadTextClipboard()
 {
-    return Clip().reader ? Clip().reader() : Clip().local;
+    if (Clip().reader)
+        return Clip().reader();
+    Pasteboard& board = Pasteboard::General();
+    board.Synchronize();
+    std::vector<uint8_t> bytes;
+    if (board.ItemCount() == 0)
+        return {};
+    if (board.CopyItemFlavorData(1, uti::kUTF8PlainText, &bytes) == kPasteboardOk)
+        return ToUtf16(std::string(bytes.begin(), bytes.end()));
+    if (board.CopyItemFlavorData(1, uti::kUTF16PlainText, &bytes) == kPasteboardOk) {
+        std::u16string out(bytes.size() / 2, u'\0');
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        return out;
+    }
+    return {};
 }
 
 void WriteTextClipboard(const std::u16string& text)
 {
-    if (Clip().writer)
+    if (Clip().writer) {
         Clip().writer(text);
-    else
-        Clip().local = text;
+        return;
+    }
+    Pasteboard& board = Pasteboard::General();
+    board.Clear();
+    std::string utf8 = ToUtf8(text);
+    board.PutItemFlavor(1, uti::kUTF8PlainText, utf8.data(), utf8.size());
 }
 
 std::u16string ToUtf16(const std::string& s)

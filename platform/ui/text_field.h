@@ -26,8 +26,8 @@ public:
     }
 };
 
-// The process's text clipboard as fields see it. The pasteboard layer
-// replaces the source; without one, fields share an in-process text.
+// The text clipboard as fields and text views see it: the general pasteboard
+// (its UTF-8 plain text), unless a source is set in its place.
 using TextClipboardReader = std::function<std::u16string()>;
 using TextClipboardWriter = std::function<void(const std::u16string&)>;
 void SetTextClipboard(TextClipboardReader reader, TextClipboardWriter writer);

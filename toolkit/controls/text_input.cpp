@@ -2,10 +2,12 @@
 
 #include "core/text/number_text.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/date_picker.h"
 #include "platform/ui/window.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/control_support.h"
+#include "toolkit/controls/edit_view.h"
 #include "toolkit/controls/number_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
@@ -282,9 +284,21 @@ void LTextInput::SetCommand(LWindow* window, int32_t id, const void* key, int32_
         SetCommandId(v, command, key);
 }
 
+namespace {
+
+// The text accessors try the multi-line editor first.
+LCocoaEditViewImpl* FindEditor(LWindow* window, int32_t id)
+{
+    return window ? LEditView::Find(window->view.get(), id) : nullptr;
+}
+
+} // namespace
+
 void LTextField::SetText(LWindow* window, int32_t id, const char* text)
 {
-    if (auto* t = Find<LCocoaTextInputImpl>(window, id))
+    if (auto* e = FindEditor(window, id))
+        e->setText(text);
+    else if (auto* t = Find<LCocoaTextInputImpl>(window, id))
         t->setText(text);
     else if (auto* f = Find<plat::TextField>(window, id))
         f->SetStringValue(text ? text : "");
@@ -295,6 +309,8 @@ char* LTextField::GetText(LWindow* window, int32_t id, char* buffer, size_t size
     if (!buffer || size == 0)
         return buffer;
     buffer[0] = 0;
+    if (auto* e = FindEditor(window, id))
+        return e->getText(buffer, size);
     if (auto* f = Find<plat::TextField>(window, id)) {
         std::string text = f->StringValue();
         size_t n = std::min(text.size(), std::min<size_t>(size - 1, 259));
@@ -311,7 +327,9 @@ void LTextField::GetTextLong(LWindow* window, int32_t id, std::string* out)
     if (!out)
         return;
     out->clear();
-    if (auto* f = Find<plat::TextField>(window, id))
+    if (auto* e = FindEditor(window, id))
+        e->getTextLong(out);
+    else if (auto* f = Find<plat::TextField>(window, id))
         *out = f->StringValue();
 }
 
@@ -324,6 +342,8 @@ void LTextField::SetInt(LWindow* window, int32_t id, int64_t value)
 
 int64_t LTextField::GetInt(LWindow* window, int32_t id)
 {
+    if (auto* e = FindEditor(window, id))
+        return e->getInt();
     auto* f = Find<plat::TextField>(window, id);
     return f ? ParseInt64(f->StringValue().c_str()) : 0;
 }
@@ -348,7 +368,9 @@ void LControl::Enable(LWindow* window, int id, bool enable)
             return;
     }
     plat::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
-    if (auto* t = dynamic_cast<LCocoaTextInputImpl*>(v))
+    if (auto* e = FindEditor(window, id))
+        e->setEnabled(enable);
+    else if (auto* t = dynamic_cast<LCocoaTextInputImpl*>(v))
         t->setEnabled(enable);
     else if (auto* f = dynamic_cast<plat::TextField*>(v))
         f->SetEnabled(enable);
@@ -363,10 +385,14 @@ void LControl::Enable(LWindow* window, int id, bool enable)
         plat::ControlChanged(pb);
     } else if (auto* p = dynamic_cast<plat::PopUpButton*>(v))
         p->SetEnabled(enable);
+    else if (auto* d = dynamic_cast<plat::DatePicker*>(v))
+        d->SetEnabled(enable);
 }
 
 size_t LControl::GetTextLength(LWindow* window, int id)
 {
+    if (auto* e = FindEditor(window, id))
+        return e->StringValue().size();
     plat::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
     if (auto* b = dynamic_cast<plat::Button*>(v))
         return b->title.size();

@@ -50,6 +50,19 @@ void EncodeExtendedRate(uint32_t rate, uint8_t out[10])
     StoreBE32(out + 2, rate << (31 - top));
 }
 
+uint32_t DecodeExtendedRate(const uint8_t in[10])
+{
+    const uint32_t top = uint32_t(in[2]) << 24 | uint32_t(in[3]) << 16 | uint32_t(in[4]) << 8 | in[5];
+    const int e = in[1];
+    if (e == 30)
+        return top;
+    const int shift = 30 - e;
+    if (shift < 0 || shift > 31)
+        return 0;
+    const uint32_t lastOut = shift > 0 ? (top >> (shift - 1)) & 1u : 0u;
+    return (top >> shift) + lastOut;
+}
+
 namespace {
 
 struct AifcType

@@ -87,6 +87,10 @@ uint64_t BuildFileHeader(const LFileHeader& header, const LFileHeaderFields& fie
                          uint8_t out[kFileHeaderMaxSize]);
 // The 80-bit IEEE 754 extended form of a sample rate.
 void EncodeExtendedRate(uint32_t rate, uint8_t out[10]);
+// The AIFF reader's sample rate of an extended number: the top 32 mantissa
+// bits shifted right 30 - e (e = the exponent's low byte) with the last bit
+// shifted out added. 0 when it cannot be a rate.
+uint32_t DecodeExtendedRate(const uint8_t in[10]);
 
 class LSoundFileSink : public LSoundSinkBase
 {

@@ -4,6 +4,8 @@
 #include "platform/ui/gtk/gtk_scroll_view.h"
 
 #include "platform/ui/gtk/gtk_tab_view.h"
+#include "platform/ui/gtk/gtk_date_picker.h"
+#include "platform/ui/gtk/gtk_text_view.h"
 
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
@@ -223,6 +225,22 @@ void OnPasteClipboard(GtkEntry* entry, gpointer data)
     field->Paste();
 }
 
+// Copy and cut go through the model too: one clipboard, the general
+// pasteboard, which the clipboard backend offers to other programs.
+void OnCopyClipboard(GtkEntry* entry, gpointer data)
+{
+    g_signal_stop_emission_by_name(entry, "copy-clipboard");
+    Ref<View> keep(static_cast<TextField*>(data));
+    static_cast<TextField*>(data)->Copy();
+}
+
+void OnCutClipboard(GtkEntry* entry, gpointer data)
+{
+    g_signal_stop_emission_by_name(entry, "cut-clipboard");
+    Ref<View> keep(static_cast<TextField*>(data));
+    static_cast<TextField*>(data)->Cut();
+}
+
 // A text dropped on the entry is a paste.
 void OnEntryDrop(GtkWidget* entry, GdkDragContext* context, gint, gint, GtkSelectionData*, guint, guint time,
                  gpointer data)
@@ -243,6 +261,8 @@ void WireEntry(GtkWidget* entry, TextField* field)
     Connect(entry, "button-release-event", OnPointerRelease, field);
     Connect(entry, "changed", OnEntryChanged, field);
     Connect(entry, "paste-clipboard", OnPasteClipboard, field);
+    Connect(entry, "copy-clipboard", OnCopyClipboard, field);
+    Connect(entry, "cut-clipboard", OnCutClipboard, field);
     Connect(entry, "drag-data-received", OnEntryDrop, field);
     Connect(entry, "notify::cursor-position", OnEntrySelectionNotify, field);
     Connect(entry, "notify::selection-bound", OnEntrySelectionNotify, field);
@@ -396,7 +416,8 @@ bool IsMirroredControl(View* v)
 {
     return dynamic_cast<TextLabel*>(v) || dynamic_cast<Button*>(v) || dynamic_cast<ProgressIndicator*>(v) ||
            dynamic_cast<TextField*>(v) || dynamic_cast<PopUpButton*>(v) || dynamic_cast<Stepper*>(v) ||
-           dynamic_cast<Separator*>(v) || IsTabView(v) || IsScrollView(v) || IsPassiveControl(v);
+           dynamic_cast<Separator*>(v) || IsTabView(v) || IsScrollView(v) || IsPassiveControl(v) || IsTextView(v) ||
+           IsDatePicker(v);
 }
 
 bool IsContainerControl(View* view)
@@ -412,6 +433,10 @@ GtkWidget* MakeControlWidget(View* view)
         return MakeScrollViewWidget(view);
     if (IsPassiveControl(view))
         return MakePassiveControlWidget(view);
+    if (IsTextView(view))
+        return MakeTextViewWidget(view);
+    if (IsDatePicker(view))
+        return MakeDatePickerWidget(view);
     if (auto* label = dynamic_cast<TextLabel*>(view))
         return gtk_label_new(label->text.c_str());
     if (auto* button = dynamic_cast<Button*>(view)) {
@@ -481,6 +506,8 @@ GtkWidget* FocusWidget(View* view, GtkWidget* widget)
 {
     if (dynamic_cast<ComboBox*>(view))
         return gtk_bin_get_child(GTK_BIN(widget));
+    if (IsTextView(view))
+        return TextViewOf(widget);
     return widget;
 }
 
@@ -571,6 +598,14 @@ void UpdateControlWidget(View* view, GtkWidget* w)
     }
     if (IsPassiveControl(view)) {
         UpdatePassiveControlWidget(view, w);
+        return;
+    }
+    if (IsTextView(view)) {
+        UpdateTextViewWidget(view, w);
+        return;
+    }
+    if (IsDatePicker(view)) {
+        UpdateDatePickerWidget(view, w);
         return;
     }
     if (auto* label = dynamic_cast<TextLabel*>(view)) {

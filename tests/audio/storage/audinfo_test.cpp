@@ -50,6 +50,35 @@ TEST_F(AudInfo, FormatReadsTheLastOfEachChunk)
     EXPECT_FALSE(ReadAudInfoFormat((folder_ + "/none.audinfo").c_str(), &rate, &channels));
 }
 
+// A source record whose path chunk is empty is a record without a path; the
+// reader once handed the empty data's null pointer to strnlen (UBSan reports it).
+TEST_F(AudInfo, EmptySourcePathReadsAsARecordWithoutAPath)
+{
+    WriteFormat(5, 44100, 2);
+    {
+        LAudInfoAppender appender;
+        ASSERT_TRUE(appender.OpenAudInfoForAppend(5));
+        appender.BeginChunk(kAudInfoSource, 0);
+        appender.WriteRawChunk(kAudInfoSourcePath, "", 0);
+        appender.WriteUInt64Chunk(kAudInfoSourceSize, 77);
+        appender.EndContainer(kAudInfoSource);
+        ASSERT_TRUE(appender.CloseAudInfo());
+    }
+    std::vector<LAudInfoSource> seen;
+    ASSERT_TRUE(ForEachAudInfoSourceRecord(
+        PathOf(5, ".audinfo").c_str(),
+        [](const LAudInfoSource& r, void* c) {
+            static_cast<std::vector<LAudInfoSource>*>(c)->push_back(r);
+            return true;
+        },
+        &seen));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].path, "");
+    EXPECT_EQ(seen[0].size, 77u);
+    LAudInfoSource record;
+    EXPECT_FALSE(ReadAudInfoSourceRecord(5, &record));
+}
+
 TEST_F(AudInfo, AppendPatchesTheRootAndKeepsTheTrailer)
 {
     WriteFormat(3, 44100, 2);

@@ -1,8 +1,15 @@
+#include "audio/analysis/cache_retention.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cache_writer.h"
+#include "core/threads/task_context.h"
 #include "storage_fixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <dirent.h>
+#include <set>
+#include <string>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -51,6 +58,16 @@ public:
 private:
     std::vector<float> data_;
     LSoundTime position_ = 0;
+};
+
+// VectorSource with a chosen peak bound.
+class TestBoundSource : public VectorSource
+{
+public:
+    TestBoundSource(uint8_t channels, std::vector<float> data, float bound) : VectorSource(channels, std::move(data))
+    {
+        peak_bound_ = bound;
+    }
 };
 
 class CacheWriter : public StorageFixture
@@ -231,8 +248,9 @@ TEST_F(CacheWriter, RenderedFilesMatchThePlainWriters)
                  {3, 100001}, {6, 70000}, {1, 400000}, {8, 300000}};
     for (const Case& c : cases) {
         std::vector<float> data(size_t(c.frames) * c.channels);
+        // Within full scale: renders limit what lies above it.
         for (size_t i = 0; i < data.size(); ++i)
-            data[i] = float((i * 2654435761u) % 20011) / 10005.0f - 1.0f;
+            data[i] = 0.9f * (float((i * 2654435761u) % 20011) / 10005.0f - 1.0f);
         LSoundSource source(new VectorSource(c.channels, data));
         LCutListAudio target;
         ASSERT_EQ(RenderStreamToAudio(nullptr, {&target, source.Get()}), 0);
@@ -341,6 +359,219 @@ TEST_F(CacheWriter, NoFreeIdFailsTheRender)
     EXPECT_EQ(RenderStreamToAudio(nullptr, {&target, source.Get()}), 2);
     EXPECT_EQ(target.SegmentCount(), 0u);
     EXPECT_FALSE(Exists(PathOf(kNoCacheId, ".aud")));
+}
+
+// Constant frames for as long as it claims to last (2^40 frames: far more
+// than any disk holds).
+class EndlessSource : public LSoundSourceBase
+{
+public:
+    explicit EndlessSource(LSoundTime length) : LSoundSourceBase(44100, 2, kPeakBoundUnit), length_(length) {}
+    void Read(float* buffer, LSoundTime frames) override
+    {
+        std::fill(buffer, buffer + frames * 2, 0.25f);
+        position_ += frames;
+    }
+    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetLength() override { return length_; }
+    void Seek(LSoundTime frame) override { position_ = frame; }
+
+private:
+    LSoundTime length_;
+    LSoundTime position_ = 0;
+};
+
+// Cancels once SetProgress has been called `after` times (the render reports
+// 0 before its first chunk); keeps the status lines of line 0.
+class ProgressCancelContext : public LNullTaskContext
+{
+public:
+    explicit ProgressCancelContext(int after) : after_(after) {}
+    bool IsCancelled() override { return after_ >= 0 && calls_ >= after_; }
+    void SetProgress(double) override { ++calls_; }
+    void SetStatusText(const char* text, int line) override
+    {
+        if (line == 0)
+            lines0.push_back(text ? text : "");
+    }
+    std::vector<std::string> lines0;
+
+private:
+    int after_;
+    int calls_ = 0;
+};
+
+uint64_t g_free_bytes = 0;
+uint64_t FixedFreeSpace(const char*)
+{
+    return g_free_bytes;
+}
+
+std::set<std::string> FolderEntries(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+using RenderIntoCacheId = CacheWriter;
+
+TEST_F(RenderIntoCacheId, NeedsRoomForTheFramesAndAHundredMegabytes)
+{
+    const LSoundTime n = 5000;
+    const uint64_t need = uint64_t(n) * 8 + 104857600;
+    struct Case
+    {
+        uint64_t free;
+        int status;
+    } cases[] = {{need - 1, 2}, {need, 0}, {0, 2}, {kFreeSpaceUnknown, 0}};
+    for (const Case& c : cases) {
+        g_free_bytes = c.free;
+        SetFreeDiskSpaceProbe(FixedFreeSpace);
+        const uint16_t id = AllocateCacheFileId();
+        LCutListSegment segment;
+        segment.id = id;
+        LSoundSource source(new VectorSource(2, Stereo(n)));
+        LSoundTime frames = -1;
+        EXPECT_EQ(RenderStreamIntoCacheId(nullptr, source.Get(), segment, &frames), c.status) << c.free;
+        SetFreeDiskSpaceProbe(nullptr);
+        if (c.status == 2) {
+            EXPECT_FALSE(Exists(PathOf(id, ".aud"))) << c.free;
+            EXPECT_FALSE(Exists(PathOf(id, ".grf"))) << c.free;
+            EXPECT_FALSE(Exists(PathOf(id, ".audinfo"))) << c.free;
+        } else {
+            EXPECT_EQ(frames, n);
+            EXPECT_EQ(SizeOf(PathOf(id, ".aud")), n * 8);
+        }
+        ReleaseCacheFileRef(id);
+    }
+}
+
+TEST_F(RenderIntoCacheId, AStreamLongerThanTheDiskTouchesNothing)
+{
+    // The real free-space query of the cache volume: no disk holds 8 TiB more.
+    const uint16_t id = AllocateCacheFileId();
+    const std::set<std::string> before = FolderEntries(folder_);
+    LCutListSegment segment;
+    segment.id = id;
+    LSoundSource source(new EndlessSource(LSoundTime(1) << 40));
+    LSoundTime frames = -1;
+    EXPECT_EQ(RenderStreamIntoCacheId(nullptr, source.Get(), segment, &frames), 2);
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(FolderEntries(folder_), before);
+    ReleaseCacheFileRef(id);
+}
+
+TEST_F(RenderIntoCacheId, PeaksAboveFullScaleAreLimited)
+{
+    // A stream that may exceed full scale (unknown peak bound) and does.
+    std::vector<float> data(40000 * 2);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = (i / 2) % 100 < 50 ? 1.5f : -0.5f;
+    LSoundSource source(new TestBoundSource(2, data, kPeakBoundUnknown));
+    const uint16_t id = AllocateCacheFileId();
+    LCutListSegment segment;
+    segment.id = id;
+    LSoundTime frames = 0;
+    ASSERT_EQ(RenderStreamIntoCacheId(nullptr, source.Get(), segment, &frames), 0);
+    EXPECT_EQ(frames, 40000);
+    std::vector<uint8_t> aud = ReadBytes(PathOf(id, ".aud"));
+    ASSERT_EQ(aud.size(), data.size() * 4);
+    float peak = 0.0f;
+    for (size_t i = 0; i < data.size(); ++i) {
+        float v;
+        memcpy(&v, aud.data() + i * 4, 4);
+        peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_LE(peak, kPeakBoundPcm);
+    EXPECT_GT(peak, 0.9f);
+    ReleaseCacheFileRef(id);
+}
+
+TEST_F(RenderIntoCacheId, ACancelLeavesWellFormedFilesForWhatWasWritten)
+{
+    const LSoundTime n = 400000;
+    std::vector<float> data = Stereo(n);
+    LSoundSource source(new VectorSource(2, data));
+    const uint16_t id = AllocateCacheFileId();
+    LCutListSegment segment;
+    segment.id = id;
+    LSoundTime frames = -1;
+    ProgressCancelContext task(2); // the render reports 0 first, then one chunk
+    ASSERT_EQ(RenderStreamIntoCacheId(&task, source.Get(), segment, &frames), 1);
+    ASSERT_GT(frames, 0);
+    ASSERT_LT(frames, n);
+    EXPECT_EQ(task.lines0.front(), "Process Audio");
+    EXPECT_EQ(SizeOf(PathOf(id, ".aud")), frames * 8);
+    EXPECT_EQ(SizeOf(PathOf(id, ".grf")), (frames + 255) / 256 * 8);
+    uint32_t rate = 0;
+    uint8_t channels = 0;
+    LSoundTime counted = 0;
+    ASSERT_TRUE(GetCacheAudioInfo(id, &rate, &channels, &counted));
+    EXPECT_EQ(rate, 44100u);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(counted, frames);
+    // What was written is the start of the source.
+    std::vector<uint8_t> aud = ReadBytes(PathOf(id, ".aud"));
+    std::vector<float> back(aud.size() / 4);
+    memcpy(back.data(), aud.data(), aud.size());
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin()));
+    ReleaseCacheFileRef(id);
+}
+
+TEST_F(RenderIntoCacheId, AnEmptySourceWritesTheFormatOnly)
+{
+    LSoundSource source(new VectorSource(1, {}));
+    const uint16_t id = AllocateCacheFileId();
+    LCutListSegment segment;
+    segment.id = id;
+    LSoundTime frames = -1;
+    ASSERT_EQ(RenderStreamIntoCacheId(nullptr, source.Get(), segment, &frames), 0);
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(SizeOf(PathOf(id, ".aud")), 0);
+    EXPECT_EQ(SizeOf(PathOf(id, ".grf")), 0);
+    uint32_t rate = 0;
+    uint8_t channels = 0;
+    ASSERT_TRUE(ReadAudInfoFormat(PathOf(id, ".audinfo").c_str(), &rate, &channels));
+    EXPECT_EQ(rate, 44100u);
+    EXPECT_EQ(channels, 1);
+    ReleaseCacheFileRef(id);
+}
+
+TEST_F(CacheWriter, RenderToNewCacheMakesOneSegment)
+{
+    std::vector<float> data = Stereo(3000);
+    LSoundSource source(new VectorSource(2, data));
+    LCutListAudio target;
+    ProgressCancelContext task(-1);
+    ASSERT_EQ(RenderStreamToNewCache(&task, source.Get(), &target), 0);
+    ASSERT_GE(task.lines0.size(), 2u);
+    EXPECT_EQ(task.lines0[0], "Normalizing");
+    EXPECT_EQ(task.lines0[1], "Process Audio");
+    ASSERT_EQ(target.SegmentCount(), 1u);
+    EXPECT_EQ(target.GetRate(), 44100);
+    EXPECT_EQ(target.GetChannels(), 2);
+    EXPECT_EQ(target.GetLength(), 3000);
+    const LCutListSegment s = target.GetSegments().front();
+    EXPECT_EQ(s.offset, 0);
+    EXPECT_EQ(s.gain, 1.0f);
+    EXPECT_TRUE(HasCompleteCacheSet(s.id));
+    LSoundSource back;
+    CreateCutListSource(back, target);
+    std::vector<float> out(data.size());
+    back->Read(out.data(), 3000);
+    EXPECT_EQ(out, data);
+
+    // Without a source the target takes 44100 Hz and one channel.
+    LCutListAudio other;
+    other.SetFormat(8000, 2);
+    EXPECT_EQ(RenderStreamToNewCache(nullptr, nullptr, &other), 2);
+    EXPECT_EQ(other.GetRate(), 44100);
+    EXPECT_EQ(other.GetChannels(), 1);
 }
 
 } // namespace

@@ -266,6 +266,57 @@ TEST_F(CutListEdit, ReadBinaryRecord)
     EXPECT_EQ(empty.SegmentCount(), 0u);
 }
 
+// A damaged record's segment that no list can hold (a negative length, a
+// total or an end past 64 bits) ends the read like a short record: false,
+// the segments before it kept, the list's length still a real length.
+TEST_F(CutListEdit, ReadBinaryRefusesImpossibleSegments)
+{
+    auto put = [](std::vector<uint8_t>& b, uint64_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    struct Case
+    {
+        const char* name;
+        int64_t length;
+        int64_t offset;
+    };
+    const int64_t kMax = INT64_MAX;
+    const Case cases[] = {
+        {"negative length", -5, 0},
+        {"total past 64 bits", kMax - 50, 0},
+        {"end past 64 bits", 100, kMax - 10},
+        {"start before 64 bits", 100, INT64_MIN},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> record;
+        put(record, 44100, 4);
+        put(record, 1, 1);
+        put(record, 0, 1);
+        put(record, 3, 4);
+        put(record, kId, 2);
+        put(record, 100, 8);
+        put(record, 0x3F800000, 4);
+        put(record, 0, 8);
+        put(record, kId, 2);
+        put(record, static_cast<uint64_t>(c.length), 8);
+        put(record, 0x3F800000, 4);
+        put(record, static_cast<uint64_t>(c.offset), 8);
+        put(record, kSil, 2);
+        put(record, 40, 8);
+        put(record, 0x3F800000, 4);
+        put(record, 0, 8);
+        std::string path = root_ + "/record";
+        WriteBytes(path, record);
+        int fd = open(path.c_str(), O_RDONLY);
+        LCutListAudio list;
+        EXPECT_FALSE(list.ReadBinary(fd)) << c.name;
+        close(fd);
+        EXPECT_EQ(Shape(list), (std::vector<Seg>{{kId, 0, 100}})) << c.name;
+        EXPECT_EQ(list.GetLength(), 100) << c.name;
+    }
+}
+
 TEST(MP3LosslessContext, ListenersAndNotifications)
 {
     struct Counter : LMP3LosslessModeListener

@@ -74,4 +74,29 @@ TEST(SDFDumpTool, PrintsTheTreeAndReportsDamage)
     EXPECT_NE(out.find("damaged"), std::string::npos) << out;
 }
 
+// A chunk over 4096 bytes is shown by its first 16 bytes; the preview once
+// read a whole 1560-byte record into a 16-byte buffer.
+TEST(SDFDumpTool, LargeChunksShowTheirFirstBytes)
+{
+    TempFolder dir;
+    std::string path = dir.File("big.sdf");
+    {
+        LFileHandle file(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644));
+        LSDFWriter w;
+        ASSERT_TRUE(w.Open(&file, 11, 1));
+        std::string big(5000, 'Z');
+        for (int i = 0; i < 16; i++)
+            big[size_t(i)] = char('a' + i);
+        w.WriteRaw(5, big.data(), big.size());
+        w.WriteUInt32(6, 7);
+        ASSERT_TRUE(w.Close());
+    }
+    std::string out;
+    ASSERT_EQ(RunTool(path, &out), 0) << out;
+    EXPECT_NE(out.find("  5 raw [5000 bytes at 36] 61 62 63 64 65 66 67 68 69 6a 6b 6c 6d 6e 6f 70 ...\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  6 u32 [4 bytes at 5048] 7\n"), std::string::npos) << out;
+}
+
 } // namespace

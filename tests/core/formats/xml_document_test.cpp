@@ -231,6 +231,55 @@ TEST(XmlDocumentWrite, LayoutOfNestedAndTextElements)
     EXPECT_EQ(out, "");
 }
 
+// The reader decodes references and takes quotes inside names; such names
+// once went out raw and read back as other names, attributes or text.
+TEST(XmlDocumentWrite, NamesReadFromReferencesAndQuotesReadBackTheSame)
+{
+    const char* cases[] = {
+        "<a c&lt;d=\"1\" e&amp;f='2'/>",
+        "<a 'x y'=\"3\" \"p=q\"=\"4\" 's/t'=\"5\"/>",
+        "<\"n m\" v=\"6\"><\"a>b\"/></\"n m\">",
+        "<a&quot;b>text</a&quot;b>",
+    };
+    for (const char* text : cases) {
+        ParsedDoc doc(text);
+        ASSERT_STREQ(doc.error, "") << text;
+        std::string once = doc.Written();
+        ParsedDoc again(once.c_str());
+        EXPECT_STREQ(again.error, "") << text << " written as " << once;
+        EXPECT_EQ(again.Written(), once) << text;
+        const LXmlElement* a = doc.root.children;
+        const LXmlElement* b = again.root.children;
+        ASSERT_TRUE(a && b) << text;
+        EXPECT_STREQ(b->name, a->name) << text;
+        LStringMapNode* x = a->attributes.First();
+        LStringMapNode* y = b->attributes.First();
+        for (; x && y; x = LStringMap::Next(x), y = LStringMap::Next(y)) {
+            EXPECT_EQ(y->key, x->key) << text;
+            EXPECT_EQ(*y->value, *x->value) << text;
+        }
+        EXPECT_TRUE(!x && !y) << text;
+    }
+    // Names of well-formed files are written as they are.
+    ParsedDoc plain("<ns:a-b_c.d e:f=\"1\"/>");
+    EXPECT_EQ(plain.Written(), "<ns:a-b_c.d e:f=\"1\"/>\n");
+}
+
+// A processing instruction without attributes reads with its closing '?' in
+// the name; each save once added another one.
+TEST(XmlDocumentWrite, InstructionsWithoutAttributesKeepTheirForm)
+{
+    for (const char* text : {"<?php?>", "<?xml?>", "<?x version=\"1.0\"?>", "<?p a=\"1\" b?>"}) {
+        ParsedDoc doc(text);
+        std::string once = doc.Written();
+        ParsedDoc again(once.c_str());
+        EXPECT_EQ(again.Written(), once) << text;
+        EXPECT_STREQ(again.root.children->name, doc.root.children->name) << text;
+    }
+    ParsedDoc php("<?php?>");
+    EXPECT_EQ(php.Written(), "<?php?>\n");
+}
+
 TEST(XmlDocumentTree, CopyAndIterators)
 {
     ParsedDoc doc("<r><a n=\"1\"/><b/><a n=\"2\">t</a></r>");

@@ -134,6 +134,41 @@ TEST_F(XmlSettingsFiles, DamagedFileIsKeptAsideAndWhatWasReadIsKept)
     EXPECT_NE(access((path_ + ".damaged").c_str(), F_OK), 0);
 }
 
+// A declaration other than a comment, CDATA or doctype runs to the end of the
+// text, so a section appended after one would be written but never read
+// back: such a write is refused and the file left as it was. A value that
+// lands before it is written as usual.
+TEST_F(XmlSettingsFiles, WriteThatWouldNotReadBackLeavesTheFileAlone)
+{
+    const std::string text = "<S>\n\t<V value=\"1\"/>\n</S>\n<!x>\n<T value=\"2\"/>\n";
+    dir_.Write("settings.xml", text);
+    EXPECT_EQ(Read("S", "V"), "1");
+    EXPECT_FALSE(WriteXmlSetting(path_.c_str(), "New", "Value", "3"));
+    EXPECT_EQ(dir_.Read("settings.xml"), text);
+    EXPECT_NE(access((path_ + ".damaged").c_str(), F_OK), 0);
+
+    ASSERT_TRUE(WriteXmlSetting(path_.c_str(), "S", "W", "5"));
+    EXPECT_EQ(Read("S", "W"), "5");
+    EXPECT_EQ(Read("S", "V"), "1");
+    EXPECT_EQ(dir_.Read("settings.xml.damaged"), text);
+}
+
+// Text read after a UTF-8 byte order mark may itself open like one; written
+// back first in the file it was once taken for a UTF-16 mark.
+TEST_F(XmlSettingsFiles, TextThatOpensLikeAByteOrderMarkIsNotTakenForOne)
+{
+    for (const char* start : {"\xFE\xFF", "\xFF\xFE", "\xEF\xBB\xBF"}) {
+        dir_.Write("settings.xml", std::string("\xEF\xBB\xBF") + start + "x<S>\n\t<V value=\"1\"/>\n</S>\n");
+        EXPECT_EQ(Read("S", "V"), "1");
+        ASSERT_TRUE(WriteXmlSetting(path_.c_str(), "S", "W", "5"));
+        EXPECT_EQ(Read("S", "W"), "5");
+        EXPECT_EQ(Read("S", "V"), "1");
+        ASSERT_TRUE(WriteXmlSetting(path_.c_str(), "S", "W", "6"));
+        EXPECT_EQ(Read("S", "W"), "6");
+        EXPECT_EQ(Read("S", "V"), "1");
+    }
+}
+
 TEST_F(XmlSettingsFiles, FileThatCannotBeReadIsNeverWrittenOver)
 {
     // Far too large for the reader's memory rule: it exists but cannot be read.

@@ -43,6 +43,7 @@ TEST_F(EffectRegistry, EachTypeIdMakesItsObject)
         bool usable;
     } cases[] = {
         {1, "Amplify", 1, true},
+        {2, "Compressor", 1, true},
         {3, "Echo", 1, true},
         {4, "Chorus", 1, true},
         {5, "Distortion", 1, true},
@@ -57,7 +58,6 @@ TEST_F(EffectRegistry, EachTypeIdMakesItsObject)
         {29, "Telephone", 6, true},
         {40, "Delay", 1, true},
         // Effects of later work, and ids that never had one, keep their id.
-        {2, "Unknown", 1, true},
         {18, "Unknown", 1, true},
         {27, "Unknown", 1, true},
         {39, "Unknown", 1, true},

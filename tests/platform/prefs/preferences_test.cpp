@@ -138,6 +138,28 @@ TEST_F(PreferencesFileStore, ConcurrentWritersFromTwoProcessesLoseNothing)
     EXPECT_EQ(prefs::CopyKeyList(domain_).size(), 2u * n);
 }
 
+// A NUL byte in a value (read from a file, or set by a caller) is written as
+// "&#0;", which the reader once refused: the next read then found the whole
+// domain unreadable and the next write put it aside.
+TEST_F(PreferencesFileStore, ValuesHoldingANulByteSurviveARewrite)
+{
+    const std::string nul("a\0b", 3);
+    ASSERT_TRUE(prefs::SetValue(domain_, "k", std::string("v")));
+    {
+        std::ofstream out(prefs::DomainFile(domain_), std::ios::trunc | std::ios::binary);
+        out << "<plist><dict><key>k</key><string>" << nul << "</string></dict></plist>";
+    }
+    ASSERT_TRUE(prefs::Synchronize(domain_));
+    ASSERT_EQ(prefs::CopyValue(domain_, "k"), nul);
+    ASSERT_TRUE(prefs::SetValue(domain_, "n", std::string("1")));
+    ASSERT_TRUE(prefs::SetValue(domain_, "m", std::string("\0", 1)));
+    EXPECT_TRUE(prefs::Synchronize(domain_));
+    EXPECT_EQ(prefs::CopyValue(domain_, "k"), nul);
+    EXPECT_EQ(prefs::CopyValue(domain_, "n"), std::string("1"));
+    EXPECT_EQ(prefs::CopyValue(domain_, "m"), std::string("\0", 1));
+    EXPECT_NE(access((prefs::DomainFile(domain_) + ".damaged").c_str(), F_OK), 0);
+}
+
 TEST_F(PreferencesFileStore, DamagedFileIsKeptAsideNotOverwritten)
 {
     ASSERT_TRUE(prefs::SetValue(domain_, "k", std::string("v")));
@@ -275,7 +297,9 @@ TEST(PropertyListText, ParsesOtherWritersFormsAndSkipsOtherTypes)
     EXPECT_EQ(v[1].first, "e");
     EXPECT_EQ(v[1].second, "");
     for (const char* bad : {"", "<dict></dict>", "<plist><dict><key>a</key>",
-                            "<plist><dict><key>a</key><string>&bogus;</string></dict></plist>"})
+                            "<plist><dict><key>a</key><string>&bogus;</string></dict></plist>",
+                            "<plist><dict><key>a</key><string>&#x;</string></dict></plist>",
+                            "<plist><dict><key>a</key><string>&#;</string></dict></plist>"})
         EXPECT_FALSE(prefs::ParsePropertyList(bad, &v)) << bad;
 }
 

@@ -5,6 +5,8 @@
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/cursor.h"
+#include "platform/ui/headless/inject.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/hyper_link.h"
@@ -203,6 +205,53 @@ TEST_F(PassiveControls, ImageControlOfZeroSizeTakesTheImageSize)
         EXPECT_EQ(bool(image->image), c.hasImage) << c.id;
         EXPECT_EQ(image->Frame().width, c.expectW) << c.id;
         EXPECT_EQ(image->Frame().height, c.expectH) << c.id;
+    }
+}
+
+} // namespace
+
+namespace {
+
+class LinkCursor : public ToolkitUi
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitUi::SetUp();
+        win.darkTheme = false;
+        win.Open({100, 100, 400, 300});
+    }
+    void TearDown() override
+    {
+        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        if (win.IsAlive())
+            win.DestroyWindow();
+        ToolkitUi::TearDown();
+    }
+    RecordingWindow win;
+};
+
+TEST_F(LinkCursor, AnEnabledLinkShowsThePointingHandWhileThePointerIsOverIt)
+{
+    LHyperLink::CreateAt(&win, 70, "Help", "", 0, 20, 20, 100, 20);
+    plat::View* link = LControl::Find(win.view.get(), 70);
+    ASSERT_TRUE(link);
+    plat::Window* native = win.view->GetWindow();
+    struct Case
+    {
+        bool enabled;
+        plat::Cursor::Kind over;
+    } cases[] = {
+        {true, plat::Cursor::Kind::PointingHand},
+        {false, plat::Cursor::Kind::Arrow},
+    };
+    for (const Case& c : cases) {
+        LHyperLink::SetEnabled(win.view.get(), 70, c.enabled);
+        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        plat::headless::Move(native, plat::headless::ViewPoint(link, {10, 10}));
+        EXPECT_EQ(plat::Cursor::Current(), c.over) << c.enabled;
+        plat::headless::Move(native, plat::headless::ViewPoint(link, {250, 200}));
+        EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::Arrow) << c.enabled;
     }
 }
 

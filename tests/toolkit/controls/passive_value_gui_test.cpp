@@ -1,7 +1,8 @@
 // Under X (xvfb-run): a dialog with tabs, a link, an image, a slider, a
-// scroll bar, a group box and a progress bar shows as GTK widgets and takes
-// a person's real clicks and drags (XTest); the slider's value bubble is
-// photographed while the knob is dragged. The progress window shows its icon.
+// scroll bar, a group box, a progress bar and a multi-line editor shows as
+// GTK widgets and takes a person's real clicks, drags and keys (XTest); the
+// slider's value bubble is photographed while the knob is dragged; text typed
+// and undone in the editor is the model's. The progress window shows its icon.
 
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
@@ -11,6 +12,8 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/command_keys.h"
+#include "toolkit/controls/date_time.h"
+#include "toolkit/controls/edit_view.h"
 #include "toolkit/controls/hyper_link.h"
 #include "toolkit/controls/tooltip.h"
 #include "toolkit/controls/value_controls.h"
@@ -40,6 +43,7 @@ enum : int32_t
     kScroll = 50,
     kGroup = 60,
     kBar = 70,
+    kEditor = 80,
 };
 
 constexpr int kIconId = 4711;
@@ -87,7 +91,7 @@ protected:
         win.darkTheme = false;
         win.charWidthPixels = 8;
         win.charHeightPixels = 17;
-        win.Open({120, 200, 560, 380});
+        win.Open({120, 200, 560, 500});
         win.nsWindow->SetTitle("Controls II");
         LTabView::Create(&win, kTabs);
         const char* labels[] = {"General", "Levels", "About", nullptr};
@@ -111,6 +115,19 @@ protected:
         LProgressBar::Create(&win, kBar);
         LWindow::MoveControl(&win, kBar, 20, 220, 520, 12);
         LProgressBar::SetValue(&win, kBar, 0.4);
+        LEditFlags flags;
+        flags.richText = 1;
+        flags.verticalScroller = 1;
+        flags.border = 1;
+        editor = LEditView::Create(&win, kEditor, flags, 20, 245, 520, 140);
+        ASSERT_TRUE(editor);
+        editor->setText("Notes on the take:\nthe second chorus is louder.");
+        editor->setBold(true, {0, 5});
+        plat::TextRgb red{0.8, 0, 0};
+        editor->setFontColor(&red, {19, 10});
+        picker = LDateTimePicker::CreateAt(&win, LDateTimePicker::kTagEditorDateId, 20, 395, 360, 90);
+        ASSERT_TRUE(picker);
+        picker->setDateTime(plat::FromLocal({2024, 5, 17, 14, 30, 0}));
         plat::gtk::Sync();
         GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
@@ -132,7 +149,23 @@ protected:
     RecordingWindow win;
     xtest::Input input;
     fs::path dir;
+    LCocoaEditViewImpl* editor = nullptr;
+    LCocoaDateTimeImpl* picker = nullptr;
 };
+
+std::string BufferText(GtkWidget* scrolled)
+{
+    GtkWidget* tv = scrolled ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
+    if (!tv || !GTK_IS_TEXT_VIEW(tv))
+        return "<no text view>";
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(tv));
+    GtkTextIter a, b;
+    gtk_text_buffer_get_bounds(buffer, &a, &b);
+    gchar* text = gtk_text_buffer_get_text(buffer, &a, &b, FALSE);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
 
 // The colour of one pixel of a screenshot file.
 bool ScreenPixel(const std::string& png, int x, int y, uint8_t rgba[4])
@@ -150,6 +183,8 @@ TEST_F(PassiveValueGui, DialogShowsEveryControlAndTakesClicksAndDrags)
     ASSERT_FALSE(HasFatalFailure());
     for (int id : {kTabs, kLink, kPicture, kSlider, kScroll, kGroup, kBar})
         ASSERT_NE(Widget(id), nullptr) << id;
+    ASSERT_NE(plat::gtk::ControlWidget(editor), nullptr);
+    EXPECT_EQ(BufferText(plat::gtk::ControlWidget(editor)), editor->StringValue());
 
     // The link without address sends its id.
     int x = 0, y = 0;
@@ -205,6 +240,88 @@ TEST_F(PassiveValueGui, DialogShowsEveryControlAndTakesClicksAndDrags)
     EXPECT_EQ(Commands(), (std::vector<std::string>{"command " + std::to_string(kTabSelecting),
                                                     "command " + std::to_string(kTabSelected)}));
     EXPECT_EQ(LTabView::GetCurrentTab(win.view.get(), kTabs), 2);
+}
+
+TEST_F(PassiveValueGui, TextTypedAndUndoneInTheEditorIsTheModels)
+{
+    Build();
+    ASSERT_FALSE(HasFatalFailure());
+    editor->setText("");
+    plat::gtk::Sync();
+    GtkWidget* w = plat::gtk::ControlWidget(editor);
+    ASSERT_NE(w, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(w, &x, &y));
+    input.Click(x + 40, y + 20);
+    ASSERT_TRUE(xtest::Await([&] { return win.nsWindow->FirstResponder() == editor; }));
+    xtest::RunFor(100);
+
+    auto shows = [&](const std::string& text) {
+        return xtest::Await([&] {
+            plat::gtk::Sync();
+            return editor->StringValue() == text && BufferText(w) == text;
+        });
+    };
+    input.Type("hello");
+    ASSERT_TRUE(shows("hello")) << editor->StringValue() << " / " << BufferText(w);
+    input.Tap(0xff08 /* BackSpace */);
+    ASSERT_TRUE(shows("hell"));
+    input.Tap(0xff0d /* Return */);
+    input.Type("p");
+    ASSERT_TRUE(shows("hell\np"));
+    // Typing, the deletion, typing again: three steps of the editor's own.
+    EXPECT_EQ(editor->undoManager()->UndoCount(), 3u);
+
+    input.Tap('z', true);
+    ASSERT_TRUE(shows("hell")) << editor->StringValue();
+    input.Tap('z', true);
+    ASSERT_TRUE(shows("hello"));
+    input.Tap('z', true);
+    ASSERT_TRUE(shows(""));
+    EXPECT_EQ(editor->undoManager()->UndoCount(), 0u);
+    EXPECT_EQ(editor->undoManager()->RedoCount(), 3u);
+    input.Tap('z', true, true);
+    ASSERT_TRUE(shows("hello"));
+}
+
+TEST_F(PassiveValueGui, TheComposedDatePickerShowsAndTakesTheDayStepped)
+{
+    Build();
+    ASSERT_FALSE(HasFatalFailure());
+    GtkWidget* box = plat::gtk::ControlWidget(picker);
+    ASSERT_NE(box, nullptr);
+    std::vector<GtkWidget*> spins;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+    for (GList* c = children; c; c = c->next)
+        if (GTK_IS_SPIN_BUTTON(c->data))
+            spins.push_back(GTK_WIDGET(c->data));
+    g_list_free(children);
+    ASSERT_EQ(spins.size(), 6u);
+    int shown[] = {2024, 5, 17, 14, 30, 0};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spins[i])), shown[i]) << i;
+
+    // The day's spin stepped up by a real click on its upper part.
+    win.log.clear();
+    int x = 0, y = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(spins[2], &x, &y));
+    input.Click(x + gtk_widget_get_allocated_width(spins[2]) / 2, y + 6);
+    ASSERT_TRUE(xtest::Await([&] { return plat::ToLocal(picker->Value()).day == 18; }))
+        << plat::ToLocal(picker->Value()).day;
+    plat::LocalDateTime now = plat::ToLocal(picker->Value());
+    EXPECT_EQ(now.month, 5);
+    EXPECT_EQ(now.hour, 14);
+    EXPECT_EQ(now.minute, 30);
+    // No command is stored for the date: the window only updated.
+    EXPECT_TRUE(Commands().empty());
+
+    // Set from code: the spins follow, no report.
+    win.log.clear();
+    LDateTimePicker::SetTime(win.view.get(), plat::FromLocal({2001, 2, 3, 4, 5, 6}));
+    plat::gtk::Sync();
+    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spins[0])), 2001);
+    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spins[5])), 6);
+    EXPECT_TRUE(win.log.empty());
 }
 
 struct IconTask : LTaskWorker

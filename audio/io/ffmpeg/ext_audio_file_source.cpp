@@ -1,0 +1,132 @@
+#include "audio/io/ffmpeg/ext_audio_file_source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+
+// FFmpeg's names of the containers the system's decoder handles.
+const char* const kPlatformFormats[] = {"wav", "aiff", "caf",   "au",    "mp3", "mov,mp4,m4a,3gp,3g2,mj2",
+                                        "aac", "amr",  "amrnb", "amrwb", "flac"};
+
+bool IsPlatformFormat(const char* name)
+{
+    for (const char* f : kPlatformFormats)
+        if (strcmp(name, f) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+LExtAudioFileSource::LExtAudioFileSource() : LSoundSourceBase(kDefaultSampleRate, 2, kPeakBoundUnknown) {}
+
+void LExtAudioFileSource::Read(float* buffer, LSoundTime frames)
+{
+    const size_t channels = channels_;
+    while (frames > 0) {
+        const LSoundTime piece = std::min(frames, kStreamBlockFrames);
+        std::fill_n(buffer, size_t(piece) * channels, 0.0f);
+        if (lost_ || !planes_)
+            return;
+        // The decoder gives no more than the length it announced.
+        LSoundTime want = std::clamp<LSoundTime>(length_ - decoderAt_, 0, piece);
+        LSoundTime got = 0;
+        while (got < want) {
+            float* at[256];
+            for (size_t c = 0; c < channels; c++)
+                at[c] = planes_[c] + got;
+            int64_t n = decoder_.ReadPlanar(at, want - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        for (LSoundTime i = 0; i < got; i++)
+            for (size_t c = 0; c < channels; c++)
+                buffer[size_t(i) * channels + c] = planes_[c][i];
+        decoderAt_ += got;
+        position_ += piece;
+        buffer += size_t(piece) * channels;
+        frames -= piece;
+    }
+}
+
+void LExtAudioFileSource::Seek(LSoundTime frame)
+{
+    position_ = frame;
+    if (lost_ || !planes_)
+        return;
+    const LSoundTime target = std::clamp<LSoundTime>(frame, 0, length_);
+    if (target == decoderAt_)
+        return;
+    if (!decoder_.Seek(target)) {
+        lost_ = true;
+        return;
+    }
+    decoderAt_ = target;
+}
+
+void CreateExtAudioFileSource(LSoundSource& out, const char* path)
+{
+    if (!path || !*path) {
+        out = LSoundSource(new LNullSoundSource(kStreamEmpty));
+        return;
+    }
+    auto* s = new LExtAudioFileSource;
+    out = LSoundSource(s);
+    platform::media::AudioDecoder& d = s->decoder_;
+    if (!d.Open(path) || !IsPlatformFormat(d.FormatName())) {
+        s->SetStatus(kStreamEmpty);
+        return;
+    }
+    const int stream = d.FindAudioStream(-1, false);
+    if (stream < 0) {
+        s->SetStatus(kStreamEmpty);
+        return;
+    }
+    if (!d.OpenStream(stream)) {
+        s->SetStatus(kStreamNoFormat);
+        return;
+    }
+    if (!d.ConvertsToFloat()) {
+        s->SetStatus(kStreamUnsupported);
+        return;
+    }
+    s->rate_ = d.SampleRate();
+    if (s->rate_ < 1) {
+        s->rate_ = kDefaultSampleRate;
+        s->SetStatus(kStreamBadFormat);
+    }
+    s->channels_ = uint8_t(d.Channels());
+    if (s->channels_ == 0 || d.Channels() > 255) {
+        // The decoder hands out its own channel count, which does not fit.
+        s->channels_ = 1;
+        s->SetStatus(kStreamBadFormat);
+        return;
+    }
+    const size_t channels = s->channels_;
+    s->planeStore_.reset(new (std::nothrow) float[channels * size_t(kStreamBlockFrames)]);
+    s->planes_.reset(new (std::nothrow) float*[channels]);
+    if (!s->planeStore_ || !s->planes_) {
+        s->planes_.reset();
+        s->SetStatus(kStreamOutOfMemory);
+        return;
+    }
+    for (size_t c = 0; c < channels; c++)
+        s->planes_[c] = s->planeStore_.get() + c * size_t(kStreamBlockFrames);
+    // Containers without a frame count state a duration from the bit rate,
+    // or one that includes the encoder's delay and padding: count instead.
+    int64_t length = -1;
+    const std::string format = d.FormatName();
+    if (format == "mp3" || format == "aac" || format.compare(0, 3, "amr") == 0)
+        length = d.CountFrames();
+    if (length < 0)
+        length = d.AnnouncedFrames();
+    if (length < 0) {
+        s->SetStatus(kStreamNoFormat);
+        return;
+    }
+    s->length_ = length;
+}

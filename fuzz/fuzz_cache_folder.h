@@ -1,0 +1,44 @@
+#pragma once
+// A private cache folder for the targets that read a cache id's side files,
+// made under $TMPDIR on first use and emptied at exit.
+
+#include "audio/storage/cache_ids.h"
+#include "fuzz/fuzz_support.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string>
+
+namespace fuzz {
+
+inline void RemoveFolderFiles(const std::string& folder)
+{
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.' || (e->d_name[1] && e->d_name[1] != '.' && e->d_name[1]))
+                unlink((folder + "/" + e->d_name).c_str());
+        closedir(d);
+    }
+}
+
+// The cache folder, set for the process; the path of id's file with ext.
+inline std::string CacheFile(uint16_t id, const char* ext)
+{
+    static std::string folder = [] {
+        std::string f = ScratchPath("cache_folder");
+        mkdir(f.c_str(), 0700);
+        SetCacheFolder(f.c_str());
+        atexit([] {
+            std::string f = ScratchPath("cache_folder");
+            RemoveFolderFiles(f);
+            rmdir(f.c_str());
+        });
+        return f;
+    }();
+    char path[260];
+    GetCacheFilePath(id, path, ext);
+    return path;
+}
+
+} // namespace fuzz

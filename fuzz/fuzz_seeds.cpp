@@ -1,0 +1,467 @@
+// Writes the seed corpus of one fuzz target into a folder, made with the
+// project's own writers (and a few damaged copies), so the seeds always match
+// what the program really stores.
+//   fuzz_seeds <target> <folder>
+
+#include "audio/analysis/key_analyzer.h"
+#include "audio/analysis/result_append.h"
+#include "audio/analysis/transcript.h"
+#include "audio/storage/audinfo.h"
+#include "audio/storage/cache_ids.h"
+#include "audio/storage/peak_file.h"
+#include "audio/storage/spectrogram_cache.h"
+#include "core/files/file_handle.h"
+#include "core/files/sdf_types.h"
+#include "core/files/sdf_writer.h"
+#include "core/formats/json_document.h"
+#include "core/formats/xml_document.h"
+#include "core/settings/xml_settings.h"
+#include "core/threads/single_instance.h"
+#include "platform/prefs/preferences.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string gDir;
+
+using Bytes = std::vector<uint8_t>;
+
+void Put(const std::string& name, const Bytes& b)
+{
+    std::ofstream(gDir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                            std::streamsize(b.size()));
+}
+
+void Put(const std::string& name, const std::string& s)
+{
+    Put(name, Bytes(s.begin(), s.end()));
+}
+
+Bytes Load(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Saves a file and two damaged copies of it: cut in the middle, one byte flipped.
+void PutWithDamage(const std::string& name, const Bytes& b)
+{
+    Put(name, b);
+    if (b.size() > 2) {
+        Put(name + ".cut", Bytes(b.begin(), b.begin() + ptrdiff_t(b.size() / 2)));
+        Bytes flipped = b;
+        flipped[b.size() * 2 / 3] ^= 0x80;
+        Put(name + ".flip", flipped);
+    }
+}
+
+// A scratch folder for files the writers need a path for.
+std::string Scratch(const char* name)
+{
+    return gDir + "/.scratch-" + name;
+}
+
+Bytes WriteSdf(uint32_t type, void (*body)(LSDFWriter&))
+{
+    std::string path = Scratch("sdf");
+    {
+        LFileHandle file(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        LSDFWriter w;
+        if (w.Open(&file, type, kSDFFlagsDefault)) {
+            body(w);
+            w.Close();
+        }
+    }
+    Bytes b = Load(path);
+    unlink(path.c_str());
+    return b;
+}
+
+void SdfSeeds()
+{
+    PutWithDamage("values.sdf", WriteSdf(kSDFTypeProject, [](LSDFWriter& w) {
+                      w.WriteByte(1, 7);
+                      w.WriteUInt32(2, 44100);
+                      w.WriteUInt64(3, 1ull << 40);
+                      w.WriteFloat(4, 0.5f);
+                      w.WriteText(5, "a text");
+                      uint8_t raw[40];
+                      for (int i = 0; i < 40; i++)
+                          raw[i] = uint8_t(i * 7);
+                      w.WriteRaw(6, raw, sizeof raw);
+                      w.WriteEightBytes(7, raw);
+                  }));
+    PutWithDamage("nested.sdf", WriteSdf(kSDFTypeEffectChain, [](LSDFWriter& w) {
+                      w.BeginContainer(100);
+                      w.WriteUInt32(101, 1);
+                      w.BeginContainer(102);
+                      w.BeginContainer(103);
+                      w.WriteText(104, "deep");
+                      w.EndContainer(103);
+                      w.EndContainer(102);
+                      w.EndContainer(100);
+                      w.WriteUInt32(kSDFDeletedId, 0);
+                      std::vector<uint8_t> big(5000, 0x5a);
+                      w.WriteRaw(105, big.data(), big.size());
+                  }));
+    Put("empty.sdf", WriteSdf(kSDFTypeAudioInfo, [](LSDFWriter&) {}));
+}
+
+void JsonSeeds()
+{
+    LStringLongTemplate<char> out;
+    LJsonWriter w(&out);
+    w.BeginObject();
+    w.WriteString("title", "a \"quoted\" title\n\xc3\xa9");
+    w.WriteInteger("count", -42);
+    w.WriteUnsigned("size", 4000000000u);
+    w.WriteBool("done", true);
+    w.BeginArray("data");
+    for (int i = 0; i < 3; i++) {
+        w.BeginObject();
+        w.WriteString("title", "entry");
+        w.WriteInteger("id", i);
+        w.EndObject();
+    }
+    w.EndArray();
+    w.BeginArray("names");
+    w.WriteStringElement("x");
+    w.WriteStringElement("y\\z");
+    w.EndArray();
+    w.EndObject();
+    std::string text(out.Text(), out.Length());
+    Put("written.json", text);
+    Put("written.json.cut", text.substr(0, text.size() / 2));
+    Put("numbers.json", R"({"a":[1,-2.5e3,1e308,-0,123456789012345678901234567890,0.000001],"b":null,"c":false})");
+    Put("escapes.json", R"({"s":"\u00e9\ud83d\ude00\ud800\n\t\/\\","t":"\uZZZZ"})");
+    Put("lenient.json", R"({"a" 1 "b" [1 2 3} "c":{"d":[{"e":"f"]]})");
+    Put("deep.json", std::string(600, '[') + std::string(600, ']'));
+    Put("top_array.json", R"([{"data":[{"title":"t","items":[{"x":"1"}]}]},"bare",3])");
+}
+
+std::string WriteXml(bool lines)
+{
+    LXmlElement root;
+    root.preserveSpace = 1;
+    LXmlElement* settings = LXmlElement::NewElement("Settings", 1);
+    root.AppendChild(settings);
+    LXmlElement* v = LXmlElement::NewElement("Value", 1);
+    v->attributes.Set("value", "a <b> & \"c\" 'd' \xc3\xa9");
+    v->attributes.Set("kind", "text");
+    settings->AppendChild(v);
+    LXmlElement* t = LXmlElement::NewElement("Text", 1);
+    t->AppendChild(LXmlElement::NewText("  some text & more <here>  "));
+    settings->AppendChild(t);
+    settings->AppendChild(LXmlElement::NewElement("Empty", 1));
+    std::string out;
+    for (LXmlElement* e = root.children; e; e = e->next)
+        LXmlElement::Write(e, &out, lines ? 0 : -1);
+    return out;
+}
+
+void XmlSeeds()
+{
+    Put("written.xml", WriteXml(true));
+    Put("written_flat.xml", WriteXml(false));
+    std::string w = WriteXml(true);
+    Put("written.xml.cut", w.substr(0, w.size() / 2));
+    Put("prolog.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- note -->\n<!DOCTYPE x>\n"
+                      "<a b='1' c=\"&lt;&#65;&#x42;&amp;&quot;&apos;&unknown;\"><![CDATA[raw <x>]]><d/>text</a>");
+    Put("mismatch.xml", "<a><b></a></b><c attr=noquote>< d><e f=\"1\" f=\"2\"/>");
+    std::string deep;
+    for (int i = 0; i < 300; i++)
+        deep += "<n>";
+    Put("deep.xml", deep);
+    // An instruction without attributes once gained a '?' on each save; names
+    // made of references and quotes once read back as other names.
+    Put("instruction.xml", "<?php?><a c&lt;d=\"1\" 'x y'=\"2\"/>");
+}
+
+void XmlSettingsSeeds()
+{
+    std::string path = Scratch("settings.xml");
+    WriteXmlSetting(path.c_str(), "Fuzz", "Value", "first value");
+    WriteXmlSetting(path.c_str(), "Fuzz", "Other", "x < y & \"z\"");
+    WriteXmlSetting(path.c_str(), "Library", "Folder", "/home/user/Music/\xc3\xa9t\xc3\xa9");
+    PutWithDamage("settings.xml", Load(path));
+    unlink(path.c_str());
+    unlink((path + ".lck").c_str());
+    Bytes utf16 = {0xFF, 0xFE};
+    for (char c : std::string("<Fuzz><Value value=\"wide\"/></Fuzz>")) {
+        utf16.push_back(uint8_t(c));
+        utf16.push_back(0);
+    }
+    Put("utf16.xml", utf16);
+    Put("bom.xml", "\xEF\xBB\xBF<a><b value=\"1\"/></a>");
+    // Once written back with a new section after the declaration that swallows it.
+    // Text after the mark that opens like a UTF-16 mark once written first in the file.
+    Put("mark_like_text.xml", "\xEF\xBB\xBF\xFE\xFFx<Fuzz><Value value=\"1\"/></Fuzz>");
+    Put("unended_declaration.xml", "<Fuzz><Value value=\"1\"/></Fuzz>\n<!x>\n<Library/>");
+}
+
+void PrefsSeeds()
+{
+    Put("values.plist", platform::prefs::FormatPropertyList({{"fuzz.key", "value"},
+                                                             {"Empty", ""},
+                                                             {"escaped", "<&>\"'\n\xc3\xa9"},
+                                                             {"number", "12"}}));
+    std::string one = platform::prefs::FormatPropertyList({{"k", "v"}});
+    Put("one.plist.cut", one.substr(0, one.size() / 2));
+    Put("types.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><integer>3</integer>"
+                       "<key>b</key><true/><key>c</key><array><string>x</string></array><key>d</key>"
+                       "<string>y</string><key>e</key><dict><key>f</key><string>g</string></dict>"
+                       "<key>lonely</key></dict></plist>");
+    Put("not_dict.plist", "<plist><array><string>x</string></array></plist>");
+    // A NUL byte in a value, once written back as a reference the reader refused.
+    Put("nul_value.plist", std::string("<plist><dict><key>k</key><string>a\0b</string></dict></plist>", 60));
+}
+
+void HttpSeeds()
+{
+    Put("length.http", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"ok\":true}");
+    Put("chunked.http",
+        "HTTP/1.1 201 Created\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6;ext=1\r\n world\r\n0\r\nX-T: 1\r\n\r\n");
+    Put("unframed.http", "HTTP/1.1 200 OK\r\nServer: x\r\n\r\nline one\r\nline two\r\n");
+    Put("error.http", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found");
+    Put("huge.http", "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\nab");
+    Put("badchunk.http", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFF\r\nab");
+    Put("bare.http", "HTTP/1.0 200\nContent-Length: 3\n\nabc");
+}
+
+void AudInfoSeeds()
+{
+    std::string folder = Scratch("cache");
+    mkdir(folder.c_str(), 0700);
+    SetCacheFolder(folder.c_str());
+    const uint16_t id = 3;
+    char path[260];
+    GetCacheFilePath(id, path, ".audinfo");
+    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    WriteFreshAudInfo(fd, 44100, 2);
+    close(fd);
+    Put("fresh.audinfo", Load(path));
+
+    AppendAnalysisResult(id, [](LAudInfoAppender& a) {
+        a.BeginChunk(kAudInfoSource, kSDFContainer);
+        a.WriteStringChunk(kAudInfoSourcePath, "/home/user/Music/song.wav");
+        a.WriteUInt64Chunk(kAudInfoSourceSize, 123456);
+        a.WriteUInt64Chunk(kAudInfoSourceTime, 1700000000);
+        a.WriteUInt32Chunk(kAudInfoSourceZero, 0);
+        a.EndContainer(kAudInfoSource);
+        a.WriteUInt64Chunk(kAudInfoLastUse, 1700000001);
+        a.WriteUInt32Chunk(kAudInfoTypeClass, 1);
+        a.WriteUInt32Chunk(kAudInfoTrim, 5);
+    });
+    AppendAnalysisResult(id, [](LAudInfoAppender& a) {
+        a.BeginChunk(kAudInfoBeats, kSDFContainer);
+        a.WriteFloatChunk(kAudInfoBeats + 1, 120.0f);
+        a.WriteUInt32Chunk(kAudInfoBeats + 2, 2);
+        a.WriteByteChunk(kAudInfoBeats + 4, 1);
+        uint64_t positions[] = {0, 22050, 44100, 66150};
+        a.WriteRawChunk(kAudInfoBeats + 3, positions, sizeof positions);
+        a.EndContainer(kAudInfoBeats);
+    });
+    TranscriptWordList words;
+    const char* texts[] = {"one", "two", "three"};
+    for (int i = 0; i < 3; i++) {
+        auto* w = new TranscriptWord;
+        w->start = i * 1000;
+        w->length = 900;
+        w->text.Append(texts[i]);
+        InsertTranscriptWord(&words, w);
+    }
+    AppendTranscriptBatch(id, words);
+    WriteKeyChunk(id, "A minor", 440.0, 0.75);
+    PutWithDamage("full.audinfo", Load(path));
+    // An empty path chunk once reached strnlen as a null pointer.
+    AppendAnalysisResult(id, [](LAudInfoAppender& a) {
+        a.BeginChunk(kAudInfoSource, kSDFContainer);
+        a.WriteRawChunk(kAudInfoSourcePath, "", 0);
+        a.EndContainer(kAudInfoSource);
+    });
+    Put("empty_path.audinfo", Load(path));
+    unlink(path);
+    SetCacheFolder("");
+    rmdir(folder.c_str());
+}
+
+Bytes PeakFile(uint8_t channels, int64_t frames)
+{
+    std::string path = Scratch("peaks.grf");
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    LPeakBlock block;
+    block.Init(channels);
+    std::vector<float> samples(size_t(frames) * channels);
+    for (size_t i = 0; i < samples.size(); i++)
+        samples[i] = float(std::sin(double(i) * 0.01) * (i % 3 ? 0.5 : 1.2));
+    block.Fold(fd, samples.data(), frames);
+    block.Flush(fd);
+    close(fd);
+    Bytes b = Load(path);
+    unlink(path.c_str());
+    return b;
+}
+
+// The peak target's 12-byte list header: channels, columns, flags, gain,
+// offset and length (u32 each).
+Bytes PeakInput(uint8_t channels, uint8_t columns, uint8_t flags, uint8_t gain, uint32_t offset, uint32_t length,
+                const Bytes& file)
+{
+    Bytes b = {uint8_t(channels - 1), columns, flags, gain};
+    for (uint32_t v : {offset, length})
+        for (int k = 0; k < 4; k++)
+            b.push_back(uint8_t(v >> (8 * k)));
+    b.insert(b.end(), file.begin(), file.end());
+    return b;
+}
+
+void PeakSeeds()
+{
+    Put("stereo.grf", PeakInput(2, 16, 0, 64, 0, 20000, PeakFile(2, 20000)));
+    Put("mono_merged.grf", PeakInput(1, 40, 3, 200, 300, 9000, PeakFile(1, 10000)));
+    Put("six_offset.grf", PeakInput(6, 7, 1, 32, uint32_t(-2000), 8000, PeakFile(6, 6000)));
+    Put("short.grf", PeakInput(2, 5, 2, 64, 0, 100000, PeakFile(2, 1000)));
+}
+
+void SpectrogramSeeds()
+{
+    // The grid of spectrogram_cache_fuzz: 512 frames, 2 channels at 8000 Hz,
+    // transform order 4, window 16, hop 4.
+    LSpectrogramSettings settings;
+    settings.order = 4;
+    settings.window = 16;
+    settings.hop = 4;
+    SpectrumColumnGrid grid;
+    grid.MakeForFrames(512, settings, 8000, 2);
+    std::string path = Scratch("spectrum.fft");
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    WriteSpectrumFileHeader(fd, &grid);
+    close(fd);
+    Bytes header = Load(path);
+    unlink(path.c_str());
+    Put("header_only.fft", header);
+    Bytes full = header;
+    for (int64_t c = 0; c < grid.columns; c++) {
+        full.push_back(c % 5 ? 1 : 0);
+        for (int64_t i = 0; i < grid.channels * grid.window; i++) {
+            float v = float(c) / float(i + 1);
+            uint8_t bytes[4];
+            memcpy(bytes, &v, 4);
+            full.insert(full.end(), bytes, bytes + 4);
+        }
+    }
+    PutWithDamage("columns.fft", full);
+    SpectrumColumnGrid other;
+    other.MakeForFrames(512, settings, 44100, 2);
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    WriteSpectrumFileHeader(fd, &other);
+    close(fd);
+    Put("other_rate.fft", Load(path));
+    unlink(path.c_str());
+}
+
+void Le(Bytes* b, uint64_t v, int n)
+{
+    for (int k = 0; k < n; k++)
+        b->push_back(uint8_t(v >> (8 * k)));
+}
+
+void CutListSeeds()
+{
+    // Rate, channels, flag, count, then per segment id, length, gain bits, offset.
+    auto make = [](uint32_t rate, uint8_t channels, std::vector<std::array<uint64_t, 4>> segments) {
+        Bytes b;
+        Le(&b, rate, 4);
+        b.push_back(channels);
+        b.push_back(0);
+        Le(&b, segments.size(), 4);
+        for (const auto& s : segments) {
+            Le(&b, s[0], 2);
+            Le(&b, s[1], 8);
+            Le(&b, s[2], 4);
+            Le(&b, s[3], 8);
+        }
+        return b;
+    };
+    PutWithDamage("two.bin", make(44100, 2, {{1, 44100, 0x3F800000, 0}, {2, 1000, 0x3F000000, 500}}));
+    Put("silence.bin", make(48000, 1, {{0xFFFF, 5000, 0x3F800000, 0}, {3, 10, 0x3F800000, uint64_t(-100)}}));
+    Put("many.bin", make(8000, 6, std::vector<std::array<uint64_t, 4>>(20, {4, 256, 0x40000000, 10})));
+    // Lengths and offsets no list can hold.
+    Put("impossible.bin", make(44100, 2, {{1, 100, 0x3F800000, 0}, {1, uint64_t(-5), 0x3F800000, 0},
+                                          {1, 1ull << 62, 0x3F800000, 1ull << 62}}));
+}
+
+void SingleInstanceSeeds()
+{
+    // A record as a second instance sends it, behind the target's mode byte.
+    SingleInstanceMessage m;
+    memset(&m, 0, sizeof m);
+    const char* args[] = {"/usr/bin/klangor", "--open", "/home/user/a file.wav", "b.wav"};
+    m.count = 4;
+    for (int i = 0; i < 4; i++)
+        snprintf(m.args[i], sizeof m.args[i], "%s", args[i]);
+    Bytes whole = {0};
+    whole.insert(whole.end(), reinterpret_cast<uint8_t*>(&m), reinterpret_cast<uint8_t*>(&m) + 600);
+    Put("padded.rec", whole); // the rest is zeros
+    Bytes exact = {1};
+    exact.insert(exact.end(), reinterpret_cast<uint8_t*>(&m), reinterpret_cast<uint8_t*>(&m) + sizeof m);
+    Put("exact.rec", exact);
+    Put("short.rec", Bytes(exact.begin(), exact.begin() + 1000));
+    m.count = 100000;
+    memset(m.args[1], 'x', sizeof m.args[1]);
+    Bytes bad = {0};
+    bad.insert(bad.end(), reinterpret_cast<uint8_t*>(&m), reinterpret_cast<uint8_t*>(&m) + 600);
+    Put("bad_count.rec", bad);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: fuzz_seeds <target> <folder>\n");
+        return 2;
+    }
+    gDir = argv[2];
+    mkdir(gDir.c_str(), 0700);
+    std::string t = argv[1];
+    if (t == "sdf")
+        SdfSeeds();
+    else if (t == "json" || t == "json_tree")
+        JsonSeeds();
+    else if (t == "xml")
+        XmlSeeds();
+    else if (t == "xml_settings")
+        XmlSettingsSeeds();
+    else if (t == "prefs")
+        PrefsSeeds();
+    else if (t == "http_response")
+        HttpSeeds();
+    else if (t == "audinfo")
+        AudInfoSeeds();
+    else if (t == "peak_file")
+        PeakSeeds();
+    else if (t == "spectrogram_cache")
+        SpectrogramSeeds();
+    else if (t == "cut_list")
+        CutListSeeds();
+    else if (t == "single_instance")
+        SingleInstanceSeeds();
+    else {
+        fprintf(stderr, "fuzz_seeds: unknown target %s\n", argv[1]);
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,146 @@
+// The start-up step that installs the open dispatch's stages: each file kind
+// reaches the reader built for it, not the FFmpeg fallback.
+
+#include "app/startup/open_stages.h"
+
+#include "app/codecs/ogg_opus_decoder.h"
+#include "audio/io/aiff/aiff_file.h"
+#include "audio/io/ffmpeg/ext_audio_file_source.h"
+#include "audio/io/midi/midi_render_source.h"
+#include "audio/io/wave/sound_file_source.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool RunTool(const std::vector<std::string>& argv)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int gComponentCalls = 0;
+
+class InstalledOpenStages : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/open_stages_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        folder_ = tmpl;
+        saved_ = GetOpenStages();
+        InstallOpenStages();
+        // The codec component (FFmpeg through a temporary WAV) must not be what opens them.
+        LOpenStages stages = GetOpenStages();
+        gComponentCalls = 0;
+        stages.component = [](LSoundSource&, LTaskContext*, const char*, const char*) {
+            gComponentCalls++;
+            return int(kOpenFailed);
+        };
+        SetOpenStages(stages);
+    }
+    void TearDown() override
+    {
+        SetOpenStages(saved_);
+        ASSERT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
+    }
+
+    int Open(LSoundSource& s, const std::string& path)
+    {
+        LNullTaskContext none;
+        LOpenTaskContext ctx(&none);
+        return OpenSoundFile(s, path.c_str(), &ctx, true, (folder_ + "/hint").c_str());
+    }
+
+    std::string folder_;
+    LOpenStages saved_;
+};
+
+} // namespace
+
+TEST_F(InstalledOpenStages, TheStepFillsEveryBuiltStage)
+{
+    const LOpenStages stages = BuildOpenStages();
+    const LOpenStages defaults = DefaultOpenStages();
+    EXPECT_EQ(stages.aiff, &OpenAiffFile);
+    EXPECT_EQ(stages.extAudio, &CreateExtAudioFileSource);
+    EXPECT_NE(stages.midi, nullptr);
+    EXPECT_EQ(stages.opus, &DecodeOpusFile);
+    EXPECT_EQ(stages.tempWave, defaults.tempWave);
+    EXPECT_EQ(stages.component, defaults.component);
+}
+
+TEST_F(InstalledOpenStages, AiffOpensThroughOurReader)
+{
+    const std::string path = folder_ + "/t.aiff";
+    ASSERT_TRUE(RunTool(
+        {"sox", "-V1", "-n", "-r", "11025", "-c", "2", "-b", "16", path, "synth", "2", "sine", "300"}));
+    LSoundSource s;
+    ASSERT_EQ(Open(s, path), kOpenDone);
+    EXPECT_NE(dynamic_cast<LSoundFileSource*>(s.Get()), nullptr);
+    EXPECT_EQ(s->GetRate(), 11025);
+    EXPECT_EQ(s->GetLength(), 22050);
+    EXPECT_EQ(gComponentCalls, 0);
+}
+
+TEST_F(InstalledOpenStages, UnknownExtensionsGoToThePlatformDecoder)
+{
+    const std::string wav = folder_ + "/in.wav", m4a = folder_ + "/tone.m4a";
+    ASSERT_TRUE(RunTool(
+        {"sox", "-V1", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "1", "sine", "440"}));
+    ASSERT_TRUE(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", wav, "-c:a", "aac", m4a}));
+    LSoundSource s;
+    ASSERT_EQ(Open(s, m4a), kOpenDone);
+    EXPECT_NE(dynamic_cast<LExtAudioFileSource*>(s.Get()), nullptr);
+    EXPECT_EQ(s->GetRate(), 22050);
+    EXPECT_EQ(s->GetChannels(), 1);
+    EXPECT_EQ(gComponentCalls, 0);
+}
+
+TEST_F(InstalledOpenStages, OpusencFileOpensThroughOurDecoder)
+{
+    const std::string wav = folder_ + "/in.wav", opus = folder_ + "/in.opus";
+    ASSERT_TRUE(RunTool(
+        {"sox", "-V1", "-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"}));
+    ASSERT_TRUE(RunTool({"opusenc", "--quiet", wav, opus}));
+    LSoundSource s;
+    ASSERT_EQ(Open(s, opus), kOpenDone);
+    EXPECT_EQ(gComponentCalls, 0);
+    // Our decoder's temporary WAV, not the platform decoder.
+    EXPECT_EQ(dynamic_cast<LExtAudioFileSource*>(s.Get()), nullptr);
+    EXPECT_EQ(s->GetRate(), 48000);
+    EXPECT_EQ(s->GetLength(), 48000);
+    EXPECT_EQ(access((folder_ + "/Temp1.wav").c_str(), F_OK), 0);
+}
+
+TEST_F(InstalledOpenStages, MidiFilesRender)
+{
+    const std::string path = folder_ + "/song.mid";
+    const char bytes[] = "MThd\0\0\0\6\0\0\0\1\0\x60"
+                         "MTrk\0\0\0\x0c\0\x90\x45\x64\x60\x80\x45\0\0\xff\x2f\0";
+    std::ofstream(path, std::ios::binary).write(bytes, sizeof bytes - 1);
+    LSoundSource s;
+    ASSERT_EQ(Open(s, path), kOpenDone);
+    EXPECT_NE(dynamic_cast<LMidiRenderSource*>(s.Get()), nullptr);
+    EXPECT_EQ(s->GetRate(), 44100);
+    EXPECT_EQ(s->GetChannels(), 2);
+    EXPECT_EQ(s->GetLength(), 22050 + 44100);
+}
