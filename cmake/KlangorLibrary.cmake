@@ -1,13 +1,30 @@
 # Each top folder is one static library built from every .cpp below it, so a
 # new source file needs no CMake edit. Tests mirror the folder under tests/.
+# FOLDER builds a library from a folder other than its name (a sub-folder that
+# needs higher layers than its parent); EXCLUDE takes single files and, ending
+# in '/', whole folders.
+
+# Drops from the list named by var every file below root named by excludes.
+function(klangor_exclude var root)
+  set(files ${${var}})
+  foreach(ex IN LISTS ARGN)
+    if(ex MATCHES "/$")
+      list(FILTER files EXCLUDE REGEX "^${root}/${ex}")
+    else()
+      list(REMOVE_ITEM files ${root}/${ex})
+    endif()
+  endforeach()
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()
 
 function(klangor_library name)
-  cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "LINKS;EXCLUDE" ${ARGN})
+  if(NOT ARG_FOLDER)
+    set(ARG_FOLDER ${name})
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${CMAKE_SOURCE_DIR}/${name}/*.cpp ${CMAKE_SOURCE_DIR}/${name}/*.c)
-  foreach(ex IN LISTS ARG_EXCLUDE)
-    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${name}/${ex})
-  endforeach()
+       ${CMAKE_SOURCE_DIR}/${ARG_FOLDER}/*.cpp ${CMAKE_SOURCE_DIR}/${ARG_FOLDER}/*.c)
+  klangor_exclude(sources ${CMAKE_SOURCE_DIR}/${ARG_FOLDER} ${ARG_EXCLUDE})
   if(NOT sources)
     # Empty libraries still exist so the link graph is stated from day one.
     set(stub ${CMAKE_BINARY_DIR}/empty/${name}_empty.cpp)
@@ -19,7 +36,7 @@ function(klangor_library name)
   if(ARG_LINKS)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   endif()
-  set(extra_file ${CMAKE_SOURCE_DIR}/${name}/deps.cmake)
+  set(extra_file ${CMAKE_SOURCE_DIR}/${ARG_FOLDER}/deps.cmake)
   if(EXISTS ${extra_file})
     # A library states its own system packages here (pkg-config targets and so on).
     include(${extra_file})
@@ -64,9 +81,17 @@ endfunction()
 # *_large_test.cpp -> <lib>_large_tests, labelled "large": tests that need
 # gigabytes of disk or minutes, which ./test.sh skips and developers run by
 # hand (ctest -L large).
+# FOLDER and EXCLUDE as for klangor_library, below tests/.
 function(klangor_tests name)
-  file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*_test.cpp)
-  file(GLOB_RECURSE helpers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*_helper.cpp)
+  cmake_parse_arguments(ARG "" "FOLDER" "EXCLUDE" ${ARGN})
+  if(NOT ARG_FOLDER)
+    set(ARG_FOLDER ${name})
+  endif()
+  set(root ${CMAKE_SOURCE_DIR}/tests/${ARG_FOLDER})
+  file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${root}/*_test.cpp)
+  file(GLOB_RECURSE helpers CONFIGURE_DEPENDS ${root}/*_helper.cpp)
+  klangor_exclude(all_tests ${root} ${ARG_EXCLUDE})
+  klangor_exclude(helpers ${root} ${ARG_EXCLUDE})
   set(gui_tests ${all_tests})
   list(FILTER gui_tests INCLUDE REGEX "_gui_test\\.cpp$")
   set(large_tests ${all_tests})

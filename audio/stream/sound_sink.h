@@ -22,6 +22,10 @@ public:
     virtual void Write(const float* buffer, LSoundTime frames) = 0;
     // Cuts what was written back to that many frames.
     virtual void Truncate(LSoundTime frames);
+    // Completes the file (final header, encoder end) so its outcome can be
+    // read from HasFailed before the last release, which runs it otherwise.
+    // Nothing is written afterwards.
+    virtual void Finish() {}
 
     LSoundTime GetFramesWritten() const { return frames_written_; }
     int32_t GetRate() const { return rate_; }

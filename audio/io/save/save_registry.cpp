@@ -426,8 +426,12 @@ void CreateSoundFileSink(LSoundSink* out, const char* path, uint32_t rate, uint8
         FromFactory(gFactories.ogg, out, path, rate, channels);
     else if (is(".opus"))
         CreateOpusRow(out, path, rate, channels);
-    else if (is(".flac"))
-        FromFactory(gFactories.flac, out, path, rate, channels);
+    else if (is(".flac")) {
+        if (gFactories.flac)
+            gFactories.flac(out, path, rate, channels, nullptr, 0);
+        else
+            FailedSink(out);
+    }
     else if (is(".mpc"))
         CreateMusepackRow(out, path, rate, channels);
     else if (is(".aac")) {

@@ -65,7 +65,9 @@ struct LSaveWriterFactories
     // These read their own encoder settings records.
     LPathSinkFactory mp3 = nullptr;  // after CreateMP3Sink's folder test
     LPathSinkFactory ogg = nullptr;  // Ogg Vorbis (BuildOggEncoderArguments)
-    LPathSinkFactory flac = nullptr; // with dither on
+    // With dither on; cues (frames at the writer's rate) become a cue sheet.
+    void (*flac)(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels, const int64_t* cues,
+                 uint64_t cueCount) = nullptr;
     LPathSinkFactory speex = nullptr;
     LPathSinkFactory rss = nullptr; // feed writer around an MP3 beside it
     LPathSinkFactory wma = nullptr; // rate 8000..48000, channels 1..2 already applied

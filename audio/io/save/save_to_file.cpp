@@ -69,6 +69,14 @@ bool MakeSiblingTempFile(const char* path, char out[4096])
 LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const char* path,
                              const char* title)
 {
+    LSaveOptions options;
+    options.title = title;
+    return SaveSourceToFile(task, source, path, options);
+}
+
+LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const char* path,
+                             const LSaveOptions& options)
+{
     // Saving through a link replaces what it points at, not the link.
     char resolved[PATH_MAX];
     struct stat st;
@@ -82,19 +90,24 @@ LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const
     if (!MakeSiblingTempFile(target, temp))
         return kSaveCannotCreate;
     LSoundSink sink;
-    CreateSoundFileSink(&sink, temp, uint32_t(source->GetRate()), source->GetChannels());
-    if (sink->HasFailed()) {
+    if (options.makeSink)
+        options.makeSink(&sink, temp);
+    else
+        CreateSoundFileSink(&sink, temp, uint32_t(source->GetRate()), source->GetChannels());
+    if (!sink.Get() || sink->HasFailed()) {
         sink.Release();
         unlink(temp);
         return kSaveCannotCreate;
     }
     SoundWriteJob job;
-    job.title = title;
+    job.title = options.title;
+    job.limit = options.limit;
     job.source = source;
     job.sink = sink.Get();
     uint8_t result = WriteSourceToSink(task, &job);
+    // The final header (or the encoder's end) is part of the outcome.
+    sink->Finish();
     bool failed = sink->HasFailed();
-    // Releasing the last handle writes the final header and closes the file.
     sink.Release();
     if (result == kWriteCancelled) {
         unlink(temp);

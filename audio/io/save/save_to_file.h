@@ -6,7 +6,9 @@
 // cancelled save removes the hidden file and leaves the old one untouched.
 
 #include <cstdint>
+#include <functional>
 
+class LSoundSink;
 class LSoundSourceBase;
 class LTaskContext;
 
@@ -23,6 +25,17 @@ enum LSaveResult : uint8_t
 // first status line.
 LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const char* path,
                              const char* title = nullptr);
+
+struct LSaveOptions
+{
+    const char* title = nullptr;
+    uint8_t limit = 0; // limit streams that can exceed full scale
+    // Makes the writer on the hidden file in place of the save registry
+    // (a writer that needs more than path, rate and channels).
+    std::function<void(LSoundSink* out, const char* tempPath)> makeSink;
+};
+LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const char* path,
+                             const LSaveOptions& options);
 
 // The hidden sibling used for path: ".<name>.XXXXXX<ext>" in the same folder,
 // created 0600 by the call. False when it cannot be made.

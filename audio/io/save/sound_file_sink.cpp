@@ -222,6 +222,11 @@ LSoundFileSink::LSoundFileSink(const char* path, int32_t rate, uint8_t channels,
 
 LSoundFileSink::~LSoundFileSink()
 {
+    LSoundFileSink::Finish();
+}
+
+void LSoundFileSink::Finish()
+{
     if (fd_ < 0)
         return;
     lseek(fd_, 0, SEEK_SET);
@@ -232,9 +237,12 @@ LSoundFileSink::~LSoundFileSink()
     if (padded && (data & 1)) {
         uint8_t zero = 0;
         lseek(fd_, off_t(headerSize_ + data), SEEK_SET);
-        WriteFully(fd_, &zero, 1);
+        if (!WriteFully(fd_, &zero, 1))
+            SetFailed();
     }
-    close(fd_);
+    if (close(fd_) != 0)
+        SetFailed();
+    fd_ = -1;
 }
 
 void LSoundFileSink::WriteHeader(bool final)
@@ -245,8 +253,8 @@ void LSoundFileSink::WriteHeader(bool final)
     uint64_t size = BuildFileHeader(header_, fields, bytes);
     if (!final)
         headerSize_ = size;
-    if (fd_ >= 0 && size > 0)
-        WriteFully(fd_, bytes, size);
+    if (fd_ >= 0 && size > 0 && !WriteFully(fd_, bytes, size))
+        SetFailed();
 }
 
 void LSoundFileSink::Write(const float* frames, LSoundTime count)

@@ -102,6 +102,7 @@ public:
                    const LFileHeader& header, bool dither = false);
     // Rewrites the header with the final sizes, then closes.
     ~LSoundFileSink() override;
+    void Finish() override;
 
     void Write(const float* frames, LSoundTime count) override;
     void Truncate(LSoundTime frames) override;

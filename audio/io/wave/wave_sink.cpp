@@ -70,6 +70,11 @@ LWaveFileSink::LWaveFileSink(const char* path, int32_t rate, uint8_t channels, u
 
 LWaveFileSink::~LWaveFileSink()
 {
+    LWaveFileSink::Finish();
+}
+
+void LWaveFileSink::Finish()
+{
     if (fd_ < 0)
         return;
     lseek(fd_, 0, SEEK_SET);
@@ -78,9 +83,11 @@ LWaveFileSink::~LWaveFileSink()
     if (total & 1) {
         uint8_t pad = 0;
         lseek(fd_, 0, SEEK_END);
-        WriteFully(fd_, &pad, 1);
+        WriteAll(&pad, 1);
     }
-    close(fd_);
+    if (close(fd_) != 0)
+        SetFailed();
+    fd_ = -1;
 }
 
 bool LWaveFileSink::WriteAll(const void* data, uint64_t size)
@@ -128,7 +135,8 @@ void LWaveFileSink::WriteHeader(bool final)
     }
     std::memcpy(p, "data", 4);
     StoreLE32(p + 4, dataSize);
-    WriteFully(fd_, b, h);
+    if (!WriteFully(fd_, b, h))
+        SetFailed();
     if (!final || total <= kWaveFirstChunkMax)
         return;
     // Later chunks carry their own sizes, rewritten in place.
@@ -139,7 +147,8 @@ void LWaveFileSink::WriteHeader(bool final)
         uint8_t chunk[8];
         std::memcpy(chunk, "data", 4);
         StoreLE32(chunk + 4, uint32_t(size));
-        WriteFullyAt(fd_, chunk, 8, offset);
+        if (!WriteFullyAt(fd_, chunk, 8, offset))
+            SetFailed();
         offset += 8 + size;
         rest -= size;
     }

@@ -32,6 +32,7 @@ public:
                   bool shortHeader);
     // Writes the final header and the pad byte, then closes.
     ~LWaveFileSink() override;
+    void Finish() override;
 
     void Write(const float* frames, LSoundTime count) override;
     void Truncate(LSoundTime frames) override;

@@ -5,6 +5,7 @@
 #include "audio/io/wave/wave_file.h"
 #include "audio/io/wave_test_helper.h"
 #include "audio/stream/test_sources.h"
+#include "core/settings/settings_store.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST_F(SaveToFile, ShortWriteLeavesTheOriginalByteIdentical)
 TEST_F(SaveToFile, FailingWriterLeavesTheOriginalByteIdentical)
 {
     LSaveWriterFactories f;
-    f.flac = [](LSoundSink* out, const char*, uint32_t rate, uint8_t channels) {
+    f.flac = [](LSoundSink* out, const char*, uint32_t rate, uint8_t channels, const int64_t*, uint64_t) {
         auto* sink = new TestVectorSink(int32_t(rate), channels);
         sink->fail_after = 5000;
         *out = LSoundSink(sink);
@@ -141,6 +142,31 @@ TEST_F(SaveToFile, CancelledSaveLeavesTheOriginalByteIdentical)
     EXPECT_EQ(SaveSourceToFile(&cancel, source.Get(), path.c_str()), kSaveCancelled);
     EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_EQ(FolderEntries(dir_.Path()), std::vector<std::string>{"cancel.wav"});
+}
+
+// The data fits under the size limit but the closing pad byte of the 8-bit
+// AIFF does not: a failure while finishing the file is a failed save.
+TEST_F(SaveToFile, FailureWhileFinishingLeavesTheOriginalByteIdentical)
+{
+    WriteSettingString(kSettingsCurrentUser, "AIFFEncode", "SampleSize", "8");
+    WriteSettingString(kSettingsCurrentUser, "AIFFEncode", "Channels", "1");
+    std::string path = Original("odd.aiff");
+    std::string before = ReadFileBytes(path);
+    LSoundSource source(new TestBufferSource(44100, 1, TestSignal(1001, 1, 44100, 0.5f)));
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 54 + 1001; // AIFF header and the samples, no room for the pad byte
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    LSaveResult result = SaveSourceToFile(&task_, source.Get(), path.c_str());
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    DeleteSetting("AIFFEncode", "SampleSize");
+    DeleteSetting("AIFFEncode", "Channels");
+    EXPECT_EQ(result, kSaveWriteFailed);
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(FolderEntries(dir_.Path()), std::vector<std::string>{"odd.aiff"});
 }
 
 TEST_F(SaveToFile, NoWriterForTheFormatLeavesTheOriginal)
