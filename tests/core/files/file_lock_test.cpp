@@ -1,6 +1,7 @@
 #include "core/files/file_lock.h"
 
 #include "core/files/temp_folder_helper.h"
+#include "tests/lock_holder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,50 +16,12 @@
 
 namespace {
 
-// A child process that takes a lock on path and holds it until killed.
-class LockHolder
-{
-public:
-    LockHolder(const std::string& path, int operation)
-    {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
-            if (fd < 0 || flock(fd, operation) != 0)
-                _exit(1);
-            (void)!write(ready[1], "r", 1);
-            for (;;)
-                pause();
-        }
-        close(ready[1]);
-        char c;
-        ok_ = read(ready[0], &c, 1) == 1;
-        close(ready[0]);
-    }
-    ~LockHolder()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ok() const { return ok_; }
-
-private:
-    pid_t pid_ = -1;
-    bool ok_ = false;
-};
-
 TEST(FileLockRetry, GivesUpOnLockHeldByAnotherProcessAfterTheSchedule)
 {
     TempFolder dir;
     std::string path = dir.File("side.audinfo");
-    LockHolder holder(path, LOCK_EX);
-    ASSERT_TRUE(holder.ok());
+    ForeignLockHolder holder(path, LOCK_EX);
+    ASSERT_TRUE(holder.held());
     int fd = open(path.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     auto start = std::chrono::steady_clock::now();
@@ -77,8 +40,8 @@ TEST(FileLockRetry, SharedLocksCoexistAndExclusiveWaits)
 {
     TempFolder dir;
     std::string path = dir.File("f");
-    LockHolder reader(path, LOCK_SH);
-    ASSERT_TRUE(reader.ok());
+    ForeignLockHolder reader(path, LOCK_SH);
+    ASSERT_TRUE(reader.held());
     int fd = open(path.c_str(), O_RDONLY);
     EXPECT_EQ(LockFileWithRetry(fd, LOCK_SH | LOCK_NB, 100), 0);
     close(fd);
@@ -94,8 +57,8 @@ TEST(FileLockOpen, TruncatesOnlyOnceTheLockIsHeld)
     dir.Write("doc", "precious data");
     std::string path = dir.File("doc");
     {
-        LockHolder holder(path, LOCK_EX);
-        ASSERT_TRUE(holder.ok());
+        ForeignLockHolder holder(path, LOCK_EX);
+        ASSERT_TRUE(holder.held());
         EXPECT_EQ(OpenLocked(path.c_str(), O_RDWR | O_TRUNC, 0644, LOCK_EX, 20), -1);
         EXPECT_EQ(dir.Read("doc"), "precious data");
     }
@@ -112,8 +75,8 @@ TEST(FileLockDocument, SecondInstanceIsRefusedAndLockFileRemovedOnRelease)
     TempFolder dir;
     std::string doc = dir.File("song.wav");
     {
-        LockHolder other(dir.File("song.wav.lck"), LOCK_EX);
-        ASSERT_TRUE(other.ok());
+        ForeignLockHolder other(dir.File("song.wav.lck"), LOCK_EX);
+        ASSERT_TRUE(other.held());
         LLockFile lock;
         EXPECT_FALSE(lock.Acquire(doc.c_str()));
         EXPECT_FALSE(lock.IsHeld());

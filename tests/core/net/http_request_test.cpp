@@ -2,6 +2,7 @@
 
 #include "core/net/net_test_helper.h"
 #include "platform/net/tls_client.h"
+#include "tests/lock_holder.h"
 
 #include <gtest/gtest.h>
 
@@ -230,44 +231,6 @@ TEST(HttpRequestUpload, FileBodyArrivesWhole)
     EXPECT_EQ(server.connections(), 1);
 }
 
-// Another process holds an exclusive lock on path for a few seconds.
-class ForeignLock
-{
-public:
-    explicit ForeignLock(const std::string& path)
-    {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            int fd = open(path.c_str(), O_RDWR);
-            if (fd < 0 || flock(fd, LOCK_EX) != 0)
-                _exit(1);
-            (void)!write(ready[1], "r", 1);
-            sleep(6);
-            _exit(0);
-        }
-        close(ready[1]);
-        char c;
-        held_ = read(ready[0], &c, 1) == 1;
-        close(ready[0]);
-    }
-    ~ForeignLock()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool held() const { return held_; }
-
-private:
-    pid_t pid_ = -1;
-    bool held_ = false;
-};
-
 TEST(HttpRequestUpload, FileLockedElsewhereFailsOrCancelsWithoutHanging)
 {
     TempFolder folder;
@@ -277,7 +240,7 @@ TEST(HttpRequestUpload, FileLockedElsewhereFailsOrCancelsWithoutHanging)
         std::fputs("locked body", f);
         std::fclose(f);
     }
-    ForeignLock lock(path);
+    ForeignLockHolder lock(path, LOCK_EX, 6000);
     ASSERT_TRUE(lock.held());
     TestServer server([](TestPeer& peer, const TestRequest&) {
         peer.Write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");

@@ -1,5 +1,7 @@
 #include "platform/prefs/preferences.h"
 
+#include "tests/lock_holder.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -179,44 +181,6 @@ TEST_F(PreferencesFileStore, DamagedFileIsKeptAsideNotOverwritten)
 
 namespace {
 
-// Another process holds the domain's lock for a while (or until killed).
-class DomainLockHolder
-{
-public:
-    DomainLockHolder(const std::string& lockPath, unsigned holdMs)
-    {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            int fd = open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
-            if (fd < 0 || flock(fd, LOCK_EX) != 0)
-                _exit(1);
-            (void)!write(ready[1], "r", 1);
-            usleep(holdMs * 1000);
-            _exit(0);
-        }
-        close(ready[1]);
-        char c;
-        held_ = read(ready[0], &c, 1) == 1;
-        close(ready[0]);
-    }
-    ~DomainLockHolder()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool held() const { return held_; }
-
-private:
-    pid_t pid_ = -1;
-    bool held_ = false;
-};
-
 // Collects what is written to standard error meanwhile.
 class StderrCapture
 {
@@ -261,7 +225,7 @@ TEST_F(PreferencesFileStore, WriterRetriesOnceWhenTheLockStaysBusy)
     std::string lockPath = prefs::DomainFile(domain_) + ".lck";
     {
         // Busy for longer than one round of waiting, shorter than two.
-        DomainLockHolder holder(lockPath, 2600);
+        ForeignLockHolder holder(lockPath, LOCK_EX, 2600);
         ASSERT_TRUE(holder.held());
         EXPECT_TRUE(prefs::SetValue(domain_, "k", std::string("after")));
     }
@@ -273,7 +237,7 @@ TEST_F(PreferencesFileStore, WriteThatNeverGetsTheLockIsReported)
 {
     ASSERT_TRUE(prefs::SetValue(domain_, "k", std::string("before")));
     std::string path = prefs::DomainFile(domain_);
-    DomainLockHolder holder(path + ".lck", 60000);
+    ForeignLockHolder holder(path + ".lck", LOCK_EX, 60000);
     ASSERT_TRUE(holder.held());
     StderrCapture capture;
     EXPECT_FALSE(prefs::SetValue(domain_, "k", std::string("lost")));
