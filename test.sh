@@ -11,7 +11,9 @@ mode=()
 if [[ "${1:-}" == "--sanitize" ]]; then
   mode=(--sanitize)
   shift
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+  # The program gives every thread its own signal stack; ASan's would be
+  # there first and the program's logic would never run under test.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:use_sigaltstack=0}"
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 fi
