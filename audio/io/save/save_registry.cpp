@@ -392,9 +392,7 @@ void GetSaveFormatComponent(char out[260], const char* extension)
 void CreateMP3Sink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels)
 {
     std::string folder = GetFolderOfPath(path);
-    if (folder.empty())
-        folder = ".";
-    if (!IsFolderWritable(folder.c_str())) {
+    if (!IsFolderWritable(folder.empty() ? "." : folder.c_str())) {
         FailedSink(out);
         return;
     }

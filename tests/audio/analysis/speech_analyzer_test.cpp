@@ -244,8 +244,9 @@ TEST_F(SpeechAnalyzerTest, EngineChoiceWithoutTheSetting)
         EXPECT_EQ(gScript.systemRuns, c.systemRuns) << id;
         EXPECT_EQ(gScript.neuralRuns, c.neuralRuns) << id;
         ASSERT_EQ(static_cast<int>(gScript.variantsAsked.size()), c.variantAsks) << id;
-        if (c.variantAsks)
+        if (c.variantAsks) {
             EXPECT_EQ(gScript.variantsAsked[0], "YOhg");
+        }
         ++id;
     }
 }

@@ -201,8 +201,9 @@ TEST_F(ProcessFixture, ProgramsAreNeverFoundInTheWorkingFolder)
         char out[260];
         bool found = FindProgramOnPath("tool", out);
         EXPECT_EQ(found, c.found != nullptr) << "PATH=" << c.path << " gave " << out;
-        if (c.found)
+        if (c.found) {
             EXPECT_STREQ(out, c.found) << "PATH=" << c.path;
+        }
     }
 
     // Raised rights: the program named relative to the working folder is refused too.

@@ -65,8 +65,9 @@ TEST_F(UiKeyboardLayout, KeyCodeTableRoundTripsAndMapsLinuxModifiers)
 {
     for (uint16_t kc = 0; kc < 128; ++kc) {
         int evdev = plat::EvdevFromKeyCode(kc);
-        if (evdev >= 0)
+        if (evdev >= 0) {
             EXPECT_EQ(plat::KeyCodeFromEvdev(evdev), kc) << "key code " << kc;
+        }
     }
     EXPECT_EQ(plat::KeyCodeFromEvdev(29), plat::kKeyCommand) << "left Ctrl is Command";
     EXPECT_EQ(plat::KeyCodeFromEvdev(125), plat::kKeyControl) << "Super is Control";

@@ -155,8 +155,9 @@ TEST_F(ValueControls, ValueBubbleShowsWhileDraggingAtTheKnobsLowerEdge)
         }
         plat::headless::Release(native(), plat::headless::ViewPoint(bar, {7.5 + 75, 5}));
         Settle();
-        if (tip)
+        if (tip) {
             EXPECT_FALSE(tip->isShown());
+        }
     }
 }
 

@@ -102,8 +102,9 @@ TEST(FileSinkAifc, CompressionTypesNamesAndSampleOffset)
         size_t len = std::strlen(c.typeName);
         size_t n = len % 2 == 0 ? len + 1 : len;
         size_t header = 71 + n;
-        if (std::string(c.typeName) == "not compressed")
+        if (std::string(c.typeName) == "not compressed") {
             EXPECT_EQ(header, 86u);
+        }
         size_t data = 100 * 2 * c.bytesPerSample;
         ASSERT_EQ(b.size(), header + data);
         EXPECT_EQ(b.substr(0, 4), "FORM");

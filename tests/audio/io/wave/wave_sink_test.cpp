@@ -65,8 +65,9 @@ TEST(WaveSinkHeader, FinalHeaderSizesAndPadByte)
         EXPECT_EQ(LoadLE16At(b, 34), c.bits);
         EXPECT_EQ(b.substr(c.headerSize - 8, 4), "data");
         EXPECT_EQ(LoadLE32At(b, c.headerSize - 4), c.dataSize);
-        if (c.fileLength > c.headerSize + c.dataSize)
+        if (c.fileLength > c.headerSize + c.dataSize) {
             EXPECT_EQ(b.back(), '\0');
+        }
     }
 }
 

@@ -49,8 +49,9 @@ TEST_F(ToolkitGeometry, PixelRectanglesLandOnTheScreenHoldingThem)
         plat::Rect r = ConvertPixelsToScreenRect(c.px, &on);
         ASSERT_NE(on, nullptr);
         EXPECT_EQ(on, &screens[c.screen]) << c.px.left;
-        if (c.screen == 0 || c.px.left > 1920)
+        if (c.screen == 0 || c.px.left > 1920) {
             EXPECT_EQ(r, c.points) << c.px.left;
+        }
         // Round trip back to pixels on that screen.
         if (on->Frame().Contains(r)) {
             LRectangle back = ConvertScreenRectToScreenPixels(r, *on);

@@ -69,8 +69,9 @@ struct PhotographedDialog : LLayoutWindow
     void OnReady() override
     {
         plat::gtk::Sync();
-        if (!shot.empty())
+        if (!shot.empty()) {
             EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        }
         if (closeBox) {
             pressed = plat::gtk::CloseWindow(nsWindow.get());
             return;

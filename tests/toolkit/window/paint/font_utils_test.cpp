@@ -171,8 +171,9 @@ TEST_F(FontUtilsXmlSetting, LeadingNumberOrDefault)
     } cases[] = {{nullptr, 77}, {"", 77},  {"12abc", 12},    {"abc", 0},
                  {"  -7", -7},  {"+5", 5}, {"4294967297", 1}};
     for (const Case& c : cases) {
-        if (c.stored)
+        if (c.stored) {
             ASSERT_TRUE(WriteXmlSetting(path, "View", "Zoom", c.stored));
+        }
         EXPECT_EQ(ReadXmlSettingInt("View", "Zoom", 77), c.expected) << (c.stored ? c.stored : "(none)");
     }
 }

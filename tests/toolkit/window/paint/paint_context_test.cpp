@@ -574,8 +574,9 @@ TEST(PaintContextFills, TriangleRunsThroughPixelCentresWithTheBrushColour)
         brush.kind = kBrushLinearGradient; // only the colour counts
         p.ctx.FillTriangle(brush, 0, 0, 10, 0, 0, 10);
         EXPECT_NEAR(p.AlphaAt(c.x, c.y), c.coverage * 255, 10) << c.exact << " " << c.x << "," << c.y;
-        if (c.coverage == 1.0)
+        if (c.coverage == 1.0) {
             EXPECT_EQ(p.At(c.x, c.y), (Pixel{255, 0, 0, 255}));
+        }
     }
 }
 
@@ -689,7 +690,7 @@ TEST(PaintContextSize, PixelSizeFromAreaOrView)
     EXPECT_EQ(w, 120);
     EXPECT_EQ(h, 33);
     int dummy;
-    ctx.view = {&dummy, 100.6, 50.2, 2.0};
+    ctx.view = {&dummy, 100.6, 50.2, 2.0, {}};
     ctx.GetPixelSize(&w, &h);
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 100);
