@@ -4,37 +4,19 @@
 // fuzz/CMakeLists.txt and wave_file_fuzz.cpp for a longer Clang run).
 
 #include "audio/io/aiff/aiff_file.h"
-
-#include <unistd.h>
+#include "fuzz/fuzz_sound_source.h"
+#include "fuzz/fuzz_support.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static char path[512] = {};
-    if (!path[0]) {
-        const char* tmp = getenv("TMPDIR");
-        snprintf(path, sizeof path, "%s/aiff_fuzz_%d.aif", tmp && *tmp ? tmp : "/tmp", int(getpid()));
-        atexit([] { unlink(path); });
-    }
-    FILE* f = fopen(path, "wb");
-    if (!f)
+    const char* path = fuzz::ScratchPath("aiff_fuzz", ".aif");
+    if (!fuzz::WriteScratch(path, data, size))
         return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
 
     LSoundSource s;
     OpenAiffFile(s, path);
-    std::vector<float> buffer(size_t(kStreamBlockFrames) * s->GetChannels());
-    LSoundTime length = s->GetLength();
-    for (int i = 0; i < 4 && s->GetPosition() < length; i++)
-        s->Read(buffer.data(), kStreamBlockFrames);
-    s->Seek(-3);
-    s->Read(buffer.data(), 7);
-    s->Seek(length / 2);
-    s->Read(buffer.data(), 100);
+    fuzz::ReadAndSeek(s);
     return 0;
 }

@@ -7,38 +7,20 @@
 //   build-fuzz/fuzz/wave_file_fuzz -max_total_time=180 corpus/
 
 #include "audio/io/wave/wave_file.h"
-
-#include <unistd.h>
+#include "fuzz/fuzz_sound_source.h"
+#include "fuzz/fuzz_support.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static char path[512] = {};
-    if (!path[0]) {
-        const char* tmp = getenv("TMPDIR");
-        snprintf(path, sizeof path, "%s/wave_fuzz_%d.wav", tmp && *tmp ? tmp : "/tmp", int(getpid()));
-        atexit([] { unlink(path); });
-    }
-    FILE* f = fopen(path, "wb");
-    if (!f)
+    const char* path = fuzz::ScratchPath("wave_fuzz", ".wav");
+    if (!fuzz::WriteScratch(path, data, size))
         return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
 
     LSoundSource s;
     OpenWaveFile(s, path);
-    std::vector<float> buffer(size_t(kStreamBlockFrames) * s->GetChannels());
-    LSoundTime length = s->GetLength();
-    for (int i = 0; i < 4 && s->GetPosition() < length; i++)
-        s->Read(buffer.data(), kStreamBlockFrames);
-    s->Seek(-3);
-    s->Read(buffer.data(), 7);
-    s->Seek(length / 2);
-    s->Read(buffer.data(), 100);
+    fuzz::ReadAndSeek(s);
     s->IsGrowing();
 
     char name[260];
