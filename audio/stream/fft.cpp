@@ -1,8 +1,10 @@
 #include "audio/stream/fft.h"
 
+#include "audio/stream/fft_avx2.h"
 #include "audio/stream/sample_array.h"
 #include "core/settings/system_info.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,21 +19,47 @@
 namespace {
 
 constexpr uint64_t kAlignment = 16;
+constexpr uint64_t kWideAlignment = 32;
 
-// Allocates bytes + 16 and hands back the 16-byte aligned address inside; the
+// Allocates bytes + alignment and hands back the aligned address inside; the
 // allocated one is what gets freed.
-template <typename T> T* AllocateAligned(uint64_t count, void** allocated)
+template <typename T> T* AllocateAligned(uint64_t count, void** allocated, uint64_t alignment = kAlignment)
 {
     *allocated = nullptr;
-    if (count > (UINT64_MAX - kAlignment) / sizeof(T))
+    if (count > (UINT64_MAX - alignment) / sizeof(T))
         return nullptr;
-    void* block = std::calloc(1, count * sizeof(T) + kAlignment);
+    void* block = std::calloc(1, count * sizeof(T) + alignment);
     if (!block)
         return nullptr;
     *allocated = block;
     auto address = reinterpret_cast<uintptr_t>(block);
-    address = (address + kAlignment - 1) & ~static_cast<uintptr_t>(kAlignment - 1);
+    address = (address + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
     return reinterpret_cast<T*>(address);
+}
+
+LFFTPath WidestPath()
+{
+    if (fft_avx2::Available())
+        return LFFTPath::kAVX2;
+    return KLANGOR_FFT_VECTOR ? LFFTPath::kSSE : LFFTPath::kPlain;
+}
+
+LFFTPath StartPath()
+{
+    LFFTPath path = WidestPath();
+    if (const char* named = std::getenv("KLANGOR_FFT_PATH")) {
+        if (std::strcmp(named, "plain") == 0)
+            path = LFFTPath::kPlain;
+        else if (std::strcmp(named, "sse") == 0 && path >= LFFTPath::kSSE)
+            path = LFFTPath::kSSE;
+    }
+    return path;
+}
+
+std::atomic<LFFTPath>& CurrentPath()
+{
+    static std::atomic<LFFTPath> path{StartPath()};
+    return path;
 }
 
 void FreeAligned(void** allocated)
@@ -74,7 +102,67 @@ bool LFFT::Init(uint64_t order)
         cosine_[k] = static_cast<float>(std::cos(theta));
         sine_[k] = static_cast<float>(std::sin(theta));
     }
+    if (order >= fft_avx2::kMinOrder && fft_avx2::Available() && !InitWideTables()) {
+        Free();
+        return false;
+    }
     return true;
+}
+
+// Group g of every stage takes the twiddle at reverse(2g); the tail table
+// repeats the last three stages' twiddles in the lane order the transposed
+// blocks have there.
+bool LFFT::InitWideTables()
+{
+    const uint64_t n = size_;
+    const uint64_t middle = n / 64;
+    const uint64_t tailCount = middle * fft_avx2::kTailSlots * 8;
+    stageRe_ = AllocateAligned<float>(n / 2, &wideAllocated_[0], kWideAlignment);
+    stageIm_ = AllocateAligned<float>(n / 2, &wideAllocated_[1], kWideAlignment);
+    tailRe_ = AllocateAligned<float>(tailCount, &wideAllocated_[2], kWideAlignment);
+    tailIm_ = AllocateAligned<float>(tailCount, &wideAllocated_[3], kWideAlignment);
+    if (!stageRe_ || !stageIm_ || !tailRe_ || !tailIm_)
+        return false;
+    for (uint64_t g = 0; g < n / 2; ++g) {
+        stageRe_[g] = cosine_[bitReverse_[2 * g]];
+        stageIm_[g] = sine_[bitReverse_[2 * g]];
+    }
+    static constexpr uint64_t kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (uint64_t b = 0; b < middle; ++b) {
+        for (uint64_t slot = 0; slot < fft_avx2::kTailSlots; ++slot) {
+            for (uint64_t lane = 0; lane < 8; ++lane) {
+                const uint64_t block = kReverse3[lane] * middle + b;
+                const uint64_t group = slot == 0 ? block : slot <= 2 ? 2 * block + slot - 1 : 4 * block + slot - 3;
+                const uint64_t at = (b * fft_avx2::kTailSlots + slot) * 8 + lane;
+                tailRe_[at] = stageRe_[group];
+                tailIm_[at] = stageIm_[group];
+            }
+        }
+    }
+    return true;
+}
+
+LFFTPath LFFT::ActivePath()
+{
+    return CurrentPath().load(std::memory_order_relaxed);
+}
+
+bool LFFT::UsePath(LFFTPath path)
+{
+    if (path > WidestPath())
+        return false;
+    CurrentPath().store(path, std::memory_order_relaxed);
+    return true;
+}
+
+bool LFFT::Wide() const
+{
+    return stageRe_ && ActivePath() == LFFTPath::kAVX2;
+}
+
+fft_avx2::Tables LFFT::WideTables() const
+{
+    return fft_avx2::Tables{order_, stageRe_, stageIm_, tailRe_, tailIm_};
 }
 
 void LFFT::Free()
@@ -82,6 +170,9 @@ void LFFT::Free()
     FreeAligned(&bitReverseAllocated_);
     FreeAligned(&cosineAllocated_);
     FreeAligned(&sineAllocated_);
+    for (void*& block : wideAllocated_)
+        FreeAligned(&block);
+    stageRe_ = stageIm_ = tailRe_ = tailIm_ = nullptr;
     bitReverse_ = nullptr;
     cosine_ = nullptr;
     sine_ = nullptr;
@@ -212,10 +303,11 @@ void LFFT::Forward(float* re, float* im) const
 {
     if (!re || !im || size_ == 0)
         return;
-    // The vector loads need 16-byte aligned arrays; others take the plain path.
-    const bool aligned =
-        ((reinterpret_cast<uintptr_t>(re) | reinterpret_cast<uintptr_t>(im)) & (kAlignment - 1)) == 0;
-    Stages(re, im, false, KLANGOR_FFT_VECTOR && aligned && size_ >= 8);
+    if (Wide()) {
+        fft_avx2::Transform(re, im, WideTables(), false);
+        return;
+    }
+    Stages(re, im, false, FourWide(re, im));
     Reorder(re, im, true);
 }
 
@@ -223,10 +315,20 @@ void LFFT::Inverse(float* re, float* im) const
 {
     if (!re || !im || size_ == 0)
         return;
+    if (Wide()) {
+        fft_avx2::Transform(re, im, WideTables(), true);
+        return;
+    }
+    Stages(re, im, true, FourWide(re, im));
+    Reorder(re, im, false);
+}
+
+// The 4-wide loads need 16-byte aligned arrays; others take the plain path.
+bool LFFT::FourWide(const float* re, const float* im) const
+{
     const bool aligned =
         ((reinterpret_cast<uintptr_t>(re) | reinterpret_cast<uintptr_t>(im)) & (kAlignment - 1)) == 0;
-    Stages(re, im, true, KLANGOR_FFT_VECTOR && aligned && size_ >= 8);
-    Reorder(re, im, false);
+    return KLANGOR_FFT_VECTOR && aligned && size_ >= 8 && ActivePath() >= LFFTPath::kSSE;
 }
 
 void LFFT::ForwardPlain(float* re, float* im) const

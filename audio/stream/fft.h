@@ -6,6 +6,14 @@
 
 #include <cstdint>
 
+namespace fft_avx2 {
+struct Tables;
+}
+
+// The widest instructions the transforms may use; the plain path is the
+// oracle the others are checked against.
+enum class LFFTPath { kPlain, kSSE, kAVX2 };
+
 class LFFT
 {
 public:
@@ -34,10 +42,21 @@ public:
 
     static constexpr uint64_t kMaxOrder = 30;
 
+    // The path Forward and Inverse take: the widest the processor runs,
+    // unless "KLANGOR_FFT_PATH" (plain, sse or avx2) names a narrower one.
+    static LFFTPath ActivePath();
+    // Narrows (or restores) the path for the whole process; false, and no
+    // change, when the processor cannot run it.
+    static bool UsePath(LFFTPath path);
+
 private:
     void Stages(float* re, float* im, bool inverse, bool vector) const;
     void Reorder(float* re, float* im, bool scale) const;
     void RadixTail(float* re, float* im, bool inverse) const;
+    bool InitWideTables();
+    bool Wide() const;
+    bool FourWide(const float* re, const float* im) const;
+    fft_avx2::Tables WideTables() const;
 
     uint64_t order_ = 0;
     uint64_t size_ = 0;
@@ -47,6 +66,12 @@ private:
     float* cosine_ = nullptr;
     void* sineAllocated_ = nullptr;
     float* sine_ = nullptr;
+    // Sequential twiddle tables of the 8-wide path; null where it is unused.
+    void* wideAllocated_[4] = {};
+    float* stageRe_ = nullptr;
+    float* stageIm_ = nullptr;
+    float* tailRe_ = nullptr;
+    float* tailIm_ = nullptr;
 };
 
 // Circular cross-correlation by two forward transforms and one inverse:

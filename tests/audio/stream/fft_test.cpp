@@ -4,6 +4,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -112,31 +113,147 @@ std::vector<float> Noise(size_t n, unsigned seed)
     return v;
 }
 
-TEST(FftPaths, VectorAndPlainPathsAgree)
+// Puts the process-wide path back however a test ends.
+class PathGuard
 {
-    for (size_t n : {size_t{8}, size_t{16}, size_t{4096}}) {
+public:
+    PathGuard() : saved_(LFFT::ActivePath()) {}
+    ~PathGuard() { LFFT::UsePath(saved_); }
+
+private:
+    LFFTPath saved_;
+};
+
+std::vector<LFFTPath> VectorPaths()
+{
+    std::vector<LFFTPath> paths;
+    PathGuard guard;
+    for (LFFTPath path : {LFFTPath::kSSE, LFFTPath::kAVX2})
+        if (LFFT::UsePath(path))
+            paths.push_back(path);
+    return paths;
+}
+
+const char* PathName(LFFTPath path)
+{
+    return path == LFFTPath::kAVX2 ? "avx2" : path == LFFTPath::kSSE ? "sse" : "plain";
+}
+
+double Largest(const float* re, const float* im, size_t n)
+{
+    double largest = 0;
+    for (size_t i = 0; i < n; ++i)
+        largest = std::max(largest, std::hypot(double(re[i]), double(im[i])));
+    return largest;
+}
+
+double WorstDifference(const float* aRe, const float* aIm, const float* bRe, const float* bIm, size_t n)
+{
+    double worst = 0;
+    for (size_t i = 0; i < n; ++i)
+        worst = std::max(worst, std::hypot(double(aRe[i]) - bRe[i], double(aIm[i]) - bIm[i]));
+    return worst;
+}
+
+// Every vector path against the plain one at every order the editor can ask
+// for, on noise and on an off-centre impulse (a full complex spectrum), both
+// directions; then a round trip through the vector path.
+TEST(FftPaths, VectorPathsAgreeWithThePlainPathAtEveryOrder)
+{
+    PathGuard guard;
+    const std::vector<LFFTPath> paths = VectorPaths();
+    ASSERT_FALSE(paths.empty());
+    for (uint64_t order = 1; order <= 20; ++order) {
+        const size_t n = size_t{1} << order;
         LFFT fft;
-        ASSERT_TRUE(fft.Init(OrderOf(n)));
-        const std::vector<float> re = Noise(n, 1), im = Noise(n, 2);
-        for (bool inverse : {false, true}) {
-            AlignedSignal v(n), p(n);
-            for (size_t i = 0; i < n; ++i) {
-                v.re[i] = p.re[i] = re[i];
-                v.im[i] = p.im[i] = im[i];
+        ASSERT_TRUE(fft.Init(order));
+        for (bool impulse : {false, true}) {
+            std::vector<float> re = Noise(n, unsigned(order)), im = Noise(n, unsigned(order + 100));
+            if (impulse) {
+                std::fill(re.begin(), re.end(), 0.0f);
+                std::fill(im.begin(), im.end(), 0.0f);
+                re[n / 2 + n / 4 - 1] = 1.0f;
             }
-            if (inverse) {
-                fft.Inverse(v.re.get(), v.im.get());
-                fft.InversePlain(p.re.get(), p.im.get());
-            } else {
-                fft.Forward(v.re.get(), v.im.get());
-                fft.ForwardPlain(p.re.get(), p.im.get());
-            }
-            for (size_t i = 0; i < n; ++i) {
-                ASSERT_FLOAT_EQ(v.re[i], p.re[i]) << "n " << n << " i " << i << " inverse " << inverse;
-                ASSERT_FLOAT_EQ(v.im[i], p.im[i]) << "n " << n << " i " << i << " inverse " << inverse;
+            for (LFFTPath path : paths) {
+                ASSERT_TRUE(LFFT::UsePath(path));
+                for (bool inverse : {false, true}) {
+                    AlignedSignal v(n), p(n);
+                    for (size_t i = 0; i < n; ++i) {
+                        v.re[i] = p.re[i] = re[i];
+                        v.im[i] = p.im[i] = im[i];
+                    }
+                    if (inverse) {
+                        fft.Inverse(v.re.get(), v.im.get());
+                        fft.InversePlain(p.re.get(), p.im.get());
+                    } else {
+                        fft.Forward(v.re.get(), v.im.get());
+                        fft.ForwardPlain(p.re.get(), p.im.get());
+                    }
+                    const double worst = WorstDifference(v.re.get(), v.im.get(), p.re.get(), p.im.get(), n);
+                    ASSERT_LE(worst, 2e-6 * Largest(p.re.get(), p.im.get(), n))
+                        << PathName(path) << " order " << order << " impulse " << impulse << " inverse " << inverse;
+                    // The 4-wide path does the plain path's arithmetic in the same order.
+                    if (path == LFFTPath::kSSE) {
+                        for (size_t i = 0; i < n; ++i) {
+                            ASSERT_FLOAT_EQ(v.re[i], p.re[i]) << "order " << order << " i " << i;
+                            ASSERT_FLOAT_EQ(v.im[i], p.im[i]) << "order " << order << " i " << i;
+                        }
+                    }
+                }
+                AlignedSignal x(n);
+                for (size_t i = 0; i < n; ++i) {
+                    x.re[i] = re[i];
+                    x.im[i] = im[i];
+                }
+                fft.Forward(x.re.get(), x.im.get());
+                fft.Inverse(x.re.get(), x.im.get());
+                double worst = 0, largest = 0;
+                for (size_t i = 0; i < n; ++i) {
+                    worst = std::max(worst, std::hypot(double(x.re[i]) - re[i], double(x.im[i]) - im[i]));
+                    largest = std::max(largest, std::hypot(double(re[i]), double(im[i])));
+                }
+                ASSERT_LE(worst, 1e-6 * largest) << PathName(path) << " order " << order << " impulse " << impulse;
             }
         }
     }
+}
+
+// Callers hand in arrays at any float boundary (a frame inside a larger
+// buffer); the wide path must not need more than float alignment.
+TEST(FftPaths, UnalignedArraysGiveTheSameSpectrum)
+{
+    PathGuard guard;
+    for (LFFTPath path : VectorPaths()) {
+        ASSERT_TRUE(LFFT::UsePath(path));
+        for (uint64_t order : {3u, 6u, 12u}) {
+            const size_t n = size_t{1} << order;
+            LFFT fft;
+            ASSERT_TRUE(fft.Init(order));
+            const std::vector<float> re = Noise(n, 31), im = Noise(n, 32);
+            AlignedSignal shifted(n + 1), p(n);
+            for (size_t i = 0; i < n; ++i) {
+                shifted.re[i + 1] = p.re[i] = re[i];
+                shifted.im[i + 1] = p.im[i] = im[i];
+            }
+            fft.Forward(shifted.re.get() + 1, shifted.im.get() + 1);
+            fft.ForwardPlain(p.re.get(), p.im.get());
+            EXPECT_LE(WorstDifference(shifted.re.get() + 1, shifted.im.get() + 1, p.re.get(), p.im.get(), n),
+                      2e-6 * Largest(p.re.get(), p.im.get(), n))
+                << PathName(path) << " order " << order;
+            EXPECT_EQ(shifted.re[0], 0.0f);
+            EXPECT_EQ(shifted.im[0], 0.0f);
+        }
+    }
+}
+
+TEST(FftPaths, PathsBeyondTheProcessorAreRefused)
+{
+    PathGuard guard;
+    EXPECT_TRUE(LFFT::UsePath(LFFTPath::kPlain));
+    EXPECT_EQ(LFFT::ActivePath(), LFFTPath::kPlain);
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    EXPECT_EQ(LFFT::UsePath(LFFTPath::kAVX2), avx2);
+    EXPECT_EQ(LFFT::ActivePath(), avx2 ? LFFTPath::kAVX2 : LFFTPath::kPlain);
 }
 
 // FFTW in double precision is the reference: forward e^-i, which we scale by
