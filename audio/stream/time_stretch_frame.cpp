@@ -21,6 +21,13 @@ double Omega(int64_t k, int64_t n)
     return 2.0 * kPi * static_cast<double>(k) / static_cast<double>(n);
 }
 
+// cos and sin of a phase that may have run far from zero: the turns come off
+// in double, so the float evaluation keeps the accuracy a float result has.
+inline void SinCos(double phase, float* sine, float* cosine)
+{
+    sincosf(static_cast<float>(Princarg(phase)), sine, cosine);
+}
+
 } // namespace
 
 LTimeStretchChannel::LTimeStretchChannel(int64_t n)
@@ -42,6 +49,10 @@ bool LTimeStretchAnalysis::Init(int64_t size)
         window[i] = static_cast<float>((1.0 - std::cos(2.0 * kPi * i / n)) / 2.0);
         weighted_window[i] = static_cast<float>(i) * window[i];
     }
+    omega.resize(half);
+    for (int64_t k = 0; k < half; ++k)
+        omega[k] = Omega(k, n);
+    weighted = LFFTBuffer(static_cast<uint64_t>(n));
     magnitude.assign(half, 0.0);
     phase.assign(half, 0.0);
     bounds.assign(half + 1, 0);
@@ -53,10 +64,38 @@ bool LTimeStretchAnalysis::Init(int64_t size)
     return true;
 }
 
+float PhaseAngle(float y, float x)
+{
+    // atan on [0, 1], shifted by pi/4 above tan(pi/8), then an odd minimax
+    // polynomial; double arithmetic keeps the result within float rounding.
+    const double ax = std::fabs(static_cast<double>(x));
+    const double ay = std::fabs(static_cast<double>(y));
+    const double big = std::max(ax, ay);
+    double a = big == 0.0 ? 0.0 : std::min(ax, ay) / big;
+    double angle = 0.0;
+    if (a > 0.41421356237309503) {
+        angle = kPi / 4;
+        a = (a - 1.0) / (a + 1.0);
+    }
+    const double z = a * a;
+    angle += (((8.05374449538e-2 * z - 1.38776856032e-1) * z + 1.99777106478e-1) * z - 3.33329491539e-1) * z * a + a;
+    if (ay > ax)
+        angle = kPi / 2 - angle;
+    if (std::signbit(x))
+        angle = kPi - angle;
+    return std::copysign(static_cast<float>(angle), y);
+}
+
 double Princarg(double x)
 {
-    const double y = std::fmod(x + kPi, 2.0 * kPi);
-    return y < 0 ? y + kPi : y - kPi;
+    // Whole turns off by floor, not fmod: the same value, a fraction of the cost.
+    constexpr double kTwoPi = 2.0 * kPi;
+    double y = x - kTwoPi * std::floor((x + kPi) * (1.0 / kTwoPi));
+    if (y >= kPi)
+        y -= kTwoPi;
+    else if (y < -kPi)
+        y += kTwoPi;
+    return y;
 }
 
 void FindSpectralPeaks(const double* magnitude, int64_t n, int32_t* peaks, int32_t* count, int8_t threshold)
@@ -64,14 +103,15 @@ void FindSpectralPeaks(const double* magnitude, int64_t n, int32_t* peaks, int32
     *count = 0;
     if (n < 3)
         return;
-    std::vector<double> diff(n, 0.0);
     double max = magnitude[0];
-    for (int64_t k = 1; k < n; ++k) {
-        diff[k] = magnitude[k] - magnitude[k - 1];
+    for (int64_t k = 1; k < n; ++k)
         max = std::max(max, magnitude[k]);
-    }
+    // diff[k] = magnitude[k] - magnitude[k - 1], with diff[0] = 0.
     for (int64_t k = 2; k < n; ++k) {
-        const bool candidate = diff[k] < 0 && (diff[k - 1] > 0 || (diff[k - 1] == 0 && diff[k - 2] > 0));
+        const double d0 = magnitude[k] - magnitude[k - 1];
+        const double d1 = magnitude[k - 1] - magnitude[k - 2];
+        const double d2 = k >= 3 ? magnitude[k - 2] - magnitude[k - 3] : 0.0;
+        const bool candidate = d0 < 0 && (d1 > 0 || (d1 == 0 && d2 > 0));
         if (!candidate)
             continue;
         double level = 20.0 * std::log10(magnitude[k] / max);
@@ -87,7 +127,7 @@ void AnalysePeakRegions(LTimeStretchAnalysis& an, LTimeStretchChannel& ch)
 {
     const double hi = static_cast<double>(an.hi);
     for (int64_t k = 0; k < an.half; ++k) {
-        const double w = Omega(k, an.n);
+        const double w = an.omega[k];
         an.frequency[k] = Princarg(an.phase[k] - ch.prev_phase[k] - w * hi) / hi + w;
     }
     const int32_t count = an.peak_count;
@@ -116,11 +156,14 @@ void PropagatePhases(LTimeStretchAnalysis& an, LFFTBuffer& pair, LTimeStretchCha
     const double hi = static_cast<double>(an.hi);
     const double ho = static_cast<double>(an.ho);
     for (int64_t k = 1; k < an.half; ++k) {
-        const double w = Omega(k, an.n);
+        const double w = an.omega[k];
         const double f = Princarg(an.phase[k] - ch.prev_phase[k] - w * hi) / hi + w;
         const double s = ch.synth_phase[k] + f * ho;
-        pair.real[k] = static_cast<float>(std::cos(s) * an.magnitude[k]);
-        pair.imag[k] = static_cast<float>(std::sin(s) * an.magnitude[k]);
+        float sine;
+        float cosine;
+        SinCos(s, &sine, &cosine);
+        pair.real[k] = static_cast<float>(cosine * an.magnitude[k]);
+        pair.imag[k] = static_cast<float>(sine * an.magnitude[k]);
         ch.synth_phase[k] = static_cast<float>(s);
         ch.prev_phase[k] = static_cast<float>(an.phase[k]);
     }
@@ -130,7 +173,7 @@ void PropagateLockedPhases(LTimeStretchAnalysis& an, LFFTBuffer& pair, const flo
                            int channel, LTimeStretchChannel& ch)
 {
     const int64_t n = an.n;
-    LFFTBuffer weighted(n);
+    LFFTBuffer& weighted = an.weighted;
     weighted.LoadWindowedChannel(frames, n, an.weighted_window.data(), stride, channel);
     SwapHalves(weighted.real.data(), n);
     an.fft.Forward(weighted.real.data(), weighted.imag.data());
@@ -169,7 +212,7 @@ void PropagateLockedPhases(LTimeStretchAnalysis& an, LFFTBuffer& pair, const flo
     for (int32_t r = 0; r < count; ++r) {
         const int32_t p = an.peaks[r];
         const int32_t q = ch.prev_peaks[ch.prev_region_map[p]];
-        const double wp = Omega(p, n);
+        const double wp = an.omega[p];
         const double fp = Princarg(an.phase[p] - ch.prev_phase[q] - wp * hi) / hi + wp;
         const double peak_phase = fp * ho + ch.synth_phase[q];
         const double t = an.transient[r];
@@ -188,8 +231,11 @@ void PropagateLockedPhases(LTimeStretchAnalysis& an, LFFTBuffer& pair, const flo
                 phi = (an.unwrapped[j] - an.unwrapped[p]) * beta + peak_phase;
                 m = an.magnitude[j];
             }
-            pair.real[j] = static_cast<float>(std::cos(phi) * m);
-            pair.imag[j] = static_cast<float>(std::sin(phi) * m);
+            float sine;
+            float cosine;
+            SinCos(phi, &sine, &cosine);
+            pair.real[j] = static_cast<float>(cosine * m);
+            pair.imag[j] = static_cast<float>(sine * m);
             ch.synth_phase[j] = static_cast<float>(phi);
             ch.prev_phase[j] = static_cast<float>(an.phase[j]);
             ch.prev_frequency[j] = static_cast<float>(fp);
@@ -225,7 +271,7 @@ void LTimeStretchAnalysis::ProcessChannel(LTimeStretchChannel& ch, LFFTBuffer& p
     fft.Forward(re, im);
     for (int64_t k = 0; k < half; ++k) {
         magnitude[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
-        phase[k] = std::atan2(im[k], re[k]);
+        phase[k] = PhaseAngle(im[k], re[k]);
     }
     FindSpectralPeaks(magnitude.data(), half, peaks.data(), &peak_count, -40);
     AnalysePeakRegions(*this, ch);

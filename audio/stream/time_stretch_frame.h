@@ -57,7 +57,13 @@ struct LTimeStretchAnalysis
     std::vector<int32_t> region_map;
     std::vector<double> transient;
     std::vector<double> unwrapped;
+    std::vector<double> omega; // 2 pi k / n, the bin's own frequency
+    LFFTBuffer weighted;       // the time-weighted frame of the locked propagation
 };
+
+// atan2(y, x) within the rounding of a float result, signed zeros and all,
+// at a fraction of the library's cost.
+float PhaseAngle(float y, float x);
 
 // Maps a phase into [-pi, pi).
 double Princarg(double x);

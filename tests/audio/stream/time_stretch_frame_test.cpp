@@ -19,6 +19,49 @@ TEST(TimeStretchFrame, PrincargTable)
         EXPECT_NEAR(Princarg(c[0]), c[1], 1e-12) << c[0];
 }
 
+// Far from zero the turns must come off without leaving more than double
+// rounding behind (the phases of a long stretch run into the thousands).
+TEST(TimeStretchFrame, PrincargAgreesWithFmodFarFromZero)
+{
+    for (double x = -20000.0; x < 20000.0; x += 0.731) {
+        const double y = std::fmod(x + kPi, 2 * kPi);
+        const double want = y < 0 ? y + kPi : y - kPi;
+        const double got = Princarg(x);
+        ASSERT_GE(got, -kPi) << x;
+        ASSERT_LT(got, kPi) << x;
+        ASSERT_NEAR(got, want, 1e-11) << x;
+    }
+}
+
+// The library's atan2 in double is the oracle: the result may differ by the
+// rounding of a float (two units in the last place), and signed zeros and
+// axes give exactly what atan2 gives.
+TEST(TimeStretchFrame, PhaseAngleMatchesAtan2)
+{
+    const float edges[][2] = {
+        {0.0f, 1.0f}, {-0.0f, 1.0f}, {0.0f, -1.0f}, {-0.0f, -1.0f}, {0.0f, 0.0f},  {-0.0f, 0.0f},
+        {0.0f, -0.0f}, {-0.0f, -0.0f}, {1.0f, 0.0f}, {-1.0f, 0.0f}, {1.0f, 1.0f},  {-1.0f, -1.0f},
+        {1e-30f, -1.0f}, {-1e-30f, -1.0f}, {3.0f, -1e-20f}, {1e20f, 1e-20f}, {1e-38f, 3e-39f},
+    };
+    for (const auto& e : edges) {
+        const float want = std::atan2(e[0], e[1]);
+        EXPECT_NEAR(PhaseAngle(e[0], e[1]), want, 2.5e-7) << e[0] << ", " << e[1];
+        EXPECT_EQ(std::signbit(PhaseAngle(e[0], e[1])), std::signbit(want)) << e[0] << ", " << e[1];
+    }
+    double worstUlps = 0;
+    for (int i = 0; i < 4096; ++i) {
+        const double theta = -kPi + 2 * kPi * (i + 0.37) / 4096;
+        for (float r : {1e-6f, 0.7f, 3e4f}) {
+            const float y = float(r * std::sin(theta));
+            const float x = float(r * std::cos(theta));
+            const double want = std::atan2(double(y), double(x));
+            const double ulp = std::nextafter(std::fabs(float(want)), 4.0f) - std::fabs(float(want));
+            worstUlps = std::max(worstUlps, std::fabs(PhaseAngle(y, x) - want) / ulp);
+        }
+    }
+    EXPECT_LE(worstUlps, 2.0);
+}
+
 TEST(TimeStretchFrame, PeaksAreMeasuredOnTheNextBin)
 {
     struct Case
