@@ -305,15 +305,40 @@ void LViewContainer::ChildLeft(LView* child)
     }
 }
 
+namespace {
+
+// Counts as a delivery: children removed meanwhile are deleted when it ends.
+class DeliveryScope
+{
+public:
+    explicit DeliveryScope(LViewContainer* c) : c_(c) { ++c_->dispatchDepth; }
+    ~DeliveryScope()
+    {
+        if (--c_->dispatchDepth == 0 && !c_->pendingDeletion.empty())
+            c_->ProcessPendingDeletions();
+    }
+    DeliveryScope(const DeliveryScope&) = delete;
+    DeliveryScope& operator=(const DeliveryScope&) = delete;
+
+private:
+    LViewContainer* c_;
+};
+
+} // namespace
+
 uint32_t LViewContainer::RouteMove(LTypedValue& m)
 {
+    // Moves and leaves are not counted deliveries, yet a handler may remove
+    // children: hold deletions until the walk ends and walk a copy.
+    DeliveryScope scope(this);
+    const std::vector<LView*> walk = children;
     int32_t x = 0, y = 0;
     m.GetPoint(&x, &y);
     lastMouseX = x;
     lastMouseY = y;
     LView* target = nullptr;
     bool anyLeft = false;
-    for (LView* child : children) {
+    for (LView* child : walk) {
         bool inside = child->visible && child->bounds.Contains(float(x), float(y));
         if (!inside && child->hover) {
             ChildLeft(child);
@@ -358,12 +383,16 @@ uint32_t LViewContainer::OnInput(LTypedValue& m)
     case kClassNotification:
         if (m.code != kMouseLeft)
             return kNotHandled;
-        for (LView* child : children)
-            if (child->hover) {
-                child->hover = false;
-                LTypedValue left(kMouseLeft, 0, 0);
-                child->OnInput(left);
-            }
+        {
+            DeliveryScope scope(this);
+            const std::vector<LView*> walk = children;
+            for (LView* child : walk)
+                if (child->hover) {
+                    child->hover = false;
+                    LTypedValue left(kMouseLeft, 0, 0);
+                    child->OnInput(left);
+                }
+        }
         KillTimer(kToolTipTimer);
         HideToolTip();
         return kHandled;

@@ -207,6 +207,44 @@ TEST(ViewRouting, AChildRemovedDuringItsOwnClickGoesAfterTheDelivery)
     }
 }
 
+// Moves and the leave notification reach children outside the counted
+// delivery of clicks; a child that goes away from its own handler there must
+// still outlive the handler, and the walk over the siblings must go on.
+TEST(ViewRouting, AChildRemovedDuringAMoveOrALeaveGoesAfterTheHandler)
+{
+    for (uint32_t code : {kMouseMove, kMouseLeft}) {
+        std::vector<std::string> log;
+        TestRoot root;
+        auto* v = root.AddChild<LogView>(6, &log, "V");
+        SetBoundsOf(v, 0, 0, 49, 49);
+        auto* w = root.AddChild<LogView>(7, &log, "W");
+        SetBoundsOf(w, 50, 0, 99, 49);
+        bool destroyed = false, aliveAfterRemove = false;
+        v->destroyed = &destroyed;
+        LHandle h = v->handle;
+        LTypedValue enter = LTypedValue::Point(kMouseMove, 10, 10);
+        root.OnInput(enter);
+        w->hover = true; // both hovered, so a leave walks on to W after V
+        v->onInput = [&, code](LTypedValue& m) {
+            if (m.code == code) {
+                root.RemoveChild(h);
+                aliveAfterRemove = !destroyed;
+            }
+            return kHandled;
+        };
+        log.clear();
+        LTypedValue m = code == kMouseMove ? LTypedValue::Point(kMouseMove, 11, 10) : LTypedValue(kMouseLeft, 0, 0);
+        root.OnInput(m);
+        EXPECT_TRUE(aliveAfterRemove) << std::hex << code;
+        EXPECT_TRUE(destroyed) << std::hex << code;
+        EXPECT_EQ(root.children.size(), 1u);
+        EXPECT_TRUE(root.pendingDeletion.empty());
+        if (code == kMouseLeft) {
+            EXPECT_EQ(log.back(), "W in 11408 0,0");
+        }
+    }
+}
+
 TEST(ViewRouting, InvalidationIsClippedToTheContainer)
 {
     TestRoot root;
