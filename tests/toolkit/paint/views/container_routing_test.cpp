@@ -170,6 +170,11 @@ TEST(ViewRouting, CaptureRunsUpTheChainAndBringsTheMouseBack)
     LTypedValue press2 = LTypedValue::Point(kLButtonDown, 5, 5);
     root.OnInput(press2);
     EXPECT_EQ(log, (std::vector<std::string>{"O in 4401 5,5"}));
+
+    // A capture through a child handle that reaches no view answers 6.
+    inner->SetCapture(0);
+    LTypedValue lost = LTypedValue::Point(kLButtonDown, 150, 50);
+    EXPECT_EQ(inner->OnInput(lost), 6u);
 }
 
 TEST(ViewRouting, AChildRemovedDuringItsOwnClickGoesAfterTheDelivery)
