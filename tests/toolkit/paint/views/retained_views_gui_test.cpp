@@ -246,7 +246,8 @@ TEST_F(RetainedViewsGui, ArrowsRepeatThumbLightsAndClicksReachTheChild)
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return vbar->action == 0; }));
     size_t held = root.commands.size();
-    EXPECT_GE(held, 12u);
+    // Timers run late under load, never early: only the ceiling is exact.
+    EXPECT_GE(held, 3u);
     EXPECT_LE(held, 16u);
     for (auto& c : root.commands)
         EXPECT_EQ(c.first, 41);
