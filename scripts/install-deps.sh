@@ -34,6 +34,9 @@ PACKAGES=(
   xclip
   libfluidsynth-dev
   timgm6mb-soundfont
+  vorbis-tools
+  musepack-tools
+  speex
 )
 
 missing=()

@@ -132,9 +132,11 @@ int ThirdStage(LSoundSource& out, LOpenTaskContext* ctx, const char* key, const 
         return out->GetStatus() == kStreamOk ? kOpenDone : -1;
     }
     if (strcmp(key, ".spx") == 0) {
-        // The Speex component is not part of this build: no decoder, no install.
+        // Without the Speex library the decoder program is the one way left;
+        // with neither there is nothing to install.
         if (!gStages.speex)
-            return kOpenFailed;
+            return gStages.codecProgram ? DecodeThenOpen(out, ctx, gStages.codecProgram, path, temp)
+                                        : kOpenFailed;
         int r = gStages.speex(ctx, path, temp);
         if (r == kOpenCancelled)
             return r;

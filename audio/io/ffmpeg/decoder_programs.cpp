@@ -1,0 +1,270 @@
+#include "audio/io/ffmpeg/decoder_programs.h"
+
+#include "core/files/app_folders.h"
+#include "core/files/file_io.h"
+#include "core/files/shell_command.h"
+#include "core/text/paths.h"
+#include "core/threads/task_context.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::atomic<LDecoderProgramFinder> gFinder{nullptr};
+
+constexpr const char* kComponentsPage = "https://www.klangor.example/components";
+
+// Where the paths go on each row's command line.
+enum class Shape
+{
+    kOutputFirst, // -o output input
+    kFlac,        // -d -o output -F input
+    kAac,         // -d -o output input
+    kInputOutput, // input output
+    kMediaTool,   // -i input -vn -f wav output
+};
+
+struct Row
+{
+    const char* extension;
+    Shape shape;
+    const char* component;
+};
+
+const Row kRows[] = {
+    {".oga", Shape::kOutputFirst, kComponentOggVorbisDecoder},
+    {".ogg", Shape::kOutputFirst, kComponentOggVorbisDecoder},
+    {".flac", Shape::kFlac, ""},
+    {".aac", Shape::kAac, kComponentAacDecoder},
+    {".m4a", Shape::kAac, kComponentAacDecoder},
+    {".m4r", Shape::kAac, kComponentAacDecoder},
+    {".mp4", Shape::kAac, kComponentAacDecoder},
+    {".caf", Shape::kInputOutput, ""},
+    {".sd2", Shape::kInputOutput, kComponentSd2Decoder},
+    {".spx", Shape::kInputOutput, kComponentSpeexDecoder},
+    {".opus", Shape::kInputOutput, ""},
+    {".wma", Shape::kMediaTool, kComponentWmaDecoder},
+    {".wmv", Shape::kMediaTool, kComponentWmaDecoder},
+    {".mpc", Shape::kInputOutput, kComponentMusepackDecoder},
+};
+
+const Row* FindRow(const char* extension)
+{
+    for (const Row& r : kRows)
+        if (extension && strcasecmp(extension, r.extension) == 0)
+            return &r;
+    return nullptr;
+}
+
+// A path is always a path: one that starts with '-' would read as an option
+// (or "-" as standard input), so it is given a "./" in front.
+std::string AsOperand(const std::string& path)
+{
+    return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
+
+// The media tool takes "proto:" prefixes ("concat:", "http:") in its paths;
+// "file:" keeps every name a local file.
+std::string AsMediaToolPath(const std::string& path)
+{
+    return "file:" + path;
+}
+
+void ShowCut(LTaskContext* ctx, const std::string& text)
+{
+    ctx->ShowMessage(text.substr(0, 519).c_str());
+}
+
+void ShowNoPlugin(LTaskContext* ctx, const char* extension)
+{
+    ShowCut(ctx,
+            std::string("Klangor Audio Editor could not locate a plugin for the file with extension \"") +
+                extension +
+                "\". No plugin appears to be available, therefore this format may be unsupported. Please "
+                "visit " +
+                kComponentsPage + " to check if there is a plugin for this format.");
+}
+
+void ShowInstall(LTaskContext* ctx, const char* extension)
+{
+    ShowCut(ctx,
+            std::string("Klangor Audio Editor could not locate a plugin for the file with extension \"") +
+                extension + "\".\r\n\r\nPlease download and install the plugin from " + kComponentsPage +
+                ".");
+}
+
+bool IsShortCopyExtension(const char* extension)
+{
+    for (const char* e : {".aac", ".m4a", ".m4b", ".m4r", ".mp4"})
+        if (strcasecmp(extension, e) == 0)
+            return true;
+    return false;
+}
+
+// Copies path to a short unique name in the Caches folder with the same
+// extension; empty when that fails.
+std::string ShortCopy(const char* path, const char* extension)
+{
+    char caches[260];
+    GetCachesFolder(caches);
+    std::string name = std::string(caches) + "/0XXXXXX" + extension;
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back(0);
+    int fd = mkstemps(buffer.data(), int(strlen(extension)));
+    if (fd < 0)
+        return std::string();
+    fchmod(fd, 0666);
+    close(fd);
+    std::string copy(buffer.data());
+    if (!CopyFileReplacing(path, copy.c_str())) {
+        unlink(copy.c_str());
+        return std::string();
+    }
+    return copy;
+}
+
+// Deletes the temporary copy however the runner returns.
+struct CopyGuard
+{
+    std::string path;
+    ~CopyGuard()
+    {
+        if (!path.empty())
+            unlink(path.c_str());
+    }
+};
+
+// Runs argv to its end inside the context's indeterminate progress. 0 ran,
+// 1 cancelled, 2 not started; the exit status goes to status.
+int RunDecoder(LTaskContext* ctx, const std::vector<std::string>& args, int32_t* status)
+{
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    ctx->BeginIndeterminateProgress();
+    int r = RunProgramAndWait(ctx, argv.data(), kWaitForever, status);
+    ctx->EndIndeterminateProgress();
+    return r;
+}
+
+std::string FileNameOf(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    const char* back = strrchr(path, '\\');
+    const char* from = slash && back ? std::max(slash, back) + 1 : slash ? slash + 1 : back ? back + 1 : path;
+    return std::string(from).substr(0, 259);
+}
+
+} // namespace
+
+void SetDecoderProgramFinder(LDecoderProgramFinder finder)
+{
+    gFinder.store(finder);
+}
+
+bool LookUpDecoderProgram(LTaskContext* ctx, const char* component, char out[260])
+{
+    out[0] = 0;
+    LDecoderProgramFinder finder = gFinder.load();
+    return finder && finder(ctx, component, out);
+}
+
+bool GetDecoderProgramComponent(const char* extension, std::string* component)
+{
+    const Row* row = FindRow(extension);
+    if (row && component)
+        *component = row->component;
+    return row != nullptr;
+}
+
+std::vector<std::string> BuildDecoderProgramArguments(const char* extension, const std::string& program,
+                                                      const std::string& input, const std::string& output)
+{
+    const Row* row = FindRow(extension);
+    if (!row)
+        return {};
+    const std::string in = AsOperand(input), out = AsOperand(output);
+    switch (row->shape) {
+    case Shape::kOutputFirst:
+        return {program, "-o", out, in};
+    case Shape::kFlac:
+        return {program, "-d", "-o", out, "-F", in};
+    case Shape::kAac:
+        return {program, "-d", "-o", out, in};
+    case Shape::kInputOutput:
+        return {program, in, out};
+    case Shape::kMediaTool:
+        return {program, "-nostdin", "-i",  AsMediaToolPath(input),
+                "-vn",   "-f",       "wav", AsMediaToolPath(output)};
+    }
+    return {};
+}
+
+int DecodeWithCodecComponent(LTaskContext* ctx, const char* path, const char* output)
+{
+    char extension[260];
+    GetFileExtension(extension, path);
+    ctx->SetStatusText((std::string("Decoding ") + extension + " file").c_str(), 0);
+    if (ctx->IsCancelled())
+        return 1;
+
+    std::string input = path;
+    CopyGuard copy;
+    if (IsShortCopyExtension(extension) && input.size() >= kDecoderShortCopyLength) {
+        copy.path = ShortCopy(path, extension);
+        if (copy.path.empty())
+            return 2;
+        input = copy.path;
+    }
+    if (ctx->IsCancelled())
+        return 1;
+
+    std::string component;
+    if (!GetDecoderProgramComponent(extension, &component)) {
+        ShowNoPlugin(ctx, extension);
+        return 2;
+    }
+    char program[260];
+    if (!LookUpDecoderProgram(ctx, component.c_str(), program)) {
+        if (component.empty())
+            ShowNoPlugin(ctx, extension);
+        else
+            ShowInstall(ctx, extension);
+        return 2;
+    }
+    std::vector<std::string> argv = BuildDecoderProgramArguments(extension, program, input, output);
+    if (ctx->IsCancelled())
+        return 1;
+    int32_t status = -1;
+    int r = RunDecoder(ctx, argv, &status);
+    if (ctx->IsCancelled())
+        return 1;
+    // A program that failed may leave a partial file; the open must not take it.
+    if (r == 0 && status != 0)
+        unlink(output);
+    return r;
+}
+
+int DecodeAmrFile(LTaskContext* ctx, const char* path, const char* output)
+{
+    ctx->SetStatusText("Decoding AMR file", 0);
+    ctx->SetStatusText(FileNameOf(path).c_str(), 1);
+    char program[260];
+    if (!LookUpDecoderProgram(ctx, kComponentAmrDecoder, program))
+        return 2;
+    int32_t status = -1;
+    int r = RunDecoder(ctx, {program, AsOperand(path), AsOperand(output)}, &status);
+    if (r != 0 || status != 0)
+        unlink(output);
+    return r;
+}

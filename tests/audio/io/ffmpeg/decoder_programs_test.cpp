@@ -1,0 +1,346 @@
+// Decoder programs: the real Debian programs decode files made at test time by
+// their encoders; a small recording script stands in where no Linux program
+// exists, to show what a program is given.
+
+#include "audio/io/ffmpeg/decoder_programs.h"
+#include "audio/io/open/open_sound_file.h"
+
+#include "audio/io/reference_tools_helper.h"
+#include "audio/io/wave_test_helper.h"
+#include "core/files/app_folders.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecordingContext : public LNullTaskContext
+{
+public:
+    void ShowMessage(const char* text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+// Where the test finder sends the AAC decoder (no Debian program has its
+// command line): a script that records what it was given.
+std::string gAacStandIn;
+
+bool TestFinder(LTaskContext*, const char* component, char out[260])
+{
+    const std::string name = component;
+    std::string path;
+    if (name == kComponentOggVorbisDecoder)
+        path = "/usr/bin/oggdec";
+    else if (name == kComponentMusepackDecoder)
+        path = "/usr/bin/mpcdec";
+    else if (name == kComponentSpeexDecoder)
+        path = "/usr/bin/speexdec";
+    else if (name == kComponentWmaDecoder)
+        path = "/usr/bin/ffmpeg";
+    else if (name == kComponentAacDecoder && !gAacStandIn.empty())
+        path = gAacStandIn;
+    if (path.empty())
+        return false;
+    snprintf(out, 260, "%s", path.c_str());
+    return true;
+}
+
+std::vector<std::string> ListFolder(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+double Rms(const std::vector<float>& v, size_t from = 0)
+{
+    double sum = 0;
+    for (size_t i = from; i < v.size(); i++)
+        sum += double(v[i]) * v[i];
+    return v.size() > from ? std::sqrt(sum / double(v.size() - from)) : 0.0;
+}
+
+// A script that writes its arguments, one a line, and what its last argument
+// (the input) holds into log, then makes the output named by its
+// third argument (the AAC row: -d -o output input) and exits with status.
+std::string WriteRecordingProgram(const IoTestFolder& dir, const std::string& log, int status)
+{
+    std::string path = dir.File("recorder.sh");
+    std::ofstream(path) << "#!/bin/sh\n"
+                        << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << log << "'\n"
+                        << "eval last=\\${$#}\n"
+                        << "cat \"$last\" >> '" << log << "'\n"
+                        << "printf 'RIFF' > \"$3\"\n"
+                        << "exit " << status << "\n";
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+class DecoderProgramsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetDecoderProgramFinder(TestFinder);
+        saved_ = GetOpenStages();
+    }
+    void TearDown() override
+    {
+        SetDecoderProgramFinder(nullptr);
+        SetOpenStages(saved_);
+        gAacStandIn.clear();
+    }
+    LOpenStages saved_;
+};
+
+TEST(DecoderProgramArguments, EachRowPlacesInputAndOutputInItsOrder)
+{
+    const std::string in = "/m/in", out = "/t/Temp1.wav";
+    struct
+    {
+        const char* extension;
+        std::vector<std::string> argv;
+    } cases[] = {
+        {".ogg", {"p", "-o", out, in}},
+        {".OGA", {"p", "-o", out, in}},
+        {".flac", {"p", "-d", "-o", out, "-F", in}},
+        {".m4a", {"p", "-d", "-o", out, in}},
+        {".mp4", {"p", "-d", "-o", out, in}},
+        {".spx", {"p", in, out}},
+        {".mpc", {"p", in, out}},
+        {".caf", {"p", in, out}},
+        // The media tool: "file:" keeps every name a local file, never a protocol.
+        {".wma", {"p", "-nostdin", "-i", "file:" + in, "-vn", "-f", "wav", "file:" + out}},
+        {".wmv", {"p", "-nostdin", "-i", "file:" + in, "-vn", "-f", "wav", "file:" + out}},
+        {".m4b", {}},
+        {".mp3", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BuildDecoderProgramArguments(c.extension, "p", in, out), c.argv) << c.extension;
+
+    // A relative name that starts with '-' is never taken for an option.
+    EXPECT_EQ(BuildDecoderProgramArguments(".ogg", "p", "-x.ogg", "-o.wav"),
+              (std::vector<std::string>{"p", "-o", "./-o.wav", "./-x.ogg"}));
+}
+
+TEST_F(DecoderProgramsTest, OggNamedWithShellCharactersDecodesThroughItsProgramAlone)
+{
+    IoTestFolder dir;
+    std::string source = dir.File("source.wav");
+    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth",
+                                  "1", "sine", "440", "sine", "660", "vol", "0.5"}));
+    mkdir(dir.File("media").c_str(), 0755);
+    mkdir(dir.File("cwd").c_str(), 0755);
+    std::string ogg = dir.File("media/a\"b$(touch x)`touch y`;c.ogg");
+    ASSERT_TRUE(RunReferenceTool({"oggenc", "-Q", "-o", ogg, source}));
+    std::string output = dir.File("media/Temp1.wav");
+
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.File("cwd").c_str()), 0);
+    RecordingContext ctx;
+    int r = DecodeWithCodecComponent(&ctx, ogg.c_str(), output.c_str());
+    ASSERT_EQ(chdir(cwd), 0);
+
+    EXPECT_EQ(r, 0);
+    EXPECT_TRUE(ctx.messages.empty());
+    // Nothing ran but the decoder: no "x" or "y" anywhere, only the two files.
+    EXPECT_TRUE(ListFolder(dir.File("cwd")).empty());
+    EXPECT_EQ(ListFolder(dir.File("media")),
+              (std::vector<std::string>{"Temp1.wav", "a\"b$(touch x)`touch y`;c.ogg"}));
+    // What the program wrote is the whole second of the Vorbis stream, as
+    // ffmpeg decodes it to 16 bits (ffmpeg stops 128 frames short of the end).
+    std::vector<float> ours = DecodeWithSox(output);
+    std::vector<float> reference = DecodeWithFfmpeg(ogg);
+    ASSERT_EQ(ours.size(), 2u * 44100u);
+    ASSERT_EQ(ours.size() - reference.size(), 2u * 128u);
+    size_t bad = 0;
+    for (size_t i = 0; i < reference.size(); i++)
+        bad += std::fabs(ours[i] - reference[i]) > 2.0f / 32768.0f ? 1 : 0;
+    EXPECT_EQ(bad, 0u);
+}
+
+TEST_F(DecoderProgramsTest, MusepackAndSpeexOpenThroughTheirPrograms)
+{
+    IoTestFolder dir;
+    struct
+    {
+        const char* name;
+        int rate;
+        std::vector<std::string> encoder; // input and output follow
+    } cases[] = {
+        {"tone.mpc", 44100, {"mpcenc", "--silent", "--overwrite"}},
+        {"tone.spx", 16000, {"speexenc", "--quiet"}},
+    };
+    LOpenStages stages = DefaultOpenStages();
+    stages.codecProgram = DecodeWithCodecComponent;
+    SetOpenStages(stages);
+    for (const auto& c : cases) {
+        std::string source = dir.File(std::string(c.name) + ".wav");
+        ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", std::to_string(c.rate), "-c", "1", "-b", "16",
+                                      source, "synth", "1", "sine", "440", "vol", "0.5"}));
+        std::vector<std::string> argv = c.encoder;
+        argv.push_back(source);
+        argv.push_back(dir.File(c.name));
+        ASSERT_TRUE(RunReferenceTool(argv)) << c.name;
+
+        RecordingContext inner;
+        LOpenTaskContext ctx(&inner);
+        LSoundSource s;
+        ASSERT_EQ(OpenSoundFile(s, dir.File(c.name).c_str(), &ctx, true, dir.File("hint").c_str()), kOpenDone)
+            << c.name;
+        EXPECT_EQ(s->GetRate(), c.rate) << c.name;
+        EXPECT_EQ(s->GetChannels(), 1) << c.name;
+        std::vector<float> decoded = ReadWholeStream(s);
+        // One second, give or take the codecs' frames and look-ahead.
+        EXPECT_NEAR(double(decoded.size()), double(c.rate), c.rate * 0.1) << c.name;
+        // A sine of amplitude 0.5 has an RMS of 0.354; the lossy codecs keep it.
+        EXPECT_NEAR(Rms(decoded, size_t(c.rate) / 10), 0.5 / std::sqrt(2.0), 0.04) << c.name;
+    }
+}
+
+TEST_F(DecoderProgramsTest, MissingProgramsNameThePluginEvenOnQuietOpens)
+{
+    IoTestFolder dir;
+    const std::string noPlugin =
+        "could not locate a plugin for the file with extension \"%\". No plugin appears "
+        "to be available, therefore this format may be unsupported.";
+    const std::string install = "could not locate a plugin for the file with extension \"%\".\r\n\r\nPlease "
+                                "download and install";
+    struct
+    {
+        const char* extension;
+        const std::string& text;
+    } cases[] = {
+        {".m4b", noPlugin},                     // no row at all
+        {".flac", noPlugin},                    // a row that names no program
+        {".opus", noPlugin}, {".sd2", install}, // a named program that is not there
+        {".m4a", install},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.Write(std::string("in") + c.extension, "data");
+        RecordingContext ctx;
+        EXPECT_EQ(DecodeWithCodecComponent(&ctx, path.c_str(), dir.File("Temp1.wav").c_str()), 2);
+        ASSERT_EQ(ctx.messages.size(), 1u) << c.extension;
+        std::string expected = c.text;
+        expected.replace(expected.find('%'), 1, c.extension);
+        EXPECT_EQ(ctx.messages[0].rfind("Klangor Audio Editor " + expected, 0), 0u) << ctx.messages[0];
+        EXPECT_NE(access(dir.File("Temp1.wav").c_str(), F_OK), 0);
+    }
+
+    // The open dispatch is quiet, the runner is not.
+    LOpenStages stages = DefaultOpenStages();
+    stages.codecProgram = DecodeWithCodecComponent;
+    SetOpenStages(stages);
+    std::string sd2 = dir.Write("old.sd2", "not a sound");
+    RecordingContext inner;
+    LOpenTaskContext ctx(&inner);
+    LSoundSource s;
+    EXPECT_EQ(OpenSoundFile(s, sd2.c_str(), &ctx, true, dir.File("hint").c_str()), kOpenFailed);
+    ASSERT_EQ(inner.messages.size(), 1u);
+    EXPECT_NE(inner.messages[0].find("extension \".sd2\".\r\n\r\n"), std::string::npos);
+}
+
+TEST_F(DecoderProgramsTest, LongAacPathsAreDecodedFromAShortCopyThatIsDeleted)
+{
+    IoTestFolder dir;
+    std::string log = dir.File("args.log");
+    gAacStandIn = WriteRecordingProgram(dir, log, 0);
+    char caches[260];
+    GetCachesFolder(caches);
+    std::vector<std::string> cachesBefore = ListFolder(caches);
+
+    std::string deep = dir.File(std::string(200, 'd'));
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    struct
+    {
+        std::string input;
+        bool copied;
+    } cases[] = {
+        {dir.Write("short.m4a", "short file"), false},
+        {deep + "/long.m4a", true},
+        {deep + "/long.MP4", true},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(c.input) << "contents of " << c.input.size();
+        std::string output = dir.File("Temp1.wav");
+        RecordingContext ctx;
+        ASSERT_EQ(DecodeWithCodecComponent(&ctx, c.input.c_str(), output.c_str()), 0) << c.input;
+        std::ifstream in(log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_EQ(lines.size(), 5u) << c.input; // -d -o output input, then the input's text
+        EXPECT_EQ(lines[0], "-d");
+        EXPECT_EQ(lines[2], output);
+        EXPECT_EQ(lines[4], "contents of " + std::to_string(c.input.size()));
+        if (c.copied) {
+            const std::string copy = lines[3];
+            EXPECT_EQ(copy.rfind(std::string(caches) + "/0", 0), 0u) << copy;
+            EXPECT_EQ(copy.size(), strlen(caches) + 8 + 4) << copy; // "/0XXXXXX" and the extension
+            EXPECT_EQ(copy.substr(copy.size() - 4), c.input.substr(c.input.size() - 4));
+            EXPECT_NE(access(copy.c_str(), F_OK), 0) << "the copy stays behind";
+        } else {
+            EXPECT_EQ(lines[3], c.input);
+        }
+        EXPECT_EQ(ReadBytes(output), "RIFF");
+        unlink(output.c_str());
+    }
+    EXPECT_EQ(ListFolder(caches), cachesBefore);
+}
+
+TEST_F(DecoderProgramsTest, ProgramThatFailsLeavesNoOutput)
+{
+    IoTestFolder dir;
+    gAacStandIn = WriteRecordingProgram(dir, dir.File("args.log"), 3);
+    std::string input = dir.Write("in.aac", "aac");
+    std::string output = dir.File("Temp1.wav");
+    RecordingContext ctx;
+    EXPECT_EQ(DecodeWithCodecComponent(&ctx, input.c_str(), output.c_str()), 0);
+    EXPECT_TRUE(ctx.messages.empty());
+    EXPECT_NE(access(output.c_str(), F_OK), 0);
+}
+
+TEST_F(DecoderProgramsTest, WmaDecodesThroughTheMediaTool)
+{
+    IoTestFolder dir;
+    std::string source = dir.File("source.wav");
+    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "22050", "-c", "1", "-b", "16", source, "synth",
+                                  "0.5", "sine", "300", "vol", "0.5"}));
+    std::string wma = dir.File("concat:x|y.wma");
+    ASSERT_TRUE(RunReferenceTool(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", source, "-c:a", "wmav2", "file:" + wma}));
+    std::string output = dir.File("Temp1.wav");
+    RecordingContext ctx;
+    ASSERT_EQ(DecodeWithCodecComponent(&ctx, wma.c_str(), output.c_str()), 0);
+    std::vector<float> ours = DecodeWithSox(output);
+    std::vector<float> reference = DecodeWithFfmpeg("file:" + wma);
+    ASSERT_EQ(ours.size(), reference.size());
+    EXPECT_NEAR(Rms(ours), Rms(reference), 1e-3);
+}
+
+} // namespace
