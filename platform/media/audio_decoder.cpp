@@ -1,17 +1,21 @@
 #include "platform/media/audio_decoder.h"
+#include "platform/media/audio_encoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
 #include <libavutil/intreadwrite.h>
 #include <libavutil/log.h>
 }
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -51,6 +55,26 @@ struct Functions
     decltype(&av_log_set_level) logSetLevel = nullptr;
     decltype(&av_dict_set) dictSet = nullptr;
     decltype(&av_dict_free) dictFree = nullptr;
+    // The encoding side.
+    decltype(&avcodec_find_encoder) findEncoder = nullptr;
+    decltype(&avcodec_send_frame) sendFrame = nullptr;
+    decltype(&avcodec_receive_packet) receivePacket = nullptr;
+    decltype(&avcodec_close) close = nullptr;
+    decltype(&avcodec_parameters_from_context) parametersFromContext = nullptr;
+    decltype(&av_packet_rescale_ts) packetRescaleTs = nullptr;
+    decltype(&av_frame_get_buffer) frameGetBuffer = nullptr;
+    decltype(&av_frame_make_writable) frameMakeWritable = nullptr;
+    decltype(&av_channel_layout_default) channelLayoutDefault = nullptr;
+    decltype(&av_sample_fmt_is_planar) sampleFmtIsPlanar = nullptr;
+    decltype(&av_get_bytes_per_sample) bytesPerSample = nullptr;
+    decltype(&avformat_alloc_output_context2) allocOutputContext = nullptr;
+    decltype(&avformat_new_stream) newStream = nullptr;
+    decltype(&avio_open) ioOpen = nullptr;
+    decltype(&avio_closep) ioClose = nullptr;
+    decltype(&avformat_write_header) writeHeader = nullptr;
+    decltype(&av_interleaved_write_frame) writeFrame = nullptr;
+    decltype(&av_write_trailer) writeTrailer = nullptr;
+    decltype(&avformat_free_context) freeFormatContext = nullptr;
 };
 
 Functions gAv;
@@ -71,29 +95,117 @@ void LoadOnce()
     if (!format)
         return; // the handles that did open stay open: unloading FFmpeg is not safe
     Functions f;
-    bool ok = Find(format, "avformat_open_input", f.openInput) &&
-              Find(format, "avformat_find_stream_info", f.findStreamInfo) &&
-              Find(format, "av_find_best_stream", f.findBestStream) &&
-              Find(format, "av_read_frame", f.readFrame) &&
-              Find(format, "avformat_close_input", f.closeInput) &&
-              Find(codec, "avcodec_find_decoder", f.findDecoder) &&
-              Find(codec, "avcodec_alloc_context3", f.allocContext) &&
-              Find(codec, "avcodec_parameters_to_context", f.parametersToContext) &&
-              Find(codec, "avcodec_open2", f.open2) && Find(codec, "avcodec_free_context", f.freeContext) &&
-              Find(codec, "avcodec_send_packet", f.sendPacket) &&
-              Find(codec, "avcodec_receive_frame", f.receiveFrame) &&
-              Find(codec, "av_packet_alloc", f.packetAlloc) && Find(codec, "av_packet_free", f.packetFree) &&
-              Find(codec, "av_packet_unref", f.packetUnref) &&
-              Find(codec, "av_packet_get_side_data", f.packetSideData) &&
-              Find(util, "av_frame_alloc", f.frameAlloc) && Find(util, "av_frame_free", f.frameFree) &&
-              Find(util, "av_frame_unref", f.frameUnref) && Find(util, "av_log_set_level", f.logSetLevel) &&
-              Find(util, "av_dict_set", f.dictSet) && Find(util, "av_dict_free", f.dictFree);
+    bool ok =
+        Find(format, "avformat_open_input", f.openInput) &&
+        Find(format, "avformat_find_stream_info", f.findStreamInfo) &&
+        Find(format, "av_find_best_stream", f.findBestStream) && Find(format, "av_read_frame", f.readFrame) &&
+        Find(format, "avformat_close_input", f.closeInput) &&
+        Find(codec, "avcodec_find_decoder", f.findDecoder) &&
+        Find(codec, "avcodec_alloc_context3", f.allocContext) &&
+        Find(codec, "avcodec_parameters_to_context", f.parametersToContext) &&
+        Find(codec, "avcodec_open2", f.open2) && Find(codec, "avcodec_free_context", f.freeContext) &&
+        Find(codec, "avcodec_send_packet", f.sendPacket) &&
+        Find(codec, "avcodec_receive_frame", f.receiveFrame) &&
+        Find(codec, "av_packet_alloc", f.packetAlloc) && Find(codec, "av_packet_free", f.packetFree) &&
+        Find(codec, "av_packet_unref", f.packetUnref) &&
+        Find(codec, "av_packet_get_side_data", f.packetSideData) &&
+        Find(util, "av_frame_alloc", f.frameAlloc) && Find(util, "av_frame_free", f.frameFree) &&
+        Find(util, "av_frame_unref", f.frameUnref) && Find(util, "av_log_set_level", f.logSetLevel) &&
+        Find(util, "av_dict_set", f.dictSet) && Find(util, "av_dict_free", f.dictFree) &&
+        Find(codec, "avcodec_find_encoder", f.findEncoder) &&
+        Find(codec, "avcodec_send_frame", f.sendFrame) &&
+        Find(codec, "avcodec_receive_packet", f.receivePacket) && Find(codec, "avcodec_close", f.close) &&
+        Find(codec, "avcodec_parameters_from_context", f.parametersFromContext) &&
+        Find(codec, "av_packet_rescale_ts", f.packetRescaleTs) &&
+        Find(util, "av_frame_get_buffer", f.frameGetBuffer) &&
+        Find(util, "av_frame_make_writable", f.frameMakeWritable) &&
+        Find(util, "av_channel_layout_default", f.channelLayoutDefault) &&
+        Find(util, "av_sample_fmt_is_planar", f.sampleFmtIsPlanar) &&
+        Find(util, "av_get_bytes_per_sample", f.bytesPerSample) &&
+        Find(format, "avformat_alloc_output_context2", f.allocOutputContext) &&
+        Find(format, "avformat_new_stream", f.newStream) && Find(format, "avio_open", f.ioOpen) &&
+        Find(format, "avio_closep", f.ioClose) && Find(format, "avformat_write_header", f.writeHeader) &&
+        Find(format, "av_interleaved_write_frame", f.writeFrame) &&
+        Find(format, "av_write_trailer", f.writeTrailer) &&
+        Find(format, "avformat_free_context", f.freeFormatContext);
     if (!ok)
         return;
     // The library's own diagnostics would go to our standard error.
     f.logSetLevel(AV_LOG_QUIET);
     gAv = f;
     gLoaded = true;
+}
+
+// The count of open codecs and the lock it changes under.
+std::mutex gCodecLock;
+int gOpenCodecs = 0;
+
+int OpenCodecCounted(AVCodecContext* context, const AVCodec* codec)
+{
+    std::lock_guard<std::mutex> lock(gCodecLock);
+    int r = gAv.open2(context, codec, nullptr);
+    if (r >= 0)
+        gOpenCodecs++;
+    return r;
+}
+
+// Closes an open codec and frees its context; the count goes down only when
+// the close succeeded.
+void CloseCodecCounted(AVCodecContext** context, bool wasOpen)
+{
+    if (!*context)
+        return;
+    if (wasOpen) {
+        std::lock_guard<std::mutex> lock(gCodecLock);
+        if (gAv.close(*context) == 0)
+            gOpenCodecs--;
+    }
+    gAv.freeContext(context);
+}
+
+AVCodecID ToFfmpeg(CodecId id)
+{
+    switch (id) {
+    case CodecId::kPcmS16:
+        return AV_CODEC_ID_PCM_S16LE;
+    case CodecId::kMp2:
+        return AV_CODEC_ID_MP2;
+    case CodecId::kMp3:
+        return AV_CODEC_ID_MP3;
+    case CodecId::kAac:
+        return AV_CODEC_ID_AAC;
+    case CodecId::kAc3:
+        return AV_CODEC_ID_AC3;
+    case CodecId::kAmrNb:
+        return AV_CODEC_ID_AMR_NB;
+    case CodecId::kWmaV2:
+        return AV_CODEC_ID_WMAV2;
+    case CodecId::kVorbis:
+        return AV_CODEC_ID_VORBIS;
+    case CodecId::kOpus:
+        return AV_CODEC_ID_OPUS;
+    case CodecId::kFlac:
+        return AV_CODEC_ID_FLAC;
+    case CodecId::kAlac:
+        return AV_CODEC_ID_ALAC;
+    case CodecId::kH264:
+        return AV_CODEC_ID_H264;
+    case CodecId::kMpeg4:
+        return AV_CODEC_ID_MPEG4;
+    case CodecId::kNone:
+        break;
+    }
+    return AV_CODEC_ID_NONE;
+}
+
+CodecId FromFfmpeg(AVCodecID id)
+{
+    for (CodecId c : {CodecId::kPcmS16, CodecId::kMp2, CodecId::kMp3, CodecId::kAac, CodecId::kAc3,
+                      CodecId::kAmrNb, CodecId::kWmaV2, CodecId::kVorbis, CodecId::kOpus, CodecId::kFlac,
+                      CodecId::kAlac, CodecId::kH264, CodecId::kMpeg4})
+        if (ToFfmpeg(c) == id)
+            return c;
+    return CodecId::kNone;
 }
 
 // One decoded sample of any FFmpeg sample format as float, scaled as
@@ -136,6 +248,18 @@ bool LoadCodecLibraries()
     return gLoaded;
 }
 
+bool IsEncoderAvailable(CodecId id)
+{
+    const AVCodecID ffmpegId = ToFfmpeg(id);
+    return ffmpegId != AV_CODEC_ID_NONE && LoadCodecLibraries() && gAv.findEncoder(ffmpegId) != nullptr;
+}
+
+int FFmpegOpenCodecCount()
+{
+    std::lock_guard<std::mutex> lock(gCodecLock);
+    return gOpenCodecs;
+}
+
 struct AudioDecoder::State
 {
     std::string path;
@@ -143,6 +267,7 @@ struct AudioDecoder::State
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
+    bool codecOpen = false;
     int stream = -1;
     int rate = 0;
     int channels = 0;
@@ -165,8 +290,8 @@ struct AudioDecoder::State
             gAv.frameFree(&frame);
         if (packet)
             gAv.packetFree(&packet);
-        if (codec)
-            gAv.freeContext(&codec);
+        CloseCodecCounted(&codec, codecOpen);
+        codecOpen = false;
         stream = -1;
         firstPacketSeen = trimmedByContainer = demuxEnd = decodeEnd = false;
         pending.clear();
@@ -267,10 +392,11 @@ struct AudioDecoder::State
         packet = gAv.packetAlloc();
         frame = gAv.frameAlloc();
         if (!codec || !packet || !frame || gAv.parametersToContext(codec, par) < 0 ||
-            gAv.open2(codec, decoder, nullptr) < 0) {
+            OpenCodecCounted(codec, decoder) < 0) {
             CloseStream();
             return false;
         }
+        codecOpen = true;
         stream = index;
         kind = par->codec_id == AV_CODEC_ID_MP3     ? AudioCodecKind::kMp3
                : par->codec_id == AV_CODEC_ID_WMAV2 ? AudioCodecKind::kWmaV2
@@ -357,6 +483,11 @@ bool AudioDecoder::Open(const char* path)
     return s_->OpenFile();
 }
 
+bool AudioDecoder::IsOpen() const
+{
+    return s_->format != nullptr;
+}
+
 int AudioDecoder::FindAudioStream(int wanted, bool needParams) const
 {
     AVFormatContext* f = s_->format;
@@ -390,6 +521,18 @@ int AudioDecoder::FindAudioStream(int wanted, bool needParams) const
 bool AudioDecoder::OpenStream(int index)
 {
     return s_->OpenStream(index);
+}
+
+CodecId AudioDecoder::StreamCodec(int index) const
+{
+    if (!s_->format || index < 0 || unsigned(index) >= s_->format->nb_streams)
+        return CodecId::kNone;
+    return FromFfmpeg(s_->format->streams[index]->codecpar->codec_id);
+}
+
+bool AudioDecoder::IsStreamOpen() const
+{
+    return s_->codecOpen;
 }
 
 int AudioDecoder::SampleRate() const
@@ -551,6 +694,232 @@ bool AudioDecoder::Seek(int64_t frame)
             break;
     }
     return true;
+}
+
+struct AudioEncoder::State
+{
+    std::string path;
+    AVFormatContext* output = nullptr;
+    AVStream* stream = nullptr;
+    AVCodecContext* codec = nullptr;
+    bool codecOpen = false;
+    bool fileOpen = false;
+    bool headerWritten = false;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    int frameSize = 0;
+    int channels = 0;
+    bool planar = false;
+    int64_t samplesSent = 0; // per channel, the next frame's time stamp
+    // Packet writes go through one lock: a video stream of the same output
+    // writes from another thread.
+    std::mutex writeLock;
+
+    ~State() { Close(); }
+
+    void Close()
+    {
+        if (frame)
+            gAv.frameFree(&frame);
+        if (packet)
+            gAv.packetFree(&packet);
+        CloseCodecCounted(&codec, codecOpen);
+        codecOpen = false;
+        if (output) {
+            if (fileOpen)
+                gAv.ioClose(&output->pb);
+            gAv.freeFormatContext(output);
+            output = nullptr;
+        }
+        fileOpen = headerWritten = false;
+    }
+
+    // Moves every packet the encoder has ready into the file.
+    bool Drain()
+    {
+        for (;;) {
+            int r = gAv.receivePacket(codec, packet);
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return true;
+            if (r < 0)
+                return false;
+            gAv.packetRescaleTs(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            std::lock_guard<std::mutex> lock(writeLock);
+            r = gAv.writeFrame(output, packet); // takes the packet's reference
+            if (r < 0)
+                return false;
+        }
+    }
+
+    void Store(const float* in)
+    {
+        const int format = codec->sample_fmt;
+        for (int c = 0; c < channels; c++) {
+            uint8_t* plane = frame->extended_data[planar ? c : 0];
+            for (int i = 0; i < frameSize; i++) {
+                const size_t at = planar ? size_t(i) : size_t(i) * size_t(channels) + size_t(c);
+                const float x = in[size_t(i) * size_t(channels) + size_t(c)];
+                const float clamped = x != x ? 0.0f : std::max(-1.0f, std::min(1.0f, x));
+                switch (format) {
+                case AV_SAMPLE_FMT_S16:
+                case AV_SAMPLE_FMT_S16P:
+                    reinterpret_cast<int16_t*>(plane)[at] = int16_t(std::lround(clamped * 32767.0f));
+                    break;
+                case AV_SAMPLE_FMT_S32:
+                case AV_SAMPLE_FMT_S32P:
+                    reinterpret_cast<int32_t*>(plane)[at] =
+                        int32_t(std::lround(double(clamped) * 2147483647.0));
+                    break;
+                case AV_SAMPLE_FMT_FLT:
+                case AV_SAMPLE_FMT_FLTP:
+                    reinterpret_cast<float*>(plane)[at] = x;
+                    break;
+                case AV_SAMPLE_FMT_DBL:
+                case AV_SAMPLE_FMT_DBLP:
+                    reinterpret_cast<double*>(plane)[at] = x;
+                    break;
+                case AV_SAMPLE_FMT_U8:
+                case AV_SAMPLE_FMT_U8P:
+                    plane[at] = uint8_t(128 + std::lround(clamped * 127.0f));
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+    }
+};
+
+AudioEncoder::AudioEncoder() : s_(new State) {}
+
+AudioEncoder::~AudioEncoder()
+{
+    if (s_->headerWritten)
+        Finish();
+}
+
+bool AudioEncoder::Open(const char* path, CodecId id, int rate, int channels, int64_t bitRate)
+{
+    State& s = *s_;
+    s.Close();
+    const AVCodecID ffmpegId = ToFfmpeg(id);
+    if (!path || !LoadCodecLibraries() || ffmpegId == AV_CODEC_ID_NONE || rate <= 0 || channels <= 0)
+        return false;
+    s.path = path;
+    const AVCodec* encoder = gAv.findEncoder(ffmpegId);
+    if (!encoder || gAv.allocOutputContext(&s.output, nullptr, nullptr, path) < 0 || !s.output)
+        return false;
+    s.codec = gAv.allocContext(encoder);
+    s.stream = gAv.newStream(s.output, nullptr);
+    s.frame = gAv.frameAlloc();
+    s.packet = gAv.packetAlloc();
+    if (!s.codec || !s.stream || !s.frame || !s.packet) {
+        s.Close();
+        return false;
+    }
+    AVCodecContext* c = s.codec;
+    c->sample_rate = rate;
+    gAv.channelLayoutDefault(&c->ch_layout, channels);
+    c->bit_rate = bitRate;
+    c->rc_min_rate = c->rc_max_rate = bitRate;
+    c->time_base = AVRational{1, rate};
+    c->sample_fmt = AV_SAMPLE_FMT_NONE;
+    if (encoder->sample_fmts) {
+        c->sample_fmt = encoder->sample_fmts[0];
+        for (const AVSampleFormat* f = encoder->sample_fmts; *f != AV_SAMPLE_FMT_NONE; f++)
+            if (*f == AV_SAMPLE_FMT_S16 || *f == AV_SAMPLE_FMT_S16P) {
+                c->sample_fmt = *f;
+                break;
+            }
+    }
+    if (s.output->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // The encoder refuses what it cannot take (a rate above 48 kHz for WMA,
+    // more channels than it codes) before any file exists.
+    if (c->sample_fmt == AV_SAMPLE_FMT_NONE || OpenCodecCounted(c, encoder) < 0) {
+        s.Close();
+        return false;
+    }
+    s.codecOpen = true;
+    s.channels = channels;
+    s.planar = gAv.sampleFmtIsPlanar(c->sample_fmt) != 0;
+    s.frameSize = c->frame_size > 0 ? c->frame_size : 1024;
+    s.stream->time_base = c->time_base;
+    s.frame->format = c->sample_fmt;
+    s.frame->nb_samples = s.frameSize;
+    s.frame->sample_rate = rate;
+    gAv.channelLayoutDefault(&s.frame->ch_layout, channels);
+    if (gAv.parametersFromContext(s.stream->codecpar, c) < 0 || gAv.frameGetBuffer(s.frame, 0) < 0) {
+        s.Close();
+        return false;
+    }
+    if (!(s.output->oformat->flags & AVFMT_NOFILE)) {
+        // "file:" keeps the name a local file whatever it looks like.
+        std::string url = "file:" + s.path;
+        if (gAv.ioOpen(&s.output->pb, url.c_str(), AVIO_FLAG_WRITE) < 0) {
+            s.Close();
+            return false;
+        }
+        s.fileOpen = true;
+    }
+    if (gAv.writeHeader(s.output, nullptr) < 0) {
+        bool made = s.fileOpen;
+        s.Close();
+        if (made)
+            unlink(s.path.c_str());
+        return false;
+    }
+    s.headerWritten = true;
+    s.samplesSent = 0;
+    return true;
+}
+
+int AudioEncoder::FrameSize() const
+{
+    return s_->codecOpen ? s_->frameSize : 0;
+}
+
+int AudioEncoder::Channels() const
+{
+    return s_->channels;
+}
+
+bool AudioEncoder::IsPlanar() const
+{
+    return s_->planar;
+}
+
+int AudioEncoder::BitsPerSample() const
+{
+    return s_->codecOpen ? gAv.bytesPerSample(s_->codec->sample_fmt) * 8 : 0;
+}
+
+bool AudioEncoder::EncodeFrame(const float* interleaved)
+{
+    State& s = *s_;
+    if (!s.headerWritten || !interleaved || gAv.frameMakeWritable(s.frame) < 0)
+        return false;
+    s.Store(interleaved);
+    s.frame->pts = s.samplesSent;
+    s.samplesSent += s.frameSize;
+    if (gAv.sendFrame(s.codec, s.frame) < 0)
+        return false;
+    return s.Drain();
+}
+
+bool AudioEncoder::Finish()
+{
+    State& s = *s_;
+    if (!s.headerWritten)
+        return false;
+    bool ok = gAv.sendFrame(s.codec, nullptr) >= 0 && s.Drain();
+    {
+        std::lock_guard<std::mutex> lock(s.writeLock);
+        ok = gAv.writeTrailer(s.output) >= 0 && ok;
+    }
+    s.Close();
+    return ok;
 }
 
 } // namespace media

@@ -14,6 +14,32 @@ namespace media {
 // Loads the libraries once per process; false when one of them is missing.
 bool LoadCodecLibraries();
 
+// Our codec ids; FFmpeg's are translated at this adapter's boundary.
+enum class CodecId
+{
+    kNone,
+    kPcmS16,
+    kMp2,
+    kMp3,
+    kAac,
+    kAc3,
+    kAmrNb,
+    kWmaV2,
+    kVorbis,
+    kOpus,
+    kFlac,
+    kAlac,
+    kH264,
+    kMpeg4,
+};
+
+// Whether FFmpeg has an encoder for the id (false without the libraries).
+bool IsEncoderAvailable(CodecId id);
+
+// Decoders and encoders open through this adapter, process-wide. Raised when
+// a codec opens and lowered only when closing it succeeds, under one mutex.
+int FFmpegOpenCodecCount();
+
 enum class AudioCodecKind
 {
     kOther,
@@ -32,6 +58,7 @@ public:
     // Opens the container and reads its stream information; false when the
     // libraries are missing or the file is no media file FFmpeg knows.
     bool Open(const char* path);
+    bool IsOpen() const;
 
     // The stream to decode: wanted -1 asks FFmpeg for the best audio stream;
     // otherwise the audio stream with that container id, else the wanted-th
@@ -40,6 +67,11 @@ public:
     int FindAudioStream(int wanted, bool needParams) const;
     // Opens the decoder of a stream FindAudioStream named.
     bool OpenStream(int index);
+    // The codec of a stream (kNone for an index that is no stream, kOther
+    // ids as kNone too).
+    CodecId StreamCodec(int index) const;
+    // True while a decoder is open.
+    bool IsStreamOpen() const;
 
     int SampleRate() const;
     int Channels() const;

@@ -1,5 +1,6 @@
 #include "audio/io/ffmpeg/codec_component_stage.h"
 
+#include "audio/io/ffmpeg/decoder_programs.h"
 #include "audio/io/ffmpeg/ffmpeg_media_file.h"
 #include "audio/io/open/open_sound_file.h"
 #include "audio/io/wave/temp_wave_file.h"
@@ -61,6 +62,13 @@ int OpenWithCodecComponent(LSoundSource& out, LTaskContext* ctx, const char* pat
         return kOpenFailed;
     }
     int wanted = ReadSettingInt("FFMPEGAUDIO", "SoundStreamIndex", -1);
+    char component[260];
+    char program[260];
+    if (!SelectAudioStream(*file, wanted, component, false) ||
+        (component[0] && !LookUpDecoderProgram(ctx, component, program))) {
+        ReleaseMediaFileHandle(file);
+        return kOpenFailed;
+    }
     LSoundSource stream;
     CreateFfmpegAudioSource(stream, file, wanted, false);
     if (stream->GetStatus() != kStreamOk) {
@@ -79,6 +87,11 @@ int OpenWithCodecComponent(LSoundSource& out, LTaskContext* ctx, const char* pat
             file->SetStartTrim(kWmaV2StartTrimSamples);
     }
 
+    if (!FinishMediaSetup(*file)) {
+        stream.Release();
+        ReleaseMediaFileHandle(file);
+        return kOpenFailed;
+    }
     int r = PumpToWave(ctx, path, static_cast<LFfmpegAudioSource&>(*stream), tempPath);
     stream.Release();
     ReleaseMediaFileHandle(file);

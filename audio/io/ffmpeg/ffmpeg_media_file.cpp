@@ -4,6 +4,7 @@
 #include "platform/media/audio_decoder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -49,13 +50,38 @@ bool LFfmpegMediaFile::Open(const char* path)
     return decoder_->Open(path);
 }
 
+bool LFfmpegMediaFile::IsOpen() const
+{
+    return decoder_->IsOpen();
+}
+
 bool LFfmpegMediaFile::SelectAudioStream(int wanted, bool needParams)
 {
+    neededComponent_ = "";
+    if (decoder_->IsStreamOpen())
+        return false;
     ResetConversion();
     position_ = 0;
     int index = decoder_->FindAudioStream(wanted, needParams);
-    if (index < 0 || !decoder_->OpenStream(index))
+    if (index < 0)
         return false;
+    if (!decoder_->OpenStream(index)) {
+        switch (decoder_->StreamCodec(index)) {
+        case platform::media::CodecId::kAc3:
+            neededComponent_ = kComponentAc3Decoder;
+            break;
+        case platform::media::CodecId::kAac:
+            neededComponent_ = kComponentAacStreamDecoder;
+            break;
+        case platform::media::CodecId::kAmrNb:
+            neededComponent_ = kComponentAmrStreamDecoder;
+            break;
+        default:
+            return false;
+        }
+        stream_ = index;
+        return true;
+    }
     stream_ = index;
     rate_ = decoder_->SampleRate();
     channels_ = decoder_->Channels();
@@ -184,6 +210,19 @@ int64_t LFfmpegMediaFile::FramesToCome()
     return std::max<int64_t>(1, announced - (position_ + trimFrames_));
 }
 
+bool SelectAudioStream(LFfmpegMediaFile& file, int wanted, char component[260], bool needParams)
+{
+    component[0] = 0;
+    bool ok = file.SelectAudioStream(wanted, needParams);
+    snprintf(component, 260, "%s", file.NeededComponent());
+    return ok;
+}
+
+bool FinishMediaSetup(LFfmpegMediaFile& file)
+{
+    return file.IsOpen();
+}
+
 void ReleaseMediaFileHandle(LFfmpegMediaFile*& handle)
 {
     if (handle && handle->RefCount().Add(-1) == 0)
@@ -253,7 +292,9 @@ bool LFfmpegAudioSource::IsGrowing()
 
 void CreateFfmpegAudioSource(LSoundSource& out, LFfmpegMediaFile* file, int wanted, bool needParams)
 {
-    if (!file || (file->SelectedStream() < 0 && !file->SelectAudioStream(wanted, needParams))) {
+    // A stream that only a decoder program could read has no decoder open here.
+    if (!file || (file->SelectedStream() < 0 && !file->SelectAudioStream(wanted, needParams)) ||
+        !file->Decoder().IsStreamOpen()) {
         out = LSoundSource(new LNullSoundSource(kStreamUnsupported));
         return;
     }

@@ -26,6 +26,7 @@ public:
     LFfmpegMediaFile& operator=(const LFfmpegMediaFile&) = delete;
 
     bool Open(const char* path);
+    bool IsOpen() const;
     LAtomicCounter& RefCount() { return refs_; }
 
     // Decoded samples dropped at the start (encoder priming the container did
@@ -53,6 +54,9 @@ public:
 
     // Opens the decoder of the stream FindAudioStream names; false when none.
     bool SelectAudioStream(int wanted, bool needParams);
+    // The component a selected stream needs when FFmpeg has no decoder for
+    // it (AC-3, AAC, AMR-NB); "" otherwise.
+    const char* NeededComponent() const { return neededComponent_; }
 
 private:
     void ApplyTrim();
@@ -67,6 +71,7 @@ private:
     int32_t rate_ = kDefaultSampleRate;
     int channels_ = 1;
     int stream_ = -1;
+    const char* neededComponent_ = "";
     int64_t trimFrames_ = 0;
     bool trimPending_ = false;
     int64_t position_ = 0; // frames handed out after the trim, at rate_
@@ -78,6 +83,22 @@ private:
     size_t convertedAt_ = 0; // in samples
     std::vector<float> scratch_;
 };
+
+// Decoder program components a stream may name when FFmpeg cannot decode it.
+constexpr const char* kComponentAc3Decoder = "a52dec";
+constexpr const char* kComponentAacStreamDecoder = "faad";
+constexpr const char* kComponentAmrStreamDecoder = "amrdec";
+
+// Selects the file's audio stream and opens its decoder. False when a decoder
+// is already open, there is no audio stream, or FFmpeg cannot decode it and
+// no decoder program is named for it; true with component naming the program
+// when FFmpeg has no decoder for an AC-3, AAC or AMR-NB stream.
+bool SelectAudioStream(LFfmpegMediaFile& file, int wanted, char component[260], bool needParams);
+
+// Completes the set-up of an opened file: false without an opened file; true
+// for a file without video. A video's first picture is the video decoder's
+// business; its audio is taken as it is.
+bool FinishMediaSetup(LFfmpegMediaFile& file);
 
 // Drops one reference; deletes the file at zero and clears the handle.
 void ReleaseMediaFileHandle(LFfmpegMediaFile*& handle);

@@ -1,0 +1,76 @@
+#include "audio/io/ffmpeg/ffmpeg_audio_sink.h"
+
+#include "platform/media/audio_encoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+LFfmpegAudioSink::LFfmpegAudioSink(const char* path, platform::media::CodecId codec, int32_t rate,
+                                   uint8_t channels, int64_t bitRate)
+    : LSoundSinkBase(rate, channels), encoder_(new platform::media::AudioEncoder)
+{
+    open_ = encoder_->Open(path, codec, rate, channels, bitRate);
+    if (!open_) {
+        SetFailed();
+        return;
+    }
+    samplesPerCall_ = int64_t(encoder_->FrameSize()) * channels;
+    carry_.assign(size_t(samplesPerCall_), 0.0f);
+}
+
+LFfmpegAudioSink::~LFfmpegAudioSink()
+{
+    Finish();
+}
+
+void LFfmpegAudioSink::Encode(const float* call)
+{
+    // A failed call would leave a gap in the file: the save must not pass.
+    if (!encoder_->EncodeFrame(call))
+        SetFailed();
+    samplesWritten_ += samplesPerCall_;
+}
+
+void LFfmpegAudioSink::Write(const float* frames, LSoundTime n)
+{
+    if (!open_ || !frames || n <= 0)
+        return;
+    const float* in = frames;
+    size_t remaining = size_t(n) * channels_;
+    const size_t call = size_t(samplesPerCall_);
+    while (carried_ + remaining >= call) {
+        const size_t take = call - carried_;
+        if (carried_ > 0) {
+            std::copy_n(in, take, carry_.data() + carried_);
+            carried_ = 0;
+            Encode(carry_.data());
+        } else {
+            Encode(in);
+        }
+        in += take;
+        remaining -= take;
+    }
+    std::copy_n(in, remaining, carry_.data() + carried_);
+    carried_ += remaining;
+    frames_written_ += n;
+}
+
+void LFfmpegAudioSink::Finish()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    if (flush_ && carried_ > 0) {
+        std::fill(carry_.begin() + ptrdiff_t(carried_), carry_.end(), 0.0f);
+        carried_ = 0;
+        Encode(carry_.data());
+    }
+    if (!encoder_->Finish())
+        SetFailed();
+}
+
+void CreateWmaSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels)
+{
+    *out = LSoundSink(new LFfmpegAudioSink(path, platform::media::CodecId::kWmaV2, int32_t(rate), channels,
+                                           64000 * channels));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// The writer that encodes through the codec component (the system's FFmpeg):
+// samples are gathered into whole encoder calls, the rest is carried to the
+// next Write, and the end pads what is carried to one last call.
+
+#include "audio/stream/sound_sink.h"
+#include "platform/media/audio_decoder.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+namespace media {
+class AudioEncoder;
+}
+} // namespace platform
+
+class LFfmpegAudioSink : public LSoundSinkBase
+{
+public:
+    // Fails (error flag, no file) when the codec refuses the format.
+    LFfmpegAudioSink(const char* path, platform::media::CodecId codec, int32_t rate, uint8_t channels,
+                     int64_t bitRate);
+    ~LFfmpegAudioSink() override;
+
+    void Write(const float* frames, LSoundTime n) override;
+    // Encodes what is carried (padded with zeros) when the flush flag is set,
+    // then ends the encoder and the file.
+    void Finish() override;
+
+    void SetFlush(bool flush) { flush_ = flush; }
+    // Interleaved samples per encoder call (the encoder's frame size x channels).
+    int64_t SamplesPerCall() const { return samplesPerCall_; }
+    // Samples handed to the encoder so far, in whole calls.
+    int64_t SamplesWritten() const { return samplesWritten_; }
+    size_t CarriedSamples() const { return carried_; }
+
+private:
+    void Encode(const float* call);
+
+    std::unique_ptr<platform::media::AudioEncoder> encoder_;
+    int64_t samplesPerCall_ = 0;
+    int64_t samplesWritten_ = 0;
+    std::vector<float> carry_;
+    size_t carried_ = 0;
+    bool open_ = false;
+    bool flush_ = true;
+};
+
+// The ".wma" writer: WMA version 2 at 64,000 bit/s per channel; rate and
+// channels as the save registry clamped them.
+void CreateWmaSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels);
