@@ -1,5 +1,7 @@
 #include "app/components/components_folder.h"
 
+#include "audio/io/ffmpeg/decoder_programs.h"
+
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/folders.h"
@@ -35,6 +37,20 @@ const SystemComponent kSystemComponents[] = {
     {kComponentOggOpus, {"libopus.so.0", "libvorbis.so.0", "libvorbisenc.so.2", "libogg.so.0", nullptr}},
     {kComponentZlib, {"libz.so.1", nullptr}},
     {kComponentMp3Encoder, {"libmp3lame.so.0", nullptr}},
+};
+
+// Debian's programs in place of the maker's decoder program components. The
+// WMA decoder's row is the media tool's command-line shape.
+struct SystemProgram
+{
+    const char* name;
+    const char* path;
+};
+const SystemProgram kSystemPrograms[] = {
+    {kComponentOggVorbisDecoder, "/usr/bin/oggdec"},
+    {kComponentMusepackDecoder, "/usr/bin/mpcdec"},
+    {kComponentSpeexDecoder, "/usr/bin/speexdec"},
+    {kComponentWmaDecoder, "/usr/bin/ffmpeg"},
 };
 
 bool SystemLibrariesPresent(const SystemComponent& c, char out[260])
@@ -138,6 +154,11 @@ bool FindComponent(const char* name, char out[260])
         snprintf(out, 260, "/usr/bin/unzip");
         return FileExists(out);
     }
+    for (const SystemProgram& p : kSystemPrograms)
+        if (strcmp(name, p.name) == 0) {
+            snprintf(out, 260, "%s", p.path);
+            return access(out, X_OK) == 0;
+        }
     for (const SystemComponent& c : kSystemComponents)
         if (strcmp(name, c.name) == 0 || (c.name == kComponentZlib && strncasecmp(name, "zlib", 4) == 0) ||
             (c.name == kComponentCodecs && strncasecmp(name, "ffmpeg", 6) == 0))

@@ -1,7 +1,9 @@
 #include "app/startup/open_stages.h"
 
 #include "app/codecs/ogg_opus_decoder.h"
+#include "app/components/components_folder.h"
 #include "audio/io/aiff/aiff_file.h"
+#include "audio/io/ffmpeg/decoder_programs.h"
 #include "audio/io/ffmpeg/ext_audio_file_source.h"
 #include "audio/io/midi/midi_file.h"
 
@@ -14,10 +16,20 @@ LOpenStages BuildOpenStages()
         CreateMidiRenderSource(out, path, ctx);
     };
     stages.opus = DecodeOpusFile;
+    stages.codecProgram = DecodeWithCodecComponent;
+    stages.amr = DecodeAmrFile;
     return stages;
+}
+
+bool FindDecoderProgram(LTaskContext*, const char* component, char out[260])
+{
+    // Nothing is downloaded: the maker's decoder components are builds for
+    // another system, and Debian's programs are found in place.
+    return FindComponent(component, out);
 }
 
 void InstallOpenStages()
 {
+    SetDecoderProgramFinder(FindDecoderProgram);
     SetOpenStages(BuildOpenStages());
 }

@@ -7,7 +7,9 @@
 #include "audio/io/open/open_sound_file.h"
 
 // DefaultOpenStages() with the AIFF reader, the platform decoder, MIDI
-// rendering and the Ogg Opus decoder filled in.
+// rendering, the Ogg Opus decoder and the decoder programs filled in.
 LOpenStages BuildOpenStages();
-// Installs BuildOpenStages() for the open dispatch.
+// The decoder programs' finder: Debian's programs through FindComponent.
+bool FindDecoderProgram(LTaskContext* ctx, const char* component, char out[260]);
+// Installs BuildOpenStages() and the decoder programs' finder for the open dispatch.
 void InstallOpenStages();

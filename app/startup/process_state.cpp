@@ -2,6 +2,7 @@
 
 #include "app/crash/crash_signal_handler.h"
 #include "app/startup/open_stages.h"
+#include "app/startup/save_writers.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/folders.h"
@@ -294,6 +295,7 @@ void InitialiseProcessState(bool crashReports)
         AddComponentNotice(kNotices[i]);
     // The open dispatch's stages that live outside its own folder.
     InstallOpenStages();
+    InstallSaveWriterFactories();
     // Initialiser 7: the loaded plug-in libraries.
     RegisterExitHandler(PluginsExit, nullptr);
     atexit(AtExit);

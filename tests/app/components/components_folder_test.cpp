@@ -66,6 +66,11 @@ TEST_F(ComponentsFolderTest, ResolverMapsSystemLibrariesAndFiles)
     EXPECT_STREQ(path, "libz.so.1");
     EXPECT_TRUE(FindComponent(kComponentOggOpus, path));
     EXPECT_STREQ(path, "libogg.so.0");
+    // Decoder programs are Debian's, the WMA decoder being the media tool.
+    EXPECT_TRUE(FindComponent("oggdec", path));
+    EXPECT_STREQ(path, "/usr/bin/oggdec");
+    EXPECT_TRUE(FindComponent("wmadec", path));
+    EXPECT_STREQ(path, "/usr/bin/ffmpeg");
 
     EXPECT_FALSE(FindComponent("amrenc", path));
     EXPECT_EQ(std::string(path), folder_ + "/amrenc");

@@ -4,7 +4,9 @@
 #include "app/startup/open_stages.h"
 
 #include "app/codecs/ogg_opus_decoder.h"
+#include "app/startup/save_writers.h"
 #include "audio/io/aiff/aiff_file.h"
+#include "audio/io/ffmpeg/decoder_programs.h"
 #include "audio/io/ffmpeg/ext_audio_file_source.h"
 #include "audio/io/midi/midi_render_source.h"
 #include "audio/io/wave/sound_file_source.h"
@@ -84,8 +86,74 @@ TEST_F(InstalledOpenStages, TheStepFillsEveryBuiltStage)
     EXPECT_EQ(stages.extAudio, &CreateExtAudioFileSource);
     EXPECT_NE(stages.midi, nullptr);
     EXPECT_EQ(stages.opus, &DecodeOpusFile);
+    EXPECT_EQ(stages.codecProgram, &DecodeWithCodecComponent);
+    EXPECT_EQ(stages.amr, &DecodeAmrFile);
     EXPECT_EQ(stages.tempWave, defaults.tempWave);
     EXPECT_EQ(stages.component, defaults.component);
+}
+
+TEST_F(InstalledOpenStages, ForeignFormatsOpenThroughDebiansDecoderPrograms)
+{
+    struct
+    {
+        const char* name;
+        int rate;
+        std::vector<std::string> encoder; // the source and the file follow
+    } cases[] = {
+        {"t.ogg", 44100, {"oggenc", "-Q", "-o"}},
+        {"t.mpc", 44100, {"mpcenc", "--silent"}},
+        {"t.spx", 16000, {"speexenc", "--quiet"}},
+        {"t.wma", 22050, {"ffmpeg", "-nostdin", "-v", "error", "-c:a", "wmav2"}},
+    };
+    for (const auto& c : cases) {
+        const std::string wav = folder_ + "/" + c.name + ".wav", file = folder_ + "/" + c.name;
+        ASSERT_TRUE(RunTool({"sox", "-V1", "-n", "-r", std::to_string(c.rate), "-c", "1", "-b", "16", wav,
+                             "synth", "1", "sine", "440"}));
+        std::vector<std::string> argv = c.encoder;
+        if (argv[0] == "ffmpeg") {
+            argv.insert(argv.begin() + 4, {"-i", wav});
+            argv.push_back(file);
+        } else if (argv[0] == "oggenc") {
+            argv.push_back(file);
+            argv.push_back(wav);
+        } else {
+            argv.push_back(wav);
+            argv.push_back(file);
+        }
+        ASSERT_TRUE(RunTool(argv)) << c.name;
+        LSoundSource s;
+        ASSERT_EQ(Open(s, file), kOpenDone) << c.name;
+        EXPECT_EQ(s->GetRate(), c.rate) << c.name;
+        EXPECT_EQ(s->GetChannels(), 1) << c.name;
+        EXPECT_EQ(gComponentCalls, 0) << c.name;
+    }
+    // oggdec keeps the whole second, to the frame.
+    LSoundSource ogg;
+    ASSERT_EQ(Open(ogg, folder_ + "/t.ogg"), kOpenDone);
+    EXPECT_EQ(ogg->GetLength(), 44100);
+}
+
+TEST(InstalledSaveWriters, WmaSavesThroughTheCodecComponent)
+{
+    const LSaveWriterFactories saved = GetSaveWriterFactories();
+    InstallSaveWriterFactories();
+    char tmpl[] = "/tmp/save_writers_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string path = std::string(tmpl) + "/t.wma";
+    {
+        LSoundSink sink;
+        CreateSoundFileSink(&sink, path.c_str(), 22050, 1);
+        EXPECT_FALSE(sink->HasFailed());
+        std::vector<float> silence(4096, 0.0f);
+        sink->Write(silence.data(), 4096);
+    }
+    SetSaveWriterFactories(saved);
+    std::ifstream in(path, std::ios::binary);
+    std::string head(16, '\0');
+    in.read(&head[0], 16);
+    // The ASF header object's GUID.
+    EXPECT_EQ(head, std::string("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16));
+    ASSERT_EQ(system(("rm -rf '" + std::string(tmpl) + "'").c_str()), 0);
 }
 
 TEST_F(InstalledOpenStages, AiffOpensThroughOurReader)
