@@ -36,13 +36,15 @@ public:
 // Where the test finder sends the AAC decoder (no Debian program has its
 // command line): a script that records what it was given.
 std::string gAacStandIn;
+// A stand-in for the Ogg Vorbis decoder, when set.
+std::string gOggStandIn;
 
 bool TestFinder(LTaskContext*, const char* component, char out[260])
 {
     const std::string name = component;
     std::string path;
     if (name == kComponentOggVorbisDecoder)
-        path = "/usr/bin/oggdec";
+        path = gOggStandIn.empty() ? "/usr/bin/oggdec" : gOggStandIn;
     else if (name == kComponentMusepackDecoder)
         path = "/usr/bin/mpcdec";
     else if (name == kComponentSpeexDecoder)
@@ -86,8 +88,8 @@ double Rms(const std::vector<float>& v, size_t from = 0)
 
 // A script that writes its arguments, one a line, and what its last argument
 // (the input) holds into log, then makes the output named by its
-// third argument (the AAC row: -d -o output input) and exits with status.
-std::string WriteRecordingProgram(const IoTestFolder& dir, const std::string& log, int status)
+// third argument (the AAC row: -d -o output input).
+std::string WriteRecordingProgram(const IoTestFolder& dir, const std::string& log)
 {
     std::string path = dir.File("recorder.sh");
     std::ofstream(path) << "#!/bin/sh\n"
@@ -95,7 +97,7 @@ std::string WriteRecordingProgram(const IoTestFolder& dir, const std::string& lo
                         << "eval last=\\${$#}\n"
                         << "cat \"$last\" >> '" << log << "'\n"
                         << "printf 'RIFF' > \"$3\"\n"
-                        << "exit " << status << "\n";
+                        << "exit 0\n";
     chmod(path.c_str(), 0755);
     return path;
 }
@@ -113,6 +115,7 @@ protected:
         SetDecoderProgramFinder(nullptr);
         SetOpenStages(saved_);
         gAacStandIn.clear();
+        gOggStandIn.clear();
     }
     LOpenStages saved_;
 };
@@ -269,7 +272,7 @@ TEST_F(DecoderProgramsTest, LongAacPathsAreDecodedFromAShortCopyThatIsDeleted)
 {
     IoTestFolder dir;
     std::string log = dir.File("args.log");
-    gAacStandIn = WriteRecordingProgram(dir, log, 0);
+    gAacStandIn = WriteRecordingProgram(dir, log);
     char caches[260];
     GetCachesFolder(caches);
     std::vector<std::string> cachesBefore = ListFolder(caches);
@@ -313,32 +316,68 @@ TEST_F(DecoderProgramsTest, LongAacPathsAreDecodedFromAShortCopyThatIsDeleted)
     EXPECT_EQ(ListFolder(caches), cachesBefore);
 }
 
-TEST_F(DecoderProgramsTest, ProgramThatFailsLeavesNoOutput)
+TEST_F(DecoderProgramsTest, OutputAProgramLeftEmptyOrBrokenFailsTheOpenWithItsMessage)
 {
     IoTestFolder dir;
-    gAacStandIn = WriteRecordingProgram(dir, dir.File("args.log"), 3);
-    std::string input = dir.Write("in.aac", "aac");
-    std::string output = dir.File("Temp1.wav");
-    RecordingContext ctx;
-    EXPECT_EQ(DecodeWithCodecComponent(&ctx, input.c_str(), output.c_str()), 0);
-    EXPECT_TRUE(ctx.messages.empty());
-    EXPECT_NE(access(output.c_str(), F_OK), 0);
+    LOpenStages stages = DefaultOpenStages();
+    stages.codecProgram = DecodeWithCodecComponent;
+    SetOpenStages(stages);
+    std::string ogg = dir.Write("noise.ogg", std::string(2000, '\x33'));
+    struct
+    {
+        const char* script; // run as: program -o output input
+        bool kept;          // the runner leaves the output for the open to judge
+    } cases[] = {
+        {": > \"$2\"; exit 0", true},                       // an empty WAV
+        {"printf 'RIFF\\377\\377' > \"$2\"; exit 0", true}, // a WAV cut after six bytes
+        {"printf 'RIFF' > \"$2\"; exit 1", false},          // a failure that left a file
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        gOggStandIn = dir.File("standin" + std::to_string(n++) + ".sh");
+        std::ofstream(gOggStandIn) << "#!/bin/sh\n" << c.script << "\n";
+        chmod(gOggStandIn.c_str(), 0755);
+        RecordingContext direct;
+        // The program ran: 0 whatever its exit status.
+        EXPECT_EQ(DecodeWithCodecComponent(&direct, ogg.c_str(), dir.File("direct.wav").c_str()), 0)
+            << c.script;
+        EXPECT_EQ(access(dir.File("direct.wav").c_str(), F_OK) == 0, c.kept) << c.script;
+        unlink(dir.File("direct.wav").c_str());
+
+        RecordingContext inner;
+        LOpenTaskContext ctx(&inner);
+        LSoundSource s;
+        EXPECT_EQ(OpenSoundFile(s, ogg.c_str(), &ctx, false, dir.File("hint").c_str()), kOpenFailed)
+            << c.script;
+        ASSERT_EQ(inner.messages.size(), 2u) << c.script;
+        EXPECT_EQ(
+            inner.messages[0].rfind("The decoder process failed when decompressing the file \"" + ogg, 0), 0u)
+            << inner.messages[0];
+        EXPECT_EQ(inner.messages[1], "Unable to open file of type '.ogg'.");
+    }
 }
 
-TEST_F(DecoderProgramsTest, WmaDecodesThroughTheMediaTool)
+TEST_F(DecoderProgramsTest, WmaDecodesThroughTheMediaToolWhateverItsNameLooksLike)
 {
     IoTestFolder dir;
     std::string source = dir.File("source.wav");
     ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "22050", "-c", "1", "-b", "16", source, "synth",
                                   "0.5", "sine", "300", "vol", "0.5"}));
+    // Relative names that the media tool would otherwise read as a protocol
+    // (joining "x" and "y.wma") and as standard output.
     std::string wma = dir.File("concat:x|y.wma");
     ASSERT_TRUE(RunReferenceTool(
         {"ffmpeg", "-nostdin", "-v", "error", "-i", source, "-c:a", "wmav2", "file:" + wma}));
-    std::string output = dir.File("Temp1.wav");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
     RecordingContext ctx;
-    ASSERT_EQ(DecodeWithCodecComponent(&ctx, wma.c_str(), output.c_str()), 0);
-    std::vector<float> ours = DecodeWithSox(output);
+    int r = DecodeWithCodecComponent(&ctx, "concat:x|y.wma", "-");
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_EQ(r, 0);
+    std::vector<float> ours = DecodeWithSox(dir.File("-"));
     std::vector<float> reference = DecodeWithFfmpeg("file:" + wma);
+    ASSERT_FALSE(reference.empty());
     ASSERT_EQ(ours.size(), reference.size());
     EXPECT_NEAR(Rms(ours), Rms(reference), 1e-3);
 }
