@@ -5,6 +5,7 @@
 #include "audio/io/aiff/aiff_file.h"
 #include "audio/io/ffmpeg/decoder_programs.h"
 #include "audio/io/ffmpeg/ext_audio_file_source.h"
+#include "audio/io/gsm/gsm_file.h"
 #include "audio/io/midi/midi_file.h"
 
 LOpenStages BuildOpenStages()
@@ -12,6 +13,7 @@ LOpenStages BuildOpenStages()
     LOpenStages stages = DefaultOpenStages();
     stages.aiff = OpenAiffFile;
     stages.extAudio = CreateExtAudioFileSource;
+    stages.gsm = OpenGsmFile;
     stages.midi = [](LSoundSource& out, LTaskContext* ctx, const char* path) {
         CreateMidiRenderSource(out, path, ctx);
     };

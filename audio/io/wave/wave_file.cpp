@@ -1,5 +1,6 @@
 #include "audio/io/wave/wave_file.h"
 
+#include "audio/io/gsm/gsm_file.h"
 #include "audio/io/wave/sound_file_source.h"
 #include "audio/io/wave/wave_format_names.h"
 #include "audio/stream/ima_adpcm_source.h"
@@ -166,11 +167,18 @@ void OpenWaveFile(LSoundSource& out, const char* path)
             return Fail(out, fd, kStreamUnsupported);
         out = LSoundSource(new LImaAdpcmSource(fd, int32_t(rate), Get16(fmt + 12), dataSize));
         return;
+    case kWaveTagGsm610:
+        // Blocks of any other size are not GSM 6.10 as written by anyone.
+        if (Get16(fmt + 12) != kGsmBlockBytes)
+            return Fail(out, fd, kStreamBadFormat);
+        // The stream is mono whatever the header's channel count says.
+        CreateWaveGsmSource(out, fd, int32_t(rate), dataSize);
+        return;
     case 34: // TrueSpeech
     case 69: // G.726
         return Fail(out, fd, kStreamUnsupported);
     default:
-        // GSM 6.10, MP3 inside WAV and the rest need decoders this reader
+        // MP3 inside WAV and the rest need decoders this reader
         // lacks; the status lets later open stages try and names the codec.
         return Fail(out, fd, kStreamWrongSignature);
     }

@@ -7,6 +7,7 @@
 #include "app/startup/save_writers.h"
 #include "audio/io/aiff/aiff_file.h"
 #include "audio/io/ffmpeg/decoder_programs.h"
+#include "audio/io/gsm/gsm_file.h"
 #include "audio/io/ffmpeg/ext_audio_file_source.h"
 #include "audio/io/midi/midi_render_source.h"
 #include "audio/io/wave/sound_file_source.h"
@@ -88,6 +89,7 @@ TEST_F(InstalledOpenStages, TheStepFillsEveryBuiltStage)
     EXPECT_EQ(stages.opus, &DecodeOpusFile);
     EXPECT_EQ(stages.codecProgram, &DecodeWithCodecComponent);
     EXPECT_EQ(stages.amr, &DecodeAmrFile);
+    EXPECT_EQ(stages.gsm, &OpenGsmFile);
     EXPECT_EQ(stages.tempWave, defaults.tempWave);
     EXPECT_EQ(stages.component, defaults.component);
 }
@@ -166,6 +168,18 @@ TEST_F(InstalledOpenStages, AiffOpensThroughOurReader)
     EXPECT_NE(dynamic_cast<LSoundFileSource*>(s.Get()), nullptr);
     EXPECT_EQ(s->GetRate(), 11025);
     EXPECT_EQ(s->GetLength(), 22050);
+    EXPECT_EQ(gComponentCalls, 0);
+}
+
+TEST_F(InstalledOpenStages, GsmOpensThroughOurDecoder)
+{
+    const std::string path = folder_ + "/t.gsm";
+    ASSERT_TRUE(RunTool({"sox", "-V1", "-n", "-r", "8000", "-c", "1", path, "synth", "1", "sine", "300"}));
+    LSoundSource s;
+    ASSERT_EQ(Open(s, path), kOpenDone);
+    EXPECT_NE(dynamic_cast<GsmFileSource*>(s.Get()), nullptr);
+    EXPECT_EQ(s->GetRate(), 8000);
+    EXPECT_EQ(s->GetLength(), 8000);
     EXPECT_EQ(gComponentCalls, 0);
 }
 
