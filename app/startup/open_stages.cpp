@@ -3,6 +3,7 @@
 #include "app/codecs/ogg_opus_decoder.h"
 #include "app/components/components_folder.h"
 #include "audio/io/aiff/aiff_file.h"
+#include "audio/io/dictation/dct_file.h"
 #include "audio/io/ffmpeg/decoder_programs.h"
 #include "audio/io/ffmpeg/ext_audio_file_source.h"
 #include "audio/io/gsm/gsm_file.h"
@@ -14,6 +15,7 @@ LOpenStages BuildOpenStages()
     stages.aiff = OpenAiffFile;
     stages.extAudio = CreateExtAudioFileSource;
     stages.gsm = OpenGsmFile;
+    stages.dct = OpenDctFile;
     stages.midi = [](LSoundSource& out, LTaskContext* ctx, const char* path) {
         CreateMidiRenderSource(out, path, ctx);
     };

@@ -6,6 +6,7 @@
 #include "app/codecs/ogg_opus_decoder.h"
 #include "app/startup/save_writers.h"
 #include "audio/io/aiff/aiff_file.h"
+#include "audio/io/dictation/dct_file.h"
 #include "audio/io/ffmpeg/decoder_programs.h"
 #include "audio/io/gsm/gsm_file.h"
 #include "audio/io/ffmpeg/ext_audio_file_source.h"
@@ -90,6 +91,7 @@ TEST_F(InstalledOpenStages, TheStepFillsEveryBuiltStage)
     EXPECT_EQ(stages.codecProgram, &DecodeWithCodecComponent);
     EXPECT_EQ(stages.amr, &DecodeAmrFile);
     EXPECT_EQ(stages.gsm, &OpenGsmFile);
+    EXPECT_EQ(stages.dct, &OpenDctFile);
     EXPECT_EQ(stages.tempWave, defaults.tempWave);
     EXPECT_EQ(stages.component, defaults.component);
 }
