@@ -5,6 +5,7 @@
 
 #include "audio/io/save/save_registry.h"
 
-// GetSaveWriterFactories() with the ".wma" writer filled in.
+// GetSaveWriterFactories() with the ".wma", ".gsm" and ".dct" writers filled
+// in; installing also gives the WAV writer its GSM 6.10 blocks.
 LSaveWriterFactories BuildSaveWriterFactories();
 void InstallSaveWriterFactories();

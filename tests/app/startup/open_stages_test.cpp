@@ -11,9 +11,13 @@
 #include "audio/io/gsm/gsm_file.h"
 #include "audio/io/ffmpeg/ext_audio_file_source.h"
 #include "audio/io/midi/midi_render_source.h"
+#include "audio/io/wave/wave_file.h"
+#include "audio/io/wave/wave_sink.h"
 #include "audio/io/wave/sound_file_source.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,6 +162,35 @@ TEST(InstalledSaveWriters, WmaSavesThroughTheCodecComponent)
     // The ASF header object's GUID.
     EXPECT_EQ(head, std::string("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16));
     ASSERT_EQ(system(("rm -rf '" + std::string(tmpl) + "'").c_str()), 0);
+}
+
+TEST(InstalledSaveWriters, GsmDctAndGsmWaveWritersAreOurs)
+{
+    const LSaveWriterFactories saved = GetSaveWriterFactories();
+    InstallSaveWriterFactories();
+    char tmpl[] = "/tmp/save_writers_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string folder = tmpl;
+    LSoundSink gsm;
+    CreateSoundFileSink(&gsm, (folder + "/t.gsm").c_str(), 44100, 2);
+    EXPECT_NE(dynamic_cast<GsmFileSink*>(gsm.Get()), nullptr);
+    EXPECT_EQ(gsm->GetRate(), 8000);
+    LSoundSink dct;
+    CreateSoundFileSink(&dct, (folder + "/t.dct").c_str(), 44100, 2);
+    EXPECT_NE(dynamic_cast<DctFileSink*>(dct.Get()), nullptr);
+    WaveSaveFormat format;
+    format.formatTag = kWaveTagGsm610;
+    format.channels = 1;
+    format.sampleRate = 8000;
+    LSoundSink wave;
+    CreateWaveSinkForFormat(&wave, (folder + "/t.wav").c_str(), &format);
+    EXPECT_NE(dynamic_cast<WaveGsmSink*>(wave.Get()), nullptr);
+    gsm.Release();
+    dct.Release();
+    wave.Release();
+    SetSaveWriterFactories(saved);
+    SetWaveGsmSinkFactory(nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(InstalledOpenStages, AiffOpensThroughOurReader)
