@@ -1,9 +1,12 @@
 #include "audio/stream/rate_relabel.h"
 
 #include "audio/stream/resample.h"
+#include "core/files/sdf_reader.h"
+#include "core/files/sdf_writer.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 LRateRelabelSource::LRateRelabelSource(const LSoundSource& original, const LSoundSource& played)
     : LSoundFilterSource(original)
@@ -44,4 +47,53 @@ void PitchShifterProcess::GetName(char* text, size_t size) const
 {
     if (text && size > 0)
         std::snprintf(text, size, "%s", "Pitch Shifter");
+}
+
+namespace {
+
+constexpr uint16_t kPitchFactorChunk = 8192;
+
+} // namespace
+
+LSoundProcess* PitchShifterProcess::Clone() const
+{
+    return new PitchShifterProcess(factor, flag);
+}
+
+void PitchShifterProcess::SetParam(int32_t index, const void* value)
+{
+    if (index == 0 && value)
+        std::memcpy(&factor, value, sizeof factor);
+}
+
+void PitchShifterProcess::GetParamInfo(int32_t index, LSoundProcessParamInfo& info) const
+{
+    if (index != 0)
+        return;
+    // The lower end is 0.1 as a float, widened.
+    info.SetReal(LSoundProcessParamInfo::kReal, double(0.1f), 2.0, "Pitch", "");
+    info.current.Put(factor);
+}
+
+void PitchShifterProcess::WriteSettings(LSDFWriter& writer) const
+{
+    WriteHeader(writer);
+    writer.WriteFloat(kPitchFactorChunk, float(factor));
+}
+
+void PitchShifterProcess::ReadSettings(LSDFReader& reader, const LSDFChunk& level)
+{
+    ReadLevel(reader, level, [this, &reader](const LSDFChunk& c) {
+        if (c.id != kPitchFactorChunk)
+            return false;
+        float f = 0.0f;
+        factor = ReadChunkValue(reader, c, &f) ? double(f) : 0.0;
+        return true;
+    });
+}
+
+void PitchShifterProcess::ReadSettingsPositional(LSDFReader& reader, LSDFChunkIterator& it)
+{
+    float f = 0.0f;
+    factor = it.HasCurrent() && ReadChunkValue(reader, it.Current(), &f) ? double(f) : 0.0;
 }

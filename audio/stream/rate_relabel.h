@@ -27,6 +27,18 @@ public:
     void CreateStream(LSoundSource& out, const LSoundSource& input) override;
     void GetName(char* text, size_t size) const override;
     int32_t GetTypeId() const override { return kTypeId; }
+    LSoundProcess* Clone() const override;
+    int32_t GetParamCount() const override { return 1; }
+    // The factor as a double.
+    void SetParam(int32_t index, const void* value) override;
+    void GetParamInfo(int32_t index, LSoundProcessParamInfo& info) const override;
+    // The factor as f32 (chunk 8192); the flag is not written.
+    void WriteSettings(LSDFWriter& writer) const override;
+    // A factor chunk too short for its value gives 0.
+    void ReadSettings(LSDFReader& reader, const LSDFChunk& level) override;
+    // The factor from the current chunk.
+    void ReadSettingsPositional(LSDFReader& reader, LSDFChunkIterator& it) override;
+    // Leaves the values as they are: only the factory sets them.
 
     // The rate the input is resampled to before it is relabelled.
     static int32_t ResampledRate(int32_t rate, double factor);

@@ -1,5 +1,8 @@
 #include "audio/stream/voice_pitch_shift.h"
 
+#include "core/files/sdf_reader.h"
+#include "core/files/sdf_writer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -418,10 +421,82 @@ void VoicePitchShifterProcess::GetName(char* text, size_t size) const
 
 LSoundProcess* VoicePitchShifterProcess::Clone() const
 {
+    // A copy starts enabled, with its reserved word clear, like every clone.
     auto* p = new VoicePitchShifterProcess;
-    p->ratio = ratio;
+    p->ratio = std::clamp(ratio, 0.25, 4.0);
     p->preserve_formants = preserve_formants;
-    p->bypass = bypass;
-    p->value = value;
     return p;
+}
+
+namespace {
+
+constexpr uint16_t kVoiceRatioChunk = 8192;
+constexpr uint16_t kVoiceFormantsChunk = 8193;
+
+} // namespace
+
+void VoicePitchShifterProcess::SetParam(int32_t index, const void* v)
+{
+    if (!v)
+        return;
+    if (index == 0) {
+        double percent;
+        std::memcpy(&percent, v, sizeof percent);
+        ratio = percent / 100.0;
+    } else if (index == 1) {
+        std::memcpy(&preserve_formants, v, 1);
+    }
+}
+
+void VoicePitchShifterProcess::GetParamInfo(int32_t index, LSoundProcessParamInfo& info) const
+{
+    if (index == 0) {
+        info.SetReal(LSoundProcessParamInfo::kReal, 50.0, 400.0, "Pitch", "%");
+        info.current.Put(ratio * 100.0);
+    } else if (index == 1) {
+        info.Set(LSoundProcessParamInfo::kBool, 0, 1, "Preserve Formants", "");
+        info.current.Put(uint32_t(preserve_formants != 0));
+    }
+}
+
+void VoicePitchShifterProcess::WriteSettings(LSDFWriter& writer) const
+{
+    WriteHeader(writer);
+    writer.WriteFloat(kVoiceRatioChunk, float(ratio));
+    writer.WriteByte(kVoiceFormantsChunk, preserve_formants);
+}
+
+void VoicePitchShifterProcess::ReadSettings(LSDFReader& reader, const LSDFChunk& level)
+{
+    ReadLevel(reader, level, [this, &reader](const LSDFChunk& c) {
+        if (c.id == kVoiceRatioChunk) {
+            float f = 0.0f;
+            ratio = ReadChunkValue(reader, c, &f) ? double(f) : 0.0;
+        } else if (c.id == kVoiceFormantsChunk) {
+            uint8_t b;
+            if (ReadChunkValue(reader, c, &b))
+                preserve_formants = b != 0;
+        } else {
+            return false;
+        }
+        return true;
+    });
+}
+
+void VoicePitchShifterProcess::ReadSettingsPositional(LSDFReader& reader, LSDFChunkIterator& it)
+{
+    unsigned char b[5] = {};
+    const uint64_t n = it.HasCurrent() ? ReadChunkPrefix(reader, it.Current(), b, sizeof b) : 0;
+    float f = 0.0f;
+    if (n >= 4)
+        std::memcpy(&f, b, sizeof f);
+    ratio = double(f);
+    if (n >= 5)
+        preserve_formants = b[4] != 0;
+}
+
+void VoicePitchShifterProcess::SetDefaults()
+{
+    ratio = 1.0;
+    preserve_formants = 1;
 }

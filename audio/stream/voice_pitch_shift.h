@@ -114,7 +114,19 @@ public:
     void CreateStream(LSoundSource& out, const LSoundSource& input) override;
     void GetName(char* text, size_t size) const override;
     int32_t GetTypeId() const override { return 24; }
+    // Holds the ratio within 0.25 .. 4.0.
     LSoundProcess* Clone() const override;
+    int32_t GetParamCount() const override { return 2; }
+    // 0 the pitch in percent as a double (ratio x 100), 1 the flag as a byte.
+    void SetParam(int32_t index, const void* value) override;
+    void GetParamInfo(int32_t index, LSoundProcessParamInfo& info) const override;
+    // Ratio f32 (8192) and flag byte (8193).
+    void WriteSettings(LSDFWriter& writer) const override;
+    // A short ratio chunk gives 0; a missing flag byte leaves the flag.
+    void ReadSettings(LSDFReader& reader, const LSDFChunk& level) override;
+    // Older files: ratio and flag in one chunk, four bytes and one.
+    void ReadSettingsPositional(LSDFReader& reader, LSDFChunkIterator& it) override;
+    void SetDefaults() override;
 
     double ratio = 1.0;
     uint8_t preserve_formants = 1;
