@@ -8,10 +8,14 @@
 #include "effects/processors/compressor.h"
 #include "effects/processors/delay_echo.h"
 #include "effects/processors/distortion.h"
+#include "effects/processors/doppler.h"
 #include "effects/processors/equalizer.h"
 #include "effects/processors/flanger.h"
+#include "effects/processors/modulation.h"
+#include "effects/processors/pitch_processes.h"
 #include "effects/processors/radio_effects.h"
 #include "effects/processors/reverb.h"
+#include "effects/processors/three_band_eq.h"
 
 namespace {
 
@@ -34,7 +38,14 @@ const EffectType kEffectTypes[] = {
     {8, []() -> LSoundProcess* { return new ReverbProcess; }},
     {9, []() -> LSoundProcess* { return new EqualizerProcess; }},
     {13, []() -> LSoundProcess* { return new PitchShifterProcess(1.0, 0); }},
+    {14, []() -> LSoundProcess* { return new PitchShiftProcess(1.0, 1); }},
     {15, []() -> LSoundProcess* { return new LowPassProcess; }},
+    {16, []() -> LSoundProcess* { return new ThreeBandEQBaseProcess; }},
+    {17, []() -> LSoundProcess* { return new ThreeBandEQProcess(0, 0, 0); }},
+    {19, []() -> LSoundProcess* { return new TremoloProcess; }},
+    {20, []() -> LSoundProcess* { return new VibratoProcess; }},
+    {21, []() -> LSoundProcess* { return new DopplerProcess; }},
+    {22, []() -> LSoundProcess* { return new WahWahProcess; }},
     {24, []() -> LSoundProcess* { return new VoicePitchShifterProcess; }},
     {28, []() -> LSoundProcess* { return new AMRadioProcess; }},
     {29, []() -> LSoundProcess* { return new TelephoneProcess; }},

@@ -10,11 +10,15 @@
 #include "effects/processors/amplify.h"
 #include "effects/processors/delay_echo.h"
 #include "effects/processors/distortion.h"
+#include "effects/processors/doppler.h"
 #include "effects/processors/effect_registry.h"
 #include "effects/processors/equalizer.h"
 #include "effects/processors/flanger.h"
+#include "effects/processors/modulation.h"
+#include "effects/processors/pitch_processes.h"
 #include "effects/processors/radio_effects.h"
 #include "effects/processors/reverb.h"
+#include "effects/processors/three_band_eq.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +56,14 @@ TEST_F(EffectRegistry, EachTypeIdMakesItsObject)
         {8, "Reverb", 1, true},
         {9, "Equalizer", 2, true},
         {13, "Pitch Shifter", 1, true},
+        {14, "Pitch Shifter", 1, true},
         {15, "Low Pass", 1, true},
+        {16, "Unnamed Effect", 1, true},
+        {17, "3 Band Equalizer", 1, true},
+        {19, "Tremolo", 1, true},
+        {20, "Vibrato", 1, true},
+        {21, "Doppler", 1, true},
+        {22, "Wah-Wah", 1, true},
         {24, "Voice Pitch Shifter", 1, true},
         {28, "AM Radio", 6, true},
         {29, "Telephone", 6, true},
@@ -131,6 +142,36 @@ TEST_F(EffectRegistry, DefaultsOnCreation)
     p.reset(CreateSoundProcess(24));
     EXPECT_EQ(static_cast<VoicePitchShifterProcess&>(*p).ratio, 1.0);
     EXPECT_EQ(static_cast<VoicePitchShifterProcess&>(*p).preserve_formants, 1);
+
+    p.reset(CreateSoundProcess(14));
+    EXPECT_EQ(static_cast<PitchShiftProcess&>(*p).ratio, 1.0);
+    EXPECT_EQ(static_cast<PitchShiftProcess&>(*p).option, 1);
+    p.reset(CreateSoundProcess(16));
+    EXPECT_EQ(p->GetParamCount(), 0);
+    p.reset(CreateSoundProcess(17));
+    auto& eq = static_cast<ThreeBandEQProcess&>(*p);
+    EXPECT_EQ(eq.low, 0);
+    EXPECT_EQ(eq.mid, 0);
+    EXPECT_EQ(eq.high, 0);
+    EXPECT_EQ(eq.GetParamCount(), 3);
+    p.reset(CreateSoundProcess(19));
+    EXPECT_EQ(static_cast<TremoloProcess&>(*p).frequency, 5.0);
+    EXPECT_EQ(static_cast<TremoloProcess&>(*p).depth, 50);
+    p.reset(CreateSoundProcess(20));
+    EXPECT_EQ(static_cast<VibratoProcess&>(*p).frequency, 10.0);
+    EXPECT_EQ(static_cast<VibratoProcess&>(*p).depth, 0.19);
+    p.reset(CreateSoundProcess(21));
+    auto& doppler = static_cast<DopplerProcess&>(*p);
+    EXPECT_DOUBLE_EQ(doppler.velocity, 27.77777777777778);
+    EXPECT_EQ(doppler.horizontal, 10);
+    EXPECT_EQ(doppler.vertical, 10);
+    EXPECT_EQ(doppler.envelope, 1);
+    p.reset(CreateSoundProcess(22));
+    auto& wah = static_cast<WahWahProcess&>(*p);
+    EXPECT_EQ(wah.resonance, 80);
+    EXPECT_EQ(wah.depth, 100);
+    EXPECT_EQ(wah.centre, 500);
+    EXPECT_EQ(wah.wah_frequency, 5.0);
 
     p.reset(CreateSoundProcess(9));
     const LEQCurve& curve = static_cast<EqualizerProcess&>(*p).curve;
