@@ -81,6 +81,24 @@ TEST(VibratoStream, DelaysBySweptFractionAndRunsOnAcrossASeek)
     ExpectDelayedSine(b, 3000, 0, 59, 10.0, 200);
 }
 
+double Rms(const std::vector<float>& y, size_t from)
+{
+    double sum = 0;
+    for (size_t i = from; i < y.size(); ++i)
+        sum += double(y[i]) * y[i];
+    return std::sqrt(sum / double(y.size() - from));
+}
+
+// An all-pass interpolator keeps the level at every frequency; straight-line
+// interpolation between the two frames would halve a 12 kHz tone at half a frame.
+TEST(VibratoStream, KeepsTheLevelOfHighTones)
+{
+    const std::vector<float> x = Sine(12000.0, 44100.0, 44100, 0.5f);
+    VibratoStream s(Input(44100, 1, x), 5.0, 0.5);
+    const std::vector<float> y = ReadFrames(s, 44100, 1000);
+    EXPECT_NEAR(Rms(y, 4410) / Rms(x, 4410), 1.0, 0.05);
+}
+
 TEST(TremoloStream, GainFollowsTheSineOnEveryChannel)
 {
     struct Case
@@ -141,14 +159,6 @@ TEST(WahWahStream, TriangleSweepAndQ)
     // A sweep rate of 0 from a damaged entry stays finite.
     WahWahStream zero(Input(44100, 1, {0.0f}), 80, 100, 500, 0.0);
     EXPECT_TRUE(std::isfinite(zero.CentreAt(1000)));
-}
-
-double Rms(const std::vector<float>& y, size_t from)
-{
-    double sum = 0;
-    for (size_t i = from; i < y.size(); ++i)
-        sum += double(y[i]) * y[i];
-    return std::sqrt(sum / double(y.size() - from));
 }
 
 // A band-pass of the state-variable kind passes its centre with gain 1 / q
