@@ -182,6 +182,27 @@ TEST(WahWahStream, PassesTheCentreAndDropsADecadeAbove)
     }
 }
 
+// Each channel has its own filter state: noise on the left leaves a silent
+// right channel silent, and a copy of the left on a third channel matches it.
+TEST(WahWahStream, ChannelsAreFilteredApart)
+{
+    const std::vector<float> noise = Noise(20000, 7);
+    std::vector<float> x(3 * noise.size(), 0.0f);
+    for (size_t i = 0; i < noise.size(); ++i) {
+        x[3 * i] = noise[i];
+        x[3 * i + 2] = noise[i];
+    }
+    WahWahStream s(Input(44100, 3, x), 80, 100, 500, 5.0);
+    const std::vector<float> y = ReadFrames(s, 20000, 777);
+    double left = 0;
+    for (size_t i = 0; i < noise.size(); ++i) {
+        ASSERT_EQ(y[3 * i + 1], 0.0f) << i;
+        ASSERT_EQ(y[3 * i + 2], y[3 * i]) << i;
+        left += std::fabs(y[3 * i]);
+    }
+    EXPECT_GT(left, 0.0);
+}
+
 TEST(ModulationEffects, NamesParametersAndDefaults)
 {
     using K = LSoundProcessParamInfo;
