@@ -358,9 +358,13 @@ WahWahStream::WahWahStream(const LSoundSource& input, uint16_t resonance, uint16
     : LEffectFilterSource(input)
 {
     const double w = std::isfinite(wah_frequency) && wah_frequency > 0.0 ? wah_frequency : 0.001;
-    q_ = 2.0 * (1.0 - (double(resonance) - 1.0) / 100.0);
-    lowest_ = centre * (1.0 - depth / 100.0);
-    highest_ = centre * (1.0 + depth / 100.0);
+    // Beyond 100 % the damping turns negative and the filter grows without end.
+    const double r = std::min<uint16_t>(resonance, 100);
+    const double d = std::min<uint16_t>(depth, 100);
+    const double c = std::min<uint16_t>(centre, 5000);
+    q_ = 2.0 * (1.0 - (r - 1.0) / 100.0);
+    lowest_ = c * (1.0 - d / 100.0);
+    highest_ = c * (1.0 + d / 100.0);
     half_ = double(rate_) / (2.0 * w);
     slope_ = 2.0 * (highest_ - lowest_) * w / double(rate_);
     slots_.assign(size_t(2 * GetChannels()), Slot{});

@@ -50,8 +50,8 @@ private:
 class WahWahStream : public LEffectFilterSource
 {
 public:
-    // A sweep rate of 0 or less (a damaged entry) counts as the lowest one
-    // the parameter allows, 0.001 Hz.
+    // Values beyond the parameter ranges (a damaged entry) are held to them;
+    // a sweep rate of 0 or less counts as the lowest one, 0.001 Hz.
     WahWahStream(const LSoundSource& input, uint16_t resonance, uint16_t depth, uint16_t centre,
                  double wah_frequency);
     void Read(float* buffer, LSoundTime frames) override;

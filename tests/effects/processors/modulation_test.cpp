@@ -203,6 +203,20 @@ TEST(WahWahStream, ChannelsAreFilteredApart)
     EXPECT_GT(left, 0.0);
 }
 
+// Values beyond the parameter ranges (a damaged entry) are held to them: a
+// resonance above 100 % would make q negative and the filter grow without end.
+TEST(WahWahStream, DamagedValuesStayBounded)
+{
+    const std::vector<float> noise = Noise(44100, 3);
+    WahWahStream s(Input(44100, 1, noise), 65535, 65535, 65535, 5.0);
+    EXPECT_NEAR(s.Q(), 0.02, 1e-12);
+    EXPECT_EQ(s.Lowest(), 0.0);
+    EXPECT_EQ(s.Highest(), 10000.0);
+    const std::vector<float> y = ReadFrames(s, 44100, 4096);
+    for (float v : y)
+        ASSERT_TRUE(std::isfinite(v) && std::fabs(v) < 1000.0f);
+}
+
 TEST(ModulationEffects, NamesParametersAndDefaults)
 {
     using K = LSoundProcessParamInfo;
