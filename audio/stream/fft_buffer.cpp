@@ -30,3 +30,12 @@ std::vector<float> MakeHammingWindow(uint64_t n)
             0.54 - 0.46 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n)));
     return w;
 }
+
+std::vector<float> CreateHannWindow(uint64_t n)
+{
+    std::vector<float> w(n);
+    for (uint64_t i = 0; i < n; ++i)
+        w[i] = static_cast<float>(
+            (1.0 - std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n))) / 2.0);
+    return w;
+}

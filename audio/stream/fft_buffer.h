@@ -29,3 +29,7 @@ public:
 // The Hamming window of n points, w[i] = 0.54 - 0.46 cos(2 pi i / n): the
 // periodic form, as the spectral analyses expect.
 std::vector<float> MakeHammingWindow(uint64_t n);
+
+// The periodic Hann window of n points, w[i] = (1 - cos(2 pi i / n)) / 2:
+// its squares at half-frame overlap sum to a constant, as resynthesis needs.
+std::vector<float> CreateHannWindow(uint64_t n);
