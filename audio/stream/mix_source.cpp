@@ -241,5 +241,15 @@ void CreateSequenceSource(LSoundSource& out, std::vector<LSequenceItem> items)
         rate = 8000;
         channels = 1;
     }
+    CreateSequenceSource(out, std::move(items), rate, channels);
+}
+
+void CreateSequenceSource(LSoundSource& out, std::vector<LSequenceItem> items, int32_t rate, uint8_t channels)
+{
     out = LSoundSource(new LSequenceSource(rate, channels, std::move(items)));
+}
+
+void AppendSourceToList(std::vector<LSequenceItem>& list, const LSoundSource& source)
+{
+    list.push_back(LSequenceItem{source, 0});
 }

@@ -74,3 +74,9 @@ private:
 // The sequence at the highest rate and the largest channel count among the
 // usable items (8000 Hz, mono without one).
 void CreateSequenceSource(LSoundSource& out, std::vector<LSequenceItem> items);
+// The sequence in a given format (44100 Hz or one channel and status 3 for
+// an invalid rate or channel count).
+void CreateSequenceSource(LSoundSource& out, std::vector<LSequenceItem> items, int32_t rate,
+                          uint8_t channels);
+// Appends the source to play whole (an unusable one plays no silence).
+void AppendSourceToList(std::vector<LSequenceItem>& list, const LSoundSource& source);

@@ -179,6 +179,9 @@ LChannelExtractSource::LChannelExtractSource(const LSoundSource& input, uint8_t 
     : LSoundFilterSource(input), channel_(channel), in_channels_(input.IsEmpty() ? 1 : input->GetChannels())
 {
     channels_ = 1;
+    // A channel the input does not have reads as silence; say so.
+    if (GetStatus() == kStreamOk && channel_ >= in_channels_)
+        SetStatus(kStreamBadFormat);
     in_.assign(static_cast<size_t>(in_channels_) * kStreamBlockFrames, 0.0f);
 }
 
