@@ -5,7 +5,9 @@
 #include "audio/stream/rate_relabel.h"
 #include "audio/stream/voice_pitch_shift.h"
 #include "effects/processors/amplify.h"
+#include "effects/processors/click_removal.h"
 #include "effects/processors/compressor.h"
+#include "effects/processors/de_esser.h"
 #include "effects/processors/delay_echo.h"
 #include "effects/processors/distortion.h"
 #include "effects/processors/doppler.h"
@@ -49,6 +51,8 @@ const EffectType kEffectTypes[] = {
     {24, []() -> LSoundProcess* { return new VoicePitchShifterProcess; }},
     {28, []() -> LSoundProcess* { return new AMRadioProcess; }},
     {29, []() -> LSoundProcess* { return new TelephoneProcess; }},
+    {32, []() -> LSoundProcess* { return new ClickPopRemovalProcess; }},
+    {33, []() -> LSoundProcess* { return new DeEsserProcess; }},
     {40, []() -> LSoundProcess* { return new DelayProcess; }},
     {kAudioUnitPluginType,
      []() -> LSoundProcess* { return new PluginPlaceholderProcess(kAudioUnitPluginType); }},
