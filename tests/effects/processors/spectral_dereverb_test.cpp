@@ -151,7 +151,9 @@ TEST(SpectralDereverb, FiveSecondsInFiveSecondsOutWithTailsTakenDown)
 
     // Frames are made lazily and freed after synthesis.
     for (uint8_t c = 0; c < 2; ++c) {
-        EXPECT_LE(d.ChannelState(c).PeakLiveFrames(), 181u);
+        // 90 frames made ahead of the batch being masked, at most 90 left
+        // behind it before the next render.
+        EXPECT_LE(d.ChannelState(c).PeakLiveFrames(), 180u);
         EXPECT_EQ(d.ChannelState(c).LiveFrames(), 0u);
     }
 }
