@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -77,9 +80,10 @@ TEST(ClickRemovalStream, SpikeInSilenceBecomesSilence)
 TEST(ClickRemovalStream, ClickOnATonePredictedFromTheToneBeforeIt)
 {
     // A sox-made 440 Hz tone with a two-sample pop added.
-    const std::string path = testing::TempDir() + "click_tone.f32";
+    const std::string path = testing::TempDir() + "click_tone_" + std::to_string(getpid()) + ".f32";
     ASSERT_TRUE(RunSox("-n -r 44100 -c 1 -t f32 " + path + " synth 2 sine 440 vol 0.3"));
     const std::vector<float> clean = ReadRawFloats(path);
+    std::remove(path.c_str());
     ASSERT_EQ(clean.size(), 88200u);
     std::vector<float> x = clean;
     x[50000] += 0.6f;

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -22,12 +25,17 @@ using DeEsserChunks = EffectFiles;
 // A tone made by sox as raw floats.
 std::vector<float> SoxTone(double seconds, int frequency, int32_t rate = 44100, double volume = 0.5)
 {
-    const std::string path = testing::TempDir() + "deesser_tone.f32";
+    // Tests run in parallel processes: one file name per process and call.
+    static int made_before = 0;
+    const std::string path = testing::TempDir() + "deesser_tone_" + std::to_string(getpid()) + "_" +
+                             std::to_string(made_before++) + ".f32";
     const bool made = RunSox("-n -r " + std::to_string(rate) + " -c 1 -t f32 " + path + " synth " +
                              std::to_string(seconds) + " sine " + std::to_string(frequency) + " vol " +
                              std::to_string(volume));
     EXPECT_TRUE(made);
-    return made ? ReadRawFloats(path) : std::vector<float>();
+    std::vector<float> x = made ? ReadRawFloats(path) : std::vector<float>();
+    std::remove(path.c_str());
+    return x;
 }
 
 std::vector<float> Process(LSoundProcess& p, const std::vector<float>& x, LSoundTime piece,

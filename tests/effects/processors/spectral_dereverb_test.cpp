@@ -183,6 +183,14 @@ TEST(SpectralDereverb, ShortSoundsAreExtendedOnceAndThenRefused)
     LSoundSource none;
     LSoundSink out(new TestVectorSink(kRate, 1));
     EXPECT_EQ(LSpectralDereverb(&none, &out, 1.0f).Run(nullptr), 2);
+
+    // A sink of another channel count is refused, not written past.
+    LSoundSource mono(new TestBufferSource(kRate, 1, Noise(kRate, 6)));
+    auto* stereo = new TestVectorSink(kRate, 2);
+    LSoundSink wrong(stereo);
+    LSoundSink hold = wrong;
+    EXPECT_EQ(LSpectralDereverb(&mono, &wrong, 1.0f).Run(nullptr), 2);
+    EXPECT_EQ(stereo->GetFramesWritten(), 0);
 }
 
 TEST(SpectralDereverb, BlockGainsStartAtOneAndSilentBlocksTakeTheFloor)
