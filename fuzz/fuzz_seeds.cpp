@@ -403,6 +403,86 @@ void CutListSeeds()
                                           {1, 1ull << 62, 0x3F800000, 1ull << 62}}));
 }
 
+// Creative Voice files from the layout: 8-bit, every ADPCM variant, a
+// repeat, silence, an extended and a new-style block.
+void VocSeeds()
+{
+    auto file = [](std::initializer_list<Bytes> blocks) {
+        std::string head("Creative Voice File\x1A\x1A\x00\x0A\x01\x29\x11", 26);
+        Bytes b(head.begin(), head.end());
+        for (const Bytes& block : blocks)
+            b.insert(b.end(), block.begin(), block.end());
+        b.push_back(0);
+        return b;
+    };
+    auto block = [](uint8_t type, Bytes body) {
+        Bytes b{type};
+        Le(&b, body.size(), 3);
+        b.insert(b.end(), body.begin(), body.end());
+        return b;
+    };
+    Bytes data;
+    for (int i = 0; i < 64; ++i)
+        data.push_back(uint8_t(i * 37));
+    auto sound = [&](uint8_t codec) {
+        Bytes body{0x9C, codec};
+        body.insert(body.end(), data.begin(), data.end());
+        return body;
+    };
+    PutWithDamage("u8.voc", file({block(1, sound(0))}));
+    for (uint8_t codec : {1, 2, 3, 4, 6, 7})
+        PutWithDamage("codec" + std::to_string(codec) + ".voc", file({block(1, sound(codec)), block(2, data)}));
+    PutWithDamage("repeat.voc", file({block(6, {2, 0}), block(1, sound(0)), block(7, {}), block(3, {0x10, 0, 0x9C})}));
+    PutWithDamage("extended.voc", file({block(8, {0x34, 0xD2, 1, 1}), block(1, sound(1))}));
+    Bytes nine{0x40, 0x1F, 0, 0, 16, 2, 0, 0x20, 0, 0, 0, 0};
+    nine.insert(nine.end(), data.begin(), data.end());
+    PutWithDamage("adpcm16.voc", file({block(9, nine)}));
+}
+
+// MOH files: parts of both variants with groups of several widths.
+void MohSeeds()
+{
+    Bytes b(22, 0);
+    b[4] = 3;
+    b.insert(b.end(), {1, 2, 3});
+    for (int32_t count : {20, -20}) {
+        Bytes part(12, 0);
+        Bytes header;
+        Le(&header, uint32_t(count), 4);
+        std::copy(header.begin(), header.end(), part.begin() + 4);
+        b.insert(b.end(), part.begin(), part.end());
+        uint32_t sum = 125;
+        for (int i = 0; i < 12; ++i) {
+            const uint8_t v = uint8_t(0x4F + i * 29);
+            sum += v;
+            b.push_back(v);
+        }
+        b.push_back(uint8_t(sum));
+    }
+    PutWithDamage("two_parts.moh", b);
+}
+
+// DSS files: header blocks and swapped data blocks of both modes.
+void DssSeeds()
+{
+    Bytes b(1024, 0);
+    b[0] = 2;
+    b[1] = 'd';
+    b[2] = 's';
+    b[3] = '2';
+    for (int mode : {0, 6}) {
+        Bytes block(512, 0);
+        block[2] = 13;
+        block[4] = uint8_t(mode);
+        for (size_t i = 6; i < block.size(); ++i)
+            block[i] = uint8_t(i * 13);
+        for (size_t i = 0; i + 1 < block.size(); i += 2)
+            std::swap(block[i], block[i + 1]);
+        b.insert(b.end(), block.begin(), block.end());
+    }
+    PutWithDamage("modes.ds2", b);
+}
+
 void SingleInstanceSeeds()
 {
     // A record as a second instance sends it, behind the target's mode byte.
@@ -457,6 +537,12 @@ int main(int argc, char** argv)
         SpectrogramSeeds();
     else if (t == "cut_list")
         CutListSeeds();
+    else if (t == "voc")
+        VocSeeds();
+    else if (t == "moh")
+        MohSeeds();
+    else if (t == "dss")
+        DssSeeds();
     else if (t == "single_instance")
         SingleInstanceSeeds();
     else {

@@ -4,10 +4,13 @@
 #include "app/components/components_folder.h"
 #include "audio/io/aiff/aiff_file.h"
 #include "audio/io/dictation/dct_file.h"
+#include "audio/io/dictation/dss_file.h"
 #include "audio/io/ffmpeg/decoder_programs.h"
 #include "audio/io/ffmpeg/ext_audio_file_source.h"
 #include "audio/io/gsm/gsm_file.h"
 #include "audio/io/midi/midi_file.h"
+#include "audio/io/moh/moh_file.h"
+#include "audio/io/voc/voc_file.h"
 
 LOpenStages BuildOpenStages()
 {
@@ -22,6 +25,9 @@ LOpenStages BuildOpenStages()
     stages.opus = DecodeOpusFile;
     stages.codecProgram = DecodeWithCodecComponent;
     stages.amr = DecodeAmrFile;
+    stages.voc = OpenVocFile;
+    stages.moh = OpenMohFile;
+    stages.dss = DecodeDssFile;
     return stages;
 }
 

@@ -7,13 +7,16 @@
 #include "app/startup/save_writers.h"
 #include "audio/io/aiff/aiff_file.h"
 #include "audio/io/dictation/dct_file.h"
+#include "audio/io/dictation/dss_file.h"
 #include "audio/io/ffmpeg/decoder_programs.h"
-#include "audio/io/gsm/gsm_file.h"
 #include "audio/io/ffmpeg/ext_audio_file_source.h"
+#include "audio/io/gsm/gsm_file.h"
 #include "audio/io/midi/midi_render_source.h"
+#include "audio/io/moh/moh_file.h"
+#include "audio/io/voc/voc_file.h"
+#include "audio/io/wave/sound_file_source.h"
 #include "audio/io/wave/wave_file.h"
 #include "audio/io/wave/wave_sink.h"
-#include "audio/io/wave/sound_file_source.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,9 @@ TEST_F(InstalledOpenStages, TheStepFillsEveryBuiltStage)
     EXPECT_EQ(stages.amr, &DecodeAmrFile);
     EXPECT_EQ(stages.gsm, &OpenGsmFile);
     EXPECT_EQ(stages.dct, &OpenDctFile);
+    EXPECT_EQ(stages.voc, &OpenVocFile);
+    EXPECT_EQ(stages.moh, &OpenMohFile);
+    EXPECT_EQ(stages.dss, &DecodeDssFile);
     EXPECT_EQ(stages.tempWave, defaults.tempWave);
     EXPECT_EQ(stages.component, defaults.component);
 }
@@ -191,6 +197,19 @@ TEST(InstalledSaveWriters, GsmDctAndGsmWaveWritersAreOurs)
     SetSaveWriterFactories(saved);
     SetWaveGsmSinkFactory(nullptr);
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(InstalledOpenStages, VocOpensThroughOurReader)
+{
+    const std::string path = folder_ + "/t.voc";
+    ASSERT_TRUE(RunTool({"sox", "-V1", "-r", "10000", "-n", "-c", "1", "-b", "8", "-e", "unsigned", path, "synth",
+                         "1000s", "sine", "300"}));
+    LSoundSource s;
+    ASSERT_EQ(Open(s, path), kOpenDone);
+    EXPECT_NE(dynamic_cast<VocFileSource*>(s.Get()), nullptr);
+    EXPECT_EQ(s->GetRate(), 10000);
+    EXPECT_EQ(s->GetLength(), 1000);
+    EXPECT_EQ(gComponentCalls, 0);
 }
 
 TEST_F(InstalledOpenStages, AiffOpensThroughOurReader)
