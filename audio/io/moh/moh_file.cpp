@@ -1,7 +1,7 @@
 #include "audio/io/moh/moh_file.h"
 
 #include "audio/io/wave/sound_file_source.h"
-#include "audio/stream/concatenated_source.h"
+#include "audio/stream/mix_source.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
@@ -175,7 +175,7 @@ void OpenMohFile(LSoundSource& out, const char* path)
         return;
     }
     ByteSource in(fd);
-    LSoundSourceList parts;
+    std::vector<LSequenceItem> parts;
     uint8_t header[22];
     const std::string folder = in.Read(header, sizeof header) ? MakePrivateFolder() : std::string();
     if (!folder.empty()) {
@@ -195,8 +195,9 @@ void OpenMohFile(LSoundSource& out, const char* path)
             // at once, so nothing is left behind however the stream ends.
             lseek(partFd, 0, SEEK_SET);
             unlink(file.c_str());
-            parts.push_back(LSoundSource(
-                new LSoundFileSource(partFd, kMohRate, 1, LSampleLayout::kSigned16LE, kOpenEndedDataSize)));
+            AppendSourceToList(parts, LSoundSource(new LSoundFileSource(partFd, kMohRate, 1,
+                                                                         LSampleLayout::kSigned16LE,
+                                                                         kOpenEndedDataSize)));
             if (partFd >= 0)
                 close(partFd);
             if (!r.complete || !r.checksumOk)
@@ -205,5 +206,5 @@ void OpenMohFile(LSoundSource& out, const char* path)
         rmdir(folder.c_str());
     }
     close(fd);
-    CreateConcatenatedSource(out, parts, kMohRate, 1);
+    CreateSequenceSource(out, std::move(parts), kMohRate, 1);
 }

@@ -1,7 +1,6 @@
 #include "audio/io/moh/moh_file.h"
 
 #include "audio/io/reference_tools_helper.h"
-#include "audio/stream/concatenated_source.h"
 
 #include <gtest/gtest.h>
 
@@ -240,21 +239,6 @@ TEST_F(MohFiles, EmptyUnreadableAndMissingFiles)
     LSoundSource missing;
     OpenMohFile(missing, (dir_ + "/none.moh").c_str());
     EXPECT_EQ(missing->GetStatus(), kStreamCannotOpen);
-}
-
-TEST(ConcatenatedSource, PlaysPartsInOrderAndRefusesBadFormats)
-{
-    LSoundSourceList list;
-    LSoundSource none;
-    CreateConcatenatedSource(none, list, 8000, 1);
-    EXPECT_EQ(none->GetStatus(), 0);
-    EXPECT_EQ(none->GetLength(), 0);
-    LSoundSource bad;
-    CreateConcatenatedSource(bad, list, 0, 0);
-    EXPECT_EQ(bad->GetStatus(), kStreamBadFormat);
-    EXPECT_EQ(bad->GetRate(), 44100);
-    EXPECT_EQ(bad->GetChannels(), 1);
-    EXPECT_FLOAT_EQ(bad->GetPeakBound(), 32767.0f / 32768.0f);
 }
 
 } // namespace
