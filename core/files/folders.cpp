@@ -410,9 +410,10 @@ void MakeAbsolutePath(char out[260], const char* base, const char* relative, con
             relative += 3;
             size_t n = strlen(folder);
             if (n >= 2) {
-                // Back from the third-to-last character, so a trailing
-                // separator does not count as the folder's end.
-                for (size_t i = n - 2; i-- > 0;) {
+                // Back from the second-to-last character: a trailing
+                // separator does not count as the folder's end, and a
+                // one-letter last folder still finds the separator before it.
+                for (size_t i = n - 1; i-- > 0;) {
                     if (IsSeparator(folder[i])) {
                         folder[i + 1] = 0;
                         break;

@@ -100,6 +100,10 @@ TEST(FolderPaths, AbsoluteFirstComponentUniqueAndSanitized)
         {"/Users/me/Music/", "C:\\x.wav", "C:\\x.wav"},
         {"/Users/me/Music/", "/abs/x.wav", "/abs/x.wav"},
         {"/Users/me/Music/", "../../x.wav", "/Users/x.wav"},
+        // A base without its closing separator: "../" still drops only the last folder.
+        {"/Users/me/Music", "../x.wav", "/Users/me/x.wav"},
+        {"/music/a", "../b/Take 2", "/music/b/Take 2"},
+        {"/music/a/", "../b", "/music/b"},
     };
     for (const auto& c : cases) {
         char out[260];
