@@ -51,6 +51,11 @@ class LAtomicCounter
 public:
     int32_t Add(int32_t delta) { return value_.fetch_add(delta, std::memory_order_seq_cst) + delta; }
     int32_t Get() const { return value_.load(std::memory_order_seq_cst); }
+    // Stores desired when the count holds expected; expected receives the count seen.
+    bool CompareAndSwap(int32_t& expected, int32_t desired)
+    {
+        return value_.compare_exchange_strong(expected, desired, std::memory_order_seq_cst);
+    }
 
 private:
     std::atomic<int32_t> value_{0};

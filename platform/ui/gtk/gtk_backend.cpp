@@ -384,6 +384,8 @@ void SyncWindow(Window* window, Mirror& m)
         m.window = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
         if (popup)
             StyleTipWindow(m.window);
+        else if ((window->Style() & ~uint32_t(kStyleTextured)) == kStyleBorderless)
+            gtk_window_set_decorated(GTK_WINDOW(m.window), FALSE); // a pop-up panel that takes keys
         m.fixed = gtk_layout_new(nullptr, nullptr);
         m.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         m.toolbar = MakeToolbarWidget(window);
@@ -475,7 +477,7 @@ void SyncWindow(Window* window, Mirror& m)
     if (!m.hasApplied || frame != m.applied) {
         Rect root = ScreenRectToRoot(frame);
         gtk_window_move(GTK_WINDOW(m.window), int(root.x), int(root.y));
-        if (window->Style() == kStyleBorderless)
+        if ((window->Style() & ~uint32_t(kStyleTextured)) == kStyleBorderless)
             gtk_window_resize(GTK_WINDOW(m.window), std::max(1, int(frame.width + 0.5)),
                               std::max(1, int(frame.height + 0.5)));
         else if (Resizable(window)) {

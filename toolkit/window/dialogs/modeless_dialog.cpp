@@ -44,6 +44,19 @@ bool LModelessDialog::ShowModeless(LWindow* owner, int position, bool activate)
     return !closing;
 }
 
+bool LModelessDialog::ShowAsPopupPanel(LWindow* owner, int x, int y)
+{
+    if (!nsWindow || !view)
+        return false;
+    nsWindow->SetLevel(plat::kLevelPopUpMenu);
+    if (!ShowModeless(owner, 0, true))
+        return false;
+    int width = 0, height = 0;
+    GetFrameSize(&width, &height);
+    SetRect(x, y, width, height, true);
+    return IsAlive() && !closing;
+}
+
 bool LModelessDialog::DoModal(LWindow* owner, int position)
 {
     if (!ShowModeless(owner, position, activateOnShow))

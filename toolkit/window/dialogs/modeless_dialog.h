@@ -29,6 +29,10 @@ public:
     void SetAutoClose(bool autoClose);
     // False when the window is closing after the show.
     bool ShowModeless(LWindow* owner, int position, bool activate);
+    // A pop-up panel: the created window (borderless, as a panel) shows above
+    // every normal window with its top-left corner at the screen pixel (x, y),
+    // keyed and without a modal loop. False when it closed meanwhile.
+    bool ShowAsPopupPanel(LWindow* owner, int x, int y);
     void InstallAutoCloseObservers();
 
     bool autoCloseOnFocusLost = false;

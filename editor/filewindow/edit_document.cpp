@@ -1,0 +1,250 @@
+#include "editor/filewindow/edit_document.h"
+
+#include "core/files/folders.h"
+#include "core/settings/settings_store.h"
+#include "core/text/formatter.h"
+#include "core/text/paths.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::atomic<bool> gFileModAlert{true};
+
+uint32_t Next(uint64_t i, uint32_t step)
+{
+    return uint32_t((i + step) % kUndoRingSize);
+}
+
+uint32_t Previous(uint64_t i)
+{
+    return uint32_t((i + kUndoRingSize - 1) % kUndoRingSize);
+}
+
+void CopyCut(char* out, size_t size, const char* text)
+{
+    size_t n = text ? strnlen(text, size - 1) : 0;
+    if (n)
+        memcpy(out, text, n);
+    out[n] = 0;
+}
+
+} // namespace
+
+void CopyBookmarkList(BookmarkList* dst, const BookmarkList& src)
+{
+    if (dst == &src)
+        return;
+    dst->clear();
+    for (const BookmarkNode& b : src) {
+        dst->push_back(b);
+        dst->back().order = 0xFFFF; // the project writer numbers it anew
+    }
+}
+
+void CopyRegionList(RegionList* dst, const RegionList& src)
+{
+    if (dst == &src)
+        return;
+    *dst = src;
+}
+
+void UndoSlot::Empty()
+{
+    actionName[0] = 0;
+    timeText[0] = 0;
+    sound.Clear();
+    sound.KeptChunks().clear();
+}
+
+void FormatUndoTime(time_t now, char out[kUndoTextSize])
+{
+    out[0] = 0;
+    if (now == 0)
+        return;
+    struct tm t;
+    if (!localtime_r(&now, &t))
+        return;
+    FormatToBuffer(out, kUndoTextSize, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                   t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+void SetFileModAlertEnabled(bool on)
+{
+    gFileModAlert = on;
+}
+
+KREditDocument::KREditDocument(const char* pathText, const LCutListAudio& audio)
+{
+    for (uint32_t& n : chunkOrder)
+        n = 0xFFFFFFFFu;
+    path = pathText ? pathText : "";
+    RecordFileModTime();
+    modified = 1;
+    projectModified = 1;
+    sound = audio;
+}
+
+KREditDocument::~KREditDocument()
+{
+    keptBookmarkChunks.clear();
+    keptProjectChunks.clear();
+    tags.Clear();
+    for (uint32_t i = kUndoRingSize; i-- > 0;) {
+        undoRing[i].regions.clear();
+        undoRing[i].bookmarks.clear();
+        undoRing[i].sound.Clear();
+    }
+}
+
+void KREditDocument::ClearModified()
+{
+    modified = 0;
+    for (UndoSlot& slot : undoRing)
+        slot.modified = 1;
+    uint32_t s = Next(undoIndex, 1);
+    undoRing[s].modified = 0;
+    revertTarget = s;
+}
+
+void KREditDocument::SetFilePath(const char* name)
+{
+    if (!name)
+        name = "";
+    std::string folder = GetFolderOfPath(path.c_str());
+    if (folder.empty()) {
+        path = name;
+    } else {
+        char extension[260];
+        GetFileExtension(extension, path.c_str());
+        char out[260];
+        MakeAbsolutePath(out, folder.c_str(), name, extension);
+        path = out;
+    }
+    RecordFileModTime();
+}
+
+void KREditDocument::RecordFileModTime()
+{
+    if (!gFileModAlert)
+        return;
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "FileModAlert", "1", value);
+    bool on = value[0] != '0';
+    gFileModAlert = on;
+    if (!on)
+        return;
+    struct stat st;
+    int64_t t = stat(path.c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0;
+    fileTimeAtLoad = t;
+    fileTimeLastSeen = t;
+}
+
+LSoundTime KREditDocument::GetProcessEnd() const
+{
+    return IsSelectionEffective() ? selectionEnd : sound.GetLength();
+}
+
+void KREditDocument::PushUndoState(const char* actionName, bool markModified, const RegionList* projectRegions)
+{
+    uint32_t k = Next(undoIndex, 1);
+    undoIndex = k;
+    UndoSlot& slot = undoRing[k];
+    slot.sound = sound;
+    slot.projectModified = projectModified;
+    if (markModified)
+        slot.modified = modified;
+    slot.lowFrequency = lowFrequency;
+    slot.highFrequency = highFrequency;
+    slot.spectralSelection = spectralSelection;
+    slot.cursor = cursor;
+    if (IsSelectionEffective()) {
+        slot.selectionStart = selectionStart;
+        slot.selectionEnd = selectionEnd;
+    } else {
+        slot.selectionStart = slot.selectionEnd = cursor;
+    }
+    slot.viewStart = viewStart;
+    slot.viewEnd = viewEnd;
+    CopyBookmarkList(&slot.bookmarks, bookmarks);
+    if (projectRegions)
+        CopyRegionList(&slot.regions, *projectRegions);
+    else
+        slot.regions.clear();
+    CopyCut(slot.actionName, sizeof slot.actionName, actionName);
+    if (!slot.actionName[0])
+        CopyCut(slot.actionName, sizeof slot.actionName, "Edit"); // an empty name would mark the slot empty
+    FormatUndoTime(time(nullptr), slot.timeText);
+    undoRing[Next(k, 1)].Empty();
+    undoRing[Next(k, 2)].Empty();
+    if (!undoRing[oldestUndoSlot % kUndoRingSize].HoldsState())
+        oldestUndoSlot = Next(oldestUndoSlot, 1);
+}
+
+bool KREditDocument::CanUndo() const
+{
+    return undoRing[Previous(undoIndex)].HoldsState();
+}
+
+bool KREditDocument::CanRedo() const
+{
+    return undoRing[Next(undoIndex, 2)].HoldsState();
+}
+
+void KREditDocument::CopyStateFrom(const UndoSlot& slot)
+{
+    sound = slot.sound;
+    modified = slot.modified;
+    projectModified = slot.projectModified;
+    selectionStart = slot.selectionStart;
+    selectionEnd = slot.selectionEnd;
+    lowFrequency = slot.lowFrequency;
+    highFrequency = slot.highFrequency;
+    spectralSelection = slot.spectralSelection;
+    cursor = slot.cursor;
+    viewStart = slot.viewStart;
+    viewEnd = slot.viewEnd;
+    CopyBookmarkList(&bookmarks, slot.bookmarks);
+    CopyRegionList(&regions, slot.regions);
+}
+
+int KREditDocument::Undo(const RegionList* projectRegions)
+{
+    if (!CanUndo())
+        return 0;
+    if (!undoRing[Next(undoIndex, 1)].HoldsState()) {
+        PushUndoState("Redo", true, projectRegions);
+        undoIndex = Previous(undoIndex);
+    }
+    CopyStateFrom(undoRing[undoIndex % kUndoRingSize]);
+    undoIndex = Previous(undoIndex);
+    return modified ? kEventRestoredModified : kEventRestoredUnmodified;
+}
+
+int KREditDocument::Redo()
+{
+    if (!CanRedo())
+        return 0;
+    CopyStateFrom(undoRing[Next(undoIndex, 2)]);
+    undoIndex = Next(undoIndex, 1);
+    return modified ? kEventRestoredModified : kEventRestoredUnmodified;
+}
+
+void KREditDocument::DiscardLastUndoState()
+{
+    undoRing[undoIndex % kUndoRingSize].Empty();
+    undoRing[Next(undoIndex, 1)].Empty();
+    undoIndex = Previous(undoIndex);
+}
+
+const LCutListAudio* GetDocumentCutList(const KREditDocument* document)
+{
+    if (document)
+        return &document->sound;
+    // Built once under the language's thread-safe static start, destroyed at exit.
+    static const LCutListAudio empty;
+    return &empty;
+}

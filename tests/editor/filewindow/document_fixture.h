@@ -1,0 +1,56 @@
+#pragma once
+
+// A private cache folder and settings store under a temporary folder, and a
+// real cache file made from a sox-written WAV.
+
+#include "audio/io/wave/wave_file.h"
+#include "audio/storage/cache_ids.h"
+#include "audio/storage/cache_writer.h"
+#include "audio/storage/cut_list.h"
+#include "audio/stream/sound_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+class DocumentFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/klangor-document-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        setenv("HOME", root_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
+        SetCacheFolder((root_ + "/soundcache").c_str());
+    }
+
+    void TearDown() override
+    {
+        SetCacheFolder("");
+        std::string command = "rm -rf '" + root_ + "'";
+        (void)system(command.c_str());
+    }
+
+    // A mono sine of the given frames at 44100 Hz, written by sox and rendered
+    // into a new cache file; the list holds the one reference.
+    void MakeTake(LSoundTime frames, LCutListAudio* out)
+    {
+        std::string wav = root_ + "/take.wav";
+        std::string command = "sox -V1 -r 44100 -n -r 44100 -c 1 -b 16 '" + wav + "' synth " + std::to_string(frames) +
+                              "s sine 440 2>/dev/null";
+        ASSERT_EQ(system(command.c_str()), 0) << "sox is missing";
+        LSoundSource source;
+        OpenWaveFile(source, wav.c_str());
+        ASSERT_EQ(source.Get()->GetLength(), frames) << "the WAV did not open";
+        ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), out), 0);
+        ASSERT_EQ(out->SegmentCount(), 1u);
+        ASSERT_EQ(out->GetLength(), frames);
+    }
+
+    std::string root_;
+};
