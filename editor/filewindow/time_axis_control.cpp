@@ -2,6 +2,7 @@
 
 #include "editor/filewindow/time_format.h"
 #include "platform/ui/cursor.h"
+#include "toolkit/controls/tooltip.h"
 #include "toolkit/window/menus/menu.h"
 #include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/paint_context.h"
@@ -559,8 +560,15 @@ void LTimeAxisControl::ShowReadout(const char* text, int32_t x)
         return;
     int sx = 0, sy = 0;
     tipWindow->GetViewScreenPosition(view.get(), &sx, &sy);
-    // Same text: the tip only moves; ShowToolTipAt keeps its layout then.
-    lastReadout = text ? text : "";
+    if (!text)
+        text = "";
+    // The same text again: the tip only moves, without a new layout.
+    if (!lastReadout.empty() && strcasecmp(text, lastReadout.c_str()) == 0)
+        if (LCocoaTooltipImpl* shown = GetTipWindow(&tip); shown && shown->isShown()) {
+            shown->moveToScreenPixel(sx + x, sy);
+            return;
+        }
+    lastReadout = text;
     LWindow::ShowToolTipAt(tipWindow, &tip, lastReadout.c_str(), sx + x, sy);
 }
 

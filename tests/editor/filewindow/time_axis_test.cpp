@@ -7,6 +7,7 @@
 #include "platform/ui/cursor.h"
 #include "platform/ui/menu.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/tooltip.h"
 #include "toolkit/window/menus/menu.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +300,19 @@ TEST_F(TimeAxis, ReadoutsFollowTheHoveredPart)
     hl::Move(win.nsWindow.get(), At(50));
     EXPECT_EQ(axis.lastReadout, "0.5s") << "the cursor's time";
     EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::PointingHand);
+    LCocoaTooltipImpl* shown = GetTipWindow(&axis.tip);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), "0.5s");
+    double before = shown->Frame().x;
+    // Zoomed in, the cursor's marker lies further right: the same read-out moves along.
+    range.SetRange(0, 30000);
+    range.NotifyIfChanged();
+    hl::Move(win.nsWindow.get(), At(74)); // 22050 of 30000 on 100 steps: 73.5
+    EXPECT_EQ(axis.lastReadout, "0.5s");
+    EXPECT_EQ(GetTipWindow(&axis.tip), shown);
+    EXPECT_DOUBLE_EQ(shown->Frame().x, before + 24) << "from pixel 50 to 74";
+    range.SetRange(0, 44100);
+    range.NotifyIfChanged();
     hl::Move(win.nsWindow.get(), At(12));
     EXPECT_EQ(axis.lastReadout, "110ms") << "the start handle's time";
     EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::ResizeLeftRight);
