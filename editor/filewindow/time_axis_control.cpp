@@ -40,8 +40,7 @@ LTimeAxisControl::LTimeAxisControl(ViewRange* shared) : range(shared) {}
 
 LTimeAxisControl::~LTimeAxisControl()
 {
-    if (buttonDown || hoverPart != kAxisNothing)
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
     if (tipWindow && tip.tip)
         LWindow::HideBubbleTip(tipWindow, &tip);
     Detach();

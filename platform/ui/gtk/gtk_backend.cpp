@@ -375,6 +375,24 @@ bool Resizable(Window* window)
     return window->Style() != kStyleBorderless && (window->Style() & kStyleResizable);
 }
 
+// Pop-up panels lift off what they cover: a dark rim, and a shadow where a
+// compositor draws one.
+void StylePopupPanel(GtkWidget* window)
+{
+    static GtkCssProvider* css = [] {
+        GtkCssProvider* p = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(p,
+                                        "window.klangor-popup-panel { border: 1px solid rgb(15,15,18);"
+                                        " box-shadow: 0 3px 8px rgba(0,0,0,0.6); }",
+                                        -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(p),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return p;
+    }();
+    (void)css;
+    gtk_style_context_add_class(gtk_widget_get_style_context(window), "klangor-popup-panel");
+}
+
 void SyncWindow(Window* window, Mirror& m)
 {
     View* content = window->ContentView();
@@ -384,8 +402,10 @@ void SyncWindow(Window* window, Mirror& m)
         m.window = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
         if (popup)
             StyleTipWindow(m.window);
-        else if ((window->Style() & ~uint32_t(kStyleTextured)) == kStyleBorderless)
+        else if ((window->Style() & ~uint32_t(kStyleTextured)) == kStyleBorderless) {
             gtk_window_set_decorated(GTK_WINDOW(m.window), FALSE); // a pop-up panel that takes keys
+            StylePopupPanel(m.window);
+        }
         m.fixed = gtk_layout_new(nullptr, nullptr);
         m.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         m.toolbar = MakeToolbarWidget(window);
