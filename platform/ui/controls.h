@@ -26,6 +26,10 @@ public:
     // A text colour of 0..1 components; unset keeps the theme's.
     bool hasTextColor = false;
     double textRed = 0, textGreen = 0, textBlue = 0;
+    // A background of 0..1 components, drawn only while drawsBackground.
+    bool hasBackgroundColor = false;
+    bool drawsBackground = false;
+    double backgroundRed = 0, backgroundGreen = 0, backgroundBlue = 0;
     // Bold, and a size in points (0 keeps the system size).
     bool bold = false;
     double pointSize = 0;

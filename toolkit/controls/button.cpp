@@ -374,7 +374,7 @@ void CreateButtonIn(LWindow* window, int32_t id, const char* text, const LButton
     b->setText(text);
     AddToWindow(window, b.get());
     LButton::ApplyStyle(b.get(), style);
-    b->darkTheme = window->darkTheme;
+    MakeDark(window, b.get());
 }
 
 } // namespace
@@ -433,19 +433,74 @@ void LButton::CreateCheckBox(LWindow* window, int32_t id, const char* text, int 
 {
     if (!window || !window->view)
         return;
-    auto b = plat::MakeRef<LCocoaButtonImpl>(
-        AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window)), window);
+    // Check boxes keep the rectangle as given.
+    auto b =
+        plat::MakeRef<LCocoaButtonImpl>(plat::Rect{double(x), double(y), double(width), double(height)}, window);
     b->setID(id);
     b->setText(text);
     b->setTypeCheckBox();
-    b->darkTheme = window->darkTheme;
+    b->setTextAlignmentLeft();
     AddToWindow(window, b.get());
+    MakeDark(window, b.get());
+}
+
+void LButton::CreateMixedCheckBox(LWindow* window, int32_t id, int x, int y)
+{
+    CreateCheckBox(window, id, "", x, y, 19, 20);
+    if (auto* b = Find<LCocoaButtonImpl>(window, id))
+        b->setAllowsMixedState(true);
+}
+
+namespace {
+
+void CreateCool(LWindow* window, int32_t id, const char* text, int imagePosition, bool leftText)
+{
+    if (!window || !window->view)
+        return;
+    auto b = LCocoaButtonImpl::CoolButton(id, window);
+    b->setText(text ? text : "");
+    b->setImagePosition(imagePosition);
+    if (leftText)
+        b->setTextAlignmentLeft();
+    AddToWindow(window, b.get());
+    MakeDark(window, b.get());
+}
+
+} // namespace
+
+void LButton::CreateCoolButton(LWindow* window, int32_t id, const char* text)
+{
+    CreateCool(window, id, text, 0, false);
+}
+
+void LButton::CreateCoolImageButton(LWindow* window, int32_t id)
+{
+    CreateCool(window, id, "", 4, false);
+}
+
+void LButton::CreateCoolTextButton(LWindow* window, int32_t id, const char* text)
+{
+    CreateCool(window, id, text, 5, true);
 }
 
 void LButton::StartRadioGroup(LWindow* window)
 {
-    if (window && window->view)
-        window->view->RemoveAssociation(&kCurrentRadioGroupKey);
+    LRadioButtonGroup::Begin(window);
+}
+
+void LRadioButtonGroup::Begin(LWindow* window)
+{
+    if (!window || !window->view)
+        return;
+    // The group spans the window view (and what it grows to); it is
+    // transparent between its buttons.
+    plat::Rect b = window->view->Bounds();
+    auto g = plat::MakeRef<LCocoaRadioButtonGroupImpl>(
+        plat::Rect{0, 0, std::max(b.width, 1e4), std::max(b.height, 1e4)}, window);
+    window->view->AddSubview(g.get());
+    window->view->SetAssociatedObject(&kCurrentRadioGroupKey, g.get());
+    if (auto* content = dynamic_cast<LCocoaWindowContentView*>(window->view.get()))
+        content->SetCurrentRadioButtonGroup(g.get());
 }
 
 void LButton::CreateRadioButton(LWindow* window, int32_t id, const char* text, int x, int y, int width,
@@ -456,19 +511,14 @@ void LButton::CreateRadioButton(LWindow* window, int32_t id, const char* text, i
     auto* group =
         dynamic_cast<LCocoaRadioButtonGroupImpl*>(window->view->AssociatedObject(&kCurrentRadioGroupKey));
     if (!group || group->Superview() != window->view.get()) {
-        // The group spans the window view; it is transparent between its buttons.
-        plat::Rect b = window->view->Bounds();
-        auto g = plat::MakeRef<LCocoaRadioButtonGroupImpl>(
-            plat::Rect{0, 0, std::max(b.width, 1e4), std::max(b.height, 1e4)}, window);
-        window->view->AddSubview(g.get());
-        window->view->SetAssociatedObject(&kCurrentRadioGroupKey, g.get());
-        group = g.get();
+        LRadioButtonGroup::Begin(window);
+        group = dynamic_cast<LCocoaRadioButtonGroupImpl*>(window->view->AssociatedObject(&kCurrentRadioGroupKey));
     }
     auto r = LCocoaButtonImpl::RadioButton(
         id, AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window)), window,
         text, group);
-    r->darkTheme = window->darkTheme;
     plat::ControlChanged(r.get());
+    MakeDark(window, r.get());
 }
 
 void LButton::SetText(plat::View* view, int32_t id, const char* text)
@@ -552,8 +602,19 @@ void LSeparator::Create(LWindow* window, int32_t id)
         return;
     auto s = plat::MakeRef<LCocoaSeparatorImpl>(kPlaceholder);
     s->SetTag(id);
-    s->darkTheme = window->darkTheme;
     AddToWindow(window, s.get());
+    MakeDark(window, s.get());
+}
+
+void LSeparator::CreateAt(LWindow* window, int32_t id, int x, int y, int width)
+{
+    if (!window || !window->view)
+        return;
+    auto s = plat::MakeRef<LCocoaSeparatorImpl>(
+        AlignToBacking({double(x), double(y), double(width), 1.0}, Scale(window)));
+    s->SetTag(id);
+    AddToWindow(window, s.get());
+    MakeDark(window, s.get());
 }
 
 void LSeparator::CreateAt(LWindow* window, int32_t id, int x, int y, int width, int height)
@@ -563,6 +624,6 @@ void LSeparator::CreateAt(LWindow* window, int32_t id, int x, int y, int width, 
     auto s =
         plat::MakeRef<LCocoaSeparatorImpl>(plat::Rect{double(x), double(y), double(width), double(height)});
     s->SetTag(id);
-    s->darkTheme = window->darkTheme;
     AddToWindow(window, s.get());
+    MakeDark(window, s.get());
 }

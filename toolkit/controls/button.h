@@ -44,8 +44,12 @@ public:
     // Copies the title into a 260-byte buffer, truncated, always terminated.
     void getText(char* buffer) const;
     void setTextAlignmentLeft() { alignment = 0; }
+    // Image positions: 0 no image, 1 default, 2 text below, 3 text left of
+    // the image, 4 image only, 5 image left of the text.
     void setTextBelowImage() { imagePosition = 2; }
     void setTextLeftOfImage() { imagePosition = 3; }
+    void setImagePosition(int position) { imagePosition = position; }
+    void setAllowsMixedState(bool allows) { allowsMixedState = allows; }
     void setImageWithResourceID(int id) { imageId = id; }
     void handleCustomDrawWith(LCoolButtonContainer* container);
     bool isCustomDraw() const { return bCustomDraw; }
@@ -94,6 +98,7 @@ public:
     int imageId = 0;
     int imagePosition = 1;
     int alignment = 1;
+    bool allowsMixedState = false;
 
 private:
     // The platform's tracking: a press toggles check kinds and selects radios
@@ -122,6 +127,13 @@ public:
 
     std::vector<plat::Ref<plat::View>> arrDisabledChildren;
     signed char enabled = 1;
+};
+
+struct LRadioButtonGroup
+{
+    // A new group over the whole window view; radio buttons made after it
+    // join it.
+    static void Begin(LWindow* window);
 };
 
 class LCocoaSeparatorImpl : public plat::Separator

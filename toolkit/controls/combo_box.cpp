@@ -339,8 +339,8 @@ void LComboBox::CreateAt(LWindow* window, int32_t id, int x, int y, int width)
     auto c = plat::MakeRef<LCocoaComboBoxImpl>(
         AlignToBacking({double(x), double(y), double(width), h}, Scale(window)), window);
     c->setID(id);
-    c->darkTheme = window->darkTheme;
     AddToWindow(window, c.get());
+    MakeDark(window, c.get());
 }
 
 int LComboBox::AddItem(plat::View* view, int32_t id, const char* text)

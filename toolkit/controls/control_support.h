@@ -5,6 +5,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/view.h"
+#include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 
@@ -48,6 +49,13 @@ inline void AddToWindow(LWindow* window, plat::View* control)
 {
     window->view->AddSubview(control);
     plat::ControlChanged(control);
+}
+
+// A new control, once in its window, joins a dark window's appearance.
+inline void MakeDark(LWindow* window, plat::View* control)
+{
+    if (window && window->darkTheme)
+        EnableDarkTheme(control, true);
 }
 
 // The creation placeholder of controls laid out later.

@@ -91,6 +91,7 @@ LCocoaDateTimeImpl* LDateTimePicker::CreateAt(LWindow* window, int32_t id, int x
     auto picker = plat::MakeRef<LCocoaDateTimeImpl>(r, window);
     picker->setID(id);
     AddToWindow(window, picker.get());
+    MakeDark(window, picker.get());
     return picker.get();
 }
 

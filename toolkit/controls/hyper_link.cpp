@@ -54,7 +54,6 @@ plat::Ref<plat::HyperLink> MakeLink(LWindow* window, plat::Rect frame, int32_t i
     auto link = plat::MakeRef<plat::HyperLink>(frame);
     link->SetTag(id);
     link->text = text ? text : "";
-    link->darkTheme = window->darkTheme;
     LLinkColour c = LinkColour(window->darkTheme, true);
     link->linkRed = c.red / 255.0;
     link->linkGreen = c.green / 255.0;

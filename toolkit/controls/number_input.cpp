@@ -323,6 +323,10 @@ void CreateUpDown(LWindow* window, int32_t id, uint32_t flags, plat::Rect r)
     window->view->AddSubview(u.get());
     plat::ControlChanged(u->textField.get());
     plat::ControlChanged(u->stepper.get());
+    if (window->darkTheme) {
+        EnableDarkTheme(u.get(), true);
+        ApplyDarkThemeToSubviews(u.get(), true);
+    }
 }
 
 LCocoaInputUpDownImpl* FindUpDown(plat::View* view, int32_t id)
@@ -337,7 +341,7 @@ void LInputUpDown::Create(LWindow* window, int32_t id, uint32_t flags)
     if (!window)
         return;
     double s = Scale(window);
-    CreateUpDown(window, id, flags, {0, -300, 500, Nearest(1.29 * window->charHeightPixels) / s});
+    CreateUpDown(window, id, flags, {0, -300, 13, Nearest(1.29 * window->charHeightPixels) / s});
 }
 
 void LInputUpDown::CreateAt(LWindow* window, int32_t id, uint32_t flags, int x, int y, int width, int)

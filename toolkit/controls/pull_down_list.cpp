@@ -397,8 +397,8 @@ void CreateList(LWindow* window, int32_t id, plat::Rect r)
     list->setID(id);
     list->setMenuDelegate(new LCocoaPullDownListMenuDelegate(list.get(), window));
     list->setSelectionChangeCommand(id);
-    list->darkTheme = window->darkTheme;
     AddToWindow(window, list.get());
+    MakeDark(window, list.get());
 }
 
 } // namespace

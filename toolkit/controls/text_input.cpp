@@ -238,6 +238,7 @@ void CreateInput(LWindow* window, int32_t id, uint32_t flags, plat::Rect r)
     }
     field->alignment = (flags & kTextInputAlignCentre) ? 1 : (flags & kTextInputAlignRight) ? 2 : 0;
     AddToWindow(window, field.get());
+    MakeDark(window, field.get());
 }
 
 } // namespace
@@ -245,6 +246,11 @@ void CreateInput(LWindow* window, int32_t id, uint32_t flags, plat::Rect r)
 void LTextInput::Create(LWindow* window, int32_t id, uint32_t flags)
 {
     CreateInput(window, id, flags, kPlaceholder);
+}
+
+void LTextInput::CreateAt(LWindow* window, int32_t id, uint32_t flags, int x, int y, int width)
+{
+    CreateInput(window, id, flags, InputRect(window, x, y, width, 21));
 }
 
 void LTextInput::CreateAt(LWindow* window, int32_t id, uint32_t flags, int x, int y, int width, int height)

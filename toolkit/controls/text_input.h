@@ -112,6 +112,8 @@ struct LTextInput
 {
     // At the creation placeholder, or at a rectangle in points.
     static void Create(LWindow* window, int32_t id, uint32_t flags);
+    // 21 points high; the other form takes the caller's height.
+    static void CreateAt(LWindow* window, int32_t id, uint32_t flags, int x, int y, int width);
     static void CreateAt(LWindow* window, int32_t id, uint32_t flags, int x, int y, int width, int height);
     static void SetFilter(LWindow* window, int32_t id, LEditFilterFunction function);
     static void SetMaxLength(LWindow* window, int32_t id, uint32_t length);
@@ -123,6 +125,9 @@ struct LTextInput
 
 struct LTextField
 {
+    // The editor being typed in for the text field with the id: our fields
+    // edit themselves, so the field while it holds the focus; else null.
+    static plat::TextField* FindFieldEditor(plat::View* view, int32_t id);
     static void SetText(LWindow* window, int32_t id, const char* text);
     // Up to 259 bytes (or size - 1); empty when no field has the id.
     static char* GetText(LWindow* window, int32_t id, char* buffer, size_t size);

@@ -20,8 +20,8 @@ namespace {
 
 void ApplyDark(LWindow* window, plat::View* control)
 {
-    if (window->darkTheme)
-        EnableDarkThemeRecursive(control, true);
+    MakeDark(window, control);
+    ApplyDarkThemeToSubviews(window->darkTheme ? control : nullptr, true);
 }
 
 std::shared_ptr<platform::Image> ResourceImage(int32_t id)
@@ -219,6 +219,11 @@ void LTrackBar::CreateVertical(LWindow* window, int32_t id, const LTrackBarFlags
     MakeTrackBar(window, id, flags, {0, 0, 20, 500});
 }
 
+void LTrackBar::CreateEffectSlider(LWindow* window)
+{
+    Create(window, 7001, LTrackBarFlags{});
+}
+
 void LTrackBar::SetRange(plat::View* view, int32_t id, int32_t low, int32_t high)
 {
     if (auto* bar = Find<LCocoaTrackBarImpl>(view, id))
@@ -344,10 +349,10 @@ void LGroup::CreateAt(LWindow* window, int32_t id, const char* title, int x, int
     auto box = plat::MakeRef<plat::GroupBox>(r);
     box->SetTag(id);
     box->title = title ? title : "";
-    box->darkTheme = window->darkTheme;
     window->view->AddSubview(box.get(), plat::View::Place::Below, nullptr);
     plat::ControlChanged(box.get());
-    LButton::StartRadioGroup(window);
+    MakeDark(window, box.get());
+    LRadioButtonGroup::Begin(window);
 }
 
 void LGroup::Create(LWindow* window, int32_t id, const char* title)

@@ -80,6 +80,8 @@ struct LTrackBar
     static void Create(LWindow* window, int32_t id, const LTrackBarFlags& flags);
     static void CreateAt(LWindow* window, int32_t id, const LTrackBarFlags& flags, int x, int y, int width);
     static void CreateVertical(LWindow* window, int32_t id, const LTrackBarFlags& flags);
+    // The slider (7001) of an effect dialog's slider-and-input pair.
+    static void CreateEffectSlider(LWindow* window);
     static void SetRange(plat::View* view, int32_t id, int32_t low, int32_t high);
     // A vertical bar counts from the top.
     static void SetValue(plat::View* view, int32_t id, int32_t value);

@@ -169,6 +169,9 @@ void UpdateWidget(View* view, GtkWidget* w, Mirror& m, View* content)
             rules = "color: " + Rgb(label->textRed, label->textGreen, label->textBlue) + "; ";
         else if (label->darkTheme)
             rules = "color: rgb(232,232,232); ";
+        if (label->hasBackgroundColor && label->drawsBackground)
+            rules += "background-color: " +
+                     Rgb(label->backgroundRed, label->backgroundGreen, label->backgroundBlue) + "; ";
         if (label->bold)
             rules += "font-weight: bold; ";
         if (label->pointSize > 0)

@@ -64,6 +64,13 @@ protected:
             platform::RunLoop::Step(false);
     }
     plat::Window* native() { return win.view->GetWindow(); }
+    // Controls turn dark only in a window whose content view is dark.
+    void SetDark(bool dark)
+    {
+        win.darkTheme = dark;
+        if (auto* content = dynamic_cast<LCocoaWindowContentView*>(win.view.get()))
+            content->SetHasDarkBackground(dark);
+    }
     void Click(plat::View* v, plat::Point at = {5, 5},
                plat::headless::Button b = plat::headless::Button::Left)
     {
@@ -138,7 +145,7 @@ TEST_F(ControlsTest, CreateMakesAStyledButtonAtThePlaceholderThatSendsItsIdAtOnc
         {12, {}, true, "cool"},
     };
     for (const Case& c : cases) {
-        win.darkTheme = c.dark;
+        SetDark(c.dark);
         LButton::Create(&win, c.id, "Apply", c.style);
         auto* b = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(win.view.get(), c.id));
         ASSERT_NE(b, nullptr) << c.id;
@@ -662,7 +669,7 @@ TEST_F(ControlsTest, MoveControlWidensFramesByTheBezelAllowance)
     };
     for (const auto& c : cases) {
         plat::headless::SetScreens({1920, 1080}, c.scale);
-        win.darkTheme = c.dark;
+        SetDark(c.dark);
         std::string kind = c.kind;
         auto add = [&](plat::Ref<plat::View> v) {
             v->SetTag(120);
@@ -749,7 +756,7 @@ TEST_F(ControlsTest, DialogButtonRowAtScaleOneAndTwo)
     };
     for (const auto& c : cases) {
         plat::headless::SetScreens({1920, 1080}, c.scale);
-        win.darkTheme = true; // exact placement: the row's own numbers
+        SetDark(true); // exact placement: the row's own numbers
         win.charWidthPixels = float(8 * c.scale);
         win.charHeightPixels = float(17 * c.scale);
         LButton::CreatePushButton(&win, kCmdOK, "OK");
@@ -778,7 +785,7 @@ TEST_F(ControlsTest, DialogButtonRowAtScaleOneAndTwo)
 
 TEST_F(ControlsTest, WizardRowPlacesBackAndCancelLeftOfTheSharedSlot)
 {
-    win.darkTheme = true;
+    SetDark(true);
     LButton::CreatePushButton(&win, kCmdOK, "Next");
     LButton::CreatePushButton(&win, FourCharCode("fin!"), "Finish");
     LButton::CreatePushButton(&win, FourCharCode("Back"), "Back");

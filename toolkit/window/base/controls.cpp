@@ -4,6 +4,7 @@
 #include "platform/graphics/text_layout.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/tab_view.h"
+#include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/view_base.h"
@@ -49,8 +50,9 @@ void LTextStatic::CreateStyled(LWindow* window, int32_t id, const char* text, co
     label->text = text ? text : "";
     label->truncation = style.truncation;
     label->alignment = style.alignment;
-    label->darkTheme = window->darkTheme;
     AddControlView(window, label.get(), id);
+    if (window->darkTheme)
+        EnableDarkTheme(label.get(), true);
 }
 
 void LTextStatic::SetText(LWindow* window, int32_t id, const char* text)
@@ -162,28 +164,12 @@ void AddOkCancelHelpButtons(LWindow* window, const char* okText)
 
 void GetDarkThemeBackgroundColour(LGuiColor* out)
 {
-    static const LGuiColor colour{LRGBColor{0x3700, 0x3800, 0x4000}};
-    if (out)
-        *out = colour;
+    GetDarkBackgroundColour(out);
 }
 
 void EnableDarkThemeRecursive(plat::View* view, bool dark)
 {
-    if (!view)
-        return;
-    for (const auto& sub : view->Subviews()) {
-        plat::View* v = sub.get();
-        if (auto* label = dynamic_cast<plat::TextLabel*>(v))
-            label->darkTheme = dark;
-        else if (auto* button = dynamic_cast<plat::Button*>(v))
-            button->darkTheme = dark;
-        else if (auto* line = dynamic_cast<plat::Separator*>(v))
-            line->darkTheme = dark;
-        else if (auto* tabs = dynamic_cast<plat::TabView*>(v))
-            tabs->darkTheme = dark;
-        plat::ControlChanged(v);
-        EnableDarkThemeRecursive(v, dark);
-    }
+    ApplyDarkThemeToSubviews(view, dark);
 }
 
 void ApplyDarkTheme(LWindow* window)

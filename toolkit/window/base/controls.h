@@ -25,6 +25,10 @@ struct LTextStaticStyle
 
 struct LTextStatic
 {
+    // At the rectangle in points, aligned to the backing pixels; in a dark
+    // window white on the window's dark background.
+    static void CreateAt(LWindow* window, int32_t id, const char* text, const LTextStaticStyle& style, int x, int y,
+                         int width, int height);
     static void CreateStyled(LWindow* window, int32_t id, const char* text, const LTextStaticStyle& style);
     // A null text leaves the control unchanged.
     static void SetText(LWindow* window, int32_t id, const char* text);
@@ -59,6 +63,13 @@ struct LButton
     static void CreatePushButton(LWindow* window, int32_t id, const char* text);
     static void CreateCheckBox(LWindow* window, int32_t id, const char* text, int x, int y, int width,
                                int height);
+    // An untitled 19 x 20 check box that also takes the mixed state.
+    static void CreateMixedCheckBox(LWindow* window, int32_t id, int x, int y);
+    // Flat buttons at the placeholder: text only, image only, image left of
+    // a left-aligned text.
+    static void CreateCoolButton(LWindow* window, int32_t id, const char* text);
+    static void CreateCoolImageButton(LWindow* window, int32_t id);
+    static void CreateCoolTextButton(LWindow* window, int32_t id, const char* text);
     static void CreateRadioButton(LWindow* window, int32_t id, const char* text, int x, int y, int width,
                                   int height);
     // Radio buttons created after this go into a new group.
@@ -80,12 +91,16 @@ struct LSeparator
 {
     static void Create(LWindow* window, int32_t id);
     static void CreateAt(LWindow* window, int32_t id, int x, int y, int width, int height);
+    // One point high, aligned to the backing pixels.
+    static void CreateAt(LWindow* window, int32_t id, int x, int y, int width);
 };
 
 // The bar runs from 0 to 100: a fraction of 0.5 shows as 50.
 struct LProgressBar
 {
     static void Create(LWindow* window, int32_t id);
+    // 16 points high at the aligned rectangle; never dark.
+    static void CreateAt(LWindow* window, int32_t id, int x, int y, int width);
     static void SetValue(LWindow* window, int32_t id, double fraction);
     static void SetValue(plat::View* view, int32_t id, double fraction);
     static void SetIndeterminate(LWindow* window, int32_t id, bool indeterminate);
@@ -101,6 +116,13 @@ void AddOkCancelHelpButtons(LWindow* window, const char* okText);
 void ApplyDarkTheme(LWindow* window);
 void EnableDarkThemeRecursive(plat::View* view, bool dark);
 void GetDarkThemeBackgroundColour(LGuiColor* out);
+
+struct LImageControl
+{
+    // A rectangle in window pixels (a top-level window's counting the tool
+    // bar); never dark.
+    static void CreateAt(LWindow* window, int32_t id, int x, int y, int width, int height);
+};
 
 void AddImageControl(LWindow* window, int32_t id, int32_t imageId, int x, int y, int width, int height);
 // Zeros when the id is not found.

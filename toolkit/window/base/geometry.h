@@ -41,6 +41,8 @@ struct LControl
     // The view's subviews (one level into container controls), then its
     // siblings; null when none has the id.
     static plat::View* Find(plat::View* view, int id);
+    // Find, then the document view when the control is a toolkit scroll view.
+    static plat::View* FindContentView(plat::View* view, int id);
     static void ShowView(plat::View* view, bool show);
     // Native-control operations (toolkit/controls). Enabling is skipped
     // while the window itself is disabled; disabling always proceeds.

@@ -1,6 +1,7 @@
 #include "toolkit/window/dialogs/tab_view.h"
 
 #include "platform/ui/controls.h"
+#include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/window.h"
@@ -110,9 +111,10 @@ void LTabView::Create(LWindow* window, int32_t id)
     tabs->SetFrame({0, -300, 500, 30});
     tabs->SetTag(id);
     tabs->pWindow = window;
-    tabs->darkTheme = window->darkTheme;
     window->view->AddSubview(tabs.get());
     plat::ControlChanged(tabs.get());
+    if (window->darkTheme)
+        EnableDarkTheme(tabs.get(), true);
 }
 
 int LTabView::GetCurrentTab(plat::View* view, int32_t id)

@@ -1,0 +1,91 @@
+#pragma once
+
+// The toolkit's own dark appearance of native controls: the per-view flag,
+// the optional per-class hooks, the palette and the drawing primitives every
+// dark control draws with. Dark drawing is in integer device pixels.
+
+#include "platform/ui/view.h"
+#include "toolkit/window/paint/paint_types.h"
+
+#include <cstdint>
+
+class LGuiSolidBrush;
+class LWindow;
+namespace platform {
+class Canvas;
+}
+
+// What a control class may do in the dark appearance; every hook does
+// nothing unless the class overrides it.
+class LDarkThemeHooks
+{
+public:
+    virtual ~LDarkThemeHooks() = default;
+    // Applies (or removes) the class's dark styling.
+    virtual void EnableDarkThemeForView(bool /*on*/) {}
+    // True when the class draws itself while dark.
+    virtual bool DrawsDarkTheme() const { return false; }
+    // Draws the control; the rectangle is in device pixels.
+    virtual void DrawRectDarkTheme(const LRectangle& /*rect*/, platform::Canvas& /*ctx*/) {}
+    virtual void DeallocDarkTheme() {}
+    virtual void UpdateTrackingAreasDarkTheme() {}
+    virtual void MouseEnteredDarkTheme() {}
+    virtual void MouseExitedDarkTheme() {}
+    virtual void MouseDownDarkTheme() {}
+    virtual void MouseUpDarkTheme() {}
+};
+
+// Turns the view's flag on or off. On is stored only when the view is in no
+// hierarchy or its window's content view has the dark background; the hook
+// hears the stored value. Nothing when the flag already equals on.
+void EnableDarkTheme(plat::View* view, bool on);
+bool IsDarkThemeEnabled(const plat::View* view);
+// Every subview in order, each before its own subviews.
+void ApplyDarkThemeToSubviews(plat::View* view, bool on);
+// Turns the control with the id on when the window is dark.
+void EnableDarkThemeForControl(LWindow* window, int32_t id);
+// Dark window only: a static text turned on, with opaque text and background.
+void SetStaticTextDarkColours(LWindow* window, int32_t id, const LGuiColor& text, const LGuiSolidBrush& background);
+
+// The bounds in points become truncated device pixels; the context is scaled
+// by 1 / backing scale above 1 around the class's drawing.
+LRectangle DarkThemeDeviceRect(const plat::Rect& rect, double scale);
+void DrawRectDarkTheme(plat::View* view, const plat::Rect& rect, platform::Canvas& ctx);
+
+// The palette.
+namespace dark {
+inline constexpr uint8_t kBackground[3] = {55, 56, 64};
+inline constexpr uint8_t kPanel[3] = {39, 39, 46};
+inline constexpr uint8_t kFieldBackground = 48;
+inline constexpr uint8_t kStaticTextBackground = 75;
+inline constexpr uint8_t kText = 255;
+inline constexpr uint8_t kDisabledText = 160;
+inline constexpr uint8_t kGroupTitle = 205;
+inline constexpr uint8_t kTextShadow = 48;
+inline constexpr uint8_t kOutline = 32;
+inline constexpr uint8_t kVeil = 75;
+inline constexpr uint8_t kVeilAlpha = 150;
+inline constexpr uint8_t kFrame = 100;
+inline constexpr uint8_t kCorner = 48;
+LGuiColor Grey(uint8_t level);
+LGuiColorAlpha GreyAlpha(uint8_t level, uint8_t alpha = 255);
+} // namespace dark
+
+void GetDarkBackgroundColour(LGuiColor* out);
+void GetDarkPanelColour(LGuiColor* out);
+
+// A size of k character widths: (int)(k x cw + 0.5).
+int DarkThemeSize(double k, float charWidth);
+
+// Primitives; colours by their high bytes, radius in pixels.
+void DarkThemeAddRoundedRectPath(platform::Canvas& ctx, const LRectangle& rect, float r);
+void DarkThemeFillRect(platform::Canvas& ctx, const LRectangle& rect, const LGuiColorAlpha& colour, float r);
+void DarkThemeStrokeRect(platform::Canvas& ctx, const LRectangle& rect, const LGuiColor& colour, float r);
+void DarkThemeDrawVerticalGradient(platform::Canvas& ctx, const LRectangle& rect, const LGuiColor& top,
+                                   const LGuiColor& bottom);
+void DarkThemeFillGradientRect(platform::Canvas& ctx, const LRectangle& rect, const LGuiColor& top,
+                               const LGuiColor& bottom);
+void DarkThemeStrokeEllipse(platform::Canvas& ctx, const LRectangle& rect, const LGuiColor& colour);
+void DarkThemeDrawLine(platform::Canvas& ctx, int x1, int y1, int x2, int y2, const LGuiColor& colour);
+// The disabled veil over the rectangle, unrounded.
+void DarkThemeFillVeil(platform::Canvas& ctx, const LRectangle& rect);
