@@ -1,0 +1,273 @@
+// The dark appearance's per-view flag, its walk over a view tree, the
+// device-pixel drawing entry and the drawing primitives, checked on pixels.
+
+#include "platform/graphics/canvas.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/dark/dark_theme.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::Canvas;
+using platform::PixelLayout;
+
+struct Probe : plat::View, LDarkThemeHooks
+{
+    explicit Probe(std::string name = "", std::vector<std::string>* log = nullptr)
+        : name(std::move(name)), log(log)
+    {
+    }
+    void EnableDarkThemeForView(bool on) override
+    {
+        calls.push_back(on);
+        if (log)
+            log->push_back(name);
+    }
+    void DrawRectDarkTheme(const LRectangle& rect, Canvas& ctx) override
+    {
+        drawn.push_back(rect);
+        // One device pixel at the rectangle's corner.
+        DarkThemeFillRect(ctx, {rect.left, rect.top, rect.left + 1, rect.top + 1}, {LRGBColor::FromBytes(255, 0, 0)},
+                          0);
+    }
+    std::string name;
+    std::vector<std::string>* log;
+    std::vector<bool> calls;
+    std::vector<LRectangle> drawn;
+};
+
+class DarkFlag : public ToolkitUi
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitUi::SetUp();
+        win = std::make_unique<RecordingWindow>();
+        win->Open({100, 100, 300, 200});
+    }
+    void TearDown() override
+    {
+        win.reset();
+        ToolkitUi::TearDown();
+    }
+    void SetContentDark(bool dark)
+    {
+        dynamic_cast<LCocoaWindowContentView*>(win->view.get())->SetHasDarkBackground(dark);
+    }
+    plat::Ref<Probe> Add(plat::View* parent, std::string name = "", std::vector<std::string>* log = nullptr)
+    {
+        auto p = plat::MakeRef<Probe>(std::move(name), log);
+        parent->AddSubview(p.get());
+        return p;
+    }
+    std::unique_ptr<RecordingWindow> win;
+};
+
+TEST_F(DarkFlag, OnIsStoredOnlyUnderADarkContentViewAndTheHookHearsTheStoredValue)
+{
+    struct Case
+    {
+        const char* name;
+        bool contentDark;
+        bool inWindow;
+        std::vector<bool> requests;
+        std::vector<bool> hook;
+        bool flag;
+    } cases[] = {
+        {"light window: on stores off", false, true, {true}, {false}, false},
+        {"dark window: on twice calls once", true, true, {true, true}, {true}, true},
+        {"dark window: on then off", true, true, {true, false}, {true, false}, false},
+        {"off while off does nothing", true, true, {false}, {}, false},
+        {"outside any hierarchy: on", false, false, {true}, {true}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetContentDark(c.contentDark);
+        auto p = c.inWindow ? Add(win->view.get()) : plat::MakeRef<Probe>();
+        for (bool on : c.requests)
+            EnableDarkTheme(p.get(), on);
+        EXPECT_EQ(p->calls, c.hook);
+        EXPECT_EQ(IsDarkThemeEnabled(p.get()), c.flag);
+        p->RemoveFromSuperview();
+    }
+}
+
+TEST_F(DarkFlag, SubviewsAreWalkedDepthFirstParentsBeforeChildren)
+{
+    SetContentDark(true);
+    std::vector<std::string> log;
+    auto a = Add(win->view.get(), "a", &log);
+    auto a1 = Add(a.get(), "a1", &log);
+    Add(a1.get(), "a1x", &log);
+    Add(a.get(), "a2", &log);
+    Add(win->view.get(), "b", &log);
+    ApplyDarkThemeToSubviews(win->view.get(), true);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "a1", "a1x", "a2", "b"}));
+    log.clear();
+    ApplyDarkThemeToSubviews(win->view.get(), true); // all on already
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(DarkFlag, ControlsOfADarkWindowByIdOnly)
+{
+    SetContentDark(true);
+    auto p = Add(win->view.get());
+    p->SetTag(42);
+    win->darkTheme = false;
+    EnableDarkThemeForControl(win.get(), 42);
+    EXPECT_FALSE(IsDarkThemeEnabled(p.get()));
+    win->darkTheme = true;
+    EnableDarkThemeForControl(win.get(), 41); // no such control
+    EnableDarkThemeForControl(win.get(), 42);
+    EXPECT_TRUE(IsDarkThemeEnabled(p.get()));
+    EnableDarkThemeForControl(nullptr, 42);
+}
+
+// Device pixels: the hook gets the bounds times the scale, drawn unscaled.
+TEST_F(DarkFlag, DrawingRectangleIsInWholeDevicePixels)
+{
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        win.reset();
+        plat::headless::SetScreens({1920, 1080}, scale);
+        win = std::make_unique<RecordingWindow>();
+        win->Open({100, 100, 300, 200});
+        auto p = Add(win->view.get());
+        p->SetFrame({0, 0, 100, 20});
+        int w = int(100 * scale), h = int(20 * scale);
+        std::vector<uint8_t> mem(size_t(w) * h * 4, 0);
+        auto ctx = Canvas::ForPixels(mem.data(), w, h, size_t(w) * 4, PixelLayout::PremultipliedBGRA());
+        // A flipped view context in points.
+        ctx->Translate(0, h);
+        ctx->Scale(scale, -scale);
+        DrawRectDarkTheme(p.get(), p->Bounds(), *ctx);
+        ASSERT_EQ(p->drawn.size(), 1u);
+        const LRectangle& r = p->drawn[0];
+        EXPECT_EQ(r.left, 0);
+        EXPECT_EQ(r.top, 0);
+        EXPECT_EQ(r.right, w);
+        EXPECT_EQ(r.bottom, h);
+        ctx->Flush();
+        uint8_t px[4];
+        ctx->ReadPixel(0, 0, px);
+        EXPECT_EQ(px[0], 255); // the corner pixel, red
+        ctx->ReadPixel(1, 0, px);
+        EXPECT_EQ(px[0], 0); // only one device pixel wide
+        ctx->ReadPixel(0, 1, px);
+        EXPECT_EQ(px[0], 0);
+    }
+    // Fractional point rectangles truncate.
+    LRectangle r = DarkThemeDeviceRect({0.5, 1.25, 10.4, 3.0}, 2.0);
+    EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{1, 2, 21, 8}));
+}
+
+// A 12 x 10 canvas drawn in a flipped (top-left) space.
+class Pixels : public testing::Test
+{
+protected:
+    void SetUp() override { Reset(0); }
+    void Reset(uint8_t grey)
+    {
+        // Opaque grey under everything drawn.
+        mem.assign(size_t(kW) * kH * 4, grey);
+        for (size_t i = 3; i < mem.size(); i += 4)
+            mem[i] = 255;
+        ctx = Canvas::ForPixels(mem.data(), kW, kH, size_t(kW) * 4, PixelLayout::PremultipliedBGRA());
+        ctx->Translate(0, kH);
+        ctx->Scale(1, -1);
+    }
+    // Straight RGB at (x, y), y from the top.
+    std::vector<int> At(int x, int y)
+    {
+        ctx->Flush();
+        uint8_t px[4];
+        ctx->ReadPixel(x, y, px);
+        return {px[0], px[1], px[2]};
+    }
+    static constexpr int kW = 12, kH = 10;
+    std::vector<uint8_t> mem;
+    std::unique_ptr<Canvas> ctx;
+};
+
+TEST_F(Pixels, FillIsPlainWithinTheEpsilonAndRoundedOutsideIt)
+{
+    const LGuiColorAlpha red{LRGBColor::FromBytes(200, 0, 0)};
+    struct Case
+    {
+        float radius;
+        bool cornerFilled;
+    } cases[] = {{0, true}, {1.1920929e-7f, true}, {-1.0e-7f, true}, {3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radius);
+        Reset(0);
+        DarkThemeFillRect(*ctx, {2, 1, 10, 9}, red, c.radius);
+        EXPECT_EQ(At(6, 5), (std::vector<int>{200, 0, 0}));
+        EXPECT_EQ(At(2, 1)[0] == 200, c.cornerFilled);
+        EXPECT_EQ(At(1, 5), (std::vector<int>{0, 0, 0})); // left of the rectangle
+        EXPECT_EQ(At(10, 5), (std::vector<int>{0, 0, 0})); // right edge is exclusive
+    }
+}
+
+TEST_F(Pixels, VeilIsGrey75AtAlpha150)
+{
+    struct Case
+    {
+        uint8_t under;
+        int expected; // 75 x 150/255 + under x (1 - 150/255)
+    } cases[] = {{0, 44}, {255, 149}};
+    for (const Case& c : cases) {
+        Reset(c.under);
+        DarkThemeFillVeil(*ctx, {0, 0, kW, kH});
+        for (int v : At(5, 5))
+            EXPECT_NEAR(v, c.expected, 1) << int(c.under);
+    }
+}
+
+TEST_F(Pixels, GradientRunsTopToBottomInsideItsRectangleOnly)
+{
+    // 92 grey to 64 grey over rows 0..9 of columns 2..9; pixel centres at
+    // t = (row + 0.5) / 10.
+    DarkThemeFillGradientRect(*ctx, {2, 0, 10, 10}, dark::Grey(92), dark::Grey(64));
+    for (int row : {0, 4, 9})
+        EXPECT_NEAR(At(5, row)[0], 92 + (64 - 92) * (row + 0.5) / 10, 1.01) << row;
+    EXPECT_EQ(At(1, 5), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(At(10, 5), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(Pixels, StrokesLeaveTheInsideAlone)
+{
+    ctx->SetLineWidth(2);
+    DarkThemeStrokeRect(*ctx, {2, 2, 10, 8}, dark::Grey(100), 0);
+    EXPECT_EQ(At(2, 5)[0], 100); // on the left edge: the inner half of the line
+    EXPECT_EQ(At(6, 5)[0], 0);
+    Reset(0);
+    ctx->SetLineWidth(2);
+    DarkThemeDrawLine(*ctx, 0, 5, kW, 5, dark::Grey(32));
+    EXPECT_EQ(At(6, 4)[0], 32);
+    EXPECT_EQ(At(6, 5)[0], 32);
+    EXPECT_EQ(At(6, 2)[0], 0);
+}
+
+TEST(DarkPalette, ColoursAndSizes)
+{
+    LGuiColor bg, panel;
+    GetDarkBackgroundColour(&bg);
+    GetDarkPanelColour(&panel);
+    EXPECT_EQ((std::vector<int>{bg.rgb.Red8(), bg.rgb.Green8(), bg.rgb.Blue8()}), (std::vector<int>{55, 56, 64}));
+    EXPECT_EQ((std::vector<int>{panel.rgb.Red8(), panel.rgb.Green8(), panel.rgb.Blue8()}),
+              (std::vector<int>{39, 39, 46}));
+    // (int)(k x cw + 0.5)
+    struct Case
+    {
+        double k;
+        float cw;
+        int size;
+    } cases[] = {{1.75, 8, 14}, {1.75, 16, 28}, {0.3, 8, 2}, {0.5, 7, 4}, {0.25, 10, 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DarkThemeSize(c.k, c.cw), c.size) << c.k << " x " << c.cw;
+}
+
+} // namespace
