@@ -434,8 +434,8 @@ void LButton::CreateCheckBox(LWindow* window, int32_t id, const char* text, int 
     if (!window || !window->view)
         return;
     // Check boxes keep the rectangle as given.
-    auto b =
-        plat::MakeRef<LCocoaButtonImpl>(plat::Rect{double(x), double(y), double(width), double(height)}, window);
+    auto b = plat::MakeRef<LCocoaButtonImpl>(plat::Rect{double(x), double(y), double(width), double(height)},
+                                             window);
     b->setID(id);
     b->setText(text);
     b->setTypeCheckBox();
@@ -512,7 +512,8 @@ void LButton::CreateRadioButton(LWindow* window, int32_t id, const char* text, i
         dynamic_cast<LCocoaRadioButtonGroupImpl*>(window->view->AssociatedObject(&kCurrentRadioGroupKey));
     if (!group || group->Superview() != window->view.get()) {
         LRadioButtonGroup::Begin(window);
-        group = dynamic_cast<LCocoaRadioButtonGroupImpl*>(window->view->AssociatedObject(&kCurrentRadioGroupKey));
+        group =
+            dynamic_cast<LCocoaRadioButtonGroupImpl*>(window->view->AssociatedObject(&kCurrentRadioGroupKey));
     }
     auto r = LCocoaButtonImpl::RadioButton(
         id, AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window)), window,

@@ -14,8 +14,8 @@
 
 using namespace controls_detail;
 
-void LTextStatic::CreateAt(LWindow* window, int32_t id, const char* text, const LTextStaticStyle& style, int x,
-                           int y, int width, int height)
+void LTextStatic::CreateAt(LWindow* window, int32_t id, const char* text, const LTextStaticStyle& style,
+                           int x, int y, int width, int height)
 {
     if (!window || !window->view)
         return;

@@ -478,8 +478,9 @@ int LPullDownList::FindItemWithData(plat::View* view, int32_t id, uint64_t data)
 
 int LPullDownList::GetItemCount(plat::View* view, int32_t id)
 {
+    // -1, unlike other counts, tells a missing list from an empty one.
     auto* l = FindList(view, id);
-    return l ? l->getItemCount() : 0;
+    return l ? l->getItemCount() : -1;
 }
 
 void LPullDownList::SelectItemWithText(plat::View* view, int32_t id, const char* text)
@@ -525,6 +526,7 @@ char* LPullDownList::GetItemText(plat::View* view, int32_t id, int index, char* 
     auto* l = FindList(view, id);
     if (!buffer)
         return buffer;
+    buffer[0] = 0;
     if (l && l->getItemCount() > 0)
         CopyToBuffer260(buffer, l->getItemTitleAtIndex(index));
     return buffer;

@@ -324,8 +324,10 @@ char* LTextField::GetText(LWindow* window, int32_t id, char* buffer, size_t size
             --n;
         memcpy(buffer, text.data(), n);
         buffer[n] = 0;
+        return buffer;
     }
-    return buffer;
+    // Neither an editor nor a field (a button, say): null, buffer empty.
+    return nullptr;
 }
 
 void LTextField::GetTextLong(LWindow* window, int32_t id, std::string* out)

@@ -110,7 +110,8 @@ void EnableDarkThemeForControl(LWindow* window, int32_t id)
         EnableDarkTheme(LControl::Find(window->view.get(), id), true);
 }
 
-void SetStaticTextDarkColours(LWindow* window, int32_t id, const LGuiColor& text, const LGuiSolidBrush& background)
+void SetStaticTextDarkColours(LWindow* window, int32_t id, const LGuiColor& text,
+                              const LGuiSolidBrush& background)
 {
     if (!window || !window->view || !window->darkTheme)
         return;
@@ -173,7 +174,8 @@ LGuiColorAlpha GreyAlpha(uint8_t level, uint8_t alpha)
 
 void GetDarkBackgroundColour(LGuiColor* out)
 {
-    static const LGuiColor colour{LRGBColor::FromBytes(dark::kBackground[0], dark::kBackground[1], dark::kBackground[2])};
+    static const LGuiColor colour{
+        LRGBColor::FromBytes(dark::kBackground[0], dark::kBackground[1], dark::kBackground[2])};
     if (out)
         *out = colour;
 }
@@ -234,8 +236,8 @@ void DarkThemeDrawVerticalGradient(platform::Canvas& ctx, const LRectangle& rect
                                    const LGuiColor& bottom)
 {
     int32_t cx = (rect.right - rect.left) / 2 + rect.left;
-    ctx.DrawShading(platform::Shading::Axial({double(cx), double(rect.top)}, {double(cx), double(rect.bottom)},
-                                             Rgb(top.rgb), Rgb(bottom.rgb)));
+    ctx.DrawShading(platform::Shading::Axial(
+        {double(cx), double(rect.top)}, {double(cx), double(rect.bottom)}, Rgb(top.rgb), Rgb(bottom.rgb)));
 }
 
 void DarkThemeFillGradientRect(platform::Canvas& ctx, const LRectangle& rect, const LGuiColor& top,

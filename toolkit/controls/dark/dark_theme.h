@@ -45,7 +45,8 @@ void ApplyDarkThemeToSubviews(plat::View* view, bool on);
 // Turns the control with the id on when the window is dark.
 void EnableDarkThemeForControl(LWindow* window, int32_t id);
 // Dark window only: a static text turned on, with opaque text and background.
-void SetStaticTextDarkColours(LWindow* window, int32_t id, const LGuiColor& text, const LGuiSolidBrush& background);
+void SetStaticTextDarkColours(LWindow* window, int32_t id, const LGuiColor& text,
+                              const LGuiSolidBrush& background);
 
 // The bounds in points become truncated device pixels; the context is scaled
 // by 1 / backing scale above 1 around the class's drawing.

@@ -27,8 +27,8 @@ struct LTextStatic
 {
     // At the rectangle in points, aligned to the backing pixels; in a dark
     // window white on the window's dark background.
-    static void CreateAt(LWindow* window, int32_t id, const char* text, const LTextStaticStyle& style, int x, int y,
-                         int width, int height);
+    static void CreateAt(LWindow* window, int32_t id, const char* text, const LTextStaticStyle& style, int x,
+                         int y, int width, int height);
     static void CreateStyled(LWindow* window, int32_t id, const char* text, const LTextStaticStyle& style);
     // A null text leaves the control unchanged.
     static void SetText(LWindow* window, int32_t id, const char* text);

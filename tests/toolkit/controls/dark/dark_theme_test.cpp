@@ -30,8 +30,8 @@ struct Probe : plat::View, LDarkThemeHooks
     {
         drawn.push_back(rect);
         // One device pixel at the rectangle's corner.
-        DarkThemeFillRect(ctx, {rect.left, rect.top, rect.left + 1, rect.top + 1}, {LRGBColor::FromBytes(255, 0, 0)},
-                          0);
+        DarkThemeFillRect(ctx, {rect.left, rect.top, rect.left + 1, rect.top + 1},
+                          {LRGBColor::FromBytes(255, 0, 0)}, 0);
     }
     std::string name;
     std::vector<std::string>* log;
@@ -206,7 +206,7 @@ TEST_F(Pixels, FillIsPlainWithinTheEpsilonAndRoundedOutsideIt)
         DarkThemeFillRect(*ctx, {2, 1, 10, 9}, red, c.radius);
         EXPECT_EQ(At(6, 5), (std::vector<int>{200, 0, 0}));
         EXPECT_EQ(At(2, 1)[0] == 200, c.cornerFilled);
-        EXPECT_EQ(At(1, 5), (std::vector<int>{0, 0, 0})); // left of the rectangle
+        EXPECT_EQ(At(1, 5), (std::vector<int>{0, 0, 0}));  // left of the rectangle
         EXPECT_EQ(At(10, 5), (std::vector<int>{0, 0, 0})); // right edge is exclusive
     }
 }
@@ -256,7 +256,8 @@ TEST(DarkPalette, ColoursAndSizes)
     LGuiColor bg, panel;
     GetDarkBackgroundColour(&bg);
     GetDarkPanelColour(&panel);
-    EXPECT_EQ((std::vector<int>{bg.rgb.Red8(), bg.rgb.Green8(), bg.rgb.Blue8()}), (std::vector<int>{55, 56, 64}));
+    EXPECT_EQ((std::vector<int>{bg.rgb.Red8(), bg.rgb.Green8(), bg.rgb.Blue8()}),
+              (std::vector<int>{55, 56, 64}));
     EXPECT_EQ((std::vector<int>{panel.rgb.Red8(), panel.rgb.Green8(), panel.rgb.Blue8()}),
               (std::vector<int>{39, 39, 46}));
     // (int)(k x cw + 0.5)
