@@ -178,6 +178,9 @@ void UpdateWidget(View* view, GtkWidget* w, Mirror& m, View* content)
             rules += "font-size: " + std::to_string(int(label->pointSize + 0.5)) + "px; ";
         ApplyCss(w, rules.empty() ? "" : "label { " + rules + "}");
     } else if (auto* button = dynamic_cast<Button*>(view)) {
+        // Check box and radio titles in white on a dark window.
+        if (GTK_IS_CHECK_BUTTON(w))
+            ApplyCss(w, button->darkTheme ? "checkbutton, radiobutton { color: rgb(255,255,255); }" : "");
         if (button->keyEquivalent == "\r") {
             gtk_widget_set_can_default(w, TRUE);
             if (GtkWidget* top = gtk_widget_get_toplevel(w);

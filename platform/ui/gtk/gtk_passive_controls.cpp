@@ -248,6 +248,8 @@ void UpdatePassiveControlWidget(View* view, GtkWidget* widget)
             PangoAttrList* attrs = pango_attr_list_new();
             pango_attr_list_insert(attrs, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
             pango_attr_list_insert(attrs, pango_attr_size_new_absolute(11 * PANGO_SCALE));
+            if (box->darkTheme) // the dark group title grey, 205
+                pango_attr_list_insert(attrs, pango_attr_foreground_new(205 * 257, 205 * 257, 205 * 257));
             gtk_label_set_attributes(GTK_LABEL(title), attrs);
             pango_attr_list_unref(attrs);
         }
