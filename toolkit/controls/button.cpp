@@ -551,8 +551,9 @@ int LButton::GetIdealWidth(LWindow* window, int32_t id)
 
 int LButton::GetState(plat::View* view, int32_t id)
 {
+    // Mixed (-1) reads as off.
     auto* b = Find<plat::Button>(view, id);
-    return b && b->state ? 1 : 0;
+    return b && b->state == 1 ? 1 : 0;
 }
 
 void LButton::SetState(plat::View* view, int32_t id, int state)

@@ -78,8 +78,12 @@ struct LButton
     static void SetText(plat::View* view, int32_t id, const char* text);
     // Pixels; 0 when the id names no button.
     static int GetIdealWidth(LWindow* window, int32_t id);
-    // 1 when the check box (or radio button) is on.
+    // 1 when the check box (or radio button) is on; 0 when off or mixed.
     static int GetState(plat::View* view, int32_t id);
+    // 0 off, 1 mixed, 2 on; anything else is off.
+    static void SetTriState(plat::View* view, int32_t id, int state);
+    // Pixels: the title in the label font plus round(3 x character width).
+    static int GetCheckBoxIdealWidth(LWindow* window, int32_t id);
     static void SetState(plat::View* view, int32_t id, int state);
     static void SetToggled(LWindow* window, int32_t id, bool on);
     static void SetRightClickCommand(LWindow* window, int32_t id, int32_t command);

@@ -184,6 +184,12 @@ public:
     static void MoveControl(LWindow* window, int32_t id, int x, int y, int width, int height);
     static void LayoutDialogButtons(LWindow* window, int clientWidth, int clientHeight);
     static void LayoutWizardButtons(LWindow* wizard, int clientWidth, int clientHeight);
+    // The standard row in the area (pixels) with one extra button left of
+    // Cancel (toolkit/controls/control_geometry.cpp).
+    static void LayoutDialogButtonsWithExtra(LWindow* window, int32_t extraId, int x, int y, int width,
+                                             int height);
+    // Shows or hides every id from first to last; nothing when first > last.
+    static void ShowControls(LWindow* window, int32_t first, int32_t last, bool show);
     // Pixels; the font's point size and family come from the caller.
     static int MeasureWrappedTextHeight(LWindow* window, double pointSize, const char* text, int width);
     static int MeasureTextHeight(LWindow* window, int32_t id, const char* text, int width);

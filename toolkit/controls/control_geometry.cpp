@@ -1,0 +1,70 @@
+// Button states beyond on and off, showing ranges of controls and the
+// dialog button row with one extra button.
+
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/command_keys.h"
+#include "toolkit/controls/control_support.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window.h"
+
+#include <algorithm>
+
+using namespace controls_detail;
+
+void LButton::SetTriState(plat::View* view, int32_t id, int state)
+{
+    if (auto* b = Find<LCocoaButtonImpl>(view, id))
+        b->SetState(state == 1 ? -1 : state == 2 ? 1 : 0);
+}
+
+int LButton::GetCheckBoxIdealWidth(LWindow* window, int32_t id)
+{
+    auto* b = Find<LCocoaButtonImpl>(window, id);
+    if (!b)
+        return 0;
+    return LControl::MeasureLabelTextWidth(b->title.c_str()) + Nearest(3 * window->charWidthPixels);
+}
+
+void LWindow::ShowControls(LWindow* window, int32_t first, int32_t last, bool show)
+{
+    if (!window || !window->view)
+        return;
+    for (int64_t id = first; id <= last; ++id)
+        if (plat::View* v = LControl::Find(window->view.get(), int32_t(id)))
+            LControl::ShowView(v, show);
+}
+
+void LWindow::LayoutDialogButtonsWithExtra(LWindow* window, int32_t extraId, int x, int y, int width,
+                                           int height)
+{
+    if (!window || !window->view)
+        return;
+    plat::View* root = window->view.get();
+    const double cw = window->charWidthPixels, lh = window->charHeightPixels;
+    const int bh = Nearest(1.23 * lh);
+    const int margin = Nearest(2 * cw);
+    const int top = y + height - bh - Nearest(0.94 * lh);
+    // Every placement is offset by x (not Help alone), so the row stays
+    // inside an area that does not start at the window's left edge.
+    if (LControl::Find(root, kControlIdSeparator))
+        MoveControl(window, kControlIdSeparator, x + margin, top - Nearest(lh), width - 2 * margin,
+                    Nearest(lh));
+    if (LControl::Find(root, kCmdHelp))
+        MoveControl(window, kCmdHelp, x + margin, top, bh, bh);
+    int right = x + width - margin;
+    const int minWidth = int(96 * Scale(window));
+    for (int32_t id : {kCmdOK, kCmdCancel}) {
+        if (!LControl::Find(root, id))
+            continue;
+        int w = std::max(LButton::GetIdealWidth(window, id), minWidth);
+        MoveControl(window, id, right - 4 - w, top, w, bh);
+        right = (right - 4 - w) - Nearest(1.25 * cw);
+    }
+    if (auto* extra = Find<LCocoaButtonImpl>(window, extraId)) {
+        int w = extra->isTypeCheckBox() ? LButton::GetCheckBoxIdealWidth(window, extraId)
+                                        : LButton::GetIdealWidth(window, extraId);
+        MoveControl(window, extraId, right - 4 - w, top, w, bh);
+    }
+}
