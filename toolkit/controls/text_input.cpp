@@ -359,6 +359,12 @@ int64_t LTextField::GetInt(LWindow* window, int32_t id)
 void LControl::SetFocus(LWindow* window, int id)
 {
     plat::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
+    // A flat button takes Return instead; the focus stays where it is.
+    if (auto* b = dynamic_cast<LCocoaButtonImpl*>(v); b && b->isTypeCoolButton()) {
+        b->keyEquivalent = "\r";
+        plat::ControlChanged(b);
+        return;
+    }
     if (auto* updown = dynamic_cast<LCocoaInputUpDownImpl*>(v))
         v = updown->textField.get();
     if (v && v->GetWindow())

@@ -4,6 +4,7 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/command_keys.h"
+#include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
@@ -49,6 +50,19 @@ TEST_F(ButtonGeometry, TriStateSetsMixedAndGetStateReadsOnlyOn)
         EXPECT_EQ(box->state, c.platformState) << c.triState;
         EXPECT_EQ(LButton::GetState(view(), 1), c.getState) << c.triState;
     }
+}
+
+TEST_F(ButtonGeometry, FocusOnAFlatButtonGivesItReturnAndLeavesTheFocus)
+{
+    LTextInput::CreateAt(win.get(), 1, 0, 0, 0, 80);
+    LButton::CreateCoolButton(win.get(), 2, "Cool");
+    plat::Window* native = view()->GetWindow();
+    LControl::SetFocus(win.get(), 1);
+    plat::View* focused = native->FirstResponder();
+    ASSERT_EQ(focused, LControl::Find(view(), 1));
+    LControl::SetFocus(win.get(), 2);
+    EXPECT_EQ(native->FirstResponder(), focused);
+    EXPECT_EQ(dynamic_cast<LCocoaButtonImpl*>(LControl::Find(view(), 2))->keyEquivalent, "\r");
 }
 
 TEST_F(ButtonGeometry, ShowControlsTouchesTheInclusiveRangeOnly)
