@@ -11,6 +11,9 @@
 #include "audio/io/midi/midi_file.h"
 #include "audio/io/moh/moh_file.h"
 #include "audio/io/voc/voc_file.h"
+#include "audio/io/mp3/dart_file.h"
+#include "audio/io/mp3/mp3_file_source.h"
+#include "audio/storage/lossless_mp3.h"
 
 LOpenStages BuildOpenStages()
 {
@@ -28,6 +31,8 @@ LOpenStages BuildOpenStages()
     stages.voc = OpenVocFile;
     stages.moh = OpenMohFile;
     stages.dss = DecodeDssFile;
+    stages.mp3 = OpenMP3File;
+    stages.dart = ConvertDartFile;
     return stages;
 }
 
@@ -42,4 +47,6 @@ void InstallOpenStages()
 {
     SetDecoderProgramFinder(FindDecoderProgram);
     SetOpenStages(BuildOpenStages());
+    // The lossless side files read their MP3 facts through the same set-up.
+    SetMP3FactsReader(ReadMP3FileFacts);
 }

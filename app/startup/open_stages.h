@@ -7,9 +7,11 @@
 #include "audio/io/open/open_sound_file.h"
 
 // DefaultOpenStages() with the AIFF reader, the platform decoder, MIDI
-// rendering, the Ogg Opus decoder and the decoder programs filled in.
+// rendering, the Ogg Opus decoder, the decoder programs, the MP3 set-up and
+// the Dart rewrap filled in.
 LOpenStages BuildOpenStages();
 // The decoder programs' finder: Debian's programs through FindComponent.
 bool FindDecoderProgram(LTaskContext* ctx, const char* component, char out[260]);
-// Installs BuildOpenStages() and the decoder programs' finder for the open dispatch.
+// Installs BuildOpenStages() and the decoder programs' finder for the open
+// dispatch, and the MP3 set-up as the reader of the lossless side files' facts.
 void InstallOpenStages();

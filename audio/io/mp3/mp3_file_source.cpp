@@ -1,0 +1,224 @@
+#include "audio/io/mp3/mp3_file_source.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+
+namespace {
+
+std::atomic<LMpegFrameDecoderFactory> gDecoderFactory{nullptr};
+std::atomic<int> gProcessorOverride{0};
+
+void ResetSlot(LMpegFrameSlot* slot)
+{
+    slot->request.Drain();
+    slot->done.Drain();
+    slot->result = 0;
+    slot->frames = 0;
+}
+
+} // namespace
+
+void SetMpegFrameDecoderFactory(LMpegFrameDecoderFactory factory)
+{
+    gDecoderFactory.store(factory);
+}
+
+void SetMpegProcessorCountForTesting(int count)
+{
+    gProcessorOverride.store(count);
+}
+
+void LMpegDecodeAheadThread::Run()
+{
+    LMpegFrameSlot* a = source_->current_;
+    LMpegFrameSlot* b = source_->next_;
+    for (;;) {
+        if (IsCancelled())
+            return;
+        // The stop pipe ends this wait too, so a stream destroyed while
+        // nothing is requested does not wait for its thread.
+        if (Wait(a->request, kWaitForever) != kWaitReady)
+            return;
+        a->request.Drain();
+        a->result = source_->decoder_->DecodeNextFrame(a);
+        a->done.Signal();
+        std::swap(a, b);
+    }
+}
+
+MP3FileSource::MP3FileSource(const char* path, uint32_t mode, bool flag)
+    : LSoundSourceBase(kDefaultSampleRate, 1, kPeakBoundUnknown), flag_(flag)
+{
+    if (!reader_.Open(path)) {
+        SetStatus(kStreamCannotOpen);
+        return;
+    }
+    SetUp(mode);
+}
+
+MP3FileSource::MP3FileSource(int fd, uint32_t mode)
+    : LSoundSourceBase(kDefaultSampleRate, 1, kPeakBoundUnknown), flag_(true)
+{
+    const off_t start = fd >= 0 ? lseek(fd, 0, SEEK_CUR) : -1;
+    if (start < 0 || !reader_.Adopt(fd, start)) {
+        if (fd >= 0)
+            close(fd);
+        SetStatus(kStreamCannotOpen);
+        return;
+    }
+    SetUp(mode);
+}
+
+MP3FileSource::~MP3FileSource()
+{
+    // The thread uses the slots and the decoder: it goes first.
+    thread_.StopAndWait();
+    delete decoder_;
+    delete[] slots_;
+}
+
+void MP3FileSource::SetUp(uint32_t mode)
+{
+    const uint8_t status = ScanMpegStream(reader_, &info_);
+    if (status != kStreamOk) {
+        SetStatus(status);
+        return;
+    }
+    rate_ = info_.sampleRate;
+    channels_ = info_.channels;
+
+    const int forced = gProcessorOverride.load();
+    processors_ = forced > 0 ? forced : int(sysconf(_SC_NPROCESSORS_CONF));
+    decodeAhead_ = processors_ > 1;
+    slots_ = new (std::nothrow) LMpegFrameSlot[decodeAhead_ ? 2 : 1];
+    if (!slots_) {
+        SetStatus(kStreamOutOfMemory);
+        return;
+    }
+    if (decodeAhead_) {
+        slots_[0].next = &slots_[1];
+        slots_[1].next = &slots_[0];
+    }
+    current_ = &slots_[0];
+    next_ = current_->next;
+
+    LMpegFrameDecoderFactory factory = gDecoderFactory.load();
+    decoder_ = factory ? factory(*this) : nullptr;
+    if (!decoder_) {
+        // Set up, but nothing here decodes layer III yet.
+        decodeAhead_ = false;
+        SetStatus(kStreamUnsupported);
+        return;
+    }
+    if (info_.vbr && mode)
+        decoder_->CompleteFrameIndex();
+
+    if (decodeAhead_) {
+        thread_.Start(GetCurrentThreadPriority());
+        if (thread_.IsRunning()) {
+            expected_ = current_;
+            Request(current_);
+        } else {
+            decodeAhead_ = false;
+            next_ = current_;
+            current_->next = current_;
+        }
+    }
+    // Priming: the decoder's tables and reservoir are filled once away from
+    // the start before the real reading begins there.
+    PositionDecoder(0);
+    PositionDecoder(LSoundTime(22) * info_.samplesPerFrame);
+    PositionDecoder(0);
+}
+
+void MP3FileSource::Request(LMpegFrameSlot* slot)
+{
+    pending_ = slot;
+    expected_ = slot->next;
+    slot->request.Signal();
+}
+
+void MP3FileSource::AwaitDone(LMpegFrameSlot* slot)
+{
+    LNullTaskContext here;
+    here.Wait(slot->done, kWaitForever);
+    // Reading the pipe is what orders the thread's writes before ours.
+    slot->done.Drain();
+    if (pending_ == slot)
+        pending_ = nullptr;
+}
+
+const LMpegFrameSlot* MP3FileSource::TakeDecodedFrame()
+{
+    if (!decoder_)
+        return nullptr;
+    if (!decodeAhead_) {
+        current_->result = decoder_->DecodeNextFrame(current_);
+        return current_;
+    }
+    std::swap(current_, next_);
+    if (pending_ != current_)
+        return nullptr;
+    AwaitDone(current_);
+    // The thread decodes the following frame while the caller uses this one.
+    Request(next_);
+    return current_;
+}
+
+void MP3FileSource::PositionDecoder(LSoundTime sample)
+{
+    if (!decoder_)
+        return;
+    if (!decodeAhead_) {
+        decoder_->Position(sample);
+        return;
+    }
+    // The thread may still be decoding into a slot: let it finish before the
+    // slots are reset and the decoder moves under it.
+    if (pending_)
+        AwaitDone(pending_);
+    ResetSlot(current_);
+    ResetSlot(next_);
+    decoder_->Position(sample);
+    next_ = expected_;
+    current_ = next_->next;
+    Request(next_);
+}
+
+void MP3FileSource::Read(float* buffer, LSoundTime frames)
+{
+    if (frames <= 0)
+        return;
+    memset(buffer, 0, size_t(frames) * channels_ * sizeof(float));
+    position_ += frames;
+}
+
+LSoundTime MP3FileSource::GetLength()
+{
+    return info_.frameCount > 0 ? info_.frameCount * LSoundTime(info_.samplesPerFrame) : 0;
+}
+
+void OpenMP3File(LSoundSource& out, const char* path)
+{
+    out = LSoundSource(new MP3FileSource(path, 0, true));
+}
+
+bool ReadMP3FileFacts(const char* path, LMP3FileFacts* out)
+{
+    *out = LMP3FileFacts();
+    MP3FileReader reader;
+    LMpegStreamInfo info;
+    if (!reader.Open(path) || ScanMpegStream(reader, &info) != kStreamOk)
+        return false;
+    out->mpeg1 = info.first.version == kMpegVersion1;
+    out->firstAudioFrame = info.audioStart > info.firstFrameOffset ? 1 : 0;
+    out->frameCount = uint64_t(info.frameCount > 0 ? info.frameCount : 0) + out->firstAudioFrame;
+    out->samplesPerFrame = info.samplesPerFrame;
+    out->encoderDelay = info.lame.present ? info.lame.encoderDelay : 0;
+    out->padding = info.lame.present ? info.lame.padding : 0;
+    return true;
+}

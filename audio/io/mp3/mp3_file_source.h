@@ -1,0 +1,125 @@
+#pragma once
+
+// The MPEG audio stream over a file: its set-up (tags skipped, first frame
+// found, VBR headers and the LAME tag read, length decided) and the
+// decode-ahead thread that decodes one frame ahead in one of two slots.
+// The frame decoder itself sits behind LMpegFrameDecoder; until one is
+// installed a stream that set up well reports status 7, so the open goes on
+// to the later stages.
+
+#include "audio/io/mp3/mp3_file_reader.h"
+#include "audio/io/mp3/mpeg_stream_scan.h"
+#include "audio/stream/sound_source.h"
+#include "audio/storage/lossless_mp3.h"
+#include "core/threads/signal_object.h"
+#include "core/threads/thread.h"
+#include "core/threads/task_context.h"
+
+#include <cstdint>
+
+class MP3FileSource;
+
+// One decoded frame and the pipes that hand it between the stream and the
+// decode-ahead thread. A slot is touched by the thread between request and
+// done and by the stream after done, never by both.
+struct LMpegFrameSlot
+{
+    float samples[2 * 1152] = {};
+    uint32_t frames = 0; // sample frames in samples
+    uint8_t result = 0;  // the decoder's answer for this frame
+    LSignalObject request;
+    LSignalObject done;
+    LMpegFrameSlot* next = this;
+};
+
+// What the stream asks of a frame decoder. DecodeNextFrame runs on the
+// decode-ahead thread when there is one; Position and CompleteFrameIndex
+// only while that thread waits for a request.
+class LMpegFrameDecoder
+{
+public:
+    virtual ~LMpegFrameDecoder() = default;
+    // Decodes the frame after the last one into the slot's samples and
+    // answers the result byte: 0 for a frame, anything else for none.
+    virtual uint8_t DecodeNextFrame(LMpegFrameSlot* slot) = 0;
+    // The next frame decoded is the one that holds sample.
+    virtual void Position(LSoundTime sample) = 0;
+    // Indexes every frame of a VBR stream.
+    virtual void CompleteFrameIndex() {}
+};
+
+// Builds the decoder for a stream whose set-up succeeded; null when it cannot.
+using LMpegFrameDecoderFactory = LMpegFrameDecoder* (*)(MP3FileSource& source);
+void SetMpegFrameDecoderFactory(LMpegFrameDecoderFactory factory);
+
+// Tests: the processor count the next streams see; 0 restores the real one.
+void SetMpegProcessorCountForTesting(int count);
+
+class LMpegDecodeAheadThread : public LThread
+{
+public:
+    explicit LMpegDecodeAheadThread(MP3FileSource* source) : source_(source) {}
+    ~LMpegDecodeAheadThread() override { StopAndWait(); }
+
+protected:
+    void Run() override;
+
+private:
+    MP3FileSource* source_;
+};
+
+class MP3FileSource : public LSoundSourceBase
+{
+public:
+    // mode 1 completes the frame index of a VBR stream before priming.
+    MP3FileSource(const char* path, uint32_t mode, bool flag);
+    // MPEG audio inside a WAV file: fd is positioned at the first data byte
+    // and is owned by the stream from here on.
+    MP3FileSource(int fd, uint32_t mode);
+    ~MP3FileSource() override;
+
+    // Reading is the frame decoder's; the set-up alone delivers silence.
+    void Read(float* buffer, LSoundTime frames) override;
+    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetLength() override;
+    void Seek(LSoundTime frame) override { position_ = frame; }
+
+    const LMpegStreamInfo& Info() const { return info_; }
+    MP3FileReader& Reader() { return reader_; }
+    bool Flag() const { return flag_; }
+    int ProcessorCount() const { return processors_; }
+    bool UsesDecodeAhead() const { return decodeAhead_; }
+
+    // The next decoded frame; it stays valid until the next call. Null
+    // without a decoder.
+    const LMpegFrameSlot* TakeDecodedFrame();
+    // Repositions the decoder; the following frames start at sample's frame.
+    void PositionDecoder(LSoundTime sample);
+
+private:
+    friend class LMpegDecodeAheadThread;
+
+    void SetUp(uint32_t mode);
+    void Request(LMpegFrameSlot* slot);
+    void AwaitDone(LMpegFrameSlot* slot);
+
+    MP3FileReader reader_;
+    LMpegStreamInfo info_;
+    bool flag_ = false;
+    LSoundTime position_ = 0;
+    int processors_ = 1;
+    bool decodeAhead_ = false;
+    LMpegFrameDecoder* decoder_ = nullptr;
+    LMpegFrameSlot* slots_ = nullptr; // one, or two in a ring with the thread
+    LMpegFrameSlot* current_ = nullptr;
+    LMpegFrameSlot* next_ = nullptr;
+    LMpegFrameSlot* pending_ = nullptr;  // requested, its done not yet taken
+    LMpegFrameSlot* expected_ = nullptr; // the slot the thread waits on next
+    LMpegDecodeAheadThread thread_{this};
+};
+
+// The ".mp3" stage of the open dispatch.
+void OpenMP3File(LSoundSource& out, const char* path);
+
+// The facts the lossless side files need, from the set-up alone.
+bool ReadMP3FileFacts(const char* path, LMP3FileFacts* out);

@@ -1,0 +1,48 @@
+#pragma once
+
+// MPEG audio layer III frame headers: the bit-rate and sample-rate tables and
+// the sizes that follow from a header (frame length, side information,
+// samples per frame).
+
+#include <cstdint>
+
+enum : uint8_t
+{
+    kMpegVersion1 = 0,
+    kMpegVersion2 = 1,
+    kMpegVersion25 = 2,
+};
+
+constexpr uint8_t kMpegChannelModeMono = 3;
+
+struct LMpegFrameHeader
+{
+    uint8_t version = kMpegVersion1;
+    // The header's protection bit: 0 means a 16-bit CRC follows the header.
+    uint8_t protection = 1;
+    uint8_t bitrateIndex = 0;
+    uint8_t sampleRateIndex = 0;
+    uint8_t padding = 0;
+    uint8_t channelMode = 0;
+    int32_t bitrate = 0; // kbit/s
+    int32_t sampleRate = 0;
+    uint32_t frameLength = 0; // bytes, header included
+    uint32_t samplesPerFrame = 0;
+    uint32_t sideInfoSize = 0; // bytes after the header before the main data
+
+    uint8_t Channels() const { return channelMode == kMpegChannelModeMono ? 1 : 2; }
+};
+
+// The eleven sync bits: 0xFF, then a byte with its top three bits set.
+inline bool IsMpegSync(const uint8_t* b)
+{
+    return b[0] == 0xFF && (b[1] & 0xE0) == 0xE0;
+}
+
+// Parses four header bytes. False for anything but a layer III header with a
+// known version, a bit rate from the table (no free format) and a known
+// sample rate.
+bool ParseMpegFrameHeader(const uint8_t b[4], LMpegFrameHeader* out);
+
+// Bytes of a frame: (144 for MPEG-1, 72 otherwise) x bitrate / rate + padding.
+uint32_t MpegFrameLength(uint8_t version, int32_t bitrateKbps, int32_t sampleRate, uint8_t padding);

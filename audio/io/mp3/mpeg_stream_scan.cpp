@@ -1,0 +1,235 @@
+#include "audio/io/mp3/mpeg_stream_scan.h"
+
+#include "audio/stream/sound_source.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+uint32_t BigEndian32(const uint8_t* b)
+{
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+}
+
+bool ReadExactly(MP3FileReader& reader, int64_t offset, void* buffer, int64_t n)
+{
+    return reader.ReadAt(offset, buffer, n) == n;
+}
+
+// The next position at or after from where a layer III header parses, within
+// the data range; false when there is none.
+bool FindNextHeader(MP3FileReader& reader, int64_t from, int64_t* at, LMpegFrameHeader* header)
+{
+    constexpr int64_t kBlock = 4096;
+    uint8_t buffer[kBlock + 3];
+    int64_t pos = from;
+    while (pos + 4 <= reader.DataEnd()) {
+        const int64_t got = reader.ReadAt(pos, buffer, kBlock + 3);
+        if (got < 4)
+            return false;
+        for (int64_t i = 0; i + 4 <= got; i++) {
+            if (ParseMpegFrameHeader(buffer + i, header)) {
+                *at = pos + i;
+                return true;
+            }
+        }
+        pos += got - 3;
+    }
+    return false;
+}
+
+// The sync search: a candidate is taken when it ends exactly at the data end,
+// or starts the data and fits in it, or is followed by a header of the same
+// version and sample rate.
+bool FindFirstFrame(MP3FileReader& reader, int64_t* at, LMpegFrameHeader* header)
+{
+    int64_t from = reader.DataStart();
+    for (int candidate = 0; candidate < kMpegSyncCandidates; candidate++) {
+        int64_t pos;
+        LMpegFrameHeader h;
+        if (!FindNextHeader(reader, from, &pos, &h))
+            return false;
+        const int64_t end = pos + h.frameLength;
+        bool accepted = end == reader.DataEnd() || (pos == reader.DataStart() && end <= reader.DataEnd());
+        uint8_t next[4];
+        LMpegFrameHeader second;
+        if (!accepted && end + 4 <= reader.DataEnd() && ReadExactly(reader, end, next, 4) &&
+            ParseMpegFrameHeader(next, &second))
+            accepted = second.version == h.version && second.sampleRateIndex == h.sampleRateIndex;
+        if (accepted) {
+            *at = pos;
+            *header = h;
+            return true;
+        }
+        from = pos + 1;
+    }
+    return false;
+}
+
+void ReadLameTag(MP3FileReader& reader, int64_t table, LLameTagInfo* lame)
+{
+    if (table < 120)
+        return;
+    uint8_t tag[28];
+    uint8_t quality;
+    if (!ReadExactly(reader, table, tag, sizeof tag) || memcmp(tag, "LAME", 4) != 0 ||
+        !ReadExactly(reader, table - 1, &quality, 1))
+        return;
+    lame->present = true;
+    const int q = quality == 0 || quality > 100 ? 67 : quality;
+    lame->qualityDigits[0] = uint8_t((100 - q) / 10);
+    lame->qualityDigits[1] = uint8_t((100 - q) % 10);
+    memcpy(lame->version, tag, 9);
+    lame->version[9] = 0;
+    lame->vbrMethod = tag[9] & 0x0F;
+    lame->lowpass = tag[10];
+    lame->abrBitrate = tag[20];
+    lame->encoderDelay = uint32_t(tag[21]) << 4 | tag[22] >> 4;
+    lame->padding = uint32_t(tag[22] & 0x0F) << 8 | tag[23];
+    lame->stereoMode = (tag[24] >> 2) & 7;
+    lame->qualityLevel = LamePresetQualityLevel((uint32_t(tag[26]) << 8 | tag[27]) & 0x7FF);
+}
+
+} // namespace
+
+int32_t LamePresetQualityLevel(uint32_t preset)
+{
+    if (preset >= 410 && preset <= 500 && preset % 10 == 0)
+        return int32_t(500 - preset) / 10;
+    switch (preset) {
+    case 1000:
+        return 3;
+    case 1001:
+    case 1004:
+        return 2;
+    case 1002:
+    case 1003:
+    case 1005:
+        return 0;
+    case 1006:
+    case 1007:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+uint8_t ScanMpegStream(MP3FileReader& reader, LMpegStreamInfo* info)
+{
+    *info = LMpegStreamInfo();
+    if (reader.Descriptor() < 0)
+        return kStreamCannotOpen;
+    int64_t pos;
+    LMpegFrameHeader h;
+    if (!FindFirstFrame(reader, &pos, &h))
+        return kStreamBadFormat;
+    info->first = h;
+    info->firstFrameOffset = pos;
+    const int64_t frameEnd = pos + h.frameLength;
+
+    // Side information, then where an encoder puts its information header.
+    // A CRC takes the first two of those bytes, so the tag stays in place.
+    const int64_t crc = h.protection == 0 ? 2 : 0;
+    const int64_t sideSize = int64_t(h.sideInfoSize) - crc;
+    uint8_t side[32];
+    bool sideZero = false;
+    if (ReadExactly(reader, pos + 4 + crc, side, sideSize)) {
+        sideZero = true;
+        for (int64_t i = 0; i < sideSize; i++)
+            sideZero = sideZero && side[i] == 0;
+    }
+    const int64_t tagAt = pos + 4 + h.sideInfoSize;
+    uint8_t tag[12];
+    const bool haveTag = tagAt + 12 <= frameEnd && ReadExactly(reader, tagAt, tag, 12);
+    int64_t table = 0;
+    if (haveTag && memcmp(tag, "VBRI", 4) == 0) {
+        uint8_t count[4];
+        if (tagAt + 18 <= frameEnd && ReadExactly(reader, tagAt + 14, count, 4)) {
+            info->frameCount = BigEndian32(count);
+            info->vbr = info->countFromHeader = true;
+            info->audioStart = frameEnd;
+        }
+    } else if (haveTag && memcmp(tag, "Xing", 4) == 0) {
+        const uint32_t flags = BigEndian32(tag + 4);
+        if (flags & 1) {
+            const int64_t frames = BigEndian32(tag + 8);
+            // Believed only between what 360 kbit/s and 8 kbit/s allow for the
+            // bytes that follow.
+            const int64_t bytes = reader.DataEnd() - pos;
+            const int64_t rate = h.sampleRate, spf = h.samplesPerFrame;
+            const int64_t fewest = bytes / 45000 * rate / spf;
+            const int64_t most = rate * bytes / 1000 / spf;
+            if (frames >= fewest && frames <= most) {
+                info->frameCount = frames;
+                info->vbr = info->countFromHeader = true;
+                info->audioStart = frameEnd;
+            }
+        }
+        table = tagAt + 120;
+    } else if (haveTag && memcmp(tag, "Info", 4) == 0) {
+        table = tagAt + 120;
+    }
+    info->tablePosition = table;
+    if (info->audioStart < 0)
+        info->audioStart = sideZero ? frameEnd : pos;
+
+    // Without a count from a header: the bit rates of up to 50 frames decide
+    // between constant and variable bit rate.
+    const double coefficient = h.version == kMpegVersion1 ? 144.0 : 72.0;
+    const int64_t dataBytes = reader.DataEnd() > info->audioStart ? reader.DataEnd() - info->audioStart : 0;
+    if (!info->countFromHeader) {
+        int64_t at = info->audioStart;
+        int64_t sum = 0, frames = 0;
+        int32_t firstRate = 0, previous = 0;
+        for (int i = 0; i < 50; i++) {
+            uint8_t b[4];
+            LMpegFrameHeader f;
+            if (at + 4 > reader.DataEnd() || !ReadExactly(reader, at, b, 4) || !ParseMpegFrameHeader(b, &f) ||
+                f.version != h.version || f.sampleRateIndex != h.sampleRateIndex) {
+                if (i == 0 && at < reader.DataEnd())
+                    return kStreamBadFormat;
+                break;
+            }
+            if (i == 0)
+                firstRate = f.bitrate;
+            if (i >= 4 && f.bitrate != previous)
+                info->vbr = true;
+            if (f.padding)
+                info->paddedFrame = true;
+            previous = f.bitrate;
+            sum += f.bitrate;
+            frames++;
+            at += f.frameLength;
+        }
+        if (frames == 0) {
+            info->frameCount = 0;
+            info->bitrate = h.bitrate;
+        } else if (!info->vbr) {
+            info->bitrate = firstRate;
+            double perFrame = firstRate * 1000.0 * coefficient / h.sampleRate;
+            if (!info->paddedFrame)
+                perFrame = std::floor(perFrame);
+            info->frameCount = int64_t(std::llround(double(dataBytes) / perFrame));
+        } else {
+            const double average = double(sum) / double(frames);
+            info->bitrate = int32_t(std::lround(average));
+            const double perFrame = average * 1000.0 * coefficient / h.sampleRate;
+            info->frameCount = int64_t(double(dataBytes) / perFrame);
+        }
+    } else {
+        // The average that the header's count gives.
+        const double seconds = double(info->frameCount) * h.samplesPerFrame / h.sampleRate;
+        info->bitrate = seconds > 0 ? int32_t(std::lround(double(dataBytes) * 8 / seconds / 1000)) : h.bitrate;
+    }
+
+    info->sampleRate = h.sampleRate > 0 ? h.sampleRate : kDefaultSampleRate;
+    info->channels = h.Channels();
+    info->samplesPerFrame = h.samplesPerFrame;
+    if (table) {
+        ReadLameTag(reader, table, &info->lame);
+        if (info->lame.present && (info->lame.abrBitrate == 0 || info->lame.abrBitrate == 255))
+            info->lame.abrBitrate = uint8_t(info->bitrate < 255 ? info->bitrate : 255);
+    }
+    return kStreamOk;
+}
