@@ -21,6 +21,7 @@ PACKAGES=(
   libvorbis0a
   libvorbisenc2
   libmp3lame0
+  lame
   zip
   unzip
   sox

@@ -42,7 +42,7 @@ int ConvertDartFile(LTaskContext* ctx, const char* path, const char* wavPath)
     if (in < 0)
         return 2;
     struct stat st;
-    if (LockFileWithRetry(in, LOCK_SH, kLockTimeoutSmallFile) != 0 || fstat(in, &st) != 0) {
+    if (LockFileWithRetry(in, LOCK_SH | LOCK_NB, kLockTimeoutSmallFile) != 0 || fstat(in, &st) != 0) {
         close(in);
         return 2;
     }

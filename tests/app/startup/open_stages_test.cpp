@@ -13,15 +13,21 @@
 #include "audio/io/gsm/gsm_file.h"
 #include "audio/io/midi/midi_render_source.h"
 #include "audio/io/moh/moh_file.h"
+#include "audio/io/mp3/dart_file.h"
+#include "audio/io/mp3/mp3_file_source.h"
 #include "audio/io/voc/voc_file.h"
 #include "audio/io/wave/sound_file_source.h"
 #include "audio/io/wave/wave_file.h"
 #include "audio/io/wave/wave_sink.h"
+#include "audio/storage/cache_ids.h"
+#include "audio/storage/cut_list.h"
+#include "audio/storage/lossless_mp3.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +54,7 @@ bool RunTool(const std::vector<std::string>& argv)
 }
 
 int gComponentCalls = 0;
+std::string gComponentPath;
 
 class InstalledOpenStages : public testing::Test
 {
@@ -62,8 +69,10 @@ protected:
         // The codec component (FFmpeg through a temporary WAV) must not be what opens them.
         LOpenStages stages = GetOpenStages();
         gComponentCalls = 0;
-        stages.component = [](LSoundSource&, LTaskContext*, const char*, const char*) {
+        gComponentPath.clear();
+        stages.component = [](LSoundSource&, LTaskContext*, const char* path, const char*) {
             gComponentCalls++;
+            gComponentPath = path;
             return int(kOpenFailed);
         };
         SetOpenStages(stages);
@@ -71,6 +80,7 @@ protected:
     void TearDown() override
     {
         SetOpenStages(saved_);
+        SetMP3FactsReader(nullptr);
         ASSERT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
     }
 
@@ -102,6 +112,8 @@ TEST_F(InstalledOpenStages, TheStepFillsEveryBuiltStage)
     EXPECT_EQ(stages.voc, &OpenVocFile);
     EXPECT_EQ(stages.moh, &OpenMohFile);
     EXPECT_EQ(stages.dss, &DecodeDssFile);
+    EXPECT_EQ(stages.mp3, &OpenMP3File);
+    EXPECT_EQ(stages.dart, &ConvertDartFile);
     EXPECT_EQ(stages.tempWave, defaults.tempWave);
     EXPECT_EQ(stages.component, defaults.component);
 }
@@ -279,4 +291,59 @@ TEST_F(InstalledOpenStages, MidiFilesRender)
     EXPECT_EQ(s->GetRate(), 44100);
     EXPECT_EQ(s->GetChannels(), 2);
     EXPECT_EQ(s->GetLength(), 22050 + 44100);
+}
+
+// The MP3 stage sets the stream up but has no layer III decoder yet, so the
+// open goes on to the platform decoder: MP3 files keep opening.
+TEST_F(InstalledOpenStages, Mp3StillOpensBehindTheSetUp)
+{
+    const std::string wav = folder_ + "/in.wav", mp3 = folder_ + "/in.mp3";
+    ASSERT_TRUE(RunTool(
+        {"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine", "440"}));
+    ASSERT_TRUE(RunTool({"lame", "--quiet", "-b", "128", wav, mp3}));
+    LSoundSource setUp;
+    GetOpenStages().mp3(setUp, mp3.c_str());
+    EXPECT_NE(dynamic_cast<MP3FileSource*>(setUp.Get()), nullptr);
+    EXPECT_EQ(setUp->GetStatus(), kStreamUnsupported);
+    EXPECT_EQ(setUp->GetRate(), 44100);
+
+    LSoundSource s;
+    ASSERT_EQ(Open(s, mp3), kOpenDone);
+    EXPECT_NE(dynamic_cast<LExtAudioFileSource*>(s.Get()), nullptr);
+    EXPECT_EQ(s->GetRate(), 44100);
+    EXPECT_EQ(s->GetChannels(), 2);
+    EXPECT_EQ(s->GetLength(), 3 * 44100);
+    EXPECT_EQ(gComponentCalls, 0);
+}
+
+// A Dart file is rewrapped as TrueSpeech, which our WAV reader leaves to the
+// codec component, and the component is handed the Dart file itself.
+TEST_F(InstalledOpenStages, DartFilesGoOnToTheCodecComponent)
+{
+    const std::string dart = folder_ + "/note.dart";
+    std::ofstream(dart, std::ios::binary) << std::string(kDartHeaderSize + 640, 'x');
+    LSoundSource s;
+    EXPECT_EQ(Open(s, dart), kOpenFailed);
+    EXPECT_EQ(gComponentCalls, 1);
+    EXPECT_EQ(gComponentPath, dart);
+}
+
+// The start-up step makes the MP3 set-up the lossless side files' reader: a
+// LAME-tagged file's delay and padding trim its frames to the source's length.
+TEST_F(InstalledOpenStages, LosslessSideFilesReadTheirFacts)
+{
+    const std::string wav = folder_ + "/in.wav", mp3 = folder_ + "/in.mp3", cache = folder_ + "/cache";
+    ASSERT_TRUE(RunTool(
+        {"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine", "440"}));
+    ASSERT_TRUE(RunTool({"lame", "--quiet", "-V2", wav, mp3}));
+    ASSERT_EQ(mkdir(cache.c_str(), 0700), 0);
+    SetCacheFolder(cache.c_str());
+    CopyLosslessSideFile(9, mp3.c_str());
+    LCutListSegment segment;
+    segment.id = 9;
+    LoadSegmentLosslessInfo(&segment);
+    EXPECT_EQ(segment.mp3.frameSamples, 1152u);
+    EXPECT_EQ(segment.mp3.encoderDelay, 576u); // the encoder's documented delay
+    EXPECT_EQ(segment.mp3.validLength, 3u * 44100u);
+    SetCacheFolder("");
 }
