@@ -1,0 +1,38 @@
+// libFuzzer target for the MP3 set-up: every input is written to a file and
+// set up as a stream (tags, sync search, VBR headers, the LAME tag), as the
+// lossless side files' facts, and from a descriptor as MPEG audio inside a
+// WAV file. None of it may read past what the file holds or believe a size it
+// cannot check. Built as `mp3_file_fuzz` like the WAV target.
+
+#include "audio/io/mp3/mp3_file_source.h"
+#include "fuzz/fuzz_sound_source.h"
+#include "fuzz/fuzz_support.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const char* path = fuzz::ScratchPath("mp3_fuzz", ".mp3");
+    if (!fuzz::WriteScratch(path, data, size))
+        return 0;
+
+    LSoundSource s;
+    OpenMP3File(s, path);
+    fuzz::ReadAndSeek(s);
+
+    LMP3FileFacts facts;
+    if (ReadMP3FileFacts(path, &facts) && facts.samplesPerFrame != 1152 && facts.samplesPerFrame != 576)
+        __builtin_trap();
+
+    // The WAV form: frames from a few bytes in, to the end of the file.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        lseek(fd, size > 4 ? 4 : 0, SEEK_SET);
+        MP3FileSource inside(fd, 1);
+        inside.GetLength();
+    }
+    return 0;
+}
