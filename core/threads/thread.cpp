@@ -141,6 +141,10 @@ void LThread::StopAndWait()
     pollfd entry{finished_.ReadFd(), POLLIN, 0};
     while (PollFor(&entry, 1, kWaitForever) <= 0 || !(entry.revents & POLLIN)) {
     }
+    // A poll orders nothing for the memory model; the thread signals finished
+    // under this lock, so taking it puts all of Run and that signal before
+    // what the owner does next (its destructor above all).
+    LLockGuard guard(lock_);
 }
 
 bool LThread::IsRunning()
@@ -202,8 +206,12 @@ void* LThread::Entry(void* self)
     auto* thread = static_cast<LThread*>(self);
     thread->BeginOnThread();
     thread->Run();
+    // Finished is signalled under the lock that StopAndWait takes once it
+    // sees it, so the owner's clean-up comes after every step made here.
+    thread->lock_.Lock();
     thread->EndOnThread();
     thread->finished_.Signal();
+    thread->lock_.Unlock();
     return nullptr;
 }
 
