@@ -208,10 +208,11 @@ TEST(MpegStreamScan, Id3TagsBoundTheData)
     // An ID3v2 tag with a body that holds a frame sync of the stream's own kind.
     auto id3 = [](uint8_t major, uint32_t size, bool badSize = false) {
         std::vector<uint8_t> t = {'I', 'D', '3', major, 0, 0};
-        t.push_back(uint8_t((size >> 21) & 0x7F) | (badSize ? 0x80 : 0));
+        t.push_back((size >> 21) & 0x7F);
         t.push_back((size >> 14) & 0x7F);
         t.push_back((size >> 7) & 0x7F);
-        t.push_back(size & 0x7F);
+        // A top bit in the last size byte still leaves a size that fits the file.
+        t.push_back(uint8_t(size & 0x7F) | (badSize ? 0x80 : 0));
         std::vector<uint8_t> body(size < 4096 ? size : 0, 0x20);
         if (body.size() >= 8) {
             const uint8_t sync[4] = {0xFF, 0xFB, 0x90, 0x64};
@@ -284,7 +285,7 @@ TEST(MpegStreamScan, SyncSearchTriesSixteenCandidates)
         WriteMp3Bytes(path, bytes);
         uint8_t status = 0;
         const LMpegStreamInfo info = Scan(path, &status);
-        if (falseOnes < kMpegSyncCandidates) {
+        if (falseOnes < 16) {
             ASSERT_EQ(status, kStreamOk);
             EXPECT_EQ(info.firstFrameOffset, start);
         } else {
