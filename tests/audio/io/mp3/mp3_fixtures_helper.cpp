@@ -57,6 +57,7 @@ const std::vector<Mp3Fixture>& Mp3Fixtures()
         {"mpeg2_22050_mono", {"-b", "64", "-m", "m"}, 22050, 1},
         {"mono_96", {"-b", "96", "-m", "m"}, 44100, 1},
         {"stereo_48k", {"-b", "160", "-m", "s"}, 48000, 2},
+        {"mpeg25_8000_mono", {"-b", "16", "-m", "m"}, 8000, 1},
     };
     return fixtures;
 }

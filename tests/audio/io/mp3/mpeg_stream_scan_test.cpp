@@ -45,7 +45,7 @@ TEST(MpegStreamScan, LameFilesMatchFfprobe)
         {"cbr128", 1152, false, true},      {"cbr128_notag", 1152, false, false},
         {"vbr_v2", 1152, true, true},       {"vbr_v2_crc", 1152, true, true},
         {"mpeg2_22050_mono", 576, false, true}, {"mono_96", 1152, false, true},
-        {"stereo_48k", 1152, false, true},
+        {"stereo_48k", 1152, false, true},  {"mpeg25_8000_mono", 576, false, false}, // too small a frame for a tag
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
