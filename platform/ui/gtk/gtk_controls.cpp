@@ -5,6 +5,7 @@
 
 #include "platform/ui/gtk/gtk_tab_view.h"
 #include "platform/ui/gtk/gtk_date_picker.h"
+#include "platform/ui/gtk/gtk_outline_view.h"
 #include "platform/ui/gtk/gtk_text_view.h"
 
 #include "platform/graphics/canvas.h"
@@ -488,7 +489,7 @@ bool IsMirroredControl(View* v)
     return dynamic_cast<TextLabel*>(v) || dynamic_cast<Button*>(v) || dynamic_cast<ProgressIndicator*>(v) ||
            dynamic_cast<TextField*>(v) || dynamic_cast<PopUpButton*>(v) || dynamic_cast<Stepper*>(v) ||
            dynamic_cast<Separator*>(v) || IsTabView(v) || IsScrollView(v) || IsPassiveControl(v) || IsTextView(v) ||
-           IsDatePicker(v) || v->DrawsItself();
+           IsDatePicker(v) || IsOutlineView(v) || v->DrawsItself();
 }
 
 bool IsContainerControl(View* view)
@@ -508,6 +509,8 @@ GtkWidget* MakeControlWidget(View* view)
         return MakeTextViewWidget(view);
     if (IsDatePicker(view))
         return MakeDatePickerWidget(view);
+    if (IsOutlineView(view))
+        return MakeOutlineViewWidget(view);
     if (auto* label = dynamic_cast<TextLabel*>(view))
         return gtk_label_new(label->text.c_str());
     if (auto* button = dynamic_cast<Button*>(view)) {
@@ -592,6 +595,8 @@ GtkWidget* FocusWidget(View* view, GtkWidget* widget)
         return gtk_bin_get_child(GTK_BIN(widget));
     if (IsTextView(view))
         return TextViewOf(widget);
+    if (IsOutlineView(view))
+        return TreeViewOf(widget);
     return widget;
 }
 
@@ -695,6 +700,10 @@ void UpdateControlWidget(View* view, GtkWidget* w)
     }
     if (IsDatePicker(view)) {
         UpdateDatePickerWidget(view, w);
+        return;
+    }
+    if (IsOutlineView(view)) {
+        UpdateOutlineViewWidget(view, w);
         return;
     }
     if (auto* label = dynamic_cast<TextLabel*>(view)) {

@@ -1,0 +1,460 @@
+#include "platform/ui/gtk/gtk_outline_view.h"
+
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/outline_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plat::gtk {
+
+namespace {
+
+// Set while the mirror writes into the tree, so its signals stay quiet.
+int gWriting = 0;
+
+struct Writing
+{
+    Writing() { ++gWriting; }
+    ~Writing() { --gWriting; }
+};
+
+constexpr const char kTreeKey[] = "klangor-tree-view";
+constexpr const char kShownKey[] = "klangor-tree-shown";
+constexpr const char kDragKey[] = "klangor-tree-drag";
+constexpr int kDragThreshold = 4;
+
+// Store layout: one text per model column, then the check state, whether
+// the check shows, the model row (-1 for the placeholder child of a
+// collapsed row).
+struct Layout
+{
+    int texts = 0;
+    int Check() const { return texts; }
+    int CheckShown() const { return texts + 1; }
+    int Row() const { return texts + 2; }
+};
+
+struct Press
+{
+    bool down = false;
+    bool dragging = false;
+    double x = 0, y = 0;
+};
+
+void ReleaseView(gpointer data, GClosure*)
+{
+    static_cast<View*>(data)->Release();
+}
+
+template <class F> void Connect(gpointer w, const char* signal, F callback, View* view)
+{
+    view->Retain();
+    g_signal_connect_data(w, signal, G_CALLBACK(callback), view, ReleaseView, GConnectFlags(0));
+}
+
+OutlineView* Outline(gpointer data)
+{
+    return static_cast<OutlineView*>(static_cast<View*>(data));
+}
+
+GtkTreeView* Tree(GtkWidget* widget)
+{
+    return GTK_TREE_VIEW(g_object_get_data(G_OBJECT(widget), kTreeKey));
+}
+
+// The model row of a tree path; -1 when none.
+int RowOfPath(GtkTreeView* tree, GtkTreePath* path)
+{
+    GtkTreeModel* model = gtk_tree_view_get_model(tree);
+    GtkTreeIter iter;
+    if (!model || !path || !gtk_tree_model_get_iter(model, &iter, path))
+        return -1;
+    int row = -1;
+    int column = gtk_tree_model_get_n_columns(model) - 1;
+    gtk_tree_model_get(model, &iter, column, &row, -1);
+    return row;
+}
+
+// The model row under a point of the tree's bin window; -1 when none.
+int RowAt(GtkTreeView* tree, double binX, double binY)
+{
+    GtkTreePath* path = nullptr;
+    if (!gtk_tree_view_get_path_at_pos(tree, int(binX), int(binY), &path, nullptr, nullptr, nullptr))
+        return -1;
+    int row = RowOfPath(tree, path);
+    gtk_tree_path_free(path);
+    return row;
+}
+
+void OnSelectionChanged(GtkTreeSelection* selection, gpointer data)
+{
+    if (gWriting)
+        return;
+    OutlineView* view = Outline(data);
+    Ref<View> keep(view);
+    GtkTreeView* tree = gtk_tree_selection_get_tree_view(selection);
+    GList* paths = gtk_tree_selection_get_selected_rows(selection, nullptr);
+    std::vector<int> rows;
+    for (GList* l = paths; l; l = l->next)
+        if (int r = RowOfPath(tree, static_cast<GtkTreePath*>(l->data)); r >= 0)
+            rows.push_back(r);
+    g_list_free_full(paths, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+    view->UserSetSelection(rows);
+}
+
+void OnHeaderClicked(GtkTreeViewColumn* column, gpointer data)
+{
+    if (gWriting)
+        return;
+    OutlineView* view = Outline(data);
+    Ref<View> keep(view);
+    int index = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(column), "klangor-display-index"));
+    view->UserClickHeader(index);
+}
+
+void OnColumnWidth(GObject* object, GParamSpec*, gpointer data)
+{
+    if (gWriting)
+        return;
+    auto* column = GTK_TREE_VIEW_COLUMN(object);
+    OutlineView* view = Outline(data);
+    int index = GPOINTER_TO_INT(g_object_get_data(object, "klangor-display-index"));
+    int width = gtk_tree_view_column_get_width(column);
+    if (index < 0 || index >= view->ColumnCount() || width <= 0 ||
+        !gtk_widget_get_mapped(gtk_tree_view_column_get_button(column)))
+        return;
+    if (std::abs(view->ColumnAt(index).width - width) < 1)
+        return;
+    Ref<View> keep(view);
+    view->UserResizeColumn(index, width);
+}
+
+void OnRowExpanded(GtkTreeView* tree, GtkTreeIter*, GtkTreePath* path, gpointer data)
+{
+    if (gWriting)
+        return;
+    OutlineView* view = Outline(data);
+    Ref<View> keep(view);
+    view->UserSetExpanded(RowOfPath(tree, path), true);
+}
+
+void OnRowCollapsed(GtkTreeView* tree, GtkTreeIter*, GtkTreePath* path, gpointer data)
+{
+    if (gWriting)
+        return;
+    OutlineView* view = Outline(data);
+    Ref<View> keep(view);
+    view->UserSetExpanded(RowOfPath(tree, path), false);
+}
+
+Press& PressOf(GtkWidget* tree)
+{
+    auto* p = static_cast<Press*>(g_object_get_data(G_OBJECT(tree), kDragKey));
+    if (!p) {
+        p = new Press;
+        g_object_set_data_full(G_OBJECT(tree), kDragKey, p,
+                               [](gpointer d) { delete static_cast<Press*>(d); });
+    }
+    return *p;
+}
+
+gboolean OnPress(GtkWidget* widget, GdkEventButton* event, gpointer data)
+{
+    GtkTreeView* tree = GTK_TREE_VIEW(widget);
+    if (event->window != gtk_tree_view_get_bin_window(tree) || event->button != 1)
+        return FALSE;
+    OutlineView* view = Outline(data);
+    int row = RowAt(tree, event->x, event->y);
+    int count = event->type == GDK_2BUTTON_PRESS ? 2 : event->type == GDK_3BUTTON_PRESS ? 3 : 1;
+    if (count == 1) {
+        Press& p = PressOf(widget);
+        p = {true, false, event->x_root, event->y_root};
+    }
+    // After GTK has updated the selection, as the platform reports clicks.
+    Ref<View> keep(view);
+    platform::RunLoop::Post(
+        [keep, row, count] { static_cast<OutlineView*>(keep.get())->UserRowClicked(row, count); });
+    return FALSE;
+}
+
+// The model's point for a root position: tree coordinates below the header.
+Point ViewPoint(GtkTreeView* tree, OutlineView* view, double rootX, double rootY, int* row)
+{
+    GdkWindow* bin = gtk_tree_view_get_bin_window(tree);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(bin, &ox, &oy);
+    double bx = rootX - ox, by = rootY - oy;
+    int tx = 0, ty = 0;
+    gtk_tree_view_convert_bin_window_to_tree_coords(tree, int(std::floor(bx)), int(std::floor(by)), &tx, &ty);
+    int width = gdk_window_get_width(bin), height = gdk_window_get_height(bin);
+    *row = bx >= 0 && by >= 0 && bx < width && by < height ? RowAt(tree, bx, by) : -1;
+    return {double(tx), double(ty) + view->HeaderHeight()};
+}
+
+gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer data)
+{
+    Press& p = PressOf(widget);
+    if (!p.down || !(event->state & GDK_BUTTON1_MASK))
+        return FALSE;
+    OutlineView* view = Outline(data);
+    Ref<View> keep(view);
+    if (!p.dragging && std::hypot(event->x_root - p.x, event->y_root - p.y) >= kDragThreshold) {
+        if (!view->rowsDraggable || view->SelectedRows().empty())
+            return FALSE;
+        p.dragging = true;
+        view->UserBeginRowDrag();
+    }
+    if (p.dragging) {
+        Rect screen = RootRectToScreen({event->x_root, event->y_root, 0, 0});
+        view->UserMoveRowDrag({screen.x, screen.y});
+        return TRUE;
+    }
+    return FALSE;
+}
+
+gboolean OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer data)
+{
+    Press& p = PressOf(widget);
+    bool dragging = p.dragging;
+    p = {};
+    if (!dragging || event->button != 1)
+        return FALSE;
+    OutlineView* view = Outline(data);
+    Ref<View> keep(view);
+    int row = -1;
+    Point inView = ViewPoint(GTK_TREE_VIEW(widget), view, event->x_root, event->y_root, &row);
+    Rect screen = RootRectToScreen({event->x_root, event->y_root, 0, 0});
+    view->UserEndRowDrag(row, inView, {screen.x, screen.y});
+    return TRUE;
+}
+
+void OnCheckToggled(GtkCellRendererToggle*, gchar* pathText, gpointer data)
+{
+    if (gWriting)
+        return;
+    auto* tree = static_cast<GtkTreeView*>(data);
+    auto* view = static_cast<OutlineView*>(g_object_get_data(G_OBJECT(tree), "klangor-outline"));
+    if (!view)
+        return;
+    GtkTreePath* path = gtk_tree_path_new_from_string(pathText);
+    int row = RowOfPath(tree, path);
+    gtk_tree_path_free(path);
+    Ref<View> keep(view);
+    view->UserToggleCheck(row);
+}
+
+// A text of what the tree shows, to rebuild only on a change.
+std::string Signature(OutlineView* view)
+{
+    std::string s;
+    for (int i = 0; i < view->ColumnCount(); ++i) {
+        const TableColumn& c = view->ColumnAt(i);
+        s += c.identifier + '\x1f' + c.title + '\x1f' + std::to_string(int(c.width)) + (c.hidden ? "h" : "") +
+             std::to_string(c.alignment) + '\x1e';
+    }
+    s += view->headerVisible ? "H" : "-";
+    s += '\x1d';
+    for (const OutlineRow& r : view->Rows()) {
+        s += std::to_string(r.depth) + (r.expandable ? "e" : "") + (r.expanded ? "x" : "") +
+             (r.hasCheckBox ? (r.checked ? "C" : "c") : "") + (r.checkBoxShown ? "" : "s");
+        for (const std::string& t : r.texts)
+            s += t + '\x1f';
+        s += '\x1e';
+    }
+    return s;
+}
+
+void Rebuild(OutlineView* view, GtkTreeView* tree)
+{
+    // Columns: the shown ones in display order, then a filler that takes the
+    // rest of the width, so the last column keeps the model's width.
+    GList* old = gtk_tree_view_get_columns(tree);
+    for (GList* l = old; l; l = l->next)
+        gtk_tree_view_remove_column(tree, GTK_TREE_VIEW_COLUMN(l->data));
+    g_list_free(old);
+    int n = view->ColumnCount();
+    std::vector<GType> types(size_t(n), G_TYPE_STRING);
+    types.push_back(G_TYPE_BOOLEAN);
+    types.push_back(G_TYPE_BOOLEAN);
+    types.push_back(G_TYPE_INT);
+    Layout layout{n};
+    GtkTreeStore* store = gtk_tree_store_newv(gint(types.size()), types.data());
+    bool checks = !view->Rows().empty() && view->Rows().front().hasCheckBox;
+    bool first = true;
+    for (int d = 0; d < n; ++d) {
+        const TableColumn& c = view->ColumnAt(d);
+        if (c.hidden)
+            continue;
+        int modelColumn = view->ColumnOfDisplayIndex(d);
+        GtkTreeViewColumn* column = gtk_tree_view_column_new();
+        gtk_tree_view_column_set_title(column, c.title.c_str());
+        gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
+        gtk_tree_view_column_set_fixed_width(column, std::max(1, int(std::lround(c.width))));
+        gtk_tree_view_column_set_resizable(column, c.userResizable);
+        gtk_tree_view_column_set_clickable(column, TRUE);
+        gtk_tree_view_column_set_alignment(column, c.alignment == 1 ? 1.0f : c.alignment == 2 ? 0.5f : 0.0f);
+        g_object_set_data(G_OBJECT(column), "klangor-display-index", GINT_TO_POINTER(d));
+        if (first && checks) {
+            GtkCellRenderer* toggle = gtk_cell_renderer_toggle_new();
+            gtk_tree_view_column_pack_start(column, toggle, FALSE);
+            gtk_tree_view_column_add_attribute(column, toggle, "active", layout.Check());
+            gtk_tree_view_column_add_attribute(column, toggle, "visible", layout.CheckShown());
+            g_signal_connect(toggle, "toggled", G_CALLBACK(OnCheckToggled), tree);
+        }
+        GtkCellRenderer* text = gtk_cell_renderer_text_new();
+        g_object_set(text, "xalign",
+                     c.alignment == 1   ? 1.0f
+                     : c.alignment == 2 ? 0.5f
+                                        : 0.0f,
+                     "ellipsize", PANGO_ELLIPSIZE_MIDDLE, nullptr);
+        gtk_tree_view_column_pack_start(column, text, TRUE);
+        gtk_tree_view_column_add_attribute(column, text, "text", modelColumn);
+        const std::vector<SortDescriptor>& sort = view->SortDescriptors();
+        bool sorted =
+            view->sortableHeader && !sort.empty() && sort.front().key == c.sortKey && !c.sortKey.empty();
+        gtk_tree_view_column_set_sort_indicator(column, sorted);
+        if (sorted)
+            gtk_tree_view_column_set_sort_order(column, sort.front().ascending ? GTK_SORT_ASCENDING
+                                                                               : GTK_SORT_DESCENDING);
+        Connect(column, "clicked", OnHeaderClicked, view);
+        Connect(column, "notify::width", OnColumnWidth, view);
+        gtk_tree_view_append_column(tree, column);
+        if (c.identifier == view->OutlineColumn())
+            gtk_tree_view_set_expander_column(tree, column);
+        first = false;
+    }
+    GtkTreeViewColumn* filler = gtk_tree_view_column_new();
+    gtk_tree_view_column_set_expand(filler, TRUE);
+    gtk_tree_view_append_column(tree, filler);
+
+    // Rows: a row's parent is the last row shown one level up.
+    std::vector<GtkTreeIter> parents;
+    const auto& rows = view->Rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const OutlineRow& r = rows[i];
+        GtkTreeIter iter;
+        parents.resize(size_t(std::max(0, r.depth)));
+        gtk_tree_store_append(store, &iter, r.depth > 0 && !parents.empty() ? &parents.back() : nullptr);
+        for (int c = 0; c < n; ++c)
+            gtk_tree_store_set(store, &iter, c, c < int(r.texts.size()) ? r.texts[c].c_str() : "", -1);
+        gtk_tree_store_set(store, &iter, layout.Check(), r.checked, layout.CheckShown(), r.checkBoxShown,
+                           layout.Row(), int(i), -1);
+        // A collapsed row with children gets a placeholder, so it can expand.
+        if (r.expandable && !r.expanded) {
+            GtkTreeIter child;
+            gtk_tree_store_append(store, &child, &iter);
+            gtk_tree_store_set(store, &child, layout.CheckShown(), FALSE, layout.Row(), -1, -1);
+        }
+        parents.push_back(iter);
+    }
+    gtk_tree_view_set_model(tree, GTK_TREE_MODEL(store));
+    g_object_unref(store);
+    gtk_tree_view_set_headers_visible(tree, view->headerVisible);
+    // Expansion as the model has it.
+    GtkTreeModel* model = GTK_TREE_MODEL(store);
+    std::function<void(GtkTreeIter*)> expand = [&](GtkTreeIter* parent) {
+        GtkTreeIter it;
+        for (gboolean ok = gtk_tree_model_iter_children(model, &it, parent); ok;
+             ok = gtk_tree_model_iter_next(model, &it)) {
+            int row = -1;
+            gtk_tree_model_get(model, &it, layout.Row(), &row, -1);
+            if (row >= 0 && rows[size_t(row)].expanded) {
+                GtkTreePath* path = gtk_tree_model_get_path(model, &it);
+                gtk_tree_view_expand_row(tree, path, FALSE);
+                gtk_tree_path_free(path);
+                expand(&it);
+            }
+        }
+    };
+    expand(nullptr);
+}
+
+void ShowSelection(OutlineView* view, GtkTreeView* tree)
+{
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(tree);
+    GtkSelectionMode mode = view->allowsMultipleSelection ? GTK_SELECTION_MULTIPLE : GTK_SELECTION_SINGLE;
+    if (gtk_tree_selection_get_mode(selection) != mode)
+        gtk_tree_selection_set_mode(selection, mode);
+    GtkTreeModel* model = gtk_tree_view_get_model(tree);
+    if (!model)
+        return;
+    std::function<void(GtkTreeIter*)> walk = [&](GtkTreeIter* parent) {
+        GtkTreeIter it;
+        for (gboolean ok = gtk_tree_model_iter_children(model, &it, parent); ok;
+             ok = gtk_tree_model_iter_next(model, &it)) {
+            int row = -1;
+            gtk_tree_model_get(model, &it, gtk_tree_model_get_n_columns(model) - 1, &row, -1);
+            bool want = row >= 0 && view->IsRowSelected(row);
+            if (bool(gtk_tree_selection_iter_is_selected(selection, &it)) != want) {
+                if (want)
+                    gtk_tree_selection_select_iter(selection, &it);
+                else
+                    gtk_tree_selection_unselect_iter(selection, &it);
+            }
+            walk(&it);
+        }
+    };
+    walk(nullptr);
+}
+
+} // namespace
+
+bool IsOutlineView(View* view)
+{
+    return dynamic_cast<OutlineView*>(view) != nullptr;
+}
+
+GtkWidget* TreeViewOf(GtkWidget* widget)
+{
+    return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(widget), kTreeKey));
+}
+
+GtkWidget* MakeOutlineViewWidget(View* v)
+{
+    auto* view = static_cast<OutlineView*>(v);
+    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_NONE);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    GtkWidget* tree = gtk_tree_view_new();
+    gtk_container_add(GTK_CONTAINER(scrolled), tree);
+    g_object_set_data(G_OBJECT(scrolled), kTreeKey, tree);
+    g_object_set_data(G_OBJECT(tree), "klangor-outline", view);
+    gtk_tree_view_set_enable_search(GTK_TREE_VIEW(tree), FALSE);
+    gtk_tree_view_set_rubber_banding(GTK_TREE_VIEW(tree), FALSE);
+    gtk_widget_add_events(tree, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+    Connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)), "changed", OnSelectionChanged, view);
+    Connect(tree, "button-press-event", OnPress, view);
+    Connect(tree, "motion-notify-event", OnMotion, view);
+    Connect(tree, "button-release-event", OnRelease, view);
+    Connect(tree, "row-expanded", OnRowExpanded, view);
+    Connect(tree, "row-collapsed", OnRowCollapsed, view);
+    return scrolled;
+}
+
+void UpdateOutlineViewWidget(View* v, GtkWidget* widget)
+{
+    auto* view = static_cast<OutlineView*>(v);
+    GtkTreeView* tree = Tree(widget);
+    if (!tree)
+        return;
+    Writing quiet;
+    std::string signature = Signature(view);
+    for (const SortDescriptor& d : view->SortDescriptors())
+        signature += d.key + (d.ascending ? "+" : "-");
+    auto* shown = static_cast<std::string*>(g_object_get_data(G_OBJECT(tree), kShownKey));
+    if (!shown || *shown != signature) {
+        Rebuild(view, tree);
+        g_object_set_data_full(G_OBJECT(tree), kShownKey, new std::string(signature),
+                               [](gpointer p) { delete static_cast<std::string*>(p); });
+    }
+    ShowSelection(view, tree);
+    if (bool(gtk_widget_get_sensitive(widget)) != view->IsEnabled())
+        gtk_widget_set_sensitive(widget, view->IsEnabled());
+}
+
+} // namespace plat::gtk

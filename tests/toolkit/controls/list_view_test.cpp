@@ -1,0 +1,795 @@
+// Outline and list views on the headless backend: display rows, coalesced
+// reloads, selection kept by node, columns and their stored widths, search,
+// sorting, check boxes, editing, row drags and drops, with injected input.
+
+#include "core/settings/settings_store.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/drag_drop.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/list_view.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/frames/scroll_view.h"
+#include "toolkit/window/paint/gui_image.h"
+#include "toolkit/window/transfer/drag_drop.h"
+
+#include <clocale>
+#include <cstring>
+
+namespace {
+
+enum : int32_t
+{
+    kList = 300,
+    kClick = 31,
+    kDouble = 32,
+    kRight = 33,
+    kSelChange = 34,
+    kCheckChange = 35,
+};
+
+const LVColDynamicGlobal kNameSize[] = {{"Name", 20, 0, true}, {"Size", 8, 1, false}, {nullptr, 0, 0, false}};
+const LVColDynamicGlobal kThree[] = {
+    {"Name", 10, 0, false}, {"Size", 8, 1, false}, {"Date", 8, 0, false}, {nullptr, 0, 0, false}};
+
+std::vector<std::string> Commands(std::vector<std::string>& log)
+{
+    std::vector<std::string> out;
+    for (auto& l : log)
+        if (l.rfind("command ", 0) == 0)
+            out.push_back(l);
+    log.clear();
+    return out;
+}
+
+std::string Cmd(int id)
+{
+    return "command " + std::to_string(id);
+}
+
+class ListViewTest : public ToolkitUiWithSettings
+{
+protected:
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        ToolkitUiWithSettings::SetUp();
+        win.darkTheme = false;
+        win.Open({100, 100, 600, 500});
+    }
+    void TearDown() override
+    {
+        if (win.IsAlive())
+            win.DestroyWindow();
+        Settle();
+        ToolkitUiWithSettings::TearDown();
+    }
+    void Settle()
+    {
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+    }
+    LCocoaListViewImpl* Make(const LVColDynamicGlobal* cols, LListFlags flags = {},
+                             const char* section = nullptr, int width = 400, int height = 300)
+    {
+        LCocoaListViewImpl* v = LListView::CreateAt(&win, kList, flags, cols, section, 10, 10, width, height);
+        EXPECT_NE(v, nullptr);
+        return v;
+    }
+    LCocoaListViewManager* M() { return LListView::Manager(win.view.get(), kList); }
+    int Add(const std::vector<const char*>& texts, int parent = -1, bool children = false,
+            bool expanded = false)
+    {
+        return M()->addRow(texts.data(), int(texts.size()), parent, children, expanded);
+    }
+    std::string Text(int row, int column)
+    {
+        char buf[260];
+        M()->getItemText(buf, row, column);
+        return buf;
+    }
+    std::vector<std::string> Column(int column)
+    {
+        M()->ReloadAndRestoreSelectionsNow(true);
+        std::vector<std::string> out;
+        for (int r = 0; r < M()->displayedRowCount(); ++r)
+            out.push_back(Text(r, column));
+        return out;
+    }
+    plat::Window* native() { return win.view->GetWindow(); }
+    LCocoaListViewImpl* View() { return LListView::Find(win.view.get(), kList); }
+    // A press and release at a point of the list view.
+    void Click(plat::Point inList, int times = 1, uint32_t flags = 0,
+               plat::headless::Button b = plat::headless::Button::Left)
+    {
+        plat::Point p = plat::headless::ViewPoint(View(), inList);
+        for (int i = 0; i < times; ++i) {
+            plat::headless::Press(native(), p, b, flags, clock += 0.05);
+            plat::headless::Release(native(), p, b, flags);
+        }
+        Settle();
+    }
+    plat::Point RowPoint(int row, double x = 60)
+    {
+        return {x, plat::OutlineView::kHeaderHeight + row * 20 + 10};
+    }
+
+    RecordingWindow win;
+    double clock = 100;
+};
+
+// Outline rows.
+
+TEST_F(ListViewTest, DisplayRowsFollowPreOrderOverExpandedRowsOnly)
+{
+    LListFlags flags;
+    flags.hierarchical = true;
+    Make(kNameSize, flags);
+    int a = Add({"A"}, -1, true, true);
+    Add({"A1"}, a);
+    Add({"A2"}, a);
+    int b = Add({"B"}, -1, true, false);
+    Add({"B1"}, b);
+    Add({"C"});
+    M()->ReloadAndRestoreSelectionsNow();
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"A", "A1", "A2", "B", "C"}));
+    // The hierarchical count also holds the collapsed child.
+    EXPECT_EQ(M()->rowCount(), 6);
+    EXPECT_EQ(View()->NumberOfRows(), 5);
+    struct Case
+    {
+        int row;
+        bool valid;
+        const char* text;
+    };
+    const Case cases[] = {{0, true, "A"}, {3, true, "B"}, {4, true, "C"}, {5, false, ""}, {-1, false, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(M()->isRowValid(c.row), c.valid);
+        EXPECT_EQ(Text(c.row, 0), c.text);
+    }
+    // Expanding B by the person shows B1 at row 4 and posts nothing without a command.
+    View()->UserSetExpanded(3, true);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"A", "A1", "A2", "B", "B1", "C"}));
+    EXPECT_EQ(M()->openedOrClosedRow(), 3);
+}
+
+TEST_F(ListViewTest, AdditionsCoalesceIntoOneReloadAndAFlushLeavesTheTaskNothing)
+{
+    Make(kNameSize);
+    uint64_t before = View()->ReloadCount();
+    for (int i = 0; i < 100; ++i)
+        Add({"row"});
+    EXPECT_EQ(View()->ReloadCount(), before);
+    EXPECT_EQ(platform::RunLoop::PendingPosts(), 1u);
+    M()->ReloadAndRestoreSelectionsNow(true);
+    EXPECT_EQ(View()->ReloadCount(), before + 1);
+    EXPECT_EQ(View()->NumberOfRows(), 100);
+    Settle();
+    EXPECT_EQ(View()->ReloadCount(), before + 1) << "the posted task reloaded again";
+
+    // Without a flush the task reloads once.
+    Add({"one more"});
+    Add({"and another"});
+    Settle();
+    EXPECT_EQ(View()->ReloadCount(), before + 2);
+    EXPECT_EQ(View()->NumberOfRows(), 102);
+}
+
+TEST_F(ListViewTest, AReloadQueuedBeforeTheViewWentAwayDoesNothing)
+{
+    Make(kNameSize);
+    plat::Ref<LCocoaListViewManager> keep(M());
+    Add({"late"});
+    LListView::Destroy(&win, kList);
+    EXPECT_EQ(LListView::Find(win.view.get(), kList), nullptr);
+    Settle(); // would touch the gone view
+    EXPECT_FALSE(keep->asyncValid());
+    EXPECT_EQ(keep->outlineView, nullptr);
+}
+
+TEST_F(ListViewTest, SelectionFollowsNodesThroughADeletion)
+{
+    Make(kNameSize);
+    for (const char* t : {"r0", "r1", "r2", "r3", "r4", "r5"})
+        Add({t});
+    M()->ReloadAndRestoreSelectionsNow();
+    View()->SelectRows({2, 5}, false);
+    M()->deleteRow(3);
+    EXPECT_EQ(View()->SelectedRows(), (std::vector<int>{2, 4}));
+    EXPECT_EQ(Text(2, 0), "r2");
+    EXPECT_EQ(Text(4, 0), "r5");
+}
+
+TEST_F(ListViewTest, UpdateCounterNestsAndNeverGoesBelowZero)
+{
+    Make(kNameSize);
+    LCocoaListViewImpl* v = View();
+    v->endUpdates();
+    EXPECT_EQ(v->nBeginUpdatesCntr, 0u);
+    v->beginUpdates();
+    v->beginUpdates();
+    EXPECT_TRUE(v->isRedrawSuspended());
+    v->endUpdates();
+    EXPECT_TRUE(v->isRedrawSuspended());
+    v->endUpdates();
+    EXPECT_FALSE(v->isRedrawSuspended());
+    v->endUpdates();
+    EXPECT_EQ(v->nBeginUpdatesCntr, 0u);
+}
+
+TEST_F(ListViewTest, ClicksPostTheirCommandsAndHeaderClicksPostNothing)
+{
+    Make(kNameSize);
+    for (const char* t : {"a", "b", "c"})
+        Add({t});
+    M()->ReloadAndRestoreSelectionsNow();
+    LListView::SetClickCommand(&win, kList, kClick);
+    LListView::SetDoubleClickCommand(&win, kList, kDouble);
+    LListView::SetRightClickCommand(&win, kList, kRight);
+    win.log.clear();
+    struct Case
+    {
+        const char* what;
+        plat::Point at;
+        int times;
+        plat::headless::Button button;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"single click", RowPoint(1), 1, plat::headless::Button::Left, {Cmd(kClick)}},
+        {"double click", RowPoint(1), 2, plat::headless::Button::Left, {Cmd(kClick), Cmd(kDouble)}},
+        {"right click", RowPoint(0), 1, plat::headless::Button::Right, {Cmd(kRight)}},
+        {"header click", {60, 5}, 1, plat::headless::Button::Left, {}},
+        {"header right click", {60, 5}, 1, plat::headless::Button::Right, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::headless::ResetClickCount();
+        clock += 5;
+        Click(c.at, c.times, 0, c.button);
+        EXPECT_EQ(Commands(win.log), c.expected);
+    }
+}
+
+TEST_F(ListViewTest, OnlyADoubleClickCommandPostsNothingOnTheFirstClick)
+{
+    Make(kNameSize);
+    Add({"a"});
+    M()->ReloadAndRestoreSelectionsNow();
+    LListView::SetDoubleClickCommand(&win, kList, kDouble);
+    win.log.clear();
+    plat::Point p = plat::headless::ViewPoint(View(), RowPoint(0));
+    plat::headless::Press(native(), p, plat::headless::Button::Left, 0, clock += 1);
+    plat::headless::Release(native(), p);
+    Settle();
+    EXPECT_TRUE(Commands(win.log).empty());
+    plat::headless::Press(native(), p, plat::headless::Button::Left, 0, clock += 0.05);
+    plat::headless::Release(native(), p);
+    Settle();
+    EXPECT_EQ(Commands(win.log), (std::vector<std::string>{Cmd(kDouble)}));
+}
+
+// Columns.
+
+TEST_F(ListViewTest, ColumnsGetNumberedIdsAndReadStoredWidthsWithTheMinimumAsDefault)
+{
+    win.charWidthPoints = 7;
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Lists/Join", "ColumnWidth2", "123.5"));
+    Make(kNameSize, {}, "Lists/Join", 600);
+    LCocoaListViewImpl* v = View();
+    ASSERT_EQ(v->ColumnCount(), 2);
+    EXPECT_EQ(v->ColumnAt(0).identifier, "Name_0");
+    EXPECT_EQ(v->ColumnAt(1).identifier, "Size_1");
+    EXPECT_EQ(M()->arrColumnIDs, (std::vector<std::string>{"Name_0", "Size_1"}));
+    EXPECT_EQ(v->ColumnAt(1).alignment, 1);
+    // Size: stored 123.5 wins over its minimum 8 x 7 points.
+    EXPECT_DOUBLE_EQ(v->ColumnAt(1).width, 123.5);
+    // Name stretches: (600 - (20 + 123.5 + 12)) - 12 = 432.5.
+    EXPECT_DOUBLE_EQ(v->ColumnAt(0).width, 432.5);
+}
+
+TEST_F(ListViewTest, AdjustColumnsGivesTheStretchColumnWhatIsLeft)
+{
+    // Other column: 8 characters (minimum 8 x 8 - 12 = 52), width 60.
+    const LVColDynamicGlobal cols[] = {{"File", 10, 0, true}, {"Len", 8, 0, false}, {nullptr, 0, 0, false}};
+    Make(cols, {}, nullptr, 400);
+    M()->setColumnWidth(60, 1);
+    M()->adjustColumns(cols);
+    EXPECT_EQ(View()->ColumnAt(1).minWidth, 52);
+    EXPECT_EQ(M()->getColumnWidth(0), 296);
+    EXPECT_EQ(M()->getColumnWidth(1), 60);
+}
+
+TEST_F(ListViewTest, SavedWidthsAreNumberedOverVisibleColumnsWithAPointInAnyLocale)
+{
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    std::string saved = old ? old : "C";
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "run scripts/install-deps.sh";
+    Make(kThree, {}, "Lists/W", 500);
+    M()->setColumnWidth(101, 0);
+    M()->setColumnWidth(102, 1);
+    M()->setColumnWidth(103, 2);
+    M()->showHideColumn(1, true);
+    EXPECT_TRUE(M()->isColumnHidden(1));
+    M()->saveColumnWidths("Lists/W");
+    std::setlocale(LC_ALL, saved.c_str());
+    char text[kSettingTextSize];
+    struct Case
+    {
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {{"ColumnWidth1", "101.0000000000000000"},
+                          {"ColumnWidth2", "103.0000000000000000"},
+                          {"ColumnWidth3", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ReadSettingString(kSettingsCurrentUser, "Lists/W", c.key, "", text);
+        EXPECT_STREQ(text, c.expected);
+    }
+}
+
+TEST_F(ListViewTest, BadStoredWidthsLeaveTheDefault)
+{
+    win.charWidthPoints = 8;
+    struct Case
+    {
+        const char* stored;
+        double expected;
+        double afterLoad;
+    };
+    // Column "Len" is 8 characters: the default is 64 points; after fitting,
+    // its minimum is 8 x 8 - 12 = 52, which an absent width reloads as.
+    const Case cases[] = {
+        {"abc", 64, 64}, {"-40", 64, 64}, {"", 64, 52}, {"80.25", 80.25, 80.25}, {"nan", 64, 64}};
+    const LVColDynamicGlobal cols[] = {{"Len", 8, 0, false}, {nullptr, 0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Lists/Bad", "ColumnWidth1", c.stored));
+        Make(cols, {}, "Lists/Bad");
+        EXPECT_DOUBLE_EQ(View()->ColumnAt(0).width, c.expected);
+        M()->loadColumnWidths("Lists/Bad");
+        EXPECT_DOUBLE_EQ(View()->ColumnAt(0).width, c.afterLoad);
+        // No section: nothing is saved on the way out.
+        M()->settingsSection.clear();
+        LListView::Destroy(&win, kList);
+    }
+}
+
+TEST_F(ListViewTest, ReopenedListGetsItsWidthsBack)
+{
+    Make(kThree, {}, "Lists/Again", 500);
+    M()->setColumnWidth(140, 1);
+    LListView::Destroy(&win, kList);
+    Make(kThree, {}, "Lists/Again", 500);
+    EXPECT_EQ(M()->getColumnWidth(1), 140);
+}
+
+// Rows and cells.
+
+TEST_F(ListViewTest, TextsBeyondTheColumnsAreDroppedAndTheIndexIsTheLastRow)
+{
+    Make(kNameSize);
+    EXPECT_EQ(Add({"x", "1"}), 0);
+    EXPECT_EQ(Add({"a", "b", "c"}), 1);
+    M()->ReloadAndRestoreSelectionsNow();
+    EXPECT_EQ(Text(1, 0), "a");
+    EXPECT_EQ(Text(1, 1), "b");
+    EXPECT_EQ(M()->rowAtIndex(1)->dictItems.size(), 2u);
+    // Out of range and missing things read empty, and setters do nothing.
+    struct Case
+    {
+        int row, column;
+    };
+    for (const Case& c : {Case{2, 0}, Case{-1, 0}, Case{0, 2}, Case{0, -1}}) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        EXPECT_EQ(Text(c.row, c.column), "");
+        EXPECT_EQ(M()->getItemData(c.row, c.column), 0u);
+        M()->setItemText("nope", c.row, c.column);
+        M()->setItemData(5, c.row, c.column);
+    }
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"x", "a"}));
+}
+
+TEST_F(ListViewTest, OnlyTheFirstWrittenCellShowsAnImage)
+{
+    Make(kNameSize);
+    // One image in the list (the picture itself does not matter here).
+    M()->arrImages.push_back(std::make_shared<LGuiImage>());
+    M()->addRow(std::vector<const char*>{"a"}.data(), 1, -1, false, false, 0);
+    M()->ReloadAndRestoreSelectionsNow();
+    EXPECT_EQ(M()->getItemImage(0, 0, false), 0);
+    // A row whose first written cell is column 1.
+    int r = Add({});
+    M()->ReloadAndRestoreSelectionsNow();
+    M()->setItemText("late", r, 1);
+    M()->setItemText("later", r, 0);
+    auto* model = M()->rowAtIndex(r);
+    EXPECT_TRUE(model->itemForColumn("Size_1")->_canShowImage);
+    EXPECT_FALSE(model->itemForColumn("Name_0")->_canShowImage);
+    EXPECT_EQ(M()->getItemImage(r, 0, false), -1);
+    M()->setItemImage(0, r, 0, false);
+    EXPECT_EQ(M()->getItemImage(r, 0, false), 0);
+    // An index outside the image list is ignored.
+    M()->setItemImage(3, r, 1, false);
+    EXPECT_EQ(M()->getItemImage(r, 1, false), -1);
+}
+
+TEST_F(ListViewTest, SearchesVisitDisplayedRows)
+{
+    Make(kNameSize);
+    for (const char* t : {"a", "ABC", "abd", "b"})
+        Add({t});
+    M()->ReloadAndRestoreSelectionsNow();
+    struct Case
+    {
+        const char* text;
+        int start;
+        bool partial, ignoreCase;
+        int expected;
+    };
+    const Case cases[] = {
+        {"ab", 0, true, true, 1},                                 // "ABC", not "a"
+        {"ab", 2, true, true, 2},                                 // from row 2
+        {"ab", 0, true, false, 2},                                // case kept: "abd"
+        {"abc", 0, false, true, 1},                               // whole text, case ignored
+        {"abc", 0, false, false, -1}, {"a", -1, false, false, 0}, // -1 means the first row
+        {"a", -2, false, false, -1},  {"zz", 0, true, true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.start));
+        const int cols[] = {0, -1};
+        EXPECT_EQ(M()->findRowWithText(c.text, cols, c.start, c.partial, c.ignoreCase), c.expected);
+    }
+    EXPECT_EQ(M()->findRowWithTextPartialMatch("ab", 0, 0, true), 1);
+    EXPECT_EQ(M()->findRowWithTextPartialMatch("ab", 0, -1, true), -1);
+}
+
+TEST_F(ListViewTest, IteratorDeletionKeepsTheRemainingSnapshotRowsSelected)
+{
+    Make(kNameSize);
+    for (const char* t : {"r0", "r1", "r2", "r3", "r4"})
+        Add({t});
+    M()->ReloadAndRestoreSelectionsNow();
+    LListView::SetSelectionChangeCommand(&win, kList, kSelChange);
+    View()->SelectRows({1, 3, 4}, false);
+    win.log.clear();
+    auto snapshot = M()->createSelectedRowsArray();
+    ASSERT_TRUE(snapshot);
+    LVIterator it{View(), 0};
+    M()->deleteRowUsingIterator(&it, snapshot.get()); // deletes r1
+    EXPECT_EQ(View()->SelectedRows(), (std::vector<int>{2, 3}));
+    it.index = 1;
+    M()->deleteRowUsingIterator(&it, snapshot.get()); // deletes r3
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"r0", "r2", "r4"}));
+    EXPECT_EQ(View()->SelectedRows(), (std::vector<int>{2}));
+    it.index = 7; // beyond the snapshot: nothing
+    M()->deleteRowUsingIterator(&it, snapshot.get());
+    EXPECT_EQ(View()->NumberOfRows(), 3);
+    EXPECT_TRUE(Commands(win.log).empty()) << "the iteration only records selection changes";
+    M()->endSelectedRowsIteration(snapshot.get());
+    EXPECT_EQ(Commands(win.log), (std::vector<std::string>{Cmd(kSelChange)}));
+}
+
+TEST_F(ListViewTest, CellTextsAreCutAt259BytesOnACharacterBoundary)
+{
+    Make(kNameSize);
+    std::string ascii(300, 'x');
+    // 258 bytes, then a two-byte character that would end at byte 260.
+    std::string utf8 = std::string(258, 'y') + "\xc3\xa9" + "zz";
+    Add({ascii.c_str()});
+    Add({utf8.c_str()});
+    M()->ReloadAndRestoreSelectionsNow();
+    EXPECT_EQ(Text(0, 0), std::string(259, 'x'));
+    EXPECT_EQ(Text(1, 0), std::string(258, 'y'));
+}
+
+TEST_F(ListViewTest, InsertAtTheRowCountAppends)
+{
+    Make(kNameSize);
+    Add({"a"});
+    Add({"c"});
+    M()->ReloadAndRestoreSelectionsNow();
+    EXPECT_EQ(M()->insertRow("b", 1, false, false, -1, -1, 7), 1);
+    EXPECT_EQ(M()->insertRow("d", 3, false, false, -1, -1, 9), 3);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(M()->getItemData(3, 0), 9u);
+}
+
+// Sorting.
+
+TEST_F(ListViewTest, NaturalOrderWithoutASorter)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"file1", "File2", -1},    {"File2", "file10", -1}, {"file10", "file1", 1}, {"abc", "ABC", 0},
+        {"ab", "abc", -1},         {"x007", "x7", 1},       {"x7", "x007", -1},     {"a9b", "a10a", -1},
+        {"track 2", "track 2", 0}, {"", "a", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        int r = CompareNatural(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign);
+    }
+    LListFlags flags;
+    flags.sortableHeader = true;
+    Make(kNameSize, flags);
+    for (const char* t : {"file10", "File2", "file1"})
+        Add({t});
+    M()->ReloadAndRestoreSelectionsNow();
+    M()->sortRowsUsingColumn(0, true);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"file1", "File2", "file10"}));
+    M()->sortRowsUsingColumn(0, false);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"file10", "File2", "file1"}));
+}
+
+// Orders by the data values, reading the direction itself.
+struct DataSorter : LListViewSorter
+{
+    int Compare(const char* a, const char* b) override
+    {
+        seen.emplace_back(a, b);
+        int c = data1 < data2 ? -1 : data1 > data2 ? 1 : 0;
+        return manager->isSortAscending() ? c : -c;
+    }
+    std::vector<std::pair<std::string, std::string>> seen;
+};
+
+TEST_F(ListViewTest, ASorterGetsTheDataValuesAndTheHeaderClicksGiveItsOrderThenTheReverse)
+{
+    LListFlags flags;
+    flags.sortableHeader = true;
+    Make(kNameSize, flags);
+    DataSorter sorter;
+    sorter.manager = M();
+    M()->setLvSorter(&sorter);
+    const char* names[] = {"b", "c", "a"};
+    const uint64_t data[] = {20, 10, 30};
+    for (int i = 0; i < 3; ++i)
+        M()->addRowToParentWithText(&names[i], 1, "", false, false, -1, -1, data[i]);
+    M()->ReloadAndRestoreSelectionsNow();
+    // Clicks on the Name header: ascending by data first, then the reverse.
+    struct Case
+    {
+        std::vector<std::string> expected;
+        bool ascending;
+    };
+    const Case cases[] = {{{"c", "b", "a"}, true}, {{"a", "b", "c"}, false}};
+    for (const auto& c : cases) {
+        Click({30, 5});
+        EXPECT_EQ(M()->isSortAscending(), c.ascending);
+        EXPECT_EQ(Column(0), c.expected);
+    }
+    EXPECT_FALSE(sorter.seen.empty());
+    EXPECT_EQ(M()->getSortColumn(), 0);
+    // A column index without a table column does nothing.
+    M()->sortRowsUsingColumn(5, true);
+    EXPECT_FALSE(M()->isSortAscending());
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// Check boxes and the default text.
+
+TEST_F(ListViewTest, CheckBoxColumnTogglesOnceAndLaysOutTheCellFromX16)
+{
+    Make(kNameSize);
+    M()->setHasCheckboxColumn(true);
+    LListView::SetCheckStateChangeCommand(&win, kList, kCheckChange);
+    for (const char* t : {"a", "b"})
+        Add({t});
+    M()->ReloadAndRestoreSelectionsNow();
+    plat::Rect check = View()->getCheckBoxBounds(1);
+    plat::Rect cell = View()->getCellBounds(1, 0);
+    EXPECT_EQ(check.x, 0);
+    EXPECT_EQ(check.width, 14);
+    EXPECT_EQ(cell.x, 16);
+    EXPECT_EQ(cell.x + cell.width, View()->ColumnAt(0).width);
+    win.log.clear();
+    struct Case
+    {
+        double x;
+        bool checked;
+        size_t commands;
+    };
+    const Case cases[] = {{5, true, 1}, {5, false, 1}, {30, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        clock += 5;
+        plat::headless::ResetClickCount();
+        Click(RowPoint(1, c.x));
+        EXPECT_EQ(M()->isRowChecked(1), c.checked);
+        EXPECT_EQ(Commands(win.log).size(), c.commands);
+    }
+    M()->showCheck(1, false);
+    Click(RowPoint(1, 5));
+    EXPECT_FALSE(M()->isRowChecked(1));
+    M()->changeCheckState(0, true);
+    EXPECT_TRUE(M()->isRowChecked(0));
+}
+
+TEST_F(ListViewTest, DefaultTextShowsFrom20PointsDownWhileTheListIsEmpty)
+{
+    Make(kNameSize, {}, nullptr, 400, 300);
+    View()->setDefaultText("Drop files here");
+    plat::Rect r = View()->defaultTextRect();
+    EXPECT_EQ(r.y, 20);
+    EXPECT_EQ(r.x, 0);
+    EXPECT_EQ(r.width, View()->VisibleRect().width);
+    EXPECT_EQ(r.height, View()->VisibleRect().height);
+    Add({"a"});
+    M()->ReloadAndRestoreSelectionsNow();
+    EXPECT_TRUE(View()->defaultTextRect().IsEmpty());
+}
+
+// Editing, drops and drop-down cells.
+
+struct Recorder : LListViewLabelEditHandler, LListViewDragHandler, LListViewDropDownHandler
+{
+    std::vector<std::string> calls;
+    void OnBeginLabelEdit(int32_t id) override { calls.push_back("begin " + std::to_string(id)); }
+    void OnEndLabelEdit(int32_t id, const char* text) override
+    {
+        calls.push_back("end " + std::to_string(id) + " " + text);
+    }
+    void OnDropRow(int32_t id, int32_t row) override
+    {
+        calls.push_back("drop " + std::to_string(id) + " " + std::to_string(row));
+    }
+    void OnBeginDrag(int32_t id) override { calls.push_back("begin drag " + std::to_string(id)); }
+    void OnEndDrag(int32_t id, int32_t, int32_t) override
+    {
+        calls.push_back("end drag " + std::to_string(id));
+    }
+    void FillDropDown(int32_t id, int32_t column, int32_t row) override
+    {
+        calls.push_back("fill " + std::to_string(id) + " " + std::to_string(column) + " " +
+                        std::to_string(row));
+        if (pdl)
+            for (const char* t : {"Left", "Centre", "Right"})
+                pdl()->addItem(t);
+    }
+    void OnDropDownSelect(int32_t id, int32_t row, int32_t column, int32_t item, const char* title) override
+    {
+        calls.push_back("select " + std::to_string(id) + " " + std::to_string(row) + " " +
+                        std::to_string(column) + " " + std::to_string(item) + " " + title);
+    }
+    std::function<LCocoaPullDownListImpl*()> pdl;
+};
+
+TEST_F(ListViewTest, LabelEditsGoToTheHandlerAndTheListKeepsItsText)
+{
+    LListFlags flags;
+    flags.editable = true;
+    Make(kNameSize, flags);
+    Add({"old", "1"});
+    M()->ReloadAndRestoreSelectionsNow();
+    Recorder rec;
+    struct Case
+    {
+        bool handler;
+        int column;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {true, 0, {"begin 300", "end 300 new"}},
+        {true, 1, {}}, // only the first column is editable
+        {false, 0, {}},
+    };
+    for (const auto& c : cases) {
+        rec.calls.clear();
+        M()->setEditHandler(c.handler ? &rec : nullptr);
+        View()->editItem(0, c.column);
+        View()->UserEndEditing("new");
+        EXPECT_EQ(rec.calls, c.calls);
+        EXPECT_EQ(Text(0, 0), "old");
+        EXPECT_EQ(View()->CellText(0, 0), "old");
+    }
+    // A row index outside the rows starts nothing.
+    rec.calls.clear();
+    M()->setEditHandler(&rec);
+    View()->editItem(4, 0);
+    EXPECT_FALSE(View()->IsEditing());
+    EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST_F(ListViewTest, RowDragsDropAtTheRowUnderTheEndPoint)
+{
+    Make(kNameSize);
+    for (const char* t : {"r0", "r1", "r2", "r3", "r4"})
+        Add({t});
+    M()->ReloadAndRestoreSelectionsNow();
+    Recorder rec;
+    LListView::SetDragHandler(&win, kList, &rec);
+    struct Case
+    {
+        const char* what;
+        plat::Point end; // in the list view
+        int row;
+    };
+    const Case cases[] = {
+        {"on row 2", RowPoint(2), 2},
+        {"below the last of 5 rows", {60, 250}, 5},
+        {"above the first row", {60, 10}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.calls.clear();
+        clock += 5;
+        plat::headless::ResetClickCount();
+        plat::Point start = plat::headless::ViewPoint(View(), RowPoint(1));
+        plat::Point end = plat::headless::ViewPoint(View(), c.end);
+        plat::headless::Press(native(), start, plat::headless::Button::Left, 0, clock);
+        plat::headless::Drag(native(), {start.x, start.y - 6});
+        ASSERT_NE(M()->dragPasteboard(), nullptr);
+        EXPECT_EQ(M()->dragPasteboard()->ItemFlavors(1), (std::vector<std::string>{kListViewRowType}));
+        plat::headless::Drag(native(), end);
+        plat::headless::Release(native(), end);
+        Settle();
+        EXPECT_EQ(rec.calls, (std::vector<std::string>{"begin drag 300", "drop 300 " + std::to_string(c.row),
+                                                       "end drag 300"}));
+        EXPECT_EQ(View()->SelectedRows(), (std::vector<int>{1}));
+        EXPECT_EQ(M()->dragPasteboard(), nullptr);
+    }
+    LListView::Destroy(&win, kList);
+    EXPECT_EQ(rec.listId, -1);
+}
+
+struct FileTarget : LDropTarget
+{
+    FileTarget(LWindow* w) : LDropTarget(w, kFlavorTypeHFS) {}
+    void OnDrop(uint32_t, const LPoint*, LDropData** data) override
+    {
+        if (auto* files = dynamic_cast<LDropFileNames*>(*data))
+            for (auto* n = files->head; n; n = n->next)
+                paths.push_back(n->path);
+    }
+    std::vector<std::string> paths;
+};
+
+TEST_F(ListViewTest, FilesDroppedFromOtherProgramsArriveAsPaths)
+{
+    Make(kNameSize);
+    FileTarget target(&win);
+    M()->setDropTarget(&target);
+    auto pb = plat::Pasteboard::Create();
+    std::string url = plat::FileURLFromPath("/tmp/take one.wav");
+    pb->PutItemFlavor(1, plat::uti::kFileURL, url.data(), url.size());
+    plat::DragSession session(plat::MakeRef<plat::DraggingInfo>(pb, false, plat::kDragOperationCopy));
+    plat::Point at = plat::headless::ViewPoint(View(), RowPoint(0));
+    EXPECT_EQ(session.Move(native(), at), plat::kDragOperationCopy);
+    EXPECT_TRUE(session.Drop());
+    EXPECT_EQ(target.paths, (std::vector<std::string>{"/tmp/take one.wav"}));
+}
+
+TEST_F(ListViewTest, DropDownCellsAskTheHandlerForChoicesAndReportThePick)
+{
+    Make(kNameSize);
+    Add({"pan", "Centre"});
+    M()->ReloadAndRestoreSelectionsNow();
+    const LVDropDownCol cols[] = {{1, false}, {-1, false}};
+    M()->setDropDownColumns(cols);
+    Recorder rec;
+    rec.pdl = [&] { return M()->openedPDL(); };
+    // Without a handler the cell's own text is the only choice.
+    LCocoaPullDownListImpl* plain = M()->openDropDown(0, 1);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getItemCount(), 1);
+    M()->closeDropDown();
+    M()->setDropDownColumnsHandler(&rec);
+    EXPECT_EQ(M()->openDropDown(0, 0), nullptr) << "column 0 is no drop-down column";
+    LCocoaPullDownListImpl* pdl = M()->openDropDown(0, 1);
+    ASSERT_NE(pdl, nullptr);
+    EXPECT_EQ(pdl->getSelectedItem(), 1) << "the cell's title is the second choice";
+    M()->chooseDropDownItem(2);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"fill 300 1 0", "select 300 0 1 2 Right"}));
+    EXPECT_EQ(M()->openedPDL(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,1000 @@
+#include "toolkit/controls/list_view.h"
+
+#include "core/settings/settings_store.h"
+#include "core/text/number_text.h"
+#include "platform/ui/application.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/window.h"
+#include "toolkit/controls/control_support.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window.h"
+#include "toolkit/window/frames/scroll_view.h"
+#include "toolkit/window/paint/gui_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+const char kListViewRowType[] = "com.orvosoftware.LCocoaListViewRowModel";
+
+namespace {
+
+constexpr double kCheckBoxWidth = 14;
+constexpr double kCheckCellX = 16;
+constexpr double kDefaultTextTop = 20;
+
+// The row drag in progress of a handler-driven drag.
+struct RowDrag
+{
+    LListViewDragHandler* handler = nullptr;
+    std::unique_ptr<plat::DragSession> session;
+    plat::Ref<plat::View> view;
+};
+
+RowDrag& CurrentDrag()
+{
+    static RowDrag drag;
+    return drag;
+}
+
+int CaseFold(int c)
+{
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+bool PrefixMatch(const std::string& cell, const char* text, bool ignoreCase)
+{
+    size_t n = std::strlen(text);
+    if (cell.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        int a = static_cast<unsigned char>(cell[i]), b = static_cast<unsigned char>(text[i]);
+        if (ignoreCase ? CaseFold(a) != CaseFold(b) : a != b)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int DefaultListSorter::Compare(const char* textA, const char* textB)
+{
+    int c = CompareNatural(textA ? textA : "", textB ? textB : "");
+    return manager && !manager->isSortAscending() ? -c : c;
+}
+
+const std::vector<std::string>& LCocoaListViewRowModel::writableTypes()
+{
+    static const std::vector<std::string> types{kListViewRowType};
+    return types;
+}
+
+// View.
+
+LCocoaListViewImpl::LCocoaListViewImpl(plat::Rect frame, LWindow* window)
+    : LCocoaOutlineViewImpl(frame, window)
+{
+}
+
+void LCocoaListViewImpl::setDefaultSettingsAndFlags(const LListFlags& flags)
+{
+    allowsEmptySelection = !flags.noEmptySelection;
+    allowsMultipleSelection = !flags.singleSelection;
+    _singleRowSelection = flags.singleSelection;
+    _editable = flags.editable;
+    _sortableHeader = flags.sortableHeader;
+    sortableHeader = flags.sortableHeader;
+    _hierarchical = flags.hierarchical;
+}
+
+LCocoaListViewManager* LCocoaListViewImpl::listManager() const
+{
+    return static_cast<LCocoaListViewManager*>(manager());
+}
+
+void LCocoaListViewImpl::setDefaultText(const char* text)
+{
+    _defaultText = text ? text : "";
+    SetNeedsDisplay();
+    plat::ModelChanged();
+}
+
+plat::Rect LCocoaListViewImpl::defaultTextRect() const
+{
+    if (_defaultText.empty() || NumberOfRows() > 0)
+        return {};
+    plat::Rect visible = VisibleRect();
+    return {visible.x, kDefaultTextTop, visible.width, visible.height};
+}
+
+void LCocoaListViewImpl::editItem(int row, int column)
+{
+    if (column < 0 || column >= ColumnCount())
+        return;
+    UserBeginEditing(row, ColumnOfDisplayIndex(column));
+}
+
+plat::Rect LCocoaListViewImpl::getCellBounds(int row, int column) const
+{
+    if (auto* m = listManager())
+        m->ReloadAndRestoreSelectionsNow(true);
+    if (row < 0 || row >= NumberOfRows() || column < 0 || column >= ColumnCount())
+        return {};
+    plat::Rect r = RectOfRow(row);
+    double x = ColumnX(column), w = ColumnAt(column).width;
+    if (column == 0 && listManager() && listManager()->hasCheckboxColumn())
+        return {x + kCheckCellX, r.y, w - kCheckCellX, r.height};
+    return {x, r.y, w, r.height};
+}
+
+plat::Rect LCocoaListViewImpl::getCheckBoxBounds(int row) const
+{
+    if (!listManager() || !listManager()->hasCheckboxColumn() || row < 0 || row >= NumberOfRows())
+        return {};
+    plat::Rect r = RectOfRow(row);
+    return {ColumnX(0), r.y, kCheckBoxWidth, r.height};
+}
+
+// Manager.
+
+LCocoaListViewManager::LCocoaListViewManager(LCocoaListViewImpl* view, const LVColDynamicGlobal* columns,
+                                             const char* section, LWindow* window)
+    : LCocoaOutlineViewManager(view, window), listView(view)
+{
+    float charWidth = window ? window->charWidthPoints : 8.0f;
+    for (int i = 0; columns && columns[i].name; ++i) {
+        char id[300];
+        std::snprintf(id, sizeof id, "%s_%d", columns[i].name, i);
+        if (i == 0)
+            nszColumn0ID = id;
+        dictAlign[id] = int(columns[i].alignment);
+        plat::TableColumn c;
+        c.identifier = id;
+        c.title = columns[i].name;
+        c.alignment = int(columns[i].alignment);
+        c.minWidth = double(float(columns[i].width) * charWidth);
+        c.width = c.minWidth;
+        c.autoresizes = columns[i].stretch;
+        c.sortKey = id;
+        c.sortAscending = true;
+        c.editable = view->_editable && i == 0;
+        minWidths.push_back(c.minWidth);
+        if (section) {
+            char key[32];
+            std::snprintf(key, sizeof key, "ColumnWidth%d", i + 1);
+            char text[kSettingTextSize];
+            ReadSettingString(kSettingsCurrentUser, section, key, "", text);
+            double w = 0;
+            // A stored width that is no number or negative leaves the default.
+            if (text[0] && StringToDouble(text, &w) && std::isfinite(w) && w >= 0)
+                c.width = w;
+        }
+        if (i == 0 && view->_hierarchical)
+            view->SetOutlineColumn(id);
+        view->AddColumn(c);
+        arrColumnIDs.push_back(id);
+    }
+    if (!arrColumnIDs.empty())
+        arrSortDesc.push_back({arrColumnIDs.front(), true});
+    dropDownColumns.assign(arrColumnIDs.size(), false);
+}
+
+int32_t LCocoaListViewManager::listId() const
+{
+    return listView ? listView->Tag() : -1;
+}
+
+int LCocoaListViewManager::tableColumn(int column) const
+{
+    if (!listView || column < 0 || size_t(column) >= arrColumnIDs.size())
+        return -1;
+    return listView->DisplayIndexOf(arrColumnIDs[column]);
+}
+
+std::shared_ptr<LCocoaListViewRowModel> LCocoaListViewManager::makeRow(const char* const* texts,
+                                                                       int textCount, uint64_t data,
+                                                                       bool withData, int image)
+{
+    auto row = std::make_shared<LCocoaListViewRowModel>(arrColumnIDs.size());
+    int n = std::min(textCount, int(arrColumnIDs.size()));
+    for (int i = 0; i < n; ++i) {
+        auto* item = row->itemForWriting(arrColumnIDs[i]);
+        item->_text = texts && texts[i] ? texts[i] : "";
+        if (withData)
+            item->_data = data;
+    }
+    if (image >= 0 && size_t(image) < arrImages.size() && !arrColumnIDs.empty())
+        row->itemForWriting(arrColumnIDs[0])->_image = image;
+    return row;
+}
+
+int LCocoaListViewManager::addPrepared(std::shared_ptr<LCocoaListViewRowModel> row, LTreeNode* parent,
+                                       bool canHaveChildRows, bool expanded, int alternateImage,
+                                       bool withData)
+{
+    bool hierarchical = listView && listView->_hierarchical;
+    LTreeNode* node = nullptr;
+    if (hierarchical) {
+        row->_canHaveChildRows = canHaveChildRows;
+        node = appendRow(row, parent);
+        if (withData && canHaveChildRows && alternateImage >= 0 &&
+            size_t(alternateImage) < arrImages.size() && !arrColumnIDs.empty())
+            row->itemForWriting(arrColumnIDs[0])->_alternateImage = alternateImage;
+        if (canHaveChildRows && expanded)
+            row->_expanded = true;
+    } else
+        node = appendRow(row, nullptr);
+    queueReloadAndRestoreSelections(nullptr);
+    if (!hierarchical)
+        return int(rootNode->children.size()) - 1;
+    return indexOfNode(node);
+}
+
+int LCocoaListViewManager::addRow(const char* const* texts, int textCount, int parentRow,
+                                  bool canHaveChildRows, bool expanded, int image, int alternateImage,
+                                  uint64_t data, bool withData)
+{
+    LTreeNode* parent = nullptr;
+    if (listView && listView->_hierarchical && parentRow >= 0) {
+        if (parentRow >= displayedRowCount())
+            return -1;
+        parent = treeNodeOfRow(parentRow);
+    }
+    return addPrepared(makeRow(texts, textCount, data, withData, image), parent, canHaveChildRows, expanded,
+                       alternateImage, withData);
+}
+
+int LCocoaListViewManager::addRowToParentWithText(const char* const* texts, int textCount,
+                                                  const char* parentText, bool canHaveChildRows,
+                                                  bool expanded, int image, int alternateImage, uint64_t data)
+{
+    LTreeNode* parent = nullptr;
+    if (listView && listView->_hierarchical && parentText && *parentText)
+        parent = treeNodeOfRow(0, nszColumn0ID, parentText, nullptr);
+    return addPrepared(makeRow(texts, textCount, data, true, image), parent, canHaveChildRows, expanded,
+                       alternateImage, true);
+}
+
+int LCocoaListViewManager::insertRow(const char* text, int index, bool canHaveChildRows, bool expanded,
+                                     int image, int alternateImage, uint64_t data)
+{
+    if (index < 0)
+        return -1;
+    const char* texts[] = {text};
+    if (index >= displayedRowCount())
+        return addRowToParentWithText(texts, 1, "", false, expanded, image, alternateImage, data);
+    auto row = makeRow(texts, 1, data, true, image);
+    std::unique_ptr<LTreeNodeList> snapshot;
+    if (!bReloadQueued)
+        snapshot = std::make_unique<LTreeNodeList>(selectedNodes());
+    int answer = index;
+    if (!listView->_hierarchical) {
+        assignRow(row, "", index);
+    } else {
+        // Under the parent of the node shown at the index.
+        LTreeNode* there = treeNodeOfRow(index);
+        LTreeNode* parent = there->parent;
+        int position = index - int(std::find_if(rootNode->children.begin(), rootNode->children.end(),
+                                                [&](const LTreeNodeRef& n) { return n.get() == there; }) -
+                                   rootNode->children.begin());
+        auto& siblings = parent->children;
+        int at = int(std::find_if(siblings.begin(), siblings.end(),
+                                  [&](const LTreeNodeRef& n) { return n.get() == there; }) -
+                     siblings.begin());
+        if (position < 0)
+            return -1;
+        row->_canHaveChildRows = canHaveChildRows;
+        auto node = std::make_shared<LTreeNode>();
+        node->row = row;
+        row->_treeNode = node.get();
+        node->parent = parent;
+        siblings.insert(siblings.begin() + at, node);
+        if (canHaveChildRows && expanded)
+            row->_expanded = true;
+        answer = indexOfNode(node.get());
+    }
+    queueReloadAndRestoreSelections(snapshot.get());
+    return answer;
+}
+
+LCocoaListViewRowModel* LCocoaListViewManager::rowAtIndex(int row) const
+{
+    LTreeNode* node = treeNodeOfRow(row);
+    return node ? static_cast<LCocoaListViewRowModel*>(node->row.get()) : nullptr;
+}
+
+void LCocoaListViewManager::setItemText(const char* text, int row, int column)
+{
+    LCocoaListViewRowModel* r = rowAtIndex(row);
+    if (!r || column < 0 || column >= columnCount())
+        return;
+    auto* item = r->itemForWriting(arrColumnIDs[column]);
+    item->_text = text ? text : "";
+    if (auto* first = r->itemForColumn(nszColumn0ID))
+        item->_data = first->_data;
+    if (listView)
+        listView->ReloadData();
+}
+
+void LCocoaListViewManager::getItemText(char* buffer, int row, int column) const
+{
+    if (!buffer)
+        return;
+    buffer[0] = 0;
+    LCocoaListViewRowModel* r = rowAtIndex(row);
+    if (!r || column < 0 || column >= columnCount())
+        return;
+    if (auto* item = r->itemForColumn(arrColumnIDs[column]))
+        controls_detail::CopyToBuffer260(buffer, item->_text);
+}
+
+void LCocoaListViewManager::setItemImage(int image, int row, int column, bool alternate)
+{
+    LCocoaListViewRowModel* r = rowAtIndex(row);
+    if (!r || image < 0 || size_t(image) >= arrImages.size() || column < 0 || column >= columnCount())
+        return;
+    auto* item = r->itemForWriting(arrColumnIDs[column]);
+    item->_canShowImage = true;
+    (alternate ? item->_alternateImage : item->_image) = image;
+    if (listView)
+        listView->ReloadData();
+}
+
+int LCocoaListViewManager::getItemImage(int row, int column, bool alternate) const
+{
+    LCocoaListViewRowModel* r = rowAtIndex(row);
+    if (!r || column < 0 || column >= columnCount())
+        return -1;
+    auto* item = r->itemForColumn(arrColumnIDs[column]);
+    if (!item || !item->_canShowImage)
+        return -1;
+    return alternate ? item->_alternateImage : item->_image;
+}
+
+void LCocoaListViewManager::setItemData(uint64_t data, int row, int column)
+{
+    LCocoaListViewRowModel* r = rowAtIndex(row);
+    if (!r || column < 0 || column >= columnCount())
+        return;
+    r->itemForWriting(arrColumnIDs[column])->_data = data;
+}
+
+uint64_t LCocoaListViewManager::getItemData(int row, int column) const
+{
+    LCocoaListViewRowModel* r = rowAtIndex(row);
+    if (!r || column < 0 || column >= columnCount())
+        return 0;
+    auto* item = r->itemForColumn(arrColumnIDs[column]);
+    return item ? item->_data : 0;
+}
+
+int LCocoaListViewManager::findRowWithText(const char* text, int column, int startRow) const
+{
+    const int columns[] = {column, -1};
+    return findRowWithText(text, columns, startRow, false, false);
+}
+
+int LCocoaListViewManager::findRowWithTextPartialMatch(const char* text, int column, int startRow,
+                                                       bool ignoreCase) const
+{
+    if (startRow < 0)
+        return -1;
+    const int columns[] = {column, -1};
+    return findRowWithText(text, columns, startRow, true, ignoreCase);
+}
+
+int LCocoaListViewManager::findRowWithText(const char* text, const int* columns, int startRow, bool partial,
+                                           bool ignoreCase) const
+{
+    if (!text || !columns || startRow < -1)
+        return -1;
+    startRow = std::max(startRow, 0);
+    return searchForTreeNode(startRow, [&](LTreeNode* node) {
+        for (const int* c = columns; *c >= 0; ++c) {
+            if (*c >= columnCount())
+                continue;
+            std::string cell = node->row->textForColumn(arrColumnIDs[*c]);
+            if (partial ? PrefixMatch(cell, text, ignoreCase)
+                        : (ignoreCase ? cell.size() == std::strlen(text) && PrefixMatch(cell, text, true)
+                                      : cell == text))
+                return true;
+        }
+        return false;
+    });
+}
+
+int LCocoaListViewManager::findRowWithData(uint64_t data, int column, int startRow) const
+{
+    if (startRow < 0 || column < 0 || column >= columnCount())
+        return -1;
+    return searchForTreeNode(startRow, [&](LTreeNode* node) {
+        auto* item = node->row->itemForColumn(arrColumnIDs[column]);
+        return item && item->_data == data;
+    });
+}
+
+void LCocoaListViewManager::deleteRowWithText(const char* text)
+{
+    int row = findRowWithText(text, 0, 0);
+    if (row >= 0)
+        deleteRow(row);
+}
+
+void LCocoaListViewManager::deleteRowUsingIterator(LVIterator* iterator, const LTreeNodeList* selectedRows)
+{
+    if (!iterator || !iterator->view || iterator->index < 0 || !listView)
+        return;
+    listView->AbortEditing();
+    LTreeNodeRef node;
+    if (selectedRows) {
+        if (size_t(iterator->index) >= selectedRows->size())
+            return;
+        node = (*selectedRows)[iterator->index];
+    } else {
+        if (size_t(iterator->index) >= rootNode->children.size())
+            return;
+        node = rootNode->children[iterator->index];
+    }
+    if (!node->parent)
+        return;
+    bool wasIgnoring = bIgnoreSelectionChangeNotification;
+    if (selectedRows)
+        bIgnoreSelectionChangeNotification = true;
+    int position = indexOfNode(node.get());
+    // The remaining selected rows below move up by one.
+    std::vector<int> next;
+    for (int r : listView->SelectedRows())
+        if (r != position)
+            next.push_back(position >= 0 && r > position ? r - 1 : r);
+    auto& siblings = node->parent->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
+    node->parent = nullptr;
+    LTreeNodeList keep = selectedNodes();
+    listView->ReloadData();
+    listView->SelectRows(next, false);
+    bIgnoreSelectionChangeNotification = wasIgnoring;
+}
+
+std::unique_ptr<LTreeNodeList> LCocoaListViewManager::createSelectedRowsArray() const
+{
+    LTreeNodeList nodes = selectedNodes();
+    if (nodes.empty())
+        return nullptr;
+    return std::make_unique<LTreeNodeList>(std::move(nodes));
+}
+
+void LCocoaListViewManager::endSelectedRowsIteration(const LTreeNodeList* snapshot)
+{
+    bool received = bReceivedSelectionChangeNotification;
+    bReceivedSelectionChangeNotification = false;
+    bIgnoreSelectionChangeNotification = false;
+    if (!received || !snapshot || snapshot->empty())
+        return;
+    if (selectedNodes() != *snapshot)
+        sendCommand(_selectionChangeCommand);
+}
+
+int LCocoaListViewManager::getColumnWidth(int column) const
+{
+    int t = tableColumn(column);
+    return t < 0 ? 0 : int(listView->ColumnAt(t).width);
+}
+
+void LCocoaListViewManager::setColumnWidth(int width, int column)
+{
+    int t = tableColumn(column);
+    if (t >= 0)
+        listView->SetColumnWidth(t, width);
+}
+
+void LCocoaListViewManager::showHideColumn(int column, bool hide)
+{
+    int t = tableColumn(column);
+    if (t < 0)
+        return;
+    listView->SetColumnHidden(t, hide);
+    reloadAndRestoreSelections();
+}
+
+bool LCocoaListViewManager::isColumnHidden(int column) const
+{
+    int t = tableColumn(column);
+    return t >= 0 && listView->ColumnAt(t).hidden;
+}
+
+void LCocoaListViewManager::setColumnHeaderTitle(const char* title, int column)
+{
+    int t = tableColumn(column);
+    if (t < 0)
+        return;
+    listView->ColumnAt(t).title = title ? title : "";
+    plat::ModelChanged();
+}
+
+void LCocoaListViewManager::showHeader(bool show)
+{
+    if (!listView)
+        return;
+    listView->headerVisible = show;
+    plat::ModelChanged();
+}
+
+void LCocoaListViewManager::adjustColumns(const LVColDynamicGlobal* columns)
+{
+    if (!listView)
+        return;
+    if (!columns || !columns[0].name) {
+        reloadAndRestoreSelections();
+        return;
+    }
+    double fixed = 20;
+    int stretchers = 0;
+    std::vector<int> stretch;
+    for (int i = 0; columns[i].name; ++i) {
+        std::string stem = std::string(columns[i].name) + "_";
+        int found = -1;
+        for (int t = 0; t < listView->ColumnCount(); ++t)
+            if (listView->ColumnAt(t).identifier.compare(0, stem.size(), stem) == 0) {
+                found = t;
+                break;
+            }
+        if (found < 0)
+            continue;
+        plat::TableColumn& c = listView->ColumnAt(found);
+        c.minWidth = 8.0 * columns[i].width - 12;
+        if (columns[i].stretch) {
+            ++stretchers;
+            stretch.push_back(found);
+        } else
+            fixed += std::max(c.width, c.minWidth) + 12;
+    }
+    if (stretchers > 0) {
+        double width = listView->Frame().width;
+        double share = (width - fixed) / stretchers - 12;
+        for (int t : stretch)
+            listView->SetColumnWidth(t, std::max(listView->ColumnAt(t).minWidth, share));
+    }
+    reloadAndRestoreSelections();
+}
+
+void LCocoaListViewManager::saveColumnWidths(const char* section) const
+{
+    if (!section || !listView)
+        return;
+    int number = 0;
+    for (int t = 0; t < listView->ColumnCount(); ++t) {
+        const plat::TableColumn& c = listView->ColumnAt(t);
+        if (c.hidden)
+            continue;
+        char key[32];
+        std::snprintf(key, sizeof key, "ColumnWidth%d", ++number);
+        char value[260];
+        FormatDouble(value, 16, 'f', c.width);
+        WriteSettingString(kSettingsCurrentUser, section, key, value);
+    }
+}
+
+void LCocoaListViewManager::loadColumnWidths(const char* section)
+{
+    if (!section || !listView)
+        return;
+    int number = 0;
+    for (int t = 0; t < listView->ColumnCount(); ++t) {
+        plat::TableColumn& c = listView->ColumnAt(t);
+        if (c.hidden)
+            continue;
+        char key[32];
+        std::snprintf(key, sizeof key, "ColumnWidth%d", ++number);
+        char text[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, section, key, "", text);
+        double w = 0;
+        // An absent width is the minimum; one that is no number or negative is ignored.
+        if (!text[0])
+            listView->SetColumnWidth(t, c.minWidth);
+        else if (StringToDouble(text, &w) && std::isfinite(w) && w >= 0)
+            listView->SetColumnWidth(t, w);
+    }
+    reloadAndRestoreSelections();
+}
+
+void LCocoaListViewManager::setLvSorter(LListViewSorter* sorter)
+{
+    pSorter = sorter;
+    if (listView) {
+        listView->_sortableHeader = true;
+        listView->sortableHeader = true;
+    }
+}
+
+void LCocoaListViewManager::sortRowsUsingColumn(int column)
+{
+    int t = tableColumn(column);
+    if (t < 0)
+        return;
+    const plat::TableColumn& c = listView->ColumnAt(t);
+    listView->SetSortDescriptors({});
+    listView->SetSortDescriptors({{c.sortKey, c.sortAscending}});
+}
+
+void LCocoaListViewManager::sortRowsUsingColumn(int column, bool ascending)
+{
+    int t = tableColumn(column);
+    if (t < 0)
+        return;
+    plat::TableColumn& c = listView->ColumnAt(t);
+    c.sortAscending = ascending;
+    bool wasIgnoring = bIgnoreSelectionChangeNotification;
+    bIgnoreSelectionChangeNotification = true;
+    listView->SetSortDescriptors({});
+    listView->SetSortDescriptors({{c.sortKey, ascending}});
+    bIgnoreSelectionChangeNotification = wasIgnoring;
+}
+
+int LCocoaListViewManager::getSortColumn() const
+{
+    if (arrSortDesc.empty())
+        return 0;
+    auto it = std::find(arrColumnIDs.begin(), arrColumnIDs.end(), arrSortDesc.front().key);
+    return it == arrColumnIDs.end() ? 0 : int(it - arrColumnIDs.begin());
+}
+
+bool LCocoaListViewManager::isSortAscending() const
+{
+    return !arrSortDesc.empty() && arrSortDesc.front().ascending;
+}
+
+int LCocoaListViewManager::compareRows(const LCocoaOutlineViewRowModel& a, const LCocoaOutlineViewRowModel& b,
+                                       const plat::SortDescriptor& d)
+{
+    if (!pSorter)
+        return LCocoaOutlineViewManager::compareRows(a, b, d);
+    if (arrSortDesc.empty())
+        return 0;
+    auto& ma = const_cast<LCocoaOutlineViewRowModel&>(a);
+    auto& mb = const_cast<LCocoaOutlineViewRowModel&>(b);
+    auto* ia = ma.itemForColumn(d.key);
+    auto* ib = mb.itemForColumn(d.key);
+    pSorter->data1 = ia ? ia->_data : 0;
+    pSorter->data2 = ib ? ib->_data : 0;
+    // The sorter's result already holds the direction.
+    int r = pSorter->Compare(ia ? ia->_text.c_str() : "", ib ? ib->_text.c_str() : "");
+    return r > 0 ? 1 : r < 0 ? -1 : 0;
+}
+
+void LCocoaListViewManager::setHasCheckboxColumn(bool on)
+{
+    _hasCheckboxColumn = on;
+    if (listView)
+        listView->ReloadData();
+}
+
+void LCocoaListViewManager::changeCheckState(int row, bool check)
+{
+    LCocoaListViewRowModel* r = rowAtIndex(row);
+    if (!r || !_hasCheckboxColumn)
+        return;
+    r->_checkboxState = check;
+    if (listView)
+        listView->ReloadData();
+}
+
+bool LCocoaListViewManager::isRowChecked(int row) const
+{
+    LCocoaListViewRowModel* r = rowAtIndex(row);
+    return r && _hasCheckboxColumn && r->_checkboxState;
+}
+
+void LCocoaListViewManager::showCheck(int row, bool show)
+{
+    LCocoaListViewRowModel* r = rowAtIndex(row);
+    if (!r)
+        return;
+    r->_showCheckBox = show;
+    if (listView)
+        listView->ReloadData();
+}
+
+void LCocoaListViewManager::fillRows(std::vector<plat::OutlineRow>* rows)
+{
+    LCocoaOutlineViewManager::fillRows(rows);
+    int counter = -1;
+    std::function<void(LTreeNode*)> walk = [&](LTreeNode* parent) {
+        for (const auto& c : parent->children) {
+            plat::OutlineRow& r = (*rows)[++counter];
+            r.hasCheckBox = _hasCheckboxColumn;
+            r.checked = c->row->_checkboxState;
+            r.checkBoxShown = c->row->_showCheckBox;
+            for (size_t i = 0; i < arrColumnIDs.size(); ++i) {
+                auto* item = c->row->itemForColumn(arrColumnIDs[i]);
+                if (item && item->_canShowImage && item->_image >= 0) {
+                    r.imageColumn = int(i);
+                    break;
+                }
+            }
+            if (!c->children.empty() && c->row->_expanded)
+                walk(c.get());
+        }
+    };
+    walk(rootNode.get());
+}
+
+void LCocoaListViewManager::rowClicked(int, int clickCount)
+{
+    // Posted, after the selection was updated.
+    if (clickCount == 1)
+        postCommand(_clickCommand);
+    else if (clickCount == 2)
+        postCommand(_doubleClickCommand);
+}
+
+void LCocoaListViewManager::checkToggled(int row)
+{
+    LCocoaListViewRowModel* r = rowAtIndex(row);
+    if (!r)
+        return;
+    r->_checkboxState = listView->Rows()[row].checked;
+    sendCommand(_checkStateChangeCommand);
+}
+
+void LCocoaListViewManager::setLvDragHandler(LListViewDragHandler* handler)
+{
+    pDragHandler = handler;
+    if (listView)
+        listView->rowsDraggable = handler != nullptr;
+}
+
+plat::Point LCocoaListViewManager::screenPointsToWindowPixels(plat::Point screen) const
+{
+    if (!pWindow || !pWindow->view || !pWindow->view->GetWindow())
+        return {0, 0};
+    plat::Window* native = pWindow->view->GetWindow();
+    plat::Point p = pWindow->view->ConvertPointFromWindow(native->ConvertPointFromScreen(screen));
+    double scale = GetBackingScaleFactor(pWindow->view.get());
+    return {std::floor(p.x * scale + 0.5), std::floor(p.y * scale + 0.5)};
+}
+
+plat::Pasteboard* LCocoaListViewManager::dragPasteboard() const
+{
+    RowDrag& d = CurrentDrag();
+    return d.session && d.view.get() == listView ? d.session->Info().GetPasteboard() : nullptr;
+}
+
+void LCocoaListViewManager::dragBegan(const std::vector<int>& rows)
+{
+    if (!pDragHandler || !listView)
+        return;
+    draggedNodes.clear();
+    for (int r : rows)
+        if (LTreeNodeRef n = refOfNode(treeNodeOfRow(r)))
+            draggedNodes.push_back(n);
+    // Each row offers the one type, answering the type itself.
+    auto pasteboard = plat::Pasteboard::Create();
+    for (size_t i = 0; i < draggedNodes.size(); ++i)
+        pasteboard->PutItemFlavor(i + 1, kListViewRowType, kListViewRowType, std::strlen(kListViewRowType));
+    RowDrag& d = CurrentDrag();
+    d.handler = pDragHandler;
+    d.view = listView;
+    d.session = std::make_unique<plat::DragSession>(plat::MakeRef<plat::DraggingInfo>(
+        pasteboard, true, plat::kDragOperationMove | plat::kDragOperationCopy));
+    pDragHandler->OnBeginDrag(listId());
+    std::vector<int> again;
+    for (const auto& n : draggedNodes)
+        if (int r = indexOfNode(n.get()); r >= 0)
+            again.push_back(r);
+    listView->SelectRows(again, false);
+}
+
+void LCocoaListViewManager::dragMoved(plat::Point screen)
+{
+    if (!pDragHandler || draggedNodes.empty())
+        return;
+    plat::Point px = screenPointsToWindowPixels(screen);
+    pDragHandler->OnDragMove(listId(), int32_t(px.x), int32_t(px.y));
+    RowDrag& d = CurrentDrag();
+    if (d.session && listView->GetWindow())
+        d.session->Move(listView->GetWindow(), listView->GetWindow()->ConvertPointFromScreen(screen));
+}
+
+void LCocoaListViewManager::dragEnded(int rowUnderPoint, plat::Point inView, plat::Point screen)
+{
+    if (!pDragHandler) {
+        draggedNodes.clear();
+        return;
+    }
+    int dropRow = rowUnderPoint;
+    if (dropRow < 0)
+        dropRow = inView.y - listView->HeaderHeight() < 0 ? 0 : displayedRowCount();
+    int32_t id = listId();
+    LListViewDragHandler* handler = pDragHandler;
+    handler->OnDropRow(id, dropRow);
+    plat::Point px = screenPointsToWindowPixels(screen);
+    handler->OnEndDrag(id, int32_t(px.x), int32_t(px.y));
+    RowDrag& d = CurrentDrag();
+    if (d.session) {
+        d.session->Leave();
+        d.session.reset();
+    }
+    d.handler = nullptr;
+    d.view = nullptr;
+    draggedNodes.clear();
+}
+
+bool LCocoaListViewManager::canEditCell(int, int column)
+{
+    int t = column >= 0 && column < columnCount() ? tableColumn(column) : -1;
+    return t >= 0 && listView->ColumnAt(t).editable;
+}
+
+void LCocoaListViewManager::handleBeginEditing(int, int)
+{
+    if (pEditHandler)
+        pEditHandler->OnBeginLabelEdit(listId());
+}
+
+void LCocoaListViewManager::handleEndEditing(int, int, const std::string& text)
+{
+    // The list keeps its own text; the handler stores the new one or not.
+    if (pEditHandler)
+        pEditHandler->OnEndLabelEdit(listId(), text.c_str());
+    if (listView)
+        listView->ReloadData();
+}
+
+void LCocoaListViewManager::setDropDownColumns(const LVDropDownCol* columns)
+{
+    dropDownColumns.assign(arrColumnIDs.size(), false);
+    for (const LVDropDownCol* c = columns; c && c->column >= 0 && c->column < columnCount(); ++c)
+        dropDownColumns[c->column] = true;
+}
+
+bool LCocoaListViewManager::isDropDownColumn(int column) const
+{
+    return column >= 0 && size_t(column) < dropDownColumns.size() && dropDownColumns[column];
+}
+
+LCocoaPullDownListImpl* LCocoaListViewManager::openDropDown(int row, int column)
+{
+    LCocoaListViewRowModel* r = rowAtIndex(row);
+    if (!r || !isDropDownColumn(column))
+        return nullptr;
+    std::string title = r->textForColumn(arrColumnIDs[column]);
+    _openedPDL = plat::MakeRef<LCocoaPullDownListImpl>(plat::Rect{0, 0, 100, 20}, pWindow);
+    _openedRow = row;
+    _openedColumn = column;
+    if (!pDropDownHandler) {
+        // The cell's single item.
+        _openedPDL->addItem(title.c_str());
+        _openedPDL->selectAtIndex(0);
+        return _openedPDL.get();
+    }
+    pDropDownHandler->FillDropDown(listId(), column, row);
+    _openedPDL->selectWithTitle(title.c_str());
+    return _openedPDL.get();
+}
+
+void LCocoaListViewManager::chooseDropDownItem(int index)
+{
+    if (!_openedPDL || !pDropDownHandler || index < 0 || index >= _openedPDL->getItemCount())
+        return;
+    _openedPDL->selectAtIndex(index);
+    std::string title = _openedPDL->getItemTitleAtIndex(index);
+    pDropDownHandler->OnDropDownSelect(listId(), _openedRow, _openedColumn, index, title.c_str());
+    closeDropDown();
+}
+
+void LCocoaListViewManager::closeDropDown()
+{
+    _openedPDL = nullptr;
+    _openedRow = _openedColumn = -1;
+}
+
+// Accessors.
+
+LCocoaListViewImpl* LListView::CreateAt(LWindow* window, int32_t id, const LListFlags& flags,
+                                        const LVColDynamicGlobal* columns, const char* section, int x, int y,
+                                        int width, int height)
+{
+    if (!window || !window->view)
+        return nullptr;
+    plat::Rect frame = controls_detail::AlignToBacking({double(x), double(y), double(width), double(height)},
+                                                       controls_detail::Scale(window));
+    auto scroller = plat::MakeRef<LCustomCocoaScrollView>(frame, id);
+    scroller->SetHasScrollers(true, true);
+    scroller->EnableDarkTheme(window->darkTheme);
+    plat::Size content = scroller->ContentSize();
+    auto view = plat::MakeRef<LCocoaListViewImpl>(plat::Rect{0, 0, content.width, content.height}, window);
+    view->setID(id);
+    view->setDefaultSettingsAndFlags(flags);
+    scroller->SetSubView(view.get());
+    view->setScrollView(scroller.get());
+    auto manager = plat::MakeRef<LCocoaListViewManager>(view.get(), columns, section, window);
+    manager->adjustColumns(columns);
+    view->setManager(manager.get());
+    manager->settingsSection = section ? section : "";
+    plat::RegisterDragTypes(view.get(), {plat::uti::kFileURL, kListViewRowType});
+    controls_detail::AddToWindow(window, scroller.get());
+    plat::ControlChanged(view.get());
+    return view.get();
+}
+
+LCocoaListViewImpl* LListView::Find(plat::View* view, int32_t id)
+{
+    auto* scroller = controls_detail::Find<LCustomCocoaScrollView>(view, id);
+    return scroller ? dynamic_cast<LCocoaListViewImpl*>(scroller->DocumentView()) : nullptr;
+}
+
+LCocoaListViewManager* LListView::Manager(plat::View* view, int32_t id)
+{
+    LCocoaListViewImpl* list = Find(view, id);
+    return list ? list->listManager() : nullptr;
+}
+
+void LListView::Destroy(LWindow* window, int32_t id)
+{
+    LCocoaListViewImpl* list = Find(window ? window->view.get() : nullptr, id);
+    if (!list)
+        return;
+    plat::Ref<LCocoaListViewManager> m(list->listManager());
+    if (m) {
+        m->destroyClickHandler();
+        std::string section = m->settingsSection;
+        if (!section.empty())
+            m->saveColumnWidths(section.c_str());
+        if (m->pDragHandler) {
+            m->pDragHandler->listId = -1;
+            m->pDragHandler->manager = nullptr;
+        }
+        m->setLvDragHandler(nullptr);
+        m->setAsyncValid(false);
+    }
+    plat::Ref<plat::View> scroller(list->scrollView());
+    list->setManager(nullptr);
+    if (scroller)
+        scroller->RemoveFromSuperview();
+    plat::ModelChanged();
+}
+
+void LListView::SetDragHandler(LWindow* window, int32_t id, LListViewDragHandler* handler)
+{
+    LCocoaListViewManager* m = Manager(window ? window->view.get() : nullptr, id);
+    if (!m)
+        return;
+    if (handler) {
+        handler->listId = id;
+        handler->manager = m;
+    }
+    m->setLvDragHandler(handler);
+}
+
+void LListView::SetClickCommand(LWindow* window, int32_t id, int32_t command)
+{
+    if (auto* m = Manager(window ? window->view.get() : nullptr, id))
+        m->setClickCommandOwn(command);
+}
+
+void LListView::SetDoubleClickCommand(LWindow* window, int32_t id, int32_t command)
+{
+    if (auto* m = Manager(window ? window->view.get() : nullptr, id))
+        m->setDoubleClickCommandOwn(command);
+}
+
+void LListView::SetRightClickCommand(LWindow* window, int32_t id, int32_t command)
+{
+    if (auto* m = Manager(window ? window->view.get() : nullptr, id))
+        m->setRightClickCommand(command);
+}
+
+void LListView::SetSelectionChangeCommand(LWindow* window, int32_t id, int32_t command)
+{
+    if (auto* m = Manager(window ? window->view.get() : nullptr, id))
+        m->setSelectionChangeCommand(command);
+}
+
+void LListView::SetCheckStateChangeCommand(LWindow* window, int32_t id, int32_t command)
+{
+    if (auto* m = Manager(window ? window->view.get() : nullptr, id))
+        m->setCheckStateChangeCommand(command);
+}

@@ -1,0 +1,274 @@
+#pragma once
+
+// The list view: the outline view specialised for rows of several text
+// columns, with widths kept in the settings store, sorting, a check-box
+// column, searching, and handlers the dialog supplies for label editing, row
+// drags and drop-down cells. Dialogs reach it only through LListView by id.
+
+#include "toolkit/controls/outline_view.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class LCocoaListViewManager;
+class LCocoaPullDownListImpl;
+class LDragSource;
+template <class T> class LStringLongTemplate;
+
+// The type a dragged row offers; no row data travels with it.
+extern const char kListViewRowType[];
+
+struct LListFlags
+{
+    bool sortableHeader = false;
+    bool reserved2 = false;
+    bool reserved3 = false;
+    bool editable = false;
+    bool singleSelection = false;
+    bool noEmptySelection = false;
+    bool noHorizontalScroller = false;
+    bool hierarchical = false;
+    bool reserved9 = false;
+};
+
+struct LVColDynamicGlobal
+{
+    const char* name;   // null ends the list
+    int32_t width;      // minimum width in characters
+    uint64_t alignment; // 0 left, 1 right, 2 centre
+    bool stretch;
+};
+
+class LListViewSorter
+{
+public:
+    virtual ~LListViewSorter() = default;
+    // Negative when A goes first in the current direction.
+    virtual int Compare(const char* textA, const char* textB) = 0;
+
+    LCocoaListViewManager* manager = nullptr;
+    int32_t value = 0;
+    uint64_t data1 = 0, data2 = 0;
+};
+
+// Natural order in the manager's current direction.
+class DefaultListSorter : public LListViewSorter
+{
+public:
+    int Compare(const char* textA, const char* textB) override;
+};
+
+class LListViewLabelEditHandler
+{
+public:
+    virtual ~LListViewLabelEditHandler() = default;
+    virtual void OnBeginLabelEdit(int32_t listId) = 0;
+    virtual void OnEndLabelEdit(int32_t listId, const char* text) = 0;
+};
+
+class LListViewDragHandler
+{
+public:
+    virtual ~LListViewDragHandler() = default;
+    virtual void OnDropRow(int32_t, int32_t) {}
+    virtual void OnBeginDrag(int32_t) {}
+    virtual void OnEndDrag(int32_t, int32_t, int32_t) {}
+    virtual void OnDragMove(int32_t, int32_t, int32_t) {}
+
+    int32_t listId = -1;
+    LCocoaListViewManager* manager = nullptr;
+    LDragSource* dragSource = nullptr;
+};
+
+class LListViewDropDownHandler
+{
+public:
+    virtual ~LListViewDropDownHandler() = default;
+    virtual void FillDropDown(int32_t listId, int32_t column, int32_t row) = 0;
+    virtual void OnDropDownSelect(int32_t listId, int32_t row, int32_t column, int32_t item,
+                                  const char* title) = 0;
+    void* object = nullptr;
+};
+
+struct LVDropDownCol
+{
+    int32_t column;
+    bool reserved;
+};
+
+class LCocoaListViewImpl;
+
+struct LVIterator
+{
+    LCocoaListViewImpl* view = nullptr;
+    int32_t index = 0;
+};
+
+class LCocoaListViewRowModel : public LCocoaOutlineViewRowModel
+{
+public:
+    using LCocoaOutlineViewRowModel::LCocoaOutlineViewRowModel;
+    // As a pasteboard writer: the one type, answering the type itself.
+    static const std::vector<std::string>& writableTypes();
+};
+
+class LCocoaListViewImpl : public LCocoaOutlineViewImpl
+{
+public:
+    LCocoaListViewImpl(plat::Rect frame, LWindow* window);
+    void setDefaultSettingsAndFlags(const LListFlags& flags);
+    LCocoaListViewManager* listManager() const;
+
+    // Shown centred when the list has no rows; empty for none.
+    const std::string& defaultText() const { return _defaultText; }
+    void setDefaultText(const char* text);
+    // Where the default text is drawn (the visible area from 20 points down);
+    // empty while there are rows or no text.
+    plat::Rect defaultTextRect() const;
+    // Edits a cell (display column).
+    void editItem(int row, int column);
+    // The cell's rectangle in points; with the check-box column, the first
+    // column's cell starts right of the check box.
+    plat::Rect getCellBounds(int row, int column) const;
+    plat::Rect getCheckBoxBounds(int row) const;
+
+    std::string _defaultText;
+};
+
+class LCocoaListViewManager : public LCocoaOutlineViewManager
+{
+public:
+    LCocoaListViewManager(LCocoaListViewImpl* view, const LVColDynamicGlobal* columns, const char* section,
+                          LWindow* window);
+
+    // Rows.
+    int addRow(const char* const* texts, int textCount, int parentRow, bool canHaveChildRows, bool expanded,
+               int image = -1, int alternateImage = -1, uint64_t data = 0, bool withData = false);
+    int addRowToParentWithText(const char* const* texts, int textCount, const char* parentText,
+                               bool canHaveChildRows, bool expanded, int image, int alternateImage,
+                               uint64_t data);
+    int insertRow(const char* text, int index, bool canHaveChildRows, bool expanded, int image,
+                  int alternateImage, uint64_t data);
+    LCocoaListViewRowModel* rowAtIndex(int row) const;
+    void setItemText(const char* text, int row, int column);
+    // Into a 260-byte buffer, cut to 259 bytes on a character boundary.
+    void getItemText(char* buffer, int row, int column) const;
+    void setItemImage(int image, int row, int column, bool alternate);
+    int getItemImage(int row, int column, bool alternate) const;
+    void setItemData(uint64_t data, int row, int column);
+    uint64_t getItemData(int row, int column) const;
+    int findRowWithText(const char* text, int column, int startRow) const;
+    int findRowWithTextPartialMatch(const char* text, int column, int startRow, bool ignoreCase) const;
+    int findRowWithText(const char* text, const int* columns, int startRow, bool partial,
+                        bool ignoreCase) const;
+    int findRowWithData(uint64_t data, int column, int startRow) const;
+    void deleteRowWithText(const char* text);
+    void deleteRowUsingIterator(LVIterator* iterator, const LTreeNodeList* selectedRows);
+    std::unique_ptr<LTreeNodeList> createSelectedRowsArray() const;
+    void endSelectedRowsIteration(const LTreeNodeList* snapshot);
+
+    // Columns (definition indexes).
+    int getColumnWidth(int column) const;
+    void setColumnWidth(int width, int column);
+    void showHideColumn(int column, bool hide);
+    bool isColumnHidden(int column) const;
+    void setColumnHeaderTitle(const char* title, int column);
+    void showHeader(bool show);
+    void adjustColumns(const LVColDynamicGlobal* columns);
+    void saveColumnWidths(const char* section) const;
+    void loadColumnWidths(const char* section);
+
+    // Sorting.
+    void setLvSorter(LListViewSorter* sorter);
+    LListViewSorter* lvSorter() const { return pSorter; }
+    void sortRowsUsingColumn(int column);
+    void sortRowsUsingColumn(int column, bool ascending);
+    int getSortColumn() const;
+    bool isSortAscending() const;
+
+    // Check boxes.
+    void setHasCheckboxColumn(bool on);
+    bool hasCheckboxColumn() const { return _hasCheckboxColumn; }
+    void changeCheckState(int row, bool check);
+    bool isRowChecked(int row) const;
+    void showCheck(int row, bool show);
+
+    // Handlers.
+    void setEditHandler(LListViewLabelEditHandler* handler) { pEditHandler = handler; }
+    LListViewLabelEditHandler* editHandler() const { return pEditHandler; }
+    void setLvDragHandler(LListViewDragHandler* handler);
+    LListViewDragHandler* lvDragHandler() const { return pDragHandler; }
+    void setDropDownColumns(const LVDropDownCol* columns);
+    bool isDropDownColumn(int column) const;
+    void setDropDownColumnsHandler(LListViewDropDownHandler* handler) { pDropDownHandler = handler; }
+    LListViewDropDownHandler* dropDownColumnsHandler() const { return pDropDownHandler; }
+    // A drop-down cell's menu opens (the handler fills it) and an item is chosen.
+    LCocoaPullDownListImpl* openDropDown(int row, int column);
+    void chooseDropDownItem(int index);
+    void closeDropDown();
+    LCocoaPullDownListImpl* openedPDL() const { return _openedPDL.get(); }
+
+    void setClickCommandOwn(int32_t command) { _clickCommand = command; }
+    void setDoubleClickCommandOwn(int32_t command) { _doubleClickCommand = command; }
+
+    // The pasteboard of the row drag in progress; null when none.
+    plat::Pasteboard* dragPasteboard() const;
+
+    // Hooks.
+    void fillRows(std::vector<plat::OutlineRow>* rows) override;
+    void rowClicked(int row, int clickCount) override;
+    void checkToggled(int row) override;
+    void dragBegan(const std::vector<int>& rows) override;
+    void dragMoved(plat::Point screen) override;
+    void dragEnded(int rowUnderPoint, plat::Point inView, plat::Point screen) override;
+    bool canEditCell(int row, int column) override;
+    void handleBeginEditing(int row, int column) override;
+    void handleEndEditing(int row, int column, const std::string& text) override;
+    int compareRows(const LCocoaOutlineViewRowModel& a, const LCocoaOutlineViewRowModel& b,
+                    const plat::SortDescriptor& descriptor) override;
+    bool rowClicksAreOwn() const override { return true; }
+
+    LCocoaListViewImpl* listView = nullptr;
+    LListViewLabelEditHandler* pEditHandler = nullptr;
+    LListViewSorter* pSorter = nullptr;
+    LListViewDragHandler* pDragHandler = nullptr;
+    LListViewDropDownHandler* pDropDownHandler = nullptr;
+    bool _hasCheckboxColumn = false;
+    plat::Ref<LCocoaPullDownListImpl> _openedPDL;
+    int _openedRow = -1, _openedColumn = -1;
+    std::vector<double> minWidths; // per definition
+    std::vector<bool> dropDownColumns;
+    int32_t _clickCommand = -1, _doubleClickCommand = -1;
+    LTreeNodeList draggedNodes;
+    std::string settingsSection; // where the accessors keep the widths
+
+private:
+    int tableColumn(int column) const; // display index, -1 when none
+    plat::Point screenPointsToWindowPixels(plat::Point screen) const;
+    int addPrepared(std::shared_ptr<LCocoaListViewRowModel> row, LTreeNode* parent, bool canHaveChildRows,
+                    bool expanded, int alternateImage, bool withData);
+    std::shared_ptr<LCocoaListViewRowModel> makeRow(const char* const* texts, int textCount, uint64_t data,
+                                                    bool withData, int image);
+    int32_t listId() const;
+};
+
+// The toolkit's accessors: lists found by control id.
+struct LListView
+{
+    // Creates the list in a scroll view with the id at the rectangle (points).
+    static LCocoaListViewImpl* CreateAt(LWindow* window, int32_t id, const LListFlags& flags,
+                                        const LVColDynamicGlobal* columns, const char* section, int x, int y,
+                                        int width, int height);
+    static LCocoaListViewImpl* Find(plat::View* view, int32_t id);
+    static LCocoaListViewManager* Manager(plat::View* view, int32_t id);
+    // Saves the widths, detaches the drag handler and removes the list.
+    static void Destroy(LWindow* window, int32_t id);
+    static void SetDragHandler(LWindow* window, int32_t id, LListViewDragHandler* handler);
+    static void SetClickCommand(LWindow* window, int32_t id, int32_t command);
+    static void SetDoubleClickCommand(LWindow* window, int32_t id, int32_t command);
+    static void SetRightClickCommand(LWindow* window, int32_t id, int32_t command);
+    static void SetSelectionChangeCommand(LWindow* window, int32_t id, int32_t command);
+    static void SetCheckStateChangeCommand(LWindow* window, int32_t id, int32_t command);
+};
