@@ -13,6 +13,7 @@ PACKAGES=(
   xkb-data
   x11-xkb-utils
   libxtst6
+  xdotool
   libfftw3-dev
   libogg0
   libopus0

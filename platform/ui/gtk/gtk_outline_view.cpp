@@ -418,7 +418,8 @@ GtkWidget* MakeOutlineViewWidget(View* v)
 {
     auto* view = static_cast<OutlineView*>(v);
     GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_NONE);
+    // The tree covers its scroll view's frame, so it draws the border itself.
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
     GtkWidget* tree = gtk_tree_view_new();
     gtk_container_add(GTK_CONTAINER(scrolled), tree);

@@ -1,0 +1,301 @@
+// Under X (xvfb-run): a dialog with an outline view and a sortable list with
+// check boxes shows as GTK tree views and is photographed; a click on a column
+// header sorts through GTK, a row dragged with xdotool lands at the row below
+// the last one, a check box clicked through GTK toggles its row, and a list
+// reopened after a column resize gets its widths back from the settings file.
+
+#include "core/settings/settings_store.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+#include "toolkit/controls/list_view.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+enum : int32_t
+{
+    kTree = 400,
+    kFiles = 410,
+    kCheckChange = 411,
+};
+
+const LVColDynamicGlobal kTreeColumns[] = {{"Item", 20, 0, true}, {nullptr, 0, 0, false}};
+const LVColDynamicGlobal kFileColumns[] = {
+    {"Name", 16, 0, false}, {"Size", 8, 1, false}, {nullptr, 0, 0, false}};
+constexpr const char* kSection = "Dialogs/Join";
+
+struct DropRecorder : LListViewDragHandler
+{
+    std::vector<int> drops;
+    int begins = 0, ends = 0;
+    void OnBeginDrag(int32_t) override { ++begins; }
+    void OnDropRow(int32_t, int32_t row) override { drops.push_back(row); }
+    void OnEndDrag(int32_t, int32_t, int32_t) override { ++ends; }
+};
+
+class ListViewGui : public ToolkitUiWithSettings
+{
+protected:
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        ToolkitUiWithSettings::SetUp();
+        plat::headless::SetScreens({1280, 1024}, 1.0);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    }
+    void TearDown() override
+    {
+        if (win.IsAlive())
+            win.DestroyWindow();
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        ToolkitUiWithSettings::TearDown();
+    }
+    LCocoaListViewManager* Files() { return LListView::Manager(win.view.get(), kFiles); }
+    void MakeFiles()
+    {
+        LListFlags flags;
+        flags.sortableHeader = true;
+        LListView::CreateAt(&win, kFiles, flags, kFileColumns, kSection, 280, 20, 300, 200);
+        Files()->setHasCheckboxColumn(true);
+        LListView::SetCheckStateChangeCommand(&win, kFiles, kCheckChange);
+        const char* rows[][2] = {{"file10", "10 KB"},
+                                 {"File2", "2 KB"},
+                                 {"file1", "1 KB"},
+                                 {"track 3", "3 KB"},
+                                 {"Take 20", "20 KB"}};
+        for (auto& r : rows)
+            Files()->addRow(r, 2, -1, false, false);
+        Files()->ReloadAndRestoreSelectionsNow(true);
+        Files()->changeCheckState(1, true);
+        LListView::SetDragHandler(&win, kFiles, &drops);
+    }
+    void Build()
+    {
+        win.darkTheme = false;
+        win.Open({150, 200, 600, 260});
+        win.nsWindow->SetTitle("Lists");
+        LListFlags tf;
+        tf.hierarchical = true;
+        LListView::CreateAt(&win, kTree, tf, kTreeColumns, nullptr, 20, 20, 240, 200);
+        LCocoaListViewManager* tree = LListView::Manager(win.view.get(), kTree);
+        const char* a[] = {"Bookmarks"};
+        int root = tree->addRow(a, 1, -1, true, true);
+        for (const char* t : {"Intro", "Chorus"})
+            tree->addRow(&t, 1, root, false, false);
+        const char* b[] = {"Tracks"};
+        int tracks = tree->addRow(b, 1, -1, true, false);
+        const char* t1 = "Drums";
+        tree->addRow(&t1, 1, tracks, false, false);
+        const char* c[] = {"Undo history"};
+        tree->addRow(c, 1, -1, false, false);
+        tree->ReloadAndRestoreSelectionsNow(true);
+        MakeFiles();
+        Show();
+    }
+    void Show()
+    {
+        plat::gtk::Sync();
+        GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
+        ASSERT_NE(mirror, nullptr);
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+        ASSERT_TRUE(xtest::Await(
+            [&] { return TreeOf(kFiles) && gtk_widget_get_mapped(GTK_WIDGET(TreeOf(kFiles))); }));
+        xtest::RunFor(200);
+    }
+    GtkTreeView* TreeOf(int id)
+    {
+        LCocoaListViewImpl* list = LListView::Find(win.view.get(), id);
+        GtkWidget* scrolled = list ? plat::gtk::ControlWidget(list) : nullptr;
+        GtkWidget* child = scrolled && GTK_IS_BIN(scrolled) ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
+        return child && GTK_IS_TREE_VIEW(child) ? GTK_TREE_VIEW(child) : nullptr;
+    }
+    // The root point of a row's cell in a column of the GTK tree.
+    bool CellPoint(GtkTreeView* tree, int row, int column, int dx, int* x, int* y)
+    {
+        GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+        GdkRectangle cell;
+        gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, column), &cell);
+        gtk_tree_path_free(path);
+        int wx = 0, wy = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x, cell.y, &wx, &wy);
+        int ox = 0, oy = 0;
+        if (!xtest::WidgetOrigin(GTK_WIDGET(tree), &ox, &oy))
+            return false;
+        *x = ox + wx + dx;
+        *y = oy + wy + cell.height / 2;
+        return true;
+    }
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> out;
+        for (int r = 0; r < Files()->displayedRowCount(); ++r) {
+            char buf[260];
+            Files()->getItemText(buf, r, 0);
+            out.push_back(buf);
+        }
+        return out;
+    }
+    // What the GTK tree shows in its first column.
+    std::vector<std::string> ShownNames()
+    {
+        std::vector<std::string> out;
+        GtkTreeModel* model = gtk_tree_view_get_model(TreeOf(kFiles));
+        GtkTreeIter it;
+        for (gboolean ok = model && gtk_tree_model_get_iter_first(model, &it); ok;
+             ok = gtk_tree_model_iter_next(model, &it)) {
+            gchar* text = nullptr;
+            gtk_tree_model_get(model, &it, 0, &text, -1);
+            out.push_back(text ? text : "");
+            g_free(text);
+        }
+        return out;
+    }
+    bool Xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()) == 0; }
+
+    RecordingWindow win;
+    xtest::Input input;
+    DropRecorder drops;
+};
+
+TEST_F(ListViewGui, DialogShowsBothViewsAndAHeaderClickSortsThroughGtk)
+{
+    Build();
+    ASSERT_FALSE(HasFatalFailure());
+    GtkTreeView* tree = TreeOf(kTree);
+    ASSERT_NE(tree, nullptr);
+    // The outline shows its expanded branch; the collapsed one can still expand.
+    GtkTreeModel* tm = gtk_tree_view_get_model(tree);
+    ASSERT_NE(tm, nullptr);
+    EXPECT_EQ(gtk_tree_model_iter_n_children(tm, nullptr), 3);
+    GtkTreePath* first = gtk_tree_path_new_from_indices(0, -1);
+    GtkTreePath* second = gtk_tree_path_new_from_indices(1, -1);
+    EXPECT_TRUE(gtk_tree_view_row_expanded(tree, first));
+    EXPECT_FALSE(gtk_tree_view_row_expanded(tree, second));
+    gtk_tree_path_free(first);
+    gtk_tree_path_free(second);
+
+    std::string shot = testfonts::SnapshotPath("list_views_gui.png");
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+
+    GtkTreeView* files = TreeOf(kFiles);
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"file10", "File2", "file1", "track 3", "Take 20"}));
+    // Two clicks on the Name header: natural order, then its reverse.
+    const std::vector<std::string> ascending{"file1", "File2", "file10", "Take 20", "track 3"};
+    const std::vector<std::string> descending(ascending.rbegin(), ascending.rend());
+    for (const auto* expected : {&ascending, &descending}) {
+        GtkWidget* header = gtk_tree_view_column_get_button(gtk_tree_view_get_column(files, 0));
+        int hx = 0, hy = 0;
+        ASSERT_TRUE(xtest::WidgetOrigin(header, &hx, &hy));
+        input.Click(hx + 20, hy + gtk_widget_get_allocated_height(header) / 2);
+        ASSERT_TRUE(xtest::Await([&] { return Names() == *expected; }))
+            << "model order " << ::testing::PrintToString(Names());
+        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::Await([&] { return ShownNames() == *expected; }));
+        xtest::RunFor(400); // the next click is no double click
+    }
+    // The check state follows the row (File2 was checked).
+    EXPECT_TRUE(Files()->isRowChecked(Files()->findRowWithText("File2", 0, 0)));
+
+    // A click on a check box toggles its row through GTK and sends the command once.
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(CellPoint(files, 0, 0, 8, &cx, &cy));
+    int row0 = 0;
+    bool before = Files()->isRowChecked(row0);
+    win.log.clear();
+    input.Click(cx, cy);
+    ASSERT_TRUE(xtest::Await([&] { return Files()->isRowChecked(row0) != before; }));
+    xtest::RunFor(100);
+    int checks = 0;
+    for (auto& l : win.log)
+        checks += l == "command " + std::to_string(kCheckChange);
+    EXPECT_EQ(checks, 1);
+}
+
+TEST_F(ListViewGui, ARowDraggedBelowTheLastRowDropsAtTheRowCount)
+{
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh)";
+    Build();
+    ASSERT_FALSE(HasFatalFailure());
+    GtkTreeView* files = TreeOf(kFiles);
+    ASSERT_NE(files, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(CellPoint(files, 1, 0, 60, &x, &y));
+    int lx = 0, ly = 0;
+    ASSERT_TRUE(CellPoint(files, 4, 0, 60, &lx, &ly));
+    std::ostringstream cmd;
+    cmd << "mousemove " << x << ' ' << y << " sleep 0.1 mousedown 1 sleep 0.1";
+    // Down past the last row in small steps, as a hand moves.
+    for (int step = 10; y + step <= ly + 60; step += 10)
+        cmd << " mousemove " << x << ' ' << y + step << " sleep 0.03";
+    cmd << " sleep 0.1 mouseup 1";
+    ASSERT_TRUE(Xdotool(cmd.str()));
+    ASSERT_TRUE(xtest::Await([&] { return drops.ends == 1; }));
+    EXPECT_EQ(drops.begins, 1);
+    EXPECT_EQ(drops.drops, std::vector<int>{5});
+    // The dragged row stays the selection.
+    EXPECT_EQ(LListView::Find(win.view.get(), kFiles)->SelectedRows(), std::vector<int>{1});
+}
+
+TEST_F(ListViewGui, AReopenedListGetsItsResizedWidthsFromTheSettingsFile)
+{
+    Build();
+    ASSERT_FALSE(HasFatalFailure());
+    GtkTreeView* files = TreeOf(kFiles);
+    ASSERT_NE(files, nullptr);
+    int before = Files()->getColumnWidth(0);
+    GtkWidget* header = gtk_tree_view_column_get_button(gtk_tree_view_get_column(files, 0));
+    int hx = 0, hy = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(header, &hx, &hy));
+    int edge = hx + gtk_widget_get_allocated_width(header) - 2;
+    int mid = hy + gtk_widget_get_allocated_height(header) / 2;
+    input.MoveTo(edge, mid);
+    xtest::RunFor(80);
+    input.Button(1, true);
+    for (int dx = 10; dx <= 40; dx += 10) {
+        input.MoveTo(edge + dx, mid);
+        xtest::RunFor(40);
+    }
+    input.Button(1, false);
+    ASSERT_TRUE(xtest::Await([&] { return Files()->getColumnWidth(0) >= before + 30; }))
+        << "width " << Files()->getColumnWidth(0) << " from " << before;
+    int resized = Files()->getColumnWidth(0);
+    int size = Files()->getColumnWidth(1);
+
+    // Closing the list writes the widths; the settings file holds them.
+    LListView::Destroy(&win, kFiles);
+    plat::gtk::Sync();
+    char stored[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, kSection, "ColumnWidth1", "", stored);
+    EXPECT_EQ(std::atoi(stored), resized) << stored;
+    bool inFile = false;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
+        std::ifstream in(entry.path());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        inFile = inFile || text.find("ColumnWidth1") != std::string::npos;
+    }
+    EXPECT_TRUE(inFile) << "no settings file under " << folder_;
+
+    MakeFiles();
+    Show();
+    EXPECT_EQ(Files()->getColumnWidth(0), resized);
+    EXPECT_EQ(Files()->getColumnWidth(1), size);
+    ASSERT_TRUE(xtest::Await([&] {
+        GtkTreeView* t = TreeOf(kFiles);
+        return t && gtk_tree_view_column_get_width(gtk_tree_view_get_column(t, 0)) == resized;
+    }));
+}
+
+} // namespace
