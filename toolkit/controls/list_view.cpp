@@ -893,16 +893,15 @@ void LCocoaListViewManager::closeDropDown()
 
 // Accessors.
 
-LCocoaListViewImpl* LListView::CreateAt(LWindow* window, int32_t id, const LListFlags& flags,
-                                        const LVColDynamicGlobal* columns, const char* section, int x, int y,
-                                        int width, int height)
+namespace {
+LCocoaListViewImpl* CreateList(LWindow* window, int32_t id, const LListFlags& flags,
+                               const LVColDynamicGlobal* columns, const char* section, plat::Rect frame,
+                               bool horizontal)
 {
     if (!window || !window->view)
         return nullptr;
-    plat::Rect frame = controls_detail::AlignToBacking({double(x), double(y), double(width), double(height)},
-                                                       controls_detail::Scale(window));
     auto scroller = plat::MakeRef<LCustomCocoaScrollView>(frame, id);
-    scroller->SetHasScrollers(true, true);
+    scroller->SetHasScrollers(horizontal, true);
     scroller->EnableDarkTheme(window->darkTheme);
     plat::Size content = scroller->ContentSize();
     auto view = plat::MakeRef<LCocoaListViewImpl>(plat::Rect{0, 0, content.width, content.height}, window);
@@ -918,6 +917,22 @@ LCocoaListViewImpl* LListView::CreateAt(LWindow* window, int32_t id, const LList
     controls_detail::AddToWindow(window, scroller.get());
     plat::ControlChanged(view.get());
     return view.get();
+}
+} // namespace
+
+LCocoaListViewImpl* LListView::CreateAt(LWindow* window, int32_t id, const LListFlags& flags,
+                                        const LVColDynamicGlobal* columns, const char* section, int x, int y,
+                                        int width, int height)
+{
+    plat::Rect frame = controls_detail::AlignToBacking({double(x), double(y), double(width), double(height)},
+                                                       controls_detail::Scale(window));
+    return CreateList(window, id, flags, columns, section, frame, true);
+}
+
+LCocoaListViewImpl* LListView::Create(LWindow* window, int32_t id, const LListFlags& flags,
+                                      const LVColDynamicGlobal* columns, const char* section)
+{
+    return CreateList(window, id, flags, columns, section, {0, 0, 500, 30}, !flags.noHorizontalScroller);
 }
 
 LCocoaListViewImpl* LListView::Find(plat::View* view, int32_t id)

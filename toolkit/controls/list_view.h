@@ -261,6 +261,10 @@ struct LListView
     static LCocoaListViewImpl* CreateAt(LWindow* window, int32_t id, const LListFlags& flags,
                                         const LVColDynamicGlobal* columns, const char* section, int x, int y,
                                         int width, int height);
+    // The same at the placeholder (500 x 30 points at the origin) for later
+    // layout; no horizontal scroller when the flags say so.
+    static LCocoaListViewImpl* Create(LWindow* window, int32_t id, const LListFlags& flags,
+                                      const LVColDynamicGlobal* columns, const char* section);
     static LCocoaListViewImpl* Find(plat::View* view, int32_t id);
     static LCocoaListViewManager* Manager(plat::View* view, int32_t id);
     // Saves the widths, detaches the drag handler and removes the list.

@@ -507,6 +507,15 @@ int LCocoaOutlineViewManager::setIcon(const LGuiImage* image)
     return int(arrImages.size()) - 1;
 }
 
+void LCocoaOutlineViewManager::setImages(const unsigned* ids)
+{
+    for (const unsigned* id = ids; id && *id; ++id) {
+        auto image = std::make_shared<LGuiImage>();
+        image->LoadResourceBitmap(std::to_string(*id).c_str());
+        arrImages.push_back(image);
+    }
+}
+
 LTreeNodeList LCocoaOutlineViewManager::selectedNodes() const
 {
     LTreeNodeList nodes;

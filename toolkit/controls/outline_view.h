@@ -163,6 +163,9 @@ public:
     void collapseRow(LCocoaOutlineViewRowModel* row);
     void sortRows();
     int setIcon(const LGuiImage* image);
+    // Appends the images loaded from resources by their ids (ending with 0);
+    // one that does not load still takes its place, so indices stay.
+    void setImages(const unsigned* ids);
     LTreeNode* root() const { return rootNode.get(); }
 
     // Reloading.

@@ -3,6 +3,8 @@
 // sorting, check boxes, editing, row drags and drops, with injected input.
 
 #include "core/settings/settings_store.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/raster.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/drag_drop.h"
 #include "tests/pinned_fonts.h"
@@ -395,13 +397,27 @@ TEST_F(ListViewTest, TextsBeyondTheColumnsAreDroppedAndTheIndexIsTheLastRow)
 
 TEST_F(ListViewTest, OnlyTheFirstWrittenCellShowsAnImage)
 {
+    // A 2 x 2 picture among the resources, under the id 5001.
+    std::string resources = folder_ + "/res";
+    ASSERT_EQ(system(("mkdir -p '" + resources + "/png'").c_str()), 0);
+    std::vector<uint8_t> px(2 * 2 * 4, 200);
+    auto raster = platform::Raster::Copy(2, 2, platform::PixelLayout::PremultipliedBGRA(), 8, px.data());
+    ASSERT_TRUE(platform::SaveRaster(*raster, resources + "/png/5001.png", "png"));
+    LGuiImage::SetResourceFolder(resources);
     Make(kNameSize);
-    // One image in the list (the picture itself does not matter here).
-    M()->arrImages.push_back(std::make_shared<LGuiImage>());
-    M()->addRow(std::vector<const char*>{"a"}.data(), 1, -1, false, false, 0);
+    const unsigned ids[] = {5001, 5002, 0};
+    M()->setImages(ids);
+    LGuiImage::SetResourceFolder("");
+    ASSERT_EQ(M()->arrImages.size(), 2u);
+    EXPECT_FALSE(M()->arrImages[0]->IsEmpty());
+    EXPECT_TRUE(M()->arrImages[1]->IsEmpty()) << "5002 is no resource";
+
+    const char* a[] = {"a"};
+    M()->addRow(a, 1, -1, false, false, 0);
     M()->ReloadAndRestoreSelectionsNow();
     EXPECT_EQ(M()->getItemImage(0, 0, false), 0);
-    // A row whose first written cell is column 1.
+    EXPECT_EQ(View()->Rows()[0].imageColumn, 0);
+    // A row whose first written cell is column 1: that one may show an image.
     int r = Add({});
     M()->ReloadAndRestoreSelectionsNow();
     M()->setItemText("late", r, 1);
@@ -410,11 +426,47 @@ TEST_F(ListViewTest, OnlyTheFirstWrittenCellShowsAnImage)
     EXPECT_TRUE(model->itemForColumn("Size_1")->_canShowImage);
     EXPECT_FALSE(model->itemForColumn("Name_0")->_canShowImage);
     EXPECT_EQ(M()->getItemImage(r, 0, false), -1);
-    M()->setItemImage(0, r, 0, false);
-    EXPECT_EQ(M()->getItemImage(r, 0, false), 0);
-    // An index outside the image list is ignored.
-    M()->setItemImage(3, r, 1, false);
+    // Setting an image on a cell lets it show one; an index outside the list is ignored.
+    M()->setItemImage(1, r, 0, false);
+    EXPECT_EQ(M()->getItemImage(r, 0, false), 1);
+    M()->setItemImage(2, r, 1, false);
     EXPECT_EQ(M()->getItemImage(r, 1, false), -1);
+}
+
+TEST_F(ListViewTest, ColumnIndexesWithoutAColumnAreIgnored)
+{
+    Make(kThree, {}, nullptr, 500);
+    for (int column : {3, 7, -1}) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(M()->getColumnWidth(column), 0);
+        M()->setColumnWidth(50, column);
+        M()->showHideColumn(column, true);
+        EXPECT_FALSE(M()->isColumnHidden(column));
+        M()->setColumnHeaderTitle("x", column);
+        M()->sortRowsUsingColumn(column, false);
+        EXPECT_TRUE(View()->SortDescriptors().empty());
+    }
+    for (int t = 0; t < View()->ColumnCount(); ++t)
+        EXPECT_FALSE(View()->ColumnAt(t).hidden);
+}
+
+TEST_F(ListViewTest, PlaceholderCreationLeavesOutTheHorizontalScrollerWhenAsked)
+{
+    struct Case
+    {
+        bool noHorizontal;
+        bool horizontal;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}}) {
+        LListFlags flags;
+        flags.noHorizontalScroller = c.noHorizontal;
+        LCocoaListViewImpl* v = LListView::Create(&win, kList, flags, kNameSize, nullptr);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->scrollView()->Frame(), (plat::Rect{0, 0, 500, 30}));
+        EXPECT_EQ(v->scrollView()->HasHorizontalScroller(), c.horizontal);
+        EXPECT_TRUE(v->scrollView()->HasVerticalScroller());
+        LListView::Destroy(&win, kList);
+    }
 }
 
 TEST_F(ListViewTest, SearchesVisitDisplayedRows)
