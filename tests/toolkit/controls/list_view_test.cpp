@@ -255,6 +255,49 @@ TEST_F(ListViewTest, ClicksPostTheirCommandsAndHeaderClicksPostNothing)
     }
 }
 
+TEST_F(ListViewTest, TheClickWatcherPostsOnlyForAShownEnabledListOfTheKeyWindow)
+{
+    Make(kNameSize);
+    Add({"a"});
+    M()->ReloadAndRestoreSelectionsNow();
+    LListView::SetRightClickCommand(&win, kList, kRight);
+    RecordingWindow other;
+    other.darkTheme = false;
+    other.Open({900, 600, 200, 150}, false);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange, restore;
+        bool posts;
+    };
+    plat::View* scroller = View()->scrollView();
+    const Case cases[] = {
+        {"plain", [] {}, [] {}, true},
+        {"scroll view disabled", [&] { scroller->SetEnabled(false); }, [&] { scroller->SetEnabled(true); },
+         false},
+        {"scroll view hidden", [&] { scroller->SetHidden(true); }, [&] { scroller->SetHidden(false); },
+         false},
+        {"another window is key", [&] { other.nsWindow->MakeKeyAndOrderFront(); },
+         [&] {
+             other.nsWindow->OrderOut();
+             native()->MakeKeyAndOrderFront();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        win.log.clear();
+        plat::Point p = plat::headless::ViewPoint(View(), RowPoint(0));
+        plat::headless::Press(native(), p, plat::headless::Button::Right, 0, clock += 5);
+        plat::headless::Release(native(), p, plat::headless::Button::Right);
+        Settle();
+        EXPECT_EQ(Commands(win.log).size(), c.posts ? 1u : 0u);
+        c.restore();
+    }
+    other.DestroyWindow();
+}
+
 TEST_F(ListViewTest, OnlyADoubleClickCommandPostsNothingOnTheFirstClick)
 {
     Make(kNameSize);
