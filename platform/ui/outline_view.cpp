@@ -349,6 +349,23 @@ void OutlineView::MouseUp(const Event& e)
     UserEndRowDrag(RowAtPoint(p), p, screen);
 }
 
+void OutlineView::KeyDown(const Event& e)
+{
+    bool up = e.keyCode == kKeyUp, down = e.keyCode == kKeyDown;
+    if ((!up && !down) || !enabled_ || NumberOfRows() == 0) {
+        View::KeyDown(e);
+        return;
+    }
+    int from = selected_.empty() ? (up ? NumberOfRows() : -1) : (up ? selected_.front() : selected_.back());
+    int to = std::clamp(from + (up ? -1 : 1), 0, NumberOfRows() - 1);
+    if ((e.modifierFlags & kFlagShift) && allowsMultipleSelection)
+        SelectRows({to}, true);
+    else {
+        SelectRows({to}, false);
+        anchor_ = to;
+    }
+}
+
 void OutlineView::RightMouseDown(const Event& e)
 {
     Point p = ConvertPointFromWindow(e.location);

@@ -139,6 +139,8 @@ public:
     void MouseDragged(const Event& e) override;
     void MouseUp(const Event& e) override;
     void RightMouseDown(const Event& e) override;
+    // Up and down arrows move the selection (Shift extends it).
+    void KeyDown(const Event& e) override;
     bool AcceptsFirstResponder() const override { return true; }
     bool CanBecomeKeyView() const override { return !IsHiddenOrHasHiddenAncestor(); }
     bool AnswersEnabled() const override { return true; }

@@ -452,7 +452,6 @@ void LCocoaListViewManager::deleteRowUsingIterator(LVIterator* iterator, const L
     auto& siblings = node->parent->children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
     node->parent = nullptr;
-    LTreeNodeList keep = selectedNodes();
     listView->ReloadData();
     listView->SelectRows(next, false);
     bIgnoreSelectionChangeNotification = wasIgnoring;

@@ -279,7 +279,7 @@ void LCocoaListControlClickHandler::invalidate()
 
 void LCocoaListControlClickHandler::Handle(const plat::Event& e)
 {
-    auto* scroll = dynamic_cast<LCustomCocoaScrollView*>(hControl.get());
+    auto* scroll = dynamic_cast<LCustomCocoaScrollView*>(hControl);
     plat::Window* native = scroll ? scroll->GetWindow() : nullptr;
     if (!native || !pWindow || !native->IsKeyWindow() || e.window != native)
         return;

@@ -130,7 +130,8 @@ public:
     LCocoaListControlClickHandler& operator=(const LCocoaListControlClickHandler&) = delete;
     void invalidate();
 
-    plat::Ref<plat::View> hControl;
+    // Not held: the scroll view holds the list, whose manager holds the watcher.
+    plat::View* hControl = nullptr;
     LWindow* pWindow = nullptr;
     uint64_t clickEventMonitor = 0;
     int32_t _clickCommand = -1, _doubleClickCommand = -1, _rightClickCommand = -1;

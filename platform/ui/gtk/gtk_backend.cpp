@@ -260,7 +260,10 @@ gboolean OnKey(GtkWidget* gtkWindow, GdkEventKey* event, gpointer data)
         Application::Shared().SendEvent(e);
         return entry ? FALSE : TRUE;
     }
-    if (entry && !ModelFirst(event->keyval) && gtk_window_propagate_key_event(GTK_WINDOW(gtkWindow), event))
+    // A list cell's entry ends its own edit with Return and Escape.
+    bool cellEntry = entry && gtk_widget_get_ancestor(focus, GTK_TYPE_TREE_VIEW);
+    if (entry && (cellEntry || !ModelFirst(event->keyval)) &&
+        gtk_window_propagate_key_event(GTK_WINDOW(gtkWindow), event))
         return TRUE;
     Application::Shared().SendEvent(e);
     return TRUE;
@@ -489,7 +492,9 @@ void SyncWindow(Window* window, Mirror& m)
         auto it = fr ? m.controls.find(fr) : m.controls.end();
         if (it != m.controls.end()) {
             GtkWidget* focus = FocusWidget(fr, it->second);
-            if (!gtk_widget_has_focus(focus))
+            // A widget inside the control (a list cell's editor) keeps the focus.
+            GtkWidget* current = gtk_window_get_focus(GTK_WINDOW(m.window));
+            if (!gtk_widget_has_focus(focus) && !(current && gtk_widget_is_ancestor(current, focus)))
                 GrabFocusQuietly(focus);
         } else if (gtk_window_get_focus(GTK_WINDOW(m.window))) {
             // No control edits: a later activation of the window must not hand

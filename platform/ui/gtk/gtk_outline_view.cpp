@@ -3,6 +3,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/outline_view.h"
+#include "platform/ui/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,6 +170,9 @@ gboolean OnPress(GtkWidget* widget, GdkEventButton* event, gpointer data)
     if (event->window != gtk_tree_view_get_bin_window(tree) || event->button != 1)
         return FALSE;
     OutlineView* view = Outline(data);
+    // The model decides which control has the keyboard.
+    if (Window* window = view->GetWindow(); window && window->FirstResponder() != view && view->IsEnabled())
+        window->MakeFirstResponder(view);
     int row = RowAt(tree, event->x, event->y);
     int count = event->type == GDK_2BUTTON_PRESS ? 2 : event->type == GDK_3BUTTON_PRESS ? 3 : 1;
     if (count == 1) {
@@ -248,6 +252,45 @@ void OnCheckToggled(GtkCellRendererToggle*, gchar* pathText, gpointer data)
     view->UserToggleCheck(row);
 }
 
+int ColumnOfRenderer(GtkCellRenderer* renderer)
+{
+    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(renderer), "klangor-model-column"));
+}
+
+void OnEditingStarted(GtkCellRenderer* renderer, GtkCellEditable*, gchar* pathText, gpointer data)
+{
+    if (gWriting)
+        return;
+    OutlineView* view = Outline(data);
+    auto* tree = static_cast<GtkTreeView*>(g_object_get_data(G_OBJECT(renderer), "klangor-tree"));
+    GtkTreePath* path = gtk_tree_path_new_from_string(pathText);
+    int row = RowOfPath(tree, path);
+    gtk_tree_path_free(path);
+    Ref<View> keep(view);
+    view->UserBeginEditing(row, ColumnOfRenderer(renderer));
+}
+
+void OnEdited(GtkCellRendererText*, gchar*, gchar* text, gpointer data)
+{
+    if (gWriting)
+        return;
+    OutlineView* view = Outline(data);
+    Ref<View> keep(view);
+    view->UserEndEditing(text ? text : "");
+}
+
+// A cancelled edit ends with the text the cell had.
+void OnEditingCanceled(GtkCellRenderer*, gpointer data)
+{
+    if (gWriting)
+        return;
+    OutlineView* view = Outline(data);
+    if (!view->IsEditing())
+        return;
+    Ref<View> keep(view);
+    view->UserEndEditing(view->CellText(view->EditedRow(), view->EditedColumn()));
+}
+
 // A text of what the tree shows, to rebuild only on a change.
 std::string Signature(OutlineView* view)
 {
@@ -258,6 +301,7 @@ std::string Signature(OutlineView* view)
              std::to_string(c.alignment) + '\x1e';
     }
     s += view->headerVisible ? "H" : "-";
+    s += view->IsEnabled() ? "E" : "d";
     s += '\x1d';
     for (const OutlineRow& r : view->Rows()) {
         s += std::to_string(r.depth) + (r.expandable ? "e" : "") + (r.expanded ? "x" : "") +
@@ -314,6 +358,14 @@ void Rebuild(OutlineView* view, GtkTreeView* tree)
                      "ellipsize", PANGO_ELLIPSIZE_MIDDLE, nullptr);
         gtk_tree_view_column_pack_start(column, text, TRUE);
         gtk_tree_view_column_add_attribute(column, text, "text", modelColumn);
+        if (c.editable) {
+            g_object_set(text, "editable", view->IsEnabled(), nullptr);
+            g_object_set_data(G_OBJECT(text), "klangor-model-column", GINT_TO_POINTER(modelColumn));
+            g_object_set_data(G_OBJECT(text), "klangor-tree", tree);
+            Connect(text, "editing-started", OnEditingStarted, view);
+            Connect(text, "edited", OnEdited, view);
+            Connect(text, "editing-canceled", OnEditingCanceled, view);
+        }
         const std::vector<SortDescriptor>& sort = view->SortDescriptors();
         bool sorted =
             view->sortableHeader && !sort.empty() && sort.front().key == c.sortKey && !c.sortKey.empty();

@@ -39,6 +39,17 @@ struct DropRecorder : LListViewDragHandler
     void OnEndDrag(int32_t, int32_t, int32_t) override { ++ends; }
 };
 
+struct EditRecorder : LListViewLabelEditHandler
+{
+    std::vector<std::string> calls;
+    void OnBeginLabelEdit(int32_t id) override { calls.push_back("begin " + std::to_string(id)); }
+    void OnEndLabelEdit(int32_t id, const char* text) override
+    {
+        calls.push_back("end " + std::to_string(id) + " " + text);
+    }
+};
+
+// Handlers outlive the window, as a dialog's members do.
 class ListViewGui : public ToolkitUiWithSettings
 {
 protected:
@@ -166,6 +177,7 @@ protected:
     RecordingWindow win;
     xtest::Input input;
     DropRecorder drops;
+    EditRecorder edits;
 };
 
 TEST_F(ListViewGui, DialogShowsBothViewsAndAHeaderClickSortsThroughGtk)
@@ -247,6 +259,40 @@ TEST_F(ListViewGui, ARowDraggedBelowTheLastRowDropsAtTheRowCount)
     EXPECT_EQ(drops.drops, std::vector<int>{5});
     // The dragged row stays the selection.
     EXPECT_EQ(LListView::Find(win.view.get(), kFiles)->SelectedRows(), std::vector<int>{1});
+}
+
+TEST_F(ListViewGui, ALabelEditedThroughGtkReachesTheHandlerAndTheListKeepsItsText)
+{
+    win.darkTheme = false;
+    win.Open({150, 200, 400, 240});
+    LListFlags flags;
+    flags.editable = true;
+    LListView::CreateAt(&win, kFiles, flags, kFileColumns, nullptr, 20, 20, 300, 180);
+    const char* rows[][2] = {{"Intro", "1"}, {"Verse", "2"}};
+    for (auto& r : rows)
+        Files()->addRow(r, 2, -1, false, false);
+    Files()->setEditHandler(&edits);
+    Show();
+    ASSERT_FALSE(HasFatalFailure());
+    GtkTreeView* tree = TreeOf(kFiles);
+    ASSERT_NE(tree, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(CellPoint(tree, 1, 0, 30, &x, &y));
+    input.Click(x, y);
+    ASSERT_TRUE(xtest::Await(
+        [&] { return LListView::Find(win.view.get(), kFiles)->SelectedRows() == std::vector<int>{1}; }));
+    xtest::RunFor(700); // a second click, no double click, edits the selected cell
+    input.Click(x, y);
+    ASSERT_TRUE(xtest::Await([&] { return !edits.calls.empty(); }));
+    xtest::RunFor(150);
+    input.Tap(0xff57 /* End */);
+    input.Type("s");
+    input.Tap(0xff0d /* Return */);
+    ASSERT_TRUE(xtest::Await([&] { return edits.calls.size() == 2; }));
+    EXPECT_EQ(edits.calls, (std::vector<std::string>{"begin 410", "end 410 Verses"}));
+    xtest::RunFor(100);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Intro", "Verse"}));
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"Intro", "Verse"}));
 }
 
 TEST_F(ListViewGui, AReopenedListGetsItsResizedWidthsFromTheSettingsFile)

@@ -316,6 +316,35 @@ TEST_F(ListViewTest, OnlyADoubleClickCommandPostsNothingOnTheFirstClick)
     EXPECT_EQ(Commands(win.log), (std::vector<std::string>{Cmd(kDouble)}));
 }
 
+TEST_F(ListViewTest, ArrowKeysMoveAndExtendTheSelection)
+{
+    Make(kNameSize);
+    for (const char* t : {"a", "b", "c", "d"})
+        Add({t});
+    M()->ReloadAndRestoreSelectionsNow();
+    LListView::SetSelectionChangeCommand(&win, kList, kSelChange);
+    native()->MakeFirstResponder(View());
+    struct Case
+    {
+        uint16_t key;
+        uint32_t flags;
+        std::vector<int> selected;
+    };
+    const Case cases[] = {
+        {plat::kKeyDown, 0, {0}}, // nothing selected: the first row
+        {plat::kKeyDown, 0, {1}}, {plat::kKeyDown, plat::kFlagShift, {1, 2}},
+        {plat::kKeyUp, 0, {0}},   {plat::kKeyUp, 0, {0}}, // stays at the top
+    };
+    for (const auto& c : cases) {
+        win.log.clear();
+        std::vector<int> before = View()->SelectedRows();
+        plat::headless::KeyDown(c.key, c.flags);
+        Settle();
+        EXPECT_EQ(View()->SelectedRows(), c.selected);
+        EXPECT_EQ(Commands(win.log).size(), before == c.selected ? 0u : 1u);
+    }
+}
+
 // Columns.
 
 TEST_F(ListViewTest, ColumnsGetNumberedIdsAndReadStoredWidthsWithTheMinimumAsDefault)
