@@ -438,22 +438,27 @@ void LCocoaListViewManager::deleteRowUsingIterator(LVIterator* iterator, const L
             return;
         node = rootNode->children[iterator->index];
     }
-    if (!node->parent)
+    // A row removed together with its parent row has nothing left to delete.
+    if (!isAttached(node.get()))
         return;
     bool wasIgnoring = bIgnoreSelectionChangeNotification;
     if (selectedRows)
         bIgnoreSelectionChangeNotification = true;
-    int position = indexOfNode(node.get());
-    // The remaining selected rows below move up by one.
-    std::vector<int> next;
-    for (int r : listView->SelectedRows())
-        if (r != position)
-            next.push_back(position >= 0 && r > position ? r - 1 : r);
+    // The remaining selected rows stay selected where they now are (below a
+    // flat row's position: one row up).
+    LTreeNodeList keep;
+    for (const LTreeNodeRef& n : selectedNodes())
+        if (n != node)
+            keep.push_back(n);
     auto& siblings = node->parent->children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
     node->parent = nullptr;
     listView->ReloadData();
-    listView->SelectRows(next, false);
+    std::vector<int> rows;
+    for (const LTreeNodeRef& n : keep)
+        if (int r = indexOfNode(n.get()); r >= 0)
+            rows.push_back(r);
+    listView->SelectRows(rows, false);
     bIgnoreSelectionChangeNotification = wasIgnoring;
 }
 

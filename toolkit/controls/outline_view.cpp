@@ -429,6 +429,17 @@ LTreeNodeRef LCocoaOutlineViewManager::refOfNode(const LTreeNode* node) const
     return nullptr;
 }
 
+bool LCocoaOutlineViewManager::isAttached(const LTreeNode* node) const
+{
+    std::function<bool(const LTreeNode*)> walk = [&](const LTreeNode* parent) {
+        for (const auto& c : parent->children)
+            if (c.get() == node || walk(c.get()))
+                return true;
+        return false;
+    };
+    return node && walk(rootNode.get());
+}
+
 LTreeNode* LCocoaOutlineViewManager::appendRow(std::shared_ptr<LCocoaOutlineViewRowModel> row,
                                                LTreeNode* parent)
 {

@@ -156,6 +156,8 @@ public:
     int searchForTreeNode(int fromRow, const std::function<bool(LTreeNode*)>& predicate) const;
     int indexOfNode(const LTreeNode* node) const;
     LTreeNodeRef refOfNode(const LTreeNode* node) const;
+    // Whether the node still hangs in the tree (one removed with an ancestor does not).
+    bool isAttached(const LTreeNode* node) const;
     void assignRow(std::shared_ptr<LCocoaOutlineViewRowModel> row, const std::string& parentText, int index);
     LTreeNode* appendRow(std::shared_ptr<LCocoaOutlineViewRowModel> row, LTreeNode* parent);
     void deleteAllRows();

@@ -597,6 +597,26 @@ TEST_F(ListViewTest, IteratorDeletionKeepsTheRemainingSnapshotRowsSelected)
     EXPECT_EQ(Commands(win.log), (std::vector<std::string>{Cmd(kSelChange)}));
 }
 
+TEST_F(ListViewTest, IteratorDeletionOfAParentAndItsChildDeletesThemOnce)
+{
+    LListFlags flags;
+    flags.hierarchical = true;
+    Make(kNameSize, flags);
+    int a = Add({"A"}, -1, true, true);
+    Add({"A1"}, a);
+    Add({"B"});
+    M()->ReloadAndRestoreSelectionsNow();
+    View()->SelectRows({0, 1}, false);
+    auto snapshot = M()->createSelectedRowsArray();
+    ASSERT_TRUE(snapshot);
+    ASSERT_EQ(snapshot->size(), 2u);
+    for (LVIterator it{View(), 0}; it.index < 2; ++it.index)
+        M()->deleteRowUsingIterator(&it, snapshot.get());
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(M()->rowCount(), 1);
+    EXPECT_TRUE(View()->SelectedRows().empty()) << "B was never selected";
+}
+
 TEST_F(ListViewTest, CellTextsAreCutAt259BytesOnACharacterBoundary)
 {
     Make(kNameSize);
