@@ -80,6 +80,8 @@ public:
     bool allowsEmptySelection = true;
     bool sortableHeader = false;
     bool rowsDraggable = false; // a backend lets the person drag selected rows
+    // Drawn centred from 20 points below the first row's top while there are no rows.
+    std::string emptyText;
 
     // Rows: a reload asks ProvideRows and keeps the selected positions that
     // still exist.

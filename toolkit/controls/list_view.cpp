@@ -98,6 +98,7 @@ LCocoaListViewManager* LCocoaListViewImpl::listManager() const
 void LCocoaListViewImpl::setDefaultText(const char* text)
 {
     _defaultText = text ? text : "";
+    emptyText = _defaultText;
     SetNeedsDisplay();
     plat::ModelChanged();
 }
@@ -107,7 +108,8 @@ plat::Rect LCocoaListViewImpl::defaultTextRect() const
     if (_defaultText.empty() || NumberOfRows() > 0)
         return {};
     plat::Rect visible = VisibleRect();
-    return {visible.x, kDefaultTextTop, visible.width, visible.height};
+    // The rows start below the header band.
+    return {visible.x, HeaderHeight() + kDefaultTextTop, visible.width, visible.height};
 }
 
 void LCocoaListViewImpl::editItem(int row, int column)

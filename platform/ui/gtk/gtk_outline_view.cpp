@@ -291,6 +291,31 @@ void OnEditingCanceled(GtkCellRenderer*, gpointer data)
     view->UserEndEditing(view->CellText(view->EditedRow(), view->EditedColumn()));
 }
 
+// The default text of an empty list, centred from 20 points below the
+// rows' top, dark grey, one point above the system size.
+gboolean DrawEmptyText(GtkWidget* widget, cairo_t* cr, gpointer data)
+{
+    OutlineView* view = Outline(data);
+    if (view->NumberOfRows() > 0 || view->emptyText.empty())
+        return FALSE;
+    int x = 0, y = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(widget), 0, 0, &x, &y);
+    PangoLayout* layout = gtk_widget_create_pango_layout(widget, view->emptyText.c_str());
+    PangoFontDescription* font =
+        pango_font_description_copy(pango_context_get_font_description(gtk_widget_get_pango_context(widget)));
+    pango_font_description_set_size(font, pango_font_description_get_size(font) + PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    int width = gtk_widget_get_allocated_width(widget);
+    pango_layout_set_width(layout, width * PANGO_SCALE);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+    cairo_set_source_rgb(cr, 0.33, 0.33, 0.33);
+    cairo_move_to(cr, 0, y + 20);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+    return FALSE;
+}
+
 // A text of what the tree shows, to rebuild only on a change.
 std::string Signature(OutlineView* view)
 {
@@ -302,6 +327,7 @@ std::string Signature(OutlineView* view)
     }
     s += view->headerVisible ? "H" : "-";
     s += view->IsEnabled() ? "E" : "d";
+    s += view->emptyText;
     s += '\x1d';
     for (const OutlineRow& r : view->Rows()) {
         s += std::to_string(r.depth) + (r.expandable ? "e" : "") + (r.expanded ? "x" : "") +
@@ -486,6 +512,8 @@ GtkWidget* MakeOutlineViewWidget(View* v)
     Connect(tree, "button-release-event", OnRelease, view);
     Connect(tree, "row-expanded", OnRowExpanded, view);
     Connect(tree, "row-collapsed", OnRowCollapsed, view);
+    view->Retain();
+    g_signal_connect_data(tree, "draw", G_CALLBACK(DrawEmptyText), view, ReleaseView, G_CONNECT_AFTER);
     return scrolled;
 }
 

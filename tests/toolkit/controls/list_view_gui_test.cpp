@@ -5,6 +5,8 @@
 // reopened after a column resize gets its widths back from the settings file.
 
 #include "core/settings/settings_store.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/raster.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
@@ -293,6 +295,53 @@ TEST_F(ListViewGui, ALabelEditedThroughGtkReachesTheHandlerAndTheListKeepsItsTex
     xtest::RunFor(100);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Intro", "Verse"}));
     EXPECT_EQ(ShownNames(), (std::vector<std::string>{"Intro", "Verse"}));
+}
+
+// Dark pixels of the screen in the middle third of a band of the tree, from
+// 20 points below the top of its rows, 20 high.
+int DarkPixelsInBand(GtkTreeView* tree, const std::string& png)
+{
+    auto image = platform::Image::FromFile(png);
+    if (!image || image->Representations().empty())
+        return -1;
+    int ox = 0, oy = 0;
+    if (!xtest::WidgetOrigin(GTK_WIDGET(tree), &ox, &oy))
+        return -1;
+    int bx = 0, by = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(tree, 0, 0, &bx, &by);
+    int width = gtk_widget_get_allocated_width(GTK_WIDGET(tree));
+    int dark = 0;
+    for (int y = oy + by + 20; y < oy + by + 40; ++y)
+        for (int x = ox + width / 3; x < ox + 2 * width / 3; ++x) {
+            uint8_t rgba[4] = {};
+            image->Representations()[0].raster->ReadPixel(x, y, rgba);
+            dark += rgba[0] < 140 && rgba[1] < 140 && rgba[2] < 140;
+        }
+    return dark;
+}
+
+TEST_F(ListViewGui, AnEmptyListShowsItsDefaultTextUntilARowArrives)
+{
+    win.darkTheme = false;
+    win.Open({150, 200, 400, 240});
+    const LVColDynamicGlobal one[] = {{"Name", 16, 0, true}, {nullptr, 0, 0, false}};
+    LListView::CreateAt(&win, kFiles, {}, one, nullptr, 20, 20, 330, 180);
+    LListView::Find(win.view.get(), kFiles)->setDefaultText("Drop audio files here");
+    Show();
+    ASSERT_FALSE(HasFatalFailure());
+    GtkTreeView* tree = TreeOf(kFiles);
+    ASSERT_NE(tree, nullptr);
+    std::string shot = testfonts::SnapshotPath("list_view_default_text_gui.png");
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    EXPECT_GT(DarkPixelsInBand(tree, shot), 20);
+
+    const char* row[] = {"a"};
+    Files()->addRow(row, 1, -1, false, false);
+    ASSERT_TRUE(xtest::Await([&] { return ShownNames() == std::vector<std::string>{"a"}; }));
+    xtest::RunFor(150);
+    std::string after = testfonts::SnapshotPath("list_view_default_text_gone_gui.png");
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(after.c_str()));
+    EXPECT_EQ(DarkPixelsInBand(tree, after), 0);
 }
 
 TEST_F(ListViewGui, AReopenedListGetsItsResizedWidthsFromTheSettingsFile)

@@ -762,11 +762,16 @@ TEST_F(ListViewTest, DefaultTextShowsFrom20PointsDownWhileTheListIsEmpty)
 {
     Make(kNameSize, {}, nullptr, 400, 300);
     View()->setDefaultText("Drop files here");
-    plat::Rect r = View()->defaultTextRect();
-    EXPECT_EQ(r.y, 20);
-    EXPECT_EQ(r.x, 0);
-    EXPECT_EQ(r.width, View()->VisibleRect().width);
-    EXPECT_EQ(r.height, View()->VisibleRect().height);
+    // 20 points below the top of the rows: under the header band when it shows.
+    for (bool header : {true, false}) {
+        SCOPED_TRACE(header);
+        M()->showHeader(header);
+        plat::Rect r = View()->defaultTextRect();
+        EXPECT_EQ(r.y, header ? plat::OutlineView::kHeaderHeight + 20 : 20);
+        EXPECT_EQ(r.x, 0);
+        EXPECT_EQ(r.width, View()->VisibleRect().width);
+        EXPECT_EQ(r.height, View()->VisibleRect().height);
+    }
     Add({"a"});
     M()->ReloadAndRestoreSelectionsNow();
     EXPECT_TRUE(View()->defaultTextRect().IsEmpty());
