@@ -10,8 +10,13 @@
 #include "platform/ui/view.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace platform {
+class Image;
+}
 
 namespace plat {
 
@@ -48,6 +53,7 @@ struct OutlineRow
     bool checked = false;
     bool checkBoxShown = true;
     int imageColumn = -1; // the column (order of adding) whose cell shows an image
+    std::shared_ptr<platform::Image> image;
 };
 
 class OutlineView : public View

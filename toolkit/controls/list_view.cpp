@@ -717,6 +717,12 @@ void LCocoaListViewManager::fillRows(std::vector<plat::OutlineRow>* rows)
                 auto* item = c->row->itemForColumn(arrColumnIDs[i]);
                 if (item && item->_canShowImage && item->_image >= 0) {
                     r.imageColumn = int(i);
+                    // An expanded row with children shows its alternate image.
+                    int shown = c->row->_canHaveChildRows && c->row->_expanded && item->_alternateImage >= 0
+                                    ? item->_alternateImage
+                                    : item->_image;
+                    if (size_t(shown) < arrImages.size())
+                        r.image = arrImages[shown]->Image();
                     break;
                 }
             }

@@ -1,5 +1,7 @@
 #include "platform/ui/gtk/gtk_outline_view.h"
 
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/image.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/outline_view.h"
@@ -37,8 +39,32 @@ struct Layout
     int texts = 0;
     int Check() const { return texts; }
     int CheckShown() const { return texts + 1; }
-    int Row() const { return texts + 2; }
+    int Image() const { return texts + 2; }
+    int Row() const { return texts + 3; }
 };
+
+constexpr int kIconSize = 16;
+
+// The image at the icon size, as GTK draws it; null when it cannot be drawn.
+GdkPixbuf* IconPixbuf(const platform::Image& image)
+{
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, kIconSize);
+    std::vector<uint8_t> px(size_t(stride) * kIconSize);
+    auto canvas = platform::Canvas::ForPixels(px.data(), kIconSize, kIconSize, size_t(stride),
+                                              platform::PixelLayout::PremultipliedBGRA());
+    if (!canvas)
+        return nullptr;
+    canvas->Translate(0, kIconSize);
+    canvas->Scale(1, -1);
+    canvas->DrawImage(image, {0, 0, double(kIconSize), double(kIconSize)}, {}, 1.0,
+                      platform::CompositeOp::SourceOver, true);
+    canvas->Flush();
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(px.data(), CAIRO_FORMAT_ARGB32, kIconSize, kIconSize, stride);
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, kIconSize, kIconSize);
+    cairo_surface_destroy(surface);
+    return pixbuf;
+}
 
 struct Press
 {
@@ -331,7 +357,8 @@ std::string Signature(OutlineView* view)
     s += '\x1d';
     for (const OutlineRow& r : view->Rows()) {
         s += std::to_string(r.depth) + (r.expandable ? "e" : "") + (r.expanded ? "x" : "") +
-             (r.hasCheckBox ? (r.checked ? "C" : "c") : "") + (r.checkBoxShown ? "" : "s");
+             (r.hasCheckBox ? (r.checked ? "C" : "c") : "") + (r.checkBoxShown ? "" : "s") +
+             std::to_string(r.imageColumn) + std::to_string(reinterpret_cast<uintptr_t>(r.image.get()));
         for (const std::string& t : r.texts)
             s += t + '\x1f';
         s += '\x1e';
@@ -351,6 +378,7 @@ void Rebuild(OutlineView* view, GtkTreeView* tree)
     std::vector<GType> types(size_t(n), G_TYPE_STRING);
     types.push_back(G_TYPE_BOOLEAN);
     types.push_back(G_TYPE_BOOLEAN);
+    types.push_back(GDK_TYPE_PIXBUF);
     types.push_back(G_TYPE_INT);
     Layout layout{n};
     GtkTreeStore* store = gtk_tree_store_newv(gint(types.size()), types.data());
@@ -375,6 +403,14 @@ void Rebuild(OutlineView* view, GtkTreeView* tree)
             gtk_tree_view_column_add_attribute(column, toggle, "active", layout.Check());
             gtk_tree_view_column_add_attribute(column, toggle, "visible", layout.CheckShown());
             g_signal_connect(toggle, "toggled", G_CALLBACK(OnCheckToggled), tree);
+        }
+        bool images = std::any_of(view->Rows().begin(), view->Rows().end(), [&](const OutlineRow& r) {
+            return r.image && r.imageColumn == modelColumn;
+        });
+        if (images) {
+            GtkCellRenderer* icon = gtk_cell_renderer_pixbuf_new();
+            gtk_tree_view_column_pack_start(column, icon, FALSE);
+            gtk_tree_view_column_add_attribute(column, icon, "pixbuf", layout.Image());
         }
         GtkCellRenderer* text = gtk_cell_renderer_text_new();
         g_object_set(text, "xalign",
@@ -422,6 +458,11 @@ void Rebuild(OutlineView* view, GtkTreeView* tree)
             gtk_tree_store_set(store, &iter, c, c < int(r.texts.size()) ? r.texts[c].c_str() : "", -1);
         gtk_tree_store_set(store, &iter, layout.Check(), r.checked, layout.CheckShown(), r.checkBoxShown,
                            layout.Row(), int(i), -1);
+        if (r.image)
+            if (GdkPixbuf* icon = IconPixbuf(*r.image)) {
+                gtk_tree_store_set(store, &iter, layout.Image(), icon, -1);
+                g_object_unref(icon);
+            }
         // A collapsed row with children gets a placeholder, so it can expand.
         if (r.expandable && !r.expanded) {
             GtkTreeIter child;

@@ -12,6 +12,7 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/list_view.h"
+#include "toolkit/window/paint/gui_image.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -102,8 +103,25 @@ protected:
         tf.hierarchical = true;
         LListView::CreateAt(&win, kTree, tf, kTreeColumns, nullptr, 20, 20, 240, 200);
         LCocoaListViewManager* tree = LListView::Manager(win.view.get(), kTree);
+        // A red square among the resources for the branch rows.
+        std::string resources = folder_ + "/res";
+        std::filesystem::create_directories(resources + "/png");
+        std::vector<uint8_t> px(16 * 16 * 4);
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = 40;
+            px[i + 1] = 40;
+            px[i + 2] = 200;
+            px[i + 3] = 255;
+        }
+        auto raster =
+            platform::Raster::Copy(16, 16, platform::PixelLayout::PremultipliedBGRA(), 64, px.data());
+        ASSERT_TRUE(platform::SaveRaster(*raster, resources + "/png/6001.png", "png"));
+        LGuiImage::SetResourceFolder(resources);
+        const unsigned ids[] = {6001, 0};
+        tree->setImages(ids);
+        LGuiImage::SetResourceFolder("");
         const char* a[] = {"Bookmarks"};
-        int root = tree->addRow(a, 1, -1, true, true);
+        int root = tree->addRow(a, 1, -1, true, true, 0);
         for (const char* t : {"Intro", "Chorus"})
             tree->addRow(&t, 1, root, false, false);
         const char* b[] = {"Tracks"};
@@ -195,6 +213,19 @@ TEST_F(ListViewGui, DialogShowsBothViewsAndAHeaderClickSortsThroughGtk)
     GtkTreePath* first = gtk_tree_path_new_from_indices(0, -1);
     GtkTreePath* second = gtk_tree_path_new_from_indices(1, -1);
     EXPECT_TRUE(gtk_tree_view_row_expanded(tree, first));
+    // The first row shows its image; the others have none.
+    GtkTreeIter it;
+    ASSERT_TRUE(gtk_tree_model_get_iter(tm, &it, first));
+    GdkPixbuf* icon = nullptr;
+    gtk_tree_model_get(tm, &it, gtk_tree_model_get_n_columns(tm) - 2, &icon, -1);
+    ASSERT_NE(icon, nullptr);
+    const guchar* p = gdk_pixbuf_read_pixels(icon);
+    EXPECT_GT(p[0], 150);
+    EXPECT_LT(p[1], 100);
+    g_object_unref(icon);
+    ASSERT_TRUE(gtk_tree_model_get_iter(tm, &it, second));
+    gtk_tree_model_get(tm, &it, gtk_tree_model_get_n_columns(tm) - 2, &icon, -1);
+    EXPECT_EQ(icon, nullptr);
     EXPECT_FALSE(gtk_tree_view_row_expanded(tree, second));
     gtk_tree_path_free(first);
     gtk_tree_path_free(second);
@@ -377,6 +408,8 @@ TEST_F(ListViewGui, AReopenedListGetsItsResizedWidthsFromTheSettingsFile)
     EXPECT_EQ(std::atoi(stored), resized) << stored;
     bool inFile = false;
     for (auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
+        if (!entry.is_regular_file())
+            continue;
         std::ifstream in(entry.path());
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         inFile = inFile || text.find("ColumnWidth1") != std::string::npos;
