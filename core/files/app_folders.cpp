@@ -258,3 +258,15 @@ std::string GetApplicationsFolder()
 void AddApplicationToDock()
 {
 }
+
+std::string MakePrivateCacheFolder(const char* prefix)
+{
+    char caches[260] = {};
+    GetCachesFolder(caches); // false still names a private stand-in folder
+    if (caches[0] == '\0')
+        return std::string();
+    std::string pattern = std::string(caches) + "/" + prefix + "XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return std::string();
+    return pattern;
+}

@@ -18,6 +18,11 @@ bool GetHomeFolder(char out[260]);
 // or without a home folder, a message goes to standard error and a private
 // folder made in /tmp for this run stands in; the answer is then false.
 bool GetCachesFolder(char out[260]);
+
+// A new folder "<prefix>XXXXXX" in the caches folder that only this user
+// may enter (mkdtemp, 0700), for files a reader or writer keeps while it
+// works; empty when none can be made. The caller removes it.
+std::string MakePrivateCacheFolder(const char* prefix);
 bool GetAppSupportFolder(char out[260]);
 
 // The user's standard folders (XDG user directories).

@@ -22,20 +22,6 @@ namespace {
 constexpr const char* kReadFailed = "File read failed";
 constexpr uint32_t kLockWaitMs = 3000;
 
-// A folder only this user can enter, in the caches folder; empty when none
-// can be made.
-std::string MakePrivateFolder()
-{
-    char caches[260] = {};
-    GetCachesFolder(caches); // false still names a private stand-in folder
-    if (caches[0] == '\0')
-        return std::string();
-    std::string pattern = std::string(caches) + "/dct-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        return std::string();
-    return pattern;
-}
-
 std::string MakeChannelFile(const std::string& folder)
 {
     std::string pattern = folder + "/0XXXXXX";
@@ -457,7 +443,7 @@ void OpenDctFile(LSoundSource& out, LTaskContext* ctx, const char* path)
         return;
     }
 
-    const std::string folder = MakePrivateFolder();
+    const std::string folder = MakePrivateCacheFolder("dct-");
     std::vector<DctFileSource::Channel> channels;
     int result = folder.empty() ? kStreamInputMissing : kStreamOk;
     int32_t rate = 0;
@@ -491,7 +477,7 @@ DctFileSink::DctFileSink(const char* path, int32_t rate, uint8_t channels)
 {
     info_.Clear();
     info_.name = FileTitle(path);
-    folder_ = MakePrivateFolder();
+    folder_ = MakePrivateCacheFolder("dct-");
     if (folder_.empty()) {
         SetFailed();
         return;

@@ -132,16 +132,6 @@ PartResult DecodePart(ByteSource& in, int64_t samples, bool variant8, int out)
     return result;
 }
 
-std::string MakePrivateFolder()
-{
-    char caches[260] = {};
-    GetCachesFolder(caches);
-    if (caches[0] == '\0')
-        return std::string();
-    std::string pattern = std::string(caches) + "/moh-XXXXXX";
-    return mkdtemp(pattern.data()) ? pattern : std::string();
-}
-
 } // namespace
 
 int16_t MohPartDecoder::Decode(int32_t r, bool variant8)
@@ -177,7 +167,7 @@ void OpenMohFile(LSoundSource& out, const char* path)
     ByteSource in(fd);
     std::vector<LSequenceItem> parts;
     uint8_t header[22];
-    const std::string folder = in.Read(header, sizeof header) ? MakePrivateFolder() : std::string();
+    const std::string folder = in.Read(header, sizeof header) ? MakePrivateCacheFolder("moh-") : std::string();
     if (!folder.empty()) {
         in.Skip(uint32_t(header[4] | header[5] << 8 | header[6] << 16 | uint32_t(header[7]) << 24));
         for (int index = 0;; ++index) {

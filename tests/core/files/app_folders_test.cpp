@@ -42,6 +42,22 @@ TEST_F(AppFolders, CreatedUnderXdgFoldersCachesPrivate)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+TEST_F(AppFolders, PrivateCacheFoldersAreNewAndOursAlone)
+{
+    const std::string a = MakePrivateCacheFolder("dct-");
+    const std::string b = MakePrivateCacheFolder("dct-");
+    const std::string prefix = dir_.Path() + "/cache/klangor/dct-";
+    ASSERT_EQ(a.compare(0, prefix.size(), prefix), 0) << a;
+    ASSERT_EQ(b.compare(0, prefix.size(), prefix), 0) << b;
+    EXPECT_NE(a, b);
+    struct stat st;
+    ASSERT_EQ(lstat(a.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(rmdir(a.c_str()), 0);
+    EXPECT_EQ(rmdir(b.c_str()), 0);
+}
+
 TEST_F(AppFolders, FoldersOthersCouldReachIntoAreRefusedWithAMessage)
 {
     struct Case

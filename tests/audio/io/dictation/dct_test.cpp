@@ -1,6 +1,7 @@
 #include "audio/io/dictation/dct_file.h"
 
 #include "audio/io/gsm/gsm_file.h"
+#include "audio/io/private_caches_fixture.h"
 #include "audio/io/reference_tools_helper.h"
 #include "audio/io/save/save_registry.h"
 #include "audio/io/sink_test_helper.h"
@@ -23,18 +24,12 @@ public:
     std::vector<std::string> messages;
 };
 
-class DctFiles : public testing::Test
+class DctFiles : public PrivateCachesTest
 {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/klangor-dct-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        const char* old = std::getenv("XDG_CACHE_HOME");
-        hadCache_ = old != nullptr;
-        oldCache_ = old ? old : "";
-        setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
+        PrivateCachesTest::SetUp();
         LSaveWriterFactories f;
         f.dct = CreateDctFileSink;
         SetSaveWriterFactories(f);
@@ -42,28 +37,9 @@ protected:
     void TearDown() override
     {
         SetSaveWriterFactories(LSaveWriterFactories());
-        if (hadCache_)
-            setenv("XDG_CACHE_HOME", oldCache_.c_str(), 1);
-        else
-            unsetenv("XDG_CACHE_HOME");
-        std::filesystem::remove_all(dir_);
+        PrivateCachesTest::TearDown();
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-    // Everything the reader and writer left in the caches folder.
-    size_t CacheEntries() const
-    {
-        size_t n = 0;
-        const std::filesystem::path caches = dir_ + "/cache/klangor";
-        if (std::filesystem::exists(caches))
-            for (auto it = std::filesystem::recursive_directory_iterator(caches);
-                 it != std::filesystem::recursive_directory_iterator(); ++it)
-                ++n;
-        return n;
-    }
-
-    std::string dir_;
-    std::string oldCache_;
-    bool hadCache_ = false;
 };
 
 void Put16(std::string* s, uint32_t v)

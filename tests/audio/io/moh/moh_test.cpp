@@ -1,5 +1,6 @@
 #include "audio/io/moh/moh_file.h"
 
+#include "audio/io/private_caches_fixture.h"
 #include "audio/io/reference_tools_helper.h"
 
 #include <gtest/gtest.h>
@@ -81,47 +82,15 @@ std::string MohBytes(const std::vector<Part>& parts, uint32_t skip = 5)
     return s;
 }
 
-class MohFiles : public testing::Test
+class MohFiles : public PrivateCachesTest
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/klangor-moh-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        const char* old = std::getenv("XDG_CACHE_HOME");
-        hadCache_ = old != nullptr;
-        oldCache_ = old ? old : "";
-        setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (hadCache_)
-            setenv("XDG_CACHE_HOME", oldCache_.c_str(), 1);
-        else
-            unsetenv("XDG_CACHE_HOME");
-        std::filesystem::remove_all(dir_);
-    }
     std::string Write(const std::string& bytes)
     {
         const std::string path = dir_ + "/f.moh";
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    size_t CacheEntries() const
-    {
-        size_t n = 0;
-        const std::filesystem::path caches = dir_ + "/cache/klangor";
-        if (std::filesystem::exists(caches))
-            for (auto it = std::filesystem::recursive_directory_iterator(caches);
-                 it != std::filesystem::recursive_directory_iterator(); ++it)
-                ++n;
-        return n;
-    }
-
-    std::string dir_;
-    std::string oldCache_;
-    bool hadCache_ = false;
 };
 
 std::vector<int> Samples(LSoundSource& s)
