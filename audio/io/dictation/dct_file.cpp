@@ -5,6 +5,7 @@
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
+#include "core/text/paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,18 +40,6 @@ void RemoveFiles(const std::string& folder, const std::vector<std::string>& path
             unlink(p.c_str());
     if (!folder.empty())
         rmdir(folder.c_str());
-}
-
-std::string FileTitle(const char* path)
-{
-    std::string name = path;
-    const size_t slash = name.rfind('/');
-    if (slash != std::string::npos)
-        name.erase(0, slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return name;
 }
 
 // CR LF, CR or LF become "\n".
@@ -404,7 +393,6 @@ bool CopyRange(int fd, uint64_t offset, uint64_t size, const std::string& path, 
 
 void OpenDctFile(LSoundSource& out, LTaskContext* ctx, const char* path)
 {
-    const std::string title = FileTitle(path);
     const char* slash = std::strrchr(path, '/');
     const std::string fileName = slash ? slash + 1 : path;
     if (ctx) {
@@ -476,7 +464,9 @@ DctFileSink::DctFileSink(const char* path, int32_t rate, uint8_t channels)
     : LSoundSinkBase(rate, channels), path_(path)
 {
     info_.Clear();
-    info_.name = FileTitle(path);
+    char title[260];
+    GetFileTitle(title, path); // the stored name holds 255 bytes at most
+    info_.name = title;
     folder_ = MakePrivateCacheFolder("dct-");
     if (folder_.empty()) {
         SetFailed();

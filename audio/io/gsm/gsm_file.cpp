@@ -1,5 +1,6 @@
 #include "audio/io/gsm/gsm_file.h"
 
+#include "audio/io/save/sample_pack.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
 
@@ -257,39 +258,23 @@ void WaveGsmSink::Complete()
     WriteHeader(true);
 }
 
-namespace {
-
-void Put16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    Put16(p, v);
-    Put16(p + 2, v >> 16);
-}
-
-} // namespace
-
 void WaveGsmSink::WriteHeader(bool final)
 {
     uint8_t h[kHeaderSize];
     std::memcpy(h, "RIFF", 4);
-    Put32(h + 4, final ? dataBytes_ + 40 : 0xFFFFFFFFu);
+    StoreLE32(h + 4, final ? dataBytes_ + 40 : 0xFFFFFFFFu);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    Put32(h + 16, 20);
-    Put16(h + 20, 49);
-    Put16(h + 22, channels_);
-    Put32(h + 24, uint32_t(rate_));
-    Put32(h + 28, uint32_t(int32_t((int64_t{rate_} * kGsmBlockBytes) / kGsmBlockSamples)));
-    Put16(h + 32, kGsmBlockBytes);
-    Put16(h + 34, 0);
-    Put16(h + 36, 2);
-    Put16(h + 38, kGsmBlockSamples);
+    StoreLE32(h + 16, 20);
+    StoreLE16(h + 20, 49);
+    StoreLE16(h + 22, channels_);
+    StoreLE32(h + 24, uint32_t(rate_));
+    StoreLE32(h + 28, uint32_t(int32_t((int64_t{rate_} * kGsmBlockBytes) / kGsmBlockSamples)));
+    StoreLE16(h + 32, kGsmBlockBytes);
+    StoreLE16(h + 34, 0);
+    StoreLE16(h + 36, 2);
+    StoreLE16(h + 38, kGsmBlockSamples);
     std::memcpy(h + 40, "data", 4);
-    Put32(h + 44, final ? dataBytes_ : 0xFFFFFFD7u);
+    StoreLE32(h + 44, final ? dataBytes_ : 0xFFFFFFD7u);
     WriteBytes(h, sizeof h);
 }
 
