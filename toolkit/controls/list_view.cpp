@@ -657,7 +657,8 @@ int LCocoaListViewManager::compareRows(const LCocoaOutlineViewRowModel& a, const
 {
     if (!pSorter)
         return LCocoaOutlineViewManager::compareRows(a, b, d);
-    if (arrSortDesc.empty())
+    // A dialog marks its list unsorted with the key "Bogus".
+    if (arrSortDesc.empty() || arrSortDesc.front().key == "Bogus")
         return 0;
     auto& ma = const_cast<LCocoaOutlineViewRowModel&>(a);
     auto& mb = const_cast<LCocoaOutlineViewRowModel&>(b);

@@ -15,6 +15,7 @@
 class LCocoaListViewManager;
 class LCocoaPullDownListImpl;
 class LDragSource;
+struct LRGBColor;
 template <class T> class LStringLongTemplate;
 
 // The type a dragged row offers; no row data travels with it.
@@ -77,6 +78,10 @@ public:
     virtual void OnEndDrag(int32_t, int32_t, int32_t) {}
     virtual void OnDragMove(int32_t, int32_t, int32_t) {}
 
+    // Binds to the list with the id (list_view_accessors.cpp); a missing list
+    // leaves the id -1.
+    void Attach(LWindow* window, int32_t id);
+
     int32_t listId = -1;
     LCocoaListViewManager* manager = nullptr;
     LDragSource* dragSource = nullptr;
@@ -104,6 +109,22 @@ struct LVIterator
 {
     LCocoaListViewImpl* view = nullptr;
     int32_t index = 0;
+};
+
+// The selected rows of a list when it was made; position -1 when done.
+// Ending it reports one selection change for what the deletions did.
+struct LListViewSelectionIterator
+{
+    LListViewSelectionIterator(plat::View* view, int32_t id);
+    ~LListViewSelectionIterator();
+    LListViewSelectionIterator(const LListViewSelectionIterator&) = delete;
+    LListViewSelectionIterator& operator=(const LListViewSelectionIterator&) = delete;
+    // The display row of the current position, -1 when done.
+    int32_t Row() const;
+
+    LCocoaListViewImpl* view = nullptr;
+    int32_t position = -1;
+    std::unique_ptr<LTreeNodeList> selected;
 };
 
 class LCocoaListViewRowModel : public LCocoaOutlineViewRowModel
@@ -275,4 +296,57 @@ struct LListView
     static void SetRightClickCommand(LWindow* window, int32_t id, int32_t command);
     static void SetSelectionChangeCommand(LWindow* window, int32_t id, int32_t command);
     static void SetCheckStateChangeCommand(LWindow* window, int32_t id, int32_t command);
+
+    // The accessors by id (list_view_accessors.cpp). A missing list or
+    // manager: setters do nothing, rows -1, counts and data 0, texts empty.
+    static LCocoaListViewImpl* Create(LWindow* window, int32_t id, const LListFlags* flags);
+    static LCocoaListViewImpl* CreateAt(LWindow* window, int32_t id, const LListFlags* flags, int x, int y,
+                                        int width, int height);
+    static void InitColumns(LWindow* window, int32_t id, const LVColDynamicGlobal* columns, const char* key);
+    static void AdjustColumns(plat::View* view, int32_t id, const LVColDynamicGlobal* columns);
+    static void SetRect(LWindow* window, int32_t id, int x, int y, int width, int height);
+    static void EndUpdates(LWindow* window, int32_t id);
+    static void DetachManager(plat::View* view, int32_t id);
+    static void Destroy(plat::View* view, int32_t id, const char* key);
+    static void SetHasCheckboxColumn(plat::View* view, int32_t id);
+    static void SetImages(plat::View* view, int32_t id, const unsigned* imageIds);
+    static void ShowHeader(plat::View* view, int32_t id, bool show);
+
+    // Texts up to a null; the row or -1.
+    static int32_t AddRow(LWindow* window, int32_t id, const char* first, ...);
+    static int32_t AddRowWithImage(plat::View* view, int32_t id, const char* text, int32_t image, uint64_t data);
+    static int32_t InsertRow(plat::View* view, int32_t id, int32_t index, const char* text, int32_t image,
+                             uint64_t data);
+    static void DeleteRow(plat::View* view, int32_t id, int32_t row);
+    static void DeleteAllRows(plat::View* view, int32_t id);
+    static void DeleteIteratorRow(plat::View* view, int32_t id, LVIterator* iterator);
+    static void DeleteSelectionIteratorRow(plat::View* view, int32_t id, LListViewSelectionIterator* iterator);
+    static void SetItemText(plat::View* view, int32_t id, int32_t row, int32_t column, const char* text);
+    static void GetItemText(plat::View* view, int32_t id, int32_t row, char* buffer);
+    static void GetItemTextAt(plat::View* view, int32_t id, int32_t row, int32_t column, char* buffer);
+    static void GetItemLongText(plat::View* view, int32_t id, int32_t row, int32_t column,
+                                LStringLongTemplate<char>* out);
+    static void SetItemData(plat::View* view, int32_t id, int32_t row, uint64_t data);
+    static uint64_t GetItemData(plat::View* view, int32_t id, int32_t row);
+    static int32_t GetRowCount(plat::View* view, int32_t id);
+    // A point in screen pixels.
+    static int32_t RowAtScreenPoint(LWindow* window, int32_t id, int x, int y);
+    static void SetRowChecked(plat::View* view, int32_t id, int32_t row, bool checked);
+    static bool IsRowChecked(plat::View* view, int32_t id, int32_t row);
+
+    // Selection, applied even while the list suspends redrawing.
+    static void SelectAll(plat::View* view, int32_t id);
+    static void DeselectAll(plat::View* view, int32_t id);
+    static void SelectRow(plat::View* view, int32_t id, int32_t row);
+    static void SetRowSelected(plat::View* view, int32_t id, int32_t row, bool selected);
+    static int32_t GetFirstSelectedRow(plat::View* view, int32_t id);
+    static int32_t GetSelectedCount(plat::View* view, int32_t id);
+
+    // The lists of single dialogs: 101, 102 and 103.
+    static void SelectRowWithText(plat::View* view, const char* text);
+    static int32_t FindRowWithText(plat::View* view, const char* text);
+    static void SetSecondColumnTitle(plat::View* view, const char* text);
+    static void SetItemImage(plat::View* view, int32_t row, int32_t column, int32_t image);
+    static void SetColumnWidthPixels(LWindow* window, int32_t column, int widthPixels);
+    static void SetRowTextColor(plat::View* view, int32_t row, const LRGBColor* color);
 };

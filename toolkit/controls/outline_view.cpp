@@ -45,8 +45,9 @@ int CompareNatural(const char* a, const char* b)
                 return runA < runB ? -1 : 1;
             continue;
         }
-        int ca = std::tolower(static_cast<unsigned char>(*a)),
-            cb = std::tolower(static_cast<unsigned char>(*b));
+        // Upper-cased, so that '_' and the like sort after the letters.
+        int ca = std::toupper(static_cast<unsigned char>(*a)),
+            cb = std::toupper(static_cast<unsigned char>(*b));
         if (ca != cb)
             return ca < cb ? -1 : 1;
         ++a;

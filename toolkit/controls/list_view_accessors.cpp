@@ -1,0 +1,550 @@
+#include "toolkit/controls/list_view_accessors.h"
+
+#include "core/text/string_long.h"
+#include "platform/ui/window.h"
+#include "toolkit/controls/control_support.h"
+#include "toolkit/paint/host/paint_control.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window.h"
+#include "toolkit/window/frames/scroll_view.h"
+#include "toolkit/window/paint/paint_types.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Binds a hover handler to its list or paint control view.
+const char kHoverHandlerKey = 0;
+
+LCocoaListViewManager* ManagerOf(plat::View* view, int32_t id)
+{
+    return LListView::Manager(view, id);
+}
+
+plat::View* ViewOf(LWindow* window)
+{
+    return window ? window->view.get() : nullptr;
+}
+
+// Pending rows first, so that row numbers mean what the dialog sees.
+void FlushPending(LCocoaListViewManager* m)
+{
+    m->ReloadAndRestoreSelectionsNow(true);
+}
+
+void ScrollRowToVisible(LCocoaListViewImpl* list, int row)
+{
+    LCustomCocoaScrollView* scroller = list->scrollView();
+    if (!scroller || row < 0 || row >= list->NumberOfRows())
+        return;
+    plat::Rect r = list->RectOfRow(row);
+    plat::Point at = scroller->ScrollPosition();
+    double height = scroller->ContentSize().height;
+    if (r.y < at.y + list->HeaderHeight())
+        scroller->ScrollPoint({at.x, r.y - list->HeaderHeight()});
+    else if (r.y + r.height > at.y + height)
+        scroller->ScrollPoint({at.x, r.y + r.height - height});
+}
+
+void Reorder(LCocoaListViewImpl* list)
+{
+    list->SetNeedsDisplay();
+    plat::ModelChanged();
+}
+
+} // namespace
+
+// Creation and set-up.
+
+LCocoaListViewImpl* LListView::Create(LWindow* window, int32_t id, const LListFlags* flags)
+{
+    LListFlags f = flags ? *flags : LListFlags{};
+    LCocoaListViewImpl* list = Create(window, id, f, nullptr, nullptr);
+    if (list)
+        controls_detail::MakeDark(window, list);
+    return list;
+}
+
+LCocoaListViewImpl* LListView::CreateAt(LWindow* window, int32_t id, const LListFlags* flags, int x, int y,
+                                        int width, int height)
+{
+    LListFlags f = flags ? *flags : LListFlags{};
+    LCocoaListViewImpl* list = CreateAt(window, id, f, nullptr, nullptr, x, y, width, height);
+    if (list)
+        controls_detail::MakeDark(window, list);
+    return list;
+}
+
+void LListView::InitColumns(LWindow* window, int32_t id, const LVColDynamicGlobal* columns, const char* key)
+{
+    LCocoaListViewImpl* list = Find(ViewOf(window), id);
+    if (!list)
+        return;
+    // The manager made at creation has no columns; a list created with its
+    // columns keeps them.
+    if (list->ColumnCount() > 0)
+        return;
+    if (LCocoaListViewManager* old = list->listManager())
+        old->destroyClickHandler();
+    auto manager = plat::MakeRef<LCocoaListViewManager>(list, columns, key, window);
+    manager->settingsSection = key ? key : "";
+    manager->adjustColumns(columns);
+    list->setManager(manager.get());
+}
+
+void LListView::AdjustColumns(plat::View* view, int32_t id, const LVColDynamicGlobal* columns)
+{
+    if (auto* m = ManagerOf(view, id))
+        m->adjustColumns(columns);
+}
+
+void LListView::SetRect(LWindow* window, int32_t id, int x, int y, int width, int height)
+{
+    LCocoaListViewImpl* list = Find(ViewOf(window), id);
+    if (!list || !list->scrollView())
+        return;
+    window->PlaceSubview(list->scrollView(), x, y, width, height);
+    if (auto* m = list->listManager())
+        m->reloadAndRestoreSelections();
+}
+
+void LListView::EndUpdates(LWindow* window, int32_t id)
+{
+    LCocoaListViewImpl* list = Find(ViewOf(window), id);
+    if (!list)
+        return;
+    list->endUpdates();
+    list->SetNeedsDisplay();
+    if (LCustomCocoaScrollView* scroller = list->scrollView()) {
+        scroller->SetNeedsDisplay();
+        if (scroller->Clip())
+            scroller->Clip()->SetNeedsDisplay();
+    }
+    window->view->SetNeedsDisplay();
+}
+
+void LListView::DetachManager(plat::View* view, int32_t id)
+{
+    LCocoaListViewImpl* list = Find(view, id);
+    if (!list || !list->listManager())
+        return;
+    list->listManager()->destroyClickHandler();
+    list->setManager(nullptr);
+}
+
+void LListView::Destroy(plat::View* view, int32_t id, const char* key)
+{
+    LCocoaListViewImpl* list = Find(view, id);
+    if (!list || !list->listManager())
+        return;
+    plat::Ref<LCocoaListViewManager> m(list->listManager());
+    m->destroyClickHandler();
+    if (key && *key)
+        m->saveColumnWidths(key);
+    if (LListViewDragHandler* handler = m->lvDragHandler()) {
+        handler->listId = -1;
+        handler->manager = nullptr;
+        m->setLvDragHandler(nullptr);
+    }
+    list->setManager(nullptr);
+}
+
+void LListView::SetHasCheckboxColumn(plat::View* view, int32_t id)
+{
+    if (auto* m = ManagerOf(view, id))
+        m->setHasCheckboxColumn(true);
+}
+
+void LListView::SetImages(plat::View* view, int32_t id, const unsigned* imageIds)
+{
+    if (auto* m = ManagerOf(view, id))
+        m->setImages(imageIds);
+}
+
+void LListView::ShowHeader(plat::View* view, int32_t id, bool show)
+{
+    if (auto* m = ManagerOf(view, id))
+        m->showHeader(show);
+}
+
+// Rows and cells.
+
+int32_t LListView::AddRow(LWindow* window, int32_t id, const char* first, ...)
+{
+    LCocoaListViewManager* m = ManagerOf(ViewOf(window), id);
+    if (!m || !first)
+        return -1;
+    va_list args;
+    va_start(args, first);
+    std::vector<const char*> texts{first};
+    while (texts.size() < 10) {
+        const char* t = va_arg(args, const char*);
+        if (!t)
+            break;
+        texts.push_back(t);
+    }
+    int32_t row = m->addRow(texts.data(), int(texts.size()), -1, false, false);
+    // Only a row of ten texts may have more.
+    if (texts.size() == 10 && row >= 0)
+        for (int column = 10;; ++column) {
+            const char* t = va_arg(args, const char*);
+            if (!t)
+                break;
+            m->setItemText(t, row, column);
+        }
+    va_end(args);
+    return row;
+}
+
+int32_t LListView::AddRowWithImage(plat::View* view, int32_t id, const char* text, int32_t image, uint64_t data)
+{
+    LCocoaListViewManager* m = ManagerOf(view, id);
+    if (!m)
+        return -1;
+    const char* texts[] = {text ? text : ""};
+    return m->addRow(texts, 1, -1, false, false, image, -1, data, true);
+}
+
+int32_t LListView::InsertRow(plat::View* view, int32_t id, int32_t index, const char* text, int32_t image,
+                             uint64_t data)
+{
+    LCocoaListViewManager* m = ManagerOf(view, id);
+    return m ? m->insertRow(text, index, false, false, image, -1, data) : -1;
+}
+
+void LListView::DeleteRow(plat::View* view, int32_t id, int32_t row)
+{
+    if (auto* m = ManagerOf(view, id))
+        m->deleteRow(row);
+}
+
+void LListView::DeleteAllRows(plat::View* view, int32_t id)
+{
+    if (auto* m = ManagerOf(view, id))
+        m->deleteAllRows();
+}
+
+void LListView::DeleteIteratorRow(plat::View* view, int32_t id, LVIterator* iterator)
+{
+    LCocoaListViewManager* m = ManagerOf(view, id);
+    if (!m || !iterator || iterator->index < 0)
+        return;
+    m->deleteRowUsingIterator(iterator, nullptr);
+    // The next row moved into the current position; past the last one the iteration ends.
+    if (iterator->index >= m->rowCount())
+        iterator->index = -1;
+}
+
+void LListView::DeleteSelectionIteratorRow(plat::View* view, int32_t id, LListViewSelectionIterator* iterator)
+{
+    LCocoaListViewManager* m = ManagerOf(view, id);
+    if (!m || !iterator || iterator->position < 0 || !iterator->selected)
+        return;
+    LVIterator at{iterator->view, iterator->position};
+    m->deleteRowUsingIterator(&at, iterator->selected.get());
+    if (++iterator->position >= int32_t(iterator->selected->size()))
+        iterator->position = -1;
+}
+
+void LListView::SetItemText(plat::View* view, int32_t id, int32_t row, int32_t column, const char* text)
+{
+    if (auto* m = ManagerOf(view, id))
+        m->setItemText(text, row, column);
+}
+
+void LListView::GetItemText(plat::View* view, int32_t id, int32_t row, char* buffer)
+{
+    GetItemTextAt(view, id, row, 0, buffer);
+}
+
+void LListView::GetItemTextAt(plat::View* view, int32_t id, int32_t row, int32_t column, char* buffer)
+{
+    if (!buffer)
+        return;
+    buffer[0] = 0;
+    if (auto* m = ManagerOf(view, id))
+        m->getItemText(buffer, row, column);
+}
+
+void LListView::GetItemLongText(plat::View* view, int32_t id, int32_t row, int32_t column,
+                                LStringLongTemplate<char>* out)
+{
+    if (!out)
+        return;
+    out->Clear();
+    LCocoaListViewManager* m = ManagerOf(view, id);
+    if (!m || column < 0 || column >= m->columnCount())
+        return;
+    if (LCocoaListViewRowModel* r = m->rowAtIndex(row))
+        out->Assign(r->textForColumn(m->arrColumnIDs[size_t(column)]).c_str());
+}
+
+void LListView::SetItemData(plat::View* view, int32_t id, int32_t row, uint64_t data)
+{
+    if (auto* m = ManagerOf(view, id))
+        m->setItemData(data, row, 0);
+}
+
+uint64_t LListView::GetItemData(plat::View* view, int32_t id, int32_t row)
+{
+    LCocoaListViewManager* m = ManagerOf(view, id);
+    return m ? m->getItemData(row, 0) : 0;
+}
+
+int32_t LListView::GetRowCount(plat::View* view, int32_t id)
+{
+    LCocoaListViewManager* m = ManagerOf(view, id);
+    return m ? m->rowCount() : 0;
+}
+
+int32_t LListView::RowAtScreenPoint(LWindow* window, int32_t id, int x, int y)
+{
+    LCocoaListViewImpl* list = Find(ViewOf(window), id);
+    if (!list || !list->GetWindow())
+        return -1;
+    if (auto* m = list->listManager())
+        FlushPending(m);
+    double scale = GetBackingScaleFactor(list);
+    plat::Point inWindow = list->GetWindow()->ConvertPointFromScreen({x / scale, y / scale});
+    return list->RowAtPoint(list->ConvertPointFromWindow(inWindow));
+}
+
+void LListView::SetRowChecked(plat::View* view, int32_t id, int32_t row, bool checked)
+{
+    LCocoaListViewManager* m = ManagerOf(view, id);
+    if (!m)
+        return;
+    m->ReloadAndRestoreSelectionsNow(false);
+    LCocoaListViewRowModel* r = m->rowAtIndex(row);
+    if (!r)
+        return;
+    r->_checkboxState = checked;
+    m->changeCheckState(row, checked);
+}
+
+bool LListView::IsRowChecked(plat::View* view, int32_t id, int32_t row)
+{
+    LCocoaListViewManager* m = ManagerOf(view, id);
+    return m && m->rowCount() > 0 && m->isRowChecked(row);
+}
+
+// Selection.
+
+namespace {
+template <class F> void RunSelection(plat::View* view, int32_t id, F body)
+{
+    LCocoaListViewManager* m = ManagerOf(view, id);
+    if (!m || !m->listView)
+        return;
+    LCocoaListViewImpl* list = m->listView;
+    list->runBlockEvenIfSuspended([&] {
+        FlushPending(m);
+        body(m, list);
+    });
+}
+} // namespace
+
+void LListView::SelectAll(plat::View* view, int32_t id)
+{
+    RunSelection(view, id, [](LCocoaListViewManager*, LCocoaListViewImpl* list) {
+        std::vector<int> rows(size_t(list->NumberOfRows()));
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = int(i);
+        list->SelectRows(rows, false);
+    });
+}
+
+void LListView::DeselectAll(plat::View* view, int32_t id)
+{
+    RunSelection(view, id, [](LCocoaListViewManager*, LCocoaListViewImpl* list) { list->DeselectAll(); });
+}
+
+void LListView::SelectRow(plat::View* view, int32_t id, int32_t row)
+{
+    RunSelection(view, id, [row](LCocoaListViewManager*, LCocoaListViewImpl* list) {
+        if (row == -1) {
+            list->DeselectAll();
+            return;
+        }
+        if (row < 0 || row >= list->NumberOfRows())
+            return;
+        list->SelectRows({row}, false);
+        ScrollRowToVisible(list, row);
+    });
+}
+
+void LListView::SetRowSelected(plat::View* view, int32_t id, int32_t row, bool selected)
+{
+    RunSelection(view, id, [row, selected](LCocoaListViewManager*, LCocoaListViewImpl* list) {
+        if (row < 0 || row >= list->NumberOfRows())
+            return;
+        if (selected)
+            list->SelectRows({row}, true);
+        else
+            list->DeselectRow(row);
+    });
+}
+
+int32_t LListView::GetFirstSelectedRow(plat::View* view, int32_t id)
+{
+    int32_t answer = -1;
+    RunSelection(view, id, [&](LCocoaListViewManager* m, LCocoaListViewImpl* list) {
+        // The view may still show rows the model no longer has.
+        if (m->rowCount() > 0)
+            answer = list->firstSelectedRow();
+    });
+    return answer;
+}
+
+int32_t LListView::GetSelectedCount(plat::View* view, int32_t id)
+{
+    int32_t answer = 0;
+    RunSelection(view, id, [&](LCocoaListViewManager* m, LCocoaListViewImpl* list) {
+        if (m->rowCount() > 0)
+            answer = int32_t(list->SelectedRows().size());
+    });
+    return answer;
+}
+
+// Lists of single dialogs.
+
+void LListView::SelectRowWithText(plat::View* view, const char* text)
+{
+    int32_t row = FindRowWithText(view, text);
+    if (row >= 0)
+        SetRowSelected(view, 101, row, true);
+}
+
+int32_t LListView::FindRowWithText(plat::View* view, const char* text)
+{
+    LCocoaListViewManager* m = ManagerOf(view, 101);
+    if (!m || !text)
+        return -1;
+    FlushPending(m);
+    return m->findRowWithText(text, 0, 0);
+}
+
+void LListView::SetSecondColumnTitle(plat::View* view, const char* text)
+{
+    if (auto* m = ManagerOf(view, 101))
+        m->setColumnHeaderTitle(text, 1);
+}
+
+void LListView::SetItemImage(plat::View* view, int32_t row, int32_t column, int32_t image)
+{
+    if (auto* m = ManagerOf(view, 102))
+        m->setItemImage(image, row, column, false);
+}
+
+void LListView::SetColumnWidthPixels(LWindow* window, int32_t column, int widthPixels)
+{
+    LCocoaListViewManager* m = ManagerOf(ViewOf(window), 103);
+    if (!m)
+        return;
+    double scale = GetBackingScaleFactor(window->view.get());
+    m->setColumnWidth(int(widthPixels / scale), column);
+}
+
+void LListView::SetRowTextColor(plat::View* view, int32_t row, const LRGBColor* color)
+{
+    LCocoaListViewManager* m = ManagerOf(view, 103);
+    if (!m || !color)
+        return;
+    LCocoaListViewRowModel* r = m->rowAtIndex(row);
+    if (!r)
+        return;
+    r->_textColorSet = true;
+    r->_textColor = {color->Red8() / 255.0, color->Green8() / 255.0, color->Blue8() / 255.0};
+    if (m->listView)
+        Reorder(m->listView);
+}
+
+// Iterators and handlers.
+
+LListViewSelectionIterator::LListViewSelectionIterator(plat::View* v, int32_t id)
+{
+    LCocoaListViewManager* m = ManagerOf(v, id);
+    if (!m)
+        return;
+    FlushPending(m);
+    view = m->listView;
+    selected = m->createSelectedRowsArray();
+    // Deletions report no selection change of their own; the end reports one.
+    m->bIgnoreSelectionChangeNotification = true;
+    position = selected && !selected->empty() ? 0 : -1;
+}
+
+LListViewSelectionIterator::~LListViewSelectionIterator()
+{
+    if (view && view->listManager())
+        view->listManager()->endSelectedRowsIteration(selected.get());
+}
+
+int32_t LListViewSelectionIterator::Row() const
+{
+    if (position < 0 || !selected || size_t(position) >= selected->size() || !view || !view->listManager())
+        return -1;
+    return view->listManager()->indexOfNode((*selected)[size_t(position)].get());
+}
+
+void LListViewDragHandler::Attach(LWindow* window, int32_t id)
+{
+    listId = id;
+    LCocoaListViewManager* m = ManagerOf(ViewOf(window), id);
+    if (!m) {
+        listId = -1;
+        return;
+    }
+    manager = m;
+    m->setLvDragHandler(this);
+}
+
+LListviewMouseHoverHandler::~LListviewMouseHoverHandler()
+{
+    Detach();
+}
+
+LListviewMouseHoverHandler* LListviewMouseHoverHandler::Of(plat::View* control)
+{
+    return control ? reinterpret_cast<LListviewMouseHoverHandler*>(
+                         uintptr_t(LAssociatedData::GetData(control, &kHoverHandlerKey)))
+                   : nullptr;
+}
+
+void LListviewMouseHoverHandler::Attach(LWindow* window, int32_t id)
+{
+    if (owner && owner != window)
+        return;
+    owner = window;
+    plat::View* view = ViewOf(window);
+    if (auto* host = controls_detail::Find<LCocoaPaintControlImpl>(view, id); host && host->GetPaintControl()) {
+        paintControlId = id;
+        LAssociatedData::SetData(host, uint64_t(uintptr_t(this)), &kHoverHandlerKey);
+    } else if (LCocoaListViewImpl* list = LListView::Find(view, id)) {
+        listId = id;
+        LAssociatedData::SetData(list, uint64_t(uintptr_t(this)), &kHoverHandlerKey);
+    }
+}
+
+void LListviewMouseHoverHandler::Detach()
+{
+    if (paintControlId == -1 && listId == -1) {
+        owner = nullptr;
+        return;
+    }
+    plat::View* view = ViewOf(owner);
+    if (paintControlId > 0) {
+        if (auto* host = controls_detail::Find<LCocoaPaintControlImpl>(view, paintControlId); host && Of(host) == this)
+            LAssociatedData::SetData(host, 0, &kHoverHandlerKey);
+        paintControlId = -1;
+    }
+    if (listId > 0) {
+        if (LCocoaListViewImpl* list = LListView::Find(view, listId); list && Of(list) == this)
+            LAssociatedData::SetData(list, 0, &kHoverHandlerKey);
+        listId = -1;
+    }
+    owner = nullptr;
+}
