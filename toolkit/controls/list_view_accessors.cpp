@@ -63,8 +63,10 @@ LCocoaListViewImpl* LListView::Create(LWindow* window, int32_t id, const LListFl
 {
     LListFlags f = flags ? *flags : LListFlags{};
     LCocoaListViewImpl* list = Create(window, id, f, nullptr, nullptr);
-    if (list)
+    if (list) {
         controls_detail::MakeDark(window, list);
+        list->scrollView()->SetDocumentTracksClip(true);
+    }
     return list;
 }
 
@@ -73,8 +75,10 @@ LCocoaListViewImpl* LListView::CreateAt(LWindow* window, int32_t id, const LList
 {
     LListFlags f = flags ? *flags : LListFlags{};
     LCocoaListViewImpl* list = CreateAt(window, id, f, nullptr, nullptr, x, y, width, height);
-    if (list)
+    if (list) {
         controls_detail::MakeDark(window, list);
+        list->scrollView()->SetDocumentTracksClip(true);
+    }
     return list;
 }
 

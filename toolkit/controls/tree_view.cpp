@@ -568,6 +568,7 @@ LCocoaTreeViewImpl* LTreeView::Create(LWindow* window, int32_t id, const LTreeFl
     tree->setID(id);
     tree->setDefaultSettingsAndFlags(flags ? *flags : 0);
     scroller->SetSubView(tree.get());
+    scroller->SetDocumentTracksClip(true);
     tree->setScrollView(scroller.get());
     controls_detail::AddToWindow(window, scroller.get());
     controls_detail::MakeDark(window, tree.get());

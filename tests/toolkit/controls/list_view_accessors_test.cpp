@@ -158,6 +158,10 @@ TEST_F(ListAccessors, CreatePlacesBothAtThePlaceholderAndHonoursTheScrollerFlag)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->scrollView()->Frame(), (plat::Rect{5, 6, 200, 100}));
     EXPECT_TRUE(list->scrollView()->HasHorizontalScroller());
+    // Placed again, the list fills the visible area.
+    LListView::SetRect(&dark, kList, 10, 12, 320, 180);
+    EXPECT_EQ(list->scrollView()->Frame(), (plat::Rect{10, 12, 320, 180}));
+    EXPECT_EQ(list->Frame(), (plat::Rect{0, 0, 320, 180}));
     dark.DestroyWindow();
     Settle();
 }

@@ -46,7 +46,6 @@ protected:
         EXPECT_NE(tree, nullptr);
         LTreeView::InitManager(&win, kTree);
         win.PlaceSubview(tree->scrollView(), 10, 10, 400, 300);
-        tree->SetFrame({0, 0, 400, 300});
         return tree;
     }
     std::string Text(LTreeNode* node)
@@ -91,6 +90,9 @@ TEST_F(TreeViewTest, CreationGivesOneHeaderlessColumnAndAManagerOnlyOnRequest)
     EXPECT_TRUE(tree->scrollView()->DarkTheme());
     EXPECT_TRUE(IsDarkThemeEnabled(tree));
     EXPECT_FALSE(tree->headerVisible);
+    // Placed by the layout, the tree fills the visible area.
+    LWindow::MoveControl(&dark, kTree, 10, 20, 250, 200);
+    EXPECT_EQ(tree->Frame(), (plat::Rect{0, 0, 250, 200}));
     EXPECT_EQ(LTreeView::Manager(dark.view.get(), kTree), nullptr);
     EXPECT_EQ(LTreeView::GetRoot(dark.view.get(), kTree), nullptr);
     LTreeView::InitManager(&dark, kTree);

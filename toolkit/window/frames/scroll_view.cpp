@@ -10,6 +10,24 @@ LCustomCocoaScrollView::LCustomCocoaScrollView(plat::Rect frame, int32_t control
     SetTag(controlId);
 }
 
+void LCustomCocoaScrollView::SetDocumentTracksClip(bool on)
+{
+    documentTracksClip_ = on;
+    SetFrame(Frame());
+}
+
+void LCustomCocoaScrollView::SetFrame(const plat::Rect& frame)
+{
+    plat::ScrollView::SetFrame(frame);
+    plat::View* document = documentTracksClip_ ? DocumentView() : nullptr;
+    if (!document)
+        return;
+    plat::Size content = ContentSize();
+    plat::Rect want{0, 0, content.width, content.height};
+    if (document->Frame() != want)
+        document->SetFrame(want);
+}
+
 bool IsInCustomScrollView(const plat::View* superview)
 {
     if (!superview)

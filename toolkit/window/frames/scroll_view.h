@@ -24,9 +24,14 @@ public:
     bool DarkTheme() const { return darkTheme_; }
     void SetScrollState(LScrollView* state) { scrollState_ = state; }
     LScrollView* ScrollState() const { return scrollState_; }
+    // The document (a list or tree) takes the visible size whenever the
+    // scroll view is placed, as an autoresizing document does.
+    void SetDocumentTracksClip(bool on);
+    void SetFrame(const plat::Rect& frame) override;
 
 private:
     bool darkTheme_ = false;
+    bool documentTracksClip_ = false;
     LScrollView* scrollState_ = nullptr;
 };
 
