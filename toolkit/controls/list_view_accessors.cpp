@@ -1,9 +1,8 @@
-#include "toolkit/controls/list_view_accessors.h"
+#include "toolkit/controls/list_view.h"
 
 #include "core/text/string_long.h"
 #include "platform/ui/window.h"
 #include "toolkit/controls/control_support.h"
-#include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/frames/scroll_view.h"
@@ -15,9 +14,6 @@
 #include <vector>
 
 namespace {
-
-// Binds a hover handler to its list or paint control view.
-const char kHoverHandlerKey = 0;
 
 LCocoaListViewManager* ManagerOf(plat::View* view, int32_t id)
 {
@@ -504,51 +500,4 @@ void LListViewDragHandler::Attach(LWindow* window, int32_t id)
     }
     manager = m;
     m->setLvDragHandler(this);
-}
-
-LListviewMouseHoverHandler::~LListviewMouseHoverHandler()
-{
-    Detach();
-}
-
-LListviewMouseHoverHandler* LListviewMouseHoverHandler::Of(plat::View* control)
-{
-    return control ? reinterpret_cast<LListviewMouseHoverHandler*>(
-                         uintptr_t(LAssociatedData::GetData(control, &kHoverHandlerKey)))
-                   : nullptr;
-}
-
-void LListviewMouseHoverHandler::Attach(LWindow* window, int32_t id)
-{
-    if (owner && owner != window)
-        return;
-    owner = window;
-    plat::View* view = ViewOf(window);
-    if (auto* host = controls_detail::Find<LCocoaPaintControlImpl>(view, id); host && host->GetPaintControl()) {
-        paintControlId = id;
-        LAssociatedData::SetData(host, uint64_t(uintptr_t(this)), &kHoverHandlerKey);
-    } else if (LCocoaListViewImpl* list = LListView::Find(view, id)) {
-        listId = id;
-        LAssociatedData::SetData(list, uint64_t(uintptr_t(this)), &kHoverHandlerKey);
-    }
-}
-
-void LListviewMouseHoverHandler::Detach()
-{
-    if (paintControlId == -1 && listId == -1) {
-        owner = nullptr;
-        return;
-    }
-    plat::View* view = ViewOf(owner);
-    if (paintControlId > 0) {
-        if (auto* host = controls_detail::Find<LCocoaPaintControlImpl>(view, paintControlId); host && Of(host) == this)
-            LAssociatedData::SetData(host, 0, &kHoverHandlerKey);
-        paintControlId = -1;
-    }
-    if (listId > 0) {
-        if (LCocoaListViewImpl* list = LListView::Find(view, listId); list && Of(list) == this)
-            LAssociatedData::SetData(list, 0, &kHoverHandlerKey);
-        listId = -1;
-    }
-    owner = nullptr;
 }

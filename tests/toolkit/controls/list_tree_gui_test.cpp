@@ -6,7 +6,7 @@
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
-#include "toolkit/controls/list_view_accessors.h"
+#include "toolkit/controls/list_view.h"
 #include "toolkit/controls/tree_view.h"
 #include "toolkit/window/frames/scroll_view.h"
 

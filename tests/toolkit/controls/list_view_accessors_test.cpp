@@ -1,15 +1,14 @@
 // The list accessors by control id on the headless backend: creation and
 // column widths kept through the settings file (also for another process),
 // rows, iterators, selection, check boxes, the lists of single dialogs, the
-// handlers, and the comparison rules of sorting.
+// drag handler, and the comparison rules of sorting.
 
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/dark/dark_theme.h"
-#include "toolkit/controls/list_view_accessors.h"
-#include "toolkit/paint/host/paint_control.h"
+#include "toolkit/controls/list_view.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/frames/scroll_view.h"
 #include "toolkit/window/paint/paint_types.h"
@@ -463,56 +462,6 @@ TEST_F(ListAccessors, TheListsOfSingleDialogs)
     EXPECT_DOUBLE_EQ(r->_textColor.red, 1.0);
     EXPECT_DOUBLE_EQ(r->_textColor.blue, 0.2);
     EXPECT_FALSE(LListView::Manager(V(), 103)->rowAtIndex(0)->_textColorSet);
-}
-
-// Handlers.
-
-TEST_F(ListAccessors, AHoverHandlerStaysWithItsFirstWindowAndBindsToAPaintControl)
-{
-    MakeList();
-    LListviewMouseHoverHandler handler;
-    handler.Attach(&win, kList);
-    EXPECT_EQ(handler.listId, kList);
-    EXPECT_EQ(handler.paintControlId, -1);
-    LCocoaListViewImpl* list = LListView::Find(V(), kList);
-    EXPECT_EQ(LListviewMouseHoverHandler::Of(list), &handler);
-
-    RecordingWindow second;
-    second.darkTheme = false;
-    second.Open({700, 100, 300, 300});
-    LListFlags flags;
-    LListView::CreateAt(&second, kList, &flags, 0, 0, 100, 100);
-    LListView::InitColumns(&second, kList, kThree, nullptr);
-    handler.Attach(&second, kList);
-    EXPECT_EQ(handler.owner, &win);
-    EXPECT_EQ(LListviewMouseHoverHandler::Of(LListView::Find(second.view.get(), kList)), nullptr);
-
-    // A paint control of the first window: the handler becomes its hover handler.
-    struct Painter : LPaintControl
-    {
-        void Paint(LPaintContext&) override {}
-    } painter;
-    AddPaintControlHost(&win, 400);
-    painter.Attach(&win, 400);
-    ASSERT_TRUE(painter.view);
-    auto* host = static_cast<LCocoaPaintControlImpl*>(painter.view.get());
-    handler.Attach(&win, 400);
-    EXPECT_EQ(handler.paintControlId, 400);
-    EXPECT_EQ(LListviewMouseHoverHandler::Of(host), &handler);
-
-    handler.Detach();
-    EXPECT_EQ(handler.listId, -1);
-    EXPECT_EQ(handler.paintControlId, -1);
-    EXPECT_EQ(handler.owner, nullptr);
-    EXPECT_EQ(LListviewMouseHoverHandler::Of(list), nullptr);
-    EXPECT_EQ(LListviewMouseHoverHandler::Of(host), nullptr);
-    // Free again: the second window takes it.
-    handler.Attach(&second, kList);
-    EXPECT_EQ(handler.owner, &second);
-    handler.Detach();
-    painter.Detach();
-    second.DestroyWindow();
-    Settle();
 }
 
 // Sorting.
