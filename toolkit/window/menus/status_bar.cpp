@@ -2,6 +2,8 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/view.h"
+#include "toolkit/controls/value_controls.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 
@@ -13,8 +15,27 @@ namespace {
 
 const char kStatusBarKey = 0;
 
-// Part texts sit inset from their part's edges.
-constexpr double kTextInsetPoints = 6;
+constexpr size_t kMaxTextBytes = 259;
+
+std::string Cut(const char* text)
+{
+    std::string s = text ? text : "";
+    if (s.size() > kMaxTextBytes) {
+        size_t n = kMaxTextBytes;
+        // Never end inside a UTF-8 sequence.
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+            --n;
+        s.resize(n);
+    }
+    return s;
+}
+
+int MinimumWidthPoints(plat::View* slider)
+{
+    if (auto* volume = dynamic_cast<LCocoaVolumeSliderImpl*>(slider))
+        return volume->minimumWidthPoints();
+    return 0;
+}
 
 } // namespace
 
@@ -25,9 +46,21 @@ LStatusBar* GetStatusBarOfView(const plat::View* view)
     return reinterpret_cast<LStatusBar*>(uintptr_t(LAssociatedData::GetData(view, &kStatusBarKey)));
 }
 
+LStatusBar::LStatusBar() = default;
+
 LStatusBar::~LStatusBar()
 {
+    statusIcon_.Release();
+    for (int i = kMaxParts - 1; i >= 0; --i) {
+        parts_[size_t(i)].image.Release();
+        parts_[size_t(i)].icon.Release();
+    }
     Destroy();
+}
+
+LWindow* LStatusBar::Window() const
+{
+    return painter_.window;
 }
 
 int LStatusBar::HeightPixels(const plat::View* view)
@@ -57,10 +90,11 @@ void LStatusBar::PositionInWindow(plat::View* windowView, int* clientWidth, int*
     LWindow* window = GetBoundWindow(windowView);
     if (window)
         window->PlaceSubview(bar, 0, *clientHeight - h, *clientWidth, h);
-    if (LStatusBar* owner = GetStatusBarOfView(windowView); owner && owner->bar_.get() == bar)
-        owner->LayoutParts();
+    LStatusBar* owner = GetStatusBarOfView(windowView);
     if (!bar->IsHidden())
         *clientHeight -= h;
+    if (owner && owner->bar_.get() == bar)
+        owner->LayoutEmbeddedControls();
 }
 
 void LStatusBar::Create(plat::View* view)
@@ -68,18 +102,15 @@ void LStatusBar::Create(plat::View* view)
     LWindow* window = GetBoundWindow(view);
     if (!window || bar_)
         return;
-    bar_ = plat::MakeRef<plat::View>(plat::Rect{0, -300, 8, kStatusBarHeightPoints});
-    bar_->SetTag(kStatusBarControlId);
-    // A line along the top edge parts the bar from the content above it.
-    auto line = plat::MakeRef<plat::Separator>(plat::Rect{0, 0, 8, 1});
-    line->darkTheme = window->darkTheme;
-    bar_->AddSubview(line.get());
+    auto host = plat::MakeRef<LCocoaPaintControlImpl>(plat::Rect{0, -300, 8, kStatusBarHeightPoints},
+                                                       kStatusBarControlId, window);
+    bar_ = host;
     view->AddSubview(bar_.get());
     rememberedView_ = view;
-    int w, h;
-    GetClientSize(window, &w, &h);
-    parts_.assign(1, LStatusBarPart{});
-    parts_[0].rightEdge = w;
+    painter_.Attach(window, kStatusBarControlId);
+    for (auto& p : parts_)
+        p.rightEdge = -1;
+    partCount_ = 1;
     LAssociatedData::SetData(view, uint64_t(uintptr_t(this)), &kStatusBarKey);
     // The bar's place comes from the window's client size in its own pixels.
     int cw, ch;
@@ -96,44 +127,133 @@ void LStatusBar::Destroy()
     // still sitting in it tells that the view is alive.
     if (rememberedView_ && bar_->Superview() == rememberedView_ && GetStatusBarOfView(rememberedView_) == this)
         LAssociatedData::SetData(rememberedView_, 0, &kStatusBarKey);
+    painter_.Detach();
     bar_->RemoveFromSuperview();
     bar_ = nullptr;
-    labels_.clear();
     rememberedView_ = nullptr;
+    toolTipShown = false;
+}
+
+void LStatusBar::ComputeWidths()
+{
+    LWindow* window = Window();
+    if (!window || !window->view)
+        return;
+    double s = GetBackingScaleFactor(window->view.get());
+    int remainder = int(window->view->Frame().width * s);
+    int sum = 0;
+    for (int i = 0; i < partCount_; ++i) {
+        LStatusBarPart& p = parts_[size_t(i)];
+        int w = p.rightEdge == -1 ? remainder : std::max(p.rightEdge - sum, 0);
+        p.width = w;
+        sum += w;
+        remainder -= w;
+    }
 }
 
 void LStatusBar::SetParts(int count, const int* rightEdges)
 {
     count = std::clamp(count, 0, kMaxParts);
-    std::vector<LStatusBarPart> parts(size_t(std::max(count, 1)));
-    for (int i = 0; i < count; ++i)
-        parts[size_t(i)].rightEdge = rightEdges ? rightEdges[i] : -1;
-    // Texts stay with their part index.
-    for (size_t i = 0; i < parts.size() && i < parts_.size(); ++i)
-        parts[i].text = parts_[i].text;
-    parts_ = std::move(parts);
-    LayoutParts();
+    for (int i = 0; i < kMaxParts; ++i)
+        parts_[size_t(i)].rightEdge = (i < count && rightEdges) ? rightEdges[i] : -1;
+    partCount_ = std::max(count, 1);
+    LayoutEmbeddedControls();
+    Redraw();
 }
 
 void LStatusBar::SetText(int part, const char* text)
 {
-    if (part < 0 || part >= PartCount())
+    if (part < 0 || part >= partCount_)
         return;
-    parts_[size_t(part)].text = text ? text : "";
-    LayoutParts();
+    SetPartText(text, part);
+}
+
+void LStatusBar::SetPartText(const char* text, int part)
+{
+    if (!text || part < 0 || part >= kMaxParts)
+        return;
+    parts_[size_t(part)].text = Cut(text);
+    if (partCount_ < part + 1) {
+        partCount_ = part + 1;
+        ComputeWidths();
+    }
+    Redraw();
 }
 
 const char* LStatusBar::GetText(int part) const
 {
-    if (part < 0 || part >= PartCount())
+    if (part < 0 || part >= partCount_)
         return "";
     return parts_[size_t(part)].text.c_str();
 }
 
+const LStatusBarPart* LStatusBar::Part(int index) const
+{
+    return index >= 0 && index < kMaxParts ? &parts_[size_t(index)] : nullptr;
+}
+
+LStatusBarPart* LStatusBar::Part(int index)
+{
+    return index >= 0 && index < kMaxParts ? &parts_[size_t(index)] : nullptr;
+}
+
+int LStatusBar::PartWidth(int index) const
+{
+    return index >= 0 && index < partCount_ ? parts_[size_t(index)].width : 0;
+}
+
+int LStatusBar::PartAt(int x) const
+{
+    int total = 0;
+    for (int i = 0; i < partCount_; ++i) {
+        total += parts_[size_t(i)].width;
+        if (x < total)
+            return i;
+    }
+    return -1;
+}
+
+void LStatusBar::SetPartToolTip(int part, const char* tip)
+{
+    if (LStatusBarPart* p = Part(part))
+        p->toolTip = Cut(tip);
+}
+
+void LStatusBar::SetPartImage(int part, const LGuiImage& image)
+{
+    if (LStatusBarPart* p = Part(part)) {
+        p->image = image;
+        Redraw();
+    }
+}
+
+void LStatusBar::SetPartIcon(int part, const LGuiIcon& icon, int32_t command, int32_t iconX, plat::View* partView)
+{
+    if (LStatusBarPart* p = Part(part)) {
+        p->icon = icon;
+        p->iconCommand = command;
+        p->iconX = iconX;
+        p->view = partView;
+        Redraw();
+    }
+}
+
+void LStatusBar::SetPartCommand(int part, int32_t command)
+{
+    if (statusIcon_.IsEmpty() || part < 0 || part >= partCount_)
+        return;
+    parts_[size_t(part)].image = statusIcon_;
+    Redraw();
+    parts_[size_t(part)].command = command;
+}
+
 void LStatusBar::Show(bool show)
 {
-    if (bar_)
-        bar_->SetHidden(!show);
+    if (!bar_)
+        return;
+    bar_->SetHidden(!show);
+    if (volumeSlider_)
+        volumeSlider_->SetHidden(!show);
 }
 
 bool LStatusBar::IsShown() const
@@ -141,35 +261,109 @@ bool LStatusBar::IsShown() const
     return bar_ && !bar_->IsHidden();
 }
 
-void LStatusBar::LayoutParts()
+void LStatusBar::SetIndicatorAfter(int n)
 {
-    if (!bar_)
+    indicatorAfter_ = std::clamp(n, 0, kMaxParts);
+    LayoutEmbeddedControls();
+}
+
+void LStatusBar::SetProgressPart(int part, int maxWidth)
+{
+    progressPart_ = part < kMaxParts ? part : 0;
+    progressWidth_ = maxWidth;
+    LWindow* window = Window();
+    if (progressPart_ > 0 && window && window->view && !LControl::Find(window->view.get(), kStatusBarProgressId)) {
+        LProgressBar::Create(window, kStatusBarProgressId);
+        if (plat::View* bar = LControl::Find(window->view.get(), kStatusBarProgressId))
+            bar->SetHidden(true);
+    }
+    LayoutEmbeddedControls();
+}
+
+void LStatusBar::ShowProgress(bool show)
+{
+    LWindow* window = Window();
+    if (!window || !window->view)
         return;
-    double s = GetBackingScaleFactor(bar_.get());
-    plat::Rect frame = bar_->Frame();
-    if (!bar_->Subviews().empty())
-        bar_->Subviews()[0]->SetFrame({0, 0, frame.width, 1});
-    while (labels_.size() < parts_.size()) {
-        auto label = plat::MakeRef<plat::TextLabel>();
-        LWindow* window = GetBoundWindow(rememberedView_);
-        label->darkTheme = window ? window->darkTheme : true;
-        label->truncation = 2;
-        bar_->AddSubview(label.get());
-        labels_.push_back(label);
-    }
-    while (labels_.size() > parts_.size()) {
-        labels_.back()->RemoveFromSuperview();
-        labels_.pop_back();
-    }
-    double left = 0;
-    for (size_t i = 0; i < parts_.size(); ++i) {
-        double right = parts_[i].rightEdge < 0 ? frame.width : std::min(frame.width, parts_[i].rightEdge / s);
-        right = std::max(right, left);
-        double x = left + kTextInsetPoints, w = std::max(0.0, right - left - 2 * kTextInsetPoints);
-        labels_[i]->SetFrame({x, 1, w, frame.height - 1});
-        labels_[i]->SetText(parts_[i].text);
-        labels_[i]->SetHidden(parts_[i].text.empty());
-        plat::ControlChanged(labels_[i].get());
-        left = right;
+    if (plat::View* bar = LControl::Find(window->view.get(), kStatusBarProgressId))
+        bar->SetHidden(!show);
+    if (!show)
+        Redraw();
+}
+
+void LStatusBar::SetProgress(double fraction)
+{
+    LWindow* window = Window();
+    if (!window || !window->view)
+        return;
+    LProgressBar::SetValue(window->view.get(), kStatusBarProgressId, fraction);
+    ShowProgress(fraction < 1.0);
+}
+
+void LStatusBar::SetVolumeSlider(plat::View* slider, int part)
+{
+    volumeSlider_ = slider;
+    volumeSliderPart_ = part < kMaxParts ? part : 0;
+    LayoutEmbeddedControls();
+}
+
+void LStatusBar::Redraw()
+{
+    if (Window())
+        painter_.Redraw();
+}
+
+void LStatusBar::LayoutEmbeddedControls()
+{
+    LWindow* window = Window();
+    if (!window || !window->view || !bar_ || !window->IsAlive())
+        return;
+    ComputeWidths();
+    plat::View* root = window->view.get();
+    const double s = GetBackingScaleFactor(root);
+    const int m = int(window->charWidthPixels * 1.25 + 0.5);
+    const plat::Rect strip = bar_->Frame();
+    auto sumBefore = [&](int n) {
+        int sum = 0;
+        for (int i = 0; i < n && i < partCount_; ++i)
+            sum += parts_[size_t(i)].width;
+        return sum;
+    };
+
+    if (indicatorAfter_ > 0)
+        if (plat::View* indicator = LControl::Find(root, kStatusBarIndicatorId))
+            indicator->SetFrame({(sumBefore(indicatorAfter_) + 10) / s, strip.y + 12, 12 / s, 12});
+
+    if (progressPart_ > 0)
+        if (plat::View* progress = LControl::Find(root, kStatusBarProgressId)) {
+            int available = PartWidth(progressPart_) - 2 * m - 7;
+            int width = available, push = 0;
+            if (progressWidth_ != -1 && progressWidth_ != available && progressWidth_ <= available) {
+                width = progressWidth_;
+                push = available - progressWidth_;
+            }
+            progress->SetFrame({(sumBefore(progressPart_) + push + m) / s,
+                                strip.y + double((int(strip.height) - 6) / 2), width / s, 6});
+        }
+
+    if (volumeSliderPart_ > 0 && volumeSlider_) {
+        const int q = volumeSliderPart_;
+        const int before = sumBefore(q);
+        int width = PartWidth(q);
+        if (width <= 0)
+            width = painter_.width - before;
+        int available = width - int(7 * s) - 2 * m;
+        LStatusBarPart& part = parts_[size_t(q)];
+        if (!part.icon.image.IsEmpty()) {
+            available -= 16 + m;
+            part.iconX = before + 2 * m + available;
+        }
+        if (IsShown() && available / s >= MinimumWidthPoints(volumeSlider_)) {
+            double h = std::lround(window->charHeightPixels * 1.29) / s;
+            volumeSlider_->SetFrame({(before + 10) / s, strip.y + (strip.height - h) / 2, available / s, h});
+            volumeSlider_->SetHidden(false);
+        } else {
+            volumeSlider_->SetHidden(true);
+        }
     }
 }

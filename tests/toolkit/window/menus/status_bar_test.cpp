@@ -80,16 +80,10 @@ TEST_F(StatusAndMessageBars, StatusBarPartsKeepTheirTexts)
     EXPECT_STREQ(bar.GetText(2), "44100 Hz");
     EXPECT_STREQ(bar.GetText(7), "");
 
-    // The texts are labels inside their parts.
-    std::vector<plat::TextLabel*> labels;
-    for (auto& sub : bar.BarView()->Subviews())
-        if (auto* label = dynamic_cast<plat::TextLabel*>(sub.get()))
-            labels.push_back(label);
-    ASSERT_EQ(labels.size(), 3u);
-    EXPECT_EQ(labels[2]->text, "44100 Hz");
-    EXPECT_GE(labels[1]->Frame().x, 200);
-    EXPECT_LE(labels[1]->Frame().MaxX(), 400);
-    EXPECT_GE(labels[2]->Frame().x, 400);
+    // The parts run by their right edges across the 600-pixel bar.
+    EXPECT_EQ(bar.PartWidth(0), 200);
+    EXPECT_EQ(bar.PartWidth(1), 200);
+    EXPECT_EQ(bar.PartWidth(2), 200);
 
     const int tooMany[12] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, -1};
     bar.SetParts(12, tooMany);
