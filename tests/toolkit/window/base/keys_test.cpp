@@ -87,6 +87,8 @@ TEST_F(ToolkitKeys, ConstructedKeysKnowWhetherTheyNeedShift)
         {"us", 'A', false, true},  {"us", 'A', true, false},  {"us", '@', false, true},
         {"us", '2', false, false}, {"us", 'a', false, false}, {"us", 0xC4, false, true},
         {"de", '"', false, true},  {"de", '@', false, false}, {"de", 0xE4, false, false},
+        {"us", '!', false, true},  {"us", '1', false, false}, {"us", 200, false, true},
+        {"us", 215, false, false}, {"us", 'z', false, false}, {"us", 0x10041, false, false},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(plat::KeyboardLayout::Select(c.layout));
