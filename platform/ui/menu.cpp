@@ -235,6 +235,38 @@ void Menu::PopUp(Window* window, Point screenPoint)
     }
 }
 
+namespace {
+
+MenuSizeMeasurer& Measurer()
+{
+    static MenuSizeMeasurer measurer;
+    return measurer;
+}
+
+} // namespace
+
+Size Menu::PopupSize()
+{
+    if (Measurer())
+        return Measurer()(*this);
+    // Without a backend: rows of 22 points (separators 9), 7 points a
+    // character plus room for marks and a submenu arrow.
+    constexpr double kRow = 22, kSeparator = 9, kChar = 7, kPad = 48;
+    Size size{0, 0};
+    for (const auto& item : items_) {
+        if (item->IsHidden())
+            continue;
+        size.height += item->IsSeparator() ? kSeparator : kRow;
+        size.width = std::max(size.width, double(item->Title().size()) * kChar + kPad);
+    }
+    return size;
+}
+
+void SetMenuSizeMeasurer(MenuSizeMeasurer measurer)
+{
+    Measurer() = std::move(measurer);
+}
+
 void SetMenuPopupPresenter(MenuPopupPresenter presenter)
 {
     Presenter() = std::move(presenter);

@@ -184,6 +184,9 @@ public:
     // and returns once it has closed, after the chosen item's action ran.
     // Null window: no window owns it.
     void PopUp(Window* window, Point screenPoint);
+    // The size the menu takes when it pops up (points): measured by the
+    // backend, else estimated from its visible items.
+    Size PopupSize();
 
 private:
     friend class MenuItem;
@@ -200,5 +203,8 @@ private:
 // without a presenter a pop-up closes at once without a choice.
 using MenuPopupPresenter = std::function<MenuItem*(Menu& menu, Window* window, Point screenPoint)>;
 void SetMenuPopupPresenter(MenuPopupPresenter presenter);
+// What measures a pop-up menu; null: the estimate.
+using MenuSizeMeasurer = std::function<Size(Menu& menu)>;
+void SetMenuSizeMeasurer(MenuSizeMeasurer measurer);
 
 } // namespace plat

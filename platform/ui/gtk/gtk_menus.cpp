@@ -422,14 +422,31 @@ int MenuBarHeight(GtkWidget* gtkWindow)
     return natural;
 }
 
+// The menu's natural size as GTK would pop it up now.
+Size MeasurePopup(Menu& menu)
+{
+    MenuMirror mirror;
+    mirror.menu = &menu;
+    mirror.shell = gtk_menu_new();
+    g_object_ref_sink(mirror.shell);
+    SyncMenu(mirror);
+    GtkRequisition natural{0, 0};
+    gtk_widget_get_preferred_size(mirror.shell, nullptr, &natural);
+    gtk_widget_destroy(mirror.shell);
+    g_object_unref(mirror.shell);
+    return {double(natural.width), double(natural.height)};
+}
+
 void StartMenus()
 {
     SetMenuPopupPresenter(PresentPopup);
+    SetMenuSizeMeasurer(MeasurePopup);
 }
 
 void StopMenus()
 {
     SetMenuPopupPresenter(nullptr);
+    SetMenuSizeMeasurer(nullptr);
     Bars().clear();
 }
 

@@ -36,6 +36,8 @@ void GetMouseScreenPosition(LPoint* out);
 void GetMouseCursorRect(LRectangle* out, const plat::View* view);
 
 // Control lookup by id (the native-controls layer adds its operations here).
+struct LKeyToCommandMap;
+
 struct LControl
 {
     // The view's subviews (one level into container controls), then its
@@ -54,4 +56,8 @@ struct LControl
     static void EnableView(plat::View* control, bool enable);
     // Width in pixels of the text in the label font, rounded up.
     static int MeasureLabelTextWidth(const char* text);
+    // The control's tool tip: "text (shortcut)" with the first table entry
+    // for the control's id, else the text alone (menu.cpp).
+    static void SetToolTip(LWindow* window, int id, const char* text, const LKeyToCommandMap* table,
+                           size_t count);
 };

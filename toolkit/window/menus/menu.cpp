@@ -2,6 +2,7 @@
 
 #include "core/text/utf_conversion.h"
 #include "platform/ui/application.h"
+#include "platform/ui/screen.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/keys.h"
@@ -710,6 +711,49 @@ size_t LMenu::AddSubmenuFromTable(LMenu* holder, const LMenuTableEntry* records,
     return index + 1;
 }
 
+void LControl::SetToolTip(LWindow* window, int id, const char* text, const LKeyToCommandMap* table, size_t count)
+{
+    plat::View* control = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
+    if (!control)
+        return;
+    std::string tip = text ? text : "";
+    if (const LKeyToCommandMap* entry = FindShortcutForCommand(table, count, id)) {
+        char shortcut[kMenuTitleSize];
+        FormatShortcutText(entry->key, shortcut);
+        tip += " (" + std::string(shortcut) + ")";
+    }
+    control->SetToolTip(tip);
+}
+
+namespace {
+
+// The menu's top-left corner (screen points, y up) moved so that the whole
+// menu stays 10 points inside the frame of the window's screen.
+plat::Point KeepMenuOnScreen(plat::Menu& menu, plat::Window* native, plat::Point at)
+{
+    constexpr double kInset = 10;
+    const plat::Screen* screen = native ? native->GetScreen() : nullptr;
+    if (!screen)
+        screen = plat::Screen::ForRect({at.x, at.y, 1, 1});
+    if (!screen)
+        screen = plat::Screen::Main();
+    if (!screen)
+        return at;
+    const plat::Rect f = screen->Frame();
+    const plat::Size size = menu.PopupSize();
+    if (at.x < f.x + kInset)
+        at.x = f.x + kInset;
+    else if (at.x + size.width >= f.MaxX() - kInset)
+        at.x = f.MaxX() - kInset - size.width;
+    if (at.y - size.height < f.y + kInset)
+        at.y = f.y + kInset + size.height;
+    else if (at.y >= f.MaxY() - kInset)
+        at.y = f.MaxY() - kInset;
+    return at;
+}
+
+} // namespace
+
 void LMenu::TrackPopup(LMenu* holder, LWindow* window, plat::View* view, bool pointIsScreen, int x, int y)
 {
     if (!holder || !holder->menu)
@@ -731,6 +775,7 @@ void LMenu::TrackPopup(LMenu* holder, LWindow* window, plat::View* view, bool po
         plat::Point p = in->ConvertPointToWindow({x / scale, top / scale});
         at = native->ConvertPointToScreen(p);
     }
+    at = KeepMenuOnScreen(*holder->menu, native, at);
     LWindow* before = gPopupWindow;
     if (!gPopupPaintControl)
         gPopupWindow = window;

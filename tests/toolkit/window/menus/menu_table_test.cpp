@@ -5,6 +5,8 @@
 #include "platform/ui/text_field.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/dialogs/modal_loop.h"
 #include "toolkit/window/paint/gui_image.h"
@@ -545,6 +547,63 @@ TEST_F(ToolkitMenuBar, PopupChoicesGoToThePopupWindowOrPaintControl)
     LMenu::TrackPopup(&holder, &w, nullptr, false, 0, 0);
     EXPECT_TRUE(w.log.empty());
     plat::SetMenuPopupPresenter(nullptr);
+}
+
+TEST_F(ToolkitMenuBar, ContextMenusStayTenPointsInsideTheScreen)
+{
+    MenuWindow w;
+    w.Open({100, 100, 400, 300});
+    auto menu = LCocoaMenuImpl::CreateMenu("context");
+    LMenu holder{true, menu.get(), nullptr, nullptr, 0};
+    LMenu::AddCommand(&holder, 31, "Copy");
+    LMenu::AddCommand(&holder, 32, "Paste as a new file");
+    plat::Point shownAt;
+    plat::SetMenuPopupPresenter([&](plat::Menu&, plat::Window*, plat::Point p) -> plat::MenuItem* {
+        shownAt = p;
+        return nullptr;
+    });
+    const plat::Size size = menu->PopupSize();
+    ASSERT_GT(size.width, 0);
+    ASSERT_GT(size.height, 0);
+    // Screen pixels, y down on the 1920 x 1080 screen; the menu's corner in points, y up.
+    struct Case
+    {
+        int x, y;
+        double atX, atY;
+    } cases[] = {
+        {2, 500, 10, 580},                                   // left + 2 opens at left + 10
+        {500, 1075, 500, 10 + size.height},                  // its bottom 10 above the bottom
+        {1915, 500, 1920 - 10 - size.width, 580},            // right edge 10 inside
+        {500, 2, 500, 1070},                                 // top 10 inside
+        {600, 400, 600, 680},                                // inside: unchanged
+    };
+    for (const Case& c : cases) {
+        LMenu::TrackPopup(&holder, &w, nullptr, true, c.x, c.y);
+        EXPECT_DOUBLE_EQ(shownAt.x, c.atX) << c.x << "," << c.y;
+        EXPECT_DOUBLE_EQ(shownAt.y, c.atY) << c.x << "," << c.y;
+    }
+    plat::SetMenuPopupPresenter(nullptr);
+}
+
+TEST_F(ToolkitMenuBar, ToolTipsCarryTheFirstShortcutOfTheControl)
+{
+    MenuWindow w;
+    w.Open({100, 100, 400, 300});
+    LButton::CreatePushButton(&w, 41, "Play");
+    LButton::CreatePushButton(&w, 42, "Stop");
+    const LKeyToCommandMap table[] = {
+        {LKey::Raw(kCmd | 'P'), 41},
+        {LKey::Raw(kCmd | 'R'), 41},
+    };
+    char first[kMenuTitleSize];
+    FormatShortcutText(table[0].key, first);
+    ASSERT_NE(first[0], 0);
+    LControl::SetToolTip(&w, 41, "Play the file", table, 2);
+    EXPECT_EQ(LControl::Find(w.view.get(), 41)->ToolTip(), std::string("Play the file (") + first + ")");
+    LControl::SetToolTip(&w, 42, "Stop", table, 2);
+    EXPECT_EQ(LControl::Find(w.view.get(), 42)->ToolTip(), "Stop");
+    LControl::SetToolTip(&w, 42, "Stop now", nullptr, 0);
+    EXPECT_EQ(LControl::Find(w.view.get(), 42)->ToolTip(), "Stop now");
 }
 
 TEST_F(ToolkitMenuBar, TranslateKeyUsesTheTableThenTheStandardKeys)
