@@ -150,6 +150,41 @@ void LToolBar::Create(LWindow* ownerWindow, const ToolBarItem* records, int coun
     SyncWithSettings();
 }
 
+void LToolBar::CreateWithHelp(LWindow* ownerWindow, const ToolBarItem* records, int count,
+                              const LKeyToCommandMap* keys, int keyCount)
+{
+    if (count <= 0 || !records)
+        return;
+    static const ToolBarItem kTrailing[2] = {
+        [] {
+            ToolBarItem space;
+            space.type = kToolBarKindFlexibleSpace;
+            space.label = "";
+            space.toolTip = "";
+            return space;
+        }(),
+        [] {
+            ToolBarItem help;
+            help.command = FourCharCode("ahlp");
+            help.icon = 327;
+            help.key = "Help";
+            help.label = "Help";
+            help.toolTip = "Display the manual";
+            return help;
+        }(),
+    };
+    static const LKeyToCommandMap kHelpKeys[1] = {{LKey::Raw(0x3002F), FourCharCode("ahlp")}};
+    owner = ownerWindow;
+    if (native) {
+        native->destroyToolbar();
+        native = nullptr;
+    }
+    native = plat::MakeRef<LCocoaToolbarImpl>(owner, identifier);
+    AddItems(records, count, keys, keyCount);
+    AddItems(kTrailing, 2, kHelpKeys, 1);
+    SyncWithSettings();
+}
+
 void LToolBar::AddItems(const ToolBarItem* records, int count, const LKeyToCommandMap* keys, int keyCount)
 {
     if (records && count > 0) {

@@ -69,6 +69,10 @@ public:
     // the records and syncs with the settings.
     virtual void Create(LWindow* ownerWindow, const ToolBarItem* records, int count,
                         const LKeyToCommandMap* keys, int keyCount);
+    // Nothing for a count of 0. Otherwise as Create, with a flexible space
+    // and the Help item ("Display the manual", Command-Shift-/) at the end.
+    void CreateWithHelp(LWindow* ownerWindow, const ToolBarItem* records, int count, const LKeyToCommandMap* keys,
+                        int keyCount);
     // Appends copies of the records; an item whose command has a shortcut in
     // the table shows it in its tool tip: "%s (%s)".
     void AddItems(const ToolBarItem* records, int count, const LKeyToCommandMap* keys, int keyCount);

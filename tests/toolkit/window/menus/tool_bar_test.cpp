@@ -2,7 +2,9 @@
 #include "core/text/string_long.h"
 #include "platform/graphics/canvas.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/keys.h"
+#include "toolkit/window/menus/menu.h"
 #include "toolkit/window/menus/tool_bar.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +122,28 @@ TEST_F(ToolkitToolBar, CreatesOneItemPerRecordButSeparatorsOnTheOwnersWindow)
     LToolBar empty;
     empty.Create(&owner, kRecords, 0, nullptr, 0);
     EXPECT_FALSE(empty.native) << "no records, no native side";
+}
+
+TEST_F(ToolkitToolBar, HelpEndsEveryBarMadeWithHelp)
+{
+    LToolBar none;
+    none.CreateWithHelp(&owner, kRecords, 0, nullptr, 0);
+    EXPECT_FALSE(none.native) << "no items: no bar, not even Help";
+    EXPECT_TRUE(none.items.empty());
+
+    bar.CreateWithHelp(&owner, kRecords, 2, nullptr, 0);
+    ASSERT_NE(Native(), nullptr);
+    ASSERT_EQ(bar.items.size(), 4u);
+    EXPECT_EQ(bar.items[2]->type, kToolBarKindFlexibleSpace);
+    const LToolBar::ToolBarItem& help = *bar.items[3];
+    EXPECT_EQ(help.command, kCmdHelp);
+    EXPECT_EQ(help.icon, 327);
+    EXPECT_STREQ(help.label, "Help");
+    char shortcut[kMenuTitleSize];
+    FormatShortcutText(LKey::Raw(kLKeyCommand | kLKeyShift | '/'), shortcut);
+    EXPECT_EQ(std::string(help.toolTip), std::string("Display the manual (") + shortcut + ")");
+    EXPECT_EQ(Shown().back(), kCmdHelp);
+    EXPECT_TRUE(Native()->Items()[Native()->Items().size() - 2]->IsFlexibleSpace());
 }
 
 TEST_F(ToolkitToolBar, ToolTipsShowTheShortcutOfTheirCommand)
