@@ -305,15 +305,16 @@ void PostCommandToViewWindow(plat::View* view, int32_t id, int64_t p1, int64_t p
 {
     if (!view)
         return;
-    plat::Ref<plat::View> keep(view);
     if (id == -1) {
-        platform::RunLoop::Post([keep, p1, p2] {
-            if (LWindow* window = GetBoundWindow(keep.get()))
-                PostCommandToWindowView(keep.get(), int32_t(p1), int32_t(p2), window);
-        });
+        // The plain command p1 with extra p2, posted to the view's own window.
+        if (LWindow* window = GetBoundWindow(view))
+            PostCommandToWindowView(view, int32_t(p1), int32_t(p2), window);
         return;
     }
-    platform::RunLoop::Post([keep, id, p1, p2] { DeliverMessage(keep.get(), id, p1, p2); });
+    // Queued through the hand-off, which drops it when the record has left
+    // the list by the time it is delivered.
+    if (LIOSEventHandlerRecord* record = FindWindowEventHandlerRecord(view))
+        DispatchWindowEvent(record, uint32_t(id), uint64_t(p1), uint64_t(p2), false, true);
 }
 
 bool IsEditingText()

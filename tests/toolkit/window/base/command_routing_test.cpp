@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -229,6 +230,22 @@ TEST_F(ToolkitCommands, InterWindowMessagesFromAWorkerWaitForTheMainThread)
     EXPECT_EQ(handler.got.size(), 1u) << "posting never waits";
     DrainPosts();
     EXPECT_EQ(handler.got.back(), "9:1:2");
+
+    // Id -1 posts the plain command p1 with extra p2 to the view's window.
+    w.log.clear();
+    PostCommandToViewWindow(w.view.get(), -1, 77, 3);
+    EXPECT_TRUE(w.log.empty()) << "posted, not sent";
+    DrainPosts();
+    ASSERT_FALSE(w.log.empty());
+    EXPECT_EQ(w.log.front(), Cmd(77));
+    EXPECT_EQ(handler.got.size(), 2u) << "not a message";
+    // A view without a window object gets nothing, and nothing crashes.
+    auto loose = plat::MakeRef<plat::View>();
+    PostCommandToViewWindow(loose.get(), -1, 78, 0);
+    PostCommandToViewWindow(loose.get(), 10, 1, 2);
+    DrainPosts();
+    EXPECT_EQ(std::count(w.log.begin(), w.log.end(), Cmd(78)), 0);
+    EXPECT_EQ(handler.got.size(), 2u);
     UnregisterWindowEventHandler(&w);
 }
 
