@@ -202,7 +202,7 @@ void LWindow::LayoutWizardButtons(LWindow* wizard, int w, int h)
     int right = w - m;
     if (Present(wizard, kCmdHelp))
         MoveControl(wizard, kCmdHelp, m, rowY, bh, bh);
-    int minW = Nearest(12 * U);
+    int minW = Nearest(8 * U);
     int bw =
         std::max({LButton::GetIdealWidth(wizard, kCmdOK), LButton::GetIdealWidth(wizard, kCmdFinish), minW});
     int slot = right - bw;

@@ -798,7 +798,7 @@ TEST_F(ControlsTest, WizardRowPlacesBackAndCancelLeftOfTheSharedSlot)
     GetControlRect(&win, kCmdCancel, &cx, &cy, &cw, &ch);
     EXPECT_EQ(ox + ow, 500 - 16) << "no 4-pixel gap";
     EXPECT_EQ(ox, fx);
-    EXPECT_GE(ow, 96);
+    EXPECT_GE(ow, 64) << "at least 8 character widths";
     EXPECT_EQ(bx + bw, ox - 10);
     EXPECT_EQ(cx + cw, bx - 10);
 }

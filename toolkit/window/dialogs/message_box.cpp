@@ -78,6 +78,32 @@ void ShowErrorBox(plat::View* ownerView, const char* informativeText, const char
     box.Show();
 }
 
+namespace {
+
+void ShowStyledMessage(plat::View* parentView, const char* detailText, const char* messageText, uint64_t style)
+{
+    LMessageBox box(parentView, detailText, messageText);
+    box.style = style;
+    box.Show();
+}
+
+} // namespace
+
+void ShowCriticalMessage(plat::View* parentView, const char* detailText, const char* messageText)
+{
+    ShowStyledMessage(parentView, detailText, messageText, 2);
+}
+
+void ShowWarningMessage(plat::View* parentView, const char* detailText, const char* messageText)
+{
+    ShowStyledMessage(parentView, detailText, messageText, 0);
+}
+
+void ShowInfoMessage(plat::View* parentView, const char* detailText, const char* messageText)
+{
+    ShowStyledMessage(parentView, detailText, messageText, 1);
+}
+
 void ShowProductErrorBox(const char* text)
 {
     LMessageBox box(nullptr, text, "Klangor Audio Editor");

@@ -34,6 +34,11 @@ struct LMessageBox
 };
 
 void ShowErrorBox(plat::View* ownerView, const char* informativeText, const char* messageText);
+// Modal boxes over the parent's window: the message as the headline (at most
+// 259 bytes), the detail below it in full, one "OK" button.
+void ShowCriticalMessage(plat::View* parentView, const char* detailText, const char* messageText);
+void ShowWarningMessage(plat::View* parentView, const char* detailText, const char* messageText);
+void ShowInfoMessage(plat::View* parentView, const char* detailText, const char* messageText);
 void ShowProductErrorBox(const char* text);
 void ShowProductNotice(const char* text);
 bool ShowAbnormalTerminationBox(const char* text, const char* button1, const char* button2);
