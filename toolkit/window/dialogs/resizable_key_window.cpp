@@ -112,3 +112,15 @@ bool LLayoutKeyWindow::RunModalResizable(LResizableKeyWindow* window, plat::View
         return false;
     return window->LLayoutWindow::DoModal(OwnerOf(ownerView), kPositionOnScreen);
 }
+
+bool CreateInDialogUnits(LLayoutWindow* window, plat::View* parentView, float width, float height)
+{
+    if (!window)
+        return false;
+    int w = int(width * window->charWidthPixels + 0.5f);
+    int h = int(height * window->charHeightPixels + 0.5f);
+    if (!LWindow::CreateTopLevelWindow(window, w, h, plat::kStyleTitled | plat::kStyleClosable,
+                                       window->createAsPanel, nullptr))
+        return false;
+    return window->DoModal(OwnerOf(parentView), kPositionOnScreen);
+}

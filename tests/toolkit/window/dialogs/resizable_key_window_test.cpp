@@ -121,4 +121,32 @@ TEST_F(ResizableKeyWindow, TheModalRunIsTrueOnlyForOk)
     }
 }
 
+TEST_F(ResizableKeyWindow, DialogUnitsBecomePixelsAndCloseFollowsTheOkOnCloseFlag)
+{
+    struct Case
+    {
+        bool okOnClose;
+        bool result;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        ToolWindow w;
+        w.charWidthPixels = 8;
+        w.charHeightPixels = 17;
+        w.createAsPanel = c.okOnClose;
+        int width = 0, height = 0;
+        bool closable = false;
+        w.onReady = [&](ToolWindow& self) {
+            self.GetSize(&width, &height);
+            closable = (self.nsWindow->Style() & plat::kStyleClosable) != 0;
+            self.Close();
+        };
+        EXPECT_EQ(CreateInDialogUnits(&w, nullptr, 40.5f, 10.2f), c.result) << c.okOnClose;
+        // 40.5 x 8 = 324; 10.2 x 17 = 173.4, rounded.
+        EXPECT_EQ(width, 324);
+        EXPECT_EQ(height, 173);
+        EXPECT_TRUE(closable);
+        EXPECT_FALSE(w.IsAlive());
+    }
+}
+
 } // namespace
