@@ -1,6 +1,7 @@
 #include "app/components/components_folder.h"
 
 #include "audio/io/ffmpeg/decoder_programs.h"
+#include "audio/io/save/save_registry.h"
 
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
@@ -51,6 +52,8 @@ const SystemProgram kSystemPrograms[] = {
     {kComponentMusepackDecoder, "/usr/bin/mpcdec"},
     {kComponentSpeexDecoder, "/usr/bin/speexdec"},
     {kComponentWmaDecoder, "/usr/bin/ffmpeg"},
+    {kComponentOggVorbisEncoder, "/usr/bin/oggenc"},
+    {kComponentMusepackEncoder, "/usr/bin/mpcenc"},
 };
 
 bool SystemLibrariesPresent(const SystemComponent& c, char out[260])

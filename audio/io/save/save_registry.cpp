@@ -1,5 +1,6 @@
 #include "audio/io/save/save_registry.h"
 
+#include "audio/io/save/encoder_settings.h"
 #include "audio/io/save/sample_pack.h"
 #include "audio/io/save/sound_file_sink.h"
 #include "audio/io/wave/wave_sink.h"
@@ -183,6 +184,30 @@ void CreateMusepackRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t
                 MusepackWaveHeader(r, channels));
 }
 
+void CreateOggRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels)
+{
+    if (gFactories.ogg) {
+        gFactories.ogg(out, path, rate, channels);
+        return;
+    }
+    OggEncoderSettings s;
+    LoadOggEncoderSettings(&s, channels);
+    char program[260];
+    if (!FindProgram(kComponentOggVorbisEncoder, program)) {
+        FailedSink(out);
+        return;
+    }
+    LOggCommandOptions o;
+    o.channels = s.channels;
+    o.qualityMode = s.qualityMode != 0;
+    o.vbrQuality = s.vbrQuality;
+    o.vbrMaximum = s.vbrMaxBitRate;
+    o.vbrMinimum = s.vbrMinBitRate;
+    o.stripComments = s.stripComments != 0;
+    uint32_t r = OggEncoderRate(rate, o.qualityMode);
+    PipeEncoder(out, BuildOggEncoderArguments(program, r, o, path), r, s.channels);
+}
+
 void CreateAmrRow(LSoundSink* out, const char* path)
 {
     int32_t mode = ReadSettingInt("AMREncoder", "ModeRateSelection", 4);
@@ -313,7 +338,8 @@ uint32_t OggEncoderRate(uint32_t soundRate, bool qualityMode)
 std::vector<std::string> BuildOggEncoderArguments(const char* program, uint32_t rate,
                                                   const LOggCommandOptions& o, const char* outputPath)
 {
-    std::vector<std::string> a = {program, "-C", std::to_string(o.channels), "-R", std::to_string(rate)};
+    // "-r": the encoder takes headerless PCM only when told so.
+    std::vector<std::string> a = {program, "-r", "-C", std::to_string(o.channels), "-R", std::to_string(rate)};
     if (o.qualityMode) {
         a.insert(a.end(), {"-q", std::to_string(o.vbrQuality)});
     } else {
@@ -421,7 +447,7 @@ void CreateSoundFileSink(LSoundSink* out, const char* path, uint32_t rate, uint8
     else if (is(".raw"))
         CreateRawRow(out, path, rate, channels, "RawAudio", 3);
     else if (is(".ogg"))
-        FromFactory(gFactories.ogg, out, path, rate, channels);
+        CreateOggRow(out, path, rate, channels);
     else if (is(".opus"))
         CreateOpusRow(out, path, rate, channels);
     else if (is(".flac")) {

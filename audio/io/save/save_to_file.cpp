@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +48,58 @@ bool SyncFile(const char* path)
     return ok;
 }
 
+struct SaveInProgress
+{
+    std::string target;
+    std::vector<std::pair<std::string, std::string>> companions; // hidden file, target
+};
+std::mutex gTargetsLock;
+std::map<std::string, SaveInProgress> gSaves; // by hidden sibling
+
+struct TargetNote
+{
+    std::string temp;
+    TargetNote(const char* t, const char* target) : temp(t)
+    {
+        std::lock_guard<std::mutex> lock(gTargetsLock);
+        gSaves[temp].target = target;
+    }
+    ~TargetNote()
+    {
+        // Whatever was not moved into place is not kept.
+        for (const auto& c : Take())
+            unlink(c.first.c_str());
+    }
+    std::vector<std::pair<std::string, std::string>> Take()
+    {
+        std::lock_guard<std::mutex> lock(gTargetsLock);
+        auto it = gSaves.find(temp);
+        if (it == gSaves.end())
+            return {};
+        auto companions = std::move(it->second.companions);
+        gSaves.erase(it);
+        return companions;
+    }
+};
+
 } // namespace
+
+std::string GetSaveTargetOf(const char* path)
+{
+    std::lock_guard<std::mutex> lock(gTargetsLock);
+    auto it = gSaves.find(path);
+    return it == gSaves.end() ? std::string(path) : it->second.target;
+}
+
+bool AddSaveCompanion(const char* path, const char* companionTemp, const char* companionTarget)
+{
+    std::lock_guard<std::mutex> lock(gTargetsLock);
+    auto it = gSaves.find(path);
+    if (it == gSaves.end())
+        return false;
+    it->second.companions.emplace_back(companionTemp, companionTarget);
+    return true;
+}
 
 bool MakeSiblingTempFile(const char* path, char out[4096])
 {
@@ -89,6 +144,7 @@ LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const
     char temp[4096];
     if (!MakeSiblingTempFile(target, temp))
         return kSaveCannotCreate;
+    TargetNote note(temp, target);
     LSoundSink sink;
     if (options.makeSink)
         options.makeSink(&sink, temp);
@@ -118,5 +174,11 @@ LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const
         unlink(temp);
         return kSaveWriteFailed;
     }
-    return kSaveDone;
+    bool companionsMoved = true;
+    for (const auto& c : note.Take())
+        if (rename(c.first.c_str(), c.second.c_str()) != 0) {
+            unlink(c.first.c_str());
+            companionsMoved = false;
+        }
+    return companionsMoved ? kSaveDone : kSaveWriteFailed;
 }

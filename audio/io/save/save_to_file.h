@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class LSoundSink;
 class LSoundSourceBase;
@@ -40,3 +41,12 @@ LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const
 // The hidden sibling used for path: ".<name>.XXXXXX<ext>" in the same folder,
 // created 0600 by the call. False when it cannot be made.
 bool MakeSiblingTempFile(const char* path, char out[4096]);
+
+// The file a hidden sibling stands in for while a save writes it; path itself
+// when it is not one. Writers that put a second file beside their own (the
+// podcast feed's MP3) name it after the real target.
+std::string GetSaveTargetOf(const char* path);
+// Puts companionTemp (a finished hidden file) into place as companionTarget
+// right after the save that writes path succeeds; a failed or cancelled save
+// deletes it. False when no save is writing path.
+bool AddSaveCompanion(const char* path, const char* companionTemp, const char* companionTarget);

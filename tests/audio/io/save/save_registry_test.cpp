@@ -452,20 +452,20 @@ TEST_F(SaveRegistry, OggArgumentsInBitrateAndQualityModes)
     o.vbrMaximum = 48;
     o.vbrMinimum = 64;
     EXPECT_EQ(BuildOggEncoderArguments("oggenc", 44100, o, "/x/a.ogg"),
-              (std::vector<std::string>{"oggenc", "-C", "2", "-R", "44100", "-m", "48", "-M", "48",
+              (std::vector<std::string>{"oggenc", "-r", "-C", "2", "-R", "44100", "-m", "48", "-M", "48",
                                         "--resample", "16000", "-Q", "-", "-o", "/x/a.ogg"}));
     o.vbrMaximum = 320;
     o.vbrMinimum = 32;
     // 22050 x 2 x 4.5 / 1000 = 198 caps the maximum; no resampling below 44100.
     EXPECT_EQ(BuildOggEncoderArguments("oggenc", 22050, o, "a.ogg"),
-              (std::vector<std::string>{"oggenc", "-C", "2", "-R", "22050", "-m", "32", "-M", "198", "-Q",
+              (std::vector<std::string>{"oggenc", "-r", "-C", "2", "-R", "22050", "-m", "32", "-M", "198", "-Q",
                                         "-", "-o", "a.ogg"}));
-    EXPECT_EQ(BuildOggEncoderArguments("oggenc", 48000, o, "a.ogg")[9], "--resample");
+    EXPECT_EQ(BuildOggEncoderArguments("oggenc", 48000, o, "a.ogg")[10], "--resample");
     o.qualityMode = true;
     o.stripComments = true;
     o.channels = 1;
     EXPECT_EQ(BuildOggEncoderArguments("oggenc", 48000, o, "a.ogg"),
-              (std::vector<std::string>{"oggenc", "-C", "1", "-R", "48000", "-q", "4", "--discard-comments",
+              (std::vector<std::string>{"oggenc", "-r", "-C", "1", "-R", "48000", "-q", "4", "--discard-comments",
                                         "-Q", "-", "-o", "a.ogg"}));
     EXPECT_EQ(OggEncoderRate(6000, false), 8000u);
     EXPECT_EQ(OggEncoderRate(6000, true), 6000u);

@@ -1,0 +1,43 @@
+#pragma once
+
+// The settings records of the lossy encoders: the MP3 record ("MP3Encoder",
+// or the encoding an existing MP3 file was made with) and the Ogg Vorbis
+// record ("OggEncoder", written back in normal form when read).
+
+#include <cstdint>
+
+struct MP3EncoderSettings
+{
+    uint8_t constantBitRate = 1;
+    uint16_t cbrBitRate = 224; // kbit/s
+    uint8_t highQuality = 1;
+    uint16_t vbrMinBitRate = 32;
+    uint16_t vbrMaxBitRate = 320;
+    uint8_t vbrQuality = 3;
+    uint8_t errorProtection = 0;
+    uint8_t channelMode = 4; // 0 stereo, 1 joint, 2 dual channel, 3 mono, 4 not set
+    uint8_t quality = 3;
+    uint8_t bitRateControlMethod = 1;
+    uint8_t lowpass = 0;
+    uint16_t abrBitRate = 224;
+    uint8_t reserved = 0;
+};
+
+// Reads "MP3Encoder"; when path names an existing ".mp3" or ".orvomp3" file
+// that sets up as an MPEG stream, the file's own encoding replaces the values.
+void LoadMP3EncoderSettings(MP3EncoderSettings* out, const char* path);
+
+struct OggEncoderSettings
+{
+    uint8_t qualityMode = 1;
+    uint8_t vbrQuality = 4;
+    uint16_t vbrMinBitRate = 96;
+    uint16_t vbrMaxBitRate = 128;
+    uint8_t channels = 2;
+    uint8_t stripComments = 0;
+    uint8_t matchSourceChannels = 0;
+};
+
+// Reads "OggEncoder" with defaultChannels for "Channels", then stores the
+// values back so each key exists in its normal form.
+void LoadOggEncoderSettings(OggEncoderSettings* out, uint32_t defaultChannels);

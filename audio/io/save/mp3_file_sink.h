@@ -1,0 +1,48 @@
+#pragma once
+
+// The MP3 writer: encodes through the system's MP3 encoder library into a
+// file opened with an exclusive lock. More than two channels become two;
+// the writer's rate is the MP3 rate chosen, so the render loop resamples.
+// At the end the encoder is flushed and its information frame (frame count,
+// delay and padding) is written over the placeholder at the file's start.
+
+#include "audio/io/save/encoder_settings.h"
+#include "audio/io/save/lame_library.h"
+#include "audio/stream/sound_sink.h"
+
+#include <vector>
+
+// The MP3 rate for an input rate and the settings' bit rates.
+uint32_t MP3OutputRate(uint32_t inputRate, const MP3EncoderSettings& settings);
+
+class LMP3FileSink : public LSoundSinkBase
+{
+public:
+    // A null path encodes without a file (the bytes stay in LastOutput).
+    LMP3FileSink(const char* path, const MP3EncoderSettings* settings, uint32_t rate, uint8_t channels,
+                 const char* library = nullptr);
+    ~LMP3FileSink() override;
+
+    void Write(const float* frames, LSoundTime count) override;
+    void Finish() override;
+
+    const LameLibrary& Library() const { return lame_; }
+
+protected:
+    bool WriteOut(const uint8_t* data, size_t size);
+
+    LameLibrary lame_;
+    lame_t encoder_ = nullptr;
+    bool encoderFailed_ = false;
+    std::vector<uint8_t> output_;
+    int lastBytes_ = 0;
+    int fd_ = -1;
+    bool finished_ = false;
+    std::vector<float> stereo_; // mono widened to pairs for the interleaved call
+};
+
+// Without a settings record the stored "MP3Encoder" record is used.
+void CreateMP3FileSink(LSoundSink* out, const char* path, const MP3EncoderSettings* settings, uint32_t rate,
+                       uint8_t channels);
+// The save registry's mp3 slot.
+void CreateMP3FileSinkFromSettings(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels);

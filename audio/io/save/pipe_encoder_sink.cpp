@@ -1,0 +1,127 @@
+#include "audio/io/save/pipe_encoder_sink.h"
+
+#include "audio/io/save/sample_pack.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr LSoundTime kBlockFrames = 8192;
+
+} // namespace
+
+LPipeEncoderSink::LPipeEncoderSink(const std::vector<std::string>& argv, uint32_t rate, uint8_t channels,
+                                   const std::string& preamble)
+    : LSoundSinkBase(int32_t(rate), channels)
+{
+    buffer_.resize(size_t(kBlockFrames) * channels * 2);
+    // A program that exits early must show up as a failed write, not kill us.
+    signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (argv.empty() || channels == 0 || pipe2(fds, O_CLOEXEC) != 0) {
+        SetFailed();
+        return;
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (rc != 0) {
+        close(fds[1]);
+        SetFailed();
+        return;
+    }
+    pid_ = pid;
+    fd_ = fds[1];
+    if (!preamble.empty() && !WriteAll(preamble.data(), preamble.size()))
+        SetFailed();
+}
+
+LPipeEncoderSink::~LPipeEncoderSink()
+{
+    Finish();
+}
+
+bool LPipeEncoderSink::WriteAll(const void* data, size_t size)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        ssize_t n = write(fd_, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+void LPipeEncoderSink::Write(const float* frames, LSoundTime count)
+{
+    frames_written_ += count;
+    if (fd_ < 0) {
+        SetFailed();
+        return;
+    }
+    while (count > 0) {
+        LSoundTime n = count < kBlockFrames ? count : kBlockFrames;
+        size_t samples = size_t(n) * channels_;
+        for (size_t i = 0; i < samples; ++i)
+            StoreLE16(&buffer_[i * 2], uint32_t(QuantiseInt16(frames[i])));
+        if (!WriteAll(buffer_.data(), samples * 2)) {
+            SetFailed();
+            return;
+        }
+        frames += samples;
+        count -= n;
+    }
+}
+
+void LPipeEncoderSink::Finish()
+{
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    if (pid_ < 0)
+        return;
+    int status = 0;
+    pid_t r;
+    do
+        r = waitpid(pid_, &status, 0);
+    while (r < 0 && errno == EINTR);
+    pid_ = -1;
+    // Only a program that ran to its end and said so has finished the file.
+    if (r < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        SetFailed();
+}
+
+void CreatePipeEncoderSink(LSoundSink* out, const std::vector<std::string>& argv, uint32_t rate,
+                           uint8_t channels, const std::string& preamble)
+{
+    *out = LSoundSink(new LPipeEncoderSink(argv, rate, channels, preamble));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// The writer that hands the encoding to an encoder program: the program is
+// started from an argument vector (never through a shell, so no file name
+// can change what runs) and reads interleaved 16-bit little-endian PCM on
+// its standard input. Closing the pipe ends its input; the save succeeds
+// only when the program then exits with status 0.
+
+#include "audio/stream/sound_sink.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class LPipeEncoderSink : public LSoundSinkBase
+{
+public:
+    // preamble goes into the pipe before any sample (a streaming WAV header).
+    LPipeEncoderSink(const std::vector<std::string>& argv, uint32_t rate, uint8_t channels,
+                     const std::string& preamble = std::string());
+    ~LPipeEncoderSink() override;
+
+    void Write(const float* frames, LSoundTime count) override;
+    // Closes the pipe and waits for the program.
+    void Finish() override;
+
+private:
+    bool WriteAll(const void* data, size_t size);
+
+    int fd_ = -1;
+    pid_t pid_ = -1;
+    std::vector<uint8_t> buffer_;
+};
+
+// The save registry's pipeEncoder slot.
+void CreatePipeEncoderSink(LSoundSink* out, const std::vector<std::string>& argv, uint32_t rate,
+                           uint8_t channels, const std::string& preamble);

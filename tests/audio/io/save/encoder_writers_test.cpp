@@ -1,0 +1,328 @@
+#include "audio/io/save/lame_library.h"
+#include "audio/io/save/mp3_file_sink.h"
+#include "audio/io/save/pipe_encoder_sink.h"
+#include "audio/io/save/rss_podcast_sink.h"
+#include "audio/io/save/save_registry.h"
+#include "audio/io/save/save_to_file.h"
+
+#include "audio/io/reference_tools_helper.h"
+#include "audio/io/sink_test_helper.h"
+#include "audio/io/wave_test_helper.h"
+#include "audio/stream/test_sources.h"
+#include "core/settings/settings_sections.h"
+#include "core/settings/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(folder.c_str());
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..")
+            names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+LSoundSource Signal(int64_t frames, int32_t rate = 44100, int channels = 2)
+{
+    return LSoundSource(new TestBufferSource(rate, uint8_t(channels), TestSignal(frames, channels, rate, 0.5f)));
+}
+
+// ffprobe's answer for the first audio stream's field.
+std::string Probe(const std::string& path, const char* field)
+{
+    std::string out;
+    RunReferenceTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                      std::string("stream=") + field, "-of", "default=nw=1:nk=1", path},
+                     &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+// What ffmpeg says while decoding the whole file; empty for a clean file.
+std::string DecodeErrors(const std::string& path)
+{
+    std::string out;
+    RunReferenceTool({"sh", "-c", "ffmpeg -nostdin -v error -i \"$1\" -f null - 2>&1", "sh", path}, &out);
+    return out;
+}
+
+class EncoderWriters : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* s : {"MP3Encoder", "OggEncoder", "MPCEncoder", "RSSEncode"})
+            DeleteSettingsSection(kSettingsCurrentUser, s);
+        LSaveWriterFactories f;
+        f.findProgram = [](const char* component, char out[260]) {
+            snprintf(out, 260, "/usr/bin/%s", component);
+            return access(out, X_OK) == 0;
+        };
+        f.pipeEncoder = CreatePipeEncoderSink;
+        f.mp3 = CreateMP3FileSinkFromSettings;
+        f.rss = CreateRssPodcastSink;
+        SetSaveWriterFactories(f);
+    }
+    void TearDown() override
+    {
+        SetSaveWriterFactories(LSaveWriterFactories());
+        for (const char* s : {"MP3Encoder", "OggEncoder", "MPCEncoder", "RSSEncode"})
+            DeleteSettingsSection(kSettingsCurrentUser, s);
+    }
+
+    IoTestFolder dir_;
+    LNullTaskContext task_;
+};
+
+// The program gets the name as one argument: quotes and "$(...)" stay text.
+TEST_F(EncoderWriters, EncoderProgramsWriteFilesWhateverTheirName)
+{
+    struct Case
+    {
+        const char* extension;
+        const char* codec;
+    };
+    const Case cases[] = {{".ogg", "vorbis"}, {".mpc", "musepack8"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        IoTestFolder folder;
+        std::string path = folder.File(std::string("a \"b\" $(touch x)") + c.extension);
+        LSoundSource source = Signal(44100);
+        ASSERT_EQ(SaveSourceToFile(&task_, source.Get(), path.c_str()), kSaveDone);
+        EXPECT_EQ(Probe(path, "codec_name"), c.codec);
+        EXPECT_EQ(Probe(path, "channels"), "2");
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{path.substr(folder.Path().size() + 1)});
+    }
+}
+
+TEST_F(EncoderWriters, AFailingProgramFailsTheSaveAndKeepsTheOldFile)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> argv;
+    };
+    const Case cases[] = {
+        {"exits 1 at once", {"/bin/false"}},
+        {"exits 3 after reading", {"/bin/sh", "-c", "cat >/dev/null; exit 3"}},
+        {"killed", {"/bin/sh", "-c", "head -c 1000 >/dev/null; kill -9 $$"}},
+        {"cannot start", {"/no/such/encoder"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir_.Write("old.ogg", "old contents\n");
+        LSaveOptions options;
+        options.makeSink = [&](LSoundSink* out, const char*) { CreatePipeEncoderSink(out, c.argv, 44100, 2, ""); };
+        LSoundSource source = Signal(100000);
+        EXPECT_NE(SaveSourceToFile(&task_, source.Get(), path.c_str(), options), kSaveDone);
+        EXPECT_EQ(ReadFileBytes(path), "old contents\n");
+        EXPECT_EQ(FolderEntries(dir_.Path()), std::vector<std::string>{"old.ogg"});
+    }
+}
+
+// The preamble first, then 16-bit little-endian codes R(x * 32767), clamped.
+TEST_F(EncoderWriters, PipeCarriesThePreambleAndRoundedSamples)
+{
+    std::string out = dir_.File("pcm.raw");
+    {
+        LPipeEncoderSink sink({"/bin/dd", "of=" + out, "status=none"}, 8000, 2, "HDR");
+        const float frames[] = {0.5f, -1.0f, 1.5f, -0.25f, 0.0f, 3e-5f};
+        sink.Write(frames, 3);
+        sink.Finish();
+        EXPECT_FALSE(sink.HasFailed());
+        EXPECT_EQ(sink.GetFramesWritten(), 3);
+    }
+    std::string bytes = ReadFileBytes(out);
+    ASSERT_EQ(bytes.size(), 3u + 12u);
+    EXPECT_EQ(bytes.substr(0, 3), "HDR");
+    const int16_t expected[] = {16384, -32767, 32767, -8192, 0, 1};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(int16_t(LoadLE16At(bytes, 3 + 2 * i)), expected[i]) << i;
+}
+
+TEST_F(EncoderWriters, LameBindingNeedsEveryFunction)
+{
+    LameLibrary lame;
+    LoadLameLibrary(&lame);
+    EXPECT_TRUE(lame.available);
+    EXPECT_NE(lame.lame_encode_buffer_interleaved_ieee_float, nullptr);
+    EXPECT_STRNE(lame.get_lame_short_version(), "");
+    // A library without the encoder's names: nothing bound, nothing works.
+    LoadLameLibrary(&lame, "libz.so.1");
+    EXPECT_FALSE(lame.available);
+    EXPECT_NE(lame.handle, nullptr);
+    EXPECT_EQ(lame.lame_init, nullptr);
+    LoadLameLibrary(&lame, "libno-such-encoder.so.0");
+    EXPECT_FALSE(lame.available);
+    EXPECT_EQ(lame.handle, nullptr);
+
+    std::string path = dir_.File("none.mp3");
+    LMP3FileSink sink(path.c_str(), nullptr, 44100, 2, "libz.so.1");
+    EXPECT_TRUE(sink.HasFailed());
+}
+
+TEST_F(EncoderWriters, MP3RateFollowsTheBitRates)
+{
+    struct Case
+    {
+        uint32_t rate;
+        bool cbr;
+        int low, high; // CBR rate in low for constant
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {22050, true, 224, 224, 44100}, {96000, true, 128, 128, 48000}, {46000, true, 128, 128, 44100},
+        {44100, false, 8, 160, 22050},  {30000, true, 96, 96, 32000},   {23000, true, 96, 96, 22050},
+        {12000, true, 64, 64, 11025},   {12000, true, 128, 128, 22050}, {9000, false, 32, 64, 11025},
+        {5000, true, 32, 32, 8000},     {16000, false, 32, 160, 16000}, {32000, true, 320, 320, 32000},
+    };
+    for (const Case& c : cases) {
+        MP3EncoderSettings s;
+        s.constantBitRate = c.cbr;
+        s.cbrBitRate = uint16_t(c.low);
+        s.vbrMinBitRate = uint16_t(c.low);
+        s.vbrMaxBitRate = uint16_t(c.high);
+        EXPECT_EQ(MP3OutputRate(c.rate, s), c.expected) << c.rate << " " << c.low << "-" << c.high;
+    }
+}
+
+TEST_F(EncoderWriters, MP3SavesDecodeCleanlyToTheirExactLength)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t rate;
+        int channels;
+        const char* cbr; // "MP3Encoder" values
+        const char* bitRate;
+        const char* channelMode;
+        const char* expectRate;
+        const char* expectChannels;
+        const char* expectBitRate; // "" for VBR
+    };
+    const Case cases[] = {
+        {"cbr.mp3", 44100, 2, "1", "128", "1", "44100", "2", "128000"},
+        {"vbr.mp3", 48000, 2, "0", "128", "4", "48000", "2", ""},
+        {"mono.mp3", 44100, 1, "1", "64", "4", "44100", "1", "64000"},
+        {"six.mp3", 44100, 6, "1", "192", "0", "44100", "2", "192000"},
+        {"low.mp3", 16000, 1, "1", "48", "4", "16000", "1", "48000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettingString(kSettingsCurrentUser, "MP3Encoder", "ConstantBitRate", c.cbr);
+        WriteSettingString(kSettingsCurrentUser, "MP3Encoder", "CBRBitRate", c.bitRate);
+        WriteSettingString(kSettingsCurrentUser, "MP3Encoder", "ChannelMode", c.channelMode);
+        std::string path = dir_.File(c.name);
+        const int64_t frames = c.rate * 3 / 2;
+        LSoundSource source = Signal(frames, c.rate, c.channels);
+        ASSERT_EQ(SaveSourceToFile(&task_, source.Get(), path.c_str()), kSaveDone);
+        EXPECT_EQ(Probe(path, "codec_name"), "mp3");
+        EXPECT_EQ(Probe(path, "sample_rate"), c.expectRate);
+        EXPECT_EQ(Probe(path, "channels"), c.expectChannels);
+        if (c.expectBitRate[0])
+            EXPECT_EQ(Probe(path, "bit_rate"), c.expectBitRate);
+        EXPECT_EQ(DecodeErrors(path), "");
+        // The information frame's delay and padding trim the decode to the sound.
+        EXPECT_EQ(DecodeWithFfmpeg(path).size(), size_t(frames) * std::stoul(c.expectChannels));
+    }
+}
+
+class PodcastFeed : public EncoderWriters
+{
+protected:
+    int lockedFd_ = -1;
+};
+
+TEST_F(PodcastFeed, FeedNamesTheMP3WithItsSizeAndEscapesText)
+{
+    const char* roots[] = {"http://example.test/pod/", "http://example.test/pod"};
+    for (const char* root : roots) {
+        SCOPED_TRACE(root);
+        IoTestFolder folder;
+        WriteSettingString(kSettingsCurrentUser, "RSSEncode", "RootURL", root);
+        std::string feed = folder.File("Tom & Jerry <1>.rss");
+        LSoundSource source = Signal(44100);
+        ASSERT_EQ(SaveSourceToFile(&task_, source.Get(), feed.c_str()), kSaveDone);
+        std::string mp3 = folder.File("Tom & Jerry <1>.mp3");
+        struct stat st;
+        ASSERT_EQ(stat(mp3.c_str(), &st), 0);
+        EXPECT_EQ(Probe(mp3, "codec_name"), "mp3");
+        EXPECT_EQ(FolderEntries(folder.Path()),
+                  (std::vector<std::string>{"Tom & Jerry <1>.mp3", "Tom & Jerry <1>.rss"}));
+        const std::string t = "Tom &amp; Jerry &lt;1&gt;";
+        const std::string expected = "<?xml version=\"1.0\" ?>\r\n"
+                                     "<rss version=\"2.0\">\r\n"
+                                     "  <channel>\r\n"
+                                     "      <title>" + t + "</title>\r\n"
+                                     "      <description>" + t + "</description>\r\n"
+                                     "      <link>" + std::string(root) + "</link>\r\n"
+                                     "      <item>\r\n"
+                                     "         <title>" + t + "</title>\r\n"
+                                     "         <description>" + t + "</description>\r\n"
+                                     "         <enclosure url=\"http://example.test/pod/" + t +
+                                     ".mp3\" length=\"" + std::to_string(st.st_size) +
+                                     "\" type=\"audio/mpeg\" />\r\n"
+                                     "      </item>\r\n"
+                                     "  </channel>\r\n"
+                                     "</rss>\r\n";
+        EXPECT_EQ(ReadFileBytes(feed), expected);
+        EXPECT_TRUE(RunReferenceTool({"xmllint", "--noout", feed}));
+    }
+}
+
+class CancelledTask : public LNullTaskContext
+{
+public:
+    bool IsCancelled() override { return true; }
+};
+
+// Cancelled, or failing because the feed cannot be written: the feed writer
+// has already finished its MP3 by then, and neither old file may change.
+TEST_F(PodcastFeed, AFailedOrCancelledFeedSaveKeepsBothOldFiles)
+{
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "failed");
+        IoTestFolder folder;
+        std::string feed = folder.Write("show.rss", "old feed\n");
+        std::string mp3 = folder.Write("show.mp3", "old mp3\n");
+        CancelledTask cancelled;
+        LSaveOptions options;
+        if (!cancel) {
+            // The feed is locked by someone else while the writer finishes.
+            options.makeSink = [&](LSoundSink* out, const char* temp) {
+                CreateRssPodcastSink(out, temp, 44100, 2);
+                int fd = open(temp, O_RDONLY | O_CLOEXEC);
+                flock(fd, LOCK_EX);
+                lockedFd_ = fd;
+            };
+        }
+        LSoundSource source = Signal(44100);
+        LSaveResult r = SaveSourceToFile(cancel ? static_cast<LTaskContext*>(&cancelled) : &task_, source.Get(),
+                                         feed.c_str(), options);
+        if (lockedFd_ >= 0)
+            close(lockedFd_);
+        lockedFd_ = -1;
+        EXPECT_EQ(r, cancel ? kSaveCancelled : kSaveWriteFailed);
+        EXPECT_TRUE(ReadFileBytes(feed) == "old feed\n");
+        EXPECT_TRUE(ReadFileBytes(mp3) == "old mp3\n");
+        EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"show.mp3", "show.rss"}));
+    }
+}
+
+} // namespace
