@@ -39,6 +39,10 @@ PACKAGES=(
   vorbis-tools
   musepack-tools
   speex
+  libspeex-dev
+  libogg-dev
+  libopencore-amrnb-dev
+  libxml2-utils
 )
 
 missing=()

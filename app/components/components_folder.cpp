@@ -157,6 +157,17 @@ bool FindComponent(const char* name, char out[260])
         snprintf(out, 260, "/usr/bin/unzip");
         return FileExists(out);
     }
+    if (strcmp(name, kComponentAmrEncoder) == 0) {
+        // Ours, built and shipped beside the program.
+        char self[260];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        self[n > 0 ? n : 0] = 0;
+        char* cut = strrchr(self, '/');
+        if (cut)
+            *cut = 0;
+        snprintf(out, 260, "%s/klangor-amrenc", self);
+        return n > 0 && access(out, X_OK) == 0;
+    }
     for (const SystemProgram& p : kSystemPrograms)
         if (strcmp(name, p.name) == 0) {
             snprintf(out, 260, "%s", p.path);

@@ -72,10 +72,22 @@ TEST_F(ComponentsFolderTest, ResolverMapsSystemLibrariesAndFiles)
     EXPECT_TRUE(FindComponent("wmadec", path));
     EXPECT_STREQ(path, "/usr/bin/ffmpeg");
 
-    EXPECT_FALSE(FindComponent("amrenc", path));
-    EXPECT_EQ(std::string(path), folder_ + "/amrenc");
-    std::ofstream(folder_ + "/amrenc") << "x";
+    // Encoder programs: Debian's, and our AMR encoder beside the program.
+    EXPECT_TRUE(FindComponent("oggenc", path));
+    EXPECT_STREQ(path, "/usr/bin/oggenc");
+    EXPECT_TRUE(FindComponent("mpcenc", path));
+    EXPECT_STREQ(path, "/usr/bin/mpcenc");
+    char self[260] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    std::string beside = self;
+    beside = beside.substr(0, beside.rfind('/')) + "/klangor-amrenc";
     EXPECT_TRUE(FindComponent("amrenc", path));
+    EXPECT_EQ(std::string(path), beside);
+
+    EXPECT_FALSE(FindComponent("qcpenc", path));
+    EXPECT_EQ(std::string(path), folder_ + "/qcpenc");
+    std::ofstream(folder_ + "/qcpenc") << "x";
+    EXPECT_TRUE(FindComponent("qcpenc", path));
     // A folder where a single file is expected is not the component.
     mkdir((folder_ + "/qcpdec").c_str(), 0755);
     EXPECT_FALSE(FindComponent("qcpdec", path));
