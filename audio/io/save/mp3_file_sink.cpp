@@ -46,7 +46,7 @@ uint32_t MP3OutputRate(uint32_t r, const MP3EncoderSettings& s)
 }
 
 LMP3FileSink::LMP3FileSink(const char* path, const MP3EncoderSettings* settings, uint32_t rate,
-                           uint8_t channels, const char* library)
+                           uint8_t channels, const char* library, bool keepRate)
     : LSoundSinkBase(int32_t(rate), channels > 2 ? 2 : channels)
 {
     MP3EncoderSettings s;
@@ -88,7 +88,7 @@ LMP3FileSink::LMP3FileSink(const char* path, const MP3EncoderSettings* settings,
         lame_.lame_set_VBR_q(encoder_, s.vbrQuality);
     }
     lame_.lame_set_error_protection(encoder_, s.errorProtection ? 1 : 0);
-    rate_ = int32_t(MP3OutputRate(rate, s));
+    rate_ = keepRate ? int32_t(rate) : int32_t(MP3OutputRate(rate, s));
     lame_.lame_set_in_samplerate(encoder_, rate_);
     lame_.lame_set_out_samplerate(encoder_, rate_);
     if (lame_.lame_init_params(encoder_) < 0) {

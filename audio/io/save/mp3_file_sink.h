@@ -19,8 +19,9 @@ class LMP3FileSink : public LSoundSinkBase
 {
 public:
     // A null path encodes without a file (the bytes stay in LastOutput).
+    // keepRate encodes at rate itself (frames that must join others of that rate).
     LMP3FileSink(const char* path, const MP3EncoderSettings* settings, uint32_t rate, uint8_t channels,
-                 const char* library = nullptr);
+                 const char* library = nullptr, bool keepRate = false);
     ~LMP3FileSink() override;
 
     void Write(const float* frames, LSoundTime count) override;

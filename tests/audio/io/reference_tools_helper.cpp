@@ -77,3 +77,10 @@ std::vector<float> ReadWholeStream(LSoundSource& s)
     }
     return all;
 }
+
+std::string DecodeErrorsOf(const std::string& path)
+{
+    std::string out;
+    RunReferenceTool({"sh", "-c", "ffmpeg -nostdin -v error -i \"$1\" -f null - 2>&1", "sh", path}, &out);
+    return out;
+}

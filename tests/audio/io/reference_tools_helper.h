@@ -18,5 +18,9 @@ std::vector<float> DecodeWithSox(const std::string& path);
 // stream's own rate and channel count.
 std::vector<float> DecodeWithFfmpeg(const std::string& path);
 
+// What ffmpeg reports while decoding the whole file (errors only); empty
+// for a clean file.
+std::string DecodeErrorsOf(const std::string& path);
+
 // Reads a stream from its position to its length.
 std::vector<float> ReadWholeStream(LSoundSource& s);

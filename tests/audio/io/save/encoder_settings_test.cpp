@@ -121,10 +121,12 @@ TEST_F(EncoderSettings, AnMP3PathGivesTheFilesOwnEncoding)
         EXPECT_EQ(s.cbrBitRate, c.cbrRate);
         EXPECT_EQ(s.channelMode, c.channelMode);
         EXPECT_EQ(s.errorProtection, c.protection);
-        if (c.vbrQuality >= 0)
+        if (c.vbrQuality >= 0) {
             EXPECT_EQ(s.vbrQuality, c.vbrQuality);
-        if (c.quality >= 0)
+        }
+        if (c.quality >= 0) {
             EXPECT_EQ(s.quality, c.quality);
+        }
     }
     // Not an MP3 by name, or not there: the stored values.
     std::string wav = dir_.File("cbr.mp3.wav");

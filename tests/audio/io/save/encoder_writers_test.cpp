@@ -54,14 +54,6 @@ std::string Probe(const std::string& path, const char* field)
     return out;
 }
 
-// What ffmpeg says while decoding the whole file; empty for a clean file.
-std::string DecodeErrors(const std::string& path)
-{
-    std::string out;
-    RunReferenceTool({"sh", "-c", "ffmpeg -nostdin -v error -i \"$1\" -f null - 2>&1", "sh", path}, &out);
-    return out;
-}
-
 class EncoderWriters : public testing::Test
 {
 protected:
@@ -235,9 +227,10 @@ TEST_F(EncoderWriters, MP3SavesDecodeCleanlyToTheirExactLength)
         EXPECT_EQ(Probe(path, "codec_name"), "mp3");
         EXPECT_EQ(Probe(path, "sample_rate"), c.expectRate);
         EXPECT_EQ(Probe(path, "channels"), c.expectChannels);
-        if (c.expectBitRate[0])
+        if (c.expectBitRate[0]) {
             EXPECT_EQ(Probe(path, "bit_rate"), c.expectBitRate);
-        EXPECT_EQ(DecodeErrors(path), "");
+        }
+        EXPECT_EQ(DecodeErrorsOf(path), "");
         // The information frame's delay and padding trim the decode to the sound.
         EXPECT_EQ(DecodeWithFfmpeg(path).size(), size_t(frames) * std::stoul(c.expectChannels));
     }

@@ -1,0 +1,264 @@
+#include "audio/io/save/mp3_frames.h"
+
+#include "audio/io/mp3/mp3_file_reader.h"
+#include "audio/io/mp3/mpeg_stream_scan.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+class BitReader
+{
+public:
+    explicit BitReader(const uint8_t* p) : p_(p) {}
+    uint32_t Take(int bits)
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < bits; ++i, ++pos_)
+            v = v << 1 | ((p_[pos_ >> 3] >> (7 - (pos_ & 7))) & 1);
+        return v;
+    }
+    void Skip(int bits) { pos_ += size_t(bits); }
+
+private:
+    const uint8_t* p_;
+    size_t pos_ = 0;
+};
+
+uint32_t HeadSize(const LMpegFrameHeader& h)
+{
+    return 4 + (h.protection == 0 ? 2 : 0) + h.sideInfoSize;
+}
+
+uint32_t MainDataBegin(const LMpegFrameHeader& h, const uint8_t* sideInfo)
+{
+    return h.version == kMpegVersion1 ? uint32_t(sideInfo[0]) << 1 | sideInfo[1] >> 7 : sideInfo[0];
+}
+
+void SetMainDataBegin(const LMpegFrameHeader& h, uint8_t* sideInfo, uint32_t value)
+{
+    if (h.version == kMpegVersion1) {
+        sideInfo[0] = uint8_t(value >> 1);
+        sideInfo[1] = uint8_t((sideInfo[1] & 0x7F) | (value & 1) << 7);
+    } else {
+        sideInfo[0] = uint8_t(value);
+    }
+}
+
+bool WriteAll(int fd, const uint8_t* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+} // namespace
+
+uint32_t MP3MainDataBits(const LMpegFrameHeader& h, const uint8_t* sideInfo)
+{
+    BitReader r(sideInfo);
+    const int channels = h.Channels();
+    uint32_t bits = 0;
+    if (h.version == kMpegVersion1) {
+        r.Skip(9 + (channels == 1 ? 5 : 3) + 4 * channels);
+        for (int gr = 0; gr < 2; ++gr)
+            for (int ch = 0; ch < channels; ++ch) {
+                bits += r.Take(12);
+                r.Skip(59 - 12);
+            }
+    } else {
+        r.Skip(8 + (channels == 1 ? 1 : 2));
+        for (int ch = 0; ch < channels; ++ch) {
+            bits += r.Take(12);
+            r.Skip(63 - 12);
+        }
+    }
+    return bits;
+}
+
+uint16_t MP3FrameCrc(const uint8_t* header, const uint8_t* sideInfo, uint32_t sideInfoSize)
+{
+    uint16_t crc = 0xFFFF;
+    auto feed = [&](uint8_t byte) {
+        for (int i = 7; i >= 0; --i) {
+            bool bit = ((byte >> i) & 1) != ((crc >> 15) & 1);
+            crc = uint16_t(crc << 1);
+            if (bit)
+                crc ^= 0x8005;
+        }
+    };
+    feed(header[2]);
+    feed(header[3]);
+    for (uint32_t i = 0; i < sideInfoSize; ++i)
+        feed(sideInfo[i]);
+    return crc;
+}
+
+bool ReadMP3FileFrames(const char* path, LMP3FileFrames* out)
+{
+    *out = LMP3FileFrames();
+    MP3FileReader reader;
+    LMpegStreamInfo info;
+    if (!reader.Open(path) || ScanMpegStream(reader, &info) != 0)
+        return false;
+    const int64_t end = reader.DataEnd();
+    int64_t offset = info.audioStart >= 0 ? info.audioStart : info.firstFrameOffset;
+    if (info.audioStart > info.firstFrameOffset) {
+        out->infoFrame.resize(size_t(info.audioStart - info.firstFrameOffset));
+        if (reader.ReadAt(info.firstFrameOffset, out->infoFrame.data(), int64_t(out->infoFrame.size())) !=
+            int64_t(out->infoFrame.size()))
+            return false;
+    }
+    std::vector<uint8_t> data(size_t(std::max<int64_t>(0, end - offset)));
+    if (reader.ReadAt(offset, data.data(), int64_t(data.size())) != int64_t(data.size()))
+        return false;
+
+    // The main-data stream: every frame's data area, one after the other.
+    std::vector<uint8_t> stream;
+    struct Where
+    {
+        uint64_t areaStart;
+        uint32_t begin;
+        uint32_t bytes;
+    };
+    std::vector<Where> where;
+    size_t p = 0;
+    while (p + 4 <= data.size()) {
+        LMpegFrameHeader h;
+        if (!ParseMpegFrameHeader(&data[p], &h) || h.version != info.first.version ||
+            h.sampleRate != info.first.sampleRate)
+            break; // a trailing tag or garbage ends the audio
+        if (p + h.frameLength > data.size())
+            return false;
+        const uint32_t headSize = HeadSize(h);
+        if (headSize > h.frameLength)
+            return false;
+        LMP3Frame f;
+        f.header = h;
+        f.head.assign(data.begin() + long(p), data.begin() + long(p + headSize));
+        const uint8_t* side = &f.head[headSize - h.sideInfoSize];
+        f.mainDataBegin = MainDataBegin(h, side);
+        const uint32_t bytes = (MP3MainDataBits(h, side) + 7) / 8;
+        where.push_back({stream.size(), f.mainDataBegin, bytes});
+        stream.insert(stream.end(), data.begin() + long(p + headSize), data.begin() + long(p + h.frameLength));
+        out->frames.push_back(std::move(f));
+        p += h.frameLength;
+    }
+    bool ok = true;
+    for (size_t i = 0; i < where.size(); ++i) {
+        const Where& w = where[i];
+        if (w.begin > w.areaStart) {
+            ok = false; // reaches before the stream: the frame cannot be decoded
+            break;
+        }
+        const uint64_t start = w.areaStart - w.begin;
+        uint64_t next = i + 1 < where.size() ? where[i + 1].areaStart - std::min<uint64_t>(where[i + 1].begin, where[i + 1].areaStart)
+                                             : stream.size();
+        if (start + w.bytes > stream.size()) {
+            ok = false;
+            break;
+        }
+        LMP3Frame& f = out->frames[i];
+        f.mainData.assign(stream.begin() + long(start), stream.begin() + long(start + w.bytes));
+        if (next > start + w.bytes)
+            f.trailing.assign(stream.begin() + long(start + w.bytes), stream.begin() + long(next));
+    }
+    if (!ok)
+        out->frames.resize(0);
+    return ok && !out->frames.empty();
+}
+
+bool LMP3FrameWriter::Add(const LMP3Frame& in, bool keepTrailing)
+{
+    LMpegFrameHeader h;
+    if (in.head.size() < 4 || in.head[0] != 0xFF || in.head[1] < 0xE0 || !ParseMpegFrameHeader(in.head.data(), &h))
+        return false;
+    if (!haveFormat_) {
+        haveFormat_ = true;
+        version_ = h.version;
+        rateIndex_ = h.sampleRateIndex;
+    } else if (h.version != version_ || h.sampleRateIndex != rateIndex_) {
+        return false;
+    }
+    std::vector<uint8_t> head = in.head;
+    std::vector<uint8_t> data = in.mainData;
+    if (keepTrailing)
+        data.insert(data.end(), in.trailing.begin(), in.trailing.end());
+    const uint32_t limit = MP3ReservoirLimit(h);
+    // Place the data where its source had it when that is free, else as
+    // early as the reservoir reaches; a frame too small for it is given the
+    // next bit rate up (the audio stays the same).
+    for (;;) {
+        const uint32_t headSize = HeadSize(h);
+        const uint64_t areaStart = areaEnd_;
+        const uint64_t areaEnd = areaStart + h.frameLength - headSize;
+        uint64_t earliest = std::max<uint64_t>(dataEnd_, areaStart > limit ? areaStart - limit : 0);
+        uint64_t start = earliest;
+        if (in.mainDataBegin <= areaStart && areaStart - in.mainDataBegin >= earliest && in.mainDataBegin <= limit)
+            start = areaStart - in.mainDataBegin;
+        if (start + data.size() > areaEnd && keepTrailing && start + in.mainData.size() <= areaEnd) {
+            data = in.mainData; // the source's stuffing does not fit here; it is not needed
+        }
+        if (start + data.size() <= areaEnd && start <= areaStart) {
+            SetMainDataBegin(h, &head[headSize - h.sideInfoSize], uint32_t(areaStart - start));
+            if (h.protection == 0) {
+                uint16_t crc = MP3FrameCrc(head.data(), &head[6], h.sideInfoSize);
+                head[4] = uint8_t(crc >> 8);
+                head[5] = uint8_t(crc);
+            }
+            if (stream_.size() < areaEnd - base_)
+                stream_.resize(size_t(areaEnd - base_), 0);
+            std::copy(data.begin(), data.end(), stream_.begin() + long(start - base_));
+            pending_.push_back({head, uint32_t(areaStart - base_), uint32_t(areaEnd - areaStart)});
+            areaEnd_ = areaEnd;
+            dataEnd_ = start + data.size();
+            break;
+        }
+        if (h.bitrateIndex >= 14)
+            return false;
+        ++h.bitrateIndex;
+        head[2] = uint8_t((head[2] & 0x0F) | h.bitrateIndex << 4);
+        if (!ParseMpegFrameHeader(head.data(), &h))
+            return false;
+    }
+    // Frames whose data area no later frame can reach are final.
+    const uint64_t reach = std::max<uint64_t>(dataEnd_, areaEnd_ > limit ? areaEnd_ - limit : 0);
+    return Flush(reach);
+}
+
+bool LMP3FrameWriter::Flush(uint64_t upTo)
+{
+    size_t n = 0;
+    while (n < pending_.size() && base_ + pending_[n].areaStart + pending_[n].areaSize <= upTo)
+        ++n;
+    if (n == 0)
+        return true;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < n; ++i) {
+        const Pending& f = pending_[i];
+        bytes.insert(bytes.end(), f.head.begin(), f.head.end());
+        bytes.insert(bytes.end(), stream_.begin() + f.areaStart, stream_.begin() + f.areaStart + f.areaSize);
+    }
+    const uint32_t drop = pending_[n - 1].areaStart + pending_[n - 1].areaSize;
+    stream_.erase(stream_.begin(), stream_.begin() + drop);
+    base_ += drop;
+    pending_.erase(pending_.begin(), pending_.begin() + long(n));
+    for (Pending& f : pending_)
+        f.areaStart -= drop;
+    framesWritten_ += n;
+    return WriteAll(fd_, bytes.data(), bytes.size());
+}
+
+bool LMP3FrameWriter::Finish()
+{
+    return Flush(UINT64_MAX);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+// Layer III frames taken apart and put back together: the reader lifts each
+// frame's header, side information and main data out of the bit reservoir;
+// the writer lays frames from any sources out again, placing each frame's
+// main data as its source did where that still fits, else as early as the
+// reservoir allows, and rewrites main_data_begin (and the CRC) to match.
+
+#include "audio/io/mp3/mpeg_frame_header.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct LMP3Frame
+{
+    std::vector<uint8_t> head; // header, CRC when protected, side information
+    LMpegFrameHeader header;
+    std::vector<uint8_t> mainData;  // ceil(sum of part2_3_length / 8) bytes
+    std::vector<uint8_t> trailing;  // the bytes after it up to the next frame's main data
+    uint32_t mainDataBegin = 0;     // as read
+};
+
+// The main-data bits of a frame from its side information.
+uint32_t MP3MainDataBits(const LMpegFrameHeader& h, const uint8_t* sideInfo);
+// How far main_data_begin can reach back.
+inline uint32_t MP3ReservoirLimit(const LMpegFrameHeader& h)
+{
+    return h.version == kMpegVersion1 ? 511 : 255;
+}
+
+struct LMP3FileFrames
+{
+    std::vector<LMP3Frame> frames; // audio frames only
+    std::vector<uint8_t> infoFrame; // the encoder-information frame, empty without one
+};
+
+// Reads every audio frame of an MP3 file. False (with what was read so far)
+// at a frame that is cut short or whose main data lies outside the stream.
+bool ReadMP3FileFrames(const char* path, LMP3FileFrames* out);
+
+class LMP3FrameWriter
+{
+public:
+    explicit LMP3FrameWriter(int fd) : fd_(fd) {}
+    // False for a frame whose header is not a valid layer III header of the
+    // stream's version and rate, or when writing fails.
+    bool Add(const LMP3Frame& frame, bool keepTrailing);
+    // Writes what is still held back.
+    bool Finish();
+    uint64_t FramesWritten() const { return framesWritten_; }
+
+private:
+    struct Pending
+    {
+        std::vector<uint8_t> head;
+        uint32_t areaStart = 0; // in main-data stream bytes (relative to base_)
+        uint32_t areaSize = 0;
+    };
+    bool Flush(uint64_t upTo);
+
+    int fd_;
+    bool haveFormat_ = false;
+    uint8_t version_ = 0, rateIndex_ = 0;
+    std::vector<Pending> pending_;
+    std::vector<uint8_t> stream_; // main-data bytes from base_ on
+    uint64_t base_ = 0;           // stream position of stream_[0]
+    uint64_t areaEnd_ = 0;        // end of the last frame's data area
+    uint64_t dataEnd_ = 0;        // end of the main data placed so far
+    uint64_t framesWritten_ = 0;
+};
+
+// CRC-16 of protected layer III frames (polynomial 0x8005, start 0xFFFF) over
+// header bytes 2 and 3 and the side information.
+uint16_t MP3FrameCrc(const uint8_t* header, const uint8_t* sideInfo, uint32_t sideInfoSize);

@@ -1,0 +1,283 @@
+#include "audio/io/save/lossless_mp3_save.h"
+
+#include "audio/io/reference_tools_helper.h"
+#include "audio/io/sink_test_helper.h"
+#include "audio/storage/lossless_mp3.h"
+#include "audio/storage/storage_fixture.h"
+#include "core/files/app_folders.h"
+#include "core/threads/task_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <dirent.h>
+#include <sstream>
+
+namespace {
+
+class LosslessMP3Save : public StorageFixture
+{
+protected:
+    void SetUp() override
+    {
+        StorageFixture::SetUp();
+        Prepare(44100, 2, {"-b", "128"});
+    }
+
+    // A sweep and a tone encoded by lame with the switches, as the side file
+    // of a new cache id whose audio ffmpeg decoded.
+    void Prepare(int rate, int channels, const std::vector<std::string>& switches)
+    {
+        rate_ = rate;
+        channels_ = channels;
+        source_ = root_ + "/source" + std::to_string(rate) + ".mp3";
+        std::string wav = root_ + "/source.wav";
+        ASSERT_TRUE(RunReferenceTool({"sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b",
+                                      "16", wav, "synth", "3", "sine", "300-3000", "sine", "440"}));
+        std::vector<std::string> argv = {"lame", "--quiet"};
+        argv.insert(argv.end(), switches.begin(), switches.end());
+        argv.insert(argv.end(), {wav, source_});
+        ASSERT_TRUE(RunReferenceTool(argv));
+        id_ = AllocateCacheFileId();
+        std::vector<float> samples = DecodeWithFfmpeg(source_);
+        std::vector<uint8_t> bytes(samples.size() * 4);
+        memcpy(bytes.data(), samples.data(), bytes.size());
+        WriteBytes(PathOf(id_, ".aud"), bytes);
+        WriteBytes(PathOf(id_, ".grf"), {});
+        WriteFormat(id_, uint32_t(rate), uint32_t(channels));
+        CopyLosslessSideFile(id_, source_.c_str());
+        packets_ = PacketPositions(source_);
+        ASSERT_GT(packets_.size(), 100u);
+    }
+
+    // Where ffprobe finds each audio frame of the file.
+    static std::vector<int64_t> PacketPositions(const std::string& path)
+    {
+        std::string out;
+        EXPECT_TRUE(RunReferenceTool(
+            {"ffprobe", "-v", "error", "-show_entries", "packet=pos", "-of", "csv=p=0", path}, &out));
+        std::vector<int64_t> positions;
+        std::istringstream in(out);
+        std::string line;
+        while (std::getline(in, line))
+            if (!line.empty())
+                positions.push_back(std::stoll(line));
+        return positions;
+    }
+
+    // cmp from the given offsets, for n bytes (or to the end of both with n < 0).
+    static bool SameBytes(const std::string& a, int64_t offA, const std::string& b, int64_t offB, int64_t n)
+    {
+        std::vector<std::string> argv = {"cmp", "-s", "-i", std::to_string(offA) + ":" + std::to_string(offB)};
+        if (n >= 0)
+            argv.insert(argv.end(), {"-n", std::to_string(n)});
+        argv.insert(argv.end(), {a, b});
+        return RunReferenceTool(argv);
+    }
+
+    LCutListAudio Sound(const std::vector<std::pair<LSoundTime, LSoundTime>>& pieces)
+    {
+        LCutListAudio list;
+        list.SetFormat(rate_, uint8_t(channels_));
+        for (const auto& p : pieces) {
+            LCutListSegment s;
+            s.id = id_;
+            s.offset = p.first;
+            s.length = p.second;
+            list.AppendSegment(s);
+        }
+        return list;
+    }
+
+    static std::string Probe(const std::string& path, const char* field)
+    {
+        std::string out;
+        RunReferenceTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                          std::string("stream=") + field, "-of", "default=nw=1:nk=1", path},
+                         &out);
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    }
+
+    std::vector<std::string> CacheFolderEntries()
+    {
+        char caches[260];
+        GetCachesFolder(caches);
+        std::vector<std::string> names;
+        if (DIR* d = opendir(caches)) {
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] == '0')
+                    names.push_back(e->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+
+    std::string source_;
+    int rate_ = 44100, channels_ = 2;
+    uint16_t id_ = 0;
+    std::vector<int64_t> packets_;
+    LNullTaskContext task_;
+};
+
+TEST_F(LosslessMP3Save, CutOnFrameBoundariesCopiesTheKeptFrames)
+{
+    const LSoundTime n = 1152;
+    const int64_t frames = int64_t(packets_.size());
+    LCutListAudio sound = Sound({{0, 10 * n}, {20 * n, (frames - 20) * n}});
+    const std::string out = root_ + "/out.mp3";
+    ASSERT_EQ(SaveLosslessMP3(&task_, sound, out.c_str()), kLosslessSaveDone);
+
+    std::vector<int64_t> written = PacketPositions(out);
+    ASSERT_EQ(int64_t(written.size()), frames - 10);
+    // Up to where frame 10's main data can reach back (511 bytes of data
+    // areas), every byte is the source's.
+    EXPECT_TRUE(SameBytes(source_, packets_[0], out, written[0], packets_[10] - 600 - packets_[0]));
+    // And again from a few frames after the join to the end.
+    EXPECT_TRUE(SameBytes(source_, packets_[23], out, written[13], -1));
+    EXPECT_EQ(DecodeErrorsOf(out), "");
+    // The information frame counts the frames and bytes written.
+    std::string bytes = ReadFileBytes(out);
+    size_t xing = bytes.find("Info");
+    ASSERT_NE(xing, std::string::npos);
+    ASSERT_LT(xing, size_t(packets_[0]));
+    EXPECT_EQ(LoadBE32At(bytes, xing + 8), uint32_t(frames - 10));
+    EXPECT_EQ(LoadBE32At(bytes, xing + 12), uint32_t(bytes.size()));
+    EXPECT_EQ(CacheFolderEntries(), std::vector<std::string>{});
+}
+
+TEST_F(LosslessMP3Save, CutInsideFramesDecodesCleanly)
+{
+    const LSoundTime n = 1152;
+    const int64_t frames = int64_t(packets_.size());
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<LSoundTime, LSoundTime>> pieces;
+    };
+    const Case cases[] = {
+        {"two cuts off the grid", {{0, 10 * n + 300}, {20 * n + 700, (frames - 30) * n}}},
+        {"starts inside a frame", {{5 * n + 100, 40 * n}}},
+        {"a short piece between", {{0, 30 * n}, {50 * n + 10, 200}, {60 * n, 30 * n + 17}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LCutListAudio sound = Sound(c.pieces);
+        const std::string out = root_ + "/inside.mp3";
+        ASSERT_EQ(SaveLosslessMP3(&task_, sound, out.c_str()), kLosslessSaveDone);
+        EXPECT_EQ(DecodeErrorsOf(out), "");
+        // Within half a frame per join of the sound's length.
+        const double expected = double(sound.GetLength()) / 44100.0;
+        const double got = double(PacketPositions(out).size()) * 1152.0 / 44100.0;
+        EXPECT_NEAR(got, expected, 0.06 + 1152.0 * c.pieces.size() / 44100.0);
+    }
+    EXPECT_EQ(CacheFolderEntries(), std::vector<std::string>{});
+}
+
+// 576-sample frames, one channel, a variable bit rate and a 255-byte reservoir.
+TEST_F(LosslessMP3Save, HalfRateMonoVbrKeepsItsFramesToo)
+{
+    Prepare(22050, 1, {"-V2", "-m", "m"});
+    const LSoundTime n = 576;
+    const int64_t frames = int64_t(packets_.size());
+    const std::string out = root_ + "/mono.mp3";
+    ASSERT_EQ(SaveLosslessMP3(&task_, Sound({{0, 30 * n}, {40 * n, (frames - 40) * n}}), out.c_str()),
+              kLosslessSaveDone);
+    std::vector<int64_t> written = PacketPositions(out);
+    ASSERT_EQ(int64_t(written.size()), frames - 10);
+    EXPECT_TRUE(SameBytes(source_, packets_[0], out, written[0], packets_[30] - 300 - packets_[0]));
+    EXPECT_TRUE(SameBytes(source_, packets_[45], out, written[35], -1));
+    EXPECT_EQ(DecodeErrorsOf(out), "");
+    ASSERT_EQ(SaveLosslessMP3(&task_, Sound({{100, 30 * n}, {40 * n + 50, 30 * n}}), out.c_str()),
+              kLosslessSaveDone);
+    EXPECT_EQ(DecodeErrorsOf(out), "");
+    EXPECT_EQ(Probe(out, "sample_rate"), "22050");
+    EXPECT_EQ(Probe(out, "channels"), "1");
+}
+
+class CancelNow : public LNullTaskContext
+{
+public:
+    bool IsCancelled() override { return true; }
+};
+
+TEST_F(LosslessMP3Save, FailureAndCancelKeepTheOldFile)
+{
+    const std::string out = root_ + "/old.mp3";
+    WriteBytes(out, {'o', 'l', 'd'});
+    // No segment with a side file.
+    LCutListAudio plain;
+    plain.SetFormat(44100, 2);
+    LCutListSegment silence;
+    silence.id = kSilenceCacheId;
+    silence.length = 44100;
+    plain.AppendSegment(silence);
+    EXPECT_EQ(SaveLosslessMP3(&task_, plain, out.c_str()), kLosslessSaveFailed);
+    CancelNow cancel;
+    EXPECT_EQ(SaveLosslessMP3(&cancel, Sound({{0, 44100}}), out.c_str()), kLosslessSaveCancelled);
+    EXPECT_EQ(ReadFileBytes(out), "old");
+    DIR* d = opendir(root_.c_str());
+    int hidden = 0;
+    while (dirent* e = readdir(d))
+        hidden += e->d_name[0] == '.' && strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0;
+    closedir(d);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(CacheFolderEntries(), std::vector<std::string>{});
+}
+
+TEST(LosslessMP3Settings, ValidatedAndMerged)
+{
+    MP3EncoderSettings a, b;
+    a.cbrBitRate = 128;
+    b.cbrBitRate = 192;
+    b.vbrMinBitRate = 40;
+    b.vbrQuality = 1;
+    b.errorProtection = 1;
+    MergeLosslessSettings(&a, b);
+    EXPECT_EQ(a.constantBitRate, 0);
+    EXPECT_EQ(a.cbrBitRate, 192);
+    EXPECT_EQ(a.vbrMinBitRate, 32);
+    EXPECT_EQ(a.vbrQuality, 1);
+    EXPECT_EQ(a.errorProtection, 1);
+    MP3EncoderSettings c, d;
+    MergeLosslessSettings(&c, d);
+    EXPECT_EQ(c.constantBitRate, 1); // both CBR at 224
+
+    struct Case
+    {
+        const char* name;
+        void (*change)(MP3EncoderSettings&);
+        bool valid;
+    };
+    const Case cases[] = {
+        {"defaults", [](MP3EncoderSettings&) {}, true},
+        {"CBR 7", [](MP3EncoderSettings& s) { s.cbrBitRate = 7; }, false},
+        {"VBR max 321", [](MP3EncoderSettings& s) { s.vbrMaxBitRate = 321; }, false},
+        {"VBR min 8", [](MP3EncoderSettings& s) { s.vbrMinBitRate = 8; }, true},
+        {"VBR quality 10", [](MP3EncoderSettings& s) { s.vbrQuality = 10; }, false},
+        {"channel mode 5", [](MP3EncoderSettings& s) { s.channelMode = 5; }, false},
+        {"quality 10", [](MP3EncoderSettings& s) { s.quality = 10; }, false},
+        {"method 16", [](MP3EncoderSettings& s) { s.bitRateControlMethod = 16; }, false},
+        {"ABR 7 with VBR method 2",
+         [](MP3EncoderSettings& s) {
+             s.constantBitRate = 0;
+             s.bitRateControlMethod = 2;
+             s.abrBitRate = 7;
+         },
+         false},
+        {"ABR 7 with CBR method 2",
+         [](MP3EncoderSettings& s) {
+             s.bitRateControlMethod = 2;
+             s.abrBitRate = 7;
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        MP3EncoderSettings s;
+        k.change(s);
+        EXPECT_EQ(IsValidLosslessSettings(s), k.valid) << k.name;
+    }
+}
+
+} // namespace
