@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -134,6 +135,19 @@ bool FolderHasEntries(const char* path)
     return any;
 }
 
+bool BesideProgram(const char* file, char out[260])
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[n > 0 ? n : 0] = 0;
+    char* cut = strrchr(self, '/');
+    if (cut)
+        *cut = 0;
+    std::string path = std::string(self) + "/" + file;
+    snprintf(out, 260, "%s", path.c_str());
+    return n > 0 && path.size() < 260;
+}
+
 } // namespace
 
 bool GetComponentsFolder(char out[260])
@@ -157,17 +171,11 @@ bool FindComponent(const char* name, char out[260])
         snprintf(out, 260, "/usr/bin/unzip");
         return FileExists(out);
     }
-    if (strcmp(name, kComponentAmrEncoder) == 0) {
-        // Ours, built and shipped beside the program.
-        char self[260];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        self[n > 0 ? n : 0] = 0;
-        char* cut = strrchr(self, '/');
-        if (cut)
-            *cut = 0;
-        snprintf(out, 260, "%s/klangor-amrenc", self);
-        return n > 0 && access(out, X_OK) == 0;
-    }
+    // Ours, built and shipped beside the program.
+    if (strcmp(name, kComponentAmrEncoder) == 0)
+        return BesideProgram("klangor-amrenc", out) && access(out, X_OK) == 0;
+    if (strcmp(name, kComponentSpeexEncoder) == 0)
+        return BesideProgram("libklangor-speex.so", out) && access(out, R_OK) == 0;
     for (const SystemProgram& p : kSystemPrograms)
         if (strcmp(name, p.name) == 0) {
             snprintf(out, 260, "%s", p.path);

@@ -13,7 +13,18 @@
 #include "audio/io/voc/voc_file.h"
 #include "audio/io/mp3/dart_file.h"
 #include "audio/io/mp3/mp3_file_source.h"
+#include "audio/io/save/save_registry.h"
+#include "audio/io/save/speex_file_sink.h"
 #include "audio/storage/lossless_mp3.h"
+
+int DecodeSpeexFile(LTaskContext*, const char* path, const char* tempPath)
+{
+    // The Speex component's decoder; a failure falls back to the decoder program.
+    char library[260];
+    if (!FindComponent(kComponentSpeexEncoder, library))
+        return 2;
+    return CallSpeexComponent(library, "DecodeSpeex", {"speexdec", path, tempPath}) ? 0 : 2;
+}
 
 LOpenStages BuildOpenStages()
 {
@@ -33,6 +44,7 @@ LOpenStages BuildOpenStages()
     stages.dss = DecodeDssFile;
     stages.mp3 = OpenMP3File;
     stages.dart = ConvertDartFile;
+    stages.speex = DecodeSpeexFile;
     return stages;
 }
 

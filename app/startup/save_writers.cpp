@@ -7,7 +7,22 @@
 #include "audio/io/save/mp3_file_sink.h"
 #include "audio/io/save/pipe_encoder_sink.h"
 #include "audio/io/save/rss_podcast_sink.h"
+#include "audio/io/save/speex_file_sink.h"
 #include "audio/io/wave/wave_sink.h"
+
+namespace {
+
+// A missing Speex component fails the writer.
+void CreateSpeexSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels)
+{
+    char library[260];
+    bool found = FindComponent(kComponentSpeexEncoder, library);
+    SpeexEncoderSettings settings;
+    LoadSpeexEncoderSettings(&settings);
+    *out = LSoundSink(new LSpeexFileSink(found ? library : "", path, rate, channels, settings));
+}
+
+} // namespace
 
 LSaveWriterFactories BuildSaveWriterFactories()
 {
@@ -19,6 +34,7 @@ LSaveWriterFactories BuildSaveWriterFactories()
     factories.pipeEncoder = CreatePipeEncoderSink;
     factories.mp3 = CreateMP3FileSinkFromSettings;
     factories.rss = CreateRssPodcastSink;
+    factories.speex = CreateSpeexSink;
     return factories;
 }
 

@@ -103,3 +103,17 @@ void LoadOggEncoderSettings(OggEncoderSettings* out, uint32_t defaultChannels)
     WriteSettingInt(k, "Channels", s.channels);
     *out = s;
 }
+
+void LoadSpeexEncoderSettings(SpeexEncoderSettings* out)
+{
+    const char* k = "SPXEncoder";
+    SpeexEncoderSettings s;
+    s.qualityOption = ReadSettingInt(k, "QualityOption", 1);
+    s.qualityPreset = ReadSettingInt(k, "QualityPreset", 8);
+    ReadSettingString(kSettingsCurrentUser, k, "CBRBitrate", "192", s.cbrBitrate);
+    ReadSettingString(kSettingsCurrentUser, k, "VBRBitrate", "192", s.vbrBitrate);
+    ReadSettingString(kSettingsCurrentUser, k, "ABRBitrate", "192", s.abrBitrate);
+    s.applyAgc = ReadFlagDefaultOff(k, "ApplyAGC");
+    s.applyDenoise = ReadFlagDefaultOff(k, "ApplyDenoise");
+    *out = s;
+}

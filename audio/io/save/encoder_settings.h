@@ -38,6 +38,20 @@ struct OggEncoderSettings
     uint8_t matchSourceChannels = 0;
 };
 
+struct SpeexEncoderSettings
+{
+    int32_t qualityOption = 1; // 1 quality, 2 constant, 3 variable, 4 average bit rate
+    int32_t qualityPreset = 8;
+    char cbrBitrate[260] = "192"; // kbit/s
+    char vbrBitrate[260] = "192";
+    char abrBitrate[260] = "192";
+    uint8_t applyAgc = 0;
+    uint8_t applyDenoise = 0;
+};
+
+// Reads "SPXEncoder".
+void LoadSpeexEncoderSettings(SpeexEncoderSettings* out);
+
 // Reads "OggEncoder" with defaultChannels for "Channels", then stores the
 // values back so each key exists in its normal form.
 void LoadOggEncoderSettings(OggEncoderSettings* out, uint32_t defaultChannels);

@@ -114,6 +114,7 @@ TEST_F(InstalledOpenStages, TheStepFillsEveryBuiltStage)
     EXPECT_EQ(stages.dss, &DecodeDssFile);
     EXPECT_EQ(stages.mp3, &OpenMP3File);
     EXPECT_EQ(stages.dart, &ConvertDartFile);
+    EXPECT_EQ(stages.speex, &DecodeSpeexFile);
     EXPECT_EQ(stages.tempWave, defaults.tempWave);
     EXPECT_EQ(stages.component, defaults.component);
 }

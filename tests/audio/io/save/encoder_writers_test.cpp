@@ -4,6 +4,8 @@
 #include "audio/io/save/rss_podcast_sink.h"
 #include "audio/io/save/save_registry.h"
 #include "audio/io/save/save_to_file.h"
+#include "audio/io/save/speex_file_sink.h"
+#include "core/files/app_folders.h"
 
 #include "audio/io/reference_tools_helper.h"
 #include "audio/io/sink_test_helper.h"
@@ -316,6 +318,118 @@ TEST_F(PodcastFeed, AFailedOrCancelledFeedSaveKeepsBothOldFiles)
         EXPECT_TRUE(ReadFileBytes(mp3) == "old mp3\n");
         EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"show.mp3", "show.rss"}));
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string SpeexComponent()
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[n > 0 ? n : 0] = 0;
+    std::string s = self;
+    return s.substr(0, s.rfind('/')) + "/libklangor-speex.so";
+}
+
+TEST(SpeexWriter, CommandFollowsTheSettings)
+{
+    struct Case
+    {
+        uint32_t rate;
+        uint8_t channels;
+        int option;
+        bool agc, denoise;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {16000, 1, 1, false, false, " --rate 16000 --quality 8 -w"},
+        {8000, 2, 2, false, false, " --rate 8000 --stereo --bitrate 24000 -n"},
+        {44100, 1, 3, true, false, " --rate 32000 --vbr --vbr-max-bitrate 32000 -u --agc"},
+        {22050, 1, 4, false, true, " --rate 16000 --abr 16000 -w --denoise"},
+        {12000, 1, 9, true, true, " --rate 8000 -n --agc --denoise"},
+        {24001, 1, 1, false, false, " --rate 32000 --quality 8 -u"},
+    };
+    for (const Case& c : cases) {
+        SpeexEncoderSettings s;
+        s.qualityOption = c.option;
+        snprintf(s.cbrBitrate, sizeof s.cbrBitrate, "24");
+        snprintf(s.vbrBitrate, sizeof s.vbrBitrate, "32");
+        snprintf(s.abrBitrate, sizeof s.abrBitrate, "16");
+        s.applyAgc = c.agc;
+        s.applyDenoise = c.denoise;
+        EXPECT_EQ(BuildSpeexCommand(c.rate, c.channels, s), c.expected);
+    }
+    EXPECT_EQ(SplitCommandAtBlanks(" --rate\t16000  \"q\" -w\n"),
+              (std::vector<std::string>{"--rate", "16000", "\"q\"", "-w"}));
+}
+
+TEST(SpeexWriter, EncodesThroughTheComponentAndDeletesItsWave)
+{
+    IoTestFolder dir;
+    setenv("XDG_CACHE_HOME", (dir.Path() + "/cache").c_str(), 1);
+    char caches[260];
+    GetCachesFolder(caches);
+    struct Case
+    {
+        const char* name;
+        uint32_t rate;
+        uint8_t channels;
+        const char* library; // "" the real component
+        bool fails;
+    };
+    const Case cases[] = {
+        {"a \"b\" $(touch x).spx", 16000, 1, "", false},
+        {"stereo.spx", 44100, 2, "", false},
+        {"missing.spx", 16000, 1, "/no/such/libspeex-component.so", true},
+        {"wrong.spx", 16000, 1, "libz.so.1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        SpeexEncoderSettings settings;
+        const std::string library = c.library[0] ? c.library : SpeexComponent();
+        {
+            LSpeexFileSink sink(library.c_str(), path.c_str(), c.rate, c.channels, settings);
+            EXPECT_EQ(sink.GetRate(), int32_t(SpeexRate(c.rate)));
+            std::vector<float> samples = TestSignal(sink.GetRate(), c.channels, sink.GetRate(), 0.5f);
+            sink.Write(samples.data(), sink.GetRate());
+            sink.Finish();
+            EXPECT_EQ(sink.HasFailed(), c.fails);
+        }
+        // The temporary WAV never stays behind.
+        EXPECT_EQ(FolderEntries(caches), std::vector<std::string>{});
+        if (c.fails) {
+            EXPECT_NE(access(path.c_str(), F_OK), 0);
+            continue;
+        }
+        EXPECT_EQ(Probe(path, "codec_name"), "speex");
+        EXPECT_EQ(Probe(path, "sample_rate"), std::to_string(SpeexRate(c.rate)));
+        EXPECT_EQ(Probe(path, "channels"), std::to_string(c.channels));
+        // Debian's decoder reads it to about a second.
+        const std::string wav = dir.File("decoded.wav");
+        ASSERT_TRUE(RunReferenceTool({"speexdec", "--quiet", path, wav}));
+        const double seconds = double(DecodeWithSox(wav).size()) / c.channels / SpeexRate(c.rate);
+        EXPECT_NEAR(seconds, 1.0, 0.05);
+    }
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a \"b\" $(touch x).spx", "cache", "decoded.wav",
+                                                                    "stereo.spx"}));
+    unsetenv("XDG_CACHE_HOME");
+}
+
+// Our decoder reads what Debian's encoder wrote.
+TEST(SpeexWriter, TheComponentDecodesDebiansFiles)
+{
+    IoTestFolder dir;
+    const std::string wav = dir.File("in.wav"), spx = dir.File("in.spx"), out = dir.File("out.wav");
+    ASSERT_TRUE(RunReferenceTool({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "1", "sine", "440"}));
+    ASSERT_TRUE(RunReferenceTool({"speexenc", "--quiet", wav, spx}));
+    ASSERT_TRUE(CallSpeexComponent(SpeexComponent().c_str(), "DecodeSpeex", {"speexdec", spx, out}));
+    EXPECT_EQ(Probe(out, "sample_rate"), "16000");
+    const double seconds = double(DecodeWithSox(out).size()) / 16000.0;
+    EXPECT_NEAR(seconds, 1.0, 0.05);
+    EXPECT_FALSE(CallSpeexComponent(SpeexComponent().c_str(), "DecodeSpeex", {"speexdec", wav, out}));
 }
 
 } // namespace
