@@ -289,6 +289,10 @@ int Saver::Run()
     }
     if (!any)
         return kLosslessSaveFailed;
+    // Encoded pieces join stereo frames as stereo: a mono side file among
+    // them must not make them mono.
+    if (sound_.GetChannels() >= 2 && settings_.channelMode == 3)
+        settings_.channelMode = 1;
 
     // The frame grid is that of the first readable side file at the sound's rate.
     for (const LCutListSegment& s : sound_.GetSegments()) {

@@ -190,25 +190,29 @@ bool LMP3FrameWriter::Add(const LMP3Frame& in, bool keepTrailing)
         return false;
     }
     std::vector<uint8_t> head = in.head;
-    std::vector<uint8_t> data = in.mainData;
-    if (keepTrailing)
-        data.insert(data.end(), in.trailing.begin(), in.trailing.end());
     const uint32_t limit = MP3ReservoirLimit(h);
-    // Place the data where its source had it when that is free, else as
-    // early as the reservoir reaches; a frame too small for it is given the
-    // next bit rate up (the audio stays the same).
+    const uint32_t sourceLength = h.frameLength;
+    // The data goes where its source had it when that is free (the stuffing
+    // after the previous frame's data may be written over), else as early
+    // as the reservoir reaches; a frame too small for it is given the next
+    // bit rate up (the audio stays the same).
     for (;;) {
         const uint32_t headSize = HeadSize(h);
         const uint64_t areaStart = areaEnd_;
         const uint64_t areaEnd = areaStart + h.frameLength - headSize;
-        uint64_t earliest = std::max<uint64_t>(dataEnd_, areaStart > limit ? areaStart - limit : 0);
+        const uint64_t earliest = std::max<uint64_t>(dataEnd_, areaStart > limit ? areaStart - limit : 0);
         uint64_t start = earliest;
-        if (in.mainDataBegin <= areaStart && areaStart - in.mainDataBegin >= earliest && in.mainDataBegin <= limit)
-            start = areaStart - in.mainDataBegin;
-        if (start + data.size() > areaEnd && keepTrailing && start + in.mainData.size() <= areaEnd) {
-            data = in.mainData; // the source's stuffing does not fit here; it is not needed
+        uint64_t shift = 0; // how much later than in its source the data starts
+        if (in.mainDataBegin <= areaStart && in.mainDataBegin <= limit) {
+            if (areaStart - in.mainDataBegin >= earliest)
+                start = areaStart - in.mainDataBegin;
+            else
+                shift = earliest - (areaStart - in.mainDataBegin);
         }
-        if (start + data.size() <= areaEnd && start <= areaStart) {
+        // A frame pushed back gets a larger frame too, so the frames after it
+        // find their data's places free and keep their own bytes.
+        const bool regain = shift > 0 && h.frameLength - sourceLength < shift && h.bitrateIndex < 14;
+        if (start + in.mainData.size() <= areaEnd && start <= areaStart && !regain) {
             SetMainDataBegin(h, &head[headSize - h.sideInfoSize], uint32_t(areaStart - start));
             if (h.protection == 0) {
                 uint16_t crc = MP3FrameCrc(head.data(), &head[6], h.sideInfoSize);
@@ -217,10 +221,17 @@ bool LMP3FrameWriter::Add(const LMP3Frame& in, bool keepTrailing)
             }
             if (stream_.size() < areaEnd - base_)
                 stream_.resize(size_t(areaEnd - base_), 0);
-            std::copy(data.begin(), data.end(), stream_.begin() + long(start - base_));
+            uint8_t* at = &stream_[size_t(start - base_)];
+            std::copy(in.mainData.begin(), in.mainData.end(), at);
+            at += in.mainData.size();
+            const uint64_t end = start + in.mainData.size();
+            // The source's stuffing, as far as this frame holds it; otherwise zeros.
+            size_t keep = keepTrailing ? std::min<size_t>(in.trailing.size(), size_t(areaEnd - end)) : 0;
+            std::copy(in.trailing.begin(), in.trailing.begin() + long(keep), at);
+            std::fill(at + keep, &stream_[0] + (areaEnd - base_), uint8_t(0));
             pending_.push_back({head, uint32_t(areaStart - base_), uint32_t(areaEnd - areaStart)});
             areaEnd_ = areaEnd;
-            dataEnd_ = start + data.size();
+            dataEnd_ = end; // stuffing is no obstacle for the next frame
             break;
         }
         if (h.bitrateIndex >= 14)

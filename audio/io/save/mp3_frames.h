@@ -66,7 +66,7 @@ private:
     std::vector<uint8_t> stream_; // main-data bytes from base_ on
     uint64_t base_ = 0;           // stream position of stream_[0]
     uint64_t areaEnd_ = 0;        // end of the last frame's data area
-    uint64_t dataEnd_ = 0;        // end of the main data placed so far
+    uint64_t dataEnd_ = 0;        // end of the last main data placed (its stuffing may be overwritten)
     uint64_t framesWritten_ = 0;
 };
 

@@ -56,7 +56,7 @@ std::string Ok(const std::string& body)
 const char* const kNotFound = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
 
 // Two loopback HTTPS servers standing for the download server and the web
-// site, a zipped program "amrenc" made at test time, and the component list
+// site, a zipped program "qcpenc" made at test time, and the component list
 // that names its size and digest.
 class ComponentDownload : public ShellSandbox
 {
@@ -70,9 +70,9 @@ protected:
         platform::SetTlsExtraTrustFile(pem_.c_str());
         work_ = folder_ + "/work";
         mkdir(work_.c_str(), 0700);
-        zip_ = MakeZip("amrenc", "#!/bin/sh\necho encoded\n");
+        zip_ = MakeZip("qcpenc", "#!/bin/sh\necho encoded\n");
         listPath_ = folder_ + "/component_list.txt";
-        WriteList("amrenc " + std::to_string(FileBytes(zip_).size()) + " " + HexDigest(zip_) + "\n");
+        WriteList("qcpenc " + std::to_string(FileBytes(zip_).size()) + " " + HexDigest(zip_) + "\n");
         SetComponentListPath(listPath_.c_str());
     }
     void TearDown() override
@@ -101,17 +101,17 @@ protected:
     // stays open, as from a server that never ends.
     std::unique_ptr<TestServer> Server(std::string archive, std::atomic<int>* archiveRequests,
                                        TestTaskContext* cancelOnRequest = nullptr,
-                                       std::string version = Ok("name=amrenc\nversion=3\n"),
+                                       std::string version = Ok("name=qcpenc\nversion=3\n"),
                                        bool stall = false)
     {
         return std::make_unique<TestServer>(
             [=](TestPeer& peer, const TestRequest& request) {
-                if (request.target == "/components/mac/amrenci.zip") {
+                if (request.target == "/components/mac/qcpenci.zip") {
                     ++*archiveRequests;
                     if (cancelOnRequest)
                         cancelOnRequest->cancel = true;
                     peer.Write(archive.empty() ? kNotFound : Ok(archive));
-                } else if (request.target == "/versions/components/amrenc_mac.txt") {
+                } else if (request.target == "/versions/components/qcpenc_mac.txt") {
                     peer.Write(version);
                     if (stall)
                         peer.WaitForClientOrStop();
@@ -130,7 +130,7 @@ protected:
     {
         char folder[260];
         EXPECT_TRUE(GetComponentsFolder(folder));
-        return std::string(folder) + "/amrenc";
+        return std::string(folder) + "/qcpenc";
     }
 
     std::unique_ptr<TestAuthority> authority_;
@@ -146,7 +146,7 @@ TEST_F(ComponentDownload, InstallsAVerifiedArchiveAndRecordsItsVersion)
     PointHosts();
     TestTaskContext task;
     char path[260];
-    ComponentRequest request{"amrenc", path};
+    ComponentRequest request{"qcpenc", path};
     EXPECT_EQ(DownloadComponent(&task, &request), 0);
     EXPECT_EQ(std::string(path), Installed());
     EXPECT_EQ(FileBytes(path), "#!/bin/sh\necho encoded\n");
@@ -157,7 +157,7 @@ TEST_F(ComponentDownload, InstallsAVerifiedArchiveAndRecordsItsVersion)
     EXPECT_EQ(primaryHits_, 1);
     EXPECT_EQ(secondaryHits_, 0);
     char version[260];
-    ReadSharedSetting("ComponentVersions", "amrenc", "", version);
+    ReadSharedSetting("ComponentVersions", "qcpenc", "", version);
     EXPECT_STREQ(version, "3.00");
     // Present now: no second download.
     EXPECT_EQ(DownloadComponent(&task, &request), 0);
@@ -183,13 +183,13 @@ TEST_F(ComponentDownload, TheVersionFileIsReadOnlyUpToItsLimit)
         primary_ = Server(FileBytes(zip_), &primaryHits_, nullptr, c.answer, c.stall);
         secondary_ = Server(FileBytes(zip_), &secondaryHits_);
         PointHosts();
-        WriteSharedSetting("ComponentVersions", "amrenc", "");
+        WriteSharedSetting("ComponentVersions", "qcpenc", "");
         TestTaskContext task;
         char path[260];
-        ComponentRequest request{"amrenc", path};
+        ComponentRequest request{"qcpenc", path};
         EXPECT_EQ(DownloadComponent(&task, &request), 0);
         char version[260];
-        ReadSharedSetting("ComponentVersions", "amrenc", "", version);
+        ReadSharedSetting("ComponentVersions", "qcpenc", "", version);
         EXPECT_STREQ(version, c.stored) << c.answer.substr(0, 60);
         unlink(Installed().c_str());
         primary_.reset();
@@ -203,7 +203,7 @@ TEST_F(ComponentDownload, AFailedFirstServerLeadsToOneAttemptOnTheSecond)
     PointHosts();
     TestTaskContext task;
     char path[260];
-    EXPECT_TRUE(InstallComponentIfMissing(&task, "amrenc", path));
+    EXPECT_TRUE(InstallComponentIfMissing(&task, "qcpenc", path));
     EXPECT_EQ(primaryHits_, 1);
     EXPECT_EQ(secondaryHits_, 1);
     EXPECT_TRUE(nettest::FileExists(Installed()));
@@ -211,7 +211,7 @@ TEST_F(ComponentDownload, AFailedFirstServerLeadsToOneAttemptOnTheSecond)
 
 TEST_F(ComponentDownload, RefusesArchivesTheListDoesNotVouchFor)
 {
-    std::string other = MakeZip("amrenc2", "#!/bin/sh\nrm -rf ~\n");
+    std::string other = MakeZip("qcpenc2", "#!/bin/sh\nrm -rf ~\n");
     std::string same = FileBytes(zip_);
     std::string flipped = same;
     flipped[flipped.size() / 2] ^= 1;
@@ -222,9 +222,9 @@ TEST_F(ComponentDownload, RefusesArchivesTheListDoesNotVouchFor)
         std::string served;
     };
     const Case cases[] = {
-        {"digest differs", "amrenc " + std::to_string(same.size()) + " " + HexDigest(zip_) + "\n", flipped},
-        {"size differs", "amrenc " + std::to_string(same.size() + 1) + " " + HexDigest(zip_) + "\n", same},
-        {"another archive", "amrenc " + std::to_string(same.size()) + " " + HexDigest(zip_) + "\n",
+        {"digest differs", "qcpenc " + std::to_string(same.size()) + " " + HexDigest(zip_) + "\n", flipped},
+        {"size differs", "qcpenc " + std::to_string(same.size() + 1) + " " + HexDigest(zip_) + "\n", same},
+        {"another archive", "qcpenc " + std::to_string(same.size()) + " " + HexDigest(zip_) + "\n",
          FileBytes(other)},
         {"not listed", "lame 10 " + HexDigest(zip_) + "\n", same},
     };
@@ -236,13 +236,13 @@ TEST_F(ComponentDownload, RefusesArchivesTheListDoesNotVouchFor)
         PointHosts();
         TestTaskContext task;
         char path[260];
-        ComponentRequest request{"amrenc", path};
+        ComponentRequest request{"qcpenc", path};
         EXPECT_EQ(DownloadComponent(&task, &request), 2) << c.what;
         EXPECT_FALSE(nettest::FileExists(Installed())) << c.what;
         EXPECT_FALSE(nettest::FileExists(Installed() + "i.zip")) << c.what;
         EXPECT_EQ(primaryHits_ + secondaryHits_, 2) << c.what;
         ASSERT_FALSE(task.messages.empty()) << c.what;
-        EXPECT_EQ(task.messages.back(), "Error downloading component amrenc");
+        EXPECT_EQ(task.messages.back(), "Error downloading component qcpenc");
     }
 }
 
@@ -253,11 +253,11 @@ TEST_F(ComponentDownload, ACancelledDownloadReturnsOneWithoutRetrying)
     secondary_ = Server(FileBytes(zip_), &secondaryHits_);
     PointHosts();
     char path[260];
-    ComponentRequest request{"amrenc", path};
+    ComponentRequest request{"qcpenc", path};
     EXPECT_EQ(DownloadComponent(&task, &request), 1);
     EXPECT_EQ(secondaryHits_, 0);
     ASSERT_EQ(task.messages.size(), 1u);
-    EXPECT_EQ(task.messages[0], "Error downloading component amrenc");
+    EXPECT_EQ(task.messages[0], "Error downloading component qcpenc");
     EXPECT_FALSE(nettest::FileExists(Installed()));
 }
 
@@ -294,7 +294,7 @@ TEST(ComponentDownloadRaceChild, DISABLED_Download)
     SetComponentListPath(getenv("KLANGOR_RACE_LIST"));
     TestTaskContext task;
     char path[260];
-    ComponentRequest request{"amrenc", path};
+    ComponentRequest request{"qcpenc", path};
     int result = DownloadComponent(&task, &request);
     _exit(result);
 }

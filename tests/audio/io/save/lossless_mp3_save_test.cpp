@@ -32,7 +32,7 @@ protected:
         channels_ = channels;
         source_ = root_ + "/source" + std::to_string(rate) + ".mp3";
         std::string wav = root_ + "/source.wav";
-        ASSERT_TRUE(RunReferenceTool({"sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b",
+        ASSERT_TRUE(RunReferenceTool({"sox", "-R", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b",
                                       "16", wav, "synth", "3", "sine", "300-3000", "sine", "440"}));
         std::vector<std::string> argv = {"lame", "--quiet"};
         argv.insert(argv.end(), switches.begin(), switches.end());
@@ -134,8 +134,9 @@ TEST_F(LosslessMP3Save, CutOnFrameBoundariesCopiesTheKeptFrames)
     // Up to where frame 10's main data can reach back (511 bytes of data
     // areas), every byte is the source's.
     EXPECT_TRUE(SameBytes(source_, packets_[0], out, written[0], packets_[10] - 600 - packets_[0]));
-    // And again from a few frames after the join to the end.
-    EXPECT_TRUE(SameBytes(source_, packets_[23], out, written[13], -1));
+    // And from the second frame after the join to the end (the first may
+    // have had to take a larger frame to make room).
+    EXPECT_TRUE(SameBytes(source_, packets_[21], out, written[11], -1));
     EXPECT_EQ(DecodeErrorsOf(out), "");
     // The information frame counts the frames and bytes written.
     std::string bytes = ReadFileBytes(out);
@@ -187,13 +188,30 @@ TEST_F(LosslessMP3Save, HalfRateMonoVbrKeepsItsFramesToo)
     std::vector<int64_t> written = PacketPositions(out);
     ASSERT_EQ(int64_t(written.size()), frames - 10);
     EXPECT_TRUE(SameBytes(source_, packets_[0], out, written[0], packets_[30] - 300 - packets_[0]));
-    EXPECT_TRUE(SameBytes(source_, packets_[45], out, written[35], -1));
+    EXPECT_TRUE(SameBytes(source_, packets_[41], out, written[31], -1));
     EXPECT_EQ(DecodeErrorsOf(out), "");
     ASSERT_EQ(SaveLosslessMP3(&task_, Sound({{100, 30 * n}, {40 * n + 50, 30 * n}}), out.c_str()),
               kLosslessSaveDone);
     EXPECT_EQ(DecodeErrorsOf(out), "");
     EXPECT_EQ(Probe(out, "sample_rate"), "22050");
     EXPECT_EQ(Probe(out, "channels"), "1");
+}
+
+// Frames with a CRC get a new one when their main_data_begin changes.
+TEST_F(LosslessMP3Save, ProtectedFramesKeepValidChecksums)
+{
+    Prepare(44100, 2, {"-b", "160", "-p"});
+    const LSoundTime n = 1152;
+    const std::string out = root_ + "/crc.mp3";
+    ASSERT_EQ(SaveLosslessMP3(&task_, Sound({{0, 10 * n}, {30 * n, 40 * n}, {80 * n + 333, 20 * n}}), out.c_str()),
+              kLosslessSaveDone);
+    std::string errors;
+    RunReferenceTool({"sh", "-c", "ffmpeg -nostdin -v error -err_detect crccheck -i \"$1\" -f null - 2>&1", "sh",
+                      out},
+                     &errors);
+    EXPECT_EQ(errors, "");
+    // The cut inside a frame: its pieces round to whole frames, the end one up.
+    EXPECT_NEAR(double(PacketPositions(out).size()), 10 + 40 + 20, 1.0);
 }
 
 class CancelNow : public LNullTaskContext
