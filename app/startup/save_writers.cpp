@@ -1,6 +1,9 @@
 #include "app/startup/save_writers.h"
 
 #include "app/components/components_folder.h"
+#include "app/codecs/ogg_opus_sink.h"
+#include "audio/io/ffmpeg/ext_audio_file_sink.h"
+#include "audio/io/ffmpeg/movie_audio_sink.h"
 #include "audio/io/dictation/dct_file.h"
 #include "audio/io/ffmpeg/ffmpeg_audio_sink.h"
 #include "audio/io/gsm/gsm_file.h"
@@ -35,6 +38,9 @@ LSaveWriterFactories BuildSaveWriterFactories()
     factories.mp3 = CreateMP3FileSinkFromSettings;
     factories.rss = CreateRssPodcastSink;
     factories.speex = CreateSpeexSink;
+    factories.extAudioFile = CreateExtAudioFileSinkFactory;
+    factories.mov = CreateMovSink;
+    factories.opus = CreateOggOpusSink;
     return factories;
 }
 

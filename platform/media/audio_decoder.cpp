@@ -65,6 +65,7 @@ struct Functions
     decltype(&av_frame_get_buffer) frameGetBuffer = nullptr;
     decltype(&av_frame_make_writable) frameMakeWritable = nullptr;
     decltype(&av_channel_layout_default) channelLayoutDefault = nullptr;
+    decltype(&av_channel_layout_from_mask) channelLayoutFromMask = nullptr;
     decltype(&av_sample_fmt_is_planar) sampleFmtIsPlanar = nullptr;
     decltype(&av_get_bytes_per_sample) bytesPerSample = nullptr;
     decltype(&avformat_alloc_output_context2) allocOutputContext = nullptr;
@@ -120,6 +121,7 @@ void LoadOnce()
         Find(util, "av_frame_get_buffer", f.frameGetBuffer) &&
         Find(util, "av_frame_make_writable", f.frameMakeWritable) &&
         Find(util, "av_channel_layout_default", f.channelLayoutDefault) &&
+        Find(util, "av_channel_layout_from_mask", f.channelLayoutFromMask) &&
         Find(util, "av_sample_fmt_is_planar", f.sampleFmtIsPlanar) &&
         Find(util, "av_get_bytes_per_sample", f.bytesPerSample) &&
         Find(format, "avformat_alloc_output_context2", f.allocOutputContext) &&
@@ -192,6 +194,8 @@ AVCodecID ToFfmpeg(CodecId id)
         return AV_CODEC_ID_H264;
     case CodecId::kMpeg4:
         return AV_CODEC_ID_MPEG4;
+    case CodecId::kAdpcmImaQt:
+        return AV_CODEC_ID_ADPCM_IMA_QT;
     case CodecId::kNone:
         break;
     }
@@ -202,7 +206,7 @@ CodecId FromFfmpeg(AVCodecID id)
 {
     for (CodecId c : {CodecId::kPcmS16, CodecId::kMp2, CodecId::kMp3, CodecId::kAac, CodecId::kAc3,
                       CodecId::kAmrNb, CodecId::kWmaV2, CodecId::kVorbis, CodecId::kOpus, CodecId::kFlac,
-                      CodecId::kAlac, CodecId::kH264, CodecId::kMpeg4})
+                      CodecId::kAlac, CodecId::kH264, CodecId::kMpeg4, CodecId::kAdpcmImaQt})
         if (ToFfmpeg(c) == id)
             return c;
     return CodecId::kNone;
@@ -711,6 +715,8 @@ struct AudioEncoder::State
     int channels = 0;
     bool planar = false;
     int64_t samplesSent = 0; // per channel, the next frame's time stamp
+    bool padLast = false;    // the encoder takes whole frames only
+    std::vector<float> padded;
     // Packet writes go through one lock: a video stream of the same output
     // writes from another thread.
     std::mutex writeLock;
@@ -752,12 +758,12 @@ struct AudioEncoder::State
         }
     }
 
-    void Store(const float* in)
+    void Store(const float* in, int frames)
     {
         const int format = codec->sample_fmt;
         for (int c = 0; c < channels; c++) {
             uint8_t* plane = frame->extended_data[planar ? c : 0];
-            for (int i = 0; i < frameSize; i++) {
+            for (int i = 0; i < frames; i++) {
                 const size_t at = planar ? size_t(i) : size_t(i) * size_t(channels) + size_t(c);
                 const float x = in[size_t(i) * size_t(channels) + size_t(c)];
                 const float clamped = x != x ? 0.0f : std::max(-1.0f, std::min(1.0f, x));
@@ -801,14 +807,89 @@ AudioEncoder::~AudioEncoder()
 
 bool AudioEncoder::Open(const char* path, CodecId id, int rate, int channels, int64_t bitRate)
 {
+    EncoderSettings settings;
+    settings.codec = id;
+    settings.rate = rate;
+    settings.channels = channels;
+    settings.bitRate = bitRate;
+    // The codec component's writers keep the rate pinned where they can.
+    return OpenWith(path, settings, true);
+}
+
+bool AudioEncoder::Open(const char* path, const EncoderSettings& settings)
+{
+    return OpenWith(path, settings, false);
+}
+
+namespace {
+
+// The FFmpeg PCM codec for a depth, number kind and byte order; 8-bit
+// samples are unsigned in WAV and movies, signed elsewhere.
+AVCodecID PcmCodec(const EncoderSettings& e)
+{
+    if (e.isFloat) {
+        if (e.bits == 32)
+            return e.bigEndian ? AV_CODEC_ID_PCM_F32BE : AV_CODEC_ID_PCM_F32LE;
+        if (e.bits == 64)
+            return e.bigEndian ? AV_CODEC_ID_PCM_F64BE : AV_CODEC_ID_PCM_F64LE;
+        return AV_CODEC_ID_NONE;
+    }
+    switch (e.bits) {
+    case 8: {
+        const bool unsignedBytes =
+            e.container && (std::string(e.container) == "wav" || std::string(e.container) == "mov");
+        return unsignedBytes ? AV_CODEC_ID_PCM_U8 : AV_CODEC_ID_PCM_S8;
+    }
+    case 16:
+        return e.bigEndian ? AV_CODEC_ID_PCM_S16BE : AV_CODEC_ID_PCM_S16LE;
+    case 24:
+        return e.bigEndian ? AV_CODEC_ID_PCM_S24BE : AV_CODEC_ID_PCM_S24LE;
+    case 32:
+        return e.bigEndian ? AV_CODEC_ID_PCM_S32BE : AV_CODEC_ID_PCM_S32LE;
+    default:
+        return AV_CODEC_ID_NONE;
+    }
+}
+
+// The sample format to feed: S32 planes for 24-bit ALAC (the encoder then
+// codes 24 bits), else 16-bit where offered, else the encoder's first.
+AVSampleFormat PickSampleFormat(const AVCodec* encoder, const EncoderSettings& e, bool general)
+{
+    if (!encoder->sample_fmts)
+        return AV_SAMPLE_FMT_NONE;
+    AVSampleFormat want = AV_SAMPLE_FMT_NONE;
+    if (!general && e.codec == CodecId::kAlac)
+        want = e.bits == 24 ? AV_SAMPLE_FMT_S32P : AV_SAMPLE_FMT_S16P;
+    for (const AVSampleFormat* f = encoder->sample_fmts; *f != AV_SAMPLE_FMT_NONE; f++) {
+        if (want != AV_SAMPLE_FMT_NONE) {
+            if (*f == want)
+                return *f;
+        } else if (*f == AV_SAMPLE_FMT_S16 || *f == AV_SAMPLE_FMT_S16P) {
+            return *f;
+        }
+    }
+    return want != AV_SAMPLE_FMT_NONE ? AV_SAMPLE_FMT_NONE : encoder->sample_fmts[0];
+}
+
+} // namespace
+
+bool AudioEncoder::OpenWith(const char* path, const EncoderSettings& e, bool pinRate)
+{
     State& s = *s_;
     s.Close();
-    const AVCodecID ffmpegId = ToFfmpeg(id);
-    if (!path || !LoadCodecLibraries() || ffmpegId == AV_CODEC_ID_NONE || rate <= 0 || channels <= 0)
+    if (!path || !LoadCodecLibraries() || e.rate <= 0 || e.channels <= 0)
+        return false;
+    AVCodecID ffmpegId = ToFfmpeg(e.codec);
+    if (!pinRate && e.codec == CodecId::kPcmS16)
+        ffmpegId = PcmCodec(e);
+    // ALAC codes 16 and 24 bits here; other depths have no encoder.
+    if (!pinRate && e.codec == CodecId::kAlac && e.bits != 16 && e.bits != 24)
+        return false;
+    if (ffmpegId == AV_CODEC_ID_NONE)
         return false;
     s.path = path;
     const AVCodec* encoder = gAv.findEncoder(ffmpegId);
-    if (!encoder || gAv.allocOutputContext(&s.output, nullptr, nullptr, path) < 0 || !s.output)
+    if (!encoder || gAv.allocOutputContext(&s.output, nullptr, e.container, path) < 0 || !s.output)
         return false;
     s.codec = gAv.allocContext(encoder);
     s.stream = gAv.newStream(s.output, nullptr);
@@ -819,20 +900,30 @@ bool AudioEncoder::Open(const char* path, CodecId id, int rate, int channels, in
         return false;
     }
     AVCodecContext* c = s.codec;
-    c->sample_rate = rate;
-    gAv.channelLayoutDefault(&c->ch_layout, channels);
-    c->bit_rate = bitRate;
-    c->rc_min_rate = c->rc_max_rate = bitRate;
-    c->time_base = AVRational{1, rate};
-    c->sample_fmt = AV_SAMPLE_FMT_NONE;
-    if (encoder->sample_fmts) {
-        c->sample_fmt = encoder->sample_fmts[0];
-        for (const AVSampleFormat* f = encoder->sample_fmts; *f != AV_SAMPLE_FMT_NONE; f++)
-            if (*f == AV_SAMPLE_FMT_S16 || *f == AV_SAMPLE_FMT_S16P) {
-                c->sample_fmt = *f;
-                break;
-            }
+    c->sample_rate = e.rate;
+    AVChannelLayout layout{};
+    if (e.channelMask) {
+        if (gAv.channelLayoutFromMask(&layout, e.channelMask) < 0 || layout.nb_channels != e.channels) {
+            s.Close();
+            return false;
+        }
+    } else {
+        gAv.channelLayoutDefault(&layout, e.channels);
     }
+    c->ch_layout = layout;
+    if (e.bitRate > 0)
+        c->bit_rate = e.bitRate;
+    if (pinRate)
+        c->rc_min_rate = c->rc_max_rate = e.bitRate;
+    if (e.vbrQuality >= 0) {
+        // The native AAC encoder's quality scale runs about 0.1 to 2.
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = int(std::lround((0.1 + 1.9 * std::min(e.vbrQuality, 127) / 127.0) * FF_QP2LAMBDA));
+    }
+    if (!pinRate && e.codec == CodecId::kAlac)
+        c->bits_per_raw_sample = e.bits;
+    c->time_base = AVRational{1, e.rate};
+    c->sample_fmt = PickSampleFormat(encoder, e, pinRate);
     if (s.output->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // The encoder refuses what it cannot take (a rate above 48 kHz for WMA,
@@ -842,14 +933,15 @@ bool AudioEncoder::Open(const char* path, CodecId id, int rate, int channels, in
         return false;
     }
     s.codecOpen = true;
-    s.channels = channels;
+    s.channels = e.channels;
     s.planar = gAv.sampleFmtIsPlanar(c->sample_fmt) != 0;
     s.frameSize = c->frame_size > 0 ? c->frame_size : 1024;
+    s.padLast = !(encoder->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE));
     s.stream->time_base = c->time_base;
     s.frame->format = c->sample_fmt;
     s.frame->nb_samples = s.frameSize;
-    s.frame->sample_rate = rate;
-    gAv.channelLayoutDefault(&s.frame->ch_layout, channels);
+    s.frame->sample_rate = e.rate;
+    s.frame->ch_layout = c->ch_layout;
     if (gAv.parametersFromContext(s.stream->codecpar, c) < 0 || gAv.frameGetBuffer(s.frame, 0) < 0) {
         s.Close();
         return false;
@@ -897,12 +989,26 @@ int AudioEncoder::BitsPerSample() const
 
 bool AudioEncoder::EncodeFrame(const float* interleaved)
 {
+    return EncodeFrames(interleaved, s_->frameSize);
+}
+
+bool AudioEncoder::EncodeFrames(const float* interleaved, int frames)
+{
     State& s = *s_;
-    if (!s.headerWritten || !interleaved || gAv.frameMakeWritable(s.frame) < 0)
+    if (!s.headerWritten || !interleaved || frames <= 0 || frames > s.frameSize ||
+        gAv.frameMakeWritable(s.frame) < 0)
         return false;
-    s.Store(interleaved);
+    if (frames < s.frameSize && s.padLast) {
+        // Whole frames only: the end is padded with silence.
+        s.padded.assign(size_t(s.frameSize) * size_t(s.channels), 0.0f);
+        std::copy_n(interleaved, size_t(frames) * size_t(s.channels), s.padded.begin());
+        interleaved = s.padded.data();
+        frames = s.frameSize;
+    }
+    s.frame->nb_samples = frames;
+    s.Store(interleaved, frames);
     s.frame->pts = s.samplesSent;
-    s.samplesSent += s.frameSize;
+    s.samplesSent += frames;
     if (gAv.sendFrame(s.codec, s.frame) < 0)
         return false;
     return s.Drain();
@@ -917,9 +1023,39 @@ bool AudioEncoder::Finish()
     {
         std::lock_guard<std::mutex> lock(s.writeLock);
         ok = gAv.writeTrailer(s.output) >= 0 && ok;
+        // Bytes still buffered reach the file only here; a full disk or a
+        // size limit shows up in the close.
+        if (s.fileOpen) {
+            ok = gAv.ioClose(&s.output->pb) >= 0 && ok;
+            s.fileOpen = false;
+        }
     }
     s.Close();
     return ok;
+}
+
+void AudioEncoder::Cancel()
+{
+    State& s = *s_;
+    const bool made = s.fileOpen;
+    s.Close();
+    if (made)
+        unlink(s.path.c_str());
+}
+
+std::vector<BitRateRange> OfferedAacBitRates(int rate, int channels)
+{
+    static const int64_t kStereoKbps[] = {64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    std::vector<BitRateRange> out;
+    if (rate <= 0 || channels <= 0)
+        return out;
+    for (int64_t kbps : kStereoKbps) {
+        int64_t bits = kbps * 1000 * channels / 2;
+        if (rate < 32000)
+            bits = bits * rate / 32000 / 1000 * 1000;
+        out.push_back({bits, bits});
+    }
+    return out;
 }
 
 } // namespace media

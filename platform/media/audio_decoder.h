@@ -31,6 +31,7 @@ enum class CodecId
     kAlac,
     kH264,
     kMpeg4,
+    kAdpcmImaQt,
 };
 
 // Whether FFmpeg has an encoder for the id (false without the libraries).

@@ -7,9 +7,27 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform {
 namespace media {
+
+// What one encoded file is made of, for the platform's audio file and movie
+// writers. PCM is kPcmS16 with bits, float and byte order; kAlac takes 16 or
+// 24 bits; kAac is AAC-LC.
+struct EncoderSettings
+{
+    CodecId codec = CodecId::kNone;
+    int rate = 0;
+    int channels = 0;
+    int bits = 16;
+    bool isFloat = false;
+    bool bigEndian = false;
+    int64_t bitRate = 0;      // bit/s; 0 leaves the encoder's own
+    int vbrQuality = -1;      // AAC 0..127 (variable rate); -1 none
+    uint64_t channelMask = 0; // speaker bits in FFmpeg's order; 0: the count's default
+    const char* container = nullptr; // muxer short name; null guesses from the path
+};
 
 class AudioEncoder
 {
@@ -26,6 +44,10 @@ public:
     // rate, channel count or bit rate or anything else fails.
     bool Open(const char* path, CodecId codec, int rate, int channels, int64_t bitRate);
 
+    // As above from a settings record; the same refusals (a codec FFmpeg
+    // has no encoder for, a depth or layout it does not take).
+    bool Open(const char* path, const EncoderSettings& settings);
+
     // Frames per encoder call; 0 before Open.
     int FrameSize() const;
     int Channels() const;
@@ -36,14 +58,31 @@ public:
     // full scale for integer formats). Packets go out under the muxer's lock.
     // False when encoding or writing failed.
     bool EncodeFrame(const float* interleaved);
+    // Encodes frames (at most FrameSize()) interleaved frames; fewer only in
+    // the last call, which the encoders used here accept short.
+    bool EncodeFrames(const float* interleaved, int frames);
     // Drains the encoder, writes the trailer, closes the file and the
     // encoder; false when any of that failed.
     bool Finish();
+    // Drops the encoder and the file without a trailer, removing the file.
+    void Cancel();
 
 private:
+    bool OpenWith(const char* path, const EncoderSettings& settings, bool pinRate);
+
     struct State;
     std::unique_ptr<State> s_;
 };
+
+// AAC-LC bit rates one file may take, one rate per range (minimum equals
+// maximum): for stereo at 32 to 48 kHz ten steps from 64 to 320 kbit/s,
+// scaled by channels / 2 and lowered below 32 kHz.
+struct BitRateRange
+{
+    int64_t minimum;
+    int64_t maximum;
+};
+std::vector<BitRateRange> OfferedAacBitRates(int rate, int channels);
 
 } // namespace media
 } // namespace platform
