@@ -82,7 +82,8 @@ bool LOggOpusSink::WritePages(bool flush, bool last)
 {
     const int64_t step = int64_t(frameSize_) * 48000 / rate_;
     for (;;) {
-        const bool fill = !flush && !last && granule_ + step - lastPageGranule_ < 48001 && segmentsPending_ < 255;
+        const bool fill =
+            !flush && !last && granule_ + step - lastPageGranule_ < 48001 && segmentsPending_ < 255;
         int r = fill ? gOgg.ogg_stream_pageout_fill(&stream_, &page_, kFillLimit)
                      : gOgg.ogg_stream_flush_fill(&stream_, &page_, kFillLimit);
         if (r == 0)
@@ -95,16 +96,20 @@ bool LOggOpusSink::WritePages(bool flush, bool last)
     }
 }
 
-bool LOggOpusSink::EncodePacket(const float* samples, bool last, int realFrames)
+bool LOggOpusSink::EncodePacket(const float* samples, bool last, int64_t endGranule)
 {
-    int bytes = gOpus.opus_multistream_encode_float(encoder_, samples, frameSize_, packet_.data(), maxPacket_);
+    int bytes =
+        gOpus.opus_multistream_encode_float(encoder_, samples, frameSize_, packet_.data(), maxPacket_);
     if (bytes < 0) {
         // A lost packet is a gap in the sound: the save must not pass.
         SetFailed();
         return false;
     }
     const int segments = (bytes + 255) / 255;
-    granule_ += int64_t(last ? realFrames : frameSize_) * 48000 / rate_;
+    if (last)
+        granule_ = endGranule;
+    else
+        granule_ += int64_t(frameSize_) * 48000 / rate_;
     if (bytes + 255 < 65280) {
         while (segmentsPending_ + segments >= 256) {
             if (gOgg.ogg_stream_flush_fill(&stream_, &page_, kFillLimit) == 0)
@@ -152,7 +157,7 @@ void LOggOpusSink::Write(const float* frames, LSoundTime n)
             for (size_t i = 0; i < call; i++)
                 take[i] = ring_[(ringRead_ + i) % size];
             ringRead_ += call;
-            if (!EncodePacket(take.data(), false, frameSize_))
+            if (!EncodePacket(take.data(), false, 0))
                 return;
         }
     }
@@ -169,13 +174,16 @@ void LOggOpusSink::Finish()
         for (size_t i = 0; i < size_t(left) * ch; i++)
             last[i] = ring_[(ringRead_ + i) % ring_.size()];
         ringRead_ = ringWrite_;
-        // The encoder holds back its look-ahead: when the padding of the last
-        // packet is shorter, one more silent packet carries the end out.
+        // The end granule is the pre-skip and every real frame, so decoders
+        // give back exactly the sound. The encoder holds back its look-ahead:
+        // when the padding of the last packet is shorter, one more silent
+        // packet carries the end out.
+        const int64_t endGranule = preSkip_ + frames_written_ * 48000 / rate_;
         const int lookahead = preSkip_ * rate_ / 48000;
         const bool extra = frameSize_ - left < lookahead;
-        if (EncodePacket(last.data(), !extra, left) && extra) {
+        if (EncodePacket(last.data(), !extra, endGranule) && extra) {
             std::fill(last.begin(), last.end(), 0.0f);
-            EncodePacket(last.data(), true, 0);
+            EncodePacket(last.data(), true, endGranule);
         }
         if (!HasFailed())
             WritePages(true, true);
@@ -206,8 +214,8 @@ void CreateOggOpusSink(LSoundSink* out, const char* path, const LOpusSinkParams&
         int32_t(p.rate), channels, p.mappingFamily, &streams, &coupled, mapping, kApplicationAudio, &error);
     if (!sink->encoder_ || error != 0)
         return fail();
-    int32_t bitrate = p.bitrateType == 0 ? OpusAutomaticBitrate(p.inputRate, streams, coupled)
-                                         : p.bitrateKbps * 1000;
+    int32_t bitrate =
+        p.bitrateType == 0 ? OpusAutomaticBitrate(p.inputRate, streams, coupled) : p.bitrateKbps * 1000;
     if (bitrate < 500 || int64_t(bitrate) > int64_t(channels) * 1024000)
         return fail();
     bitrate = int32_t(std::min<int64_t>(bitrate, int64_t(channels) * 256000));
@@ -228,10 +236,6 @@ void CreateOggOpusSink(LSoundSink* out, const char* path, const LOpusSinkParams&
     sink->maxPacket_ = (1275 * 3 + 7) * streams;
     sink->packet_.resize(size_t(sink->maxPacket_));
     sink->ring_.assign((size_t(kStreamBlockFrames) + p.frameSize) * channels, 0.0f);
-    // Granules count from the pre-skip so that decoders trim the encoder's
-    // delay at the start and nothing of the sound at the end.
-    sink->granule_ = sink->preSkip_;
-    sink->lastPageGranule_ = sink->granule_;
 
     // A new file each time: a longer old one must not leave its tail.
     sink->fd_ = open(path, O_RDWR | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);

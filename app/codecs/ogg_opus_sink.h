@@ -22,7 +22,7 @@ public:
     void Finish() override;
 
     // For tests: packets encoded so far, frames waiting in the ring, the
-    // stream's granule (48 kHz units, counted from the pre-skip).
+    // stream's granule (48 kHz samples of the packets so far).
     int64_t PacketCount() const { return packets_; }
     int64_t FramesInRing() const;
     int64_t Granule() const { return granule_; }
@@ -33,8 +33,8 @@ private:
     LOggOpusSink(int32_t rate, uint8_t channels);
 
     // Encodes one frame of frameSize_ x channels samples; the last packet
-    // advances the granule by realFrames only.
-    bool EncodePacket(const float* samples, bool last, int realFrames);
+    // sets the granule to endGranule.
+    bool EncodePacket(const float* samples, bool last, int64_t endGranule);
     // Writes pages while the stream has them; flush forces partial pages out.
     bool WritePages(bool flush, bool last);
     bool WritePage();

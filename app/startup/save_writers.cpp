@@ -2,10 +2,10 @@
 
 #include "app/components/components_folder.h"
 #include "app/codecs/ogg_opus_sink.h"
-#include "audio/io/ffmpeg/ext_audio_file_sink.h"
-#include "audio/io/ffmpeg/movie_audio_sink.h"
 #include "audio/io/dictation/dct_file.h"
+#include "audio/io/ffmpeg/ext_audio_file_sink.h"
 #include "audio/io/ffmpeg/ffmpeg_audio_sink.h"
+#include "audio/io/ffmpeg/movie_audio_sink.h"
 #include "audio/io/gsm/gsm_file.h"
 #include "audio/io/save/mp3_file_sink.h"
 #include "audio/io/save/pipe_encoder_sink.h"

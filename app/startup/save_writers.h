@@ -6,6 +6,7 @@
 #include "audio/io/save/save_registry.h"
 
 // GetSaveWriterFactories() with the ".wma", ".gsm", ".dct", ".mov" and
-// ".opus" writers and the platform audio file writer filled in; installing also gives the WAV writer its GSM 6.10 blocks.
+// ".opus" writers and the platform audio file writer filled in; installing also gives the WAV writer its
+// GSM 6.10 blocks.
 LSaveWriterFactories BuildSaveWriterFactories();
 void InstallSaveWriterFactories();

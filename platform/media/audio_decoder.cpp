@@ -918,7 +918,8 @@ bool AudioEncoder::OpenWith(const char* path, const EncoderSettings& e, bool pin
     if (e.vbrQuality >= 0) {
         // The native AAC encoder's quality scale runs about 0.1 to 2.
         c->flags |= AV_CODEC_FLAG_QSCALE;
-        c->global_quality = int(std::lround((0.1 + 1.9 * std::min(e.vbrQuality, 127) / 127.0) * FF_QP2LAMBDA));
+        c->global_quality =
+            int(std::lround((0.1 + 1.9 * std::min(e.vbrQuality, 127) / 127.0) * FF_QP2LAMBDA));
     }
     if (!pinRate && e.codec == CodecId::kAlac)
         c->bits_per_raw_sample = e.bits;

@@ -23,9 +23,9 @@ struct EncoderSettings
     int bits = 16;
     bool isFloat = false;
     bool bigEndian = false;
-    int64_t bitRate = 0;      // bit/s; 0 leaves the encoder's own
-    int vbrQuality = -1;      // AAC 0..127 (variable rate); -1 none
-    uint64_t channelMask = 0; // speaker bits in FFmpeg's order; 0: the count's default
+    int64_t bitRate = 0;             // bit/s; 0 leaves the encoder's own
+    int vbrQuality = -1;             // AAC 0..127 (variable rate); -1 none
+    uint64_t channelMask = 0;        // speaker bits in FFmpeg's order; 0: the count's default
     const char* container = nullptr; // muxer short name; null guesses from the path
 };
 

@@ -147,8 +147,7 @@ void CreateExtAudioFileSink(LSoundSink* out, const char* path, ExtAudioFileSinkF
     }
     // HE-AAC ('aach', 'aacp'), an unset or unknown format, ALAC at a depth
     // other than 16 or 24: no encoder, and nothing in their place.
-    if (e.codec == CodecId::kNone || !e.container || e.channels == 0 ||
-        !sink->encoder_->Open(path, e)) {
+    if (e.codec == CodecId::kNone || !e.container || e.channels == 0 || !sink->encoder_->Open(path, e)) {
         sink->SetFailed();
         return;
     }

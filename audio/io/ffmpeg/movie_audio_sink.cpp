@@ -30,24 +30,16 @@ struct TrackLayout
 // PCM: ITU 2.1, quadraphonic, MPEG 5.0 B (L R Ls Rs C), MPEG 5.1 A,
 // MPEG 6.1 A, MPEG 7.1 C (L R C LFE Ls Rs Rls Rrs).
 const TrackLayout kPcmLayouts[6] = {
-    {0x103, {0, 1, 2}},
-    {0x033, {0, 1, 2, 3}},
-    {0x037, {0, 1, 4, 2, 3}},
-    {0x03F, {0, 1, 2, 3, 4, 5}},
-    {0x13F, {0, 1, 2, 3, 4, 5, 6}},
-    {0x63F, {0, 1, 2, 3, 6, 7, 4, 5}},
+    {0x103, {0, 1, 2}},          {0x033, {0, 1, 2, 3}},          {0x037, {0, 1, 4, 2, 3}},
+    {0x03F, {0, 1, 2, 3, 4, 5}}, {0x13F, {0, 1, 2, 3, 4, 5, 6}}, {0x63F, {0, 1, 2, 3, 6, 7, 4, 5}},
 };
 // AAC: MPEG 3.0 B (C L R), 4.0 B (C L R Cs), 5.0 D (C L R Ls Rs), 5.1 D
 // (C L R Ls Rs LFE), AAC 6.1 (C L R Ls Rs Cs LFE), 7.1 B (C Lc Rc L R Ls Rs LFE).
 // Apple Lossless stores only these layouts (its own channel orders), so it
 // takes this table too rather than a PCM layout it cannot carry.
 const TrackLayout kAacLayouts[6] = {
-    {0x007, {1, 2, 0}},
-    {0x107, {1, 2, 0, 3}},
-    {0x037, {1, 2, 0, 3, 4}},
-    {0x03F, {1, 2, 0, 5, 3, 4}},
-    {0x13F, {1, 2, 0, 6, 3, 4, 5}},
-    {0x0FF, {3, 4, 0, 7, 5, 6, 1, 2}},
+    {0x007, {1, 2, 0}},          {0x107, {1, 2, 0, 3}},          {0x037, {1, 2, 0, 3, 4}},
+    {0x03F, {1, 2, 0, 5, 3, 4}}, {0x13F, {1, 2, 0, 6, 3, 4, 5}}, {0x0FF, {3, 4, 0, 7, 5, 6, 1, 2}},
 };
 
 } // namespace

@@ -70,7 +70,7 @@ private:
 
 // rate and channels are the sound's; the record's match flags decide
 // whether they or its own values are used. Always leaves a writer in out.
-void CreateMovieAudioSink(LSoundSink* out, const char* path, const MovEncoderSettings& settings, uint32_t rate,
-                          uint8_t channels);
+void CreateMovieAudioSink(LSoundSink* out, const char* path, const MovEncoderSettings& settings,
+                          uint32_t rate, uint8_t channels);
 // The save registry's ".mov" factory: loads the record, then as above.
 void CreateMovSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels);

@@ -22,11 +22,12 @@ namespace {
 using platform::media::BitRateRange;
 
 // codec_name, sample_rate, channels of the first audio stream, comma-separated.
-std::string ProbeStream(const std::string& path, const std::string& entries = "codec_name,sample_rate,channels")
+std::string ProbeStream(const std::string& path,
+                        const std::string& entries = "codec_name,sample_rate,channels")
 {
     std::string out;
-    RunReferenceTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=" + entries,
-                      "-of", "csv=p=0", path},
+    RunReferenceTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                      "stream=" + entries, "-of", "csv=p=0", path},
                      &out);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
@@ -104,8 +105,8 @@ struct WrittenCase
     uint8_t bits;
     uint8_t isFloat;
     uint8_t bigEndian;
-    const char* probed;  // codec_name,sample_rate,channels
-    double tolerance;    // largest sample difference; < 0: compare RMS only (lossy)
+    const char* probed; // codec_name,sample_rate,channels
+    double tolerance;   // largest sample difference; < 0: compare RMS only (lossy)
 };
 
 TEST(ExtAudioFileSink, WrittenFilesDecodeBackWithTheirCodec)
@@ -174,7 +175,7 @@ TEST(ExtAudioFileSink, FormatsWithoutAnEncoderFailAndLeaveNoFile)
         uint8_t channels;
         uint8_t bits;
     } cases[] = {
-        {"m4af", "aach", 2, 16}, {"m4af", "aacp", 2, 16}, {"adts", "aacp", 8, 16}, {"caff", "alac", 2, 20},
+        {"m4af", "aach", 2, 16}, {"m4af", "aacp", 2, 16},  {"adts", "aacp", 8, 16}, {"caff", "alac", 2, 20},
         {"caff", "alac", 2, 32}, {"m4af", nullptr, 2, 16}, {"WAVE", "lpcm", 2, 12}, {"MPG3", "aac ", 2, 16},
     };
     IoTestFolder dir;

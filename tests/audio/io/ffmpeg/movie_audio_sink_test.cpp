@@ -21,8 +21,8 @@ namespace {
 std::string ProbeStream(const std::string& path, const std::string& entries)
 {
     std::string out;
-    RunReferenceTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=" + entries,
-                      "-of", "csv=p=0", path},
+    RunReferenceTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                      "stream=" + entries, "-of", "csv=p=0", path},
                      &out);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
@@ -164,7 +164,8 @@ TEST(MovieAudioSink, SurroundChannelsLandOnTheirSpeakers)
         const std::vector<float> decoded = DecodeWithFfmpeg(path);
         ASSERT_EQ(decoded.size(), levels.size());
         for (int d = 0; d < c.channels; d++)
-            EXPECT_NEAR(decoded[size_t(100 * c.channels + d)], float(c.decodedFrom[size_t(d)] + 1) / 10.0f, 1e-3)
+            EXPECT_NEAR(decoded[size_t(100 * c.channels + d)], float(c.decodedFrom[size_t(d)] + 1) / 10.0f,
+                        1e-3)
                 << "decoded channel " << d;
     }
     // AAC codes every count from 3 to 8 in its own layouts.
@@ -189,8 +190,20 @@ TEST(MovieAudioSink, RefusedSettingsFailAndLeaveNoFile)
         MovEncoderSettings settings;
         uint8_t channels;
     } cases[] = {
-        {"he-aac", [] { auto s = Settings(1); s.profile = 1; return s; }(), 2},
-        {"he-aac v2", [] { auto s = Settings(1); s.profile = 2; return s; }(), 2},
+        {"he-aac",
+         [] {
+             auto s = Settings(1);
+             s.profile = 1;
+             return s;
+         }(),
+         2},
+        {"he-aac v2",
+         [] {
+             auto s = Settings(1);
+             s.profile = 2;
+             return s;
+         }(),
+         2},
         {"nine channels", Settings(0), 9},
         {"codec type 3", Settings(3), 2},
         {"pcm 12 bits", Settings(0, 12), 2},

@@ -1,0 +1,74 @@
+#include "app/media_tools_helper.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
+
+namespace {
+
+std::string Quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+} // namespace
+
+bool RunMediaTool(const std::vector<std::string>& argv, std::string* out)
+{
+    std::string command;
+    for (const std::string& a : argv)
+        command += Quote(a) + " ";
+    command += "2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        if (out)
+            out->append(buffer, n);
+    int status = pclose(pipe);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string ProbeAudioStream(const std::string& path, const std::string& entries)
+{
+    std::string out;
+    RunMediaTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=" + entries,
+                  "-of", "csv=p=0", path},
+                 &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+std::vector<float> DecodeToFloats(const std::string& path, int rate)
+{
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:0"};
+    if (rate > 0)
+        argv.insert(argv.end(), {"-ar", std::to_string(rate)});
+    argv.insert(argv.end(), {"-f", "f32le", "-"});
+    std::string raw;
+    if (!RunMediaTool(argv, &raw))
+        return {};
+    std::vector<float> v(raw.size() / sizeof(float));
+    std::memcpy(v.data(), raw.data(), v.size() * sizeof(float));
+    return v;
+}
+
+MediaTestFolder::MediaTestFolder()
+{
+    char pattern[] = "/tmp/klangor-media-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    path_ = made ? made : "/tmp";
+}
+
+MediaTestFolder::~MediaTestFolder()
+{
+    if (path_ != "/tmp")
+        RunMediaTool({"rm", "-rf", path_});
+}

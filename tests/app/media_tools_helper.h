@@ -1,0 +1,29 @@
+#pragma once
+
+// The outside tools (sox, ffmpeg, ffprobe, opusinfo) that make fixtures and
+// check what our writers wrote, plus a scratch folder for their files.
+
+#include <string>
+#include <vector>
+
+// Runs argv[0] from PATH; true when it exited with 0. Standard output goes
+// to out when given, standard error is dropped.
+bool RunMediaTool(const std::vector<std::string>& argv, std::string* out = nullptr);
+// "codec_name,sample_rate,channels" (or other entries) of the first audio stream.
+std::string ProbeAudioStream(const std::string& path,
+                             const std::string& entries = "codec_name,sample_rate,channels");
+// Interleaved floats as ffmpeg decodes the file, optionally resampled.
+std::vector<float> DecodeToFloats(const std::string& path, int rate = 0);
+
+class MediaTestFolder
+{
+public:
+    MediaTestFolder();
+    ~MediaTestFolder();
+    MediaTestFolder(const MediaTestFolder&) = delete;
+    MediaTestFolder& operator=(const MediaTestFolder&) = delete;
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
