@@ -50,9 +50,9 @@ bool WriteAll(int fd, const unsigned char* data, long length)
 
 } // namespace
 
-LOggOpusSink::LOggOpusSink(int32_t rate, uint8_t channels) : LSoundSinkBase(rate, channels) {}
+LOpusFileSink::LOpusFileSink(int32_t rate, uint8_t channels) : LSoundSinkBase(rate, channels) {}
 
-LOggOpusSink::~LOggOpusSink()
+LOpusFileSink::~LOpusFileSink()
 {
     Finish();
     if (encoder_)
@@ -63,12 +63,12 @@ LOggOpusSink::~LOggOpusSink()
         close(fd_);
 }
 
-int64_t LOggOpusSink::FramesInRing() const
+int64_t LOpusFileSink::FramesInRing() const
 {
     return channels_ ? int64_t((ringWrite_ - ringRead_) / channels_) : 0;
 }
 
-bool LOggOpusSink::WritePage()
+bool LOpusFileSink::WritePage()
 {
     if (!WriteAll(fd_, page_.header, page_.headerLength) || !WriteAll(fd_, page_.body, page_.bodyLength)) {
         // A short page would leave a broken file behind: the save fails.
@@ -78,7 +78,7 @@ bool LOggOpusSink::WritePage()
     return true;
 }
 
-bool LOggOpusSink::WritePages(bool flush, bool last)
+bool LOpusFileSink::WritePages(bool flush, bool last)
 {
     const int64_t step = int64_t(frameSize_) * 48000 / rate_;
     for (;;) {
@@ -96,7 +96,7 @@ bool LOggOpusSink::WritePages(bool flush, bool last)
     }
 }
 
-bool LOggOpusSink::EncodePacket(const float* samples, bool last, int64_t endGranule)
+bool LOpusFileSink::EncodePacket(const float* samples, bool last, int64_t endGranule)
 {
     int bytes =
         gOpus.opus_multistream_encode_float(encoder_, samples, frameSize_, packet_.data(), maxPacket_);
@@ -134,7 +134,7 @@ bool LOggOpusSink::EncodePacket(const float* samples, bool last, int64_t endGran
     return WritePages(false, last);
 }
 
-void LOggOpusSink::Write(const float* frames, LSoundTime n)
+void LOpusFileSink::Write(const float* frames, LSoundTime n)
 {
     if (HasFailed() || fd_ < 0 || !frames || n <= 0)
         return;
@@ -163,7 +163,7 @@ void LOggOpusSink::Write(const float* frames, LSoundTime n)
     }
 }
 
-void LOggOpusSink::Finish()
+void LOpusFileSink::Finish()
 {
     if (fd_ < 0)
         return;
@@ -200,7 +200,7 @@ void LOggOpusSink::Finish()
 void CreateOggOpusSink(LSoundSink* out, const char* path, const LOpusSinkParams& p)
 {
     const uint8_t channels = p.channels;
-    auto* sink = new LOggOpusSink(int32_t(p.rate ? p.rate : 48000), channels ? channels : 1);
+    auto* sink = new LOpusFileSink(int32_t(p.rate ? p.rate : 48000), channels ? channels : 1);
     *out = LSoundSink(sink);
     auto fail = [&] { sink->SetFailed(); };
     if (!path || !*path || channels == 0 || p.rate == 0 || 48000 % p.rate != 0 || p.frameSize == 0 ||

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <vector>
 
-class LOggOpusSink : public LSoundSinkBase
+class LOpusFileSink : public LSoundSinkBase
 {
 public:
-    ~LOggOpusSink() override;
+    ~LOpusFileSink() override;
     void Write(const float* frames, LSoundTime n) override;
     // Pads what is left in the ring to one last packet, writes the last
     // pages and closes the file.
@@ -30,7 +30,7 @@ public:
 
 private:
     friend void CreateOggOpusSink(LSoundSink* out, const char* path, const LOpusSinkParams& params);
-    LOggOpusSink(int32_t rate, uint8_t channels);
+    LOpusFileSink(int32_t rate, uint8_t channels);
 
     // Encodes one frame of frameSize_ x channels samples; the last packet
     // sets the granule to endGranule.

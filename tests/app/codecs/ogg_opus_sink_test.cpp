@@ -112,7 +112,7 @@ TEST(OggOpusSink, RingGivesWholePacketsAndKeepsTheRest)
         LSoundSink sink;
         CreateOggOpusSink(&sink, dir.File("ring.opus").c_str(), Params(c.rate, 2));
         ASSERT_FALSE(sink->HasFailed());
-        auto* opus = static_cast<LOggOpusSink*>(sink.Get());
+        auto* opus = static_cast<LOpusFileSink*>(sink.Get());
         const int64_t start = opus->Granule();
         EXPECT_EQ(start, 0);
         int64_t total = 0;
@@ -137,7 +137,7 @@ TEST(OggOpusSink, PagesHeadersAndTheEndOfAFile)
     LSoundSink sink;
     CreateOggOpusSink(&sink, path.c_str(), Params(48000, 2, 44100));
     ASSERT_FALSE(sink->HasFailed());
-    const int preSkip = static_cast<LOggOpusSink*>(sink.Get())->PreSkip();
+    const int preSkip = static_cast<LOpusFileSink*>(sink.Get())->PreSkip();
     WriteBlocks(sink, Sine(frames, 2, 48000), 8192);
     sink->Finish();
     EXPECT_FALSE(sink->HasFailed());

@@ -13,7 +13,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -214,6 +217,15 @@ TEST(ExtAudioFileSink, VariableModeTakesTheQuality)
         WriteFramesInBlocks(sink, signal);
         sink.Release();
         EXPECT_EQ(ProbeStream(path), "aac,44100,2");
+        // Every AAC packet but the last holds 1024 frames (time base 1/44100).
+        std::string durations;
+        RunReferenceTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-read_intervals", "%+#3",
+                          "-show_entries", "packet=duration", "-of", "csv=p=0", path},
+                         &durations);
+        std::replace(durations.begin(), durations.end(), ',', ' ');
+        std::istringstream values(durations);
+        std::vector<int> read((std::istream_iterator<int>(values)), std::istream_iterator<int>());
+        EXPECT_EQ(read, (std::vector<int>{1024, 1024, 1024}));
         struct stat st;
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         sizes[i] = st.st_size;
