@@ -7,6 +7,7 @@
 #include "audio/io/reference_tools_helper.h"
 #include "audio/io/sink_test_helper.h"
 #include "audio/io/wave_test_helper.h"
+#include "core/settings/settings_store.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,42 @@ void WriteAll(LSoundSink& sink, const std::vector<float>& samples)
 {
     WriteFramesInBlocks(sink, samples, 8192);
     sink->Finish();
+}
+
+TEST(MovEncoderSettingsRecord, DefaultsAndFlags)
+{
+    MovEncoderSettings s;
+    s.codecType = s.channels = s.sampleRate = s.sampleSize = -1;
+    LoadMovEncoderSettings(&s);
+    EXPECT_EQ(s.profile, 0);
+    EXPECT_EQ(s.bitRateControlMode, 1);
+    EXPECT_EQ(s.abrBitRate, 128);
+    EXPECT_EQ(s.vbrQuality, 100);
+    EXPECT_EQ(s.codecType, 1);
+    EXPECT_EQ(s.channels, 2);
+    EXPECT_EQ(s.sampleRate, 44100);
+    EXPECT_EQ(s.sampleSize, 16);
+    EXPECT_FALSE(s.matchSourceChannels);
+    EXPECT_FALSE(s.matchSourceSampleRate);
+    // A flag is on when its text is non-empty and does not start with '0'.
+    struct Case
+    {
+        const char* text;
+        bool on;
+    } cases[] = {{"1", true}, {"yes", true}, {"0", false}, {"0x1", false}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteSettingString(kSettingsCurrentUser, "MovEncoder", "MatchSourceChannels", c.text);
+        WriteSettingString(kSettingsCurrentUser, "MovEncoder", "MatchSourceSampleRate", c.text);
+        LoadMovEncoderSettings(&s);
+        EXPECT_EQ(s.matchSourceChannels, c.on);
+        EXPECT_EQ(s.matchSourceSampleRate, c.on);
+    }
+    WriteSettingInt("MovEncoder", "SampleSize", 24);
+    LoadMovEncoderSettings(&s);
+    EXPECT_EQ(s.sampleSize, 24);
+    for (const char* name : {"MatchSourceChannels", "MatchSourceSampleRate", "SampleSize"})
+        DeleteSetting("MovEncoder", name);
 }
 
 TEST(MovieAudioSink, CodecTypesGiveTheirTracks)
