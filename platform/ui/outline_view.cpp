@@ -1,5 +1,6 @@
 #include "platform/ui/outline_view.h"
 
+#include "platform/graphics/image.h"
 #include "platform/ui/window.h"
 
 #include <algorithm>
@@ -371,6 +372,49 @@ void OutlineView::RightMouseDown(const Event& e)
     Point p = ConvertPointFromWindow(e.location);
     RightClicked(RowAtPoint(p));
     View::RightMouseDown(e);
+}
+
+} // namespace plat
+
+namespace plat {
+
+Rect OutlineView::BackgroundImageRect() const
+{
+    if (!backgroundImage)
+        return {};
+    Size size = backgroundImage->GetSize();
+    Rect visible = VisibleRect();
+    return {visible.x + visible.width - size.width, visible.y + visible.height - size.height, size.width,
+            size.height};
+}
+
+void OutlineView::UserHover(int row, int displayColumn, Point inWindow)
+{
+    if (row >= NumberOfRows() || displayColumn >= ColumnCount())
+        row = displayColumn = -1;
+    Hovered(row, displayColumn, inWindow);
+}
+
+void OutlineView::UserHoverExit()
+{
+    HoverExited();
+}
+
+void OutlineView::MouseMoved(const Event& e)
+{
+    Point p = ConvertPointFromWindow(e.location);
+    int row = RowAtPoint(p);
+    UserHover(row, row >= 0 ? ColumnAtX(p.x) : -1, e.location);
+}
+
+void OutlineView::MouseEntered(const Event& e)
+{
+    MouseMoved(e);
+}
+
+void OutlineView::MouseExited(const Event&)
+{
+    UserHoverExit();
 }
 
 } // namespace plat

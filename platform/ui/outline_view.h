@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ struct SortDescriptor
     bool operator==(const SortDescriptor& o) const { return key == o.key && ascending == o.ascending; }
 };
 
+struct RowColor
+{
+    double red = 0, green = 0, blue = 0;
+    bool operator==(const RowColor& o) const { return red == o.red && green == o.green && blue == o.blue; }
+};
+
 struct OutlineRow
 {
     int depth = 0;
@@ -54,6 +61,8 @@ struct OutlineRow
     bool checkBoxShown = true;
     int imageColumn = -1; // the column (order of adding) whose cell shows an image
     std::shared_ptr<platform::Image> image;
+    // The row's own colours; none means the platform's.
+    std::optional<RowColor> textColor, backgroundColor;
 };
 
 class OutlineView : public View
@@ -88,6 +97,13 @@ public:
     bool rowsDraggable = false; // a backend lets the person drag selected rows
     // Drawn centred from 20 points below the first row's top while there are no rows.
     std::string emptyText;
+    // Drawn faintly in the bottom right corner of the visible area, above the rows.
+    std::shared_ptr<platform::Image> backgroundImage;
+    static constexpr double kBackgroundImageOpacity = 0.6;
+    // Where the background image goes (view space); empty without one.
+    Rect BackgroundImageRect() const;
+    // The backend reports the cell under the pointer (UserHover) while set.
+    bool tracksHover = false;
 
     // Rows: a reload asks ProvideRows and keeps the selected positions that
     // still exist.
@@ -127,6 +143,10 @@ public:
     void UserToggleCheck(int row);
     void UserSetExpanded(int row, bool expanded);
     void UserResizeColumn(int displayIndex, double width);
+    // The pointer over a cell (display column; -1 for none) at a point of
+    // the window's base space, and the pointer leaving the view.
+    void UserHover(int row, int displayColumn, Point inWindow);
+    void UserHoverExit();
     // A row drag: begins with the selected rows, moves in screen space,
     // ends over a row (-1 for none) at a point of the view.
     void UserBeginRowDrag();
@@ -147,6 +167,9 @@ public:
     void MouseDragged(const Event& e) override;
     void MouseUp(const Event& e) override;
     void RightMouseDown(const Event& e) override;
+    void MouseMoved(const Event& e) override;
+    void MouseEntered(const Event& e) override;
+    void MouseExited(const Event& e) override;
     // Up and down arrows move the selection (Shift extends it).
     void KeyDown(const Event& e) override;
     bool AcceptsFirstResponder() const override { return true; }
@@ -164,6 +187,8 @@ protected:
     virtual void CheckToggled(int /*row*/) {}
     virtual void RowExpansionChanged(int /*row*/, bool /*expanded*/) {}
     virtual void ColumnResized(int /*displayIndex*/) {}
+    virtual void Hovered(int /*row*/, int /*displayColumn*/, Point /*inWindow*/) {}
+    virtual void HoverExited() {}
     virtual void RowDragBegan(const std::vector<int>& /*rows*/) {}
     virtual void RowDragMoved(Point /*screen*/) {}
     virtual void RowDragEnded(int /*rowUnderPoint*/, Point /*inView*/, Point /*screen*/) {}

@@ -1,6 +1,7 @@
 #include "toolkit/controls/list_view.h"
 
 #include "core/settings/settings_store.h"
+#include "core/text/string_long.h"
 #include "core/text/number_text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/clipboard.h"
@@ -12,6 +13,7 @@
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/frames/scroll_view.h"
 #include "toolkit/window/paint/gui_image.h"
+#include "toolkit/window/transfer/drag_drop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +45,12 @@ RowDrag& CurrentDrag()
 int CaseFold(int c)
 {
     return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+// A toolkit colour as the platform takes it: the high bytes over 255.
+LColor PlatformColor(const LGuiColor& c)
+{
+    return {c.rgb.Red8() / 255.0, c.rgb.Green8() / 255.0, c.rgb.Blue8() / 255.0};
 }
 
 bool PrefixMatch(const std::string& cell, const char* text, bool ignoreCase)
@@ -138,6 +146,68 @@ plat::Rect LCocoaListViewImpl::getCheckBoxBounds(int row) const
         return {};
     plat::Rect r = RectOfRow(row);
     return {ColumnX(0), r.y, kCheckBoxWidth, r.height};
+}
+
+LRectangle LCocoaListViewImpl::getRowBounds(int row) const
+{
+    if (auto* m = listManager())
+        m->ReloadAndRestoreSelectionsNow(true);
+    if (row < 0 || row >= NumberOfRows())
+        return {};
+    plat::Rect r = RectOfRow(row);
+    double scale = GetBackingScaleFactor(this);
+    auto x = int32_t(r.x * scale), y = int32_t(r.y * scale);
+    auto w = int32_t(r.width * scale), h = int32_t(r.height * scale);
+    return {x, y, x + w, y + h};
+}
+
+void LCocoaListViewImpl::setBackgroundImage(const LGuiImage* image)
+{
+    backgroundImage = image ? image->Image() : nullptr;
+    SetNeedsDisplay();
+    plat::ModelChanged();
+}
+
+void LCocoaListViewImpl::setMouseHoverHandler(LListviewMouseHoverHandler* handler)
+{
+    pHoverHandler = handler;
+    if (trackingArea) {
+        RemoveTrackingArea(trackingArea.get());
+        trackingArea = nullptr;
+    }
+    tracksHover = handler != nullptr;
+    if (handler) {
+        trackingArea = plat::MakeRef<plat::TrackingArea>(
+            Bounds(),
+            plat::kTrackEnterExit | plat::kTrackMoved | plat::kTrackActiveInKeyWindow |
+                plat::kTrackAssumeInside | plat::kTrackInVisibleRect,
+            this);
+        AddTrackingArea(trackingArea.get());
+    }
+    plat::ModelChanged();
+}
+
+void LCocoaListViewImpl::Hovered(int row, int displayColumn, plat::Point inWindow)
+{
+    if (!pHoverHandler)
+        return;
+    if (row < 0 || displayColumn < 0) {
+        pHoverHandler->OnHoverNone();
+        return;
+    }
+    LPoint px;
+    if (pWindow && pWindow->view) {
+        plat::Point p = pWindow->view->ConvertPointFromWindow(inWindow);
+        double scale = GetBackingScaleFactor(pWindow->view.get());
+        px = {int32_t(p.x * scale), int32_t(p.y * scale)};
+    }
+    pHoverHandler->OnHoverCell(row, displayColumn, &px);
+}
+
+void LCocoaListViewImpl::HoverExited()
+{
+    if (pHoverHandler)
+        pHoverHandler->OnHoverExit();
 }
 
 // Manager.
@@ -331,6 +401,64 @@ void LCocoaListViewManager::getItemText(char* buffer, int row, int column) const
         return;
     if (auto* item = r->itemForColumn(arrColumnIDs[column]))
         controls_detail::CopyToBuffer260(buffer, item->_text);
+}
+
+void LCocoaListViewManager::getItemLongText(LStringLongTemplate<char>* text, int row, int column) const
+{
+    if (!text)
+        return;
+    text->Assign("");
+    LCocoaListViewRowModel* r = rowAtIndex(row);
+    if (!r || column < 0 || column >= columnCount())
+        return;
+    if (auto* item = r->itemForColumn(arrColumnIDs[column]))
+        text->Assign(item->_text.c_str());
+}
+
+void LCocoaListViewManager::setBackgroundColor(int row, const LGuiColor& color)
+{
+    if (LCocoaListViewRowModel* r = row == -1 ? nullptr : rowAtIndex(row)) {
+        r->_backgroundColor = PlatformColor(color);
+        r->_backgroundColorSet = true;
+        reloadAndRestoreSelections();
+    }
+}
+
+void LCocoaListViewManager::resetBackgroundColor(int row)
+{
+    if (LCocoaListViewRowModel* r = row == -1 ? nullptr : rowAtIndex(row)) {
+        r->_backgroundColorSet = false;
+        reloadAndRestoreSelections();
+    }
+}
+
+bool LCocoaListViewManager::isBackgroundColorSet(int row) const
+{
+    LCocoaListViewRowModel* r = rowAtIndex(row);
+    return r && r->_backgroundColorSet;
+}
+
+void LCocoaListViewManager::setTextColor(int row, const LGuiColor& color)
+{
+    if (LCocoaListViewRowModel* r = row == -1 ? nullptr : rowAtIndex(row)) {
+        r->_textColor = PlatformColor(color);
+        r->_textColorSet = true;
+        reloadAndRestoreSelections();
+    }
+}
+
+void LCocoaListViewManager::resetTextColor(int row)
+{
+    if (LCocoaListViewRowModel* r = row == -1 ? nullptr : rowAtIndex(row)) {
+        r->_textColorSet = false;
+        reloadAndRestoreSelections();
+    }
+}
+
+bool LCocoaListViewManager::isTextColorSet(int row) const
+{
+    LCocoaListViewRowModel* r = rowAtIndex(row);
+    return r && r->_textColorSet;
 }
 
 void LCocoaListViewManager::setItemImage(int image, int row, int column, bool alternate)
@@ -566,6 +694,36 @@ void LCocoaListViewManager::adjustColumns(const LVColDynamicGlobal* columns)
     reloadAndRestoreSelections();
 }
 
+void LCocoaListViewManager::resizeColumns(int count, int columnToStretch, int minWidth)
+{
+    if (!listView || !listView->GetWindow() || !listView->scrollView())
+        return;
+    double available = listView->scrollView()->Clip()->Frame().width;
+    double left = available;
+    int stretch = columnToStretch >= 0 && columnToStretch < listView->ColumnCount() ? columnToStretch : -1;
+    for (int t = 0; t < count && t < listView->ColumnCount(); ++t)
+        if (t != stretch)
+            left -= listView->ColumnAt(t).width + 12;
+    if (stretch >= 0) {
+        double scale = GetBackingScaleFactor(listView);
+        double width = (left > 0 ? left : minWidth / scale) - 12;
+        listView->SetColumnWidth(stretch, std::max(0.0, width));
+    }
+    reloadAndRestoreSelections();
+}
+
+void LCocoaListViewManager::rearrangeColumns(int count, const int* order)
+{
+    if (!listView || !listView->GetWindow() || !order)
+        return;
+    for (int k = 0; k < count && k < listView->ColumnCount(); ++k) {
+        int from = tableColumn(order[k]);
+        if (from >= 0 && from != k)
+            listView->MoveColumn(from, k);
+    }
+    reloadAndRestoreSelections();
+}
+
 void LCocoaListViewManager::saveColumnWidths(const char* section) const
 {
     if (!section || !listView)
@@ -775,6 +933,12 @@ plat::Pasteboard* LCocoaListViewManager::dragPasteboard() const
     return d.session && d.view.get() == listView ? d.session->Info().GetPasteboard() : nullptr;
 }
 
+plat::DragSession* LCocoaListViewManager::dragSession() const
+{
+    RowDrag& d = CurrentDrag();
+    return d.view.get() == listView ? d.session.get() : nullptr;
+}
+
 void LCocoaListViewManager::dragBegan(const std::vector<int>& rows)
 {
     if (!pDragHandler || !listView)
@@ -826,6 +990,10 @@ void LCocoaListViewManager::dragEnded(int rowUnderPoint, plat::Point inView, pla
     plat::Point px = screenPointsToWindowPixels(screen);
     handler->OnEndDrag(id, int32_t(px.x), int32_t(px.y));
     RowDrag& d = CurrentDrag();
+    // The drag source forgets a drag that is this one or none.
+    if (d.handler && d.handler->dragSource &&
+        (!d.handler->dragSource->draggingSession || d.handler->dragSource->draggingSession == d.session.get()))
+        d.handler->dragSource->draggingSession = nullptr;
     if (d.session) {
         d.session->Leave();
         d.session.reset();

@@ -6,6 +6,7 @@
 // drags and drop-down cells. Dialogs reach it only through LListView by id.
 
 #include "toolkit/controls/outline_view.h"
+#include "toolkit/window/paint/paint_types.h"
 
 #include <cstdint>
 #include <memory>
@@ -103,6 +104,20 @@ struct LVDropDownCol
     bool reserved;
 };
 
+// Learns which cell the pointer is over; the dialog owns it.
+class LListviewMouseHoverHandler
+{
+public:
+    virtual ~LListviewMouseHoverHandler() = default;
+    virtual void OnHoverNone() {}
+    virtual void OnHoverExit() {}
+    // The point is in pixels of the window's content view.
+    virtual void OnHoverCell(int32_t /*row*/, int32_t /*column*/, const LPoint* /*point*/) {}
+
+    int32_t value1 = 0, value2 = 0;
+    LWindow* window = nullptr;
+};
+
 class LCocoaListViewImpl;
 
 struct LVIterator
@@ -154,8 +169,22 @@ public:
     // column's cell starts right of the check box.
     plat::Rect getCellBounds(int row, int column) const;
     plat::Rect getCheckBoxBounds(int row) const;
+    // The row's frame in backing pixels of the view; all zero for no row.
+    LRectangle getRowBounds(int row) const;
+
+    // A faint image in the bottom right corner of the visible area; null for none.
+    void setBackgroundImage(const LGuiImage* image);
+    // Null for none; the handler is not owned.
+    void setMouseHoverHandler(LListviewMouseHoverHandler* handler);
+    LListviewMouseHoverHandler* mouseHoverHandler() const { return pHoverHandler; }
 
     std::string _defaultText;
+    LListviewMouseHoverHandler* pHoverHandler = nullptr;
+    plat::Ref<plat::TrackingArea> trackingArea;
+
+protected:
+    void Hovered(int row, int displayColumn, plat::Point inWindow) override;
+    void HoverExited() override;
 };
 
 class LCocoaListViewManager : public LCocoaOutlineViewManager
@@ -176,10 +205,19 @@ public:
     void setItemText(const char* text, int row, int column);
     // Into a 260-byte buffer, cut to 259 bytes on a character boundary.
     void getItemText(char* buffer, int row, int column) const;
+    // The whole text (empty when there is none).
+    void getItemLongText(LStringLongTemplate<char>* text, int row, int column) const;
     void setItemImage(int image, int row, int column, bool alternate);
     int getItemImage(int row, int column, bool alternate) const;
     void setItemData(uint64_t data, int row, int column);
     uint64_t getItemData(int row, int column) const;
+    // Row colours; row -1 and rows that do not exist are ignored.
+    void setBackgroundColor(int row, const LGuiColor& color);
+    void resetBackgroundColor(int row);
+    bool isBackgroundColorSet(int row) const;
+    void setTextColor(int row, const LGuiColor& color);
+    void resetTextColor(int row);
+    bool isTextColorSet(int row) const;
     int findRowWithText(const char* text, int column, int startRow) const;
     int findRowWithTextPartialMatch(const char* text, int column, int startRow, bool ignoreCase) const;
     int findRowWithText(const char* text, const int* columns, int startRow, bool partial,
@@ -198,6 +236,11 @@ public:
     void setColumnHeaderTitle(const char* title, int column);
     void showHeader(bool show);
     void adjustColumns(const LVColDynamicGlobal* columns);
+    // The first count columns keep their widths and the stretch column takes
+    // what is left of the visible width (at least minWidth pixels).
+    void resizeColumns(int count, int columnToStretch, int minWidth);
+    // Display position k shows the column of definition order[k].
+    void rearrangeColumns(int count, const int* order);
     void saveColumnWidths(const char* section) const;
     void loadColumnWidths(const char* section);
 
@@ -236,6 +279,8 @@ public:
 
     // The pasteboard of the row drag in progress; null when none.
     plat::Pasteboard* dragPasteboard() const;
+    // The dragging object of this list's row drag in progress; null when none.
+    plat::DragSession* dragSession() const;
 
     // Hooks.
     void fillRows(std::vector<plat::OutlineRow>* rows) override;

@@ -603,6 +603,12 @@ void LCocoaOutlineViewManager::fillRows(std::vector<plat::OutlineRow>* rows)
                 auto* item = c->row->itemForColumn(id);
                 r.texts.push_back(item ? item->_text : std::string());
             }
+            if (c->row->_textColorSet)
+                r.textColor = plat::RowColor{c->row->_textColor.red, c->row->_textColor.green,
+                                             c->row->_textColor.blue};
+            if (c->row->_backgroundColorSet)
+                r.backgroundColor = plat::RowColor{c->row->_backgroundColor.red, c->row->_backgroundColor.green,
+                                                   c->row->_backgroundColor.blue};
             rows->push_back(r);
             if (Descends(c.get()))
                 walk(c.get(), depth + 1);

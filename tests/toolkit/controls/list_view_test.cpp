@@ -15,6 +15,7 @@
 #include "toolkit/window/frames/scroll_view.h"
 #include "toolkit/window/paint/gui_image.h"
 #include "toolkit/window/transfer/drag_drop.h"
+#include "core/text/string_long.h"
 
 #include <clocale>
 #include <cstring>
@@ -939,6 +940,301 @@ TEST_F(ListViewTest, DropDownCellsAskTheHandlerForChoicesAndReportThePick)
     M()->chooseDropDownItem(2);
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"fill 300 1 0", "select 300 0 1 2 Right"}));
     EXPECT_EQ(M()->openedPDL(), nullptr);
+}
+
+// Row colours, bounds, long texts, column fitting, hover and the background image.
+
+TEST_F(ListViewTest, RowColoursTakeTheHighBytesAndKeepTheSelection)
+{
+    LListFlags sortable;
+    sortable.sortableHeader = true;
+    Make(kNameSize, sortable);
+    for (const char* t : {"a", "b", "c"})
+        Add({t});
+    M()->ReloadAndRestoreSelectionsNow();
+    View()->SelectRows({1}, false);
+    // 16-bit components: only the high byte counts, over 255.
+    const LGuiColor colour{{0x12ff, 0x8001, 0xffff}};
+    const plat::RowColor expected{0x12 / 255.0, 0x80 / 255.0, 1.0};
+    struct Case
+    {
+        const char* what;
+        void (LCocoaListViewManager::*set)(int, const LGuiColor&);
+        void (LCocoaListViewManager::*reset)(int);
+        bool (LCocoaListViewManager::*isSet)(int) const;
+        std::optional<plat::RowColor> plat::OutlineRow::*shown;
+    };
+    const Case cases[] = {
+        {"background", &LCocoaListViewManager::setBackgroundColor, &LCocoaListViewManager::resetBackgroundColor,
+         &LCocoaListViewManager::isBackgroundColorSet, &plat::OutlineRow::backgroundColor},
+        {"text", &LCocoaListViewManager::setTextColor, &LCocoaListViewManager::resetTextColor,
+         &LCocoaListViewManager::isTextColorSet, &plat::OutlineRow::textColor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LCocoaListViewManager* m = M();
+        (m->*c.set)(1, colour);
+        EXPECT_TRUE((m->*c.isSet)(1));
+        EXPECT_FALSE((m->*c.isSet)(0));
+        ASSERT_TRUE((View()->Rows()[1].*c.shown).has_value());
+        EXPECT_DOUBLE_EQ((View()->Rows()[1].*c.shown)->red, expected.red);
+        EXPECT_DOUBLE_EQ((View()->Rows()[1].*c.shown)->green, expected.green);
+        EXPECT_DOUBLE_EQ((View()->Rows()[1].*c.shown)->blue, expected.blue);
+        EXPECT_FALSE((View()->Rows()[0].*c.shown).has_value());
+        EXPECT_EQ(View()->SelectedRows(), (std::vector<int>{1}));
+        // Row -1 and rows that do not exist change nothing.
+        for (int bad : {-1, 3, 99}) {
+            (m->*c.set)(bad, colour);
+            (m->*c.reset)(bad);
+            EXPECT_FALSE((m->*c.isSet)(bad));
+        }
+        (m->*c.reset)(1);
+        EXPECT_FALSE((m->*c.isSet)(1));
+        EXPECT_FALSE((View()->Rows()[1].*c.shown).has_value());
+    }
+    // A colour follows its row through a sort.
+    M()->setBackgroundColor(0, colour);
+    M()->sortRowsUsingColumn(0, false);
+    EXPECT_EQ(Text(2, 0), "a");
+    EXPECT_TRUE(M()->isBackgroundColorSet(2));
+    EXPECT_TRUE(View()->Rows()[2].backgroundColor.has_value());
+}
+
+TEST_F(ListViewTest, RowBoundsAreBackingPixelsAfterAFlush)
+{
+    Make(kNameSize);
+    for (const char* t : {"a", "b", "c"})
+        Add({t});
+    // No flush: the bounds ask for the queued reload first.
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        plat::headless::SetScreens({1920, 1080}, scale);
+        double width = View()->Frame().width;
+        LRectangle r = View()->getRowBounds(2);
+        // Rows are 20 points high below the header band.
+        double top = plat::OutlineView::kHeaderHeight + 2 * 20;
+        EXPECT_EQ(r.left, 0);
+        EXPECT_EQ(r.top, int32_t(top * scale));
+        EXPECT_EQ(r.right, int32_t(width * scale));
+        EXPECT_EQ(r.bottom, int32_t(top * scale) + int32_t(20 * scale));
+        for (int bad : {-1, 3}) {
+            LRectangle none = View()->getRowBounds(bad);
+            EXPECT_EQ(none.left | none.top | none.right | none.bottom, 0) << bad;
+        }
+    }
+    plat::headless::SetScreens({1920, 1080}, 1.0);
+}
+
+TEST_F(ListViewTest, LongTextsComeWholeAndBadCellsGiveAnEmptyText)
+{
+    Make(kNameSize);
+    std::string longText(300, 'x');
+    longText += "\xc3\xa9nd";
+    Add({longText.c_str(), "1"});
+    M()->ReloadAndRestoreSelectionsNow();
+    LStringLongTemplate<char> text("left over");
+    M()->getItemLongText(&text, 0, 0);
+    EXPECT_EQ(std::string(text.Text()), longText);
+    EXPECT_EQ(Text(0, 0).size(), 259u);
+    const int bad[][2] = {{-1, 0}, {1, 0}, {0, 2}, {0, -1}};
+    for (const auto& b : bad) {
+        text.Assign("left over");
+        M()->getItemLongText(&text, b[0], b[1]);
+        EXPECT_STREQ(text.Text(), "") << b[0] << " " << b[1];
+    }
+    M()->getItemLongText(nullptr, 0, 0);
+}
+
+TEST_F(ListViewTest, ResizeColumnsGivesTheStretchColumnTheRestOfTheVisibleWidth)
+{
+    Make(kThree);
+    M()->setColumnWidth(60, 1);
+    M()->setColumnWidth(55, 2);
+    double clip = View()->scrollView()->Clip()->Frame().width;
+    ASSERT_GT(clip, 200);
+    struct Case
+    {
+        const char* what;
+        int count, stretch, minWidth;
+        double scale;
+        double expected; // column 0
+    };
+    const Case cases[] = {
+        // Every other column takes its width and 12 points; 12 more come off.
+        {"room left", 3, 0, 100, 1.0, clip - (60 + 12) - (55 + 12) - 12},
+        {"only the first two count", 2, 0, 100, 1.0, clip - (60 + 12) - 12},
+        // No room: the minimum in pixels over the scale, less 12.
+        {"no room at scale 1", 3, 0, 200, 1.0, 200 - 12},
+        {"no room at scale 2", 3, 0, 200, 2.0, 200 / 2 - 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::headless::SetScreens({1920, 1080}, c.scale);
+        if (std::strncmp(c.what, "no room", 7) == 0)
+            M()->setColumnWidth(int(clip), 1);
+        else
+            M()->setColumnWidth(60, 1);
+        M()->resizeColumns(c.count, c.stretch, c.minWidth);
+        EXPECT_EQ(M()->getColumnWidth(0), int(c.expected));
+        EXPECT_EQ(M()->getColumnWidth(2), 55);
+    }
+    plat::headless::SetScreens({1920, 1080}, 1.0);
+}
+
+TEST_F(ListViewTest, RearrangeColumnsPutsDefinitionsAtDisplayPositions)
+{
+    Make(kThree, {}, "Dialogs/Order");
+    M()->setColumnWidth(90, 0);
+    M()->setColumnWidth(60, 1);
+    M()->setColumnWidth(55, 2);
+    Add({"n", "s", "d"});
+    M()->ReloadAndRestoreSelectionsNow();
+    // Entries past the column count are not read.
+    const int order[] = {2, 0, 1, 7, 9};
+    M()->rearrangeColumns(5, order);
+    std::vector<std::string> ids;
+    for (int t = 0; t < View()->ColumnCount(); ++t)
+        ids.push_back(View()->ColumnAt(t).identifier);
+    EXPECT_EQ(ids, (std::vector<std::string>{"Date_2", "Name_0", "Size_1"}));
+    // Column indexes still mean definitions.
+    EXPECT_EQ(M()->getColumnWidth(2), 55);
+    EXPECT_EQ(Text(0, 2), "d");
+    // Widths are saved in display order.
+    M()->saveColumnWidths("Dialogs/Order");
+    char text[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Dialogs/Order", "ColumnWidth1", "", text);
+    EXPECT_STREQ(text, "55.0000000000000000");
+    // Not in a window: nothing moves.
+    plat::Ref<plat::View> scroller(View()->scrollView());
+    LCocoaListViewImpl* list = View();
+    scroller->RemoveFromSuperview();
+    const int back[] = {0, 1, 2};
+    list->listManager()->rearrangeColumns(3, back);
+    EXPECT_EQ(list->ColumnAt(0).identifier, "Date_2");
+    list->listManager()->resizeColumns(3, 0, 100);
+    EXPECT_EQ(list->listManager()->getColumnWidth(0), 90);
+}
+
+struct HoverLog : LListviewMouseHoverHandler
+{
+    std::vector<std::string> calls;
+    void OnHoverNone() override { calls.push_back("none"); }
+    void OnHoverExit() override { calls.push_back("exit"); }
+    void OnHoverCell(int32_t row, int32_t column, const LPoint* p) override
+    {
+        calls.push_back("cell " + std::to_string(row) + " " + std::to_string(column) + " " +
+                        std::to_string(p->x) + "," + std::to_string(p->y));
+    }
+};
+
+TEST_F(ListViewTest, TheHoverHandlerLearnsTheCellUnderThePointer)
+{
+    Make(kNameSize);
+    for (const char* t : {"a", "b"})
+        Add({t, "1"});
+    M()->ReloadAndRestoreSelectionsNow();
+    HoverLog hover;
+    View()->setMouseHoverHandler(&hover);
+    EXPECT_EQ(View()->mouseHoverHandler(), &hover);
+    double nameWidth = View()->ColumnAt(0).width;
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        plat::headless::SetScreens({1920, 1080}, scale);
+        hover.calls.clear();
+        // Over row 1's second column, over no row, then out of the list.
+        plat::Point cell = plat::headless::ViewPoint(View(), RowPoint(1, nameWidth + 10));
+        plat::Point content = win.view->ConvertPointFromWindow(cell);
+        plat::headless::Move(native(), cell);
+        plat::headless::Move(native(), plat::headless::ViewPoint(View(), {60, 150}));
+        plat::headless::Move(native(), {5, 5});
+        // Entering and moving both report the cell.
+        std::string expected = "cell 1 1 " + std::to_string(int(content.x * scale)) + "," +
+                               std::to_string(int(content.y * scale));
+        EXPECT_EQ(hover.calls, (std::vector<std::string>{expected, expected, "none", "exit"}));
+    }
+    plat::headless::SetScreens({1920, 1080}, 1.0);
+    // Detached: nothing more is heard, and the tracking area is gone.
+    View()->setMouseHoverHandler(nullptr);
+    EXPECT_TRUE(View()->TrackingAreas().empty());
+    hover.calls.clear();
+    plat::headless::Move(native(), plat::headless::ViewPoint(View(), RowPoint(0)));
+    plat::headless::Move(native(), {5, 5});
+    EXPECT_TRUE(hover.calls.empty());
+}
+
+TEST_F(ListViewTest, TheBackgroundImageSitsInTheBottomRightCornerOfTheVisibleArea)
+{
+    Make(kNameSize, {}, nullptr, 400, 300);
+    std::vector<uint8_t> px(32 * 16 * 4, 255);
+    auto raster = platform::Raster::Copy(32, 16, platform::PixelLayout::PremultipliedBGRA(), 32 * 4, px.data());
+    ASSERT_NE(raster, nullptr);
+    LGuiImage image;
+    image.SetImage(platform::Image::FromRaster(raster));
+    View()->setBackgroundImage(&image);
+    plat::Rect visible = View()->VisibleRect();
+    plat::Rect r = View()->BackgroundImageRect();
+    EXPECT_EQ(r.x + r.width, visible.x + visible.width);
+    EXPECT_EQ(r.y + r.height, visible.y + visible.height);
+    EXPECT_EQ(r.width, 32);
+    EXPECT_EQ(r.height, 16);
+    View()->setBackgroundImage(nullptr);
+    EXPECT_TRUE(View()->BackgroundImageRect().IsEmpty());
+}
+
+// A drag source whose drag the row drag's end clears.
+struct SourceRecorder : LListViewDragHandler
+{
+    void OnBeginDrag(int32_t) override
+    {
+        if (mine)
+            dragSource->draggingSession = manager->dragSession();
+    }
+    bool mine = true;
+};
+
+TEST_F(ListViewTest, TheEndOfARowDragClearsTheDragSourcesSessionOnlyWhenItIsThisDragOrNone)
+{
+    Make(kNameSize);
+    for (const char* t : {"r0", "r1", "r2"})
+        Add({t});
+    M()->ReloadAndRestoreSelectionsNow();
+    plat::DragSession other(plat::MakeRef<plat::DraggingInfo>(plat::Pasteboard::Create(), true,
+                                                              plat::kDragOperationCopy));
+    struct Case
+    {
+        const char* what;
+        bool mine;
+        plat::DragSession* before; // when not this drag's
+        plat::DragSession* after;
+    };
+    const Case cases[] = {
+        {"this drag's session", true, nullptr, nullptr},
+        {"no session", false, nullptr, nullptr},
+        {"another drag's session", false, &other, &other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LDragSource source(&win);
+        SourceRecorder rec;
+        rec.mine = c.mine;
+        rec.dragSource = &source;
+        source.draggingSession = c.before;
+        LListView::SetDragHandler(&win, kList, &rec);
+        clock += 5;
+        plat::headless::ResetClickCount();
+        plat::Point start = plat::headless::ViewPoint(View(), RowPoint(1));
+        plat::headless::Press(native(), start, plat::headless::Button::Left, 0, clock);
+        plat::headless::Drag(native(), {start.x, start.y - 6});
+        ASSERT_NE(M()->dragSession(), nullptr);
+        if (c.mine)
+            EXPECT_EQ(source.draggingSession, M()->dragSession());
+        plat::headless::Drag(native(), plat::headless::ViewPoint(View(), RowPoint(2)));
+        plat::headless::Release(native(), plat::headless::ViewPoint(View(), RowPoint(2)));
+        Settle();
+        EXPECT_EQ(M()->dragSession(), nullptr);
+        EXPECT_EQ(source.draggingSession, c.after);
+        LListView::SetDragHandler(&win, kList, nullptr);
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <string>
 
 namespace plat {
+class DragSession;
 class DraggingInfo;
 class Pasteboard;
 class View;
@@ -137,6 +138,19 @@ public:
     std::string path;
     uint64_t index = 0; // 1-based index of the current path
     LStringListTemplate<char> paths;
+};
+
+// A drag the program starts from one of its views. A list view's row drag
+// that ends clears the session when it is this drag's or none.
+class LDragSource
+{
+public:
+    explicit LDragSource(LWindow* owner = nullptr) : window(owner) {}
+    virtual ~LDragSource() = default;
+
+    LWindow* window = nullptr;
+    void* object = nullptr;
+    plat::DragSession* draggingSession = nullptr; // not owned; null when none
 };
 
 // The data of drags the program starts: every type asked for gets these bytes.
