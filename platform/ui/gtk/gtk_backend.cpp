@@ -828,6 +828,12 @@ bool SendMotionToModel(View* view, GtkWidget* widget, GdkEventMotion* event)
     return true;
 }
 
+bool WindowPointOfWidget(View* view, GtkWidget* widget, double x, double y, Point* inWindow)
+{
+    Window* window = nullptr;
+    return ModelPointOf(view, widget, x, y, &window, inWindow);
+}
+
 bool SendScrollToModel(View* view, GtkWidget* widget, GdkEventScroll* event)
 {
     Window* window = nullptr;

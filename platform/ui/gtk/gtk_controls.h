@@ -6,6 +6,8 @@
 // GtkProgressBar). Input on a widget goes back into the model: key presses on
 // entries as model key events, clicks and picks as the model's actions.
 
+#include "platform/graphics/geometry.h"
+
 #include <gtk/gtk.h>
 
 namespace plat {
@@ -38,5 +40,8 @@ bool SendPointerToModel(View* view, GtkWidget* widget, GdkEventButton* event);
 // model's event at that place of the window; smooth scrolling gives precise deltas.
 bool SendMotionToModel(View* view, GtkWidget* widget, GdkEventMotion* event);
 bool SendScrollToModel(View* view, GtkWidget* widget, GdkEventScroll* event);
+// A point of the widget in the model window's base space; false when the
+// control shows in no mirror.
+bool WindowPointOfWidget(View* view, GtkWidget* widget, double x, double y, platform::Point* inWindow);
 
 } // namespace plat::gtk

@@ -4,6 +4,7 @@
 #include "platform/graphics/image.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/gtk/gtk_controls.h"
 #include "platform/ui/outline_view.h"
 #include "platform/ui/window.h"
 
@@ -32,35 +33,60 @@ constexpr const char kDragKey[] = "klangor-tree-drag";
 constexpr int kDragThreshold = 4;
 
 // Store layout: one text per model column, then the check state, whether
-// the check shows, the model row (-1 for the placeholder child of a
-// collapsed row).
+// the check shows, the image, the row's text and background colours (none:
+// the theme's), the model row (-1 for the placeholder child of a collapsed
+// row).
 struct Layout
 {
     int texts = 0;
     int Check() const { return texts; }
     int CheckShown() const { return texts + 1; }
     int Image() const { return texts + 2; }
-    int Row() const { return texts + 3; }
+    int Foreground() const { return texts + 3; }
+    int Background() const { return texts + 4; }
+    int Row() const { return texts + 5; }
 };
 
+GdkRGBA Rgba(const RowColor& c)
+{
+    return {c.red, c.green, c.blue, 1.0};
+}
+
 constexpr int kIconSize = 16;
+
+// The image drawn at a size as a cairo surface (the caller destroys it);
+// null when it cannot be drawn.
+cairo_surface_t* ImageSurface(const platform::Image& image, int width, int height)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    auto canvas = platform::Canvas::ForPixels(cairo_image_surface_get_data(surface), width, height,
+                                              size_t(cairo_image_surface_get_stride(surface)),
+                                              platform::PixelLayout::PremultipliedBGRA());
+    if (!canvas) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    canvas->Translate(0, height);
+    canvas->Scale(1, -1);
+    canvas->DrawImage(image, {0, 0, double(width), double(height)}, {}, 1.0, platform::CompositeOp::SourceOver,
+                      true);
+    canvas->Flush();
+    canvas.reset();
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
 
 // The image at the icon size, as GTK draws it; null when it cannot be drawn.
 GdkPixbuf* IconPixbuf(const platform::Image& image)
 {
-    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, kIconSize);
-    std::vector<uint8_t> px(size_t(stride) * kIconSize);
-    auto canvas = platform::Canvas::ForPixels(px.data(), kIconSize, kIconSize, size_t(stride),
-                                              platform::PixelLayout::PremultipliedBGRA());
-    if (!canvas)
+    cairo_surface_t* surface = ImageSurface(image, kIconSize, kIconSize);
+    if (!surface)
         return nullptr;
-    canvas->Translate(0, kIconSize);
-    canvas->Scale(1, -1);
-    canvas->DrawImage(image, {0, 0, double(kIconSize), double(kIconSize)}, {}, 1.0,
-                      platform::CompositeOp::SourceOver, true);
-    canvas->Flush();
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(px.data(), CAIRO_FORMAT_ARGB32, kIconSize, kIconSize, stride);
     GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, kIconSize, kIconSize);
     cairo_surface_destroy(surface);
     return pixbuf;
@@ -190,12 +216,72 @@ Press& PressOf(GtkWidget* tree)
     return *p;
 }
 
+// A press or release of the bin window as the model's event at that place.
+void SendBinPointerToModel(OutlineView* view, GtkTreeView* tree, GdkEventButton* event)
+{
+    int wx = 0, wy = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(tree, int(std::floor(event->x)), int(std::floor(event->y)),
+                                                      &wx, &wy);
+    GdkEventButton copy = *event;
+    copy.x = wx + (event->x - std::floor(event->x));
+    copy.y = wy + (event->y - std::floor(event->y));
+    Ref<View> keep(view);
+    SendPointerToModel(view, GTK_WIDGET(tree), &copy);
+}
+
+// The cell under the pointer for a view that tracks hovering.
+void ReportHover(OutlineView* view, GtkTreeView* tree, GdkEventMotion* event)
+{
+    if (!view->tracksHover)
+        return;
+    int row = -1, column = -1;
+    double wx = event->x, wy = event->y;
+    if (event->window == gtk_tree_view_get_bin_window(tree)) {
+        GtkTreePath* path = nullptr;
+        GtkTreeViewColumn* at = nullptr;
+        if (gtk_tree_view_get_path_at_pos(tree, int(event->x), int(event->y), &path, &at, nullptr, nullptr)) {
+            row = RowOfPath(tree, path);
+            column = at ? GPOINTER_TO_INT(g_object_get_data(G_OBJECT(at), "klangor-display-index")) : -1;
+            gtk_tree_path_free(path);
+        }
+        int x = 0, y = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(tree, int(event->x), int(event->y), &x, &y);
+        wx = x;
+        wy = y;
+    } else if (event->window != gtk_widget_get_window(GTK_WIDGET(tree)))
+        return; // the header's own windows: no cell
+    Point inWindow;
+    if (!WindowPointOfWidget(view, GTK_WIDGET(tree), wx, wy, &inWindow))
+        return;
+    Ref<View> keep(view);
+    view->UserHover(row, row >= 0 ? column : -1, inWindow);
+}
+
+gboolean OnLeave(GtkWidget* widget, GdkEventCrossing* event, gpointer data)
+{
+    OutlineView* view = Outline(data);
+    if (!view->tracksHover || event->detail == GDK_NOTIFY_INFERIOR ||
+        event->window != gtk_tree_view_get_bin_window(GTK_TREE_VIEW(widget)))
+        return FALSE;
+    Ref<View> keep(view);
+    view->UserHoverExit();
+    return FALSE;
+}
+
 gboolean OnPress(GtkWidget* widget, GdkEventButton* event, gpointer data)
 {
     GtkTreeView* tree = GTK_TREE_VIEW(widget);
-    if (event->window != gtk_tree_view_get_bin_window(tree) || event->button != 1)
+    if (event->window != gtk_tree_view_get_bin_window(tree))
         return FALSE;
     OutlineView* view = Outline(data);
+    if (event->button == 3) {
+        // The model (and the list's click watcher) hears right presses on the
+        // rows as presses in its window.
+        SendBinPointerToModel(view, tree, event);
+        return FALSE;
+    }
+    if (event->button != 1)
+        return FALSE;
     // The model decides which control has the keyboard.
     if (Window* window = view->GetWindow(); window && window->FirstResponder() != view && view->IsEnabled())
         window->MakeFirstResponder(view);
@@ -229,6 +315,8 @@ Point ViewPoint(GtkTreeView* tree, OutlineView* view, double rootX, double rootY
 gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer data)
 {
     Press& p = PressOf(widget);
+    if (!(event->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)))
+        ReportHover(Outline(data), GTK_TREE_VIEW(widget), event);
     if (!p.down || !(event->state & GDK_BUTTON1_MASK))
         return FALSE;
     OutlineView* view = Outline(data);
@@ -249,6 +337,10 @@ gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer data)
 
 gboolean OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer data)
 {
+    if (event->button == 3 && event->window == gtk_tree_view_get_bin_window(GTK_TREE_VIEW(widget))) {
+        SendBinPointerToModel(Outline(data), GTK_TREE_VIEW(widget), event);
+        return FALSE;
+    }
     Press& p = PressOf(widget);
     bool dragging = p.dragging;
     p = {};
@@ -319,11 +411,10 @@ void OnEditingCanceled(GtkCellRenderer*, gpointer data)
 
 // The default text of an empty list, centred from 20 points below the
 // rows' top, dark grey, one point above the system size.
-gboolean DrawEmptyText(GtkWidget* widget, cairo_t* cr, gpointer data)
+void DrawEmptyText(GtkWidget* widget, cairo_t* cr, OutlineView* view)
 {
-    OutlineView* view = Outline(data);
     if (view->NumberOfRows() > 0 || view->emptyText.empty())
-        return FALSE;
+        return;
     int x = 0, y = 0;
     gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(widget), 0, 0, &x, &y);
     PangoLayout* layout = gtk_widget_create_pango_layout(widget, view->emptyText.c_str());
@@ -339,6 +430,34 @@ gboolean DrawEmptyText(GtkWidget* widget, cairo_t* cr, gpointer data)
     cairo_move_to(cr, 0, y + 20);
     pango_cairo_show_layout(cr, layout);
     g_object_unref(layout);
+}
+
+// The background image, faint, in the bottom right corner of the visible
+// area and above the rows.
+void DrawBackgroundImage(GtkWidget* widget, cairo_t* cr, OutlineView* view)
+{
+    if (!view->backgroundImage)
+        return;
+    Size size = view->backgroundImage->GetSize();
+    int width = int(std::lround(size.width)), height = int(std::lround(size.height));
+    if (width <= 0 || height <= 0)
+        return;
+    cairo_surface_t* surface = ImageSurface(*view->backgroundImage, width, height);
+    if (!surface)
+        return;
+    cairo_save(cr);
+    cairo_set_source_surface(cr, surface, gtk_widget_get_allocated_width(widget) - width,
+                             gtk_widget_get_allocated_height(widget) - height);
+    cairo_paint_with_alpha(cr, OutlineView::kBackgroundImageOpacity);
+    cairo_restore(cr);
+    cairo_surface_destroy(surface);
+}
+
+gboolean DrawOverlay(GtkWidget* widget, cairo_t* cr, gpointer data)
+{
+    OutlineView* view = Outline(data);
+    DrawEmptyText(widget, cr, view);
+    DrawBackgroundImage(widget, cr, view);
     return FALSE;
 }
 
@@ -354,11 +473,14 @@ std::string Signature(OutlineView* view)
     s += view->headerVisible ? "H" : "-";
     s += view->IsEnabled() ? "E" : "d";
     s += view->emptyText;
+    s += std::to_string(reinterpret_cast<uintptr_t>(view->backgroundImage.get()));
     s += '\x1d';
     for (const OutlineRow& r : view->Rows()) {
         s += std::to_string(r.depth) + (r.expandable ? "e" : "") + (r.expanded ? "x" : "") +
              (r.hasCheckBox ? (r.checked ? "C" : "c") : "") + (r.checkBoxShown ? "" : "s") +
              std::to_string(r.imageColumn) + std::to_string(reinterpret_cast<uintptr_t>(r.image.get()));
+        for (const auto& c : {r.textColor, r.backgroundColor})
+            s += c ? std::to_string(c->red) + ',' + std::to_string(c->green) + ',' + std::to_string(c->blue) : "-";
         for (const std::string& t : r.texts)
             s += t + '\x1f';
         s += '\x1e';
@@ -379,6 +501,8 @@ void Rebuild(OutlineView* view, GtkTreeView* tree)
     types.push_back(G_TYPE_BOOLEAN);
     types.push_back(G_TYPE_BOOLEAN);
     types.push_back(GDK_TYPE_PIXBUF);
+    types.push_back(GDK_TYPE_RGBA);
+    types.push_back(GDK_TYPE_RGBA);
     types.push_back(G_TYPE_INT);
     Layout layout{n};
     GtkTreeStore* store = gtk_tree_store_newv(gint(types.size()), types.data());
@@ -402,6 +526,7 @@ void Rebuild(OutlineView* view, GtkTreeView* tree)
             gtk_tree_view_column_pack_start(column, toggle, FALSE);
             gtk_tree_view_column_add_attribute(column, toggle, "active", layout.Check());
             gtk_tree_view_column_add_attribute(column, toggle, "visible", layout.CheckShown());
+            gtk_tree_view_column_add_attribute(column, toggle, "cell-background-rgba", layout.Background());
             g_signal_connect(toggle, "toggled", G_CALLBACK(OnCheckToggled), tree);
         }
         bool images = std::any_of(view->Rows().begin(), view->Rows().end(), [&](const OutlineRow& r) {
@@ -411,6 +536,7 @@ void Rebuild(OutlineView* view, GtkTreeView* tree)
             GtkCellRenderer* icon = gtk_cell_renderer_pixbuf_new();
             gtk_tree_view_column_pack_start(column, icon, FALSE);
             gtk_tree_view_column_add_attribute(column, icon, "pixbuf", layout.Image());
+            gtk_tree_view_column_add_attribute(column, icon, "cell-background-rgba", layout.Background());
         }
         GtkCellRenderer* text = gtk_cell_renderer_text_new();
         g_object_set(text, "xalign",
@@ -420,6 +546,8 @@ void Rebuild(OutlineView* view, GtkTreeView* tree)
                      "ellipsize", PANGO_ELLIPSIZE_MIDDLE, nullptr);
         gtk_tree_view_column_pack_start(column, text, TRUE);
         gtk_tree_view_column_add_attribute(column, text, "text", modelColumn);
+        gtk_tree_view_column_add_attribute(column, text, "foreground-rgba", layout.Foreground());
+        gtk_tree_view_column_add_attribute(column, text, "cell-background-rgba", layout.Background());
         if (c.editable) {
             g_object_set(text, "editable", view->IsEnabled(), nullptr);
             g_object_set_data(G_OBJECT(text), "klangor-model-column", GINT_TO_POINTER(modelColumn));
@@ -444,6 +572,11 @@ void Rebuild(OutlineView* view, GtkTreeView* tree)
     }
     GtkTreeViewColumn* filler = gtk_tree_view_column_new();
     gtk_tree_view_column_set_expand(filler, TRUE);
+    g_object_set_data(G_OBJECT(filler), "klangor-display-index", GINT_TO_POINTER(-1));
+    // A row's background runs across the whole row.
+    GtkCellRenderer* rest = gtk_cell_renderer_text_new();
+    gtk_tree_view_column_pack_start(filler, rest, TRUE);
+    gtk_tree_view_column_add_attribute(filler, rest, "cell-background-rgba", layout.Background());
     gtk_tree_view_append_column(tree, filler);
 
     // Rows: a row's parent is the last row shown one level up.
@@ -458,6 +591,14 @@ void Rebuild(OutlineView* view, GtkTreeView* tree)
             gtk_tree_store_set(store, &iter, c, c < int(r.texts.size()) ? r.texts[c].c_str() : "", -1);
         gtk_tree_store_set(store, &iter, layout.Check(), r.checked, layout.CheckShown(), r.checkBoxShown,
                            layout.Row(), int(i), -1);
+        if (r.textColor) {
+            GdkRGBA c = Rgba(*r.textColor);
+            gtk_tree_store_set(store, &iter, layout.Foreground(), &c, -1);
+        }
+        if (r.backgroundColor) {
+            GdkRGBA c = Rgba(*r.backgroundColor);
+            gtk_tree_store_set(store, &iter, layout.Background(), &c, -1);
+        }
         if (r.image)
             if (GdkPixbuf* icon = IconPixbuf(*r.image)) {
                 gtk_tree_store_set(store, &iter, layout.Image(), icon, -1);
@@ -546,15 +687,17 @@ GtkWidget* MakeOutlineViewWidget(View* v)
     g_object_set_data(G_OBJECT(tree), "klangor-outline", view);
     gtk_tree_view_set_enable_search(GTK_TREE_VIEW(tree), FALSE);
     gtk_tree_view_set_rubber_banding(GTK_TREE_VIEW(tree), FALSE);
-    gtk_widget_add_events(tree, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+    gtk_widget_add_events(tree, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                    GDK_LEAVE_NOTIFY_MASK);
     Connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)), "changed", OnSelectionChanged, view);
     Connect(tree, "button-press-event", OnPress, view);
     Connect(tree, "motion-notify-event", OnMotion, view);
     Connect(tree, "button-release-event", OnRelease, view);
+    Connect(tree, "leave-notify-event", OnLeave, view);
     Connect(tree, "row-expanded", OnRowExpanded, view);
     Connect(tree, "row-collapsed", OnRowCollapsed, view);
     view->Retain();
-    g_signal_connect_data(tree, "draw", G_CALLBACK(DrawEmptyText), view, ReleaseView, G_CONNECT_AFTER);
+    g_signal_connect_data(tree, "draw", G_CALLBACK(DrawOverlay), view, ReleaseView, G_CONNECT_AFTER);
     return scrolled;
 }
 

@@ -14,6 +14,8 @@
 #include "toolkit/controls/list_view.h"
 #include "toolkit/window/paint/gui_image.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,12 +28,19 @@ enum : int32_t
     kTree = 400,
     kFiles = 410,
     kCheckChange = 411,
+    kRightClick = 412,
 };
 
 const LVColDynamicGlobal kTreeColumns[] = {{"Item", 20, 0, true}, {nullptr, 0, 0, false}};
 const LVColDynamicGlobal kFileColumns[] = {
     {"Name", 16, 0, false}, {"Size", 8, 1, false}, {nullptr, 0, 0, false}};
 constexpr const char* kSection = "Dialogs/Join";
+
+// The store's image column: before the row's two colours and its model row.
+int kImageColumnFromEnd(GtkTreeModel* model)
+{
+    return gtk_tree_model_get_n_columns(model) - 4;
+}
 
 struct DropRecorder : LListViewDragHandler
 {
@@ -217,14 +226,14 @@ TEST_F(ListViewGui, DialogShowsBothViewsAndAHeaderClickSortsThroughGtk)
     GtkTreeIter it;
     ASSERT_TRUE(gtk_tree_model_get_iter(tm, &it, first));
     GdkPixbuf* icon = nullptr;
-    gtk_tree_model_get(tm, &it, gtk_tree_model_get_n_columns(tm) - 2, &icon, -1);
+    gtk_tree_model_get(tm, &it, kImageColumnFromEnd(tm), &icon, -1);
     ASSERT_NE(icon, nullptr);
     const guchar* p = gdk_pixbuf_read_pixels(icon);
     EXPECT_GT(p[0], 150);
     EXPECT_LT(p[1], 100);
     g_object_unref(icon);
     ASSERT_TRUE(gtk_tree_model_get_iter(tm, &it, second));
-    gtk_tree_model_get(tm, &it, gtk_tree_model_get_n_columns(tm) - 2, &icon, -1);
+    gtk_tree_model_get(tm, &it, kImageColumnFromEnd(tm), &icon, -1);
     EXPECT_EQ(icon, nullptr);
     EXPECT_FALSE(gtk_tree_view_row_expanded(tree, second));
     gtk_tree_path_free(first);
@@ -424,6 +433,133 @@ TEST_F(ListViewGui, AReopenedListGetsItsResizedWidthsFromTheSettingsFile)
         GtkTreeView* t = TreeOf(kFiles);
         return t && gtk_tree_view_column_get_width(gtk_tree_view_get_column(t, 0)) == resized;
     }));
+}
+
+struct HoverLog : LListviewMouseHoverHandler
+{
+    std::vector<std::string> calls;
+    std::vector<LPoint> points;
+    void OnHoverNone() override { calls.push_back("none"); }
+    void OnHoverExit() override { calls.push_back("exit"); }
+    void OnHoverCell(int32_t row, int32_t column, const LPoint* p) override
+    {
+        calls.push_back("cell " + std::to_string(row) + " " + std::to_string(column));
+        points.push_back(*p);
+    }
+};
+
+TEST_F(ListViewGui, RightClicksPostTheCommandAndTheHoverHandlerFollowsThePointer)
+{
+    win.darkTheme = false;
+    win.Open({150, 200, 600, 260});
+    MakeFiles();
+    Show();
+    ASSERT_FALSE(HasFatalFailure());
+    GtkTreeView* files = TreeOf(kFiles);
+    ASSERT_NE(files, nullptr);
+    LListView::SetRightClickCommand(&win, kFiles, kRightClick);
+    // A right press on a row reaches the list's click watcher, once.
+    int x = 0, y = 0;
+    ASSERT_TRUE(CellPoint(files, 1, 1, 10, &x, &y));
+    win.log.clear();
+    input.Click(x, y, 3);
+    ASSERT_TRUE(xtest::Await([&] {
+        return std::count(win.log.begin(), win.log.end(), "command " + std::to_string(kRightClick)) > 0;
+    }));
+    xtest::RunFor(150);
+    EXPECT_EQ(std::count(win.log.begin(), win.log.end(), "command " + std::to_string(kRightClick)), 1);
+
+    HoverLog hover;
+    LListView::Find(win.view.get(), kFiles)->setMouseHoverHandler(&hover);
+    ASSERT_TRUE(CellPoint(files, 2, 1, 10, &x, &y));
+    input.MoveTo(x, y);
+    ASSERT_TRUE(xtest::Await([&] { return !hover.calls.empty() && hover.calls.back() == "cell 2 1"; }))
+        << ::testing::PrintToString(hover.calls);
+    LPoint first = hover.points.back();
+    input.MoveTo(x + 20, y);
+    ASSERT_TRUE(xtest::Await([&] { return hover.points.size() > 1 && hover.points.back().x != first.x; }));
+    // Pixels of the window's content view (scale 1): 20 to the right, the
+    // list placed at x 280, y 20 and 300 x 200 points big.
+    EXPECT_EQ(hover.points.back().x - first.x, 20);
+    EXPECT_EQ(hover.points.back().y, first.y);
+    EXPECT_GT(first.x, 280);
+    EXPECT_LT(first.x, 580);
+    EXPECT_GT(first.y, 20);
+    EXPECT_LT(first.y, 220);
+    // Below the last row: no cell; out of the list: the exit.
+    int ox = 0, oy = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(GTK_WIDGET(files), &ox, &oy));
+    int height = gtk_widget_get_allocated_height(GTK_WIDGET(files));
+    input.MoveTo(x, oy + height - 5);
+    ASSERT_TRUE(xtest::Await([&] { return hover.calls.back() == "none"; }))
+        << ::testing::PrintToString(hover.calls);
+    input.MoveTo(ox - 30, y);
+    ASSERT_TRUE(xtest::Await([&] { return hover.calls.back() == "exit"; }))
+        << ::testing::PrintToString(hover.calls);
+    LListView::Find(win.view.get(), kFiles)->setMouseHoverHandler(nullptr);
+    hover.calls.clear();
+    input.MoveTo(x, y);
+    xtest::RunFor(200);
+    EXPECT_TRUE(hover.calls.empty());
+}
+
+TEST_F(ListViewGui, RowColoursAndTheBackgroundImageShow)
+{
+    win.darkTheme = false;
+    win.Open({150, 200, 600, 260});
+    MakeFiles();
+    Files()->setBackgroundColor(2, LGuiColor{{0, 0xffff, 0}});
+    Files()->setTextColor(0, LGuiColor{{0xffff, 0, 0}});
+    std::vector<uint8_t> px(32 * 32 * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = 255; // blue, premultiplied BGRA
+        px[i + 3] = 255;
+    }
+    LGuiImage image;
+    image.SetImage(platform::Image::FromRaster(
+        platform::Raster::Copy(32, 32, platform::PixelLayout::PremultipliedBGRA(), 32 * 4, px.data())));
+    LListView::Find(win.view.get(), kFiles)->setBackgroundImage(&image);
+    Show();
+    ASSERT_FALSE(HasFatalFailure());
+    GtkTreeView* files = TreeOf(kFiles);
+    ASSERT_NE(files, nullptr);
+    std::string shot = testfonts::SnapshotPath("list_view_colours_gui.png");
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    auto png = platform::Image::FromFile(shot);
+    ASSERT_TRUE(png && !png->Representations().empty());
+    auto pixel = [&](int x, int y) {
+        std::array<uint8_t, 4> rgba{};
+        png->Representations()[0].raster->ReadPixel(x, y, rgba.data());
+        return rgba;
+    };
+    // Row 2's background, right of its size text in the first column.
+    int x = 0, y = 0;
+    ASSERT_TRUE(CellPoint(files, 2, 0, 100, &x, &y));
+    auto green = pixel(x, y);
+    EXPECT_GT(green[1], 200);
+    EXPECT_LT(green[0], 60);
+    EXPECT_LT(green[2], 60);
+    // Row 0's text is red: some of its pixels are.
+    ASSERT_TRUE(CellPoint(files, 0, 0, 0, &x, &y));
+    int red = 0;
+    for (int dy = -6; dy <= 6; ++dy)
+        for (int dx = 20; dx < 80; ++dx) {
+            auto p = pixel(x + dx, y + dy);
+            red += p[0] > 150 && p[1] < 90 && p[2] < 90;
+        }
+    EXPECT_GT(red, 5);
+    // The image at 0.6 over the white rows in the bottom right corner.
+    int ox = 0, oy = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(GTK_WIDGET(files), &ox, &oy));
+    int w = gtk_widget_get_allocated_width(GTK_WIDGET(files));
+    int h = gtk_widget_get_allocated_height(GTK_WIDGET(files));
+    auto faint = pixel(ox + w - 16, oy + h - 16);
+    EXPECT_GT(faint[2], 230);
+    EXPECT_NEAR(faint[0], 255 * 0.4, 25);
+    EXPECT_NEAR(faint[1], 255 * 0.4, 25);
+    // Outside it, the list's own white.
+    auto plain = pixel(ox + w - 48, oy + h - 16);
+    EXPECT_GT(plain[0], 230);
 }
 
 } // namespace
