@@ -323,10 +323,13 @@ void OutlineView::MouseDown(const Event& e)
         return;
     }
     // A press inside the selection keeps it, so it can be dragged.
+    keptRow_ = -1;
     if (!(row >= 0 && IsRowSelected(row) && e.clickCount == 1 && e.modifierFlags == 0))
         UserClickRow(row, e.clickCount, e.modifierFlags);
-    else
+    else {
+        keptRow_ = row;
         RowClicked(row, e.clickCount);
+    }
     pressed_ = true;
     pressPoint_ = p;
 }
@@ -343,8 +346,16 @@ void OutlineView::MouseDragged(const Event& e)
 void OutlineView::MouseUp(const Event& e)
 {
     pressed_ = false;
-    if (!dragging_)
+    if (!dragging_) {
+        // Released without a drag: the click selects its row alone.
+        if (keptRow_ >= 0 && keptRow_ < NumberOfRows() && SelectedRows().size() > 1) {
+            anchor_ = keptRow_;
+            UserSetSelection({keptRow_});
+        }
+        keptRow_ = -1;
         return;
+    }
+    keptRow_ = -1;
     Point p = ConvertPointFromWindow(e.location);
     Point screen = GetWindow() ? GetWindow()->ConvertPointToScreen(e.location) : e.location;
     UserEndRowDrag(RowAtPoint(p), p, screen);

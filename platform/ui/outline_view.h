@@ -211,6 +211,7 @@ private:
     bool pressed_ = false;
     Point pressPoint_;
     int anchor_ = -1;
+    int keptRow_ = -1; // a press inside the selection, which a release without a drag selects alone
     int editRow_ = -1, editColumn_ = -1;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/window.h"
+#include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/control_support.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/command_routing.h"
@@ -208,6 +209,56 @@ void LCocoaListViewImpl::HoverExited()
 {
     if (pHoverHandler)
         pHoverHandler->OnHoverExit();
+}
+
+void LCocoaListViewImpl::RightMouseDown(const plat::Event& e)
+{
+    // The key may sit on the list or on the scroll view that carries its id.
+    if (pWindow && (SendCommandWithKey(this, &kCommandKeyRightClick, pWindow) ||
+                    (scrollView() && SendCommandWithKey(scrollView(), &kCommandKeyRightClick, pWindow))))
+        return;
+    LCocoaOutlineViewImpl::RightMouseDown(e);
+}
+
+// Clickable button.
+
+void LCocoaListViewClickableButton::MouseDown(const plat::Event& e)
+{
+    tracking_ = false;
+    handedOn_ = false;
+    if (e.modifierFlags & (plat::kFlagShift | plat::kFlagCommand)) {
+        // The list extends its selection.
+        handedOn_ = true;
+        View::MouseDown(e);
+        return;
+    }
+    tracking_ = true;
+    firstPress_ = e;
+}
+
+void LCocoaListViewClickableButton::MouseDragged(const plat::Event& e)
+{
+    if (handedOn_) {
+        View::MouseDragged(e);
+        return;
+    }
+    if (!tracking_ || Bounds().Contains(ConvertPointFromWindow(e.location)))
+        return;
+    // Out of the button: the list gets the press, so a row drag can start.
+    tracking_ = false;
+    handedOn_ = true;
+    View::MouseDown(firstPress_);
+    View::MouseDragged(e);
+}
+
+void LCocoaListViewClickableButton::MouseUp(const plat::Event& e)
+{
+    bool handed = handedOn_, tracking = tracking_;
+    tracking_ = handedOn_ = false;
+    if (handed)
+        View::MouseUp(e);
+    else if (tracking)
+        PerformClick();
 }
 
 // Manager.

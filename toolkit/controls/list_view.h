@@ -5,6 +5,7 @@
 // column, searching, and handlers the dialog supplies for label editing, row
 // drags and drop-down cells. Dialogs reach it only through LListView by id.
 
+#include "platform/ui/controls.h"
 #include "toolkit/controls/outline_view.h"
 #include "toolkit/window/paint/paint_types.h"
 
@@ -182,9 +183,30 @@ public:
     LListviewMouseHoverHandler* pHoverHandler = nullptr;
     plat::Ref<plat::TrackingArea> trackingArea;
 
+    // The command stored under the right-click key goes out at once; without
+    // one the press goes on.
+    void RightMouseDown(const plat::Event& e) override;
+
 protected:
     void Hovered(int row, int displayColumn, plat::Point inWindow) override;
     void HoverExited() override;
+};
+
+// A button inside a list cell that leaves the list its row gestures: a press
+// with Shift or Command, and a press dragged out of the button, go to the
+// list; a press released without leaving it sends the action.
+class LCocoaListViewClickableButton : public plat::Button
+{
+public:
+    using plat::Button::Button;
+    void MouseDown(const plat::Event& e) override;
+    void MouseDragged(const plat::Event& e) override;
+    void MouseUp(const plat::Event& e) override;
+
+private:
+    bool tracking_ = false;
+    bool handedOn_ = false;
+    plat::Event firstPress_;
 };
 
 class LCocoaListViewManager : public LCocoaOutlineViewManager

@@ -11,6 +11,7 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/frames/scroll_view.h"
 #include "toolkit/window/paint/gui_image.h"
@@ -1234,6 +1235,120 @@ TEST_F(ListViewTest, TheEndOfARowDragClearsTheDragSourcesSessionOnlyWhenItIsThis
         EXPECT_EQ(M()->dragSession(), nullptr);
         EXPECT_EQ(source.draggingSession, c.after);
         LListView::SetDragHandler(&win, kList, nullptr);
+    }
+}
+
+TEST_F(ListViewTest, ARightPressSendsTheListsRightClickCommandAtOnce)
+{
+    Make(kNameSize);
+    Add({"a"});
+    M()->ReloadAndRestoreSelectionsNow();
+    plat::Point p = plat::headless::ViewPoint(View(), RowPoint(0));
+    // Sent during the press, before anything posted is delivered.
+    LButton::SetRightClickCommand(&win, kList, kRight);
+    win.log.clear();
+    plat::headless::Press(native(), p, plat::headless::Button::Right, 0, clock += 5);
+    EXPECT_EQ(Commands(win.log), (std::vector<std::string>{Cmd(kRight)}));
+    plat::headless::Release(native(), p, plat::headless::Button::Right);
+    Settle();
+    EXPECT_TRUE(Commands(win.log).empty());
+}
+
+TEST_F(ListViewTest, AClickableButtonLeavesModifiedClicksAndDragsToTheList)
+{
+    Make(kNameSize);
+    for (const char* t : {"r0", "r1", "r2", "r3", "r4"})
+        Add({t, "x"});
+    M()->ReloadAndRestoreSelectionsNow();
+    Recorder rec;
+    LListView::SetDragHandler(&win, kList, &rec);
+    plat::Rect cell = View()->getCellBounds(3, 1);
+    auto button = plat::MakeRef<LCocoaListViewClickableButton>(cell);
+    int actions = 0;
+    button->action = [&](plat::Button*) { ++actions; };
+    View()->AddSubview(button.get());
+    plat::Point centre{cell.x + cell.width / 2, cell.y + cell.height / 2};
+    struct Case
+    {
+        const char* what;
+        uint32_t flags;
+        plat::Point end; // in the list view
+        int actions;
+        std::vector<int> selected;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a click", 0, centre, 1, {1}, {}},
+        {"released after a move inside", 0, {centre.x + 3, centre.y}, 1, {1}, {}},
+        {"Shift extends the selection", plat::kFlagShift, centre, 0, {1, 2, 3}, {}},
+        {"Command adds the row", plat::kFlagCommand, centre, 0, {1, 3}, {}},
+        {"dragged out starts a row drag", 0, RowPoint(0), 0, {3}, {"begin drag 300", "drop 300 0", "end drag 300"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock += 5;
+        plat::headless::ResetClickCount();
+        Click(RowPoint(1));
+        actions = 0;
+        rec.calls.clear();
+        clock += 5;
+        plat::headless::ResetClickCount();
+        plat::Point start = plat::headless::ViewPoint(View(), centre);
+        plat::Point end = plat::headless::ViewPoint(View(), c.end);
+        plat::headless::Press(native(), start, plat::headless::Button::Left, c.flags, clock);
+        plat::headless::Drag(native(), end, plat::headless::Button::Left, c.flags);
+        plat::headless::Release(native(), end, plat::headless::Button::Left, c.flags);
+        Settle();
+        EXPECT_EQ(actions, c.actions);
+        EXPECT_EQ(View()->SelectedRows(), c.selected);
+        EXPECT_EQ(rec.calls, c.calls);
+    }
+}
+
+TEST_F(ListViewTest, AClickInsideASelectionSelectsItsRowAloneUnlessItDrags)
+{
+    Make(kNameSize);
+    for (const char* t : {"r0", "r1", "r2", "r3"})
+        Add({t});
+    M()->ReloadAndRestoreSelectionsNow();
+    Recorder rec;
+    LListView::SetDragHandler(&win, kList, &rec);
+    LListView::SetSelectionChangeCommand(&win, kList, kSelChange);
+    struct Case
+    {
+        const char* what;
+        plat::Point end;
+        std::vector<int> selected;
+        size_t drags;
+    };
+    const Case cases[] = {
+        {"released where pressed", RowPoint(2), {2}, 0},
+        {"dragged away", RowPoint(0), {1, 2, 3}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.calls.clear();
+        clock += 5;
+        plat::headless::ResetClickCount();
+        Click(RowPoint(1));
+        clock += 5;
+        plat::headless::ResetClickCount();
+        Click(RowPoint(3), 1, plat::kFlagShift);
+        ASSERT_EQ(View()->SelectedRows(), (std::vector<int>{1, 2, 3}));
+        win.log.clear();
+        clock += 5;
+        plat::headless::ResetClickCount();
+        plat::Point start = plat::headless::ViewPoint(View(), RowPoint(2));
+        plat::Point end = plat::headless::ViewPoint(View(), c.end);
+        plat::headless::Press(native(), start, plat::headless::Button::Left, 0, clock);
+        EXPECT_EQ(View()->SelectedRows(), (std::vector<int>{1, 2, 3})) << "kept while pressed";
+        plat::headless::Drag(native(), end);
+        plat::headless::Release(native(), end);
+        Settle();
+        EXPECT_EQ(View()->SelectedRows(), c.selected);
+        EXPECT_EQ(rec.calls.size(), c.drags ? 3u : 0u);
+        if (c.selected.size() == 1)
+            EXPECT_EQ(Commands(win.log), (std::vector<std::string>{Cmd(kSelChange)}));
     }
 }
 
