@@ -411,6 +411,29 @@ void OutlineView::UserHoverExit()
     HoverExited();
 }
 
+std::vector<std::string> OutlineView::UserOpenDropDown(int row, int column, int* selected)
+{
+    if (selected)
+        *selected = -1;
+    if (row < 0 || row >= NumberOfRows() || column < 0 || column >= ColumnCount() || !columns_[column].dropDown)
+        return {};
+    int shown = -1;
+    std::vector<std::string> items = DropDownOpened(row, column, &shown);
+    if (selected)
+        *selected = shown >= 0 && shown < int(items.size()) ? shown : -1;
+    return items;
+}
+
+void OutlineView::UserChooseDropDownItem(int index)
+{
+    DropDownChosen(index);
+}
+
+void OutlineView::UserCloseDropDown()
+{
+    DropDownClosed();
+}
+
 void OutlineView::MouseMoved(const Event& e)
 {
     Point p = ConvertPointFromWindow(e.location);

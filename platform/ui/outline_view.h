@@ -32,6 +32,8 @@ struct TableColumn
     bool editable = false;
     bool userResizable = true;
     bool autoresizes = false;
+    // Its cells open a menu of choices the subclass gives when asked.
+    bool dropDown = false;
     // The descriptor a click on the header makes; none when the key is empty.
     std::string sortKey;
     bool sortAscending = true;
@@ -147,6 +149,12 @@ public:
     // the window's base space, and the pointer leaving the view.
     void UserHover(int row, int displayColumn, Point inWindow);
     void UserHoverExit();
+    // A drop-down cell (column in order of adding) opens its menu: the
+    // choices and the one shown selected (-1 for none); then one is chosen,
+    // or the menu closes without a choice.
+    std::vector<std::string> UserOpenDropDown(int row, int column, int* selected);
+    void UserChooseDropDownItem(int index);
+    void UserCloseDropDown();
     // A row drag: begins with the selected rows, moves in screen space,
     // ends over a row (-1 for none) at a point of the view.
     void UserBeginRowDrag();
@@ -189,6 +197,9 @@ protected:
     virtual void ColumnResized(int /*displayIndex*/) {}
     virtual void Hovered(int /*row*/, int /*displayColumn*/, Point /*inWindow*/) {}
     virtual void HoverExited() {}
+    virtual std::vector<std::string> DropDownOpened(int /*row*/, int /*column*/, int* /*selected*/) { return {}; }
+    virtual void DropDownChosen(int /*index*/) {}
+    virtual void DropDownClosed() {}
     virtual void RowDragBegan(const std::vector<int>& /*rows*/) {}
     virtual void RowDragMoved(Point /*screen*/) {}
     virtual void RowDragEnded(int /*rowUnderPoint*/, Point /*inView*/, Point /*screen*/) {}

@@ -220,6 +220,33 @@ void LCocoaListViewImpl::RightMouseDown(const plat::Event& e)
     LCocoaOutlineViewImpl::RightMouseDown(e);
 }
 
+std::vector<std::string> LCocoaListViewImpl::DropDownOpened(int row, int column, int* selected)
+{
+    std::vector<std::string> items;
+    LCocoaListViewManager* m = listManager();
+    LCocoaPullDownListImpl* pdl = m ? m->openDropDown(row, column) : nullptr;
+    if (!pdl)
+        return items;
+    for (int i = 0; i < pdl->getItemCount(); ++i)
+        items.push_back(pdl->getItemTitleAtIndex(i));
+    *selected = pdl->getSelectedItem();
+    return items;
+}
+
+void LCocoaListViewImpl::DropDownChosen(int index)
+{
+    if (LCocoaListViewManager* m = listManager()) {
+        m->chooseDropDownItem(index);
+        m->closeDropDown();
+    }
+}
+
+void LCocoaListViewImpl::DropDownClosed()
+{
+    if (LCocoaListViewManager* m = listManager())
+        m->closeDropDown();
+}
+
 // Clickable button.
 
 void LCocoaListViewClickableButton::MouseDown(const plat::Event& e)
@@ -1080,6 +1107,10 @@ void LCocoaListViewManager::setDropDownColumns(const LVDropDownCol* columns)
     dropDownColumns.assign(arrColumnIDs.size(), false);
     for (const LVDropDownCol* c = columns; c && c->column >= 0 && c->column < columnCount(); ++c)
         dropDownColumns[c->column] = true;
+    for (int c = 0; c < columnCount(); ++c)
+        if (int t = tableColumn(c); t >= 0)
+            listView->ColumnAt(t).dropDown = dropDownColumns[c];
+    plat::ModelChanged();
 }
 
 bool LCocoaListViewManager::isDropDownColumn(int column) const

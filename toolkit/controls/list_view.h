@@ -190,6 +190,9 @@ public:
 protected:
     void Hovered(int row, int displayColumn, plat::Point inWindow) override;
     void HoverExited() override;
+    std::vector<std::string> DropDownOpened(int row, int column, int* selected) override;
+    void DropDownChosen(int index) override;
+    void DropDownClosed() override;
 };
 
 // A button inside a list cell that leaves the list its row gestures: a press

@@ -30,6 +30,7 @@ struct Writing
 constexpr const char kTreeKey[] = "klangor-tree-view";
 constexpr const char kShownKey[] = "klangor-tree-shown";
 constexpr const char kDragKey[] = "klangor-tree-drag";
+constexpr const char kDropDownStoreKey[] = "klangor-drop-down-store";
 constexpr int kDragThreshold = 4;
 
 // Store layout: one text per model column, then the check state, whether
@@ -409,6 +410,66 @@ void OnEditingCanceled(GtkCellRenderer*, gpointer data)
     view->UserEndEditing(view->CellText(view->EditedRow(), view->EditedColumn()));
 }
 
+// Drop-down cells: the choices come from the model when the menu opens.
+void OnDropDownStarted(GtkCellRenderer* renderer, GtkCellEditable* editable, gchar* pathText, gpointer data)
+{
+    if (gWriting || !GTK_IS_COMBO_BOX(editable))
+        return;
+    OutlineView* view = Outline(data);
+    auto* tree = static_cast<GtkTreeView*>(g_object_get_data(G_OBJECT(renderer), "klangor-tree"));
+    GtkTreePath* path = gtk_tree_path_new_from_string(pathText);
+    int row = RowOfPath(tree, path);
+    gtk_tree_path_free(path);
+    Ref<View> keep(view);
+    int selected = -1;
+    std::vector<std::string> items = view->UserOpenDropDown(row, ColumnOfRenderer(renderer), &selected);
+    GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
+    for (const std::string& item : items)
+        gtk_list_store_insert_with_values(store, nullptr, -1, 0, item.c_str(), -1);
+    Writing quiet;
+    gtk_combo_box_set_model(GTK_COMBO_BOX(editable), GTK_TREE_MODEL(store));
+    g_object_set_data_full(G_OBJECT(renderer), kDropDownStoreKey, store, g_object_unref);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(editable), selected);
+}
+
+void OnDropDownChanged(GtkCellRendererCombo* renderer, gchar*, GtkTreeIter* iter, gpointer data)
+{
+    auto* store = static_cast<GtkTreeModel*>(g_object_get_data(G_OBJECT(renderer), kDropDownStoreKey));
+    if (gWriting || !iter || !store)
+        return;
+    GtkTreePath* path = gtk_tree_model_get_path(store, iter);
+    int index = path && gtk_tree_path_get_depth(path) > 0 ? gtk_tree_path_get_indices(path)[0] : -1;
+    if (path)
+        gtk_tree_path_free(path);
+    OutlineView* view = Outline(data);
+    Ref<View> keep(view);
+    view->UserChooseDropDownItem(index);
+}
+
+void OnDropDownCanceled(GtkCellRenderer*, gpointer data)
+{
+    if (gWriting)
+        return;
+    OutlineView* view = Outline(data);
+    Ref<View> keep(view);
+    view->UserCloseDropDown();
+}
+
+GtkCellRenderer* DropDownRenderer(OutlineView* view, GtkTreeView* tree, int modelColumn)
+{
+    GtkCellRenderer* combo = gtk_cell_renderer_combo_new();
+    GtkListStore* none = gtk_list_store_new(1, G_TYPE_STRING);
+    g_object_set(combo, "model", none, "text-column", 0, "has-entry", FALSE, "editable", view->IsEnabled(),
+                 nullptr);
+    g_object_unref(none);
+    g_object_set_data(G_OBJECT(combo), "klangor-model-column", GINT_TO_POINTER(modelColumn));
+    g_object_set_data(G_OBJECT(combo), "klangor-tree", tree);
+    Connect(combo, "editing-started", OnDropDownStarted, view);
+    Connect(combo, "changed", OnDropDownChanged, view);
+    Connect(combo, "editing-canceled", OnDropDownCanceled, view);
+    return combo;
+}
+
 // The default text of an empty list, centred from 20 points below the
 // rows' top, dark grey, one point above the system size.
 void DrawEmptyText(GtkWidget* widget, cairo_t* cr, OutlineView* view)
@@ -468,7 +529,7 @@ std::string Signature(OutlineView* view)
     for (int i = 0; i < view->ColumnCount(); ++i) {
         const TableColumn& c = view->ColumnAt(i);
         s += c.identifier + '\x1f' + c.title + '\x1f' + std::to_string(int(c.width)) + (c.hidden ? "h" : "") +
-             std::to_string(c.alignment) + '\x1e';
+             std::to_string(c.alignment) + (c.dropDown ? "v" : "") + '\x1e';
     }
     s += view->headerVisible ? "H" : "-";
     s += view->IsEnabled() ? "E" : "d";
@@ -538,7 +599,7 @@ void Rebuild(OutlineView* view, GtkTreeView* tree)
             gtk_tree_view_column_add_attribute(column, icon, "pixbuf", layout.Image());
             gtk_tree_view_column_add_attribute(column, icon, "cell-background-rgba", layout.Background());
         }
-        GtkCellRenderer* text = gtk_cell_renderer_text_new();
+        GtkCellRenderer* text = c.dropDown ? DropDownRenderer(view, tree, modelColumn) : gtk_cell_renderer_text_new();
         g_object_set(text, "xalign",
                      c.alignment == 1   ? 1.0f
                      : c.alignment == 2 ? 0.5f
@@ -548,7 +609,7 @@ void Rebuild(OutlineView* view, GtkTreeView* tree)
         gtk_tree_view_column_add_attribute(column, text, "text", modelColumn);
         gtk_tree_view_column_add_attribute(column, text, "foreground-rgba", layout.Foreground());
         gtk_tree_view_column_add_attribute(column, text, "cell-background-rgba", layout.Background());
-        if (c.editable) {
+        if (c.editable && !c.dropDown) {
             g_object_set(text, "editable", view->IsEnabled(), nullptr);
             g_object_set_data(G_OBJECT(text), "klangor-model-column", GINT_TO_POINTER(modelColumn));
             g_object_set_data(G_OBJECT(text), "klangor-tree", tree);

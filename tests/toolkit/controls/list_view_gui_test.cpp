@@ -12,6 +12,7 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/list_view.h"
+#include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/paint/gui_image.h"
 
 #include <algorithm>
@@ -560,6 +561,69 @@ TEST_F(ListViewGui, RowColoursAndTheBackgroundImageShow)
     // Outside it, the list's own white.
     auto plain = pixel(ox + w - 48, oy + h - 16);
     EXPECT_GT(plain[0], 230);
+}
+
+struct PanChoices : LListViewDropDownHandler
+{
+    void FillDropDown(int32_t id, int32_t column, int32_t row) override
+    {
+        calls.push_back("fill " + std::to_string(id) + " " + std::to_string(column) + " " + std::to_string(row));
+        for (const char* t : {"Left", "Centre", "Right"})
+            manager->openedPDL()->addItem(t);
+    }
+    void OnDropDownSelect(int32_t id, int32_t row, int32_t column, int32_t item, const char* title) override
+    {
+        calls.push_back("select " + std::to_string(id) + " " + std::to_string(row) + " " + std::to_string(column) +
+                        " " + std::to_string(item) + " " + title);
+    }
+    std::vector<std::string> calls;
+    LCocoaListViewManager* manager = nullptr;
+};
+
+TEST_F(ListViewGui, ADropDownCellOffersTheHandlersChoicesAndReportsThePick)
+{
+    win.darkTheme = false;
+    win.Open({150, 200, 400, 240});
+    const LVColDynamicGlobal columns[] = {{"Track", 12, 0, false}, {"Pan", 12, 0, false}, {nullptr, 0, 0, false}};
+    LListView::CreateAt(&win, kFiles, {}, columns, nullptr, 20, 20, 330, 180);
+    const char* rows[][2] = {{"Drums", "Left"}, {"Bass", "Centre"}};
+    for (auto& r : rows)
+        Files()->addRow(r, 2, -1, false, false);
+    const LVDropDownCol pan[] = {{1, false}, {-1, false}};
+    Files()->setDropDownColumns(pan);
+    PanChoices choices;
+    choices.manager = Files();
+    Files()->setDropDownColumnsHandler(&choices);
+    Show();
+    ASSERT_FALSE(HasFatalFailure());
+    GtkTreeView* tree = TreeOf(kFiles);
+    ASSERT_NE(tree, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(CellPoint(tree, 1, 1, 20, &x, &y));
+    input.Click(x, y);
+    ASSERT_TRUE(xtest::Await(
+        [&] { return LListView::Find(win.view.get(), kFiles)->SelectedRows() == std::vector<int>{1}; }));
+    xtest::RunFor(700);
+    input.Click(x, y);
+    ASSERT_TRUE(xtest::Await([&] { return Files()->openedPDL() != nullptr; }))
+        << ::testing::PrintToString(choices.calls);
+    EXPECT_EQ(choices.calls, (std::vector<std::string>{"fill 410 1 1"}));
+    // The cell's title is the second choice, and shows selected.
+    EXPECT_EQ(Files()->openedPDL()->getSelectedItem(), 1);
+    xtest::RunFor(400);
+    std::string shot = testfonts::SnapshotPath("list_view_drop_down_gui.png");
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    input.Tap(0xff54 /* Down */);
+    input.Tap(0xff0d /* Return */);
+    ASSERT_TRUE(xtest::Await([&] { return choices.calls.size() == 2; }))
+        << ::testing::PrintToString(choices.calls);
+    EXPECT_EQ(choices.calls[1], "select 410 1 1 2 Right");
+    // The list keeps its own text: the handler stores a choice or not.
+    xtest::RunFor(150);
+    char text[260];
+    Files()->getItemText(text, 1, 1);
+    EXPECT_STREQ(text, "Centre");
+    EXPECT_EQ(Files()->openedPDL(), nullptr);
 }
 
 } // namespace

@@ -1352,4 +1352,41 @@ TEST_F(ListViewTest, AClickInsideASelectionSelectsItsRowAloneUnlessItDrags)
     }
 }
 
+TEST_F(ListViewTest, ABackendOpensDropDownCellsThroughTheView)
+{
+    Make(kNameSize);
+    Add({"pan", "Centre"});
+    M()->ReloadAndRestoreSelectionsNow();
+    int selected = 7;
+    EXPECT_TRUE(View()->UserOpenDropDown(0, 1, &selected).empty()) << "no drop-down column yet";
+    EXPECT_EQ(selected, -1);
+    const LVDropDownCol cols[] = {{1, false}, {-1, false}};
+    M()->setDropDownColumns(cols);
+    EXPECT_TRUE(View()->ColumnAt(View()->DisplayIndexOf("Size_1")).dropDown);
+    EXPECT_FALSE(View()->ColumnAt(View()->DisplayIndexOf("Name_0")).dropDown);
+    Recorder rec;
+    rec.pdl = [&] { return M()->openedPDL(); };
+    M()->setDropDownColumnsHandler(&rec);
+    struct Case
+    {
+        int row, column;
+        size_t items;
+        int selected;
+    };
+    const Case cases[] = {{0, 1, 3, 1}, {0, 0, 0, -1}, {1, 1, 0, -1}, {-1, 1, 0, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + " " + std::to_string(c.column));
+        selected = 7;
+        EXPECT_EQ(View()->UserOpenDropDown(c.row, c.column, &selected).size(), c.items);
+        EXPECT_EQ(selected, c.selected);
+        View()->UserCloseDropDown();
+        EXPECT_EQ(M()->openedPDL(), nullptr);
+    }
+    View()->UserOpenDropDown(0, 1, &selected);
+    View()->UserChooseDropDownItem(0);
+    EXPECT_EQ(rec.calls.back(), "select 300 0 1 0 Left");
+    EXPECT_EQ(M()->openedPDL(), nullptr);
+    EXPECT_EQ(Text(0, 1), "Centre");
+}
+
 } // namespace
