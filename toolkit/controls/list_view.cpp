@@ -247,6 +247,17 @@ void LCocoaListViewImpl::DropDownClosed()
         m->closeDropDown();
 }
 
+bool LCocoaListViewImpl::BecomeFirstResponder()
+{
+    LCocoaOutlineViewImpl::BecomeFirstResponder();
+    if (pWindow && GetCommandId(this, &kCommandKeySetFocus) < 0 && scrollView() &&
+        GetCommandId(scrollView(), &kCommandKeySetFocus) >= 0)
+        SendCommandWithKey(scrollView(), &kCommandKeySetFocus, pWindow);
+    else if (pWindow)
+        SendCommandWithKey(this, &kCommandKeySetFocus, pWindow);
+    return true;
+}
+
 // Clickable button.
 
 void LCocoaListViewClickableButton::MouseDown(const plat::Event& e)

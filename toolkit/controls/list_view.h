@@ -186,6 +186,8 @@ public:
     // The command stored under the right-click key goes out at once; without
     // one the press goes on.
     void RightMouseDown(const plat::Event& e) override;
+    // After the outline's own focus handling, the set-focus key's command.
+    bool BecomeFirstResponder() override;
 
 protected:
     void Hovered(int row, int displayColumn, plat::Point inWindow) override;

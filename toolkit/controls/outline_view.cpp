@@ -97,6 +97,14 @@ LCocoaOutlineViewImpl::~LCocoaOutlineViewImpl()
     }
 }
 
+bool LCocoaOutlineViewImpl::BecomeFirstResponder()
+{
+    // No command is stored for the outline's own focus: the window refreshes.
+    if (pWindow)
+        SendCommand(this, -1, pWindow);
+    return true;
+}
+
 void LCocoaOutlineViewImpl::beginUpdates()
 {
     ++nBeginUpdatesCntr;

@@ -95,6 +95,8 @@ public:
     bool PrepareForDragOperation(plat::DraggingInfo& info) override;
     bool PerformDragOperation(plat::DraggingInfo& info) override;
     void DraggingEnded(plat::DraggingInfo& info) override;
+    // Taking the focus refreshes the window's controls.
+    bool BecomeFirstResponder() override;
 
     LWindow* pWindow = nullptr;
     uint64_t nBeginUpdatesCntr = 0;

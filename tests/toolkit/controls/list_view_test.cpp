@@ -9,8 +9,10 @@
 #include "platform/ui/drag_drop.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/frames/scroll_view.h"
@@ -1387,6 +1389,35 @@ TEST_F(ListViewTest, ABackendOpensDropDownCellsThroughTheView)
     EXPECT_EQ(rec.calls.back(), "select 300 0 1 0 Left");
     EXPECT_EQ(M()->openedPDL(), nullptr);
     EXPECT_EQ(Text(0, 1), "Centre");
+}
+
+TEST_F(ListViewTest, TakingTheFocusSendsTheSetFocusCommandAtOnce)
+{
+    Make(kNameSize);
+    Add({"a"});
+    M()->ReloadAndRestoreSelectionsNow();
+    const int32_t kFocus = 36;
+    struct Case
+    {
+        const char* what;
+        bool onScrollView;
+    };
+    for (const Case& c : {Case{"kept on the list", false}, Case{"kept on its scroll view", true}}) {
+        SCOPED_TRACE(c.what);
+        native()->MakeFirstResponder(nullptr);
+        SetCommandId(c.onScrollView ? static_cast<plat::View*>(View()->scrollView()) : View(), kFocus,
+                     &kCommandKeySetFocus);
+        win.log.clear();
+        ASSERT_TRUE(native()->MakeFirstResponder(View()));
+        EXPECT_EQ(Commands(win.log), (std::vector<std::string>{Cmd(kFocus)}));
+        SetCommandId(c.onScrollView ? static_cast<plat::View*>(View()->scrollView()) : View(), -1,
+                     &kCommandKeySetFocus);
+    }
+    // Without one, nothing is sent.
+    native()->MakeFirstResponder(nullptr);
+    win.log.clear();
+    native()->MakeFirstResponder(View());
+    EXPECT_TRUE(Commands(win.log).empty());
 }
 
 } // namespace
