@@ -1002,8 +1002,7 @@ void LCocoaListViewManager::checkToggled(int row)
 void LCocoaListViewManager::setLvDragHandler(LListViewDragHandler* handler)
 {
     pDragHandler = handler;
-    if (listView)
-        listView->rowsDraggable = handler != nullptr;
+    updateRowsDraggable();
 }
 
 plat::Point LCocoaListViewManager::screenPointsToWindowPixels(plat::Point screen) const
@@ -1022,15 +1021,28 @@ plat::Pasteboard* LCocoaListViewManager::dragPasteboard() const
     return d.session && d.view.get() == listView ? d.session->Info().GetPasteboard() : nullptr;
 }
 
+void LCocoaListViewManager::updateRowsDraggable()
+{
+    LCocoaOutlineViewManager::updateRowsDraggable();
+    if (listView && pDragHandler)
+        listView->rowsDraggable = true;
+}
+
 plat::DragSession* LCocoaListViewManager::dragSession() const
 {
     RowDrag& d = CurrentDrag();
-    return d.view.get() == listView ? d.session.get() : nullptr;
+    if (d.session && d.view.get() == listView)
+        return d.session.get();
+    return LCocoaOutlineViewManager::dragSession();
 }
 
 void LCocoaListViewManager::dragBegan(const std::vector<int>& rows)
 {
-    if (!pDragHandler || !listView)
+    if (!pDragHandler) {
+        LCocoaOutlineViewManager::dragBegan(rows);
+        return;
+    }
+    if (!listView)
         return;
     draggedNodes.clear();
     for (int r : rows)
@@ -1055,6 +1067,10 @@ void LCocoaListViewManager::dragBegan(const std::vector<int>& rows)
 
 void LCocoaListViewManager::dragMoved(plat::Point screen)
 {
+    if (!CurrentDrag().session || CurrentDrag().view.get() != listView) {
+        LCocoaOutlineViewManager::dragMoved(screen);
+        return;
+    }
     if (!pDragHandler || draggedNodes.empty())
         return;
     plat::Point px = screenPointsToWindowPixels(screen);
@@ -1066,6 +1082,10 @@ void LCocoaListViewManager::dragMoved(plat::Point screen)
 
 void LCocoaListViewManager::dragEnded(int rowUnderPoint, plat::Point inView, plat::Point screen)
 {
+    if (!CurrentDrag().session || CurrentDrag().view.get() != listView) {
+        LCocoaOutlineViewManager::dragEnded(rowUnderPoint, inView, screen);
+        return;
+    }
     if (!pDragHandler) {
         draggedNodes.clear();
         return;

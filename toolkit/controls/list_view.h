@@ -307,7 +307,8 @@ public:
     // The pasteboard of the row drag in progress; null when none.
     plat::Pasteboard* dragPasteboard() const;
     // The dragging object of this list's row drag in progress; null when none.
-    plat::DragSession* dragSession() const;
+    plat::DragSession* dragSession() const override;
+    const char* rowPasteboardType() const override { return kListViewRowType; }
 
     // Hooks.
     void fillRows(std::vector<plat::OutlineRow>* rows) override;
@@ -323,6 +324,11 @@ public:
                     const plat::SortDescriptor& descriptor) override;
     bool rowClicksAreOwn() const override { return true; }
 
+protected:
+    void updateRowsDraggable() override;
+
+public:
+
     LCocoaListViewImpl* listView = nullptr;
     LListViewLabelEditHandler* pEditHandler = nullptr;
     LListViewSorter* pSorter = nullptr;
@@ -334,7 +340,6 @@ public:
     std::vector<double> minWidths; // per definition
     std::vector<bool> dropDownColumns;
     int32_t _clickCommand = -1, _doubleClickCommand = -1;
-    LTreeNodeList draggedNodes;
     std::string settingsSection; // where the accessors keep the widths
 
 private:

@@ -2,6 +2,7 @@
 
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/window.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
@@ -623,6 +624,62 @@ void LCocoaOutlineViewManager::fillRows(std::vector<plat::OutlineRow>* rows)
         }
     };
     walk(rootNode.get(), 0);
+}
+
+void LCocoaOutlineViewManager::setDragSource(LDragSource* source)
+{
+    pDragSource = source;
+    updateRowsDraggable();
+}
+
+void LCocoaOutlineViewManager::updateRowsDraggable()
+{
+    if (outlineView)
+        outlineView->rowsDraggable = pDragSource != nullptr;
+}
+
+void LCocoaOutlineViewManager::resetDraggingSession()
+{
+    draggedNodes.clear();
+    draggingSession.reset();
+}
+
+void LCocoaOutlineViewManager::dragBegan(const std::vector<int>& rows)
+{
+    if (!pDragSource || !outlineView)
+        return;
+    draggedNodes.clear();
+    for (int r : rows)
+        if (LTreeNodeRef n = refOfNode(treeNodeOfRow(r)))
+            draggedNodes.push_back(n);
+    auto pasteboard = plat::Pasteboard::Create();
+    if (const char* type = rowPasteboardType())
+        for (size_t i = 0; i < draggedNodes.size(); ++i)
+            pasteboard->PutItemFlavor(i + 1, type, type, std::strlen(type));
+    draggingSession = std::make_unique<plat::DragSession>(plat::MakeRef<plat::DraggingInfo>(
+        pasteboard, true, plat::kDragOperationMove | plat::kDragOperationCopy));
+    outlineView->SelectRows(rows, false);
+    sendCommand(_dragStartCommand);
+}
+
+void LCocoaOutlineViewManager::dragMoved(plat::Point screen)
+{
+    plat::Window* native = outlineView ? outlineView->GetWindow() : nullptr;
+    if (draggingSession && native)
+        draggingSession->Move(native, native->ConvertPointFromScreen(screen));
+}
+
+void LCocoaOutlineViewManager::dragEnded(int, plat::Point, plat::Point screen)
+{
+    if (!draggingSession)
+        return;
+    dragMoved(screen);
+    if (pDragSource && (!pDragSource->draggingSession || pDragSource->draggingSession == draggingSession.get()))
+        pDragSource->draggingSession = nullptr;
+    // Kept alive while the destination reads the drop.
+    std::unique_ptr<plat::DragSession> session = std::move(draggingSession);
+    session->Drop();
+    resetDraggingSession();
 }
 
 void LCocoaOutlineViewManager::sendCommand(int32_t command)

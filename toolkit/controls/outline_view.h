@@ -16,6 +16,7 @@
 #include <vector>
 
 class LWindow;
+class LDragSource;
 class LDropTarget;
 class LCocoaOutlineViewManager;
 class LCocoaOutlineViewRowModel;
@@ -195,6 +196,12 @@ public:
     void setCheckStateChangeCommand(int32_t c) { _checkStateChangeCommand = c; }
     void setOpenedOrClosedCommand(int32_t c) { _openedOrClosedCommand = c; }
     int32_t openedOrClosedRow() const { return _openedOrClosedRow; }
+    void setDragStartCommand(int32_t c) { _dragStartCommand = c; }
+    void setDragSource(LDragSource* source);
+    LDragSource* dragSource() const { return pDragSource; }
+    // The dragging object of this view's row drag in progress; null when none.
+    virtual plat::DragSession* dragSession() const { return draggingSession.get(); }
+    void resetDraggingSession();
     void setDropTarget(LDropTarget* target) { pDropTarget = target; }
     LDropTarget* dropTarget() const { return pDropTarget; }
 
@@ -205,9 +212,14 @@ public:
     virtual void rowClicked(int row, int clickCount);
     virtual void rowExpansionChanged(int row, bool expanded);
     virtual void checkToggled(int row);
-    virtual void dragBegan(const std::vector<int>&) {}
-    virtual void dragMoved(plat::Point) {}
-    virtual void dragEnded(int, plat::Point, plat::Point) {}
+    // Row drags with a drag source attached: the dragged rows become the
+    // selection and the drag-start command goes out; the end delivers the
+    // drop and clears the source's session when it is this drag's or none.
+    virtual void dragBegan(const std::vector<int>& rows);
+    virtual void dragMoved(plat::Point screen);
+    virtual void dragEnded(int rowUnderPoint, plat::Point inView, plat::Point screen);
+    // The type each dragged row offers; none here.
+    virtual const char* rowPasteboardType() const { return nullptr; }
     virtual bool canEditCell(int, int) { return false; }
     virtual void handleBeginEditing(int, int) {}
     virtual void handleEndEditing(int, int, const std::string&) {}
@@ -230,6 +242,9 @@ public:
     bool bReceivedSelectionChangeNotification = false;
     std::unique_ptr<LCocoaListControlClickHandler> clickHandler;
     LDropTarget* pDropTarget = nullptr;
+    LDragSource* pDragSource = nullptr;
+    LTreeNodeList draggedNodes;
+    std::unique_ptr<plat::DragSession> draggingSession;
     bool bManuallyExpandingRow = false, bManuallyCollapsingRow = false;
     bool bReloadQueued = false;
     std::unique_ptr<LTreeNodeList> arrSelectedRowsQueued;
@@ -238,6 +253,8 @@ public:
     int32_t _openedOrClosedRow = -1, _openedOrClosedCommand = -1;
 
 protected:
+    // Rows can be dragged while a drag source or a handler is attached.
+    virtual void updateRowsDraggable();
     void sortTree(LTreeNode* node, const plat::SortDescriptor& descriptor);
     void sendCommand(int32_t command);
     void postCommand(int32_t command);

@@ -1420,4 +1420,68 @@ TEST_F(ListViewTest, TakingTheFocusSendsTheSetFocusCommandAtOnce)
     EXPECT_TRUE(Commands(win.log).empty());
 }
 
+TEST_F(ListViewTest, WithADragSourceRowDragsSendTheStartCommandAndDropOnTheirDestination)
+{
+    Make(kNameSize);
+    for (const char* t : {"r0", "r1", "r2", "r3"})
+        Add({t});
+    M()->ReloadAndRestoreSelectionsNow();
+    const int32_t kDragStart = 37;
+    M()->setDragStartCommand(kDragStart);
+    // A second list of the window takes the drop.
+    const int32_t kOther = 301;
+    LCocoaListViewImpl* other = LListView::CreateAt(&win, kOther, {}, kNameSize, nullptr, 420, 10, 150, 200);
+    ASSERT_NE(other, nullptr);
+    struct RowTarget : LDropTarget
+    {
+        RowTarget(LWindow* w) : LDropTarget(w, GetFlavorCode(kListViewRowType)) {}
+        void OnDrop(uint32_t code, const LPoint*, LDropData**) override { drops.push_back(code); }
+        std::vector<uint32_t> drops;
+    } target(&win);
+    other->listManager()->setDropTarget(&target);
+    plat::DragSession another(plat::MakeRef<plat::DraggingInfo>(plat::Pasteboard::Create(), true,
+                                                                plat::kDragOperationCopy));
+    struct Case
+    {
+        const char* what;
+        bool source;
+        bool mine; // the source's session is this drag's during the drag
+        plat::DragSession* before;
+        size_t commands, drops;
+        plat::DragSession* after;
+    };
+    const Case cases[] = {
+        {"no drag source: no drag", false, false, nullptr, 0, 0, nullptr},
+        {"this drag's session is cleared", true, true, nullptr, 1, 1, nullptr},
+        {"another drag's session stays", true, false, &another, 1, 1, &another},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LDragSource source(&win);
+        source.draggingSession = c.before;
+        M()->setDragSource(c.source ? &source : nullptr);
+        target.drops.clear();
+        clock += 5;
+        plat::headless::ResetClickCount();
+        plat::Point start = plat::headless::ViewPoint(View(), RowPoint(1));
+        plat::headless::Press(native(), start, plat::headless::Button::Left, 0, clock);
+        win.log.clear();
+        plat::headless::Drag(native(), {start.x, start.y - 6});
+        EXPECT_EQ(Commands(win.log).size(), c.commands) << "sent at once";
+        EXPECT_EQ(M()->dragSession() != nullptr, c.source);
+        if (c.mine)
+            source.draggingSession = M()->dragSession();
+        plat::Point end = plat::headless::ViewPoint(other, RowPoint(0));
+        plat::headless::Drag(native(), end);
+        plat::headless::Release(native(), end);
+        Settle();
+        EXPECT_EQ(target.drops.size(), c.drops);
+        EXPECT_EQ(M()->dragSession(), nullptr);
+        EXPECT_EQ(source.draggingSession, c.after);
+        if (c.source)
+            EXPECT_EQ(View()->SelectedRows(), (std::vector<int>{1}));
+        M()->setDragSource(nullptr);
+    }
+}
+
 } // namespace
