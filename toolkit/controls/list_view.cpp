@@ -128,6 +128,15 @@ void LCocoaListViewImpl::editItem(int row, int column)
     UserBeginEditing(row, ColumnOfDisplayIndex(column));
 }
 
+void LCocoaListViewImpl::setColumnEditable(int column, bool editable)
+{
+    if (column < 0 || column >= ColumnCount())
+        return;
+    // The shown flag: cells edit only while the list is editable too.
+    ColumnAt(column).editable = editable && _editable;
+    ReloadData();
+}
+
 plat::Rect LCocoaListViewImpl::getCellBounds(int row, int column) const
 {
     if (auto* m = listManager())
@@ -743,6 +752,11 @@ void LCocoaListViewManager::showHeader(bool show)
         return;
     listView->headerVisible = show;
     plat::ModelChanged();
+}
+
+plat::Rect LCocoaListViewManager::getHeaderItemRect() const
+{
+    return listView && listView->headerVisible ? listView->HeaderRect() : plat::Rect{};
 }
 
 void LCocoaListViewManager::adjustColumns(const LVColDynamicGlobal* columns)

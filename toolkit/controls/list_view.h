@@ -166,6 +166,9 @@ public:
     plat::Rect defaultTextRect() const;
     // Edits a cell (display column).
     void editItem(int row, int column);
+    // Makes a column's cells (display column) editable or not; they edit
+    // only while the list is editable too.
+    void setColumnEditable(int column, bool editable);
     // The cell's rectangle in points; with the check-box column, the first
     // column's cell starts right of the check box.
     plat::Rect getCellBounds(int row, int column) const;
@@ -262,6 +265,8 @@ public:
     bool isColumnHidden(int column) const;
     void setColumnHeaderTitle(const char* title, int column);
     void showHeader(bool show);
+    // The header band in points; all zero without a header.
+    plat::Rect getHeaderItemRect() const;
     void adjustColumns(const LVColDynamicGlobal* columns);
     // The first count columns keep their widths and the stretch column takes
     // what is left of the visible width (at least minWidth pixels).

@@ -1484,4 +1484,45 @@ TEST_F(ListViewTest, WithADragSourceRowDragsSendTheStartCommandAndDropOnTheirDes
     }
 }
 
+TEST_F(ListViewTest, ColumnsEditOnlyWhileTheListIsEditableAndTheHeaderHasARect)
+{
+    Recorder rec;
+    struct Case
+    {
+        const char* what;
+        bool listEditable;
+        int column;      // display column made editable
+        bool makeEditable;
+        int edited;      // display column then edited
+        bool edits;
+    };
+    const Case cases[] = {
+        {"a second column made editable", true, 1, true, 1, true},
+        {"the first column made read-only", true, 0, false, 0, false},
+        {"a column of a read-only list", false, 1, true, 1, false},
+        {"a column that does not exist", true, 5, true, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LListFlags flags;
+        flags.editable = c.listEditable;
+        Make(kNameSize, flags);
+        Add({"a", "1"});
+        M()->ReloadAndRestoreSelectionsNow();
+        M()->setEditHandler(&rec);
+        rec.calls.clear();
+        View()->setColumnEditable(c.column, c.makeEditable);
+        View()->editItem(0, c.edited);
+        EXPECT_EQ(View()->IsEditing(), c.edits);
+        View()->AbortEditing();
+        LListView::Destroy(&win, kList);
+    }
+    Make(kNameSize);
+    plat::Rect header = M()->getHeaderItemRect();
+    EXPECT_EQ(header.height, plat::OutlineView::kHeaderHeight);
+    EXPECT_EQ(header.width, View()->Frame().width);
+    M()->showHeader(false);
+    EXPECT_TRUE(M()->getHeaderItemRect().IsEmpty());
+}
+
 } // namespace
