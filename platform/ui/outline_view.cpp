@@ -406,6 +406,20 @@ void OutlineView::UserHover(int row, int displayColumn, Point inWindow)
     Hovered(row, displayColumn, inWindow);
 }
 
+void OutlineView::ScrollToRow(int row)
+{
+    if (row < 0 || row >= NumberOfRows())
+        return;
+    scroll_ = {scroll_.serial + 1, row, 0};
+    ModelChanged();
+}
+
+void OutlineView::ScrollByRows(int rows)
+{
+    scroll_ = {scroll_.serial + 1, -1, rows};
+    ModelChanged();
+}
+
 void OutlineView::UserHoverExit()
 {
     HoverExited();

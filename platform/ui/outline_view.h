@@ -126,6 +126,18 @@ public:
     const std::vector<SortDescriptor>& SortDescriptors() const { return sortDescriptors_; }
     void SetSortDescriptors(const std::vector<SortDescriptor>& descriptors);
 
+    // Scrolling is the backend's (the model's rows keep the visible height):
+    // a request it carries out once, newest serial first.
+    struct ScrollRequest
+    {
+        uint64_t serial = 0;
+        int row = -1; // put this row at the top, or
+        int by = 0;   // move this many rows down (negative: up)
+    };
+    void ScrollToRow(int row);
+    void ScrollByRows(int rows);
+    const ScrollRequest& PendingScroll() const { return scroll_; }
+
     // Geometry in the view's (flipped) space: the header band, then rows.
     double HeaderHeight() const { return headerVisible ? kHeaderHeight : 0; }
     Rect HeaderRect() const;
@@ -222,6 +234,7 @@ private:
     bool pressed_ = false;
     Point pressPoint_;
     int anchor_ = -1;
+    ScrollRequest scroll_;
     int keptRow_ = -1; // a press inside the selection, which a release without a drag selects alone
     int editRow_ = -1, editColumn_ = -1;
 };

@@ -106,6 +106,14 @@ bool LCocoaOutlineViewImpl::BecomeFirstResponder()
     return true;
 }
 
+void LCocoaOutlineViewImpl::scrollToRow(int row)
+{
+    // Rows still queued count.
+    if (_managerBase)
+        _managerBase->ReloadAndRestoreSelectionsNow(true);
+    ScrollToRow(row);
+}
+
 void LCocoaOutlineViewImpl::beginUpdates()
 {
     ++nBeginUpdatesCntr;

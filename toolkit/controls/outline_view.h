@@ -83,6 +83,9 @@ public:
     bool isRedrawSuspended() const { return nBeginUpdatesCntr > 0; }
     void runBlockEvenIfSuspended(const std::function<void()>& block);
     int firstSelectedRow() const { return SelectedRows().empty() ? -1 : SelectedRows().front(); }
+    // The top of the visible area at the row / one row further down or up.
+    void scrollToRow(int row);
+    void scrollByOneRow(bool down) { ScrollByRows(down ? 1 : -1); }
     LTreeNode* itemAtRow(int row) const;
     void setManager(LCocoaOutlineViewManager* manager);
     LCocoaOutlineViewManager* manager() const { return _managerBase.get(); }

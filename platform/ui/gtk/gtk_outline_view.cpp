@@ -31,6 +31,7 @@ constexpr const char kTreeKey[] = "klangor-tree-view";
 constexpr const char kShownKey[] = "klangor-tree-shown";
 constexpr const char kDragKey[] = "klangor-tree-drag";
 constexpr const char kDropDownStoreKey[] = "klangor-drop-down-store";
+constexpr const char kScrollKey[] = "klangor-scroll-serial";
 constexpr int kDragThreshold = 4;
 
 // Store layout: one text per model column, then the check state, whether
@@ -723,6 +724,47 @@ void ShowSelection(OutlineView* view, GtkTreeView* tree)
     walk(nullptr);
 }
 
+// Carries out the model's newest scroll request once.
+void Scroll(OutlineView* view, GtkTreeView* tree)
+{
+    const OutlineView::ScrollRequest& request = view->PendingScroll();
+    auto done = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(g_object_get_data(G_OBJECT(tree), kScrollKey)));
+    if (request.serial == 0 || request.serial == done)
+        return;
+    g_object_set_data(G_OBJECT(tree), kScrollKey, reinterpret_cast<gpointer>(uintptr_t(request.serial)));
+    GtkTreeModel* model = gtk_tree_view_get_model(tree);
+    if (!model)
+        return;
+    if (request.row >= 0) {
+        GtkTreePath* found = nullptr;
+        std::function<void(GtkTreeIter*)> walk = [&](GtkTreeIter* parent) {
+            GtkTreeIter it;
+            for (gboolean ok = gtk_tree_model_iter_children(model, &it, parent); ok && !found;
+                 ok = gtk_tree_model_iter_next(model, &it)) {
+                int row = -1;
+                gtk_tree_model_get(model, &it, gtk_tree_model_get_n_columns(model) - 1, &row, -1);
+                if (row == request.row)
+                    found = gtk_tree_model_get_path(model, &it);
+                else
+                    walk(&it);
+            }
+        };
+        walk(nullptr);
+        if (found) {
+            gtk_tree_view_scroll_to_cell(tree, found, nullptr, TRUE, 0.0f, 0.0f);
+            gtk_tree_path_free(found);
+        }
+        return;
+    }
+    GtkAdjustment* adjustment = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(tree));
+    GtkTreePath* first = gtk_tree_path_new_first();
+    GdkRectangle area{};
+    gtk_tree_view_get_background_area(tree, first, nullptr, &area);
+    gtk_tree_path_free(first);
+    if (adjustment && area.height > 0)
+        gtk_adjustment_set_value(adjustment, gtk_adjustment_get_value(adjustment) + request.by * area.height);
+}
+
 } // namespace
 
 bool IsOutlineView(View* view)
@@ -779,6 +821,7 @@ void UpdateOutlineViewWidget(View* v, GtkWidget* widget)
                                [](gpointer p) { delete static_cast<std::string*>(p); });
     }
     ShowSelection(view, tree);
+    Scroll(view, tree);
     if (bool(gtk_widget_get_sensitive(widget)) != view->IsEnabled())
         gtk_widget_set_sensitive(widget, view->IsEnabled());
 }

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -624,6 +625,59 @@ TEST_F(ListViewGui, ADropDownCellOffersTheHandlersChoicesAndReportsThePick)
     Files()->getItemText(text, 1, 1);
     EXPECT_STREQ(text, "Centre");
     EXPECT_EQ(Files()->openedPDL(), nullptr);
+}
+
+TEST_F(ListViewGui, ScrollingPutsTheAskedRowAtTheTopAndMovesByOneRow)
+{
+    win.darkTheme = false;
+    win.Open({150, 200, 400, 240});
+    const LVColDynamicGlobal one[] = {{"Name", 16, 0, true}, {nullptr, 0, 0, false}};
+    LListView::CreateAt(&win, kFiles, {}, one, nullptr, 20, 20, 330, 180);
+    for (int i = 0; i < 40; ++i) {
+        std::string t = "take " + std::to_string(i);
+        const char* text = t.c_str();
+        Files()->addRow(&text, 1, -1, false, false);
+    }
+    Show();
+    ASSERT_FALSE(HasFatalFailure());
+    GtkTreeView* tree = TreeOf(kFiles);
+    ASSERT_NE(tree, nullptr);
+    auto top = [&] {
+        GtkTreePath* start = nullptr;
+        GtkTreePath* end = nullptr;
+        int row = -1;
+        if (gtk_tree_view_get_visible_range(tree, &start, &end)) {
+            row = gtk_tree_path_get_indices(start)[0];
+            // A row cut at the top does not count.
+            GdkRectangle area{};
+            gtk_tree_view_get_background_area(tree, start, nullptr, &area);
+            if (area.y < 0)
+                ++row;
+            gtk_tree_path_free(start);
+            gtk_tree_path_free(end);
+        }
+        return row;
+    };
+    EXPECT_EQ(top(), 0);
+    LCocoaListViewImpl* list = LListView::Find(win.view.get(), kFiles);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int top;
+    };
+    const Step steps[] = {
+        {"to row 10", [&] { list->scrollToRow(10); }, 10},
+        {"one down", [&] { list->scrollByOneRow(true); }, 11},
+        {"one up", [&] { list->scrollByOneRow(false); }, 10},
+        {"to a row that does not exist", [&] { list->scrollToRow(99); }, 10},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::Await([&] { return top() == s.top; })) << top();
+    }
 }
 
 } // namespace
