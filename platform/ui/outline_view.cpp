@@ -429,7 +429,8 @@ std::vector<std::string> OutlineView::UserOpenDropDown(int row, int column, int*
 {
     if (selected)
         *selected = -1;
-    if (row < 0 || row >= NumberOfRows() || column < 0 || column >= ColumnCount() || !columns_[column].dropDown)
+    if (row < 0 || row >= NumberOfRows() || column < 0 || column >= ColumnCount() ||
+        !columns_[column].dropDown)
         return {};
     int shown = -1;
     std::vector<std::string> items = DropDownOpened(row, column, &shown);

@@ -209,7 +209,10 @@ protected:
     virtual void ColumnResized(int /*displayIndex*/) {}
     virtual void Hovered(int /*row*/, int /*displayColumn*/, Point /*inWindow*/) {}
     virtual void HoverExited() {}
-    virtual std::vector<std::string> DropDownOpened(int /*row*/, int /*column*/, int* /*selected*/) { return {}; }
+    virtual std::vector<std::string> DropDownOpened(int /*row*/, int /*column*/, int* /*selected*/)
+    {
+        return {};
+    }
     virtual void DropDownChosen(int /*index*/) {}
     virtual void DropDownClosed() {}
     virtual void RowDragBegan(const std::vector<int>& /*rows*/) {}

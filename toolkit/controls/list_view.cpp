@@ -1,8 +1,8 @@
 #include "toolkit/controls/list_view.h"
 
 #include "core/settings/settings_store.h"
-#include "core/text/string_long.h"
 #include "core/text/number_text.h"
+#include "core/text/string_long.h"
 #include "platform/ui/application.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/window.h"
@@ -1115,7 +1115,8 @@ void LCocoaListViewManager::dragEnded(int rowUnderPoint, plat::Point inView, pla
     RowDrag& d = CurrentDrag();
     // The drag source forgets a drag that is this one or none.
     if (d.handler && d.handler->dragSource &&
-        (!d.handler->dragSource->draggingSession || d.handler->dragSource->draggingSession == d.session.get()))
+        (!d.handler->dragSource->draggingSession ||
+         d.handler->dragSource->draggingSession == d.session.get()))
         d.handler->dragSource->draggingSession = nullptr;
     if (d.session) {
         d.session->Leave();

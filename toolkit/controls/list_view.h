@@ -333,7 +333,6 @@ protected:
     void updateRowsDraggable() override;
 
 public:
-
     LCocoaListViewImpl* listView = nullptr;
     LListViewLabelEditHandler* pEditHandler = nullptr;
     LListViewSorter* pSorter = nullptr;

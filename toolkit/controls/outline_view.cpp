@@ -621,11 +621,12 @@ void LCocoaOutlineViewManager::fillRows(std::vector<plat::OutlineRow>* rows)
                 r.texts.push_back(item ? item->_text : std::string());
             }
             if (c->row->_textColorSet)
-                r.textColor = plat::RowColor{c->row->_textColor.red, c->row->_textColor.green,
-                                             c->row->_textColor.blue};
+                r.textColor =
+                    plat::RowColor{c->row->_textColor.red, c->row->_textColor.green, c->row->_textColor.blue};
             if (c->row->_backgroundColorSet)
-                r.backgroundColor = plat::RowColor{c->row->_backgroundColor.red, c->row->_backgroundColor.green,
-                                                   c->row->_backgroundColor.blue};
+                r.backgroundColor =
+                    plat::RowColor{c->row->_backgroundColor.red, c->row->_backgroundColor.green,
+                                   c->row->_backgroundColor.blue};
             rows->push_back(r);
             if (Descends(c.get()))
                 walk(c.get(), depth + 1);
@@ -682,7 +683,8 @@ void LCocoaOutlineViewManager::dragEnded(int, plat::Point, plat::Point screen)
     if (!draggingSession)
         return;
     dragMoved(screen);
-    if (pDragSource && (!pDragSource->draggingSession || pDragSource->draggingSession == draggingSession.get()))
+    if (pDragSource &&
+        (!pDragSource->draggingSession || pDragSource->draggingSession == draggingSession.get()))
         pDragSource->draggingSession = nullptr;
     // Kept alive while the destination reads the drop.
     std::unique_ptr<plat::DragSession> session = std::move(draggingSession);

@@ -75,8 +75,8 @@ cairo_surface_t* ImageSurface(const platform::Image& image, int width, int heigh
     }
     canvas->Translate(0, height);
     canvas->Scale(1, -1);
-    canvas->DrawImage(image, {0, 0, double(width), double(height)}, {}, 1.0, platform::CompositeOp::SourceOver,
-                      true);
+    canvas->DrawImage(image, {0, 0, double(width), double(height)}, {}, 1.0,
+                      platform::CompositeOp::SourceOver, true);
     canvas->Flush();
     canvas.reset();
     cairo_surface_mark_dirty(surface);
@@ -222,8 +222,8 @@ Press& PressOf(GtkWidget* tree)
 void SendBinPointerToModel(OutlineView* view, GtkTreeView* tree, GdkEventButton* event)
 {
     int wx = 0, wy = 0;
-    gtk_tree_view_convert_bin_window_to_widget_coords(tree, int(std::floor(event->x)), int(std::floor(event->y)),
-                                                      &wx, &wy);
+    gtk_tree_view_convert_bin_window_to_widget_coords(tree, int(std::floor(event->x)),
+                                                      int(std::floor(event->y)), &wx, &wy);
     GdkEventButton copy = *event;
     copy.x = wx + (event->x - std::floor(event->x));
     copy.y = wy + (event->y - std::floor(event->y));
@@ -542,7 +542,8 @@ std::string Signature(OutlineView* view)
              (r.hasCheckBox ? (r.checked ? "C" : "c") : "") + (r.checkBoxShown ? "" : "s") +
              std::to_string(r.imageColumn) + std::to_string(reinterpret_cast<uintptr_t>(r.image.get()));
         for (const auto& c : {r.textColor, r.backgroundColor})
-            s += c ? std::to_string(c->red) + ',' + std::to_string(c->green) + ',' + std::to_string(c->blue) : "-";
+            s += c ? std::to_string(c->red) + ',' + std::to_string(c->green) + ',' + std::to_string(c->blue)
+                   : "-";
         for (const std::string& t : r.texts)
             s += t + '\x1f';
         s += '\x1e';
@@ -600,7 +601,8 @@ void Rebuild(OutlineView* view, GtkTreeView* tree)
             gtk_tree_view_column_add_attribute(column, icon, "pixbuf", layout.Image());
             gtk_tree_view_column_add_attribute(column, icon, "cell-background-rgba", layout.Background());
         }
-        GtkCellRenderer* text = c.dropDown ? DropDownRenderer(view, tree, modelColumn) : gtk_cell_renderer_text_new();
+        GtkCellRenderer* text =
+            c.dropDown ? DropDownRenderer(view, tree, modelColumn) : gtk_cell_renderer_text_new();
         g_object_set(text, "xalign",
                      c.alignment == 1   ? 1.0f
                      : c.alignment == 2 ? 0.5f
@@ -728,7 +730,8 @@ void ShowSelection(OutlineView* view, GtkTreeView* tree)
 void Scroll(OutlineView* view, GtkTreeView* tree)
 {
     const OutlineView::ScrollRequest& request = view->PendingScroll();
-    auto done = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(g_object_get_data(G_OBJECT(tree), kScrollKey)));
+    auto done =
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(g_object_get_data(G_OBJECT(tree), kScrollKey)));
     if (request.serial == 0 || request.serial == done)
         return;
     g_object_set_data(G_OBJECT(tree), kScrollKey, reinterpret_cast<gpointer>(uintptr_t(request.serial)));

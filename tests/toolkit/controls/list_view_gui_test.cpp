@@ -19,8 +19,8 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -568,14 +568,15 @@ struct PanChoices : LListViewDropDownHandler
 {
     void FillDropDown(int32_t id, int32_t column, int32_t row) override
     {
-        calls.push_back("fill " + std::to_string(id) + " " + std::to_string(column) + " " + std::to_string(row));
+        calls.push_back("fill " + std::to_string(id) + " " + std::to_string(column) + " " +
+                        std::to_string(row));
         for (const char* t : {"Left", "Centre", "Right"})
             manager->openedPDL()->addItem(t);
     }
     void OnDropDownSelect(int32_t id, int32_t row, int32_t column, int32_t item, const char* title) override
     {
-        calls.push_back("select " + std::to_string(id) + " " + std::to_string(row) + " " + std::to_string(column) +
-                        " " + std::to_string(item) + " " + title);
+        calls.push_back("select " + std::to_string(id) + " " + std::to_string(row) + " " +
+                        std::to_string(column) + " " + std::to_string(item) + " " + title);
     }
     std::vector<std::string> calls;
     LCocoaListViewManager* manager = nullptr;
@@ -585,7 +586,8 @@ TEST_F(ListViewGui, ADropDownCellOffersTheHandlersChoicesAndReportsThePick)
 {
     win.darkTheme = false;
     win.Open({150, 200, 400, 240});
-    const LVColDynamicGlobal columns[] = {{"Track", 12, 0, false}, {"Pan", 12, 0, false}, {nullptr, 0, 0, false}};
+    const LVColDynamicGlobal columns[] = {
+        {"Track", 12, 0, false}, {"Pan", 12, 0, false}, {nullptr, 0, 0, false}};
     LListView::CreateAt(&win, kFiles, {}, columns, nullptr, 20, 20, 330, 180);
     const char* rows[][2] = {{"Drums", "Left"}, {"Bass", "Centre"}};
     for (auto& r : rows)

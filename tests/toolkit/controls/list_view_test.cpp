@@ -3,6 +3,7 @@
 // sorting, check boxes, editing, row drags and drops, with injected input.
 
 #include "core/settings/settings_store.h"
+#include "core/text/string_long.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
 #include "platform/ui/clipboard.h"
@@ -18,7 +19,6 @@
 #include "toolkit/window/frames/scroll_view.h"
 #include "toolkit/window/paint/gui_image.h"
 #include "toolkit/window/transfer/drag_drop.h"
-#include "core/text/string_long.h"
 
 #include <clocale>
 #include <cstring>
@@ -968,8 +968,9 @@ TEST_F(ListViewTest, RowColoursTakeTheHighBytesAndKeepTheSelection)
         std::optional<plat::RowColor> plat::OutlineRow::*shown;
     };
     const Case cases[] = {
-        {"background", &LCocoaListViewManager::setBackgroundColor, &LCocoaListViewManager::resetBackgroundColor,
-         &LCocoaListViewManager::isBackgroundColorSet, &plat::OutlineRow::backgroundColor},
+        {"background", &LCocoaListViewManager::setBackgroundColor,
+         &LCocoaListViewManager::resetBackgroundColor, &LCocoaListViewManager::isBackgroundColorSet,
+         &plat::OutlineRow::backgroundColor},
         {"text", &LCocoaListViewManager::setTextColor, &LCocoaListViewManager::resetTextColor,
          &LCocoaListViewManager::isTextColorSet, &plat::OutlineRow::textColor},
     };
@@ -1169,7 +1170,8 @@ TEST_F(ListViewTest, TheBackgroundImageSitsInTheBottomRightCornerOfTheVisibleAre
 {
     Make(kNameSize, {}, nullptr, 400, 300);
     std::vector<uint8_t> px(32 * 16 * 4, 255);
-    auto raster = platform::Raster::Copy(32, 16, platform::PixelLayout::PremultipliedBGRA(), 32 * 4, px.data());
+    auto raster =
+        platform::Raster::Copy(32, 16, platform::PixelLayout::PremultipliedBGRA(), 32 * 4, px.data());
     ASSERT_NE(raster, nullptr);
     LGuiImage image;
     image.SetImage(platform::Image::FromRaster(raster));
@@ -1201,8 +1203,8 @@ TEST_F(ListViewTest, TheEndOfARowDragClearsTheDragSourcesSessionOnlyWhenItIsThis
     for (const char* t : {"r0", "r1", "r2"})
         Add({t});
     M()->ReloadAndRestoreSelectionsNow();
-    plat::DragSession other(plat::MakeRef<plat::DraggingInfo>(plat::Pasteboard::Create(), true,
-                                                              plat::kDragOperationCopy));
+    plat::DragSession other(
+        plat::MakeRef<plat::DraggingInfo>(plat::Pasteboard::Create(), true, plat::kDragOperationCopy));
     struct Case
     {
         const char* what;
@@ -1284,7 +1286,12 @@ TEST_F(ListViewTest, AClickableButtonLeavesModifiedClicksAndDragsToTheList)
         {"released after a move inside", 0, {centre.x + 3, centre.y}, 1, {1}, {}},
         {"Shift extends the selection", plat::kFlagShift, centre, 0, {1, 2, 3}, {}},
         {"Command adds the row", plat::kFlagCommand, centre, 0, {1, 3}, {}},
-        {"dragged out starts a row drag", 0, RowPoint(0), 0, {3}, {"begin drag 300", "drop 300 0", "end drag 300"}},
+        {"dragged out starts a row drag",
+         0,
+         RowPoint(0),
+         0,
+         {3},
+         {"begin drag 300", "drop 300 0", "end drag 300"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1439,8 +1446,8 @@ TEST_F(ListViewTest, WithADragSourceRowDragsSendTheStartCommandAndDropOnTheirDes
         std::vector<uint32_t> drops;
     } target(&win);
     other->listManager()->setDropTarget(&target);
-    plat::DragSession another(plat::MakeRef<plat::DraggingInfo>(plat::Pasteboard::Create(), true,
-                                                                plat::kDragOperationCopy));
+    plat::DragSession another(
+        plat::MakeRef<plat::DraggingInfo>(plat::Pasteboard::Create(), true, plat::kDragOperationCopy));
     struct Case
     {
         const char* what;
@@ -1491,9 +1498,9 @@ TEST_F(ListViewTest, ColumnsEditOnlyWhileTheListIsEditableAndTheHeaderHasARect)
     {
         const char* what;
         bool listEditable;
-        int column;      // display column made editable
+        int column; // display column made editable
         bool makeEditable;
-        int edited;      // display column then edited
+        int edited; // display column then edited
         bool edits;
     };
     const Case cases[] = {
