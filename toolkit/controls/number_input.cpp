@@ -281,6 +281,9 @@ void LCocoaInputUpDownImpl::stepperAction()
     textField->setTextChanged(true);
     if (pWindow)
         SendCommandWithKey(textField.get(), &kCommandKeyTextChange, pWindow);
+    // A command of the stepper's own, for panels that tell steps from typing.
+    if (pWindow && GetCommandId(stepper.get(), &kCommandKeyClick) != -1)
+        SendCommandWithKey(stepper.get(), &kCommandKeyClick, pWindow);
 }
 
 bool LCocoaInputUpDownImpl::PerformKeyEquivalent(const plat::Event& e)
