@@ -23,3 +23,6 @@ target_link_libraries(platform PUBLIC ${CMAKE_DL_LIBS})
 # library is taken; fluidsynth.h needs no include path of its own.
 pkg_check_modules(FLUIDSYNTH REQUIRED fluidsynth)
 target_link_libraries(platform PUBLIC ${FLUIDSYNTH_LINK_LIBRARIES})
+# Audio devices for platform/audio (headers only in its .cpp).
+pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
+target_link_libraries(platform PUBLIC PkgConfig::PORTAUDIO)

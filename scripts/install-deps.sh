@@ -43,6 +43,7 @@ PACKAGES=(
   libogg-dev
   libopencore-amrnb-dev
   libxml2-utils
+  portaudio19-dev
 )
 
 missing=()

@@ -110,4 +110,10 @@ struct LPullDownList
     static uint64_t GetItemData(plat::View* view, int32_t id, int index);
     static char* GetItemText(plat::View* view, int32_t id, int index, char* buffer);
     static char* GetSelectedText(LWindow* window, int32_t id, char* buffer);
+    // Defined beside the device list (playback/devices): "Default Playback
+    // Device", then every output device with a unique id.
+    static void FillPlaybackDevices(LWindow* window, int32_t id);
+    // The channels of the input device selected in the device list, the
+    // first selected; "Default" alone when it names none; empty without a device.
+    static void FillRecordChannels(LWindow* window, int32_t deviceListId, int32_t channelListId);
 };

@@ -1,0 +1,48 @@
+// The device and channel pull-down lists of the settings dialogs. They are
+// pull-down accessors, but they read the device list, which the toolkit
+// itself does not reach.
+
+#include "playback/devices/audio_devices.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window.h"
+
+void LPullDownList::FillPlaybackDevices(LWindow* window, int32_t id)
+{
+    if (!window || !window->view)
+        return;
+    plat::View* v = window->view.get();
+    DeleteAllItems(v, id);
+    AddItem(v, id, "Default Playback Device");
+    std::vector<LAudioDeviceRecord> list;
+    EnumeratePlaybackDevices(list);
+    for (const auto& r : list)
+        if (r.uid[0])
+            AddItem(v, id, r.name);
+}
+
+void LPullDownList::FillRecordChannels(LWindow* window, int32_t deviceListId, int32_t channelListId)
+{
+    if (!window || !window->view)
+        return;
+    plat::View* v = window->view.get();
+    DeleteAllItems(v, channelListId);
+    uint32_t deviceId = 0;
+    char uid[260], name[260];
+    GetRecordDeviceInfo(GetSelectedIndex(v, deviceListId), &deviceId, uid, name);
+    if (deviceId == 0)
+        return;
+    std::vector<LAudioChannelRecord> channels;
+    ListRecordDeviceChannels(deviceId, channels);
+    int added = 0;
+    for (const auto& c : channels)
+        if (c.name[0]) {
+            AddItem(v, channelListId, c.name);
+            ++added;
+        }
+    if (added == 0)
+        AddItem(v, channelListId, "Default");
+    SetSelectedIndex(v, channelListId, 0);
+    if (plat::View* list = LControl::Find(v, channelListId))
+        list->SetNeedsDisplay();
+}
