@@ -370,6 +370,23 @@ double LInputUpDown::GetValueDouble(plat::View* view, int32_t id)
     return std::clamp(u->value(), u->min(), std::max(u->min(), u->max()));
 }
 
+int LInputUpDown::GetRawValue(plat::View* view, int32_t id)
+{
+    auto* u = FindUpDown(view, id);
+    return u ? int(std::trunc(u->value())) : 0;
+}
+
+void LInputUpDown::SetMax(plat::View* view, int32_t id, double max)
+{
+    SetRange(view, id, 0, max);
+}
+
+void LInputUpDown::Enable(plat::View* view, int32_t id, bool enable)
+{
+    if (auto* u = FindUpDown(view, id))
+        u->setEnabled(enable);
+}
+
 void LInputUpDown::SetValue(plat::View* view, int32_t id, double value)
 {
     if (auto* u = FindUpDown(view, id))

@@ -121,6 +121,11 @@ struct LInputUpDown
     // Clamped to the range, as an integer; 0 when missing.
     static int GetValue(plat::View* view, int32_t id);
     static double GetValueDouble(plat::View* view, int32_t id);
+    // Truncated, not clamped; 0 when missing.
+    static int GetRawValue(plat::View* view, int32_t id);
+    // Minimum 0 and the maximum.
+    static void SetMax(plat::View* view, int32_t id, double max);
+    static void Enable(plat::View* view, int32_t id, bool enable);
     static void SetValue(plat::View* view, int32_t id, double value);
     static void SetRange(plat::View* view, int32_t id, double min, double max);
     static void SetStep(plat::View* view, int32_t id, double step);

@@ -5,6 +5,7 @@
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/command_keys.h"
+#include "toolkit/controls/number_input.h"
 #include "toolkit/controls/tooltip.h"
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/command_routing.h"
@@ -62,6 +63,7 @@ TEST_F(ValueControls, ScrollBarPositionFormulas)
         {100, 10, -5, 0.0, 0},         // below min shows min
         {100, 10, 150, 100.0 / 90, 100}, // above max shows max
         {10, 10, 5, 0.0, 0},           // no room to move: left alone
+        {100, 10, 95, 95.0 / 90, 95},  // past the thumb's room: kept (above 1), read back as set
         {1000, 0, 333, 0.333, 333},
     };
     LScrollBar::CreateHorizontal(&win, 30);
@@ -159,6 +161,32 @@ TEST_F(ValueControls, ValueBubbleShowsWhileDraggingAtTheKnobsLowerEdge)
             EXPECT_FALSE(tip->isShown());
         }
     }
+}
+
+TEST_F(ValueControls, UpDownReadsClampedOrRawValues)
+{
+    struct Case
+    {
+        double value;
+        int clamped, raw;
+    } cases[] = {{0.5, 1, 0}, {12.7, 10, 12}, {5.9, 5, 5}, {1, 1, 1}, {-3.5, 1, -3}};
+    LInputUpDown::CreateAt(&win, 80, 0, 20, 20, 120, 22);
+    LInputUpDown::SetRange(win.view.get(), 80, 1, 10);
+    auto* u = dynamic_cast<LCocoaInputUpDownImpl*>(LControl::Find(win.view.get(), 80));
+    ASSERT_TRUE(u);
+    u->setFormatDouble(2);
+    for (const Case& c : cases) {
+        LInputUpDown::SetValue(win.view.get(), 80, c.value);
+        EXPECT_EQ(LInputUpDown::GetValue(win.view.get(), 80), c.clamped) << c.value;
+        EXPECT_EQ(LInputUpDown::GetRawValue(win.view.get(), 80), c.raw) << c.value;
+    }
+    LInputUpDown::SetMax(win.view.get(), 80, 50);
+    EXPECT_EQ(u->min(), 0);
+    EXPECT_EQ(u->max(), 50);
+    LInputUpDown::Enable(win.view.get(), 80, false);
+    EXPECT_FALSE(u->textField->IsEnabled());
+    EXPECT_FALSE(u->stepper->IsEnabled());
+    EXPECT_EQ(LInputUpDown::GetRawValue(win.view.get(), 999), 0);
 }
 
 TEST_F(ValueControls, VerticalTrackBarCountsFromTheTop)
