@@ -555,6 +555,23 @@ TEST_F(PullDown, LongTitlesAreCutForShowButReturnedWhole)
     EXPECT_STREQ(LPullDownList::GetSelectedText(&win, 90, buf), longTitle);
 }
 
+TEST_F(PullDown, EmptyListsIgnoreIndexSettersAndTitlesAreCutOnACharacter)
+{
+    LPullDownList::SetSelectedIndex(v(), 90, 0);
+    LPullDownList::SetItemData(v(), 90, 0, 9);
+    EXPECT_EQ(LPullDownList::GetSelectedIndex(v(), 90), -1);
+    EXPECT_EQ(LPullDownList::GetItemData(v(), 90, 0), 0u);
+    EXPECT_EQ(LPullDownList::GetItemCount(v(), 90), 0);
+    EXPECT_EQ(LPullDownList::GetItemCount(v(), 91), -1) << "missing, not empty";
+    // 258 ASCII bytes and a two-byte character: 260 bytes, cut before the character.
+    std::string title = std::string(258, 'x') + "\xc3\xa9";
+    LPullDownList::AddItem(v(), 90, title.c_str());
+    LPullDownList::AddItem(v(), 90, (std::string(259, 'y') + "z").c_str());
+    char buf[260];
+    EXPECT_EQ(std::string(LPullDownList::GetItemText(v(), 90, 0, buf)), std::string(258, 'x'));
+    EXPECT_EQ(std::string(LPullDownList::GetItemText(v(), 90, 1, buf)), std::string(259, 'y'));
+}
+
 // Combo boxes.
 
 class Combo : public ControlsTest
@@ -585,6 +602,31 @@ TEST_F(Combo, SeparatorRowHasNoIndex)
     EXPECT_EQ(LComboBox::GetSelectedIndex(v(), 110), 1);
     combo->PickRow(1);
     EXPECT_EQ(LComboBox::GetSelectedIndex(v(), 110), -1);
+}
+
+TEST_F(Combo, SetTextSelectsTheFirstEqualItemUnlessTheTextIsCurrent)
+{
+    const char* texts[] = {"8000", "16000", nullptr};
+    LComboBox::AddItems(v(), 110, texts);
+    LComboBox::AddSeparator(v(), 110);
+    LComboBox::AddItem(v(), 110, "22050");
+    LComboBox::AddItem(v(), 110, "16000");
+    LComboBox::SetSelectedIndex(v(), 110, 0);
+    char buf[260];
+    // The current text again: neither set nor selected anew.
+    combo->SetStringValue("16000");
+    LComboBox::SetText(&win, 110, "16000");
+    EXPECT_EQ(LComboBox::GetSelectedIndex(v(), 110), 0);
+    // Separators do not count: "22050" is index 2.
+    LComboBox::SetText(&win, 110, "22050");
+    EXPECT_EQ(LComboBox::GetSelectedIndex(v(), 110), 2);
+    EXPECT_STREQ(LComboBox::GetText(v(), 110, buf), "22050");
+    LComboBox::SetText(&win, 110, "16000");
+    EXPECT_EQ(LComboBox::GetSelectedIndex(v(), 110), 1) << "the first equal item";
+    // No equal item: the text changes, the selection stays.
+    LComboBox::SetText(&win, 110, "11025");
+    EXPECT_STREQ(LComboBox::GetText(v(), 110, buf), "11025");
+    EXPECT_EQ(LComboBox::GetSelectedIndex(v(), 110), 1);
 }
 
 TEST_F(Combo, SelectionCommandAndTypedTextsAccumulateOnce)
