@@ -1,0 +1,167 @@
+// Under X (xvfb-run): an effect dialog with a whole-number panel, a decimal
+// panel and a dB edit shows as GTK widgets (photographed into the build
+// folder), and a click on a panel's slider through real X input sets its
+// number and tells the owner once.
+
+#include "platform/graphics/image.h"
+#include "platform/graphics/raster.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+#include "toolkit/controls/number_input.h"
+#include "toolkit/controls/value_controls.h"
+#include "toolkit/paint/dialogs/slider_panel.h"
+#include "toolkit/paint/meters/db_edit.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kWhole = 101, kDecimal = 102, kLevel = 103;
+
+struct HostWindow : LLayoutWindow
+{
+    std::vector<std::string> log;
+    void OnCommand(int command, int extra) override
+    {
+        log.push_back("command " + std::to_string(command));
+        LWindow::OnCommand(command, extra);
+    }
+    ~HostWindow() override
+    {
+        if (IsAlive())
+            LWindow::DestroyWindow();
+    }
+};
+
+bool ScreenPixel(const std::string& png, int x, int y, uint8_t rgba[4])
+{
+    auto image = platform::Image::FromFile(png);
+    if (!image || image->Representations().empty())
+        return false;
+    image->Representations()[0].raster->ReadPixel(x, y, rgba);
+    return true;
+}
+
+class SliderPanelGui : public ToolkitUi
+{
+protected:
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        ToolkitUi::SetUp();
+        plat::headless::SetScreens({1024, 768}, 1.0);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    }
+    void TearDown() override
+    {
+        whole.reset();
+        decimal.reset();
+        if (host.IsAlive())
+            host.DestroyWindow();
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        ToolkitUi::TearDown();
+    }
+    void Placeholder(int id, double y)
+    {
+        auto p = plat::MakeRef<plat::View>(plat::Rect{20, y, 420, 24});
+        p->SetTag(id);
+        host.view->AddSubview(p.get());
+    }
+    void Build()
+    {
+        host.darkTheme = false;
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 460, 170, plat::kStyleTitled, false, nullptr));
+        host.isOpen = true;
+        host.nsWindow->SetTitle("Effect");
+        Placeholder(kWhole, 20);
+        Placeholder(kDecimal, 60);
+        whole = std::make_unique<KRSliderEditDialog>(10, 2999, kWhole);
+        whole->CreateAtPlaceholder(&host, kWhole);
+        whole->SetValue(440);
+        decimal = std::make_unique<KRSliderDecimalDialog>(-1.0, 1.0, kDecimal, 2, true);
+        decimal->CreateAtPlaceholder(&host, kDecimal);
+        decimal->SetValueDouble(0.25);
+        AddPaintControlHost(&host, kLevel);
+        host.PlaceSubview(LControl::Find(host.view.get(), kLevel), 20, 110, 160, 20);
+        LDBEdit::Create(&host, kLevel);
+        LdB<signed char> level(-6);
+        LDBEdit::SetValue(host.view.get(), kLevel, &level);
+        host.nsWindow->MakeKeyAndOrderFront();
+        plat::gtk::Sync();
+        GtkWidget* mirror = plat::gtk::WindowWidget(host.nsWindow.get());
+        ASSERT_NE(mirror, nullptr);
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+        xtest::RunFor(150);
+        host.log.clear();
+    }
+    int OwnerCommands(int id)
+    {
+        int n = 0;
+        for (auto& l : host.log)
+            n += l == "command " + std::to_string(id);
+        return n;
+    }
+
+    HostWindow host;
+    std::unique_ptr<KRSliderEditDialog> whole;
+    std::unique_ptr<KRSliderDecimalDialog> decimal;
+    xtest::Input input;
+};
+
+TEST_F(SliderPanelGui, PanelsAndDbEditShowAndASliderClickSetsTheNumber)
+{
+    Build();
+    ASSERT_FALSE(HasFatalFailure());
+    plat::View* slider = LControl::Find(whole->view.get(), kSliderPanelSlider);
+    plat::View* field = LControl::Find(whole->view.get(), kSliderPanelText);
+    plat::View* level = LControl::Find(host.view.get(), kLevel);
+    ASSERT_TRUE(slider && field && level);
+    GtkWidget* scale = plat::gtk::ControlWidget(slider);
+    ASSERT_NE(scale, nullptr);
+    ASSERT_NE(plat::gtk::ControlWidget(field), nullptr);
+
+    std::string shot = testfonts::SnapshotPath("slider_panels_gui.png");
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    // The dB edit's bar: -6 dB of -36..+12 over 150 pixels reaches past 70.
+    int lx = 0, ly = 0;
+    GtkWidget* levelWidget = plat::gtk::ControlWidget(level);
+    if (levelWidget && xtest::WidgetOrigin(levelWidget, &lx, &ly)) {
+        uint8_t rgba[4] = {};
+        ASSERT_TRUE(ScreenPixel(shot, lx + 70, ly + 10, rgba));
+        EXPECT_EQ(rgba[0], 153);
+        EXPECT_EQ(rgba[1], 204);
+        EXPECT_EQ(rgba[2], 102);
+    }
+
+    // One click on the track: one value, one owner command.
+    int x = 0, y = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(scale, &x, &y));
+    int w = gtk_widget_get_allocated_width(scale), h = gtk_widget_get_allocated_height(scale);
+    int before = LTrackBar::GetValue(whole->view.get(), kSliderPanelSlider);
+    input.Click(x + w * 3 / 4, y + h / 2);
+    ASSERT_TRUE(xtest::Await([&] { return OwnerCommands(kWhole) > 0; }));
+    xtest::RunFor(150);
+    int position = LTrackBar::GetValue(whole->view.get(), kSliderPanelSlider);
+    EXPECT_NE(position, before);
+    EXPECT_EQ(OwnerCommands(kWhole), 1);
+    int expected = int(std::trunc(10 + 2989.0 * position / 100));
+    EXPECT_EQ(whole->GetValue(), expected);
+    EXPECT_EQ(static_cast<plat::TextField*>(field)->StringValue(), std::to_string(expected));
+    plat::gtk::Sync();
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("slider_panels_gui_after.png").c_str()));
+}
+
+} // namespace
