@@ -1,5 +1,7 @@
 #include "platform/graphics/font.h"
 
+#include <hb-ot.h>
+
 #include "platform/graphics/pango_private.h"
 
 #include <algorithm>
@@ -147,6 +149,44 @@ Font::Metrics Font::GetMetrics() const
     pango_font_description_free(d);
     g_object_unref(ctx);
     return m;
+}
+
+bool Font::HasCharacter(char32_t c) const
+{
+    PangoContext* ctx = NewPangoContext();
+    PangoFontDescription* d = NewFontDescription(*this);
+    PangoFont* font = pango_context_load_font(ctx, d);
+    bool has = font && pango_font_has_char(font, gunichar(c));
+    if (font)
+        g_object_unref(font);
+    pango_font_description_free(d);
+    g_object_unref(ctx);
+    return has;
+}
+
+bool Font::CapHeightAndAscender(double* capHeight, double* ascender) const
+{
+    PangoContext* ctx = NewPangoContext();
+    PangoFontDescription* d = NewFontDescription(*this);
+    PangoFont* font = pango_context_load_font(ctx, d);
+    bool ok = false;
+    if (hb_font_t* hb = font ? pango_font_get_hb_font(font) : nullptr) {
+        int xs = 0, ys = 0;
+        hb_font_get_scale(hb, &xs, &ys);
+        hb_position_t cap = 0, asc = 0;
+        if (ys != 0 && hb_ot_metrics_get_position(hb, HB_OT_METRICS_TAG_CAP_HEIGHT, &cap) &&
+            hb_ot_metrics_get_position(hb, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &asc)) {
+            // The font's scale is its em; the em is the point size.
+            *capHeight = double(cap) / ys * size_;
+            *ascender = double(asc) / ys * size_;
+            ok = true;
+        }
+    }
+    if (font)
+        g_object_unref(font);
+    pango_font_description_free(d);
+    g_object_unref(ctx);
+    return ok;
 }
 
 std::string Font::DescriptionText() const

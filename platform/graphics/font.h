@@ -46,6 +46,11 @@ public:
     int Weight() const { return weight_; }
     bool IsSystem() const { return system_; }
     Metrics GetMetrics() const;
+    // Whether the face the family resolves to has a glyph for the character.
+    bool HasCharacter(char32_t c) const;
+    // Cap height and ascender of that face in points; false when the face
+    // gives no cap height.
+    bool CapHeightAndAscender(double* capHeight, double* ascender) const;
     // pango's font description text ("DejaVu Sans Bold 12px" style), for the layout code.
     std::string DescriptionText() const;
 

@@ -22,6 +22,7 @@ struct PopUpItem
     std::string keyEquivalent;
     uint32_t keyModifiers = 0;
     std::string fontName;
+    double baselineOffset = 0; // points, with fontName
     int imageId = 0;
 };
 

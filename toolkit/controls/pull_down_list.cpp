@@ -2,6 +2,7 @@
 
 #include "platform/graphics/font.h"
 #include "platform/graphics/text_layout.h"
+#include "platform/ui/text_field.h"
 #include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/control_support.h"
 #include "toolkit/window/base/command_routing.h"
@@ -151,9 +152,30 @@ int LCocoaPullDownListImpl::addItemWithImage(const char* text, int imageId, uint
 int LCocoaPullDownListImpl::addItemWithFont(const char* text, const char* fontName)
 {
     int index = addItem(text);
-    if (int pos = PositionOf(index); pos >= 0 && fontName)
-        items[size_t(pos)].fontName = fontName;
+    int pos = PositionOf(index);
+    if (pos < 0)
+        return -1;
+    if (!fontName || !text)
+        return index;
+    auto font = platform::Font::FromFamily(fontName, false, false, 0, platform::SystemFontSize());
+    // The first character as decoded, so a name beginning with any non-ASCII
+    // letter is tested for that letter.
+    std::u16string u = plat::ToUtf16(text);
+    char32_t first = u.empty() ? 0 : char32_t(u[0]);
+    if (u.size() > 1 && u[0] >= 0xD800 && u[0] < 0xDC00 && u[1] >= 0xDC00 && u[1] < 0xE000)
+        first = 0x10000 + ((char32_t(u[0]) - 0xD800) << 10) + (char32_t(u[1]) - 0xDC00);
+    if (!font || !font->HasCharacter(first))
+        return index;
+    double cap = 0, ascender = 0;
+    items[size_t(pos)].fontName = fontName;
+    items[size_t(pos)].baselineOffset =
+        font->CapHeightAndAscender(&cap, &ascender) ? FontItemBaselineOffset(ascender, cap) : 0;
     return index;
+}
+
+double FontItemBaselineOffset(double ascender, double capHeight)
+{
+    return capHeight > ascender ? ascender - capHeight : 0;
 }
 
 int LCocoaPullDownListImpl::insertItem(const char* text, int index)

@@ -87,6 +87,10 @@ private:
     LCocoaPullDownListMenuDelegate* _menuDelegate = nullptr;
 };
 
+// A family shown in its own face sits this far (points) off the baseline:
+// up by the difference when its capitals stand taller than its ascender.
+double FontItemBaselineOffset(double ascender, double capHeight);
+
 struct LPullDownList
 {
     static void CreateAt(LWindow* window, int32_t id, int x, int y, int width);

@@ -572,6 +572,44 @@ TEST_F(PullDown, EmptyListsIgnoreIndexSettersAndTitlesAreCutOnACharacter)
     EXPECT_EQ(std::string(LPullDownList::GetItemText(v(), 90, 1, buf)), std::string(259, 'y'));
 }
 
+TEST_F(PullDown, FontItemsShowTheFamilyInItsFaceWhenItHasTheFirstCharacter)
+{
+    struct Case
+    {
+        const char* text;
+        const char* family;
+        bool styled;
+    } cases[] = {
+        {"DejaVu Serif", "DejaVu Serif", true},
+        {"\xc3\x84rger", "DejaVu Sans", true}, // U+00C4 as decoded; its first byte alone is no letter
+        {"\xe4\xb8\xad\xe6\x96\x87", "DejaVu Sans", false}, // no CJK glyphs in that face
+        {"Nowhere", "No Such Family 123", false},
+        {"", "DejaVu Sans", false}, // no item at all
+    };
+    for (const Case& c : cases) {
+        int index = list->addItemWithFont(c.text, c.family);
+        if (!*c.text) {
+            EXPECT_EQ(index, -1);
+            continue;
+        }
+        ASSERT_GE(index, 0) << c.text;
+        const plat::PopUpItem& item = list->items[size_t(index) + 1]; // after the title item
+        EXPECT_EQ(item.title, c.text);
+        EXPECT_EQ(item.fontName, c.styled ? c.family : "") << c.text;
+        EXPECT_EQ(item.baselineOffset, 0) << "DejaVu capitals stay below the ascender";
+    }
+}
+
+TEST(FontItemBaseline, RaisedOnlyWhenCapitalsOutgrowTheAscender)
+{
+    struct Case
+    {
+        double ascender, cap, offset;
+    } cases[] = {{10, 7, 0}, {7, 10, -3}, {8, 8, 0}, {0, 0.5, -0.5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FontItemBaselineOffset(c.ascender, c.cap), c.offset) << c.ascender << " " << c.cap;
+}
+
 // Combo boxes.
 
 class Combo : public ControlsTest
