@@ -297,6 +297,8 @@ bool KRSliderDecimalDialog::IsDecimalText(const char* text)
     const char* dp = nl_langinfo(RADIXCHAR);
     char separator = dp && *dp ? dp[0] : '.';
     const char* p = text;
+    if (!*p)
+        return false;
     if (*p == '-')
         ++p;
     bool point = false;

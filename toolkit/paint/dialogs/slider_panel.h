@@ -97,8 +97,8 @@ public:
     // the panel (at once) unless it is negative.
     void SetBoundValue(double value);
 
-    // An optional '-', then digits with at most one decimal separator (the
-    // locale's, or '.'); empty and a lone '-' pass.
+    // Not empty: an optional '-', then digits with at most one decimal
+    // separator (the locale's, or '.'); a lone '-' passes.
     static bool IsDecimalText(const char* text);
 
     double dmin = 0, dmax = 0;

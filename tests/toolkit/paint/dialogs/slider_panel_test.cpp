@@ -325,7 +325,7 @@ TEST_F(SliderPanelTest, DecimalTextCheckUnderTwoLocales)
         const char* text;
         bool plain, german;
     } cases[] = {
-        {"1.5", true, true},   {"1,5", false, true},   {"-", true, true},     {"", true, true},
+        {"1.5", true, true},   {"1,5", false, true},   {"-", true, true},     {"", false, false},
         {"-2", true, true},    {"1.5.2", false, false}, {"1.5,2", false, false}, {"--1", false, false},
         {"1-", false, false},  {"1e3", false, false},  {".5", true, true},    {"1 5", false, false},
     };
