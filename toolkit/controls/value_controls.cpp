@@ -205,7 +205,8 @@ void LTrackBar::CreateAt(LWindow* window, int32_t id, const LTrackBarFlags& flag
 {
     if (!window || !window->view)
         return;
-    double height = Nearest(window->charHeightPixels * 1.29);
+    // The line height is in pixels; the rectangle is in points.
+    double height = Nearest(window->charHeightPixels * 1.29) / Scale(window);
     plat::Rect r = AlignToBacking({double(x), double(y), double(width), height}, Scale(window));
     auto* bar = MakeTrackBar(window, id, flags, r);
     bar->SetRange(0, 100);

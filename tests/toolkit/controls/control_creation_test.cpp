@@ -179,6 +179,14 @@ TEST_P(ControlCreation, EachKindStartsAtItsRectangleAndOnlyTheDarkKindsTurnDark)
          {0, -300, 500, 20},
          true,
          Is<LCocoaTrackBarImpl>()},
+        // round(1.29 x line height) is a pixel height: the same points at
+        // every scale, as the up-down's.
+        {"track bar at",
+         [](LWindow* w) { LTrackBar::CreateAt(w, 36, {}, 10, 200, 150); },
+         36,
+         {10, 200, 150, upDown},
+         true,
+         Is<LCocoaTrackBarImpl>()},
         {"vertical track bar",
          [](LWindow* w) { LTrackBar::CreateVertical(w, 29, {}); },
          29,
@@ -228,8 +236,9 @@ TEST_P(ControlCreation, EachKindStartsAtItsRectangleAndOnlyTheDarkKindsTurnDark)
         plat::View* v = Get(c.id);
         ASSERT_NE(v, nullptr);
         EXPECT_TRUE(c.kind(v));
-        if (!std::isnan(c.frame.height))
+        if (!std::isnan(c.frame.height)) {
             EXPECT_EQ(v->Frame(), c.frame);
+        }
         EXPECT_EQ(IsDarkThemeEnabled(v), c.dark);
         (void)kAny;
     }
