@@ -1,6 +1,13 @@
 // Button states beyond on and off, showing ranges of controls and the
 // dialog button row with one extra button.
 
+#include "platform/graphics/font.h"
+#include "platform/graphics/text_layout.h"
+#include "platform/ui/application.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/text_view.h"
+#include "platform/ui/window.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/control_support.h"
@@ -8,8 +15,10 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/frames/embedded_window.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace controls_detail;
 
@@ -67,4 +76,69 @@ void LWindow::LayoutDialogButtonsWithExtra(LWindow* window, int32_t extraId, int
                                         : LButton::GetIdealWidth(window, extraId);
         MoveControl(window, extraId, right - 4 - w, top, w, bh);
     }
+}
+
+bool LButton::IsMouseInside(LCoolButtonContainer* handler, int32_t id)
+{
+    if (!handler || !handler->window)
+        return false;
+    auto* b = Find<LCocoaButtonImpl>(handler->window, id);
+    if (!b || !b->IsEnabled())
+        return false;
+    plat::Window* native = b->GetWindow();
+    if (!native)
+        return false;
+    plat::Point inWindow = native->ConvertPointFromScreen(plat::Application::Shared().MouseLocation());
+    return b->Bounds().Contains(b->ConvertPointFromWindow(inWindow));
+}
+
+namespace {
+
+// The kinds that show text, and so have a font (ours is always the label font).
+bool ShowsText(const plat::View* v)
+{
+    return dynamic_cast<const plat::TextLabel*>(v) || dynamic_cast<const plat::Button*>(v) ||
+           dynamic_cast<const plat::TextField*>(v) || dynamic_cast<const plat::TextView*>(v) ||
+           dynamic_cast<const plat::PopUpButton*>(v) || dynamic_cast<const plat::GroupBox*>(v);
+}
+
+} // namespace
+
+int LControl::MeasureTextWidth(LWindow* window, int id, const char* text)
+{
+    if (!window || !window->view)
+        return 0;
+    if (id > 0) {
+        plat::View* control = FindContentView(window->view.get(), id);
+        if (!control || !ShowsText(control))
+            return 0;
+    }
+    platform::TextLayout layout;
+    platform::TextStyle style;
+    style.font = platform::Font::Label(platform::SystemFontSize());
+    layout.SetStyle(style);
+    layout.SetParagraphBreak(platform::LineBreak::Clip);
+    layout.SetText(text ? text : "");
+    return int(std::ceil(layout.Measure().width * Scale(window)));
+}
+
+void LWindow::MoveToScreenPoint(LWindow* window, int x, int y)
+{
+    if (!window)
+        return;
+    if (auto* pane = dynamic_cast<LEmbeddedWindow*>(window); pane && !pane->isTopLevel) {
+        plat::View* outer = pane->OuterView();
+        if (outer) {
+            double s = GetBackingScaleFactor(outer);
+            plat::Rect f = outer->Frame();
+            pane->SetRect(x, y, int(f.width * s + 0.5), int(f.height * s + 0.5));
+        }
+    }
+    plat::Rect p = ConvertPixelsToScreenRect(LRectangle{x, y, x + 1, y + 1});
+    // A pane shares its host's native window: that one stays.
+    if (p.IsEmpty() || !window->isTopLevel || !window->nsWindow)
+        return;
+    plat::Rect f = window->nsWindow->Frame();
+    // Screen points grow upwards: the corner's top is the pixel's top edge.
+    window->nsWindow->SetFrameOrigin({p.x, p.y + p.height - f.height});
 }

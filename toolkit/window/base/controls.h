@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class LWindow;
+class LCoolButtonContainer;
 namespace plat {
 class View;
 }
@@ -89,6 +90,9 @@ struct LButton
     static void SetRightClickCommand(LWindow* window, int32_t id, int32_t command);
     static void SetCommandDown(LWindow* window, int32_t id, int32_t command);
     static void SetCommandUp(LWindow* window, int32_t id, int32_t command);
+    // Whether the pointer is over the enabled button with the id; false
+    // when the painting handler has no window.
+    static bool IsMouseInside(LCoolButtonContainer* handler, int32_t id);
 };
 
 struct LSeparator

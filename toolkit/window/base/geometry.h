@@ -60,4 +60,8 @@ struct LControl
     // for the control's id, else the text alone (menu.cpp).
     static void SetToolTip(LWindow* window, int id, const char* text, const LKeyToCommandMap* table,
                            size_t count);
+    // Width in pixels of the text in the font of the control with the id:
+    // the label font for id 0 or below (even when a control 0 exists);
+    // 0 when the control is missing or shows no text.
+    static int MeasureTextWidth(LWindow* window, int id, const char* text);
 };

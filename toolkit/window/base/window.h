@@ -190,6 +190,9 @@ public:
                                              int height);
     // Shows or hides every id from first to last; nothing when first > last.
     static void ShowControls(LWindow* window, int32_t first, int32_t last, bool show);
+    // Puts the window's top-left corner at the point in screen pixels; a
+    // pane moves inside its parent to that point, keeping its size.
+    static void MoveToScreenPoint(LWindow* window, int x, int y);
     // Pixels; the font's point size and family come from the caller.
     static int MeasureWrappedTextHeight(LWindow* window, double pointSize, const char* text, int width);
     static int MeasureTextHeight(LWindow* window, int32_t id, const char* text, int width);
