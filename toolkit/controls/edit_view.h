@@ -160,6 +160,14 @@ struct LEditView
                                       int h);
     // The editor of the control with the id, when it is one.
     static LCocoaEditViewImpl* Find(plat::View* view, int32_t id);
+    // The transcript editor of the speech-to-text window, addressed by these
+    // without an id. Positions are UTF-16 units (SetSelection) or UTF-8
+    // bytes (GetSelection).
+    static constexpr int32_t kTranscriptId = 1012;
+    static void SetSelection(plat::View* view, int from, int to);
+    static void GetSelection(plat::View* view, int* from, int* to);
+    // In UTF-16 units: of the editor, else of a text input 1012, else 0.
+    static int GetTextLength(LWindow* window);
 };
 
 // RTF of styled text: this editor's own attributes (fonts, sizes, bold,

@@ -319,7 +319,9 @@ char* LTextField::GetText(LWindow* window, int32_t id, char* buffer, size_t size
         return e->getText(buffer, size);
     if (auto* f = Find<plat::TextField>(window, id)) {
         std::string text = f->StringValue();
-        size_t n = std::min(text.size(), std::min<size_t>(size - 1, 259));
+        // The caller's size bounds the copy (a larger buffer takes more
+        // than 259 bytes); never ending inside a character.
+        size_t n = std::min(text.size(), size - 1);
         while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
             --n;
         memcpy(buffer, text.data(), n);

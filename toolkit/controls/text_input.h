@@ -129,9 +129,14 @@ struct LTextField
     // edit themselves, so the field while it holds the focus; else null.
     static plat::TextField* FindFieldEditor(plat::View* view, int32_t id);
     static void SetText(LWindow* window, int32_t id, const char* text);
-    // Up to 259 bytes (or size - 1); empty when no field has the id.
+    // Up to size - 1 bytes from a field (an editor: at most 259), cut at a
+    // character; null with the buffer empty when neither has the id.
     static char* GetText(LWindow* window, int32_t id, char* buffer, size_t size);
     static void GetTextLong(LWindow* window, int32_t id, std::string* out);
     static void SetInt(LWindow* window, int32_t id, int64_t value);
     static int64_t GetInt(LWindow* window, int32_t id);
+    // On the field being typed in, else the editor with the id.
+    static void SelectAllText(LWindow* window, int32_t id);
+    // After a validation message: the caret goes past the end, the text stays.
+    static void ResetSelection(LWindow* window, int32_t id);
 };

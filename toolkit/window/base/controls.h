@@ -34,6 +34,9 @@ struct LTextStatic
     // A null text leaves the control unchanged.
     static void SetText(LWindow* window, int32_t id, const char* text);
     static void SetTextColor(plat::View* view, int32_t id, const LGuiColor& colour);
+    // A background only while the alpha is above 0; the colour is kept
+    // either way, opaque (toolkit/controls).
+    static void SetBackground(plat::View* view, int32_t id, const LGuiColorAlpha* colour);
 };
 
 struct LButtonStyle

@@ -52,6 +52,12 @@ struct LControl
     static void Enable(LWindow* window, int id, bool enable);
     // UTF-8 length of a button title or an input's text; 0 otherwise.
     static size_t GetTextLength(LWindow* window, int id);
+    // The buffer (260 bytes) emptied, then the text of a static text, a
+    // link or a button title, at most 259 bytes (toolkit/controls).
+    static char* GetText(LWindow* window, int id, char* buffer);
+    // Whether the control with the id holds the keyboard focus: a text
+    // input or an editor while typed in, else any view that takes focus.
+    static bool HasFocus(LWindow* window, int id);
     // setEnabled and redraw, when the view answers the enabled query.
     static void EnableView(plat::View* control, bool enable);
     // Width in pixels of the text in the label font, rounded up.
