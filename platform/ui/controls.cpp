@@ -2,12 +2,29 @@
 
 #include "platform/ui/cursor.h"
 
+#include "platform/graphics/font.h"
 #include "platform/graphics/image.h"
+#include "platform/graphics/text_layout.h"
 #include "platform/ui/event_keys.h"
 
 #include <algorithm>
 
 namespace plat {
+
+bool DrawsOnOneLine(const TextLabel& label)
+{
+    Rect bounds = label.Bounds();
+    if (label.text.empty() || bounds.height > 24)
+        return false;
+    platform::TextLayout layout;
+    platform::TextStyle style;
+    style.font = label.bold ? platform::Font::System(label.pointSize > 0 ? label.pointSize : platform::SystemFontSize(), true)
+                            : platform::Font::Label(label.pointSize > 0 ? label.pointSize : platform::SystemFontSize());
+    layout.SetStyle(style);
+    layout.SetParagraphBreak(platform::LineBreak::Clip);
+    layout.SetText(label.text);
+    return layout.Measure().width <= bounds.width;
+}
 
 namespace {
 ControlChangeObserver& Observer()

@@ -42,6 +42,11 @@ public:
 
 void ControlChanged(View* control);
 
+// A static text is drawn on one line, centred vertically, when its text fits
+// the width and the label is at most 24 points high; otherwise it is drawn
+// wrapped from the top of its rectangle.
+bool DrawsOnOneLine(const TextLabel& label);
+
 class Button : public View
 {
 public:

@@ -719,6 +719,9 @@ void UpdateControlWidget(View* view, GtkWidget* w)
             gtk_label_set_xalign(GTK_LABEL(w), xalign);
         if (bool(gtk_label_get_line_wrap(GTK_LABEL(w))) != (label->truncation == 0))
             gtk_label_set_line_wrap(GTK_LABEL(w), label->truncation == 0);
+        float yalign = DrawsOnOneLine(*label) ? 0.5f : 0.0f;
+        if (gtk_label_get_yalign(GTK_LABEL(w)) != yalign)
+            gtk_label_set_yalign(GTK_LABEL(w), yalign);
     } else if (auto* button = dynamic_cast<Button*>(view)) {
         if (bool(gtk_widget_get_sensitive(w)) != button->enabled)
             gtk_widget_set_sensitive(w, button->enabled);

@@ -223,4 +223,25 @@ TEST_F(TextAccessors, SelectAllAndResetOnTheFieldBeingTypedIn)
     EXPECT_EQ(field->StringValue(), "12x");
 }
 
+TEST_F(TextAccessors, AStaticTextTallerThan24PointsDrawsWrapped)
+{
+    struct Case
+    {
+        const char* text;
+        double width, height;
+        bool oneLine;
+    } cases[] = {
+        {"Gain", 100, 17, true},
+        {"Gain", 100, 24, true},
+        {"Gain", 100, 25, false}, // wrapped from the top, not centred
+        {"A text far wider than its forty points", 40, 17, false},
+        {"", 100, 17, false},
+    };
+    for (const Case& c : cases) {
+        plat::TextLabel label(plat::Rect{0, 0, c.width, c.height});
+        label.text = c.text;
+        EXPECT_EQ(plat::DrawsOnOneLine(label), c.oneLine) << c.text << " " << c.height;
+    }
+}
+
 } // namespace
