@@ -68,6 +68,7 @@ void ScrollView::Tile()
         clip_->SetFrame({0, 0, content.width, content.height});
     // Keep the scroll position inside the document.
     ScrollPoint(ScrollPosition());
+    DidTile();
 }
 
 void ScrollView::ScrollPoint(Point p)

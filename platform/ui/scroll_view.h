@@ -56,6 +56,8 @@ public:
     // Fits the clip to the frame and the scrollers after the document's
     // size changed.
     void Tile();
+    // After every tiling: subclasses place what they lay over the scrollers.
+    virtual void DidTile() {}
 
     // Scroll views answer the enabled query.
     bool AnswersEnabled() const override { return true; }

@@ -94,8 +94,12 @@ void LPaintControl::Attach(LWindow* target, int32_t id)
 {
     Detach();
     plat::View* found = target && target->view ? LControl::Find(target->view.get(), id) : nullptr;
-    auto* host = dynamic_cast<LCocoaPaintControlImpl*>(found);
-    if (!host)
+    AttachToHost(target, dynamic_cast<LCocoaPaintControlImpl*>(found));
+}
+
+void LPaintControl::AttachToHost(LWindow* target, LCocoaPaintControlImpl* host)
+{
+    if (!host || !target)
         return;
     view = plat::Ref<plat::View>(host);
     window = target;
@@ -241,7 +245,7 @@ LCocoaPaintControlImpl::~LCocoaPaintControlImpl()
 void LCocoaPaintControlImpl::SetFrame(const plat::Rect& frame)
 {
     LCocoaViewBase::SetFrame(frame);
-    if (!pPaintControl || !pPaintControl->window)
+    if (!pPaintControl || !pPaintControl->window || pPaintControl->scrollHosted)
         return;
     double s = GetBackingScaleFactor(pPaintControl->window->view.get());
     int32_t w = int32_t(frame.width * s + 0.5), h = int32_t(frame.height * s + 0.5);

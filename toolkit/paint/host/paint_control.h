@@ -15,6 +15,7 @@
 class LPaintContext;
 class LPaintControl;
 class LBackingScaleObserver;
+class LCocoaPaintControlImpl;
 
 // The mouse handler record of a paint control; its own operations do nothing.
 class LPaintControlMouseHandler : public LMouseHandler
@@ -115,6 +116,14 @@ public:
     bool dimWhenDisabled = true;
     int32_t cornerRadius = 0;
     double backingScale = 1.0;
+    // The document of a toolkit scroll view: its size is the visible
+    // area's, not the document's.
+    bool scrollHosted = false;
+
+protected:
+    // Attach's binding to a host view found by other means (a scroll
+    // view's document).
+    void AttachToHost(LWindow* target, LCocoaPaintControlImpl* host);
 
 private:
     std::unique_ptr<LBackingScaleObserver> backingObserver_;

@@ -4,35 +4,76 @@
 // pane. Sizes the toolkit computes with are pixels of the owner window's
 // view; the native scroll view works in points.
 
+#include "platform/ui/object.h"
 #include "platform/ui/scroll_view.h"
+#include "toolkit/controls/dark/dark_theme.h"
 
 #include <cstdint>
 
 class LWindow;
 class LScrollView;
 
+// The square between two visible scrollers: the window background, or dark
+// grey (48) when dark.
+class LScrollerCornerView : public plat::View, public LDarkThemeHooks
+{
+public:
+    using plat::View::View;
+    void DrawRect(const plat::Rect& dirty, platform::Canvas* canvas) override;
+    // The fill as 0..255 components.
+    void FillColour(uint8_t rgb[3]) const;
+};
+
 // The scroll view the toolkit creates: tagged with a control id, holding
-// one document view, dark or light.
-class LCustomCocoaScrollView : public plat::ScrollView
+// one document view, dark or light, with both scrollers (hidden while the
+// document fits) and its own corner square.
+class LCustomCocoaScrollView : public plat::ScrollView, public LDarkThemeHooks
 {
 public:
     LCustomCocoaScrollView(plat::Rect frame, int32_t controlId);
+    ~LCustomCocoaScrollView() override;
 
     // Installs the document view.
-    void SetSubView(plat::View* document) { SetDocumentView(document); }
-    void EnableDarkTheme(bool dark) { darkTheme_ = dark; }
+    void SetSubView(plat::View* document);
+    bool HasSubView() const { return hasSubView_; }
+    // The background (55, 56, 64) when dark, else white; the corner follows.
+    void EnableDarkTheme(bool dark);
     bool DarkTheme() const { return darkTheme_; }
+    void GetBackground(uint8_t rgb[3]) const;
     void SetScrollState(LScrollView* state) { scrollState_ = state; }
     LScrollView* ScrollState() const { return scrollState_; }
+    LScrollerCornerView* CornerView() const { return corner_.get(); }
     // The document (a list or tree) takes the visible size whenever the
     // scroll view is placed, as an autoresizing document does.
     void SetDocumentTracksClip(bool on);
     void SetFrame(const plat::Rect& frame) override;
 
+    // Enabling goes to the document (as enabled, else as editable) and the
+    // scrollers; a document that answers neither counts as enabled.
+    void SetEnabled(bool enabled) override;
+    bool IsEnabled() const override;
+
+    // While ignored, the wheel goes on to the enclosing view.
+    bool IsIgnoringScrollWheel() const { return ignoreScrollWheel_; }
+    void SetIgnoreScrollWheel(bool ignore) { ignoreScrollWheel_ = ignore; }
+    void ScrollWheel(const plat::Event& e) override;
+
+    void EnableDarkThemeForView(bool on) override { EnableDarkTheme(on); }
+
+protected:
+    // The corner shows exactly when both scrollers do, in the square they leave.
+    void DidTile() override;
+    // The clip scrolled: the scroll state and a scrolling pane hear of it.
+    void BoundsDidChange();
+
 private:
     bool darkTheme_ = false;
     bool documentTracksClip_ = false;
+    bool hasSubView_ = false;
+    bool ignoreScrollWheel_ = false;
     LScrollView* scrollState_ = nullptr;
+    plat::Ref<LScrollerCornerView> corner_;
+    uint64_t boundsToken_ = 0;
 };
 
 // Whether the view is an LCustomCocoaScrollView, or its clip view.
@@ -52,7 +93,8 @@ public:
     // Places the scroll view in the owner (pixels) and sizes the document
     // to at least that size.
     virtual void SetRect(int x, int y, int width, int height);
-    virtual void Reserved() {}
+    // The document scrolled while a scroller shows.
+    virtual void OnScroll() {}
 
     // The scroll view's frame in pixels; all 0 without a scroll view;
     // untouched without an owner. Under a top-level owner y counts from
