@@ -1,6 +1,7 @@
 #include "toolkit/controls/dark/dark_theme.h"
 
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/font.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/date_picker.h"
 #include "platform/ui/tab_view.h"
@@ -13,6 +14,7 @@
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/frames/scroll_view.h"
 #include "toolkit/window/paint/brush.h"
+#include "toolkit/window/paint/paint_context.h"
 
 #include <cmath>
 
@@ -271,4 +273,36 @@ void DarkThemeDrawLine(platform::Canvas& ctx, int x1, int y1, int x2, int y2, co
 void DarkThemeFillVeil(platform::Canvas& ctx, const LRectangle& rect)
 {
     DarkThemeFillRect(ctx, rect, dark::GreyAlpha(dark::kVeil, dark::kVeilAlpha), 0);
+}
+
+void DarkThemeDrawText(platform::Canvas& ctx, const LRectangle& rect, const char* text, const LGuiColor& colour,
+                       const int format[4], const LFontSpec* font)
+{
+    if (!text || !*text)
+        return;
+    LPaintContext context;
+    context.canvas = &ctx;
+    context.baseTransform = ctx.GetCTM();
+    LFontSpec system;
+    system.size = float(platform::SystemFontSize());
+    context.SelectFont(font ? *font : system);
+    const float box[4] = {float(rect.left), float(rect.top), float(rect.right), float(rect.bottom)};
+    context.DrawTextInRect(text, box, format, LGuiSolidBrush(LGuiColorAlpha{colour.rgb, 255}));
+}
+
+void DarkThemeDrawTextAligned(platform::Canvas& ctx, const LRectangle& rect, const char* text,
+                              const LGuiColor& colour, int truncation, int alignment, const LFontSpec* font)
+{
+    int format[4] = {alignment >= 0 && alignment < 3 ? alignment : 0, 0, 0, 0};
+    if (truncation == 1 || truncation == 2)
+        format[3] = 3;
+    DarkThemeDrawText(ctx, rect, text, colour, format, font);
+}
+
+void DarkThemeDrawShadowedText(platform::Canvas& ctx, const LRectangle& rect, const char* text,
+                               const LGuiColor& colour, const int format[4], const LFontSpec* font)
+{
+    LRectangle shadow{rect.left + 1, rect.top + 1, rect.right + 1, rect.bottom + 1};
+    DarkThemeDrawText(ctx, shadow, text, dark::Grey(dark::kTextShadow), format, font);
+    DarkThemeDrawText(ctx, rect, text, colour, format, font);
 }

@@ -90,3 +90,16 @@ void DarkThemeStrokeEllipse(platform::Canvas& ctx, const LRectangle& rect, const
 void DarkThemeDrawLine(platform::Canvas& ctx, int x1, int y1, int x2, int y2, const LGuiColor& colour);
 // The disabled veil over the rectangle, unrounded.
 void DarkThemeFillVeil(platform::Canvas& ctx, const LRectangle& rect);
+
+// UTF-8 text in the rectangle (pixels) in an opaque colour; a null font is
+// the system font. Format: horizontal, vertical, wrap, line break.
+void DarkThemeDrawText(platform::Canvas& ctx, const LRectangle& rect, const char* text, const LGuiColor& colour,
+                       const int format[4], const LFontSpec* font);
+// Top-aligned, one line; a truncation of 1 or 2 ends it with an ellipsis.
+// Alignment 0 left, 1 centre, 2 right (anything else left).
+void DarkThemeDrawTextAligned(platform::Canvas& ctx, const LRectangle& rect, const char* text,
+                              const LGuiColor& colour, int truncation, int alignment, const LFontSpec* font);
+// The label look of dark controls: the text in grey 48 one pixel right and
+// down first, then in its colour at the rectangle.
+void DarkThemeDrawShadowedText(platform::Canvas& ctx, const LRectangle& rect, const char* text,
+                               const LGuiColor& colour, const int format[4], const LFontSpec* font);

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colour.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/text_view.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/frames/embedded_window.h"
@@ -61,6 +62,7 @@ void LCustomCocoaScrollView::EnableDarkTheme(bool dark)
     if (corner_)
         ::EnableDarkTheme(corner_.get(), dark);
     SetNeedsDisplay();
+    plat::ControlChanged(this);
 }
 
 void LCustomCocoaScrollView::GetBackground(uint8_t rgb[3]) const

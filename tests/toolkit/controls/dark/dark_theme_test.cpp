@@ -272,3 +272,102 @@ TEST(DarkPalette, ColoursAndSizes)
 }
 
 } // namespace
+
+namespace {
+
+// White text on black, one canvas per drawing; y from the top.
+struct TextCanvas
+{
+    static constexpr int kW = 90, kH = 60;
+    TextCanvas() : mem(size_t(kW) * kH * 4, 0)
+    {
+        for (size_t i = 3; i < mem.size(); i += 4)
+            mem[i] = 255;
+        ctx = Canvas::ForPixels(mem.data(), kW, kH, size_t(kW) * 4, PixelLayout::PremultipliedBGRA());
+        ctx->Translate(0, kH);
+        ctx->Scale(1, -1);
+    }
+    int Grey(int x, int y)
+    {
+        if (x < 0 || y < 0 || x >= kW || y >= kH)
+            return 0;
+        ctx->Flush();
+        uint8_t px[4];
+        ctx->ReadPixel(x, y, px);
+        return px[0];
+    }
+    // The leftmost column with any ink; -1 for none.
+    int InkLeft()
+    {
+        for (int x = 0; x < kW; ++x)
+            for (int y = 0; y < kH; ++y)
+                if (Grey(x, y) > 0)
+                    return x;
+        return -1;
+    }
+    std::vector<uint8_t> mem;
+    std::unique_ptr<Canvas> ctx;
+};
+
+LFontSpec BigFont()
+{
+    LFontSpec f;
+    f.size = 36;
+    return f;
+}
+
+} // namespace
+
+TEST(DarkText, ShadowSitsOnePixelRightAndDownUnderTheText)
+{
+    const LGuiColor white{LRGBColor::FromBytes(255, 255, 255)};
+    const LRectangle rect{5, 5, 85, 55};
+    const int format[4] = {0, 0, 0, 0};
+    const LFontSpec font = BigFont();
+    TextCanvas plain, shadowed;
+    DarkThemeDrawText(*plain.ctx, rect, "HIH", white, format, &font);
+    DarkThemeDrawShadowedText(*shadowed.ctx, rect, "HIH", white, format, &font);
+    int shadowPixels = 0, textPixels = 0;
+    for (int y = 0; y < TextCanvas::kH; ++y)
+        for (int x = 0; x < TextCanvas::kW; ++x) {
+            if (plain.Grey(x, y) == 255) {
+                ++textPixels;
+                EXPECT_EQ(shadowed.Grey(x, y), 255) << x << "," << y;
+            } else if (plain.Grey(x, y) == 0 && plain.Grey(x - 1, y - 1) == 255) {
+                // Uncovered by the text, covered by its copy one pixel up-left.
+                ++shadowPixels;
+                EXPECT_EQ(shadowed.Grey(x, y), 48) << x << "," << y;
+            } else if (plain.Grey(x, y) == 0 && plain.Grey(x - 1, y - 1) == 0) {
+                EXPECT_EQ(shadowed.Grey(x, y), 0) << x << "," << y;
+            }
+        }
+    EXPECT_GT(textPixels, 50);
+    EXPECT_GT(shadowPixels, 10);
+}
+
+TEST(DarkText, AlignedTextTakesAlignmentsBelowThreeOnly)
+{
+    const LGuiColor white{LRGBColor::FromBytes(255, 255, 255)};
+    const LRectangle rect{0, 0, 90, 60};
+    const LFontSpec font = BigFont();
+    int left[5];
+    for (int a = 0; a < 5; ++a) {
+        TextCanvas c;
+        DarkThemeDrawTextAligned(*c.ctx, rect, "I", white, 0, a, &font);
+        left[a] = c.InkLeft();
+        ASSERT_GE(left[a], 0) << a;
+    }
+    EXPECT_LT(left[0], 10);
+    EXPECT_GT(left[1], 35); // centred
+    EXPECT_LT(left[1], 55);
+    EXPECT_GT(left[2], 75); // right
+    EXPECT_EQ(left[3], left[0]);
+    EXPECT_EQ(left[4], left[0]);
+    // Truncation ends a line that does not fit with an ellipsis: ink stays
+    // inside the rectangle.
+    TextCanvas t;
+    DarkThemeDrawTextAligned(*t.ctx, {0, 0, 40, 60}, "WWWWWWWW", white, 2, 0, &font);
+    for (int y = 0; y < TextCanvas::kH; ++y)
+        for (int x = 41; x < TextCanvas::kW; ++x)
+            ASSERT_EQ(t.Grey(x, y), 0) << x << "," << y;
+}
