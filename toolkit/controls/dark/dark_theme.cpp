@@ -14,9 +14,12 @@
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/frames/scroll_view.h"
 #include "toolkit/window/paint/brush.h"
+#include "toolkit/window/paint/gui_image.h"
 #include "toolkit/window/paint/paint_context.h"
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -305,4 +308,26 @@ void DarkThemeDrawShadowedText(platform::Canvas& ctx, const LRectangle& rect, co
     LRectangle shadow{rect.left + 1, rect.top + 1, rect.right + 1, rect.bottom + 1};
     DarkThemeDrawText(ctx, shadow, text, dark::Grey(dark::kTextShadow), format, font);
     DarkThemeDrawText(ctx, rect, text, colour, format, font);
+}
+
+const LGuiImage* DarkThemeImage(int id)
+{
+    constexpr int kFirst = 644, kLast = 653;
+    if (id < kFirst || id > kLast)
+        return nullptr;
+    struct Slot
+    {
+        bool tried = false;
+        std::unique_ptr<LGuiImage> image;
+    };
+    // Kept for the life of the process; a failed load is not retried.
+    static Slot slots[kLast - kFirst + 1];
+    Slot& slot = slots[id - kFirst];
+    if (!slot.tried) {
+        slot.tried = true;
+        auto image = std::make_unique<LGuiImage>();
+        if (image->LoadResource(std::to_string(id).c_str()))
+            slot.image = std::move(image);
+    }
+    return slot.image.get();
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class LGuiImage;
 class LGuiSolidBrush;
 class LWindow;
 namespace platform {
@@ -90,6 +91,10 @@ void DarkThemeStrokeEllipse(platform::Canvas& ctx, const LRectangle& rect, const
 void DarkThemeDrawLine(platform::Canvas& ctx, int x1, int y1, int x2, int y2, const LGuiColor& colour);
 // The disabled veil over the rectangle, unrounded.
 void DarkThemeFillVeil(platform::Canvas& ctx, const LRectangle& rect);
+
+// The shared images of dark drawing by id (644 to 653), loaded from the
+// resources once per process; null when the image is missing (not drawn).
+const LGuiImage* DarkThemeImage(int id);
 
 // UTF-8 text in the rectangle (pixels) in an opaque colour; a null font is
 // the system font. Format: horizontal, vertical, wrap, line break.

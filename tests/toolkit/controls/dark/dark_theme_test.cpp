@@ -1,10 +1,17 @@
 // The dark appearance's per-view flag, its walk over a view tree, the
-// device-pixel drawing entry and the drawing primitives, checked on pixels.
+// device-pixel drawing entry, the drawing primitives and text, checked on
+// pixels, and the shared images.
 
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/raster.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/dark/dark_theme.h"
+#include "toolkit/window/paint/gui_image.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -370,4 +377,52 @@ TEST(DarkText, AlignedTextTakesAlignmentsBelowThreeOnly)
     for (int y = 0; y < TextCanvas::kH; ++y)
         for (int x = 41; x < TextCanvas::kW; ++x)
             ASSERT_EQ(t.Grey(x, y), 0) << x << "," << y;
+}
+
+namespace {
+
+// A 3 x 2 image written as <folder>/png/<id>.png.
+void WriteImage(const std::string& folder, int id)
+{
+    std::vector<uint8_t> mem(3 * 2 * 4, 255);
+    auto c = Canvas::ForPixels(mem.data(), 3, 2, 12, PixelLayout::PremultipliedBGRA());
+    auto raster = c->MakeRaster();
+    ASSERT_TRUE(raster);
+    ASSERT_TRUE(platform::WritePng(*raster, folder + "/png/" + std::to_string(id) + ".png"));
+}
+
+} // namespace
+
+TEST(DarkImages, LoadOnceFromTheResourcesAndStayNullWhenMissing)
+{
+    char tmpl[] = "/tmp/dark_images_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string folder = tmpl;
+    ASSERT_EQ(mkdir((folder + "/png").c_str(), 0755), 0);
+    WriteImage(folder, 647);
+    LGuiImage::SetResourceFolder(folder);
+    const LGuiImage* check = DarkThemeImage(647);
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->GetSize().width, 3);
+    EXPECT_EQ(DarkThemeImage(648), nullptr);
+    // Loaded once: gone from the folder, still there; a failed one stays null.
+    std::remove((folder + "/png/647.png").c_str());
+    WriteImage(folder, 648);
+    EXPECT_EQ(DarkThemeImage(647), check);
+    EXPECT_EQ(DarkThemeImage(648), nullptr);
+    for (int id : {643, 654, 0, -1})
+        EXPECT_EQ(DarkThemeImage(id), nullptr) << id;
+    LGuiImage::SetResourceFolder("");
+    ASSERT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
+TEST(DarkImages, TheProgramShipsEachImageItDraws)
+{
+    // The resources beside the program (made at build time); tried without
+    // the cache.
+    for (int id : {644, 645, 647, 648, 649, 650, 651, 652, 653}) {
+        LGuiImage image;
+        EXPECT_TRUE(image.LoadResource(std::to_string(id).c_str())) << id;
+        EXPECT_GT(image.GetSize().width, 0) << id;
+    }
 }
