@@ -4,7 +4,7 @@
 
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/pinned_fonts.h"
-#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/toolkit/controls/list_fixtures.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/tree_view.h"
@@ -20,28 +20,9 @@ enum : int32_t
 
 const LVColDynamicGlobal kColumns[] = {{"Take", 14, 0, false}, {"Length", 8, 1, false}, {nullptr, 0, 0, false}};
 
-class ListTreeGui : public ToolkitUiWithSettings
+class ListTreeGui : public GtkListTest
 {
 protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        ToolkitUiWithSettings::SetUp();
-        plat::headless::SetScreens({1280, 1024}, 1.0);
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-    }
-    void TearDown() override
-    {
-        if (win.IsAlive())
-            win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        ToolkitUiWithSettings::TearDown();
-    }
     GtkTreeView* GtkTreeOf(plat::View* view)
     {
         GtkWidget* scrolled = view ? plat::gtk::ControlWidget(view) : nullptr;
@@ -73,8 +54,6 @@ protected:
         return out;
     }
 
-    RecordingWindow win;
-    xtest::Input input;
 };
 
 TEST_F(ListTreeGui, AListAndACheckedTreeShowAndAHeaderClickSortsNaturally)

@@ -6,7 +6,7 @@
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
 #include "tests/pinned_fonts.h"
-#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/toolkit/controls/list_fixtures.h"
 #include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/window/base/geometry.h"
@@ -25,28 +25,9 @@ constexpr int32_t kList = 300;
 const LVColDynamicGlobal kThree[] = {
     {"Name", 10, 0, false}, {"Size", 8, 1, false}, {"Date", 8, 0, false}, {nullptr, 0, 0, false}};
 
-class ListAccessors : public ToolkitUiWithSettings
+class ListAccessors : public LightWindowTest<ToolkitUiWithSettings>
 {
 protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        ToolkitUiWithSettings::SetUp();
-        win.darkTheme = false;
-        win.Open({100, 100, 600, 500});
-    }
-    void TearDown() override
-    {
-        if (win.IsAlive())
-            win.DestroyWindow();
-        Settle();
-        ToolkitUiWithSettings::TearDown();
-    }
-    static void Settle()
-    {
-        while (platform::RunLoop::PendingPosts() > 0)
-            platform::RunLoop::Step(false);
-    }
     plat::View* V() { return win.view.get(); }
     std::vector<std::string> Commands()
     {
@@ -84,7 +65,6 @@ protected:
             ASSERT_GE(LListView::AddRow(&win, kList, n, nullptr), 0);
     }
 
-    RecordingWindow win;
 };
 
 // Creation and columns.

@@ -9,7 +9,7 @@
 #include "platform/graphics/raster.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/pinned_fonts.h"
-#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/toolkit/controls/list_fixtures.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -64,28 +64,9 @@ struct EditRecorder : LListViewLabelEditHandler
 };
 
 // Handlers outlive the window, as a dialog's members do.
-class ListViewGui : public ToolkitUiWithSettings
+class ListViewGui : public GtkListTest
 {
 protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        ToolkitUiWithSettings::SetUp();
-        plat::headless::SetScreens({1280, 1024}, 1.0);
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-    }
-    void TearDown() override
-    {
-        if (win.IsAlive())
-            win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        ToolkitUiWithSettings::TearDown();
-    }
     LCocoaListViewManager* Files() { return LListView::Manager(win.view.get(), kFiles); }
     void MakeFiles()
     {
@@ -205,8 +186,6 @@ protected:
     }
     bool Xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()) == 0; }
 
-    RecordingWindow win;
-    xtest::Input input;
     DropRecorder drops;
     EditRecorder edits;
 };

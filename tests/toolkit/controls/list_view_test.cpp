@@ -9,7 +9,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/drag_drop.h"
 #include "tests/pinned_fonts.h"
-#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/toolkit/controls/list_fixtures.h"
 #include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -54,28 +54,9 @@ std::string Cmd(int id)
     return "command " + std::to_string(id);
 }
 
-class ListViewTest : public ToolkitUiWithSettings
+class ListViewTest : public LightWindowTest<ToolkitUiWithSettings>
 {
 protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        ToolkitUiWithSettings::SetUp();
-        win.darkTheme = false;
-        win.Open({100, 100, 600, 500});
-    }
-    void TearDown() override
-    {
-        if (win.IsAlive())
-            win.DestroyWindow();
-        Settle();
-        ToolkitUiWithSettings::TearDown();
-    }
-    void Settle()
-    {
-        while (platform::RunLoop::PendingPosts() > 0)
-            platform::RunLoop::Step(false);
-    }
     LCocoaListViewImpl* Make(const LVColDynamicGlobal* cols, LListFlags flags = {},
                              const char* section = nullptr, int width = 400, int height = 300)
     {
@@ -121,7 +102,6 @@ protected:
         return {x, plat::OutlineView::kHeaderHeight + row * 20 + 10};
     }
 
-    RecordingWindow win;
     double clock = 100;
 };
 

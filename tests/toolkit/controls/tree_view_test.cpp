@@ -4,7 +4,7 @@
 
 #include "platform/ui/clipboard.h"
 #include "tests/pinned_fonts.h"
-#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/toolkit/controls/list_fixtures.h"
 #include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/controls/tree_view.h"
 #include "toolkit/window/frames/scroll_view.h"
@@ -16,28 +16,9 @@ namespace {
 
 constexpr int32_t kTree = 100;
 
-class TreeViewTest : public ToolkitUi
+class TreeViewTest : public LightWindowTest<ToolkitUi>
 {
 protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        ToolkitUi::SetUp();
-        win.darkTheme = false;
-        win.Open({100, 100, 600, 500});
-    }
-    void TearDown() override
-    {
-        if (win.IsAlive())
-            win.DestroyWindow();
-        Settle();
-        ToolkitUi::TearDown();
-    }
-    static void Settle()
-    {
-        while (platform::RunLoop::PendingPosts() > 0)
-            platform::RunLoop::Step(false);
-    }
     plat::View* V() { return win.view.get(); }
     LCocoaTreeViewManager* M() { return LTreeView::Manager(V(), kTree); }
     LCocoaTreeViewImpl* Make(LTreeFlags flags = 0)
@@ -73,7 +54,6 @@ protected:
         return out;
     }
 
-    RecordingWindow win;
 };
 
 TEST_F(TreeViewTest, CreationGivesOneHeaderlessColumnAndAManagerOnlyOnRequest)
