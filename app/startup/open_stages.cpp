@@ -13,6 +13,7 @@
 #include "audio/io/voc/voc_file.h"
 #include "audio/io/mp3/dart_file.h"
 #include "audio/io/mp3/mp3_file_source.h"
+#include "audio/io/raw/raw_file.h"
 #include "audio/io/save/save_registry.h"
 #include "audio/io/save/speex_file_sink.h"
 #include "audio/storage/lossless_mp3.h"
@@ -45,6 +46,7 @@ LOpenStages BuildOpenStages()
     stages.mp3 = OpenMP3File;
     stages.dart = ConvertDartFile;
     stages.speex = DecodeSpeexFile;
+    stages.raw = OpenRawAudioFile;
     return stages;
 }
 

@@ -7,9 +7,11 @@
 #include "audio/io/ffmpeg/ffmpeg_audio_sink.h"
 #include "audio/io/ffmpeg/movie_audio_sink.h"
 #include "audio/io/gsm/gsm_file.h"
+#include "audio/io/raw/raw_file.h"
 #include "audio/io/save/mp3_file_sink.h"
 #include "audio/io/save/pipe_encoder_sink.h"
 #include "audio/io/save/rss_podcast_sink.h"
+#include "audio/io/save/sound_file_sink.h"
 #include "audio/io/save/speex_file_sink.h"
 #include "audio/io/wave/wave_sink.h"
 
@@ -48,4 +50,5 @@ void InstallSaveWriterFactories()
 {
     SetSaveWriterFactories(BuildSaveWriterFactories());
     SetWaveGsmSinkFactory(CreateWaveGsmSink);
+    SetVoxSinkFactory(CreateVoxAdpcmSink);
 }

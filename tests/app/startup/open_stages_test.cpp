@@ -15,6 +15,8 @@
 #include "audio/io/moh/moh_file.h"
 #include "audio/io/mp3/dart_file.h"
 #include "audio/io/mp3/mp3_file_source.h"
+#include "audio/io/raw/raw_file.h"
+#include "audio/io/save/sound_file_sink.h"
 #include "audio/io/voc/voc_file.h"
 #include "audio/io/wave/sound_file_source.h"
 #include "audio/io/wave/wave_file.h"
@@ -31,6 +33,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -115,6 +118,7 @@ TEST_F(InstalledOpenStages, TheStepFillsEveryBuiltStage)
     EXPECT_EQ(stages.mp3, &OpenMP3File);
     EXPECT_EQ(stages.dart, &ConvertDartFile);
     EXPECT_EQ(stages.speex, &DecodeSpeexFile);
+    EXPECT_EQ(stages.raw, &OpenRawAudioFile);
     EXPECT_EQ(stages.tempWave, defaults.tempWave);
     EXPECT_EQ(stages.component, defaults.component);
 }
@@ -347,4 +351,42 @@ TEST_F(InstalledOpenStages, LosslessSideFilesReadTheirFacts)
     EXPECT_EQ(segment.mp3.encoderDelay, 576u); // the encoder's documented delay
     EXPECT_EQ(segment.mp3.validLength, 3u * 44100u);
     SetCacheFolder("");
+}
+
+TEST_F(InstalledOpenStages, VoxAndRawOpenAndVoxSavesThroughOurCodec)
+{
+    // The stored settings come from a fresh store: VOX 8000 Hz codec 0, raw
+    // 44100 Hz mono 16-bit little-endian.
+    setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
+    const LSaveWriterFactories saved = GetSaveWriterFactories();
+    InstallSaveWriterFactories();
+    const std::string vox = folder_ + "/t.vox";
+    {
+        LSoundSink sink;
+        CreateSoundFileSink(&sink, vox.c_str(), 8000, 1);
+        ASSERT_NE(dynamic_cast<VoxAdpcmSink*>(sink.Get()), nullptr);
+        std::vector<float> tone(1001);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.5f * float(std::sin(2 * M_PI * 300.0 * double(i) / 8000.0));
+        sink->Write(tone.data(), LSoundTime(tone.size()));
+        sink->Finish();
+        EXPECT_FALSE(sink->HasFailed());
+    }
+    SetSaveWriterFactories(saved);
+    SetVoxSinkFactory(nullptr);
+    EXPECT_EQ(std::filesystem::file_size(vox), 501u);
+    LSoundSource s;
+    ASSERT_EQ(Open(s, vox), kOpenDone);
+    EXPECT_NE(dynamic_cast<VoxAdpcmSource*>(s.Get()), nullptr);
+    EXPECT_EQ(s->GetRate(), 8000);
+    EXPECT_EQ(s->GetLength(), 1002);
+
+    const std::string raw = folder_ + "/t.raw";
+    std::ofstream(raw, std::ios::binary) << std::string(601, '\x01');
+    LSoundSource r;
+    ASSERT_EQ(Open(r, raw), kOpenDone);
+    EXPECT_NE(dynamic_cast<LSoundFileSource*>(r.Get()), nullptr);
+    EXPECT_EQ(r->GetLength(), 300);
+    EXPECT_EQ(gComponentCalls, 0);
+    unsetenv("XDG_CONFIG_HOME");
 }
