@@ -37,6 +37,19 @@ float ChannelPeak(int channel, const float* samples, int64_t frames, int channel
     return peak;
 }
 
+float PeakAbsValue(const float* samples, uint64_t frames, uint32_t channels)
+{
+    if (!samples)
+        return 0.0f;
+    // The larger of the top and the negated bottom, both from 0: NaNs never win.
+    float top = 0.0f, bottom = 0.0f;
+    for (uint64_t i = 0, n = frames * channels; i < n; ++i) {
+        top = std::max(top, samples[i]);
+        bottom = std::min(bottom, samples[i]);
+    }
+    return std::max(top, -bottom);
+}
+
 LMixSource* InitTwoInputMixSource(void* memory, int32_t rate, uint8_t channels)
 {
     return memory ? new (memory) LMixSource(rate, channels, 2) : nullptr;

@@ -18,6 +18,8 @@ LSoundSink CreateChannelAdapterSink(const LSoundSink& target, uint8_t channels);
 
 // The largest magnitude of one channel of interleaved frames (0 for silence).
 float ChannelPeak(int channel, const float* samples, int64_t frames, int channels);
+// The largest magnitude over every sample of frames x channels (0 for none).
+float PeakAbsValue(const float* samples, uint64_t frames, uint32_t channels);
 
 // Constructs a two-input mix in memory (at least sizeof(LMixSource), suitably
 // aligned); the caller destroys it with std::destroy_at. A rate below 1 gives

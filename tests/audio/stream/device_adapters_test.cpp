@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,31 @@ TEST(ChannelPeakMeter, OneChannelOfInterleavedFrames)
     EXPECT_EQ(ChannelPeak(2, silence, 2, 3), 0.0f);
     EXPECT_EQ(ChannelPeak(2, stereo, 2, 2), 0.0f); // no such channel
     EXPECT_EQ(ChannelPeak(0, nullptr, 2, 2), 0.0f);
+}
+
+TEST(PeakAbsValueOfFrames, LargestMagnitudeOverEveryChannel)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        std::vector<float> samples;
+        uint64_t frames;
+        uint32_t channels;
+        float peak;
+    } cases[] = {
+        {{0.2f, -0.7f, -0.1f, 0.3f}, 2, 2, 0.7f}, // the negative side wins
+        {{0.2f, -0.7f, 0.9f, 0.3f}, 2, 2, 0.9f},
+        {{0.5f, -0.25f, 0.75f}, 1, 3, 0.75f},     // one frame of three channels
+        {{0.5f, -0.25f, 0.75f, -1.5f}, 1, 3, 0.75f}, // nothing past frames x channels
+        {{-0.1f, -0.2f}, 2, 1, 0.2f},             // all negative
+        {{0.0f, 0.0f}, 1, 2, 0.0f},
+        {{0.4f}, 0, 1, 0.0f},                    // no frames
+        {{nan, 0.3f, -0.2f}, 3, 1, 0.3f},         // a NaN is not a level
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(PeakAbsValue(c.samples.data(), c.frames, c.channels), c.peak)
+            << c.frames << " x " << c.channels;
+    EXPECT_EQ(PeakAbsValue(nullptr, 4, 2), 0.0f);
 }
 
 struct MixMemory
