@@ -91,8 +91,9 @@ int LevelMeterTickStep(int barWidth, double charWidth)
 LDBDisplayBase::LDBDisplayBase(bool lightBackground) : lightBackground(lightBackground)
 {
     std::fill(std::begin(fallStep), std::end(fallStep), 1);
+    // Every byte silent, so a count raised before the first levels shows nothing.
     levels.count = 1;
-    levels.levels[0] = LdB<signed char>(LdB<signed char>::kSilence);
+    std::fill(std::begin(levels.levels), std::end(levels.levels), LdB<signed char>(LdB<signed char>::kSilence));
 }
 
 LDBDisplayBase::~LDBDisplayBase()

@@ -209,6 +209,18 @@ TEST_F(LevelMeter, LevelsAtTheFloorAndNoChannelsDrawNoBarAndStartNoTimer)
         EXPECT_FALSE(meter->DecayArmed()) << db;
         EXPECT_EQ(meter->overallPeak.value, -127) << db;
     }
+    // A fresh meter given two channels before the second's first level: only one bar.
+    meter = std::make_unique<LDBDisplayHorizontal>(false);
+    meter->Attach(&win, kId);
+    meter->UpdateSizeFromView();
+    meter->levels.count = 2;
+    meter->levels.levels[0] = LdB<signed char>(-24);
+    Paint();
+    EXPECT_EQ(At(100, 25), ColourOf(meter->columnColour[99]));
+    EXPECT_EQ(At(100, 35), kBarArea) << "channel 1 is silent";
+    EXPECT_EQ(meter->peakBar[1], 0);
+
+    meter->Reset();
     meter->levels.count = 0;
     meter->levels.levels[0] = LdB<signed char>(0);
     Paint();
