@@ -44,13 +44,13 @@ signed char LSndSpectrumSinkBase::Level(uint64_t band) const
 
 void LSndSpectrumSinkBase::SetEnabled(bool on)
 {
-    if (enabled_.load() == on)
+    if (enabled_.load(std::memory_order_acquire) == on)
         return;
-    enabled_.store(on, std::memory_order_release);
-    for (auto& band : bands_) {
-        band->filter.Reset();
+    // The filters belong to the writing thread: it clears them before its next block.
+    resetPending_.store(true, std::memory_order_release);
+    for (auto& band : bands_)
         band->level.store(0, std::memory_order_release);
-    }
+    enabled_.store(on, std::memory_order_release);
 }
 
 void LSndSpectrumSinkBase::Truncate(LSoundTime frames)
@@ -70,6 +70,9 @@ void LSndSpectrumSinkBase::Write(const float* buffer, LSoundTime frames)
     frames_written_ = downstream_->GetFramesWritten();
     if (!buffer || frames < 1 || !IsEnabled() || bands_.empty())
         return;
+    if (resetPending_.exchange(false, std::memory_order_acq_rel))
+        for (auto& band : bands_)
+            band->filter.Reset();
     // Every frame of the block counts, mixed in pieces of a block's size.
     sums_.assign(bands_.size(), 0.0);
     for (LSoundTime done = 0; done < frames;) {

@@ -42,7 +42,7 @@ public:
     // Any thread.
     signed char Level(uint64_t band) const;
     bool IsEnabled() const { return enabled_.load(std::memory_order_acquire); }
-    // Call with no write in progress (the recorder stopped or on its thread).
+    // Any thread: a change sets every level to 0 and restarts the filters.
     void SetEnabled(bool on);
 
 private:
@@ -54,6 +54,7 @@ private:
     LSoundSink downstream_;
     std::vector<std::unique_ptr<Band>> bands_;
     std::atomic<bool> enabled_{true};
+    std::atomic<bool> resetPending_{false};
     std::vector<float> mono_;
     std::vector<double> sums_;
 };
