@@ -34,10 +34,10 @@ std::vector<float> StereoSine(double hz, double amplitude, int64_t from, int64_t
 
 TEST(SpectrumBands, SevenBandsFrom40HzTo7kHzAndOneBandAt40)
 {
-    const double centres[] = {40, 94.63, 223.7, 529.2, 1251.7, 2960.7, 7000};
+    const double centres[] = {40, 94.60, 223.74, 529.15, 1251.46, 2959.77, 7000}; // 40 x 175^(k/6)
     for (uint64_t k = 0; k < 7; ++k) {
         const LSpectrumBand b = SpectrumBandLayout(7, k);
-        EXPECT_NEAR(b.centre, centres[k], 0.1) << k;
+        EXPECT_NEAR(b.centre, centres[k], 0.01) << k;
         EXPECT_NEAR(b.high / b.low, std::pow(175.0, 1.0 / 18), 1e-9) << "each band spans about 1.33";
         EXPECT_NEAR(b.low * b.high, b.centre * b.centre, 1e-6) << "centred in log frequency";
     }
