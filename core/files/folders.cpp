@@ -391,31 +391,30 @@ bool GetSharedComponentFile(const char* name, char out[260])
     return FileExists(out);
 }
 
-void MakeAbsolutePath(char out[260], const char* base, const char* relative, const char* suffix)
+std::string MakeAbsolutePath(const char* base, const char* relative, const char* suffix)
 {
+    if (!suffix)
+        suffix = "";
     const char* firstSep = relative;
     while (*firstSep && !IsSeparator(*firstSep))
         ++firstSep;
     bool hasColon = memchr(relative, ':', size_t(firstSep - relative)) != nullptr;
-    if (IsSeparator(relative[0]) || hasColon) {
-        JoinPath(out, "", relative, suffix);
-        return;
-    }
-    char folder[kPathSize];
-    CopyCut(folder, base ? base : "");
+    if (IsSeparator(relative[0]) || hasColon)
+        return std::string(relative) + suffix;
+    std::string folder = base ? base : "";
     for (;;) {
         if (relative[0] == '.' && IsSeparator(relative[1])) {
             relative += 2;
         } else if (relative[0] == '.' && relative[1] == '.' && IsSeparator(relative[2])) {
             relative += 3;
-            size_t n = strlen(folder);
+            size_t n = folder.size();
             if (n >= 2) {
                 // Back from the second-to-last character: a trailing
                 // separator does not count as the folder's end, and a
                 // one-letter last folder still finds the separator before it.
                 for (size_t i = n - 1; i-- > 0;) {
                     if (IsSeparator(folder[i])) {
-                        folder[i + 1] = 0;
+                        folder.resize(i + 1);
                         break;
                     }
                 }
@@ -424,7 +423,14 @@ void MakeAbsolutePath(char out[260], const char* base, const char* relative, con
             break;
         }
     }
-    JoinPath(out, folder, relative, suffix);
+    if (!folder.empty() && !IsSeparator(folder.back()))
+        folder += '/';
+    return folder + relative + suffix;
+}
+
+void MakeAbsolutePath(char out[260], const char* base, const char* relative, const char* suffix)
+{
+    CopyCut(out, MakeAbsolutePath(base, relative, suffix).c_str());
 }
 
 void GetFirstPathComponent(char out[260], const char* path)

@@ -7,6 +7,7 @@
 #include <dirent.h>
 
 #include <cstdint>
+#include <string>
 
 class LTaskContext;
 
@@ -74,6 +75,8 @@ bool GetSharedComponentFile(const char* name, char out[260]);
 
 // relative against base: absolute paths (and "C:"-style ones) stay, "./" is
 // dropped and each "../" climbs one folder of base; then base, rest, suffix.
+// The whole path; the buffer form cuts it at 259 bytes.
+std::string MakeAbsolutePath(const char* base, const char* relative, const char* suffix);
 void MakeAbsolutePath(char out[260], const char* base, const char* relative, const char* suffix);
 // "/Users/name/x" gives "/Users".
 void GetFirstPathComponent(char out[260], const char* path);

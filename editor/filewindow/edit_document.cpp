@@ -120,9 +120,7 @@ void KREditDocument::SetFilePath(const char* name)
     } else {
         char extension[260];
         GetFileExtension(extension, path.c_str());
-        char out[260];
-        MakeAbsolutePath(out, folder.c_str(), name, extension);
-        path = out;
+        path = MakeAbsolutePath(folder.c_str(), name, extension);
     }
     RecordFileModTime();
 }

@@ -12,6 +12,9 @@ void SetUpProcessSignals()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+    // A write past the file-size limit then fails with EFBIG and the save
+    // reports it, instead of the signal ending the program with unsaved work.
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 } // namespace platform

@@ -7,7 +7,8 @@
 namespace platform {
 
 // SIGPIPE is ignored for the whole process: a write to a pipe or socket whose
-// reader has gone fails with EPIPE instead of ending the process. Called once,
+// reader has gone fails with EPIPE instead of ending the process; SIGXFSZ too,
+// so a write past the file-size limit fails with EFBIG. Called once,
 // before any thread starts; nothing switches it back and forth later.
 void SetUpProcessSignals();
 

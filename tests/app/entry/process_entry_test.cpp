@@ -107,7 +107,7 @@ TEST_F(EntrySandbox, LaunchAgentScriptRunsWithItsPathAsOneArgument)
     EXPECT_NE(access("injected", F_OK), 0);
 }
 
-TEST_F(EntrySandbox, ProgramIgnoresBrokenPipesFromItsStart)
+TEST_F(EntrySandbox, ProgramIgnoresBrokenPipesAndFileSizeLimitFromItsStart)
 {
     // The test runner ignores SIGPIPE, and children inherit that: start the
     // program with the default disposition so only its own start-up can set it.
@@ -121,6 +121,7 @@ TEST_F(EntrySandbox, ProgramIgnoresBrokenPipesFromItsStart)
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     unsetenv("DISPLAY");
@@ -135,6 +136,7 @@ TEST_F(EntrySandbox, ProgramIgnoresBrokenPipesFromItsStart)
     ASSERT_EQ(label, "SigIgn:");
     unsigned long long ignored = std::stoull(mask, nullptr, 16);
     EXPECT_TRUE(ignored & (1ull << (SIGPIPE - 1))) << mask;
+    EXPECT_TRUE(ignored & (1ull << (SIGXFSZ - 1))) << mask;
 }
 
 TEST_F(EntrySandbox, NormalStartWithoutADisplaySaysSoAndFails)

@@ -110,6 +110,11 @@ TEST(FolderPaths, AbsoluteFirstComponentUniqueAndSanitized)
         MakeAbsolutePath(out, c.base, c.relative, "");
         EXPECT_STREQ(out, c.expected) << c.relative;
     }
+    std::string deep = "/Users/me";
+    while (deep.size() < 300)
+        deep += "/Music";
+    EXPECT_EQ(MakeAbsolutePath(deep.c_str(), "../x.wav", ""), deep.substr(0, deep.size() - 6) + "/x.wav");
+    EXPECT_EQ(MakeAbsolutePath(deep.c_str(), "x", ".wav"), deep + "/x.wav");
     char out[260];
     GetFirstPathComponent(out, "/Users/name/x");
     EXPECT_STREQ(out, "/Users");

@@ -142,6 +142,17 @@ TEST_F(EditDocument, SetFilePathKeepsFolderAndExtension)
     }
 }
 
+// A folder deeper than 259 bytes: a cut path would name another file.
+TEST_F(EditDocument, SetFilePathKeepsALongFolderWhole)
+{
+    std::string folder = "/music";
+    while (folder.size() < 400)
+        folder += "/a rather long folder name";
+    KREditDocument doc((folder + "/take.wav").c_str(), LCutListAudio());
+    doc.SetFilePath("Take 2");
+    EXPECT_EQ(std::string(doc.Path()), folder + "/Take 2.wav");
+}
+
 TEST_F(EditDocument, SharedEmptyCutListForNoDocument)
 {
     const LCutListAudio* a = GetDocumentCutList(nullptr);
