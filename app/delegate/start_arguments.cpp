@@ -1,6 +1,7 @@
 #include "app/delegate/start_arguments.h"
 
 #include "app/entry/process_entry.h"
+#include "core/text/paths.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,17 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // "scheme:" at the start: letters, digits, '+', '-' and '.' after a letter.
 bool HasUriScheme(const char* word)
@@ -37,40 +27,6 @@ bool HasUriScheme(const char* word)
     return false;
 }
 
-// The local path of a file URI; false for another host or a path that
-// cannot exist (no leading '/', a NUL byte).
-bool FileUriToPath(const char* uri, std::string* path)
-{
-    const char* rest = uri + 5; // after "file:"
-    if (strncmp(rest, "//", 2) == 0) {
-        rest += 2;
-        const char* slash = strchr(rest, '/');
-        if (!slash)
-            return false;
-        size_t hostLength = size_t(slash - rest);
-        if (hostLength != 0 && !(hostLength == 9 && strncasecmp(rest, "localhost", 9) == 0))
-            return false;
-        rest = slash;
-    }
-    if (*rest != '/')
-        return false;
-    // A query or fragment is not part of the file's name; '+' is a plus here.
-    size_t end = strcspn(rest, "?#");
-    path->clear();
-    for (size_t i = 0; i < end; ++i) {
-        if (rest[i] == '%' && i + 2 < end && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
-            char byte = char(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
-            if (byte == 0)
-                return false;
-            *path += byte;
-            i += 2;
-        } else {
-            *path += rest[i];
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 std::string ResolveStartArgument(const char* word, const char* workingFolder)
@@ -79,7 +35,7 @@ std::string ResolveStartArgument(const char* word, const char* workingFolder)
         return word;
     if (strncasecmp(word, "file:", 5) == 0) {
         std::string path;
-        return FileUriToPath(word, &path) ? path : std::string(word);
+        return FileUrlToPath(word, &path) ? path : std::string(word);
     }
     if (HasUriScheme(word) || !workingFolder || workingFolder[0] != '/')
         return word;

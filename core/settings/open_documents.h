@@ -24,6 +24,6 @@ struct LPendingOpenDocuments
     bool pending = false;
 };
 
-// Hands every item to the opener as a path (cut to 259 bytes), then clears the
+// Hands every item to the opener as a whole path, then clears the
 // list and the pending flag. Empty items and URLs of other schemes are skipped.
 void OpenPendingAppleEventFiles(LPendingOpenDocuments* documents, LDocumentOpener* opener);

@@ -3,6 +3,7 @@
 #include "core/text/string_short.h"
 
 #include <cstring>
+#include <strings.h>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +25,52 @@ const char* LastComponent(const char* path)
     return start;
 }
 
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace
+
+bool FileUrlToPath(const char* url, std::string* path)
+{
+    if (strncasecmp(url, "file:", 5) != 0)
+        return false;
+    const char* rest = url + 5;
+    if (strncmp(rest, "//", 2) == 0) {
+        rest += 2;
+        const char* slash = strchr(rest, '/');
+        if (!slash)
+            return false;
+        size_t hostLength = size_t(slash - rest);
+        if (hostLength != 0 && !(hostLength == 9 && strncasecmp(rest, "localhost", 9) == 0))
+            return false;
+        rest = slash;
+    }
+    if (*rest != '/')
+        return false;
+    // '+' is a plus in a path.
+    size_t end = strcspn(rest, "?#");
+    path->clear();
+    for (size_t i = 0; i < end; ++i) {
+        if (rest[i] == '%' && i + 2 < end && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
+            char byte = char(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+            if (byte == 0)
+                return false;
+            *path += byte;
+            i += 2;
+        } else {
+            *path += rest[i];
+        }
+    }
+    return true;
+}
 
 void JoinPath(char* out, const char* folder, const char* name, const char* suffix)
 {

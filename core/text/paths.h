@@ -19,3 +19,7 @@ std::string GetFolderOfPath(const char* path);
 // The "resources" folder beside the executable; empty when it cannot be found.
 void GetResourcesPath(char* out);
 bool FileExists(const char* path);
+// The local path of a file URL ("file:///a%20b", "file://localhost/a",
+// "file:/a"), whole; a query or fragment is not part of the name. False for
+// another host, no leading '/', or an encoded NUL byte.
+bool FileUrlToPath(const char* url, std::string* path);

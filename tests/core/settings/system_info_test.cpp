@@ -75,7 +75,7 @@ TEST(PendingDocuments, OpensPathsAndFileUrlsThenClears)
     RecordingOpener opener;
     OpenPendingAppleEventFiles(&docs, &opener);
     EXPECT_EQ(opener.opened, (std::vector<std::string>{"/music/a.wav", "/music/My Song.krp", "/l.wav",
-                                                       longPath.substr(0, 259)}));
+                                                       longPath}));
     EXPECT_FALSE(docs.pending);
     EXPECT_TRUE(docs.items.empty());
 }
