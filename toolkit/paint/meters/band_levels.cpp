@@ -96,3 +96,149 @@ void LSndSpectrumSinkBase::Write(const float* buffer, LSoundTime frames)
     for (size_t b = 0; b < bands_.size(); ++b)
         bands_[b]->level.store(BandLevelOfMeanSquare(sums_[b] / double(frames)), std::memory_order_release);
 }
+
+LSndSpectrumSourceBase::LSndSpectrumSourceBase(const LSoundSource& input, uint64_t bandCount)
+    : LSoundFilterSource(input)
+{
+    if (rate_ >= 1) {
+        windowLength_ = LSoundTime(rate_) * 60 / 1000;
+        const LSoundTime divisor = LSoundTime(rate_) * 60 < 2000 ? 1 : windowLength_;
+        ringSize_ = uint64_t(LSoundTime(rate_) * 10 / divisor + 1);
+    }
+    for (uint64_t k = 0; k < bandCount; ++k) {
+        auto band = std::make_unique<Band>();
+        const LSpectrumBand edges = SpectrumBandLayout(bandCount, k);
+        if (rate_ >= 1) {
+            band->filter.DesignLowPass(2, rate_, edges.high);
+            band->filter.DesignHighPass(2, rate_, edges.low);
+        }
+        band->ring = std::make_unique<std::atomic<signed char>[]>(ringSize_);
+        bands_.push_back(std::move(band));
+    }
+}
+
+uint64_t LSndSpectrumSourceBase::Available(uint64_t band) const
+{
+    if (band >= bands_.size())
+        return 0;
+    const Band& b = *bands_[band];
+    const uint64_t write = b.writeCount.load(std::memory_order_acquire);
+    const uint64_t read = std::max(b.readCount.load(std::memory_order_acquire),
+                                   b.flushCount.load(std::memory_order_acquire));
+    return write > read ? write - read : 0;
+}
+
+bool LSndSpectrumSourceBase::PopLevel(uint64_t band, signed char* level)
+{
+    if (band >= bands_.size())
+        return false;
+    Band& b = *bands_[band];
+    uint64_t read = std::max(b.readCount.load(std::memory_order_relaxed),
+                             b.flushCount.load(std::memory_order_acquire));
+    if (read >= b.writeCount.load(std::memory_order_acquire))
+        return false;
+    if (level)
+        *level = b.ring[read % ringSize_].load(std::memory_order_relaxed);
+    b.readCount.store(read + 1, std::memory_order_release);
+    return true;
+}
+
+signed char LSndSpectrumSourceBase::LatestLevel(uint64_t band) const
+{
+    return band < bands_.size() ? bands_[band]->level.load(std::memory_order_acquire) : -127;
+}
+
+void LSndSpectrumSourceBase::SetEnabled(bool on)
+{
+    if (enabled_.load(std::memory_order_acquire) == on)
+        return;
+    // The reader's own index: everything written so far is dropped.
+    for (auto& band : bands_)
+        band->readCount.store(band->writeCount.load(std::memory_order_acquire), std::memory_order_release);
+    restartPending_.store(true, std::memory_order_release);
+    enabled_.store(on, std::memory_order_release);
+}
+
+// Feeder thread: clears the filters and the window and empties the rings.
+void LSndSpectrumSourceBase::Restart()
+{
+    for (auto& band : bands_) {
+        band->filter.Reset();
+        band->sumSquares = 0;
+        band->count = 0;
+        band->flushCount.store(band->writeCount.load(std::memory_order_relaxed), std::memory_order_release);
+    }
+}
+
+void LSndSpectrumSourceBase::Read(float* buffer, LSoundTime frames)
+{
+    if (!buffer || frames < 1)
+        return;
+    const bool enabled = IsEnabled();
+    if (enabled && restartPending_.exchange(false, std::memory_order_acq_rel)) {
+        Restart();
+        position_.store(GetPosition(), std::memory_order_release);
+    }
+    if (input_.IsEmpty() || input_->GetStatus() != kStreamOk)
+        std::fill(buffer, buffer + frames * channels_, 0.0f);
+    else
+        input_->Read(buffer, frames);
+    if (!enabled || bands_.empty() || windowLength_ < 1)
+        return;
+    // Every frame counts, mixed in pieces of a block's size.
+    for (LSoundTime done = 0; done < frames;) {
+        const LSoundTime n = std::min<LSoundTime>(frames - done, kStreamBlockFrames);
+        const float* piece = buffer + done * channels_;
+        if (channels_ >= 2) {
+            mono_.resize(size_t(n));
+            DownmixToMono(piece, channels_, n, mono_.data());
+            piece = mono_.data();
+        }
+        Analyse(piece, n);
+        done += n;
+    }
+    position_.fetch_add(frames, std::memory_order_acq_rel);
+}
+
+void LSndSpectrumSourceBase::Analyse(const float* mono, LSoundTime frames)
+{
+    for (auto& bandPtr : bands_) {
+        Band& b = *bandPtr;
+        for (LSoundTime i = 0; i < frames; ++i) {
+            const double y = b.filter.ProcessSample(mono[i]);
+            b.sumSquares += y * y;
+            if (++b.count < windowLength_)
+                continue;
+            const signed char level = BandLevelOfMeanSquare(b.sumSquares / double(b.count));
+            b.level.store(level, std::memory_order_release);
+            const uint64_t write = b.writeCount.load(std::memory_order_relaxed);
+            const uint64_t read = std::max(b.readCount.load(std::memory_order_acquire),
+                                           b.flushCount.load(std::memory_order_relaxed));
+            // A full ring drops the window rather than overwrite what the reader has not seen.
+            if (write - read < ringSize_ - 1) {
+                b.ring[write % ringSize_].store(level, std::memory_order_relaxed);
+                b.writeCount.store(write + 1, std::memory_order_release);
+                b.dataSignal.Signal();
+            }
+            b.sumSquares = 0;
+            b.count = 0;
+        }
+    }
+}
+
+void LSndSpectrumSourceBase::Seek(LSoundTime frame)
+{
+    if (!IsEnabled()) {
+        LSoundFilterSource::Seek(frame);
+        return;
+    }
+    const LSoundTime pre = std::clamp<LSoundTime>(frame, 0, 512);
+    LSoundFilterSource::Seek(frame - pre);
+    restartPending_.store(false, std::memory_order_release);
+    Restart();
+    position_.store(frame - pre, std::memory_order_release);
+    if (pre > 0) {
+        scratch_.resize(size_t(pre) * channels_);
+        Read(scratch_.data(), pre);
+    }
+}
