@@ -2,6 +2,8 @@
 # Installs what is missing, builds and runs every test.
 #   ./test.sh              normal build in build/
 #   ./test.sh --sanitize   ASan+UBSan+LSan build in build-sanitize/
+#   ./test.sh --tsan       ThreadSanitizer build in build-thread/ (the thread
+#                          tests: ./test.sh --tsan -R 'Spectrum|Preview|threads')
 # Extra arguments after the option go to ctest (e.g. -R runloop).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -16,6 +18,11 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:use_sigaltstack=0}"
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+elif [[ "${1:-}" == "--tsan" ]]; then
+  mode=(--tsan)
+  shift
+  # A reported race fails the test that ran into it.
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 fi
 build=$(bash scripts/build.sh "${mode[@]}" | tail -n 1)
 jobs=${KLANGOR_JOBS:-$(nproc)}

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or build-sanitize/ with --sanitize).
+# Configures and builds into build/ (or build-sanitize/ with --sanitize,
+# build-thread/ with --tsan). Arguments after the option name targets.
 # Prints the build folder on the last line of stdout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +10,14 @@ args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [[ "${1:-}" == "--sanitize" ]]; then
   build=build-sanitize
   args+=(-DKLANGOR_SANITIZE=ON)
+  shift
+elif [[ "${1:-}" == "--tsan" ]]; then
+  build=build-thread
+  args+=(-DKLANGOR_TSAN=ON -DKLANGOR_BENCH=OFF)
+  shift
 fi
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
 
 # The compiler cache is shared between clones in other folders (CI clones afresh).
 export CCACHE_BASEDIR="$PWD"
@@ -21,5 +29,5 @@ if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S . -B "$build" -G Ninja "${args[@]}" >&2
 fi
 # KLANGOR_JOBS limits parallel compiles when several builds share one machine.
-cmake --build "$build" ${KLANGOR_JOBS:+-j "$KLANGOR_JOBS"} >&2
+cmake --build "$build" ${KLANGOR_JOBS:+-j "$KLANGOR_JOBS"} "${targets[@]}" >&2
 echo "$build"

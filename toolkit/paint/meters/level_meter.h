@@ -22,6 +22,25 @@ template <class T> struct LDBMultiChannel
     T levels[256] = {};
 };
 
+// A meter's decay timer with a test query: armed means waiting to fire. The
+// procedure clears `armed` when it runs.
+template <class T> struct LMeterDecayTimer : LTimerCallBack<T>
+{
+    using LTimerCallBack<T>::LTimerCallBack;
+    void Arm(double seconds)
+    {
+        armed = true;
+        this->Start(seconds);
+    }
+    void Disarm()
+    {
+        armed = false;
+        this->Stop();
+    }
+    bool IsArmed() const { return armed; }
+    bool armed = false;
+};
+
 class LDBDisplayBase : public LPaintControl
 {
 public:
@@ -82,23 +101,7 @@ public:
     bool lightBackground;
 
 protected:
-    // The timer with a test query: armed means waiting to fire.
-    template <class T> struct DecayTimer : LTimerCallBack<T>
-    {
-        using LTimerCallBack<T>::LTimerCallBack;
-        void Arm(double seconds)
-        {
-            armed = true;
-            this->Start(seconds);
-        }
-        void Disarm()
-        {
-            armed = false;
-            this->Stop();
-        }
-        bool IsArmed() const { return armed; }
-        bool armed = false;
-    };
+    template <class T> using DecayTimer = LMeterDecayTimer<T>;
     static void OnDecayTimer(LDBDisplayBase* self);
     bool Enabled() const;
     void CreateLabelFont();
