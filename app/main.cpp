@@ -3,9 +3,11 @@
 #include "app/delegate/application.h"
 #include "app/delegate/related_programs.h"
 #include "app/entry/process_entry.h"
+#include "app/shell/feature_flags.h"
 #include "app/startup/process_state.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "toolkit/paint/dialogs/effect_preview_view.h"
 
 #include <cstdlib>
 
@@ -14,6 +16,8 @@ int main(int argc, char** argv)
     gCrashReportOffer = RunCrashHandlerJob;
     gRelatedProgramsInstaller = InstallSelectedRelatedPrograms;
     ProcessJob job = PrepareProcess(argc, argv);
+    // The toolkit asks the flags of the shell above it through this seam.
+    SetPreviewFeatureVariantTest(IsFeatureVariantOn);
     InitialiseProcessState(job != ProcessJob::kCrashHandler);
     if (job == ProcessJob::kCrashHandler) {
         // The question needs the run loop, and a window when there is a display.
