@@ -172,10 +172,12 @@ TEST_F(SpectrumGui, FeederThreadMovesTheLoudBarAndTheMeterShowsItsMarkers)
     ASSERT_EQ(low.size(), 7u);
     ASSERT_EQ(high.size(), 7u);
     for (int b = 0; b < 7; ++b) {
-        if (b != 2)
+        if (b != 2) {
             EXPECT_LT(low[size_t(b)], low[2]) << "224 Hz: band 2 the tallest, not " << b;
-        if (b != 5)
+        }
+        if (b != 5) {
             EXPECT_LT(high[size_t(b)], high[5]) << "2960 Hz: band 5 the tallest, not " << b;
+        }
     }
     EXPECT_GT(high[5], low[5] + 20) << "the band-5 bar rose";
     EXPECT_LT(high[2], low[2] - 20) << "the band-2 bar fell";
