@@ -8,7 +8,8 @@
 // Threads: GeneratePreview runs on the worker. It reaches the view only
 // through the redraw notifier (main thread), the redraw timer (under the
 // timer's own lock) and the shared state below, which is atomic or guarded
-// by stateLock_. Everything else is main-thread only.
+// by stateLock_. Everything else is main-thread only. The owner stops its
+// worker before it destroys the view.
 
 #include "audio/stream/sound_source.h"
 #include "core/threads/main_thread_handoff.h"
