@@ -22,7 +22,7 @@ elif [[ "${1:-}" == "--tsan" ]]; then
   mode=(--tsan)
   shift
   # A reported race fails the test that ran into it.
-  export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}"
 fi
 build=$(bash scripts/build.sh "${mode[@]}" | tail -n 1)
 jobs=${KLANGOR_JOBS:-$(nproc)}

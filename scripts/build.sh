@@ -29,5 +29,7 @@ if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S . -B "$build" -G Ninja "${args[@]}" >&2
 fi
 # KLANGOR_JOBS limits parallel compiles when several builds share one machine.
-cmake --build "$build" ${KLANGOR_JOBS:+-j "$KLANGOR_JOBS"} "${targets[@]}" >&2
+# Helper programs the build runs are instrumented too; they share the test suppressions.
+TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$PWD/scripts/tsan.supp}" \
+  cmake --build "$build" ${KLANGOR_JOBS:+-j "$KLANGOR_JOBS"} "${targets[@]}" >&2
 echo "$build"
