@@ -204,10 +204,13 @@ void LPaintControl::UpdateSizeFromView()
     height = int32_t(b.height * s);
 }
 
-void LPaintControl::InvalidateRect(int, int, int, int)
+void LPaintControl::InvalidateRect(int x, int y, int w, int h)
 {
-    // The model keeps one dirty flag per view, so the whole view is marked.
-    Redraw();
+    // Pixels of the control to the view's points.
+    if (!window || !view || w <= 0 || h <= 0)
+        return;
+    double s = backingScale > 0 ? backingScale : 1.0;
+    view->SetNeedsDisplayInRect({x / s, y / s, w / s, h / s});
 }
 
 void LPaintControl::Redraw()

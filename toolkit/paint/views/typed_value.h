@@ -168,4 +168,10 @@ struct LTypedValue
     // The colour of a set-colour message; another value type sets error 3 and
     // gives white, as does a missing pointer (without an error).
     LGuiColor GetColour();
+    // The same into *out, as the control views read colours.
+    static void GetColor(LTypedValue& m, LGuiColor* out) { *out = m.GetColour(); }
+    // The UTF-8 text of a set-text message into a 260-byte buffer, cut at
+    // 259 bytes on a character boundary; another value type sets error 3 and
+    // gives "", as does a missing text.
+    static void GetString(LTypedValue& m, char* buffer);
 };

@@ -66,6 +66,25 @@ LGuiColor LTypedValue::GetColour()
     return LGuiColor{{c[0], c[1], c[2]}};
 }
 
+void LTypedValue::GetString(LTypedValue& m, char* buffer)
+{
+    buffer[0] = 0;
+    if (m.ValueType() != kTypeSetText) {
+        m.error = kErrorWrongType;
+        return;
+    }
+    if (!m.value)
+        return;
+    const char* text = static_cast<const char*>(m.Pointer());
+    size_t n = strnlen(text, 259);
+    // Never leave half a character at the cut.
+    if (n == 259 && text[n] != 0)
+        while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80)
+            --n;
+    std::memcpy(buffer, text, n);
+    buffer[n] = 0;
+}
+
 // ---- sentinels ----
 
 namespace {

@@ -217,6 +217,28 @@ void LViewContainer::HideBubbleTip()
         p->HideBubbleTip();
 }
 
+void LViewContainer::ShowChildToolTip(int32_t childId, int32_t dx, int32_t dy)
+{
+    for (LView* child : children) {
+        if (child->id != childId)
+            continue;
+        uint8_t hasTip = 0;
+        LTypedValue ask = LTypedValue::Record(kHasToolTip, &hasTip, 1);
+        child->HandleEvent(ask);
+        if (!hasTip)
+            return;
+        lastMouseX = int32_t(child->bounds.x1) + dx;
+        lastMouseY = int32_t(child->bounds.y1) + dy;
+        std::memset(toolTipText, 0, sizeof toolTipText);
+        LTypedValue text = LTypedValue::Record(kGetToolTipText, toolTipText, sizeof toolTipText);
+        child->HandleEvent(text);
+        toolTipText[sizeof toolTipText - 1] = 0;
+        ShowToolTip(toolTipText, lastMouseX + UnitsToPixelsX(1.5f), lastMouseY + UnitsToPixelsY(1.5f));
+        SetTimer(kToolTipHideTimer, kChildToolTipShowMs);
+        return;
+    }
+}
+
 void LViewContainer::OnTimer(uint32_t timerId)
 {
     if (!visible)

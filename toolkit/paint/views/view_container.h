@@ -13,6 +13,11 @@
 #include <utility>
 #include <vector>
 
+class LViewLabel;
+class LViewLink;
+class LViewButton;
+class LViewSeparator;
+
 template <>
 class LViewContainerTemplate<LPaintControlPrePaint> : public LView, public LEventTimerOwner
 {
@@ -20,6 +25,7 @@ public:
     static constexpr uint32_t kToolTipTimer = 1000;
     static constexpr uint32_t kToolTipHideTimer = 1001;
     static constexpr uint32_t kToolTipDelayMs = 500;
+    static constexpr uint32_t kChildToolTipShowMs = 5000;
 
     LViewContainerTemplate(LViewContainer* parent, int32_t id);
     ~LViewContainerTemplate() override;
@@ -60,6 +66,16 @@ public:
         Adopt(view);
         return view;
     }
+    // The control-view builders (toolkit/paint/widgets): the view at the
+    // rectangle (local coordinates), appended, registered and created.
+    LViewLabel* AddLabelView(int32_t viewId, const LViewBox& rect);
+    LViewLink* AddLinkView(int32_t viewId, const LViewBox& rect);
+    LViewButton* AddButtonView(int32_t viewId, const LViewBox& rect);
+    LViewSeparator* AddSeparatorView(int32_t viewId, const LViewBox& rect);
+    // The child's tool tip 1.5 units right of and below (x1 + dx, y1 + dy)
+    // of the child, hidden again after five seconds; nothing when the child
+    // has no tip.
+    void ShowChildToolTip(int32_t childId, int32_t dx, int32_t dy);
     // Takes an already constructed view (its parent must be this container).
     LHandle Adopt(LView* view);
     void RemoveAllChildren();

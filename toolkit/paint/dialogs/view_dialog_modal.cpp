@@ -1,0 +1,106 @@
+#include "toolkit/paint/dialogs/view_dialog_modal.h"
+
+#include "platform/ui/window.h"
+#include "toolkit/paint/host/paint_control.h"
+#include "toolkit/window/base/view_base.h"
+
+#include <algorithm>
+
+using namespace viewmsg;
+
+namespace {
+
+constexpr uint32_t kHostStyle = plat::kStyleTitled | plat::kStyleClosable;
+
+} // namespace
+
+LViewDialogHostWindow::LViewDialogHostWindow(LViewWindow* dialog, float width, float height)
+    : dialog(dialog), widthUnits(width), heightUnits(height)
+{
+    keys.host = this;
+}
+
+LViewDialogHostWindow::~LViewDialogHostWindow()
+{
+    if (auto* base = dynamic_cast<LCocoaViewBase*>(keyView.get()); base && base->KeyHandler() == &keys)
+        base->SetKeyHandler(nullptr);
+    if (dialog && dialog->host == this)
+        dialog->DetachFromHost();
+}
+
+bool LViewDialogHostWindow::CreateNative(plat::View* ownerView)
+{
+    int w = std::max(1, int(widthUnits * charWidthPixels + 0.5f));
+    int h = std::max(1, int(heightUnits * charHeightPixels + 0.5f));
+    return CreateTopLevelWindow(this, w, h, kHostStyle, createAsPanel, ownerView);
+}
+
+void LViewDialogHostWindow::Create()
+{
+    if (!dialog || !view)
+        return;
+    AddPaintControlHost(this, kViewDialogControlId);
+    dialog->AttachToHost(this, kViewDialogControlId);
+    int w = 0, h = 0;
+    GetSize(&w, &h);
+    if (dialog->adapter.view)
+        PlaceSubview(dialog->adapter.view.get(), 0, 0, w, h);
+    // The tree's own size, in case the control reported none.
+    float b[4] = {0, 0, float(w), float(h)};
+    LTypedValue bounds = LTypedValue::Record(kSetBounds, b, 16);
+    dialog->LViewContainerScrollable::HandleEvent(bounds);
+    keyView = view;
+    if (auto* base = dynamic_cast<LCocoaViewBase*>(view.get()))
+        base->SetKeyHandler(&keys);
+    dialog->OnCreate();
+    dialog->Invalidate();
+}
+
+void LViewDialogHostWindow::OnDestroy()
+{
+    if (dialog && dialog->host == this)
+        dialog->DetachFromHost();
+}
+
+bool LViewDialogHostWindow::OnOK()
+{
+    return !dialog || dialog->ValidateOK();
+}
+
+bool LViewDialogHostWindow::CanClose()
+{
+    return !dialog || dialog->ValidateCancel();
+}
+
+void LViewDialogHostWindow::ShowHelp()
+{
+    if (dialog)
+        dialog->ShowHelp();
+}
+
+bool LViewDialogHostWindow::DialogKeys::OnKeyDown(LKey key)
+{
+    if (!host || !host->dialog)
+        return false;
+    LTypedValue m(kChar, key.code, key.capsLock ? 1 : 0);
+    if (host->dialog->OnInput(m) == kHandled)
+        return true;
+    return LWindow::TranslateKey(host, key, nullptr, 0);
+}
+
+bool RunViewDialogModal(LViewWindow* dialog, LWindow* owner, float width, float height)
+{
+    if (!dialog)
+        return false;
+    LViewDialogHostWindow host(dialog, width, height);
+    if (owner) {
+        host.charWidthPixels = owner->charWidthPixels;
+        host.charHeightPixels = owner->charHeightPixels;
+    }
+    if (!host.CreateNative(owner ? owner->view.get() : nullptr))
+        return false;
+    bool ok = host.DoModal(owner, owner ? kPositionOnOwner : kPositionOnScreen);
+    if (dialog->host == &host)
+        dialog->DetachFromHost();
+    return ok;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// Runs a view window as a modal dialog in a host window of its own: a
+// layout key window whose one paint control shows the view tree.
+
+#include "toolkit/paint/views/view_window.h"
+#include "toolkit/window/frames/layout_key_window.h"
+
+// The paint-control id of the host's one control.
+inline constexpr int32_t kViewDialogControlId = 9600;
+
+// The modal host: OK, the Cancel permission and Help go to the dialog's
+// ValidateOK, ValidateCancel and ShowHelp; keys that reach its key handler
+// go to the dialog as character messages.
+class LViewDialogHostWindow : public LLayoutKeyWindow
+{
+public:
+    // Sizes in the host's character units; a height of 0 leaves it to the dialog.
+    LViewDialogHostWindow(LViewWindow* dialog, float width, float height);
+    ~LViewDialogHostWindow() override;
+
+    // Makes the native window (false when none could be made).
+    bool CreateNative(plat::View* ownerView);
+    void Create() override;
+    void OnDestroy() override;
+    bool OnOK() override;
+    bool CanClose() override;
+    void ShowHelp() override;
+
+    class DialogKeys : public LKeyHandler
+    {
+    public:
+        bool OnKeyDown(LKey key) override;
+        LViewDialogHostWindow* host = nullptr;
+    };
+
+    LViewWindow* dialog;
+    float widthUnits, heightUnits;
+    DialogKeys keys;
+    plat::Ref<plat::View> keyView;
+};
+
+// Runs the dialog modally to the owner (or none), width x average character
+// width by height x line height; true only when it ended with "ok  ". The
+// dialog is detached from the host when it returns.
+bool RunViewDialogModal(LViewWindow* dialog, LWindow* owner, float width, float height);
