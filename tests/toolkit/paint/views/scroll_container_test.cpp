@@ -365,4 +365,35 @@ TEST(ScrollContainerTips, OnlyAChildNotWhollyVisibleIsScrolledToBeforeItsTip)
     EXPECT_EQ(root.invalidated[0], (LViewBox{0, 260, 50, 300}));
 }
 
+TEST(ScrollContainerPaint, ChildrenShiftByTheOffsetsAndTheBarsStayPut)
+{
+    Root6 root;
+    auto* sc = root.AddChild<LViewScrollContainer>(50);
+    SetBoundsOf(sc, 10, 10, 109, 89);
+    auto* red = sc->AddChild<LogView>(60);
+    SetBoundsOf(red, 0, 100, 49, 149);
+    viewtest::SetColourOf(red, 200, 40, 40);
+    auto* blue = sc->AddChild<LogView>(61);
+    SetBoundsOf(blue, 0, 0, 49, 39);
+    viewtest::SetColourOf(blue, 40, 40, 200);
+    LayoutScrollBars(sc);
+    ASSERT_TRUE(sc->vBarShown);
+    ASSERT_FALSE(sc->hBarShown);
+    SetOffset(sc, kSetContentOffsetY, -100);
+    ASSERT_EQ(sc->contentOffsetY, -70) << "149 - 79 visible";
+
+    viewtest::Bitmap bmp(120, 100);
+    root.Paint(bmp.ctx);
+    // Red's content top 100 shows at 10 + 100 - 70 = 40; blue is above the view.
+    EXPECT_EQ(bmp.Rgb(20, 40), (std::array<int, 3>{200, 40, 40}));
+    EXPECT_EQ(bmp.Rgb(20, 88), (std::array<int, 3>{200, 40, 40}));
+    EXPECT_FALSE(bmp.Painted(20, 30)) << "nothing where blue would be unscrolled: (10 + 39 - 70) is above";
+    EXPECT_FALSE(bmp.Painted(20, 95)) << "clipped at the container's bottom";
+    // The bar in the container's own coordinates: x 10 + 81 .. 10 + 99, the whole height.
+    EXPECT_TRUE(bmp.Painted(95, 12));
+    EXPECT_TRUE(bmp.Painted(95, 85));
+    EXPECT_FALSE(bmp.Painted(89, 50));
+    EXPECT_EQ(bmp.ctx.area.y, 0) << "the dirty rectangle is restored";
+}
+
 } // namespace
