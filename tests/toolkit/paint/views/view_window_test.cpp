@@ -2,6 +2,7 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/tooltip.h"
 #include "toolkit/paint/views/view_window.h"
+#include "toolkit/window/base/geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,7 @@ TEST_F(ViewWindowTest, InvalidationCommandsUnitsAndTheHostQueries)
     LViewWindow vw;
     Attach(&vw);
     EXPECT_EQ(vw.bounds, (LViewBox{0, 0, 300, 200})) << "the control's size reaches the window";
+    EXPECT_EQ(win.nsWindow->FirstResponder(), vw.adapter.view.get()) << "attaching makes the control first responder";
 
     ClearDirty();
     vw.Invalidate();
@@ -133,12 +135,19 @@ TEST_F(ViewWindowTest, InvalidationCommandsUnitsAndTheHostQueries)
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->text(), "a tip");
     EXPECT_TRUE(tip->isShown());
+    plat::Rect expected = ConvertPixelsToScreenRect(LRectangle{sx + 10, sy + 20, sx + 11, sy + 21});
+    EXPECT_EQ(tip->nsPoint.x, expected.x);
+    EXPECT_EQ(tip->nsPoint.y, expected.y);
+    EXPECT_GT(sx, 0) << "the window is not at the screen's corner";
     vw.HideToolTip();
     EXPECT_FALSE(tip->isShown());
     vw.ShowBubbleTip("a bubble", 1, 2);
     LCocoaTooltipImpl* bubble = GetTipWindow(&win.bubbleTip);
     ASSERT_NE(bubble, nullptr);
     EXPECT_EQ(bubble->text(), "a bubble");
+    plat::Rect bubbleAt = ConvertPixelsToScreenRect(LRectangle{sx + 1, sy + 2, sx + 2, sy + 3});
+    EXPECT_EQ(bubble->nsPoint.x, bubbleAt.x);
+    EXPECT_EQ(bubble->nsPoint.y, bubbleAt.y);
     EXPECT_TRUE(bubble->isShown());
     vw.HideBubbleTip();
     EXPECT_FALSE(bubble->isShown());
