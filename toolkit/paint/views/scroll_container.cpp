@@ -31,6 +31,8 @@ LViewContainerScrollableTemplate<LPaintControlPrePaint>::~LViewContainerScrollab
 
 void LViewContainerScrollable::OnCreate()
 {
+    // A second creation replaces the bars rather than leaking them.
+    DestroyScrollBars();
     auto make = [this](LView* v, LHandle* h) {
         v->parent = this;
         v->visible = false;

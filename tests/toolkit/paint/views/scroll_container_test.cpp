@@ -161,6 +161,12 @@ TEST(ScrollContainerRouting, BarsTakeBarCoordinatesContentLosesTheOffsets)
     EXPECT_EQ(sc->OnInput(sideways), kHandled);
     EXPECT_EQ(sc->contentOffsetX, -33);
 
+    // Created again, the container replaces its bars and frees the old slots.
+    LHandle oldBar = sc->hBarHandle;
+    sc->OnCreate();
+    EXPECT_EQ(root.table->Lookup(oldBar), LView::GetNullView());
+    EXPECT_EQ(root.table->Lookup(sc->hBarHandle), static_cast<LView*>(sc->hBar));
+
     // The three special children give their slots back.
     LHandle bars[3] = {sc->vBarHandle, sc->hBarHandle, sc->cornerHandle};
     for (LHandle h : bars)
