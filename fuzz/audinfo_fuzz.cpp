@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t value = 0;
     ReadAudInfoUInt32(id, kAudInfoTrim, &value);
     AudInfoHasChunk(id, kAudInfoGain);
+    float peak = 0;
+    FUZZ_CHECK(ReadAudInfoGainPeak(id, &peak));
     ReadAudioTypeClass(id);
     ReadAudInfoSourceRecord(id, &source);
 

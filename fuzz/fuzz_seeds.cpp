@@ -284,6 +284,12 @@ void AudInfoSeeds()
     }
     AppendTranscriptBatch(id, words);
     WriteKeyChunk(id, "A minor", 440.0, 0.75);
+    AppendAnalysisResult(id, [](LAudInfoAppender& a) {
+        a.BeginChunk(kAudInfoGain, kSDFContainer);
+        a.WriteDoubleChunk(kAudInfoGainPercent, 125.0);
+        a.WriteFloatChunk(kAudInfoGainPeak, 0.8f);
+        a.EndChunk();
+    });
     PutWithDamage("full.audinfo", Load(path));
     // An empty path chunk once reached strnlen as a null pointer.
     AppendAnalysisResult(id, [](LAudInfoAppender& a) {

@@ -125,11 +125,6 @@ bool PickRandomSettingValue(char name[260], uint32_t* number, const char* sectio
     return true;
 }
 
-void RecordUsageChoice(const char* name, int32_t value)
-{
-    WriteSettingInt("UsageStatsChoice", name, value);
-}
-
 bool GetDaysSinceInstall(uint32_t* days)
 {
     int64_t installed = ReadSettingInt64("Settings", "InstallDateFirst", 0);

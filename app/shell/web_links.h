@@ -58,9 +58,6 @@ bool IsComponentUsed(const char* component);
 bool PickRandomSettingValue(char name[260], uint32_t* number, const char* section,
                             const char* const* excluded);
 
-// "UsageStatsChoice"/name := value.
-void RecordUsageChoice(const char* name, int32_t value);
-
 // The usage counts table (up to 256 entries) that start-up loads; the first
 // entry whose code is zero ends the used part.
 struct UsageCountEntry

@@ -170,6 +170,40 @@ uint32_t ReadAudioTypeClass(uint16_t id)
     return result;
 }
 
+bool ReadAudInfoGainPeak(uint16_t id, float* peak)
+{
+    *peak = 1.0f;
+    char path[260];
+    GetCacheFilePath(id, path, ".audinfo");
+    LFileHandle handle(OpenForReading(path));
+    if (!handle.IsOpen())
+        return false;
+    LBufferedFile file(handle.Descriptor());
+    LSDFReader reader;
+    if (!reader.Open(&file, kSDFTypeAudioInfo))
+        return true;
+    LSDFChunkIterator it;
+    if (!reader.BeginRoot(&it))
+        return true;
+    do {
+        const LSDFChunk chunk = it.Current();
+        if (chunk.id != kAudInfoGain || chunk.type != kSDFContainer)
+            continue;
+        LSDFChunkIterator children;
+        if (!reader.BeginChildren(&children, chunk))
+            return true;
+        do {
+            float value = 0;
+            if (children.Current().id == kAudInfoGainPeak && reader.ReadFloat(children.Current(), &value)) {
+                *peak = value;
+                return true;
+            }
+        } while (children.Next());
+        return true;
+    } while (it.Next());
+    return true;
+}
+
 bool ReadAudInfoFormat(const char* path, uint32_t* rate, uint8_t* channels)
 {
     *rate = 0;

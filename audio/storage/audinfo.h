@@ -77,6 +77,11 @@ void LoadAnalysisStatus(uint16_t id);
 bool ReadAudInfoUInt32(uint16_t id, uint16_t chunkId, uint32_t* out);
 bool AudInfoHasChunk(uint16_t id, uint32_t chunkId);
 uint32_t ReadAudioTypeClass(uint16_t id);
+// The peak level (linear, 1.0 = full scale) of the gain-level chunk 112
+// (its sub-chunk 114); 1.0 when the file has none. False when the id's side
+// file is missing or cannot be opened or locked within the 3000 ms budget:
+// the caller then measures the peak itself.
+bool ReadAudInfoGainPeak(uint16_t id, float* peak);
 // Chunks 16 and 17 (the last of each wins); true when both are non-zero.
 bool ReadAudInfoFormat(const char* path, uint32_t* rate, uint8_t* channels);
 

@@ -24,6 +24,38 @@ void FoldMax(LPeakEntry* into, const LPeakEntry* from, int count)
 
 } // namespace
 
+void LPeakRecordFile::Close()
+{
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+}
+
+int64_t LPeakRecordFile::Read(uint16_t id, int channels, int64_t first, LPeakEntry* out, int64_t count)
+{
+    channels = std::max(channels, 1);
+    if (count < channels || first < 0)
+        return 0;
+    if (fd_ < 0 || id_ != id) {
+        Close();
+        char path[260];
+        GetCacheFilePath(id, path, ".grf");
+        fd_ = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            return 0;
+        id_ = id;
+    }
+    const size_t bytes = static_cast<size_t>(count / channels * channels) * sizeof(LPeakEntry);
+    ssize_t n;
+    do {
+        n = pread(fd_, out, bytes, static_cast<off_t>(first * static_cast<int64_t>(sizeof(LPeakEntry))));
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return 0;
+    // A record cut by the file's end is not a record.
+    return n / (channels * static_cast<int64_t>(sizeof(LPeakEntry))) * channels;
+}
+
 LPeakColumnReader::~LPeakColumnReader()
 {
     CloseFile();
@@ -31,9 +63,7 @@ LPeakColumnReader::~LPeakColumnReader()
 
 void LPeakColumnReader::CloseFile()
 {
-    if (fd_ >= 0)
-        close(fd_);
-    fd_ = -1;
+    file_.Close();
     scratch_first_ = -1;
     scratch_records_ = 0;
 }
@@ -87,26 +117,14 @@ bool LPeakColumnReader::FetchRecord(const LCutListSegment& segment, int64_t file
 {
     const int channels = std::max<int>(1, list_->GetChannels());
     const int64_t record = fileFrame / kPeakBlockFrames;
-    if (fd_ < 0 || fd_id_ != segment.id) {
-        CloseFile();
-        char path[260];
-        GetCacheFilePath(segment.id, path, ".grf");
-        fd_ = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0)
-            return false;
-        fd_id_ = segment.id;
-    }
     if (record < scratch_first_ || record >= scratch_first_ + scratch_records_) {
         // Whole records, as many as the per-call limit and the scratch area allow.
         const int64_t records = std::max<int64_t>(1, std::min(record_limit_, kScratchEntries / channels));
         scratch_.resize(static_cast<size_t>(records * channels));
-        const size_t bytes = scratch_.size() * sizeof(LPeakEntry);
-        ssize_t n;
-        do {
-            n = pread(fd_, scratch_.data(), bytes, static_cast<off_t>(record * channels * 4));
-        } while (n < 0 && errno == EINTR);
+        const int64_t n = file_.Read(segment.id, channels, record * channels, scratch_.data(),
+                                     static_cast<int64_t>(scratch_.size()));
         scratch_first_ = record;
-        scratch_records_ = n > 0 ? n / (channels * 4) : 0;
+        scratch_records_ = n / channels;
         if (scratch_records_ < 1)
             return false;
     }

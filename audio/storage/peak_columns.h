@@ -13,6 +13,26 @@
 class LCutListAudio;
 struct LCutListSegment;
 
+// The records of cache ids' ".grf" files, read with pread in bounded pieces;
+// the last file stays open while consecutive reads use it.
+class LPeakRecordFile
+{
+public:
+    LPeakRecordFile() = default;
+    ~LPeakRecordFile() { Close(); }
+    LPeakRecordFile(const LPeakRecordFile&) = delete;
+    LPeakRecordFile& operator=(const LPeakRecordFile&) = delete;
+
+    // Reads up to count entries (whole records of channels entries) from
+    // entry index first; the entries read, 0 when the file is missing or ends.
+    int64_t Read(uint16_t id, int channels, int64_t first, LPeakEntry* out, int64_t count);
+    void Close();
+
+private:
+    int fd_ = -1;
+    uint16_t id_ = 0;
+};
+
 class LPeakColumnReader
 {
 public:
@@ -64,8 +84,7 @@ private:
     LSoundTime segment_start_ = 0;
     LSoundTime consumed_ = 0; // frames already read inside the current segment
 
-    int fd_ = -1;
-    uint16_t fd_id_ = 0;
+    LPeakRecordFile file_;
     std::vector<LPeakEntry> scratch_; // records read ahead from the open file
     int64_t scratch_first_ = -1;      // record index of scratch_[0]
     int64_t scratch_records_ = 0;

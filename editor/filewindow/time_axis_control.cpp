@@ -1,5 +1,6 @@
 #include "editor/filewindow/time_axis_control.h"
 
+#include "editor/filewindow/round_div.h"
 #include "editor/filewindow/time_format.h"
 #include "platform/ui/cursor.h"
 #include "toolkit/controls/tooltip.h"
@@ -20,12 +21,6 @@ int32_t Round(double v)
     return int32_t(v + 0.5);
 }
 
-// Integer division rounding halves away from zero.
-int64_t DivideRounded(int64_t numerator, int64_t denominator)
-{
-    int64_t half = denominator / 2;
-    return (numerator < 0 ? numerator - half : numerator + half) / denominator;
-}
 
 } // namespace
 
@@ -74,7 +69,7 @@ int64_t LTimeAxisControl::PixelToSample(int32_t x) const
         return range->start;
     if (width <= 1)
         return 0;
-    return range->start + (int64_t(x) * (range->end - range->start) + (width - 1) / 2) / (width - 1);
+    return range->start + RoundDiv(int64_t(x) * (range->end - range->start), width - 1);
 }
 
 int32_t LTimeAxisControl::SampleToPixel(int64_t p) const
@@ -82,7 +77,7 @@ int32_t LTimeAxisControl::SampleToPixel(int64_t p) const
     int64_t length = range->end - range->start;
     if (length <= 0)
         return 0;
-    return int32_t(DivideRounded((p - range->start) * int64_t(width - 1), length));
+    return int32_t(RoundDiv((p - range->start) * int64_t(width - 1), length));
 }
 
 void LTimeAxisControl::UpdateCursorArea()

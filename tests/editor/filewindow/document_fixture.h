@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 class DocumentFixture : public ::testing::Test
 {
@@ -49,6 +51,28 @@ protected:
         ASSERT_EQ(source.Get()->GetLength(), frames) << "the WAV did not open";
         ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), out), 0);
         ASSERT_EQ(out->SegmentCount(), 1u);
+        ASSERT_EQ(out->GetLength(), frames);
+    }
+
+    // Interleaved 16-bit frames turned into a WAV by sox and rendered into a
+    // new cache file, so a test knows every sample.
+    void MakeTakeFromSamples(const std::vector<int16_t>& samples, int channels, LCutListAudio* out,
+                             const char* name = "drawn")
+    {
+        std::string raw = root_ + "/" + name + ".raw";
+        std::string wav = root_ + "/" + name + ".wav";
+        FILE* f = fopen(raw.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(samples.data(), 2, samples.size(), f), samples.size());
+        fclose(f);
+        std::string command = "sox -V1 -t raw -r 44100 -e signed -b 16 -L -c " + std::to_string(channels) + " '" +
+                              raw + "' '" + wav + "' 2>/dev/null";
+        ASSERT_EQ(system(command.c_str()), 0) << "sox is missing";
+        LSoundSource source;
+        OpenWaveFile(source, wav.c_str());
+        const LSoundTime frames = LSoundTime(samples.size()) / channels;
+        ASSERT_EQ(source.Get()->GetLength(), frames) << "the WAV did not open";
+        ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), out), 0);
         ASSERT_EQ(out->GetLength(), frames);
     }
 

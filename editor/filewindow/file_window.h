@@ -1,0 +1,215 @@
+#pragma once
+
+// The window of one open sound: it owns the edit document and the views on it
+// (overview, main waveform, spectrogram panel, time ruler), keeps selection,
+// cursor and visible range in step across them and tells its host (the main
+// window) about every change through numbered events. Every change names the
+// view it came from so that view is not told again.
+
+#include "editor/filewindow/edit_document.h"
+#include "editor/filewindow/time_axis_control.h"
+#include "editor/filewindow/view_range.h"
+#include "editor/filewindow/waveform_view.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/frames/embedded_window.h"
+
+#include <cstdint>
+#include <string>
+
+// Change sources.
+constexpr int kSourceOverview = 0;
+constexpr int kSourceMainView = 1;
+constexpr int kSourceSpectrogram = 2;
+constexpr int kSourceRuler = 3;
+constexpr int kSourceOther = 4;
+
+// Events posted to the host.
+constexpr int32_t kEventCursorChanged = 5;
+constexpr int32_t kEventCursorLeftSelection = 7;
+constexpr int32_t kEventSelectionSet = 8;
+constexpr int32_t kEventSampleEditEntered = 17;
+constexpr int32_t kEventRangeSet = 26;
+constexpr int32_t kEventMarkerPressed = 27;
+constexpr int32_t kEventMarkerReleased = 28;
+constexpr int32_t kEventAmplitudeZoom = 41;
+constexpr int32_t kEventRecordingCursor = 42;
+constexpr int32_t kEventMarkerMoved = 64;
+constexpr int32_t kEventDrawingStarts = 100;
+constexpr int32_t kEventDrawingCommitted = 101;
+constexpr int32_t kEventSampleEditEnded = 103;
+constexpr int32_t kEventDocumentModified = 132;
+constexpr int32_t kEventBeforeRulerCursor = 229;
+constexpr int32_t kEventAfterRulerCursor = 230;
+
+// Control ids of the window.
+constexpr int32_t kMainScrollBarId = 80;
+constexpr int32_t kZoomInButtonId = 81;
+constexpr int32_t kZoomOutButtonId = 82;
+constexpr int32_t kZoomTrackBarId = 88;
+constexpr int32_t kZoomDefaultButtonId = 90;
+constexpr int32_t kSpectrogramId = 92;
+constexpr int32_t kDividerId = 93;
+constexpr int32_t kSpectrogramTrackBarId = 94;
+constexpr int32_t kSpectrogramScrollBarId = 95;
+constexpr int32_t kSpectrogramZoomInId = 96;
+constexpr int32_t kSpectrogramZoomOutId = 97;
+constexpr int32_t kSpectrogramDefaultId = 98;
+
+// The stretch drawn by one drag step of sample drawing.
+struct DrawnPoint
+{
+    LSoundTime frame = 0;
+    float value = 0;
+};
+struct DrawnStretch
+{
+    std::vector<DrawnPoint> points;
+    LSoundTime first = INT64_MAX; // the largest value means 0
+    LSoundTime last = -1;         // -1 means 0
+};
+
+// Where OnLayout puts everything, in window pixels.
+struct FileWindowRect
+{
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const FileWindowRect& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+};
+struct FileWindowLayoutInput
+{
+    int32_t width = 0, height = 0;
+    double dux = 0, duy = 0;           // the file window's dialog units
+    double rulerDux = 0, rulerDuy = 0; // the ruler window's
+    double scale = 1.0;                // backing scale factor
+    int32_t scrollerWidth = 15;        // the system's scroller width in points
+    bool spectrogramShown = false;
+    int32_t dividerY = 0; // the divider row of the last layout
+    double dividerFraction = 0;
+    bool dividerInitialised = false;
+    int32_t dividerPercent = 50; // "FileWindow"/"TFFTDividerYPercent"
+    bool dividerHasHost = true;
+};
+struct FileWindowColumn
+{
+    FileWindowRect scrollBar, zoomIn, trackBar, zoomOut, zoomDefault;
+    bool trackBarShown = false;
+    bool buttonsShown = false;
+};
+struct FileWindowLayout
+{
+    FileWindowRect overview, mainView, spectrogram, divider, ruler;
+    int32_t overviewHeight = 0;
+    int32_t dividerY = 0;
+    double dividerFraction = 0;
+    bool dividerInitialised = false;
+    FileWindowColumn mainColumn, spectrogramColumn;
+};
+void ComputeFileWindowLayout(const FileWindowLayoutInput& in, FileWindowLayout* out);
+
+// The panel below the main view; its renderer comes later. It keeps its own
+// visible range and copy of the selection and is woken when they change.
+class KRSpectrogramView : public LPaintControlPrePaint
+{
+public:
+    // False when nothing changed.
+    bool SetVisibleRange(LSoundTime start, LSoundTime length);
+    void SetSound(const LCutListAudio& sound);
+    void InvalidateCursorStrip(LSoundTime sample);
+    void Wake() { ++wakeCount; }
+    void PaintContent(LPaintContext& context) override;
+
+    LSoundTime visibleStart = 0;
+    LSoundTime visibleLength = 0;
+    LSoundTime cursor = 0;
+    LSoundTime length = 0;
+    SelectionRange selection;
+    int wakeCount = 0;
+};
+
+// The strip below the views: the time axis over the shared visible range.
+class FileWindowRuler : public LEmbeddedWindow
+{
+public:
+    FileWindowRuler();
+    void Create() override;
+    void OnLayout(int x, int y, int width, int height) override;
+    ViewRange range;
+    LTimeAxisControl axis{&range};
+};
+
+class KRFileWindow : public LEmbeddedWindow, public LWindowEventHandler, public ViewRangeListener
+{
+public:
+    KRFileWindow(plat::View* host, const char* path, const LCutListAudio* sound);
+    ~KRFileWindow() override;
+
+    void Create() override;
+    void OnLayout(int x, int y, int width, int height) override;
+    void OnMessage(int32_t id, int64_t p1, int64_t p2) override;
+
+    void SetCursorPosition(LSoundTime position, int source);
+    void SetSelection(const SelectionRange& selection, int source);
+    void SetVisibleRange(LSoundTime start, LSoundTime end, int source, bool snap);
+    void ScrollToPosition(LSoundTime cursor, LSoundTime start, LSoundTime end, int source, bool snap);
+    void EnsureVisible(LSoundTime position);
+    void MoveCursor(LSoundTime position);
+    void CentreOnPosition(LSoundTime position);
+    void ZoomAroundPosition(LSoundTime position, float factor);
+    // Clamps the ends into the sound and stores them; whether an end changed.
+    bool NormaliseVisibleRange(LSoundTime& start, LSoundTime& end, bool snap);
+    void ToggleSampleEditMode();
+    void LeaveSampleEditMode();
+    void ZoomToSampleEditLevel();
+    void SyncWithDocument();
+    // Whether the folder's volume can take the document; warns when not.
+    bool HasEnoughDiskSpace(const char* folder, const char* message);
+
+    void OnRulerRangeChanged();
+    void OnRulerCursorChanged();
+    void OnRulerSelectionChanged();
+
+    // ViewRangeListener (the ruler's).
+    void OnRangeChanged() override { OnRulerRangeChanged(); }
+    void OnCursorChanged() override { OnRulerCursorChanged(); }
+    void OnSelectionStartDragging() override;
+    void OnSelectionEndDragging() override { OnRulerSelectionChanged(); }
+    void OnCursorMarkerPressed() override;
+    void OnCursorMarkerClicked() override { Post(kEventMarkerReleased, 0, 0); }
+    void OnCursorDropped() override { Post(kEventMarkerReleased, 0, 0); }
+
+    KREditDocument* Document() const { return document.Get(); }
+    LSoundTime Length() const { return document->sound.GetLength(); }
+    // The width of the main view in pixels (W of the sample-edit rule).
+    int32_t MainViewWidth() const { return mainView.width; }
+
+    KRFileWindow* next = nullptr;
+    FileWindowRuler ruler;
+    KREditDocumentPtr document;
+    bool spectrogramShown = false;
+    KRSpectrogramView spectrogram;
+    int32_t dividerY = 0;
+    double dividerFraction = 0;
+    bool dividerInitialised = false;
+    LSoundTime editLow = INT64_MAX;
+    LSoundTime editHigh = -1;
+    bool playing = false;
+    bool recording = false;
+    bool cursorPlaced = false;
+    bool sampleEditMode = false;
+    LSoundTime clampedPosition = 0;
+    KRWaveformView mainView;
+    KRWaveformView overviewView;
+    plat::View* host = nullptr;
+    int64_t lastItem = 0;
+    int32_t overviewHeight = 0;
+    bool closing = false;
+    bool registered = false;
+    FileWindowLayout lastLayout;
+
+private:
+    void Post(int32_t code, int64_t v1, int64_t v2);
+    LSoundTime ClampIntoSound(LSoundTime position) const;
+    void RedrawBackgroundStrip(LSoundTime from, LSoundTime to);
+    void ApplyDrawnStretch(const DrawnStretch& stretch);
+    void CommitDrawing();
+    bool IsPlaced() const;
+};
