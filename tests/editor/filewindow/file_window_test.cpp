@@ -541,3 +541,62 @@ TEST_F(FileWindowTest, DiskSpaceIsCheckedOnlyWithAWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileWindowTest, EnsureCentreAndZoomMoveTheRangeAsAsked)
+{
+    LCutListAudio take;
+    MakeTake(10000, &take);
+    KRFileWindow& w = Open(take);
+    struct Case
+    {
+        const char* what;
+        std::function<void(KRFileWindow&)> act;
+        LSoundTime start, end, cursor;
+    } cases[] = {
+        {"ensure right of the range", [](KRFileWindow& f) { f.EnsureVisible(8000); }, 4000, 8000, 8000},
+        {"ensure inside", [](KRFileWindow& f) { f.EnsureVisible(3000); }, 2000, 6000, 3000},
+        {"ensure left", [](KRFileWindow& f) { f.EnsureVisible(500); }, 500, 4500, 500},
+        {"ensure beyond the sound", [](KRFileWindow& f) { f.EnsureVisible(20000); }, 6000, 10000, 10000},
+        {"centre near the end", [](KRFileWindow& f) { f.CentreOnPosition(9000); }, 6000, 10000, 1},
+        {"zoom in around the middle", [](KRFileWindow& f) { f.ZoomAroundPosition(-1, 0.5f); }, 3000, 5000, 1},
+        {"zoom in at the left edge", [](KRFileWindow& f) { f.ZoomAroundPosition(2000, 0.5f); }, 2000, 4000, 1},
+        {"zoom keeps 100 frames", [](KRFileWindow& f) { f.ZoomAroundPosition(5000, 0.01f); }, 4925, 5025, 1},
+    };
+    for (const Case& c : cases) {
+        w.SetCursorPosition(1, kSourceOther);
+        w.SetVisibleRange(2000, 6000, kSourceOther, false);
+        c.act(w);
+        EXPECT_EQ(w.Document()->viewStart, c.start) << c.what;
+        EXPECT_EQ(w.Document()->viewEnd, c.end) << c.what;
+        EXPECT_EQ(w.Document()->cursor, c.cursor) << c.what;
+        EXPECT_EQ(w.mainView.visibleStart, c.start) << c.what;
+        EXPECT_EQ(w.ruler.range.end, c.end) << c.what;
+    }
+}
+
+TEST_F(FileWindowTest, ABandSelectionWithoutABandCollapsesOntoTheCursor)
+{
+    LCutListAudio take;
+    MakeTake(10000, &take);
+    KRFileWindow& w = Open(take);
+    struct Case
+    {
+        SelectionRange selection;
+        LSoundTime start, end;
+    } cases[] = {
+        {{100, 900, 300, 300, 1}, 4000, 4000},
+        {{100, 900, 300, 600, 1}, 100, 900},
+        {{100, 900, 300, 300, 0}, 100, 900},
+    };
+    for (const Case& c : cases) {
+        w.SetCursorPosition(0, kSourceOther);
+        w.SetSelection(c.selection, kSourceOther);
+        w.SetCursorPosition(4000, kSourceOther);
+        EXPECT_EQ(w.Document()->selectionStart, c.start);
+        EXPECT_EQ(w.Document()->selectionEnd, c.end);
+    }
+}
+
+} // namespace

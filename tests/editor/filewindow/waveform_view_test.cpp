@@ -369,3 +369,62 @@ TEST_F(WaveformView, TheFilePeakComesFromTheSideFileElseFromAPeakScan)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WaveformView, LanesFollowTheDisplayModeAndTheChannelCount)
+{
+    LCutListAudio mono, stereo, six;
+    MakeTake(1000, &mono);
+    MakeStereo(1000, &stereo);
+    MakeTakeFromSamples(std::vector<int16_t>(6 * 1000, 100), 6, &six, "six");
+    struct Case
+    {
+        const LCutListAudio* sound;
+        int32_t mode;
+        int lanes, half, pitch, content;
+    } cases[] = {
+        {&mono, 2, 1, 51, 103, 103},  {&stereo, 0, 1, 51, 103, 103}, {&stereo, 1, 1, 51, 103, 103},
+        {&stereo, 2, 2, 25, 51, 102}, {&six, 1, 6, 8, 17, 102},      {&six, 0, 1, 51, 103, 103},
+    };
+    for (const Case& c : cases) {
+        TestView v(200, 101);
+        v.SetSound(*c.sound, c.mode);
+        EXPECT_EQ(v.LaneCount(), c.lanes) << int(c.sound->GetChannels()) << " channels, mode " << c.mode;
+        EXPECT_EQ(v.halfLaneHeight, c.half) << int(c.sound->GetChannels()) << " channels, mode " << c.mode;
+        EXPECT_EQ(v.lanePitch, c.pitch) << int(c.sound->GetChannels()) << " channels, mode " << c.mode;
+        EXPECT_EQ(v.contentHeight, c.content) << int(c.sound->GetChannels()) << " channels, mode " << c.mode;
+    }
+}
+
+TEST_F(WaveformView, EdgesOfTheRangeAndTheOverviewWindow)
+{
+    LCutListAudio take;
+    MakeTake(1000, &take);
+    // One pixel: no columns, nothing read, the range still taken.
+    TestView thin(1, 50);
+    thin.SetSound(take, 0);
+    thin.SetViewRange(0, 100, 500, true);
+    EXPECT_EQ(thin.columnCount, 0);
+    EXPECT_EQ(thin.visibleStart, 100);
+    EXPECT_EQ(thin.visibleLength, 500);
+    // No sound: a redraw request changes nothing.
+    TestView empty(101, 50);
+    empty.SetViewRange(0, 100, 500, true);
+    EXPECT_EQ(empty.visibleLength, 0);
+
+    TestView overview(101, 20);
+    overview.overview = true;
+    overview.SetSound(take, 0);
+    struct Case
+    {
+        LSoundTime a, b, start, end;
+    } cases[] = {{300, 100, 100, 300}, {400, 400, 400, 401}, {1000, 1000, 0, 1000}, {0, 0, 0, 1}};
+    for (const Case& c : cases) {
+        overview.SetOverviewWindow(c.a, c.b);
+        EXPECT_EQ(overview.overviewStart, c.start) << c.a << "," << c.b;
+        EXPECT_EQ(overview.overviewEnd, c.end) << c.a << "," << c.b;
+    }
+}
+
+} // namespace
