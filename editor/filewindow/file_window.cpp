@@ -288,6 +288,67 @@ void KRFileWindow::Create()
     ShowControls(this, kSpectrogramTrackBarId, kSpectrogramDefaultId, false);
     ShowControls(this, kSpectrogramId, kSpectrogramId, false);
     SyncWithDocument();
+    channelMutes.assign(32, 0);
+    const uint8_t channels = document->sound.GetChannels();
+    channelMuteCount = channels >= 2 ? channels : 0;
+}
+
+void KRFileWindow::OnDestroy()
+{
+    if (spectrogramShown) {
+        const int32_t top = lastLayout.mainView.y;
+        const int32_t room = lastLayout.mainView.h + lastLayout.spectrogram.h;
+        if (room > 0)
+            WriteSettingInt("FileWindow", "TFFTDividerYPercent", (dividerY - top) * 100 / room);
+    }
+    ruler.range.listeners.clear();
+}
+
+bool KRFileWindow::IsChannelMuted(uint8_t channel) const
+{
+    const uint8_t channels = document->sound.GetChannels();
+    if (channels < 2 || channelMuteCount != channels || channel >= channels || channelMutes.size() < channels)
+        return false;
+    return channelMutes[channel] != 0;
+}
+
+void KRFileWindow::OnCommand(int command, int extra)
+{
+    switch (command) {
+    case 163:
+        SendCommandToOwner(view.get(), 8003);
+        return;
+    case 192:
+        Post(126, lastItem, 0);
+        return;
+    case 193:
+        Post(128, lastItem, 0);
+        return;
+    case 194:
+        WriteSettingString(kSettingsCurrentUser, "Settings", "SilenceDetectionEnable", "0");
+        Post(131, lastItem, 0);
+        return;
+    case 195:
+        return;
+    case 196:
+        Post(180, 0, 0);
+        return;
+    case 197:
+        Post(181, 0, 0);
+        return;
+    case 810:
+        mainView.Redraw();
+        Post(810, 0, 0);
+        return;
+    case 815:
+        Post(815, 0, 0);
+        return;
+    case 905:
+        mainView.Redraw();
+        return;
+    default:
+        LEmbeddedWindow::OnCommand(command, extra);
+    }
 }
 
 void KRFileWindow::OnLayout(int, int, int w, int h)

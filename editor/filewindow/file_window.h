@@ -143,8 +143,12 @@ public:
     ~KRFileWindow() override;
 
     void Create() override;
+    void OnDestroy() override;
+    void OnCommand(int command, int extra) override;
     void OnLayout(int x, int y, int width, int height) override;
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override;
+    // The paint's and the mouse code's mute test.
+    bool IsChannelMuted(uint8_t channel) const;
 
     void SetCursorPosition(LSoundTime position, int source);
     void SetSelection(const SelectionRange& selection, int source);
@@ -204,6 +208,9 @@ public:
     bool closing = false;
     bool registered = false;
     FileWindowLayout lastLayout;
+    // One mute flag per channel; the count is the channel count for two or more.
+    std::vector<uint8_t> channelMutes;
+    uint64_t channelMuteCount = 0;
 
 private:
     void Post(int32_t code, int64_t v1, int64_t v2);

@@ -26,6 +26,12 @@ namespace {
 // embedded panes need).
 struct HostWindow : LLayoutWindow
 {
+    std::vector<int> commands;
+    void OnCommand(int command, int extra) override
+    {
+        commands.push_back(command);
+        LWindow::OnCommand(command, extra);
+    }
     void Make(int w, int h)
     {
         ASSERT_TRUE(
@@ -596,6 +602,77 @@ TEST_F(FileWindowTest, ABandSelectionWithoutABandCollapsesOntoTheCursor)
         w.SetCursorPosition(4000, kSourceOther);
         EXPECT_EQ(w.Document()->selectionStart, c.start);
         EXPECT_EQ(w.Document()->selectionEnd, c.end);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileWindowTest, CommandsOfTheViewMenusPostTheirEvents)
+{
+    LCutListAudio take;
+    MakeTake(10000, &take);
+    KRFileWindow& w = Open(take);
+    w.OnMessage(127, 4242, 0);
+    struct Case
+    {
+        int command;
+        std::vector<Event> events;
+    } cases[] = {
+        {192, {{126, 4242, 0}}}, {193, {{128, 4242, 0}}}, {194, {{131, 4242, 0}}}, {195, {}},
+        {196, {{180, 0, 0}}},    {197, {{181, 0, 0}}},    {810, {{810, 0, 0}}},    {815, {{815, 0, 0}}},
+        {905, {}},
+    };
+    for (const Case& c : cases) {
+        events.events.clear();
+        w.OnCommand(c.command, 0);
+        EXPECT_EQ(events.events, c.events) << c.command;
+    }
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "SilenceDetectionEnable", "", value);
+    EXPECT_STREQ(value, "0");
+    host.commands.clear();
+    w.OnCommand(163, 0);
+    EXPECT_EQ(host.commands, std::vector<int>{8003});
+}
+
+TEST_F(FileWindowTest, OnlyASoundOfSeveralChannelsHasMutes)
+{
+    LCutListAudio mono, stereo;
+    MakeTake(1000, &mono);
+    MakeTakeFromSamples(std::vector<int16_t>(2000, 7), 2, &stereo, "stereo");
+    KRFileWindow& m = Open(mono);
+    EXPECT_EQ(m.channelMuteCount, 0u);
+    m.channelMutes[0] = 1;
+    EXPECT_FALSE(m.IsChannelMuted(0));
+    m.DestroyWindow();
+    KRFileWindow& s = Open(stereo);
+    EXPECT_EQ(s.channelMuteCount, 2u);
+    EXPECT_EQ(s.channelMutes.size(), 32u);
+    s.channelMutes[1] = 1;
+    EXPECT_FALSE(s.IsChannelMuted(0));
+    EXPECT_TRUE(s.IsChannelMuted(1));
+    EXPECT_FALSE(s.IsChannelMuted(2));
+    s.channelMuteCount = 3;
+    EXPECT_FALSE(s.IsChannelMuted(1));
+}
+
+TEST_F(FileWindowTest, ClosingWithTheSpectrogramShownStoresTheDividerPercentage)
+{
+    LCutListAudio take;
+    MakeTake(10000, &take);
+    for (bool atTop : {false, true}) {
+        KRFileWindow& w = Open(take);
+        w.spectrogramShown = true;
+        w.SetRect(0, 0, 800, 600);
+        ASSERT_EQ(w.dividerY, 308);
+        if (atTop)
+            w.dividerY = w.lastLayout.mainView.y;
+        window->DestroyWindow();
+        window.reset();
+        // 242 of the 476 pixels of main view and spectrogram lie above the divider.
+        EXPECT_EQ(ReadSettingInt("FileWindow", "TFFTDividerYPercent", -1), atTop ? 0 : 50);
     }
 }
 
