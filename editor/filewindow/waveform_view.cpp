@@ -81,6 +81,23 @@ void KRWaveformView::UpdateLayout()
     contentHeight = lanePitch * lanes;
 }
 
+uint32_t KRWaveformView::GetSegmentClipType(uint16_t id)
+{
+    const auto found = clipTypes.find(id);
+    if (found != clipTypes.end())
+        return found->second;
+    if (id == kSilenceCacheId)
+        return 8;
+    const uint32_t type = AudInfoHasChunk(id, kAudInfoTypeClass) ? ReadAudioTypeClass(id) : kAudioTypeUnknown;
+    SetSegmentClipType(id, type);
+    return type;
+}
+
+void KRWaveformView::SetSegmentClipType(uint16_t id, uint32_t type)
+{
+    clipTypes[id] = type;
+}
+
 int32_t KRWaveformView::SampleToColumn(LSoundTime position) const
 {
     if (visibleLength <= 0)

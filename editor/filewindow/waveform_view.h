@@ -75,6 +75,10 @@ public:
 
     // Which lanes the sound is drawn in.
     int32_t LaneCount() const;
+    // The content class of a cache file's audio (8 for silence), read once
+    // from its analysis side file and kept.
+    uint32_t GetSegmentClipType(uint16_t id);
+    void SetSegmentClipType(uint16_t id, uint32_t type);
 
     // Committed state, read by the paint.
     bool overview = false;
@@ -106,6 +110,7 @@ public:
     bool overFullScale = false;
     float filePeak = 1.0f;
     std::vector<MuteButtonRecord> muteButtons;
+    std::map<uint16_t, uint32_t> clipTypes;
 
     // The pending side of the column cache.
     struct ColumnCache

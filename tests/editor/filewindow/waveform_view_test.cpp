@@ -428,3 +428,54 @@ TEST_F(WaveformView, EdgesOfTheRangeAndTheOverviewWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WaveformView, ClipTypesAreReadOnceAndSilenceIsNeverStored)
+{
+    LCutListAudio take;
+    MakeTake(1000, &take);
+    const uint16_t id = take.GetSegments().front().id;
+    TestView v(101, 50);
+    EXPECT_EQ(v.GetSegmentClipType(kSilenceCacheId), 8u);
+    EXPECT_TRUE(v.clipTypes.empty());
+    EXPECT_EQ(v.GetSegmentClipType(id), kAudioTypeUnknown);
+    ASSERT_TRUE(AppendAnalysisResult(id, [](LAudInfoAppender& w) { w.WriteUInt32Chunk(kAudInfoTypeClass, 1); }));
+    EXPECT_EQ(v.GetSegmentClipType(id), kAudioTypeUnknown) << "kept from the first read";
+    TestView fresh(101, 50);
+    EXPECT_EQ(fresh.GetSegmentClipType(id), 1u);
+    fresh.SetSegmentClipType(id, 2);
+    EXPECT_EQ(fresh.GetSegmentClipType(id), 2u);
+    EXPECT_EQ(fresh.clipTypes.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WaveformView, AfterAFailedRefillTheNextScrollDrawsTheNewRangeNotTheOldColumns)
+{
+    LCutListAudio take;
+    MakeTakeFromSamples(Spike(30000, 500, 0.8), 1, &take);
+    const std::string grf = GrfPath(take);
+    const std::string kept = grf + ".kept";
+    TestView v(101, 50);
+    v.SetSound(take, 0);
+    v.SetViewRange(0, 0, 1000, true);
+    auto spikeColumn = [&] {
+        auto it = std::max_element(v.upperColumns[0].begin(), v.upperColumns[0].begin() + v.columnCount);
+        return *it > 0.5f ? int(it - v.upperColumns[0].begin()) : -1;
+    };
+    ASSERT_EQ(spikeColumn(), 50);
+    ASSERT_EQ(rename(grf.c_str(), kept.c_str()), 0);
+    v.SetViewRange(0, 0, 25600, true);
+    EXPECT_EQ(v.visibleLength, 1000) << "the failed refill keeps the old picture";
+    EXPECT_EQ(spikeColumn(), 50);
+    ASSERT_EQ(rename(kept.c_str(), grf.c_str()), 0);
+    // One column's scroll: frame 500 now lies in the first 256-frame column.
+    v.SetViewRange(0, 256, 25600, true);
+    EXPECT_EQ(v.visibleLength, 25600);
+    EXPECT_EQ(spikeColumn(), 0) << "columns of the old range were moved";
+}
+
+} // namespace
