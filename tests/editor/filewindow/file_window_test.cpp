@@ -677,3 +677,48 @@ TEST_F(FileWindowTest, ClosingWithTheSpectrogramShownStoresTheDividerPercentage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileWindowTest, OneDrawnFrameAndASecondCommitWithoutANewDrawing)
+{
+    LCutListAudio take;
+    MakeTakeFromSamples(std::vector<int16_t>(2 * 3000, 1000), 2, &take, "stereo");
+    KRFileWindow& w = Open(take);
+    KREditDocument& d = *w.Document();
+    w.OnMessage(40, 0, 0);
+    DrawnStretch one;
+    one.first = one.last = 1234;
+    one.points = {{1234, -0.5f}};
+    w.OnMessage(38, int64_t(intptr_t(&one)), 0);
+    EXPECT_EQ(w.editLow, 1234);
+    EXPECT_EQ(w.editHigh, 1234);
+    auto check = [&](const char* when) {
+        ASSERT_EQ(d.sound.SegmentCount(), 3u) << when;
+        auto it = std::next(d.sound.GetSegments().begin());
+        EXPECT_EQ(it->length, 1) << when;
+        LSoundSource stream;
+        CreateCutListSource(stream, d.sound);
+        stream->Seek(1233);
+        float frames[6];
+        stream->Read(frames, 3);
+        EXPECT_NEAR(frames[0], 1000 / 32768.0f, 1e-4f) << when;
+        EXPECT_EQ(frames[2], -0.5f) << when;
+        EXPECT_EQ(frames[3], -0.5f) << when;
+        EXPECT_NEAR(frames[5], 1000 / 32768.0f, 1e-4f) << when;
+    };
+    w.OnMessage(39, 0, 0);
+    check("first commit");
+    // The range is kept until the next drawing starts: the same stretch again.
+    events.events.clear();
+    w.OnMessage(39, 0, 0);
+    check("second commit");
+    EXPECT_EQ(events.Codes(), std::vector<int64_t>{101});
+    // A new drawing forgets the range; committing it changes nothing.
+    w.OnMessage(40, 0, 0);
+    const LCutListAudio before = d.sound;
+    w.OnMessage(39, 0, 0);
+    EXPECT_TRUE(d.sound == before);
+}
+
+} // namespace
