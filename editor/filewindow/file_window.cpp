@@ -25,6 +25,14 @@ namespace {
 
 constexpr int32_t kRulerAxisId = 7005;
 
+// "Set": present, non-empty and not starting with '0'.
+bool SettingSet(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", value);
+    return value[0] != 0 && value[0] != '0';
+}
+
 int Nearest(double v)
 {
     return int(std::trunc(v + 0.5));
@@ -283,8 +291,27 @@ void KRFileWindow::Create()
         RegisterWindowEventHandler(this, this);
         registered = FindWindowEventHandler(this) != nullptr;
     }
-    document->viewStart = 0;
-    document->viewEnd = Length();
+    KREditDocument& d = *document;
+    const LSoundTime length = Length();
+    if (restoreView) {
+        // The stored range, clamped into the sound, and the cursor inside it.
+        if (d.viewStart < 0 || d.viewStart >= length)
+            d.viewStart = 0;
+        if (d.viewEnd > length || d.viewEnd <= d.viewStart)
+            d.viewEnd = length;
+        d.cursor = std::clamp<LSoundTime>(d.cursor, d.viewStart, d.viewEnd);
+    } else {
+        d.viewStart = 0;
+        d.viewEnd = length;
+    }
+    ruler.range.SetDisplayMode(kDisplayModeTime);
+    ruler.axis.zoomAtMouse = SettingSet("Settings", "bZoomToMouse");
+    LScrollBar::SetCommand(view.get(), kMainScrollBarId, 23);
+    LTrackBar::SetCommand(view.get(), kZoomTrackBarId, 24);
+    LScrollBar::SetCommand(view.get(), kSpectrogramScrollBarId, 48);
+    LTrackBar::SetCommand(view.get(), kSpectrogramTrackBarId, 47);
+    if (auto* bar = controls_detail::Find<plat::View>(view.get(), kZoomTrackBarId))
+        bar->SetToolTip("Vertical Zoom Track Bar");
     ShowControls(this, kSpectrogramTrackBarId, kSpectrogramDefaultId, false);
     ShowControls(this, kSpectrogramId, kSpectrogramId, false);
     SyncWithDocument();

@@ -206,6 +206,8 @@ public:
     int64_t lastItem = 0;
     int32_t overviewHeight = 0;
     bool closing = false;
+    // Create applies the document's stored visible range instead of the whole sound.
+    bool restoreView = false;
     bool registered = false;
     FileWindowLayout lastLayout;
     // One mute flag per channel; the count is the channel count for two or more.

@@ -722,3 +722,51 @@ TEST_F(FileWindowTest, OneDrawnFrameAndASecondCommitWithoutANewDrawing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileWindowTest, CreateShowsTheStoredRangeOnlyWhenAskedTo)
+{
+    LCutListAudio take;
+    MakeTake(10000, &take);
+    struct Case
+    {
+        bool restore;
+        LSoundTime start, end, cursor;
+        LSoundTime outStart, outEnd, outCursor;
+        const char* zoomToMouse;
+    } cases[] = {
+        {true, 2000, 5000, 9000, 2000, 5000, 5000, "1"}, {true, -3, 5000, 100, 0, 5000, 100, nullptr},
+        {true, 2000, 20000, 0, 2000, 10000, 2000, "0"},  {true, 6000, 6000, 7000, 6000, 10000, 7000, "1"},
+        {false, 2000, 5000, 100, 0, 10000, 100, nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.zoomToMouse)
+            WriteSettingString(kSettingsCurrentUser, "Settings", "bZoomToMouse", c.zoomToMouse);
+        else
+            DeleteSetting("Settings", "bZoomToMouse");
+        window = std::make_unique<KRFileWindow>(host.view.get(), (root_ + "/take.wav").c_str(), &take);
+        KRFileWindow& w = *window;
+        w.restoreView = c.restore;
+        w.Document()->viewStart = c.start;
+        w.Document()->viewEnd = c.end;
+        w.Document()->cursor = c.cursor;
+        w.AttachToParent(&host);
+        w.SetRect(0, 0, 800, 600);
+        w.Create();
+        w.isOpen = true;
+        w.SetRect(0, 0, 800, 600);
+        EXPECT_EQ(w.Document()->viewStart, c.outStart) << c.start << ".." << c.end;
+        EXPECT_EQ(w.Document()->viewEnd, c.outEnd) << c.start << ".." << c.end;
+        EXPECT_EQ(w.Document()->cursor, c.outCursor) << c.start << ".." << c.end;
+        EXPECT_EQ(w.mainView.visibleStart, c.outStart) << c.start << ".." << c.end;
+        EXPECT_EQ(w.mainView.visibleLength, c.outEnd - c.outStart) << c.start << ".." << c.end;
+        EXPECT_EQ(w.ruler.range.start, c.outStart) << c.start << ".." << c.end;
+        EXPECT_EQ(w.ruler.range.displayMode, kDisplayModeTime);
+        EXPECT_EQ(w.ruler.axis.zoomAtMouse, c.zoomToMouse && c.zoomToMouse[0] == '1') << c.start;
+        window->DestroyWindow();
+        window.reset();
+    }
+}
+
+} // namespace
