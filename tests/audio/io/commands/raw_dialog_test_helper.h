@@ -1,0 +1,62 @@
+#pragma once
+
+// Answers the next modal dialog from inside its loop: the script is posted
+// before the dialog runs and finds the dialog among the open windows.
+
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/window.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace rawdialogs {
+
+// The window object of the front-most window of type T; null when none.
+template <class T> T* FindOpenDialog()
+{
+    for (plat::Window* w : plat::Application::Shared().Windows())
+        if (w && w->ContentView())
+            if (auto* d = dynamic_cast<T*>(GetBoundWindow(w->ContentView())))
+                return d;
+    return nullptr;
+}
+
+// Runs the script once the dialog of type T is showing. The script is
+// retried from the loop until the dialog exists.
+template <class T> void Respond(std::function<void(T&)> script)
+{
+    auto step = std::make_shared<std::function<void()>>();
+    auto tries = std::make_shared<int>(0);
+    *step = [script, step, tries] {
+        if (T* d = FindOpenDialog<T>(); d && d->IsShown()) {
+            script(*d);
+            *step = nullptr;
+            return;
+        }
+        if (++*tries > 10000) {
+            *step = nullptr; // no dialog came: the test's own checks fail
+            return;
+        }
+        platform::RunLoop::Post([step] {
+            if (*step)
+                (*step)();
+        });
+    };
+    platform::RunLoop::Post([step] {
+        if (*step)
+            (*step)();
+    });
+}
+
+inline void Press(LWindow& window, int32_t id)
+{
+    if (auto* b = dynamic_cast<plat::Button*>(LControl::Find(window.view.get(), id)))
+        b->PerformClick();
+}
+
+} // namespace rawdialogs
