@@ -2,6 +2,7 @@
 
 #include "app/codecs/ogg_opus_decoder.h"
 #include "app/components/components_folder.h"
+#include "audio/io/commands/raw_settings_dialogs.h"
 #include "audio/io/aiff/aiff_file.h"
 #include "audio/io/dictation/dct_file.h"
 #include "audio/io/dictation/dss_file.h"
@@ -47,6 +48,7 @@ LOpenStages BuildOpenStages()
     stages.dart = ConvertDartFile;
     stages.speex = DecodeSpeexFile;
     stages.raw = OpenRawAudioFile;
+    stages.rawDialog = AskRawOpenSettings;
     return stages;
 }
 

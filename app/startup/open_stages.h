@@ -10,7 +10,7 @@ class LTaskContext;
 
 // DefaultOpenStages() with the AIFF reader, the platform decoder, MIDI
 // rendering, the Ogg Opus decoder, the decoder programs, the MP3 set-up and
-// the Dart rewrap filled in.
+// the Dart rewrap, the raw reader and its settings dialog filled in.
 LOpenStages BuildOpenStages();
 // The ".spx" stage: decodes through the Speex component into tempPath.
 int DecodeSpeexFile(LTaskContext* ctx, const char* path, const char* tempPath);

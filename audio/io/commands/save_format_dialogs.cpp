@@ -257,7 +257,7 @@ bool StoreWaveSaveFormat(const WaveSaveFormat& format, const char* path)
     if (fd < 0)
         return false;
     // Another instance storing at the same moment keeps its whole record.
-    if (LockFileWithRetry(fd, LOCK_EX, 100) != 0) {
+    if (LockFileWithRetry(fd, LOCK_EX | LOCK_NB, 100) != 0) {
         close(fd);
         return false;
     }

@@ -6,6 +6,7 @@
 #include "app/codecs/ogg_opus_decoder.h"
 #include "app/startup/save_writers.h"
 #include "audio/io/aiff/aiff_file.h"
+#include "audio/io/commands/raw_settings_dialogs.h"
 #include "audio/io/dictation/dct_file.h"
 #include "audio/io/dictation/dss_file.h"
 #include "audio/io/ffmpeg/decoder_programs.h"
@@ -119,6 +120,7 @@ TEST_F(InstalledOpenStages, TheStepFillsEveryBuiltStage)
     EXPECT_EQ(stages.dart, &ConvertDartFile);
     EXPECT_EQ(stages.speex, &DecodeSpeexFile);
     EXPECT_EQ(stages.raw, &OpenRawAudioFile);
+    EXPECT_EQ(stages.rawDialog, &AskRawOpenSettings);
     EXPECT_EQ(stages.tempWave, defaults.tempWave);
     EXPECT_EQ(stages.component, defaults.component);
 }
