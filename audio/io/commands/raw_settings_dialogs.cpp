@@ -7,6 +7,7 @@
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,16 +57,6 @@ int ChannelItemFor(uint8_t channels)
     default:
         return 2;
     }
-}
-
-// The separator one line above the standard button row.
-void PlaceSeparator(LWindow* window, int width, int height)
-{
-    const double cw = window->charWidthPixels, lh = window->charHeightPixels;
-    int top = height - Round(1.23 * lh) - Round(0.94 * lh);
-    int margin = Round(2 * cw);
-    if (LControl::Find(window->view.get(), kDialogSeparatorId))
-        LWindow::MoveControl(window, kDialogSeparatorId, margin, top - Round(lh), width - 2 * margin, Round(lh));
 }
 
 void LayoutFormButtons(LWindow* window, int x, int y, bool buttons, bool openForm)
@@ -182,23 +173,7 @@ void RawFormatSettingsPanel::Create()
     LPullDownList::SetSelectedIndex(v, kRawChannelsListId,
                                     settings_->matchSourceChannels ? 0 : ChannelItemFor(settings_->channels));
 
-    const double cw = charWidthPixels, lh = charHeightPixels;
-    LGUILayoutTable* inner = rootTable.ResetWithMargins(Round(2 * cw), Round(0.82 * lh), Round(2 * cw), 0);
-    struct Row
-    {
-        int32_t label, control;
-    } rows[] = {{kRawFormatLabelId, kRawFormatListId},
-                {kRawRateLabelId, kRawRateComboId},
-                {kRawChannelsLabelId, kRawChannelsListId}};
-    for (const Row& r : rows) {
-        inner->BeginRow();
-        auto* label = inner->AddControl(r.label, Round(20 * cw), Round(1.23 * lh), 100, 0);
-        label->horizontalAlignment = 0;
-        inner->AddControl(r.control, Round(20 * cw), Round(1.23 * lh), 100, 0);
-        inner->BeginRow();
-        inner->AddSpacer(Round(0.53 * lh), 0);
-    }
-    inner->CloseRow();
+    // The controls keep the rows they were built in (LayoutRawFormatControls).
 }
 
 void RawFormatSettingsPanel::ShowHelp()
@@ -306,31 +281,15 @@ RawAudioSettingsDialog::RawAudioSettingsDialog(RawAudioSettings* settings, const
 {
 }
 
-void RawAudioSettingsDialog::BuildLayout(int32_t extraId)
+void RawAudioSettingsDialog::BuildLayout()
 {
-    const double cw = charWidthPixels, lh = charHeightPixels;
     double s = view ? GetBackingScaleFactor(view.get()) : 1.0;
     rootTable.DeleteRows();
     rootTable.Reset(this);
     rootTable.BeginRow();
     rootTable.AddCell(new EmbeddedPanelLayoutCell(&panel, Round(kPanelWidth * s), Round(kPanelHeight * s)));
-    if (extraId == kRawRememberId) {
-        // The open-time form has Restore Defaults on a row of its own.
-        rootTable.BeginRow();
-        LGUILayoutTable* row = rootTable.AddNestedTable(this);
-        row->BeginRow();
-        row->AddSpacer(Round(2 * cw), 0);
-        row->AddControl(kRawRestoreDefaultsId, Round(20 * cw), Round(1.23 * lh), 0, 0);
-        row->AddCell(new LGUILayoutCell(0, 0, 100, 0));
-    }
     rootTable.EndRow();
     rootTable.AddFillerRow();
-    int32_t extraWidth = -1;
-    if (extraId == kRawRememberId)
-        extraWidth = LButton::GetCheckBoxIdealWidth(this, kRawRememberId);
-    else if (extraId > 0)
-        extraWidth = Round(20 * cw);
-    rootTable.AddDialogButtonRow(true, true, true, extraId, -1, -1, extraWidth);
 }
 
 void RawAudioSettingsDialog::Create()
@@ -340,8 +299,7 @@ void RawAudioSettingsDialog::Create()
     SetDialogGenData(&record, kPanelWidth, kPanelHeight, "", false, LayoutRawFormatControls);
     static_cast<LEmbeddedWindow&>(panel).Create(this, record);
     LControl::SetFocus(this, kCmdOK);
-    int32_t extra = ExtraButtonId();
-    BuildLayout(extra == 0 ? kRawRestoreDefaultsId : extra);
+    BuildLayout();
     int width = 0, height = 0;
     GetSize(&width, &height);
     OnLayout(0, 0, width, height);
@@ -369,8 +327,19 @@ void RawAudioSettingsDialog::OnCommand(int command, int extraDetail)
 void RawAudioSettingsDialog::OnLayout(int x, int y, int width, int height)
 {
     LLayoutWindow::OnLayout(x, y, width, height);
-    if (view)
-        PlaceSeparator(this, width, height);
+    if (!view)
+        return;
+    // The panel on top, then the bottom row; the open-time form keeps
+    // Restore Defaults on a row of its own above the separator.
+    int32_t extra = ExtraButtonId();
+    if (extra == kRawRememberId) {
+        const double cw = charWidthPixels, lh = charHeightPixels;
+        int bh = Round(1.23 * lh);
+        int top = height - bh - Round(0.94 * lh);
+        int w = std::max(LButton::GetIdealWidth(this, kRawRestoreDefaultsId), Round(20 * cw));
+        MoveControl(this, kRawRestoreDefaultsId, Round(2 * cw), top - Round(lh) - Round(0.94 * lh) - bh, w, bh);
+    }
+    LayoutDialogButtonsWithExtra(this, extra == 0 ? kRawRestoreDefaultsId : extra, 0, 0, width, height);
 }
 
 void RawAudioSettingsDialog::ShowHelp()

@@ -110,15 +110,15 @@ public:
     bool OnOK() override;
     void OnCommand(int command, int extraDetail) override;
     void ShowHelp() override;
-    // The table, then the separator above the button row.
+    // The table, then Restore Defaults and the button row with the extra id.
     void OnLayout(int x, int y, int width, int height) override;
 
     RawFormatSettingsPanel panel;
 
 protected:
     RawAudioSettingsDialog(RawAudioSettings* settings, const char* section, bool vox);
-    // The panel in a row, Restore Defaults, the button row with the extra id.
-    void BuildLayout(int32_t extraId);
+    // The panel's row over a filler; OnLayout adds the button row.
+    void BuildLayout();
     virtual int32_t ExtraButtonId() const { return 0; }
 };
 
