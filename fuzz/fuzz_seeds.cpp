@@ -6,6 +6,8 @@
 #include "audio/analysis/key_analyzer.h"
 #include "audio/analysis/result_append.h"
 #include "audio/analysis/transcript.h"
+#include "audio/io/raw/raw_file.h"
+#include "audio/io/save/sound_file_sink.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/peak_file.h"
@@ -445,6 +447,41 @@ void VocSeeds()
     PutWithDamage("adpcm16.voc", file({block(9, nine)}));
 }
 
+// Headerless files as our writers make them, each behind the byte that
+// chooses its codec and channels: a VOX tone, and PCM and G.711 in mono and
+// stereo.
+void VoxSeeds()
+{
+    std::vector<float> tone(2 * 400);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = float(0.8 * std::sin(double(i) * 0.07));
+    auto written = [&](uint8_t codec, uint8_t channels) {
+        std::string path = Scratch("raw");
+        {
+            LSoundSink sink;
+            if (codec == 0)
+                CreateVoxAdpcmSink(&sink, path.c_str(), 8000);
+            else
+                CreateRawAudioSink(&sink, path.c_str(), 8000, channels, codec);
+            sink->Write(tone.data(), LSoundTime(tone.size() / channels));
+            sink->Finish();
+        }
+        Bytes b{uint8_t(codec | (channels - 1) << 4)};
+        Bytes data = Load(path);
+        unlink(path.c_str());
+        b.insert(b.end(), data.begin(), data.end());
+        return b;
+    };
+    PutWithDamage("tone.vox", written(0, 1));
+    for (uint8_t codec = 1; codec <= 8; ++codec)
+        for (uint8_t channels : {1, 2})
+            PutWithDamage("codec" + std::to_string(codec) + "x" + std::to_string(channels) + ".raw",
+                          written(codec, channels));
+    // Odd sizes: a partial frame and a lone VOX byte.
+    Put("partial.raw", Bytes{0x13, 1, 2, 3, 4, 5});
+    Put("byte.vox", Bytes{0x00, 0x7F});
+}
+
 // MOH files: parts of both variants with groups of several widths.
 void MohSeeds()
 {
@@ -547,6 +584,8 @@ int main(int argc, char** argv)
         VocSeeds();
     else if (t == "moh")
         MohSeeds();
+    else if (t == "vox")
+        VoxSeeds();
     else if (t == "dss")
         DssSeeds();
     else if (t == "single_instance")
