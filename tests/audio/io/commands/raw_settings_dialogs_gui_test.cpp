@@ -6,6 +6,7 @@
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
 #include "audio/io/commands/raw_settings_dialogs.h"
+#include "audio/io/commands/save_format_dialogs.h"
 #include "core/settings/settings_store.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/audio/io/commands/raw_dialog_test_helper.h"
@@ -14,6 +15,7 @@
 #include "tests/xtest_input.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/combo_box.h"
+#include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/tooltip.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
@@ -121,6 +123,56 @@ TEST_F(RawSettingsGui, OkWithARateBelowTheRangeIsRefusedAfterTheBoxReachedTheCre
     EXPECT_STREQ(stored, "<none>");
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
     EXPECT_GT(std::filesystem::file_size(refusedShot), 1000u);
+}
+
+// The save-format dispatch shows the VOX form and an empty format window
+// as real windows; OK pressed through X stores the VOX choice.
+TEST_F(RawSettingsGui, SaveFormatWindowsShowAndConfirm)
+{
+    setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+    struct Case
+    {
+        const char* extension;
+        const char* title;
+        const char* shot;
+    } cases[] = {{".vox", "VOX Encoder Options", "vox_encoder_options_gui.png"},
+                 {".amr", "AMR Encoder Options", "amr_encoder_options_gui.png"}};
+    for (const Case& c : cases) {
+        std::string title;
+        const std::string shot = testfonts::SnapshotPath(c.shot);
+        rawdialogs::Respond<LLayoutWindow>([&](LLayoutWindow& d) {
+            GtkWidget* mirror = nullptr;
+            ASSERT_TRUE(xtest::Await([&] {
+                plat::gtk::Sync();
+                mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+                return mirror != nullptr;
+            }));
+            ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+            gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
+            xtest::RunFor(200);
+            title = d.nsWindow->Title();
+            if (auto* raw = dynamic_cast<RawAudioSettingsDialog*>(&d)) {
+                // A user's choice: 8-bit unsigned at 11025 Hz.
+                LPullDownList::SetSelectedIndex(raw->panel.view.get(), kRawFormatListId, 4);
+                ASSERT_TRUE(ClickControl(raw->panel, kRawRateComboId, 0.3));
+                input.Tap(XK_a, true);
+                input.Type("11025");
+                xtest::RunFor(150);
+            }
+            plat::gtk::Sync();
+            EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+            ASSERT_TRUE(ClickControl(d, kCmdOK));
+        });
+        SaveFormatOptionsRequest request;
+        request.okLabel = "Save";
+        EXPECT_TRUE(ShowSaveFormatOptionsDialog(c.extension, "", nullptr, 44100, 1, true, request)) << c.extension;
+        EXPECT_EQ(title, c.title);
+        EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    }
+    RawAudioSettings stored = ReadRawAudioSettings(kVoxAudioSection);
+    EXPECT_EQ(stored.codec, 4);
+    EXPECT_EQ(stored.sampleRate, 11025);
+    EXPECT_FALSE(stored.matchSourceSampleRate);
 }
 
 } // namespace
