@@ -424,7 +424,13 @@ bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSour
         return dialog.RunDialog(ownerView, RecordFor(info, LayoutRssPodcastWindow));
     }
 
-    SaveFormatPanelContext context{key, rate, channels, mp3, &wave};
+    OggEncoderSettings ogg;
+    if (Is(key, ".ogg"))
+        LoadOggEncoderSettings(&ogg, channels);
+    SpeexEncoderSettings speex;
+    if (Is(key, ".spx"))
+        LoadSpeexEncoderSettings(&speex);
+    SaveFormatPanelContext context{key, rate, channels, mp3, &wave, &ogg, &speex};
     SaveFormatOptionsDialog dialog(info, gPanelMaker ? gPanelMaker(context) : nullptr);
     CopyLabel(dialog.okLabel, request.okLabel);
     if (Is(key, ".wav"))

@@ -80,6 +80,8 @@ struct SaveFormatPanelContext
     uint8_t channels;
     MP3EncoderSettings* mp3;     // ".mp3" and ".rss"
     WaveSaveFormat* waveFormat;  // ".wav"
+    OggEncoderSettings* ogg;     // ".ogg", read through its loader
+    SpeexEncoderSettings* speex; // ".spx", read through its loader
 };
 
 // Makes the panel of a format, or null while that format has none.

@@ -402,6 +402,35 @@ struct CountingPanel : LSaveFormatPanel
 int CountingPanel::saves = 0, CountingPanel::restores = 0;
 bool CountingPanel::accept = false;
 
+// The panels get the records the registry will read, through their loaders.
+TEST_F(SaveFormatDialogTest, PanelsReceiveTheStoredRecords)
+{
+    Put("OggEncoder", "VBRQuality", "7");
+    Put("SPXEncoder", "QualityPreset", "5");
+    Put("MP3Encoder", "CBRBitRate", "96");
+    static int oggQuality, speexPreset, mp3Rate;
+    static std::string seen;
+    oggQuality = speexPreset = mp3Rate = -1;
+    seen.clear();
+    SetSaveFormatPanelMaker([](const SaveFormatPanelContext& c) -> std::unique_ptr<LSaveFormatPanel> {
+        seen += c.extension;
+        if (!strcmp(c.extension, ".ogg"))
+            oggQuality = c.ogg->vbrQuality;
+        if (!strcmp(c.extension, ".spx"))
+            speexPreset = c.speex->qualityPreset;
+        if (!strcmp(c.extension, ".mp3"))
+            mp3Rate = c.mp3->cbrBitRate;
+        return nullptr;
+    });
+    for (const char* extension : {".ogg", ".spx", ".mp3"})
+        ShowAndCancel(extension);
+    SetSaveFormatPanelMaker(nullptr);
+    EXPECT_EQ(seen, ".ogg.spx.mp3");
+    EXPECT_EQ(oggQuality, 7);
+    EXPECT_EQ(speexPreset, 5);
+    EXPECT_EQ(mp3Rate, 96);
+}
+
 TEST_F(SaveFormatDialogTest, PluggedPanelsDecideOkAndRestoreTheirDefaults)
 {
     SetSaveFormatPanelMaker([](const SaveFormatPanelContext& c) -> std::unique_ptr<LSaveFormatPanel> {
