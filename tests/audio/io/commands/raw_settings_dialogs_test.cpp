@@ -284,6 +284,28 @@ TEST_F(RawSettingsDialogTest, RatesOutsideTheRangeAreRefusedAtTheComboBox)
     }
 }
 
+// A stored record the reader could not use is refused as it stands, and a
+// stored codec outside the list is replaced by the format's default on OK.
+TEST_F(RawSettingsDialogTest, StoredRecordsOutsideTheRangesNeverPassUnchanged)
+{
+    WriteRawAudioSettings({5000, 1, 12, false, false}, kVoxAudioSection);
+    RawAudioSettings record = ReadRawAudioSettings(kVoxAudioSection);
+    std::string tip, shownRate;
+    Respond<RawAudioSettingsDialog>([&](RawAudioSettingsDialog& d) {
+        char text[260];
+        shownRate = LComboBox::GetText(d.panel.view.get(), kRawRateComboId, text);
+        Press(d, kCmdOK);
+        tip = TipAt(d.panel, kRawRateComboId);
+        LComboBox::SetText(&d.panel, kRawRateComboId, "8000 Hz");
+        Press(d, kCmdOK);
+    });
+    EXPECT_TRUE(RunRawEncoderOptionsDialog(nullptr, &record, kVoxAudioSection, true, nullptr));
+    EXPECT_EQ(shownRate, "5000 Hz");
+    EXPECT_EQ(tip, "Please select a sample rate between 6000 and 196000.");
+    EXPECT_EQ(Stored("VoxAudio", "SampleRate"), "8000");
+    EXPECT_EQ(Stored("VoxAudio", "Codec"), "0");
+}
+
 TEST_F(RawSettingsDialogTest, RestoreDefaultsChangesOnlyTheControls)
 {
     struct Case
