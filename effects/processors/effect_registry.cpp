@@ -13,7 +13,10 @@
 #include "effects/processors/doppler.h"
 #include "effects/processors/equalizer.h"
 #include "effects/processors/flanger.h"
+#include "effects/processors/graphic_compressor.h"
 #include "effects/processors/modulation.h"
+#include "effects/processors/multiband_gate.h"
+#include "effects/processors/noise_gate.h"
 #include "effects/processors/pitch_processes.h"
 #include "effects/processors/radio_effects.h"
 #include "effects/processors/reverb.h"
@@ -48,9 +51,12 @@ const EffectType kEffectTypes[] = {
     {20, []() -> LSoundProcess* { return new VibratoProcess; }},
     {21, []() -> LSoundProcess* { return new DopplerProcess; }},
     {22, []() -> LSoundProcess* { return new WahWahProcess; }},
+    {23, []() -> LSoundProcess* { return new GraphicCompressorProcess; }},
     {24, []() -> LSoundProcess* { return new VoicePitchShifterProcess; }},
     {28, []() -> LSoundProcess* { return new AMRadioProcess; }},
     {29, []() -> LSoundProcess* { return new TelephoneProcess; }},
+    {30, []() -> LSoundProcess* { return new NoiseGateProcess; }},
+    {31, []() -> LSoundProcess* { return new MultibandNoiseGatingProcess; }},
     {32, []() -> LSoundProcess* { return new ClickPopRemovalProcess; }},
     {33, []() -> LSoundProcess* { return new DeEsserProcess; }},
     {40, []() -> LSoundProcess* { return new DelayProcess; }},
