@@ -74,6 +74,27 @@ TEST(MultibandGate, BandLevelsFromTheGateLevel)
     }
 }
 
+TEST(MultibandGate, TargetsHaveNoLowerBound)
+{
+    // t1 = E1 - E2/4, t2 = E2 - (E1/16 + E3/4), t3 = E3 - (E4/16 + E2/8),
+    // t4 = E4 - E3/8, each times its inverse threshold, at most 1; an
+    // inverse of 0 marks an open band.
+    struct Case
+    {
+        std::array<float, 4> peaks, inverse, targets;
+    } cases[] = {
+        {{0.0f, 0.4f, 0.0f, 0.0f}, {1, 1, 1, 1}, {-0.1f, 0.4f, -0.05f, 0.0f}},
+        {{1, 1, 1, 1}, {10, 10, 10, 10}, {1, 1, 1, 1}},
+        {{0.1f, 0.0f, 0.0f, 0.2f}, {5, 0, 5, 5}, {0.5f, 1.0f, -0.0625f, 1.0f}},
+        {{0.0f, 0.0f, 0.8f, 0.0f}, {2, 2, 2, 2}, {0.0f, -0.4f, 1.0f, -0.2f}},
+    };
+    for (const Case& c : cases) {
+        const std::array<float, 4> t = MultibandGateStream::Targets(c.peaks, c.inverse);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(t[k], c.targets[k]) << "band " << k + 1;
+    }
+}
+
 TEST(MultibandGate, OpenBandsAddUpToTheInputLessTheLowestBand)
 {
     // Silent thresholds keep every band open (gain 1): the output is the
