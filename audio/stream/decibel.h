@@ -33,3 +33,10 @@ public:
 // 256 entries each, indexed by the level plus 128.
 const float* DecibelAmplitudeTable();
 const float* DecibelPowerTable();
+
+// A channel count and one level per channel (the owner writes both).
+template <class T> struct LDBMultiChannel
+{
+    uint8_t count = 0;
+    T levels[256] = {};
+};

@@ -82,3 +82,17 @@ int64_t ConvertFloatToInt16(int16_t* out, const float* in, int64_t count)
         ConvertFloatToInt16Scalar(out, in, count);
     return count;
 }
+
+void ConvertFloatToInt32(int32_t* out, const float* in, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        double x = in[i];
+        if (!(x == x)) {
+            out[i] = 0;
+            continue;
+        }
+        x = x > 1.0 ? 1.0 : (x < -1.0 ? -1.0 : x);
+        double v = x * 2147483647.0;
+        out[i] = int32_t(int64_t(v >= 0 ? v + 0.5 : v - 0.5));
+    }
+}

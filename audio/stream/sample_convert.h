@@ -14,3 +14,10 @@ int16_t ConvertOneFloatToInt16(float value);
 int64_t ConvertFloatToInt16Scalar(int16_t* out, const float* in, int64_t count);
 // False when the CPU lacks SSE4.1 (nothing is converted then).
 bool ConvertFloatToInt16Blocks(int16_t* out, const float* in, int64_t count);
+
+// Float samples to the 32-bit integers audio devices exchange: x * 2147483647
+// rounded half away from zero, so 1.0 gives 2147483647 and 0.5 gives
+// 1073741824. Samples are limited to [-1, 1] first: past full scale the
+// product no longer fits and its low 32 bits would wrap into noise. NaN
+// gives 0.
+void ConvertFloatToInt32(int32_t* out, const float* in, int64_t count);

@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <regex>
+#include <set>
 
 namespace platform::audio {
 
@@ -13,6 +15,9 @@ namespace {
 
 std::mutex gTableLock;
 const std::vector<Device>* gTable = nullptr;
+std::set<uint32_t> gGone;
+std::map<uint32_t, double> gRates;
+uint32_t gDefaultOut = 0, gDefaultIn = 0;
 
 // ALSA's "(hw:c,d)" moves with the card order; the device number d does not.
 std::string StableUid(const std::string& api, const std::string& name)
@@ -78,6 +83,7 @@ std::vector<Device> ScanPortAudio()
         int outs = IsServer(name) && info->maxOutputChannels > 0 ? 2 : info->maxOutputChannels;
         int ins = IsServer(name) && info->maxInputChannels > 0 ? 2 : info->maxInputChannels;
         d.outputChannels = outs;
+        d.nominalRate = info->defaultSampleRate;
         if (ins > 0)
             d.inputBuffers.push_back({ins, {}});
         devices.push_back(std::move(d));
@@ -86,7 +92,14 @@ std::vector<Device> ScanPortAudio()
     return devices;
 }
 
-std::vector<Device> ListDevices()
+std::vector<double> Device::StandardRates()
+{
+    return {6000, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000, 176400, 192000};
+}
+
+namespace {
+
+std::vector<Device> Scan()
 {
     {
         std::lock_guard<std::mutex> hold(gTableLock);
@@ -102,12 +115,106 @@ std::vector<Device> ListDevices()
     return devices;
 }
 
+} // namespace
+
+std::vector<Device> ListDevices()
+{
+    std::vector<Device> all = Scan();
+    std::vector<Device> kept;
+    std::lock_guard<std::mutex> hold(gTableLock);
+    for (auto& d : all) {
+        if (gGone.count(d.id))
+            continue;
+        auto rate = gRates.find(d.id);
+        if (rate != gRates.end())
+            d.nominalRate = rate->second;
+        kept.push_back(std::move(d));
+    }
+    return kept;
+}
+
+bool FindDevice(uint32_t id, Device& out)
+{
+    for (auto& d : ListDevices())
+        if (d.id == id) {
+            out = std::move(d);
+            return true;
+        }
+    return false;
+}
+
+int DefaultDevice(Scope scope, uint32_t& id)
+{
+    uint32_t named;
+    {
+        std::lock_guard<std::mutex> hold(gTableLock);
+        named = scope == Scope::kInput ? gDefaultIn : gDefaultOut;
+    }
+    if (named == kNoDevice)
+        return 1;
+    for (const auto& d : ListDevices()) {
+        bool has = scope == Scope::kInput ? !d.inputBuffers.empty() && d.inputBuffers[0].channels > 0
+                                          : d.outputChannels > 0;
+        if (has && (named == 0 || d.id == named)) {
+            id = d.id;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int SetNominalRate(uint32_t id, double rate)
+{
+    Device d;
+    if (!FindDevice(id, d) || !d.rateSettable)
+        return 1;
+    for (double r : d.rates)
+        if (r == rate) {
+            std::lock_guard<std::mutex> hold(gTableLock);
+            gRates[id] = rate;
+            return 0;
+        }
+    return 1;
+}
+
+void MarkDeviceGone(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(gTableLock);
+    gGone.insert(id);
+}
+
+bool IsDeviceGone(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(gTableLock);
+    return gGone.count(id) != 0;
+}
+
 namespace testing {
 
 void SetDeviceTable(const std::vector<Device>* table)
 {
     std::lock_guard<std::mutex> hold(gTableLock);
     gTable = table;
+}
+
+bool IsTableSet()
+{
+    std::lock_guard<std::mutex> hold(gTableLock);
+    return gTable != nullptr;
+}
+
+void SetDefaultDevice(Scope scope, uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(gTableLock);
+    (scope == Scope::kInput ? gDefaultIn : gDefaultOut) = id;
+}
+
+void ResetDeviceState()
+{
+    std::lock_guard<std::mutex> hold(gTableLock);
+    gGone.clear();
+    gRates.clear();
+    gDefaultOut = gDefaultIn = 0;
 }
 
 } // namespace testing

@@ -15,13 +15,6 @@
 #include <cstdint>
 #include <vector>
 
-// A channel count and one level per channel (the owner writes both).
-template <class T> struct LDBMultiChannel
-{
-    uint8_t count = 0;
-    T levels[256] = {};
-};
-
 // A meter's decay timer with a test query: armed means waiting to fire. The
 // procedure clears `armed` when it runs.
 template <class T> struct LMeterDecayTimer : LTimerCallBack<T>
