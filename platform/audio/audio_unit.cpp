@@ -115,15 +115,23 @@ struct Unit::Runtime
         return true;
     }
 
-    void Played(const Slice* s)
+    void Underrun()
     {
         std::lock_guard<std::mutex> hold(State().lock);
         testing::Tap& tap = State().taps[device];
         tap.sliceFrames = slice;
-        if (!s || s->frames == 0) {
-            ++tap.underruns;
+        ++tap.underruns;
+    }
+
+    // What the device was handed (it plays it unless stopped first).
+    void Received(const Slice& slice_)
+    {
+        const Slice* s = &slice_;
+        std::lock_guard<std::mutex> hold(State().lock);
+        testing::Tap& tap = State().taps[device];
+        tap.sliceFrames = slice;
+        if (s->frames == 0)
             return;
-        }
         tap.channels.resize(size_t(deviceChannels));
         ++tap.callbacks;
         for (uint32_t f = 0; f < s->frames; ++f)
@@ -195,6 +203,7 @@ struct Unit::Runtime
                 Slice s;
                 if (!RenderSlice(s))
                     s.frames = 0;
+                Received(s);
                 std::lock_guard<std::mutex> hold(m);
                 out.push_back(std::move(s));
             } else {
@@ -251,7 +260,8 @@ struct Unit::Runtime
                 }
             }
             cv.notify_all();
-            Played(have ? &s : nullptr);
+            if (!have)
+                Underrun();
         } else {
             Capture(slice);
         }
@@ -629,8 +639,8 @@ void Pump(uint32_t frames)
             }
             if (rt->Output()) {
                 Unit::Runtime::Slice s;
-                bool ok = rt->RenderSlice(s);
-                rt->Played(ok ? &s : nullptr);
+                if (rt->RenderSlice(s))
+                    rt->Received(s);
             } else {
                 rt->Capture(rt->slice);
                 rt->DeliverInput();

@@ -164,10 +164,11 @@ void Pump(uint32_t frames);
 
 struct Tap
 {
-    // Per device channel: the int32 samples the device received after the map.
+    // Per device channel: the int32 samples the device was handed after the
+    // map (the render answers, as they enter its FIFO).
     std::vector<std::vector<int32_t>> channels;
     uint64_t callbacks = 0; // render calls that delivered something
-    uint64_t underruns = 0; // slices played as silence
+    uint64_t underruns = 0; // device periods that found the FIFO empty
     uint32_t sliceFrames = 0;
 };
 Tap GetTap(uint32_t deviceId);
