@@ -118,9 +118,9 @@ bool LSoundRecLLCA::Open(LSoundSink& sink)
     unit->SetBufferFrames(uint32_t(frames));
     framesPerBuffer = unit->BufferFrames();
     samplesPerBuffer = int64_t(channels) * framesPerBuffer;
-    bufferCount = uint32_t(std::ceil(4.0 / (double(framesPerBuffer) / double(rate))));
     FreeBuffers();
-    for (uint32_t i = 0; i < bufferCount; ++i) {
+    uint32_t count = uint32_t(std::ceil(4.0 / (double(framesPerBuffer) / double(rate))));
+    for (uint32_t i = 0; i < count; ++i) {
         std::unique_ptr<Buffer> b(new (std::nothrow) Buffer);
         if (b) {
             try {
@@ -140,6 +140,7 @@ bool LSoundRecLLCA::Open(LSoundSink& sink)
         }
         buffers.push_back(std::move(b));
     }
+    bufferCount = count;
     writeIndex = readIndex = 0;
     unit->SetInputCallback(&LSoundRecLLCA::InputCallback, this);
     return unit->Initialize() == pa::kUnitOk;
@@ -266,7 +267,9 @@ bool LSoundRecorderTemplate<Input>::Start(const LSoundSink& sink, LSoundTime lim
     loudThisTake_ = false;
     flags_ = flags;
     state_ = (flags & kFlagRecordNow) ? kRecording : kWaiting;
-    limitReached_ = updatePending_ = stateChanged_ = false;
+    limitReached_ = updatePending_ = false;
+    // The listener hears the state the take starts in too.
+    stateChanged_ = true;
     startedPipe_.Drain();
     if (flags & kFlagStandby)
         go_.Drain();
