@@ -312,3 +312,41 @@ TEST_F(Player, FeederPullsTheMixerWhileRoutesChangeAndCrossfadesAreMarked)
         for (int32_t v : channel)
             ASSERT_GE(v, 0) << "sums of positive sources never go negative";
 }
+
+TEST_F(Player, FeederThatCannotFillTheRingIsRaised)
+{
+    // At x50 the device takes far more than one step per feeder pass, so the
+    // ring never fills and meter publications pile up (more than 8 in stereo).
+    pa::testing::SetClock(pa::testing::Clock::kAccelerated, 50);
+    LSoundPlayer player;
+    ASSERT_TRUE(player.Play(LSoundSource(new TestBufferSource(44100, 2, std::vector<float>(2 * 44100 * 60, 0.1f))), 0));
+    EXPECT_TRUE(WaitFor([&] { return player.feederRaised.load(); }));
+    player.Stop();
+}
+
+TEST_F(Player, VanishedDeviceIsReportedAsError13WhenPlaybackStops)
+{
+    struct ErrorReader : Listener
+    {
+        LSoundPlayer* player = nullptr;
+        int32_t errorAtStop = -1;
+        void OnPlayStopped(int64_t ctx) override
+        {
+            errorAtStop = player->output.error;
+            Listener::OnPlayStopped(ctx);
+        }
+    } reader;
+    pa::testing::SetClock(pa::testing::Clock::kAccelerated, 4);
+    LSoundPlayer player;
+    reader.player = &player;
+    player.listener = &reader;
+    player.listenerContext = 42;
+    player.output.SetDevice(LSoundPlayDevice{1, 0, 0});
+    ASSERT_TRUE(player.Play(LSoundSource(new TestBufferSource(44100, 2, std::vector<float>(2 * 44100 * 60, 0.1f))), 0));
+    ASSERT_TRUE(WaitFor([] { return pa::testing::GetTap(30).callbacks > 3; }));
+    pa::MarkDeviceGone(30);
+    ASSERT_TRUE(WaitFor([&] { return !player.output.unit->IsRunning(); }));
+    player.Stop();
+    EXPECT_EQ(reader.errorAtStop, LSoundPlayerLLCA::kErrorDeviceGone);
+    EXPECT_EQ(player.output.error.load(), 0) << "cleared after the listener had it";
+}
