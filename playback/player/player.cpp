@@ -334,7 +334,13 @@ template <class Output> void LSoundPlayerTemplate<Output>::HandleQueuedNotify()
         for (int c = 0; c < levels.count; ++c)
             loudest = std::max<int>(loudest, levels.levels[c].value);
         uint8_t limited = 0;
-        if (loudest >= 0 && !source_.IsEmpty() && source_->Query(kQueryLimited, &limited) && limited) {
+        bool asked = false;
+        if (loudest >= 0 && !source_.IsEmpty()) {
+            // The feeder reads the stream under this lock; so is the question.
+            LLockGuard hold(feederMutex);
+            asked = source_->Query(kQueryLimited, &limited);
+        }
+        if (asked && limited) {
             levels.count = source_.IsEmpty() ? 1 : source_->GetChannels();
             for (int c = 0; c < levels.count; ++c)
                 levels.levels[c] = LdB<signed char>(1);

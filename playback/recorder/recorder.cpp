@@ -169,7 +169,7 @@ int LSoundRecLLCA::InputCallback(void* context, uint32_t frames)
     Buffer& b = *self->buffers[self->writeIndex];
     if (b.filled.load(std::memory_order_acquire) != 0) {
         pollfd entry{b.freePipe.ReadFd(), POLLIN, 0};
-        if (::poll(&entry, 1, int(kWaitMs)) <= 0)
+        if (::poll(&entry, 1, int(kWaitMs)) <= 0 || b.filled.load(std::memory_order_acquire) != 0)
             return 1; // the reader is 4 s behind: this input is dropped
     }
     uint32_t n = std::min<uint32_t>(uint32_t(self->framesPerBuffer), frames);
