@@ -28,6 +28,9 @@ struct Shared
     std::map<uint32_t, uint64_t> dropped;
     bool failCreate = false;
     std::set<Unit::Runtime*> running;
+    // Held through a Pump: a unit stopped on another thread meanwhile waits
+    // until the pumped callbacks have returned.
+    std::recursive_mutex pumping;
 };
 
 Shared& State()
@@ -336,6 +339,7 @@ struct Unit::Runtime
             deviceThread.join();
         if (io.joinable())
             io.join();
+        std::lock_guard<std::recursive_mutex> pumped(State().pumping);
         std::lock_guard<std::mutex> hold(State().lock);
         State().running.erase(this);
     }
@@ -535,14 +539,14 @@ int Unit::Start()
     rt->slice = std::max<uint32_t>(1, IsInput() ? period : std::min(period, maxFrames_));
     rt->map = map_;
     rt->portaudio = IsPortAudioDevice(d);
+    Runtime* r = rt.get();
+    runtime_ = std::move(rt);
     testing::Clock clock;
     {
         std::lock_guard<std::mutex> hold(State().lock);
         clock = State().clock;
-        State().running.insert(rt.get());
+        State().running.insert(r);
     }
-    Runtime* r = rt.get();
-    runtime_ = std::move(rt);
     if (r->portaudio) {
         if (int e = r->StartPortAudio()) {
             runtime_->StopAll();
@@ -624,6 +628,7 @@ void SetClock(Clock clock, double factor)
 
 void Pump(uint32_t frames)
 {
+    std::lock_guard<std::recursive_mutex> pumped(State().pumping);
     std::vector<Unit::Runtime*> units;
     {
         std::lock_guard<std::mutex> hold(State().lock);

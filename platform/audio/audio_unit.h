@@ -146,8 +146,7 @@ private:
     std::unique_ptr<Runtime> runtime_;
 };
 
-// Captured or played 32-bit integers to and from floats, as the device
-// exchange does it.
+// Hooks of the null devices for tests.
 namespace testing {
 
 enum class Clock

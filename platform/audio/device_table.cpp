@@ -197,12 +197,6 @@ void SetDeviceTable(const std::vector<Device>* table)
     gTable = table;
 }
 
-bool IsTableSet()
-{
-    std::lock_guard<std::mutex> hold(gTableLock);
-    return gTable != nullptr;
-}
-
 void SetDefaultDevice(Scope scope, uint32_t id)
 {
     std::lock_guard<std::mutex> hold(gTableLock);

@@ -69,7 +69,6 @@ std::vector<Device> ScanPortAudio();
 namespace testing {
 // The table ListDevices answers with while set; null goes back to the system.
 void SetDeviceTable(const std::vector<Device>* table);
-bool IsTableSet();
 // kNoDevice makes the query fail; 0 goes back to the first device.
 void SetDefaultDevice(Scope scope, uint32_t id);
 // Forgets gone marks, set rates and named defaults.

@@ -171,6 +171,7 @@ struct Capturer
 {
     pa::Unit* unit = nullptr;
     std::vector<int32_t> got;
+    std::atomic<size_t> samples{0};
     std::atomic<int> calls{0};
     std::atomic<bool> block{false};
     std::atomic<int> renderStatus{0};
@@ -185,6 +186,7 @@ struct Capturer
         self->renderStatus = self->unit->Render(frames, list);
         if (self->renderStatus == 0)
             self->got.insert(self->got.end(), buffer.begin(), buffer.begin() + list.buffers[0].byteSize / 4);
+        self->samples = self->got.size();
         ++self->calls;
         return 0;
     }
@@ -245,7 +247,7 @@ TEST_F(Units, CaptureOverflowIsDroppedAndCountedWhileTheCallbackWaits)
     // The FIFO holds one second (44100 frames); the rest is dropped.
     EXPECT_TRUE(Eventually([] { return pa::testing::DroppedInputFrames(8) >= 1000; }));
     cap.block = false;
-    EXPECT_TRUE(Eventually([&] { return cap.got.size() >= 2 * 44100; }));
+    EXPECT_TRUE(Eventually([&] { return cap.samples >= 2 * 44100; }));
     u->Stop();
 }
 

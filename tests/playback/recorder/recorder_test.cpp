@@ -299,11 +299,11 @@ TEST_F(Recorder, AdaptersGoInFrontOfTheSinkAndAnImpossiblePairIsRefused)
         auto* take = new TakeSink(22050, 1);
         LSoundSink sink(take);
         ASSERT_TRUE(r.Start(sink, 0, -127, 216000000, LSoundRecorder::kFlagRecordNow));
-        EXPECT_EQ(r.input.rate, 44100);
         for (int i = 0; i < 4; ++i)
             pa::testing::Pump(4410);
         ASSERT_TRUE(WaitFor([&] { return r.RecordedTime() >= 399; }));
         r.Stop();
+        EXPECT_EQ(r.input.rate, 44100);
         EXPECT_NEAR(double(take->GetFramesWritten()), 4 * 2205.0, 2205.0);
         EXPECT_EQ(take->samples.size(), size_t(take->GetFramesWritten()));
     }
