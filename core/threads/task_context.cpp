@@ -210,3 +210,7 @@ void LSubTaskContext::SetProgress(double fraction)
 {
     parent_->SetProgress(fraction * scale_ + offset_);
 }
+void LForwardingTaskContext::SetStatusText(const char* text, int line)
+{
+    Parent()->SetStatusText(text, line);
+}

@@ -158,8 +158,20 @@ public:
     void BeginIndeterminateProgress() override {}
     void EndIndeterminateProgress() override {}
 
+protected:
+    LTaskContext* Parent() const { return parent_; }
+
 private:
     LTaskContext* parent_;
     double offset_;
     double scale_;
+};
+
+// A range of the parent's progress like LSubTaskContext, but status texts go
+// to the parent's same line: for a step whose lines are the operation's own.
+class LForwardingTaskContext : public LSubTaskContext
+{
+public:
+    using LSubTaskContext::LSubTaskContext;
+    void SetStatusText(const char* text, int line) override;
 };

@@ -110,6 +110,24 @@ TEST(SubTaskContext, CancellationAndWaitsComeFromTheParent)
     EXPECT_EQ(parent.waitedFd, signal.ReadFd());
 }
 
+TEST(ForwardingTaskContext, SameRangeAsASubContextButTheSameLine)
+{
+    RecordingContext parent;
+    LForwardingTaskContext step(&parent, 0.5, 0.5);
+    step.SetStatusText("Searching", 1);
+    step.SetStatusText("Top", 0);
+    step.SetProgress(0.5);
+    step.ShowMessage("note");
+    parent.cancelled = true;
+    EXPECT_TRUE(step.IsCancelled());
+    ASSERT_EQ(parent.status.size(), 2u);
+    EXPECT_EQ(parent.status[0], (std::pair<std::string, int>{"Searching", 1}));
+    EXPECT_EQ(parent.status[1], (std::pair<std::string, int>{"Top", 0}));
+    ASSERT_EQ(parent.progress.size(), 1u);
+    EXPECT_DOUBLE_EQ(parent.progress[0], 0.75);
+    EXPECT_EQ(parent.messages, std::vector<std::string>{"note"});
+}
+
 TEST(ShowMessageFormattedText, LongResultIsCutTo8191Characters)
 {
     RecordingContext context;
