@@ -367,15 +367,20 @@ bool FindZeroCrossing(LSoundSourceBase* stream, LSoundTime p, LSoundTime low, LS
     }
     if (p < low || p > high)
         return false;
+    const int ch = stream->GetChannels();
+    if (ch < 1)
+        return false;
     LSoundTime a = std::max<LSoundTime>(low, 0);
     LSoundTime b = std::min(high, length);
     if (b <= a)
         return false;
-    const int ch = stream->GetChannels();
     LSampleArray buffer;
     if (!buffer.TryAllocate(static_cast<uint64_t>(kStreamBlockFrames) * ch))
         return false;
+    auto distance = [p](LSoundTime f) { return f > p ? f - p : p - f; };
     std::vector<float> previous(ch, 0.0f);
+    // A crossing is the first frame above zero after one at or below it
+    // (where a cut starts on the rise); each channel keeps its latest one.
     std::vector<LSoundTime> last(ch, -1);
     bool together = false, group = false;
     LSoundTime best = 0, bestSpan = 0, groupMid = 0;
@@ -405,15 +410,24 @@ bool FindZeroCrossing(LSoundSourceBase* stream, LSoundTime p, LSoundTime low, LS
             if (lo < 0)
                 continue;
             if (lo == hi) {
-                LSoundTime distance = frame > p ? frame - p : p - frame;
-                LSoundTime bestDistance = best > p ? best - p : p - best;
-                if (!together || distance < bestDistance)
-                    best = frame;
+                // An exact crossing replaces the best only when strictly nearer.
+                if (!together || distance(lo) < distance(best))
+                    best = lo;
                 together = true;
             } else if (!group || hi - lo < bestSpan) {
-                group = true;
                 bestSpan = hi - lo;
-                groupMid = lo + (hi - lo) / 2;
+                LSoundTime mid = lo + (hi - lo) / 2;
+                if (!group || distance(mid) < distance(groupMid))
+                    groupMid = mid;
+                group = true;
+            }
+            // Nothing later in this block can come nearer than a crossing
+            // already at or past the position.
+            if (together && best >= p) {
+                // Still compare the block's last frame with the next block.
+                for (int c = 0; c < ch; ++c)
+                    previous[c] = buffer[static_cast<uint64_t>((n - 1) * ch + c)];
+                break;
             }
         }
         at += n;

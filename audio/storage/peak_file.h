@@ -73,6 +73,7 @@ int ScanPeakFromPeakFiles(LTaskContext* task, const LCutListAudio& list, float* 
 
 // The frame nearest position where every channel crosses upward through
 // zero together (else the middle of the narrowest group of the channels'
-// latest crossings) within [low, high).
+// latest crossings) within [low, high). A crossing is the frame above zero
+// after one at or below it; of two equally near, the earlier wins.
 bool FindZeroCrossing(LSoundSourceBase* stream, LSoundTime position, LSoundTime low, LSoundTime high,
                       LSoundTime* out);

@@ -1,5 +1,6 @@
 #include "audio/storage/cache_writer.h"
 #include "audio/storage/peak_file.h"
+#include "audio/stream/test_sources.h"
 #include "storage_fixture.h"
 
 #include <cmath>
@@ -214,6 +215,62 @@ TEST(ZeroCrossing, FindsTheCrossingNearestThePosition)
     EXPECT_FALSE(FindZeroCrossing(&mono, 500, 600, 700, &out));
     EXPECT_FALSE(FindZeroCrossing(nullptr, 500, 0, 700, &out));
     EXPECT_FALSE(FindZeroCrossing(&mono, 520, 510, 530, &out)); // no crossing inside
+}
+
+// Frames of silence with rises of chosen channels: channel c at or below
+// zero at frame f - 1 and above it at f for each {c, f}.
+LSoundSource Rises(uint8_t channels, LSoundTime length, std::vector<std::pair<int, LSoundTime>> rises)
+{
+    std::vector<float> x(static_cast<size_t>(length) * channels, 0.0f);
+    for (auto [c, f] : rises) {
+        x[static_cast<size_t>(f - 1) * channels + c] = -0.5f;
+        x[static_cast<size_t>(f) * channels + c] = 0.5f;
+    }
+    return LSoundSource(new TestBufferSource(44100, channels, std::move(x), 1.0f));
+}
+
+class NoChannels : public LSoundSourceBase
+{
+public:
+    NoChannels() : LSoundSourceBase(44100, 0, 1.0f) {}
+    void Read(float*, LSoundTime) override {}
+    LSoundTime GetPosition() override { return 0; }
+    LSoundTime GetLength() override { return 1000; }
+};
+
+TEST(ZeroCrossing, CandidateRules)
+{
+    struct Case
+    {
+        const char* what;
+        uint8_t channels;
+        std::vector<std::pair<int, LSoundTime>> rises;
+        LSoundTime position, low, high;
+        bool found;
+        LSoundTime expected;
+    };
+    const Case cases[] = {
+        {"equally near: the earlier stays", 1, {{0, 20}, {0, 40}}, 30, 0, 100, true, 20},
+        {"strictly nearer wins", 1, {{0, 20}, {0, 40}}, 31, 0, 100, true, 40},
+        {"an exact crossing beats a nearer middle", 2, {{0, 10}, {1, 12}, {0, 50}, {1, 50}}, 11, 0, 100, true,
+         50},
+        {"a narrower group must also be nearer", 2, {{0, 10}, {1, 14}, {0, 60}, {1, 62}}, 12, 0, 100, true, 12},
+        {"a narrower and nearer group wins", 2, {{0, 10}, {1, 14}, {0, 60}, {1, 62}}, 58, 0, 100, true, 61},
+        {"position below the range", 1, {{0, 20}}, 5, 10, 100, false, 5},
+        {"position above the range", 1, {{0, 20}}, 50, 0, 40, false, 50},
+        {"one channel never rises", 2, {{0, 20}}, 20, 0, 100, false, 20},
+        {"a rise across two reading blocks", 1, {{0, 8192}}, 8000, 0, 9000, true, 8192},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        LSoundSource s = Rises(k.channels, 10000, k.rises);
+        LSoundTime out = -7;
+        EXPECT_EQ(FindZeroCrossing(s.Get(), k.position, k.low, k.high, &out), k.found);
+        EXPECT_EQ(out, k.expected);
+    }
+    NoChannels none;
+    LSoundTime out;
+    EXPECT_FALSE(FindZeroCrossing(&none, 500, 0, 1000, &out));
 }
 
 } // namespace
