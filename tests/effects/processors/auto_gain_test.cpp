@@ -4,6 +4,7 @@
 
 #include "audio/stream/peak_limiter.h"
 #include "audio/stream/test_sources.h"
+#include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
 #include "effect_files_helper.h"
 #include "effects/processors/auto_gain.h"
@@ -367,6 +368,30 @@ TEST_F(AutoGain, StereoChannelsGetTheirOwnCorrection)
     EXPECT_NEAR(y[2 * 8000], y[2 * 8000 + 1], 1e-4);
 }
 
+TEST_F(AutoGain, SuddenLoudBlockIsHeldBelowFullScale)
+{
+    // A quiet DC (detector -50 dB, corrected by +50) with one loud block:
+    // the gain ramps down from about +38 dB over a block and a half, so the
+    // loud block would leave full scale far behind without the limiter.
+    std::vector<float> x(40000, 0.001f);
+    std::fill(x.begin() + 20000, x.begin() + 20160, 0.5f);
+    LSoundSource result;
+    {
+        AgcEngine e(Input(8000, 1, x), Plain(false));
+        TestCancelContext task;
+        result = e.Run(task);
+        EXPECT_EQ(e.Correction(0), 50);
+    }
+    const std::vector<float> y = ReadResult(result);
+    float peak = 0.0f;
+    for (float v : y)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_LE(peak, 32767.0f / 32768.0f);
+    EXPECT_GT(peak, 0.9f);
+    // Far from the burst the quiet DC comes out at 50 - 8 - 4 = +38 dB.
+    EXPECT_NEAR(y[5000], 0.001 * std::pow(10.0, 38 / 20.0), 1e-4);
+}
+
 TEST_F(AutoGain, CancelledAndAbandonedRunsLeaveNoFiles)
 {
     LSoundSource input = Input(8000, 1, std::vector<float>(40000, 0.25f));
@@ -422,6 +447,30 @@ TEST_F(AutoGain, FullDiskEndsWithAFailedStream)
     EXPECT_EQ(out->GetStatus(), 2);
     EXPECT_NE(out.Get(), input.Get());
     EXPECT_NE(out.Get(), GetNullSoundSource());
+}
+
+TEST_F(AutoGain, TemporaryFileThatCannotBeMadeEndsWithAFailedStream)
+{
+    // No descriptor left to open: the lowest free one becomes the limit.
+    LSoundSource input = Input(8000, 1, std::vector<float>(8000, 0.1f));
+    char folder[260];
+    ASSERT_TRUE(GetCachesFolder(folder)); // made before the limit
+    const int lowest = dup(0);
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    rlimit saved;
+    getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    AgcEngine e(input, AgcSettings());
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(e.State(), 0);
+    TestCancelContext task;
+    LSoundSource out = e.Run(task);
+    EXPECT_EQ(out->GetStatus(), 2);
+    EXPECT_NE(out.Get(), GetNullSoundSource());
+    EXPECT_TRUE(TempFiles().empty());
 }
 
 } // namespace
