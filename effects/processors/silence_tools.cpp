@@ -185,6 +185,10 @@ uint32_t TrimSilences(LTaskContext* task, const TrimSilencesRequest& request)
     if (!settings || !request.sound)
         return 0;
     task->SetStatusText("Trim Silences", 0);
+    // Nothing to measure either: the stream over an empty list fails its
+    // measurement, which would turn an empty sound into an error.
+    if (request.sound->GetLength() <= 0)
+        return 0;
     LSoundSource stream;
     CreateCutListSource(stream, *request.sound);
     LForwardingTaskContext measuring(task, 0.0, 0.5);

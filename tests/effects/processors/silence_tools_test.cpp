@@ -356,9 +356,12 @@ TEST_F(SilenceTools, CancelledAndEmptyRuns)
     EXPECT_EQ(TrimSilences(&cancel, {&s, &list}), 1u);
     EXPECT_EQ(list.GetLength(), 88200);
 
-    LCutListAudio empty;
-    EXPECT_EQ(TrimSilences(nullptr, {&s, &empty}), 0u);
-    EXPECT_EQ(empty.GetLength(), 0);
+    for (uint8_t absolute : {1, 0}) {
+        LCutListAudio empty;
+        s.thresholdIsAbsolute = absolute;
+        EXPECT_EQ(TrimSilences(nullptr, {&s, &empty}), 0u) << int(absolute);
+        EXPECT_EQ(empty.GetLength(), 0);
+    }
 }
 
 } // namespace
