@@ -56,6 +56,9 @@ public:
         CloseMenu(position);
     }
     void MouseDown(const Event& e) override;
+    // A backend showing the list in a widget of its own says when that list
+    // opens and closes (the pick itself comes through Pick).
+    virtual void ListShown(bool) {}
 
 protected:
     virtual void MenuWillOpen() {}

@@ -53,6 +53,11 @@ public:
     bool drawsBackground = true;
     int alignment = 0; // 0 left, 1 centre, 2 right
     std::string placeholder;
+    // Colours of 0..1 components from the toolkit's look; unset keeps the
+    // theme's. The caret takes the text colour.
+    bool hasColours = false;
+    double textColour[3] = {0, 0, 0};
+    double backgroundColour[3] = {1, 1, 1};
 
     void SetEnabled(bool enabled);
     bool AnswersEnabled() const override { return true; }

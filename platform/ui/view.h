@@ -118,6 +118,14 @@ public:
     // A view that draws all of itself in DrawRect and takes the pointer: a window
     // system backend gives it a surface of its own.
     virtual bool DrawsItself() const { return false; }
+    // A native control the toolkit paints itself for now (its dark look): a
+    // backend that mirrors it with a widget hands the widget's painting to
+    // DrawRect in place of the widget's own, and reports the pointer's
+    // crossings and moves over the widget as the model's moves.
+    virtual bool DrawsOverWidget() const { return false; }
+    // While drawn over: the widget's inner editor (a combo box's entry being
+    // edited) still draws itself on top.
+    virtual bool ShowsWidgetEditor() const { return false; }
 
     // Responder hooks.
     virtual bool AcceptsFirstResponder() const { return false; }

@@ -41,6 +41,7 @@ LCocoaButtonImpl::LCocoaButtonImpl(plat::Rect frame, LWindow* window) : plat::Bu
 
 LCocoaButtonImpl::~LCocoaButtonImpl()
 {
+    DeallocDarkTheme();
     if (destroyToken_)
         plat::NotificationCenter::Default().RemoveObserver(destroyToken_);
 }
@@ -234,6 +235,8 @@ void LCocoaButtonImpl::PerformWholeClick()
 void LCocoaButtonImpl::MouseDown(const plat::Event&)
 {
     plat::Ref<plat::View> keep(this);
+    if (IsDarkThemeEnabled(this))
+        MouseDownDarkTheme();
     // An edit in progress ends, and sends its end-of-edit command, first.
     LoseEditControlFocus(this);
     bClickHandled = false;
@@ -245,6 +248,8 @@ void LCocoaButtonImpl::MouseDown(const plat::Event&)
 
 void LCocoaButtonImpl::MouseUp(const plat::Event& e)
 {
+    if (IsDarkThemeEnabled(this))
+        MouseUpDarkTheme();
     if (!tracking_)
         return;
     tracking_ = false;

@@ -7,6 +7,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/list_controls.h"
+#include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/window/base/view_base.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ public:
     LWindow* window = nullptr;
 };
 
-class LCocoaButtonImpl : public plat::Button
+class LCocoaButtonImpl : public plat::Button, public LDarkThemeHooks
 {
 public:
     LCocoaButtonImpl(plat::Rect frame, LWindow* window);
@@ -89,6 +90,23 @@ public:
     void RightMouseDown(const plat::Event& e) override;
     void RightMouseUp(const plat::Event& e) override;
     bool PerformKeyEquivalent(const plat::Event& e) override;
+    void MouseEntered(const plat::Event& e) override;
+    void MouseExited(const plat::Event& e) override;
+    void UpdateTrackingAreas() override;
+
+    // The dark appearance (dark/dark_buttons.cpp): one record per button
+    // under the key of its kind.
+    void EnableDarkThemeForView(bool on) override;
+    bool DrawsDarkTheme() const override { return true; }
+    void DrawRectDarkTheme(const LRectangle& rect, platform::Canvas& ctx) override;
+    void DeallocDarkTheme() override;
+    void MouseEnteredDarkTheme() override;
+    void MouseExitedDarkTheme() override;
+    void MouseDownDarkTheme() override;
+    void MouseUpDarkTheme() override;
+    bool DrawsOverWidget() const override;
+    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
+    const void* DarkRecordKey() const;
 
     LWindow* pWindow = nullptr;
     LCoolButtonContainer* pCoolButtonContainer = nullptr;
@@ -136,8 +154,15 @@ struct LRadioButtonGroup
     static void Begin(LWindow* window);
 };
 
-class LCocoaSeparatorImpl : public plat::Separator
+class LCocoaSeparatorImpl : public plat::Separator, public LDarkThemeHooks
 {
 public:
     using plat::Separator::Separator;
+    // The dark appearance (dark/dark_texts.cpp).
+    void EnableDarkThemeForView(bool on) override;
+    bool DrawsDarkTheme() const override { return true; }
+    void DrawRectDarkTheme(const LRectangle& rect, platform::Canvas& ctx) override;
+    bool DrawsOverWidget() const override;
+    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
+
 };

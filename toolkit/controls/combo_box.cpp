@@ -240,6 +240,7 @@ LCocoaComboBoxImpl::LCocoaComboBoxImpl(plat::Rect frame, LWindow* window)
 
 LCocoaComboBoxImpl::~LCocoaComboBoxImpl()
 {
+    DeallocDarkTheme();
     numberOfItems = nullptr;
     itemText = nullptr;
 }
@@ -306,11 +307,13 @@ void LCocoaComboBoxImpl::ValidationFailed(const std::string& description)
 
 void LCocoaComboBoxImpl::WillPopUp()
 {
+    ListShownDarkTheme(true);
     _manager->willPopUp();
 }
 
 void LCocoaComboBoxImpl::WillDismiss()
 {
+    ListShownDarkTheme(false);
     _manager->willDismiss();
 }
 

@@ -6,6 +6,7 @@
 // count items without the separator, rows count every item.
 
 #include "platform/ui/text_field.h"
+#include "toolkit/controls/dark/dark_theme.h"
 
 #include <cstdint>
 #include <memory>
@@ -81,7 +82,7 @@ private:
     void Reload();
 };
 
-class LCocoaComboBoxImpl : public plat::ComboBox
+class LCocoaComboBoxImpl : public plat::ComboBox, public LDarkThemeHooks
 {
 public:
     LCocoaComboBoxImpl(plat::Rect frame, LWindow* window);
@@ -99,6 +100,27 @@ public:
     void selectTextFromIndex(int from, int to);
 
     void RightMouseDown(const plat::Event&) override {}
+    void MouseDown(const plat::Event& e) override;
+    void MouseUp(const plat::Event& e) override;
+    void MouseEntered(const plat::Event& e) override;
+    void MouseExited(const plat::Event& e) override;
+    void UpdateTrackingAreas() override;
+
+    // The dark appearance (dark/dark_lists.cpp). A press counts only on the
+    // arrow box, the last 20 points.
+    void EnableDarkThemeForView(bool on) override;
+    bool DrawsDarkTheme() const override { return true; }
+    void DrawRectDarkTheme(const LRectangle& rect, platform::Canvas& ctx) override;
+    void DeallocDarkTheme() override;
+    void MouseEnteredDarkTheme() override;
+    void MouseExitedDarkTheme() override;
+    void MouseDownDarkTheme(const plat::Event& e);
+    void MouseUpDarkTheme() override;
+    // The list opened (by the arrow box) or closed: the pressed face follows.
+    void ListShownDarkTheme(bool shown);
+    bool DrawsOverWidget() const override;
+    bool ShowsWidgetEditor() const override;
+    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
 
     LWindow* pWindow = nullptr;
     bool bNumeric = false;

@@ -6,6 +6,7 @@
 // written and read with '.' whatever the user's locale.
 
 #include "platform/ui/list_controls.h"
+#include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/view_base.h"
 
@@ -13,6 +14,7 @@
 #include <string>
 
 class LWindow;
+class LDarkStateRecord;
 
 inline constexpr const char* kNotANumberMessage = "You can only type a number here.";
 
@@ -44,11 +46,30 @@ private:
     int fractionDigits_ = 0;
 };
 
-class LCocoaStepperImpl : public plat::Stepper
+class LCocoaStepperImpl : public plat::Stepper, public LDarkThemeHooks
 {
 public:
     using plat::Stepper::Stepper;
+    ~LCocoaStepperImpl() override;
     std::function<void()> onAction;
+
+    // The dark appearance (dark/dark_values.cpp): hover and press by half.
+    void EnableDarkThemeForView(bool on) override;
+    bool DrawsDarkTheme() const override { return true; }
+    void DrawRectDarkTheme(const LRectangle& rect, platform::Canvas& ctx) override;
+    bool DrawsOverWidget() const override;
+    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
+    void DeallocDarkTheme() override;
+    void SetFrame(const plat::Rect& frame) override;
+    void handleFrameChangeDarkTheme();
+    // The hover and press state, null while not dark.
+    LDarkStateRecord* darkStateRecord() const;
+    void UpdateTrackingAreas() override;
+    void MouseDown(const plat::Event& e) override;
+    void MouseUp(const plat::Event& e) override;
+    void MouseMoved(const plat::Event& e) override;
+    void MouseEntered(const plat::Event& e) override;
+    void MouseExited(const plat::Event& e) override;
 
 protected:
     void Action() override
@@ -66,7 +87,7 @@ public:
     virtual void OnValueChanged() {}
 };
 
-class LCocoaInputUpDownImpl : public LCocoaViewBase
+class LCocoaInputUpDownImpl : public LCocoaViewBase, public LDarkThemeHooks
 {
 public:
     LCocoaInputUpDownImpl(plat::Rect frame, LWindow* window);
@@ -76,6 +97,8 @@ public:
     bool AcceptsFirstResponder() const override { return false; }
     void SetFrame(const plat::Rect& frame) override;
     bool PerformKeyEquivalent(const plat::Event& e) override;
+    // The field and the stepper follow.
+    void EnableDarkThemeForView(bool on) override;
 
     void setFormatDouble(int fractionDigits);
     void setFormatInteger();

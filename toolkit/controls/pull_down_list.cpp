@@ -63,6 +63,7 @@ LCocoaPullDownListImpl::LCocoaPullDownListImpl(plat::Rect frame, LWindow* window
 
 LCocoaPullDownListImpl::~LCocoaPullDownListImpl()
 {
+    DeallocDarkTheme();
     delete _menuDelegate;
 }
 
@@ -391,6 +392,8 @@ void LCocoaPullDownListImpl::handleSelection()
 
 void LCocoaPullDownListImpl::MouseDown(const plat::Event& e)
 {
+    if (IsDarkThemeEnabled(this))
+        MouseDownDarkTheme();
     LoseEditControlFocus(this);
     plat::PopUpButton::MouseDown(e);
 }

@@ -5,6 +5,7 @@
 // item (menu position 0) and separators have none.
 
 #include "platform/ui/list_controls.h"
+#include "toolkit/controls/dark/dark_theme.h"
 
 #include <cstdint>
 #include <string>
@@ -27,7 +28,7 @@ public:
     bool bMenuOpen = false;
 };
 
-class LCocoaPullDownListImpl : public plat::PopUpButton
+class LCocoaPullDownListImpl : public plat::PopUpButton, public LDarkThemeHooks
 {
 public:
     LCocoaPullDownListImpl(plat::Rect frame, LWindow* window);
@@ -67,9 +68,27 @@ public:
     void handleSelection();
 
     void MouseDown(const plat::Event& e) override;
+    void MouseUp(const plat::Event& e) override;
+    void MouseEntered(const plat::Event& e) override;
+    void MouseExited(const plat::Event& e) override;
+    void UpdateTrackingAreas() override;
+    void ListShown(bool shown) override;
     bool AcceptsFirstResponder() const override { return IsEnabled(); }
     bool CanBecomeKeyView() const override { return IsEnabled() && !IsHiddenOrHasHiddenAncestor(); }
     bool ResignFirstResponder() override;
+
+    // The dark appearance (dark/dark_lists.cpp).
+    void EnableDarkThemeForView(bool on) override;
+    bool DrawsDarkTheme() const override { return true; }
+    void DrawRectDarkTheme(const LRectangle& rect, platform::Canvas& ctx) override;
+    void DeallocDarkTheme() override;
+    void UpdateTrackingAreasDarkTheme() override;
+    void MouseEnteredDarkTheme() override;
+    void MouseExitedDarkTheme() override;
+    void MouseDownDarkTheme() override;
+    void MouseUpDarkTheme() override;
+    bool DrawsOverWidget() const override;
+    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
 
     LWindow* pWindow = nullptr;
     int _selectionChangeCommand = -1;

@@ -347,7 +347,7 @@ void LGroup::CreateAt(LWindow* window, int32_t id, const char* title, int x, int
     if (!window || !window->view)
         return;
     plat::Rect r = AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window));
-    auto box = plat::MakeRef<plat::GroupBox>(r);
+    auto box = plat::MakeRef<LCocoaGroupImpl>(r);
     box->SetTag(id);
     box->title = title ? title : "";
     window->view->AddSubview(box.get(), plat::View::Place::Below, nullptr);

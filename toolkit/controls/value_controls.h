@@ -4,27 +4,47 @@
 // volume slider between two speaker icons, and titled group boxes.
 
 #include "platform/ui/controls.h"
+#include "toolkit/controls/dark/dark_theme.h"
 
 #include <cstdint>
 
 class LWindow;
 class LCocoaTooltipImpl;
 
-class LCocoaScrollBarImpl : public plat::Scroller
+class LCocoaScrollBarImpl : public plat::Scroller, public LDarkThemeHooks
 {
 public:
     LCocoaScrollBarImpl(plat::Rect frame, LWindow* window);
     void setID(int32_t id);
+    // The knob in the bar's points.
+    plat::Rect KnobRect() const;
+    // The dark appearance (dark/dark_values.cpp).
+    void EnableDarkThemeForView(bool on) override;
+    bool DrawsDarkTheme() const override { return true; }
+    void DrawRectDarkTheme(const LRectangle& rect, platform::Canvas& ctx) override;
+    bool DrawsOverWidget() const override;
+    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
+
     LWindow* pWindow;
     int32_t minValue = 0, maxValue = 0, thumbSize = 0;
 };
 
-class LCocoaTrackBarImpl : public plat::Slider
+class LCocoaTrackBarImpl : public plat::Slider, public LDarkThemeHooks
 {
 public:
     LCocoaTrackBarImpl(plat::Rect frame, LWindow* window);
     ~LCocoaTrackBarImpl() override;
     void setID(int32_t id) { SetTag(id); }
+    // Bar fillings for colour pickers: a two-colour gradient, or every hue.
+    void setGradientStartingColor(const LGuiColor& start, const LGuiColor& end);
+    void enableHueFilling(bool on);
+    // The dark appearance (dark/dark_values.cpp).
+    void EnableDarkThemeForView(bool on) override;
+    bool DrawsDarkTheme() const override { return true; }
+    void DrawRectDarkTheme(const LRectangle& rect, platform::Canvas& ctx) override;
+    bool DrawsOverWidget() const override;
+    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
+
     LWindow* pWindow;
     bool showToolTip = false;
     // The value bubble, made on first use; shown only while tracking.
@@ -38,6 +58,19 @@ protected:
 private:
     void UpdateTip();
     plat::Ref<LCocoaTooltipImpl> tip_;
+};
+
+// A titled box around a group of controls.
+class LCocoaGroupImpl : public plat::GroupBox, public LDarkThemeHooks
+{
+public:
+    using plat::GroupBox::GroupBox;
+    // The dark appearance (dark/dark_texts.cpp).
+    void EnableDarkThemeForView(bool on) override;
+    bool DrawsDarkTheme() const override { return true; }
+    void DrawRectDarkTheme(const LRectangle& rect, platform::Canvas& ctx) override;
+    bool DrawsOverWidget() const override;
+    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
 };
 
 class LCocoaVolumeSliderImpl : public plat::View

@@ -16,6 +16,7 @@
 #include "platform/ui/gtk/gtk_tool_bar.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
 #include <gtk/gtk.h>
@@ -177,6 +178,18 @@ void UpdateWidget(View* view, GtkWidget* w, Mirror& m, View* content)
         if (label->pointSize > 0)
             rules += "font-size: " + std::to_string(int(label->pointSize + 0.5)) + "px; ";
         ApplyCss(w, rules.empty() ? "" : "label { " + rules + "}");
+    } else if (auto* field = dynamic_cast<TextField*>(view)) {
+        // The toolkit's colours for the text, the field and the caret.
+        GtkWidget* entry = dynamic_cast<ComboBox*>(view) ? gtk_bin_get_child(GTK_BIN(w)) : w;
+        std::string rules;
+        if (field->hasColours) {
+            std::string text = Rgb(field->textColour[0], field->textColour[1], field->textColour[2]);
+            rules = "entry { color: " + text + "; caret-color: " + text + "; background-image: none; background-color: " +
+                    Rgb(field->backgroundColour[0], field->backgroundColour[1], field->backgroundColour[2]) +
+                    "; }";
+        }
+        if (entry && GTK_IS_ENTRY(entry))
+            ApplyCss(entry, rules);
     } else if (auto* button = dynamic_cast<Button*>(view)) {
         // Check box and radio titles in white on a dark window.
         if (GTK_IS_CHECK_BUTTON(w))
@@ -822,6 +835,29 @@ bool SendMotionToModel(View* view, GtkWidget* widget, GdkEventMotion* event)
     e.window = window;
     e.modifierFlags = ModelFlags(event->state);
     e.timestamp = event->time / 1000.0;
+    Ref<Window> keep(window);
+    Ref<View> keepView(view);
+    Application::Shared().SendEvent(e);
+    return true;
+}
+
+bool SendHoverToModel(View* view, double xRoot, double yRoot, guint32 time, guint state)
+{
+    Window* window = view ? view->GetWindow() : nullptr;
+    Mirror* m = window ? MirrorOf(window) : nullptr;
+    View* content = window ? window->ContentView() : nullptr;
+    if (!m || !content || !Listed(window) || !gtk_widget_get_realized(m->fixed))
+        return false;
+    // Root coordinates work for every window inside the widget (a combo
+    // box's button, an entry's text area) and for a pointer that has left it.
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_layout_get_bin_window(GTK_LAYOUT(m->fixed)), &ox, &oy);
+    Event e;
+    e.type = EventType::MouseMoved;
+    e.window = window;
+    e.location = content->ConvertPointToWindow({xRoot - ox, yRoot - oy});
+    e.modifierFlags = ModelFlags(state);
+    e.timestamp = time / 1000.0;
     Ref<Window> keep(window);
     Ref<View> keepView(view);
     Application::Shared().SendEvent(e);

@@ -10,6 +10,7 @@
 
 #include "platform/graphics/canvas.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/appearance.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/list_controls.h"
@@ -333,6 +334,8 @@ void OnComboChanged(GtkComboBox* combo, gpointer data)
     ControlChanged(box);
 }
 
+void StylePopupList(GtkComboBox* combo, View* view);
+
 void OnComboPopupShown(GObject* combo, GParamSpec*, gpointer data)
 {
     if (gUpdating)
@@ -341,6 +344,8 @@ void OnComboPopupShown(GObject* combo, GParamSpec*, gpointer data)
     gboolean shown = FALSE;
     g_object_get(combo, "popup-shown", &shown, nullptr);
     Ref<View> keep(box);
+    if (shown)
+        StylePopupList(GTK_COMBO_BOX(combo), box);
     if (shown)
         box->OpenPopup();
     else
@@ -391,11 +396,10 @@ gboolean OnStepperPress(GtkWidget* w, GdkEventButton* ev, gpointer data)
     return TRUE;
 }
 
-// A view that draws itself: its draw pass runs on a bitmap of the widget's
-// device pixels, which is then shown at the widget's scale.
-gboolean DrawSelfDrawnView(GtkWidget* w, cairo_t* cr, gpointer data)
+// The view's draw pass on a bitmap of the widget's device pixels, shown at
+// the widget's scale.
+gboolean PaintViewOnWidget(View* view, GtkWidget* w, cairo_t* cr)
 {
-    Ref<View> view(static_cast<View*>(data));
     int scale = std::max(1, gtk_widget_get_scale_factor(w));
     Rect bounds = view->Bounds();
     int width = int(std::ceil(bounds.width * scale)), height = int(std::ceil(bounds.height * scale));
@@ -429,6 +433,103 @@ gboolean DrawSelfDrawnView(GtkWidget* w, cairo_t* cr, gpointer data)
     cairo_paint(cr);
     cairo_surface_destroy(surface);
     return TRUE;
+}
+
+// A view that draws itself.
+gboolean DrawSelfDrawnView(GtkWidget* w, cairo_t* cr, gpointer data)
+{
+    Ref<View> view(static_cast<View*>(data));
+    return PaintViewOnWidget(view.get(), w, cr);
+}
+
+// A control the toolkit draws over: its painting replaces the theme's (and
+// the widget's children's, but for an editor that edits on top).
+gboolean DrawOverWidget(GtkWidget* w, cairo_t* cr, gpointer data)
+{
+    Ref<View> view(static_cast<View*>(data));
+    if (!view->DrawsOverWidget())
+        return FALSE;
+    PaintViewOnWidget(view.get(), w, cr);
+    if (view->ShowsWidgetEditor() && GTK_IS_BIN(w))
+        if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(w)))
+            gtk_container_propagate_draw(GTK_CONTAINER(w), child, cr);
+    return TRUE;
+}
+
+gboolean OnOverCrossing(GtkWidget*, GdkEventCrossing* ev, gpointer data)
+{
+    auto* view = static_cast<View*>(data);
+    if (view->DrawsOverWidget())
+        SendHoverToModel(view, ev->x_root, ev->y_root, ev->time, ev->state);
+    return FALSE;
+}
+
+gboolean OnOverMotion(GtkWidget*, GdkEventMotion* ev, gpointer data)
+{
+    auto* view = static_cast<View*>(data);
+    // Drags belong to the press; only the hover is the model's move here.
+    constexpr guint kButtons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK;
+    if (view->DrawsOverWidget() && !(ev->state & kButtons))
+        SendHoverToModel(view, ev->x_root, ev->y_root, ev->time, ev->state);
+    return FALSE;
+}
+
+void WatchCrossings(GtkWidget* w, View* view)
+{
+    gtk_widget_add_events(w, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_POINTER_MOTION_MASK);
+    Connect(w, "enter-notify-event", OnOverCrossing, view);
+    Connect(w, "leave-notify-event", OnOverCrossing, view);
+    Connect(w, "motion-notify-event", OnOverMotion, view);
+    // The windows of a widget's inner parts (a combo box's button) see the
+    // pointer first.
+    if (GTK_IS_CONTAINER(w))
+        gtk_container_forall(
+            GTK_CONTAINER(w), [](GtkWidget* child, gpointer v) { WatchCrossings(child, static_cast<View*>(v)); },
+            view);
+}
+
+// The list a combo widget opens takes the dark variant when the control
+// asks for a dark appearance.
+void StylePopupList(GtkComboBox* combo, View* view)
+{
+    static GtkCssProvider* css = [] {
+        GtkCssProvider* p = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(p,
+                                        ".klangor-dark-list, .klangor-dark-list menu, .klangor-dark-list treeview,"
+                                        " .klangor-dark-list menuitem { background-color: rgb(48,48,48);"
+                                        " color: rgb(255,255,255); }"
+                                        " .klangor-dark-list menuitem:hover, .klangor-dark-list treeview:selected"
+                                        " { background-color: rgb(75,75,75); }",
+                                        -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(p),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return p;
+    }();
+    (void)css;
+    AtkObject* accessible = gtk_combo_box_get_popup_accessible(combo);
+    GtkWidget* list =
+        accessible && GTK_IS_ACCESSIBLE(accessible) ? gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible)) : nullptr;
+    if (!list)
+        return;
+    bool dark = IsDarkAppearance(GetAppearance(view));
+    for (GtkWidget* w : {list, gtk_widget_get_toplevel(list)}) {
+        GtkStyleContext* style = gtk_widget_get_style_context(w);
+        if (dark)
+            gtk_style_context_add_class(style, "klangor-dark-list");
+        else
+            gtk_style_context_remove_class(style, "klangor-dark-list");
+    }
+}
+
+// A pull-down list's own list opening and closing.
+void OnPopUpShown(GObject* combo, GParamSpec*, gpointer data)
+{
+    gboolean shown = FALSE;
+    g_object_get(combo, "popup-shown", &shown, nullptr);
+    Ref<View> keep(static_cast<View*>(data));
+    if (shown)
+        StylePopupList(GTK_COMBO_BOX(combo), keep.get());
+    static_cast<PopUpButton*>(data)->ListShown(shown);
 }
 
 gboolean OnSelfDrawnPress(GtkWidget* w, GdkEventButton* ev, gpointer data)
@@ -497,7 +598,24 @@ bool IsContainerControl(View* view)
     return IsTabView(view) || IsScrollView(view);
 }
 
+namespace {
+GtkWidget* MakeWidgetOfKind(View* view);
+}
+
 GtkWidget* MakeControlWidget(View* view)
+{
+    GtkWidget* w = MakeWidgetOfKind(view);
+    // Containers and self-drawn views keep their own painting.
+    if (w && !view->DrawsItself() && !IsContainerControl(view)) {
+        Connect(w, "draw", DrawOverWidget, view);
+        WatchCrossings(w, view);
+    }
+    return w;
+}
+
+namespace {
+
+GtkWidget* MakeWidgetOfKind(View* view)
 {
     if (IsTabView(view))
         return MakeTabViewWidget(view);
@@ -554,6 +672,7 @@ GtkWidget* MakeControlWidget(View* view)
         GtkWidget* w = gtk_combo_box_text_new();
         gtk_combo_box_set_row_separator_func(GTK_COMBO_BOX(w), IsSeparatorRow, nullptr, nullptr);
         Connect(w, "changed", OnPopUpChanged, popup);
+        Connect(w, "notify::popup-shown", OnPopUpShown, popup);
         return w;
     }
     if (auto* stepper = dynamic_cast<Stepper*>(view)) {
@@ -582,6 +701,8 @@ GtkWidget* MakeControlWidget(View* view)
     }
     return nullptr;
 }
+
+} // namespace
 
 void GrabFocusQuietly(GtkWidget* widget)
 {
@@ -677,6 +798,8 @@ void UpdateEntry(TextField* field, GtkWidget* entry)
 void UpdateControlWidget(View* view, GtkWidget* w)
 {
     Updating quiet;
+    if (view->DrawsOverWidget() && view->NeedsDisplay())
+        gtk_widget_queue_draw(w);
     if (view->DrawsItself()) {
         if (view->NeedsDisplay())
             gtk_widget_queue_draw(w);

@@ -40,6 +40,9 @@ bool SendPointerToModel(View* view, GtkWidget* widget, GdkEventButton* event);
 // model's event at that place of the window; smooth scrolling gives precise deltas.
 bool SendMotionToModel(View* view, GtkWidget* widget, GdkEventMotion* event);
 bool SendScrollToModel(View* view, GtkWidget* widget, GdkEventScroll* event);
+// The pointer at a root position (entering, leaving or moving over a control
+// the toolkit draws over) as the model's move, so its tracking areas hear it.
+bool SendHoverToModel(View* view, double xRoot, double yRoot, guint32 time, guint state);
 // A point of the widget in the model window's base space; false when the
 // control shows in no mirror.
 bool WindowPointOfWidget(View* view, GtkWidget* widget, double x, double y, platform::Point* inWindow);

@@ -5,6 +5,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/date_picker.h"
 #include "platform/ui/tab_view.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/combo_box.h"
@@ -58,6 +59,14 @@ void StylePlatformControl(plat::View* v, bool on)
         list->darkTheme = on;
     else if (auto* combo = dynamic_cast<LCocoaComboBoxImpl*>(v))
         combo->darkTheme = on;
+    else if (auto* field = dynamic_cast<plat::TextField*>(v)) {
+        // White on 48 grey, with a white caret.
+        field->hasColours = on;
+        for (int i = 0; i < 3; ++i) {
+            field->textColour[i] = 1.0;
+            field->backgroundColour[i] = dark::kFieldBackground * kChannelScale;
+        }
+    }
     else if (auto* scroll = dynamic_cast<LCustomCocoaScrollView*>(v))
         scroll->EnableDarkTheme(on);
     else
@@ -86,10 +95,10 @@ void EnableDarkTheme(plat::View* view, bool on)
             stored = c->HasDarkBackground();
     }
     view->SetAssociatedValue(&kDarkThemeKey, stored ? 1 : 0);
+    // The look flags the backends and the layout read, then the class's own hook.
+    StylePlatformControl(view, stored);
     if (auto* hooks = dynamic_cast<LDarkThemeHooks*>(view))
         hooks->EnableDarkThemeForView(stored);
-    else
-        StylePlatformControl(view, stored);
 }
 
 bool IsDarkThemeEnabled(const plat::View* view)

@@ -108,3 +108,10 @@ void DarkThemeDrawTextAligned(platform::Canvas& ctx, const LRectangle& rect, con
 // down first, then in its colour at the rectangle.
 void DarkThemeDrawShadowedText(platform::Canvas& ctx, const LRectangle& rect, const char* text,
                                const LGuiColor& colour, const int format[4], const LFontSpec* font);
+
+namespace plat {
+class TextLabel;
+}
+// A static text enabled or disabled keeps a custom colour; only the two
+// standard colours (white or the system text colour, and 160 grey) swap.
+void SetStaticTextEnabledDarkTheme(plat::TextLabel* label, bool enabled);

@@ -129,6 +129,11 @@ void LTextStatic::SetTextColor(plat::View* view, int32_t id, const LGuiColor& co
 
 void LControl::EnableView(plat::View* control, bool enable)
 {
+    // A static text shows its state by its colour.
+    if (auto* label = dynamic_cast<plat::TextLabel*>(control); label && !dynamic_cast<plat::HyperLink*>(label)) {
+        SetStaticTextEnabledDarkTheme(label, enable);
+        return;
+    }
     if (!control || !control->AnswersEnabled())
         return;
     control->SetEnabled(enable);

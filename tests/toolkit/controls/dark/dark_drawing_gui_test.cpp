@@ -1,0 +1,158 @@
+// Under X (xvfb-run) at GDK_SCALE 1 and 2: a dark dialog holding one
+// control of every kind is painted by the toolkit's dark drawing in place of
+// the theme, photographed into the build folder; the real pointer moved onto
+// a push button changes its face; closing the dialog leaves no state record.
+
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/combo_box.h"
+#include "toolkit/controls/dark/dark_records.h"
+#include "toolkit/controls/dark/dark_theme.h"
+#include "toolkit/controls/number_input.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/text_input.h"
+#include "toolkit/controls/value_controls.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The colour the display shows at a root point.
+std::array<int, 3> RootPixel(int x, int y)
+{
+    GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+    if (!pb)
+        return {-1, -1, -1};
+    const guchar* p = gdk_pixbuf_get_pixels(pb);
+    std::array<int, 3> rgb{p[0], p[1], p[2]};
+    g_object_unref(pb);
+    return rgb;
+}
+
+class DarkDrawingGui : public ToolkitUi, public testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        setenv("GDK_SCALE", std::to_string(GetParam()).c_str(), 1);
+        ToolkitUi::SetUp();
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+        plat::gtk::UseDisplayScreens();
+        ASSERT_FALSE(plat::Screen::All().empty());
+        if (plat::Screen::All()[0].BackingScale() != GetParam())
+            GTEST_SKIP() << "the display was opened before GDK_SCALE was set";
+        win = std::make_unique<RecordingWindow>();
+    }
+    void TearDown() override
+    {
+        if (win && win->IsAlive())
+            win->DestroyWindow();
+        win.reset();
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        unsetenv("GDK_SCALE");
+        ToolkitUi::TearDown();
+    }
+    // The root point of a point of the control.
+    bool RootPoint(int32_t id, int px, int py, int* x, int* y)
+    {
+        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(win->view.get(), id));
+        if (!widget || !xtest::WidgetOrigin(widget, x, y))
+            return false;
+        *x += px;
+        *y += py;
+        return true;
+    }
+    std::unique_ptr<RecordingWindow> win;
+    xtest::Input input;
+};
+
+TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
+{
+    const int s = GetParam();
+    const int before = LDarkStateRecord::Live();
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(win.get(), 560 * s, 330 * s, plat::kStyleTitled, false, nullptr));
+    win->isOpen = true;
+    win->nsWindow->SetTitle("Dark drawing");
+    win->nsWindow->MakeKeyAndOrderFront();
+    LWindow* w = win.get();
+    LGroup::CreateAt(w, 1, "Output", 10, 10, 260, 120);
+    LButton::CreateRadioButton(w, 2, "Mono", 20, 34, 100, 20);
+    LButton::CreateRadioButton(w, 3, "Stereo", 130, 34, 100, 20);
+    LButton::SetState(w->view.get(), 2, 1);
+    LButton::CreateCheckBox(w, 4, "Normalize", 20, 64, 140, 20);
+    LButton::SetState(w->view.get(), 4, 1);
+    LButton::CreateMixedCheckBox(w, 5, 170, 64);
+    LTextStatic::CreateAt(w, 6, "Gain", {0, 0}, 20, 96, 60, 20);
+    LTextInput::CreateAt(w, 7, 0, 290, 10, 150);
+    LTextField::SetText(w, 7, "Take 1");
+    LPullDownList::CreateAt(w, 8, 290, 44, 150);
+    LPullDownList::AddItem(w->view.get(), 8, "WAV");
+    LPullDownList::SetSelectedIndex(w->view.get(), 8, 0);
+    LComboBox::CreateAt(w, 9, 290, 78, 150);
+    LComboBox::AddItem(w->view.get(), 9, "44100");
+    LSeparator::CreateAt(w, 10, 10, 140, 520);
+    LTrackBar::CreateAt(w, 13, LTrackBarFlags{}, 10, 160, 250);
+    LInputUpDown::CreateAt(w, 14, 0, 290, 160, 100, 0);
+    LButton::CreateCoolButton(w, 20, "Cool");
+    LWindow::MoveControl(w, 20, 10 * s, 200 * s, 100 * s, 24 * s);
+    LScrollBar::CreateHorizontal(w, 16);
+    LWindow::MoveControl(w, 16, 130 * s, 205 * s, 200 * s, 15 * s);
+    LScrollBar::SetRange(w->view.get(), 16, 100);
+    LButton::CreatePushButtonAt(w, 21, "Apply", 300, 280, 100, 24);
+    LButton::CreatePushButtonAt(w, kCmdOK, "OK", 420, 280, 100, 24);
+    for (int32_t id : {1, 2, 4, 8, 9, 10, 13, 16, 20, 21})
+        EXPECT_TRUE(LControl::Find(w->view.get(), id)->DrawsOverWidget()) << id;
+    plat::gtk::Sync();
+    GtkWidget* reference = plat::gtk::ControlWidget(LControl::Find(w->view.get(), 21));
+    ASSERT_NE(reference, nullptr);
+    ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(reference); }));
+    input.MoveTo(0, 0);
+    xtest::RunFor(400);
+    std::string shot = testfonts::SnapshotPath("dark_drawing_scale" + std::to_string(s) + "_gui.png");
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+
+    // The palette on the display, not the theme's: the faces of the
+    // pull-down list (48 grey) and of the push button (the 92 to 64 gradient).
+    int x = 0, y = 0;
+    ASSERT_TRUE(RootPoint(8, 4, 4, &x, &y));
+    EXPECT_EQ(RootPixel(x, y), (std::array<int, 3>{48, 48, 48}));
+    ASSERT_TRUE(RootPoint(21, 4, 12, &x, &y));
+    auto face = RootPixel(x, y);
+    EXPECT_NEAR(face[0], 78, 4);
+    EXPECT_EQ(face[0], face[2]);
+
+    // The real pointer onto the button: the next paint shows the hover face.
+    input.MoveTo((x + 40) * s, y * s);
+    ASSERT_TRUE(xtest::Await([&] { return RootPixel(x, y) != face; }));
+    auto hovered = RootPixel(x, y);
+    EXPECT_NEAR(hovered[0], 88, 4); // the middle of 100 to 75
+    // And off it again.
+    input.MoveTo(0, 0);
+    ASSERT_TRUE(xtest::Await([&] { return RootPixel(x, y) == face; }));
+
+    win->DestroyWindow();
+    plat::gtk::Sync();
+    xtest::RunFor(100);
+    win.reset();
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
+    EXPECT_EQ(LDarkStateRecord::Live(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DarkDrawingGui, testing::Values(1, 2));
+
+} // namespace

@@ -1,0 +1,301 @@
+// The dark appearance of pull-down lists, combo boxes, steppers, sliders,
+// scroll bars, group boxes, separators and texts on pixels, at backing
+// scale 1 and 2 where the figures scale.
+
+#include "tests/toolkit/controls/dark/dark_fixture.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/combo_box.h"
+#include "toolkit/controls/number_input.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/text_input.h"
+#include "toolkit/controls/value_controls.h"
+
+#include <string>
+
+namespace {
+
+using DarkLists = DarkScaled;
+
+// Rows margin .. height - margin of column x against a top-to-bottom gradient.
+void ExpectColumn(const DarkShot& shot, int x, int top, int bottom, int yFrom, int yTo, int margin)
+{
+    for (int y = yFrom + margin; y < yTo - margin; ++y)
+        EXPECT_NEAR(shot.At(x, y)[0], GradientAt(top, bottom, y - yFrom, yTo - yFrom), 3) << "row " << y;
+}
+
+TEST_P(DarkLists, PullDownFaceAndArrowBoxFollowHoverAndTheOpenList)
+{
+    LPullDownList::CreateAt(win.get(), 8, 10, 10, 150);
+    LPullDownList::AddItem(win->view.get(), 8, "WAV");
+    LPullDownList::SetSelectedIndex(win->view.get(), 8, 0);
+    auto* list = Placed<LCocoaPullDownListImpl>(8, {10, 10, 150, 22});
+    ASSERT_NE(list, nullptr);
+    const int box = 20 * S(); // 2.5 x 8s
+    struct Case
+    {
+        const char* name;
+        bool hover, open;
+        int face, top, bottom;
+    } cases[] = {
+        {"normal", false, false, 48, 92, 64},
+        {"hovered", true, false, 64, 100, 75},
+        {"hovered and open", true, true, 64, 64, 92},
+        {"open", false, true, 48, 64, 92},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveAway();
+        if (c.hover)
+            MoveTo(list, {140, 11});
+        list->ListShown(c.open); // as the window system reports its list
+        DarkShot shot = PaintDark(list);
+        EXPECT_EQ(shot.At(3, 3), (std::array<int, 4>{c.face, c.face, c.face, 255}));
+        ExpectColumn(shot, shot.width - box + 2, c.top, c.bottom, 0, shot.height, 2);
+        list->ListShown(false);
+    }
+    // Disabled: 75 grey under the veil.
+    list->SetEnabled(false);
+    MoveAway();
+    EXPECT_NEAR(PaintDark(list).At(3, 3)[0], (75 * 105 + 75 * 150) / 255, 2);
+}
+
+TEST_P(DarkLists, ComboPressCountsOnTheArrowBoxOnlyAndItsTextHidesWhileEditing)
+{
+    LComboBox::CreateAt(win.get(), 9, 10, 60, 120);
+    auto* combo = Placed<LCocoaComboBoxImpl>(9, {10, 60, 120, 22});
+    ASSERT_NE(combo, nullptr);
+    combo->SetStringValue("44100");
+    const int k = S(), box = 20 * k, ring = 3 * k; // the focus ring reaches 2.5 s inside
+    int bright = 0;
+    {
+        DarkShot shot = PaintDark(combo);
+        for (int y = ring; y < shot.height - ring; ++y)
+            for (int x = ring; x < shot.width - box; ++x)
+                bright += shot.At(x, y)[0] > 150;
+        EXPECT_GT(bright, 0) << "the text";
+    }
+    struct Case
+    {
+        double x;
+        bool pressed;
+    } cases[] = {{99, false}, {100, true}, {119, true}, {20, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        plat::Point at = plat::headless::ViewPoint(combo, {c.x, 11});
+        plat::headless::ResetClickCount();
+        plat::headless::Press(win->nsWindow.get(), at);
+        DarkShot shot = PaintDark(combo);
+        ExpectColumn(shot, shot.width - box + ring + 1, c.pressed ? 64 : 92, c.pressed ? 92 : 64, 0, shot.height,
+                     ring + 1);
+        plat::headless::Release(win->nsWindow.get(), at);
+    }
+    // Editing: the editor shows the text; the face stays plain 48 grey.
+    ASSERT_TRUE(combo->IsEditing());
+    DarkShot editing = PaintDark(combo);
+    int editBright = 0;
+    for (int y = ring + 1; y < editing.height - ring - 1; ++y)
+        for (int x = ring + 1; x < editing.width - box - ring; ++x)
+            editBright += editing.At(x, y)[0] > 150;
+    EXPECT_EQ(editBright, 0);
+    EXPECT_EQ(editing.At(editing.width / 2, editing.height / 2), (std::array<int, 4>{48, 48, 48, 255}));
+    // The focus ring at the edge, 60 % of the focus colour.
+    EXPECT_NE(editing.At(1, editing.height / 2), (std::array<int, 4>{48, 48, 48, 255}));
+}
+
+TEST_P(DarkLists, StepperBoxHalvesAndArrows)
+{
+    LInputUpDown::CreateAt(win.get(), 14, 0, 10, 120, 100, 0);
+    auto* input = dynamic_cast<LCocoaInputUpDownImpl*>(LControl::Find(win->view.get(), 14));
+    ASSERT_NE(input, nullptr);
+    plat::Ref<LCocoaStepperImpl> keep = input->stepper;
+    LCocoaStepperImpl* stepper = keep.get();
+    ASSERT_TRUE(IsDarkThemeEnabled(stepper));
+    ASSERT_TRUE(IsDarkThemeEnabled(input->textField.get()));
+    // On its own in the window, free of the input's layout.
+    stepper->RemoveFromSuperview();
+    win->view->AddSubview(stepper);
+    stepper->SetFrame({200, 200, 15, 25});
+    const int s = S(), W = 15 * s, H = 25 * s;
+    const int aw = 11 * s, ah = 21 * s; // 1.375 and 2.625 x 8s
+    const int mx = (W - aw) / 2, my = (H - ah) / 2, mid = my + ah / 2;
+    MoveAway();
+    DarkShot shot = PaintDark(stepper);
+    const int x = mx + s; // inside the box, left of the arrows
+    ExpectColumn(shot, x, 92, 64, my, mid, 2 * s);
+    ExpectColumn(shot, x, 92, 64, mid, my + ah, 2 * s);
+    EXPECT_EQ(shot.At(mx - 2, H / 2)[3], 0) << "left of the box";
+    EXPECT_EQ(shot.At(W / 2, my - 2)[3], 0) << "above the box";
+    // The arrows: a = 6s square, the up arrow in the upper half.
+    const int a = 6 * s, ix = mx + (aw - a) / 2, iy = my + (mid - my - a) / 2;
+    EXPECT_NE(shot.At(ix + a / 2, iy + a / 2)[0], GradientAt(92, 64, iy + a / 2 - my, mid - my));
+
+    // Hover and press by half, from pointer events.
+    MoveTo(stepper, {7, 4});
+    shot = PaintDark(stepper);
+    ExpectColumn(shot, x, 125, 75, my, mid, 2 * s);
+    ExpectColumn(shot, x, 92, 64, mid, my + ah, 2 * s);
+    plat::headless::Press(win->nsWindow.get(), plat::headless::ViewPoint(stepper, {7, 20}));
+    shot = PaintDark(stepper);
+    ExpectColumn(shot, x, 92, 64, my, mid, 2 * s);
+    ExpectColumn(shot, x, 64, 92, mid, my + ah, 2 * s);
+    plat::headless::Release(win->nsWindow.get(), plat::headless::ViewPoint(stepper, {7, 20}));
+    // A pressed half that is hovered too shows the hover.
+    LDarkStateRecord* rec = stepper->darkStateRecord();
+    ASSERT_NE(rec, nullptr);
+    rec->downPressed = rec->downHovered = true;
+    ExpectColumn(PaintDark(stepper), x, 125, 75, mid, my + ah, 2 * s);
+
+    // A taller stepper: the halves follow the new size.
+    MoveAway();
+    stepper->SetFrame({200, 200, 15, 41});
+    MoveTo(stepper, {7, 30});
+    const int H2 = 41 * s, my2 = (H2 - ah) / 2, mid2 = my2 + ah / 2;
+    shot = PaintDark(stepper);
+    ExpectColumn(shot, x, 125, 75, mid2, my2 + ah, 2 * s);
+
+    // Eleven pixels wide keeps a margin of one: a nine-pixel box.
+    if (s == 1) {
+        MoveAway();
+        stepper->SetFrame({200, 200, 11, 25});
+        shot = PaintDark(stepper);
+        EXPECT_GT(shot.At(0, 12)[3], 0);
+        EXPECT_LT(shot.At(0, 12)[3], 255) << "only the outline's edge";
+        EXPECT_EQ(shot.At(1, 12)[3], 255);
+        EXPECT_EQ(shot.At(9, 12)[3], 255);
+    }
+}
+
+TEST_P(DarkLists, HueBarColumnsAndTheDisabledVeil)
+{
+    uint8_t rgb[3];
+    DarkThemeHueColumn(0, 100, rgb);
+    EXPECT_EQ((std::array<int, 3>{rgb[0], rgb[1], rgb[2]}), (std::array<int, 3>{255, 0, 0}));
+    LTrackBar::CreateAt(win.get(), 13, LTrackBarFlags{}, 10, 180, 100);
+    auto* bar = Placed<LCocoaTrackBarImpl>(13, {10, 180, 100, 22});
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(IsDarkThemeEnabled(bar));
+    EXPECT_EQ(bar->tickMarks, 0);
+    bar->SetValue(bar->minValue);
+    bar->enableHueFilling(true);
+    DarkShot shot = PaintDark(bar);
+    const int s = S(), row = 11 * s;
+    struct Column
+    {
+        int column;
+        std::array<int, 3> rgb;
+    } columns[] = {{25, {128, 255, 0}}, {50, {0, 255, 255}}, {75, {128, 0, 255}}};
+    for (const Column& c : columns) {
+        SCOPED_TRACE(c.column);
+        for (int px = c.column * s; px < (c.column + 1) * s; ++px) {
+            auto p = shot.At(px, row);
+            EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), c.rgb);
+        }
+    }
+    // Not filled: 64 grey; disabled: under 75 grey at 150 / 255.
+    bar->enableHueFilling(false);
+    EXPECT_EQ(PaintDark(bar).At(50 * s, row)[0], 64);
+    bar->SetEnabled(false);
+    EXPECT_NEAR(PaintDark(bar).At(50 * s, row)[0], (64 * 105 + 75 * 150) / 255, 2);
+    // A two-colour gradient runs left to right.
+    bar->SetEnabled(true);
+    bar->setGradientStartingColor({LRGBColor::FromBytes(255, 0, 0)}, {LRGBColor::FromBytes(0, 0, 255)});
+    shot = PaintDark(bar);
+    auto left = shot.At(20 * s, row), right = shot.At(88 * s, row);
+    EXPECT_GT(left[0], 200);
+    EXPECT_LT(left[2], 55);
+    EXPECT_LT(right[0], 55);
+    EXPECT_GT(right[2], 200);
+}
+
+TEST_P(DarkLists, GroupBoxFrameAndShadowedTitle)
+{
+    LGroup::CreateAt(win.get(), 1, "Output", 10, 10, 200, 100);
+    auto* box = Placed<LCocoaGroupImpl>(1, {10, 10, 200, 100});
+    ASSERT_NE(box, nullptr);
+    DarkShot shot = PaintDark(box);
+    int title = 0, shadow = 0, brightest = 0;
+    for (int y = 0; y < 14 * S(); ++y)
+        for (int x = 8 * S(); x < 100 * S(); ++x) {
+            auto p = shot.At(x, y);
+            if (p[3] < 200)
+                continue;
+            brightest = std::max(brightest, p[0]);
+            title += std::abs(p[0] - 205) <= 3;
+            shadow += std::abs(p[0] - 48) <= 12;
+        }
+    EXPECT_GT(title, 5);
+    EXPECT_GT(shadow, 5);
+    EXPECT_LE(brightest, 208) << "the title is 205 grey, never white";
+    EXPECT_EQ(shot.At(shot.width / 2, shot.height / 2)[3], 0) << "the inside is not painted";
+    EXPECT_GT(shot.At(0, shot.height / 2)[3], 0) << "the frame";
+}
+
+TEST_P(DarkLists, SeparatorLinesAreThirtyTwoThenOneHundredGrey)
+{
+    LSeparator::CreateAt(win.get(), 10, 10, 140, 300, 3);
+    auto* line = Placed<LCocoaSeparatorImpl>(10, {10, 140, 300, 3});
+    ASSERT_NE(line, nullptr);
+    DarkShot shot = PaintDark(line);
+    EXPECT_EQ(shot.At(50, 0), (std::array<int, 4>{32, 32, 32, 255}));
+    EXPECT_EQ(shot.At(50, 2), (std::array<int, 4>{100, 100, 100, 255}));
+    EXPECT_EQ(shot.At(50, 1)[3], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DarkLists, testing::Values(1, 2));
+
+class DarkScrollBar : public DarkScaled
+{
+};
+
+TEST_P(DarkScrollBar, KnobInsetTwoPixelsAcrossAndOneAtTheEnds)
+{
+    LScrollBar::CreateHorizontal(win.get(), 16);
+    auto* bar = Placed<LCocoaScrollBarImpl>(16, {10, 220, 200, 15});
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(IsDarkThemeEnabled(bar));
+    bar->SetKnobProportion(0.25);
+    bar->SetValue(0);
+    DarkShot shot = PaintDark(bar);
+    EXPECT_EQ(shot.At(2, 7)[0], 100) << "one pixel in from the end";
+    EXPECT_EQ(shot.At(25, 3)[0], 100);
+    EXPECT_EQ(shot.At(25, 11)[0], 100);
+    EXPECT_NE(shot.At(25, 2)[0], 100) << "two pixels in from the top";
+    EXPECT_NE(shot.At(25, 12)[0], 100) << "two pixels in from the bottom";
+    EXPECT_EQ(shot.At(100, 7)[0], 64) << "the track";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale1, DarkScrollBar, testing::Values(1));
+
+using DarkTexts = DarkScaled;
+
+TEST_P(DarkTexts, ACustomStaticTextColourSurvivesDisabling)
+{
+    LTextStatic::CreateAt(win.get(), 6, "Gain", {0, 0}, 20, 96, 60, 20);
+    auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(win->view.get(), 6));
+    ASSERT_NE(label, nullptr);
+    auto bytes = [&] {
+        return std::array<int, 3>{int(std::lround(label->textRed * 255)), int(std::lround(label->textGreen * 255)),
+                                  int(std::lround(label->textBlue * 255))};
+    };
+    ASSERT_EQ(bytes(), (std::array<int, 3>{255, 255, 255}));
+    LControl::EnableView(label, false);
+    EXPECT_EQ(bytes(), (std::array<int, 3>{160, 160, 160}));
+    LControl::EnableView(label, true);
+    EXPECT_EQ(bytes(), (std::array<int, 3>{255, 255, 255}));
+    LTextStatic::SetTextColor(win->view.get(), 6, {LRGBColor::FromBytes(255, 0, 0)});
+    LControl::EnableView(label, false);
+    EXPECT_EQ(bytes(), (std::array<int, 3>{255, 0, 0}));
+    // Inputs: white on 48 grey; light again gives the theme's colours back.
+    LTextInput::CreateAt(win.get(), 7, 0, 100, 10, 150);
+    auto* field = dynamic_cast<plat::TextField*>(LControl::Find(win->view.get(), 7));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->hasColours);
+    EXPECT_EQ(field->textColour[0], 1.0);
+    EXPECT_NEAR(field->backgroundColour[1], 48 / 255.0, 1e-6);
+    EnableDarkTheme(field, false);
+    EXPECT_FALSE(field->hasColours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale1, DarkTexts, testing::Values(1));
+
+} // namespace

@@ -1,0 +1,144 @@
+// The dark appearance of static texts (their colours), text inputs, group
+// boxes and separators.
+
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/colour.h"
+#include "platform/graphics/font.h"
+#include "platform/ui/controls.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/dark/dark_records.h"
+#include "toolkit/controls/dark/dark_theme.h"
+#include "toolkit/controls/value_controls.h"
+#include "toolkit/window/base/window.h"
+#include "toolkit/window/paint/paint_context.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+// A window still in place: its view is in a window, and it is not being destroyed.
+LWindow* ValidParentWindow(const plat::View* v)
+{
+    LWindow* w = FindParentWindow(v);
+    return w && w->view && w->view->GetWindow() && w->IsAlive() ? w : nullptr;
+}
+
+bool SameBytes(const plat::TextLabel& label, int r, int g, int b)
+{
+    auto byte = [](double c) { return int(std::lround(c * 255)); };
+    return byte(label.textRed) == r && byte(label.textGreen) == g && byte(label.textBlue) == b;
+}
+
+void SetTextBytes(plat::TextLabel& label, int r, int g, int b)
+{
+    label.hasTextColor = true;
+    label.textRed = r * kChannelScale;
+    label.textGreen = g * kChannelScale;
+    label.textBlue = b * kChannelScale;
+}
+
+} // namespace
+
+void SetStaticTextEnabledDarkTheme(plat::TextLabel* label, bool enabled)
+{
+    if (!label)
+        return;
+    const int grey = dark::kDisabledText;
+    if (IsDarkThemeEnabled(label)) {
+        if (!label->hasTextColor || SameBytes(*label, 255, 255, 255) || SameBytes(*label, grey, grey, grey)) {
+            int v = enabled ? 255 : grey;
+            SetTextBytes(*label, v, v, v);
+        }
+    } else {
+        platform::Colour text = platform::GetSystemColour(platform::SystemColour::Text);
+        int r = int(text.r * 255), g = int(text.g * 255), b = int(text.b * 255);
+        if (!label->hasTextColor || SameBytes(*label, r, g, b) || SameBytes(*label, grey, grey, grey)) {
+            if (enabled)
+                SetTextBytes(*label, r, g, b);
+            else
+                SetTextBytes(*label, grey, grey, grey);
+        }
+    }
+    label->SetNeedsDisplay();
+    plat::ControlChanged(label);
+}
+
+// Group box.
+
+void LCocoaGroupImpl::EnableDarkThemeForView(bool)
+{
+    SetNeedsDisplay();
+}
+
+bool LCocoaGroupImpl::DrawsOverWidget() const
+{
+    return IsDarkThemeEnabled(this);
+}
+
+void LCocoaGroupImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
+{
+    if (ctx && IsDarkThemeEnabled(this))
+        ::DrawRectDarkTheme(this, Bounds(), *ctx);
+}
+
+void LCocoaGroupImpl::DrawRectDarkTheme(const LRectangle& r, platform::Canvas& ctx)
+{
+    LWindow* window = ValidParentWindow(this);
+    if (!window)
+        return;
+    const float cw = window->charWidthPixels;
+    LFontSpec font = DarkControlFont(this);
+    float th = 1;
+    if (!title.empty()) {
+        LPaintContext measure;
+        measure.canvas = &ctx;
+        measure.baseTransform = ctx.GetCTM();
+        measure.SelectFont(font);
+        float w = 0, h = 0;
+        const float unlimited[4] = {0, 0, FLT_MAX, FLT_MAX};
+        measure.MeasureText(&w, &h, title.c_str(), unlimited, LDrawTextFormat{0, 0, 0, 0});
+        const float box[4] = {0, 0, std::ceil(w), FLT_MAX};
+        measure.MeasureText(&w, &h, title.c_str(), box, LDrawTextFormat{0, 0, 1, 0});
+        th = std::ceil(h) + 1;
+    }
+    const float radius = float(DarkThemeSize(0.5, cw));
+    LRectangle frame{r.left, r.top + int(th), r.right, r.bottom};
+    DarkThemeStrokeRect(ctx, frame, dark::Grey(dark::kFrame), radius);
+    DarkThemeStrokeRect(ctx, {frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1},
+                        dark::Grey(dark::kOutline), radius);
+    LRectangle label{r.left + int(cw + 0.5f), r.top, r.right, r.top + int(th)};
+    DarkThemeDrawTextAligned(ctx, {label.left + 1, label.top + 1, label.right + 1, label.bottom + 1}, title.c_str(),
+                             dark::Grey(dark::kTextShadow), 0, 0, &font);
+    DarkThemeDrawTextAligned(ctx, label, title.c_str(), dark::Grey(dark::kGroupTitle), 0, 0, &font);
+    if (!enabled)
+        DarkThemeFillVeil(ctx, r);
+}
+
+// Separator.
+
+void LCocoaSeparatorImpl::EnableDarkThemeForView(bool)
+{
+    SetNeedsDisplay();
+}
+
+bool LCocoaSeparatorImpl::DrawsOverWidget() const
+{
+    return IsDarkThemeEnabled(this);
+}
+
+void LCocoaSeparatorImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
+{
+    if (ctx && IsDarkThemeEnabled(this))
+        ::DrawRectDarkTheme(this, Bounds(), *ctx);
+}
+
+void LCocoaSeparatorImpl::DrawRectDarkTheme(const LRectangle& r, platform::Canvas& ctx)
+{
+    // Lines through the pixel centres of the first and third rows.
+    ctx.SaveState();
+    ctx.Translate(0, 0.5);
+    DarkThemeDrawLine(ctx, r.left, r.top, r.right, r.top, dark::Grey(dark::kOutline));
+    DarkThemeDrawLine(ctx, r.left, r.top + 2, r.right, r.top + 2, dark::Grey(dark::kFrame));
+    ctx.RestoreState();
+}
