@@ -220,9 +220,12 @@ void LCocoaStepperImpl::DrawRectDarkTheme(const LRectangle& r, platform::Canvas&
     const LGuiImage* downArrow = DarkThemeImage(644);
     if (upArrow && downArrow) {
         const int a = DarkThemeSize(0.75, cw);
-        const int ix = (b.right - b.left - a) / 2, iy = (up.bottom - up.top - a) / 2;
-        DarkThemeDrawImage(ctx, upArrow, {up.left + ix, up.top + iy, up.right - ix, up.bottom - iy});
-        DarkThemeDrawImage(ctx, downArrow, {down.left + ix, down.top + iy, down.right - ix, down.bottom - iy});
+        // Each arrow keeps its a x a size where the halves are odd.
+        const int ix = (b.right - b.left - a) / 2;
+        const int iyUp = (up.bottom - up.top - a) / 2, iyDown = (down.bottom - down.top - a) / 2;
+        DarkThemeDrawImage(ctx, upArrow, {up.left + ix, up.top + iyUp, up.left + ix + a, up.top + iyUp + a});
+        DarkThemeDrawImage(ctx, downArrow,
+                           {down.left + ix, down.top + iyDown, down.left + ix + a, down.top + iyDown + a});
     }
     if (!enabled)
         DarkThemeFillRect(ctx, b, dark::GreyAlpha(dark::kVeil, dark::kVeilAlpha), radius);

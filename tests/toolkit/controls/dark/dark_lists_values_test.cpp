@@ -127,7 +127,29 @@ TEST_P(DarkLists, StepperBoxHalvesAndArrows)
     EXPECT_EQ(shot.At(W / 2, my - 2)[3], 0) << "above the box";
     // The arrows: a = 6s square, the up arrow in the upper half.
     const int a = 6 * s, ix = mx + (aw - a) / 2, iy = my + (mid - my - a) / 2;
-    EXPECT_NE(shot.At(ix + a / 2, iy + a / 2)[0], GradientAt(92, 64, iy + a / 2 - my, mid - my));
+    {
+        // The up arrow as drawn alone at a x a: its opaque pixels show unchanged.
+        std::vector<uint8_t> mem(size_t(W) * H * 4, 0);
+        auto ref = platform::Canvas::ForPixels(mem.data(), W, H, size_t(W) * 4,
+                                               platform::PixelLayout::PremultipliedBGRA());
+        ref->Translate(0, H);
+        ref->Scale(1, -1);
+        DarkThemeDrawImage(*ref, DarkThemeImage(645), {ix, iy, ix + a, iy + a});
+        ref->Flush();
+        int opaque = 0;
+        for (int y = iy; y < iy + a; ++y)
+            for (int px = ix; px < ix + a + 1; ++px) {
+                uint8_t p[4];
+                ref->ReadPixel(px, y, p);
+                if (p[3] != 255)
+                    continue;
+                ++opaque;
+                auto got = shot.At(px, y);
+                EXPECT_EQ((std::array<int, 3>{got[0], got[1], got[2]}), (std::array<int, 3>{p[0], p[1], p[2]}))
+                    << px << ", " << y;
+            }
+        EXPECT_GT(opaque, 0);
+    }
 
     // Hover and press by half, from pointer events.
     MoveTo(stepper, {7, 4});
