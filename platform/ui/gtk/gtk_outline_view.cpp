@@ -1,5 +1,7 @@
 #include "platform/ui/gtk/gtk_outline_view.h"
 
+#include "platform/ui/appearance.h"
+
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/image.h"
 #include "platform/runloop/run_loop.h"
@@ -780,6 +782,41 @@ GtkWidget* TreeViewOf(GtkWidget* widget)
     return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(widget), kTreeKey));
 }
 
+namespace {
+
+// A view asking for a dark appearance: white on 48 grey, header cells on 48
+// grey framed in 100 grey, and a selection in 100 grey unless the tree has
+// the keyboard focus (the theme's selection then).
+void StyleDarkOutline(View* view, GtkTreeView* tree)
+{
+    static GtkCssProvider* css = [] {
+        GtkCssProvider* p = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(
+            p,
+            "treeview.view.klangor-dark-outline { background-color: rgb(48,48,48); color: rgb(255,255,255); }"
+            " treeview.view.klangor-dark-outline:selected { background-color: rgb(100,100,100);"
+            " color: rgb(255,255,255); }"
+            " treeview.view.klangor-dark-outline:selected:focus { background-color: @theme_selected_bg_color; }"
+            " treeview.view.klangor-dark-outline header button { background-image: none;"
+            " background-color: rgb(48,48,48); color: rgb(255,255,255); border-color: rgb(100,100,100); }",
+            -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(p),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return p;
+    }();
+    (void)css;
+    GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(tree));
+    bool dark = IsDarkAppearance(GetAppearance(view));
+    if (dark != bool(gtk_style_context_has_class(style, "klangor-dark-outline"))) {
+        if (dark)
+            gtk_style_context_add_class(style, "klangor-dark-outline");
+        else
+            gtk_style_context_remove_class(style, "klangor-dark-outline");
+    }
+}
+
+} // namespace
+
 GtkWidget* MakeOutlineViewWidget(View* v)
 {
     auto* view = static_cast<OutlineView*>(v);
@@ -825,6 +862,7 @@ void UpdateOutlineViewWidget(View* v, GtkWidget* widget)
     }
     ShowSelection(view, tree);
     Scroll(view, tree);
+    StyleDarkOutline(view, tree);
     if (bool(gtk_widget_get_sensitive(widget)) != view->IsEnabled())
         gtk_widget_set_sensitive(widget, view->IsEnabled());
 }

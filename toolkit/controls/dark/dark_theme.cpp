@@ -4,11 +4,13 @@
 #include "platform/graphics/font.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/date_picker.h"
+#include "platform/ui/outline_view.h"
 #include "platform/ui/tab_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/combo_box.h"
+#include "toolkit/controls/dark/dark_records.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/view_base.h"
@@ -69,6 +71,9 @@ void StylePlatformControl(plat::View* v, bool on)
     }
     else if (auto* scroll = dynamic_cast<LCustomCocoaScrollView*>(v))
         scroll->EnableDarkTheme(on);
+    else if (auto* outline = dynamic_cast<plat::OutlineView*>(v))
+        // 48 grey behind the rows; an unfocused selection 100 grey.
+        plat::SetAppearance(outline, DarkThemeAppearance(on));
     else
         return;
     plat::ControlChanged(v);

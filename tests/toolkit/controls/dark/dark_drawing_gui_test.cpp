@@ -11,6 +11,7 @@
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/controls/dark/dark_records.h"
 #include "toolkit/controls/dark/dark_theme.h"
+#include "toolkit/controls/list_view.h"
 #include "toolkit/controls/number_input.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
@@ -112,6 +113,17 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
     LScrollBar::CreateHorizontal(w, 16);
     LWindow::MoveControl(w, 16, 130 * s, 205 * s, 200 * s, 15 * s);
     LScrollBar::SetRange(w->view.get(), 16, 100);
+    const LVColDynamicGlobal columns[] = {{"Name", 20, 0, true}, {nullptr, 0, 0, false}};
+    LCocoaListViewImpl* list = LListView::CreateAt(w, 30, LListFlags{}, columns, nullptr, 460, 10, 90, 120);
+    ASSERT_NE(list, nullptr);
+    LCocoaListViewManager* rows = LListView::Manager(w->view.get(), 30);
+    for (const char* t : {"Intro", "Chorus"})
+        rows->addRow(&t, 1, -1, false, false);
+    rows->ReloadAndRestoreSelectionsNow(true);
+    LListView::SelectRow(w->view.get(), 30, 0);
+    // Made without the dark flag: the window's turn to dark reaches it.
+    ApplyDarkThemeToSubviews(w->view.get(), true);
+    ASSERT_TRUE(IsDarkThemeEnabled(list));
     LButton::CreatePushButtonAt(w, 21, "Apply", 300, 280, 100, 24);
     LButton::CreatePushButtonAt(w, kCmdOK, "OK", 420, 280, 100, 24);
     for (int32_t id : {1, 2, 4, 8, 9, 10, 13, 16, 20, 21})
@@ -134,6 +146,30 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
     auto face = RootPixel(x, y);
     EXPECT_NEAR(face[0], 78, 4);
     EXPECT_EQ(face[0], face[2]);
+
+    // The outline view without the focus: rows on 48 grey, the selection 100 grey.
+    {
+        GtkWidget* scrolled = plat::gtk::ControlWidget(list);
+        ASSERT_NE(scrolled, nullptr);
+        GtkWidget* tree = gtk_bin_get_child(GTK_BIN(scrolled));
+        ASSERT_TRUE(tree && GTK_IS_TREE_VIEW(tree));
+        EXPECT_FALSE(gtk_widget_has_focus(tree));
+        for (int row : {0, 1}) {
+            GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+            GdkRectangle area;
+            gtk_tree_view_get_background_area(GTK_TREE_VIEW(tree), path, nullptr, &area);
+            gtk_tree_path_free(path);
+            int wx = 0, wy = 0;
+            gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(tree), area.x, area.y, &wx, &wy);
+            int ox = 0, oy = 0;
+            ASSERT_TRUE(xtest::WidgetOrigin(tree, &ox, &oy));
+            int grey = row == 0 ? 100 : 48;
+            // Right of the text, across the row's whole width.
+            EXPECT_EQ(RootPixel(ox + gtk_widget_get_allocated_width(tree) - 12, oy + wy + area.height / 2),
+                      (std::array<int, 3>{grey, grey, grey}))
+                << "row " << row;
+        }
+    }
 
     // The real pointer onto the button: the next paint shows the hover face.
     input.MoveTo((x + 40) * s, y * s);
