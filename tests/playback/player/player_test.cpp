@@ -296,8 +296,16 @@ TEST_F(Player, FeederPullsTheMixerWhileRoutesChangeAndCrossfadesAreMarked)
         mixer.SetSource(LSoundSource(new TestBufferSource(44100, 2, std::vector<float>(2 * 44100, 0.5f))), 1 + i % 3);
         mixer.AddRoute(1 + i % 3, 0, 0);
         mixer.AddRoute(1 + i % 3, 1, 1);
-        if (i % 50 == 49)
+        if (i % 50 == 49) {
+            // An empty mixer has ended, and the player would stop at once:
+            // the long source comes back before the feeder reads again.
+            player.HoldFeeder();
             mixer.RemoveAllSources();
+            mixer.SetSource(LSoundSource(new TestBufferSource(44100, 2, std::vector<float>(2 * 44100 * 30, 0.25f))), 0);
+            mixer.AddRoute(0, 0, 0);
+            mixer.AddRoute(0, 1, 1);
+            player.ReleaseFeeder();
+        }
         if (i % 20 == 0) {
             player.HoldFeeder();
             player.RenderAgain();
