@@ -4,6 +4,7 @@
 
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/pinned_fonts.h"
+#include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/button.h"
@@ -24,37 +25,8 @@
 
 namespace {
 
-class DarkControlsGui : public ToolkitUi, public testing::WithParamInterface<int>
+class DarkControlsGui : public ScaledGtkWindowGui
 {
-protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        setenv("GDK_SCALE", std::to_string(GetParam()).c_str(), 1);
-        ToolkitUi::SetUp();
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-        plat::gtk::UseDisplayScreens();
-        ASSERT_FALSE(plat::Screen::All().empty());
-        if (plat::Screen::All()[0].BackingScale() != GetParam())
-            GTEST_SKIP() << "the display was opened before GDK_SCALE was set";
-        win = std::make_unique<RecordingWindow>();
-    }
-    void TearDown() override
-    {
-        if (win && win->IsAlive())
-            win->DestroyWindow();
-        win.reset();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        unsetenv("GDK_SCALE");
-        ToolkitUi::TearDown();
-    }
-    std::unique_ptr<RecordingWindow> win;
-    xtest::Input input;
 };
 
 TEST_P(DarkControlsGui, EveryKindShowsAtItsRectangleAndTakesClicks)
