@@ -28,7 +28,8 @@ int LockFileWithRetry(int fd, int operation, uint32_t timeoutMs)
         return -1;
     uint32_t delay = timeoutMs / 32 + 1;
     for (;;) {
-        if (flock(fd, operation) == 0)
+        // Never a blocking flock: the time-out is the whole point.
+        if (flock(fd, operation | LOCK_NB) == 0)
             return 0;
         if (errno != EWOULDBLOCK || delay >= timeoutMs)
             return -1;

@@ -14,8 +14,8 @@ constexpr uint32_t kLockTimeoutFile = 3000;      // side files, spectrogram cach
 constexpr uint32_t kLockTimeoutSmallFile = 1000; // region lists, INI-style files, exit-time write-back
 constexpr uint32_t kLockTimeoutWholeFile = 5000; // whole-file reads, the writability test
 
-// 0 when flock succeeded, -1 otherwise. While the lock is held elsewhere it
-// sleeps timeout/32 + 1 ms, doubling, while the delay stays below the time-out.
+// 0 when flock succeeded, -1 otherwise; LOCK_NB is implied. While the lock is
+// held elsewhere it sleeps timeout/32 + 1 ms, doubling, while the delay stays below the time-out.
 int LockFileWithRetry(int fd, int operation, uint32_t timeoutMs);
 // The same schedule with the sleeps taken through the task context, so the
 // wait can be cancelled: 0 locked, 1 cancelled, 2 failed (errno set; EWOULDBLOCK

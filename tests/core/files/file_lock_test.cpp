@@ -32,6 +32,8 @@ TEST(FileLockRetry, GivesUpOnLockHeldByAnotherProcessAfterTheSchedule)
     EXPECT_LT(ms.count(), 2000);
     // Readers share with readers but not with a writer.
     EXPECT_EQ(LockFileWithRetry(fd, LOCK_SH | LOCK_NB, 50), -1);
+    // Without LOCK_NB the caller still gets the time-out, never a blocking wait.
+    EXPECT_EQ(LockFileWithRetry(fd, LOCK_EX, 50), -1);
     close(fd);
     EXPECT_EQ(LockFileWithRetry(-1, LOCK_EX | LOCK_NB, 3000), -1);
 }
