@@ -2,6 +2,7 @@
 
 #include "core/text/string_long.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -207,6 +208,21 @@ void Utf16Buffer::AssignUtf8(const char* text)
     count_ = 0;
     Reserve(units);
     count_ = UTF8ToUTF16(data_, text, units);
+}
+
+void Utf16Buffer::Replace(uint64_t at, uint64_t removed, const uint16_t* units, uint64_t n)
+{
+    at = std::min(at, count_);
+    removed = std::min(removed, count_ - at);
+    uint64_t count = count_ - removed + n;
+    if (!data_ || count + 1 > capacity_)
+        Reserve(std::max<uint64_t>(count + 1 + capacity_, 260));
+    uint16_t* tail = data_ + at + removed;
+    std::memmove(data_ + at + n, tail, (count_ - at - removed) * sizeof(uint16_t));
+    if (n)
+        std::memcpy(data_ + at, units, n * sizeof(uint16_t));
+    count_ = count;
+    data_[count_] = 0;
 }
 
 void Utf16Buffer::AssignString(const LStringLongTemplate<char>& text)

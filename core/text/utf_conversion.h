@@ -45,6 +45,10 @@ public:
     bool Reserve(uint64_t n);
     void AssignUtf8(const char* text);
     void AssignString(const LStringLongTemplate<char>& text);
+    // The units [at, at + removed) give way to n units (at and removed are
+    // clamped to the count); growth reserves max(needed + capacity, 260).
+    // The units must not point into this buffer.
+    void Replace(uint64_t at, uint64_t removed, const uint16_t* units, uint64_t n);
 
 private:
     uint16_t* data_ = nullptr;

@@ -59,6 +59,7 @@ constexpr uint32_t kTypeSetColour = 0x16000000;
 constexpr uint32_t kTypeGetBool = 0x18000000;
 constexpr uint32_t kTypeSetBool = 0x1A000000;
 constexpr uint32_t kTypeSetFloat = 0x1E000000;
+constexpr uint32_t kTypeGetLongText = 0x24000000;
 
 // Input classes.
 constexpr uint32_t kClassMouse = 0x4000;
@@ -174,4 +175,8 @@ struct LTypedValue
     // 259 bytes on a character boundary; another value type sets error 3 and
     // gives "", as does a missing text.
     static void GetString(LTypedValue& m, char* buffer);
+    // A get-long-text message: the zero-terminated UTF-16 text (null: empty)
+    // as UTF-8 into the caller's LStringLongTemplate<char> the value points
+    // to; another value type sets error 3 and stores nothing.
+    static void GetLongText(LTypedValue& m, const uint16_t* text);
 };

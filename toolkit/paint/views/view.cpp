@@ -1,5 +1,6 @@
 #include "toolkit/paint/views/view.h"
 
+#include "core/text/string_long.h"
 #include "platform/ui/cursor.h"
 #include "toolkit/paint/views/view_container.h"
 
@@ -83,6 +84,19 @@ void LTypedValue::GetString(LTypedValue& m, char* buffer)
             --n;
     std::memcpy(buffer, text, n);
     buffer[n] = 0;
+}
+
+void LTypedValue::GetLongText(LTypedValue& m, const uint16_t* text)
+{
+    if (m.ValueType() != kTypeGetLongText) {
+        m.error = kErrorWrongType;
+        return;
+    }
+    auto* out = static_cast<LStringLongTemplate<char>*>(m.Pointer());
+    if (!out)
+        return;
+    static const uint16_t empty[1] = {0};
+    out->AssignUTF16(text ? text : empty);
 }
 
 // ---- sentinels ----

@@ -17,6 +17,7 @@ class LViewLabel;
 class LViewLink;
 class LViewButton;
 class LViewSeparator;
+class LViewTextEdit;
 
 template <>
 class LViewContainerTemplate<LPaintControlPrePaint> : public LView, public LEventTimerOwner
@@ -72,6 +73,7 @@ public:
     LViewLink* AddLinkView(int32_t viewId, const LViewBox& rect);
     LViewButton* AddButtonView(int32_t viewId, const LViewBox& rect);
     LViewSeparator* AddSeparatorView(int32_t viewId, const LViewBox& rect);
+    LViewTextEdit* AddTextEditView(int32_t viewId, const LViewBox& rect);
     // The child's tool tip 1.5 units right of and below (x1 + dx, y1 + dy)
     // of the child, hidden again after five seconds; nothing when the child
     // has no tip.
