@@ -1,0 +1,258 @@
+// Under X (xvfb-run): a text field in a view window of a real dialog against
+// a real second program, xclip. A person clicks into the field and presses
+// Ctrl+A, Ctrl+C (XTest): xclip reads the copied "héllo" as UTF-8. What xclip
+// put on the clipboard pastes with Ctrl+V; a Ctrl+C with nothing selected
+// leaves xclip's text where it is. The selected field is photographed into
+// the build folder.
+
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/screen.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/paint/views/views_test_helper.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+#include "toolkit/paint/dialogs/view_dialog_modal.h"
+#include "toolkit/paint/widgets/text_edit.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/transfer/clipboard.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace viewmsg;
+
+constexpr unsigned kGuardMs = 20000;
+
+struct Child
+{
+    pid_t pid = -1;
+    int input = -1;
+    int output = -1;
+};
+
+Child Spawn(std::vector<const char*> argv, bool wantInput, bool wantOutput)
+{
+    Child child;
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (wantInput && pipe2(in, O_CLOEXEC) == 0)
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    if (wantOutput && pipe2(out, O_CLOEXEC) == 0)
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    argv.push_back(nullptr);
+    if (posix_spawnp(&child.pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
+        child.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    for (int fd : {in[0], out[1]})
+        if (fd >= 0)
+            close(fd);
+    child.input = in[1];
+    child.output = out[0];
+    return child;
+}
+
+int Wait(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// What xclip prints of the clipboard, while the loop keeps serving our side.
+std::string XclipOutput()
+{
+    Child child = Spawn({"xclip", "-o", "-selection", "clipboard"}, false, true);
+    EXPECT_GT(child.pid, 0);
+    if (child.pid <= 0)
+        return {};
+    std::string text;
+    bool complete = false;
+    platform::RunLoop::AddWatch(child.output, platform::RunLoop::kReadable | platform::RunLoop::kHangUp, 0,
+                                [&](int fd, unsigned) {
+                                    char buffer[4096];
+                                    ssize_t n = read(fd, buffer, sizeof buffer);
+                                    if (n > 0) {
+                                        text.append(buffer, size_t(n));
+                                        return true;
+                                    }
+                                    complete = true;
+                                    platform::RunLoop::Quit();
+                                    return false;
+                                });
+    auto guard = platform::RunLoop::AddTimer(kGuardMs, [] { platform::RunLoop::Quit(); });
+    platform::RunLoop::Run();
+    platform::RunLoop::Cancel(guard);
+    close(child.output);
+    EXPECT_TRUE(complete) << "xclip did not finish";
+    int status = Wait(child.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xclip status " << status;
+    return text;
+}
+
+class FieldDialog : public LViewWindow
+{
+public:
+    explicit FieldDialog(const char* initial) : initial(initial) {}
+    void OnCreate() override
+    {
+        LViewWindow::OnCreate();
+        viewtest::SetColourOf(this, 0x22, 0x22, 0x28);
+        float w = bounds.Width();
+        float cw = float(UnitsToPixelsX(1.0f)), lh = float(UnitsToPixelsY(1.0f));
+        edit = AddTextEditView(10, {2 * cw, lh, w - 2 * cw, lh * 3});
+        LTypedValue m(kSetLongText, uint64_t(reinterpret_cast<uintptr_t>(initial)), 0);
+        edit->HandleEvent(m);
+    }
+    void Paint(LPaintContext& c) override
+    {
+        ++paints;
+        LViewWindow::Paint(c);
+    }
+    std::string Text() const { return edit->TextUtf8().Text(); }
+
+    const char* initial;
+    LViewTextEdit* edit = nullptr;
+    int paints = 0;
+};
+
+class TextEditGui : public ToolkitUi
+{
+protected:
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        ToolkitUi::SetUp();
+        if (system("command -v xclip >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xclip is not installed (scripts/install-deps.sh installs it)";
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+        plat::gtk::UseDisplayScreens();
+        ASSERT_FALSE(plat::Screen::All().empty());
+        scale = plat::Screen::All()[0].BackingScale();
+    }
+    void TearDown() override
+    {
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        ToolkitUi::TearDown();
+    }
+
+    // Runs the dialog; once it is up, clicks into the field at the given
+    // local x, lets `act` work, then ends the dialog.
+    void Run(FieldDialog& dialog, float clickX, const std::function<void()>& act)
+    {
+        bool acted = false;
+        std::function<void()> poll;
+        platform::RunLoop::Id timer{};
+        poll = [&] {
+            GtkWidget* area = dialog.adapter.view ? plat::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
+            int ox = 0, oy = 0;
+            if (!acted && area && gtk_widget_get_mapped(area) && dialog.paints > 0 &&
+                xtest::WidgetOrigin(area, &ox, &oy)) {
+                acted = true;
+                const LViewBox& b = dialog.edit->bounds;
+                input.Click(int(ox * scale + b.x1 + clickX), int(oy * scale + (b.y1 + b.y2) / 2));
+                EXPECT_TRUE(xtest::Await([&] { return dialog.edit->hasFocus; }, 3000)) << "the click focuses";
+                act();
+                if (dialog.host)
+                    dialog.host->EndDialog(kCmdOK);
+                return;
+            }
+            timer = platform::RunLoop::AddTimer(50, poll);
+        };
+        timer = platform::RunLoop::AddTimer(50, poll);
+        auto guard = platform::RunLoop::AddTimer(kGuardMs, [&] {
+            if (dialog.host)
+                dialog.host->EndDialog(kCmdCancel);
+        });
+        RunViewDialogModal(&dialog, nullptr, 40, 5);
+        platform::RunLoop::Cancel(guard);
+        platform::RunLoop::Cancel(timer);
+        EXPECT_TRUE(acted) << "the dialog came up";
+    }
+
+    xtest::Input input;
+    double scale = 1;
+};
+
+constexpr unsigned long kKeyA = 'a', kKeyC = 'c', kKeyV = 'v';
+
+TEST_F(TextEditGui, CopyAndPasteWithXclip)
+{
+    // Ctrl+A, Ctrl+C: xclip reads UTF-8.
+    FieldDialog copying("héllo");
+    std::string shot = testfonts::SnapshotPath("text_edit_gui.png");
+    bool shotTaken = false;
+    Run(copying, 4, [&] {
+        EXPECT_FALSE(copying.edit->HasSelection()) << "a click selects nothing";
+        input.Tap(kKeyA, true);
+        EXPECT_TRUE(xtest::Await([&] { return copying.edit->SelectionEnd() == 5; }, 3000)) << "Ctrl+A selects all";
+        input.Tap(kKeyC, true);
+        xtest::RunFor(300);
+        shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
+    });
+    EXPECT_TRUE(shotTaken);
+    EXPECT_EQ("héllo", XclipOutput());
+
+    // xclip's text pastes.
+    bool changed = false;
+    LCocoaPasteBoard watcher([&] {
+        changed = true;
+        platform::RunLoop::Quit();
+    });
+    watcher.ScheduleEventMonitorHandle();
+    Child xclip = Spawn({"xclip", "-i", "-selection", "clipboard", "-quiet"}, true, false);
+    ASSERT_GT(xclip.pid, 0);
+    const std::string text = "from xclip: Ünïcødé ✓";
+    ASSERT_EQ(ssize_t(text.size()), write(xclip.input, text.data(), text.size()));
+    close(xclip.input);
+    auto guard = platform::RunLoop::AddTimer(kGuardMs, [] { platform::RunLoop::Quit(); });
+    platform::RunLoop::Run();
+    platform::RunLoop::Cancel(guard);
+    EXPECT_TRUE(changed);
+
+    FieldDialog pasting("[]");
+    Run(pasting, 4, [&] {
+        // Between the brackets.
+        pasting.edit->MoveCaret(1, false, true);
+        input.Tap(kKeyV, true);
+        EXPECT_TRUE(xtest::Await([&] { return pasting.Text() != "[]"; }, 3000)) << "Ctrl+V pastes";
+    });
+    EXPECT_EQ("[" + text + "]", pasting.Text());
+
+    // Ctrl+C with nothing selected leaves xclip's text. (The click lands
+    // elsewhere than the last one, or the two would make a double click.)
+    FieldDialog nothing("abc");
+    Run(nothing, 30, [&] {
+        input.Tap(kKeyC, true);
+        xtest::RunFor(300);
+        EXPECT_FALSE(nothing.edit->HasSelection());
+    });
+    EXPECT_EQ(text, XclipOutput());
+
+    kill(xclip.pid, SIGTERM);
+    Wait(xclip.pid);
+}
+
+} // namespace
