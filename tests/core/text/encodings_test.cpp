@@ -121,6 +121,44 @@ TEST(Utf16Buffers, RoundTripThroughTheStringTypes)
     EXPECT_EQ(buf.Data()[2], 0);
 }
 
+TEST(Utf16Buffers, ReplaceInsertsRemovesAndClamps)
+{
+    auto text = [](const Utf16Buffer& b) { return std::u16string(reinterpret_cast<const char16_t*>(b.Data()), b.Count()); };
+    const uint16_t xy[] = {'x', 'y'};
+    struct Row
+    {
+        const char* what;
+        const char* start;
+        uint64_t at, removed, n;
+        std::u16string want;
+    } rows[] = {
+        {"insert in the middle", "abcd", 2, 0, 2, u"abxycd"},
+        {"insert at the end", "ab", 2, 0, 1, u"abx"},
+        {"remove", "abcd", 1, 2, 0, u"ad"},
+        {"replace", "abcd", 1, 2, 2, u"axyd"},
+        {"a removal past the end stops there", "abcd", 3, 10, 0, u"abc"},
+        {"an offset past the end appends", "ab", 9, 1, 2, u"abxy"},
+        {"into an empty buffer", "", 0, 0, 2, u"xy"},
+        {"nothing into nothing", "", 0, 0, 0, u""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Utf16Buffer b;
+        if (*r.start)
+            b.AssignUtf8(r.start);
+        b.Replace(r.at, r.removed, xy, r.n);
+        EXPECT_EQ(r.want, text(b));
+        ASSERT_NE(nullptr, b.Data());
+        EXPECT_EQ(0, b.Data()[b.Count()]) << "still terminated";
+    }
+    // Growth keeps at least 260 units.
+    Utf16Buffer grown;
+    grown.AssignUtf8("a");
+    grown.Replace(1, 0, xy, 2);
+    EXPECT_GE(grown.Capacity(), 260u);
+    EXPECT_EQ(u"axy", text(grown));
+}
+
 TEST(TextEncodingConversion, MacRomanAndOtherSetsThroughIconv)
 {
     char out[64];

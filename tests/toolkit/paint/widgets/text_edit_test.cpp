@@ -9,6 +9,8 @@
 #include "platform/ui/headless/clipboard_peer.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
+#include "toolkit/paint/views/view_window.h"
+#include "toolkit/paint/widgets/focus_traversal.h"
 #include "toolkit/window/transfer/clipboard.h"
 
 #include <gtest/gtest.h>
@@ -397,6 +399,26 @@ TEST_F(TextEdit, FocusByKeyboardSelectsAllAndAClickOnlyPlacesTheCaret)
     EXPECT_FALSE(root.capturing);
     Mouse(edit, kLButtonUp, 2);
     EXPECT_EQ(1u, root.commands.size());
+}
+
+TEST_F(TextEdit, TabbingIntoAFieldOfAViewWindowSelectsItAll)
+{
+    LViewWindow window;
+    LViewTextEdit* first = window.AddTextEditView(1, {10, 10, 200, 30});
+    LViewTextEdit* second = window.AddTextEditView(2, {10, 40, 200, 60});
+    SetLong(first, "one");
+    SetLong(second, "two words");
+    ASSERT_TRUE(MoveFocus(&window, true, true));
+    EXPECT_TRUE(first->hasFocus);
+    EXPECT_EQ(3u, first->SelectionEnd() - first->SelectionStart());
+    ASSERT_TRUE(MoveFocus(&window, true, true));
+    EXPECT_FALSE(first->hasFocus);
+    EXPECT_FALSE(first->HasSelection()) << "leaving clears the selection";
+    EXPECT_FALSE(first->blinkTimer.IsInstalled());
+    EXPECT_TRUE(second->hasFocus);
+    EXPECT_EQ(0u, second->SelectionStart());
+    EXPECT_EQ(9u, second->SelectionEnd());
+    EXPECT_TRUE(second->blinkTimer.IsInstalled());
 }
 
 TEST_F(TextEdit, TheCaretBlinksOnTheLoopUntilTheFocusGoes)
