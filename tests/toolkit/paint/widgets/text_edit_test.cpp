@@ -208,6 +208,12 @@ TEST_F(TextEdit, KeyTable)
 
 TEST_F(TextEdit, TypedCharactersAndTheKeysTheDialogKeeps)
 {
+    float x0 = edit->caretX;
+    Char(edit, ' ');
+    Char(edit, ' ');
+    EXPECT_GT(edit->caretX, x0 + 4) << "a trailing space moves the caret";
+    SetLong(edit, "");
+    root.commands.clear();
     Type(edit, "ab1");
     EXPECT_EQ("ab1", Text(edit));
     EXPECT_EQ(3u, edit->caret);
