@@ -2,8 +2,9 @@
 // a real second program, xclip. A person clicks into the field and presses
 // Ctrl+A, Ctrl+C (XTest): xclip reads the copied "héllo" as UTF-8. What xclip
 // put on the clipboard pastes with Ctrl+V; a Ctrl+C with nothing selected
-// leaves xclip's text where it is. The selected field is photographed into
-// the build folder.
+// leaves xclip's text where it is. Typed keys and Backspace edit the field,
+// Return goes on to the dialog. The selected field is photographed into the
+// build folder.
 
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
@@ -126,11 +127,21 @@ public:
         ++paints;
         LViewWindow::Paint(c);
     }
+    // Records what became of Return keys on their way through the tree.
+    uint32_t OnInput(LTypedValue& m) override
+    {
+        uint32_t r = LViewWindow::OnInput(m);
+        bool key = m.code == kKeyDown || m.code == kChar;
+        if (key && (uint32_t(m.value) >> 24) == 0x24)
+            returnResults.push_back(r);
+        return r;
+    }
     std::string Text() const { return edit->TextUtf8().Text(); }
 
     const char* initial;
     LViewTextEdit* edit = nullptr;
     int paints = 0;
+    std::vector<uint32_t> returnResults;
 };
 
 class TextEditGui : public ToolkitUi
@@ -253,6 +264,22 @@ TEST_F(TextEditGui, CopyAndPasteWithXclip)
 
     kill(xclip.pid, SIGTERM);
     Wait(xclip.pid);
+}
+
+TEST_F(TextEditGui, RealKeysTypeDeleteAndLeaveReturnToTheDialog)
+{
+    FieldDialog typing("");
+    Run(typing, 10, [&] {
+        input.Type("ab1 x");
+        input.Tap(0xff08); // BackSpace
+        EXPECT_TRUE(xtest::Await([&] { return typing.Text() == "ab1 "; }, 3000)) << typing.Text();
+        input.Tap(0xff0d); // Return
+        EXPECT_TRUE(xtest::Await([&] { return !typing.returnResults.empty(); }, 3000));
+    });
+    EXPECT_EQ("ab1 ", typing.Text());
+    ASSERT_FALSE(typing.returnResults.empty());
+    for (uint32_t r : typing.returnResults)
+        EXPECT_EQ(kNotHandled, r) << "the field leaves Return to the dialog";
 }
 
 } // namespace
