@@ -244,7 +244,9 @@ void LViewTextEdit::MoveCaret(uint32_t index, bool extend, bool show)
         caretX = bounds.x1 + OffsetOf(caret);
         InvalidateRect(TextArea());
     }
-    if (show) {
+    // Only a focused field shows and blinks its caret: text or selection set
+    // by message elsewhere would otherwise leave a caret blinking there.
+    if (show && hasFocus) {
         caretShown = true;
         InvalidateRect(CaretRect());
         StartBlink();

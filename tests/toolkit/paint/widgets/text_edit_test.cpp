@@ -278,10 +278,20 @@ TEST_F(TextEdit, TextSetByMessage)
     EXPECT_TRUE(root.invalidated.empty());
     EXPECT_EQ(5u, edit->caret);
 
-    // A shorter text pulls the caret to its end; no command either way.
+    // A shorter text pulls the caret to its end; no command either way. The
+    // field has no focus, so no caret shows up or blinks there.
+    edit->blinkTimer.Stop();
+    edit->caretShown = false;
     Send(edit, kSetText, "hi");
     EXPECT_EQ("hi", Text(edit));
     EXPECT_EQ(2u, edit->caret);
+    EXPECT_FALSE(edit->caretShown);
+    EXPECT_FALSE(edit->blinkTimer.IsInstalled());
+    LTypedValue selectAll(kTextEditSelectAll, 0, 0);
+    edit->HandleEvent(selectAll);
+    EXPECT_EQ(2u, edit->SelectionEnd());
+    EXPECT_FALSE(edit->blinkTimer.IsInstalled());
+    edit->MoveCaret(2, false, false);
     EXPECT_FALSE(root.invalidated.empty());
     // A longer one leaves the caret.
     Send(edit, kSetText, "hi there");
@@ -580,6 +590,7 @@ TEST_F(TextEdit, SelectedTextIsWhiteInsideTheBlueBand)
 TEST_F(TextEdit, TheCaretIsOneColumnOfTheMiddleSeventyPercent)
 {
     SetLong(edit, "ab");
+    root.SetFocus(edit->handle, true);
     edit->MoveCaret(1, false, true);
     ASSERT_TRUE(edit->caretShown);
     Bitmap bmp(300, 100);
