@@ -770,6 +770,9 @@ uint32_t LViewTextEdit::OnCharacter(LTypedValue& m)
     }
     if (vk == kVKReturn || vk == kVKTab)
         return kNotHandled;
+    // A Command or Control combination is a shortcut for the dialog, not text.
+    if (key.Modifiers() & ((kLKeyCommand | kLKeyControl) >> 16))
+        return kNotHandled;
     if (vk == kVKBackspace) {
         if (!readOnly)
             DeleteBackward();

@@ -235,6 +235,8 @@ TEST_F(TextEdit, TypedCharactersAndTheKeysTheDialogKeeps)
         {"return key down", kKeyDown, 0x24000000, kNotHandled, false, false, "ab1", 0},
         {"tab key down", kKeyDown, 0x30000000, kNotHandled, false, false, "ab1", 0},
         {"another control character", kChar, 7, kHandled, false, false, "ab1", 0},
+        {"a shortcut the field does not take", kChar, 0x10058, kNotHandled, false, false, "ab1", 0},
+        {"a control shortcut", kChar, 0x100051, kNotHandled, false, false, "ab1", 0},
         {"a letter, digits only", kChar, 'x', kHandled, true, false, "ab1", 0},
         {"a digit, digits only", kChar, '7', kHandled, true, false, "ab17", 1},
         {"a letter, read-only", kChar, 'x', kHandled, false, true, "ab1", 0},
