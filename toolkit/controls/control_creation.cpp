@@ -4,6 +4,7 @@
 #include "platform/ui/controls.h"
 #include "toolkit/controls/control_support.h"
 #include "toolkit/controls/dark/dark_theme.h"
+#include "toolkit/controls/text_static.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
@@ -19,7 +20,7 @@ void LTextStatic::CreateAt(LWindow* window, int32_t id, const char* text, const 
 {
     if (!window || !window->view)
         return;
-    auto label = plat::MakeRef<plat::TextLabel>(
+    auto label = plat::MakeRef<LCocoaTextStaticImpl>(
         AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window)));
     label->text = text ? text : "";
     label->SetTag(id);

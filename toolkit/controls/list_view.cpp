@@ -1224,6 +1224,8 @@ LCocoaListViewImpl* CreateList(LWindow* window, int32_t id, const LListFlags& fl
     manager->settingsSection = section ? section : "";
     plat::RegisterDragTypes(view.get(), {plat::uti::kFileURL, kListViewRowType});
     controls_detail::AddToWindow(window, scroller.get());
+    // Every way of making a list gives it the window's dark look.
+    controls_detail::MakeDark(window, view.get());
     plat::ControlChanged(view.get());
     return view.get();
 }

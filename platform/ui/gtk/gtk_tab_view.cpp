@@ -1,5 +1,6 @@
 #include "platform/ui/gtk/gtk_tab_view.h"
 
+#include "platform/ui/appearance.h"
 #include "platform/ui/tab_view.h"
 
 #include <algorithm>
@@ -107,7 +108,8 @@ void UpdateTabViewWidget(View* view, GtkWidget* w)
     if (selected >= 0 && gtk_notebook_get_current_page(notebook) != selected)
         gtk_notebook_set_current_page(notebook, selected);
     GtkStyleContext* style = gtk_widget_get_style_context(w);
-    if (tabs->darkTheme)
+    // Dark tabs and labels for a dark window, or a dark appearance asked for.
+    if (tabs->darkTheme || IsDarkAppearance(GetAppearance(tabs)))
         gtk_style_context_add_class(style, "klangor-dark");
     else
         gtk_style_context_remove_class(style, "klangor-dark");

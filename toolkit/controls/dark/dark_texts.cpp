@@ -8,10 +8,12 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/dark/dark_records.h"
 #include "toolkit/controls/dark/dark_theme.h"
+#include "toolkit/controls/text_static.h"
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/paint/paint_context.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -62,6 +64,67 @@ void SetStaticTextEnabledDarkTheme(plat::TextLabel* label, bool enabled)
     }
     label->SetNeedsDisplay();
     plat::ControlChanged(label);
+}
+
+// Static text.
+
+namespace {
+
+// A 0..1 component as a byte, truncated as the colour's own conversion does
+// (the epsilon keeps a byte stored as b / 255 from dropping to b - 1).
+uint8_t ComponentByte(double c)
+{
+    return uint8_t(std::clamp(int(c * 255 + 1e-6), 0, 255));
+}
+
+} // namespace
+
+void LCocoaTextStaticImpl::EnableDarkThemeForView(bool on)
+{
+    hasTextColor = on;
+    hasBackgroundColor = on;
+    if (on) {
+        textRed = textGreen = textBlue = 1.0;
+        backgroundRed = backgroundGreen = backgroundBlue = dark::kStaticTextBackground * kChannelScale;
+    }
+    SetNeedsDisplay();
+}
+
+bool LCocoaTextStaticImpl::DrawsOverWidget() const
+{
+    return IsDarkThemeEnabled(this);
+}
+
+void LCocoaTextStaticImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
+{
+    if (ctx && IsDarkThemeEnabled(this))
+        ::DrawRectDarkTheme(this, Bounds(), *ctx);
+}
+
+void LCocoaTextStaticImpl::DrawRectDarkTheme(const LRectangle& r, platform::Canvas& ctx)
+{
+    if (drawsBackground) {
+        LRGBColor fill = hasBackgroundColor ? LRGBColor::FromBytes(ComponentByte(backgroundRed),
+                                                                   ComponentByte(backgroundGreen),
+                                                                   ComponentByte(backgroundBlue))
+                                            : LRGBColor::FromBytes(0, 0, 0);
+        DarkThemeFillRect(ctx, r, {fill, 255}, 0);
+    }
+    LRGBColor colour;
+    if (hasTextColor) {
+        colour = LRGBColor::FromBytes(ComponentByte(textRed), ComponentByte(textGreen), ComponentByte(textBlue));
+    } else {
+        platform::Colour system = platform::GetSystemColour(platform::SystemColour::Text);
+        colour = LRGBColor::FromBytes(ComponentByte(system.r), ComponentByte(system.g), ComponentByte(system.b));
+    }
+    // Our alignments are 0 left, 1 centre, 2 right; any other (justified)
+    // draws centred.
+    const int horizontal = alignment == 0 ? 0 : alignment == 2 ? 2 : 1;
+    const int format[4] = {horizontal, 1, 1, 0};
+    LFontSpec font = DarkControlFont(this, pointSize);
+    if (bold)
+        font.style |= kFontStyleBold;
+    DarkThemeDrawText(ctx, r, text.c_str(), {colour}, format, &font);
 }
 
 // Group box.

@@ -5,6 +5,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/tab_view.h"
 #include "toolkit/controls/dark/dark_theme.h"
+#include "toolkit/controls/text_static.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/view_base.h"
@@ -45,7 +46,7 @@ void LTextStatic::CreateStyled(LWindow* window, int32_t id, const char* text, co
     if (!window || !window->view)
         return;
     double scale = GetBackingScaleFactor(window->view.get());
-    auto label = plat::MakeRef<plat::TextLabel>(
+    auto label = plat::MakeRef<LCocoaTextStaticImpl>(
         plat::Rect{0, kPlaceholderY, 8, Round(1.23 * window->charHeightPixels) / scale});
     label->text = text ? text : "";
     label->truncation = style.truncation;

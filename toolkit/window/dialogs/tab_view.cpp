@@ -1,6 +1,8 @@
 #include "toolkit/window/dialogs/tab_view.h"
 
 #include "platform/ui/controls.h"
+#include "core/settings/system_info.h"
+#include "toolkit/controls/dark/dark_records.h"
 #include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
@@ -82,6 +84,37 @@ void LCocoaTabViewImpl::enableDarkTheme(bool dark)
     darkTheme = dark;
     SetNeedsDisplay();
     plat::ControlChanged(this);
+}
+
+void LCocoaTabViewImpl::EnableDarkThemeForView(bool on)
+{
+    plat::SetAppearance(this, DarkThemeAppearance(on));
+    SetNeedsDisplay();
+    plat::ControlChanged(this);
+}
+
+bool LCocoaTabViewItemImpl::DrawLabelDarkTheme(bool, const LRectangle& rect, platform::Canvas& ctx)
+{
+    uint8_t major = 0, minor = 0, patch = 0;
+    GetSystemVersion(&major, &minor, &patch);
+    // Only on the vibrant systems: their tabs go light, with the label
+    // drawn here.
+    if (!(major == 10 && minor >= 10 && minor <= 13))
+        return false;
+    plat::TabView* tabs = GetTabView();
+    if (!tabs)
+        return false;
+    if (plat::GetAppearance(tabs) != plat::Appearance::Light) {
+        plat::SetAppearance(tabs, plat::Appearance::Light);
+        if (TabState() == 0)
+            tabs->SetNeedsDisplay();
+    }
+    const uint8_t grey = TabState() == 1 ? 255 : 0;
+    const int format[4] = {0, 0, 0, 0};
+    LFontSpec font = DarkControlFont(tabs);
+    DarkThemeDrawText(ctx, {rect.left, rect.top, rect.right, rect.bottom}, Label().c_str(), dark::Grey(grey), format,
+                      &font);
+    return true;
 }
 
 void LCocoaTabViewImpl::SelectionChanged(plat::TabViewItem* old, plat::TabViewItem* current)

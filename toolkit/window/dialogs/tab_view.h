@@ -6,6 +6,7 @@
 // as shown.
 
 #include "platform/ui/tab_view.h"
+#include "toolkit/controls/dark/dark_theme.h"
 
 #include <cstdint>
 #include <string>
@@ -16,9 +17,13 @@ class LCocoaTabViewItemImpl : public plat::TabViewItem
 {
 public:
     using plat::TabViewItem::TabViewItem;
+    // The label in the dark appearance, the rectangle in device pixels:
+    // false leaves it to the window system, which draws it in the tab
+    // view's dark appearance (the system the program behaves as does).
+    bool DrawLabelDarkTheme(bool truncate, const LRectangle& rect, platform::Canvas& ctx);
 };
 
-class LCocoaTabViewImpl : public plat::TabView
+class LCocoaTabViewImpl : public plat::TabView, public LDarkThemeHooks
 {
 public:
     explicit LCocoaTabViewImpl(int type = plat::kTabViewTopTabsBezelBorder) : plat::TabView({}, type) {}
@@ -41,6 +46,8 @@ public:
     int count() const { return Count(); }
     plat::TabViewItem* tabViewItemAtIndex(int index) const { return ItemAt(index); }
     void enableDarkTheme(bool dark);
+    // The window system's dark look for the tabs and their labels.
+    void EnableDarkThemeForView(bool on) override;
 
     // Sent before and after every change of tab, programmatic ones too; a
     // negative command is not sent.

@@ -20,7 +20,9 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/dialogs/tab_view.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -37,6 +39,28 @@ std::array<int, 3> RootPixel(int x, int y)
     std::array<int, 3> rgb{p[0], p[1], p[2]};
     g_object_unref(pb);
     return rgb;
+}
+
+// The first and last pixel columns of a root rectangle (points) holding a
+// pixel brighter than 150 (-1 when none), and its width in pixels.
+std::array<int, 3> BrightColumns(int x, int y, int w, int h)
+{
+    std::array<int, 3> span{-1, -1, 0};
+    GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, w, h);
+    if (!pb)
+        return span;
+    const guchar* px = gdk_pixbuf_get_pixels(pb);
+    const int stride = gdk_pixbuf_get_rowstride(pb), channels = gdk_pixbuf_get_n_channels(pb);
+    span[2] = gdk_pixbuf_get_width(pb);
+    for (int row = 0; row < gdk_pixbuf_get_height(pb); ++row)
+        for (int col = 0; col < span[2]; ++col)
+            if (px[row * stride + col * channels] > 150) {
+                if (span[0] < 0 || col < span[0])
+                    span[0] = col;
+                span[1] = std::max(span[1], col);
+            }
+    g_object_unref(pb);
+    return span;
 }
 
 class DarkDrawingGui : public ScaledGtkWindowGui
@@ -97,9 +121,18 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
     // Made without the dark flag: the window's turn to dark reaches it.
     ApplyDarkThemeToSubviews(w->view.get(), true);
     ASSERT_TRUE(IsDarkThemeEnabled(list));
+    // Static texts right aligned and justified: drawn by the toolkit, the
+    // justified one centred (the label widget would put it left).
+    LTextStatic::CreateAt(w, 22, "Right", {0, 2}, 100, 96, 150, 20);
+    LTextStatic::CreateAt(w, 23, "Even", {0, 0}, 290, 120, 150, 20);
+    dynamic_cast<plat::TextLabel*>(LControl::Find(w->view.get(), 23))->alignment = 3;
+    LTabView::Create(w, 24);
+    const char* tabLabels[] = {"General", "Advanced", nullptr};
+    LTabView::AddTabs(w->view.get(), 24, tabLabels);
+    LControl::Find(w->view.get(), 24)->SetFrame({10, 232, 270, 40});
     LButton::CreatePushButtonAt(w, 21, "Apply", 300, 280, 100, 24);
     LButton::CreatePushButtonAt(w, kCmdOK, "OK", 420, 280, 100, 24);
-    for (int32_t id : {1, 2, 4, 8, 9, 10, 13, 16, 20, 21})
+    for (int32_t id : {1, 2, 4, 6, 8, 9, 10, 13, 16, 20, 21, 22, 23})
         EXPECT_TRUE(LControl::Find(w->view.get(), id)->DrawsOverWidget()) << id;
     plat::gtk::Sync();
     GtkWidget* reference = plat::gtk::ControlWidget(LControl::Find(w->view.get(), 21));
@@ -119,6 +152,32 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
     auto face = RootPixel(x, y);
     EXPECT_NEAR(face[0], 78, 4);
     EXPECT_EQ(face[0], face[2]);
+
+    // The texts where the toolkit puts them: right at the right, justified centred.
+    for (int32_t id : {22, 23}) {
+        SCOPED_TRACE(id);
+        int lx = 0, ly = 0;
+        ASSERT_TRUE(RootPoint(id, 0, 0, &lx, &ly));
+        auto span = BrightColumns(lx, ly, 150, 20);
+        ASSERT_GE(span[0], 0) << "no text shown";
+        const int k = span[2] / 150;
+        if (id == 22)
+            EXPECT_GT(span[1], span[2] - 5 * k);
+        else
+            EXPECT_NEAR((span[0] + span[1]) / 2.0, span[2] / 2.0, 4.0 * k);
+    }
+    // The tab labels light on the dark tabs.
+    {
+        GtkWidget* notebook = plat::gtk::ControlWidget(LControl::Find(w->view.get(), 24));
+        ASSERT_TRUE(notebook && GTK_IS_NOTEBOOK(notebook));
+        GtkWidget* page = gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook), 1);
+        GtkWidget* tab = gtk_notebook_get_tab_label(GTK_NOTEBOOK(notebook), page);
+        ASSERT_NE(tab, nullptr);
+        int tx = 0, ty = 0;
+        ASSERT_TRUE(xtest::WidgetOrigin(tab, &tx, &ty));
+        auto span = BrightColumns(tx, ty, gtk_widget_get_allocated_width(tab), gtk_widget_get_allocated_height(tab));
+        EXPECT_GE(span[0], 0) << "the label is light";
+    }
 
     // The outline view without the focus: rows on 48 grey, the selection 100 grey.
     {

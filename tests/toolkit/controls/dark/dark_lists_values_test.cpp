@@ -5,12 +5,17 @@
 #include "tests/toolkit/controls/dark/dark_fixture.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/combo_box.h"
+#include "toolkit/controls/list_view.h"
 #include "toolkit/controls/number_input.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/controls/value_controls.h"
+#include "toolkit/window/dialogs/tab_view.h"
+#include "toolkit/window/frames/scroll_view.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -263,6 +268,39 @@ TEST_P(DarkLists, SeparatorLinesAreThirtyTwoThenOneHundredGrey)
     EXPECT_EQ(shot.At(50, 1)[3], 0);
 }
 
+TEST_P(DarkLists, EveryListCreationOfADarkWindowMakesADarkList)
+{
+    const LVColDynamicGlobal columns[] = {{"Name", 20, 0, true}, {nullptr, 0, 0, false}};
+    struct Case
+    {
+        const char* name;
+        int32_t id;
+        LCocoaListViewImpl* (*create)(LWindow*, int32_t, const LVColDynamicGlobal*);
+    } cases[] = {
+        {"at a rectangle with columns", 30,
+         [](LWindow* w, int32_t id, const LVColDynamicGlobal* c) {
+             return LListView::CreateAt(w, id, LListFlags{}, c, nullptr, 10, 10, 200, 100);
+         }},
+        {"placeholder with columns", 31,
+         [](LWindow* w, int32_t id, const LVColDynamicGlobal* c) {
+             return LListView::Create(w, id, LListFlags{}, c, nullptr);
+         }},
+        {"at a rectangle by flags", 32,
+         [](LWindow* w, int32_t id, const LVColDynamicGlobal*) {
+             const LListFlags f{};
+             return LListView::CreateAt(w, id, &f, 10, 120, 200, 100);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LCocoaListViewImpl* list = c.create(win.get(), c.id, columns);
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(IsDarkThemeEnabled(list));
+        EXPECT_EQ(plat::GetAppearance(list), plat::Appearance::Dark);
+        EXPECT_TRUE(list->scrollView()->DarkTheme());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, DarkLists, testing::Values(1, 2));
 
 class DarkScrollBar : public DarkScaled
@@ -318,6 +356,81 @@ TEST_P(DarkTexts, ACustomStaticTextColourSurvivesDisabling)
     EXPECT_FALSE(field->hasColours);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scale1, DarkTexts, testing::Values(1));
+TEST_P(DarkTexts, StaticTextDrawsItsOwnTextRightStaysRightAndJustifiedIsCentred)
+{
+    LTextStatic::CreateAt(win.get(), 6, "Gain", {0, 0}, 20, 96, 120, 20);
+    auto* label = Placed<plat::TextLabel>(6, {20, 96, 120, 20});
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->DrawsOverWidget()) << "the toolkit draws it, not the widget";
+    const int s = S(), W = 120 * s;
+    struct Case
+    {
+        int alignment;
+        const char* name;
+        int where; // -1 left, 0 centre, 1 right
+    } cases[] = {{0, "left", -1}, {1, "centre", 0}, {2, "right", 1}, {3, "justified", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        label->alignment = c.alignment;
+        DarkShot shot = PaintDark(label);
+        // The window's dark background, opaque, behind white text.
+        EXPECT_EQ(shot.At(1, 1), (std::array<int, 4>{55, 56, 64, 255}));
+        int minX = W, maxX = -1, brightest = 0;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < W; ++x) {
+                int v = shot.At(x, y)[0];
+                brightest = std::max(brightest, v);
+                if (v > 150) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                }
+            }
+        ASSERT_GE(maxX, 0) << "no text drawn";
+        EXPECT_GE(brightest, 250);
+        EXPECT_LT(maxX - minX, W / 2) << "one short word";
+        if (c.where < 0)
+            EXPECT_LT(minX, 4 * s);
+        else if (c.where > 0)
+            EXPECT_GT(maxX, W - 4 * s);
+        else
+            EXPECT_NEAR((minX + maxX) / 2.0, W / 2.0, 3.0 * s);
+    }
+    // Disabled: the standard white turns 160 grey in the drawing too.
+    label->alignment = 0;
+    LControl::EnableView(label, false);
+    DarkShot shot = PaintDark(label);
+    int brightest = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < W; ++x)
+            brightest = std::max(brightest, shot.At(x, y)[0]);
+    EXPECT_NEAR(brightest, 160, 2);
+    // Light again: the widget draws it.
+    EnableDarkTheme(label, false);
+    EXPECT_FALSE(label->DrawsOverWidget());
+}
+
+TEST_P(DarkTexts, TabViewTakesTheSystemsDarkLookAndLeavesItsLabelsToIt)
+{
+    LTabView::Create(win.get(), 40);
+    const char* labels[] = {"General", "Advanced", nullptr};
+    LTabView::AddTabs(win->view.get(), 40, labels);
+    auto* tabs = dynamic_cast<LCocoaTabViewImpl*>(LControl::Find(win->view.get(), 40));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(IsDarkThemeEnabled(tabs));
+    // The program behaves as a system with the newest dark look.
+    EXPECT_EQ(plat::GetAppearance(tabs), plat::Appearance::Dark);
+    auto* item = dynamic_cast<LCocoaTabViewItemImpl*>(tabs->ItemAt(1));
+    ASSERT_NE(item, nullptr);
+    std::vector<uint8_t> mem(100 * 20 * 4, 0);
+    auto ctx = platform::Canvas::ForPixels(mem.data(), 100, 20, 400, platform::PixelLayout::PremultipliedBGRA());
+    EXPECT_FALSE(item->DrawLabelDarkTheme(false, {0, 0, 100, 20}, *ctx));
+    ctx->Flush();
+    EXPECT_TRUE(std::all_of(mem.begin(), mem.end(), [](uint8_t b) { return b == 0; })) << "nothing drawn";
+    EXPECT_EQ(plat::GetAppearance(tabs), plat::Appearance::Dark) << "kept dark";
+    EnableDarkTheme(tabs, false);
+    EXPECT_EQ(plat::GetAppearance(tabs), plat::Appearance::Light);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DarkTexts, testing::Values(1, 2));
 
 } // namespace
