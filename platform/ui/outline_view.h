@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace platform {
+class Canvas;
 class Image;
 }
 
@@ -125,6 +126,11 @@ public:
 
     const std::vector<SortDescriptor>& SortDescriptors() const { return sortDescriptors_; }
     void SetSortDescriptors(const std::vector<SortDescriptor>& descriptors);
+    // A view may draw the sorted column's indicator itself, in place of the
+    // backend's: the header cell in points from its top left, on a canvas in
+    // points with the origin at the top.
+    virtual bool DrawsSortIndicator() const { return false; }
+    virtual void DrawSortIndicator(const Rect& /*cell*/, bool /*ascending*/, platform::Canvas& /*ctx*/) {}
 
     // Scrolling is the backend's (the model's rows keep the visible height):
     // a request it carries out once, newest serial first.

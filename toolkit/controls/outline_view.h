@@ -101,6 +101,9 @@ public:
     void DraggingEnded(plat::DraggingInfo& info) override;
     // Taking the focus refreshes the window's controls.
     bool BecomeFirstResponder() override;
+    // While dark the view strokes the sort chevrons itself (dark/dark_texts.cpp).
+    bool DrawsSortIndicator() const override;
+    void DrawSortIndicator(const plat::Rect& cell, bool ascending, platform::Canvas& ctx) override;
 
     LWindow* pWindow = nullptr;
     uint64_t nBeginUpdatesCntr = 0;

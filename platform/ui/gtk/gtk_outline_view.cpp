@@ -536,6 +536,7 @@ std::string Signature(OutlineView* view)
     }
     s += view->headerVisible ? "H" : "-";
     s += view->IsEnabled() ? "E" : "d";
+    s += view->DrawsSortIndicator() ? "S" : "s";
     s += view->emptyText;
     s += std::to_string(reinterpret_cast<uintptr_t>(view->backgroundImage.get()));
     s += '\x1d';
@@ -551,6 +552,44 @@ std::string Signature(OutlineView* view)
         s += '\x1e';
     }
     return s;
+}
+
+// The view's own sort indicator over the sorted column's header button.
+gboolean DrawSortChevron(GtkWidget* button, cairo_t* cr, gpointer data)
+{
+    OutlineView* view = Outline(data);
+    if (!view->DrawsSortIndicator() || view->SortDescriptors().empty())
+        return FALSE;
+    int d = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "klangor-display-index"));
+    if (d < 0 || d >= view->ColumnCount())
+        return FALSE;
+    const TableColumn& c = view->ColumnAt(d);
+    const SortDescriptor& sort = view->SortDescriptors().front();
+    if (!view->sortableHeader || c.sortKey.empty() || sort.key != c.sortKey)
+        return FALSE;
+    const int scale = std::max(1, gtk_widget_get_scale_factor(button));
+    const int w = gtk_widget_get_allocated_width(button), h = gtk_widget_get_allocated_height(button);
+    if (w <= 0 || h <= 0)
+        return FALSE;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale, h * scale);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(surface);
+        if (auto canvas = platform::Canvas::ForPixels(cairo_image_surface_get_data(surface), w * scale, h * scale,
+                                                      size_t(cairo_image_surface_get_stride(surface)),
+                                                      platform::PixelLayout::PremultipliedBGRA())) {
+            canvas->Translate(0, h * scale);
+            canvas->Scale(1, -1);
+            canvas->Scale(scale, scale);
+            view->DrawSortIndicator({0, 0, double(w), double(h)}, sort.ascending, *canvas);
+            canvas->Flush();
+        }
+        cairo_surface_mark_dirty(surface);
+        cairo_surface_set_device_scale(surface, scale, scale);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_paint(cr);
+    }
+    cairo_surface_destroy(surface);
+    return FALSE;
 }
 
 void Rebuild(OutlineView* view, GtkTreeView* tree)
@@ -625,13 +664,19 @@ void Rebuild(OutlineView* view, GtkTreeView* tree)
         const std::vector<SortDescriptor>& sort = view->SortDescriptors();
         bool sorted =
             view->sortableHeader && !sort.empty() && sort.front().key == c.sortKey && !c.sortKey.empty();
-        gtk_tree_view_column_set_sort_indicator(column, sorted);
+        gtk_tree_view_column_set_sort_indicator(column, sorted && !view->DrawsSortIndicator());
         if (sorted)
             gtk_tree_view_column_set_sort_order(column, sort.front().ascending ? GTK_SORT_ASCENDING
                                                                                : GTK_SORT_DESCENDING);
         Connect(column, "clicked", OnHeaderClicked, view);
         Connect(column, "notify::width", OnColumnWidth, view);
         gtk_tree_view_append_column(tree, column);
+        // The header button exists once the column is in the tree.
+        if (GtkWidget* button = gtk_tree_view_column_get_button(column)) {
+            g_object_set_data(G_OBJECT(button), "klangor-display-index", GINT_TO_POINTER(d));
+            view->Retain();
+            g_signal_connect_data(button, "draw", G_CALLBACK(DrawSortChevron), view, ReleaseView, G_CONNECT_AFTER);
+        }
         if (c.identifier == view->OutlineColumn())
             gtk_tree_view_set_expander_column(tree, column);
         first = false;

@@ -8,6 +8,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/dark/dark_records.h"
 #include "toolkit/controls/dark/dark_theme.h"
+#include "toolkit/controls/outline_view.h"
 #include "toolkit/controls/text_static.h"
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/window.h"
@@ -203,5 +204,30 @@ void LCocoaSeparatorImpl::DrawRectDarkTheme(const LRectangle& r, platform::Canva
     ctx.Translate(0, 0.5);
     DarkThemeDrawLine(ctx, r.left, r.top, r.right, r.top, dark::Grey(dark::kOutline));
     DarkThemeDrawLine(ctx, r.left, r.top + 2, r.right, r.top + 2, dark::Grey(dark::kFrame));
+    ctx.RestoreState();
+}
+
+// Outline header sort indicator.
+
+bool LCocoaOutlineViewImpl::DrawsSortIndicator() const
+{
+    return IsDarkThemeEnabled(this);
+}
+
+void LCocoaOutlineViewImpl::DrawSortIndicator(const plat::Rect& cell, bool ascending, platform::Canvas& ctx)
+{
+    // An open chevron 15 points in from the cell's right edge, in the header
+    // frame's grey; pointing up when ascending.
+    const double x0 = cell.x + cell.width - 15;
+    const double ends = cell.y + (ascending ? 10 : 7), tip = cell.y + (ascending ? 6.5 : 10.5);
+    const double grey = dark::kFrame * kChannelScale;
+    ctx.SaveState();
+    ctx.SetStrokeColour({grey, grey, grey, 1});
+    ctx.SetLineWidth(1.0);
+    ctx.BeginPath();
+    ctx.MoveTo(x0, ends);
+    ctx.LineTo(x0 + 3.5, tip);
+    ctx.LineTo(x0 + 7, ends);
+    ctx.Stroke();
     ctx.RestoreState();
 }

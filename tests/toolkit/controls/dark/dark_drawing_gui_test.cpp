@@ -42,8 +42,8 @@ std::array<int, 3> RootPixel(int x, int y)
 }
 
 // The first and last pixel columns of a root rectangle (points) holding a
-// pixel brighter than 150 (-1 when none), and its width in pixels.
-std::array<int, 3> BrightColumns(int x, int y, int w, int h)
+// pixel brighter than the threshold (-1 when none), and its width in pixels.
+std::array<int, 3> BrightColumns(int x, int y, int w, int h, int threshold = 150)
 {
     std::array<int, 3> span{-1, -1, 0};
     GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, w, h);
@@ -54,7 +54,7 @@ std::array<int, 3> BrightColumns(int x, int y, int w, int h)
     span[2] = gdk_pixbuf_get_width(pb);
     for (int row = 0; row < gdk_pixbuf_get_height(pb); ++row)
         for (int col = 0; col < span[2]; ++col)
-            if (px[row * stride + col * channels] > 150) {
+            if (px[row * stride + col * channels] > threshold) {
                 if (span[0] < 0 || col < span[0])
                     span[0] = col;
                 span[1] = std::max(span[1], col);
@@ -82,7 +82,7 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
 {
     const int s = GetParam();
     const int before = LDarkStateRecord::Live();
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(win.get(), 560 * s, 330 * s, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(win.get(), 640 * s, 330 * s, plat::kStyleTitled, false, nullptr));
     win->isOpen = true;
     win->nsWindow->SetTitle("Dark drawing");
     win->nsWindow->MakeKeyAndOrderFront();
@@ -111,12 +111,15 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
     LWindow::MoveControl(w, 16, 130 * s, 205 * s, 200 * s, 15 * s);
     LScrollBar::SetRange(w->view.get(), 16, 100);
     const LVColDynamicGlobal columns[] = {{"Name", 20, 0, true}, {nullptr, 0, 0, false}};
-    LCocoaListViewImpl* list = LListView::CreateAt(w, 30, LListFlags{}, columns, nullptr, 460, 10, 90, 120);
+    LListFlags sortable;
+    sortable.sortableHeader = true;
+    LCocoaListViewImpl* list = LListView::CreateAt(w, 30, sortable, columns, nullptr, 460, 10, 170, 120);
     ASSERT_NE(list, nullptr);
     LCocoaListViewManager* rows = LListView::Manager(w->view.get(), 30);
     for (const char* t : {"Intro", "Chorus"})
         rows->addRow(&t, 1, -1, false, false);
     rows->ReloadAndRestoreSelectionsNow(true);
+    rows->sortRowsUsingColumn(0, true);
     LListView::SelectRow(w->view.get(), 30, 0);
     // Made without the dark flag: the window's turn to dark reaches it.
     ApplyDarkThemeToSubviews(w->view.get(), true);
@@ -201,6 +204,24 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
                       (std::array<int, 3>{grey, grey, grey}))
                 << "row " << row;
         }
+    }
+
+    // The sorted column's header: the toolkit's chevron, 15 points in from the
+    // cell's right edge, its point up at 6.5 points.
+    {
+        GtkWidget* tree = gtk_bin_get_child(GTK_BIN(plat::gtk::ControlWidget(list)));
+        GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(tree), 0);
+        ASSERT_NE(column, nullptr);
+        EXPECT_FALSE(gtk_tree_view_column_get_sort_indicator(column)) << "not the theme's arrow";
+        GtkWidget* header = gtk_tree_view_column_get_button(column);
+        ASSERT_NE(header, nullptr);
+        int hx = 0, hy = 0;
+        ASSERT_TRUE(xtest::WidgetOrigin(header, &hx, &hy));
+        const int cx = hx + gtk_widget_get_allocated_width(header) - 15 + 3;
+        // Brighter than the header's 48 grey.
+        auto span = BrightColumns(cx - 4, hy + 5, 8, 2, 60);
+        EXPECT_GE(span[0], 0) << "the chevron's point";
+        EXPECT_EQ(BrightColumns(cx - 1, hy + 9, 2, 2, 60)[0], -1) << "open below the point";
     }
 
     // The real pointer onto the button: the next paint shows the hover face.

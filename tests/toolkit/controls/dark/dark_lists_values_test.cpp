@@ -301,6 +301,53 @@ TEST_P(DarkLists, EveryListCreationOfADarkWindowMakesADarkList)
     }
 }
 
+TEST_P(DarkLists, SortChevronOpensFifteenPointsInFromTheHeaderCellsRightEdge)
+{
+    const LVColDynamicGlobal columns[] = {{"Name", 20, 0, true}, {nullptr, 0, 0, false}};
+    LCocoaListViewImpl* list = LListView::CreateAt(win.get(), 33, LListFlags{}, columns, nullptr, 10, 10, 200, 100);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->DrawsSortIndicator());
+    const int s = S(), W = 120 * s, H = 22 * s;
+    struct Case
+    {
+        bool ascending;
+        double tip, ends; // rows of the point and of the open ends, in points
+    } cases[] = {{true, 6.5, 10}, {false, 10.5, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ascending ? "ascending" : "descending");
+        std::vector<uint8_t> mem(size_t(W) * H * 4, 0);
+        auto ctx = platform::Canvas::ForPixels(mem.data(), W, H, size_t(W) * 4,
+                                               platform::PixelLayout::PremultipliedBGRA());
+        ctx->Translate(0, H);
+        ctx->Scale(1, -1);
+        ctx->Scale(s, s);
+        list->DrawSortIndicator({0, 0, 120, 22}, c.ascending, *ctx);
+        ctx->Flush();
+        auto at = [&](double x, double y) {
+            uint8_t p[4];
+            ctx->ReadPixel(int(x * s), int(y * s), p);
+            return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+        };
+        const double x0 = 120 - 15;
+        auto tip = at(x0 + 3.5, c.tip);
+        EXPECT_GT(tip[3], 100) << "the point";
+        EXPECT_EQ(tip[0], tip[2]) << "grey";
+        EXPECT_GT(at(x0 + 0.5, c.ends)[3], 0) << "left end";
+        EXPECT_GT(at(x0 + 6.5, c.ends)[3], 0) << "right end";
+        EXPECT_EQ(at(x0 + 3.5, c.ends)[3], 0) << "open between the ends";
+        // Nothing left of the chevron or past its ends.
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < int((x0 - 1) * s); ++x)
+                ASSERT_EQ(mem[(size_t(y) * W + x) * 4 + 3], 0) << x << ", " << y;
+            for (int x = int((x0 + 8) * s); x < W; ++x)
+                ASSERT_EQ(mem[(size_t(y) * W + x) * 4 + 3], 0) << x << ", " << y;
+        }
+    }
+    // Light: the window system's own indicator.
+    EnableDarkTheme(list, false);
+    EXPECT_FALSE(list->DrawsSortIndicator());
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, DarkLists, testing::Values(1, 2));
 
 class DarkScrollBar : public DarkScaled
