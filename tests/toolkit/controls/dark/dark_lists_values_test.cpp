@@ -12,6 +12,7 @@
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/dialogs/tab_view.h"
 #include "toolkit/window/frames/scroll_view.h"
+#include "toolkit/window/paint/gui_image.h"
 
 #include <algorithm>
 #include <string>
@@ -232,6 +233,58 @@ TEST_P(DarkLists, HueBarColumnsAndTheDisabledVeil)
     EXPECT_LT(left[2], 55);
     EXPECT_LT(right[0], 55);
     EXPECT_GT(right[2], 200);
+}
+
+TEST_P(DarkLists, SliderKnobImageSitsElevenByThirteenPointsFivePointsDownAndFadesWhenDisabled)
+{
+    LTrackBar::CreateAt(win.get(), 15, LTrackBarFlags{}, 10, 180, 100);
+    auto* bar = Placed<LCocoaTrackBarImpl>(15, {10, 180, 100, 22});
+    ASSERT_NE(bar, nullptr);
+    bar->SetValue((bar->minValue + bar->maxValue) / 2);
+    const LGuiImage* knob = DarkThemeImage(650);
+    ASSERT_NE(knob, nullptr) << "the knob image ships with the program";
+    const int s = S();
+    // The knob image alone where it belongs: an 11 x 13 point area at the
+    // centre of the knob, 5 points further down.
+    plat::Rect k = bar->KnobRect();
+    const double kx = k.x + (k.width - 11) / 2, ky = k.y + 5 + (k.height - 13) / 2;
+    DarkShot ref;
+    {
+        ref.width = 100 * s;
+        ref.height = 22 * s;
+        ref.memory.assign(size_t(ref.width) * ref.height * 4, 0);
+        ref.ctx = platform::Canvas::ForPixels(ref.memory.data(), ref.width, ref.height, size_t(ref.width) * 4,
+                                              platform::PixelLayout::PremultipliedBGRA());
+        ref.ctx->Translate(0, ref.height);
+        ref.ctx->Scale(1, -1);
+        ref.ctx->Scale(s, s);
+        ref.ctx->DrawImage(*knob->Image(), {kx, ky, 11, 13}, {}, 1.0, platform::CompositeOp::SourceOver, true);
+        ref.ctx->Flush();
+    }
+    DarkShot enabled = PaintDark(bar);
+    bar->SetEnabled(false);
+    DarkShot disabled = PaintDark(bar);
+    // Below the bar (which ends 3 points under the middle) the image is alone.
+    const int below = int((11 + 3 + 1) * s);
+    int compared = 0;
+    for (int y = below; y < ref.height; ++y)
+        for (int x = 0; x < ref.width; ++x) {
+            auto want = ref.At(x, y);
+            if (want[3] != 255)
+                continue;
+            ++compared;
+            EXPECT_EQ(enabled.At(x, y), want) << x << ", " << y;
+            auto faded = disabled.At(x, y);
+            EXPECT_NEAR(faded[3], 150, 2) << x << ", " << y;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(faded[c], want[c], 3) << x << ", " << y;
+        }
+    EXPECT_GT(compared, 3 * s * s);
+    // Nothing of the knob above its area (nor of the bar, whose outline
+    // starts 3 points above the middle).
+    for (int y = 0; y < std::min(int(ky * s) - 1, 7 * s); ++y)
+        for (int x = int(kx * s); x < int((kx + 11) * s); ++x)
+            EXPECT_EQ(enabled.At(x, y)[3], 0) << x << ", " << y;
 }
 
 TEST_P(DarkLists, GroupBoxFrameAndShadowedTitle)
