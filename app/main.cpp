@@ -3,7 +3,7 @@
 #include "app/delegate/application.h"
 #include "app/delegate/related_programs.h"
 #include "app/entry/process_entry.h"
-#include "app/shell/feature_flags.h"
+#include "core/settings/feature_flags.h"
 #include "app/startup/process_state.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"

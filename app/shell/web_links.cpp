@@ -1,6 +1,6 @@
 #include "app/shell/web_links.h"
 
-#include "app/shell/feature_flags.h"
+#include "core/settings/feature_flags.h"
 #include "app/shell/maker_hosts.h"
 #include "app/shell/network_address.h"
 #include "core/files/process.h"

@@ -1,6 +1,6 @@
 #include "app/shell/shell_sandbox_helper.h"
 
-#include "app/shell/feature_flags.h"
+#include "core/settings/feature_flags.h"
 #include "app/shell/web_links.h"
 
 #include <stdlib.h>

@@ -1,6 +1,6 @@
-#include "app/shell/feature_flags.h"
+#include "core/settings/feature_flags.h"
 
-#include "app/shell/shell_sandbox_helper.h"
+#include "core/settings/settings_fixture_helper.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
 
@@ -21,13 +21,18 @@ int32_t CountingSeed()
     return g_seed.load();
 }
 
-class ShellFeatureFlags : public ShellSandbox
+class FeatureFlags : public SettingsSandbox
 {
 protected:
     void SetUp() override
     {
-        ShellSandbox::SetUp();
+        SettingsSandbox::SetUp();
         UseSeed(0x7FFFFFFF);
+    }
+    void TearDown() override
+    {
+        SetVariantSeedSource(nullptr);
+        SettingsSandbox::TearDown();
     }
     static void UseSeed(int32_t seed)
     {
@@ -47,7 +52,7 @@ protected:
     }
 };
 
-TEST_F(ShellFeatureFlags, DrawnCodeIsStoredAndKept)
+TEST_F(FeatureFlags, DrawnCodeIsStoredAndKept)
 {
     EXPECT_TRUE(IsFeatureVariantOn("Qwai"));
     EXPECT_EQ(Value(), "Qwai");
@@ -58,7 +63,7 @@ TEST_F(ShellFeatureFlags, DrawnCodeIsStoredAndKept)
     EXPECT_EQ(g_seedCalls, 0);
 }
 
-TEST_F(ShellFeatureFlags, OffDrawRaisesTheFourthCharacter)
+TEST_F(FeatureFlags, OffDrawRaisesTheFourthCharacter)
 {
     UseSeed(0);
     EXPECT_FALSE(IsFeatureVariantOn("ED7d"));
@@ -67,7 +72,7 @@ TEST_F(ShellFeatureFlags, OffDrawRaisesTheFourthCharacter)
     EXPECT_EQ(Value(), "ED7p");
 }
 
-TEST_F(ShellFeatureFlags, StoredTokensDecideWithoutDrawing)
+TEST_F(FeatureFlags, StoredTokensDecideWithoutDrawing)
 {
     SetValue("QwauKLANGORFademenuonED7d");
     EXPECT_FALSE(IsFeatureVariantOn("Qwai"));
@@ -77,7 +82,7 @@ TEST_F(ShellFeatureFlags, StoredTokensDecideWithoutDrawing)
     EXPECT_EQ(Value(), "QwauKLANGORFademenuonED7d");
 }
 
-TEST_F(ShellFeatureFlags, NamedTokensDecideCodesThatBeginWithTheirStem)
+TEST_F(FeatureFlags, NamedTokensDecideCodesThatBeginWithTheirStem)
 {
     SetValue("KLANGORSearchbarv3off");
     EXPECT_FALSE(IsFeatureVariantOn("KLANGORSearchbarv3"));
@@ -88,7 +93,7 @@ TEST_F(ShellFeatureFlags, NamedTokensDecideCodesThatBeginWithTheirStem)
     EXPECT_EQ(Value(), "KLANGORSearchbarv3offKLANGORSearchon");
 }
 
-TEST_F(ShellFeatureFlags, UnrelatedFourthCharacterLeavesTheCodeUndecided)
+TEST_F(FeatureFlags, UnrelatedFourthCharacterLeavesTheCodeUndecided)
 {
     SetValue("Qwaz");
     UseSeed(0);
@@ -97,7 +102,7 @@ TEST_F(ShellFeatureFlags, UnrelatedFourthCharacterLeavesTheCodeUndecided)
     EXPECT_EQ(g_seedCalls, 1);
 }
 
-TEST_F(ShellFeatureFlags, PairSearchesSubstrings)
+TEST_F(FeatureFlags, PairSearchesSubstrings)
 {
     SetValue("XYKLANGORFademenuonZ");
     EXPECT_TRUE(ChooseFeatureVariant("KLANGORFademenuon", "KLANGORFademenuoff"));
@@ -109,7 +114,7 @@ TEST_F(ShellFeatureFlags, PairSearchesSubstrings)
     EXPECT_EQ(Value(), "KLANGORFademenuoffKLANGOROneclickmasteroff");
 }
 
-TEST_F(ShellFeatureFlags, OneRefillServesThirtyOneDraws)
+TEST_F(FeatureFlags, OneRefillServesThirtyOneDraws)
 {
     UseSeed(0x55555555); // bits 1, 0, 1, 0, ... from the lowest
     std::string expected;
@@ -127,7 +132,7 @@ TEST_F(ShellFeatureFlags, OneRefillServesThirtyOneDraws)
     EXPECT_EQ(g_seedCalls, 2);
 }
 
-TEST_F(ShellFeatureFlags, ConcurrentCallersLoseNoToken)
+TEST_F(FeatureFlags, ConcurrentCallersLoseNoToken)
 {
     auto ask = [](int thread) {
         for (int i = 0; i < 40; ++i) {
@@ -147,7 +152,7 @@ TEST_F(ShellFeatureFlags, ConcurrentCallersLoseNoToken)
     }
 }
 
-TEST_F(ShellFeatureFlags, SeedIsThirtyOneBits)
+TEST_F(FeatureFlags, SeedIsThirtyOneBits)
 {
     for (int i = 0; i < 16; ++i)
         EXPECT_GE(MakeVariantSeed(), 0);

@@ -1,4 +1,4 @@
-#include "app/shell/feature_flags.h"
+#include "core/settings/feature_flags.h"
 
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
