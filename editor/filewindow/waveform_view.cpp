@@ -23,12 +23,6 @@ bool SettingSet(const char* section, const char* name)
     return value[0] != 0 && value[0] != '0';
 }
 
-// The paint context takes 16-bit channels.
-void Fill(LPaintContext& context, int r, int g, int b, int alpha, float x, float y, float w, float h)
-{
-    context.FillRectRGBA(uint16_t(r * 257), uint16_t(g * 257), uint16_t(b * 257), alpha, x, y, w, h);
-}
-
 float PeakLevel(uint16_t value)
 {
     return value == 65535 ? 16.0f : float(value) / kPeakScale;
@@ -40,6 +34,7 @@ KRWaveformView::KRWaveformView()
 {
     cutList.SetFormat(44100, 1);
     peakBuffer_.resize(kColumnArrayEntries);
+    theme = &SharedWaveformTheme();
 }
 
 KRWaveformView::~KRWaveformView() = default;
@@ -53,6 +48,12 @@ void KRWaveformView::Attach(KRFileWindow* fileWindow, int32_t id)
     Redraw();
     UpdateLayout();
     muteButtons.assign(kMuteBadgeRecords, MuteButtonRecord());
+    // Every view of the process shares the table: the overview's attach makes
+    // the unselected wave brighter, any attach the selected wave white.
+    AdjustWaveformThemeAtAttach(theme, overview, IsVariantFPJfOn());
+    if (overview)
+        backgroundTop = backgroundBottom = WaveColour(34, 34, 40);
+    ReadViewSettings();
 }
 
 bool KRWaveformView::SoundReady() const
@@ -130,7 +131,7 @@ void KRWaveformView::SetSound(const LCutListAudio& sound, int32_t mode)
                 peak = scanned;
         }
         filePeak = peak;
-        headroom = std::clamp(peak, 1.0f, 16.0f);
+        SetHeadroom(std::clamp(peak, 1.0f, 16.0f));
         overFullScale = peak > 1.0f || peak < -1.0f;
     }
     rate = sound.GetRate();
@@ -482,32 +483,4 @@ void KRWaveformView::OnSize()
 {
     UpdateLayout();
     SetViewRange(cursor, visibleStart, visibleLength, true);
-}
-
-void KRWaveformView::Paint(LPaintContext& context)
-{
-    // The plain picture until the themed painting arrives: background, one
-    // lane per channel drawn, the cursor line.
-    const uint8_t shade = overview ? 34 : 20;
-    Fill(context, shade, shade, shade + (overview ? 6 : 0), 255, 0, 0, float(width), float(height));
-    const int lanes = std::max(1, LaneCount());
-    const int laneHeight = std::max(1, height / lanes);
-    for (int lane = 0; lane < lanes && lane < int(upperColumns.size()); ++lane) {
-        const float mid = float(lane * laneHeight) + laneHeight / 2.0f;
-        const float scale = laneHeight / 2.0f / std::max(headroom, 1.0f) * zoom;
-        for (int32_t x = 0; x < columnCount && x < int32_t(upperColumns[size_t(lane)].size()); ++x) {
-            const float top = mid - upperColumns[size_t(lane)][size_t(x)] * scale;
-            const float bottom = mid - lowerColumns[size_t(lane)][size_t(x)] * scale;
-            Fill(context, 90, 200, 110, 255, float(x), top, 1.0f, std::max(bottom - top, 1.0f));
-        }
-    }
-    if (selection.IsEffective()) {
-        const int32_t a = SampleToColumn(selection.start), b = SampleToColumn(selection.end);
-        Fill(context, 255, 255, 255, 40, float(a), 0, float(std::max(b - a, 1)), float(height));
-    }
-    if (overview && overviewEnd > overviewStart) {
-        const int32_t a = SampleToColumn(overviewStart), b = SampleToColumn(overviewEnd);
-        Fill(context, 200, 200, 200, 60, float(a), 0, float(std::max(b - a, 1)), float(height));
-    }
-    Fill(context, 255, 130, 0, 255, float(SampleToColumn(cursor)), 0, 1.0f, float(height));
 }

@@ -11,10 +11,12 @@
 #include "audio/storage/peak_columns.h"
 #include "audio/stream/sound_source.h"
 #include "editor/filewindow/round_div.h"
+#include "editor/filewindow/waveform_theme.h"
 #include "toolkit/paint/host/paint_control.h"
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 class KRFileWindow;
@@ -49,6 +51,45 @@ struct MuteButtonRecord
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// One channel's header in the main view: its label's hit rectangle and tips.
+struct ChannelHeaderRecord
+{
+    const class KRWaveformView* owner = nullptr;
+    uint8_t channel = 0;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    uint8_t highlighted = 0;
+    uint8_t state1 = 0, state2 = 0;
+    char tip[260] = {};
+    char secondTip[260] = {};
+};
+
+struct WaveformBookmark
+{
+    int32_t number = 0;
+    int64_t milliseconds = 0;
+};
+
+struct WaveformRegion
+{
+    std::string name;
+    int32_t startColumn = 0, endColumn = 0;
+    LRectangle bar, startHandle, endHandle;
+    bool startHovered = false, endHovered = false, selected = false;
+    LGuiColor body, selectedBody, handle, activeHandle;
+};
+
+// What one paint derives from the view before it draws.
+struct WaveformPaintGeometry
+{
+    int32_t W = 0, H = 0, L = 1;
+    int32_t peakOffset = 0;
+    int32_t F = 0, V = 0;
+    int32_t DL = 0, DR = 0, E = 0, SL = 0, SR = 0, C = 0;
+    int32_t dirtyTop = 0, dirtyBottom = 0;
+    float dux = 0, duy = 0;
+    int32_t windowLeft = 0, windowRight = 0;
+};
+
 class KRWaveformView : public LPaintControl
 {
 public:
@@ -71,7 +112,29 @@ public:
     LSoundTime ColumnToSample(int32_t x) const;
 
     void OnSize() override;
+    // Draws the part of the view inside the context's area, back to front.
     void Paint(LPaintContext& context) override;
+    // The same picture into any context (an image, a benchmark): the area is
+    // the dirty rectangle.
+    void PaintToContext(LPaintContext& context, double x, double y, double w, double h);
+    void DrawCursor(LPaintContext& context, bool behind);
+    void DrawDbLevel(LPaintContext& context, int32_t centre, float level, const char* label);
+    void DrawColumnRange(LPaintContext& context, int32_t lane, int32_t a, int32_t b, int32_t centre,
+                         int32_t laneTop, int32_t laneBottom, bool selected);
+    void DrawColumn(LPaintContext* context, int32_t dataColumn, int32_t drawColumn, int32_t lane, int32_t centre,
+                    int32_t laneTop, int32_t laneBottom, bool selected, const WaveformPen* pen);
+    void AddMulticolourColumn(int32_t dataColumn, int32_t drawColumn, int32_t lane, int32_t centre);
+    void AddSegment(int32_t x, int32_t y1, int32_t y2);
+    void StrokeSegments(LPaintContext& context, const std::vector<LPoint>& buffer, const WaveformPen& pen);
+    void GetClipTypeColours(LGuiColor* normal, LGuiColor* selected, uint16_t segmentId);
+    bool DrawEditMarker(LPaintContext& context, int32_t x);
+    void EnsureColumnBuffers(int32_t columns);
+    // The y of an amplitude over a lane centre.
+    int32_t AmplitudeOffset(float value) const;
+    // Reads the display settings the paint follows.
+    void ReadViewSettings();
+    // The amplitude range R: clears the full-scale flags when it changes.
+    void SetHeadroom(float range);
 
     // Which lanes the sound is drawn in.
     int32_t LaneCount() const;
@@ -112,6 +175,41 @@ public:
     std::vector<MuteButtonRecord> muteButtons;
     std::map<uint16_t, uint32_t> clipTypes;
 
+    // The paint's inputs beside the committed state.
+    WaveformTheme* theme = nullptr;
+    // Dialog units when the view has no window (0: sizes derived from them are 0).
+    float hostDux = 0, hostDuy = 0;
+    bool mouseInside = false;
+    int32_t mouseColumn = -1, mouseRow = -1;
+    bool hover = false;
+    bool showDbLines = false;
+    bool showBeatMarks = false;
+    bool clipTypeColouring = false;
+    bool showEditMarkers = true;
+    bool focusMode = false;
+    int32_t focusedLane = 0;
+    uint8_t aboveFullScale = 0, belowFullScale = 0;
+    int32_t playColumn = 0;
+    bool playShown = false;
+    bool showWindow = true; // overview: the visible-range window
+    uint16_t currentSegmentId = 0;
+    LGuiColor backgroundTop = WaveColour(20, 20, 20), backgroundBottom = WaveColour(20, 20, 20);
+    LGuiColor dbLabelColour = WaveColour(255, 255, 255), positiveDbLabelColour = WaveColour(255, 0, 0);
+    LGuiColor windowTop = WaveColour(26, 26, 26), windowBottom = WaveColour(26, 26, 26);
+    std::vector<LSoundTime> beatMarks;
+    std::vector<WaveformBookmark> bookmarks;
+    std::vector<WaveformRegion> regions;
+    const WaveformRegion* hoveredRegion = nullptr;
+    std::vector<ChannelHeaderRecord> channelHeaders;
+    int32_t labelBandTop = 0, labelBandBottom = 0;
+    WaveformPaintGeometry geometry;
+    // Segment buffers: one two-point segment per column drawn.
+    std::vector<LPoint> segmentsMain, segmentsChannel0, segmentsChannel1;
+    std::vector<int32_t> segmentCounts;
+    int32_t segmentCount = 0;
+    // Counts the strokes of segment buffers (one per column range and pen).
+    int64_t segmentStrokes = 0;
+
     // The pending side of the column cache.
     struct ColumnCache
     {
@@ -144,6 +242,23 @@ private:
     void EnsureWorkArrays(int32_t channels, int32_t columns);
     void ClearCacheFlags();
     bool SoundReady() const;
+    void ComputeGeometry(const LPaintContext& context);
+    void PaintLanes(LPaintContext& context);
+    void DrawDbScale(LPaintContext& context, int32_t centre);
+    void DrawChannelLabel(LPaintContext& context, int32_t lane, int32_t centre);
+    void BuildChannelHeaders();
+    void DrawEmptyView(LPaintContext& context);
+    void DrawOverviewWindow(LPaintContext& context);
+    void DrawFocusFrames(LPaintContext& context);
+    void DrawMarkers(LPaintContext& context);
+    void DrawBeatMarks(LPaintContext& context);
+    void DrawBookmarks(LPaintContext& context);
+    void DrawRegions(LPaintContext& context);
+    void DrawEditMarkers(LPaintContext& context);
+    void StrokeRange(LPaintContext& context, int32_t lane, int32_t first, int32_t end, bool selected);
+    const WaveformPen& MainPen(int32_t lane, bool selected) const;
+    bool LaneInactive(int32_t lane) const;
+    bool ChannelMuted(int32_t lane) const;
 
     LPeakRecordFile peakFile_;
     std::vector<LPeakEntry> peakBuffer_;
