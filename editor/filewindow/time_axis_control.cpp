@@ -43,7 +43,12 @@ LTimeAxisControl::~LTimeAxisControl()
 
 float LTimeAxisControl::Dux() const
 {
-    return window ? window->charWidthPixels : 0.0f;
+    return window ? window->charWidthPixels : hostDux;
+}
+
+float LTimeAxisControl::Duy() const
+{
+    return window ? window->charHeightPixels : hostDuy;
 }
 
 int32_t LTimeAxisControl::MarkerWidth() const
@@ -575,78 +580,155 @@ void LTimeAxisControl::HideReadout()
     }
 }
 
+void LTimeAxisControl::TickSteps(int64_t start, int64_t end, double rate, int64_t* major, int64_t* minor)
+{
+    const int64_t ms = int64_t(double(end - start) / rate * 1000.0);
+    struct Row
+    {
+        int64_t below;
+        double major, minor; // seconds; negative: that many samples
+    };
+    static const Row kRows[] = {
+        {5, -1, -1},           {10, -5, -1},        {20, -10, -5},        {100, 0.01, 0.01},
+        {500, 0.05, 0.01},     {2000, 0.2, 0.05},   {10000, 1, 0.2},      {60000, 5, 1},
+        {120000, 15, 5},       {300000, 30, 5},     {1200000, 60, 10},    {INT64_MAX, 600, 120},
+    };
+    for (const Row& r : kRows)
+        if (ms < r.below) {
+            *major = r.major < 0 ? int64_t(-r.major) : int64_t(r.major * rate);
+            *minor = r.minor < 0 ? int64_t(-r.minor) : int64_t(r.minor * rate);
+            return;
+        }
+}
+
 void LTimeAxisControl::PaintContent(LPaintContext& c)
 {
-    int32_t w = width, h = height;
-    if (w <= 0 || h <= 0)
+    const int32_t W = width, H = height;
+    labelsDrawn.clear();
+    if (W <= 0 || H <= 0)
         return;
     auto brush = [](LGuiColor colour) { return LGuiSolidBrush(LGuiColorAlpha{colour.rgb, 255}); };
-    int32_t y65 = UpperBandBottom();
-    c.FillRect(brush(background), 0, 0, float(w), float(h));
-    c.FillGradient({bandTop.rgb, 255}, {bandBottom.rgb, 255}, true, 0, 0, w, y65);
-
-    // The selection as a bar in the upper band with its two handles.
-    if (selectionStart != selectionEnd) {
-        int32_t lo = SampleToPixel(std::min(selectionStart, selectionEnd));
-        int32_t hi = SampleToPixel(std::max(selectionStart, selectionEnd));
-        LGuiColor bar{LRGBColor::FromBytes(70, 110, 170)};
-        LGuiColor handle{hot ? LRGBColor::FromBytes(150, 200, 255) : LRGBColor::FromBytes(110, 160, 220)};
-        c.FillRect(brush(bar), float(lo), 1, float(hi - lo + 1), float(y65 - 1));
-        c.FillRect(brush(handle), float(lo), 1, float(handleWidth), float(y65 - 1));
-        c.FillRect(brush(handle), float(hi - handleWidth + 1), 1, float(handleWidth), float(y65 - 1));
+    auto line = [&](const WaveformPen& pen, int x1, int y1, int x2, int y2) {
+        SetWaveformPen(c, pen);
+        c.DrawLine(x1, y1, x2, y2);
+    };
+    const float dux = Dux(), duy = Duy();
+    const int32_t y65 = H * 65 / 100;
+    const bool area = c.area.width > 0 && c.area.height > 0;
+    const double ax = area ? c.area.x : 0, ay = area ? c.area.y : 0;
+    const double aw = area ? c.area.width : W, ah = area ? c.area.height : H;
+    const int32_t bottom = int32_t(ay + ah);
+    c.FillRect(brush(background), float(ax), float(ay), float(aw), float(ah));
+    penC.colour = WaveColour(180, 180, 180);
+    if (H - y65 >= 2) {
+        line(penC, 1, y65 - 1, W - 1, y65 - 1);
+        c.FillGradient({bandTop.rgb, 255}, {bandBottom.rgb, 255}, true, 0, y65, W, H - y65);
     }
+    const int64_t start = range->start, end = range->end;
+    if (W < 1 || end <= start)
+        return;
 
-    // Ticks and labels: a label step that leaves room for the text.
-    if (range->displayMode == kDisplayModeTime && range->end > range->start && w > 1) {
-        c.font = font;
-        int32_t labelWidth = Round(12 * Dux());
-        double rate = double(range->sampleRate);
-        int64_t length = range->end - range->start;
-        LGuiSolidBrush tick = brush(textColour);
-        auto drawTick = [&](int64_t p) {
-            int32_t x = SampleToPixel(p);
-            c.FillRect(tick, float(x), float(y65), 1, float(h - y65));
-            char text[260] = {};
-            FormatRulerTime(*range, p, text);
-            std::array<float, 4> box{float(x + 3), float(y65 - 1), float(x + 3 + labelWidth), float(h)};
-            std::array<int, 4> format{0, 1, 0, 0};
-            c.DrawTextInRect(text, box.data(), format.data(), tick);
-        };
-        if (rate > 0 && length >= int64_t(0.02 * rate)) {
-            // Whole-millisecond steps, each tick on the sample that starts its millisecond.
-            static const int64_t kStepsMs[] = {1,     2,     5,      10,     20,     50,      100,     200,
-                                               500,   1000,  2000,   5000,   10000,  15000,   30000,   60000,
-                                               120000, 300000, 600000, 900000, 1800000, 3600000, 7200000, 21600000,
-                                               43200000, 86400000};
-            double pixelsPerMs = double(w - 1) * rate / 1000.0 / double(length);
-            int64_t stepMs = 86400000;
-            for (int64_t s : kStepsMs)
-                if (double(s) * pixelsPerMs >= labelWidth) {
-                    stepMs = s;
-                    break;
-                }
-            int64_t startMs = int64_t(double(range->start) * 1000.0 / rate);
-            for (int64_t ms = startMs / stepMs * stepMs;; ms += stepMs) {
-                int64_t p = int64_t(std::ceil(double(ms) * rate / 1000.0));
-                if (p > range->end)
-                    break;
-                if (p >= range->start)
-                    drawTick(p);
+    // The selection band with its handles.
+    if (range->selectionEnabled && selectionStart != selectionEnd) {
+        auto pixelOf = [&](int64_t p) { return p < start ? 0 : p > end ? W - 1 : SampleToPixel(p); };
+        const int64_t lo = std::min(selectionStart, selectionEnd), hi = std::max(selectionStart, selectionEnd);
+        const int32_t x0 = pixelOf(lo), x1 = pixelOf(hi);
+        if (x0 != x1) {
+            const int32_t b = y65 / 2;
+            auto fill = [&](uint8_t r, uint8_t g, uint8_t bl, int x, int y, int w, int h) {
+                c.FillRect(brush(WaveColour(r, g, bl)), float(x), float(y), float(w), float(h));
+            };
+            WaveformPen edge;
+            fill(25, 101, 46, x0, 0, x1 - x0, b);
+            edge.colour = WaveColour(30, 104, 50);
+            line(edge, x0, b, x1, b);
+            fill(22, 90, 40, x0, b + 1, x1 - x0, b - 2);
+            edge.colour = WaveColour(43, 43, 43);
+            line(edge, x0 + 1, 1, x1, 1);
+            line(edge, x0, 2, x0, y65 - 2);
+            line(edge, x1, 2, x1, y65 - 2);
+            line(edge, x0 + 1, y65 - 2, x1, y65 - 2);
+            int32_t hw = handleWidth;
+            if (x1 - x0 < hw / 5)
+                hw = hw / 15;
+            else if (x1 - x0 < hw / 5 + 2 * hw)
+                hw = (x1 - x0 - hw / 5) / 2;
+            const LGuiColor upper = hot ? WaveColour(48, 156, 77) : WaveColour(13, 85, 32);
+            const LGuiColor lower = hot ? WaveColour(39, 118, 60) : WaveColour(11, 70, 27);
+            if (lo >= start) {
+                c.FillRect(brush(upper), float(x0), 2, float(hw), float(b));
+                c.FillRect(brush(lower), float(x0), float(b + 1), float(hw), float(b - 2));
             }
-        } else {
-            int64_t step = 1;
-            while (step * (w - 1) / length < labelWidth && step < (int64_t(1) << 40))
-                step *= 2;
-            for (int64_t p = (range->start + step - 1) / step * step; p <= range->end; p += step)
-                drawTick(p);
+            if (hi <= end) {
+                c.FillRect(brush(upper), float(x1 - hw), 2, float(hw), float(b));
+                c.FillRect(brush(lower), float(x1 - hw), float(b + 1), float(hw), float(b - 2));
+            }
         }
     }
 
-    // The cursor marker: a downward triangle over a line.
-    int32_t cx = SampleToPixel(range->cursor);
-    int32_t half = (MarkerWidth() - 1) / 2;
-    LGuiSolidBrush marker = brush(markerColour);
-    c.FillRect(marker, float(cx), 0, 1, float(h));
-    c.FillTriangle(marker, cx - half, 0, cx + half, 0, cx, std::max(half, 1));
+    SetWaveformPen(c, penC);
+    c.font = font;
+    c.textColour = LGuiColorAlpha{textColour.rgb, 255};
+
+    // Ticks and labels.
+    if (range->displayMode == kDisplayModeTime && range->sampleRate > 0) {
+        const double rate = double(range->sampleRate);
+        int64_t M = 1, m = 1;
+        TickSteps(start, end, rate, &M, &m);
+        if (M < 1)
+            return;
+        if (m >= 1) {
+            const int64_t first = m * int64_t(double(start) / double(m) + 1.0);
+            const int32_t s = Round(double(m) / (double(end - start) / double(W)));
+            const int32_t g = Round(0.63 * dux);
+            bool labelled = false;
+            int32_t lastRight = 0;
+            const int32_t labelGap = Round(1.25 * dux);
+            for (int64_t t = first; t >= 0 && t <= end; t += m) {
+                const int32_t x = SampleToPixel(t);
+                const bool major = t % M == 0;
+                if (!major && g >= s)
+                    continue;
+                const int32_t k = Round((major ? 0.65 : 0.35) * duy);
+                line(penB, x, y65, x, y65 - k);
+                line(penA, x, y65, x, y65 + k * 65 / 100);
+                if (!major)
+                    continue;
+                char text[260] = {};
+                FormatRulerTime(*range, t, text);
+                float twf = 0, thf = 0;
+                const float box[4] = {0, 0, 2147483648.0f, 2147483648.0f};
+                c.MeasureText(&twf, &thf, text, box, LDrawTextFormat{0, 0, 0, 0, 0, true, 0.0f});
+                const int32_t tw = int32_t(std::ceil(twf));
+                const int32_t lx = std::max(x - tw / 2, 0);
+                if (labelled && lx < lastRight + labelGap)
+                    continue;
+                c.DrawText(text, 0, 0, 0, 0, true, float(lx), 0, 2147483648.0f, 2147483648.0f);
+                labelsDrawn.push_back(lx);
+                labelled = true;
+                lastRight = lx + tw;
+            }
+        }
+    }
+
+    // The top border and the cursor marker.
+    WaveformPen border;
+    border.colour = WaveColour(64, 64, 64);
+    line(border, 0, 0, W, 0);
+    const int32_t cx = SampleToPixel(range->cursor);
+    int32_t mw = Round(1.35 * dux);
+    if (mw % 2 == 0)
+        ++mw;
+    const int32_t half = (mw - 1) / 2;
+    if (cx >= 0 && cx < W + half) {
+        WaveformPen marker = penC;
+        marker.colour = markerColour;
+        SetWaveformPen(c, marker);
+        c.DrawLine(cx, 0, cx, bottom);
+        for (int32_t d = 1; d <= half; ++d) {
+            c.DrawLine(cx - d, 21 + d, cx - d, bottom);
+            c.DrawLine(cx + d, 21 + d, cx + d, bottom);
+        }
+    }
     paintedCursorX = cx;
 }

@@ -6,12 +6,14 @@
 // and its listeners; the selection shown here is the owner's to apply.
 
 #include "editor/filewindow/view_range.h"
+#include "editor/filewindow/waveform_theme.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/paint/paint_types.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Hit parts of the axis.
 constexpr uint32_t kAxisStartHandle = 0;
@@ -115,9 +117,19 @@ public:
     LGuiColor markerColour{LRGBColor::FromBytes(255, 130, 0)};
     LGuiFont font;
     LGuiColor textColour{LRGBColor::FromBytes(160, 160, 160)};
-    LGuiColor background{LRGBColor::FromBytes(38, 39, 46)};
-    LGuiColor bandTop{LRGBColor::FromBytes(52, 54, 64)};
-    LGuiColor bandBottom{LRGBColor::FromBytes(44, 46, 54)};
+    LGuiColor background{LRGBColor::FromBytes(33, 34, 36)};
+    LGuiColor bandTop{LRGBColor::FromBytes(33, 34, 36)};
+    LGuiColor bandBottom{LRGBColor::FromBytes(33, 34, 36)};
+    // Lower and upper tick parts; band line and labels.
+    WaveformPen penA{0, WaveColour(160, 160, 160), 1};
+    WaveformPen penB{0, WaveColour(148, 148, 148), 1};
+    WaveformPen penC{0, WaveColour(180, 180, 180), 1};
+    // Dialog units without a window.
+    float hostDux = 0, hostDuy = 0;
+    // Left edges of the labels of the last paint, left to right.
+    std::vector<int32_t> labelsDrawn;
+    // The major and minor tick steps in samples for a visible range.
+    static void TickSteps(int64_t start, int64_t end, double rate, int64_t* major, int64_t* minor);
     int64_t selectionStart = 0, selectionEnd = 0;
     AxisArea startHandleArea, endHandleArea, selectionBarArea;
     int64_t dragAnchor = 0;
@@ -131,5 +143,6 @@ private:
     void ReadoutAt(int64_t position);
     int64_t ClampSelectionDelta(int64_t delta) const;
     float Dux() const;
+    float Duy() const;
     void InvalidateStrip(int32_t a, int32_t b, int32_t stripHeight);
 };

@@ -3,6 +3,7 @@
 
 #include "editor/filewindow/file_window.h"
 
+#include "core/settings/settings_store.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
 #include "platform/runloop/run_loop.h"
@@ -17,6 +18,18 @@
 #include <vector>
 
 namespace {
+
+int CountColour(const platform::Raster& raster, int r, int g, int b)
+{
+    int n = 0;
+    for (int y = 0; y < raster.Height(); ++y)
+        for (int x = 0; x < raster.Width(); ++x) {
+            uint8_t rgba[4];
+            raster.ReadPixel(x, y, rgba);
+            n += rgba[0] == r && rgba[1] == g && rgba[2] == b;
+        }
+    return n;
+}
 
 // A top-level window of the toolkit (it has a window manager, which
 // embedded panes need).
@@ -43,6 +56,8 @@ protected:
     {
         testfonts::PinDejaVu();
         DocumentFixture::SetUp();
+        // Both variants decided off, so the views draw their first colours.
+        WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "FPJrQwau");
         plat::headless::SetScreens({1920, 1080}, 1.0);
         if (!plat::gtk::Start())
             GTEST_SKIP() << "no X display";
@@ -97,16 +112,55 @@ TEST_F(FileWindowGui, AFileWindowLaysOutAndPaintsItsViews)
     auto image = platform::Image::FromFile(shot);
     ASSERT_TRUE(image && !image->Representations().empty());
     const auto& raster = image->Representations()[0].raster;
-    // The waveform's green shows in the two views.
-    int green = 0;
-    for (int y = 0; y < raster->Height(); y += 2)
-        for (int x = 0; x < raster->Width(); x += 2) {
-            uint8_t rgba[4];
-            raster->ReadPixel(x, y, rgba);
-            if (rgba[1] > 150 && rgba[0] < 140 && rgba[2] < 160)
-                ++green;
-        }
-    EXPECT_GT(green, 2000);
+    // The waveform's colour shows in the two views.
+    EXPECT_GT(CountColour(*raster, 34, 234, 208), 2000);
+}
+
+TEST_F(FileWindowGui, ASineShowsInTheOverviewTheMainViewAndTheRuler)
+{
+    const std::string wav = root_ + "/sine440.wav";
+    ASSERT_EQ(system(("sox -V1 -n -r 44100 -c 2 -b 16 '" + wav + "' synth 5 sine 440 vol 0.9").c_str()), 0)
+        << "sox is missing";
+    LSoundSource source;
+    OpenWaveFile(source, wav.c_str());
+    LCutListAudio take;
+    ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &take), 0);
+    host.Make(820, 420);
+    host.nsWindow->SetTitle("Sine");
+    window = std::make_unique<KRFileWindow>(host.view.get(), wav.c_str(), &take);
+    window->AttachToParent(&host);
+    window->SetRect(0, 0, 820, 420);
+    window->Create();
+    window->isOpen = true;
+    window->SetRect(0, 0, 820, 420);
+    window->SetSelection({44100, 88200, 0, 0, 0}, kSourceOther);
+    plat::gtk::Sync();
+    xtest::RunFor(300);
+    const FileWindowLayout& layout = window->lastLayout;
+    ASSERT_GT(layout.overview.h, 0);
+    ASSERT_GT(layout.ruler.h, 0);
+    // The main view's unselected wave (a dense 440 Hz block at 0.9 of the
+    // half height) and its selected part in the default clip colours, the
+    // overview's frame and the ruler's axis.
+    std::string shot = testfonts::SnapshotPath("file_window_sine.png");
+    int wave = 0, selected = 0, frame = 0, axis = 0;
+    auto painted = [&] {
+        if (!plat::gtk::SaveScreenshot(shot.c_str()))
+            return false;
+        auto image = platform::Image::FromFile(shot);
+        if (!image || image->Representations().empty())
+            return false;
+        const platform::Raster& raster = *image->Representations()[0].raster;
+        wave = CountColour(raster, 34, 234, 208);
+        selected = CountColour(raster, 233, 252, 250);
+        frame = CountColour(raster, 192, 215, 224);
+        axis = CountColour(raster, 33, 34, 36);
+        return wave > layout.mainView.w * layout.mainView.h / 2;
+    };
+    EXPECT_TRUE(xtest::Await(painted)) << wave;
+    EXPECT_GT(selected, layout.mainView.h * 20);
+    EXPECT_GT(frame, layout.overview.w);
+    EXPECT_GT(axis, layout.ruler.w * 2);
 }
 
 } // namespace
