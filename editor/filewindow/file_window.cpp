@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t kRulerAxisId = 7005;
 
 // "Set": present, non-empty and not starting with '0'.
 bool SettingSet(const char* section, const char* name)
@@ -191,24 +190,6 @@ void KRSpectrogramView::PaintContent(LPaintContext& context)
     context.FillRectRGBA(12 * 257, 12 * 257, 24 * 257, 255, 0, 0, float(width), float(height));
 }
 
-FileWindowRuler::FileWindowRuler()
-{
-    range.displayMode = kDisplayModeTime;
-}
-
-void FileWindowRuler::Create()
-{
-    AddPaintControlHost(this, kRulerAxisId);
-    axis.Attach(this, kRulerAxisId);
-}
-
-void FileWindowRuler::OnLayout(int, int, int w, int h)
-{
-    MoveControl(this, kRulerAxisId, 0, 0, w, h);
-    axis.UpdateSizeFromView();
-    axis.Refresh();
-}
-
 // File window --------------------------------------------------------------------
 
 KRFileWindow::KRFileWindow(plat::View* hostView, const char* path, const LCutListAudio* sound)
@@ -280,11 +261,17 @@ void KRFileWindow::Create()
     mainView.Attach(this, kMainViewControlId);
     spectrogram.Attach(this, kSpectrogramId);
 
+    ruler.owner = this;
+    // The left group holds 12 view buttons (13 with beat marks): 2 places of
+    // the ruler's own and these; one place on the right for button 89.
+    ruler.places[1] = IsShowBeatMarksEnabled() || ruler.beatMarksAvailable ? 11 : 10;
+    ruler.places[2] = 1;
     ruler.AttachToParent(this);
     ruler.Create();
+    ruler.places[1] = ruler.beatMarksAvailable ? 11 : 10;
     ruler.isOpen = true;
-    ruler.range.max = Length();
     ruler.range.sampleRate = uint32_t(document->sound.GetRate());
+    ruler.SetLength(Length());
     ruler.range.AddListener(this);
 
     for (int attempt = 0; attempt < 40 && !registered; ++attempt) {
@@ -449,6 +436,40 @@ void KRFileWindow::SyncWithDocument()
     mainView.SetViewRange(d.cursor, d.viewStart, d.viewEnd - d.viewStart, true);
     spectrogram.SetVisibleRange(d.viewStart, d.viewEnd - d.viewStart);
     spectrogram.cursor = d.cursor;
+    ruler.UpdateViewButtons();
+}
+
+void KRFileWindow::SetChannelEditMode(int32_t mode)
+{
+    KREditDocument& d = *document;
+    d.channelEditMode = mode;
+    mainView.SetSound(d.sound, mode);
+    mainView.SetViewRange(d.cursor, d.viewStart, d.viewEnd - d.viewStart, true);
+    ruler.UpdateViewButtons();
+}
+
+void KRFileWindow::SetSpectrogramScale(int32_t scale)
+{
+    // The shown scale again hides the panel; another one shows it with that scale.
+    if (spectrogramShown && spectrogramScale == scale)
+        spectrogramShown = false;
+    else
+        spectrogramShown = Length() > 0;
+    spectrogramScale = scale;
+    ShowControls(this, kSpectrogramId, kSpectrogramId, spectrogramShown);
+    if (view) {
+        const plat::Rect b = view->Bounds();
+        OnLayout(0, 0, int(b.width), int(b.height));
+    }
+    ruler.UpdateViewButtons();
+}
+
+void KRFileWindow::ZoomToSelection()
+{
+    const KREditDocument& d = *document;
+    const SelectionRange s{d.selectionStart, d.selectionEnd, d.lowFrequency, d.highFrequency, d.spectralSelection};
+    if (s.IsEffective())
+        SetVisibleRange(std::min(s.start, s.end), std::max(s.start, s.end), kSourceOther, true);
 }
 
 void KRFileWindow::RedrawBackgroundStrip(LSoundTime from, LSoundTime to)

@@ -8,6 +8,7 @@
 
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/time_axis_control.h"
+#include "editor/filewindow/time_ruler.h"
 #include "editor/filewindow/view_range.h"
 #include "editor/filewindow/waveform_view.h"
 #include "toolkit/window/base/command_routing.h"
@@ -125,17 +126,6 @@ public:
     int wakeCount = 0;
 };
 
-// The strip below the views: the time axis over the shared visible range.
-class FileWindowRuler : public LEmbeddedWindow
-{
-public:
-    FileWindowRuler();
-    void Create() override;
-    void OnLayout(int x, int y, int width, int height) override;
-    ViewRange range;
-    LTimeAxisControl axis{&range};
-};
-
 class KRFileWindow : public LEmbeddedWindow, public LWindowEventHandler, public ViewRangeListener
 {
 public:
@@ -161,6 +151,10 @@ public:
     // Clamps the ends into the sound and stores them; whether an end changed.
     bool NormaliseVisibleRange(LSoundTime& start, LSoundTime& end, bool snap);
     void ToggleSampleEditMode();
+    // The view buttons' operations.
+    void SetChannelEditMode(int32_t mode);
+    void SetSpectrogramScale(int32_t scale);
+    void ZoomToSelection();
     void LeaveSampleEditMode();
     void ZoomToSampleEditLevel();
     void SyncWithDocument();
@@ -186,9 +180,11 @@ public:
     int32_t MainViewWidth() const { return mainView.width; }
 
     KRFileWindow* next = nullptr;
-    FileWindowRuler ruler;
+    BeatMarkerRuler ruler;
     KREditDocumentPtr document;
     bool spectrogramShown = false;
+    int32_t spectrogramScale = 0; // 0 linear, 1 logarithmic
+    bool separateChannelView = false;
     KRSpectrogramView spectrogram;
     int32_t dividerY = 0;
     double dividerFraction = 0;
