@@ -73,7 +73,9 @@ int32_t ZoomSliderValue(int64_t total, int64_t length)
     const double d = double(total - 31);
     if (std::fabs(d) <= 2.220446049250313e-16)
         return -1;
-    return int32_t(RoundHalfAway(std::pow(32767.0, (d - double(length - 31)) / d)));
+    // 30 samples works out just above the slider's end: kept on it.
+    const int64_t v = RoundHalfAway(std::pow(32767.0, (d - double(length - 31)) / d));
+    return int32_t(std::clamp<int64_t>(v, 0, kRulerSliderMaximum));
 }
 
 int64_t ZoomSliderLength(int64_t total, int32_t value)
