@@ -631,3 +631,59 @@ TEST_F(WaveformPaint, EditMarkersFromTheCutListZoomedInAndNoneAtTheLastColumn)
     v.PaintAll(q);
     EXPECT_NE(q.At(40, 1), marker);
 }
+
+TEST_F(WaveformPaint, ChannelLabelsAndHeaderRecordsInSeparateLanes)
+{
+    // The label font is 2 x duy = 34 pixels high in DejaVu Sans, whose line
+    // is 2384 units (ascent 1901, descent 483) and whose advances are 1141
+    // units for "L", 1423 for "R" and 1303 for every digit.
+    auto advance = [](double units) { return int(std::ceil(34.0 * units / 2384.0)); };
+    struct Case
+    {
+        int channels;
+        std::vector<int> widths;
+        const char* tip0;
+        const char* secondTip0;
+    } cases[] = {
+        {2, {advance(1141), advance(1423)}, "Click to listen to Left channel only", "Click to unmute Right channel"},
+        {6,
+         std::vector<int>(6, advance(1303)),
+         "Click to mute other channels",
+         "Click to listen to all channels"},
+    };
+    for (const Case& c : cases) {
+        LCutListAudio take;
+        MakeLevels(4000, c.channels, 0.3, -0.3, &take);
+        PaintView v(201, 120 * c.channels);
+        v.SetSound(take, 2);
+        v.SetViewRange(0, 0, 4000, true);
+        Picture p(201, 120 * c.channels);
+        v.PaintAll(p);
+        ASSERT_EQ(v.channelHeaders.size(), size_t(c.channels));
+        EXPECT_STREQ(v.channelHeaders[0].tip, c.tip0);
+        EXPECT_STREQ(v.channelHeaders[0].secondTip, c.secondTip0);
+        for (int i = 0; i < c.channels; ++i) {
+            const ChannelHeaderRecord& r = v.channelHeaders[size_t(i)];
+            EXPECT_EQ(r.left, 2);
+            EXPECT_NEAR(r.right - r.left, c.widths[size_t(i)], 1) << c.channels << " lane " << i;
+            EXPECT_EQ(r.bottom - r.top, 34);
+            // Label pixels in the lane's grey inside its rectangle.
+            int grey = 0;
+            for (int y = std::max(r.top, 0); y < r.bottom && y < p.h; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    grey += p.At(x, y) == Rgb{75, 75, 75};
+            EXPECT_GT(grey, 10) << c.channels << " lane " << i << " rect " << r.top << ".." << r.bottom
+                                << " sample " << p.At(r.left + 2, r.top + 20);
+        }
+    }
+    // The second stereo record names the other side.
+    LCutListAudio take;
+    MakeLevels(4000, 2, 0.3, -0.3, &take);
+    PaintView v(201, 240);
+    v.SetSound(take, 2);
+    v.SetViewRange(0, 0, 4000, true);
+    Picture p(201, 240);
+    v.PaintAll(p);
+    EXPECT_STREQ(v.channelHeaders[1].tip, "Click to listen to Right channel only");
+    EXPECT_STREQ(v.channelHeaders[1].secondTip, "Click to unmute Left channel");
+}
