@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -92,5 +93,58 @@ int main(int argc, char** argv)
     ok &= Write(folder, 860, 9, 16, [&](Canvas& c) { Bar(c, blue, 9, 16); });
     ok &= Write(folder, 301, 12, 12, [&](Canvas& c) { Bar(c, blue, 12, 12); });
     ok &= Write(folder, 303, 16, 16, [&](Canvas& c) { Bar(c, white, 16, 16); });
+    // The ruler's buttons: zoom in, zoom out, show all, zoom to selection,
+    // and the view buttons, 16 x 16 marks in light grey.
+    const platform::Colour mark{0.82, 0.82, 0.82, 1}, dim{0.45, 0.45, 0.45, 1};
+    auto lines = [](Canvas& c, const platform::Colour& colour, std::initializer_list<double> xyxy) {
+        c.SetStrokeColour(colour);
+        c.SetLineWidth(1.5);
+        c.BeginPath();
+        const double* v = xyxy.begin();
+        for (size_t i = 0; i + 3 < xyxy.size(); i += 4) {
+            c.MoveTo(v[i], v[i + 1]);
+            c.LineTo(v[i + 2], v[i + 3]);
+        }
+        c.Stroke();
+    };
+    auto button = [&](int id, std::function<void(Canvas&)> draw) { ok &= Write(folder, id, 16, 16, draw); };
+    button(462, [&](Canvas& c) { lines(c, mark, {3, 8, 13, 8, 8, 3, 8, 13}); });
+    button(464, [&](Canvas& c) { lines(c, mark, {3, 8, 13, 8}); });
+    button(466, [&](Canvas& c) { lines(c, mark, {2, 8, 14, 8, 2, 4, 2, 12, 14, 4, 14, 12}); });
+    button(468, [&](Canvas& c) { lines(c, mark, {4, 3, 4, 13, 4, 3, 6, 3, 4, 13, 6, 13, 12, 3, 12, 13, 12, 3, 10, 3, 12, 13, 10, 13}); });
+    button(2007, [&](Canvas& c) { lines(c, blue, {4, 3, 4, 13, 12, 3, 12, 13, 4, 8, 12, 8}); });
+    button(2014, [&](Canvas& c) {
+        c.SetFillColour(mark);
+        for (int i = 0; i < 4; ++i)
+            c.FillRect({2.0 + 3.5 * i, 8.0 - 2.0 * ((i % 2) ? -1 : 1) - 1, 2, 2});
+    });
+    button(2015, [&](Canvas& c) { lines(c, mark, {2, 8, 14, 8, 4, 4, 4, 12, 8, 2, 8, 14, 12, 5, 12, 11}); });
+    button(2016, [&](Canvas& c) { lines(c, mark, {2, 8, 14, 8, 4, 8, 4, 3, 8, 8, 8, 2, 12, 8, 12, 13}); });
+    button(2017, [&](Canvas& c) { lines(c, mark, {2, 4, 14, 4, 2, 12, 14, 12, 5, 2, 5, 6, 10, 10, 10, 14}); });
+    button(2018, [&](Canvas& c) { lines(c, mark, {2, 3, 14, 3, 2, 6, 14, 6, 2, 9, 14, 9, 2, 12, 14, 12}); });
+    button(2019, [&](Canvas& c) { lines(c, mark, {2, 2, 14, 2, 2, 8, 14, 8, 2, 11, 14, 11, 2, 13, 14, 13}); });
+    button(2020, [&](Canvas& c) { lines(c, mark, {2, 3, 6, 3, 8, 3, 12, 3, 2, 8, 6, 8, 8, 8, 12, 8, 2, 13, 6, 13, 8, 13, 12, 13}); });
+    button(2021, [&](Canvas& c) {
+        lines(c, platform::Colour{0.32, 0.39, 0.49, 1}, {5, 2, 5, 14});
+        lines(c, platform::Colour{0.47, 0.35, 0.55, 1}, {11, 2, 11, 14});
+    });
+    button(2022, [&](Canvas& c) { lines(c, mark, {2, 2, 14, 2, 14, 6, 2, 6, 2, 2, 2, 10, 14, 10, 14, 14, 2, 14, 2, 10}); });
+    button(2024, [&](Canvas& c) {
+        c.SetStrokeColour(mark);
+        c.SetLineWidth(1.5);
+        c.BeginPath();
+        c.Arc(8, 8, 5, 0.6, 5.6, false);
+        c.Stroke();
+    });
+    button(2025, [&](Canvas& c) { Triangle(c, platform::Colour{1, 0.62, 0.26, 1}, true, 16, 10); });
+    button(2031, [&](Canvas& c) { lines(c, mark, {5, 1, 5, 5, 5, 7, 5, 11, 11, 4, 11, 8, 11, 10, 11, 15}); });
+    button(2032, [&](Canvas& c) { lines(c, dim, {5, 1, 5, 5, 5, 7, 5, 11, 11, 4, 11, 8, 11, 10, 11, 15}); });
+    button(2033, [&](Canvas& c) {
+        const platform::Colour colours[3] = {{0.13, 0.92, 0.53, 1}, {0.13, 0.72, 0.92, 1}, {0.4, 0.12, 0.93, 1}};
+        for (int i = 0; i < 3; ++i) {
+            c.SetFillColour(colours[i]);
+            c.FillRect({1.0 + 5 * i, 5, 4, 6});
+        }
+    });
     return ok ? 0 : 1;
 }

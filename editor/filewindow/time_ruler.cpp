@@ -214,10 +214,10 @@ void TimeRuler::RebuildScrollBinding()
 
 void TimeRuler::Create()
 {
-    CreateImageButton(kRulerZoomInId, 462, "Zoom In", "+", true);
-    CreateImageButton(kRulerZoomOutId, 464, "Zoom Out", "-", true);
-    CreateImageButton(kRulerShowAllId, 466, "Show entire region", "=", true);
-    CreateImageButton(kRulerZoomToSelectionId, 468, "Zoom to show the timeline selection", "[]", true);
+    CreateImageButton(kRulerZoomInId, 462, "Zoom In", nullptr, true);
+    CreateImageButton(kRulerZoomOutId, 464, "Zoom Out", nullptr, true);
+    CreateImageButton(kRulerShowAllId, 466, "Show entire region", nullptr, true);
+    CreateImageButton(kRulerZoomToSelectionId, 468, "Zoom to show the timeline selection", nullptr, true);
     LScrollBar::CreateHorizontal(this, kRulerScrollBarId);
     LScrollBar::SetCommand(view.get(), kRulerScrollBarId, kRulerScrollBarId);
     RebuildScrollBinding();
