@@ -412,6 +412,8 @@ void KRFileWindow::SyncWithDocument()
 {
     KREditDocument& d = *document;
     const LSoundTime length = Length();
+    mainView.ReadViewSettings();
+    overviewView.ReadViewSettings();
     mainView.SetSound(d.sound, d.channelEditMode == 2 ? 2 : mainView.channelDisplayMode);
     overviewView.SetSound(d.sound, overviewView.channelDisplayMode);
     if (d.viewEnd > length || d.viewEnd == 0)

@@ -731,5 +731,8 @@ void BeatMarkerRuler::OnCommand(int command, int extra)
     default:
         return;
     }
+    // The views follow the stored choices at once.
+    if (owner)
+        owner->SyncWithDocument();
     UpdateViewButtons();
 }

@@ -5,6 +5,7 @@
 
 #include "core/settings/settings_store.h"
 #include "platform/graphics/image.h"
+#include "toolkit/controls/control_support.h"
 #include "platform/graphics/raster.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
@@ -161,6 +162,58 @@ TEST_F(FileWindowGui, ASineShowsInTheOverviewTheMainViewAndTheRuler)
     EXPECT_GT(selected, layout.mainView.h * 20);
     EXPECT_GT(frame, layout.overview.w);
     EXPECT_GT(axis, layout.ruler.w * 2);
+}
+
+TEST_F(FileWindowGui, TheDecibelButtonStoresItsChoiceAndTheMainViewDrawsTheScale)
+{
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    const std::string wav = root_ + "/quiet.wav";
+    ASSERT_EQ(system(("sox -V1 -n -r 44100 -c 1 -b 16 '" + wav + "' synth 2 sine 440 vol 0.05").c_str()), 0)
+        << "sox is missing";
+    LSoundSource source;
+    OpenWaveFile(source, wav.c_str());
+    LCutListAudio take;
+    ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &take), 0);
+    RemoveSettingValue(kSettingsCurrentUser, "Settings", "ShowDBLines");
+    host.Make(820, 460);
+    host.nsWindow->SetTitle("Decibels");
+    window = std::make_unique<KRFileWindow>(host.view.get(), wav.c_str(), &take);
+    window->AttachToParent(&host);
+    window->SetRect(0, 0, 820, 460);
+    window->Create();
+    window->isOpen = true;
+    window->SetRect(0, 0, 820, 460);
+    plat::gtk::Sync();
+    xtest::RunFor(300);
+    plat::View* button = controls_detail::Find<plat::View>(window->ruler.view.get(), kViewDbLines);
+    ASSERT_NE(button, nullptr);
+    GtkWidget* widget = plat::gtk::ControlWidget(button);
+    int bx = 0, by = 0;
+    ASSERT_TRUE(widget && xtest::WidgetOrigin(widget, &bx, &by));
+    // Its right part: the native button is wider than its place in the row,
+    // so the button placed before it covers its left part.
+    input.Click(bx + gtk_widget_get_allocated_width(widget) - 6, by + 6);
+    auto stored = [] {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "Settings", "ShowDBLines", "", value);
+        return std::string(value);
+    };
+    ASSERT_TRUE(xtest::Await([&] { return stored() == "1"; })) << "the click did not reach button 105";
+    EXPECT_TRUE(window->mainView.showDbLines);
+    // The dB lines' colour across the main view: each level draws two lines
+    // the view's width long.
+    std::string shot = testfonts::SnapshotPath("file_window_db_lines.png");
+    int lines = 0;
+    EXPECT_TRUE(xtest::Await([&] {
+        if (!plat::gtk::SaveScreenshot(shot.c_str()))
+            return false;
+        auto image = platform::Image::FromFile(shot);
+        if (!image || image->Representations().empty())
+            return false;
+        lines = CountColour(*image->Representations()[0].raster, 138, 153, 169);
+        return lines > 4 * window->lastLayout.mainView.w;
+    })) << lines;
 }
 
 } // namespace

@@ -687,3 +687,35 @@ TEST_F(WaveformPaint, ChannelLabelsAndHeaderRecordsInSeparateLanes)
     EXPECT_STREQ(v.channelHeaders[1].tip, "Click to listen to Right channel only");
     EXPECT_STREQ(v.channelHeaders[1].secondTip, "Click to unmute Left channel");
 }
+
+TEST_F(WaveformPaint, ZoomedOutSegmentEdgesSnapToAnEditMarkerWithinThreeColumns)
+{
+    LCutListAudio a, b;
+    MakeLevels(30000, 1, 0.5, -0.5, &a);
+    MakeLevels(30000, 1, 0.5, -0.5, &b);
+    LCutListAudio both = a;
+    both.Insert(30000, b);
+    const Rgb first{34, 184, 234}, second{103, 31, 237};
+    // 300 frames per column: the boundary at 30000 is column 100.
+    struct Case
+    {
+        int32_t marker;
+        Rgb at101;
+    } cases[] = {{102, first}, {104, second}, {98, second}};
+    for (const Case& c : cases) {
+        PaintView v(201, 60);
+        v.SetSound(both, 0);
+        v.clipTypeColouring = true;
+        v.showEditMarkers = false;
+        v.SetSegmentClipType(both.GetSegments().front().id, 2);
+        v.SetSegmentClipType(both.GetSegments().back().id, 6);
+        v.SetViewRange(0, 0, 60000, true);
+        v.segmentBoundaries.clear();
+        v.segmentBoundaries[30000] = c.marker;
+        Picture p(201, 60);
+        v.PaintAll(p);
+        EXPECT_EQ(p.At(101, 30), c.at101) << c.marker;
+        EXPECT_EQ(p.At(99, 30), c.marker == 98 ? second : first) << c.marker;
+        EXPECT_EQ(p.At(110, 30), second) << c.marker;
+    }
+}
