@@ -1,6 +1,7 @@
 #include "toolkit/paint/dialogs/view_dialog_modal.h"
 
 #include "platform/ui/window.h"
+#include "toolkit/paint/dialogs/view_dialog.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/view_base.h"
 
@@ -76,6 +77,13 @@ void LViewDialogHostWindow::ShowHelp()
 {
     if (dialog)
         dialog->ShowHelp();
+}
+
+void LViewDialogHostWindow::EndDialog(int code)
+{
+    if (auto* d = dynamic_cast<LViewDialog*>(dialog))
+        d->endCode = uint32_t(code);
+    LLayoutKeyWindow::EndDialog(code);
 }
 
 bool LViewDialogHostWindow::DialogKeys::OnKeyDown(LKey key)

@@ -26,6 +26,9 @@ public:
     bool OnOK() override;
     bool CanClose() override;
     void ShowHelp() override;
+    // Also the ends the host makes itself (Escape, its close box, its own OK
+    // and Cancel): a view dialog records the code as if it had ended itself.
+    void EndDialog(int code) override;
 
     class DialogKeys : public LKeyHandler
     {

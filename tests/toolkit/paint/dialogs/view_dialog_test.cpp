@@ -1,4 +1,6 @@
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/event_keys.h"
+#include "platform/ui/headless/inject.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/dialogs/view_dialog.h"
 #include "toolkit/paint/dialogs/view_dialog_modal.h"
@@ -197,6 +199,40 @@ TEST_F(ViewDialogHosted, ModalRunEndsWithTheButtonsWord)
         EXPECT_EQ(d.endCode, uint32_t(r.word));
         EXPECT_EQ(d.host, nullptr);
         EXPECT_EQ(d.focusChild, Child(d, 3)->handle) << "focused on creation in the host";
+    }
+}
+
+
+TEST_F(ViewDialogHosted, EndsTheHostMakesItselfAreRecordedByTheDialog)
+{
+    // Escape (a real key at the modal window), the host's own OK and Cancel
+    // commands and its close box end the run without a view of the dialog
+    // sending the word; the dialog still knows how it ended.
+    struct Row
+    {
+        const char* what;
+        std::function<void(LWindow*)> end;
+        uint32_t endCode;
+        bool result;
+    } rows[] = {
+        {"Escape", [](LWindow*) { plat::headless::KeyDown(plat::kKeyEscape); }, kCancel, false},
+        {"host OK", [](LWindow* h) { h->OnCommand(kCmdOK, 0); }, kOk, true},
+        {"host Cancel", [](LWindow* h) { h->OnCommand(kCmdCancel, 0); }, kCancel, false},
+        {"close box", [](LWindow* h) { h->Close(); }, kCancel, false},
+    };
+    for (const Row& r : rows) {
+        SmallDialog<LViewDialog> d;
+        platform::RunLoop::AddTimer(10, [&] {
+            ASSERT_NE(d.host, nullptr);
+            r.end(d.host);
+        });
+        auto guard = platform::RunLoop::AddTimer(3000, [&] {
+            if (d.host)
+                d.host->EndDialog(int32_t(FourCharCode("late")));
+        });
+        EXPECT_EQ(RunViewDialogModal(&d, nullptr, 30, 6), r.result) << r.what;
+        platform::RunLoop::Cancel(guard);
+        EXPECT_EQ(d.endCode, r.endCode) << r.what;
     }
 }
 
