@@ -139,6 +139,23 @@ uint32_t LViewButtonBase::OnInput(LTypedValue& m)
     }
 }
 
+void LViewButtonBase::PaintFocusCue(LPaintContext& c)
+{
+    if (!hasFocus || !focusCueWanted || !ContainerShowsCues())
+        return;
+    LViewContainer* p = LiveParent();
+    bool aa = c.antialias;
+    SetAntialias(c, false);
+    int32_t half = p ? p->UnitsToPixelsX(0.5f) : 0;
+    float q = float(half / 2);
+    LStrokeStyle dotted;
+    dotted.dashStyle = kDashDot;
+    // On pixel centres: the dots land on whole pixels without smoothing.
+    c.StrokeRect(bounds.x1 + q + 0.5f, bounds.y1 + q + 0.5f, bounds.x2 - q - 1 + 0.5f, bounds.y2 - q - 1 + 0.5f,
+                 LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(0xff, 0xff, 0xff), 255}), &dotted);
+    SetAntialias(c, aa);
+}
+
 void SetAccentButtonColours(LViewButtonBase* button)
 {
     if (!button)
@@ -187,18 +204,7 @@ void LViewButton::Paint(LPaintContext& c)
     c.StrokeRect(x1 + 0.5f, y1 + 0.5f, x1 + 0.5f + (w - 2), y1 + 0.5f + (h - 2),
                  Opaque(enabled ? foreground : disabledFrame), nullptr);
 
-    if (hasFocus && focusCueWanted && ContainerShowsCues()) {
-        bool aa = c.antialias;
-        SetAntialias(c, false);
-        int32_t half = p ? p->UnitsToPixelsX(0.5f) : 0;
-        float q = float(half / 2);
-        LStrokeStyle dotted;
-        dotted.dashStyle = kDashDot;
-        // On pixel centres: the dots land on whole pixels without smoothing.
-        c.StrokeRect(bounds.x1 + q + 0.5f, bounds.y1 + q + 0.5f, bounds.x2 - q - 1 + 0.5f, bounds.y2 - q - 1 + 0.5f,
-                     LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(0xff, 0xff, 0xff), 255}), &dotted);
-        SetAntialias(c, aa);
-    }
+    PaintFocusCue(c);
 }
 
 // ---- the link ----

@@ -28,6 +28,8 @@ public:
 
     uint32_t HandleEvent(LTypedValue& m) override;
     uint32_t OnInput(LTypedValue& m) override;
+    // The dotted focus rectangle, when focused and the container shows cues.
+    void PaintFocusCue(LPaintContext& context);
 
     bool toggled = false;
     LGuiColor hoverBackground = viewcolours::Rgb(0x4d, 0x50, 0x5a);
