@@ -259,6 +259,8 @@ TaskDialog::TaskDialog(LWindow* owner, const char* windowTitle, const char* head
     : owner(owner), windowTitle(windowTitle), heading(heading), content(content), buttons(buttons),
       defaultId(uint32_t(defaultId))
 {
+    // The dark face the control views are drawn for.
+    background = viewcolours::Rgb(0x22, 0x22, 0x28);
     if (buttons)
         while (buttons[buttonCount].id > 0)
             ++buttonCount;
@@ -402,6 +404,9 @@ void TaskDialog::FitToContent()
     if (std::fabs(height) < FLT_EPSILON && needed != h) {
         bounds.y2 = bounds.y1 + float(needed);
         SetClientSize(float(w), float(needed));
+        // Centred at the size it is shown with, not the empty one it was built at.
+        if (host && !host->IsShown())
+            host->CenterOnOwner();
     }
 }
 

@@ -167,6 +167,7 @@ TEST_F(TaskDialogRun, ViewsFontsInsetsColoursAndTheFittedWindow)
         EXPECT_EQ(Bytes(heading->textColour), (Trio{255, 255, 255}));
         EXPECT_EQ(Bytes(content->textColour), (Trio{205, 205, 205}));
         EXPECT_STREQ(heading->caption, "The disk is almost full");
+        EXPECT_EQ(Bytes(d.background), (Trio{0x22, 0x22, 0x28})) << "the dark face the views are drawn for";
 
         auto* button = dynamic_cast<LViewButton*>(Child(d, 111));
         ASSERT_NE(button, nullptr);
@@ -223,6 +224,10 @@ TEST_F(TaskDialogRun, ViewsFontsInsetsColoursAndTheFittedWindow)
         EXPECT_EQ(hgt, int(button->bounds.y2) + 15);
         EXPECT_EQ(d.bounds.Height(), float(hgt));
         EXPECT_FALSE(d.scrollable);
+        // Centred at its grown size: centring it again moves nothing.
+        plat::Rect placed = d.host->nsWindow->Frame();
+        d.host->CenterOnScreen();
+        EXPECT_EQ(d.host->nsWindow->Frame(), placed);
         d.host->EndDialog(kCmdCancel);
     });
     EXPECT_TRUE(checked);
