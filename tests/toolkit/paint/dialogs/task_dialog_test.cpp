@@ -6,6 +6,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/event_keys.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/toolkit/paint/views/views_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/dialogs/task_dialog.h"
 #include "toolkit/paint/widgets/control_views.h"
@@ -136,6 +137,56 @@ TEST(TaskDialogTable, EndsAtTheFirstIdThatIsNotPositive)
     TaskDialog d(nullptr, "t", "h", "c", kThree, 0);
     d.BuildLayout();
     EXPECT_TRUE(d.Children().empty());
+}
+
+TEST(TaskDialogLink, FaceAndFrameFollowHoverSelectionAndPress)
+{
+    const TaskDialogButton entry{7, "Go &on", "and on"};
+    struct Row
+    {
+        bool selected, hover, pressed;
+        Trio face, edge;
+    } rows[] = {
+        {false, false, false, {65, 67, 76}, {65, 67, 76}},
+        {false, true, false, {77, 80, 90}, {110, 110, 110}},
+        {true, false, false, {65, 67, 76}, {85, 115, 175}},
+        {true, true, false, {77, 80, 90}, {85, 115, 175}},
+        {true, true, true, {48, 49, 55}, {60, 90, 150}},
+        {false, true, true, {48, 49, 55}, {60, 90, 150}},
+    };
+    for (const Row& r : rows) {
+        viewtest::TestRoot root(240, 80);
+        auto* link = root.AddChild<LViewCommandLink>(200, LViewBox{0, 0, 200, 60});
+        link->entry = &entry;
+        link->captionFont = LFontSpec{{}, 20, kFontSizePixels, 1.0f, 0};
+        link->descriptionFont = LFontSpec{{}, 16, kFontSizePixels, 1.0f, 0};
+        link->insetX = 8;
+        link->insetY = 12;
+        link->arrowWidth = 32;
+        link->arrowHeight = 20;
+        link->FitToWidth(200);
+        link->selected = r.selected;
+        link->hover = r.hover;
+        link->pressed = r.pressed;
+        viewtest::Bitmap bmp(240, 80);
+        link->Paint(bmp.ctx);
+        std::string what = std::to_string(r.selected) + std::to_string(r.hover) + std::to_string(r.pressed);
+        EXPECT_EQ(bmp.Rgb(3, 3), r.face) << what;
+        EXPECT_EQ(bmp.Rgb(0, 30), r.edge) << what << " left edge";
+        EXPECT_EQ(bmp.Rgb(100, 59), r.edge) << what << " bottom edge";
+        EXPECT_FALSE(bmp.Painted(201, 30)) << "nothing outside the link";
+        // White ink of the arrow in its box, and of the caption right of it.
+        auto whiteIn = [&](int x1, int y1, int x2, int y2) {
+            for (int y = y1; y < y2; ++y)
+                for (int x = x1; x < x2; ++x)
+                    if (bmp.Rgb(x, y) == Trio{255, 255, 255})
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(whiteIn(8, 12, 40, 32)) << what << " arrow";
+        EXPECT_TRUE(whiteIn(48, 12, 192, 32)) << what << " caption";
+        EXPECT_FALSE(whiteIn(4, 40, 44, 58)) << what << " nothing below the arrow";
+    }
 }
 
 class TaskDialogRun : public ToolkitUi
