@@ -440,6 +440,12 @@ TEST_F(TaskDialogRun, ContentTallerThanAFixedHeightScrolls)
         EXPECT_TRUE(d.vBarShown);
         EXPECT_FALSE(d.hBarShown) << "the content is laid out beside the bar";
         EXPECT_LE(Child(d, 200)->bounds.x2, 704.0f - 24) << "clear of the 3-character bar";
+        // The wheel scrolls the content up, at most to its end.
+        for (int i = 0; i < 50; ++i)
+            d.adapter.OnMouseWheel(100, 100, -120);
+        EXPECT_LT(d.contentOffsetY, 0);
+        EXPECT_EQ(d.contentOffsetY, -(int32_t(d.contentBounds.y2) - 170));
+        EXPECT_EQ(d.contentBounds.y2, Child(d, 111)->bounds.y2 + 15) << "the bottom margin scrolls into view";
         d.host->EndDialog(kCmdCancel);
     });
     EXPECT_EQ(r, -1);
