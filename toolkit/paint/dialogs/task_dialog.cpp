@@ -156,7 +156,8 @@ void LViewCommandLink::Paint(LPaintContext& c)
         const int textFormat[4] = {0, 0, 1, 0};
         char text[260];
         StripAmpersands(entry->caption, text);
-        const float cap[4] = {ox + captionRect[0], oy + captionRect[1], ox + captionRect[2], oy + captionRect[3]};
+        const float cap[4] = {ox + captionRect[0], oy + captionRect[1], ox + captionRect[2],
+                              oy + captionRect[3]};
         c.DrawTextInRect(text, cap, textFormat, Opaque(linkText));
 
         c.SelectFont(descriptionFont);
@@ -382,7 +383,8 @@ void TaskDialog::BuildLayout()
 
     SetClientSize(float(UnitsToPixelsX(width)), float(UnitsToPixelsY(height)));
     host->CenterOnOwner();
-    OnHostAttached(host->nsWindow ? intptr_t(reinterpret_cast<uintptr_t>(host->nsWindow.get())) : intptr_t(-1));
+    OnHostAttached(host->nsWindow ? intptr_t(reinterpret_cast<uintptr_t>(host->nsWindow.get()))
+                                  : intptr_t(-1));
     built = true;
 }
 

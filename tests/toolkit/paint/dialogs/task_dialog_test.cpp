@@ -83,8 +83,9 @@ void Release(TaskDialog& d, LView* v)
 const TaskDialogButton kThree[] = {
     {300, "&Free some space", "Delete the temporary files of closed documents."},
     {301, "Save && quit", "Keep what is open and leave."},
-    {302, "Go on", "Work on until the disk is full. Recording may then stop without warning at any moment, "
-            "and whatever was not saved before that moment is lost for good."},
+    {302, "Go on",
+     "Work on until the disk is full. Recording may then stop without warning at any moment, "
+     "and whatever was not saved before that moment is lost for good."},
     {-1, "Hidden", "An entry after the end."},
 };
 
@@ -95,8 +96,12 @@ TEST(TaskDialogText, AmpersandsGoAndDoubledOnesShowOnce)
         const char* in;
         const char* out;
     } rows[] = {
-        {"&Save", "Save"},           {"Rock && Roll", "Rock & Roll"}, {"a&&&b", "a&b"},
-        {"&&&&", "&&"},              {"end&", "end"},                 {"", ""},
+        {"&Save", "Save"},
+        {"Rock && Roll", "Rock & Roll"},
+        {"a&&&b", "a&b"},
+        {"&&&&", "&&"},
+        {"end&", "end"},
+        {"", ""},
         {"no ampersand", "no ampersand"},
     };
     for (const Row& r : rows) {
@@ -123,7 +128,8 @@ TEST(TaskDialogText, AmpersandsGoAndDoubledOnesShowOnce)
 
 TEST(TaskDialogTable, EndsAtTheFirstIdThatIsNotPositive)
 {
-    const TaskDialogButton zero[] = {{5000, "a", "b"}, {0, "c", "d"}, {5001, "e", "f"}, {-1, nullptr, nullptr}};
+    const TaskDialogButton zero[] = {
+        {5000, "a", "b"}, {0, "c", "d"}, {5001, "e", "f"}, {-1, nullptr, nullptr}};
     struct Row
     {
         const TaskDialogButton* table;
@@ -196,7 +202,8 @@ class TaskDialogRun : public ToolkitUi
 TEST_F(TaskDialogRun, ViewsFontsInsetsColoursAndTheFittedWindow)
 {
     TaskDialog d(nullptr, "Low disk space", "The disk is almost full",
-                 "Only a few minutes of recording fit on the disk that holds the temporary files.", kThree, 0);
+                 "Only a few minutes of recording fit on the disk that holds the temporary files.", kThree,
+                 0);
     bool checked = false;
     int32_t r = RunWith(d, [&] {
         checked = true;
@@ -293,21 +300,24 @@ TEST_F(TaskDialogRun, KeysChooseTheThirdLinkEscapeAndTheButtonsCancel)
         std::function<void(TaskDialog&)> act;
         int32_t result;
     } rows[] = {
-        {"Down, Down, Return", [](TaskDialog&) { Key(plat::kKeyDown), Key(plat::kKeyDown), Key(plat::kKeyReturn); },
-         302},
+        {"Down, Down, Return",
+         [](TaskDialog&) { Key(plat::kKeyDown), Key(plat::kKeyDown), Key(plat::kKeyReturn); }, 302},
         {"Return", [](TaskDialog&) { Key(plat::kKeyReturn); }, 300},
-        {"Down, Up, Return", [](TaskDialog&) { Key(plat::kKeyDown), Key(plat::kKeyUp), Key(plat::kKeyReturn); },
-         300},
+        {"Down, Up, Return",
+         [](TaskDialog&) { Key(plat::kKeyDown), Key(plat::kKeyUp), Key(plat::kKeyReturn); }, 300},
         {"Escape", [](TaskDialog&) { Key(plat::kKeyEscape); }, -1},
         {"Cancel clicked", [](TaskDialog& d) { Press(d, Child(d, 111)), Release(d, Child(d, 111)); }, -1},
         {"close box", [](TaskDialog& d) { d.host->Close(); }, -1},
-        {"a click on the second link", [](TaskDialog& d) { Press(d, Child(d, 201)), Release(d, Child(d, 201)); },
-         301},
+        {"a click on the second link",
+         [](TaskDialog& d) { Press(d, Child(d, 201)), Release(d, Child(d, 201)); }, 301},
     };
     for (const Row& r : rows) {
         TaskDialog d(nullptr, "t", "Heading", "Content", kThree, 0);
         bool late = false;
-        EXPECT_EQ(RunWith(d, [&] { r.act(d); }, &late), r.result) << r.what;
+        EXPECT_EQ(RunWith(
+                      d, [&] { r.act(d); }, &late),
+                  r.result)
+            << r.what;
         EXPECT_FALSE(late) << r.what;
     }
 }
