@@ -259,8 +259,13 @@ bool ModelFirst(guint keyval)
 gboolean OnKey(GtkWidget* gtkWindow, GdkEventKey* event, gpointer data)
 {
     auto* window = static_cast<Window*>(data);
-    if (!Listed(window))
+    if (!Listed(window)) {
+        // The window closed on the press (Return on a dialog): without this the
+        // next press of the key would count as a repeat.
+        if (event->type == GDK_KEY_RELEASE)
+            ForgetKeyDown(event->hardware_keycode);
         return FALSE;
+    }
     Ref<Window> keep(window);
     Event e = ModelKeyEvent(window, event);
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(gtkWindow));

@@ -144,6 +144,11 @@ void ForgetKeysDown()
     K().down.clear();
 }
 
+void ForgetKeyDown(unsigned hardwareKeycode)
+{
+    K().down.erase(hardwareKeycode);
+}
+
 Event ModelKeyEvent(Window* window, GdkEventKey* ev)
 {
     // Each event carries the group it was typed in (a layout switch by the

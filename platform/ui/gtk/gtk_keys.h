@@ -23,6 +23,8 @@ void ReadDisplayLayout();
 Event ModelKeyEvent(Window* window, GdkEventKey* event);
 // Forgets the keys held down (the window lost the keyboard).
 void ForgetKeysDown();
+// A release that reaches no model window still ends its key's press.
+void ForgetKeyDown(unsigned hardwareKeycode);
 // Modifier flags of a GDK state.
 uint32_t ModelFlags(guint state);
 

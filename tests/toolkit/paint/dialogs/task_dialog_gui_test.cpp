@@ -1,8 +1,8 @@
 // Under X (xvfb-run): the task dialog with three command links (a caption
 // with "&&", a long description) comes up in its own window and is
 // photographed into the build folder; a person's Down, Down, Return (XTest)
-// chooses the third link, Escape cancels, and an empty table shows the
-// heading, the content and Cancel only.
+// chooses the third link, Escape cancels, Tab and Return choose the second,
+// and an empty table shows the heading, the content and Cancel only.
 
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
@@ -58,13 +58,15 @@ protected:
 
     // Runs the dialog; once it is mapped and painted, `act` gets the screen
     // pixel of a point of the dialog's paint control.
-    int32_t Run(TaskDialog& dialog, const std::function<void(const std::function<std::array<int, 2>(float, float)>&)>& act)
+    int32_t Run(TaskDialog& dialog,
+                const std::function<void(const std::function<std::array<int, 2>(float, float)>&)>& act)
     {
         bool acted = false;
         std::function<void()> poll;
         platform::RunLoop::Id timer{};
         poll = [&] {
-            GtkWidget* area = dialog.adapter.view ? plat::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
+            GtkWidget* area =
+                dialog.adapter.view ? plat::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
             int ox = 0, oy = 0;
             if (!acted && area && gtk_widget_get_mapped(area) && xtest::WidgetOrigin(area, &ox, &oy)) {
                 acted = true;
@@ -146,6 +148,15 @@ TEST_F(TaskDialogGui, DownDownReturnChoosesTheThirdLinkAndEscapeCancels)
     int32_t cancelled = Run(second, [&](const auto&) { input.Tap(0xff1b /* Escape */); });
     EXPECT_EQ(cancelled, -1);
     EXPECT_EQ(second.endCode, uint32_t(kCmdCancel)) << "the host's own end is recorded";
+
+    // Tab reaches the dialog, not the window's own key-view loop.
+    TaskDialog third(nullptr, "Low disk space", "The disk is almost full", "Choose.", kChoices, 0);
+    int32_t tabbed = Run(third, [&](const auto&) {
+        input.Tap(0xff09 /* Tab */);
+        xtest::Await([&] { return third.result == 5001u; }, 3000);
+        input.Tap(0xff0d /* Return */);
+    });
+    EXPECT_EQ(tabbed, 5001);
 }
 
 TEST_F(TaskDialogGui, AnEmptyTableShowsHeadingContentAndCancelOnly)
