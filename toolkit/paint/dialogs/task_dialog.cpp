@@ -307,6 +307,20 @@ void TaskDialog::SelectButton(uint32_t id)
     send(IndexOf(result), false);
     send(IndexOf(id), true);
     result = id;
+    // A link chosen by key while the content scrolls comes into view.
+    LViewCommandLink* link = LinkAt(IndexOf(id));
+    if (!scrollable || !link)
+        return;
+    float top = float(-contentOffsetY), visible = ClientRect().Height();
+    int32_t offset = contentOffsetY;
+    if (link->bounds.y1 < top)
+        offset = -int32_t(link->bounds.y1);
+    else if (link->bounds.y2 > top + visible)
+        offset = -int32_t(std::ceil(link->bounds.y2 - visible));
+    if (offset != contentOffsetY) {
+        LTypedValue m(kSetContentOffsetY, uint64_t(int64_t(offset)), 0);
+        HandleEvent(m);
+    }
 }
 
 void TaskDialog::BuildLayout()

@@ -450,6 +450,18 @@ TEST_F(TaskDialogRun, ContentTallerThanAFixedHeightScrolls)
         EXPECT_TRUE(d.vBarShown);
         EXPECT_FALSE(d.hBarShown) << "the content is laid out beside the bar";
         EXPECT_LE(Child(d, 200)->bounds.x2, 704.0f - 24) << "clear of the 3-character bar";
+        // A link chosen by key scrolls into view, down and back up.
+        auto inView = [&](int32_t id) {
+            LView* v = Child(d, id);
+            return v->bounds.y1 + float(d.contentOffsetY) >= 0 &&
+                   v->bounds.y2 + float(d.contentOffsetY) <= 170;
+        };
+        ASSERT_FALSE(inView(202)) << "the third link starts out of view";
+        Key(plat::kKeyDown), Key(plat::kKeyDown);
+        EXPECT_EQ(d.result, 302u);
+        EXPECT_TRUE(inView(202)) << d.contentOffsetY;
+        Key(plat::kKeyUp), Key(plat::kKeyUp);
+        EXPECT_TRUE(inView(200)) << d.contentOffsetY;
         // The wheel scrolls the content up, at most to its end.
         for (int i = 0; i < 50; ++i)
             d.adapter.OnMouseWheel(100, 100, -120);
