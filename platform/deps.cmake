@@ -26,3 +26,6 @@ target_link_libraries(platform PUBLIC ${FLUIDSYNTH_LINK_LIBRARIES})
 # Audio devices for platform/audio (headers only in its .cpp).
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 target_link_libraries(platform PUBLIC PkgConfig::PORTAUDIO)
+# Device arrivals and removals for platform/system (headers only in its .cpp).
+pkg_check_modules(LIBUDEV REQUIRED IMPORTED_TARGET libudev)
+target_link_libraries(platform PUBLIC PkgConfig::LIBUDEV)

@@ -44,6 +44,7 @@ PACKAGES=(
   libopencore-amrnb-dev
   libxml2-utils
   portaudio19-dev
+  libudev-dev
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #include "app/delegate/main_dialog.h"
 
 #include "app/delegate/command_line_text.h"
+#include "app/mainwindow/tabbed_file_window.h"
+#include "editor/filewindow/file_window.h"
 #include "app/entry/process_entry.h"
 #include "app/startup/process_state.h"
 #include "audio/analysis/analyzer_registry.h"
@@ -49,7 +51,7 @@ void AddToRecentFileList(const char* path)
     // Newest first, no duplicates; the oldest falls off the end. Entries are
     // read whole: a path cut short names no file and never matches its twin.
     std::vector<std::string> list{path};
-    for (int i = 1; i <= kRecentFileCount; ++i) {
+    for (int i = 0; i < kRecentFileCount; ++i) {
         char name[16];
         FormatToBuffer(name, sizeof name, "File%d", i);
         LStringLongTemplate<char> value;
@@ -57,11 +59,11 @@ void AddToRecentFileList(const char* path)
         if (!value.IsEmpty() && strcmp(value.Text(), path) != 0)
             list.emplace_back(value.Text());
     }
-    for (int i = 1; i <= kRecentFileCount; ++i) {
+    for (int i = 0; i < kRecentFileCount; ++i) {
         char name[16];
         FormatToBuffer(name, sizeof name, "File%d", i);
-        if (size_t(i) <= list.size())
-            WriteSettingString(kSettingsCurrentUser, "RecentFileList", name, list[size_t(i) - 1].c_str());
+        if (size_t(i) < list.size())
+            WriteSettingString(kSettingsCurrentUser, "RecentFileList", name, list[size_t(i)].c_str());
         else
             DeleteSetting("RecentFileList", name);
     }
@@ -71,6 +73,30 @@ MainDialog::MainDialog() = default;
 
 MainDialog::~MainDialog()
 {
+    // Nothing may reach the window once it starts to go.
+    if (LIOSEventHandlerRecord* record = FindWindowEventHandler(this)) {
+        RemoveAnalysisListener(record);
+        UnregisterWindowEventHandler(this);
+    }
+    deviceMonitor.reset();
+    deviceNotifyPort = nullptr;
+    clipboardWatcher.reset();
+    SetClipboardPromiseKeeper(nullptr);
+    if (menuDelegate)
+        menuDelegate->SetWindow(nullptr);
+    // File windows go before the views they live in.
+    containerList.clear();
+    activeContainer = nullptr;
+    for (auto& container : containers) {
+        for (auto& window : container->windows)
+            if (window->OuterView())
+                window->DestroyWindow();
+        container->windows.clear();
+        container->safeDelete.clear();
+    }
+    containers.clear();
+    if (GetMainWindow() == this)
+        SetMainWindow(nullptr);
     if (mainMenu && GetMainMenu() == mainMenu.get()) {
         SetMainMenuWindow(nullptr);
         SetMainMenu(nullptr);
@@ -82,13 +108,6 @@ MainDialog::~MainDialog()
         DestroyWindow();
     // Reaching here is a clean end of the run.
     RemoveRunMarkerIfCreator();
-}
-
-void MainDialog::Create()
-{
-    SetTitle("Klangor");
-    CreateApplicationMenus();
-    StartAnalyzers();
 }
 
 void MainDialog::CreateApplicationMenus()
@@ -117,21 +136,6 @@ void MainDialog::UpdateControls()
 {
     if (mainMenu)
         LCocoaMenuImpl::EnableItem(mainMenu.get(), kCmdPreferences, ready);
-}
-
-void MainDialog::OnCommand(int command, int extraDetail)
-{
-    switch (command) {
-    case kStartupCommand:
-        if (!ready) {
-            deferredStartup = true;
-            return;
-        }
-        RunStartupCommand();
-        return;
-    default:
-        LDocumentHostMainWindow::OnCommand(command, extraDetail);
-    }
 }
 
 void MainDialog::OnDestroy()

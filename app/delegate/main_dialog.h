@@ -7,22 +7,40 @@
 // Until the file windows exist it keeps the documents it was asked to open
 // as the recent-files list.
 
+#include "app/mainwindow/command_table.h"
 #include "core/threads/single_instance.h"
+#include "platform/system/device_monitor.h"
 #include "platform/ui/menu.h"
+#include "toolkit/window/transfer/clipboard.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/frames/main_window.h"
+#include "toolkit/window/menus/menu.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class KRFileWindow;
+class KRTabbedFileWindow;
 
 // Commands the shell sends to the main window.
 constexpr int kStartupCommand = 3332;
 
-// The recent-files list: "RecentFileList"/"File1".. newest first.
-constexpr int kRecentFileCount = 16;
+// The recent-files list: "RecentFileList"/"File0".."File9", newest first
+// (the places the main window's creation reads).
+constexpr int kRecentFileCount = 10;
 void AddToRecentFileList(const char* path);
 
-class MainDialog : public LDocumentHostMainWindow
+// The most files open at once.
+constexpr int kMaxOpenFiles = 45;
+// The analysis listener's target id.
+constexpr uint32_t kAnalysisResultCommand = 450;
+
+// The title of a command as the separate-channel question names it (first
+// row with the id), or null.
+const char* CommandTitleFor(int command);
+
+class MainDialog : public LDocumentHostMainWindow, public LClipboardDataProvider, public LWindowEventHandler
 {
 public:
     MainDialog();
@@ -67,7 +85,163 @@ public:
     bool minimizedMark = false;
     std::vector<std::string> openedDocuments;
     plat::Ref<plat::Menu> mainMenu;
+
+    // Creation -----------------------------------------------------------
+    // The steps of Create in their order; each names what it builds.
+    struct CreationStep
+    {
+        int number;
+        const char* name;
+        void (MainDialog::*run)();
+    };
+    static const CreationStep kCreationSteps[44];
+    // Numbers of the steps run, in the order they ran.
+    std::vector<int> creationTrace;
+    // Later groups hook the steps they own (tool bar, status bar, player
+    // panel, logo backgrounds ...); called with the step number.
+    static void (*creationStepHook)(MainDialog* window, int step);
+    // Step 7's folder; empty takes the shared folder's "en/presets".
+    std::string presetFolder;
+
+    // The command table and voice presets.
+    std::vector<KRContextMenuItem> commandTable;
+    std::vector<bool> selectionMenuFlags;
+    VoicePresetLists voicePresets;
+    int32_t infoBarSuggestion = 0;
+    bool speechFeature = false;
+    std::vector<std::string> recentFiles;
+    std::vector<int32_t> removedMenuItems;
+    uint64_t menuItemCount = 0; // the menu bar's items
+    bool assistantBarAttached = false;
+    plat::Ref<LMainMenuDelegate> menuDelegate;
+    // Help links: {title, page}; count 0 until a help menu lists them.
+    std::vector<std::pair<std::string, std::string>> helpLinks;
+    int helpLinkCount = 0;
+    bool audioDeviceNotices = false;   // from step 35 on
+    int32_t activationCommand = 0;     // 220 from step 41 on
+    void OnActivate() override;
+    // Ids of the tabbed tool bar's tab tables (the epilogue counts their use).
+    std::vector<int32_t> toolBarCommandIds;
+
+    // The document containers and the list lock ---------------------------
+    KRFileWindow* GetActiveFileWindow();
+    KRFileWindow* GetCurrentFileWindow();
+    // The walk bracket: raises the use count; the release lowers it and, at
+    // 0 with a deferred removal, takes closed windows out.
+    std::vector<KRTabbedFileWindow*>& LockFileWindowList();
+    void UnlockFileWindowList();
+    int32_t GetCloseState() const { return closeState; }
+    int GetOpenFileCount() const;
+    bool CheckOpenFileLimit();
+    bool IsDocumentAreaHidden();
+    bool HasActiveAudioFile();
+    bool RequireOpenFile(bool needAudio, int command);
+    // Takes the window over into the active container (a new one when none).
+    void AttachFileWindow(std::unique_ptr<KRFileWindow> window);
+    // Makes the window current in its container and that container active.
+    void ActivateFileWindow(KRFileWindow* window);
+    // Marks the window closing; it leaves its container now or, inside a
+    // locked walk, when the list is released.
+    void CloseFileWindow(KRFileWindow* window);
+    // 200-207 tool windows, 400 + n the n-th open file window.
+    virtual void ActivateDocumentAreaWindow(int id, int flag);
+
+    std::vector<std::unique_ptr<KRTabbedFileWindow>> containers;
+    std::vector<KRTabbedFileWindow*> containerList; // what the walk sees
+    KRTabbedFileWindow* activeContainer = nullptr;
+    uint64_t listUseCount = 0;
+    int32_t closeState = 0; // 0 none, 1 closing, 2 deferred
+    bool activeWindowAlive = false;
+    int32_t activeWindowLookup = 0;
+
+    // The dispatcher's neighbours ----------------------------------------
+    int32_t effectChainTargetMode = 0;
+    int32_t tabMenuWindowId = 0;
+    // The entries of the last pop-up menu shown by the dispatcher.
+    std::vector<std::pair<int32_t, std::string>> lastPopupMenu;
+    // The user's answer when a command would leave separate-channel mode:
+    // true for "Default Mode" (the window has left the mode).
+    virtual bool ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const char* title);
+    virtual void ShowOpenFileFirstPrompt(int command);
+    virtual void ApplyEffectChainToFile(KRFileWindow* window);
+    virtual void PreviewEffectChainOnFile(KRFileWindow* window);
+    virtual void ReloadRecentEffectItems();
+    virtual void RefreshSelectionMenus();
+    virtual bool ApplyVoicePreset(int32_t id, const std::string& path, const char* name);
+    virtual void SetToolBarButtonChecked(int command, bool checked);
+    virtual void TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& entries);
+    // Application activated (220), a disc came or went (222, 223), an
+    // audio device came or went (3200, 3201): counted here until their
+    // handlers land.
+    std::vector<int> noticesReceived;
+
+    // Devices and the clipboard ------------------------------------------
+    std::unique_ptr<platform::DeviceMonitor> deviceMonitor;
+    std::unique_ptr<LCocoaPasteBoard> clipboardWatcher;
+    int clipboardChanges = 0;
+    // Device notices, from the monitor, on the main thread.
+    void OnDeviceNotice(const platform::DeviceNotice& notice);
+    // LMainWindow's spare operation: the clipboard changed.
+    void ReservedE() override;
+    // LClipboardDataProvider: data promised to other programs.
+    void ProvideClipboardData(int index, const char* text) override;
+    std::vector<int> clipboardRequests;
+    // Posted events: analysis results (450) and the rest.
+    void OnMessage(int32_t id, int64_t p1, int64_t p2) override;
+    std::vector<std::pair<int64_t, int64_t>> analysisResults;
+
+private:
+    void RunEpilogue(int command);
+    bool RunFallThrough(int command, int extraDetail);
+    KRFileWindow* NthOpenWindow(int n, bool monoOnly);
+
+    void StepToolBarRowPatch();
+    void StepAnalyzerFlags();
+    void StepStartAnalyzers();
+    void StepAnalysisListener();
+    void StepPostedEventBinding();
+    void StepMenuBar();
+    void StepEffectSubmenus();
+    void StepCommandTable();
+    void StepRunCounter();
+    void StepLogoBackgrounds();
+    void StepTitle();
+    void StepWindowLook();
+    void StepDiscNotifications();
+    void StepSpeechFeature();
+    void StepSpectrumAndDrops();
+    void StepTabbedToolBar();
+    void StepStatusBarAndPanel();
+    void StepStartupResets();
+    void StepTransportTips();
+    void StepCaptionToolBar();
+    void StepMouseHandler();
+    void StepAutoArrange();
+    void StepTabButtons();
+    void StepPlayback();
+    void StepPlaySpeedMenus();
+    void StepListenerLinks();
+    void StepSideBar();
+    void StepClipboard();
+    void StepKeyboardMacros();
+    void StepRefresh();
+    void StepHelpMenu();
+    void StepAssistantBar();
+    void StepTimer();
+    void StepJoinSubmenu();
+    void StepAudioDevices();
+    void StepCrossfadeReset();
+    void StepSpeechMenuItems();
+    void StepPreroll();
+    void StepMenuDelegate();
+    void StepRecentFiles();
+    void StepAppActivation();
+    void StepStartingTab();
+    void StepRedraw();
+    void StepStartupCount();
+    void RunHookedStep(int step);
 };
+
 
 // Who hears that the main window went away (the application delegate).
 using MainWindowClosedHandler = void (*)();

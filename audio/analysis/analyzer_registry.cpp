@@ -7,9 +7,11 @@
 #include "audio/analysis/level_analyzers.h"
 #include "audio/analysis/silence_analyzers.h"
 #include "audio/analysis/speech_analyzer.h"
+#include "audio/analysis/speech_engines.h"
 #include "audio/analysis/type_analyzer.h"
 #include "core/settings/settings_store.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -128,17 +130,37 @@ void ResetAnalyzerFlags()
         WriteSettingString(kSettingsCurrentUser, kAnalyzerSettingsSection, key, "1");
 }
 
+const int* AnalyzerStartOrder()
+{
+    // Beat first, middle silence last: the table keeps the side files' order,
+    // which is not the order the threads start in.
+    static const int kOrder[kAnalyzerCount] = {
+        RowOf("LBeatAnalyzer"),     RowOf("LSpeechAnalyzer"),  RowOf("LTypeAnalyzer"),
+        RowOf("LTrimAnalyzer"),     RowOf("LGainLevelAnalyzer"), RowOf("LClippingAnalyzer"),
+        RowOf("LInvertedLRChannelAnalyzer"), RowOf("LDereverbAnalyzer"), RowOf("LDCOffsetAnalyzer"),
+        RowOf("LKeyAnalyzer"),      RowOf("LMiddleSilenceAnalyzer")};
+    return kOrder;
+}
+
 int StartAnalyzers()
 {
+    return StartAnalyzers(&TheAnalyzerManager());
+}
+
+int StartAnalyzers(LAnalyzerManager* target)
+{
     ResetAnalyzerFlags();
-    LAnalyzerManager& manager = TheAnalyzerManager();
+    LAnalyzerManager& manager = *target;
     std::lock_guard<std::mutex> guard(RegistryLock());
-    if (gStarted)
-        return 0;
-    gStarted = true;
+    if (target == &TheAnalyzerManager()) {
+        if (gStarted)
+            return 0;
+        gStarted = true;
+    }
     int built = 0;
-    for (int i = 0; i < kAnalyzerCount; ++i) {
-        if (!Factories()[i])
+    for (int k = 0; k < kAnalyzerCount; ++k) {
+        const int i = AnalyzerStartOrder()[k];
+        if (i < 0 || !Factories()[i])
             continue;
         if (std::unique_ptr<LAnalyzerThread> analyzer = Factories()[i](&manager)) {
             manager.Add(std::move(analyzer))->Start(kThreadPriorityBackground);
@@ -146,4 +168,25 @@ int StartAnalyzers()
         }
     }
     return built;
+}
+
+namespace {
+std::atomic<int> gSpeechFeature{-1}; // -1 not asked yet
+} // namespace
+
+bool IsSpeechAnalyzerFeatureOn()
+{
+    int known = gSpeechFeature.load(std::memory_order_acquire);
+    if (known < 0) {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, kAnalyzerSettingsSection, "VoiceTypeFound", "", value);
+        known = value[0] && value[0] != '0' && IsSpeechFeatureVariantOn("UBFj") ? 1 : 0;
+        gSpeechFeature.store(known, std::memory_order_release);
+    }
+    return known == 1;
+}
+
+void ResetSpeechAnalyzerFeature()
+{
+    gSpeechFeature.store(-1, std::memory_order_release);
 }

@@ -23,7 +23,20 @@ int CreateRegisteredAnalyzers(LAnalyzerManager* manager);
 // others of the suspend record "1" (clipping keeps its own).
 void ResetAnalyzerFlags();
 
+// Rows of kAnalyzerTable in the order the main window starts them: beat,
+// speech, type, trim, gain level, clipping, inverted channel, dereverb, DC
+// offset, key, middle silence.
+const int* AnalyzerStartOrder();
+
 // The main window's step: reset the flags, build the registered analyzers
 // into the process-wide manager (once) and start them at background
-// priority. The count started.
+// priority in the start order. The count started.
 int StartAnalyzers();
+// The same into a given manager (tests build their own; no once-only guard).
+int StartAnalyzers(LAnalyzerManager* manager);
+
+// The speech-analyzer feature: "Analyzers"/"VoiceTypeFound" set (present, not
+// empty, not beginning with '0') and the feature variant "UBFj" on. Computed
+// once per process; ResetSpeechAnalyzerFeature asks again (tests).
+bool IsSpeechAnalyzerFeatureOn();
+void ResetSpeechAnalyzerFeature();

@@ -150,8 +150,9 @@ void LAnalyzerManager::StopAll()
 {
     for (auto& analyzer : analyzers_)
         analyzer->Stop();
-    for (auto it = analyzers_.rbegin(); it != analyzers_.rend(); ++it)
-        (*it)->StopAndWait();
+    // Joined in the order they were started.
+    for (auto& analyzer : analyzers_)
+        analyzer->StopAndWait();
 }
 
 LAnalyzerManager& TheAnalyzerManager()

@@ -202,6 +202,8 @@ public:
     int64_t lastItem = 0;
     int32_t overviewHeight = 0;
     bool closing = false;
+    // Channels drawn one by one (the separate-channel editing display).
+    bool separateChannelDisplay = false;
     // Create applies the document's stored visible range instead of the whole sound.
     bool restoreView = false;
     bool registered = false;

@@ -179,17 +179,20 @@ TEST_F(DelegateMainDialog, OpenedFilesLeadTheRecentListAndUnreadableOnesAreRepor
     window.OpenDocument((folder_ + "/missing.wav").c_str());
     plat::SetAlertPresenter(nullptr);
 
-    EXPECT_EQ(RecentFile(1), a);
-    EXPECT_EQ(RecentFile(2), b);
-    EXPECT_EQ(RecentFile(3), "");
+    EXPECT_EQ(RecentFile(0), a);
+    EXPECT_EQ(RecentFile(1), b);
+    EXPECT_EQ(RecentFile(2), "");
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_NE(questions[0].find("Cannot Open File|"), std::string::npos);
     EXPECT_NE(questions[0].find("missing.wav"), std::string::npos);
 
     for (int i = 0; i < kRecentFileCount + 3; ++i)
         AddToRecentFileList(("/f" + std::to_string(i) + ".wav").c_str());
-    EXPECT_EQ(RecentFile(1), "/f" + std::to_string(kRecentFileCount + 2) + ".wav");
-    EXPECT_EQ(RecentFile(kRecentFileCount), "/f3.wav");
+    // Ten places, "File0" to "File9", which the main window's creation reads.
+    EXPECT_EQ(kRecentFileCount, 10);
+    EXPECT_EQ(RecentFile(0), "/f12.wav");
+    EXPECT_EQ(RecentFile(9), "/f3.wav");
+    EXPECT_EQ(RecentFile(10), "");
 }
 
 TEST_F(DelegateMainDialog, LongPathsStayWholeInTheRecentList)
@@ -204,10 +207,10 @@ TEST_F(DelegateMainDialog, LongPathsStayWholeInTheRecentList)
     AddToRecentFileList(longPath.c_str());
     AddToRecentFileList("/short.wav");
     AddToRecentFileList(longPath.c_str());
-    EXPECT_EQ(RecentFile(1), longPath);
-    EXPECT_EQ(RecentFile(2), "/short.wav");
+    EXPECT_EQ(RecentFile(0), longPath);
+    EXPECT_EQ(RecentFile(1), "/short.wav");
     // The long entry was moved, not kept a second time cut short.
-    EXPECT_EQ(RecentFile(3), "/f" + std::to_string(kRecentFileCount) + ".wav");
+    EXPECT_EQ(RecentFile(2), "/f" + std::to_string(kRecentFileCount) + ".wav");
 }
 
 } // namespace

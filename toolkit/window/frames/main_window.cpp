@@ -195,6 +195,8 @@ LMainWindow::LMainWindow()
 
 LMainWindow::~LMainWindow()
 {
+    if (GetMainWindow() == this)
+        SetMainWindow(nullptr);
     thanksTimer.Cancel();
     if (listening_)
         SetSingleInstanceReceiver(nullptr);
@@ -478,4 +480,18 @@ void LBrandedMainWindow::OnCommand(int command, int extraDetail)
         return;
     }
     LMainWindow::OnCommand(command, extraDetail);
+}
+
+namespace {
+std::atomic<LMainWindow*> gMainWindow{nullptr};
+} // namespace
+
+LMainWindow* GetMainWindow()
+{
+    return gMainWindow.load(std::memory_order_acquire);
+}
+
+void SetMainWindow(LMainWindow* window)
+{
+    gMainWindow.store(window, std::memory_order_release);
 }

@@ -209,6 +209,11 @@ public:
     void OnCommand(int command, int extraDetail) override;
 };
 
+// The one main window, for code without a window at hand: published by its
+// creation, null before it and after the window went.
+LMainWindow* GetMainWindow();
+void SetMainWindow(LMainWindow* window);
+
 class LDocumentHostMainWindow : public LBrandedMainWindow, public ObservableValue
 {
 public:

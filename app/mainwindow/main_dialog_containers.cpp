@@ -1,0 +1,190 @@
+// The main window's side of the document containers: the active file
+// window, attaching and activating, the open-file limit and the list lock.
+
+#include "app/delegate/main_dialog.h"
+
+#include "app/mainwindow/tabbed_file_window.h"
+#include "core/settings/settings_store.h"
+#include "editor/filewindow/file_window.h"
+#include "toolkit/window/dialogs/message_box.h"
+
+#include <algorithm>
+
+KRFileWindow* MainDialog::GetActiveFileWindow()
+{
+    activeWindowLookup = 0;
+    KRTabbedFileWindow* container = activeContainer;
+    if (!container)
+        return nullptr;
+    KRFileWindow* window = container->current;
+    activeWindowAlive = window && !window->closing;
+    if (container->TabCount() == 0 || !window || window->closing)
+        return nullptr;
+    return window;
+}
+
+KRFileWindow* MainDialog::GetCurrentFileWindow()
+{
+    if (!activeContainer || activeContainer->TabCount() == 0)
+        return nullptr;
+    return activeContainer->current;
+}
+
+std::vector<KRTabbedFileWindow*>& MainDialog::LockFileWindowList()
+{
+    ++listUseCount;
+    return containerList;
+}
+
+void MainDialog::UnlockFileWindowList()
+{
+    if (listUseCount == 0)
+        return;
+    if (--listUseCount != 0 || closeState != 2)
+        return;
+    for (size_t i = 0; i < containers.size();) {
+        KRTabbedFileWindow* container = containers[i].get();
+        for (auto& w : container->windows)
+            if (w->closing && w->OuterView())
+                w->DestroyWindow();
+        container->RemoveClosedWindows();
+        container->safeDelete.clear();
+        if (container->TabCount() == 0) {
+            // An emptied container leaves the document area.
+            if (activeContainer == container)
+                activeContainer = nullptr;
+            containerList.erase(std::remove(containerList.begin(), containerList.end(), container),
+                                containerList.end());
+            if (container->OuterView())
+                container->DestroyWindow();
+            containers.erase(containers.begin() + long(i));
+            continue;
+        }
+        ++i;
+    }
+    if (!activeContainer && !containerList.empty())
+        activeContainer = containerList.front();
+    closeState = 0;
+}
+
+int MainDialog::GetOpenFileCount() const
+{
+    int count = 0;
+    for (const auto& container : containers)
+        for (const auto& w : container->windows)
+            count += w->closing ? 0 : 1;
+    return count;
+}
+
+bool MainDialog::CheckOpenFileLimit()
+{
+    if (GetOpenFileCount() < kMaxOpenFiles)
+        return true;
+    ShowCriticalMessage(view.get(), "Maximum file count exceeded.  Please close some files before loading more files.",
+                        "Error");
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "MaxFilOpen");
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "MaximumAllowedFileNumberReached");
+    return false;
+}
+
+bool MainDialog::IsDocumentAreaHidden()
+{
+    if (!activeContainer || containerList.size() != 1)
+        return false;
+    // A container without a view of its own is part of the document area.
+    return activeContainer->OuterView() && !activeContainer->IsShown();
+}
+
+bool MainDialog::HasActiveAudioFile()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    return window && window->Document() && window->Length() > 0;
+}
+
+bool MainDialog::RequireOpenFile(bool needAudio, int command)
+{
+    KRFileWindow* window = GetCurrentFileWindow();
+    if (window && !window->closing && !IsDocumentAreaHidden() && (!needAudio || HasActiveAudioFile()))
+        return true;
+    ShowOpenFileFirstPrompt(command);
+    return false;
+}
+
+void MainDialog::ShowOpenFileFirstPrompt(int)
+{
+    ShowInfoMessage(view.get(), "Open an audio file first, then choose the command again.",
+                    "Open an audio file to use this command");
+}
+
+void MainDialog::AttachFileWindow(std::unique_ptr<KRFileWindow> window)
+{
+    if (!window)
+        return;
+    KRTabbedFileWindow* container = activeContainer;
+    if (container && container->OuterView() && !container->IsShown())
+        container->Show();
+    if (!container) {
+        containers.push_back(std::make_unique<KRTabbedFileWindow>());
+        container = containers.back().get();
+        activeContainer = container;
+        containerList.push_back(container);
+        if (view) {
+            plat::Rect area = documentArea;
+            int width = 0, height = 0;
+            KRTabbedFileWindow::FittedSize(charWidthPixels, charHeightPixels, int(area.width), int(area.height),
+                                           &width, &height);
+            container->CreateFrame(view.get(), width, height, "");
+        }
+    }
+    KRFileWindow* w = window.get();
+    if (container->frame && container->OuterView() && !w->OuterView()) {
+        w->host = view.get();
+        w->AttachToParent(container);
+        w->Create();
+        w->isOpen = true;
+        w->UpdateControls();
+    }
+    container->Append(std::move(window));
+    container->current = w;
+}
+
+void MainDialog::ActivateFileWindow(KRFileWindow* window)
+{
+    for (KRTabbedFileWindow* container : containerList) {
+        if (container->TabCount() == 0 || !container->Contains(window) || window->closing)
+            continue;
+        activeContainer = container;
+        container->SetCurrentFileWindow(window);
+    }
+}
+
+void MainDialog::CloseFileWindow(KRFileWindow* window)
+{
+    if (!window)
+        return;
+    window->closing = true;
+    if (listUseCount > 0) {
+        closeState = 2;
+        return;
+    }
+    closeState = 2;
+    ++listUseCount;
+    UnlockFileWindowList();
+}
+
+void MainDialog::ActivateDocumentAreaWindow(int id, int)
+{
+    if (id < 400 || id > 445)
+        return; // the tool windows come with their commands
+    int n = id - 400;
+    for (KRTabbedFileWindow* container : LockFileWindowList()) {
+        for (auto& w : container->windows) {
+            if (n-- == 0) {
+                ActivateFileWindow(w.get());
+                UnlockFileWindowList();
+                return;
+            }
+        }
+    }
+    UnlockFileWindowList();
+}

@@ -1,0 +1,357 @@
+// The main window's command dispatcher: prologue, the separate-channel guard,
+// the handlers, the fall-through rules for unclaimed ids and the epilogue.
+
+#include "app/delegate/main_dialog.h"
+
+#include "app/mainwindow/tabbed_file_window.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/formatter.h"
+#include "editor/filewindow/file_window.h"
+#include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/menus/menu.h"
+#include "platform/ui/application.h"
+
+#include <cstring>
+
+#include <algorithm>
+
+namespace {
+
+// Commands refused while the active file is edited channel by channel; the
+// table holds 2027 and 2029 twice and ends in 0.
+const int32_t kSeparateChannelGuardedCommands[58] = {
+    kCmdCut, 2004, 2007, 2010, 2016, 2017, 2018, 2019, 2020, 2021, 2022, 2023, 2024, 2027, 2028,
+    2029,    2030, 2031, 2032, 2037, 2038, 2044, 2046, 2050, 2052, 2055, 2056, 2057, 2058, 2059,
+    2068,    2076, 2106, 2107, 2108, 2113, 2115, 2120, 2130, 2141, 2151, 4014, 4015, 4016, 4017,
+    4023,    4433, 4434, 4435, 4436, 7004, 7007, 7011, 7012, 7028, 2027, 2029, 0};
+
+struct CommandTitle
+{
+    int32_t id;
+    const char* title;
+};
+
+const CommandTitle kCommandTitleTable[70] = {
+    {2011, "Clear Selection"},
+    {2020, "Auto Trim Start and End"},
+    {2055, "Auto Trim Start"},
+    {2056, "Auto Trim End"},
+    {2017, "Trim (delete all but the current selection)"},
+    {2018, "Trim Start (delete everything before the selection)"},
+    {2019, "Trim End (delete everything after the selection)"},
+    {2037, "Trim Silences"},
+    {2027, "Insert Silence at the Start"},
+    {2029, "Insert Silence at the End"},
+    {2028, "Insert Silence at Current Position"},
+    {2025, "Silence Selected Region"},
+    {2014, "Select Specified Time"},
+    {9403, "Select All"},
+    {2011, "Clear Selection"},
+    {2016, "Repeat Loop"},
+    {2010, "Delete"},
+    {4001, "Amplify"},
+    {4002, "Normalize"},
+    {4011, "High-Pass Filter"},
+    {4045, "Low-Pass Filter"},
+    {4003, "Equalizer"},
+    {4004, "Echo"},
+    {4005, "Reverb"},
+    {4031, "Phaser"},
+    {4032, "Flanger"},
+    {4039, "AM Radio Effect"},
+    {4040, "Telephone Effect"},
+    {4037, "Chorus"},
+    {4038, "Distortion"},
+    {4033, "Vibrato"},
+    {4034, "Tremolo"},
+    {4035, "Doppler"},
+    {4036, "Wah-Wah"},
+    {4019, "Reverse"},
+    {4009, "Automatic Gain Control"},
+    {7009, "Auto Click/Pop Removal"},
+    {4010, "Multi-band noise reduction"},
+    {4024, "Noise Reduction (Auto Spectral Subtraction)"},
+    {4043, "Noise Gate"},
+    {4027, "Manual Spectral Subtraction"},
+    {4015, "Speed and Pitch Change"},
+    {4016, "Speed Change"},
+    {4017, "Pitch Change"},
+    {4012, "Dynamic Range Compressor"},
+    {4018, "DC Offset Correction"},
+    {4021, "VST"},
+    {4023, "Stereo Pan"},
+    {4057, "Channel Swap"},
+    {4058, "L/R Channel Phase Inversion"},
+    {4008, "Envelope"},
+    {4006, "Fade In"},
+    {4007, "Fade Out"},
+    {4051, "Fade In and Trim"},
+    {4013, "Fade Out and Trim"},
+    {4022, "Crossfade Selection"},
+    {4042, "Voice Change"},
+    {4029, "Reduce Vocals"},
+    {1015, "Convert Sample Rate"},
+    {1016, "Convert to Mono"},
+    {1017, "Convert to Stereo"},
+    {2044, "Mix with File"},
+    {2030, "Insert File at Beginning"},
+    {2032, "Insert File at the End"},
+    {2031, "Insert File at Current Position"},
+    {7014, "Convert Files"},
+    {2052, "Split automatically based on the audio signal"},
+    {2022, "Split at Silences"},
+    {2023, "Split at Bookmarks"},
+    {2050, "Split into Equal Parts"},
+};
+
+bool IsGuarded(int command)
+{
+    return std::find(std::begin(kSeparateChannelGuardedCommands), std::end(kSeparateChannelGuardedCommands),
+                     command) != std::end(kSeparateChannelGuardedCommands) &&
+           command != 0;
+}
+
+} // namespace
+
+const char* CommandTitleFor(int command)
+{
+    for (const CommandTitle& row : kCommandTitleTable)
+        if (row.id == command)
+            return row.title;
+    return nullptr;
+}
+
+void MainDialog::OnCommand(int command, int extraDetail)
+{
+    if (command == kStartupCommand) {
+        if (!ready) {
+            deferredStartup = true;
+            return;
+        }
+        RunStartupCommand();
+        return;
+    }
+    // Prologue.
+    if (!messageBar.shown)
+        infoBarSuggestion = 27;
+    KRFileWindow* active = GetActiveFileWindow();
+    if (active && active->separateChannelDisplay && active->Document() &&
+        active->Document()->channelEditMode == 2 && IsGuarded(command)) {
+        const char* title = CommandTitleFor(command);
+        if (!ConfirmLeaveSeparateChannelMode(active, title ? title : "Change to Default Mode")) {
+            // The toggle changed its own state when clicked.
+            if (command == 2024)
+                SetToolBarButtonChecked(2024, false);
+            return;
+        }
+    }
+
+    switch (command) {
+    case 220: // the application became active
+    case 222: // a disc came
+    case 223: // a disc went
+    case 3200: // an audio device came
+    case 3201: // an audio device went
+        noticesReceived.push_back(command);
+        break;
+    default:
+        if (!RunFallThrough(command, extraDetail))
+            LDocumentHostMainWindow::OnCommand(command, extraDetail);
+        break;
+    }
+    RunEpilogue(command);
+}
+
+KRFileWindow* MainDialog::NthOpenWindow(int n, bool monoOnly)
+{
+    KRFileWindow* found = nullptr;
+    int count = 0;
+    for (KRTabbedFileWindow* container : LockFileWindowList()) {
+        for (auto& w : container->windows) {
+            if (w->closing)
+                continue;
+            if (monoOnly && (!w->Document() || w->Document()->sound.GetChannels() != 1))
+                continue;
+            if (count++ == n) {
+                found = w.get();
+                break;
+            }
+        }
+        if (found)
+            break;
+    }
+    UnlockFileWindowList();
+    return found;
+}
+
+bool MainDialog::RunFallThrough(int command, int extraDetail)
+{
+    // 1. Voice presets.
+    if (!voicePresets.IsEmpty() && command >= kFirstVoicePresetId && command < voicePresets.nextId) {
+        if (!RequireOpenFile(true, -1))
+            return true;
+        KRFileWindow* active = GetActiveFileWindow();
+        if (!active)
+            return true;
+        std::string path;
+        const char* name = nullptr;
+        if (FindVoicePresetById(voicePresets, command, &path, &name) && ApplyVoicePreset(command, path, name)) {
+            char text[400];
+            FormatToBuffer(text, sizeof text, "Applied Effect Preset (%s)", name);
+            ShowMessageBar(text);
+        }
+        return true;
+    }
+    // 2. The related programs.
+    if (command >= 6001 && command <= 6012)
+        return true;
+    // 3. Region-list actions; 8019 and 8020 are not among them.
+    if (command >= 8011 && command <= 8021 && command != 8019 && command != 8020)
+        return false; // the region list comes with its commands
+    // 4. Windows of the document area.
+    if ((command >= 400 && command <= 445) || (command >= 200 && command <= 207)) {
+        ActivateDocumentAreaWindow(command, 1);
+        return true;
+    }
+    // 5. A document tab's context menu.
+    if (command == 734) {
+        ActivateDocumentAreaWindow(extraDetail, 1);
+        tabMenuWindowId = extraDetail;
+        TrackPopupMenu({{6022, "Close Window"}});
+        return true;
+    }
+    // 6. The file that receives or plays the effect chain.
+    if (command >= 501 && command <= 545) {
+        KRFileWindow* window = NthOpenWindow(command - 501, false);
+        if (window && effectChainTargetMode == 1)
+            ApplyEffectChainToFile(window);
+        else if (window && effectChainTargetMode == 2)
+            PreviewEffectChainOnFile(window);
+        return true;
+    }
+    // 7. Joining mono files comes with the file commands.
+    if (command >= 701 && command <= 745)
+        return false;
+    // 8-11 come with the channel, recording, mixing and help groups.
+    if (command >= 9021 && command <= 9039) {
+        const int n = command - 9021;
+        if (n < helpLinkCount)
+            return true;
+    }
+    // 12. Fit the window to its screen.
+    if (command == kCmdFitToScreen) {
+        LResizable::FitToScreen(this, this);
+        return true;
+    }
+    // 13. The frame.
+    return false;
+}
+
+void MainDialog::RunEpilogue(int command)
+{
+    for (const KRContextMenuItem& row : commandTable) {
+        if (row.id == command && (row.flags & kCommandEffect)) {
+            ReloadRecentEffectItems();
+            RefreshSelectionMenus();
+            break;
+        }
+    }
+    if (std::find(toolBarCommandIds.begin(), toolBarCommandIds.end(), command) != toolBarCommandIds.end()) {
+        char key[260];
+        FormatToBuffer(key, sizeof key, "cmd%d", command);
+        IncrementUsageCounter(key);
+    }
+}
+
+bool MainDialog::ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const char* title)
+{
+    LMessageBox box(view.get(), "The command works on all channels. Return to the default mode to use it?", title);
+    box.style = 0;
+    strcpy(box.button1, "Default Mode");
+    strcpy(box.button2, "Cancel");
+    if (box.Show() != 1)
+        return false;
+    window->Document()->channelEditMode = 0;
+    window->separateChannelDisplay = false;
+    return true;
+}
+
+void MainDialog::ApplyEffectChainToFile(KRFileWindow*) {}
+
+void MainDialog::PreviewEffectChainOnFile(KRFileWindow*) {}
+
+void MainDialog::ReloadRecentEffectItems() {}
+
+void MainDialog::RefreshSelectionMenus() {}
+
+bool MainDialog::ApplyVoicePreset(int32_t, const std::string&, const char*)
+{
+    return false;
+}
+
+void MainDialog::SetToolBarButtonChecked(int, bool) {}
+
+void MainDialog::TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& entries)
+{
+    lastPopupMenu = entries;
+    if (!view)
+        return;
+    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    LMenu holder;
+    holder.menu = menu.get();
+    holder.window = this;
+    for (const auto& entry : entries)
+        LMenu::AddCommand(&holder, entry.first, entry.second.c_str());
+    const plat::Point at = plat::Application::Shared().MouseLocation();
+    LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
+}
+
+void MainDialog::OnActivate()
+{
+    LDocumentHostMainWindow::OnActivate();
+    if (activationCommand && view)
+        PostCommandToView(view.get(), activationCommand);
+}
+
+void MainDialog::OnDeviceNotice(const platform::DeviceNotice& notice)
+{
+    switch (notice.kind) {
+    case platform::DeviceNotice::kDiscArrived:
+        if (view)
+            PostCommandToView(view.get(), 222);
+        break;
+    case platform::DeviceNotice::kDiscRemoved:
+        if (view)
+            PostCommandToView(view.get(), 223);
+        break;
+    case platform::DeviceNotice::kAudioDeviceArrived:
+    case platform::DeviceNotice::kAudioDeviceRemoved:
+        if (!audioDeviceNotices)
+            break;
+    {
+        // At once, not through the queue.
+        const int32_t command = notice.kind == platform::DeviceNotice::kAudioDeviceArrived ? 3200 : 3201;
+        if (view)
+            SendCommandToView(view.get(), command);
+        else
+            OnCommand(command, 0);
+        break;
+    }
+    }
+}
+
+void MainDialog::ReservedE()
+{
+    ++clipboardChanges;
+}
+
+void MainDialog::ProvideClipboardData(int index, const char*)
+{
+    clipboardRequests.push_back(index);
+}
+
+void MainDialog::OnMessage(int32_t id, int64_t p1, int64_t p2)
+{
+    if (uint32_t(id) == kAnalysisResultCommand)
+        analysisResults.emplace_back(p1, p2);
+}
