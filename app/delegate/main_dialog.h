@@ -164,6 +164,9 @@ public:
     virtual bool ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const char* title);
     virtual void ShowOpenFileFirstPrompt(int command);
     virtual void ApplyEffectChainToFile(KRFileWindow* window);
+    // Region-list actions (8011-8021 but 8019 and 8020).
+    virtual void RegionListCommand(int action);
+    std::string lastMessageBarText;
     virtual void PreviewEffectChainOnFile(KRFileWindow* window);
     virtual void ReloadRecentEffectItems();
     virtual void RefreshSelectionMenus();

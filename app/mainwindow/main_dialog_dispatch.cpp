@@ -198,7 +198,9 @@ bool MainDialog::RunFallThrough(int command, int extraDetail)
         if (FindVoicePresetById(voicePresets, command, &path, &name) && ApplyVoicePreset(command, path, name)) {
             char text[400];
             FormatToBuffer(text, sizeof text, "Applied Effect Preset (%s)", name);
-            ShowMessageBar(text);
+            lastMessageBarText = text;
+            if (view)
+                ShowMessageBar(text);
         }
         return true;
     }
@@ -206,8 +208,11 @@ bool MainDialog::RunFallThrough(int command, int extraDetail)
     if (command >= 6001 && command <= 6012)
         return true;
     // 3. Region-list actions; 8019 and 8020 are not among them.
-    if (command >= 8011 && command <= 8021 && command != 8019 && command != 8020)
-        return false; // the region list comes with its commands
+    static const int kRegionActions[] = {0, 2, 3, 4, 5, 6, 8, 7, -1, -1, 9}; // 8011..8021
+    if (command >= 8011 && command <= 8021 && kRegionActions[command - 8011] >= 0) {
+        RegionListCommand(kRegionActions[command - 8011]);
+        return true;
+    }
     // 4. Windows of the document area.
     if ((command >= 400 && command <= 445) || (command >= 200 && command <= 207)) {
         ActivateDocumentAreaWindow(command, 1);
@@ -277,6 +282,8 @@ bool MainDialog::ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const cha
 }
 
 void MainDialog::ApplyEffectChainToFile(KRFileWindow*) {}
+
+void MainDialog::RegionListCommand(int) {}
 
 void MainDialog::PreviewEffectChainOnFile(KRFileWindow*) {}
 
