@@ -21,6 +21,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <dirent.h>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -142,7 +143,7 @@ protected:
     std::string RecentFile()
     {
         char value[kSettingTextSize];
-        ReadSettingString(kSettingsCurrentUser, "RecentFileList", "File1", "", value);
+        ReadSettingString(kSettingsCurrentUser, "RecentFileList", "File0", "", value);
         return value;
     }
 
@@ -253,6 +254,56 @@ TEST_F(DelegateGui, TheEditorEndsCleanlyOnTerminationSignals)
         kill(pid, sig);
         EXPECT_EQ(Wait(pid), 0) << sig;
     }
+}
+
+// A real start builds the main window, resets the run's settings and counts
+// the run; a termination signal ends it with status 0 after its analyzer
+// threads were stopped.
+TEST_F(DelegateGui, TheEditorShowsItsMainWindowAndResetsTheRunSettings)
+{
+    WriteSettingString(kSettingsCurrentUser, "Settings", "PlaySpeed", "7");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "KlangorRuns", "4");
+    WriteSettingString(kSettingsCurrentUser, "Recorder", "Preroll", "2");
+    pid_t pid = Start({});
+    ASSERT_TRUE(Within(60, [&] { return Listening(); }));
+    auto setting = [](const char* section, const char* name) {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, section, name, "", value);
+        return std::string(value);
+    };
+    EXPECT_TRUE(Within(30, [&] { return setting("Settings", "KlangorRuns") == "5"; }));
+    // The eleven analyzers run at background priority (nice 10).
+    auto backgroundThreads = [pid] {
+        int count = 0;
+        std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+        DIR* dir = opendir(tasks.c_str());
+        while (dirent* e = dir ? readdir(dir) : nullptr) {
+            std::ifstream stat(tasks + "/" + e->d_name + "/stat");
+            std::string line;
+            if (e->d_name[0] == '.' || !std::getline(stat, line))
+                continue;
+            std::istringstream fields(line.substr(line.rfind(')') + 2));
+            std::string field;
+            for (int i = 0; i < 17 && fields >> field; ++i) {
+            }
+            count += field == "10" ? 1 : 0; // the 19th field, nice
+        }
+        if (dir)
+            closedir(dir);
+        return count;
+    };
+    EXPECT_TRUE(Within(30, [&] { return backgroundThreads() >= 11; })) << backgroundThreads();
+    testfonts::PinDejaVu();
+    ASSERT_TRUE(plat::gtk::Start());
+    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("klangor_main_window_gui.png").c_str()));
+    plat::gtk::Stop();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitOrKill(pid, 30), 0);
+    EXPECT_EQ(setting("Settings", "PlaySpeed"), "3");
+    EXPECT_EQ(setting("Settings", "KlangorRuns"), "5");
+    EXPECT_EQ(setting("Recorder", "Preroll"), "0");
+    EXPECT_EQ(setting("Recorder", "Mode"), "3");
+    EXPECT_EQ(setting("Analyzers", "EnableSpeechAnalyzer"), "0");
 }
 
 TEST_F(DelegateGui, LaunchingShowsTheMainWindowFrame)
