@@ -4,9 +4,11 @@
 #include "audio/analysis/analyzer_registry.h"
 #include "audio/analysis/speech_engines.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/transfer/clipboard.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
 #include "editor/filewindow/file_window.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 
@@ -126,6 +128,45 @@ TEST_F(MainDialogCreate, StepsRunInOrderAndEveryStartResetsTheRunSettings)
         EXPECT_EQ(window.deviceNotifyPort, window.deviceMonitor.get());
     }
     EXPECT_EQ(GetMainWindow(), nullptr) << "still published after the window went";
+}
+
+TEST_F(MainDialogCreate, TheWindowWatchesTheClipboardAndKeepsItsPromises)
+{
+    MainDialog window;
+    window.presetFolder = folder_ + "/none";
+    window.Create();
+    bool cleared = false;
+    ClipboardBeginWrite(&cleared);
+    ClipboardPutData(kUTTypeAIFFAudio, nullptr, 0); // promised, made on demand
+    EXPECT_EQ(window.clipboardChanges, 0);
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
+    EXPECT_GT(window.clipboardChanges, 0) << "the watcher calls the window's change operation";
+    EXPECT_TRUE(window.clipboardRequests.empty());
+    LVector<uint8_t> bytes;
+    ReadClipboardFlavor(kUTTypeAIFFAudio, &bytes);
+    EXPECT_EQ(window.clipboardRequests, (std::vector<int>{LClipboardDataProvider::kAIFFAudio}));
+}
+
+TEST_F(MainDialogCreate, SoundCardsReachTheDispatcherAtOnceFromTheirStepOn)
+{
+    platform::UdevProperties ready = {{"ACTION", "change"},
+                                      {"SUBSYSTEM", "sound"},
+                                      {"DEVPATH", "/devices/pci0000:00/0000:00:1f.3/sound/card1"},
+                                      {"SOUND_INITIALIZED", "1"}};
+    platform::UdevProperties gone = {{"ACTION", "remove"},
+                                     {"SUBSYSTEM", "sound"},
+                                     {"DEVPATH", "/devices/pci0000:00/0000:00:1f.3/sound/card1"}};
+    MainDialog window;
+    window.presetFolder = folder_ + "/none";
+    window.Create();
+    ASSERT_TRUE(window.deviceMonitor);
+    window.deviceMonitor->HandleEvent(ready);
+    window.deviceMonitor->HandleEvent(gone);
+    EXPECT_EQ(window.noticesReceived, (std::vector<int>{3200, 3201}));
+    window.audioDeviceNotices = false; // as before step 35
+    window.deviceMonitor->HandleEvent(ready);
+    EXPECT_EQ(window.noticesReceived.size(), 2u);
 }
 
 TEST_F(MainDialogCreate, TheSpeechFeatureNeedsAVoiceTypeAndItsVariant)
