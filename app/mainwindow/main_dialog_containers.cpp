@@ -6,9 +6,23 @@
 #include "app/mainwindow/tabbed_file_window.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
+#include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/message_box.h"
 
 #include <algorithm>
+
+void MainDialog::OnLayout(int x, int y, int width, int height)
+{
+    LDocumentHostMainWindow::OnLayout(x, y, width, height);
+    if (!view)
+        return;
+    const double scale = GetBackingScaleFactor(view.get());
+    const int toolbar = isTopLevel ? GetToolbarHeight(view.get()) : 0;
+    documentArea = {x / scale, (y - toolbar) / scale, width / scale, height / scale};
+    for (KRTabbedFileWindow* container : containerList)
+        if (!container->floating && container->OuterView())
+            PlaceInDocumentArea(container);
+}
 
 KRFileWindow* MainDialog::GetActiveFileWindow()
 {
@@ -129,11 +143,19 @@ void MainDialog::AttachFileWindow(std::unique_ptr<KRFileWindow> window)
         activeContainer = container;
         containerList.push_back(container);
         if (view) {
+            if (documentArea.width <= 0) {
+                // Not laid out yet: the bars decide where the area is.
+                int clientWidth = 0, clientHeight = 0;
+                GetSize(&clientWidth, &clientHeight);
+                LayoutFrame(clientWidth, clientHeight);
+            }
             plat::Rect area = documentArea;
             int width = 0, height = 0;
             KRTabbedFileWindow::FittedSize(charWidthPixels, charHeightPixels, int(area.width), int(area.height),
                                            &width, &height);
             container->CreateFrame(view.get(), width, height, "");
+            if (!container->floating && container->OuterView() && documentArea.width > 0)
+                PlaceInDocumentArea(container);
         }
     }
     KRFileWindow* w = window.get();
@@ -146,6 +168,11 @@ void MainDialog::AttachFileWindow(std::unique_ptr<KRFileWindow> window)
     }
     container->Append(std::move(window));
     container->current = w;
+    if (container->OuterView()) {
+        int width = 0, height = 0;
+        container->GetContentSize(&width, &height);
+        container->OnSize(width, height);
+    }
 }
 
 void MainDialog::ActivateFileWindow(KRFileWindow* window)
