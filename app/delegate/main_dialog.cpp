@@ -87,13 +87,8 @@ MainDialog::~MainDialog()
     // File windows go before the views they live in.
     containerList.clear();
     activeContainer = nullptr;
-    for (auto& container : containers) {
-        for (auto& window : container->windows)
-            if (window->OuterView())
-                window->DestroyWindow();
-        container->windows.clear();
-        container->safeDelete.clear();
-    }
+    for (auto& container : containers)
+        ReleaseContainer(container.get());
     containers.clear();
     if (GetMainWindow() == this)
         SetMainWindow(nullptr);

@@ -196,6 +196,8 @@ public:
     std::vector<std::pair<int64_t, int64_t>> analysisResults;
 
 private:
+    // Takes the container's windows and pane out of the document host.
+    void ReleaseContainer(KRTabbedFileWindow* container);
     void RunEpilogue(int command);
     bool RunFallThrough(int command, int extraDetail);
     KRFileWindow* NthOpenWindow(int n, bool monoOnly);

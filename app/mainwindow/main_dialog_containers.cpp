@@ -24,6 +24,18 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
             PlaceInDocumentArea(container);
 }
 
+void MainDialog::ReleaseContainer(KRTabbedFileWindow* container)
+{
+    for (auto& w : container->windows)
+        if (w->OuterView())
+            w->DestroyWindow();
+    // The pane leaves the document host; its frame goes with the pane.
+    if (container->frame)
+        CloseMDIChild(container->view.get());
+    else if (container->OuterView())
+        container->DestroyWindow();
+}
+
 KRFileWindow* MainDialog::GetActiveFileWindow()
 {
     activeWindowLookup = 0;
@@ -69,8 +81,7 @@ void MainDialog::UnlockFileWindowList()
                 activeContainer = nullptr;
             containerList.erase(std::remove(containerList.begin(), containerList.end(), container),
                                 containerList.end());
-            if (container->OuterView())
-                container->DestroyWindow();
+            ReleaseContainer(container);
             containers.erase(containers.begin() + long(i));
             continue;
         }
