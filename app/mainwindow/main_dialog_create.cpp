@@ -3,7 +3,7 @@
 #include "app/delegate/main_dialog.h"
 
 #include "app/mainwindow/command_table.h"
-#include "app/shell/feature_flags.h"
+#include "core/settings/feature_flags.h"
 #include "toolkit/window/base/keys.h"
 #include "audio/analysis/analyzer_registry.h"
 #include "audio/analysis/speech_engines.h"
