@@ -1,4 +1,4 @@
-#include "app/shell/time_text.h"
+#include "core/text/time_text.h"
 
 #include <gtest/gtest.h>
 
