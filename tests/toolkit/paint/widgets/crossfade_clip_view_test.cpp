@@ -449,4 +449,318 @@ TEST(CrossfadeShapes, MirrorShapesHitTests)
     EXPECT_EQ(g[1], 50);
 }
 
+// ---- mouse and hints ----
+
+// The worked crossfade painted once so the handles have their places: on the
+// fade-out view the fade start at x 118 (rows 12 and 123), its end at (198,
+// 67.5), the gap handle at (138, 98.25); x = 18 + (t - 48000) / 50.
+class CrossfadeMouse : public Crossfade
+{
+protected:
+    void SetUp() override
+    {
+        Crossfade::SetUp();
+        out.Paint(bitmap.ctx);
+        in.Paint(bitmap.ctx);
+        root.commands.clear();
+    }
+    void Send(KRFadeOutClipView& v, uint32_t code, int32_t x, int32_t y)
+    {
+        LTypedValue m = LTypedValue::Point(code, x, y);
+        EXPECT_EQ(v.OnInput(m), viewmsg::kHandled);
+    }
+    std::vector<uint64_t> Codes() const
+    {
+        std::vector<uint64_t> codes;
+        for (const auto& c : root.commands)
+            codes.push_back(c.second);
+        return codes;
+    }
+    viewtest::Bitmap bitmap{336, 150};
+};
+
+TEST_F(CrossfadeMouse, HoverFindsThePartsInOrderWithTheirHints)
+{
+    struct
+    {
+        int32_t x, y;
+        uint32_t part;
+        const char* hint;
+    } rows[] = {
+        {118, 12, kPartStartPoint, "Fade-Out Start (drag to adjust position)"},
+        {125, 120, kPartStartPoint, "Fade-Out Start (drag to adjust position)"}, // grown by 2 units
+        {198, 67, kPartEndPoint, "Fade-Out End (drag to adjust position)"},
+        {138, 98, kPartGapPoint, "Gap (adjust where Fade-In clip starts to mix)"},
+        {160, 60, kPartOverlap, "Fade-In clip is mixed on this area"},
+        {160, 45, kPartRamp, "Audio is Fading-Out"},
+        {250, 60, kPartWave, "Move the points to adjust settings"},
+        {5, 5, kPartNothing, "Move the points to adjust settings"},
+    };
+    for (const auto& r : rows) {
+        Send(out, viewmsg::kMouseMove, r.x, r.y);
+        EXPECT_EQ(out.hoverPart, r.part) << r.x << "," << r.y;
+        EXPECT_STREQ(out.hintText, r.hint) << r.x << "," << r.y;
+    }
+    EXPECT_TRUE(root.commands.empty());
+    // Over the wave the strip tells the time under the pointer.
+    Send(out, viewmsg::kMouseMove, 138, 40);
+    EXPECT_STREQ(out.cursorText, "0:00:54.000");
+    Send(out, viewmsg::kMouseMove, 5, 5);
+    EXPECT_STREQ(out.cursorText, "");
+
+    // The fade-in view: its start point is on the centre line at 138, its
+    // end points at x 218.
+    struct
+    {
+        int32_t x, y;
+        uint32_t part;
+        const char* hint;
+    } inRows[] = {
+        {138, 67, kPartStartPoint, "Fade-In Start (drag to adjust position)"},
+        {218, 12, kPartEndPoint, "Fade-In End (drag to adjust position)"},
+        {138, 98, kPartRamp, "Audio is Fading-In"}, // no gap point here
+        {150, 30, kPartRamp, "Audio is Fading-In"}, // the ramp whatever the height
+        {250, 30, kPartWave, "Move the points to adjust settings"},
+    };
+    for (const auto& r : inRows) {
+        Send(in, viewmsg::kMouseMove, r.x, r.y);
+        EXPECT_EQ(in.hoverPart, r.part) << r.x << "," << r.y;
+        EXPECT_STREQ(in.hintText, r.hint) << r.x << "," << r.y;
+    }
+}
+
+TEST_F(CrossfadeMouse, EveryHintTextOfBothViews)
+{
+    struct
+    {
+        bool fadeIn;
+        uint32_t part;
+        bool pressed, edited;
+        const char* hint;
+    } rows[] = {
+        {false, 0, false, false, "Fade-Out Start (drag to adjust position)"},
+        {false, 0, true, false, "Adjusting position of Fade-Out Start"},
+        {false, 1, false, false, "Fade-Out End (drag to adjust position)"},
+        {false, 1, true, false, "Adjusting position of Fade-Out End"},
+        {false, 2, false, false, "Gap (adjust where Fade-In clip starts to mix)"},
+        {false, 2, true, false, "Adjusting Gap length"},
+        {false, 4, false, false, "Fade-In clip is mixed on this area"},
+        {false, 5, false, false, "Audio is Fading-Out"},
+        {false, 3, false, true, "Move the points to adjust settings"},
+        {false, 6, false, false, "Move the points to adjust settings"},
+        {false, 6, true, true, "Hover on wave area for more info"},
+        {true, 0, false, false, "Fade-In Start (drag to adjust position)"},
+        {true, 0, true, false, "Adjusting position of Fade-In Start"},
+        {true, 1, false, false, "Fade-In End (drag to adjust position)"},
+        {true, 1, true, false, "Adjusting position of Fade-In End"},
+        {true, 4, false, false, "Fade-Out clip is mixed on this area"},
+        {true, 5, false, false, "Audio is Fading-In"},
+        {true, 3, false, false, "Move the points to adjust settings"},
+        {true, 6, false, true, "Hover on wave area for more info"},
+    };
+    for (const auto& r : rows) {
+        KRFadeOutClipView& v = r.fadeIn ? static_cast<KRFadeOutClipView&>(in) : out;
+        v.hoverPart = r.part;
+        v.pressed = r.pressed;
+        v.edited = r.edited;
+        v.UpdateHint();
+        EXPECT_STREQ(v.hintText, r.hint) << r.fadeIn << " part " << r.part << " pressed " << r.pressed;
+    }
+    // Pressed on a draggable wave the direction shows; locked it does not.
+    for (KRFadeOutClipView* v : {static_cast<KRFadeOutClipView*>(&out), static_cast<KRFadeOutClipView*>(&in)}) {
+        v->pressed = true;
+        v->hoverPart = kPartOverlap;
+        v->dragDelta = 1;
+        v->UpdateHint();
+        EXPECT_STREQ(v->hintText, "Dragging wave to the left");
+        v->dragDelta = 0;
+        v->UpdateHint();
+        EXPECT_STREQ(v->hintText, "Dragging wave to the right");
+        v->locked = true;
+        v->UpdateHint();
+        EXPECT_STRNE(v->hintText, "Dragging wave to the right");
+        v->locked = false;
+        v->pressed = false;
+    }
+}
+
+TEST_F(CrossfadeMouse, CursorsOnlyWhenAPaintControlHostsTheTree)
+{
+    using Kind = plat::Cursor::Kind;
+    plat::Cursor::Set(Kind::IBeam);
+    Send(out, viewmsg::kMouseMove, 118, 12);
+    EXPECT_EQ(plat::Cursor::Current(), Kind::OpenHand);
+    Send(out, viewmsg::kLButtonDown, 118, 12);
+    EXPECT_EQ(plat::Cursor::Current(), Kind::ClosedHand);
+    Send(out, viewmsg::kLButtonUp, 118, 12);
+    Send(out, viewmsg::kMouseMove, 250, 60);
+    EXPECT_EQ(plat::Cursor::Current(), Kind::OpenHand); // the wave can be dragged
+    out.SetLocked(true);
+    Send(out, viewmsg::kMouseMove, 250, 60);
+    EXPECT_EQ(plat::Cursor::Current(), Kind::Arrow);
+    out.SetLocked(false);
+    Send(out, viewmsg::kMouseMove, 138, 98);
+    EXPECT_EQ(plat::Cursor::Current(), Kind::OpenHand);
+    Send(out, viewmsg::kMouseMove, 5, 5);
+    EXPECT_EQ(plat::Cursor::Current(), Kind::Arrow);
+
+    root.answersHost = false;
+    plat::Cursor::Set(Kind::IBeam);
+    Send(out, viewmsg::kMouseMove, 118, 12);
+    EXPECT_EQ(out.hoverPart, kPartStartPoint);
+    EXPECT_EQ(plat::Cursor::Current(), Kind::IBeam);
+}
+
+TEST_F(CrossfadeMouse, PointDragsReportWhileDraggingAndOnRelease)
+{
+    Send(out, viewmsg::kLButtonDown, 118, 12);
+    Send(out, viewmsg::kMouseMove, 158, 12);
+    EXPECT_EQ(out.fadeStart, 55000);
+    EXPECT_STREQ(out.hintText, "Adjusting position of Fade-Out Start");
+    Send(out, viewmsg::kMouseMove, 158, 13); // same time: nothing to report
+    Send(out, viewmsg::kLButtonUp, 158, 13);
+    EXPECT_EQ(Codes(), (std::vector<uint64_t>{0, 500}));
+    EXPECT_EQ(root.commands[0].first, 11);
+    EXPECT_FALSE(out.pressed);
+
+    // The pointer leaves the view during a gap drag: the leave releases.
+    root.commands.clear();
+    Send(out, viewmsg::kLButtonDown, 138, 98);
+    Send(out, viewmsg::kMouseMove, 148, 98);
+    EXPECT_EQ(out.mixPoint, 54500);
+    EXPECT_STREQ(out.hintText, "Adjusting Gap length");
+    Send(out, viewmsg::kMouseLeft, 400, 98);
+    EXPECT_EQ(Codes(), (std::vector<uint64_t>{0, 500}));
+    EXPECT_FALSE(out.pressed);
+    EXPECT_STREQ(out.cursorText, "");
+
+    // A release after hovering the wave reports nothing.
+    root.commands.clear();
+    Send(out, viewmsg::kLButtonDown, 5, 5);
+    Send(out, viewmsg::kLButtonUp, 5, 5);
+    EXPECT_TRUE(root.commands.empty());
+
+    LTypedValue key(viewmsg::kKeyDown, 0, 0);
+    EXPECT_EQ(out.OnInput(key), viewmsg::kNotHandled);
+}
+
+TEST_F(CrossfadeMouse, WaveDragSlidesTheClipUnderTheFadeWithinTheEnds)
+{
+    Send(out, viewmsg::kLButtonDown, 250, 60);
+    EXPECT_EQ(out.hoverPart, kPartWave);
+    Send(out, viewmsg::kMouseMove, 245, 60); // under 10 pixels
+    EXPECT_EQ(out.viewStart, 48000);
+    EXPECT_TRUE(root.commands.empty());
+
+    struct
+    {
+        int32_t x;
+        int64_t viewStart, fadeStart, fadeEnd, padAfter;
+        size_t notifications;
+    } steps[] = {
+        {230, 49000, 54000, 58000, 4000, 1}, // 20 pixels left: 1000 ms later in the clip
+        {229, 49000, 54000, 58000, 4000, 1}, // 1 pixel from the last step
+        {200, 50500, 55500, 59500, 5500, 2},
+        {150, 51000, 56000, 60000, 6000, 3}, // cut where the fade meets the clip end
+        {100, 51000, 56000, 60000, 6000, 3}, // refused from there on
+    };
+    for (const auto& s : steps) {
+        Send(out, viewmsg::kMouseMove, s.x, 60);
+        EXPECT_EQ(out.viewStart, s.viewStart) << s.x;
+        EXPECT_EQ(out.viewEnd, 60000) << s.x;
+        EXPECT_EQ(out.padAfter, s.padAfter) << s.x;
+        EXPECT_EQ(out.viewSpan, 15000) << s.x;
+        EXPECT_EQ(out.fadeStart, s.fadeStart) << s.x;
+        EXPECT_EQ(out.fadeEnd, s.fadeEnd) << s.x;
+        EXPECT_EQ(out.mixPoint, s.fadeStart + 1000) << s.x;
+        EXPECT_EQ(out.otherClipEnd, s.fadeStart + 31000) << s.x;
+        EXPECT_EQ(root.commands.size(), s.notifications) << s.x;
+        if (s.x == 229) {
+            EXPECT_STREQ(out.hintText, "Dragging wave to the left");
+            EXPECT_STREQ(out.cursorText, "0:00:49.000 - 0:01:00.000");
+        }
+    }
+    Send(out, viewmsg::kLButtonUp, 100, 60);
+    EXPECT_EQ(Codes(), (std::vector<uint64_t>{0, 0, 0}));
+
+    // Pointer moving right: earlier in the clip.
+    SetUp();
+    Send(out, viewmsg::kLButtonDown, 250, 60);
+    Send(out, viewmsg::kMouseMove, 270, 60);
+    EXPECT_EQ(out.viewStart, 47000);
+    EXPECT_EQ(out.fadeStart, 52000);
+    Send(out, viewmsg::kMouseMove, 271, 60);
+    EXPECT_STREQ(out.hintText, "Dragging wave to the right");
+}
+
+TEST_F(CrossfadeMouse, FadeOutViewCannotMoveBeforeTheClipStart)
+{
+    LCutListAudio clip;
+    MakeSilentClip(&clip, 44100, 20000);
+    KRFadeOutClipView v(&root, 30, {0, 0, 336, 150});
+    v.ComputeLayout();
+    v.SetClip(&clip);
+    v.SetFade(2000, 3000, 2500, 10000, 3000); // shows 0..8500
+    v.SetViewRange(0, 0);
+    Send(v, viewmsg::kLButtonDown, 300, 60);
+    ASSERT_EQ(v.hoverPart, kPartWave);
+    Send(v, viewmsg::kMouseMove, 320, 60); // right: earlier, but the range starts at 0
+    EXPECT_EQ(v.viewStart, 0);
+    EXPECT_EQ(v.fadeStart, 2000);
+    EXPECT_TRUE(root.commands.empty());
+    Send(v, viewmsg::kMouseMove, 280, 60); // 20 pixels left of the press
+    EXPECT_EQ(v.viewStart, 566);
+    EXPECT_EQ(v.fadeStart, 2566);
+    EXPECT_EQ(Codes(), (std::vector<uint64_t>{0}));
+}
+
+TEST_F(CrossfadeMouse, LockedViewReportsClicksOnTheWaveAndKeepsItsPointsDraggable)
+{
+    out.SetLocked(true);
+    EXPECT_EQ(out.playCursor, 0);
+    in.SetPlayCursor(100);
+    in.SetLocked(true);
+    EXPECT_EQ(in.playCursor, -1);
+
+    Send(out, viewmsg::kLButtonDown, 250, 60);
+    EXPECT_FLOAT_EQ(out.clickX, 250);
+    Send(out, viewmsg::kMouseMove, 200, 60);
+    Send(out, viewmsg::kLButtonUp, 200, 60);
+    EXPECT_EQ(out.viewStart, 48000);
+    EXPECT_EQ(Codes(), (std::vector<uint64_t>{501}));
+
+    Send(out, viewmsg::kLButtonDown, 118, 12);
+    Send(out, viewmsg::kMouseMove, 158, 12);
+    Send(out, viewmsg::kLButtonUp, 158, 12);
+    EXPECT_EQ(out.fadeStart, 55000);
+    EXPECT_EQ(Codes(), (std::vector<uint64_t>{501, 0, 500}));
+}
+
+TEST_F(CrossfadeMouse, PlayCursorInvalidatesBetweenTheOldAndTheNewLine)
+{
+    auto frames = [](int64_t ms) { return CrossfadeMsToFrames(ms, 44100); };
+    struct
+    {
+        int64_t p;
+        bool invalidates;
+        LViewBox box;
+    } rows[] = {
+        {frames(54000), true, {137, 12, 139, 123}}, // the first position: its own line
+        {frames(57000), true, {137, 12, 199, 123}},
+        {frames(57000), false, {}},
+        {-1, true, {197, 12, 199, 123}}, // cleared: the old line's place
+        {frames(40000), true, {18, 12, 19, 123}}, // before the range: at the wave's edge
+    };
+    for (const auto& r : rows) {
+        root.invalidated.clear();
+        out.SetPlayCursor(r.p);
+        EXPECT_EQ(out.playCursor, r.p);
+        ASSERT_EQ(root.invalidated.size(), r.invalidates ? 1u : 0u) << r.p;
+        if (r.invalidates) {
+            EXPECT_EQ(root.invalidated[0], r.box) << r.p << ": " << root.invalidated[0].x1 << ".."
+                                                  << root.invalidated[0].x2;
+        }
+    }
+}
+
 } // namespace
