@@ -53,6 +53,18 @@ void FillBlack(LPaintContext& c, float x, float y, float w, float h)
     c.FillRect(LGuiSolidBrush(LGuiColorAlpha{{0, 0, 0}, 255}), x, y, w, h);
 }
 
+// One pixel column of rows int(y1) up to int(y2), in the pen's colour: a
+// one-pixel span still shows, where a line of no length would not.
+void FillSpan(LPaintContext& c, const Pen& pen, int x, float y1, float y2)
+{
+    const int top = int(y1);
+    const int bottom = int(y2);
+    if (bottom <= top)
+        return;
+    const LGuiColorAlpha colour{{uint16_t(pen.r << 8), uint16_t(pen.g << 8), uint16_t(pen.b << 8)}, 255};
+    c.FillRect(LGuiSolidBrush(colour), float(x), float(top), 1, float(bottom - top));
+}
+
 uint16_t EncodeSample(float v)
 {
     if (!(v > 0))
@@ -249,33 +261,32 @@ void KRFadeOutClipView::DrawWave(LPaintContext& c)
             bottom = top + pu + pd + 1;
         }
         const int ix = int(x);
-        SelectPen(c, kBackgroundPen);
         if (top > waveRect.y1)
-            c.DrawLine(ix, int(waveRect.y1), ix, int(top) - 1);
+            FillSpan(c, kBackgroundPen, ix, waveRect.y1, top);
         if (bottom < waveRect.y2)
-            c.DrawLine(ix, int(bottom), ix, int(waveRect.y2));
-        SelectPen(c, kOutsidePen);
+            FillSpan(c, kBackgroundPen, ix, bottom, waveRect.y2 + 1);
+        const Pen* pen = &kOutsidePen;
         if (ownShape->InSpan(x)) {
             const LFadeShape* shapes[] = {ownShape, otherShape};
             for (const LFadeShape* s : shapes) {
                 const float upper = s->UpperEdgeAt(x);
                 if (upper > top) {
-                    c.DrawLine(ix, int(top), ix, int(upper) - 1);
+                    FillSpan(c, *pen, ix, top, upper);
                     top = upper;
                 }
                 const float lower = s->LowerEdgeAt(x);
                 if (lower < bottom) {
-                    c.DrawLine(ix, int(lower), ix, int(bottom) - 1);
+                    FillSpan(c, *pen, ix, lower, bottom);
                     bottom = lower;
                 }
-                SelectPen(c, kOwnFadePen);
+                pen = &kOwnFadePen;
             }
             if (bottom <= top)
                 continue;
             if (otherShape->InSpan(x))
-                SelectPen(c, kOverlapPen);
+                pen = &kOverlapPen;
         }
-        c.DrawLine(ix, int(top), ix, int(bottom) - 1);
+        FillSpan(c, *pen, ix, top, bottom);
     }
 }
 

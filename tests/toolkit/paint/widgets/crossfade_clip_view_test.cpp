@@ -567,7 +567,8 @@ TEST_F(CrossfadeMouse, EveryHintTextOfBothViews)
         EXPECT_STREQ(v.hintText, r.hint) << r.fadeIn << " part " << r.part << " pressed " << r.pressed;
     }
     // Pressed on a draggable wave the direction shows; locked it does not.
-    for (KRFadeOutClipView* v : {static_cast<KRFadeOutClipView*>(&out), static_cast<KRFadeOutClipView*>(&in)}) {
+    for (KRFadeOutClipView* v :
+         {static_cast<KRFadeOutClipView*>(&out), static_cast<KRFadeOutClipView*>(&in)}) {
         v->pressed = true;
         v->hoverPart = kPartOverlap;
         v->dragDelta = 1;
@@ -748,7 +749,7 @@ TEST_F(CrossfadeMouse, PlayCursorInvalidatesBetweenTheOldAndTheNewLine)
         {frames(54000), true, {137, 12, 139, 123}}, // the first position: its own line
         {frames(57000), true, {137, 12, 199, 123}},
         {frames(57000), false, {}},
-        {-1, true, {197, 12, 199, 123}}, // cleared: the old line's place
+        {-1, true, {197, 12, 199, 123}},          // cleared: the old line's place
         {frames(40000), true, {18, 12, 19, 123}}, // before the range: at the wave's edge
     };
     for (const auto& r : rows) {
@@ -757,8 +758,8 @@ TEST_F(CrossfadeMouse, PlayCursorInvalidatesBetweenTheOldAndTheNewLine)
         EXPECT_EQ(out.playCursor, r.p);
         ASSERT_EQ(root.invalidated.size(), r.invalidates ? 1u : 0u) << r.p;
         if (r.invalidates) {
-            EXPECT_EQ(root.invalidated[0], r.box) << r.p << ": " << root.invalidated[0].x1 << ".."
-                                                  << root.invalidated[0].x2;
+            EXPECT_EQ(root.invalidated[0], r.box)
+                << r.p << ": " << root.invalidated[0].x1 << ".." << root.invalidated[0].x2;
         }
     }
 }
