@@ -255,8 +255,12 @@ void KRFadeOutClipView::DrawWave(LPaintContext& c)
                     an = DecodePeakLevel(e->negative);
                 }
             }
-            const uint16_t pu = uint16_t(int(ap * up / scale));
-            const uint16_t pd = uint16_t(int(an * down / scale));
+            // A tiny scale saturates the column instead of wrapping its height.
+            const auto half = [scale](float a, float room) {
+                return float(std::trunc(std::clamp(double(a) * room / scale, 0.0, 65535.0)));
+            };
+            const float pu = half(ap, up);
+            const float pd = half(an, down);
             top = waveRect.y1 + (up - pu);
             bottom = top + pu + pd + 1;
         }

@@ -305,10 +305,11 @@ TEST_F(CrossfadePaint, TruncatedOrMissingPeakFilesEndTheReading)
 
 TEST_F(CrossfadePaint, SamplesAbove24DecibelsSaturate)
 {
-    // One second: the first half alternates +-20 (+26 dB), the second +-0.5.
+    // One second: the first half alternates +-20 (+26 dB), then +-0.5, and
+    // the last 1000 frames +-0.0001 (0.41 as a record value).
     std::vector<float> samples(44100 * 2);
     for (size_t f = 0; f < 44100; ++f) {
-        const float level = f < 22050 ? 20.0f : 0.5f;
+        const float level = f < 22050 ? 20.0f : f < 43100 ? 0.5f : 0.0001f;
         samples[f * 2] = samples[f * 2 + 1] = (f % 2 ? -level : level);
     }
     const std::string path = root_ + "/hot.wav";
@@ -324,6 +325,9 @@ TEST_F(CrossfadePaint, SamplesAbove24DecibelsSaturate)
         EXPECT_EQ(v.peakCache.records[0].negative, 65535) << mode;
         EXPECT_EQ(DecodePeakLevel(v.peakCache.records[0].positive), 16.0f);
         EXPECT_LT(v.peakCache.records[100].positive, 65535) << mode;
+        // A level too small for one step still shows as 1, never as silence.
+        EXPECT_EQ(v.peakCache.records[170].positive, 1) << mode;
+        EXPECT_EQ(v.peakCache.records[170].negative, 1) << mode;
     }
 
     // With the scale at the peak the hot columns fill the whole height, the
@@ -384,6 +388,21 @@ TEST_F(CrossfadePaint, FadeOutViewShowsTheFadesInItsColours)
                                  << "," << got[2];
     }
     EXPECT_EQ(ColumnsWith(kOrange, 18, 318, 12, 123), (std::set<int>{40, 56, 300}));
+    // Dashed: 3 on, 2 off down the column.
+    std::string dashes;
+    for (int y = 12; y <= 123; ++y)
+        dashes += At(40, y) == kOrange ? '#' : '.';
+    EXPECT_NE(dashes.find("###..###"), std::string::npos) << dashes;
+    EXPECT_EQ(dashes.find("####"), std::string::npos) << dashes;
+    // The handle: a black outline round white.
+    EXPECT_EQ(At(115, 12), kBlack);
+    EXPECT_EQ(At(120, 12), kBlack);
+    // The outline of the fade, two pixels wide, along the wave's top up to the fade start.
+    int outlineRows = 0;
+    for (int y = 8; y <= 16; ++y)
+        outlineRows += At(80, y) == Rgb{255, 255, 153};
+    EXPECT_EQ(outlineRows, 2);
+    EXPECT_EQ(At(80, 12), (Rgb{255, 255, 153}));
     platform::WritePng(*bitmap.canvas->MakeRaster(), testfonts::SnapshotPath("crossfade_fade_out_view.png"));
 }
 

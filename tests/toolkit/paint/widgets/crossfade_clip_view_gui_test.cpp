@@ -174,7 +174,8 @@ TEST_F(CrossfadeClipViewsGui, DraggingTheFadeStartReportsAndShowsAHand)
     plat::gtk::Sync();
     GtkWidget* area = plat::gtk::ControlWidget(control.view.get());
     ASSERT_NE(area, nullptr);
-    ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area) && out->handlesDrawn && in->handlesDrawn; }));
+    ASSERT_TRUE(
+        xtest::Await([&] { return gtk_widget_get_mapped(area) && out->handlesDrawn && in->handlesDrawn; }));
     xtest::RunFor(200);
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));

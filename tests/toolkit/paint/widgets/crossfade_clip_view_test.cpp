@@ -149,6 +149,16 @@ struct RangeRow
     int64_t viewStart, viewEnd, padAfter, viewSpan;
 };
 
+TEST_F(Crossfade, LayoutFromTheUnits)
+{
+    // 5 pixels a unit across, 10 down: strip 0.8 + 1.25 units high, frame
+    // 1.5 units in at the sides and 0.6 down, the wave 0.6 units inside it.
+    EXPECT_EQ(out.stripRect, (LViewBox{0, 129, 336, 150}));
+    EXPECT_EQ(out.frameRect, (LViewBox{15, 6, 321, 129}));
+    EXPECT_EQ(out.waveRect, (LViewBox{18, 12, 318, 123}));
+    EXPECT_FALSE(out.layoutDirty);
+}
+
 TEST_F(Crossfade, ViewRangesOfTheWorkedCrossfade)
 {
     EXPECT_EQ(out.clipLength, 60000);
@@ -713,6 +723,39 @@ TEST_F(CrossfadeMouse, FadeOutViewCannotMoveBeforeTheClipStart)
     EXPECT_EQ(v.viewStart, 566);
     EXPECT_EQ(v.fadeStart, 2566);
     EXPECT_EQ(Codes(), (std::vector<uint64_t>{0}));
+}
+
+TEST_F(CrossfadeMouse, FadeInWaveDragStopsAtTheClipStartAndEnd)
+{
+    // The fade-in view shows its clip from 0 after 4000 ms of padding.
+    Send(in, viewmsg::kLButtonDown, 250, 30);
+    ASSERT_EQ(in.hoverPart, kPartWave);
+    EXPECT_EQ(in.dragMargin, 11000 - 2000);
+    struct
+    {
+        int32_t x;
+        int64_t fadeStart, viewStart, padBefore, viewEnd;
+        size_t notifications;
+    } steps[] = {
+        {270, 1000, 0, 5000, 10000, 1},    // right: 1000 ms earlier, more padding before
+        {300, 0, 0, 6000, 9000, 2},        // 1500 asked, cut at the clip's start
+        {330, 0, 0, 6000, 9000, 2},        // refused at the start
+        {270, 1500, 1500, 6000, 10500, 3}, // 30 pixels left of the last applied step
+    };
+    for (const auto& s : steps) {
+        Send(in, viewmsg::kMouseMove, s.x, 30);
+        EXPECT_EQ(in.fadeStart, s.fadeStart) << s.x;
+        EXPECT_EQ(in.viewStart, s.viewStart) << s.x;
+        EXPECT_EQ(in.padBefore, s.padBefore) << s.x;
+        EXPECT_EQ(in.viewEnd, s.viewEnd) << s.x;
+        EXPECT_EQ(root.commands.size(), s.notifications) << s.x;
+    }
+    // The fade keeps its place on the screen.
+    EXPECT_FLOAT_EQ(in.TimeToX(in.fadeStart), 138);
+    // Later is refused once the range reaches the clip's end.
+    in.viewEnd = in.clipLength;
+    in.dragDelta = 500;
+    EXPECT_FALSE(in.ScrollByDrag());
 }
 
 TEST_F(CrossfadeMouse, LockedViewReportsClicksOnTheWaveAndKeepsItsPointsDraggable)
