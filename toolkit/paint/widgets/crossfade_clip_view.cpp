@@ -182,6 +182,15 @@ KRFadeOutClipView::KRFadeOutClipView(LViewContainer* parent, int32_t id, const L
 
 KRFadeOutClipView::~KRFadeOutClipView() = default;
 
+uint32_t KRFadeOutClipView::HandleEvent(LTypedValue& m)
+{
+    const LViewBox before = bounds;
+    const uint32_t result = LView::HandleEvent(m);
+    if (bounds != before)
+        layoutDirty = true;
+    return result;
+}
+
 void KRFadeOutClipView::SetClip(const LCutListAudio* clip)
 {
     sound = clip;

@@ -140,6 +140,8 @@ public:
 
     void Paint(LPaintContext& c) override;
     uint32_t OnInput(LTypedValue& m) override;
+    // New bounds mark the layout for the next paint.
+    uint32_t HandleEvent(LTypedValue& m) override;
 
     // The owner's set-up, in this order: the clip, then the fade, mix point
     // and other fade, then the view range and the shared scale.

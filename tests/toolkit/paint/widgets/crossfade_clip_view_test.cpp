@@ -157,6 +157,12 @@ TEST_F(Crossfade, LayoutFromTheUnits)
     EXPECT_EQ(out.frameRect, (LViewBox{15, 6, 321, 129}));
     EXPECT_EQ(out.waveRect, (LViewBox{18, 12, 318, 123}));
     EXPECT_FALSE(out.layoutDirty);
+
+    // New bounds are laid out again at the next paint, not drawn in the old rectangles.
+    viewtest::SetBoundsOf(&out, 0, 0, 236, 150);
+    viewtest::Bitmap bitmap(336, 150);
+    out.Paint(bitmap.ctx);
+    EXPECT_EQ(out.waveRect, (LViewBox{18, 12, 218, 123}));
 }
 
 TEST_F(Crossfade, ViewRangesOfTheWorkedCrossfade)
