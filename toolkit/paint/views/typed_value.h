@@ -3,10 +3,12 @@
 // The message record exchanged by retained views, the codes every view
 // answers and the float bounding box views keep their bounds in.
 
+#include "core/text/string_short.h"
 #include "toolkit/window/paint/paint_types.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 using LHandle = uint64_t;
 
@@ -60,6 +62,7 @@ constexpr uint32_t kTypeGetBool = 0x18000000;
 constexpr uint32_t kTypeSetBool = 0x1A000000;
 constexpr uint32_t kTypeSetFloat = 0x1E000000;
 constexpr uint32_t kTypeGetLongText = 0x24000000;
+constexpr uint32_t kTypeStringList = 0x36000000;
 
 // Input classes.
 constexpr uint32_t kClassMouse = 0x4000;
@@ -179,4 +182,8 @@ struct LTypedValue
     // as UTF-8 into the caller's LStringLongTemplate<char> the value points
     // to; another value type sets error 3 and stores nothing.
     static void GetLongText(LTypedValue& m, const uint16_t* text);
+    // The strings of a string-list message (the value points to an array of
+    // UTF-8 string pointers ending with a null one), each cut like GetString;
+    // answers the count. Another value type sets error 3 and yields none.
+    static uint64_t GetStringList(LTypedValue& m, std::vector<LStringShortTemplate<char>>* out);
 };

@@ -99,6 +99,24 @@ void LTypedValue::GetLongText(LTypedValue& m, const uint16_t* text)
     out->AssignUTF16(text ? text : empty);
 }
 
+uint64_t LTypedValue::GetStringList(LTypedValue& m, std::vector<LStringShortTemplate<char>>* out)
+{
+    out->clear();
+    if (m.ValueType() != kTypeStringList) {
+        m.error = kErrorWrongType;
+        return 0;
+    }
+    if (!m.value)
+        return 0;
+    for (const char* const* p = static_cast<const char* const*>(m.Pointer()); *p; ++p) {
+        // Cut as a set-text message is.
+        LTypedValue one(kTypeSetText, uint64_t(reinterpret_cast<uintptr_t>(*p)), 0);
+        out->emplace_back();
+        GetString(one, out->back().data);
+    }
+    return out->size();
+}
+
 // ---- sentinels ----
 
 namespace {
