@@ -2,6 +2,8 @@
 #include "platform/ui/headless/inject.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/paint/views/view_window.h"
 #include "toolkit/paint/widgets/list_view.h"
 
 #include <gtest/gtest.h>
@@ -604,6 +606,114 @@ TEST_F(ListView, PaintsTheHeaderArrowAndRows)
     root.Paint(bare.ctx);
     EXPECT_EQ(bare.Rgb(60, 14), (Rgb{0x40, 0x40, 0x40})) << "no header";
     EXPECT_EQ(bare.Rgb(100, 10 + kHeader + kRow + kRow / 2), (Rgb{0x40, 0x40, 0x40})) << "no rows";
+}
+
+
+// ---- hosted in a window, driven by injected input ----
+
+struct CommandsWindow : RecordingWindow
+{
+    void OnCommand(int command, int extra) override
+    {
+        commands.push_back({command, extra});
+        RecordingWindow::OnCommand(command, extra);
+    }
+    std::vector<std::pair<int, int>> commands;
+};
+
+class ListViewHosted : public ToolkitUi
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitUi::SetUp();
+        testfonts::PinDejaVu();
+        win.Open({100, 100, 400, 300});
+        AddPaintControlHost(&win, 7);
+        vw.AttachToHost(&win, 7);
+        win.PlaceSubview(vw.adapter.view.get(), 0, 0, 300, 200);
+    }
+    void TearDown() override
+    {
+        vw.DetachFromHost();
+        if (win.IsAlive())
+            win.DestroyWindow();
+        ToolkitUi::TearDown();
+    }
+    // A press and release at a pixel of the view window, apart in time.
+    void Click(int x, int y, uint32_t flags = 0)
+    {
+        plat::Point p = plat::headless::PixelPoint(vw.adapter.view.get(), x, y);
+        plat::headless::Press(vw.adapter.view->GetWindow(), p, plat::headless::Button::Left, flags, clock += 2);
+        plat::headless::Release(vw.adapter.view->GetWindow(), p, plat::headless::Button::Left, flags);
+    }
+
+    CommandsWindow win;
+    LViewWindow vw;
+    double clock = 100;
+};
+
+TEST_F(ListViewHosted, RealClicksSortSelectScrollAndReachTheHostAsTheListsCommand)
+{
+    auto* list = vw.AddChild<LViewList>(kListId, LViewBox{0, 0, 280, 190});
+    const char* titles[] = {"Name", nullptr};
+    LTypedValue setTitles(kListSetTitles, uint64_t(reinterpret_cast<uintptr_t>(titles)), 0);
+    list->HandleEvent(setTitles);
+    for (const char* t : {"c", "A", "b", "d"}) {
+        const char* cells[] = {t, nullptr};
+        LTypedValue add(kListAppendRow, uint64_t(reinterpret_cast<uintptr_t>(cells)), 0);
+        ASSERT_EQ(list->HandleEvent(add), kHandled);
+    }
+    // The header and row heights by their formulas in this window's units.
+    const int header = vw.UnitsToPixelsY(0.7f) + vw.UnitsToPixelsY(1.0f);
+    const int row = vw.UnitsToPixelsY(1.0f) + 2 * vw.UnitsToPixelsY(0.3f);
+    ASSERT_GT(row, 0);
+    auto order = [&] {
+        std::string s;
+        for (LViewListRow* r = list->rows.head; r; r = r->next)
+            s += r->cells[0].text;
+        return s;
+    };
+    auto selection = [&] {
+        std::string s;
+        for (LViewListRow* r = list->rows.head; r; r = r->next)
+            s += r->selected ? '#' : '.';
+        return s;
+    };
+    auto rowY = [&](int i) { return header + i * row + row / 2; };
+
+    Click(100, header / 2);
+    EXPECT_EQ(order(), "Abcd");
+    Click(100, rowY(1));
+    EXPECT_EQ(selection(), ".#..");
+    Click(100, rowY(3), plat::kFlagCommand);
+    EXPECT_EQ(selection(), ".#.#") << "Control (the Command key here) adds a row";
+    Click(100, rowY(2), plat::kFlagCommand);
+    Click(100, rowY(1), plat::kFlagCommand);
+    EXPECT_EQ(selection(), "..##");
+    Click(100, rowY(0), plat::kFlagShift);
+    EXPECT_EQ(selection(), "####") << "from the first selected row below";
+    ASSERT_FALSE(win.commands.empty());
+    for (auto& c : win.commands)
+        EXPECT_EQ(c, (std::pair<int, int>{kListId, 0}));
+
+    // Enough rows for the bar; its forward arrow scrolls by a line step and
+    // the host hears the list with extra 1.
+    for (int i = 0; i < 20; ++i) {
+        const char* cells[] = {"more", nullptr};
+        LTypedValue add(kListAppendRow, uint64_t(reinterpret_cast<uintptr_t>(cells)), 0);
+        list->HandleEvent(add);
+    }
+    auto* scroller = static_cast<LViewListScroller*>(list->Scroller());
+    ASSERT_TRUE(scroller->vBarShown);
+    const LViewBarRect& arrow = scroller->vBar->forwardArrow;
+    int ax = int(scroller->bounds.x1 + scroller->vBar->bounds.x1 + (arrow.left + arrow.right) / 2);
+    int ay = int(scroller->bounds.y1 + scroller->vBar->bounds.y1 + (arrow.top + arrow.bottom) / 2);
+    win.commands.clear();
+    Click(ax, ay);
+    EXPECT_EQ(scroller->contentOffsetY, -20);
+    ASSERT_FALSE(win.commands.empty());
+    EXPECT_EQ(win.commands.front(), (std::pair<int, int>{kListId, 1}));
 }
 
 } // namespace
