@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -143,6 +144,31 @@ TEST_F(ListView, FourViewsAndTheirPlaces)
     EXPECT_EQ(Rows()->bounds, (LViewBox{0, 0, 239, 3 * kRow}));
     EXPECT_FALSE(Scroller()->vBarShown) << "three rows fit";
 
+    // Row messages the list hands down: the height factor lays the rows out
+    // again (16 + 2 x 0.5 x 16), the alignment and the font reach the rows
+    // view, whose font may be in any unit; the header keeps the list's font.
+    float half = 0.5f;
+    uint32_t bits;
+    std::memcpy(&bits, &half, 4);
+    LTypedValue factor(kListSetRowHeightFactor, bits, 0);
+    list->HandleEvent(factor);
+    EXPECT_EQ(Rows()->rowHeight, 32.0f);
+    EXPECT_EQ(Rows()->bounds, (LViewBox{0, 0, 239, 3 * 32}));
+    LTypedValue align(kListSetRowAlignment, 2, 0);
+    list->HandleEvent(align);
+    EXPECT_EQ(Rows()->textAlignment, 2);
+    LFontSpec points{{}, 20.0f, kFontSizePoints, 1.0f, 0};
+    LTypedValue font = LTypedValue::Record(kSetFont, &points, sizeof points);
+    EXPECT_EQ(list->HandleEvent(font), kHandled);
+    EXPECT_EQ(Rows()->font.size, 20.0f);
+    EXPECT_EQ(list->font.size, 16.0f);
+    LTypedValue shortFont = LTypedValue::Record(kSetFont, &points, 100);
+    EXPECT_EQ(list->HandleEvent(shortFont), kPayloadError);
+    EXPECT_EQ(shortFont.error, kErrorWrongSize);
+    LTypedValue noRows = LTypedValue::Record(kListSetRows, &list->rows, 4);
+    Rows()->HandleEvent(noRows);
+    EXPECT_EQ(Rows()->rows, nullptr) << "a rows pointer of another size clears it";
+
     // A new size places the scroller again; a list shorter than its header has an empty one.
     viewtest::SetBoundsOf(list, 10, 10, 110, 30);
     EXPECT_EQ(scroller->bounds, (LViewBox{0, kHeader, 99, kHeader}));
@@ -215,6 +241,16 @@ TEST_F(ListView, StringListMessages)
     EXPECT_EQ(list->rows.head->cells.size(), 3u);
     LTypedValue noCell(kListSetCellText, 0, uint64_t(reinterpret_cast<uintptr_t>(&row)));
     EXPECT_EQ(list->HandleEvent(noCell), kPayloadError);
+
+    // A row message without its row is a row out of range.
+    uint8_t untouched = 7;
+    LTypedValue rowless(kListIsRowSelected, uint64_t(reinterpret_cast<uintptr_t>(&untouched)), 0);
+    EXPECT_EQ(list->HandleEvent(rowless), kHandled);
+    EXPECT_EQ(untouched, 7);
+    char buffer[260] = "untouched";
+    LTypedValue cellless(kListGetCellText, uint64_t(reinterpret_cast<uintptr_t>(buffer)), 0);
+    EXPECT_EQ(list->HandleEvent(cellless), kNotHandled);
+    EXPECT_STREQ(buffer, "untouched");
 
     // Selection by message.
     EXPECT_EQ(AskInt(kListGetFirstSelected), -1);
@@ -437,6 +473,51 @@ TEST_F(ListView, DeletingSelectedRowsKeepsOrderAndShortensTheScrollRange)
     list->HandleEvent(dropOne);
     EXPECT_FALSE(Scroller()->vBarShown) << "five rows fit again";
     EXPECT_EQ(Scroller()->contentOffsetY, 0);
+}
+
+TEST(ListViewContainerControl, ControlMessagesClickLogicAndRouting)
+{
+    TestRoot root(300, 200);
+    auto* c = root.AddChild<LViewContainerControl>(5, LViewBox{10, 10, 110, 60});
+    std::vector<std::string> log;
+    auto* child = c->AddChild<viewtest::LogView>(6, &log, "child");
+    viewtest::SetBoundsOf(child, 0, 0, 50, 20);
+    log.clear();
+    EXPECT_EQ(c->font.size, 16.0f) << "one character height";
+    EXPECT_EQ(c->font.sizeUnit, kFontSizePixels);
+    EXPECT_EQ(c->value, 50.0f) << "the height at construction";
+
+    uint8_t answer = 9;
+    LTypedValue canFocus = LTypedValue::Record(kCanTakeFocus, &answer, 1);
+    c->HandleEvent(canFocus);
+    EXPECT_EQ(answer, 1);
+    LTypedValue off(kSetEnabled, 0, 0);
+    c->HandleEvent(off);
+    c->HandleEvent(canFocus);
+    EXPECT_EQ(answer, 0) << "a disabled control refuses the focus";
+    LTypedValue caption(kSetCaption, uint64_t(reinterpret_cast<uintptr_t>("Results")), 0);
+    c->HandleEvent(caption);
+    char out[260] = {};
+    LTypedValue get = LTypedValue::Record(kGetCaption, out, sizeof out);
+    EXPECT_EQ(c->HandleEvent(get), kHandled);
+    EXPECT_STREQ(out, "Results");
+    LFontSpec points{{}, 30.0f, kFontSizePoints, 1.0f, 0};
+    LTypedValue font = LTypedValue::Record(kSetFont, &points, sizeof points);
+    EXPECT_EQ(c->HandleEvent(font), kHandled);
+    EXPECT_EQ(c->font.size, 16.0f) << "a font in points is ignored";
+    LTypedValue noTip = LTypedValue::Record(kHasToolTip, &answer, 1);
+    c->HandleEvent(noTip);
+    EXPECT_EQ(answer, 0) << "no tool tip of its own";
+
+    // The click logic runs, then the children still get the input.
+    LTypedValue down = LTypedValue::Point(kLButtonDown, 15, 15);
+    root.OnInput(down);
+    EXPECT_TRUE(c->pressed);
+    LTypedValue up = LTypedValue::Point(kLButtonUp, 15, 15);
+    root.OnInput(up);
+    EXPECT_FALSE(c->pressed);
+    EXPECT_EQ(log, (std::vector<std::string>{"child in 4401 5,5", "child in 4402 5,5"}));
+    EXPECT_EQ(root.commands, (std::vector<std::pair<int32_t, uint64_t>>{{5, 0}}));
 }
 
 // ---- sorting ----
