@@ -31,7 +31,7 @@ constexpr int kHeader = 27;
 constexpr int kRow = 26;
 constexpr int32_t kListId = 40;
 
-class ListView : public testing::Test
+class ViewList : public testing::Test
 {
 protected:
     void SetUp() override { testfonts::PinDejaVu(); }
@@ -121,7 +121,7 @@ protected:
     LViewList* list = nullptr;
 };
 
-TEST_F(ListView, FourViewsAndTheirPlaces)
+TEST_F(ViewList, FourViewsAndTheirPlaces)
 {
     Make({"Name", "Size"});
     ASSERT_EQ(list->Children().size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(ListView, FourViewsAndTheirPlaces)
     EXPECT_EQ(scroller->bounds, (LViewBox{0, kHeader, 99, kHeader}));
 }
 
-TEST_F(ListView, StringListMessages)
+TEST_F(ViewList, StringListMessages)
 {
     Make({"Name", "Size", "Kind"});
     EXPECT_EQ(AskInt(kListGetColumnCount), 3);
@@ -293,7 +293,7 @@ TEST_F(ListView, StringListMessages)
     EXPECT_EQ(Column0(), "again ");
 }
 
-TEST(ListViewStringList, GetterCutsAndRefusesOtherTypes)
+TEST(ViewListStringList, GetterCutsAndRefusesOtherTypes)
 {
     std::string longText(258, 'y');
     longText += "\xE2\x82\xAC"; // €: would end at byte 261
@@ -323,7 +323,7 @@ TEST(ListViewStringList, GetterCutsAndRefusesOtherTypes)
     EXPECT_EQ(row.cells[1].value, 0u);
 }
 
-TEST_F(ListView, HeaderClicksSortAndFlip)
+TEST_F(ViewList, HeaderClicksSortAndFlip)
 {
     Make({"Name", "Size"});
     for (auto texts : {std::pair{"b", "2"}, std::pair{"C", "1"}, std::pair{"a", "3"}})
@@ -374,7 +374,7 @@ TEST_F(ListView, HeaderClicksSortAndFlip)
     EXPECT_EQ(Selection(), "....") << "a disabled list's rows do not select";
 }
 
-TEST_F(ListView, RowClicksSelect)
+TEST_F(ViewList, RowClicksSelect)
 {
     Make({"Name"});
     for (const char* t : {"r0", "r1", "r2", "r3", "r4"})
@@ -434,7 +434,7 @@ TEST_F(ListView, RowClicksSelect)
     EXPECT_EQ(Rows()->hoverRow, -1);
 }
 
-TEST_F(ListView, ChildCommandsBecomeTheListsCommand)
+TEST_F(ViewList, ChildCommandsBecomeTheListsCommand)
 {
     Make({"Name"});
     struct Row
@@ -451,7 +451,7 @@ TEST_F(ListView, ChildCommandsBecomeTheListsCommand)
     }
 }
 
-TEST_F(ListView, DeletingSelectedRowsKeepsOrderAndShortensTheScrollRange)
+TEST_F(ViewList, DeletingSelectedRowsKeepsOrderAndShortensTheScrollRange)
 {
     Make({"Name"});
     // The scroller is 132 high: five rows fit, twelve need the bar.
@@ -475,7 +475,7 @@ TEST_F(ListView, DeletingSelectedRowsKeepsOrderAndShortensTheScrollRange)
     EXPECT_EQ(Scroller()->contentOffsetY, 0);
 }
 
-TEST(ListViewContainerControl, ControlMessagesClickLogicAndRouting)
+TEST(ViewListContainerControl, ControlMessagesClickLogicAndRouting)
 {
     TestRoot root(300, 200);
     auto* c = root.AddChild<LViewContainerControl>(5, LViewBox{10, 10, 110, 60});
@@ -557,7 +557,7 @@ std::vector<uint64_t> Order(const LViewListRowList& rows)
     return ids;
 }
 
-TEST(ListViewSort, MatchesTheSwapSortOnRandomRows)
+TEST(ViewListSort, MatchesTheSwapSortOnRandomRows)
 {
     std::mt19937 rng(82);
     // Few letters, mixed case and short texts: many equal keys.
@@ -600,7 +600,7 @@ TEST(ListViewSort, MatchesTheSwapSortOnRandomRows)
     }
 }
 
-TEST(ListViewSort, ComparisonFoldsCaseAsTheCLibraryDoes)
+TEST(ViewListSort, ComparisonFoldsCaseAsTheCLibraryDoes)
 {
     std::mt19937 rng(7);
     auto text = [&] {
@@ -622,7 +622,7 @@ TEST(ListViewSort, ComparisonFoldsCaseAsTheCLibraryDoes)
 
 // ---- painting ----
 
-TEST_F(ListView, PaintsTheHeaderArrowAndRows)
+TEST_F(ViewList, PaintsTheHeaderArrowAndRows)
 {
     Make({"A", "B"});
     for (const char* t : {"x", "y", "z"})
@@ -702,7 +702,7 @@ struct CommandsWindow : RecordingWindow
     std::vector<std::pair<int, int>> commands;
 };
 
-class ListViewHosted : public ToolkitUi
+class ViewListHosted : public ToolkitUi
 {
 protected:
     void SetUp() override
@@ -734,7 +734,7 @@ protected:
     double clock = 100;
 };
 
-TEST_F(ListViewHosted, RealClicksSortSelectScrollAndReachTheHostAsTheListsCommand)
+TEST_F(ViewListHosted, RealClicksSortSelectScrollAndReachTheHostAsTheListsCommand)
 {
     auto* list = vw.AddChild<LViewList>(kListId, LViewBox{0, 0, 280, 190});
     const char* titles[] = {"Name", nullptr};
