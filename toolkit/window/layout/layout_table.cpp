@@ -895,63 +895,54 @@ void LLayoutTableT<TOwner>::AddDialogButtonRow(bool ok, bool cancel, bool help, 
     EndRow();
 }
 
-// ---- alternative cell ----
+// ---- two-form cell ----
 
 template <class TOwner>
-LLayoutAlternativeCellT<TOwner>::LLayoutAlternativeCellT(double changeOver)
-    : LLayoutCellT<TOwner>(0, 0, 100, 100, 1, 1), changeOverThreshold(changeOver)
-{
-}
-
-template <class TOwner>
-LLayoutAlternativeCellT<TOwner>::LLayoutAlternativeCellT(const LLayoutAlternativeCellT<TOwner>& o)
+LLayoutTwoFormCellT<TOwner>::LLayoutTwoFormCellT(const LLayoutTwoFormCellT<TOwner>& o)
     : LLayoutCellT<TOwner>(o), first(o.first ? o.first->Clone() : nullptr),
-      second(o.second ? o.second->Clone() : nullptr), changeOverThreshold(o.changeOverThreshold),
-      useSecond(o.useSecond), measured(o.measured)
+      second(o.second ? o.second->Clone() : nullptr), useSecond(o.useSecond), measured(o.measured)
 {
 }
 
-template <class TOwner> LLayoutAlternativeCellT<TOwner>::~LLayoutAlternativeCellT()
+template <class TOwner> LLayoutTwoFormCellT<TOwner>::~LLayoutTwoFormCellT()
 {
     delete first;
     delete second;
 }
 
+namespace {
+
 template <class TOwner>
-LLayoutCellT<TOwner>* LLayoutAlternativeCellT<TOwner>::SetFirst(LLayoutCellT<TOwner>* cell)
+LLayoutCellT<TOwner>* TakeForm(LLayoutCellT<TOwner>*& slot, LLayoutCellT<TOwner>* cell)
 {
-    if (first) {
-        if (cell != first)
+    if (slot) {
+        if (cell != slot)
             delete cell;
-        return first;
+        return slot;
     }
-    first = cell;
+    slot = cell;
     if (cell)
         cell->isRoot = false;
     return cell;
 }
 
+} // namespace
+
 template <class TOwner>
-LLayoutCellT<TOwner>* LLayoutAlternativeCellT<TOwner>::SetSecond(LLayoutCellT<TOwner>* cell)
+LLayoutCellT<TOwner>* LLayoutTwoFormCellT<TOwner>::SetFirst(LLayoutCellT<TOwner>* cell)
 {
-    if (second) {
-        if (cell != second)
-            delete cell;
-        return second;
-    }
-    second = cell;
-    if (cell)
-        cell->isRoot = false;
-    return cell;
+    return TakeForm(first, cell);
 }
 
-template <class TOwner> void LLayoutAlternativeCellT<TOwner>::Measure(double t)
+template <class TOwner>
+LLayoutCellT<TOwner>* LLayoutTwoFormCellT<TOwner>::SetSecond(LLayoutCellT<TOwner>* cell)
 {
-    if (!first || !second)
-        return;
-    useSecond = changeOverThreshold >= t;
+    return TakeForm(second, cell);
+}
+
+template <class TOwner> void LLayoutTwoFormCellT<TOwner>::CopyActiveSize()
+{
     LLayoutCellT<TOwner>* active = Active();
-    active->Measure(t);
     if (active->visible) {
         minWidth = active->minWidth;
         minHeight = active->minHeight;
@@ -960,6 +951,58 @@ template <class TOwner> void LLayoutAlternativeCellT<TOwner>::Measure(double t)
     } else {
         minWidth = minHeight = horizontalWeight = verticalWeight = 0;
     }
+}
+
+template <class TOwner> void LLayoutTwoFormCellT<TOwner>::Show(TOwner* owner, bool show)
+{
+    if (HasBothForms())
+        Active()->Show(owner, show);
+}
+
+template <class TOwner> bool LLayoutTwoFormCellT<TOwner>::IsShown(TOwner* owner)
+{
+    return HasBothForms() && Active()->IsShown(owner);
+}
+
+template <class TOwner> LLayoutCellT<TOwner>* LLayoutTwoFormCellT<TOwner>::FindCell(int32_t id)
+{
+    if (!HasBothForms())
+        return nullptr;
+    LLayoutCellT<TOwner>* active = Active();
+    return active->GetId() == id ? active : active->FindCell(id);
+}
+
+template <class TOwner>
+void LLayoutTwoFormCellT<TOwner>::CollectCellsWithId(int32_t id, std::vector<LLayoutCellT<TOwner>*>* list)
+{
+    if (!HasBothForms())
+        return;
+    second->CollectCellsWithId(id, list);
+    first->CollectCellsWithId(id, list);
+}
+
+template <class TOwner> void LLayoutTwoFormCellT<TOwner>::CollectIds(std::vector<int32_t>* list)
+{
+    if (!HasBothForms())
+        return;
+    second->CollectIds(list);
+    first->CollectIds(list);
+}
+
+// ---- alternative cell ----
+
+template <class TOwner>
+LLayoutAlternativeCellT<TOwner>::LLayoutAlternativeCellT(double changeOver) : changeOverThreshold(changeOver)
+{
+}
+
+template <class TOwner> void LLayoutAlternativeCellT<TOwner>::Measure(double t)
+{
+    if (!first || !second)
+        return;
+    useSecond = changeOverThreshold >= t;
+    Active()->Measure(t);
+    this->CopyActiveSize();
     if (useSecond)
         priority = std::min(t, second->priority);
     else if (first->priority < t && first->priority > changeOverThreshold)
@@ -1001,42 +1044,6 @@ void LLayoutAlternativeCellT<TOwner>::Layout(TOwner* owner, int32_t x, int32_t y
         active->Layout(owner, x, y, width, height);
 }
 
-template <class TOwner> void LLayoutAlternativeCellT<TOwner>::Show(TOwner* owner, bool show)
-{
-    if (first && second)
-        Active()->Show(owner, show);
-}
-
-template <class TOwner> bool LLayoutAlternativeCellT<TOwner>::IsShown(TOwner* owner)
-{
-    return first && second && Active()->IsShown(owner);
-}
-
-template <class TOwner> LLayoutCellT<TOwner>* LLayoutAlternativeCellT<TOwner>::FindCell(int32_t id)
-{
-    if (!first || !second)
-        return nullptr;
-    LLayoutCellT<TOwner>* active = Active();
-    return active->GetId() == id ? active : active->FindCell(id);
-}
-
-template <class TOwner>
-void LLayoutAlternativeCellT<TOwner>::CollectCellsWithId(int32_t id, std::vector<LLayoutCellT<TOwner>*>* list)
-{
-    if (!first || !second)
-        return;
-    second->CollectCellsWithId(id, list);
-    first->CollectCellsWithId(id, list);
-}
-
-template <class TOwner> void LLayoutAlternativeCellT<TOwner>::CollectIds(std::vector<int32_t>* list)
-{
-    if (!first || !second)
-        return;
-    second->CollectIds(list);
-    first->CollectIds(list);
-}
-
 #define KLANGOR_LAYOUT_ENGINE(TOwner)                                                                        \
     template class LLayoutCellT<TOwner>;                                                                     \
     template class LLayoutRowT<TOwner>;                                                                      \
@@ -1044,6 +1051,7 @@ template <class TOwner> void LLayoutAlternativeCellT<TOwner>::CollectIds(std::ve
     template class LLayoutTableT<TOwner>;                                                                    \
     template class LLayoutNestedTableT<TOwner>;                                                              \
     template class LLayoutStackingTableT<TOwner>;                                                            \
+    template class LLayoutTwoFormCellT<TOwner>;                                                              \
     template class LLayoutAlternativeCellT<TOwner>;
 KLANGOR_LAYOUT_ENGINE(LWindow)
 KLANGOR_LAYOUT_ENGINE(LControlLayoutOwner)

@@ -244,8 +244,10 @@ public:
     LLayoutCellT<TOwner>* Clone() const override { return new LLayoutStackingTableT<TOwner>(*this); }
 };
 
-// Two arrangements of the same content; the second below the threshold.
-template <class TOwner> class LLayoutAlternativeCellT : public LLayoutCellT<TOwner>
+// The shared handling of cells with two forms of the same content: the
+// forms are owned, set once, and only the chosen one is shown, placed and
+// searched; both are listed. Nothing happens until both forms are set.
+template <class TOwner> class LLayoutTwoFormCellT : public LLayoutCellT<TOwner>
 {
 public:
     using Cell = LLayoutCellT<TOwner>;
@@ -253,30 +255,49 @@ public:
     using Cell::horizontalAlignment, Cell::verticalAlignment, Cell::columnSpan, Cell::rowSpan;
     using Cell::maxWidth, Cell::maxHeight, Cell::next, Cell::priority, Cell::isRoot, Cell::visible;
     using Cell::minWidth, Cell::minHeight, Cell::horizontalWeight, Cell::verticalWeight;
-    explicit LLayoutAlternativeCellT(double changeOver);
-    LLayoutAlternativeCellT(const LLayoutAlternativeCellT<TOwner>& other);
-    ~LLayoutAlternativeCellT() override;
+    LLayoutTwoFormCellT() : LLayoutCellT<TOwner>(0, 0, 100, 100, 1, 1) {}
+    LLayoutTwoFormCellT(const LLayoutTwoFormCellT<TOwner>& other);
+    ~LLayoutTwoFormCellT() override;
 
-    void Measure() override { Measure(2.0); }
-    void Measure(double threshold) override;
-    void FitToWidth(int32_t width) override;
-    void Layout(TOwner* owner, int32_t x, int32_t y, int32_t width, int32_t height) override;
     void Show(TOwner* owner, bool show) override;
     bool IsShown(TOwner* owner) override;
     LLayoutCellT<TOwner>* FindCell(int32_t id) override;
     void CollectCellsWithId(int32_t id, std::vector<LLayoutCellT<TOwner>*>* list) override;
     void CollectIds(std::vector<int32_t>* list) override;
-    LLayoutCellT<TOwner>* Clone() const override { return new LLayoutAlternativeCellT<TOwner>(*this); }
+    // Takes the cell when the slot is empty, else deletes it; answers the form kept.
     virtual LLayoutCellT<TOwner>* SetFirst(LLayoutCellT<TOwner>* cell);
     virtual LLayoutCellT<TOwner>* SetSecond(LLayoutCellT<TOwner>* cell);
 
+    bool HasBothForms() const { return first && second; }
     LLayoutCellT<TOwner>* Active() const { return useSecond ? second : first; }
 
     LLayoutCellT<TOwner>* first = nullptr;
     LLayoutCellT<TOwner>* second = nullptr;
-    double changeOverThreshold;
     bool useSecond = false;
     bool measured = false;
+
+protected:
+    // The chosen form's size and weights, all 0 when it is hidden.
+    void CopyActiveSize();
+};
+
+// Two arrangements of the same content; the second below the threshold.
+template <class TOwner> class LLayoutAlternativeCellT : public LLayoutTwoFormCellT<TOwner>
+{
+public:
+    using Base = LLayoutTwoFormCellT<TOwner>;
+    using Base::first, Base::second, Base::useSecond, Base::measured, Base::Active;
+    using Base::isRoot, Base::priority, Base::minWidth, Base::minHeight, Base::GetStartThreshold;
+    explicit LLayoutAlternativeCellT(double changeOver);
+    LLayoutAlternativeCellT(const LLayoutAlternativeCellT<TOwner>& other) = default;
+
+    void Measure() override { Measure(2.0); }
+    void Measure(double threshold) override;
+    void FitToWidth(int32_t width) override;
+    void Layout(TOwner* owner, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    LLayoutCellT<TOwner>* Clone() const override { return new LLayoutAlternativeCellT<TOwner>(*this); }
+
+    double changeOverThreshold;
 };
 
 // The two instantiations: tables of a window's native controls, and tables
@@ -288,6 +309,7 @@ using LGUILayoutControlCell = LLayoutControlCellT<LWindow>;
 using LGUILayoutTable = LLayoutTableT<LWindow>;
 using LGUILayoutNestedTable = LLayoutNestedTableT<LWindow>;
 using LGUILayoutStackingTable = LLayoutStackingTableT<LWindow>;
+using LGUILayoutTwoFormCell = LLayoutTwoFormCellT<LWindow>;
 using LGUILayoutAlternativeCell = LLayoutAlternativeCellT<LWindow>;
 
 using LControlLayoutCell = LLayoutCellT<LControlLayoutOwner>;

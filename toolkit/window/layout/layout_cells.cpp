@@ -1,0 +1,203 @@
+#include "toolkit/window/layout/layout_cells.h"
+
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window.h"
+#include "toolkit/window/frames/embedded_window.h"
+
+#include <algorithm>
+
+// ---- choice cell ----
+
+template <class TOwner>
+LLayoutChoiceCellT<TOwner>::LLayoutChoiceCellT(const LLayoutChoiceCellT<TOwner>& o)
+    : LLayoutTwoFormCellT<TOwner>(o), threshold(o.threshold)
+{
+    measured = false;
+}
+
+template <class TOwner> void LLayoutChoiceCellT<TOwner>::Choose(int32_t width)
+{
+    bool second = threshold >= double(width);
+    if (measured && second != useSecond) {
+        useSecond = second;
+        Active()->Measure(lastPriorityThreshold_);
+        this->CopyActiveSize();
+    }
+    useSecond = second;
+}
+
+template <class TOwner> void LLayoutChoiceCellT<TOwner>::Measure(double t)
+{
+    if (!HasBothForms()) {
+        // A missing form measures as an empty cell.
+        minWidth = minHeight = horizontalWeight = verticalWeight = 0;
+        return;
+    }
+    lastPriorityThreshold_ = t;
+    useSecond = threshold >= double(availableWidth);
+    Active()->Measure(t);
+    this->CopyActiveSize();
+    if (Active()->visible) {
+        if (useSecond) {
+            minWidth = std::min(availableWidth, second->minWidth);
+        } else {
+            int32_t atThreshold = int32_t(threshold);
+            minWidth = availableWidth > first->minWidth && first->minWidth > atThreshold ? first->minWidth
+                                                                                         : atThreshold;
+        }
+    }
+    measured = true;
+}
+
+template <class TOwner> void LLayoutChoiceCellT<TOwner>::MeasureForWidth(int32_t width)
+{
+    availableWidth = width;
+    Measure(lastPriorityThreshold_);
+}
+
+template <class TOwner> void LLayoutChoiceCellT<TOwner>::FitToWidth(int32_t width)
+{
+    if (!HasBothForms())
+        return;
+    availableWidth = width;
+    Choose(width);
+    LLayoutCellT<TOwner>* active = Active();
+    if (active->visible) {
+        active->FitToWidth(width);
+        minHeight = active->minHeight;
+    }
+}
+
+template <class TOwner>
+void LLayoutChoiceCellT<TOwner>::Layout(TOwner* owner, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (!HasBothForms())
+        return;
+    if (isRoot) {
+        availableWidth = width;
+        Measure(GetStartThreshold(owner, width));
+        FitToWidth(width);
+    } else {
+        availableWidth = width;
+        Choose(width);
+    }
+    LLayoutCellT<TOwner>* active = Active();
+    if (active->visible)
+        active->Layout(owner, x, y, std::max(width, active->minWidth), height);
+}
+
+template class LLayoutChoiceCellT<LWindow>;
+template class LLayoutChoiceCellT<LControlLayoutOwner>;
+
+// ---- window cell ----
+
+bool LGUILayoutWindowCell::ChildAlive() const
+{
+    return child && child->view && child->view->Superview() && !child->closing;
+}
+
+void LGUILayoutWindowCell::Layout(LWindow*, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (ChildAlive())
+        child->SetRect(x, y, width, height);
+}
+
+void LGUILayoutWindowCell::Show(LWindow*, bool show)
+{
+    if (ChildAlive())
+        LWindow::Show(child, show);
+}
+
+bool LGUILayoutWindowCell::IsShown(LWindow*)
+{
+    return ChildAlive() && child->IsShown();
+}
+
+// ---- label rows ----
+
+namespace {
+
+int32_t Lines(LWindow* w, double lines)
+{
+    return int32_t(lines * (w ? w->charHeightPixels : 17) + 0.5);
+}
+
+// A control one line (1.23 line heights) high, placed one pixel lower.
+class OneLineControlCell : public LGUILayoutControlCell
+{
+public:
+    OneLineControlCell(int32_t id, int32_t minH, int32_t lineHeight, int32_t hWeight)
+        : LGUILayoutControlCell(id, 0, minH, hWeight, 0, 0, 1), lineHeight(lineHeight)
+    {
+    }
+    void Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t) override
+    {
+        LGUILayoutControlCell::Layout(owner, x, y + 1, width, lineHeight);
+    }
+    LGUILayoutCell* Clone() const override { return new OneLineControlCell(*this); }
+    int32_t lineHeight;
+};
+
+// A table measures its weight from its cells: the stretching cell carries
+// the row's weight.
+LGUILayoutTable* WeightedRow(LGUILayoutTable* table, LWindow* owner)
+{
+    return table->AddNestedTable(owner);
+}
+
+void AddLabel(LGUILayoutTable* row, LWindow* owner, int32_t labelId, int32_t labelWidth)
+{
+    row->AddCell(new LGUILayoutControlCell(labelId, labelWidth, Lines(owner, 1.23), 0, 0, 0, 1));
+    row->AddStandardSpacing();
+}
+
+} // namespace
+
+LGUILayoutTable* AddLabelControlRow(LWindow* dialog, LGUILayoutTable* table, int32_t labelId,
+                                    int32_t controlId)
+{
+    char text[260];
+    int32_t labelWidth =
+        LControl::MeasureTextWidth(dialog, labelId, LControl::GetText(dialog, labelId, text));
+    table->BeginRow();
+    AddLabel(table, dialog, labelId, labelWidth);
+    table->AddCell(new OneLineControlCell(controlId, Lines(dialog, 1.23), Lines(dialog, 1.23), 100));
+    table->EndRow();
+    return table;
+}
+
+LGUILayoutTable* AddLabelWindowRowWeighted(LGUILayoutTable* table, LWindow* owner, int32_t labelId,
+                                           int32_t labelWidth, LEmbeddedWindow* child, int32_t childHeight,
+                                           int32_t weight)
+{
+    LGUILayoutTable* row = WeightedRow(table, owner);
+    AddLabel(row, owner, labelId, labelWidth);
+    row->AddCell(new LGUILayoutWindowCell(child, 0, childHeight, weight, 0));
+    return row;
+}
+
+LGUILayoutTable* AddLabelWindowRow(LGUILayoutTable* table, LWindow* owner, int32_t labelId,
+                                   int32_t labelWidth, LEmbeddedWindow* child, int32_t childHeight)
+{
+    return AddLabelWindowRowWeighted(table, owner, labelId, labelWidth, child, childHeight, 60);
+}
+
+LGUILayoutTable* AddLabelControlRowWeighted(LGUILayoutTable* table, LWindow* owner, int32_t labelId,
+                                            int32_t labelWidth, int32_t controlId, int32_t controlHeight,
+                                            int32_t weight)
+{
+    LGUILayoutTable* row = WeightedRow(table, owner);
+    AddLabel(row, owner, labelId, labelWidth);
+    row->AddCell(new LGUILayoutControlCell(controlId, 0, controlHeight, weight, 0, 0, 1));
+    return row;
+}
+
+LGUILayoutTable* AddLabelLineControlRowWeighted(LGUILayoutTable* table, LWindow* owner, int32_t labelId,
+                                                int32_t labelWidth, int32_t controlId, int32_t controlHeight,
+                                                int32_t weight)
+{
+    LGUILayoutTable* row = WeightedRow(table, owner);
+    AddLabel(row, owner, labelId, labelWidth);
+    row->AddCell(new OneLineControlCell(controlId, controlHeight, Lines(owner, 1.23), weight));
+    return row;
+}

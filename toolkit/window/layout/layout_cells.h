@@ -1,0 +1,91 @@
+#pragma once
+
+// Cells that effect dialogs add to the table layout: a control with a wide and
+// a narrow form chosen by the width its column gets, and an embedded child
+// window placed as one cell.
+
+#include "toolkit/window/layout/layout_table.h"
+
+class LEmbeddedWindow;
+
+// The second form when the available width is at or below the threshold
+// (pixels), the first above it. Until a width is known the first is used.
+template <class TOwner> class LLayoutChoiceCellT : public LLayoutTwoFormCellT<TOwner>
+{
+public:
+    using Base = LLayoutTwoFormCellT<TOwner>;
+    using Base::first, Base::second, Base::useSecond, Base::measured, Base::Active, Base::HasBothForms;
+    using Base::GetStartThreshold;
+    using Base::isRoot, Base::minWidth, Base::minHeight, Base::horizontalWeight, Base::verticalWeight;
+    explicit LLayoutChoiceCellT(double threshold) : threshold(threshold) {}
+    LLayoutChoiceCellT(const LLayoutChoiceCellT<TOwner>& other);
+
+    void Measure() override { Measure(2.0); }
+    void Measure(double priorityThreshold) override;
+    void FitToWidth(int32_t width) override;
+    void Layout(TOwner* owner, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    LLayoutCellT<TOwner>* Clone() const override { return new LLayoutChoiceCellT<TOwner>(*this); }
+
+    // Measures for the given available width.
+    void MeasureForWidth(int32_t width);
+
+    double threshold;
+    int32_t availableWidth = kLayoutUnlimited;
+
+private:
+    // Chooses by the width; a change of form measures the new one.
+    void Choose(int32_t width);
+    double lastPriorityThreshold_ = 2.0;
+};
+
+using LGUILayoutChoiceCell = LLayoutChoiceCellT<LWindow>;
+using LControlLayoutChoiceCell = LLayoutChoiceCellT<LControlLayoutOwner>;
+
+// A child window of the dialog as one cell; the child is not owned. A child
+// that is gone (out of its superview, or being destroyed) is not shown and
+// takes no requests.
+class LGUILayoutWindowCell : public LGUILayoutCell
+{
+public:
+    LGUILayoutWindowCell(LEmbeddedWindow* child, int32_t minW, int32_t minH, int32_t hWeight, int32_t vWeight)
+        : LGUILayoutCell(minW, minH, hWeight, vWeight), child(child)
+    {
+    }
+    LGUILayoutWindowCell(const LGUILayoutWindowCell&) = default;
+
+    void Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void Show(LWindow* owner, bool show) override;
+    bool IsShown(LWindow* owner) override;
+    LGUILayoutCell* Clone() const override { return new LGUILayoutWindowCell(*this); }
+
+    bool ChildAlive() const;
+
+    LEmbeddedWindow* child;
+};
+
+// The name some dialogs use for it.
+using LEmbeddedWindowCell = LGUILayoutWindowCell;
+
+// Label rows of effect dialogs. A line is the owner's line height; the gap
+// is the standard spacing. Each answers the nested table it made.
+//
+// The label at the width of its text and 1.23 lines high, the gap, and the
+// control 1.23 lines high over the rest (placed one pixel lower).
+LGUILayoutTable* AddLabelControlRow(LWindow* dialog, LGUILayoutTable* table, int32_t labelId,
+                                    int32_t controlId);
+// A nested table of the weight holding the label (given width), the gap and
+// the child window (given height, the rest of the width).
+LGUILayoutTable* AddLabelWindowRowWeighted(LGUILayoutTable* table, LWindow* owner, int32_t labelId,
+                                           int32_t labelWidth, LEmbeddedWindow* child, int32_t childHeight,
+                                           int32_t weight);
+// The same with the weight 60 (0.6).
+LGUILayoutTable* AddLabelWindowRow(LGUILayoutTable* table, LWindow* owner, int32_t labelId,
+                                   int32_t labelWidth, LEmbeddedWindow* child, int32_t childHeight);
+// The label, the gap and the control (given height, the rest of the width).
+LGUILayoutTable* AddLabelControlRowWeighted(LGUILayoutTable* table, LWindow* owner, int32_t labelId,
+                                            int32_t labelWidth, int32_t controlId, int32_t controlHeight,
+                                            int32_t weight);
+// As above with the one-line control cell (1.23 lines, one pixel lower).
+LGUILayoutTable* AddLabelLineControlRowWeighted(LGUILayoutTable* table, LWindow* owner, int32_t labelId,
+                                                int32_t labelWidth, int32_t controlId, int32_t controlHeight,
+                                                int32_t weight);
