@@ -129,7 +129,9 @@ bool SettingsSectionHasChildren(const LSettingsKey& key, const char* subName)
     return false;
 }
 
-void DeleteSettingsSection(LSettingsUser, const char* section)
+namespace {
+
+void DeleteSectionKeys(const char* section, bool matchCase)
 {
     char prefix[kSettingTextSize + 1];
     FormatToBuffer(prefix, kSettingTextSize, "%s", section);
@@ -140,11 +142,24 @@ void DeleteSettingsSection(LSettingsUser, const char* section)
     }
     std::vector<platform::prefs::Change> removals;
     for (const std::string& key : platform::prefs::CopyKeyList(kSettingsDomain)) {
-        if (StartsWithNoCase(key, prefix, n))
+        bool match = matchCase ? key.compare(0, n, prefix, n) == 0 : StartsWithNoCase(key, prefix, n);
+        if (match)
             removals.emplace_back(key, std::nullopt);
     }
     if (!removals.empty())
         platform::prefs::Apply(kSettingsDomain, removals);
+}
+
+} // namespace
+
+void DeleteSettingsSection(LSettingsUser, const char* section)
+{
+    DeleteSectionKeys(section, false);
+}
+
+void DeleteSettingsSectionExact(LSettingsUser, const char* section)
+{
+    DeleteSectionKeys(section, true);
 }
 
 void WriteSettingForProgram(LSettingsUser, const char* programName, const char* section, const char* name,

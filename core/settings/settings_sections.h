@@ -31,6 +31,9 @@ bool FindNextSettingsSubsection(LSettingsUser user, const char* prefix, const ch
 bool SettingsSectionHasChildren(const LSettingsKey& key, const char* subName);
 // Removes every key of the section and below it with one write.
 void DeleteSettingsSection(LSettingsUser user, const char* section);
+// The same, matching the section's letter case exactly, for sections whose
+// names differ only in case (escaped user texts).
+void DeleteSettingsSectionExact(LSettingsUser user, const char* section);
 // Writes a value into the domain of another program of ours
 // ("com.orvosoftware.<program>", lower-cased).
 void WriteSettingForProgram(LSettingsUser user, const char* programName, const char* section,
