@@ -48,23 +48,8 @@ template <class Output> bool LSoundPlayerTemplate<Output>::Play(const LSoundSour
     if (stream.IsEmpty() || stream->GetStatus() != kStreamOk)
         return false;
     source_ = stream;
-    uint32_t deviceChannels = GetPlaybackDeviceChannels(GetPlaybackDeviceIdByIndex(uint32_t(output.device.deviceIndex)));
-    LSoundSource wrapped = source_;
-    if (deviceChannels < wrapped->GetChannels()) {
-        ChannelConvertProcess convert{static_cast<uint8_t>(deviceChannels)};
-        LSoundSource converted;
-        convert.CreateStream(converted, wrapped);
-        wrapped = converted;
-    }
-    if (limit && wrapped->GetPeakBound() > kPeakBoundPcm) {
-        PeakLimiterProcess limiter(kPeakBoundPcm);
-        LSoundSource limited;
-        limiter.CreateStream(limited, wrapped);
-        wrapped = limited;
-    }
-    LSoundSource faded;
-    CreateCrossFadeRingSource(faded, &crossfade, wrapped);
-    if (faded.IsEmpty() || faded->GetStatus() != kStreamOk) {
+    LSoundSource faded = WrapForDevice(stream, kPeakBoundPcm, -1);
+    if (faded.IsEmpty()) {
         source_.Reset();
         return false;
     }
@@ -147,12 +132,55 @@ template <class Output> void LSoundPlayerTemplate<Output>::SetPosition(int64_t f
     Start(kThreadPriorityNormal);
 }
 
+template <class Output>
+LSoundSource LSoundPlayerTemplate<Output>::WrapForDevice(const LSoundSource& stream, float limitAt,
+                                                         int64_t seekTo)
+{
+    uint32_t deviceChannels =
+        GetPlaybackDeviceChannels(GetPlaybackDeviceIdByIndex(uint32_t(output.device.deviceIndex)));
+    LSoundSource wrapped = stream;
+    if (deviceChannels < wrapped->GetChannels()) {
+        ChannelConvertProcess convert{static_cast<uint8_t>(deviceChannels)};
+        LSoundSource converted;
+        convert.CreateStream(converted, wrapped);
+        wrapped = converted;
+    }
+    if (limit && wrapped->GetPeakBound() > kPeakBoundPcm) {
+        PeakLimiterProcess limiter(limitAt);
+        LSoundSource limited;
+        limiter.CreateStream(limited, wrapped);
+        wrapped = limited;
+    }
+    if (seekTo >= 0)
+        wrapped->Seek(seekTo);
+    LSoundSource faded;
+    CreateCrossFadeRingSource(faded, &crossfade, wrapped);
+    if (faded.IsEmpty() || faded->GetStatus() != kStreamOk)
+        return LSoundSource();
+    return faded;
+}
+
+template <class Output> bool LSoundPlayerTemplate<Output>::ReplaceSource(const LSoundSource& stream)
+{
+    if (stream.IsEmpty() || stream->GetStatus() != kStreamOk)
+        return false;
+    HoldFeeder();
+    LSoundSource faded = WrapForDevice(stream, kReplacementLimit, heldPosition_);
+    if (faded.IsEmpty())
+        return false;
+    source_ = faded;
+    output.SetSource(source_);
+    RenderAgain();
+    ReleaseFeeder();
+    return true;
+}
+
 template <class Output> void LSoundPlayerTemplate<Output>::HoldFeeder()
 {
     if (feederHeld_)
         return;
     feederMutex.Lock();
-    heldPosition_ = source_->GetPosition();
+    heldPosition_ = source_.IsEmpty() ? 0 : source_->GetPosition();
     feederHeld_ = true;
 }
 

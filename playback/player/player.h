@@ -76,6 +76,15 @@ public:
     void HoldFeeder();
     void RenderAgain();
     void ReleaseFeeder();
+    // Live replacement of what plays (an effect's new values, bypass): the
+    // feeder held, the stream wrapped as Play wraps it and sought to the held
+    // position, what is buffered beyond the device's keep rendered again with
+    // a crossfade, the feeder released. Never stops the output. A caller
+    // whose new stream shares its input with the playing one holds the
+    // feeder before building it (the held position is taken then). False
+    // (nothing changed, the feeder still held) for a missing or failed stream.
+    bool ReplaceSource(const LSoundSource& stream);
+    static constexpr float kReplacementLimit = 0.99997f;
 
     bool IsPlaying() const { return startedNotified_; }
     const LSoundSource& Source() const { return source_; }
@@ -100,6 +109,9 @@ protected:
 private:
     friend class LSoundPlayerMeterThread<Output>;
     void WatchMeters(LThread& watcher);
+    // Channels cut to the device's, the limiter for streams that can pass
+    // full scale, a seek (when at least 0), the crossfade stage; empty on failure.
+    LSoundSource WrapForDevice(const LSoundSource& stream, float limitAt, int64_t seekTo);
     void StopFeeder();
     void RaiseFeeder();
     void LowerFeeder();
