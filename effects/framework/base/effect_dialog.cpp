@@ -157,7 +157,8 @@ void KREffectDialog::BuildLayout()
     int w = 0, h = 0;
     GetSize(&w, &h);
     rootTable.Measure(rootTable.GetStartThreshold(this, w));
-    int wantW = std::max(w, rootTable.minWidth), wantH = std::max(h, rootTable.minHeight);
+    // As wide as the window was made, as high as the rows need.
+    int wantW = std::max(w, rootTable.minWidth), wantH = rootTable.minHeight > 0 ? rootTable.minHeight : h;
     if (wantW != w || wantH != h)
         SetClientSize(this, wantW, wantH, false);
     GetSize(&w, &h);
