@@ -42,7 +42,7 @@ void PlayerWaveView::Create(LWindow* owner, int32_t id)
 {
     Attach(owner, id);
     attached_ = view != nullptr;
-    Start(kThreadPriorityLow);
+    worker_.Start(kThreadPriorityLow);
     OnSize();
 }
 
@@ -67,7 +67,7 @@ void PlayerWaveView::SetRequest(int64_t start, int64_t length, int64_t position)
 
 void PlayerWaveView::StopWorker()
 {
-    StopAndWait();
+    worker_.StopAndWait();
     std::lock_guard<std::recursive_mutex> hold(requestLock_);
     requestedSound_.Release();
 }
@@ -119,25 +119,26 @@ double PlayerWaveView::FramesPerColumn() const
 
 // ---- worker ----
 
-void PlayerWaveView::Run()
+void PlayerWaveView::RunWorker()
 {
-    if (Wait(wake_, kWaitForever) == kWaitCancelled)
+    LThread& t = worker_;
+    if (t.Wait(wake_, kWaitForever) == kWaitCancelled)
         return;
     double lastFramesPerColumn = 0;
     int64_t lastStart = 0, lastLength = -1, lastPosition = -1;
     int lastCount = 0;
-    while (!IsCancelled()) {
+    while (!t.IsCancelled()) {
         if (!attached_) {
-            Sleep(10);
+            t.Sleep(10);
             continue;
         }
         int n = columnCount_.load();
         if (n < 1)
             break;
-        if (Wait(wake_, 1000) == kWaitCancelled)
+        if (t.Wait(wake_, 1000) == kWaitCancelled)
             break;
         wake_.Drain();
-        if (Sleep(70) == kWaitCancelled)
+        if (t.Sleep(70) == kWaitCancelled)
             break;
         int64_t start, length, position;
         bool force;
@@ -196,7 +197,7 @@ void PlayerWaveView::Run()
         int64_t readPos = start + ColumnFrame(first, fpc);
         bool cancelled = false;
         for (int c = first; c < last; ++c) {
-            if (IsCancelled()) {
+            if (t.IsCancelled()) {
                 cancelled = true;
                 break;
             }

@@ -25,7 +25,7 @@
 // Inter-window message a click posts to the owner: (0, frame).
 inline constexpr uint32_t kWaveViewPlayPositionMessage = 1;
 
-class PlayerWaveView : public LPaintControl, public LThread, public LThreadQueuedNotify
+class PlayerWaveView : public LPaintControl, public LThreadQueuedNotify
 {
 public:
     explicit PlayerWaveView(uint32_t columnCapacity = 4096);
@@ -70,14 +70,23 @@ public:
     LRGBColor centreColour{LRGBColor::FromBytes(96, 96, 96)};
 
 protected:
-    void Run() override;
+    // The worker's body.
+    void RunWorker();
     void OnNotify() override;
     // Marks columns x .. x + n - 1 for redrawing.
     virtual void InvalidateColumns(int x, int n);
     virtual void PostToOwner(uint32_t message, int64_t p1, int64_t p2);
 
 private:
-    void Compute(bool force);
+    // A member rather than a base: the worker never reads this object's
+    // virtual table while the destructor stops it.
+    struct Worker : LThread
+    {
+        explicit Worker(PlayerWaveView* v) : view(v) {}
+        ~Worker() override { StopAndWait(); }
+        void Run() override { view->RunWorker(); }
+        PlayerWaveView* view;
+    };
 
     const uint32_t capacity_;
     std::atomic<int> columnCount_{0};
@@ -108,4 +117,6 @@ private:
     // Main thread only: one per view, so two strips never redraw each
     // other's columns.
     int64_t previousPlayColumn_ = -1;
+
+    Worker worker_{this};
 };

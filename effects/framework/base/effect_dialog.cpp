@@ -349,8 +349,9 @@ void KREffectDialog::StartPreview()
     if (s.IsEmpty() || s->GetStatus() != kStreamOk)
         return;
     int64_t length = playProcessed.IsEmpty() ? 0 : playProcessed->GetLength();
-    if (length != previewLength && previewLength != 0) {
-        playPosition = int64_t(__int128(playPosition) * length / previewLength);
+    int64_t measured = previewLength.load();
+    if (length != measured && measured != 0) {
+        playPosition = int64_t(__int128(playPosition) * length / measured);
         previewLength = length;
     }
     s->Seek(playPosition);
@@ -464,8 +465,8 @@ void KREffectDialog::RunWorkerBody()
 {
     if (!previewShown || !previewPlayable || waveformProcessed.IsEmpty())
         return;
-    if (previewLength == 0)
-        previewLength = waveformProcessed->GetLength();
+    int64_t unmeasured = 0;
+    previewLength.compare_exchange_strong(unmeasured, waveformProcessed->GetLength());
     if (!regenerateWaveform && !preview_.IsGenerating() && preview_.ColumnsDone() >= 1) {
         BuildExtraPreview(waveformProcessed, &worker_);
         return;

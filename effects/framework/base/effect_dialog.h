@@ -137,7 +137,8 @@ public:
     bool created = false;
     bool regenerateWaveform;
     int64_t playPosition = 0;
-    int64_t previewLength = 0;
+    // The worker measures it while the main thread may start playing.
+    std::atomic<int64_t> previewLength{0};
     const char* title;
     const char* promptHelpTopicForPresets = nullptr;
     bool waveformStale = false;

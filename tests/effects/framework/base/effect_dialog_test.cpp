@@ -436,7 +436,7 @@ TEST_F(EffectDialogTest, StopThenPlayResumesAtThePositionScaledByTheNewLength)
         d.gain = 1.0f;
         d.Open();
         ASSERT_TRUE(WaitFor([&] { return d.workerReports.load() == 1; }));
-        EXPECT_EQ(d.previewLength, 3 * kRate) << "the worker measures the processed length";
+        EXPECT_EQ(d.previewLength.load(), 3 * kRate) << "the worker measures the processed length";
         d.OnCommand(kEffectPlayButtonId, 0);
         Play(player, kRate);
         d.OnCommand(kEffectPlayButtonId, 0);
