@@ -6,6 +6,8 @@
 #include "toolkit/window/base/view_base.h"
 #include "toolkit/window/base/window_manager.h"
 
+#include <algorithm>
+
 namespace {
 
 plat::Window* OwnerNativeWindow(LWindow* dialog)
@@ -22,6 +24,8 @@ LModelessDialog::~LModelessDialog()
         EndDialog(kCmdOK);
     RemoveAutoCloseObservers();
     RemoveOwnerObservers();
+    if (ownerDestroyObserver_)
+        plat::NotificationCenter::Default().RemoveObserver(ownerDestroyObserver_);
 }
 
 bool LModelessDialog::ShowModeless(LWindow* owner, int position, bool activate)
@@ -55,6 +59,36 @@ bool LModelessDialog::ShowAsPopupPanel(LWindow* owner, int x, int y)
     GetFrameSize(&width, &height);
     SetRect(x, y, width, height, true);
     return IsAlive() && !closing;
+}
+
+bool LModelessDialog::ShowBorderless(LWindow* owner, int x, int y, int width, int height, bool activate)
+{
+    if (!nsWindow && !CreateTopLevelWindow(this, std::max(1, width), std::max(1, height), plat::kStyleBorderless,
+                                           false, owner ? owner->view.get() : nullptr))
+        return false;
+    if (!nsWindow || !view)
+        return false;
+    SetOwner(owner);
+    if (owner && owner->IsAlive() && owner->nsWindow)
+        owner->nsWindow->AddChildWindow(nsWindow.get());
+    // Placed before it shows, so it never appears anywhere else.
+    SetRect(x, y, width, height, false);
+    if (ownerDestroyObserver_)
+        plat::NotificationCenter::Default().RemoveObserver(ownerDestroyObserver_);
+    ownerDestroyObserver_ = 0;
+    if (owner && owner->view)
+        ownerDestroyObserver_ = plat::NotificationCenter::Default().AddObserver(
+            kLMacWindowDestroyNotification, owner->view.get(), [this](const plat::Notification&) {
+                if (IsAlive())
+                    OnOwnerDestroyed();
+            });
+    PrepareAndShow(0, activate);
+    return IsAlive() && !closing;
+}
+
+void LModelessDialog::OnOwnerDestroyed()
+{
+    EndDialog(kCmdCancel);
 }
 
 bool LModelessDialog::DoModal(LWindow* owner, int position)
@@ -92,6 +126,9 @@ void LModelessDialog::EndDialog(int code)
     if (view)
         SetAutoClose(false);
     RemoveOwnerObservers();
+    if (ownerDestroyObserver_)
+        plat::NotificationCenter::Default().RemoveObserver(ownerDestroyObserver_);
+    ownerDestroyObserver_ = 0;
     LWindow::EndDialog(code);
     rootTable.DeleteRows();
 }

@@ -33,6 +33,14 @@ public:
     // every normal window with its top-left corner at the screen pixel (x, y),
     // keyed and without a modal loop. False when it closed meanwhile.
     bool ShowAsPopupPanel(LWindow* owner, int x, int y);
+    // A borderless child window of the owner's window, ordered above it,
+    // its frame at the screen pixels (x, y, width, height), shown (made key
+    // when asked) without a modal loop; the native window is made here when
+    // there is none. It ends itself when the owner window is destroyed, so
+    // it never outlives it. False when it closed meanwhile.
+    bool ShowBorderless(LWindow* owner, int x, int y, int width, int height, bool activate = true);
+    // The owner window of a borderless window is being destroyed.
+    virtual void OnOwnerDestroyed();
     void InstallAutoCloseObservers();
 
     bool autoCloseOnFocusLost = false;
@@ -44,6 +52,7 @@ private:
 
     uint64_t autoCloseObservers_[4] = {};
     uint64_t ownerObservers_[3] = {};
+    uint64_t ownerDestroyObserver_ = 0;
 };
 
 // A modeless dialog whose view maps keys through the window's key map.
