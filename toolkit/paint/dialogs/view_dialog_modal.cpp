@@ -16,7 +16,7 @@ constexpr uint32_t kHostStyle = plat::kStyleTitled | plat::kStyleClosable;
 } // namespace
 
 LViewDialogHostWindow::LViewDialogHostWindow(LViewWindow* dialog, float width, float height)
-    : dialog(dialog), widthUnits(width), heightUnits(height)
+    : dialog(dialog), widthUnits(width), heightUnits(height), style(kHostStyle)
 {
     keys.host = this;
 }
@@ -33,7 +33,7 @@ bool LViewDialogHostWindow::CreateNative(plat::View* ownerView)
 {
     int w = std::max(1, int(widthUnits * charWidthPixels + 0.5f));
     int h = std::max(1, int(heightUnits * charHeightPixels + 0.5f));
-    return CreateTopLevelWindow(this, w, h, kHostStyle, createAsPanel, ownerView);
+    return CreateTopLevelWindow(this, w, h, style, createAsPanel, ownerView);
 }
 
 void LViewDialogHostWindow::Create()

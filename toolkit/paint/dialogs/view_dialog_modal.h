@@ -39,6 +39,7 @@ public:
 
     LViewWindow* dialog;
     float widthUnits, heightUnits;
+    uint32_t style; // of the native window: titled and closable unless set before CreateNative
     DialogKeys keys;
     plat::Ref<plat::View> keyView;
 };
