@@ -41,10 +41,11 @@ struct Owner : RecordingWindow
     std::vector<int> commands;
 };
 
+// Posted commands arrive on a later turn.
 void Pump()
 {
-    while (platform::RunLoop::PendingPosts() > 0 || platform::RunLoop::Step(false)) {
-    }
+    for (int i = 0; i < 20; ++i)
+        platform::RunLoop::Step(false);
 }
 
 class PopupMenuTest : public ToolkitUi
