@@ -1,0 +1,188 @@
+// Under X (xvfb-run): a popup menu with a submenu opens as real borderless
+// windows over its owner (photographed into the build folder). Resting the
+// pointer on the submenu row opens the submenu; a person's click (XTest) on
+// one of its commands reaches the owner window's OnCommand. A second menu is
+// dismissed by a click outside, which posts its cancel id, and afterwards
+// another window takes clicks as before: no capture is left behind.
+
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/screen.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/paint/views/views_test_helper.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+#include "toolkit/paint/dialogs/popup_menu.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/view_base.h"
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace viewmsg;
+
+struct Owner : RecordingWindow
+{
+    void OnCommand(int command, int extra) override
+    {
+        commands.push_back(command);
+        RecordingWindow::OnCommand(command, extra);
+    }
+    std::vector<int> commands;
+};
+
+// Rows of 34 pixels, separators of 9 (units of 8 x 17 pixels).
+constexpr int kRow = 34, kRule = 9;
+
+class PopupMenuGui : public ToolkitUi
+{
+protected:
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        ToolkitUi::SetUp();
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+        plat::gtk::UseDisplayScreens();
+        ASSERT_FALSE(plat::Screen::All().empty());
+        ASSERT_EQ(plat::Screen::All()[0].BackingScale(), 1.0);
+    }
+    void TearDown() override
+    {
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        ToolkitUi::TearDown();
+    }
+    // The shown borderless child window of the window, and its top-left
+    // corner on the X screen.
+    static plat::Window* ChildPopup(plat::Window* parent)
+    {
+        for (plat::Window* w : parent->Children())
+            if (w->IsVisible() && (w->Style() & ~uint32_t(plat::kStyleTextured)) == plat::kStyleBorderless)
+                return w;
+        return nullptr;
+    }
+    static bool Origin(plat::Window* w, int* x, int* y)
+    {
+        GtkWidget* widget = w ? plat::gtk::WindowWidget(w) : nullptr;
+        GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
+        if (!gdk || !gtk_widget_get_mapped(widget))
+            return false;
+        gdk_window_get_origin(gdk, x, y);
+        return true;
+    }
+    // Runs the menu at (x, y); `act` runs once its window is on screen.
+    void Run(Owner& owner, LMenuRecord& menu, int x, int y, const std::function<void(plat::Window*)>& act)
+    {
+        bool acted = false;
+        std::function<void()> poll;
+        platform::RunLoop::Id timer{};
+        poll = [&] {
+            plat::Window* shown = ChildPopup(owner.nsWindow.get());
+            int ox = 0, oy = 0;
+            if (!acted && shown && Origin(shown, &ox, &oy)) {
+                acted = true;
+                xtest::RunFor(200);
+                act(shown);
+                return;
+            }
+            timer = platform::RunLoop::AddTimer(50, poll);
+        };
+        timer = platform::RunLoop::AddTimer(50, poll);
+        // A guard: nothing may keep the menu up for ever.
+        auto guard = platform::RunLoop::AddTimer(20000, [&] {
+            if (plat::Window* shown = ChildPopup(owner.nsWindow.get()))
+                if (LWindow* w = GetBoundWindow(shown->ContentView()))
+                    w->EndDialog(kCmdCancel);
+        });
+        RunPopupMenu(&owner, &menu, x, y);
+        platform::RunLoop::Cancel(guard);
+        platform::RunLoop::Cancel(timer);
+        EXPECT_TRUE(acted) << "the menu came up";
+        xtest::RunFor(200);
+    }
+
+    xtest::Input input;
+};
+
+TEST_F(PopupMenuGui, ASubmenuCommandChosenByRealClicksAndAClickOutside)
+{
+    Owner owner;
+    owner.Open({200, 300, 500, 400});
+    // Another window with a view tree, to click on once the menus are gone.
+    Owner other;
+    other.Open({900, 300, 300, 200});
+    AddPaintControlHost(&other, 5);
+    LViewWindow tree;
+    tree.AttachToHost(&other, 5);
+    other.PlaceSubview(tree.adapter.view.get(), 0, 0, 300, 200);
+    std::vector<std::string> log;
+    auto* target = tree.AddChild<viewtest::LogView>(40, &log, "target");
+    target->SetBounds(0, 0, 299, 199);
+    plat::gtk::Sync();
+
+    LMenuRecord menu;
+    menu.cancelCommand = 599;
+    AddMenuItem(&menu, 501, "Open...");
+    std::snprintf(AddMenuItem(&menu, 502, "Save")->rightText, 260, "Ctrl+S");
+    AddMenuSeparator(&menu);
+    LMenuRecord* recent = AddSubmenu(&menu, "Recent Files");
+    AddMenuItem(recent, 511, "one.wav");
+    AddMenuItem(recent, 512, "two.wav");
+
+    std::string shot = testfonts::SnapshotPath("popup_menu_gui.png");
+    bool shotTaken = false, submenuShown = false;
+    Run(owner, menu, 400, 300, [&](plat::Window* top) {
+        int ox = 0, oy = 0;
+        Origin(top, &ox, &oy);
+        // Rest on "Recent Files" until its submenu shows.
+        input.MoveTo(ox + 20, oy + 2 * kRow + kRule + kRow / 2);
+        submenuShown = xtest::Await([&] { return ChildPopup(top) != nullptr; }, 3000);
+        plat::Window* sub = ChildPopup(top);
+        int sx = 0, sy = 0;
+        if (!sub || !xtest::Await([&] { return Origin(sub, &sx, &sy); }, 3000))
+            return;
+        // Into the submenu along the row, then photographed.
+        input.MoveTo(sx + 20, sy + kRow / 2);
+        xtest::RunFor(400);
+        plat::gtk::Sync();
+        shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
+        input.Click(sx + 20, sy + kRow + kRow / 2);
+    });
+    EXPECT_TRUE(submenuShown);
+    EXPECT_TRUE(shotTaken);
+    EXPECT_EQ(owner.commands, (std::vector<int>{512})) << "two.wav";
+
+    // A click outside both menus posts the cancel id.
+    owner.commands.clear();
+    Run(owner, menu, 400, 300, [&](plat::Window*) { input.Click(250, 700); });
+    EXPECT_EQ(owner.commands, (std::vector<int>{599}));
+    EXPECT_EQ(ChildPopup(owner.nsWindow.get()), nullptr);
+    EXPECT_EQ(LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture(), nullptr);
+
+    // The other window takes a click normally.
+    int tx = 0, ty = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(plat::gtk::ControlWidget(tree.adapter.view.get()), &tx, &ty));
+    log.clear();
+    input.Click(tx + 50, ty + 60);
+    EXPECT_TRUE(xtest::Await([&] {
+        for (const auto& l : log)
+            if (l.rfind("target in 4401", 0) == 0)
+                return true;
+        return false;
+    }, 3000)) << "a press reaches the other window's view";
+    tree.DetachFromHost();
+    other.DestroyWindow();
+    owner.DestroyWindow();
+}
+
+} // namespace
