@@ -117,17 +117,18 @@ protected:
 TEST_F(PopupMenuGui, ASubmenuCommandChosenByRealClicksAndAClickOutside)
 {
     Owner owner;
-    owner.Open({200, 300, 500, 400});
+    // Everything fits xvfb-run's default 640 x 480 screen.
+    owner.Open({10, 10, 380, 300});
     // Another window with a view tree, to click on once the menus are gone.
     Owner other;
-    other.Open({900, 300, 300, 200});
+    other.Open({420, 10, 200, 150});
     AddPaintControlHost(&other, 5);
     LViewWindow tree;
     tree.AttachToHost(&other, 5);
-    other.PlaceSubview(tree.adapter.view.get(), 0, 0, 300, 200);
+    other.PlaceSubview(tree.adapter.view.get(), 0, 0, 200, 150);
     std::vector<std::string> log;
     auto* target = tree.AddChild<viewtest::LogView>(40, &log, "target");
-    target->SetBounds(0, 0, 299, 199);
+    target->SetBounds(0, 0, 199, 149);
     plat::gtk::Sync();
 
     LMenuRecord menu;
@@ -141,7 +142,9 @@ TEST_F(PopupMenuGui, ASubmenuCommandChosenByRealClicksAndAClickOutside)
 
     std::string shot = testfonts::SnapshotPath("popup_menu_gui.png");
     bool shotTaken = false, submenuShown = false;
-    Run(owner, menu, 400, 300, [&](plat::Window* top) {
+    int ownerX = 0, ownerY = 0;
+    ASSERT_TRUE(Origin(owner.nsWindow.get(), &ownerX, &ownerY));
+    Run(owner, menu, ownerX + 100, ownerY + 20, [&](plat::Window* top) {
         int ox = 0, oy = 0;
         Origin(top, &ox, &oy);
         // Rest on "Recent Files" until its submenu shows.
@@ -164,7 +167,7 @@ TEST_F(PopupMenuGui, ASubmenuCommandChosenByRealClicksAndAClickOutside)
 
     // A click outside both menus posts the cancel id.
     owner.commands.clear();
-    Run(owner, menu, 400, 300, [&](plat::Window*) { input.Click(250, 700); });
+    Run(owner, menu, ownerX + 100, ownerY + 20, [&](plat::Window*) { input.Click(ownerX + 30, ownerY + 250); });
     EXPECT_EQ(owner.commands, (std::vector<int>{599}));
     EXPECT_EQ(ChildPopup(owner.nsWindow.get()), nullptr);
     EXPECT_EQ(LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture(), nullptr);
@@ -173,7 +176,7 @@ TEST_F(PopupMenuGui, ASubmenuCommandChosenByRealClicksAndAClickOutside)
     int tx = 0, ty = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(plat::gtk::ControlWidget(tree.adapter.view.get()), &tx, &ty));
     log.clear();
-    input.Click(tx + 50, ty + 60);
+    input.Click(tx + 50, ty + 50);
     EXPECT_TRUE(xtest::Await([&] {
         for (const auto& l : log)
             if (l.rfind("target in 4401", 0) == 0)
