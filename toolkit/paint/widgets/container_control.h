@@ -8,7 +8,7 @@
 
 #include "toolkit/paint/widgets/control_views.h"
 
-class LViewContainerControl : public LViewContainer
+class LViewContainerControl : public LViewContainer, public LControlFields
 {
 public:
     LViewContainerControl(LViewContainer* parent, int32_t id, const LViewBox& rect);
@@ -23,19 +23,4 @@ public:
     uint32_t HandleClickMessage(LTypedValue& m);
     // Whether the parent shows keyboard cues.
     bool ContainerShowsCues() const;
-
-    bool pressed = false;
-    bool enabled = true;
-    char caption[260] = {};
-    LDrawTextFormat format{0, 1, 0, 3, 0, true, 0.0f};
-    LGuiColor disabledBackground = viewcolours::Rgb(0x40, 0x40, 0x40);
-    LGuiColor disabledFrame = viewcolours::Rgb(0x30, 0x30, 0x30);
-    LGuiColor secondTextColour = viewcolours::Rgb(0xeb, 0xeb, 0xeb);
-    LGuiColor textColour = viewcolours::Rgb(0xff, 0xff, 0xff);
-    LGuiColor greyColour = viewcolours::Rgb(0x87, 0x87, 0x87);
-    LGuiColor disabledTextColour = viewcolours::Rgb(0xa0, 0xa0, 0xa0);
-    float value = 0;
-    bool hasFocus = false;
-    bool focusCueWanted = false;
-    LFontSpec font{{}, 1.0f, kFontSizeSystemMultiple, 1.0f, 0};
 };

@@ -79,48 +79,140 @@ float MeasureTextWidth(const LFontSpec& font, const char* text)
 
 // ---- the control base ----
 
-LViewTextControl::LViewTextControl(LViewContainer* parent, int32_t id, const LViewBox& rect) : LView(parent, id)
+void InitControlFields(LView& view, LControlFields& fields, const LViewBox& rect)
 {
-    bounds = rect;
-    background = viewcolours::Rgb(0x22, 0x22, 0x28);
-    foreground = viewcolours::Rgb(0x22, 0x22, 0x28);
-    value = rect.Height();
+    view.bounds = rect;
+    view.background = viewcolours::Rgb(0x22, 0x22, 0x28);
+    view.foreground = viewcolours::Rgb(0x22, 0x22, 0x28);
+    fields.value = rect.Height();
 }
 
-void LViewTextControl::OnCreate()
+void SetControlFontSize(LView& view, LControlFields& fields)
 {
-    font.size = float(UnitsToPixelsY(1.0f));
-    font.sizeUnit = kFontSizePixels;
+    fields.font.size = float(view.UnitsToPixelsY(1.0f));
+    fields.font.sizeUnit = kFontSizePixels;
 }
 
-bool LViewTextControl::ContainerShowsCues() const
+bool ParentShowsCues(const LView& view)
 {
-    LViewContainer* p = LiveParent();
+    LViewContainer* p = view.LiveParent();
     return p && p->keyboardCues;
 }
 
-uint32_t LViewTextControl::HandleClickMessage(LTypedValue& m)
+uint32_t HandleControlClick(LView& view, LControlFields& fields, LTypedValue& m)
 {
     switch (m.code) {
     case kLButtonDown:
-        pressed = true;
+        fields.pressed = true;
         return kHandled;
     case kLButtonUp:
-        if (pressed) {
-            SetFocus(handle, true);
-            SendCommand();
+        if (fields.pressed) {
+            view.SetFocus(view.handle, true);
+            view.SendCommand();
         }
-        pressed = false;
+        fields.pressed = false;
         return kHandled;
     case kLButtonDblClk:
-        SendCommand();
+        view.SendCommand();
         return kHandled;
     case kMouseLeft:
-        pressed = false;
+        fields.pressed = false;
         return kHandled;
     default:
         return kNotHandled;
     }
+}
+
+uint32_t HandleControlMessage(LView& view, LControlFields& fields, LTypedValue& m)
+{
+    switch (m.code) {
+    case kFocusLost:
+    case kFocusGained:
+        fields.hasFocus = m.code == kFocusGained;
+        if (fields.focusCueWanted && ParentShowsCues(view))
+            view.Invalidate();
+        return kHandled;
+    case kGetCaption:
+        return CopyTextOut(m, fields.caption);
+    case kSetCaption: {
+        char text[260];
+        LTypedValue::GetString(m, text);
+        if (std::strcmp(text, fields.caption) != 0) {
+            std::memcpy(fields.caption, text, sizeof fields.caption);
+            view.Invalidate();
+        }
+        return kHandled;
+    }
+    case kSetHorizontalAlign:
+        fields.format.horizontal = int32_t(int64_t(m.value));
+        return kHandled;
+    case kSetVerticalAlign:
+        fields.format.vertical = int32_t(int64_t(m.value));
+        return kHandled;
+    case kSetWrapMode:
+        fields.format.wrap = int32_t(int64_t(m.value));
+        return kHandled;
+    case kSetLineBreakMode:
+        fields.format.lineBreak = int32_t(int64_t(m.value));
+        return kHandled;
+    case kGetFont:
+        return GetFontRecord(m, fields.font);
+    case kSetFont:
+        return SetFontRecord(m, &fields.font);
+    case kSetSecondTextColour:
+        LTypedValue::GetColor(m, &fields.secondTextColour);
+        return kHandled;
+    case kSetTextColour:
+        LTypedValue::GetColor(m, &fields.textColour);
+        return kHandled;
+    case kCanTakeFocus:
+        return AnswerBool(m, fields.enabled && view.visible);
+    case kWantsReturn:
+    case kWantsTab:
+    case kWantsArrows:
+        return AnswerBool(m, false);
+    case kGetEnabled:
+        return AnswerBool(m, fields.enabled);
+    case kAcceptsKeyboardFocus:
+        return AnswerBool(m, true);
+    case kWantsFocusCue:
+        return AnswerBool(m, fields.focusCueWanted);
+    case kSetEnabled: {
+        bool on = m.value != 0;
+        if (on != fields.enabled) {
+            fields.enabled = on;
+            view.Invalidate();
+        }
+        return kHandled;
+    }
+    case kSetValue:
+        if (!m.value)
+            return kPayloadError;
+        std::memcpy(&fields.value, m.Pointer(), 4);
+        return kHandled;
+    default:
+        return kNotHandled;
+    }
+}
+
+LViewTextControl::LViewTextControl(LViewContainer* parent, int32_t id, const LViewBox& rect) : LView(parent, id)
+{
+    InitControlFields(*this, *this, rect);
+}
+
+void LViewTextControl::OnCreate()
+{
+    SetControlFontSize(*this, *this);
+}
+
+bool LViewTextControl::ContainerShowsCues() const
+{
+    return ParentShowsCues(*this);
+}
+
+uint32_t LViewTextControl::HandleClickMessage(LTypedValue& m)
+{
+    return HandleControlClick(*this, *this, m);
 }
 
 uint32_t LViewTextControl::HandleEvent(LTypedValue& m)
@@ -133,73 +225,11 @@ uint32_t LViewTextControl::HandleEvent(LTypedValue& m)
         return kHandled;
     case kHasToolTip:
         return AnswerBool(m, toolTip[0] != 0);
-    case kFocusLost:
-    case kFocusGained:
-        hasFocus = m.code == kFocusGained;
-        if (focusCueWanted && ContainerShowsCues())
-            Invalidate();
-        return kHandled;
-    case kGetCaption:
-        return CopyTextOut(m, caption);
-    case kSetCaption: {
-        char text[260];
-        LTypedValue::GetString(m, text);
-        if (std::strcmp(text, caption) != 0) {
-            std::memcpy(caption, text, sizeof caption);
-            Invalidate();
-        }
-        return kHandled;
-    }
-    case kSetHorizontalAlign:
-        format.horizontal = int32_t(int64_t(m.value));
-        return kHandled;
-    case kSetVerticalAlign:
-        format.vertical = int32_t(int64_t(m.value));
-        return kHandled;
-    case kSetWrapMode:
-        format.wrap = int32_t(int64_t(m.value));
-        return kHandled;
-    case kSetLineBreakMode:
-        format.lineBreak = int32_t(int64_t(m.value));
-        return kHandled;
-    case kGetFont:
-        return GetFontRecord(m, font);
-    case kSetFont:
-        return SetFontRecord(m, &font);
-    case kSetSecondTextColour:
-        LTypedValue::GetColor(m, &secondTextColour);
-        return kHandled;
-    case kSetTextColour:
-        LTypedValue::GetColor(m, &textColour);
-        return kHandled;
-    case kCanTakeFocus:
-        return AnswerBool(m, enabled && visible);
-    case kWantsReturn:
-    case kWantsTab:
-    case kWantsArrows:
-        return AnswerBool(m, false);
-    case kGetEnabled:
-        return AnswerBool(m, enabled);
-    case kAcceptsKeyboardFocus:
-        return AnswerBool(m, true);
-    case kWantsFocusCue:
-        return AnswerBool(m, focusCueWanted);
-    case kSetEnabled: {
-        bool on = m.value != 0;
-        if (on != enabled) {
-            enabled = on;
-            Invalidate();
-        }
-        return kHandled;
-    }
-    case kSetValue:
-        if (!m.value)
-            return kPayloadError;
-        std::memcpy(&value, m.Pointer(), 4);
-        return kHandled;
     default:
-        return LView::HandleEvent(m);
+        break;
     }
+    uint32_t r = HandleControlMessage(*this, *this, m);
+    return r != kNotHandled ? r : LView::HandleEvent(m);
 }
 
 // ---- the label ----

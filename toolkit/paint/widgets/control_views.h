@@ -40,21 +40,10 @@ inline LGuiColor Rgb(uint8_t r, uint8_t g, uint8_t b)
 }
 } // namespace viewcolours
 
-class LViewTextControl : public LView
+// The state of a control, shared by the plain control view and the control
+// that is a container of child views.
+struct LControlFields
 {
-public:
-    LViewTextControl(LViewContainer* parent, int32_t id, const LViewBox& rect);
-
-    uint32_t HandleEvent(LTypedValue& m) override;
-    uint32_t OnInput(LTypedValue& m) override { return HandleClickMessage(m); }
-    // The font becomes one character height in pixels.
-    void OnCreate() override;
-
-    // Press, release with focus and command, double click, leave.
-    uint32_t HandleClickMessage(LTypedValue& m);
-    // Whether the container shows keyboard cues.
-    bool ContainerShowsCues() const;
-
     bool pressed = false;
     bool enabled = true;
     char caption[260] = {};
@@ -69,6 +58,36 @@ public:
     bool hasFocus = false;
     bool focusCueWanted = false;
     LFontSpec font{{}, 1.0f, kFontSizeSystemMultiple, 1.0f, 0};
+};
+
+// Bounds, the dark background and the value (the height) of a new control.
+void InitControlFields(LView& view, LControlFields& fields, const LViewBox& rect);
+// The font becomes one character height in pixels.
+void SetControlFontSize(LView& view, LControlFields& fields);
+// Whether the view's live parent shows keyboard cues.
+bool ParentShowsCues(const LView& view);
+// Press, release with focus and command, double click, leave; kNotHandled
+// for any other code.
+uint32_t HandleControlClick(LView& view, LControlFields& fields, LTypedValue& m);
+// The control's property messages except the tool tip; kNotHandled for any
+// other code, which the caller hands to its base.
+uint32_t HandleControlMessage(LView& view, LControlFields& fields, LTypedValue& m);
+
+class LViewTextControl : public LView, public LControlFields
+{
+public:
+    LViewTextControl(LViewContainer* parent, int32_t id, const LViewBox& rect);
+
+    uint32_t HandleEvent(LTypedValue& m) override;
+    uint32_t OnInput(LTypedValue& m) override { return HandleClickMessage(m); }
+    // The font becomes one character height in pixels.
+    void OnCreate() override;
+
+    // Press, release with focus and command, double click, leave.
+    uint32_t HandleClickMessage(LTypedValue& m);
+    // Whether the container shows keyboard cues.
+    bool ContainerShowsCues() const;
+
     char toolTip[260] = {};
 };
 
