@@ -10,6 +10,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/screen.h"
 #include "tests/pinned_fonts.h"
+#include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
 #include "toolkit/paint/dialogs/task_dialog.h"
@@ -33,29 +34,9 @@ const TaskDialogButton kChoices[] = {
     {0, nullptr, nullptr},
 };
 
-class TaskDialogGui : public ToolkitUi
+class TaskDialogGui : public GtkDisplayGui
 {
 protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        ToolkitUi::SetUp();
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-        plat::gtk::UseDisplayScreens();
-        ASSERT_FALSE(plat::Screen::All().empty());
-        scale = plat::Screen::All()[0].BackingScale();
-    }
-    void TearDown() override
-    {
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        ToolkitUi::TearDown();
-    }
-
     // Runs the dialog; once it is mapped and painted, `act` gets the screen
     // pixel of a point of the dialog's paint control.
     int32_t Run(TaskDialog& dialog,
@@ -92,8 +73,6 @@ protected:
         return result;
     }
 
-    xtest::Input input;
-    double scale = 1;
 };
 
 struct Probe

@@ -10,6 +10,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/screen.h"
 #include "tests/pinned_fonts.h"
+#include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
@@ -74,29 +75,9 @@ public:
     int paints = 0, okAsked = 0, cancelAsked = 0;
 };
 
-class ViewDialogGui : public ToolkitUi
+class ViewDialogGui : public GtkDisplayGui
 {
 protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        ToolkitUi::SetUp();
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-        plat::gtk::UseDisplayScreens();
-        ASSERT_FALSE(plat::Screen::All().empty());
-        scale = plat::Screen::All()[0].BackingScale();
-    }
-    void TearDown() override
-    {
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        ToolkitUi::TearDown();
-    }
-
     // Runs the dialog; once it is on screen and painted, `act` gets the
     // screen pixel of a point of the dialog's control.
     bool Run(SmallDialog& dialog, const std::function<void(const std::function<std::array<int, 2>(float, float)>&)>& act)
@@ -131,8 +112,6 @@ protected:
         return result;
     }
 
-    xtest::Input input;
-    double scale = 1;
 };
 
 std::array<float, 2> Centre(const LView* v)

@@ -8,6 +8,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/screen.h"
 #include "tests/pinned_fonts.h"
+#include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
@@ -107,35 +108,18 @@ void TreeControl::Send(uint32_t code, int x, int y)
     root->OnInput(m);
 }
 
-class RetainedViewsGui : public ToolkitUi
+class RetainedViewsGui : public GtkDisplayGui
 {
 protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        ToolkitUi::SetUp();
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-        plat::gtk::UseDisplayScreens();
-        ASSERT_FALSE(plat::Screen::All().empty());
-        scale = plat::Screen::All()[0].BackingScale();
-    }
     void TearDown() override
     {
         control.Detach();
         if (win.IsAlive())
             win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        ToolkitUi::TearDown();
+        GtkDisplayGui::TearDown();
     }
     RecordingWindow win;
     TreeControl control;
-    xtest::Input input;
-    double scale = 1;
 };
 
 bool ScreenPixel(const platform::Image& image, int x, int y, std::array<int, 3>* rgb)

@@ -14,6 +14,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/screen.h"
 #include "tests/pinned_fonts.h"
+#include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
@@ -90,19 +91,14 @@ void TreeControl::Send(uint32_t code, int x, int y)
     root->OnInput(m);
 }
 
-class CrossfadeClipViewsGui : public ToolkitUi
+class CrossfadeClipViewsGui : public GtkDisplayGui
 {
 protected:
     void SetUp() override
     {
-        testfonts::PinDejaVu();
-        ToolkitUi::SetUp();
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-        plat::gtk::UseDisplayScreens();
-        ASSERT_FALSE(plat::Screen::All().empty());
-        scale = plat::Screen::All()[0].BackingScale();
+        GtkDisplayGui::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         char tmpl[] = "/tmp/klangor-crossfade-gui-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         folder = tmpl;
@@ -113,10 +109,7 @@ protected:
         control.Detach();
         if (win.IsAlive())
             win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
+        StopGtkDisplay();
         outClip.Clear();
         inClip.Clear();
         SetCacheFolder("");
@@ -138,8 +131,6 @@ protected:
     }
     RecordingWindow win;
     TreeControl control;
-    xtest::Input input;
-    double scale = 1;
     std::string folder;
     LCutListAudio outClip, inClip;
 };

@@ -10,6 +10,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/screen.h"
 #include "tests/pinned_fonts.h"
+#include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
@@ -144,29 +145,14 @@ public:
     std::vector<uint32_t> returnResults;
 };
 
-class TextEditGui : public ToolkitUi
+class TextEditGui : public GtkDisplayGui
 {
 protected:
     void SetUp() override
     {
-        testfonts::PinDejaVu();
-        ToolkitUi::SetUp();
         if (system("command -v xclip >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "xclip is not installed (scripts/install-deps.sh installs it)";
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-        plat::gtk::UseDisplayScreens();
-        ASSERT_FALSE(plat::Screen::All().empty());
-        scale = plat::Screen::All()[0].BackingScale();
-    }
-    void TearDown() override
-    {
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        ToolkitUi::TearDown();
+        GtkDisplayGui::SetUp();
     }
 
     // Runs the dialog; once it is up, clicks into the field at the given
@@ -203,8 +189,6 @@ protected:
         EXPECT_TRUE(acted) << "the dialog came up";
     }
 
-    xtest::Input input;
-    double scale = 1;
 };
 
 constexpr unsigned long kKeyA = 'a', kKeyC = 'c', kKeyV = 'v';
