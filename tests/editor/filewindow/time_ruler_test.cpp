@@ -201,8 +201,9 @@ TEST(TimeRulerLayout, ThreeWaysToShareTheRow)
         EXPECT_EQ(r.moves[kRulerScrollBarId].x, 264 + 2) << c.width;
         EXPECT_EQ(r.sliderShown, c.slider) << c.width;
         EXPECT_EQ(r.shown[kRulerZoomSliderId], c.slider) << c.width;
-        if (c.slider)
+        if (c.slider) {
             EXPECT_EQ(r.moves[kRulerZoomSliderId].w, c.sliderWidth) << c.width;
+        }
         EXPECT_EQ(r.moves[r.axisId].h, 60 - 22) << c.width;
     }
 }

@@ -386,8 +386,9 @@ TEST_F(WaveformPaint, PositiveDbLinesFollowTheAmplitudeRange)
         }
         for (float level : c.absent) {
             const int d = int(std::floor(float(H) * (level / c.range) / 2.0f + 0.5f));
-            if (d < centre)
+            if (d < centre) {
                 EXPECT_NE(p.At(W - 3, centre - d), (Rgb{255, 0, 0})) << c.range << " " << level;
+            }
         }
     }
 }

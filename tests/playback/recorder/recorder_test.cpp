@@ -216,8 +216,9 @@ TEST_F(Recorder, VoiceActivationDropsTheStartAndKeepsHalfTheBufferBeforeTheTrigg
         if (i >= 5)
             ++processed;
         ASSERT_TRUE(WaitFor([&] { return events.times >= processed; })) << i;
-        if (i == 7)
+        if (i == 7) {
             EXPECT_EQ(events.list, (std::vector<std::string>{"waiting"})) << "-32 dB starts nothing";
+        }
     }
     r.Stop();
     EXPECT_EQ(events.list, (std::vector<std::string>{"waiting", "recording", "waiting", "stopped"}));
@@ -282,8 +283,9 @@ TEST_F(Recorder, AutotrimEndsTheTakeAfterItsLastLoudBufferOnly)
         r.Stop();
         EXPECT_EQ(take->GetFramesWritten(), c.cuts ? (200 + 450) * 44100 / 1000 : 8 * b);
         ASSERT_EQ(int(take->cuts.size()), c.cuts) << c.setting << " " << c.loud;
-        if (c.cuts)
+        if (c.cuts) {
             EXPECT_EQ(take->cuts[0], (200 + 450) * 44100 / 1000);
+        }
     }
 }
 

@@ -1211,8 +1211,9 @@ TEST_F(ListViewTest, TheEndOfARowDragClearsTheDragSourcesSessionOnlyWhenItIsThis
         plat::headless::Press(native(), start, plat::headless::Button::Left, 0, clock);
         plat::headless::Drag(native(), {start.x, start.y - 6});
         ASSERT_NE(M()->dragSession(), nullptr);
-        if (c.mine)
+        if (c.mine) {
             EXPECT_EQ(source.draggingSession, M()->dragSession());
+        }
         plat::headless::Drag(native(), plat::headless::ViewPoint(View(), RowPoint(2)));
         plat::headless::Release(native(), plat::headless::ViewPoint(View(), RowPoint(2)));
         Settle();
@@ -1336,8 +1337,9 @@ TEST_F(ListViewTest, AClickInsideASelectionSelectsItsRowAloneUnlessItDrags)
         Settle();
         EXPECT_EQ(View()->SelectedRows(), c.selected);
         EXPECT_EQ(rec.calls.size(), c.drags ? 3u : 0u);
-        if (c.selected.size() == 1)
+        if (c.selected.size() == 1) {
             EXPECT_EQ(Commands(win.log), (std::vector<std::string>{Cmd(kSelChange)}));
+        }
     }
 }
 
@@ -1465,8 +1467,9 @@ TEST_F(ListViewTest, WithADragSourceRowDragsSendTheStartCommandAndDropOnTheirDes
         EXPECT_EQ(target.drops.size(), c.drops);
         EXPECT_EQ(M()->dragSession(), nullptr);
         EXPECT_EQ(source.draggingSession, c.after);
-        if (c.source)
+        if (c.source) {
             EXPECT_EQ(View()->SelectedRows(), (std::vector<int>{1}));
+        }
         M()->setDragSource(nullptr);
     }
 }

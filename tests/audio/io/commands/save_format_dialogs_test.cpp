@@ -338,8 +338,9 @@ TEST_F(SaveFormatDialogTest, FeedDialogLayoutAndRootUrl)
         ASSERT_NE(v, nullptr) << c.id;
         EXPECT_EQ(v->Frame().x, c.x) << c.id;
         EXPECT_EQ(v->Frame().y, c.y) << c.id;
-        if (c.width > 0)
+        if (c.width > 0) {
             EXPECT_EQ(v->Frame().width, c.width) << c.id;
+        }
     }
     EXPECT_EQ(LControl::Find(w.view.get(), kRssRestoreDefaultsId)->Frame().y, 94);
     EXPECT_EQ(LControl::Find(w.view.get(), kCmdHelp)->Frame().y, 94);

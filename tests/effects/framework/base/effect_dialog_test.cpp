@@ -331,8 +331,9 @@ TEST_F(EffectDialogTest, ExcerptsOnlyFrom8192FramesAndFailedStreamsAreReported)
         d.OnCommand(kEffectPlayButtonId, 0);
         EXPECT_FALSE(player.IsPlaying()) << c.status;
         EXPECT_EQ(alerts.size(), c.alert.empty() ? 0u : 1u) << c.status;
-        if (!alerts.empty())
+        if (!alerts.empty()) {
             EXPECT_EQ(alerts[0], c.alert);
+        }
     }
     d.DestroyWindow();
 }

@@ -46,8 +46,9 @@ TEST(PresetNameEscaping, KeepsTheSafeSetAndEscapesTheRestUpperCase)
         char out[260];
         EXPECT_EQ(std::string(EscapePresetName(out, c.name.c_str())), c.escaped) << c.name;
         char back[260];
-        if (c.escaped.size() < 259)
+        if (c.escaped.size() < 259) {
             EXPECT_EQ(std::string(UnescapePresetName(back, out)), c.name) << "round trip of " << c.name;
+        }
     }
 }
 

@@ -101,8 +101,9 @@ TEST(SpectrumSource, FeederThreadSineAtTheFifthCentreLightsOnlyItsBand)
         EXPECT_GE(levels[4][w], -12) << w;
         EXPECT_LE(levels[4][w], -10) << w;
         for (uint64_t b = 0; b < 7; ++b)
-            if (b != 4)
+            if (b != 4) {
                 EXPECT_LE(levels[b][w], levels[4][w] - 10) << "band " << b << " window " << w;
+            }
     }
     EXPECT_EQ(a.analyser->AnalysisPosition(), total);
 }
@@ -149,8 +150,9 @@ TEST(SpectrumSource, SeekPreRollsUpTo512FramesAndEmptiesTheRings)
         a.handle->Seek(c.target);
         EXPECT_EQ(a.input->position, c.target) << c.target << ": the input ends at the target";
         EXPECT_EQ(a.input->reads - readsBefore, c.preRead > 0 ? 1 : 0) << c.target;
-        if (c.preRead > 0)
+        if (c.preRead > 0) {
             EXPECT_EQ(a.input->last_request, c.preRead) << c.target;
+        }
         EXPECT_EQ(a.analyser->Available(4), 0u) << c.target << ": old windows are gone";
         EXPECT_EQ(a.analyser->AnalysisPosition(), c.target) << c.target;
     }

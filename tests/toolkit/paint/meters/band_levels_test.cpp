@@ -111,8 +111,9 @@ TEST_F(SpectrumSink, SineAtTheFifthCentreOnAWriterThreadLightsOnlyItsBand)
     EXPECT_LE(peak, -10);
     EXPECT_GE(peak, -12);
     for (uint64_t b = 0; b < 7; ++b)
-        if (b != 4)
+        if (b != 4) {
             EXPECT_LE(sink->Level(b), peak - 10) << b;
+        }
 
     // The audio passes unchanged and the written count is the downstream's.
     const int64_t frames = ((44100 / 2 + 1023) / 1024) * 1024;

@@ -171,8 +171,9 @@ TEST_F(ButtonViews, FacesInEveryStateAndTheFocusCue)
             Rgb p = bmp.Rgb(x, 22);
             whites += p == white;
             faces += p == face;
-            if (x > 30)
+            if (x > 30) {
                 EXPECT_NE(p, bmp.Rgb(x - 1, 22)) << "dotted at x " << x;
+            }
         }
         EXPECT_EQ(whites, 35);
         EXPECT_EQ(faces, 35);

@@ -149,8 +149,9 @@ TEST_F(ControlViews, ClickLogicSendsOncePerCompletedClick)
         EXPECT_EQ(root.commands.size(), r.commands) << r.what;
         for (auto& cmd : root.commands)
             EXPECT_EQ(cmd, (std::pair<int32_t, uint64_t>{40, 0})) << r.what;
-        if (r.commands && r.codes[0] == kLButtonDown)
+        if (r.commands && r.codes[0] == kLButtonDown) {
             EXPECT_EQ(root.focus.at(0), (std::pair<LHandle, bool>{c->handle, true})) << r.what;
+        }
         LTypedValue key(kKeyDown, 0x24000000, 0);
         EXPECT_EQ(c->OnInput(key), kNotHandled) << "the base takes no keys";
     }
