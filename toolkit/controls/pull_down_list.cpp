@@ -17,6 +17,14 @@ namespace {
 
 constexpr double kTitleInset = 30; // the arrow part of the closed control
 
+// The untitled entry an empty list holds before its first real item.
+plat::PopUpItem EmptyListPlaceholder()
+{
+    plat::PopUpItem item;
+    item.tag = -1;
+    return item;
+}
+
 double MenuTextWidth(const std::string& text)
 {
     platform::TextLayout layout;
@@ -120,7 +128,7 @@ int LCocoaPullDownListImpl::addItem(const char* text)
     if (!text || !*text)
         return -1;
     if (items.empty())
-        items.push_back(plat::PopUpItem{"", -1, 0});
+        items.push_back(EmptyListPlaceholder());
     int selected = getSelectedItem();
     plat::PopUpItem item;
     item.title = text;
@@ -201,7 +209,7 @@ int LCocoaPullDownListImpl::insertItem(const char* text, int index)
 void LCocoaPullDownListImpl::addItemSeparator()
 {
     if (items.empty())
-        items.push_back(plat::PopUpItem{"", -1, 0});
+        items.push_back(EmptyListPlaceholder());
     plat::PopUpItem sep;
     sep.separator = true;
     sep.tag = -1;

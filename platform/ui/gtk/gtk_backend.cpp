@@ -933,6 +933,12 @@ bool Start()
     return true;
 }
 
+// GTK's own event handler, in the shape gdk_event_handler_set takes.
+static void ToGtk(GdkEvent* event, gpointer)
+{
+    gtk_main_do_event(event);
+}
+
 void Stop()
 {
     State& s = S();
@@ -943,7 +949,7 @@ void Stop()
         platform::RunLoop::Cancel(s.syncTimer);
     s.syncTimer = 0;
     s.queued = false;
-    gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr);
+    gdk_event_handler_set(ToGtk, nullptr, nullptr);
     SetAlertPresenter(nullptr);
     StopFilePanels();
     StopMenus();

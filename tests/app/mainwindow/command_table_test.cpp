@@ -67,8 +67,9 @@ TEST_F(CommandTable, FixedRowsCountAndOrderWithTheOptionalRowsInTheirPlaces)
             if (row.id != 4619 && row.id != 4450)
                 ids.push_back(row.id);
         EXPECT_EQ(ids, std::vector<int32_t>(std::begin(kFixedRows), std::end(kFixedRows)));
-        if (c.oneClick) // after Normalize, before Fade In
+        if (c.oneClick) { // after Normalize, before Fade In
             EXPECT_EQ(table[39].id, 4619);
+        }
         if (c.declip) {
             const KRContextMenuItem* row = FindCommandRow(table, 4450);
             ASSERT_NE(row, nullptr);

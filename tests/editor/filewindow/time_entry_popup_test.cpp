@@ -73,7 +73,7 @@ protected:
             for (int i = 0; i < 4; ++i)
                 hl::KeyDown(plat::kKeyDelete);
             for (const char* p = text; *p; ++p)
-                hl::KeyDown(*p >= '0' && *p <= '9' ? DigitKey(*p) : plat::kKeyA);
+                hl::KeyDown(*p >= '0' && *p <= '9' ? DigitKey(*p) : uint16_t(plat::kKeyA));
         };
     }
     std::function<void()> Read(int32_t id)

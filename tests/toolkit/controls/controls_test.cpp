@@ -84,7 +84,7 @@ protected:
         for (char c : text) {
             uint16_t code = plat::KeyboardLayout::FindKeyCode(char16_t(c));
             bool shifted = plat::KeyboardLayout::Translate(code, 0) != char16_t(c);
-            plat::headless::KeyDown(code, shifted ? plat::kFlagShift : 0);
+            plat::headless::KeyDown(code, shifted ? uint32_t(plat::kFlagShift) : 0u);
         }
     }
     void Key(uint16_t code, uint32_t flags = 0) { plat::headless::KeyDown(code, flags); }

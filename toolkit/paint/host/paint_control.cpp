@@ -331,7 +331,7 @@ void LCocoaPaintControlImpl::DrawRect(const plat::Rect& dirty, platform::Canvas*
     {
         LPaintContext context;
         context.canvas = canvas;
-        context.view = {this, b.width, b.height, s};
+        context.view = {this, b.width, b.height, s, {}};
         context.area = {r.x - control->GetOffsetX(), r.y - control->GetOffsetY(), r.width, r.height};
         context.baseTransform = canvas->GetCTM();
         if (control->dimWhenDisabled && !IsEnabled()) {

@@ -54,7 +54,7 @@ struct LongPane : LEmbeddedWindow
 struct GuiPane : LMDIWindow
 {
     void Create() override { LTextStatic::CreateStyled(this, 400, "Document pane", {}); }
-    void OnSize(int w, int h) override { LWindow::MoveControl(this, 400, 10, 10, std::max(10, w - 20), 24); }
+    void OnSize(int w, int /*h*/) override { LWindow::MoveControl(this, 400, 10, 10, std::max(10, w - 20), 24); }
 };
 
 class DocumentHostGuiSmoke : public testing::Test

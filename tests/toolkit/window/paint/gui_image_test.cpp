@@ -344,7 +344,7 @@ TEST(GuiImageDraw, HighDensityViewsStretchImagesWithSeveralSizes)
     ctx.canvas = canvas.get();
     ctx.baseTransform = canvas->GetCTM();
     int view = 0;
-    ctx.view = {&view, 4, 4, 2.0};
+    ctx.view = {&view, 4, 4, 2.0, {}};
     ctx.DrawImage(img, 0, 0);
     uint8_t p[4];
     canvas->ReadPixel(3, 3, p); // drawn 4 x 4 from the larger representation
