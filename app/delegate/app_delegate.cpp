@@ -32,7 +32,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-char gApplicationPath[260] = {};
+std::string gApplicationPath;
 bool gScheduledLaunch = false;
 
 namespace {
@@ -134,7 +134,7 @@ void LAppDelegate::EndOnSignal()
 
 void LAppDelegate::WillFinishLaunching()
 {
-    GetApplicationBundle(gApplicationPath);
+    gApplicationPath = GetApplicationBundle();
     // Installing itself into an applications folder has no Linux form: the
     // program runs from where it was built or installed.
     if (IsFirstRunOfVersion(ReadFirstRunFacts()) && !RunFirstRunSteps()) {

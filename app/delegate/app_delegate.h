@@ -15,7 +15,7 @@
 class MainDialog;
 
 // Process-wide start-up facts.
-extern char gApplicationPath[260];
+extern std::string gApplicationPath;
 extern bool gScheduledLaunch;
 
 class LAppDelegate

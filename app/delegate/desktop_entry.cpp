@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,20 +49,16 @@ void MakeFolders(const char* path)
 
 } // namespace
 
-void GetDesktopEntryPath(char out[260])
+std::string GetDesktopEntryPath()
 {
     const char* data = getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') {
-        FormatToBuffer(out, 260, "%s/applications/%s", data, kDesktopEntryName);
-    } else {
-        // Without a home folder there is no entry (never one in a shared folder).
-        char home[260];
-        if (!GetHomeFolder(home)) {
-            out[0] = '\0';
-            return;
-        }
-        FormatToBuffer(out, 260, "%s/.local/share/applications/%s", home, kDesktopEntryName);
-    }
+    if (data && data[0] == '/')
+        return std::string(data) + "/applications/" + kDesktopEntryName;
+    // Without a home folder there is no entry (never one in a shared folder).
+    char home[260];
+    if (!GetHomeFolder(home))
+        return {};
+    return std::string(home) + "/.local/share/applications/" + kDesktopEntryName;
 }
 
 void FormatDesktopEntry(const char* executable, char* out, unsigned size)
@@ -83,22 +80,24 @@ void FormatDesktopEntry(const char* executable, char* out, unsigned size)
 
 bool WriteDesktopEntry()
 {
-    char exe[1024], path[260], text[4096];
-    GetExecutablePath(exe);
-    GetDesktopEntryPath(path);
-    if (!path[0])
+    std::string exe = GetExecutablePath();
+    std::string path = GetDesktopEntryPath();
+    if (path.empty() || exe.empty())
         return false;
-    FormatDesktopEntry(exe, text, sizeof text);
-    std::string folder(path, strrchr(path, '/') - path);
+    // Quoting at most doubles the path; the rest of the entry is short.
+    std::vector<char> buffer(2 * exe.size() + 1024);
+    FormatDesktopEntry(exe.c_str(), buffer.data(), unsigned(buffer.size()));
+    const char* text = buffer.data();
+    std::string folder = path.substr(0, path.rfind('/'));
     MakeFolders(folder.c_str());
-    std::string temp = std::string(path) + ".tmp";
+    std::string temp = path + ".tmp";
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     bool written = WriteFully(fd, text, strlen(text));
     written = fsync(fd) == 0 && written;
     close(fd);
-    if (!written || rename(temp.c_str(), path) != 0) {
+    if (!written || rename(temp.c_str(), path.c_str()) != 0) {
         unlink(temp.c_str());
         return false;
     }

@@ -38,10 +38,9 @@ FirstRunFacts ReadFirstRunFacts()
     FirstRunFacts facts;
     facts.installDate = ReadSettingInt64("Settings", "InstallDate", -1);
     ReadSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", "", facts.currentVersion);
-    char exe[1024];
-    GetExecutablePath(exe);
+    std::string exe = GetExecutablePath();
     struct stat st;
-    facts.executableTime = stat(exe, &st) == 0 ? int64_t(st.st_mtime) : 0;
+    facts.executableTime = stat(exe.c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0;
     facts.launchedByInstaller = gLaunchedByInstaller;
     return facts;
 }

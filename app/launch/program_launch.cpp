@@ -88,25 +88,30 @@ bool StartDetached(const std::vector<std::string>& args)
 
 } // namespace
 
-void GetExecutablePath(char out[1024])
+std::string GetExecutablePath()
 {
-    ssize_t n = readlink("/proc/self/exe", out, 1023);
-    out[n > 0 ? n : 0] = 0;
+    // readlink does not say the link was cut: grow until it fits.
+    std::string path(256, '\0');
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+        if (n <= 0)
+            return {};
+        if (size_t(n) < path.size()) {
+            path.resize(size_t(n));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 }
 
-void GetApplicationBundle(char out[260])
+std::string GetApplicationBundle()
 {
-    static std::once_flag once;
-    static char bundle[260];
-    std::call_once(once, [] {
-        char exe[1024];
-        GetExecutablePath(exe);
-        char* slash = strrchr(exe, '/');
-        if (slash)
-            *slash = 0;
-        snprintf(bundle, sizeof bundle, "%s", exe);
-    });
-    memcpy(out, bundle, sizeof bundle);
+    static const std::string bundle = [] {
+        std::string exe = GetExecutablePath();
+        size_t slash = exe.rfind('/');
+        return slash == std::string::npos ? exe : exe.substr(0, slash);
+    }();
+    return bundle;
 }
 
 int LaunchApplicationAndWait(LTaskContext* task, const char* path, const char* arguments, bool)
@@ -152,7 +157,7 @@ int RunProgram(LTaskContext* task, const ProgramRunRequest* request)
     return RunProgramAndWait(task, argv.data(), kProgramWaitLimitMs, &exitStatus);
 }
 
-void GetLaunchAgentPath(char out[260])
+std::string GetLaunchAgentPath()
 {
     const char* config = getenv("XDG_CONFIG_HOME");
     char home[260];
@@ -162,37 +167,35 @@ void GetLaunchAgentPath(char out[260])
     } else if (GetHomeFolder(home)) {
         base = std::string(home) + "/.config";
     } else {
-        out[0] = '\0'; // no home folder: no agent
-        return;
+        return {}; // no home folder: no agent
     }
-    snprintf(out, 260, "%s/autostart/%s.desktop", base.c_str(), kAgentLabel);
+    return base + "/autostart/" + kAgentLabel + ".desktop";
 }
 
 bool WriteLaunchAtLoginAgent()
 {
-    char path[260], exe[1024];
-    GetLaunchAgentPath(path);
-    if (!path[0])
+    std::string path = GetLaunchAgentPath();
+    if (path.empty())
         return false;
-    GetExecutablePath(exe);
-    std::string folder(path, strrchr(path, '/'));
+    std::string exe = GetExecutablePath();
+    std::string folder = path.substr(0, path.rfind('/'));
     CreateDirectoryPath(folder.c_str());
-    std::string temp = std::string(path) + ".tmp";
+    std::string temp = path + ".tmp";
     {
         std::ofstream out(temp);
         // Exec quotes the path by the desktop-entry rules.
         std::string quoted;
-        for (const char* p = exe; *p; ++p) {
-            if (strchr("\"`$\\", *p))
+        for (char c : exe) {
+            if (strchr("\"`$\\", c))
                 quoted += '\\';
-            quoted += *p;
+            quoted += c;
         }
         out << "[Desktop Entry]\nType=Application\nName=Klangor\nX-Klangor-Label=" << kAgentLabel
             << "\nExec=\"" << quoted << "\"\nX-GNOME-Autostart-enabled=true\n";
         if (!out)
             return false;
     }
-    if (rename(temp.c_str(), path) != 0)
+    if (rename(temp.c_str(), path.c_str()) != 0)
         return false;
     WriteSettingString(kSettingsCurrentUser, "Settings", "MacLaunchAtLogin", "1");
     return true;
@@ -200,11 +203,10 @@ bool WriteLaunchAtLoginAgent()
 
 bool IsLaunchAgentInstalled()
 {
-    char path[260], exe[1024];
-    GetLaunchAgentPath(path);
-    if (!FileExists(path))
+    std::string path = GetLaunchAgentPath();
+    if (path.empty() || !FileExists(path.c_str()))
         return false;
-    GetExecutablePath(exe);
+    std::string exe = GetExecutablePath();
     std::ifstream in(path);
     bool label = false, program = false, enabled = true;
     for (std::string line; std::getline(in, line);) {
@@ -220,8 +222,7 @@ bool IsLaunchAgentInstalled()
 
 void RemoveLaunchAgentFile()
 {
-    char path[260];
-    GetLaunchAgentPath(path);
-    if (path[0] && unlink(path) == 0)
+    std::string path = GetLaunchAgentPath();
+    if (!path.empty() && unlink(path.c_str()) == 0)
         WriteSettingString(kSettingsCurrentUser, "Settings", "DisableLaunchAtLogin", "1");
 }

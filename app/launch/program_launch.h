@@ -6,13 +6,14 @@
 // On Linux the launch-at-login agent is an XDG autostart entry.
 
 #include <cstdint>
+#include <string>
 
 class LTaskContext;
 
 // The folder that holds the executable (the program's "bundle"), fixed for
 // the process, and the executable itself.
-void GetApplicationBundle(char out[260]);
-void GetExecutablePath(char out[1024]);
+std::string GetApplicationBundle();
+std::string GetExecutablePath();
 
 struct ProgramRunRequest
 {
@@ -29,7 +30,8 @@ int LaunchApplicationAndWait(LTaskContext* task, const char* path, const char* a
 
 // $XDG_CONFIG_HOME/autostart/com.orvosoftware.klangor.desktop (else below
 // ~/.config); empty without a home folder.
-void GetLaunchAgentPath(char out[260]);
+// Empty without a home folder.
+std::string GetLaunchAgentPath();
 // Writes the entry that starts this executable at login; sets
 // "Settings"/"MacLaunchAtLogin" = "1" on success.
 bool WriteLaunchAtLoginAgent();

@@ -53,6 +53,21 @@ class DelegateDesktopEntryFiles : public ShellSandbox
 {
 };
 
+// A data folder deeper than 260 bytes gets the entry at its whole path, not at a
+// cut one naming another file.
+TEST_F(DelegateDesktopEntryFiles, ADeepDataFolderGetsTheEntryAtItsWholePath)
+{
+    std::string data = folder_ + "/" + std::string(120, 'd') + "/" + std::string(120, 'e') + "/data";
+    ASSERT_GT(data.size(), 260u);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    EXPECT_EQ(GetDesktopEntryPath(), data + "/applications/klangor.desktop");
+    bool written = WriteDesktopEntry();
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(written);
+    std::string entry = Slurp(data + "/applications/klangor.desktop");
+    EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
+}
+
 TEST_F(DelegateDesktopEntryFiles, TheEntryIsWrittenAndMadeTheSchemeHandler)
 {
     setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);

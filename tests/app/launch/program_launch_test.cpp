@@ -62,9 +62,8 @@ TEST_F(ProgramLaunch, LaunchAgentIsOursOnlyForThisExecutable)
     ASSERT_TRUE(WriteLaunchAtLoginAgent());
     EXPECT_EQ(Setting("MacLaunchAtLogin"), "1");
     EXPECT_TRUE(IsLaunchAgentInstalled());
-    char path[260];
-    GetLaunchAgentPath(path);
-    EXPECT_EQ(std::string(path), folder_ + "/config/autostart/com.orvosoftware.klangor.desktop");
+    std::string path = GetLaunchAgentPath();
+    EXPECT_EQ(path, folder_ + "/config/autostart/com.orvosoftware.klangor.desktop");
 
     // Another program's entry under our name is not ours, and is left alone.
     std::string text = Slurp(path);
