@@ -2,6 +2,7 @@
 // as "png/<id>.png") into the resources folder given as the only argument.
 // Run at build time, so the install holds marks of our own making.
 
+#include "devtools/drawn_png.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/raster.h"
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -21,21 +21,7 @@ const platform::Colour kWhite{1, 1, 1, 1};
 
 bool Write(const std::string& folder, int id, int w, int h, const std::function<void(Canvas&)>& draw)
 {
-    std::vector<uint8_t> pixels(size_t(w) * h * 4, 0);
-    auto canvas = Canvas::ForPixels(pixels.data(), w, h, size_t(w) * 4, platform::PixelLayout::PremultipliedBGRA());
-    if (!canvas)
-        return false;
-    // y down from the top, as the marks are drawn.
-    canvas->Translate(0, h);
-    canvas->Scale(1, -1);
-    draw(*canvas);
-    auto raster = canvas->MakeRaster();
-    std::string path = folder + "/png/" + std::to_string(id) + ".png";
-    if (!raster || !platform::WritePng(*raster, path)) {
-        std::fprintf(stderr, "make_dark_images: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return devtools::WriteDrawnPng("make_dark_images", folder, id, w, h, draw);
 }
 
 void Triangle(Canvas& c, double x1, double y1, double x2, double y2, double x3, double y3)
@@ -58,8 +44,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    mkdir(folder.c_str(), 0755);
-    mkdir((folder + "/png").c_str(), 0755);
+    devtools::MakePngFolder(folder);
     bool ok = true;
     // Stepper arrows.
     ok &= Write(folder, 644, 7, 4, [](Canvas& c) { Triangle(c, 0, 0, 7, 0, 3.5, 4); });

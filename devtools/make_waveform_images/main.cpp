@@ -3,6 +3,7 @@
 // "png/<id>.png" into the resources folder given as the only argument. Run
 // at build time, so the install holds pictures of our own making.
 
+#include "devtools/drawn_png.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/raster.h"
 
@@ -10,7 +11,6 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -19,20 +19,7 @@ using platform::Canvas;
 
 bool Write(const std::string& folder, int id, int w, int h, const std::function<void(Canvas&)>& draw)
 {
-    std::vector<uint8_t> pixels(size_t(w) * h * 4, 0);
-    auto canvas = Canvas::ForPixels(pixels.data(), w, h, size_t(w) * 4, platform::PixelLayout::PremultipliedBGRA());
-    if (!canvas)
-        return false;
-    canvas->Translate(0, h);
-    canvas->Scale(1, -1);
-    draw(*canvas);
-    auto raster = canvas->MakeRaster();
-    std::string path = folder + "/png/" + std::to_string(id) + ".png";
-    if (!raster || !platform::WritePng(*raster, path)) {
-        std::fprintf(stderr, "make_waveform_images: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return devtools::WriteDrawnPng("make_waveform_images", folder, id, w, h, draw);
 }
 
 void Triangle(Canvas& c, const platform::Colour& colour, bool filled, double w, double h)
@@ -79,8 +66,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    mkdir(folder.c_str(), 0755);
-    mkdir((folder + "/png").c_str(), 0755);
+    devtools::MakePngFolder(folder);
     const platform::Colour red{1, 0, 0, 1}, white{1, 1, 1, 1}, grey{0.63, 0.63, 0.63, 1}, blue{0.63, 0.8, 1, 1};
     bool ok = true;
     // Cursor heads: filled, and an outline for when the wave reaches the top.
