@@ -32,13 +32,6 @@ bool IsOption(const char* word, const char* name)
     return strcasecmp(word, name) == 0;
 }
 
-// The file's name for texts.
-const char* BaseName(const char* path)
-{
-    const char* slash = strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
 } // namespace
 
 void SetMainWindowClosedHandler(MainWindowClosedHandler handler)
@@ -218,20 +211,9 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
 
 void MainDialog::OpenDocument(const char* path)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        LStringLongTemplate<char> text;
-        text.Format("The file \"%s\" could not be opened: %s.", path, strerror(errno));
-        ShowErrorBox(view.get(), text.Text(), "Cannot Open File");
-        return;
-    }
-    close(fd);
-    openedDocuments.emplace_back(path);
-    AddToRecentFileList(path);
-    char title[400];
-    FormatToBuffer(title, sizeof title, "Klangor - %s", BaseName(path));
-    if (view)
-        SetTitle(title);
+    // Missing files and failed loads are reported by the open itself.
+    if (OpenFile(path, true, false, false))
+        openedDocuments.emplace_back(path);
 }
 
 void MainDialog::ShowPreferences()

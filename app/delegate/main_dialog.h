@@ -8,10 +8,15 @@
 // as the recent-files list.
 
 #include "app/mainwindow/command_table.h"
+#include "app/mainwindow/tabbed_file_window.h"
+#include "audio/io/commands/file_command_host.h"
+#include "audio/io/commands/file_names.h"
+#include "audio/io/commands/open_file.h"
 #include "core/threads/single_instance.h"
 #include "platform/system/device_monitor.h"
 #include "platform/ui/menu.h"
 #include "toolkit/window/transfer/clipboard.h"
+#include "toolkit/window/transfer/drag_drop.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
@@ -40,7 +45,11 @@ constexpr uint32_t kAnalysisResultCommand = 450;
 // row with the id), or null.
 const char* CommandTitleFor(int command);
 
-class MainDialog : public LDocumentHostMainWindow, public LClipboardDataProvider, public LWindowEventHandler
+class MainDialog : public LDocumentHostMainWindow,
+                   public LClipboardDataProvider,
+                   public LWindowEventHandler,
+                   public LFileCommandHost,
+                   public KRTabContainerOwner
 {
 public:
     MainDialog();
@@ -194,6 +203,45 @@ public:
     // Posted events: analysis results (450) and the rest.
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override;
     std::vector<std::pair<int64_t, int64_t>> analysisResults;
+
+    // File commands: opening files, file windows and tab containers --------
+    bool OpenFile(const char* path, bool promptSettings = false, bool newTabContainer = false,
+                  bool readOnly = false);
+    bool OpenPlaylist(const char* path, bool promptSettings, bool separately);
+    bool LoadAudioFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly);
+    // A new active container in the document area (event 73).
+    KRTabbedFileWindow* CreateTabContainer();
+    // Puts the document into the active window when that is empty and untouched.
+    bool ReuseEmptyActiveWindow(const KREditDocumentPtr& document);
+    bool MakeUniqueFileName(std::string* out, const char* name, bool wholeName);
+    // A window for a sound without a file (new file, paste to new ...).
+    void NewFileWindowForSound(const LCutListAudio& sound);
+    KRFileWindow* FindWindowByFileName(const char* name) override;
+    void OnFilesDropped(const std::vector<std::string>& files) override;
+    // Files dropped on the window open through OpenFile.
+    void InstallFileDrop();
+    // Commands and events of the containers (72 and the events they report).
+    bool HandleContainerCommand(int command, int64_t value);
+    void OnContainerEvent(int32_t event, KRTabbedFileWindow* container, KRFileWindow* window) override;
+    void OnContainerCommand(int32_t command) override;
+    // The commands' view of the main window.
+    plat::View* CommandView() override;
+    LWindow* CommandWindow() override;
+    bool CanLoadFiles() override;
+    bool ShowLoadedDocument(const KREditDocumentPtr& document, bool newTabContainer, bool readOnly) override;
+    std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override;
+    void BeginWindowWalk() override;
+    void EndWindowWalk() override;
+    KRFileWindow* ActiveFileWindow() override;
+    void BringFileWindowForward(KRFileWindow* window) override;
+    void RefreshTabTitle(KRFileWindow* window) override;
+    int CountOpenFiles() override;
+    bool AllowAnotherFile() override;
+    void AddRecentFile(const char* path) override;
+    void ShowWrongExtensionNotice(const char* fileName, const char* brand) override;
+    LOpenFileCommand openCommand;
+    KRProject project;
+    std::unique_ptr<LDragDropHandler> fileDropHandler;
 
 private:
     // Takes the container's windows and pane out of the document host.

@@ -148,27 +148,8 @@ void MainDialog::AttachFileWindow(std::unique_ptr<KRFileWindow> window)
     KRTabbedFileWindow* container = activeContainer;
     if (container && container->OuterView() && !container->IsShown())
         container->Show();
-    if (!container) {
-        containers.push_back(std::make_unique<KRTabbedFileWindow>());
-        container = containers.back().get();
-        activeContainer = container;
-        containerList.push_back(container);
-        if (view) {
-            if (documentArea.width <= 0) {
-                // Not laid out yet: the bars decide where the area is.
-                int clientWidth = 0, clientHeight = 0;
-                GetSize(&clientWidth, &clientHeight);
-                LayoutFrame(clientWidth, clientHeight);
-            }
-            plat::Rect area = documentArea;
-            int width = 0, height = 0;
-            KRTabbedFileWindow::FittedSize(charWidthPixels, charHeightPixels, int(area.width), int(area.height),
-                                           &width, &height);
-            container->CreateFrame(view.get(), width, height, "");
-            if (!container->floating && container->OuterView() && documentArea.width > 0)
-                PlaceInDocumentArea(container);
-        }
-    }
+    if (!container)
+        container = CreateTabContainer();
     KRFileWindow* w = window.get();
     if (container->frame && container->OuterView() && !w->OuterView()) {
         w->host = view.get();

@@ -197,8 +197,8 @@ void MainDialog::StepSpeechFeature()
 
 void MainDialog::StepSpectrumAndDrops()
 {
-    // The spectrum display and the drop handler's open command come with
-    // the status bar and the file commands.
+    // The spectrum display comes with the status bar.
+    InstallFileDrop();
     RunHookedStep(15);
 }
 

@@ -123,6 +123,8 @@ const char* CommandTitleFor(int command)
 
 void MainDialog::OnCommand(int command, int extraDetail)
 {
+    if (HandleContainerCommand(command, extraDetail))
+        return;
     if (command == kStartupCommand) {
         if (!ready) {
             deferredStartup = true;

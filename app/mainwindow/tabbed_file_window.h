@@ -1,8 +1,10 @@
 #pragma once
 
 // A document container: one pane of the main window's document host holding
-// file windows, one of them current. The tab strip comes with the furniture.
+// file windows, one of them current, with a tab bar on top (one tab per file
+// window, close buttons, a new-tab button and a context menu).
 
+#include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/frames/mdi_window.h"
 
 #include <memory>
@@ -10,6 +12,80 @@
 #include <vector>
 
 class KRFileWindow;
+class KRTabbedFileWindow;
+struct LMenuRecord;
+
+// The tab bar and the commands it sends to its container.
+enum : int32_t
+{
+    kTabStripId = 10666,
+    kTabSelectedCommand = 10667,
+    kTabCloseButtonCommand = 10668,
+    kTabNewButtonCommand = 10669,
+    kTabRightClickCommand = 10670,
+    kTabMenuNewFile = 10671,
+    kTabMenuCloseFile = 10672,
+    kTabMenuReveal = 10673,
+    kTabDragStarted = 10674,
+    kTabDragEnded = 10675,
+    kTabMenuCloseOthers = 10676,
+    kTabMenuCopyAudio = 10677,
+    kTabMenuTileHorizontal = 10678,
+    kTabMenuTileVertical = 10679,
+    kTabMenuSaveFile = 10680,
+};
+
+// Events a container reports to the main window.
+enum : int32_t
+{
+    kContainerCloseEvent = 72,
+    kContainerCreatedEvent = 73,
+    kContainerActivatedEvent = 75,
+    kContainerDeactivatedEvent = 76,
+    kTabCloseFileEvent = 107,
+    kTabSelectedEvent = 108,
+    kContainerTitleEvent = 125,
+    kCloseOtherTabsEvent = 139,
+    kCopyTabAudioEvent = 140,
+    kTileTabsHorizontalEvent = 141,
+    kTileTabsVerticalEvent = 142,
+    kSaveTabFileEvent = 143,
+    kContainerResizedEvent = 226,
+};
+
+// The main window's side of a container.
+class KRTabContainerOwner
+{
+public:
+    virtual ~KRTabContainerOwner() = default;
+    virtual void OnContainerEvent(int32_t event, KRTabbedFileWindow* container, KRFileWindow* window) = 0;
+    // Commands the container passes on (New File, the drag end's 1057 ...).
+    virtual void OnContainerCommand(int32_t command) = 0;
+};
+
+// The tab bar: tab i spans [i * tabWidth, (i + 1) * tabWidth) with its close
+// box at the right end; the new-tab button follows the last tab.
+class KRFileTabStrip : public LPaintControl
+{
+public:
+    void Paint(LPaintContext& context) override;
+    void OnLButtonDown(int x, int y) override;
+    void OnRButtonDown(int x, int y) override;
+    void OnMouseMove(int x, int y) override;
+    void OnMouseLeave() override;
+
+    // Hit tests in the strip's pixels: the tab index (-1 none), whether on
+    // its close box, whether on the new-tab button.
+    int TabAt(int x, int y, bool* onClose, bool* onNew) const;
+    int TabWidth() const;
+
+    KRTabbedFileWindow* container = nullptr;
+    int preferredTabWidth = 200; // 25 character widths
+    int hovered = -1;
+    int lastRightClicked = -1;
+    std::string closeTip = "Close this tab";
+    std::string newTabTip = "Open a new tab";
+};
 
 class KRTabbedFileWindow : public LMDIWindow
 {
@@ -17,8 +93,12 @@ public:
     KRTabbedFileWindow();
     ~KRTabbedFileWindow() override;
 
-    void Create() override {}
+    // The tab bar (id 10666) and its tool tips.
+    void Create() override;
     void OnSize(int width, int height) override;
+    void OnCommand(int command, int extraDetail) override;
+    void OnActivate() override;
+    void OnDeactivate() override;
 
     // Appends the window (taking it over) with a tab for the file name and
     // makes it current.
@@ -30,6 +110,20 @@ public:
     int RemoveClosedWindows();
     bool Contains(const KRFileWindow* window) const;
     size_t TabCount() const { return tabs.size(); }
+    // The tab's title becomes the document's file name ("*" in front when
+    // modified); false when the window has no tab.
+    bool SetTabTitle(KRFileWindow* window, bool modified);
+    // The frame's title from the current document; event 125.
+    void RefreshTitle();
+    // More than one tab: event 107 for its window; else the whole container
+    // closes (72 to the host).
+    void CloseTabFile(int tab);
+    // The context menu of a tab, in its order, enabled as the tab allows.
+    void BuildTabMenu(int tab, LMenuRecord* menu) const;
+    int TabIndexOf(const KRFileWindow* window) const;
+    // Lays the bar and the current window out over width x height pixels.
+    void Layout(int width, int height);
+    int TabBarHeight() const;
 
     // The container's size in its character unit: 128 x 17.6 cells, fitted
     // into the document area (a 1024-pixel screen is narrower than 128 cells
@@ -40,6 +134,7 @@ public:
     struct TabRecord
     {
         std::string fileName;
+        std::string toolTip; // the full path
         KRFileWindow* window = nullptr;
         bool made = true;
     };
@@ -48,4 +143,17 @@ public:
     KRFileWindow* current = nullptr;
     // Windows already taken out, destroyed on the next pass of the loop.
     std::vector<std::unique_ptr<KRFileWindow>> safeDelete;
+    KRFileTabStrip tabStrip;
+    bool stripAttached = false;
+    KRTabContainerOwner* owner = nullptr;
+    int32_t serial = 0; // names the container in posted messages
+    // Events seen when there is no owner (tests).
+    std::vector<int32_t> events;
+
+private:
+    void Report(int32_t event, KRFileWindow* window);
 };
+
+// "Reveal in Finder" for a path: the file manager, else its folder.
+using LRevealFunction = bool (*)(const char* path);
+void SetRevealFunction(LRevealFunction reveal);

@@ -18,6 +18,7 @@
 #include "audio/io/save/save_registry.h"
 #include "audio/io/save/speex_file_sink.h"
 #include "audio/storage/lossless_mp3.h"
+#include "toolkit/window/dialogs/message_box.h"
 
 int DecodeSpeexFile(LTaskContext*, const char* path, const char* tempPath)
 {
@@ -59,8 +60,16 @@ bool FindDecoderProgram(LTaskContext*, const char* component, char out[260])
     return FindComponent(component, out);
 }
 
+// An interactive open's failure text in a message box over its owner view.
+void ShowOpenFailureBox(void* owner, const char* headline, const char* text)
+{
+    LMessageBox box(static_cast<plat::View*>(owner), text, headline);
+    box.Show();
+}
+
 void InstallOpenStages()
 {
+    SetOpenMessageBoxFunction(ShowOpenFailureBox);
     SetDecoderProgramFinder(FindDecoderProgram);
     SetOpenStages(BuildOpenStages());
     // The lossless side files read their MP3 facts through the same set-up.

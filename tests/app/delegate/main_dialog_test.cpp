@@ -183,7 +183,7 @@ TEST_F(DelegateMainDialog, OpenedFilesLeadTheRecentListAndUnreadableOnesAreRepor
     EXPECT_EQ(RecentFile(1), b);
     EXPECT_EQ(RecentFile(2), "");
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_NE(questions[0].find("Cannot Open File|"), std::string::npos);
+    EXPECT_NE(questions[0].find("File Not Found.|File Not Found: \""), std::string::npos);
     EXPECT_NE(questions[0].find("missing.wav"), std::string::npos);
 
     for (int i = 0; i < kRecentFileCount + 3; ++i)

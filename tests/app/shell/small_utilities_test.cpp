@@ -1,6 +1,6 @@
 #include "app/shell/frequency_graph_scale.h"
 #include "app/shell/numbered_setting_key.h"
-#include "app/shell/playlist_paths.h"
+#include "core/files/playlist_paths.h"
 #include "app/shell/shell_sandbox_helper.h"
 #include "app/shell/timed_text.h"
 

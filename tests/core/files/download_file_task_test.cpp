@@ -1,11 +1,12 @@
-#include "app/shell/download_file_task.h"
+#include "core/files/download_file_task.h"
 
-#include "app/shell/playlist_paths.h"
-#include "app/shell/shell_sandbox_helper.h"
+#include "core/files/playlist_paths.h"
+#include "tests/core/files/temp_folder_helper.h"
 #include "core/net/net_test_helper.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -15,9 +16,33 @@ using nettest::TestRequest;
 using nettest::TestServer;
 using nettest::TestTaskContext;
 
-using ShellDownloadFileTask = ShellSandbox;
+// The caches folder inside a temporary folder.
+class DownloadFileTask : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("XDG_CACHE_HOME");
+        hadCache_ = old != nullptr;
+        oldCache_ = old ? old : "";
+        setenv("XDG_CACHE_HOME", (folder_ + "/cache").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (hadCache_)
+            setenv("XDG_CACHE_HOME", oldCache_.c_str(), 1);
+        else
+            unsetenv("XDG_CACHE_HOME");
+    }
+    TempFolder temp_;
+    std::string folder_ = temp_.Path();
 
-TEST_F(ShellDownloadFileTask, DownloadedEntryJoinsThePlaylist)
+private:
+    std::string oldCache_;
+    bool hadCache_ = false;
+};
+
+TEST_F(DownloadFileTask, DownloadedEntryJoinsThePlaylist)
 {
     TestServer server([](TestPeer& peer, const TestRequest& request) {
         if (request.target == "/song.mp3?x=1")
@@ -41,7 +66,7 @@ TEST_F(ShellDownloadFileTask, DownloadedEntryJoinsThePlaylist)
     FreePlaylist(&list);
 }
 
-TEST_F(ShellDownloadFileTask, RunShowsTheUrlAndStoresTheResult)
+TEST_F(DownloadFileTask, RunShowsTheUrlAndStoresTheResult)
 {
     TestServer server([](TestPeer& peer, const TestRequest&) {
         peer.Write("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");

@@ -1,4 +1,4 @@
-#include "app/shell/playlist_paths.h"
+#include "core/files/playlist_paths.h"
 
 #include "core/text/formatter.h"
 #include "core/text/paths.h"

@@ -1,6 +1,6 @@
-#include "app/shell/download_file_task.h"
+#include "core/files/download_file_task.h"
 
-#include "app/shell/playlist_paths.h"
+#include "core/files/playlist_paths.h"
 #include "core/files/app_folders.h"
 #include "core/net/http_download.h"
 #include "core/text/paths.h"

@@ -1,0 +1,35 @@
+#pragma once
+
+// Names of open files: a name made unique among the open windows with the
+// "FileNameFormat" pattern, the "_1" name of a duplicate, and the project's
+// list of open documents.
+
+#include "editor/filewindow/edit_document.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Whether a file name (no folder) is taken by an open window.
+using LFileNameInUse = std::function<bool(const char* name)>;
+
+// out = name when it is free; otherwise a free name from the name's trailing
+// number (or 1) with the name's separator (or '_'), or from
+// "Settings"/"FileNameFormat" (default "Untitled_%autonumber%") counting from
+// 0 when the name has that form. wholeName keeps an extension-like ending as
+// part of the base. True when the name had to change.
+bool MakeUniqueFileName(std::string* out, const char* name, bool wholeName, const LFileNameInUse& inUse);
+
+// The documents shown in file windows, in the order added.
+class KRProject
+{
+public:
+    void AddDocument(const KREditDocumentPtr& document, bool modified);
+    // The first entry holding the document leaves; the project is modified.
+    void RemoveDocument(const KREditDocument* document);
+    size_t Count() const { return documents.size(); }
+    bool Contains(const KREditDocument* document) const;
+
+    std::vector<KREditDocumentPtr> documents;
+    bool modified = false;
+};
