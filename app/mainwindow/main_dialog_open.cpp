@@ -134,7 +134,8 @@ bool MainDialog::AllowAnotherFile()
 void MainDialog::AddRecentFile(const char* path)
 {
     AddToRecentFileList(path);
-    recentFiles.erase(std::remove(recentFiles.begin(), recentFiles.end(), std::string(path)), recentFiles.end());
+    recentFiles.erase(std::remove(recentFiles.begin(), recentFiles.end(), std::string(path)),
+                      recentFiles.end());
     recentFiles.insert(recentFiles.begin(), path);
     if (recentFiles.size() > size_t(kRecentFileCount))
         recentFiles.resize(size_t(kRecentFileCount));

@@ -36,7 +36,8 @@ void Text(LPaintContext& context, const char* text, int horizontal, uint8_t grey
 {
     const float box[4] = {x, y, x + w, y + h};
     const int format[4] = {horizontal, 1, 0, 3};
-    context.DrawTextInRect(text, box, format, LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(grey, grey, grey), 255}));
+    context.DrawTextInRect(text, box, format,
+                           LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(grey, grey, grey), 255}));
 }
 
 } // namespace
@@ -94,7 +95,8 @@ void KRFileTabStrip::Paint(LPaintContext& context)
         const float pad = float(height) / 3;
         Text(context, container->tabs[i].fileName.c_str(), 0, on ? 240 : 190, x + pad, 0,
              float(tabWidth - height) - pad, float(height));
-        Text(context, "\xC3\x97", 1, on ? 220 : 150, x + float(tabWidth - height), 0, float(height), float(height));
+        Text(context, "\xC3\x97", 1, on ? 220 : 150, x + float(tabWidth - height), 0, float(height),
+             float(height));
     }
     const float plus = float(int(container->tabs.size()) * tabWidth);
     Text(context, "+", 1, 200, plus, 0, float(height), float(height));
@@ -361,7 +363,8 @@ void KRTabbedFileWindow::OnCommand(int command, int extraDetail)
             CloseTabFile(clicked);
         return;
     case kTabMenuReveal:
-        if (clickedWindow && clickedWindow->Document() && !GetFolderOfPath(clickedWindow->Document()->Path()).empty())
+        if (clickedWindow && clickedWindow->Document() &&
+            !GetFolderOfPath(clickedWindow->Document()->Path()).empty())
             gReveal(clickedWindow->Document()->Path());
         return;
     case kTabDragStarted:
@@ -413,8 +416,9 @@ int KRTabbedFileWindow::RemoveClosedWindows()
         KRFileWindow* w = windows[i].get();
         if (current == w)
             current = nullptr;
-        tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [w](const TabRecord& t) { return t.window == w; }),
-                   tabs.end());
+        tabs.erase(
+            std::remove_if(tabs.begin(), tabs.end(), [w](const TabRecord& t) { return t.window == w; }),
+            tabs.end());
         safeDelete.push_back(std::move(windows[i]));
         windows.erase(windows.begin() + long(i));
         ++removed;

@@ -3,8 +3,8 @@
 #include "core/files/process.h"
 #include "core/text/paths.h"
 
-#include <sys/wait.h>
 #include <cerrno>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>

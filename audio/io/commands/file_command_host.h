@@ -30,7 +30,8 @@ public:
     // there is one, else in a new file window (in a new tab container when
     // asked); adds it to the project. False when no file window is active
     // afterwards.
-    virtual bool ShowLoadedDocument(const KREditDocumentPtr& document, bool newTabContainer, bool readOnly) = 0;
+    virtual bool ShowLoadedDocument(const KREditDocumentPtr& document, bool newTabContainer,
+                                    bool readOnly) = 0;
 
     // The open file windows (not being closed), one list per container in
     // the main window's order. Windows closed between BeginWindowWalk and

@@ -227,8 +227,9 @@ int LoadAudioFileIntoCutList(LTaskContext* task, FileLoadRequest* request)
         const uint16_t again = FindCacheOf(path);
         if (again < kNoCacheId) {
             AddCacheFileRef(again);
-            const bool ok = UseWholeCache(again, request->sound, !stream.IsEmpty() ? stream->GetRate() : 44100,
-                                          !stream.IsEmpty() ? stream->GetChannels() : 1);
+            const bool ok =
+                UseWholeCache(again, request->sound, !stream.IsEmpty() ? stream->GetRate() : 44100,
+                              !stream.IsEmpty() ? stream->GetChannels() : 1);
             if (ok && extension == ".mp3" && !HasLosslessSideFile(again))
                 CopyLosslessSideFile(again, path);
             ReleaseCacheFileRef(again);
@@ -280,16 +281,18 @@ std::string LoadFailureText(const char* path)
     const std::string extension = LowerExtension(path);
     char text[520];
     if (extension == ".dvf" || extension == ".msv")
-        FormatToBuffer(text, sizeof text,
-                       "Cannot open the file \"%s\". It is possible you do not have the Sony plugin installed or "
-                       "your recorder is not supported. The plug-in can be downloaded from "
-                       "https://www.klangor.example/dictation.",
-                       path);
+        FormatToBuffer(
+            text, sizeof text,
+            "Cannot open the file \"%s\". It is possible you do not have the Sony plugin installed or "
+            "your recorder is not supported. The plug-in can be downloaded from "
+            "https://www.klangor.example/dictation.",
+            path);
     else if (extension == ".cda")
-        FormatToBuffer(text, sizeof text,
-                       "Klangor could not open the file \"%s\" for editing. To open .cda files please use \"Load "
-                       "Audio CD Track\" option from the File menu.",
-                       path);
+        FormatToBuffer(
+            text, sizeof text,
+            "Klangor could not open the file \"%s\" for editing. To open .cda files please use \"Load "
+            "Audio CD Track\" option from the File menu.",
+            path);
     else
         FormatToBuffer(text, sizeof text, "Klangor could not open the file \"%s\" for editing.", path);
     return text;
@@ -317,10 +320,10 @@ void AddMarkerBookmarks(KREditDocument* document, const char* path)
         const char* typeText = document->tags.Get(key);
         if (typeText && std::strtoll(typeText, nullptr, 10) == 1)
             ms = markerRate < 1 ? 0 : BookmarkMilliseconds(ms, markerRate);
-        const bool known = std::any_of(document->bookmarks.begin(), document->bookmarks.end(),
-                                       [&](const BookmarkNode& b) {
-                                           return near ? std::llabs(b.milliseconds - ms) < 2 : b.milliseconds == ms;
-                                       });
+        const bool known =
+            std::any_of(document->bookmarks.begin(), document->bookmarks.end(), [&](const BookmarkNode& b) {
+                return near ? std::llabs(b.milliseconds - ms) < 2 : b.milliseconds == ms;
+            });
         if (known)
             continue;
         FormatToBuffer(key, sizeof key, "marker_%u_name", unsigned(i));
@@ -420,13 +423,15 @@ int AddCueSheetBookmarks(KREditDocument* document, const std::vector<FlacCueTrac
             const uint64_t frame = track.offset + index.offset;
             if (frame < track.offset || frame >= uint64_t(std::max<LSoundTime>(length, 0)))
                 continue;
-            const bool taken = std::any_of(document->bookmarks.begin(), document->bookmarks.end(),
-                                           [&](const BookmarkNode& b) { return b.position == int64_t(frame); });
+            const bool taken =
+                std::any_of(document->bookmarks.begin(), document->bookmarks.end(),
+                            [&](const BookmarkNode& b) { return b.position == int64_t(frame); });
             if (taken)
                 continue;
             BookmarkNode node;
             char name[64];
-            FormatToBuffer(name, sizeof name, "Track %u Index %u", unsigned(track.number), unsigned(index.number));
+            FormatToBuffer(name, sizeof name, "Track %u Index %u", unsigned(track.number),
+                           unsigned(index.number));
             node.name = name;
             node.fileName = FileNamePart(document->Path());
             node.creationTime = int64_t(time(nullptr));
@@ -444,8 +449,8 @@ int AddCueSheetBookmarks(KREditDocument* document, const std::vector<FlacCueTrac
     return added;
 }
 
-bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool promptSettings, bool newTabContainer,
-                             bool readOnly)
+bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool promptSettings,
+                             bool newTabContainer, bool readOnly)
 {
     if (!host->CanLoadFiles())
         return false;
@@ -454,12 +459,13 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
     const std::string extension = LowerExtension(path);
     int result = kLoadFailed;
     if (extension == ".audiocutlistlink") {
-        LMessageBox box(view,
-                        "We're sorry, Klangor is unable to directly edit Corvane's clips. To edit your Corvane "
-                        "clips in Klangor, please save them to a .wav file, edit and save the .wav file in "
-                        "Klangor, then reload the clip in Corvane. Alternatively, you can update to the latest "
-                        "version of Corvane, which makes this process easier.",
-                        "Incompatible Corvane Version");
+        LMessageBox box(
+            view,
+            "We're sorry, Klangor is unable to directly edit Corvane's clips. To edit your Corvane "
+            "clips in Klangor, please save them to a .wav file, edit and save the .wav file in "
+            "Klangor, then reload the clip in Corvane. Alternatively, you can update to the latest "
+            "version of Corvane, which makes this process easier.",
+            "Incompatible Corvane Version");
         box.Show();
     } else {
         FileLoadRequest request;
@@ -510,9 +516,11 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
     document->keptBookmarkChunks = std::move(kept.chunks);
     AddMarkerBookmarks(document.Get(), path);
     std::vector<FlacCueTrack> tracks;
-    if (extension == ".flac" && ReadFlacCueSheet(path, &tracks) && !tracks.empty() && IsFeatureVariantOn("BJ2l")) {
-        LMessageBox box(view, "This FLAC file contains a cuesheet. Would you like to add its track indexes as bookmarks?",
-                        "Klangor Audio Editor");
+    if (extension == ".flac" && ReadFlacCueSheet(path, &tracks) && !tracks.empty() &&
+        IsFeatureVariantOn("BJ2l")) {
+        LMessageBox box(
+            view, "This FLAC file contains a cuesheet. Would you like to add its track indexes as bookmarks?",
+            "Klangor Audio Editor");
         std::strcpy(box.button1, "Add bookmarks");
         std::strcpy(box.button2, "Cancel");
         if (box.Show() == 1)
@@ -521,10 +529,11 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
     document->ClearModified();
 
     if (document->sound.GetLength() * document->sound.GetChannels() == INT64_MAX) {
-        LMessageBox box(view,
-                        "The file may have exceeded the maximum allowed size.\r\n\r\nPlease confirm the file has "
-                        "loaded correctly before continuing.",
-                        "File Size Limit Exceeded");
+        LMessageBox box(
+            view,
+            "The file may have exceeded the maximum allowed size.\r\n\r\nPlease confirm the file has "
+            "loaded correctly before continuing.",
+            "File Size Limit Exceeded");
         box.Show();
     }
     if (!host->ShowLoadedDocument(document, newTabContainer, readOnly))

@@ -41,9 +41,9 @@ struct FileLoadRequest
     // again unless the dialog was told to remember), so a request shared by
     // several files asks once.
     bool promptSettings = false;
-    LWindow* owner = nullptr;          // owns the settings dialog
-    plat::View* eventView = nullptr;   // hears the low-disk event
-    bool hasAudio = true;              // cleared for a missing or empty stream
+    LWindow* owner = nullptr;        // owns the settings dialog
+    plat::View* eventView = nullptr; // hears the low-disk event
+    bool hasAudio = true;            // cleared for a missing or empty stream
 };
 
 // 0 loaded, 1 cancelled, 2 failed.
@@ -95,5 +95,5 @@ int AddCueSheetBookmarks(KREditDocument* document, const std::vector<FlacCueTrac
 // The main window's file loader: the document, the load in a progress
 // window, the side information, the messages, then the window. True when
 // the file was loaded and a file window is active afterwards.
-bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool promptSettings, bool newTabContainer,
-                             bool readOnly);
+bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool promptSettings,
+                             bool newTabContainer, bool readOnly);

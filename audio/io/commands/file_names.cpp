@@ -48,7 +48,8 @@ bool MakeUniqueFileName(std::string* out, const char* name, bool wholeName, cons
     }
 
     LStringLongTemplate<char> format;
-    ReadSettingLongString(kSettingsCurrentUser, "Settings", "FileNameFormat", "Untitled_%autonumber%", &format);
+    ReadSettingLongString(kSettingsCurrentUser, "Settings", "FileNameFormat", "Untitled_%autonumber%",
+                          &format);
     std::string pattern = format.IsEmpty() ? std::string() : std::string(format.Text());
     pattern = ReplaceAll(ReplaceAll(pattern, "%", "%%"), "%%autonumber%%", "%i");
     char candidate[260];

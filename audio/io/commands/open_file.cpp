@@ -117,7 +117,7 @@ std::string ElementText(LXmlElement* element)
 
 const char* FirstHistoryName(int kind)
 {
-    static const char* const kNames[] = {"Load File",        "Create Empty File", "Copy to New File",
+    static const char* const kNames[] = {"Load File",         "Create Empty File", "Copy to New File",
                                          "Paste to New File", "Recover Contents",  "Loaded Duplicate File"};
     return kind >= 0 && kind < 6 ? kNames[kind] : nullptr;
 }
@@ -151,8 +151,8 @@ void SuffixDuplicateName(LFileCommandHost* host, KRFileWindow* window, const cha
     host->RefreshTabTitle(window);
 }
 
-bool LOpenFileCommand::OpenFile(LFileCommandHost* host, const char* path, bool promptSettings, bool newTabContainer,
-                                bool readOnly)
+bool LOpenFileCommand::OpenFile(LFileCommandHost* host, const char* path, bool promptSettings,
+                                bool newTabContainer, bool readOnly)
 {
     plat::View* view = host->CommandView();
     if (!path || !FileExists(path)) {
@@ -169,7 +169,8 @@ bool LOpenFileCommand::OpenFile(LFileCommandHost* host, const char* path, bool p
     char key[260];
     GetOpenExtensionKey(key, path);
     if (strcmp(key, ".cda") == 0) {
-        LMessageBox box(view, "To open .cda files please use \"Load Audio CD Track\" option from the File menu.",
+        LMessageBox box(view,
+                        "To open .cda files please use \"Load Audio CD Track\" option from the File menu.",
                         "Error loading file");
         box.Show();
         return false;
@@ -203,7 +204,8 @@ bool LOpenFileCommand::OpenFile(LFileCommandHost* host, const char* path, bool p
                     continue;
                 bool duplicate = false;
                 if (SettingAsks("FileAlreadyOpen", "Warn")) {
-                    LMessageBox box(view, "This file is already open. Would you like to create a duplicate file?",
+                    LMessageBox box(view,
+                                    "This file is already open. Would you like to create a duplicate file?",
                                     "File Already Open");
                     strcpy(box.button1, "Create Duplicate");
                     strcpy(box.button2, "Cancel");
@@ -303,7 +305,8 @@ std::vector<PlaylistItem> ReadPlaylist(const char* path, LTaskContext* task)
         LXmlChildIterator::Begin(&list, root, "playlist");
         if (list.current) {
             LXmlChildIterator it;
-            for (LXmlChildIterator::Begin(&it, list.current, "playitem"); it.current; LXmlChildIterator::Next(&it)) {
+            for (LXmlChildIterator::Begin(&it, list.current, "playitem"); it.current;
+                 LXmlChildIterator::Next(&it)) {
                 PlaylistItem item;
                 for (LXmlElement* child = it.current->children; child; child = child->next) {
                     if (!child->name)
@@ -343,7 +346,8 @@ std::vector<PlaylistItem> ReadPlaylist(const char* path, LTaskContext* task)
     return items;
 }
 
-bool LOpenFileCommand::OpenPlaylist(LFileCommandHost* host, const char* path, bool promptSettings, bool separately)
+bool LOpenFileCommand::OpenPlaylist(LFileCommandHost* host, const char* path, bool promptSettings,
+                                    bool separately)
 {
     if (!IsPlaylistFile(path))
         return false;
@@ -351,7 +355,9 @@ bool LOpenFileCommand::OpenPlaylist(LFileCommandHost* host, const char* path, bo
     {
         struct ReadTask : LTaskWorker
         {
-            ReadTask(LWindow* owner, const char* p) : LTaskWorker(owner, "Opening Playlist Files", 0), path(p) {}
+            ReadTask(LWindow* owner, const char* p) : LTaskWorker(owner, "Opening Playlist Files", 0), path(p)
+            {
+            }
             void Run() override { items = ReadPlaylist(path, this); }
             const char* path;
             std::vector<PlaylistItem> items;

@@ -64,7 +64,7 @@ TEST(MainDialogGui, AFileWindowOpensInAContainerPaneThatFitsTheDocumentArea)
         int fileWidth = 0, fileHeight = 0;
         file->GetContentSize(&fileWidth, &fileHeight);
         EXPECT_EQ(fileWidth, width);
-        EXPECT_EQ(fileHeight, height);
+        EXPECT_EQ(fileHeight, height - container->TabBarHeight()); // the tab bar above it
         EXPECT_GT(file->MainViewWidth(), width / 2);
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);

@@ -1,8 +1,8 @@
 #include "core/files/download_file_task.h"
 
 #include "core/files/playlist_paths.h"
-#include "tests/core/files/temp_folder_helper.h"
 #include "core/net/net_test_helper.h"
+#include "tests/core/files/temp_folder_helper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,244 @@
+// Under X: the program started with a WAV shows it on a tab of the main
+// window, and a file dragged from another program onto the main window
+// opens on a tab too. Fixtures are made by sox; settings and caches live in
+// a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include "app/delegate/app_delegate.h"
+#include "app/delegate/main_dialog.h"
+#include "app/entry/process_entry.h"
+#include "app/mainwindow/tabbed_file_window.h"
+#include "audio/storage/cache_ids.h"
+#include "core/settings/settings_store.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/window.h"
+#include "tests/pinned_fonts.h"
+
+#include <dlfcn.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kGuardMs = 15000;
+
+bool Await(const std::function<bool()>& condition)
+{
+    bool expired = false;
+    auto guard = platform::RunLoop::AddTimer(kGuardMs, [&] { expired = true; });
+    while (!condition() && !expired)
+        platform::RunLoop::Step(true);
+    platform::RunLoop::Cancel(guard);
+    return condition();
+}
+
+struct FakePointer
+{
+    using Motion = int (*)(Display*, int, int, int, unsigned long);
+    using Button = int (*)(Display*, unsigned, int, unsigned long);
+    using Flush = int (*)(Display*);
+    void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_NODELETE);
+    Motion motion = library ? reinterpret_cast<Motion>(dlsym(library, "XTestFakeMotionEvent")) : nullptr;
+    Button button = library ? reinterpret_cast<Button>(dlsym(library, "XTestFakeButtonEvent")) : nullptr;
+    Flush flush = reinterpret_cast<Flush>(dlsym(RTLD_DEFAULT, "XFlush"));
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+
+    bool Usable() const { return motion && button && flush; }
+    void MoveTo(int x, int y)
+    {
+        motion(display, -1, x, y, 0);
+        flush(display);
+    }
+    void Press(bool down)
+    {
+        button(display, 1, down, 0);
+        flush(display);
+    }
+    ~FakePointer()
+    {
+        if (library)
+            dlclose(library);
+    }
+};
+
+struct DragSource
+{
+    GtkWidget* window = nullptr;
+    std::string uri;
+    bool mapped = false;
+    bool began = false;
+    bool ended = false;
+};
+
+void OnDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer data)
+{
+    auto* source = static_cast<DragSource*>(data);
+    const gchar* uris[] = {source->uri.c_str(), nullptr};
+    gtk_selection_data_set_uris(selection, const_cast<gchar**>(uris));
+}
+
+class MainDialogOpenGui : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+            GTEST_SKIP() << "no X display";
+        char pattern[] = "/tmp/klangor-open-gui-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        setenv("HOME", root_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
+        WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
+                           std::to_string(time(nullptr) + 86400).c_str());
+        WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersionText);
+        song_ = root_ + "/song one.wav";
+        other_ = root_ + "/Other.wav";
+        ASSERT_EQ(system(("sox -n -r 44100 -c 2 '" + song_ + "' synth 3 sine 440 sine 660 vol 0.5").c_str()),
+                  0);
+        ASSERT_EQ(system(("sox -n -r 22050 -c 1 '" + other_ + "' synth 1.5 square 220 vol 0.3").c_str()), 0);
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            alerts_.push_back(alert.messageText + "|" + alert.informativeText);
+            alert.Respond(plat::kAlertFirstButton);
+        });
+        testfonts::PinDejaVu();
+    }
+    void TearDown() override
+    {
+        plat::SetAlertPresenter(nullptr);
+        if (!root_.empty())
+            (void)system(("rm -rf '" + root_ + "'").c_str());
+    }
+
+    static std::string FileNames(KRTabbedFileWindow* container)
+    {
+        std::string out;
+        for (auto& tab : container->tabs)
+            out += (out.empty() ? "" : ",") + tab.fileName;
+        return out;
+    }
+
+    std::string root_, song_, other_;
+    std::vector<std::string> alerts_;
+};
+
+TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAnother)
+{
+    std::string program = "klangor";
+    char* argv[] = {program.data(), song_.data(), nullptr};
+    BuildProgramArgs(2, argv);
+    ASSERT_TRUE(plat::gtk::Start());
+    plat::gtk::UseDisplayScreens();
+    FakePointer pointer;
+    ASSERT_TRUE(pointer.Usable()) << "libXtst is missing";
+    {
+        LAppDelegate delegate;
+        delegate.WillFinishLaunching();
+        delegate.DidFinishLaunching();
+        ASSERT_FALSE(delegate.TerminationRequested());
+        MainDialog* window = delegate.pMainDialog;
+        ASSERT_TRUE(window && window->view);
+
+        // The start-up command opens the program's own file argument.
+        ASSERT_TRUE(Await([&] { return window->GetActiveFileWindow() != nullptr; })) << alerts_.size();
+        ASSERT_EQ(window->containerList.size(), 1u);
+        KRTabbedFileWindow* container = window->containerList[0];
+        EXPECT_EQ(FileNames(container), "song one.wav");
+        KRFileWindow* file = window->GetActiveFileWindow();
+        ASSERT_NE(file->OuterView(), nullptr);
+        EXPECT_EQ(file->Document()->path, song_);
+        EXPECT_EQ(file->Length(), 3 * 44100); // what sox wrote
+        EXPECT_EQ(file->Document()->sound.GetChannels(), 2);
+        EXPECT_EQ(file->Document()->modified, 0);
+        EXPECT_EQ(window->project.Count(), 1u);
+        EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+        // The tab bar sits above the file window.
+        int width = 0, height = 0, fileWidth = 0, fileHeight = 0;
+        container->GetContentSize(&width, &height);
+        file->GetContentSize(&fileWidth, &fileHeight);
+        EXPECT_EQ(fileWidth, width);
+        EXPECT_EQ(fileHeight, height - container->TabBarHeight());
+        EXPECT_TRUE(container->stripAttached);
+        for (int i = 0; i < 50; ++i)
+            platform::RunLoop::Step(false);
+        plat::gtk::Sync();
+        EXPECT_TRUE(
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_opened_wav_gui.png").c_str()));
+
+        // A GTK drag source offering Other.wav, dropped over the file window.
+        DragSource source;
+        source.uri = "file://" + other_;
+        source.window = gtk_window_new(GTK_WINDOW_POPUP);
+        gtk_window_move(GTK_WINDOW(source.window), 1700, 900);
+        gtk_window_resize(GTK_WINDOW(source.window), 100, 100);
+        static GtkTargetEntry targets[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
+        gtk_drag_source_set(source.window, GDK_BUTTON1_MASK, targets, 1, GDK_ACTION_COPY);
+        g_signal_connect(source.window, "drag-data-get", G_CALLBACK(OnDataGet), &source);
+        g_signal_connect(source.window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer s) {
+                             static_cast<DragSource*>(s)->mapped = true;
+                             return FALSE;
+                         }),
+                         &source);
+        g_signal_connect(source.window, "drag-begin",
+                         G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer s) {
+                             static_cast<DragSource*>(s)->began = true;
+                         }),
+                         &source);
+        g_signal_connect(source.window, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer s) {
+                             static_cast<DragSource*>(s)->ended = true;
+                         }),
+                         &source);
+        gtk_widget_show_all(source.window);
+        ASSERT_TRUE(Await([&] { return source.mapped; }));
+
+        pointer.MoveTo(1750, 950);
+        pointer.Press(true);
+        pointer.MoveTo(1720, 950);
+        ASSERT_TRUE(Await([&] { return source.began; })) << "GTK started no drag";
+        // Over the middle of the main window (its file window).
+        const plat::Rect frame = window->nsWindow->Frame();
+        const plat::Rect screen = plat::Screen::All()[0].Frame();
+        const int x = int(frame.x + frame.width / 2);
+        const int y = int(screen.height - (frame.y + frame.height / 2));
+        for (int step = 0; step < 6; ++step) {
+            pointer.MoveTo(x + step * 7, y);
+            for (int i = 0; i < 20; ++i)
+                platform::RunLoop::Step(false);
+        }
+        pointer.Press(false);
+        EXPECT_TRUE(Await([&] { return source.ended; }));
+        ASSERT_TRUE(Await([&] { return container->TabCount() == 2; })) << FileNames(container);
+        EXPECT_EQ(FileNames(container), "song one.wav,Other.wav");
+        KRFileWindow* dropped = window->GetActiveFileWindow();
+        ASSERT_NE(dropped, nullptr);
+        EXPECT_EQ(dropped->Document()->path, other_);
+        EXPECT_EQ(dropped->Length(), 33075);
+        EXPECT_EQ(dropped->Document()->sound.GetRate(), 22050);
+        EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+        gtk_widget_destroy(source.window);
+        for (int i = 0; i < 50; ++i)
+            platform::RunLoop::Step(false);
+        plat::gtk::Sync();
+        EXPECT_TRUE(
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_dropped_file_gui.png").c_str()));
+
+        delegate.Quit(false);
+        delegate.WillTerminate();
+    }
+    plat::gtk::Stop();
+}
+
+} // namespace
