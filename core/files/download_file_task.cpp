@@ -1,12 +1,13 @@
 #include "core/files/download_file_task.h"
 
-#include "core/files/playlist_paths.h"
 #include "core/files/app_folders.h"
+#include "core/files/playlist_paths.h"
 #include "core/net/http_download.h"
 #include "core/text/paths.h"
 #include "core/threads/task_context.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -62,6 +63,8 @@ int32_t AppendDownloadedPlaylistEntry(PlaylistEntry** head, const char* url, LTa
         unlink(request.path);
         return task.result();
     }
+    // The fetched file replaced our empty one; it is the user's alone.
+    chmod(request.path, 0600);
     AppendPlaylistEntry(head, request.path);
     return 0;
 }

@@ -277,7 +277,9 @@ std::vector<PlaylistItem> ReadPlaylist(const char* path, LTaskContext* task)
             const size_t equals = line.find('=', 4);
             if (equals == std::string::npos)
                 continue;
-            const std::string entry = line.substr(equals + 1);
+            // Spaces around "=" are layout, not part of the name.
+            std::string entry = line.substr(equals + 1);
+            entry.erase(0, entry.find_first_not_of(" \t"));
             if (!entry.empty())
                 add(Resolve(entry, folder));
         }
