@@ -25,6 +25,7 @@
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cut_list.h"
 #include "audio/storage/lossless_mp3.h"
+#include "platform/ui/alert.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,26 @@ protected:
     std::string folder_;
     LOpenStages saved_;
 };
+
+// An interactive open that fails says so in a message box: the box is installed with the stages.
+TEST(OpenStagesMessages, AnInteractiveOpenFailureShowsItsTextInAMessageBox)
+{
+    std::vector<std::string> alerts;
+    plat::SetAlertPresenter([&alerts](plat::Alert& alert) {
+        alerts.push_back(alert.messageText + "|" + alert.informativeText);
+        alert.Respond(plat::kAlertFirstButton);
+    });
+    SetOpenMessageBoxFunction(nullptr);
+    bool allowed = true;
+    LOpenMessageContext before(&allowed, nullptr);
+    before.ShowMessage("not shown");
+    InstallOpenStages();
+    allowed = true;
+    LOpenMessageContext context(&allowed, nullptr);
+    context.ShowMessage("The file could not be read.");
+    plat::SetAlertPresenter(nullptr);
+    EXPECT_EQ(alerts, std::vector<std::string>{"Klangor|The file could not be read."});
+}
 
 } // namespace
 
