@@ -181,6 +181,8 @@ void MainDialog::CloseFileWindow(KRFileWindow* window)
 {
     if (!window)
         return;
+    if (!window->closing)
+        project.RemoveDocument(window->Document());
     window->closing = true;
     if (listUseCount > 0) {
         closeState = 2;

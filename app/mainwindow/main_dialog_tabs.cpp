@@ -190,7 +190,6 @@ void MainDialog::OnContainerEvent(int32_t event, KRTabbedFileWindow* container, 
     case kTabCloseFileEvent: {
         if (!window || window->closing)
             break;
-        project.RemoveDocument(window->Document());
         CloseFileWindow(window);
         if (!container->current && container->TabCount() > 0)
             container->SetCurrentFileWindow(container->tabs.back().window);
