@@ -7,6 +7,7 @@
 #include "audio/io/commands/file_loader.h"
 #include "audio/io/commands/file_names.h"
 #include "audio/io/commands/open_file.h"
+#include "audio/storage/bookmark_side_file.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/storage_fixture.h"
@@ -254,6 +255,36 @@ TEST_F(FileCommands, AnUnchangedFileIsDecodedOnceAndATouchedOneAgain)
     EXPECT_NE(CacheIdOf(host_.active), id);
     EXPECT_EQ(CacheFileCount(".aud"), 2);
     EXPECT_TRUE(alerts_.empty());
+}
+
+TEST_F(FileCommands, TheBookmarkSideFileComesWithTheFileAndAnEmptyFileSaysSo)
+{
+    std::vector<BookmarkNode> marks(2);
+    marks[0].name = "Intro";
+    marks[0].id = 1;
+    marks[0].position = 800;
+    marks[0].rate = 8000;
+    marks[0].milliseconds = 100;
+    marks[1].name = "Outro";
+    marks[1].id = 2;
+    marks[1].position = 3200;
+    marks[1].rate = 8000;
+    marks[1].milliseconds = 400;
+    ASSERT_TRUE(WriteBookmarkSideFile(marks, song_.c_str()));
+    ASSERT_TRUE(LoadAudioFileIntoWindow(&host_, song_.c_str(), false, false, false));
+    std::vector<std::string> names;
+    for (const BookmarkNode& b : host_.active->Document()->bookmarks)
+        names.push_back(b.name + "@" + std::to_string(b.position));
+    EXPECT_EQ(names, (std::vector<std::string>{"Intro@800", "Outro@3200"}));
+    EXPECT_EQ(host_.active->Document()->modified, 0);
+
+    // No frames at all: said, and the file still opens.
+    const std::string empty = files_ + "/empty.wav";
+    ASSERT_TRUE(Sox("-n -r 8000 -c 1 '" + empty + "' trim 0 0"));
+    EXPECT_TRUE(LoadAudioFileIntoWindow(&host_, empty.c_str(), false, false, false));
+    EXPECT_EQ(alerts_, std::vector<std::string>{"No Audio|File has no audio."});
+    EXPECT_EQ(host_.active->Document()->path, empty);
+    EXPECT_EQ(host_.active->Length(), 0);
 }
 
 TEST_F(FileCommands, ACancelledDecodeIsNeverTakenForTheFile)
