@@ -235,6 +235,33 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_dropped_file_gui.png").c_str()));
 
+        // Real clicks on the tab bar: the first tab, then the second tab's close box.
+        KRFileTabStrip& strip = container->tabStrip;
+        ASSERT_TRUE(strip.view);
+        auto click = [&](int x) {
+            const plat::Point inWindow =
+                strip.view->ConvertPointToWindow({double(x), strip.view->Bounds().height / 2});
+            const plat::Point onScreen = window->nsWindow->ConvertPointToScreen(inWindow);
+            pointer.MoveTo(int(onScreen.x), int(screen.height - onScreen.y));
+            for (int i = 0; i < 10; ++i)
+                platform::RunLoop::Step(false);
+            pointer.Press(true);
+            pointer.Press(false);
+        };
+        const int tabWidth = strip.TabWidth();
+        click(tabWidth / 2);
+        EXPECT_TRUE(Await([&] { return window->GetActiveFileWindow() == file; }));
+        click(2 * tabWidth - strip.height / 2);
+        EXPECT_TRUE(Await([&] { return container->TabCount() == 1; })) << FileNames(container);
+        EXPECT_EQ(FileNames(container), "song one.wav");
+        EXPECT_EQ(window->GetActiveFileWindow(), file);
+        EXPECT_EQ(window->project.Count(), 1u);
+        for (int i = 0; i < 50; ++i)
+            platform::RunLoop::Step(false);
+        plat::gtk::Sync();
+        EXPECT_TRUE(
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_tab_closed_gui.png").c_str()));
+
         delegate.Quit(false);
         delegate.WillTerminate();
     }

@@ -8,8 +8,8 @@
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
-#include "toolkit/paint/dialogs/popup_menu.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/paint/dialogs/popup_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -58,13 +58,15 @@ TEST_F(TabbedFileWindow, TheTabMenuListsItsCommandsInOrderEnabledAsTheTabAllows)
         for (LMenuItemRecord* item = menu.first; item; item = item->next)
             rows.push_back(item->kind == kMenuItemSeparator
                                ? "-"
-                               : std::to_string(item->command) + " " + item->text + (item->enabled ? "" : " (off)"));
+                               : std::to_string(item->command) + " " + item->text +
+                                     (item->enabled ? "" : " (off)"));
         return rows;
     };
-    EXPECT_EQ(menuOf(0), (std::vector<std::string>{"10680 Save File (off)", "10671 New File", "10672 Close File",
-                                                    "10676 Close All Tabs But This (off)", "-",
-                                                    "10673 Reveal in Finder", "10677 Copy Tab Audio To Clipboard", "-",
-                                                    "10678 Tile Tab Horizontal", "10679 Tile Tab Vertical"}));
+    EXPECT_EQ(menuOf(0),
+              (std::vector<std::string>{"10680 Save File (off)", "10671 New File", "10672 Close File",
+                                        "10676 Close All Tabs But This (off)", "-", "10673 Reveal in Finder",
+                                        "10677 Copy Tab Audio To Clipboard", "-", "10678 Tile Tab Horizontal",
+                                        "10679 Tile Tab Vertical"}));
     container.Append(Window("Untitled_1"));
     container.windows.back()->Document()->modified = 1;
     const std::vector<std::string> second = menuOf(1);
@@ -132,8 +134,8 @@ TEST_F(TabbedFileWindow, TheTabStripFindsTabsCloseBoxesAndTheNewTabButton)
         int tab;
         bool close;
         bool add;
-    } cases[] = {{5, 0, false, false},   {185, 0, true, false},  {205, 1, false, false},
-                 {399, 1, true, false},  {405, -1, false, true}, {425, -1, false, false}};
+    } cases[] = {{5, 0, false, false},  {185, 0, true, false},  {205, 1, false, false},
+                 {399, 1, true, false}, {405, -1, false, true}, {425, -1, false, false}};
     for (const Case& c : cases) {
         bool onClose = false, onNew = false;
         EXPECT_EQ(strip.TabAt(c.x, 10, &onClose, &onNew), c.tab) << c.x;

@@ -31,15 +31,16 @@ TEST(ShowInFolder, TheCallGoesOutAsAnArgumentVector)
     TempFolder folder;
     // A stand-in for the D-Bus caller: writes its arguments, one a line.
     const std::string caller = folder.File("caller");
-    folder.Write("caller", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + folder.File("args") +
-                               "\"\n");
+    folder.Write("caller", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                               folder.File("args") + "\"\n");
     ASSERT_EQ(chmod(caller.c_str(), 0700), 0);
     SetFileManagerCaller(caller.c_str());
     EXPECT_TRUE(ShowFileInFolder("/music/it's; here.wav"));
     SetFileManagerCaller(nullptr);
-    EXPECT_EQ(folder.Read("args"), "call\n--session\n--dest\norg.freedesktop.FileManager1\n--object-path\n"
-                                   "/org/freedesktop/FileManager1\n--method\norg.freedesktop.FileManager1.ShowItems\n"
-                                   "['file:///music/it%27s%3B%20here.wav']\n\n");
+    EXPECT_EQ(folder.Read("args"),
+              "call\n--session\n--dest\norg.freedesktop.FileManager1\n--object-path\n"
+              "/org/freedesktop/FileManager1\n--method\norg.freedesktop.FileManager1.ShowItems\n"
+              "['file:///music/it%27s%3B%20here.wav']\n\n");
     EXPECT_FALSE(ShowFileInFolder("relative.wav"));
 }
 
