@@ -13,14 +13,10 @@
 #include <cstring>
 
 const char* const kRawFormatNames[9] = {
-    "Dialogic ADPCM",
-    "G711 uLaw",
-    "G711 aLaw",
-    "16 bit PCM (Intel Endian)",
-    "8 bit unsigned",
-    "8 bit signed",
-    "16 bit PCM (Big Endian)",
-    "32 bit float (Intel Endian)",
+    "Dialogic ADPCM",       "G711 uLaw",
+    "G711 aLaw",            "16 bit PCM (Intel Endian)",
+    "8 bit unsigned",       "8 bit signed",
+    "16 bit PCM (Big Endian)", "32 bit float (Intel Endian)",
     "32 bit float (Big Endian)",
 };
 
@@ -70,13 +66,11 @@ void LayoutFormButtons(LWindow* window, int x, int y, bool buttons, bool openFor
     ApplyDarkTheme(window);
     const int row = openForm ? 166 : 134;
     if (openForm) {
-        LButton::CreatePushButtonAt(window, kRawRestoreDefaultsId, "Restore Defaults", x + 18, y + 118, 157,
-                                    21);
+        LButton::CreatePushButtonAt(window, kRawRestoreDefaultsId, "Restore Defaults", x + 18, y + 118, 157, 21);
         LSeparator::CreateAt(window, kDialogSeparatorId, x + 18, y + 150, 524);
         LButton::CreateCheckBox(window, kRawRememberId, "Remember for next files", x + 132, y + 166, 184, 21);
     } else {
-        LButton::CreatePushButtonAt(window, kRawRestoreDefaultsId, "Restore Defaults", x + 140, y + 134, 176,
-                                    21);
+        LButton::CreatePushButtonAt(window, kRawRestoreDefaultsId, "Restore Defaults", x + 140, y + 134, 176, 21);
         LSeparator::CreateAt(window, kDialogSeparatorId, x + 18, y + 118, 524);
     }
     if (buttons) {
@@ -119,12 +113,10 @@ void LayoutRawFormatControls(LWindow* panel, int x, int y, bool)
     ApplyDarkTheme(panel);
     LPullDownList::CreateAt(panel, kRawFormatListId, x + 280, y + 14, 262);
     LTextStatic::CreateAt(panel, kRawFormatLabelId, "Format:", LTextStaticStyle{}, x + 18, y + 16, 261, 21);
-    LTextStatic::CreateAt(panel, kRawRateLabelId, "Sample rate:", LTextStaticStyle{}, x + 18, y + 46, 262,
-                          21);
+    LTextStatic::CreateAt(panel, kRawRateLabelId, "Sample rate:", LTextStaticStyle{}, x + 18, y + 46, 262, 21);
     LComboBox::CreateAt(panel, kRawRateComboId, x + 280, y + 44, 262);
     LPullDownList::CreateAt(panel, kRawChannelsListId, x + 280, y + 76, 262);
-    LTextStatic::CreateAt(panel, kRawChannelsLabelId, "Channels:", LTextStaticStyle{}, x + 18, y + 78, 261,
-                          21);
+    LTextStatic::CreateAt(panel, kRawChannelsLabelId, "Channels:", LTextStaticStyle{}, x + 18, y + 78, 261, 21);
 }
 
 void LayoutEncoderOptionsButtons(LWindow* window, int x, int y, bool buttons)
@@ -345,8 +337,7 @@ void RawAudioSettingsDialog::OnLayout(int x, int y, int width, int height)
         int bh = Round(1.23 * lh);
         int top = height - bh - Round(0.94 * lh);
         int w = std::max(LButton::GetIdealWidth(this, kRawRestoreDefaultsId), Round(20 * cw));
-        MoveControl(this, kRawRestoreDefaultsId, Round(2 * cw), top - Round(lh) - Round(0.94 * lh) - bh, w,
-                    bh);
+        MoveControl(this, kRawRestoreDefaultsId, Round(2 * cw), top - Round(lh) - Round(0.94 * lh) - bh, w, bh);
     }
     LayoutDialogButtonsWithExtra(this, extra == 0 ? kRawRestoreDefaultsId : extra, 0, 0, width, height);
 }
@@ -424,8 +415,8 @@ void SetOkLabel(SaveFormatSettingsDialog& dialog, const char* label)
 
 } // namespace
 
-bool RunRawEncoderOptionsDialog(plat::View* ownerView, RawAudioSettings* settings, const char* section,
-                                bool vox, const char* okLabel)
+bool RunRawEncoderOptionsDialog(plat::View* ownerView, RawAudioSettings* settings, const char* section, bool vox,
+                                const char* okLabel)
 {
     // Both start with the raw title; the VOX dialog puts its own in place.
     LDialogGenData record = FormRecord(kRawEncoderOptionsTitle, false);
@@ -439,8 +430,8 @@ bool RunRawEncoderOptionsDialog(plat::View* ownerView, RawAudioSettings* setting
     return dialog.RunDialog(ownerView, record);
 }
 
-bool RunRawOpenSettingsDialog(plat::View* ownerView, RawAudioSettings* settings, const char* section,
-                              bool vox, bool* remember)
+bool RunRawOpenSettingsDialog(plat::View* ownerView, RawAudioSettings* settings, const char* section, bool vox,
+                              bool* remember)
 {
     LDialogGenData record = FormRecord(vox ? kVoxOpenSettingsTitle : kRawOpenSettingsTitle, true);
     if (vox) {

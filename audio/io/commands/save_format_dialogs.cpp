@@ -3,8 +3,8 @@
 #include "audio/io/wave/wave_file.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_lock.h"
-#include "core/settings/settings_store.h"
 #include "core/text/paths.h"
+#include "core/settings/settings_store.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
@@ -181,8 +181,7 @@ bool SaveFormatSettingsPass(const char* extension, uint32_t rate, uint8_t channe
         const char* k = "AuEncoder";
         if (!InRange(ReadSettingInt(k, "CodecIndex", 0), 0, 3))
             return false;
-        if (!Flag(k, "MatchSourceSampleRate") &&
-            !IsRawSampleRateValid(ReadSettingInt(k, "SampleRate", 44100)))
+        if (!Flag(k, "MatchSourceSampleRate") && !IsRawSampleRateValid(ReadSettingInt(k, "SampleRate", 44100)))
             return false;
         return Flag(k, "MatchSourceChannels") || CommonChannels(ReadSettingInt(k, "Channels", 2));
     }

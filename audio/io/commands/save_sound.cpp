@@ -16,9 +16,8 @@
 #include <cstring>
 
 const char* const kWritableSaveExtensions[26] = {
-    ".flac", ".wav", ".mov",  ".aifc", ".caf", ".aac", ".m4a",  ".m4r", ".mp3",
-    ".amr",  ".ogg", ".opus", ".mpc",  ".spx", ".wma", ".aiff", ".aif", ".au",
-    ".gsm",  ".raw", ".rss",  ".vox",  ".m3u", ".pls", ".wpl",  ".dct",
+    ".flac", ".wav", ".mov", ".aifc", ".caf", ".aac", ".m4a", ".m4r", ".mp3", ".amr", ".ogg", ".opus", ".mpc",
+    ".spx",  ".wma", ".aiff", ".aif", ".au", ".gsm", ".raw", ".rss", ".vox", ".m3u", ".pls", ".wpl", ".dct",
 };
 
 namespace {
@@ -75,9 +74,8 @@ bool ConfirmDownmix(plat::View* owner, const std::string& extension, uint8_t fro
     if (value[0] && strcmp(value, "0") != 0)
         return true;
     std::string title = "Downmix to " + GetChannelCountText(to) + "?";
-    std::string message = "Your audio has " + GetChannelCountText(from) +
-                          ", but Klangor can only save up to " + GetChannelCountText(to) + " in " +
-                          extension +
+    std::string message = "Your audio has " + GetChannelCountText(from) + ", but Klangor can only save up to " +
+                          GetChannelCountText(to) + " in " + extension +
                           " format. In order to save to this format, the audio must be downmixed.";
     LMessageBox box(owner, message.c_str(), title.c_str());
     std::strcpy(box.button1, "Downmix to Save");
@@ -131,8 +129,8 @@ uint8_t SaveChannelLimit(const char* extension, uint8_t channels)
 
 bool SaveAsksBeforeDownmix(const char* extension)
 {
-    return !IsAny(extension, {".wav", ".aiff", ".aif", ".au", ".raw", ".rss", ".vox", ".dct", ".mp3", ".flac",
-                              ".ogg", ".mov"});
+    return !IsAny(extension,
+                  {".wav", ".aiff", ".aif", ".au", ".raw", ".rss", ".vox", ".dct", ".mp3", ".flac", ".ogg", ".mov"});
 }
 
 bool IsWritableSaveExtension(const char* extension)
@@ -143,8 +141,7 @@ bool IsWritableSaveExtension(const char* extension)
     return false;
 }
 
-void FlacSeekHints(int64_t frames, uint32_t soundRate, uint32_t outputRate, uint32_t* count,
-                   uint32_t* distance)
+void FlacSeekHints(int64_t frames, uint32_t soundRate, uint32_t outputRate, uint32_t* count, uint32_t* distance)
 {
     int64_t blocks = ToFrames(ToMilliseconds(frames, soundRate), outputRate) / 4096;
     int64_t n = blocks < 1 ? 1 : blocks > 100 ? 100 : blocks;
@@ -152,8 +149,8 @@ void FlacSeekHints(int64_t frames, uint32_t soundRate, uint32_t outputRate, uint
     *distance = uint32_t(blocks / n * 4096);
 }
 
-std::vector<int64_t> FlacCuePositions(const std::vector<int64_t>& positions, int64_t frames,
-                                      uint32_t soundRate, uint32_t outputRate)
+std::vector<int64_t> FlacCuePositions(const std::vector<int64_t>& positions, int64_t frames, uint32_t soundRate,
+                                      uint32_t outputRate)
 {
     int64_t end = ToFrames(ToMilliseconds(frames, soundRate), outputRate);
     std::vector<int64_t> kept;
@@ -185,8 +182,7 @@ int SaveSoundAsFile(LTaskContext* task, SaveRequest* request)
     uint8_t channels = stream->GetChannels();
     uint8_t limit = SaveChannelLimit(extension.c_str(), channels);
     if (limit < channels) {
-        if (SaveAsksBeforeDownmix(extension.c_str()) &&
-            !ConfirmDownmix(request->owner, extension, channels, limit))
+        if (SaveAsksBeforeDownmix(extension.c_str()) && !ConfirmDownmix(request->owner, extension, channels, limit))
             return kSaveSoundFailed;
         LSoundSource converted;
         ChannelConvertProcess(limit).CreateStream(converted, stream);
@@ -204,8 +200,7 @@ int SaveSoundAsFile(LTaskContext* task, SaveRequest* request)
     bool writable = IsWritableSaveExtension(extension.c_str());
     char component[260];
     GetSaveFormatComponent(component, extension.c_str());
-    if (writable && component[0] &&
-        IsAny(extension.c_str(), {".mp3", ".ogg", ".mpc", ".mpp", ".spx", ".amr"})) {
+    if (writable && component[0] && IsAny(extension.c_str(), {".mp3", ".ogg", ".mpc", ".mpp", ".spx", ".amr"})) {
         const LSaveWriterFactories& factories = GetSaveWriterFactories();
         char program[260];
         writable = factories.findProgram && factories.findProgram(component, program);
@@ -219,12 +214,10 @@ int SaveSoundAsFile(LTaskContext* task, SaveRequest* request)
         box.Show();
     };
     for (;;) {
-        std::string message =
-            "Cannot save the file \"" + request->path +
-            "\" because there is not enough free disk space. Please try saving the file to a "
-            "different location or making more space by removing unwanted files then try again.";
-        if (HasEnoughDiskSpace(folder.c_str(), sound->GetLength(), sound->GetChannels(), warn,
-                               message.c_str()))
+        std::string message = "Cannot save the file \"" + request->path +
+                              "\" because there is not enough free disk space. Please try saving the file to a "
+                              "different location or making more space by removing unwanted files then try again.";
+        if (HasEnoughDiskSpace(folder.c_str(), sound->GetLength(), sound->GetChannels(), warn, message.c_str()))
             break;
         std::unique_ptr<LLowDiskSpaceDialog> dialog;
         if (request->lowDiskDialog)

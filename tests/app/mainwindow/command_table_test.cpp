@@ -24,7 +24,10 @@ protected:
         presets_ = folder_ + "/presets";
         ASSERT_EQ(mkdir(presets_.c_str(), 0700), 0);
     }
-    void AddPreset(const std::string& name) { std::ofstream(presets_ + "/" + name) << "preset"; }
+    void AddPreset(const std::string& name)
+    {
+        std::ofstream(presets_ + "/" + name) << "preset";
+    }
     std::vector<std::string> Names(const VoicePresetLists& lists, int group)
     {
         std::vector<std::string> names;
@@ -37,13 +40,12 @@ protected:
 
 // Every fixed row in table order, as the command table lists them.
 const int32_t kFixedRows[] = {
-    9401, 9402, kCmdCut, 2004, 2007, 9401, 2005, 2043, 2009, 2066, 2053,  2010,  9403, 2011, 2012,
-    2013, 2014, 2048,    2016, 2044, 2068, 2025, 2037, 4043, 2017, 2018,  2019,  2020, 2055, 2056,
-    2076, 2046, 2026,    2033, 2034, 2035, 4001, 4437, 4002, 4006, 4007,  4051,  4013, 4022, 4050,
-    4056, 4008, 4023,    4433, 4057, 4058, 4009, 4060, 4014, 4435, 4436,  4016,  4015, 4017, 4048,
-    4029, 7020, 7029,    4019, 4012, 4005, 4061, 4004, 4003, 4031, 4032,  4034,  4033, 4035, 4036,
-    4038, 4037, 4046,    4067, 4024, 4010, 4026, 4027, 4042, 7007, 4021,  4020,  4011, 4045, 2083,
-    4018, 4047, 4028,    3002, 3020, 3006, 3008, 3009, 7009, 7010, 10006, 10011, 7004, 8004};
+    9401, 9402, kCmdCut, 2004, 2007, 9401, 2005, 2043, 2009, 2066, 2053, 2010, 9403, 2011, 2012, 2013, 2014, 2048,
+    2016, 2044, 2068, 2025, 2037, 4043, 2017, 2018, 2019, 2020, 2055, 2056, 2076, 2046, 2026, 2033, 2034, 2035,
+    4001, 4437, 4002, 4006, 4007, 4051, 4013, 4022, 4050, 4056, 4008, 4023, 4433, 4057, 4058, 4009, 4060, 4014,
+    4435, 4436, 4016, 4015, 4017, 4048, 4029, 7020, 7029, 4019, 4012, 4005, 4061, 4004, 4003, 4031, 4032, 4034,
+    4033, 4035, 4036, 4038, 4037, 4046, 4067, 4024, 4010, 4026, 4027, 4042, 7007, 4021, 4020, 4011, 4045, 2083,
+    4018, 4047, 4028, 3002, 3020, 3006, 3008, 3009, 7009, 7010, 10006, 10011, 7004, 8004};
 
 TEST_F(CommandTable, FixedRowsCountAndOrderWithTheOptionalRowsInTheirPlaces)
 {
@@ -132,8 +134,7 @@ TEST_F(CommandTable, ShortcutTextsComeFromKeysWithAKeyCode)
 {
     const LKey withCode = LKey::Raw(uint32_t(0x33) << 24 | 'c' | (1u << 16));
     const LKey withoutCode = LKey::Raw('x' | (1u << 16));
-    const LKeyToCommandMap keys[] = {
-        {withoutCode, 2004}, {withCode, 2004}, {withoutCode, 2010}, {withCode, 9402}};
+    const LKeyToCommandMap keys[] = {{withoutCode, 2004}, {withCode, 2004}, {withoutCode, 2010}, {withCode, 9402}};
     CommandTableOptions options;
     options.keys = keys;
     options.keyCount = std::size(keys);
@@ -183,10 +184,9 @@ TEST_F(CommandTable, PresetsGetIdsInNameOrderAndListsSortWithoutRegardToCase)
 
 TEST_F(CommandTable, TitlesMatchExactlyAndOnlyPresetFilesCount)
 {
-    for (const char* name :
-         {"Robot.ecf", "robot.ecf", "Autotune Robot.ecf", "Professional Broadcast Male.ecf", "Cave.txt",
-          "TV-Radio Advertisement.ecf", "Telephone.ecf", "Old Woman.ecf", "Old Man.ecf", "Old Male.ecf",
-          "Male.ecf", "Unknown.ecf"})
+    for (const char* name : {"Robot.ecf", "robot.ecf", "Autotune Robot.ecf", "Professional Broadcast Male.ecf",
+                             "Cave.txt", "TV-Radio Advertisement.ecf", "Telephone.ecf", "Old Woman.ecf",
+                             "Old Man.ecf", "Old Male.ecf", "Male.ecf", "Unknown.ecf"})
         AddPreset(name);
     ASSERT_EQ(mkdir((presets_ + "/Cave.ecf").c_str(), 0700), 0); // a folder
     VoicePresetLists lists;
@@ -194,10 +194,8 @@ TEST_F(CommandTable, TitlesMatchExactlyAndOnlyPresetFilesCount)
     EXPECT_EQ(Names(lists, kPresetSciFi), (std::vector<std::string>{"Robot"}));
     EXPECT_TRUE(lists.groups[kPresetLocations].empty());
     // Without regard to case "Telephone" comes before "TV-Radio ...".
-    EXPECT_EQ(Names(lists, kPresetSpeaker),
-              (std::vector<std::string>{"Telephone", "TV-Radio Advertisement"}));
-    EXPECT_EQ(Names(lists, kPresetPeople),
-              (std::vector<std::string>{"Male", "Old Male", "Old Man", "Old Woman"}));
+    EXPECT_EQ(Names(lists, kPresetSpeaker), (std::vector<std::string>{"Telephone", "TV-Radio Advertisement"}));
+    EXPECT_EQ(Names(lists, kPresetPeople), (std::vector<std::string>{"Male", "Old Male", "Old Man", "Old Woman"}));
     EXPECT_EQ(lists.nextId, 4500 + 7);
 
     VoicePresetLists missing;
@@ -245,8 +243,9 @@ TEST_F(CommandTable, SelectionMenuCommandsAreRestoredUpToTheClampedCount)
             if (flags[i])
                 flagged.push_back(table[i].id);
         std::vector<int32_t> expectedFlagged = c.restored;
-        std::sort(expectedFlagged.begin(), expectedFlagged.end(),
-                  [&](int32_t a, int32_t b) { return FindCommandRow(table, a) < FindCommandRow(table, b); });
+        std::sort(expectedFlagged.begin(), expectedFlagged.end(), [&](int32_t a, int32_t b) {
+            return FindCommandRow(table, a) < FindCommandRow(table, b);
+        });
         EXPECT_EQ(flagged, expectedFlagged) << c.commands << " / " << c.count;
         if (c.commands[0] == 0)
             continue; // nothing to restore leaves the three as they were

@@ -3,14 +3,14 @@
 #include "app/mainwindow/tabbed_file_window.h"
 #include "audio/analysis/analyzer_registry.h"
 #include "audio/analysis/speech_engines.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/transfer/clipboard.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
-#include "toolkit/window/base/command_routing.h"
-#include "toolkit/window/transfer/clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -103,8 +103,8 @@ TEST_F(MainDialogCreate, StepsRunInOrderAndEveryStartResetsTheRunSettings)
         EXPECT_EQ(window.creationTrace, all);
         // The groups that build the furniture, the player and the menus
         // get their steps in the same order.
-        EXPECT_EQ(log_.steps, (std::vector<int>{1,  7,  10, 12, 15, 16, 17, 19, 20, 21, 23,
-                                                24, 25, 26, 27, 29, 30, 32, 33, 34, 42}));
+        EXPECT_EQ(log_.steps,
+                  (std::vector<int>{1, 7, 10, 12, 15, 16, 17, 19, 20, 21, 23, 24, 25, 26, 27, 29, 30, 32, 33, 34, 42}));
         ASSERT_GE(log_.published.size(), 2u);
         EXPECT_FALSE(log_.published[0]) << "published before step 5";
         EXPECT_TRUE(log_.published[1]);
@@ -176,8 +176,7 @@ TEST_F(MainDialogCreate, TheSpeechFeatureNeedsAVoiceTypeAndItsVariant)
         const char* voiceType;
         bool variant;
         bool on;
-    } cases[] = {
-        {"", true, false}, {"0", true, false}, {"1", false, false}, {"1", true, true}, {"yes", true, true}};
+    } cases[] = {{"", true, false}, {"0", true, false}, {"1", false, false}, {"1", true, true}, {"yes", true, true}};
     for (const Case& c : cases) {
         ResetSpeechAnalyzerFeature();
         WriteSettingString(kSettingsCurrentUser, "Analyzers", "VoiceTypeFound", c.voiceType);

@@ -76,8 +76,7 @@ protected:
         ShellSandbox::TearDown();
     }
     // A file window over a sound of the given length (silence) and channels.
-    KRFileWindow* Add(MainDialog& window, const std::string& name, LSoundTime frames = 1000,
-                      uint8_t channels = 2)
+    KRFileWindow* Add(MainDialog& window, const std::string& name, LSoundTime frames = 1000, uint8_t channels = 2)
     {
         LCutListAudio sound;
         sound.SetFormat(44100, channels);
@@ -168,7 +167,7 @@ TEST_F(MainDialogDispatch, TheEpilogueReloadsRecentEffectsOnceAndCountsToolBarCo
         const char* counter;
     } cases[] = {
         {4001, {"reload recent", "refresh selection"}, "cmd4001"},
-        {9401, {}, "cmd9401"},                                   // not an effect (both Undo rows)
+        {9401, {}, "cmd9401"},                              // not an effect (both Undo rows)
         {4019, {"reload recent", "refresh selection"}, nullptr}, // not on the tool bar
         {2004, {}, nullptr},
     };
@@ -256,8 +255,7 @@ TEST_F(MainDialogDispatch, FortyFiveOpenFilesRefuseTheNextWithTheMessage)
     KRFileWindow* last = Add(window, "f44.wav");
     EXPECT_FALSE(window.CheckOpenFileLimit());
     ASSERT_EQ(alerts_.size(), 1u);
-    EXPECT_EQ(alerts_[0],
-              "Error|Maximum file count exceeded.  Please close some files before loading more files.");
+    EXPECT_EQ(alerts_[0], "Error|Maximum file count exceeded.  Please close some files before loading more files.");
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "MaxFilOpen");
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "MaximumAllowedFileNumberReached");
     // A closing window does not count.

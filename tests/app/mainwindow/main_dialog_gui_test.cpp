@@ -24,8 +24,7 @@ TEST(MainDialogGui, AFileWindowOpensInAContainerPaneThatFitsTheDocumentArea)
 {
     if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
         GTEST_SKIP() << "no X display";
-    WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
-                       std::to_string(time(nullptr) + 86400).c_str());
+    WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate", std::to_string(time(nullptr) + 86400).c_str());
     WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersionText);
     testfonts::PinDejaVu();
     char program[] = "klangor";
@@ -70,8 +69,7 @@ TEST(MainDialogGui, AFileWindowOpensInAContainerPaneThatFitsTheDocumentArea)
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
         plat::gtk::Sync();
-        EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_container_gui.png").c_str()));
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_container_gui.png").c_str()));
 
         delegate.Quit(false);
         delegate.WillTerminate();

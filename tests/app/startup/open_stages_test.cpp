@@ -242,8 +242,8 @@ TEST(InstalledSaveWriters, GsmDctAndGsmWaveWritersAreOurs)
 TEST_F(InstalledOpenStages, VocOpensThroughOurReader)
 {
     const std::string path = folder_ + "/t.voc";
-    ASSERT_TRUE(RunTool({"sox", "-V1", "-r", "10000", "-n", "-c", "1", "-b", "8", "-e", "unsigned", path,
-                         "synth", "1000s", "sine", "300"}));
+    ASSERT_TRUE(RunTool({"sox", "-V1", "-r", "10000", "-n", "-c", "1", "-b", "8", "-e", "unsigned", path, "synth",
+                         "1000s", "sine", "300"}));
     LSoundSource s;
     ASSERT_EQ(Open(s, path), kOpenDone);
     EXPECT_NE(dynamic_cast<VocFileSource*>(s.Get()), nullptr);
