@@ -194,6 +194,11 @@ bool LOpenFileCommand::OpenFile(LFileCommandHost* host, const char* path, bool p
 
     bool loaded = false;
     while (!pending.empty()) {
+        if (!host->CanLoadFiles()) {
+            // The main window is going: what is queued is not opened.
+            pending.clear();
+            break;
+        }
         const std::string head = pending.front();
         host->BeginWindowWalk();
         bool handled = false;
@@ -227,7 +232,9 @@ bool LOpenFileCommand::OpenFile(LFileCommandHost* host, const char* path, bool p
                 } else {
                     if (SettingOn("Settings", "AutoArrangeWindows"))
                         host->CascadeWindows();
-                    if (LoadAudioFileIntoWindow(host, head.c_str(), promptSettings, newTabContainer, false)) {
+                    // A new window: only below the open-file limit.
+                    if (host->AllowAnotherFile() &&
+                        LoadAudioFileIntoWindow(host, head.c_str(), promptSettings, newTabContainer, false)) {
                         loaded = true;
                         // The new window is the duplicate: it takes the "_1" name.
                         SuffixDuplicateName(host, host->ActiveFileWindow(), "_1");
@@ -243,7 +250,8 @@ bool LOpenFileCommand::OpenFile(LFileCommandHost* host, const char* path, bool p
         if (!handled) {
             if (SettingOn("Settings", "AutoArrangeWindows"))
                 host->CascadeWindows();
-            if (LoadAudioFileIntoWindow(host, head.c_str(), promptSettings, newTabContainer, readOnly)) {
+            if (host->AllowAnotherFile() &&
+                LoadAudioFileIntoWindow(host, head.c_str(), promptSettings, newTabContainer, readOnly)) {
                 loaded = true;
                 SetFirstHistoryName(host, 0);
             }

@@ -608,6 +608,15 @@ TEST_F(FileCommands, AnOpenArrivingDuringALoadIsOpenedAfterItByTheRunningLoop)
     EXPECT_EQ(host_.shown, (std::vector<std::string>{song_, second}));
     EXPECT_TRUE(command_.pending.empty());
     EXPECT_EQ(host_.active->Length(), 2000);
+
+    // At the open-file limit nothing more is loaded.
+    host_.limit = 2;
+    host_.onShown = nullptr;
+    const std::string third = files_ + "/third.wav";
+    ASSERT_TRUE(Sox("'" + second + "' '" + third + "'"));
+    EXPECT_FALSE(command_.OpenFile(&host_, third.c_str(), false, false, false));
+    EXPECT_EQ(host_.shown.size(), 2u);
+    EXPECT_TRUE(command_.pending.empty());
 }
 
 TEST_F(FileCommands, APlsPlaylistOpensItsFilesFromItsFolder)
