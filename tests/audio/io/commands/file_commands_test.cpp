@@ -7,9 +7,11 @@
 #include "audio/io/commands/file_loader.h"
 #include "audio/io/commands/file_names.h"
 #include "audio/io/commands/open_file.h"
+#include "audio/io/open/open_sound_file.h"
 #include "audio/storage/bookmark_side_file.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
+#include "audio/storage/lossless_mp3.h"
 #include "audio/storage/storage_fixture.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
@@ -309,6 +311,31 @@ TEST_F(FileCommands, ACancelledDecodeIsNeverTakenForTheFile)
     EXPECT_NE(FindCacheForSourceFile(song_.c_str(), uint64_t(st.st_mtim.tv_sec), uint64_t(st.st_size)),
               kNoCacheId);
     EXPECT_TRUE(request.hasAudio);
+}
+
+TEST_F(FileCommands, AnMp3CacheKeepsACopyOfItsFileAndRecordsIt)
+{
+    // The decoded stream comes from the WAV; the file recorded is "clip.mp3".
+    const std::string mp3 = files_ + "/clip.mp3";
+    ASSERT_TRUE(Sox("'" + song_ + "' -t wav '" + mp3 + "'"));
+    LSoundSource stream;
+    CountingTask task;
+    ASSERT_EQ(OpenSoundFileForEffect(&task, stream, song_.c_str(), true), kOpenDone);
+    LCutListAudio sound;
+    ASSERT_EQ(DecodeIntoNewCache(&task, mp3.c_str(), stream.Get(), &sound), kLoadDone);
+    ASSERT_EQ(sound.SegmentCount(), 1u);
+    const uint16_t id = sound.GetSegments().front().id;
+    EXPECT_TRUE(HasLosslessSideFile(id));
+    std::ifstream a(mp3, std::ios::binary), b(PathOf(id, ".orvomp3"), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>()),
+              std::string((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>()));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(stat(mp3.c_str(), &st), 0);
+    EXPECT_EQ(FindCacheForSourceFile(mp3.c_str(), uint64_t(st.st_mtim.tv_sec), uint64_t(st.st_size)), id);
+    EXPECT_EQ(sound.GetLength(), 4000);
+    EXPECT_EQ(sound.GetRate(), 8000);
 }
 
 TEST_F(FileCommands, FailedLoadsSayWhatWentWrongByExtension)
