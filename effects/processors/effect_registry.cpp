@@ -4,6 +4,7 @@
 #include "audio/stream/one_pole_filter.h"
 #include "audio/stream/rate_relabel.h"
 #include "audio/stream/voice_pitch_shift.h"
+#include "effects/framework/base/channel_gain.h"
 #include "effects/processors/amplify.h"
 #include "effects/processors/click_removal.h"
 #include "effects/processors/compressor.h"
@@ -31,7 +32,7 @@ struct EffectType
 };
 
 // Rows for the effects that are here; every other id is kept as unknown.
-// Types 27 (Phaser) and 39 (separate-channel Amplify) have no row yet.
+// Type 27 (Phaser) has no row yet.
 const EffectType kEffectTypes[] = {
     {1, []() -> LSoundProcess* { return new AmplifyProcess; }},
     {2, []() -> LSoundProcess* { return new CompressorProcess; }},
@@ -59,6 +60,7 @@ const EffectType kEffectTypes[] = {
     {31, []() -> LSoundProcess* { return new MultibandNoiseGatingProcess; }},
     {32, []() -> LSoundProcess* { return new ClickPopRemovalProcess; }},
     {33, []() -> LSoundProcess* { return new DeEsserProcess; }},
+    {39, []() -> LSoundProcess* { return new ChannelGainProcess; }},
     {40, []() -> LSoundProcess* { return new DelayProcess; }},
     {kAudioUnitPluginType,
      []() -> LSoundProcess* { return new PluginPlaceholderProcess(kAudioUnitPluginType); }},

@@ -67,11 +67,11 @@ TEST_F(EffectRegistry, EachTypeIdMakesItsObject)
         {24, "Voice Pitch Shifter", 1, true},
         {28, "AM Radio", 6, true},
         {29, "Telephone", 6, true},
+        {39, "Amplify Advanced (Separate Channels)", 1, true},
         {40, "Delay", 1, true},
         // Effects of later work, and ids that never had one, keep their id.
         {18, "Unknown", 1, true},
         {27, "Unknown", 1, true},
-        {39, "Unknown", 1, true},
         {42, "Unknown", 1, true},
         {1000, "Unknown", 1, true},
         {16383, "Unknown", 1, true},
