@@ -8,6 +8,7 @@
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/dialogs/message_box.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -329,4 +330,31 @@ void KREffectPresetList::ShowFlatEntry()
     LPullDownList::DeleteItem(view, combo, 1);
     LPullDownList::SetSelectedIndex(view, combo, s);
     flatEntryShown = true;
+}
+
+void KREffectPresetList::WriteValueArray(const char* valueName, const int32_t* values, int32_t count)
+{
+    char section[260], key[300];
+    MakePresetKey(section, currentName);
+    snprintf(key, sizeof key, "%s_Count", valueName);
+    WriteSettingInt(section, key, count);
+    for (int32_t i = 0; i < count; ++i) {
+        snprintf(key, sizeof key, "%s_%d", valueName, i);
+        WriteSettingInt(section, key, values[i]);
+    }
+}
+
+void KREffectPresetList::ReadValueArray(const char* valueName, int32_t* values, uint64_t* count,
+                                        int32_t defaultValue, uint64_t capacity)
+{
+    char section[260], key[300];
+    MakePresetKey(section, currentName);
+    snprintf(key, sizeof key, "%s_Count", valueName);
+    const int64_t stored = ReadSettingInt(section, key, 0);
+    // A count from the store is not trusted to fit the caller's array.
+    *count = stored < 0 ? 0 : std::min<uint64_t>(uint64_t(stored), capacity);
+    for (uint64_t i = 0; i < *count; ++i) {
+        snprintf(key, sizeof key, "%s_%d", valueName, int(i));
+        values[i] = ReadSettingInt(section, key, defaultValue);
+    }
 }

@@ -56,6 +56,17 @@ public:
     // values. Other presets, whatever their letter case, stay.
     void DeleteStoredPreset(const char* name);
 
+    // An integer array in the current preset's section: "<name>_Count" and
+    // "<name>_0" .. "<name>_<count-1>". A count of 0 or below writes only
+    // the count.
+    void WriteValueArray(const char* valueName, const int32_t* values, int32_t count);
+    // Reads such an array into values (room for capacity entries). The stored
+    // count is cut to the capacity and a negative one reads as 0, so nothing
+    // is written past the array; a missing count gives 0 and touches nothing.
+    // Entries without a value take the default.
+    void ReadValueArray(const char* valueName, int32_t* values, uint64_t* count, int32_t defaultValue,
+                        uint64_t capacity);
+
     // The dialog's Create hands these over.
     void AttachPresetOwner(LWindow* owner, const char* effectName, const char* helpTopic);
 
