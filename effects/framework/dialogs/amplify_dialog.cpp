@@ -215,12 +215,21 @@ void AmplifyDialog::LayoutControls()
     const int32_t label = Round(17 * a);
     LGUILayoutTable* table =
         rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+    // Native inputs stand taller than a line: a gap keeps the rows apart.
+    auto gap = [&] {
+        table->BeginRow();
+        table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+        table->EndRow();
+    };
     AddLabelWindowRowWeighted(table, this, kAmplifyPercentLabelId, label, &percentWindow, Round(1.29 * line),
                               100);
+    gap();
     AddLabelLineControlRowWeighted(table, this, kAmplifyDbLabelId, label, kAmplifyDbEditId,
                                    Round(1.23 * line), 100);
+    gap();
     AddLabelLineControlRowWeighted(table, this, kAmplifyPresetLabelId, label, kAmplifyPresetComboId,
                                    Round(1.23 * line), 100);
+    gap();
     for (int32_t id : {kAmplifyJointRadioId, kAmplifySeparateRadioId}) {
         table->BeginRow();
         table->AddCell(new LGUILayoutControlCell(id, 0, Round(1.23 * line), 100, 0));
