@@ -275,9 +275,12 @@ void AmplifyDialog::OnCommand(int command, int extra)
         return;
     }
     case kEffectPresetChangedCommand: {
-        KREffectDialog::OnCommand(command, extra);
         const int row = LPullDownList::GetSelectedIndex(v, kAmplifyPresetComboId);
         const int items = LPullDownList::GetItemCount(v, kAmplifyPresetComboId);
+        KREffectDialog::OnCommand(command, extra);
+        // "Save Preset..." and "Delete Preset" are the base's alone.
+        if (row >= items - 2)
+            return;
         if (row == 0) {
             settings->joint.gain = 1.0f;
             percentWindow.SetValue(100);
@@ -285,7 +288,7 @@ void AmplifyDialog::OnCommand(int command, int extra)
         } else if (row >= 1 && row < kFactoryPresets) {
             percentWindow.SetValue(kFactoryPercents[row - 1]);
             OnCommand(kAmplifyPercentId, 0);
-        } else if (row >= kFactoryPresets && row < items - 2) {
+        } else if (row >= kFactoryPresets) {
             ApplySelectedPreset();
         }
         return;

@@ -181,6 +181,22 @@ TEST_F(Amplify, UserPresetsKeepTheGainUnderAmplify)
     EXPECT_EQ(Percent(), 275);
 }
 
+TEST_F(Amplify, AUserPresetRowIsAppliedByName)
+{
+    WriteSettingInt("EffectPresets\\Amplify", "PresetCount", 1);
+    WriteSettingString(kSettingsCurrentUser, "EffectPresets\\Amplify", "0", "Quiet%20Talk");
+    WriteSettingInt("EffectPresets\\Amplify\\Quiet%20Talk", "Gain", 40);
+    Open(2, 1.0f);
+    char text[260];
+    ASSERT_EQ(LPullDownList::GetItemCount(V(), kAmplifyPresetComboId), 8);
+    EXPECT_STREQ(LPullDownList::GetItemText(V(), kAmplifyPresetComboId, 5, text), "Quiet Talk");
+    ChooseRow(5);
+    EXPECT_EQ(Percent(), 40);
+    EXPECT_FLOAT_EQ(settings.joint.gain, 0.4f);
+    EXPECT_EQ(Db(), -8);
+    EXPECT_STREQ(dialog->currentName, "Quiet Talk");
+}
+
 TEST_F(Amplify, RowsFollowTheChannelsAndEachModeDisablesTheOther)
 {
     Open(9, 1.0f, 0);
