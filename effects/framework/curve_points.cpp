@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -117,7 +119,9 @@ bool WriteCurveFile(const KRCurvePoints& curve, const char* path)
 {
     if (!path || !path[0])
         return false;
-    const int fd = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, LOCK_EX, 0);
+    // The lock is tried once on the file itself; a holder elsewhere means
+    // the curve is not written.
+    const int fd = OpenLocked(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666, LOCK_EX, 0);
     if (fd < 0)
         return false;
     const uint8_t n = uint8_t(curve.count & 0xFF);
@@ -131,7 +135,22 @@ bool WriteCurveFile(const KRCurvePoints& curve, const char* path)
         p[2] = uint8_t(curve.points[i].y);
         p[3] = uint8_t(curve.points[i].y >> 8);
     }
-    const bool ok = WriteAll(fd, data, size_t(1 + 4 * stored));
+    // The bytes go to a sibling that replaces the file whole, so a failed
+    // write never leaves half a curve; the lock on the old file keeps other
+    // writers and readers out meanwhile.
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    std::string temp = std::string(path) + ".XXXXXX";
+    const int out = ok ? mkostemp(temp.data(), O_CLOEXEC) : -1;
+    if (out >= 0) {
+        ok = WriteAll(out, data, size_t(1 + 4 * stored)) && fchmod(out, st.st_mode & 07777) == 0;
+        ok = close(out) == 0 && ok;
+        ok = ok && rename(temp.c_str(), path) == 0;
+        if (!ok)
+            unlink(temp.c_str());
+    } else {
+        ok = false;
+    }
     close(fd);
     return ok;
 }

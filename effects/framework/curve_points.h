@@ -43,6 +43,7 @@ std::string CurveFilePath(const char* name);
 // non-decreasing; a missing, locked, empty or unreadable file gives the flat
 // curve. Points the file lacks keep their values.
 void ReadCurveFile(KRCurvePoints* curve, const char* path);
-// Writes the low eight bits of the count and that many points. False when
-// the file could not be opened (another process holds its lock) or written.
+// Writes the low eight bits of the count and that many points, through a
+// sibling file renamed over the old one. False when the file's lock is held
+// elsewhere (nothing is written) or the file could not be written.
 bool WriteCurveFile(const KRCurvePoints& curve, const char* path);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -255,9 +256,18 @@ TEST_F(CurveFiles, AFileAnotherProcessHoldsIsSkippedWhenWritingAndReadsFlat)
         EXPECT_FALSE(WriteCurveFile(r, path.c_str()));
         EXPECT_EQ(Bytes(path), before);
     }
-    // Once the holder is gone the write goes through.
+    // Once the holder is gone the write goes through, replacing the file
+    // whole and leaving no sibling behind.
     EXPECT_TRUE(WriteCurveFile(r, path.c_str()));
     EXPECT_EQ(Bytes(path), FileBytes(2, {{0, 99}, {255, 99}}));
+    std::vector<std::string> names;
+    if (DIR* d = opendir((folder_ + "/klangor").c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"envelope.dat"});
 }
 
 } // namespace
