@@ -8,6 +8,9 @@
 #include "effects/framework/dialogs/amplify_dialog.h"
 
 #include "core/settings/settings_store.h"
+#include "core/threads/main_thread_handoff.h"
+#include "platform/audio/audio_unit.h"
+#include "platform/audio/device_table.h"
 #include "tests/audio/stream/test_sources.h"
 #include "tests/effects/processors/sox_reference_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
@@ -20,7 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <unistd.h>
+
+namespace pa = platform::audio;
 
 namespace {
 
@@ -268,6 +275,84 @@ TEST_F(Amplify, MonoInSeparateModeTakesTheJointPathAtItsRowsGain)
     out->Seek(0);
     out->Read(v, 4);
     EXPECT_FLOAT_EQ(v[0], 0.25f * LdB<signed char>(-6).Amplitude());
+}
+
+// The preview on the null device: what the device was given, sample by sample.
+class AmplifyPreview : public Amplify
+{
+protected:
+    void SetUp() override
+    {
+        Amplify::SetUp();
+        pa::testing::ResetAll();
+        pa::Device d;
+        d.id = 31;
+        d.uid = "speakers";
+        d.name = "Speakers";
+        d.outputChannels = 2;
+        table = {d};
+        pa::testing::SetDeviceTable(&table);
+        pa::testing::SetClock(pa::testing::Clock::kManual);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        pa::testing::SetDeviceTable(nullptr);
+        pa::testing::ResetAll();
+        DispatchPendingEvents();
+        Amplify::TearDown();
+    }
+    bool WaitFor(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 20000 && !done(); ++i) {
+            DispatchPendingEvents();
+            platform::RunLoop::Step(false);
+            if (!done())
+                usleep(500);
+        }
+        return done();
+    }
+
+    std::vector<pa::Device> table;
+    LSoundPlayer player;
+};
+
+TEST_F(AmplifyPreview, RowsOfZeroAndMinusSixArePlayedAsTheLeftAndHalfTheRight)
+{
+    const std::string raw = "/tmp/klangor-amplify-preview.f32";
+    ASSERT_TRUE(RunSox("-n -r 44100 -c 2 -e floating-point -b 32 -t raw " + raw +
+                       " synth 1 sine 440 sine 550 gain -3"));
+    const std::vector<float> sine = ReadRawFloats(raw);
+    std::remove(raw.c_str());
+    ASSERT_EQ(sine.size(), 44100u * 2);
+    settings.joint.gain = 1.0f;
+    settings.separate = 1;
+    settings.perChannel.channelCount = 2;
+    dialog = std::make_unique<AmplifyDialog>(Buffer(2, sine), Buffer(2, sine), &player, &settings);
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), 560, 420, plat::kStyleTitled, false, nullptr));
+    dialog->PrepareAndShow(kPositionOnScreen, false);
+    SetRow(0, 0);
+    SetRow(1, -6);
+    dialog->OnCommand(kEffectPlayButtonId, 0);
+    ASSERT_TRUE(player.IsPlaying());
+    for (int done = 0; done < 22050; done += 512) {
+        ASSERT_TRUE(WaitFor([&] { return player.output.GetBufferedFrames() >= 8192; }));
+        pa::testing::Pump(512);
+    }
+    const pa::testing::Tap tap = pa::testing::GetTap(31);
+    ASSERT_EQ(tap.channels.size(), 2u);
+    ASSERT_GE(tap.channels[0].size(), 22050u);
+    EXPECT_EQ(tap.underruns, 0u);
+    const double full = 2147483647.0, half = LdB<signed char>(-6).Amplitude();
+    double leftErr = 0, rightErr = 0;
+    for (size_t f = 0; f < 22050; ++f) {
+        leftErr = std::max(leftErr, std::abs(tap.channels[0][f] / full - sine[2 * f]));
+        rightErr = std::max(rightErr, std::abs(tap.channels[1][f] / full - sine[2 * f + 1] * half));
+    }
+    EXPECT_LT(leftErr, 1e-6) << "the left channel is played as it is";
+    EXPECT_LT(rightErr, 1e-6) << "the right channel at -6 dB, about half";
+    dialog->DestroyWindow();
+    EXPECT_FALSE(player.IsPlaying());
 }
 
 } // namespace
