@@ -421,4 +421,47 @@ TEST_F(CurveGraph, SoundGraphsDrawTheWaveformAndTheirOverlays)
     EXPECT_EQ(s.At(150, 89), (Rgb{156, 156, 255}));
 }
 
+struct Labels : KRRatioGraph
+{
+    using KRRatioGraph::KRRatioGraph;
+    const char* Label(int i) const { return GridLabel(i); }
+};
+struct EnvelopeLabels : KREnvelopeGraph
+{
+    using KREnvelopeGraph::KREnvelopeGraph;
+    const char* Label(int i) const { return GridLabel(i); }
+};
+
+TEST_F(CurveGraph, PanLabelsShowOverTheWaveformAndRatioLinesHaveTheirOwnLabels)
+{
+    KRCurvePoints none;
+    EXPECT_STREQ(Labels(&none).Label(2), "75%");
+    EXPECT_STREQ(EnvelopeLabels(&none).Label(2), "50%");
+    EXPECT_STREQ(Labels(&none).Label(0), "150%");
+
+    KRCurvePoints c = Curve({{0, 90}, {200, 90}});
+    auto* g = Open<KRPanGraph>(&c);
+    ASSERT_TRUE(g->labelFont.font) << "made when bound";
+    std::vector<float> quiet(2000, 0.0f);
+    LSoundSource sound(new TestBufferSource(44100, 1, quiet, 1.0f));
+    g->SetSound(sound);
+    LNullTaskContext task;
+    g->GeneratePreview(sound, &task);
+    Surface s(kW, kH);
+    Paint(s);
+    auto brightIn = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Rgb p = s.At(x, y);
+                n += p[0] > 120 && p[1] > 120 && p[2] > 120;
+            }
+        return n;
+    };
+    EXPECT_GT(brightIn(kW / 2 - 50, 5, kW / 2 + 50, 20), 5) << "Full Left at the top";
+    EXPECT_GT(brightIn(kW / 2 - 50, kH - 20, kW / 2 + 50, kH - 5), 5) << "Full Right at the bottom";
+    EXPECT_EQ(brightIn(0, 30, kW, 60), 0) << "nothing between";
+    EXPECT_EQ(brightIn(0, 5, kW / 2 - 55, 20), 0) << "the labels are centred";
+}
+
 } // namespace
