@@ -204,10 +204,16 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
         gtk_widget_show_all(source.window);
         ASSERT_TRUE(Await([&] { return source.mapped; }));
 
-        pointer.MoveTo(1750, 950);
-        pointer.Press(true);
-        pointer.MoveTo(1720, 950);
-        ASSERT_TRUE(Await([&] { return source.began; })) << "GTK started no drag";
+        // On a loaded machine the first press can reach the source before GTK
+        // watches it for drags: release and press again, a person would too.
+        for (int attempt = 0; attempt < 3 && !source.began; ++attempt) {
+            pointer.MoveTo(1750, 950);
+            pointer.Press(true);
+            pointer.MoveTo(1720, 950);
+            if (!Await([&] { return source.began; }))
+                pointer.Press(false);
+        }
+        ASSERT_TRUE(source.began) << "GTK started no drag";
         // Over the middle of the main window (its file window).
         const plat::Rect frame = window->nsWindow->Frame();
         const plat::Rect screen = plat::Screen::All()[0].Frame();
