@@ -27,6 +27,16 @@ public:
 
     int Height() const { return tabRowHeight + buttonRowHeight; }
 
+    // The main window's command-state refresh: every button with the id on
+    // every tab; the toggle state of toggle buttons with the id; the first
+    // button with the id from the given tab on. Ids without a button are ignored.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+    virtual void EnableButton(int command, bool enabled) {}
+    virtual void SetButtonChecked(int command, bool on) {}
+    virtual void SetButtonHidden(int firstTab, int command, bool hidden) {}
+#pragma GCC diagnostic pop
+
     LWindow* window = nullptr;
     plat::Ref<plat::View> view;                // the bar's control in the window's view
     int tabRowHeight = 0, buttonRowHeight = 0; // pixels
