@@ -120,12 +120,6 @@ void MainDialog::CreateApplicationMenus()
     SetMainMenuWindow(this);
 }
 
-void MainDialog::UpdateControls()
-{
-    if (mainMenu)
-        LCocoaMenuImpl::EnableItem(mainMenu.get(), kCmdPreferences, ready);
-}
-
 void MainDialog::OnDestroy()
 {
     ready = false;

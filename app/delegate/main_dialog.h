@@ -243,6 +243,46 @@ public:
     KRProject project;
     std::unique_ptr<LDragDropHandler> fileDropHandler;
 
+    // Command-state refresh ------------------------------------------------
+    // What UpdateControls asks of its neighbours. Each answers "nothing
+    // there" until the part of the window it stands for lands.
+    virtual bool HasStartScreenWindow() { return false; }
+    // Hides the start screen the first time; false when already hidden.
+    virtual bool HideStartScreenOnce() { return false; }
+    // A document container, a tool window or a side panel is open.
+    virtual bool HasOpenContent();
+    virtual int32_t RecorderState() { return 0; } // 1 recording, 2 paused
+    virtual void UpdatePauseScrubButton() {}
+    virtual void ShowEffectsMenu(LMenu*) {}
+    virtual void UpdateUndoRedoLabels() {}
+    virtual void UpdateCommandBar() {}
+    virtual void SetSideBarTopicHidden(int, bool) {}
+    virtual void RefreshAssistantBar() {}
+    virtual bool IsBookmarkListOpen() { return false; }
+    // Some open document holds a bookmark.
+    virtual bool ProjectHasBookmarks();
+    virtual bool ProjectHasRegions() { return false; }
+    virtual bool HasCurrentRegion(KRFileWindow*) { return false; }
+    virtual bool HasCapturedNoiseSample() { return false; }
+    // Whether scrubbing is on; a stopped player clears the scrub state here.
+    virtual bool UpdateScrubState() { return false; }
+    // The tabbed tool bar's visible tab, -1 without one.
+    virtual int VisibleToolBarTab() { return -1; }
+    // The install theme "transcript" with the variant "Q9vi".
+    virtual bool IsTranscriptThemeVariant() { return false; }
+    // The analysis class of the segment under the cursor (4 when none).
+    virtual uint32_t ClipTypeAtCursor(KRFileWindow* window);
+    // "Unmute All" (4401), then one item per channel (4402 + n), ticked when muted.
+    virtual void BuildMuteChannelMenu(LMenu* menu, KRFileWindow* window);
+    virtual bool IsSpeechNavigationOpen() { return false; }
+    virtual bool IsSpeechAnalysisShown() { return false; }
+    // The window's speech phrases ask for the voice treatment.
+    virtual bool SpeechPhrasesSuggestVoice(KRFileWindow*) { return false; }
+    virtual void ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text);
+    bool AnyOpenFileHasAudio();
+    std::string previousSavePath;                   // the last file saved, for its preview (1029)
+    std::vector<LKeyToCommandMap> menuShortcutKeys; // what fresh submenus show
+
 private:
     // Takes the container's windows and pane out of the document host.
     void ReleaseContainer(KRTabbedFileWindow* container);
