@@ -18,6 +18,13 @@ public:
     // Brings the bar's own state (tabs, button states) up to date; the
     // furniture layer overrides it.
     virtual void Refresh() {}
+    // Button states by command id; the furniture layer's model keeps them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+    virtual void EnableButton(int command, bool enabled) {}
+    virtual void SetButtonChecked(int command, bool on) {}
+    virtual void SetButtonHidden(int firstTab, int command, bool hidden) {}
+#pragma GCC diagnostic pop
 
     // Nothing without data or without a window; otherwise moves the bar to
     // (0, top, width, tab row + button row height), moves top down by that

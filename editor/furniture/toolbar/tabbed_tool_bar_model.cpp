@@ -1,0 +1,266 @@
+#include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
+
+#include "platform/ui/view.h"
+#include "toolkit/paint/host/paint_control.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void CopyText(char (&out)[260], const char* text)
+{
+    snprintf(out, sizeof out, "%s", text ? text : "");
+}
+
+} // namespace
+
+void LTabbedToolBarModel::AttachToWindow(LWindow* owner)
+{
+    window = owner;
+    if (!owner || !owner->view)
+        return;
+    if (!LControl::Find(owner->view.get(), kTabbedToolBarControlId))
+        AddPaintControlHost(owner, kTabbedToolBarControlId);
+    view = LControl::Find(owner->view.get(), kTabbedToolBarControlId);
+    Refresh();
+}
+
+void LTabbedToolBarModel::Refresh()
+{
+    const double s = window && window->view ? GetBackingScaleFactor(window->view.get()) : 1.0;
+    tabRowHeight = int(26 * s);
+    buttonRowHeight = int(24 * s + int(26 * s) + 1);
+}
+
+LTabbedToolBarTab& LTabbedToolBarModel::AddTab(uint32_t tabCommand, const char* name, bool hidden)
+{
+    LTabbedToolBarTab tab;
+    tab.tabCommand = tabCommand;
+    tab.name = name ? name : "";
+    tab.flags = hidden ? LTabbedToolBarTab::kHidden : 0;
+    tabs.push_back(std::move(tab));
+    return tabs.back();
+}
+
+void LTabbedToolBarModel::AppendSpacerAndOverflow(LTabbedToolBarTab& tab)
+{
+    LTabbedToolBarButton spacer;
+    spacer.flags = kToolBarSpacer;
+    tab.buttons.push_back(spacer);
+    LTabbedToolBarButton overflow;
+    overflow.flags = kToolBarCommand;
+    overflow.hidden = true;
+    overflow.overflow = true;
+    CopyText(overflow.toolTip, kToolBarOverflowToolTip);
+    tab.buttons.push_back(overflow);
+}
+
+void LTabbedToolBarModel::AddTableTab(const ToolBarTabDescriptor& table)
+{
+    LTabbedToolBarTab& tab = AddTab(table.tabCommand, table.name, false);
+    tab.buttons.reserve(table.count + 2);
+    for (uint32_t i = 0; i < table.count; ++i) {
+        const ToolBarItemDescriptor& row = table.descriptors[i];
+        LTabbedToolBarButton button;
+        button.command = row.command;
+        button.image = int16_t(row.image & 0xFFFF);
+        CopyText(button.label, row.label);
+        CopyText(button.toolTip, row.toolTip);
+        button.flags = ToolBarKindToFlags(row.kind);
+        button.priority = row.priority;
+        tab.buttons.push_back(button);
+    }
+    AppendSpacerAndOverflow(tab);
+}
+
+bool LTabbedToolBarModel::FindButton(int command, int* tab, int* button) const
+{
+    if (!tab || *tab < 0 || *tab >= TabCount())
+        return false;
+    for (int t = *tab; t < TabCount(); ++t) {
+        const auto& buttons = tabs[size_t(t)].buttons;
+        for (size_t b = 0; b < buttons.size(); ++b) {
+            if (buttons[b].command == command) {
+                *tab = t;
+                if (button)
+                    *button = int(b);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+LTabbedToolBarButton* LTabbedToolBarModel::FindButton(int command, int firstTab)
+{
+    int tab = firstTab, button = 0;
+    if (!FindButton(command, &tab, &button))
+        return nullptr;
+    return &tabs[size_t(tab)].buttons[size_t(button)];
+}
+
+void LTabbedToolBarModel::RequestRepaint()
+{
+    ++repaints;
+    if (view)
+        view->SetNeedsDisplay();
+}
+
+void LTabbedToolBarModel::SetButtonHidden(int firstTab, int command, bool hidden)
+{
+    LTabbedToolBarButton* button = FindButton(command, firstTab);
+    if (!button || button->hidden == hidden)
+        return;
+    button->hidden = hidden;
+    RequestRepaint();
+}
+
+// The first occurrence of the command in each tab.
+template <class F> static void ForFirstPerTab(std::vector<LTabbedToolBarTab>& tabs, int command, F f)
+{
+    for (size_t t = 0; t < tabs.size(); ++t)
+        for (LTabbedToolBarButton& button : tabs[t].buttons)
+            if (button.command == command) {
+                f(tabs[t], button);
+                break;
+            }
+}
+
+void LTabbedToolBarModel::HideInEveryTab(int command)
+{
+    ForFirstPerTab(tabs, command, [](LTabbedToolBarTab&, LTabbedToolBarButton& b) { b.hidden = true; });
+    RequestRepaint();
+}
+
+void LTabbedToolBarModel::EnableButton(int command, bool enabled)
+{
+    bool changed = false;
+    ForFirstPerTab(tabs, command, [&](LTabbedToolBarTab&, LTabbedToolBarButton& b) {
+        if (b.disabledByWindow == enabled) {
+            b.disabledByWindow = !enabled;
+            changed = true;
+        }
+    });
+    if (changed)
+        RequestRepaint();
+}
+
+void LTabbedToolBarModel::SetButtonChecked(int command, bool on)
+{
+    for (LTabbedToolBarTab& tab : tabs) {
+        LTabbedToolBarButton* match = nullptr;
+        for (LTabbedToolBarButton& b : tab.buttons)
+            if (b.command == command) {
+                match = &b;
+                break;
+            }
+        if (!match)
+            continue;
+        // The scan ends at a button that is no check button, and at a radio
+        // button asked to clear.
+        if (!(match->flags & kToolBarCheck))
+            return;
+        const bool radio = (match->flags & kToolBarRadio) != 0;
+        if (radio && !on)
+            return;
+        if (match->checked == on)
+            continue;
+        if (radio) {
+            for (LTabbedToolBarButton& other : tab.buttons)
+                if (&other != match && (other.flags & kToolBarRadio) && other.checked) {
+                    other.checked = false;
+                    break;
+                }
+        }
+        match->checked = on;
+        RequestRepaint();
+    }
+}
+
+void LTabbedToolBarModel::SetButtonText(int command, const char* text)
+{
+    bool changed = false;
+    for (LTabbedToolBarTab& tab : tabs)
+        for (LTabbedToolBarButton& b : tab.buttons) {
+            if (b.command != command)
+                continue;
+            char copy[260];
+            CopyText(copy, text);
+            if (std::strcmp(copy, b.label) != 0) {
+                std::memcpy(b.label, copy, sizeof copy);
+                changed = true;
+            }
+        }
+    if (changed)
+        RequestRepaint();
+}
+
+void LTabbedToolBarModel::SetButtonToolTip(int command, const char* text)
+{
+    ForFirstPerTab(tabs, command,
+                   [&](LTabbedToolBarTab&, LTabbedToolBarButton& b) { CopyText(b.toolTip, text); });
+}
+
+void LTabbedToolBarModel::SetDropDownCommand(int command, uint32_t dropDown)
+{
+    for (LTabbedToolBarTab& tab : tabs)
+        for (LTabbedToolBarButton& b : tab.buttons)
+            if (b.command == command)
+                b.menuCommand = dropDown;
+}
+
+void LTabbedToolBarModel::SetWholeButtonDropDown(int command)
+{
+    SetDropDownCommand(command, uint32_t(command));
+}
+
+void LTabbedToolBarModel::SetButtonImage(int command, int16_t image)
+{
+    for (LTabbedToolBarTab& tab : tabs)
+        for (LTabbedToolBarButton& b : tab.buttons)
+            if (b.command == command)
+                b.image = image;
+    RequestRepaint();
+}
+
+void LTabbedToolBarModel::MoveTabToThird(int index)
+{
+    if (index < 0 || index >= TabCount() || index == 2 || TabCount() < 3)
+        return;
+    LTabbedToolBarTab moving = std::move(tabs[size_t(index)]);
+    tabs.erase(tabs.begin() + index);
+    tabs.insert(tabs.begin() + 2, std::move(moving));
+    // The Favorites tab keeps its index unless it moved or was passed.
+    if (favoritesTab == index)
+        favoritesTab = 2;
+    else if (favoritesTab >= 2 && favoritesTab < index)
+        ++favoritesTab;
+    else if (favoritesTab > index && favoritesTab <= 2)
+        --favoritesTab;
+    RequestRepaint();
+}
+
+void LTabbedToolBarModel::SelectTab(int index)
+{
+    if (index == 0 || index < 0 || index >= TabCount())
+        return;
+    if (window && index != currentTab) {
+        currentTab = index;
+        if (const uint32_t command = tabs[size_t(index)].tabCommand)
+            SendCommandToWindow(int32_t(command), 0, window);
+    }
+    RequestRepaint();
+}
+
+void LTabbedToolBarModel::SetButtonShortcut(int command, const LKey& key, const char* text)
+{
+    ForFirstPerTab(tabs, command, [&](LTabbedToolBarTab&, LTabbedToolBarButton& b) {
+        b.shortcut = key;
+        CopyText(b.shortcutText, text);
+    });
+}
