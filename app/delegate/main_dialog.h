@@ -13,8 +13,11 @@
 #include "audio/io/commands/file_names.h"
 #include "audio/io/commands/open_file.h"
 #include "core/threads/single_instance.h"
+#include "editor/furniture/player/player_panel.h"
+#include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "platform/system/device_monitor.h"
 #include "platform/ui/menu.h"
+#include "toolkit/paint/meters/spectrum_display.h"
 #include "toolkit/window/transfer/clipboard.h"
 #include "toolkit/window/transfer/drag_drop.h"
 #include "toolkit/window/base/command_routing.h"
@@ -282,6 +285,29 @@ public:
     bool AnyOpenFileHasAudio();
     std::string previousSavePath;                   // the last file saved, for its preview (1029)
     std::vector<LKeyToCommandMap> menuShortcutKeys; // what fresh submenus show
+
+    // Furniture: tool bar contents, status bar, window controls, player panel.
+    void BuildTabbedToolBar();      // creation step 16
+    void BuildStatusBarAndPanel();  // 17
+    void BuildPlayerPanelButtons(); // 19
+    void BuildTabButtons();         // 23
+    void ApplyStoredVolume();       // 24
+    void FinishToolBarTabs();       // 42: tab order, starting tab, Join image
+    // The sound settings button (11101); false for other commands.
+    bool HandleFurnitureCommand(int command);
+    // Places the bottom band in the area and sets the status bar's part
+    // edges; returns the band's height taken off the area's bottom.
+    int PlaceBottomBand(int x, int y, int width, int height);
+    // The slider level 0..100 of a volume: (dB - minimum) x 100 / span.
+    static int VolumeSliderLevel(int db, int minimum, int maximum);
+    // The player's volume in dB; the audio engine installs it.
+    static void (*playerVolumeSeam)(MainDialog* window, int8_t db);
+    std::unique_ptr<LTabbedToolBarModel> toolBarModel;
+    std::unique_ptr<LSndSpectrumDisplay> spectrumDisplay;
+    std::unique_ptr<LDBDisplayHorizontal> levelMeter;
+    std::unique_ptr<KRPlayerPanel> playerPanel;
+    int8_t volumeMinimumDb = -48, volumeMaximumDb = 0;
+    int8_t playerVolumeDb = 0;
 
 private:
     // Takes the container's windows and pane out of the document host.

@@ -13,6 +13,8 @@
 
 void MainDialog::OnLayout(int x, int y, int width, int height)
 {
+    // The bottom band's height leaves the document area.
+    height -= PlaceBottomBand(x, y, width, height);
     LDocumentHostMainWindow::OnLayout(x, y, width, height);
     if (!view)
         return;

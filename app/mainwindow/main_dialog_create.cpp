@@ -204,11 +204,13 @@ void MainDialog::StepSpectrumAndDrops()
 
 void MainDialog::StepTabbedToolBar()
 {
+    BuildTabbedToolBar();
     RunHookedStep(16);
 }
 
 void MainDialog::StepStatusBarAndPanel()
 {
+    BuildStatusBarAndPanel();
     RunHookedStep(17);
 }
 
@@ -221,6 +223,7 @@ void MainDialog::StepStartupResets()
 
 void MainDialog::StepTransportTips()
 {
+    BuildPlayerPanelButtons();
     RunHookedStep(19);
 }
 
@@ -243,12 +246,15 @@ void MainDialog::StepAutoArrange()
 
 void MainDialog::StepTabButtons()
 {
+    BuildTabButtons();
     RunHookedStep(23);
 }
 
 void MainDialog::StepPlayback()
 {
+    // The playback device opens in the hooked part; the volume follows.
     RunHookedStep(24);
+    ApplyStoredVolume();
 }
 
 void MainDialog::StepPlaySpeedMenus()
@@ -358,6 +364,7 @@ void MainDialog::StepAppActivation()
 
 void MainDialog::StepStartingTab()
 {
+    FinishToolBarTabs();
     RunHookedStep(42);
 }
 

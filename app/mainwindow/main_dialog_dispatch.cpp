@@ -157,6 +157,8 @@ void MainDialog::OnCommand(int command, int extraDetail)
         noticesReceived.push_back(command);
         break;
     default:
+        if (HandleFurnitureCommand(command))
+            break;
         if (!RunFallThrough(command, extraDetail))
             LDocumentHostMainWindow::OnCommand(command, extraDetail);
         break;
