@@ -107,6 +107,12 @@ void MainDialog::FinishToolBarTabs()
     ApplyToolBarTabOrder(*toolBarModel);
     SelectStartingToolBarTab(*toolBarModel);
     ApplyJoinButtonImage(*toolBarModel);
+    // The bars and the bottom band have their contents now.
+    if (view) {
+        int clientWidth = 0, clientHeight = 0;
+        GetSize(&clientWidth, &clientHeight);
+        LayoutFrame(clientWidth, clientHeight);
+    }
 }
 
 void MainDialog::BuildStatusBarAndPanel()
@@ -118,6 +124,9 @@ void MainDialog::BuildStatusBarAndPanel()
     playerPanel = std::make_unique<KRPlayerPanel>();
     if (!view)
         return;
+    // The window's own paint controls (status bar, meters, panel) draw only
+    // in an open window; nothing else marks the main window open.
+    isOpen = true;
     AddHostWithTip(this, kSpectrumDisplayId, "Spectrum Analyzer Display");
     spectrumDisplay->Attach(this, kSpectrumDisplayId);
     // Time fields and the magnifier; their painters bind to these hosts.

@@ -79,10 +79,10 @@ void KRPlayerPanel::SetButtonColour(int32_t id, LRGBColor colour)
 
 void KRPlayerPanel::CreateButtons()
 {
-    if (!window || !view)
+    if (!window || !window->view || !view)
         return;
     for (const KRPlayerButtonInfo& info : buttons) {
-        if (LControl::Find(view.get(), info.id))
+        if (LControl::Find(window->view.get(), info.id))
             continue;
         auto button = LCocoaButtonImpl::CoolButton(info.id, window);
         button->setImageWithResourceID(info.image);
@@ -97,7 +97,8 @@ void KRPlayerPanel::CreateButtons()
             button->setCommandUp(info.releaseCommand);
         }
         button->SetToolTip(info.toolTip.c_str());
-        view->AddSubview(button.get());
+        // Beside the panel's view, over it: a self-drawn view keeps no controls.
+        window->view->AddSubview(button.get());
         created.push_back(info.id);
     }
     LayoutButtons();
@@ -108,17 +109,19 @@ void KRPlayerPanel::OnSize()
     LayoutButtons();
 }
 
-// Square buttons of the panel's height, 4 points apart.
+// Square buttons of the panel's height, 4 points apart, over the panel.
 void KRPlayerPanel::LayoutButtons()
 {
-    if (!view)
+    if (!view || !window || !window->view)
         return;
-    const double h = view->Frame().height;
+    const plat::Rect panel = view->Frame();
+    const double h = panel.height;
     const double gap = 4;
-    double x = 0;
+    double x = panel.x;
     for (int32_t id : created) {
-        if (plat::View* b = LControl::Find(view.get(), id)) {
-            b->SetFrame({x, 0, h, h});
+        if (plat::View* b = LControl::Find(window->view.get(), id)) {
+            b->SetFrame({x, panel.y, h, h});
+            b->SetHidden(view->IsHidden());
             x += h + gap;
         }
     }
