@@ -87,6 +87,7 @@ void MainDialog::BuildTabbedToolBar()
     if (!bar.window)
         bar.window = this;
     toolBar = &bar;
+    bar.owner = this;
     if (result.removeNavigateSpeechMenuItem) {
         RemoveMenuItem(7011);
         removedMenuItems.push_back(7011);

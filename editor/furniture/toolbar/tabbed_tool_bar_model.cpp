@@ -19,14 +19,20 @@ void CopyText(char (&out)[260], const char* text)
 
 } // namespace
 
-void LTabbedToolBarModel::AttachToWindow(LWindow* owner)
+LTabbedToolBarModel::~LTabbedToolBarModel()
 {
-    window = owner;
-    if (!owner || !owner->view)
+    if (owner && owner->toolBar == this)
+        owner->toolBar = nullptr;
+}
+
+void LTabbedToolBarModel::AttachToWindow(LWindow* host)
+{
+    window = host;
+    if (!host || !host->view)
         return;
-    if (!LControl::Find(owner->view.get(), kTabbedToolBarControlId))
-        AddPaintControlHost(owner, kTabbedToolBarControlId);
-    view = LControl::Find(owner->view.get(), kTabbedToolBarControlId);
+    if (!LControl::Find(host->view.get(), kTabbedToolBarControlId))
+        AddPaintControlHost(host, kTabbedToolBarControlId);
+    view = LControl::Find(host->view.get(), kTabbedToolBarControlId);
     Refresh();
 }
 

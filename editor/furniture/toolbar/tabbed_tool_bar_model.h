@@ -64,6 +64,16 @@ struct LToolBarMenuRow
 class LTabbedToolBarModel : public LTabbedToolBarPrivate
 {
 public:
+    LTabbedToolBarModel() = default;
+    // Takes itself out of its owner's slot.
+    ~LTabbedToolBarModel() override;
+    LTabbedToolBarModel(const LTabbedToolBarModel&) = delete;
+    LTabbedToolBarModel& operator=(const LTabbedToolBarModel&) = delete;
+    LTabbedToolBarModel(LTabbedToolBarModel&&) = default;
+    LTabbedToolBarModel& operator=(LTabbedToolBarModel&&) = default;
+
+    // The main window's slot that holds the bar.
+    LTabbedToolBar* owner = nullptr;
     // Links the bar to the window and adds its host view as control 2100.
     void AttachToWindow(LWindow* owner);
     // The bar's heights for the window's backing scale s: the tab row
