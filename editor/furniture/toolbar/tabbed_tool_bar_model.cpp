@@ -1,13 +1,19 @@
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 
+#include "core/files/text_readers.h"
+#include "core/settings/settings_store.h"
+#include "core/text/string_long.h"
 #include "platform/ui/view.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/menus/menu.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -269,4 +275,53 @@ void LTabbedToolBarModel::SetButtonShortcut(int command, const LKey& key, const 
         b.shortcut = key;
         CopyText(b.shortcutText, text);
     });
+}
+
+void LTabbedToolBarModel::LoadFavoriteItems()
+{
+    if (favoritesTab < 0 || favoritesTab >= TabCount())
+        return;
+    LTabbedToolBarTab& favorites = tabs[size_t(favoritesTab)];
+    favorites.buttons.clear();
+    AppendSpacerAndOverflow(favorites);
+    LStringLongTemplate<char> items;
+    ReadSettingLongString(kSettingsCurrentUser, "TabbedToolBar", "Items", "", &items);
+    LCsvParser parser(items.Text());
+    while (!items.IsEmpty()) {
+        parser.NextField();
+        if (parser.AtEnd())
+            break;
+        const int command = int(std::strtol(parser.Field(), nullptr, 10));
+        LTabbedToolBarButton copy;
+        if (command == -1) {
+            copy.flags = kToolBarSeparator;
+        } else {
+            // 0 names no command (spacers and separators carry it).
+            const LTabbedToolBarButton* found = nullptr;
+            for (size_t t = 0; t < tabs.size() && command; ++t) {
+                if (int(t) == favoritesTab)
+                    continue;
+                for (const LTabbedToolBarButton& b : tabs[t].buttons) {
+                    if (b.command != command)
+                        continue;
+                    if (!found || (found->hidden && !b.hidden))
+                        found = &b;
+                    break;
+                }
+                if (found && !found->hidden)
+                    break;
+            }
+            if (!found)
+                continue;
+            copy = *found;
+            copy.disabledByWindow = false;
+            if (copy.shortcut.code)
+                FormatShortcutText(copy.shortcut, copy.shortcutText);
+        }
+        auto spacer =
+            std::find_if(favorites.buttons.begin(), favorites.buttons.end(),
+                         [](const LTabbedToolBarButton& b) { return (b.flags & kToolBarSpacer) != 0; });
+        favorites.buttons.insert(spacer, copy);
+    }
+    RequestRepaint();
 }

@@ -119,6 +119,10 @@ public:
     // Selects a valid index other than the current one and sends its tab
     // command to the window; 0 leaves the selection as it is.
     void SelectTab(int index);
+    // Fills the Favorites tab from "TabbedToolBar"/"Items" (command ids each
+    // followed by a comma, -1 a separator): copies of the first shown button
+    // with each id (else the first hidden one), before the tab's spacer.
+    void LoadFavoriteItems();
     // Key and display text of the first match of every tab.
     void SetButtonShortcut(int command, const LKey& key, const char* text);
 

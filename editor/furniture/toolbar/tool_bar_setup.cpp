@@ -141,6 +141,7 @@ void AddFavoritesTab(LTabbedToolBarModel& bar)
     LTabbedToolBarTab& tab = bar.AddTab(0, "Favorites", ShowCustomTabIsOff());
     LTabbedToolBarModel::AppendSpacerAndOverflow(tab);
     bar.favoritesTab = bar.TabCount() - 1;
+    bar.LoadFavoriteItems();
 }
 
 void SetMenuCommands(LTabbedToolBarModel& bar, const ToolBarSetupInput& input)
@@ -219,7 +220,7 @@ ToolBarSetupResult BuildTabbedToolBarContents(LTabbedToolBarModel& bar, const To
     WriteShortcutTexts(bar, input);
     // 5-26
     AdaptButtons(bar, input, &result);
-    // 27; the saved items of the Favorites tab are its customisation's.
+    // 27
     AddFavoritesTab(bar);
     // 28-31
     SetMenuCommands(bar, input);

@@ -471,6 +471,30 @@ TEST_F(ToolBarSetup, ItemOperationsActOnFirstMatchesPerTab)
     EXPECT_EQ(TabNames(), order);
 }
 
+TEST_F(ToolBarSetup, FavoritesAreCopiesOfTheSavedCommandsBeforeTheSpacer)
+{
+    Install(nullptr, 5, "");
+    // 4081 sits only on Home, hidden without the noise theme; 99999 is on no tab.
+    Set("TabbedToolBar", "Items", "2010,-1,4081,99999,1001,\"2016\" ,");
+    const LKeyToCommandMap keys[] = {{LKey::Raw('C' | 0x10000), 1001}};
+    Build(false, keys, 1);
+    const auto& buttons = bar_.tabs[size_t(bar_.favoritesTab)].buttons;
+    std::vector<int> commands;
+    for (const LTabbedToolBarButton& b : buttons)
+        commands.push_back(b.command);
+    EXPECT_EQ(commands, (std::vector<int>{2010, 0, 4081, 1001, 2016, 0, 0}));
+    ASSERT_EQ(buttons.size(), 7u);
+    EXPECT_EQ(buttons[1].flags, uint32_t(kToolBarSeparator));
+    EXPECT_STREQ(buttons[0].label, "Delete");
+    EXPECT_TRUE(buttons[2].hidden) << "the only Remove Noise is hidden, so its copy is";
+    EXPECT_EQ(buttons[3].menuCommand, 2129u) << "the later drop-down step reaches the copy too";
+    EXPECT_EQ(buttons[5].flags, uint32_t(kToolBarSpacer));
+    EXPECT_TRUE(buttons[6].overflow);
+    char text[kMenuTitleSize];
+    FormatShortcutText(keys[0].key, text);
+    EXPECT_STREQ(buttons[3].shortcutText, text);
+}
+
 TEST_F(ToolBarSetup, RadioButtonsAreNeverClearedAndCheckingOneClearsItsNeighbour)
 {
     LTabbedToolBarModel bar;
