@@ -7,7 +7,6 @@
 
 #include "app/entry/process_entry.h"
 #include "app/mainwindow/command_table.h"
-#include "audio/analysis/analyzer_registry.h"
 #include "core/files/process.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
