@@ -270,9 +270,9 @@ public:
     // Whether scrubbing is on; a stopped player clears the scrub state here.
     virtual bool UpdateScrubState() { return false; }
     // The tabbed tool bar's visible tab, -1 without one.
-    virtual int VisibleToolBarTab() { return -1; }
+    virtual int VisibleToolBarTab();
     // The install theme "transcript" with the variant "Q9vi".
-    virtual bool IsTranscriptThemeVariant() { return false; }
+    virtual bool IsTranscriptThemeVariant();
     // The analysis class of the segment under the cursor (4 when none).
     virtual uint32_t ClipTypeAtCursor(KRFileWindow* window);
     // "Unmute All" (4401), then one item per channel (4402 + n), ticked when muted.

@@ -9,6 +9,7 @@
 #include "app/mainwindow/command_table.h"
 #include "core/files/process.h"
 #include "core/settings/feature_flags.h"
+#include "core/settings/install_theme.h"
 #include "core/settings/settings_store.h"
 #include "editor/furniture/toolbar/tool_bar_setup.h"
 #include "platform/ui/view.h"
@@ -330,4 +331,15 @@ int MainDialog::PlaceBottomBand(int x, int y, int width, int height)
         levelMeter->OnSize();
     }
     return band;
+}
+
+int MainDialog::VisibleToolBarTab()
+{
+    return toolBarModel ? toolBarModel->currentTab : -1;
+}
+
+bool MainDialog::IsTranscriptThemeVariant()
+{
+    constexpr int kTranscriptTheme = 19;
+    return IsThemeVariantOn(kTranscriptTheme, "Q9vi");
 }

@@ -18,14 +18,6 @@ public:
     // Brings the bar's own state (tabs, button states) up to date; the
     // furniture layer overrides it.
     virtual void Refresh() {}
-    // Button states by command id; the furniture layer's model keeps them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-    virtual void EnableButton(int command, bool enabled) {}
-    virtual void SetButtonChecked(int command, bool on) {}
-    virtual void SetButtonHidden(int firstTab, int command, bool hidden) {}
-#pragma GCC diagnostic pop
-
     // Nothing without data or without a window; otherwise moves the bar to
     // (0, top, width, tab row + button row height), moves top down by that
     // height and, when asked, marks the bar for display. The bar refreshes
@@ -37,12 +29,9 @@ public:
     // The main window's command-state refresh: every button with the id on
     // every tab; the toggle state of toggle buttons with the id; the first
     // button with the id from the given tab on. Ids without a button are ignored.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-    virtual void EnableButton(int command, bool enabled) {}
-    virtual void SetButtonChecked(int command, bool on) {}
-    virtual void SetButtonHidden(int firstTab, int command, bool hidden) {}
-#pragma GCC diagnostic pop
+    virtual void EnableButton(int /*command*/, bool /*enabled*/) {}
+    virtual void SetButtonChecked(int /*command*/, bool /*on*/) {}
+    virtual void SetButtonHidden(int /*firstTab*/, int /*command*/, bool /*hidden*/) {}
 
     LWindow* window = nullptr;
     plat::Ref<plat::View> view;                // the bar's control in the window's view
