@@ -182,7 +182,10 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
         DragSource source;
         source.uri = "file://" + other_;
         source.window = gtk_window_new(GTK_WINDOW_POPUP);
-        gtk_window_move(GTK_WINDOW(source.window), 1700, 900);
+        // Near the screen's bottom-right corner, whatever size the X server has.
+        const plat::Rect screen = plat::Screen::All()[0].Frame();
+        const int sourceX = int(screen.width) - 220, sourceY = int(screen.height) - 180;
+        gtk_window_move(GTK_WINDOW(source.window), sourceX, sourceY);
         gtk_window_resize(GTK_WINDOW(source.window), 100, 100);
         static GtkTargetEntry targets[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
         gtk_drag_source_set(source.window, GDK_BUTTON1_MASK, targets, 1, GDK_ACTION_COPY);
@@ -204,19 +207,12 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
         gtk_widget_show_all(source.window);
         ASSERT_TRUE(Await([&] { return source.mapped; }));
 
-        // On a loaded machine the first press can reach the source before GTK
-        // watches it for drags: release and press again, a person would too.
-        for (int attempt = 0; attempt < 3 && !source.began; ++attempt) {
-            pointer.MoveTo(1750, 950);
-            pointer.Press(true);
-            pointer.MoveTo(1720, 950);
-            if (!Await([&] { return source.began; }))
-                pointer.Press(false);
-        }
-        ASSERT_TRUE(source.began) << "GTK started no drag";
+        pointer.MoveTo(sourceX + 50, sourceY + 50);
+        pointer.Press(true);
+        pointer.MoveTo(sourceX + 20, sourceY + 50);
+        ASSERT_TRUE(Await([&] { return source.began; })) << "GTK started no drag";
         // Over the middle of the main window (its file window).
         const plat::Rect frame = window->nsWindow->Frame();
-        const plat::Rect screen = plat::Screen::All()[0].Frame();
         const int x = int(frame.x + frame.width / 2);
         const int y = int(screen.height - (frame.y + frame.height / 2));
         for (int step = 0; step < 6; ++step) {
