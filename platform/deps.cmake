@@ -29,3 +29,6 @@ target_link_libraries(platform PUBLIC PkgConfig::PORTAUDIO)
 # Device arrivals and removals for platform/system (headers only in its .cpp).
 pkg_check_modules(LIBUDEV REQUIRED IMPORTED_TARGET libudev)
 target_link_libraries(platform PUBLIC PkgConfig::LIBUDEV)
+# The installed font families and their faces for platform/graphics.
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+target_link_libraries(platform PUBLIC PkgConfig::FONTCONFIG)

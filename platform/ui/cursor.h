@@ -43,6 +43,11 @@ public:
         ClosedHand,
         ResizeLeftRight,
         ResizeUpDown,
+        // One-way shapes: the edge can move only the named way.
+        ResizeUp,
+        ResizeDown,
+        ResizeLeft,
+        ResizeRight,
         Custom,
     };
     static void Set(Kind kind);

@@ -30,6 +30,14 @@ const char* NameOf(Cursor::Kind kind)
         return "ew-resize";
     case Cursor::Kind::ResizeUpDown:
         return "ns-resize";
+    case Cursor::Kind::ResizeUp:
+        return "n-resize";
+    case Cursor::Kind::ResizeDown:
+        return "s-resize";
+    case Cursor::Kind::ResizeLeft:
+        return "w-resize";
+    case Cursor::Kind::ResizeRight:
+        return "e-resize";
     default:
         return nullptr;
     }

@@ -83,6 +83,15 @@ void QuarterArc(LVectorPath& path, float cx, float cy, float r, float a0)
 
 } // namespace
 
+void LVectorPath::AddPolyCurve(const float* xy, size_t pointCount)
+{
+    if (!xy || pointCount == 0 || pointCount % 3 != 0 || !hasCurrentPoint_)
+        return;
+    LPathElement e(kPathCurveRun);
+    e.SetPoints(xy, pointCount);
+    Append(std::move(e));
+}
+
 void LVectorPath::AddRoundedRect(bool tl, bool tr, bool bl, bool br, float x, float y, float w, float h,
                                  float radius)
 {
@@ -151,4 +160,9 @@ platform::Path LVectorPath::CopyPath() const
         }
     }
     return *cached_;
+}
+
+platform::CairoPath LVectorPath::GetCGPath() const
+{
+    return platform::ToCairoPath(CopyPath());
 }

@@ -3,6 +3,7 @@
 // A vector shape: a list of path elements, turned into a platform path on
 // first use and cached until the elements change.
 
+#include "platform/graphics/cairo_path.h"
 #include "toolkit/window/paint/paint_types.h"
 
 #include <memory>
@@ -45,6 +46,9 @@ public:
     void Close();
     // Nothing for null points or fewer than two.
     void AddPolyline(const LPoint* points, size_t count);
+    // Cubic curves from the current point, three points (x, y pairs) each;
+    // nothing without a current point or for a count not a multiple of three.
+    void AddPolyCurve(const float* xy, size_t pointCount);
     // Straight edges shortened by the radius at flagged corners, quarter arcs there.
     void AddRoundedRect(bool topLeft, bool topRight, bool bottomLeft, bool bottomRight, float x, float y,
                         float w, float h, float radius);
@@ -52,6 +56,9 @@ public:
 
     // A copy of the cached platform path, building it on first use.
     platform::Path CopyPath() const;
+    // The cached path as a new cairo path for code drawing with cairo; each
+    // call gives its own copy.
+    platform::CairoPath GetCGPath() const;
     bool HasCachedPath() const { return cached_ != nullptr; }
     const std::vector<LPathElement>& Elements() const { return elements_; }
 
