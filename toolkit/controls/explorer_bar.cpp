@@ -4,6 +4,7 @@
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/paint/paint_context.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -214,6 +215,37 @@ void LExplorerBar::ScrollBy(int delta)
     plat::Rect visible = scroll.documentView->VisibleRect();
     const int current = int(visible.y * factor);
     scroll.scrollView->ScrollPoint({visible.x, (current - delta) / factor});
+}
+
+void LExplorerBar::UpdateLayout()
+{
+    if (layoutSuspended) {
+        layoutPending = true;
+        return;
+    }
+    if (!view)
+        return;
+    const double s = GetBackingScaleFactor(view.get());
+    OnLayout(0, int(view->Bounds().width * s));
+    const int w = contentWidth, h = contentHeight;
+    if (w == 0 || h == 0)
+        return;
+    if (!fixedWidth && !fixedHeight) {
+        plat::Rect frame = view->Frame();
+        view->SetFrame({frame.x, frame.y, w / s, h / s});
+        view->SetNeedsDisplay();
+    } else if (scroll.scrollView) {
+        scroll.contentWidth = w;
+        scroll.contentHeight = h;
+        if (scroll.documentView) {
+            plat::Rect doc = scroll.documentView->Frame();
+            double clipWidth = scroll.scrollView->ContentSize().width;
+            scroll.documentView->SetFrame({doc.x, doc.y, std::max(w / s, clipWidth), h / s});
+            scroll.documentView->SetNeedsDisplay();
+        }
+        scroll.scrollView->SetNeedsDisplay();
+        scroll.Redraw();
+    }
 }
 
 void LExplorerBar::Painter::Paint(LPaintContext& context)

@@ -6,11 +6,11 @@
 // Every command it receives goes on to its owner window.
 
 #include "toolkit/paint/host/paint_control.h"
+#include "toolkit/window/base/window.h"
+#include "toolkit/window/frames/scroll_view.h"
 #include "toolkit/window/paint/background_painter.h"
 #include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/gui_image.h"
-#include "toolkit/window/frames/scroll_view.h"
-#include "toolkit/window/base/window.h"
 
 class LExplorerBar;
 
@@ -74,6 +74,10 @@ public:
     void OnLayout(int y0, int width);
     // Scrolls the content up by delta pixels (down for a negative delta).
     void ScrollBy(int delta);
+    // Lays the bar out again after a topic folded or other changes, then fits
+    // its view (or its scroll document) to the content. While updates are
+    // suspended it only notes that one is pending.
+    void UpdateLayout();
 
     // Appends a group at the end.
     LExplorerBarGroup* AddGroup(int32_t headerId, LWindow* headerWindow);
@@ -98,4 +102,8 @@ public:
     int32_t contentWidth = 0;
     int32_t contentHeight = 0;
     LExplorerBarButton closeButton{this};
+    bool layoutSuspended = false;
+    bool layoutPending = false;
+    // Set: the owner sizes the view, so a scroll document takes the content size.
+    bool fixedWidth = false, fixedHeight = false;
 };

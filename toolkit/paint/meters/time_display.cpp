@@ -1,0 +1,134 @@
+#include "toolkit/paint/meters/time_display.h"
+
+#include "platform/ui/window.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window.h"
+#include "toolkit/window/paint/paint_context.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int32_t R(double v)
+{
+    return int32_t(v + 0.5);
+}
+
+LGuiColorAlpha Opaque(LGuiColor c)
+{
+    return LGuiColorAlpha{c.rgb, 255};
+}
+
+int32_t WidthOf(const LGuiFont& font, const std::string& text)
+{
+    int32_t w = 0, h = 0;
+    if (!text.empty())
+        font.MeasureText(text.c_str(), -1, &w, &h);
+    return w;
+}
+
+void DrawGrey(LPaintContext& c, const std::string& text, const LRectangle& r)
+{
+    if (text.empty())
+        return;
+    c.textColour = LGuiColorAlpha{
+        LRGBColor::FromBytes(kTimeDisplayTextGrey, kTimeDisplayTextGrey, kTimeDisplayTextGrey), 255};
+    c.DrawText(text.c_str(), 0, 0, 0, 0, true, float(r.left), float(r.top), float(r.Width()),
+               float(r.Height()));
+}
+
+void StrokeFrame(LPaintContext& c, const LGuiSolidBrush& brush, int W, int H)
+{
+    c.StrokeRect(0.5f, 0.5f, float(W) - 0.5f, float(H) - 0.5f, brush, nullptr);
+}
+
+} // namespace
+
+double KRSndTimeDisplayBase::ViewScale() const
+{
+    const plat::View* v = nullptr;
+    if (window && window->view) {
+        v = window->view.get();
+        if (!window->isTopLevel)
+            if (plat::Window* native = v->GetWindow(); native && native->ContentView())
+                v = native->ContentView();
+    }
+    return v ? GetBackingScaleFactor(v) : backingScale;
+}
+
+void KRSndTimeDisplayBase::PaintBackground(LPaintContext& c)
+{
+    if (cornered)
+        LPaintControl::cornerRadius = cornerRadius;
+    c.FillGradient(Opaque(topColour), Opaque(bottomColour), true, 0, 0, width, height);
+    StrokeFrame(c, frameBrush, width, height);
+}
+
+void KRSndTimeDisplay::PaintContent(LPaintContext& c)
+{
+    PaintBackground(c);
+    LGuiFont saved = c.font;
+    LGuiFont::CreateVariant(&c.font, nullptr, nullptr, 2, 1, 1, 1, float(1.5 * ViewScale()));
+    int32_t w = WidthOf(c.font, text);
+    int32_t x = TextLeft(width, w);
+    LDrawTextFormat wrapped{0, 0, 1, 0, 0, true, 0.0f};
+    float mw = 0, mh = 0;
+    const float box[4] = {0, 0, float(width), 1e6f};
+    c.MeasureText(&mw, &mh, text.c_str(), box, wrapped);
+    int32_t h = int32_t(std::ceil(mh));
+    int32_t y = (height - h) >> 1;
+    const float narrow[4] = {0, 0, float(w), 1e6f};
+    c.MeasureText(&mw, &mh, text.c_str(), narrow, wrapped);
+    int32_t h2 = int32_t(std::ceil(mh));
+    DrawGrey(c, text, LRectangle{x, y, x + w, y + h2});
+    c.font = saved;
+}
+
+LTimeQuadLayout LTimeQuadLayout::Compute(int32_t W, int32_t H, double cw, double ch, int32_t vw,
+                                         const int32_t lw[4])
+{
+    LTimeQuadLayout q;
+    q.margin = R(1.25 * cw);
+    q.lineHeight = R(ch);
+    q.rowGap = (H - 2 * q.lineHeight) / 3;
+    q.valueWidth = vw;
+    q.leftLabelWidth = std::max(lw[0], lw[1]);
+    q.rightLabelWidth = std::max(lw[2], lw[3]);
+    const int32_t m = q.margin, lh = q.lineHeight, g = q.rowGap;
+    const int32_t rows[2] = {g, lh + 2 * g};
+    const int32_t left = m, right = W - m - vw - q.rightLabelWidth;
+    for (int i = 0; i < 4; ++i) {
+        bool rightColumn = i >= 2;
+        int32_t x = rightColumn ? right : left;
+        int32_t labelW = rightColumn ? q.rightLabelWidth : q.leftLabelWidth;
+        int32_t y = rows[i % 2];
+        q.label[i] = LRectangle{x, y, x + labelW, y + lh};
+        q.value[i] = LRectangle{x + labelW + m, y, x + labelW + m + vw, y + lh};
+    }
+    return q;
+}
+
+void KREditableSndTimeQuad::PaintContent(LPaintContext& c)
+{
+    LGuiFont saved = c.font;
+    LGuiFont::CreateVariant(&c.font, nullptr, nullptr, 1, 1, 1, 1, float(ViewScale()));
+    double cw = window ? window->charWidthPixels : 0, ch = window ? window->charHeightPixels : 0;
+    if (ownBackground) {
+        c.FillGradient(Opaque(ownTop), Opaque(ownBottom), true, 0, 0, width, height);
+        StrokeFrame(c, ownFrameBrush, width, height);
+    } else {
+        PaintBackground(c);
+    }
+    const std::string* labels[4] = {&labelA, &labelB, &labelC, &labelD};
+    const std::string* values[4] = {&text, &valueB, &valueC, &valueD};
+    int32_t lw[4];
+    for (int i = 0; i < 4; ++i)
+        lw[i] = WidthOf(c.font, *labels[i]);
+    LTimeQuadLayout q = LTimeQuadLayout::Compute(width, height, cw, ch, WidthOf(c.font, "000:00:00.000"), lw);
+    for (int i = 0; i < 4; ++i) {
+        DrawGrey(c, *labels[i], q.label[i]);
+        DrawGrey(c, *values[i], q.value[i]);
+    }
+    c.font = saved;
+}

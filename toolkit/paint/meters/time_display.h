@@ -1,0 +1,79 @@
+#pragma once
+
+// Playback positions and lengths as large grey text on a dark gradient panel:
+// one value (the transport area and the preview player), the editable value of
+// the main window (its mouse handling lives with the main window), and four
+// labelled values in two rows and two columns. The owners format the texts.
+
+#include "toolkit/paint/host/paint_control.h"
+#include "toolkit/window/paint/brush.h"
+
+#include <string>
+
+// The grey of the values and labels.
+inline constexpr uint8_t kTimeDisplayTextGrey = 205;
+
+class KRSndTimeDisplayBase : public LPaintControlPrePaint
+{
+public:
+    // Gradient from topColour to bottomColour and the frame.
+    void PaintBackground(LPaintContext& context);
+
+    LGuiColor topColour;
+    LGuiColor bottomColour;
+    LGuiSolidBrush frameBrush;
+    bool cornered = false;
+    int32_t cornerRadius = 0;
+    std::string text;
+
+protected:
+    // The window's backing scale (of the native window's content view for a pane).
+    double ViewScale() const;
+};
+
+// The single-value paint shared by the plain and the editable display.
+class KRSndTimeDisplay : public KRSndTimeDisplayBase
+{
+public:
+    void PaintContent(LPaintContext& context) override;
+
+    // The text's left edge for a one-line width w in a control W wide: may be
+    // negative, the view clips.
+    static int32_t TextLeft(int32_t W, int32_t w) { return (W - w) >> 1; }
+};
+
+class KREditableSndTime : public KRSndTimeDisplay
+{
+public:
+    std::string secondText;
+};
+
+// Where the four cells of the quad display go.
+struct LTimeQuadLayout
+{
+    int32_t margin = 0, lineHeight = 0, rowGap = 0, valueWidth = 0;
+    int32_t leftLabelWidth = 0, rightLabelWidth = 0;
+    // Labels A (row 1 left), B (row 2 left), C (row 1 right), D (row 2 right)
+    // and their values.
+    LRectangle label[4];
+    LRectangle value[4];
+
+    // W, H the control; cw, ch the window's character size (0 without one);
+    // vw the width of "000:00:00.000"; lw the four label widths.
+    static LTimeQuadLayout Compute(int32_t W, int32_t H, double cw, double ch, int32_t vw,
+                                   const int32_t lw[4]);
+};
+
+class KREditableSndTimeQuad : public KRSndTimeDisplayBase
+{
+public:
+    void PaintContent(LPaintContext& context) override;
+
+    // Value A is `text`.
+    std::string valueB, valueC, valueD;
+    std::string labelA, labelB, labelC, labelD;
+    bool ownBackground = false;
+    LGuiColor ownTop;
+    LGuiColor ownBottom;
+    LGuiSolidBrush ownFrameBrush;
+};
