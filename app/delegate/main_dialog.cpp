@@ -13,6 +13,7 @@
 #include "core/text/paths.h"
 #include "core/text/string_long.h"
 #include "platform/runloop/run_loop.h"
+#include "toolkit/paint/meters/logo_background.h"
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/menus/menu.h"
 #include "toolkit/window/dialogs/message_box.h"

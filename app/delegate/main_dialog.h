@@ -30,6 +30,8 @@
 
 class KRFileWindow;
 class KRTabbedFileWindow;
+class LOrvoLogoBackgroundControl;
+class LOrvoLogoQRBackgroundControl;
 
 // Commands the shell sends to the main window.
 constexpr int kStartupCommand = 3332;
@@ -308,6 +310,16 @@ public:
     std::unique_ptr<KRPlayerPanel> playerPanel;
     int8_t volumeMinimumDb = -48, volumeMaximumDb = 0;
     int8_t playerVolumeDb = 0;
+
+    // Logo backgrounds of the empty document area (main_dialog_logo.cpp) ---
+    // The run shows the QR background: at most one run in five, from the third.
+    static bool ShowsQRBackgroundOnRun(int32_t run);
+    // Creates view 11000 and binds it to the plain or the QR background.
+    void CreateLogoBackgrounds();
+    // Puts view 11000 over the document area, shown while no file is open.
+    void LayoutLogoBackground();
+    std::unique_ptr<LOrvoLogoBackgroundControl> logoBackground;
+    std::unique_ptr<LOrvoLogoQRBackgroundControl> qrBackground;
 
 private:
     // Takes the container's windows and pane out of the document host.

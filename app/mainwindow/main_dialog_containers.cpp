@@ -24,6 +24,7 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
     for (KRTabbedFileWindow* container : containerList)
         if (!container->floating && container->OuterView())
             PlaceInDocumentArea(container);
+    LayoutLogoBackground();
 }
 
 void MainDialog::ReleaseContainer(KRTabbedFileWindow* container)

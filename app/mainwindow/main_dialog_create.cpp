@@ -165,6 +165,7 @@ void MainDialog::StepRunCounter()
 
 void MainDialog::StepLogoBackgrounds()
 {
+    CreateLogoBackgrounds();
     RunHookedStep(10);
 }
 
