@@ -1,0 +1,81 @@
+// Under X (xvfb-run): the key capture dialog comes up over its owner and is
+// photographed into the build folder; real X key events (XTest) of Shift
+// alone and Return leave it open, and Ctrl+K ends it with that combination.
+
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
+#include "toolkit/paint/dialogs/key_capture_dialog.h"
+#include "toolkit/window/base/command_routing.h"
+
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr unsigned long kShiftL = 0xffe1, kReturn = 0xff0d;
+
+plat::Window* CaptureWindow()
+{
+    for (plat::Window* w : plat::Application::Shared().Windows())
+        if (w->Title() == kKeyCaptureTitle)
+            return w;
+    return nullptr;
+}
+
+class KeyCaptureGui : public GtkDisplayGui
+{
+};
+
+TEST_F(KeyCaptureGui, ShiftAndReturnLeaveItOpenAndCtrlKEndsItWithThatCombination)
+{
+    RecordingWindow owner;
+    owner.Open({200, 200, 500, 300});
+    plat::gtk::Sync();
+    bool acted = false, openAfterShift = false, openAfterReturn = false;
+    std::string shot = testfonts::SnapshotPath("key_capture_dialog_gui.png");
+    bool shotTaken = false;
+    std::function<void()> poll;
+    platform::RunLoop::Id timer{};
+    poll = [&] {
+        plat::Window* w = CaptureWindow();
+        GtkWidget* widget = w ? plat::gtk::WindowWidget(w) : nullptr;
+        if (!acted && widget && gtk_widget_get_mapped(widget)) {
+            acted = true;
+            xtest::RunFor(300);
+            plat::gtk::Sync();
+            shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
+            input.Tap(kShiftL);
+            xtest::RunFor(200);
+            openAfterShift = CaptureWindow() != nullptr;
+            input.Tap(kReturn);
+            xtest::RunFor(200);
+            openAfterReturn = CaptureWindow() != nullptr;
+            input.Tap('k', true);
+            return;
+        }
+        timer = platform::RunLoop::AddTimer(50, poll);
+    };
+    timer = platform::RunLoop::AddTimer(50, poll);
+    auto guard = platform::RunLoop::AddTimer(15000, [&] {
+        if (plat::Window* w = CaptureWindow())
+            if (LWindow* d = GetBoundWindow(w->ContentView()))
+                d->EndDialog(kCmdOK);
+    });
+    LKey key;
+    bool captured = CaptureKeyCombination(owner.view.get(), &key);
+    platform::RunLoop::Cancel(guard);
+    platform::RunLoop::Cancel(timer);
+    EXPECT_TRUE(acted) << "the dialog came up";
+    EXPECT_TRUE(shotTaken);
+    EXPECT_TRUE(openAfterShift);
+    EXPECT_TRUE(openAfterReturn);
+    EXPECT_TRUE(captured);
+    // Ctrl is the Command modifier here; the key is the letter K.
+    EXPECT_EQ(key.code, kLKeyCommand | 'K');
+    EXPECT_EQ(CaptureWindow(), nullptr);
+    owner.DestroyWindow();
+}
+
+} // namespace
