@@ -4,6 +4,7 @@
 #include "app/delegate/main_dialog.h"
 
 #include "core/settings/settings_store.h"
+#include "platform/runloop/run_loop.h"
 #include "toolkit/paint/meters/logo_background.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
@@ -50,6 +51,18 @@ bool MainDialog::ShowsQRBackgroundOnRun(int32_t run)
 void MainDialog::CreateLogoBackgrounds()
 {
     AddPaintControlHost(this, kLogoBackgroundId);
+    // Nothing lays a new window out before it is resized: once creation is
+    // over, the frame is laid out so the empty area shows its panel.
+    if (view) {
+        plat::Ref<plat::View> keep = view;
+        platform::RunLoop::Post([this, keep] {
+            if (GetBoundWindow(keep.get()) != this || documentArea.width > 0)
+                return;
+            int clientWidth = 0, clientHeight = 0;
+            GetSize(&clientWidth, &clientHeight);
+            LayoutFrame(clientWidth, clientHeight);
+        });
+    }
     // The run counter has counted this run already.
     int32_t run = ReadSettingInt("Settings", "KlangorRuns", 0);
     if (!ShowsQRBackgroundOnRun(run)) {
@@ -86,4 +99,12 @@ void MainDialog::LayoutLogoBackground()
     PlaceSubview(host, int(documentArea.x * s), int(documentArea.y * s) + toolbar,
                  int(documentArea.width * s), int(documentArea.height * s));
     host->SetHidden(!containerList.empty());
+    // Above the document host's own views, which fill the same area.
+    plat::View* parent = host->Superview();
+    if (parent && !parent->Subviews().empty() && parent->Subviews().back().get() != host) {
+        plat::Ref<plat::View> keep(host);
+        host->RemoveFromSuperview();
+        parent->AddSubview(keep.get());
+    }
+    host->SetNeedsDisplay();
 }
