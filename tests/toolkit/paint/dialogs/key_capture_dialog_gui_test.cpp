@@ -1,6 +1,7 @@
 // Under X (xvfb-run): the key capture dialog comes up over its owner and is
 // photographed into the build folder; real X key events (XTest) of Shift
-// alone and Return leave it open, and Ctrl+K ends it with that combination.
+// alone and Return leave it open, Ctrl+K ends it with that combination, and
+// under a German layout the key in the US Y place gives Z.
 
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
@@ -26,6 +27,36 @@ plat::Window* CaptureWindow()
 
 class KeyCaptureGui : public GtkDisplayGui
 {
+protected:
+    // Runs the capture over the owner; once the dialog is mapped `act` runs.
+    bool Capture(RecordingWindow& owner, LKey* key, const std::function<void()>& act)
+    {
+        bool acted = false;
+        std::function<void()> poll;
+        platform::RunLoop::Id timer{};
+        poll = [&] {
+            plat::Window* w = CaptureWindow();
+            GtkWidget* widget = w ? plat::gtk::WindowWidget(w) : nullptr;
+            if (!acted && widget && gtk_widget_get_mapped(widget)) {
+                acted = true;
+                xtest::RunFor(300);
+                act();
+                return;
+            }
+            timer = platform::RunLoop::AddTimer(50, poll);
+        };
+        timer = platform::RunLoop::AddTimer(50, poll);
+        auto guard = platform::RunLoop::AddTimer(15000, [&] {
+            if (plat::Window* w = CaptureWindow())
+                if (LWindow* d = GetBoundWindow(w->ContentView()))
+                    d->EndDialog(kCmdOK);
+        });
+        bool captured = CaptureKeyCombination(owner.view.get(), key);
+        platform::RunLoop::Cancel(guard);
+        platform::RunLoop::Cancel(timer);
+        EXPECT_TRUE(acted) << "the dialog came up";
+        return captured;
+    }
 };
 
 TEST_F(KeyCaptureGui, ShiftAndReturnLeaveItOpenAndCtrlKEndsItWithThatCombination)
@@ -33,41 +64,20 @@ TEST_F(KeyCaptureGui, ShiftAndReturnLeaveItOpenAndCtrlKEndsItWithThatCombination
     RecordingWindow owner;
     owner.Open({200, 200, 500, 300});
     plat::gtk::Sync();
-    bool acted = false, openAfterShift = false, openAfterReturn = false;
+    bool openAfterShift = false, openAfterReturn = false, shotTaken = false;
     std::string shot = testfonts::SnapshotPath("key_capture_dialog_gui.png");
-    bool shotTaken = false;
-    std::function<void()> poll;
-    platform::RunLoop::Id timer{};
-    poll = [&] {
-        plat::Window* w = CaptureWindow();
-        GtkWidget* widget = w ? plat::gtk::WindowWidget(w) : nullptr;
-        if (!acted && widget && gtk_widget_get_mapped(widget)) {
-            acted = true;
-            xtest::RunFor(300);
-            plat::gtk::Sync();
-            shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
-            input.Tap(kShiftL);
-            xtest::RunFor(200);
-            openAfterShift = CaptureWindow() != nullptr;
-            input.Tap(kReturn);
-            xtest::RunFor(200);
-            openAfterReturn = CaptureWindow() != nullptr;
-            input.Tap('k', true);
-            return;
-        }
-        timer = platform::RunLoop::AddTimer(50, poll);
-    };
-    timer = platform::RunLoop::AddTimer(50, poll);
-    auto guard = platform::RunLoop::AddTimer(15000, [&] {
-        if (plat::Window* w = CaptureWindow())
-            if (LWindow* d = GetBoundWindow(w->ContentView()))
-                d->EndDialog(kCmdOK);
-    });
     LKey key;
-    bool captured = CaptureKeyCombination(owner.view.get(), &key);
-    platform::RunLoop::Cancel(guard);
-    platform::RunLoop::Cancel(timer);
-    EXPECT_TRUE(acted) << "the dialog came up";
+    bool captured = Capture(owner, &key, [&] {
+        plat::gtk::Sync();
+        shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
+        input.Tap(kShiftL);
+        xtest::RunFor(200);
+        openAfterShift = CaptureWindow() != nullptr;
+        input.Tap(kReturn);
+        xtest::RunFor(200);
+        openAfterReturn = CaptureWindow() != nullptr;
+        input.Tap('k', true);
+    });
     EXPECT_TRUE(shotTaken);
     EXPECT_TRUE(openAfterShift);
     EXPECT_TRUE(openAfterReturn);
@@ -75,6 +85,24 @@ TEST_F(KeyCaptureGui, ShiftAndReturnLeaveItOpenAndCtrlKEndsItWithThatCombination
     // Ctrl is the Command modifier here; the key is the letter K.
     EXPECT_EQ(key.code, kLKeyCommand | 'K');
     EXPECT_EQ(CaptureWindow(), nullptr);
+    owner.DestroyWindow();
+}
+
+TEST_F(KeyCaptureGui, TheCombinationFollowsTheKeyboardLayout)
+{
+    RecordingWindow owner;
+    owner.Open({200, 200, 500, 300});
+    plat::gtk::Sync();
+    // The key that types Y on a US keyboard types Z on a German one.
+    const unsigned keycode = input.Keycode('y');
+    ASSERT_NE(keycode, 0u);
+    xtest::LayoutGuard restore;
+    ASSERT_TRUE(xtest::SetLayout("de"));
+    xtest::RunFor(300);
+    LKey key;
+    bool captured = Capture(owner, &key, [&] { input.TapKeycode(keycode, true); });
+    EXPECT_TRUE(captured);
+    EXPECT_EQ(key.code, kLKeyCommand | 'Z');
     owner.DestroyWindow();
 }
 

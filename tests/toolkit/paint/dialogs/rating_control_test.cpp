@@ -2,6 +2,7 @@
 // tells the owner twice with the same value.
 
 #include "tests/pinned_fonts.h"
+#include "tests/toolkit/paint/meters/offscreen_paint.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/dialogs/rating_control.h"
 
@@ -100,6 +101,40 @@ TEST_F(RatingControlTest, ADisabledControlIgnoresTheMouse)
     rating.OnLButtonUp(50, 5);
     EXPECT_EQ(rating.value, 0);
     EXPECT_EQ(Commands(), 0);
+}
+
+// An icon of one colour.
+void Fill(LGuiIcon& icon, uint8_t r, uint8_t g, uint8_t b)
+{
+    LImageBuffer buffer;
+    offscreen::Solid(buffer, 10, 10, r, g, b);
+    icon.image.SetFromImageBuffer(buffer, true);
+    icon.width = 10;
+}
+
+TEST_F(RatingControlTest, FilledItemsShowTheValueOrWhileHoveringThePreview)
+{
+    Fill(rating.filledImage, 255, 0, 0);
+    Fill(rating.emptyImage, 90, 90, 90);
+    offscreen::Picture p;
+    rating.value = 2;
+    offscreen::Paint(rating, 100, 20, p);
+    const std::array<uint8_t, 3> red{255, 0, 0}, grey{90, 90, 90}, green{0, 200, 0};
+    EXPECT_EQ(p.Count(red, 0, 0, 40, 20), 40 * 20);
+    EXPECT_EQ(p.Count(grey, 40, 0, 100, 20), 60 * 20);
+    // Hovering: the preview count, in the hover picture when there is one.
+    rating.OnMouseEnter();
+    rating.OnMouseMove(65, 4);
+    offscreen::Paint(rating, 100, 20, p);
+    EXPECT_EQ(p.Count(red, 0, 0, 80, 20), 80 * 20);
+    Fill(rating.hoverImage, 0, 200, 0);
+    offscreen::Paint(rating, 100, 20, p);
+    EXPECT_EQ(p.Count(green, 0, 0, 80, 20), 80 * 20);
+    EXPECT_EQ(p.Count(grey, 80, 0, 100, 20), 20 * 20);
+    rating.OnMouseLeave();
+    offscreen::Paint(rating, 100, 20, p);
+    EXPECT_EQ(p.Count(red, 0, 0, 40, 20), 40 * 20);
+    EXPECT_EQ(p.Count(grey, 40, 0, 100, 20), 60 * 20);
 }
 
 } // namespace
