@@ -45,8 +45,9 @@ TEST(LogoBackground, ALogoLargerThanTheControlIsNotDrawn)
         offscreen::Paint(control, 100, 100, p);
         EXPECT_EQ(p.Count(kRed, 0, 0, 100, 100), c.redPixels) << c.logoW << " x " << c.logoH;
         EXPECT_EQ(p.At(50, 50), c.redPixels ? kRed : kPanel) << c.logoW << " x " << c.logoH;
-        if (c.logoW < 100 && c.logoH < 100)
+        if (c.logoW < 100 && c.logoH < 100) {
             EXPECT_EQ(p.At(0, 0), kPanel);
+        }
     }
 }
 
