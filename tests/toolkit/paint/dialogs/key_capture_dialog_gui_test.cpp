@@ -10,12 +10,28 @@
 #include "toolkit/paint/dialogs/key_capture_dialog.h"
 #include "toolkit/window/base/command_routing.h"
 
+#include <dlfcn.h>
+#include <gdk/gdkx.h>
+
 #include <functional>
 #include <string>
 
 namespace {
 
 constexpr unsigned long kShiftL = 0xffe1, kReturn = 0xff0d;
+
+// Earlier real clicks may leave X's focus elsewhere; pointer-root focus
+// sends keys to the window under the pointer.
+void FocusUnderPointer()
+{
+    GdkDisplay* d = gdk_display_get_default();
+    if (!d || !GDK_IS_X11_DISPLAY(d))
+        return;
+    auto setFocus = reinterpret_cast<int (*)(Display*, ::Window, int, unsigned long)>(
+        dlsym(RTLD_DEFAULT, "XSetInputFocus"));
+    if (setFocus)
+        setFocus(gdk_x11_display_get_xdisplay(d), PointerRoot, RevertToPointerRoot, CurrentTime);
+}
 
 plat::Window* CaptureWindow()
 {
@@ -40,6 +56,13 @@ protected:
             if (!acted && widget && gtk_widget_get_mapped(widget)) {
                 acted = true;
                 xtest::RunFor(300);
+                // Keys go where a person points: the focus follows the
+                // pointer, which rests on the dialog.
+                FocusUnderPointer();
+                int x = 0, y = 0;
+                if (xtest::WidgetOrigin(widget, &x, &y))
+                    input.MoveTo(x + gtk_widget_get_allocated_width(widget) / 2, y + 10);
+                xtest::RunFor(100);
                 act();
                 return;
             }
