@@ -139,4 +139,45 @@ TEST_F(ExplorerBarItems, TheHeaderStripIsAGradientAndTheBodyItsBrush)
     EXPECT_NE(p.At(100, hh + 10), (std::array<uint8_t, 3>{0, 120, 0})) << "a folded topic has no body";
 }
 
+TEST_F(ExplorerBarItems, ImageLinkTilesAndNarrowLinks)
+{
+    LExplorerBarImageLink tile(&bar);
+    tile.background = LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(10, 10, 10), 255});
+    tile.tileColour.rgb = LRGBColor::FromBytes(0, 0, 150);
+    tile.tileHoverColour.rgb = LRGBColor::FromBytes(150, 0, 0);
+    tile.framePen.colour.rgb = LRGBColor::FromBytes(255, 255, 0);
+    offscreen::Picture p;
+    // The tile is W x W at the top of a taller item; below it the background.
+    offscreen::Paint(tile, 100, 140, p);
+    EXPECT_EQ(p.At(50, 5), (std::array<uint8_t, 3>{0, 0, 150}));
+    EXPECT_EQ(p.At(50, 120), (std::array<uint8_t, 3>{10, 10, 10}));
+    EXPECT_EQ(p.At(0, 50), (std::array<uint8_t, 3>{255, 255, 0})) << "the frame";
+    tile.hover = true;
+    offscreen::Paint(tile, 100, 140, p);
+    EXPECT_EQ(p.At(50, 5), (std::array<uint8_t, 3>{150, 0, 0}));
+    // A dashed frame leaves gaps along the edge.
+    tile.framePen.dashed = true;
+    offscreen::Paint(tile, 100, 140, p);
+    EXPECT_LT(p.Count({255, 255, 0}, 0, 10, 1, 90), 80);
+    EXPECT_GT(p.Count({255, 255, 0}, 0, 10, 1, 90), 30);
+
+    // A link no wider than its two margins draws no text.
+    LExplorerBarLink narrow(&bar);
+    narrow.text = "Open file";
+    narrow.textColour.rgb = LRGBColor::FromBytes(255, 255, 255);
+    const int m = int(1.8 * bar.charWidthPixels + 0.5);
+    offscreen::Picture wide, thin;
+    offscreen::Paint(narrow, 200, 30, wide);
+    offscreen::Paint(narrow, 2 * m, 30, thin);
+    auto ink = [](const offscreen::Picture& pic, int w) {
+        int n = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < w; ++x)
+                n += pic.At(x, y)[0] > 100;
+        return n;
+    };
+    EXPECT_GT(ink(wide, 200), 0);
+    EXPECT_EQ(ink(thin, 2 * m), 0);
+}
+
 } // namespace
