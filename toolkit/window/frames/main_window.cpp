@@ -4,13 +4,13 @@
 #include "core/threads/thread.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
-#include "toolkit/controls/text_input.h"
-#include "toolkit/window/base/controls.h"
-#include "toolkit/window/dialogs/tab_view.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
+#include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/dialogs/tab_view.h"
 #include "toolkit/window/menus/menu.h"
 
 #include <atomic>
@@ -44,84 +44,7 @@ const LMainFrameServices& GetMainFrameServices()
     return gServices;
 }
 
-// About box, notification client, weekly timer ------------------------------------
-
-void LAboutBox::Show(LMainWindow* owner)
-{
-    if (gServices.showAboutBox)
-        gServices.showAboutBox(owner);
-}
-
-namespace {
-
-constexpr int32_t kAboutTabs = 108, kAboutText = 110;
-constexpr int32_t kAboutInfo[] = {101, 102, 103, 104, 107, 112};
-
-int Nearest(double v)
-{
-    return int(std::trunc(v + 0.5));
-}
-
-void ShowAboutControl(LWindow* window, int32_t id, bool shown)
-{
-    if (plat::View* control = LControl::Find(window->view.get(), id)) {
-        control->SetHidden(!shown);
-        plat::ControlChanged(control);
-    }
-}
-
-void SetAboutText(LWindow* window, const std::string& text)
-{
-    plat::View* control = LControl::Find(window->view.get(), kAboutText);
-    if (dynamic_cast<plat::TextLabel*>(control))
-        LTextStatic::SetText(window, kAboutText, text.c_str());
-    else if (control)
-        LTextField::SetText(window, kAboutText, text.c_str());
-}
-
-} // namespace
-
-void LAboutBox::OnTabChanged()
-{
-    if (!window || !window->view)
-        return;
-    int tab = LTabView::GetCurrentTab(window->view.get(), kAboutTabs);
-    if (tab == 0) {
-        double U = window->charWidthPixels, V = window->charHeightPixels;
-        ShowAboutControl(window, kAboutText, false);
-        int w = Nearest(42.5 * U), h = Nearest(15 * V), m = Nearest(1.25 * U), t = Nearest(0.59 * V);
-        LWindow::MoveControl(window, kAboutTabs, m, t, w - 2 * m, h - 2 * t);
-        compactPage = true;
-        for (int32_t id : kAboutInfo)
-            ShowAboutControl(window, id, true);
-        LWindow::SetClientSize(window, w, h, false);
-    } else if (tab == 1 || tab == 2) {
-        SetAboutText(window, tab == 1 ? largeText1 : largeText2);
-        LayoutTextPage();
-    }
-}
-
-void LAboutBox::LayoutTextPage()
-{
-    if (!window || !window->view)
-        return;
-    double U = window->charWidthPixels, V = window->charHeightPixels;
-    int W = Nearest(62.5 * U), H = Nearest(35.3 * V), b = Nearest(1.2 * V);
-    LWindow::SetClientSize(window, W, H, false);
-    int m = Nearest(1.25 * U), t = Nearest(0.59 * V);
-    LWindow::MoveControl(window, kAboutTabs, m, t, W - 2 * m, H - 2 * t);
-    LWindow::MoveControl(window, kAboutText, 2 * m, b + 2 * t, W - 4 * m, H - b - 4 * t);
-    compactPage = false;
-    for (int32_t id : kAboutInfo)
-        ShowAboutControl(window, id, false);
-    ShowAboutControl(window, kAboutText, true);
-}
-
-void LAboutBox::RemoveTab(plat::View* view, int index)
-{
-    if (auto* tabs = view ? dynamic_cast<LCocoaTabViewImpl*>(LControl::Find(view, kAboutTabs)) : nullptr)
-        tabs->removeTab(index);
-}
+// Notification client, weekly timer ------------------------------------------------
 
 LPushNotificationClient::~LPushNotificationClient()
 {

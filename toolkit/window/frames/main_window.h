@@ -11,12 +11,13 @@
 #include "core/threads/observable_value.h"
 #include "core/threads/single_instance.h"
 #include "platform/runloop/run_loop.h"
+#include "toolkit/window/base/window_manager.h"
+#include "toolkit/window/frames/about_box.h"
 #include "toolkit/window/frames/document_host.h"
-#include "toolkit/window/menus/info_bar.h"
 #include "toolkit/window/frames/layout_key_window.h"
+#include "toolkit/window/menus/info_bar.h"
 #include "toolkit/window/menus/status_bar.h"
 #include "toolkit/window/menus/tabbed_tool_bar.h"
-#include "toolkit/window/base/window_manager.h"
 
 #include <cstdint>
 #include <memory>
@@ -57,23 +58,6 @@ struct LMainFrameServices
 };
 void SetMainFrameServices(const LMainFrameServices& services);
 const LMainFrameServices& GetMainFrameServices();
-
-// The about box of the frame; the application shell presents it.
-class LAboutBox
-{
-public:
-    void Show(LMainWindow* owner);
-
-    // The tab pages of the about box window: tab view 108 switches between a
-    // compact information page (controls 101, 102, 103, 104, 107 and 112) and
-    // two large pages showing text 110.
-    LWindow* window = nullptr;
-    bool compactPage = true;
-    std::string largeText1, largeText2;
-    void OnTabChanged();
-    void LayoutTextPage();
-    static void RemoveTab(plat::View* view, int index);
-};
 
 // The notification poller: the cloud layer makes the thread, the frame
 // owns it and stops it when it goes.
