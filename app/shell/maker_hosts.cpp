@@ -20,6 +20,7 @@ const HostSetting kHosts[] = {
     {"HelpSite", "help.orvosoftware.com"},
     {"DownloadServer", "download.orvosoftware.com"},
     {"CrashDumpServer", "crashdumps.orvosoftware.com"},
+    {"ForumSite", "forum.orvosoftware.com"},
 };
 
 // A host text must not change where the rest of the address points.

@@ -11,6 +11,7 @@ enum class MakerHost
     kHelpSite,        // "Servers"/"HelpSite"
     kDownloadServer,  // "Servers"/"DownloadServer"
     kCrashDumpServer, // "Servers"/"CrashDumpServer": crash reports, HTTPS only
+    kForumSite,       // "Servers"/"ForumSite": the user forum
 };
 
 // out holds 260 bytes. A stored value holding characters that do not belong

@@ -1,9 +1,9 @@
 #include "app/shell/web_links.h"
 
-#include "core/settings/feature_flags.h"
 #include "app/shell/maker_hosts.h"
 #include "app/shell/network_address.h"
 #include "core/files/process.h"
+#include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/system_info.h"
 #include "core/text/formatter.h"
@@ -63,6 +63,11 @@ bool IsWebURL(const char* url)
 {
     return url && (strncasecmp(url, "http://", 7) == 0 || strncasecmp(url, "https://", 8) == 0) &&
            !std::strpbrk(url, " \t\r\n");
+}
+
+bool OpenWebLink(const char* url)
+{
+    return url && *url && Open(url);
 }
 
 bool OpenServerURL(const char* url)

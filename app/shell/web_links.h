@@ -26,6 +26,8 @@ void OpenNewsletterPage();
 // promotion) only when its scheme is http or https; false otherwise.
 bool OpenServerURL(const char* url);
 bool IsWebURL(const char* url);
+// Opens one of the program's own links (through the test recorder when set).
+bool OpenWebLink(const char* url);
 
 // Tests replace the opener (OpenURL) with a recorder; null restores it.
 void SetURLOpener(bool (*opener)(const char* url));

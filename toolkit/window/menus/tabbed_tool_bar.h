@@ -25,6 +25,11 @@ public:
     static void PositionInWindow(LTabbedToolBarPrivate* bar, int* top, int* width, bool display = true);
 
     int Height() const { return tabRowHeight + buttonRowHeight; }
+    // The bar's own commands (95: customise) and its share strip: the
+    // "share icons shown" flags, the strip menu's 9301/9302 items and the
+    // strip's layout; the furniture layer overrides them.
+    virtual void OnCommand(int /*command*/, int /*extraDetail*/) {}
+    virtual void SetShareIconsShown(bool /*shown*/) {}
 
     // The main window's command-state refresh: every button with the id on
     // every tab; the toggle state of toggle buttons with the id; the first
