@@ -3,8 +3,9 @@
 #include "app/delegate/application.h"
 #include "app/delegate/related_programs.h"
 #include "app/entry/process_entry.h"
-#include "core/settings/feature_flags.h"
+#include "app/shell/application_commands.h"
 #include "app/startup/process_state.h"
+#include "core/settings/feature_flags.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "toolkit/paint/dialogs/effect_preview_view.h"
@@ -28,6 +29,9 @@ int main(int argc, char** argv)
     if (job != ProcessJob::kNormalStart)
         return RunProcessJob(job);
     InstallShippedComponents();
+    // The frame's application commands and about box, help and the update
+    // check's progress window.
+    InstallApplicationShellServices();
     platform::RunLoop::MarkMainThread();
     return RunApplication();
 }

@@ -4,6 +4,7 @@
 #include "app/mainwindow/tabbed_file_window.h"
 #include "editor/filewindow/file_window.h"
 #include "app/entry/process_entry.h"
+#include "app/shell/recent_files.h"
 #include "app/startup/process_state.h"
 #include "audio/analysis/analyzer_registry.h"
 #include "core/files/file_io.h"
@@ -61,6 +62,7 @@ void AddToRecentFileList(const char* path)
         else
             DeleteSetting("RecentFileList", name);
     }
+    ShowRecentFilesMenu(GetMainWindow());
 }
 
 MainDialog::MainDialog() = default;
@@ -113,6 +115,14 @@ void MainDialog::CreateApplicationMenus()
     LMenu::AddCommand(&holder, kCmdAbout, "About Klangor");
     LCocoaMenuImpl::AddSeparator(app.get());
     LMenu::AddCommandWithShortcut(&holder, kCmdPreferences, "Settings...", LKey::Raw(',' | kCommand));
+    LCocoaMenuImpl::AddSeparator(app.get());
+    // Hiding iconifies the program's windows; the desktop keeps other
+    // programs' windows to itself, so the other two stay disabled.
+    LMenu::AddCommandWithShortcut(&holder, kCmdHideApp, "Hide Klangor", LKey::Raw('h' | kCommand));
+    LMenu::AddCommand(&holder, kCmdHideOthers, "Hide Others");
+    LMenu::AddCommand(&holder, kCmdShowAll, "Show All");
+    LCocoaMenuImpl::EnableItem(app.get(), kCmdHideOthers, false);
+    LCocoaMenuImpl::EnableItem(app.get(), kCmdShowAll, false);
     LCocoaMenuImpl::AddSeparator(app.get());
     LMenu::AddCommandWithShortcut(&holder, kCmdQuit, "Quit Klangor", LKey::Raw('q' | kCommand));
     LCocoaMenuImpl::AddSubmenu(mainMenu.get(), "Klangor", app.get());

@@ -3,6 +3,8 @@
 #include "app/delegate/main_dialog.h"
 
 #include "app/mainwindow/command_table.h"
+#include "app/shell/application_commands.h"
+#include "app/shell/recent_files.h"
 #include "core/settings/feature_flags.h"
 #include "toolkit/window/base/keys.h"
 #include "audio/analysis/analyzer_registry.h"
@@ -297,6 +299,7 @@ void MainDialog::StepHelpMenu()
 {
     helpLinks = {{"Video Tutorials", "klangor/tutorial"}};
     helpLinkCount = 0; // no help menu lists them yet
+    BuildHelpMenu(this);
 }
 
 void MainDialog::StepAssistantBar()
@@ -356,6 +359,7 @@ void MainDialog::StepRecentFiles()
         if (!value.IsEmpty())
             recentFiles.emplace_back(value.Text());
     }
+    ShowRecentFilesMenu(this);
 }
 
 void MainDialog::StepAppActivation()

@@ -1,7 +1,7 @@
 #include "app/shell/shell_sandbox_helper.h"
 
-#include "core/settings/feature_flags.h"
 #include "app/shell/web_links.h"
+#include "core/settings/feature_flags.h"
 
 #include <stdlib.h>
 

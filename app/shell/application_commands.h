@@ -1,0 +1,68 @@
+#pragma once
+
+// The commands of the application rather than of a document, which the main
+// window frame hands to the shell: hiding, quitting without a question, the
+// Help menu's pages and help, the update check, the recent files, the share
+// links of the tool bar, the promotion in the message bar and the
+// related-programs launcher. Installed at start-up with the about box, the
+// help opener and the update check's progress window.
+
+#include "toolkit/window/base/command_routing.h"
+
+class LMainWindow;
+class LWindow;
+
+inline constexpr int kCmdQuitNoClose = FourCharCode("QtNc");
+
+enum : int
+{
+    kCmdToolBarCustomize = 95,
+    kCmdRelatedLauncher = 98,
+    kCmdShowPromotion = 810,
+    kCmdPromotionLink1 = 811,
+    kCmdPromotionLink2 = 812,
+    kCmdDismissPromotion = 813,
+    kCmdOptionalExtras = 9002,
+    kCmdHomePage = 9005,
+    kCmdSupportPage = 9006,
+    kCmdSuggestionPage = 9007,
+    kCmdProblemReport = 9008,
+    kCmdMakerHomePage = 9009,
+    kCmdNewsletter = 9010,
+    kCmdAudioSoftwarePage = 9012,
+    kCmdForum = 9014,
+    kCmdQuestionsPage = 9016,
+    kCmdHelpContents = 9020,
+    kCmdLikeOnFacebook = 9030,
+    kCmdFollowOnTwitter = 9031,
+    kCmdAndroidEdition = 9033,
+    kCmdKindleEdition = 9034,
+    kCmdIosEdition = 9035,
+    kCmdHideShareIcons = 9301,
+    kCmdShowShareIcons = 9302,
+    kCmdShareOnFacebook = 9310,
+    kCmdShareOnTwitter = 9311,
+    kCmdShareOnLinkedIn = 9316,
+    kCmdLikeMakerOnFacebook = 9320,
+    kCmdUserGroup = 9321,
+    kCmdCheckForUpdates = 9405,
+};
+
+// True when the command was the shell's (also when it did nothing, as for
+// 'hido' and 'shal', which have no form here).
+bool HandleApplicationCommand(LMainWindow* window, int command, int extraDetail);
+
+// The addresses the commands open.
+void MakeHomePageURL(char out[260]);
+void MakeProblemReportURL(char out[8193]);
+// 9310, 9311, 9316: the share page for the product's encoded home page.
+void MakeShareURL(int command, char out[2048]);
+
+// The Help menu: help, the maker's pages, the follow links, the mobile
+// editions, the optional extras (no offers here: disabled) and the update
+// check. Replaces a Help menu already in the main menu.
+void BuildHelpMenu(LWindow* window);
+
+// At start-up: the frame's application commands and about box, the help
+// opener and the update check's progress window.
+void InstallApplicationShellServices();

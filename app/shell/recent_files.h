@@ -1,0 +1,35 @@
+#pragma once
+
+// The recent-files entries of the File menu: "RecentFileList"/"File0".."File9"
+// (place 0 the newest) open through commands 9050 + place; a file that went
+// away is reported in the message bar and its place removed, the later
+// places moving up.
+
+class LMainWindow;
+class LWindow;
+
+constexpr int kCmdMoreRecentFiles = 9049;
+constexpr int kCmdFirstRecentFile = 9050;
+constexpr int kCmdLastRecentFile = 9059;
+constexpr int kCmdClearRecentFiles = 9060;
+constexpr int kRecentFilePlaces = 10;
+
+// Place i of the list ("" when empty).
+void ReadRecentFilePlace(int place, char out[260]);
+
+// Removes place i: each later place moves up one, the last becomes empty.
+void RemoveRecentFilePlace(int place);
+
+// Command 9050 + place: opens the entry, or reports that it moved, removes
+// it and hands the path to the window, whose open reports the failure.
+void OpenRecentFileCommand(LMainWindow* window, int place);
+
+// The window's open-recent-file operation: counts "OpenRcntF", then opens
+// the path as a document.
+void OpenRecentFile(LMainWindow* window, const char* path);
+
+// Rebuilds the submenu of "More Recent Files" (9049) from the stored places:
+// one item per existing file, titled with its path, else the disabled
+// "No Recent Files". A main menu without 9049 gets it at the end of its
+// "File" menu (made when missing). Nothing without a main menu.
+void ShowRecentFilesMenu(LWindow* window);

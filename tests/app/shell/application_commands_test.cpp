@@ -1,0 +1,248 @@
+// The application commands the shell takes from the main window frame: the
+// pages they open (exact addresses), the problem report and share links,
+// hiding the program's windows, help through the installed opener, the
+// promotion in the message bar and the related-programs launcher count.
+
+#include "app/shell/application_commands.h"
+
+#include "app/crash/crash_reports.h"
+#include "app/delegate/main_dialog.h"
+#include "app/shell/promotion.h"
+#include "app/shell/shell_sandbox_helper.h"
+#include "app/shell/web_links.h"
+#include "core/settings/settings_store.h"
+#include "platform/ui/application.h"
+#include "platform/ui/headless/inject.h"
+#include "platform/ui/window.h"
+#include "toolkit/window/menus/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class ApplicationCommands : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        saved_ = GetMainFrameServices();
+        InstallApplicationShellServices();
+        WriteSettingString(kSettingsCurrentUser, "Servers", "WebSite", "www.example.test");
+        WriteSettingString(kSettingsCurrentUser, "Servers", "SecondWebSite", "second.example.test");
+        WriteSettingString(kSettingsCurrentUser, "Servers", "ForumSite", "forum.example.test");
+        WriteSettingString(kSettingsCurrentUser, "Servers", "HelpSite", "help.example.test");
+    }
+    void TearDown() override
+    {
+        GetPendingPromotion().Clear();
+        SetPromotionDismissHandler(nullptr);
+        SetRelatedProgramsLauncher(nullptr);
+        SetMainFrameServices(saved_);
+        SetHelpTopicOpener(nullptr);
+        ShellSandbox::TearDown();
+    }
+    std::string OpenedBy(int command, LMainWindow* window = nullptr)
+    {
+        OpenedShellUrls().clear();
+        EXPECT_TRUE(HandleApplicationCommand(window, command, 0)) << command;
+        return OpenedShellUrls().size() == 1 ? OpenedShellUrls()[0]
+                                             : "<" + std::to_string(OpenedShellUrls().size()) + ">";
+    }
+    LMainFrameServices saved_;
+};
+
+TEST_F(ApplicationCommands, LinksOpenTheirPages)
+{
+    const char* encodedHome = "https%3A%2F%2Fwww.example.test%2Fklangor%2Findex.html";
+    struct Case
+    {
+        int command;
+        std::string url;
+    } cases[] = {
+        {9005, "https://www.example.test/klangor/index.html"},
+        {9006, "https://www.example.test/klangor/support.html"},
+        {9016, "http://www.example.test/klangor/faq.html"},
+        {9012, "https://www.example.test/software/audio.html"},
+        {9014, "https://forum.example.test/index.php?/forum/6-klangor/"},
+        {9009, "https://www.example.test/index.html"},
+        {9007, "https://www.example.test/klangor/suggestions.html"},
+        {9030, "https://www.facebook.com/OrvoSoftware"},
+        {9320, "https://www.facebook.com/OrvoSoftware"},
+        {9031, "https://twitter.com/OrvoSoftware"},
+        {9321, "https://www.facebook.com/groups/klangor"},
+        {9033, "https://www.example.test/klangor/android.html"},
+        {9034, "https://www.example.test/klangor/kindle.html"},
+        {9035, "https://www.example.test/klangor/ios.html"},
+        {9310, std::string("https://www.facebook.com/sharer/sharer.php?u=") + encodedHome},
+        {9311,
+         std::string("https://twitter.com/?status=I%20just%20downloaded%20Klangor%20Audio%20Editor.%20Try%20"
+                     "it%20here%3A%20") +
+             encodedHome},
+        {9316, std::string("https://www.linkedin.com/shareArticle?url=") + encodedHome +
+                   "&title=ORVO+Software&mini=true"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OpenedBy(c.command), c.url) << c.command;
+    std::string newsletter = OpenedBy(9010);
+    EXPECT_EQ(newsletter.rfind("https://second.example.test/software/newsletter.html?software=Klangor", 0),
+              0u)
+        << newsletter;
+}
+
+TEST_F(ApplicationCommands, ProblemReportCarriesTheInstallIdAndTheEncodedData)
+{
+    WriteSettingString(kSettingsCurrentUser, "Software", "IID", "ABCDEFGHIJK");
+    char data[8193], rdf[260];
+    BuildSystemInfoParameter(data);
+    BuildDebugRecordParameter(rdf);
+    std::string url = OpenedBy(9008);
+    EXPECT_EQ(url,
+              std::string("https://www.example.test/software/bug.html?software=Klangor&version=24.62MAC&iid="
+                          "ABCDEFGHIJK&data=") +
+                  data + "&rdf=" + rdf + "&appbits=64");
+    EXPECT_EQ(std::string(data).find('&'), std::string::npos) << "the data is encoded";
+}
+
+TEST_F(ApplicationCommands, HideIconifiesTheProgramsWindowsAndTheOthersAreDisabled)
+{
+    MainDialog window;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, plat::kStyleTitled | plat::kStyleClosable,
+                                              false, nullptr));
+    LWindow::Show(&window, true);
+    window.CreateApplicationMenus();
+    window.OnCommand(kCmdHideApp, 0);
+    for (plat::Window* w : plat::Application::Shared().Windows()) {
+        if (w->IsVisible()) {
+            EXPECT_TRUE(w->IsMiniaturized());
+        }
+    }
+    EXPECT_TRUE(window.nsWindow->IsMiniaturized());
+    EXPECT_TRUE(LCocoaMenuImpl::IsItemEnabled(GetMainMenu(), kCmdHideApp));
+    EXPECT_FALSE(LCocoaMenuImpl::IsItemEnabled(GetMainMenu(), kCmdHideOthers));
+    EXPECT_FALSE(LCocoaMenuImpl::IsItemEnabled(GetMainMenu(), kCmdShowAll));
+    // Taken, and nothing happens.
+    EXPECT_TRUE(HandleApplicationCommand(&window, kCmdHideOthers, 0));
+    EXPECT_TRUE(HandleApplicationCommand(&window, kCmdShowAll, 0));
+    EXPECT_FALSE(HandleApplicationCommand(&window, 12345, 0));
+}
+
+TEST_F(ApplicationCommands, HelpOpensThePageThroughTheInstalledOpener)
+{
+    MainDialog window;
+    for (int command : {int(kCmdHelp), int(kCmdHelpContents)}) {
+        OpenedShellUrls().clear();
+        window.OnCommand(command, 0);
+        ASSERT_EQ(OpenedShellUrls().size(), 1u) << command;
+        const std::string& url = OpenedShellUrls()[0];
+        EXPECT_TRUE(url.rfind("http://help.example.test/help/en/klangor/mac/index.html", 0) == 0 ||
+                    url.find("/help/index.html") != std::string::npos)
+            << url;
+    }
+}
+
+TEST_F(ApplicationCommands, HelpMenuListsTheCommandsAndDisablesTheExtras)
+{
+    MainDialog window;
+    window.presetFolder = folder_ + "/none";
+    window.Create();
+    plat::Menu* help = FindMenuByTitle("Help");
+    ASSERT_NE(help, nullptr);
+    for (int command : {9020, 9005, 9006, 9007, 9008, 9010, 9030, 9031, 9033, 9034, 9035, 9002, 9009, 9405})
+        EXPECT_NE(LCocoaMenuImpl::FindFirstItem(help, command), nullptr) << command;
+    char title[kMenuTitleSize];
+    ASSERT_TRUE(LCocoaMenuImpl::GetItemTitle(help, 9405, title));
+    EXPECT_STREQ(title, "Check for New Version");
+    EXPECT_FALSE(LCocoaMenuImpl::IsItemEnabled(help, 9002)) << "no extras are offered here";
+    EXPECT_TRUE(LCocoaMenuImpl::IsItemEnabled(help, 9405));
+}
+
+TEST_F(ApplicationCommands, PromotionLinksRunOnlyForAValidRecord)
+{
+    int followed = 0;
+    static int* counter;
+    counter = &followed;
+    auto fill = [](PendingPromotion& p) {
+        p.Clear();
+        p.pending = true;
+        p.kind = 1;
+        p.text = "Try the stock sounds";
+        p.links[0] = {"Browse", [] { ++*counter; }};
+        p.links[1] = {"Later", [] { *counter += 10; }};
+    };
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(PendingPromotion&);
+        int command;
+        int followed;
+    } cases[] = {
+        {"valid, first link", [](PendingPromotion&) {}, 811, 1},
+        {"valid, second link", [](PendingPromotion&) {}, 812, 10},
+        {"kind 3", [](PendingPromotion& p) { p.kind = 3; }, 811, 0},
+        {"range upside down",
+         [](PendingPromotion& p) {
+             p.ranges[2] = {5, 4};
+         },
+         811, 0},
+        {"no text", [](PendingPromotion& p) { p.text.clear(); }, 811, 0},
+        {"second link alone", [](PendingPromotion& p) { p.links[0].text.clear(); }, 812, 0},
+        {"not pending", [](PendingPromotion& p) { p.pending = false; }, 811, 0},
+    };
+    for (const Case& c : cases) {
+        followed = 0;
+        fill(GetPendingPromotion());
+        c.spoil(GetPendingPromotion());
+        EXPECT_TRUE(HandleApplicationCommand(nullptr, c.command, 0));
+        EXPECT_EQ(followed, c.followed) << c.what;
+        EXPECT_FALSE(GetPendingPromotion().pending) << c.what << ": cleared after the command";
+    }
+    static int dismissed;
+    dismissed = 0;
+    SetPromotionDismissHandler([] { ++dismissed; });
+    fill(GetPendingPromotion());
+    EXPECT_TRUE(HandleApplicationCommand(nullptr, 813, 0));
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_FALSE(GetPendingPromotion().pending);
+}
+
+TEST_F(ApplicationCommands, PromotionShowsInTheMessageBar)
+{
+    MainDialog window;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, plat::kStyleTitled | plat::kStyleClosable,
+                                              false, nullptr));
+    PendingPromotion& p = GetPendingPromotion();
+    p.pending = true;
+    p.text = "Try the stock sounds";
+    p.links[0] = {"Browse", [] {}};
+    window.OnCommand(810, 0);
+    EXPECT_TRUE(window.messageBar.IsShown());
+    EXPECT_EQ(window.messageBar.Text(), "Try the stock sounds");
+    EXPECT_EQ(window.messageBar.buttons[0].text, "Browse");
+    EXPECT_EQ(window.messageBar.buttons[0].command, 811);
+    EXPECT_TRUE(window.messageBar.buttons[1].text.empty());
+    EXPECT_EQ(window.messageBar.closeButton.command, 813);
+    EXPECT_EQ(window.messageBar.style, 0);
+}
+
+TEST_F(ApplicationCommands, LauncherCountsWhereItWasStartedFrom)
+{
+    static std::vector<LWindow*> owners;
+    owners.clear();
+    SetRelatedProgramsLauncher([](LWindow* owner) { owners.push_back(owner); });
+    EXPECT_TRUE(HandleApplicationCommand(nullptr, 98, 0));
+    EXPECT_EQ(ReadSettingInt("SuiteUsage", "oe", 0), 1);
+    MainDialog window;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, plat::kStyleTitled | plat::kStyleClosable,
+                                              false, nullptr));
+    window.OnCommand(98, 0);
+    window.OnCommand(98, 0);
+    EXPECT_EQ(ReadSettingInt("SuiteUsage", "oi", 0), 2);
+    EXPECT_EQ(owners, (std::vector<LWindow*>{nullptr, &window, &window}));
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// The recent-files entries on the ten places "File0".."File9": a missing
+// entry moves the later ones up, a file the program opened appears as 9050
+// in the File menu and opens again through it, a file that went away is
+// reported in the message bar and handed to the window's open, which reports
+// it too.
+
+#include "app/shell/recent_files.h"
+
+#include "app/delegate/main_dialog.h"
+#include "app/shell/application_commands.h"
+#include "app/shell/scripted_dialogs_helper.h"
+#include "app/shell/shell_sandbox_helper.h"
+#include "core/settings/settings_store.h"
+#include "core/text/string_long.h"
+#include "platform/ui/menu.h"
+#include "toolkit/window/menus/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Place(int n)
+{
+    char name[16];
+    snprintf(name, sizeof name, "File%d", n);
+    LStringLongTemplate<char> value;
+    ReadSettingLongString(kSettingsCurrentUser, "RecentFileList", name, "", &value);
+    return value.IsEmpty() ? std::string() : std::string(value.Text());
+}
+
+void SetPlace(int n, const std::string& path)
+{
+    char name[16];
+    snprintf(name, sizeof name, "File%d", n);
+    WriteSettingString(kSettingsCurrentUser, "RecentFileList", name, path.c_str());
+}
+
+class RecentFiles : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        saved_ = GetMainFrameServices();
+        InstallApplicationShellServices();
+    }
+    void TearDown() override
+    {
+        SetMainFrameServices(saved_);
+        ShellSandbox::TearDown();
+    }
+    std::string MakeFile(const std::string& name)
+    {
+        std::string path = folder_ + "/" + name;
+        std::ofstream(path) << "RIFF";
+        return path;
+    }
+    // The File menu's recent entries: {command, title}.
+    static std::vector<std::pair<int, std::string>> MenuEntries()
+    {
+        std::vector<std::pair<int, std::string>> entries;
+        plat::MenuItem* anchor = GetMainMenu() ? LCocoaMenuImpl::FindFirstItem(GetMainMenu(), 9049) : nullptr;
+        plat::Menu* list = anchor ? anchor->Submenu() : nullptr;
+        for (int i = 0; list && i < list->ItemCount(); ++i)
+            entries.emplace_back(int(list->ItemAt(i)->Tag()), list->ItemAt(i)->Title());
+        return entries;
+    }
+    LMainFrameServices saved_;
+};
+
+TEST_F(RecentFiles, AMissingEntryMovesTheLaterOnesUp)
+{
+    struct Case
+    {
+        int removed;
+        std::vector<const char*> before; // places 0..9, "" empty
+        std::vector<const char*> after;
+    } cases[] = {
+        {3,
+         {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
+         {"a", "b", "c", "e", "f", "g", "h", "i", "j", ""}},
+        {3, {"a", "b", "c", "d", "", "", "", "", "", ""}, {"a", "b", "c", "", "", "", "", "", "", ""}},
+        {0, {"a", "b", "", "", "", "", "", "", "", ""}, {"b", "", "", "", "", "", "", "", "", ""}},
+        {9,
+         {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
+         {"a", "b", "c", "d", "e", "f", "g", "h", "i", ""}},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 10; ++i)
+            SetPlace(i, c.before[size_t(i)]);
+        RemoveRecentFilePlace(c.removed);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(Place(i), c.after[size_t(i)]) << "removed " << c.removed << ", place " << i;
+    }
+}
+
+TEST_F(RecentFiles, AFileTheProgramOpenedIsEntry9050AndOpensAgain)
+{
+    std::string older = MakeFile("older.wav"), song = MakeFile("song.wav");
+    SetPlace(0, older);
+    MainDialog window;
+    window.presetFolder = folder_ + "/none";
+    window.Create();
+    EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9050, older}}));
+
+    window.OpenDocument(song.c_str());
+    EXPECT_EQ(Place(0), song);
+    EXPECT_EQ(Place(1), older);
+    EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9050, song}, {9051, older}}));
+
+    // Choosing the second entry opens it: it becomes the newest.
+    window.OnCommand(9051, 0);
+    EXPECT_EQ(window.openedDocuments, (std::vector<std::string>{song, older}));
+    EXPECT_EQ(Place(0), older);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "OpenRcntF", 0), 1);
+    EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9050, older}, {9051, song}}));
+}
+
+TEST_F(RecentFiles, AnEmptyListShowsTheDisabledPlaceholder)
+{
+    MainDialog window;
+    window.presetFolder = folder_ + "/none";
+    window.Create();
+    EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9060, "No Recent Files"}}));
+    EXPECT_FALSE(LCocoaMenuImpl::IsItemEnabled(GetMainMenu(), 9060));
+    // A place naming a file that is gone is not listed.
+    SetPlace(0, folder_ + "/gone.wav");
+    ShowRecentFilesMenu(&window);
+    EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9060, "No Recent Files"}}));
+}
+
+TEST_F(RecentFiles, AMovedFileIsReportedRemovedAndHandedToTheOpen)
+{
+    std::string kept = MakeFile("kept.wav"), later = MakeFile("later.wav");
+    SetPlace(0, kept);
+    SetPlace(1, folder_ + "/moved away.wav");
+    SetPlace(2, later);
+    MainDialog window;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, plat::kStyleTitled | plat::kStyleClosable,
+                                              false, nullptr));
+    window.presetFolder = folder_ + "/none";
+    window.Create();
+    ScriptedDialogs script;
+    script.alertAnswers = {1};
+    window.OnCommand(9051, 0);
+    EXPECT_EQ(window.messageBar.Text(),
+              "moved away.wav has been moved and cannot be opened from the recent files list.");
+    EXPECT_TRUE(window.messageBar.IsShown());
+    EXPECT_EQ(window.messageBar.style, 2);
+    EXPECT_EQ(Place(0), kept);
+    EXPECT_EQ(Place(1), later);
+    EXPECT_EQ(Place(2), "");
+    EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9050, kept}, {9051, later}}));
+    // The window's open reported the missing file in its own words.
+    ASSERT_EQ(script.alerts.size(), 1u);
+    EXPECT_NE(script.alerts[0].informative.find("moved away.wav"), std::string::npos);
+    EXPECT_TRUE(window.openedDocuments.empty());
+}
+
+} // namespace
