@@ -115,7 +115,13 @@ void ShowRecentFilesMenu(LWindow* window)
         plat::Menu* file = LCocoaMenuImpl::GetSubmenu(main, "File");
         if (!file) {
             plat::Ref<plat::Menu> made = LCocoaMenuImpl::CreateMenu("File");
-            LCocoaMenuImpl::AddSubmenu(main, "File", made.get());
+            if (plat::MenuItem* item = LCocoaMenuImpl::AddSubmenu(main, "File", made.get());
+                item && main->ItemCount() > 1) {
+                // "File" follows the application menu.
+                plat::Ref<plat::MenuItem> keep(item);
+                main->RemoveItem(item);
+                main->InsertItem(item, 1);
+            }
             file = LCocoaMenuImpl::GetSubmenu(main, "File");
         }
         if (!file)

@@ -107,6 +107,10 @@ TEST_F(RecentFiles, AFileTheProgramOpenedIsEntry9050AndOpensAgain)
     window.presetFolder = folder_ + "/none";
     window.Create();
     EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9050, older}}));
+    // The File menu that holds them follows the application menu.
+    ASSERT_GE(GetMainMenu()->ItemCount(), 3);
+    EXPECT_EQ(GetMainMenu()->ItemAt(1)->Title(), "File");
+    EXPECT_EQ(GetMainMenu()->ItemAt(2)->Title(), "Help");
 
     window.OpenDocument(song.c_str());
     EXPECT_EQ(Place(0), song);
