@@ -138,6 +138,12 @@ void LAboutBox::CreateControls()
         y += height;
     }
 
+    // The centred texts span the box and cross the tab view's border: no
+    // background of their own, so the border shows through.
+    const LGuiColorAlpha clear{{}, 0};
+    for (int32_t id : {kName, kVersion, kDistributor})
+        LTextStatic::SetBackground(root, id, &clear);
+
     const int linkWidth = LControl::MeasureLabelTextWidth(content.linkText.c_str());
     LHyperLink::CreateAt(window, kLink, content.linkText.c_str(), content.linkURL.c_str(), 0,
                          (W - linkWidth) / 2 + 12, y + rowGap - 3, linkWidth, Nearest(1.23 * v));
