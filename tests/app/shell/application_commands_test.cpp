@@ -16,7 +16,12 @@
 #include "platform/ui/window.h"
 #include "toolkit/window/menus/menu.h"
 
+#include "platform/runloop/run_loop.h"
+#include "toolkit/window/base/geometry.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -243,6 +248,46 @@ TEST_F(ApplicationCommands, LauncherCountsWhereItWasStartedFrom)
     window.OnCommand(98, 0);
     EXPECT_EQ(ReadSettingInt("SuiteUsage", "oi", 0), 2);
     EXPECT_EQ(owners, (std::vector<LWindow*>{nullptr, &window, &window}));
+}
+
+} // namespace
+
+namespace {
+
+// 'abou' on the main window reaches the installed about box service: the
+// box comes up over the window with the shell's texts and closes again.
+TEST_F(ApplicationCommands, AboutCommandShowsTheBoxWithTheShellsTexts)
+{
+    MainDialog window;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, plat::kStyleTitled | plat::kStyleClosable,
+                                              false, nullptr));
+    std::string title, version;
+    int width = 0, height = 0;
+    std::function<void()> poll;
+    platform::RunLoop::Id timer{};
+    poll = [&] {
+        plat::Window* modal = plat::Application::Shared().ModalWindow();
+        LWindow* bound = modal && modal->ContentView() ? GetBoundWindow(modal->ContentView()) : nullptr;
+        if (bound && bound != &window) {
+            title = bound->title;
+            char text[260];
+            LControl::GetText(bound, LAboutBox::kVersion, text);
+            version = text;
+            width = int(bound->view->Frame().width);
+            height = int(bound->view->Frame().height);
+            modal->PerformClose();
+            return;
+        }
+        timer = platform::RunLoop::AddTimer(10, poll);
+    };
+    timer = platform::RunLoop::AddTimer(10, poll);
+    window.OnCommand(kCmdAbout, 0);
+    platform::RunLoop::Cancel(timer);
+    EXPECT_EQ(title, "About Klangor");
+    EXPECT_EQ(version, "Version 24.62");
+    EXPECT_EQ(width, 340);
+    EXPECT_EQ(height, 255);
+    EXPECT_EQ(window.aboutBox.window, nullptr) << "the box's window went with the box";
 }
 
 } // namespace
