@@ -169,6 +169,9 @@ GtkWidget* MakePassiveControlWidget(View* view)
     }
     if (auto* image = dynamic_cast<ImageView*>(view)) {
         GtkWidget* area = gtk_drawing_area_new();
+        // Drawn into its parent's window in sibling order: a window of its
+        // own would go under a tab view it lies on.
+        gtk_widget_set_has_window(area, FALSE);
         Connect(area, "draw", DrawImage, image);
         return area;
     }

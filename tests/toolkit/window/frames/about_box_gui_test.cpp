@@ -3,7 +3,10 @@
 // 500 x 600 with the terms in its text view, and a click on "About" brings
 // the compact page back. Both pages are photographed into the build folder.
 
+#include "platform/graphics/image.h"
+#include "platform/graphics/raster.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/window.h"
 #include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
@@ -15,6 +18,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -103,10 +108,20 @@ TEST_F(AboutBoxGui, LicenseTermsTabGrowsTheBoxAndAboutShrinksItAgain)
     int compactW = 0, compactH = 0, textW = 0, textH = 0, backW = 0, backH = 0;
     std::string shownText, compactShot = testfonts::SnapshotPath("about_box_compact_gui.png"),
                            textShot = testfonts::SnapshotPath("about_box_license_gui.png");
-    bool shots = false, clickedTerms = false, clickedAbout = false;
+    bool shots = false, clickedTerms = false, clickedAbout = false, iconLoaded = false, iconMapped = false;
+    int iconX = 0, iconY = 0, iconW = 0, iconH = 0;
     Run([&] {
         WindowSize(&compactW, &compactH);
+        auto* icon = dynamic_cast<plat::ImageView*>(LControl::Find(box.window->view.get(), LAboutBox::kIcon));
+        iconLoaded = icon && icon->image && !icon->IsHidden();
         shots = plat::gtk::SaveScreenshot(compactShot.c_str());
+        if (GtkWidget* area = icon ? plat::gtk::ControlWidget(icon) : nullptr) {
+            iconMapped = gtk_widget_get_mapped(area) && xtest::WidgetOrigin(area, &iconX, &iconY);
+            GtkAllocation a;
+            gtk_widget_get_allocation(area, &a);
+            iconW = a.width;
+            iconH = a.height;
+        }
         int x, y;
         ASSERT_TRUE(TabPoint(1, &x, &y));
         input.Click(x, y);
@@ -129,6 +144,23 @@ TEST_F(AboutBoxGui, LicenseTermsTabGrowsTheBoxAndAboutShrinksItAgain)
         });
         WindowSize(&backW, &backH);
     });
+    EXPECT_TRUE(iconLoaded);
+    EXPECT_TRUE(iconMapped);
+    EXPECT_EQ(iconW, 64);
+    EXPECT_EQ(iconH, 64);
+    // The photograph shows the icon file's own pixels, unscaled, over the tab view.
+    auto shot = platform::Image::FromFile(compactShot);
+    auto file = platform::Image::FromFile("resources/png/325.png");
+    ASSERT_TRUE(shot && !shot->Representations().empty());
+    ASSERT_TRUE(file && !file->Representations().empty());
+    for (auto [x, y] : {std::pair{8, 32}, std::pair{32, 8}, std::pair{54, 50}}) {
+        uint8_t seen[4], drawn[4];
+        shot->Representations()[0].raster->ReadPixel(iconX + x, iconY + y, seen);
+        file->Representations()[0].raster->ReadPixel(x, y, drawn);
+        EXPECT_EQ((std::vector<int>{seen[0], seen[1], seen[2]}),
+                  (std::vector<int>{drawn[0], drawn[1], drawn[2]}))
+            << x << ", " << y;
+    }
     EXPECT_EQ(compactW, int(340 * 1));
     EXPECT_EQ(compactH, 255);
     EXPECT_TRUE(clickedTerms);

@@ -119,6 +119,11 @@ TEST_F(AboutBoxBuild, CompactPageAtScaleOne)
     // 1.2 v + 2 x 0.59 v = 20 + 2 x 10; the 64-pixel icon centred in 340.
     GetControlRect(&win, LAboutBox::kIcon, &x, &y, &w, &h);
     EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{138, 40, 64, 64}));
+    // The program's own icon, drawn at build time into the resources.
+    auto* icon = dynamic_cast<plat::ImageView*>(LControl::Find(win.view.get(), LAboutBox::kIcon));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->resourceId, 325);
+    EXPECT_NE(icon->image, nullptr);
     // Below the icon and 0.59 v: the name, 340 wide and 1.25 v high, bold
     // at 1.25 times the system size.
     GetControlRect(&win, LAboutBox::kName, &x, &y, &w, &h);
