@@ -4,13 +4,13 @@
 #include "core/threads/thread.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "toolkit/controls/text_input.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/dialogs/tab_view.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
-#include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
-#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
-#include "toolkit/window/dialogs/tab_view.h"
 #include "toolkit/window/menus/menu.h"
 
 #include <atomic>

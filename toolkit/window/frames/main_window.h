@@ -11,13 +11,13 @@
 #include "core/threads/observable_value.h"
 #include "core/threads/single_instance.h"
 #include "platform/runloop/run_loop.h"
-#include "toolkit/window/base/window_manager.h"
-#include "toolkit/window/frames/about_box.h"
 #include "toolkit/window/frames/document_host.h"
-#include "toolkit/window/frames/layout_key_window.h"
 #include "toolkit/window/menus/info_bar.h"
+#include "toolkit/window/frames/layout_key_window.h"
 #include "toolkit/window/menus/status_bar.h"
 #include "toolkit/window/menus/tabbed_tool_bar.h"
+#include "toolkit/window/base/window_manager.h"
+#include "toolkit/window/frames/about_box.h"
 
 #include <cstdint>
 #include <memory>
