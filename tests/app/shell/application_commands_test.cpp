@@ -9,6 +9,7 @@
 #include "app/delegate/main_dialog.h"
 #include "app/shell/promotion.h"
 #include "app/shell/shell_sandbox_helper.h"
+#include "app/shell/update_check.h"
 #include "app/shell/web_links.h"
 #include "core/settings/settings_store.h"
 #include "platform/ui/application.h"
@@ -48,6 +49,7 @@ protected:
         SetPromotionDismissHandler(nullptr);
         SetRelatedProgramsLauncher(nullptr);
         SetMainFrameServices(saved_);
+        SetUpdateCheckRunner(nullptr);
         SetHelpTopicOpener(nullptr);
         ShellSandbox::TearDown();
     }

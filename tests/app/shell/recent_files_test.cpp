@@ -10,6 +10,7 @@
 #include "app/shell/application_commands.h"
 #include "app/shell/scripted_dialogs_helper.h"
 #include "app/shell/shell_sandbox_helper.h"
+#include "app/shell/update_check.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
 #include "platform/ui/menu.h"
@@ -52,6 +53,8 @@ protected:
     void TearDown() override
     {
         SetMainFrameServices(saved_);
+        SetUpdateCheckRunner(nullptr);
+        SetHelpTopicOpener(nullptr);
         ShellSandbox::TearDown();
     }
     std::string MakeFile(const std::string& name)
