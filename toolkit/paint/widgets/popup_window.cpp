@@ -44,13 +44,21 @@ void LViewPopupHostWindow::Create()
 {
     if (!popup || !view)
         return;
+    // Making the native window measured the system font: the content uses
+    // its owner's units, as the owner sized it with them.
+    if (LWindow* o = popup->ownerWindow) {
+        charWidthPixels = o->charWidthPixels;
+        charHeightPixels = o->charHeightPixels;
+        charWidthPoints = o->charWidthPoints;
+        charHeightPoints = o->charHeightPoints;
+    }
     AddPaintControlHost(this, kControlId);
     popup->AttachToHost(this, kControlId);
     popup->OnCreate();
     // The colour of the window it floats over.
-    popup->background = darkTheme ? viewcolours::Rgb(kDarkViewBackground[0], kDarkViewBackground[1],
-                                                     kDarkViewBackground[2])
-                                  : viewcolours::Rgb(0xFF, 0xFF, 0xFF);
+    popup->background =
+        darkTheme ? viewcolours::Rgb(kDarkViewBackground[0], kDarkViewBackground[1], kDarkViewBackground[2])
+                  : viewcolours::Rgb(0xFF, 0xFF, 0xFF);
     SetRect(int(rect.x1), int(rect.y1), int(rect.Width()), int(rect.Height()), false);
     SizeContent(int(rect.Width()), int(rect.Height()));
 }
