@@ -133,7 +133,8 @@ void PopupMenuListView::SetMenu(LMenuRecord* menu)
         anyCommand = true;
     }
     // Whole pixels, so the windows it sizes hold all of it.
-    width = std::ceil(widest) + float(UnitsToPixelsX(4.0f)) + float(UnitsToPixelsX(8.0f)) + float(UnitsToPixelsX(2.0f));
+    width = std::ceil(widest) + float(UnitsToPixelsX(4.0f)) + float(UnitsToPixelsX(8.0f)) +
+            float(UnitsToPixelsX(2.0f));
     float y = 0;
     float row = float(UnitsToPixelsY(2.0f)), rule = float(UnitsToPixelsY(0.5f));
     for (LMenuItemRecord* item = menu ? menu->first : nullptr; item; item = item->next) {
@@ -329,13 +330,16 @@ uint32_t PopupMenuLevel::Route(LViewWindow* self, LTypedValue& m)
     if (!submenu || !submenu->IsOpen())
         return kNotHandled;
     LViewBox mine = self->GetScreenRect(), theirs = submenu->GetScreenRect();
-    LTypedValue moved = LTypedValue::Point(m.code, x + int32_t(mine.x1 - theirs.x1), y + int32_t(mine.y1 - theirs.y1));
+    LTypedValue moved =
+        LTypedValue::Point(m.code, x + int32_t(mine.x1 - theirs.x1), y + int32_t(mine.y1 - theirs.y1));
     return submenu->Route(submenu, moved);
 }
 
 // ---- the top level ----
 
-PopupMenuDialog::PopupMenuDialog(float left, float top, LMenuRecord* menu) : left(left), top(top), menu(menu) {}
+PopupMenuDialog::PopupMenuDialog(float left, float top, LMenuRecord* menu) : left(left), top(top), menu(menu)
+{
+}
 
 PopupMenuDialog::~PopupMenuDialog()
 {
@@ -458,6 +462,12 @@ void PopupSubmenuWindow::OpenAt(LHandle ownerView, float x, float y)
     OpenPopup(ownerView, {x, y, x + 1, y + 1});
     if (!IsOpen())
         return;
+    // The program's key window comes forward unless it is the level's own.
+    if (plat::Window* key = plat::Application::Shared().KeyWindow()) {
+        LWindow* level = GetViewHostWindow(table->Lookup(ownerView));
+        if (!level || key != level->nsWindow.get())
+            key->OrderFront();
+    }
     CloseSubmenu();
     list = AddChild<PopupMenuListView>(PopupMenuListView::kViewId, LViewBox{});
     LTypedValue set(kSetMenu, uint64_t(reinterpret_cast<uintptr_t>(menu)), sizeof(LMenuRecord));

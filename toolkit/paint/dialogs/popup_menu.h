@@ -54,7 +54,7 @@ LMenuItemRecord* AddMenuSeparator(LMenuRecord* menu);
 LMenuRecord* AddSubmenu(LMenuRecord* menu, const char* text, bool enabled = true);
 
 namespace viewmsg {
-constexpr uint32_t kSetMenu = 0x12000401;       // the menu record (pointer), size of the record
+constexpr uint32_t kSetMenu = 0x12000401;          // the menu record (pointer), size of the record
 constexpr uint32_t kGetChosenCommand = 0x0C000401; // into an i32; not handled when none
 } // namespace viewmsg
 
@@ -87,6 +87,8 @@ public:
     LViewBox PreferredSize() const;
     // The node whose rectangle holds the point (edges included); -1 for none.
     int NodeAt(float x, float y) const;
+    // The run loop's id of the armed hover timer; 0 when it is stopped.
+    platform::RunLoop::Id HoverTimerSource() const { return timer.TimerSource(kHoverTimer); }
 
     std::vector<Node> nodes;
     int hovered = -1;

@@ -52,6 +52,13 @@ bool LEventTimerOwner::HasTimer(uint32_t id) const
     return it != timers_.end() && it->second.source != 0;
 }
 
+platform::RunLoop::Id LEventTimerOwner::TimerSource(uint32_t id) const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    auto it = timers_.find(id);
+    return it == timers_.end() ? 0 : it->second.source;
+}
+
 LBackingScaleObserver::LBackingScaleObserver(plat::View* view, double* scale,
                                              std::function<void(double)> onChange)
 {

@@ -32,6 +32,8 @@ public:
     void KillAllTimers();
     // True while the timer with the id is armed (not yet fired or killed).
     bool HasTimer(uint32_t id) const;
+    // The run loop's id of the armed timer; 0 when it is not armed.
+    platform::RunLoop::Id TimerSource(uint32_t id) const;
 
 protected:
     // Runs on the main thread when the timer with that id fires; it may arm or
@@ -54,8 +56,7 @@ private:
 // One timer owned by a member of T: Start arms it (or re-arms it when it is
 // already installed), Stop removes it; the firing calls proc(owner) on the
 // main thread. Owners stop it before the state the procedure touches goes.
-template <class T>
-class LTimerCallBack
+template <class T> class LTimerCallBack
 {
 public:
     using Procedure = void (*)(T*);

@@ -5,6 +5,7 @@
 // press lands outside every level.
 
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/application.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/dialogs/popup_menu.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -97,7 +99,10 @@ protected:
         w->GetFrameSize(&width, &height);
         return {x, y, width, height};
     }
-    static float Text(const PopupMenuListView* list, const char* text) { return MeasureTextWidth(list->font, text); }
+    static float Text(const PopupMenuListView* list, const char* text)
+    {
+        return MeasureTextWidth(list->font, text);
+    }
     // A release on the list of a level at a point of it.
     static void ReleaseAt(LViewWindow* level, float x, float y)
     {
@@ -172,8 +177,8 @@ TEST_F(PopupMenuTest, TheTopLevelMovesBackOnlyAtTheRightAndBottomEdges)
         {100, 1070, 100, 1080 - h},
         {1900, 1070, 1920 - w, 1080 - h},
         {float(1920 - w), float(1080 - h), 1920 - w, 1080 - h}, // exactly at the edges
-        {-50, 10, -50, 10},                                   // past the left and top: kept
-        {2000, 1200, 2000, 1200},                             // starting past the edge: kept
+        {-50, 10, -50, 10},                                     // past the left and top: kept
+        {2000, 1200, 2000, 1200},                               // starting past the edge: kept
     };
     for (const Case& c : cases) {
         Show(&menu, c.left, c.top);
@@ -329,6 +334,65 @@ TEST_F(PopupMenuTest, HoverTimerReopensTheHoveredSubmenuAndStopsWithTheList)
     list->OnDestroy();
     EXPECT_EQ(list->hovered, -1);
     EXPECT_EQ(list->chosen, -1);
+}
+
+TEST_F(PopupMenuTest, DestroyingTheMenuStopsTheHoverTimerOfEveryLevel)
+{
+    LMenuRecord menu;
+    AddMenuItem(&menu, 1, "One");
+    LMenuRecord* more = AddSubmenu(&menu, "More");
+    AddMenuItem(more, 2, "Two");
+    AddMenuItem(AddSubmenu(more, "Deeper"), 3, "Three");
+    PopupMenuDialog* d = Show(&menu, 100, 100);
+    ReleaseAt(d, 10, kRow + 5);
+    ASSERT_TRUE(d->submenu && d->submenu->IsOpen());
+    // The pointer rests on a row of each level: both hover timers run.
+    LTypedValue overMore = LTypedValue::Point(kMouseMove, 10, int32_t(kRow + 5));
+    d->list->OnInput(overMore);
+    LTypedValue overDeeper = LTypedValue::Point(kMouseMove, 10, int32_t(kRow + 5));
+    d->submenu->list->OnInput(overDeeper);
+    platform::RunLoop::Id top = d->list->HoverTimerSource(), sub = d->submenu->list->HoverTimerSource();
+    ASSERT_NE(top, 0u);
+    ASSERT_NE(sub, 0u);
+    EXPECT_GE(platform::RunLoop::TimerRemainingMs(top), 0);
+    EXPECT_GE(platform::RunLoop::TimerRemainingMs(sub), 0);
+    Close();
+    EXPECT_EQ(platform::RunLoop::TimerRemainingMs(top), -1) << "timer 1000 of the menu";
+    EXPECT_EQ(platform::RunLoop::TimerRemainingMs(sub), -1) << "timer 1000 of its submenu";
+}
+
+TEST_F(PopupMenuTest, OpeningASubmenuBringsTheKeyWindowForwardUnlessItHoldsTheMenu)
+{
+    LMenuRecord menu;
+    AddMenuItem(&menu, 1, "One");
+    AddMenuItem(AddSubmenu(&menu, "More"), 2, "Two");
+    RecordingWindow other;
+    other.Open({700, 100, 300, 200});
+    auto before = [](plat::Window* a, plat::Window* b) {
+        auto order = plat::Application::Shared().OrderedWindows();
+        auto ia = std::find(order.begin(), order.end(), a), ib = std::find(order.begin(), order.end(), b);
+        return ia != order.end() && ib != order.end() && ia < ib;
+    };
+    struct Case
+    {
+        const char* what;
+        bool menuWindowKey;
+        bool ownerForward;
+    } cases[] = {{"the owner is key", false, true}, {"the menu's own window is key", true, false}};
+    for (const Case& c : cases) {
+        owner.nsWindow->MakeKeyAndOrderFront();
+        PopupMenuDialog* d = Show(&menu, 100, 100);
+        if (c.menuWindowKey)
+            plat::Application::Shared().MakeKeyWindow(host->nsWindow.get());
+        // Another window comes in front of the owner, the key window stays.
+        other.nsWindow->OrderFront();
+        ASSERT_TRUE(before(other.nsWindow.get(), owner.nsWindow.get())) << c.what;
+        ReleaseAt(d, 10, kRow + 5);
+        ASSERT_TRUE(d->submenu && d->submenu->IsOpen()) << c.what;
+        EXPECT_EQ(before(owner.nsWindow.get(), other.nsWindow.get()), c.ownerForward) << c.what;
+        Close();
+    }
+    other.DestroyWindow();
 }
 
 } // namespace
