@@ -56,7 +56,8 @@ private:
 // One timer owned by a member of T: Start arms it (or re-arms it when it is
 // already installed), Stop removes it; the firing calls proc(owner) on the
 // main thread. Owners stop it before the state the procedure touches goes.
-template <class T> class LTimerCallBack
+template <class T>
+class LTimerCallBack
 {
 public:
     using Procedure = void (*)(T*);
