@@ -3,6 +3,7 @@
 // window above the box (there is no room below it); the popup is
 // photographed into the build folder; a click on an item selects it, closes
 // the popup and reaches the owner window's OnCommand as the box's command.
+// Clicks on a spin edit's up arrow beside it stop at its maximum.
 
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
@@ -13,6 +14,7 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
 #include "toolkit/paint/widgets/drop_down_list.h"
+#include "toolkit/paint/widgets/spin_edit.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/view_base.h"
 
@@ -26,6 +28,7 @@ namespace {
 using namespace viewmsg;
 
 constexpr int32_t kBoxId = 30;
+constexpr int32_t kSpinId = 60;
 
 struct Owner : RecordingWindow
 {
@@ -104,6 +107,11 @@ TEST_F(DropDownGui, NearTheBottomEdgeTheListOpensAboveTheBoxAndAClickedItemReach
         LTypedValue add(kDropDownAppendText, uint64_t(reinterpret_cast<uintptr_t>(t)), 0);
         box->HandleEvent(add);
     }
+    // A spin edit beside it, one step below its maximum.
+    auto* spin = tree.AddChild<LViewIntSpinEdit>(kSpinId, LViewBox{240, 250, 340, 276});
+    LTypedValue setMax(kSpinSetMaximum, 6, 0), setValue(kSpinSetValue, 5, 0);
+    spin->HandleEvent(setMax);
+    spin->HandleEvent(setValue);
     plat::gtk::Sync();
     int tx = 0, ty = 0;
     ASSERT_TRUE(xtest::Await(
@@ -145,6 +153,16 @@ TEST_F(DropDownGui, NearTheBottomEdgeTheListOpensAboveTheBoxAndAClickedItemReach
     xtest::RunFor(200);
     EXPECT_EQ(ChildPopup(owner.nsWindow.get()), nullptr);
     EXPECT_EQ(LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture(), nullptr);
+
+    // The spin edit's up arrow (the upper half of its right 1.4 x 13 pixels),
+    // clicked twice: the value stops at the maximum, both clicks report.
+    owner.commands.clear();
+    for (int i = 0; i < 2; ++i) {
+        input.Click(tx + 340 - 6, ty + 250 + 6);
+        xtest::RunFor(600); // no double click
+    }
+    EXPECT_EQ(spin->value, 6);
+    EXPECT_EQ(owner.commands, (std::vector<int>{kSpinId, kSpinId}));
     plat::gtk::Sync();
     EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("drop_down_list_gui_chosen.png").c_str()));
     tree.DetachFromHost();
