@@ -426,4 +426,19 @@ TEST_F(DropDownWindow, AClickOnAnItemSelectsItAndSendsTheCommandASeparatorKeepsT
     EXPECT_EQ(Commands(), 1) << "closing by message chooses nothing";
 }
 
+TEST_F(DropDownWindow, ABoxRemovedWhileItsPopupIsOpenTakesTheWindowAndTheCaptureWithIt)
+{
+    Make(500, 3);
+    ClickBox();
+    ASSERT_TRUE(box->IsPopupOpen());
+    plat::Ref<plat::Window> native = box->popup.popupHost->nsWindow;
+    tree->RemoveChild(box->handle);
+    box = nullptr;
+    EXPECT_FALSE(native->IsVisible());
+    EXPECT_EQ(LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture(), nullptr);
+    // The owner window takes presses as before.
+    Click(win->nsWindow.get(), tree->adapter.view.get(), 300, 250);
+    EXPECT_EQ(Commands(), 0);
+}
+
 } // namespace
