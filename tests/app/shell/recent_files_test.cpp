@@ -11,10 +11,13 @@
 #include "app/shell/scripted_dialogs_helper.h"
 #include "app/shell/shell_sandbox_helper.h"
 #include "app/shell/update_check.h"
+#include "app/startup/open_stages.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
 #include "platform/ui/menu.h"
 #include "toolkit/window/menus/menu.h"
+
+#include "tests/run_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +52,7 @@ protected:
         plat::headless::SetScreens({1920, 1080}, 1.0);
         saved_ = GetMainFrameServices();
         InstallApplicationShellServices();
+        InstallOpenStages(); // the window's open decodes the files
     }
     void TearDown() override
     {
@@ -59,8 +63,9 @@ protected:
     }
     std::string MakeFile(const std::string& name)
     {
+        // A real sound, so the window's open loads it.
         std::string path = folder_ + "/" + name;
-        std::ofstream(path) << "RIFF";
+        EXPECT_TRUE(RunTool({"sox", "-V1", "-n", "-r", "8000", "-c", "1", path, "synth", "0.1", "sine", "440"}));
         return path;
     }
     // The File menu's recent entries: {command, title}.
@@ -122,7 +127,8 @@ TEST_F(RecentFiles, AFileTheProgramOpenedIsEntry9050AndOpensAgain)
 
     // Choosing the second entry opens it: it becomes the newest.
     window.OnCommand(9051, 0);
-    EXPECT_EQ(window.openedDocuments, (std::vector<std::string>{song, older}));
+    // The window's open took both files (it counts every load it starts).
+    EXPECT_EQ(ReadSettingInt("UsageStats", "LoadFile", 0), 2);
     EXPECT_EQ(Place(0), older);
     EXPECT_EQ(ReadSettingInt("UsageStats", "OpenRcntF", 0), 1);
     EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9050, older}, {9051, song}}));

@@ -27,6 +27,8 @@
 #include "audio/storage/lossless_mp3.h"
 #include "platform/ui/alert.h"
 
+#include "tests/run_tool.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,21 +44,6 @@
 #include <vector>
 
 namespace {
-
-bool RunTool(const std::vector<std::string>& argv)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 int gComponentCalls = 0;
 std::string gComponentPath;
