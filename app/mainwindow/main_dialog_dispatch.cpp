@@ -137,7 +137,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     if (!messageBar.shown)
         infoBarSuggestion = 27;
     KRFileWindow* active = GetActiveFileWindow();
-    if (active && active->separateChannelDisplay && active->Document() &&
+    if (active && active->separateChannelView && active->Document() &&
         active->Document()->channelEditMode == 2 && IsGuarded(command)) {
         const char* title = CommandTitleFor(command);
         if (!ConfirmLeaveSeparateChannelMode(active, title ? title : "Change to Default Mode")) {
@@ -281,7 +281,7 @@ bool MainDialog::ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const cha
     if (box.Show() != 1)
         return false;
     window->Document()->channelEditMode = 0;
-    window->separateChannelDisplay = false;
+    window->separateChannelView = false;
     return true;
 }
 

@@ -184,6 +184,7 @@ public:
     KREditDocumentPtr document;
     bool spectrogramShown = false;
     int32_t spectrogramScale = 0; // 0 linear, 1 logarithmic
+    // Channels drawn and edited one by one (the ruler's button 107).
     bool separateChannelView = false;
     KRSpectrogramView spectrogram;
     int32_t dividerY = 0;
@@ -202,8 +203,6 @@ public:
     int64_t lastItem = 0;
     int32_t overviewHeight = 0;
     bool closing = false;
-    // Channels drawn one by one (the separate-channel editing display).
-    bool separateChannelDisplay = false;
     // Create applies the document's stored visible range instead of the whole sound.
     bool restoreView = false;
     bool registered = false;

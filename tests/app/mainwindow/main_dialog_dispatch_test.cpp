@@ -202,7 +202,7 @@ TEST_F(MainDialogDispatch, SeparateChannelModeAsksBeforeGuardedCommands)
         RecordingDialog window;
         window.toolBarCommandIds = {kCmdCut, 2010, 2024};
         KRFileWindow* w = Add(window, "a.wav");
-        w->separateChannelDisplay = true;
+        w->separateChannelView = true;
         w->Document()->channelEditMode = 2;
         answer_ = c.answer;
         alerts_.clear();
