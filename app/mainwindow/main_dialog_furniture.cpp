@@ -180,7 +180,7 @@ void MainDialog::BuildPlayerPanelButtons()
     panel.SetButtonInfo(114, "Go to Start", 0);
     panel.SetButtonInfo(117, "Go to End", 0);
     char text[128];
-    snprintf(text, sizeof text, "Turn loop on or off (%s%sR)", "\u2318", "\u2325");
+    snprintf(text, sizeof text, "Turn loop on or off (%s)", "Ctrl+Alt+R");
     panel.SetButtonInfo(119, text, 0);
     snprintf(text, sizeof text, "Rewind (%s)", "\u2190");
     panel.SetHoldButtonInfo(115, 44, 45, text);

@@ -155,7 +155,7 @@ TEST_F(MainDialogFurniture, SpectrumFloorAndPlayerPanelDescriptors)
         EXPECT_EQ(play->toolTip, "Play (Space)");
         EXPECT_EQ(play->secondId, 130);
         const KRPlayerButtonInfo* loop = window.playerPanel->FindInfo(119);
-        EXPECT_EQ(loop->toolTip, "Turn loop on or off (\u2318\u2325R)");
+        EXPECT_EQ(loop->toolTip, "Turn loop on or off (Ctrl+Alt+R)");
         const KRPlayerButtonInfo* rewind = window.playerPanel->FindInfo(115);
         EXPECT_TRUE(rewind->hold);
         EXPECT_EQ(rewind->pressCommand, 44);

@@ -156,8 +156,8 @@ void LCocoaMenuImpl::EnableItems(plat::Menu* menu, bool enabled)
 
 void LCocoaMenuImpl::CheckItem(plat::Menu* menu, int32_t command, bool checked)
 {
-    if (plat::MenuItem* item = FindFirstItem(menu, command))
-        item->SetChecked(checked);
+    // An id in two menus (Live FFT Display in Tools and View) ticks in both.
+    ForEachItem(menu, command, [&](plat::MenuItem* item) { item->SetChecked(checked); });
 }
 
 void LCocoaMenuImpl::ShowItem(plat::Menu* menu, int32_t command, bool visible)
@@ -298,15 +298,15 @@ const char* KeyName(int vk)
         const char* name;
     };
     static const Name names[] = {
-        {36, "\u21A9"},  {76, "\u2324"},    {115, "\u2196"},     {48, "\u21E5"},   {96, "F5"},
-        {97, "F6"},      {98, "F7"},        {100, "F8"},         {101, "F9"},      {116, "\u21DE"},
-        {49, "\u2423"},  {120, "F2"},       {99, "F3"},          {118, "F4"},      {122, "F1"},
-        {117, "\u2326"}, {51, "\u232B"},    {109, "F10"},        {103, "F11"},     {111, "F12"},
-        {119, "\u2198"}, {53, "\u238B"},    {105, "F13"},        {107, "F14"},     {113, "F15"},
-        {106, "F16"},    {121, "\u21DF"},   {57, "Caps Lock"},   {64, "F17"},      {79, "F18"},
-        {80, "F19"},     {90, "F20"},       {123, "\u2190"},     {71, "Num Lock"}, {110, "Menu"},
-        {124, "\u2192"}, {72, "Volume Up"}, {73, "Volume Down"}, {74, "Mute"},     {114, "Help"},
-        {125, "\u2193"}, {126, "\u2191"},
+        {36, "Return"},    {76, "Enter"},     {115, "Home"},       {48, "Tab"},      {96, "F5"},
+        {97, "F6"},        {98, "F7"},        {100, "F8"},         {101, "F9"},      {116, "Page Up"},
+        {49, "Space"},     {120, "F2"},       {99, "F3"},          {118, "F4"},      {122, "F1"},
+        {117, "Delete"},   {51, "Backspace"}, {109, "F10"},        {103, "F11"},     {111, "F12"},
+        {119, "End"},      {53, "Escape"},    {105, "F13"},        {107, "F14"},     {113, "F15"},
+        {106, "F16"},      {121, "Page Down"}, {57, "Caps Lock"},  {64, "F17"},      {79, "F18"},
+        {80, "F19"},       {90, "F20"},       {123, "Left"},       {71, "Num Lock"}, {110, "Menu"},
+        {124, "Right"},    {72, "Volume Up"}, {73, "Volume Down"}, {74, "Mute"},     {114, "Help"},
+        {125, "Down"},     {126, "Up"},
     };
     for (const auto& n : names)
         if (n.vk == vk)
@@ -318,33 +318,42 @@ const char* KeyName(int vk)
 
 void FormatShortcutText(const LKey& key, char out[kMenuTitleSize])
 {
+    // GTK's accelerator names: Command is the Ctrl key, Option Alt and
+    // Control the Super key; "+" joins the parts.
     std::string text;
     uint8_t mods = key.Modifiers();
-    auto glyphs = [&](bool withShift) {
-        if (mods & kModControl)
-            text += "\u2303";
-        if (mods & kModOption)
-            text += "\u2325";
-        if ((mods & kModShift) && withShift)
-            text += "\u21E7";
+    auto join = [&](const char* part) {
+        if (!text.empty())
+            text += '+';
+        text += part;
+    };
+    auto modifiers = [&](bool withShift) {
         if (mods & kModCommand)
-            text += "\u2318";
+            join("Ctrl");
+        if (mods & kModOption)
+            join("Alt");
+        if ((mods & kModShift) && withShift)
+            join("Shift");
+        if (mods & kModControl)
+            join("Super");
     };
     if ((key.code & 0xFF) == ' ') {
-        glyphs(true);
-        text += "Space";
+        modifiers(true);
+        join("Space");
     } else if (key.code != 0) {
-        glyphs(!ShiftChangesCharacter(key));
+        modifiers(!ShiftChangesCharacter(key));
         if (key.KeyCode() != 0 || key.Character() != 0) {
             uint32_t ch = LKey::GetCharacter(key);
+            std::string name;
             if (IsPrintable(ch)) {
-                AppendUtf8(text, std::towupper(ch));
+                AppendUtf8(name, std::towupper(ch));
             } else {
                 int vk = key.KeyCode();
                 if (vk == 0 && GetKeyboardLayoutData())
                     vk = FindKeyCodeForCharacter(key.Character());
-                text += GetKeyboardLayoutData() || key.KeyCode() ? KeyName(vk) : "Unknown";
+                name = GetKeyboardLayoutData() || key.KeyCode() ? KeyName(vk) : "Unknown";
             }
+            join(name.c_str());
         }
     }
     size_t n = std::min(text.size(), kMenuTitleSize - 1);
@@ -792,6 +801,7 @@ struct MainMenuRecord
 {
     plat::Ref<plat::Menu> menu;
     plat::Ref<plat::Menu> help;
+    plat::Ref<plat::Menu> windows;
     plat::Ref<LMainMenuDelegate> delegate;
 };
 
@@ -868,6 +878,16 @@ void SetApplicationHelpMenu(plat::Menu* menu)
 plat::Menu* GetApplicationHelpMenu()
 {
     return Main().help.get();
+}
+
+void SetApplicationWindowsMenu(plat::Menu* menu)
+{
+    Main().windows = menu;
+}
+
+plat::Menu* GetApplicationWindowsMenu()
+{
+    return Main().windows.get();
 }
 
 plat::Menu* FindMenuByTitle(const char* title)

@@ -87,6 +87,7 @@ public:
     static bool IsItemEnabled(plat::Menu* menu, int32_t command);
     // The menu's own level only.
     static void EnableItems(plat::Menu* menu, bool enabled);
+    // Every item of the command, like the other state operations.
     static void CheckItem(plat::Menu* menu, int32_t command, bool checked);
     static void ShowItem(plat::Menu* menu, int32_t command, bool visible);
     static void SetItemTitle(plat::Menu* menu, int32_t command, const char* title);
@@ -171,6 +172,10 @@ plat::Menu* GetMainMenu();
 void SetMainMenuWindow(LWindow* window);
 void SetApplicationHelpMenu(plat::Menu* menu);
 plat::Menu* GetApplicationHelpMenu();
+// The menu the desktop would list the program's windows in. GTK keeps no
+// such list, so it is only remembered (the menu builder looks it up).
+void SetApplicationWindowsMenu(plat::Menu* menu);
+plat::Menu* GetApplicationWindowsMenu();
 // "Help": the help menu; the main menu's own title: the main menu; else the
 // main menu's submenu of that title. Null when none.
 plat::Menu* FindMenuByTitle(const char* title);

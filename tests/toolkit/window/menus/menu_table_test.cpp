@@ -84,9 +84,9 @@ TEST_F(MenuKeyEquivalents, PlusGivenAloneShowsWithoutShiftGlyph)
 {
     char out[kMenuTitleSize];
     FormatShortcutText(LKey::Raw(kCmd | kShift | '+'), out);
-    EXPECT_STREQ(out, "\u2318+");
+    EXPECT_STREQ(out, "Ctrl++");
     FormatShortcutText(LKey::Raw(kCmd | kShift | '*'), out);
-    EXPECT_STREQ(out, "\u2318*");
+    EXPECT_STREQ(out, "Ctrl+*");
 }
 
 // Windows in these tests log commands without the default handling (which

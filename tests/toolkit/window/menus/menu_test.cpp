@@ -61,17 +61,22 @@ TEST(MenuShortcutText, GlyphsCharactersAndKeyNames)
         const char* text;
     } cases[] = {
         {0, ""},
-        {0x010000 | ' ', "\u2318Space"},            // Command-Space
-        {0x030000 | 's', "\u21E7\u2318S"},          // Command-Shift-S
-        {(24u << 24) | 0x030000, "\u2318+"},                // Shift already makes "+"
-        {(96u << 24) | 0x180000, "\u2303\u2325F5"}, // Control-Option-F5
-        {(122u << 24) | 0x010000, "\u2318F1"},
-        {(36u << 24), "\u21A9"},                   // Return
-        {(117u << 24) | 0x020000, "\u21E7\u2326"}, // Shift-Forward Delete
-        {0x090000 | 'h', "\u2325\u2318H"},
-        {0x010000, "\u2318"}, // modifiers only
-        {0x010000 | 0x20AC, "\u2318\u20AC"},
-        {0x010000 | 0xD800, "\u2318\uFFFD"}, // half a surrogate pair never becomes encoded UTF-8
+        {0x010000 | ' ', "Ctrl+Space"},          // Command-Space
+        {0x030000 | 's', "Ctrl+Shift+S"},        // Command-Shift-S
+        {0x030000 | 'N', "Ctrl+Shift+N"},        // the second New File
+        {0x030000 | '/', "Ctrl+?"},              // Shift already makes "?"
+        {(24u << 24) | 0x030000, "Ctrl++"},      // Shift already makes "+"
+        {(96u << 24) | 0x180000, "Alt+Super+F5"}, // Control-Option-F5
+        {(96u << 24) | 0x080000, "Alt+F5"},      // Option-F5
+        {(122u << 24) | 0x010000, "Ctrl+F1"},
+        {(36u << 24), "Return"},
+        {(117u << 24) | 0x020000, "Shift+Delete"}, // Shift-Forward Delete
+        {(123u << 24) | 0x090000, "Ctrl+Alt+Left"},
+        {0x090000 | 'h', "Ctrl+Alt+H"},
+        {0x090000 | 'M', "Ctrl+Alt+M"},
+        {0x010000, "Ctrl"}, // modifiers only
+        {0x010000 | 0x20AC, "Ctrl+\u20AC"},
+        {0x010000 | 0xD800, "Ctrl+\uFFFD"}, // half a surrogate pair never becomes encoded UTF-8
     };
     for (const auto& c : cases)
         EXPECT_EQ(Shortcut(c.code), c.text) << std::hex << c.code;
@@ -137,8 +142,11 @@ TEST_F(ToolkitMenus, OperationsByCommandReachEveryLevel)
     EXPECT_FALSE(file->ItemAt(0)->IsEnabled());
     EXPECT_TRUE(recent->ItemAt(1)->IsEnabled());
 
-    LCocoaMenuImpl::CheckItem(file.get(), 2, true); // the first only
+    LCocoaMenuImpl::CheckItem(file.get(), 2, true); // every item of the id
     EXPECT_TRUE(file->ItemAt(1)->IsChecked());
+    EXPECT_TRUE(recent->ItemAt(0)->IsChecked());
+    LCocoaMenuImpl::CheckItem(file.get(), 2, false);
+    EXPECT_FALSE(file->ItemAt(1)->IsChecked());
     EXPECT_FALSE(recent->ItemAt(0)->IsChecked());
 
     LCocoaMenuImpl::SetItemTitle(file.get(), 2, "Sa&ve All\tCtrl+S");

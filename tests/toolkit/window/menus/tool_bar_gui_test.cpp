@@ -122,7 +122,7 @@ TEST_F(ToolBarGuiSmoke, ButtonsClickedThroughGtkReachTheWindow)
                 commands.push_back(line);
         EXPECT_EQ(commands, c.expected) << c.item;
     }
-    EXPECT_STREQ(bar.items[0]->toolTip, "Open a file (\u2318O)");
+    EXPECT_STREQ(bar.items[0]->toolTip, "Open a file (Ctrl+O)");
 
     bar.native->showToolbar(false);
     plat::gtk::Sync();

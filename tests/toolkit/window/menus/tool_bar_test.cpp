@@ -163,8 +163,8 @@ TEST_F(ToolkitToolBar, ToolTipsShowTheShortcutOfTheirCommand)
         const char* expected;
         bool owned;
     } cases[] = {
-        {"Open a file", kOpen, keys, 4, "Open a file (\u2318O)", true},
-        {"Save", kSave, keys, 4, "Save (\u21E7\u2318S)", true},
+        {"Open a file", kOpen, keys, 4, "Open a file (Ctrl+O)", true},
+        {"Save", kSave, keys, 4, "Save (Ctrl+Shift+S)", true},
         {"Open a file", kOpen, nullptr, 0, "Open a file", false},
         {"Open a file", kOpen, keys, 0, "Open a file", false},
         {"Effects", kEffects, keys, 4, "Effects", false}, // no entry for the command
