@@ -298,15 +298,15 @@ const char* KeyName(int vk)
         const char* name;
     };
     static const Name names[] = {
-        {36, "Return"},    {76, "Enter"},     {115, "Home"},       {48, "Tab"},      {96, "F5"},
-        {97, "F6"},        {98, "F7"},        {100, "F8"},         {101, "F9"},      {116, "Page Up"},
-        {49, "Space"},     {120, "F2"},       {99, "F3"},          {118, "F4"},      {122, "F1"},
-        {117, "Delete"},   {51, "Backspace"}, {109, "F10"},        {103, "F11"},     {111, "F12"},
-        {119, "End"},      {53, "Escape"},    {105, "F13"},        {107, "F14"},     {113, "F15"},
-        {106, "F16"},      {121, "Page Down"}, {57, "Caps Lock"},  {64, "F17"},      {79, "F18"},
-        {80, "F19"},       {90, "F20"},       {123, "Left"},       {71, "Num Lock"}, {110, "Menu"},
-        {124, "Right"},    {72, "Volume Up"}, {73, "Volume Down"}, {74, "Mute"},     {114, "Help"},
-        {125, "Down"},     {126, "Up"},
+        {36, "Return"},  {76, "Enter"},      {115, "Home"},       {48, "Tab"},      {96, "F5"},
+        {97, "F6"},      {98, "F7"},         {100, "F8"},         {101, "F9"},      {116, "Page Up"},
+        {49, "Space"},   {120, "F2"},        {99, "F3"},          {118, "F4"},      {122, "F1"},
+        {117, "Delete"}, {51, "Backspace"},  {109, "F10"},        {103, "F11"},     {111, "F12"},
+        {119, "End"},    {53, "Escape"},     {105, "F13"},        {107, "F14"},     {113, "F15"},
+        {106, "F16"},    {121, "Page Down"}, {57, "Caps Lock"},   {64, "F17"},      {79, "F18"},
+        {80, "F19"},     {90, "F20"},        {123, "Left"},       {71, "Num Lock"}, {110, "Menu"},
+        {124, "Right"},  {72, "Volume Up"},  {73, "Volume Down"}, {74, "Mute"},     {114, "Help"},
+        {125, "Down"},   {126, "Up"},
     };
     for (const auto& n : names)
         if (n.vk == vk)

@@ -61,13 +61,13 @@ TEST(MenuShortcutText, GlyphsCharactersAndKeyNames)
         const char* text;
     } cases[] = {
         {0, ""},
-        {0x010000 | ' ', "Ctrl+Space"},          // Command-Space
-        {0x030000 | 's', "Ctrl+Shift+S"},        // Command-Shift-S
-        {0x030000 | 'N', "Ctrl+Shift+N"},        // the second New File
-        {0x030000 | '/', "Ctrl+?"},              // Shift already makes "?"
-        {(24u << 24) | 0x030000, "Ctrl++"},      // Shift already makes "+"
+        {0x010000 | ' ', "Ctrl+Space"},           // Command-Space
+        {0x030000 | 's', "Ctrl+Shift+S"},         // Command-Shift-S
+        {0x030000 | 'N', "Ctrl+Shift+N"},         // the second New File
+        {0x030000 | '/', "Ctrl+?"},               // Shift already makes "?"
+        {(24u << 24) | 0x030000, "Ctrl++"},       // Shift already makes "+"
         {(96u << 24) | 0x180000, "Alt+Super+F5"}, // Control-Option-F5
-        {(96u << 24) | 0x080000, "Alt+F5"},      // Option-F5
+        {(96u << 24) | 0x080000, "Alt+F5"},       // Option-F5
         {(122u << 24) | 0x010000, "Ctrl+F1"},
         {(36u << 24), "Return"},
         {(117u << 24) | 0x020000, "Shift+Delete"}, // Shift-Forward Delete
