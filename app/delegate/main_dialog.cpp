@@ -91,6 +91,8 @@ MainDialog::~MainDialog()
     if (mainMenu && GetMainMenu() == mainMenu.get()) {
         SetMainMenuWindow(nullptr);
         SetMainMenu(nullptr);
+        SetApplicationHelpMenu(nullptr);
+        SetApplicationWindowsMenu(nullptr);
     }
     socketListener.StopAndWait();
     if (view && nsWindow)

@@ -13,6 +13,7 @@
 #include "audio/io/commands/file_names.h"
 #include "audio/io/commands/open_file.h"
 #include "core/threads/single_instance.h"
+#include "editor/furniture/menus/main_menu_table.h"
 #include "editor/furniture/player/player_panel.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "platform/system/device_monitor.h"
@@ -320,6 +321,19 @@ public:
     void LayoutLogoBackground();
     std::unique_ptr<LOrvoLogoBackgroundControl> logoBackground;
     std::unique_ptr<LOrvoLogoQRBackgroundControl> qrBackground;
+
+    // Menu bar (main_dialog_menubar.cpp), creation step 6 -----------------
+    // Fills the menu description from the feature tests and builds every
+    // menu of the bar from it, then Window, Help and the recent files; a
+    // second build leaves one copy of each menu.
+    void BuildMenuBar();
+    // The answers of the feature tests the description depends on.
+    static MainMenuFlags AskMainMenuFlags();
+    // A fresh Window menu (Maximize, Minimize, Minimize All, then the
+    // arrangement items of the one built from the description).
+    void BuildWindowMenu();
+    // What the menu bar was built from; the feature search walks it.
+    std::unique_ptr<LMenuDescription> menuDescription;
 
 private:
     // Takes the container's windows and pane out of the document host.

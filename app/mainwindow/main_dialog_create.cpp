@@ -3,7 +3,6 @@
 #include "app/delegate/main_dialog.h"
 
 #include "app/mainwindow/command_table.h"
-#include "app/shell/application_commands.h"
 #include "app/shell/recent_files.h"
 #include "core/settings/feature_flags.h"
 #include "toolkit/window/base/keys.h"
@@ -130,6 +129,7 @@ void MainDialog::StepPostedEventBinding()
 void MainDialog::StepMenuBar()
 {
     CreateApplicationMenus();
+    BuildMenuBar();
     menuItemCount = mainMenu ? uint64_t(mainMenu->ItemCount()) : 0;
 }
 
@@ -298,8 +298,7 @@ void MainDialog::StepRefresh()
 void MainDialog::StepHelpMenu()
 {
     helpLinks = {{"Video Tutorials", "klangor/tutorial"}};
-    helpLinkCount = 0; // no help menu lists them yet
-    BuildHelpMenu(this);
+    helpLinkCount = 0; // no help menu lists them yet; the Help menu came with the menu bar
 }
 
 void MainDialog::StepAssistantBar()

@@ -427,6 +427,12 @@ void MainDialog::UpdateControls()
         ShowFileWindowTip(s.window, 110,
                           "Edited parts are marked with vertical lines.\nClick here to show/hide.");
 
+    // The maker's other programs have no form here: their items stay off.
+    for (const RelatedProgramItem& p : kRelatedProgramItems)
+        EnableMenuItem(p.command, false);
+    for (int32_t id : {6014, 6015, 7008})
+        EnableMenuItem(id, false);
+
     // 13. Closed windows whose removal waited leave now.
     UnlockFileWindowList();
 }

@@ -15,8 +15,10 @@
 #include "platform/ui/window.h"
 #include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
+#include "toolkit/window/paint/gui_image.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -276,6 +278,13 @@ void BuildHelpMenu(LWindow* window)
     LCocoaMenuImpl::AddSeparator(help.get());
     LMenu::AddCommand(&holder, kCmdLikeOnFacebook, "Like Orvo Software on Facebook");
     LMenu::AddCommand(&holder, kCmdFollowOnTwitter, "Follow Orvo Software on Twitter");
+    // The social pictures, where the resources are installed.
+    for (auto [command, picture] :
+         {std::pair{kCmdLikeOnFacebook, "369"}, std::pair{kCmdFollowOnTwitter, "371"}}) {
+        LGuiImage image;
+        if (image.LoadResource(picture))
+            LCocoaMenuImpl::SetItemImage(help.get(), command, image);
+    }
     plat::Ref<plat::Menu> mobile = LCocoaMenuImpl::CreateMenu("Get Klangor on Phone/Tablet");
     LMenu inner;
     inner.menu = mobile.get();

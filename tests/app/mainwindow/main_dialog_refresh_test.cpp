@@ -181,18 +181,27 @@ protected:
         ResetCommandStateCaches();
         peer_ = std::make_unique<plat::headless::ClipboardPeer>();
         peer_->Copy({});
+        // The real menu bar, every flag on, so each id the refresh names is there.
         menu_ = LCocoaMenuImpl::CreateMenu("MainMenu");
-        edit_ = LCocoaMenuImpl::CreateMenu("Edit");
-        for (int id : MenuIds())
-            LCocoaMenuImpl::AddItem(edit_.get(), id, ("item " + std::to_string(id)).c_str());
-        LCocoaMenuImpl::AddSubmenu(menu_.get(), "Edit", edit_.get());
         SetMainMenu(menu_.get());
+        MainMenuFlags all;
+        all.fadeSubmenu = all.oneClickMaster = all.aiVocalCleanup = all.aiVoiceCleanup = true;
+        all.removeClipping = all.updateBpm = all.onlineDrumIsolation = all.onlineDrumRemoval = true;
+        all.speechSubmenu = true;
+        description_ = std::make_unique<LMenuDescription>();
+        ASSERT_TRUE(FillMainMenuDescription(all, description_.get()));
+        const std::vector<LKeyToCommandMap> keys = MainWindowShortcutKeys();
+        BuildMainMenuBar(nullptr, description_->begin(), size_t(description_->count), keys.data(),
+                         keys.size());
+        for (int id : MenuIds())
+            ASSERT_NE(LCocoaMenuImpl::FindFirstItem(menu_.get(), id), nullptr)
+                << id << " is not in the menu bar";
     }
     void TearDown() override
     {
         SetMainMenu(nullptr);
         menu_ = nullptr;
-        edit_ = nullptr;
+        description_.reset();
         peer_.reset();
         while (platform::RunLoop::Step(false)) {
         }
@@ -250,7 +259,8 @@ protected:
     }
 
     std::unique_ptr<plat::headless::ClipboardPeer> peer_;
-    plat::Ref<plat::Menu> menu_, edit_;
+    plat::Ref<plat::Menu> menu_;
+    std::unique_ptr<LMenuDescription> description_;
 };
 
 TEST_F(MainDialogRefresh, WithoutAFileOnlyFftAndTheClipboardsPasteAreEnabled)

@@ -118,7 +118,7 @@ TEST_F(RecentFiles, AFileTheProgramOpenedIsEntry9050AndOpensAgain)
     // The File menu that holds them follows the application menu.
     ASSERT_GE(GetMainMenu()->ItemCount(), 3);
     EXPECT_EQ(GetMainMenu()->ItemAt(1)->Title(), "File");
-    EXPECT_EQ(GetMainMenu()->ItemAt(2)->Title(), "Help");
+    EXPECT_EQ(GetMainMenu()->ItemAt(GetMainMenu()->ItemCount() - 1)->Title(), "Help");
 
     window.OpenDocument(song.c_str());
     EXPECT_EQ(Place(0), song);
