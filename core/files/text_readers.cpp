@@ -31,6 +31,15 @@ bool LCommandLineTokenizer::Next()
     return !token_.IsEmpty();
 }
 
+void LCsvParser::Begin(const char* text)
+{
+    cursor_ = text ? text : "";
+    while (*cursor_ && static_cast<unsigned char>(*cursor_) < 33)
+        ++cursor_;
+    atEnd_ = false;
+    NextField();
+}
+
 void LCsvParser::NextField()
 {
     field_.Clear();

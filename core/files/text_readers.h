@@ -27,7 +27,11 @@ private:
 class LCsvParser
 {
 public:
-    explicit LCsvParser(const char* line) : cursor_(line) {}
+    // A null line reads as an empty one.
+    explicit LCsvParser(const char* line = nullptr) : cursor_(line ? line : "") {}
+    // Starts over on the text (null counts as empty): the bytes below 33 at
+    // its start are skipped and the first field is read.
+    void Begin(const char* text);
     // The next field into Field(); at the end of the line the field is empty and
     // AtEnd() is set.
     void NextField();

@@ -38,6 +38,40 @@ TEST(CsvFields, QuotedDoubledAndBlankFields)
     EXPECT_EQ(fields, (std::vector<std::string>{"  lead", "trail", "q", "last"}));
 }
 
+TEST(CsvFields, BeginSkipsLeadingControlBytesAndTakesNullAsEmpty)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {nullptr, {}},
+        {"", {}},
+        {" \t\r\n", {}},
+        {"\n\t 2107,4053, 9405", {"2107", "4053", "9405"}},
+        {"\x01\x1F\"a,b\",c", {"a,b", "c"}},
+    };
+    for (const Case& c : cases) {
+        LCsvParser p;
+        p.Begin(c.text);
+        std::vector<std::string> fields;
+        for (; !p.AtEnd(); p.NextField())
+            fields.push_back(p.Field());
+        EXPECT_EQ(fields, c.fields) << (c.text ? c.text : "(null)");
+    }
+    // Begin starts over on a parser that had reached its end.
+    LCsvParser again("x");
+    again.NextField();
+    again.NextField();
+    ASSERT_TRUE(again.AtEnd());
+    again.Begin("y,z");
+    EXPECT_FALSE(again.AtEnd());
+    EXPECT_STREQ(again.Field(), "y");
+    LCsvParser none(nullptr);
+    none.NextField();
+    EXPECT_TRUE(none.AtEnd());
+}
+
 TEST(CsvFields, WriterQuotesAndRoundTrips)
 {
     LStringLongTemplate<char> line;
