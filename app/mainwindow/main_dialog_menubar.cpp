@@ -130,7 +130,10 @@ void MainDialog::BuildMenuBar()
     // The recent files hang under "More Recent Files" after every build.
     ShowRecentFilesMenu(this);
     if (mainMenu) {
-        SetMainMenu(mainMenu.get());
+        // Set again only when another bar took its place: setting it forgets
+        // the installed delegate, which the menus kept would still point to.
+        if (GetMainMenu() != mainMenu.get())
+            SetMainMenu(mainMenu.get());
         SetMainMenuWindow(this);
         menuDelegate = InstallMainMenuDelegate(this, 1062);
     }

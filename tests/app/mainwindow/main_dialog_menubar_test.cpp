@@ -104,6 +104,11 @@ TEST_F(MainDialogMenuBar, TheBarReadsKlangorFileToHelpAndASecondBuildKeepsOneOfE
 
     window.BuildMenuBar();
     EXPECT_EQ(TopTitles(), kBar) << "a second build replaces every menu";
+    // Every menu, the application menu kept from before included, tells
+    // the delegate the window holds now.
+    for (int i = 0; i < GetMainMenu()->ItemCount(); ++i)
+        EXPECT_EQ(GetMainMenu()->ItemAt(i)->Submenu()->Delegate(), window.menuDelegate.get())
+            << GetMainMenu()->ItemAt(i)->Title();
     std::vector<plat::MenuItem*> items;
     LCocoaMenuImpl::FindItems(GetMainMenu(), 5001, &items);
     EXPECT_EQ(items.size(), 1u) << "one Cascade";
