@@ -86,6 +86,7 @@ enum : int32_t
 {
     kEditorParameterList = 1,
     kEditorEqualizer = 2,
+    kEditorBandEqualizer = 3,
     kEditorVisualEqualizer = 4,
     kEditorGraphicCompressor = 5,
     kEditorBands = 6,

@@ -6,6 +6,7 @@
 #include "audio/stream/voice_pitch_shift.h"
 #include "effects/framework/base/channel_gain.h"
 #include "effects/processors/amplify.h"
+#include "effects/processors/band_eq.h"
 #include "effects/processors/click_removal.h"
 #include "effects/processors/compressor.h"
 #include "effects/processors/de_esser.h"
@@ -43,6 +44,8 @@ const EffectType kEffectTypes[] = {
     {7, []() -> LSoundProcess* { return new FlangerProcess; }},
     {8, []() -> LSoundProcess* { return new ReverbProcess; }},
     {9, []() -> LSoundProcess* { return new EqualizerProcess; }},
+    {10, []() -> LSoundProcess* { return new ParametricEQProcess; }},
+    {11, []() -> LSoundProcess* { return new GraphicEQProcess; }},
     {13, []() -> LSoundProcess* { return new PitchShifterProcess(1.0, 0); }},
     {14, []() -> LSoundProcess* { return new PitchShiftProcess(1.0, 1); }},
     {15, []() -> LSoundProcess* { return new LowPassProcess; }},

@@ -98,6 +98,20 @@ void Overlay(const uint8_t* bytes, size_t size, Encode encode, Decode decode)
 
 } // namespace
 
+void AddGaussianBand(double* gains, int32_t gain, int32_t centre, float q, double rate)
+{
+    const float width = static_cast<float>(centre) / q;
+    const float square = width * width;
+    const double w = static_cast<double>(square) / (4.0 * std::log(2.0));
+    // A band of no width has no shape; it would only put NaN into the sums.
+    if (!(w > 0.0))
+        return;
+    for (int k = 0; k < kResponseBins; ++k) {
+        const double x = k / 4098.0 * rate - centre;
+        gains[k] += gain * std::exp(-x * x / w);
+    }
+}
+
 void LEQCurve::FillFrequencyResponse(LFrequencyResponseProcess& process, double rate) const
 {
     const double r = rate > 0.0 ? rate : kDefaultRate;
@@ -105,18 +119,8 @@ void LEQCurve::FillFrequencyResponse(LFrequencyResponseProcess& process, double 
     const int32_t bands = std::min(BandCount, kMaxBands);
     if (BandMode && bands >= 3) {
         std::fill(g, g + kResponseBins, 0.0);
-        for (int32_t b = 0; b < bands; ++b) {
-            const float width = static_cast<float>(Bands[b].centre) / Bands[b].q;
-            const float square = width * width;
-            const double w = static_cast<double>(square) / (4.0 * std::log(2.0));
-            // A band of no width has no shape; it would only put NaN into the sums.
-            if (!(w > 0.0))
-                continue;
-            for (int k = 0; k < kResponseBins; ++k) {
-                const double x = k / 4098.0 * r - Bands[b].centre;
-                g[k] += Bands[b].gain * std::exp(-x * x / w);
-            }
-        }
+        for (int32_t b = 0; b < bands; ++b)
+            AddGaussianBand(g, Bands[b].gain, Bands[b].centre, Bands[b].q, r);
         for (int k = 0; k < kResponseBins; ++k)
             g[k] = 100.0 * std::pow(10.0, g[k] / 20.0);
         return;

@@ -67,6 +67,11 @@ struct LEQCurve
     uint16_t GraphValues[2] = {};
 };
 
+// Adds to the 2049 bin gains (dB) one Gaussian band of `gain` dB around
+// `centre` Hz whose width centre / q is taken in 32-bit float; bin k stands
+// for k x rate / 4098 Hz. A band of no width adds nothing.
+void AddGaussianBand(double* gains, int32_t gain, int32_t centre, float q, double rate);
+
 // The frequency at position p (0 to 1) across the four quarters of the graph
 // axis: 10-100, 100-1000, 1000-10000 and 10000-20000 Hz, each linear or
 // logarithmic (the last logarithmic quarter starts at 11000 Hz).

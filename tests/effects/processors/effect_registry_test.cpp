@@ -55,6 +55,8 @@ TEST_F(EffectRegistry, EachTypeIdMakesItsObject)
         {7, "Flanger", 1, true},
         {8, "Reverb", 1, true},
         {9, "Equalizer", 2, true},
+        {10, "Parametric EQ", 3, true},
+        {11, "Graphic EQ", 3, true},
         {13, "Pitch Shifter", 1, true},
         {14, "Pitch Shifter", 1, true},
         {15, "Low Pass", 1, true},
