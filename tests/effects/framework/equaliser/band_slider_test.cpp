@@ -3,6 +3,7 @@
 // track, ticks and knob read back from a cairo surface, and the bank's
 // counts, widths, settings and curve loading in a temporary settings store.
 
+#include "effects/framework/equaliser/band_entry_dialogs.h"
 #include "effects/framework/equaliser/band_frequencies.h"
 #include "effects/framework/equaliser/band_slider.h"
 #include "effects/framework/equaliser/slider_bank.h"
@@ -14,6 +15,7 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/paint/paint_context.h"
 
 #include <gtest/gtest.h>
@@ -480,6 +482,67 @@ TEST_F(SliderBank, BandChangesReachTheOwnerAndCurvesLoad)
     EXPECT_EQ(b->sliders[2]->Gain(), -8);
     EXPECT_EQ(b->sliders[2]->frequency, 300);
     EXPECT_EQ(b->sliders[2]->q, 5.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BandSlider, EntryDialogRecordsAndBuilders)
+{
+    const LDialogGenData f = FrequencyEntryRecord(), q = BandwidthEntryRecord();
+    EXPECT_EQ(f.width, 520);
+    EXPECT_EQ(f.height, 99);
+    EXPECT_STREQ(f.title, "Change Frequency");
+    EXPECT_EQ(q.width, 480);
+    EXPECT_EQ(q.height, 99);
+    EXPECT_STREQ(q.title, "Change Bandwidth Q");
+    struct Control
+    {
+        int32_t id;
+        int x, y, w;
+    };
+    struct Case
+    {
+        LDialogBuildFunction build;
+        std::vector<Control> controls;
+    } cases[] = {
+        {CreateFrequencyEntryControls,
+         {{102, 18, 16, 241},
+          {kDialogSeparatorId, 18, 46, 484},
+          {kCmdHelp, 18, 62, 21},
+          {kCmdOK, 402, 62, 100},
+          {kCmdCancel, 288, 62, 100}}},
+        {CreateBandwidthEntryControls,
+         {{102, 18, 16, 221},
+          {kDialogSeparatorId, 18, 46, 444},
+          {kCmdHelp, 18, 62, 21},
+          {kCmdOK, 362, 62, 100},
+          {kCmdCancel, 248, 62, 100}}},
+    };
+    for (const Case& c : cases) {
+        RecordingWindow host;
+        host.Open({100, 100, 600, 200});
+        c.build(&host, 0, 0, true);
+        for (const Control& k : c.controls) {
+            ASSERT_NE(LControl::Find(host.view.get(), k.id), nullptr) << k.id;
+            int x = 0, y = 0, w = 0, h = 0;
+            GetControlRect(&host, k.id, &x, &y, &w, &h);
+            EXPECT_EQ(x, k.x) << k.id;
+            EXPECT_EQ(y, k.y) << k.id;
+            EXPECT_EQ(w, k.w) << k.id;
+        }
+        host.DestroyWindow();
+    }
+    // The ranges the dialogs' panels take and clamp to.
+    EQFrequencyEntryDialog fd(440);
+    EXPECT_EQ(fd.panel.minimum, 10);
+    EXPECT_EQ(fd.panel.maximum, 20000);
+    EQBandwidthEntryDialog bd(2.0f);
+    EXPECT_EQ(bd.panel.dmin, 0.01);
+    EXPECT_EQ(bd.panel.dmax, 20.0);
+    EXPECT_EQ(bd.OnOK(), true);
+    EXPECT_EQ(bd.q, 0.002f) << "no input: the lowest Q";
 }
 
 } // namespace
