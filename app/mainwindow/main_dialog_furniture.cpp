@@ -340,6 +340,5 @@ int MainDialog::VisibleToolBarTab()
 
 bool MainDialog::IsTranscriptThemeVariant()
 {
-    constexpr int kTranscriptTheme = 19;
-    return IsThemeVariantOn(kTranscriptTheme, "Q9vi");
+    return IsTranscriptThemeVariantOn();
 }

@@ -246,7 +246,7 @@ void MainDialog::UpdateControls()
     };
     auto checkButton = [bar](int32_t id, bool on) {
         if (bar)
-            bar->SetButtonChecked(id, on);
+            bar->CheckButton(id, on);
     };
     auto freshMenu = [this](LMenu* holder) {
         if (menuShortcutKeys.empty())

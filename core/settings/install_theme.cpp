@@ -120,6 +120,11 @@ bool IsRecordThemeVariantOn()
     return IsThemeVariantOn(6, "S6cd");
 }
 
+bool IsTranscriptThemeVariantOn()
+{
+    return IsThemeVariantOn(19, "Q9vi");
+}
+
 void ResetInstallThemeCache()
 {
     std::lock_guard<std::mutex> lock(g_themeMutex);

@@ -27,6 +27,8 @@ bool IsThemeVariantOn(int theme, const char* flag);
 // Theme 23 ("fft") with "Ukkd"; theme 6 ("record") with "S6cd".
 bool IsFftThemeVariantOn();
 bool IsRecordThemeVariantOn();
+// Theme 19 ("transcript") with "Q9vi".
+bool IsTranscriptThemeVariantOn();
 
 // Tests: forget the cached theme and predicates.
 void ResetInstallThemeCache();

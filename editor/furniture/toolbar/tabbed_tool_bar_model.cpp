@@ -1,6 +1,7 @@
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 
 #include "core/files/text_readers.h"
+#include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
 #include "platform/ui/view.h"
@@ -143,7 +144,7 @@ template <class F> static void ForFirstPerTab(std::vector<LTabbedToolBarTab>& ta
             }
 }
 
-void LTabbedToolBarModel::HideInEveryTab(int command)
+void LTabbedToolBarModel::HideCommand(int command)
 {
     ForFirstPerTab(tabs, command, [](LTabbedToolBarTab&, LTabbedToolBarButton& b) { b.hidden = true; });
     RequestRepaint();
@@ -162,7 +163,7 @@ void LTabbedToolBarModel::EnableButton(int command, bool enabled)
         RequestRepaint();
 }
 
-void LTabbedToolBarModel::SetButtonChecked(int command, bool on)
+void LTabbedToolBarModel::CheckButton(int command, bool on)
 {
     for (LTabbedToolBarTab& tab : tabs) {
         LTabbedToolBarButton* match = nullptr;
@@ -194,7 +195,7 @@ void LTabbedToolBarModel::SetButtonChecked(int command, bool on)
     }
 }
 
-void LTabbedToolBarModel::SetButtonText(int command, const char* text)
+void LTabbedToolBarModel::SetButtonLabel(int command, const char* text)
 {
     bool changed = false;
     for (LTabbedToolBarTab& tab : tabs)
@@ -218,17 +219,17 @@ void LTabbedToolBarModel::SetButtonToolTip(int command, const char* text)
                    [&](LTabbedToolBarTab&, LTabbedToolBarButton& b) { CopyText(b.toolTip, text); });
 }
 
-void LTabbedToolBarModel::SetDropDownCommand(int command, uint32_t dropDown)
+void LTabbedToolBarModel::SetButtonMenuCommand(int command, uint32_t menuCommand)
 {
     for (LTabbedToolBarTab& tab : tabs)
         for (LTabbedToolBarButton& b : tab.buttons)
             if (b.command == command)
-                b.menuCommand = dropDown;
+                b.menuCommand = menuCommand;
 }
 
-void LTabbedToolBarModel::SetWholeButtonDropDown(int command)
+void LTabbedToolBarModel::UseOwnMenuCommand(int command)
 {
-    SetDropDownCommand(command, uint32_t(command));
+    SetButtonMenuCommand(command, uint32_t(command));
 }
 
 void LTabbedToolBarModel::SetButtonImage(int command, int16_t image)
@@ -259,7 +260,7 @@ void LTabbedToolBarModel::MoveTabToThird(int index)
 
 void LTabbedToolBarModel::SelectTab(int index)
 {
-    if (index == 0 || index < 0 || index >= TabCount())
+    if (index < 0 || index >= TabCount())
         return;
     if (window && index != currentTab) {
         currentTab = index;
@@ -267,6 +268,53 @@ void LTabbedToolBarModel::SelectTab(int index)
             SendCommandToWindow(int32_t(command), 0, window);
     }
     RequestRepaint();
+}
+
+void LTabbedToolBarModel::SelectTabAndShow(int index)
+{
+    if (index != 0)
+        SelectTab(index);
+    // No immediate draw on this platform: the next frame draws it.
+    ++redraws;
+    if (view)
+        view->SetNeedsDisplay();
+}
+
+void LTabbedToolBarModel::ShowBubbleAtButton(int command, const char* text)
+{
+    if (currentTab < 0 || currentTab >= TabCount())
+        return;
+    for (const LTabbedToolBarButton& b : tabs[size_t(currentTab)].buttons)
+        if (b.command == command) {
+            ShowBubbleAtButtonItem(&b, text);
+            return;
+        }
+}
+
+void LTabbedToolBarModel::ShowBubbleAtButtonItem(const LTabbedToolBarButton* button, const char* text)
+{
+    if (!button || !window || currentTab < 0 || currentTab >= TabCount())
+        return;
+    const LTabbedToolBarButton* anchor = button;
+    if (!button->laidOut) {
+        // A button that did not fit sits in the overflow menu.
+        const auto& buttons = tabs[size_t(currentTab)].buttons;
+        if (button->hidden || buttons.empty() || !buttons.back().laidOut)
+            return;
+        anchor = &buttons.back();
+    }
+    // Pixels of the bar's view, then of the screen.
+    int x = anchor->left + anchor->width / 2;
+    int originX = 0, originY = 0;
+    if (view) {
+        const int right = int(view->Frame().width * GetBackingScaleFactor(view.get())) -
+                          int(1.25 * window->charWidthPixels);
+        x = std::min(x, right);
+        window->GetViewScreenPosition(view.get(), &originX, &originY);
+    }
+    const int y = tabRowHeight + buttonRowHeight;
+    LWindow::HideBubbleTip(window, &window->bubbleTip);
+    LWindow::ShowBubbleTipAt(window, text, originX + x, originY + y);
 }
 
 void LTabbedToolBarModel::SetButtonShortcut(int command, const LKey& key, const char* text)
@@ -277,12 +325,20 @@ void LTabbedToolBarModel::SetButtonShortcut(int command, const LKey& key, const 
     });
 }
 
-void LTabbedToolBarModel::LoadFavoriteItems()
+void LTabbedToolBarModel::RebuildFavorites()
 {
     if (favoritesTab < 0 || favoritesTab >= TabCount())
         return;
+    const bool userFirst = IsFeatureVariantOn("Ti6e");
     LTabbedToolBarTab& favorites = tabs[size_t(favoritesTab)];
     favorites.buttons.clear();
+    LTabbedToolBarButton customize;
+    customize.command = kToolBarCustomizeCommand;
+    customize.image = kToolBarCustomizeImage;
+    CopyText(customize.label, "Customize");
+    CopyText(customize.toolTip, kToolBarCustomizeToolTip);
+    customize.flags = kToolBarCommand;
+    favorites.buttons.push_back(customize);
     AppendSpacerAndOverflow(favorites);
     LStringLongTemplate<char> items;
     ReadSettingLongString(kSettingsCurrentUser, "TabbedToolBar", "Items", "", &items);
@@ -293,8 +349,10 @@ void LTabbedToolBarModel::LoadFavoriteItems()
             break;
         const int command = int(std::strtol(parser.Field(), nullptr, 10));
         LTabbedToolBarButton copy;
+        bool beforeCustomize = userFirst;
         if (command == -1) {
             copy.flags = kToolBarSeparator;
+            beforeCustomize = false;
         } else {
             // 0 names no command (spacers and separators carry it).
             const LTabbedToolBarButton* found = nullptr;
@@ -318,10 +376,43 @@ void LTabbedToolBarModel::LoadFavoriteItems()
             if (copy.shortcut.code)
                 FormatShortcutText(copy.shortcut, copy.shortcutText);
         }
-        auto spacer =
-            std::find_if(favorites.buttons.begin(), favorites.buttons.end(),
-                         [](const LTabbedToolBarButton& b) { return (b.flags & kToolBarSpacer) != 0; });
-        favorites.buttons.insert(spacer, copy);
+        auto at = std::find_if(favorites.buttons.begin(), favorites.buttons.end(),
+                               [beforeCustomize](const LTabbedToolBarButton& b) {
+                                   return beforeCustomize ? b.command == kToolBarCustomizeCommand
+                                                          : (b.flags & kToolBarSpacer) != 0;
+                               });
+        favorites.buttons.insert(at, copy);
+    }
+    RequestRepaint();
+}
+
+void LTabbedToolBarModel::StoreFavorites(const std::vector<int>& commands)
+{
+    std::string items;
+    for (int command : commands)
+        items += std::to_string(command) + ",";
+    WriteSettingString(kSettingsCurrentUser, "TabbedToolBar", "Items", items.c_str());
+    RebuildFavorites();
+}
+
+void LTabbedToolBarModel::OnCommand(int command, int extraDetail)
+{
+    if (command == kToolBarCustomizeCommand) {
+        if (owner)
+            owner->Customize(command, extraDetail);
+    } else if (command == kToolBarHideShareIcons || command == kToolBarShowShareIcons) {
+        SetShareIconsShown(command == kToolBarShowShareIcons);
+    }
+}
+
+void LTabbedToolBarModel::SetShareIconsShown(bool shown)
+{
+    shareAllowed = shareVisible = shown;
+    for (LToolBarMenuRow& row : shareMenu) {
+        if (row.command == kToolBarHideShareIcons)
+            row.enabled = shareVisible;
+        else if (row.command == kToolBarShowShareIcons)
+            row.enabled = !shareVisible;
     }
     RequestRepaint();
 }

@@ -6,8 +6,10 @@
 // the mouse belong to the bar's painter; this is what it draws.
 
 #include "editor/furniture/toolbar/tool_bar_tables.h"
+#include "toolkit/paint/meters/explorer_bar_items.h"
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/menus/tabbed_tool_bar.h"
+#include "toolkit/window/paint/paint_types.h"
 
 #include <cstdint>
 #include <string>
@@ -15,6 +17,16 @@
 
 inline constexpr int32_t kTabbedToolBarControlId = 2100;
 inline constexpr const char* kToolBarOverflowToolTip = "Show the hidden options";
+// "File" (hidden) is tab 0, the nine table tabs follow, then Favorites.
+inline constexpr int kToolBarHomeTab = 1;
+inline constexpr int kToolBarFavoritesTab = 10;
+inline constexpr int kToolBarTabCount = 11;
+// The Favorites tab's own button: command 95 asks the window to customise.
+inline constexpr int32_t kToolBarCustomizeCommand = 95;
+inline constexpr int16_t kToolBarCustomizeImage = 363;
+inline constexpr const char* kToolBarCustomizeToolTip = "Show or hide toolbar items";
+inline constexpr int32_t kToolBarHideShareIcons = 9301;
+inline constexpr int32_t kToolBarShowShareIcons = 9302;
 
 struct LTabbedToolBarButton
 {
@@ -23,26 +35,43 @@ struct LTabbedToolBarButton
     int16_t image = 0;
     char label[260] = {};
     char toolTip[260] = {};
-    uint32_t flags = 0;  // ToolBarButtonFlags
-    bool enabled = true; // set when made; nothing clears it
+    int32_t left = 0, width = 0, top = 0, height = 0; // pixels, set by the layout
+    uint32_t flags = 0;                               // ToolBarButtonFlags
+    bool hovered = false;
+    bool pressed = false;
+    bool arrowPressed = false;
+    bool toolTipShown = false;
+    bool enabled = true;  // set when made; nothing clears it
+    bool laidOut = false; // fits in the row
     bool hidden = false;
     bool overflow = false;
+    bool menuShowing = false;
     bool checked = false;
     bool disabledByWindow = false;
     LKey shortcut;
     char shortcutText[260] = {};
+    LGuiSolidPen framePen{false, {LRGBColor::FromBytes(160, 160, 160)}, 1};
     int8_t priority = 0;
 };
 
 struct LTabbedToolBarTab
 {
     static constexpr uint8_t kHidden = 2;
+    static constexpr uint8_t kPressed = 32;
 
     uint32_t tabCommand = 0;
     std::string name;
+    char toolTip[264] = {}; // empty for every built-in tab
     std::vector<LTabbedToolBarButton> buttons;
+    int32_t left = 0, width = 0, shrink = 0; // pixels, set by the layout
     uint8_t flags = 0;
     bool IsHidden() const { return (flags & kHidden) != 0; }
+};
+
+struct ToolBarTabStyle
+{
+    LGuiSolidPen outline;
+    LRGBColor fill;
 };
 
 // One item of the share strip and one row of its context menu.
@@ -96,42 +125,73 @@ public:
 
     // The first match from firstTab on.
     void SetButtonHidden(int firstTab, int command, bool hidden) override;
-    // The first match of every tab.
-    void HideInEveryTab(int command);
+    // The first match of every tab; repaints even when no tab holds it.
+    void HideCommand(int command);
     // The first match of every tab: the window's disabled state.
     void EnableButton(int command, bool enabled) override;
     // Check buttons at their first match per tab; a radio button is never
     // cleared this way, and checking one clears its tab's other checked radio.
-    void SetButtonChecked(int command, bool on) override;
+    void CheckButton(int command, bool on) override;
     // Every button with the command (labels cut at 259 bytes).
-    void SetButtonText(int command, const char* text);
+    void SetButtonLabel(int command, const char* text);
     // The first match of every tab.
     void SetButtonToolTip(int command, const char* text);
-    // Every button with the command: the arrow part posts the drop-down id.
-    void SetDropDownCommand(int command, uint32_t dropDown);
-    // Every button with the command posts its own id as a drop-down.
-    void SetWholeButtonDropDown(int command);
+    // Every button with the command: the arrow part (or a drop-down's whole
+    // button) posts the menu command.
+    void SetButtonMenuCommand(int command, uint32_t menuCommand);
+    // Every button with the command posts its own id as its menu command.
+    void UseOwnMenuCommand(int command);
     // Image of every button with the command.
     void SetButtonImage(int command, int16_t image);
     // Moves a tab to index 2, the tabs between one place on; ignored for
     // an index out of range or 2, or with fewer than 3 tabs.
     void MoveTabToThird(int index);
-    // Selects a valid index other than the current one and sends its tab
-    // command to the window; 0 leaves the selection as it is.
+    // Makes a valid index other than the current one current and sends its
+    // tab command to the window at once; then repaints.
     void SelectTab(int index);
+    // SelectTab for any index but 0, then the bar is drawn at once.
+    void SelectTabAndShow(int index);
+    // The window's bubble tip under the command's button on the current tab
+    // (or under the overflow button when the button did not fit).
+    void ShowBubbleAtButton(int command, const char* text);
+    void ShowBubbleAtButtonItem(const LTabbedToolBarButton* button, const char* text);
     // Fills the Favorites tab from "TabbedToolBar"/"Items" (command ids each
-    // followed by a comma, -1 a separator): copies of the first shown button
-    // with each id (else the first hidden one), before the tab's spacer.
-    void LoadFavoriteItems();
+    // followed by a comma, -1 a separator): the Customize button, then
+    // copies of the first shown button with each id (else the first hidden
+    // one); with "Ti6e" the copies come before Customize.
+    void RebuildFavorites();
+    // Stores the commands as the Favorites list ("%d," each) and rebuilds.
+    void StoreFavorites(const std::vector<int>& commands);
     // Key and display text of the first match of every tab.
     void SetButtonShortcut(int command, const LKey& key, const char* text);
 
+    // 95 asks the owner to customise; 9301 and 9302 hide and show the
+    // share strip.
+    void OnCommand(int command, int extraDetail) override;
+    // Shown: the strip is allowed and visible; else neither. "Hide share
+    // icons" is enabled exactly while it is visible, "Show share icons"
+    // while it is not.
+    void SetShareIconsShown(bool shown) override;
+
     std::vector<LTabbedToolBarTab> tabs;
+    uint32_t controlId = kTabbedToolBarControlId;
+    LRGBColor background = LRGBColor::FromBytes(48, 48, 48); // the tab row
+    LGuiSolidPen tabRulePen{false, {LRGBColor::FromBytes(92, 92, 92)}, 1};
+    LGuiSolidPen separatorPen{false, {LRGBColor::FromBytes(160, 160, 160)}, 1};
+    ToolBarTabStyle selectedTabStyle{{false, {LRGBColor::FromBytes(92, 92, 92)}, 1},
+                                     LRGBColor::FromBytes(55, 56, 64)};
+    ToolBarTabStyle hoveredTabStyle{{false, {LRGBColor::FromBytes(0, 137, 255)}, 1},
+                                    LRGBColor::FromBytes(85, 170, 255)};
     int currentTab = 0;
     int favoritesTab = -1;
+    int hoveredTab = -1;
+    int pressedTab = -1;
     std::vector<LToolBarShareIcon> shareIcons;
     std::vector<LToolBarMenuRow> shareMenu;
+    bool shareVisible = false;
+    bool shareAllowed = true;
     int repaints = 0; // requests to redraw the bar
+    int redraws = 0;  // immediate draws
 
 private:
     void RequestRepaint();

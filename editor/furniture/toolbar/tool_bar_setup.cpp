@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kHomeTab = 1;
+constexpr int kHomeTab = kToolBarHomeTab;
 
 bool IsFirstRun()
 {
@@ -78,7 +78,7 @@ void AdaptButtons(LTabbedToolBarModel& bar, const ToolBarSetupInput& input, Tool
     uint8_t major = 0, minor = 0, patch = 0;
     GetSystemVersion(&major, &minor, &patch);
     if (major < 10 || (major == 10 && minor < 15)) {
-        bar.HideInEveryTab(7011);
+        bar.HideCommand(7011);
         result->removeNavigateSpeechMenuItem = true;
     }
     // 7
@@ -91,7 +91,7 @@ void AdaptButtons(LTabbedToolBarModel& bar, const ToolBarSetupInput& input, Tool
     for (const auto& t : themed)
         HideUnless(bar, kHomeTab, t.command, theme == t.theme);
     // 9
-    if (!IsThemeVariantOn(19, "Q9vi")) {
+    if (!IsTranscriptThemeVariantOn()) {
         bar.SetButtonHidden(kHomeTab, 7025, true);
         bar.SetButtonHidden(6, 7025, true);
     }
@@ -103,7 +103,7 @@ void AdaptButtons(LTabbedToolBarModel& bar, const ToolBarSetupInput& input, Tool
     // 13
     if (IsThemeVariantOn(22, "Vmgc")) {
         if (IsFeatureVariantOn("Q8gk"))
-            bar.SetButtonText(4029, "Karaoke");
+            bar.SetButtonLabel(4029, "Karaoke");
     } else {
         HideUnless(bar, kHomeTab, 4029, IsThemeVariantOn(11, "JBjj"));
     }
@@ -120,28 +120,26 @@ void AdaptButtons(LTabbedToolBarModel& bar, const ToolBarSetupInput& input, Tool
         HideUnless(bar, kHomeTab, t.command, IsThemeVariantOn(t.theme, t.flag));
     // 24
     if (IsThemeVariantOn(17, "LRkd"))
-        bar.SetButtonText(2120, "Merge");
+        bar.SetButtonLabel(2120, "Merge");
     // 25
     const char* label = nullptr;
     const char* toolTip = nullptr;
     if (IsFirstRun() && ToolBarTutorialTexts(theme, &label, &toolTip)) {
-        bar.SetButtonText(1092, label);
+        bar.SetButtonLabel(1092, label);
         bar.SetButtonToolTip(1092, toolTip);
     } else {
-        bar.HideInEveryTab(1092);
+        bar.HideCommand(1092);
     }
-    // 26
-    if (IsFirstRun() && !IsFeatureVariantOn("Byoi"))
-        bar.SetButtonHidden(kHomeTab, 13019, true);
+    // 26: Home's wizard greets a first run only, and only with "Byoi".
+    HideUnless(bar, kHomeTab, 13019, IsFirstRun() && IsFeatureVariantOn("Byoi"));
     (void)input;
 }
 
 void AddFavoritesTab(LTabbedToolBarModel& bar)
 {
-    LTabbedToolBarTab& tab = bar.AddTab(0, "Favorites", ShowCustomTabIsOff());
-    LTabbedToolBarModel::AppendSpacerAndOverflow(tab);
+    bar.AddTab(0, "Favorites", ShowCustomTabIsOff());
     bar.favoritesTab = bar.TabCount() - 1;
-    bar.LoadFavoriteItems();
+    bar.RebuildFavorites();
 }
 
 void SetMenuCommands(LTabbedToolBarModel& bar, const ToolBarSetupInput& input)
@@ -149,7 +147,7 @@ void SetMenuCommands(LTabbedToolBarModel& bar, const ToolBarSetupInput& input)
     // 28
     for (int command : {2106, 2107, 2108, 2151, 2120, 2109, 2110, 2113, 2114, 2115, 2141, 2130, 4053, 4054,
                         4055, 2116, 2131, 4802, 4803})
-        bar.SetWholeButtonDropDown(command);
+        bar.UseOwnMenuCommand(command);
     // 29
     const struct
     {
@@ -159,18 +157,18 @@ void SetMenuCommands(LTabbedToolBarModel& bar, const ToolBarSetupInput& input)
                   {9401, 2139}, {4052, 2112}, {4009, 2143}, {2039, 2065}, {2040, 2067},
                   {7001, 2132}, {7005, 2133}, {7038, 7039}};
     for (const auto& a : arrows)
-        bar.SetDropDownCommand(a.command, a.dropDown);
+        bar.SetButtonMenuCommand(a.command, a.dropDown);
     // 30
+    // One Navigate each on Tools, Voice and Analysis (tab order is still
+    // the table's here).
     const int hidden = input.speechFeature ? 7011 : 7022;
-    const int from[2][3] = {{6, 7, 8}, {7, 8, 2}};
-    const int* tabsFrom = IsFftThemeVariantOn() ? from[1] : from[0];
-    for (int i = 0; i < 3; ++i)
-        bar.SetButtonHidden(tabsFrom[i], hidden, true);
+    for (int from : {6, 7, 8})
+        bar.SetButtonHidden(from, hidden, true);
     if (input.speechFeature)
-        bar.SetDropDownCommand(7022, 2145);
+        bar.SetButtonMenuCommand(7022, 2145);
     // 31
-    bar.SetDropDownCommand(3055, 2147);
-    bar.SetDropDownCommand(3028, 2146);
+    bar.SetButtonMenuCommand(3055, 2147);
+    bar.SetButtonMenuCommand(3028, 2146);
 }
 
 } // namespace
@@ -237,8 +235,12 @@ void ApplyToolBarTabOrder(LTabbedToolBarModel& bar)
 
 void SelectStartingToolBarTab(LTabbedToolBarModel& bar)
 {
-    const int index = ShowCustomTabIsOff() ? 1 : ReadSettingInt("TabbedToolBar", "DefaultTab", 1);
-    bar.SelectTab(index);
+    int index = ShowCustomTabIsOff() ? kHomeTab : ReadSettingInt("TabbedToolBar", "DefaultTab", kHomeTab);
+    // A value that names no visible tab ("abc", 0, -3, past the end) opens
+    // on Home rather than on the hidden "File" tab.
+    if (index <= 0 || index >= bar.TabCount() || bar.tabs[size_t(index)].IsHidden())
+        index = kHomeTab;
+    bar.SelectTabAndShow(index);
 }
 
 void ApplyJoinButtonImage(LTabbedToolBarModel& bar)

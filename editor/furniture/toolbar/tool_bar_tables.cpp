@@ -1,5 +1,7 @@
 #include "editor/furniture/toolbar/tool_bar_tables.h"
 
+#include <iterator>
+
 namespace {
 
 const ToolBarItemDescriptor kHomeRows[] = {
@@ -14,8 +16,8 @@ const ToolBarItemDescriptor kHomeRows[] = {
     {0, 2072, 779, "History", "History", "History Manager", 0},
     {6, 0, 0, nullptr, nullptr, nullptr, 0},
     {0, 4610, 788, "Enhancer", "Enhancer", "Automatically enhance and clean up audio with AI", 0},
-    {0, 7047, 692, "SFX Library", "SFX Library", "Download clips from the ORVO stock sound library", 0},
-    {0, 7046, 693, "Music Library", "Music Library", "Download clips from the ORVO stock sound library", 0},
+    {0, 7047, 692, "SFX Library", "SFX Library", "Download clips from the Orvo stock sound library", 0},
+    {0, 7046, 693, "Music Library", "Music Library", "Download clips from the Orvo stock sound library", 0},
     {0, 4081, 740, "Remove Noise", "Remove Noise",
      "Open the noise removal wizard to remove the noises from your file in only a few clicks", 0},
     {0, 4061, 2060, "Dereverb", "Dereverb", "Remove reverb on the loaded audio file", 0},
@@ -93,6 +95,7 @@ const ToolBarItemDescriptor kEditRows[] = {
     {6, 0, 0, nullptr, nullptr, nullptr, 0},
     {16, 2109, 712, "Regions", "Regions", "Save and manipulate selections of audio as 'regions'", 0},
     {16, 2110, 691, "Bookmarks", "Bookmarks", "Save and manipulate points in the file as 'bookmarks'", 0},
+    {6, 0, 0, nullptr, nullptr, nullptr, 0},
     {6, 0, 0, nullptr, nullptr, nullptr, 0},
 };
 
@@ -181,8 +184,8 @@ const ToolBarItemDescriptor kToolsRows[] = {
     {3, 7005, 736, "TFFT", "TFFT", "Open the TFFT dialog to analyze sound frequencies over a period of time",
      0},
     {6, 0, 0, nullptr, nullptr, nullptr, 0},
-    {0, 7006, 692, "SFX Library", "SFX Library", "Download clips from the ORVO stock sound library", 0},
-    {0, 7045, 693, "Music Library", "Music Library", "Download clips from the ORVO stock sound library", 0},
+    {0, 7006, 692, "SFX Library", "SFX Library", "Download clips from the Orvo stock sound library", 0},
+    {0, 7045, 693, "Music Library", "Music Library", "Download clips from the Orvo stock sound library", 0},
     {0, 7004, 738, "Text > Speech", "Text > Speech", "Create a new audio file using text to speech", 0},
     {3, 7022, 739, "Navigate", "Navigate", "Navigate speech from the recognised text", 0},
     {0, 7011, 739, "Navigate", "Navigate", "Navigate speech from the recognised text", 0},
@@ -190,6 +193,7 @@ const ToolBarItemDescriptor kToolsRows[] = {
     {0, 7024, 2135, "Playlist", "Playlist",
      "Use this tool to create a playlist file with currently opened files", 0},
     {0, 7026, 2136, "Make Tone", "Make Tone", "Use this tool to generate tone based audio", 0},
+    {6, 0, 0, nullptr, nullptr, nullptr, 0},
     {6, 0, 0, nullptr, nullptr, nullptr, 0},
     {19, kToolBarCmdPref, 747, "Settings", "Settings", "View settings", 127},
 };
@@ -240,11 +244,16 @@ const ToolBarItemDescriptor kHelpRows[] = {
 } // namespace
 
 const ToolBarTabDescriptor kToolBarTabTable[kToolBarTableTabCount + 1] = {
-    {2101, "Home", kHomeRows, 52},     {2102, "Edit", kEditRows, 26},
-    {2126, "Levels", kLevelsRows, 8},  {2103, "Effects", kEffectsRows, 22},
-    {2136, "Record", kRecordRows, 11}, {2104, "Tools", kToolsRows, 31},
-    {2138, "Voice", kVoiceRows, 13},   {2148, "Analysis", kAnalysisRows, 11},
-    {2149, "Help", kHelpRows, 7},      {0, nullptr, nullptr, 0},
+    {2101, "Home", kHomeRows, uint32_t(std::size(kHomeRows))},
+    {2102, "Edit", kEditRows, uint32_t(std::size(kEditRows))},
+    {2126, "Levels", kLevelsRows, uint32_t(std::size(kLevelsRows))},
+    {2103, "Effects", kEffectsRows, uint32_t(std::size(kEffectsRows))},
+    {2136, "Record", kRecordRows, uint32_t(std::size(kRecordRows))},
+    {2104, "Tools", kToolsRows, uint32_t(std::size(kToolsRows))},
+    {2138, "Voice", kVoiceRows, uint32_t(std::size(kVoiceRows))},
+    {2148, "Analysis", kAnalysisRows, uint32_t(std::size(kAnalysisRows))},
+    {2149, "Help", kHelpRows, uint32_t(std::size(kHelpRows))},
+    {0, nullptr, nullptr, 0},
 };
 uint32_t ToolBarKindToFlags(uint8_t kind)
 {

@@ -46,7 +46,7 @@ public:
         enabled_[command] = enabled;
         ++calls;
     }
-    void SetButtonChecked(int command, bool on) override
+    void CheckButton(int command, bool on) override
     {
         checked_[command] = on;
         ++calls;

@@ -35,7 +35,7 @@ public:
     // every tab; the toggle state of toggle buttons with the id; the first
     // button with the id from the given tab on. Ids without a button are ignored.
     virtual void EnableButton(int /*command*/, bool /*enabled*/) {}
-    virtual void SetButtonChecked(int /*command*/, bool /*on*/) {}
+    virtual void CheckButton(int /*command*/, bool /*on*/) {}
     virtual void SetButtonHidden(int /*firstTab*/, int /*command*/, bool /*hidden*/) {}
 
     LWindow* window = nullptr;
@@ -47,5 +47,7 @@ class LTabbedToolBar
 {
 public:
     virtual ~LTabbedToolBar() = default;
+    // The Favorites tab's "Customize" button (command 95) arrived.
+    virtual void Customize(int /*command*/, int /*extraDetail*/) {}
     LTabbedToolBarPrivate* toolBar = nullptr; // owned by the furniture layer
 };

@@ -9,6 +9,7 @@
 #include "core/settings/install_theme.h"
 #include "core/settings/settings_store.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
+#include "editor/furniture/toolbar/tool_bar_rows_expected.h"
 #include "platform/ui/headless/inject.h"
 #include "toolkit/window/base/top_level_window.h"
 #include "toolkit/window/base/window.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -108,6 +110,19 @@ protected:
     ToolBarSetupResult result_;
 };
 
+// The button flags of each kind, as the product's kind table gives them.
+uint32_t ExpectedKindFlags(int kind)
+{
+    static const uint32_t kFlags[] = {1, 1, 1, 8, 1, 64, 32, 6, 14, 22, 2, 8, 1, 1, 6, 2, 16, 10, 18};
+    return kind < 19 ? kFlags[kind] : 1;
+}
+
+TEST(ToolBarKinds, EveryKindMapsToItsButtonFlags)
+{
+    for (int kind = 0; kind < 256; ++kind)
+        EXPECT_EQ(ToolBarKindToFlags(uint8_t(kind)), ExpectedKindFlags(kind)) << kind;
+}
+
 TEST_F(ToolBarSetup, NineTableTabsAfterFileAndFavoritesAfterHelp)
 {
     Install(nullptr, 3, "");
@@ -119,8 +134,8 @@ TEST_F(ToolBarSetup, NineTableTabsAfterFileAndFavoritesAfterHelp)
         const char* name;
         uint32_t command;
         size_t rows;
-    } tabs[] = {{"Home", 2101, 52},    {"Edit", 2102, 26},     {"Levels", 2126, 8},
-                {"Effects", 2103, 22}, {"Record", 2136, 11},   {"Tools", 2104, 31},
+    } tabs[] = {{"Home", 2101, 52},    {"Edit", 2102, 27},     {"Levels", 2126, 8},
+                {"Effects", 2103, 22}, {"Record", 2136, 11},   {"Tools", 2104, 32},
                 {"Voice", 2138, 13},   {"Analysis", 2148, 11}, {"Help", 2149, 7}};
     for (size_t i = 0; i < 9; ++i) {
         const LTabbedToolBarTab& tab = bar_.tabs[i + 1];
@@ -132,24 +147,22 @@ TEST_F(ToolBarSetup, NineTableTabsAfterFileAndFavoritesAfterHelp)
         const LTabbedToolBarButton& spacer = tab.buttons[tabs[i].rows];
         const LTabbedToolBarButton& overflow = tab.buttons[tabs[i].rows + 1];
         EXPECT_EQ(spacer.flags, uint32_t(kToolBarSpacer));
+        EXPECT_EQ(spacer.command, 0);
         EXPECT_TRUE(overflow.overflow && overflow.hidden);
+        EXPECT_EQ(overflow.flags, uint32_t(kToolBarCommand));
+        EXPECT_EQ(overflow.command, 0);
+        EXPECT_STREQ(overflow.label, "");
         EXPECT_STREQ(overflow.toolTip, "Show the hidden options");
         EXPECT_FALSE(tab.IsHidden());
+        EXPECT_STREQ(tab.toolTip, "");
     }
     EXPECT_TRUE(bar_.tabs[0].IsHidden()) << "File carries the hidden mark";
+    EXPECT_EQ(bar_.tabs[0].tabCommand, 0u);
     EXPECT_TRUE(bar_.tabs[0].buttons.empty());
-    EXPECT_EQ(bar_.favoritesTab, 10);
+    EXPECT_EQ(bar_.favoritesTab, kToolBarFavoritesTab);
+    EXPECT_EQ(bar_.TabCount(), kToolBarTabCount);
     EXPECT_EQ(bar_.tabs[10].tabCommand, 0u);
-    EXPECT_EQ(bar_.tabs[10].buttons.size(), 2u);
     EXPECT_FALSE(bar_.tabs[10].IsHidden());
-    // Kinds become button flags; the Settings rows keep their place first.
-    EXPECT_EQ(In("Home", 1001)->flags, uint32_t(kToolBarSplit));
-    EXPECT_EQ(In("Home", 13019)->flags, uint32_t(kToolBarDropDown));
-    EXPECT_EQ(In("Edit", 7013)->flags, uint32_t(kToolBarCheck));
-    EXPECT_EQ(In("Home", kToolBarCmdPref)->priority, 127);
-    EXPECT_EQ(In("Tools", kToolBarCmdPref)->priority, 127);
-    EXPECT_STREQ(In("Tools", kToolBarCmdPref)->toolTip, "View settings");
-    EXPECT_EQ(In("Home", 4081)->image, 740);
     // Share strip and its menu; "Show share icons" starts disabled.
     ASSERT_EQ(bar_.shareIcons.size(), 4u);
     EXPECT_EQ(bar_.shareIcons[0].command, 9316);
@@ -159,6 +172,76 @@ TEST_F(ToolBarSetup, NineTableTabsAfterFileAndFavoritesAfterHelp)
     EXPECT_FALSE(bar_.shareMenu[8].enabled);
     EXPECT_EQ(bar_.shareMenu[8].command, 9302);
     EXPECT_TRUE(bar_.shareMenu[7].enabled);
+}
+
+TEST_F(ToolBarSetup, EveryBuiltInRowCarriesItsTableFields)
+{
+    // No theme, no flags, a later run: no rule relabels a row.
+    Install(nullptr, 5, "");
+    Build();
+    std::string tab;
+    size_t index = 0;
+    for (const ExpectedToolBarRow& row : kExpectedToolBarRows) {
+        if (tab != row.tab) {
+            tab = row.tab;
+            index = 0;
+        }
+        const LTabbedToolBarTab* t = nullptr;
+        for (const LTabbedToolBarTab& candidate : bar_.tabs)
+            if (candidate.name == tab)
+                t = &candidate;
+        ASSERT_NE(t, nullptr) << tab;
+        SCOPED_TRACE(tab + " row " + std::to_string(index));
+        ASSERT_LT(index, t->buttons.size());
+        const LTabbedToolBarButton& b = t->buttons[index++];
+        EXPECT_EQ(b.command, row.command);
+        EXPECT_EQ(b.flags, ExpectedKindFlags(row.kind));
+        EXPECT_EQ(b.image, row.image);
+        EXPECT_STREQ(b.label, row.label);
+        EXPECT_STREQ(b.toolTip, row.toolTip);
+        EXPECT_EQ(b.priority, row.priority);
+        EXPECT_TRUE(b.enabled);
+        EXPECT_FALSE(b.overflow || b.checked || b.disabledByWindow || b.laidOut);
+        EXPECT_EQ(b.shortcut.code, 0u);
+        EXPECT_TRUE(!b.framePen.dashed && b.framePen.colour.rgb.Red8() == 160 && b.framePen.width == 1);
+    }
+}
+
+TEST(ToolBarModel, AFreshBarHasTheColoursPensAndStylesOfTheDarkBar)
+{
+    const LTabbedToolBarModel bar;
+    EXPECT_EQ(bar.controlId, 2100u);
+    EXPECT_EQ(bar.background.red, 0x3000);
+    EXPECT_EQ(bar.background.green, 0x3000);
+    EXPECT_EQ(bar.background.blue, 0x3000);
+    const struct
+    {
+        const char* what;
+        LGuiSolidPen pen;
+        int r, g, b;
+    } pens[] = {
+        {"tab rule", bar.tabRulePen, 92, 92, 92},
+        {"separator", bar.separatorPen, 160, 160, 160},
+        {"selected outline", bar.selectedTabStyle.outline, 92, 92, 92},
+        {"hovered outline", bar.hoveredTabStyle.outline, 0, 137, 255},
+    };
+    for (const auto& p : pens) {
+        SCOPED_TRACE(p.what);
+        EXPECT_FALSE(p.pen.dashed);
+        EXPECT_EQ(p.pen.width, 1);
+        EXPECT_EQ(p.pen.colour.rgb.Red8(), p.r);
+        EXPECT_EQ(p.pen.colour.rgb.Green8(), p.g);
+        EXPECT_EQ(p.pen.colour.rgb.Blue8(), p.b);
+    }
+    EXPECT_EQ(bar.selectedTabStyle.fill.Red8(), 55);
+    EXPECT_EQ(bar.selectedTabStyle.fill.Green8(), 56);
+    EXPECT_EQ(bar.selectedTabStyle.fill.Blue8(), 64);
+    EXPECT_EQ(bar.hoveredTabStyle.fill.Red8(), 85);
+    EXPECT_EQ(bar.hoveredTabStyle.fill.Green8(), 170);
+    EXPECT_EQ(bar.hoveredTabStyle.fill.Blue8(), 255);
+    EXPECT_EQ(bar.hoveredTab, -1);
+    EXPECT_EQ(bar.pressedTab, -1);
+    EXPECT_TRUE(bar.shareAllowed);
 }
 
 TEST_F(ToolBarSetup, FirstRunWithTheNoiseThemeShowsRemoveNoiseAndItsTutorial)
@@ -307,9 +390,10 @@ TEST_F(ToolBarSetup, QuickStartWizardAndVariantButtons)
         const char* flags;
         bool wizard, regions, bgSound;
     } cases[] = {
-        {1, "", false, false, false},
-        {1, "ByoiKLANGORTtreginon", true, true, false},
-        {4, "SUwk", true, false, true},
+        // Home's wizard: a first run with "Byoi" only.
+        {1, "", false, false, false},     {1, "ByoiKLANGORTtreginon", true, true, false},
+        {0, "Byoi", true, false, false},  {4, "SUwk", false, false, true},
+        {4, "Byoi", false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.runs) + " " + c.flags);
@@ -386,8 +470,6 @@ TEST_F(ToolBarSetup, TabOrderFavoritesMarkAndTheStartingTab)
     Set("TabbedToolBar", "DefaultTab", "5");
     Build();
     EXPECT_TRUE(bar_.tabs[bar_.favoritesTab].IsHidden()) << "ShowCustomTab 0";
-    // With the fft variant the Navigate buttons are searched from tabs 7, 8
-    // and 2 (which finds the Tools copy).
     for (const char* tab : {"Tools", "Voice", "Analysis"})
         EXPECT_FALSE(Shown(tab, 7022)) << tab;
     ApplyToolBarTabOrder(bar_);
@@ -401,7 +483,7 @@ TEST_F(ToolBarSetup, TabOrderFavoritesMarkAndTheStartingTab)
     EXPECT_NE(bar_.view, nullptr) << "control 2100";
 
     // The record theme with its variant: Record after Home; DefaultTab 0
-    // leaves the selection, DefaultTab 10 opens Favorites.
+    // names the hidden File tab and opens Home, DefaultTab 10 opens Favorites.
     ResetInstallThemeCache();
     bar_ = LTabbedToolBarModel();
     Install("record", 5, "S6cdLSEg");
@@ -414,8 +496,9 @@ TEST_F(ToolBarSetup, TabOrderFavoritesMarkAndTheStartingTab)
     bar_.AttachToWindow(&host);
     host.commands.clear();
     SelectStartingToolBarTab(bar_);
-    EXPECT_EQ(bar_.currentTab, 0);
-    EXPECT_TRUE(host.commands.empty());
+    EXPECT_EQ(bar_.currentTab, 1);
+    EXPECT_EQ(host.commands, std::vector<int>{2101});
+    host.commands.clear();
     Set("TabbedToolBar", "DefaultTab", "10");
     SelectStartingToolBarTab(bar_);
     EXPECT_EQ(bar_.currentTab, 10);
@@ -436,7 +519,7 @@ TEST_F(ToolBarSetup, ItemOperationsActOnFirstMatchesPerTab)
     EXPECT_FALSE(Shown("Home", 2107));
     EXPECT_TRUE(Shown("Edit", 2107));
     bar_.SetButtonHidden(1, 2107, false);
-    bar_.HideInEveryTab(2107);
+    bar_.HideCommand(2107);
     EXPECT_FALSE(Shown("Home", 2107));
     EXPECT_FALSE(Shown("Edit", 2107));
     int tab = 3, button = -1;
@@ -452,17 +535,17 @@ TEST_F(ToolBarSetup, ItemOperationsActOnFirstMatchesPerTab)
     bar_.EnableButton(2004, true);
     EXPECT_FALSE(In("Home", 2004)->disabledByWindow);
     // Check buttons take the state; a command button stops the scan.
-    bar_.SetButtonChecked(5027, true);
+    bar_.CheckButton(5027, true);
     EXPECT_TRUE(In("Analysis", 5027)->checked);
-    bar_.SetButtonChecked(2004, true);
+    bar_.CheckButton(2004, true);
     EXPECT_FALSE(In("Home", 2004)->checked);
-    bar_.SetButtonText(2004, std::string(300, 'x').c_str());
+    bar_.SetButtonLabel(2004, std::string(300, 'x').c_str());
     EXPECT_EQ(std::string(In("Home", 2004)->label).size(), 259u);
     // Missing commands change nothing.
     const int before = bar_.repaints;
     bar_.SetButtonHidden(1, 99999, true);
     bar_.EnableButton(99999, false);
-    bar_.SetButtonChecked(99999, true);
+    bar_.CheckButton(99999, true);
     EXPECT_EQ(bar_.repaints, before);
     // MoveTabToThird ignores what it cannot move.
     const std::vector<std::string> order = TabNames();
@@ -471,7 +554,52 @@ TEST_F(ToolBarSetup, ItemOperationsActOnFirstMatchesPerTab)
     EXPECT_EQ(TabNames(), order);
 }
 
-TEST_F(ToolBarSetup, FavoritesAreCopiesOfTheSavedCommandsBeforeTheSpacer)
+TEST_F(ToolBarSetup, StartingTabFollowsTheSettingsAndFallsBackToHome)
+{
+    plat::headless::SetScreens({1920, 1080}, 1.0);
+    HostWindow host;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 800, 600, plat::kStyleTitled, false, nullptr));
+    host.isOpen = true;
+    Install(nullptr, 5, "");
+    Build();
+    bar_.AttachToWindow(&host);
+    const struct
+    {
+        const char* showCustomTab; // null: not written
+        const char* defaultTab;
+        int tab;
+    } cases[] = {
+        {nullptr, nullptr, 1}, {nullptr, "4", 4},   {"0", "4", 1},      {"0x", "10", 1},
+        {"1", "10", 10},       {nullptr, "abc", 1}, {nullptr, "-3", 1}, {nullptr, "99", 1},
+        {nullptr, "11", 1},    {nullptr, "0", 1},   {nullptr, "7", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.showCustomTab ? c.showCustomTab : "-") + " " +
+                     (c.defaultTab ? c.defaultTab : "-"));
+        Set("Settings", "ShowCustomTab", c.showCustomTab ? c.showCustomTab : "");
+        Set("TabbedToolBar", "DefaultTab", c.defaultTab ? c.defaultTab : "");
+        bar_.currentTab = 0;
+        host.commands.clear();
+        SelectStartingToolBarTab(bar_);
+        EXPECT_EQ(bar_.currentTab, c.tab);
+        const uint32_t command = bar_.tabs[size_t(c.tab)].tabCommand;
+        EXPECT_EQ(host.commands, command ? std::vector<int>{int(command)} : std::vector<int>{});
+    }
+    // SelectTab takes index 0 as any other; the Show form leaves it alone.
+    bar_.SelectTab(0);
+    EXPECT_EQ(bar_.currentTab, 0);
+    bar_.SelectTab(3);
+    bar_.SelectTabAndShow(0);
+    EXPECT_EQ(bar_.currentTab, 3);
+    host.commands.clear();
+    for (int bad : {-1, kToolBarTabCount, 40})
+        bar_.SelectTab(bad);
+    EXPECT_EQ(bar_.currentTab, 3);
+    EXPECT_TRUE(host.commands.empty());
+    bar_.window = nullptr;
+}
+
+TEST_F(ToolBarSetup, FavoritesAreCopiesOfTheSavedCommandsAfterCustomize)
 {
     Install(nullptr, 5, "");
     // 4081 sits only on Home, hidden without the noise theme; 99999 is on no tab.
@@ -482,17 +610,138 @@ TEST_F(ToolBarSetup, FavoritesAreCopiesOfTheSavedCommandsBeforeTheSpacer)
     std::vector<int> commands;
     for (const LTabbedToolBarButton& b : buttons)
         commands.push_back(b.command);
-    EXPECT_EQ(commands, (std::vector<int>{2010, 0, 4081, 1001, 2016, 0, 0}));
-    ASSERT_EQ(buttons.size(), 7u);
-    EXPECT_EQ(buttons[1].flags, uint32_t(kToolBarSeparator));
-    EXPECT_STREQ(buttons[0].label, "Delete");
-    EXPECT_TRUE(buttons[2].hidden) << "the only Remove Noise is hidden, so its copy is";
-    EXPECT_EQ(buttons[3].menuCommand, 2129u) << "the later drop-down step reaches the copy too";
-    EXPECT_EQ(buttons[5].flags, uint32_t(kToolBarSpacer));
-    EXPECT_TRUE(buttons[6].overflow);
+    EXPECT_EQ(commands, (std::vector<int>{95, 2010, 0, 4081, 1001, 2016, 0, 0}));
+    ASSERT_EQ(buttons.size(), 8u);
+    EXPECT_STREQ(buttons[0].toolTip, "Show or hide toolbar items");
+    EXPECT_EQ(buttons[0].image, 363);
+    EXPECT_EQ(buttons[0].flags, uint32_t(kToolBarCommand));
+    EXPECT_EQ(buttons[2].flags, uint32_t(kToolBarSeparator));
+    EXPECT_STREQ(buttons[1].label, "Delete");
+    EXPECT_TRUE(buttons[3].hidden) << "the only Remove Noise is hidden, so its copy is";
+    EXPECT_EQ(buttons[4].menuCommand, 2129u) << "the later drop-down step reaches the copy too";
+    EXPECT_EQ(buttons[6].flags, uint32_t(kToolBarSpacer));
+    EXPECT_TRUE(buttons[7].overflow && buttons[7].hidden);
     char text[kMenuTitleSize];
     FormatShortcutText(keys[0].key, text);
-    EXPECT_STREQ(buttons[3].shortcutText, text);
+    EXPECT_STREQ(buttons[4].shortcutText, text);
+}
+
+TEST_F(ToolBarSetup, FavoritesOrderFollowsTi6eAndStoringRebuildsTheTab)
+{
+    const struct
+    {
+        const char* flags;
+        std::vector<int> commands;
+    } cases[] = {
+        // Home's Reverb is hidden without its theme: the copy is the Effects one.
+        {"", {95, 4005, 0, 2010, 0, 0}},
+        {"Ti6e", {4005, 2010, 95, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        bar_ = LTabbedToolBarModel();
+        Install(nullptr, 5, c.flags);
+        Set("TabbedToolBar", "Items", "");
+        Build();
+        ASSERT_EQ(bar_.tabs[size_t(bar_.favoritesTab)].buttons.size(), 3u) << "Customize, spacer, overflow";
+        bar_.StoreFavorites({4005, -1, 2010});
+        char items[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "TabbedToolBar", "Items", "", items);
+        EXPECT_STREQ(items, "4005,-1,2010,");
+        const auto& buttons = bar_.tabs[size_t(bar_.favoritesTab)].buttons;
+        std::vector<int> commands;
+        for (const LTabbedToolBarButton& b : buttons)
+            commands.push_back(b.command);
+        EXPECT_EQ(commands, c.commands);
+        EXPECT_FALSE(buttons[c.flags[0] ? 0 : 1].hidden);
+        EXPECT_STREQ(buttons[c.flags[0] ? 0 : 1].label, "Reverb");
+    }
+}
+
+// The window's slot that records what the bar asks of it.
+struct CustomizeRecorder : LTabbedToolBar
+{
+    std::vector<int> calls;
+    void Customize(int command, int) override { calls.push_back(command); }
+};
+
+TEST_F(ToolBarSetup, BarCommandsCustomizeAndSwitchTheShareStrip)
+{
+    Install(nullptr, 5, "");
+    Build();
+    CustomizeRecorder owner;
+    bar_.owner = &owner;
+    bar_.OnCommand(95, 0);
+    EXPECT_EQ(owner.calls, std::vector<int>{95});
+    auto enabled = [this](int command) {
+        for (const LToolBarMenuRow& row : bar_.shareMenu)
+            if (row.command == command)
+                return row.enabled;
+        ADD_FAILURE() << command;
+        return false;
+    };
+    for (int command : {9301, 9302, 9301}) {
+        SCOPED_TRACE(command);
+        const int before = bar_.repaints;
+        bar_.OnCommand(command, 0);
+        const bool shown = command == 9302;
+        EXPECT_EQ(bar_.shareVisible, shown);
+        EXPECT_EQ(bar_.shareAllowed, shown);
+        EXPECT_EQ(enabled(9301), shown);
+        EXPECT_EQ(enabled(9302), !shown);
+        EXPECT_GT(bar_.repaints, before);
+    }
+    // Through the frame's interface, as the application commands reach it.
+    static_cast<LTabbedToolBarPrivate&>(bar_).SetShareIconsShown(true);
+    EXPECT_TRUE(bar_.shareVisible && enabled(9301) && !enabled(9302));
+    bar_.OnCommand(1001, 0);
+    EXPECT_EQ(owner.calls.size(), 1u) << "other commands are not the bar's";
+    bar_.owner = nullptr;
+}
+
+TEST(ToolBarModel, PerTabOperationsStopAtTheFirstMatchAndLabelsReachEvery)
+{
+    LTabbedToolBarModel bar;
+    for (const char* name : {"One", "Two"}) {
+        LTabbedToolBarTab& tab = bar.AddTab(1, name, false);
+        for (int i = 0; i < 2; ++i) {
+            LTabbedToolBarButton b;
+            b.command = 7;
+            b.flags = kToolBarCommand;
+            std::snprintf(b.label, sizeof b.label, "%s", "Seven");
+            tab.buttons.push_back(b);
+        }
+    }
+    bar.SetButtonToolTip(7, "tip");
+    bar.EnableButton(7, false);
+    bar.SetButtonShortcut(7, LKey::Raw('S' | 0x10000), "S");
+    bar.SetButtonLabel(7, "Renamed");
+    bar.SetButtonMenuCommand(7, 70);
+    for (const LTabbedToolBarTab& tab : bar.tabs) {
+        SCOPED_TRACE(tab.name);
+        EXPECT_STREQ(tab.buttons[0].toolTip, "tip");
+        EXPECT_STREQ(tab.buttons[1].toolTip, "");
+        EXPECT_TRUE(tab.buttons[0].disabledByWindow);
+        EXPECT_FALSE(tab.buttons[1].disabledByWindow);
+        EXPECT_STREQ(tab.buttons[0].shortcutText, "S");
+        EXPECT_STREQ(tab.buttons[1].shortcutText, "");
+        EXPECT_STREQ(tab.buttons[0].label, "Renamed");
+        EXPECT_STREQ(tab.buttons[1].label, "Renamed");
+        EXPECT_EQ(tab.buttons[1].menuCommand, 70u);
+    }
+    bar.UseOwnMenuCommand(7);
+    EXPECT_EQ(bar.tabs[1].buttons[1].menuCommand, 7u);
+    bar.HideCommand(7);
+    EXPECT_TRUE(bar.tabs[0].buttons[0].hidden && bar.tabs[1].buttons[0].hidden);
+    EXPECT_FALSE(bar.tabs[0].buttons[1].hidden || bar.tabs[1].buttons[1].hidden);
+    // SetButtonHidden changes one button, the first from its start tab.
+    bar.SetButtonHidden(1, 7, false);
+    EXPECT_TRUE(bar.tabs[0].buttons[0].hidden);
+    EXPECT_FALSE(bar.tabs[1].buttons[0].hidden);
+    // HideCommand repaints even when no tab holds the command.
+    const int before = bar.repaints;
+    bar.HideCommand(12345);
+    EXPECT_EQ(bar.repaints, before + 1);
 }
 
 TEST_F(ToolBarSetup, RadioButtonsAreNeverClearedAndCheckingOneClearsItsNeighbour)
@@ -505,11 +754,11 @@ TEST_F(ToolBarSetup, RadioButtonsAreNeverClearedAndCheckingOneClearsItsNeighbour
         b.flags = ToolBarKindToFlags(7); // radio check button
         tab.buttons.push_back(b);
     }
-    bar.SetButtonChecked(1, true);
+    bar.CheckButton(1, true);
     EXPECT_TRUE(bar.tabs[0].buttons[0].checked);
-    bar.SetButtonChecked(1, false);
+    bar.CheckButton(1, false);
     EXPECT_TRUE(bar.tabs[0].buttons[0].checked) << "a radio button is not cleared";
-    bar.SetButtonChecked(3, true);
+    bar.CheckButton(3, true);
     EXPECT_FALSE(bar.tabs[0].buttons[0].checked);
     EXPECT_TRUE(bar.tabs[0].buttons[2].checked);
 }
