@@ -132,7 +132,11 @@ void AdaptButtons(LTabbedToolBarModel& bar, const ToolBarSetupInput& input, Tool
     }
     // 26: Home's wizard greets a first run only, and only with "Byoi".
     HideUnless(bar, kHomeTab, 13019, IsFirstRun() && IsFeatureVariantOn("Byoi"));
-    (void)input;
+    // One Navigate each on Tools, Voice and Analysis, before Favorites
+    // copies them (tab order is still the table's here).
+    const int hidden = input.speechFeature ? 7011 : 7022;
+    for (int from : {6, 7, 8})
+        bar.SetButtonHidden(from, hidden, true);
 }
 
 void AddFavoritesTab(LTabbedToolBarModel& bar)
@@ -159,11 +163,6 @@ void SetMenuCommands(LTabbedToolBarModel& bar, const ToolBarSetupInput& input)
     for (const auto& a : arrows)
         bar.SetButtonMenuCommand(a.command, a.dropDown);
     // 30
-    // One Navigate each on Tools, Voice and Analysis (tab order is still
-    // the table's here).
-    const int hidden = input.speechFeature ? 7011 : 7022;
-    for (int from : {6, 7, 8})
-        bar.SetButtonHidden(from, hidden, true);
     if (input.speechFeature)
         bar.SetButtonMenuCommand(7022, 2145);
     // 31

@@ -11,6 +11,8 @@
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "editor/furniture/toolbar/tool_bar_rows_expected.h"
 #include "platform/ui/headless/inject.h"
+#include "platform/ui/window.h"
+#include "toolkit/controls/tooltip.h"
 #include "toolkit/window/base/top_level_window.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/menus/menu.h"
@@ -624,6 +626,17 @@ TEST_F(ToolBarSetup, FavoritesAreCopiesOfTheSavedCommandsAfterCustomize)
     char text[kMenuTitleSize];
     FormatShortcutText(keys[0].key, text);
     EXPECT_STREQ(buttons[4].shortcutText, text);
+
+    // Without speech analysis every 7022 is hidden before the Favorites
+    // copies are made, so its copy is hidden too; 7011's is shown.
+    bar_ = LTabbedToolBarModel();
+    Set("TabbedToolBar", "Items", "7022,7011,");
+    Build(false);
+    const auto& navigate = bar_.tabs[size_t(bar_.favoritesTab)].buttons;
+    ASSERT_EQ(navigate.size(), 5u);
+    EXPECT_EQ(navigate[1].command, 7022);
+    EXPECT_TRUE(navigate[1].hidden);
+    EXPECT_FALSE(navigate[2].hidden);
 }
 
 TEST_F(ToolBarSetup, FavoritesOrderFollowsTi6eAndStoringRebuildsTheTab)
@@ -697,6 +710,64 @@ TEST_F(ToolBarSetup, BarCommandsCustomizeAndSwitchTheShareStrip)
     bar_.OnCommand(1001, 0);
     EXPECT_EQ(owner.calls.size(), 1u) << "other commands are not the bar's";
     bar_.owner = nullptr;
+}
+
+TEST_F(ToolBarSetup, BubbleTipsPointUnderTheButtonOrItsOverflowButton)
+{
+    plat::headless::SetScreens({1920, 1080}, 1.0);
+    HostWindow host;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 800, 600, plat::kStyleTitled, false, nullptr));
+    host.isOpen = true;
+    host.view->GetWindow()->MakeKeyAndOrderFront();
+    Install(nullptr, 5, "");
+    Build();
+    bar_.AttachToWindow(&host);
+    int top = 0, width = 800;
+    LTabbedToolBarPrivate::PositionInWindow(&bar_, &top, &width);
+    bar_.SelectTab(1);
+    auto& home = bar_.tabs[1].buttons;
+    auto place = [&](int command, int left, int w) {
+        LTabbedToolBarButton* b = bar_.FindButton(command, 1);
+        b->laidOut = true;
+        b->left = left;
+        b->width = w;
+    };
+    auto tip = [&]() { return GetTipWindow(&host.bubbleTip); };
+    auto tipX = [&]() { return tip() ? tip()->nsPoint.x : -1.0; };
+
+    place(2004, 100, 40);
+    bar_.ShowBubbleAtButton(2004, "Copied");
+    ASSERT_NE(tip(), nullptr);
+    EXPECT_TRUE(tip()->isShown());
+    EXPECT_EQ(tip()->text(), "Copied");
+    const double at120 = tipX();
+    place(2004, 200, 40);
+    bar_.ShowBubbleAtButton(2004, "Again");
+    EXPECT_EQ(tip()->text(), "Again");
+    EXPECT_DOUBLE_EQ(tipX() - at120, 100.0) << "the centre moved by 100 pixels";
+
+    // A button that did not fit points at the overflow button when that one
+    // is in the row; a hidden one that did not fit shows nothing.
+    home.back().laidOut = true;
+    home.back().left = 500;
+    home.back().width = 40;
+    bar_.FindButton(2004, 1)->laidOut = false;
+    bar_.ShowBubbleAtButton(2004, "Overflow");
+    EXPECT_EQ(tip()->text(), "Overflow");
+    EXPECT_DOUBLE_EQ(tipX() - at120, 400.0);
+    bar_.FindButton(2004, 1)->hidden = true;
+    bar_.ShowBubbleAtButton(2004, "Nothing");
+    EXPECT_EQ(tip()->text(), "Overflow");
+    // Commands of other tabs only are not shown from this one.
+    bar_.ShowBubbleAtButton(5027, "Spectrum");
+    EXPECT_EQ(tip()->text(), "Overflow");
+
+    // The anchor stays 1.25 layout units inside the bar's right edge.
+    place(2005, 5000, 40);
+    bar_.ShowBubbleAtButton(2005, "Far");
+    EXPECT_EQ(tip()->text(), "Far");
+    EXPECT_DOUBLE_EQ(tipX() - at120, 800 - int(1.25 * host.charWidthPixels) - 120.0);
+    bar_.window = nullptr;
 }
 
 TEST(ToolBarModel, PerTabOperationsStopAtTheFirstMatchAndLabelsReachEvery)
