@@ -6,6 +6,7 @@
 #include "app/delegate/main_dialog.h"
 
 #include "app/mainwindow/command_table.h"
+#include "app/shell/application_commands.h"
 #include "audio/analysis/analyzer_registry.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/install_theme.h"
@@ -130,6 +131,24 @@ TEST_F(MainDialogFurniture, TheToolBarCarriesTheTablesAndTheDefaultShortcuts)
                   window.toolBarCommandIds.end())
             << id;
     EXPECT_EQ(std::find(window.toolBarCommandIds.begin(), window.toolBarCommandIds.end(), 0),
+              window.toolBarCommandIds.end());
+}
+
+TEST_F(MainDialogFurniture, ShareIconCommandsSwitchTheToolBarsStrip)
+{
+    MainDialog window;
+    window.presetFolder = folder_ + "/none";
+    window.Create();
+    ASSERT_TRUE(window.toolBarModel);
+    LTabbedToolBarModel& bar = *window.toolBarModel;
+    for (int command : {9301, 9302}) {
+        SCOPED_TRACE(command);
+        EXPECT_TRUE(HandleApplicationCommand(&window, command, 0));
+        EXPECT_EQ(bar.shareVisible, command == 9302);
+        EXPECT_EQ(bar.shareAllowed, command == 9302);
+    }
+    // The Favorites tab's Customize button is one of the bar's ids.
+    EXPECT_NE(std::find(window.toolBarCommandIds.begin(), window.toolBarCommandIds.end(), 95),
               window.toolBarCommandIds.end());
 }
 
