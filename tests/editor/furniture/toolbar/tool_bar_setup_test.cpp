@@ -770,6 +770,33 @@ TEST_F(ToolBarSetup, BubbleTipsPointUnderTheButtonOrItsOverflowButton)
     bar_.window = nullptr;
 }
 
+TEST_F(ToolBarSetup, PlacingTheBarTakesTheTabAndButtonRowsAtTheBackingScale)
+{
+    // Tab row t(26 s), button row t(24 s + t(26 s) + 1).
+    const struct
+    {
+        double scale;
+        int tabRow, buttonRow;
+    } cases[] = {{1.0, 26, 51}, {1.5, 39, 76}, {2.0, 52, 101}};
+    Install(nullptr, 5, "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        plat::headless::SetScreens({1920, 1080}, c.scale);
+        HostWindow host;
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 800, 600, plat::kStyleTitled, false, nullptr));
+        bar_ = LTabbedToolBarModel();
+        Build();
+        bar_.AttachToWindow(&host);
+        int top = 10, width = 700;
+        LTabbedToolBarPrivate::PositionInWindow(&bar_, &top, &width);
+        EXPECT_EQ(bar_.tabRowHeight, c.tabRow);
+        EXPECT_EQ(bar_.buttonRowHeight, c.buttonRow);
+        EXPECT_EQ(top, 10 + c.tabRow + c.buttonRow);
+        bar_.window = nullptr;
+    }
+    plat::headless::SetScreens({1920, 1080}, 1.0);
+}
+
 TEST(ToolBarModel, PerTabOperationsStopAtTheFirstMatchAndLabelsReachEvery)
 {
     LTabbedToolBarModel bar;
