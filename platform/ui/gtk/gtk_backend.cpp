@@ -16,6 +16,7 @@
 #include "platform/ui/gtk/gtk_tool_bar.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
@@ -205,7 +206,11 @@ void UpdateWidget(View* view, GtkWidget* w, Mirror& m, View* content)
 
 void CollectControls(View* view, std::vector<View*>* out)
 {
+    auto* scroll = dynamic_cast<ScrollView*>(view);
     for (auto& sub : view->Subviews()) {
+        // A scroll view's scrollers show as the bars of its own widget.
+        if (scroll && scroll->IsOwnScroller(sub.get()))
+            continue;
         bool mirrored = IsMirroredControl(sub.get());
         if (mirrored)
             out->push_back(sub.get());

@@ -396,6 +396,8 @@ gboolean OnStepperPress(GtkWidget* w, GdkEventButton* ev, gpointer data)
     return TRUE;
 }
 
+} // namespace
+
 // The view's draw pass on a bitmap of the widget's device pixels, shown at
 // the widget's scale.
 gboolean PaintViewOnWidget(View* view, GtkWidget* w, cairo_t* cr)
@@ -434,6 +436,8 @@ gboolean PaintViewOnWidget(View* view, GtkWidget* w, cairo_t* cr)
     cairo_surface_destroy(surface);
     return TRUE;
 }
+
+namespace {
 
 // A view that draws itself.
 gboolean DrawSelfDrawnView(GtkWidget* w, cairo_t* cr, gpointer data)

@@ -46,5 +46,8 @@ bool SendHoverToModel(View* view, double xRoot, double yRoot, guint32 time, guin
 // A point of the widget in the model window's base space; false when the
 // control shows in no mirror.
 bool WindowPointOfWidget(View* view, GtkWidget* widget, double x, double y, platform::Point* inWindow);
+// The view's draw pass on a bitmap of the widget's device pixels, painted
+// at the widget's scale: the toolkit's drawing in place of the theme's.
+gboolean PaintViewOnWidget(View* view, GtkWidget* widget, cairo_t* cr);
 
 } // namespace plat::gtk

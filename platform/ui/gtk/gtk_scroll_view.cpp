@@ -1,5 +1,6 @@
 #include "platform/ui/gtk/gtk_scroll_view.h"
 
+#include "platform/ui/gtk/gtk_controls.h"
 #include "platform/ui/scroll_view.h"
 
 #include <gtk/gtk.h>
@@ -51,6 +52,19 @@ void OnDestroy(GtkWidget* widget, gpointer data)
         mirrors.erase(it);
 }
 
+// A scroller object that draws itself (a dark one) paints the bar in place
+// of the theme, as the other controls' draw hand-over does.
+gboolean DrawScrollbar(GtkWidget* bar, cairo_t* cr, gpointer data)
+{
+    auto* view = static_cast<ScrollView*>(data);
+    bool vertical = g_object_get_data(G_OBJECT(bar), "klangor-vertical") != nullptr;
+    Ref<View> scroller(vertical ? view->VerticalScroller() : view->HorizontalScroller());
+    if (!scroller || !scroller->DrawsOverWidget())
+        return FALSE;
+    PaintViewOnWidget(scroller.get(), bar, cr);
+    return TRUE;
+}
+
 GtkWidget* MakeScrollbar(ScrollView* view, bool vertical)
 {
     GtkAdjustment* adjustment = gtk_adjustment_new(0, 0, 1, 10, 100, 1);
@@ -64,7 +78,40 @@ GtkWidget* MakeScrollbar(ScrollView* view, bool vertical)
     gtk_widget_set_halign(bar, vertical ? GTK_ALIGN_END : GTK_ALIGN_FILL);
     gtk_widget_set_valign(bar, vertical ? GTK_ALIGN_FILL : GTK_ALIGN_END);
     gtk_widget_set_no_show_all(bar, TRUE);
+    if (vertical)
+        g_object_set_data(G_OBJECT(bar), "klangor-vertical", GINT_TO_POINTER(1));
+    view->Retain();
+    g_signal_connect_data(bar, "draw", G_CALLBACK(DrawScrollbar), view, ReleaseView, GConnectFlags(0));
     return bar;
+}
+
+// The bar takes the scroller object's place and thickness over the frame;
+// the theme's own bar keeps its own thickness.
+void Place(GtkWidget* bar, ScrollView* view, bool vertical)
+{
+    View* scroller = vertical ? view->VerticalScroller() : view->HorizontalScroller();
+    if (!bar || !scroller)
+        return;
+    Rect f = scroller->Frame(), b = view->Bounds();
+    int thickness = scroller->DrawsOverWidget() ? int(ScrollView::kScrollerWidth) : -1;
+    int before = int(vertical ? f.y : f.x);
+    int after = int(vertical ? b.height - (f.y + f.height) : b.width - (f.x + f.width));
+    before = std::max(0, before), after = std::max(0, after);
+    if (vertical) {
+        gtk_widget_set_size_request(bar, thickness, -1);
+        if (gtk_widget_get_margin_top(bar) != before)
+            gtk_widget_set_margin_top(bar, before);
+        if (gtk_widget_get_margin_bottom(bar) != after)
+            gtk_widget_set_margin_bottom(bar, after);
+    } else {
+        gtk_widget_set_size_request(bar, -1, thickness);
+        if (gtk_widget_get_margin_start(bar) != before)
+            gtk_widget_set_margin_start(bar, before);
+        if (gtk_widget_get_margin_end(bar) != after)
+            gtk_widget_set_margin_end(bar, after);
+    }
+    if (scroller->DrawsOverWidget() && scroller->NeedsDisplay())
+        gtk_widget_queue_draw(bar);
 }
 
 void Configure(GtkWidget* bar, double size, double page, double value, bool show)
@@ -114,6 +161,8 @@ void UpdateScrollViewWidget(View* view, GtkWidget* widget)
               scroll->ScrollerVisible(ScrollView::Axis::Vertical));
     Configure(Scrollbar(widget, false), docSize.width, clip.width, p.x,
               scroll->ScrollerVisible(ScrollView::Axis::Horizontal));
+    Place(Scrollbar(widget, true), scroll, true);
+    Place(Scrollbar(widget, false), scroll, false);
     --gUpdatingScrollbars;
 }
 

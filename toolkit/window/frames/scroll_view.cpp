@@ -4,9 +4,10 @@
 #include "platform/graphics/colour.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/text_view.h"
+#include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/geometry.h"
-#include "toolkit/window/frames/embedded_window.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/frames/embedded_window.h"
 
 #include <algorithm>
 
@@ -61,6 +62,19 @@ void LCustomCocoaScrollView::EnableDarkTheme(bool dark)
     darkTheme_ = dark;
     if (corner_)
         ::EnableDarkTheme(corner_.get(), dark);
+    // New scrollers for the look: the toolkit's scroll bar (made with no
+    // window, then turned dark) or a plain one; the old ones are released.
+    auto fresh = [dark]() -> plat::Ref<plat::Scroller> {
+        if (!dark)
+            return plat::MakeRef<plat::Scroller>(plat::Rect{});
+        auto bar = plat::MakeRef<LCocoaScrollBarImpl>(plat::Rect{}, nullptr);
+        ::EnableDarkTheme(bar.get(), true);
+        return bar;
+    };
+    if (HasVerticalScroller())
+        SetVerticalScroller(fresh().get());
+    if (HasHorizontalScroller())
+        SetHorizontalScroller(fresh().get());
     SetNeedsDisplay();
     plat::ControlChanged(this);
 }

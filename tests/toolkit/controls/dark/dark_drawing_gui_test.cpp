@@ -4,6 +4,7 @@
 // a push button changes its face; closing the dialog leaves no state record.
 
 #include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/gtk/gtk_scroll_view.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
@@ -17,10 +18,12 @@
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/controls/value_controls.h"
+#include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/tab_view.h"
+#include "toolkit/window/frames/scroll_view.h"
 
 #include <algorithm>
 #include <array>
@@ -240,6 +243,58 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
     while (platform::RunLoop::PendingPosts() > 0)
         platform::RunLoop::Step(false);
     EXPECT_EQ(LDarkStateRecord::Live(), before);
+}
+
+// A scroll view of paint controls on the display: its dark scroller objects
+// paint the bars in place of the theme, follow the scrolling, and give the
+// bars back to the theme when the view turns light.
+TEST_P(DarkDrawingGui, AScrollViewOfPaintControlsShowsItsDarkScrollers)
+{
+    const int s = GetParam();
+    ASSERT_TRUE(
+        LWindow::CreateTopLevelWindow(win.get(), 300 * s, 160 * s, plat::kStyleTitled, false, nullptr));
+    win->isOpen = true;
+    win->nsWindow->SetTitle("Dark scrollers");
+    win->nsWindow->MakeKeyAndOrderFront();
+    auto scroll = plat::MakeRef<LCustomCocoaScrollView>(plat::Rect{20, 20, 215, 100}, 40);
+    win->view->AddSubview(scroll.get());
+    auto paint = plat::MakeRef<LCocoaPaintControlImpl>(plat::Rect{0, 0, 800, 400}, 41, win.get());
+    scroll->SetSubView(paint.get());
+    ApplyDarkThemeToSubviews(win->view.get(), true);
+    ASSERT_TRUE(scroll->VerticalScroller()->DrawsOverWidget());
+    plat::gtk::Sync();
+    GtkWidget* widget = plat::gtk::ControlWidget(scroll.get());
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(widget); }));
+    ASSERT_TRUE(plat::gtk::MirrorShowsScroller(scroll.get(), true));
+    input.MoveTo(0, 0);
+    xtest::RunFor(300);
+    std::string shot = testfonts::SnapshotPath("dark_scrollers_scale" + std::to_string(s) + "_gui.png");
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+
+    int ox = 0, oy = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(widget, &ox, &oy));
+    // The vertical bar (x 200 to 215, y 0 to 85): the knob, a quarter of it,
+    // at the top; the 64 grey track below. The horizontal bar likewise.
+    const int vx = ox + 207, hy = oy + 92;
+    EXPECT_EQ(RootPixel(vx, oy + 10), (std::array<int, 3>{100, 100, 100})) << "vertical knob";
+    EXPECT_EQ(RootPixel(vx, oy + 60), (std::array<int, 3>{64, 64, 64})) << "vertical track";
+    EXPECT_EQ(RootPixel(ox + 20, hy), (std::array<int, 3>{100, 100, 100})) << "horizontal knob";
+    EXPECT_EQ(RootPixel(ox + 150, hy), (std::array<int, 3>{64, 64, 64})) << "horizontal track";
+
+    // Scrolled to the end: the knob moves down in the next paint.
+    scroll->ScrollPoint({0, 300});
+    plat::gtk::Sync();
+    ASSERT_TRUE(xtest::Await([&] { return RootPixel(vx, oy + 75) == std::array<int, 3>{100, 100, 100}; }));
+    EXPECT_EQ(RootPixel(vx, oy + 10), (std::array<int, 3>{64, 64, 64}));
+
+    // Light: plain scrollers, the theme's bars.
+    EnableDarkTheme(scroll.get(), false);
+    ASSERT_FALSE(scroll->VerticalScroller()->DrawsOverWidget());
+    plat::gtk::Sync();
+    EXPECT_TRUE(xtest::Await([&] { return RootPixel(vx, oy + 30) != std::array<int, 3>{64, 64, 64}; }));
+    win->DestroyWindow();
+    plat::gtk::Sync();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DarkDrawingGui, testing::Values(1, 2));

@@ -10,6 +10,7 @@
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/controls/value_controls.h"
+#include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/dialogs/tab_view.h"
 #include "toolkit/window/frames/scroll_view.h"
 #include "toolkit/window/paint/gui_image.h"
@@ -422,6 +423,79 @@ TEST_P(DarkScrollBar, KnobInsetTwoPixelsAcrossAndOneAtTheEnds)
     EXPECT_NE(shot.At(25, 2)[0], 100) << "two pixels in from the top";
     EXPECT_NE(shot.At(25, 12)[0], 100) << "two pixels in from the bottom";
     EXPECT_EQ(shot.At(100, 7)[0], 64) << "the track";
+}
+
+// A scroll view of paint controls takes new scroller objects whenever its
+// look changes: the toolkit's scroll bar when dark, a plain one when light;
+// the old ones leave the view and are released.
+TEST_P(DarkScrollBar, SwitchingAScrollViewOfPaintControlsSwapsInNewScrollers)
+{
+    // 215 x 100 points over a larger document: the horizontal scroller is the
+    // 200 x 15 bar beside the vertical one.
+    auto scroll = plat::MakeRef<LCustomCocoaScrollView>(plat::Rect{10, 10, 215, 100}, 40);
+    win->view->AddSubview(scroll.get());
+    auto paint = plat::MakeRef<LCocoaPaintControlImpl>(plat::Rect{0, 0, 800, 400}, 41, win.get());
+    scroll->SetSubView(paint.get());
+    ASSERT_NE(scroll->VerticalScroller(), nullptr);
+    ASSERT_NE(scroll->HorizontalScroller(), nullptr);
+    EXPECT_EQ(dynamic_cast<LCocoaScrollBarImpl*>(scroll->VerticalScroller()), nullptr) << "plain when made";
+
+    for (bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "to dark" : "to light");
+        plat::Ref<plat::Scroller> oldV(scroll->VerticalScroller()), oldH(scroll->HorizontalScroller());
+        EnableDarkTheme(scroll.get(), dark);
+        ASSERT_EQ(IsDarkThemeEnabled(scroll.get()), dark);
+        plat::Scroller* v = scroll->VerticalScroller();
+        plat::Scroller* h = scroll->HorizontalScroller();
+        ASSERT_TRUE(v && h);
+        EXPECT_NE(v, oldV.get());
+        EXPECT_NE(h, oldH.get());
+        for (plat::Scroller* old : {oldV.get(), oldH.get()}) {
+            EXPECT_EQ(old->Superview(), nullptr);
+            EXPECT_EQ(old->RefCount(), 1) << "only this test holds the old scroller";
+            EXPECT_FALSE(old->action) << "the old scroller scrolls nothing";
+        }
+        for (plat::Scroller* now : {v, h}) {
+            EXPECT_EQ(now->Superview(), scroll.get());
+            EXPECT_EQ(dynamic_cast<LCocoaScrollBarImpl*>(now) != nullptr, dark);
+            EXPECT_EQ(IsDarkThemeEnabled(now), dark);
+            EXPECT_EQ(now->DrawsOverWidget(), dark);
+        }
+        EXPECT_TRUE(v->vertical);
+        EXPECT_FALSE(h->vertical);
+        // Over the clip's edges, leaving the corner square free.
+        EXPECT_EQ(v->Frame(), (plat::Rect{200, 0, 15, 85}));
+        EXPECT_EQ(h->Frame(), (plat::Rect{0, 85, 200, 15}));
+    }
+
+    // The new scrollers follow the document and scroll it.
+    auto* bar = dynamic_cast<LCocoaScrollBarImpl*>(scroll->HorizontalScroller());
+    ASSERT_NE(bar, nullptr);
+    scroll->ScrollPoint({0, 150});
+    EXPECT_DOUBLE_EQ(scroll->VerticalScroller()->value, 0.5);
+    EXPECT_DOUBLE_EQ(scroll->VerticalScroller()->knobProportion, 100.0 / 400);
+    EXPECT_DOUBLE_EQ(bar->knobProportion, 215.0 / 800);
+    bar->PersonMoved(1.0);
+    EXPECT_DOUBLE_EQ(scroll->ScrollPosition().x, 800 - 215);
+    bar->PersonMoved(0);
+    EXPECT_DOUBLE_EQ(scroll->ScrollPosition().x, 0);
+
+    // The dark bar as the 200 x 15 figures have it: the knob (a quarter and
+    // more of the bar at its start) inset 2 pixels top and bottom, 1 at the end.
+    DarkShot shot = PaintDark(bar);
+    ASSERT_EQ(shot.width, 200);
+    EXPECT_EQ(shot.At(2, 7)[0], 100) << "one pixel in from the end";
+    EXPECT_EQ(shot.At(25, 3)[0], 100);
+    EXPECT_EQ(shot.At(25, 11)[0], 100);
+    EXPECT_NE(shot.At(25, 2)[0], 100) << "two pixels in from the top";
+    EXPECT_NE(shot.At(25, 12)[0], 100) << "two pixels in from the bottom";
+    EXPECT_EQ(shot.At(100, 7)[0], 64) << "the track";
+
+    // Disabling the scroll view reaches its scrollers: no knob.
+    scroll->SetEnabled(false);
+    EXPECT_FALSE(bar->enabled);
+    EXPECT_EQ(PaintDark(bar).At(25, 7)[0], 64);
+    scroll->RemoveFromSuperview();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scale1, DarkScrollBar, testing::Values(1));
