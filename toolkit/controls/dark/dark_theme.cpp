@@ -324,19 +324,30 @@ void DarkThemeDrawShadowedText(platform::Canvas& ctx, const LRectangle& rect, co
     DarkThemeDrawText(ctx, rect, text, colour, format, font);
 }
 
+namespace {
+
+constexpr int kFirstImage = 644, kLastImage = 653;
+
+struct ImageSlot
+{
+    bool tried = false;
+    std::unique_ptr<LGuiImage> image;
+};
+
+// Kept for the life of the process; a failed load is not retried.
+ImageSlot (&ImageSlots())[kLastImage - kFirstImage + 1]
+{
+    static ImageSlot slots[kLastImage - kFirstImage + 1];
+    return slots;
+}
+
+} // namespace
+
 const LGuiImage* DarkThemeImage(int id)
 {
-    constexpr int kFirst = 644, kLast = 653;
-    if (id < kFirst || id > kLast)
+    if (id < kFirstImage || id > kLastImage)
         return nullptr;
-    struct Slot
-    {
-        bool tried = false;
-        std::unique_ptr<LGuiImage> image;
-    };
-    // Kept for the life of the process; a failed load is not retried.
-    static Slot slots[kLast - kFirst + 1];
-    Slot& slot = slots[id - kFirst];
+    ImageSlot& slot = ImageSlots()[id - kFirstImage];
     if (!slot.tried) {
         slot.tried = true;
         auto image = std::make_unique<LGuiImage>();
@@ -344,4 +355,10 @@ const LGuiImage* DarkThemeImage(int id)
             slot.image = std::move(image);
     }
     return slot.image.get();
+}
+
+void ForgetDarkThemeImagesForTesting()
+{
+    for (ImageSlot& slot : ImageSlots())
+        slot = ImageSlot{};
 }

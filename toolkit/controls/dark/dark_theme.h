@@ -95,6 +95,9 @@ void DarkThemeFillVeil(platform::Canvas& ctx, const LRectangle& rect);
 // The shared images of dark drawing by id (644 to 653), loaded from the
 // resources once per process; null when the image is missing (not drawn).
 const LGuiImage* DarkThemeImage(int id);
+// Tests: empties the cache so the next use loads again (earlier pointers
+// dangle; only for a test that changes the resource folder).
+void ForgetDarkThemeImagesForTesting();
 
 // UTF-8 text in the rectangle (pixels) in an opaque colour; a null font is
 // the system font. Format: horizontal, vertical, wrap, line break.

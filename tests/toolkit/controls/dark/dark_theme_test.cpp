@@ -401,6 +401,9 @@ TEST(DarkImages, LoadOnceFromTheResourcesAndStayNullWhenMissing)
     ASSERT_EQ(mkdir((folder + "/png").c_str(), 0755), 0);
     WriteImage(folder, 647);
     LGuiImage::SetResourceFolder(folder);
+    // Earlier tests in this process may have filled the cache from the
+    // program's own resources.
+    ForgetDarkThemeImagesForTesting();
     const LGuiImage* check = DarkThemeImage(647);
     ASSERT_NE(check, nullptr);
     EXPECT_EQ(check->GetSize().width, 3);
@@ -413,6 +416,8 @@ TEST(DarkImages, LoadOnceFromTheResourcesAndStayNullWhenMissing)
     for (int id : {643, 654, 0, -1})
         EXPECT_EQ(DarkThemeImage(id), nullptr) << id;
     LGuiImage::SetResourceFolder("");
+    // Later tests load the program's own images again.
+    ForgetDarkThemeImagesForTesting();
     ASSERT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
