@@ -7,13 +7,17 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -21,14 +25,15 @@ namespace {
 
 const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 constexpr size_t kAltStackSize = 256 * 1024;
-constexpr int kMaxArgs = 16;
 
-// Prepared at installation: the handler writes and reads nothing else.
+// Prepared at installation: the handler writes and reads nothing else. The
+// executable and the argument vector are whole strings in blocks allocated
+// then (the handler cannot allocate, and a cut path names another file).
 char gReportFolder[260];
-char gExecutable[1024];
+std::unique_ptr<char[]> gExecutable;
 char gSystem[260];
-char gArgStorage[kMaxArgs][1024];
-char* gArgv[kMaxArgs + 1];
+std::unique_ptr<char[]> gArgStorage;
+std::unique_ptr<char*[]> gArgv;
 long gUtcOffset = 0;
 volatile sig_atomic_t gInHandler = 0;
 bool gInstalled = false;
@@ -130,7 +135,12 @@ void WriteReport(int sig, siginfo_t* info)
 
     Text head;
     head.Add("Process:         Klangor ["), head.Number(unsigned(getpid())), head.Add("]\n");
-    head.Add("Path:            "), head.Add(gExecutable), head.Add("\n");
+    head.Add("Path:            ");
+    WriteAll(fd, head.buffer, head.n);
+    // The path is written whole, apart from the bounded text.
+    WriteAll(fd, gExecutable.get(), strlen(gExecutable.get()));
+    head.n = 0;
+    head.Add("\n");
     head.Add("Identifier:      com.orvosoftware.klangor\n");
     head.Add("Version:         "), head.Add(kProgramVersionText), head.Add("\n");
     head.Add("Date/Time:       ");
@@ -165,7 +175,7 @@ void OnCrash(int sig, siginfo_t* info, void*)
     WriteReport(sig, info);
     pid_t pid = _Fork();
     if (pid == 0) {
-        execve(gArgv[0], gArgv, environ);
+        execve(gArgv[0], gArgv.get(), environ);
         _exit(127);
     }
     errno = savedErrno;
@@ -178,47 +188,83 @@ void OnCrash(int sig, siginfo_t* info, void*)
 
 void GetCrashReportFolder(char out[260])
 {
+    out[0] = 0;
     const char* state = getenv("XDG_STATE_HOME");
-    char base[260];
+    std::string base;
     if (state && state[0] == '/') {
-        strncpy(base, state, sizeof base - 1);
-        base[sizeof base - 1] = 0;
+        base = state;
     } else {
         // Without a home folder no reports are kept.
-        char home[260];
-        if (!GetHomeFolder(home)) {
-            out[0] = 0;
+        std::string home;
+        if (!GetHomeFolder(home))
             return;
-        }
-        JoinPath(base, home, ".local/state", nullptr);
+        base = home + "/.local/state";
     }
-    char klangor[260];
-    JoinPath(klangor, base, "klangor", nullptr);
-    JoinPath(out, klangor, "CrashReports", nullptr);
-    mkdir(base, 0700);
-    mkdir(klangor, 0700);
-    mkdir(out, 0700);
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    const std::string klangor = base + (base == "/" ? "" : "/") + "klangor";
+    const std::string folder = klangor + "/CrashReports";
+    // The folder is kept in fixed fields (here and in the handler); a cut
+    // path would name another folder, so a longer one keeps no reports.
+    if (folder.size() > 259) {
+        fprintf(stderr,
+                "klangor: the crash report folder %s has a path longer than 259 bytes; no crash reports are "
+                "kept\n",
+                folder.c_str());
+        return;
+    }
+    mkdir(base.c_str(), 0700);
+    mkdir(klangor.c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
+    memcpy(out, folder.c_str(), folder.size() + 1);
 }
+
+namespace {
+
+// This executable's whole path; empty when it cannot be read.
+std::string ReadOwnExecutable()
+{
+    std::vector<char> buffer(1024);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n <= 0)
+            return {};
+        if (size_t(n) < buffer.size())
+            return std::string(buffer.data(), size_t(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace
 
 bool InstallCrashReporter(const char* const* handlerArgv)
 {
+    // The blocks below are replaced while no handler of ours can run.
+    ReleaseCrashReporter();
     GetCrashReportFolder(gReportFolder);
-    ssize_t n = readlink("/proc/self/exe", gExecutable, sizeof gExecutable - 1);
-    if (n <= 0)
+    const std::string self = ReadOwnExecutable();
+    if (self.empty())
         return false;
-    gExecutable[n] = 0;
+    gExecutable.reset(new char[self.size() + 1]);
+    memcpy(gExecutable.get(), self.c_str(), self.size() + 1);
     GetSystemDescription(gSystem);
-    const char* fallback[] = {gExecutable, "-crashhandler", nullptr};
+    const char* fallback[] = {gExecutable.get(), "-crashhandler", nullptr};
     const char* const* args = handlerArgv ? handlerArgv : fallback;
-    int count = 0;
-    for (; args[count] && count < kMaxArgs - 1; ++count) {
-        strncpy(gArgStorage[count], args[count], sizeof gArgStorage[count] - 1);
-        gArgStorage[count][sizeof gArgStorage[count] - 1] = 0;
-        gArgv[count] = gArgStorage[count];
-    }
-    gArgv[count] = nullptr;
+    size_t count = 0, bytes = 0;
+    for (; args[count]; ++count)
+        bytes += strlen(args[count]) + 1;
     if (!count)
         return false;
+    gArgStorage.reset(new char[bytes]);
+    gArgv.reset(new char*[count + 1]);
+    char* at = gArgStorage.get();
+    for (size_t i = 0; i < count; ++i) {
+        size_t n = strlen(args[i]) + 1;
+        memcpy(at, args[i], n);
+        gArgv[i] = at;
+        at += n;
+    }
+    gArgv[count] = nullptr;
     time_t t = time(nullptr);
     tm local;
     localtime_r(&t, &local);

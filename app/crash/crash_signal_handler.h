@@ -8,12 +8,12 @@
 // installation; the handler itself only calls async-signal-safe functions.
 
 // $XDG_STATE_HOME/klangor/CrashReports (else ~/.local/state/...), created 0700;
-// empty without a home folder.
+// empty without a home folder, or (with a message) when the path is longer
+// than 259 bytes.
 void GetCrashReportFolder(char out[260]);
 
-// handlerArgv null: this executable with "-crashhandler". At most 15
-// arguments of at most 1023 bytes each are kept. False when the signal
-// handlers could not be installed.
+// handlerArgv null: this executable with "-crashhandler". Every argument is
+// kept whole. False when the signal handlers could not be installed.
 bool InstallCrashReporter(const char* const* handlerArgv);
 // Default handling again.
 void ReleaseCrashReporter();

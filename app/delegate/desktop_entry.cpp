@@ -11,9 +11,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -55,10 +55,10 @@ std::string GetDesktopEntryPath()
     if (data && data[0] == '/')
         return std::string(data) + "/applications/" + kDesktopEntryName;
     // Without a home folder there is no entry (never one in a shared folder).
-    char home[260];
+    std::string home;
     if (!GetHomeFolder(home))
         return {};
-    return std::string(home) + "/.local/share/applications/" + kDesktopEntryName;
+    return home + "/.local/share/applications/" + kDesktopEntryName;
 }
 
 void FormatDesktopEntry(const char* executable, char* out, unsigned size)

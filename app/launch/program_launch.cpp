@@ -160,12 +160,11 @@ int RunProgram(LTaskContext* task, const ProgramRunRequest* request)
 std::string GetLaunchAgentPath()
 {
     const char* config = getenv("XDG_CONFIG_HOME");
-    char home[260];
-    std::string base;
+    std::string home, base;
     if (config && *config == '/') {
         base = config;
     } else if (GetHomeFolder(home)) {
-        base = std::string(home) + "/.config";
+        base = home + "/.config";
     } else {
         return {}; // no home folder: no agent
     }

@@ -91,14 +91,14 @@ bool ProgramFolder(char out[260], const char* variable, const char* fallback, St
     if (base && base[0] == '/') {
         folder = std::string(base) + "/" + kProductFolder;
     } else {
-        char home[260];
+        std::string home;
         if (!GetHomeFolder(home)) {
             UseStandIn(standIn, std::string(),
                        "no home folder: HOME is not an absolute path and the password database has none",
                        out);
             return false;
         }
-        folder = std::string(home) + "/" + fallback + "/" + kProductFolder;
+        folder = home + "/" + fallback + "/" + kProductFolder;
     }
     std::string reason;
     if (folder.size() > 259) {
@@ -121,15 +121,10 @@ bool ProgramFolder(char out[260], const char* variable, const char* fallback, St
 
 } // namespace
 
-bool GetHomeFolder(char out[260])
+bool GetHomeFolder(std::string& out)
 {
-    std::string home = platform::HomeFolder();
-    if (home.empty() || home.size() > 259) {
-        out[0] = '\0';
-        return false;
-    }
-    memcpy(out, home.c_str(), home.size() + 1);
-    return true;
+    out = platform::HomeFolder();
+    return !out.empty();
 }
 
 bool GetCachesFolder(char out[260])
@@ -162,8 +157,9 @@ const char* UserDirVariable(LUserFolderKind kind)
 // The home folder, empty when there is none.
 std::string HomeText()
 {
-    char home[260];
-    return GetHomeFolder(home) ? home : "";
+    std::string home;
+    GetHomeFolder(home);
+    return home;
 }
 
 // One line of user-dirs.dirs: NAME="$HOME/Folder" or NAME="/absolute". An

@@ -6,10 +6,9 @@
 
 #include <string>
 
-// The home folder (platform::HomeFolder): $HOME when absolute, else the
-// password database's entry. False (out empty) when there is none or it does
-// not fit 259 bytes.
-bool GetHomeFolder(char out[260]);
+// The home folder (platform::HomeFolder), whole: $HOME when absolute, else
+// the password database's entry. False (out empty) when there is none.
+bool GetHomeFolder(std::string& out);
 
 // Each folder is created 0700 when missing (with its missing parents). An
 // existing one is used only when lstat shows a directory of this user that

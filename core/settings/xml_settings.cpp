@@ -240,19 +240,17 @@ bool WriteSharedSetting(const char* section, const char* name, const char* value
     return WriteToFile(path, section, name, value);
 }
 
-void GetSettingsXmlPath(char out[260])
+std::string GetSettingsXmlPath()
 {
-    char home[260], folder[260];
+    std::string home;
     // Without a home folder there is no such file: reads give the defaults
     // and writes fail.
-    if (!GetHomeFolder(home)) {
-        out[0] = '\0';
-        return;
-    }
-    JoinPath(folder, home, ".orvosoftware", nullptr);
-    if (!IsReachable(folder))
-        mkdir(folder, 0777);
-    JoinPath(out, folder, "klangor.xml", nullptr);
+    if (!GetHomeFolder(home))
+        return {};
+    std::string folder = home + (home.back() == '/' ? "" : "/") + ".orvosoftware";
+    if (!IsReachable(folder.c_str()))
+        mkdir(folder.c_str(), 0777);
+    return folder + "/klangor.xml";
 }
 
 void ReadXmlSetting(const char* path, const char* section, const char* name, const char* def, char out[260])

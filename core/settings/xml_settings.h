@@ -7,6 +7,7 @@
 // holds the text.
 
 #include <cstdint>
+#include <string>
 
 class LTaskContext;
 class LXmlElement;
@@ -24,7 +25,8 @@ void LoadSharedSettings(LXmlElement* root);
 void ReadSharedSetting(const char* section, const char* name, const char* def, char out[260]);
 bool WriteSharedSetting(const char* section, const char* name, const char* value);
 
-void GetSettingsXmlPath(char out[260]);
+// ~/.orvosoftware/klangor.xml, whole; empty without a home folder.
+std::string GetSettingsXmlPath();
 // Missing file, section, value or attribute: out receives def.
 void ReadXmlSetting(const char* path, const char* section, const char* name, const char* def, char out[260]);
 // Locks the file's ".lck" companion, reloads the file under the lock, changes

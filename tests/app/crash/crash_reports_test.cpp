@@ -259,6 +259,66 @@ TEST_F(CrashReports, ASegfaultIsReportedAndUploadedOverVerifiedTls)
     EXPECT_FALSE(FindLatestCrashReport(found));
 }
 
+// The crashing process: its handler process is touch with one long path.
+TEST(CrashingChild, DISABLED_StartsTheHandlerWithALongArgument)
+{
+    const char* target = getenv("KLANGOR_CRASH_LONG_ARG");
+    if (!target)
+        GTEST_SKIP();
+    const char* argv[] = {"/usr/bin/touch", target, nullptr};
+    ASSERT_TRUE(InstallCrashReporter(argv));
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    *static_cast<volatile int*>(page) = 1;
+}
+
+// The handler's arguments are prepared whole: a path longer than 1024 bytes
+// reaches the handler process as it was given, not cut to name another file.
+TEST_F(CrashReports, TheHandlerGetsLongArgumentsWhole)
+{
+    if (access("/usr/bin/touch", X_OK) != 0)
+        GTEST_SKIP() << "no /usr/bin/touch";
+    std::string deep = folder_;
+    for (char c : {'p', 'q', 'r', 's', 't'}) {
+        deep += "/" + std::string(220, c);
+        ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    }
+    const std::string target = deep + "/handler-ran";
+    ASSERT_GT(target.size(), 1100u);
+    setenv("KLANGOR_CRASH_LONG_ARG", target.c_str(), 1);
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    std::string self = Self();
+    char filter[] = "--gtest_filter=CrashingChild.DISABLED_StartsTheHandlerWithALongArgument";
+    char disabled[] = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter, disabled, nullptr};
+    pid_t crasher;
+    ASSERT_EQ(posix_spawn(&crasher, self.c_str(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(crasher, &status, 0), crasher);
+    unsetenv("KLANGOR_CRASH_LONG_ARG");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    pid_t handler = waitpid(-1, &status, 0);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_GT(handler, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    struct stat st;
+    EXPECT_EQ(stat(target.c_str(), &st), 0) << "the handler did not get the whole path";
+}
+
+// A crash report folder longer than its fixed field keeps no reports rather
+// than one at a cut path.
+TEST_F(CrashReports, ATooLongReportFolderIsRefused)
+{
+    std::string deep = folder_ + "/" + std::string(200, 'x') + "/" + std::string(60, 'y');
+    setenv("XDG_STATE_HOME", deep.c_str(), 1);
+    char out[260];
+    GetCrashReportFolder(out);
+    EXPECT_STREQ(out, "");
+    struct stat st;
+    EXPECT_NE(stat(deep.c_str(), &st), 0);
+}
+
 // Deep enough to run off any thread's stack; the frame is kept by its use.
 volatile int gRecursionLimit = 1 << 30;
 int Recurse(int depth)

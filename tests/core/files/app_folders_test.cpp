@@ -142,8 +142,11 @@ TEST(HomeFolder, HomeWhenAbsoluteElseThePasswordDatabase)
         const char* home; // null: unset
         std::string expected;
     };
+    // Deeper than the 260-byte buffers paths were once read into.
+    const std::string deep = "/srv/" + std::string(200, 'h') + "/" + std::string(200, 'o') + "/me";
     const Case cases[] = {
         {"/srv/someone", "/srv/someone"},
+        {deep.c_str(), deep},
         {nullptr, database},
         {"", database},
         {"relative/home", database},
@@ -153,9 +156,9 @@ TEST(HomeFolder, HomeWhenAbsoluteElseThePasswordDatabase)
             setenv("HOME", c.home, 1);
         else
             unsetenv("HOME");
-        char out[260];
+        std::string out;
         ASSERT_TRUE(GetHomeFolder(out)) << (c.home ? c.home : "(unset)");
-        EXPECT_EQ(std::string(out), c.expected) << (c.home ? c.home : "(unset)");
+        EXPECT_EQ(out, c.expected) << (c.home ? c.home : "(unset)");
     }
     if (old)
         setenv("HOME", saved.c_str(), 1);

@@ -227,12 +227,11 @@ TEST_F(XmlSettingsFiles, ParserMessageIsPassedOnAndMemoryRuleHolds)
 
 TEST_F(XmlSettingsFiles, SharedAndPerUserFilesLiveInTheirFolders)
 {
-    char path[260];
-    GetSettingsXmlPath(path);
-    EXPECT_EQ(std::string(path), dir_.File("HOME") + "/.orvosoftware/klangor.xml");
+    EXPECT_EQ(GetSettingsXmlPath(), dir_.File("HOME") + "/.orvosoftware/klangor.xml");
     struct stat st;
     EXPECT_EQ(stat((dir_.File("HOME") + "/.orvosoftware").c_str(), &st), 0);
 
+    char path[260];
     GetSharedSettingsPath(path);
     EXPECT_EQ(std::string(path), dir_.File("XDG_DATA_HOME") + "/klangor/Shared/SharedSettings.xml");
     char out[260];
@@ -244,6 +243,27 @@ TEST_F(XmlSettingsFiles, SharedAndPerUserFilesLiveInTheirFolders)
     LXmlElement root;
     LoadSharedSettings(&root);
     ASSERT_NE(LXmlElement::FindSibling(root.children, "Sound"), nullptr);
+}
+
+// A home folder deeper than 260 bytes: the per-user file lies in it, not at
+// a cut path that names another file.
+TEST_F(XmlSettingsFiles, PerUserFileUnderADeepHomeFolder)
+{
+    std::string home = dir_.File("HOME");
+    for (char c : {'a', 'b'}) {
+        home += "/" + std::string(150, c);
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    }
+    ASSERT_GT(home.size(), 300u);
+    setenv("HOME", home.c_str(), 1);
+    const std::string path = GetSettingsXmlPath();
+    EXPECT_EQ(path, home + "/.orvosoftware/klangor.xml");
+    ASSERT_TRUE(WriteXmlSetting(path.c_str(), "View", "Zoom", "3"));
+    struct stat st;
+    EXPECT_EQ(stat((home + "/.orvosoftware/klangor.xml").c_str(), &st), 0);
+    char out[260];
+    ReadXmlSetting(path.c_str(), "View", "Zoom", "none", out);
+    EXPECT_STREQ(out, "3");
 }
 
 TEST_F(XmlSettingsFiles, LongValuesAreCutOnACharacterBoundary)

@@ -5,8 +5,8 @@
 #include "platform/graphics/font.h"
 #include "platform/ui/controls.h"
 #include "toolkit/window/base/geometry.h"
-#include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/base/system_font.h"
+#include "toolkit/window/paint/paint_context.h"
 
 #include <cmath>
 #include <cstdio>
@@ -124,10 +124,9 @@ void SetRectPath(std::unique_ptr<platform::Path>& slot, int32_t left, int32_t to
 
 int32_t ReadXmlSettingInt(const char* section, const char* name, int32_t defaultValue)
 {
-    char path[260];
-    GetSettingsXmlPath(path);
+    const std::string path = GetSettingsXmlPath();
     char value[260];
-    ReadXmlSetting(path, section, name, "", value);
+    ReadXmlSetting(path.c_str(), section, name, "", value);
     if (!value[0])
         return defaultValue;
     return int32_t(std::strtol(value, nullptr, 10));

@@ -161,9 +161,8 @@ protected:
 
 TEST_F(FontUtilsXmlSetting, LeadingNumberOrDefault)
 {
-    char path[260];
-    GetSettingsXmlPath(path);
-    ASSERT_EQ(std::string(path).rfind(home.string(), 0), 0u);
+    const std::string path = GetSettingsXmlPath();
+    ASSERT_EQ(path.rfind(home.string(), 0), 0u);
     struct Case
     {
         const char* stored; // null: not stored
@@ -172,7 +171,7 @@ TEST_F(FontUtilsXmlSetting, LeadingNumberOrDefault)
                  {"  -7", -7},  {"+5", 5}, {"4294967297", 1}};
     for (const Case& c : cases) {
         if (c.stored) {
-            ASSERT_TRUE(WriteXmlSetting(path, "View", "Zoom", c.stored));
+            ASSERT_TRUE(WriteXmlSetting(path.c_str(), "View", "Zoom", c.stored));
         }
         EXPECT_EQ(ReadXmlSettingInt("View", "Zoom", 77), c.expected) << (c.stored ? c.stored : "(none)");
     }
