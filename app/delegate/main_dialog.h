@@ -9,6 +9,7 @@
 
 #include "app/mainwindow/command_table.h"
 #include "app/mainwindow/tabbed_file_window.h"
+#include "audio/io/commands/close_files.h"
 #include "audio/io/commands/file_command_host.h"
 #include "audio/io/commands/file_names.h"
 #include "audio/io/commands/open_file.h"
@@ -334,6 +335,36 @@ public:
     void BuildWindowMenu();
     // What the menu bar was built from; the feature search walks it.
     std::unique_ptr<LMenuDescription> menuDescription;
+
+    // Saving and closing files (main_dialog_save.cpp) ---------------------
+    // Save (1004): the active file to its own file, else Save As.
+    bool SaveCommand();
+    // Save As (1005); a saved file is opened again in place of its window.
+    bool SaveAsCommand(const char* folder);
+    // One file window with its questions; false when the user cancelled.
+    bool CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window, CloseAnswers* answers);
+    // Every file window of the container; false when one refused.
+    bool CloseTabbedWindow(KRTabbedFileWindow* container);
+    bool CloseAll();
+    // Removes the container's windows without questions, then the container.
+    void RemoveAllFileWindows(KRTabbedFileWindow* container);
+    // False when the user cancelled.
+    bool PromptSaveProject(bool onlyWithFile);
+    void ShowPostSaveMessage();
+    // 1003, 1004, 1005; false for other commands.
+    bool HandleSaveCloseCommand(int command);
+    // Saves one file window (the tab menu's Save File, event 143).
+    bool SaveFileWindow(KRFileWindow* window);
+    // Puts a window object on the deferred-deletion list, emptied by a post.
+    void DeferDeletion(LWindowDeleteChildSafeListItemBase* item);
+    // Neighbours that answer "nothing to do" until their parts land.
+    virtual bool StopTransportForSave() { return true; }
+    virtual bool SaveOpenProject() { return false; }
+    virtual bool SaveOpenProjectToPath(const char*) { return false; }
+    KRSaveState saveState;
+    int32_t messageBarKind = 0; // 16 higher-bit-rate notice, 7 share message
+    std::unique_ptr<LSaveCommandHost> saveHost;
+    std::shared_ptr<int> deletionToken = std::make_shared<int>(0);
 
 private:
     // Takes the container's windows and pane out of the document host.

@@ -4,6 +4,7 @@
 #include "app/delegate/main_dialog.h"
 
 #include "app/mainwindow/tabbed_file_window.h"
+#include "toolkit/window/base/delete_list_item.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/base/geometry.h"
@@ -77,6 +78,10 @@ void MainDialog::UnlockFileWindowList()
             if (w->closing && w->OuterView())
                 w->DestroyWindow();
         container->RemoveClosedWindows();
+        // A command further up the stack may still hold a closed window:
+        // the objects wait on the deferred-deletion list.
+        for (auto& closed : container->safeDelete)
+            DeferDeletion(new LWindowDeleteChildSafeListItem<KRFileWindow>(std::move(closed)));
         container->safeDelete.clear();
         if (container->TabCount() == 0) {
             // An emptied container leaves the document area.
@@ -85,6 +90,7 @@ void MainDialog::UnlockFileWindowList()
             containerList.erase(std::remove(containerList.begin(), containerList.end(), container),
                                 containerList.end());
             ReleaseContainer(container);
+            DeferDeletion(new LWindowDeleteChildSafeListItem<KRTabbedFileWindow>(std::move(containers[i])));
             containers.erase(containers.begin() + long(i));
             continue;
         }

@@ -159,6 +159,8 @@ void MainDialog::OnCommand(int command, int extraDetail)
     default:
         if (HandleFurnitureCommand(command))
             break;
+        if (HandleSaveCloseCommand(command))
+            break;
         if (!RunFallThrough(command, extraDetail))
             LDocumentHostMainWindow::OnCommand(command, extraDetail);
         break;

@@ -165,13 +165,8 @@ bool MainDialog::HandleContainerCommand(int command, int64_t value)
     for (KRTabbedFileWindow* container : containerList) {
         if (container->serial != value)
             continue;
-        LockFileWindowList();
-        for (auto& w : container->windows) {
-            project.RemoveDocument(w->Document());
-            w->closing = true;
-        }
-        closeState = 2;
-        UnlockFileWindowList();
+        // The last tab's close box: the container's files with their questions.
+        CloseTabbedWindow(container);
         break;
     }
     return true;
@@ -190,11 +185,14 @@ void MainDialog::OnContainerEvent(int32_t event, KRTabbedFileWindow* container, 
     case kTabCloseFileEvent: {
         if (!window || window->closing)
             break;
-        CloseFileWindow(window);
-        if (!container->current && container->TabCount() > 0)
-            container->SetCurrentFileWindow(container->tabs.back().window);
+        CloseAnswers answers;
+        answers.toAsk = 1;
+        CloseFileWindow(container, window, &answers);
         break;
     }
+    case kSaveTabFileEvent:
+        SaveFileWindow(window);
+        break;
     case kCloseOtherTabsEvent: {
         LockFileWindowList();
         for (auto& w : container->windows) {

@@ -301,7 +301,7 @@ void KRTabbedFileWindow::CloseTabFile(int tab)
         return;
     }
     if (frame)
-        frame->PostMessageToHost(kContainerCloseEvent, int64_t(reinterpret_cast<intptr_t>(this)));
+        frame->PostMessageToHost(kContainerCloseEvent, serial); // the host finds it by serial
     else
         Report(kContainerCloseEvent, window);
 }

@@ -181,6 +181,7 @@ TEST_F(TabbedFileWindow, ALoadedFileTakesOverAnUntouchedEmptyWindowOnly)
     // A new container on request; closing it (72 with its serial) takes its windows away.
     KREditDocumentPtr third = KREditDocumentPtr::Adopt(new KREditDocument("/music/third.wav", sound));
     third->sound = loaded->sound;
+    third->modified = 0; // unchanged since loading: no save question
     EXPECT_TRUE(window.ShowLoadedDocument(third, true, false));
     ASSERT_EQ(window.containerList.size(), 2u);
     EXPECT_TRUE(window.HandleContainerCommand(kContainerCloseEvent, window.containerList[1]->serial));
