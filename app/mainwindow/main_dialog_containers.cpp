@@ -4,9 +4,9 @@
 #include "app/delegate/main_dialog.h"
 
 #include "app/mainwindow/tabbed_file_window.h"
-#include "toolkit/window/base/delete_list_item.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
+#include "toolkit/window/base/delete_list_item.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/message_box.h"
 
