@@ -151,7 +151,7 @@ public:
     int32_t GetCloseState() const { return closeState; }
     int GetOpenFileCount() const;
     bool CheckOpenFileLimit();
-    bool IsDocumentAreaHidden();
+    bool IsDocumentAreaHidden() override;
     bool HasActiveAudioFile();
     bool RequireOpenFile(bool needAudio, int command);
     // Takes the window over into the active container (a new one when none).
@@ -365,6 +365,21 @@ public:
     int32_t messageBarKind = 0; // 16 higher-bit-rate notice, 7 share message
     std::unique_ptr<LSaveCommandHost> saveHost;
     std::shared_ptr<int> deletionToken = std::make_shared<int>(0);
+
+    // New File and the Open File dialog (main_dialog_newfile.cpp) ----------
+    bool NewFile(bool quiet);
+    bool AskNewFileFormat();
+    void NewFileInNewContainer();
+    bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer);
+    // New File (1001), Open File (1002) and Open File in New Window (1023).
+    bool HandleNewOpenCommand(int command);
+    void ShowDocumentArea() override;
+    bool HasActiveContainer() override;
+    bool AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer) override;
+    void UpdateFileDependentViews(bool newFile) override;
+    bool IsClosing() override;
+    // The files the last use of the Open File dialog opened.
+    std::vector<std::string> dialogOpenedFiles;
 
 private:
     // Takes the container's windows and pane out of the document host.

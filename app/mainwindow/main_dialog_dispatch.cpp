@@ -161,6 +161,8 @@ void MainDialog::OnCommand(int command, int extraDetail)
             break;
         if (HandleSaveCloseCommand(command))
             break;
+        if (HandleNewOpenCommand(command))
+            break;
         if (!RunFallThrough(command, extraDetail))
             LDocumentHostMainWindow::OnCommand(command, extraDetail);
         break;

@@ -6,6 +6,8 @@
 
 #include "editor/filewindow/edit_document.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -58,4 +60,25 @@ public:
     virtual void RefreshHistory() {}
     // An ".mp3" file that is an MP4 file: brand in capitals.
     virtual void ShowWrongExtensionNotice(const char* fileName, const char* brand) = 0;
+
+    // New files and the Open File dialog.
+    // Stops playback and recording; false when that was refused.
+    virtual bool StopTransport() { return true; }
+    // The document area is hidden (the one container is not shown); showing it.
+    virtual bool IsDocumentAreaHidden() { return false; }
+    virtual void ShowDocumentArea() {}
+    virtual bool HasActiveContainer() { return true; }
+    // The active container's frame is resizable and zoomed.
+    virtual bool IsActiveFrameZoomed() { return false; }
+    // Takes a new window into the active container (a new container when
+    // asked or when none is active) and adds its document to the project
+    // with the modified mark; false when the window could not be taken.
+    virtual bool AddNewFileWindow(std::unique_ptr<KRFileWindow>, bool) { return false; }
+    virtual void UpdateFileDependentViews(bool /*newFile*/) {}
+    // Projects: loading one (false when it failed) and the open one's title.
+    virtual bool LoadProject(const char* /*path*/) { return false; }
+    virtual std::string ProjectTitle() { return std::string(); }
+    // The main window is being closed.
+    virtual bool IsClosing() { return false; }
+    virtual void HideBubbleTip() {}
 };

@@ -3,6 +3,7 @@
 #include "audio/io/commands/file_command_host.h"
 #include "audio/io/commands/file_loader.h"
 #include "audio/io/commands/file_names.h"
+#include "audio/io/commands/new_file.h"
 #include "audio/io/open/open_sound_file.h"
 #include "core/files/download_file_task.h"
 #include "core/files/folders.h"
@@ -176,13 +177,14 @@ bool LOpenFileCommand::OpenFile(LFileCommandHost* host, const char* path, bool p
         return false;
     }
     if (IsPlaylistFile(path)) {
-        // Joining the items into one new file comes with the New File command.
         LMessageBox box(view, "Load contents of the playlist separately?", "Loading Playlist");
         strcpy(box.button1, "Load Separately");
         strcpy(box.button2, "Cancel");
-        if (box.Show() != 1)
+        strcpy(box.button3, "Load as one");
+        const int answer = box.Show();
+        if (answer == 2)
             return false;
-        return OpenPlaylist(host, path, promptSettings, true);
+        return OpenPlaylist(host, path, promptSettings, answer == 1);
     }
 
     host->AddRecentFile(path);
@@ -377,8 +379,12 @@ bool LOpenFileCommand::OpenPlaylist(LFileCommandHost* host, const char* path, bo
     }
     if (items.empty())
         return true;
-    if (!separately)
-        return false; // one file of all items needs the New File command
+    if (!separately) {
+        std::vector<std::string> paths;
+        for (const PlaylistItem& item : items)
+            paths.push_back(item.path);
+        return JoinIntoNewFile(host, paths);
+    }
     for (const PlaylistItem& item : items) {
         if (!host->AllowAnotherFile())
             break;

@@ -1,0 +1,80 @@
+// The main window's side of New File and the Open File dialog: thin members
+// over the file commands, and what those commands ask of the window.
+
+#include "app/delegate/main_dialog.h"
+
+#include "audio/io/commands/new_file.h"
+#include "audio/io/commands/open_dialog.h"
+#include "editor/filewindow/file_window.h"
+
+bool MainDialog::NewFile(bool quiet)
+{
+    return NewFileCommand(this, quiet);
+}
+
+bool MainDialog::AskNewFileFormat()
+{
+    return ::AskNewFileFormat(this);
+}
+
+void MainDialog::NewFileInNewContainer()
+{
+    ::NewFileInNewContainer(this);
+}
+
+bool MainDialog::ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer)
+{
+    return ::ShowOpenDialog(this, &openCommand, title, projectsOnly, newTabContainer, &dialogOpenedFiles);
+}
+
+bool MainDialog::HandleNewOpenCommand(int command)
+{
+    switch (command) {
+    case 1001:
+        NewFile(false);
+        return true;
+    case 1002:
+        ShowOpenDialog("Open Audio File", false, false);
+        return true;
+    case 1023:
+        ShowOpenDialog("Open Audio File", false, true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainDialog::ShowDocumentArea()
+{
+    if (activeContainer)
+        activeContainer->Show();
+}
+
+bool MainDialog::HasActiveContainer()
+{
+    return activeContainer != nullptr;
+}
+
+bool MainDialog::AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer)
+{
+    if (!window)
+        return false;
+    KREditDocumentPtr document = window->document;
+    if (newContainer)
+        CreateTabContainer();
+    AttachFileWindow(std::move(window));
+    project.AddDocument(document, true);
+    if (activeContainer)
+        activeContainer->RefreshTitle();
+    return true;
+}
+
+void MainDialog::UpdateFileDependentViews(bool)
+{
+    UpdateControls();
+}
+
+bool MainDialog::IsClosing()
+{
+    return closeState == 1;
+}
