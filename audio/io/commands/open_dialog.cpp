@@ -123,6 +123,7 @@ bool ShowOpenDialog(LFileCommandHost* host, LOpenFileCommand* command, const cha
         RecordFailure("CmOpenFile", "UserCancelledBrowse");
         return false;
     }
+    // folder now holds the first chosen path's folder: the one remembered.
     std::vector<std::string> paths;
     for (uint64_t i = 0; i < chosen.Count(); ++i)
         paths.emplace_back(chosen[i]);
@@ -172,8 +173,7 @@ bool ShowOpenDialog(LFileCommandHost* host, LOpenFileCommand* command, const cha
                     continue;
                 }
             }
-            WriteSettingString(kSettingsCurrentUser, "Settings", "OpenProjectDir",
-                               GetFolderOfPath(path.c_str()).c_str());
+            WriteSettingString(kSettingsCurrentUser, "Settings", "OpenProjectDir", folder.c_str());
             if (host->LoadProject(path.c_str())) {
                 IncrementUsageCounter("OpenProj");
                 projectLoaded = true;
@@ -211,8 +211,7 @@ bool ShowOpenDialog(LFileCommandHost* host, LOpenFileCommand* command, const cha
                 return false;
             continue;
         }
-        WriteSettingString(kSettingsCurrentUser, "Settings", "OpenFileDir",
-                           GetFolderOfPath(path.c_str()).c_str());
+        WriteSettingString(kSettingsCurrentUser, "Settings", "OpenFileDir", folder.c_str());
         // The limit message comes from the check; the pass ends quietly.
         if (!host->AllowAnotherFile())
             break;
