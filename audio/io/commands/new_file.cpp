@@ -199,7 +199,7 @@ void NewFileDialog::Create()
     snprintf(text, sizeof text, "%d", format.rate);
     LComboBox::SetText(this, kNewFileRateComboId, text);
     LButton::SetState(v, format.channels == 1 ? kNewFileMonoId : kNewFileStereoId, 1);
-    LControl::SetFocus(this, kNewFileRateComboId);
+    LControl::SetFocus(this, kCmdOK);
 }
 
 bool NewFileDialog::OnOK()
