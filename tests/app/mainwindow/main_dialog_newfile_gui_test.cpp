@@ -10,6 +10,7 @@
 #include "app/delegate/main_dialog.h"
 #include "app/entry/process_entry.h"
 #include "app/mainwindow/tabbed_file_window.h"
+#include "audio/io/commands/audio_clipboard.h"
 #include "audio/io/commands/new_file.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
@@ -25,14 +26,19 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -283,6 +289,44 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
     Settle();
     EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("new_file_created_gui.png").c_str()));
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+}
+
+TEST_F(MainDialogNewOpenGui, ElevenCopiesKeepTenAndOtherProgramsSeeAiffAudio)
+{
+    LAudioClipboardRing& ring = GetAudioClipboardRing();
+    ring = LAudioClipboardRing();
+    for (int n = 1; n <= 11; ++n) {
+        LCutListAudio clip;
+        clip.SetFormat(44100, 2);
+        clip.InsertSilence(0, n * 100);
+        bool cleared = false;
+        CopyAudioToClipboard(&cleared, clip);
+    }
+    EXPECT_EQ(ring.count, 10);
+    EXPECT_EQ(ring.Last()->GetLength(), 1100);
+    // Another program lists the targets while our loop answers the selection.
+    const std::string out = root_ + "/targets.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const char* args[] = {"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS", nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawnp(&child, "xclip", &actions, nullptr, const_cast<char* const*>(args), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    bool exited = false;
+    EXPECT_TRUE(
+        xtest::Await([&] { return exited || (exited = waitpid(child, &status, WNOHANG) == child); }, 10000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream in(out);
+    std::stringstream listed;
+    listed << in.rdbuf();
+    std::vector<std::string> targets;
+    for (std::string line; std::getline(listed, line);)
+        targets.push_back(line);
+    auto has = [&](const char* t) { return std::find(targets.begin(), targets.end(), t) != targets.end(); };
+    EXPECT_TRUE(has("audio/x-aiff")) << listed.str();
+    EXPECT_TRUE(has("application/x-klangor-Klangor Internal")) << listed.str();
 }
 
 } // namespace
