@@ -15,7 +15,6 @@
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
-#include "platform/ui/alert.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
@@ -73,10 +72,6 @@ protected:
         WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
                            std::to_string(time(nullptr) + 86400).c_str());
         WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersionText);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
-            alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
-        });
         testfonts::PinDejaVu();
         char* argv[] = {program_.data(), nullptr};
         BuildProgramArgs(1, argv);
@@ -101,7 +96,6 @@ protected:
         }
         if (plat::gtk::IsRunning())
             plat::gtk::Stop();
-        plat::SetAlertPresenter(nullptr);
         if (!root_.empty())
             (void)system(("rm -rf '" + root_ + "'").c_str());
     }
@@ -136,7 +130,6 @@ protected:
 
     std::string program_ = "klangor";
     std::string root_;
-    std::vector<std::string> alerts_;
     xtest::Input input_;
     std::unique_ptr<LAppDelegate> delegate_;
     MainDialog* window_ = nullptr;
@@ -181,7 +174,7 @@ TEST_F(MainDialogNewOpenGui, TheOpenDialogOpensATypedWaveOnATab)
     EXPECT_EQ(file->Length(), 2 * 16000); // what sox wrote
     EXPECT_EQ(file->Document()->sound.GetRate(), 16000);
     EXPECT_NE(file->OuterView(), nullptr);
-    EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+    EXPECT_EQ(ShownMessageDialog(), nullptr) << "no failure was reported";
     char stored[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "OpenFileDir", "", stored);
     EXPECT_EQ(std::string(stored), folder);
