@@ -89,7 +89,36 @@ bool DeviceMonitor::Start()
         }
         return true;
     });
+    if (watch_)
+        ReportPresentDiscs();
     return watch_ != 0;
+}
+
+void DeviceMonitor::ReportPresentDiscs()
+{
+    if (!discStatus_ || !udev_)
+        return;
+    udev_enumerate* list = udev_enumerate_new(udev_);
+    if (!list)
+        return;
+    if (udev_enumerate_add_match_subsystem(list, "block") >= 0 &&
+        udev_enumerate_add_match_property(list, "ID_CDROM", "1") >= 0 &&
+        udev_enumerate_scan_devices(list) >= 0) {
+        for (udev_list_entry* e = udev_enumerate_get_list_entry(list); e; e = udev_list_entry_get_next(e)) {
+            udev_device* device = udev_device_new_from_syspath(udev_, udev_list_entry_get_name(e));
+            if (!device)
+                continue;
+            const char* name = udev_device_get_devnode(device);
+            const char* media = udev_device_get_property_value(device, "ID_CDROM_MEDIA");
+            const std::string drive = name ? name : udev_device_get_sysname(device);
+            const bool present = media && std::strcmp(media, "1") == 0;
+            mediaPresent_[drive] = present;
+            udev_device_unref(device);
+            if (discStatus_)
+                discStatus_(drive, present);
+        }
+    }
+    udev_enumerate_unref(list);
 }
 
 void DeviceMonitor::Stop()
@@ -121,6 +150,8 @@ void DeviceMonitor::HandleEvent(const UdevProperties& p)
         mediaPresent_[drive] = has;
         if (action == "remove")
             mediaPresent_.erase(drive);
+        if (discStatus_)
+            discStatus_(drive, has);
         if (has == had)
             return;
         notice.kind = has ? DeviceNotice::kDiscArrived : DeviceNotice::kDiscRemoved;

@@ -45,6 +45,12 @@ public:
     void Stop();
     bool IsRunning() const { return watch_ != 0; }
 
+    // Every report of an optical drive's media, changed or not: the drives
+    // udev knows when Start succeeds, then each of their events. Set it
+    // before Start; null stops the reports.
+    using DiscStatusCallback = std::function<void(const std::string& drive, bool mediaPresent)>;
+    void SetDiscStatusCallback(DiscStatusCallback callback) { discStatus_ = std::move(callback); }
+
     // What the monitor does with one event: the notice it gives, if any.
     // Discs: a "change" of a CD drive whose media appears or goes ("add"
     // with media counts as an arrival, "remove" of a drive with media as a
@@ -57,7 +63,10 @@ public:
     static UdevProperties ParseRecordedEvent(const char* text);
 
 private:
+    void ReportPresentDiscs();
+
     Callback callback_;
+    DiscStatusCallback discStatus_;
     std::map<std::string, bool> mediaPresent_; // per drive (DEVNAME)
     ::udev* udev_ = nullptr;
     ::udev_monitor* monitor_ = nullptr;
