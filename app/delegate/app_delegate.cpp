@@ -22,6 +22,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
+#include "toolkit/paint/host/launch_application.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/base/window_manager.h"
@@ -135,8 +136,10 @@ void LAppDelegate::EndOnSignal()
 void LAppDelegate::WillFinishLaunching()
 {
     gApplicationPath = GetApplicationBundle();
+    SetApplicationPathForLaunch(gApplicationPath);
     // Installing itself into an applications folder has no Linux form: the
-    // program runs from where it was built or installed.
+    // program runs from where it was built or installed, so nothing starts
+    // the recorded path yet.
     if (IsFirstRunOfVersion(ReadFirstRunFacts()) && !RunFirstRunSteps()) {
         RequestTermination();
         return;

@@ -74,6 +74,7 @@ MainDialog::~MainDialog()
         RemoveAnalysisListener(record);
         UnregisterWindowEventHandler(this);
     }
+    discObserver.Stop();
     deviceMonitor.reset();
     deviceNotifyPort = nullptr;
     clipboardWatcher.reset();

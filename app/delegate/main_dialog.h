@@ -18,6 +18,7 @@
 #include "editor/furniture/player/player_panel.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "platform/system/device_monitor.h"
+#include "toolkit/controls/disc_media_observer.h"
 #include "platform/ui/menu.h"
 #include "toolkit/paint/meters/spectrum_display.h"
 #include "toolkit/window/transfer/clipboard.h"
@@ -198,6 +199,8 @@ public:
 
     // Devices and the clipboard ------------------------------------------
     std::unique_ptr<platform::DeviceMonitor> deviceMonitor;
+    // Disc media presence on the monitor's drive reports: commands 222 and 223.
+    LDiscMediaObserver discObserver;
     std::unique_ptr<LCocoaPasteBoard> clipboardWatcher;
     int clipboardChanges = 0;
     // Device notices, from the monitor, on the main thread.

@@ -188,6 +188,11 @@ void MainDialog::StepDiscNotifications()
         return;
     deviceMonitor = std::make_unique<platform::DeviceMonitor>(
         [this](const platform::DeviceNotice& notice) { OnDeviceNotice(notice); });
+    // Discs reach the window through the observer, which sees the drives'
+    // first reports only when it is in place before the monitor starts.
+    discObserver.Start(this, deviceMonitor.get());
+    discObserver.mediaInsertedCommand = 222;
+    discObserver.mediaRemovedCommand = 223;
     // Without udev there are no device notices; creation goes on.
     deviceMonitor->Start();
     deviceNotifyPort = deviceMonitor.get();

@@ -332,12 +332,8 @@ void MainDialog::OnDeviceNotice(const platform::DeviceNotice& notice)
 {
     switch (notice.kind) {
     case platform::DeviceNotice::kDiscArrived:
-        if (view)
-            PostCommandToView(view.get(), 222);
-        break;
     case platform::DeviceNotice::kDiscRemoved:
-        if (view)
-            PostCommandToView(view.get(), 223);
+        // The disc observer sends 222 and 223 from the same reports.
         break;
     case platform::DeviceNotice::kAudioDeviceArrived:
     case platform::DeviceNotice::kAudioDeviceRemoved:

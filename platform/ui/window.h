@@ -100,9 +100,18 @@ public:
     void SetContentView(View* view);
     Toolbar* GetToolbar() const { return toolbar_.get(); }
     void SetToolbar(Toolbar* toolbar);
-    // Title-bar accessory (0 or 1 view); the window manager draws it.
+    // Title-bar accessory (0 or 1 view) that draws itself in the title bar,
+    // left of the title; its frame's size is the room it takes. Set it before
+    // the window first shows (the GTK mirror gives the window a header bar
+    // for it then). It gets its mouse events in window base space with the
+    // frame's top edge as the title bar's top (y = frame height - its own
+    // top-down y).
     View* TitlebarAccessory() const { return accessory_.get(); }
-    void AddTitlebarAccessory(View* view) { accessory_ = view; }
+    void AddTitlebarAccessory(View* view)
+    {
+        accessory_ = view;
+        ModelChanged();
+    }
 
     // State.
     const std::string& Title() const { return title_; }

@@ -5,13 +5,14 @@
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gtk/gtk_clipboard.h"
-#include "platform/ui/gtk/gtk_cursor.h"
 #include "platform/ui/gtk/gtk_controls.h"
+#include "platform/ui/gtk/gtk_cursor.h"
 #include "platform/ui/gtk/gtk_drag_drop.h"
 #include "platform/ui/gtk/gtk_file_panel.h"
+#include "platform/ui/gtk/gtk_header_bar.h"
 #include "platform/ui/gtk/gtk_keys.h"
-#include "platform/ui/gtk/gtk_screen_capture.h"
 #include "platform/ui/gtk/gtk_menus.h"
+#include "platform/ui/gtk/gtk_screen_capture.h"
 #include "platform/ui/gtk/gtk_scroll_view.h"
 #include "platform/ui/gtk/gtk_tool_bar.h"
 #include "platform/ui/headless/inject.h"
@@ -48,6 +49,7 @@ struct Mirror
     GtkWidget* fixed = nullptr; // a GtkLayout: its size does not grow with the controls in it
     GtkWidget* box = nullptr;   // the tool bar above the content
     GtkWidget* toolbar = nullptr;
+    GtkWidget* accessory = nullptr; // the title-bar accessory's area in a header bar
     std::unordered_map<View*, GtkWidget*> controls;
     std::unordered_map<View*, Placed> placed;
     // The frame the GTK window has (set by the mirror or reported by X); the
@@ -185,7 +187,8 @@ void UpdateWidget(View* view, GtkWidget* w, Mirror& m, View* content)
         std::string rules;
         if (field->hasColours) {
             std::string text = Rgb(field->textColour[0], field->textColour[1], field->textColour[2]);
-            rules = "entry { color: " + text + "; caret-color: " + text + "; background-image: none; background-color: " +
+            rules = "entry { color: " + text + "; caret-color: " + text +
+                    "; background-image: none; background-color: " +
                     Rgb(field->backgroundColour[0], field->backgroundColour[1], field->backgroundColour[2]) +
                     "; }";
         }
@@ -444,6 +447,8 @@ void SyncWindow(Window* window, Mirror& m)
         gtk_box_pack_start(GTK_BOX(m.box), m.toolbar, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(m.box), m.fixed, TRUE, TRUE, 0);
         gtk_container_add(GTK_CONTAINER(m.window), m.box);
+        if (!popup)
+            m.accessory = InstallHeaderBar(window, m.window);
         gtk_window_set_resizable(GTK_WINDOW(m.window), (window->Style() & kStyleResizable) != 0);
         g_signal_connect(m.window, "delete-event", G_CALLBACK(OnDeleteEvent), window);
         g_signal_connect(m.window, "key-press-event", G_CALLBACK(OnKey), window);
@@ -473,6 +478,7 @@ void SyncWindow(Window* window, Mirror& m)
         ApplyCss(m.window, "window { background-color: " + Rgb(c[0], c[1], c[2]) + "; }");
     }
     UpdateToolbarWidget(window, m.toolbar);
+    UpdateHeaderBar(window, m.accessory);
     SyncMenuBar(window, m.window);
     bool firstShow = !gtk_widget_get_visible(m.window);
     if (content) {
@@ -482,8 +488,9 @@ void SyncWindow(Window* window, Mirror& m)
         int width = int(f.width + 0.5), height = int(f.height + 0.5);
         if (Resizable(window)) {
             Rect min = window->ContentRectForFrame({0, 0, window->MinSize().width, window->MinSize().height});
-            double bar = window->GetToolbar() && window->GetToolbar()->IsVisible() ? window->GetToolbar()->Height()
-                                                                                   : 0;
+            double bar = window->GetToolbar() && window->GetToolbar()->IsVisible()
+                             ? window->GetToolbar()->Height()
+                             : 0;
             width = int(std::max(1.0, min.width) + 0.5);
             height = int(std::max(1.0, min.height - bar) + 0.5);
         }
@@ -756,8 +763,8 @@ bool SendPointerToModel(View* view, GtkWidget* widget, GdkEventButton* event)
     if (!press && event->type != GDK_BUTTON_RELEASE)
         return false;
     int x = 0, y = 0;
-    if (!gtk_widget_translate_coordinates(widget, m->fixed, int(std::floor(event->x)), int(std::floor(event->y)),
-                                          &x, &y))
+    if (!gtk_widget_translate_coordinates(widget, m->fixed, int(std::floor(event->x)),
+                                          int(std::floor(event->y)), &x, &y))
         return false;
     // GTK may give a widget a little more room than the model's frame: a
     // point on the widget counts as a point on the control.
@@ -775,7 +782,7 @@ bool SendPointerToModel(View* view, GtkWidget* widget, GdkEventButton* event)
         p.y += 1.0;
     Event e;
     guint b = event->button;
-    e.type = b == 1 ? (press ? EventType::LeftMouseDown : EventType::LeftMouseUp)
+    e.type = b == 1   ? (press ? EventType::LeftMouseDown : EventType::LeftMouseUp)
              : b == 3 ? (press ? EventType::RightMouseDown : EventType::RightMouseUp)
                       : (press ? EventType::OtherMouseDown : EventType::OtherMouseUp);
     e.window = window;
@@ -788,7 +795,8 @@ bool SendPointerToModel(View* view, GtkWidget* widget, GdkEventButton* event)
         int doubleTime = 400, distance = 5;
         g_object_get(settings, "gtk-double-click-time", &doubleTime, "gtk-double-click-distance", &distance,
                      nullptr);
-        bool again = s.clickCount > 0 && s.lastButton == b && event->time - s.lastPressTime <= guint32(doubleTime) &&
+        bool again = s.clickCount > 0 && s.lastButton == b &&
+                     event->time - s.lastPressTime <= guint32(doubleTime) &&
                      std::abs(event->x_root - s.lastPressX) <= distance &&
                      std::abs(event->y_root - s.lastPressY) <= distance;
         s.clickCount = again ? s.clickCount + 1 : 1;

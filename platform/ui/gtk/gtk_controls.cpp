@@ -3,9 +3,9 @@
 #include "platform/ui/gtk/gtk_passive_controls.h"
 #include "platform/ui/gtk/gtk_scroll_view.h"
 
-#include "platform/ui/gtk/gtk_tab_view.h"
 #include "platform/ui/gtk/gtk_date_picker.h"
 #include "platform/ui/gtk/gtk_outline_view.h"
+#include "platform/ui/gtk/gtk_tab_view.h"
 #include "platform/ui/gtk/gtk_text_view.h"
 
 #include "platform/graphics/canvas.h"
@@ -488,8 +488,8 @@ void WatchCrossings(GtkWidget* w, View* view)
     // pointer first.
     if (GTK_IS_CONTAINER(w))
         gtk_container_forall(
-            GTK_CONTAINER(w), [](GtkWidget* child, gpointer v) { WatchCrossings(child, static_cast<View*>(v)); },
-            view);
+            GTK_CONTAINER(w),
+            [](GtkWidget* child, gpointer v) { WatchCrossings(child, static_cast<View*>(v)); }, view);
 }
 
 // The list a combo widget opens takes the dark variant when the control
@@ -498,21 +498,23 @@ void StylePopupList(GtkComboBox* combo, View* view)
 {
     static GtkCssProvider* css = [] {
         GtkCssProvider* p = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(p,
-                                        ".klangor-dark-list, .klangor-dark-list menu, .klangor-dark-list treeview,"
-                                        " .klangor-dark-list menuitem { background-color: rgb(48,48,48);"
-                                        " color: rgb(255,255,255); }"
-                                        " .klangor-dark-list menuitem:hover, .klangor-dark-list treeview:selected"
-                                        " { background-color: rgb(75,75,75); }",
-                                        -1, nullptr);
+        gtk_css_provider_load_from_data(
+            p,
+            ".klangor-dark-list, .klangor-dark-list menu, .klangor-dark-list treeview,"
+            " .klangor-dark-list menuitem { background-color: rgb(48,48,48);"
+            " color: rgb(255,255,255); }"
+            " .klangor-dark-list menuitem:hover, .klangor-dark-list treeview:selected"
+            " { background-color: rgb(75,75,75); }",
+            -1, nullptr);
         gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(p),
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         return p;
     }();
     (void)css;
     AtkObject* accessible = gtk_combo_box_get_popup_accessible(combo);
-    GtkWidget* list =
-        accessible && GTK_IS_ACCESSIBLE(accessible) ? gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible)) : nullptr;
+    GtkWidget* list = accessible && GTK_IS_ACCESSIBLE(accessible)
+                          ? gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible))
+                          : nullptr;
     if (!list)
         return;
     bool dark = IsDarkAppearance(GetAppearance(view));
@@ -593,8 +595,8 @@ bool IsMirroredControl(View* v)
 {
     return dynamic_cast<TextLabel*>(v) || dynamic_cast<Button*>(v) || dynamic_cast<ProgressIndicator*>(v) ||
            dynamic_cast<TextField*>(v) || dynamic_cast<PopUpButton*>(v) || dynamic_cast<Stepper*>(v) ||
-           dynamic_cast<Separator*>(v) || IsTabView(v) || IsScrollView(v) || IsPassiveControl(v) || IsTextView(v) ||
-           IsDatePicker(v) || IsOutlineView(v) || v->DrawsItself();
+           dynamic_cast<Separator*>(v) || IsTabView(v) || IsScrollView(v) || IsPassiveControl(v) ||
+           IsTextView(v) || IsDatePicker(v) || IsOutlineView(v) || v->DrawsItself();
 }
 
 bool IsContainerControl(View* view)
@@ -707,6 +709,11 @@ GtkWidget* MakeWidgetOfKind(View* view)
 }
 
 } // namespace
+
+gboolean PaintViewOnWidgetPixels(View* view, GtkWidget* widget, cairo_t* cr)
+{
+    return PaintViewOnWidget(view, widget, cr);
+}
 
 void GrabFocusQuietly(GtkWidget* widget)
 {

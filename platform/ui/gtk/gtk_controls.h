@@ -50,4 +50,8 @@ bool WindowPointOfWidget(View* view, GtkWidget* widget, double x, double y, plat
 // at the widget's scale: the toolkit's drawing in place of the theme's.
 gboolean PaintViewOnWidget(View* view, GtkWidget* widget, cairo_t* cr);
 
+// The view's own drawing on the widget, at the widget's scale (views that
+// draw themselves, and the title-bar accessory).
+gboolean PaintViewOnWidgetPixels(View* view, GtkWidget* widget, cairo_t* cr);
+
 } // namespace plat::gtk

@@ -170,7 +170,8 @@ TEST(DiscObserverStart, StartsCleanlyWithOrWithoutUdev)
     const bool started = monitor.Start();
     EXPECT_EQ(monitor.IsRunning(), started);
     EXPECT_TRUE(window.commands.empty());
-    if (!started)
+    if (!started) {
         EXPECT_EQ(observer.mediaState, 0);
+    }
     monitor.Stop();
 }

@@ -1,0 +1,143 @@
+#pragma once
+
+// The main window's caption tool bar: a row of icon buttons in the window's
+// title bar (and, later, the search box at its right end). The buttons send
+// their command to the window as menu items do. The native side is a view
+// that draws itself as the window's title-bar accessory (on GTK, in the
+// window's header bar).
+
+#include "toolkit/window/paint/paint_types.h"
+#include "toolkit/window/transfer/image_states.h"
+
+#include "platform/ui/view.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class LWindow;
+class LCaptionToolbar;
+class LPaintContext;
+
+// What the tool bar needs of its search box (implemented by the search bar).
+class LCaptionSearchBox
+{
+public:
+    virtual ~LCaptionSearchBox() = default;
+    // Busy: running a search; the box takes neither keys nor clicks then.
+    virtual bool IsBusy() const = 0;
+    virtual bool IsResultListShown() const = 0;
+    // The box has the keyboard focus (it is being edited).
+    virtual bool IsEditing() const = 0;
+    // Its rectangle in pixels of the tool bar's view.
+    virtual LRectangle BoxRect() const = 0;
+    virtual bool HitTest(int x, int y) const = 0;
+    // Closes the result list, puts back the placeholder and stops editing.
+    virtual void EndSearch() = 0;
+    // Closes the result list only.
+    virtual void CloseResultList() = 0;
+};
+
+class LCaptionToolbarButton
+{
+public:
+    // Sized 20 x the backing scale of the window's view, in whole pixels.
+    LCaptionToolbarButton(LWindow* window, int command, const char* tip);
+    virtual ~LCaptionToolbarButton();
+    LCaptionToolbarButton(const LCaptionToolbarButton&) = delete;
+    LCaptionToolbarButton& operator=(const LCaptionToolbarButton&) = delete;
+
+    bool Contains(int x, int y) const;
+
+    LWindow* window;
+    int command;
+    const char* tip; // not copied
+    bool hovered = false;
+    bool pressed = false;
+    bool enabled = true;
+    LGuiImageStates icons; // the icon and its disabled, highlighted and pressed images
+    int width;
+    int height;
+    LRectangle rect; // where it was last drawn, in view pixels
+    LCaptionToolbar* owner = nullptr;
+};
+
+// The title-bar view of a tool bar: draws it and hands it the mouse in pixels.
+class LCaptionToolbarCocoaView : public plat::View
+{
+public:
+    // Makes the view the window's title-bar accessory and returns it; null
+    // without a native window.
+    static plat::Ref<LCaptionToolbarCocoaView> Add(LWindow* window);
+    // The window's caption view, or null.
+    static LCaptionToolbarCocoaView* ForWindow(LWindow* window);
+
+    explicit LCaptionToolbarCocoaView(LWindow* window);
+    ~LCaptionToolbarCocoaView() override;
+
+    LCaptionToolbar* CaptionToolbar() const { return pCaptionToolbar; }
+    void SetCaptionToolbar(LCaptionToolbar* toolbar) { pCaptionToolbar = toolbar; }
+    // The view draws the buttons; GTK's header bar keeps showing the title.
+    bool UsesNativeWindowTitle() const { return true; }
+    // Sizes the view to the buttons and redraws it (after a button is added).
+    void UpdateTitlebarAccessoryLayout();
+
+    bool DrawsItself() const override { return true; }
+    void DrawRect(const plat::Rect& dirty, platform::Canvas* canvas) override;
+    void MouseDown(const plat::Event& e) override;
+    void MouseUp(const plat::Event& e) override;
+    void MouseDragged(const plat::Event& e) override;
+    void MouseMoved(const plat::Event& e) override;
+    void MouseExited(const plat::Event& e) override;
+
+    // An event's location in pixels of the view (top-down).
+    void EventPixels(const plat::Event& e, int* x, int* y) const;
+    double Scale() const;
+
+    LWindow* window;
+
+private:
+    LCaptionToolbar* pCaptionToolbar = nullptr;
+};
+
+class LCaptionToolbar
+{
+public:
+    LCaptionToolbar() = default;
+    ~LCaptionToolbar();
+    LCaptionToolbar(const LCaptionToolbar&) = delete;
+    LCaptionToolbar& operator=(const LCaptionToolbar&) = delete;
+
+    // Takes the window as host and puts the view into its title bar; false
+    // without a native window.
+    bool Create(LWindow* host);
+
+    // Drawing in pixels of the view (width x height), scale s.
+    void Paint(LPaintContext& context, int width, int height, double s);
+
+    // The mouse, in pixels of the view.
+    void OnMouseMove(int x, int y);
+    void OnMouseDown(int x, int y);
+    void OnMouseUp(int x, int y);
+    void OnMouseLeave();
+    // True on a button.
+    bool HitTest(int x, int y) const;
+
+    LCaptionSearchBox* searchBox = nullptr; // not owned
+    LWindow* window = nullptr;
+    std::vector<std::unique_ptr<LCaptionToolbarButton>> buttons; // display order
+    std::map<int, LCaptionToolbarButton*> buttonMap;             // by command id
+    plat::Ref<LCaptionToolbarCocoaView> view;
+    int redraws = 0; // times the view was marked for redraw
+};
+
+// Appends a button with the icon resource (341-354 ship with the program) and
+// makes it the map's button for the command; nothing without a window.
+void AddCaptionToolbarButton(LCaptionToolbar* toolbar, int iconId, int command, const char* tip);
+// Redraws only when the flag changes; unknown ids are ignored.
+void SetCaptionToolbarButtonEnabled(LCaptionToolbar* toolbar, int command, bool enabled);
+// A click anywhere in the main window (screen pixels): ends an active search
+// when the click is not the search box's.
+void HandleCaptionToolbarClick(LCaptionToolbar* toolbar, int x, int y);
+// Screen pixels to pixels of the tool bar's view (top-down).
+void CaptionScreenToViewPixels(const LCaptionToolbar* toolbar, int x, int y, int* vx, int* vy);
