@@ -58,10 +58,16 @@ gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data)
     return PaintViewOnWidgetPixels(view, widget, cr);
 }
 
-gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data)
+gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer data)
 {
     auto* state = static_cast<AreaState*>(data);
     View* view = AccessoryOf(state);
+    // While a press lasts the area holds the pointer within GTK, so the
+    // window's title-bar drag (which would move the window) never sees it.
+    if (event->type == GDK_BUTTON_PRESS && event->button == 1 && !gtk_widget_has_grab(widget))
+        gtk_grab_add(widget);
+    else if (event->type == GDK_BUTTON_RELEASE && gtk_widget_has_grab(widget))
+        gtk_grab_remove(widget);
     if (!view || event->button != 1 || (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE))
         return TRUE;
     Ref<View> keep(view);
@@ -134,7 +140,7 @@ GtkWidget* InstallHeaderBar(Window* window, GtkWidget* gtkWindow)
     g_signal_connect(area, "destroy", G_CALLBACK(OnDestroy), state);
     g_object_set_data_full(G_OBJECT(area), "klangor-accessory", state,
                            [](gpointer p) { delete static_cast<AreaState*>(p); });
-    // Presses on it are the accessory's, not a drag of the window.
+    // Presses on it are the accessory's.
     g_object_set_data(G_OBJECT(area), kRoutesPointerKey, GINT_TO_POINTER(1));
     gtk_header_bar_pack_start(GTK_HEADER_BAR(header), area);
     gtk_widget_show_all(header);
