@@ -77,8 +77,6 @@ public:
 
     LCaptionToolbar* CaptionToolbar() const { return pCaptionToolbar; }
     void SetCaptionToolbar(LCaptionToolbar* toolbar) { pCaptionToolbar = toolbar; }
-    // The view draws the buttons; GTK's header bar keeps showing the title.
-    bool UsesNativeWindowTitle() const { return true; }
     // Sizes the view to the buttons and redraws it (after a button is added).
     void UpdateTitlebarAccessoryLayout();
 
