@@ -207,6 +207,11 @@ void KRCurveGraph::OnRButtonUp(int x, int y)
 void KRCurveGraph::OnRButtonDown(int x, int y)
 {
     SetCapture();
+    DeletePointAt(x, y);
+}
+
+void KRCurveGraph::DeletePointAt(int x, int y)
+{
     if (!points)
         return;
     const int64_t hit = HitTest(x, y);

@@ -58,6 +58,9 @@ public:
     virtual void PaintCurve(LPaintContext& c);
     // Moves point i within its neighbours and the graph, tells the owner.
     virtual void MovePoint(uint64_t index, int x, int y, KRCurvePoints* record);
+    // Removes the inner point within the hit radius, if any, and redraws; the
+    // secondary press without the capture.
+    void DeletePointAt(int x, int y);
 
     // The lowest index within 6 pixels, or -1.
     int64_t HitTest(int x, int y) const;
