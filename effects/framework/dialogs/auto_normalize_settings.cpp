@@ -120,21 +120,27 @@ void AutoNormalizeSettingsPanel::Create()
                                             LControl::GetText(this, kAutoNormalizeThresholdLabelId, text)),
                  LControl::MeasureTextWidth(this, kAutoNormalizeMethodLabelId,
                                             LControl::GetText(this, kAutoNormalizeMethodLabelId, text)));
+    // The threshold and the list keep the builder's 260 points.
+    const int fieldWidth = Nearest(260 * (charWidthPoints > 0 ? C / charWidthPoints : 1.0));
+    root->BeginRow();
+    root->AddSpacer(Nearest(0.35 * L), 0);
     root->BeginRow();
     LGUILayoutTable* row = root->AddNestedTable(this);
     row->horizontalWeight = 60;
     row->BeginRow();
     row->AddControl(kAutoNormalizeThresholdLabelId, labelWidth, Nearest(1.23 * L), 0, 0);
     row->AddStandardSpacing();
-    row->AddCell(new LGUILayoutWindowCell(&threshold, Nearest(20 * C), Nearest(1.29 * L), 100, 0));
+    row->AddCell(new LGUILayoutWindowCell(&threshold, fieldWidth, Nearest(1.29 * L), 0, 0));
     row->CloseRow();
+    root->BeginRow();
+    root->AddSpacer(Nearest(0.35 * L), 0);
     root->BeginRow();
     row = root->AddNestedTable(this);
     row->horizontalWeight = 60;
     row->BeginRow();
     row->AddControl(kAutoNormalizeMethodLabelId, labelWidth, Nearest(1.23 * L), 0, 0);
     row->AddStandardSpacing();
-    row->AddControl(kAutoNormalizeMethodId, Nearest(20 * C), Nearest(1.29 * L), 100, 0);
+    row->AddControl(kAutoNormalizeMethodId, fieldWidth, Nearest(1.29 * L), 0, 0);
     row->CloseRow();
     root->CloseRow();
     int w = 0, h = 0;

@@ -177,9 +177,15 @@ TEST_F(AutoNormalize, TheCheckBoxEnablesTheRest)
         // Static texts carry no enabled state of their own here; the list does.
         for (int32_t id : {10005})
             EXPECT_TRUE(enabled(id)) << id;
+        int x0 = 0, y0 = 0, w0 = 0, h0 = 0;
+        GetControlRect(&p.panel, kAutoNormalizeMethodId, &x0, &y0, &w0, &h0);
         LButton::SetState(v, kAutoNormalizeEnableId, 0);
-        p.panel.OnCommand(kAutoNormalizeEnableId, 0);
-        p.panel.UpdateControls();
+        SendCommandToWindow(kAutoNormalizeEnableId, 0, &p.panel);
+        int x1 = 0, y1 = 0, w1 = 0, h1 = 0;
+        GetControlRect(&p.panel, kAutoNormalizeMethodId, &x1, &y1, &w1, &h1);
+        // The list keeps its place and its 260 points when it is disabled.
+        EXPECT_EQ((std::array<int, 4>{x0, y0, w0, h0}), (std::array<int, 4>{x1, y1, w1, h1}));
+        EXPECT_EQ(w1, 260);
         for (int32_t id : {10005})
             EXPECT_FALSE(enabled(id)) << id;
         EXPECT_FALSE(ThresholdField(p)->IsEnabled());
