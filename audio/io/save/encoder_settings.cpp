@@ -84,6 +84,26 @@ void LoadMP3EncoderSettings(MP3EncoderSettings* out, const char* path)
     *out = s;
 }
 
+void SaveMP3EncoderSettings(const MP3EncoderSettings& s)
+{
+    const char* k = "MP3Encoder";
+    auto flag = [&](const char* name, uint8_t on) {
+        WriteSettingString(kSettingsCurrentUser, k, name, on ? "1" : "0");
+    };
+    flag("ConstantBitRate", s.constantBitRate);
+    WriteSettingInt(k, "CBRBitRate", s.cbrBitRate);
+    flag("HighQuality", s.highQuality);
+    WriteSettingInt(k, "VBRMinBitRate", s.vbrMinBitRate);
+    WriteSettingInt(k, "VBRMaxBitRate", s.vbrMaxBitRate);
+    WriteSettingInt(k, "VBRQuality", s.vbrQuality);
+    flag("ErrorProtection", s.errorProtection);
+    WriteSettingInt(k, "ChannelMode", s.channelMode);
+    WriteSettingInt(k, "Quality", s.quality);
+    WriteSettingInt(k, "BitRateControlMethod", s.bitRateControlMethod);
+    WriteSettingInt(k, "Lowpass", s.lowpass);
+    WriteSettingInt(k, "ABRBitRate", s.abrBitRate);
+}
+
 void LoadOggEncoderSettings(OggEncoderSettings* out, uint32_t defaultChannels)
 {
     const char* k = "OggEncoder";

@@ -26,6 +26,8 @@ struct MP3EncoderSettings
 // Reads "MP3Encoder"; when path names an existing ".mp3" or ".orvomp3" file
 // that sets up as an MPEG stream, the file's own encoding replaces the values.
 void LoadMP3EncoderSettings(MP3EncoderSettings* out, const char* path);
+// Writes the record under "MP3Encoder" (flags as "1" or "0").
+void SaveMP3EncoderSettings(const MP3EncoderSettings& s);
 
 struct OggEncoderSettings
 {

@@ -1,0 +1,491 @@
+#include "effects/framework/dialogs/mp3_encoder_options.h"
+
+#include "core/files/app_folders.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/value_controls.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* const kBitRates[] = {"8",  "16",  "24",  "32",  "40",  "48",  "56",  "64", "80",
+                                 "96", "112", "128", "160", "192", "224", "256", "320"};
+const char* const kQualities[] = {"0 (Highest)", "1", "2", "3", "4", "5", "6", "7", "8", "9 (Lowest)"};
+const char* const kChannelModes[] = {"Stereo", "Joint", "Force", "Mono", "Auto"};
+
+constexpr int kPageWidth = 560, kPageHeight = 550;
+
+int Nearest(double v)
+{
+    return int(std::floor(v + 0.5));
+}
+
+void FillList(plat::View* v, int32_t id, const char* const* items, int count)
+{
+    for (int i = 0; i < count; ++i)
+        LPullDownList::AddItem(v, id, items[i]);
+}
+
+void SelectRate(plat::View* v, int32_t id, unsigned kbps)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", kbps);
+    LPullDownList::SelectItemWithText(v, id, text);
+}
+
+bool Checked(plat::View* v, int32_t id)
+{
+    return LButton::GetState(v, id) == 1;
+}
+
+void EnableIds(LWindow* w, std::initializer_list<int32_t> ids, bool on)
+{
+    for (int32_t id : ids)
+        LControl::EnableView(LControl::Find(w->view.get(), id), on);
+}
+
+} // namespace
+
+// ---- the preview part ----
+
+MP3PreviewPage::MP3PreviewPage(MP3OptionsContext* context)
+{
+    previewAvailable = context && context->previewWanted && !context->previewSource.IsEmpty() &&
+                       context->previewSource->GetStatus() == kStreamOk && context->player;
+    if (context)
+        player = context->player;
+    opaque = true;
+    tempFolder = MakePrivateCacheFolder("0");
+    if (!tempFolder.empty() && chmod(tempFolder.c_str(), 0700) != 0) {
+        rmdir(tempFolder.c_str());
+        tempFolder.clear();
+    }
+    savedListener = player ? player->listener : nullptr;
+}
+
+MP3PreviewPage::~MP3PreviewPage()
+{
+    ReleasePlayer();
+    if (!previewFile.empty())
+        unlink(previewFile.c_str());
+    if (!tempFolder.empty())
+        rmdir(tempFolder.c_str());
+    previewStream = LSoundSource();
+}
+
+void MP3PreviewPage::ReleasePlayer()
+{
+    if (released_ || !player)
+        return;
+    released_ = true;
+    if (player->IsPlaying() && player->listener == this)
+        player->Stop();
+    player->listener = savedListener;
+}
+
+void MP3PreviewPage::OnDestroy()
+{
+    ReleasePlayer();
+}
+
+// ---- the page ----
+
+MP3EncoderOptionsPage::MP3EncoderOptionsPage(MP3EncoderSettings* settings, MP3OptionsContext* context)
+    : MP3PreviewPage(context), settings(settings), context(context)
+{
+}
+
+MP3EncoderOptionsPage::~MP3EncoderOptionsPage()
+{
+    if (view)
+        DestroyWindow();
+}
+
+void BuildMP3EncoderOptionsPageControls(LWindow* window, int x, int y, bool)
+{
+    if (!window)
+        return;
+    auto label = [&](int32_t id, const char* text, int lx, int ly, int w, int h = 21) {
+        LTextStatic::CreateAt(window, id, text, LTextStaticStyle{}, x + lx, y + ly, w, h);
+    };
+    LGroup::CreateAt(window, 10001, "Bitrate", x + 18, y + 14, 524, 252);
+    LButton::StartRadioGroup(window);
+    LButton::CreateRadioButton(window, kMP3CbrRadioId,
+                               "Constant Bitrate (CBR)  -  Use a fixed bitrate all the time", x + 30, y + 40,
+                               498, 21);
+    LPullDownList::CreateAt(window, kMP3CbrRateId, x + 392, y + 66, 136);
+    label(kMP3CbrRateLabelId, "Bitrate (kbps):", 54, 68, 337);
+    LButton::CreateRadioButton(window, kMP3VbrRadioId,
+                               "Variable Bitrate (VBR)  -  Target a specific quality of audio", x + 30,
+                               y + 96, 498, 21);
+    LPullDownList::CreateAt(window, kMP3VbrQualityId, x + 392, y + 122, 136);
+    label(kMP3VbrQualityLabelId, "Quality:", 54, 124, 337);
+    LPullDownList::CreateAt(window, kMP3VbrMinId, x + 392, y + 152, 136);
+    label(kMP3VbrMinLabelId, "Minimum Bitrate (kbps):", 54, 154, 337);
+    LPullDownList::CreateAt(window, kMP3VbrMaxId, x + 392, y + 182, 136);
+    label(kMP3VbrMaxLabelId, "Maximum Bitrate (kbps):", 54, 184, 337);
+    label(kMP3NoteId, "", 30, 212, 498, 38);
+    LGroup::CreateAt(window, 10018, "Other", x + 18, y + 308, 524, 112);
+    LPullDownList::CreateAt(window, kMP3ChannelModeId, x + 392, y + 334, 136);
+    label(kMP3ChannelModeLabelId, "Channel Encoding Mode:", 30, 336, 361);
+    LButton::CreateCheckBox(window, kMP3CrcId, "Include CRC to Detect Errors", x + 30, y + 364, 498, 21);
+    LButton::CreateCheckBox(window, kMP3HighQualityId, "High Quality Encoding (Slower)", x + 30, y + 390, 498,
+                            21);
+    LGroup::CreateAt(window, kMP3PreviewGroupId, "Preview", x + 18, y + 430, 524, 110);
+}
+
+void MP3EncoderOptionsPage::Create()
+{
+    plat::View* v = view.get();
+    if (!v || !settings)
+        return;
+    FillList(v, kMP3CbrRateId, kBitRates, 17);
+    FillList(v, kMP3VbrMinId, kBitRates, 17);
+    FillList(v, kMP3VbrMaxId, kBitRates, 17);
+    FillList(v, kMP3VbrQualityId, kQualities, 10);
+    FillList(v, kMP3ChannelModeId, kChannelModes, 5);
+    LButton::SetState(v, kMP3CbrRadioId, settings->constantBitRate ? 1 : 0);
+    LButton::SetState(v, kMP3VbrRadioId, settings->constantBitRate ? 0 : 1);
+    SelectRate(v, kMP3CbrRateId, 224);
+    SelectRate(v, kMP3CbrRateId, settings->cbrBitRate);
+    LPullDownList::SetSelectedIndex(v, kMP3VbrQualityId,
+                                    settings->vbrQuality < 10 ? settings->vbrQuality : 3);
+    LButton::SetState(v, kMP3HighQualityId, settings->highQuality ? 1 : 0);
+    SelectRate(v, kMP3VbrMinId, 32);
+    SelectRate(v, kMP3VbrMinId, settings->vbrMinBitRate);
+    SelectRate(v, kMP3VbrMaxId, 320);
+    SelectRate(v, kMP3VbrMaxId, settings->vbrMaxBitRate);
+    LButton::SetState(v, kMP3CrcId, settings->errorProtection ? 1 : 0);
+    LPullDownList::SetSelectedIndex(v, kMP3ChannelModeId,
+                                    settings->channelMode < 5 ? settings->channelMode : 4);
+    if (previewAvailable) {
+        int w = 0, h = 0;
+        GetControlRect(this, kMP3PreviewGroupId, &previewX, &previewY, &w, &h);
+        previewWidth = w;
+    } else {
+        LControl::ShowView(LControl::Find(v, kMP3PreviewGroupId), false);
+    }
+    UpdateControls();
+}
+
+int32_t MP3EncoderOptionsPage::SelectedKbps(int32_t id) const
+{
+    char text[260] = {};
+    LPullDownList::GetSelectedText(const_cast<MP3EncoderOptionsPage*>(this), id, text);
+    return int32_t(std::strtol(text, nullptr, 10));
+}
+
+void MP3EncoderOptionsPage::UpdateControls()
+{
+    plat::View* v = view.get();
+    if (!v)
+        return;
+    const bool cbr = Checked(v, kMP3CbrRadioId);
+    EnableIds(this, {kMP3CbrRateId, kMP3CbrRateLabelId, kMP3HighQualityId}, cbr);
+    EnableIds(this,
+              {kMP3VbrQualityId, kMP3VbrQualityLabelId, kMP3VbrMinId, kMP3VbrMinLabelId, kMP3VbrMaxId,
+               kMP3VbrMaxLabelId},
+              !cbr);
+    // Below 24 kbps the encoder only does mono.
+    const int32_t kbps = SelectedKbps(cbr ? kMP3CbrRateId : kMP3VbrMinId);
+    if (kbps < 24) {
+        LPullDownList::SetSelectedIndex(v, kMP3ChannelModeId, 3);
+        EnableIds(this, {kMP3ChannelModeId}, false);
+    } else {
+        EnableIds(this, {kMP3ChannelModeId}, true);
+    }
+}
+
+bool MP3EncoderOptionsPage::OnOK()
+{
+    plat::View* v = view.get();
+    if (!v || !settings)
+        return true;
+    MP3EncoderSettings& s = *settings;
+    s.constantBitRate = Checked(v, kMP3CbrRadioId) ? 1 : 0;
+    s.cbrBitRate = uint16_t(SelectedKbps(kMP3CbrRateId));
+    s.vbrQuality = uint8_t(std::max(0, LPullDownList::GetSelectedIndex(v, kMP3VbrQualityId)));
+    s.highQuality = Checked(v, kMP3HighQualityId) ? 1 : 0;
+    s.vbrMinBitRate = uint16_t(SelectedKbps(kMP3VbrMinId));
+    s.vbrMaxBitRate = uint16_t(SelectedKbps(kMP3VbrMaxId));
+    s.errorProtection = Checked(v, kMP3CrcId) ? 1 : 0;
+    s.channelMode = uint8_t(std::max(0, LPullDownList::GetSelectedIndex(v, kMP3ChannelModeId)));
+    lastRefusal_.clear();
+    if (!s.constantBitRate && s.bitRateControlMethod != 2) {
+        if (s.vbrMaxBitRate >= 161 && s.vbrMinBitRate <= 31)
+            lastRefusal_ = kMP3TooFarApartMessage;
+        else if (s.vbrMaxBitRate < s.vbrMinBitRate)
+            lastRefusal_ = kMP3MaxBelowMinMessage;
+        if (!lastRefusal_.empty()) {
+            LWindow::ShowControlBubbleTip(this, &tip_, kMP3VbrMaxId, lastRefusal_.c_str());
+            return false;
+        }
+    }
+    SaveMP3EncoderSettings(s);
+    return true;
+}
+
+bool MP3EncoderOptionsPage::CanClose()
+{
+    cancelled = true;
+    return true;
+}
+
+void MP3EncoderOptionsPage::OnCommand(int command, int extraDetail)
+{
+    switch (command) {
+    case kMP3CbrRadioId:
+    case kMP3VbrRadioId:
+    case kMP3CrcId:
+    case kMP3HighQualityId:
+        settingsChanged = true;
+        UpdateControls();
+        return;
+    default:
+        LEmbeddedWindow::OnCommand(command, extraDetail);
+    }
+}
+
+void MP3EncoderOptionsPage::ShowHelp()
+{
+    OpenHelpTopic("kb/10095.html");
+}
+
+void MP3EncoderOptionsPage::RestoreMP3Defaults()
+{
+    plat::View* v = view.get();
+    if (!v)
+        return;
+    LPullDownList::SelectItemWithText(v, kMP3CbrRateId, "224");
+    LButton::SetState(v, kMP3CbrRadioId, 1);
+    LButton::SetState(v, kMP3VbrRadioId, 0);
+    LPullDownList::SetSelectedIndex(v, kMP3VbrQualityId, 3);
+    LButton::SetState(v, kMP3HighQualityId, 1);
+    LPullDownList::SelectItemWithText(v, kMP3VbrMinId, "32");
+    LPullDownList::SelectItemWithText(v, kMP3VbrMaxId, "320");
+    LButton::SetState(v, kMP3CrcId, 0);
+    LPullDownList::SetSelectedIndex(v, kMP3ChannelModeId, 4);
+    UpdateControls();
+}
+
+// ---- the frames ----
+
+void MP3ButtonRowRect(LWindow* window, int x, int y, int dialogWidth, int rowOffset, int* rx, int* ry,
+                      int* rw, int* rh)
+{
+    const double s = window && window->view ? GetBackingScaleFactor(window->view.get()) : 1.0;
+    const float L = window ? window->charHeightPixels : 0.0f;
+    *rx = int(x * s);
+    *ry = int(y * s);
+    *rw = int(dialogWidth * s);
+    *rh = int(rowOffset * s) + Nearest(float(1.23f * L)) + Nearest(float(0.94f * L));
+}
+
+namespace {
+
+void BuildFrame(LWindow* window, int x, int y, bool create, int32_t restoreId, int restoreX, int row,
+                int dialogWidth)
+{
+    if (!window)
+        return;
+    ApplyDarkTheme(window);
+    plat::View* v = window->view.get();
+    if (create)
+        LButton::CreateAt(window, kCmdHelp, "", LButtonStyle{}, x + 18, y + row, 21, 21);
+    LButton::CreateAt(window, restoreId, "Restore Defaults", LButtonStyle{}, x + restoreX, y + row, 160, 21);
+    if (create) {
+        LButton::CreatePushButtonAt(window, kCmdCancel, "Cancel", x + restoreX + 174, y + row, 100, 21);
+        if (v)
+            LButton::SetCancelKey(v);
+        LButton::CreatePushButtonAt(window, kCmdOK, "OK", x + restoreX + 288, y + row, 100, 21);
+        if (v)
+            LButton::SetDefaultKey(v, kCmdOK);
+    }
+    int rx = 0, ry = 0, rw = 0, rh = 0;
+    MP3ButtonRowRect(window, x, y, dialogWidth, row, &rx, &ry, &rw, &rh);
+    LWindow::LayoutDialogButtonsWithExtra(window, restoreId, rx, ry, rw, rh);
+}
+
+} // namespace
+
+void BuildMP3OptionsDialogControls(LWindow* window, int x, int y, bool create)
+{
+    BuildFrame(window, x, y, create, kMP3RestoreDefaultsId, 156, 566, 560);
+}
+
+void BuildMP3LosslessDialogControls(LWindow* window, int x, int y, bool create)
+{
+    if (!window)
+        return;
+    ApplyDarkTheme(window);
+    LButton::StartRadioGroup(window);
+    LButton::CreateRadioButton(window, kMP3ReencodeRadioId, "", x + 18, y + 14, 580, 34);
+    LButton::CreateRadioButton(window, kMP3LosslessRadioId, "", x + 18, y + 609, 580, 34);
+    BuildFrame(window, x, y, create, kMP3EditRestoreDefaultsId, 212, 662, 616);
+}
+
+LDialogGenData MP3OptionsDialogRecord()
+{
+    LDialogGenData record;
+    SetDialogGenData(&record, 560, 603, "MP3 Encoder Options", false, BuildMP3OptionsDialogControls);
+    return record;
+}
+
+LDialogGenData MP3LosslessDialogRecord()
+{
+    LDialogGenData record;
+    SetDialogGenData(&record, 616, 699, "MP3 Encoder Options", false, BuildMP3LosslessDialogControls);
+    return record;
+}
+
+MP3EncoderOptionsDialog::MP3EncoderOptionsDialog(MP3EncoderOptionsPage* page) : page(page) {}
+
+MP3EncoderOptionsDialog::~MP3EncoderOptionsDialog()
+{
+    if (IsAlive())
+        DestroyWindow();
+}
+
+void MP3EncoderOptionsDialog::Create()
+{
+    if (!view || !page)
+        return;
+    LButton::SetText(view.get(), kCmdOK, okLabel);
+    LDialogGenData record;
+    SetDialogGenData(&record, kPageWidth, kPageHeight, "", false, BuildMP3EncoderOptionsPageControls);
+    static_cast<LEmbeddedWindow*>(page)->Create(this, record);
+    const double s = GetBackingScaleFactor(view.get());
+    page->SetRect(0, 0, int(kPageWidth * s), int(kPageHeight * s));
+    LControl::SetFocus(this, kCmdOK);
+}
+
+bool MP3EncoderOptionsDialog::OnOK()
+{
+    return page ? page->OnOK() : true;
+}
+
+void MP3EncoderOptionsDialog::UpdateControls()
+{
+    if (page && page->view)
+        page->UpdateControls();
+}
+
+void MP3EncoderOptionsDialog::OnCommand(int command, int extraDetail)
+{
+    if (command == kMP3RestoreDefaultsId && page) {
+        page->RestoreMP3Defaults();
+        return;
+    }
+    LWindow::OnCommand(command, extraDetail);
+}
+
+void MP3EncoderOptionsDialog::OnDestroy()
+{
+    if (page && page->view)
+        page->DestroyWindow();
+}
+
+void MP3EncoderOptionsDialog::ShowHelp()
+{
+    OpenHelpTopic("kb/10095.html");
+}
+
+MP3EditModeDialog::MP3EditModeDialog(MP3EncoderOptionsPage* page, uint8_t* losslessMode)
+    : MP3EncoderOptionsDialog(page), losslessMode(losslessMode)
+{
+}
+
+void MP3EditModeDialog::Create()
+{
+    MP3EncoderOptionsDialog::Create();
+    if (!view || !page)
+        return;
+    const double C = charWidthPixels, L = charHeightPixels;
+    int x = 0, y = 0;
+    page->GetPosition(&x, &y);
+    int w = 0, h = 0;
+    page->GetContentSize(&w, &h);
+    page->SetRect(x + Nearest(2 * C) + 2 * Nearest(1.25 * C),
+                  y + Nearest(0.94 * L) + Nearest(1.23 * L) + 2 * Nearest(0.59 * L), w, h);
+    plat::View* v = view.get();
+    const bool lossless = losslessMode && *losslessMode;
+    LButton::SetState(v, kMP3LosslessRadioId, lossless ? 1 : 0);
+    LButton::SetState(v, kMP3ReencodeRadioId, lossless ? 0 : 1);
+    LButton::SetText(v, kMP3ReencodeRadioId,
+                     "  Re-encode the MP3 File\n  Lossy recompression but with accurate editing");
+    LButton::SetText(
+        v, kMP3LosslessRadioId,
+        "  Lossless Editing\n  Preserve original compressed audio with reduction in editing precision");
+}
+
+bool MP3EditModeDialog::OnOK()
+{
+    const bool lossless = view && Checked(view.get(), kMP3LosslessRadioId);
+    if (losslessMode)
+        *losslessMode = lossless ? 1 : 0;
+    if (lossless)
+        return true;
+    return MP3EncoderOptionsDialog::OnOK();
+}
+
+void MP3EditModeDialog::UpdateControls()
+{
+    if (!view || !page || !page->view)
+        return;
+    const bool reencode = Checked(view.get(), kMP3ReencodeRadioId);
+    if (page->player && page->player->IsPlaying() && page->player->listener == page)
+        page->player->Stop();
+    page->SetEnabled(reencode);
+    if (reencode)
+        page->UpdateControls();
+}
+
+void MP3EditModeDialog::OnCommand(int command, int extraDetail)
+{
+    plat::View* v = view.get();
+    switch (command) {
+    case kMP3EditRestoreDefaultsId:
+        if (v) {
+            const bool lossless = losslessMode && *losslessMode;
+            LButton::SetState(v, kMP3LosslessRadioId, lossless ? 1 : 0);
+            LButton::SetState(v, kMP3ReencodeRadioId, lossless ? 0 : 1);
+        }
+        if (page)
+            page->RestoreMP3Defaults();
+        return;
+    case kMP3LosslessRadioId:
+        if (v)
+            LButton::SetState(v, kMP3ReencodeRadioId, 0);
+        return;
+    case kMP3ReencodeRadioId:
+        if (v)
+            LButton::SetState(v, kMP3LosslessRadioId, 0);
+        return;
+    default:
+        LWindow::OnCommand(command, extraDetail);
+    }
+}
+
+bool ShowMP3EncoderOptionsDialog(MP3EncoderSettings* settings, plat::View* ownerView,
+                                 MP3OptionsContext* context)
+{
+    MP3EncoderOptionsPage page(settings, context);
+    if (context && context->losslessMode) {
+        MP3EditModeDialog frame(&page, &context->losslessMode);
+        std::snprintf(frame.okLabel, sizeof frame.okLabel, "%s", context->okText);
+        return frame.RunDialog(ownerView, MP3LosslessDialogRecord());
+    }
+    MP3EncoderOptionsDialog frame(&page);
+    if (context)
+        std::snprintf(frame.okLabel, sizeof frame.okLabel, "%s", context->okText);
+    return frame.RunDialog(ownerView, MP3OptionsDialogRecord());
+}

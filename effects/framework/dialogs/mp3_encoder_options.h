@@ -1,0 +1,177 @@
+#pragma once
+
+// The "MP3 Encoder Options" dialog: a page of encoder controls that edits an
+// MP3EncoderSettings record in place, hosted by a plain frame or by the
+// frame that also asks whether to re-encode an MP3 or keep lossless editing.
+// The page keeps a private folder in the caches folder for its preview file
+// and borrows the caller's player, handing its listener back when it goes.
+
+#include "audio/io/save/encoder_settings.h"
+#include "audio/stream/sound_source.h"
+#include "playback/player/player.h"
+#include "toolkit/paint/dialogs/effect_preview_view.h"
+#include "toolkit/window/base/window.h"
+#include "toolkit/window/dialogs/dialog.h"
+#include "toolkit/window/frames/embedded_window.h"
+
+#include <cstdint>
+#include <string>
+
+// What a caller hands the dialog.
+struct MP3OptionsContext
+{
+    char okText[260] = "OK";
+    // On entry: show the edit-mode frame with lossless editing chosen. After
+    // OK there: 1 when lossless editing was chosen.
+    uint8_t losslessMode = 0;
+    uint8_t warnLowQuality = 0;
+    uint16_t minimumKbps = 0;
+    uint8_t meetsMinimum = 1; // written by the page
+    uint8_t previewWanted = 0;
+    LSoundSource previewSource;
+    LSoundPlayer* player = nullptr;
+};
+
+// Page control ids.
+enum : int32_t
+{
+    kMP3CbrRadioId = 10002,
+    kMP3CbrRateId = 10004,
+    kMP3CbrRateLabelId = 10005,
+    kMP3VbrRadioId = 10007,
+    kMP3VbrQualityId = 10009,
+    kMP3VbrQualityLabelId = 10010,
+    kMP3VbrMinId = 10011,
+    kMP3VbrMinLabelId = 10012,
+    kMP3VbrMaxId = 10013,
+    kMP3VbrMaxLabelId = 10014,
+    kMP3NoteId = 10015,
+    kMP3ChannelModeId = 10019,
+    kMP3ChannelModeLabelId = 10020,
+    kMP3CrcId = 10021,
+    kMP3HighQualityId = 10022,
+    kMP3PreviewGroupId = 10023,
+};
+
+// Frame ids.
+enum : int32_t
+{
+    kMP3RestoreDefaultsId = 102,     // plain frame
+    kMP3ReencodeRadioId = 102,       // edit-mode frame
+    kMP3LosslessRadioId = 104,       // edit-mode frame
+    kMP3EditRestoreDefaultsId = 105, // edit-mode frame
+};
+
+inline constexpr const char* kMP3TooFarApartMessage =
+    "Your VBR minimum and maximum bitrates are too far apart, which will cause problems with the encoder. "
+    "The minimum rate must be above 32 or the maximum rate below 160.";
+inline constexpr const char* kMP3MaxBelowMinMessage =
+    "Your VBR maximum bitrate cannot be smaller than the minimum bitrate.";
+
+// The preview machinery's part of the page: whether a preview can be had,
+// the private folder and file, the decoded preview and the borrowed player.
+class MP3PreviewPage : public LEmbeddedWindow, public LSoundPlayerNotify
+{
+public:
+    explicit MP3PreviewPage(MP3OptionsContext* context);
+    ~MP3PreviewPage() override;
+
+    void OnDestroy() override;
+
+    bool previewAvailable = false;
+    bool previewStale = true;
+    bool ready = false;
+    int32_t previewX = 0, previewY = 0, previewWidth = 0;
+    // "<caches>/0XXXXXX", owner-only; empty when it could not be made.
+    std::string tempFolder;
+    std::string previewFile;
+    LSoundSource previewStream;
+    KREffectPreviewView previewView;
+    LSoundPlayer* player = nullptr;
+    LSoundPlayerNotify* savedListener = nullptr;
+
+protected:
+    // Stops the player and gives it its listener back; once.
+    void ReleasePlayer();
+
+private:
+    bool released_ = false;
+};
+
+class MP3EncoderOptionsPage : public MP3PreviewPage
+{
+public:
+    MP3EncoderOptionsPage(MP3EncoderSettings* settings, MP3OptionsContext* context);
+    ~MP3EncoderOptionsPage() override;
+
+    void Create() override;
+    // Writes the controls into the record and stores it; false (and the
+    // store untouched) for a VBR range the encoder cannot take.
+    bool OnOK() override;
+    bool CanClose() override;
+    void UpdateControls() override;
+    void OnCommand(int command, int extraDetail) override;
+    void ShowHelp() override;
+
+    void RestoreMP3Defaults();
+    // The text of the last refusal; empty after a success.
+    const std::string& LastRefusal() const { return lastRefusal_; }
+
+    MP3EncoderSettings* settings;
+    MP3OptionsContext* context;
+    bool settingsChanged = false;
+    bool cancelled = false;
+
+private:
+    int32_t SelectedKbps(int32_t id) const;
+    std::string lastRefusal_;
+    BubbleTip tip_;
+};
+
+// The page's controls at their places (560 x 550 points).
+void BuildMP3EncoderOptionsPageControls(LWindow* window, int x, int y, bool create);
+// The frames' builders: the dark appearance, the controls of the form (the
+// standard buttons only when asked for), then the bottom row arranged over
+// (x s, y s, W s, R s + n(1.23 L) + n(0.94 L)).
+void BuildMP3OptionsDialogControls(LWindow* window, int x, int y, bool create);
+void BuildMP3LosslessDialogControls(LWindow* window, int x, int y, bool create);
+// That rectangle in device pixels for a frame of width W and row offset R.
+void MP3ButtonRowRect(LWindow* window, int x, int y, int dialogWidth, int rowOffset, int* rx, int* ry,
+                      int* rw, int* rh);
+LDialogGenData MP3OptionsDialogRecord();
+LDialogGenData MP3LosslessDialogRecord();
+
+class MP3EncoderOptionsDialog : public LLayoutWindow
+{
+public:
+    explicit MP3EncoderOptionsDialog(MP3EncoderOptionsPage* page);
+    ~MP3EncoderOptionsDialog() override;
+
+    void Create() override;
+    bool OnOK() override;
+    void UpdateControls() override;
+    void OnCommand(int command, int extraDetail) override;
+    void OnDestroy() override;
+    void ShowHelp() override;
+
+    char okLabel[260] = "OK";
+    MP3EncoderOptionsPage* page;
+};
+
+class MP3EditModeDialog : public MP3EncoderOptionsDialog
+{
+public:
+    MP3EditModeDialog(MP3EncoderOptionsPage* page, uint8_t* losslessMode);
+
+    void Create() override;
+    bool OnOK() override;
+    void UpdateControls() override;
+    void OnCommand(int command, int extraDetail) override;
+
+    uint8_t* losslessMode;
+};
+
+// Runs the edit-mode frame when the context asks for lossless mode, else the
+// plain one; true when it ended with OK.
+bool ShowMP3EncoderOptionsDialog(MP3EncoderSettings* settings, plat::View* ownerView,
+                                 MP3OptionsContext* context);

@@ -1,0 +1,446 @@
+// The MP3 encoder options page and frames without a display, with settings
+// and caches in temporary folders: the builders' controls and the bottom
+// row (at scale 1 and 2), when a preview is offered, the private folder, the
+// borrowed player's listener, the page's checks and store, its defaults, and
+// the edit-mode frame's lossless choice.
+
+#include "effects/framework/dialogs/mp3_encoder_options.h"
+
+#include "core/files/app_folders.h"
+#include "core/settings/settings_store.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/audio/stream/test_sources.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Rect = std::array<int, 4>;
+
+Rect RectOf(LWindow* w, int32_t id)
+{
+    Rect r{};
+    GetControlRect(w, id, &r[0], &r[1], &r[2], &r[3]);
+    return r;
+}
+
+class MP3Options : public ToolkitUiWithSettings
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitUiWithSettings::SetUp();
+        char pattern[] = "/tmp/klangor-mp3cache-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        cache_ = pattern;
+        const char* old = getenv("XDG_CACHE_HOME");
+        oldCache_ = old ? old : "";
+        setenv("XDG_CACHE_HOME", cache_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        if (oldCache_.empty())
+            unsetenv("XDG_CACHE_HOME");
+        else
+            setenv("XDG_CACHE_HOME", oldCache_.c_str(), 1);
+        std::filesystem::remove_all(cache_);
+        ToolkitUiWithSettings::TearDown();
+    }
+    std::string Caches()
+    {
+        char out[260] = {};
+        GetCachesFolder(out);
+        return out;
+    }
+    // A page's window inside a plain test window.
+    MP3EncoderOptionsPage* Host(MP3EncoderSettings* s, MP3OptionsContext* c = nullptr)
+    {
+        win.Open({100, 100, 600, 600});
+        page = std::make_unique<MP3EncoderOptionsPage>(s, c);
+        LDialogGenData record;
+        SetDialogGenData(&record, 560, 550, "", false, BuildMP3EncoderOptionsPageControls);
+        static_cast<LEmbeddedWindow*>(page.get())->Create(&win, record);
+        return page.get();
+    }
+    void Select(int32_t id, const char* text)
+    {
+        LPullDownList::SelectItemWithText(page->view.get(), id, text);
+    }
+    void Radio(bool cbr)
+    {
+        LButton::SetState(page->view.get(), kMP3CbrRadioId, cbr ? 1 : 0);
+        LButton::SetState(page->view.get(), kMP3VbrRadioId, cbr ? 0 : 1);
+    }
+    std::string Stored(const char* name)
+    {
+        char text[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "MP3Encoder", name, "<absent>", text);
+        return text;
+    }
+
+    RecordingWindow win;
+    std::unique_ptr<MP3EncoderOptionsPage> page;
+    std::string cache_, oldCache_;
+};
+
+TEST_F(MP3Options, BuildersPlaceTheirControlsAndTheRow)
+{
+    struct Case
+    {
+        const char* what;
+        LDialogBuildFunction build;
+        bool standard;
+        int32_t restore;
+        int row;
+        std::vector<int32_t> present, absent;
+    } cases[] = {
+        {"plain", BuildMP3OptionsDialogControls, true, 102, 566, {kCmdHelp, kCmdOK, kCmdCancel, 102}, {104}},
+        {"plain, no buttons",
+         BuildMP3OptionsDialogControls,
+         false,
+         102,
+         566,
+         {102},
+         {kCmdHelp, kCmdOK, kCmdCancel}},
+        {"lossless",
+         BuildMP3LosslessDialogControls,
+         true,
+         105,
+         662,
+         {kCmdHelp, kCmdOK, kCmdCancel, 102, 104, 105},
+         {}},
+        {"lossless, no buttons",
+         BuildMP3LosslessDialogControls,
+         false,
+         105,
+         662,
+         {102, 104, 105},
+         {kCmdHelp, kCmdOK, kCmdCancel}},
+    };
+    for (const Case& c : cases) {
+        RecordingWindow w;
+        w.Open({50, 50, 700, 720});
+        c.build(&w, 0, 0, c.standard);
+        for (int32_t id : c.present)
+            EXPECT_NE(LControl::Find(w.view.get(), id), nullptr) << c.what << " " << id;
+        for (int32_t id : c.absent)
+            EXPECT_EQ(LControl::Find(w.view.get(), id), nullptr) << c.what << " " << id;
+        // The row is arranged whether or not the standard buttons are there.
+        EXPECT_EQ(RectOf(&w, c.restore)[1], c.row) << c.what;
+        if (c.standard) {
+            EXPECT_EQ(RectOf(&w, kCmdOK)[1], c.row) << c.what;
+            EXPECT_EQ(RectOf(&w, kCmdHelp), (Rect{int(2 * w.charWidthPixels + 0.5), c.row, 21, 21}))
+                << c.what;
+            // Restore Defaults, Cancel, OK from the left.
+            EXPECT_LT(RectOf(&w, c.restore)[0], RectOf(&w, kCmdCancel)[0]) << c.what;
+            EXPECT_LT(RectOf(&w, kCmdCancel)[0], RectOf(&w, kCmdOK)[0]) << c.what;
+        }
+        if (c.restore == 105) {
+            EXPECT_EQ(RectOf(&w, 102), (Rect{18, 14, 580, 34}));
+            EXPECT_EQ(RectOf(&w, 104), (Rect{18, 609, 580, 34}));
+        }
+        w.DestroyWindow();
+    }
+    const LDialogGenData plain = MP3OptionsDialogRecord(), lossless = MP3LosslessDialogRecord();
+    EXPECT_EQ((Rect{plain.width, plain.height, lossless.width, lossless.height}), (Rect{560, 603, 616, 699}));
+    EXPECT_STREQ(plain.title, "MP3 Encoder Options");
+    EXPECT_STREQ(lossless.title, "MP3 Encoder Options");
+    EXPECT_FALSE(plain.closable);
+    EXPECT_FALSE(lossless.closable);
+}
+
+TEST_F(MP3Options, AtScaleTwoTheRowIs1120WideAnd1132Down)
+{
+    plat::headless::SetScreens({1920, 1080}, 2.0);
+    RecordingWindow w;
+    w.Open({50, 50, 700, 720});
+    ASSERT_EQ(GetBackingScaleFactor(w.view.get()), 2.0);
+    int x = 0, y = 0, width = 0, height = 0;
+    MP3ButtonRowRect(&w, 0, 0, 560, 566, &x, &y, &width, &height);
+    const float L = w.charHeightPixels;
+    EXPECT_EQ(
+        (Rect{x, y, width, height}),
+        (Rect{0, 0, 1120, 1132 + int(std::floor(1.23f * L + 0.5f)) + int(std::floor(0.94f * L + 0.5f))}));
+    BuildMP3OptionsDialogControls(&w, 0, 0, true);
+    EXPECT_EQ(RectOf(&w, kCmdOK)[1], 1132);
+    EXPECT_EQ(RectOf(&w, 102)[1], 1132);
+    w.DestroyWindow();
+}
+
+TEST_F(MP3Options, PreviewOnlyWithAReadySourceAWishAndAPlayer)
+{
+    LSoundPlayer player;
+    LSoundSource ready(new TestBufferSource(44100, 1, std::vector<float>(1000, 0.0f), 1.0f));
+    struct Case
+    {
+        const char* what;
+        bool context, wanted, readySource, withPlayer;
+        bool available;
+    } cases[] = {
+        {"no context", false, false, false, false, false},
+        {"the null stream", true, true, false, true, false},
+        {"not wanted", true, false, true, true, false},
+        {"no player", true, true, true, false, false},
+        {"everything", true, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        MP3OptionsContext context;
+        context.previewWanted = c.wanted;
+        if (c.readySource)
+            context.previewSource = ready;
+        context.player = c.withPlayer ? &player : nullptr;
+        MP3EncoderSettings s;
+        MP3EncoderOptionsPage p(&s, c.context ? &context : nullptr);
+        EXPECT_EQ(p.previewAvailable, c.available) << c.what;
+        EXPECT_EQ(p.player, c.context && c.withPlayer ? &player : nullptr) << c.what;
+        EXPECT_TRUE(p.previewStale);
+        EXPECT_FALSE(p.ready);
+        EXPECT_EQ(p.previewStream.Get(), GetNullSoundSource());
+    }
+}
+
+TEST_F(MP3Options, ThePlayersListenerIsGivenBack)
+{
+    LSoundPlayer player;
+    LSoundPlayerNotify original;
+    player.listener = &original;
+    MP3OptionsContext context; // preview not wanted: the player is still kept
+    context.player = &player;
+    MP3EncoderSettings s;
+    {
+        MP3EncoderOptionsPage p(&s, &context);
+        EXPECT_EQ(p.savedListener, &original);
+        player.listener = &p; // as the preview takes it over
+    }
+    EXPECT_EQ(player.listener, &original);
+}
+
+TEST_F(MP3Options, APrivateFolderLivesAsLongAsThePage)
+{
+    const std::string caches = Caches();
+    ASSERT_EQ(caches.rfind(cache_, 0), 0u) << "the caches folder is under XDG_CACHE_HOME";
+    std::string folder;
+    {
+        MP3EncoderSettings s;
+        MP3EncoderOptionsPage p(&s, nullptr);
+        folder = p.tempFolder;
+        ASSERT_FALSE(folder.empty());
+        const std::filesystem::path path(folder);
+        EXPECT_EQ(path.parent_path().string(), caches);
+        const std::string name = path.filename().string();
+        EXPECT_EQ(name.size(), 7u);
+        EXPECT_EQ(name[0], '0');
+        struct stat st;
+        ASSERT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        // A preview file inside goes with it.
+        p.previewFile = folder + "/preview.mp3";
+        FILE* f = fopen(p.previewFile.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fclose(f);
+        MP3EncoderOptionsPage second(&s, nullptr);
+        EXPECT_NE(second.tempFolder, folder);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    for (const auto& entry : std::filesystem::directory_iterator(caches))
+        EXPECT_NE(entry.path().filename().string().size(), 7u) << entry.path();
+}
+
+TEST_F(MP3Options, PageShowsTheRecordAndHidesThePreviewGroupWithoutOne)
+{
+    MP3EncoderSettings s;
+    s.constantBitRate = 0;
+    s.cbrBitRate = 128;
+    s.vbrMinBitRate = 64;
+    s.vbrMaxBitRate = 256;
+    s.vbrQuality = 5;
+    s.errorProtection = 1;
+    s.highQuality = 0;
+    s.channelMode = 1;
+    MP3EncoderOptionsPage* p = Host(&s);
+    plat::View* v = p->view.get();
+    char text[260];
+    EXPECT_EQ(LButton::GetState(v, kMP3VbrRadioId), 1);
+    EXPECT_STREQ(LPullDownList::GetSelectedText(p, kMP3CbrRateId, text), "128");
+    EXPECT_STREQ(LPullDownList::GetSelectedText(p, kMP3VbrMinId, text), "64");
+    EXPECT_STREQ(LPullDownList::GetSelectedText(p, kMP3VbrMaxId, text), "256");
+    EXPECT_EQ(LPullDownList::GetSelectedIndex(v, kMP3VbrQualityId), 5);
+    EXPECT_EQ(LPullDownList::GetSelectedIndex(v, kMP3ChannelModeId), 1);
+    EXPECT_EQ(LButton::GetState(v, kMP3CrcId), 1);
+    EXPECT_EQ(LButton::GetState(v, kMP3HighQualityId), 0);
+    EXPECT_TRUE(LControl::Find(v, kMP3PreviewGroupId)->IsHidden());
+    // VBR mode: the CBR list is off, the VBR lists on.
+    EXPECT_FALSE(LControl::Find(v, kMP3CbrRateId)->IsEnabled());
+    EXPECT_TRUE(LControl::Find(v, kMP3VbrMaxId)->IsEnabled());
+
+    p->RestoreMP3Defaults();
+    EXPECT_EQ(LButton::GetState(v, kMP3CbrRadioId), 1);
+    EXPECT_EQ(LButton::GetState(v, kMP3VbrRadioId), 0);
+    EXPECT_STREQ(LPullDownList::GetSelectedText(p, kMP3CbrRateId, text), "224");
+    EXPECT_STREQ(LPullDownList::GetSelectedText(p, kMP3VbrMinId, text), "32");
+    EXPECT_STREQ(LPullDownList::GetSelectedText(p, kMP3VbrMaxId, text), "320");
+    EXPECT_EQ(LPullDownList::GetSelectedIndex(v, kMP3VbrQualityId), 3);
+    EXPECT_EQ(LPullDownList::GetSelectedIndex(v, kMP3ChannelModeId), 4);
+    EXPECT_EQ(LButton::GetState(v, kMP3CrcId), 0);
+    EXPECT_EQ(LButton::GetState(v, kMP3HighQualityId), 1);
+    EXPECT_TRUE(LControl::Find(v, kMP3CbrRateId)->IsEnabled());
+    EXPECT_FALSE(LControl::Find(v, kMP3VbrMaxId)->IsEnabled());
+    page.reset();
+    win.DestroyWindow();
+}
+
+TEST_F(MP3Options, LowRatesForceMono)
+{
+    MP3EncoderSettings s;
+    MP3EncoderOptionsPage* p = Host(&s);
+    plat::View* v = p->view.get();
+    Select(kMP3CbrRateId, "16");
+    p->UpdateControls();
+    EXPECT_EQ(LPullDownList::GetSelectedIndex(v, kMP3ChannelModeId), 3);
+    EXPECT_FALSE(LControl::Find(v, kMP3ChannelModeId)->IsEnabled());
+    Select(kMP3CbrRateId, "24");
+    p->UpdateControls();
+    EXPECT_EQ(LPullDownList::GetSelectedIndex(v, kMP3ChannelModeId), 3) << "Mono stays chosen";
+    EXPECT_TRUE(LControl::Find(v, kMP3ChannelModeId)->IsEnabled());
+    page.reset();
+    win.DestroyWindow();
+}
+
+TEST_F(MP3Options, OkChecksTheVbrRangeAndStores)
+{
+    struct Case
+    {
+        const char* min;
+        const char* max;
+        const char* refusal; // null: accepted
+    } cases[] = {
+        {"24", "192", kMP3TooFarApartMessage},
+        {"32", "320", nullptr},
+        {"8", "160", nullptr},
+        {"128", "96", kMP3MaxBelowMinMessage},
+    };
+    for (const Case& c : cases) {
+        RemoveSettingValue(kSettingsCurrentUser, "MP3Encoder", "VBRMinBitRate");
+        MP3EncoderSettings s;
+        Host(&s);
+        Radio(false);
+        Select(kMP3VbrMinId, c.min);
+        Select(kMP3VbrMaxId, c.max);
+        const bool ok = page->OnOK();
+        EXPECT_EQ(ok, c.refusal == nullptr) << c.min << "-" << c.max;
+        EXPECT_EQ(s.vbrMinBitRate, std::atoi(c.min)) << "the record takes the values either way";
+        EXPECT_EQ(s.constantBitRate, 0);
+        if (c.refusal) {
+            EXPECT_EQ(page->LastRefusal(), c.refusal);
+            EXPECT_EQ(Stored("VBRMinBitRate"), "<absent>") << "nothing stored";
+        } else {
+            MP3EncoderSettings back;
+            LoadMP3EncoderSettings(&back, "");
+            EXPECT_EQ(back.constantBitRate, 0);
+            EXPECT_EQ(back.vbrMinBitRate, std::atoi(c.min));
+            EXPECT_EQ(back.vbrMaxBitRate, std::atoi(c.max));
+            EXPECT_EQ(Stored("ConstantBitRate"), "0");
+        }
+        page.reset();
+        win.DestroyWindow();
+    }
+
+    // CBR needs no range check, nor does control method 2.
+    MP3EncoderSettings s;
+    Host(&s);
+    Select(kMP3VbrMinId, "128");
+    Select(kMP3VbrMaxId, "96");
+    Select(kMP3CbrRateId, "320");
+    EXPECT_TRUE(page->OnOK());
+    EXPECT_EQ(Stored("CBRBitRate"), "320");
+    Radio(false);
+    s.bitRateControlMethod = 2;
+    EXPECT_TRUE(page->OnOK());
+    page.reset();
+    win.DestroyWindow();
+}
+
+struct ScriptedEditMode : MP3EditModeDialog
+{
+    using MP3EditModeDialog::MP3EditModeDialog;
+    std::function<void(ScriptedEditMode&)> act;
+    bool ran = false;
+    void OnReady() override
+    {
+        ran = true;
+        if (act)
+            act(*this);
+        OnCommand(kCmdOK, 0);
+    }
+};
+
+TEST_F(MP3Options, EditModeFrameLosslessOkSkipsThePage)
+{
+    MP3EncoderSettings s;
+    MP3OptionsContext context;
+    context.losslessMode = 1;
+    std::snprintf(context.okText, sizeof context.okText, "Save");
+    MP3EncoderOptionsPage p(&s, &context);
+    ScriptedEditMode frame(&p, &context.losslessMode);
+    std::snprintf(frame.okLabel, sizeof frame.okLabel, "%s", context.okText);
+    frame.act = [&](ScriptedEditMode& f) {
+        plat::View* v = f.view.get();
+        EXPECT_EQ(LButton::GetState(v, kMP3LosslessRadioId), 1);
+        EXPECT_EQ(LButton::GetState(v, kMP3ReencodeRadioId), 0);
+        char text[260];
+        EXPECT_STREQ(LControl::GetText(&f, kCmdOK, text), "Save");
+        EXPECT_FALSE(p.OuterView()->IsEnabled()) << "the page is off while lossless is chosen";
+        // An invalid range the page would refuse.
+        LButton::SetState(p.view.get(), kMP3CbrRadioId, 0);
+        LButton::SetState(p.view.get(), kMP3VbrRadioId, 1);
+        LPullDownList::SelectItemWithText(p.view.get(), kMP3VbrMinId, "128");
+        LPullDownList::SelectItemWithText(p.view.get(), kMP3VbrMaxId, "96");
+    };
+    EXPECT_TRUE(frame.RunDialog(nullptr, MP3LosslessDialogRecord()));
+    EXPECT_TRUE(frame.ran);
+    EXPECT_EQ(context.losslessMode, 1);
+    EXPECT_EQ(Stored("ConstantBitRate"), "<absent>") << "the page's OK did not run";
+
+    // Re-encoding chosen: the page's refusal keeps the frame open (Cancel ends it).
+    MP3OptionsContext again;
+    again.losslessMode = 1;
+    MP3EncoderOptionsPage p2(&s, &again);
+    ScriptedEditMode frame2(&p2, &again.losslessMode);
+    bool refused = false;
+    frame2.act = [&](ScriptedEditMode& f) {
+        f.OnCommand(kMP3ReencodeRadioId, 0);
+        LButton::SetState(f.view.get(), kMP3ReencodeRadioId, 1);
+        EXPECT_EQ(LButton::GetState(f.view.get(), kMP3LosslessRadioId), 0);
+        LButton::SetState(p2.view.get(), kMP3CbrRadioId, 0);
+        LButton::SetState(p2.view.get(), kMP3VbrRadioId, 1);
+        LPullDownList::SelectItemWithText(p2.view.get(), kMP3VbrMinId, "128");
+        LPullDownList::SelectItemWithText(p2.view.get(), kMP3VbrMaxId, "96");
+        refused = !f.OnOK();
+        f.OnCommand(kCmdCancel, 0);
+    };
+    // OnReady's own OK after the cancel reaches a closed window.
+    EXPECT_FALSE(frame2.RunDialog(nullptr, MP3LosslessDialogRecord()));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(again.losslessMode, 0);
+    EXPECT_EQ(Stored("ConstantBitRate"), "<absent>");
+}
+
+} // namespace
