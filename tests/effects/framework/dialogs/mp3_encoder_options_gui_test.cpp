@@ -1,0 +1,150 @@
+// Under X (xvfb-run): both MP3 encoder options frames as real GTK windows,
+// photographed into the build folder. In the plain one a real click picks
+// VBR and a real click on OK stores it; in the edit-mode one a real click
+// chooses lossless editing before OK. Once the dialogs are closed no private
+// preview folder is left in the caches folder.
+
+#include "effects/framework/dialogs/mp3_encoder_options.h"
+
+#include "core/files/app_folders.h"
+#include "core/settings/settings_store.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+bool ClickControl(xtest::Input& input, plat::View* control)
+{
+    GtkWidget* widget = control ? plat::gtk::ControlWidget(control) : nullptr;
+    int x = 0, y = 0;
+    if (!widget || !xtest::WidgetOrigin(widget, &x, &y))
+        return false;
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    input.MoveTo(x + std::min(a.width / 2, 10), y + a.height / 2);
+    xtest::RunFor(60);
+    input.Button(1, true);
+    xtest::RunFor(40);
+    input.Button(1, false);
+    return true;
+}
+
+// Photographs the frame, clicks `choose` (in the page or the frame), then OK.
+template <class Frame> struct Clicked : Frame
+{
+    using Frame::Frame;
+    xtest::Input* input = nullptr;
+    std::string shot;
+    int32_t choose = 0;
+    bool inPage = true;
+    bool chosen = false;
+    void OnReady() override
+    {
+        plat::gtk::Sync();
+        GtkWidget* mirror = plat::gtk::WindowWidget(this->nsWindow.get());
+        ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
+        xtest::RunFor(300);
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        plat::View* where = inPage ? this->page->view.get() : this->view.get();
+        ASSERT_TRUE(ClickControl(*input, LControl::Find(where, choose)));
+        chosen = xtest::Await([&] { return LButton::GetState(where, choose) == 1; });
+        ASSERT_TRUE(chosen);
+        ClickControl(*input, LControl::Find(this->view.get(), kCmdOK));
+    }
+};
+
+class MP3OptionsGui : public ToolkitUi
+{
+protected:
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        ToolkitUi::SetUp();
+        plat::headless::SetScreens({1024, 768}, 1.0);
+        char pattern[] = "/tmp/klangor-mp3gui-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (folder_ + "/cache").c_str(), 1);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    }
+    void TearDown() override
+    {
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        std::filesystem::remove_all(folder_);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_CACHE_HOME");
+        ToolkitUi::TearDown();
+    }
+    int PreviewFolders()
+    {
+        char caches[260] = {};
+        GetCachesFolder(caches);
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(caches)) {
+            const std::string name = e.path().filename().string();
+            n += name.size() == 7 && name[0] == '0';
+        }
+        return n;
+    }
+
+    xtest::Input input;
+    std::string folder_;
+};
+
+TEST_F(MP3OptionsGui, PlainFrameStoresAClickedVbrChoice)
+{
+    MP3EncoderSettings s;
+    {
+        MP3EncoderOptionsPage page(&s, nullptr);
+        EXPECT_EQ(PreviewFolders(), 1);
+        Clicked<MP3EncoderOptionsDialog> frame(&page);
+        frame.input = &input;
+        frame.shot = testfonts::SnapshotPath("mp3_options_gui.png");
+        frame.choose = kMP3VbrRadioId;
+        EXPECT_TRUE(frame.RunDialog(nullptr, MP3OptionsDialogRecord()));
+        EXPECT_TRUE(frame.chosen);
+        EXPECT_GT(std::filesystem::file_size(frame.shot), 1000u);
+    }
+    EXPECT_EQ(s.constantBitRate, 0);
+    char text[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "MP3Encoder", "ConstantBitRate", "<absent>", text);
+    EXPECT_STREQ(text, "0");
+    EXPECT_EQ(PreviewFolders(), 0);
+}
+
+TEST_F(MP3OptionsGui, EditModeFrameTakesAClickedLosslessChoice)
+{
+    MP3EncoderSettings s;
+    MP3OptionsContext context; // re-encoding on entry
+    {
+        MP3EncoderOptionsPage page(&s, &context);
+        Clicked<MP3EditModeDialog> frame(&page, &context.losslessMode);
+        frame.input = &input;
+        frame.shot = testfonts::SnapshotPath("mp3_edit_mode_gui.png");
+        frame.choose = kMP3LosslessRadioId;
+        frame.inPage = false;
+        EXPECT_TRUE(frame.RunDialog(nullptr, MP3LosslessDialogRecord()));
+        EXPECT_TRUE(frame.chosen);
+    }
+    EXPECT_EQ(context.losslessMode, 1);
+    EXPECT_EQ(PreviewFolders(), 0);
+}
+
+} // namespace
