@@ -9,6 +9,7 @@
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/screen.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
@@ -145,6 +146,69 @@ TEST_F(MP3OptionsGui, EditModeFrameTakesAClickedLosslessChoice)
     }
     EXPECT_EQ(context.losslessMode, 1);
     EXPECT_EQ(PreviewFolders(), 0);
+}
+
+// At GDK_SCALE=2 the plain frame's bottom row starts 1132 pixels down.
+struct MeasuredFrame : MP3EncoderOptionsDialog
+{
+    using MP3EncoderOptionsDialog::MP3EncoderOptionsDialog;
+    std::string shot;
+    int okY = -1, restoreY = -1, rowWidth = -1, rowY = -1;
+    void OnReady() override
+    {
+        plat::gtk::Sync();
+        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        EXPECT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
+        xtest::RunFor(300);
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        int x = 0, w = 0, h = 0;
+        GetControlRect(this, kCmdOK, &x, &okY, &w, &h);
+        GetControlRect(this, kMP3RestoreDefaultsId, &x, &restoreY, &w, &h);
+        MP3ButtonRowRect(this, 0, 0, 560, 566, &x, &rowY, &rowWidth, &h);
+        OnCommand(kCmdCancel, 0);
+    }
+};
+
+TEST(MP3OptionsScaledGui, PlainFrameRowAtScaleTwo)
+{
+    testfonts::PinDejaVu();
+    setenv("GDK_SCALE", "2", 1);
+    char pattern[] = "/tmp/klangor-mp3scaled-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+    if (!plat::gtk::Start()) {
+        unsetenv("GDK_SCALE");
+        GTEST_SKIP() << "no X display";
+    }
+    plat::gtk::UseDisplayScreens();
+    const bool scaled = !plat::Screen::All().empty() && plat::Screen::All()[0].BackingScale() == 2;
+    if (scaled) {
+        MP3EncoderSettings s;
+        MP3EncoderOptionsPage page(&s, nullptr);
+        MeasuredFrame frame(&page);
+        frame.shot = testfonts::SnapshotPath("mp3_options_gui_scale2.png");
+        EXPECT_FALSE(frame.RunDialog(nullptr, MP3OptionsDialogRecord()));
+        EXPECT_EQ(frame.rowY, 0);
+        EXPECT_EQ(frame.rowWidth, 1120);
+        EXPECT_EQ(frame.okY, 1132);
+        EXPECT_EQ(frame.restoreY, 1132);
+    }
+    plat::gtk::Sync();
+    plat::gtk::Stop();
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
+    unsetenv("GDK_SCALE");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_CACHE_HOME");
+    int left = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        left += e.path().filename().string().size() == 7 && e.path().filename().string()[0] == '0';
+    EXPECT_EQ(left, 0);
+    std::filesystem::remove_all(folder);
+    if (!scaled)
+        GTEST_SKIP() << "the display was opened before GDK_SCALE was set";
 }
 
 } // namespace
