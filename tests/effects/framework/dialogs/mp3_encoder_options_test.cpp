@@ -443,4 +443,30 @@ TEST_F(MP3Options, EditModeFrameLosslessOkSkipsThePage)
     EXPECT_EQ(Stored("ConstantBitRate"), "<absent>");
 }
 
+TEST_F(MP3Options, EditModeRestoreDefaultsRechecksFromTheFlag)
+{
+    MP3EncoderSettings s;
+    s.cbrBitRate = 96;
+    MP3OptionsContext context;
+    context.losslessMode = 1;
+    MP3EncoderOptionsPage p(&s, &context);
+    ScriptedEditMode frame(&p, &context.losslessMode);
+    frame.act = [&](ScriptedEditMode& f) {
+        plat::View* v = f.view.get();
+        LButton::SetState(v, kMP3ReencodeRadioId, 1);
+        f.OnCommand(kMP3ReencodeRadioId, 0);
+        EXPECT_EQ(LButton::GetState(v, kMP3LosslessRadioId), 0);
+        f.UpdateControls();
+        EXPECT_TRUE(p.OuterView()->IsEnabled()) << "re-encoding enables the page";
+        char text[260];
+        EXPECT_STREQ(LPullDownList::GetSelectedText(&p, kMP3CbrRateId, text), "96");
+        f.OnCommand(kMP3EditRestoreDefaultsId, 0);
+        EXPECT_EQ(LButton::GetState(v, kMP3LosslessRadioId), 1);
+        EXPECT_EQ(LButton::GetState(v, kMP3ReencodeRadioId), 0);
+        EXPECT_STREQ(LPullDownList::GetSelectedText(&p, kMP3CbrRateId, text), "224");
+    };
+    EXPECT_TRUE(frame.RunDialog(nullptr, MP3LosslessDialogRecord()));
+    EXPECT_EQ(context.losslessMode, 1);
+}
+
 } // namespace
