@@ -167,6 +167,14 @@ void MP3EncoderOptionsPage::Create()
     LButton::SetState(v, kMP3CrcId, settings->errorProtection ? 1 : 0);
     LPullDownList::SetSelectedIndex(v, kMP3ChannelModeId,
                                     settings->channelMode < 5 ? settings->channelMode : 4);
+    // A list choice reaches the page as a command, so the controls follow it.
+    const int32_t listCommands[][2] = {{kMP3CbrRateId, 1000},
+                                       {kMP3VbrMinId, 1001},
+                                       {kMP3VbrMaxId, 1002},
+                                       {kMP3VbrQualityId, 1003},
+                                       {kMP3ChannelModeId, 1004}};
+    for (const auto& pair : listCommands)
+        LPullDownList::SetSelectionChangeCommand(v, pair[0], pair[1]);
     if (previewAvailable) {
         int w = 0, h = 0;
         GetControlRect(this, kMP3PreviewGroupId, &previewX, &previewY, &w, &h);
@@ -243,6 +251,11 @@ bool MP3EncoderOptionsPage::CanClose()
 void MP3EncoderOptionsPage::OnCommand(int command, int extraDetail)
 {
     switch (command) {
+    case 1000:
+    case 1001:
+    case 1002:
+    case 1003:
+    case 1004:
     case kMP3CbrRadioId:
     case kMP3VbrRadioId:
     case kMP3CrcId:

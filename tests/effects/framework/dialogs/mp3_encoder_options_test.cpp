@@ -313,7 +313,8 @@ TEST_F(MP3Options, LowRatesForceMono)
     MP3EncoderOptionsPage* p = Host(&s);
     plat::View* v = p->view.get();
     Select(kMP3CbrRateId, "16");
-    p->UpdateControls();
+    SendCommandToWindow(1000, 0, p); // the list's selection command
+    EXPECT_TRUE(p->settingsChanged);
     EXPECT_EQ(LPullDownList::GetSelectedIndex(v, kMP3ChannelModeId), 3);
     EXPECT_FALSE(LControl::Find(v, kMP3ChannelModeId)->IsEnabled());
     Select(kMP3CbrRateId, "24");
