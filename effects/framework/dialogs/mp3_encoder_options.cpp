@@ -175,6 +175,8 @@ void MP3EncoderOptionsPage::Create()
                                        {kMP3ChannelModeId, 1004}};
     for (const auto& pair : listCommands)
         LPullDownList::SetSelectionChangeCommand(v, pair[0], pair[1]);
+    if (context && context->warnLowQuality)
+        ShowLowQualityNote(settings->constantBitRate ? kMP3CbrRateId : kMP3VbrMinId);
     if (previewAvailable) {
         int w = 0, h = 0;
         GetControlRect(this, kMP3PreviewGroupId, &previewX, &previewY, &w, &h);
@@ -252,12 +254,24 @@ void MP3EncoderOptionsPage::OnCommand(int command, int extraDetail)
 {
     switch (command) {
     case 1000:
+    case kMP3CbrRadioId:
+        ShowLowQualityNote(kMP3CbrRateId);
+        settingsChanged = true;
+        UpdateControls();
+        return;
     case 1001:
+    case kMP3VbrRadioId:
+        ShowLowQualityNote(kMP3VbrMinId);
+        settingsChanged = true;
+        UpdateControls();
+        return;
     case 1002:
+        ShowLowQualityNote(kMP3VbrMaxId);
+        settingsChanged = true;
+        UpdateControls();
+        return;
     case 1003:
     case 1004:
-    case kMP3CbrRadioId:
-    case kMP3VbrRadioId:
     case kMP3CrcId:
     case kMP3HighQualityId:
         settingsChanged = true;
@@ -271,6 +285,33 @@ void MP3EncoderOptionsPage::OnCommand(int command, int extraDetail)
 void MP3EncoderOptionsPage::ShowHelp()
 {
     OpenHelpTopic("kb/10095.html");
+}
+
+void MP3EncoderOptionsPage::ShowLowQualityNote(int32_t id)
+{
+    if (!context || !context->warnLowQuality || !view)
+        return;
+    LTextStatic::SetText(this, kMP3NoteId, "");
+    context->meetsMinimum = 1;
+    bool low = false;
+    const bool pair = id == kMP3VbrMinId || id == kMP3VbrMaxId;
+    const int32_t ids[2] = {pair ? kMP3VbrMinId : id, kMP3VbrMaxId};
+    for (int i = 0; i < (pair ? 2 : 1); ++i) {
+        const int32_t examined = ids[i];
+        const int32_t kbps = SelectedKbps(examined);
+        if (kbps < context->minimumKbps)
+            context->meetsMinimum = 0;
+        if (kbps < int32_t(kMP3GoodQualityKbps))
+            low = true;
+    }
+    if (!low)
+        return;
+    char text[400];
+    std::snprintf(text, sizeof text, kMP3LowQualityNote, kMP3GoodQualityKbps);
+    LGuiColor red;
+    red.rgb = darkTheme ? LRGBColor{0xE900, 0x8000, 0x9300} : LRGBColor{0xFF00, 0, 0};
+    LTextStatic::SetTextColor(view.get(), kMP3NoteId, red);
+    LTextStatic::SetText(this, kMP3NoteId, text);
 }
 
 void MP3EncoderOptionsPage::RestoreMP3Defaults()

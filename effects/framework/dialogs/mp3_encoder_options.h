@@ -65,6 +65,10 @@ enum : int32_t
 inline constexpr const char* kMP3TooFarApartMessage =
     "Your VBR minimum and maximum bitrates are too far apart, which will cause problems with the encoder. "
     "The minimum rate must be above 32 or the maximum rate below 160.";
+inline constexpr const char* kMP3LowQualityNote =
+    "You are attempting to use a low quality compression setting which will make the audio deteriorate. "
+    "Use %u kbps or higher for better quality.";
+inline constexpr unsigned kMP3GoodQualityKbps = 192;
 inline constexpr const char* kMP3MaxBelowMinMessage =
     "Your VBR maximum bitrate cannot be smaller than the minimum bitrate.";
 
@@ -114,6 +118,11 @@ public:
     void ShowHelp() override;
 
     void RestoreMP3Defaults();
+    // With a context that asks for it: the note under the lists while a rate
+    // examined (the VBR pair for either VBR list, else the one list) is
+    // below 192 kbps, and meetsMinimum cleared while one is below the
+    // caller's minimum.
+    void ShowLowQualityNote(int32_t id);
     // The text of the last refusal; empty after a success.
     const std::string& LastRefusal() const { return lastRefusal_; }
 

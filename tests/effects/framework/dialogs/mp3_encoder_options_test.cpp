@@ -444,6 +444,55 @@ TEST_F(MP3Options, EditModeFrameLosslessOkSkipsThePage)
     EXPECT_EQ(Stored("ConstantBitRate"), "<absent>");
 }
 
+TEST_F(MP3Options, LowQualityNoteAndTheCallersMinimum)
+{
+    MP3EncoderSettings s;
+    MP3OptionsContext context;
+    context.warnLowQuality = 1;
+    context.minimumKbps = 128;
+    MP3EncoderOptionsPage* p = Host(&s, &context);
+    char text[400], shown[260];
+    std::snprintf(text, sizeof text, kMP3LowQualityNote, 192u);
+    auto note = [&] { return std::string(LControl::GetText(p, kMP3NoteId, shown)); };
+    EXPECT_EQ(note(), "") << "224 kbps needs no note";
+    EXPECT_EQ(context.meetsMinimum, 1);
+    struct Case
+    {
+        bool cbr;
+        const char* rate; // CBR rate, or the VBR minimum
+        const char* max;
+        int32_t command;
+        bool noted;
+        uint8_t meets;
+    } cases[] = {
+        {true, "96", nullptr, 1000, true, 0},  {true, "192", nullptr, 1000, false, 1},
+        {true, "160", nullptr, 1000, true, 1}, {false, "192", "320", 1001, false, 1},
+        {false, "192", "112", 1002, true, 0},  {false, "128", "320", 1002, true, 1},
+    };
+    for (const Case& c : cases) {
+        Radio(c.cbr);
+        Select(c.cbr ? kMP3CbrRateId : kMP3VbrMinId, c.rate);
+        if (c.max)
+            Select(kMP3VbrMaxId, c.max);
+        SendCommandToWindow(c.command, 0, p);
+        EXPECT_EQ(note(), c.noted ? std::string(text).substr(0, 259) : "") << c.rate;
+        EXPECT_EQ(context.meetsMinimum, c.meets) << c.rate;
+    }
+    page.reset();
+    win.DestroyWindow();
+
+    // Without the wish nothing is shown or judged.
+    MP3OptionsContext quiet;
+    quiet.minimumKbps = 320;
+    s.cbrBitRate = 32;
+    p = Host(&s, &quiet);
+    SendCommandToWindow(1000, 0, p);
+    EXPECT_EQ(note(), "");
+    EXPECT_EQ(quiet.meetsMinimum, 1);
+    page.reset();
+    win.DestroyWindow();
+}
+
 TEST_F(MP3Options, EditModeRestoreDefaultsRechecksFromTheFlag)
 {
     MP3EncoderSettings s;
