@@ -1,0 +1,123 @@
+#pragma once
+
+// The editing state of the caption tool bar's search box over a styled-text
+// layout: caret, selection, typing attributes, the caret blink and the
+// owner's notifications; and the search box with its key map.
+
+#include "toolkit/controls/styledtext/styled_text_layout.h"
+#include "toolkit/window/base/event_timer_owner.h"
+
+#include <mutex>
+#include <string>
+
+class LWindow;
+struct LKey;
+namespace plat {
+class View;
+}
+
+class LStyledTextEditor
+{
+public:
+    explicit LStyledTextEditor(LStyledTextLayout* layout);
+    ~LStyledTextEditor();
+    LStyledTextEditor(const LStyledTextEditor&) = delete;
+    LStyledTextEditor& operator=(const LStyledTextEditor&) = delete;
+
+    void MoveLeft(bool extend);
+    void MoveRight(bool extend);
+    void MoveUp(bool extend);
+    void MoveDown(bool extend);
+    void MoveRowStart(bool extend);
+    void MoveRowEnd(bool extend);
+    void MoveTextStart(bool extend);
+    void MoveTextEnd(bool extend);
+    void MoveWordLeft(bool extend);
+    void MoveWordRight(bool extend);
+    void SelectAll();
+    // The point in the owner's pixels.
+    void ClickAt(float x, float y, bool extend);
+    void Delete(bool backward);
+    // Invalid UTF-8 is cut at its first bad byte.
+    void InsertText(const char* text);
+    void SetTypingColour(LRGBColor colour);
+    void SetResetTypingOnMove(bool on);
+    void CopyToClipboard();
+
+    bool HasSelection() const { return anchor != kStyledTextNone && anchor != caret; }
+    // [lo, hi) of the selection; lo == hi without one.
+    void GetSelection(uint64_t* lo, uint64_t* hi) const;
+    // Starts the caret blink (0.5 s, re-armed while the owner's view is shown).
+    void StartBlinking();
+    void StopBlinking() { blink.Stop(); }
+    bool IsBlinking() const { return blink.IsInstalled(); }
+
+    LStyledTextLayout* layout;
+    float box[4] = {}; // left, top, right, bottom in the owner's pixels
+    uint64_t caret = 0;
+    uint64_t anchor = kStyledTextNone;
+    bool resetTypingOnMove = false;
+    float desiredX = 0;
+    bool caretPhase = false;
+    LStyledTextAttributes typing;
+    bool typingColourSet = false;
+    bool typingApplied = false;
+    bool typingPending = false;
+    LWindow* owner = nullptr;
+    int redrawMessage = 0;
+    int changeMessage = 0;
+
+private:
+    static void OnBlink(LStyledTextEditor* editor);
+    void BeginMove(bool extend);
+    void EndMove(bool updateX, bool clearPhase);
+    void Notify(int message);
+    void Relayout();
+    float BoxWidth() const { return box[2] - box[0]; }
+    float BoxHeight() const { return box[3] - box[1]; }
+
+    LTimerCallBack<LStyledTextEditor> blink{this, &LStyledTextEditor::OnBlink};
+    std::mutex blinkLock_;
+};
+
+// The search box of the caption tool bar. The search itself (run, repeat,
+// end, refresh, feature search) belongs to the main window furniture, which
+// overrides the operations; the key map and the editing live here.
+class LAppSearchBar
+{
+public:
+    LAppSearchBar();
+    virtual ~LAppSearchBar() = default;
+    LAppSearchBar(const LAppSearchBar&) = delete;
+    LAppSearchBar& operator=(const LAppSearchBar&) = delete;
+
+    // Keys while the box has the focus; Command+Shift+F otherwise.
+    bool HandleKey(const LKey& key);
+    // Binds the box and its editor to the main window (search_bar_attach.cpp).
+    void Attach(LWindow* window, int boxId, int redrawMessage, int changeMessage);
+
+    virtual void RefreshResults() {}
+    virtual void RunSearch() {}
+    virtual void RepeatLastSearch() {}
+    virtual void EndSearch() {}
+    virtual void RunFeatureSearch() {}
+
+    LStyledTextLayout layout;
+    LStyledTextEditor editor{&layout};
+    bool busy = false;
+    bool editing = false;
+    bool hintShown = false;
+    LWindow* resultList = nullptr;
+    plat::View* toolbarView = nullptr; // the caption tool bar's view, when there is one
+    float rect[4] = {};
+    std::string searchString;
+    int selectedResult = -1;
+    LWindow* window = nullptr;
+    int id = 0, controlId = 0;
+    int length = 0;
+    int attributes[6] = {};
+    bool needsUpdate = false;
+};
+
+// The main window's font and colour of the box, and the placeholder text.
+void SetUpSearchBarText(LAppSearchBar* bar);
