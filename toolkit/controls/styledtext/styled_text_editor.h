@@ -121,3 +121,9 @@ public:
 
 // The main window's font and colour of the box, and the placeholder text.
 void SetUpSearchBarText(LAppSearchBar* bar);
+
+class LPaintContext;
+// Draws the box's text from its run and row records, the selection behind it
+// and, in the visible phase of the blink, the caret; the box rectangle is the
+// editor's. The caption tool bar's view calls it.
+void PaintSearchBarText(LPaintContext& context, LAppSearchBar& bar, bool showCaret);
