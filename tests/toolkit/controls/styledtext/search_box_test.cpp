@@ -10,6 +10,7 @@
 #include "tests/xtest_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/keys.h"
+#include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/transfer/clipboard.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,51 @@ TEST_F(SearchBox, KeysMoveAndEditByWholeCharacters)
         EXPECT_EQ(bar.editor.caret, c.caretAfter) << c.text << " " << std::hex << c.keys.back();
         EXPECT_EQ(bar.editor.anchor, c.anchorAfter) << c.text << " " << std::hex << c.keys.back();
     }
+}
+
+TEST_F(SearchBox, ClicksAndVerticalMovesFindCharacters)
+{
+    bar.layout.text.SetFont(0, "DejaVu Sans");
+    Set("aaa bbb", 0);
+    LMeasuringPaintContext own(bar.layout.MakeFontSpec(bar.layout.GetStartAttributes()));
+    float wa = 0, wb = 0, h = 0;
+    own.MeasureTextN(&wa, &h, "a", 1);
+    own.MeasureTextN(&wb, &h, "b", 1);
+    // Wide enough for "aaa b" only: "bbb" goes to the second row.
+    bar.editor.box[0] = 10;
+    bar.editor.box[1] = 4;
+    bar.editor.box[2] = 10 + 4 * wa + 2 * wb;
+    bar.layout.dirty = true;
+    bar.layout.Layout(bar.editor.box[2] - bar.editor.box[0], 30);
+    ASSERT_EQ(bar.layout.rows.Count(), 2u);
+    const float row0 = 4 + bar.layout.rows[0].bottom / 2, row1 = 4 + bar.layout.rows[0].bottom + 1;
+    struct Case
+    {
+        float x, y;
+        uint64_t caret;
+    } cases[] = {
+        {10 + 0.70f * wa, row0, 1},
+        {10 + 0.69f * wa, row0, 0},
+        {10 + wa + 0.70f * wa, row0, 2},
+        {10 + 0.70f * wb, row1, 5},
+        {10 + 0.69f * wb, row1, 4},
+        {500, row1, 7},
+        {500, 500, 7},
+        {-5, row0, 0},
+    };
+    for (const Case& c : cases) {
+        bar.editor.ClickAt(c.x, c.y, false);
+        EXPECT_EQ(bar.editor.caret, c.caret) << c.x << "," << c.y;
+    }
+    bar.editor.ClickAt(10 + 1.8f * wb, row1, false);
+    ASSERT_EQ(bar.editor.caret, 6u);
+    EXPECT_TRUE(Key(0x7E000000)); // Up keeps the x of the click
+    EXPECT_EQ(bar.editor.caret, 2u);
+    EXPECT_TRUE(Key(0x7D020000)); // Shift+Down
+    EXPECT_EQ(bar.editor.caret, 6u);
+    EXPECT_EQ(bar.editor.anchor, 2u);
+    EXPECT_TRUE(Key(0x7D000000));
+    EXPECT_EQ(bar.editor.caret, 6u) << "nothing below the last row";
 }
 
 TEST_F(SearchBox, WhichKeysReachTheSearchOperations)
