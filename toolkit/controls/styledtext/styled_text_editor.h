@@ -11,6 +11,9 @@
 #include <string>
 
 class LWindow;
+template <class T> class LViewWindowTemplate;
+class LPaintControlPrePaint;
+using LViewWindow = LViewWindowTemplate<LPaintControlPrePaint>;
 struct LKey;
 namespace plat {
 class View;
@@ -100,7 +103,8 @@ public:
     virtual void RunSearch() {}
     virtual void RepeatLastSearch() {}
     virtual void EndSearch() {}
-    virtual void RunFeatureSearch() {}
+    // The feature-search dialog, modal over the result list (search_bar_attach.cpp).
+    virtual void RunFeatureSearch();
 
     LStyledTextLayout layout;
     LStyledTextEditor editor{&layout};
@@ -110,6 +114,7 @@ public:
     LWindow* resultList = nullptr;
     plat::View* toolbarView = nullptr; // the caption tool bar's view, when there is one
     float rect[4] = {};
+    LViewWindow* featureSearch = nullptr;
     std::string searchString;
     int selectedResult = -1;
     LWindow* window = nullptr;

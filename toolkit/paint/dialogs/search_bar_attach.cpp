@@ -1,7 +1,10 @@
 // Binding the caption tool bar's search box to the main window.
 
 #include "toolkit/controls/styledtext/styled_text_editor.h"
+#include "toolkit/paint/dialogs/view_dialog_modal.h"
 #include "toolkit/window/base/window.h"
+
+#include <algorithm>
 
 void LAppSearchBar::Attach(LWindow* w, int boxId, int redraw, int change)
 {
@@ -35,4 +38,10 @@ void LAppSearchBar::Attach(LWindow* w, int boxId, int redraw, int change)
     text.AddChange(0, kStyleSize, uint32_t(2 * size));
     layout.dirty = true;
     needsUpdate = true;
+}
+
+void LAppSearchBar::RunFeatureSearch()
+{
+    if (featureSearch && resultList)
+        RunViewDialogModal(featureSearch, resultList, 100, 30);
 }

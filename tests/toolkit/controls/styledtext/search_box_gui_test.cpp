@@ -82,6 +82,11 @@ protected:
     void TearDown() override
     {
         box.bar.editor.StopBlinking();
+        // The pointer back where the display started it: without a window
+        // manager the keyboard follows the pointer, and later tests type into
+        // windows that open at the centre.
+        if (input.Usable())
+            input.MoveTo(960, 540);
         box.Detach();
         UnregisterWindowEventHandler(&win);
         if (win.IsAlive())
