@@ -51,6 +51,9 @@ protected:
             int ox = 0, oy = 0;
             if (!acted && area && gtk_widget_get_mapped(area) && xtest::WidgetOrigin(area, &ox, &oy)) {
                 acted = true;
+                // Without a window manager the keyboard follows the pointer, which an
+                // earlier test may have left anywhere: rest it on the dialog's face.
+                input.MoveTo(int(ox * scale + 2), int(oy * scale + 2));
                 xtest::RunFor(300);
                 auto at = [&, ox, oy](float x, float y) {
                     return std::array<int, 2>{int(ox * scale + x), int(oy * scale + y)};
