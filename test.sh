@@ -34,7 +34,8 @@ jobs=${KLANGOR_JOBS:-$(nproc)}
 # could make the check fail and silently skip the GUI tests.)
 gui_list=$(ctest --test-dir "$build" -N -L gui)
 if grep -q 'Test *#' <<<"$gui_list"; then
-  # One at a time: the tests share one display and photograph the whole screen.
-  xvfb-run -a ctest --test-dir "$build" --output-on-failure -L gui -LE large "$@"
+  # One at a time: the tests share one display and photograph the whole screen,
+  # a full-HD one, the size the tests place their windows and pointer on.
+  xvfb-run -a -s '-screen 0 1920x1080x24' ctest --test-dir "$build" --output-on-failure -L gui -LE large "$@"
 fi
 env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE 'gui|large' "$@"
