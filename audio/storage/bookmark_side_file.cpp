@@ -257,21 +257,8 @@ bool WriteBookmarkSideFile(const std::vector<BookmarkNode>& bookmarks, const cha
     // The new contents go to a sibling that replaces the file whole, so a
     // failed write never leaves half a list; the lock on the old file keeps
     // other writers and readers in order meanwhile.
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0;
-    std::string temp = path + ".XXXXXX";
-    int out = ok ? mkostemp(temp.data(), O_CLOEXEC) : -1;
-    if (out >= 0) {
-        std::string bytes = EncodeVersion6(bookmarks);
-        ok = WriteFully(out, bytes.data(), bytes.size()) && fchmod(out, st.st_mode & 07777) == 0 &&
-             fsync(out) == 0;
-        ok = close(out) == 0 && ok;
-        ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-        if (!ok)
-            unlink(temp.c_str());
-    } else {
-        ok = false;
-    }
+    std::string bytes = EncodeVersion6(bookmarks);
+    const bool ok = ReplaceFileContents(fd, path.c_str(), bytes.data(), bytes.size());
     close(fd);
     return ok;
 }

@@ -212,6 +212,23 @@ bool CopyFileReplacing(const char* source, const char* target)
     return true;
 }
 
+bool ReplaceFileContents(int modeOf, const char* path, const void* data, uint64_t length)
+{
+    struct stat st;
+    if (fstat(modeOf, &st) != 0)
+        return false;
+    std::string temp = std::string(path) + ".XXXXXX";
+    int out = mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0)
+        return false;
+    bool ok = WriteFully(out, data, length) && fchmod(out, st.st_mode & 07777) == 0 && fsync(out) == 0;
+    ok = close(out) == 0 && ok;
+    ok = ok && rename(temp.c_str(), path) == 0;
+    if (!ok)
+        unlink(temp.c_str());
+    return ok;
+}
+
 bool IsFolderWritable(const char* folder)
 {
     char path[PATH_MAX];

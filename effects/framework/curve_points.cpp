@@ -1,6 +1,7 @@
 #include "effects/framework/curve_points.h"
 
 #include "core/files/app_folders.h"
+#include "core/files/file_io.h"
 #include "core/files/file_lock.h"
 
 #include <algorithm>
@@ -31,20 +32,6 @@ size_t ReadAll(int fd, uint8_t* out, size_t n)
         done += size_t(r);
     }
     return done;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = write(fd, data, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        data += w;
-        n -= size_t(w);
-    }
-    return true;
 }
 
 } // namespace
@@ -138,19 +125,7 @@ bool WriteCurveFile(const KRCurvePoints& curve, const char* path)
     // The bytes go to a sibling that replaces the file whole, so a failed
     // write never leaves half a curve; the lock on the old file keeps other
     // writers and readers out meanwhile.
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0;
-    std::string temp = std::string(path) + ".XXXXXX";
-    const int out = ok ? mkostemp(temp.data(), O_CLOEXEC) : -1;
-    if (out >= 0) {
-        ok = WriteAll(out, data, size_t(1 + 4 * stored)) && fchmod(out, st.st_mode & 07777) == 0;
-        ok = close(out) == 0 && ok;
-        ok = ok && rename(temp.c_str(), path) == 0;
-        if (!ok)
-            unlink(temp.c_str());
-    } else {
-        ok = false;
-    }
+    const bool ok = ReplaceFileContents(fd, path, data, uint64_t(1 + 4 * stored));
     close(fd);
     return ok;
 }

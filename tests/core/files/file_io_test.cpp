@@ -164,6 +164,26 @@ TEST(CopyReplacing, ReplacesAtomicallyKeepingModeAndTime)
     EXPECT_EQ(dir.Read("dst"), "new content");
 }
 
+TEST(ReplaceContents, KeepsModeOfOpenFileAndLeavesNoTemporary)
+{
+    TempFolder dir;
+    dir.Write("f", "old");
+    chmod(dir.File("f").c_str(), 0604);
+    int fd = open(dir.File("f").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(ReplaceFileContents(fd, dir.File("f").c_str(), "replaced", 8));
+    EXPECT_EQ(dir.Read("f"), "replaced");
+    struct stat st;
+    ASSERT_EQ(stat(dir.File("f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    EXPECT_EQ(system(("test \"$(ls -A '" + dir.Path() + "')\" = f").c_str()), 0);
+    // A folder that cannot take the sibling: the call fails.
+    EXPECT_FALSE(ReplaceFileContents(fd, (dir.Path() + "/missing/f").c_str(), "x", 1));
+    EXPECT_FALSE(ReplaceFileContents(-1, dir.File("f").c_str(), "x", 1));
+    EXPECT_EQ(dir.Read("f"), "replaced");
+    close(fd);
+}
+
 TEST(FolderWritable, ProbeLeavesNothingBehind)
 {
     TempFolder dir;
