@@ -5,6 +5,8 @@
 
 #include "effects/framework/curve_points.h"
 
+#include "tests/lock_holder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,10 +14,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <signal.h>
 #include <string>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -189,45 +189,6 @@ TEST_F(CurveFiles, WritingGivesTheCountByteAndPairsAndReadsBack)
     EXPECT_EQ(PointsOf(back), PointsOf(r));
 }
 
-// A child that takes flock on the file, reports through a pipe and holds
-// the lock until killed.
-class LockHolder
-{
-public:
-    LockHolder(const std::string& path, int operation)
-    {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
-            char ok = (fd >= 0 && flock(fd, operation) == 0) ? 1 : 0;
-            if (write(ready[1], &ok, 1) != 1)
-                _exit(2);
-            for (;;)
-                pause();
-        }
-        close(ready[1]);
-        char ok = 0;
-        held_ = pid_ > 0 && read(ready[0], &ok, 1) == 1 && ok == 1;
-        close(ready[0]);
-    }
-    ~LockHolder()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Held() const { return held_; }
-
-private:
-    pid_t pid_ = -1;
-    bool held_ = false;
-};
-
 TEST_F(CurveFiles, AFileAnotherProcessHoldsIsSkippedWhenWritingAndReadsFlat)
 {
     const std::string path = CurveFilePath(kEnvelopeCurveFile);
@@ -238,8 +199,8 @@ TEST_F(CurveFiles, AFileAnotherProcessHoldsIsSkippedWhenWritingAndReadsFlat)
     r.points[0] = {0, 99};
     r.points[1] = {255, 99};
     {
-        LockHolder holder(path, LOCK_EX);
-        ASSERT_TRUE(holder.Held());
+        ForeignLockHolder holder(path, LOCK_EX);
+        ASSERT_TRUE(holder.held());
         EXPECT_FALSE(WriteCurveFile(r, path.c_str()));
         EXPECT_EQ(Bytes(path), before) << "neither cut nor written";
         KRCurvePoints read = Record(255, 100);
@@ -248,8 +209,8 @@ TEST_F(CurveFiles, AFileAnotherProcessHoldsIsSkippedWhenWritingAndReadsFlat)
     }
     {
         // A reader elsewhere: reading shares the lock, writing still skips.
-        LockHolder holder(path, LOCK_SH);
-        ASSERT_TRUE(holder.Held());
+        ForeignLockHolder holder(path, LOCK_SH);
+        ASSERT_TRUE(holder.held());
         KRCurvePoints read = Record(255, 100);
         ReadCurveFile(&read, path.c_str());
         EXPECT_EQ(PointsOf(read), (std::vector<Pt>{{0, 10}, {50, 20}, {255, 30}}));
