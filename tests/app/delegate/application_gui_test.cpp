@@ -15,6 +15,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/window.h"
+#include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 
@@ -65,9 +66,7 @@ protected:
         folder_ = tmpl;
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "HOME"})
             setenv(v, folder_.c_str(), 1);
-        WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
-                           std::to_string(time(nullptr) + 86400).c_str());
-        WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersionText);
+        MarkInstalledAndCurrent();
         char socket[260];
         ASSERT_TRUE(GetSingleInstanceSocketPath(socket));
         socket_ = socket;
@@ -308,12 +307,7 @@ TEST_F(DelegateGui, TheEditorShowsItsMainWindowAndResetsTheRunSettings)
 
 TEST_F(DelegateGui, LaunchingShowsTheMainWindowFrame)
 {
-    testfonts::PinDejaVu();
-    char program[] = "klangor";
-    char* argv[] = {program, nullptr};
-    BuildProgramArgs(1, argv);
-    ASSERT_TRUE(plat::gtk::Start());
-    plat::gtk::UseDisplayScreens();
+    ASSERT_TRUE(StartGuiProgram());
     {
         LAppDelegate delegate;
         delegate.WillFinishLaunching();

@@ -13,6 +13,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/window.h"
+#include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/geometry.h"
@@ -38,25 +39,15 @@ TEST(MainDialogFurnitureGui, StatusBarLevelMeterAndPlayerPanelTakeTheirPlaces)
     const std::string root = tmpl;
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-    WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
-                       std::to_string(time(nullptr) + 86400).c_str());
-    WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersionText);
+    MarkInstalledAndCurrent();
     WriteSettingString(kSettingsCurrentUser, "Player", "Volume", "-12");
     WriteSettingString(kSettingsCurrentUser, "MainWindow", "Width", "1400");
     WriteSettingString(kSettingsCurrentUser, "MainWindow", "Height", "700");
-    testfonts::PinDejaVu();
-    char program[] = "klangor";
-    char* argv[] = {program, nullptr};
-    BuildProgramArgs(1, argv);
-    ASSERT_TRUE(plat::gtk::Start());
-    plat::gtk::UseDisplayScreens();
+    ASSERT_TRUE(StartGuiProgram());
     {
         LAppDelegate delegate;
-        delegate.WillFinishLaunching();
-        delegate.DidFinishLaunching();
-        ASSERT_FALSE(delegate.TerminationRequested());
-        MainDialog* window = delegate.pMainDialog;
-        ASSERT_TRUE(window && window->view);
+        MainDialog* window = LaunchMainWindow(delegate);
+        ASSERT_NE(window, nullptr) << "the main window did not come up";
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
         plat::View* root = window->view.get();

@@ -12,6 +12,7 @@
 #include "platform/graphics/raster.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 #include "toolkit/paint/meters/logo_background.h"
@@ -40,23 +41,13 @@ void WithEmptyMainWindow(
     int run, const char* shotName,
     const std::function<void(MainDialog*, int, int, int, int, const std::string&)>& check)
 {
-    WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
-                       std::to_string(time(nullptr) + 86400).c_str());
-    WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersionText);
+    MarkInstalledAndCurrent();
     WriteSettingInt("Settings", "KlangorRuns", run - 1);
-    testfonts::PinDejaVu();
-    char program[] = "klangor";
-    char* argv[] = {program, nullptr};
-    BuildProgramArgs(1, argv);
-    ASSERT_TRUE(plat::gtk::Start());
-    plat::gtk::UseDisplayScreens();
+    ASSERT_TRUE(StartGuiProgram());
     {
         LAppDelegate delegate;
-        delegate.WillFinishLaunching();
-        delegate.DidFinishLaunching();
-        ASSERT_FALSE(delegate.TerminationRequested());
-        MainDialog* window = delegate.pMainDialog;
-        ASSERT_TRUE(window && window->view);
+        MainDialog* window = LaunchMainWindow(delegate);
+        ASSERT_NE(window, nullptr) << "the main window did not come up";
         plat::View* host = LControl::Find(window->view.get(), 11000);
         ASSERT_NE(host, nullptr);
         for (int i = 0; i < 50; ++i)

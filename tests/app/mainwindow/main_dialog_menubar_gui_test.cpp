@@ -13,6 +13,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/gtk/gtk_menus.h"
 #include "platform/ui/window.h"
+#include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 #include "toolkit/window/frames/main_window.h"
@@ -117,15 +118,8 @@ TEST(MainDialogMenuBarGui, APersonOpensViewAndChoosesAnItemThatReachesTheWindow)
 {
     if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
         GTEST_SKIP() << "no X display";
-    WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
-                       std::to_string(time(nullptr) + 86400).c_str());
-    WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersionText);
-    testfonts::PinDejaVu();
-    char program[] = "klangor";
-    char* argv[] = {program, nullptr};
-    BuildProgramArgs(1, argv);
-    ASSERT_TRUE(plat::gtk::Start());
-    plat::gtk::UseDisplayScreens();
+    MarkInstalledAndCurrent();
+    ASSERT_TRUE(StartGuiProgram());
     xtest::Input input;
     if (!input.Usable()) {
         plat::gtk::Stop();
@@ -134,11 +128,8 @@ TEST(MainDialogMenuBarGui, APersonOpensViewAndChoosesAnItemThatReachesTheWindow)
     std::vector<int> commands;
     {
         LAppDelegate delegate;
-        delegate.WillFinishLaunching();
-        delegate.DidFinishLaunching();
-        ASSERT_FALSE(delegate.TerminationRequested());
-        MainDialog* window = delegate.pMainDialog;
-        ASSERT_TRUE(window && window->view);
+        MainDialog* window = LaunchMainWindow(delegate);
+        ASSERT_NE(window, nullptr) << "the main window did not come up";
         LMainFrameServices services = GetMainFrameServices();
         gShellCommand = services.applicationCommand;
         services.applicationCommand = RecordCommand;

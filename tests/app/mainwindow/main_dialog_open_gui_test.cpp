@@ -16,6 +16,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/window.h"
+#include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
 
 #include <dlfcn.h>
@@ -102,9 +103,7 @@ protected:
         setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
-        WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
-                           std::to_string(time(nullptr) + 86400).c_str());
-        WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersionText);
+        MarkInstalledAndCurrent();
         song_ = root_ + "/song one.wav";
         other_ = root_ + "/Other.wav";
         ASSERT_EQ(system(("sox -n -r 44100 -c 2 '" + song_ + "' synth 3 sine 440 sine 660 vol 0.5").c_str()),
@@ -146,11 +145,8 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
     ASSERT_TRUE(pointer.Usable()) << "libXtst is missing";
     {
         LAppDelegate delegate;
-        delegate.WillFinishLaunching();
-        delegate.DidFinishLaunching();
-        ASSERT_FALSE(delegate.TerminationRequested());
-        MainDialog* window = delegate.pMainDialog;
-        ASSERT_TRUE(window && window->view);
+        MainDialog* window = LaunchMainWindow(delegate);
+        ASSERT_NE(window, nullptr) << "the main window did not come up";
 
         // The start-up command opens the program's own file argument.
         ASSERT_TRUE(Await([&] { return window->GetActiveFileWindow() != nullptr; })) << alerts_.size();

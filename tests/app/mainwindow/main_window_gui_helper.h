@@ -1,0 +1,50 @@
+#pragma once
+
+// Starting the program's main window under X the way the GUI tests of the
+// main window and the delegate all do.
+
+#include "app/delegate/app_delegate.h"
+#include "app/delegate/main_dialog.h"
+#include "app/entry/process_entry.h"
+#include "core/settings/settings_store.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/pinned_fonts.h"
+
+#include <ctime>
+#include <string>
+
+// An install date ahead and the current version, so no first-run or
+// what's-new prompt comes up over the window.
+inline void MarkInstalledAndCurrent()
+{
+    WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
+                       std::to_string(time(nullptr) + 86400).c_str());
+    WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersionText);
+}
+
+// Pinned fonts, the program's arguments (just "klangor" without argv) and the
+// GTK back end on the display's screens; false when GTK does not start.
+inline bool StartGuiProgram(int argc = 1, char** argv = nullptr)
+{
+    testfonts::PinDejaVu();
+    // The program keeps the pointers, so the plain ones live on.
+    static char program[] = "klangor";
+    static char* plain[] = {program, nullptr};
+    BuildProgramArgs(argv ? argc : 1, argv ? argv : plain);
+    if (!plat::gtk::Start())
+        return false;
+    plat::gtk::UseDisplayScreens();
+    return true;
+}
+
+// Runs the delegate's launch; the main window when it came up with its view,
+// null when the launch asked to terminate or made no window.
+inline MainDialog* LaunchMainWindow(LAppDelegate& delegate)
+{
+    delegate.WillFinishLaunching();
+    delegate.DidFinishLaunching();
+    if (delegate.TerminationRequested())
+        return nullptr;
+    MainDialog* window = delegate.pMainDialog;
+    return window && window->view ? window : nullptr;
+}
