@@ -6,6 +6,7 @@
 #include "audio/io/open/open_sound_file.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cut_list.h"
+#include "tests/run_tool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,24 +22,6 @@ namespace {
 
 constexpr int64_t kFrames = 44100LL * 600;
 constexpr int64_t kFloatBytes = kFrames * 2 * 4;
-
-// Runs a program by argument vector; true when it exits with 0.
-bool Run(const std::vector<std::string>& argv)
-{
-    pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 struct Files
 {
@@ -59,13 +41,14 @@ const Files& BenchFiles()
         if (f.folder.empty())
             return f;
         SetCacheFolder((f.folder + "/cache").c_str());
-        std::atexit([] { Run({"rm", "-rf", BenchFiles().folder}); });
+        std::atexit([] { RunTool({"rm", "-rf", BenchFiles().folder}); });
         f.wave = f.folder + "/in.wav";
         f.floats = f.folder + "/in.f32";
         f.ok =
-            Run({"sox",  "-V1",   "-n",  "-r",   "44100", "-c",   "2",   "-b",  "16", "-e", "signed-integer",
+            RunTool(
+                {"sox",  "-V1",   "-n",  "-r",   "44100", "-c",   "2",   "-b",  "16", "-e", "signed-integer",
                  f.wave, "synth", "600", "sine", "440",   "sine", "660", "vol", "0.8"}) &&
-            Run({"sox", "-V1", f.wave, "-t", "f32", f.floats});
+            RunTool({"sox", "-V1", f.wave, "-t", "f32", f.floats});
         return f;
     }();
     return files;
@@ -128,7 +111,7 @@ void BM_CopyFloatBytes(benchmark::State& state)
     }
     const std::string target = files.folder + "/copy.f32";
     for (auto _ : state) {
-        if (!Run({"cp", files.floats, target})) {
+        if (!RunTool({"cp", files.floats, target})) {
             state.SkipWithError("cp failed");
             break;
         }
@@ -148,7 +131,7 @@ void BM_SoxWaveToFloat(benchmark::State& state)
     }
     const std::string target = files.folder + "/sox.f32";
     for (auto _ : state) {
-        if (!Run({"sox", "-V1", files.wave, "-t", "f32", target})) {
+        if (!RunTool({"sox", "-V1", files.wave, "-t", "f32", target})) {
             state.SkipWithError("sox failed");
             break;
         }
