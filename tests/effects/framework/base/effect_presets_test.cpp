@@ -5,6 +5,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/text_field.h"
+#include "tests/effects/framework/framework_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
@@ -99,12 +100,7 @@ protected:
     void SetUp() override
     {
         ToolkitUi::SetUp();
-        char pattern[] = "/tmp/klangor-presets-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        const char* old = getenv("XDG_CONFIG_HOME");
-        oldConfig_ = old ? old : "";
-        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        ASSERT_TRUE(config_.Enter("presets"));
         window.Open({100, 100, 400, 200});
         LPullDownList::CreateAt(&window, kCombo, 10, 10, 200);
         LPullDownList::AddItem(window.view.get(), kCombo, "Default");
@@ -124,12 +120,7 @@ protected:
     {
         plat::SetAlertPresenter(nullptr);
         window.DestroyWindow();
-        if (oldConfig_.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-        std::string command = "rm -rf '" + folder_ + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
+        config_.Leave();
         ToolkitUi::TearDown();
     }
 
@@ -187,7 +178,7 @@ protected:
 
     std::string SettingsFile()
     {
-        std::ifstream in(folder_ + "/com.orvosoftware.klangor.plist");
+        std::ifstream in(config_.Folder() + "/com.orvosoftware.klangor.plist");
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -200,7 +191,7 @@ protected:
     std::vector<unsigned> alertStyles;
     std::vector<int> answers; // 0 first button, 1 second
     std::string promptTitle, promptLabel, promptOk;
-    std::string folder_, oldConfig_;
+    fwtest::ConfigSandbox config_;
 };
 
 TEST_F(EffectPresetsTest, SavingTheFirstPresetWritesCountNameAndValues)

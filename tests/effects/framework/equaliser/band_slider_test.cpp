@@ -12,6 +12,7 @@
 #include "effects/processors/eq_curve.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/raster.h"
+#include "tests/effects/framework/framework_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
@@ -46,25 +47,7 @@ struct Listener : LWindowEventHandler
     std::vector<Message> messages;
 };
 
-struct Surface
-{
-    Surface(int w, int h) : w(w), h(h), pixels(size_t(w) * h * 4, 0)
-    {
-        canvas = platform::Canvas::ForPixels(pixels.data(), w, h, size_t(w) * 4,
-                                             platform::PixelLayout::PremultipliedBGRA());
-        canvas->Translate(0, double(h));
-        canvas->Scale(1, -1);
-    }
-    Rgb At(int x, int y)
-    {
-        canvas->Flush();
-        const uint8_t* p = pixels.data() + (size_t(y) * w + x) * 4;
-        return {p[2], p[1], p[0]};
-    }
-    int w, h;
-    std::vector<uint8_t> pixels;
-    std::unique_ptr<platform::Canvas> canvas;
-};
+using fwtest::Surface;
 
 // A slider whose entry dialogs answer from a script.
 struct ScriptedSlider : EQBandSlider
@@ -320,12 +303,7 @@ protected:
     void SetUp() override
     {
         ToolkitUi::SetUp();
-        char pattern[] = "/tmp/klangor-eqbank-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        const char* old = getenv("XDG_CONFIG_HOME");
-        oldConfig_ = old ? old : "";
-        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        ASSERT_TRUE(config_.Enter("eqbank"));
         win.Open({100, 100, 500, 400});
         RegisterWindowEventHandler(&win, &listener);
     }
@@ -334,12 +312,7 @@ protected:
         bank.reset();
         UnregisterWindowEventHandler(&win);
         win.DestroyWindow();
-        if (oldConfig_.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-        std::string command = "rm -rf '" + folder_ + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
+        config_.Leave();
         ToolkitUi::TearDown();
     }
     EQSliderPanel* Open(bool parametric, int w = 400, int h = 300)
@@ -354,7 +327,7 @@ protected:
     RecordingWindow win;
     Listener listener;
     std::unique_ptr<EQSliderPanel> bank;
-    std::string folder_, oldConfig_;
+    fwtest::ConfigSandbox config_;
 };
 
 TEST_F(SliderBank, WithoutSettingsTwentyFlatBandsOnTheDefaults)

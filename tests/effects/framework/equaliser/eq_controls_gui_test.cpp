@@ -11,6 +11,7 @@
 #include "core/settings/settings_store.h"
 #include "effects/processors/eq_curve.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "tests/effects/framework/framework_test_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
@@ -27,23 +28,7 @@ namespace {
 constexpr int kGraphId = 4300;
 constexpr int kBankW = 400, kBankH = 260, kGraphW = 400, kGraphH = 220;
 
-struct Owner : LLayoutWindow, LWindowEventHandler
-{
-    void OnMessage(int32_t id, int64_t p1, int64_t p2) override { messages.push_back({id, p1, p2}); }
-    ~Owner() override
-    {
-        if (IsAlive())
-            LWindow::DestroyWindow();
-    }
-    int Count(int32_t id) const
-    {
-        int n = 0;
-        for (const auto& m : messages)
-            n += m[0] == id;
-        return n;
-    }
-    std::vector<std::array<int64_t, 3>> messages;
-};
+using fwtest::Owner;
 
 class EQControlsGui : public ToolkitUi
 {
@@ -53,12 +38,7 @@ protected:
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
         plat::headless::SetScreens({1024, 768}, 1.0);
-        char pattern[] = "/tmp/klangor-eqgui-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        const char* old = getenv("XDG_CONFIG_HOME");
-        oldConfig_ = old ? old : "";
-        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        ASSERT_TRUE(config_.Enter("eqgui"));
         if (!plat::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
@@ -79,12 +59,7 @@ protected:
         }
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        if (oldConfig_.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-        std::string command = "rm -rf '" + folder_ + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
+        config_.Leave();
         ToolkitUi::TearDown();
     }
 
@@ -93,7 +68,7 @@ protected:
     std::unique_ptr<EQCurveGraph> graph;
     LEQCurve curve;
     xtest::Input input;
-    std::string folder_, oldConfig_;
+    fwtest::ConfigSandbox config_;
 };
 
 TEST_F(EQControlsGui, ABankAndTheGraphAnswerRealPointerEvents)

@@ -8,6 +8,7 @@
 #include "effects/processors/eq_curve.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/raster.h"
+#include "tests/effects/framework/framework_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
@@ -44,25 +45,7 @@ struct Listener : LWindowEventHandler
     std::vector<Message> messages;
 };
 
-struct Surface
-{
-    Surface(int w, int h) : w(w), h(h), pixels(size_t(w) * h * 4, 0)
-    {
-        canvas = platform::Canvas::ForPixels(pixels.data(), w, h, size_t(w) * 4,
-                                             platform::PixelLayout::PremultipliedBGRA());
-        canvas->Translate(0, double(h));
-        canvas->Scale(1, -1);
-    }
-    Rgb At(int x, int y)
-    {
-        canvas->Flush();
-        const uint8_t* p = pixels.data() + (size_t(y) * w + x) * 4;
-        return {p[2], p[1], p[0]};
-    }
-    int w, h;
-    std::vector<uint8_t> pixels;
-    std::unique_ptr<platform::Canvas> canvas;
-};
+using fwtest::Surface;
 
 class EQGraph : public ToolkitUi
 {

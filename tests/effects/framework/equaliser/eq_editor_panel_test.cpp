@@ -8,6 +8,7 @@
 #include "core/settings/settings_store.h"
 #include "effects/framework/equaliser/band_frequencies.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/effects/framework/framework_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/number_input.h"
 #include "toolkit/window/base/controls.h"
@@ -35,12 +36,7 @@ protected:
     void SetUp() override
     {
         ToolkitUi::SetUp();
-        char pattern[] = "/tmp/klangor-eqpanel-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        const char* old = getenv("XDG_CONFIG_HOME");
-        oldConfig_ = old ? old : "";
-        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        ASSERT_TRUE(config_.Enter("eqpanel"));
         // A top-level window with its manager, as the dialog's: embedded
         // windows bind to it.
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&win, 700, 500, plat::kStyleTitled, false, nullptr));
@@ -54,12 +50,7 @@ protected:
         win.DestroyWindow();
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        if (oldConfig_.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-        std::string command = "rm -rf '" + folder_ + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
+        config_.Leave();
         ToolkitUi::TearDown();
     }
     EQEditorPanel* Open()
@@ -88,7 +79,7 @@ protected:
     Listener listener;
     LEQCurve stored;
     std::unique_ptr<EQEditorPanel> panel;
-    std::string folder_, oldConfig_;
+    fwtest::ConfigSandbox config_;
 };
 
 TEST_F(EditorPanel, WithoutSettingsVisualLogAndTwentyBands)

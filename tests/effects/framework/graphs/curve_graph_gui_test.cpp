@@ -7,6 +7,7 @@
 #include "effects/framework/graphs/curve_graph.h"
 
 #include "platform/ui/gtk/gtk_backend.h"
+#include "tests/effects/framework/framework_test_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
@@ -22,23 +23,7 @@ namespace {
 constexpr int kGraphId = 4200;
 constexpr int kGx = 20, kGy = 20, kGw = 300, kGh = 150;
 
-struct Owner : LLayoutWindow, LWindowEventHandler
-{
-    void OnMessage(int32_t id, int64_t p1, int64_t p2) override { messages.push_back({id, p1, p2}); }
-    ~Owner() override
-    {
-        if (IsAlive())
-            LWindow::DestroyWindow();
-    }
-    int Count(int32_t id) const
-    {
-        int n = 0;
-        for (const auto& m : messages)
-            n += m[0] == id;
-        return n;
-    }
-    std::vector<std::array<int64_t, 3>> messages;
-};
+using fwtest::Owner;
 
 class CurveGraphGui : public ToolkitUi
 {

@@ -9,6 +9,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/raster.h"
 #include "tests/audio/stream/test_sources.h"
+#include "tests/effects/framework/framework_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
@@ -72,28 +73,7 @@ std::vector<Pt> PointsOf(const KRCurvePoints& c)
     return out;
 }
 
-// A cairo image surface the graph paints into.
-struct Surface
-{
-    Surface(int w, int h) : w(w), h(h), pixels(size_t(w) * h * 4, 0)
-    {
-        canvas = platform::Canvas::ForPixels(pixels.data(), w, h, size_t(w) * 4,
-                                             platform::PixelLayout::PremultipliedBGRA());
-        // Top-down, as a view's paint pass sets it up.
-        canvas->Translate(0, double(h));
-        canvas->Scale(1, -1);
-    }
-    // Row y from the top.
-    Rgb At(int x, int y)
-    {
-        canvas->Flush();
-        const uint8_t* p = pixels.data() + (size_t(y) * w + x) * 4;
-        return {p[2], p[1], p[0]};
-    }
-    int w, h;
-    std::vector<uint8_t> pixels;
-    std::unique_ptr<platform::Canvas> canvas;
-};
+using fwtest::Surface;
 
 class CurveGraph : public ToolkitUi
 {
