@@ -3,6 +3,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/event_keys.h"
+#include "toolkit/paint/widgets/widget_paint.h"
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/paint_context.h"
@@ -15,17 +16,8 @@ using namespace viewmsg;
 
 namespace {
 
-LGuiSolidBrush Opaque(const LGuiColor& c)
-{
-    return LGuiSolidBrush(LGuiColorAlpha{c.rgb, 255});
-}
-
-void SetAntialias(LPaintContext& c, bool on)
-{
-    c.antialias = on;
-    if (c.canvas)
-        c.canvas->SetAntialias(on);
-}
+using widgetpaint::Opaque;
+using widgetpaint::SetAntialias;
 
 bool IsPlainReturn(uint32_t code)
 {

@@ -1,6 +1,7 @@
 #include "toolkit/paint/widgets/drop_down_list.h"
 
 #include "platform/graphics/canvas.h"
+#include "toolkit/paint/widgets/widget_paint.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/paint_context.h"
@@ -16,17 +17,8 @@ using namespace viewmsg;
 
 namespace {
 
-LGuiSolidBrush Opaque(const LGuiColor& c)
-{
-    return LGuiSolidBrush(LGuiColorAlpha{c.rgb, 255});
-}
-
-void SetAntialias(LPaintContext& c, bool on)
-{
-    c.antialias = on;
-    if (c.canvas)
-        c.canvas->SetAntialias(on);
-}
+using widgetpaint::Opaque;
+using widgetpaint::SetAntialias;
 
 uint32_t SendTo(LView* view, uint32_t code, uint64_t value, uint64_t size)
 {

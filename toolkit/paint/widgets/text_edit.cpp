@@ -4,6 +4,7 @@
 #include "core/text/vector.h"
 #include "platform/graphics/canvas.h"
 #include "platform/ui/cursor.h"
+#include "toolkit/paint/widgets/widget_paint.h"
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/paint_context.h"
@@ -46,17 +47,8 @@ constexpr uint32_t kKeyCommandV = 0x10056;
 
 constexpr uint16_t kSpace = 0x20;
 
-LGuiSolidBrush Opaque(const LGuiColor& c)
-{
-    return LGuiSolidBrush(LGuiColorAlpha{c.rgb, 255});
-}
-
-void SetAntialias(LPaintContext& c, bool on)
-{
-    c.antialias = on;
-    if (c.canvas)
-        c.canvas->SetAntialias(on);
-}
+using widgetpaint::Opaque;
+using widgetpaint::SetAntialias;
 
 uint32_t AnswerBool(LTypedValue& m, bool answer)
 {
