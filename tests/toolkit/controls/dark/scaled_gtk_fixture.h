@@ -7,11 +7,13 @@
 
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/window.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <memory>
@@ -47,6 +49,24 @@ protected:
     {
         StopGtkDisplay();
         ToolkitUi::TearDown();
+    }
+    // The shown borderless child window of the window (a popup).
+    static plat::Window* ChildPopup(plat::Window* parent)
+    {
+        for (plat::Window* w : parent->Children())
+            if (w->IsVisible() && (w->Style() & ~uint32_t(plat::kStyleTextured)) == plat::kStyleBorderless)
+                return w;
+        return nullptr;
+    }
+    // The window's top-left corner on the X screen, once it is mapped.
+    static bool Origin(plat::Window* w, int* x, int* y)
+    {
+        GtkWidget* widget = w ? plat::gtk::WindowWidget(w) : nullptr;
+        GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
+        if (!gdk || !gtk_widget_get_mapped(widget))
+            return false;
+        gdk_window_get_origin(gdk, x, y);
+        return true;
     }
     xtest::Input input;
     double scale = 1;

@@ -10,6 +10,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/screen.h"
 #include "tests/pinned_fonts.h"
+#include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
@@ -40,45 +41,15 @@ struct Owner : RecordingWindow
 // Rows of 34 pixels, separators of 9 (units of 8 x 17 pixels).
 constexpr int kRow = 34, kRule = 9;
 
-class PopupMenuGui : public ToolkitUi
+class PopupMenuGui : public GtkDisplayGui
 {
 protected:
     void SetUp() override
     {
-        testfonts::PinDejaVu();
-        ToolkitUi::SetUp();
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-        plat::gtk::UseDisplayScreens();
-        ASSERT_FALSE(plat::Screen::All().empty());
-        ASSERT_EQ(plat::Screen::All()[0].BackingScale(), 1.0);
-    }
-    void TearDown() override
-    {
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        ToolkitUi::TearDown();
-    }
-    // The shown borderless child window of the window, and its top-left
-    // corner on the X screen.
-    static plat::Window* ChildPopup(plat::Window* parent)
-    {
-        for (plat::Window* w : parent->Children())
-            if (w->IsVisible() && (w->Style() & ~uint32_t(plat::kStyleTextured)) == plat::kStyleBorderless)
-                return w;
-        return nullptr;
-    }
-    static bool Origin(plat::Window* w, int* x, int* y)
-    {
-        GtkWidget* widget = w ? plat::gtk::WindowWidget(w) : nullptr;
-        GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
-        if (!gdk || !gtk_widget_get_mapped(widget))
-            return false;
-        gdk_window_get_origin(gdk, x, y);
-        return true;
+        GtkDisplayGui::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(scale, 1.0);
     }
     // Runs the menu at (x, y); `act` runs once its window is on screen.
     void Run(Owner& owner, LMenuRecord& menu, int x, int y, const std::function<void(plat::Window*)>& act)
@@ -110,8 +81,6 @@ protected:
         EXPECT_TRUE(acted) << "the menu came up";
         xtest::RunFor(200);
     }
-
-    xtest::Input input;
 };
 
 TEST_F(PopupMenuGui, ASubmenuCommandChosenByRealClicksAndAClickOutside)

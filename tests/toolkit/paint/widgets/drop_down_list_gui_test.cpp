@@ -10,6 +10,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/screen.h"
 #include "tests/pinned_fonts.h"
+#include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
@@ -50,46 +51,8 @@ struct Owner : RecordingWindow
     std::vector<int> commands;
 };
 
-class DropDownGui : public ToolkitUi
+class DropDownGui : public GtkDisplayGui
 {
-protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        ToolkitUi::SetUp();
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-        plat::gtk::UseDisplayScreens();
-        ASSERT_FALSE(plat::Screen::All().empty());
-    }
-    void TearDown() override
-    {
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        ToolkitUi::TearDown();
-    }
-    static plat::Window* ChildPopup(plat::Window* parent)
-    {
-        for (plat::Window* w : parent->Children())
-            if (w->IsVisible() && (w->Style() & ~uint32_t(plat::kStyleTextured)) == plat::kStyleBorderless)
-                return w;
-        return nullptr;
-    }
-    // The window's top-left corner on the X screen, once it is mapped.
-    static bool Origin(plat::Window* w, int* x, int* y)
-    {
-        GtkWidget* widget = w ? plat::gtk::WindowWidget(w) : nullptr;
-        GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
-        if (!gdk || !gtk_widget_get_mapped(widget))
-            return false;
-        gdk_window_get_origin(gdk, x, y);
-        return true;
-    }
-
-    xtest::Input input;
 };
 
 TEST_F(DropDownGui, NearTheBottomEdgeTheListOpensAboveTheBoxAndAClickedItemReachesTheOwner)
