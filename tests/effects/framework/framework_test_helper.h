@@ -2,9 +2,11 @@
 
 // What the effects framework's tests share: a fresh settings folder per test,
 // a pixel surface to paint into and read back, and an owner window that
-// records the messages its controls send.
+// records the messages its controls send, and a wait on the run loop.
 
+#include "core/threads/main_thread_handoff.h"
 #include "platform/graphics/canvas.h"
+#include "platform/runloop/run_loop.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/window.h"
 
@@ -13,9 +15,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fwtest {
 
@@ -95,5 +100,18 @@ struct Owner : LLayoutWindow, LWindowEventHandler
     }
     std::vector<std::array<int64_t, 3>> messages;
 };
+
+// Dispatches handed-off events and steps the loop until done holds, for
+// about ten seconds at most.
+inline bool WaitFor(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 20000 && !done(); ++i) {
+        DispatchPendingEvents();
+        platform::RunLoop::Step(false);
+        if (!done())
+            usleep(500);
+    }
+    return done();
+}
 
 } // namespace fwtest

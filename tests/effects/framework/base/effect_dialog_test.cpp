@@ -10,6 +10,7 @@
 #include "platform/audio/device_table.h"
 #include "platform/ui/alert.h"
 #include "tests/audio/stream/test_sources.h"
+#include "tests/effects/framework/framework_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -26,6 +27,8 @@
 namespace pa = platform::audio;
 
 namespace {
+
+using fwtest::WaitFor;
 
 constexpr int32_t kRate = 44100;
 constexpr double kAmplitude = 0.8;
@@ -156,16 +159,6 @@ protected:
         pa::testing::ResetAll();
         DispatchPendingEvents();
         ToolkitUi::TearDown();
-    }
-    bool WaitFor(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 20000 && !done(); ++i) {
-            DispatchPendingEvents();
-            platform::RunLoop::Step(false);
-            if (!done())
-                usleep(500);
-        }
-        return done();
     }
     // Moves the device by frames in slices, each after the feeder has
     // filled the ring far enough that the device never runs dry.

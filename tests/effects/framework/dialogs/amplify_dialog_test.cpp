@@ -12,6 +12,7 @@
 #include "platform/audio/audio_unit.h"
 #include "platform/audio/device_table.h"
 #include "tests/audio/stream/test_sources.h"
+#include "tests/effects/framework/framework_test_helper.h"
 #include "tests/effects/processors/sox_reference_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/number_input.h"
@@ -30,6 +31,8 @@
 namespace pa = platform::audio;
 
 namespace {
+
+using fwtest::WaitFor;
 
 LSoundSource Buffer(int channels, std::vector<float> samples)
 {
@@ -301,16 +304,6 @@ protected:
         pa::testing::ResetAll();
         DispatchPendingEvents();
         Amplify::TearDown();
-    }
-    bool WaitFor(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 20000 && !done(); ++i) {
-            DispatchPendingEvents();
-            platform::RunLoop::Step(false);
-            if (!done())
-                usleep(500);
-        }
-        return done();
     }
 
     std::vector<pa::Device> table;
