@@ -17,7 +17,9 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/window.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/gtk_drag_source.h"
 #include "tests/pinned_fonts.h"
+#include "tests/xtest_input.h"
 
 #include <dlfcn.h>
 #include <gdk/gdkx.h>
@@ -36,57 +38,7 @@ constexpr unsigned kGuardMs = 15000;
 
 bool Await(const std::function<bool()>& condition)
 {
-    bool expired = false;
-    auto guard = platform::RunLoop::AddTimer(kGuardMs, [&] { expired = true; });
-    while (!condition() && !expired)
-        platform::RunLoop::Step(true);
-    platform::RunLoop::Cancel(guard);
-    return condition();
-}
-
-struct FakePointer
-{
-    using Motion = int (*)(Display*, int, int, int, unsigned long);
-    using Button = int (*)(Display*, unsigned, int, unsigned long);
-    using Flush = int (*)(Display*);
-    void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_NODELETE);
-    Motion motion = library ? reinterpret_cast<Motion>(dlsym(library, "XTestFakeMotionEvent")) : nullptr;
-    Button button = library ? reinterpret_cast<Button>(dlsym(library, "XTestFakeButtonEvent")) : nullptr;
-    Flush flush = reinterpret_cast<Flush>(dlsym(RTLD_DEFAULT, "XFlush"));
-    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-
-    bool Usable() const { return motion && button && flush; }
-    void MoveTo(int x, int y)
-    {
-        motion(display, -1, x, y, 0);
-        flush(display);
-    }
-    void Press(bool down)
-    {
-        button(display, 1, down, 0);
-        flush(display);
-    }
-    ~FakePointer()
-    {
-        if (library)
-            dlclose(library);
-    }
-};
-
-struct DragSource
-{
-    GtkWidget* window = nullptr;
-    std::string uri;
-    bool mapped = false;
-    bool began = false;
-    bool ended = false;
-};
-
-void OnDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer data)
-{
-    auto* source = static_cast<DragSource*>(data);
-    const gchar* uris[] = {source->uri.c_str(), nullptr};
-    gtk_selection_data_set_uris(selection, const_cast<gchar**>(uris));
+    return xtest::Await(condition, kGuardMs);
 }
 
 class MainDialogOpenGui : public testing::Test
@@ -141,7 +93,7 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
     BuildProgramArgs(2, argv);
     ASSERT_TRUE(plat::gtk::Start());
     plat::gtk::UseDisplayScreens();
-    FakePointer pointer;
+    xtest::Input pointer;
     ASSERT_TRUE(pointer.Usable()) << "libXtst is missing";
     {
         LAppDelegate delegate;
@@ -175,36 +127,16 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_opened_wav_gui.png").c_str()));
 
         // A GTK drag source offering Other.wav, dropped over the file window.
-        DragSource source;
-        source.uri = "file://" + other_;
-        source.window = gtk_window_new(GTK_WINDOW_POPUP);
+        GtkUriDragSource source;
+        source.uris = {"file://" + other_};
         // Near the screen's bottom-right corner, whatever size the X server has.
         const plat::Rect screen = plat::Screen::All()[0].Frame();
         const int sourceX = int(screen.width) - 220, sourceY = int(screen.height) - 180;
-        gtk_window_move(GTK_WINDOW(source.window), sourceX, sourceY);
-        gtk_window_resize(GTK_WINDOW(source.window), 100, 100);
-        static GtkTargetEntry targets[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
-        gtk_drag_source_set(source.window, GDK_BUTTON1_MASK, targets, 1, GDK_ACTION_COPY);
-        g_signal_connect(source.window, "drag-data-get", G_CALLBACK(OnDataGet), &source);
-        g_signal_connect(source.window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer s) {
-                             static_cast<DragSource*>(s)->mapped = true;
-                             return FALSE;
-                         }),
-                         &source);
-        g_signal_connect(source.window, "drag-begin",
-                         G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer s) {
-                             static_cast<DragSource*>(s)->began = true;
-                         }),
-                         &source);
-        g_signal_connect(source.window, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer s) {
-                             static_cast<DragSource*>(s)->ended = true;
-                         }),
-                         &source);
-        gtk_widget_show_all(source.window);
+        source.Show(sourceX, sourceY);
         ASSERT_TRUE(Await([&] { return source.mapped; }));
 
         pointer.MoveTo(sourceX + 50, sourceY + 50);
-        pointer.Press(true);
+        pointer.Button(1, true);
         pointer.MoveTo(sourceX + 20, sourceY + 50);
         ASSERT_TRUE(Await([&] { return source.began; })) << "GTK started no drag";
         // Over the middle of the main window (its file window).
@@ -216,7 +148,7 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
             for (int i = 0; i < 20; ++i)
                 platform::RunLoop::Step(false);
         }
-        pointer.Press(false);
+        pointer.Button(1, false);
         EXPECT_TRUE(Await([&] { return source.ended; }));
         ASSERT_TRUE(Await([&] { return container->TabCount() == 2; })) << FileNames(container);
         EXPECT_EQ(FileNames(container), "song one.wav,Other.wav");
@@ -243,8 +175,8 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
             pointer.MoveTo(int(onScreen.x), int(screen.height - onScreen.y));
             for (int i = 0; i < 10; ++i)
                 platform::RunLoop::Step(false);
-            pointer.Press(true);
-            pointer.Press(false);
+            pointer.Button(1, true);
+            pointer.Button(1, false);
         };
         const int tabWidth = strip.TabWidth();
         click(tabWidth / 2);
