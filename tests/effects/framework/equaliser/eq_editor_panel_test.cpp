@@ -8,6 +8,7 @@
 #include "core/settings/settings_store.h"
 #include "effects/framework/equaliser/band_frequencies.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/effects/framework/equaliser/eq_panel_helper.h"
 #include "tests/effects/framework/framework_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/number_input.h"
@@ -24,35 +25,9 @@
 
 namespace {
 
-struct Listener : LWindowEventHandler
-{
-    void OnMessage(int32_t id, int64_t, int64_t) override { messages.push_back(id); }
-    std::vector<int32_t> messages;
-};
-
-class EditorPanel : public ToolkitUi
+class EditorPanel : public EQPanelTest
 {
 protected:
-    void SetUp() override
-    {
-        ToolkitUi::SetUp();
-        ASSERT_TRUE(config_.Enter("eqpanel"));
-        // A top-level window with its manager, as the dialog's: embedded
-        // windows bind to it.
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&win, 700, 500, plat::kStyleTitled, false, nullptr));
-        win.isOpen = true;
-        RegisterWindowEventHandler(&win, &listener);
-    }
-    void TearDown() override
-    {
-        panel.reset();
-        UnregisterWindowEventHandler(&win);
-        win.DestroyWindow();
-        while (platform::RunLoop::PendingPosts() > 0)
-            platform::RunLoop::Step(false);
-        config_.Leave();
-        ToolkitUi::TearDown();
-    }
     EQEditorPanel* Open()
     {
         stored.PointCount = 3;
@@ -74,12 +49,6 @@ protected:
         u->textField->SetStringValue(text);
         panel->OnCommand(id, 0);
     }
-
-    RecordingWindow win;
-    Listener listener;
-    LEQCurve stored;
-    std::unique_ptr<EQEditorPanel> panel;
-    fwtest::ConfigSandbox config_;
 };
 
 TEST_F(EditorPanel, WithoutSettingsVisualLogAndTwentyBands)

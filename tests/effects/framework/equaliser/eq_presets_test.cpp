@@ -8,6 +8,7 @@
 #include "core/settings/settings_store.h"
 #include "effects/framework/equaliser/eq_editor_panel.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/effects/framework/equaliser/eq_panel_helper.h"
 #include "tests/effects/framework/framework_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/window/base/command_routing.h"
@@ -26,33 +27,9 @@ namespace {
 
 using Points = std::vector<std::pair<float, float>>;
 
-struct Listener : LWindowEventHandler
-{
-    void OnMessage(int32_t id, int64_t, int64_t) override { messages.push_back(id); }
-    std::vector<int32_t> messages;
-};
-
-class Presets : public ToolkitUi
+class Presets : public EQPanelTest
 {
 protected:
-    void SetUp() override
-    {
-        ToolkitUi::SetUp();
-        ASSERT_TRUE(config_.Enter("eqpresets"));
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&win, 700, 500, plat::kStyleTitled, false, nullptr));
-        win.isOpen = true;
-        RegisterWindowEventHandler(&win, &listener);
-    }
-    void TearDown() override
-    {
-        panel.reset();
-        UnregisterWindowEventHandler(&win);
-        win.DestroyWindow();
-        while (platform::RunLoop::PendingPosts() > 0)
-            platform::RunLoop::Step(false);
-        config_.Leave();
-        ToolkitUi::TearDown();
-    }
     Points Shape(int k)
     {
         float f[6], d[6];
@@ -63,12 +40,6 @@ protected:
         return out;
     }
     void Put(const char* section, const char* key, int v) { WriteSettingInt(section, key, v); }
-
-    RecordingWindow win;
-    Listener listener;
-    LEQCurve stored;
-    std::unique_ptr<EQEditorPanel> panel;
-    fwtest::ConfigSandbox config_;
 };
 
 TEST_F(Presets, TableTextsAndSections)
