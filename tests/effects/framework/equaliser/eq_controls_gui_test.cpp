@@ -11,6 +11,7 @@
 #include "core/settings/settings_store.h"
 #include "effects/processors/eq_curve.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "tests/effects/framework/framework_gui_helper.h"
 #include "tests/effects/framework/framework_test_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
@@ -28,20 +29,13 @@ namespace {
 constexpr int kGraphId = 4300;
 constexpr int kBankW = 400, kBankH = 260, kGraphW = 400, kGraphH = 220;
 
-using fwtest::Owner;
-
-class EQControlsGui : public ToolkitUi
+class EQControlsGui : public FrameworkGui
 {
 protected:
     void SetUp() override
     {
-        testfonts::PinDejaVu();
-        ToolkitUi::SetUp();
-        plat::headless::SetScreens({1024, 768}, 1.0);
         ASSERT_TRUE(config_.Enter("eqgui"));
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+        FrameworkGui::SetUp();
     }
     void TearDown() override
     {
@@ -49,25 +43,13 @@ protected:
             graph->Detach();
         graph.reset();
         bank.reset();
-        if (owner.IsAlive()) {
-            UnregisterWindowEventHandler(&owner);
-            owner.DestroyWindow();
-        }
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        while (platform::RunLoop::PendingPosts() > 0)
-            platform::RunLoop::Step(false);
+        FrameworkGui::TearDown();
         config_.Leave();
-        ToolkitUi::TearDown();
     }
 
-    Owner owner;
     std::unique_ptr<EQSliderPanel> bank;
     std::unique_ptr<EQCurveGraph> graph;
     LEQCurve curve;
-    xtest::Input input;
     fwtest::ConfigSandbox config_;
 };
 

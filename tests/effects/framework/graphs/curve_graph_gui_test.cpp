@@ -7,6 +7,7 @@
 #include "effects/framework/graphs/curve_graph.h"
 
 #include "platform/ui/gtk/gtk_backend.h"
+#include "tests/effects/framework/framework_gui_helper.h"
 #include "tests/effects/framework/framework_test_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
@@ -23,42 +24,19 @@ namespace {
 constexpr int kGraphId = 4200;
 constexpr int kGx = 20, kGy = 20, kGw = 300, kGh = 150;
 
-using fwtest::Owner;
-
-class CurveGraphGui : public ToolkitUi
+class CurveGraphGui : public FrameworkGui
 {
 protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        ToolkitUi::SetUp();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-    }
     void TearDown() override
     {
         if (graph)
             graph->Detach();
         graph.reset();
-        if (owner.IsAlive()) {
-            UnregisterWindowEventHandler(&owner);
-            owner.DestroyWindow();
-        }
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        while (platform::RunLoop::PendingPosts() > 0)
-            platform::RunLoop::Step(false);
-        ToolkitUi::TearDown();
+        FrameworkGui::TearDown();
     }
 
-    Owner owner;
     std::unique_ptr<KREnvelopeGraph> graph;
     KRCurvePoints points;
-    xtest::Input input;
 };
 
 TEST_F(CurveGraphGui, DraggingTheMiddlePointSendsMovesAndOneReleaseAndKeepsItBetweenItsNeighbours)
