@@ -455,8 +455,18 @@ gboolean DrawOverWidget(GtkWidget* w, cairo_t* cr, gpointer data)
         return FALSE;
     PaintViewOnWidget(view.get(), w, cr);
     if (view->ShowsWidgetEditor() && GTK_IS_BIN(w))
-        if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(w)))
-            gtk_container_propagate_draw(GTK_CONTAINER(w), child, cr);
+        if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(w))) {
+            // A combo box keeps its entry in an inner box, not as its own
+            // child: the entry is drawn from that box, at the box's offset.
+            GtkWidget* parent = gtk_widget_get_parent(child);
+            int x = 0, y = 0;
+            if (GTK_IS_CONTAINER(parent) && gtk_widget_translate_coordinates(parent, w, 0, 0, &x, &y)) {
+                cairo_save(cr);
+                cairo_translate(cr, x, y);
+                gtk_container_propagate_draw(GTK_CONTAINER(parent), child, cr);
+                cairo_restore(cr);
+            }
+        }
     return TRUE;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/gtk/gtk_scroll_view.h"
+#include "platform/ui/text_field.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
@@ -243,6 +244,72 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
     while (platform::RunLoop::PendingPosts() > 0)
         platform::RunLoop::Step(false);
     EXPECT_EQ(LDarkStateRecord::Live(), before);
+}
+
+// GTK's criticals logged while a test runs, and the first one's message.
+class GtkCriticals
+{
+public:
+    GtkCriticals()
+    {
+        id_ = g_log_set_handler(
+            "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+                auto* c = static_cast<GtkCriticals*>(self);
+                if (c->count++ == 0)
+                    c->first = message ? message : "";
+            },
+            this);
+    }
+    ~GtkCriticals() { g_log_remove_handler("Gtk", id_); }
+    GtkCriticals(const GtkCriticals&) = delete;
+    GtkCriticals& operator=(const GtkCriticals&) = delete;
+
+    int count = 0;
+    std::string first;
+
+private:
+    guint id_ = 0;
+};
+
+// An editable combo box being edited: the dark face leaves the text to GTK's
+// entry, which sits in the combo's inner box and is drawn over the face.
+TEST_P(DarkDrawingGui, AnEditedComboBoxShowsItsTextInTheEntry)
+{
+    const int s = GetParam();
+    GtkCriticals criticals;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(win.get(), 300 * s, 120 * s, plat::kStyleTitled, false, nullptr));
+    win->isOpen = true;
+    win->nsWindow->SetTitle("Dark combo box");
+    win->nsWindow->MakeKeyAndOrderFront();
+    LWindow* w = win.get();
+    LComboBox::CreateAt(w, 9, 20, 20, 150);
+    LComboBox::AddItem(w->view.get(), 9, "44100");
+    LComboBox::SetText(w, 9, "44100");
+    ApplyDarkThemeToSubviews(w->view.get(), true);
+    auto* combo = dynamic_cast<plat::ComboBox*>(LControl::Find(w->view.get(), 9));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(combo->DrawsOverWidget());
+    plat::gtk::Sync();
+    GtkWidget* widget = plat::gtk::ControlWidget(combo);
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(widget); }));
+    ASSERT_TRUE(w->nsWindow->MakeFirstResponder(combo));
+    ASSERT_TRUE(xtest::Await([&] { return combo->IsEditing() && combo->ShowsWidgetEditor(); }));
+    input.MoveTo(0, 0);
+    xtest::RunFor(300);
+    plat::gtk::Sync();
+    std::string shot = testfonts::SnapshotPath("dark_combo_editing_scale" + std::to_string(s) + "_gui.png");
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+
+    // Left of the arrow box: the light digits of the text.
+    int x = 0, y = 0;
+    ASSERT_TRUE(RootPoint(9, 0, 0, &x, &y));
+    auto span = BrightColumns(x + 2, y, 150 - 22, gtk_widget_get_allocated_height(widget));
+    EXPECT_GE(span[0], 0) << "no text shown";
+    EXPECT_EQ(criticals.count, 0) << criticals.first;
+    win->DestroyWindow();
+    plat::gtk::Sync();
 }
 
 // A scroll view of paint controls on the display: its dark scroller objects
