@@ -164,4 +164,30 @@ struct LayoutGuard
     ~LayoutGuard() { SetLayout("us"); }
 };
 
+// GTK's criticals logged while a test runs, and the first one's message.
+class GtkCriticals
+{
+public:
+    GtkCriticals()
+    {
+        id_ = g_log_set_handler(
+            "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+                auto* c = static_cast<GtkCriticals*>(self);
+                if (c->count++ == 0)
+                    c->first = message ? message : "";
+            },
+            this);
+    }
+    ~GtkCriticals() { g_log_remove_handler("Gtk", id_); }
+    GtkCriticals(const GtkCriticals&) = delete;
+    GtkCriticals& operator=(const GtkCriticals&) = delete;
+
+    int count = 0;
+    std::string first;
+
+private:
+    guint id_ = 0;
+};
+
 } // namespace xtest

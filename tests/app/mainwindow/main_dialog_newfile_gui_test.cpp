@@ -186,6 +186,8 @@ TEST_F(MainDialogNewOpenGui, TheOpenDialogOpensATypedWaveOnATab)
 
 TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
 {
+    // The dark rate box's entry is drawn over its face without GTK refusing it.
+    xtest::GtkCriticals criticals;
     WriteSettingString(kSettingsCurrentUser, "Settings", "PromptSampleAndChannels", "1");
     WriteSettingString(kSettingsCurrentUser, "Settings", "DefaultSampleRate", "44100");
     WriteSettingString(kSettingsCurrentUser, "Settings", "DefaultChannels", "2");
@@ -282,6 +284,7 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
     Settle();
     EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("new_file_created_gui.png").c_str()));
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    EXPECT_EQ(criticals.count, 0) << criticals.first;
 }
 
 TEST_F(MainDialogNewOpenGui, ElevenCopiesKeepTenAndOtherProgramsSeeAiffAudio)

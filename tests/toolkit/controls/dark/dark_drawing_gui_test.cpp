@@ -246,38 +246,12 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
     EXPECT_EQ(LDarkStateRecord::Live(), before);
 }
 
-// GTK's criticals logged while a test runs, and the first one's message.
-class GtkCriticals
-{
-public:
-    GtkCriticals()
-    {
-        id_ = g_log_set_handler(
-            "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
-            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
-                auto* c = static_cast<GtkCriticals*>(self);
-                if (c->count++ == 0)
-                    c->first = message ? message : "";
-            },
-            this);
-    }
-    ~GtkCriticals() { g_log_remove_handler("Gtk", id_); }
-    GtkCriticals(const GtkCriticals&) = delete;
-    GtkCriticals& operator=(const GtkCriticals&) = delete;
-
-    int count = 0;
-    std::string first;
-
-private:
-    guint id_ = 0;
-};
-
 // An editable combo box being edited: the dark face leaves the text to GTK's
 // entry, which sits in the combo's inner box and is drawn over the face.
 TEST_P(DarkDrawingGui, AnEditedComboBoxShowsItsTextInTheEntry)
 {
     const int s = GetParam();
-    GtkCriticals criticals;
+    xtest::GtkCriticals criticals;
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(win.get(), 300 * s, 120 * s, plat::kStyleTitled, false, nullptr));
     win->isOpen = true;
     win->nsWindow->SetTitle("Dark combo box");
