@@ -18,6 +18,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
@@ -62,28 +63,14 @@ protected:
     {
         if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
             GTEST_SKIP() << "no X display";
-        char pattern[] = "/tmp/klangor-newopen-gui-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        setenv("HOME", root_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
-        WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
-                           std::to_string(time(nullptr) + 86400).c_str());
-        WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersionText);
-        testfonts::PinDejaVu();
-        char* argv[] = {program_.data(), nullptr};
-        BuildProgramArgs(1, argv);
-        ASSERT_TRUE(plat::gtk::Start());
-        plat::gtk::UseDisplayScreens();
+        root_ = MakeGuiSandbox("klangor-newopen-gui");
+        ASSERT_FALSE(root_.empty());
+        MarkInstalledAndCurrent();
+        ASSERT_TRUE(StartGuiProgram());
         ASSERT_TRUE(input_.Usable()) << "libXtst is missing";
         delegate_ = std::make_unique<LAppDelegate>();
-        delegate_->WillFinishLaunching();
-        delegate_->DidFinishLaunching();
-        ASSERT_FALSE(delegate_->TerminationRequested());
-        window_ = delegate_->pMainDialog;
-        ASSERT_TRUE(window_ && window_->view);
+        window_ = LaunchMainWindow(*delegate_);
+        ASSERT_NE(window_, nullptr);
         // Let the start-up command run (nothing to open).
         xtest::RunFor(300);
     }
@@ -128,7 +115,6 @@ protected:
         return true;
     }
 
-    std::string program_ = "klangor";
     std::string root_;
     xtest::Input input_;
     std::unique_ptr<LAppDelegate> delegate_;

@@ -48,13 +48,8 @@ protected:
     {
         if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
             GTEST_SKIP() << "no X display";
-        char pattern[] = "/tmp/klangor-open-gui-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        setenv("HOME", root_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
+        root_ = MakeGuiSandbox("klangor-open-gui");
+        ASSERT_FALSE(root_.empty());
         MarkInstalledAndCurrent();
         song_ = root_ + "/song one.wav";
         other_ = root_ + "/Other.wav";

@@ -14,6 +14,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 
@@ -60,19 +61,12 @@ protected:
     {
         if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
             GTEST_SKIP() << "no X display";
-        char pattern[] = "/tmp/klangor-save-gui-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        setenv("HOME", root_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
-        WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
-                           std::to_string(time(nullptr) + 86400).c_str());
-        WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersionText);
+        root_ = MakeGuiSandbox("klangor-save-gui");
+        ASSERT_FALSE(root_.empty());
+        MarkInstalledAndCurrent();
         // The format settings stay away: the panel is what is driven here.
         WriteSettingString(kSettingsCurrentUser, "Settings", "uppressSaveAsFormatPrompt", "1");
-        WriteSettingString(kSettingsCurrentUser, "Settings", "SaveAsDir", pattern);
+        WriteSettingString(kSettingsCurrentUser, "Settings", "SaveAsDir", root_.c_str());
         song_ = root_ + "/song.wav";
         ASSERT_EQ(
             system(("sox -n -r 22050 -c 2 -b 16 '" + song_ + "' synth 2 sine 440 sine 660 vol 0.5").c_str()),
@@ -98,18 +92,13 @@ TEST_F(MainDialogSaveGui, SaveAsTakesATypedNameAndTheWindowShowsTheSavedFile)
 {
     std::string program = "klangor";
     char* argv[] = {program.data(), song_.data(), nullptr};
-    BuildProgramArgs(2, argv);
-    ASSERT_TRUE(plat::gtk::Start());
-    plat::gtk::UseDisplayScreens();
+    ASSERT_TRUE(StartGuiProgram(2, argv));
     xtest::Input input;
     ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     {
         LAppDelegate delegate;
-        delegate.WillFinishLaunching();
-        delegate.DidFinishLaunching();
-        ASSERT_FALSE(delegate.TerminationRequested());
-        MainDialog* window = delegate.pMainDialog;
-        ASSERT_TRUE(window && window->view);
+        MainDialog* window = LaunchMainWindow(delegate);
+        ASSERT_NE(window, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return window->GetActiveFileWindow() != nullptr; }, 15000));
 
         const std::string copy = root_ + "/take two.wav";

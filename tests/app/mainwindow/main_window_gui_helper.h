@@ -10,8 +10,24 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/pinned_fonts.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
+
+// A fresh folder "/tmp/<name>-XXXXXX" made HOME and the XDG config, data and
+// cache homes, so settings and caches stay out of the user's; empty when it
+// could not be made.
+inline std::string MakeGuiSandbox(const char* name)
+{
+    std::string root = std::string("/tmp/") + name + "-XXXXXX";
+    if (!mkdtemp(root.data()))
+        return {};
+    setenv("HOME", root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    return root;
+}
 
 // An install date ahead and the current version, so no first-run or
 // what's-new prompt comes up over the window.
