@@ -248,9 +248,6 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
     // 15.
     WriteSettingString(kSettingsCurrentUser, "Settings", "FirstRun", "1");
     window->ready = true;
-    // Open from here on: the window's own paint controls (status bar, logo
-    // panel) draw only in an open window.
-    window->isOpen = true;
     window->UpdateControls();
     LResizable::FitToScreen(window, window);
     // 16.
