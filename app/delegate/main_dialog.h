@@ -13,6 +13,7 @@
 #include "audio/io/commands/file_command_host.h"
 #include "audio/io/commands/file_names.h"
 #include "audio/io/commands/open_file.h"
+#include "editor/commands/editor_frame.h"
 #include "core/threads/single_instance.h"
 #include "editor/furniture/menus/main_menu_table.h"
 #include "editor/furniture/player/player_panel.h"
@@ -33,6 +34,7 @@
 
 class KRFileWindow;
 class KRTabbedFileWindow;
+class LPaintContext;
 class LOrvoLogoBackgroundControl;
 class LOrvoLogoQRBackgroundControl;
 
@@ -49,6 +51,20 @@ constexpr int kMaxOpenFiles = 45;
 // The analysis listener's target id.
 constexpr uint32_t kAnalysisResultCommand = 450;
 
+// The project's auto-save: the file written while working (A) and the
+// backup of what an earlier run left (B), whole paths.
+struct KRAutoSave
+{
+    std::string name;
+    std::string backupPath;
+    std::string autoSavePath;
+    bool overwriteAllowed = false;
+    bool flag = false;
+};
+
+// The command of the stored play speed ("Settings"/"PlaySpeed", 0-8, default 3).
+int32_t GetPlaySpeedCommandId();
+
 // The title of a command as the separate-channel question names it (first
 // row with the id), or null.
 const char* CommandTitleFor(int command);
@@ -57,7 +73,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public LClipboardDataProvider,
                    public LWindowEventHandler,
                    public LFileCommandHost,
-                   public KRTabContainerOwner
+                   public KRTabContainerOwner,
+                   public KREditorFrame
 {
 public:
     MainDialog();
@@ -143,13 +160,13 @@ public:
     std::vector<int32_t> toolBarCommandIds;
 
     // The document containers and the list lock ---------------------------
-    KRFileWindow* GetActiveFileWindow();
-    KRFileWindow* GetCurrentFileWindow();
+    KRFileWindow* GetActiveFileWindow() override;
+    KRFileWindow* GetCurrentFileWindow() override;
     // The walk bracket: raises the use count; the release lowers it and, at
     // 0 with a deferred removal, takes closed windows out.
-    std::vector<KRTabbedFileWindow*>& LockFileWindowList();
-    void UnlockFileWindowList();
-    int32_t GetCloseState() const { return closeState; }
+    std::vector<KRTabbedFileWindow*>& LockFileWindowList() override;
+    void UnlockFileWindowList() override;
+    int32_t GetCloseState() const override { return closeState; }
     int GetOpenFileCount() const;
     bool CheckOpenFileLimit();
     bool IsDocumentAreaHidden() override;
@@ -264,7 +281,7 @@ public:
     virtual int32_t RecorderState() { return 0; } // 1 recording, 2 paused
     virtual void UpdatePauseScrubButton() {}
     virtual void ShowEffectsMenu(LMenu*) {}
-    virtual void UpdateUndoRedoLabels() {}
+    void UpdateUndoRedoLabels() override {}
     virtual void UpdateCommandBar() {}
     virtual void SetSideBarTopicHidden(int, bool) {}
     virtual void RefreshAssistantBar() {}
@@ -383,6 +400,87 @@ public:
     bool IsClosing() override;
     // The files the last use of the Open File dialog opened.
     std::vector<std::string> dialogOpenedFiles;
+
+    // The editor frame (main_dialog_frame.cpp, main_dialog_undo.cpp,
+    // main_dialog_transport.cpp) ---------------------------------------------
+    void ShowHelp() override;
+    // Which wizard or dialog runs; the help topic follows them.
+    virtual bool IsBatchConverterRunning() { return false; }
+    virtual bool IsNoiseRemovalWizardRunning() { return false; }
+    virtual bool IsRingtoneDialogRunning() { return false; }
+    virtual bool IsVideoExportWizardRunning() { return false; }
+    // The player panel's band at the window's bottom and its top line.
+    void PaintBackground(LPaintContext& context);
+    void AutoTrim() override {}
+    void DisableAutoTrimRegions() override {}
+    void PreviewSavedFile() override {}
+    void BookmarkInsertedFile(KRFileWindow*, LSoundTime, LSoundTime) override {}
+    bool IsAllFilesSelected() override { return allFilesSelected; }
+    bool ConformToSaveFormat(const char*, LCutListAudio*) override { return false; }
+    int BuildSoundCacheForSave(const char*, KRFileWindow*, LCutListAudio*, LMP3LosslessContext*) override
+    {
+        return 2;
+    }
+    void NotifyTranscriptEditor(KRFileWindow*) override {}
+    void RenameProjectFile(const char* newPath, const char* oldPath) override;
+    int AutoSaveProject() override;
+    KRProject* GetProject() override { return &project; }
+    const KRProject* GetProject() const override { return &project; }
+    bool StopTransport(bool userRequest) override;
+    bool StopTransport() override { return StopTransport(true); }
+    void PlayFromCursor() override { Play(-1); }
+    bool IsPlaying() override;
+    bool IsLoopPlay() override { return loopPlay; }
+    void SetLoopPlay(bool on) override;
+    bool IsRecording() override;
+    void RefreshActiveFileState(KRFileWindow* window) override;
+    void UpdateSelectionStatus() override {}
+    void UpdateCommandBarStates() override { UpdateCommandBar(); }
+    void UpdatePlaySpeedChecks() override;
+    void RefreshRegions() override {}
+    bool SaveProject() override { return SaveOpenProject(); }
+    bool SaveProjectToPath(const char* path) override { return SaveOpenProjectToPath(path); }
+    bool SaveProjectAs() override { return false; }
+    void ExportToVideo() override {}
+    void DeleteRegionsInRange(LSoundTime, LSoundTime) override {}
+    bool ShowNewFileWindow(std::unique_ptr<KRFileWindow>) override { return false; }
+    void NoteAction(uint32_t action) override { assistantActions.NoteAction(action); }
+    void ShowLowDiskSpaceMessage() override;
+    RegionList* ProjectRegions() override { return &project.regions; }
+    // Shows a new file window: the open-file limit, the arrangement settings,
+    // the file-dependent views and the silence suggestions.
+    bool AddFileWindow(std::unique_ptr<KRFileWindow> window);
+    virtual void CascadeFileWindows() {}
+    // Undo (9401) and Redo (9402); false for other commands.
+    bool HandleUndoRedoCommand(int command);
+    void UndoCommand();
+    void RedoCommand();
+    // The message bar with one link, close command 11001, style 0.
+    void ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind);
+    // The transport and the tool bar as the audio engine and the recorder
+    // will answer them; until they land nothing plays or records.
+    virtual bool IsPlayerPlaying() { return false; }
+    virtual bool RecorderActive() { return RecorderState() == 1 || RecorderState() == 2; }
+    virtual bool StopRecording(bool userRequest);
+    virtual void StopPlayback() {}
+    virtual void Play(LSoundTime) {}
+    // "Recorder"/"Mode" (default 3: playback goes on when a take stops).
+    virtual int32_t RecordMode();
+    // The running guided tutorial's step, 0 when none runs.
+    virtual int32_t GuideStep() { return 0; }
+    virtual void ShowToolbarButtonCallout(int command, int tab, const char* text);
+    // The project file's writer: 0 on success, else an error number.
+    virtual int WriteProjectFile(const char* path);
+    // The idle caption of status-bar part 0.
+    const char* IdleCaption() const { return "Klangor"; }
+
+    // The editor frame's state.
+    bool allFilesSelected = false;
+    bool loopPlay = false;
+    bool recordingInProgress = false;
+    LAssistantBarActions assistantActions;
+    KRAutoSave autoSave;
+    std::vector<std::pair<int, std::string>> toolbarCallouts;
 
 private:
     // Takes the container's windows and pane out of the document host.

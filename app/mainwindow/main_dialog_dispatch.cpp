@@ -163,6 +163,8 @@ void MainDialog::OnCommand(int command, int extraDetail)
             break;
         if (HandleNewOpenCommand(command))
             break;
+        if (HandleUndoRedoCommand(command))
+            break;
         if (!RunFallThrough(command, extraDetail))
             LDocumentHostMainWindow::OnCommand(command, extraDetail);
         break;

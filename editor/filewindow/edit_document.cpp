@@ -238,6 +238,38 @@ void KREditDocument::DiscardLastUndoState()
     undoIndex = Previous(undoIndex);
 }
 
+void KREditDocument::CopyStateFrom(uint32_t s, bool fromHistory, RegionList* projectRegions)
+{
+    s %= kUndoRingSize;
+    const UndoSlot& slot = undoRing[s];
+    modified = 1;
+    projectModified = 1;
+    sound = slot.sound;
+    modified = slot.modified;
+    projectModified = slot.projectModified;
+    const UndoSlot& place = undoRing[fromHistory ? Previous(s) : s];
+    lowFrequency = place.lowFrequency;
+    highFrequency = place.highFrequency;
+    spectralSelection = place.spectralSelection;
+    cursor = place.cursor;
+    selectionStart = place.selectionStart;
+    selectionEnd = place.selectionEnd;
+    if (!IsSelectionEffective())
+        selectionStart = selectionEnd = cursor;
+    viewStart = slot.viewStart;
+    viewEnd = slot.viewEnd;
+    CopyBookmarkList(&bookmarks, slot.bookmarks);
+    CopyRegionList(&regions, slot.regions);
+    if (projectRegions)
+        CopyRegionList(projectRegions, slot.regions);
+}
+
+void KREditDocument::AdvanceOldestIfEmpty()
+{
+    if (!undoRing[oldestUndoSlot % kUndoRingSize].HoldsState())
+        oldestUndoSlot = Next(oldestUndoSlot, 1);
+}
+
 const LCutListAudio* GetDocumentCutList(const KREditDocument* document)
 {
     if (document)

@@ -130,6 +130,13 @@ public:
 
     LAtomicCounter& RefCount() { return referenceCount; }
 
+    // Undo and Redo of the editor frame: the state of slot s (sound, changed
+    // bytes, view, bookmarks, the project's regions); selection, channels and
+    // cursor from the slot before s for a jump of the history list.
+    void CopyStateFrom(uint32_t s, bool fromHistory, RegionList* projectRegions);
+    // The oldest state moves on when its slot was emptied.
+    void AdvanceOldestIfEmpty();
+
     const UndoSlot& Slot(uint32_t i) const { return undoRing[i % kUndoRingSize]; }
     uint32_t UndoIndex() const { return uint32_t(undoIndex); }
     uint32_t OldestUndoSlot() const { return uint32_t(oldestUndoSlot); }

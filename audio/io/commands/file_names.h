@@ -32,4 +32,6 @@ public:
 
     std::vector<KREditDocumentPtr> documents;
     bool modified = false;
+    // The regions of all files (the project's first region list).
+    RegionList regions;
 };

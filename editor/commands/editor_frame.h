@@ -1,0 +1,159 @@
+#pragma once
+
+// The main window as file windows, editing commands and dialogs see it. The
+// editor sits below the application, so the main window implements this
+// interface and the editing code calls it only through here. The frame side
+// also keeps the undo machinery every edit goes through (undo points, Undo,
+// Redo, the after-edit checks) and the guards that pick the window an edit
+// may act on.
+
+#include "audio/storage/cut_list.h"
+#include "editor/filewindow/edit_document.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class KRFileWindow;
+class KRTabbedFileWindow;
+class KRProject;
+class LMP3LosslessContext;
+class LTaskContext;
+
+// Action bits the assistant bar records.
+constexpr uint32_t kActionDelete = 32;
+constexpr uint32_t kActionSplit = 1024;
+constexpr uint32_t kActionCopy = 2048;
+constexpr uint32_t kActionPaste = 4096;
+constexpr uint32_t kActionFinishedEdit = 0x80000;
+
+// The undo ring's "go back to the newest state" target.
+constexpr int kUndoNewest = -1;
+
+class KREditorFrame
+{
+public:
+    virtual ~KREditorFrame();
+
+    // The services, in their fixed order. Operations whose work comes with a
+    // later part of the main window do nothing and answer "not done".
+    virtual void AutoTrim() = 0;
+    virtual void DisableAutoTrimRegions() = 0;
+    virtual void PreviewSavedFile() = 0;
+    virtual void BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end) = 0;
+    virtual std::vector<KRTabbedFileWindow*>& LockFileWindowList() = 0;
+    virtual void UnlockFileWindowList() = 0;
+    virtual int32_t GetCloseState() const = 0;
+    virtual bool IsAllFilesSelected() = 0;
+    // Converts the active file to what the save path's format takes; false
+    // when nothing was converted.
+    virtual bool ConformToSaveFormat(const char* path, LCutListAudio* sound) = 0;
+    // 0 done, 1 cancelled, 2 failed (or not done).
+    virtual int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound,
+                                       LMP3LosslessContext* context) = 0;
+    virtual void NotifyTranscriptEditor(KRFileWindow* window) = 0;
+    // A file of the project was renamed: its regions follow.
+    virtual void RenameProjectFile(const char* newPath, const char* oldPath) = 0;
+    // 0 on success, else an error number.
+    virtual int AutoSaveProject() = 0;
+    virtual KRFileWindow* GetActiveFileWindow() = 0;
+    virtual KRFileWindow* GetCurrentFileWindow() = 0;
+    virtual KRProject* GetProject() = 0;
+    virtual const KRProject* GetProject() const = 0;
+    // Stops recording and playback; false while recording goes on.
+    virtual bool StopTransport(bool userRequest) = 0;
+    virtual void PlayFromCursor() = 0;
+    virtual bool IsPlaying() = 0;
+    virtual bool IsLoopPlay() = 0;
+    virtual void SetLoopPlay(bool on) = 0;
+    virtual bool IsRecording() = 0;
+    virtual void UpdateFileDependentViews(bool newFile) = 0;
+    virtual void RefreshActiveFileState(KRFileWindow* window) = 0;
+    virtual void AddRecentFile(const char* path) = 0;
+    virtual void UpdateUndoRedoLabels() = 0;
+    virtual void UpdateSelectionStatus() = 0;
+    virtual void UpdateCommandBarStates() = 0;
+    virtual void UpdatePlaySpeedChecks() = 0;
+    virtual void ReservedFrameSlot() {}
+    virtual void RefreshRegions() = 0;
+    virtual bool SaveProject() = 0;
+    virtual bool SaveProjectToPath(const char* path) = 0;
+    virtual bool SaveProjectAs() = 0;
+    virtual void ExportToVideo() = 0;
+    virtual void DeleteRegionsInRange(LSoundTime start, LSoundTime end) = 0;
+    // Shows a window made for a new sound; false when it was not taken.
+    virtual bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) = 0;
+    virtual void NoteAction(uint32_t action) = 0;
+    virtual void ShowLowDiskSpaceMessage() = 0;
+
+    // Steps of the main window the editing code runs; the refresh of the
+    // active file fills them.
+    virtual void RunSilenceDetection() {}
+    virtual void RunTrimAnalysis() {}
+    // The open project's region list (undo states keep a copy), or null.
+    virtual RegionList* ProjectRegions() { return nullptr; }
+
+    // Undo points ---------------------------------------------------------
+    // Saves the window's state as the newest undo state; in separate-channel
+    // editing also takes the edited channel out. False when the edit may not go on.
+    bool CreateUndoPoint(KRFileWindow* window, const char* name, bool push, bool markModified, int64_t task);
+    bool CreateUndoPointForActive(const char* name, bool push, KRFileWindow** out);
+    // Undo: back to the state before the last action, or to a slot of the
+    // history list (target >= 0).
+    bool RestoreUndoState(KRFileWindow* window, int target);
+    bool RestoreUndoStateForActive(int target);
+    bool RedoUndoState(int target);
+    void DiscardLastUndoState(KRFileWindow* window);
+    void DiscardLastUndoStateForActive();
+    // An edit that was not committed: the state of its undo point comes back,
+    // the point and the slot after it are emptied and the ring steps back, so
+    // the states before it stay as they were.
+    void RevertUncommittedEdit(KRFileWindow* window);
+    // The checks after an edit; false when the user declined (the caller restores).
+    bool FinishEditAction(KRFileWindow* window, int64_t task);
+    bool FinishEditForActive();
+
+    // Edit guards ---------------------------------------------------------
+    // The active window when it holds audio, its volume has room for an edit
+    // and the transport stopped; its selection covers the file when empty.
+    KRFileWindow* GetEditableFileWindow();
+
+    // The full sound of a stereo file while one channel is edited on its own.
+    LCutListAudio savedFullSound;
+    // Whether the running edit works on one channel of the window.
+    static bool IsSeparateChannelEdit(const KRFileWindow* window);
+
+protected:
+    // The separate-channel steps the edit runs; their work comes with the
+    // separate-channel editing code. Until then they refuse (false) while the
+    // window edits one channel, so such an edit is never done on the whole sound.
+    virtual bool ExtractSeparateChannel(KRFileWindow* window, int64_t task);
+    virtual bool MergeSeparateChannel(KRFileWindow* window, int64_t task);
+    virtual void DropSavedFullSound();
+};
+
+// A native view in a view tree, not being closed, with a document.
+bool IsUsableFileWindow(const KRFileWindow* window);
+
+// KRFileWindow's edit tests as the guards use them.
+bool FileWindowHasAudio(const KRFileWindow* window);
+// The working folder's volume has room for the document (the box tells when not).
+bool CheckDiskSpaceForEdit(KRFileWindow* window);
+void SelectAllIfEmpty(KRFileWindow* window);
+
+// "ContextMenu"/"RecentEffect0" and "RecentEffect1": the two most recent effects.
+void RecordRecentEffect(int32_t command);
+
+// The assistant bar's list of performed actions in the order first done.
+class LAssistantBarActions
+{
+public:
+    // Appends a new bit; a known one only sets the already-done flag.
+    void NoteAction(uint32_t action);
+    const std::vector<uint32_t>& Actions() const { return actions_; }
+    bool LastWasKnown() const { return lastWasKnown_; }
+
+private:
+    std::vector<uint32_t> actions_;
+    bool lastWasKnown_ = false;
+};
