@@ -378,7 +378,7 @@ public:
     // Puts a window object on the deferred-deletion list, emptied by a post.
     void DeferDeletion(LWindowDeleteChildSafeListItemBase* item);
     // Neighbours that answer "nothing to do" until their parts land.
-    virtual bool StopTransportForSave() { return true; }
+    virtual bool StopTransportForSave() { return StopTransport(true); }
     virtual bool SaveOpenProject() { return false; }
     virtual bool SaveOpenProjectToPath(const char*) { return false; }
     KRSaveState saveState;
@@ -423,6 +423,8 @@ public:
     }
     void NotifyTranscriptEditor(KRFileWindow*) override {}
     void RenameProjectFile(const char* newPath, const char* oldPath) override;
+    // Refills the region list window when it is open (it comes with its window).
+    virtual void RefreshRegionListDialog() {}
     int AutoSaveProject() override;
     KRProject* GetProject() override { return &project; }
     const KRProject* GetProject() const override { return &project; }

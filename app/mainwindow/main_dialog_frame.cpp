@@ -112,7 +112,7 @@ void MainDialog::RenameProjectFile(const char* newPath, const char* oldPath)
         changed = true;
     }
     if (changed)
-        RefreshRegions();
+        RefreshRegionListDialog();
 }
 
 bool MainDialog::AddFileWindow(std::unique_ptr<KRFileWindow> window)

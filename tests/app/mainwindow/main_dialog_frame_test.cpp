@@ -6,6 +6,7 @@
 #include "app/delegate/main_dialog.h"
 
 #include "app/mainwindow/tabbed_file_window.h"
+#include "audio/analysis/cache_retention.h"
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
 #include "editor/commands/undo_transaction.h"
@@ -26,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fstream>
@@ -67,7 +69,16 @@ public:
     void UpdatePauseScrubButton() override { log.push_back("pause/scrub"); }
     int32_t GuideStep() override { return guideStep; }
     void RefreshRegions() override { log.push_back("regions"); }
+    void RefreshRegionListDialog() override { log.push_back("region list"); }
     void UpdateUndoRedoLabels() override { ++labelRefreshes; }
+    void CascadeFileWindows() override { log.push_back("cascade"); }
+    void TileHorizontally() override { log.push_back("tile"); }
+    void UpdateFileDependentViews(bool newFile) override
+    {
+        log.push_back(newFile ? "views (new file)" : "views");
+        MainDialog::UpdateFileDependentViews(newFile);
+    }
+    void RunSilenceDetection() override { log.push_back("silence"); }
     int WriteProjectFile(const char* path) override
     {
         ++writes;
@@ -239,8 +250,9 @@ TEST_F(MainDialogFrame, BackgroundBandAndLineSitAboveTheBarsAtEachScale)
         EXPECT_EQ(p.At(left, top + 2), band);
         EXPECT_EQ(p.At(left - 1, top + 2), none) << "left of the file-window area";
         EXPECT_EQ(p.At(w / 2, top - 1), none);
-        if (bottom + 1 < h)
+        if (bottom + 1 < h) {
             EXPECT_EQ(p.At(w / 2, bottom + 1), none) << "below the band";
+        }
         window.DestroyWindow();
         while (platform::RunLoop::Step(false)) {
         }
@@ -313,7 +325,7 @@ TEST_F(MainDialogFrame, RenamedFileCarriesItsRegionsWholeAndExactly)
     EXPECT_EQ(it->fileName, "/music/other.wav");
     ++it;
     EXPECT_EQ(it->fileName.substr(0, 6), "/MUSIC");
-    EXPECT_EQ(window.log, std::vector<std::string>{"regions"});
+    EXPECT_EQ(window.log, std::vector<std::string>{"region list"});
     window.log.clear();
     window.RenameProjectFile("/x.wav", "/nothing.wav");
     EXPECT_TRUE(window.log.empty()) << "no region changed, no refresh";
@@ -389,6 +401,275 @@ TEST_F(MainDialogUndo, FortyEditsAllowTwentyEightUndosAndRedosBackToTheLastEdit)
     ASSERT_EQ(window_.toolbarCallouts.size(), 2u);
     EXPECT_EQ(window_.toolbarCallouts[1], (std::pair<int, std::string>{9402, "No changes detected to Redo"}));
     EXPECT_EQ(d->sound.GetLength(), lengths[40]);
+}
+
+TEST_F(MainDialogFrame, TransportStopRespectsTheGuideTheRecorderAndTheRecordMode)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t recorder;
+        bool takeFlag;
+        int32_t guideStep;
+        bool user;
+        bool recordingStops;
+        const char* mode; // "Recorder"/"Mode"; null unset (3)
+        bool result;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"idle", 0, false, 0, true, true, nullptr, true, {"stop playback", "pause/scrub"}},
+        {"guide level step", 1, false, 12173, true, true, nullptr, false, {}},
+        {"guide stop step", 2, false, 12174, true, true, nullptr, false, {}},
+        {"guide step, not asked by the user",
+         1,
+         false,
+         12173,
+         false,
+         true,
+         nullptr,
+         true,
+         {"stop recording"}},
+        {"recording refuses", 1, false, 0, true, false, "1", false, {"stop recording (user)"}},
+        {"mode 3 keeps playback", 1, false, 0, true, true, nullptr, true, {"stop recording (user)"}},
+        {"other mode stops playback",
+         2,
+         false,
+         0,
+         true,
+         true,
+         "1",
+         true,
+         {"stop recording (user)", "stop playback", "pause/scrub"}},
+        {"take flag alone",
+         0,
+         true,
+         0,
+         false,
+         true,
+         "0",
+         true,
+         {"stop recording", "stop playback", "pause/scrub"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.mode)
+            WriteSettingString(kSettingsCurrentUser, "Recorder", "Mode", c.mode);
+        else
+            DeleteSetting("Recorder", "Mode");
+        FrameDialog window;
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, plat::kStyleTitled, false, nullptr));
+        window.statusBar.Create(window.view.get());
+        window.statusBar.SetPartText("Recording...", 0);
+        window.recorder = c.recorder;
+        window.recordingInProgress = c.takeFlag;
+        window.guideStep = c.guideStep;
+        window.recordingStops = c.recordingStops;
+        EXPECT_EQ(window.StopTransport(c.user), c.result);
+        EXPECT_EQ(window.log, c.log);
+        const bool idle = std::find(c.log.begin(), c.log.end(), "stop playback") != c.log.end();
+        EXPECT_STREQ(window.statusBar.GetText(0), idle ? "Klangor" : "Recording...");
+        window.DestroyWindow();
+        while (platform::RunLoop::Step(false)) {
+        }
+    }
+}
+
+TEST_F(MainDialogFrame, LowDiskSpaceNoticeLinksToTheAudioOptions)
+{
+    FrameDialog window;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, plat::kStyleTitled, false, nullptr));
+    window.ShowLowDiskSpaceMessage();
+    EXPECT_EQ(window.messageBarKind, 14);
+    EXPECT_TRUE(window.messageBar.IsShown());
+    EXPECT_EQ(window.messageBar.Text(),
+              "You are running out of disk space. You can change your working folder to a "
+              "different drive to load files or make changes to the currently open files.");
+    EXPECT_EQ(window.messageBar.buttons[0].text, "Audio Options");
+    EXPECT_EQ(window.messageBar.buttons[0].command, 9096);
+    EXPECT_EQ(window.messageBar.closeButton.command, 11001);
+    window.DestroyWindow();
+}
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        return "<missing>";
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text;
+}
+
+void Write(const std::string& path, const char* text)
+{
+    std::ofstream(path, std::ios::trunc) << text;
+}
+
+class MainDialogAutoSave : public MainDialogFrame
+{
+protected:
+    void SetUp() override
+    {
+        MainDialogFrame::SetUp();
+        window_.project.AddDocument(
+            KREditDocumentPtr::Adopt(new KREditDocument("/music/a.wav", LCutListAudio())), false);
+        a_ = folder_ + "/autosave.krp";
+        b_ = folder_ + "/autosave.bak.krp";
+        window_.autoSave.autoSavePath = a_;
+        window_.autoSave.backupPath = b_;
+    }
+    FrameDialog window_;
+    std::string a_, b_;
+};
+
+TEST_F(MainDialogAutoSave, BackupOfAnUncleanExitSurvivesUntilOverwritingIsAllowed)
+{
+    Write(a_, "last auto-save\n");
+    Write(b_, "backup left by a crash\n");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(window_.AutoSaveProject(), EEXIST);
+        EXPECT_EQ(Contents(a_), "last auto-save\n") << "not rewritten";
+        EXPECT_EQ(Contents(b_), "backup left by a crash\n");
+        EXPECT_EQ(window_.writes, 0);
+    }
+    // A write that fails still keeps the backup.
+    window_.autoSave.overwriteAllowed = true;
+    window_.writeError = ENOSPC;
+    EXPECT_EQ(window_.AutoSaveProject(), ENOSPC);
+    EXPECT_EQ(Contents(b_), "backup left by a crash\n");
+    EXPECT_EQ(Contents(a_), "<missing>");
+    window_.writeError = 0;
+    EXPECT_EQ(window_.AutoSaveProject(), 0);
+    EXPECT_EQ(Contents(a_), "project 2\n");
+    EXPECT_EQ(Contents(b_), "<missing>") << "deleted after a good write";
+}
+
+TEST_F(MainDialogAutoSave, EarlierAutoSaveBecomesTheBackupUntilTheWriteSucceeds)
+{
+    struct Case
+    {
+        const char* name;
+        bool otherDevice; // A on /dev/shm: the move is a copy and a deletion
+    } cases[] = {{"same file system", false}, {"across file systems", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherDevice) {
+            char tmpl[] = "/dev/shm/klangor-autosave-XXXXXX";
+            if (!mkdtemp(tmpl))
+                GTEST_SKIP() << "no /dev/shm";
+            struct stat shm, tmp;
+            ASSERT_EQ(stat(tmpl, &shm), 0);
+            ASSERT_EQ(stat(folder_.c_str(), &tmp), 0);
+            if (shm.st_dev == tmp.st_dev) {
+                rmdir(tmpl);
+                GTEST_SKIP() << "/dev/shm is on the same file system";
+            }
+            a_ = std::string(tmpl) + "/autosave.krp";
+            window_.autoSave.autoSavePath = a_;
+        }
+        window_.writes = 0;
+        Write(a_, "earlier auto-save\n");
+        window_.writeError = EIO;
+        EXPECT_EQ(window_.AutoSaveProject(), EIO);
+        EXPECT_EQ(Contents(a_), "<missing>");
+        EXPECT_EQ(Contents(b_), "earlier auto-save\n") << "kept while no good write exists";
+        // The next attempt finds the backup: it waits for overwriting.
+        window_.writeError = 0;
+        EXPECT_EQ(window_.AutoSaveProject(), EEXIST);
+        window_.autoSave.overwriteAllowed = true;
+        EXPECT_EQ(window_.AutoSaveProject(), 0);
+        EXPECT_EQ(Contents(a_), "project 2\n");
+        EXPECT_EQ(Contents(b_), "<missing>");
+        window_.autoSave.overwriteAllowed = false;
+        // A good first write leaves no backup behind.
+        Write(a_, "earlier auto-save\n");
+        EXPECT_EQ(window_.AutoSaveProject(), 0);
+        EXPECT_EQ(Contents(a_), "project 3\n");
+        EXPECT_EQ(Contents(b_), "<missing>");
+        if (c.otherDevice) {
+            unlink(a_.c_str());
+            rmdir(a_.substr(0, a_.rfind('/')).c_str());
+        }
+    }
+}
+
+TEST_F(MainDialogAutoSave, WithoutDocumentsTheAutoSaveGoesOnlyWhenOverwritingIsAllowed)
+{
+    window_.project.documents.clear();
+    Write(a_, "old\n");
+    EXPECT_EQ(window_.AutoSaveProject(), 0);
+    EXPECT_EQ(Contents(a_), "old\n");
+    window_.autoSave.overwriteAllowed = true;
+    EXPECT_EQ(window_.AutoSaveProject(), 0);
+    EXPECT_EQ(Contents(a_), "<missing>");
+    EXPECT_EQ(window_.writes, 0);
+}
+
+TEST_F(MainDialogUndo, LowSpaceAfterAnEditWarnsAndShowsTheNotice)
+{
+    const std::string wav = MakeWav("low.wav", "1");
+    ASSERT_TRUE(window_.OpenFile(wav.c_str()));
+    KRFileWindow* w = window_.GetActiveFileWindow();
+    ASSERT_TRUE(IsUsableFileWindow(w));
+    const std::string work = folder_ + "/work";
+    mkdir(work.c_str(), 0700);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir", "0");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "WorkingFolder", work.c_str());
+    SetFreeDiskSpaceProbe([](const char*) { return uint64_t(1000); });
+    alerts_.clear();
+    UndoTransaction t(&window_);
+    ASSERT_TRUE(t.Begin("Delete"));
+    w->Document()->sound.DeleteRange(0, 100);
+    EXPECT_TRUE(t.Commit()) << "the edit stands; only saving it is in doubt";
+    t.End();
+    SetFreeDiskSpaceProbe(nullptr);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0],
+              "Low Disk Space|The last action you performed to the file \"" + wav +
+                  "\" might not be saved because you have very low free disk space. Please try saving "
+                  "the file to a different location or making more space by removing unwanted files "
+                  "then try again.");
+    EXPECT_EQ(window_.messageBarKind, 14);
+    EXPECT_EQ(w->Document()->sound.GetLength(), 44000);
+    EXPECT_EQ(window_.assistantActions.Actions(), std::vector<uint32_t>{kActionFinishedEdit});
+}
+
+TEST_F(MainDialogFrame, NewFileWindowsRespectTheLimitAndTheArrangementSettings)
+{
+    struct Case
+    {
+        const char* arrange;   // "Settings"/"AutoArrangeWindows"; null unset
+        const char* detection; // "Settings"/"SilenceDetectionEnable"; null unset
+        std::vector<std::string> log;
+    } cases[] = {
+        {nullptr, nullptr, {"views (new file)", "silence"}},
+        {"1", "0", {"cascade", "views (new file)", "tile"}},
+        {"0", "1", {"views (new file)", "silence"}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [name, value] :
+             {std::pair<const char*, const char*>{"AutoArrangeWindows", c.arrange},
+              {"SilenceDetectionEnable", c.detection}}) {
+            if (value)
+                WriteSettingString(kSettingsCurrentUser, "Settings", name, value);
+            else
+                DeleteSetting("Settings", name);
+        }
+        FrameDialog window;
+        EXPECT_TRUE(window.AddFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr)));
+        // The views' own refresh is not what is asked here.
+        window.log.erase(std::remove(window.log.begin(), window.log.end(), "pause/scrub"), window.log.end());
+        EXPECT_EQ(window.log, c.log);
+        EXPECT_EQ(window.GetOpenFileCount(), 1);
+    }
+    FrameDialog full;
+    for (int i = 0; i < 45; ++i)
+        full.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr));
+    full.log.clear();
+    alerts_.clear();
+    EXPECT_FALSE(full.AddFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/b.wav", nullptr)));
+    EXPECT_TRUE(full.log.empty());
+    EXPECT_EQ(full.GetOpenFileCount(), 45);
+    ASSERT_EQ(alerts_.size(), 1u);
 }
 
 } // namespace
