@@ -672,4 +672,25 @@ TEST_F(MainDialogFrame, NewFileWindowsRespectTheLimitAndTheArrangementSettings)
     ASSERT_EQ(alerts_.size(), 1u);
 }
 
+TEST_F(MainDialogFrame, CurrentWindowStaysVisibleWhileClosingAndUndoNeedsAFile)
+{
+    FrameDialog window;
+    alerts_.clear();
+    window.OnCommand(9401, 0);
+    window.OnCommand(9402, 0);
+    EXPECT_EQ(alerts_.size(), 2u) << "the open-a-file prompt for each";
+    EXPECT_TRUE(window.toolbarCallouts.empty());
+
+    window.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr));
+    KRFileWindow* w = window.GetCurrentFileWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(window.GetActiveFileWindow(), w);
+    window.LockFileWindowList();
+    window.CloseFileWindow(w); // deferred while the list is held
+    EXPECT_EQ(window.GetActiveFileWindow(), nullptr);
+    EXPECT_EQ(window.GetCurrentFileWindow(), w);
+    window.UnlockFileWindowList();
+    EXPECT_EQ(window.GetCurrentFileWindow(), nullptr);
+}
+
 } // namespace

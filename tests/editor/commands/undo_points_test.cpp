@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,7 @@ public:
 
     // The separate-channel steps as the channel code will fill them.
     bool fillChannelSteps = false;
+    bool mergeOk = true; // false: the user declined the length change
     bool ExtractSeparateChannel(KRFileWindow* w, int64_t task) override
     {
         if (!fillChannelSteps)
@@ -115,7 +117,7 @@ public:
         if (!fillChannelSteps)
             return KREditorFrame::MergeSeparateChannel(w, task);
         log.push_back("merge");
-        return true;
+        return mergeOk;
     }
     void DropSavedFullSound() override
     {
@@ -363,6 +365,19 @@ TEST_F(UndoPoints, SeparateChannelStepsRunInPlaceAndRefuseUntilFilled)
     EXPECT_TRUE(Delete(100));
     EXPECT_EQ(frame.log,
               (std::vector<std::string>{"labels", "extract", "merge", "refresh", "autosave", "note 524288"}));
+    EXPECT_EQ(d->sound.GetLength(), 900);
+
+    // A declined merge ends the edit uncommitted: the sound comes back.
+    frame.mergeOk = false;
+    const uint32_t before = d->UndoIndex();
+    frame.log.clear();
+    EXPECT_FALSE(Delete(100));
+    EXPECT_EQ(d->sound.GetLength(), 900);
+    EXPECT_EQ(d->UndoIndex(), before);
+    EXPECT_EQ(std::vector<std::string>(frame.log.begin(), frame.log.begin() + 3),
+              (std::vector<std::string>{"labels", "extract", "merge"}));
+    EXPECT_EQ(std::count(frame.log.begin(), frame.log.end(), "drop"), 1) << "the saved full sound goes";
+    EXPECT_EQ(std::count(frame.log.begin(), frame.log.end(), "autosave"), 0);
 }
 
 // The disk test needs more than length x 4 x channels free bytes.
@@ -479,6 +494,31 @@ TEST(EditRecords, AssistantBarKeepsEachActionOnceInFirstOrder)
         EXPECT_EQ(bar.LastWasKnown(), s.known) << s.bit;
     }
     EXPECT_EQ(bar.Actions(), (std::vector<uint32_t>{kActionCopy, kActionPaste, kActionFinishedEdit}));
+}
+
+TEST_F(UndoPoints, HistoryListJumpsLandOnTheChosenStateAndHandOverToRedo)
+{
+    LCutListAudio take;
+    MakeTake(8000, &take);
+    KRFileWindow* w = Open(take);
+    KREditDocument* d = w->Document();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Delete(1000));
+    ASSERT_EQ(d->UndoIndex(), 4u); // slots 1..4: Load, before edits 1, 2 and 3
+    // Back to the state from before edit 2 (slot 3).
+    EXPECT_TRUE(frame.RestoreUndoState(w, 3));
+    EXPECT_EQ(d->sound.GetLength(), 7000);
+    EXPECT_EQ(d->UndoIndex(), 2u);
+    EXPECT_STREQ(d->Slot(5).actionName, "Redo") << "the state before the jump, for Redo";
+    EXPECT_TRUE(frame.RestoreUndoState(w, 1));
+    EXPECT_EQ(d->sound.GetLength(), 8000);
+    EXPECT_EQ(d->UndoIndex(), 0u);
+    // Nothing before the loaded state: a jump forward is handed to Redo.
+    frame.log.clear();
+    EXPECT_FALSE(frame.RestoreUndoState(w, 5));
+    EXPECT_EQ(d->sound.GetLength(), 5000) << "Redo to the newest state";
+    EXPECT_EQ(d->UndoIndex(), 4u);
+    EXPECT_EQ(frame.log.front(), "stop user");
 }
 
 } // namespace
