@@ -21,6 +21,7 @@
 #include "platform/system/device_monitor.h"
 #include "platform/ui/menu.h"
 #include "toolkit/controls/disc_media_observer.h"
+#include "toolkit/paint/host/paint_control.h"
 #include "toolkit/paint/meters/spectrum_display.h"
 #include "toolkit/window/transfer/clipboard.h"
 #include "toolkit/window/transfer/drag_drop.h"
@@ -411,6 +412,9 @@ public:
     virtual bool IsVideoExportWizardRunning() { return false; }
     // The player panel's band at the window's bottom and its top line.
     void PaintBackground(LPaintContext& context);
+    // The painter behind every other view of the window, made on the first
+    // layout and kept as large as the window's content.
+    void LayoutBackgroundPainter();
     void AutoTrim() override {}
     void DisableAutoTrimRegions() override {}
     void PreviewSavedFile() override {}
@@ -483,6 +487,7 @@ public:
     LAssistantBarActions assistantActions;
     KRAutoSave autoSave;
     std::vector<std::pair<int, std::string>> toolbarCallouts;
+    std::unique_ptr<LPaintControlPrePaint> backgroundPainter;
 
 private:
     // Takes the container's windows and pane out of the document host.

@@ -26,6 +26,7 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
         if (!container->floating && container->OuterView())
             PlaceInDocumentArea(container);
     LayoutLogoBackground();
+    LayoutBackgroundPainter();
 }
 
 void MainDialog::ReleaseContainer(KRTabbedFileWindow* container)

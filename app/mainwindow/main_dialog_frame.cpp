@@ -6,13 +6,28 @@
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
 #include "editor/filewindow/file_window.h"
+#include "toolkit/paint/host/paint_control.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/paint/paint_context.h"
 
 #include <cmath>
 #include <string>
 
+// The window's background: the band behind the player panel.
+class KRMainBackgroundPainter : public LPaintControlPrePaint
+{
+public:
+    explicit KRMainBackgroundPainter(MainDialog* owner) : owner_(owner) {}
+    void PaintContent(LPaintContext& context) override { owner_->PaintBackground(context); }
+
+private:
+    MainDialog* owner_;
+};
+
 namespace {
+
+constexpr int32_t kBackgroundPainterId = 11098;
 
 // "Settings"/"PlaySpeed" index into the speed commands.
 const int32_t kPlaySpeedCommands[9] = {3033, 3034, 3003, 3004, 3035, 3005, 3036, 3037, 3038};
@@ -66,6 +81,35 @@ void MainDialog::PaintBackground(LPaintContext& context)
     context.SetStrokeColour(LRGBColor::FromBytes(33, 34, 36), 255);
     context.ApplyStrokeStyle(nullptr, 1);
     context.DrawLine(int(left), y, width, y);
+}
+
+void MainDialog::LayoutBackgroundPainter()
+{
+    if (!view)
+        return;
+    plat::View* host = LControl::Find(view.get(), kBackgroundPainterId);
+    if (!host) {
+        AddPaintControlHost(this, kBackgroundPainterId);
+        host = LControl::Find(view.get(), kBackgroundPainterId);
+        if (!host)
+            return;
+        // Clicks and drops go on to the window's own view.
+        if (auto* impl = dynamic_cast<LCocoaPaintControlImpl*>(host))
+            impl->SetIgnoresMouseEvents(true);
+        backgroundPainter = std::make_unique<KRMainBackgroundPainter>(this);
+        backgroundPainter->Attach(this, kBackgroundPainterId);
+    }
+    // Behind everything else.
+    if (!view->Subviews().empty() && view->Subviews().front().get() != host) {
+        plat::Ref<plat::View> keep(host);
+        view->AddSubview(keep.get(), plat::View::Place::Below);
+    }
+    const int toolbar = isTopLevel ? GetToolbarHeight(view.get()) : 0;
+    int width = 0, height = 0;
+    GetSize(&width, &height);
+    PlaceSubview(host, 0, toolbar, width, height - toolbar);
+    backgroundPainter->UpdateSizeFromView();
+    host->SetNeedsDisplay();
 }
 
 void MainDialog::SetLoopPlay(bool on)
