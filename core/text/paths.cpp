@@ -15,16 +15,6 @@ bool IsSeparator(char c)
     return c == '/' || c == '\\';
 }
 
-const char* LastComponent(const char* path)
-{
-    const char* start = path;
-    for (const char* p = path; *p; ++p) {
-        if (IsSeparator(*p))
-            start = p + 1;
-    }
-    return start;
-}
-
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -37,6 +27,18 @@ int HexValue(char c)
 }
 
 } // namespace
+
+const char* GetFileNamePart(const char* path)
+{
+    if (!path)
+        return "";
+    const char* start = path;
+    for (const char* p = path; *p; ++p) {
+        if (IsSeparator(*p))
+            start = p + 1;
+    }
+    return start;
+}
 
 bool FileUrlToPath(const char* url, std::string* path)
 {
@@ -95,7 +97,7 @@ uint64_t GetFileTitle(char* out, const char* path)
     out[0] = 0;
     if (!path)
         return 0;
-    const char* start = LastComponent(path);
+    const char* start = GetFileNamePart(path);
     size_t n = strnlen(start, kShortStringMaxLength);
     std::memcpy(out, start, n);
     out[n] = 0;
@@ -111,7 +113,7 @@ void GetFileExtension(char* out, const char* path)
     out[0] = 0;
     if (!path)
         return;
-    const char* dot = std::strrchr(LastComponent(path), '.');
+    const char* dot = std::strrchr(GetFileNamePart(path), '.');
     if (!dot)
         return;
     size_t n = strnlen(dot, kShortStringMaxLength);

@@ -8,6 +8,9 @@
 // folder (cut to 258 bytes; out may be folder), a separator when needed, then
 // name and suffix cut to fit 259 bytes.
 void JoinPath(char* out, const char* folder, const char* name, const char* suffix);
+// The last component, whole: the text after the last separator, the whole
+// path when there is none.
+const char* GetFileNamePart(const char* path);
 // Last component without its extension (a leading dot stays). Returns the
 // index in out of the removed dot, 0 when none was removed.
 uint64_t GetFileTitle(char* out, const char* path);

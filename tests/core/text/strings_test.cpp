@@ -339,6 +339,27 @@ TEST(Paths, FolderOfPath)
     EXPECT_EQ(GetFolderOfPath(nullptr), "");
 }
 
+TEST(Paths, FileNamePartIsTheWholeLastComponent)
+{
+    struct Case
+    {
+        std::string path;
+        std::string name;
+    } cases[] = {
+        {"/music/take.wav", "take.wav"},
+        {"a\\b\\c.txt", "c.txt"},
+        {"mixed/dir\\x.wav", "x.wav"},
+        {"take.wav", "take.wav"},
+        {"/x/y/", ""},
+        {"", ""},
+        // Not cut to a short buffer.
+        {"/x/" + std::string(400, 'n') + ".wav", std::string(400, 'n') + ".wav"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(GetFileNamePart(c.path.c_str())), c.name) << c.path;
+    EXPECT_STREQ(GetFileNamePart(nullptr), "");
+}
+
 TEST(Paths, FileExistsSeesRealFiles)
 {
     char dir[] = "/tmp/klangor-paths-XXXXXX";
