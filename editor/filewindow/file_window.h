@@ -210,6 +210,8 @@ public:
     // One mute flag per channel; the count is the channel count for two or more.
     std::vector<uint8_t> channelMutes;
     uint64_t channelMuteCount = 0;
+    // Separate-channel editing: the channel (0-based) edited on its own.
+    int32_t editedChannel = 0;
 
 private:
     void Post(int32_t code, int64_t v1, int64_t v2);
