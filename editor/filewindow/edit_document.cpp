@@ -5,8 +5,10 @@
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -268,6 +270,47 @@ void KREditDocument::AdvanceOldestIfEmpty()
 {
     if (!undoRing[oldestUndoSlot % kUndoRingSize].HoldsState())
         oldestUndoSlot = Next(oldestUndoSlot, 1);
+}
+
+bool KREditDocument::BookmarkNameExists(const char* name) const
+{
+    if (!name)
+        return false;
+    for (const BookmarkNode& b : bookmarks)
+        if (strcasecmp(b.name.c_str(), name) == 0)
+            return true;
+    return false;
+}
+
+uint32_t KREditDocument::GetMaxBookmarkId() const
+{
+    uint32_t highest = 0;
+    for (const BookmarkNode& b : bookmarks)
+        highest = std::max(highest, b.id);
+    return highest;
+}
+
+const BookmarkNode& KREditDocument::AddBookmark(const char* name, LSoundTime position)
+{
+    const std::string base = name ? name : "";
+    std::string unique = base;
+    for (int n = 2; BookmarkNameExists(unique.c_str()); ++n)
+        unique = base + " (" + std::to_string(n) + ")";
+
+    BookmarkNode node;
+    node.name = std::move(unique);
+    node.fileName = GetFileNamePart(path.c_str());
+    node.shown = 1;
+    node.creationTime = int64_t(time(nullptr));
+    node.id = GetMaxBookmarkId() + 1;
+    node.position = position;
+    node.rate = uint32_t(std::max<int32_t>(sound.GetRate(), 0));
+    node.milliseconds = BookmarkMilliseconds(position, sound.GetRate());
+    auto after = std::find_if(bookmarks.begin(), bookmarks.end(),
+                              [&](const BookmarkNode& b) { return b.position > position; });
+    auto added = bookmarks.insert(after, std::move(node));
+    projectModified = 1;
+    return *added;
 }
 
 const LCutListAudio* GetDocumentCutList(const KREditDocument* document)

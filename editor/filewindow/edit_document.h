@@ -143,6 +143,15 @@ public:
     uint64_t RevertTarget() const { return revertTarget; }
     const char* Path() const { return path.c_str(); }
 
+    // Bookmarks by name. Names compare without regard to case.
+    bool BookmarkNameExists(const char* name) const;
+    // The largest bookmark id, 0 for an empty list.
+    uint32_t GetMaxBookmarkId() const;
+    // Adds a bookmark at position under name, or "name (2)", "name (3)" ...
+    // when that is taken, after every bookmark at the same position; marks the
+    // project part changed.
+    const BookmarkNode& AddBookmark(const char* name, LSoundTime position);
+
     LAtomicCounter referenceCount;
     uint64_t undoIndex = 0;
     uint64_t oldestUndoSlot = 0;
