@@ -179,6 +179,12 @@ public:
     // The width of the main view in pixels (W of the sample-edit rule).
     int32_t MainViewWidth() const { return mainView.width; }
 
+    // Beat marks: the beats of beats (ascending frames) within [from, to],
+    // moved so that from lands on offset, become the main view's marks.
+    void SetBeatMarks(const std::vector<LSoundTime>& beats, LSoundTime from, LSoundTime to,
+                      LSoundTime offset);
+    void ShowBeatMarks(bool on);
+
     KRFileWindow* next = nullptr;
     BeatMarkerRuler ruler;
     KREditDocumentPtr document;
