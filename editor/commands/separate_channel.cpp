@@ -99,7 +99,7 @@ int MergeEditedChannel(LTaskContext* task, const ChannelMergeRequest& request)
     const LSoundTime fullLength = full.GetLength();
     const LSoundTime editedLength = edited.GetLength();
     // Frames are matched one to one; an edit at another rate cannot be put back.
-    if (editedLength > 0 && fullLength > 0 && edited.GetRate() != full.GetRate())
+    if (editedLength > 0 && edited.GetRate() != full.GetRate())
         return 2;
     // The length question announced a longer channel: keep it, not cut it.
     const LSoundTime total = std::max(fullLength, editedLength);

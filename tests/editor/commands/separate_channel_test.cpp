@@ -301,6 +301,13 @@ TEST_F(SeparateChannelTest, ChannelIndexesOutOfRangeFailWithStatusTwo)
             EXPECT_EQ(task.tests, 0) << "refused before the first block";
         }
     }
+    // Frames are matched one to one: a channel at another rate is refused.
+    LCutListAudio other = mono;
+    other.SetFormat(22050, 1);
+    LCutListAudio full = stereo;
+    EXPECT_EQ(MergeEditedChannel(nullptr, {&full, &other, 1, 0}), 2);
+    EXPECT_EQ(full, stereo);
+
     LCutListAudio sound = stereo;
     EXPECT_EQ(ExtractChannelAudio(nullptr, &sound, 2), 2);
     EXPECT_EQ(ExtractChannelAudio(nullptr, &sound, -1), 2);
@@ -309,6 +316,20 @@ TEST_F(SeparateChannelTest, ChannelIndexesOutOfRangeFailWithStatusTwo)
     window->editedChannel = 5;
     EXPECT_FALSE(ExtractChannelForEditing(saved, window.get(), nullptr));
     EXPECT_EQ(Doc().sound, stereo);
+}
+
+TEST_F(SeparateChannelTest, AnEmptySoundExtractsAndMergesToAnEmptySound)
+{
+    LCutListAudio empty;
+    empty.SetFormat(kRate, 2);
+    LCutListAudio channel = empty;
+    ASSERT_EQ(ExtractChannelAudio(nullptr, &channel, 1), 0);
+    EXPECT_EQ(channel.GetChannels(), 1);
+    EXPECT_EQ(channel.GetRate(), kRate);
+    LCutListAudio full = empty;
+    ASSERT_EQ(MergeEditedChannel(nullptr, {&full, &channel, 1, 0}), 0);
+    EXPECT_EQ(full.GetChannels(), 2);
+    EXPECT_EQ(full.GetLength(), 0);
 }
 
 TEST_F(SeparateChannelTest, ACancelledMergeLeavesTheFullSoundAsItWas)
