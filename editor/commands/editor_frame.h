@@ -33,6 +33,7 @@ constexpr int kUndoNewest = -1;
 class KREditorFrame
 {
 public:
+    KREditorFrame();
     virtual ~KREditorFrame();
 
     // The services, in their fixed order. Operations whose work comes with a
@@ -96,7 +97,7 @@ public:
     // Undo points ---------------------------------------------------------
     // Saves the window's state as the newest undo state; in separate-channel
     // editing also takes the edited channel out. False when the edit may not go on.
-    bool CreateUndoPoint(KRFileWindow* window, const char* name, bool push, bool markModified, int64_t task);
+    bool CreateUndoPoint(KRFileWindow* window, const char* name, bool push, bool markModified, LTaskContext* task);
     bool CreateUndoPointForActive(const char* name, bool push, KRFileWindow** out);
     // Undo: back to the state before the last action, or to a slot of the
     // history list (target >= 0).
@@ -110,7 +111,7 @@ public:
     // the states before it stay as they were.
     void RevertUncommittedEdit(KRFileWindow* window);
     // The checks after an edit; false when the user declined (the caller restores).
-    bool FinishEditAction(KRFileWindow* window, int64_t task);
+    bool FinishEditAction(KRFileWindow* window, LTaskContext* task);
     bool FinishEditForActive();
 
     // Edit guards ---------------------------------------------------------
@@ -118,17 +119,17 @@ public:
     // and the transport stopped; its selection covers the file when empty.
     KRFileWindow* GetEditableFileWindow();
 
-    // The full sound of a stereo file while one channel is edited on its own.
+    // The full sound of a stereo file while one channel is edited on its own;
+    // rate 0 while nothing is saved.
     LCutListAudio savedFullSound;
     // Whether the running edit works on one channel of the window.
     static bool IsSeparateChannelEdit(const KRFileWindow* window);
 
 protected:
-    // The separate-channel steps the edit runs; their work comes with the
-    // separate-channel editing code. Until then they refuse (false) while the
-    // window edits one channel, so such an edit is never done on the whole sound.
-    virtual bool ExtractSeparateChannel(KRFileWindow* window, int64_t task);
-    virtual bool MergeSeparateChannel(KRFileWindow* window, int64_t task);
+    // The separate-channel steps the edit runs: the channel is taken out at
+    // the undo point and merged back after the edit (separate_channel.h).
+    virtual bool ExtractSeparateChannel(KRFileWindow* window, LTaskContext* task);
+    virtual bool MergeSeparateChannel(KRFileWindow* window, LTaskContext* task);
     virtual void DropSavedFullSound();
 };
 

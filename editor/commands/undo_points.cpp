@@ -6,6 +6,7 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
+#include "editor/commands/separate_channel.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/base/command_routing.h"
 
@@ -47,6 +48,11 @@ bool SettingSetAndNotZero(const char* section, const char* name)
 
 } // namespace
 
+KREditorFrame::KREditorFrame()
+{
+    EmptySavedFullSound(&savedFullSound);
+}
+
 KREditorFrame::~KREditorFrame() = default;
 
 bool IsUsableFileWindow(const KRFileWindow* window)
@@ -63,24 +69,23 @@ bool KREditorFrame::IsSeparateChannelEdit(const KRFileWindow* window)
            window->Document()->channelEditMode == 2;
 }
 
-bool KREditorFrame::ExtractSeparateChannel(KRFileWindow* window, int64_t)
+bool KREditorFrame::ExtractSeparateChannel(KRFileWindow* window, LTaskContext* task)
 {
-    return !IsSeparateChannelEdit(window);
+    return ExtractChannelForEditing(savedFullSound, window, task);
 }
 
-bool KREditorFrame::MergeSeparateChannel(KRFileWindow* window, int64_t)
+bool KREditorFrame::MergeSeparateChannel(KRFileWindow* window, LTaskContext* task)
 {
-    return !IsSeparateChannelEdit(window);
+    return MergeSeparateChannelEdit(savedFullSound, window, task);
 }
 
 void KREditorFrame::DropSavedFullSound()
 {
-    savedFullSound.Clear();
-    savedFullSound.KeptChunks().clear();
+    EmptySavedFullSound(&savedFullSound);
 }
 
 bool KREditorFrame::CreateUndoPoint(KRFileWindow* window, const char* name, bool push, bool markModified,
-                                    int64_t task)
+                                    LTaskContext* task)
 {
     if (!window || !window->Document())
         return false;
@@ -220,7 +225,7 @@ void KREditorFrame::RevertUncommittedEdit(KRFileWindow* window)
     RefreshRegions();
 }
 
-bool KREditorFrame::FinishEditAction(KRFileWindow* window, int64_t task)
+bool KREditorFrame::FinishEditAction(KRFileWindow* window, LTaskContext* task)
 {
     if (!window || !window->Document())
         return false;

@@ -12,7 +12,7 @@ class UndoTransaction
 {
 public:
     // A null window means the active one, looked up by Begin.
-    UndoTransaction(KREditorFrame* frame, KRFileWindow* window = nullptr, int64_t task = 0)
+    UndoTransaction(KREditorFrame* frame, KRFileWindow* window = nullptr, LTaskContext* task = nullptr)
         : frame_(frame), window_(window), task_(task)
     {
     }
@@ -34,7 +34,7 @@ public:
 private:
     KREditorFrame* frame_;
     KRFileWindow* window_;
-    int64_t task_;
+    LTaskContext* task_;
     bool begun_ = false;
     bool ok_ = false;
     bool committed_ = false;

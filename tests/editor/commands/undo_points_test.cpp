@@ -3,9 +3,11 @@
 // window) whose sounds are sox-made WAVs rendered into real caches.
 
 #include "editor/commands/editor_frame.h"
+#include "editor/commands/separate_channel.h"
 #include "editor/commands/undo_transaction.h"
 
 #include "audio/analysis/cache_retention.h"
+#include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/alert.h"
@@ -102,17 +104,17 @@ public:
     void RunTrimAnalysis() override { log.push_back("trim"); }
     RegionList* ProjectRegions() override { return &regions; }
 
-    // The separate-channel steps as the channel code will fill them.
+    // The separate-channel steps, recorded instead of run when asked.
     bool fillChannelSteps = false;
     bool mergeOk = true; // false: the user declined the length change
-    bool ExtractSeparateChannel(KRFileWindow* w, int64_t task) override
+    bool ExtractSeparateChannel(KRFileWindow* w, LTaskContext* task) override
     {
         if (!fillChannelSteps)
             return KREditorFrame::ExtractSeparateChannel(w, task);
         log.push_back("extract");
         return true;
     }
-    bool MergeSeparateChannel(KRFileWindow* w, int64_t task) override
+    bool MergeSeparateChannel(KRFileWindow* w, LTaskContext* task) override
     {
         if (!fillChannelSteps)
             return KREditorFrame::MergeSeparateChannel(w, task);
@@ -340,7 +342,54 @@ TEST_F(UndoPoints, HistoryJumpTakesTheSelectionFromTheSlotBefore)
     EXPECT_EQ(d->selectionEnd, 77);
 }
 
-TEST_F(UndoPoints, SeparateChannelStepsRunInPlaceAndRefuseUntilFilled)
+TEST_F(UndoPoints, SeparateChannelEditTakesTheChannelOutAndMergesItBack)
+{
+    // Left a constant, right a ramp: one second of stereo at 44100 Hz.
+    constexpr LSoundTime kFrames = 44100;
+    constexpr LSoundTime kQuarter = kFrames / 4; // 250 ms
+    std::vector<int16_t> samples;
+    for (LSoundTime i = 0; i < kFrames; ++i) {
+        samples.push_back(1000);
+        samples.push_back(int16_t(i % 20000));
+    }
+    LCutListAudio take;
+    MakeTakeFromSamples(samples, 2, &take);
+    KRFileWindow* w = Open(take);
+    KREditDocument* d = w->Document();
+    w->separateChannelView = true;
+    d->channelEditMode = 2;
+    w->editedChannel = 1;
+
+    // The right channel loses its first 250 ms; the question is answered "Proceed".
+    ASSERT_TRUE(Delete(kQuarter));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("shrink the audio in this channel by 250 milliseconds"), std::string::npos)
+        << alerts[0];
+    ASSERT_EQ(d->sound.GetChannels(), 2);
+    ASSERT_EQ(d->sound.GetLength(), kFrames);
+    EXPECT_FALSE(HoldsSavedFullSound(frame.savedFullSound));
+
+    LSoundSource source;
+    CreateCutListSource(source, d->sound);
+    std::vector<float> merged(size_t(kFrames) * 2);
+    for (LSoundTime done = 0; done < kFrames;) {
+        const LSoundTime n = std::min(kFrames - done, kStreamBlockFrames);
+        source->Read(merged.data() + done * 2, n);
+        done += n;
+    }
+    for (LSoundTime i = 0; i < kFrames; ++i) {
+        ASSERT_FLOAT_EQ(merged[i * 2], 1000 / 32767.0f) << "left at " << i;
+        const float right = i < kFrames - kQuarter ? float((i + kQuarter) % 20000) / 32767.0f : 0.0f;
+        ASSERT_FLOAT_EQ(merged[i * 2 + 1], right) << "right at " << i;
+    }
+
+    // Undo gives back the sound from before the edit, both channels.
+    ASSERT_TRUE(frame.RestoreUndoStateForActive(kUndoNewest));
+    EXPECT_EQ(d->sound.GetChannels(), 2);
+    EXPECT_EQ(d->sound.GetLength(), kFrames);
+}
+
+TEST_F(UndoPoints, SeparateChannelStepsRunInTheirPlaces)
 {
     LCutListAudio take;
     MakeTakeFromSamples(std::vector<int16_t>(2000, 100), 2, &take);
@@ -348,18 +397,8 @@ TEST_F(UndoPoints, SeparateChannelStepsRunInPlaceAndRefuseUntilFilled)
     KREditDocument* d = w->Document();
     w->separateChannelView = true;
     d->channelEditMode = 2;
-    const uint32_t index = d->UndoIndex();
 
-    // Not filled: the edit is refused and leaves nothing behind.
-    frame.log.clear();
-    EXPECT_FALSE(Delete(100));
-    EXPECT_EQ(d->sound.GetLength(), 1000);
-    EXPECT_EQ(d->UndoIndex(), index);
-    EXPECT_FALSE(d->Slot(index + 1).HoldsState());
-    EXPECT_EQ(frame.log.front(), "labels");
-    EXPECT_NE(std::find(frame.log.begin(), frame.log.end(), "drop"), frame.log.end());
-
-    // Filled: extraction after the push, the merge before the disk check.
+    // Recorded instead of run: extraction after the push, the merge before the disk check.
     frame.fillChannelSteps = true;
     frame.log.clear();
     EXPECT_TRUE(Delete(100));
