@@ -175,3 +175,44 @@ bool ReadKeyInfo(uint16_t id, char text[260], double* tuning, double* confidence
     } while (top.Next());
     return true;
 }
+
+bool ReadReverbAnalysis(uint16_t id, float* reverb, int32_t* noise)
+{
+    *reverb = 0;
+    *noise = 0;
+    LAudInfoWalk walk;
+    if (!walk.Open(id))
+        return false;
+    LSDFChunkIterator top;
+    if (!walk.FindTop(kAudInfoReverb, &top))
+        return false;
+    LSDFChunkIterator child;
+    if (!walk.Reader().BeginChildren(&child, top.Current()))
+        return false;
+    bool haveReverb = false;
+    do {
+        const LSDFChunk& c = child.Current();
+        if (!haveReverb && c.id == kAudInfoReverb + 1) {
+            haveReverb = walk.ReadLeading(c, reverb, 4);
+        } else if (haveReverb && c.id == kAudInfoReverb + 2) {
+            int32_t value = 0;
+            if (!walk.ReadLeading(c, &value, 4))
+                return false;
+            *noise = value < -127 ? -127 : value > 127 ? 127 : value;
+            return true;
+        }
+    } while (child.Next());
+    return false;
+}
+
+bool ReadClippingFlag(uint16_t id, uint8_t* clipped)
+{
+    *clipped = 0;
+    LAudInfoWalk walk;
+    if (!walk.Open(id))
+        return false;
+    LSDFChunkIterator top;
+    if (!walk.FindTop(kAudInfoClipping, &top))
+        return false;
+    return walk.ReadLeading(top.Current(), clipped, 1);
+}

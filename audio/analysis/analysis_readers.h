@@ -27,3 +27,11 @@ bool ReadTranscriptWords(uint16_t id, TranscriptWordList* words, int64_t from);
 // Clears the outputs, then fills them from the chunks 192; true whenever the
 // side file could be read, with or without a key.
 bool ReadKeyInfo(uint16_t id, char text[260], double* tuning, double* confidence);
+
+// Chunk 160 of the dereverb analyzer: its sub-chunk 161 (f32 reverb measure)
+// and then 162 (i32 noise measure, limited to -127 ... 127). True only when
+// both were found in that order.
+bool ReadReverbAnalysis(uint16_t id, float* reverb, int32_t* noise);
+// The first byte of chunk 224 (clipping found); false when the side file is
+// missing, locked beyond its budget or has no such chunk.
+bool ReadClippingFlag(uint16_t id, uint8_t* clipped);

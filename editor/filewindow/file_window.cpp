@@ -361,6 +361,8 @@ void KRFileWindow::OnCommand(int command, int extra)
         mainView.Redraw();
         return;
     default:
+        if (HandleViewStateCommand(command))
+            return;
         LEmbeddedWindow::OnCommand(command, extra);
     }
 }
@@ -897,6 +899,7 @@ void KRFileWindow::OnMessage(int32_t id, int64_t p1, int64_t p2)
         Post(kEventDrawingStarts, 0, 0);
         break;
     case 41:
+        UpdateAmplitudeScrollBar(false);
         Post(kEventAmplitudeZoom, 0, 0);
         break;
     case 43: {

@@ -174,6 +174,23 @@ public:
     void OnCursorMarkerClicked() override { Post(kEventMarkerReleased, 0, 0); }
     void OnCursorDropped() override { Post(kEventMarkerReleased, 0, 0); }
 
+    // View state: amplitude zoom, its scroll bar, the spectrogram zoom and
+    // region colours (view_state.cpp).
+    void SetAmplitudeZoomFromSlider(KRWaveformView& target, int32_t percent);
+    // With preset, value is one of 0, 45, 60, 90, 120; without, one step in.
+    void SetVerticalZoom(bool preset, int32_t value, bool resetOffset, int32_t lane);
+    void ZoomOutVertically();
+    void DefaultVerticalZoom();
+    void UpdateAmplitudeZoomSlider();
+    void UpdateAmplitudeScrollBar(bool notify);
+    void OnAmplitudeScrollBarMoved(int32_t position);
+    void ClearChannelMutes();
+    void SetSpectrogramZoomPercent(int32_t percent);
+    void UpdateSpectrogramZoomControls();
+    void OnSpectrogramScrollBarMoved(int32_t position);
+    // Commands 23, 24, 47, 48, 81, 82, 90, 96-98 and 135-141; false for others.
+    bool HandleViewStateCommand(int command);
+
     KREditDocument* Document() const { return document.Get(); }
     LSoundTime Length() const { return document->sound.GetLength(); }
     // The width of the main view in pixels (W of the sample-edit rule).
@@ -218,6 +235,9 @@ public:
     uint64_t channelMuteCount = 0;
     // Separate-channel editing: the channel (0-based) edited on its own.
     int32_t editedChannel = 0;
+
+    // View state: the spectrogram's frequency zoom (its renderer reads it).
+    SpectrogramZoomState spectrogramZoom;
 
 private:
     void Post(int32_t code, int64_t v1, int64_t v2);

@@ -54,6 +54,7 @@ void KRWaveformView::Attach(KRFileWindow* fileWindow, int32_t id)
     if (overview)
         backgroundTop = backgroundBottom = WaveColour(34, 34, 40);
     ReadViewSettings();
+    AttachQuickActions();
 }
 
 bool KRWaveformView::SoundReady() const
@@ -131,6 +132,8 @@ void KRWaveformView::SetSound(const LCutListAudio& sound, int32_t mode)
                 peak = scanned;
         }
         filePeak = peak;
+        UpdateQuickActionsFromAnalysis();
+        UpdateClippingAction();
         SetHeadroom(std::clamp(peak, 1.0f, 16.0f));
         overFullScale = peak > 1.0f || peak < -1.0f;
     }

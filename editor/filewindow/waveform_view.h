@@ -10,9 +10,12 @@
 #include "audio/storage/cut_list.h"
 #include "audio/storage/peak_columns.h"
 #include "audio/stream/sound_source.h"
+#include "editor/filewindow/amplitude_zoom.h"
+#include "editor/filewindow/quick_actions.h"
 #include "editor/filewindow/round_div.h"
 #include "editor/filewindow/waveform_theme.h"
 #include "toolkit/paint/host/paint_control.h"
+#include "toolkit/window/base/window.h"
 
 #include <cstdint>
 #include <map>
@@ -76,7 +79,14 @@ struct WaveformRegion
     LRectangle bar, startHandle, endHandle;
     bool startHovered = false, endHovered = false, selected = false;
     LGuiColor body, selectedBody, handle, activeHandle;
+    // Region colour (commands 135-141): the palette entry's id and colours.
+    int32_t colourId = 0;
+    LGuiColor colours[4];
+    bool inOverview = false;
 };
+
+// Host event after a region's colour or extent changed.
+constexpr int32_t kEventRegionChanged = 56;
 
 // What one paint derives from the view before it draws.
 struct WaveformPaintGeometry
@@ -142,6 +152,30 @@ public:
     // from its analysis side file and kept.
     uint32_t GetSegmentClipType(uint16_t id);
     void SetSegmentClipType(uint16_t id, uint32_t type);
+
+    // Quick actions, region colours and amplitude zoom (quick_actions.cpp, view_state.cpp).
+    // The seven buttons and the region palette of the attach step.
+    void AttachQuickActions();
+    // Dereverb, Denoise, Transcript, Enhancer and Export from the first
+    // segment's analysis; Fix Clipping from the first segment that has a result.
+    void UpdateQuickActionsFromAnalysis();
+    void UpdateClippingAction();
+    void SetQuickActionVisible(int index, bool shown);
+    // Hover over the shown buttons; true when something changed.
+    bool TrackQuickActions(int32_t x, int32_t y);
+    // A press on a shown button: its close rectangle posts the close command,
+    // elsewhere the button is pressed and posts the click command (the button
+    // as first value). Null when no button is there.
+    QuickActionButton* ClickQuickAction(int32_t x, int32_t y);
+    void SetQuickActionTip(const char* text, int32_t x, int32_t y);
+    void InvalidateQuickActionRect(const LRectangle& r);
+    void RedrawQuickActionStrip();
+    // The region under the pointer takes the palette entry (Chocolate when
+    // the id has none); event 56 follows. False without such a region.
+    bool SetRegionColour(int32_t id, bool overviewFlag);
+    // Keeps the vertical offset in proportion when the content height
+    // changes; a pending preset zoom centres its lane and resets the limits.
+    void RescaleVerticalScroll();
 
     // Committed state, read by the paint.
     bool overview = false;
@@ -226,6 +260,16 @@ public:
         std::vector<std::vector<float>> upper, lower;
         std::vector<float> readBuffer;
     } cache;
+
+    // Quick actions, region colours and amplitude zoom.
+    QuickActionButton quickActions[kQuickActionCount];
+    bool quickActionsAttached = false;
+    bool analysisKnown = false;
+    std::vector<RegionColourEntry> regionColours;
+    std::string quickActionTip;
+    int32_t quickActionTipX = 0, quickActionTipY = 0;
+    BubbleTip quickActionTipHolder;
+    AmplitudeZoomLimits zoomLimits;
 
 protected:
     // Marks a pixel rectangle for redrawing; tests watch it.
