@@ -213,11 +213,10 @@ TEST_F(FileWindowTest, ViewMessagesBecomeHostEventsWithTheirValues)
         int64_t p1, p2;
         Event event;
     } cases[] = {
-        {19, 3, 4, {223, 3, 4}},  {27, 5, 6, {27, 5, 6}},          {28, 1, 1, {28, 0, 0}},
-        {29, 1, 1, {7, 0, 0}},    {44, 0, 0, {104, 0, 0}},         {45, 0, 0, {105, 0, 0}},
-        {49, 9, 9, {49, 9, 0}},   {65, 1, 1, {65, 0, 0}},          {126, 7, 7, {126, 7, 0}},
-        {149, 0, 0, {148, 0, 0}}, {32, 0, 20000, {229, 0, 10000}}, {33, 0, -5, {230, 0, 0}},
-        {40, 0, 0, {100, 0, 0}},  {39, 0, 0, {101, 0, 0}},
+        {19, 3, 4, {223, 3, 4}},   {27, 5, 6, {27, 5, 6}}, {28, 1, 1, {28, 0, 0}},   {29, 1, 1, {7, 0, 0}},
+        {44, 0, 0, {104, 0, 0}},   {45, 0, 0, {105, 0, 0}}, {49, 9, 9, {49, 9, 0}},  {65, 1, 1, {65, 0, 0}},
+        {126, 7, 7, {126, 7, 0}},  {149, 0, 0, {148, 0, 0}}, {32, 0, 20000, {229, 0, 10000}},
+        {33, 0, -5, {230, 0, 0}},  {40, 0, 0, {100, 0, 0}}, {39, 0, 0, {101, 0, 0}},
     };
     for (const Case& c : cases) {
         events.events.clear();
@@ -260,84 +259,26 @@ TEST(FileWindowLayout, ViewsAndZoomColumnsAtBackingScaleOneAndTwo)
     FileWindowLayoutInput halfway = later;
     halfway.dividerFraction = 0.5;
     const Case cases[] = {
-        {"scale 1, hidden",
-         one,
-         {0, 0, 778, 66},
-         {0, 66, 778, 485},
-         {0, 551, 778, 50},
-         {},
-         {},
-         {{781, 0, 15, 380},
-          {778, 380, 22, 22},
-          {778, 402, 22, 133},
-          {778, 535, 22, 22},
-          {778, 557, 22, 22},
-          true,
+        {"scale 1, hidden", one, {0, 0, 778, 66}, {0, 66, 778, 485}, {0, 551, 778, 50}, {}, {},
+         {{781, 0, 15, 380}, {778, 380, 22, 22}, {778, 402, 22, 133}, {778, 535, 22, 22}, {778, 557, 22, 22}, true,
           true},
-         {},
-         0},
-        {"scale 2, hidden",
-         two,
-         {0, 0, 1556, 132},
-         {0, 132, 1556, 969},
-         {0, 1101, 1556, 100},
-         {},
-         {},
-         {{1563, 0, 30, 758},
-          {1556, 758, 44, 44},
-          {1556, 802, 44, 267},
-          {1556, 1069, 44, 44},
-          {1556, 1113, 44, 44},
-          true,
-          true},
-         {},
-         0},
-        {"scale 1, spectrogram at 50%",
-         shown,
-         {0, 0, 778, 66},
-         {0, 66, 778, 242},
-         {0, 551, 778, 50},
-         {0, 308, 778, 8},
-         {0, 316, 778, 235},
+         {}, 0},
+        {"scale 2, hidden", two, {0, 0, 1556, 132}, {0, 132, 1556, 969}, {0, 1101, 1556, 100}, {}, {},
+         {{1563, 0, 30, 758}, {1556, 758, 44, 44}, {1556, 802, 44, 267}, {1556, 1069, 44, 44}, {1556, 1113, 44, 44},
+          true, true},
+         {}, 0},
+        {"scale 1, spectrogram at 50%", shown, {0, 0, 778, 66}, {0, 66, 778, 242}, {0, 551, 778, 50},
+         {0, 308, 778, 8}, {0, 316, 778, 235},
          {{781, 0, 15, 242}, {778, 242, 22, 22}, {}, {778, 264, 22, 22}, {778, 286, 22, 22}, false, true},
-         {{781, 316, 15, 91},
-          {778, 407, 22, 22},
-          {778, 429, 22, 78},
-          {778, 507, 22, 22},
-          {778, 529, 22, 22},
-          true,
+         {{781, 316, 15, 91}, {778, 407, 22, 22}, {778, 429, 22, 78}, {778, 507, 22, 22}, {778, 529, 22, 22}, true,
           true},
          308},
-        {"90% counts as 80%",
-         high,
-         {0, 0, 778, 66},
-         {0, 66, 778, 388},
-         {0, 551, 778, 50},
-         {0, 454, 778, 8},
-         {0, 462, 778, 89},
-         {},
-         {},
-         454},
-        {"a later layout takes the row as the fraction",
-         later,
-         {0, 0, 778, 78},
-         {0, 78, 778, 230},
-         {0, 651, 778, 50},
-         {0, 308, 778, 8},
-         {0, 316, 778, 335},
-         {},
-         {},
-         308},
-        {"the fraction follows the height",
-         halfway,
-         {0, 0, 778, 78},
-         {0, 78, 778, 247},
-         {0, 651, 778, 50},
-         {0, 325, 778, 8},
-         {0, 333, 778, 318},
-         {},
-         {},
-         325},
+        {"90% counts as 80%", high, {0, 0, 778, 66}, {0, 66, 778, 388}, {0, 551, 778, 50}, {0, 454, 778, 8},
+         {0, 462, 778, 89}, {}, {}, 454},
+        {"a later layout takes the row as the fraction", later, {0, 0, 778, 78}, {0, 78, 778, 230},
+         {0, 651, 778, 50}, {0, 308, 778, 8}, {0, 316, 778, 335}, {}, {}, 308},
+        {"the fraction follows the height", halfway, {0, 0, 778, 78}, {0, 78, 778, 247}, {0, 651, 778, 50},
+         {0, 325, 778, 8}, {0, 333, 778, 318}, {}, {}, 325},
     };
     for (const Case& c : cases) {
         FileWindowLayout out;
@@ -396,12 +337,8 @@ TEST_F(FileWindowTest, NormalisingKeepsTheRangeInsideTheSound)
         bool stored, adjusted;
         LSoundTime outStart, outEnd;
     } cases[] = {
-        {-100, 50, true, true, 0, 150},
-        {900, 1200, true, true, 700, 1000},
-        {1000, 1000, false, false, 1000, 1000},
-        {200, 300, true, false, 200, 300},
-        {-5, -2, true, true, 0, 3},
-        {1200, 1500, true, true, 999, 1000},
+        {-100, 50, true, true, 0, 150},    {900, 1200, true, true, 700, 1000}, {1000, 1000, false, false, 1000, 1000},
+        {200, 300, true, false, 200, 300}, {-5, -2, true, true, 0, 3},         {1200, 1500, true, true, 999, 1000},
     };
     for (const Case& c : cases) {
         w.Document()->viewStart = 11;
@@ -558,10 +495,7 @@ TEST_F(FileWindowTest, DiskSpaceIsCheckedOnlyWithAWindow)
         uint64_t free;
         bool enough;
     } cases[] = {
-        {"", 4000, false},
-        {"", 4001, true},
-        {"/no/such/folder", 0, true},
-        {"/etc/hostname", 0, true},
+        {"", 4000, false}, {"", 4001, true}, {"/no/such/folder", 0, true}, {"/etc/hostname", 0, true},
     };
     for (const Case& c : cases) {
         shown.clear();
@@ -593,8 +527,7 @@ TEST_F(FileWindowTest, EnsureCentreAndZoomMoveTheRangeAsAsked)
         {"ensure beyond the sound", [](KRFileWindow& f) { f.EnsureVisible(20000); }, 6000, 10000, 10000},
         {"centre near the end", [](KRFileWindow& f) { f.CentreOnPosition(9000); }, 6000, 10000, 1},
         {"zoom in around the middle", [](KRFileWindow& f) { f.ZoomAroundPosition(-1, 0.5f); }, 3000, 5000, 1},
-        {"zoom in at the left edge", [](KRFileWindow& f) { f.ZoomAroundPosition(2000, 0.5f); }, 2000, 4000,
-         1},
+        {"zoom in at the left edge", [](KRFileWindow& f) { f.ZoomAroundPosition(2000, 0.5f); }, 2000, 4000, 1},
         {"zoom keeps 100 frames", [](KRFileWindow& f) { f.ZoomAroundPosition(5000, 0.01f); }, 4925, 5025, 1},
     };
     for (const Case& c : cases) {
@@ -647,14 +580,8 @@ TEST_F(FileWindowTest, CommandsOfTheViewMenusPostTheirEvents)
         int command;
         std::vector<Event> events;
     } cases[] = {
-        {192, {{126, 4242, 0}}},
-        {193, {{128, 4242, 0}}},
-        {194, {{131, 4242, 0}}},
-        {195, {}},
-        {196, {{180, 0, 0}}},
-        {197, {{181, 0, 0}}},
-        {810, {{810, 0, 0}}},
-        {815, {{815, 0, 0}}},
+        {192, {{126, 4242, 0}}}, {193, {{128, 4242, 0}}}, {194, {{131, 4242, 0}}}, {195, {}},
+        {196, {{180, 0, 0}}},    {197, {{181, 0, 0}}},    {810, {{810, 0, 0}}},    {815, {{815, 0, 0}}},
         {905, {}},
     };
     for (const Case& c : cases) {
@@ -769,8 +696,8 @@ TEST_F(FileWindowTest, CreateShowsTheStoredRangeOnlyWhenAskedTo)
         LSoundTime outStart, outEnd, outCursor;
         const char* zoomToMouse;
     } cases[] = {
-        {true, 2000, 5000, 9000, 2000, 5000, 5000, "1"},  {true, -3, 5000, 100, 0, 5000, 100, nullptr},
-        {true, 2000, 20000, 0, 2000, 10000, 2000, "0"},   {true, 6000, 6000, 7000, 6000, 10000, 7000, "1"},
+        {true, 2000, 5000, 9000, 2000, 5000, 5000, "1"}, {true, -3, 5000, 100, 0, 5000, 100, nullptr},
+        {true, 2000, 20000, 0, 2000, 10000, 2000, "0"},  {true, 6000, 6000, 7000, 6000, 10000, 7000, "1"},
         {false, 2000, 5000, 100, 0, 10000, 100, nullptr},
     };
     for (const Case& c : cases) {
