@@ -133,7 +133,9 @@ void SelectRegionRangeDialog::Create()
     for (int32_t id : {kRegionStartSampleId, kRegionEndSampleId}) {
         LInputUpDown::SetRange(v, id, 0, double(length));
         LInputUpDown::SetStep(v, id, 1);
-        SetMaxLength(v, id, DecimalDigits(region_.end));
+        // Room for every frame of the sound, not only as many digits as the
+        // region's end has: a short region's fields could not be typed past it.
+        SetMaxLength(v, id, DecimalDigits(std::max(region_.end, length)));
     }
     ShowTimes(region_.start, region_.end);
     LInputUpDown::SetValue(v, kRegionStartSampleId, double(region_.start));
