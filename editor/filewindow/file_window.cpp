@@ -403,6 +403,17 @@ void KRFileWindow::OnLayout(int, int, int w, int h)
     ShowControls(this, kZoomTrackBarId, kZoomTrackBarId, out.mainColumn.trackBarShown);
     for (int32_t id : {kZoomInButtonId, kZoomOutButtonId, kZoomDefaultButtonId})
         ShowControls(this, id, id, out.mainColumn.buttonsShown);
+    if (spectrogramShown) {
+        const FileWindowColumn& c = out.spectrogramColumn;
+        place(kSpectrogramScrollBarId, c.scrollBar);
+        place(kSpectrogramZoomInId, c.zoomIn);
+        place(kSpectrogramTrackBarId, c.trackBar);
+        place(kSpectrogramZoomOutId, c.zoomOut);
+        place(kSpectrogramDefaultId, c.zoomDefault);
+        ShowControls(this, kSpectrogramTrackBarId, kSpectrogramTrackBarId, c.trackBarShown);
+        for (int32_t id : {kSpectrogramZoomInId, kSpectrogramZoomOutId, kSpectrogramDefaultId})
+            ShowControls(this, id, id, c.buttonsShown);
+    }
     for (KRWaveformView* v : {&overviewView, &mainView}) {
         v->UpdateSizeFromView();
         v->OnSize();
@@ -454,17 +465,35 @@ void KRFileWindow::SetChannelEditMode(int32_t mode)
 
 void KRFileWindow::SetSpectrogramScale(int32_t scale)
 {
-    // The shown scale again hides the panel; another one shows it with that scale.
-    if (spectrogramShown && spectrogramScale == scale)
-        spectrogramShown = false;
-    else
-        spectrogramShown = Length() > 0;
-    spectrogramScale = scale;
-    ShowControls(this, kSpectrogramId, kSpectrogramId, spectrogramShown);
-    if (view) {
-        const plat::Rect b = view->Bounds();
-        OnLayout(0, 0, int(b.width), int(b.height));
+    auto storeScale = [this] {
+        spectrogramZoom.logarithmic = spectrogramScale != 0;
+        WriteSettingString(kSettingsCurrentUser, "FileWindow", "TFFTLogScale", spectrogramScale ? "1" : "0");
+    };
+    if (spectrogramShown && spectrogramScale != scale) {
+        // Shown in the other scale: only the scale changes.
+        spectrogramScale = scale;
+        storeScale();
+        spectrogram.Wake();
+        Post(kEventViewChanged, int64_t(intptr_t(this)), 0);
+    } else {
+        // The shown scale again hides the panel; hidden, it shows in that scale.
+        spectrogramShown = !spectrogramShown && Length() > 0;
+        spectrogramScale = scale;
+        ShowControls(this, kSpectrogramId, kSpectrogramDefaultId, spectrogramShown);
+        if (spectrogramShown)
+            storeScale();
+        Post(kEventViewChanged, int64_t(intptr_t(this)), 0);
+        if (view) {
+            const plat::Rect b = view->Bounds();
+            OnLayout(0, 0, int(b.width), int(b.height));
+        }
+        if (spectrogramShown)
+            spectrogram.Wake();
     }
+    // A band selection needs the panel: it becomes the time selection it covers.
+    const KREditDocument& d = *document;
+    if (d.spectralSelection)
+        SetSelection(SelectionRange{d.selectionStart, d.selectionEnd, 0, 0, 0}, kSourceOther);
     ruler.UpdateViewButtons();
 }
 

@@ -41,6 +41,8 @@ constexpr int32_t kEventSampleEditEnded = 103;
 constexpr int32_t kEventDocumentModified = 132;
 constexpr int32_t kEventBeforeRulerCursor = 229;
 constexpr int32_t kEventAfterRulerCursor = 230;
+// The spectrogram was shown, hidden or rescaled (view state).
+constexpr int32_t kEventViewChanged = 225;
 
 // Control ids of the window.
 constexpr int32_t kMainScrollBarId = 80;

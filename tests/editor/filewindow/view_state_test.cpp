@@ -5,7 +5,9 @@
 
 #include "editor/filewindow/amplitude_zoom.h"
 
+#include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/time_ruler.h"
 #include "tests/editor/filewindow/document_fixture.h"
 #include "tests/editor/filewindow/file_window_host.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
@@ -14,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -278,6 +282,59 @@ TEST_F(ViewState, ClearingChannelMutesUnmutesEveryChannel)
     EXPECT_EQ(w.channelMuteCount, 3u);
     for (uint8_t c = 0; c < 3; ++c)
         EXPECT_FALSE(w.IsChannelMuted(c));
+}
+
+TEST_F(ViewState, TheSpectrogramButtonsChangeTheScaleOrTheVisibility)
+{
+    LCutListAudio take;
+    MakeTake(44100, &take);
+    KRFileWindow& w = Open(take);
+    auto stored = [] {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "FileWindow", "TFFTLogScale", "<none>", value);
+        return std::string(value);
+    };
+    auto controlsShown = [&] {
+        int shown = 0;
+        for (int32_t id = kSpectrogramId; id <= kSpectrogramDefaultId; ++id)
+            if (plat::View* c = LControl::Find(w.view.get(), id); c && !c->IsHidden())
+                ++shown;
+        return shown;
+    };
+    ASSERT_EQ(controlsShown(), 0);
+    // A band selection is turned into the time selection it covers.
+    w.SetSelection(SelectionRange{1000, 5000, 200, 900, 1}, kSourceOther);
+    events.events.clear();
+    const struct
+    {
+        int32_t button;
+        bool shown;
+        int32_t scale;
+        const char* setting;
+    } steps[] = {
+        {kViewSpectrogramLog, true, 1, "1"},
+        {kViewSpectrogramLinear, true, 0, "0"},  // shown logarithmically: only the scale changes
+        {kViewSpectrogramLinear, false, 0, "0"}, // the shown scale again hides it
+        {kViewSpectrogramLog, true, 1, "1"},
+    };
+    for (const auto& step : steps) {
+        events.events.clear();
+        w.ruler.OnCommand(step.button, 0);
+        EXPECT_EQ(w.spectrogramShown, step.shown) << step.button;
+        EXPECT_EQ(w.spectrogramScale, step.scale) << step.button;
+        EXPECT_EQ(stored(), step.setting) << step.button;
+        const std::vector<int64_t> codes = events.Codes();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), int64_t(kEventViewChanged)), 1) << step.button;
+        EXPECT_EQ(w.spectrogramZoom.logarithmic, step.scale == 1) << step.button;
+        // The panel, its track bar, scroll bar and three buttons (the divider is no control).
+        EXPECT_EQ(controlsShown() > 0, step.shown) << step.button;
+    }
+    const KREditDocument& d = *w.Document();
+    EXPECT_EQ(d.spectralSelection, 0);
+    EXPECT_EQ(d.selectionStart, 1000);
+    EXPECT_EQ(d.selectionEnd, 5000);
+    EXPECT_EQ(d.lowFrequency, 0);
+    EXPECT_EQ(d.highFrequency, 0);
 }
 
 } // namespace
