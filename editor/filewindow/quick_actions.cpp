@@ -26,7 +26,7 @@ struct Variant
     int state = -1; // -1 not asked yet
 };
 std::mutex g_variantMutex;
-Variant g_noise, g_enhancer, g_vpog, g_tmck, g_qrje;
+Variant g_noise, g_vpog, g_tmck, g_qrje;
 
 template <class Ask> bool Decide(Variant& v, Ask ask)
 {
@@ -222,7 +222,7 @@ bool IsNoiseVariantOn()
 
 bool IsEnhancerThemeVariantOn()
 {
-    return Decide(g_enhancer, [] { return ClassifyInstallTheme() == 15 && IsFeatureVariantOn("WG7f"); });
+    return IsThemeVariantOn(15, "WG7f");
 }
 
 bool IsVariantVPOgOn()
@@ -243,7 +243,7 @@ bool IsClippingVariantOn()
 void ResetQuickActionVariantsForTesting()
 {
     std::lock_guard<std::mutex> lock(g_variantMutex);
-    for (Variant* v : {&g_noise, &g_enhancer, &g_vpog, &g_tmck, &g_qrje})
+    for (Variant* v : {&g_noise, &g_vpog, &g_tmck, &g_qrje})
         v->state = -1;
 }
 
@@ -309,7 +309,9 @@ void KRWaveformView::UpdateQuickActionsFromAnalysis()
     bool readGood = false;
     float reverb = 0;
     int32_t noise = 0;
-    if (id < kSilenceCacheId && AudInfoHasChunk(id, kAudInfoReverb))
+    // One open answers both whether chunk 160 is there and what it holds, so
+    // a side file locked elsewhere costs one wait, not two.
+    if (id < kSilenceCacheId)
         readGood = ReadReverbAnalysis(id, &reverb, &noise);
     SetQuickActionVisible(kQuickDereverb, DereverbButtonShown(readGood, clipType, reverb));
     SetQuickActionVisible(kQuickDenoise, DenoiseButtonShown(readGood, noise));
