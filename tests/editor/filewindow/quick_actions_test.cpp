@@ -369,6 +369,41 @@ TEST(QuickActionTable, TheSevenButtonsAndTheirRecords)
     EXPECT_EQ(m.titleFont, 11);
 }
 
+TEST(QuickActionLayout, RectanglesFromTheColumnsTheLanePitchAndTheDialogUnits)
+{
+    KRWaveformView v;
+    v.hostDux = 7.0f;
+    v.hostDuy = 15.0f;
+    v.width = 801;
+    v.height = 200;
+    v.columnCount = 800;
+    v.visibleLength = 44100;
+    v.lanePitch = 201;
+    v.contentHeight = 201;
+    v.AttachQuickActions();
+    QuickActionButton& b = v.quickActions[kQuickDereverb];
+    b.Layout();
+    // x = rdiv(800 x floor(2 x 44100 / 10), 44100) = 160; y = floor(201 / 8) = 25;
+    // w = 70, h = 56 + 15, close 11, mark 9, u = 6, v = 5, l = 160 - 23.
+    auto rect = [](const LRectangle& r) { return std::vector<int32_t>{r.left, r.top, r.right, r.bottom}; };
+    EXPECT_EQ(rect(b.box), (std::vector<int32_t>{137, 25, 207, 96}));
+    EXPECT_EQ(rect(b.area), (std::vector<int32_t>{137, 25, 190, 96}));
+    EXPECT_EQ(rect(b.close), (std::vector<int32_t>{190, 48, 201, 119}));
+    EXPECT_EQ(rect(b.mark), (std::vector<int32_t>{191, 30, 200, 39}));
+    // Scrolled down by 40 pixels of a zoomed lane, the buttons move with the content.
+    v.contentHeight = 401;
+    v.verticalOffset = 40;
+    b.Layout();
+    EXPECT_EQ(b.box.top, 25 - (100 - 40));
+    // Export sits at nine tenths, three quarters of the pitch down.
+    QuickActionButton& e = v.quickActions[kQuickExport];
+    v.contentHeight = 201;
+    v.verticalOffset = 0;
+    e.Layout();
+    EXPECT_EQ(e.box.left, 720 - 23);
+    EXPECT_EQ(e.box.top, 150);
+}
+
 TEST(RegionPalette, TheTangoEntriesReplaceByIdAndChocolateStandsIn)
 {
     std::vector<RegionColourEntry> list;
