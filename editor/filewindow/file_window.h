@@ -204,6 +204,11 @@ public:
                       LSoundTime offset);
     void ShowBeatMarks(bool on);
 
+    // The waveform views' mouse code: whether a channel of two or more is
+    // muted, and whether the channel is the only one that is not.
+    bool HasMutedChannel() const;
+    bool IsOnlyUnmutedChannel(uint8_t channel) const;
+
     KRFileWindow* next = nullptr;
     BeatMarkerRuler ruler;
     KREditDocumentPtr document;

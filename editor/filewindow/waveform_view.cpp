@@ -6,6 +6,7 @@
 #include "audio/storage/peak_file.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/waveform_gestures.h"
 #include "toolkit/window/paint/paint_context.h"
 
 #include <algorithm>

@@ -13,16 +13,20 @@
 #include "editor/filewindow/amplitude_zoom.h"
 #include "editor/filewindow/quick_actions.h"
 #include "editor/filewindow/round_div.h"
+#include "editor/filewindow/waveform_items.h"
 #include "editor/filewindow/waveform_theme.h"
+#include "platform/ui/cursor.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/window.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class KRFileWindow;
+class WaveformGesture;
 
 struct SelectionRange
 {
@@ -83,6 +87,10 @@ struct WaveformRegion
     int32_t colourId = 0;
     LGuiColor colours[4];
     bool inOverview = false;
+
+    // Pointer handling: the region in samples and its title bar's hover.
+    LSoundTime start = 0, end = 0;
+    bool barHovered = false;
 };
 
 // Host event after a region's colour or extent changed.
@@ -177,6 +185,66 @@ public:
     // changes; a pending preset zoom centres its lane and resets the limits.
     void RescaleVerticalScroll();
 
+    // Pointer handling: snapping, hit tests, gestures and the mouse operations.
+    LSoundTime SnapPosition(LSoundTime position, bool force, bool boundaries);
+    LSoundTime SnapToPoint(LSoundTime position, bool force);
+    LSoundTime SnapToPointBack(LSoundTime position, bool force);
+    LSoundTime FindSnapPoint(LSoundTime position, LSoundTime low, LSoundTime high, bool boundaries);
+    int32_t HitBookmark(int32_t x, int32_t y) const;
+    LSoundTime HitBeatMark(int32_t x, int32_t y) const;
+    bool HitOverviewStartHandle(int32_t x) const;
+    bool HitOverviewEndHandle(int32_t x) const;
+    bool IsInSelectionColumns(int32_t x) const;
+    bool IsNearSelectionStart(int32_t x) const;
+    bool IsNearSelectionEnd(int32_t x) const;
+    bool HitSuggestionLabel(int32_t x, int32_t y) const;
+    void MoveCursorTo(LSoundTime position);
+    void EdgeScroll(int32_t x, LSoundTime& position);
+    void MoveCursorWithEdgeScroll(int32_t x, LSoundTime position);
+    void ApplySelectionDrag(int32_t x, LSoundTime position);
+    void DrawSamplePoint(LSoundTime position, int32_t y);
+    void GetSuggestionBounds(LSoundTime value, LSoundTime* low, LSoundTime* high) const;
+    void SetSuggestionStart(WaveformSuggestion* item, LSoundTime value, int32_t edge);
+    void SetSuggestionEnd(WaveformSuggestion* item, LSoundTime value, int32_t edge);
+    void SetSuggestionEdge(WaveformSuggestion* item, LSoundTime value, int32_t edge);
+    void CommitSuggestion(WaveformSuggestion* item);
+    void LayoutSuggestion(WaveformSuggestion* item);
+    void SetRegionExtent(WaveformRegion* region, LSoundTime start, LSoundTime end, bool redraw);
+    void CommitRegion(WaveformRegion* region);
+    void UpdateRegionExtent(WaveformRegion* region);
+    void OnMouseEnter() override;
+    void OnMouseLeave() override;
+    void OnMouseMove(int x, int y) override;
+    void OnLButtonDown(int x, int y) override;
+    void OnLButtonUp(int x, int y) override;
+    void OnLButtonDblClk(int x, int y) override;
+    void OnMouseWheel(int x, int y, int delta) override;
+    void OnRButtonDown(int x, int y) override;
+    void OnRButtonUp(int x, int y) override;
+    void CancelGesture();
+    void BeginScrollDrag(int32_t x);
+    bool IsDraggingSelection() const;
+    // The current gesture (an idle one between presses); never null.
+    WaveformGesture& Gesture();
+    // Deletes the current gesture before the next one exists.
+    template <class G, class... A> G* StartGesture(A&&... args);
+    // The document's bookmarks (null without a file window or list).
+    BookmarkList* Bookmarks() const;
+    // The lossless-MP3 mode of the view's edit list.
+    bool IsLosslessOn() const { return cutList.CallContext(); }
+    float DialogUnitX() const;
+    float DialogUnitY() const;
+    LSoundTime SoundLength() const { return cutList.GetLength(); }
+    bool HasSound() const { return SoundReady(); }
+    int32_t SoundRate() const { return SoundReady() ? rate : 44100; }
+    void SetPointer(plat::Cursor::Kind kind);
+    void InvalidatePixels(int x, int y, int w, int h) { Invalidate(x, y, w, h); }
+    void SetViewToolTip(const char* text);
+    // Messages to the file window (sent or posted) and events to its host;
+    // nothing without a window. Tests watch them.
+    virtual void SendViewMessage(int32_t id, int64_t p1, int64_t p2, bool posted);
+    virtual void SendHostEvent(int32_t id, int64_t p1, int64_t p2);
+
     // Committed state, read by the paint.
     bool overview = false;
     int32_t controlId = 0;
@@ -270,6 +338,31 @@ public:
     int32_t quickActionTipX = 0, quickActionTipY = 0;
     BubbleTip quickActionTipHolder;
     AmplitudeZoomLimits zoomLimits;
+
+    // Pointer handling state.
+    std::unique_ptr<WaveformGesture> gesture;
+    WaveformOverlayHooks* overlayHooks = nullptr;
+    // The bookmarks hit and dragged; null: the document's.
+    BookmarkList* bookmarkList = nullptr;
+    int32_t hoveredBookmark = -1;
+    LSoundTime hoveredBeat = -1;
+    LSoundTime selectionAnchor = 0;
+    bool drawing = false;
+    WaveformDrawPoints drawnPoints, previousPoints;
+    std::vector<WaveformSuggestion> suggestions;
+    WaveformSuggestion* currentSuggestion = nullptr;
+    bool labelTipState = false;
+    WaveformRegion* pressedRegion = nullptr;
+    bool recordingLock = false;
+    bool leftDuringInsert = false;
+    bool detailWindowClicked = false;
+    bool pointerLine = true;
+    bool quickMenuFlag = false;
+    int32_t hoverLane = -1;
+    int32_t lastPointerColumn = -1;
+    int32_t focusPointerX = -1, focusPointerY = -1;
+    plat::Cursor::Kind pointer = plat::Cursor::Kind::Arrow;
+    std::string toolTip;
 
 protected:
     // Marks a pixel rectangle for redrawing; tests watch it.

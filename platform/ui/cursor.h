@@ -49,6 +49,7 @@ public:
         ResizeLeft,
         ResizeRight,
         Custom,
+        Crosshair,
     };
     static void Set(Kind kind);
     static Kind Current();

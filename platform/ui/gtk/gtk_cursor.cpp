@@ -38,6 +38,8 @@ const char* NameOf(Cursor::Kind kind)
         return "w-resize";
     case Cursor::Kind::ResizeRight:
         return "e-resize";
+    case Cursor::Kind::Crosshair:
+        return "crosshair";
     default:
         return nullptr;
     }
