@@ -106,6 +106,9 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
+        // Attaching views adjusts the process's shared theme; later tests
+        // paint with the first one.
+        savedTheme = SharedWaveformTheme();
         hl::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
         RegisterWindowEventHandler(&host, &events);
@@ -132,8 +135,10 @@ protected:
         if (host.IsAlive())
             host.DestroyWindow();
         Pump();
+        SharedWaveformTheme() = savedTheme;
         DocumentFixture::TearDown();
     }
+    WaveformTheme savedTheme;
     static void Pump()
     {
         while (platform::RunLoop::PendingPosts() > 0)

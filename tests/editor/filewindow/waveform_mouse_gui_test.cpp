@@ -1,0 +1,173 @@
+// Under X (xvfb-run): a pointer drag moved through the X test extension
+// across the main view of a file window over a sox-made tone selects the
+// audio between the snapped samples of the two columns.
+
+#include "editor/filewindow/file_window.h"
+
+#include "audio/storage/cache_streams.h"
+#include "audio/storage/cut_point.h"
+#include "core/settings/settings_store.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/raster.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/editor/filewindow/document_fixture.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct HostWindow : LLayoutWindow
+{
+    void Make(int w, int h)
+    {
+        ASSERT_TRUE(
+            CreateTopLevelWindow(this, w, h, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
+        isOpen = true;
+        nsWindow->MakeKeyAndOrderFront();
+    }
+    ~HostWindow() override
+    {
+        if (IsAlive())
+            LWindow::DestroyWindow();
+    }
+};
+
+class WaveformMouseGui : public DocumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        DocumentFixture::SetUp();
+        // Attaching views adjusts the process's shared theme; later tests
+        // paint with the first one.
+        savedTheme = SharedWaveformTheme();
+        WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "FPJrQwau");
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        plat::gtk::UseDisplayScreens();
+    }
+    void TearDown() override
+    {
+        if (window) {
+            window->DestroyWindow();
+            window.reset();
+        }
+        if (host.IsAlive())
+            host.DestroyWindow();
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        SharedWaveformTheme() = savedTheme;
+        DocumentFixture::TearDown();
+    }
+    WaveformTheme savedTheme;
+    HostWindow host;
+    std::unique_ptr<KRFileWindow> window;
+};
+
+TEST_F(WaveformMouseGui, ADragFromAQuarterToThreeQuartersSelectsTheSnappedSamplesOfThoseColumns)
+{
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    const std::string wav = root_ + "/tone.wav";
+    ASSERT_EQ(system(("sox -V1 -n -r 44100 -c 1 -b 16 '" + wav + "' synth 10 sine 440 vol 0.8").c_str()), 0)
+        << "sox is missing";
+    LSoundSource source;
+    OpenWaveFile(source, wav.c_str());
+    ASSERT_EQ(source->GetLength(), 441000);
+    std::vector<float> samples(441000);
+    source->Seek(0);
+    source->Read(samples.data(), 441000);
+    LCutListAudio take;
+    source->Seek(0);
+    ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &take), 0);
+
+    host.Make(820, 460);
+    host.nsWindow->SetTitle("Drag");
+    window = std::make_unique<KRFileWindow>(host.view.get(), wav.c_str(), &take);
+    window->AttachToParent(&host);
+    window->SetRect(0, 0, 820, 460);
+    window->Create();
+    window->isOpen = true;
+    window->SetRect(0, 0, 820, 460);
+    plat::gtk::Sync();
+    xtest::RunFor(300);
+    KRWaveformView& v = window->mainView;
+    GtkWidget* area = plat::gtk::ControlWidget(v.view.get());
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area); }));
+    int ox = 0, oy = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
+    ASSERT_EQ(v.visibleLength, 441000);
+
+    const int W = v.width, y = v.height / 2;
+    const int from = W / 4, to = 3 * W / 4;
+    input.MoveTo(ox + from, oy + y);
+    xtest::RunFor(50);
+    input.Button(1, true);
+    ASSERT_TRUE(xtest::Await([&] { return v.IsDraggingSelection(); }));
+    for (int x = from + 10; x <= to; x += 10) {
+        input.MoveTo(ox + std::min(x, to), oy + y);
+        xtest::RunFor(10);
+    }
+    input.MoveTo(ox + to, oy + y);
+    xtest::RunFor(50);
+    input.Button(1, false);
+    ASSERT_TRUE(xtest::Await([&] { return !v.IsDraggingSelection(); }));
+    xtest::RunFor(100);
+
+    // Each end: a good place to cut within a column's samples either side,
+    // an upward zero crossing of the tone.
+    const LSoundTime spp = RoundDiv(v.visibleLength, v.columnCount);
+    auto snapped = [&](int x) {
+        const LSoundTime p = v.ColumnToSample(x);
+        LSoundSource over;
+        CreateCutListSource(over, take);
+        LSoundTime out = 0;
+        SnapToCutPoint(take, over.Get(), p, p - spp, p + spp, {}, &out);
+        EXPECT_LE(std::llabs(out - p), spp);
+        EXPECT_TRUE(out > 0 && samples[size_t(out)] > 0 && samples[size_t(out - 1)] <= 0) << out;
+        return out;
+    };
+    const LSoundTime start = snapped(from), end = snapped(to);
+    const KREditDocument& d = *window->Document();
+    EXPECT_EQ(d.selectionStart, start);
+    EXPECT_EQ(d.selectionEnd, end);
+    EXPECT_EQ(v.selection.start, start);
+    EXPECT_EQ(v.selection.end, end);
+    EXPECT_EQ(d.cursor, end);
+
+    plat::gtk::Sync();
+    xtest::RunFor(200);
+    const std::string shot = testfonts::SnapshotPath("waveform_mouse_drag.png");
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    auto image = platform::Image::FromFile(shot);
+    ASSERT_TRUE(image && !image->Representations().empty());
+    const platform::Raster& raster = *image->Representations()[0].raster;
+    // The selected wave's colour lies between the two columns only.
+    auto selectedIn = [&](int x0, int x1) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x)
+            for (int row = 0; row < v.height; ++row) {
+                uint8_t rgba[4];
+                raster.ReadPixel(ox + x, oy + row, rgba);
+                n += rgba[0] == 233 && rgba[1] == 252 && rgba[2] == 250;
+            }
+        return n;
+    };
+    EXPECT_GT(selectedIn(from + 2, to - 2), (to - from) * v.height / 4);
+    EXPECT_EQ(selectedIn(0, from - 2), 0);
+    EXPECT_EQ(selectedIn(to + 2, W), 0);
+}
+
+} // namespace
