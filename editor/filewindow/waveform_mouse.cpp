@@ -1,8 +1,10 @@
 // The waveform view's mouse operations: what each tests under the pointer, in
 // which order, which gesture a press starts and what the release does itself.
 
+#include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/time_entry_popup.h"
 #include "editor/filewindow/waveform_gestures.h"
 #include "platform/ui/application.h"
 #include "toolkit/window/base/keys.h"
@@ -432,9 +434,59 @@ void KRWaveformView::OnLButtonUp(int x, int y)
     if (!overview)
         SendViewMessage(33, 0, SnapPosition(ColumnToSample(x), lossless, selectionDrag), false);
     if (selection.IsEffective() && !quickMenuFlag) {
+        // The quick menu opens here (through the hooks) unless it is turned off.
         char value[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "Settings", "MSelContextMenu", "", value);
         quickMenuFlag = value[0] != '0';
+        return;
+    }
+    if (!overview && !focusMode)
+        TypeSuggestionEdge(x, y);
+}
+
+void KRWaveformView::TypeSuggestionEdge(int32_t x, int32_t y)
+{
+    const LSoundTime length = SoundLength();
+    int32_t edge = 0;
+    for (const WaveformSuggestion& s : suggestions) {
+        if (std::abs(SampleToColumn(s.end) - x) < 5 && s.end < length) {
+            edge = 2;
+            break;
+        }
+        if (std::abs(SampleToColumn(s.start) - x) < 5 && s.start >= 1) {
+            edge = 1;
+            break;
+        }
+    }
+    static const bool typed = IsFeatureVariantOn("Ytxd");
+    if (edge == 0 || HitSuggestionLabel(x, y) || !currentSuggestion || !typed)
+        return;
+    const int64_t rate = SoundRate();
+    WaveformSuggestion& item = *currentSuggestion;
+    const int32_t id = item.id;
+    const LSoundTime value = item.nearStart ? item.start : item.end;
+    const LSoundTime gap = LSoundTime(double(rate) * 0.1);
+    LSoundTime low = gap, high = length - gap, lo = 0, hi = 0;
+    GetSuggestionBounds(value, &lo, &hi);
+    low = std::max(low, lo);
+    high = std::min(high, hi);
+    auto toMs = [rate](LSoundTime v) { return v / rate * 1000 + (v % rate) * 1000 / rate; };
+    TimeEntryPopup popup;
+    if (!RunTimeEntryPopup(&popup, view.get(), toMs(low), toMs(value), toMs(high)) || !popup.changed)
+        return;
+    const int64_t ms = popup.valueMs;
+    const LSoundTime entered = ms / 1000 * rate + (ms % 1000) * rate / 1000;
+    for (WaveformSuggestion& s : suggestions) {
+        if (s.id != id)
+            continue;
+        if (s.type == 0)
+            SetSuggestionEdge(&s, entered, edge);
+        else if (s.type == 1)
+            SetSuggestionEnd(&s, entered, edge);
+        else
+            SetSuggestionStart(&s, entered, edge);
+        SendHostEvent(129, int64_t(intptr_t(&s)), 0);
+        break;
     }
 }
 

@@ -221,6 +221,8 @@ public:
     void OnMouseWheel(int x, int y, int delta) override;
     void OnRButtonDown(int x, int y) override;
     void OnRButtonUp(int x, int y) override;
+    // A release by a suggestion's edge lets the user type its time.
+    void TypeSuggestionEdge(int32_t x, int32_t y);
     void CancelGesture();
     void BeginScrollDrag(int32_t x);
     bool IsDraggingSelection() const;

@@ -562,4 +562,50 @@ TEST_F(WaveformMouse, TheQuickMenuFlagFollowsItsSettingAtTheRelease)
     EXPECT_EQ(events.Count(224), d.GetProcessEnd() > 0 ? 1 : 0);
 }
 
+TEST_F(WaveformMouse, AReleaseByASuggestionEdgeTypesItsTimeWithinItsBounds)
+{
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "Ytxd");
+    KRWaveformView& v = view();
+    v.suggestions.resize(1);
+    WaveformSuggestion& cut = v.suggestions[0];
+    cut.id = 7;
+    cut.start = 100000;
+    cut.end = 150000;
+    const int edge = v.SampleToColumn(150000);
+    hl::Move(host.nsWindow.get(), At(edge + 2, 200));
+    ASSERT_EQ(v.currentSuggestion, &cut);
+    ASSERT_TRUE(cut.nearEnd);
+    auto digit = [](char c) {
+        static const uint16_t kCodes[10] = {29, 18, 19, 20, 21, 23, 22, 26, 28, 25};
+        return kCodes[c - '0'];
+    };
+    auto type = [&](const char* text) {
+        return [text, digit] {
+            for (int i = 0; i < 4; ++i)
+                hl::KeyDown(plat::kKeyDelete);
+            for (const char* p = text; *p; ++p)
+                hl::KeyDown(digit(*p));
+        };
+    };
+    auto ret = [] { hl::KeyDown(plat::kKeyReturn); };
+    // 3.5 s: seconds 3, milliseconds 500, typed from inside the pop-up's
+    // loop (under 10 s the hours and minutes are not offered).
+    std::vector<std::function<void()>> steps = {type("3"), ret, type("500"), ret};
+    size_t next = 0;
+    std::function<void()> tick = [&] {
+        if (next < steps.size()) {
+            steps[next++]();
+            platform::RunLoop::AddTimer(1, tick);
+        }
+    };
+    Press(edge + 2, 200);
+    ASSERT_EQ(v.Gesture().kind, 17);
+    platform::RunLoop::AddTimer(20, tick);
+    events.events.clear();
+    Release(edge + 2, 200);
+    EXPECT_EQ(next, steps.size()) << "the pop-up did not run";
+    EXPECT_EQ(cut.end, 3 * 44100 + 44100 / 2);
+    EXPECT_EQ(events.Count(129), 2); // the edge gesture's end, then the typed time
+}
+
 } // namespace
