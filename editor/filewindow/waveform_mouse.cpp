@@ -63,8 +63,15 @@ bool KRFileWindow::IsOnlyUnmutedChannel(uint8_t channel) const
 
 WaveformGesture& KRWaveformView::Gesture()
 {
-    if (!gesture)
+    if (!gesture) {
+        // The first pointer event: whether the user has clicked a waveform before.
+        if (!detailWindowClicked) {
+            char value[kSettingTextSize];
+            ReadSettingString(kSettingsCurrentUser, "Settings", "DetailWindowClicked", "", value);
+            detailWindowClicked = value[0] && value[0] != '0';
+        }
         gesture = std::make_unique<IdleGesture>(this);
+    }
     return *gesture;
 }
 
@@ -458,8 +465,11 @@ void KRWaveformView::TypeSuggestionEdge(int32_t x, int32_t y)
             break;
         }
     }
+    if (edge == 0 || HitSuggestionLabel(x, y) || !currentSuggestion)
+        return;
+    // Asked only here, so only users who meet the case draw the variant.
     static const bool typed = IsFeatureVariantOn("Ytxd");
-    if (edge == 0 || HitSuggestionLabel(x, y) || !currentSuggestion || !typed)
+    if (!typed)
         return;
     const int64_t rate = SoundRate();
     WaveformSuggestion& item = *currentSuggestion;

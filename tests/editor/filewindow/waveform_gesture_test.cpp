@@ -19,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -98,6 +99,19 @@ struct DelayProbe : DelayedGesture
         *elapsed = true;
     }
     bool* elapsed;
+};
+
+// Notes whether the view still held a gesture while this one was deleted.
+struct OrderProbe : WaveformGesture
+{
+    OrderProbe(KRWaveformView* v, std::vector<std::string>* log, const char* name)
+        : WaveformGesture(v, 0), log(log), name(name)
+    {
+        log->push_back(std::string("new ") + name + (v->gesture ? " while another lives" : ""));
+    }
+    ~OrderProbe() override { log->push_back(std::string("delete ") + name); }
+    std::vector<std::string>* log;
+    const char* name;
 };
 
 class WaveformMouse : public DocumentFixture
@@ -307,6 +321,17 @@ TEST_F(WaveformMouse, AGestureDeletedBeforeItsDelayNeverHearsTheTimer)
     EXPECT_TRUE(late);
     EXPECT_FALSE(kept->waiting);
     v.CancelGesture();
+}
+
+TEST_F(WaveformMouse, TheOldGestureIsDeletedBeforeTheNewOneExists)
+{
+    KRWaveformView& v = view();
+    std::vector<std::string> log;
+    v.StartGesture<OrderProbe>(&log, "a");
+    v.StartGesture<OrderProbe>(&log, "b");
+    v.CancelGesture();
+    EXPECT_EQ(log, (std::vector<std::string>{"new a", "delete a", "new b", "delete b"}));
+    EXPECT_EQ(v.Gesture().kind, 0);
 }
 
 TEST_F(WaveformMouse, RegionsAreClampedAndExchangedBeforeTheirEvents)
