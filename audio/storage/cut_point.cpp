@@ -89,12 +89,18 @@ bool FindQuietPoint(const LCutListAudio& list, LSoundTime p, LSoundTime low, LSo
         return false;
     std::vector<uint16_t> v;
     v.reserve(static_cast<size_t>(slots));
-    LSoundTime start = 0;
+    LSoundTime start = 0, base = -1;
     for (const LCutListSegment& segment : list.GetSegments()) {
         const LSoundTime end = start + segment.length;
         const LSoundTime from = std::max(a, start);
         const LSoundTime to = std::min(b, end);
         if (from < to) {
+            // Where the first value's block begins: records are aligned to
+            // the cache file, not to the window.
+            if (base < 0) {
+                const LSoundTime fileFrom = segment.offset + (from - start);
+                base = segment.id != kSilenceCacheId && fileFrom >= 0 ? from - fileFrom % kPeakBlockFrames : from;
+            }
             if (segment.id == kSilenceCacheId) {
                 v.insert(v.end(), static_cast<size_t>((to - from + kPeakBlockFrames - 1) / kPeakBlockFrames),
                          0);
@@ -145,7 +151,8 @@ bool FindQuietPoint(const LCutListAudio& list, LSoundTime p, LSoundTime low, LSo
     }
     if (!found)
         return false;
-    *out = a + bestPosition;
+    // The rise's block start, never outside the window asked for.
+    *out = std::clamp<LSoundTime>(base + bestPosition, a, b);
     return true;
 }
 

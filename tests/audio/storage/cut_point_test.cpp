@@ -158,6 +158,11 @@ TEST_F(CutPoints, QuietPointFindsTheStrongestOrNearestValley)
     // Searched from 512 on, positions count from there.
     ASSERT_TRUE(FindQuietPoint(list, 600, 512, 2560, false, &out));
     EXPECT_EQ(out, 512 + 3 * 256);
+    // A window that starts inside a record: the rise at record 5 (1280),
+    // inside the window, not counted from the window's start (which would
+    // put it at 1468, past the window's end).
+    ASSERT_TRUE(FindQuietPoint(list, 1000, 700, 1300, false, &out));
+    EXPECT_EQ(out, 5 * 256);
 
     struct Edge
     {

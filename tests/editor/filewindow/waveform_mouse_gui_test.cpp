@@ -116,6 +116,9 @@ TEST_F(WaveformMouseGui, ADragFromAQuarterToThreeQuartersSelectsTheSnappedSample
     xtest::RunFor(50);
     input.Button(1, true);
     ASSERT_TRUE(xtest::Await([&] { return v.IsDraggingSelection(); }));
+    // The column the view was told of (the X server may round a pixel).
+    const int pressed = v.lastPointerColumn;
+    EXPECT_LE(std::abs(pressed - from), 1);
     for (int x = from + 10; x <= to; x += 10) {
         input.MoveTo(ox + std::min(x, to), oy + y);
         xtest::RunFor(10);
@@ -125,6 +128,8 @@ TEST_F(WaveformMouseGui, ADragFromAQuarterToThreeQuartersSelectsTheSnappedSample
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return !v.IsDraggingSelection(); }));
     xtest::RunFor(100);
+    const int released = v.lastPointerColumn;
+    EXPECT_LE(std::abs(released - to), 1);
 
     // Each end: a good place to cut within a column's samples either side,
     // an upward zero crossing of the tone.
@@ -134,12 +139,14 @@ TEST_F(WaveformMouseGui, ADragFromAQuarterToThreeQuartersSelectsTheSnappedSample
         LSoundSource over;
         CreateCutListSource(over, take);
         LSoundTime out = 0;
-        SnapToCutPoint(take, over.Get(), p, p - spp, p + spp, {}, &out);
+        std::vector<LSoundTime> beats;
+        take.GetBeatPositions(&beats);
+        SnapToCutPoint(take, over.Get(), p, p - spp, p + spp, beats, &out);
         EXPECT_LE(std::llabs(out - p), spp);
         EXPECT_TRUE(out > 0 && samples[size_t(out)] > 0 && samples[size_t(out - 1)] <= 0) << out;
         return out;
     };
-    const LSoundTime start = snapped(from), end = snapped(to);
+    const LSoundTime start = snapped(pressed), end = snapped(released);
     const KREditDocument& d = *window->Document();
     EXPECT_EQ(d.selectionStart, start);
     EXPECT_EQ(d.selectionEnd, end);
