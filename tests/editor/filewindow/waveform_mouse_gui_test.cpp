@@ -3,6 +3,7 @@
 // audio between the snapped samples of the two columns.
 
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/waveform_items.h"
 
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cut_point.h"
@@ -44,10 +45,11 @@ protected:
     {
         testfonts::PinDejaVu();
         DocumentFixture::SetUp();
-        // Attaching views adjusts the process's shared theme; later tests
-        // paint with the first one.
-        savedTheme = SharedWaveformTheme();
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "FPJrQwau");
+        // Attaching views adjusts the process's shared theme (built here,
+        // after the variants above are decided); later tests paint with the
+        // first one.
+        savedTheme = SharedWaveformTheme();
         plat::headless::SetScreens({1920, 1080}, 1.0);
         if (!plat::gtk::Start())
             GTEST_SKIP() << "no X display";
@@ -175,6 +177,56 @@ TEST_F(WaveformMouseGui, ADragFromAQuarterToThreeQuartersSelectsTheSnappedSample
     EXPECT_GT(selectedIn(from + 2, to - 2), (to - from) * v.height / 4);
     EXPECT_EQ(selectedIn(0, from - 2), 0);
     EXPECT_EQ(selectedIn(to + 2, W), 0);
+}
+
+struct MenuHooks : WaveformOverlayHooks
+{
+    int menus = 0;
+    void OnContextMenu(KRWaveformView&, int32_t, int32_t, bool press) override { menus += press; }
+};
+
+TEST_F(WaveformMouseGui, ACtrlClickIsALeftClickAndTheRightButtonAsksForTheMenu)
+{
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    LCutListAudio take;
+    MakeTake(88200, &take);
+    host.Make(820, 460);
+    host.nsWindow->SetTitle("Ctrl click");
+    window = std::make_unique<KRFileWindow>(host.view.get(), (root_ + "/take.wav").c_str(), &take);
+    window->AttachToParent(&host);
+    window->SetRect(0, 0, 820, 460);
+    window->Create();
+    window->isOpen = true;
+    window->SetRect(0, 0, 820, 460);
+    plat::gtk::Sync();
+    xtest::RunFor(300);
+    KRWaveformView& v = window->mainView;
+    MenuHooks hooks;
+    v.overlayHooks = &hooks;
+    GtkWidget* area = plat::gtk::ControlWidget(v.view.get());
+    ASSERT_NE(area, nullptr);
+    int ox = 0, oy = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
+    const int x = v.width / 2, y = v.height / 2;
+    const unsigned control = input.Keycode(0xffe3 /* Control_L */);
+    input.MoveTo(ox + x, oy + y);
+    xtest::RunFor(50);
+    input.KeycodeEvent(control, true);
+    input.Button(1, true);
+    EXPECT_TRUE(xtest::Await([&] { return v.IsDraggingSelection(); }))
+        << "Ctrl is Command: still a left press";
+    input.Button(1, false);
+    input.KeycodeEvent(control, false);
+    ASSERT_TRUE(xtest::Await([&] { return !v.IsDraggingSelection(); }));
+    xtest::RunFor(50);
+    EXPECT_EQ(hooks.menus, 0);
+    EXPECT_NEAR(double(window->Document()->cursor), double(v.ColumnToSample(x)),
+                double(RoundDiv(v.visibleLength, v.columnCount)) * 2);
+    input.Button(3, true);
+    input.Button(3, false);
+    EXPECT_TRUE(xtest::Await([&] { return hooks.menus == 1; }));
+    v.overlayHooks = nullptr;
 }
 
 } // namespace
