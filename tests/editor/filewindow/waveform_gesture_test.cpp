@@ -323,6 +323,68 @@ TEST_F(WaveformMouse, AGestureDeletedBeforeItsDelayNeverHearsTheTimer)
     v.CancelGesture();
 }
 
+TEST_F(WaveformMouse, TheOverviewWindowsHandlesMoveItsEndsThroughPostedMessages)
+{
+    window->SetVisibleRange(100000, 200000, kSourceOther, false);
+    KRWaveformView& o = window->overviewView;
+    ASSERT_EQ(o.overviewStart, 100000);
+    const int t = int(std::lround(1.85 * o.DialogUnitX())) / 2;
+    ASSERT_GT(t, 0);
+    auto at = [&](int x, int y) { return hl::PixelPoint(o.view.get(), x, y); };
+    const int handle = o.SampleToColumn(100000) - t;
+    hl::ResetClickCount();
+    hl::Move(host.nsWindow.get(), at(handle, 5));
+    hl::Press(host.nsWindow.get(), at(handle, 5));
+    ASSERT_EQ(o.Gesture().kind, 3);
+    const int to = o.SampleToColumn(50000);
+    hl::Drag(host.nsWindow.get(), at(to, 5));
+    EXPECT_EQ(o.overviewStart, o.ColumnToSample(to)) << "the overview never snaps";
+    EXPECT_EQ(doc().viewStart, 100000) << "30 is posted";
+    Pump();
+    EXPECT_EQ(doc().viewStart, o.ColumnToSample(to));
+    EXPECT_EQ(doc().viewEnd, 200000);
+    hl::Release(host.nsWindow.get(), at(to, 5));
+    EXPECT_EQ(o.Gesture().kind, 0);
+
+    const int end = o.SampleToColumn(200000) + t;
+    hl::ResetClickCount();
+    hl::Move(host.nsWindow.get(), at(end, 5));
+    hl::Press(host.nsWindow.get(), at(end, 5));
+    ASSERT_EQ(o.Gesture().kind, 4);
+    hl::Drag(host.nsWindow.get(), at(o.SampleToColumn(300000), 5));
+    Pump();
+    EXPECT_EQ(doc().viewEnd, o.ColumnToSample(o.SampleToColumn(300000)));
+    hl::Release(host.nsWindow.get(), at(o.SampleToColumn(300000), 5));
+}
+
+TEST_F(WaveformMouse, AHandScrollStaysInsideTheSoundAndSendsNothingWhenTheStartStays)
+{
+    window->SetVisibleRange(100000, 200000, kSourceOther, false);
+    KRWaveformView& v = view();
+    v.BeginScrollDrag(400);
+    ASSERT_EQ(v.Gesture().kind, 8);
+    EXPECT_TRUE(v.HasCapture());
+    // The start moves by the pointer's way in samples (snapped), counted in
+    // the range shown at each move.
+    const LSoundTime moved =
+        v.ColumnToSample(400) - v.SnapPosition(v.ColumnToSample(300), false, false) + 100000;
+    v.Gesture().OnMouseMove(300, 50);
+    EXPECT_EQ(v.visibleStart, moved);
+    EXPECT_GT(moved, 100000);
+    for (int i = 0; i < 8; ++i)
+        v.Gesture().OnMouseMove(-5000, 50);
+    EXPECT_EQ(v.visibleStart, 441000 - 100000);
+    // At the end another move would not change the start: nothing is sent.
+    events.events.clear();
+    v.Gesture().OnMouseMove(-5000, 50);
+    EXPECT_TRUE(events.events.empty());
+    for (int i = 0; i < 8; ++i)
+        v.Gesture().OnMouseMove(5000, 50);
+    EXPECT_EQ(v.visibleStart, 0);
+    v.CancelGesture();
+    EXPECT_FALSE(v.HasCapture());
+}
+
 TEST_F(WaveformMouse, TheOldGestureIsDeletedBeforeTheNewOneExists)
 {
     KRWaveformView& v = view();
