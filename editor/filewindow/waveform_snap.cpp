@@ -243,6 +243,9 @@ void KRWaveformView::SetPointer(plat::Cursor::Kind kind)
 
 void KRWaveformView::SetViewToolTip(const char* text)
 {
+    // Hover sets the same tip on every move; the control hears of changes only.
+    if (toolTip == (text ? text : ""))
+        return;
     toolTip = text ? text : "";
     if (window)
         LControl::SetToolTip(window, controlId, toolTip.c_str(), nullptr, 0);
