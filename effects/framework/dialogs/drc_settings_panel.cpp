@@ -180,22 +180,28 @@ void DRCSettingsPanel::Create()
     LGUILayoutTable* root = rootTable.ResetWithMargins(0, 0, 0, 0);
     root->BeginRow();
     root->AddControl(kDRCTabViewId, Nearest(20 * C), Nearest(2 * L), 100, 0);
+    root->EndRow();
     root->BeginRow();
     graphCell_ = root->AddControl(kDRCGraphId, Nearest(30 * C), Nearest(8 * L), 100, 100);
+    root->EndRow();
     root->BeginRow();
-    simpleTable_ = root->AddNestedTable(this);
+    // Rows of their own: a nested table is one row only.
+    simpleTable_ = new LGUILayoutTable(this);
     simpleTable_->horizontalWeight = simpleTable_->verticalWeight = 100;
+    root->AddCell(simpleTable_);
     const int labelWidth = std::max({textWidth(kDRCCompressorThresholdLabelId), textWidth(kDRCLimiterLabelId),
                                      textWidth(kDRCCompressorLabelId), textWidth(kDRCGateLabelId)});
     auto heading = [&](int32_t id, int32_t separator) {
         simpleTable_->BeginRow();
         simpleTable_->AddControl(id, labelWidth, line, 0, 0);
         simpleTable_->AddControl(separator, Nearest(10 * C), line, 100, 0);
+        simpleTable_->EndRow();
     };
     auto row = [&](int32_t label, int32_t control, int controlWidth, int weight) {
         simpleTable_->BeginRow();
         simpleTable_->AddControl(label, labelWidth, line, 0, 0);
         simpleTable_->AddControl(control, controlWidth, inputH, weight, 0);
+        simpleTable_->EndRow();
     };
     heading(kDRCLimiterLabelId, kDRCLimiterSeparatorId);
     row(kDRCLimiterThresholdLabelId, kDRCLimiterThresholdId, Nearest(20 * C), 100);
@@ -208,8 +214,10 @@ void DRCSettingsPanel::Create()
     simpleTable_->BeginRow();
     simpleTable_->AddCell(new LGUILayoutCell(0, 0, 0, 100));
     simpleTable_->CloseRow();
+    root->EndRow();
     root->BeginRow();
     root->AddCell(new LGUILayoutCell(0, Nearest(0.59 * L), 100, 0));
+    root->EndRow();
     root->BeginRow();
     LGUILayoutTable* bottom = root->AddNestedTable(this);
     bottom->horizontalWeight = 100;
@@ -278,8 +286,15 @@ void DRCSettingsPanel::SetDisplayMode(uint32_t mode)
     if (v && mode <= 1 && LTabView::GetCurrentTab(v, kDRCTabViewId) != int(mode))
         LTabView::SelectTab(v, kDRCTabViewId, int(mode));
     if (graphCell_ && simpleTable_ && mode <= 1) {
-        graphCell_->Show(this, mode == 1);
-        simpleTable_->Show(this, mode == 0);
+        // A hidden cell also leaves its room to the shown one.
+        LGUILayoutCell* shown = mode == 1 ? graphCell_ : static_cast<LGUILayoutCell*>(simpleTable_);
+        LGUILayoutCell* hidden = mode == 1 ? static_cast<LGUILayoutCell*>(simpleTable_) : graphCell_;
+        hidden->Show(this, false);
+        hidden->visible = false;
+        shown->visible = true;
+        shown->Show(this, true);
+        if (mode == 1)
+            graph.Redraw();
     }
     Relayout();
 }
