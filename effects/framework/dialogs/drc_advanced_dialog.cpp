@@ -167,6 +167,10 @@ void DRCAdvancedDialog::Create()
     const int line = Nearest(1.23 * L), inputH = Nearest(1.29 * L);
     const int input = Nearest(72 * (charWidthPoints > 0 ? C / charWidthPoints : 1.0));
     const int label = Nearest(16 * C);
+    // Cells go straight into the open row: AddControl would start a row of its own.
+    auto cell = [&](LGUILayoutTable* t, int32_t id, int w, int h, int hWeight) {
+        t->AddCell(new LGUILayoutControlCell(id, w, h, hWeight, 0, 0, 1));
+    };
     LGUILayoutTable* root =
         rootTable.ResetWithMargins(Nearest(2 * C), Nearest(0.94 * L), Nearest(2 * C), Nearest(0.94 * L));
     auto gap = [&] {
@@ -178,9 +182,9 @@ void DRCAdvancedDialog::Create()
     LGroupBoxTable* group = AddSubTableRow(root, kDRCAdvResponseGroupId);
     group->Begin(this);
     group->BeginRow();
-    group->AddControl(kDRCAdvRmsId, LButton::GetCheckBoxIdealWidth(this, kDRCAdvRmsId), line, 0, 0);
+    cell(group, kDRCAdvRmsId, LButton::GetCheckBoxIdealWidth(this, kDRCAdvRmsId), line, 0);
     group->AddCell(new LGUILayoutCell(0, 0, 100, 0));
-    group->AddControl(kDRCAdvPeakId, LButton::GetCheckBoxIdealWidth(this, kDRCAdvPeakId), line, 0, 0);
+    cell(group, kDRCAdvPeakId, LButton::GetCheckBoxIdealWidth(this, kDRCAdvPeakId), line, 0);
     group->End();
     gap();
 
@@ -197,13 +201,13 @@ void DRCAdvancedDialog::Create()
             group->EndRow();
         }
         group->BeginRow();
-        group->AddControl(timeRows[r][0], label, line, 50, 0);
+        cell(group, timeRows[r][0], label, line, 50);
         group->AddStandardSpacing();
-        group->AddControl(timeRows[r][1], input, inputH, 0, 0);
+        cell(group, timeRows[r][1], input, inputH, 0);
         group->AddStandardSpacing();
-        group->AddControl(timeRows[r][2], label, line, 50, 0);
+        cell(group, timeRows[r][2], label, line, 50);
         group->AddStandardSpacing();
-        group->AddControl(timeRows[r][3], input, inputH, 0, 0);
+        cell(group, timeRows[r][3], input, inputH, 0);
         group->EndRow();
     }
     group->End();
@@ -216,9 +220,9 @@ void DRCAdvancedDialog::Create()
                                     {kDRCAdvHighLabelId, kDRCAdvHighId}};
     for (int r = 0; r < 3; ++r) {
         group->BeginRow();
-        group->AddControl(bandRows[r][0], label, line, 0, 0);
+        cell(group, bandRows[r][0], label, line, 0);
         group->AddStandardSpacing();
-        group->AddControl(bandRows[r][1], Nearest(20 * C), inputH, 100, 0);
+        cell(group, bandRows[r][1], Nearest(20 * C), inputH, 100);
         group->EndRow();
     }
     group->End();
@@ -227,7 +231,7 @@ void DRCAdvancedDialog::Create()
     group = AddSubTableRow(root, kDRCAdvMakeupGroupId);
     group->Begin(this);
     group->BeginRow();
-    group->AddControl(kDRCAdvMakeupId, LButton::GetCheckBoxIdealWidth(this, kDRCAdvMakeupId), line, 100, 0);
+    cell(group, kDRCAdvMakeupId, LButton::GetCheckBoxIdealWidth(this, kDRCAdvMakeupId), line, 100);
     group->End();
     gap();
     root->AddDialogButtonRow(true, true, true, 0, -1, -1, -1);

@@ -191,26 +191,44 @@ void DRCSettingsPanel::Create()
     root->AddCell(simpleTable_);
     const int labelWidth = std::max({textWidth(kDRCCompressorThresholdLabelId), textWidth(kDRCLimiterLabelId),
                                      textWidth(kDRCCompressorLabelId), textWidth(kDRCGateLabelId)});
+    // Cells go straight into the row: AddControl would start a row of its own.
+    auto cell = [&](int32_t id, int w, int h, int hWeight) {
+        simpleTable_->AddCell(new LGUILayoutControlCell(id, w, h, hWeight, 0, 0, 1));
+    };
     auto heading = [&](int32_t id, int32_t separator) {
         simpleTable_->BeginRow();
-        simpleTable_->AddControl(id, labelWidth, line, 0, 0);
-        simpleTable_->AddControl(separator, Nearest(10 * C), line, 100, 0);
+        cell(id, labelWidth, line, 0);
+        // A hairline across the middle of the heading's row.
+        simpleTable_->AddCell(new LGUILayoutControlCell(separator, Nearest(10 * C), 1, 100, 0, 0, 1));
         simpleTable_->EndRow();
     };
     auto row = [&](int32_t label, int32_t control, int controlWidth, int weight) {
         simpleTable_->BeginRow();
-        simpleTable_->AddControl(label, labelWidth, line, 0, 0);
-        simpleTable_->AddControl(control, controlWidth, inputH, weight, 0);
+        cell(label, labelWidth, line, 0);
+        if (weight) {
+            cell(control, controlWidth, inputH, weight);
+        } else {
+            // A list keeps its width; the column still stretches.
+            auto* group = new LGUILayoutNestedTable(this);
+            group->horizontalWeight = 100;
+            group->BeginRow();
+            group->AddCell(new LGUILayoutControlCell(control, controlWidth, inputH, 0, 0, 0, 1));
+            group->AddCell(new LGUILayoutCell(0, 0, 100, 0));
+            simpleTable_->AddCell(group);
+        }
+        simpleTable_->EndRow();
+        simpleTable_->BeginRow();
+        simpleTable_->AddCell(new LGUILayoutCell(0, Nearest(0.35 * L), 0, 0));
         simpleTable_->EndRow();
     };
     heading(kDRCLimiterLabelId, kDRCLimiterSeparatorId);
     row(kDRCLimiterThresholdLabelId, kDRCLimiterThresholdId, Nearest(20 * C), 100);
     heading(kDRCCompressorLabelId, kDRCCompressorSeparatorId);
     row(kDRCCompressorThresholdLabelId, kDRCCompressorThresholdId, Nearest(20 * C), 100);
-    row(kDRCCompressorRatioLabelId, kDRCCompressorRatioId, Nearest(20 * C), 100);
+    row(kDRCCompressorRatioLabelId, kDRCCompressorRatioId, Nearest(12 * C), 0);
     heading(kDRCGateLabelId, kDRCGateSeparatorId);
     row(kDRCGateThresholdLabelId, kDRCGateThresholdId, Nearest(20 * C), 100);
-    row(kDRCGateRatioLabelId, kDRCGateRatioId, Nearest(20 * C), 100);
+    row(kDRCGateRatioLabelId, kDRCGateRatioId, Nearest(12 * C), 0);
     simpleTable_->BeginRow();
     simpleTable_->AddCell(new LGUILayoutCell(0, 0, 0, 100));
     simpleTable_->CloseRow();

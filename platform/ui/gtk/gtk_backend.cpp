@@ -157,12 +157,12 @@ void UpdateWidget(View* view, GtkWidget* w, Mirror& m, View* content)
     if (bool(gtk_widget_get_visible(w)) != visible)
         gtk_widget_set_visible(w, visible);
     // GTK keeps the size a widget measured while hidden; one resized then
-    // would show at its old, smaller size.
+    // would show at its old size, smaller or larger.
     if ((!p.valid || p.width != width || p.height != height || !p.visible) && visible &&
         gtk_widget_get_realized(w)) {
         GtkAllocation shown;
         gtk_widget_get_allocation(w, &shown);
-        if (shown.width < width || shown.height < height)
+        if (shown.width != width || shown.height != height)
             gtk_widget_queue_resize(w);
     }
     p = {x, y, width, height, visible, true};
