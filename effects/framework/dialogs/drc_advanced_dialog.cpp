@@ -10,6 +10,7 @@
 #include "toolkit/paint/meters/db_edit.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
+#include "toolkit/window/layout/layout_cells.h"
 #include "toolkit/window/layout/layout_table.h"
 
 #include <algorithm>
@@ -197,7 +198,7 @@ void DRCAdvancedDialog::Create()
     for (int r = 0; r < 2; ++r) {
         if (r) {
             group->BeginRow();
-            group->AddCell(new LGUILayoutCell(0, Nearest(0.35 * L), 0, 0));
+            group->AddCell(new LGUILayoutCell(0, Nearest(0.59 * L), 0, 0));
             group->EndRow();
         }
         group->BeginRow();
@@ -218,13 +219,8 @@ void DRCAdvancedDialog::Create()
     const int32_t bandRows[3][2] = {{kDRCAdvLowLabelId, kDRCAdvLowId},
                                     {kDRCAdvMidLabelId, kDRCAdvMidId},
                                     {kDRCAdvHighLabelId, kDRCAdvHighId}};
-    for (int r = 0; r < 3; ++r) {
-        group->BeginRow();
-        cell(group, bandRows[r][0], label, line, 0);
-        group->AddStandardSpacing();
-        cell(group, bandRows[r][1], Nearest(20 * C), inputH, 100);
-        group->EndRow();
-    }
+    for (const auto& band : bandRows)
+        AddLabelLineControlRowWeighted(group, this, band[0], label, band[1], inputH, 100);
     group->End();
     gap();
 
