@@ -2,10 +2,10 @@
 
 #include "app/components/component_download_lock.h"
 #include "app/components/components_folder.h"
-#include "app/shell/maker_hosts.h"
 #include "core/files/folders.h"
 #include "core/net/http_download.h"
 #include "core/net/http_request.h"
+#include "core/settings/maker_hosts.h"
 #include "core/settings/xml_settings.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"

@@ -2,11 +2,11 @@
 
 #include "app/crash/crash_signal_handler.h"
 #include "app/entry/process_entry.h"
-#include "app/shell/maker_hosts.h"
 #include "app/shell/web_links.h"
 #include "core/files/file_lock.h"
 #include "core/net/socket_connection.h"
 #include "core/net/tcp.h"
+#include "core/settings/maker_hosts.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/system_info.h"
 #include "core/text/date_time.h"

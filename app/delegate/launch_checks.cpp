@@ -2,9 +2,9 @@
 
 #include "app/entry/process_entry.h"
 #include "app/launch/program_launch.h"
-#include "app/shell/maker_hosts.h"
 #include "app/shell/update_check.h"
 #include "app/shell/web_links.h"
+#include "core/settings/maker_hosts.h"
 #include "core/settings/settings_store.h"
 #include "core/text/date_time.h"
 #include "core/text/formatter.h"

@@ -1,7 +1,7 @@
 #include "app/shell/about_texts.h"
 
-#include "app/shell/maker_hosts.h"
 #include "app/startup/process_state.h"
+#include "core/settings/maker_hosts.h"
 #include "core/settings/xml_settings.h"
 #include "core/text/formatter.h"
 #include "toolkit/window/frames/main_window.h"

@@ -1,8 +1,8 @@
 #include "app/shell/update_check.h"
 
-#include "app/shell/maker_hosts.h"
 #include "app/shell/web_links.h"
 #include "core/net/http_request.h"
+#include "core/settings/maker_hosts.h"
 #include "core/text/formatter.h"
 #include "core/text/number_text.h"
 #include "core/text/string_functions.h"

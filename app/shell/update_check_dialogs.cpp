@@ -1,9 +1,9 @@
 #include "app/shell/update_check_dialogs.h"
 
-#include "app/shell/maker_hosts.h"
 #include "app/shell/update_check.h"
 #include "app/shell/web_links.h"
 #include "core/settings/feature_flags.h"
+#include "core/settings/maker_hosts.h"
 #include "core/settings/settings_store.h"
 #include "core/text/number_text.h"
 #include "toolkit/paint/dialogs/task_dialog.h"

@@ -1,9 +1,9 @@
 #include "app/shell/web_links.h"
 
-#include "core/settings/feature_flags.h"
-#include "app/shell/maker_hosts.h"
 #include "app/shell/network_address.h"
 #include "core/files/process.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/maker_hosts.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/system_info.h"
 #include "core/text/formatter.h"

@@ -1,7 +1,6 @@
 #include "app/startup/install_housekeeping.h"
 
 #include "app/entry/process_entry.h"
-#include "app/shell/maker_hosts.h"
 #include "app/shell/url_decode.h"
 #include "app/shell/web_links.h"
 #include "core/files/app_folders.h"
@@ -11,6 +10,7 @@
 #include "core/net/http_request.h"
 #include "core/net/socket_connection.h"
 #include "core/net/tcp.h"
+#include "core/settings/maker_hosts.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/settings/xml_settings.h"

@@ -10,6 +10,7 @@
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/menus/menu.h"
+#include "toolkit/window/transfer/image_states.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +27,11 @@ void CopyText(char (&out)[260], const char* text)
 
 } // namespace
 
+LTabbedToolBarModel::LTabbedToolBarModel() = default;
+
 LTabbedToolBarModel::~LTabbedToolBarModel()
 {
+    dropDownTimer.Stop();
     if (owner && owner->toolBar == this)
         owner->toolBar = nullptr;
 }
@@ -39,15 +43,37 @@ void LTabbedToolBarModel::AttachToWindow(LWindow* host)
         return;
     if (!LControl::Find(host->view.get(), kTabbedToolBarControlId))
         AddPaintControlHost(host, kTabbedToolBarControlId);
-    view = LControl::Find(host->view.get(), kTabbedToolBarControlId);
+    // The bar is the paint control of its host view: what the frame places
+    // is what draws and takes the mouse.
+    Attach(host, kTabbedToolBarControlId);
+    if (!view)
+        view = LControl::Find(host->view.get(), kTabbedToolBarControlId);
+    window = host;
     Refresh();
 }
 
 void LTabbedToolBarModel::Refresh()
 {
     const double s = window && window->view ? GetBackingScaleFactor(window->view.get()) : 1.0;
-    tabRowHeight = int(26 * s);
-    buttonRowHeight = int(24 * s + int(26 * s) + 1);
+    scale = s;
+    ux = window ? window->charWidthPixels : 0;
+    uy = window ? window->charHeightPixels : 0;
+    auto t = [](double v) { return int(v); };
+    auto r = [](double v) { return int(v + 0.5); };
+    tabRowHeight = t(26 * s);
+    tabTopMargin = t(2 * s);
+    tabHeight = tabRowHeight - tabTopMargin;
+    minTabWidth = t(74 * s);
+    tabSpacing = t(4 * s);
+    buttonRowHeight = t(24 * s + t(26 * s) + 1);
+    iconSize = t(24 * s);
+    helpIconSize = r(0.9411765 * uy);
+    shareItemWidth = r(0.9411765 * uy) + r(0.5 * ux);
+    // Laid out once, when the window gives the units; a scale change
+    // rescales the offsets instead.
+    if (shareScale == 0 && shareItemWidth > 0)
+        LayOutShareItems();
+    shareWidth = shareItemWidth * int(shareIcons.size());
 }
 
 LTabbedToolBarTab& LTabbedToolBarModel::AddTab(uint32_t tabCommand, const char* name, bool hidden)

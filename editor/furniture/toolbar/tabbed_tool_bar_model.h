@@ -7,13 +7,21 @@
 
 #include "editor/furniture/toolbar/tool_bar_tables.h"
 #include "toolkit/paint/meters/explorer_bar_items.h"
+#include "toolkit/window/base/event_timer_owner.h"
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/menus/tabbed_tool_bar.h"
 #include "toolkit/window/paint/paint_types.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+class LGuiImageStates;
+namespace plat {
+class Menu;
+}
 
 inline constexpr int32_t kTabbedToolBarControlId = 2100;
 inline constexpr const char* kToolBarOverflowToolTip = "Show the hidden options";
@@ -65,6 +73,11 @@ struct LTabbedToolBarTab
     std::vector<LTabbedToolBarButton> buttons;
     int32_t left = 0, width = 0, shrink = 0; // pixels, set by the layout
     uint8_t flags = 0;
+    // Button indices by priority (highest first, then position), and the
+    // array and count they were built for.
+    std::vector<int> fittingOrder;
+    const void* fittingArray = nullptr;
+    size_t fittingCount = 0;
     bool IsHidden() const { return (flags & kHidden) != 0; }
 };
 
@@ -81,6 +94,8 @@ struct LToolBarShareIcon
     int32_t image = 0;
     std::string toolTip;
     bool enabled = true;
+    int32_t x = 0, y = 0; // pixels from the strip's right edge and top
+    bool hovered = false, pressed = false, highlighted = false;
 };
 struct LToolBarMenuRow
 {
@@ -93,20 +108,16 @@ struct LToolBarMenuRow
 class LTabbedToolBarModel : public LTabbedToolBarPrivate
 {
 public:
-    LTabbedToolBarModel() = default;
+    LTabbedToolBarModel();
     // Takes itself out of its owner's slot.
     ~LTabbedToolBarModel() override;
-    LTabbedToolBarModel(const LTabbedToolBarModel&) = delete;
-    LTabbedToolBarModel& operator=(const LTabbedToolBarModel&) = delete;
-    LTabbedToolBarModel(LTabbedToolBarModel&&) = default;
-    LTabbedToolBarModel& operator=(LTabbedToolBarModel&&) = default;
 
     // The main window's slot that holds the bar.
     LTabbedToolBar* owner = nullptr;
     // Links the bar to the window and adds its host view as control 2100.
     void AttachToWindow(LWindow* owner);
-    // The bar's heights for the window's backing scale s: the tab row
-    // trunc(26 s), the button row trunc(24 s + trunc(26 s) + 1).
+    // The geometry for the window's backing scale s and layout units: the
+    // tab row trunc(26 s), the button row trunc(24 s + trunc(26 s) + 1) ...
     void Refresh() override;
 
     // Building.
@@ -193,6 +204,70 @@ public:
     int repaints = 0; // requests to redraw the bar
     int redraws = 0;  // immediate draws
 
+    // Layout and painting (tool_bar_paint.cpp). All in pixels of the bar.
+    void Paint(LPaintContext& context) override;
+    void OnBackingScaleChanged(double scale) override;
+    // Width of the shown tabs with one spacing between each two.
+    int MeasureTabs();
+    int TabWidth(const LTabbedToolBarTab& tab);
+    // Sets a shown button's top, height, width and left; from the left x
+    // grows by the width, from the right (always for the overflow button)
+    // x shrinks first.
+    void LayoutButton(LTabbedToolBarButton& button, bool fromRight, int* x, int top, int height);
+    int ButtonWidth(const LTabbedToolBarButton& button);
+    // Separators, both groups, the overflow button and fitting by priority
+    // for the current tab at the bar's width.
+    void LayoutButtonRow(LTabbedToolBarTab& tab);
+    void InvalidateShareStrip();
+    int HelpIconHit(int x, int y) const;
+    bool TabHit(int tab, int x, int y, int tolerance) const;
+    // The icon set of an image, loaded on first use; null when it has none.
+    LGuiImageStates* IconSet(int image);
+    static bool OpenChevronArrows(); // "Uyza"
+
+    // Mouse (tool_bar_mouse.cpp).
+    void OnMouseMove(int x, int y) override;
+    void OnLButtonDown(int x, int y) override;
+    void OnLButtonDblClk(int x, int y) override { OnLButtonDown(x, y); }
+    void OnLButtonUp(int x, int y) override;
+    void OnMouseLeave() override;
+    void OnRButtonDown(int x, int y) override;
+    void OnCaptureCancelled();
+    // The overflow menu of the current tab: the buttons that did not fit.
+    void BuildOverflowMenu(plat::Menu* menu);
+    static void DropDownTimerFired(LTabbedToolBarModel* bar);
+
+    // "Customize Toolbar" (customize_toolbar_dialog.cpp).
+    void Customize() override;
+
+    // Geometry (pixels).
+    double scale = 1.0;
+    float ux = 0, uy = 0;
+    int tabTopMargin = 0, tabHeight = 0, minTabWidth = 0, tabSpacing = 0, iconSize = 0, helpIconSize = 0;
+    int tabStripRight = 0, helpIconLeft = 0, helpIconTop = 0;
+    LGuiFont tabFont, labelFont;
+    double fontScale = 0; // the scale both fonts were made for
+    // Mouse state.
+    int hoveredHelpIcon = 0, pressedHelpIcon = 0, helpToolTipIcon = 0;
+    bool pressedInside = false;
+    bool mouseHeld = false;
+    LTabbedToolBarButton* capturedButton = nullptr;
+    // Share strip layout.
+    int shareRight = 0, shareTop = 0, shareWidth = 0, shareItemWidth = 0;
+    int shareHovered = -1, sharePrevious = -1, sharePressed = -1;
+    double shareScale = 0; // the scale the items were laid out for
+    LTimerCallBack<LTabbedToolBarModel> dropDownTimer{this, &LTabbedToolBarModel::DropDownTimerFired};
+
 private:
     void RequestRepaint();
+    void LayOutShareItems();
+    void RebuildFonts();
+    void PaintButton(LPaintContext& pc, LTabbedToolBarButton& button);
+    void InvalidateButton(const LTabbedToolBarButton& button);
+    void SetBarToolTip(const char* text);
+    bool InButtonRow(int y) const;
+    std::map<int, std::unique_ptr<LGuiImageStates>> iconSets_;
 };
+
+// When the overflow menu last closed, on a monotonic clock (milliseconds).
+int64_t ToolBarOverflowClosedAt();

@@ -56,8 +56,7 @@ private:
 // One timer owned by a member of T: Start arms it (or re-arms it when it is
 // already installed), Stop removes it; the firing calls proc(owner) on the
 // main thread. Owners stop it before the state the procedure touches goes.
-template <class T>
-class LTimerCallBack
+template <class T> class LTimerCallBack
 {
 public:
     using Procedure = void (*)(T*);
@@ -91,6 +90,12 @@ public:
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         return installed_;
+    }
+    // The armed run-loop timer; 0 when none is armed.
+    platform::RunLoop::Id Source() const
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        return source_;
     }
 
 private:

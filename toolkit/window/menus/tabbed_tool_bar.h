@@ -1,20 +1,18 @@
 #pragma once
 
 // The tabbed tool bar at the top of the main window: a row of tabs over a row
-// of buttons. The furniture layer builds its contents; the frame only places
-// it and takes its height off the client area.
+// of buttons, drawn by itself as the paint control of its host view (control
+// 2100). The furniture layer builds its contents and paints it; the frame
+// only places it and takes its height off the client area.
 
-#include "platform/ui/object.h"
+#include "toolkit/paint/host/paint_control.h"
 
-class LWindow;
-namespace plat {
-class View;
-}
-
-class LTabbedToolBarPrivate
+class LTabbedToolBarPrivate : public LPaintControl
 {
 public:
-    virtual ~LTabbedToolBarPrivate() = default;
+    ~LTabbedToolBarPrivate() override = default;
+    // The frame's bar draws nothing; the furniture layer's bar draws itself.
+    void Paint(LPaintContext&) override {}
     // Brings the bar's own state (tabs, button states) up to date; the
     // furniture layer overrides it.
     virtual void Refresh() {}
@@ -28,7 +26,7 @@ public:
     // The bar's own commands (95: customise) and its share strip: the
     // "share icons shown" flags, the strip menu's 9301/9302 items and the
     // strip's layout; the furniture layer overrides them.
-    virtual void OnCommand(int /*command*/, int /*extraDetail*/) {}
+    void OnCommand(int /*command*/, int /*extraDetail*/) override {}
     virtual void SetShareIconsShown(bool /*shown*/) {}
 
     // The main window's command-state refresh: every button with the id on
@@ -37,9 +35,11 @@ public:
     virtual void EnableButton(int /*command*/, bool /*enabled*/) {}
     virtual void CheckButton(int /*command*/, bool /*on*/) {}
     virtual void SetButtonHidden(int /*firstTab*/, int /*command*/, bool /*hidden*/) {}
+    // Runs the "Customize Toolbar" dialog; the furniture layer overrides it.
+    virtual void Customize() {}
 
-    LWindow* window = nullptr;
-    plat::Ref<plat::View> view;                // the bar's control in the window's view
+    // window and view (the bar's host view in the window's view) are the
+    // paint control's.
     int tabRowHeight = 0, buttonRowHeight = 0; // pixels
 };
 
@@ -48,6 +48,11 @@ class LTabbedToolBar
 public:
     virtual ~LTabbedToolBar() = default;
     // The Favorites tab's "Customize" button (command 95) arrived.
-    virtual void Customize(int /*command*/, int /*extraDetail*/) {}
+    // The default hands it to the bar.
+    virtual void Customize(int /*command*/, int /*extraDetail*/)
+    {
+        if (toolBar)
+            toolBar->Customize();
+    }
     LTabbedToolBarPrivate* toolBar = nullptr; // owned by the furniture layer
 };

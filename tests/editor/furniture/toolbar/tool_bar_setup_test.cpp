@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,14 @@ protected:
         for (const LTabbedToolBarTab& t : bar_.tabs)
             names.push_back(t.name);
         return names;
+    }
+
+    // The bar is its host view's paint control and cannot be moved: a fresh
+    // one is made in its place.
+    void ResetBar()
+    {
+        bar_.~LTabbedToolBarModel();
+        new (&bar_) LTabbedToolBarModel();
     }
 
     std::string root_;
@@ -284,7 +293,7 @@ TEST_F(ToolBarSetup, TheTutorialButtonIsGoneFromTheSecondRunAndForThemesWithoutO
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.theme) + " run " + std::to_string(c.runs));
         ResetInstallThemeCache();
-        bar_ = LTabbedToolBarModel();
+        ResetBar();
         Install(c.theme, c.runs, "");
         Build();
         const LTabbedToolBarButton* b = In("Home", 1092);
@@ -308,7 +317,7 @@ TEST_F(ToolBarSetup, ThemeButtonsOfHomeShowForTheirThemeAlone)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.theme);
         ResetInstallThemeCache();
-        bar_ = LTabbedToolBarModel();
+        ResetBar();
         Install(c.theme, 5, "");
         Build();
         for (int command : all)
@@ -349,7 +358,7 @@ TEST_F(ToolBarSetup, ThemeAndFlagRulesNeedBoth)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.theme) + " " + c.flags);
         ResetInstallThemeCache();
-        bar_ = LTabbedToolBarModel();
+        ResetBar();
         Install(c.theme, 5, c.flags);
         Build();
         EXPECT_EQ(Shown("Home", c.command), c.shown);
@@ -367,7 +376,7 @@ TEST_F(ToolBarSetup, LabelsFollowTheirThemesAndFlags)
         EXPECT_STREQ(In(tab, 4029)->label, "Karaoke") << tab;
 
     ResetInstallThemeCache();
-    bar_ = LTabbedToolBarModel();
+    ResetBar();
     Install("merge", 5, "LRkd");
     Build();
     EXPECT_STREQ(In("Home", 2120)->label, "Merge");
@@ -375,7 +384,7 @@ TEST_F(ToolBarSetup, LabelsFollowTheirThemesAndFlags)
 
     // "XMuf": the first Home row and Home's Remove Noise are renamed.
     ResetInstallThemeCache();
-    bar_ = LTabbedToolBarModel();
+    ResetBar();
     Install("noise", 5, "XMuf");
     Build();
     EXPECT_STREQ(bar_.tabs[1].buttons[0].label, "Wizard");
@@ -399,7 +408,7 @@ TEST_F(ToolBarSetup, QuickStartWizardAndVariantButtons)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.runs) + " " + c.flags);
-        bar_ = LTabbedToolBarModel();
+        ResetBar();
         Install(nullptr, c.runs, c.flags);
         Build();
         EXPECT_EQ(Shown("Home", 13019), c.wizard);
@@ -437,7 +446,7 @@ TEST_F(ToolBarSetup, DropDownsAndTheNavigateButtons)
 {
     for (bool speech : {false, true}) {
         SCOPED_TRACE(speech);
-        bar_ = LTabbedToolBarModel();
+        ResetBar();
         Install(nullptr, 5, "");
         Build(speech);
         EXPECT_EQ(In("Home", 1001)->menuCommand, 2129u);
@@ -487,7 +496,7 @@ TEST_F(ToolBarSetup, TabOrderFavoritesMarkAndTheStartingTab)
     // The record theme with its variant: Record after Home; DefaultTab 0
     // names the hidden File tab and opens Home, DefaultTab 10 opens Favorites.
     ResetInstallThemeCache();
-    bar_ = LTabbedToolBarModel();
+    ResetBar();
     Install("record", 5, "S6cdLSEg");
     Set("Settings", "ShowCustomTab", "1");
     Set("TabbedToolBar", "DefaultTab", "0");
@@ -629,7 +638,7 @@ TEST_F(ToolBarSetup, FavoritesAreCopiesOfTheSavedCommandsAfterCustomize)
 
     // Without speech analysis every 7022 is hidden before the Favorites
     // copies are made, so its copy is hidden too; 7011's is shown.
-    bar_ = LTabbedToolBarModel();
+    ResetBar();
     Set("TabbedToolBar", "Items", "7022,7011,");
     Build(false);
     const auto& navigate = bar_.tabs[size_t(bar_.favoritesTab)].buttons;
@@ -652,7 +661,7 @@ TEST_F(ToolBarSetup, FavoritesOrderFollowsTi6eAndStoringRebuildsTheTab)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
-        bar_ = LTabbedToolBarModel();
+        ResetBar();
         Install(nullptr, 5, c.flags);
         Set("TabbedToolBar", "Items", "");
         Build();
@@ -784,7 +793,7 @@ TEST_F(ToolBarSetup, PlacingTheBarTakesTheTabAndButtonRowsAtTheBackingScale)
         plat::headless::SetScreens({1920, 1080}, c.scale);
         HostWindow host;
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 800, 600, plat::kStyleTitled, false, nullptr));
-        bar_ = LTabbedToolBarModel();
+        ResetBar();
         Build();
         bar_.AttachToWindow(&host);
         int top = 10, width = 700;

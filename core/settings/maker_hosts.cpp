@@ -1,4 +1,4 @@
-#include "app/shell/maker_hosts.h"
+#include "core/settings/maker_hosts.h"
 
 #include "core/settings/settings_store.h"
 
