@@ -14,18 +14,18 @@ set(KLANGOR_TOOL_BAR_ICON_TABLE
     709=list-add 710=object-flip-horizontal 711=insert-object 712=view-sort-ascending 713=audio-card
     714=document-properties 715=audio-volume-high 716=zoom-fit-best 717=zoom-out 718=multimedia-volume-control
     719=go-up 720=object-flip-horizontal 722=object-rotate-left 723=audio-volume-low 725=media-seek-forward
-    726=edit-clear-all 727=audio-headphones 728=emblem-system 729=starred 730=emblem-important
+    726=edit-find-replace 727=audio-headphones 728=emblem-system 729=starred 730=emblem-important
     731=media-playlist-repeat 732=audio-speakers 734=view-refresh 735=x-office-document 736=x-office-document
-    738=insert-text 739=go-jump 740=edit-clear-all 741=audio-speakers 742=audio-headset 743=edit-find
+    738=insert-text 739=go-jump 740=edit-find-replace 741=audio-speakers 742=audio-headset 743=edit-find
     744=edit-delete 745=audio-speakers 747=preferences-system 752=media-record 754=preferences-other
     755=media-playlist-shuffle 757=audio-headphones 758=media-record 759=audio-volume-medium
     760=system-software-install 761=appointment-soon 762=media-record 768=media-seek-backward
     769=help-contents 770=system-users 771=help-faq 773=help-faq 776=dialog-warning 777=application-x-addon
     778=application-x-addon 779=document-open-recent 780=edit-find 781=audio-volume-medium 782=media-optical
     783=zoom-in 786=x-office-document 787=media-playlist-shuffle 788=starred 790=media-seek-forward
-    840=emblem-system 2049=help-browser 2051=system-software-install 2060=edit-clear-all 2100=audio-headset
-    2101=audio-headset 2102=audio-volume-high 2135=multimedia-player 2136=audio-card 2138=edit-clear-all
-    2139=starred 2143=multimedia-volume-control 315=insert-text)
+    840=emblem-system 2049=help-browser 2051=system-software-install 2060=edit-find-replace 2100=audio-headset
+    2101=audio-headset 2102=audio-volume-high 2135=multimedia-player 2136=audio-card 2138=edit-find-replace
+    2139=starred 2143=multimedia-volume-control 315=insert-text 881=list-add)
 set(KLANGOR_TOOL_BAR_ICONS)
 set(KLANGOR_PNG_DIR ${CMAKE_BINARY_DIR}/resources/png)
 foreach(entry ${KLANGOR_TOOL_BAR_ICON_TABLE})

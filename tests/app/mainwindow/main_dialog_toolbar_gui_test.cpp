@@ -83,6 +83,35 @@ TEST(MainDialogToolBarGui, TheBarDrawsOnHomeAndAClickOnOpenRunsOpen)
         EXPECT_TRUE(xtest::Await([&] { return panels > 0; }, 10000)) << "Open (1002) showed no file panel";
         EXPECT_EQ(panels, 1);
 
+        // Narrowed, the bar drops buttons into its overflow menu, whose
+        // button takes the right edge; the pointer rests on "Open", which shows its hover frame.
+        int W = 0, H = 0;
+        window->GetSize(&W, &H);
+        LWindow::SetClientSize(window, 760, H, false);
+        // The window keeps its minimum width.
+        EXPECT_TRUE(xtest::Await([&] { return bar->width < W; }, 5000)) << bar->width;
+        const LTabbedToolBarButton& overflow = bar->tabs[size_t(bar->currentTab)].buttons.back();
+        // The next paint lays the row out again.
+        EXPECT_TRUE(xtest::Await(
+            [&] {
+                plat::gtk::Sync();
+                return !overflow.hidden && overflow.left + overflow.width == bar->width - 1;
+            },
+            5000))
+            << overflow.left + overflow.width << " of " << bar->width;
+        const LTabbedToolBarButton* hovered = bar->FindButton(1002, kToolBarHomeTab);
+        ASSERT_NE(hovered, nullptr);
+        window->GetViewScreenPosition(bar->view.get(), &sx, &sy);
+        input.MoveTo(sx + hovered->left + 6, sy + bar->tabRowHeight + bar->buttonRowHeight / 2);
+        EXPECT_TRUE(xtest::Await([&] { return hovered->hovered; }, 5000));
+        for (int i = 0; i < 20; ++i) {
+            plat::gtk::Sync();
+            platform::RunLoop::Step(false);
+            usleep(20000);
+        }
+        EXPECT_TRUE(
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_toolbar_narrow_gui.png").c_str()));
+
         delegate.Quit(false);
         delegate.WillTerminate();
     }

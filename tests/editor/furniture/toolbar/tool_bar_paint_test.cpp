@@ -24,6 +24,7 @@
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/menus/menu.h"
 #include "toolkit/window/paint/paint_context.h"
+#include "toolkit/window/transfer/image_states.h"
 
 #include <gtest/gtest.h>
 
@@ -487,6 +488,81 @@ TEST_F(ToolBarPaint, TheShareStripShowsWhenItFitsAndKeepsItsMenuItemsInStep)
     bar_->OnCommand(kToolBarHideShareIcons, 0);
     Paint();
     EXPECT_FALSE(bar_->shareVisible) << "unless hidden by the user";
+}
+
+TEST_F(ToolBarPaint, TabsAreSelectedOnReleaseWithinALayoutUnit)
+{
+    Make(1.0, 1900);
+    Paint();
+    const LTabbedToolBarTab& edit = bar_->tabs[2];
+    const int y = bar_->tabRowHeight - bar_->tabHeight / 2;
+    struct Case
+    {
+        int releaseX, releaseY;
+        int current;
+        std::vector<int> sent;
+    };
+    const int ux = 8;
+    const Case cases[] = {
+        {edit.left + edit.width + 40, y, kToolBarHomeTab, {}}, // released far off
+        {edit.left + edit.width + ux - 1, y, 2, {2102}},       // within r(ux)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.releaseX);
+        bar_->OnLButtonDown(edit.left + 5, y);
+        EXPECT_EQ(bar_->pressedTab, 2);
+        EXPECT_TRUE(bar_->tabs[2].flags & LTabbedToolBarTab::kPressed);
+        bar_->OnLButtonUp(c.releaseX, c.releaseY);
+        EXPECT_EQ(bar_->currentTab, c.current);
+        EXPECT_EQ(bar_->pressedTab, -1);
+        EXPECT_EQ(Pump(), c.sent);
+    }
+}
+
+TEST_F(ToolBarPaint, AScaleChangeRescalesTheShareStripAndRebuildsTheFonts)
+{
+    Make(1.0, 1900);
+    // Items r(0.9411765 uy) + r(0.5 ux) = 16 + 4 wide, placed from the right.
+    std::vector<int> offsets;
+    for (const LToolBarShareIcon& item : bar_->shareIcons)
+        offsets.push_back(item.x);
+    EXPECT_EQ(offsets, (std::vector<int>{-20, -40, -60, -80}));
+    EXPECT_EQ(bar_->shareWidth, 80);
+    plat::headless::SetScreens({1920, 1080}, 2.0);
+    host_->charWidthPixels = 16;
+    host_->charHeightPixels = 34;
+    bar_->OnBackingScaleChanged(2.0);
+    offsets.clear();
+    for (const LToolBarShareIcon& item : bar_->shareIcons)
+        offsets.push_back(item.x);
+    // t(offset x 2 / 1 - 0.5)
+    EXPECT_EQ(offsets, (std::vector<int>{-40, -80, -120, -160}));
+    EXPECT_EQ(bar_->shareWidth, 4 * (32 + 8));
+    EXPECT_EQ(bar_->fontScale, 2.0);
+    EXPECT_EQ(bar_->tabRowHeight, 52);
+    EXPECT_EQ(bar_->helpIconSize, 32);
+}
+
+TEST_F(ToolBarPaint, EveryBuiltInImageHasAnIconAndAnUnknownOneLeavesItsSetEmpty)
+{
+    Make(1.0, 1900);
+    ApplyJoinButtonImage(*bar_);
+    std::vector<int> images = {366, 363, 881};
+    for (const LToolBarShareIcon& item : bar_->shareIcons)
+        images.push_back(item.image);
+    for (const LTabbedToolBarTab& tab : bar_->tabs)
+        for (const LTabbedToolBarButton& b : tab.buttons)
+            if (b.image > 0)
+                images.push_back(b.image);
+    for (int image : images) {
+        SCOPED_TRACE(image);
+        const LGuiImageStates* set = bar_->IconSet(image);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->image.GetSize().width, 24);
+        EXPECT_FALSE(set->disabledImage.IsEmpty());
+        EXPECT_FALSE(set->pressedImage.IsEmpty());
+    }
+    EXPECT_EQ(bar_->IconSet(9999), nullptr);
 }
 
 // Favorites from the stored list, and the dialog that writes it.
