@@ -100,6 +100,7 @@ protected:
         setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
         SetVariantSeedSource(NoBits);
         ResetInstallThemeCache();
+        LGuiImage::SetResourceFolder(""); // the icons beside the program
         Set("Settings", "Runs", "5");
     }
     void TearDown() override
@@ -563,6 +564,88 @@ TEST_F(ToolBarPaint, EveryBuiltInImageHasAnIconAndAnUnknownOneLeavesItsSetEmpty)
         EXPECT_FALSE(set->pressedImage.IsEmpty());
     }
     EXPECT_EQ(bar_->IconSet(9999), nullptr);
+}
+
+TEST_F(ToolBarPaint, FramesOutlineTheButtonAndArrowsAreSolidOrOpenChevrons)
+{
+    const struct
+    {
+        const char* flags;
+        bool open;
+    } cases[] = {{"", false}, {"Uyza", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Set("Software", "SVar", c.flags);
+        Make(1.0, 1900);
+        bar_->SelectTab(2); // "Edit": Delete, then the drop-down Split
+        Paint();
+        LTabbedToolBarButton& del = Button(2010);
+        LTabbedToolBarButton& split = Button(2108);
+        ASSERT_TRUE(del.laidOut && split.laidOut);
+        // Hover frame: outline in grey 160 on the polyline's corners.
+        del.hovered = true;
+        auto b = Paint();
+        EXPECT_EQ(b->Rgb(del.left + 3, del.top + 3), Grey(160));
+        EXPECT_EQ(b->Rgb(del.left + 1, del.top + 5), Grey(160));
+        EXPECT_EQ(b->Rgb(del.left + del.width - 1, del.top + 10), Grey(160));
+        EXPECT_NE(b->Rgb(del.left + 1, del.top + 3), Grey(160)) << "the corner is cut";
+        // Pressed frame: a black outline.
+        del.hovered = false;
+        del.pressed = true;
+        b = Paint();
+        EXPECT_EQ(b->Rgb(del.left + 3, del.top + 3), Grey(0));
+        EXPECT_EQ(b->Rgb(del.left + 2, del.top + 10), Grey(51)) << "the dark left column";
+        del.pressed = false;
+        // The drop-down arrow: n = 7, at left + width / 2 + 15, top from the
+        // button's height; its first row runs the whole width unless open.
+        b = Paint();
+        const int n = 7, left = split.left + split.width / 2 + 15;
+        const int top = (split.height - (1 + n) / 2) / 2 + split.top;
+        EXPECT_EQ(b->Rgb(left, top), Grey(205));
+        EXPECT_EQ(b->Rgb(left + n - 1, top), Grey(205));
+        EXPECT_EQ(b->Rgb(left + 3, top + 3), Grey(205)) << "the tip";
+        EXPECT_EQ(b->Rgb(left + 3, top) == Grey(205), !c.open) << "an open chevron leaves the middle out";
+        EXPECT_NE(b->Rgb(left + 3, top + 4), Grey(205)) << "nothing below the tip";
+    }
+}
+
+TEST_F(ToolBarPaint, ShareItemsSendTheirCommandOnReleaseOverThePressedItem)
+{
+    Make(1.0, 1900);
+    Paint();
+    ASSERT_TRUE(bar_->shareVisible);
+    // Item 0 (the first made) is rightmost.
+    const int y = bar_->shareTop + 2;
+    const int first = bar_->shareRight - 2, second = bar_->shareRight - bar_->shareItemWidth - 2;
+    bar_->OnLButtonDown(first, y);
+    EXPECT_EQ(bar_->sharePressed, 0);
+    EXPECT_TRUE(bar_->shareIcons[0].highlighted);
+    bar_->OnLButtonUp(second, y);
+    EXPECT_EQ(host_->commands, std::vector<int>{}) << "released over another item";
+    bar_->OnLButtonDown(second, y);
+    bar_->OnLButtonUp(second, y);
+    EXPECT_EQ(host_->commands, std::vector<int>{bar_->shareIcons[1].command}) << "sent at once";
+    EXPECT_FALSE(bar_->shareIcons[1].highlighted);
+    // A disabled item cannot be pressed.
+    host_->commands.clear();
+    bar_->shareIcons[1].enabled = false;
+    bar_->OnLButtonDown(second, y);
+    EXPECT_EQ(bar_->sharePressed, -1);
+    bar_->OnLButtonUp(second, y);
+    EXPECT_EQ(Pump(), std::vector<int>{});
+}
+
+TEST_F(ToolBarPaint, AStoredListLongerThanASettingLineIsReadWhole)
+{
+    std::string items;
+    while (items.size() < 300)
+        items += "4005,";
+    items += "2010,";
+    Set("TabbedToolBar", "Items", items.c_str());
+    Make(1.0, 1900);
+    const auto& buttons = bar_->tabs[size_t(bar_->favoritesTab)].buttons;
+    ASSERT_GE(buttons.size(), 3u);
+    EXPECT_STREQ(buttons[buttons.size() - 3].label, "Delete") << "the last id, past 259 bytes";
 }
 
 // Favorites from the stored list, and the dialog that writes it.
