@@ -635,6 +635,34 @@ TEST_F(ToolBarPaint, ShareItemsSendTheirCommandOnReleaseOverThePressedItem)
     EXPECT_EQ(Pump(), std::vector<int>{});
 }
 
+TEST_F(ToolBarPaint, TheShareStripsMenuOffersHideWhileShownAndItsChoiceReachesTheWindow)
+{
+    Make(1.0, 1900);
+    Paint();
+    ASSERT_TRUE(bar_->shareVisible);
+    std::vector<std::string> rows;
+    plat::SetMenuPopupPresenter([&](plat::Menu& menu, plat::Window*, plat::Point) -> plat::MenuItem* {
+        rows.push_back("title " + menu.Title());
+        plat::MenuItem* hide = nullptr;
+        for (int i = 0; i < menu.ItemCount(); ++i) {
+            plat::MenuItem* item = menu.ItemAt(i);
+            rows.push_back(
+                item->IsSeparator() ? "-" : std::to_string(item->Tag()) + (item->IsEnabled() ? "" : " off"));
+            if (item->Tag() == kToolBarHideShareIcons)
+                hide = item;
+        }
+        return hide;
+    });
+    // Outside the strip nothing pops up.
+    bar_->OnRButtonDown(10, RowY());
+    EXPECT_TRUE(rows.empty());
+    bar_->OnRButtonDown(bar_->shareRight - 2, bar_->shareTop + 2);
+    const std::vector<std::string> expected = {
+        "title Share Options", "9320", "-", "9310", "9311", "9316", "-", "9301", "9302 off"};
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(Pump(), std::vector<int>{kToolBarHideShareIcons});
+}
+
 TEST_F(ToolBarPaint, AStoredListLongerThanASettingLineIsReadWhole)
 {
     std::string items;
