@@ -26,20 +26,6 @@ std::string FileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void Fill(LPaintContext& context, uint8_t r, uint8_t g, uint8_t b, float x, float y, float w, float h)
-{
-    context.FillRect(LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(r, g, b), 255}), x, y, w, h);
-}
-
-void Text(LPaintContext& context, const char* text, int horizontal, uint8_t grey, float x, float y, float w,
-          float h)
-{
-    const float box[4] = {x, y, x + w, y + h};
-    const int format[4] = {horizontal, 1, 0, 3};
-    context.DrawTextInRect(text, box, format,
-                           LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(grey, grey, grey), 255}));
-}
-
 } // namespace
 
 void SetRevealFunction(LRevealFunction reveal)
@@ -47,121 +33,18 @@ void SetRevealFunction(LRevealFunction reveal)
     gReveal = reveal ? reveal : ShowFileInFolder;
 }
 
-// ---- the tab bar ----
-
-int KRFileTabStrip::TabWidth() const
-{
-    const size_t count = container ? container->tabs.size() : 0;
-    if (count == 0)
-        return preferredTabWidth;
-    // Room for the new-tab button; tabs shrink to share the rest.
-    const int room = std::max(0, width - height);
-    return std::max(1, std::min(preferredTabWidth, room / int(count)));
-}
-
-int KRFileTabStrip::TabAt(int x, int y, bool* onClose, bool* onNew) const
-{
-    *onClose = false;
-    *onNew = false;
-    if (!container || y < 0 || y >= height || x < 0)
-        return -1;
-    const int tabWidth = TabWidth();
-    const int count = int(container->tabs.size());
-    const int index = x / tabWidth;
-    if (index >= count) {
-        *onNew = x < count * tabWidth + height;
-        return -1;
-    }
-    // The close box: a square of the bar's height at the tab's right end.
-    *onClose = x >= (index + 1) * tabWidth - height;
-    return index;
-}
-
-void KRFileTabStrip::Paint(LPaintContext& context)
-{
-    Fill(context, 38, 40, 46, 0, 0, float(width), float(height));
-    if (!container)
-        return;
-    const int tabWidth = TabWidth();
-    const int selected = container->TabIndexOf(container->current);
-    for (size_t i = 0; i < container->tabs.size(); ++i) {
-        const float x = float(int(i) * tabWidth);
-        const bool on = int(i) == selected;
-        if (on)
-            Fill(context, 62, 65, 74, x, 0, float(tabWidth), float(height));
-        else if (int(i) == hovered)
-            Fill(context, 50, 52, 60, x, 0, float(tabWidth), float(height));
-        Fill(context, 24, 25, 30, x + float(tabWidth) - 1, 0, 1, float(height));
-        const float pad = float(height) / 3;
-        Text(context, container->tabs[i].fileName.c_str(), 0, on ? 240 : 190, x + pad, 0,
-             float(tabWidth - height) - pad, float(height));
-        Text(context, "\xC3\x97", 1, on ? 220 : 150, x + float(tabWidth - height), 0, float(height),
-             float(height));
-    }
-    const float plus = float(int(container->tabs.size()) * tabWidth);
-    Text(context, "+", 1, 200, plus, 0, float(height), float(height));
-}
-
-void KRFileTabStrip::OnLButtonDown(int x, int y)
-{
-    bool onClose = false, onNew = false;
-    const int tab = TabAt(x, y, &onClose, &onNew);
-    if (!container)
-        return;
-    if (onNew) {
-        container->OnCommand(kTabNewButtonCommand, 0);
-    } else if (tab >= 0 && onClose) {
-        hovered = tab;
-        container->OnCommand(kTabCloseButtonCommand, tab);
-    } else if (tab >= 0) {
-        container->OnCommand(kTabSelectedCommand, tab);
-    }
-}
-
-void KRFileTabStrip::OnRButtonDown(int x, int y)
-{
-    bool onClose = false, onNew = false;
-    const int tab = TabAt(x, y, &onClose, &onNew);
-    if (tab < 0 || !container)
-        return;
-    lastRightClicked = tab;
-    container->OnCommand(kTabRightClickCommand, tab);
-}
-
-void KRFileTabStrip::OnMouseMove(int x, int y)
-{
-    bool onClose = false, onNew = false;
-    const int tab = TabAt(x, y, &onClose, &onNew);
-    if (view) {
-        std::string tip;
-        if (onNew)
-            tip = newTabTip;
-        else if (tab >= 0 && onClose)
-            tip = closeTip;
-        else if (tab >= 0)
-            tip = container->tabs[size_t(tab)].toolTip;
-        view->SetToolTip(tip);
-    }
-    if (tab != hovered) {
-        hovered = tab;
-        Redraw();
-    }
-}
-
-void KRFileTabStrip::OnMouseLeave()
-{
-    if (hovered != -1) {
-        hovered = -1;
-        Redraw();
-    }
-}
-
 // ---- the container ----
 
-KRTabbedFileWindow::KRTabbedFileWindow()
+namespace {
+
+uint64_t KeyOf(const KRFileWindow* window)
 {
-    tabStrip.container = this;
+    return uint64_t(reinterpret_cast<uintptr_t>(window));
 }
+
+} // namespace
+
+KRTabbedFileWindow::KRTabbedFileWindow() = default;
 
 KRTabbedFileWindow::~KRTabbedFileWindow()
 {
@@ -174,12 +57,28 @@ void KRTabbedFileWindow::Create()
     AddPaintControlHost(this, kTabStripId);
     tabStrip.Attach(this, kTabStripId);
     stripAttached = tabStrip.view != nullptr;
-    tabStrip.preferredTabWidth = int(std::lround(25 * charWidthPixels));
+    DocumentTabStrip& s = tabStrip;
+    s.controlId = kTabStripId;
+    s.showCloseButtons = true;
+    s.Layout();
+    s.ClampScroll();
     char shortcut[kMenuTitleSize];
     FormatShortcutText(LKey::Raw('n' | kCommandKey), shortcut);
-    char tip[260];
-    FormatToBuffer(tip, sizeof tip, "%s (%s)", "Open a new tab", shortcut);
-    tabStrip.newTabTip = tip;
+    FormatToBuffer(s.newTabToolTip, sizeof s.newTabToolTip, "%s (%s)", "Open a new tab", shortcut);
+    s.showNewTab = true;
+    s.Layout();
+    s.ClampScroll();
+    s.fixedWidth = true;
+    s.fixedTabWidth = NearestInt(25 * charWidthPixels);
+    s.cmdBeforeSelect = 0;
+    s.cmdAfterSelect = kTabSelectedCommand;
+    s.cmdClose = kTabCloseButtonCommand;
+    s.cmdNewTab = kTabNewButtonCommand;
+    s.cmdContext = kTabRightClickCommand;
+    s.cmdNewTabAlt = 0;
+    s.cmdDragStart = kTabDragStarted;
+    s.cmdDrop = kTabDragEnded;
+    s.closeShortcut = LKey::Raw('w' | kCommandKey);
 }
 
 int KRTabbedFileWindow::TabBarHeight() const
@@ -191,8 +90,8 @@ void KRTabbedFileWindow::Layout(int width, int height)
 {
     const int bar = stripAttached ? TabBarHeight() : 0;
     if (stripAttached) {
+        // Moving the view resizes the strip, which lays its tabs out again.
         MoveControl(const_cast<KRTabbedFileWindow*>(this), kTabStripId, 0, 0, std::min(width, 8192), bar);
-        tabStrip.UpdateSizeFromView();
         tabStrip.Redraw();
     }
     if (current && current->OuterView())
@@ -223,6 +122,16 @@ void KRTabbedFileWindow::OnDeactivate()
     Report(kContainerDeactivatedEvent, current);
 }
 
+KRFileWindow* KRTabbedFileWindow::WindowOfTab(const DocumentTab* tab) const
+{
+    if (!tab)
+        return nullptr;
+    for (const TabRecord& t : tabs)
+        if (KeyOf(t.window) == tab->key)
+            return t.window;
+    return nullptr;
+}
+
 int KRTabbedFileWindow::TabIndexOf(const KRFileWindow* window) const
 {
     for (size_t i = 0; i < tabs.size(); ++i)
@@ -241,6 +150,12 @@ void KRTabbedFileWindow::Append(std::unique_ptr<KRFileWindow> window)
     tab.fileName = FileNameOf(path);
     tab.toolTip = path;
     tab.window = w;
+    auto* stripTab = new DocumentTab;
+    stripTab->key = KeyOf(w);
+    stripTab->hasCloseButton = true;
+    CopyTabText(stripTab->title, tab.fileName.c_str());
+    tabStrip.AppendTab(stripTab);
+    tabStrip.SetTabToolTip(stripTab->key, path.c_str());
     tabs.push_back(std::move(tab));
     windows.push_back(std::move(window));
     SetCurrentFileWindow(w);
@@ -248,6 +163,8 @@ void KRTabbedFileWindow::Append(std::unique_ptr<KRFileWindow> window)
 
 void KRTabbedFileWindow::SetCurrentFileWindow(KRFileWindow* window)
 {
+    if (window)
+        tabStrip.SelectTabById(KeyOf(window));
     if (current == window)
         return;
     if (current && current->OuterView())
@@ -274,8 +191,8 @@ bool KRTabbedFileWindow::SetTabTitle(KRFileWindow* window, bool modified)
     const std::string name = FileNameOf(window->Document()->path);
     tab.fileName = modified ? "*" + name : name;
     tab.toolTip = window->Document()->path;
-    if (stripAttached)
-        tabStrip.Redraw();
+    tabStrip.SetTabTitle(KeyOf(window), tab.fileName.c_str());
+    tabStrip.SetTabToolTip(KeyOf(window), tab.toolTip.c_str());
     return true;
 }
 
@@ -328,21 +245,21 @@ void KRTabbedFileWindow::BuildTabMenu(int tab, LMenuRecord* menu) const
 
 void KRTabbedFileWindow::OnCommand(int command, int extraDetail)
 {
-    const int clicked = tabStrip.lastRightClicked;
-    KRFileWindow* clickedWindow =
-        clicked >= 0 && size_t(clicked) < tabs.size() ? tabs[size_t(clicked)].window : nullptr;
+    // The strip sets the tab it means before each command.
+    KRFileWindow* clickedWindow = WindowOfTab(tabStrip.contextTab);
+    const int clicked = TabIndexOf(clickedWindow);
     switch (command) {
     case kTabSelectedCommand: {
-        if (extraDetail < 0 || size_t(extraDetail) >= tabs.size())
+        KRFileWindow* window = WindowOfTab(tabStrip.selected);
+        if (!window)
             return;
-        KRFileWindow* window = tabs[size_t(extraDetail)].window;
         SetCurrentFileWindow(window);
         RefreshTitle();
         Report(kTabSelectedEvent, window);
         return;
     }
     case kTabCloseButtonCommand:
-        CloseTabFile(extraDetail >= 0 ? extraDetail : tabStrip.hovered);
+        CloseTabFile(TabIndexOf(WindowOfTab(tabStrip.closeClicked)));
         return;
     case kTabNewButtonCommand:
     case kTabMenuNewFile:
@@ -350,9 +267,10 @@ void KRTabbedFileWindow::OnCommand(int command, int extraDetail)
             owner->OnContainerCommand(1001);
         return;
     case kTabRightClickCommand: {
-        tabStrip.lastRightClicked = extraDetail;
+        if (clicked < 0)
+            return;
         LMenuRecord menu;
-        BuildTabMenu(extraDetail, &menu);
+        BuildTabMenu(clicked, &menu);
         LPoint mouse;
         GetMouseScreenPosition(&mouse);
         RunPopupMenu(this, &menu, int(mouse.x), int(mouse.y));
@@ -419,6 +337,7 @@ int KRTabbedFileWindow::RemoveClosedWindows()
         tabs.erase(
             std::remove_if(tabs.begin(), tabs.end(), [w](const TabRecord& t) { return t.window == w; }),
             tabs.end());
+        tabStrip.RemoveTab(KeyOf(w));
         safeDelete.push_back(std::move(windows[i]));
         windows.erase(windows.begin() + long(i));
         ++removed;

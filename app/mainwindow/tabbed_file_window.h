@@ -4,7 +4,7 @@
 // file windows, one of them current, with a tab bar on top (one tab per file
 // window, close buttons, a new-tab button and a context menu).
 
-#include "toolkit/paint/host/paint_control.h"
+#include "editor/furniture/tabstrip/document_tab_strip.h"
 #include "toolkit/window/frames/mdi_window.h"
 
 #include <memory>
@@ -15,7 +15,7 @@ class KRFileWindow;
 class KRTabbedFileWindow;
 struct LMenuRecord;
 
-// The tab bar and the commands it sends to its container.
+// The tab strip and the commands it sends to its container.
 enum : int32_t
 {
     kTabStripId = 10666,
@@ -63,30 +63,6 @@ public:
     virtual void OnContainerCommand(int32_t command) = 0;
 };
 
-// The tab bar: tab i spans [i * tabWidth, (i + 1) * tabWidth) with its close
-// box at the right end; the new-tab button follows the last tab.
-class KRFileTabStrip : public LPaintControl
-{
-public:
-    void Paint(LPaintContext& context) override;
-    void OnLButtonDown(int x, int y) override;
-    void OnRButtonDown(int x, int y) override;
-    void OnMouseMove(int x, int y) override;
-    void OnMouseLeave() override;
-
-    // Hit tests in the strip's pixels: the tab index (-1 none), whether on
-    // its close box, whether on the new-tab button.
-    int TabAt(int x, int y, bool* onClose, bool* onNew) const;
-    int TabWidth() const;
-
-    KRTabbedFileWindow* container = nullptr;
-    int preferredTabWidth = 200; // 25 character widths
-    int hovered = -1;
-    int lastRightClicked = -1;
-    std::string closeTip = "Close this tab";
-    std::string newTabTip = "Open a new tab";
-};
-
 class KRTabbedFileWindow : public LMDIWindow
 {
 public:
@@ -121,6 +97,8 @@ public:
     // The context menu of a tab, in its order, enabled as the tab allows.
     void BuildTabMenu(int tab, LMenuRecord* menu) const;
     int TabIndexOf(const KRFileWindow* window) const;
+    // The open window a strip tab stands for; null when none.
+    KRFileWindow* WindowOfTab(const DocumentTab* tab) const;
     // Lays the bar and the current window out over width x height pixels.
     void Layout(int width, int height);
     int TabBarHeight() const;
@@ -143,7 +121,7 @@ public:
     KRFileWindow* current = nullptr;
     // Windows already taken out, destroyed on the next pass of the loop.
     std::vector<std::unique_ptr<KRFileWindow>> safeDelete;
-    KRFileTabStrip tabStrip;
+    DocumentTabStrip tabStrip;
     bool stripAttached = false;
     KRTabContainerOwner* owner = nullptr;
     int32_t serial = 0; // names the container in posted messages

@@ -161,11 +161,11 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_dropped_file_gui.png").c_str()));
 
         // Real clicks on the tab bar: the first tab, then the second tab's close box.
-        KRFileTabStrip& strip = container->tabStrip;
+        DocumentTabStrip& strip = container->tabStrip;
         ASSERT_TRUE(strip.view);
-        auto click = [&](int x) {
-            const plat::Point inWindow =
-                strip.view->ConvertPointToWindow({double(x), strip.view->Bounds().height / 2});
+        ASSERT_TRUE(strip.tabs && strip.tabs->next);
+        auto click = [&](int x, int y) {
+            const plat::Point inWindow = strip.view->ConvertPointToWindow({double(x), double(y)});
             const plat::Point onScreen = window->nsWindow->ConvertPointToScreen(inWindow);
             pointer.MoveTo(int(onScreen.x), int(screen.height - onScreen.y));
             for (int i = 0; i < 10; ++i)
@@ -173,10 +173,11 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
             pointer.Button(1, true);
             pointer.Button(1, false);
         };
-        const int tabWidth = strip.TabWidth();
-        click(tabWidth / 2);
+        const LRectangle first = strip.tabs->tabRect;
+        click((first.left + first.right) / 2, (first.top + first.bottom) / 2);
         EXPECT_TRUE(Await([&] { return window->GetActiveFileWindow() == file; }));
-        click(2 * tabWidth - strip.height / 2);
+        const LRectangle cross = strip.tabs->next->closeRect;
+        click((cross.left + cross.right) / 2, (cross.top + cross.bottom) / 2);
         EXPECT_TRUE(Await([&] { return container->TabCount() == 1; })) << FileNames(container);
         EXPECT_EQ(FileNames(container), "song one.wav");
         EXPECT_EQ(window->GetActiveFileWindow(), file);

@@ -44,6 +44,12 @@ struct RecordingOwner : KRTabContainerOwner
 
 std::vector<std::string> gRevealed;
 
+// The strip's record of the container's tab i.
+DocumentTab* StripTab(const KRTabbedFileWindow& container, size_t i)
+{
+    return container.tabStrip.FindTab(uint64_t(reinterpret_cast<uintptr_t>(container.tabs[i].window)));
+}
+
 using TabbedFileWindow = ShellSandbox;
 
 TEST_F(TabbedFileWindow, TheTabMenuListsItsCommandsInOrderEnabledAsTheTabAllows)
@@ -84,10 +90,14 @@ TEST_F(TabbedFileWindow, CommandsReportToTheMainWindowAndTheOnlyTabClosesTheCont
     container.Append(Window("/music/b.wav"));
     EXPECT_EQ(container.current, container.tabs[1].window);
 
+    // The strip selects and records its tabs before it sends the commands.
+    EXPECT_EQ(container.tabStrip.selected, StripTab(container, 1));
+    container.tabStrip.SelectTab(StripTab(container, 0));
     container.OnCommand(kTabSelectedCommand, 0);
     EXPECT_EQ(container.current, container.tabs[0].window);
-    container.OnCommand(kTabCloseButtonCommand, 1);
-    container.tabStrip.lastRightClicked = 0;
+    container.tabStrip.closeClicked = StripTab(container, 1);
+    container.OnCommand(kTabCloseButtonCommand, 0);
+    container.tabStrip.contextTab = StripTab(container, 0);
     gRevealed.clear();
     SetRevealFunction([](const char* path) {
         gRevealed.push_back(path);
@@ -104,9 +114,9 @@ TEST_F(TabbedFileWindow, CommandsReportToTheMainWindowAndTheOnlyTabClosesTheCont
     EXPECT_EQ(gRevealed, std::vector<std::string>{"/music/a.wav"});
     EXPECT_EQ(owner.commands, (std::vector<int32_t>{1001, 1057}));
 
-    // A tab right-clicked past the end does nothing.
+    // Without a right-clicked tab the menu commands do nothing.
     owner.events.clear();
-    container.tabStrip.lastRightClicked = 5;
+    container.tabStrip.contextTab = nullptr;
     for (int command : {kTabMenuCloseFile, kTabMenuCloseOthers, kTabMenuCopyAudio, kTabMenuSaveFile})
         container.OnCommand(command, 0);
     EXPECT_TRUE(owner.events.empty());
@@ -119,32 +129,32 @@ TEST_F(TabbedFileWindow, CommandsReportToTheMainWindowAndTheOnlyTabClosesTheCont
     EXPECT_EQ(owner.events, std::vector<std::string>{"72 /music/c.wav"});
 }
 
-TEST_F(TabbedFileWindow, TheTabStripFindsTabsCloseBoxesAndTheNewTabButton)
+TEST_F(TabbedFileWindow, TabsFollowTheContainersWindowsTitlesAndRemovals)
 {
     KRTabbedFileWindow container;
     container.Append(Window("/music/a.wav"));
     container.Append(Window("/music/b.wav"));
-    KRFileTabStrip& strip = container.tabStrip;
-    strip.width = 1000;
-    strip.height = 20;
-    strip.preferredTabWidth = 200;
-    struct Case
-    {
-        int x;
-        int tab;
-        bool close;
-        bool add;
-    } cases[] = {{5, 0, false, false},  {185, 0, true, false},  {205, 1, false, false},
-                 {399, 1, true, false}, {405, -1, false, true}, {425, -1, false, false}};
-    for (const Case& c : cases) {
-        bool onClose = false, onNew = false;
-        EXPECT_EQ(strip.TabAt(c.x, 10, &onClose, &onNew), c.tab) << c.x;
-        EXPECT_EQ(onClose, c.close) << c.x;
-        EXPECT_EQ(onNew, c.add) << c.x;
-    }
-    // Narrow bars share their width.
-    strip.width = 220;
-    EXPECT_EQ(strip.TabWidth(), 100);
+    ASSERT_NE(StripTab(container, 0), nullptr);
+    EXPECT_STREQ(StripTab(container, 0)->title, "a.wav");
+    EXPECT_STREQ(StripTab(container, 1)->toolTip, "/music/b.wav");
+    EXPECT_TRUE(StripTab(container, 1)->hasCloseButton);
+    EXPECT_EQ(container.tabStrip.selected, StripTab(container, 1));
+
+    EXPECT_TRUE(container.SetTabTitle(container.tabs[0].window, true));
+    EXPECT_STREQ(StripTab(container, 0)->title, "*a.wav");
+
+    // A closed window's tab goes with every state pointer at it.
+    DocumentTab* gone = StripTab(container, 1);
+    container.tabStrip.hovered = container.tabStrip.closePressed = gone;
+    container.windows[1]->closing = true;
+    EXPECT_EQ(container.RemoveClosedWindows(), 1);
+    EXPECT_EQ(container.tabStrip.tabs, StripTab(container, 0));
+    EXPECT_EQ(container.tabStrip.tabs->next, nullptr);
+    EXPECT_EQ(container.tabStrip.selected, nullptr);
+    EXPECT_EQ(container.tabStrip.hovered, nullptr);
+    EXPECT_EQ(container.tabStrip.closePressed, nullptr);
+    container.SetCurrentFileWindow(container.tabs[0].window);
+    EXPECT_EQ(container.tabStrip.selected, StripTab(container, 0));
 }
 
 TEST_F(TabbedFileWindow, ALoadedFileTakesOverAnUntouchedEmptyWindowOnly)

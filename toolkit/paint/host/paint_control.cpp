@@ -54,6 +54,18 @@ bool LPaintControlMouseForwarder::OnRButtonDown(int x, int y)
     return true;
 }
 
+bool LPaintControlMouseForwarder::OnAuxButtonDown(int x, int y)
+{
+    owner->OnAuxButtonDown(x, y);
+    return true;
+}
+
+bool LPaintControlMouseForwarder::OnAuxButtonUp(int x, int y)
+{
+    owner->OnAuxButtonUp(x, y);
+    return true;
+}
+
 bool LPaintControlMouseForwarder::OnMouseMove(int x, int y)
 {
     bool captured = LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture() == this;

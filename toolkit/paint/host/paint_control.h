@@ -43,6 +43,8 @@ public:
     bool OnMouseHover(int x, int y) override;
     bool OnMouseWheel(int x, int y, int delta) override;
     bool OnMouseHWheel(int x, int y, int delta) override;
+    bool OnAuxButtonDown(int x, int y) override;
+    bool OnAuxButtonUp(int x, int y) override;
 };
 
 class LPaintControl : public LPaintControlInput
@@ -105,6 +107,10 @@ public:
     void InvalidateRectangle(const LRectangle& rect);
     // Sends the view's tag with extra 0 to the window bound to the window's view.
     void SendTagCommand();
+
+    // The aux pair: the middle button's press and release (the base's do nothing).
+    virtual void OnAuxButtonUp(int, int) {}
+    virtual void OnAuxButtonDown(int, int) {}
 
     int32_t width = 0;
     int32_t height = 0;

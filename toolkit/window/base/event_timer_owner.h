@@ -85,6 +85,12 @@ public:
         installed_ = false;
         ++armings_;
     }
+    // The run loop's id of the pending firing; 0 when none is pending.
+    platform::RunLoop::Id Source() const
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        return source_;
+    }
     // Armed or fired, until Stop.
     bool IsInstalled() const
     {

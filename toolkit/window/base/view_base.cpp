@@ -236,6 +236,30 @@ void LCocoaViewBase::RightMouseUp(const plat::Event& e)
     plat::View::RightMouseUp(e);
 }
 
+void LCocoaViewBase::OtherMouseDown(const plat::Event& e)
+{
+    plat::Ref<plat::View> keep(this);
+    int x, y;
+    if (HandlerEnabled() && pMouseHandler->GetEventPoint(e, &x, &y) && pMouseHandler->OnAuxButtonDown(x, y))
+        return;
+    plat::View::OtherMouseDown(e);
+}
+
+void LCocoaViewBase::OtherMouseUp(const plat::Event& e)
+{
+    plat::Ref<plat::View> keep(this);
+    int x, y;
+    // A control that captured the mouse on the press gets the release wherever it is.
+    if (LMouseHandler* holder = LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture()) {
+        if (holder->GetEventPoint(e, &x, &y))
+            holder->OnAuxButtonUp(x, y);
+        return;
+    }
+    if (HandlerEnabled() && pMouseHandler->GetEventPoint(e, &x, &y) && pMouseHandler->OnAuxButtonUp(x, y))
+        return;
+    plat::View::OtherMouseUp(e);
+}
+
 bool LCocoaViewBase::MouseDraggedCommon(const plat::Event& e)
 {
     auto& capture = LCocoaMouseCaptureImpl::SharedMouseCapture();

@@ -87,6 +87,9 @@ public:
     void RightMouseDown(const plat::Event& e) override;
     void MouseUp(const plat::Event& e) override;
     void RightMouseUp(const plat::Event& e) override;
+    // The middle button: the handler's aux pair.
+    void OtherMouseDown(const plat::Event& e) override;
+    void OtherMouseUp(const plat::Event& e) override;
     void MouseDragged(const plat::Event& e) override;
     void RightMouseDragged(const plat::Event& e) override;
     void MouseMoved(const plat::Event& e) override;
@@ -202,6 +205,9 @@ public:
     virtual bool OnMouseHover(int, int) { return false; }
     virtual bool OnMouseWheel(int, int, int) { return false; }
     virtual bool OnMouseHWheel(int, int, int) { return false; }
+    // The middle button's press and release.
+    virtual bool OnAuxButtonDown(int, int) { return false; }
+    virtual bool OnAuxButtonUp(int, int) { return false; }
 
     bool GetEventPoint(const plat::Event& e, int* x, int* y) const;
     bool DispatchButtonUp(const plat::Event& e);

@@ -647,6 +647,15 @@ void LPaintContext::FillGradient(LGuiColorAlpha start, LGuiColorAlpha end, bool 
     canvas->RestoreState();
 }
 
+void LPaintContext::FillShape(const LGuiSolidBrush& brush, const LVectorPath& shape)
+{
+    if (!canvas)
+        return;
+    canvas->BeginPath();
+    canvas->AddPath(shape.CopyPath());
+    FillPathWithBrush(brush, shape.fillRule == 0);
+}
+
 void LPaintContext::FillShape(const LGuiSolidBrush& brush, const LPathShape& shape)
 {
     if (!canvas)

@@ -91,6 +91,8 @@ public:
     // Path shapes: the outline with the shape's fill rule by brush kind (gradients draw
     // no text), then, for solid and pattern brushes, the shape's text as glyph outlines.
     void FillShape(const LGuiSolidBrush& brush, const LPathShape& shape);
+    // A vector path (closed implicitly) with its fill rule, by brush kind.
+    void FillShape(const LGuiSolidBrush& brush, const LVectorPath& shape);
     // An even-odd corner rectangle filled opaque with the colour.
     void FillRoundRect(LRGBColor colour, bool topLeft, bool topRight, bool bottomLeft, bool bottomRight, float x,
                        float y, float w, float h, float radius);

@@ -68,6 +68,19 @@ void LVectorPath::AddPolyline(const LPoint* points, size_t count)
     Append(std::move(e));
 }
 
+void LVectorPath::AddLine(float x0, float y0, float x1, float y1)
+{
+    if (!hasCurrentPoint_) {
+        MoveTo(x0, y0);
+        LineTo(x1, y1);
+        return;
+    }
+    LPathElement e(kPathPolyline);
+    const float xy[4] = {x0, y0, x1, y1};
+    e.SetPoints(xy, 2);
+    Append(std::move(e));
+}
+
 namespace {
 
 // One quarter arc as a cubic from angle a0 (degrees) to a0 + 90, angles growing towards +y.

@@ -46,6 +46,9 @@ public:
     void Close();
     // Nothing for null points or fewer than two.
     void AddPolyline(const LPoint* points, size_t count);
+    // Without a current point: a move to the first point and a line to the
+    // second; otherwise one polyline element through both points.
+    void AddLine(float x0, float y0, float x1, float y1);
     // Cubic curves from the current point, three points (x, y pairs) each;
     // nothing without a current point or for a count not a multiple of three.
     void AddPolyCurve(const float* xy, size_t pointCount);
