@@ -1,6 +1,7 @@
 #include "editor/furniture/tabstrip/document_tab_strip.h"
 
 #include "platform/graphics/colour.h"
+#include "platform/graphics/font.h"
 #include "platform/ui/view.h"
 #include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/paint/widgets/widget_paint.h"
@@ -151,8 +152,16 @@ void DocumentTabStrip::DrawTabTitle(LPaintContext& context, const DocumentTab* t
         grey = dark ? (enabled ? 205 : 160) : (enabled ? 0 : 128);
     const double scale = textScale != 0 ? textScale : 1.3;
     context.font = TitleFont(owner, NearestInt(scale * UnitHeight()));
-    const float box[4] = {float(tab->textRect.left), float(tab->textRect.top), float(tab->textRect.right),
-                          float(tab->textRect.bottom)};
+    // Centred on the text rectangle; a line taller than it still shows (the
+    // text layout leaves out lines that do not fit their box).
+    float top = float(tab->textRect.top), bottom = float(tab->textRect.bottom);
+    const double line = context.font.font ? context.font.font->GetMetrics().lineHeight : 0;
+    if (line > bottom - top) {
+        const float grow = float(std::ceil((line - (bottom - top)) / 2));
+        top -= grow;
+        bottom += grow;
+    }
+    const float box[4] = {float(tab->textRect.left), top, float(tab->textRect.right), bottom};
     const int format[4] = {0, 1, 0, 3}; // left, centred, one line, tail ellipsis
     context.DrawTextInRect(tab->title, box, format, Solid(Grey(grey)));
 }

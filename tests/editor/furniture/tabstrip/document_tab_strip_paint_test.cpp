@@ -59,6 +59,17 @@ protected:
     {
         return At((t->closeRect.left + t->closeRect.right) / 2, (t->closeRect.top + t->closeRect.bottom) / 2);
     }
+    // Light text pixels inside each text rectangle (dark appearance).
+    void ExpectTitlesDrawn()
+    {
+        for (const DocumentTab* t = strip.tabs; t; t = t->next) {
+            int light = 0;
+            for (int y = t->textRect.top; y < t->textRect.bottom; ++y)
+                for (int x = t->textRect.left; x < t->textRect.right; ++x)
+                    light += At(x, y).r > 150 ? 1 : 0;
+            EXPECT_GT(light, 20) << t->title << " at height " << strip.height;
+        }
+    }
     LImageBuffer picture;
 };
 
@@ -80,6 +91,8 @@ TEST_F(TabStripPaint, DarkTabsTheOpenBaseLineAndTheCrossByState)
     EXPECT_NE(At(Tab(2)->tabRect.left + 30, yb), (Rgb{55, 56, 64}));
     EXPECT_NE(At(sel->tabRect.left + 3, yb), At(Tab(2)->tabRect.left + 30, yb));
 
+    ExpectTitlesDrawn();
+
     // The cross: normal, hovered, armed (armed wins over hovered).
     EXPECT_EQ(CrossCentre(Tab(0)), (Rgb{160, 160, 160}));
     strip.closeHovered = Tab(0);
@@ -100,6 +113,12 @@ TEST_F(TabStripPaint, DarkTabsTheOpenBaseLineAndTheCrossByState)
     EXPECT_EQ(top.b, 64);
     EXPECT_NEAR(low.r, 55, 1);
     EXPECT_NEAR(low.g, 56, 1);
+
+    // The container's 26-pixel strip: a text box lower than a line still shows the title.
+    strip.hovered = strip.pressed = strip.closeHovered = strip.closePressed = nullptr;
+    Resize(700, 26);
+    Paint();
+    ExpectTitlesDrawn();
 }
 
 TEST_F(TabStripPaint, LightColoursAndTheNewTabButton)
