@@ -8,7 +8,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libglib2.0-dev libgtk-3-dev libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev
   libssl-dev zlib1g-dev
-  xvfb xauth fonts-dejavu-core locales tzdata
+  xvfb xauth fonts-dejavu-core fonts-liberation2 locales tzdata
   libxkbcommon-dev
   xkb-data
   x11-xkb-utils
