@@ -261,6 +261,8 @@ void KRTabbedFileWindow::OnCommand(int command, int extraDetail)
     case kTabCloseButtonCommand:
         CloseTabFile(TabIndexOf(WindowOfTab(tabStrip.closeClicked)));
         return;
+    case 0: // the strip's new-tab button with Command held: no alternative here
+        return;
     case kTabNewButtonCommand:
     case kTabMenuNewFile:
         if (owner)

@@ -109,6 +109,7 @@ TEST_F(TabbedFileWindow, CommandsReportToTheMainWindowAndTheOnlyTabClosesTheCont
     container.OnCommand(kTabMenuCopyAudio, 0);
     container.OnCommand(kTabNewButtonCommand, 0);
     container.OnCommand(kTabDragEnded, 0);
+    container.OnCommand(0, 0); // the new-tab button's Command alternative: nothing
     EXPECT_EQ(owner.events, (std::vector<std::string>{"125", "108 /music/a.wav", "107 /music/b.wav",
                                                       "139 /music/a.wav", "140 /music/a.wav"}));
     EXPECT_EQ(gRevealed, std::vector<std::string>{"/music/a.wav"});
