@@ -184,6 +184,47 @@ TEST_F(TabStripPaint, ABadFileNameDrawsAsItsReplacementCharacter)
     EXPECT_FALSE(bad == cut) << "the name is not cut at the bad byte";
 }
 
+TEST_F(TabStripPaint, WithoutAHostWindowTheLightNotEnabledColoursAreUsed)
+{
+    win.darkTheme = true; // not asked: there is no host
+    DocumentTabStrip bare;
+    bare.width = 700;
+    bare.height = 30;
+    bare.showCloseButtons = true;
+    bare.fixedWidth = true;
+    bare.fixedTabWidth = 200;
+    for (uint64_t k = 1; k <= 2; ++k) {
+        auto* tab = new DocumentTab;
+        tab->key = k;
+        tab->hasCloseButton = true;
+        CopyTabText(tab->title, "x.wav");
+        bare.AppendTab(tab);
+    }
+    bare.SelectTabById(1);
+    LImageFormat f;
+    f.pixelFormat = kPixelFormatBGRA32;
+    f.width = 700;
+    f.height = 30;
+    picture.Release();
+    ASSERT_TRUE(picture.Create(f));
+    {
+        LImageBufferPaintContext surface(&picture);
+        surface.paint.area = {0, 0, 700.0, 30.0};
+        bare.Paint(surface.paint);
+        surface.Flush();
+    }
+    const DocumentTab* other = bare.tabs->next;
+    EXPECT_EQ(At(other->tabRect.left + 3, 9), (Rgb{128, 128, 128})) << "other, not enabled";
+    EXPECT_EQ(At(other->tabRect.left + 3, 2), (Rgb{255, 255, 255})) << "the system background";
+    // Selected, not enabled: from (210, 210, 210) at the top towards (227, 238, 251).
+    const Rgb selected = At(bare.tabs->tabRect.left + 3, bare.tabs->tabRect.top + 1);
+    EXPECT_NEAR(selected.r, 210, 3);
+    EXPECT_NEAR(selected.g, 210, 3);
+    // No host: U counts 0, so the cross ends at the tab's right edge.
+    ASSERT_EQ(other->closeRect.right, 415);
+    EXPECT_EQ(At(407, 16), (Rgb{190, 190, 190})) << "the light cross, not enabled";
+}
+
 TEST(VectorPathAddLine, MovesFirstThenRunsOnePolylineThroughBothPoints)
 {
     LVectorPath path;
