@@ -97,12 +97,6 @@ public:
         std::lock_guard<std::recursive_mutex> guard(lock_);
         return installed_;
     }
-    // The armed run-loop timer; 0 when none is armed.
-    platform::RunLoop::Id Source() const
-    {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
-        return source_;
-    }
 
 private:
     void Fire(uint64_t arming)
