@@ -152,12 +152,12 @@ bool BesideProgram(const char* file, char out[260])
 
 bool GetComponentsFolder(char out[260])
 {
-    char support[260];
+    std::string support;
     GetAppSupportFolder(support);
-    char* cut = strrchr(support, '/');
-    if (cut && cut != support)
-        *cut = 0;
-    JoinPath(out, support, "Orvo Software/Components", nullptr);
+    const size_t cut = support.rfind('/');
+    if (cut != std::string::npos && cut != 0)
+        support.resize(cut);
+    JoinPath(out, support.c_str(), "Orvo Software/Components", nullptr);
     if (access(out, F_OK) == 0)
         return true;
     CreateDirectoryPath(out);

@@ -71,10 +71,9 @@ bool RunFirstRunSteps()
     housekeeping->Start(kThreadPriorityBackground);
     WriteSettingString(kSettingsCurrentUser, "Settings", "ContinueInstallAtExit", "1");
     DeleteSetting("Software", "SVar");
-    char caches[260], counts[260];
+    std::string caches;
     GetCachesFolder(caches);
-    JoinPath(counts, caches, "KlangorCounts", ".txt");
-    unlink(counts);
+    unlink((caches + "/KlangorCounts.txt").c_str());
     // No language editions or related programs are offered on Linux, so the
     // first-run wizard has no page and is not shown.
     bool languagePage = false;

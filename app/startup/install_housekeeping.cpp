@@ -175,9 +175,10 @@ void EncodeDownloadName(const char* name, char out[260])
 bool RegisterProjectFileHandler(LTaskContext* task)
 {
     // A MIME package for "*.krp", installed for this user, then the handler.
-    char caches[260], package[260];
+    std::string caches;
     GetCachesFolder(caches);
-    JoinPath(package, caches, "klangor-project.xml", nullptr);
+    const std::string packagePath = caches + "/klangor-project.xml";
+    const char* package = packagePath.c_str();
     FILE* f = fopen(package, "we");
     if (!f)
         return false;
@@ -282,7 +283,7 @@ void KRInstallHousekeepingThread::Run()
 void KRInstallHousekeepingThread::RequestReferrerData()
 {
     int64_t start = int64_t(time(nullptr));
-    char downloads[260];
+    std::string downloads;
     GetUserFolder(downloads, LUserFolderKind::Downloads, "Downloads");
     struct stat exe;
     const char* self = gProgramArgs && gProgramArgs[0] ? gProgramArgs[0] : "/proc/self/exe";
@@ -296,7 +297,7 @@ void KRInstallHousekeepingThread::RequestReferrerData()
         std::string name = names.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
         from = comma == std::string::npos ? names.size() + 1 : comma + 1;
         char path[260];
-        JoinPath(path, downloads, name.c_str(), nullptr);
+        JoinPath(path, downloads.c_str(), name.c_str(), nullptr);
         struct stat st;
         if (!FileExists(path) || stat(path, &st) != 0 || st.st_mtime == 0 || int64_t(st.st_mtime) <= exeTime)
             continue;

@@ -183,9 +183,9 @@ void GetRunMarkerPath(char out[260])
     const char* login = getenv("LOGNAME");
     if (!login || !login[0])
         login = getenv("USER");
-    char folder[260];
+    std::string folder;
     GetCachesFolder(folder);
-    FormatToBuffer(out, 260, "%s/_klangor_rl_%s", folder, login ? login : "");
+    FormatToBuffer(out, 260, "%s/_klangor_rl_%s", folder.c_str(), login ? login : "");
 }
 
 RunMarkerRecord MakeRunMarkerRecord(int64_t seconds, int64_t microseconds)

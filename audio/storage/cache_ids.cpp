@@ -8,6 +8,7 @@
 #include "core/threads/task_context.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -43,9 +44,29 @@ const char* const kExtensions[] = {".aud", ".grf", ".audinfo", ".orvomp3", ".fft
 
 constexpr const char* kSettingsSection = "Settings";
 
+// The working folder is stored in a 260-byte setting and table field: a
+// deeper data folder is refused with a message, and a private folder made in
+// /tmp for this run stands in (a cut path would name another folder).
 void DefaultWorkingFolder(char out[260])
 {
-    GetAppSupportFolder(out);
+    std::string folder;
+    GetAppSupportFolder(folder);
+    if (folder.size() < 260) {
+        memcpy(out, folder.c_str(), folder.size() + 1);
+        return;
+    }
+    static std::once_flag once;
+    static char standIn[32];
+    std::call_once(once, [&] {
+        snprintf(standIn, sizeof standIn, "/tmp/klangor-cache-XXXXXX");
+        if (!mkdtemp(standIn))
+            standIn[0] = 0;
+        fprintf(stderr,
+                "klangor: the audio cache folder %s is longer than 259 bytes (the caches go to %s for this "
+                "run)\n",
+                folder.c_str(), standIn[0] ? standIn : "nowhere");
+    });
+    memcpy(out, standIn, sizeof standIn);
 }
 
 // Names of the entries of folder that match pattern.

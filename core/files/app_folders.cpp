@@ -1,6 +1,5 @@
 #include "core/files/app_folders.h"
 
-#include "core/text/formatter.h"
 #include "platform/system/home_folder.h"
 
 #include <errno.h>
@@ -45,7 +44,7 @@ struct StandIn
 {
     const char* kind; // for the message
     const char* tag;  // in the folder's name
-    char path[260];
+    std::string path;
     std::string lastWarning;
 };
 
@@ -57,34 +56,33 @@ void RemoveStandIns()
 {
     // Only empty ones go; whatever a run left behind stays for the user to see.
     for (StandIn* s : {&gCachesStandIn, &gSupportStandIn})
-        if (s->path[0])
-            rmdir(s->path);
+        if (!s->path.empty())
+            rmdir(s->path.c_str());
 }
 
 // A fresh folder in the sticky /tmp: mkdtemp makes it 0700 and nobody else can
 // rename it away. Made once per run; empty when it cannot be made.
-void UseStandIn(StandIn* standIn, const std::string& folder, const std::string& reason, char out[260])
+void UseStandIn(StandIn* standIn, const std::string& folder, const std::string& reason, std::string& out)
 {
     std::lock_guard<std::mutex> lock(gStandInLock);
-    if (!standIn->path[0]) {
-        char pattern[260];
-        FormatToBuffer(pattern, sizeof pattern, "/tmp/klangor-%s-XXXXXX", standIn->tag);
-        if (mkdtemp(pattern)) {
-            if (!gCachesStandIn.path[0] && !gSupportStandIn.path[0])
+    if (standIn->path.empty()) {
+        std::string pattern = std::string("/tmp/klangor-") + standIn->tag + "-XXXXXX";
+        if (mkdtemp(pattern.data())) {
+            if (gCachesStandIn.path.empty() && gSupportStandIn.path.empty())
                 atexit(RemoveStandIns);
-            memcpy(standIn->path, pattern, sizeof pattern);
+            standIn->path = pattern;
         }
     }
     std::string warning = folder.empty() ? reason : "refusing the folder " + folder + ": it " + reason;
     if (warning != standIn->lastWarning) {
         standIn->lastWarning = warning;
         fprintf(stderr, "klangor: %s (the %s go to %s for this run)\n", warning.c_str(), standIn->kind,
-                standIn->path[0] ? standIn->path : "nowhere");
+                standIn->path.empty() ? "nowhere" : standIn->path.c_str());
     }
-    FormatToBuffer(out, 260, "%s", standIn->path);
+    out = standIn->path;
 }
 
-bool ProgramFolder(char out[260], const char* variable, const char* fallback, StandIn* standIn)
+bool ProgramFolder(std::string& out, const char* variable, const char* fallback, StandIn* standIn)
 {
     std::string folder;
     const char* base = getenv(variable);
@@ -100,22 +98,17 @@ bool ProgramFolder(char out[260], const char* variable, const char* fallback, St
         }
         folder = home + "/" + fallback + "/" + kProductFolder;
     }
-    std::string reason;
-    if (folder.size() > 259) {
-        reason = "has a path longer than 259 bytes";
-    } else {
-        struct stat st;
-        if (lstat(folder.c_str(), &st) != 0) {
-            MakeParents(folder);
-            mkdir(folder.c_str(), 0700);
-        }
-        reason = WhyNotPrivate(folder);
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) {
+        MakeParents(folder);
+        mkdir(folder.c_str(), 0700);
     }
+    const std::string reason = WhyNotPrivate(folder);
     if (!reason.empty()) {
         UseStandIn(standIn, folder, reason, out);
         return false;
     }
-    FormatToBuffer(out, 260, "%s", folder.c_str());
+    out = folder;
     return true;
 }
 
@@ -127,12 +120,12 @@ bool GetHomeFolder(std::string& out)
     return !out.empty();
 }
 
-bool GetCachesFolder(char out[260])
+bool GetCachesFolder(std::string& out)
 {
     return ProgramFolder(out, "XDG_CACHE_HOME", ".cache", &gCachesStandIn);
 }
 
-bool GetAppSupportFolder(char out[260])
+bool GetAppSupportFolder(std::string& out)
 {
     return ProgramFolder(out, "XDG_DATA_HOME", ".local/share", &gSupportStandIn);
 }
@@ -162,9 +155,8 @@ std::string HomeText()
     return home;
 }
 
-// One line of user-dirs.dirs: NAME="$HOME/Folder" or NAME="/absolute". An
-// entry too long for the buffer counts as none (a cut path names another folder).
-bool ReadUserDir(const char* variable, char out[260])
+// One line of user-dirs.dirs: NAME="$HOME/Folder" or NAME="/absolute".
+bool ReadUserDir(const char* variable, std::string& out)
 {
     const std::string home = HomeText();
     const char* config = getenv("XDG_CONFIG_HOME");
@@ -178,10 +170,12 @@ bool ReadUserDir(const char* variable, char out[260])
     FILE* f = fopen(file.c_str(), "r");
     if (!f)
         return false;
-    char line[1024];
+    char* line = nullptr;
+    size_t capacity = 0;
     bool found = false;
     size_t nameLength = strlen(variable);
-    while (!found && fgets(line, sizeof line, f)) {
+    // getline: a line is read whole, however deep the folder it names.
+    while (!found && getline(&line, &capacity, f) > 0) {
         if (strncmp(line, variable, nameLength) != 0 || line[nameLength] != '=' || line[nameLength + 1] != '"')
             continue;
         char* value = line + nameLength + 2;
@@ -199,34 +193,30 @@ bool ReadUserDir(const char* variable, char out[260])
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
         // A user directory set to the home folder itself means "none".
-        if (folder == home || folder.size() > 259)
+        if (folder == home)
             continue;
-        memcpy(out, folder.c_str(), folder.size() + 1);
+        out = folder;
         found = true;
     }
+    free(line);
     fclose(f);
     return found;
 }
 
 } // namespace
 
-void GetUserFolder(char out[260], LUserFolderKind kind, const char* fallback)
+void GetUserFolder(std::string& out, LUserFolderKind kind, const char* fallback)
 {
     if (ReadUserDir(UserDirVariable(kind), out))
         return;
-    const std::string home = HomeText();
-    out[0] = '\0';
-    if (home.empty())
+    out = HomeText();
+    if (out.empty())
         return;
-    std::string folder = home;
     if (fallback && fallback[0])
-        folder += (folder.back() == '/' ? "" : "/") + std::string(fallback);
-    if (folder.size() > 259)
-        return;
-    memcpy(out, folder.c_str(), folder.size() + 1);
+        out += (out.back() == '/' ? "" : "/") + std::string(fallback);
     struct stat st;
-    if (stat(out, &st) != 0)
-        mkdir(out, 0777);
+    if (stat(out.c_str(), &st) != 0)
+        mkdir(out.c_str(), 0777);
 }
 
 std::string GetApplicationPath()
@@ -257,11 +247,11 @@ void AddApplicationToDock()
 
 std::string MakePrivateCacheFolder(const char* prefix)
 {
-    char caches[260] = {};
+    std::string caches;
     GetCachesFolder(caches); // false still names a private stand-in folder
-    if (caches[0] == '\0')
+    if (caches.empty())
         return std::string();
-    std::string pattern = std::string(caches) + "/" + prefix + "XXXXXX";
+    std::string pattern = caches + "/" + prefix + "XXXXXX";
     if (!mkdtemp(pattern.data()))
         return std::string();
     return pattern;

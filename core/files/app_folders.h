@@ -10,19 +10,20 @@
 // the password database's entry. False (out empty) when there is none.
 bool GetHomeFolder(std::string& out);
 
+// Paths are whole, however deep the home or XDG folder lies.
 // Each folder is created 0700 when missing (with its missing parents). An
 // existing one is used only when lstat shows a directory of this user that
 // neither the group nor others may write: another user must not read what is
 // kept there, plant files or replace the single-instance socket. Otherwise,
 // or without a home folder, a message goes to standard error and a private
 // folder made in /tmp for this run stands in; the answer is then false.
-bool GetCachesFolder(char out[260]);
+bool GetCachesFolder(std::string& out);
 
 // A new folder "<prefix>XXXXXX" in the caches folder that only this user
 // may enter (mkdtemp, 0700), for files a reader or writer keeps while it
 // works; empty when none can be made. The caller removes it.
 std::string MakePrivateCacheFolder(const char* prefix);
-bool GetAppSupportFolder(char out[260]);
+bool GetAppSupportFolder(std::string& out);
 
 // The user's standard folders (XDG user directories).
 enum class LUserFolderKind
@@ -37,7 +38,7 @@ enum class LUserFolderKind
 // when it names one; otherwise the home folder (GetHomeFolder) joined with
 // fallback, created (0777) when missing; empty without a home folder. A
 // folder the user-dirs file names is not created here.
-void GetUserFolder(char out[260], LUserFolderKind kind, const char* fallback);
+void GetUserFolder(std::string& out, LUserFolderKind kind, const char* fallback);
 
 // The program's install folder (the folder that holds the executable, with
 // resources/ beside it) and the folder that holds that; empty when the

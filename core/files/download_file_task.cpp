@@ -44,10 +44,10 @@ bool LDownloadFileTask::Run(LTaskContext* context)
 
 int32_t AppendDownloadedPlaylistEntry(PlaylistEntry** head, const char* url, LTaskContext* context)
 {
-    char folder[260];
+    std::string folder;
     GetCachesFolder(folder);
     std::string ext = PlainExtension(url);
-    std::string pattern = std::string(folder) + "/0XXXXXX" + ext;
+    std::string pattern = folder + "/0XXXXXX" + ext;
     if (pattern.size() > 259)
         return 2;
     DownloadFileRequest request;

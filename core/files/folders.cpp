@@ -303,9 +303,9 @@ bool CreateDirectoryPath(const char* path)
 
 void GetAppSupportSubfolder(const char* name, char out[260])
 {
-    char support[kPathSize];
+    std::string support;
     GetAppSupportFolder(support);
-    JoinPath(out, support, name, nullptr);
+    JoinPath(out, support.c_str(), name, nullptr);
     if (!IsReachable(out))
         mkdir(out, 0777);
 }
@@ -373,12 +373,12 @@ void ChmodTree(const char* path)
 void GetSharedComponentsFolder(char out[260])
 {
     // The maker's folder beside ours in the user's data folder.
-    char support[kPathSize];
+    std::string support;
     GetAppSupportFolder(support);
-    char* cut = strrchr(support, '/');
-    if (cut && cut != support)
-        *cut = 0;
-    JoinPath(out, support, "Orvo Software/Components/shared", nullptr);
+    const size_t cut = support.rfind('/');
+    if (cut != std::string::npos && cut != 0)
+        support.resize(cut);
+    JoinPath(out, support.c_str(), "Orvo Software/Components/shared", nullptr);
     if (!IsReachable(out))
         CreateDirectoryPath(out);
 }

@@ -107,11 +107,11 @@ int HandleLowDiskSpace(LLowDiskSpaceDialog* dialog)
             return 1;
         case kLowDiskDeleteTemporary: {
             // Only the program's own caches: other programs' files are theirs.
-            char caches[260];
+            std::string caches;
             GetCachesFolder(caches);
             LTaskContext* task = dialog->BeginProgress("Deleting Temporary Files", false);
             if (task)
-                DeleteOldFilesWithProgress(task, caches);
+                DeleteOldFilesWithProgress(task, caches.c_str());
             dialog->EndProgress();
             IncrementUsageCounter(kUsageFeature);
             return 2;

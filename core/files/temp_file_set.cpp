@@ -20,16 +20,15 @@ constexpr const char* kTemplate = "0XXXXXX";
 
 bool LTempFileSet::EnsureFolder()
 {
-    if (folder_[0])
+    if (!folder_.empty())
         return true;
-    char caches[260];
+    std::string caches;
     GetCachesFolder(caches);
-    char path[260];
-    JoinPath(path, caches, kTemplate, nullptr);
+    std::string path = caches + "/" + kTemplate;
     // mkdtemp makes it 0700: the copies may be private documents.
-    if (!mkdtemp(path))
+    if (!mkdtemp(path.data()))
         return false;
-    memcpy(folder_, path, sizeof folder_);
+    folder_ = path;
     return true;
 }
 
@@ -39,18 +38,17 @@ bool LTempFileSet::AddFileCopy(const char* key, const char* sourcePath)
         return false;
     char extension[260];
     GetFileExtension(extension, sourcePath);
-    char path[260];
-    JoinPath(path, folder_, kTemplate, extension);
-    int fd = mkstemps(path, int(strlen(extension)));
+    std::string path = folder_ + "/" + kTemplate + extension;
+    int fd = mkstemps(path.data(), int(strlen(extension)));
     if (fd < 0)
         return false;
     close(fd);
-    if (!CopyFileReplacing(sourcePath, path)) {
-        unlink(path);
+    if (!CopyFileReplacing(sourcePath, path.c_str())) {
+        unlink(path.c_str());
         return false;
     }
     if (key)
-        map_.Set(key, path);
+        map_.Set(key, path.c_str());
     return true;
 }
 
@@ -76,24 +74,24 @@ void LTempFileSet::Lookup(const char* key, LStringLongTemplate<char>* out, char 
 
 LTempFileSet::LTempFileSet(const LTempFileSet& other)
 {
-    if (!other.folder_[0]) {
+    if (other.folder_.empty()) {
         map_.CopyFrom(other.map_);
         return;
     }
     if (EnsureFolder())
-        CopyDirectoryTree(other.folder_, folder_);
-    size_t otherLength = strlen(other.folder_);
+        CopyDirectoryTree(other.folder_.c_str(), folder_.c_str());
+    const size_t otherLength = other.folder_.size();
     for (LStringMapNode* n = other.map_.First(); n; n = LStringMap::Next(n)) {
         std::string path = n->value ? *n->value : "";
-        if (folder_[0] && path.compare(0, otherLength, other.folder_) == 0 && path.size() > otherLength &&
-            path[otherLength] == '/')
-            path = std::string(folder_) + path.substr(otherLength);
+        if (!folder_.empty() && path.compare(0, otherLength, other.folder_) == 0 &&
+            path.size() > otherLength && path[otherLength] == '/')
+            path = folder_ + path.substr(otherLength);
         map_.Set(n->key.c_str(), path.c_str());
     }
 }
 
 LTempFileSet::~LTempFileSet()
 {
-    if (folder_[0])
-        RemoveDirectoryFiles(folder_);
+    if (!folder_.empty())
+        RemoveDirectoryFiles(folder_.c_str());
 }

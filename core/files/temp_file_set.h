@@ -6,6 +6,8 @@
 #include "core/formats/string_map.h"
 #include "core/text/string_long.h"
 
+#include <string>
+
 class LTempFileSet
 {
 public:
@@ -25,11 +27,11 @@ public:
     void Lookup(const char* key, LStringLongTemplate<char>* out, char folderOut[260],
                 char nameOut[260]) const;
 
-    const char* Folder() const { return folder_; }
+    const char* Folder() const { return folder_.c_str(); }
 
 private:
     bool EnsureFolder();
 
     LStringMap map_;
-    char folder_[260] = {};
+    std::string folder_;
 };

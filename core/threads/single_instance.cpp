@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -67,19 +68,21 @@ void SanitiseMessage(SingleInstanceMessage* message)
 
 bool GetSingleInstanceSocketPath(char out[260])
 {
-    char folder[260];
+    std::string folder;
     // A folder standing in for a refused one is this run's alone: no other
     // instance could find a socket there.
     if (!GetCachesFolder(folder)) {
         out[0] = '\0';
         return false;
     }
-    JoinPath(out, folder, kSocketName, "");
+    // The socket address is a fixed field: a path that does not fit is refused whole.
+    const std::string path = folder + "/" + kSocketName;
     sockaddr_un address;
-    if (!FillAddress(&address, out) || std::strlen(out) < std::strlen(kSocketName) + 1) {
+    if (!FillAddress(&address, path.c_str())) {
         out[0] = '\0';
         return false;
     }
+    std::memcpy(out, path.c_str(), path.size() + 1);
     return true;
 }
 

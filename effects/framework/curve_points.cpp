@@ -63,11 +63,10 @@ void KRCurvePoints::BringToSize(uint16_t w, uint16_t h)
 
 std::string CurveFilePath(const char* name)
 {
-    char folder[260];
-    GetAppSupportFolder(folder);
-    if (!folder[0])
+    std::string path;
+    GetAppSupportFolder(path);
+    if (path.empty())
         return {};
-    std::string path = folder;
     if (path.back() != '/')
         path += '/';
     return path + name;

@@ -415,9 +415,9 @@ AgcEngine::~AgcEngine()
 
 bool AgcEngine::CreateTempFile(TempFile& file)
 {
-    char folder[260];
+    std::string folder;
     GetCachesFolder(folder);
-    std::string pattern = std::string(folder) + "/0XXXXXX";
+    std::string pattern = folder + "/0XXXXXX";
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
     // Private to this user, like the folder it is in.

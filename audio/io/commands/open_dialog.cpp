@@ -56,7 +56,7 @@ std::string ReadFolderSetting(const char* name)
     ReadSettingLongString(kSettingsCurrentUser, "Settings", name, "", &value);
     if (!value.IsEmpty())
         return value.Text();
-    char music[260];
+    std::string music;
     GetUserFolder(music, LUserFolderKind::Music, "Music");
     return music;
 }

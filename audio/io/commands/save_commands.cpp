@@ -419,9 +419,9 @@ bool SaveFileAs(LSaveCommandHost* host, KRSaveState* state, KRFileWindow* window
     std::string path = folder && *folder ? std::string(folder) + "/" + title : oldPath;
     if (!hadFolder && !(folder && *folder))
         path = title;
-    char music[260];
+    std::string music;
     GetUserFolder(music, LUserFolderKind::Music, "Music");
-    std::string startFolder = Setting("Settings", "SaveAsDir", music);
+    std::string startFolder = Setting("Settings", "SaveAsDir", music.c_str());
     if (folder && *folder)
         startFolder = folder;
     int32_t group = 0;

@@ -220,14 +220,14 @@ bool SaveFormatSettingsPass(const char* extension, uint32_t rate, uint8_t channe
     return false;
 }
 
-bool GetWaveSaveFormatPath(char out[260])
+bool GetWaveSaveFormatPath(std::string& out)
 {
-    char folder[260];
-    out[0] = 0;
+    out.clear();
+    std::string folder;
     if (!GetAppSupportFolder(folder))
         return false;
-    JoinPath(out, folder, "WavCodec.wff", "");
-    return out[0] != 0;
+    out = folder + "/WavCodec.wff";
+    return true;
 }
 
 WaveSaveFormat LoadWaveSaveFormatForDialog(const char* settingsSource)
@@ -245,9 +245,9 @@ WaveSaveFormat LoadWaveSaveFormatForDialog(const char* settingsSource)
         format.bitsPerSample = u16(14);
         format.extraSize = 0;
     }
-    char stored[260];
+    std::string stored;
     if (GetWaveSaveFormatPath(stored))
-        ReadWaveSaveFormat(&format, stored);
+        ReadWaveSaveFormat(&format, stored.c_str());
     return format;
 }
 
@@ -400,15 +400,15 @@ bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSour
         LoadMP3EncoderSettings(mp3, Is(key, ".mp3") ? source : "");
 
     WaveSaveFormat wave;
-    char wavePath[260] = {};
+    std::string wavePath;
     if (Is(key, ".wav")) {
         wave = LoadWaveSaveFormatForDialog(source);
         GetWaveSaveFormatPath(wavePath);
     }
 
     if (!showAlways && SaveFormatSettingsPass(key, rate, channels, mp3)) {
-        if (Is(key, ".wav") && wavePath[0])
-            StoreWaveSaveFormat(wave, wavePath);
+        if (Is(key, ".wav") && !wavePath.empty())
+            StoreWaveSaveFormat(wave, wavePath.c_str());
         return true;
     }
 
@@ -435,8 +435,8 @@ bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSour
     CopyLabel(dialog.okLabel, request.okLabel);
     if (Is(key, ".wav"))
         dialog.onConfirmed = [&] {
-            if (wavePath[0])
-                StoreWaveSaveFormat(wave, wavePath);
+            if (!wavePath.empty())
+                StoreWaveSaveFormat(wave, wavePath.c_str());
         };
     return dialog.RunDialog(ownerView, RecordFor(info, LayoutSaveFormatWindow));
 }

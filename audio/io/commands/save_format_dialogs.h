@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace plat {
 class View;
@@ -47,7 +48,7 @@ struct SaveFormatOptionsRequest
 bool SaveFormatSettingsPass(const char* extension, uint32_t rate, uint8_t channels, MP3EncoderSettings* mp3);
 
 // "WavCodec.wff" in the application-support folder.
-bool GetWaveSaveFormatPath(char out[260]);
+bool GetWaveSaveFormatPath(std::string& out);
 // The WAV dialog's record: the source file's own format when it is a WAV,
 // then the stored record over it.
 WaveSaveFormat LoadWaveSaveFormatForDialog(const char* settingsSource);

@@ -114,9 +114,9 @@ bool IsShortCopyExtension(const char* extension)
 // extension; empty when that fails.
 std::string ShortCopy(const char* path, const char* extension)
 {
-    char caches[260];
+    std::string caches;
     GetCachesFolder(caches);
-    std::string name = std::string(caches) + "/0XXXXXX" + extension;
+    std::string name = caches + "/0XXXXXX" + extension;
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back(0);
     int fd = mkstemps(buffer.data(), int(strlen(extension)));

@@ -57,23 +57,20 @@ void OpenTempWave(LSoundSource& out, const char* tempPath)
 
 // Reserves "Temp%d.wav" by an exclusive lock on its ".lck"; a stale unlocked
 // WAV is deleted and its name reused.
-void ReserveTempWave(LLockFile& lock, char temp[260], const char* hint)
+void ReserveTempWave(LLockFile& lock, std::string& temp, const char* hint)
 {
-    char folder[260];
-    const std::string hinted = GetFolderOfPath(hint);
-    if (!hinted.empty() && FileExists(hinted.c_str()))
-        snprintf(folder, sizeof folder, "%s", hinted.c_str());
-    else
+    std::string folder = GetFolderOfPath(hint);
+    if (folder.empty() || !FileExists(folder.c_str()))
         GetCachesFolder(folder);
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
     for (int n = 1;; n++) {
-        char name[32];
-        snprintf(name, sizeof name, "Temp%d.wav", n);
-        JoinPath(temp, folder, name, "");
-        if (!lock.Acquire(temp))
+        temp = folder + "Temp" + std::to_string(n) + ".wav";
+        if (!lock.Acquire(temp.c_str()))
             continue;
-        if (access(temp, F_OK) != 0)
+        if (access(temp.c_str(), F_OK) != 0)
             return;
-        if (!IsFileLocked(temp) && unlink(temp) == 0)
+        if (!IsFileLocked(temp.c_str()) && unlink(temp.c_str()) == 0)
             return;
     }
 }
@@ -412,24 +409,24 @@ int OpenSoundFile(LSoundSource& out, const char* path, LOpenTaskContext* ctx, bo
 
     // The ".lck" lives only as long as this call; LLockFile removes it on every return.
     LLockFile lock;
-    char temp[260];
+    std::string temp;
     ReserveTempWave(lock, temp, tempFolderHint ? tempFolderHint : "");
 
-    r = ThirdStage(out, ctx, key, path, temp);
+    r = ThirdStage(out, ctx, key, path, temp.c_str());
     if (r == kOpenDone || r == kOpenCancelled)
         return r;
     if (r == kOpenFailed && (strcmp(key, ".spx") == 0 || strcmp(key, ".dart") == 0))
         return kOpenFailed;
 
     if (strcmp(key, ".cvnp") != 0 && gStages.component) {
-        r = gStages.component(out, ctx, path, temp);
+        r = gStages.component(out, ctx, path, temp.c_str());
         if (r == kOpenDone || r == kOpenCancelled)
             return r;
     }
 
     if (!quiet) {
         if (out.IsEmpty() || out->GetStatus() != kStreamOk)
-            ShowOpenFailureMessage(ctx, out, path, temp);
+            ShowOpenFailureMessage(ctx, out, path, temp.c_str());
         char text[260];
         FormatToBuffer(text, sizeof text, "Unable to open file of type '%s'.", key);
         ctx->ShowMessage(text);

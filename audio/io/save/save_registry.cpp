@@ -80,11 +80,9 @@ void CreateWaveRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t cha
     format.extraSize = 0;
     format.reserved = 0;
     format.dither = 1;
-    char folder[260];
-    char stored[260];
+    std::string folder;
     GetAppSupportFolder(folder);
-    JoinPath(stored, folder, "WavCodec.wff", "");
-    ReadWaveSaveFormat(&format, stored);
+    ReadWaveSaveFormat(&format, (folder + "/WavCodec.wff").c_str());
     // Only rate and channels follow the sound; the other fields stay as stored.
     if (ReadSettingFlag("WavSettings", "SampleRateAuto"))
         format.sampleRate = rate;

@@ -97,9 +97,9 @@ LSpeexFileSink::LSpeexFileSink(const char* componentLibrary, const char* path, u
       library_(componentLibrary ? componentLibrary : ""), path_(path ? path : ""),
       command_(BuildSpeexCommand(soundRate, channels_, settings))
 {
-    char caches[260];
+    std::string caches;
     GetCachesFolder(caches);
-    std::string pattern = std::string(caches) + "/0XXXXXX.wav";
+    std::string pattern = caches + "/0XXXXXX.wav";
     std::vector<char> temp(pattern.begin(), pattern.end());
     temp.push_back('\0');
     int fd = channels_ > 0 ? mkostemps(temp.data(), 4, O_CLOEXEC) : -1;

@@ -199,13 +199,13 @@ mode_t ModeOf(const std::string& path)
 TEST_F(CacheIds, WorkingFolderAndCacheFilesArePrivate)
 {
     mode_t old = umask(022);
-    char def[260];
+    std::string def;
     GetAppSupportFolder(def);
-    chmod(def, 0755); // as older versions left it
+    chmod(def.c_str(), 0755); // as older versions left it
     InitCacheFolder();
     char folder[260];
     GetCacheFolder(folder);
-    ASSERT_STREQ(folder, def);
+    ASSERT_STREQ(folder, def.c_str());
     EXPECT_EQ(ModeOf(def), 0700u);
     // The caches live in the working folder itself; nothing else is made.
     EXPECT_FALSE(Exists(std::string(def) + "/soundcache"));
@@ -260,7 +260,7 @@ TEST_F(CacheIds, StrayFilesKeepTheirIdTaken)
 
 TEST_F(CacheIds, UnusableWorkingFolderRevertsToDefault)
 {
-    char def[260];
+    std::string def;
     GetAppSupportFolder(def);
     char out[260];
     EXPECT_EQ(std::string(GetWorkingFolder(out)), def);
@@ -275,7 +275,7 @@ TEST_F(CacheIds, UnusableWorkingFolderRevertsToDefault)
 
 TEST_F(CacheIds, ReadOnlyWorkingFolderRevertsToDefault)
 {
-    char def[260];
+    std::string def;
     GetAppSupportFolder(def);
     char out[260];
     if (geteuid() == 0)

@@ -29,17 +29,66 @@ protected:
 
 TEST_F(AppFolders, CreatedUnderXdgFoldersCachesPrivate)
 {
-    char out[260];
+    std::string out;
     GetCachesFolder(out);
     EXPECT_EQ(std::string(out), dir_.Path() + "/cache/klangor");
     struct stat st;
-    ASSERT_EQ(stat(out, &st), 0);
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     GetAppSupportFolder(out);
     EXPECT_EQ(std::string(out), dir_.Path() + "/data/klangor");
-    ASSERT_EQ(stat(out, &st), 0);
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(AppFolders, DeepFoldersAreMadeAndGivenWhole)
+{
+    // Deeper than the 260-byte buffers these folders were once read into;
+    // real folders, so that the answer is checked on disk.
+    const std::string deep = dir_.Path() + "/" + std::string(200, 'x') + "/" + std::string(120, 'y');
+    const char* old = getenv("HOME");
+    const std::string saved = old ? old : "";
+    struct Case
+    {
+        const char* name;
+        const char* cache; // XDG_CACHE_HOME, null: unset
+        const char* data;  // XDG_DATA_HOME, null: unset
+        std::string expectedCaches;
+        std::string expectedSupport;
+    };
+    const std::string cacheBase = deep + "/cache", dataBase = deep + "/data";
+    const Case cases[] = {
+        {"deep XDG folders", cacheBase.c_str(), dataBase.c_str(), cacheBase + "/klangor",
+         dataBase + "/klangor"},
+        {"deep home folder", nullptr, nullptr, deep + "/.cache/klangor", deep + "/.local/share/klangor"},
+    };
+    for (const Case& c : cases) {
+        setenv("HOME", deep.c_str(), 1);
+        c.cache ? setenv("XDG_CACHE_HOME", c.cache, 1) : unsetenv("XDG_CACHE_HOME");
+        c.data ? setenv("XDG_DATA_HOME", c.data, 1) : unsetenv("XDG_DATA_HOME");
+        std::string caches, support;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(GetCachesFolder(caches)) << c.name;
+        EXPECT_TRUE(GetAppSupportFolder(support)) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+        EXPECT_EQ(caches, c.expectedCaches) << c.name;
+        EXPECT_EQ(support, c.expectedSupport) << c.name;
+        for (const std::string& folder : {caches, support}) {
+            struct stat st;
+            ASSERT_EQ(lstat(folder.c_str(), &st), 0) << c.name << ": " << folder;
+            EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.name;
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << c.name;
+        }
+        // A private folder made inside lies there too, whole.
+        const std::string made = MakePrivateCacheFolder("deep-");
+        EXPECT_EQ(made.rfind(c.expectedCaches + "/deep-", 0), 0u) << c.name << ": " << made;
+        EXPECT_EQ(rmdir(made.c_str()), 0) << c.name;
+    }
+    if (old)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 TEST_F(AppFolders, PrivateCacheFoldersAreNewAndOursAlone)
@@ -97,7 +146,7 @@ TEST_F(AppFolders, FoldersOthersCouldReachIntoAreRefusedWithAMessage)
             setenv(variable, base.c_str(), 1);
             struct stat before;
             ASSERT_EQ(lstat(folder.c_str(), &before), 0);
-            char out[260];
+            std::string out;
             testing::internal::CaptureStderr();
             bool used =
                 std::string(variable) == "XDG_CACHE_HOME" ? GetCachesFolder(out) : GetAppSupportFolder(out);
@@ -108,7 +157,7 @@ TEST_F(AppFolders, FoldersOthersCouldReachIntoAreRefusedWithAMessage)
                 << c.name << ", " << variable << ": " << message;
             // What stands in is a fresh folder only this user can enter.
             struct stat st;
-            ASSERT_EQ(lstat(out, &st), 0) << c.name << ", " << variable;
+            ASSERT_EQ(lstat(out.c_str(), &st), 0) << c.name << ", " << variable;
             EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.name << ", " << variable;
             EXPECT_EQ(st.st_uid, geteuid()) << c.name << ", " << variable;
             EXPECT_EQ(st.st_mode & 0777, 0700u) << c.name << ", " << variable;
@@ -125,7 +174,7 @@ TEST_F(AppFolders, ExistingPrivateFolderIsUsed)
     std::string base = dir_.Path() + "/cache";
     ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
     ASSERT_EQ(mkdir((base + "/klangor").c_str(), 0700), 0);
-    char out[260];
+    std::string out;
     EXPECT_TRUE(GetCachesFolder(out));
     EXPECT_EQ(std::string(out), base + "/klangor");
 }
@@ -173,7 +222,7 @@ TEST_F(AppFolders, WithoutXdgVariablesTheFoldersLieInTheHomeFolder)
     const char* old = getenv("HOME");
     std::string saved = old ? old : "";
     setenv("HOME", dir_.Path().c_str(), 1);
-    char out[260];
+    std::string out;
     EXPECT_TRUE(GetCachesFolder(out));
     EXPECT_EQ(std::string(out), dir_.Path() + "/.cache/klangor");
     EXPECT_TRUE(GetAppSupportFolder(out));

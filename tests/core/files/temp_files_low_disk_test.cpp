@@ -39,7 +39,7 @@ protected:
     void TearDown() override { SetEmptyTrashCommand(nullptr); }
     std::string Caches() const
     {
-        char out[260];
+        std::string out;
         GetCachesFolder(out);
         return out;
     }

@@ -453,7 +453,7 @@ TEST_F(AutoGain, TemporaryFileThatCannotBeMadeEndsWithAFailedStream)
 {
     // No descriptor left to open: the lowest free one becomes the limit.
     LSoundSource input = Input(8000, 1, std::vector<float>(8000, 0.1f));
-    char folder[260];
+    std::string folder;
     ASSERT_TRUE(GetCachesFolder(folder)); // made before the limit
     const int lowest = dup(0);
     ASSERT_GE(lowest, 0);

@@ -266,9 +266,7 @@ bool ShowChooseFolderDialog(plat::View* ownerView, std::string* folder, const ch
     if (FolderExists(folder)) {
         run.panel->directory = *folder;
     } else {
-        char documents[260];
-        GetUserFolder(documents, LUserFolderKind::Documents, "Documents");
-        run.panel->directory = documents;
+        GetUserFolder(run.panel->directory, LUserFolderKind::Documents, "Documents");
     }
     if (!RunPanel(run, ownerView))
         return false;

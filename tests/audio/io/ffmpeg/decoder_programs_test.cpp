@@ -273,7 +273,7 @@ TEST_F(DecoderProgramsTest, LongAacPathsAreDecodedFromAShortCopyThatIsDeleted)
     IoTestFolder dir;
     std::string log = dir.File("args.log");
     gAacStandIn = WriteRecordingProgram(dir, log);
-    char caches[260];
+    std::string caches;
     GetCachesFolder(caches);
     std::vector<std::string> cachesBefore = ListFolder(caches);
 
@@ -304,7 +304,7 @@ TEST_F(DecoderProgramsTest, LongAacPathsAreDecodedFromAShortCopyThatIsDeleted)
         if (c.copied) {
             const std::string copy = lines[3];
             EXPECT_EQ(copy.rfind(std::string(caches) + "/0", 0), 0u) << copy;
-            EXPECT_EQ(copy.size(), strlen(caches) + 8 + 4) << copy; // "/0XXXXXX" and the extension
+            EXPECT_EQ(copy.size(), caches.size() + 8 + 4) << copy; // "/0XXXXXX" and the extension
             EXPECT_EQ(copy.substr(copy.size() - 4), c.input.substr(c.input.size() - 4));
             EXPECT_NE(access(copy.c_str(), F_OK), 0) << "the copy stays behind";
         } else {

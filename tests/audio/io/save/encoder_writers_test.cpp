@@ -369,7 +369,7 @@ TEST(SpeexWriter, EncodesThroughTheComponentAndDeletesItsWave)
 {
     IoTestFolder dir;
     setenv("XDG_CACHE_HOME", (dir.Path() + "/cache").c_str(), 1);
-    char caches[260];
+    std::string caches;
     GetCachesFolder(caches);
     struct Case
     {

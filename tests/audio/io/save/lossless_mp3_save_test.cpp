@@ -102,10 +102,10 @@ protected:
 
     std::vector<std::string> CacheFolderEntries()
     {
-        char caches[260];
+        std::string caches;
         GetCachesFolder(caches);
         std::vector<std::string> names;
-        if (DIR* d = opendir(caches)) {
+        if (DIR* d = opendir(caches.c_str())) {
             while (dirent* e = readdir(d))
                 if (e->d_name[0] == '0')
                     names.push_back(e->d_name);

@@ -59,7 +59,7 @@ protected:
     {
         for (const char* s : {"WavSettings", "AuEncoder", "AIFFEncode"})
             DeleteSettingsSection(kSettingsCurrentUser, s);
-        char folder[260];
+        std::string folder;
         GetAppSupportFolder(folder);
         wff_ = std::string(folder) + "/WavCodec.wff";
         unlink(wff_.c_str());

@@ -61,7 +61,7 @@ TEST_F(TagSetFolder, PicturesLiveInTheCachesFolderAndGoWithTheSet)
         tags.Set("TIT2", "Song");
         ASSERT_TRUE(tags.AddPicture("APIC", cover.c_str()));
         folder = tags.PictureFolder();
-        char caches[260];
+        std::string caches;
         GetCachesFolder(caches);
         EXPECT_EQ(folder.rfind(std::string(caches) + "/", 0), 0u) << folder << " not under " << caches;
         ASSERT_NE(tags.Get("APIC"), nullptr);

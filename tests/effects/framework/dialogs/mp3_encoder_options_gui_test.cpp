@@ -95,7 +95,7 @@ protected:
     }
     int PreviewFolders()
     {
-        char caches[260] = {};
+        std::string caches;
         GetCachesFolder(caches);
         int n = 0;
         for (const auto& e : std::filesystem::directory_iterator(caches)) {

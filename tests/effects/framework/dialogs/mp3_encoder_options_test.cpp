@@ -65,7 +65,7 @@ protected:
     }
     std::string Caches()
     {
-        char out[260] = {};
+        std::string out;
         GetCachesFolder(out);
         return out;
     }
