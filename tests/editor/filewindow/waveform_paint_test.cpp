@@ -103,6 +103,9 @@ protected:
         DocumentFixture::SetUp();
         // Both variants decided off, so the built colours are drawn.
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "FPJrQwau");
+        // The process's one table as built: views other tests attached (an
+        // overview brightens the wave) and their edits stay in it otherwise.
+        BuildWaveformTheme(&SharedWaveformTheme(), false);
     }
     // Alternating +hi / lo in every channel.
     void MakeLevels(size_t frames, int channels, double hi, double lo, LCutListAudio* out)
@@ -202,8 +205,10 @@ TEST(WaveformTheme, EveryViewSharesOneTable)
     PaintView a(10, 10), b(10, 10);
     ASSERT_EQ(a.theme, b.theme);
     ASSERT_EQ(a.theme, &SharedWaveformTheme());
+    const int width = a.theme->dbLine.width;
     a.theme->dbLine.width = 3;
     EXPECT_EQ(b.theme->dbLine.width, 3);
+    a.theme->dbLine.width = width;
     // Images come from the resources made at build time.
     EXPECT_FALSE(a.theme->cursorHead.IsEmpty());
     EXPECT_FALSE(a.theme->cursorHeadAtTop.IsEmpty());
@@ -339,9 +344,13 @@ TEST_F(WaveformPaint, AnEmptySoundPaintsTheBackgroundAndTheMessageOnly)
 TEST_F(WaveformPaint, MissingImagesLeaveTheirRoleUndrawnAndTheRestPainted)
 {
     LGuiImage::SetResourceFolder(root_); // holds no pictures
+    // A table of its own: the shared one has its images from earlier views.
+    WaveformTheme missing;
+    BuildWaveformTheme(&missing, false);
     LCutListAudio take;
     MakeLevels(10000, 1, 0.2, -0.2, &take);
     PaintView v(101, 60);
+    v.theme = &missing;
     ASSERT_TRUE(v.theme->cursorHead.IsEmpty());
     v.SetSound(take, 0);
     v.SetViewRange(5000, 0, 10000, true);
