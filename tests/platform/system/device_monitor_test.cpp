@@ -1,5 +1,7 @@
 #include "platform/system/device_monitor.h"
 
+#include "tests/platform/system/udev_recordings_helper.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,71 +11,7 @@ namespace {
 
 using platform::DeviceMonitor;
 using platform::DeviceNotice;
-
-// Events as `udevadm monitor --udev --property` printed them on a desktop:
-// a USB sound card plugged in and out, a disc put into a drive and ejected.
-const char kCardAdd[] = R"(UDEV  [5120.331760] add      /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/sound/card2 (sound)
-ACTION=add
-DEVPATH=/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/sound/card2
-SUBSYSTEM=sound
-SEQNUM=4411
-ID_MODEL=USB_Audio_Device
-ID_MODEL_FROM_DATABASE=Audio Adapter (Planet UP-100, Genius G-Talk)
-)";
-const char kCardControl[] = R"(UDEV  [5120.338005] add      /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/sound/card2/controlC2 (sound)
-ACTION=add
-DEVPATH=/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/sound/card2/controlC2
-SUBSYSTEM=sound
-DEVNAME=/dev/snd/controlC2
-SEQNUM=4413
-)";
-const char kCardReady[] = R"(UDEV  [5120.402113] change   /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/sound/card2 (sound)
-ACTION=change
-DEVPATH=/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/sound/card2
-SUBSYSTEM=sound
-SOUND_INITIALIZED=1
-ID_MODEL=USB_Audio_Device
-ID_MODEL_FROM_DATABASE=Audio Adapter (Planet UP-100, Genius G-Talk)
-SEQNUM=4419
-)";
-const char kCardRemove[] = R"(UDEV  [5188.006214] remove   /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/sound/card2 (sound)
-ACTION=remove
-DEVPATH=/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/sound/card2
-SUBSYSTEM=sound
-SEQNUM=4430
-)";
-const char kDiscIn[] = R"(UDEV  [6001.117532] change   /devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sr0 (block)
-ACTION=change
-DEVPATH=/devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sr0
-SUBSYSTEM=block
-DEVNAME=/dev/sr0
-DEVTYPE=disk
-DISK_MEDIA_CHANGE=1
-ID_CDROM=1
-ID_CDROM_MEDIA=1
-ID_CDROM_MEDIA_TRACK_COUNT_AUDIO=12
-ID_MODEL=DVD-RW_DU8AESH
-SEQNUM=5102
-)";
-const char kDiscOut[] = R"(UDEV  [6050.700114] change   /devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sr0 (block)
-ACTION=change
-DEVPATH=/devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sr0
-SUBSYSTEM=block
-DEVNAME=/dev/sr0
-DEVTYPE=disk
-DISK_EJECT_REQUEST=1
-ID_CDROM=1
-ID_MODEL=DVD-RW_DU8AESH
-SEQNUM=5110
-)";
-const char kDiskChange[] = R"(UDEV  [6100.000001] change   /devices/virtual/block/loop0 (block)
-ACTION=change
-DEVPATH=/devices/virtual/block/loop0
-SUBSYSTEM=block
-DEVNAME=/dev/loop0
-DEVTYPE=disk
-SEQNUM=5200
-)";
+using namespace udev_recordings;
 
 std::string Describe(const DeviceNotice& n)
 {
@@ -93,7 +31,7 @@ TEST(DeviceMonitor, RecordedEventsGiveOneNoticePerArrivalAndRemoval)
          {kCardAdd, kCardControl, kCardReady, kCardRemove},
          {"audio in: Audio Adapter (Planet UP-100, Genius G-Talk)", "audio out: card2"}},
         {"disc", {kDiscIn, kDiscIn, kDiscOut, kDiscOut}, {"disc in: DVD-RW_DU8AESH", "disc out: DVD-RW_DU8AESH"}},
-        {"other block devices", {kDiskChange}, {}},
+        {"other block devices", {kLoopChange}, {}},
         {"an empty drive changing", {kDiscOut}, {}},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "toolkit/controls/disc_media_observer.h"
 
 #include "platform/system/device_monitor.h"
+#include "tests/platform/system/udev_recordings_helper.h"
 #include "toolkit/window/base/window.h"
 
 #include <gtest/gtest.h>
@@ -11,56 +12,7 @@
 namespace {
 
 using platform::DeviceMonitor;
-
-// Events of one drive as `udevadm monitor --udev --property` printed them:
-// the empty drive, a disc put in, the eject button pressed.
-const char kDriveEmpty[] =
-    R"(UDEV  [5990.002170] change   /devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sr0 (block)
-ACTION=change
-DEVPATH=/devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sr0
-SUBSYSTEM=block
-DEVNAME=/dev/sr0
-DEVTYPE=disk
-DISK_MEDIA_CHANGE=1
-ID_CDROM=1
-ID_MODEL=DVD-RW_DU8AESH
-SEQNUM=5097
-)";
-const char kDiscIn[] =
-    R"(UDEV  [6001.117532] change   /devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sr0 (block)
-ACTION=change
-DEVPATH=/devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sr0
-SUBSYSTEM=block
-DEVNAME=/dev/sr0
-DEVTYPE=disk
-DISK_MEDIA_CHANGE=1
-ID_CDROM=1
-ID_CDROM_MEDIA=1
-ID_CDROM_MEDIA_TRACK_COUNT_AUDIO=12
-ID_MODEL=DVD-RW_DU8AESH
-SEQNUM=5102
-)";
-const char kDiscOut[] =
-    R"(UDEV  [6050.700114] change   /devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sr0 (block)
-ACTION=change
-DEVPATH=/devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sr0
-SUBSYSTEM=block
-DEVNAME=/dev/sr0
-DEVTYPE=disk
-DISK_EJECT_REQUEST=1
-ID_CDROM=1
-ID_MODEL=DVD-RW_DU8AESH
-SEQNUM=5110
-)";
-// A loop device changing: no drive report at all.
-const char kLoopChange[] = R"(UDEV  [6100.000001] change   /devices/virtual/block/loop0 (block)
-ACTION=change
-DEVPATH=/devices/virtual/block/loop0
-SUBSYSTEM=block
-DEVNAME=/dev/loop0
-DEVTYPE=disk
-SEQNUM=5200
-)";
+using namespace udev_recordings;
 
 struct RecordingWindow : LWindow
 {
