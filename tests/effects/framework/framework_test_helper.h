@@ -77,6 +77,15 @@ struct Surface
         const uint8_t* p = pixels.data() + (size_t(y) * w + x) * 4;
         return {p[2], p[1], p[0]};
     }
+    // How many pixels have this colour.
+    int Count(std::array<int, 3> colour)
+    {
+        int n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                n += At(x, y) == colour;
+        return n;
+    }
     int w, h;
     std::vector<uint8_t> pixels;
     std::unique_ptr<platform::Canvas> canvas;

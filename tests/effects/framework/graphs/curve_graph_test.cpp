@@ -10,6 +10,7 @@
 #include "platform/graphics/raster.h"
 #include "tests/audio/stream/test_sources.h"
 #include "tests/effects/framework/framework_test_helper.h"
+#include "tests/effects/framework/graphs/curve_points_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
@@ -25,55 +26,16 @@
 namespace {
 
 constexpr int kId = 4100;
-constexpr int kW = 200, kH = 100;
 
-using Rgb = std::array<int, 3>;
-
-struct Pt
-{
-    int x, y;
-    bool operator==(const Pt&) const = default;
-};
-
-struct Message
-{
-    int32_t id;
-    int64_t x, y;
-};
-
-struct Listener : LWindowEventHandler
-{
-    void OnMessage(int32_t id, int64_t p1, int64_t p2) override { messages.push_back({id, p1, p2}); }
-    int Count(int32_t id) const
-    {
-        int n = 0;
-        for (const Message& m : messages)
-            n += m.id == id;
-        return n;
-    }
-    std::vector<Message> messages;
-};
-
-KRCurvePoints Curve(std::vector<Pt> pts)
-{
-    KRCurvePoints c;
-    c.width = kW;
-    c.height = kH;
-    c.count = pts.size();
-    for (size_t i = 0; i < pts.size(); ++i)
-        c.points[i] = {uint16_t(pts[i].x), uint16_t(pts[i].y)};
-    return c;
-}
-
-std::vector<Pt> PointsOf(const KRCurvePoints& c)
-{
-    std::vector<Pt> out;
-    for (uint64_t i = 0; i < c.count; ++i)
-        out.push_back({c.points[i].x, c.points[i].y});
-    return out;
-}
+using curvetest::Curve;
+using curvetest::kH;
+using curvetest::kW;
+using curvetest::Listener;
+using curvetest::PointsOf;
+using curvetest::Pt;
 
 using fwtest::Surface;
+using Rgb = std::array<int, 3>;
 
 class CurveGraph : public ToolkitUi
 {
@@ -221,17 +183,17 @@ TEST_F(CurveGraph, DraggingKeepsPointsBetweenTheirNeighboursAndPinsTheEnds)
         EXPECT_EQ(PointsOf(c), k.after) << k.what;
         ASSERT_EQ(listener.messages.size(), 2u) << k.what;
         EXPECT_EQ(listener.messages[0].id, kCurveMoveMessage);
-        EXPECT_EQ(listener.messages[0].x, c.points[graph->selected].x) << k.what;
-        EXPECT_EQ(listener.messages[0].y, c.points[graph->selected].y) << k.what;
+        EXPECT_EQ(listener.messages[0].p1, c.points[graph->selected].x) << k.what;
+        EXPECT_EQ(listener.messages[0].p2, c.points[graph->selected].y) << k.what;
         EXPECT_EQ(listener.messages[1].id, kCurveReleaseMessage);
-        EXPECT_EQ(listener.messages[1].x, k.move.x);
+        EXPECT_EQ(listener.messages[1].p1, k.move.x);
     }
     // Moving without a drag reports the clamped position and the hover.
     listener.messages.clear();
     graph->OnMouseMove(300, -5);
     ASSERT_EQ(listener.messages.size(), 1u);
-    EXPECT_EQ(listener.messages[0].x, 190);
-    EXPECT_EQ(listener.messages[0].y, 10);
+    EXPECT_EQ(listener.messages[0].p1, 190);
+    EXPECT_EQ(listener.messages[0].p2, 10);
     EXPECT_FALSE(graph->hovering);
     graph->OnMouseMove(11, 61);
     EXPECT_TRUE(graph->hovering);

@@ -8,6 +8,8 @@
 #include "core/threads/task_context.h"
 #include "platform/graphics/canvas.h"
 #include "tests/audio/stream/test_sources.h"
+#include "tests/effects/framework/framework_test_helper.h"
+#include "tests/effects/framework/graphs/curve_points_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
@@ -23,83 +25,16 @@
 namespace {
 
 constexpr int kId = 4200;
-constexpr int kW = 200, kH = 100;
 
+using curvetest::Curve;
+using curvetest::kH;
+using curvetest::kW;
+using curvetest::Listener;
+using curvetest::Message;
+using curvetest::PointsOf;
+using curvetest::Pt;
+using fwtest::Surface;
 using Rgb = std::array<int, 3>;
-
-struct Pt
-{
-    int x, y;
-    bool operator==(const Pt&) const = default;
-};
-
-struct Message
-{
-    int32_t id;
-    int64_t p1, p2;
-    bool operator==(const Message&) const = default;
-};
-
-struct Listener : LWindowEventHandler
-{
-    void OnMessage(int32_t id, int64_t p1, int64_t p2) override { messages.push_back({id, p1, p2}); }
-    std::vector<Message> Without67() const
-    {
-        std::vector<Message> out;
-        for (const Message& m : messages)
-            if (m.id != 67)
-                out.push_back(m);
-        return out;
-    }
-    std::vector<Message> messages;
-};
-
-KRCurvePoints Curve(std::vector<Pt> pts)
-{
-    KRCurvePoints c;
-    c.width = kW;
-    c.height = kH;
-    c.count = pts.size();
-    for (size_t i = 0; i < pts.size(); ++i)
-        c.points[i] = {uint16_t(pts[i].x), uint16_t(pts[i].y)};
-    return c;
-}
-
-std::vector<Pt> PointsOf(const KRCurvePoints& c)
-{
-    std::vector<Pt> out;
-    for (uint64_t i = 0; i < c.count; ++i)
-        out.push_back({c.points[i].x, c.points[i].y});
-    return out;
-}
-
-struct Surface
-{
-    Surface(int w, int h) : w(w), h(h), pixels(size_t(w) * h * 4, 0)
-    {
-        canvas = platform::Canvas::ForPixels(pixels.data(), w, h, size_t(w) * 4,
-                                             platform::PixelLayout::PremultipliedBGRA());
-        canvas->Translate(0, double(h));
-        canvas->Scale(1, -1);
-    }
-    Rgb At(int x, int y)
-    {
-        canvas->Flush();
-        const uint8_t* p = pixels.data() + (size_t(y) * w + x) * 4;
-        return {p[2], p[1], p[0]};
-    }
-    int Count(Rgb colour)
-    {
-        int n = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                n += At(x, y) == colour;
-        return n;
-    }
-    int w, h;
-    std::vector<uint8_t> pixels;
-    std::unique_ptr<platform::Canvas> canvas;
-};
 
 const Rgb kFirst{255, 255, 128}, kSecond{128, 255, 128}, kCursor{128, 0, 0}, kBlack{0, 0, 0};
 
