@@ -10,8 +10,8 @@
 #include "core/settings/settings_store.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/screen.h"
+#include "tests/effects/framework/dialogs/settings_dialog_gui_helper.h"
 #include "tests/pinned_fonts.h"
-#include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
@@ -23,21 +23,7 @@
 
 namespace {
 
-bool ClickControl(xtest::Input& input, plat::View* control)
-{
-    GtkWidget* widget = control ? plat::gtk::ControlWidget(control) : nullptr;
-    int x = 0, y = 0;
-    if (!widget || !xtest::WidgetOrigin(widget, &x, &y))
-        return false;
-    GtkAllocation a;
-    gtk_widget_get_allocation(widget, &a);
-    input.MoveTo(x + std::min(a.width / 2, 10), y + a.height / 2);
-    xtest::RunFor(60);
-    input.Button(1, true);
-    xtest::RunFor(40);
-    input.Button(1, false);
-    return true;
-}
+using dialoggui::ClickControl;
 
 // Photographs the frame, clicks `choose` (in the page or the frame), then OK.
 template <class Frame> struct Clicked : Frame
@@ -56,43 +42,16 @@ template <class Frame> struct Clicked : Frame
         xtest::RunFor(300);
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         plat::View* where = inPage ? this->page->view.get() : this->view.get();
-        ASSERT_TRUE(ClickControl(*input, LControl::Find(where, choose)));
+        ASSERT_TRUE(ClickControl(*input, LControl::Find(where, choose), 10));
         chosen = xtest::Await([&] { return LButton::GetState(where, choose) == 1; });
         ASSERT_TRUE(chosen);
-        ClickControl(*input, LControl::Find(this->view.get(), kCmdOK));
+        ClickControl(*input, LControl::Find(this->view.get(), kCmdOK), 10);
     }
 };
 
-class MP3OptionsGui : public ToolkitUi
+class MP3OptionsGui : public dialoggui::SettingsDialogGui
 {
 protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        ToolkitUi::SetUp();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        char pattern[] = "/tmp/klangor-mp3gui-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (folder_ + "/cache").c_str(), 1);
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-    }
-    void TearDown() override
-    {
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        while (platform::RunLoop::PendingPosts() > 0)
-            platform::RunLoop::Step(false);
-        std::filesystem::remove_all(folder_);
-        unsetenv("XDG_CONFIG_HOME");
-        unsetenv("XDG_CACHE_HOME");
-        ToolkitUi::TearDown();
-    }
     int PreviewFolders()
     {
         std::string caches;
@@ -104,9 +63,6 @@ protected:
         }
         return n;
     }
-
-    xtest::Input input;
-    std::string folder_;
 };
 
 TEST_F(MP3OptionsGui, PlainFrameStoresAClickedVbrChoice)

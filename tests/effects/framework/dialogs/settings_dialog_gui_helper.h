@@ -1,0 +1,98 @@
+#pragma once
+
+// What the settings dialogs' GUI tests share: a real X click on a control's
+// GTK widget, and a fixture with pinned fonts, one 1024 x 768 screen, GTK,
+// real X input and settings and caches folders of its own for each test.
+
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+namespace dialoggui {
+
+// Presses and releases button 1 at the middle of the control's widget, at most
+// maxOffset pixels in from its left edge (where a check box has its box).
+inline bool ClickControl(xtest::Input& input, plat::View* control, int maxOffset)
+{
+    GtkWidget* widget = control ? plat::gtk::ControlWidget(control) : nullptr;
+    int x = 0, y = 0;
+    if (!widget || !xtest::WidgetOrigin(widget, &x, &y))
+        return false;
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    input.MoveTo(x + std::min(a.width / 2, maxOffset), y + a.height / 2);
+    xtest::RunFor(60);
+    input.Button(1, true);
+    xtest::RunFor(40);
+    input.Button(1, false);
+    return true;
+}
+
+// XDG_CONFIG_HOME and XDG_CACHE_HOME point into a new folder until TearDown
+// puts the old values back and removes it; skipped without an X display.
+class SettingsDialogGui : public ToolkitUi
+{
+protected:
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        ToolkitUi::SetUp();
+        plat::headless::SetScreens({1024, 768}, 1.0);
+        char pattern[] = "/tmp/klangor-dialoggui-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        for (Variable& v : variables_) {
+            const char* old = getenv(v.name);
+            v.had = old != nullptr;
+            v.old = old ? old : "";
+            setenv(v.name, (folder_ + v.subfolder).c_str(), 1);
+        }
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    }
+    void TearDown() override
+    {
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        for (const Variable& v : variables_) {
+            if (v.had)
+                setenv(v.name, v.old.c_str(), 1);
+            else
+                unsetenv(v.name);
+        }
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_);
+        ToolkitUi::TearDown();
+    }
+
+    xtest::Input input;
+    std::string folder_;
+
+private:
+    struct Variable
+    {
+        const char* name;
+        const char* subfolder;
+        bool had = false;
+        std::string old;
+    };
+    Variable variables_[2] = {{"XDG_CONFIG_HOME", "/config", false, {}},
+                              {"XDG_CACHE_HOME", "/cache", false, {}}};
+};
+
+} // namespace dialoggui
