@@ -20,6 +20,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/audio/io/commands/file_command_host_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -81,80 +82,13 @@ std::vector<float> ReadAll(const LCutListAudio& sound)
     return out;
 }
 
-// The main window as the commands see it: containers of file windows.
-class StandInWindow : public LFileCommandHost
+// Opens through ShowLoadedDocument only: no new-file windows, and a container
+// is always taken to be active.
+class StandInWindow : public StandInFileHost
 {
 public:
-    plat::View* CommandView() override { return nullptr; }
-    LWindow* CommandWindow() override { return nullptr; }
-    bool CanLoadFiles() override { return true; }
-    bool ShowLoadedDocument(const KREditDocumentPtr& document, bool newTabContainer, bool readOnly) override
-    {
-        auto window = std::make_unique<KRFileWindow>(nullptr, nullptr, nullptr);
-        window->document = document;
-        document->readOnly = readOnly;
-        if (newTabContainer || containers.empty())
-            containers.emplace_back();
-        active = window.get();
-        containers.back().push_back(std::move(window));
-        shown.push_back(document->path);
-        if (onShown)
-            onShown();
-        return true;
-    }
-    std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override
-    {
-        std::vector<std::vector<KRFileWindow*>> out;
-        for (auto& c : containers) {
-            out.emplace_back();
-            for (auto& w : c)
-                out.back().push_back(w.get());
-        }
-        return out;
-    }
-    void BeginWindowWalk() override { ++walks; }
-    void EndWindowWalk() override { --walks; }
-    KRFileWindow* ActiveFileWindow() override { return active; }
-    void BringFileWindowForward(KRFileWindow* window) override
-    {
-        active = window;
-        activated.push_back(Name(window));
-    }
-    KRFileWindow* FindWindowByFileName(const char* name) override
-    {
-        for (auto& c : containers)
-            for (auto& w : c)
-                if (strcasecmp(Name(w.get()).c_str(), name) == 0)
-                    return w.get();
-        return nullptr;
-    }
-    void RefreshTabTitle(KRFileWindow* window) override { retitled.push_back(Name(window)); }
-    int CountOpenFiles() override
-    {
-        int n = 0;
-        for (auto& c : containers)
-            n += int(c.size());
-        return n;
-    }
-    bool AllowAnotherFile() override { return CountOpenFiles() < limit; }
-    void AddRecentFile(const char* path) override { recent.push_back(path); }
-    void ShowWrongExtensionNotice(const char* fileName, const char* brand) override
-    {
-        notices.push_back(std::string(fileName) + "|" + brand);
-    }
-
-    static std::string Name(KRFileWindow* w)
-    {
-        const std::string& path = w->Document()->path;
-        return path.substr(path.rfind('/') + 1);
-    }
-
-    std::vector<std::vector<std::unique_ptr<KRFileWindow>>> containers;
-    KRFileWindow* active = nullptr;
-    std::vector<std::string> shown, activated, retitled, recent, notices;
-    std::function<void()> onShown;
-    int walks = 0;
-    int limit = 45;
+    bool HasActiveContainer() override { return true; }
+    bool AddNewFileWindow(std::unique_ptr<KRFileWindow>, bool) override { return false; }
 };
 
 class CountingTask : public LNullTaskContext

@@ -14,6 +14,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/audio/io/commands/file_command_host_helper.h"
 #include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/window/base/command_routing.h"
@@ -39,27 +40,10 @@ std::string Setting(const char* section, const char* name)
 }
 
 // The main window as New File sees it: containers of windows, a project.
-class NewFileHost : public LFileCommandHost
+class NewFileHost : public StandInFileHost
 {
 public:
-    plat::View* CommandView() override { return nullptr; }
-    LWindow* CommandWindow() override { return nullptr; }
-    bool CanLoadFiles() override { return true; }
     bool ShowLoadedDocument(const KREditDocumentPtr&, bool, bool) override { return false; }
-    std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override
-    {
-        std::vector<std::vector<KRFileWindow*>> out;
-        for (auto& c : containers) {
-            out.emplace_back();
-            for (auto& w : c)
-                out.back().push_back(w.get());
-        }
-        return out;
-    }
-    void BeginWindowWalk() override {}
-    void EndWindowWalk() override {}
-    KRFileWindow* ActiveFileWindow() override { return active; }
-    void BringFileWindowForward(KRFileWindow* window) override { active = window; }
     KRFileWindow* FindWindowByFileName(const char* name) override
     {
         for (auto& c : containers)
@@ -68,37 +52,16 @@ public:
                     return w.get();
         return nullptr;
     }
-    void RefreshTabTitle(KRFileWindow*) override {}
-    int CountOpenFiles() override
-    {
-        int n = 0;
-        for (auto& c : containers)
-            n += int(c.size());
-        return n;
-    }
-    bool AllowAnotherFile() override { return CountOpenFiles() < limit; }
-    void AddRecentFile(const char*) override {}
-    void ShowWrongExtensionNotice(const char*, const char*) override {}
-    bool StopTransport() override { return transportStops; }
     bool IsDocumentAreaHidden() override { return hidden; }
     void ShowDocumentArea() override { hidden = false; }
-    bool HasActiveContainer() override { return !containers.empty(); }
     bool AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer) override
     {
-        if (newContainer || containers.empty())
-            containers.emplace_back();
-        active = window.get();
         projectDocuments.push_back(window->Document()->path);
-        containers.back().push_back(std::move(window));
-        return true;
+        return StandInFileHost::AddNewFileWindow(std::move(window), newContainer);
     }
     void UpdateFileDependentViews(bool) override { ++viewUpdates; }
 
-    std::vector<std::vector<std::unique_ptr<KRFileWindow>>> containers;
     std::vector<std::string> projectDocuments;
-    KRFileWindow* active = nullptr;
-    int limit = 45;
-    bool transportStops = true;
     bool hidden = false;
     int viewUpdates = 0;
 };

@@ -17,6 +17,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/audio/io/commands/file_command_host_helper.h"
 #include "toolkit/window/dialogs/file_panels.h"
 
 #include <gtest/gtest.h>
@@ -49,72 +50,10 @@ std::string NameOf(const std::string& path)
     return path.substr(path.rfind('/') + 1);
 }
 
-class OpenHost : public LFileCommandHost
+class OpenHost : public StandInFileHost
 {
 public:
-    plat::View* CommandView() override { return nullptr; }
-    LWindow* CommandWindow() override { return nullptr; }
-    bool CanLoadFiles() override { return true; }
-    bool ShowLoadedDocument(const KREditDocumentPtr& document, bool newTabContainer, bool readOnly) override
-    {
-        auto window = std::make_unique<KRFileWindow>(nullptr, nullptr, nullptr);
-        window->document = document;
-        document->readOnly = readOnly;
-        if (newTabContainer || containers.empty())
-            containers.emplace_back();
-        active = window.get();
-        containers.back().push_back(std::move(window));
-        return true;
-    }
-    std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override
-    {
-        std::vector<std::vector<KRFileWindow*>> out;
-        for (auto& c : containers) {
-            out.emplace_back();
-            for (auto& w : c)
-                out.back().push_back(w.get());
-        }
-        return out;
-    }
-    void BeginWindowWalk() override {}
-    void EndWindowWalk() override {}
-    KRFileWindow* ActiveFileWindow() override { return active; }
-    void BringFileWindowForward(KRFileWindow* window) override { active = window; }
-    KRFileWindow* FindWindowByFileName(const char* name) override
-    {
-        for (auto& c : containers)
-            for (auto& w : c)
-                if (strcasecmp(NameOf(w->Document()->path).c_str(), name) == 0)
-                    return w.get();
-        return nullptr;
-    }
-    void RefreshTabTitle(KRFileWindow*) override {}
-    int CountOpenFiles() override
-    {
-        int n = 0;
-        for (auto& c : containers)
-            n += int(c.size());
-        return n;
-    }
-    bool AllowAnotherFile() override
-    {
-        if (CountOpenFiles() < limit)
-            return true;
-        ++limitMessages;
-        return false;
-    }
     void AddRecentFile(const char* path) override { tried.push_back(NameOf(path)); }
-    void ShowWrongExtensionNotice(const char*, const char*) override {}
-    bool StopTransport() override { return transportStops; }
-    bool HasActiveContainer() override { return !containers.empty(); }
-    bool AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer) override
-    {
-        if (newContainer || containers.empty())
-            containers.emplace_back();
-        active = window.get();
-        containers.back().push_back(std::move(window));
-        return true;
-    }
     bool LoadProject(const char* path) override
     {
         projects.push_back(NameOf(path));
@@ -122,20 +61,7 @@ public:
     }
     std::string ProjectTitle() override { return projects.empty() ? "" : projects.back(); }
 
-    std::vector<std::string> Opened() const
-    {
-        std::vector<std::string> out;
-        for (auto& c : containers)
-            for (auto& w : c)
-                out.push_back(NameOf(w->Document()->path));
-        return out;
-    }
-
-    std::vector<std::vector<std::unique_ptr<KRFileWindow>>> containers;
-    KRFileWindow* active = nullptr;
     std::vector<std::string> tried, projects;
-    int limit = 45, limitMessages = 0;
-    bool transportStops = true;
 };
 
 int gRawQuestions = 0;
