@@ -20,6 +20,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/audio/io/commands/commands_test_helper.h"
 #include "tests/audio/io/commands/file_command_host_helper.h"
 
 #include <gtest/gtest.h>
@@ -43,17 +44,8 @@
 
 namespace {
 
-std::string Setting(const char* section, const char* name)
-{
-    LStringLongTemplate<char> value;
-    ReadSettingLongString(kSettingsCurrentUser, section, name, "", &value);
-    return value.IsEmpty() ? std::string() : std::string(value.Text());
-}
-
-bool Sox(const std::string& arguments)
-{
-    return system(("sox " + arguments + " 2>/dev/null").c_str()) == 0;
-}
+using cmdtest::Setting;
+using cmdtest::Sox;
 
 // The samples as sox decodes them.
 std::vector<float> SoxSamples(const std::string& path)

@@ -2,6 +2,7 @@
 
 #include "audio/storage/lossless_mp3.h"
 #include "audio/storage/storage_fixture.h"
+#include "tests/audio/io/commands/commands_test_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,7 @@
 
 namespace {
 
-// Test-only commands over the fixture's own folder (no quotes in its name).
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p))
-        out += buf;
-    if (p)
-        pclose(p);
-    return out;
-}
+using cmdtest::Shell;
 
 class LosslessMP3Task : public StorageFixture
 {

@@ -14,6 +14,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/audio/io/commands/commands_test_helper.h"
 #include "tests/audio/io/commands/file_command_host_helper.h"
 #include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "toolkit/controls/combo_box.h"
@@ -32,12 +33,7 @@
 
 namespace {
 
-std::string Setting(const char* section, const char* name)
-{
-    LStringLongTemplate<char> value;
-    ReadSettingLongString(kSettingsCurrentUser, section, name, "", &value);
-    return value.IsEmpty() ? std::string() : std::string(value.Text());
-}
+using cmdtest::Setting;
 
 // The main window as New File sees it: containers of windows, a project.
 class NewFileHost : public StandInFileHost

@@ -16,6 +16,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/audio/io/commands/commands_test_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +33,10 @@
 
 namespace {
 
+// Without the trailing newlines and spaces.
 std::string Shell(const std::string& command)
 {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p))
-        out += buf;
-    if (p)
-        pclose(p);
+    std::string out = cmdtest::Shell(command);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
         out.pop_back();
     return out;

@@ -1,8 +1,8 @@
 #include "audio/io/commands/save_sound.h"
 
+#include "audio/analysis/cache_retention.h"
 #include "audio/io/save/save_registry.h"
 #include "audio/io/save/sound_file_sink.h"
-#include "audio/analysis/cache_retention.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/storage_fixture.h"
 #include "core/files/low_disk_space.h"
@@ -12,6 +12,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/audio/io/commands/commands_test_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,7 @@
 
 namespace {
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p))
-        out += buf;
-    if (p)
-        pclose(p);
-    return out;
-}
+using cmdtest::Shell;
 
 std::string Slurp(const std::string& path)
 {
