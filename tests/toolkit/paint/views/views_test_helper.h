@@ -7,6 +7,7 @@
 
 #include "platform/graphics/canvas.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/toolkit/window/paint/bitmap_paint_helper.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/paint/views/view_container.h"
 #include "toolkit/window/paint/brush.h"
@@ -181,23 +182,9 @@ inline void SetColourOf(LView* v, uint8_t r, uint8_t g, uint8_t b)
 }
 
 // A top-down paint context over a premultiplied bitmap, cleared to black.
-struct Bitmap
+struct Bitmap : BitmapPaint
 {
-    int width, height;
-    std::vector<uint8_t> pixels;
-    std::unique_ptr<platform::Canvas> canvas;
-    LPaintContext ctx;
-
-    Bitmap(int w, int h) : width(w), height(h), pixels(size_t(w) * h * 4)
-    {
-        canvas = platform::Canvas::ForPixels(pixels.data(), w, h, size_t(w) * 4,
-                                             platform::PixelLayout::PremultipliedBGRA());
-        canvas->Translate(0, h);
-        canvas->Scale(1, -1);
-        ctx.canvas = canvas.get();
-        ctx.area = {0, 0, double(w), double(h)};
-        ctx.baseTransform = canvas->GetCTM();
-    }
+    using BitmapPaint::BitmapPaint;
     std::array<int, 3> Rgb(int x, int y) const
     {
         uint8_t p[4];

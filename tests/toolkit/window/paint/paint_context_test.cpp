@@ -4,6 +4,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/raster.h"
+#include "tests/toolkit/window/paint/bitmap_paint_helper.h"
 #include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/vector_path.h"
 
@@ -19,33 +20,6 @@
 namespace {
 
 using Pixel = std::array<int, 4>;
-
-// A top-down paint context over a premultiplied bitmap, set up as the bitmap surfaces do.
-struct BitmapPaint
-{
-    int width, height;
-    std::vector<uint8_t> pixels;
-    std::unique_ptr<platform::Canvas> canvas;
-    LPaintContext ctx;
-
-    BitmapPaint(int w, int h) : width(w), height(h), pixels(size_t(w) * h * 4)
-    {
-        canvas = platform::Canvas::ForPixels(pixels.data(), w, h, size_t(w) * 4,
-                                             platform::PixelLayout::PremultipliedBGRA());
-        canvas->Translate(0, h);
-        canvas->Scale(1, -1);
-        ctx.canvas = canvas.get();
-        ctx.area = {0, 0, double(w), double(h)};
-        ctx.baseTransform = canvas->GetCTM();
-    }
-    Pixel At(int x, int y) const
-    {
-        uint8_t p[4];
-        canvas->ReadPixel(x, y, p);
-        return {p[0], p[1], p[2], p[3]};
-    }
-    int AlphaAt(int x, int y) const { return At(x, y)[3]; }
-};
 
 LGuiSolidBrush Solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
 {

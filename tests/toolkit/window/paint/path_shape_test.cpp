@@ -4,6 +4,7 @@
 #include "platform/graphics/font.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/raster.h"
+#include "tests/toolkit/window/paint/bitmap_paint_helper.h"
 #include "toolkit/window/base/system_font.h"
 #include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/paint_context.h"
@@ -18,31 +19,10 @@ namespace {
 
 using Pixel = std::array<int, 4>;
 
-// A top-down paint context over a premultiplied bitmap, as the bitmap surfaces set one up.
-struct BitmapPaint
+// The bitmap with the measures of what a shape painted.
+struct ShapePaint : BitmapPaint
 {
-    int width, height;
-    std::vector<uint8_t> pixels;
-    std::unique_ptr<platform::Canvas> canvas;
-    LPaintContext ctx;
-
-    BitmapPaint(int w, int h) : width(w), height(h), pixels(size_t(w) * h * 4)
-    {
-        canvas = platform::Canvas::ForPixels(pixels.data(), w, h, size_t(w) * 4,
-                                             platform::PixelLayout::PremultipliedBGRA());
-        canvas->Translate(0, h);
-        canvas->Scale(1, -1);
-        ctx.canvas = canvas.get();
-        ctx.area = {0, 0, double(w), double(h)};
-        ctx.baseTransform = canvas->GetCTM();
-    }
-    Pixel At(int x, int y) const
-    {
-        uint8_t p[4];
-        canvas->ReadPixel(x, y, p);
-        return {p[0], p[1], p[2], p[3]};
-    }
-    int AlphaAt(int x, int y) const { return At(x, y)[3]; }
+    using BitmapPaint::BitmapPaint;
     // Ink bounds (alpha > 128) of rows [y0, y1): left, right (exclusive), top, bottom (exclusive).
     std::array<int, 4> Ink(int y0 = 0, int y1 = -1) const
     {
@@ -135,12 +115,12 @@ TEST(PathShape, RoundRectCornerByCorner)
 
 TEST(PathShape, FillRoundRectCoversTheOutline)
 {
-    BitmapPaint plain(30, 30);
+    ShapePaint plain(30, 30);
     plain.ctx.FillRoundRect(LRGBColor::FromBytes(0, 0, 255), false, false, false, false, 5, 5, 20, 10, 6);
     EXPECT_EQ(plain.Ink(), (std::array<int, 4>{5, 25, 5, 15})) << "no flags: the plain rectangle";
     EXPECT_EQ(plain.At(5, 5), (Pixel{0, 0, 255, 255}));
 
-    BitmapPaint round(30, 30);
+    ShapePaint round(30, 30);
     round.ctx.FillRoundRect(LRGBColor::FromBytes(0, 0, 255), true, false, false, true, 0, 0, 20, 20, 8);
     EXPECT_EQ(round.AlphaAt(0, 0), 0) << "rounded top left";
     EXPECT_EQ(round.AlphaAt(19, 0), 255) << "square top right";
@@ -163,10 +143,10 @@ TEST(PathShape, FillShapeByBrushKindAndFillRule)
         return s;
     };
     {
-        BitmapPaint p(20, 20);
+        ShapePaint p(20, 20);
         p.ctx.FillShape(LGuiSolidBrush(kBlack), *nested(true));
         EXPECT_EQ(p.AlphaAt(10, 10), 255) << "non-zero fills the middle";
-        BitmapPaint q(20, 20);
+        ShapePaint q(20, 20);
         q.ctx.FillShape(LGuiSolidBrush(kBlack), *nested(false));
         EXPECT_EQ(q.AlphaAt(10, 10), 0) << "even-odd leaves a hole";
         EXPECT_EQ(q.AlphaAt(2, 10), 255);
@@ -177,7 +157,7 @@ TEST(PathShape, FillShapeByBrushKindAndFillRule)
         linear.AddStop(0, {LRGBColor::FromBytes(255, 0, 0), 255});
         linear.AddStop(1, {LRGBColor::FromBytes(0, 0, 255), 255});
         linear.endX = 20;
-        BitmapPaint p(30, 20);
+        ShapePaint p(30, 20);
         p.ctx.FillShape(linear, *nested(false));
         EXPECT_NEAR(p.At(1, 10)[0], 255 * (1 - 1.5 / 20), 2);
         EXPECT_NEAR(p.At(18, 10)[2], 255 * 18.5 / 20, 2);
@@ -189,13 +169,13 @@ TEST(PathShape, FillShapeByBrushKindAndFillRule)
         const uint8_t green[4] = {0, 255, 0, 255};
         LGuiSolidBrush pattern({}, kBrushPattern);
         pattern.pattern = platform::Raster::Copy(1, 1, platform::PixelLayout::StraightRGBA(), 4, green);
-        BitmapPaint p(20, 20);
+        ShapePaint p(20, 20);
         p.ctx.FillShape(pattern, *nested(false));
         EXPECT_EQ(p.At(2, 2), (Pixel{0, 255, 0, 255}));
         EXPECT_EQ(p.AlphaAt(10, 10), 0);
     }
     {
-        BitmapPaint p(20, 20);
+        ShapePaint p(20, 20);
         p.ctx.FillShape(LGuiSolidBrush(kBlack, 7), *nested(true));
         EXPECT_EQ(p.InkCount(), 0) << "kind 7 draws nothing";
     }
@@ -214,7 +194,7 @@ TEST(ShapeText, GlyphOutlinesFillWithTheBrush)
 {
     LPathShape shape;
     const LShapeText& text = shape.AddText(10, 5, 0, "HH", Style("DejaVu Sans", 40));
-    BitmapPaint p(120, 60);
+    ShapePaint p(120, 60);
     p.ctx.FillShape(LGuiSolidBrush({LRGBColor::FromBytes(0, 128, 0), 255}), shape);
     auto ink = p.Ink();
     auto font = platform::Font::FromFamily("DejaVu Sans", false, false, 0, 40 / GetFontHeightScale());
@@ -237,7 +217,7 @@ TEST(ShapeText, GlyphOutlinesFillWithTheBrush)
 TEST(ShapeText, FontsAndTraits)
 {
     auto draw = [](const LShapeTextStyle& style, const char* s = "Hamburg") {
-        auto p = std::make_unique<BitmapPaint>(220, 50);
+        auto p = std::make_unique<ShapePaint>(220, 50);
         LPathShape shape;
         shape.AddText(2, 2, 0, s, style);
         p->ctx.FillShape(LGuiSolidBrush(kBlack), shape);
@@ -281,7 +261,7 @@ TEST(ShapeText, StrikeThroughAndUnderlineBars)
         {"underline below the baseline", kShapeTextUnderline, 3 + m.ascent - underline},
     };
     for (const Case& c : cases) {
-        BitmapPaint p(200, 80);
+        ShapePaint p(200, 80);
         LPathShape shape;
         shape.AddText(10, 3, 0, "    ", Style("DejaVu Sans", size, c.flags));
         p.ctx.FillShape(LGuiSolidBrush(kBlack), shape);
@@ -293,7 +273,7 @@ TEST(ShapeText, StrikeThroughAndUnderlineBars)
         EXPECT_GT(ink[1] - ink[0], 4 * size / 4) << c.name << ": four spaces wide";
     }
     // Both bars together, below each other.
-    BitmapPaint both(200, 80);
+    ShapePaint both(200, 80);
     LPathShape shape;
     shape.AddText(10, 3, 0, "    ",
                   Style("DejaVu Sans", size, kShapeTextStrikeThrough | kShapeTextUnderline));
@@ -314,7 +294,7 @@ TEST(ShapeText, AlignmentAgainstTheWidestLine)
     auto m = font->GetMetrics();
     int lineStep = int(m.ascent + m.descent + m.leading);
     for (const Case& c : cases) {
-        BitmapPaint p(200, 80);
+        ShapePaint p(200, 80);
         LPathShape shape;
         shape.AddText(20, 2, c.alignment, "W\nWWW", Style("DejaVu Sans", 20));
         p.ctx.FillShape(LGuiSolidBrush(kBlack), shape);
@@ -340,7 +320,7 @@ TEST(ShapeText, AlignmentAgainstTheWidestLine)
 TEST(ShapeText, ShapeTransformAndTheSavedTransform)
 {
     auto drawn = [](const float m[16], const float ctm[16]) {
-        auto p = std::make_unique<BitmapPaint>(120, 60);
+        auto p = std::make_unique<ShapePaint>(120, 60);
         LPathShape shape;
         std::copy(m, m + 16, shape.transform);
         shape.AddText(5, 5, 0, "H", Style("DejaVu Sans", 30));

@@ -3,6 +3,7 @@
 #include "pinned_fonts.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/font.h"
+#include "tests/toolkit/window/paint/bitmap_paint_helper.h"
 #include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/paint_context.h"
 
@@ -14,22 +15,11 @@
 
 namespace {
 
-struct TextCanvas
+// A bitmap with a 12-point font selected.
+struct TextCanvas : BitmapPaint
 {
-    int width, height;
-    std::vector<uint8_t> pixels;
-    std::unique_ptr<platform::Canvas> canvas;
-    LPaintContext ctx;
-
-    TextCanvas(int w, int h) : width(w), height(h), pixels(size_t(w) * h * 4)
+    TextCanvas(int w, int h) : BitmapPaint(w, h)
     {
-        canvas = platform::Canvas::ForPixels(pixels.data(), w, h, size_t(w) * 4,
-                                             platform::PixelLayout::PremultipliedBGRA());
-        canvas->Translate(0, h);
-        canvas->Scale(1, -1);
-        ctx.canvas = canvas.get();
-        ctx.area = {0, 0, double(w), double(h)};
-        ctx.baseTransform = canvas->GetCTM();
         LFontSpec spec;
         spec.size = 12;
         ctx.SelectFont(spec);
