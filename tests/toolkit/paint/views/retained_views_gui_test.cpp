@@ -9,6 +9,7 @@
 #include "platform/ui/screen.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
+#include "tests/toolkit/paint/views/hosted_root_helper.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
@@ -29,40 +30,25 @@ using viewtest::SetColourOf;
 
 constexpr int32_t kHostId = 6;
 
-class HostedRoot;
+using viewtest::HostedRoot;
+using viewtest::TreeControl;
 
-// Stands where the view window's paint adapter will: the control's input
-// becomes messages for the root, its paint pass paints the tree.
-struct TreeControl : LPaintControlPrePaint
+// Paints the window's dark backdrop under the tree.
+struct BackdropControl : TreeControl
 {
-    HostedRoot* root = nullptr;
-    void PaintContent(LPaintContext& c) override;
-    void Send(uint32_t code, int x, int y);
-    void OnMouseMove(int x, int y) override { Send(kMouseMove, x, y); }
-    void OnLButtonDown(int x, int y) override { Send(kLButtonDown, x, y); }
-    void OnLButtonUp(int x, int y) override { Send(kLButtonUp, x, y); }
-    void OnMouseLeave() override { Send(kMouseLeft, 0, 0); }
+    void PaintContent(LPaintContext& c) override
+    {
+        c.FillRect(LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(0x37, 0x38, 0x40), 255}), 0, 0,
+                   float(width), float(height));
+        TreeControl::PaintContent(c);
+    }
 };
 
-class HostedRoot : public LViewContainer
+// Pointer capture goes through the hosting control.
+class CapturingRoot : public HostedRoot
 {
 public:
-    explicit HostedRoot(TreeControl* control) : LViewContainer(nullptr, 1), control(control)
-    {
-        handle = table->Register(this);
-    }
-    ~HostedRoot() override { table->Free(handle); }
-    uint32_t HandleEvent(LTypedValue& m) override
-    {
-        if (m.code == kGetHostPaintControl) {
-            uint64_t p = uint64_t(reinterpret_cast<uintptr_t>(static_cast<LPaintControl*>(control)));
-            std::memcpy(m.Pointer(), &p, 8);
-            return kHandled;
-        }
-        return LViewContainer::HandleEvent(m);
-    }
-    int32_t UnitsToPixelsX(float u) override { return int32_t(u * 6 + 0.5f); }
-    int32_t UnitsToPixelsY(float u) override { return int32_t(u * 12 + 0.5f); }
+    using HostedRoot::HostedRoot;
     bool SetCapture(LHandle h) override
     {
         if (capturing)
@@ -81,32 +67,7 @@ public:
         LCocoaMouseCaptureImpl::SharedMouseCapture().ReleaseCapture();
         return true;
     }
-    void InvalidateChildRect(const LViewBox& b) override
-    {
-        control->InvalidateRect(int(b.x1), int(b.y1), int(b.x2 - b.x1) + 2, int(b.y2 - b.y1) + 2);
-    }
-    void InvalidateChildRectUnclipped(const LViewBox& b) override { InvalidateChildRect(b); }
-    void OnChildCommand(int32_t childId, uint64_t extra) override { commands.push_back({childId, extra}); }
-
-    TreeControl* control;
-    std::vector<std::pair<int32_t, uint64_t>> commands;
 };
-
-void TreeControl::PaintContent(LPaintContext& c)
-{
-    c.FillRect(LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(0x37, 0x38, 0x40), 255}), 0, 0, float(width),
-               float(height));
-    if (root)
-        root->Paint(c);
-}
-
-void TreeControl::Send(uint32_t code, int x, int y)
-{
-    if (!root)
-        return;
-    LTypedValue m = LTypedValue::Point(code, x, y);
-    root->OnInput(m);
-}
 
 class RetainedViewsGui : public GtkDisplayGui
 {
@@ -119,7 +80,7 @@ protected:
         GtkDisplayGui::TearDown();
     }
     RecordingWindow win;
-    TreeControl control;
+    BackdropControl control;
 };
 
 bool ScreenPixel(const platform::Image& image, int x, int y, std::array<int, 3>* rgb)
@@ -147,7 +108,7 @@ TEST_F(RetainedViewsGui, ArrowsRepeatThumbLightsAndClicksReachTheChild)
     ASSERT_EQ(control.width, 240);
 
     // Arrows and bars 3 units = 18 pixels thick.
-    HostedRoot root(&control);
+    CapturingRoot root(&control);
     SetBoundsOf(&root, 0, 0, 240, 160);
     control.root = &root;
     std::vector<std::string> log;

@@ -15,6 +15,7 @@
 #include "platform/ui/screen.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
+#include "tests/toolkit/paint/views/hosted_root_helper.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
@@ -33,63 +34,8 @@ using namespace viewmsg;
 
 constexpr int32_t kHostId = 6;
 
-class HostedRoot;
-
-// Stands where the view window's paint adapter will.
-struct TreeControl : LPaintControlPrePaint
-{
-    HostedRoot* root = nullptr;
-    void PaintContent(LPaintContext& c) override;
-    void Send(uint32_t code, int x, int y);
-    void OnMouseMove(int x, int y) override { Send(kMouseMove, x, y); }
-    void OnLButtonDown(int x, int y) override { Send(kLButtonDown, x, y); }
-    void OnLButtonUp(int x, int y) override { Send(kLButtonUp, x, y); }
-    void OnMouseLeave() override { Send(kMouseLeft, 0, 0); }
-};
-
-class HostedRoot : public LViewContainer
-{
-public:
-    explicit HostedRoot(TreeControl* control) : LViewContainer(nullptr, 1), control(control)
-    {
-        handle = table->Register(this);
-    }
-    ~HostedRoot() override { table->Free(handle); }
-    uint32_t HandleEvent(LTypedValue& m) override
-    {
-        if (m.code == kGetHostPaintControl) {
-            uint64_t p = uint64_t(reinterpret_cast<uintptr_t>(static_cast<LPaintControl*>(control)));
-            std::memcpy(m.Pointer(), &p, 8);
-            return kHandled;
-        }
-        return LViewContainer::HandleEvent(m);
-    }
-    int32_t UnitsToPixelsX(float u) override { return int32_t(u * 6 + 0.5f); }
-    int32_t UnitsToPixelsY(float u) override { return int32_t(u * 12 + 0.5f); }
-    void InvalidateChildRect(const LViewBox& b) override
-    {
-        control->InvalidateRect(int(b.x1), int(b.y1), int(b.x2 - b.x1) + 2, int(b.y2 - b.y1) + 2);
-    }
-    void InvalidateChildRectUnclipped(const LViewBox& b) override { InvalidateChildRect(b); }
-    void OnChildCommand(int32_t childId, uint64_t extra) override { commands.push_back({childId, extra}); }
-
-    TreeControl* control;
-    std::vector<std::pair<int32_t, uint64_t>> commands;
-};
-
-void TreeControl::PaintContent(LPaintContext& c)
-{
-    if (root)
-        root->Paint(c);
-}
-
-void TreeControl::Send(uint32_t code, int x, int y)
-{
-    if (!root)
-        return;
-    LTypedValue m = LTypedValue::Point(code, x, y);
-    root->OnInput(m);
-}
+using viewtest::HostedRoot;
+using viewtest::TreeControl;
 
 class CrossfadeClipViewsGui : public GtkDisplayGui
 {
