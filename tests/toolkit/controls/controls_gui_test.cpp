@@ -7,6 +7,7 @@
 #include "platform/ui/list_controls.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/controls/command_keys.h"
@@ -203,6 +204,53 @@ TEST_F(ControlsGui, EveryControlShowsAsAGtkWidgetAndReportsThroughIt)
     plat::gtk::Sync();
     ASSERT_TRUE(plat::gtk::PressKey(Control(kName), XK_Tab));
     EXPECT_EQ(win.nsWindow->FirstResponder(), Control(kPassword));
+}
+
+// A person clicks a drop-down list's button with the real pointer: disabled,
+// nothing opens and no command comes; enabled again, the same click opens it.
+TEST_F(ControlsGui, ADisabledDropDownListOpensNothingOnAClick)
+{
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    Build();
+    struct Case
+    {
+        const char* name;
+        int id;
+        bool atArrow; // the combo opens from its arrow; its entry takes text
+    } cases[] = {{"pull-down list", kFormat, false}, {"combo box", kRate, true}};
+    for (const Case& c : cases) {
+        GtkWidget* widget = plat::gtk::ControlWidget(Control(c.id));
+        ASSERT_NE(widget, nullptr) << c.name;
+        auto popupShown = [&] {
+            gboolean shown = FALSE;
+            g_object_get(widget, "popup-shown", &shown, nullptr);
+            return shown != FALSE;
+        };
+        auto click = [&] {
+            int x = 0, y = 0;
+            ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y)) << c.name;
+            const int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
+            input.Click(x + (c.atArrow ? w - 8 : w / 2), y + h / 2);
+        };
+        LControl::Enable(&win, c.id, false);
+        plat::gtk::Sync();
+        EXPECT_FALSE(Control(c.id)->IsEnabled()) << c.name;
+        EXPECT_FALSE(gtk_widget_get_sensitive(widget)) << c.name;
+        win.log.clear();
+        click();
+        xtest::RunFor(400);
+        EXPECT_FALSE(popupShown()) << c.name << ": a disabled list opened";
+        EXPECT_EQ(TakeCommands(win.log), Log()) << c.name;
+
+        LControl::Enable(&win, c.id, true);
+        plat::gtk::Sync();
+        EXPECT_TRUE(gtk_widget_get_sensitive(widget)) << c.name;
+        click();
+        EXPECT_TRUE(xtest::Await(popupShown, 3000)) << c.name << ": the click did not reach the list";
+        gtk_combo_box_popdown(GTK_COMBO_BOX(widget));
+        xtest::Await([&] { return !popupShown(); }, 3000);
+    }
 }
 
 } // namespace
