@@ -448,7 +448,6 @@ public:
     bool SaveProjectToPath(const char* path) override { return SaveOpenProjectToPath(path); }
     bool SaveProjectAs() override { return false; }
     void ExportToVideo() override {}
-    void DeleteRegionsInRange(LSoundTime, LSoundTime) override {}
     bool ShowNewFileWindow(std::unique_ptr<KRFileWindow>) override { return false; }
     void NoteAction(uint32_t action) override { assistantActions.NoteAction(action); }
     void ShowLowDiskSpaceMessage() override;
@@ -488,6 +487,39 @@ public:
     KRAutoSave autoSave;
     std::vector<std::pair<int, std::string>> toolbarCallouts;
     std::unique_ptr<LPaintControlPrePaint> backgroundPainter;
+
+    // Clipboard edits: Copy, Cut, Paste, Delete, Split at Cursor, region
+    // upkeep (main_dialog_clipboard.cpp) ---------------------------------
+    void CopyCommand();
+    void CutCommand();
+    void PasteCommand();
+    void DeleteCommand();
+    // A valid selection, or the select-region dialog for the action; a
+    // dismissed dialog leaves an empty selection at the cursor.
+    bool EnsureSelectionForEdit(const char* actionName);
+    void SplitAtCursor(bool twoNewFiles);
+    void SplitAtPosition(LSoundTime position);
+    // A copy of source as a new window of the active container; the suffix
+    // goes between the file title and its extension.
+    KRFileWindow* CreateFileWindowFrom(KRFileWindow* source, const char* suffix);
+    void DeleteRegion(uint32_t id, bool recordUndo);
+    void DeleteRegionsInRange(LSoundTime start, LSoundTime end) override;
+    void ShiftProjectRegions(LSoundTime at, int64_t delta) override;
+    void ShiftBookmarksOfActiveFile(LSoundTime at, int64_t delta);
+    void CloseFFTWindow(plat::View* host);
+    // The commands above and Trim Start and End; false for other commands.
+    bool HandleClipboardCommand(int command);
+    plat::View* ProgressOwnerView() override { return view.get(); }
+    LWindow* ProgressOwnerWindow() override { return this; }
+    bool IsAssistantBarActive() override { return assistantBarAttached; }
+    // Re-synchronises the window's overlays with the project's regions.
+    virtual void SyncRegionOverlays(KRFileWindow* window);
+    // The message bar with plain text, no links, close command 11001.
+    virtual void ShowPlainMessageBar(const char* text, int32_t style);
+    // The position command 2082 splits at.
+    LSoundTime storedSplitPosition = 0;
+    // The frequency analysis window, while open.
+    std::unique_ptr<LWindow> fftWindow;
 
 private:
     // Takes the container's windows and pane out of the document host.

@@ -6,6 +6,7 @@
 #include "app/mainwindow/tabbed_file_window.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
+#include "editor/commands/system_clipboard_copy.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/menus/menu.h"
@@ -164,6 +165,8 @@ void MainDialog::OnCommand(int command, int extraDetail)
         if (HandleNewOpenCommand(command))
             break;
         if (HandleUndoRedoCommand(command))
+            break;
+        if (HandleClipboardCommand(command))
             break;
         if (!RunFallThrough(command, extraDetail))
             LDocumentHostMainWindow::OnCommand(command, extraDetail);
@@ -361,6 +364,9 @@ void MainDialog::ReservedE()
 void MainDialog::ProvideClipboardData(int index, const char*)
 {
     clipboardRequests.push_back(index);
+    // Another program pastes the audio copied here: it gets a WAV file's bytes.
+    if (index == kAIFFAudio)
+        CopyAudioToSystemClipboard(this, view.get());
 }
 
 void MainDialog::OnMessage(int32_t id, int64_t p1, int64_t p2)

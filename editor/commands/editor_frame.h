@@ -19,6 +19,10 @@ class KRTabbedFileWindow;
 class KRProject;
 class LMP3LosslessContext;
 class LTaskContext;
+class LWindow;
+namespace plat {
+class View;
+}
 
 // Action bits the assistant bar records.
 constexpr uint32_t kActionDelete = 32;
@@ -118,6 +122,40 @@ public:
     // The active window when it holds audio, its volume has room for an edit
     // and the transport stopped; its selection covers the file when empty.
     KRFileWindow* GetEditableFileWindow();
+
+    // Clipboard edits (clipboard_edit.cpp) --------------------------------
+    // The clip copied from the window's selection goes to the clipboard ring.
+    bool CopySelection(KRFileWindow* window);
+    // Copy, then Delete (its undo point is "Delete").
+    bool CutSelection(KRFileWindow* window);
+    // The clipboard's audio over the selection (position < 0) or inserted at
+    // position; exactly the pasted audio is selected afterwards.
+    bool Paste(KRFileWindow* window, LSoundTime position);
+    // Paste at the active window's selection.
+    bool PasteAtCursor();
+    bool DeleteSelectionIn(KRFileWindow* window, bool recordUndo);
+    bool DeleteSelection();
+    // The pasted length fits beside the document's (and the disk has room).
+    bool CheckPasteLength(LSoundTime pasted, KRFileWindow* window);
+    // Parts of a split: [0, n) or [p, end) removed with bookmarks, regions,
+    // cursor and selection following.
+    void DeleteFromStart(KRFileWindow* window, LSoundTime n);
+    void DeleteToEnd(KRFileWindow* window, LSoundTime p);
+    void AdjustSelectionAfterDelete(LSoundTime start, LSoundTime end, KRFileWindow* window);
+    // Selection [start, end] and the cursor of the window (change source 4),
+    // keeping the channel range.
+    void SetActiveSelection(KRFileWindow* window, LSoundTime start, LSoundTime end, LSoundTime cursor);
+    // The main window's parts these reach; each does nothing until its part lands.
+    virtual plat::View* ProgressOwnerView() { return nullptr; }
+    virtual LWindow* ProgressOwnerWindow() { return nullptr; }
+    // Moves the open project's regions of the active file after at by delta.
+    virtual void ShiftProjectRegions(LSoundTime /*at*/, int64_t /*delta*/) {}
+    // The select-region dialog with the action in its title; false when dismissed.
+    virtual bool RunSelectRegionDialog(KRFileWindow* /*window*/, const char* /*action*/) { return false; }
+    // Speech synthesis of text into a WAV file; false when cancelled or absent.
+    virtual bool SynthesizeSpeechToFile(const char* /*text*/, const char* /*path*/) { return false; }
+    // Whether the assistant bar is shown (Delete records its action only then).
+    virtual bool IsAssistantBarActive() { return false; }
 
     // The full sound of a stereo file while one channel is edited on its own;
     // rate 0 while nothing is saved.

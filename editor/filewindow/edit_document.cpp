@@ -321,3 +321,45 @@ const LCutListAudio* GetDocumentCutList(const KREditDocument* document)
     static const LCutListAudio empty;
     return &empty;
 }
+
+void KREditDocument::ShiftBookmarks(LSoundTime at, int64_t delta)
+{
+    for (auto it = bookmarks.begin(); it != bookmarks.end();) {
+        if (it->position <= at) {
+            ++it;
+            continue;
+        }
+        // Written as a difference so a huge delta cannot overflow.
+        if (delta < 0 && it->position - at < -delta) {
+            it = bookmarks.erase(it);
+            projectModified = 1;
+            continue;
+        }
+        it->position += delta;
+        it->milliseconds = BookmarkMilliseconds(it->position, int64_t(it->rate));
+        projectModified = 1;
+        ++it;
+    }
+}
+
+void KREditDocument::CopyWholeFrom(const KREditDocument& source)
+{
+    static_cast<KREditSnapshot&>(*this) = static_cast<const KREditSnapshot&>(source);
+    CopyBookmarkList(&bookmarks, source.bookmarks);
+    CopyRegionList(&regions, source.regions);
+    projectModified = 1;
+    undoIndex = source.undoIndex;
+    oldestUndoSlot = source.oldestUndoSlot;
+    for (uint32_t i = 0; i < kUndoRingSize; ++i) {
+        undoRing[i] = source.undoRing[i];
+        CopyBookmarkList(&undoRing[i].bookmarks, source.undoRing[i].bookmarks);
+        CopyRegionList(&undoRing[i].regions, source.undoRing[i].regions);
+        undoRing[i].projectModified = 1;
+    }
+    path = source.path;
+    memcpy(keyText, source.keyText, sizeof keyText);
+    channelEditMode = source.channelEditMode;
+    firstChannel = source.firstChannel;
+    lastChannel = source.lastChannel;
+    channelMode = source.channelMode;
+}

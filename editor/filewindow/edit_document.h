@@ -152,6 +152,21 @@ public:
     // project part changed.
     const BookmarkNode& AddBookmark(const char* name, LSoundTime position);
 
+    // Clipboard edits: shifts, the channel selection, whole copies.
+    // Bookmarks after at move by delta; with a negative delta those inside
+    // (at, at - delta) were cut out and go. One at at stays.
+    void ShiftBookmarks(LSoundTime at, int64_t delta);
+    // A selection the clipboard commands act on: not empty and, in channel
+    // mode, first and last channel differ.
+    bool IsSelectionValid() const
+    {
+        return selectionStart != selectionEnd && (!channelMode || firstChannel != lastChannel);
+    }
+    // Everything of source but the reference count: sound, flags (the second
+    // set), selection, channels, cursor, view, bookmarks, all undo slots and
+    // both ring indexes, the paths and the channel edit mode.
+    void CopyWholeFrom(const KREditDocument& source);
+
     LAtomicCounter referenceCount;
     uint64_t undoIndex = 0;
     uint64_t oldestUndoSlot = 0;
@@ -173,6 +188,10 @@ public:
     LSDFKeptChunks keptProjectChunks;
     LSDFKeptChunks keptBookmarkChunks;
     uint32_t chunkOrder[18];
+    // Clipboard edits: the channel selection (channel mode: only some channels).
+    int32_t firstChannel = 0;
+    int32_t lastChannel = 0;
+    uint8_t channelMode = 0;
 };
 
 using KREditDocumentPtr = LCountedPtr<KREditDocument>;

@@ -15,6 +15,7 @@
 #include "toolkit/window/frames/embedded_window.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Change sources.
@@ -208,6 +209,14 @@ public:
     // muted, and whether the channel is the only one that is not.
     bool HasMutedChannel() const;
     bool IsOnlyUnmutedChannel(uint8_t channel) const;
+
+    // Clipboard edits: regions and copies of the window.
+    // The project's regions (its first list) on both waveform views, for the
+    // document's file name: rebuilt, or updated by mode and id.
+    void RefreshRegions(const RegionList& list, bool rebuild, uint32_t mode, bool redraw, uint32_t id);
+    // A new window like a fresh one on the same host with a deep copy of the
+    // source's document, undo history included.
+    static std::unique_ptr<KRFileWindow> CloneFrom(const KRFileWindow& source);
 
     KRFileWindow* next = nullptr;
     BeatMarkerRuler ruler;

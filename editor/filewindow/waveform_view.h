@@ -20,6 +20,7 @@
 #include "toolkit/window/base/window.h"
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,6 +75,22 @@ struct WaveformBookmark
 {
     int32_t number = 0;
     int64_t milliseconds = 0;
+};
+
+struct RegionNode;
+
+// One region of the project shown over the view.
+struct RegionOverlay
+{
+    uint32_t id = 0;
+    std::string name;
+    LSoundTime start = 0;
+    LSoundTime end = 0;
+    int32_t rate = 0;
+    uint8_t mark = 0; // used while updating
+    uint32_t colourIndex = 0;
+    std::string colourName; // the palette entry, "Chocolate" without one
+    int32_t startColumn = 0, endColumn = 0;
 };
 
 struct WaveformRegion
@@ -365,6 +382,22 @@ public:
     int32_t focusPointerX = -1, focusPointerY = -1;
     plat::Cursor::Kind pointer = plat::Cursor::Kind::Arrow;
     std::string toolTip;
+
+    // Region overlays: the project's regions of this view's file, longer
+    // ones first; the current overlay is the one last added.
+    void RebuildRegionOverlays(const std::list<RegionNode>& list, const char* fileName, bool redraw);
+    // Mode 0 adds the regions not shown yet, 1 removes the overlay with id,
+    // 2 brings every overlay in line with its region and drops the rest.
+    void UpdateRegionOverlays(const std::list<RegionNode>& list, const char* fileName, uint32_t mode, uint32_t id);
+    void AddRegionOverlay(const RegionNode& region);
+    // Sets the extent clamped to the sound and recomputes the columns.
+    void SetRegionExtent(RegionOverlay& overlay, LSoundTime start, LSoundTime end);
+    std::list<RegionOverlay> regionOverlays;
+    RegionOverlay* currentOverlay = nullptr;
+    // The mouse gesture under way (10-12 are region gestures), and the
+    // palette's colour names by index.
+    int32_t currentGesture = 0;
+    std::vector<std::string> regionPalette;
 
 protected:
     // Marks a pixel rectangle for redrawing; tests watch it.

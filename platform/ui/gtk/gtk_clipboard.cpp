@@ -20,11 +20,15 @@ struct TargetName
     const char* type;
     const char* target;
 };
+// A type may go out under several targets; a target found first names the
+// type it carries. The audio flavour carries WAV bytes.
 constexpr TargetName kTargets[] = {
     {uti::kUTF16PlainText, "text/plain;charset=utf-16"},
     {uti::kRTF, "text/rtf"},
     {uti::kFileURL, "text/uri-list"},
-    {uti::kAIFFAudio, "audio/x-aiff"},
+    {uti::kAIFFAudio, "audio/x-wav"},
+    {uti::kAIFFAudio, "audio/wav"},
+    {"Klangor Internal", "application/x-klangor-internal"},
 };
 // Types without an X counterpart travel under a name of our own.
 constexpr const char kOwnPrefix[] = "application/x-klangor-";
@@ -35,6 +39,18 @@ std::string TargetForType(const std::string& type)
         if (type == t.type)
             return t.target;
     return kOwnPrefix + type;
+}
+
+// Every target a type goes out under (at least one).
+std::vector<std::string> TargetsForType(const std::string& type)
+{
+    std::vector<std::string> targets;
+    for (const TargetName& t : kTargets)
+        if (type == t.type)
+            targets.push_back(t.target);
+    if (targets.empty())
+        targets.push_back(kOwnPrefix + type);
+    return targets;
 }
 
 std::string TypeForTarget(const std::string& target)
@@ -74,7 +90,8 @@ public:
             if (types_[i] == uti::kUTF8PlainText)
                 gtk_target_list_add_text_targets(list, i);
             else
-                gtk_target_list_add(list, gdk_atom_intern(TargetForType(types_[i]).c_str(), FALSE), 0, i);
+                for (const std::string& target : TargetsForType(types_[i]))
+                    gtk_target_list_add(list, gdk_atom_intern(target.c_str(), FALSE), 0, i);
         }
         gint count = 0;
         GtkTargetEntry* table = gtk_target_table_new_from_list(list, &count);

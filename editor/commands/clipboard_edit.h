@@ -1,0 +1,43 @@
+#pragma once
+
+// Copy, Cut, Paste and Delete on a file window's document: the clip source
+// record Copy fills, reading the clipboard's audio for Paste, and the
+// private temporary files both directions of the system clipboard use.
+
+#include "audio/storage/cut_list.h"
+
+#include <cstdint>
+#include <string>
+
+class KREditorFrame;
+class LTaskContext;
+
+// What the last Copy took: read by the Paste Mix dialog.
+struct ClipSourceRecord
+{
+    std::string fileName;
+    int64_t startMs = 0;
+    int64_t endMs = 0;
+    uint8_t wholeFile = 0;
+};
+ClipSourceRecord& GetClipSourceRecord();
+
+// Frames to milliseconds in integers; 0 for a rate below 1.
+int64_t FramesToMilliseconds(LSoundTime frames, int32_t rate);
+
+// A new empty file "0XXXXXX<suffix>" in the program's caches folder, readable
+// by this user only (it holds the user's audio); empty when none can be made.
+std::string MakeClipboardTempFile(const char* suffix);
+
+// The clip a paste inserts: the ring's newest entry when the clipboard holds
+// the program's own flavour, speech for text (through the frame's seam), else
+// the WAV bytes another program put there. out stays empty (44100 Hz mono)
+// when nothing usable is there. 0 done, 1 cancelled, 2 failed.
+int ReadClipboardAudio(LCutListAudio* out, KREditorFrame* frame);
+
+// The WAV bytes become a temporary file (exclusive lock, 10,240-byte
+// pieces) that is rendered into out; the file is always deleted.
+int PasteWaveBytes(LTaskContext* task, const uint8_t* data, uint64_t size, LCutListAudio* out);
+
+// The sum of a document length and a pasted length stays below 2^63 - 1.
+bool PasteLengthFits(LSoundTime documentLength, LSoundTime pasted);
