@@ -3,7 +3,6 @@
 
 #include "editor/commands/clipboard_edit.h"
 
-#include "audio/io/commands/audio_clipboard.h"
 #include "audio/io/wave/wave_file.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_handle.h"
@@ -14,6 +13,7 @@
 #include "core/text/paths.h"
 #include "core/text/string_long.h"
 #include "core/threads/task_context.h"
+#include "editor/commands/audio_clipboard.h"
 #include "editor/commands/editor_frame.h"
 #include "editor/commands/frequency_copy.h"
 #include "editor/commands/undo_transaction.h"

@@ -1,6 +1,5 @@
 #include "editor/commands/system_clipboard_copy.h"
 
-#include "audio/io/commands/audio_clipboard.h"
 #include "audio/io/wave/wave_sink.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/write_source_to_sink.h"
@@ -9,6 +8,7 @@
 #include "core/files/file_lock.h"
 #include "core/settings/system_info.h"
 #include "core/threads/task_context.h"
+#include "editor/commands/audio_clipboard.h"
 #include "editor/commands/clipboard_edit.h"
 #include "toolkit/window/transfer/clipboard.h"
 

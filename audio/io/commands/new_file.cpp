@@ -1,6 +1,5 @@
 #include "audio/io/commands/new_file.h"
 
-#include "audio/io/commands/audio_clipboard.h"
 #include "audio/io/commands/file_command_host.h"
 #include "audio/io/commands/file_loader.h"
 #include "audio/io/commands/file_names.h"
@@ -10,6 +9,7 @@
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
 #include "core/text/string_long.h"
+#include "editor/commands/audio_clipboard.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/window/base/command_routing.h"

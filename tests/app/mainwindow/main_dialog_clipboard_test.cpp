@@ -4,9 +4,9 @@
 
 #include "app/delegate/main_dialog.h"
 
-#include "audio/io/commands/audio_clipboard.h"
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
+#include "editor/commands/audio_clipboard.h"
 #include "editor/commands/clipboard_edit.h"
 #include "editor/commands/system_clipboard_copy.h"
 #include "editor/filewindow/file_window.h"

@@ -10,9 +10,9 @@
 #include "app/delegate/main_dialog.h"
 #include "app/entry/process_entry.h"
 #include "app/mainwindow/tabbed_file_window.h"
-#include "audio/io/commands/audio_clipboard.h"
 #include "audio/io/commands/new_file.h"
 #include "core/settings/settings_store.h"
+#include "editor/commands/audio_clipboard.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
@@ -307,8 +307,11 @@ TEST_F(MainDialogNewOpenGui, ElevenCopiesKeepTenAndOtherProgramsSeeAiffAudio)
     for (std::string line; std::getline(listed, line);)
         targets.push_back(line);
     auto has = [&](const char* t) { return std::find(targets.begin(), targets.end(), t) != targets.end(); };
-    EXPECT_TRUE(has("audio/x-aiff")) << listed.str();
-    EXPECT_TRUE(has("application/x-klangor-Klangor Internal")) << listed.str();
+    // The audio flavour carries WAV bytes and goes out under both WAV names.
+    EXPECT_TRUE(has("audio/x-wav")) << listed.str();
+    EXPECT_TRUE(has("audio/wav")) << listed.str();
+    EXPECT_FALSE(has("audio/x-aiff")) << listed.str();
+    EXPECT_TRUE(has("application/x-klangor-internal")) << listed.str();
 }
 
 } // namespace

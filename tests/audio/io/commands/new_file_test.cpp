@@ -3,13 +3,13 @@
 // the converting paste. Settings and caches live in a temporary folder;
 // message boxes and the dialog are answered by a script.
 
-#include "audio/io/commands/audio_clipboard.h"
 #include "audio/io/commands/file_command_host.h"
 #include "audio/io/commands/new_file.h"
 #include "audio/storage/storage_fixture.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
 #include "core/threads/task_context.h"
+#include "editor/commands/audio_clipboard.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/clipboard.h"

@@ -29,7 +29,10 @@ using xclip::Child;
 using xclip::Spawn;
 using xclip::Wait;
 
-std::string XclipOutput(std::vector<const char*> args) { return xclip::ClipboardOutput(args); }
+std::string XclipOutput(std::vector<const char*> args)
+{
+    return xclip::ClipboardOutput(args);
+}
 
 class ClipboardX11 : public testing::Test
 {
@@ -70,7 +73,7 @@ TEST_F(ClipboardX11, TheThreeTextFlavoursAreOfferedAsTargets)
     EXPECT_EQ(std::string("a\0b\0c\0\0\0", 8), utf16);
 }
 
-// Makes the promised AIFF data only when asked.
+// Makes the promised audio (WAV bytes) only when asked.
 struct AiffProvider : LClipboardDataProvider
 {
     int asked = 0;
@@ -79,7 +82,7 @@ struct AiffProvider : LClipboardDataProvider
         if (index != kAIFFAudio)
             return;
         ++asked;
-        ClipboardPutData(kUTTypeAIFFAudio, "FORM\0\0\0\4AIFF", 12);
+        ClipboardPutData(kUTTypeAIFFAudio, "RIFF\0\0\0\4WAVE", 12);
     }
 };
 
@@ -91,8 +94,9 @@ TEST_F(ClipboardX11, PromisedAudioIsMadeWhenXclipAsksForIt)
     ClipboardBeginWrite(&cleared);
     ClipboardPutData(kUTTypeAIFFAudio, nullptr, 0);
     EXPECT_EQ(0, provider.asked);
-    EXPECT_EQ(std::string("FORM\0\0\0\4AIFF", 12), XclipOutput({"-t", "audio/x-aiff"}));
+    EXPECT_EQ(std::string("RIFF\0\0\0\4WAVE", 12), XclipOutput({"-t", "audio/x-wav"}));
     EXPECT_EQ(1, provider.asked);
+    EXPECT_EQ(std::string("RIFF\0\0\0\4WAVE", 12), XclipOutput({"-t", "audio/wav"}));
     SetClipboardPromiseKeeper(nullptr);
 }
 

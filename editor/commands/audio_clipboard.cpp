@@ -1,4 +1,4 @@
-#include "audio/io/commands/audio_clipboard.h"
+#include "editor/commands/audio_clipboard.h"
 
 #include "editor/filewindow/edit_document.h"
 #include "toolkit/window/transfer/clipboard.h"
