@@ -507,7 +507,7 @@ public:
     void ShiftProjectRegions(LSoundTime at, int64_t delta) override;
     void ShiftBookmarksOfActiveFile(LSoundTime at, int64_t delta);
     void CloseFFTWindow(plat::View* host);
-    // The commands above and Trim Start and End; false for other commands.
+    // The commands above; false for other commands.
     bool HandleClipboardCommand(int command);
     plat::View* ProgressOwnerView() override { return view.get(); }
     LWindow* ProgressOwnerWindow() override { return this; }

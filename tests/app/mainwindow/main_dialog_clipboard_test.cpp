@@ -232,11 +232,24 @@ TEST_F(MainDialogClipboard, PasteShiftsLaterBookmarksAndKeepsTheOneAtTheSplicePo
     AddBookmark(d, "splice", 1000);
     AddBookmark(d, "inside", 1050);
     AddBookmark(d, "after", 5000);
+    // The window's own regions move with the audio; the project's stay inside the file.
+    RegionNode early, late, elsewhere;
+    early.id = 1, early.start = 200, early.end = 900, early.fileName = "marks.wav";
+    late.id = 2, late.start = 4000, late.end = 6000, late.fileName = "marks.wav", late.rate = 44100;
+    elsewhere = late;
+    elsewhere.id = 3, elsewhere.fileName = "other.wav";
+    d->regions = {early, late};
+    window_.project.regions = {late, elsewhere};
     Select(w, 1000, 1100); // S = 100
     window_.OnCommand(2005, 0);
     // Pasting grows the stretch: nothing is lost, later marks move by P - S.
     EXPECT_EQ(BookmarkPositions(d), (std::vector<LSoundTime>{100, 1000, 1250, 5200}));
     EXPECT_EQ(d->bookmarks.back().milliseconds, 5200 * 1000 / 44100);
+    EXPECT_EQ(d->regions.front().start, 200);
+    EXPECT_EQ(d->regions.back().start, 4200);
+    EXPECT_EQ(d->regions.back().end, 6200);
+    EXPECT_EQ(d->regions.back().endMilliseconds, 6200 * 1000 / 44100);
+    EXPECT_EQ(window_.project.regions.back().start, 4000) << "another file's region is untouched";
 }
 
 TEST_F(MainDialogClipboard, DeleteRemovesTheStretchItsBookmarksAndRegionsAndUndoBringsThemBack)
