@@ -14,8 +14,8 @@ class KREditDocument;
 class LTaskContext;
 
 inline constexpr int kClipboardRingSize = 10;
-// The program's own flavour; the GTK clipboard carries it as an
-// "application/x-klangor-" target.
+// The program's own flavour; the GTK clipboard carries it as the
+// "application/x-klangor-internal" target.
 extern const char kKlangorInternalFlavor[];
 
 // Ten slots (empty, 44100 Hz mono until written), from first use to exit.

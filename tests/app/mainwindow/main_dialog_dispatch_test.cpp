@@ -193,14 +193,14 @@ TEST_F(MainDialogDispatch, SeparateChannelModeAsksBeforeGuardedCommands)
         std::vector<std::string> calls;
     } cases[] = {
         {kCmdCut, 2, "Change to Default Mode", false, {}},
-        {2010, 1, "Delete", true, {}},
+        {2016, 1, "Repeat Loop", true, {}}, // Delete (2010) is the main window's own now
         {2024, 2, "Change to Default Mode", false, {"toggle 2024 off"}},
         {2017, 2, "Trim (delete all but the current selection)", false, {}},
         {4001, 2, nullptr, true, {}}, // not guarded
     };
     for (const Case& c : cases) {
         RecordingDialog window;
-        window.toolBarCommandIds = {kCmdCut, 2010, 2024};
+        window.toolBarCommandIds = {kCmdCut, 2016, 2024};
         KRFileWindow* w = Add(window, "a.wav");
         w->separateChannelView = true;
         w->Document()->channelEditMode = 2;
@@ -255,7 +255,8 @@ TEST_F(MainDialogDispatch, FortyFiveOpenFilesRefuseTheNextWithTheMessage)
     KRFileWindow* last = Add(window, "f44.wav");
     EXPECT_FALSE(window.CheckOpenFileLimit());
     ASSERT_EQ(alerts_.size(), 1u);
-    EXPECT_EQ(alerts_[0], "Error|Maximum file count exceeded.  Please close some files before loading more files.");
+    EXPECT_EQ(alerts_[0],
+              "Error|Maximum file count exceeded.  Please close some files before loading more files.");
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "MaxFilOpen");
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "MaximumAllowedFileNumberReached");
     // A closing window does not count.
