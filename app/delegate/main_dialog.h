@@ -503,6 +503,8 @@ public:
     // goes between the file title and its extension.
     KRFileWindow* CreateFileWindowFrom(KRFileWindow* source, const char* suffix);
     void DeleteRegion(uint32_t id, bool recordUndo);
+    // With no file window left: a quiet New File, its container hidden.
+    void NewFileIfNoneOpen();
     void DeleteRegionsInRange(LSoundTime start, LSoundTime end) override;
     void ShiftProjectRegions(LSoundTime at, int64_t delta) override;
     void ShiftBookmarksOfActiveFile(LSoundTime at, int64_t delta);

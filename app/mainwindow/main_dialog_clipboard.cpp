@@ -204,6 +204,15 @@ void MainDialog::SplitAtCursor(bool twoNewFiles)
     IncrementUsageCounter("CmSplit");
 }
 
+void MainDialog::NewFileIfNoneOpen()
+{
+    for (KRTabbedFileWindow* container : containerList)
+        if (!container->windows.empty())
+            return;
+    if (NewFile(true) && activeContainer)
+        LWindow::Show(activeContainer, false);
+}
+
 void MainDialog::SyncRegionOverlays(KRFileWindow* window)
 {
     if (window)

@@ -464,3 +464,77 @@ TEST_F(MainDialogClipboard, AnotherProgramReceivesTheLastCopyAsA16BitWaveFile)
 }
 
 } // namespace
+
+namespace {
+
+class WatchedWindow : public LWindow
+{
+public:
+    explicit WatchedWindow(bool* destroyed) : destroyed_(destroyed) {}
+    ~WatchedWindow() override { *destroyed_ = true; }
+
+private:
+    bool* destroyed_;
+};
+
+TEST_F(MainDialogClipboard, ClosedAnalysisWindowIsDestroyedLaterOutsideTheCall)
+{
+    bool destroyed = false;
+    auto fft = std::make_unique<WatchedWindow>(&destroyed);
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(fft.get(), 300, 200, plat::kStyleTitled, false, nullptr));
+    window_.fftWindow = std::move(fft);
+    window_.CloseFFTWindow(window_.view.get());
+    EXPECT_EQ(window_.fftWindow, nullptr);
+    EXPECT_FALSE(destroyed) << "not inside the call that closed it";
+    for (int i = 0; i < 20 && !destroyed; ++i)
+        platform::RunLoop::Step(false);
+    EXPECT_TRUE(destroyed);
+    window_.CloseFFTWindow(window_.view.get()); // nothing open: nothing happens
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainDialogClipboard, DeleteRegionIsOneUndoStepAndRebuildsTheOverlays)
+{
+    KRFileWindow* w = Open(MakeWav("regions.wav", "1"));
+    ASSERT_NE(w, nullptr);
+    RegionNode a, b;
+    a.id = 1, a.start = 100, a.end = 200, a.fileName = "regions.wav";
+    b.id = 2, b.start = 300, b.end = 900, b.fileName = "regions.wav";
+    window_.project.regions = {a, b};
+    w->RefreshRegions(window_.project.regions, true, 0, false, 0);
+    ASSERT_EQ(w->mainView.regionOverlays.size(), 2u);
+    window_.DeleteRegion(1, true);
+    ASSERT_EQ(window_.project.regions.size(), 1u);
+    EXPECT_EQ(window_.project.regions.front().id, 2u);
+    ASSERT_EQ(w->mainView.regionOverlays.size(), 1u);
+    EXPECT_EQ(w->overviewView.regionOverlays.front().id, 2u);
+    KREditDocument* d = w->Document();
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Delete Region");
+    window_.OnCommand(9401, 0);
+    EXPECT_EQ(window_.project.regions.size(), 2u) << "Undo brings the region back";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainDialogClipboard, NewFileIfNoneOpenMakesAQuietHiddenFileOnlyWhenNoneIsLeft)
+{
+    KRFileWindow* w = Open(MakeWav("kept.wav", "0.1"));
+    ASSERT_NE(w, nullptr);
+    window_.NewFileIfNoneOpen();
+    EXPECT_EQ(window_.GetOpenFileCount(), 1);
+    EXPECT_FALSE(window_.IsDocumentAreaHidden());
+
+    window_.CloseFileWindow(w);
+    ASSERT_EQ(window_.GetOpenFileCount(), 0);
+    window_.NewFileIfNoneOpen();
+    EXPECT_EQ(window_.GetOpenFileCount(), 1);
+    EXPECT_TRUE(alerts_.empty()) << "the quiet form asks nothing";
+    EXPECT_TRUE(window_.IsDocumentAreaHidden());
+}
+
+} // namespace
