@@ -102,9 +102,10 @@ int64_t FramesToMilliseconds(LSoundTime frames, int32_t rate)
 
 std::string MakeClipboardTempFile(const char* suffix)
 {
-    char folder[260];
-    GetCachesFolder(folder);
-    std::string path = std::string(folder) + "/0XXXXXX" + (suffix ? suffix : "");
+    std::string folder;
+    if (!GetCachesFolder(folder))
+        return {};
+    std::string path = folder + "/0XXXXXX" + (suffix ? suffix : "");
     const int suffixLength = suffix ? int(strlen(suffix)) : 0;
     // mkstemps makes the file 0600: only this user reads the audio in it.
     const int fd = mkstemps(path.data(), suffixLength);
