@@ -65,7 +65,10 @@ void AddToRecentFileList(const char* path)
     ShowRecentFilesMenu(GetMainWindow());
 }
 
-MainDialog::MainDialog() = default;
+MainDialog::MainDialog()
+{
+    InitTimeDisplays();
+}
 
 MainDialog::~MainDialog()
 {

@@ -22,6 +22,8 @@
 #include "platform/ui/menu.h"
 #include "toolkit/controls/disc_media_observer.h"
 #include "toolkit/paint/host/paint_control.h"
+#include "toolkit/paint/meters/magnifier_tool.h"
+#include "toolkit/paint/meters/time_display.h"
 #include "toolkit/paint/meters/spectrum_display.h"
 #include "toolkit/window/transfer/clipboard.h"
 #include "toolkit/window/transfer/drag_drop.h"
@@ -440,7 +442,7 @@ public:
     void SetLoopPlay(bool on) override;
     bool IsRecording() override;
     void RefreshActiveFileState(KRFileWindow* window) override;
-    void UpdateSelectionStatus() override {}
+    void UpdateSelectionStatus() override { UpdateSelectionStatus(true); }
     void UpdateCommandBarStates() override { UpdateCommandBar(); }
     void UpdatePlaySpeedChecks() override;
     void RefreshRegions() override {}
@@ -520,8 +522,36 @@ public:
     virtual void ShowPlainMessageBar(const char* text, int32_t style);
     // The position command 2082 splits at.
     LSoundTime storedSplitPosition = 0;
-    // The frequency analysis window, while open.
-    std::unique_ptr<LWindow> fftWindow;
+
+    // Posted events, time displays and magnifier (main_dialog_events.cpp) ----
+    // Every event posted to the main window, on the main thread; codes
+    // without a handler are ignored. Pointer parameters are not kept.
+    virtual void OnEvent(int32_t code, int64_t p1, int64_t p2);
+    static bool HandlesEvent(int32_t code);
+    // Detaches the tool window's view and hands the object to the deferred
+    // deletion; the layout follows. An empty slot only marks the layout.
+    void CloseToolWindow(std::unique_ptr<LWindow>& slot);
+    // Plug-in windows whose view is gone go to the deferred deletion.
+    void ReleaseClosedPluginWindows();
+    virtual void UpdateFileWindowLayout();
+    void OpenNewFileWhenNoneOpen();
+    // Texts, colours and the time pop-up of the displays (the constructor).
+    void InitTimeDisplays();
+    // Binds the displays and the magnifier to their host views.
+    void AttachTimeDisplays();
+    // Both time displays from the active file window.
+    void UpdateSelectionStatus(bool refreshCommandBar);
+    void UpdateFileLengthStatus();
+    // Event 403: the times typed into the displays go to the active window.
+    void ApplyEditedTimes(int64_t fieldChanged);
+    KREditableSndTime timeDisplay;
+    KREditableSndTimeQuad timeQuad;
+    KRMagnifierTool magnifier;
+    // The tool windows the main window owns (their classes come with them).
+    std::unique_ptr<LWindow> bookmarkListWindow, regionListWindow, fftWindow, liveFftWindow,
+        temporalFftWindow, effectChainWindow, speechWindow;
+    std::unique_ptr<LWindow> pluginWindows[2];
+    bool layoutRefreshPending = false;
 
 private:
     // Takes the container's windows and pane out of the document host.

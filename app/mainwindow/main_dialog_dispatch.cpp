@@ -371,6 +371,5 @@ void MainDialog::ProvideClipboardData(int index, const char*)
 
 void MainDialog::OnMessage(int32_t id, int64_t p1, int64_t p2)
 {
-    if (uint32_t(id) == kAnalysisResultCommand)
-        analysisResults.emplace_back(p1, p2);
+    OnEvent(id, p1, p2);
 }

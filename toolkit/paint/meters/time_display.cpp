@@ -1,6 +1,10 @@
 #include "toolkit/paint/meters/time_display.h"
 
+#include "core/text/time_text.h"
+#include "platform/ui/cursor.h"
+#include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/paint/paint_context.h"
@@ -130,5 +134,115 @@ void KREditableSndTimeQuad::PaintContent(LPaintContext& c)
         DrawGrey(c, *labels[i], q.label[i]);
         DrawGrey(c, *values[i], q.value[i]);
     }
+    RebuildHotAreas(c);
     c.font = saved;
+}
+
+void KREditableSndTimeQuad::RebuildHotAreas(LPaintContext& c)
+{
+    ParseTimeMs(&startMs, text.c_str());
+    ParseTimeMs(&endMs, valueB.c_str());
+    ParseTimeMs(&selectionLengthMs, valueC.c_str());
+    ParseTimeMs(&fileLengthMs, valueD.c_str());
+    const double cw = window ? window->charWidthPixels : 0, ch = window ? window->charHeightPixels : 0;
+    const int32_t line = R(ch);
+    const int32_t gap = (height - 2 * line) / 3;
+    float mw = 0, mh = 0;
+    c.MeasureTextN(&mw, &mh, "000:00:00.000", 13);
+    const int32_t w = int32_t(std::ceil(mw));
+    const int32_t left = R(1.25 * cw);
+    const int32_t right = w + 2 * left;
+    startArea = LRectangle{left, gap, right, line + gap};
+    endArea = LRectangle{left, line + 2 * gap, right, 2 * line + 2 * gap};
+    overStart = overEnd = false;
+}
+
+namespace {
+
+bool Inside(const LRectangle& r, int x, int y)
+{
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+void SetTip(LPaintControl& control, const char* tip)
+{
+    if (control.view)
+        control.view->SetToolTip(tip);
+}
+
+} // namespace
+
+void KREditableSndTimeQuad::Hover(int x, int y)
+{
+    if (!enabled)
+        return;
+    if (Inside(startArea, x, y)) {
+        if (!overStart) {
+            plat::Cursor::Set(plat::Cursor::Kind::IBeam);
+            overStart = true;
+            SetTip(*this, "Set Start Time");
+        }
+        overEnd = false;
+    } else if (Inside(endArea, x, y)) {
+        if (!overEnd) {
+            plat::Cursor::Set(plat::Cursor::Kind::IBeam);
+            overEnd = true;
+            SetTip(*this, "Set End Time");
+        }
+        overStart = false;
+    } else {
+        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        SetTip(*this, "");
+        overStart = overEnd = false;
+    }
+}
+
+bool KREditableSndTimeQuad::Click(int x, int y)
+{
+    if (!enabled || !timeEntry)
+        return false;
+    const bool inStart = Inside(startArea, x, y);
+    if (!inStart && !Inside(endArea, x, y))
+        return false;
+    int64_t entered = 0;
+    bool fieldChanged = false;
+    char formatted[64];
+    if (inStart) {
+        if (!timeEntry(0, startMs, fileLengthMs, &entered, &fieldChanged))
+            return false;
+        startMs = entered;
+        FormatTimeMsLong(startMs, formatted);
+        text = formatted;
+        Redraw();
+        if (startMs > cursorMs)
+            cursorMs = startMs;
+        if (startMs > endMs)
+            endMs = startMs;
+    } else {
+        if (!timeEntry(0, endMs, fileLengthMs, &entered, &fieldChanged))
+            return false;
+        endMs = entered;
+        FormatTimeMsLong(endMs, formatted);
+        valueB = formatted;
+        Redraw();
+        if (endMs < cursorMs)
+            cursorMs = endMs;
+        if (endMs < startMs)
+            startMs = endMs;
+    }
+    requestedCursorMs = cursorMs;
+    requestedStartMs = startMs;
+    requestedEndMs = endMs;
+    changed = true;
+    if (window && window->view)
+        SendInterWinMessage(window->view.get(), kEditedEvent, fieldChanged ? 1 : 0, 0);
+    return true;
+}
+
+void KREditableSndTimeQuad::SetHighlight(bool on)
+{
+    if (highlighted == on)
+        return;
+    highlighted = on;
+    Redraw();
 }

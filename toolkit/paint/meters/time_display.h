@@ -8,6 +8,7 @@
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/paint/brush.h"
 
+#include <functional>
 #include <string>
 
 // The grey of the values and labels.
@@ -46,6 +47,12 @@ class KREditableSndTime : public KRSndTimeDisplay
 {
 public:
     std::string secondText;
+
+    // What the display shows, in milliseconds, and the edit not applied yet.
+    int64_t cursorMs = 0, startMs = 0, endMs = 0, fileLengthMs = 0;
+    int32_t sampleRate = 0;
+    bool enabled = false;
+    bool edited = false;
 };
 
 // Where the four cells of the quad display go.
@@ -76,4 +83,38 @@ public:
     LGuiColor ownTop;
     LGuiColor ownBottom;
     LGuiSolidBrush ownFrameBrush;
+
+    // Editing the start and end values --------------------------------------
+    // The pop-up that takes a time between minimum and maximum from the user:
+    // false when it could not be shown, else the value and whether a field
+    // was changed. The owner installs it (the pop-up lives above the toolkit).
+    using TimeEntry =
+        std::function<bool(int64_t minimum, int64_t value, int64_t maximum, int64_t* entered, bool* changed)>;
+    // The event posted to the owning window after an edit; p1 = changed.
+    static constexpr int32_t kEditedEvent = 403;
+
+    void OnMouseMove(int x, int y) override { Hover(x, y); }
+    void OnLButtonDown(int x, int y) override { Click(x, y); }
+    // I-beam and tip over a value area, set once per entry; the arrow elsewhere.
+    void Hover(int x, int y);
+    // Runs the pop-up for the value under the point; true when it posted.
+    bool Click(int x, int y);
+    // The numbers follow the texts; the hot areas follow the size and font.
+    void RebuildHotAreas(LPaintContext& context);
+    // Sets the highlight flag; redraws when it changed.
+    void SetHighlight(bool on);
+
+    TimeEntry timeEntry;
+    bool selectionNotEmpty = false;
+    // Times in milliseconds.
+    int64_t cursorMs = 0, startMs = 0, endMs = 0, fileLengthMs = 0;
+    int64_t requestedCursorMs = 0, requestedStartMs = 0, requestedEndMs = 0;
+    int32_t sampleRate = 0;
+    bool enabled = false;
+    bool changed = false;
+    LRectangle startArea{0, 0, 0, 0};
+    LRectangle endArea{0, 0, 0, 0};
+    bool overStart = false, overEnd = false;
+    int64_t selectionLengthMs = 0;
+    bool highlighted = false;
 };

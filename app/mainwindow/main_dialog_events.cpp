@@ -1,0 +1,506 @@
+// The main window's posted events: child windows, tool windows and workers
+// tell the main window what happened to them with {code, p1, p2}. Codes go
+// to their handler through one table; a code without a handler here is
+// ignored (its feature lands with its own window or command). Pointer
+// parameters belong to the poster and are used only during the call.
+//
+// Also the time displays and the magnifier of the bottom band: how the main
+// window fills them and applies what the user typed into them.
+
+#include "app/delegate/main_dialog.h"
+
+#include "app/mainwindow/tabbed_file_window.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/time_text.h"
+#include "editor/filewindow/file_window.h"
+#include "editor/filewindow/time_entry_popup.h"
+#include "editor/filewindow/waveform_view.h"
+#include "platform/ui/view.h"
+#include "toolkit/window/base/delete_list_item.h"
+#include "toolkit/window/base/window_manager.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int32_t kTimeFieldView = 11002;
+constexpr int32_t kTimeQuadView = 11003;
+constexpr int32_t kMagnifierView = 11006;
+constexpr int32_t kSampleEditCommand = 2024;
+constexpr int kSelectionSource = 4; // a change typed into a time display
+
+using Handler = void (*)(MainDialog& w, int64_t p1, int64_t p2);
+
+// Milliseconds of a frame position; 0 when the rate is below 1.
+int64_t FramesToMs(LSoundTime frames, int32_t rate)
+{
+    if (rate < 1)
+        return 0;
+    return frames / rate * 1000 + (frames % rate) * 1000 / rate;
+}
+
+// The frame in the middle of the millisecond.
+LSoundTime MsToFrame(int64_t ms, int32_t rate)
+{
+    if (rate < 1)
+        return 0;
+    return ms / 1000 * rate + ((ms % 1000) * rate + rate / 2) / 1000;
+}
+
+std::string TimeText(int64_t ms)
+{
+    char text[64];
+    FormatTimeMsLong(ms, text);
+    return text;
+}
+
+void RefreshControls(MainDialog& w, int64_t, int64_t)
+{
+    w.UpdateControls();
+}
+
+// Cases of the event table, in code order -----------------------------------
+
+void StopRecordingEvent(MainDialog& w, int64_t, int64_t)
+{
+    if (w.RecorderActive())
+        w.StopRecording(false);
+}
+
+void SelectionChanged(MainDialog& w, int64_t, int64_t)
+{
+    w.UpdateSelectionStatus(false);
+}
+
+void SampleEditEntered(MainDialog& w, int64_t, int64_t)
+{
+    if (!w.StopTransport(true))
+        return;
+    w.CheckMenuItem(kSampleEditCommand, true);
+    w.SetToolBarButtonChecked(kSampleEditCommand, true);
+}
+
+void StopTransportEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.StopTransport(true);
+}
+
+void CloseTemporalFFT(MainDialog& w, int64_t, int64_t)
+{
+    w.CloseToolWindow(w.temporalFftWindow);
+}
+
+void CloseSpeechWindow(MainDialog& w, int64_t, int64_t)
+{
+    w.CloseToolWindow(w.speechWindow);
+}
+
+void BringForward(const std::unique_ptr<LWindow>& window)
+{
+    if (window && window->view)
+        BringToFront(window->view.get());
+}
+
+void BookmarkListToFront(MainDialog& w, int64_t, int64_t)
+{
+    BringForward(w.bookmarkListWindow);
+}
+
+void CloseBookmarkList(MainDialog& w, int64_t, int64_t)
+{
+    w.CloseToolWindow(w.bookmarkListWindow);
+    w.UpdateControls();
+}
+
+void ContainerCloses(MainDialog& w, int64_t p1, int64_t)
+{
+    auto* container = reinterpret_cast<KRTabbedFileWindow*>(p1);
+    if (!container)
+        return;
+    // Only a container of this window; a stale pointer is never followed.
+    auto& list = w.containers;
+    if (std::none_of(list.begin(), list.end(), [&](const auto& c) { return c.get() == container; }))
+        return;
+    if (!w.CloseTabbedWindow(container))
+        return;
+    w.OpenNewFileWhenNoneOpen();
+}
+
+void ActivateChild(MainDialog& w, int64_t p1, int64_t)
+{
+    if (p1)
+        w.ActivateMDIChild(reinterpret_cast<plat::View*>(p1));
+}
+
+void CloseRegionList(MainDialog& w, int64_t, int64_t)
+{
+    w.CloseToolWindow(w.regionListWindow);
+    w.UpdateControls();
+}
+
+void RegionListToFront(MainDialog& w, int64_t, int64_t)
+{
+    BringForward(w.regionListWindow);
+}
+
+// 88 and 94 hand a new file window over to the main window.
+void AddPostedFileWindow(MainDialog& w, int64_t p1, bool count)
+{
+    if (!p1)
+        return;
+    w.AddFileWindow(std::unique_ptr<KRFileWindow>(reinterpret_cast<KRFileWindow*>(p1)));
+    if (count)
+        IncrementUsageCounter("EvRegAssm");
+}
+
+void InsertedFileWindow(MainDialog& w, int64_t p1, int64_t)
+{
+    AddPostedFileWindow(w, p1, true);
+}
+
+void AddFileWindowEvent(MainDialog& w, int64_t p1, int64_t)
+{
+    AddPostedFileWindow(w, p1, false);
+}
+
+void FFTWindowCloses(MainDialog& w, int64_t p1, int64_t)
+{
+    // The plain FFT window (p1 = 0) closes through CloseFFTWindow with the
+    // editing commands; until then that case is left alone.
+    if (p1 == 0)
+        return;
+    w.CloseToolWindow(w.liveFftWindow);
+    if (w.spectrumDisplay)
+        w.spectrumDisplay->Reset();
+}
+
+void SampleEditUndoPoint(MainDialog& w, int64_t, int64_t)
+{
+    w.CreateUndoPointForActive("Sample Editing Mode", true, nullptr);
+}
+
+void FinishEdit(MainDialog& w, int64_t, int64_t)
+{
+    w.FinishEditForActive();
+}
+
+void SampleEditLeft(MainDialog& w, int64_t, int64_t)
+{
+    w.CheckMenuItem(kSampleEditCommand, false);
+    w.SetToolBarButtonChecked(kSampleEditCommand, false);
+}
+
+void HighlightTime(MainDialog& w, int64_t, int64_t)
+{
+    w.timeQuad.SetHighlight(true);
+}
+
+void UnhighlightTime(MainDialog& w, int64_t, int64_t)
+{
+    w.timeQuad.SetHighlight(false);
+}
+
+void CloseFileInContainer(MainDialog& w, int64_t p1, int64_t p2)
+{
+    auto* container = reinterpret_cast<KRTabbedFileWindow*>(p1);
+    auto* window = reinterpret_cast<KRFileWindow*>(p2);
+    if (!container || !window)
+        return;
+    auto& list = w.containers;
+    if (std::none_of(list.begin(), list.end(), [&](const auto& c) { return c.get() == container; }))
+        return;
+    CloseAnswers answers;
+    if (!w.CloseFileWindow(container, window, &answers))
+        return;
+    w.OpenNewFileWhenNoneOpen();
+}
+
+void AutoSaveProjectEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.AutoSaveProject();
+}
+
+void ReleasePluginWindows(MainDialog& w, int64_t, int64_t)
+{
+    w.ReleaseClosedPluginWindows();
+}
+
+void RestartPlaybackEvent(MainDialog& w, int64_t, int64_t)
+{
+    if (!w.IsPlaying())
+        return;
+    w.StopTransport(true);
+    w.PlayFromCursor();
+}
+
+void EffectChainCloses(MainDialog& w, int64_t, int64_t)
+{
+    if (w.effectChainTargetMode == 2)
+        w.StopTransport(true);
+    w.CloseToolWindow(w.effectChainWindow);
+    w.UpdateControls();
+}
+
+void PluginPlayRequest(MainDialog& w, int64_t, int64_t p2)
+{
+    const bool* play = reinterpret_cast<const bool*>(p2);
+    if (!play)
+        return;
+    if (*play)
+        w.Play(-1);
+    else
+        w.StopTransport(true);
+}
+
+void PlayStopToggle(MainDialog& w, int64_t, int64_t)
+{
+    if (w.IsPlaying())
+        w.StopTransport(true);
+    else
+        w.Play(-1);
+}
+
+void RefitLayout(MainDialog& w, int64_t, int64_t)
+{
+    LResizable::FitToScreen(&w, &w);
+}
+
+void MarkLayoutPending(MainDialog& w, int64_t, int64_t)
+{
+    w.layoutRefreshPending = true;
+}
+
+struct EventCase
+{
+    int32_t code;
+    Handler run;
+};
+
+// Codes 5 to 230 with a handler here. Other codes of the range wait for
+// the windows and commands their bodies need.
+constexpr EventCase kFirstTable[] = {
+    {7, StopRecordingEvent},     {8, SelectionChanged},       {17, SampleEditEntered},
+    {41, RefreshControls},       {42, StopTransportEvent},    {50, CloseTemporalFFT},
+    {53, CloseSpeechWindow},     {61, BookmarkListToFront},   {67, CloseBookmarkList},
+    {72, ContainerCloses},       {73, ActivateChild},         {84, CloseRegionList},
+    {86, RegionListToFront},     {88, InsertedFileWindow},    {89, FFTWindowCloses},
+    {93, RefreshControls},       {94, AddFileWindowEvent},    {100, SampleEditUndoPoint},
+    {101, FinishEdit},           {103, SampleEditLeft},       {104, HighlightTime},
+    {105, UnhighlightTime},      {107, CloseFileInContainer}, {123, RefreshControls},
+    {168, RefreshControls},      {170, AutoSaveProjectEvent}, {200, ReleasePluginWindows},
+    {203, RestartPlaybackEvent}, {205, EffectChainCloses},    {218, PluginPlayRequest},
+    {224, PlayStopToggle},       {226, RefitLayout},          {227, MarkLayoutPending},
+    {228, MarkLayoutPending},
+};
+
+Handler FindFirstTable(int32_t code)
+{
+    for (const EventCase& c : kFirstTable)
+        if (c.code == code)
+            return c.run;
+    return nullptr;
+}
+
+} // namespace
+
+// Dispatch --------------------------------------------------------------------
+
+bool MainDialog::HandlesEvent(int32_t code)
+{
+    if (code >= 5 && code <= 230)
+        return FindFirstTable(code) != nullptr;
+    return code == int32_t(KREditableSndTimeQuad::kEditedEvent) || code == int32_t(kAnalysisResultCommand);
+}
+
+void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
+{
+    if (code <= 349) {
+        if (code < 5 || code > 230)
+            return;
+        if (Handler run = FindFirstTable(code))
+            run(*this, p1, p2);
+        return;
+    }
+    if (code <= 600) {
+        if (code == KREditableSndTimeQuad::kEditedEvent)
+            ApplyEditedTimes(p1);
+        else if (uint32_t(code) == kAnalysisResultCommand)
+            analysisResults.emplace_back(p1, p2);
+        return;
+    }
+    // 601 to 603, 701, 702, the 800s, 902 to 911 and 2002 come with the
+    // prompts, transfers and settings they belong to.
+}
+
+// Tool windows ------------------------------------------------------------------
+
+void MainDialog::CloseToolWindow(std::unique_ptr<LWindow>& slot)
+{
+    layoutRefreshPending = true;
+    if (slot && slot->view) {
+        slot->view->RemoveFromSuperview();
+        DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(slot)));
+        LResizable::FitToScreen(this, this);
+    }
+    UpdateFileWindowLayout();
+}
+
+void MainDialog::ReleaseClosedPluginWindows()
+{
+    for (std::unique_ptr<LWindow>& slot : pluginWindows)
+        if (slot && !slot->view)
+            DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(slot)));
+}
+
+void MainDialog::UpdateFileWindowLayout()
+{
+    if (!view)
+        return;
+    const plat::Rect bounds = view->Bounds();
+    LayoutFrame(int(bounds.width), int(bounds.height));
+}
+
+void MainDialog::OpenNewFileWhenNoneOpen()
+{
+    if (GetOpenFileCount() == 0 && !IsClosing())
+        NewFile(true);
+}
+
+// Time displays and the magnifier ------------------------------------------------
+
+void MainDialog::InitTimeDisplays()
+{
+    const std::string zero = TimeText(0);
+    timeDisplay.text = zero;
+    timeQuad.text = timeQuad.valueB = timeQuad.valueC = timeQuad.valueD = zero;
+    timeQuad.labelA = "Start:";
+    timeQuad.labelB = "End:";
+    timeQuad.labelC = "Sel Length:";
+    timeQuad.labelD = "File Length:";
+    for (KRSndTimeDisplayBase* d : std::array<KRSndTimeDisplayBase*, 2>{&timeDisplay, &timeQuad}) {
+        d->topColour.rgb = LRGBColor::FromBytes(55, 56, 64);
+        d->bottomColour.rgb = LRGBColor::FromBytes(39, 39, 46);
+        d->frameBrush = LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(33, 34, 36), 255});
+    }
+    timeQuad.timeEntry = [this](int64_t minimum, int64_t value, int64_t maximum, int64_t* entered,
+                                bool* fieldChanged) {
+        TimeEntryPopup popup;
+        plat::View* owner = timeQuad.view ? timeQuad.view.get() : view.get();
+        if (!RunTimeEntryPopup(&popup, owner, minimum, value, maximum))
+            return false;
+        *entered = popup.valueMs;
+        *fieldChanged = popup.changed != 0;
+        return true;
+    };
+}
+
+void MainDialog::AttachTimeDisplays()
+{
+    if (!view)
+        return;
+    timeDisplay.Attach(this, kTimeFieldView);
+    timeQuad.Attach(this, kTimeQuadView);
+    magnifier.Attach(this, kMagnifierView);
+}
+
+void MainDialog::UpdateSelectionStatus(bool refreshCommandBar)
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (window && window->recording)
+        window = nullptr;
+    KREditDocument* document = window ? window->Document() : nullptr;
+    if (!document) {
+        const std::string zero = TimeText(0);
+        timeQuad.text = timeQuad.valueB = timeQuad.valueC = zero;
+        timeQuad.Redraw();
+        timeQuad.enabled = timeDisplay.enabled = false;
+        if (timeQuad.selectionNotEmpty) {
+            timeQuad.selectionNotEmpty = false;
+            timeQuad.Redraw();
+        }
+        UpdateCommandBar();
+        return;
+    }
+    const int32_t rate = document->sound.GetRate();
+    const int64_t start = FramesToMs(document->selectionStart, rate);
+    const int64_t end = FramesToMs(document->selectionEnd, rate);
+    const int64_t cursor = FramesToMs(document->cursor, rate);
+    timeQuad.text = TimeText(start);
+    timeQuad.Redraw();
+    timeQuad.valueB = TimeText(end);
+    timeQuad.Redraw();
+    timeQuad.valueC = TimeText(end - start);
+    timeQuad.Redraw();
+    timeDisplay.text = TimeText(cursor);
+    timeDisplay.Redraw();
+    const bool notEmpty = document->selectionEnd != document->selectionStart;
+    if (timeQuad.selectionNotEmpty != notEmpty) {
+        timeQuad.selectionNotEmpty = notEmpty;
+        timeQuad.Redraw();
+    }
+    timeDisplay.cursorMs = cursor;
+    timeDisplay.startMs = start;
+    timeDisplay.endMs = end;
+    timeDisplay.fileLengthMs = FramesToMs(document->sound.GetLength(), rate);
+    timeDisplay.sampleRate = rate;
+    timeDisplay.enabled = true;
+    timeQuad.cursorMs = cursor;
+    timeQuad.sampleRate = rate;
+    timeQuad.enabled = true;
+    timeDisplay.Redraw();
+    timeQuad.Redraw();
+    if (refreshCommandBar)
+        UpdateCommandBar();
+}
+
+void MainDialog::UpdateFileLengthStatus()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    KREditDocument* document = window ? window->Document() : nullptr;
+    if (!document) {
+        timeDisplay.text = timeQuad.valueD = TimeText(0);
+        timeDisplay.Redraw();
+        timeQuad.Redraw();
+        return;
+    }
+    const int64_t length = FramesToMs(document->sound.GetLength(), document->sound.GetRate());
+    timeQuad.valueD = TimeText(length);
+    timeQuad.fileLengthMs = length;
+    timeQuad.Redraw();
+}
+
+void MainDialog::ApplyEditedTimes(int64_t fieldChanged)
+{
+    if (fieldChanged != 1)
+        return;
+    if (RecorderState() == 1 || RecorderState() == 2)
+        return;
+    if (IsPlaying() && !StopTransport(true))
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->Document())
+        return;
+    auto apply = [window](int32_t rate, int64_t cursor, int64_t start, int64_t end) {
+        window->SetCursorPosition(MsToFrame(cursor, rate), kSelectionSource);
+        KREditDocument* d = window->Document();
+        SelectionRange range;
+        range.start = MsToFrame(start, rate);
+        range.end = MsToFrame(end, rate);
+        range.lowFrequency = d->lowFrequency;
+        range.highFrequency = d->highFrequency;
+        range.spectral = d->spectralSelection;
+        window->SetSelection(range, kSelectionSource);
+    };
+    if (timeDisplay.edited) {
+        apply(timeDisplay.sampleRate, timeDisplay.cursorMs, timeDisplay.startMs, timeDisplay.endMs);
+        timeDisplay.edited = false;
+    }
+    if (timeQuad.changed) {
+        apply(timeQuad.sampleRate, timeQuad.requestedCursorMs, timeQuad.requestedStartMs,
+              timeQuad.requestedEndMs);
+        timeQuad.changed = false;
+    }
+    UpdateSelectionStatus(false);
+}
