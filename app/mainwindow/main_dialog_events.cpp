@@ -482,12 +482,18 @@ void MainDialog::ApplyEditedTimes(int64_t fieldChanged)
     KRFileWindow* window = GetActiveFileWindow();
     if (!window || !window->Document())
         return;
-    auto apply = [window](int32_t rate, int64_t cursor, int64_t start, int64_t end) {
-        window->SetCursorPosition(MsToFrame(cursor, rate), kSelectionSource);
+    // The middle of the file's last millisecond lies past its end: positions
+    // stay inside the sound.
+    const LSoundTime length = window->Length();
+    auto frame = [length](int64_t ms, int32_t rate) {
+        return std::clamp<LSoundTime>(MsToFrame(ms, rate), 0, length);
+    };
+    auto apply = [window, &frame](int32_t rate, int64_t cursor, int64_t start, int64_t end) {
+        window->SetCursorPosition(frame(cursor, rate), kSelectionSource);
         KREditDocument* d = window->Document();
         SelectionRange range;
-        range.start = MsToFrame(start, rate);
-        range.end = MsToFrame(end, rate);
+        range.start = frame(start, rate);
+        range.end = frame(end, rate);
         range.lowFrequency = d->lowFrequency;
         range.highFrequency = d->highFrequency;
         range.spectral = d->spectralSelection;

@@ -587,6 +587,15 @@ TEST_F(MainDialogEvents, TypedTimesMoveTheSelectionOfTheActiveFile)
         }
         EXPECT_FALSE(window_->playing);
     }
+    // The middle of the last millisecond (16004) lies past the 16000 frames:
+    // the end and the cursor stay at the file's end.
+    window_->playing = false;
+    window_->recorder = 0;
+    typed(2000, 500, 2000);
+    window_->OnEvent(403, 1, 0);
+    EXPECT_EQ(d->selectionStart, 4004);
+    EXPECT_EQ(d->selectionEnd, 16000);
+    EXPECT_EQ(d->cursor, 16000);
 }
 
 } // namespace

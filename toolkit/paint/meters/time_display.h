@@ -94,7 +94,8 @@ public:
     static constexpr int32_t kEditedEvent = 403;
 
     void OnMouseMove(int x, int y) override { Hover(x, y); }
-    void OnLButtonDown(int x, int y) override { Click(x, y); }
+    // On the release, so the release never reaches the open pop-up's owner.
+    void OnLButtonUp(int x, int y) override { Click(x, y); }
     // I-beam and tip over a value area, set once per entry; the arrow elsewhere.
     void Hover(int x, int y);
     // Runs the pop-up for the value under the point; true when it posted.
