@@ -17,6 +17,7 @@
 #include "editor/filewindow/time_entry_popup.h"
 #include "editor/filewindow/waveform_view.h"
 #include "platform/ui/view.h"
+#include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/delete_list_item.h"
 #include "toolkit/window/base/window_manager.h"
 
@@ -453,6 +454,11 @@ void MainDialog::UpdateSelectionStatus(bool refreshCommandBar)
     timeQuad.Redraw();
     if (refreshCommandBar)
         UpdateCommandBar();
+    // The speech window shows the selection it would transcribe.
+    if (speechWindow && speechWindow->view) {
+        LTextField::SetText(speechWindow.get(), 1017, timeQuad.text.c_str());
+        LTextField::SetText(speechWindow.get(), 1019, timeQuad.valueB.c_str());
+    }
 }
 
 void MainDialog::UpdateFileLengthStatus()

@@ -18,6 +18,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/window.h"
 
@@ -536,6 +537,23 @@ TEST_F(MainDialogEvents, TimeDisplaysFollowTheActiveFile)
     }
     window_->UpdateFileLengthStatus();
     EXPECT_EQ(window_->timeQuad.valueD, "0:00:02.000");
+
+    // An open speech window gets the start and end texts.
+    auto speech = std::make_unique<LWindow>();
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(speech.get(), 300, 200, plat::kStyleTitled, false, nullptr));
+    LTextInput::CreateAt(speech.get(), 1017, 0, 10, 10, 120);
+    LTextInput::CreateAt(speech.get(), 1019, 0, 10, 40, 120);
+    window_->speechWindow = std::move(speech);
+    d->selectionStart = 4003;
+    d->selectionEnd = 12007;
+    window_->OnEvent(8, 0, 0);
+    char text[64];
+    LTextField::GetText(window_->speechWindow.get(), 1017, text, sizeof text);
+    EXPECT_STREQ(text, "0:00:00.500");
+    LTextField::GetText(window_->speechWindow.get(), 1019, text, sizeof text);
+    EXPECT_STREQ(text, "0:00:01.500");
+    window_->speechWindow->DestroyWindow();
+    window_->speechWindow.reset();
 }
 
 TEST_F(MainDialogEvents, TypedTimesMoveTheSelectionOfTheActiveFile)
