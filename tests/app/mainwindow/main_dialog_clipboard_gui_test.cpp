@@ -114,9 +114,9 @@ TEST_F(MainDialogClipboardGui, XclipPastesTheCopiedSecondAsA16BitWave)
     EXPECT_EQ(Soxi("-b", out), "16\n");
     EXPECT_EQ(Soxi("-s", out), "48000\n");
     // The temporary WAV was removed again.
-    char caches[260];
-    GetCachesFolder(caches);
-    const std::string left = std::string(caches) + "/0??????";
+    std::string caches;
+    ASSERT_TRUE(GetCachesFolder(caches));
+    const std::string left = caches + "/0??????";
     EXPECT_NE(system(("ls " + left + " >/dev/null 2>&1").c_str()), 0) << "a temporary file was left";
     window_->UpdateControls();
     xtest::RunFor(200);
