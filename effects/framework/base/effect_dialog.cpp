@@ -151,7 +151,7 @@ void KREffectDialog::BuildLayout()
     }
     LayoutBelowControls(table, 0);
     LayoutPreviewRow(table);
-    table->AddDialogButtonRow(true, true, true, 0, -1, -1, -1);
+    table->AddDialogButtonRow(true, true, true, extraButtonId, -1, -1, -1);
     rootTable.CloseRow();
 
     int w = 0, h = 0;

@@ -147,6 +147,8 @@ public:
     int64_t previousListenerContext = 0;
     bool noStandardFrame = false;
     bool topSpacing = true;
+    // A button of the derived dialog left of Cancel in the button row (0: none).
+    int32_t extraButtonId = 0;
 
 protected:
     void OnPresetSaved() override { UpdateControls(); }

@@ -1,6 +1,7 @@
 #include "effects/framework/dialogs/amplify_dialog.h"
 
 #include "core/settings/settings_store.h"
+#include "effects/framework/base/control_enable.h"
 #include "platform/ui/controls.h"
 #include "toolkit/controls/number_input.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -29,21 +30,6 @@ int32_t Round(double v)
 }
 
 const LdB<signed char> kRowMinimum(-40), kRowMaximum(12);
-
-// The native controls, the labels (by their colour) and the dB controls
-// each take their state their own way.
-void EnableControl(LWindow* w, int32_t id, bool on)
-{
-    plat::View* v = w && w->view ? LControl::Find(w->view.get(), id) : nullptr;
-    if (auto* host = dynamic_cast<LCocoaPaintControlImpl*>(v)) {
-        host->SetEnabled(on);
-        host->SetNeedsDisplay();
-    } else if (dynamic_cast<plat::TextLabel*>(v)) {
-        LControl::EnableView(v, on);
-    } else {
-        LControl::Enable(w, id, on);
-    }
-}
 
 } // namespace
 
@@ -113,8 +99,8 @@ void ChannelGainsPanel::OnCommand(int command, int extra)
 void ChannelGainsPanel::EnableRows(bool enable)
 {
     for (int i = 0; i < rows_; ++i) {
-        EnableControl(this, kAmplifyChannelLabelFirst + i, enable);
-        EnableControl(this, kAmplifyChannelEditFirst + i, enable);
+        EnableEffectControl(this, kAmplifyChannelLabelFirst + i, enable);
+        EnableEffectControl(this, kAmplifyChannelEditFirst + i, enable);
     }
 }
 
@@ -247,7 +233,7 @@ void AmplifyDialog::UpdateControls()
     percentWindow.EnableControls(joint);
     for (int32_t id : {kAmplifyPercentLabelId, kAmplifyDbLabelId, kAmplifyDbEditId, kAmplifyPresetLabelId,
                        kAmplifyPresetComboId})
-        EnableControl(this, id, joint);
+        EnableEffectControl(this, id, joint);
     channelPanel.EnableRows(!joint);
 }
 
