@@ -151,7 +151,11 @@ void KREffectDialog::BuildLayout()
     }
     LayoutBelowControls(table, 0);
     LayoutPreviewRow(table);
-    table->AddDialogButtonRow(true, true, true, extraButtonId, -1, -1, -1);
+    // The extra button is as wide as its text needs, at least as the others.
+    int32_t extraWidth = -1;
+    if (extraButtonId > 0)
+        extraWidth = std::max(Round(12 * charWidthPixels), LButton::GetIdealWidth(this, extraButtonId));
+    table->AddDialogButtonRow(true, true, true, extraButtonId, -1, -1, extraWidth);
     rootTable.CloseRow();
 
     int w = 0, h = 0;

@@ -260,7 +260,7 @@ void AutoGainControlDialog::LayoutControls()
         rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
     auto gap = [&] {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(0.35 * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
         table->EndRow();
     };
     auto dbRow = [&](int32_t labelId, int32_t id, int32_t left) {

@@ -63,9 +63,10 @@ LGUILayoutTable* FilterRows(LWindow* w, LGUILayoutTable& root,
     const double a = w->charWidthPixels, line = w->charHeightPixels;
     LGUILayoutTable* table =
         root.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+    // The number field stands taller than its row: the gap keeps them apart.
     auto gap = [&] {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(0.35 * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, Round(0.94 * line), 100, 0));
         table->EndRow();
     };
     for (const auto& row : rows) {
