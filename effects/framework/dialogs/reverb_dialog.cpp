@@ -432,7 +432,9 @@ void ReverbSettingsPanel::StoreRoom() const
     WriteSettingInt(kSection, "ReverbSourcePosY", r.sourceY);
     WriteSettingInt(kSection, "ReverbListPosX", r.listenerX);
     WriteSettingInt(kSection, "ReverbListPosY", r.listenerY);
-    WriteSettingInt(kSection, "ReverbMeanAbsCoeff", int32_t(std::trunc(MeanAbsorption() * 1000.0)));
+    // The window holds three places; 0.029 x 1000 is 28.999... in binary,
+    // so the truncation gets a hair of room to keep the thousandth shown.
+    WriteSettingInt(kSection, "ReverbMeanAbsCoeff", int32_t(std::trunc(MeanAbsorption() * 1000.0 + 1e-6)));
     plat::View* v = view.get();
     WriteSettingInt(kSection, "ReverbFloorAbsCoeffIdx", LPullDownList::GetSelectedIndex(v, kReverbFloorId));
     WriteSettingInt(kSection, "ReverbWallAbsCoeffIdx", LPullDownList::GetSelectedIndex(v, kReverbWallId));
