@@ -264,9 +264,10 @@ void ReverbSettingsPanel::BuildLayout()
     root->AddCell(pages);
     root->EndRow();
 
+    // Native inputs stand taller than a line: a gap keeps the rows apart.
     auto gap = [&](LGUILayoutTable* t) {
         t->BeginRow();
-        t->AddCell(new LGUILayoutCell(0, Nearest(0.35 * L), 100, 0));
+        t->AddCell(new LGUILayoutCell(0, Nearest(0.59 * L), 100, 0));
         t->EndRow();
     };
     auto windowRow = [&](LGUILayoutTable* t, int32_t labelId, LEmbeddedWindow* w) {
@@ -578,8 +579,18 @@ void ReverbDialog::LayoutControls()
     const int side = Nearest(2 * C), top = Nearest(0.94 * L);
     int w = 0, h = 0;
     GetSize(&w, &h);
+    // 25.5 lines, or what the taller page needs where the controls stand
+    // taller than their lines: the dialog grows instead of the page
+    // running under the preview row.
+    int panelH = Nearest(25.5 * L);
+    if (panel.view) {
+        const int inner = std::max(1, w - 2 * side);
+        panel.rootTable.Measure(panel.rootTable.GetStartThreshold(&panel, inner));
+        panel.rootTable.FitToWidth(inner);
+        panelH = std::max(panelH, panel.rootTable.minHeight);
+    }
     LGUILayoutTable* table = rootTable.AddMarginTable(side, top, side, top);
     table->BeginRow();
-    table->AddCell(new LGUILayoutWindowCell(&panel, std::max(1, w - 2 * side), Nearest(25.5 * L), 100, 0));
+    table->AddCell(new LGUILayoutWindowCell(&panel, std::max(1, w - 2 * side), panelH, 100, 0));
     table->EndRow();
 }
