@@ -153,8 +153,8 @@ void CompressorCurvePanel::OnLayout(int x, int, int w, int h)
     const int listW = Nearest(160 * scale);
     LWindow::MoveControl(this, kCurvePanelPresetListId, listX, top + 1, listW, rowH);
     const int buttonX = listX + listW + Nearest(1.25 * C);
-    LWindow::MoveControl(this, kCurvePanelDefaultId, buttonX, top, LButton::GetIdealWidth(this, kCurvePanelDefaultId),
-                         rowH);
+    LWindow::MoveControl(this, kCurvePanelDefaultId, buttonX, top,
+                         LButton::GetIdealWidth(this, kCurvePanelDefaultId), rowH);
     const int graphTop = Nearest(0.94 * L + 1.23 * L + 0.59 * L);
     const int graphW = std::max(1, w - Nearest(4 * C));
     const int graphH = std::max(1, h - graphTop - top);

@@ -21,15 +21,15 @@ const ReverbMaterial kReverbFloors[kReverbFloorMaterials] = {
     {"Concrete", 0.015}, {"Marble", 0.01}, {"Carpet", 0.14}, {"Wood", 0.1}, {"Water", 0.013},
 };
 const ReverbMaterial kReverbWalls[kReverbWallMaterials] = {
-    {"Concrete", 0.015}, {"Concrete block", 0.31}, {"Marble", 0.01},     {"Wood", 0.14}, {"Brick", 0.03},
-    {"Curtain", 0.11},   {"Fiberglass", 0.8},      {"Glass", 0.04},      {"Plaster", 0.02},
+    {"Concrete", 0.015}, {"Concrete block", 0.31}, {"Marble", 0.01}, {"Wood", 0.14},    {"Brick", 0.03},
+    {"Curtain", 0.11},   {"Fiberglass", 0.8},      {"Glass", 0.04},  {"Plaster", 0.02},
 };
 const ReverbMaterial kReverbCeilings[kReverbCeilingMaterials] = {
     {"Concrete", 0.015}, {"Concrete block", 0.31}, {"Marble", 0.01}, {"Wood", 0.14},
     {"Brick", 0.03},     {"Fiberglass", 0.8},      {"Glass", 0.04},  {"Plaster", 0.02},
 };
 const ReverbPreset kReverbPresets[kReverbPresetRows] = {
-    {"Select Preset", 0, 0, 0}, {"Living Room", 50, 25, 50}, {"Bathroom", 250, 50, 50},
+    {"Select Preset", 0, 0, 0},  {"Living Room", 50, 25, 50}, {"Bathroom", 250, 50, 50},
     {"Auditorium", 500, 75, 50}, {"Hangar", 1000, 100, 50},
 };
 
@@ -115,8 +115,8 @@ ReverbSettingsPanel::~ReverbSettingsPanel()
 
 KRSliderEditDialog* ReverbSettingsPanel::Windows(int i)
 {
-    KRSliderEditDialog* all[] = {&decay,     &predelay,  &diffusion, &roomLength,  &roomWidth,
-                                 &roomHeight,    &listenerX, &listenerY, &sourceX, &sourceY};
+    KRSliderEditDialog* all[] = {&decay,      &predelay,  &diffusion, &roomLength, &roomWidth,
+                                 &roomHeight, &listenerX, &listenerY, &sourceX,    &sourceY};
     return i >= 0 && i < 10 ? all[i] : nullptr;
 }
 
@@ -217,11 +217,12 @@ void ReverbSettingsPanel::Create()
     sourceY.SetValue(std::clamp(ReadSettingInt(kSection, "ReverbSourcePosY", l), 0, 200));
     listenerX.SetValue(std::clamp(ReadSettingInt(kSection, "ReverbListPosX", w / 2), 0, 200));
     listenerY.SetValue(std::clamp(ReadSettingInt(kSection, "ReverbListPosY", l / 2), 0, 200));
-    meanAbsorption.SetValueDouble(
-        std::clamp(ReadSettingInt(kSection, "ReverbMeanAbsCoeff", 500) / 1000.0, kMinAbsorption, kMaxAbsorption));
-    for (auto [id, key, count] : {std::tuple{kReverbFloorId, "ReverbFloorAbsCoeffIdx", kReverbFloorMaterials},
-                                  std::tuple{kReverbWallId, "ReverbWallAbsCoeffIdx", kReverbWallMaterials},
-                                  std::tuple{kReverbCeilingId, "ReverbCeilingAbsCoeffIdx", kReverbCeilingMaterials}}) {
+    meanAbsorption.SetValueDouble(std::clamp(ReadSettingInt(kSection, "ReverbMeanAbsCoeff", 500) / 1000.0,
+                                             kMinAbsorption, kMaxAbsorption));
+    for (auto [id, key, count] :
+         {std::tuple{kReverbFloorId, "ReverbFloorAbsCoeffIdx", kReverbFloorMaterials},
+          std::tuple{kReverbWallId, "ReverbWallAbsCoeffIdx", kReverbWallMaterials},
+          std::tuple{kReverbCeilingId, "ReverbCeilingAbsCoeffIdx", kReverbCeilingMaterials}}) {
         const int32_t index = ReadSettingInt(kSection, key, 0);
         if (index >= 0 && index < count)
             LPullDownList::SetSelectedIndex(v, id, index);
@@ -251,8 +252,8 @@ void ReverbSettingsPanel::BuildLayout()
     const double C = charWidthPixels, L = charHeightPixels;
     const int slider = Nearest(1.29 * L), line = Nearest(1.23 * L);
     const int label = Nearest(20 * C);
-    LGUILayoutTable* root = rootTable.ResetWithMargins(Nearest(2 * C), Nearest(0.94 * L), Nearest(2 * C),
-                                                       Nearest(0.94 * L));
+    LGUILayoutTable* root =
+        rootTable.ResetWithMargins(Nearest(2 * C), Nearest(0.94 * L), Nearest(2 * C), Nearest(0.94 * L));
     root->BeginRow();
     root->AddControl(kReverbTabViewId, Nearest(20 * C), Nearest(1.53 * L), 100, 0);
     root->EndRow();
@@ -439,7 +440,8 @@ void ReverbSettingsPanel::StoreRoom() const
     plat::View* v = view.get();
     WriteSettingInt(kSection, "ReverbFloorAbsCoeffIdx", LPullDownList::GetSelectedIndex(v, kReverbFloorId));
     WriteSettingInt(kSection, "ReverbWallAbsCoeffIdx", LPullDownList::GetSelectedIndex(v, kReverbWallId));
-    WriteSettingInt(kSection, "ReverbCeilingAbsCoeffIdx", LPullDownList::GetSelectedIndex(v, kReverbCeilingId));
+    WriteSettingInt(kSection, "ReverbCeilingAbsCoeffIdx",
+                    LPullDownList::GetSelectedIndex(v, kReverbCeilingId));
 }
 
 void ReverbSettingsPanel::OnCommand(int command, int extraDetail)

@@ -367,8 +367,9 @@ void KRPointListGraph::PaintCurve(LPaintContext& c)
     }
     const int half = handleHalfSize;
     for (uint64_t i = 0; i < n && half > 0; ++i)
-        c.FillRectRGBA(handleColour.red, handleColour.green, handleColour.blue, 255, float((*points)[i].x - half),
-                       float(clampY((*points)[i].y) - half), float(2 * half), float(2 * half));
+        c.FillRectRGBA(handleColour.red, handleColour.green, handleColour.blue, 255,
+                       float((*points)[i].x - half), float(clampY((*points)[i].y) - half), float(2 * half),
+                       float(2 * half));
     canvas.RestoreState();
 }
 

@@ -138,8 +138,7 @@ protected:
 // or higher than twice its margin has no plot: the conversions answer false.
 bool CompressorGraphHasPlot(int32_t w, int32_t h, int32_t m);
 KRPixelPoint CompressorLevelToPixel(float dbIn, float dbOut, int32_t w, int32_t h, int32_t m);
-bool CompressorPixelToLevel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t m, float* dbIn,
-                            float* dbOut);
+bool CompressorPixelToLevel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t m, float* dbIn, float* dbOut);
 
 class KRCompressorGraph : public KRPointListGraph
 {

@@ -151,8 +151,7 @@ TEST_F(FilterRoomGui, ACurvePointDraggedWithTheRealPointerReachesTheEffect)
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
     // A new point in the middle of the line, dragged up.
-    const KRPixelPoint mid =
-        CompressorLevelToPixel(-30.0f, -30.0f, g.width, g.height, g.plotMargin);
+    const KRPixelPoint mid = CompressorLevelToPixel(-30.0f, -30.0f, g.width, g.height, g.plotMargin);
     input.MoveTo(ox + mid.x, oy + mid.y);
     xtest::RunFor(100);
     input.Button(1, true);
@@ -173,8 +172,7 @@ TEST_F(FilterRoomGui, ACurvePointDraggedWithTheRealPointerReachesTheEffect)
     input.MoveTo(ox + mid.x + 40, oy + mid.y + 10);
     xtest::RunFor(200);
     plat::gtk::Sync();
-    ASSERT_TRUE(
-        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("compressor_curve_panel_gui.png").c_str()));
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("compressor_curve_panel_gui.png").c_str()));
 }
 
 } // namespace

@@ -70,11 +70,11 @@ TEST(ReverbRoomModel, PredelayFromTheFirstEchoPathAndDecayFromSabine)
         double mean;
         int32_t ms;
     } decays[] = {
-        {{20, 15, 5}, 0.5, 508},             // 0.161 x 1500 x 1000 / (950 x 0.5)
-        {{200, 200, 50}, 0.001, 4000},       // 2,683,333 held at 4000
-        {{1, 1, 1}, 1.0, 26},                // 0.161 x 1000 / 6
-        {{1, 1, 1}, 5.0, 26},                // the coefficient held at 1
-        {{20, 15, 5}, 0.0, 4000},            // ... and at 0.001
+        {{20, 15, 5}, 0.5, 508},       // 0.161 x 1500 x 1000 / (950 x 0.5)
+        {{200, 200, 50}, 0.001, 4000}, // 2,683,333 held at 4000
+        {{1, 1, 1}, 1.0, 26},          // 0.161 x 1000 / 6
+        {{1, 1, 1}, 5.0, 26},          // the coefficient held at 1
+        {{20, 15, 5}, 0.0, 4000},      // ... and at 0.001
         {{200, 200, 50}, 1.0, 2683},
     };
     for (const Decay& d : decays)

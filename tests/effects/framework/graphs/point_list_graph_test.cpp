@@ -177,8 +177,8 @@ TEST_F(CompressorGraphTest, SelectionHoverAndInsertionFollowTheSquaredDistances)
     {
         int dx, dy;
         bool hand, selects;
-    } cases[] = {{5, 3, true, true}, {3, 5, true, true}, {6, 0, false, false}, {0, 6, false, false},
-                 {4, 4, true, true},  {5, 4, false, false}};
+    } cases[] = {{5, 3, true, true},   {3, 5, true, true}, {6, 0, false, false},
+                 {0, 6, false, false}, {4, 4, true, true}, {5, 4, false, false}};
     for (const Case& c : cases) {
         graph.handOver = false;
         graph.OnMouseMove(100 + c.dx, 80 + c.dy);
