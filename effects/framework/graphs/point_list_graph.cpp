@@ -422,16 +422,21 @@ void KRCompressorGraph::OnLButtonDown(int x, int y)
         KRPointListGraph::OnLButtonDown(x, y);
 }
 
+void KRCompressorGraph::StoreCurve()
+{
+    if (!curve || pixelPoints.count < 2 || !CompressorGraphHasPlot(width, height, plotMargin))
+        return;
+    curve->ClearPoints();
+    for (uint64_t i = 0; i < pixelPoints.count; ++i) {
+        float in = 0, out = 0;
+        CompressorPixelToLevel(pixelPoints[i].x, pixelPoints[i].y, width, height, plotMargin, &in, &out);
+        curve->AddPoint(in, out);
+    }
+}
+
 void KRCompressorGraph::OnLButtonUp(int x, int y)
 {
-    if (curve && pixelPoints.count >= 2 && CompressorGraphHasPlot(width, height, plotMargin)) {
-        curve->ClearPoints();
-        for (uint64_t i = 0; i < pixelPoints.count; ++i) {
-            float in = 0, out = 0;
-            CompressorPixelToLevel(pixelPoints[i].x, pixelPoints[i].y, width, height, plotMargin, &in, &out);
-            curve->AddPoint(in, out);
-        }
-    }
+    StoreCurve();
     KRPointListGraph::OnLButtonUp(x, y);
 }
 
@@ -439,6 +444,8 @@ void KRCompressorGraph::OnRButtonUp(int x, int y)
 {
     if (!InsidePlot(x, y))
         return;
+    // A removed point must leave the effect's curve too, not only the drawing.
+    StoreCurve();
     dragging = false;
     SendToOwner(kCurveReleaseMessage, x, y);
     ReleaseMouse();

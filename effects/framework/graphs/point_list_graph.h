@@ -159,6 +159,9 @@ public:
     // m <= x <= w - m and m < y <= h - m.
     bool InsidePlot(int x, int y) const;
     void SetCurve(GraphicCompressorProcess* effect);
+    // The effect's curve from two or more pixel points (nothing without
+    // room to plot).
+    void StoreCurve();
 
     KRGraphAxes axes;
     KRCompressorScale scale;

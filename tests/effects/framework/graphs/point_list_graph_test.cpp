@@ -76,8 +76,9 @@ TEST(CompressorGraphMapping, LevelsToPixelsAndBackOnA200By160Graph)
     for (const Small& s : small) {
         float in = 7, out = 7;
         EXPECT_EQ(CompressorPixelToLevel(20, 20, s.w, s.h, 20, &in, &out), s.plots) << s.w << "x" << s.h;
-        if (!s.plots)
+        if (!s.plots) {
             EXPECT_EQ(in, 7.0f);
+        }
     }
 }
 
@@ -230,9 +231,11 @@ TEST_F(CompressorGraphTest, FirstAndLastPointsArePinnedAndNeverRemoved)
         EXPECT_EQ(graph.pixelPoints.Size(), 3u) << x;
         graph.OnRButtonUp(x, y);
     }
+    ASSERT_EQ(effect.Points().size(), 3u);
     graph.OnRButtonDown(180, 80);
     EXPECT_EQ(graph.pixelPoints.Size(), 2u) << "the inner point goes";
     graph.OnRButtonUp(180, 80);
+    EXPECT_EQ(effect.Points().size(), 2u) << "and leaves the effect's curve";
     EXPECT_EQ(listener.Count(kCurveReleaseMessage), 7);
 }
 
