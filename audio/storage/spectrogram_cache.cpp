@@ -28,6 +28,9 @@ enum : uint16_t
     kFftOrder = 3,
     kFftHop = 4,
     kFftValueSize = 7,
+    // Present (value 1) when columns are stored before any segment gain; files
+    // without it were scaled by the first builder's gain and are rebuilt.
+    kFftUnscaled = 8,
 };
 
 int64_t FileSize(int fd)
@@ -171,7 +174,7 @@ bool CheckSpectrumFileHeader(SpectrumColumnGrid* grid, const char* path)
         const LSDFChunk& c = it.Current();
         uint64_t value = 0;
         if (c.id == kFftRate || c.id == kFftChannels || c.id == kFftOrder || c.id == kFftHop ||
-            c.id == kFftValueSize) {
+            c.id == kFftValueSize || c.id == kFftUnscaled) {
             uint32_t v32 = 0;
             if (c.length == 4 && reader.ReadUInt32(c, &v32))
                 value = v32;
@@ -204,11 +207,16 @@ bool CheckSpectrumFileHeader(SpectrumColumnGrid* grid, const char* path)
                 return false;
             seen |= 16;
             break;
+        case kFftUnscaled:
+            if (value != 1)
+                return false;
+            seen |= 32;
+            break;
         default:
             break; // 5 and 6 and anything else are skipped
         }
     } while (it.Next());
-    if (seen != 31 || !reader.CheckTrailer())
+    if (seen != 63 || !reader.CheckTrailer())
         return false;
     grid->dataOffset = static_cast<int64_t>(reader.Root().End() + kSDFTrailerSize);
     return true;
@@ -222,7 +230,8 @@ bool WriteSpectrumFileHeader(int fd, SpectrumColumnGrid* grid)
         writer.Open(&handle, kSDFTypeCache, kSDFFlagsDefault) && writer.WriteUInt32(kFftRate, grid->rate) &&
         writer.WriteUInt32(kFftChannels, grid->channels) && writer.WriteUInt32(kFftOrder, grid->order) &&
         writer.WriteUInt32(kFftHop, static_cast<uint32_t>(grid->hop)) &&
-        writer.WriteUInt32(kFftValueSize, 4) && writer.Usable() && writer.Close();
+        writer.WriteUInt32(kFftValueSize, 4) && writer.WriteUInt32(kFftUnscaled, 1) && writer.Usable() &&
+        writer.Close();
     const off_t end = lseek(fd, 0, SEEK_CUR);
     handle.Release();
     if (!ok || end < 0)
@@ -347,11 +356,9 @@ LSpectrogramBuildJob::SegmentResult LSpectrogramBuildJob::FillSegment(const LCut
                                        grid.ColumnStart(c) * channels * static_cast<int64_t>(sizeof(float)));
             if (got == 0)
                 return kSegmentDone;
+            // Stored without the segment's gain: other segments of this id may
+            // carry another one, and the reader applies each segment's own.
             memset(reinterpret_cast<char*>(frames.data()) + got, 0, want - got);
-            if (segment.gain != 1.0f) {
-                for (float& v : frames)
-                    v *= segment.gain;
-            }
             const uint8_t zero = 0;
             if (!WriteAll(grid.fd, &zero, 1, record))
                 return kSegmentDone;
@@ -513,6 +520,15 @@ int64_t LSpectrumReader::Read(const LSpectrumOutput& out)
             ReadAll(grid_.fd, imag_[ch].data(), bytes, at + bins * 4) != bytes) {
             WriteOutput(out);
             return 0;
+        }
+    }
+    // The transform is linear: scaling the bins equals scaling the samples.
+    if (segment.gain != 1.0f) {
+        for (size_t ch = 0; ch < real_.size(); ++ch) {
+            for (float& v : real_[ch])
+                v *= segment.gain;
+            for (float& v : imag_[ch])
+                v *= segment.gain;
         }
     }
     WriteOutput(out);

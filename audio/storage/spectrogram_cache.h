@@ -1,7 +1,8 @@
 #pragma once
 
 // The spectrogram cache of a cache id (".fft"): a small SDF part naming the
-// rate, channels, transform order and hop, followed by one record per column
+// rate, channels, transform order and hop (and chunk 8: columns stored without
+// any segment gain, which the reader applies), followed by one record per column
 // {done flag, per channel W/2 real then W/2 imaginary floats}. A background
 // job fills records column by column; the panel reads whatever is complete.
 // The flag is written 0 before and 1 after the data, so a reader never takes

@@ -3,7 +3,10 @@
 #include "audio/stream/fft.h"
 #include "audio/stream/fft_buffer.h"
 #include "core/files/buffered_file.h"
+#include "core/files/file_handle.h"
 #include "core/files/sdf_reader.h"
+#include "core/files/sdf_types.h"
+#include "core/files/sdf_writer.h"
 #include "storage_fixture.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +168,7 @@ TEST_F(SpectrogramCache, FileLayoutAndColumnsMatchTheTransform)
 
     const std::string path = PathOf(1, ".fft");
     const int64_t record = 1 + kW * 4;
-    EXPECT_EQ(SizeOf(path), 108 + 4 * record);
+    EXPECT_EQ(SizeOf(path), 124 + 4 * record);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u); // the user's alone, like every cache file
@@ -183,13 +186,14 @@ TEST_F(SpectrogramCache, FileLayoutAndColumnsMatchTheTransform)
             reader.ReadUInt32(it.Current(), &v);
             chunks.emplace_back(it.Current().id, v);
         } while (it.Next());
-        std::vector<std::pair<uint16_t, uint32_t>> expected = {{1, 22050}, {2, 1}, {3, 10}, {4, 256}, {7, 4}};
+        std::vector<std::pair<uint16_t, uint32_t>> expected = {{1, 22050}, {2, 1}, {3, 10},
+                                                               {4, 256},   {7, 4}, {8, 1}};
         EXPECT_EQ(chunks, expected);
         close(fd);
     }
     std::vector<uint8_t> bytes = ReadBytes(path);
     for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(bytes[108 + c * record], 1) << c;
+        EXPECT_EQ(bytes[124 + c * record], 1) << c;
 
     LSpectrumReader reader(Settings(), &list);
     std::vector<float> re(kW / 2), im(kW / 2), er, ei;
@@ -243,7 +247,7 @@ TEST_F(SpectrogramCache, UnfinishedRecordIsNotAvailable)
     // Clear the flag of column 1; its data stays complete.
     int fd = open(PathOf(3, ".fft").c_str(), O_RDWR);
     const uint8_t zero = 0;
-    ASSERT_EQ(pwrite(fd, &zero, 1, 108 + 1 + kW * 4), 1);
+    ASSERT_EQ(pwrite(fd, &zero, 1, 124 + 1 + kW * 4), 1);
     close(fd);
 
     LSpectrumReader reader(Settings(), &list);
@@ -279,7 +283,7 @@ TEST_F(SpectrogramCache, MismatchedHopIsRejectedAndRebuilt)
 
     RunJob(list, 0, frames, 512);
     EXPECT_TRUE(CheckSpectrumFileHeader(&grid, PathOf(4, ".fft").c_str()));
-    EXPECT_EQ(SizeOf(PathOf(4, ".fft")), 108 + grid.columns * (1 + kW * 4));
+    EXPECT_EQ(SizeOf(PathOf(4, ".fft")), 124 + grid.columns * (1 + kW * 4));
     LSpectrumReader rightHop(Settings(512), &list);
     EXPECT_GT(rightHop.Read({re.data(), nullptr, im.data()}), 0);
 }
@@ -302,7 +306,7 @@ TEST_F(SpectrogramCache, LastColumnOfTwoMinutesLeavesASparseFile)
     grid.MakeForFrames(frames, Settings(), 44100, 2);
     struct stat st;
     ASSERT_EQ(stat(PathOf(5, ".fft").c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 108 + grid.RecordOffset(grid.columns));
+    EXPECT_EQ(st.st_size, 124 + grid.RecordOffset(grid.columns));
     EXPECT_GT(st.st_size, 150 * 1000 * 1000);
     EXPECT_LT(static_cast<int64_t>(st.st_blocks) * 512, 1024 * 1024);
 
@@ -373,4 +377,63 @@ TEST_F(SpectrogramCache, ReaderBesideTheBuilderNeverTakesAHalfWrittenColumn)
     }
     EXPECT_TRUE(job.IsFinished());
     EXPECT_GE(checked, grid.columns);
+}
+
+// One cache id under two segments of different gains: the file holds the
+// columns once, unscaled, and each segment reads them at its own gain.
+TEST_F(SpectrogramCache, TwoSegmentsOfOneIdReadAtTheirOwnGains)
+{
+    const int64_t frames = 4 * kW;
+    MakeCache(8, 22050, 1, Sines(frames, 1, 0.05, 0));
+    LCutListAudio one;
+    MakeCacheFileCutList(8, &one);
+    LCutListAudio quiet = one;
+    quiet.ScaleGain(0.5f);
+    LCutListAudio list = one;
+    list.Insert(frames, quiet);
+    ASSERT_EQ(list.GetSegments().size(), 2u);
+    // The half-gain segment builds the file first: the full-gain one must not
+    // inherit its scaling.
+    RunJob(quiet, 0, frames);
+    RunJob(list, 0, list.GetLength());
+
+    LSpectrumReader reader(Settings(), &list);
+    std::vector<float> loud(kW / 2), loudIm(kW / 2), soft(kW / 2), softIm(kW / 2), er, ei;
+    ASSERT_GT(reader.Read({loud.data(), nullptr, loudIm.data()}), 0);
+    Expected(8, 1, 0, 1.0f, &er, &ei);
+    EXPECT_EQ(loud, er);
+    reader.Seek(frames);
+    ASSERT_GT(reader.Read({soft.data(), nullptr, softIm.data()}), 0);
+    const int64_t peak = 0.05 * kW; // the sine's bin
+    const double a = std::hypot(loud[peak], loudIm[peak]);
+    const double b = std::hypot(soft[peak], softIm[peak]);
+    ASSERT_GT(a, 0.1); // the sine, not leakage
+    EXPECT_NEAR(20 * std::log10(a / b), 20 * std::log10(2.0), 1e-4);
+}
+
+// A file written before columns were stored unscaled names no chunk 8: it
+// is thrown away and built again.
+TEST_F(SpectrogramCache, FileWithoutTheUnscaledMarkIsRebuilt)
+{
+    const int64_t frames = 2 * kW;
+    MakeCache(9, 22050, 1, Sines(frames, 1, 0.05, 0));
+    LCutListAudio list;
+    MakeCacheFileCutList(9, &list);
+    {
+        int fd = open(PathOf(9, ".fft").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        LFileHandle handle(fd);
+        LSDFWriter writer;
+        ASSERT_TRUE(writer.Open(&handle, kSDFTypeCache, kSDFFlagsDefault) && writer.WriteUInt32(1, 22050) &&
+                    writer.WriteUInt32(2, 1) && writer.WriteUInt32(3, 10) && writer.WriteUInt32(4, 256) &&
+                    writer.WriteUInt32(7, 4) && writer.Close());
+    }
+    SpectrumColumnGrid grid;
+    grid.MakeForFrames(frames, Settings(), 22050, 1);
+    EXPECT_FALSE(CheckSpectrumFileHeader(&grid, PathOf(9, ".fft").c_str()));
+    RunJob(list, 0, frames);
+    EXPECT_TRUE(CheckSpectrumFileHeader(&grid, PathOf(9, ".fft").c_str()));
+    LSpectrumReader reader(Settings(), &list);
+    std::vector<float> re(kW / 2), im(kW / 2);
+    EXPECT_GT(reader.Read({re.data(), nullptr, im.data()}), 0);
 }
