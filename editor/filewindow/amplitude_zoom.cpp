@@ -127,13 +127,12 @@ void SpectrogramZoomState::SetZoom(float z)
         lowBin = highBin = 0;
         return;
     }
-    const uint64_t size = uint64_t(1) << order;
+    // ceil(total / zoom) bins from the low bin, moved down to end at the last one.
     const uint64_t last = logarithmic && totalBins > 0 ? totalBins - 1 : totalBins;
-    const uint64_t start = std::min<uint64_t>(1000 * size / uint64_t(rate), totalBins);
-    const uint64_t span = std::min<uint64_t>(500 * size / uint64_t(rate), totalBins);
-    uint64_t low = start;
+    const uint64_t span = std::min<uint64_t>(uint64_t(std::ceil(double(totalBins) / double(zoom))), last);
+    uint64_t low = std::min(lowBin, last);
     if (low + span > last)
-        low = last > span ? last - span : 0;
+        low = last - span;
     lowBin = low;
     highBin = std::min(low + span, last);
 }

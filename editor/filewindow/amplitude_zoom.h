@@ -65,8 +65,8 @@ struct SpectrogramZoomState
     int32_t rate = 0;
     bool logarithmic = false;
 
-    // Zoom kept in range, then the band: from the bin of 1000 Hz, 500 Hz of
-    // bins wide, moved down so it ends at the last bin at most.
+    // Zoom kept in range, then the band: ceil(total / zoom) bins from the
+    // low bin, moved down so it ends at the last bin at most.
     void SetZoom(float z);
     void SetPercent(int percent);
     int SliderPosition() const;

@@ -23,7 +23,6 @@
 
 namespace {
 
-
 // "Set": present, non-empty and not starting with '0'.
 bool SettingSet(const char* section, const char* name)
 {
@@ -151,7 +150,8 @@ void ComputeFileWindowLayout(const FileWindowLayoutInput& in, FileWindowLayout* 
         out->mainView = {0, o, w, y - o};
         out->spectrogram = {0, y + g, w, A - y - g};
         columnHeight = y;
-        LayOutColumn(w, m, y + g, A - y - g, b, int(std::trunc(200 * k)), true, false, k, sw, &out->spectrogramColumn);
+        LayOutColumn(w, m, y + g, A - y - g, b, int(std::trunc(200 * k)), true, false, k, sw,
+                     &out->spectrogramColumn);
     } else {
         out->mainView = {0, o, w, A - o};
     }
@@ -161,34 +161,6 @@ void ComputeFileWindowLayout(const FileWindowLayoutInput& in, FileWindowLayout* 
 }
 
 // Spectrogram and ruler ----------------------------------------------------------
-
-bool KRSpectrogramView::SetVisibleRange(LSoundTime start, LSoundTime len)
-{
-    if (start == visibleStart && len == visibleLength)
-        return false;
-    visibleStart = start;
-    visibleLength = len;
-    return true;
-}
-
-void KRSpectrogramView::SetSound(const LCutListAudio& sound)
-{
-    length = sound.GetLength();
-    Wake();
-}
-
-void KRSpectrogramView::InvalidateCursorStrip(LSoundTime sample)
-{
-    const int32_t columns = std::max(width - 1, 0);
-    const int64_t column = visibleLength > 0 ? RoundDiv((sample - visibleStart) * columns, visibleLength) : 0;
-    if (column >= 0 && column < width)
-        InvalidateRect(int(column) - 1, 0, 2, height);
-}
-
-void KRSpectrogramView::PaintContent(LPaintContext& context)
-{
-    context.FillRectRGBA(12 * 257, 12 * 257, 24 * 257, 255, 0, 0, float(width), float(height));
-}
 
 // File window --------------------------------------------------------------------
 
@@ -435,8 +407,9 @@ void KRFileWindow::SyncWithDocument()
         d.viewStart = 0;
     if (length == 0 && spectrogramShown)
         spectrogramShown = false;
-    spectrogram.SetSound(d.sound);
-    spectrogram.selection = {d.selectionStart, d.selectionEnd, d.lowFrequency, d.highFrequency, d.spectralSelection};
+    spectrogram.SetSound(d.sound, spectrogramShown);
+    spectrogram.selection = {d.selectionStart, d.selectionEnd, d.lowFrequency, d.highFrequency,
+                             d.spectralSelection};
     ruler.range.sampleRate = uint32_t(d.sound.GetRate());
     ruler.range.max = length;
     ruler.range.start = d.viewStart;
@@ -480,6 +453,7 @@ void KRFileWindow::SetSpectrogramScale(int32_t scale)
         spectrogramShown = !spectrogramShown && Length() > 0;
         spectrogramScale = scale;
         ShowControls(this, kSpectrogramId, kSpectrogramDefaultId, spectrogramShown);
+        spectrogram.SetShown(spectrogramShown);
         if (spectrogramShown)
             storeScale();
         Post(kEventViewChanged, int64_t(intptr_t(this)), 0);
@@ -487,8 +461,6 @@ void KRFileWindow::SetSpectrogramScale(int32_t scale)
             const plat::Rect b = view->Bounds();
             OnLayout(0, 0, int(b.width), int(b.height));
         }
-        if (spectrogramShown)
-            spectrogram.Wake();
     }
     // A band selection needs the panel: it becomes the time selection it covers.
     const KREditDocument& d = *document;
@@ -500,7 +472,8 @@ void KRFileWindow::SetSpectrogramScale(int32_t scale)
 void KRFileWindow::ZoomToSelection()
 {
     const KREditDocument& d = *document;
-    const SelectionRange s{d.selectionStart, d.selectionEnd, d.lowFrequency, d.highFrequency, d.spectralSelection};
+    const SelectionRange s{d.selectionStart, d.selectionEnd, d.lowFrequency, d.highFrequency,
+                           d.spectralSelection};
     if (s.IsEffective())
         SetVisibleRange(std::min(s.start, s.end), std::max(s.start, s.end), kSourceOther, true);
 }
@@ -541,7 +514,8 @@ void KRFileWindow::SetCursorPosition(LSoundTime position, int source)
         spectrogram.InvalidateCursorStrip(position);
     }
     if (source != kSourceRuler) {
-        ruler.range.cursor = std::clamp<LSoundTime>(position, ruler.range.min, std::max(ruler.range.min, ruler.range.max));
+        ruler.range.cursor =
+            std::clamp<LSoundTime>(position, ruler.range.min, std::max(ruler.range.min, ruler.range.max));
         ruler.range.NotifyCursorIfChanged(this);
     }
     if (source != kSourceOther)
@@ -627,7 +601,8 @@ void KRFileWindow::SetVisibleRange(LSoundTime start, LSoundTime end, int source,
     RedrawBackgroundStrip(start, end);
 }
 
-void KRFileWindow::ScrollToPosition(LSoundTime cursor, LSoundTime start, LSoundTime end, int source, bool snap)
+void KRFileWindow::ScrollToPosition(LSoundTime cursor, LSoundTime start, LSoundTime end, int source,
+                                    bool snap)
 {
     const bool adjusted = NormaliseVisibleRange(start, end, snap);
     const LSoundTime length = end - start;
@@ -710,10 +685,11 @@ void KRFileWindow::ToggleSampleEditMode()
     }
     const LSoundTime visible = document->viewEnd - document->viewStart;
     if (visible > MainViewWidth() / 4) {
-        LMessageBox box(view.get(),
-                        "You are not zoomed in close enough to edit individual samples. Would you like Klangor to "
-                        "zoom in to the required level now?",
-                        "More detailed zoom required");
+        LMessageBox box(
+            view.get(),
+            "You are not zoomed in close enough to edit individual samples. Would you like Klangor to "
+            "zoom in to the required level now?",
+            "More detailed zoom required");
         std::strcpy(box.button1, "Zoom In");
         std::strcpy(box.button2, "Cancel");
         if (box.Show() != 1) {

@@ -7,6 +7,7 @@
 // view it came from so that view is not told again.
 
 #include "editor/filewindow/edit_document.h"
+#include "editor/filewindow/spectrogram_view.h"
 #include "editor/filewindow/time_axis_control.h"
 #include "editor/filewindow/time_ruler.h"
 #include "editor/filewindow/view_range.h"
@@ -109,26 +110,6 @@ struct FileWindowLayout
 };
 void ComputeFileWindowLayout(const FileWindowLayoutInput& in, FileWindowLayout* out);
 
-// The panel below the main view; its renderer comes later. It keeps its own
-// visible range and copy of the selection and is woken when they change.
-class KRSpectrogramView : public LPaintControlPrePaint
-{
-public:
-    // False when nothing changed.
-    bool SetVisibleRange(LSoundTime start, LSoundTime length);
-    void SetSound(const LCutListAudio& sound);
-    void InvalidateCursorStrip(LSoundTime sample);
-    void Wake() { ++wakeCount; }
-    void PaintContent(LPaintContext& context) override;
-
-    LSoundTime visibleStart = 0;
-    LSoundTime visibleLength = 0;
-    LSoundTime cursor = 0;
-    LSoundTime length = 0;
-    SelectionRange selection;
-    int wakeCount = 0;
-};
-
 class KRFileWindow : public LEmbeddedWindow, public LWindowEventHandler, public ViewRangeListener
 {
 public:
@@ -225,7 +206,7 @@ public:
     int32_t spectrogramScale = 0; // 0 linear, 1 logarithmic
     // Channels drawn and edited one by one (the ruler's button 107).
     bool separateChannelView = false;
-    KRSpectrogramView spectrogram;
+    KRFileSpectrogramView spectrogram;
     int32_t dividerY = 0;
     double dividerFraction = 0;
     bool dividerInitialised = false;

@@ -166,7 +166,8 @@ void KRFileWindow::SetSpectrogramZoomPercent(int32_t percent)
         s.order = SpectrogramTransformOrder(rate);
     }
     s.logarithmic = spectrogramScale != 0;
-    s.totalBins = s.logarithmic ? (uint64_t(1) << s.order) : (uint64_t(1) << (s.order - 1));
+    // Both scales have the N / 2 bins of the frames (N would show the mirror above Nyquist).
+    s.totalBins = uint64_t(1) << (s.order - 1);
     s.SetPercent(percent);
     spectrogram.Wake();
 }

@@ -104,19 +104,30 @@ TEST(SpectrogramZoom, TransformOrderAndTheBandAroundOneKilohertz)
     s.order = 11;
     s.totalBins = 1024;
     s.SetPercent(0);
-    // From the bin of 1000 Hz (2048000 / 44100 = 46), 500 Hz wide (23 bins).
-    EXPECT_EQ(s.lowBin, 46u);
-    EXPECT_EQ(s.highBin, 69u);
+    // Unzoomed: every bin.
+    EXPECT_EQ(s.lowBin, 0u);
+    EXPECT_EQ(s.highBin, 1024u);
     EXPECT_EQ(s.SliderPosition(), 100);
     s.SetPercent(100);
     EXPECT_EQ(s.zoom, 64.0f);
     EXPECT_EQ(s.SliderPosition(), 0);
-    // A band that would pass the last bin is moved down to end there.
-    s.rate = 2000;
-    s.totalBins = 1024;
-    s.SetZoom(1.0f);
+    EXPECT_EQ(s.highBin - s.lowBin, 16u); // 1024 / 64
+    // ceil(total / zoom) from the low bin: 1024 / 3 gives 342 bins.
+    s.lowBin = 100;
+    s.SetZoom(3.0f);
+    EXPECT_EQ(s.lowBin, 100u);
+    EXPECT_EQ(s.highBin, 442u);
+    // A band that would pass the last bin is moved down to end there; the
+    // logarithmic scale ends one bin lower.
+    s.lowBin = 1000;
+    s.SetZoom(8.0f);
     EXPECT_EQ(s.highBin, 1024u);
-    EXPECT_EQ(s.lowBin, 1024u - 512u);
+    EXPECT_EQ(s.lowBin, 1024u - 128u);
+    s.logarithmic = true;
+    s.lowBin = 1000;
+    s.SetZoom(8.0f);
+    EXPECT_EQ(s.highBin, 1023u);
+    EXPECT_EQ(s.lowBin, 1023u - 128u);
     s.rate = 0;
     s.SetZoom(2.0f);
     EXPECT_EQ(s.lowBin, 0u);
