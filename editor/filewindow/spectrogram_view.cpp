@@ -527,6 +527,10 @@ bool KRSpectrogramView::RenderPass()
         rendersDone_.fetch_add(1);
         LLockGuard guard(frontLock_);
         std::swap(front_, back_);
+    } else {
+        // No room: nothing to render until the size changes (OnSize wakes
+        // it); counting the requests as seen keeps the loop from spinning.
+        rendered_ = requests_.load();
     }
     LThreadQueuedNotify::Post();
     return true;
