@@ -1,9 +1,11 @@
 #include "editor/filewindow/spectrogram_view.h"
 
 #include "core/text/time_text.h"
+#include "editor/commands/frequency_copy.h"
 #include "editor/filewindow/amplitude_zoom.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/round_div.h"
+#include "editor/filewindow/spectrogram_band_copy.h"
 #include "platform/ui/cursor.h"
 #include "toolkit/window/base/view_base.h"
 #include "toolkit/window/base/window.h"
@@ -604,6 +606,12 @@ void KRSpectrogramView::OnMouseMove(int x, int y)
 }
 
 // The file window's panel -------------------------------------------------------------------
+
+KRFileSpectrogramView::KRFileSpectrogramView()
+{
+    // Copying a band needs a panel that can select one: the first brings the copy.
+    SetFrequencyBandCopy(&CopySpectrogramBand);
+}
 
 void KRFileSpectrogramView::Attach(LWindow* target, int32_t id)
 {

@@ -181,6 +181,8 @@ protected:
 class KRFileSpectrogramView : public KRSpectrogramView
 {
 public:
+    // Installs the band copy of CopySelectedFrequencies.
+    KRFileSpectrogramView();
     void Attach(LWindow* target, int32_t id) override;
     void OnMouseMove(int x, int y) override;
     void OnLButtonDown(int x, int y) override;

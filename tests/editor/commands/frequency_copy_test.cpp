@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <vector>
 
@@ -87,13 +89,50 @@ TEST_F(FrequencyCopy, WithoutABandTheSelectedTimeOfAllChannelsIsCopied)
     }
 }
 
-TEST_F(FrequencyCopy, ABandFailsWithAnEmptyClipUntilTheSpectrogramCanCopyIt)
+TEST_F(FrequencyCopy, ABandFailsWithAnEmptyClipWhenNoBandCopyIsInstalled)
 {
+    SetFrequencyBandCopy(nullptr); // the file window's panel installed one
     SelectBand(300, 3000);
     LCutListAudio out = stereo;
     EXPECT_FALSE(CopySelectedFrequencies(&out, window.get()));
     EXPECT_EQ(out.GetLength(), 0);
     EXPECT_EQ(out.SegmentCount(), 0u);
+}
+
+// The panel's band copy: the selected time through a band-pass. The saw
+// tones' 44 and 63 Hz fundamentals and their offset are far below the band,
+// some of their harmonics inside it.
+TEST_F(FrequencyCopy, TheSpectrogramPanelCopiesTheBandLimitedSelection)
+{
+    SelectBand(300, 3000);
+    LCutListAudio out;
+    ASSERT_TRUE(CopySelectedFrequencies(&out, window.get()));
+    EXPECT_EQ(out.GetChannels(), 2);
+    EXPECT_EQ(out.GetLength(), 4000);
+    const std::vector<float> all = ReadAll(stereo);
+    const std::vector<float> copied = ReadAll(out);
+    ASSERT_EQ(copied.size(), 8000u);
+    for (int c = 0; c < 2; ++c) {
+        double inMean = 0, outMean = 0, inSquares = 0, outSquares = 0;
+        for (size_t i = size_t(c); i < 8000; i += 2) {
+            inMean += all[2000 + i];
+            outMean += copied[i];
+        }
+        inMean /= 4000;
+        outMean /= 4000;
+        // Past the filters' settling time.
+        for (size_t i = 2000 + size_t(c); i < 8000; i += 2) {
+            inSquares += (all[2000 + i] - inMean) * (all[2000 + i] - inMean);
+            outSquares += copied[i] * copied[i];
+        }
+        EXPECT_LT(std::abs(outMean), std::abs(inMean) * 0.1) << c;
+        // A saw's harmonics k fall as 1/k: those of 300-3000 Hz hold a few
+        // percent of its energy, the rest is gone.
+        EXPECT_LT(outSquares, inSquares * 0.5) << c;
+        EXPECT_GT(outSquares, inSquares * 0.005) << c;
+    }
+    // The original is untouched and the copy has a cache of its own.
+    EXPECT_NE(out.GetSegments().front().id, stereo.GetSegments().front().id);
 }
 
 TEST_F(FrequencyCopy, TheBandCopyRunsInADelayedWindowAndItsFailureEmptiesTheClip)
