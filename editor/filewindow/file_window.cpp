@@ -160,8 +160,6 @@ void ComputeFileWindowLayout(const FileWindowLayoutInput& in, FileWindowLayout* 
                  &out->mainColumn);
 }
 
-// Spectrogram and ruler ----------------------------------------------------------
-
 // File window --------------------------------------------------------------------
 
 KRFileWindow::KRFileWindow(plat::View* hostView, const char* path, const LCutListAudio* sound)
