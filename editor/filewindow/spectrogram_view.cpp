@@ -327,6 +327,8 @@ void KRSpectrogramView::OnSize()
 {
     {
         LLockGuard guard(viewLock_);
+        viewWidth_ = width;
+        viewHeight_ = height;
         columns_ = std::max(width - 1, 0);
     }
     Wake();
@@ -403,8 +405,13 @@ void KRSpectrogramView::RenderLoop()
 
 bool KRSpectrogramView::RenderPass()
 {
-    const int32_t w = width;
-    const int32_t h = height;
+    // The size as OnSize last saw it: the main thread owns width and height.
+    int32_t w, h;
+    {
+        LLockGuard guard(viewLock_);
+        w = viewWidth_;
+        h = viewHeight_;
+    }
     if (w >= 2 && h >= 1) {
         const uint32_t snapshot = requests_.load();
         if (back_->format.width != w - 1 || back_->format.height != h || !back_->IsUsable()) {

@@ -144,6 +144,7 @@ protected:
     // Guarded by the view lock.
     std::shared_ptr<const LCutListAudio> sound_;
     int64_t columns_ = 0;
+    int32_t viewWidth_ = 0, viewHeight_ = 0;
     uint64_t lowBin_ = 0, highBin_ = 0;
     uint16_t gain_ = 128;
     bool log_ = false;

@@ -682,7 +682,9 @@ TEST_F(WaveformMouse, AReleaseByASuggestionEdgeTypesItsTimeWithinItsBounds)
     std::function<void()> tick = [&] {
         if (next < steps.size()) {
             steps[next++]();
-            platform::RunLoop::AddTimer(1, tick);
+            // No timer after the last step: it would outlive these locals.
+            if (next < steps.size())
+                platform::RunLoop::AddTimer(1, tick);
         }
     };
     Press(edge + 2, 200);
