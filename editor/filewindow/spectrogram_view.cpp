@@ -209,7 +209,7 @@ void KRSpectrogramView::RequestRenderIfIdle()
 {
     requests_.fetch_add(1);
     if (job_ && shown_ && !job_->IsRunning() && !job_->IsFinished())
-        job_->Start(kThreadPriorityBackground);
+        job_->Start(GetCurrentThreadPriority());
     Wake();
 }
 
@@ -695,8 +695,9 @@ void KRFileSpectrogramView::OnLButtonDown(int x, int y)
 void KRFileSpectrogramView::OnMouseMove(int x, int y)
 {
     KRSpectrogramView::OnMouseMove(x, y);
-    x = std::min(x, width - 1);
-    y = std::min(y, height);
+    // A captured drag may leave the panel on any side.
+    x = std::clamp(x, 0, std::max(width - 1, 0));
+    y = std::clamp(y, 0, height);
     const LSoundTime t = TimeAtColumn(x);
     const uint32_t f = HzOfBin(BinAtRow(y));
     if (HasCapture()) {
