@@ -132,9 +132,10 @@ TEST_F(MainDialogClipboardGui, WaveAudioOfAnotherProgramIsPastedAtTheSelection)
     window_->OnCommand(2004, 0);
     ASSERT_TRUE(ClipboardHasType(kKlangorInternalFlavor));
     const std::string clip = Sox("clip.wav", "-r 44100 -c 1 -b 16");
-    // xclip serves the file's bytes under audio/wav until it is replaced.
+    // xclip serves the file's bytes under audio/wav until it is replaced; -quiet keeps it in the
+    // foreground, so it is the child killed below (else it forks and outlives the test).
     xclip::Child child = xclip::Spawn(
-        {"xclip", "-i", "-selection", "clipboard", "-t", "audio/wav", clip.c_str()}, false, false);
+        {"xclip", "-i", "-selection", "clipboard", "-quiet", "-t", "audio/wav", clip.c_str()}, false, false);
     ASSERT_GT(child.pid, 0);
     // The copy made here before must not win over the other program's audio.
     ASSERT_TRUE(xtest::Await(
