@@ -422,10 +422,11 @@ void KRWaveformView::DrawRegions(LPaintContext& context)
             auto fill = [&](const LRectangle& r, const LGuiColor& c) {
                 FillBrush(context, c, float(r.left), float(r.top), float(r.Width()), float(r.Height()));
             };
-            fill(region.bar, region.selected ? region.selectedBody : region.body);
+            fill(region.bar, region.selected ? region.SelectedBody() : region.Body());
             fill(region.startHandle,
-                 region.selected || region.startHovered ? region.activeHandle : region.handle);
-            fill(region.endHandle, region.selected || region.endHovered ? region.activeHandle : region.handle);
+                 region.selected || region.startHovered ? region.ActiveHandle() : region.Handle());
+            fill(region.endHandle,
+                 region.selected || region.endHovered ? region.ActiveHandle() : region.Handle());
             WaveformPen black;
             black.colour = WaveColour(0, 0, 0);
             SetWaveformPen(context, black);
@@ -452,11 +453,11 @@ void KRWaveformView::DrawRegions(LPaintContext& context)
             const int32_t wl = g.windowLeft, wr = g.windowRight;
             const bool shown = showWindow && !(overviewStart == 0 && overviewEnd == length) &&
                                std::max(wl, region.startColumn) < std::min(wr, region.endColumn);
-            FillBrush(context, region.body, float(region.startColumn), 0,
+            FillBrush(context, region.Body(), float(region.startColumn), 0,
                       float(region.endColumn - region.startColumn), float(e));
             if (shown) {
                 const int32_t l = std::max(wl, region.startColumn), r = std::min(wr, region.endColumn);
-                FillBrush(context, region.body, float(l), float(q + 1), float(r - l), float(e));
+                FillBrush(context, region.Body(), float(l), float(q + 1), float(r - l), float(e));
             }
         }
     }

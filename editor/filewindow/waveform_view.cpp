@@ -36,6 +36,8 @@ KRWaveformView::KRWaveformView()
     cutList.SetFormat(44100, 1);
     peakBuffer_.resize(kColumnArrayEntries);
     theme = &SharedWaveformTheme();
+    // Regions of the project may arrive before the view is attached.
+    AddTangoRegionColours(&regionColours);
 }
 
 KRWaveformView::~KRWaveformView() = default;

@@ -79,30 +79,26 @@ struct WaveformBookmark
 
 struct RegionNode;
 
-// One region of the project shown over the view.
-struct RegionOverlay
+// One region of the project over the view: the paint draws it, the mouse
+// code hits and drags it. Pointers to it stay valid while others come and go.
+struct WaveformRegion
 {
     uint32_t id = 0;
     std::string name;
-    LSoundTime start = 0;
-    LSoundTime end = 0;
     int32_t rate = 0;
-    uint8_t mark = 0; // used while updating
-    uint32_t colourIndex = 0;
-    std::string colourName; // the palette entry, "Chocolate" without one
-    int32_t startColumn = 0, endColumn = 0;
-};
-
-struct WaveformRegion
-{
-    std::string name;
+    uint8_t mark = 0; // used while updating from the project
     int32_t startColumn = 0, endColumn = 0;
     LRectangle bar, startHandle, endHandle;
     bool startHovered = false, endHovered = false, selected = false;
-    LGuiColor body, selectedBody, handle, activeHandle;
-    // Region colour (commands 135-141): the palette entry's id and colours.
+    // Region colour (commands 135-141): the palette entry's id and its dark,
+    // middle, middle and light colours, painted as the selected body, the
+    // body, the handle and the active handle.
     int32_t colourId = 0;
     LGuiColor colours[4];
+    const LGuiColor& SelectedBody() const { return colours[0]; }
+    const LGuiColor& Body() const { return colours[1]; }
+    const LGuiColor& Handle() const { return colours[2]; }
+    const LGuiColor& ActiveHandle() const { return colours[3]; }
     bool inOverview = false;
 
     // Pointer handling: the region in samples and its title bar's hover.
@@ -319,7 +315,7 @@ public:
     LGuiColor windowTop = WaveColour(26, 26, 26), windowBottom = WaveColour(26, 26, 26);
     std::vector<LSoundTime> beatMarks;
     std::vector<WaveformBookmark> bookmarks;
-    std::vector<WaveformRegion> regions;
+    std::list<WaveformRegion> regions;
     const WaveformRegion* hoveredRegion = nullptr;
     std::vector<ChannelHeaderRecord> channelHeaders;
     int32_t labelBandTop = 0, labelBandBottom = 0;
@@ -388,16 +384,14 @@ public:
     void RebuildRegionOverlays(const std::list<RegionNode>& list, const char* fileName, bool redraw);
     // Mode 0 adds the regions not shown yet, 1 removes the overlay with id,
     // 2 brings every overlay in line with its region and drops the rest.
-    void UpdateRegionOverlays(const std::list<RegionNode>& list, const char* fileName, uint32_t mode, uint32_t id);
+    void UpdateRegionOverlays(const std::list<RegionNode>& list, const char* fileName, uint32_t mode,
+                              uint32_t id);
     void AddRegionOverlay(const RegionNode& region);
-    // Sets the extent clamped to the sound and recomputes the columns.
-    void SetRegionExtent(RegionOverlay& overlay, LSoundTime start, LSoundTime end);
-    std::list<RegionOverlay> regionOverlays;
-    RegionOverlay* currentOverlay = nullptr;
-    // The mouse gesture under way (10-12 are region gestures), and the
-    // palette's colour names by index.
-    int32_t currentGesture = 0;
-    std::vector<std::string> regionPalette;
+    // Removes one region, or all, forgetting every pointer to it (current,
+    // hovered, pressed, the drag under way).
+    std::list<WaveformRegion>::iterator EraseRegion(std::list<WaveformRegion>::iterator it);
+    void ClearRegions();
+    WaveformRegion* currentOverlay = nullptr;
 
 protected:
     // Marks a pixel rectangle for redrawing; tests watch it.

@@ -505,12 +505,12 @@ TEST_F(MainDialogClipboard, DeleteRegionIsOneUndoStepAndRebuildsTheOverlays)
     b.id = 2, b.start = 300, b.end = 900, b.fileName = "regions.wav";
     window_.project.regions = {a, b};
     w->RefreshRegions(window_.project.regions, true, 0, false, 0);
-    ASSERT_EQ(w->mainView.regionOverlays.size(), 2u);
+    ASSERT_EQ(w->mainView.regions.size(), 2u);
     window_.DeleteRegion(1, true);
     ASSERT_EQ(window_.project.regions.size(), 1u);
     EXPECT_EQ(window_.project.regions.front().id, 2u);
-    ASSERT_EQ(w->mainView.regionOverlays.size(), 1u);
-    EXPECT_EQ(w->overviewView.regionOverlays.front().id, 2u);
+    ASSERT_EQ(w->mainView.regions.size(), 1u);
+    EXPECT_EQ(w->overviewView.regions.front().id, 2u);
     KREditDocument* d = w->Document();
     EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Delete Region");
     window_.OnCommand(9401, 0);

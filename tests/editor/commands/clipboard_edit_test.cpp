@@ -5,6 +5,7 @@
 #include "editor/commands/clipboard_edit.h"
 #include "editor/commands/region_shifts.h"
 #include "editor/filewindow/edit_document.h"
+#include "editor/filewindow/waveform_gestures.h"
 #include "editor/filewindow/waveform_view.h"
 
 #include <gtest/gtest.h>
@@ -142,32 +143,37 @@ TEST(RegionOverlays, LongerFirstNewerInFrontOfEqualAndUpdatesByMode)
     RegionList list = {Region(1, 0, 100), Region(2, 0, 300), Region(3, 200, 300), Region(4, 0, 50, "b.wav")};
     view.RebuildRegionOverlays(list, "A.WAV", false);
     std::vector<uint32_t> order;
-    for (const RegionOverlay& o : view.regionOverlays)
+    for (const WaveformRegion& o : view.regions)
         order.push_back(o.id);
     EXPECT_EQ(order, (std::vector<uint32_t>{2, 3, 1})) << "equal lengths: the newer (3) in front of 1";
     ASSERT_NE(view.currentOverlay, nullptr);
     EXPECT_EQ(view.currentOverlay->id, 3u);
-    EXPECT_EQ(view.regionOverlays.front().colourName, "Chocolate");
+    EXPECT_EQ(FindRegionColour(view.regionColours, view.regions.front().colourId)->name, "Chocolate");
 
-    // Mode 1 removes one; mode 0 adds it back for the exact name.
+    // Mode 1 removes one (and every pointer the mouse code held to it);
+    // mode 0 adds it back for the exact name.
+    view.hoveredRegion = view.pressedRegion = view.currentOverlay;
     view.UpdateRegionOverlays(list, "a.wav", 1, 3);
-    EXPECT_EQ(view.regionOverlays.size(), 2u);
+    EXPECT_EQ(view.regions.size(), 2u);
     EXPECT_EQ(view.currentOverlay, nullptr);
+    EXPECT_EQ(view.hoveredRegion, nullptr);
+    EXPECT_EQ(view.pressedRegion, nullptr);
     view.UpdateRegionOverlays(list, "A.WAV", 0, 0);
-    EXPECT_EQ(view.regionOverlays.size(), 2u) << "mode 0 compares names exactly";
+    EXPECT_EQ(view.regions.size(), 2u) << "mode 0 compares names exactly";
     view.UpdateRegionOverlays(list, "a.wav", 0, 0);
-    EXPECT_EQ(view.regionOverlays.size(), 3u);
+    EXPECT_EQ(view.regions.size(), 3u);
 
     // Mode 2 drops overlays whose region went; nothing while a region is dragged.
     list.pop_front();
-    view.currentGesture = 11;
+    view.StartGesture<RegionStartGesture>(nullptr, 0);
+    ASSERT_EQ(view.Gesture().kind, 11);
     view.UpdateRegionOverlays(list, "a.wav", 2, 0);
-    EXPECT_EQ(view.regionOverlays.size(), 3u);
-    view.currentGesture = 0;
+    EXPECT_EQ(view.regions.size(), 3u);
+    view.CancelGesture();
     view.UpdateRegionOverlays(list, "a.wav", 2, 0);
-    EXPECT_EQ(view.regionOverlays.size(), 2u);
+    EXPECT_EQ(view.regions.size(), 2u);
     view.UpdateRegionOverlays({}, "a.wav", 2, 0);
-    EXPECT_TRUE(view.regionOverlays.empty());
+    EXPECT_TRUE(view.regions.empty());
 }
 
 TEST(PasteLength, SumMustStayBelowTheLargestLength)

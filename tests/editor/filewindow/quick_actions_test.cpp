@@ -537,14 +537,14 @@ TEST_F(QuickActionsInWindow, ARegionColourCommandRecoloursTheRegionUnderThePoint
     w.OnCommand(139, 0);
     EXPECT_TRUE(events.events.empty());
     w.mainView.regions.resize(2);
-    w.mainView.hoveredRegion = &w.mainView.regions[1];
+    w.mainView.hoveredRegion = &w.mainView.regions.back();
     w.OnCommand(139, 0);
-    const WaveformRegion& r = w.mainView.regions[1];
+    const WaveformRegion& r = w.mainView.regions.back();
     EXPECT_EQ(r.colourId, 139);
     EXPECT_EQ(r.colours[0].rgb.Red8(), 32);
     EXPECT_EQ(r.colours[3].rgb.Blue8(), 207);
     EXPECT_FALSE(r.inOverview);
-    EXPECT_EQ(w.mainView.regions[0].colourId, 0);
+    EXPECT_EQ(w.mainView.regions.front().colourId, 0);
     ASSERT_EQ(events.events.size(), 1u);
     EXPECT_EQ(events.events[0][0], kEventRegionChanged);
     EXPECT_EQ(events.events[0][1], int64_t(intptr_t(&r)));

@@ -4,6 +4,7 @@
 // the columns and their colour schemes, and the markers. Sounds are sox-made
 // cache files.
 
+#include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/waveform_theme.h"
 #include "editor/filewindow/waveform_view.h"
 
@@ -596,6 +597,44 @@ TEST_F(WaveformPaint, BookmarksSitAtTheirSampleAndKeepTheirBoxInside)
     // At the last column the box ends one pixel inside the view.
     const int wEdge = boxWidth(7, 1813, &leftEdge); // sample 79953: column 800
     EXPECT_EQ(leftEdge + wEdge - 1, 801 - 2);
+}
+
+TEST_F(WaveformPaint, ProjectRegionsOfTheFileAreDrawnInTheirPaletteColours)
+{
+    LCutListAudio take;
+    MakeLevels(100000, 1, 0.01, -0.01, &take);
+    PaintView v(801, 100);
+    v.SetSound(take, 0);
+    v.SetViewRange(0, 0, 80000, true); // 100 frames per column
+    v.showEditMarkers = false;
+    auto region = [](uint32_t id, LSoundTime start, LSoundTime end, int32_t colour, const char* file) {
+        RegionNode r;
+        r.id = id, r.start = start, r.end = end, r.colourId = colour, r.fileName = file;
+        return r;
+    };
+    // Sky Blue; an unknown colour id falls back to Chocolate; another file's
+    // region is not this view's.
+    const RegionList list = {region(1, 20000, 40000, 139, "take.wav"), region(2, 50000, 60000, 0, "take.wav"),
+                             region(3, 0, 10000, 141, "other.wav")};
+    v.RebuildRegionOverlays(list, "take.wav", false);
+    ASSERT_EQ(v.regions.size(), 2u);
+    Picture p(801, 100);
+    v.PaintAll(p);
+    // Columns 200-400 and 500-600; handles nearest(2.7 x 8) = 22 px wide
+    // and high, the title bar between them in the body (middle) colour.
+    const Rgb skyBlue{52, 101, 164}, chocolate{193, 125, 17};
+    const Rgb edge = Of(SharedWaveformTheme().regionEdge.colour);
+    EXPECT_EQ(p.At(300, 10), skyBlue);
+    EXPECT_EQ(p.At(210, 10), skyBlue) << "start handle";
+    EXPECT_EQ(p.At(390, 10), skyBlue) << "end handle";
+    EXPECT_EQ(p.At(550, 10), chocolate);
+    EXPECT_NE(p.At(300, 40), skyBlue) << "the bar is only as high as the handles";
+    const Rgb scarlet{204, 0, 0};
+    EXPECT_NE(p.At(50, 10), scarlet) << "another file's region";
+    int edgeRows = 0;
+    for (int y = 23; y < 100; ++y)
+        edgeRows += p.At(200, y) == edge;
+    EXPECT_GT(edgeRows, 10) << "the dashed start line runs down the view";
 }
 
 TEST_F(WaveformPaint, BeatMarksAreThinnedByTheGap)
