@@ -400,7 +400,7 @@ TEST_F(WaveformMouse, RegionsAreClampedAndExchangedBeforeTheirEvents)
 {
     KRWaveformView& v = view();
     v.regions.resize(1);
-    WaveformRegion& r = v.regions[0];
+    WaveformRegion& r = v.regions.front();
     r.start = 100000;
     r.end = 200000;
     v.UpdateRegionExtent(&r);
@@ -679,13 +679,12 @@ TEST_F(WaveformMouse, AReleaseByASuggestionEdgeTypesItsTimeWithinItsBounds)
     // loop (under 10 s the hours and minutes are not offered).
     std::vector<std::function<void()>> steps = {type("3"), ret, type("500"), ret};
     size_t next = 0;
+    // No timer is left once the steps are through: it would outlive them.
     std::function<void()> tick = [&] {
-        if (next < steps.size()) {
+        if (next < steps.size())
             steps[next++]();
-            // No timer after the last step: it would outlive these locals.
-            if (next < steps.size())
-                platform::RunLoop::AddTimer(1, tick);
-        }
+        if (next < steps.size())
+            platform::RunLoop::AddTimer(1, tick);
     };
     Press(edge + 2, 200);
     ASSERT_EQ(v.Gesture().kind, 17);
