@@ -534,7 +534,6 @@ public:
     // Plug-in windows whose view is gone go to the deferred deletion.
     void ReleaseClosedPluginWindows();
     virtual void UpdateFileWindowLayout();
-    void OpenNewFileWhenNoneOpen();
     // Texts, colours and the time pop-up of the displays (the constructor).
     void InitTimeDisplays();
     // Binds the displays and the magnifier to their host views.

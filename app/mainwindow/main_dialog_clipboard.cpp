@@ -206,6 +206,9 @@ void MainDialog::SplitAtCursor(bool twoNewFiles)
 
 void MainDialog::NewFileIfNoneOpen()
 {
+    // A main window on its way out opens nothing.
+    if (IsClosing())
+        return;
     for (KRTabbedFileWindow* container : containerList)
         if (!container->windows.empty())
             return;

@@ -126,7 +126,7 @@ void ContainerCloses(MainDialog& w, int64_t p1, int64_t)
         return;
     if (!w.CloseTabbedWindow(container))
         return;
-    w.OpenNewFileWhenNoneOpen();
+    w.NewFileIfNoneOpen();
 }
 
 void ActivateChild(MainDialog& w, int64_t p1, int64_t)
@@ -215,7 +215,7 @@ void CloseFileInContainer(MainDialog& w, int64_t p1, int64_t p2)
     CloseAnswers answers;
     if (!w.CloseFileWindow(container, window, &answers))
         return;
-    w.OpenNewFileWhenNoneOpen();
+    w.NewFileIfNoneOpen();
 }
 
 void AutoSaveProjectEvent(MainDialog& w, int64_t, int64_t)
@@ -361,12 +361,6 @@ void MainDialog::UpdateFileWindowLayout()
         return;
     const plat::Rect bounds = view->Bounds();
     LayoutFrame(int(bounds.width), int(bounds.height));
-}
-
-void MainDialog::OpenNewFileWhenNoneOpen()
-{
-    if (GetOpenFileCount() == 0 && !IsClosing())
-        NewFile(true);
 }
 
 // Time displays and the magnifier ------------------------------------------------
