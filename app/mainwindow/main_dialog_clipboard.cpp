@@ -280,6 +280,9 @@ void MainDialog::CloseFFTWindow(plat::View*)
     if (!fftWindow || !fftWindow->view)
         return;
     CloseMDIChild(fftWindow->view.get());
+    // A window not hosted as a document pane is detached here.
+    if (fftWindow->view && fftWindow->view->Superview())
+        fftWindow->view->RemoveFromSuperview();
     DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(fftWindow)));
     LResizable::FitToScreen(this, this);
 }

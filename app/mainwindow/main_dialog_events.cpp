@@ -62,6 +62,34 @@ void RefreshControls(MainDialog& w, int64_t, int64_t)
     w.UpdateControls();
 }
 
+// The speech window and the file window's commands edit through the
+// clipboard commands.
+void CopyEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.CopyCommand();
+}
+
+void CutEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.CutCommand();
+}
+
+void DeleteEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.DeleteCommand();
+}
+
+void DeleteSelectionEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.DeleteSelection();
+    w.UpdateControls();
+}
+
+void PasteEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.PasteAtCursor();
+}
+
 // Cases of the event table, in code order -----------------------------------
 
 void StopRecordingEvent(MainDialog& w, int64_t, int64_t)
@@ -168,10 +196,12 @@ void AddFileWindowEvent(MainDialog& w, int64_t p1, int64_t)
 
 void FFTWindowCloses(MainDialog& w, int64_t p1, int64_t)
 {
-    // The plain FFT window (p1 = 0) closes through CloseFFTWindow with the
-    // editing commands; until then that case is left alone.
-    if (p1 == 0)
+    if (p1 == 0) {
+        w.layoutRefreshPending = true;
+        w.CloseFFTWindow(w.view.get());
+        w.UpdateFileWindowLayout();
         return;
+    }
     w.CloseToolWindow(w.liveFftWindow);
     if (w.spectrumDisplay)
         w.spectrumDisplay->Reset();
@@ -281,20 +311,23 @@ struct EventCase
 
 // Codes 5 to 230 with a handler here. Other codes of the range wait for
 // the windows and commands their bodies need.
+// clang-format off
 constexpr EventCase kFirstTable[] = {
     {7, StopRecordingEvent},     {8, SelectionChanged},       {17, SampleEditEntered},
     {41, RefreshControls},       {42, StopTransportEvent},    {50, CloseTemporalFFT},
     {53, CloseSpeechWindow},     {61, BookmarkListToFront},   {67, CloseBookmarkList},
-    {72, ContainerCloses},       {73, ActivateChild},         {84, CloseRegionList},
-    {86, RegionListToFront},     {88, InsertedFileWindow},    {89, FFTWindowCloses},
-    {93, RefreshControls},       {94, AddFileWindowEvent},    {100, SampleEditUndoPoint},
-    {101, FinishEdit},           {103, SampleEditLeft},       {104, HighlightTime},
-    {105, UnhighlightTime},      {107, CloseFileInContainer}, {123, RefreshControls},
-    {168, RefreshControls},      {170, AutoSaveProjectEvent}, {200, ReleasePluginWindows},
-    {203, RestartPlaybackEvent}, {205, EffectChainCloses},    {218, PluginPlayRequest},
-    {224, PlayStopToggle},       {226, RefitLayout},          {227, MarkLayoutPending},
-    {228, MarkLayoutPending},
+    {69, CopyEvent},             {72, ContainerCloses},       {73, ActivateChild},
+    {77, DeleteSelectionEvent},  {84, CloseRegionList},       {86, RegionListToFront},
+    {88, InsertedFileWindow},    {89, FFTWindowCloses},       {93, RefreshControls},
+    {94, AddFileWindowEvent},    {100, SampleEditUndoPoint},  {101, FinishEdit},
+    {103, SampleEditLeft},       {104, HighlightTime},        {105, UnhighlightTime},
+    {107, CloseFileInContainer}, {123, RefreshControls},      {134, CutEvent},
+    {147, PasteEvent},           {151, DeleteEvent},          {168, RefreshControls},
+    {170, AutoSaveProjectEvent}, {200, ReleasePluginWindows}, {203, RestartPlaybackEvent},
+    {205, EffectChainCloses},    {218, PluginPlayRequest},    {224, PlayStopToggle},
+    {226, RefitLayout},          {227, MarkLayoutPending},    {228, MarkLayoutPending},
 };
+// clang-format on
 
 Handler FindFirstTable(int32_t code)
 {

@@ -13,6 +13,7 @@
 #include "core/settings/settings_store.h"
 #include "core/threads/main_thread_handoff.h"
 #include "core/threads/thread.h"
+#include "editor/commands/audio_clipboard.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
@@ -26,6 +27,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <functional>
@@ -200,11 +202,11 @@ std::vector<int32_t> InertCodes()
     range(500, 506);
     // Handled by the windows, prompts and commands that come later.
     for (int32_t c :
-         {5,   23,  26,  27,  28,  49,  51,  52,  54,  55,  56,  57,  58,  60,  62,  63,  64,  65,  66,  69,
-          71,  75,  76,  77,  78,  80,  81,  82,  83,  85,  87,  92,  95,  96,  97,  98,  99,  106, 108, 109,
-          110, 115, 116, 120, 121, 124, 126, 128, 129, 131, 132, 133, 134, 135, 136, 137, 139, 140, 141, 142,
-          143, 144, 145, 146, 147, 148, 149, 151, 152, 153, 154, 169, 180, 181, 201, 202, 206, 207, 208, 216,
-          217, 222, 223, 225, 229, 230, 601, 602, 603, 701, 702, 800, 849, 902, 911, 2002})
+         {5,   23,  26,  27,  28,  49,  51,  52,  54,  55,  56,  57,  58,  60,  62,  63,  64,  65,  66,
+          71,  75,  76,  78,  80,  81,  82,  83,  85,  87,  92,  95,  96,  97,  98,  99,  106, 108, 109,
+          110, 115, 116, 120, 121, 124, 126, 128, 129, 131, 132, 133, 135, 136, 137, 139, 140, 141, 142,
+          143, 144, 145, 146, 148, 149, 152, 153, 154, 169, 180, 181, 201, 202, 206, 207, 208, 216, 217,
+          222, 223, 225, 229, 230, 601, 602, 603, 701, 702, 800, 849, 902, 911, 2002})
         codes.push_back(c);
     return codes;
 }
@@ -339,6 +341,7 @@ TEST_F(MainDialogEvents, ClosedToolWindowsAreDetachedAndDestroyedAfterTheEvent)
         {67, 0, 0, {"layout", "controls"}},
         {84, 0, 1, {"layout", "controls"}},
         {89, 1, 3, {"layout"}},
+        {89, 0, 2, {"layout"}},
         {205, 0, 5, {"layout", "controls"}},
     };
     for (const Case& c : cases) {
@@ -368,11 +371,57 @@ TEST_F(MainDialogEvents, ClosedToolWindowsAreDetachedAndDestroyedAfterTheEvent)
         window_->OnEvent(c.code, c.p1, 0);
         EXPECT_EQ(window_->log, c.log);
     }
-    // 89 with p1 = 0 is the plain FFT window: it closes with the editing
-    // commands' operation, not here yet.
-    OpenToolWindows();
-    window_->OnEvent(89, 0, 0);
-    EXPECT_NE(window_->fftWindow, nullptr);
+}
+
+TEST_F(MainDialogEvents, EditingCodesRunTheClipboardCommandsOnTheActiveFile)
+{
+    const LAudioClipboardRing saved = GetAudioClipboardRing(); // the ring lives for the process
+    GetAudioClipboardRing() = LAudioClipboardRing();
+    KRFileWindow* file = OpenTwoSeconds(); // 16000 frames
+    ASSERT_NE(file, nullptr);
+    KREditDocument* d = file->Document();
+    struct Case
+    {
+        const char* what;
+        int32_t code;
+        LSoundTime start, end;
+        LSoundTime lengthChange;
+        int clips;        // entries in the clipboard ring afterwards
+        const char* undo; // the newest undo point, null: none added
+        bool refreshes;
+    } cases[] = {
+        {"69 copies", 69, 1000, 3000, 0, 1, nullptr, false},
+        {"147 pastes the copy at the cursor", 147, 5000, 5000, 2000, 1, "Paste", false},
+        {"134 cuts", 134, 0, 500, -500, 2, "Delete", false},
+        {"151 deletes", 151, 100, 400, -300, 2, "Delete", false},
+        {"77 deletes the selection and refreshes", 77, 100, 200, -100, 2, "Delete", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectionRange r;
+        r.start = c.start;
+        r.end = c.end;
+        file->SetSelection(r, kSourceOther);
+        const LSoundTime before = d->sound.GetLength();
+        const int undo = d->UndoIndex();
+        window_->log.clear();
+        EXPECT_TRUE(MainDialog::HandlesEvent(c.code));
+        window_->OnEvent(c.code, 0, 0);
+        EXPECT_EQ(d->sound.GetLength(), before + c.lengthChange);
+        EXPECT_EQ(GetAudioClipboardRing().count, c.clips);
+        if (c.undo) {
+            EXPECT_NE(d->UndoIndex(), undo);
+            EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, c.undo);
+        } else {
+            EXPECT_EQ(d->UndoIndex(), undo);
+        }
+        if (c.refreshes) {
+            EXPECT_NE(std::count(window_->log.begin(), window_->log.end(), "controls"), 0);
+        }
+    }
+    ASSERT_NE(GetAudioClipboardRing().Last(), nullptr);
+    EXPECT_EQ(GetAudioClipboardRing().Last()->GetLength(), 500) << "the cut went to the clipboard";
+    GetAudioClipboardRing() = saved;
 }
 
 TEST_F(MainDialogEvents, Event200ReleasesOnlyThePluginWindowThatClosed)
