@@ -441,10 +441,12 @@ void KRWaveformView::OnLButtonUp(int x, int y)
     if (!overview)
         SendViewMessage(33, 0, SnapPosition(ColumnToSample(x), lossless, selectionDrag), false);
     if (selection.IsEffective() && !quickMenuFlag) {
-        // The quick menu opens here (through the hooks) unless it is turned off.
+        // The quick menu opens here unless it is turned off.
         char value[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "Settings", "MSelContextMenu", "", value);
         quickMenuFlag = value[0] != '0';
+        if (quickMenuFlag && !overview)
+            OpenQuickMenu(x, y);
         return;
     }
     if (!overview && !focusMode)

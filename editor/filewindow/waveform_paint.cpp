@@ -185,7 +185,7 @@ void KRWaveformView::Paint(LPaintContext& context)
     if (empty) {
         if (!overview)
             DrawEmptyView(context);
-        // The countdown overlay comes later.
+        PaintOverlays(context);
         return;
     }
     DrawCursor(context, true);
@@ -202,8 +202,7 @@ void KRWaveformView::Paint(LPaintContext& context)
     if (overview)
         DrawOverviewWindow(context);
     DrawFocusFrames(context);
-    // The overlays (suggestions, countdown, speech, normalise widget, quick
-    // actions and menus) draw over this later.
+    PaintOverlays(context);
 }
 
 bool KRWaveformView::LaneInactive(int32_t lane) const

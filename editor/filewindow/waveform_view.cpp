@@ -58,6 +58,7 @@ void KRWaveformView::Attach(KRFileWindow* fileWindow, int32_t id)
         backgroundTop = backgroundBottom = WaveColour(34, 34, 40);
     ReadViewSettings();
     AttachQuickActions();
+    AttachOverlays();
 }
 
 bool KRWaveformView::SoundReady() const

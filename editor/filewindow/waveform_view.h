@@ -12,6 +12,9 @@
 #include "audio/stream/sound_source.h"
 #include "editor/filewindow/amplitude_zoom.h"
 #include "editor/filewindow/quick_actions.h"
+#include "editor/filewindow/quick_menu.h"
+#include "editor/filewindow/speech_overlay.h"
+#include "editor/filewindow/waveform_overlays.h"
 #include "editor/filewindow/round_div.h"
 #include "editor/filewindow/waveform_items.h"
 #include "editor/filewindow/waveform_theme.h"
@@ -260,6 +263,18 @@ public:
     virtual void SendViewMessage(int32_t id, int64_t p1, int64_t p2, bool posted);
     virtual void SendHostEvent(int32_t id, int64_t p1, int64_t p2);
 
+    // Overlays: quick menus, speech overlay and context menus (waveform_overlays.cpp).
+    // The quick menus, the speech overlay and the overlay hooks of the attach step.
+    void AttachOverlays();
+    // Rebuild the selection menu's box and its submenu.
+    void ShowSelectionToolbar(uint8_t remeasure);
+    void ShowSelectionMenu(uint8_t remeasure);
+    // A finished selection opens the quick menu beside (x, y).
+    void OpenQuickMenu(int32_t x, int32_t y);
+    void ShowSuggestionMenu();
+    // The overlay steps of the paint: buttons, speech strip, countdown, menus.
+    void PaintOverlays(LPaintContext& context);
+
     // Committed state, read by the paint.
     bool overview = false;
     int32_t controlId = 0;
@@ -392,6 +407,18 @@ public:
     std::list<WaveformRegion>::iterator EraseRegion(std::list<WaveformRegion>::iterator it);
     void ClearRegions();
     WaveformRegion* currentOverlay = nullptr;
+
+    // Overlays: quick menus, speech overlay and context menus.
+    QuickMenu quickMenus[2];
+    bool keepQuickMenu = false;
+    bool recordMenuShown = false;
+    bool menuRegionHovered = false;
+    std::unique_ptr<SpeechOverlay> speech;
+    uint8_t speechAnalysisShown = 0, speechFound = 0;
+    int32_t menuBookmark = -1;
+    bool countdownShown = false;
+    std::string countdownText;
+    std::unique_ptr<WaveformOverlays> overlays;
 
 protected:
     // Marks a pixel rectangle for redrawing; tests watch it.
