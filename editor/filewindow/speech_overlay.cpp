@@ -94,6 +94,10 @@ void SpeechOverlay::ClearResults()
 
 void SpeechOverlay::OnJobResult()
 {
+    // A notice of an earlier run that arrives while the next one runs: that
+    // run's own notice follows, and its list is not to be touched meanwhile.
+    if (loader.IsBusy())
+        return;
     if (IsSpeechVoiceOverlayOn() && view && !view->speechFound && loader.IsSpeech())
         view->speechFound = 1;
     TranscriptSegment* result = loader.TakeSegments();
@@ -107,7 +111,7 @@ void SpeechOverlay::OnJobResult()
 
 void SpeechOverlay::StartAnalysis()
 {
-    if (loader.IsRunning())
+    if (loader.IsBusy())
         return;
     ClearResults();
     if (!IsSpeechAnalyzerFeatureOn() || !window || !window->Document())
@@ -115,11 +119,10 @@ void SpeechOverlay::StartAnalysis()
     const LCutListAudio& sound = window->Document()->sound;
     if (sound.SegmentCount() != 1)
         return;
-    // A finished run still holds its thread until it is joined.
     loader.StopAndWait();
     loader.SetSound(sound);
     loader.SetRate(rate);
-    loader.Start(kThreadPriorityBackground);
+    loader.Begin(kThreadPriorityBackground);
 }
 
 void SpeechOverlay::RequestAnalysis()
@@ -134,7 +137,7 @@ void SpeechOverlay::RequestAnalysis()
         asked = true;
         return;
     }
-    if (!loader.IsRunning())
+    if (!loader.IsBusy())
         StartAnalysis();
 }
 

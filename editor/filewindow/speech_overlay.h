@@ -52,7 +52,7 @@ public:
     void EndRead();
     // Frees the shown words now, or once the last reader has left.
     void ClearResults();
-    bool IsRunning() { return loader.IsRunning(); }
+    bool IsRunning() const { return loader.IsBusy(); }
 
     // The word holding sample s, as {start, end}; false between words.
     bool FindWord(int64_t s, int64_t* start, int64_t* end) const;

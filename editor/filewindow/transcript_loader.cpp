@@ -94,9 +94,18 @@ TranscriptSegment* TranscriptLoader::TakeSegments()
     return taken;
 }
 
+void TranscriptLoader::Begin(int priority)
+{
+    // A run that has posted may still be leaving its thread: wait for that.
+    StopAndWait();
+    busy_.store(true);
+    Start(priority);
+}
+
 void TranscriptLoader::Finish(int32_t state)
 {
     state_.store(state);
+    busy_.store(false);
     Post();
 }
 
@@ -115,23 +124,35 @@ void TranscriptLoader::Run()
         return Finish(kTranscriptComplete);
     const uint16_t id = parts.front().id;
     state_.store(kTranscriptRunning);
-    if (isSpeech_ < 0)
-        isSpeech_ = AudInfoHasChunk(id, kAudInfoTypeClass) && ReadAudioTypeClass(id) == 1 ? 1 : 0;
+    // Every read may wait up to one lock budget for the side file; a stop
+    // request is looked at after each, so closing the view waits for one at most.
+    if (isSpeech_ < 0) {
+        const bool typed = AudInfoHasChunk(id, kAudInfoTypeClass);
+        if (IsCancelled())
+            return Finish(kTranscriptStopped);
+        isSpeech_ = typed && ReadAudioTypeClass(id) == 1 ? 1 : 0;
+    }
     if (IsCancelled())
         return Finish(kTranscriptStopped);
     const bool complete = AudInfoHasChunk(id, kAudInfoTranscriptDone);
+    if (IsCancelled())
+        return Finish(kTranscriptStopped);
     if (!complete && ReadTranscriptEnd(id) < readUpTo_)
         return Finish(kTranscriptNothingNew);
     if (IsCancelled())
         return Finish(kTranscriptStopped);
     TranscriptWordList read;
     ReadTranscriptWords(id, &read, readUpTo_);
+    if (IsCancelled())
+        return Finish(kTranscriptStopped);
     char path[260];
     GetCacheFilePath(id, path, ".audinfo");
     uint32_t fileRate = 0;
     uint8_t channels = 0;
     if (!ReadAudInfoFormat(path, &fileRate, &channels))
         fileRate = 0;
+    if (IsCancelled())
+        return Finish(kTranscriptStopped);
     for (const TranscriptWord* w = read.first; w; w = w->next) {
         if (w->text.IsEmpty())
             continue;

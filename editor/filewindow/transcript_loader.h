@@ -70,6 +70,10 @@ public:
     void SetRate(int32_t rate) { rate_ = rate; }
     void SetListener(TranscriptLoaderListener* listener) { listener_ = listener; }
 
+    // Starts a run once the previous one has ended (its thread joined).
+    void Begin(int priority);
+    // From Begin until the run has posted its result.
+    bool IsBusy() const { return busy_.load(); }
     int32_t State() const { return state_.load(); }
     bool IsSpeech() const { return isSpeech_ == 1; }
     int64_t ReadUpTo() const { return readUpTo_; }
@@ -85,6 +89,7 @@ private:
     void Finish(int32_t state);
 
     std::atomic<int32_t> state_{kTranscriptIdle};
+    std::atomic<bool> busy_{false};
     TranscriptSegment* segments_ = nullptr;
     TranscriptLoaderListener* listener_ = nullptr;
     LCutListAudio sound_;
