@@ -331,7 +331,7 @@ void KRFileWindow::OnCommand(int command, int extra)
         mainView.Redraw();
         return;
     default:
-        if (HandleViewStateCommand(command))
+        if (HandleViewStateCommand(command) || HandleSpeechCommand(command))
             return;
         LEmbeddedWindow::OnCommand(command, extra);
     }

@@ -199,6 +199,10 @@ public:
     // source's document, undo history included.
     static std::unique_ptr<KRFileWindow> CloneFrom(const KRFileWindow& source);
 
+    // Speech strip commands 811-814 on the main view's overlay (waveform_overlays.cpp);
+    // false for other commands.
+    bool HandleSpeechCommand(int command);
+
     KRFileWindow* next = nullptr;
     BeatMarkerRuler ruler;
     KREditDocumentPtr document;

@@ -566,3 +566,37 @@ void KRWaveformView::PaintOverlays(LPaintContext& c)
         quickMenus[1].DrawItems(c, *this);
     }
 }
+
+// Speech strip commands ------------------------------------------------------------
+
+bool KRFileWindow::HandleSpeechCommand(int command)
+{
+    if (command < 811 || command > 814)
+        return false;
+    SpeechOverlay* s = mainView.speech.get();
+    if (!s || !Document())
+        return true;
+    if (command == 814) {
+        if (IsSpeechAnalysisShown())
+            s->RequestAnalysis();
+        return true;
+    }
+    const SpeechOverlay::Range item = s->highlighted;
+    const KREditDocument& d = *Document();
+    const SelectionRange current{d.selectionStart, d.selectionEnd, d.lowFrequency, d.highFrequency,
+                                 uint8_t(d.spectralSelection)};
+    if (command == 811) {
+        SetCursorPosition(item.end, 4);
+        SelectionRange r = current;
+        r.start = item.start;
+        r.end = item.end;
+        SetSelection(r, 4);
+        return true;
+    }
+    const LSoundTime at = command == 812 ? item.start : item.end;
+    SetCursorPosition(at, 4);
+    SelectionRange r = current;
+    r.start = r.end = at;
+    SetSelection(r, 4);
+    return true;
+}

@@ -432,6 +432,14 @@ TEST_F(ContextMenus, TheTranscriptStripEnablesTheClipItemsOnlyOnAWord)
     EXPECT_EQ(on.enabled, (std::vector<bool>{true, true, true, true, true, true, true, true}));
     EXPECT_EQ(s.highlighted.start, 0);
     EXPECT_EQ(s.highlighted.end, 20044);
+    // The file window's commands act on that word.
+    window->OnCommand(811, 0);
+    EXPECT_EQ(window->Document()->selectionStart, 0);
+    EXPECT_EQ(window->Document()->selectionEnd, 20044);
+    EXPECT_EQ(window->Document()->cursor, 20044);
+    window->OnCommand(813, 0);
+    EXPECT_EQ(window->Document()->cursor, 20044);
+    EXPECT_FALSE(window->Document()->IsSelectionEffective());
     v.OnRButtonUp(420, y); // sample 42000: after the last word
     ASSERT_EQ(Menus().shown.size(), 2u);
     EXPECT_EQ(Menus().shown[1].kind, WaveformMenuKind::Transcript);
