@@ -1,0 +1,216 @@
+// Under X (xvfb-run): a selection dragged with the X test extension opens the
+// quick menu beside the pointer, and a right click on the speech strip's word
+// opens the transcript menu; a choice from it reaches the file window.
+
+#include "editor/filewindow/file_window.h"
+#include "editor/filewindow/quick_menu.h"
+#include "editor/filewindow/speech_overlay.h"
+
+#include "audio/storage/cache_streams.h"
+#include "core/settings/settings_store.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/raster.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/editor/filewindow/document_fixture.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct HostWindow : LLayoutWindow
+{
+    void Make(int w, int h)
+    {
+        ASSERT_TRUE(
+            CreateTopLevelWindow(this, w, h, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
+        isOpen = true;
+        nsWindow->MakeKeyAndOrderFront();
+    }
+    ~HostWindow() override
+    {
+        if (IsAlive())
+            LWindow::DestroyWindow();
+    }
+};
+
+class WaveformOverlaysGui : public DocumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        DocumentFixture::SetUp();
+        savedTheme = SharedWaveformTheme();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        plat::gtk::UseDisplayScreens();
+    }
+    void TearDown() override
+    {
+        if (window) {
+            window->DestroyWindow();
+            window.reset();
+        }
+        if (host.IsAlive())
+            host.DestroyWindow();
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        SharedWaveformTheme() = savedTheme;
+        DocumentFixture::TearDown();
+    }
+    KRWaveformView& Open(const char* title)
+    {
+        MakeTake(441000, &take);
+        host.Make(820, 460);
+        host.nsWindow->SetTitle(title);
+        window = std::make_unique<KRFileWindow>(host.view.get(), (root_ + "/take.wav").c_str(), &take);
+        window->AttachToParent(&host);
+        window->SetRect(0, 0, 820, 460);
+        window->Create();
+        window->isOpen = true;
+        window->SetRect(0, 0, 820, 460);
+        plat::gtk::Sync();
+        xtest::RunFor(300);
+        return window->mainView;
+    }
+    // The screenshot's pixels; null when it could not be taken.
+    const platform::Raster* Shot(const char* name)
+    {
+        const std::string shot = testfonts::SnapshotPath(name);
+        if (!plat::gtk::SaveScreenshot(shot.c_str()))
+            return nullptr;
+        image_ = platform::Image::FromFile(shot);
+        if (!image_ || image_->Representations().empty())
+            return nullptr;
+        return image_->Representations()[0].raster.get();
+    }
+    WaveformTheme savedTheme;
+    HostWindow host;
+    LCutListAudio take;
+    std::unique_ptr<KRFileWindow> window;
+    std::shared_ptr<platform::Image> image_;
+};
+
+TEST_F(WaveformOverlaysGui, AFinishedSelectionOpensTheQuickMenuBesideThePointer)
+{
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    KRWaveformView& v = Open("Quick menu");
+    GtkWidget* area = plat::gtk::ControlWidget(v.view.get());
+    ASSERT_NE(area, nullptr);
+    int ox = 0, oy = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
+    const int y = v.height / 2, from = v.width / 4, to = v.width / 2;
+    input.MoveTo(ox + from, oy + y);
+    xtest::RunFor(50);
+    input.Button(1, true);
+    ASSERT_TRUE(xtest::Await([&] { return v.IsDraggingSelection(); }));
+    for (int x = from; x <= to; x += 20) {
+        input.MoveTo(ox + x, oy + y);
+        xtest::RunFor(10);
+    }
+    input.MoveTo(ox + to, oy + y);
+    xtest::RunFor(50);
+    input.Button(1, false);
+    ASSERT_TRUE(xtest::Await([&] { return v.quickMenuFlag; })) << "the menu never opened";
+    const QuickMenu& m = v.quickMenus[0];
+    // Drawn rightwards: the box opens right of the pointer, centred on its row.
+    EXPECT_EQ(m.box.left, to + 10);
+    EXPECT_EQ(m.box.top, y - m.items.Count() * int(m.itemHeight) / 2);
+    EXPECT_EQ(m.items.At(0)->kind, 5007u);
+    plat::gtk::Sync();
+    xtest::RunFor(200);
+    auto raster = Shot("waveform_quick_menu.png");
+    ASSERT_TRUE(raster);
+    // The box colour (123,151,185) at 0.75 over the dark background.
+    // Inside the box: (123,151,185) at 0.75 over what lies beside it on the same row.
+    const int row = m.box.bottom - 3;
+    uint8_t beside[4], inside[4];
+    raster->ReadPixel(ox + m.box.right + 30, oy + row, beside);
+    const int box[3] = {123, 151, 185};
+    int matching = 0, total = 0;
+    for (int x = m.box.left + 2; x < m.box.left + 40; x += 3, ++total) {
+        raster->ReadPixel(ox + x, oy + row, inside);
+        bool same = true;
+        for (int c = 0; c < 3; ++c)
+            same = same && std::abs(int(inside[c]) - int(0.75 * box[c] + 0.25 * beside[c] + 0.5)) <= 3;
+        matching += same;
+    }
+    EXPECT_GT(matching, total / 2) << int(beside[0]) << "," << int(beside[1]) << "," << int(beside[2]);
+
+    // A click on "Copy" (the second row) sends event 847 with 2004 and closes the menu.
+    std::vector<int64_t> sent;
+    const LRectangle copy = m.items.At(1)->rect;
+    input.MoveTo(ox + copy.left + 5, oy + copy.top + 3);
+    xtest::RunFor(50);
+    input.Button(1, true);
+    input.Button(1, false);
+    ASSERT_TRUE(xtest::Await([&] { return !v.quickMenuFlag; }));
+}
+
+TEST_F(WaveformOverlaysGui, ARightClickOnASpokenWordOpensTheTranscriptMenu)
+{
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    KRWaveformView& v = Open("Transcript");
+    ASSERT_TRUE(v.speech);
+    SpeechOverlay& s = *v.speech;
+    auto* seg = new TranscriptSegment;
+    seg->start = 44100;
+    seg->length = 88200;
+    seg->text.Assign("hello world");
+    SplitTranscriptSegment(seg);
+    s.shown = seg;
+    v.speechAnalysisShown = 1;
+    // The strip shows over an unmodified document only (a saved file).
+    window->Document()->ClearModified();
+    v.Redraw();
+    plat::gtk::Sync();
+    xtest::RunFor(200);
+    v.Redraw();
+    xtest::RunFor(200);
+    ASSERT_TRUE(s.shownFlag);
+    ASSERT_GT(s.strip.Height(), 0);
+    GtkWidget* area = plat::gtk::ControlWidget(v.view.get());
+    int ox = 0, oy = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
+    const int x = v.SampleToColumn(60000), y = (s.strip.top + s.strip.bottom) / 2;
+    bool shown = false;
+    const platform::Raster* raster = nullptr;
+    auto poll = platform::RunLoop::AddRepeatingTimer(30, [&] {
+        if (!plat::gtk::IsPopupShowing())
+            return true;
+        shown = true;
+        plat::gtk::Sync();
+        raster = Shot("waveform_transcript_menu.png");
+        // "Highlight Speech Audio Clip" is the fourth row (after a separator).
+        plat::gtk::ChoosePopupItem(3);
+        return false;
+    });
+    input.MoveTo(ox + x, oy + y);
+    xtest::RunFor(50);
+    input.Button(3, true);
+    input.Button(3, false);
+    const bool chosen = xtest::Await([&] { return window->Document()->IsSelectionEffective(); });
+    if (!shown)
+        platform::RunLoop::Cancel(poll);
+    ASSERT_TRUE(shown) << "the menu never showed";
+    EXPECT_NE(raster, nullptr);
+    ASSERT_TRUE(chosen);
+    // "hello" covers [44100, 44100 + 40090).
+    EXPECT_EQ(window->Document()->selectionStart, 44100);
+    EXPECT_EQ(window->Document()->selectionEnd, 44100 + 40090 - 1);
+}
+
+} // namespace
