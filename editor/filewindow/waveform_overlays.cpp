@@ -416,6 +416,57 @@ void QuickMenu::DrawItems(LPaintContext& c, KRWaveformView& view)
                  std::max(secondWidth, subSecond), view.DialogUnitX(), true, false, nullptr);
 }
 
+namespace {
+
+bool Overlap(const LRectangle& a, const LRectangle& b)
+{
+    return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+} // namespace
+
+void KRWaveformView::LayoutSuggestionLabels()
+{
+    const double dux = DialogUnitX(), duy = DialogUnitY();
+    const int32_t H = height;
+    const int32_t row = LaneCount() == 1 ? H / 4 : H / 2;
+    const int32_t bw = Nearest(10 * dux), bh = Nearest(8 * dux) + Nearest(duy);
+    const int32_t cw = Nearest(2 * dux), ch = Nearest(duy), ms = Nearest(1.5 * dux);
+    for (WaveformSuggestion& s : suggestions) {
+        LayoutSuggestion(&s);
+        const int32_t centre = (s.startColumn + s.endColumn) / 2;
+        s.label = {centre - bw / 2, row - bh / 2, centre - bw / 2 + bw, row - bh / 2 + bh};
+        s.closePart = {s.label.right - cw, s.label.top, s.label.right, s.label.top + ch};
+        s.labelPart = {s.label.left, s.label.top, s.closePart.left, s.label.bottom};
+        s.corner = {s.label.right - ms, s.label.bottom - ms, s.label.right, s.label.bottom};
+    }
+    LRectangle trimStart, trimEnd;
+    for (const WaveformSuggestion& s : suggestions) {
+        if (s.type == 1)
+            trimStart = s.label;
+        else if (s.type == 2)
+            trimEnd = s.label;
+    }
+    const LRectangle* last = nullptr;
+    int considered = 0;
+    for (WaveformSuggestion& s : suggestions) {
+        if (s.type == 1 || s.type == 2) {
+            s.visible = true;
+            continue;
+        }
+        if (considered++ >= 3) {
+            s.visible = false;
+            continue;
+        }
+        s.visible = s.endColumn - s.startColumn >= Nearest(dux) && s.label.left >= 0 &&
+                    !Overlap(s.label, trimStart) && !Overlap(s.label, trimEnd) &&
+                    !(last && Overlap(s.label, *last));
+        if (s.visible)
+            last = &s.label;
+    }
+}
+
 void KRWaveformView::PaintOverlays(LPaintContext& c)
 {
     const WaveformPaintGeometry& g = geometry;
@@ -539,6 +590,39 @@ void KRWaveformView::PaintOverlays(LPaintContext& c)
         }
         s->shownFlag =
             IsSpeechVoiceOverlayOn() ? uint8_t(speechAnalysisShown && speechFound) : speechAnalysisShown;
+    }
+    // Suggestion bands, their edges and labels.
+    if (!focusMode && !suggestions.empty()) {
+        LayoutSuggestionLabels();
+        const int32_t t = std::max(1, Nearest(dux));
+        for (const WaveformSuggestion& s : suggestions)
+            Fill(c, LRGBColor::FromBytes(36, 37, 44), 1.0f, float(s.startColumn), float(g.V - g.H / 2),
+                 float(s.endColumn - s.startColumn), float(2 * g.H));
+        for (const WaveformSuggestion& s : suggestions) {
+            if (s.startColumn < 0 || s.startColumn > g.W)
+                continue;
+            c.SetStrokeColour(LRGBColor::FromBytes(173, 127, 168));
+            c.DrawLine(s.startColumn, 0, s.startColumn, height);
+            c.DrawLine(s.endColumn - 1, 0, s.endColumn - 1, height);
+            if (!s.visible)
+                continue;
+            const int32_t y = (s.label.top + s.label.bottom) / 2;
+            c.SetStrokeColour(LRGBColor::FromBytes(161, 203, 255));
+            for (int32_t k = 0; k < t; ++k) {
+                c.DrawLine(s.startColumn, y - 3 + k, s.label.left, y - 3 + k);
+                c.DrawLine(s.label.right - 1, y - 3 + k, s.endColumn, y - 3 + k);
+            }
+            const OverlayBoxLook look = OverlayBox(s.labelHovered);
+            Fill(c, look.colour, look.opacity, float(s.label.left), float(s.label.top),
+                 float(s.label.Width()), float(s.label.Height()));
+            c.savedFont = c.font;
+            c.font = ViewFont(duy > 0 ? 0.7 * duy : 10);
+            c.textColour = LGuiColorAlpha{LRGBColor::FromBytes(255, 255, 255), 255};
+            const char* text = s.type == 2 ? "Trim End" : s.type == 1 ? "Trim Start" : "Delete";
+            c.DrawText(text, 1, 0, 1, 0, false, float(s.label.left), float(s.label.bottom - Nearest(duy) - 2),
+                       float(s.label.Width()), float(std::max(1, Nearest(duy))));
+            c.font = c.savedFont;
+        }
     }
     // Quick-action buttons: the box colour by hover, then the title.
     for (QuickActionButton& b : quickActions) {

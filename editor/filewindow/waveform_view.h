@@ -274,6 +274,10 @@ public:
     void ShowSuggestionMenu();
     // The overlay steps of the paint: buttons, speech strip, countdown, menus.
     void PaintOverlays(LPaintContext& context);
+    // Places the suggestion labels at their band row and decides which show:
+    // trim labels always, of the others only the first three that are wide
+    // enough and overlap no trim label and no label shown before.
+    void LayoutSuggestionLabels();
 
     // Committed state, read by the paint.
     bool overview = false;

@@ -542,3 +542,60 @@ TEST(SpeechOverlayLists, AReplacementWaitsForTheLastReader)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SuggestionLabels, AtMostThreeDeleteLabelsAndTrimLabelsAlways)
+{
+    struct Item
+    {
+        int32_t type;
+        LSoundTime start, end;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Item> items;
+        std::vector<bool> visible;
+    } cases[] = {
+        // 800 columns over 80000 samples: 100 samples a column; labels 40 wide.
+        {"four deletes",
+         {{0, 0, 5000}, {0, 10000, 15000}, {0, 20000, 25000}, {0, 30000, 35000}},
+         {true, true, true, false}},
+        // The second's label overlaps the first one's: hidden; the fourth is still not considered.
+        {"overlap",
+         {{0, 0, 5000}, {0, 2000, 6000}, {0, 20000, 25000}, {0, 30000, 35000}},
+         {true, false, true, false}},
+        // Trim labels show even when they overlap each other; a delete under a trim label does not.
+        {"trims",
+         {{1, 0, 5000}, {2, 1000, 6000}, {0, 1500, 5500}, {0, 50000, 55000}},
+         {true, true, false, true}},
+        // Narrower than one dialog unit (4 columns): hidden.
+        {"narrow", {{0, 10000, 10200}, {0, 20000, 25000}}, {false, true}},
+        // Its label would start left of the view.
+        {"left edge", {{0, -3000, 1000}}, {false}},
+    };
+    for (const Case& c : cases) {
+        TestView view(800, 400);
+        view.hostDux = 4;
+        view.hostDuy = 8;
+        view.visibleStart = 0;
+        view.visibleLength = 80000;
+        view.columnCount = 800;
+        for (const Item& i : c.items) {
+            WaveformSuggestion s;
+            s.type = i.type;
+            s.start = i.start;
+            s.end = i.end;
+            view.suggestions.push_back(s);
+        }
+        view.LayoutSuggestionLabels();
+        std::vector<bool> got;
+        for (const WaveformSuggestion& s : view.suggestions)
+            got.push_back(s.visible);
+        EXPECT_EQ(got, c.visible) << c.what;
+        EXPECT_EQ(view.suggestions[0].label.Width(), 40) << c.what;
+    }
+}
+
+} // namespace
