@@ -350,6 +350,10 @@ void KRWaveformView::AttachOverlays()
                                    ? owner->Document()->sound.GetRate()
                                    : SoundRate();
     speech = std::make_unique<SpeechOverlay>(owner, this, sampleRate);
+    // The strip follows the user's choice from the start; the words load
+    // as soon as the view has its window (StartAnalysis checks the feature).
+    speechAnalysisShown = IsSpeechAnalysisShown() ? 1 : 0;
+    speech->StartAnalysis();
 }
 
 // Paint ----------------------------------------------------------------------------

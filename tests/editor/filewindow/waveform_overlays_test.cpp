@@ -4,7 +4,12 @@
 
 #include "editor/filewindow/waveform_overlays.h"
 
+#include "audio/analysis/analyzer_registry.h"
+#include "audio/analysis/speech_engines.h"
+#include "audio/analysis/transcript.h"
+#include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
+#include "core/threads/main_thread_handoff.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/quick_menu.h"
 #include "editor/filewindow/speech_overlay.h"
@@ -12,12 +17,15 @@
 #include "platform/ui/headless/inject.h"
 #include "tests/editor/filewindow/document_fixture.h"
 #include "tests/editor/filewindow/file_window_host.h"
+#include "tests/lock_holder.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -378,11 +386,15 @@ protected:
             host.DestroyWindow();
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
+        SetSpeechFeatureVariantTest(nullptr);
+        ResetSpeechAnalyzerFeature();
+        ResetSpeechVoiceOverlayForTesting();
         QuickMenus::TearDown();
     }
-    KRWaveformView& Open()
+    KRWaveformView& Open(bool make = true)
     {
-        MakeTake(44100, &take);
+        if (make)
+            MakeTake(44100, &take);
         window = std::make_unique<KRFileWindow>(host.view.get(), (root_ + "/take.wav").c_str(), &take);
         window->AttachToParent(&host);
         window->SetRect(0, 0, 800, 600);
@@ -492,6 +504,70 @@ TEST_F(ContextMenus, RegionsSuggestionsAndBookmarksInTheirOrder)
     Menus().shown.clear();
     v.OnRButtonUp(50, 50);
     EXPECT_TRUE(Menus().shown.empty());
+}
+
+TEST_F(ContextMenus, APressOnASuggestionsMenuIconOpensItsMenuAndARightPressNothing)
+{
+    KRWaveformView& v = Open();
+    WaveformSuggestion s;
+    s.visible = true;
+    s.closeHovered = 1;
+    v.suggestions.push_back(s);
+    v.OnRButtonDown(40, 40);
+    EXPECT_TRUE(Menus().shown.empty()) << "menus open at the release";
+    v.OnLButtonDown(40, 40);
+    ASSERT_EQ(Menus().shown.size(), 1u);
+    EXPECT_EQ(Menus().shown[0].kind, WaveformMenuKind::Suggestion);
+    EXPECT_EQ(Menus().shown[0].commands.front(), 192);
+}
+
+// The speech feature on: the attach step loads the stored words into the
+// overlay through the loader's thread and the GLib loop; attaching again
+// stops a run that waits for a locked side file before the new overlay exists.
+TEST_F(ContextMenus, TheAttachStepLoadsTheWordsAndASecondAttachStopsTheFirstRun)
+{
+    WriteSettingString(kSettingsCurrentUser, "Analyzers", "VoiceTypeFound", "1");
+    SetSpeechFeatureVariantTest([](const char* code) { return std::string(code) == "UBFj"; });
+    ResetSpeechAnalyzerFeature();
+    ResetSpeechVoiceOverlayForTesting();
+    ASSERT_TRUE(IsSpeechAnalyzerFeatureOn());
+    MakeTake(44100, &take);
+    const uint16_t id = take.GetSegments().front().id;
+    TranscriptWordList words;
+    auto* w = new TranscriptWord;
+    w->start = 4410;
+    w->length = 8820;
+    w->text.Assign("two words");
+    InsertTranscriptWord(&words, w);
+    ASSERT_TRUE(AppendTranscriptBatch(id, words));
+    KRWaveformView& v = Open(false);
+    ASSERT_TRUE(v.speech);
+    EXPECT_EQ(v.speechAnalysisShown, 1) << "\"SpeechAnalysis\" absent counts as on";
+    RunLoopWaitUntil([&] { return v.speech->shown != nullptr; }, 10000);
+    ASSERT_NE(v.speech->shown, nullptr);
+    EXPECT_EQ(v.speech->shown->words.Count(), 2);
+    EXPECT_EQ(v.speech->shown->words.first->start, 4410);
+
+    char path[260];
+    GetCacheFilePath(id, path, ".audinfo");
+    {
+        ForeignLockHolder holder(path, LOCK_EX);
+        ASSERT_TRUE(holder.held());
+        v.speech->loader.SetSound(take);
+        v.speech->loader.Begin(kThreadPriorityBackground);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(v.speech->IsRunning());
+        const auto t0 = std::chrono::steady_clock::now();
+        v.AttachOverlays();
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+                .count();
+        EXPECT_LT(waited, 3500) << "one lock wait at most";
+        ASSERT_TRUE(v.speech);
+    }
+    // The new overlay loads again by itself.
+    RunLoopWaitUntil([&] { return v.speech->shown != nullptr; }, 10000);
+    EXPECT_NE(v.speech->shown, nullptr);
 }
 
 TEST_F(ContextMenus, ARegionWithoutAFileWindowOpensNothing)
