@@ -19,6 +19,7 @@
 #include "tests/editor/filewindow/file_window_host.h"
 #include "tests/lock_holder.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/window/paint/paint_surfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -672,6 +673,47 @@ TEST(SuggestionLabels, AtMostThreeDeleteLabelsAndTrimLabelsAlways)
         EXPECT_EQ(got, c.visible) << c.what;
         EXPECT_EQ(view.suggestions[0].label.Width(), 40) << c.what;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The countdown box is moved left so that it ends inside the view, even when
+// the area painted reaches past the view's right edge.
+TEST(Countdown, TheBoxEndsInsideTheView)
+{
+    const int W = 200, H = 120, pictureWidth = 300;
+    LImageFormat f;
+    f.pixelFormat = kPixelFormatBGRA32;
+    f.width = pictureWidth;
+    f.height = H;
+    LImageBuffer buffer;
+    ASSERT_TRUE(buffer.Create(f));
+    uint8_t* px = buffer.PrepareAndGetPixels();
+    std::fill(px, px + size_t(pictureWidth) * H * 4, uint8_t(0));
+    TestView view(W, H);
+    view.hostDux = 8;
+    view.hostDuy = 17;
+    view.countdownShown = true;
+    view.countdownText = "3";
+    {
+        LImageBufferPaintContext surface(&buffer);
+        ASSERT_NE(surface.paint.canvas, nullptr);
+        view.PaintToContext(surface.paint, 160, 0, 140, H);
+        surface.Flush();
+    }
+    auto orange = [&](int x) {
+        for (int y = 0; y < H; ++y) {
+            const uint8_t* p = buffer.PrepareAndGetPixels() + y * buffer.format.rowStride + x * 4;
+            if (p[2] == 255 && p[1] == 165 && p[0] == 37)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(orange(W - 5));
+    for (int x = W + 2; x < pictureWidth; x += 4)
+        EXPECT_FALSE(orange(x)) << x;
 }
 
 } // namespace
