@@ -571,6 +571,32 @@ TEST_F(ContextMenus, TheAttachStepLoadsTheWordsAndASecondAttachStopsTheFirstRun)
     EXPECT_NE(v.speech->shown, nullptr);
 }
 
+TEST_F(ContextMenus, ABookmarkFlagOpensItsMenuInTheMainViewOnly)
+{
+    KRWaveformView& v = Open();
+    BookmarkList marks(1);
+    marks.front().position = v.ColumnToSample(300);
+    v.bookmarkList = &marks;
+    window->overviewView.bookmarkList = &marks;
+    const int32_t x = v.SampleToColumn(marks.front().position) + 1;
+    ASSERT_EQ(v.HitBookmark(x, 1), 0);
+    v.OnRButtonUp(x, 1);
+    ASSERT_EQ(Menus().shown.size(), 1u);
+    EXPECT_EQ(Menus().shown[0].kind, WaveformMenuKind::Bookmark);
+    EXPECT_EQ(Menus().shown[0].commands, (std::vector<int>{162, 163}));
+    EXPECT_EQ(v.menuBookmark, 0);
+    // Below the flag: the general menu.
+    v.OnRButtonUp(x, v.height / 2);
+    EXPECT_EQ(Menus().shown.size(), 1u);
+    // The overview never shows the bookmark menu.
+    KRWaveformView& o = window->overviewView;
+    const int32_t ox = o.SampleToColumn(marks.front().position) + 1;
+    ASSERT_EQ(o.HitBookmark(ox, 1), 0);
+    o.OnRButtonUp(ox, 1);
+    EXPECT_TRUE(Menus(1).shown.empty());
+    v.bookmarkList = o.bookmarkList = nullptr;
+}
+
 TEST_F(ContextMenus, ARegionWithoutAFileWindowOpensNothing)
 {
     TestView view;
