@@ -628,7 +628,7 @@ void KRWaveformView::PaintOverlays(LPaintContext& c)
             c.font = c.savedFont;
         }
     }
-    // Quick-action buttons: the box colour by hover, then the title.
+    // Quick-action buttons: the box colour by hover, the icons, then the title.
     for (QuickActionButton& b : quickActions) {
         if (!b.IsShown())
             continue;
@@ -636,12 +636,24 @@ void KRWaveformView::PaintOverlays(LPaintContext& c)
         const OverlayBoxLook look = OverlayBox(b.insideBox || b.insideArea);
         Fill(c, look.colour, look.opacity, float(b.box.left), float(b.box.top), float(b.box.Width()),
              float(b.box.Height()));
+        // The button's own point: the box starts a third of its width left of it.
+        const int32_t bx = b.box.left + b.metrics.boxWidth / 3, by = b.box.top;
+        const int32_t ms = b.metrics.markSize;
+        if (b.icon && !b.icon->IsEmpty()) {
+            c.DrawImageOpaque(*b.icon, float(bx - Nearest(2 * dux)), float(by + Nearest(1.4 * dux)),
+                              float(b.metrics.icon), float(b.metrics.icon));
+            if (theme && !theme->closeIcon.IsEmpty())
+                c.DrawImageOpaque(theme->closeIcon, float(b.close.left), float(b.close.top + ms / 2),
+                                  float(b.close.Width()), float(b.close.Width()));
+            if (b.insideMark && theme && !theme->hoverIcon.IsEmpty())
+                c.DrawImageOpaque(theme->hoverIcon, float(b.mark.left), float(b.mark.top), float(ms),
+                                  float(ms));
+        }
         c.savedFont = c.font;
         c.font = ViewFont(duy > 0 ? 0.7 * duy : 10);
         c.textColour = LGuiColorAlpha{LRGBColor::FromBytes(255, 255, 255), 255};
-        c.DrawText(b.label.c_str(), 1, 0, 1, 0, false, float(b.box.left),
-                   float(b.box.bottom - RoundHalfAway(duy)), float(b.box.Width()),
-                   float(std::max(1, RoundHalfAway(duy))));
+        c.DrawText(b.label.c_str(), 1, 0, 1, 0, false, float(bx - Nearest(3.1 * dux)),
+                   float(by + Nearest(3.25 * duy)), float(b.box.Width()), float(std::max(1, Nearest(duy))));
         c.font = c.savedFont;
     }
     // The quick menus last, over everything.
