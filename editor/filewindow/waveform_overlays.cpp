@@ -19,11 +19,6 @@ int32_t Nearest(double v)
     return int32_t(std::trunc(v + 0.5));
 }
 
-int32_t RoundHalfAway(double v)
-{
-    return int32_t(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
-}
-
 bool Holds(const LRectangle& r, int32_t x, int32_t y)
 {
     return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
