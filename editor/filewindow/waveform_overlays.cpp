@@ -5,9 +5,12 @@
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/waveform_gestures.h"
 #include "editor/filewindow/waveform_view.h"
 #include "platform/graphics/canvas.h"
+#include "toolkit/window/paint/image_buffer.h"
 #include "toolkit/window/paint/paint_context.h"
+#include "toolkit/window/paint/paint_surfaces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -464,6 +467,74 @@ void KRWaveformView::LayoutSuggestionLabels()
         if (s.visible)
             last = &s.label;
     }
+}
+
+void KRWaveformView::DrawDragEdges(LPaintContext& c, int32_t left, int32_t right, int32_t top, int32_t bottom,
+                                   LPaintContext* image)
+{
+    const int32_t d = Nearest(0.7 * DialogUnitY());
+    const int32_t t = std::max(top, 0);
+    if (d <= 0)
+        return;
+    const int32_t n = (bottom - t) / (2 * d);
+    const LRGBColor red = LRGBColor::FromBytes(255, 0, 0);
+    c.SetStrokeColour(red);
+    if (image)
+        image->SetStrokeColour(red);
+    const int32_t onView[2] = {left, right};
+    const int32_t inImage[2] = {0, right - left - 1};
+    for (int edge = 0; edge < 2; ++edge)
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t y0 = t + d + 2 * d * k, y1 = t + 2 * d + 2 * d * k;
+            c.DrawLine(onView[edge], y0, onView[edge], y1);
+            if (image)
+                image->DrawLine(inImage[edge], y0, inImage[edge], y1);
+        }
+}
+
+void KRWaveformView::DrawDragPreview(LPaintContext& c, int32_t lane, int32_t centre, int32_t laneTop,
+                                     int32_t laneBottom)
+{
+    const int32_t kind = Gesture().kind;
+    if (overview || (kind != 7 && kind != 14))
+        return;
+    WaveformPaintGeometry& g = geometry;
+    const int32_t SL = g.SL, SR = g.SR;
+    if (SL >= SR) {
+        DrawDragEdges(c, SL, SR, laneTop, laneBottom, nullptr);
+        return;
+    }
+    LImageBuffer picture;
+    LImageFormat f;
+    f.pixelFormat = kPixelFormatBGRA32;
+    f.width = SR - SL;
+    f.height = std::max(1, int32_t(c.area.height + c.area.y));
+    if (!picture.Create(f)) {
+        DrawDragEdges(c, SL, SR, laneTop, laneBottom, nullptr);
+        return;
+    }
+    {
+        LImageBufferPaintContext surface(&picture);
+        if (surface.paint.canvas) {
+            surface.paint.FillGradient(LGuiColorAlpha{backgroundTop.rgb, 255},
+                                       LGuiColorAlpha{backgroundBottom.rgb, 255}, true, 0, 0, SR - SL, g.H);
+            // The columns are drawn where they are, shifted into the picture;
+            // the whole selection, not only its dirty part.
+            const int32_t dl = g.DL, dr = g.DR;
+            g.DL = SL;
+            g.DR = SR;
+            surface.paint.canvas->SaveState();
+            surface.paint.canvas->Translate(-SL, 0);
+            DrawColumnRange(surface.paint, lane, SL, SR, centre, laneTop, laneBottom, true);
+            surface.paint.canvas->RestoreState();
+            g.DL = dl;
+            g.DR = dr;
+        }
+        DrawDragEdges(c, SL, SR, laneTop, laneBottom, &surface.paint);
+        surface.Flush();
+    }
+    const int32_t x = mouseColumn - (SR - SL) / 2;
+    c.DrawImageBuffer(picture, float(x), 0, float(SR - SL), float(f.height), 1.0f);
 }
 
 void KRWaveformView::PaintOverlays(LPaintContext& c)

@@ -250,6 +250,7 @@ void KRWaveformView::PaintLanes(LPaintContext& context)
                 DrawColumnRange(context, i, g.SL, g.SR, y, top, bottom, true);
             if (g.SR < g.E)
                 DrawColumnRange(context, i, g.SR, g.E, y, top, bottom, false);
+            DrawDragPreview(context, i, y, top, bottom);
         } else {
             int32_t cuts[] = {g.SL, g.SR, wl, wr};
             std::sort(std::begin(cuts), std::end(cuts));

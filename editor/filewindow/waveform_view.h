@@ -278,6 +278,12 @@ public:
     // trim labels always, of the others only the first three that are wide
     // enough and overlap no trim label and no label shown before.
     void LayoutSuggestionLabels();
+    // While a selection is dragged to another place (gestures 7 and 14): its
+    // dashed edges, and a picture of its columns centred on the pointer.
+    void DrawDragPreview(LPaintContext& context, int32_t lane, int32_t centre, int32_t laneTop,
+                         int32_t laneBottom);
+    void DrawDragEdges(LPaintContext& context, int32_t left, int32_t right, int32_t top, int32_t bottom,
+                       LPaintContext* image);
 
     // Committed state, read by the paint.
     bool overview = false;

@@ -13,6 +13,7 @@
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/quick_menu.h"
 #include "editor/filewindow/speech_overlay.h"
+#include "editor/filewindow/waveform_gestures.h"
 #include "editor/filewindow/waveform_view.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/editor/filewindow/document_fixture.h"
@@ -740,6 +741,76 @@ TEST(Countdown, TheBoxEndsInsideTheView)
     EXPECT_TRUE(orange(W - 5));
     for (int x = W + 2; x < pictureWidth; x += 4)
         EXPECT_FALSE(orange(x)) << x;
+}
+
+} // namespace
+
+namespace {
+
+class DragPreview : public DocumentFixture
+{
+};
+
+struct GestureKind : WaveformGesture
+{
+    GestureKind(KRWaveformView* v, int32_t k) : WaveformGesture(v, k) {}
+};
+
+// A selection dragged elsewhere: a 300-column picture of its columns centred
+// on the pointer, and dashed red edges where it is.
+TEST_F(DragPreview, TheSelectedColumnsFollowThePointer)
+{
+    // 600 columns of 100 frames: loud (+-0.9 alternating) up to column 250, silent after.
+    std::vector<int16_t> samples(60000, 0);
+    for (size_t i = 0; i < 25000; ++i)
+        samples[i] = int16_t(i % 2 ? -29490 : 29490);
+    LCutListAudio take;
+    MakeTakeFromSamples(samples, 1, &take);
+    auto paint = [&](int32_t kind, std::vector<uint8_t>* out) {
+        TestView v(600, 120);
+        v.hostDux = 8;
+        v.hostDuy = 17;
+        v.SetSound(take, 0);
+        v.SetViewRange(0, 0, 60000, false);
+        v.SetSelection(SelectionRange{10000, 40000, 0, 0, 0});
+        v.mouseColumn = 450;
+        v.gesture = std::make_unique<GestureKind>(&v, kind);
+        LImageFormat f;
+        f.pixelFormat = kPixelFormatBGRA32;
+        f.width = 600;
+        f.height = 120;
+        LImageBuffer buffer;
+        ASSERT_TRUE(buffer.Create(f));
+        {
+            LImageBufferPaintContext surface(&buffer);
+            ASSERT_NE(surface.paint.canvas, nullptr);
+            v.PaintToContext(surface.paint, 0, 0, 600, 120);
+            surface.Flush();
+        }
+        out->assign(buffer.PrepareAndGetPixels(),
+                    buffer.PrepareAndGetPixels() + 120 * buffer.format.rowStride);
+        v.gesture.reset();
+    };
+    std::vector<uint8_t> still, dragged;
+    paint(0, &still);
+    paint(7, &dragged);
+    const size_t stride = still.size() / 120;
+    auto at = [&](const std::vector<uint8_t>& p, int x, int y) {
+        const uint8_t* q = p.data() + size_t(y) * stride + size_t(x) * 4;
+        return std::vector<int>{q[2], q[1], q[0]};
+    };
+    // Column 320 now shows column 120 (loud and selected); before, it was silent.
+    EXPECT_NE(at(still, 320, 15), at(still, 120, 15));
+    EXPECT_EQ(at(dragged, 320, 15), at(still, 120, 15));
+    EXPECT_EQ(at(dragged, 560, 15), at(dragged, 590, 15)) << "silent selected columns";
+    // Left of the picture nothing moved.
+    EXPECT_EQ(at(dragged, 200, 15), at(still, 200, 15));
+    // Dashed red edges at the selection's columns.
+    int red = 0;
+    for (int y = 0; y < 120; ++y)
+        red += at(dragged, 100, y) == std::vector<int>{255, 0, 0};
+    EXPECT_GT(red, 10);
+    EXPECT_LT(red, 100) << "dashes, not a line";
 }
 
 } // namespace
