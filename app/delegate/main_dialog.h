@@ -8,6 +8,8 @@
 // as the recent-files list.
 
 #include "app/mainwindow/command_table.h"
+#include "app/mainwindow/commands/effect_commands.h"
+#include "app/mainwindow/commands/fade_commands.h"
 #include "app/mainwindow/tabbed_file_window.h"
 #include "audio/io/commands/close_files.h"
 #include "audio/io/commands/file_command_host.h"
@@ -31,6 +33,7 @@
 #include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -551,6 +554,38 @@ public:
         temporalFftWindow, effectChainWindow, speechWindow;
     std::unique_ptr<LWindow> pluginWindows[2];
     bool layoutRefreshPending = false;
+
+    // Effect and fade commands (app/mainwindow/commands/).
+    bool HandleEffectCommand(int command);
+    bool HandleFadeCommand(int command);
+    bool RunStandardEffect(const EffectCommandRow& row);
+    // The selection through a stream as one undo step (transaction or point
+    // form); false, and the document as it was, when it failed or was cancelled.
+    bool ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,
+                                const std::function<void(LSoundSource&, const LSoundSource&)>& build);
+    bool RunEqualizerCommand();
+    void StereoPanCommand();
+    void StereoChannelCommand(int command);
+    void GrabNoiseSampleCommand();
+    void PluginWindowCommand(int command);
+    void AgcAdvancedCommand();
+    void VoiceChangeCommand();
+    void VoicePresetCommand(int command);
+    void ShowEffectPopupMenu(int command);
+    bool PrepareVoiceChange();
+    void CrossfadeLoopCommand();
+    bool RequireFadeSelection();
+    bool IsBlockedBySafeRecordMode();
+    // Modal effect dialogs over a parameter record: true when applied.
+    virtual bool RunEffectDialog(KRFileWindow* window, EffectDialogRequest* request);
+    // Runs one processing step under a progress window titled title.
+    virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run);
+    virtual bool ConvertChannelsTo(KRFileWindow* window, int channels);
+    virtual bool RunFadeStep(FadeStep step, KRFileWindow* window);
+    virtual bool RunCrossfadeLoopDialog(CrossfadeLoopRequest* request);
+    virtual void ShowVoiceEffectsMenu(LMenu* menu, bool hasAudio, const char* variant, int flag);
+    virtual void ShowSpeedPitchMenu(LMenu* menu);
+    std::vector<EffectMenuItem> lastEffectMenu; // ids and states of the last effect pop-up
 
 private:
     // Takes the container's windows and pane out of the document host.

@@ -168,6 +168,8 @@ void MainDialog::OnCommand(int command, int extraDetail)
             break;
         if (HandleClipboardCommand(command))
             break;
+        if (HandleEffectCommand(command) || HandleFadeCommand(command))
+            break;
         if (!RunFallThrough(command, extraDetail))
             LDocumentHostMainWindow::OnCommand(command, extraDetail);
         break;
@@ -303,11 +305,6 @@ void MainDialog::PreviewEffectChainOnFile(KRFileWindow*) {}
 void MainDialog::ReloadRecentEffectItems() {}
 
 void MainDialog::RefreshSelectionMenus() {}
-
-bool MainDialog::ApplyVoicePreset(int32_t, const std::string&, const char*)
-{
-    return false;
-}
 
 void MainDialog::SetToolBarButtonChecked(int, bool) {}
 

@@ -1,0 +1,169 @@
+#pragma once
+
+// The effect commands of the Effects menu and the tool bar: one routine runs
+// every row of the table (check, input, settings, dialog, undo step, progress,
+// processing, bookkeeping); the commands with their own steps sit beside it.
+
+#include "audio/storage/cut_list.h"
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class KRSoundProcessMulti;
+namespace plat {
+class Menu;
+}
+class LSoundProcess;
+
+// No RequireOpenFile call for the row.
+constexpr int32_t kNoOpenFileCheck = INT32_MIN;
+// The progress window of an effect run.
+constexpr int32_t kEffectProgressWidth = 325;
+
+enum class EffectInput : uint8_t
+{
+    kNone,
+    kFrequencyAware, // F: the selected stretch, limited to a selected band
+    kCropped,        // C: the document's edit list cropped to the selection
+};
+
+enum class EffectUndo : uint8_t
+{
+    kNone,
+    kTransaction, // T
+    kPoint,       // P
+};
+
+// When the row's settings go back to the store.
+enum class EffectStore : uint8_t
+{
+    kOnConfirm,
+    kAfterSuccess,
+    kNever, // the dialog keeps its own
+};
+
+enum class EffectDialog : uint8_t
+{
+    kNone,
+    kEcho,
+    kReverb,
+    kEnvelope,
+    kHighPass,
+    kLowPass,
+    kNoiseGate,
+    kNoiseGateLevel,
+    kNoiseProportion,
+    kEqualizer,
+    kCompressor,
+    kSpeedChange,
+    kSpeedAndPitch,
+    kStereoPan,
+    kPhaser,
+    kFlanger,
+    kVibrato,
+    kTremolo,
+    kDoppler,
+    kWahWah,
+    kChorus,
+    kDistortion,
+    // The dialogs the handler builds itself.
+    kPitchSpeedProfile,
+    kVoiceChange,
+    kAnonymous,
+    kBandPass,
+    kOneClickMaster,
+    kAutoGain,
+    kMultibandCompressor,
+    kDeEsser,
+    kCrossfadeLoop,
+};
+
+// One stored value of a row: read with its default right before the dialog.
+struct EffectSetting
+{
+    const char* section;
+    const char* key;
+    const char* defaultValue;
+};
+
+struct EffectCommandRow
+{
+    int32_t id;
+    int32_t checkId; // kNoOpenFileCheck, -1 or the id
+    EffectInput input;
+    EffectDialog dialog;
+    const char* undoName; // also the progress title
+    EffectUndo undo;
+    const char* usageKey;
+    // The chain type of the effect object that processes the row; 0 when the
+    // row's processing has not come yet (the command then refuses).
+    uint32_t processType;
+    // Sets the object's values from the row's settings (null: none).
+    void (*configure)(LSoundProcess* process, const std::vector<std::string>& values);
+    EffectStore store;
+    std::vector<EffectSetting> settings;
+};
+
+// The standard rows, by id; the aliases 4075, 4087, 4800 and 4801 answer as
+// 4003, 4019, 4002 and 4001.
+const EffectCommandRow* FindEffectCommandRow(int32_t id);
+int32_t EffectCommandAlias(int32_t id);
+
+// The values a dialog works on: the row's settings as text, in row order.
+struct EffectDialogRequest
+{
+    int32_t command = 0;
+    EffectDialog dialog = EffectDialog::kNone;
+    std::vector<std::string> values;
+    // The effect input and its preview (copies of the selection).
+    LCutListAudio input;
+    LCutListAudio preview;
+};
+
+// Reads the row's values (defaults for absent ones), with the corrections of
+// the store: the reverb's wet and dry dB bytes are held in -127..127.
+std::vector<std::string> ReadEffectSettings(const EffectCommandRow& row);
+void WriteEffectSettings(const EffectCommandRow& row, const std::vector<std::string>& values);
+int32_t ClampDbByte(int64_t value);
+
+struct EqCurvePoint
+{
+    double frequency; // Hz
+    double amplitude; // dB
+};
+// The stored equaliser curve of "EQPoints": empty unless it has 2-64 points,
+// starts at 10 Hz, ends at 20000 Hz and every point lies in 10..20000 Hz and
+// -60..20 dB (an invalid curve is ignored as a whole).
+std::vector<EqCurvePoint> ReadStoredEqualiserCurve();
+
+// The make-up gain of the compressor: 20 log10(|level| / reference), the
+// reference 1.0 for peak and 0.70710677 for RMS.
+float CompressorMakeupGain(float level, bool peak);
+
+// Whole seconds of a selection (truncated), as the noise sample checks them.
+int64_t SelectionWholeSeconds(LSoundTime start, LSoundTime end, int32_t rate);
+
+// Reads an ".ecf" effect chain file into chain; false when it cannot be
+// opened, is not a chain file or holds no usable effect.
+bool ReadEffectChainFile(const char* path, KRSoundProcessMulti* chain);
+
+// The people presets of Voice Change by index (0-6), and the first ".ecf"
+// file of folder, in byte order of the names, whose title holds the name
+// ("" when none).
+const char* PeoplePresetName(int32_t index);
+std::string FindPeoplePresetFile(const char* folder, const char* name);
+
+// The items of the Mastering (4802) and Pass Filter (4803) pop-up menus.
+struct EffectMenuItem
+{
+    int32_t id;
+    const char* title;
+    bool enabled;
+};
+std::vector<EffectMenuItem> MasteringMenuItems(bool oneClickMaster, bool hasAudio);
+std::vector<EffectMenuItem> PassFilterMenuItems(bool hasAudio);
+// The Basic Effects menu: 4058 retitled "Invert L/R Phase" with the "Held"
+// variant, else removed.
+void AdjustBasicEffectsMenu(plat::Menu* menu, bool held);

@@ -1,0 +1,566 @@
+// The effect branch of the main window's dispatcher: the standard effect
+// routine over the command table, the stereo, noise-sample, plug-in and
+// voice-preset commands, and the effect pop-up menus.
+
+#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/commands/effect_commands.h"
+
+#include "audio/storage/cache_streams.h"
+#include "audio/storage/cache_writer.h"
+#include "audio/stream/channel_pair.h"
+#include "core/files/folders.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/formatter.h"
+#include "editor/commands/undo_transaction.h"
+#include "editor/filewindow/file_window.h"
+#include "effects/framework/effect_operation.h"
+#include "effects/processors/effect_registry.h"
+#include "effects/processors/sound_process_multi.h"
+#include "platform/ui/application.h"
+#include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/dialogs/progress_window.h"
+#include "toolkit/window/menus/menu.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The selection's copy through a stream made over it.
+class StreamOperation : public KREffectOperation
+{
+public:
+    StreamOperation(const char* name, std::function<void(LSoundSource&, const LSoundSource&)> build)
+        : name_(name), build_(std::move(build))
+    {
+    }
+    const char* GetName() const override { return name_; }
+    int Process(LTaskContext* task, LCutListAudio* sound) override
+    {
+        LSoundSource input;
+        CreateCutListSource(input, *sound);
+        LSoundSource output;
+        build_(output, input);
+        if (output.IsEmpty())
+            return kEffectFailed;
+        LCutListAudio result;
+        const int status = RenderStreamToNewCache(task, output.Get(), &result);
+        if (status != 0)
+            return status == 1 ? kEffectCancelled : kEffectFailed;
+        *sound = result;
+        return kEffectDone;
+    }
+
+private:
+    const char* name_;
+    std::function<void(LSoundSource&, const LSoundSource&)> build_;
+};
+
+class FunctionProgress : public LTaskWorker
+{
+public:
+    FunctionProgress(LWindow* owner, const char* title, const std::function<int(LTaskContext*)>& run)
+        : LTaskWorker(owner, title, 0), run_(run)
+    {
+    }
+    void Run() override { result = run_(this); }
+    int result = kEffectFailed;
+
+private:
+    const std::function<int(LTaskContext*)>& run_;
+};
+
+} // namespace
+
+int MainDialog::RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run)
+{
+    // Width kEffectProgressWidth: the toolkit's progress window is that wide.
+    FunctionProgress task(this, title, run);
+    task.RunWithProgress(view.get());
+    return task.result;
+}
+
+bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest*)
+{
+    // The modal effect dialogs with a parameter record have not come to the
+    // main window yet: each answers as dismissed, so nothing is written and
+    // no undo step is made.
+    return false;
+}
+
+bool MainDialog::ConvertChannelsTo(KRFileWindow*, int)
+{
+    return false; // channel conversion comes with the file commands
+}
+
+bool MainDialog::ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction,
+                                        const char* title,
+                                        const std::function<void(LSoundSource&, const LSoundSource&)>& build)
+{
+    KREditDocument& d = *window->Document();
+    StreamOperation operation(undoName, build);
+    operation.sound = &d.sound;
+    operation.selectionStart = std::min(d.selectionStart, d.selectionEnd);
+    operation.selectionEnd = std::max(d.selectionStart, d.selectionEnd);
+    operation.firstChannel = d.firstChannel;
+    operation.lastChannel = d.lastChannel;
+    operation.channelMode = uint8_t(d.channelMode);
+    if (transaction) {
+        UndoTransaction undo(this, window, nullptr);
+        if (!undo.Begin(undoName))
+            return false;
+        const int status = RunEffectTask(
+            title, [&operation](LTaskContext* task) { return operation.ApplyToSelection(task); });
+        if (status != kEffectDone)
+            return false; // End puts the document back
+        d.selectionEnd = operation.selectionEnd;
+        window->SyncWithDocument();
+        if (!undo.Commit())
+            return false;
+        undo.End();
+        return true;
+    }
+    if (!CreateUndoPoint(window, undoName, true, true, nullptr))
+        return false;
+    const int status =
+        RunEffectTask(title, [&operation](LTaskContext* task) { return operation.ApplyToSelection(task); });
+    if (status != kEffectDone) {
+        // The operation leaves the sound as it was on anything but success.
+        DiscardLastUndoState(window);
+        return false;
+    }
+    d.selectionEnd = operation.selectionEnd;
+    window->SyncWithDocument();
+    if (!FinishEditAction(window, nullptr)) {
+        RevertUncommittedEdit(window);
+        return false;
+    }
+    return true;
+}
+
+bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
+{
+    if (row.checkId != kNoOpenFileCheck && !RequireOpenFile(true, row.checkId))
+        return false;
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return false;
+    KREditDocument& d = *window->Document();
+    EffectDialogRequest request;
+    request.command = row.id;
+    request.dialog = row.dialog;
+    if (row.input != EffectInput::kNone) {
+        // Form F limits the copy to a selected band once the band copy is
+        // there; both forms take the selected time range.
+        d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd),
+                            std::max(d.selectionStart, d.selectionEnd), &request.input);
+        request.preview = request.input;
+    }
+    request.values = ReadEffectSettings(row);
+    if (row.dialog != EffectDialog::kNone) {
+        if (!RunEffectDialog(window, &request))
+            return false;
+        if (row.store == EffectStore::kOnConfirm)
+            WriteEffectSettings(row, request.values);
+    }
+    if (row.processType == 0)
+        return false; // the row's processing has not come: no undo step
+    std::shared_ptr<LSoundProcess> process(CreateSoundProcess(row.processType));
+    if (!process || !process->IsUsable())
+        return false;
+    if (row.configure)
+        row.configure(process.get(), request.values);
+    const bool ok = ApplyStreamToSelection(
+        window, row.undoName, row.undo == EffectUndo::kTransaction, row.undoName,
+        [process](LSoundSource& out, const LSoundSource& in) { process->CreateStream(out, in); });
+    if (!ok)
+        return false;
+    if (row.store == EffectStore::kAfterSuccess)
+        WriteEffectSettings(row, request.values);
+    IncrementUsageCounter(row.usageKey);
+    RecordRecentEffect(row.id);
+    return true;
+}
+
+bool MainDialog::RunEqualizerCommand()
+{
+    if (!StopTransport(true) || !RequireOpenFile(true, 4003))
+        return false;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window))
+        return false;
+    SelectAllIfEmpty(window);
+    if (!SettingExists(kSettingsCurrentUser, "Settings/EQDisplay"))
+        WriteSettingString(kSettingsCurrentUser, "Settings", "EQDisplay", "1");
+    const EffectCommandRow* row = FindEffectCommandRow(4003);
+    EffectDialogRequest request;
+    request.command = 4003;
+    request.dialog = EffectDialog::kEqualizer;
+    for (const EqCurvePoint& p : ReadStoredEqualiserCurve()) {
+        char text[64];
+        snprintf(text, sizeof text, "%g:%g", p.frequency, p.amplitude);
+        request.values.emplace_back(text);
+    }
+    if (!RunEffectDialog(window, &request))
+        return false;
+    (void)row;
+    // The equaliser task comes with the equaliser dialogs; a confirmed
+    // dialog without it is a failure of the task (result 2).
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "Equalizer");
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "");
+    return false;
+}
+
+void MainDialog::StereoPanCommand()
+{
+    if (!RequireOpenFile(true, 4023))
+        return;
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    if (window->Document()->sound.GetChannels() != 2) {
+        LMessageBox box(
+            view.get(),
+            "This effect can only be applied to stereo files.\nWould you like to convert the file to "
+            "stereo and continue?",
+            "Convert to Stereo Required");
+        strcpy(box.button1, "Continue");
+        strcpy(box.button2, "Cancel");
+        if (box.Show() != 1 || !ConvertChannelsTo(window, 2))
+            return;
+    }
+    RunStandardEffect(*FindEffectCommandRow(4023));
+}
+
+void MainDialog::StereoChannelCommand(int command)
+{
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    KREditDocument& d = *window->Document();
+    if (d.sound.GetChannels() != 2) {
+        if (command == 4057) {
+            LMessageBox box(view.get(), "This feature is applicable for stereo (2-channel) files only.",
+                            "Unsupported File Format");
+            box.Show();
+        }
+        return;
+    }
+    // Separate channels are shown together for the run and again after it.
+    const bool separate = window->separateChannelView && d.channelEditMode == 2;
+    auto showSeparate = [&](bool on) {
+        window->separateChannelView = on;
+        window->SyncWithDocument();
+    };
+    if (separate)
+        showSeparate(false);
+    const LSoundTime oldStart = d.selectionStart, oldEnd = d.selectionEnd;
+    const int32_t oldFirst = d.firstChannel, oldLast = d.lastChannel, oldMode = d.channelMode;
+    if (command == 4058) {
+        d.selectionStart = 0;
+        d.selectionEnd = d.sound.GetLength();
+        d.firstChannel = 0;
+        d.lastChannel = 1;
+        d.channelMode = 0;
+    }
+    const char* name = command == 4057 ? "Channel Swap" : "L/R Channel Phase Inversion";
+    const bool ok = ApplyStreamToSelection(
+        window, name, false, name, command == 4057 ? &CreateSwapChannelsSource : &CreateInvertLeftSource);
+    if (command == 4058) {
+        d.selectionStart = oldStart;
+        d.selectionEnd = oldEnd;
+        d.firstChannel = oldFirst;
+        d.lastChannel = oldLast;
+        d.channelMode = oldMode;
+        window->SyncWithDocument();
+    }
+    if (!ok) {
+        if (separate)
+            showSeparate(true);
+        return;
+    }
+    if (separate)
+        showSeparate(true);
+    IncrementUsageCounter(command == 4057 ? "ChnlSwp" : "ChnlInvrt");
+    RecordRecentEffect(command);
+}
+
+void MainDialog::GrabNoiseSampleCommand()
+{
+    if (!RequireOpenFile(true, -1))
+        return;
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    const KREditDocument& d = *window->Document();
+    const LSoundTime s = std::min(d.selectionStart, d.selectionEnd),
+                     e = std::max(d.selectionStart, d.selectionEnd);
+    if (SelectionWholeSeconds(s, e, d.sound.GetRate()) > 8) {
+        LMessageBox box(
+            view.get(),
+            "You cannot sample an area of your audio longer than 8 seconds. Please select a shorter area.",
+            "Manual Noise Reduction Error");
+        box.Show();
+        return;
+    }
+    // The noise-sample task comes with noise removal: nothing is grabbed and
+    // nothing is counted until then.
+}
+
+void MainDialog::PluginWindowCommand(int command)
+{
+    // No Audio Unit host on this system: the item stays disabled and opens
+    // nothing (FindAudioUnitComponent is always false here).
+    if (command == 4020)
+        return;
+    if (!RequireOpenFile(true, command))
+        return;
+    if ((RecorderState() == 1 || RecorderState() == 2) && !StopRecording(true))
+        return;
+    // The VST window comes with plug-in hosting; the slot it will reuse is
+    // pluginWindows[1]. Until then the command refuses.
+}
+
+void MainDialog::AgcAdvancedCommand()
+{
+    if (!RequireOpenFile(true, -1))
+        return;
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    EffectDialogRequest request;
+    request.command = 4060;
+    request.dialog = EffectDialog::kAutoGain;
+    if (!RunEffectDialog(window, &request)) {
+        WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "AGCParam");
+        WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "Cancelled");
+        return;
+    }
+    // The advanced automatic gain run comes with its processing: a failed run.
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "AGCParam");
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "Not available");
+}
+
+bool MainDialog::PrepareVoiceChange()
+{
+    if (!StopTransport(true) || !RequireOpenFile(true, -1))
+        return false;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window))
+        return false;
+    if (window->Document()->sound.GetChannels() < 3)
+        return true;
+    LMessageBox box(
+        view.get(),
+        "Voice change works only on mono or stereo streams.\nWould you like to convert it into stereo "
+        "and continue?",
+        "Voice Change");
+    strcpy(box.button1, "Continue");
+    strcpy(box.button2, "Cancel");
+    return box.Show() == 1 && ConvertChannelsTo(window, 2);
+}
+
+bool MainDialog::ApplyVoicePreset(int32_t id, const std::string& path, const char* name)
+{
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return false;
+    auto chain = std::make_shared<KRSoundProcessMulti>();
+    if (!ReadEffectChainFile(path.c_str(), chain.get()))
+        return false;
+    char title[300];
+    FormatToBuffer(title, sizeof title, "%s", name ? name : "Applying Effect");
+    const bool ok = ApplyStreamToSelection(
+        window, title, false, "Applying Effect",
+        [chain](LSoundSource& out, const LSoundSource& in) { chain->CreateStream(out, in); });
+    if (ok)
+        RecordRecentEffect(id);
+    return ok;
+}
+
+void MainDialog::VoicePresetCommand(int command)
+{
+    if (!RequireOpenFile(true, -1))
+        return;
+    const char* title = nullptr;
+    if (command == 4433)
+        title = "Autotune Robot";
+    else if (command == 4434)
+        title = "Autotune Pitch";
+    else if (ChooseFeatureVariant("KLANGORProfbcfxon", "KLANGORProfbcfxoff"))
+        title = command == 4435 ? "Professional Broadcast Male" : "Professional Broadcast Female";
+    if (!title)
+        return;
+    char folder[260];
+    GetSharedFolderPath("en/presets", folder);
+    char file[600];
+    FormatToBuffer(file, sizeof file, "%s/%s.ecf", folder, title);
+    ApplyVoicePreset(command, file, title);
+}
+
+void AdjustBasicEffectsMenu(plat::Menu* menu, bool held)
+{
+    if (held)
+        LCocoaMenuImpl::SetItemTitle(menu, 4058, "Invert L/R Phase");
+    else
+        LCocoaMenuImpl::RemoveItem(menu, 4058);
+}
+
+void MainDialog::ShowVoiceEffectsMenu(LMenu*, bool, const char*, int) {}
+
+void MainDialog::ShowSpeedPitchMenu(LMenu*) {}
+
+void MainDialog::VoiceChangeCommand()
+{
+    if (!RequireOpenFile(true, 4042) || !PrepareVoiceChange())
+        return;
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    const bool people = ChooseFeatureVariant("KLANGORPeoplevpreseton", "KLANGORPeoplevpresetoff");
+    if (people)
+        WriteSettingString(kSettingsCurrentUser, "VoiceChange", "VoiceChangeIndex", "-1");
+    EffectDialogRequest request;
+    request.command = 4042;
+    request.dialog = EffectDialog::kVoiceChange;
+    const KREditDocument& d = *window->Document();
+    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd),
+                        std::max(d.selectionStart, d.selectionEnd), &request.input);
+    request.preview = request.input;
+    if (!RunEffectDialog(window, &request))
+        return;
+    bool ok = false;
+    if (people) {
+        const char* name = PeoplePresetName(ReadSettingInt("VoiceChange", "VoiceChangeIndex", -1));
+        if (!name) {
+            // No preset chosen: nothing to process, and no step to keep.
+            return;
+        }
+        char folder[260];
+        GetSharedFolderPath("en/presets", folder);
+        const std::string file = FindPeoplePresetFile(folder, name);
+        auto chain = std::make_shared<KRSoundProcessMulti>();
+        if (file.empty() || !ReadEffectChainFile(file.c_str(), chain.get()))
+            return;
+        ok = ApplyStreamToSelection(
+            window, "Voice Change", false, "Applying Effect",
+            [chain](LSoundSource& out, const LSoundSource& in) { chain->CreateStream(out, in); });
+    }
+    // The pitch change of the plain form comes with the pitch processing.
+    if (!ok)
+        return;
+    WriteSettingInt("Usage", "CmVoiceChange", ReadSettingInt("Usage", "CmVoiceChange", 0) + 1);
+    IncrementUsageCounter("VoiceChang");
+    RecordRecentEffect(4042);
+}
+
+void MainDialog::ShowEffectPopupMenu(int command)
+{
+    const bool hasAudio = HasActiveAudioFile();
+    std::vector<EffectMenuItem> items;
+    if (command == 4802)
+        items = MasteringMenuItems(
+            ChooseFeatureVariant("KLANGOROneclickmasteron", "KLANGOROneclickmasteroff"), hasAudio);
+    else if (command == 4803)
+        items = PassFilterMenuItems(hasAudio);
+    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    LMenu holder;
+    holder.menu = menu.get();
+    holder.window = this;
+    for (const EffectMenuItem& item : items) {
+        LMenu::AddCommand(&holder, item.id, item.title);
+        LCocoaMenuImpl::EnableItem(menu.get(), item.id, item.enabled);
+    }
+    if (command == 4053) {
+        ShowVoiceEffectsMenu(&holder, hasAudio, "DN3j", 1);
+        AdjustBasicEffectsMenu(menu.get(), IsFeatureVariantOn("Held"));
+    } else if (command == 4054) {
+        ShowSpeedPitchMenu(&holder);
+    } else if (command == 4055) {
+        ShowEffectsMenu(&holder);
+    }
+    lastEffectMenu.clear();
+    for (int i = 0; i < LCocoaMenuImpl::GetItemCount(menu.get()); ++i) {
+        plat::MenuItem* item = menu->ItemAt(i);
+        if (item && item->Tag() != 0)
+            lastEffectMenu.push_back(
+                {int32_t(item->Tag()), "", LCocoaMenuImpl::IsItemEnabled(menu.get(), item->Tag())});
+    }
+    if (!view || lastEffectMenu.empty())
+        return;
+    const plat::Point at = plat::Application::Shared().MouseLocation();
+    LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
+}
+
+bool MainDialog::HandleEffectCommand(int command)
+{
+    command = EffectCommandAlias(command);
+    switch (command) {
+    case 4003:
+        RunEqualizerCommand();
+        return true;
+    case 4023:
+        StereoPanCommand();
+        return true;
+    case 4057:
+    case 4058:
+        StereoChannelCommand(command);
+        return true;
+    case 4026:
+        GrabNoiseSampleCommand();
+        return true;
+    case 4020:
+    case 4021:
+        PluginWindowCommand(command);
+        return true;
+    case 4060:
+        AgcAdvancedCommand();
+        return true;
+    case 4433:
+    case 4434:
+    case 4435:
+    case 4436:
+        VoicePresetCommand(command);
+        return true;
+    case 4802:
+    case 4803:
+        if (RequireOpenFile(false, command))
+            ShowEffectPopupMenu(command);
+        return true;
+    case 4042:
+        VoiceChangeCommand();
+        return true;
+    case 4053:
+    case 4054:
+    case 4055:
+        if (RequireOpenFile(false, command))
+            ShowEffectPopupMenu(command);
+        return true;
+    case 4001: // Amplify, Normalize and the other whole commands of other
+    case 4002: // parts refuse until they come.
+    case 4017:
+    case 4027:
+    case 4028:
+    case 4029:
+    case 4030:
+    case 4046:
+    case 4048:
+    case 4061:
+    case 4063:
+    case 4076:
+    case 4081:
+    case 4437:
+    case 4450:
+    case 4619:
+        return true;
+    default:
+        break;
+    }
+    const EffectCommandRow* row = FindEffectCommandRow(command);
+    if (!row)
+        return false;
+    RunStandardEffect(*row);
+    return true;
+}

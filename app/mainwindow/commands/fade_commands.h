@@ -1,0 +1,40 @@
+#pragma once
+
+// The fade and crossfade commands: the settings of the fade shapes and
+// prompts, the combined and clip fades composed of the frame's fade steps,
+// and the crossfade loop's dialog texts.
+
+#include "audio/storage/cut_list.h"
+
+#include <cstdint>
+#include <string>
+
+// The frame's fade steps; each is one undo step of its own.
+enum class FadeStep : uint8_t
+{
+    kFadeIn,
+    kFadeOut,
+    kFadeInAndTrim,
+    kFadeOutAndTrim,
+    kFadeInClipStart,
+    kFadeOutClipEnd,
+};
+
+// "Effects"/"FadeInPrompt" (4073) or "FadeOutPrompt" (4074): "1" when it was
+// empty or starts with '0', else "0". Returns what was written.
+const char* ToggleFadePrompt(bool fadeIn);
+// 4602-4609: the shape index (0-3) and the prompt set to "0".
+bool ApplyFadeShapeChoice(int32_t command);
+
+// What the crossfade-loop dialog shows and works on.
+struct CrossfadeLoopRequest
+{
+    std::string name;       // the file name, shortened in the middle to 85 characters
+    std::string firstText;  // "%s (%s to %s)": name, start, end of the first half
+    std::string secondText; // the same for the second half
+    LCutListAudio first;    // 0 .. length / 2
+    LCutListAudio second;   // length / 2 .. length
+    LCutListAudio result;   // the loop the dialog computed
+};
+// Fills the texts and the two halves from the file name and its sound.
+void PrepareCrossfadeLoop(const char* fileName, const LCutListAudio& sound, CrossfadeLoopRequest* request);
