@@ -8,7 +8,6 @@
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cache_writer.h"
 #include "audio/stream/channel_pair.h"
-#include "core/files/folders.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -393,11 +392,7 @@ void MainDialog::VoicePresetCommand(int command)
         title = command == 4435 ? "Professional Broadcast Male" : "Professional Broadcast Female";
     if (!title)
         return;
-    char folder[260];
-    GetSharedFolderPath("en/presets", folder);
-    char file[600];
-    FormatToBuffer(file, sizeof file, "%s/%s.ecf", folder, title);
-    ApplyVoicePreset(command, file, title);
+    ApplyVoicePreset(command, GetVoicePresetFolder() + "/" + title + ".ecf", title);
 }
 
 void AdjustBasicEffectsMenu(plat::Menu* menu, bool held)
@@ -438,9 +433,7 @@ void MainDialog::VoiceChangeCommand()
             // No preset chosen: nothing to process, and no step to keep.
             return;
         }
-        char folder[260];
-        GetSharedFolderPath("en/presets", folder);
-        const std::string file = FindPeoplePresetFile(folder, name);
+        const std::string file = FindPeoplePresetFile(GetVoicePresetFolder().c_str(), name);
         auto chain = std::make_shared<KRSoundProcessMulti>();
         if (file.empty() || !ReadEffectChainFile(file.c_str(), chain.get()))
             return;
