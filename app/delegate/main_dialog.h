@@ -570,6 +570,8 @@ public:
     void PluginWindowCommand(int command);
     void AgcAdvancedCommand();
     void VoiceChangeCommand();
+    void VocalAnonymizeCommand();
+    void OneClickMasterCommand();
     void VoicePresetCommand(int command);
     void ShowEffectPopupMenu(int command);
     bool PrepareVoiceChange();

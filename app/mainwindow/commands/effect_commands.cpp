@@ -2,12 +2,14 @@
 
 #include "app/mainwindow/commands/effect_commands.h"
 
+#include "audio/storage/cache_streams.h"
 #include "core/files/buffered_file.h"
 #include "core/files/file_handle.h"
 #include "core/files/sdf_reader.h"
 #include "core/files/sdf_types.h"
 #include "core/settings/settings_store.h"
 #include "effects/processors/delay_echo.h"
+#include "effects/processors/level_measure.h"
 #include "effects/processors/radio_effects.h"
 #include "effects/processors/sound_process_multi.h"
 
@@ -429,6 +431,18 @@ float CompressorMakeupGain(float level, bool peak)
 {
     const float reference = peak ? 1.0f : 0.70710677f;
     return float(20.0 * std::log10(std::fabs(double(level)) / double(reference)));
+}
+
+bool MeasureMakeupGain(const LCutListAudio& input, bool peak, float* gain)
+{
+    LSoundSource source;
+    CreateCutListSource(source, input);
+    float level = 0;
+    if (MeasureStreamLevel(nullptr, &source, &level, peak ? 0 : 1, "Finding Peak", nullptr, 0.95f) != 0 ||
+        level == 0)
+        return false;
+    *gain = CompressorMakeupGain(level, peak);
+    return true;
 }
 
 int64_t SelectionWholeSeconds(LSoundTime start, LSoundTime end, int32_t rate)

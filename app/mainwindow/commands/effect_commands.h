@@ -120,6 +120,8 @@ struct EffectDialogRequest
     // The effect input and its preview (copies of the selection).
     LCutListAudio input;
     LCutListAudio preview;
+    // What a dialog that renders its own result hands back (One Click Master).
+    LCutListAudio result;
 };
 
 // Reads the row's values (defaults for absent ones), with the corrections of
@@ -141,6 +143,9 @@ std::vector<EqCurvePoint> ReadStoredEqualiserCurve();
 // The make-up gain of the compressor: 20 log10(|level| / reference), the
 // reference 1.0 for peak and 0.70710677 for RMS.
 float CompressorMakeupGain(float level, bool peak);
+// Measures the input's level (peak or RMS, percentile 0.95, no progress
+// window) and gives the make-up gain; false when the measuring failed.
+bool MeasureMakeupGain(const LCutListAudio& input, bool peak, float* gain);
 
 // Whole seconds of a selection (truncated), as the noise sample checks them.
 int64_t SelectionWholeSeconds(LSoundTime start, LSoundTime end, int32_t rate);

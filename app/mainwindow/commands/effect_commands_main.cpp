@@ -164,6 +164,17 @@ bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
         if (row.store == EffectStore::kOnConfirm)
             WriteEffectSettings(row, request.values);
     }
+    if (row.id == 4012) {
+        char text[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "DRCSettings", "MakeupGain", "", text);
+        float makeupGain = 0;
+        if (text[0] && text[0] != '0') {
+            ReadSettingString(kSettingsCurrentUser, "DRCSettings", "PeakNotRMSResponse", "", text);
+            if (!MeasureMakeupGain(request.input, text[0] && text[0] != '0', &makeupGain))
+                return false;
+        }
+        // The compression task takes makeupGain once it comes.
+    }
     if (row.processType == 0)
         return false; // the row's processing has not come: no undo step
     std::shared_ptr<LSoundProcess> process(CreateSoundProcess(row.processType));
@@ -210,6 +221,60 @@ bool MainDialog::RunEqualizerCommand()
     WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "Equalizer");
     WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "");
     return false;
+}
+
+void MainDialog::OneClickMasterCommand()
+{
+    if (!RequireOpenFile(true, 4619) ||
+        !ChooseFeatureVariant("KLANGOROneclickmasteron", "KLANGOROneclickmasteroff"))
+        return;
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    const KREditDocument& d = *window->Document();
+    EffectDialogRequest request;
+    request.command = 4619;
+    request.dialog = EffectDialog::kOneClickMaster;
+    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd),
+                        std::max(d.selectionStart, d.selectionEnd), &request.input);
+    int32_t intensity = ReadSettingInt("OneClickMaster", "Intensity", 50);
+    if (intensity < 0)
+        intensity = 50;
+    request.values = {std::to_string(ReadSettingInt("OneClickMaster", "Style", 0)),
+                      std::to_string(intensity)};
+    // The dialog analyses the copy and renders its result into request.result.
+    if (!RunEffectDialog(window, &request) || request.values.size() < 2)
+        return;
+    WriteSettingString(kSettingsCurrentUser, "OneClickMaster", "Style", request.values[0].c_str());
+    WriteSettingString(kSettingsCurrentUser, "OneClickMaster", "Intensity", request.values[1].c_str());
+    if (request.result.GetLength() <= 0 || request.result == request.input)
+        return;
+    const LCutListAudio result = request.result;
+    const bool ok = ApplyStreamToSelection(
+        window, "One Click Master", true, "One Click Master",
+        [result](LSoundSource& out, const LSoundSource&) { CreateCutListSource(out, result); });
+    if (!ok)
+        return;
+    RecordRecentEffect(4619);
+    IncrementUsageCounter("OneClickMaster");
+}
+
+void MainDialog::VocalAnonymizeCommand()
+{
+    if (!PrepareVoiceChange())
+        return;
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    const EffectCommandRow* distortion = FindEffectCommandRow(4038);
+    EffectDialogRequest request;
+    request.command = 4048;
+    request.dialog = EffectDialog::kAnonymous;
+    request.values = ReadEffectSettings(*distortion);
+    if (!RunEffectDialog(window, &request))
+        return;
+    // The pitch, speed and distortion passes come with their processing;
+    // until then a confirmed dialog changes nothing and stores nothing.
 }
 
 void MainDialog::StereoPanCommand()
@@ -525,6 +590,12 @@ bool MainDialog::HandleEffectCommand(int command)
     case 4042:
         VoiceChangeCommand();
         return true;
+    case 4048:
+        VocalAnonymizeCommand();
+        return true;
+    case 4619:
+        OneClickMasterCommand();
+        return true;
     case 4053:
     case 4054:
     case 4055:
@@ -539,14 +610,12 @@ bool MainDialog::HandleEffectCommand(int command)
     case 4029:
     case 4030:
     case 4046:
-    case 4048:
     case 4061:
     case 4063:
     case 4076:
     case 4081:
     case 4437:
     case 4450:
-    case 4619:
         return true;
     default:
         break;

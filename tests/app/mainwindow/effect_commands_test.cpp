@@ -30,6 +30,7 @@
 
 #include <fcntl.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -54,6 +55,7 @@ public:
             return false;
         if (edit)
             edit(request->values);
+        request->result = resultOf ? resultOf(request->input) : request->input;
         return true;
     }
     int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) override
@@ -73,6 +75,7 @@ public:
 
     bool answer = false;
     std::function<void(std::vector<std::string>&)> edit;
+    std::function<LCutListAudio(const LCutListAudio&)> resultOf;
     bool cancelTasks = false;
     FadeStep failingStep = FadeStep(255);
     std::vector<int32_t> dialogs;
@@ -390,6 +393,69 @@ TEST_F(EffectCommands, AliasesActAsTheirCommandsAndTheEqualiserWritesItsDisplayF
     window_.OnCommand(4060, 0);
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "AGCParam");
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "Cancelled");
+}
+
+TEST_F(EffectCommands, CompressorMakeUpGainFollowsTheMeasuredLevel)
+{
+    const struct
+    {
+        float level;
+        bool peak;
+        float gain;
+    } cases[] = {{1.0f, true, 0.0f},
+                 {0.5f, true, -6.0206f},
+                 {-0.5f, true, -6.0206f},
+                 {0.70710677f, false, 0.0f},
+                 {0.35355339f, false, -6.0206f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(CompressorMakeupGain(c.level, c.peak), c.gain, 1e-3);
+
+    // A sine at half scale: sox's peak and RMS give the same -6.02 dB.
+    KRFileWindow* w = Open(Sox("m.wav", "-r 44100 -c 1", "synth 1 sine 441 vol 0.5"));
+    const std::string path = Save(w->Document(), "m_in.wav");
+    const double peak = Stat(path, "Maximum amplitude"), rms = Stat(path, "RMS     amplitude");
+    float gain = 0;
+    ASSERT_TRUE(MeasureMakeupGain(w->Document()->sound, true, &gain));
+    EXPECT_NEAR(gain, 20 * std::log10(peak), 0.01);
+    ASSERT_TRUE(MeasureMakeupGain(w->Document()->sound, false, &gain));
+    // The RMS measure answers in whole decibels.
+    EXPECT_NEAR(gain, std::round(20 * std::log10(rms)) - 20 * std::log10(0.70710677), 0.01);
+}
+
+TEST_F(EffectCommands, OneClickMasterChangesNothingWhenItsResultEqualsTheCopy)
+{
+    Put("Software", "SVar", "KLANGOROneclickmasteron");
+    KRFileWindow* w = Open(Sox("o.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.5"));
+    KREditDocument* d = w->Document();
+    Select(w, 0, 44100);
+    const LCutListAudio before = d->sound;
+    const uint32_t undo = d->UndoIndex();
+    window_.answer = true;
+    Put("OneClickMaster", "Intensity", "-4");
+    window_.edit = [&](std::vector<std::string>& v) {
+        EXPECT_EQ(v, (std::vector<std::string>{"0", "50"}));
+        v = {"2", "70"};
+    };
+    // The dialog's result is the unprocessed copy.
+    window_.OnCommand(4619, 0);
+    EXPECT_EQ(window_.dialogs, std::vector<int32_t>{4619});
+    EXPECT_EQ(d->UndoIndex(), undo);
+    EXPECT_TRUE(d->sound == before);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "OneClickMaster", 0), 0);
+    EXPECT_EQ(Setting("OneClickMaster", "Style"), "2");
+
+    // A result that differs replaces the selection in one step.
+    window_.edit = nullptr;
+    window_.resultOf = [&](const LCutListAudio& input) {
+        LCutListAudio half;
+        input.CopyRangeTo(0, input.GetLength() / 2, &half);
+        return half;
+    };
+    window_.OnCommand(4619, 0);
+    EXPECT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "One Click Master");
+    EXPECT_EQ(d->sound.GetLength(), 22050);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "OneClickMaster", 0), 1);
 }
 
 TEST_F(EffectCommands, StereoRules)
