@@ -19,8 +19,6 @@ class LSoundProcess;
 
 // No RequireOpenFile call for the row.
 constexpr int32_t kNoOpenFileCheck = INT32_MIN;
-// The progress window of an effect run.
-constexpr int32_t kEffectProgressWidth = 325;
 
 enum class EffectInput : uint8_t
 {

@@ -75,7 +75,6 @@ private:
 
 int MainDialog::RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run)
 {
-    // Width kEffectProgressWidth: the toolkit's progress window is that wide.
     FunctionProgress task(this, title, run);
     task.RunWithProgress(view.get());
     return task.result;
