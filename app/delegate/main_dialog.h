@@ -568,6 +568,9 @@ public:
     void StereoChannelCommand(int command);
     void GrabNoiseSampleCommand();
     void PluginWindowCommand(int command);
+    void EffectChainCommand();
+    // A new VST plug-in window (4021) or effect chain window (4028); null while absent.
+    virtual std::unique_ptr<LWindow> CreateEffectToolWindow(int command);
     void AgcAdvancedCommand();
     void VoiceChangeCommand();
     void VocalAnonymizeCommand();

@@ -372,6 +372,11 @@ void MainDialog::GrabNoiseSampleCommand()
     // nothing is counted until then.
 }
 
+std::unique_ptr<LWindow> MainDialog::CreateEffectToolWindow(int)
+{
+    return nullptr; // the plug-in and effect chain windows come with plug-in hosting
+}
+
 void MainDialog::PluginWindowCommand(int command)
 {
     // No Audio Unit host on this system: the item stays disabled and opens
@@ -382,8 +387,45 @@ void MainDialog::PluginWindowCommand(int command)
         return;
     if ((RecorderState() == 1 || RecorderState() == 2) && !StopRecording(true))
         return;
-    // The VST window comes with plug-in hosting; the slot it will reuse is
-    // pluginWindows[1]. Until then the command refuses.
+    KRFileWindow* window = GetActiveFileWindow();
+    if (IsUsableFileWindow(window))
+        SelectAllIfEmpty(window);
+    // One window of the kind, reused while it lives.
+    std::unique_ptr<LWindow>& slot = pluginWindows[1];
+    ReleaseClosedPluginWindows();
+    if (slot) {
+        LWindow::Show(slot.get(), true);
+    } else {
+        std::unique_ptr<LWindow> created = CreateEffectToolWindow(command);
+        if (!created)
+            return;
+        slot = std::move(created);
+        LWindow::Show(slot.get(), true);
+        if (IsPlaying()) {
+            StopTransport(false);
+            Play(-1);
+        }
+    }
+    IncrementUsageCounter("VSTPlugin");
+    RecordRecentEffect(command);
+}
+
+void MainDialog::EffectChainCommand()
+{
+    if (!StopTransport(true) || !RequireOpenFile(true, 4028))
+        return;
+    if (effectChainWindow) {
+        LWindow::Show(effectChainWindow.get(), true);
+    } else {
+        std::unique_ptr<LWindow> created = CreateEffectToolWindow(4028);
+        if (!created)
+            return;
+        effectChainWindow = std::move(created);
+        LWindow::Show(effectChainWindow.get(), true);
+        UpdateFileDependentViews(false);
+        UpdateFileWindowLayout();
+    }
+    IncrementUsageCounter("EffChain");
 }
 
 void MainDialog::AgcAdvancedCommand()
@@ -575,6 +617,9 @@ bool MainDialog::HandleEffectCommand(int command)
     case 4060:
         AgcAdvancedCommand();
         return true;
+    case 4028:
+        EffectChainCommand();
+        return true;
     case 4433:
     case 4434:
     case 4435:
@@ -605,7 +650,6 @@ bool MainDialog::HandleEffectCommand(int command)
     case 4002: // parts refuse until they come.
     case 4017:
     case 4027:
-    case 4028:
     case 4029:
     case 4030:
     case 4046:

@@ -73,6 +73,16 @@ public:
         return step != failingStep;
     }
 
+    std::unique_ptr<LWindow> CreateEffectToolWindow(int command) override
+    {
+        created.push_back(command);
+        auto window = std::make_unique<LWindow>();
+        if (!LWindow::CreateTopLevelWindow(window.get(), 300, 200, plat::kStyleTitled, false, nullptr))
+            return nullptr;
+        return window;
+    }
+
+    std::vector<int> created;
     bool answer = false;
     std::function<void(std::vector<std::string>&)> edit;
     std::function<LCutListAudio(const LCutListAudio&)> resultOf;
@@ -456,6 +466,26 @@ TEST_F(EffectCommands, OneClickMasterChangesNothingWhenItsResultEqualsTheCopy)
     EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "One Click Master");
     EXPECT_EQ(d->sound.GetLength(), 22050);
     EXPECT_EQ(ReadSettingInt("UsageStats", "OneClickMaster", 0), 1);
+}
+
+TEST_F(EffectCommands, PluginAndChainWindowsAreMadeOnceAndReused)
+{
+    Open(Sox("w.wav", "-r 44100 -c 1", "synth 0.5 sine 440"));
+    window_.OnCommand(4020, 0); // no Audio Unit host here
+    window_.OnCommand(4021, 0);
+    window_.OnCommand(4021, 0);
+    window_.OnCommand(4028, 0);
+    window_.OnCommand(4028, 0);
+    EXPECT_EQ(window_.created, (std::vector<int>{4021, 4028}));
+    EXPECT_EQ(window_.pluginWindows[0], nullptr);
+    EXPECT_NE(window_.pluginWindows[1], nullptr);
+    EXPECT_NE(window_.effectChainWindow, nullptr);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "AUPlugin", 0), 0);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "VSTPlugin", 0), 2);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "EffChain", 0), 2);
+    EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4021);
+    window_.pluginWindows[1]->DestroyWindow();
+    window_.effectChainWindow->DestroyWindow();
 }
 
 TEST_F(EffectCommands, StereoRules)
