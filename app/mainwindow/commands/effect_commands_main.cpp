@@ -646,23 +646,12 @@ bool MainDialog::HandleEffectCommand(int command)
         if (RequireOpenFile(false, command))
             ShowEffectPopupMenu(command);
         return true;
-    case 4001: // Amplify, Normalize and the other whole commands of other
-    case 4002: // parts refuse until they come.
-    case 4017:
-    case 4027:
-    case 4029:
-    case 4030:
-    case 4046:
-    case 4061:
-    case 4063:
-    case 4076:
-    case 4081:
-    case 4437:
-    case 4450:
-        return true;
     default:
         break;
     }
+    // The whole commands of other parts (Amplify, Normalize, Pitch Change,
+    // noise removal...) are not claimed here: they keep the dispatcher's
+    // path for ids nothing handles until they come.
     const EffectCommandRow* row = FindEffectCommandRow(command);
     if (!row)
         return false;
