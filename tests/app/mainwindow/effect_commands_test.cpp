@@ -539,9 +539,44 @@ TEST_F(EffectCommands, StereoRules)
         0);
     EXPECT_LT(Stat(right, "Maximum amplitude"), 0.001);
 
+    // Channels shown separately are shown together for the run, then again.
+    st->separateChannelView = true;
+    d->channelEditMode = 2;
+    const uint32_t before = d->UndoIndex();
     window_.OnCommand(4057, 0);
+    EXPECT_EQ(d->UndoIndex(), before + 1);
     EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Channel Swap");
     EXPECT_EQ(ReadSettingInt("UsageStats", "ChnlSwp", 0), 1);
+    EXPECT_TRUE(st->separateChannelView);
+    EXPECT_EQ(d->channelEditMode, 2);
+}
+
+TEST_F(EffectCommands, VoiceChangeAppliesTheFirstPeoplePresetInNameOrder)
+{
+    Put("Software", "SVar", "KLANGORPeoplevpreseton");
+    WriteAmplifyChain(GetVoicePresetFolder() + "/z Male.ecf", 0.25f);
+    WriteAmplifyChain(GetVoicePresetFolder() + "/B Male.ecf", 0.5f);
+    KRFileWindow* w = Open(Sox("vc.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.8"));
+    KREditDocument* d = w->Document();
+    const double peak = Stat(Save(d, "vc_in.wav"), "Maximum amplitude");
+    const uint32_t undo = d->UndoIndex();
+    Put("VoiceChange", "VoiceChangeIndex", "3");
+
+    // Cancelled: the index was reset for the dialog and nothing else happens.
+    window_.OnCommand(4042, 0);
+    EXPECT_EQ(Setting("VoiceChange", "VoiceChangeIndex"), "-1");
+    EXPECT_EQ(d->UndoIndex(), undo);
+
+    // The dialog stores its choice itself: 3 is "Male".
+    window_.answer = true;
+    window_.edit = [](std::vector<std::string>&) { Put("VoiceChange", "VoiceChangeIndex", "3"); };
+    window_.OnCommand(4042, 0);
+    EXPECT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Voice Change");
+    EXPECT_NEAR(Stat(Save(d, "vc_out.wav"), "Maximum amplitude"), peak / 2, 0.001);
+    EXPECT_EQ(ReadSettingInt("Usage", "CmVoiceChange", 0), 1);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "VoiceChang", 0), 1);
+    EXPECT_EQ(window_.taskTitles, std::vector<std::string>{"Applying Effect"});
 }
 
 TEST_F(EffectCommands, NoiseSamplesAreMeasuredInWholeSeconds)
