@@ -126,10 +126,12 @@ protected:
     void TearDown() override
     {
         window_.DestroyWindow();
-        SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        // Deferred deletions may still write cache side files: let them run
+        // while the cache folder is the sandbox's.
         while (platform::RunLoop::Step(false)) {
         }
+        SetCacheFolder("");
+        plat::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     std::string Sox(const char* name, const std::string& args)
