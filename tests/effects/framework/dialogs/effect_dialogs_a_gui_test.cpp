@@ -1,0 +1,114 @@
+// Under X (xvfb-run): the Normalize dialog shows as a GTK window at the size
+// its command gives (photographed into the build folder); choosing the
+// loudness method measures the audio in a "Finding Peak" window over the
+// shown dialog and the dB edit follows.
+
+#include "effects/framework/dialogs/normalize_dialog.h"
+
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/audio/stream/test_sources.h"
+#include "tests/effects/framework/framework_test_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/value_controls.h"
+#include "toolkit/paint/meters/db_edit.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+LSoundSource Sine()
+{
+    std::vector<float> s(44100);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = float(0.5 * std::sin(2 * M_PI * 330.0 * double(i) / 44100.0));
+    return LSoundSource(new TestBufferSource(44100, 1, s, 1.0f));
+}
+
+class EffectDialogsGui : public ToolkitUi
+{
+protected:
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        ToolkitUi::SetUp();
+        ASSERT_TRUE(config.Enter("effdlga-gui"));
+        plat::headless::SetScreens({1024, 768}, 1.0);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        config.Leave();
+        ToolkitUi::TearDown();
+    }
+    void Show(std::unique_ptr<LLayoutWindow> d, float widthUnits, float heightUnits, const char* shot)
+    {
+        dialog = std::move(d);
+        LWindow* w = dialog.get();
+        w->darkTheme = false;
+        const int width = int(widthUnits * w->charWidthPixels + 0.5f);
+        const int height = int(heightUnits * w->charHeightPixels + 0.5f);
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(w, width, height, plat::kStyleTitled, false, nullptr));
+        w->PrepareAndShow(kPositionOnScreen, true);
+        plat::gtk::Sync();
+        GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
+        ASSERT_NE(mirror, nullptr);
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+        xtest::RunFor(400);
+        plat::gtk::Sync();
+        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(shot).c_str()));
+    }
+    void ClickControl(int32_t id, int dx = 8)
+    {
+        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), id));
+        ASSERT_NE(widget, nullptr) << id;
+        int x = 0, y = 0;
+        ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y));
+        input.Click(x + dx, y + gtk_widget_get_allocated_height(widget) / 2);
+    }
+
+    fwtest::ConfigSandbox config;
+    xtest::Input input;
+    std::unique_ptr<LLayoutWindow> dialog;
+};
+
+TEST_F(EffectDialogsGui, NormalizeShowsItsRowsAndFollowsTheMethod)
+{
+    NormalizeSettings settings;
+    settings.target = 0.5f;
+    Show(std::make_unique<NormalizeDialog>(Sine(), Sine(), nullptr, &settings), 71, 19,
+         "normalize_dialog_gui.png");
+    ASSERT_FALSE(HasFatalFailure());
+    auto* d = static_cast<NormalizeDialog*>(dialog.get());
+    EXPECT_EQ(d->nsWindow->Title(), "Normalize");
+    EXPECT_EQ(d->DbShown(), -6);
+    EXPECT_EQ(d->measurements, 1);
+    EXPECT_EQ(LTrackBar::GetValue(d->level.view.get(), kSliderPanelSlider), 49);
+    // The pull-down reports a new row with its selection command.
+    LPullDownList::SetSelectedIndex(d->view.get(), kNormalizeMethodComboId, 4);
+    SendCommandToView(d->view.get(), kNormalizeMethodChangedCommand);
+    ASSERT_TRUE(xtest::Await([&] { return d->measurements == 2; }));
+    EXPECT_DOUBLE_EQ(d->level.dmax, kNormalizeLoudnessMaximum);
+    EXPECT_EQ(d->DbShown(), -29) << "50 % of -23 dB";
+    EXPECT_EQ(LTrackBar::GetValue(d->level.view.get(), kSliderPanelSlider), 3)
+        << "the slider shows 50 as a share of 1 .. 1412.5";
+    plat::gtk::Sync();
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("normalize_dialog_gui_ebu.png").c_str()));
+}
+
+} // namespace
