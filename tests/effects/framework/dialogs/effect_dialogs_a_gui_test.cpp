@@ -1,8 +1,11 @@
-// Under X (xvfb-run): the Normalize dialog shows as a GTK window at the size
+// Under X (xvfb-run): the Noise Gate dialog shows at its launcher's size and
+// 6000 typed into its hold field stores 5000 on OK. The
+// Normalize dialog shows as a GTK window at the size
 // its command gives (photographed into the build folder); choosing the
 // loudness method measures the audio in a "Finding Peak" window over the
 // shown dialog and the dB edit follows.
 
+#include "effects/framework/dialogs/noise_gate_dialog.h"
 #include "effects/framework/dialogs/normalize_dialog.h"
 
 #include "platform/ui/gtk/gtk_backend.h"
@@ -109,6 +112,35 @@ TEST_F(EffectDialogsGui, NormalizeShowsItsRowsAndFollowsTheMethod)
         << "the slider shows 50 as a share of 1 .. 1412.5";
     plat::gtk::Sync();
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("normalize_dialog_gui_ebu.png").c_str()));
+}
+
+TEST_F(EffectDialogsGui, NoiseGateRowsAndATypedHoldTime)
+{
+    LdB<signed char> threshold(-30), attenuation(LdB<signed char>::kSilence);
+    uint32_t hold = 200, release = 0, attack = 0;
+    Show(std::make_unique<NoiseGateDialog>(Sine(), Sine(), nullptr, &threshold, &hold, &release, &attack,
+                                           &attenuation),
+         kNoiseGateDialogWidthUnits, kNoiseGateDialogHeightUnits, "noise_gate_dialog_gui.png");
+    ASSERT_FALSE(HasFatalFailure());
+    auto* d = static_cast<NoiseGateDialog*>(dialog.get());
+    EXPECT_EQ(d->nsWindow->Title(), "Noise Gate");
+    ASSERT_EQ(d->holdWindow.GetValue(), 200);
+    // 6000 typed into the hold field: the window holds at most 5000.
+    GtkWidget* field = plat::gtk::ControlWidget(LControl::Find(d->holdWindow.view.get(), kSliderPanelText));
+    ASSERT_NE(field, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(field, &x, &y));
+    input.Click(x + 10, y + gtk_widget_get_allocated_height(field) / 2);
+    xtest::RunFor(100);
+    input.Tap(XK_a, true);
+    input.Type("6000");
+    input.Tap(XK_Tab);
+    ASSERT_TRUE(xtest::Await([&] { return d->holdWindow.GetValue() == 5000; }));
+    ASSERT_TRUE(d->OnOK());
+    EXPECT_EQ(hold, 5000u);
+    EXPECT_EQ(threshold.value, -30);
+    plat::gtk::Sync();
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("noise_gate_dialog_gui_hold.png").c_str()));
 }
 
 } // namespace
