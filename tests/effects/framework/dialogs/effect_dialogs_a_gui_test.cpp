@@ -1,10 +1,13 @@
-// Under X (xvfb-run): the Noise Gate dialog shows at its launcher's size and
+// Under X (xvfb-run): the Envelope dialog at its launcher's size draws the
+// selection's waveform under its curve, and a real click in the editor adds
+// a point that OK hands to the fade effect. The Noise Gate dialog shows at its launcher's size and
 // 6000 typed into its hold field stores 5000 on OK. The
 // Normalize dialog shows as a GTK window at the size
 // its command gives (photographed into the build folder); choosing the
 // loudness method measures the audio in a "Finding Peak" window over the
 // shown dialog and the dB edit follows.
 
+#include "effects/framework/dialogs/envelope_dialog.h"
 #include "effects/framework/dialogs/noise_gate_dialog.h"
 #include "effects/framework/dialogs/normalize_dialog.h"
 
@@ -21,6 +24,7 @@
 #include "toolkit/window/base/controls.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -141,6 +145,40 @@ TEST_F(EffectDialogsGui, NoiseGateRowsAndATypedHoldTime)
     EXPECT_EQ(threshold.value, -30);
     plat::gtk::Sync();
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("noise_gate_dialog_gui_hold.png").c_str()));
+}
+
+TEST_F(EffectDialogsGui, EnvelopeCurveOverTheWaveformAndARealClickAddsAPoint)
+{
+    char tmpl[] = "/tmp/klangor-envelope-gui-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    setenv("XDG_DATA_HOME", tmpl, 1);
+    FadeEffect effect;
+    KRCurvePoints points;
+    points.width = points.height = 255;
+    Show(std::make_unique<EnvelopeDialog>(Sine(), Sine(), nullptr, &effect, &points),
+         kEnvelopeDialogWidthUnits, kEnvelopeDialogHeightUnits, "envelope_dialog_gui.png");
+    ASSERT_FALSE(HasFatalFailure());
+    auto* d = static_cast<EnvelopeDialog*>(dialog.get());
+    ASSERT_TRUE(xtest::Await([&] { return points.width == d->EditorWidth() && points.count == 2; }));
+    LPullDownList::SetSelectedIndex(d->view.get(), kEnvelopePresetComboId, 3);
+    d->OnCommand(kEffectPresetChangedCommand, 0);
+    // A click a quarter of the way in, at the top: a third point of gain 2.
+    GtkWidget* editor = plat::gtk::ControlWidget(d->editor.view.get());
+    ASSERT_NE(editor, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(editor, &x, &y));
+    input.Click(x + gtk_widget_get_allocated_width(editor) / 4, y + 3);
+    ASSERT_TRUE(xtest::Await([&] { return points.count == 4; }));
+    xtest::RunFor(200);
+    plat::gtk::Sync();
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("envelope_dialog_gui_point.png").c_str()));
+    ASSERT_TRUE(d->OnOK());
+    ASSERT_EQ(effect.points.size(), 4u);
+    EXPECT_GT(effect.points[1].gain, 1.9f);
+    EXPECT_NEAR(double(effect.points[1].position), 11025.0, 600.0);
+    dialog.reset();
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(system((std::string("rm -rf '") + tmpl + "'").c_str()), 0);
 }
 
 } // namespace
