@@ -1,13 +1,13 @@
-// Under X (xvfb-run): the Envelope dialog at its launcher's size draws the
-// selection's waveform under its curve, and a real click in the editor adds
-// a point that OK hands to the fade effect. The Noise Gate dialog shows at its launcher's size and
-// 6000 typed into its hold field stores 5000 on OK. The
-// Normalize dialog shows as a GTK window at the size
-// its command gives (photographed into the build folder); choosing the
-// loudness method measures the audio in a "Finding Peak" window over the
+// Under X (xvfb-run): the Multiband Compressor dialog opens at 536 x 637 and
+// a real click on "Relative" changes only the threshold type. The Envelope dialog at its launcher's size
+// draws the selection's waveform under its curve, and a real click in the editor adds a point that OK hands
+// to the fade effect. The Noise Gate dialog shows at its launcher's size and 6000 typed into its hold field
+// stores 5000 on OK. The Normalize dialog shows as a GTK window at the size its command gives (photographed
+// into the build folder); choosing the loudness method measures the audio in a "Finding Peak" window over the
 // shown dialog and the dB edit follows.
 
 #include "effects/framework/dialogs/envelope_dialog.h"
+#include "effects/framework/dialogs/multiband_compressor_dialog.h"
 #include "effects/framework/dialogs/noise_gate_dialog.h"
 #include "effects/framework/dialogs/normalize_dialog.h"
 
@@ -179,6 +179,35 @@ TEST_F(EffectDialogsGui, EnvelopeCurveOverTheWaveformAndARealClickAddsAPoint)
     dialog.reset();
     unsetenv("XDG_DATA_HOME");
     ASSERT_EQ(system((std::string("rm -rf '") + tmpl + "'").c_str()), 0);
+}
+
+TEST_F(EffectDialogsGui, MultibandCompressorRealClickOnRelative)
+{
+    MultibandCompressorSettings settings = DefaultMultibandCompressorSettings(true);
+    const MultibandCompressorSettings before = settings;
+    dialog = std::make_unique<MultibandCompressorDialog>(Sine(), Sine(), nullptr, &settings);
+    LWindow* w = dialog.get();
+    w->darkTheme = false;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(w, kMultibandDialogWidth, kMultibandDialogHeight,
+                                              plat::kStyleTitled, false, nullptr));
+    w->PrepareAndShow(kPositionOnScreen, true);
+    plat::gtk::Sync();
+    GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
+    ASSERT_NE(mirror, nullptr);
+    ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+    xtest::RunFor(400);
+    plat::gtk::Sync();
+    ASSERT_TRUE(
+        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("multiband_compressor_dialog_gui.png").c_str()));
+    auto* d = static_cast<MultibandCompressorDialog*>(dialog.get());
+    EXPECT_EQ(d->nsWindow->Title(), "Multiband Compressor");
+    ClickControl(kMbcRelativeId);
+    ASSERT_TRUE(xtest::Await([&] { return !settings.absolute; }));
+    for (int b = 0; b < 4; ++b) {
+        EXPECT_EQ(settings.bands[b].threshold.value, before.bands[b].threshold.value) << b;
+        EXPECT_EQ(settings.bands[b].gain.value, before.bands[b].gain.value) << b;
+        EXPECT_EQ(settings.bands[b].slope, before.bands[b].slope) << b;
+    }
 }
 
 } // namespace
