@@ -1,4 +1,6 @@
-// Under X (xvfb-run): the Multiband Compressor dialog opens at 536 x 637 and
+// Under X (xvfb-run): the Stereo Pan dialog at its launcher's size; a real
+// click that adds a point to "Pan Everything Right" turns the row back to
+// "Select Preset". The Multiband Compressor dialog opens at 536 x 637 and
 // a real click on "Relative" changes only the threshold type. The Envelope dialog at its launcher's size
 // draws the selection's waveform under its curve, and a real click in the editor adds a point that OK hands
 // to the fade effect. The Noise Gate dialog shows at its launcher's size and 6000 typed into its hold field
@@ -10,6 +12,7 @@
 #include "effects/framework/dialogs/multiband_compressor_dialog.h"
 #include "effects/framework/dialogs/noise_gate_dialog.h"
 #include "effects/framework/dialogs/normalize_dialog.h"
+#include "effects/framework/dialogs/stereo_pan_dialog.h"
 
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/audio/stream/test_sources.h"
@@ -27,6 +30,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -208,6 +212,47 @@ TEST_F(EffectDialogsGui, MultibandCompressorRealClickOnRelative)
         EXPECT_EQ(settings.bands[b].gain.value, before.bands[b].gain.value) << b;
         EXPECT_EQ(settings.bands[b].slope, before.bands[b].slope) << b;
     }
+}
+
+TEST_F(EffectDialogsGui, StereoPanARealClickLeavesTheFactoryPreset)
+{
+    char tmpl[] = "/tmp/klangor-stereopan-gui-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    setenv("XDG_DATA_HOME", tmpl, 1);
+    std::vector<PositionValue> pans;
+    KRCurvePoints points;
+    points.width = points.height = 255;
+    std::vector<float> s(88200);
+    for (size_t i = 0; i < 44100; ++i)
+        s[2 * i] = s[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * 220.0 * double(i) / 44100.0));
+    LSoundSource a(new TestBufferSource(44100, 2, s, 1.0f)), b(new TestBufferSource(44100, 2, s, 1.0f));
+    Show(std::make_unique<StereoPanDialog>(a, b, nullptr, &pans, &points), kStereoPanDialogWidthUnits,
+         kStereoPanDialogHeightUnits, "stereo_pan_dialog_gui.png");
+    ASSERT_FALSE(HasFatalFailure());
+    auto* d = static_cast<StereoPanDialog*>(dialog.get());
+    EXPECT_EQ(d->nsWindow->Title(), "Stereo Pan");
+    ASSERT_TRUE(xtest::Await([&] { return points.width == d->EditorWidth() && d->EditorWidth() > 100; }));
+    LPullDownList::SetSelectedIndex(d->view.get(), kPanPresetComboId, 6);
+    d->OnCommand(kEffectPresetChangedCommand, 0);
+    ASSERT_EQ(points.count, 2u);
+    GtkWidget* editor = plat::gtk::ControlWidget(d->editor.view.get());
+    ASSERT_NE(editor, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(editor, &x, &y));
+    input.Click(x + gtk_widget_get_allocated_width(editor) / 2,
+                y + gtk_widget_get_allocated_height(editor) / 4);
+    ASSERT_TRUE(xtest::Await([&] { return points.count == 3 && d->SelectedRow() == 0; }));
+    xtest::RunFor(200);
+    plat::gtk::Sync();
+    ASSERT_TRUE(
+        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("stereo_pan_dialog_gui_point.png").c_str()));
+    ASSERT_TRUE(d->OnOK());
+    ASSERT_EQ(pans.size(), 3u);
+    EXPECT_LT(pans[1].value, 0) << "the new point leans left";
+    EXPECT_EQ(pans[2].value, 100);
+    dialog.reset();
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(system((std::string("rm -rf '") + tmpl + "'").c_str()), 0);
 }
 
 } // namespace
