@@ -1,12 +1,14 @@
-// Under X (xvfb-run): the Stereo Pan dialog at its launcher's size; a real
-// click that adds a point to "Pan Everything Right" turns the row back to
-// "Select Preset". The Multiband Compressor dialog opens at 536 x 637 and
-// a real click on "Relative" changes only the threshold type. The Envelope dialog at its launcher's size
-// draws the selection's waveform under its curve, and a real click in the editor adds a point that OK hands
-// to the fade effect. The Noise Gate dialog shows at its launcher's size and 6000 typed into its hold field
-// stores 5000 on OK. The Normalize dialog shows as a GTK window at the size its command gives (photographed
-// into the build folder); choosing the loudness method measures the audio in a "Finding Peak" window over the
-// shown dialog and the dB edit follows.
+// Under X (xvfb-run), each dialog as a GTK window at the size its launcher or
+// command gives, photographed into the build folder:
+// - Normalize: choosing the loudness method measures the audio in a
+//   "Finding Peak" window over the shown dialog and the dB edit follows;
+// - Noise Gate: 6000 typed into the hold field stores 5000 on OK;
+// - Envelope: the selection's waveform under the curve, and a real click in
+//   the editor adds a point that OK hands to the fade effect;
+// - Multiband Compressor (536 x 637): a real click on "Relative" changes only
+//   the threshold type;
+// - Stereo Pan: a real click that adds a point to "Pan Everything Right" turns
+//   the row back to "Select Preset".
 
 #include "effects/framework/dialogs/envelope_dialog.h"
 #include "effects/framework/dialogs/multiband_compressor_dialog.h"

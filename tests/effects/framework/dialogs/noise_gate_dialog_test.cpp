@@ -145,7 +145,7 @@ TEST_F(NoiseGateDialogTest, DefaultPresetAndUserPresets)
     LDBEdit::SetValue(V(), kGateAttenuationId, &loud);
     dialog->ReadPresetValues("Odd");
     EXPECT_STREQ(dialog->currentName, "Odd");
-    EXPECT_GE(Db(kGateThresholdId), 12) << "above the range";
+    EXPECT_EQ(Db(kGateThresholdId), 12) << "200 reads 127, which the edit holds at its +12";
     EXPECT_EQ(Db(kGateAttenuationId), -127);
     ASSERT_TRUE(dialog->OnOK());
     EXPECT_EQ(hold, 300u);
