@@ -203,6 +203,13 @@ TEST_F(EnvelopeDialogTest, OkWritesTheCurveFileAndTheRowCancelWritesNothing)
     std::vector<uint8_t> file = CurveFile();
     ASSERT_EQ(file.size(), 9u);
     EXPECT_EQ(file[0], 0x02);
+    // As xxd reads it.
+    if (FILE* xxd = popen(("xxd -p -l 1 '" + data_ + "/klangor/envelope.dat'").c_str(), "r")) {
+        char line[16] = {};
+        EXPECT_NE(fgets(line, sizeof line, xxd), nullptr);
+        pclose(xxd);
+        EXPECT_STREQ(line, "02\n");
+    }
     dialog.reset();
 
     // OK with "Fade In": the next run shows the row, the curve from the file.
