@@ -468,7 +468,7 @@ TEST_F(ContextMenus, RegionsSuggestionsAndBookmarksInTheirOrder)
 {
     KRWaveformView& v = Open();
     v.regions.resize(1);
-    v.hoveredRegion = &v.regions[0];
+    v.hoveredRegion = &v.regions.front();
     WaveformSuggestion suggestion;
     v.currentSuggestion = &suggestion;
     // Region first, with its colour submenu; event 49 carries the region.
@@ -481,10 +481,10 @@ TEST_F(ContextMenus, RegionsSuggestionsAndBookmarksInTheirOrder)
     EXPECT_EQ(region.titles.back(), "Color");
     ASSERT_FALSE(events.events.empty());
     EXPECT_EQ(events.events[0][0], 49);
-    EXPECT_EQ(events.events[0][1], int64_t(intptr_t(&v.regions[0])));
+    EXPECT_EQ(events.events[0][1], int64_t(intptr_t(&v.regions.front())));
     // The overview shows the region menu too.
     window->overviewView.regions.resize(1);
-    window->overviewView.hoveredRegion = &window->overviewView.regions[0];
+    window->overviewView.hoveredRegion = &window->overviewView.regions.front();
     window->overviewView.OnRButtonUp(10, 5);
     ASSERT_EQ(Menus(1).shown.size(), 1u);
     EXPECT_EQ(Menus(1).shown[0].kind, WaveformMenuKind::Region);
@@ -603,7 +603,7 @@ TEST_F(ContextMenus, ARegionWithoutAFileWindowOpensNothing)
     TestView view;
     RecordingOverlays overlays;
     view.regions.resize(1);
-    view.hoveredRegion = &view.regions[0];
+    view.hoveredRegion = &view.regions.front();
     EXPECT_EQ(overlays.OnRButtonUp(view, 10, 10), WaveformMenuKind::None);
     EXPECT_TRUE(overlays.shown.empty());
     EXPECT_TRUE(view.events.empty());
