@@ -54,14 +54,7 @@ void AddToRecentFileList(const char* path)
         if (!value.IsEmpty() && strcmp(value.Text(), path) != 0)
             list.emplace_back(value.Text());
     }
-    for (int i = 0; i < kRecentFileCount; ++i) {
-        char name[16];
-        FormatToBuffer(name, sizeof name, "File%d", i);
-        if (size_t(i) < list.size())
-            WriteSettingString(kSettingsCurrentUser, "RecentFileList", name, list[size_t(i)].c_str());
-        else
-            DeleteSetting("RecentFileList", name);
-    }
+    WriteRecentFileList(list);
     ShowRecentFilesMenu(GetMainWindow());
 }
 

@@ -16,6 +16,8 @@
 #include "audio/io/commands/file_names.h"
 #include "audio/io/commands/open_file.h"
 #include "editor/commands/editor_frame.h"
+#include "audio/analysis/silence_detect.h"
+#include "audio/meta/tags/tag_set.h"
 #include "core/threads/single_instance.h"
 #include "editor/furniture/menus/main_menu_table.h"
 #include "editor/furniture/player/player_panel.h"
@@ -34,6 +36,8 @@
 #include "toolkit/window/menus/menu.h"
 
 #include <functional>
+
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -288,7 +292,7 @@ public:
     virtual void UpdatePauseScrubButton() {}
     virtual void ShowEffectsMenu(LMenu*) {}
     void UpdateUndoRedoLabels() override {}
-    virtual void UpdateCommandBar() {}
+    virtual void UpdateCommandBar() { UpdateCommandBarStates(); }
     virtual void SetSideBarTopicHidden(int, bool) {}
     virtual void RefreshAssistantBar() {}
     virtual bool IsBookmarkListOpen() { return false; }
@@ -446,7 +450,6 @@ public:
     bool IsRecording() override;
     void RefreshActiveFileState(KRFileWindow* window) override;
     void UpdateSelectionStatus() override { UpdateSelectionStatus(true); }
-    void UpdateCommandBarStates() override { UpdateCommandBar(); }
     void UpdatePlaySpeedChecks() override;
     void RefreshRegions() override {}
     bool SaveProject() override { return SaveOpenProject(); }
@@ -592,6 +595,46 @@ public:
     virtual void ShowSpeedPitchMenu(LMenu* menu);
     std::vector<EffectMenuItem> lastEffectMenu; // ids and states of the last effect pop-up
 
+
+    // Active-file refresh, silence suggestions, status items and command bar
+    // states (main_dialog_active_refresh.cpp, main_dialog_status.cpp) ------
+    void RefreshActiveFileState(bool isNewFile, KRFileWindow* window);
+    void AutoArrangeIfEnabled();
+    void RunSilenceDetection() override;
+    void RunTrimAnalysis() override;
+    // The trim and (withMiddle) middle-silence suggestions of the window's
+    // segments, then its overlays.
+    void SuggestSilences(KRFileWindow* window, bool withMiddle);
+    // "Settings"/"AutoTrimThreshold" (default -20) in dB as the trim reader takes it.
+    static int8_t AutoTrimThresholdDb();
+    // The silent head and tail of a cache id; the stored ranges of the trim analyzer.
+    virtual bool ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges);
+    bool ShowTrimSuggestions(KRProject* target, KRFileWindow* window, uint16_t id);
+    bool ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* window, uint16_t id);
+    void AddSilenceSuggestion(KRProject* target, KREditDocument* document, LSoundTime start, LSoundTime end,
+                              uint32_t kind);
+    virtual void RefreshBookmarkListDialog() {}
+    void UpdateFormatStatus();
+    void UpdateKeyStatus(const char* keyText);
+    void UpdateBpmStatus();
+    void StoreBpmTag(double bpm);
+    // Reads the tags of an audio file (the tag code installs it; none: no tags).
+    static void (*readFileTagsSeam)(TagSet* tags, const char* path);
+    void UpdateCommandBarStates() override;
+    // What the command bar shows; the explorer bar installs itself here.
+    virtual void SetCommandBarTopicHidden(int index, bool hide);
+    virtual void SetCommandBarItemHidden(int command, bool hide);
+    virtual void SuspendCommandBarLayout(bool suspend);
+    virtual bool ClipboardCanPaste();
+    virtual void EnableCaptionButton(int command, bool enabled);
+    std::map<int, bool> captionButtonsEnabled;
+    virtual bool IsGuideRunning() { return GuideStep() != 0; }
+    LSoundTime activeFileLength = 0;
+    std::map<int, bool> commandBarTopicsHidden, commandBarItemsHidden;
+    bool commandBarLayoutSuspended = false;
+    bool commandBarLayoutRequested = false;
+    int commandBarLayouts = 0;
+
 private:
     // Takes the container's windows and pane out of the document host.
     void ReleaseContainer(KRTabbedFileWindow* container);
@@ -646,6 +689,14 @@ private:
     void RunHookedStep(int step);
 };
 
+
+// Once-per-process variant answers of the status items and the command bar
+// ("WOJb"; more than 5 runs since the install; theme 26 with "M14h").
+bool IsKeyDetectionVariantOn();
+bool IsExperiencedUser();
+bool IsSplitHintVariantOn();
+// Tests: forgets those answers.
+void ResetStatusVariantCaches();
 
 // Who hears that the main window went away (the application delegate).
 using MainWindowClosedHandler = void (*)();

@@ -216,12 +216,6 @@ void MainDialog::NewFileIfNoneOpen()
         LWindow::Show(activeContainer, false);
 }
 
-void MainDialog::SyncRegionOverlays(KRFileWindow* window)
-{
-    if (window)
-        window->RefreshRegions(project.regions, true, 0, true, 0);
-}
-
 void MainDialog::DeleteRegion(uint32_t id, bool recordUndo)
 {
     CreateUndoPointForActive("Delete Region", recordUndo, nullptr);

@@ -137,11 +137,6 @@ bool MainDialog::IsRecording()
     return RecorderState() == 2 || recordingInProgress;
 }
 
-void MainDialog::RefreshActiveFileState(KRFileWindow*)
-{
-    // Title, status bar and time displays follow with the active-file refresh.
-}
-
 void MainDialog::RenameProjectFile(const char* newPath, const char* oldPath)
 {
     if (!newPath || !oldPath)

@@ -69,11 +69,6 @@ bool MainDialog::AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool new
     return true;
 }
 
-void MainDialog::UpdateFileDependentViews(bool)
-{
-    UpdateControls();
-}
-
 bool MainDialog::IsClosing()
 {
     return closeState == 1;

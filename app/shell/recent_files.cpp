@@ -49,24 +49,25 @@ void ReadRecentFilePlace(int place, char out[260])
     out[n] = 0;
 }
 
+void WriteRecentFileList(const std::vector<std::string>& paths)
+{
+    for (int i = 0; i < kRecentFilePlaces; ++i) {
+        char name[16];
+        PlaceName(i, name);
+        WriteSettingString(kSettingsCurrentUser, kSection, name,
+                           size_t(i) < paths.size() ? paths[size_t(i)].c_str() : "");
+    }
+}
+
 void RemoveRecentFilePlace(int place)
 {
     if (place < 0 || place >= kRecentFilePlaces)
         return;
-    for (int n = place; n < kRecentFilePlaces; ++n) {
-        std::string next = ReadPlace(n + 1);
-        char name[16];
-        if (n + 1 < kRecentFilePlaces) {
-            PlaceName(n + 1, name);
-            DeleteSetting(kSection, name);
-        }
-        PlaceName(n, name);
-        if (next.empty()) {
-            DeleteSetting(kSection, name);
-            return;
-        }
-        WriteSettingString(kSettingsCurrentUser, kSection, name, next.c_str());
-    }
+    std::vector<std::string> places;
+    for (int n = 0; n < kRecentFilePlaces; ++n)
+        places.push_back(ReadPlace(n));
+    places.erase(places.begin() + place);
+    WriteRecentFileList(places);
 }
 
 void OpenRecentFile(LMainWindow* window, const char* path)

@@ -5,6 +5,9 @@
 // away is reported in the message bar and its place removed, the later
 // places moving up.
 
+#include <string>
+#include <vector>
+
 class LMainWindow;
 class LWindow;
 
@@ -13,6 +16,10 @@ constexpr int kCmdFirstRecentFile = 9050;
 constexpr int kCmdLastRecentFile = 9059;
 constexpr int kCmdClearRecentFiles = 9060;
 constexpr int kRecentFilePlaces = 10;
+
+// The one writer of the ten places: "File0".."File9" take the paths in
+// order, the places beyond them the empty text.
+void WriteRecentFileList(const std::vector<std::string>& paths);
 
 // Place i of the list ("" when empty).
 void ReadRecentFilePlace(int place, char out[260]);

@@ -106,6 +106,38 @@ bool ReadTrimRanges(uint16_t id, SilenceRangeList* ranges)
     return true;
 }
 
+bool ReadMiddleSilences(uint16_t id, SilenceRangeList* ranges)
+{
+    LAudInfoWalk walk;
+    if (!walk.Open(id))
+        return false;
+    LSDFChunkIterator top;
+    if (!walk.FindTop(kAudInfoMiddleSilence, &top))
+        return false;
+    LSDFChunkIterator child;
+    if (!walk.Reader().BeginChildren(&child, top.Current()))
+        return true;
+    do {
+        if (child.Current().id != kMiddleSilence)
+            continue;
+        SilenceRange range;
+        LSDFChunkIterator field;
+        if (walk.Reader().BeginChildren(&field, child.Current())) {
+            do {
+                uint64_t value = 0;
+                const LSDFChunk& f = field.Current();
+                if (f.id != kMiddleSilenceStart && f.id != kMiddleSilenceEnd)
+                    continue;
+                if (!walk.ReadLeading(f, &value, 8))
+                    continue;
+                (f.id == kMiddleSilenceStart ? range.start : range.end) = static_cast<int64_t>(value);
+            } while (field.Next());
+        }
+        ranges->push_back(range);
+    } while (child.Next());
+    return true;
+}
+
 // Trim ----------------------------------------------------------------------------------
 
 LTrimAnalyzer::LTrimAnalyzer(LAnalyzerManager* manager) : LAnalyzerThread(manager, kAnalysisEventAudioReady)

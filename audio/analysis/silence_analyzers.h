@@ -38,3 +38,8 @@ bool WriteTrimRanges(uint16_t id, const SilenceRangeList& ranges);
 // cannot be read, or a child other than a range is met.
 bool ReadTrimRanges(uint16_t id, SilenceRangeList* ranges);
 bool WriteMiddleSilences(uint16_t id, const SilenceRangeList& ranges);
+// The silences of chunk 208 in file order (one container 209 per silence,
+// 210 start and 211 end; other children skipped). The side file is read
+// under a shared lock waited for up to 3000 ms; a missing, locked or foreign
+// file or a missing chunk gives false and no silences.
+bool ReadMiddleSilences(uint16_t id, SilenceRangeList* ranges);

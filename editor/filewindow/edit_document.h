@@ -192,6 +192,8 @@ public:
     int32_t firstChannel = 0;
     int32_t lastChannel = 0;
     uint8_t channelMode = 0;
+    // Silence suggestions: a document that takes none (its suggestions empty the list).
+    uint8_t noSuggestions = 0;
 };
 
 using KREditDocumentPtr = LCountedPtr<KREditDocument>;

@@ -240,6 +240,9 @@ public:
     // View state: the spectrogram's frequency zoom (its renderer reads it).
     SpectrogramZoomState spectrogramZoom;
 
+    // Silence suggestions: set when the user dismissed them; the overlays go.
+    bool suggestionsDismissed = false;
+
 private:
     void Post(int32_t code, int64_t v1, int64_t v2);
     LSoundTime ClampIntoSound(LSoundTime position) const;
