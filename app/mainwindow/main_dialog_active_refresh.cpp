@@ -118,10 +118,10 @@ void MainDialog::SuggestSilences(KRFileWindow* window, bool withMiddle)
     for (const LCutListSegment& segment : segments) {
         if (segment.id >= 65535)
             continue;
-        if (AudInfoHasChunk(segment.id, kAudInfoTrim))
-            ran |= ShowTrimSuggestions(&project, window, segment.id);
-        if (withMiddle && SettingOn("MiddleSilenceDetectionEnable") &&
-            AudInfoHasChunk(segment.id, kAudInfoMiddleSilence))
+        // Each reader answers false without its chunk, so the side file is
+        // locked once per result and not again for a presence test.
+        ran |= ShowTrimSuggestions(&project, window, segment.id);
+        if (withMiddle && SettingOn("MiddleSilenceDetectionEnable"))
             ran |= ShowMiddleSilenceSuggestions(&project, window, segment.id);
     }
     if (ran)
@@ -157,6 +157,8 @@ bool MainDialog::ShowTrimSuggestions(KRProject* target, KRFileWindow* window, ui
     if (!target || !document)
         return false;
     if (document->noSuggestions) {
+        if (!AudInfoHasChunk(id, kAudInfoTrim))
+            return false;
         target->regions.clear();
         return true;
     }
@@ -164,7 +166,7 @@ bool MainDialog::ShowTrimSuggestions(KRProject* target, KRFileWindow* window, ui
     if (!ReadTrimSuggestionRanges(id, AutoTrimThresholdDb(), &ranges))
         return false;
     if (ranges.size() != 1 && ranges.size() != 2)
-        return false;
+        return true;
     const SilenceRange first = ranges.front();
     const uint32_t singleKind = first.start == 0 ? 1 : 2;
     if (ranges.size() == 2 && first.end <= ranges.back().start) {
@@ -184,11 +186,14 @@ bool MainDialog::ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* w
     if (!target || !document)
         return false;
     if (document->noSuggestions) {
+        if (!AudInfoHasChunk(id, kAudInfoMiddleSilence))
+            return false;
         target->regions.clear();
         return true;
     }
     SilenceRangeList silences;
-    ReadMiddleSilences(id, &silences);
+    if (!ReadMiddleSilences(id, &silences))
+        return false;
     char key[kSettingKeySize];
     MakeSettingKey(key, "Analyzers", "EnableMiddleSilenceAnalyzer");
     bool decided = SettingExists(kSettingsCurrentUser, key);

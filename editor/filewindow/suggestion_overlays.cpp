@@ -76,7 +76,8 @@ bool SyncSuggestionOverlays(KRFileWindow* window, const RegionList& list, bool m
     }
     view.currentSuggestion = nullptr;
 
-    for (const RegionNode& r : list) {
+    // Dismissed suggestions stay away until the flag is cleared.
+    for (const RegionNode& r : window->suggestionsDismissed ? RegionList() : list) {
         if (!IsSilenceSuggestion(r) || strcasecmp(r.fileName.c_str(), name) != 0)
             continue;
         const bool shown = std::any_of(overlays.begin(), overlays.end(), [&r](const WaveformSuggestion& o) {
