@@ -207,6 +207,13 @@ void MainDialog::StoreBpmTag(double bpm)
     ReadTags(&tags, path);
     char text[64];
     FormatToBuffer(text, sizeof text, "%.2f", bpm);
+    // Tags travel between machines: the stored decimal point is always '.'.
+    const char* separator = localeconv()->decimal_point;
+    if (separator && separator[0] && strcmp(separator, ".") != 0)
+        if (char* at = strstr(text, separator)) {
+            std::string fixed = std::string(text, at) + "." + (at + strlen(separator));
+            FormatToBuffer(text, sizeof text, "%s", fixed.c_str());
+        }
     tags.Set("BPM", text);
     WriteEncodedByTag(path, &tags);
 }
