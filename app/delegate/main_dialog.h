@@ -79,6 +79,27 @@ int32_t GetPlaySpeedCommandId();
 // row with the id), or null.
 const char* CommandTitleFor(int command);
 
+// Where the window tab bar's buttons go: x from the bar's left edge.
+struct WindowTabPlan
+{
+    struct Button
+    {
+        int32_t id;
+        int x;
+        int width;
+    };
+    bool shown = false;
+    bool overflow = false;
+    int width = 0;
+    int height = 0;
+    std::vector<Button> buttons;
+    int32_t firstHiddenDocument = -1; // the document button after the last shown
+};
+// Tool tabs 200-207 in their fixed order, then document tabs from 400, then
+// the overflow button 210; sizes in points times scale, truncated.
+WindowTabPlan PlanWindowTabs(int available, double scale, int containers, const std::vector<int32_t>& openTools,
+                             bool singleEmptyWindow);
+
 class MainDialog : public LDocumentHostMainWindow,
                    public LClipboardDataProvider,
                    public LWindowEventHandler,
@@ -634,6 +655,38 @@ public:
     bool commandBarLayoutSuspended = false;
     bool commandBarLayoutRequested = false;
     int commandBarLayouts = 0;
+
+
+    // Window tab bar, scrub and cursor moves (main_dialog_window_tabs.cpp) ---
+    std::unique_ptr<LWindow>* ToolWindowSlot(int32_t id);
+    // The open tool windows' tab ids in the bar's order.
+    std::vector<int32_t> OpenToolWindowTabs();
+    int CountTabbedWindows();
+    bool IsSingleEmptyWindow();
+    // Tab titles and selection; lays the bar out when needed (true then).
+    bool UpdateWindowTabs();
+    void LayoutFileWindows();
+    void SelectWindowTab(int32_t id, bool activate);
+    void ToggleScrub(bool start);
+    void OnCursorMoved(LSoundTime position, bool restart);
+    // The players as the audio engine answers them.
+    virtual bool IsPlayerHeld() { return false; }
+    virtual bool ScrubSourceCanDeliver() { return false; }
+    virtual bool IsScrubPlayerActive() { return false; }
+    virtual void StartScrub() {}
+    virtual void StopScrubPlayer() {}
+    virtual void SetScrubPosition(LSoundTime) {}
+    virtual void RefreshFrequencyAnalysis() {}
+    // Tests: the key window's view (null: the toolkit's).
+    static plat::View* (*keyWindowSeam)();
+    std::unique_ptr<LWindow> historyWindow;
+    bool scrubActive = false;
+    LSoundTime scrubPosition = 0;
+    // The bar's place, set by the layout; a width of 0 takes the document area's.
+    int tabBarLeft = 0, tabBarTop = 0, tabBarWidth = 0;
+    bool tabBarShown = false;
+    WindowTabPlan windowTabPlan;
+    std::map<int32_t, std::string> windowTabTitles;
 
 private:
     // Takes the container's windows and pane out of the document host.

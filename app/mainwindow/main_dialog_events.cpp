@@ -390,6 +390,7 @@ void MainDialog::ReleaseClosedPluginWindows()
 
 void MainDialog::UpdateFileWindowLayout()
 {
+    UpdateWindowTabs();
     if (!view)
         return;
     const plat::Rect bounds = view->Bounds();
