@@ -34,13 +34,17 @@ const GroupInfo& Group(int group)
          {"Angel", "Cave Monster", "Demon", "Dracula", "Fairy", "Frankenstein", "Goblin", "Heroic", "Ogre",
           "Pirate", "Pixie", "Super Villain"}},
         {"Locations", 0x03, {"Auditorium", "Bathroom", "Cave", "Concert Hall", "Grand Canyon", "Hangar"}},
-        {"People", 0x23, {"Big Guy", "Child", "Female", "Male", "Old Man", "Old Male", "Old Woman", "Teenager"}},
+        {"People",
+         0x23,
+         {"Big Guy", "Child", "Female", "Male", "Old Man", "Old Male", "Old Woman", "Teenager"}},
         {"Sci-Fi",
          0x23,
-         {"Alien", "Astronaut", "Cyborg", "Darth Vader", "Lost in Space", "Protocol Droid", "Robot", "Robot 2"}},
+         {"Alien", "Astronaut", "Cyborg", "Darth Vader", "Lost in Space", "Protocol Droid", "Robot",
+          "Robot 2"}},
         {"Speaker",
          0x03,
-         {"AM Radio", "CB Radio", "Nice and Clean", "Stadium Announcer", "Telephone", "TV-Radio Advertisement"}},
+         {"AM Radio", "CB Radio", "Nice and Clean", "Stadium Announcer", "Telephone",
+          "TV-Radio Advertisement"}},
         {"Strange && Silly",
          0x23,
          {"Cartoon", "Chipmunk", "Ethereal", "Geek", "Impossible", "Jumpin' Jack", "Klaxon", "Squeaky"}},
@@ -49,8 +53,8 @@ const GroupInfo& Group(int group)
 }
 
 // The order in which a title's group is decided.
-constexpr int kScanOrder[kVoicePresetGroupCount] = {kPresetSpeaker,      kPresetLocations, kPresetPeople,
-                                                    kPresetSciFi,        kPresetStrangeSilly, kPresetFantasy};
+constexpr int kScanOrder[kVoicePresetGroupCount] = {kPresetSpeaker, kPresetLocations,    kPresetPeople,
+                                                    kPresetSciFi,   kPresetStrangeSilly, kPresetFantasy};
 // The order in which the dispatcher looks an id up.
 constexpr int kLookupOrder[kVoicePresetGroupCount] = {kPresetPeople,       kPresetFantasy, kPresetSciFi,
                                                       kPresetStrangeSilly, kPresetSpeaker, kPresetLocations};
@@ -66,8 +70,9 @@ struct FixedRow
     const char* description; // null: the name again
 };
 
-const char kCutDescription[] = "Remove the current selection from the file, keeping it in the clipboard so that it "
-                               "can be pasted";
+const char kCutDescription[] =
+    "Remove the current selection from the file, keeping it in the clipboard so that it "
+    "can be pasted";
 const char kNormalizeDescription[] = "Adjust the volume such that the loudest part of your audio matches a "
                                      "selected peak level";
 const char kAgcDescription[] = "Reduce too loud parts and increase too soft parts of the file";
@@ -143,7 +148,8 @@ void ScanVoicePresets(const char* folder, VoicePresetLists* lists)
     closedir(dir);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        std::string path = std::string(folder) + (folder[0] && folder[strlen(folder) - 1] == '/' ? "" : "/") + name;
+        std::string path =
+            std::string(folder) + (folder[0] && folder[strlen(folder) - 1] == '/' ? "" : "/") + name;
         struct stat st;
         if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
             continue;
@@ -179,7 +185,8 @@ void ScanVoicePresets(const char* folder, VoicePresetLists* lists)
     }
 }
 
-bool FindVoicePresetById(const VoicePresetLists& lists, int32_t id, std::string* path, const char** displayName)
+bool FindVoicePresetById(const VoicePresetLists& lists, int32_t id, std::string* path,
+                         const char** displayName)
 {
     for (int g : kLookupOrder) {
         for (const KREffectsToPresetKeyMap& node : lists.groups[g]) {
@@ -195,36 +202,38 @@ bool FindVoicePresetById(const VoicePresetLists& lists, int32_t id, std::string*
     return false;
 }
 
-std::vector<KRContextMenuItem> BuildCommandTable(const VoicePresetLists& presets, const CommandTableOptions& options)
+std::vector<KRContextMenuItem> BuildCommandTable(const VoicePresetLists& presets,
+                                                 const CommandTableOptions& options)
 {
     std::vector<KRContextMenuItem> rows;
     rows.reserve(300);
     const char* mixMusic =
         options.musicWithAudioSync ? "Mix File as Music with Audio Sync" : "Mix File as Background Music Bed";
-    AddAll(&rows,
-           {{9401, "Undo", "Undo last action"},
-            {9402, "Redo", "Redo last action"},
-            {kCmdCut, "Cut", kCutDescription},
-            {2004, "Copy", "Copy the current selection to the clipboard, making it available to be pasted"},
-            {2007, "Copy To New", "Copy the current selection into a new file"},
-            {9401, "Undo", "Undo last action"},
-            {2005, "Paste",
-             "Paste the contents of the clipboard at the current location, mixing it with the existing audio"},
-            {2043, "Paste Cycle", nullptr},
-            {2009, "Paste Mix Direct", nullptr},
-            {2066, "Paste Mix Background", "Paste Background Music"},
-            {2053, "Paste to New", "Paste to New File"},
-            {2010, "Delete", "Delete the current selection"},
-            {9403, "Select All", nullptr},
-            {2011, "Select None", nullptr},
-            {2012, "Select To Start", nullptr},
-            {2013, "Select To End", nullptr},
-            {2014, "Select Specified Time...", nullptr},
-            {2048, "Jump to Location...", nullptr},
-            {2016, "Repeat Loop", "Repeat the current selection a number of times"},
-            {2044, "Mix File Direct", "Mix another file into the current one"},
-            {2068, mixMusic, nullptr}},
-           0x00);
+    AddAll(
+        &rows,
+        {{9401, "Undo", "Undo last action"},
+         {9402, "Redo", "Redo last action"},
+         {kCmdCut, "Cut", kCutDescription},
+         {2004, "Copy", "Copy the current selection to the clipboard, making it available to be pasted"},
+         {2007, "Copy To New", "Copy the current selection into a new file"},
+         {9401, "Undo", "Undo last action"},
+         {2005, "Paste",
+          "Paste the contents of the clipboard at the current location, mixing it with the existing audio"},
+         {2043, "Paste Cycle", nullptr},
+         {2009, "Paste Mix Direct", nullptr},
+         {2066, "Paste Mix Background", "Paste Background Music"},
+         {2053, "Paste to New", "Paste to New File"},
+         {2010, "Delete", "Delete the current selection"},
+         {9403, "Select All", nullptr},
+         {2011, "Select None", nullptr},
+         {2012, "Select To Start", nullptr},
+         {2013, "Select To End", nullptr},
+         {2014, "Select Specified Time...", nullptr},
+         {2048, "Jump to Location...", nullptr},
+         {2016, "Repeat Loop", "Repeat the current selection a number of times"},
+         {2044, "Mix File Direct", "Mix another file into the current one"},
+         {2068, mixMusic, nullptr}},
+        0x00);
     Add(&rows, {2025, "Silence current selection", nullptr}, 0x81);
     AddAll(&rows,
            {{2037, "Trim Silences...", "Trim silences..."},
@@ -251,7 +260,8 @@ std::vector<KRContextMenuItem> BuildCommandTable(const VoicePresetLists& presets
            0x81);
     if (options.oneClickMaster)
         Add(&rows,
-            {4619, "One Click Master", "Automatically balance tone, dynamics and loudness for a finished track."},
+            {4619, "One Click Master",
+             "Automatically balance tone, dynamics and loudness for a finished track."},
             0x81);
     AddAll(&rows,
            {{4006, "Fade In...", nullptr},
@@ -316,7 +326,8 @@ std::vector<KRContextMenuItem> BuildCommandTable(const VoicePresetLists& presets
     AddAll(&rows,
            {{4046, "Noise Removal Wizard...",
              "Wizard guides you through setting noise reduction parameters based on noise type"},
-            {4067, "Noise Gate...", "A filter which controls the volume of an audio signal based on a set threshold"},
+            {4067, "Noise Gate...",
+             "A filter which controls the volume of an audio signal based on a set threshold"},
             {4024, "Auto Spectral Subtraction... (slower speed, best quality)",
              "Automatically selects and removes noise, ideal for voice files"},
             {4010, "Multi-band Noise Gating... (faster speed, average quality)",
@@ -327,22 +338,24 @@ std::vector<KRContextMenuItem> BuildCommandTable(const VoicePresetLists& presets
              "Manual noise reduction based on the selected Noise Sample"}},
            0x49);
     Add(&rows, {4042, "Voice Change...", nullptr}, 0x29);
-    AddAll(&rows,
-           {{7007, "Surround Sound...", nullptr},
-            {4021, "VST Plugins...", nullptr},
-            {4020, "Audio Unit Plugins...", nullptr},
-            {4011, "High-Pass Filter...",
-             "Make recording sound 'clearer' or less 'muddy' by removing low frequencies (Also called Low Cut "
-             "Filter)"},
-            {4045, "Low-Pass Filter...", "Make recording sound 'clearer' by removing high frequencies"},
-            {2083, "Peak Limiter", nullptr},
-            {4018, "DC Offset Correction", "Correct the constant 'DC' level throughtout the file"}},
-           0x09);
+    AddAll(
+        &rows,
+        {{7007, "Surround Sound...", nullptr},
+         {4021, "VST Plugins...", nullptr},
+         {4020, "Audio Unit Plugins...", nullptr},
+         {4011, "High-Pass Filter...",
+          "Make recording sound 'clearer' or less 'muddy' by removing low frequencies (Also called Low Cut "
+          "Filter)"},
+         {4045, "Low-Pass Filter...", "Make recording sound 'clearer' by removing high frequencies"},
+         {2083, "Peak Limiter", nullptr},
+         {4018, "DC Offset Correction", "Correct the constant 'DC' level throughtout the file"}},
+        0x09);
     if (options.removeClipping)
         Add(&rows, {4450, "Remove Clipping", "Restore flat peaks caused by audio clipping."}, 0x09);
     Add(&rows,
         {4047, "De-esser...",
-         "Reduce the excessive prominence of sibilant consonants (such as English sounds \"s\", \"z\", \"ch\", "
+         "Reduce the excessive prominence of sibilant consonants (such as English sounds \"s\", \"z\", "
+         "\"ch\", "
          "\"j\" and \"sh\")"},
         0x09);
     AddAll(&rows,

@@ -115,10 +115,12 @@ bool MainDialog::CheckOpenFileLimit()
 {
     if (GetOpenFileCount() < kMaxOpenFiles)
         return true;
-    ShowCriticalMessage(view.get(), "Maximum file count exceeded.  Please close some files before loading more files.",
+    ShowCriticalMessage(view.get(),
+                        "Maximum file count exceeded.  Please close some files before loading more files.",
                         "Error");
     WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "MaxFilOpen");
-    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "MaximumAllowedFileNumberReached");
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason",
+                       "MaximumAllowedFileNumberReached");
     return false;
 }
 

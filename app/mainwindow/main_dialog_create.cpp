@@ -3,18 +3,18 @@
 #include "app/delegate/main_dialog.h"
 
 #include "app/mainwindow/command_table.h"
+#include "app/mainwindow/tabbed_file_window.h"
 #include "app/shell/recent_files.h"
-#include "core/settings/feature_flags.h"
-#include "toolkit/window/base/keys.h"
 #include "audio/analysis/analyzer_registry.h"
 #include "audio/analysis/speech_engines.h"
+#include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
 #include "core/text/string_long.h"
 #include "editor/filewindow/file_window.h"
-#include "app/mainwindow/tabbed_file_window.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/keys.h"
 #include "toolkit/window/transfer/clipboard.h"
 
 #include <algorithm>

@@ -8,9 +8,9 @@
 #include "core/text/formatter.h"
 #include "editor/commands/system_clipboard_copy.h"
 #include "editor/filewindow/file_window.h"
+#include "platform/ui/application.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/menus/menu.h"
-#include "platform/ui/application.h"
 
 #include <cstring>
 
@@ -150,9 +150,9 @@ void MainDialog::OnCommand(int command, int extraDetail)
     }
 
     switch (command) {
-    case 220: // the application became active
-    case 222: // a disc came
-    case 223: // a disc went
+    case 220:  // the application became active
+    case 222:  // a disc came
+    case 223:  // a disc went
     case 3200: // an audio device came
     case 3201: // an audio device went
         noticesReceived.push_back(command);
@@ -210,7 +210,8 @@ bool MainDialog::RunFallThrough(int command, int extraDetail)
             return true;
         std::string path;
         const char* name = nullptr;
-        if (FindVoicePresetById(voicePresets, command, &path, &name) && ApplyVoicePreset(command, path, name)) {
+        if (FindVoicePresetById(voicePresets, command, &path, &name) &&
+            ApplyVoicePreset(command, path, name)) {
             char text[400];
             FormatToBuffer(text, sizeof text, "Applied Effect Preset (%s)", name);
             lastMessageBarText = text;
@@ -285,7 +286,8 @@ void MainDialog::RunEpilogue(int command)
 
 bool MainDialog::ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const char* title)
 {
-    LMessageBox box(view.get(), "The command works on all channels. Return to the default mode to use it?", title);
+    LMessageBox box(view.get(), "The command works on all channels. Return to the default mode to use it?",
+                    title);
     box.style = 0;
     strcpy(box.button1, "Default Mode");
     strcpy(box.button2, "Cancel");
@@ -341,15 +343,15 @@ void MainDialog::OnDeviceNotice(const platform::DeviceNotice& notice)
     case platform::DeviceNotice::kAudioDeviceRemoved:
         if (!audioDeviceNotices)
             break;
-    {
-        // At once, not through the queue.
-        const int32_t command = notice.kind == platform::DeviceNotice::kAudioDeviceArrived ? 3200 : 3201;
-        if (view)
-            SendCommandToView(view.get(), command);
-        else
-            OnCommand(command, 0);
-        break;
-    }
+        {
+            // At once, not through the queue.
+            const int32_t command = notice.kind == platform::DeviceNotice::kAudioDeviceArrived ? 3200 : 3201;
+            if (view)
+                SendCommandToView(view.get(), command);
+            else
+                OnCommand(command, 0);
+            break;
+        }
     }
 }
 

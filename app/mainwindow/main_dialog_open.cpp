@@ -54,7 +54,11 @@ void MainDialog::InstallFileDrop()
 
 bool MainDialog::OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly)
 {
-    return openCommand.OpenFile(this, path, promptSettings, newTabContainer, readOnly);
+    if (!openCommand.OpenFile(this, path, promptSettings, newTabContainer, readOnly))
+        return false;
+    // A new file: the views that show it, and its silence suggestions.
+    UpdateFileDependentViews(true);
+    return true;
 }
 
 bool MainDialog::OpenPlaylist(const char* path, bool promptSettings, bool separately)

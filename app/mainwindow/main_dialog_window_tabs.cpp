@@ -8,6 +8,8 @@
 #include "core/settings/usage_counter.h"
 #include "core/text/string_functions.h"
 #include "editor/filewindow/file_window.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window_manager.h"
@@ -148,9 +150,19 @@ bool MainDialog::UpdateWindowTabs()
         return true;
     }
     bool needLayout = !tabBarShown;
-    plat::View* key = keyWindowSeam ? keyWindowSeam() : GetKeyWindowView();
+    // Document frames are key windows of their own; docked containers sit in
+    // the main window, which is then the key window.
+    plat::View* key = nullptr;
+    if (keyWindowSeam) {
+        key = keyWindowSeam();
+    } else if (plat::View* frame = GetKeyWindowView()) {
+        key = frame;
+    } else if (plat::Window* window = plat::Application::Shared().KeyWindow()) {
+        key = window->ContentView();
+    }
     if (!key)
         return needLayout;
+    const bool mainIsKey = view && key == view.get();
     for (int32_t id : kToolTabOrder) {
         std::unique_ptr<LWindow>* slot = ToolWindowSlot(id);
         if (slot && *slot && (*slot)->view.get() == key)
@@ -168,7 +180,7 @@ bool MainDialog::UpdateWindowTabs()
         windowTabTitles[id] = title;
         if (view)
             LButton::SetText(view.get(), id, title);
-        if (container->OuterView() == key)
+        if (container->OuterView() == key || (mainIsKey && container == activeContainer))
             SelectWindowTab(id, false);
         ++id;
     }
