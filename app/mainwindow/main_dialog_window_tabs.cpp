@@ -191,21 +191,34 @@ bool MainDialog::UpdateWindowTabs()
 
 void MainDialog::LayoutFileWindows()
 {
-    const int available = tabBarWidth > 0 ? tabBarWidth : int(documentArea.width);
-    const double scale = view ? view->BackingScale() : 1.0;
+    const double scale = view ? GetBackingScaleFactor(view.get()) : 1.0;
+    const int toolbar = view && isTopLevel ? GetToolbarHeight(view.get()) : 0;
+    // In pixels. Until the layout gives the bar its own place it sits at
+    // the document area's top.
+    const bool placed = tabBarWidth > 0;
+    const int available = placed ? tabBarWidth : int(documentArea.width * scale);
+    const int left = placed ? tabBarLeft : int(documentArea.x * scale);
+    const int top = placed ? tabBarTop : int(documentArea.y * scale) + toolbar;
     const std::vector<int32_t> tools = OpenToolWindowTabs();
     windowTabPlan = PlanWindowTabs(available, scale, int(containerList.size()), tools, IsSingleEmptyWindow());
     tabBarShown = windowTabPlan.shown;
     if (!view)
         return;
-    auto place = [this](int32_t id, bool shown, int x, int width) {
+    auto place = [this, left, top](int32_t id, bool shown, int x, int width) {
         plat::View* button = LControl::Find(view.get(), id);
         if (!button)
             return;
         button->SetHidden(!shown);
-        if (shown)
-            button->SetFrame(
-                {double(tabBarLeft + x), double(tabBarTop), double(width), double(windowTabPlan.height)});
+        if (!shown)
+            return;
+        PlaceSubview(button, left + x, top, width, windowTabPlan.height);
+        // Above the document host's views, which may cover the same rows.
+        plat::View* parent = button->Superview();
+        if (parent && !parent->Subviews().empty() && parent->Subviews().back().get() != button) {
+            plat::Ref<plat::View> keep(button);
+            button->RemoveFromSuperview();
+            parent->AddSubview(button);
+        }
     };
     for (int32_t id : kToolTabOrder)
         place(id, false, 0, 0);
