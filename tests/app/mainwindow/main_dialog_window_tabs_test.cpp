@@ -259,6 +259,16 @@ TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
             EXPECT_FALSE(window_.scrubActive) << c.what;
     }
     EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStart", 0), 1);
+
+    // The tab buttons' commands choose the tab the same way.
+    window_.recorder = 0;
+    window_.playing = true;
+    window_.canDeliver = false;
+    window_.log.clear();
+    window_.OnCommand(400, 0);
+    EXPECT_EQ(window_.GetActiveFileWindow(), first);
+    ASSERT_GE(window_.log.size(), 3u);
+    EXPECT_EQ(Strings(window_.log.begin(), window_.log.begin() + 3), (Strings{"stop", "pause button", "play -1"}));
 }
 
 TEST_F(WindowTabs, ScrubToggleAndTheFourCursorMoveCases)
