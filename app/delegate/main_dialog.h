@@ -635,6 +635,8 @@ public:
     void AddSilenceSuggestion(KRProject* target, KREditDocument* document, LSoundTime start, LSoundTime end,
                               uint32_t kind);
     virtual void RefreshBookmarkListDialog() {}
+    // What a document that takes no suggestions does to the project's list.
+    void DropSilenceSuggestions(KRProject* target);
     void UpdateFormatStatus();
     void UpdateKeyStatus(const char* keyText);
     void UpdateBpmStatus();

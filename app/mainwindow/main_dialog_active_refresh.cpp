@@ -43,6 +43,12 @@ const char* DocumentFileName(const KREditDocument* document)
 
 } // namespace
 
+// The user's own regions stay: only the suggestions go.
+void MainDialog::DropSilenceSuggestions(KRProject* target)
+{
+    target->regions.remove_if(IsSilenceSuggestion);
+}
+
 // The refresh ------------------------------------------------------------------------
 
 void MainDialog::UpdateFileDependentViews(bool isNewFile)
@@ -159,7 +165,7 @@ bool MainDialog::ShowTrimSuggestions(KRProject* target, KRFileWindow* window, ui
     if (document->noSuggestions) {
         if (!AudInfoHasChunk(id, kAudInfoTrim))
             return false;
-        target->regions.clear();
+        DropSilenceSuggestions(target);
         return true;
     }
     SilenceRangeList ranges;
@@ -188,7 +194,7 @@ bool MainDialog::ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* w
     if (document->noSuggestions) {
         if (!AudInfoHasChunk(id, kAudInfoMiddleSilence))
             return false;
-        target->regions.clear();
+        DropSilenceSuggestions(target);
         return true;
     }
     SilenceRangeList silences;

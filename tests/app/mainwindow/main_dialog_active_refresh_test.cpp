@@ -365,12 +365,19 @@ TEST_F(ActiveRefresh, TheRefreshRunsInOrderAndPullsACursorPastTheEndBack)
     EXPECT_EQ(d->cursor, 44100);
     EXPECT_EQ(window_.activeFileLength, 44100);
 
-    // The no-suggestion document empties the list instead.
+    // The no-suggestion document drops the suggestions instead; the user's
+    // own regions stay.
     window_.AddSilenceSuggestion(&window_.project, d, 0, 100, 1);
+    RegionNode user;
+    user.name = "Verse";
+    user.fileName = "other.wav";
+    user.end = 100;
+    window_.project.regions.push_back(user);
     d->noSuggestions = 1;
     ASSERT_TRUE(WriteTrimRanges(CacheId(w), SilenceRangeList{{0, 4410, 0}}));
     window_.UpdateFileDependentViews(true);
-    EXPECT_TRUE(window_.project.regions.empty());
+    ASSERT_EQ(window_.project.regions.size(), 1u);
+    EXPECT_EQ(window_.project.regions.front().name, "Verse");
 }
 
 } // namespace

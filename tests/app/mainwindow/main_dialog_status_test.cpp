@@ -224,10 +224,11 @@ TEST_F(MainDialogStatus, TempoFromTheTagInTheUsersLocaleOrFromTheBeats)
         window_.UpdateBpmStatus();
         const std::string what = std::string(c.locale) + " " + (c.tag ? c.tag : "no tag");
         EXPECT_EQ(Part(4), c.shown) << what;
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(gStoredTags[path], c.stored) << what;
-        else
+        } else {
             EXPECT_TRUE(gStoredTags.empty()) << what;
+        }
     }
 }
 

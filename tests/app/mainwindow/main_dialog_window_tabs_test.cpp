@@ -255,8 +255,9 @@ TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
         window_.SelectWindowTab(c.tab, true);
         EXPECT_EQ(window_.log, c.log) << c.what;
         EXPECT_EQ(window_.GetActiveFileWindow(), c.active) << c.what;
-        if (!c.canDeliver)
+        if (!c.canDeliver) {
             EXPECT_FALSE(window_.scrubActive) << c.what;
+        }
     }
     EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStart", 0), 1);
 
@@ -268,7 +269,8 @@ TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
     window_.OnCommand(400, 0);
     EXPECT_EQ(window_.GetActiveFileWindow(), first);
     ASSERT_GE(window_.log.size(), 3u);
-    EXPECT_EQ(Strings(window_.log.begin(), window_.log.begin() + 3), (Strings{"stop", "pause button", "play -1"}));
+    EXPECT_EQ(Strings(window_.log.begin(), window_.log.begin() + 3),
+              (Strings{"stop", "pause button", "play -1"}));
 }
 
 TEST_F(WindowTabs, ScrubToggleAndTheFourCursorMoveCases)
