@@ -36,7 +36,6 @@
 #include "toolkit/window/menus/menu.h"
 
 #include <functional>
-
 #include <map>
 #include <memory>
 #include <string>
