@@ -347,7 +347,7 @@ TEST_F(ActiveRefresh, OverlaysFollowTheListLongestFirstOneLeadingAndTrailingAndM
     list.push_back(user);
     window_.SyncRegionOverlays(w);
     EXPECT_TRUE(Overlays(w).empty());
-    EXPECT_EQ(w->mainView.regionOverlays.size(), 1u);
+    EXPECT_EQ(w->mainView.regions.size(), 1u);
 }
 
 TEST_F(ActiveRefresh, TheRefreshRunsInOrderAndPullsACursorPastTheEndBack)
