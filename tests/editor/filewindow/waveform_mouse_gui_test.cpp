@@ -82,7 +82,10 @@ TEST_F(WaveformMouseGui, ADragFromAQuarterToThreeQuartersSelectsTheSnappedSample
     xtest::Input input;
     ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     const std::string wav = root_ + "/tone.wav";
-    ASSERT_EQ(system(("sox -V1 -n -r 44100 -c 1 -b 16 '" + wav + "' synth 10 sine 440 vol 0.8").c_str()), 0)
+    // -D: sox dithers the 16-bit output with fresh noise on every run, which
+    // moves the quiet places the snap looks for from run to run.
+    ASSERT_EQ(system(("sox -V1 -D -n -r 44100 -c 1 -b 16 '" + wav + "' synth 10 sine 440 vol 0.8").c_str()),
+              0)
         << "sox is missing";
     LSoundSource source;
     OpenWaveFile(source, wav.c_str());
@@ -121,6 +124,7 @@ TEST_F(WaveformMouseGui, ADragFromAQuarterToThreeQuartersSelectsTheSnappedSample
     // The column the view was told of (the X server may round a pixel).
     const int pressed = v.lastPointerColumn;
     EXPECT_LE(std::abs(pressed - from), 1);
+    const LSoundTime anchor = v.selection.start;
     for (int x = from + 10; x <= to; x += 10) {
         input.MoveTo(ox + std::min(x, to), oy + y);
         xtest::RunFor(10);
@@ -136,8 +140,7 @@ TEST_F(WaveformMouseGui, ADragFromAQuarterToThreeQuartersSelectsTheSnappedSample
     // Each end: a good place to cut within a column's samples either side,
     // an upward zero crossing of the tone.
     const LSoundTime spp = RoundDiv(v.visibleLength, v.columnCount);
-    auto snapped = [&](int x) {
-        const LSoundTime p = v.ColumnToSample(x);
+    auto snapped = [&](LSoundTime p) {
         LSoundSource over;
         CreateCutListSource(over, take);
         LSoundTime out = 0;
@@ -148,7 +151,11 @@ TEST_F(WaveformMouseGui, ADragFromAQuarterToThreeQuartersSelectsTheSnappedSample
         EXPECT_TRUE(out > 0 && samples[size_t(out)] > 0 && samples[size_t(out - 1)] <= 0) << out;
         return out;
     };
-    const LSoundTime start = snapped(pressed), end = snapped(released);
+    // The press snaps the pressed column's sample; the release snaps both
+    // ends again, and a second snap may move the start by a tone period
+    // (its window is centred on the already snapped place).
+    EXPECT_EQ(anchor, snapped(v.ColumnToSample(pressed)));
+    const LSoundTime start = snapped(anchor), end = snapped(v.ColumnToSample(released));
     const KREditDocument& d = *window->Document();
     EXPECT_EQ(d.selectionStart, start);
     EXPECT_EQ(d.selectionEnd, end);
