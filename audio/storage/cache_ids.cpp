@@ -206,10 +206,17 @@ void GetCacheFilePath(uint16_t id, char out[260], const char* extension)
         out[0] = '\0';
         return;
     }
-    char name[64];
-    FormatToBuffer(name, sizeof name, "%d%s", static_cast<int>(id), extension);
     char folder[260];
     GetCacheFolder(folder);
+    // Without a cache folder a bare name would land in the current folder
+    // (an analyzer finishing after the folder was cleared wrote "0.audinfo"
+    // there): no path, so every opener refuses.
+    if (!folder[0]) {
+        out[0] = '\0';
+        return;
+    }
+    char name[64];
+    FormatToBuffer(name, sizeof name, "%d%s", static_cast<int>(id), extension);
     JoinPath(out, folder, name, "");
 }
 

@@ -31,7 +31,7 @@ void InitCacheFolder();
 void SetCacheFolder(const char* folder);
 void GetCacheFolder(char out[260]);
 
-// Empty for the silence id.
+// Empty for the silence id and while no cache folder is set.
 void GetCacheFilePath(uint16_t id, char out[260], const char* extension);
 
 void AddCacheFileRef(uint16_t id);

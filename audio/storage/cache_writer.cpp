@@ -53,6 +53,8 @@ bool WriteSideFile(uint16_t id, int32_t rate, uint8_t channels, uint32_t timeout
     const bool built = BuildSideFile(rate, channels, &bytes);
     char path[260];
     GetCacheFilePath(id, path, ".audinfo");
+    if (!path[0])
+        return false;
     int fd = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, kCacheFileMode, LOCK_EX, timeoutMs);
     if (fd < 0)
         return false;

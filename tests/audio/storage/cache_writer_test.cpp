@@ -574,4 +574,42 @@ TEST_F(CacheWriter, RenderToNewCacheMakesOneSegment)
     EXPECT_EQ(other.GetChannels(), 1);
 }
 
+// A writer that runs on after the cache folder was cleared (an analyzer
+// finishing behind a closed document) has no place for its files: it must
+// refuse, not write "<id>.audinfo" and friends into the current folder.
+TEST_F(CacheWriter, WithoutACacheFolderNothingIsWrittenInTheCurrentFolder)
+{
+    const std::string here = root_ + "/cwd";
+    ASSERT_EQ(mkdir(here.c_str(), 0700), 0);
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    struct Back
+    {
+        const char* to;
+        ~Back() { EXPECT_EQ(chdir(to), 0); }
+    } back{saved};
+    SetCacheFolder("");
+
+    for (const char* ext : {".aud", ".grf", ".audinfo"})
+        EXPECT_EQ(PathOf(0, ext), "") << ext;
+    LAudInfoAppender appender;
+    EXPECT_FALSE(appender.OpenAudInfoForAppend(0));
+    appender.Close();
+    {
+        LSoundSource source(new VectorSource(2, Stereo(1000)));
+        LCutListAudio target;
+        EXPECT_NE(RenderStreamToNewCache(nullptr, source.Get(), &target), 0);
+    }
+
+    std::string left;
+    if (DIR* d = opendir(here.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                left += std::string(e->d_name) + " ";
+        closedir(d);
+    }
+    EXPECT_EQ(left, "");
+}
+
 } // namespace
