@@ -23,6 +23,7 @@
 #include "effects/processors/radio_effects.h"
 #include "effects/processors/reverb.h"
 #include "effects/processors/three_band_eq.h"
+#include "effects/processors/visual_eq.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ const EffectType kEffectTypes[] = {
     {9, []() -> LSoundProcess* { return new EqualizerProcess; }},
     {10, []() -> LSoundProcess* { return new ParametricEQProcess; }},
     {11, []() -> LSoundProcess* { return new GraphicEQProcess; }},
+    {12, []() -> LSoundProcess* { return new VisualEQProcess; }},
     {13, []() -> LSoundProcess* { return new PitchShifterProcess(1.0, 0); }},
     {14, []() -> LSoundProcess* { return new PitchShiftProcess(1.0, 1); }},
     {15, []() -> LSoundProcess* { return new LowPassProcess; }},

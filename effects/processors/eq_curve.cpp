@@ -126,8 +126,18 @@ void LEQCurve::FillFrequencyResponse(LFrequencyResponseProcess& process, double 
         return;
     }
 
-    const uint64_t count = std::min(PointCount, kMaxPoints);
-    const LEQPoint& first = Points[0];
+    // No points reads as one: the curve is flat at the first point's gain.
+    FillPointResponse(Points, std::max<uint64_t>(std::min(PointCount, kMaxPoints), 1), g, r);
+}
+
+void FillPointResponse(const LEQPoint* points, uint64_t count, double* g, double rate)
+{
+    const double r = rate > 0.0 ? rate : kDefaultRate;
+    if (count == 0) {
+        std::fill(g, g + kResponseBins, 100.0);
+        return;
+    }
+    const LEQPoint& first = points[0];
     int64_t b = 0;
     if (first.frequency > 10.0f) {
         b = StartOf(first.frequency, r);
@@ -136,10 +146,10 @@ void LEQCurve::FillFrequencyResponse(LFrequencyResponseProcess& process, double 
             g[k] = pct;
     }
     for (uint64_t i = 1; i < count; ++i) {
-        const int64_t s = StartOf(Points[i - 1].frequency, r);
-        const int64_t e = BinOf(Points[i].frequency, r);
-        const double from = Percent(Points[i - 1].gain);
-        const double to = Percent(Points[i].gain);
+        const int64_t s = StartOf(points[i - 1].frequency, r);
+        const int64_t e = BinOf(points[i].frequency, r);
+        const double from = Percent(points[i - 1].gain);
+        const double to = Percent(points[i].gain);
         const double slope = s < e ? (to - from) / static_cast<double>(e - s) : 0.0;
         const int64_t end = std::min<int64_t>(e, kResponseBins);
         if (s < end) {
@@ -151,7 +161,7 @@ void LEQCurve::FillFrequencyResponse(LFrequencyResponseProcess& process, double 
         }
     }
     if (b <= kLastBin) {
-        const float pct = Percent(Points[count >= 2 ? count - 1 : 0].gain);
+        const float pct = Percent(points[count >= 2 ? count - 1 : 0].gain);
         for (int64_t k = std::max<int64_t>(b, 0); k <= kLastBin; ++k)
             g[k] = pct;
     }

@@ -67,6 +67,12 @@ struct LEQCurve
     uint16_t GraphValues[2] = {};
 };
 
+// The point-mode rule over any number of points sorted by frequency: flat at
+// the first gain up to 10 Hz below the first point, one linear segment (in
+// percent) per pair of neighbours starting 10 Hz below the first of the pair,
+// flat at the last gain above. No points: 100 everywhere.
+void FillPointResponse(const LEQPoint* points, uint64_t count, double* gains, double rate);
+
 // Adds to the 2049 bin gains (dB) one Gaussian band of `gain` dB around
 // `centre` Hz whose width centre / q is taken in 32-bit float; bin k stands
 // for k x rate / 4098 Hz. A band of no width adds nothing.

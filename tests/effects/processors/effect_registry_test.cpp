@@ -57,6 +57,7 @@ TEST_F(EffectRegistry, EachTypeIdMakesItsObject)
         {9, "Equalizer", 2, true},
         {10, "Parametric EQ", 3, true},
         {11, "Graphic EQ", 3, true},
+        {12, "Visual EQ", 4, true},
         {13, "Pitch Shifter", 1, true},
         {14, "Pitch Shifter", 1, true},
         {15, "Low Pass", 1, true},
