@@ -217,34 +217,6 @@ void ApplyBuiltInPreset(EQEditorPanel& panel, int k)
 
 // ---- option dialogs ----
 
-void EQPresetOptionsDialog::Create()
-{
-    SetTitle(title);
-}
-
-void EQPresetOptionsDialog::OnDestroy()
-{
-    KillAllTimers();
-}
-
-void EQPresetOptionsDialog::NotifyOwner()
-{
-    PostCommandToViewWindow(ownerView, kEQOptionsChangedMessage, 0, 0);
-}
-
-bool EQPresetOptionsDialog::CanClose()
-{
-    PostCommandToViewWindow(ownerView, kEQOptionsCancelledMessage, 0, 0);
-    NotifyOwner();
-    return true;
-}
-
-void EQPresetOptionsDialog::OnTimer(uint32_t id)
-{
-    if (id == kApplyTimer)
-        ApplyValues();
-}
-
 namespace {
 
 struct OptionRow

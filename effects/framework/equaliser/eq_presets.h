@@ -7,6 +7,7 @@
 // dialogs share one base and open through one launcher; the Equalizer
 // dialog calls both.
 
+#include "effects/framework/equaliser/eq_option_values.h"
 #include "toolkit/window/base/event_timer_owner.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/dialogs/dialog.h"
@@ -53,30 +54,47 @@ void ApplyBandPresetToSliders(EQSliderPanel& bank, bool bandPass, int32_t a, int
 void ApplyPassPresetToSliders(EQSliderPanel& bank, bool highPass, int32_t f, int32_t s);
 void ApplyShelfPresetToSliders(EQSliderPanel& bank, bool highShelf, int32_t f, int32_t g, int32_t s);
 
-// The common base of the option dialogs: Cancel or closing posts 1536 and
-// then 69 to the owner; timer 1 applies the values.
+// The common base of the option dialogs. Create reads the section's values
+// (the opening values) into the inputs and posts 69; each change re-arms
+// timer 1, which writes the inputs to the section 300 ms after the last
+// change and posts 69; OK writes at once and posts 69 then 1537; closing
+// any other way writes the opening values back and posts 1536 then 69.
 class EQPresetOptionsDialog : public LLayoutWindow, public LEventTimerOwner
 {
 public:
     static constexpr uint32_t kApplyTimer = 1;
+    static constexpr uint32_t kApplyDelayMs = 300;
+    static constexpr int kMaxValues = 4;
 
     void Create() override;
     void OnDestroy() override;
+    bool OnOK() override;
     bool CanClose() override;
+    void OnCommand(int command, int extraDetail) override;
+    void ShowHelp() override;
     virtual void NotifyOwner();
-    virtual void ResetDefaults() { NotifyOwner(); }
-    virtual void ApplyValues() {}
+    // Every input to its default, then 69; the timer writes them later.
+    virtual void ResetDefaults();
+    // Every input, clamped, to its key; then 69.
+    virtual void ApplyValues();
     // The builder's record: size, title and controls.
     virtual LDialogGenData Record() const = 0;
+    // The dialog's values; none in the base.
+    virtual EQOptionForm Form() const { return {}; }
 
     char title[260] = {};
     char section[260] = {};
     int32_t sampleRate = 44100;
     plat::View* ownerView = nullptr; // the Equalizer dialog's view, not owned
     bool closed = false;
+    // What the section held at Create, one per row of the form.
+    int32_t opening[kMaxValues] = {};
+    bool opened = false;
 
 protected:
     void OnTimer(uint32_t id) override;
+    // Ranges beyond the form's own (the Band dialog's amplitude).
+    virtual void AdjustInputs() {}
 };
 
 // Band Pass, Band Stop/Cut and Boost.
@@ -84,13 +102,18 @@ class EQBandOptionsDialog : public EQPresetOptionsDialog
 {
 public:
     LDialogGenData Record() const override;
+    EQOptionForm Form() const override;
     int32_t presetIndex = 0;
+
+protected:
+    void AdjustInputs() override;
 };
 
 class EQNotchOptionsDialog : public EQPresetOptionsDialog
 {
 public:
     LDialogGenData Record() const override;
+    EQOptionForm Form() const override;
 };
 
 // High Pass and Low Pass.
@@ -98,6 +121,7 @@ class EQPassOptionsDialog : public EQPresetOptionsDialog
 {
 public:
     LDialogGenData Record() const override;
+    EQOptionForm Form() const override;
 };
 
 // High Pass Shelf and Low Pass Shelf.
@@ -105,6 +129,7 @@ class EQShelfOptionsDialog : public EQPresetOptionsDialog
 {
 public:
     LDialogGenData Record() const override;
+    EQOptionForm Form() const override;
 };
 
 // Builders of the four layouts; buttons only with create.

@@ -1,0 +1,95 @@
+#include "effects/framework/equaliser/eq_option_values.h"
+
+#include "toolkit/controls/number_input.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/window.h"
+#include "toolkit/window/dialogs/dialog.h"
+#include "toolkit/window/layout/layout_cells.h"
+#include "toolkit/window/layout/layout_table.h"
+
+#include <cmath>
+
+namespace {
+
+int Nearest(double v)
+{
+    return int(std::floor(v + 0.5));
+}
+
+} // namespace
+
+void PrepareOptionInputs(LWindow* window, const EQOptionForm& form)
+{
+    plat::View* v = window ? window->view.get() : nullptr;
+    if (!v)
+        return;
+    for (int i = 0; i < form.count; ++i) {
+        if (form.rows[i].max < form.rows[i].min)
+            continue;
+        LInputUpDown::SetRange(v, form.rows[i].input, form.rows[i].min, form.rows[i].max);
+        LInputUpDown::SetStep(v, form.rows[i].input, form.rows[i].step);
+    }
+}
+
+int FindOptionRow(const EQOptionForm& form, int command)
+{
+    for (int i = 0; i < form.count; ++i)
+        if (command == form.rows[i].input || command == form.rows[i].input + 1)
+            return i;
+    return -1;
+}
+
+void ReadOptionInputs(LWindow* window, const EQOptionForm& form, int32_t* values)
+{
+    plat::View* v = window ? window->view.get() : nullptr;
+    for (int i = 0; i < form.count; ++i)
+        values[i] = v ? LInputUpDown::GetValue(v, form.rows[i].input) : form.rows[i].def;
+}
+
+void SetOptionInputs(LWindow* window, const EQOptionForm& form, const int32_t* values)
+{
+    plat::View* v = window ? window->view.get() : nullptr;
+    if (!v)
+        return;
+    for (int i = 0; i < form.count; ++i)
+        LInputUpDown::SetValue(v, form.rows[i].input, values[i]);
+}
+
+void LayOutOptionForm(LLayoutWindow* window, const EQOptionForm& form)
+{
+    if (!window || !window->view)
+        return;
+    const double C = window->charWidthPixels, L = window->charHeightPixels;
+    LGUILayoutTable* root = window->rootTable.ResetWithMargins(Nearest(2 * C), Nearest(0.94 * L),
+                                                               Nearest(2 * C), Nearest(0.94 * L));
+    auto gap = [&] {
+        root->BeginRow();
+        root->AddCell(new LGUILayoutCell(0, Nearest(0.59 * L), 100, 0));
+        root->EndRow();
+    };
+    for (int i = 0; i < form.count; ++i) {
+        if (i)
+            gap();
+        AddLabelControlRowWeighted(root, window, form.rows[i].label, Nearest(form.labelChars * C),
+                                   form.rows[i].input, Nearest(1.29 * L), form.weight);
+    }
+    gap();
+    int resetWidth = Nearest(form.resetChars * C);
+    if (form.resetChars <= 0) {
+        char text[260];
+        resetWidth =
+            LControl::MeasureTextWidth(window, form.reset, LControl::GetText(window, form.reset, text)) +
+            Nearest(2 * C);
+    }
+    root->BeginRow();
+    root->AddCell(new LGUILayoutCell(0, 0, 100, 0));
+    root->AddControl(form.reset, resetWidth, Nearest(1.23 * L), 0, 0);
+    root->AddCell(new LGUILayoutCell(0, 0, 100, 0));
+    root->EndRow();
+    gap();
+    root->AddDialogButtonRow(true, true, true, 0, -1, -1, -1);
+    root->CloseRow();
+    int w = 0, h = 0;
+    window->GetSize(&w, &h);
+    window->OnLayout(0, 0, w, h);
+}
