@@ -7,6 +7,7 @@
 #include "toolkit/window/layout/layout_cells.h"
 #include "toolkit/window/layout/layout_table.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -89,7 +90,16 @@ void LayOutOptionForm(LLayoutWindow* window, const EQOptionForm& form)
     gap();
     root->AddDialogButtonRow(true, true, true, 0, -1, -1, -1);
     root->CloseRow();
+    // The window grows to what the rows need, as a built dialog does.
+    window->rootTable.Measure(2.0);
+    window->rootTable.FitToWidth(window->rootTable.minWidth);
     int w = 0, h = 0;
     window->GetSize(&w, &h);
-    window->OnLayout(0, 0, w, h);
+    const int needW = window->rootTable.minWidth, needH = window->rootTable.minHeight;
+    if (needW > w || window->GetButtonAreaHeight() + needH > h) {
+        LWindow::SetClientSize(window, std::max(w, needW), std::max(h, window->GetButtonAreaHeight() + needH),
+                               false);
+        window->GetSize(&w, &h);
+    }
+    window->OnLayout(0, 0, w, h - window->GetButtonAreaHeight());
 }
