@@ -1,8 +1,7 @@
-#include "app/shell/frequency_graph_scale.h"
 #include "app/shell/numbered_setting_key.h"
-#include "core/files/playlist_paths.h"
 #include "app/shell/shell_sandbox_helper.h"
 #include "app/shell/timed_text.h"
+#include "core/files/playlist_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -170,30 +169,6 @@ TEST_F(ShellNumberedSettingKey, AnswersTheFirstFreeNumber)
     CreateNumberedSettingKey(parent, &child);
     EXPECT_STREQ(child.name, "3");
     EXPECT_STREQ(child.path, "Recent/Lists/3/");
-}
-
-TEST(ShellFrequencyGraphScale, AxesHoldTheirValues)
-{
-    FrequencyGraphScale scale;
-    ASSERT_EQ(scale.FrequencyLabelCount(), 7);
-    EXPECT_EQ(scale.FrequencyLabel(0), 50.0f);
-    EXPECT_EQ(scale.FrequencyLabel(6), 20000.0f);
-    ASSERT_EQ(scale.FrequencyGridCount(), 38);
-    float previous = 0;
-    for (int i = 0; i < 38; ++i) {
-        EXPECT_GT(scale.FrequencyGrid(i), previous) << i;
-        previous = scale.FrequencyGrid(i);
-    }
-    EXPECT_EQ(scale.FrequencyGrid(9), 100.0f);
-    EXPECT_EQ(scale.FrequencyGrid(10), 200.0f);
-    EXPECT_EQ(scale.FrequencyGrid(18), 1000.0f);
-    EXPECT_EQ(scale.FrequencyGrid(19), 2000.0f);
-    EXPECT_EQ(scale.FrequencyGrid(37), 20000.0f);
-    ASSERT_EQ(scale.LevelLabelCount(), 4);
-    EXPECT_EQ(scale.LevelLabel(3), -40);
-    ASSERT_EQ(scale.LevelGridCount(), 16);
-    EXPECT_EQ(scale.LevelGrid(0), 20.0f);
-    EXPECT_EQ(scale.LevelGrid(15), -55.0f);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/shell/frequency_graph_scale.h"
+#include "effects/framework/equaliser/frequency_graph_scale.h"
 
 namespace {
 
