@@ -689,6 +689,72 @@ public:
     WindowTabPlan windowTabPlan;
     std::map<int32_t, std::string> windowTabTitles;
 
+    // Transport, file and edit command groups (app/mainwindow/commands/) ---
+    bool HandleTransportCommand(int command);
+    bool HandleRecordDeviceChoice(int command);
+    bool HandleFileWindowCommand(int command);
+    bool HandleEditCommand(int command);
+    void PlayToggle();
+    void PauseOrScrub();
+    void GoToStartButton();
+    void OverdubWarning();
+    bool SaveActiveFileCommand();
+    bool SendFileCommand();
+    bool SaveWaveformImage();
+    bool UpdateBpmCommand();
+    void TrimCommand();
+    void SilenceSelectionCommand();
+    bool SaveSelectedRegionAs();
+    void SplitIntoComponentChannels();
+    bool RedactCommand();
+    bool RevertToLastSave();
+    void PeakLimiterCommand();
+    // The player and recorder as the transport commands call them. Until
+    // playback and recording land each does nothing: the command is refused.
+    enum class TransportCall
+    {
+        kStopCommand, kRewind, kFastForward, kRewindOrForward, kPageForward, kPageBack,
+        kInchForward, kInchBack, kStepForwardFine, kStepBackFine, kNextCutPoint, kPreviousCutPoint,
+        kNextBookmark, kPreviousBookmark, kGoToStart, kGoToEnd, kPlayAgain, kRecordCommand,
+        kSetRecordMode, kRecordButtonPressed, kShowRecordSettingsIfWanted, kSetPlaySpeed,
+        kStartPunchAndRoll, kUpdateRecordButtonForMode, kUpdateRecordModeUi, kSetScrubbing,
+        kStopRecorder, kStartRecordStandby, kApplyPlaybackDeviceSetting, kApplyRecordDeviceChange,
+        kShowSettingsDialog, kListenWhileRecording, kPunchAndRollSettings, kMetronomeSettings,
+        kTimer11, kResetLoopButton
+    };
+    virtual void CallTransport(TransportCall call, int value) { (void)call, (void)value; }
+    virtual bool IsScrubPlayerRunning() { return false; }
+    // Metronome allows moving the position (false during an overdub take).
+    virtual bool IsMetronomeOn(bool) { return true; }
+    virtual uint32_t RecordDeviceCount();
+    virtual uint32_t RecordDeviceChannelCount(int32_t device);
+    // The one-line text dialog ("Update BPM ..."); false when cancelled.
+    virtual bool AskLineOfText(const char* prompt, std::string* text);
+    // Uploads and downloads (1025, 1026, 1058-1061): service index, -1 download.
+    virtual bool RunCloudDialog(int32_t service) { (void)service; return false; }
+    // The Send File dialog; false when not sent.
+    virtual bool RunSendFileDialog(const std::string& tempFolder) { (void)tempFolder; return false; }
+    virtual bool CheckMayEdit(bool tell) { (void)tell; return true; }
+    // Stores the tempo of the active file and shows it.
+    virtual void SetBpm(double bpm) { activeBpm = bpm; }
+
+    // State of the command groups.
+    bool recordingPaused = false;
+    bool scrubbing = false;
+    uint64_t scrubPosition = 0;
+    bool restartAfterScrub = false;
+    bool keepStoppedAfterScrub = false;
+    bool playRecordingFlag = false;
+    bool countdownRunning = false;
+    bool playbackDeviceFlags[2] = {false, false};
+    uint64_t lastGoToStartPressMs = 0;
+    bool goToStartPressed = false;
+    bool projectOpenedOnce = false;
+    std::string lastStatusText;
+    std::vector<std::pair<std::string, std::string>> lastHint; // {text, where}
+    std::string lastSendFolder; // the temporary folder handed to Send File
+    double activeBpm = 0.0;
+
 private:
     // Takes the container's windows and pane out of the document host.
     void ReleaseContainer(KRTabbedFileWindow* container);

@@ -160,6 +160,8 @@ void MainDialog::OnCommand(int command, int extraDetail)
     default:
         if (HandleFurnitureCommand(command))
             break;
+        if (HandleTransportCommand(command) || HandleFileWindowCommand(command) || HandleEditCommand(command))
+            break;
         if (HandleSaveCloseCommand(command))
             break;
         if (HandleNewOpenCommand(command))
@@ -253,7 +255,10 @@ bool MainDialog::RunFallThrough(int command, int extraDetail)
     // 7. Joining mono files comes with the file commands.
     if (command >= 701 && command <= 745)
         return false;
-    // 8-11 come with the channel, recording, mixing and help groups.
+    // 9. Record devices and channels.
+    if (HandleRecordDeviceChoice(command))
+        return true;
+    // 8, 10 and 11 come with the channel, mixing and help groups.
     if (command >= 9021 && command <= 9039) {
         const int n = command - 9021;
         if (n < helpLinkCount)

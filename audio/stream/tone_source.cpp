@@ -55,6 +55,12 @@ LSineTableSource::LSineTableSource(int32_t rate) : LSoundSourceBase(rate, 1, 1.0
     length_ = MillisecondsToFrames(kToneMs, rate);
 }
 
+LSineTableSource::LSineTableSource(int32_t rate, LSoundTime frames) : LSineTableSource(rate)
+{
+    if (status_ == kStreamOk)
+        length_ = frames > 0 ? frames : 0;
+}
+
 void LSineTableSource::Read(float* buffer, LSoundTime frames)
 {
     if (status_ != kStreamOk || !buffer || frames < 1)

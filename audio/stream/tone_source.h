@@ -18,6 +18,8 @@ public:
 
     // A rate below 1 gives status 3 and length 0.
     explicit LSineTableSource(int32_t rate);
+    // The same tone for a given number of frames (the redaction beep).
+    LSineTableSource(int32_t rate, LSoundTime frames);
 
     void Read(float* buffer, LSoundTime frames) override;
     LSoundTime GetPosition() override { return position_; }

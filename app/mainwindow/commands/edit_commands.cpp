@@ -1,0 +1,277 @@
+// The edit commands with logic of their own: Trim, Silence, Redact, Split
+// into Component Channels, Revert to Last Save and Peak Limiter. The whole
+// clipboard, split and effect commands they sit beside come with their own
+// groups; until then those ids are refused here.
+
+#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/commands/command_groups.h"
+
+#include "audio/storage/peak_file.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "editor/commands/separate_channel.h"
+#include "editor/commands/undo_transaction.h"
+#include "editor/filewindow/file_window.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool HasEffectiveSelection(KRFileWindow* window)
+{
+    return window && window->Document() && window->Document()->IsSelectionEffective();
+}
+
+void SelectInWindow(KRFileWindow* window, LSoundTime start, LSoundTime end, LSoundTime cursor)
+{
+    KREditDocument* d = window->Document();
+    d->selectionStart = start;
+    d->selectionEnd = end;
+    d->lowFrequency = d->highFrequency = 0;
+    d->spectralSelection = 0;
+    d->cursor = cursor;
+    SelectionRange range;
+    range.start = start;
+    range.end = end;
+    window->SetSelection(range, 4);
+    window->SetCursorPosition(cursor, 4);
+}
+
+} // namespace
+
+void MainDialog::TrimCommand()
+{
+    if (!HasActiveAudioFile() || !HasEffectiveSelection(GetActiveFileWindow()))
+        return;
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!window)
+        return;
+    UndoTransaction edit(this, window);
+    if (!edit.Begin("Trim"))
+        return;
+    KREditDocument* d = window->Document();
+    const LSoundTime start = d->selectionStart, end = d->selectionEnd;
+    const LSoundTime total = d->sound.GetLength();
+    d->sound.Crop(start, end);
+    // The tail first, in the positions before the edit; then the head.
+    ShiftBookmarks(d, end, end - total);
+    ShiftBookmarks(d, 0, -start);
+    SelectInWindow(window, 0, 0, 0);
+    if (edit.Commit())
+        IncrementUsageCounter("CmTrim");
+    edit.End();
+    window->SyncWithDocument();
+}
+
+void MainDialog::SilenceSelectionCommand()
+{
+    KRFileWindow* active = GetActiveFileWindow();
+    if (!HasEffectiveSelection(active)) {
+        ShowMessageBarNotice("Please select a region to silence before using the Silence effect.", nullptr,
+                             11001, 2);
+        return;
+    }
+    if (!FileWindowHasAudio(active) || !CheckDiskSpaceForEdit(active) || !CheckMayEdit(true))
+        return;
+    UndoTransaction edit(this, active);
+    if (!edit.Begin("Edit Silence"))
+        return;
+    KREditDocument* d = active->Document();
+    const LSoundTime start = d->selectionStart, end = d->selectionEnd;
+    d->sound.DeleteRange(start, end);
+    d->sound.InsertSilence(start, end - start);
+    if (edit.Commit()) {
+        IncrementUsageCounter("SilenceSel");
+        RecordRecentEffect(2025);
+    }
+    edit.End();
+}
+
+bool MainDialog::RedactCommand()
+{
+    if (!StopTransport(true) || !RequireOpenFile(true, 2046))
+        return false;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !CreateUndoPoint(window, "Redact", true, true, nullptr))
+        return false;
+    KREditDocument* d = window->Document();
+    const int32_t rate = d->sound.GetRate() > 0 ? d->sound.GetRate() : 44100;
+    const bool replace = d->IsSelectionEffective();
+    LSoundTime start, length, beepFrames;
+    if (replace) {
+        start = std::min(d->selectionStart, d->selectionEnd);
+        length = std::max(d->selectionStart, d->selectionEnd) - start;
+        const int64_t ms = length * 1000 / rate + 1;
+        beepFrames = MillisecondsToFrames(ms, rate);
+    } else {
+        start = d->cursor;
+        length = d->sound.GetRate() > 0 ? d->sound.GetRate() / 4 : 0;
+        d->selectionStart = start;
+        d->selectionEnd = start + length;
+        beepFrames = MillisecondsToFrames(250, rate);
+    }
+    // The beep is no louder than the loudest of the document.
+    float peak = 1.0f;
+    if (ScanPeakFromPeakFiles(nullptr, d->sound, &peak) != 0)
+        peak = 1.0f;
+    LCutListAudio beep;
+    if (RenderRedactionBeep(rate, beepFrames, peak, &beep) != 0) {
+        DiscardLastUndoState(window);
+        return false;
+    }
+    if (beep.GetChannels() != d->sound.GetChannels() || beep.GetRate() != d->sound.GetRate()) {
+        if (ConvertAudioFormat(nullptr, {&beep, d->sound.GetRate(), d->sound.GetChannels()}) != 0) {
+            DiscardLastUndoState(window);
+            return false;
+        }
+    }
+    if (replace) {
+        beep.Crop(0, length);
+        d->sound.DeleteRange(start, start + length);
+    }
+    d->sound.Insert(start, beep);
+    if (!replace)
+        SelectInWindow(window, 0, 0, d->cursor);
+    if (!FinishEditAction(window, nullptr)) {
+        RevertUncommittedEdit(window);
+        return false;
+    }
+    window->SyncWithDocument();
+    IncrementUsageCounter("Redact");
+    RecordRecentEffect(2046);
+    return true;
+}
+
+void MainDialog::SplitIntoComponentChannels()
+{
+    KRFileWindow* source = GetActiveFileWindow();
+    if (!FileWindowHasAudio(source) || source->Document()->sound.GetChannels() < 2)
+        return;
+    const int channels = source->Document()->sound.GetChannels();
+    const std::string path = source->Document()->path;
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = hasExtension ? path.substr(0, dot) : path;
+    const std::string extension = hasExtension ? path.substr(dot) : "";
+    for (int i = 0; i < channels; ++i) {
+        const std::string name = stem + ComponentChannelSuffix(i) + extension;
+        auto part = std::make_unique<KRFileWindow>(view.get(), name.c_str(), &source->Document()->sound);
+        part->Document()->path = name;
+        KRFileWindow* raw = part.get();
+        KREditDocumentPtr document = part->document;
+        AttachFileWindow(std::move(part));
+        project.AddDocument(document, true);
+        if (!CreateUndoPoint(raw, "Split into Component Channels", true, true, nullptr))
+            break;
+        if (ExtractChannelAudio(nullptr, &raw->Document()->sound, i) != 0) {
+            DiscardLastUndoState(raw);
+            break;
+        }
+        raw->SyncWithDocument();
+        FinishEditAction(raw, nullptr);
+    }
+    UpdateFileDependentViews(true);
+    IncrementUsageCounter("SpChans");
+}
+
+bool MainDialog::RevertToLastSave()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    uint32_t t = 0;
+    if (!window || window->closing || !window->Document() || !FindLastSavedState(window->Document(), &t))
+        return false;
+    KREditDocument* d = window->Document();
+    const uint32_t p = (t + kUndoRingSize - 1) % kUndoRingSize;
+    UndoSlot& present = d->undoRing[p];
+    present.sound = d->sound;
+    present.modified = d->modified;
+    present.projectModified = d->projectModified;
+    present.cursor = d->cursor;
+    present.selectionStart = d->selectionStart;
+    present.selectionEnd = d->selectionEnd;
+    present.lowFrequency = d->lowFrequency;
+    present.highFrequency = d->highFrequency;
+    present.spectralSelection = d->spectralSelection;
+    if (!d->IsSelectionEffective())
+        present.selectionStart = present.selectionEnd = d->cursor;
+    present.viewStart = d->viewStart;
+    present.viewEnd = d->viewEnd;
+    CopyBookmarkList(&present.bookmarks, d->bookmarks);
+    if (ProjectRegions())
+        CopyRegionList(&present.regions, *ProjectRegions());
+    snprintf(present.actionName, sizeof present.actionName, "%s", "Revert");
+    for (uint32_t offset : {kUndoRingSize - 2, 1u, 2u})
+        d->undoRing[(t + offset) % kUndoRingSize].Empty();
+    d->CopyStateFrom(t, false, ProjectRegions());
+    d->undoIndex = p;
+    window->SyncWithDocument();
+    UpdateUndoRedoLabels();
+    RefreshActiveFileState(window);
+    IncrementUsageCounter("CmUndoSave");
+    if (ReadSettingInt("Settings", "SilenceDetectionEnable", 1) != 0)
+        RunSilenceDetection();
+    return true;
+}
+
+void MainDialog::PeakLimiterCommand()
+{
+    if (!RequireOpenFile(true, 2083) || !GetEditableFileWindow())
+        return;
+    const double percent = ClampPeakLimiterPercent(ReadSettingDouble("PeakLimiter", "PeakPercent", 100.0));
+    (void)percent;
+    // The effect dialog comes with the effect dialogs; nothing is applied
+    // until it can be confirmed.
+}
+
+bool MainDialog::HandleEditCommand(int command)
+{
+    switch (command) {
+    case 2017:
+        TrimCommand();
+        return true;
+    case 2025:
+        SilenceSelectionCommand();
+        return true;
+    case 2026:
+        SaveSelectedRegionAs();
+        return true;
+    case 2033:
+    case 2034:
+        if (!HasActiveAudioFile())
+            return true;
+        if (command == 2033) {
+            GetActiveFileWindow()->Document()->firstMark = GetActiveFileWindow()->Document()->cursor;
+            IncrementUsageCounter("MarkFstPos");
+        } else {
+            GetActiveFileWindow()->Document()->secondMark = GetActiveFileWindow()->Document()->cursor;
+        }
+        return true;
+    case 2038:
+        SplitIntoComponentChannels();
+        return true;
+    case 2046:
+        RedactCommand();
+        return true;
+    case 2070:
+        RevertToLastSave();
+        return true;
+    case 2083:
+        PeakLimiterCommand();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MainDialog::SaveSelectedRegionAs()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!HasActiveAudioFile() || !HasEffectiveSelection(window)) {
+        lastHint = {{"Please make a selection first", "cursor"}};
+        return false;
+    }
+    // Writing the region's file comes with the region export; refused here.
+    return false;
+}

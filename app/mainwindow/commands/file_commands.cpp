@@ -1,0 +1,213 @@
+// The file and window commands with logic of their own: Save, Send File,
+// Save Waveform as Image, Update BPM, the cloud transfers and the theme
+// tutorial.
+
+#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/commands/command_groups.h"
+
+#include "audio/io/commands/save_commands.h"
+#include "core/files/app_folders.h"
+#include "core/settings/install_theme.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/graphics/raster.h"
+#include "toolkit/window/dialogs/file_panels.h"
+#include "toolkit/window/paint/image_buffer.h"
+#include "toolkit/window/paint/paint_surfaces.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void RecordFailure(const char* code, const char* reason)
+{
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", code);
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", reason);
+}
+
+// A fresh private folder under the caches folder; empty when it cannot be made.
+std::string MakeSendFolder()
+{
+    char caches[260] = {};
+    if (!GetCachesFolder(caches) || !caches[0])
+        return {};
+    std::string path = std::string(caches) + "/0XXXXXX";
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back(0);
+    if (!mkdtemp(name.data()))
+        return {};
+    return name.data();
+}
+
+} // namespace
+
+bool MainDialog::SaveActiveFileCommand()
+{
+    if (!RequireOpenFile(false, 1004))
+        return false;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->Document() || !window->Document()->modified) {
+        ShowToolbarButtonCallout(1004, 1, "No changes detected to Save");
+        return false;
+    }
+    if (!HasSavedFile(window->Document()))
+        return SaveAsCommand("");
+    if (!SaveCommand()) {
+        RecordFailure("CmSave", "");
+        return false;
+    }
+    return true;
+}
+
+bool MainDialog::SendFileCommand()
+{
+    if (!RequireOpenFile(true, 1010) || !StopTransport(true))
+        return false;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->Document())
+        return false;
+    const std::string folder = MakeSendFolder();
+    if (folder.empty()) {
+        // Sound form: without its folder the dialog has nowhere to write.
+        ShowMessageBarNotice("The file cannot be sent because a temporary folder could not be created.",
+                             nullptr, 11001, 2);
+        RecordFailure("CmSend", "NoTempFolder");
+        return false;
+    }
+    lastSendFolder = folder;
+    const bool sent = RunSendFileDialog(folder);
+    // The folder and what the dialog left in it.
+    const std::string command = "rm -rf -- '" + folder + "'";
+    if (folder.find('\'') == std::string::npos)
+        (void)system(command.c_str());
+    if (sent) {
+        char address[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "SendEmail", "Address", "", address);
+        char text[600];
+        snprintf(text, sizeof text, "Your file has been successfully sent to %s", address);
+        ShowMessageBarNotice(text, nullptr, 11001, 1);
+        infoBarSuggestion = 19;
+        IncrementUsageCounter("CmSend");
+        return true;
+    }
+    RecordFailure("CmSend", "UserCancelled?");
+    return false;
+}
+
+bool MainDialog::SaveWaveformImage()
+{
+    if (!RequireOpenFile(true, -1))
+        return false;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->Document())
+        return false;
+    KRWaveformView& waveform = window->mainView;
+    const int width = waveform.width, height = waveform.height;
+    if (width <= 0 || height <= 0)
+        return false;
+    LImageBuffer buffer;
+    LImageFormat format;
+    format.pixelFormat = kPixelFormatBGRA32;
+    format.width = width;
+    format.height = height;
+    if (!buffer.Create(format))
+        return false;
+    {
+        LImageBufferPaintContext surface(&buffer);
+        if (!surface.paint.canvas)
+            return false;
+        waveform.PaintToContext(surface.paint, 0, 0, width, height);
+        surface.Flush();
+    }
+    char documents[260];
+    GetUserFolder(documents, LUserFolderKind::Documents, "Documents");
+    char stored[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "WformSaveFolder", documents, stored);
+    std::string folder = stored;
+    std::string path;
+    int32_t group = 0;
+    if (!ShowSaveFileDialog(CommandView(), &path, "Save Waveform To An Image", &folder,
+                            "Portable Network Graphics (*.png)\0*.png\0", "png", &group))
+        return false;
+    auto raster = platform::Raster::Copy(width, height, platform::PixelLayout::PremultipliedBGRA(),
+                                         size_t(buffer.format.rowStride), buffer.Pixels());
+    if (!raster || !platform::WritePng(*raster, path))
+        return false;
+    WriteSettingString(kSettingsCurrentUser, "Settings", "WformSaveFolder", folder.c_str());
+    IncrementUsageCounter("ExptWform");
+    return true;
+}
+
+bool MainDialog::UpdateBpmCommand()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->Document() || !HasActiveAudioFile())
+        return false;
+    const char* old = window->Document()->tags.Get("BPM");
+    const std::string before = old ? old : "";
+    std::string text = before;
+    if (!AskLineOfText("Update BPM for the metadata on the file", &text))
+        return false;
+    if (strcasecmp(text.c_str(), before.c_str()) == 0)
+        return false;
+    IncrementUsageCounter("EditTempo");
+    SetBpm(strtod(text.c_str(), nullptr));
+    return true;
+}
+
+bool MainDialog::AskLineOfText(const char*, std::string*)
+{
+    // The one-line text dialog comes with the dialogs of the tag editor.
+    return false;
+}
+
+bool MainDialog::HandleFileWindowCommand(int command)
+{
+    switch (command) {
+    case 1004:
+        SaveActiveFileCommand();
+        return true;
+    case 1010:
+        SendFileCommand();
+        return true;
+    case 1011:
+        ShowOpenDialog("Open Project", true, false);
+        if (!projectOpenedOnce) {
+            projectOpenedOnce = true;
+            WriteSettingString(kSettingsCurrentUser, "HelpOverlay", "IsProjectOpenedSinceInstall", "1");
+        }
+        return true;
+    case 1025:
+    case 1058:
+    case 1059:
+    case 1060:
+    case 1061: {
+        if (!RequireOpenFile(true, command))
+            return true;
+        static const int32_t kServices[] = {0, 1, 0, 2, 3}; // 1025, then 1058-1061
+        RunCloudDialog(command == 1025 ? 0 : kServices[command - 1057]);
+        return true;
+    }
+    case 1026:
+        RunCloudDialog(-1);
+        return true;
+    case 1032:
+        SaveWaveformImage();
+        return true;
+    case 1033:
+        UpdateBpmCommand();
+        return true;
+    case 1092:
+        if (const char* section = TutorialSectionForTheme(ClassifyInstallTheme()))
+            OpenTutorialPage(section);
+        return true;
+    default:
+        return false;
+    }
+}

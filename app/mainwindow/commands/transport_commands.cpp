@@ -1,0 +1,416 @@
+// The transport keys, player-panel buttons, playback and recording menu
+// commands and the record device and channel choices. The player and the
+// recorder are reached through CallTransport and the state words.
+
+#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/commands/command_groups.h"
+
+#include "core/settings/feature_flags.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "playback/devices/audio_devices.h"
+
+#include <cstdio>
+
+namespace {
+
+using Call = MainDialog::TransportCall;
+
+// Setting toggles: empty or "0" becomes "1", anything else "0".
+void ToggleSetting(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", value);
+    const bool off = value[0] == 0 || (value[0] == '0' && value[1] == 0);
+    WriteSettingString(kSettingsCurrentUser, section, name, off ? "1" : "0");
+}
+
+void WriteIntSetting(const char* section, const char* name, int32_t value)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%d", value);
+    WriteSettingString(kSettingsCurrentUser, section, name, text);
+}
+
+bool IsVariantGonearOn()
+{
+    static const bool on = IsFeatureVariantOn("Gonr");
+    return on;
+}
+
+} // namespace
+
+uint32_t MainDialog::RecordDeviceCount()
+{
+    return GetRecordDeviceCount();
+}
+
+uint32_t MainDialog::RecordDeviceChannelCount(int32_t device)
+{
+    return GetRecordDeviceChannelCount(device);
+}
+
+void MainDialog::PlayToggle()
+{
+    if (!IsPlayerPlaying() || RecorderState() == 2) {
+        Play(-1);
+    } else if (!IsScrubPlayerRunning()) {
+        scrubbing = false;
+        scrubPosition = 0;
+        CallTransport(Call::kStopCommand, 0);
+    } else if (!scrubbing) {
+        CallTransport(Call::kStopCommand, 0);
+    } else {
+        Play(-1); // normal playback replaces scrubbing
+    }
+}
+
+void MainDialog::PauseOrScrub()
+{
+    const int32_t state = RecorderState();
+    if (state == 1 || state == 2) {
+        if (ReadSettingInt("Recorder", "Mode", 3) == 1)
+            StopPlayback();
+        else if (ReadSettingInt("Settings", "MetronomeEnabled", 0) != 0)
+            StopPlayback();
+        recordingPaused = true;
+        CallTransport(Call::kTimer11, 2000);
+        CallTransport(Call::kStopRecorder, 0);
+        CallTransport(Call::kUpdateRecordModeUi, 0);
+        CallTransport(Call::kUpdateRecordButtonForMode, 0);
+        UpdateFileDependentViews(true);
+        lastStatusText = "Recording Paused";
+        if (statusBar.Exists())
+            statusBar.SetPartText("Recording Paused", 0);
+        CallTransport(Call::kStartRecordStandby, 0);
+        IncrementUsageCounter("RcrdPause");
+        return;
+    }
+    if (recordingPaused) {
+        CallTransport(Call::kRecordCommand, 0);
+        return;
+    }
+    if (IsScrubPlayerRunning() && scrubbing) {
+        CallTransport(Call::kSetScrubbing, 0);
+        if (restartAfterScrub && !keepStoppedAfterScrub)
+            Play(-1);
+        restartAfterScrub = false;
+        keepStoppedAfterScrub = false;
+        return;
+    }
+    if (!IsScrubPlayerRunning()) {
+        scrubbing = false;
+        scrubPosition = 0;
+    }
+    restartAfterScrub = restartAfterScrub || IsPlayerPlaying();
+    if (!keepStoppedAfterScrub && restartAfterScrub)
+        StopTransport(true);
+    CallTransport(Call::kSetScrubbing, 1);
+}
+
+void MainDialog::GoToStartButton()
+{
+    if (!HasActiveAudioFile()) {
+        ShowOpenFileFirstPrompt(114);
+        return;
+    }
+    if (!IsMetronomeOn(true))
+        return;
+    if (!IsPlayerPlaying()) {
+        CallTransport(Call::kGoToStart, IsVariantGonearOn() ? 2 : 1);
+        return;
+    }
+    if (!IsVariantGonearOn()) {
+        CallTransport(Call::kGoToStart, 1);
+        return;
+    }
+    // A second press within a second goes to the file's start.
+    const uint64_t now = MonotonicMilliseconds();
+    const bool twice = goToStartPressed && now - lastGoToStartPressMs <= 1000;
+    lastGoToStartPressMs = now;
+    goToStartPressed = true;
+    CallTransport(Call::kGoToStart, twice ? 1 : 2);
+}
+
+void MainDialog::OverdubWarning()
+{
+    const int32_t shown = ReadSettingInt("Settings", "iNumOverdubRecordingWarning", 0);
+    if (!playerPanel || !IsFeatureVariantOn("BLxa") || shown > 2)
+        return;
+    ShowMessageBarNotice(
+        "Overdub recording with the speaker on may result in unwanted reverb. Use headphones "
+        "during recording or use the Dereverb effect after recording to reduce the reverb.",
+        nullptr, 0, 0);
+    WriteIntSetting("Settings", "iNumOverdubRecordingWarning", shown + 1);
+}
+
+bool MainDialog::HandleTransportCommand(int command)
+{
+    const int speed = PlaySpeedIndexOf(command);
+    if (speed >= 0) {
+        CallTransport(Call::kSetPlaySpeed, speed);
+        return true;
+    }
+    switch (command) {
+    case 42:
+    case 44:
+        CallTransport(Call::kRewindOrForward, 0);
+        return true;
+    case 43:
+    case 116:
+        CallTransport(Call::kFastForward, 0);
+        return true;
+    case 45:
+    case 115:
+        CallTransport(Call::kRewind, 0);
+        return true;
+    case 48:
+        CallTransport(Call::kResetLoopButton, 117);
+        return true;
+    case 49:
+    case 3012:
+        CallTransport(Call::kGoToEnd, 1);
+        return true;
+    case 111:
+    case 3002:
+        PlayToggle();
+        return true;
+    case 112:
+        PauseOrScrub();
+        return true;
+    case 113:
+    case 3006:
+        CallTransport(Call::kStopCommand, 0);
+        return true;
+    case 114:
+        GoToStartButton();
+        return true;
+    case 117:
+        CallTransport(Call::kGoToEnd, IsVariantGonearOn() ? 2 : 1);
+        return true;
+    case 118:
+        CallTransport(Call::kShowRecordSettingsIfWanted, 0);
+        switch (ReadSettingInt("Recorder", "Mode", 3)) {
+        case 0:
+            CallTransport(Call::kSetRecordMode, 0);
+            break;
+        case 1:
+            CallTransport(Call::kSetRecordMode, 1);
+            break;
+        case 2:
+            CallTransport(Call::kStartPunchAndRoll, 0);
+            break;
+        default:
+            CallTransport(Call::kRecordButtonPressed, 0);
+            break;
+        }
+        return true;
+    case 119:
+        if (!HasActiveAudioFile()) {
+            ShowOpenFileFirstPrompt(119);
+            return true;
+        }
+        SetLoopPlay(!loopPlay);
+        if (IsPlayerPlaying())
+            Play(-1);
+        IncrementUsageCounter("PlayRepeat");
+        return true;
+    case 130: {
+        if (!HasActiveAudioFile()) {
+            ShowOpenFileFirstPrompt(-1);
+            return true;
+        }
+        std::vector<std::pair<int32_t, std::string>> rows;
+        const int32_t ticked = GetPlaySpeedCommandId();
+        for (const PlaySpeedRow& row : kPlaySpeedTable)
+            rows.emplace_back(row.command, std::string(row.command == ticked ? "\u2713 " : "") + row.text);
+        TrackPopupMenu(rows);
+        return true;
+    }
+    case 150: {
+        const int32_t ticked = RecordModeCommand(ReadSettingInt("Recorder", "Mode", 3));
+        std::vector<std::pair<int32_t, std::string>> rows;
+        auto add = [&](int32_t id, const char* text) {
+            rows.emplace_back(id, std::string(id == ticked ? "\u2713 " : "") + text);
+        };
+        add(3050, "Normal Record");
+        add(3051, "Overdub");
+        add(3052, "Voice Activated");
+        if (IsFeatureVariantOn("BW5j"))
+            add(3053, "Punch and Roll");
+        TrackPopupMenu(rows);
+        return true;
+    }
+    case 3001:
+        CallTransport(Call::kShowRecordSettingsIfWanted, 0);
+        CallTransport(Call::kRecordButtonPressed, 0);
+        return true;
+    case 3007:
+        CallTransport(Call::kGoToStart, 1);
+        return true;
+    case 3008:
+        CallTransport(Call::kGoToStart, 0);
+        return true;
+    case 3009:
+        CallTransport(Call::kGoToEnd, 0);
+        return true;
+    case 3010:
+        CallTransport(Call::kPageForward, 0);
+        return true;
+    case 3011:
+        CallTransport(Call::kPageBack, 0);
+        return true;
+    case 3014:
+        CallTransport(Call::kInchForward, 0);
+        return true;
+    case 3015:
+        CallTransport(Call::kInchBack, 0);
+        return true;
+    case 3016:
+        CallTransport(Call::kStepForwardFine, 0);
+        return true;
+    case 3017:
+        CallTransport(Call::kStepBackFine, 0);
+        return true;
+    case 3018:
+        CallTransport(Call::kNextCutPoint, 0);
+        return true;
+    case 3019:
+        CallTransport(Call::kPreviousCutPoint, 0);
+        return true;
+    case 3020:
+        CallTransport(Call::kPlayAgain, 0);
+        return true;
+    case 3021:
+        CallTransport(Call::kSetRecordMode, 0);
+        return true;
+    case 3022:
+        WriteSettingString(kSettingsCurrentUser, "Recorder", "Standby",
+                           ReadSettingInt("Recorder", "Standby", 0) != 0 ? "0" : "1");
+        CallTransport(Call::kStartRecordStandby, 0);
+        return true;
+    case 3024:
+        CallTransport(Call::kNextBookmark, 0);
+        return true;
+    case 3025:
+        CallTransport(Call::kPreviousBookmark, 0);
+        return true;
+    case 3026:
+        CallTransport(Call::kSetRecordMode, 1);
+        return true;
+    case 3027:
+    case 3060:
+        CallTransport(Call::kListenWhileRecording, command);
+        return true;
+    case 3028: {
+        const int32_t state = RecorderState();
+        if ((state == 1 || state == 2 || recordingPaused) && !StopRecording(true))
+            return true;
+        ToggleSetting("Settings", "MetronomeEnabled");
+        return true;
+    }
+    case 3029:
+        CallTransport(Call::kShowSettingsDialog, 2);
+        return true;
+    case 3030:
+        if (!StopTransport(true))
+            return true;
+        CallTransport(Call::kMetronomeSettings, 0);
+        return true;
+    case 3031:
+        if (!countdownRunning)
+            ToggleSetting("Recorder", "Preroll");
+        return true;
+    case 3032:
+    case 3047:
+        CallTransport(Call::kShowSettingsDialog, 7);
+        return true;
+    case 3039:
+    case 3040:
+        WriteIntSetting("Recorder", "WriteMode", command == 3039 ? 0 : 1);
+        CallTransport(Call::kRecordCommand, 0);
+        return true;
+    case 3041: {
+        const int32_t mode = ReadSettingInt("Recorder", "Mode", 3);
+        if (mode == 2)
+            CallTransport(Call::kStartPunchAndRoll, 0);
+        else
+            CallTransport(Call::kSetRecordMode, mode);
+        return true;
+    }
+    case 3042:
+    case 3043:
+        playRecordingFlag = true;
+        CallTransport(Call::kSetPlaySpeed, command == 3042 ? 3 : 5);
+        return true;
+    case 3044:
+        CallTransport(Call::kShowSettingsDialog, 1);
+        return true;
+    case 3045:
+        CallTransport(Call::kShowSettingsDialog, 3);
+        return true;
+    case 3046:
+        CallTransport(Call::kShowSettingsDialog, 6);
+        return true;
+    case 3048:
+        CallTransport(Call::kPunchAndRollSettings, 0);
+        return true;
+    case 3050:
+    case 3051:
+    case 3052:
+    case 3053: {
+        static const int32_t kModes[4] = {3, 1, 0, 2};
+        WriteIntSetting("Recorder", "Mode", kModes[command - 3050]);
+        CallTransport(Call::kUpdateRecordButtonForMode, 0);
+        if (command == 3051)
+            OverdubWarning();
+        return true;
+    }
+    case 3055:
+        CallTransport(Call::kStartPunchAndRoll, 0);
+        return true;
+    case 3200:
+        CallTransport(Call::kApplyPlaybackDeviceSetting, 0);
+        return true;
+    case 3201:
+        playbackDeviceFlags[0] = playbackDeviceFlags[1] = false;
+        CallTransport(Call::kApplyPlaybackDeviceSetting, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MainDialog::HandleRecordDeviceChoice(int command)
+{
+    // Devices are 3100-3129 only: from 3130 on the ids are channels.
+    if (command >= kFirstRecordDeviceCommand && command < kFirstRecordChannelCommand) {
+        const int32_t n = command - kFirstRecordDeviceCommand;
+        if (uint32_t(n) >= RecordDeviceCount())
+            return false;
+        KRRecordDeviceChoice choice;
+        ReadRecordDeviceSetting(&choice);
+        if (choice.deviceIndex == n)
+            return true;
+        choice.deviceIndex = n;
+        choice.channel = 0;
+        choice.stereo = RecordDeviceChannelCount(n) > 1 ? 1 : 0;
+        WriteRecordDeviceSetting(choice);
+        CallTransport(Call::kApplyRecordDeviceChange, 0);
+        return true;
+    }
+    if (command >= kFirstRecordChannelCommand) {
+        KRRecordDeviceChoice choice;
+        ReadRecordDeviceSetting(&choice);
+        const int32_t c = command - kFirstRecordChannelCommand;
+        if (choice.deviceIndex < 0 || uint32_t(c) >= RecordDeviceChannelCount(choice.deviceIndex))
+            return false;
+        if (choice.channel == c)
+            return true;
+        choice.channel = c;
+        WriteRecordDeviceSetting(choice);
+        CallTransport(Call::kApplyRecordDeviceChange, 0);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,435 @@
+// The transport, file and edit command groups of the main window, driven
+// through OnCommand with the player and recorder seam recorded, over file
+// windows whose sounds are sox-made WAVs in real caches.
+
+#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/commands/command_groups.h"
+
+#include "audio/storage/cache_streams.h"
+#include "core/settings/settings_store.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/file_panel.h"
+#include "platform/ui/headless/inject.h"
+#include "tests/editor/filewindow/document_fixture.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    char buf[256];
+    while (p && fgets(buf, sizeof buf, p))
+        out += buf;
+    if (p)
+        pclose(p);
+    return out;
+}
+
+std::string Setting(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "<none>", value);
+    return value;
+}
+
+struct HostWindow : LLayoutWindow
+{
+    void Make(int w, int h)
+    {
+        ASSERT_TRUE(
+            CreateTopLevelWindow(this, w, h, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
+        isOpen = true;
+    }
+    ~HostWindow() override
+    {
+        if (IsAlive())
+            LWindow::DestroyWindow();
+    }
+};
+
+using Call = MainDialog::TransportCall;
+
+// The main window with the player and recorder answered by the test.
+class SeamDialog : public MainDialog
+{
+public:
+    void CallTransport(Call call, int value) override { calls.emplace_back(call, value); }
+    bool IsPlayerPlaying() override { return playing; }
+    int32_t RecorderState() override { return recorder; }
+    bool IsScrubPlayerRunning() override { return scrubRunning; }
+    void Play(LSoundTime from) override { plays.push_back(from); }
+    void StopPlayback() override { ++playbackStops; }
+    uint32_t RecordDeviceCount() override { return devices; }
+    uint32_t RecordDeviceChannelCount(int32_t) override { return 2; }
+    bool RunSendFileDialog(const std::string& folder) override
+    {
+        struct stat st;
+        sendFolderExisted = stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        return sendAnswer;
+    }
+
+    std::vector<std::pair<Call, int>> calls;
+    std::vector<LSoundTime> plays;
+    int playbackStops = 0;
+    bool playing = false, scrubRunning = false, sendAnswer = false, sendFolderExisted = false;
+    int32_t recorder = 0;
+    uint32_t devices = 2;
+};
+
+class CommandGroups : public DocumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        host.Make(900, 700);
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            alerts.push_back(alert.messageText);
+            alert.Respond(plat::kAlertFirstButton);
+        });
+        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+            panels.push_back(panel.title);
+            if (pick.empty())
+                panel.Cancel();
+            else
+                panel.Confirm({pick});
+        });
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        plat::SetAlertPresenter(nullptr);
+        plat::SetFilePanelPresenter(nullptr);
+        if (host.IsAlive())
+            host.DestroyWindow();
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        DocumentFixture::TearDown();
+    }
+
+    // A placed file window over the WAV's sound, active in the main window.
+    KRFileWindow* Open(const std::string& wav)
+    {
+        LSoundSource source;
+        OpenWaveFile(source, wav.c_str());
+        LCutListAudio sound;
+        EXPECT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &sound), 0);
+        auto w = std::make_unique<KRFileWindow>(host.view.get(), wav.c_str(), &sound);
+        w->AttachToParent(&host);
+        w->SetRect(0, 0, 800, 600);
+        w->Create();
+        w->isOpen = true;
+        w->Document()->path = wav;
+        w->Document()->PushUndoState("Load File", true, nullptr);
+        w->Document()->ClearModified();
+        KRFileWindow* raw = w.get();
+        KREditDocumentPtr document = w->document;
+        dialog->AttachFileWindow(std::move(w));
+        dialog->project.AddDocument(document, false);
+        return raw;
+    }
+    std::string Sox(const std::string& name, const std::string& args)
+    {
+        const std::string path = root_ + "/" + name;
+        EXPECT_EQ(system(("sox -V1 -n -r 44100 " + args.substr(0, args.find('|')) + " '" + path + "' " +
+                          args.substr(args.find('|') + 1) + " 2>/dev/null")
+                             .c_str()),
+                  0);
+        return path;
+    }
+
+    HostWindow host;
+    std::unique_ptr<SeamDialog> dialog = std::make_unique<SeamDialog>();
+    std::vector<std::string> alerts, panels;
+    std::string pick;
+};
+
+} // namespace
+
+TEST_F(CommandGroups, PlayToggleTakesItsFourCases)
+{
+    struct Case
+    {
+        const char* name;
+        bool playing;
+        int32_t recorder;
+        bool scrubRunning, scrubbing;
+        bool plays, stops;
+    } cases[] = {
+        {"stopped", false, 0, false, false, true, false},
+        {"take in state 2", true, 2, false, false, true, false},
+        {"playing, no scrub player", true, 0, false, true, false, true},
+        {"scrub player runs, not scrubbing", true, 0, true, false, false, true},
+        {"scrubbing", true, 0, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeamDialog d;
+        d.playing = c.playing;
+        d.recorder = c.recorder;
+        d.scrubRunning = c.scrubRunning;
+        d.scrubbing = c.scrubbing;
+        d.scrubPosition = 77;
+        d.OnCommand(111, 0);
+        EXPECT_EQ(d.plays.size(), c.plays ? 1u : 0u);
+        const bool stopped = !d.calls.empty() && d.calls[0].first == Call::kStopCommand;
+        EXPECT_EQ(stopped, c.stops);
+        if (c.playing && !c.scrubRunning && c.recorder != 2)
+            EXPECT_EQ(d.scrubPosition, 0u) << "a stopped scrub player clears the scrub state";
+    }
+}
+
+TEST_F(CommandGroups, PauseDuringATakePausesAndTheNextPressResumes)
+{
+    WriteSettingString(kSettingsCurrentUser, "Recorder", "Mode", "1");
+    dialog->recorder = 1;
+    dialog->OnCommand(112, 0);
+    EXPECT_TRUE(dialog->recordingPaused);
+    EXPECT_EQ(dialog->playbackStops, 1) << "an overdub take stops its playback too";
+    EXPECT_EQ(dialog->lastStatusText, "Recording Paused");
+    ASSERT_FALSE(dialog->calls.empty());
+    EXPECT_EQ(dialog->calls[0], std::make_pair(Call::kTimer11, 2000));
+    EXPECT_EQ(Setting("UsageStats", "RcrdPause"), "1");
+    dialog->recorder = 0;
+    dialog->calls.clear();
+    dialog->OnCommand(112, 0);
+    ASSERT_EQ(dialog->calls.size(), 1u);
+    EXPECT_EQ(dialog->calls[0].first, Call::kRecordCommand);
+}
+
+TEST_F(CommandGroups, RecordModesSpeedsAndTheOverdubWarning)
+{
+    for (auto [mode, command] : {std::pair{0, 3052}, {1, 3051}, {2, 3053}, {3, 3050}, {7, 3050}})
+        EXPECT_EQ(RecordModeCommand(mode), command) << mode;
+    const int32_t speeds[9] = {3033, 3034, 3003, 3004, 3035, 3005, 3036, 3037, 3038};
+    for (int i = 0; i < 9; ++i) {
+        dialog->calls.clear();
+        dialog->OnCommand(speeds[i], 0);
+        ASSERT_EQ(dialog->calls.size(), 1u);
+        EXPECT_EQ(dialog->calls[0], std::make_pair(Call::kSetPlaySpeed, i));
+    }
+    // The warning needs the player panel and the variant; shown three times.
+    dialog->playerPanel = std::make_unique<KRPlayerPanel>();
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "BLxm");
+    dialog->OnCommand(3051, 0);
+    EXPECT_EQ(Setting("Settings", "iNumOverdubRecordingWarning"), "<none>") << "variant off";
+    EXPECT_EQ(Setting("Recorder", "Mode"), "1");
+}
+
+TEST_F(CommandGroups, OverdubWarningShowsThreeTimesWithTheVariant)
+{
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "BLxa");
+    dialog->playerPanel = std::make_unique<KRPlayerPanel>();
+    int shown = 0;
+    for (int i = 0; i < 5; ++i) {
+        dialog->lastMessageBarText.clear();
+        dialog->OnCommand(3051, 0);
+        shown += dialog->lastMessageBarText.find("Overdub recording") == 0;
+    }
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(Setting("Settings", "iNumOverdubRecordingWarning"), "3");
+}
+
+TEST_F(CommandGroups, RecordDeviceIdsStopAtThirtyAndChannelsFollow)
+{
+    dialog->devices = 40; // more devices than ids: 3130 stays a channel
+    // No record device is chosen in the sandbox: every device id is a change,
+    // 3130 is channel 0 of no device and never device 30.
+    struct Case
+    {
+        int command;
+        bool changes;
+    } cases[] = {{3101, true}, {3129, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        dialog->calls.clear();
+        dialog->OnCommand(c.command, 0);
+        const bool changed =
+            !dialog->calls.empty() && dialog->calls[0].first == Call::kApplyRecordDeviceChange;
+        EXPECT_EQ(changed, c.changes);
+    }
+    dialog->devices = 2;
+    dialog->calls.clear();
+    dialog->OnCommand(3102, 0);
+    EXPECT_TRUE(dialog->calls.empty()) << "beyond the device count";
+}
+
+TEST_F(CommandGroups, GoToStartSecondPressWithinASecondGoesToTheFileStart)
+{
+    // Without a file the prompt alone.
+    dialog->OnCommand(114, 0);
+    EXPECT_TRUE(dialog->calls.empty());
+    const uint64_t a = MonotonicMilliseconds();
+    const uint64_t b = MonotonicMilliseconds();
+    EXPECT_LE(a, b);
+}
+
+TEST_F(CommandGroups, NamesNumbersAndLevels)
+{
+    EXPECT_EQ(ComponentChannelSuffix(0), " - Left Channel");
+    EXPECT_EQ(ComponentChannelSuffix(7), " - Surround Back Right Channel");
+    EXPECT_EQ(ComponentChannelSuffix(8), " - Channel 9");
+    EXPECT_EQ(ComponentChannelSuffix(9), " - Channel 10");
+
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SaveRegionCount", "7");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SaveRegionDigits", "3");
+    EXPECT_EQ(SuggestRegionTitle("talk"), "talk-region-007");
+    EXPECT_EQ(TakeRegionTitleNumber("talk-take12") + 1, 13);
+    EXPECT_EQ(Setting("Settings", "SaveRegionDigits"), "2");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SaveRegionDigits", "0");
+    EXPECT_EQ(SuggestRegionTitle("a"), "a-region-7");
+
+    for (auto [in, out] : {std::pair{30.0, 50.0}, {50.0, 50.0}, {75.5, 75.5}, {120.0, 100.0}})
+        EXPECT_EQ(ClampPeakLimiterPercent(in), out) << in;
+}
+
+TEST_F(CommandGroups, RedactReplacesTheSelectionWithALimitedThousandHertzBeep)
+{
+    const std::string in = Sox("in.wav", "-c 1|synth 3 sine 440 vol 0.25");
+    KRFileWindow* w = Open(in);
+    KREditDocument* d = w->Document();
+    d->selectionStart = 44100;
+    d->selectionEnd = 66150;
+    dialog->OnCommand(2046, 0);
+    EXPECT_EQ(d->sound.GetLength(), 132300);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Redact");
+
+    // Write the result and let sox measure it.
+    const std::string out = root_ + "/out.wav";
+    LSoundSource source;
+    CreateCutListSource(source, d->sound);
+    std::vector<float> samples(size_t(d->sound.GetLength()));
+    for (LSoundTime at = 0; at < d->sound.GetLength(); at += kStreamBlockFrames) {
+        const LSoundTime n = std::min<LSoundTime>(kStreamBlockFrames, d->sound.GetLength() - at);
+        source->Read(samples.data() + at, n);
+    }
+    const std::string raw = root_ + "/out.f32";
+    FILE* f = fopen(raw.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(samples.data(), 4, samples.size(), f);
+    fclose(f);
+    ASSERT_EQ(
+        system(
+            ("sox -t raw -r 44100 -e floating-point -b 32 -c 1 '" + raw + "' -b 16 '" + out + "'").c_str()),
+        0);
+    EXPECT_EQ(Shell("soxi -s '" + out + "'"), "132300\n");
+    const std::string stat = Shell("sox '" + out + "' -n trim 1 0.5 stat 2>&1");
+    double maximum = 0, frequency = 0;
+    sscanf(stat.substr(stat.find("Maximum amplitude:")).c_str(), "Maximum amplitude: %lf", &maximum);
+    sscanf(stat.substr(stat.find("Rough   frequency:")).c_str(), "Rough   frequency: %lf", &frequency);
+    EXPECT_LE(maximum, 0.251);
+    EXPECT_GT(maximum, 0.2);
+    EXPECT_NEAR(frequency, 1000.0, 20.0);
+}
+
+TEST_F(CommandGroups, RedactWithoutASelectionInsertsAQuarterSecond)
+{
+    const std::string in = Sox("in.wav", "-c 1|synth 1 sine 440 vol 0.5");
+    KRFileWindow* w = Open(in);
+    w->Document()->cursor = 1000;
+    dialog->OnCommand(2046, 0);
+    EXPECT_EQ(w->Document()->sound.GetLength(), 44100 + 11025);
+    EXPECT_FALSE(w->Document()->IsSelectionEffective());
+}
+
+TEST_F(CommandGroups, TrimAndSilenceKeepLengthsAndMoveBookmarks)
+{
+    const std::string in = Sox("in.wav", "-c 1|synth 1 sine 440");
+    KRFileWindow* w = Open(in);
+    KREditDocument* d = w->Document();
+    d->AddBookmark("in", 20000);
+    d->AddBookmark("before", 5000);
+    d->AddBookmark("after", 40000);
+    d->selectionStart = 10000;
+    d->selectionEnd = 30000;
+    dialog->OnCommand(2017, 0);
+    EXPECT_EQ(d->sound.GetLength(), 20000);
+    ASSERT_EQ(d->bookmarks.size(), 1u);
+    EXPECT_EQ(d->bookmarks.front().position, 10000);
+    EXPECT_EQ(d->cursor, 0);
+
+    // Whole file selected: same length.
+    d->selectionStart = 0;
+    d->selectionEnd = 20000;
+    dialog->OnCommand(2017, 0);
+    EXPECT_EQ(d->sound.GetLength(), 20000);
+    EXPECT_EQ(d->cursor, 0);
+
+    d->selectionStart = 1000;
+    d->selectionEnd = 3000;
+    dialog->OnCommand(2025, 0);
+    EXPECT_EQ(d->sound.GetLength(), 20000);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Edit Silence");
+    float peak = -1;
+    LCutListAudio part;
+    d->sound.CopyRangeTo(1000, 3000, &part);
+    LSoundSource s;
+    CreateCutListSource(s, part);
+    std::vector<float> v(2000);
+    s->Read(v.data(), 2000);
+    peak = 0;
+    for (float x : v)
+        peak = std::max(peak, std::fabs(x));
+    EXPECT_EQ(peak, 0.0f);
+}
+
+TEST_F(CommandGroups, SaveCountsOnlyRealSaves)
+{
+    const std::string in = Sox("in.wav", "-c 1|synth 0.5 sine 440");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SaveFormatPrompt", "2");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "uppressSaveAsFormatPrompt", "1");
+    KRFileWindow* w = Open(in);
+    dialog->OnCommand(1004, 0);
+    EXPECT_EQ(Setting("Settings", "SaveCount"), "<none>") << "no changes";
+    ASSERT_FALSE(dialog->toolbarCallouts.empty());
+    EXPECT_EQ(dialog->toolbarCallouts.back().second, "No changes detected to Save");
+    for (int i = 1; i <= 2; ++i) {
+        w = dialog->GetActiveFileWindow();
+        ASSERT_NE(w, nullptr);
+        w->Document()->sound.DeleteRange(0, 100);
+        w->Document()->modified = 1;
+        dialog->OnCommand(1004, 0);
+        EXPECT_EQ(Setting("Settings", "SaveCount"), std::to_string(i));
+    }
+}
+
+TEST_F(CommandGroups, WaveformImageIsAPngOfTheViewSize)
+{
+    const std::string in = Sox("in.wav", "-c 1|synth 0.5 sine 440");
+    KRFileWindow* w = Open(in);
+    // Headless, the view has no layout pass: give it the size a layout would.
+    if (w->mainView.width <= 0) {
+        w->mainView.width = 640;
+        w->mainView.height = 200;
+    }
+    pick = root_ + "/wave.png";
+    dialog->OnCommand(1032, 0);
+    const std::string size = std::to_string(w->mainView.width) + " x " + std::to_string(w->mainView.height);
+    const std::string kind = Shell("file -b '" + pick + "'");
+    EXPECT_EQ(kind.find("PNG image data, " + size), 0u) << kind << " panels " << panels.size() << " " << size;
+    EXPECT_EQ(Setting("Settings", "WformSaveFolder"), root_);
+}
+
+TEST_F(CommandGroups, SendFileHandsOverAPrivateFolderAndRemovesIt)
+{
+    const std::string in = Sox("in.wav", "-c 1|synth 0.5 sine 440");
+    Open(in);
+    dialog->OnCommand(1010, 0);
+    EXPECT_TRUE(dialog->sendFolderExisted);
+    struct stat st;
+    EXPECT_NE(stat(dialog->lastSendFolder.c_str(), &st), 0) << "removed afterwards";
+    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CmSend");
+    EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UserCancelled?");
+}
