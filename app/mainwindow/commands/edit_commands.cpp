@@ -6,12 +6,18 @@
 #include "app/delegate/main_dialog.h"
 #include "app/mainwindow/commands/command_groups.h"
 
+#include "app/shell/low_disk_space_prompt.h"
+#include "audio/io/commands/save_sound.h"
 #include "audio/storage/peak_file.h"
+#include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
+#include "core/text/paths.h"
+#include "editor/commands/frequency_copy.h"
 #include "editor/commands/separate_channel.h"
 #include "editor/commands/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
+#include "toolkit/window/dialogs/file_panels.h"
 
 #include <cstdio>
 #include <cstring>
@@ -272,6 +278,49 @@ bool MainDialog::SaveSelectedRegionAs()
         lastHint = {{"Please make a selection first", "cursor"}};
         return false;
     }
-    // Writing the region's file comes with the region export; refused here.
-    return false;
+    if (!FileWindowHasAudio(window) || !HasEffectiveSelection(window) || !CheckMayEdit(true))
+        return false;
+    // "<title>-region-<count>" in the stored folder.
+    std::string title = GetFileNamePart(window->Document()->path.c_str());
+    const size_t dot = title.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        title.erase(dot);
+    char music[260];
+    GetUserFolder(music, LUserFolderKind::Music, "Music");
+    char folderText[kSettingTextSize], formatText[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "SaveAsDir", music, folderText);
+    ReadSettingString(kSettingsCurrentUser, "Settings", "SaveAsFormat", "wav", formatText);
+    std::string folder = folderText;
+    std::string path = SuggestRegionTitle(title.c_str());
+    int32_t group = 0;
+    static const char kWaveFilter[] = "Wave (*.wav)\0*.wav\0";
+    if (!ShowSaveFileDialog(CommandView(), &path, "Save Select Region As", &folder, kWaveFilter, formatText,
+                            &group))
+        return false;
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SaveAsDir", folder.c_str());
+    std::string chosen = GetFileNamePart(path.c_str());
+    const size_t chosenDot = chosen.rfind('.');
+    if (chosenDot != std::string::npos) {
+        WriteSettingString(kSettingsCurrentUser, "Settings", "SaveAsFormat", chosen.c_str() + chosenDot + 1);
+        chosen.erase(chosenDot);
+    }
+    const int32_t base = TakeRegionTitleNumber(chosen.c_str());
+    LCutListAudio region;
+    if (!CopySelectedFrequencies(&region, window))
+        return false;
+    SaveRequest request;
+    request.sound = &region;
+    request.path = path;
+    request.sourcePath = window->Document()->path;
+    request.owner = CommandView();
+    request.lowDiskDialog = MakeLowDiskSpacePromptMaker(this);
+    if (SaveSoundAsFile(nullptr, &request) != kSaveSoundDone)
+        return false;
+    // The running number moves on only after a good save.
+    char count[32];
+    snprintf(count, sizeof count, "%d", base + 1);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SaveRegionCount", count);
+    AddRecentFile(request.path.c_str());
+    IncrementUsageCounter("SaveSelAs");
+    return true;
 }

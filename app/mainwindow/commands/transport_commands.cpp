@@ -34,7 +34,7 @@ void WriteIntSetting(const char* section, const char* name, int32_t value)
 
 bool IsVariantGonearOn()
 {
-    static const bool on = IsFeatureVariantOn("Gonr");
+    static const bool on = ChooseFeatureVariant("KLANGORGonearon", "KLANGORGonearoff");
     return on;
 }
 

@@ -7,6 +7,7 @@
 
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
+#include "core/text/paths.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
@@ -186,8 +187,9 @@ TEST_F(CommandGroups, PlayToggleTakesItsFourCases)
         EXPECT_EQ(d.plays.size(), c.plays ? 1u : 0u);
         const bool stopped = !d.calls.empty() && d.calls[0].first == Call::kStopCommand;
         EXPECT_EQ(stopped, c.stops);
-        if (c.playing && !c.scrubRunning && c.recorder != 2)
+        if (c.playing && !c.scrubRunning && c.recorder != 2) {
             EXPECT_EQ(d.scrubPosition, 0u) << "a stopped scrub player clears the scrub state";
+        }
     }
 }
 
@@ -271,9 +273,17 @@ TEST_F(CommandGroups, GoToStartSecondPressWithinASecondGoesToTheFileStart)
     // Without a file the prompt alone.
     dialog->OnCommand(114, 0);
     EXPECT_TRUE(dialog->calls.empty());
-    const uint64_t a = MonotonicMilliseconds();
-    const uint64_t b = MonotonicMilliseconds();
-    EXPECT_LE(a, b);
+
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORGonearon");
+    Open(Sox("in.wav", "-c 1|synth 0.2 sine 440"));
+    dialog->playing = true;
+    dialog->OnCommand(114, 0); // first press: the selection start
+    dialog->OnCommand(114, 0); // again at once: the file start
+    dialog->lastGoToStartPressMs -= 1500;
+    dialog->OnCommand(114, 0); // after more than a second: a single press
+    const std::vector<std::pair<Call, int>> expected = {
+        {Call::kGoToStart, 2}, {Call::kGoToStart, 1}, {Call::kGoToStart, 2}};
+    EXPECT_EQ(dialog->calls, expected);
 }
 
 TEST_F(CommandGroups, NamesNumbersAndLevels)
@@ -432,4 +442,82 @@ TEST_F(CommandGroups, SendFileHandsOverAPrivateFolderAndRemovesIt)
     EXPECT_NE(stat(dialog->lastSendFolder.c_str(), &st), 0) << "removed afterwards";
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CmSend");
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UserCancelled?");
+}
+
+TEST_F(CommandGroups, SaveSelectedRegionWritesTheSelectionAndMovesTheCountOn)
+{
+    const std::string in = Sox("talk.wav", "-c 1|synth 1 sine 440");
+    KRFileWindow* w = Open(in);
+    dialog->OnCommand(2026, 0);
+    ASSERT_FALSE(dialog->lastHint.empty());
+    EXPECT_EQ(dialog->lastHint[0].first, "Please make a selection first");
+    EXPECT_TRUE(panels.empty());
+
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SaveRegionCount", "7");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SaveRegionDigits", "3");
+    w->Document()->selectionStart = 4410;
+    w->Document()->selectionEnd = 8820;
+    // Cancelled: nothing is counted.
+    dialog->OnCommand(2026, 0);
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0], "Save Select Region As");
+    EXPECT_EQ(Setting("Settings", "SaveRegionCount"), "7");
+
+    pick = root_ + "/take12.wav";
+    dialog->OnCommand(2026, 0);
+    EXPECT_EQ(Shell("soxi -s '" + pick + "'"), "4410\n");
+    EXPECT_EQ(Setting("Settings", "SaveRegionDigits"), "2");
+    EXPECT_EQ(Setting("Settings", "SaveRegionCount"), "13");
+    EXPECT_EQ(Setting("UsageStats", "SaveSelAs"), "1");
+}
+
+TEST_F(CommandGroups, RevertGoesBackToTheSavedStateAndKeepsThePresentOneForUndo)
+{
+    const std::string in = Sox("in.wav", "-c 1|synth 1 sine 440");
+    KRFileWindow* w = Open(in);
+    KREditDocument* d = w->Document();
+    // Nothing saved to go back to yet: no change.
+    dialog->OnCommand(2070, 0);
+    EXPECT_EQ(d->sound.GetLength(), 44100);
+
+    d->selectionStart = 0;
+    d->selectionEnd = 1000;
+    dialog->OnCommand(2025, 0); // an edit that keeps the length
+    d->selectionStart = 0;
+    d->selectionEnd = 20000;
+    dialog->OnCommand(2017, 0);
+    ASSERT_EQ(d->sound.GetLength(), 20000);
+    ASSERT_TRUE(d->modified);
+    const uint32_t t = uint32_t(d->revertTarget);
+    dialog->OnCommand(2070, 0);
+    EXPECT_EQ(d->sound.GetLength(), 44100);
+    EXPECT_EQ(d->UndoIndex(), (t + kUndoRingSize - 1) % kUndoRingSize);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Revert");
+    EXPECT_EQ(d->Slot(d->UndoIndex()).sound.GetLength(), 20000) << "the present state is kept";
+    EXPECT_FALSE(d->Slot(t + 1).HoldsState());
+    EXPECT_FALSE(d->Slot(t + 2).HoldsState());
+}
+
+TEST_F(CommandGroups, SplitIntoComponentChannelsMakesOneMonoFilePerChannel)
+{
+    const std::string mono = Sox("mono.wav", "-c 1|synth 0.2 sine 440");
+    Open(mono);
+    const int before = dialog->GetOpenFileCount();
+    dialog->OnCommand(2038, 0);
+    EXPECT_EQ(dialog->GetOpenFileCount(), before) << "a mono file is not split";
+
+    const std::string stereo = Sox("duet.wav", "-c 2|synth 0.2 sine 440 sine 660");
+    KRFileWindow* source = Open(stereo);
+    (void)source;
+    dialog->OnCommand(2038, 0);
+    EXPECT_EQ(dialog->GetOpenFileCount(), before + 3);
+    std::vector<std::string> names;
+    for (KRTabbedFileWindow* c : dialog->containerList)
+        for (auto& w : c->windows)
+            if (w->Document()->sound.GetChannels() == 1 &&
+                w->Document()->path.find(" - ") != std::string::npos) {
+                names.push_back(GetFileNamePart(w->Document()->path.c_str()));
+                EXPECT_EQ(w->Document()->sound.GetLength(), 8820);
+            }
+    EXPECT_EQ(names, (std::vector<std::string>{"duet - Left Channel.wav", "duet - Right Channel.wav"}));
 }
