@@ -73,8 +73,19 @@ public:
     void StopPlayback() override { ++playbackStops; }
     uint32_t RecordDeviceCount() override { return devices; }
     uint32_t RecordDeviceChannelCount(int32_t) override { return 2; }
+    bool AskLineOfText(const char*, std::string* text) override
+    {
+        *text = lineAnswer;
+        return true;
+    }
+    bool RunCloudDialog(int32_t service) override
+    {
+        services.push_back(service);
+        return true;
+    }
     bool RunSendFileDialog(const std::string& folder) override
     {
+        ++sendDialogs;
         struct stat st;
         sendFolderExisted = stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         return sendAnswer;
@@ -82,7 +93,9 @@ public:
 
     std::vector<std::pair<Call, int>> calls;
     std::vector<LSoundTime> plays;
-    int playbackStops = 0;
+    std::vector<int32_t> services;
+    std::string lineAnswer;
+    int playbackStops = 0, sendDialogs = 0;
     bool playing = false, scrubRunning = false, sendAnswer = false, sendFolderExisted = false;
     int32_t recorder = 0;
     uint32_t devices = 2;
@@ -520,4 +533,41 @@ TEST_F(CommandGroups, SplitIntoComponentChannelsMakesOneMonoFilePerChannel)
                 EXPECT_EQ(w->Document()->sound.GetLength(), 8820);
             }
     EXPECT_EQ(names, (std::vector<std::string>{"duet - Left Channel.wav", "duet - Right Channel.wav"}));
+}
+
+TEST_F(CommandGroups, UpdateBpmIgnoresTheSameValueInAnyCase)
+{
+    KRFileWindow* w = Open(Sox("in.wav", "-c 1|synth 0.2 sine 440"));
+    w->Document()->tags.Set("BPM", "96.5x");
+    dialog->lineAnswer = "96.5X";
+    dialog->OnCommand(1033, 0);
+    EXPECT_EQ(dialog->activeBpm, 0.0);
+    EXPECT_EQ(Setting("UsageStats", "EditTempo"), "<none>");
+    dialog->lineAnswer = "128";
+    dialog->OnCommand(1033, 0);
+    EXPECT_EQ(dialog->activeBpm, 128.0);
+    EXPECT_EQ(Setting("UsageStats", "EditTempo"), "1");
+}
+
+TEST_F(CommandGroups, UploadsOpenTheirServices)
+{
+    Open(Sox("in.wav", "-c 1|synth 0.2 sine 440"));
+    for (int command : {1025, 1058, 1059, 1060, 1061})
+        dialog->OnCommand(command, 0);
+    EXPECT_EQ(dialog->services, (std::vector<int32_t>{0, 1, 0, 2, 3}));
+}
+
+TEST_F(CommandGroups, SendFileWithoutATemporaryFolderEndsWithAMessage)
+{
+    Open(Sox("in.wav", "-c 1|synth 0.2 sine 440"));
+    // The caches folder is a plain file: no folder can be made in it.
+    const std::string blocked = root_ + "/blocked";
+    FILE* f = fopen(blocked.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    setenv("XDG_CACHE_HOME", blocked.c_str(), 1);
+    dialog->OnCommand(1010, 0);
+    EXPECT_EQ(dialog->sendDialogs, 0);
+    EXPECT_TRUE(dialog->lastSendFolder.empty());
+    EXPECT_EQ(dialog->lastMessageBarText.find("The file cannot be sent"), 0u);
 }
