@@ -260,6 +260,21 @@ bool MainDialog::HandleEditCommand(int command)
     case 2046:
         RedactCommand();
         return true;
+    case 2047: {
+        if (!RequireOpenFile(true, 2047))
+            return true;
+        KRFileWindow* window = GetActiveFileWindow();
+        if (!FileWindowHasAudio(window) || window->Document()->sound.GetChannels() < 2)
+            return true;
+        if (window->Document()->channelEditMode != 2) {
+            window->SetChannelEditMode(2);
+            window->separateChannelView = !window->separateChannelView;
+        } else {
+            window->separateChannelView = !window->separateChannelView;
+        }
+        window->mainView.Redraw();
+        return true;
+    }
     case 2070:
         RevertToLastSave();
         return true;

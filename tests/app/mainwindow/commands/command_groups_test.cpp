@@ -571,3 +571,18 @@ TEST_F(CommandGroups, SendFileWithoutATemporaryFolderEndsWithAMessage)
     EXPECT_TRUE(dialog->lastSendFolder.empty());
     EXPECT_EQ(dialog->lastMessageBarText.find("The file cannot be sent"), 0u);
 }
+
+TEST_F(CommandGroups, SeparateChannelViewNeedsTwoChannels)
+{
+    KRFileWindow* mono = Open(Sox("mono.wav", "-c 1|synth 0.2 sine 440"));
+    dialog->OnCommand(2047, 0);
+    EXPECT_EQ(mono->Document()->channelEditMode, 0);
+    EXPECT_FALSE(mono->separateChannelView);
+    KRFileWindow* duet = Open(Sox("duet.wav", "-c 2|synth 0.2 sine 440 sine 660"));
+    dialog->OnCommand(2047, 0);
+    EXPECT_EQ(duet->Document()->channelEditMode, 2);
+    EXPECT_TRUE(duet->separateChannelView);
+    dialog->OnCommand(2047, 0);
+    EXPECT_EQ(duet->Document()->channelEditMode, 2);
+    EXPECT_FALSE(duet->separateChannelView);
+}
