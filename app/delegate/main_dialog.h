@@ -735,6 +735,8 @@ public:
     // The Send File dialog; false when not sent.
     virtual bool RunSendFileDialog(const std::string& tempFolder) { (void)tempFolder; return false; }
     virtual bool CheckMayEdit(bool tell) { (void)tell; return true; }
+    // The Peak Limiter dialog with the level in percent; false when not confirmed.
+    virtual bool RunPeakLimiterDialog(KRFileWindow* window, double* percent);
     // Stores the tempo of the active file and shows it.
     virtual void SetBpm(double bpm) { activeBpm = bpm; }
 

@@ -8,15 +8,19 @@
 
 #include "app/shell/low_disk_space_prompt.h"
 #include "audio/io/commands/save_sound.h"
+#include "audio/storage/cache_streams.h"
 #include "audio/storage/peak_file.h"
+#include "audio/stream/peak_limiter.h"
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
+#include "core/text/number_text.h"
 #include "core/text/paths.h"
 #include "editor/commands/frequency_copy.h"
 #include "editor/commands/separate_channel.h"
 #include "editor/commands/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
+#include "effects/framework/effect_operation.h"
 #include "toolkit/window/dialogs/file_panels.h"
 
 #include <cstdio>
@@ -43,6 +47,28 @@ void SelectInWindow(KRFileWindow* window, LSoundTime start, LSoundTime end, LSou
     window->SetSelection(range, 4);
     window->SetCursorPosition(cursor, 4);
 }
+
+// The limiter over the copied selection.
+class PeakLimiterOperation : public KREffectOperation
+{
+public:
+    explicit PeakLimiterOperation(float level) : level_(level) {}
+    const char* GetName() const override { return "Peak Limiter"; }
+    int Process(LTaskContext* task, LCutListAudio* sound) override
+    {
+        LSoundSource input;
+        CreateCutListSource(input, *sound);
+        LSoundSource limited;
+        PeakLimiterProcess limiter(level_);
+        limiter.CreateStream(limited, input);
+        if (limited.IsEmpty() || limited->GetStatus() != kStreamOk)
+            return kEffectFailed;
+        return RenderStreamToAudio(task, {sound, limited.Get()});
+    }
+
+private:
+    float level_;
+};
 
 } // namespace
 
@@ -223,12 +249,42 @@ bool MainDialog::RevertToLastSave()
 
 void MainDialog::PeakLimiterCommand()
 {
-    if (!RequireOpenFile(true, 2083) || !GetEditableFileWindow())
+    if (!RequireOpenFile(true, 2083))
         return;
-    const double percent = ClampPeakLimiterPercent(ReadSettingDouble("PeakLimiter", "PeakPercent", 100.0));
-    (void)percent;
-    // The effect dialog comes with the effect dialogs; nothing is applied
-    // until it can be confirmed.
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!window)
+        return;
+    double percent = ClampPeakLimiterPercent(ReadSettingDouble("PeakLimiter", "PeakPercent", 100.0));
+    if (!RunPeakLimiterDialog(window, &percent))
+        return;
+    char text[260];
+    FormatDouble(text, 8, 'f', percent);
+    WriteSettingString(kSettingsCurrentUser, "PeakLimiter", "PeakPercent", text);
+    UndoTransaction edit(this, window);
+    if (!edit.Begin("Peak Limiter"))
+        return;
+    KREditDocument* d = window->Document();
+    PeakLimiterOperation operation(float(percent / 100.0 * kPeakLimiterFullScale));
+    operation.sound = &d->sound;
+    operation.selectionStart = d->selectionStart;
+    operation.selectionEnd = d->selectionEnd;
+    operation.lastChannel = d->sound.GetChannels() - 1;
+    const LSoundTime end = d->selectionEnd;
+    if (operation.ApplyToSelection(nullptr) == kEffectDone) {
+        d->selectionEnd = end;
+        if (edit.Commit()) {
+            IncrementUsageCounter("PeakLimit");
+            RecordRecentEffect(2083);
+        }
+    }
+    edit.End();
+}
+
+bool MainDialog::RunPeakLimiterDialog(KRFileWindow*, double*)
+{
+    // The limiter's effect dialog comes with the effect dialogs; until then
+    // nothing is confirmed and nothing changes.
+    return false;
 }
 
 bool MainDialog::HandleEditCommand(int command)

@@ -78,6 +78,13 @@ public:
         *text = lineAnswer;
         return true;
     }
+    bool RunPeakLimiterDialog(KRFileWindow*, double* percent) override
+    {
+        limiterShown.push_back(*percent);
+        return limiterConfirms;
+    }
+    std::vector<double> limiterShown;
+    bool limiterConfirms = false;
     bool RunCloudDialog(int32_t service) override
     {
         services.push_back(service);
@@ -585,4 +592,38 @@ TEST_F(CommandGroups, SeparateChannelViewNeedsTwoChannels)
     dialog->OnCommand(2047, 0);
     EXPECT_EQ(duet->Document()->channelEditMode, 2);
     EXPECT_FALSE(duet->separateChannelView);
+}
+
+TEST_F(CommandGroups, PeakLimiterClampsItsLevelAndLimitsTheSelection)
+{
+    KRFileWindow* w = Open(Sox("in.wav", "-c 1|synth 1 sine 440 vol 0.9"));
+    KREditDocument* d = w->Document();
+    WriteSettingString(kSettingsCurrentUser, "PeakLimiter", "PeakPercent", "120");
+    dialog->OnCommand(2083, 0); // nothing selected: the whole file, not confirmed
+    ASSERT_EQ(dialog->limiterShown.size(), 1u);
+    EXPECT_EQ(dialog->limiterShown[0], 100.0);
+    EXPECT_EQ(Setting("PeakLimiter", "PeakPercent"), "120") << "cancelled: nothing written";
+
+    WriteSettingString(kSettingsCurrentUser, "PeakLimiter", "PeakPercent", "30");
+    dialog->limiterConfirms = true;
+    d->selectionStart = 0;
+    d->selectionEnd = 44100;
+    dialog->OnCommand(2083, 0);
+    EXPECT_EQ(dialog->limiterShown.back(), 50.0);
+    EXPECT_EQ(Setting("PeakLimiter", "PeakPercent"), "50.00000000");
+    EXPECT_EQ(d->sound.GetLength(), 44100);
+    EXPECT_EQ(d->selectionEnd, 44100);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Peak Limiter");
+    LSoundSource s;
+    CreateCutListSource(s, d->sound);
+    std::vector<float> v(4096);
+    float peak = 0;
+    for (LSoundTime at = 0; at < 44100; at += 4096) {
+        const LSoundTime n = std::min<LSoundTime>(4096, 44100 - at);
+        s->Read(v.data(), n);
+        for (LSoundTime i = 0; i < n; ++i)
+            peak = std::max(peak, std::fabs(v[size_t(i)]));
+    }
+    EXPECT_LE(peak, 0.5f * 0.99997f + 1e-4f);
+    EXPECT_GT(peak, 0.4f);
 }
