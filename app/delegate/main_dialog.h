@@ -743,7 +743,6 @@ public:
     // State of the command groups.
     bool recordingPaused = false;
     bool scrubbing = false;
-    uint64_t scrubPosition = 0;
     bool restartAfterScrub = false;
     bool keepStoppedAfterScrub = false;
     bool playRecordingFlag = false;

@@ -356,10 +356,10 @@ bool MainDialog::SaveSelectedRegionAs()
     const size_t dot = title.rfind('.');
     if (dot != std::string::npos && dot > 0)
         title.erase(dot);
-    char music[260];
+    std::string music;
     GetUserFolder(music, LUserFolderKind::Music, "Music");
     char folderText[kSettingTextSize], formatText[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, "Settings", "SaveAsDir", music, folderText);
+    ReadSettingString(kSettingsCurrentUser, "Settings", "SaveAsDir", music.c_str(), folderText);
     ReadSettingString(kSettingsCurrentUser, "Settings", "SaveAsFormat", "wav", formatText);
     std::string folder = folderText;
     std::string path = SuggestRegionTitle(title.c_str());

@@ -34,10 +34,10 @@ void RecordFailure(const char* code, const char* reason)
 // A fresh private folder under the caches folder; empty when it cannot be made.
 std::string MakeSendFolder()
 {
-    char caches[260] = {};
-    if (!GetCachesFolder(caches) || !caches[0])
+    std::string caches;
+    if (!GetCachesFolder(caches) || caches.empty())
         return {};
-    std::string path = std::string(caches) + "/0XXXXXX";
+    std::string path = caches + "/0XXXXXX";
     std::vector<char> name(path.begin(), path.end());
     name.push_back(0);
     if (!mkdtemp(name.data()))
@@ -125,10 +125,10 @@ bool MainDialog::SaveWaveformImage()
         waveform.PaintToContext(surface.paint, 0, 0, width, height);
         surface.Flush();
     }
-    char documents[260];
+    std::string documents;
     GetUserFolder(documents, LUserFolderKind::Documents, "Documents");
     char stored[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, "Settings", "WformSaveFolder", documents, stored);
+    ReadSettingString(kSettingsCurrentUser, "Settings", "WformSaveFolder", documents.c_str(), stored);
     std::string folder = stored;
     std::string path;
     int32_t group = 0;
