@@ -614,6 +614,8 @@ public:
     virtual void ShowVoiceEffectsMenu(LMenu* menu, bool hasAudio, const char* variant, int flag);
     virtual void ShowSpeedPitchMenu(LMenu* menu);
     std::vector<EffectMenuItem> lastEffectMenu; // ids and states of the last effect pop-up
+    // Split menu (app/mainwindow/main_dialog_split.cpp).
+    void ShowSplitMenu(LMenu* menu);
 
 
     // Active-file refresh, silence suggestions, status items and command bar
