@@ -10,6 +10,7 @@
 #include "app/mainwindow/command_table.h"
 #include "app/mainwindow/commands/effect_commands.h"
 #include "app/mainwindow/commands/fade_commands.h"
+#include "app/mainwindow/start_screen_launch.h"
 #include "app/mainwindow/tabbed_file_window.h"
 #include "audio/io/commands/close_files.h"
 #include "audio/io/commands/file_command_host.h"
@@ -616,6 +617,15 @@ public:
     std::vector<EffectMenuItem> lastEffectMenu; // ids and states of the last effect pop-up
     // Split menu (app/mainwindow/main_dialog_split.cpp).
     void ShowSplitMenu(LMenu* menu);
+    // Start screen launch and join menu (app/mainwindow/main_dialog_start_join.cpp).
+    void ShowStartScreen();
+    bool HasOpenWindows();
+    void AddJoinMenuItems(LMenu* menu);
+    // Places the start screen in the document host (0 x 0, no title) and fits
+    // the main window to its screen; nothing until the screen's window lands.
+    virtual void CreateStartScreenFrame(KRViewMDIStartScreen*) {}
+    std::unique_ptr<KRViewMDIStartScreen> startScreenView;
+    std::list<KRFeaturedItem> featuredItems;
 
 
     // Active-file refresh, silence suggestions, status items and command bar

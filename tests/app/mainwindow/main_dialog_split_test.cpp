@@ -2,6 +2,7 @@
 
 #include "app/delegate/main_dialog.h"
 
+#include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
@@ -25,7 +26,8 @@ protected:
         ShellSandbox::TearDown();
     }
     // A file window over `frames` of silence (no segment for 0 frames).
-    KRFileWindow* Add(MainDialog& window, LSoundTime frames, uint8_t channels)
+    KRFileWindow* Add(MainDialog& window, LSoundTime frames, uint8_t channels,
+                      const char* path = "/music/a.wav")
     {
         LCutListAudio sound;
         sound.SetFormat(44100, channels);
@@ -35,7 +37,7 @@ protected:
             silence.length = frames;
             sound.SetSingleSegment(silence, 44100, channels);
         }
-        auto w = std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", &sound);
+        auto w = std::make_unique<KRFileWindow>(nullptr, path, &sound);
         KRFileWindow* raw = w.get();
         window.AttachFileWindow(std::move(w));
         return raw;
@@ -47,10 +49,17 @@ protected:
         LMenu holder;
         holder.menu = menu.get();
         window.ShowSplitMenu(&holder);
+        return Items(menu.get());
+    }
+    static std::vector<std::string> Items(plat::Menu* menu)
+    {
         std::vector<std::string> out;
         for (int i = 0; i < menu->ItemCount(); ++i) {
             plat::MenuItem* item = menu->ItemAt(i);
             out.push_back(item->Title() + (item->IsEnabled() ? "" : "-") + "@" + std::to_string(item->Tag()));
+            if (item->Submenu())
+                for (const std::string& sub : Items(item->Submenu()))
+                    out.push_back("  " + sub);
         }
         return out;
     }
@@ -122,6 +131,96 @@ TEST_F(MainDialogSplitMenu, NoUsableWindowAddsNothing)
     KRFileWindow* file = Add(closing, 1000, 2);
     file->closing = true;
     EXPECT_TRUE(Entries(closing).empty());
+}
+
+// The start screen opens as a record the tests read; its window comes later.
+class StartScreenDialog : public MainDialog
+{
+public:
+    void CreateStartScreenFrame(KRViewMDIStartScreen* screen) override { framed.push_back(screen); }
+    std::vector<KRViewMDIStartScreen*> framed;
+};
+
+TEST_F(MainDialogSplitMenu, TheStartScreenOpensOnlyWhenAskedAndNothingIsOpen)
+{
+    auto featured = [](StartScreenDialog& d) {
+        for (int32_t id : {4060, 4066, 4070, 4080, 4090}) {
+            KRFeaturedItem item;
+            item.command = id;
+            item.value32 = uint32_t(id) * 2;
+            d.featuredItems.push_back(item);
+        }
+    };
+    auto runs = [] { return ReadSettingInt("UsageStats", "SSRun", 0); };
+    {
+        StartScreenDialog never;
+        never.ShowStartScreen();
+        EXPECT_EQ(never.startScreenView, nullptr) << "never written";
+        WriteSettingString(kSettingsCurrentUser, "Settings", "ShowStartScreen", "0");
+        never.ShowStartScreen();
+        EXPECT_EQ(never.startScreenView, nullptr) << "\"0\"";
+    }
+    WriteSettingString(kSettingsCurrentUser, "Settings", "ShowStartScreen", "1");
+    {
+        StartScreenDialog busy;
+        Add(busy, 1000, 2);
+        busy.ShowStartScreen();
+        EXPECT_EQ(busy.startScreenView, nullptr) << "a file is open";
+    }
+    StartScreenDialog d;
+    featured(d);
+    d.ShowStartScreen();
+    ASSERT_NE(d.startScreenView, nullptr);
+    ASSERT_EQ(d.framed.size(), 1u);
+    EXPECT_EQ(d.framed[0], d.startScreenView.get());
+    EXPECT_STREQ(d.startScreenView->productName, "Klangor");
+    std::vector<int32_t> ids;
+    for (const KRFeaturedItem& item : d.startScreenView->featured) {
+        ids.push_back(item.command);
+        EXPECT_EQ(item.value32, uint32_t(item.command) * 2);
+    }
+    EXPECT_EQ(ids, (std::vector<int32_t>{4070, 4066, 4060})) << "three, the first last";
+    EXPECT_EQ(runs(), 1);
+    d.ShowStartScreen();
+    EXPECT_EQ(d.framed.size(), 1u) << "already shown";
+
+    WriteSettingString(kSettingsCurrentUser, "Software", "RefData", "src=web&kw=best+removevocals+tool");
+    StartScreenDialog vocals;
+    featured(vocals);
+    vocals.ShowStartScreen();
+    ASSERT_NE(vocals.startScreenView, nullptr);
+    ids.clear();
+    for (const KRFeaturedItem& item : vocals.startScreenView->featured)
+        ids.push_back(item.command);
+    EXPECT_EQ(ids, (std::vector<int32_t>{4080, 4070, 4060})) << "4066 skipped";
+    EXPECT_EQ(runs(), 2);
+}
+
+TEST_F(MainDialogSplitMenu, JoinEntriesListEveryMonoFileOrTheDisabledStereoEntry)
+{
+    auto join = [](MainDialog& window) {
+        plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("Join");
+        LMenu holder;
+        holder.menu = menu.get();
+        window.AddJoinMenuItems(&holder);
+        return Items(menu.get());
+    };
+    MainDialog mono;
+    Add(mono, 1000, 1, "/music/one.wav");
+    Add(mono, 1000, 2, "/music/stereo.wav");
+    Add(mono, 1000, 1, "/music/two.wav");
+    KRFileWindow* recording = Add(mono, 1000, 1, "/music/take.wav");
+    recording->recording = true;
+    Add(mono, 1000, 1, "/music/three.wav");
+    ASSERT_NE(mono.GetActiveFileWindow(), nullptr);
+    EXPECT_EQ(join(mono), (std::vector<std::string>{"Batch Join@2041", "Join as left channel to@-1",
+                                                    "  one.wav@701", "  two.wav@702", "  three.wav@703"}));
+
+    MainDialog stereo;
+    Add(stereo, 1000, 1, "/music/one.wav");
+    Add(stereo, 1000, 2, "/music/stereo.wav");
+    EXPECT_EQ(join(stereo),
+              (std::vector<std::string>{"Batch Join@2041", "Join mono files to make stereo-@2042"}));
 }
 
 } // namespace
