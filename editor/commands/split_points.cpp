@@ -64,12 +64,9 @@ signed char SplitBlockLevel(const float* samples, LSoundTime frames, uint8_t cha
     return ClampDb(std::trunc(10.0 * double(lg)));
 }
 
-KRSplitPointSearch::KRSplitPointSearch(KREditDocument* doc, int64_t ms) : document(doc), intervalMs(ms)
-{
-    const int64_t length = doc ? doc->sound.GetLength() : 0;
-    if (ms > 0 && length > 0)
-        points.reserve(size_t(2 * ((length + ms - 1) / ms)));
-}
+// The points grow as they are found (at most 2N + 1): room reserved from the
+// length alone could be gigabytes for a short interval.
+KRSplitPointSearch::KRSplitPointSearch(KREditDocument* doc, int64_t ms) : document(doc), intervalMs(ms) {}
 
 void FindAutoSplitPoints(LTaskContext* task, KRSplitPointSearch* search)
 {
