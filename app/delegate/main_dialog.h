@@ -768,6 +768,15 @@ public:
     std::string lastSendFolder; // the temporary folder handed to Send File
     double activeBpm = 0.0;
 
+    // Select Specified Time: the select-region dialog over the active file and its live events.
+    bool RunSelectRegionDialog(KRFileWindow* window, const char* action) override;
+    // Command 2014: OK keeps the typed range, Cancel puts the old one back.
+    void SelectSpecifiedTimeCommand();
+    // Event 400 (p1 -> SelectTimeRange, p2 = cursor) and 402 (p2 = play position).
+    void ApplySelectTimeEvent(int32_t code, int64_t p1, int64_t p2);
+    // Event 402's play position as the active file shows it; -1 before any.
+    LSoundTime selectTimePreviewPosition = -1;
+
 private:
     // Takes the container's windows and pane out of the document host.
     void ReleaseContainer(KRTabbedFileWindow* container);

@@ -345,7 +345,8 @@ bool MainDialog::HandlesEvent(int32_t code)
 {
     if (code >= 5 && code <= 230)
         return FindFirstTable(code) != nullptr;
-    return code == int32_t(KREditableSndTimeQuad::kEditedEvent) || code == int32_t(kAnalysisResultCommand);
+    return code == int32_t(KREditableSndTimeQuad::kEditedEvent) || code == int32_t(kAnalysisResultCommand) ||
+           code == 400 || code == 402;
 }
 
 void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
@@ -362,6 +363,8 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
             ApplyEditedTimes(p1);
         else if (uint32_t(code) == kAnalysisResultCommand)
             analysisResults.emplace_back(p1, p2);
+        else if (code == 400 || code == 402)
+            ApplySelectTimeEvent(code, p1, p2);
         return;
     }
     // 601 to 603, 701, 702, the 800s, 902 to 911 and 2002 come with the
