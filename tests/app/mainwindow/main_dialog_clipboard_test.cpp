@@ -8,12 +8,15 @@
 #include "core/settings/settings_store.h"
 #include "editor/commands/audio_clipboard.h"
 #include "editor/commands/clipboard_edit.h"
+#include "editor/commands/select_time_dialog.h"
 #include "editor/commands/system_clipboard_copy.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "tests/audio/io/commands/raw_dialog_test_helper.h"
+#include "toolkit/controls/number_input.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/transfer/clipboard.h"
 
@@ -30,11 +33,14 @@ namespace {
 class ClipDialog : public MainDialog
 {
 public:
-    bool RunSelectRegionDialog(KRFileWindow*, const char* action) override
+    bool RunSelectRegionDialog(KRFileWindow* window, const char* action) override
     {
         selectDialogs.push_back(action);
+        if (realSelectDialog)
+            return MainDialog::RunSelectRegionDialog(window, action);
         return false; // dismissed
     }
+    bool realSelectDialog = false;
     bool SynthesizeSpeechToFile(const char*, const char*) override
     {
         ++speechRequests;
@@ -365,6 +371,56 @@ TEST_F(MainDialogClipboard, CutAndDeleteWithoutSelectionAskAndTheDismissedDialog
     EXPECT_EQ(d->selectionEnd, 2000);
     EXPECT_EQ(d->UndoIndex(), undoIndex);
     EXPECT_EQ(GetAudioClipboardRing().count, 0);
+}
+
+TEST_F(MainDialogClipboard, CutAndDeleteWithoutSelectionTakeTheRangeTypedIntoTheSelectDialog)
+{
+    window_.realSelectDialog = true;
+    KRFileWindow* w = Open(MakeWav("typed.wav", "1"));
+    ASSERT_NE(w, nullptr);
+    KREditDocument* d = w->Document();
+    w->SetCursorPosition(2000, kSourceOther);
+    Select(w, 3000, 3000);
+    const uint32_t undoIndex = d->UndoIndex();
+    // Cancel: the live selection the dialog showed is put back, then emptied at the cursor.
+    std::string title;
+    rawdialogs::Respond<SelectSpecifiedTimeDlg>([&](SelectSpecifiedTimeDlg& dlg) {
+        title = dlg.nsWindow->Title();
+        LInputUpDown::SetValue(dlg.view.get(), kSelTimeEndHoursId + 6, 900);
+        rawdialogs::Press(dlg, kCmdCancel);
+    });
+    window_.OnCommand(kCmdCut, 0);
+    EXPECT_EQ(title, "Select Region to Cut");
+    EXPECT_EQ(d->sound.GetLength(), 44100);
+    EXPECT_EQ(d->selectionStart, 2000);
+    EXPECT_EQ(d->selectionEnd, 2000);
+    EXPECT_EQ(d->UndoIndex(), undoIndex);
+
+    // Delete with 0.250 s to 0.750 s typed: that half second goes.
+    rawdialogs::Respond<SelectSpecifiedTimeDlg>([&](SelectSpecifiedTimeDlg& dlg) {
+        title = dlg.nsWindow->Title();
+        LInputUpDown::SetValue(dlg.view.get(), kSelTimeStartHoursId + 6, 250);
+        LInputUpDown::SetValue(dlg.view.get(), kSelTimeEndHoursId + 6, 750);
+        rawdialogs::Press(dlg, kCmdOK);
+    });
+    window_.OnCommand(2010, 0);
+    EXPECT_EQ(title, "Select Region to Delete");
+    EXPECT_EQ(d->sound.GetLength(), 44100 - 22050);
+    EXPECT_EQ(d->selectionStart, 11025);
+    EXPECT_EQ(d->selectionEnd, 11025);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Delete");
+
+    // Cut with 0 to 0.100 s: the clipboard holds exactly that tenth.
+    rawdialogs::Respond<SelectSpecifiedTimeDlg>([&](SelectSpecifiedTimeDlg& dlg) {
+        LInputUpDown::SetValue(dlg.view.get(), kSelTimeStartHoursId + 6, 0);
+        LInputUpDown::SetValue(dlg.view.get(), kSelTimeEndHoursId + 6, 100);
+        rawdialogs::Press(dlg, kCmdOK);
+    });
+    window_.OnCommand(kCmdCut, 0);
+    EXPECT_EQ(d->sound.GetLength(), 22050 - 4410);
+    ASSERT_EQ(GetAudioClipboardRing().count, 1);
+    EXPECT_EQ(GetAudioClipboardRing().Last()->GetLength(), 4410);
+    EXPECT_EQ(window_.selectDialogs, (std::vector<std::string>{"Cut", "Delete", "Cut"}));
 }
 
 TEST_F(MainDialogClipboard, SplitAtCursorRefusesTheEndsAndKeepsTheHistoryInBothParts)
