@@ -61,16 +61,17 @@ void LayoutSelectTime(LWindow* window, int x, int y, bool buttons, bool cursorRo
         return;
     ApplyDarkTheme(window);
     const LTextStaticStyle style;
-    LTextStatic::CreateAt(window, kSelTimeHeaderId, "", style, x + 18, y + 14, 124, 21);
+    LTextStatic::CreateAt(window, kSelTimeHeaderId, "", style, x + 18, y + 12, 124, 21);
     static const char* kHeads[4] = {" hr:", " min:", " sec:", " ms:"};
     for (int i = 0; i < 4; ++i)
-        LTextStatic::CreateAt(window, 103 + i, kHeads[i], style, x + kColumns[i], y + 14, 72, 21);
-    int rowY = y + 40;
+        LTextStatic::CreateAt(window, 103 + i, kHeads[i], style, x + kColumns[i], y + 12, 72, 21);
+    int rowY = y + 36;
     for (int r = 0; r < 3; ++r) {
         // The hidden cursor row keeps its ids but takes no room.
         const bool shown = r > 0 || cursorRow;
-        const int top = shown ? rowY : y + 40;
-        LTextStatic::CreateAt(window, kRowLabels[r], kRowNames[r], style, x + 18, top, 124, 21);
+        const int top = shown ? rowY : y + 36;
+        // Labels sit on the fields' text line.
+        LTextStatic::CreateAt(window, kRowLabels[r], kRowNames[r], style, x + 18, top + 4, 124, 21);
         for (int i = 0; i < 4; ++i) {
             const int32_t id = kRowHours[r] + 2 * i;
             LInputUpDown::CreateAt(window, id, 0, x + kColumns[i], top, 72, 21);
@@ -83,11 +84,11 @@ void LayoutSelectTime(LWindow* window, int x, int y, bool buttons, bool cursorRo
         else
             rowY += kSelectTimeRowStep;
     }
-    const int separatorY = rowY;
+    const int separatorY = rowY + 3;
     LSeparator::CreateAt(window, kDialogSeparatorId, x + 18, separatorY, 524);
     if (!buttons)
         return;
-    const int buttonY = separatorY + 16;
+    const int buttonY = separatorY + 14;
     LButton::CreatePushButtonAt(window, kCmdHelp, "", x + 18, buttonY, 21, 21);
     LButton::CreatePushButtonAt(window, kSelTimePreviewId, kPreviewButtonText, x + 250, buttonY, 80, 21);
     LButton::CreatePushButtonAt(window, kCmdCancel, "Cancel", x + 340, buttonY, 100, 21);
@@ -96,12 +97,21 @@ void LayoutSelectTime(LWindow* window, int x, int y, bool buttons, bool cursorRo
         return;
     LButton::SetCancelKey(window->view.get());
     LButton::SetDefaultKey(window->view.get(), kCmdOK);
-    // The standard row with its bezel allowances, Preview left of Cancel,
-    // ending at the millisecond column's right edge.
+}
+
+// The standard row (bezel allowances included) ending at the millisecond
+// column's right edge, Preview left of Cancel; kept at the row the window
+// layer placed it in.
+void LayoutButtonRow(LWindow* window)
+{
+    plat::View* ok = window && window->view ? LControl::Find(window->view.get(), kCmdOK) : nullptr;
+    if (!ok)
+        return;
     const double s = GetBackingScaleFactor(window->view.get());
-    const int right = kColumns[3] + 72 + 18;
-    LWindow::LayoutDialogButtonsWithExtra(window, kSelTimePreviewId, 0, int((buttonY - 16) * s + 0.5),
-                                          int(right * s + 0.5), int((21 + 32) * s + 0.5));
+    const double cw = window->charWidthPixels, lh = window->charHeightPixels;
+    const int bottom = int(ok->Frame().y + ok->Frame().height + 0.94 * lh + 0.5);
+    const int right = int((kColumns[3] + 72) * s + 2 * cw + 0.5);
+    LWindow::LayoutDialogButtonsWithExtra(window, kSelTimePreviewId, 0, 0, right, bottom);
 }
 
 void LayoutWithCursorRow(LWindow* window, int x, int y, bool buttons)
@@ -189,6 +199,7 @@ void SelectSpecifiedTimeDlg::Create()
         ShowRow(kSelTimeCursorHoursId, SelectTimeFramesToMs(state_->cursor, rate_));
     ShowRow(kSelTimeStartHoursId, SelectTimeFramesToMs(state_->selectionStart, rate_));
     ShowRow(kSelTimeEndHoursId, SelectTimeFramesToMs(state_->selectionEnd, rate_));
+    LayoutButtonRow(this);
     if (!livePreview_)
         LWindow::ShowControls(this, kSelTimePreviewId, kSelTimePreviewId, false);
     updating_ = false;

@@ -47,7 +47,7 @@ struct SelectTimeRange
 constexpr int32_t kSelectTimeWidth = 560;
 constexpr int32_t kSelectTimeHeight = 189;
 // The cursor row's height; the dialog loses it when the row is hidden.
-constexpr int32_t kSelectTimeRowStep = 32;
+constexpr int32_t kSelectTimeRowStep = 33;
 
 // Frames <-> milliseconds the one way every time field converts: whole
 // seconds first, so nothing overflows and OK on the shown times keeps the
