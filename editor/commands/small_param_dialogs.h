@@ -8,6 +8,7 @@
 #include "toolkit/window/base/window.h"
 
 #include <cstdint>
+#include <string>
 
 // Control ids shared by the dialogs.
 constexpr int32_t kParamInputId = 101;
@@ -68,9 +69,47 @@ private:
     uint8_t* percent_;
 };
 
+// Click/pop removal: "Auto" (101), the sensitivity slider (102) and the
+// longest click (104); 107 restores 8 ms and 50 %.
+constexpr int32_t kClickAutoId = 101;
+constexpr int32_t kClickSensitivityId = 102;
+constexpr int32_t kClickLengthId = 104;
+constexpr int32_t kClickLengthLabelId = 106;
+constexpr int32_t kClickRestoreId = 107;
+
+class ClickPopDlg : public KRSmallParamDialog
+{
+public:
+    ClickPopDlg() { helpTopic = "clickpop"; }
+    void Create() override;
+    bool OnOK() override;
+    void OnCommand(int command, int extra) override;
+    void UpdateControls() override;
+};
+
+// Multi-band noise gate level: a dB edit (101) from -40 dB to 0 dB.
+constexpr int32_t kGateLevelId = 101;
+constexpr int32_t kGateLevelLabelId = 102;
+
+class NoiseGateLevelDlg : public KRSmallParamDialog
+{
+public:
+    explicit NoiseGateLevelDlg(int8_t* db) : db_(db) { helpTopic = "noisereduction"; }
+    void Create() override;
+    bool OnOK() override;
+    void OnCommand(int command, int extra) override;
+
+private:
+    int8_t* db_;
+};
+
 // "Insert Silence": ms in and out (more than 0).
 bool RunInsertSilenceDialog(plat::View* owner, int32_t* ms);
 // "Repeat Loop": the count, 1 to maximum, goes to "StoredValues"/"RepeatNumTimes".
 bool RunRepeatLoopDialog(plat::View* owner, int32_t maximum);
 // "Auto Spectral Noise Reduction": the proportion in percent, 1 to 50.
 bool RunNoiseProportionDialog(plat::View* owner, uint8_t* percent);
+// "Parametric Click/Pop Removal": "Settings"/"ClickAuto", "ClickSensitivity", "MaxClickLength".
+bool RunClickPopDialog(plat::View* owner);
+// "Multi-Band Noise Reduction": the gate level in dB, in and out.
+bool RunNoiseGateLevelDialog(plat::View* owner, int8_t* db);

@@ -10,6 +10,8 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/number_input.h"
 #include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/value_controls.h"
+#include "toolkit/paint/meters/db_edit.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 
@@ -150,6 +152,92 @@ TEST_F(SmallParamDialogs, ProportionPresetsSetTheInputAndOkReturnsIt)
         EXPECT_TRUE(RunNoiseProportionDialog(nullptr, &percent));
         EXPECT_EQ(title, "Auto Spectral Noise Reduction");
         EXPECT_EQ(percent, c.expected) << c.preset;
+    }
+}
+
+TEST_F(SmallParamDialogs, ClickRemovalWithAutoStoresOnlyTheAutoFlag)
+{
+    struct Case
+    {
+        const char* stored; // "ClickAuto" before, null: unset
+        bool untick;
+        bool restore;
+        bool autoShown;
+        const char* sensitivity; // written, "" when not
+        const char* length;
+    } cases[] = {
+        {nullptr, false, false, true, "", ""},
+        {"1", false, false, true, "", ""},
+        {"0", false, false, false, "30", "12"},
+        {"1", true, true, true, "50", "8"}, // Restore Defaults: 8 ms and 50 %
+    };
+    for (const Case& c : cases) {
+        for (const char* key : {"ClickAuto", "ClickSensitivity", "MaxClickLength"})
+            RemoveSettingValue(kSettingsCurrentUser, "Settings", key);
+        if (c.stored)
+            WriteSettingString(kSettingsCurrentUser, "Settings", "ClickAuto", c.stored);
+        bool autoShown = false, sliderEnabled = true;
+        std::string title, okText;
+        Respond<ClickPopDlg>([&](ClickPopDlg& d) {
+            plat::View* v = d.view.get();
+            title = d.nsWindow->Title();
+            okText = Text(d, kCmdOK);
+            autoShown = LButton::GetState(v, kClickAutoId) == 1;
+            sliderEnabled = LControl::Find(v, kClickSensitivityId)->IsEnabled();
+            if (c.untick) {
+                LButton::SetState(v, kClickAutoId, 0);
+                d.OnCommand(kClickAutoId, 0);
+            }
+            LTrackBar::SetValue(v, kClickSensitivityId, 30);
+            LInputUpDown::SetValue(v, kClickLengthId, 12);
+            if (c.restore)
+                d.OnCommand(kClickRestoreId, 0);
+            Press(d, kCmdOK);
+        });
+        const std::string name = c.stored ? c.stored : "unset";
+        EXPECT_TRUE(RunClickPopDialog(nullptr)) << name;
+        EXPECT_EQ(title, "Parametric Click/Pop Removal");
+        EXPECT_EQ(okText, "Remove Clicks");
+        EXPECT_EQ(autoShown, c.autoShown) << name;
+        EXPECT_EQ(sliderEnabled, !c.autoShown) << name << ": the manual values follow Auto";
+        char text[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "Settings", "ClickAuto", "", text);
+        EXPECT_STREQ(text, c.autoShown && !c.untick ? "1" : "0") << name;
+        ReadSettingString(kSettingsCurrentUser, "Settings", "ClickSensitivity", "", text);
+        EXPECT_STREQ(text, c.sensitivity) << name;
+        ReadSettingString(kSettingsCurrentUser, "Settings", "MaxClickLength", "", text);
+        EXPECT_STREQ(text, c.length) << name;
+    }
+}
+
+TEST_F(SmallParamDialogs, NoiseGateLevelShowsSilenceBelowTheRangeAndThePresetSetsMinusTwenty)
+{
+    struct Case
+    {
+        int8_t in;
+        int preset;
+        int shown;
+        int8_t out;
+    } cases[] = {{-30, 0, -30, -30}, {-30, 1, -30, -20}, {-128, 0, -40, -40}, {5, 0, 0, 0}};
+    for (const Case& c : cases) {
+        int8_t db = c.in;
+        int shown = 99;
+        std::string title, okText;
+        Respond<NoiseGateLevelDlg>([&](NoiseGateLevelDlg& d) {
+            title = d.nsWindow->Title();
+            okText = Text(d, kCmdOK);
+            LdB<signed char> level;
+            LDBEdit::GetValue(&level, d.view.get(), kGateLevelId);
+            shown = level.value;
+            LPullDownList::SetSelectedIndex(d.view.get(), kParamPresetListId, c.preset);
+            d.OnCommand(kParamPresetChanged, 0);
+            Press(d, kCmdOK);
+        });
+        EXPECT_TRUE(RunNoiseGateLevelDialog(nullptr, &db));
+        EXPECT_EQ(title, "Multi-Band Noise Reduction");
+        EXPECT_EQ(okText, "Reduce Noise");
+        EXPECT_EQ(shown, c.shown) << int(c.in) << ": the dB edit holds its range";
+        EXPECT_EQ(db, c.out) << int(c.in);
     }
 }
 
