@@ -6,6 +6,7 @@
 
 #include "editor/commands/select_time_dialog.h"
 
+#include "editor/commands/command_list_steps.h"
 #include "editor/filewindow/edit_document.h"
 #include "platform/audio/audio_unit.h"
 #include "platform/audio/device_table.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -356,6 +358,68 @@ TEST_F(SelectSpecifiedTime, PreviewOnTheNullDeviceReportsPositionsFromTheCursorT
     for (size_t i = lastPosition; i < owner.messages.size(); ++i)
         updatesAfter += owner.messages[i][0] == kEventSelectTimeRange;
     EXPECT_EQ(updatesAfter, 1) << "one live update when the preview stopped";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SelectSpecifiedTime, TheCommandListStoresItsRangeInMillisecondsAndTakesAllZerosSilently)
+{
+    SetSound(0);
+    struct Case
+    {
+        const char* name;
+        bool withRecord;
+        SelectTimeCommandRecord in;
+        int typedEndSeconds; // -1: untouched
+        SelectTimeCommandRecord out;
+    } cases[] = {
+        {"all zero", false, {}, -1, {0, 0, 0}},
+        {"a stored record", true, {1000, 3500, 2000}, -1, {1000, 3500, 2000}},
+        {"an end typed", true, {1000, 3500, 2000}, 7, {1000, 7500, 2000}},
+    };
+    for (const Case& c : cases) {
+        CommandDataItem command;
+        command.command = 2014;
+        if (c.withRecord) {
+            command.AllocateData(sizeof c.in);
+            std::memcpy(command.Data(), &c.in, sizeof c.in);
+        }
+        bool changed = false;
+        std::string message = "none";
+        Respond<SelectSpecifiedTimeDlg>([&](SelectSpecifiedTimeDlg& d) {
+            if (c.typedEndSeconds >= 0)
+                LInputUpDown::SetValue(d.view.get(), kSelTimeEndHoursId + kSeconds, c.typedEndSeconds);
+            Press(d, kCmdOK);
+            message = d.lastMessage;
+        });
+        EXPECT_TRUE(EditSelectTimeCommandData(nullptr, &command, &changed, &state)) << c.name;
+        EXPECT_TRUE(changed) << c.name;
+        EXPECT_TRUE(message.empty()) << c.name;
+        ASSERT_EQ(command.DataSize(), 24u) << c.name;
+        SelectTimeCommandRecord out;
+        std::memcpy(&out, command.Data(), sizeof out);
+        EXPECT_EQ(out.startMs, c.out.startMs) << c.name;
+        EXPECT_EQ(out.endMs, c.out.endMs) << c.name;
+        EXPECT_EQ(out.cursorMs, c.out.cursorMs) << c.name;
+    }
+}
+
+TEST(PlaceholderSilence, OneSecondAtTheStateRate)
+{
+    for (int32_t rate : {44100, 48000, 8000, 22050}) {
+        KREditState state;
+        state.sound.SetFormat(rate, 1);
+        InsertPlaceholderSilence(&state);
+        // 44100 / r seconds in whole ms, back to frames: one second's worth at 44.1 kHz.
+        const int64_t ms = int64_t(44100 / rate) * 1000 + int64_t(44100 % rate) * 1000 / rate;
+        EXPECT_EQ(state.sound.GetLength(), ms / 1000 * rate + ms % 1000 * rate / 1000) << rate;
+    }
+    KREditState state;
+    state.sound.SetFormat(44100, 1);
+    InsertPlaceholderSilence(&state);
+    EXPECT_EQ(state.sound.GetLength(), 44100);
 }
 
 } // namespace
