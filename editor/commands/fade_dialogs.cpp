@@ -1,8 +1,10 @@
 #include "editor/commands/fade_dialogs.h"
 
 #include "core/settings/settings_store.h"
+#include "core/text/time_text.h"
 #include "toolkit/controls/number_input.h"
 #include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
@@ -100,6 +102,43 @@ void LayoutAutoTrim(LWindow* window, int x, int y, bool buttons)
         Buttons(window, x, y, 368, 62, true, "OK");
 }
 
+void LayoutFadePrompt(LWindow* window, int x, int y, bool buttons)
+{
+    if (!window)
+        return;
+    ApplyDarkTheme(window);
+    const LTextStaticStyle style;
+    LTextStatic::CreateAt(window, kFadePromptTextId, "Enter the duration of the fade.", style, x + 18, y + 14,
+                          524, 21);
+    LTextStatic::CreateAt(window, 102, "Or click Cancel to select a region on the waveform.", style, x + 18,
+                          y + 38, 524, 21);
+    static const struct
+    {
+        int32_t label, edit;
+        const char* text;
+    } kRows[3] = {{105, kFadeDurationId, "Fade Duration:"},
+                  {108, kFadeStartId, "Start Time:"},
+                  {111, kFadeEndId, "End Time:"}};
+    for (int r = 0; r < 3; ++r) {
+        LTextStatic::CreateAt(window, kRows[r].label, kRows[r].text, style, x + 18, y + 80 + 32 * r, 180, 21);
+        LTextInput::CreateAt(window, kRows[r].edit, 0, x + 200, y + 78 + 32 * r, 160, 21);
+    }
+    LTextStatic::CreateAt(window, 114, "Select Fade Type:", style, x + 18, y + 176, 180, 21);
+    LPullDownList::CreateAt(window, kFadePromptCurveListId, x + 200, y + 174, 222);
+    if (buttons)
+        Buttons(window, x, y, kFadePromptWidth, 264, true, "Fade");
+}
+
+void MoveUp(LWindow* window, int32_t id, int points)
+{
+    plat::View* control = LControl::Find(window->view.get(), id);
+    if (!control || points == 0)
+        return;
+    const double s = GetBackingScaleFactor(window->view.get());
+    const plat::Rect f = control->Frame();
+    LWindow::MoveControl(window, id, int(f.x), int(f.y - points * s + 0.5), int(f.width), int(f.height));
+}
+
 bool Run(LLayoutWindow& dialog, plat::View* owner, int32_t width, int32_t height, const char* title,
          LDialogBuildFunction build)
 {
@@ -193,6 +232,89 @@ void AutoTrimThresholdDlg::Create()
 bool AutoTrimThresholdDlg::OnOK()
 {
     WriteInt("Settings", "AutoTrimThreshold", LInputUpDown::GetValue(view.get(), kTrimThresholdInputId));
+    return true;
+}
+
+// ---- Fade prompt
+
+const char* FadePromptTitle(int32_t kind)
+{
+    static const char* const kTitles[kFadeKindCount] = {"Fade In",  "Fade In and Trim",  "Fade In Clip Start",
+                                                        "Fade Out", "Fade Out and Trim", "Fade Out Clip End"};
+    return kind >= 0 && kind < kFadeKindCount ? kTitles[kind] : "Fade Selection";
+}
+
+FadePromptCloseUp ComputeFadePromptCloseUp(int32_t kind, bool curveShown, double fh)
+{
+    FadePromptCloseUp r;
+    const int a = int(1.29 * fh + 0.5), b = int(0.59 * fh + 0.5);
+    r.hiddenTimeRows = (kind == 1 || kind == 4) ? 1 : 2;
+    r.curveShift = r.hiddenTimeRows * (a + b);
+    const int c = 1 + r.hiddenTimeRows + (curveShown ? 0 : 1);
+    r.buttonShift = c * a;
+    r.heightLoss = b + (c + 1) * a;
+    return r;
+}
+
+void FadePromptDlg::Create()
+{
+    plat::View* v = view.get();
+    const bool curveShown = IsFadePromptOn(kind);
+    if (curveShown)
+        FillCurves(v, kFadePromptCurveListId, StoredFadeType(kind));
+    else
+        LWindow::ShowControls(this, kFadePromptCurveListId, 114, false);
+    char zero[64], end[64];
+    snprintf(zero, sizeof zero, "%lld:%.2d:%.2d.%.3d", 0LL, 0, 0, 0);
+    FormatTimeMsLong(endMs, end);
+    LTextField::SetText(this, kFadeDurationId, zero);
+    LTextField::SetText(this, kFadeStartId, zero);
+    LTextField::SetText(this, kFadeEndId, end);
+    if (nsWindow)
+        nsWindow->SetTitle(FadePromptTitle(kind));
+    const bool trim = kind == 1 || kind == 4;
+    if (trim)
+        LTextStatic::SetText(this, kFadePromptTextId, "Enter the duration and the start time of the fade.");
+    LWindow::ShowControls(this, kFadeEndId, 111, false);
+    if (!trim)
+        LWindow::ShowControls(this, kFadeStartId, 108, false);
+    applied = ComputeFadePromptCloseUp(kind, curveShown, charHeightPoints);
+    for (int32_t id : {kFadePromptCurveListId, 114})
+        MoveUp(this, id, applied.curveShift);
+    for (int32_t id : {kDialogSeparatorId, kCmdHelp, kCmdOK, kCmdCancel})
+        MoveUp(this, id, applied.buttonShift);
+    if (nsWindow) {
+        const double s = GetBackingScaleFactor(v);
+        const plat::Rect f = v->Frame();
+        nsWindow->SetContentSize({f.width / s, f.height / s - applied.heightLoss});
+    }
+}
+
+bool FadePromptDlg::OnOK()
+{
+    const char* key = IsFadeIn(kind) ? "FadeInType" : "FadeOutType";
+    const int value = IsFadePromptOn(kind)
+                          ? LPullDownList::GetSelectedIndex(view.get(), kFadePromptCurveListId)
+                          : StoredFadeType(kind);
+    WriteInt("Effects", key, value);
+    char text[260];
+    LTextField::GetText(this, kFadeDurationId, text, sizeof text);
+    ParseTimeMs(&durationMs, text);
+    LTextField::GetText(this, kFadeStartId, text, sizeof text);
+    ParseTimeMs(&startMs, text);
+    return true;
+}
+
+bool RunFadePromptDialog(plat::View* owner, int32_t kind, int64_t endMs, int64_t* startMs,
+                         int64_t* durationMs)
+{
+    FadePromptDlg dialog(kind, endMs);
+    if (!Run(dialog, owner, kFadePromptWidth, kFadePromptHeight, "Fade Selection", LayoutFadePrompt))
+        return false;
+    if (startMs)
+        *startMs = dialog.startMs;
+    if (durationMs)
+        *durationMs = dialog.durationMs;
     return true;
 }
 

@@ -80,6 +80,48 @@ public:
     bool OnOK() override;
 };
 
+// The fade prompt without a selection: the duration (and for the trims the
+// start) typed as times, the curve row while the kind's prompt is on.
+constexpr int32_t kFadePromptTextId = 101;
+constexpr int32_t kFadeDurationId = 104;
+constexpr int32_t kFadeStartId = 107;
+constexpr int32_t kFadeEndId = 110;
+constexpr int32_t kFadePromptCurveListId = 113;
+constexpr int32_t kFadePromptWidth = 560;
+constexpr int32_t kFadePromptHeight = 301;
+
+// How far the prompt closes up for a kind at font height fh (points): the
+// curve row moves up by (a + b) per hidden time row, the button row by
+// c x a, and the height shrinks by b + (c + 1) x a, with a = round(1.29 fh),
+// b = round(0.59 fh) and c = 1 + the hidden rows (curve row included).
+struct FadePromptCloseUp
+{
+    int hiddenTimeRows = 0;
+    int curveShift = 0;
+    int buttonShift = 0;
+    int heightLoss = 0;
+};
+FadePromptCloseUp ComputeFadePromptCloseUp(int32_t kind, bool curveShown, double fh);
+const char* FadePromptTitle(int32_t kind);
+
+class FadePromptDlg : public KRSmallParamDialog
+{
+public:
+    FadePromptDlg(int32_t kind, int64_t endMs) : kind(kind), endMs(endMs) { helpTopic = "fading"; }
+    void Create() override;
+    bool OnOK() override;
+
+    int32_t kind;
+    int64_t startMs = 0;
+    int64_t endMs;
+    int64_t durationMs = 0;
+    FadePromptCloseUp applied; // what Create moved
+};
+
+// True on "Fade"; the typed duration and start in ms.
+bool RunFadePromptDialog(plat::View* owner, int32_t kind, int64_t endMs, int64_t* startMs,
+                         int64_t* durationMs);
+
 // "Fade Settings" (or title): the kind's curve.
 bool RunFadeTypeDialog(plat::View* owner, int32_t kind, const char* title);
 // "Fade Setting": kind 0 fade in, 1 fade out; length and curve in params.

@@ -9,6 +9,7 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/number_input.h"
 #include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 
@@ -167,6 +168,85 @@ TEST_F(FadeDialogs, TrimThresholdOpensAtMinusThirtyAndStaysWithinWhatTheTrimAcce
         EXPECT_EQ(title, "Auto Trim Threshold");
         EXPECT_EQ(opensAt, c.opensAt) << (c.stored ? c.stored : "unset");
         EXPECT_EQ(Setting("Settings", "AutoTrimThreshold"), c.written) << (c.stored ? c.stored : "unset");
+    }
+}
+
+TEST(FadePromptCloseUp, RowsMoveByTheFontHeightsArithmetic)
+{
+    struct Case
+    {
+        int32_t kind;
+        bool curveShown;
+        double fh;
+        int curveShift, buttonShift, heightLoss;
+    } cases[] = {
+        // fh 17: a = 22, b = 10.
+        {0, true, 17, 64, 66, 98},
+        {0, false, 17, 64, 88, 120},
+        {4, true, 17, 32, 44, 76},
+        // fh 13: a = 17, b = 8.
+        {1, false, 13, 25, 51, 76},
+        {5, true, 13, 50, 51, 76},
+    };
+    for (const Case& c : cases) {
+        const FadePromptCloseUp r = ComputeFadePromptCloseUp(c.kind, c.curveShown, c.fh);
+        EXPECT_EQ(r.curveShift, c.curveShift) << c.kind << " " << c.fh;
+        EXPECT_EQ(r.buttonShift, c.buttonShift) << c.kind << " " << c.fh;
+        EXPECT_EQ(r.heightLoss, c.heightLoss) << c.kind << " " << c.fh;
+    }
+}
+
+TEST_F(FadeDialogs, ThePromptShowsTheKindsRowsAndReadsTypedTimes)
+{
+    struct Case
+    {
+        int32_t kind;
+        const char* inPrompt;
+        const char* outPrompt;
+        bool startShown, curveShown;
+        const char* title;
+        const char* outType; // after OK
+    } cases[] = {
+        {4, nullptr, "1", true, true, "Fade Out and Trim", "2"},
+        {5, nullptr, "1", false, true, "Fade Out Clip End", "2"},
+        {0, nullptr, nullptr, false, false, "Fade In", "3"},
+    };
+    for (const Case& c : cases) {
+        SetPrompts(c.inPrompt, c.outPrompt);
+        WriteSettingString(kSettingsCurrentUser, "Effects", "FadeOutType", "3");
+        bool startShown = false, endShown = true, curveShown = false;
+        std::string title, endText, okText;
+        int movedCurve = -1;
+        Respond<FadePromptDlg>([&](FadePromptDlg& d) {
+            plat::View* v = d.view.get();
+            title = d.nsWindow->Title();
+            char text[260];
+            okText = LControl::GetText(&d, kCmdOK, text);
+            endText = LTextField::GetText(&d, kFadeEndId, text, sizeof text);
+            startShown = !LControl::Find(v, kFadeStartId)->IsHidden();
+            endShown = !LControl::Find(v, kFadeEndId)->IsHidden() || !LControl::Find(v, 111)->IsHidden();
+            curveShown = !LControl::Find(v, kFadePromptCurveListId)->IsHidden();
+            // The curve row sits 96 points below the duration row as built.
+            movedCurve = int(LControl::Find(v, kFadePromptCurveListId)->Frame().y -
+                             LControl::Find(v, kFadeDurationId)->Frame().y);
+            if (curveShown)
+                LPullDownList::SetSelectedIndex(v, kFadePromptCurveListId, 2);
+            LTextField::SetText(&d, kFadeDurationId, "0:00:02.000");
+            LTextField::SetText(&d, kFadeStartId, "1:02:03.5");
+            Press(d, kCmdOK);
+        });
+        int64_t start = -1, duration = -1;
+        EXPECT_TRUE(RunFadePromptDialog(nullptr, c.kind, 61500, &start, &duration)) << c.title;
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(okText, "Fade");
+        EXPECT_EQ(endText, "0:01:01.500");
+        EXPECT_EQ(startShown, c.startShown) << c.title;
+        EXPECT_FALSE(endShown) << c.title;
+        EXPECT_EQ(curveShown, c.curveShown) << c.title;
+        EXPECT_EQ(movedCurve, 96 - ComputeFadePromptCloseUp(c.kind, c.curveShown, 17).curveShift) << c.title;
+        EXPECT_EQ(duration, 2000);
+        EXPECT_EQ(start, 3723500) << "1:02:03.5";
+        EXPECT_EQ(Setting("Effects", "FadeOutType"), c.outType) << c.title;
     }
 }
 
