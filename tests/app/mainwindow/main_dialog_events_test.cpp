@@ -8,6 +8,8 @@
 
 #include "app/delegate/main_dialog.h"
 
+#include "editor/commands/select_time_dialog.h"
+
 #include "app/mainwindow/tabbed_file_window.h"
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
@@ -197,7 +199,8 @@ std::vector<int32_t> InertCodes()
     range(209, 215);
     range(219, 221);
     range(231, 349);
-    range(350, 402);
+    range(350, 399); // 400: the select-time dialog's live selection
+    range(401, 401); // 402: its preview position
     range(404, 431);
     range(500, 506);
     // Handled by the windows, prompts and commands that come later.
@@ -209,6 +212,27 @@ std::vector<int32_t> InertCodes()
           222, 223, 225, 229, 230, 601, 602, 603, 701, 702, 800, 849, 902, 911, 2002})
         codes.push_back(c);
     return codes;
+}
+
+TEST_F(MainDialogEvents, TheSelectTimeDialogsRangeAndPreviewPositionReachTheActiveFile)
+{
+    KRFileWindow* file = OpenTwoSeconds();
+    ASSERT_NE(file, nullptr);
+    KREditDocument* d = file->Document();
+    EXPECT_TRUE(MainDialog::HandlesEvent(kEventSelectTimeRange));
+    EXPECT_TRUE(MainDialog::HandlesEvent(kEventSelectTimePreviewPosition));
+    SelectTimeRange range;
+    range.start = 4410;
+    range.end = 22050;
+    window_->OnEvent(kEventSelectTimeRange, int64_t(intptr_t(&range)), 8820);
+    EXPECT_EQ(d->selectionStart, 4410);
+    EXPECT_EQ(d->selectionEnd, 22050);
+    EXPECT_EQ(d->cursor, 8820);
+    window_->OnEvent(kEventSelectTimePreviewPosition, 0, 11025);
+    EXPECT_EQ(window_->selectTimePreviewPosition, 11025);
+    EXPECT_TRUE(file->mainView.playShown);
+    EXPECT_EQ(file->mainView.playColumn, file->mainView.SampleToColumn(11025));
+    EXPECT_EQ(d->selectionEnd, 22050) << "a position leaves the selection";
 }
 
 TEST_F(MainDialogEvents, CodesWithoutAHandlerChangeNothing)
