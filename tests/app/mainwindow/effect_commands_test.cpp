@@ -541,7 +541,9 @@ TEST_F(EffectCommands, StereoRules)
         0);
     EXPECT_LT(Stat(right, "Maximum amplitude"), 0.001);
 
-    // Channels shown separately are shown together for the run, then again.
+    // Channels shown separately are shown together for the run, then again
+    // (the stored display mode, which every refresh applies, is the user's).
+    Put("Settings", "DisplayMode", "2");
     st->separateChannelView = true;
     d->channelEditMode = 2;
     const uint32_t before = d->UndoIndex();
