@@ -1,0 +1,301 @@
+#include "editor/commands/paste_mix.h"
+
+#include "audio/storage/cache_streams.h"
+#include "core/threads/task_context.h"
+#include "editor/filewindow/edit_document.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+double DbToGain(int8_t db)
+{
+    return db <= kSilentDb ? 0.0 : std::pow(10.0, db / 20.0);
+}
+
+int64_t FramesFromMs(int64_t ms, int32_t rate)
+{
+    if (rate <= 0)
+        return 0;
+    return (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
+}
+
+int64_t MsFromFrames(int64_t frames, int32_t rate)
+{
+    if (rate <= 0)
+        return 0;
+    return (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
+}
+
+// ---- the plan --------------------------------------------------------------
+
+void BackgroundMixPlan::Extend(int64_t ms)
+{
+    // Pad only as far as the background falls short: one already longer than
+    // ms needs no silence at its end.
+    const int64_t padded = std::max(backgroundMs_ + backgroundPadMs, totalMs);
+    if (ms > padded)
+        backgroundPadMs += ms - padded;
+    if (ms > totalMs) {
+        totalMs = ms;
+        extraMs = ms - voiceMs;
+    }
+}
+
+BackgroundMixPlan BackgroundMixPlan::Build(const BackgroundMixChoices& c, int64_t backgroundMs,
+                                           int64_t voiceMs)
+{
+    BackgroundMixPlan p;
+    p.fixedVolume = c.fixedVolume;
+    p.bodyLevel = c.bodyLevel;
+    p.duckLevel = c.duckLevel;
+    p.duck = c.duck;
+    p.leadInMode = c.leadInMode;
+    p.leadInMs = (c.leadInMode == 1 || c.leadInMode == 2) ? c.leadInMs : 0;
+    p.leadInLevel = c.leadInLevel;
+    p.leadOutMode = c.leadOutMode;
+    p.leadOutAdjust = c.leadOutAdjust;
+    p.leadOutMs = (c.leadOutMode == 2 || c.leadOutMode == 3) ? c.leadOutMs : 0;
+    p.leadOutLevel = c.leadOutLevel;
+
+    p.backgroundMs_ = backgroundMs;
+    p.voiceMs = voiceMs;
+    p.backgroundPadMs = voiceMs > backgroundMs ? voiceMs - backgroundMs : 0;
+    p.totalMs = voiceMs;
+    p.extraMs = 0;
+
+    if (p.leadInMode == 2)
+        p.Extend(p.leadInMs);
+    if (p.leadOutMode == 3)
+        p.Extend(p.leadOutMs);
+    PlaceLeadIn(&p);
+    ApplyLeadOut(&p);
+    p.Extend(p.mixEndMs);
+    return p;
+}
+
+void BackgroundMixPlan::PlaceLeadIn(BackgroundMixPlan* p)
+{
+    switch (p->leadInMode) {
+    case 2:
+        if (p->leadInMs <= p->voiceMs) {
+            p->voiceEndMs = p->mixEndMs = p->voiceMs;
+        } else {
+            p->voiceStartMs = p->leadInMs - p->voiceMs;
+            p->voiceEndMs = p->mixEndMs = p->leadInMs;
+        }
+        break;
+    case 1:
+        p->voiceStartMs = p->leadInMs;
+        p->voiceEndMs = p->mixEndMs = p->leadInMs + p->voiceMs;
+        break;
+    default:
+        p->voiceEndMs = p->mixEndMs = p->voiceMs;
+        break;
+    }
+}
+
+void BackgroundMixPlan::ApplyLeadOut(BackgroundMixPlan* p)
+{
+    switch (p->leadOutMode) {
+    case 1:
+        // The bed plays to its own end, and at least as long as the voice.
+        p->mixEndMs = std::max(p->voiceEndMs, p->backgroundMs_);
+        break;
+    case 2:
+        if (p->leadInMode == 2) {
+            const int64_t d = p->mixEndMs - (p->leadOutMs + p->voiceMs);
+            if (d < 0) {
+                p->voiceStartMs = 0;
+                p->voiceEndMs = p->voiceMs;
+                p->mixEndMs = p->leadOutMs + p->voiceMs;
+            } else {
+                p->voiceStartMs = d;
+                p->voiceEndMs = p->voiceMs + d;
+                p->mixEndMs = p->leadInMs;
+            }
+        } else if (p->leadInMode == 1) {
+            p->voiceStartMs = p->leadInMs;
+            p->voiceEndMs = p->leadInMs + p->voiceMs;
+            p->mixEndMs = p->voiceEndMs + p->leadOutMs;
+        } else {
+            p->voiceEndMs = p->voiceMs;
+            p->mixEndMs = p->voiceMs + p->leadOutMs;
+        }
+        break;
+    case 3: {
+        const int64_t t = p->leadInMode == 2 ? std::max(p->leadInMs, p->leadOutMs) : p->leadOutMs;
+        switch (p->leadOutAdjust) {
+        case 2:
+            if (p->mixEndMs < t) {
+                p->fadeOutBackground = 1;
+                p->mixEndMs = t;
+            }
+            break;
+        case 1:
+            // A bed longer than the total is cut at a beat to end at it.
+            if (p->backgroundMs_ > t)
+                p->shortenBackground = 1;
+            if (p->mixEndMs < t)
+                p->mixEndMs = t;
+            break;
+        case 0:
+            if (p->leadInMode == 2) {
+                p->voiceStartMs = std::max<int64_t>(0, (t - p->voiceMs) / 2);
+                p->voiceEndMs = p->voiceStartMs + p->voiceMs;
+                if (p->mixEndMs < t)
+                    p->mixEndMs = t;
+            } else if (p->leadInMode == 1) {
+                const int64_t over = p->mixEndMs - p->leadOutMs;
+                if (over <= 0) {
+                    p->mixEndMs = p->leadOutMs;
+                } else {
+                    const int64_t c = std::min(over, p->voiceStartMs);
+                    p->voiceStartMs -= c / 2;
+                    p->voiceEndMs = p->voiceStartMs + p->voiceMs;
+                }
+            } else if (p->mixEndMs < p->leadOutMs) {
+                p->mixEndMs = p->leadOutMs;
+            }
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- the direct mix --------------------------------------------------------
+
+void PasteMixGains(int8_t volume, int32_t pan, uint8_t channels, float* gains)
+{
+    const double g = DbToGain(volume);
+    if (channels == 2) {
+        const double theta = pan / 100.0 * M_PI / 2.0;
+        gains[0] = float(g * std::sqrt(2.0) * std::cos(theta));
+        gains[1] = float(g * std::sqrt(2.0) * std::sin(theta));
+        return;
+    }
+    for (uint8_t c = 0; c < channels; ++c)
+        gains[c] = float(g);
+}
+
+namespace {
+
+// The document's range plus the clip at its channel gains, for the clip's
+// length.
+class PasteMixSource : public LSoundSourceBase
+{
+public:
+    PasteMixSource(const LSoundSource& document, const LSoundSource& clip, LSoundTime start,
+                   LSoundTime length, const float* gains, float peak)
+        : LSoundSourceBase(document->GetRate(), document->GetChannels(), peak), document_(document),
+          clip_(clip), start_(start), length_(length), gains_(gains, gains + document->GetChannels()),
+          scratch_(size_t(kStreamBlockFrames) * document->GetChannels())
+    {
+        Seek(0);
+    }
+
+    void Read(float* buffer, LSoundTime frames) override
+    {
+        const uint8_t ch = channels_;
+        std::fill(buffer, buffer + frames * ch, 0.0f);
+        const LSoundTime n = std::clamp<LSoundTime>(length_ - position_, 0, frames);
+        if (n > 0) {
+            document_->Read(buffer, n);
+            clip_->Read(scratch_.data(), n);
+            for (LSoundTime i = 0; i < n; ++i)
+                for (uint8_t c = 0; c < ch; ++c)
+                    buffer[i * ch + c] += scratch_[size_t(i * ch + c)] * gains_[c];
+        }
+        position_ += frames;
+    }
+    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetLength() override { return length_; }
+    void Seek(LSoundTime frame) override
+    {
+        position_ = frame;
+        document_->Seek(start_ + frame);
+        clip_->Seek(frame);
+    }
+
+private:
+    LSoundSource document_;
+    LSoundSource clip_;
+    LSoundTime start_;
+    LSoundTime length_;
+    LSoundTime position_ = 0;
+    std::vector<float> gains_;
+    std::vector<float> scratch_;
+};
+
+} // namespace
+
+int ApplyPasteMix(LTaskContext* task, const PasteMixRequest& request)
+{
+    KREditDocument* doc = request.document;
+    if (!doc || !request.clip)
+        return 2;
+    if (doc->selectionStart > doc->selectionEnd)
+        return 0;
+    if (task) {
+        task->SetStatusText("Pasting Mix", 0);
+        task->SetStatusText("Please Wait...", 1);
+    }
+    const int32_t rate = doc->sound.GetRate();
+    const uint8_t channels = doc->sound.GetChannels();
+    if (channels == 0 || rate <= 0)
+        return 2;
+
+    LCutListAudio clip(*request.clip);
+    if (clip.GetRate() != rate || clip.GetChannels() != channels) {
+        LSubTaskContext step(task, 0.0, 0.0);
+        if (ConvertAudioFormat(task ? &step : nullptr, {&clip, rate, channels}) != 0)
+            return 2;
+    }
+    const LSoundTime clipLength = clip.GetLength();
+    if (clipLength <= 0)
+        return 0;
+
+    // Work on a copy: the document changes only once the mix is rendered.
+    LCutListAudio sound(doc->sound);
+    const LSoundTime start = std::min(doc->selectionStart, sound.GetLength());
+    LSoundTime end = std::clamp(doc->selectionEnd, start, sound.GetLength());
+    if (clipLength > end - start) {
+        sound.InsertSilence(end, clipLength - (end - start));
+        end = start + clipLength;
+    }
+
+    std::vector<float> gains(channels);
+    PasteMixGains(request.volume, request.pan, channels, gains.data());
+    float peak = 1.0f;
+    for (float g : gains)
+        peak = std::max(peak, 1.0f + std::fabs(g));
+
+    LSoundSource documentSource;
+    CreateCutListSource(documentSource, sound);
+    LSoundSource clipSource;
+    CreateCutListSource(clipSource, clip);
+    if (task)
+        task->SetStatusText("Mixing the selected audio", 1);
+    LSoundSource mix(new PasteMixSource(documentSource, clipSource, start, clipLength, gains.data(), peak));
+
+    // Mixing and writing are one pass: the written share is the mixed one.
+    LCutListAudio mixed;
+    LSubTaskContext render(task, 0.0, 0.6);
+    const int status = RenderStreamToAudio(task ? &render : nullptr, {&mixed, mix.Get()});
+    if (status != 0)
+        return status == 1 ? 1 : 2;
+    if (mixed.GetLength() != clipLength)
+        return 2;
+
+    sound.DeleteRange(start, start + clipLength);
+    sound.Insert(start, mixed);
+    doc->sound = sound;
+    doc->selectionStart = start;
+    doc->selectionEnd = end;
+    return 0;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// Laying a copied clip over a document: the direct mix (the clip summed in
+// with a gain and a pan), and the time plan of a background bed laid under a
+// voice with a lead-in, a lead-out and levels per section.
+
+#include "audio/storage/cut_list.h"
+
+#include <cstdint>
+
+class KREditDocument;
+class LTaskContext;
+
+// Whole decibels; -127 is silence.
+constexpr int8_t kSilentDb = -127;
+double DbToGain(int8_t db);
+
+// Integer conversions at a rate, truncating; 0 for a rate that is not positive.
+int64_t FramesFromMs(int64_t ms, int32_t rate);
+int64_t MsFromFrames(int64_t frames, int32_t rate);
+
+// What the user chose for a background bed; the plan is built from it.
+struct BackgroundMixChoices
+{
+    bool fixedVolume = false;
+    int8_t bodyLevel = 0;
+    int8_t duckLevel = 0;
+    bool duck = false;
+    int32_t leadInMode = 0; // 0 none, 1 fixed lead-in, 2 lead-in adjusted for a total
+    int64_t leadInMs = 0;
+    int8_t leadInLevel = 0;
+    int32_t leadOutMode = 0;   // 0 none, 1 with the background's end, 2 fixed, 3 adjusted for a total
+    int32_t leadOutAdjust = 0; // mode 3: 0 move the start, 1 shorten, 2 fade out
+    int64_t leadOutMs = 0;
+    int8_t leadOutLevel = 0;
+};
+
+// Times in ms on the finished mix, 0 at the background's first frame.
+struct BackgroundMixPlan
+{
+    uint8_t fixedVolume = 0;
+    int8_t bodyLevel = 0;
+    int8_t duckLevel = 0;
+    uint8_t duck = 0;
+    int32_t leadInMode = 0;
+    int64_t leadInMs = 0;
+    int8_t leadInLevel = 0;
+    int32_t leadOutMode = 0;
+    int32_t leadOutAdjust = 0;
+    int64_t leadOutMs = 0;
+    int8_t leadOutLevel = 0;
+    int64_t totalMs = 0;
+    int64_t voiceMs = 0;
+    int64_t extraMs = 0;
+    int64_t voiceStartMs = 0;
+    int64_t voiceEndMs = 0;
+    int64_t mixEndMs = 0;
+    uint8_t shortenBackground = 0;
+    uint8_t fadeOutBackground = 0;
+    int64_t backgroundPadMs = 0;
+
+    // The plan for a background of backgroundMs under a voice of voiceMs.
+    static BackgroundMixPlan Build(const BackgroundMixChoices& choices, int64_t backgroundMs,
+                                   int64_t voiceMs);
+
+    static void PlaceLeadIn(BackgroundMixPlan* plan);
+    static void ApplyLeadOut(BackgroundMixPlan* plan);
+    // The background must reach ms: pads it and grows the total.
+    void Extend(int64_t ms);
+
+private:
+    int64_t backgroundMs_ = 0; // the background's own length before padding
+};
+
+struct PasteMixRequest
+{
+    KREditDocument* document = nullptr;
+    LCutListAudio* clip = nullptr;
+    int8_t volume = 0; // dB
+    int32_t pan = 50;  // 0 full left, 50 centre, 100 full right
+};
+
+// The gain of each channel for a clip mixed in: g x sqrt(2) x cos and sin of
+// pan / 100 x pi / 2 on two channels, g on every channel otherwise.
+void PasteMixGains(int8_t volume, int32_t pan, uint8_t channels, float* gains);
+
+// Sums the clip into the document from the selection start for the clip's
+// length (silence added at the selection end for a longer clip) and puts the
+// mix in place of that range. 0 done, 1 cancelled, 2 failed; the document is
+// unchanged unless 0.
+int ApplyPasteMix(LTaskContext* task, const PasteMixRequest& request);

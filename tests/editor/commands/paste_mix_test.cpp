@@ -1,0 +1,277 @@
+// The background bed's time plan, and the direct mix of a clip into a
+// document over real cache files made from sox-written WAVs, measured back
+// with sox.
+
+#include "editor/commands/paste_mix.h"
+
+#include "audio/io/wave/wave_file.h"
+#include "audio/storage/cache_streams.h"
+#include "editor/filewindow/edit_document.h"
+#include "tests/editor/filewindow/document_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PlanCase
+{
+    const char* name;
+    int32_t leadInMode;
+    int64_t leadInMs;
+    int32_t leadOutMode;
+    int32_t leadOutAdjust;
+    int64_t leadOutMs;
+    int64_t backgroundMs;
+    // expected
+    int64_t leadIn, leadOut, total, extra, voiceStart, voiceEnd, mixEnd, pad;
+    uint8_t shorten, fade;
+};
+
+TEST(BackgroundMixPlan, LeadInAndLeadOutModesAgainstAdjustments)
+{
+    // A voice of 10 s throughout; figures worked by hand from the rules.
+    const PlanCase cases[] = {
+        {"none", 0, 5000, 0, 0, 7000, 20000, 0, 0, 10000, 0, 0, 10000, 10000, 0, 0, 0},
+        {"fixed lead-in, fixed lead-out", 1, 3000, 2, 0, 4000, 20000, 3000, 4000, 17000, 7000, 3000, 13000,
+         17000, 0, 0, 0},
+        {"lead-in for a total past the bed", 2, 30000, 0, 0, 0, 20000, 30000, 0, 30000, 20000, 20000, 30000,
+         30000, 10000, 0, 0},
+        {"lead-in for a total shorter than the voice", 2, 8000, 0, 0, 0, 20000, 8000, 0, 10000, 0, 0, 10000,
+         10000, 0, 0, 0},
+        {"lead-in total, fixed lead-out inside it", 2, 30000, 2, 0, 5000, 20000, 30000, 5000, 30000, 20000,
+         15000, 25000, 30000, 10000, 0, 0},
+        {"lead-in total, fixed lead-out past it", 2, 12000, 2, 0, 5000, 20000, 12000, 5000, 15000, 5000, 0,
+         10000, 15000, 0, 0, 0},
+        {"fixed lead-in, total reached by the lead-out", 1, 2000, 3, 0, 30000, 20000, 2000, 30000, 30000,
+         20000, 2000, 12000, 30000, 10000, 0, 0},
+        {"fixed lead-in, total shorter than the mix", 1, 4000, 3, 0, 12000, 20000, 4000, 12000, 14000, 4000,
+         3000, 13000, 14000, 0, 0, 0},
+        {"both totals, voice centred", 2, 16000, 3, 0, 20000, 20000, 16000, 20000, 20000, 10000, 5000, 15000,
+         20000, 0, 0, 0},
+        {"lead-out total, start kept", 0, 0, 3, 0, 25000, 20000, 0, 25000, 25000, 15000, 0, 10000, 25000,
+         5000, 0, 0},
+        {"lead-out total, faded", 0, 0, 3, 2, 25000, 20000, 0, 25000, 25000, 15000, 0, 10000, 25000, 5000, 0,
+         1},
+        {"lead-out total, bed longer: shortened", 0, 0, 3, 1, 15000, 20000, 0, 15000, 15000, 5000, 0, 10000,
+         15000, 0, 1, 0},
+        {"lead-out total, bed shorter: padded", 0, 0, 3, 1, 25000, 20000, 0, 25000, 25000, 15000, 0, 10000,
+         25000, 5000, 0, 0},
+        {"to the bed's end", 1, 3000, 1, 0, 9000, 20000, 3000, 0, 20000, 10000, 3000, 13000, 20000, 0, 0, 0},
+        {"to the bed's end, bed shorter than the voice", 1, 3000, 1, 0, 0, 4000, 3000, 0, 13000, 3000, 3000,
+         13000, 13000, 9000, 0, 0},
+        {"fixed lead-out, short bed", 0, 0, 2, 0, 4000, 4000, 0, 4000, 14000, 4000, 0, 10000, 14000, 10000, 0,
+         0},
+        {"unknown adjustment", 0, 0, 3, 7, 25000, 20000, 0, 25000, 25000, 15000, 0, 10000, 10000, 5000, 0, 0},
+    };
+    for (const PlanCase& c : cases) {
+        BackgroundMixChoices choices;
+        choices.fixedVolume = true;
+        choices.bodyLevel = -12;
+        choices.duckLevel = -16;
+        choices.duck = true;
+        choices.leadInMode = c.leadInMode;
+        choices.leadInMs = c.leadInMs;
+        choices.leadInLevel = -3;
+        choices.leadOutMode = c.leadOutMode;
+        choices.leadOutAdjust = c.leadOutAdjust;
+        choices.leadOutMs = c.leadOutMs;
+        choices.leadOutLevel = -5;
+        const BackgroundMixPlan p = BackgroundMixPlan::Build(choices, c.backgroundMs, 10000);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(p.fixedVolume, 1);
+        EXPECT_EQ(p.bodyLevel, -12);
+        EXPECT_EQ(p.duckLevel, -16);
+        EXPECT_EQ(p.duck, 1);
+        EXPECT_EQ(p.leadInMode, c.leadInMode);
+        EXPECT_EQ(p.leadInMs, c.leadIn);
+        EXPECT_EQ(p.leadInLevel, -3);
+        EXPECT_EQ(p.leadOutMode, c.leadOutMode);
+        EXPECT_EQ(p.leadOutAdjust, c.leadOutAdjust);
+        EXPECT_EQ(p.leadOutMs, c.leadOut);
+        EXPECT_EQ(p.leadOutLevel, -5);
+        EXPECT_EQ(p.voiceMs, 10000);
+        EXPECT_EQ(p.totalMs, c.total);
+        EXPECT_EQ(p.extraMs, c.extra);
+        EXPECT_EQ(p.voiceStartMs, c.voiceStart);
+        EXPECT_EQ(p.voiceEndMs, c.voiceEnd);
+        EXPECT_EQ(p.mixEndMs, c.mixEnd);
+        EXPECT_EQ(p.backgroundPadMs, c.pad);
+        EXPECT_EQ(p.shortenBackground, c.shorten);
+        EXPECT_EQ(p.fadeOutBackground, c.fade);
+        // The padded bed always reaches the end of the mix.
+        EXPECT_GE(c.backgroundMs + p.backgroundPadMs, p.mixEndMs);
+    }
+}
+
+TEST(BackgroundMixPlan, MillisecondsAndFramesTruncate)
+{
+    EXPECT_EQ(FramesFromMs(1500, 44100), 66150);
+    EXPECT_EQ(FramesFromMs(1, 44100), 44);
+    EXPECT_EQ(MsFromFrames(44099, 44100), 999);
+    EXPECT_EQ(MsFromFrames(88200 + 22050, 44100), 2500);
+    EXPECT_EQ(FramesFromMs(1000, 0), 0);
+    EXPECT_EQ(MsFromFrames(1000, -1), 0);
+    EXPECT_EQ(DbToGain(kSilentDb), 0.0);
+    EXPECT_NEAR(DbToGain(-6), 0.501187, 1e-6);
+}
+
+class PasteMix : public DocumentFixture
+{
+protected:
+    // A WAV made by sox from the given effect arguments, in a new cache.
+    void MakeSound(const std::string& args, LCutListAudio* out, const char* name)
+    {
+        const std::string wav = root_ + "/" + name + ".wav";
+        const std::string command = "sox -V1 -n -b 16 " + args.substr(0, args.find('|')) + " '" + wav + "' " +
+                                    args.substr(args.find('|') + 1) + " 2>/dev/null";
+        ASSERT_EQ(system(command.c_str()), 0) << command;
+        LSoundSource source;
+        OpenWaveFile(source, wav.c_str());
+        ASSERT_GT(source->GetLength(), 0);
+        ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), out), 0);
+    }
+
+    // The sound written out as a 32-bit float WAV through sox.
+    std::string Save(const LCutListAudio& sound, const char* name)
+    {
+        LSoundSource source;
+        CreateCutListSource(source, sound);
+        const size_t ch = sound.GetChannels();
+        std::vector<float> block(size_t(kStreamBlockFrames) * ch);
+        const std::string raw = root_ + "/" + name + ".f32";
+        FILE* f = fopen(raw.c_str(), "wb");
+        for (LSoundTime done = 0; done < sound.GetLength();) {
+            const LSoundTime n = std::min(sound.GetLength() - done, kStreamBlockFrames);
+            source->Read(block.data(), n);
+            fwrite(block.data(), sizeof(float), size_t(n) * ch, f);
+            done += n;
+        }
+        fclose(f);
+        const std::string wav = root_ + "/" + name + ".wav";
+        const std::string command = "sox -V1 -t raw -e floating-point -b 32 -L -r " +
+                                    std::to_string(sound.GetRate()) + " -c " + std::to_string(ch) + " '" +
+                                    raw + "' -e floating-point '" + wav + "' 2>/dev/null";
+        EXPECT_EQ(system(command.c_str()), 0);
+        return wav;
+    }
+
+    // "Maximum amplitude" of one channel as sox's stat reports it.
+    double MaxAmplitude(const std::string& wav, int channel)
+    {
+        const std::string command = "sox '" + wav + "' -n remix " + std::to_string(channel) + " stat 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        char line[256];
+        double value = -1;
+        while (fgets(line, sizeof line, p))
+            sscanf(line, "Maximum amplitude: %lf", &value);
+        pclose(p);
+        return value;
+    }
+};
+
+TEST_F(PasteMix, PanAndVolumeOnStereoAsSoxMeasuresThem)
+{
+    struct Case
+    {
+        const char* name;
+        int8_t volume;
+        int32_t pan;
+        double left, right;
+    } cases[] = {
+        // g x sqrt(2) x cos / sin of pan / 100 x pi / 2 on a clip at 0.5.
+        {"full right", 0, 100, 0.0, 0.7071},
+        {"centre", 0, 50, 0.5, 0.5},
+        {"full left, -6 dB", -6, 0, 0.3544, 0.0},
+        {"silenced", kSilentDb, 50, 0.0, 0.0},
+    };
+    LCutListAudio clip;
+    MakeSound("-r 44100 -c 1|synth 1 sine 440 vol 0.5", &clip, "clip");
+    for (const Case& c : cases) {
+        LCutListAudio silence;
+        MakeSound("-r 44100 -c 2|trim 0 2", &silence, "silence");
+        KREditDocument doc("/doc.wav", silence);
+        doc.selectionStart = 22050;
+        doc.selectionEnd = 22050;
+        PasteMixRequest request{&doc, &clip, c.volume, c.pan};
+        ASSERT_EQ(ApplyPasteMix(nullptr, request), 0) << c.name;
+        EXPECT_EQ(doc.sound.GetLength(), 88200 + 44100) << c.name << ": an empty selection grows by the clip";
+        EXPECT_EQ(doc.selectionEnd, 22050 + 44100) << c.name;
+        const std::string wav = Save(doc.sound, "out");
+        EXPECT_NEAR(MaxAmplitude(wav, 1), c.left, 0.001) << c.name;
+        EXPECT_NEAR(MaxAmplitude(wav, 2), c.right, 0.001) << c.name;
+    }
+}
+
+TEST_F(PasteMix, LongerClipAddsTheDifferenceAndKeepsTheRest)
+{
+    // A 10 s clip over 4 s of an 8 s tone: 6 s longer, the tone kept around it.
+    LCutListAudio tone, clip;
+    MakeSound("-r 8000 -c 1|synth 8 sine 300 vol 0.25", &tone, "tone");
+    MakeSound("-r 8000 -c 1|synth 10 sine 1000 vol 0.25", &clip, "clip");
+    KREditDocument doc("/doc.wav", tone);
+    doc.selectionStart = 8000;
+    doc.selectionEnd = 5 * 8000;
+    ASSERT_EQ(ApplyPasteMix(nullptr, {&doc, &clip, 0, 50}), 0);
+    EXPECT_EQ(doc.sound.GetLength(), 14 * 8000);
+    EXPECT_EQ(doc.selectionStart, 8000);
+    EXPECT_EQ(doc.selectionEnd, 11 * 8000);
+    const std::string wav = Save(doc.sound, "long");
+    auto peak = [&](const char* trim) {
+        const std::string command = "sox '" + wav + "' -n trim " + trim + " stat 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        char line[256];
+        double value = -1;
+        while (fgets(line, sizeof line, p))
+            sscanf(line, "Maximum amplitude: %lf", &value);
+        pclose(p);
+        return value;
+    };
+    EXPECT_NEAR(peak("0 1"), 0.25, 0.002) << "before the selection: the tone alone";
+    EXPECT_NEAR(peak("5 6"), 0.25, 0.002) << "the inserted stretch: the clip alone";
+    EXPECT_GT(peak("2 3"), 0.4) << "both sum inside the selection";
+    EXPECT_NEAR(peak("11 3"), 0.25, 0.002) << "after the clip: the rest of the tone";
+}
+
+TEST_F(PasteMix, ClipOfAnotherFormatIsConvertedFirst)
+{
+    LCutListAudio doc8k, clip;
+    MakeSound("-r 8000 -c 2|trim 0 2", &doc8k, "doc");
+    MakeSound("-r 4000 -c 1|synth 1 sine 200 vol 0.5", &clip, "clip");
+    KREditDocument doc("/doc.wav", doc8k);
+    doc.selectionStart = 0;
+    doc.selectionEnd = 16000;
+    ASSERT_EQ(ApplyPasteMix(nullptr, {&doc, &clip, 0, 50}), 0);
+    EXPECT_EQ(doc.sound.GetLength(), 16000) << "a 1 s clip at 8000 Hz fits the 2 s selection";
+    EXPECT_EQ(doc.sound.GetRate(), 8000);
+    EXPECT_EQ(doc.sound.GetChannels(), 2);
+    const std::string wav = Save(doc.sound, "conv");
+    EXPECT_NEAR(MaxAmplitude(wav, 1), 0.5, 0.01);
+    EXPECT_NEAR(MaxAmplitude(wav, 2), 0.5, 0.01);
+}
+
+TEST_F(PasteMix, OverloadIsLimitedAndBackwardSelectionDoesNothing)
+{
+    LCutListAudio loud, clip;
+    MakeSound("-r 8000 -c 1|synth 1 square 100 vol 0.9", &loud, "loud");
+    MakeSound("-r 8000 -c 1|synth 1 square 100 vol 0.9", &clip, "clip");
+    KREditDocument doc("/doc.wav", loud);
+    doc.selectionStart = 4000;
+    doc.selectionEnd = 2000;
+    const LCutListAudio before = doc.sound;
+    EXPECT_EQ(ApplyPasteMix(nullptr, {&doc, &clip, 0, 50}), 0);
+    EXPECT_TRUE(doc.sound == before);
+    doc.selectionStart = 0;
+    doc.selectionEnd = 8000;
+    ASSERT_EQ(ApplyPasteMix(nullptr, {&doc, &clip, 0, 50}), 0);
+    const std::string wav = Save(doc.sound, "loud");
+    const double peak = MaxAmplitude(wav, 1);
+    EXPECT_LE(peak, 1.0) << "1.8 summed is limited below full scale";
+    EXPECT_GT(peak, 0.9);
+}
+
+} // namespace
