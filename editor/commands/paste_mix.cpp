@@ -1,6 +1,7 @@
 #include "editor/commands/paste_mix.h"
 
 #include "audio/storage/cache_streams.h"
+#include "audio/stream/mix_source.h"
 #include "core/threads/task_context.h"
 #include "editor/filewindow/edit_document.h"
 
@@ -297,5 +298,127 @@ int ApplyPasteMix(LTaskContext* task, const PasteMixRequest& request)
     doc->sound = sound;
     doc->selectionStart = start;
     doc->selectionEnd = end;
+    return 0;
+}
+
+// ---- the crossfade ---------------------------------------------------------
+
+namespace {
+
+// Only the upper side is limited: the sum of two faded parts at most 1.0.
+class ClipAboveSource : public LSoundFilterSource
+{
+public:
+    explicit ClipAboveSource(const LSoundSource& input) : LSoundFilterSource(input) {}
+    void Read(float* buffer, LSoundTime frames) override
+    {
+        Input()->Read(buffer, frames);
+        for (LSoundTime i = 0; i < frames * channels_; ++i)
+            buffer[i] = std::min(buffer[i], 1.0f);
+    }
+};
+
+// silenceBefore + sound[from, to) + silenceAfter as an edit list.
+LCutListAudio PaddedPart(const LCutListAudio& sound, LSoundTime from, LSoundTime to, LSoundTime before,
+                         LSoundTime after)
+{
+    LCutListAudio part;
+    part.SetFormat(sound.GetRate(), sound.GetChannels());
+    if (to > from)
+        sound.CopyRangeTo(from, to, &part);
+    part.SetFormat(sound.GetRate(), sound.GetChannels());
+    if (before > 0)
+        part.InsertSilence(0, before);
+    if (after > 0)
+        part.InsertSilence(part.GetLength(), after);
+    return part;
+}
+
+} // namespace
+
+int ApplyCrossfade(LTaskContext* task, CrossfadeRequest* request)
+{
+    if (task) {
+        task->SetStatusText("Applying Cross Fade", 0);
+        task->SetStatusText("Please Wait", 1);
+    }
+    if (!request || !request->document)
+        return 2;
+    KREditDocument* doc = request->document;
+    const LCutListAudio& sound = doc->sound;
+    const LSoundTime n = sound.GetLength();
+    const int32_t rate = sound.GetRate();
+    const LSoundTime gap = FramesFromMs(request->gapMs, rate);
+    const auto clampStart = [n](LSoundTime f) { return f < 1 ? 0 : std::min(f, n); };
+    LSoundTime a0 = clampStart(FramesFromMs(request->fadeOutStartMs, rate));
+    const LSoundTime a1 =
+        std::min(a0 + std::max<LSoundTime>(FramesFromMs(request->fadeOutLengthMs, rate), 0), n);
+    const LSoundTime la = a1 - a0;
+    const LSoundTime b0 = clampStart(FramesFromMs(request->fadeInStartMs, rate));
+    const LSoundTime b1 =
+        std::min(b0 + std::max<LSoundTime>(FramesFromMs(request->fadeInLengthMs, rate), 0), n);
+    const LSoundTime lb = b1 - b0;
+    LSoundTime back = 0, pad = 0;
+    if (gap < 0) {
+        back = std::min(-gap, a0);
+        a0 -= back;
+        pad = std::max<LSoundTime>(-gap - back, 0);
+    }
+    const LSoundTime tailA = std::max<LSoundTime>(gap - la + lb, 0);
+    const LSoundTime total = la + tailA + back + pad;
+    const LSoundTime lead = std::max<LSoundTime>(gap, 0);
+    const LSoundTime tailB = std::max<LSoundTime>(total - (lb + lead), 0);
+    const LSoundTime end = b1 + tailB;
+    const LSoundTime endClamped = std::min(end, n);
+    const LSoundTime overflow = std::max<LSoundTime>(end - n, 0);
+    if (total <= 0)
+        return 2;
+
+    const LCutListAudio partA = PaddedPart(sound, a0, a1, pad, tailA);
+    const LCutListAudio partB = PaddedPart(sound, b0, endClamped, lead, overflow);
+    request->fadeOut.curve = request->fadeOutCurve;
+    request->fadeOut.points = {
+        {0, 1.0f}, {back + pad, 1.0f}, {la + back + pad, 0.0f}, {partA.GetLength(), 0.0f}};
+    request->fadeIn.curve = request->fadeInCurve;
+    request->fadeIn.points = {{0, 0.0f}, {lead, 0.0f}, {lead + lb, 1.0f}, {partB.GetLength(), 1.0f}};
+    LSoundSource sourceA, sourceB, fadedA, fadedB;
+    CreateCutListSource(sourceA, partA);
+    CreateCutListSource(sourceB, partB);
+    request->fadeOut.CreateStream(fadedA, sourceA);
+    request->fadeIn.CreateStream(fadedB, sourceB);
+    if (task && task->IsCancelled())
+        return 2;
+
+    LMixSource* mix = new LMixSource(rate, sound.GetChannels());
+    LSoundSource mixHandle(mix);
+    if (!mix->AddInput(fadedA) || !mix->AddInput(fadedB))
+        return 2;
+    LSoundSource limited(new ClipAboveSource(mixHandle));
+    LCutListAudio mixed;
+    LSubTaskContext render(task, 0.0, 1.0);
+    const int status = RenderStreamToAudio(task ? &render : nullptr, {&mixed, limited.Get()});
+    if (status != 0)
+        return status == 1 ? 1 : 2;
+    if (mixed.GetLength() > total)
+        mixed.Crop(0, total);
+    if (mixed.GetLength() != total)
+        return 2;
+
+    if (request->replaceWhole) {
+        doc->sound = mixed;
+        doc->selectionStart = 0;
+    } else {
+        LCutListAudio result(sound);
+        LCutListAudio tail;
+        if (endClamped < n)
+            result.CopyRangeTo(endClamped, n, &tail);
+        result.DeleteRange(a0, n);
+        result.Insert(a0, mixed);
+        if (tail.GetLength() > 0)
+            result.Insert(result.GetLength(), tail);
+        doc->sound = result;
+        doc->selectionStart = a0;
+    }
+    doc->selectionEnd = doc->selectionStart + total;
     return 0;
 }

@@ -5,6 +5,7 @@
 // voice with a lead-in, a lead-out and levels per section.
 
 #include "audio/storage/cut_list.h"
+#include "audio/stream/fade.h"
 
 #include <cstdint>
 
@@ -89,3 +90,25 @@ void PasteMixGains(int8_t volume, int32_t pan, uint8_t channels, float* gains);
 // mix in place of that range. 0 done, 1 cancelled, 2 failed; the document is
 // unchanged unless 0.
 int ApplyPasteMix(LTaskContext* task, const PasteMixRequest& request);
+
+struct CrossfadeRequest
+{
+    KREditDocument* document = nullptr;
+    int64_t fadeOutStartMs = 0;
+    int64_t fadeOutLengthMs = 0;
+    int64_t fadeInStartMs = 0;
+    int64_t fadeInLengthMs = 0;
+    int64_t gapMs = 0; // negative: the two regions overlap
+    uint32_t fadeOutCurve = kFadeLinear;
+    uint32_t fadeInCurve = kFadeLinear;
+    bool replaceWhole = false;
+    FadeEffect fadeIn;  // filled by the call
+    FadeEffect fadeOut; // filled by the call
+};
+
+// Fades the fade-out region down and the fade-in region up over one stretch
+// (limited above at full scale) and puts it in place of everything from the
+// fade-out start to the fade-in region's end, or of the whole sound; the mix
+// is selected. 0 done, 1 cancelled, 2 failed; the document is unchanged
+// unless 0.
+int ApplyCrossfade(LTaskContext* task, CrossfadeRequest* request);

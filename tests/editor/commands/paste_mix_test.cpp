@@ -275,3 +275,94 @@ TEST_F(PasteMix, OverloadIsLimitedAndBackwardSelectionDoesNothing)
 }
 
 } // namespace
+
+namespace {
+
+class Crossfade : public PasteMix
+{
+protected:
+    std::vector<float> Samples(const LCutListAudio& sound, LSoundTime from, LSoundTime to)
+    {
+        LSoundSource source;
+        CreateCutListSource(source, sound);
+        source->Seek(from);
+        std::vector<float> out(size_t(to - from) * sound.GetChannels());
+        for (LSoundTime done = 0; done < to - from;) {
+            const LSoundTime k = std::min(to - from - done, kStreamBlockFrames);
+            source->Read(out.data() + done * sound.GetChannels(), k);
+            done += k;
+        }
+        return out;
+    }
+};
+
+TEST_F(Crossfade, RegionsJoinedOverTheGapWithTheRestKept)
+{
+    // 2 s at 8000 Hz; fade-out [4000, 6000), fade-in [8000, 10000).
+    struct Case
+    {
+        const char* name;
+        int64_t gapMs;
+        LSoundTime length, selectionStart, selectionEnd, tailFrom;
+        double peak; // the tone is 0.5; equal phases where the fades overlap
+    } cases[] = {
+        // Gap 0: both regions overlap into 2000 frames, [6000, 8000) dropped.
+        {"gap 0", 0, 4000 + 2000 + 6000, 4000, 6000, 10000, 0.5},
+        // An overlap of 2000 frames reaches back to 2000; part B is padded to
+        // 4000 and rises while part A is still whole: near 2 x 0.5 at 2000.
+        {"overlap", -250, 2000 + 4000 + 4000, 2000, 6000, 12000, 0.995},
+        // A gap of 1000 frames: silence between the two fades.
+        {"gap", 125, 4000 + 3000 + 6000, 4000, 7000, 10000, 0.5},
+    };
+    for (const Case& c : cases) {
+        LCutListAudio tone;
+        MakeSound("-r 8000 -c 1|synth 2 sine 100 vol 0.5", &tone, "tone");
+        const LCutListAudio original = tone;
+        KREditDocument doc("/doc.wav", tone);
+        CrossfadeRequest request;
+        request.document = &doc;
+        request.fadeOutStartMs = 500;
+        request.fadeOutLengthMs = 250;
+        request.fadeInStartMs = 1000;
+        request.fadeInLengthMs = 250;
+        request.gapMs = c.gapMs;
+        ASSERT_EQ(ApplyCrossfade(nullptr, &request), 0) << c.name;
+        EXPECT_EQ(doc.sound.GetLength(), c.length) << c.name;
+        EXPECT_EQ(doc.selectionStart, c.selectionStart) << c.name;
+        EXPECT_EQ(doc.selectionEnd, c.selectionEnd) << c.name;
+        EXPECT_EQ(Samples(doc.sound, 0, c.selectionStart), Samples(original, 0, c.selectionStart)) << c.name;
+        const LSoundTime kept = 16000 - c.tailFrom;
+        const std::vector<float> tail = Samples(doc.sound, c.length - kept, c.length);
+        const std::vector<float> expected = Samples(original, c.tailFrom, 16000);
+        ASSERT_EQ(tail.size(), expected.size());
+        for (size_t i = 0; i < tail.size(); ++i)
+            ASSERT_NEAR(tail[i], expected[i], 1e-6) << c.name << " at " << i;
+        const std::string wav = Save(doc.sound, "xfade");
+        EXPECT_NEAR(MaxAmplitude(wav, 1), c.peak, 0.006) << c.name;
+    }
+}
+
+TEST_F(Crossfade, SumIsLimitedAtFullScaleAndNoDocumentFails)
+{
+    LCutListAudio loud;
+    MakeSound("-r 8000 -c 1|synth 2 square 100 vol 0.95", &loud, "loud");
+    KREditDocument doc("/doc.wav", loud);
+    CrossfadeRequest request;
+    request.document = &doc;
+    request.fadeOutStartMs = 0;
+    request.fadeOutLengthMs = 1000;
+    request.fadeInStartMs = 1000;
+    request.fadeInLengthMs = 1000;
+    request.gapMs = 0;
+    request.fadeOutCurve = kFadeSinusoidal;
+    request.fadeInCurve = kFadeSinusoidal;
+    request.replaceWhole = true;
+    ASSERT_EQ(ApplyCrossfade(nullptr, &request), 0);
+    EXPECT_EQ(doc.sound.GetLength(), 8000);
+    const std::vector<float> s = Samples(doc.sound, 0, 8000);
+    EXPECT_LE(*std::max_element(s.begin(), s.end()), 1.0f);
+    CrossfadeRequest none;
+    EXPECT_EQ(ApplyCrossfade(nullptr, &none), 2);
+}
+
+} // namespace
