@@ -6,6 +6,7 @@
 
 #include "audio/storage/cut_list.h"
 #include "audio/stream/fade.h"
+#include "toolkit/window/dialogs/progress_window.h"
 
 #include <cstdint>
 
@@ -90,6 +91,20 @@ void PasteMixGains(int8_t volume, int32_t pan, uint8_t channels, float* gains);
 // mix in place of that range. 0 done, 1 cancelled, 2 failed; the document is
 // unchanged unless 0.
 int ApplyPasteMix(LTaskContext* task, const PasteMixRequest& request);
+
+// The direct mix in a progress window titled "Paste Mix".
+class PasteMixTask : public LTaskWorker
+{
+public:
+    PasteMixTask(LWindow* owner, PasteMixRequest* request)
+        : LTaskWorker(owner, "Paste Mix", 0), request(request)
+    {
+    }
+    void Run() override { result = request ? ApplyPasteMix(this, *request) : 2; }
+
+    PasteMixRequest* request;
+    int32_t result = 0;
+};
 
 struct CrossfadeRequest
 {
