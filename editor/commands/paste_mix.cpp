@@ -1,6 +1,7 @@
 #include "editor/commands/paste_mix.h"
 
 #include "audio/storage/cache_streams.h"
+#include "audio/stream/ducking_source.h"
 #include "audio/stream/mix_source.h"
 #include "core/threads/task_context.h"
 #include "editor/filewindow/edit_document.h"
@@ -167,6 +168,42 @@ void BackgroundMixPlan::ApplyLeadOut(BackgroundMixPlan* p)
     default:
         break;
     }
+}
+
+// ---- ducking ----------------------------------------------------------------
+
+int DuckBackgroundUnderVoice(LTaskContext* task, LCutListAudio* background, LSoundTime vs, LSoundTime ve,
+                             const KREditDocument& voice, int8_t duckLevel)
+{
+    if (!background)
+        return 2;
+    vs = std::clamp<LSoundTime>(vs, 0, background->GetLength());
+    ve = std::clamp<LSoundTime>(ve, vs, background->GetLength());
+    if (ve <= vs)
+        return 0;
+    LCutListAudio section;
+    background->CopyRangeTo(vs, ve, &section);
+    section.SetFormat(background->GetRate(), background->GetChannels());
+    LCutListAudio voiceRange;
+    const LSoundTime from = std::min(voice.selectionStart, voice.sound.GetLength());
+    const LSoundTime to = std::clamp(voice.GetProcessEnd(), from, voice.sound.GetLength());
+    if (to > from)
+        voice.sound.CopyRangeTo(from, to, &voiceRange);
+    voiceRange.SetFormat(voice.sound.GetRate(), voice.sound.GetChannels());
+
+    LSoundSource music, side;
+    CreateCutListSource(music, section);
+    CreateCutListSource(side, voiceRange);
+    LSoundSource ducked(new LDuckingSource(music, side, LdB<signed char>(duckLevel)));
+    if (task)
+        task->SetStatusText("Paste Mix", 0);
+    LCutListAudio rendered;
+    const int status = RenderStreamToAudio(task, {&rendered, ducked.Get()});
+    if (status != 0 || rendered.GetLength() != ve - vs)
+        return status == 1 ? 1 : 2; // the background still holds the section
+    background->DeleteRange(vs, ve);
+    background->Insert(vs, rendered);
+    return 0;
 }
 
 // ---- the direct mix --------------------------------------------------------

@@ -74,6 +74,13 @@ private:
     int64_t backgroundMs_ = 0; // the background's own length before padding
 };
 
+// The ducking stage of a background bed: the section [vs, ve) of the
+// background is rendered ducked by duckLevel under the voice (the document's
+// sound over its selection) and put back; a failed render puts the section
+// back as it was. 0 done, 1 cancelled, 2 failed.
+int DuckBackgroundUnderVoice(LTaskContext* task, LCutListAudio* background, LSoundTime vs, LSoundTime ve,
+                             const KREditDocument& voice, int8_t duckLevel);
+
 struct PasteMixRequest
 {
     KREditDocument* document = nullptr;

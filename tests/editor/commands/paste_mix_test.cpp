@@ -366,3 +366,40 @@ TEST_F(Crossfade, SumIsLimitedAtFullScaleAndNoDocumentFails)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PasteMix, BedDuckedUnderTheVoiceLiesLowerUnderTheTones)
+{
+    // A steady bed under a voice of 1 s tone, 2 s silence, 1 s tone; the
+    // section laid from 1 s of the bed on.
+    LCutListAudio bed, voiceSound;
+    MakeSound("-r 44100 -c 1|synth 6 sine 220 vol 0.5", &bed, "bed");
+    MakeSound("-r 44100 -c 1|synth 1 sine 800 vol 0.5 pad 0 2 : synth 1 sine 800 vol 0.5", &voiceSound,
+              "voice");
+    ASSERT_EQ(voiceSound.GetLength(), 4 * 44100);
+    KREditDocument voice("/voice.wav", voiceSound);
+    voice.selectionStart = 0;
+    voice.selectionEnd = 4 * 44100;
+    ASSERT_EQ(DuckBackgroundUnderVoice(nullptr, &bed, 44100, 5 * 44100, voice, -14), 0);
+    ASSERT_EQ(bed.GetLength(), 6 * 44100);
+    const std::string wav = Save(bed, "ducked");
+    auto rmsDb = [&](const char* trim) {
+        const std::string command = "sox '" + wav + "' -n trim " + trim + " stat 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        char line[256];
+        double value = -1;
+        while (fgets(line, sizeof line, p))
+            sscanf(line, "RMS     amplitude: %lf", &value);
+        pclose(p);
+        return 20.0 * std::log10(value);
+    };
+    const double underFirst = rmsDb("1.4 0.4");  // inside the first tone
+    const double pause = rmsDb("2.9 0.2");       // mid-pause
+    const double underSecond = rmsDb("4.4 0.4"); // inside the second tone
+    EXPECT_NEAR(pause - underFirst, 14.0, 1.0);
+    EXPECT_NEAR(pause - underSecond, 14.0, 1.0);
+    EXPECT_NEAR(rmsDb("0 0.9"), pause, 0.2) << "the bed before the section is untouched";
+}
+
+} // namespace
