@@ -177,6 +177,9 @@ TEST_F(MainDialogStatus, TheKeyShowsWithTwoBlanksOnlyUnderItsVariant)
     ASSERT_NE(w, nullptr);
     strcpy(w->Document()->keyText, "A minor");
     window_.statusBar.SetPartText("untouched", 3);
+    // Opening the file refreshed the status and so decided the variant (at
+    // random, with no token stored yet): forget that decision.
+    ResetStatusVariantCaches();
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "WOJn");
     window_.UpdateFormatStatus();
     EXPECT_EQ(Part(3), "untouched");
