@@ -18,6 +18,7 @@
 
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/audio/stream/test_sources.h"
+#include "tests/effects/framework/dialogs/effect_dialog_gui_helper.h"
 #include "tests/effects/framework/framework_test_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
@@ -36,75 +37,17 @@
 
 namespace {
 
-LSoundSource Sine()
-{
-    std::vector<float> s(44100);
-    for (size_t i = 0; i < s.size(); ++i)
-        s[i] = float(0.5 * std::sin(2 * M_PI * 330.0 * double(i) / 44100.0));
-    return LSoundSource(new TestBufferSource(44100, 1, s, 1.0f));
-}
-
-class EffectDialogsGui : public ToolkitUi
+class EffectDialogsGui : public fwtest::EffectDialogGui
 {
 protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        ToolkitUi::SetUp();
-        ASSERT_TRUE(config.Enter("effdlga-gui"));
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-    }
-    void TearDown() override
-    {
-        dialog.reset();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        while (platform::RunLoop::PendingPosts() > 0)
-            platform::RunLoop::Step(false);
-        config.Leave();
-        ToolkitUi::TearDown();
-    }
-    void Show(std::unique_ptr<LLayoutWindow> d, float widthUnits, float heightUnits, const char* shot)
-    {
-        dialog = std::move(d);
-        LWindow* w = dialog.get();
-        w->darkTheme = false;
-        const int width = int(widthUnits * w->charWidthPixels + 0.5f);
-        const int height = int(heightUnits * w->charHeightPixels + 0.5f);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(w, width, height, plat::kStyleTitled, false, nullptr));
-        w->PrepareAndShow(kPositionOnScreen, true);
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
-        ASSERT_NE(mirror, nullptr);
-        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(400);
-        plat::gtk::Sync();
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(shot).c_str()));
-    }
-    void ClickControl(int32_t id, int dx = 8)
-    {
-        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), id));
-        ASSERT_NE(widget, nullptr) << id;
-        int x = 0, y = 0;
-        ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y));
-        input.Click(x + dx, y + gtk_widget_get_allocated_height(widget) / 2);
-    }
-
-    fwtest::ConfigSandbox config;
-    xtest::Input input;
-    std::unique_ptr<LLayoutWindow> dialog;
+    EffectDialogsGui() : EffectDialogGui("effdlga-gui") {}
 };
 
 TEST_F(EffectDialogsGui, NormalizeShowsItsRowsAndFollowsTheMethod)
 {
     NormalizeSettings settings;
     settings.target = 0.5f;
-    Show(std::make_unique<NormalizeDialog>(Sine(), Sine(), nullptr, &settings), 71, 19,
+    Show(std::make_unique<NormalizeDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr, &settings), 71, 19,
          "normalize_dialog_gui.png");
     ASSERT_FALSE(HasFatalFailure());
     auto* d = static_cast<NormalizeDialog*>(dialog.get());
@@ -128,8 +71,8 @@ TEST_F(EffectDialogsGui, NoiseGateRowsAndATypedHoldTime)
 {
     LdB<signed char> threshold(-30), attenuation(LdB<signed char>::kSilence);
     uint32_t hold = 200, release = 0, attack = 0;
-    Show(std::make_unique<NoiseGateDialog>(Sine(), Sine(), nullptr, &threshold, &hold, &release, &attack,
-                                           &attenuation),
+    Show(std::make_unique<NoiseGateDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr, &threshold, &hold,
+                                           &release, &attack, &attenuation),
          kNoiseGateDialogWidthUnits, kNoiseGateDialogHeightUnits, "noise_gate_dialog_gui.png");
     ASSERT_FALSE(HasFatalFailure());
     auto* d = static_cast<NoiseGateDialog*>(dialog.get());
@@ -161,7 +104,7 @@ TEST_F(EffectDialogsGui, EnvelopeCurveOverTheWaveformAndARealClickAddsAPoint)
     FadeEffect effect;
     KRCurvePoints points;
     points.width = points.height = 255;
-    Show(std::make_unique<EnvelopeDialog>(Sine(), Sine(), nullptr, &effect, &points),
+    Show(std::make_unique<EnvelopeDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr, &effect, &points),
          kEnvelopeDialogWidthUnits, kEnvelopeDialogHeightUnits, "envelope_dialog_gui.png");
     ASSERT_FALSE(HasFatalFailure());
     auto* d = static_cast<EnvelopeDialog*>(dialog.get());
@@ -191,7 +134,8 @@ TEST_F(EffectDialogsGui, MultibandCompressorRealClickOnRelative)
 {
     MultibandCompressorSettings settings = DefaultMultibandCompressorSettings(true);
     const MultibandCompressorSettings before = settings;
-    dialog = std::make_unique<MultibandCompressorDialog>(Sine(), Sine(), nullptr, &settings);
+    dialog =
+        std::make_unique<MultibandCompressorDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr, &settings);
     LWindow* w = dialog.get();
     w->darkTheme = false;
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(w, kMultibandDialogWidth, kMultibandDialogHeight,

@@ -9,6 +9,7 @@
 
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/audio/stream/test_sources.h"
+#include "tests/effects/framework/dialogs/effect_dialog_gui_helper.h"
 #include "tests/effects/framework/framework_test_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
@@ -24,73 +25,10 @@
 
 namespace {
 
-LSoundSource Sine()
-{
-    std::vector<float> s(44100);
-    for (size_t i = 0; i < s.size(); ++i)
-        s[i] = float(0.5 * std::sin(2 * M_PI * 330.0 * double(i) / 44100.0));
-    return LSoundSource(new TestBufferSource(44100, 1, s, 1.0f));
-}
-
-class FilterDialogsGui : public ToolkitUi
+class FilterDialogsGui : public fwtest::EffectDialogGui
 {
 protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        ToolkitUi::SetUp();
-        ASSERT_TRUE(config.Enter("filtergui"));
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-    }
-    void TearDown() override
-    {
-        dialog.reset();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        while (platform::RunLoop::PendingPosts() > 0)
-            platform::RunLoop::Step(false);
-        config.Leave();
-        ToolkitUi::TearDown();
-    }
-    void Show(std::unique_ptr<KREffectDialog> d, float widthUnits, float heightUnits, const char* shot)
-    {
-        dialog = std::move(d);
-        LWindow* w = dialog.get();
-        w->darkTheme = false;
-        const int width = int(widthUnits * w->charWidthPixels + 0.5f);
-        const int height = int(heightUnits * w->charHeightPixels + 0.5f);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(w, width, height, plat::kStyleTitled, false, nullptr));
-        w->PrepareAndShow(kPositionOnScreen, true);
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
-        ASSERT_NE(mirror, nullptr);
-        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(400);
-        plat::gtk::Sync();
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(shot).c_str()));
-    }
-    void ClickControl(int32_t id, int dx = 8)
-    {
-        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), id));
-        ASSERT_NE(widget, nullptr) << id;
-        int x = 0, y = 0;
-        ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y));
-        input.Click(x + dx, y + gtk_widget_get_allocated_height(widget) / 2);
-    }
-    bool Enabled(int32_t id)
-    {
-        plat::View* v = LControl::Find(dialog->view.get(), id);
-        return v && v->IsEnabled();
-    }
-
-    fwtest::ConfigSandbox config;
-    xtest::Input input;
-    std::unique_ptr<KREffectDialog> dialog;
+    FilterDialogsGui() : EffectDialogGui("filtergui") {}
     AgcSettings agc;
     int32_t highPass = 200;
     LowPassProcess lowPass;
@@ -102,8 +40,8 @@ TEST_F(FilterDialogsGui, AutoGainControlCheckBoxAndRestoreDefaultsByRealClicks)
 {
     agc.lowCut = 320;
     agc.agcMin = LdB<signed char>(-3);
-    Show(std::make_unique<AutoGainControlDialog>(Sine(), Sine(), nullptr, &agc), kAutoGainDialogWidthUnits,
-         kAutoGainDialogHeightUnits, "auto_gain_dialog_gui.png");
+    Show(std::make_unique<AutoGainControlDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr, &agc),
+         kAutoGainDialogWidthUnits, kAutoGainDialogHeightUnits, "auto_gain_dialog_gui.png");
     ASSERT_FALSE(HasFatalFailure());
     auto* d = static_cast<AutoGainControlDialog*>(dialog.get());
     ASSERT_TRUE(Enabled(kAgcThresholdId));
@@ -136,18 +74,19 @@ TEST_F(FilterDialogsGui, FilterDialogsShowTheirRows)
         int rows;
     } cases[] = {
         {[&] {
-             return std::make_unique<HighPassDialog>(Sine(), Sine(), nullptr, kHighPassDialogTitle,
-                                                     &highPass);
+             return std::make_unique<HighPassDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr,
+                                                     kHighPassDialogTitle, &highPass);
          },
          kFrequencyDialogHeightUnits, "high_pass_dialog_gui.png", kHighPassPresetComboId, 5},
         {[&] {
              lowPass.frequency = 3400;
-             return std::make_unique<LowPassDialog>(Sine(), Sine(), nullptr, kLowPassDialogTitle, &lowPass);
+             return std::make_unique<LowPassDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr,
+                                                    kLowPassDialogTitle, &lowPass);
          },
          kFrequencyDialogHeightUnits, "low_pass_dialog_gui.png", kLowPassPresetComboId, 11},
         {[&] {
-             return std::make_unique<BandPassDialog>(Sine(), Sine(), nullptr, kBandPassDialogTitle, &bottom,
-                                                     &top, &sections);
+             return std::make_unique<BandPassDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr,
+                                                     kBandPassDialogTitle, &bottom, &top, &sections);
          },
          kBandPassDialogHeightUnits, "band_pass_dialog_gui.png", kBandPassPresetComboId, 4},
     };

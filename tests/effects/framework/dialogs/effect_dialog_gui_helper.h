@@ -1,0 +1,97 @@
+#pragma once
+
+// Effect dialogs as GTK windows under X: the sandboxed settings and pinned
+// fonts, a dialog shown at a size in character units and photographed into
+// the build folder, real clicks on its controls, and a one-second 330 Hz
+// sine for the dialogs' preview sources.
+
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/audio/stream/test_sources.h"
+#include "tests/effects/framework/framework_test_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+#include "toolkit/window/base/controls.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace fwtest {
+
+inline LSoundSource Sine330()
+{
+    std::vector<float> s(44100);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = float(0.5 * std::sin(2 * M_PI * 330.0 * double(i) / 44100.0));
+    return LSoundSource(new TestBufferSource(44100, 1, s, 1.0f));
+}
+
+class EffectDialogGui : public ToolkitUi
+{
+protected:
+    // sandbox names the test's temporary settings folder.
+    explicit EffectDialogGui(const char* sandbox) : sandbox_(sandbox) {}
+
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        ToolkitUi::SetUp();
+        ASSERT_TRUE(config.Enter(sandbox_));
+        plat::headless::SetScreens({1024, 768}, 1.0);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        config.Leave();
+        ToolkitUi::TearDown();
+    }
+    void Show(std::unique_ptr<LLayoutWindow> d, float widthUnits, float heightUnits, const char* shot)
+    {
+        dialog = std::move(d);
+        LWindow* w = dialog.get();
+        w->darkTheme = false;
+        const int width = int(widthUnits * w->charWidthPixels + 0.5f);
+        const int height = int(heightUnits * w->charHeightPixels + 0.5f);
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(w, width, height, plat::kStyleTitled, false, nullptr));
+        w->PrepareAndShow(kPositionOnScreen, true);
+        plat::gtk::Sync();
+        GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
+        ASSERT_NE(mirror, nullptr);
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+        xtest::RunFor(400);
+        plat::gtk::Sync();
+        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(shot).c_str()));
+    }
+    void ClickControl(int32_t id, int dx = 8)
+    {
+        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), id));
+        ASSERT_NE(widget, nullptr) << id;
+        int x = 0, y = 0;
+        ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y));
+        input.Click(x + dx, y + gtk_widget_get_allocated_height(widget) / 2);
+    }
+    bool Enabled(int32_t id)
+    {
+        plat::View* v = LControl::Find(dialog->view.get(), id);
+        return v && v->IsEnabled();
+    }
+
+    ConfigSandbox config;
+    xtest::Input input;
+    std::unique_ptr<LLayoutWindow> dialog;
+
+private:
+    const char* sandbox_;
+};
+
+} // namespace fwtest
