@@ -1,5 +1,7 @@
 #include "app/delegate/main_dialog.h"
 
+#include "platform/ui/application.h"
+
 #include "app/delegate/command_line_text.h"
 #include "app/mainwindow/tabbed_file_window.h"
 #include "editor/filewindow/file_window.h"
@@ -70,6 +72,8 @@ MainDialog::~MainDialog()
         RemoveAnalysisListener(record);
         UnregisterWindowEventHandler(this);
     }
+    if (keyMonitor)
+        plat::Application::Shared().RemoveMonitor(keyMonitor);
     discObserver.Stop();
     deviceMonitor.reset();
     deviceNotifyPort = nullptr;

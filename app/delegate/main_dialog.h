@@ -11,6 +11,7 @@
 #include "app/mainwindow/commands/effect_commands.h"
 #include "app/mainwindow/commands/fade_commands.h"
 #include "app/mainwindow/start_screen_launch.h"
+#include "app/mainwindow/main_window_layout.h"
 #include "app/mainwindow/tabbed_file_window.h"
 #include "audio/io/commands/close_files.h"
 #include "audio/io/commands/file_command_host.h"
@@ -33,6 +34,8 @@
 #include "toolkit/window/transfer/clipboard.h"
 #include "toolkit/window/transfer/drag_drop.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/controls/styledtext/styled_text_editor.h"
+#include "toolkit/window/base/keys.h"
 #include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
 
@@ -350,9 +353,8 @@ public:
     void FinishToolBarTabs();       // 42: tab order, starting tab, Join image
     // The sound settings button (11101); false for other commands.
     bool HandleFurnitureCommand(int command);
-    // Places the bottom band in the area and sets the status bar's part
-    // edges; returns the band's height taken off the area's bottom.
-    int PlaceBottomBand(int x, int y, int width, int height);
+    // Places the bottom band's controls and sets the status bar's part edges.
+    void PlaceBottomBand(const MainLayoutResult& layout);
     // The slider level 0..100 of a volume: (dB - minimum) x 100 / span.
     static int VolumeSliderLevel(int db, int minimum, int maximum);
     // The player's volume in dB; the audio engine installs it.
@@ -776,6 +778,126 @@ public:
     void ApplySelectTimeEvent(int32_t code, int64_t p1, int64_t p2);
     // Event 402's play position as the active file shows it; -1 before any.
     LSoundTime selectTimePreviewPosition = -1;
+
+    // View toggles, the window's layout and its keys (main_dialog_view_toggles.cpp,
+    // main_dialog_layout.cpp, main_dialog_keys.cpp) ----------------------------
+    // The View menu's checks for the command bar, channel mode and spectrogram.
+    void LayoutCommandBar();
+    void ToggleCommandBar();
+    void ApplyDbLinesSetting();
+    void ToggleBeatMarks();
+    bool ClearAllChannelMutes();
+    void RedrawActiveWaveform();
+    bool ToggleChannelMute(uint8_t channel);
+    // Event 145: unmutes one channel (both of a stereo file).
+    bool UnmuteChannel(uint8_t channel);
+    void ToggleMulticolorMode();
+    void ToggleClipTypeColouring();
+    void ApplyEditMarkersSetting();
+    void SetFileTabModified(KRFileWindow* window, bool modified);
+    // Every file window of every container that is not recording.
+    std::vector<KRFileWindow*> ViewableFileWindows();
+    // The active file window unless it records.
+    KRFileWindow* ActiveAudioFileWindow();
+    virtual void RestartPlayback() {}
+    virtual void RelayoutForCommandBar();
+    virtual void SetBeatMarks(bool on);
+    // The layout's neighbours: the start screen, the assistant bar, the
+    // command bar's view and topics, the experienced-user test.
+    virtual bool IsStartScreenOnly();
+    virtual bool IsAssistantBarShown() { return false; }
+    virtual bool IsCommandBarAlive() { return commandBarAlive; }
+    virtual bool IsCommandBarTopicExpanded(int) { return false; }
+    virtual bool IsExperiencedUser() { return false; }
+    virtual bool IsKeyWindowZoomed() { return false; }
+    virtual void TileHorizontally() {}
+    void RequestArrange() { arrangePending = true; }
+    // The layout's figures for the client width and the height left between
+    // top and the status bar; then the side bar and the arrangement after
+    // the document area was placed.
+    void ComputeLayout(int top, int width, int height, MainLayoutResult* out);
+    void FinishLayout(const MainLayoutResult& layout, int width, int height);
+    MainLayoutResult lastLayout;
+    int32_t arrangedContainers = -1;
+    bool commandBarAlive = false;
+    bool commandBarDocked = false;
+    bool arrangePending = false;
+    int32_t commandBarWidth = 0;
+    int32_t sideStripWidth = 0;
+    int32_t sideStripLeft = 0;
+    int32_t bandX = 0, bandTop = 0;
+    int32_t fileAreaLeft = 0, fileAreaWidth = 0, fileAreaHeight = 0;
+    int32_t fileWindowsBottom = 0;
+    bool documentTabStrip = false;
+    double fileAreaPoints[4] = {};
+    // Keys: the search field, shortcuts, macros and the active file's keys.
+    bool OnCharacter(uint16_t character);
+    bool OnKeyDown(LKey key);
+    bool OnKeyRepeat(LKey key);
+    bool OnKeyUp(LKey key);
+    // Installs the key handler in front of the window's views.
+    void InstallKeyHandler();
+    struct MacroKey
+    {
+        LKey key;
+        std::vector<int32_t> commands;
+    };
+    struct MacroKeysManager
+    {
+        int32_t state = 0; // 0 idle, 1 running, 2 stop requested
+        std::vector<MacroKey> macros;
+        const MacroKey* Find(LKey key) const;
+    };
+    MacroKeysManager macroKeys;
+    LAppSearchBar* searchBar = nullptr;
+    LSoundTime selectionAnchor = 0;
+    enum class KeyWindowKind { Main, FileWindow, BookmarkList, RegionList, Speech, Fft, TemporalFft, Other };
+    virtual KeyWindowKind ActiveKeyWindowKind();
+    virtual bool RegionListHasKeyFocus() { return ActiveKeyWindowKind() == KeyWindowKind::RegionList; }
+    virtual bool FocusIsTextField() { return IsEditingText(); }
+    // The key targets: transport, navigation, fades and selection.
+    virtual void JoinFiles() {}
+    virtual void PasteMixCommand() {}
+    virtual void PasteCycle() {}
+    virtual void SettingsCommand() {}
+    virtual bool AllowRecordShortcut() { return !RecorderActive(); }
+    virtual void SelectNone() {}
+    virtual bool SelectToStart() { return HasActiveAudioFile(); }
+    virtual bool SelectToEnd() { return HasActiveAudioFile(); }
+    virtual void PlayAtSpeed(double) {}
+    virtual void ReplayFromLastStart() {}
+    virtual void AutoFade() {}
+    virtual void CrossFade() {}
+    virtual void FadeIn() {}
+    virtual void FadeOut() {}
+    virtual void FadeInAndTrim() {}
+    virtual void FadeOutAndTrim() {}
+    virtual void CrossFadeToClip() {}
+    virtual void SetRecordMode(int32_t, int32_t) {}
+    virtual void Rewind() {}
+    virtual void FastForward() {}
+    virtual void RewindOrForward(bool) {}
+    virtual void PageBack() {}
+    virtual void PageForward() {}
+    virtual void StepBackFine() {}
+    virtual void StepForwardFine() {}
+    virtual void InchBack() {}
+    virtual void InchForward() {}
+    virtual void GoToPreviousCutPoint() {}
+    virtual void GoToNextCutPoint() {}
+    virtual void GoToPreviousBookmark() {}
+    virtual void GoToNextBookmark() {}
+    virtual void ZoomIn() {}
+    virtual void ZoomOut() {}
+    virtual void BeginRegionRename() {}
+    virtual void BeginBookmarkRename() {}
+    virtual bool SearchBarKey(LKey key);
+    // The speech window and the bookmark list take keys first when key.
+    virtual bool SpeechWindowKey(LKey) { return false; }
+    virtual bool BookmarkListKey(LKey) { return false; }
+    virtual void ReleasePlayerButton(int32_t id);
+    uint64_t keyMonitor = 0;
+    std::unique_ptr<LKeyHandler> keyHandler;
 
 private:
     // Takes the container's windows and pane out of the document host.

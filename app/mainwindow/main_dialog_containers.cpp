@@ -14,19 +14,35 @@
 
 void MainDialog::OnLayout(int x, int y, int width, int height)
 {
-    // The bottom band's height leaves the document area.
-    height -= PlaceBottomBand(x, y, width, height);
-    LDocumentHostMainWindow::OnLayout(x, y, width, height);
-    if (!view)
+    MainLayoutResult layout;
+    ComputeLayout(y, width, height, &layout);
+    // The status bar shows unless only the start screen does; a change
+    // gives the bar's height back or takes it, so lay out once more.
+    if (plat::View* bar = statusBar.BarView(); bar && bar->IsHidden() == layout.statusShown) {
+        bar->SetHidden(!layout.statusShown);
+        UpdateFileWindowLayout();
         return;
-    const double scale = GetBackingScaleFactor(view.get());
-    const int toolbar = isTopLevel ? GetToolbarHeight(view.get()) : 0;
-    documentArea = {x / scale, (y - toolbar) / scale, width / scale, height / scale};
-    for (KRTabbedFileWindow* container : containerList)
-        if (!container->floating && container->OuterView())
-            PlaceInDocumentArea(container);
-    LayoutLogoBackground();
-    LayoutBackgroundPainter();
+    }
+    layout.bandX += x;
+    PlaceBottomBand(layout);
+    const int areaX = x + layout.areaX, areaY = layout.areaY;
+    LDocumentHostMainWindow::OnLayout(areaX, areaY, layout.areaWidth, layout.areaHeight);
+    if (view) {
+        const double scale = GetBackingScaleFactor(view.get());
+        const int toolbar = isTopLevel ? GetToolbarHeight(view.get()) : 0;
+        documentArea = {areaX / scale, (areaY - toolbar) / scale, layout.areaWidth / scale,
+                        layout.areaHeight / scale};
+        fileAreaPoints[0] = documentArea.x;
+        fileAreaPoints[1] = documentArea.y;
+        fileAreaPoints[2] = documentArea.width;
+        fileAreaPoints[3] = documentArea.height;
+        for (KRTabbedFileWindow* container : containerList)
+            if (!container->floating && container->OuterView())
+                PlaceInDocumentArea(container);
+        LayoutLogoBackground();
+        LayoutBackgroundPainter();
+    }
+    FinishLayout(layout, width, height);
 }
 
 void MainDialog::ReleaseContainer(KRTabbedFileWindow* container)

@@ -292,6 +292,8 @@ void MainDialog::StepClipboard()
 
 void MainDialog::StepKeyboardMacros()
 {
+    if (view)
+        InstallKeyHandler();
     RunHookedStep(29);
 }
 

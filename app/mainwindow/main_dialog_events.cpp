@@ -303,6 +303,78 @@ void MarkLayoutPending(MainDialog& w, int64_t, int64_t)
     w.layoutRefreshPending = true;
 }
 
+// View toggles and keys (main_dialog_view_toggles.cpp, main_dialog_keys.cpp).
+
+void CommandBarCloseBox(MainDialog& w, int64_t, int64_t)
+{
+    w.ToggleCommandBar();
+    w.Redraw();
+}
+
+void DbLinesChanged(MainDialog& w, int64_t, int64_t)
+{
+    w.ApplyDbLinesSetting();
+}
+
+KRFileWindow* WindowOf(int64_t p1)
+{
+    return reinterpret_cast<KRFileWindow*>(p1);
+}
+
+void DocumentChanged(MainDialog& w, int64_t p1, int64_t)
+{
+    w.SetFileTabModified(WindowOf(p1), true);
+}
+
+void DocumentSaved(MainDialog& w, int64_t p1, int64_t)
+{
+    w.SetFileTabModified(WindowOf(p1), false);
+}
+
+void EditMarkersChanged(MainDialog& w, int64_t, int64_t)
+{
+    w.ApplyEditMarkersSetting();
+}
+
+void ClipTypeColouringToggled(MainDialog& w, int64_t, int64_t)
+{
+    w.ToggleClipTypeColouring();
+}
+
+void BeatMarksToggled(MainDialog& w, int64_t, int64_t)
+{
+    w.ToggleBeatMarks();
+}
+
+void UnmuteAll(MainDialog& w, int64_t, int64_t)
+{
+    if (w.ClearAllChannelMutes())
+        w.RedrawActiveWaveform();
+}
+
+void UnmuteOne(MainDialog& w, int64_t p1, int64_t)
+{
+    if (p1 >= 0 && p1 < 256 && w.UnmuteChannel(uint8_t(p1)))
+        w.RedrawActiveWaveform();
+}
+
+void MuteToggled(MainDialog& w, int64_t p1, int64_t)
+{
+    if (p1 >= 0 && p1 < 256 && w.ToggleChannelMute(uint8_t(p1)))
+        w.RedrawActiveWaveform();
+}
+
+void KeyFromChild(MainDialog& w, int64_t p1, int64_t)
+{
+    if (const auto* key = reinterpret_cast<const LKey*>(p1))
+        w.OnKeyDown(*key);
+}
+
+void ViewModeChanged(MainDialog& w, int64_t, int64_t)
+{
+    w.LayoutCommandBar();
+}
+
 struct EventCase
 {
     int32_t code;
@@ -326,6 +398,11 @@ constexpr EventCase kFirstTable[] = {
     {170, AutoSaveProjectEvent}, {200, ReleasePluginWindows}, {203, RestartPlaybackEvent},
     {205, EffectChainCloses},    {218, PluginPlayRequest},    {224, PlayStopToggle},
     {226, RefitLayout},          {227, MarkLayoutPending},    {228, MarkLayoutPending},
+    // View toggles and keys.
+    {23, CommandBarCloseBox},    {106, DbLinesChanged},       {132, DocumentChanged},
+    {133, DocumentSaved},        {135, EditMarkersChanged},   {136, ClipTypeColouringToggled},
+    {137, BeatMarksToggled},     {144, UnmuteAll},            {145, UnmuteOne},
+    {153, MuteToggled},          {222, KeyFromChild},         {225, ViewModeChanged},
 };
 // clang-format on
 

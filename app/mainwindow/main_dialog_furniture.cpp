@@ -37,13 +37,6 @@ constexpr int32_t kSoundSettingsCommand = 11101;
 constexpr int32_t kSpectrumDisplayId = 11102;
 constexpr int32_t kTabMenuCommand = 734;
 
-bool IsOnSetting(const char* section, const char* name)
-{
-    char value[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, section, name, "", value);
-    return value[0] != '0';
-}
-
 void AddHostWithTip(LWindow* window, int32_t id, const char* tip)
 {
     if (!window->view || LControl::Find(window->view.get(), id))
@@ -273,65 +266,42 @@ bool MainDialog::HandleFurnitureCommand(int command)
 }
 
 // The bottom band under the document area: player panel, time fields,
-// magnifier, spectrum and level meter, and the status bar's part edges.
-int MainDialog::PlaceBottomBand(int x, int y, int width, int height)
+// magnifier, spectrum and level meter, and the status bar's part edges, as
+// the layout computed them.
+void MainDialog::PlaceBottomBand(const MainLayoutResult& r)
 {
-    if (!view || !playerPanel || !playerPanel->view)
-        return 0;
-    const double s = GetBackingScaleFactor(view.get());
-    const double c = charWidthPixels;
-    const int e1 = int(45 * c + 0.5), e2 = e1 + int(28 * c + 0.5), e3 = e2 + int(18 * c + 0.5),
-              e4 = e3 + int(26 * c + 0.5), e5 = width - int(27.5 * c + 0.5);
-    const int edges[6] = {e1, e2, e3, e4, e5, -1};
     if (statusBar.Exists()) {
-        statusBar.SetParts(6, edges);
+        statusBar.SetParts(6, r.edges);
         statusBar.LayoutEmbeddedControls();
     }
-    const int band = int(52 * s);
-    if (height < band)
-        return 0;
-    const int top = y + height - band;
-    const int m = int(4 * s), h = band - 2 * m;
-    const int n = int(playerPanel->created.size());
-    int at = x + m;
-    const int panelWidth = n > 0 ? n * h + (n - 1) * m : h;
-    PlaceSubview(playerPanel->view.get(), at, top + m, panelWidth, h);
-    playerPanel->UpdateSizeFromView();
-    playerPanel->OnSize();
-    at += panelWidth + m;
-    auto place = [&](int32_t id, int w, bool shown) {
-        plat::View* v = LControl::Find(view.get(), id);
+    if (!view || !playerPanel || !playerPanel->view)
+        return;
+    const int top = r.bandTop + r.margin, h = r.buttonHeight;
+    auto place = [&](plat::View* v, const MainLayoutPlace& p, bool shown) {
         if (!v)
             return;
         v->SetHidden(!shown);
-        if (!shown)
-            return;
-        PlaceSubview(v, at, top + m, w, h);
-        at += w + m;
+        if (shown)
+            PlaceSubview(v, r.bandX + p.x, top, p.width, h);
     };
-    const int quad =
-        2 * LControl::MeasureLabelTextWidth("000:00:00.000") +
-        std::max(LControl::MeasureLabelTextWidth("Start:"), LControl::MeasureLabelTextWidth("End:")) +
-        std::max(LControl::MeasureLabelTextWidth("Sel Length:"),
-                 LControl::MeasureLabelTextWidth("File Length:")) +
-        4 * int(1.25 * c + 0.5);
-    place(kTimeQuadId, quad, width > int(140 * c + 0.5));
-    place(kTimeFieldId, int(186 * s), true);
-    const int least = int(12 * c + 0.5);
-    const bool room = width - at >= least;
-    const int side = int(186 * s);
-    place(kMagnifierId, side,
-          room && IsOnSetting("Settings", "ShowMagnifyWin") && width - at - side - m >= least);
-    place(kSpectrumDisplayId, side,
-          room && LSndSpectrumDisplay::ShowSetting() && width - at - side - m >= least);
-    place(kLevelMeterId, std::max(0, x + width - at - m), room);
-    if (spectrumDisplay && spectrumDisplay->view)
+    place(playerPanel->view.get(), r.panel, r.statusShown);
+    playerPanel->UpdateSizeFromView();
+    playerPanel->OnSize();
+    place(LControl::Find(view.get(), kTimeQuadId), r.quad, r.quad.shown);
+    place(LControl::Find(view.get(), kTimeFieldId), r.cursor, r.statusShown);
+    place(LControl::Find(view.get(), kMagnifierId), r.magnifier, r.magnifier.shown);
+    const bool spectrumWasShown = spectrumDisplay && spectrumDisplay->view && !spectrumDisplay->view->IsHidden();
+    place(LControl::Find(view.get(), kSpectrumDisplayId), r.spectrum, r.spectrum.shown);
+    place(LControl::Find(view.get(), kLevelMeterId), r.meter, r.meter.shown);
+    if (spectrumDisplay && spectrumDisplay->view) {
         spectrumDisplay->UpdateSizeFromView();
+        if (r.spectrum.shown != spectrumWasShown)
+            spectrumDisplay->Enable(r.spectrum.shown);
+    }
     if (levelMeter && levelMeter->view) {
         levelMeter->UpdateSizeFromView();
         levelMeter->OnSize();
     }
-    return band;
 }
 
 int MainDialog::VisibleToolBarTab()
