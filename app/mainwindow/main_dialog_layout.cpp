@@ -70,6 +70,7 @@ void MainDialog::ComputeLayout(int top, int width, int height, MainLayoutResult*
     in.startScreenOnly = IsStartScreenOnly();
     in.showCommandBar = OnUnlessZero("Settings", "ShowCommandBar");
     in.commandBarLeft = OnUnlessZero("Settings", "ShowCommandBarLeft");
+    in.commandBarAlive = IsCommandBarAlive();
     in.commandBarWideTopic =
         IsCommandBarTopicExpanded(0) || IsCommandBarTopicExpanded(IsExperiencedUser() ? 8 : 2);
     in.openFiles = GetOpenFileCount();

@@ -44,7 +44,7 @@ void ComputeMainWindowLayout(const MainLayoutInput& in, MainLayoutResult* out)
     int strip = 0;
     if (in.assistantBarShown)
         strip = PointUnits(400, s);
-    else if (r.commandBarDocked)
+    else if (r.commandBarDocked && in.commandBarAlive)
         strip = r.commandBarWidth;
     r.sideWidth = strip;
     r.sideX = in.commandBarLeft ? 0 : W - strip;
@@ -94,7 +94,9 @@ void ComputeMainWindowLayout(const MainLayoutInput& in, MainLayoutResult* out)
         }
     }
 
-    r.fileLeft = r.commandBarDocked && in.commandBarLeft && !in.assistantBarShown ? r.commandBarWidth : 0;
+    r.fileLeft = r.commandBarDocked && in.commandBarAlive && in.commandBarLeft && !in.assistantBarShown
+                     ? r.commandBarWidth
+                     : 0;
     r.fileWidth = W - r.fileLeft;
     r.fileBottom = r.bandTop + m - 2 - PointUnits(32, s);
     *out = r;

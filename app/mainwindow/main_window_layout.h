@@ -18,6 +18,8 @@ struct MainLayoutInput
     bool startScreenOnly = false;
     bool showCommandBar = true;
     bool commandBarLeft = true;
+    // Only a command bar view that exists takes its strip (no empty gap).
+    bool commandBarAlive = true;
     bool commandBarWideTopic = false; // its first topic, or the user's main topic, is open
     int openFiles = 0;
     bool variantVZDj = false;

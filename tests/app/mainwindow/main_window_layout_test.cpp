@@ -215,6 +215,13 @@ TEST(MainWindowLayout, CommandBarDocksByWidthFilesAndVariant)
         EXPECT_EQ(r.commandBarWanted, c.wanted);
         EXPECT_EQ(r.commandBarDocked, c.docked);
         EXPECT_EQ(r.sideWidth, c.docked ? int(220 * c.s) : 0);
+        // Docked but without a bar view: no empty strip.
+        in.commandBarAlive = false;
+        ComputeMainWindowLayout(in, &r);
+        EXPECT_EQ(r.commandBarDocked, c.docked);
+        EXPECT_EQ(r.sideWidth, 0);
+        EXPECT_EQ(r.areaWidth, c.width);
+        EXPECT_EQ(r.fileLeft, 0);
     }
 }
 
