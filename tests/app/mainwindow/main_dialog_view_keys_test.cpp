@@ -18,10 +18,13 @@
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -432,6 +435,45 @@ TEST_F(MainDialogViewKeys, NarrowWindowStoresTheCommandBarHiddenAndArrangesOnCha
     window_->log.clear();
     window_->LayoutFrame(1310, 700);
     EXPECT_EQ(tiles(), 1);
+}
+
+TEST_F(MainDialogViewKeys, StatusEdgesAndBandOnTheHeadlessBackendAtScaleOneAndTwo)
+{
+    for (double s : {1.0, 2.0}) {
+        SCOPED_TRACE(s);
+        plat::headless::SetScreens({1920, 1080}, s);
+        auto w = std::make_unique<KeyDialog>();
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(w.get(), 1400, 800, plat::kStyleTitled, false, nullptr));
+        LWindow::Show(w.get(), true);
+        w->BuildStatusBarAndPanel();
+        w->BuildPlayerPanelButtons();
+        ASSERT_DOUBLE_EQ(GetBackingScaleFactor(w->view.get()), s);
+        int W = 0, H = 0;
+        w->GetSize(&W, &H);
+        w->LayoutFrame(W, H);
+        const double c = w->charWidthPixels;
+        const int e1 = int(45 * c + 0.5), e2 = e1 + int(28 * c + 0.5), e3 = e2 + int(18 * c + 0.5),
+                  e4 = e3 + int(26 * c + 0.5), e5 = W - int(27.5 * c + 0.5);
+        const int want[5] = {e1, e2, e3, e4, e5};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(w->statusBar.Part(i)->rightEdge, want[i]) << "edge " << i + 1;
+        // The band sits trunc(52 s) pixels above the status bar.
+        plat::View* bar = w->statusBar.BarView();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(w->bandTop, int(std::lround(bar->Frame().y * s)) - int(52 * s));
+        const int m = int(4 * s), h = int(52 * s) - 2 * m, n = int(w->playerPanel->created.size());
+        plat::View* panel = LControl::Find(w->view.get(), 11005);
+        plat::View* cursor = LControl::Find(w->view.get(), 11002);
+        ASSERT_TRUE(panel && cursor);
+        EXPECT_DOUBLE_EQ(panel->Frame().x * s, m);
+        EXPECT_DOUBLE_EQ(panel->Frame().height * s, h);
+        EXPECT_DOUBLE_EQ(panel->Frame().width * s, n * h + (n - 1) * m);
+        EXPECT_DOUBLE_EQ(cursor->Frame().width * s, int(186 * s));
+        w->DestroyWindow();
+        w.reset();
+        Pump();
+    }
+    plat::headless::SetScreens({1920, 1080}, 1.0);
 }
 
 // Keys ------------------------------------------------------------------------------
