@@ -10,8 +10,8 @@
 #include "app/mainwindow/command_table.h"
 #include "app/mainwindow/commands/effect_commands.h"
 #include "app/mainwindow/commands/fade_commands.h"
-#include "app/mainwindow/start_screen_launch.h"
 #include "app/mainwindow/main_window_layout.h"
+#include "app/mainwindow/start_screen_launch.h"
 #include "app/mainwindow/tabbed_file_window.h"
 #include "audio/io/commands/close_files.h"
 #include "audio/io/commands/file_command_host.h"
@@ -803,14 +803,12 @@ public:
     virtual void RelayoutForCommandBar();
     virtual void SetBeatMarks(bool on);
     // The layout's neighbours: the start screen, the assistant bar, the
-    // command bar's view and topics, the experienced-user test.
+    // command bar's view and topics.
     virtual bool IsStartScreenOnly();
     virtual bool IsAssistantBarShown() { return false; }
     virtual bool IsCommandBarAlive() { return commandBarAlive; }
     virtual bool IsCommandBarTopicExpanded(int) { return false; }
-    virtual bool IsExperiencedUser() { return false; }
     virtual bool IsKeyWindowZoomed() { return false; }
-    virtual void TileHorizontally() {}
     void RequestArrange() { arrangePending = true; }
     // The layout's figures for the client width and the height left between
     // top and the status bar; then the side bar and the arrangement after
