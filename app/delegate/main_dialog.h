@@ -871,20 +871,6 @@ public:
     virtual void FadeInAndTrim() {}
     virtual void FadeOutAndTrim() {}
     virtual void CrossFadeToClip() {}
-    virtual void SetRecordMode(int32_t, int32_t) {}
-    virtual void Rewind() {}
-    virtual void FastForward() {}
-    virtual void RewindOrForward(bool) {}
-    virtual void PageBack() {}
-    virtual void PageForward() {}
-    virtual void StepBackFine() {}
-    virtual void StepForwardFine() {}
-    virtual void InchBack() {}
-    virtual void InchForward() {}
-    virtual void GoToPreviousCutPoint() {}
-    virtual void GoToNextCutPoint() {}
-    virtual void GoToPreviousBookmark() {}
-    virtual void GoToNextBookmark() {}
     virtual void ZoomIn() {}
     virtual void ZoomOut() {}
     virtual void BeginRegionRename() {}

@@ -123,40 +123,40 @@ void RunNavigation(MainDialog& w, Nav nav)
 {
     switch (nav) {
     case Nav::Rewind:
-        w.Rewind();
+        w.CallTransport(MainDialog::TransportCall::kRewind, 0);
         break;
     case Nav::Forward:
-        w.FastForward();
+        w.CallTransport(MainDialog::TransportCall::kFastForward, 0);
         break;
     case Nav::PageBack:
-        w.PageBack();
+        w.CallTransport(MainDialog::TransportCall::kPageBack, 0);
         break;
     case Nav::PageForward:
-        w.PageForward();
+        w.CallTransport(MainDialog::TransportCall::kPageForward, 0);
         break;
     case Nav::PrevCut:
-        w.GoToPreviousCutPoint();
+        w.CallTransport(MainDialog::TransportCall::kPreviousCutPoint, 0);
         break;
     case Nav::NextCut:
-        w.GoToNextCutPoint();
+        w.CallTransport(MainDialog::TransportCall::kNextCutPoint, 0);
         break;
     case Nav::FineBack:
-        w.StepBackFine();
+        w.CallTransport(MainDialog::TransportCall::kStepBackFine, 0);
         break;
     case Nav::FineForward:
-        w.StepForwardFine();
+        w.CallTransport(MainDialog::TransportCall::kStepForwardFine, 0);
         break;
     case Nav::InchBack:
-        w.InchBack();
+        w.CallTransport(MainDialog::TransportCall::kInchBack, 0);
         break;
     case Nav::InchForward:
-        w.InchForward();
+        w.CallTransport(MainDialog::TransportCall::kInchForward, 0);
         break;
     case Nav::PrevBookmark:
-        w.GoToPreviousBookmark();
+        w.CallTransport(MainDialog::TransportCall::kPreviousBookmark, 0);
         break;
     case Nav::NextBookmark:
-        w.GoToNextBookmark();
+        w.CallTransport(MainDialog::TransportCall::kNextBookmark, 0);
         break;
     case Nav::None:
         break;
@@ -412,7 +412,7 @@ bool MainDialog::OnKeyDown(LKey key)
         break;
     case K(0, kOpt, ' '):
         if (AllowRecordShortcut())
-            SetRecordMode(3, 1);
+            CallTransport(TransportCall::kSetRecordMode, 3);
         break;
     case K(0, kCtrl, ' '):
         ReplayFromLastStart();
@@ -446,7 +446,7 @@ bool MainDialog::OnKeyDown(LKey key)
         PlayAtSpeed(-64);
         break;
     case K(0, kCmd | kOpt, 'Q'):
-        StepBackFine();
+        CallTransport(TransportCall::kStepBackFine, 0);
         PlayAtSpeed(-0.5);
         break;
     case K(0, kCmd | kOpt, 'U'):
@@ -501,10 +501,10 @@ bool MainDialog::OnKeyUp(LKey key)
     const bool left = code == K(kVkLeft, 0), right = code == K(kVkRight, 0);
     if (code == K(kVkF7, 0) || left) {
         ReleasePlayerButton(115);
-        RewindOrForward(left);
+        CallTransport(TransportCall::kRewindOrForward, left);
     } else if (code == K(kVkF8, 0) || right) {
         ReleasePlayerButton(116);
-        RewindOrForward(right);
+        CallTransport(TransportCall::kRewindOrForward, right);
     } else {
         return false;
     }

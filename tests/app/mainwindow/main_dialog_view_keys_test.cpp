@@ -96,18 +96,6 @@ public:
     SEAM(FadeInAndTrim)
     SEAM(FadeOutAndTrim)
     SEAM(CrossFadeToClip)
-    SEAM(Rewind)
-    SEAM(FastForward)
-    SEAM(PageBack)
-    SEAM(PageForward)
-    SEAM(StepBackFine)
-    SEAM(StepForwardFine)
-    SEAM(InchBack)
-    SEAM(InchForward)
-    SEAM(GoToPreviousCutPoint)
-    SEAM(GoToNextCutPoint)
-    SEAM(GoToPreviousBookmark)
-    SEAM(GoToNextBookmark)
     SEAM(ZoomIn)
     SEAM(ZoomOut)
     SEAM(BeginRegionRename)
@@ -128,13 +116,30 @@ public:
         snprintf(text, sizeof text, "speed %g", speed);
         log.push_back(text);
     }
-    void SetRecordMode(int32_t mode, int32_t flag) override
+    // The transport calls logged under the operations they stand for.
+    void CallTransport(TransportCall call, int value) override
     {
-        log.push_back("record mode " + std::to_string(mode) + " " + std::to_string(flag));
-    }
-    void RewindOrForward(bool step) override
-    {
-        log.push_back(step ? "seek end step" : "seek end");
+        using C = TransportCall;
+        static const std::map<C, const char*> kNames = {{C::kRewind, "Rewind"},
+                                                        {C::kFastForward, "FastForward"},
+                                                        {C::kPageBack, "PageBack"},
+                                                        {C::kPageForward, "PageForward"},
+                                                        {C::kStepBackFine, "StepBackFine"},
+                                                        {C::kStepForwardFine, "StepForwardFine"},
+                                                        {C::kInchBack, "InchBack"},
+                                                        {C::kInchForward, "InchForward"},
+                                                        {C::kPreviousCutPoint, "GoToPreviousCutPoint"},
+                                                        {C::kNextCutPoint, "GoToNextCutPoint"},
+                                                        {C::kPreviousBookmark, "GoToPreviousBookmark"},
+                                                        {C::kNextBookmark, "GoToNextBookmark"}};
+        if (call == C::kSetRecordMode)
+            log.push_back("record mode " + std::to_string(value) + " 1");
+        else if (call == C::kRewindOrForward)
+            log.push_back(value ? "seek end step" : "seek end");
+        else if (kNames.count(call))
+            log.push_back(kNames.at(call));
+        else
+            log.push_back("transport " + std::to_string(int(call)));
     }
 
     Strings log;
