@@ -116,6 +116,8 @@ void MainDialog::FinishLayout(const MainLayoutResult& r, int width, int height)
                            r.commandBarDocked ? "1" : "0");
         LayoutCommandBar();
     }
+    // The window tab bar follows the file area it sits on.
+    LayoutFileWindows();
 
     // Arrangement: a new size asks for it unless the key window is zoomed;
     // a different number of containers asks for it too.

@@ -107,6 +107,25 @@ TEST_F(MainDialogStatusGui, StatusPartsAndTheWindowTabBarOfTwoDocumentWindows)
         EXPECT_TRUE(plat::gtk::SaveScreenshot(
             testfonts::SnapshotPath("main_window_status_first_tab_gui.png").c_str()));
 
+        // Four tabs in a narrower window share the file area's new width.
+        for (const char* name : {"third.wav", "fourth.wav"}) {
+            const std::string path = root_ + "/" + name;
+            ASSERT_EQ(system(("sox -n -r 44100 -c 1 '" + path + "' synth 1 sine 440 vol 0.5").c_str()), 0);
+            ASSERT_TRUE(window->OpenFile(path.c_str(), false, true));
+        }
+        ASSERT_TRUE(await([&] { return window->GetOpenFileCount() == 4; }));
+        const plat::Rect frame = window->nsWindow->Frame();
+        window->nsWindow->SetFrame({frame.x, frame.y, 900, frame.height}, true);
+        settle();
+        const double scale = GetBackingScaleFactor(window->view.get());
+        const int quarter = int(window->documentArea.width * scale) / 4;
+        ASSERT_LT(quarter, 320) << "the window kept its width";
+        EXPECT_TRUE(await([&] { return int(first->Frame().width) == quarter; }))
+            << int(first->Frame().width) << " for " << quarter;
+        EXPECT_EQ(int(second->Frame().x), int(first->Frame().x) + quarter);
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(
+            testfonts::SnapshotPath("main_window_status_four_tabs_gui.png").c_str()));
+
         delegate.Quit(false);
         delegate.WillTerminate();
     }
