@@ -56,7 +56,7 @@ int gLastWidth = -1, gLastHeight = -1;
 
 bool MainDialog::IsStartScreenOnly()
 {
-    return HasStartScreenWindow() && !HasOpenContent() && !IsAssistantBarShown();
+    return HasStartScreenWindow() && !HasOpenWindows() && !historyWindow && !IsAssistantBarShown();
 }
 
 void MainDialog::ComputeLayout(int top, int width, int height, MainLayoutResult* out)

@@ -59,6 +59,7 @@ public:
     void UpdateFileWindowLayout() override { log.push_back("layout"); }
     void TileHorizontally() override { log.push_back("tile"); }
     bool IsCommandBarAlive() override { return barAlive; }
+    bool HasStartScreenWindow() override { return startScreen; }
     int32_t RecorderState() override { return recorder; }
     bool IsPlayerPlaying() override { return playing; }
     KeyWindowKind ActiveKeyWindowKind() override
@@ -146,6 +147,7 @@ public:
     std::map<int, bool> checks;
     std::vector<int> radio;
     bool barAlive = false;
+    bool startScreen = false;
     int32_t recorder = 0;
     bool playing = false;
     bool textField = false;
@@ -479,6 +481,22 @@ TEST_F(MainDialogViewKeys, StatusEdgesAndBandOnTheHeadlessBackendAtScaleOneAndTw
         Pump();
     }
     plat::headless::SetScreens({1920, 1080}, 1.0);
+}
+
+TEST_F(MainDialogViewKeys, OnlyTheStartScreenWhenNoFileOrToolWindowIsOpen)
+{
+    window_->startScreen = true;
+    EXPECT_TRUE(window_->IsStartScreenOnly());
+    for (std::unique_ptr<LWindow>* slot : {&window_->bookmarkListWindow, &window_->historyWindow,
+                                           &window_->speechWindow, &window_->liveFftWindow}) {
+        *slot = std::make_unique<LWindow>();
+        EXPECT_FALSE(window_->IsStartScreenOnly());
+        slot->reset();
+    }
+    ASSERT_NE(Open("start.wav", 1), nullptr);
+    EXPECT_FALSE(window_->IsStartScreenOnly());
+    window_->startScreen = false;
+    EXPECT_FALSE(window_->IsStartScreenOnly());
 }
 
 // Keys ------------------------------------------------------------------------------
