@@ -186,26 +186,33 @@ double GraphAxisFrequency(double p, bool logarithmic)
     return logarithmic ? 10000.0 + std::pow(10.0, 3.0 + u) : 10000.0 + 10000.0 * u;
 }
 
-void LEQCurve::ScreenToCurve(uint16_t w, uint16_t h, uint16_t m)
+bool ScreenToCurvePoint(int32_t x, int32_t y, bool logarithmic, uint16_t w, uint16_t h, uint16_t m, float* f,
+                        float* d)
 {
     const int32_t width = int32_t(w) - 2 * int32_t(m);
     const int32_t height = int32_t(h) - 2 * int32_t(m);
     if (width <= 0 || height <= 0)
-        return;
+        return false;
+    float p = static_cast<float>(x - int32_t(m)) / static_cast<float>(width);
+    p = p <= 0.0001f ? 0.0001f : std::min(p, 1.0f);
+    *f = static_cast<float>(GraphAxisFrequency(p, logarithmic));
+    // Nearest whole dB, halves away from zero, in integers.
+    const int32_t num = 80 * (int32_t(h) - int32_t(m) - y);
+    const int32_t q = num >= 0 ? (2 * num + height) / (2 * height) : -((-2 * num + height) / (2 * height));
+    int8_t db = static_cast<int8_t>(q - 60);
+    if (db == -128)
+        db = -127;
+    *d = db;
+    return true;
+}
+
+void LEQCurve::ScreenToCurve(uint16_t w, uint16_t h, uint16_t m)
+{
     const uint64_t count = std::min(PointCount, kMaxPoints);
-    for (uint64_t i = 0; i < count; ++i) {
-        float p = static_cast<float>(int32_t(ScreenPoints[i].x) - int32_t(m)) / static_cast<float>(width);
-        p = p <= 0.0001f ? 0.0001f : std::min(p, 1.0f);
-        Points[i].frequency = static_cast<float>(GraphAxisFrequency(p, LogFrequencyScale != 0));
-        // Nearest whole dB, halves away from zero, in integers.
-        const int32_t num = 80 * (int32_t(h) - int32_t(m) - int32_t(ScreenPoints[i].y));
-        const int32_t q =
-            num >= 0 ? (2 * num + height) / (2 * height) : -((-2 * num + height) / (2 * height));
-        int8_t db = static_cast<int8_t>(q - 60);
-        if (db == -128)
-            db = -127;
-        Points[i].gain = db;
-    }
+    for (uint64_t i = 0; i < count; ++i)
+        if (!ScreenToCurvePoint(ScreenPoints[i].x, ScreenPoints[i].y, LogFrequencyScale != 0, w, h, m,
+                                &Points[i].frequency, &Points[i].gain))
+            return;
 }
 
 void CurveToScreen(double f, double d, bool logarithmic, uint16_t w, uint16_t h, uint16_t m, int32_t* x,

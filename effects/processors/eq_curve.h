@@ -82,6 +82,11 @@ void AddGaussianBand(double* gains, int32_t gain, int32_t centre, float q, doubl
 // axis: 10-100, 100-1000, 1000-10000 and 10000-20000 Hz, each linear or
 // logarithmic (the last logarithmic quarter starts at 11000 Hz).
 double GraphAxisFrequency(double p, bool logarithmic);
+// One pixel (x, y) of a plot of w x h pixels with margin m read as
+// LEQCurve::ScreenToCurve reads each point; false, touching nothing, when
+// the plot has no width or height.
+bool ScreenToCurvePoint(int32_t x, int32_t y, bool logarithmic, uint16_t w, uint16_t h, uint16_t m, float* f,
+                        float* d);
 // Where a point (f Hz, d dB) sits on a plot of w x h pixels with margin m.
 void CurveToScreen(double f, double d, bool logarithmic, uint16_t w, uint16_t h, uint16_t m, int32_t* x,
                    int32_t* y);

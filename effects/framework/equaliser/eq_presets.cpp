@@ -23,44 +23,16 @@ int32_t Read(int k, const char* key, int32_t def)
     return ReadSettingInt(kEQBuiltInPresets[k].section, key, def);
 }
 
-// Band Pass, Band Stop/Cut, Notch and Boost: edges a and e, gain g and ramp
-// s, the ramps shortened to end by 20000 Hz.
-struct BandShape
+EQShapeNumbers ReadShape(int k)
 {
-    int32_t a, e, g, s;
-};
-
-BandShape ReadBandShape(int k)
-{
-    const int32_t a = Read(k, "StartFreq", 8000), b = Read(k, "EndFreq", 12000);
-    int32_t g, e, s0;
-    if (k != 5) {
-        const int32_t amp = Read(k, "Amp", 50);
-        g = Clamp(k == 6 ? amp : -amp, -60, 20);
-        e = std::max(b, a);
-        s0 = Read(k, "Slope", 1000);
-    } else {
-        e = b > a ? b : a + 1;
-        s0 = 0;
-        g = -60;
-    }
-    int32_t s = std::min(a, s0);
-    e = std::min(e, 20000);
-    s = s + e <= 20000 ? s : 20000 - e;
-    return {a, e, g, s};
-}
-
-// The shelves: corner f, gain g, ramp s.
-struct ShelfShape
-{
-    int32_t f, g, s;
-};
-
-ShelfShape ReadShelfShape(int k)
-{
-    const int32_t f = std::min(Read(k, "Freq", 4000), 20000), slope = Read(k, "Slope", 1000);
-    const int32_t g = Clamp(-Read(k, "Amp", 50), -60, 20);
-    return {f, g, f < slope && k == 7 ? f : std::min(slope, 20000 - f)};
+    if (k == 3 || k == 4)
+        return MakeShapeNumbers(k, Read(k, "Freq", 4000), 0, Read(k, "Slope", 1000), 0);
+    if (k == 7 || k == 8)
+        return MakeShapeNumbers(k, Read(k, "Freq", 4000), 0, Read(k, "Slope", 1000), Read(k, "Amp", 50));
+    if (k == 5)
+        return MakeShapeNumbers(k, Read(k, "StartFreq", 8000), Read(k, "EndFreq", 12000), 0, 0);
+    return MakeShapeNumbers(k, Read(k, "StartFreq", 8000), Read(k, "EndFreq", 12000), Read(k, "Slope", 1000),
+                            Read(k, "Amp", 50));
 }
 
 // Each slider of the bank to the gain of its frequency.
@@ -79,7 +51,81 @@ template <class Gain> void ShapeBank(EQSliderPanel& bank, Gain gain)
 
 } // namespace
 
+EQShapeNumbers MakeShapeNumbers(int k, int32_t start, int32_t end, int32_t slope, int32_t amp)
+{
+    if (k == 3 || k == 4)
+        return {std::min(start, 20000), 0, 0, slope};
+    if (k == 7 || k == 8) {
+        const int32_t f = std::min(start, 20000);
+        return {f, 0, Clamp(-amp, -60, 20), f < slope && k == 7 ? f : std::min(slope, 20000 - f)};
+    }
+    int32_t g, e, s0;
+    if (k != 5) {
+        g = Clamp(k == 6 ? amp : -amp, -60, 20);
+        e = std::max(end, start);
+        s0 = slope;
+    } else {
+        e = end > start ? end : start + 1;
+        s0 = 0;
+        g = -60;
+    }
+    int32_t s = std::min(start, s0);
+    e = std::min(e, 20000);
+    s = s + e <= 20000 ? s : 20000 - e;
+    return {start, e, g, s};
+}
+
+int32_t ShapeGainAt(int k, const EQShapeNumbers& n, int32_t F)
+{
+    if (k == 3 || k == 4) {
+        const bool highPass = k == 3;
+        const int32_t f = n.a, s = n.s;
+        if (highPass ? F > f : F < f)
+            return 0;
+        if (s == 0)
+            return -60;
+        const float t = std::min(float(highPass ? f - F : F - f) / float(s), 1.0f);
+        return int32_t(t * -60.0f);
+    }
+    if (k == 7 || k == 8) {
+        const bool highShelf = k == 7;
+        const int32_t f = n.a, g = n.g, s = n.s;
+        if (highShelf ? F > f : F < f)
+            return 0;
+        if (s == 0 || (highShelf ? F <= f - s : F >= f + s))
+            return g;
+        const float t = float(highShelf ? f - F : F - f) / float(s);
+        return int32_t(t * float(g));
+    }
+    if (k < 1 || k > 6)
+        return 0;
+    // Band Pass turns the other three inside out; a notch is a band stop
+    // of -60 dB without ramps.
+    const bool bandPass = k == 1;
+    const int32_t a = n.a, e = n.e, g = n.g, s = n.s;
+    if (F < a - s)
+        return bandPass ? g : 0;
+    if (s > 0 && a - s <= F && F <= a) {
+        const float t = float(a - F) / float(s);
+        return bandPass ? int32_t(t * float(g)) : int32_t((1.0f - t) * float(g));
+    }
+    if ((s == 0 || F > a) && F <= e)
+        return bandPass ? 0 : g;
+    if (s > 0 && F > e && F <= e + s) {
+        const float t = float(F - e) / float(s);
+        return bandPass ? int32_t(t * float(g)) : int32_t((1.0f - t) * float(g));
+    }
+    return bandPass ? g : 0;
+}
+
 int MakeBuiltInPresetPoints(int k, float f[6], float d[6])
+{
+    if (k <= 0 || k >= kEQBuiltInPresetCount)
+        return 0;
+    return MakeShapePoints(k, ReadShape(k), f, d);
+}
+
+int MakeShapePoints(int k, const EQShapeNumbers& numbers, float f[6], float d[6])
 {
     if (k <= 0 || k >= kEQBuiltInPresetCount)
         return 0;
@@ -90,8 +136,7 @@ int MakeBuiltInPresetPoints(int k, float f[6], float d[6])
         ++n;
     };
     if (k == 1 || k == 2 || k == 5 || k == 6) {
-        const BandShape b = ReadBandShape(k);
-        const int32_t a = b.a, e = b.e, g = b.g, s = b.s;
+        const int32_t a = numbers.a, e = numbers.e, g = numbers.g, s = numbers.s;
         const int32_t out = k == 1 ? g : 0, in = k == 1 ? 0 : g;
         put(10, out);
         put(a - s, out);
@@ -100,7 +145,7 @@ int MakeBuiltInPresetPoints(int k, float f[6], float d[6])
         put(e + s, out);
         put(20000, out);
     } else if (k == 3 || k == 4) {
-        const int32_t f0 = std::min(Read(k, "Freq", 4000), 20000), s = Read(k, "Slope", 1000);
+        const int32_t f0 = numbers.a, s = numbers.s;
         const bool high = k == 3;
         if (high ? f0 < s : 20000 - f0 < s) {
             if (high) {
@@ -124,8 +169,7 @@ int MakeBuiltInPresetPoints(int k, float f[6], float d[6])
             put(20000, -60);
         }
     } else {
-        const ShelfShape h = ReadShelfShape(k);
-        const int32_t f0 = h.f, g = h.g, s = h.s;
+        const int32_t f0 = numbers.a, g = numbers.g, s = numbers.s;
         if (k == 7) {
             put(10, g);
             put(f0 - s, g);
@@ -143,45 +187,20 @@ int MakeBuiltInPresetPoints(int k, float f[6], float d[6])
 
 void ApplyBandPresetToSliders(EQSliderPanel& bank, bool bandPass, int32_t a, int32_t e, int32_t g, int32_t s)
 {
-    ShapeBank(bank, [&](int32_t F) -> int32_t {
-        if (F < a - s)
-            return bandPass ? g : 0;
-        if (s > 0 && a - s <= F && F <= a) {
-            const float t = float(a - F) / float(s);
-            return bandPass ? int32_t(t * float(g)) : int32_t((1.0f - t) * float(g));
-        }
-        if ((s == 0 || F > a) && F <= e)
-            return bandPass ? 0 : g;
-        if (s > 0 && F > e && F <= e + s) {
-            const float t = float(F - e) / float(s);
-            return bandPass ? int32_t(t * float(g)) : int32_t((1.0f - t) * float(g));
-        }
-        return bandPass ? g : 0;
-    });
+    const EQShapeNumbers n{a, e, g, s};
+    ShapeBank(bank, [&](int32_t F) { return ShapeGainAt(bandPass ? 1 : 2, n, F); });
 }
 
 void ApplyPassPresetToSliders(EQSliderPanel& bank, bool highPass, int32_t f, int32_t s)
 {
-    ShapeBank(bank, [&](int32_t F) -> int32_t {
-        if (highPass ? F > f : F < f)
-            return 0;
-        if (s == 0)
-            return -60;
-        const float t = std::min(float(highPass ? f - F : F - f) / float(s), 1.0f);
-        return int32_t(t * -60.0f);
-    });
+    const EQShapeNumbers n{f, 0, 0, s};
+    ShapeBank(bank, [&](int32_t F) { return ShapeGainAt(highPass ? 3 : 4, n, F); });
 }
 
 void ApplyShelfPresetToSliders(EQSliderPanel& bank, bool highShelf, int32_t f, int32_t g, int32_t s)
 {
-    ShapeBank(bank, [&](int32_t F) -> int32_t {
-        if (highShelf ? F > f : F < f)
-            return 0;
-        if (s == 0 || (highShelf ? F <= f - s : F >= f + s))
-            return g;
-        const float t = float(highShelf ? f - F : F - f) / float(s);
-        return int32_t(t * float(g));
-    });
+    const EQShapeNumbers n{f, 0, g, s};
+    ShapeBank(bank, [&](int32_t F) { return ShapeGainAt(highShelf ? 7 : 8, n, F); });
 }
 
 void ApplyBuiltInPreset(EQEditorPanel& panel, int k)
@@ -197,16 +216,8 @@ void ApplyBuiltInPreset(EQEditorPanel& panel, int k)
         WriteEQPointsSettings(panel.curve);
     } else {
         EQSliderPanel& bank = panel.tab == 1 ? panel.graphicBank : panel.parametricBank;
-        if (k == 1 || k == 2 || k == 5 || k == 6) {
-            const BandShape b = ReadBandShape(k);
-            ApplyBandPresetToSliders(bank, k == 1, b.a, b.e, b.g, b.s);
-        } else if (k == 3 || k == 4) {
-            ApplyPassPresetToSliders(bank, k == 3, std::min(Read(k, "Freq", 4000), 20000),
-                                     Read(k, "Slope", 1000));
-        } else {
-            const ShelfShape h = ReadShelfShape(k);
-            ApplyShelfPresetToSliders(bank, k == 7, h.f, h.g, h.s);
-        }
+        const EQShapeNumbers n = ReadShape(k);
+        ShapeBank(bank, [&](int32_t F) { return ShapeGainAt(k, n, F); });
     }
     if (panel.view) {
         int width = 0, height = 0;

@@ -49,6 +49,21 @@ void ApplyBuiltInPreset(EQEditorPanel& panel, int k);
 // The points a Visual shape gives (at most 6); answers their count.
 int MakeBuiltInPresetPoints(int k, float frequencies[6], float gains[6]);
 
+// A shape's numbers once limited as every editor limits them: edges a..e
+// and ramp s of the band shapes and the notch, or corner a and ramp s of
+// the passes and shelves; g the gain in dB.
+struct EQShapeNumbers
+{
+    int32_t a = 0, e = 0, g = 0, s = 0;
+};
+// Shape k's (1..8) raw numbers as its settings hold them: start (or corner)
+// frequency, end frequency, slope and amplitude; unused ones are ignored.
+EQShapeNumbers MakeShapeNumbers(int k, int32_t start, int32_t end, int32_t slope, int32_t amp);
+// The gain shape k gives a band at F Hz, whole dB (0 for any other k).
+int32_t ShapeGainAt(int k, const EQShapeNumbers& n, int32_t F);
+// Shape k's points (at most 6); answers their count.
+int MakeShapePoints(int k, const EQShapeNumbers& n, float frequencies[6], float gains[6]);
+
 // Bank shapes: each slider's gain from its frequency, set without notice.
 void ApplyBandPresetToSliders(EQSliderPanel& bank, bool bandPass, int32_t a, int32_t e, int32_t g, int32_t s);
 void ApplyPassPresetToSliders(EQSliderPanel& bank, bool highPass, int32_t f, int32_t s);

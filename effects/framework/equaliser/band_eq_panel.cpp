@@ -1,0 +1,416 @@
+#include "effects/framework/equaliser/band_eq_panel.h"
+
+#include "core/settings/settings_store.h"
+#include "platform/ui/object.h"
+#include "toolkit/controls/number_input.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/text_input.h"
+#include "toolkit/paint/host/paint_control.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window.h"
+#include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/layout/layout_table.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+int Nearest(double x)
+{
+    return int(x + 0.5);
+}
+
+LCocoaInputUpDownImpl* FindCountInput(plat::View* panel)
+{
+    for (plat::View* v = panel ? LControl::Find(panel, kBandPanelCountId) : nullptr; v; v = v->Superview())
+        if (auto* u = dynamic_cast<LCocoaInputUpDownImpl*>(v))
+            return u;
+    return nullptr;
+}
+
+} // namespace
+
+BandEQPanel::BandEQPanel(BandEQProcess* process, int32_t firstId) : process(process), firstId(firstId) {}
+
+BandEQPanel::~BandEQPanel()
+{
+    KillAllTimers();
+    if (IsAlive())
+        DestroyWindow();
+}
+
+void BandEQPanel::Create()
+{
+    plat::View* v = view.get();
+    if (!process || !v)
+        return;
+    const double C = charWidthPixels, L = charHeightPixels;
+    AttachPresetOwner(this, process->IsParametric() ? "EqBandDispParametric" : "EqBandDispGraphic",
+                      "equalizer");
+    LTextStatic::CreateStyled(this, kEQPanelPresetLabelId, "Preset:", LTextStaticStyle{});
+    LPullDownList::Create(this, kEQPanelPresetListId);
+    FillEQPanelPresetList(this, this);
+    LPullDownList::SetSelectionChangeCommand(v, kEQPanelPresetListId, kEQPanelPresetCommand);
+    const int32_t preset = process->FindMatchingPreset();
+    const int index = preset >= 0 && preset < kEQBuiltInPresetCount ? int(preset) : 0;
+    LPullDownList::SetSelectedIndex(v, kEQPanelPresetListId, index);
+    selectedPreset = index;
+    LButton::CreateCoolButton(this, kEQPanelSettingsId, "Settings...");
+    LButton::CreateCoolButton(this, kEQPanelResetId, "Reset");
+    LControl::Enable(this, kEQPanelSettingsId, index > 0);
+    LTextStatic::CreateStyled(this, kBandPanelCountLabelId, "Number of Bands:", LTextStaticStyle{});
+    LInputUpDown::Create(this, kBandPanelCountId, 0);
+    LInputUpDown::SetRange(v, kBandPanelCountId, kBandPanelMinBands, kBandPanelMaxBands);
+    LInputUpDown::SetStep(v, kBandPanelCountId, 1);
+    for (int32_t i = 0; i < kBandPanelMaxBands; ++i)
+        AddPaintControlHost(this, firstId + 100 + i);
+    if (!registered_) {
+        RegisterWindowEventHandler(this, this);
+        registered_ = true;
+    }
+    // The count field's end of editing becomes a command of its own.
+    if (LCocoaInputUpDownImpl* input = FindCountInput(v); input && !endEditToken_)
+        endEditToken_ = plat::NotificationCenter::Default().AddObserver(
+            kTextInputDidEndEditingNotification, input->textField.get(),
+            [this](const plat::Notification&) { PostCommand(kBandPanelCountDoneCommand, this); });
+    // Created enabled: its command must not change a count yet unset.
+    created = true;
+    LInputUpDown::SetValue(v, kBandPanelCountId, process->GetBandCount());
+
+    char text[260];
+    auto labelWidth = [&](int32_t id) {
+        return LControl::MeasureTextWidth(this, id, LControl::GetText(this, id, text)) + Nearest(C);
+    };
+    const int rowH = Nearest(1.23 * L);
+    const int buttonW = std::max({LButton::GetIdealWidth(this, kEQPanelSettingsId),
+                                  LButton::GetIdealWidth(this, kEQPanelResetId), Nearest(12 * C)});
+    LGUILayoutTable* root =
+        rootTable.ResetWithMargins(Nearest(C), Nearest(0.59 * L), Nearest(C), Nearest(0.59 * L));
+    root->BeginRow();
+    LGUILayoutTable* top = root->AddNestedTable(this);
+    top->BeginRow();
+    top->AddControl(kEQPanelPresetLabelId, labelWidth(kEQPanelPresetLabelId), rowH, 0, 0);
+    top->AddControl(kEQPanelPresetListId, Nearest(18 * C), rowH, 0, 0);
+    top->AddStandardSpacing();
+    top->AddControl(kEQPanelSettingsId, buttonW, rowH, 0, 0);
+    top->AddControl(kEQPanelResetId, buttonW, rowH, 0, 0);
+    top->AddSpacer(Nearest(2 * C), 0);
+    top->AddControl(kBandPanelCountLabelId, labelWidth(kBandPanelCountLabelId), rowH, 0, 0);
+    top->AddControl(kBandPanelCountId, Nearest(7 * C), Nearest(1.29 * L), 0, 0);
+    top->AddSpacer(0, 0);
+    top->CloseRow();
+    root->BeginRow();
+    root->AddSpacer(0, Nearest(0.59 * L));
+    root->BeginRow();
+    LGUILayoutTable* row = root->AddNestedTable(this);
+    row->BeginRow();
+    sliderCells_.clear();
+    for (int32_t i = 0; i < kBandPanelMaxBands; ++i)
+        sliderCells_.push_back(row->AddControl(firstId + 100 + i, Nearest(5 * C), Nearest(14 * L), 0, 0));
+    row->CloseRow();
+    root->CloseRow();
+
+    LControl::SetToolTip(this, kEQPanelSettingsId, kEQPanelSettingsTip, nullptr, 0);
+    LControl::SetToolTip(this, kEQPanelResetId, kEQPanelResetTip, nullptr, 0);
+}
+
+void BandEQPanel::OnDestroy()
+{
+    KillAllTimers();
+    options.CloseAll();
+    if (endEditToken_) {
+        plat::NotificationCenter::Default().RemoveObserver(endEditToken_);
+        endEditToken_ = 0;
+    }
+    for (auto& s : sliders)
+        if (s)
+            s->Detach();
+    sliders.clear();
+    sliderCells_.clear();
+    if (registered_) {
+        UnregisterWindowEventHandler(this);
+        registered_ = false;
+    }
+    created = false;
+}
+
+void BandEQPanel::SyncSliders()
+{
+    if (!process)
+        return;
+    const size_t n = size_t(std::clamp(process->GetBandCount(), 0, int32_t(kBandPanelMaxBands)));
+    while (sliders.size() > n) {
+        if (sliders.back())
+            sliders.back()->Detach();
+        sliders.pop_back();
+    }
+    const int32_t labelSize = int32_t(0.7 * charHeightPixels + 0.5);
+    while (sliders.size() < n) {
+        auto s = std::make_unique<EQBandSlider>(0, 0, labelSize, 5.0f);
+        if (view)
+            s->Attach(this, firstId + 100 + int32_t(sliders.size()));
+        sliders.push_back(std::move(s));
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const EQBand* band = process->GetBand(int32_t(i));
+        EQBandSlider* s = sliders[i].get();
+        const int32_t value = EQBandSlider::ValueOfGain(band->gain);
+        if (value != s->value) {
+            s->value = value;
+            s->Redraw();
+        }
+        s->frequency = band->frequency;
+        s->q = band->q;
+    }
+}
+
+void BandEQPanel::ApplySliders()
+{
+    if (!process)
+        return;
+    for (int32_t i = 0; i < process->GetBandCount() && size_t(i) < sliders.size(); ++i) {
+        EQBand* band = process->GetBand(i);
+        const EQBandSlider* s = sliders[size_t(i)].get();
+        band->gain = EQBandSlider::GainOfValue(s->value);
+        band->frequency = s->frequency;
+        band->q = s->q;
+    }
+}
+
+void BandEQPanel::ShapeSliders(int k)
+{
+    if (k < 1 || k >= kEQBuiltInPresetCount)
+        return;
+    const EQShapeNumbers n = options.Numbers(k);
+    for (auto& s : sliders) {
+        const int32_t value = EQBandSlider::ValueOfGain(ShapeGainAt(k, n, s->frequency));
+        if (value != s->value) {
+            s->value = value;
+            s->Redraw();
+        }
+    }
+}
+
+int32_t BandEQPanel::SelectedPreset()
+{
+    return view ? LPullDownList::GetSelectedIndex(view.get(), kEQPanelPresetListId) : -1;
+}
+
+void BandEQPanel::SelectPreset(int index)
+{
+    if (view)
+        LPullDownList::SetSelectedIndex(view.get(), kEQPanelPresetListId, index);
+}
+
+void BandEQPanel::Relayout()
+{
+    if (view)
+        RelayoutToViewSize();
+}
+
+void BandEQPanel::OnLayout(int x, int y, int width, int height)
+{
+    if (!created || !process) {
+        LEmbeddedWindow::OnLayout(x, y, width, height);
+        return;
+    }
+    const int32_t n = process->GetBandCount();
+    for (int32_t i = 0; i < int32_t(sliderCells_.size()); ++i)
+        sliderCells_[size_t(i)]->Show(this, i < n);
+    LEmbeddedWindow::OnLayout(x, y, width, height);
+    SyncSliders();
+    for (auto& s : sliders) {
+        s->showQ = process->IsParametric();
+        if (s->view) {
+            s->UpdateSizeFromView();
+            s->Redraw();
+        }
+    }
+}
+
+void BandEQPanel::OpenOptions(int k)
+{
+    process->ApplyPreset(k);
+    options.Open(k, this);
+}
+
+void BandEQPanel::ShowNoPresetMessage()
+{
+    LMessageBox box(view.get(), kEQPanelNoPresetText, kEQPanelNoPresetTitle);
+    box.Show();
+}
+
+void BandEQPanel::CountChanged()
+{
+    plat::View* v = view.get();
+    const int32_t clamped = LInputUpDown::GetValue(v, kBandPanelCountId);
+    const int32_t raw = LInputUpDown::GetRawValue(v, kBandPanelCountId);
+    if (clamped != raw) {
+        char text[128];
+        std::snprintf(text, sizeof text, "Please enter values from %d to %d.", int(kBandPanelMinBands),
+                      int(kBandPanelMaxBands));
+        LWindow::ShowControlBubbleTip(this, &bubbleTip, kBandPanelStepperId, text);
+        return;
+    }
+    const int32_t count = process->GetBandCount();
+    if (clamped == count)
+        return;
+    SelectPreset(0);
+    process->ApplyPreset(0);
+    if (clamped > count)
+        process->AddBands(clamped - count);
+    else
+        process->RemoveBands(count - clamped);
+    SyncSliders();
+    Relayout();
+    ArmNotice();
+}
+
+void BandEQPanel::OnCommand(int command, int extraDetail)
+{
+    if (!created || !process) {
+        LEmbeddedWindow::OnCommand(command, extraDetail);
+        return;
+    }
+    plat::View* v = view.get();
+    switch (command) {
+    case kBandPanelCountId:
+    case kBandPanelStepperId:
+        CountChanged();
+        return;
+    case kBandPanelCountDoneCommand:
+        if (LInputUpDown::GetValue(v, kBandPanelCountId) != LInputUpDown::GetRawValue(v, kBandPanelCountId))
+            LInputUpDown::SetValue(v, kBandPanelCountId, process->GetBandCount());
+        return;
+    case kEQPanelPresetCommand: {
+        const int i = SelectedPreset();
+        if (i <= 0)
+            return;
+        if (i < kEQBuiltInPresetCount) {
+            OpenOptions(i);
+            LControl::Enable(this, kEQPanelSettingsId, true);
+            return;
+        }
+        LControl::Enable(this, kEQPanelSettingsId, false);
+        if (i < LPullDownList::GetItemCount(v, kEQPanelPresetListId) - 2)
+            ApplySelectedPreset();
+        else
+            OnComboChanged();
+        return;
+    }
+    case kEQPanelSettingsId: {
+        const int i = SelectedPreset();
+        if (i < 1) {
+            ShowNoPresetMessage();
+            return;
+        }
+        if (i < kEQBuiltInPresetCount)
+            OpenOptions(i);
+        return;
+    }
+    case kEQPanelResetId: {
+        SelectPreset(0);
+        const int32_t flat = EQBandSlider::ValueOfGain(0);
+        for (auto& s : sliders)
+            if (s->value != flat) {
+                s->value = flat;
+                s->Redraw();
+            }
+        ApplySliders();
+        ArmNotice();
+        return;
+    }
+    default:
+        LEmbeddedWindow::OnCommand(command, extraDetail);
+    }
+}
+
+void BandEQPanel::OnMessage(int32_t id, int64_t, int64_t)
+{
+    if (!created || !process)
+        return;
+    switch (id) {
+    case kFilterSettingsChangedMessage:
+        ShapeSliders(SelectedPreset());
+        ApplySliders();
+        ArmNotice();
+        return;
+    case kBandValueMessage:
+        SelectPreset(0);
+        process->ApplyPreset(0);
+        ApplySliders();
+        ArmNotice();
+        return;
+    case kBandQMessage:
+    case kBandFrequencyMessage:
+        ApplySliders();
+        ArmNotice();
+        return;
+    case kBandPressMessage:
+        for (auto& s : sliders)
+            s->Redraw();
+        return;
+    default:
+        return;
+    }
+}
+
+void BandEQPanel::OnTimer(uint32_t id)
+{
+    if (id == kEQPanelNotifyTimer)
+        PostEQPanelChanged(this);
+}
+
+void BandEQPanel::WritePresetValues()
+{
+    if (!process || sliders.empty())
+        return;
+    char section[260];
+    MakePresetKey(section, currentName);
+    WriteSettingInt(section, "EQDisplay", process->IsParametric() ? 2 : 1);
+    const int32_t n = int32_t(std::min<size_t>(sliders.size(), kBandPanelMaxBands));
+    int32_t gains[kBandPanelMaxBands], frequencies[kBandPanelMaxBands], qs[kBandPanelMaxBands];
+    for (int32_t i = 0; i < n; ++i) {
+        const EQBandSlider* s = sliders[size_t(i)].get();
+        gains[i] = EQBandSlider::GainOfValue(s->value);
+        frequencies[i] = s->frequency;
+        qs[i] = int32_t(s->q * 1000.0f);
+    }
+    WriteValueArray("DB", gains, n);
+    WriteValueArray("Frequency", frequencies, n);
+    if (process->IsParametric())
+        WriteValueArray("Q", qs, n);
+}
+
+void BandEQPanel::ReadPresetValues(const char* name)
+{
+    if (!name || !name[0] || !process)
+        return;
+    std::snprintf(currentName, sizeof currentName, "%s", name);
+    int32_t gains[kBandPanelMaxBands] = {}, frequencies[kBandPanelMaxBands] = {}, qs[kBandPanelMaxBands] = {};
+    uint64_t nGains = 0, nFrequencies = 0, nQs = 0;
+    ReadValueArray("DB", gains, &nGains, 0, kBandPanelMaxBands);
+    ReadValueArray("Frequency", frequencies, &nFrequencies, 0, kBandPanelMaxBands);
+    uint64_t n = std::min(nGains, nFrequencies);
+    if (process->IsParametric()) {
+        ReadValueArray("Q", qs, &nQs, 0, kBandPanelMaxBands);
+        n = std::min(n, nQs);
+    }
+    const int32_t count = process->GetBandCount();
+    if (int32_t(n) > count)
+        process->AddBands(int32_t(n) - count);
+    else if (int32_t(n) < count)
+        process->RemoveBands(count - int32_t(n));
+    for (int32_t i = 0; i < int32_t(n) && i < process->GetBandCount(); ++i) {
+        EQBand* band = process->GetBand(i);
+        band->gain = gains[i];
+        band->frequency = frequencies[i];
+        if (process->IsParametric())
+            band->q = float(qs[i]) / 1000.0f;
+    }
+    SyncSliders();
+    Relayout();
+    ArmNotice();
+}

@@ -1,0 +1,412 @@
+#include "effects/framework/equaliser/visual_eq_panel.h"
+
+#include "core/settings/settings_store.h"
+#include "effects/processors/eq_curve.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/paint/host/paint_control.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window.h"
+#include "toolkit/window/layout/layout_table.h"
+#include "toolkit/window/paint/paint_context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int Nearest(double x)
+{
+    return int(x + 0.5);
+}
+
+uint16_t U16(int v)
+{
+    return uint16_t(std::clamp(v, 0, 65535));
+}
+
+} // namespace
+
+// ---- graph ----
+
+VisualEQGraph::VisualEQGraph(VisualEQProcess* process) : process(process)
+{
+    points = &pixelPoints;
+    gradientTop = LRGBColor::FromBytes(58, 81, 87);
+    gradientBottom = LRGBColor::FromBytes(122, 158, 167);
+    painter.SetHost(this);
+    painter.SetScale(&scale);
+}
+
+bool VisualEQGraph::InsidePlot(int x, int y) const
+{
+    const int m = painter.margin;
+    return x >= m && x <= width - m && y > m && y <= height - m;
+}
+
+void VisualEQGraph::OnLButtonDown(int x, int y)
+{
+    if (InsidePlot(x, y) || handOver)
+        KRPointListGraph::OnLButtonDown(x, y);
+}
+
+void VisualEQGraph::OnLButtonUp(int x, int y)
+{
+    ScreenToCurve();
+    KRPointListGraph::OnLButtonUp(x, y);
+}
+
+void VisualEQGraph::OnRButtonUp(int x, int y)
+{
+    if (!InsidePlot(x, y))
+        return;
+    ScreenToCurve();
+    KRPointListGraph::OnRButtonUp(x, y);
+}
+
+void VisualEQGraph::OnRButtonDown(int x, int y)
+{
+    if (InsidePlot(x, y) || handOver)
+        KRPointListGraph::OnRButtonDown(x, y);
+}
+
+void VisualEQGraph::OnSize()
+{
+    CurveToScreen();
+}
+
+void VisualEQGraph::CurveToScreen()
+{
+    if (width < 1 || height < 1 || !process || process->Points().empty())
+        return;
+    pixelPoints.Clear();
+    for (const LEQPoint& p : process->Points()) {
+        int32_t x = 0, y = 0;
+        ::CurveToScreen(p.frequency, p.gain, process->log_scale != 0, U16(width), U16(height),
+                        U16(painter.margin), &x, &y);
+        pixelPoints.Insert({x, y});
+    }
+}
+
+void VisualEQGraph::ScreenToCurve()
+{
+    if (!process)
+        return;
+    // Nothing to read from a graph without a plot: the points stay.
+    if (width - 2 * painter.margin <= 0 || height - 2 * painter.margin <= 0)
+        return;
+    process->ClearPoints();
+    for (uint64_t i = 0; i < pixelPoints.count; ++i) {
+        float f = 0, d = 0;
+        ScreenToCurvePoint(pixelPoints[i].x, pixelPoints[i].y, process->log_scale != 0, U16(width),
+                           U16(height), U16(painter.margin), &f, &d);
+        process->AddPoint(f, d);
+    }
+}
+
+std::string VisualEQGraph::Readout(int x, int y) const
+{
+    float f = 0, d = 0;
+    if (!ScreenToCurvePoint(x, y, process && process->log_scale != 0, U16(width), U16(height),
+                            U16(painter.margin), &f, &d))
+        return {};
+    char text[260];
+    std::snprintf(text, sizeof text, "%5.2fHz, %5.2f%% (%+3ddB)", double(f), 100.0 * std::pow(10.0, d / 20.0),
+                  int(d));
+    return text;
+}
+
+void VisualEQGraph::DrawContent(LPaintContext& c)
+{
+    if (!c.canvas)
+        return;
+    PaintGradient(c);
+    PaintCaptionText(c);
+    painter.logarithmic = process && process->log_scale != 0 ? 1 : 0;
+    painter.Paint(c);
+    if (pixelPoints.count == 0)
+        CurveToScreen();
+    margin = painter.margin;
+    PaintCurve(c);
+}
+
+// ---- panel ----
+
+VisualEQPanel::VisualEQPanel(VisualEQProcess* process) : process(process), graph(process) {}
+
+VisualEQPanel::~VisualEQPanel()
+{
+    KillAllTimers();
+    if (IsAlive())
+        DestroyWindow();
+}
+
+void VisualEQPanel::Create()
+{
+    plat::View* v = view.get();
+    if (!process || !v)
+        return;
+    const double C = charWidthPixels, L = charHeightPixels;
+    AddPaintControlHost(this, kVisualPanelGraphId);
+    graph.Attach(this, kVisualPanelGraphId);
+    AttachPresetOwner(this, "EqBandDispVisual", "equalizer");
+    LTextStatic::CreateStyled(this, kEQPanelPresetLabelId, "Preset:", LTextStaticStyle{});
+    LPullDownList::Create(this, kEQPanelPresetListId);
+    FillEQPanelPresetList(this, this);
+    LPullDownList::SetSelectionChangeCommand(v, kEQPanelPresetListId, kEQPanelPresetCommand);
+    const int32_t preset = process->FindMatchingPreset();
+    const int index = preset >= 0 && preset < kEQBuiltInPresetCount ? int(preset) : 0;
+    LPullDownList::SetSelectedIndex(v, kEQPanelPresetListId, index);
+    selectedPreset = index;
+    LButton::CreateCoolButton(this, kEQPanelSettingsId, "Settings...");
+    LButton::CreateCoolButton(this, kEQPanelResetId, "Reset");
+    LControl::SetToolTip(this, kEQPanelSettingsId, kEQPanelSettingsTip, nullptr, 0);
+    LControl::SetToolTip(this, kEQPanelResetId, kEQPanelResetTip, nullptr, 0);
+    LTextStatic::CreateStyled(this, kVisualPanelScaleLabelId, "Frequency Scale:", LTextStaticStyle{});
+    LButton::StartRadioGroup(this);
+    LButton::CreateRadioButton(this, kVisualPanelLinearId, "Linear", 0, 0, 80, 20);
+    LButton::CreateRadioButton(this, kVisualPanelLogId, "Log", 0, 0, 80, 20);
+    const bool log = process->log_scale != 0;
+    LButton::SetState(v, kVisualPanelLogId, log ? 1 : 0);
+    LButton::SetState(v, kVisualPanelLinearId, log ? 0 : 1);
+    if (!registered_) {
+        RegisterWindowEventHandler(this, this);
+        registered_ = true;
+    }
+
+    char text[260];
+    const int rowH = Nearest(1.23 * L);
+    const int buttonW = std::max({LButton::GetIdealWidth(this, kEQPanelSettingsId),
+                                  LButton::GetIdealWidth(this, kEQPanelResetId), Nearest(12 * C)});
+    const int radioW = std::max(LButton::GetCheckBoxIdealWidth(this, kVisualPanelLinearId),
+                                LButton::GetCheckBoxIdealWidth(this, kVisualPanelLogId)) +
+                       Nearest(2.63 * C);
+    LGUILayoutTable* root =
+        rootTable.ResetWithMargins(Nearest(C), Nearest(0.59 * L), Nearest(C), Nearest(0.59 * L));
+    root->BeginRow();
+    root->AddControl(kVisualPanelGraphId, Nearest(30 * C), Nearest(10 * L), 100, 100);
+    root->BeginRow();
+    root->AddSpacer(0, 0);
+    root->BeginRow();
+    LGUILayoutTable* row = root->AddNestedTable(this);
+    row->BeginRow();
+    row->AddControl(kEQPanelPresetLabelId,
+                    LControl::MeasureTextWidth(this, kEQPanelPresetLabelId,
+                                               LControl::GetText(this, kEQPanelPresetLabelId, text)) +
+                        Nearest(C),
+                    rowH, 0, 0);
+    row->AddControl(kEQPanelPresetListId, Nearest(18 * C), rowH, 0, 0);
+    row->AddStandardSpacing();
+    row->AddControl(kEQPanelSettingsId, buttonW, rowH, 0, 0);
+    row->AddControl(kEQPanelResetId, buttonW, rowH, 0, 0);
+    row->AddSpacer(Nearest(2 * C), 0);
+    row->AddControl(kVisualPanelScaleLabelId,
+                    LControl::MeasureTextWidth(this, kVisualPanelScaleLabelId,
+                                               LControl::GetText(this, kVisualPanelScaleLabelId, text)),
+                    rowH, 0, 0);
+    row->AddSpacer(Nearest(1.25 * C), 0);
+    LGUILayoutTable* radios = row->AddNestedTable(this);
+    radios->BeginRow();
+    radios->AddControl(kVisualPanelLinearId, radioW, rowH, 0, 0);
+    radios->BeginRow();
+    radios->AddControl(kVisualPanelLogId, radioW, rowH, 0, 0);
+    radios->CloseRow();
+    row->AddSpacer(0, 0);
+    row->CloseRow();
+    root->CloseRow();
+    created = true;
+    UpdateControls();
+}
+
+void VisualEQPanel::OnDestroy()
+{
+    KillAllTimers();
+    options.CloseAll();
+    graph.Detach();
+    if (registered_) {
+        UnregisterWindowEventHandler(this);
+        registered_ = false;
+    }
+    created = false;
+}
+
+void VisualEQPanel::UpdateControls()
+{
+    if (created)
+        LControl::Enable(this, kEQPanelSettingsId, SelectedPreset() >= 1);
+}
+
+int32_t VisualEQPanel::SelectedPreset()
+{
+    return view ? LPullDownList::GetSelectedIndex(view.get(), kEQPanelPresetListId) : -1;
+}
+
+void VisualEQPanel::SelectPreset(int index)
+{
+    if (view)
+        LPullDownList::SetSelectedIndex(view.get(), kEQPanelPresetListId, index);
+}
+
+void VisualEQPanel::Redraw()
+{
+    graph.CurveToScreen();
+    graph.Redraw();
+}
+
+void VisualEQPanel::OnLayout(int x, int y, int width, int height)
+{
+    LEmbeddedWindow::OnLayout(x, y, width, height);
+    if (created && graph.view) {
+        graph.UpdateSizeFromView();
+        graph.OnSize();
+        graph.Redraw();
+    }
+}
+
+void VisualEQPanel::SetLogScale(bool log)
+{
+    process->log_scale = log ? 1 : 0;
+    LButton::SetState(view.get(), kVisualPanelLogId, log ? 1 : 0);
+    LButton::SetState(view.get(), kVisualPanelLinearId, log ? 0 : 1);
+    Redraw();
+}
+
+void VisualEQPanel::ShapePoints(int k)
+{
+    if (k < 1 || k >= kEQBuiltInPresetCount)
+        return;
+    float f[6], d[6];
+    const int n = MakeShapePoints(k, options.Numbers(k), f, d);
+    process->ClearPoints();
+    for (int i = 0; i < n; ++i)
+        process->AddPoint(f[i], d[i]);
+}
+
+void VisualEQPanel::OnCommand(int command, int extraDetail)
+{
+    if (!created || !process) {
+        LEmbeddedWindow::OnCommand(command, extraDetail);
+        return;
+    }
+    switch (command) {
+    case kVisualPanelLogId:
+        if (process->log_scale == 0)
+            SetLogScale(true);
+        return;
+    case kVisualPanelLinearId:
+        if (process->log_scale != 0)
+            SetLogScale(false);
+        return;
+    case kEQPanelResetId:
+        SelectPreset(0);
+        process->ClearPoints();
+        process->AddPoint(10.0f, 0.0f);
+        process->AddPoint(20000.0f, 0.0f);
+        Redraw();
+        ArmNotice();
+        return;
+    case kEQPanelPresetCommand:
+    case kEQPanelSettingsId: {
+        const int i = SelectedPreset();
+        if (i <= 0)
+            return;
+        if (i >= kEQBuiltInPresetCount) {
+            LControl::Enable(this, kEQPanelSettingsId, false);
+            if (i < LPullDownList::GetItemCount(view.get(), kEQPanelPresetListId) - 2)
+                ApplySelectedPreset();
+            else
+                OnComboChanged();
+            return;
+        }
+        UpdateControls();
+        process->ApplyPreset(i);
+        options.Open(i, this);
+        return;
+    }
+    default:
+        LEmbeddedWindow::OnCommand(command, extraDetail);
+    }
+}
+
+void VisualEQPanel::OnMessage(int32_t id, int64_t p1, int64_t p2)
+{
+    if (!created || !process)
+        return;
+    switch (id) {
+    case kCurveMoveMessage: {
+        const std::string text = graph.Readout(int(p1), int(p2));
+        std::snprintf(graph.caption, sizeof graph.caption, "%s", text.c_str());
+        graph.Redraw();
+        return;
+    }
+    case kFilterSettingsChangedMessage:
+        ShapePoints(SelectedPreset());
+        Redraw();
+        ArmNotice();
+        return;
+    case kCurveReleaseMessage:
+        SelectPreset(0);
+        process->ApplyPreset(0);
+        UpdateControls();
+        ArmNotice();
+        return;
+    default:
+        return;
+    }
+}
+
+void VisualEQPanel::OnTimer(uint32_t id)
+{
+    if (id == kEQPanelNotifyTimer)
+        PostEQPanelChanged(this);
+}
+
+void VisualEQPanel::WritePresetValues()
+{
+    if (!process || process->Points().empty())
+        return;
+    char section[260], key[300], text[64];
+    MakePresetKey(section, currentName);
+    WriteSettingInt(section, "EQDisplay", 0);
+    const auto& points = process->Points();
+    for (const char* name : {"PointsX", "PointsY"}) {
+        const bool x = name[6] == 'X';
+        std::snprintf(key, sizeof key, "%s_Count", name);
+        WriteSettingInt(section, key, int32_t(points.size()));
+        for (size_t i = 0; i < points.size(); ++i) {
+            std::snprintf(key, sizeof key, "%s_%d", name, int(i));
+            std::snprintf(text, sizeof text, "%.8f", double(x ? points[i].frequency : points[i].gain));
+            WriteSettingString(kSettingsCurrentUser, section, key, text);
+        }
+    }
+}
+
+void VisualEQPanel::ReadPresetValues(const char* name)
+{
+    if (!name || !name[0] || !process)
+        return;
+    std::snprintf(currentName, sizeof currentName, "%s", name);
+    char section[260], key[300];
+    MakePresetKey(section, currentName);
+    std::vector<float> values[2];
+    const char* names[2] = {"PointsX", "PointsY"};
+    for (int a = 0; a < 2; ++a) {
+        std::snprintf(key, sizeof key, "%s_Count", names[a]);
+        const int64_t stored = ReadSettingInt(section, key, 0);
+        const uint64_t n = stored < 0 ? 0 : std::min<uint64_t>(uint64_t(stored), kMaxPresetPoints);
+        for (uint64_t i = 0; i < n; ++i) {
+            char text[kSettingTextSize];
+            std::snprintf(key, sizeof key, "%s_%d", names[a], int(i));
+            ReadSettingString(kSettingsCurrentUser, section, key, "0.0", text);
+            values[a].push_back(float(std::strtod(text, nullptr)));
+        }
+    }
+    const size_t n = std::min(values[0].size(), values[1].size());
+    process->ClearPoints();
+    for (size_t i = 0; i < n; ++i)
+        process->AddPoint(values[0][i], values[1][i]);
+    Redraw();
+    ArmNotice();
+}

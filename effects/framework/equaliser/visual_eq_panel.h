@@ -1,0 +1,109 @@
+#pragma once
+
+// The Visual EQ edited in place inside a host window: its points on a
+// frequency graph (click to add, drag to move, secondary click to remove),
+// the graph's linear or logarithmic quarters, the eight built-in shapes and
+// user presets. Every edit goes straight into the effect's points; the host
+// hears command 10 once, 300 ms after the last edit of a burst.
+//
+// Joining the Equalizer dialog's base: like BandEQPanel this panel derives
+// from the four bases EQDialogBase is made of (LEmbeddedWindow,
+// LWindowEventHandler, LEventTimerOwner, KREffectPresetList). When
+// EQDialogBase lands, replace those four with `public EQDialogBase`, drop
+// what it already provides (OnTimer posting command 10 on timer 1, the
+// preset list id and built-in count when it answers them) and keep the rest.
+
+#include "effects/framework/base/effect_presets.h"
+#include "effects/framework/equaliser/eq_panel_options.h"
+#include "effects/framework/equaliser/eq_response_plot.h"
+#include "effects/framework/equaliser/frequency_graph_scale.h"
+#include "effects/framework/graphs/curve_graph.h"
+#include "effects/framework/graphs/point_list_graph.h"
+#include "effects/processors/visual_eq.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/event_timer_owner.h"
+#include "toolkit/window/frames/embedded_window.h"
+
+#include <cstdint>
+#include <string>
+
+enum : int32_t
+{
+    kVisualPanelGraphId = 4096,
+    kVisualPanelScaleLabelId = 9121,
+    kVisualPanelLinearId = 9120,
+    kVisualPanelLogId = 9119,
+};
+
+class VisualEQGraph : public KRPointListGraph
+{
+public:
+    explicit VisualEQGraph(VisualEQProcess* process);
+
+    void OnLButtonDown(int x, int y) override;
+    void OnLButtonUp(int x, int y) override;
+    void OnRButtonUp(int x, int y) override;
+    void OnRButtonDown(int x, int y) override;
+    void OnSize() override;
+    void DrawContent(LPaintContext& c) override;
+
+    // The pixel points from the process's points (nothing without a size or points).
+    void CurveToScreen();
+    // The process's points from the pixel points.
+    void ScreenToCurve();
+    // m <= x <= w - m and m < y <= h - m, m the painter's margin.
+    bool InsidePlot(int x, int y) const;
+    // "%5.2fHz, %5.2f%% (%+3ddB)" of the pixel on this graph.
+    std::string Readout(int x, int y) const;
+
+    VisualEQProcess* process;
+    KRPointList pixelPoints{128, 128};
+    EQResponsePlot painter;
+    FrequencyGraphScale scale;
+};
+
+class VisualEQPanel : public LEmbeddedWindow,
+                      public LWindowEventHandler,
+                      public LEventTimerOwner,
+                      public KREffectPresetList
+{
+public:
+    static constexpr uint64_t kMaxPresetPoints = 1000;
+
+    // process: edited in place, not owned.
+    explicit VisualEQPanel(VisualEQProcess* process);
+    ~VisualEQPanel() override;
+
+    // Nothing without a process.
+    void Create() override;
+    void OnDestroy() override;
+    // "Settings..." enabled exactly when a preset entry is chosen.
+    void UpdateControls() override;
+    void OnCommand(int command, int extraDetail) override;
+    void OnLayout(int x, int y, int width, int height) override;
+    void OnMessage(int32_t id, int64_t p1, int64_t p2) override;
+
+    void WritePresetValues() override;
+    void ReadPresetValues(const char* name) override;
+    int32_t GetPresetComboId() override { return kEQPanelPresetListId; }
+    int32_t GetFactoryPresetCount() override { return kEQBuiltInPresetCount; }
+
+    // Built-in shape k (1..8) from its settings window as the process's points.
+    void ShapePoints(int k);
+    int32_t SelectedPreset();
+    void SelectPreset(int index);
+    void SetLogScale(bool log);
+    void ArmNotice() { SetTimer(kEQPanelNotifyTimer, kEQPanelNotifyDelayMs); }
+
+    VisualEQProcess* process;
+    VisualEQGraph graph;
+    EQPanelOptionWindows options;
+    bool created = false;
+
+protected:
+    void OnTimer(uint32_t id) override;
+
+private:
+    void Redraw();
+    bool registered_ = false;
+};
