@@ -95,6 +95,7 @@ void BandEQPanel::Create()
     top->AddControl(kEQPanelPresetListId, Nearest(18 * C), rowH, 0, 0);
     top->AddStandardSpacing();
     top->AddControl(kEQPanelSettingsId, buttonW, rowH, 0, 0);
+    top->AddStandardSpacing();
     top->AddControl(kEQPanelResetId, buttonW, rowH, 0, 0);
     top->AddSpacer(Nearest(2 * C), 0);
     top->AddControl(kBandPanelCountLabelId, labelWidth(kBandPanelCountLabelId), rowH, 0, 0);

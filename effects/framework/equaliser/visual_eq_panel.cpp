@@ -200,6 +200,7 @@ void VisualEQPanel::Create()
     row->AddControl(kEQPanelPresetListId, Nearest(18 * C), rowH, 0, 0);
     row->AddStandardSpacing();
     row->AddControl(kEQPanelSettingsId, buttonW, rowH, 0, 0);
+    row->AddStandardSpacing();
     row->AddControl(kEQPanelResetId, buttonW, rowH, 0, 0);
     row->AddSpacer(Nearest(2 * C), 0);
     row->AddControl(kVisualPanelScaleLabelId,
@@ -207,7 +208,7 @@ void VisualEQPanel::Create()
                                                LControl::GetText(this, kVisualPanelScaleLabelId, text)),
                     rowH, 0, 0);
     row->AddSpacer(Nearest(1.25 * C), 0);
-    LGUILayoutTable* radios = row->AddNestedTable(this);
+    LGUILayoutTable* radios = row->AddMarginTable(0, 0, 0, 0);
     radios->BeginRow();
     radios->AddControl(kVisualPanelLinearId, radioW, rowH, 0, 0);
     radios->BeginRow();
