@@ -140,6 +140,10 @@ TEST_F(EQPanels, BandPanelControlsListsAndCount)
     }
     char text[260];
     EXPECT_STREQ(LControl::GetText(&b, kBandPanelCountLabelId, text), "Number of Bands:");
+    EXPECT_STREQ(LControl::GetText(&b, kEQPanelPresetLabelId, text), "Preset:");
+    EXPECT_EQ(LControl::Find(b.view.get(), kEQPanelSettingsId)->ToolTip(),
+              "Adjust frequency values of selected preset");
+    EXPECT_EQ(LControl::Find(b.view.get(), kEQPanelResetId)->ToolTip(), "Set to the default values");
 
     // 25 typed: the bubble, nothing changed; leaving the field puts 20 back.
     LInputUpDown::SetValue(b.view.get(), kBandPanelCountId, 25);
@@ -393,6 +397,11 @@ TEST_F(EQPanels, VisualReadoutScaleResetAndPresets)
     EXPECT_EQ(std::string(v.effectName), "EqBandDispVisual");
     EXPECT_FALSE(Enabled(v, kEQPanelSettingsId));
     EXPECT_EQ(LButton::GetState(v.view.get(), kVisualPanelLinearId), 1);
+    char text[260];
+    EXPECT_STREQ(LControl::GetText(&v, kVisualPanelScaleLabelId, text), "Frequency Scale:");
+    EXPECT_EQ(LControl::Find(v.view.get(), kEQPanelSettingsId)->ToolTip(),
+              "Adjust frequency values of selected preset");
+    EXPECT_EQ(LControl::Find(v.view.get(), kEQPanelResetId)->ToolTip(), "Set to the default values");
 
     // The left end of the plot in linear scale, at the height of 0 dB.
     const int y0 = m + (h - 2 * m) * 20 / 80;
@@ -447,7 +456,7 @@ TEST_F(EQPanels, VisualReadoutScaleResetAndPresets)
     p.AddPoint(1234.5f, -3.25f);
     std::snprintf(v.currentName, sizeof v.currentName, "%s", "Curve");
     v.WritePresetValues();
-    char section[260], text[kSettingTextSize];
+    char section[260];
     v.MakePresetKey(section, "Curve");
     EXPECT_EQ(ReadSettingInt(section, "EQDisplay", -1), 0);
     EXPECT_EQ(ReadSettingInt(section, "PointsX_Count", -1), 3);
