@@ -48,6 +48,7 @@
 class KRFileWindow;
 class KRTabbedFileWindow;
 class LPaintContext;
+struct KRSplitRequest;
 class LOrvoLogoBackgroundControl;
 class LOrvoLogoQRBackgroundControl;
 
@@ -882,6 +883,26 @@ public:
     virtual void ReleasePlayerButton(int32_t id);
     uint64_t keyMonitor = 0;
     std::unique_ptr<LKeyHandler> keyHandler;
+
+    // Split commands: 2022, 2023, 2050, 2052 and the split menu of 2108 and 2151
+    // (app/mainwindow/main_dialog_split_command.cpp).
+    void SplitCommand(uint32_t kind);
+    void SplitAtSilences(KRFileWindow* window, KRSplitRequest* request);
+    void SplitIntoIntervals(KRFileWindow* window, KRSplitRequest* request);
+    void SplitByPartLength(KRFileWindow* window, KRSplitRequest* request, LSoundTime partLength, bool roundUp);
+    void SplitAutomatically(KRFileWindow* window, KRSplitRequest* request);
+    // The split menu at the mouse; its entries are kept in lastPopupMenu.
+    void ShowSplitMenuAtMouse();
+    // The split dialog over the request; true on "Split".
+    virtual bool RunSplitFileDialog(KRFileWindow* window, KRSplitRequest* request);
+    // The engine in a progress window titled title, its failure told; the
+    // engine's status.
+    int RunSplitToFiles(const char* title, KRSplitRequest* request);
+    // A new window per range [start, end) of the source, named with the
+    // suffixes; false when the window limit refused them (told).
+    bool OpenSplitPartWindows(KRFileWindow* source, const std::vector<std::pair<LSoundTime, LSoundTime>>& parts,
+                              const std::vector<std::string>& suffixes, const char* undoName,
+                              const char* lastUndoName);
 
 private:
     // Takes the container's windows and pane out of the document host.

@@ -157,6 +157,24 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 3201: // an audio device went
         noticesReceived.push_back(command);
         break;
+    // Split commands: the split menu of the tool bar's split buttons and the
+    // split dialog with the kind of the command.
+    case 2108:
+    case 2151:
+        ShowSplitMenuAtMouse();
+        break;
+    case 2022:
+        SplitCommand(0);
+        break;
+    case 2023:
+        SplitCommand(1);
+        break;
+    case 2050:
+        SplitCommand(2);
+        break;
+    case 2052:
+        SplitCommand(3);
+        break;
     default:
         if (HandleFurnitureCommand(command))
             break;

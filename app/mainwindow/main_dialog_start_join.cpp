@@ -49,6 +49,7 @@ void MainDialog::ShowStartScreen()
     startScreenView = std::move(screen);
     CreateStartScreenFrame(startScreenView.get());
     IncrementUsageCounter("SSRun");
+    LResizable::FitToScreen(this, this);
 }
 
 void MainDialog::AddJoinMenuItems(LMenu* menu)

@@ -33,6 +33,11 @@ void SetRevealFunction(LRevealFunction reveal)
     gReveal = reveal ? reveal : ShowFileInFolder;
 }
 
+bool RevealPath(const char* path)
+{
+    return gReveal(path);
+}
+
 // ---- the container ----
 
 namespace {

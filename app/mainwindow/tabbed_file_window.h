@@ -135,3 +135,5 @@ private:
 // "Reveal in Finder" for a path: the file manager, else its folder.
 using LRevealFunction = bool (*)(const char* path);
 void SetRevealFunction(LRevealFunction reveal);
+// Shows the path through the function set above.
+bool RevealPath(const char* path);
