@@ -139,7 +139,8 @@ void MainDialog::SplitCommand(uint32_t kind)
 
 int MainDialog::RunSplitToFiles(const char* title, KRSplitRequest* request)
 {
-    const int status = RunEffectTask(title, [&](LTaskContext* task) { return SplitSoundToFiles(task, request); });
+    const int status =
+        RunEffectTask(title, [&](LTaskContext* task) { return SplitSoundToFiles(task, request); });
     if (status == 2)
         ShowCritical(view.get(), "One or more of the split files was not able to be saved.",
                      "Failed to save a split");
@@ -284,7 +285,8 @@ void MainDialog::SplitAutomatically(KRFileWindow* window, KRSplitRequest* reques
         return;
     const LSoundTime n = search.count;
     if (n <= expected / 2 || n >= 2 * expected) {
-        ShowCritical(view.get(), "Invalid number of split points for the current file. Please use other split options.",
+        ShowCritical(view.get(),
+                     "Invalid number of split points for the current file. Please use other split options.",
                      kAutosplitTitle);
         return;
     }

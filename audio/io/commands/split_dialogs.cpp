@@ -31,10 +31,10 @@
 namespace {
 
 constexpr const char* kSection = "Splitting";
-constexpr int kWidth = 480;  // points
-constexpr int kMargin = 18;  // left and right of the groups
-constexpr int kInner = 12;   // inside a group
-constexpr int kRow = 30;     // one row of controls
+constexpr int kWidth = 480;   // points
+constexpr int kMargin = 18;   // left and right of the groups
+constexpr int kInner = 12;    // inside a group
+constexpr int kRow = 34;      // one row of controls (text fields are taller than 21)
 constexpr int kGroupTop = 26; // from a group's top to its first row
 // Below the content: the separator and the button row of the build callback.
 constexpr int kButtonArea = 67;
@@ -299,8 +299,8 @@ void KRSplitFileDialog::Create()
     if (dot != std::string::npos && dot > 0)
         stem.resize(dot);
     LTextField::SetText(this, kSplitNameId, stem.c_str());
-    LTextStatic::CreateAt(this, kSplitCountLabelId, "Number of split files to be generated: ", LTextStaticStyle{},
-                          0, 0, 10, 21);
+    LTextStatic::CreateAt(this, kSplitCountLabelId,
+                          "Number of split files to be generated: ", LTextStaticStyle{}, 0, 0, 10, 21);
     LTextStatic::CreateAt(this, kSplitCountId, kSplitNotCalculated, LTextStaticStyle{}, 0, 0, 10, 21);
     updating_ = false;
 
@@ -340,7 +340,8 @@ int64_t KRSplitFileDialog::DurationFields(int32_t hoursId)
 {
     plat::View* v = view.get();
     return SplitIntervalFromFields(LInputUpDown::GetValue(v, hoursId), LInputUpDown::GetValue(v, hoursId + 2),
-                                   LInputUpDown::GetValue(v, hoursId + 4), LInputUpDown::GetValue(v, hoursId + 6));
+                                   LInputUpDown::GetValue(v, hoursId + 4),
+                                   LInputUpDown::GetValue(v, hoursId + 6));
 }
 
 void KRSplitFileDialog::CalculateSilenceThreshold()
@@ -619,7 +620,7 @@ void KRSplitFileDialog::LayoutSilenceGroup(int x, int* y)
     *y += 28;
     Place(kSplitThresholdLabelId, left, *y + 2, 150, 21);
     Place(kSplitThresholdId, left + 155, *y, 260, 25);
-    *y += 32;
+    *y += 36;
     Place(kSplitSilenceDurationLabelId, left, *y, 150, 21);
     Place(kSplitSilenceDurationId, left + 155, *y, 90, 21);
     *y += kRow;
