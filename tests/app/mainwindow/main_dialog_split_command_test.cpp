@@ -1,0 +1,276 @@
+// The split commands of the main window through its dispatcher, over files
+// opened into a real cache (sox-made): the dialog's answer is scripted, the
+// split itself is real (parts written and measured with soxi, or opened as
+// new windows), and the split menu of the tool bar's buttons.
+
+#include "app/delegate/main_dialog.h"
+
+#include "app/mainwindow/tabbed_file_window.h"
+#include "audio/io/commands/split_dialogs.h"
+#include "audio/storage/cache_ids.h"
+#include "core/settings/settings_store.h"
+#include "core/text/paths.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/headless/inject.h"
+#include "platform/ui/screen.h"
+#include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/window/base/window.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    char buf[256];
+    while (p && fgets(buf, sizeof buf, p))
+        out += buf;
+    if (p)
+        pclose(p);
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+std::vector<std::string> revealed;
+
+bool RecordReveal(const char* path)
+{
+    revealed.push_back(path);
+    return true;
+}
+
+// The split dialog answered by a script: each run fills the request or
+// declines (an empty script declines).
+class SplitDialog : public MainDialog
+{
+public:
+    bool RunSplitFileDialog(KRFileWindow*, KRSplitRequest* request) override
+    {
+        kinds.push_back(request->kind);
+        if (answers.empty())
+            return false;
+        auto answer = answers.front();
+        answers.erase(answers.begin());
+        answer(request);
+        return true;
+    }
+    std::vector<std::function<void(KRSplitRequest*)>> answers;
+    std::vector<uint32_t> kinds;
+};
+
+class MainDialogSplitCommand : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            alerts_.push_back(alert.messageText + "|" + alert.informativeText);
+            alert.Respond(plat::kAlertFirstButton);
+        });
+        const std::string cache = folder_ + "/cache/sounds";
+        ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
+        SetCacheFolder(cache.c_str());
+        out_ = folder_ + "/parts";
+        mkdir(out_.c_str(), 0755);
+        revealed.clear();
+        SetRevealFunction(RecordReveal);
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        LWindow::Show(&window_, true);
+    }
+    void TearDown() override
+    {
+        window_.DestroyWindow();
+        SetRevealFunction(nullptr);
+        SetCacheFolder("");
+        plat::SetAlertPresenter(nullptr);
+        while (platform::RunLoop::Step(false)) {
+        }
+        ShellSandbox::TearDown();
+    }
+    KRFileWindow* Open(const std::string& path)
+    {
+        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        return window_.GetActiveFileWindow();
+    }
+    // Saving to the parts folder as "t" in WAV.
+    std::function<void(KRSplitRequest*)> ToFiles(std::function<void(KRSplitRequest*)> more)
+    {
+        return [this, more](KRSplitRequest* r) {
+            r->saveToFiles = 1;
+            std::snprintf(r->folder, sizeof r->folder, "%s", out_.c_str());
+            std::strcpy(r->baseName, "t");
+            std::strcpy(r->extension, ".wav");
+            more(r);
+        };
+    }
+    int64_t Samples(const std::string& file)
+    {
+        return std::stoll(Shell("soxi -s '" + out_ + "/" + file + "'"));
+    }
+    std::vector<std::string> WindowPaths()
+    {
+        std::vector<std::string> out;
+        for (KRTabbedFileWindow* c : window_.containerList)
+            for (auto& w : c->windows)
+                out.push_back(GetFileNamePart(w->Document()->Path()));
+        return out;
+    }
+    KRFileWindow* WindowNamed(const std::string& name)
+    {
+        for (KRTabbedFileWindow* c : window_.containerList)
+            for (auto& w : c->windows)
+                if (GetFileNamePart(w->Document()->Path()) == name)
+                    return w.get();
+        return nullptr;
+    }
+
+    SplitDialog window_;
+    std::vector<std::string> alerts_;
+    std::string out_;
+};
+
+TEST_F(MainDialogSplitCommand, AutomaticSplitOfFourPausedTonesWritesFourParts)
+{
+    // 4 x (25 s tone + 2 s digital silence): cuts at 26.025, 53.025 and 80.025 s, then the end (108 s).
+    const std::string tone = folder_ + "/tone.wav", pause = folder_ + "/pause.wav", t = folder_ + "/t.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + tone + "' synth 25 sine 440 vol 0.5").c_str()), 0);
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + pause + "' trim 0 2").c_str()), 0);
+    ASSERT_EQ(system(("sox '" + tone + "' '" + pause + "' '" + tone + "' '" + pause + "' '" + tone + "' '" +
+                      pause + "' '" + tone + "' '" + pause + "' '" + t + "'")
+                         .c_str()),
+              0);
+    ASSERT_NE(Open(t), nullptr);
+    window_.answers.push_back(ToFiles([](KRSplitRequest* r) { r->intervalMs = 30000; }));
+    window_.OnCommand(2052, 0);
+    EXPECT_EQ(window_.kinds, (std::vector<uint32_t>{kSplitAutomatic}));
+    EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+    const double seconds[] = {26.025, 27.0, 27.0, 27.975};
+    for (int k = 0; k < 4; ++k) {
+        const std::string name = "t_" + std::to_string(k + 1) + ".wav";
+        EXPECT_LE(std::fabs(double(Samples(name)) - seconds[k] * 44100), 1.0) << name;
+    }
+    EXPECT_EQ(Shell("ls '" + out_ + "' | wc -l"), "4");
+    EXPECT_EQ(revealed, (std::vector<std::string>{out_}));
+    EXPECT_EQ(ReadSettingInt("UsageStats", "AutoSplit", 0), 1);
+}
+
+TEST_F(MainDialogSplitCommand, EqualPartsOpenAsNewWindows)
+{
+    const std::string t = folder_ + "/t.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + t + "' synth 3 sine 440 vol 0.5").c_str()), 0);
+    KRFileWindow* source = Open(t);
+    ASSERT_NE(source, nullptr);
+    const LSoundTime length = source->Document()->sound.GetLength();
+    ASSERT_EQ(length, 3 * 44100);
+    // 2050: three equal parts in the editor; the last keeps the rest.
+    window_.answers.push_back([](KRSplitRequest* r) {
+        r->saveToFiles = 0;
+        r->partCount = 3;
+    });
+    window_.OnCommand(2050, 0);
+    EXPECT_EQ(WindowPaths(), (std::vector<std::string>{"t.wav", "t_1.wav", "t_2.wav", "t_3.wav"}));
+    for (const char* name : {"t_1.wav", "t_2.wav", "t_3.wav"}) {
+        KRFileWindow* part = WindowNamed(name);
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_EQ(part->Document()->sound.GetLength(), 44100) << name;
+    }
+    EXPECT_EQ(source->Document()->sound.GetLength(), length) << "the source is never changed";
+
+    EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+}
+
+TEST_F(MainDialogSplitCommand, BookmarksOpenTheirPartsAsNewWindows)
+{
+    const std::string t = folder_ + "/t.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + t + "' synth 3 sine 440 vol 0.5").c_str()), 0);
+    KRFileWindow* source = Open(t);
+    ASSERT_NE(source, nullptr);
+    // 2023: two bookmarks cut three parts named after them.
+    source->Document()->AddBookmark("Verse", 44100);
+    source->Document()->AddBookmark("Chorus", 2 * 44100 + 100);
+    window_.answers.push_back([](KRSplitRequest* r) { r->saveToFiles = 0; });
+    window_.OnCommand(2023, 0);
+    EXPECT_EQ(WindowPaths(), (std::vector<std::string>{"t.wav", "t_1.wav", "t_Verse.wav", "t_Chorus.wav"}));
+    struct Part
+    {
+        const char* name;
+        LSoundTime length;
+    };
+    for (const Part& p :
+         {Part{"t_1.wav", 44100}, Part{"t_Verse.wav", 44100 + 100}, Part{"t_Chorus.wav", 44100 - 100}}) {
+        KRFileWindow* part = WindowNamed(p.name);
+        ASSERT_NE(part, nullptr) << p.name;
+        EXPECT_EQ(part->Document()->sound.GetLength(), p.length) << p.name;
+        EXPECT_TRUE(part->Document()->bookmarks.empty()) << p.name;
+    }
+    EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+}
+
+TEST_F(MainDialogSplitCommand, TooManyWindowsAreRefusedAndTheDialogComesBack)
+{
+    const std::string t = folder_ + "/t.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + t + "' synth 1 sine 440").c_str()), 0);
+    KRFileWindow* source = Open(t);
+    ASSERT_NE(source, nullptr);
+    // One file open and 45 parts: 46 windows.
+    for (int i = 1; i <= 44; ++i)
+        source->Document()->AddBookmark(("b" + std::to_string(i)).c_str(), i * 100);
+    window_.answers.push_back([](KRSplitRequest* r) { r->saveToFiles = 0; });
+    window_.OnCommand(2023, 0);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0],
+              "Maximum number of open windows exceeded|This operation will exceed the maximum number "
+              "of 45 windows which you can have open at one time. You must select to save the "
+              "splits to file.");
+    EXPECT_EQ(window_.kinds, (std::vector<uint32_t>{kSplitAtBookmarks, kSplitAtBookmarks}))
+        << "the dialog opens again";
+    EXPECT_EQ(window_.GetOpenFileCount(), 1);
+}
+
+TEST_F(MainDialogSplitCommand, SplitButtonsShowTheSplitMenu)
+{
+    const std::string t = folder_ + "/t.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 2 -b 16 '" + t + "' synth 1 sine 440").c_str()), 0);
+    ASSERT_NE(Open(t), nullptr);
+    for (int command : {2108, 2151}) {
+        window_.lastPopupMenu.clear();
+        window_.OnCommand(command, 0);
+        std::vector<int32_t> ids;
+        for (const auto& entry : window_.lastPopupMenu)
+            ids.push_back(entry.first);
+        EXPECT_EQ(ids, (std::vector<int32_t>{2021, 2052, 2022, 2023, 2038, 2050})) << command;
+    }
+    EXPECT_TRUE(window_.kinds.empty());
+}
+
+TEST_F(MainDialogSplitCommand, TheStartScreenFitsTheWindowToItsScreen)
+{
+    WriteSettingString(kSettingsCurrentUser, "Settings", "ShowStartScreen", "1");
+    window_.isOpen = true; // as the shown main window
+    window_.SetRect(0, 0, 3000, 2000, false);
+    ASSERT_GT(window_.nsWindow->Frame().width, 1920) << "the window starts larger than its screen";
+    window_.ShowStartScreen();
+    ASSERT_NE(window_.startScreenView, nullptr);
+    const plat::Rect frame = window_.nsWindow->Frame();
+    const plat::Rect area = window_.nsWindow->GetScreen()->VisibleFrame();
+    EXPECT_LE(frame.width, area.width);
+    EXPECT_LE(frame.height, area.height);
+}
+
+} // namespace
