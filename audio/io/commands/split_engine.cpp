@@ -250,8 +250,10 @@ int SplitSoundToFiles(LTaskContext* task, KRSplitRequest* request)
         const LSoundTime L = request->partLength;
         for (uint32_t k = 0; k < n; ++k) {
             FormatSplitFileName(name, request->baseName, int32_t(k + 1), n);
-            if (const int status = run.SavePart(int(k + 1), name, name, LSoundTime(k) * L,
-                                                std::min(LSoundTime(k + 1) * L, length)))
+            // Equal parts of length / n leave up to n - 1 frames over: the last
+            // part takes them rather than dropping the end of the sound.
+            const LSoundTime end = k + 1 == n ? length : std::min(LSoundTime(k + 1) * L, length);
+            if (const int status = run.SavePart(int(k + 1), name, name, LSoundTime(k) * L, end))
                 return status;
         }
         break;

@@ -160,6 +160,20 @@ TEST_F(SplitEngineTest, TenMinutesInFixedMinutesMakeTenNumberedOneMinuteFiles)
     EXPECT_EQ(Shell("cmp '" + cut + "' '" + out_ + "/t_04.wav' && echo same"), "same\n");
 }
 
+// Three equal parts of a length that three does not divide: the last part
+// keeps the frames over, so the parts add up to the whole sound.
+TEST_F(SplitEngineTest, EqualPartsKeepTheFramesLeftOverInTheLastPart)
+{
+    Load("-r 44100 -n", "synth 132302s sine 440"); // 3 x 44100 + 2
+    KRSplitRequest r = Request(kSplitFixedLength);
+    r.partLength = 132302 / 3;
+    r.fixedPartCount = 3;
+    ASSERT_EQ(SplitSoundToFiles(nullptr, &r), 0);
+    EXPECT_EQ(Samples("t_1.wav"), 44100);
+    EXPECT_EQ(Samples("t_2.wav"), 44100);
+    EXPECT_EQ(Samples("t_3.wav"), 44102);
+}
+
 TEST_F(SplitEngineTest, NumbersArePaddedToTheDigitsOfTheCount)
 {
     struct Case
