@@ -811,12 +811,11 @@ void KRSplitOptionsDialog::OnCommand(int command, int extraDetail)
     case kSplitHoursId + 6:
         UpdateFileCount();
         return;
-    case kSplitThresholdId:
-    case kSplitSilenceDurationId:
-        return; // no count in this dialog
     case kSplitRefreshId:
         LayoutDialog();
         return;
+    case kSplitThresholdId:
+    case kSplitSilenceDurationId:
     case kSplitBrowseId:
     case kSplitFormatSettingsId:
     case kSplitKindChangedCommand:
