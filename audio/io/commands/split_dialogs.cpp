@@ -725,8 +725,8 @@ void KRSplitFileDialog::LayoutDialog()
     Place(kSplitNameLabelId, left + 18, y + 2, 115, 21);
     Place(kSplitNameId, left + 135, y, 285, 22);
     y += kRow + 4;
-    Place(kSplitCountLabelId, left, y + 2, 260, 21);
-    Place(kSplitCountId, left + 262, y + 2, 70, 21);
+    Place(kSplitCountLabelId, left, y + 2, 215, 21);
+    Place(kSplitCountId, left + 218, y + 2, 110, 21);
     Place(kSplitRefreshId, left + 332, y, 88, 22);
     ShowRange(kSplitRefreshId, kSplitRefreshId, kind == kSplitAtSilences || kind == kSplitAutomatic);
     y += kRow;

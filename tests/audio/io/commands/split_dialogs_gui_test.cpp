@@ -23,6 +23,7 @@
 #include "toolkit/controls/number_input.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
+#include "toolkit/paint/meters/db_edit.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
@@ -246,6 +247,74 @@ TEST_F(SplitDialogsGui, FileDialogCountsRefusesABadNameAndItsRequestSplitsTheFil
     EXPECT_EQ(Samples("mypart_01.wav"), part);
     EXPECT_EQ(Samples("mypart_10.wav"), part);
     EXPECT_EQ(Samples("mypart_11.wav"), 600 * 44100 - 10 * part);
+}
+
+TEST_F(SplitDialogsGui, SilencesCountOnlyOnRefreshAndTheThresholdIsProposedOnce)
+{
+    // A quiet sine whose blocks all read -40 dB (amplitude 0.01): the proposal is -34 dB.
+    const std::string wav = folder_ + "/t.wav";
+    ASSERT_TRUE(cmdtest::Sox("-n -r 44100 -c 1 -b 16 '" + wav + "' synth 3 sine 440 vol 0.01"));
+    LSoundSource source;
+    OpenWaveFile(source, wav.c_str());
+    LCutListAudio sound;
+    ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &sound), 0);
+    document = std::make_unique<KREditDocument>(wav.c_str(), sound);
+    KRSplitRequest request;
+    request.kind = kSplitFixedLength;
+    request.document = document.get();
+    DrivenSplitDialog dialog(&request, document->sound.GetLength(), 44100, "t.wav");
+    struct Seen
+    {
+        std::string countAtKind, countAfterRefresh;
+        int proposed = 0, keptAfterReturn = 0;
+        bool settingsWithWav = false, settingsWithGsm = true, settingsWithMp3 = false;
+    } seen;
+    auto selectKind = [](DrivenSplitDialog& d, int kind) {
+        LPullDownList::SetSelectedIndex(d.view.get(), kSplitKindListId, kind);
+        SendCommandToWindow(kSplitKindChangedCommand, 0, &d);
+    };
+    auto selectFormat = [](DrivenSplitDialog& d, const char* ext) {
+        LPullDownList::SelectItemWithText(d.view.get(), kSplitFormatListId, ext);
+        SendCommandToWindow(kSplitFormatChangedCommand, 0, &d);
+    };
+    dialog.drive = [&](DrivenSplitDialog& d) {
+        ShowAndShoot(d, "split_file_dialog_equal_parts_gui.png");
+        ASSERT_TRUE(Click(d, kSplitSaveToFolderId));
+        selectFormat(d, ".wav");
+        seen.settingsWithWav = LControl::Find(d.view.get(), kSplitFormatSettingsId)->IsEnabled();
+        selectFormat(d, ".gsm");
+        seen.settingsWithGsm = LControl::Find(d.view.get(), kSplitFormatSettingsId)->IsEnabled();
+        selectFormat(d, ".mp3");
+        seen.settingsWithMp3 = LControl::Find(d.view.get(), kSplitFormatSettingsId)->IsEnabled();
+
+        selectKind(d, kSplitAtSilences);
+        seen.countAtKind = d.CountText();
+        LdB<signed char> db;
+        LDBEdit::GetValue(&db, d.view.get(), kSplitThresholdId);
+        seen.proposed = db.value;
+        ShowAndShoot(d, "split_file_dialog_silences_gui.png");
+        ASSERT_TRUE(Click(d, kSplitRefreshId, 30));
+        ASSERT_TRUE(xtest::Await([&] { return d.CountText() != kSplitNotCalculated; }));
+        seen.countAfterRefresh = d.CountText();
+        // Another level, another kind and back: the proposal is not made again.
+        const LdB<signed char> loud(-20);
+        LDBEdit::SetValue(d.view.get(), kSplitThresholdId, &loud);
+        selectKind(d, kSplitAtBookmarks);
+        selectKind(d, kSplitAtSilences);
+        LDBEdit::GetValue(&db, d.view.get(), kSplitThresholdId);
+        seen.keptAfterReturn = db.value;
+        ASSERT_TRUE(Click(d, kCmdCancel));
+    };
+    EXPECT_FALSE(RunSplitDialog(dialog, nullptr));
+    EXPECT_TRUE(seen.settingsWithWav);
+    EXPECT_FALSE(seen.settingsWithGsm);
+    EXPECT_TRUE(seen.settingsWithMp3);
+    EXPECT_EQ(seen.countAtKind, "Not calculated");
+    EXPECT_EQ(seen.proposed, -34);
+    EXPECT_EQ(seen.countAfterRefresh, "0") << "every block is below the proposal";
+    EXPECT_EQ(seen.keptAfterReturn, -20);
+    EXPECT_EQ(request.kind, kSplitAtSilences) << "the kind is taken when picked";
+    EXPECT_EQ(cmdtest::Setting("Splitting", "OutputFormat"), "") << "Cancel writes nothing";
 }
 
 TEST_F(SplitDialogsGui, OptionsDialogStoresItsRequestAndTheStoredRequestSplits)
