@@ -170,6 +170,48 @@ TEST_F(MainDialogSplitCommand, AutomaticSplitOfFourPausedTonesWritesFourParts)
     EXPECT_EQ(ReadSettingInt("UsageStats", "AutoSplit", 0), 1);
 }
 
+TEST_F(MainDialogSplitCommand, SilencesSplitTheTonesApartOrSayThereIsNothingToSplit)
+{
+    const std::string tone = folder_ + "/tone.wav", pause = folder_ + "/pause.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + tone + "' synth 2 sine 440 vol 0.5").c_str()), 0);
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + pause + "' trim 0 2").c_str()), 0);
+    struct Case
+    {
+        const char* name;
+        std::string inputs;
+        int files;
+        size_t alerts;
+    } cases[] = {
+        {"paused.wav", "'" + tone + "' '" + pause + "' '" + tone + "'", 2, 0},
+        {"plain.wav", "'" + tone + "' '" + tone + "'", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string t = folder_ + "/" + c.name;
+        ASSERT_EQ(system(("sox " + c.inputs + " '" + t + "'").c_str()), 0);
+        ASSERT_NE(Open(t), nullptr);
+        Shell("rm -f '" + out_ + "'/*");
+        alerts_.clear();
+        window_.answers.push_back(ToFiles([](KRSplitRequest* r) {
+            r->silenceMs = 1000;
+            r->silenceThresholdDb = -48;
+        }));
+        window_.OnCommand(2022, 0);
+        ASSERT_EQ(alerts_.size(), c.alerts);
+        if (c.alerts) {
+            EXPECT_EQ(alerts_[0],
+                      "Auto Split Complete|Klangor could not find any points at which to split this file.");
+        }
+        EXPECT_EQ(Shell("ls '" + out_ + "' | wc -l"), std::to_string(c.files));
+        // Each part holds one two-second tone.
+        for (int k = 1; k <= c.files; ++k) {
+            const double seconds = double(Samples("t_" + std::to_string(k) + ".wav")) / 44100;
+            EXPECT_GE(seconds, 1.9) << k;
+            EXPECT_LE(seconds, 2.5) << k;
+        }
+    }
+}
+
 TEST_F(MainDialogSplitCommand, EqualPartsOpenAsNewWindows)
 {
     const std::string t = folder_ + "/t.wav";
