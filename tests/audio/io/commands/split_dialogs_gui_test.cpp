@@ -379,4 +379,60 @@ TEST_F(SplitDialogsGui, OptionsDialogStoresItsRequestAndTheStoredRequestSplits)
         EXPECT_EQ(Trim(Shell("soxi -D '" + out_ + "/" + name + "'")), "20.000000") << name;
 }
 
+TEST_F(SplitDialogsGui, OptionsForSilencesAndBookmarksStoreWhatTheyShow)
+{
+    struct Case
+    {
+        uint32_t kind;
+        const char* title;
+        bool silenceGroup;
+    } cases[] = {{kSplitAtSilences, "Split at Silences", true},
+                 {kSplitAtBookmarks, "Split at Bookmarks", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        bool found = false, silenceShown = false, typeGroupShown = false;
+        int db = 0;
+        platform::RunLoop::Post([&] {
+            LWindow* w = nullptr;
+            ASSERT_TRUE(xtest::Await([&] {
+                for (plat::Window* native : plat::Application::Shared().Windows())
+                    if (native->Title() == c.title && native->ContentView() && native->IsVisible())
+                        w = GetBoundWindow(native->ContentView());
+                return w != nullptr;
+            }));
+            found = true;
+            ShowAndShoot(*w, c.kind == kSplitAtSilences ? "split_options_silences_gui.png"
+                                                        : "split_options_bookmarks_gui.png");
+            plat::View* v = w->view.get();
+            LdB<signed char> value;
+            LDBEdit::GetValue(&value, v, kSplitThresholdId);
+            db = value.value;
+            plat::View* duration = LControl::Find(v, kSplitSilenceDurationId);
+            silenceShown = duration && !duration->IsHidden();
+            plat::View* group = LControl::Find(v, kSplitTypeGroupId);
+            typeGroupShown = group && !group->IsHidden();
+            LTextField::SetText(w, kSplitFolderId, out_.c_str());
+            ASSERT_TRUE(Click(*w, kCmdOK));
+        });
+        std::vector<uint8_t> blob;
+        bool changed = false;
+        ASSERT_TRUE(RunSplitOptionsDialog(nullptr, &blob, &changed, c.kind));
+        EXPECT_TRUE(found);
+        EXPECT_EQ(silenceShown, c.silenceGroup);
+        EXPECT_EQ(typeGroupShown, c.silenceGroup) << "kind 1 shows only \"New Files\"";
+        KRSplitRequest stored;
+        ASSERT_TRUE(SplitRequestFromBlob(blob.data(), blob.size(), &stored));
+        EXPECT_EQ(stored.kind, c.kind);
+        EXPECT_STREQ(stored.folder, out_.c_str());
+        if (c.silenceGroup) {
+            // No document: the proposal is -48 dB once the dialog is ready.
+            EXPECT_EQ(db, -48);
+            EXPECT_EQ(stored.silenceThresholdDb, -48);
+            EXPECT_EQ(stored.silenceMs, 1000);
+            EXPECT_EQ(cmdtest::Setting("Splitting", "SplitSilenceThreshold"), "-48");
+        }
+    }
+    EXPECT_TRUE(alerts.empty());
+}
+
 } // namespace
