@@ -1,18 +1,10 @@
 // Under X (xvfb-run): a file window over a sox-made file inside a plain host
 // window lays out its views and controls and paints its waveform.
 
-#include "editor/filewindow/file_window.h"
-
-#include "core/settings/settings_store.h"
 #include "platform/graphics/image.h"
-#include "toolkit/controls/control_support.h"
 #include "platform/graphics/raster.h"
-#include "platform/runloop/run_loop.h"
-#include "platform/ui/gtk/gtk_backend.h"
-#include "tests/editor/filewindow/document_fixture.h"
-#include "tests/pinned_fonts.h"
-#include "tests/toolkit/window/toolkit_window_helper.h"
-#include "tests/xtest_input.h"
+#include "tests/editor/filewindow/file_window_gui_fixture.h"
+#include "toolkit/controls/control_support.h"
 
 #include <cmath>
 #include <string>
@@ -32,57 +24,7 @@ int CountColour(const platform::Raster& raster, int r, int g, int b)
     return n;
 }
 
-// A top-level window of the toolkit (it has a window manager, which
-// embedded panes need).
-struct HostWindow : LLayoutWindow
-{
-    void Make(int w, int h)
-    {
-        ASSERT_TRUE(
-            CreateTopLevelWindow(this, w, h, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
-        isOpen = true;
-        nsWindow->MakeKeyAndOrderFront();
-    }
-    ~HostWindow() override
-    {
-        if (IsAlive())
-            LWindow::DestroyWindow();
-    }
-};
-
-class FileWindowGui : public DocumentFixture
-{
-protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        DocumentFixture::SetUp();
-        // Both variants decided off, so the views draw their first colours.
-        WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "FPJrQwau");
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        plat::gtk::UseDisplayScreens();
-    }
-    void TearDown() override
-    {
-        if (window) {
-            window->DestroyWindow();
-            window.reset();
-        }
-        if (host.IsAlive())
-            host.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        while (platform::RunLoop::PendingPosts() > 0)
-            platform::RunLoop::Step(false);
-        DocumentFixture::TearDown();
-    }
-    HostWindow host;
-    std::unique_ptr<KRFileWindow> window;
-};
+using FileWindowGui = FileWindowGuiFixture;
 
 TEST_F(FileWindowGui, AFileWindowLaysOutAndPaintsItsViews)
 {
@@ -92,14 +34,7 @@ TEST_F(FileWindowGui, AFileWindowLaysOutAndPaintsItsViews)
         samples[i] = int16_t(16384 * std::sin(2 * M_PI * 3.0 * double(i) / 44100.0));
     LCutListAudio take;
     MakeTakeFromSamples(samples, 1, &take, "sine");
-    host.Make(820, 520);
-    host.nsWindow->SetTitle("File window");
-    window = std::make_unique<KRFileWindow>(host.view.get(), (root_ + "/sine.wav").c_str(), &take);
-    window->AttachToParent(&host);
-    window->SetRect(0, 0, 820, 520);
-    window->Create();
-    window->isOpen = true;
-    window->SetRect(0, 0, 820, 520);
+    ShowFileWindow(root_ + "/sine.wav", &take, "File window", 820, 520);
     window->SetSelection({22050, 44100, 0, 0, 0}, kSourceOther);
     plat::gtk::Sync();
     xtest::RunFor(300);
@@ -126,14 +61,7 @@ TEST_F(FileWindowGui, ASineShowsInTheOverviewTheMainViewAndTheRuler)
     OpenWaveFile(source, wav.c_str());
     LCutListAudio take;
     ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &take), 0);
-    host.Make(820, 420);
-    host.nsWindow->SetTitle("Sine");
-    window = std::make_unique<KRFileWindow>(host.view.get(), wav.c_str(), &take);
-    window->AttachToParent(&host);
-    window->SetRect(0, 0, 820, 420);
-    window->Create();
-    window->isOpen = true;
-    window->SetRect(0, 0, 820, 420);
+    ShowFileWindow(wav, &take, "Sine", 820, 420);
     window->SetSelection({44100, 88200, 0, 0, 0}, kSourceOther);
     plat::gtk::Sync();
     xtest::RunFor(300);
@@ -176,16 +104,8 @@ TEST_F(FileWindowGui, TheDecibelButtonStoresItsChoiceAndTheMainViewDrawsTheScale
     LCutListAudio take;
     ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &take), 0);
     RemoveSettingValue(kSettingsCurrentUser, "Settings", "ShowDBLines");
-    host.Make(820, 460);
-    host.nsWindow->SetTitle("Decibels");
-    window = std::make_unique<KRFileWindow>(host.view.get(), wav.c_str(), &take);
-    window->AttachToParent(&host);
-    window->SetRect(0, 0, 820, 460);
-    window->Create();
-    window->isOpen = true;
-    window->SetRect(0, 0, 820, 460);
-    plat::gtk::Sync();
-    xtest::RunFor(300);
+    ShowFileWindow(wav, &take, "Decibels", 820, 460);
+    Settle();
     plat::View* button = controls_detail::Find<plat::View>(window->ruler.view.get(), kViewDbLines);
     ASSERT_NE(button, nullptr);
     GtkWidget* widget = plat::gtk::ControlWidget(button);

@@ -2,72 +2,17 @@
 // spectrogram panel shown; the spectrum cache is built by the panel's job,
 // the picture by its render thread, and a screenshot goes to the build folder.
 
-#include "editor/filewindow/file_window.h"
-
 #include "audio/storage/cache_streams.h"
-#include "core/settings/settings_store.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
-#include "platform/runloop/run_loop.h"
-#include "platform/ui/gtk/gtk_backend.h"
-#include "tests/editor/filewindow/document_fixture.h"
-#include "tests/pinned_fonts.h"
-#include "tests/toolkit/window/toolkit_window_helper.h"
-#include "tests/xtest_input.h"
+#include "tests/editor/filewindow/file_window_gui_fixture.h"
 
 #include <set>
 #include <string>
 
 namespace {
 
-struct HostWindow : LLayoutWindow
-{
-    void Make(int w, int h)
-    {
-        ASSERT_TRUE(
-            CreateTopLevelWindow(this, w, h, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
-        isOpen = true;
-        nsWindow->MakeKeyAndOrderFront();
-    }
-    ~HostWindow() override
-    {
-        if (IsAlive())
-            LWindow::DestroyWindow();
-    }
-};
-
-class SpectrogramGui : public DocumentFixture
-{
-protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        DocumentFixture::SetUp();
-        WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "FPJrQwau");
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        plat::gtk::UseDisplayScreens();
-    }
-    void TearDown() override
-    {
-        if (window) {
-            window->DestroyWindow();
-            window.reset();
-        }
-        if (host.IsAlive())
-            host.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        while (platform::RunLoop::PendingPosts() > 0)
-            platform::RunLoop::Step(false);
-        DocumentFixture::TearDown();
-    }
-    HostWindow host;
-    std::unique_ptr<KRFileWindow> window;
-};
+using SpectrogramGui = FileWindowGuiFixture;
 
 } // namespace
 
@@ -81,14 +26,7 @@ TEST_F(SpectrogramGui, ARisingToneDrawsAWarmLineInThePanel)
     OpenWaveFile(source, wav.c_str());
     LCutListAudio take;
     ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &take), 0);
-    host.Make(820, 560);
-    host.nsWindow->SetTitle("Spectrogram");
-    window = std::make_unique<KRFileWindow>(host.view.get(), wav.c_str(), &take);
-    window->AttachToParent(&host);
-    window->SetRect(0, 0, 820, 560);
-    window->Create();
-    window->isOpen = true;
-    window->SetRect(0, 0, 820, 560);
+    ShowFileWindow(wav, &take, "Spectrogram", 820, 560);
     window->ruler.OnCommand(kViewSpectrogramLinear, 0);
     ASSERT_TRUE(window->spectrogramShown);
     window->SetCursorPosition(88200, kSourceOther);

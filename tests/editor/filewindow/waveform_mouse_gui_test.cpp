@@ -2,80 +2,20 @@
 // across the main view of a file window over a sox-made tone selects the
 // audio between the snapped samples of the two columns.
 
-#include "editor/filewindow/file_window.h"
 #include "editor/filewindow/waveform_items.h"
 
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cut_point.h"
-#include "core/settings/settings_store.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
-#include "platform/runloop/run_loop.h"
-#include "platform/ui/gtk/gtk_backend.h"
-#include "tests/editor/filewindow/document_fixture.h"
-#include "tests/pinned_fonts.h"
-#include "tests/toolkit/window/toolkit_window_helper.h"
-#include "tests/xtest_input.h"
+#include "tests/editor/filewindow/file_window_gui_fixture.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-struct HostWindow : LLayoutWindow
-{
-    void Make(int w, int h)
-    {
-        ASSERT_TRUE(
-            CreateTopLevelWindow(this, w, h, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
-        isOpen = true;
-        nsWindow->MakeKeyAndOrderFront();
-    }
-    ~HostWindow() override
-    {
-        if (IsAlive())
-            LWindow::DestroyWindow();
-    }
-};
-
-class WaveformMouseGui : public DocumentFixture
-{
-protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        DocumentFixture::SetUp();
-        WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "FPJrQwau");
-        // Attaching views adjusts the process's shared theme (built here,
-        // after the variants above are decided); later tests paint with the
-        // first one.
-        savedTheme = SharedWaveformTheme();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        plat::gtk::UseDisplayScreens();
-    }
-    void TearDown() override
-    {
-        if (window) {
-            window->DestroyWindow();
-            window.reset();
-        }
-        if (host.IsAlive())
-            host.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        while (platform::RunLoop::PendingPosts() > 0)
-            platform::RunLoop::Step(false);
-        SharedWaveformTheme() = savedTheme;
-        DocumentFixture::TearDown();
-    }
-    WaveformTheme savedTheme;
-    HostWindow host;
-    std::unique_ptr<KRFileWindow> window;
-};
+using WaveformMouseGui = FileWindowGuiFixture;
 
 TEST_F(WaveformMouseGui, ADragFromAQuarterToThreeQuartersSelectsTheSnappedSamplesOfThoseColumns)
 {
@@ -97,16 +37,8 @@ TEST_F(WaveformMouseGui, ADragFromAQuarterToThreeQuartersSelectsTheSnappedSample
     source->Seek(0);
     ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &take), 0);
 
-    host.Make(820, 460);
-    host.nsWindow->SetTitle("Drag");
-    window = std::make_unique<KRFileWindow>(host.view.get(), wav.c_str(), &take);
-    window->AttachToParent(&host);
-    window->SetRect(0, 0, 820, 460);
-    window->Create();
-    window->isOpen = true;
-    window->SetRect(0, 0, 820, 460);
-    plat::gtk::Sync();
-    xtest::RunFor(300);
+    ShowFileWindow(wav, &take, "Drag", 820, 460);
+    Settle();
     KRWaveformView& v = window->mainView;
     GtkWidget* area = plat::gtk::ControlWidget(v.view.get());
     ASSERT_NE(area, nullptr);
@@ -198,16 +130,8 @@ TEST_F(WaveformMouseGui, ACtrlClickIsALeftClickAndTheRightButtonAsksForTheMenu)
     ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     LCutListAudio take;
     MakeTake(88200, &take);
-    host.Make(820, 460);
-    host.nsWindow->SetTitle("Ctrl click");
-    window = std::make_unique<KRFileWindow>(host.view.get(), (root_ + "/take.wav").c_str(), &take);
-    window->AttachToParent(&host);
-    window->SetRect(0, 0, 820, 460);
-    window->Create();
-    window->isOpen = true;
-    window->SetRect(0, 0, 820, 460);
-    plat::gtk::Sync();
-    xtest::RunFor(300);
+    ShowFileWindow(root_ + "/take.wav", &take, "Ctrl click", 820, 460);
+    Settle();
     KRWaveformView& v = window->mainView;
     MenuHooks hooks;
     v.overlayHooks = &hooks;

@@ -2,20 +2,13 @@
 // quick menu beside the pointer, and a right click on the speech strip's word
 // opens the transcript menu; a choice from it reaches the file window.
 
-#include "editor/filewindow/file_window.h"
 #include "editor/filewindow/quick_menu.h"
 #include "editor/filewindow/speech_overlay.h"
 
 #include "audio/storage/cache_streams.h"
-#include "core/settings/settings_store.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
-#include "platform/runloop/run_loop.h"
-#include "platform/ui/gtk/gtk_backend.h"
-#include "tests/editor/filewindow/document_fixture.h"
-#include "tests/pinned_fonts.h"
-#include "tests/toolkit/window/toolkit_window_helper.h"
-#include "tests/xtest_input.h"
+#include "tests/editor/filewindow/file_window_gui_fixture.h"
 
 #include <cstdlib>
 #include <string>
@@ -23,65 +16,15 @@
 
 namespace {
 
-struct HostWindow : LLayoutWindow
-{
-    void Make(int w, int h)
-    {
-        ASSERT_TRUE(
-            CreateTopLevelWindow(this, w, h, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
-        isOpen = true;
-        nsWindow->MakeKeyAndOrderFront();
-    }
-    ~HostWindow() override
-    {
-        if (IsAlive())
-            LWindow::DestroyWindow();
-    }
-};
-
-class WaveformOverlaysGui : public DocumentFixture
+class WaveformOverlaysGui : public FileWindowGuiFixture
 {
 protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        DocumentFixture::SetUp();
-        savedTheme = SharedWaveformTheme();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        plat::gtk::UseDisplayScreens();
-    }
-    void TearDown() override
-    {
-        if (window) {
-            window->DestroyWindow();
-            window.reset();
-        }
-        if (host.IsAlive())
-            host.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        while (platform::RunLoop::PendingPosts() > 0)
-            platform::RunLoop::Step(false);
-        SharedWaveformTheme() = savedTheme;
-        DocumentFixture::TearDown();
-    }
+    WaveformOverlaysGui() { decideVariants_ = false; }
     KRWaveformView& Open(const char* title)
     {
         MakeTake(441000, &take);
-        host.Make(820, 460);
-        host.nsWindow->SetTitle(title);
-        window = std::make_unique<KRFileWindow>(host.view.get(), (root_ + "/take.wav").c_str(), &take);
-        window->AttachToParent(&host);
-        window->SetRect(0, 0, 820, 460);
-        window->Create();
-        window->isOpen = true;
-        window->SetRect(0, 0, 820, 460);
-        plat::gtk::Sync();
-        xtest::RunFor(300);
+        ShowFileWindow(root_ + "/take.wav", &take, title, 820, 460);
+        Settle();
         return window->mainView;
     }
     // The screenshot's pixels; null when it could not be taken.
@@ -95,10 +38,7 @@ protected:
             return nullptr;
         return image_->Representations()[0].raster.get();
     }
-    WaveformTheme savedTheme;
-    HostWindow host;
     LCutListAudio take;
-    std::unique_ptr<KRFileWindow> window;
     std::shared_ptr<platform::Image> image_;
 };
 

@@ -1,0 +1,80 @@
+#pragma once
+
+// Under X (xvfb-run): a documents sandbox with the GTK backend on the display,
+// a top-level host window and one file window in it, torn down in the order
+// the views need.
+
+#include "editor/filewindow/file_window.h"
+
+#include "core/settings/settings_store.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/editor/filewindow/document_fixture.h"
+#include "tests/editor/filewindow/file_window_host.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+
+#include <memory>
+#include <string>
+
+class FileWindowGuiFixture : public DocumentFixture
+{
+protected:
+    // Whether SetUp decides both variants off, so the views draw their first colours.
+    bool decideVariants_ = true;
+
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        DocumentFixture::SetUp();
+        if (decideVariants_)
+            WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "FPJrQwau");
+        // Attaching views adjusts the process's shared theme; later tests paint with the first one.
+        savedTheme_ = SharedWaveformTheme();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        plat::gtk::UseDisplayScreens();
+    }
+    void TearDown() override
+    {
+        if (window) {
+            window->DestroyWindow();
+            window.reset();
+        }
+        if (host.IsAlive())
+            host.DestroyWindow();
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        SharedWaveformTheme() = savedTheme_;
+        DocumentFixture::TearDown();
+    }
+
+    // Shows a host window of w x h with a file window over `take` filling it.
+    void ShowFileWindow(const std::string& path, LCutListAudio* take, const char* title, int w, int h)
+    {
+        host.Make(w, h);
+        host.nsWindow->SetTitle(title);
+        window = std::make_unique<KRFileWindow>(host.view.get(), path.c_str(), take);
+        window->AttachToParent(&host);
+        window->SetRect(0, 0, w, h);
+        window->Create();
+        window->isOpen = true;
+        window->SetRect(0, 0, w, h);
+    }
+    // Lets X and the run loop catch up with what was shown.
+    static void Settle()
+    {
+        plat::gtk::Sync();
+        xtest::RunFor(300);
+    }
+
+    WaveformTheme savedTheme_;
+    filewindowtest::HostWindow host;
+    std::unique_ptr<KRFileWindow> window;
+};
