@@ -63,11 +63,11 @@ bool IsFolder(const char* path)
 // the components folder is ours to delete.
 bool IsInComponentsFolder(const char* path)
 {
-    char folder[260];
+    std::string folder;
     if (!GetComponentsFolder(folder))
         return false;
-    size_t n = strlen(folder);
-    return n && strncmp(path, folder, n) == 0 && path[n] == '/';
+    const size_t n = folder.size();
+    return n && strncmp(path, folder.c_str(), n) == 0 && path[n] == '/';
 }
 
 void RecordComponentVersion(const char* host, const char* name)
@@ -247,17 +247,17 @@ int DownloadSharedComponentArchive(LTaskContext* task, const char* host, const c
     return status;
 }
 
-bool EnsureSharedComponent(LTaskContext* task, const char* name, char path[260])
+bool EnsureSharedComponent(LTaskContext* task, const char* name, std::string& path)
 {
-    char shared[260];
+    std::string shared;
     GetSharedComponentsFolder(shared);
-    JoinPath(path, shared, name, nullptr);
-    if (IsFolder(path))
+    path = shared + "/" + name;
+    if (IsFolder(path.c_str()))
         return true;
-    if (!IsFolder(shared))
-        CreateDirectoryPath(shared);
-    char zip[260];
-    JoinPath(zip, shared, "temp.zip", nullptr);
+    if (!IsFolder(shared.c_str()))
+        CreateDirectoryPath(shared.c_str());
+    const std::string zipPath = shared + "/temp.zip";
+    const char* zip = zipPath.c_str();
     char host[260];
     GetMakerHost(MakerHost::kWebSite, host);
     if (DownloadSharedComponentArchive(task, host, name, zip) != 0) {
@@ -269,8 +269,8 @@ bool EnsureSharedComponent(LTaskContext* task, const char* name, char path[260])
         char entry[300];
         FormatToBuffer(entry, sizeof entry, "shared/%s", name);
         if (VerifyComponentArchive(entry, zip))
-            UnzipArchive(zip, path);
+            UnzipArchive(zip, path.c_str());
         unlink(zip);
     }
-    return IsFolder(path);
+    return IsFolder(path.c_str());
 }

@@ -8,6 +8,7 @@
 // already present, 1 cancelled, 2 failed.
 
 #include <cstdint>
+#include <string>
 
 class LTaskContext;
 class LWindow;
@@ -37,5 +38,5 @@ bool InstallComponentIfMissing(LTaskContext* task, const char* name, char path[2
 bool InstallComponentWithProgress(const char* name, char path[260], LWindow* owner);
 
 // Shared components: the folder {shared}/{name}, fetched when missing.
-bool EnsureSharedComponent(LTaskContext* task, const char* name, char path[260]);
+bool EnsureSharedComponent(LTaskContext* task, const char* name, std::string& path);
 int DownloadSharedComponentArchive(LTaskContext* task, const char* host, const char* name, const char* zip);

@@ -49,12 +49,9 @@ struct SystemProgram
     const char* path;
 };
 const SystemProgram kSystemPrograms[] = {
-    {kComponentOggVorbisDecoder, "/usr/bin/oggdec"},
-    {kComponentMusepackDecoder, "/usr/bin/mpcdec"},
-    {kComponentSpeexDecoder, "/usr/bin/speexdec"},
-    {kComponentWmaDecoder, "/usr/bin/ffmpeg"},
-    {kComponentOggVorbisEncoder, "/usr/bin/oggenc"},
-    {kComponentMusepackEncoder, "/usr/bin/mpcenc"},
+    {kComponentOggVorbisDecoder, "/usr/bin/oggdec"}, {kComponentMusepackDecoder, "/usr/bin/mpcdec"},
+    {kComponentSpeexDecoder, "/usr/bin/speexdec"},   {kComponentWmaDecoder, "/usr/bin/ffmpeg"},
+    {kComponentOggVorbisEncoder, "/usr/bin/oggenc"}, {kComponentMusepackEncoder, "/usr/bin/mpcenc"},
 };
 
 bool SystemLibrariesPresent(const SystemComponent& c, char out[260])
@@ -150,18 +147,17 @@ bool BesideProgram(const char* file, char out[260])
 
 } // namespace
 
-bool GetComponentsFolder(char out[260])
+bool GetComponentsFolder(std::string& out)
 {
-    std::string support;
-    GetAppSupportFolder(support);
-    const size_t cut = support.rfind('/');
+    GetAppSupportFolder(out);
+    const size_t cut = out.rfind('/');
     if (cut != std::string::npos && cut != 0)
-        support.resize(cut);
-    JoinPath(out, support.c_str(), "Orvo Software/Components", nullptr);
-    if (access(out, F_OK) == 0)
+        out.resize(cut);
+    out += "/Orvo Software/Components";
+    if (access(out.c_str(), F_OK) == 0)
         return true;
-    CreateDirectoryPath(out);
-    return FileExists(out);
+    CreateDirectoryPath(out.c_str());
+    return FileExists(out.c_str());
 }
 
 bool FindComponent(const char* name, char out[260])
@@ -185,12 +181,14 @@ bool FindComponent(const char* name, char out[260])
         if (strcmp(name, c.name) == 0 || (c.name == kComponentZlib && strncasecmp(name, "zlib", 4) == 0) ||
             (c.name == kComponentCodecs && strncasecmp(name, "ffmpeg", 6) == 0))
             return SystemLibrariesPresent(c, out);
-    char folder[260];
-    if (!GetComponentsFolder(folder)) {
-        snprintf(out, 260, "%s", folder);
+    std::string folder;
+    if (!GetComponentsFolder(folder))
         return false;
-    }
-    JoinPath(out, folder, name, nullptr);
+    // The answer's field holds 259 bytes; a longer path would name another file.
+    const std::string path = folder + "/" + name;
+    if (path.size() >= 260)
+        return false;
+    snprintf(out, 260, "%s", path.c_str());
     struct stat st;
     if (stat(out, &st) != 0)
         return false;
@@ -247,17 +245,18 @@ bool UnzipArchive(const char* zip, const char* destination)
 
 int InstallComponentFromZip(const char* name, const char* zip, bool deleteZip)
 {
-    char folder[260];
-    if (!GetComponentsFolder(folder) || !UnzipArchive(zip, folder))
+    std::string folder;
+    if (!GetComponentsFolder(folder) || !UnzipArchive(zip, folder.c_str()))
         return 2;
     if (deleteZip)
         unlink(zip);
-    char target[260];
-    JoinPath(target, folder, name, nullptr);
+    const std::string targetPath = folder + "/" + name;
+    const char* target = targetPath.c_str();
     if (access(target, F_OK) != 0) {
-        char title[260], alternative[260];
+        char title[260];
         GetFileTitle(title, zip);
-        JoinPath(alternative, folder, title, nullptr);
+        const std::string alternativePath = folder + "/" + title;
+        const char* alternative = alternativePath.c_str();
         if (access(alternative, F_OK) != 0)
             return 2;
         if (rename(alternative, target) != 0) {
@@ -277,7 +276,7 @@ void InstallShippedComponents()
     char resources[260], shipped[260];
     GetResourcesPath(resources);
     JoinPath(shipped, resources, "components", nullptr);
-    char folder[260];
+    std::string folder;
     DIR* dir = resources[0] ? opendir(shipped) : nullptr;
     if (dir && GetComponentsFolder(folder)) {
         while (dirent* e = readdir(dir)) {
@@ -294,8 +293,7 @@ void InstallShippedComponents()
                 title[n - 1] = 0;
             if (FindComponent(title, installed))
                 continue; // an installed component is never overwritten
-            char target[260];
-            JoinPath(target, folder, title, nullptr);
+            const std::string target = folder + "/" + title;
             char extension[260];
             GetFileExtension(extension, full);
             struct stat st;
@@ -303,16 +301,16 @@ void InstallShippedComponents()
                 continue;
             if (S_ISDIR(st.st_mode)) {
                 if (FolderHasEntries(full))
-                    CopyTree(full, target);
+                    CopyTree(full, target.c_str());
             } else if (strcasecmp(extension, ".zip") == 0) {
                 InstallComponentFromZip(title, full, false);
             } else {
-                CopyFileReplacing(full, target);
+                CopyFileReplacing(full, target.c_str());
             }
         }
     }
     if (dir)
         closedir(dir);
     if (GetComponentsFolder(folder))
-        SetModes(folder);
+        SetModes(folder.c_str());
 }

@@ -6,6 +6,7 @@
 // zlib, the MP3 encoder) resolve to the system's sonames, found with dlopen.
 
 #include <cstdint>
+#include <string>
 
 // Component names.
 constexpr const char* kComponentZipTool = "unzip";
@@ -15,7 +16,7 @@ constexpr const char* kComponentOggOpus = "oggopus";
 constexpr const char* kComponentMp3Encoder = "lame";
 
 // Creates the folder (and its parents) when missing; true when it exists.
-bool GetComponentsFolder(char out[260]);
+bool GetComponentsFolder(std::string& out);
 // True when the component is usable; out receives the path (or soname) a
 // caller opens, also when false (the expected place).
 bool FindComponent(const char* name, char out[260]);

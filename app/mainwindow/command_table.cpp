@@ -128,7 +128,7 @@ void VoicePresetLists::Clear()
 
 std::string GetVoicePresetFolder()
 {
-    char path[260];
+    std::string path;
     GetSharedFolderPath("en", path);
     GetSharedFolderPath("en/presets", path);
     return path;

@@ -217,7 +217,7 @@ KRInstallHousekeepingThread::~KRInstallHousekeepingThread()
 void KRInstallHousekeepingThread::Run()
 {
     settled_.Drain();
-    char shared[260];
+    std::string shared;
     GetAppSupportSubfolder("Shared", shared);
 
     char refPath[260], ref[260];
@@ -230,10 +230,10 @@ void KRInstallHousekeepingThread::Run()
     if (!resources_.empty())
         JoinPath(install, resources_.c_str(), "install", nullptr);
     if (install[0] && FileExists(install)) {
-        InstallDefaultFiles(install, install, shared);
+        InstallDefaultFiles(install, install, shared.c_str());
         // Copies keep the shipped modes (often read-only); the user may
         // change them, no one else may.
-        ChmodTree(shared);
+        ChmodTree(shared.c_str());
     }
 
     char previous[kSettingTextSize];
@@ -241,15 +241,15 @@ void KRInstallHousekeepingThread::Run()
     for (const char* name : {"VersionCheckAfterCrash", "LastCrashCheck", "OSCheck", "NewerVersion", "Thanks"})
         DeleteSetting("Settings", name);
 
-    char oldPresets[260], en[260], presets[260];
+    std::string oldPresets, en, presets;
     GetSharedFolderPath("presets", oldPresets);
     GetSharedFolderPath("en", en);
     GetSharedFolderPath("en/presets", presets);
-    CopyDirectoryTree(oldPresets, presets);
-    ChmodTree(presets);
-    DeleteDirectoryTree(oldPresets);
+    CopyDirectoryTree(oldPresets.c_str(), presets.c_str());
+    ChmodTree(presets.c_str());
+    DeleteDirectoryTree(oldPresets.c_str());
     for (const PresetRename& pair : kPresetRenames)
-        RenamePreset(presets, pair);
+        RenamePreset(presets.c_str(), pair);
 
     WriteSettingString(kSettingsCurrentUser, "Settings", "MetronomeEnabled", "0");
     WriteSettingString(kSettingsCurrentUser, "Settings", "FileModAlert", "1");

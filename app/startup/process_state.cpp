@@ -55,7 +55,7 @@ TempFileEntry* gTempFiles = nullptr;
 std::mutex gRunMarkerMutex;
 pid_t gRunMarkerCreator = -1;
 int gRunMarkerFd = -1;
-char gRunMarkerPath[260] = {};
+std::string gRunMarkerPath;
 
 ssize_t ReadAll(int fd, void* data, size_t size)
 {
@@ -178,14 +178,14 @@ void DeleteListedTemporaryFiles()
     }
 }
 
-void GetRunMarkerPath(char out[260])
+void GetRunMarkerPath(std::string& out)
 {
     const char* login = getenv("LOGNAME");
     if (!login || !login[0])
         login = getenv("USER");
-    std::string folder;
-    GetCachesFolder(folder);
-    FormatToBuffer(out, 260, "%s/_klangor_rl_%s", folder.c_str(), login ? login : "");
+    GetCachesFolder(out);
+    out += "/_klangor_rl_";
+    out += login ? login : "";
 }
 
 RunMarkerRecord MakeRunMarkerRecord(int64_t seconds, int64_t microseconds)
@@ -202,7 +202,7 @@ RunMarkerOutcome CreateRunMarker(const RunMarkerRecord& record, RunMarkerRecord*
         gRunMarkerFd = -1;
     }
     GetRunMarkerPath(gRunMarkerPath);
-    int fd = open(gRunMarkerPath, O_RDWR | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0600);
+    int fd = open(gRunMarkerPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd >= 0) {
         // The lock tells a running instance's marker from a left-over one.
         flock(fd, LOCK_EX | LOCK_NB);
@@ -213,7 +213,7 @@ RunMarkerOutcome CreateRunMarker(const RunMarkerRecord& record, RunMarkerRecord*
     }
     if (errno != EEXIST)
         return RunMarkerOutcome::kUnavailable;
-    fd = open(gRunMarkerPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd = open(gRunMarkerPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return RunMarkerOutcome::kUnavailable;
     if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
@@ -224,7 +224,7 @@ RunMarkerOutcome CreateRunMarker(const RunMarkerRecord& record, RunMarkerRecord*
     RunMarkerRecord read{};
     ssize_t n = ReadAll(fd, &read, sizeof read);
     close(fd);
-    unlink(gRunMarkerPath);
+    unlink(gRunMarkerPath.c_str());
     if (n != ssize_t(sizeof read))
         return RunMarkerOutcome::kUnavailable;
     *previous = read;
@@ -246,7 +246,7 @@ void RemoveRunMarkerIfCreator()
     // A forked child inherits the descriptor; the marker stays the creator's.
     if (gRunMarkerCreator != getpid() || gRunMarkerFd < 0)
         return;
-    unlink(gRunMarkerPath);
+    unlink(gRunMarkerPath.c_str());
     close(gRunMarkerFd);
     gRunMarkerFd = -1;
 }
@@ -280,7 +280,7 @@ void InitialiseProcessState(bool crashReports)
     RegisterExitHandler(RunMarkerExit, nullptr);
     if (crashReports && InstallCrashReporter(nullptr))
         RegisterExitHandler(CrashReporterExit, nullptr);
-    char logs[260];
+    std::string logs;
     GetAppSupportSubfolder("Logs", logs);
     __builtin_cpu_init();
     gCpuHasSSE = __builtin_cpu_supports("sse");

@@ -7,6 +7,7 @@
 // libraries and the crash reporter.
 
 #include <cstdint>
+#include <string>
 
 // Builds everything, in the fixed order of the initialisers, and arranges
 // for the exit handlers to run at exit. Once per process, before main's jobs.
@@ -49,7 +50,7 @@ enum class RunMarkerOutcome
     kUnavailable, // neither: it could not be made, or another process holds it
 };
 
-void GetRunMarkerPath(char out[260]);
+void GetRunMarkerPath(std::string& out);
 // The record of a launch at the given time.
 RunMarkerRecord MakeRunMarkerRecord(int64_t seconds, int64_t microseconds);
 // Tries to create the marker with record; when a previous run's marker is in

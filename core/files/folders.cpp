@@ -301,24 +301,22 @@ bool CreateDirectoryPath(const char* path)
     return mkdir(path, 0777) == 0;
 }
 
-void GetAppSupportSubfolder(const char* name, char out[260])
+void GetAppSupportSubfolder(const char* name, std::string& out)
 {
-    std::string support;
-    GetAppSupportFolder(support);
-    JoinPath(out, support.c_str(), name, nullptr);
-    if (!IsReachable(out))
-        mkdir(out, 0777);
+    GetAppSupportFolder(out);
+    out = Join(out.c_str(), name);
+    if (!IsReachable(out.c_str()))
+        mkdir(out.c_str(), 0777);
 }
 
-void GetSharedFolderPath(const char* name, char out[260])
+void GetSharedFolderPath(const char* name, std::string& out)
 {
-    char shared[kPathSize];
-    GetAppSupportSubfolder("Shared", shared);
-    JoinPath(out, shared, name, nullptr);
+    GetAppSupportSubfolder("Shared", out);
+    out = Join(out.c_str(), name);
     // The folder lives in this user's own data folder, which no other user
     // reaches; it is not made world-writable.
-    if (!IsReachable(out))
-        mkdir(out, 0777);
+    if (!IsReachable(out.c_str()))
+        mkdir(out.c_str(), 0777);
 }
 
 namespace {
@@ -370,25 +368,23 @@ void ChmodTree(const char* path)
     ChmodTreeWith(path, CurrentUmask());
 }
 
-void GetSharedComponentsFolder(char out[260])
+void GetSharedComponentsFolder(std::string& out)
 {
     // The maker's folder beside ours in the user's data folder.
-    std::string support;
-    GetAppSupportFolder(support);
-    const size_t cut = support.rfind('/');
+    GetAppSupportFolder(out);
+    const size_t cut = out.rfind('/');
     if (cut != std::string::npos && cut != 0)
-        support.resize(cut);
-    JoinPath(out, support.c_str(), "Orvo Software/Components/shared", nullptr);
-    if (!IsReachable(out))
-        CreateDirectoryPath(out);
+        out.resize(cut);
+    out = Join(out.c_str(), "Orvo Software/Components/shared");
+    if (!IsReachable(out.c_str()))
+        CreateDirectoryPath(out.c_str());
 }
 
-bool GetSharedComponentFile(const char* name, char out[260])
+bool GetSharedComponentFile(const char* name, std::string& out)
 {
-    char folder[kPathSize];
-    GetSharedComponentsFolder(folder);
-    JoinPath(out, folder, name, nullptr);
-    return FileExists(out);
+    GetSharedComponentsFolder(out);
+    out = Join(out.c_str(), name);
+    return FileExists(out.c_str());
 }
 
 std::string MakeAbsolutePath(const char* base, const char* relative, const char* suffix)

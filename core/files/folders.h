@@ -62,16 +62,16 @@ bool IsDirectory(const char* path);
 // Creates missing parents first; true when the final mkdir (0777) succeeded.
 bool CreateDirectoryPath(const char* path);
 // name below the program's support folder, created when missing.
-void GetAppSupportSubfolder(const char* name, char out[260]);
+void GetAppSupportSubfolder(const char* name, std::string& out);
 // name below the support folder's "Shared" subfolder, created when missing.
-void GetSharedFolderPath(const char* name, char out[260]);
+void GetSharedFolderPath(const char* name, std::string& out);
 // Gives path and everything below it (links not followed) the modes of the
 // user's new files: folders 0755, files 0644, less the umask. Data under the
 // support folder is the user's own; no one else may write it.
 void ChmodTree(const char* path);
 // The maker's shared components folder, created when missing.
-void GetSharedComponentsFolder(char out[260]);
-bool GetSharedComponentFile(const char* name, char out[260]);
+void GetSharedComponentsFolder(std::string& out);
+bool GetSharedComponentFile(const char* name, std::string& out);
 
 // relative against base: absolute paths (and "C:"-style ones) stay, "./" is
 // dropped and each "../" climbs one folder of base; then base, rest, suffix.

@@ -128,7 +128,8 @@ bool WriteToFile(const char* path, const char* section, const char* name, const 
     std::string text;
     for (LXmlElement* e = root.children; e; e = e->next)
         LXmlElement::Write(e, &text, 0);
-    if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0 || text.rfind("\xEF\xBB\xBF", 0) == 0)
+    if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0 ||
+        text.rfind("\xEF\xBB\xBF", 0) == 0)
         text.insert(0, "\xEF\xBB\xBF"); // text that opens like a byte order mark must not be taken for one
     if (!HoldsValue(text.c_str(), section, name)) {
         // A damaged file can end in a declaration that runs to the end of the
@@ -211,33 +212,33 @@ int LoadXmlFile(LXmlElement* root, LTaskContext* task, const char* path, char er
     return task && task->IsCancelled() ? 1 : 0;
 }
 
-void GetSharedSettingsPath(char out[260])
+void GetSharedSettingsPath(std::string& out)
 {
-    char shared[260];
-    GetAppSupportSubfolder("Shared", shared);
-    JoinPath(out, shared, "SharedSettings.xml", nullptr);
+    GetAppSupportSubfolder("Shared", out);
+    out += "/SharedSettings.xml";
 }
 
 void LoadSharedSettings(LXmlElement* root)
 {
-    char path[260], error[260];
+    std::string path;
+    char error[260];
     GetSharedSettingsPath(path);
     LNullTaskContext none;
-    LoadXmlFile(root, &none, path, error);
+    LoadXmlFile(root, &none, path.c_str(), error);
 }
 
 void ReadSharedSetting(const char* section, const char* name, const char* def, char out[260])
 {
-    char path[260];
+    std::string path;
     GetSharedSettingsPath(path);
-    ReadFromFile(path, section, name, def, out);
+    ReadFromFile(path.c_str(), section, name, def, out);
 }
 
 bool WriteSharedSetting(const char* section, const char* name, const char* value)
 {
-    char path[260];
+    std::string path;
     GetSharedSettingsPath(path);
-    return WriteToFile(path, section, name, value);
+    return WriteToFile(path.c_str(), section, name, value);
 }
 
 std::string GetSettingsXmlPath()

@@ -20,7 +20,7 @@ int LoadXmlFile(LXmlElement* root, LTaskContext* task, const char* path, char er
 // its size reaches the memory still available.
 bool XmlFileFitsInMemory(uint64_t fileSize, uint64_t available);
 
-void GetSharedSettingsPath(char out[260]);
+void GetSharedSettingsPath(std::string& out);
 void LoadSharedSettings(LXmlElement* root);
 void ReadSharedSetting(const char* section, const char* name, const char* def, char out[260]);
 bool WriteSharedSetting(const char* section, const char* name, const char* value);

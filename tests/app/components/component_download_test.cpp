@@ -128,9 +128,9 @@ protected:
     }
     std::string Installed()
     {
-        char folder[260];
+        std::string folder;
         EXPECT_TRUE(GetComponentsFolder(folder));
-        return std::string(folder) + "/qcpenc";
+        return folder + "/qcpenc";
     }
 
     std::unique_ptr<TestAuthority> authority_;
@@ -275,7 +275,7 @@ TEST_F(ComponentDownload, SharedComponentsUnpackIntoTheirFolder)
         authority_->MakeServerContext("IP:127.0.0.1"));
     WriteSettingString(kSettingsCurrentUser, "Servers", "WebSite", server->HostPort().c_str());
     TestTaskContext task;
-    char path[260];
+    std::string path;
     ASSERT_TRUE(EnsureSharedComponent(&task, "en-us", path));
     EXPECT_EQ(FileBytes(std::string(path) + "/speechmodel"), "weights");
     EXPECT_FALSE(nettest::FileExists(std::string(path) + "/../temp.zip"));

@@ -20,7 +20,7 @@ protected:
         root_ = tmpl;
         setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
         setenv("HOME", root_.c_str(), 1);
-        char folder[260];
+        std::string folder;
         ASSERT_TRUE(GetComponentsFolder(folder));
         folder_ = folder;
     }

@@ -162,10 +162,10 @@ TEST_F(DelegateGui, ASecondStartHandsItsFileToTheFirstAndEndsWithoutAWindow)
 
     pid_t first = Start({});
     ASSERT_TRUE(Within(60, [&] { return Listening(); })) << "the first instance took the socket over";
-    char marker[260];
+    std::string marker;
     GetRunMarkerPath(marker);
     // The marker comes a little after the listener.
-    EXPECT_TRUE(Within(30, [&] { return access(marker, F_OK) == 0; }));
+    EXPECT_TRUE(Within(30, [&] { return access(marker.c_str(), F_OK) == 0; }));
 
     std::string file = folder_ + "/take one.wav";
     std::ofstream(file) << "RIFF";
@@ -178,7 +178,7 @@ TEST_F(DelegateGui, ASecondStartHandsItsFileToTheFirstAndEndsWithoutAWindow)
     kill(first, SIGTERM);
     EXPECT_EQ(Wait(first), 0);
     // A clean end: no marker for the next start to ask about, no socket left.
-    EXPECT_NE(access(marker, F_OK), 0);
+    EXPECT_NE(access(marker.c_str(), F_OK), 0);
     EXPECT_NE(access(socket_.c_str(), F_OK), 0);
 }
 
@@ -221,7 +221,7 @@ TEST_F(DelegateGui, ASecondStartFromAnotherFolderHandsOverTheFileItNamed)
 TEST_F(DelegateGui, ATerminationSignalEndsTheProgramWhileTheCrashQuestionIsShown)
 {
     for (int sig : {SIGTERM, SIGINT}) {
-        char marker[260];
+        std::string marker;
         GetRunMarkerPath(marker);
         // The marker of a run that did not end, made a minute ago.
         RunMarkerRecord left = MakeRunMarkerRecord(int64_t(time(nullptr)) - 60, 0);
@@ -232,12 +232,12 @@ TEST_F(DelegateGui, ATerminationSignalEndsTheProgramWhileTheCrashQuestionIsShown
         pid_t pid = Start({});
         ASSERT_TRUE(Within(60, [&] { return Listening(); }));
         // Read and deleted: the question comes right after.
-        ASSERT_TRUE(Within(30, [&] { return access(marker, F_OK) != 0; }));
+        ASSERT_TRUE(Within(30, [&] { return access(marker.c_str(), F_OK) != 0; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         kill(pid, sig);
         EXPECT_EQ(WaitOrKill(pid, 20), 0) << sig;
         EXPECT_NE(access(socket_.c_str(), F_OK), 0) << sig;
-        EXPECT_NE(access(marker, F_OK), 0) << sig;
+        EXPECT_NE(access(marker.c_str(), F_OK), 0) << sig;
     }
 }
 
@@ -333,9 +333,9 @@ TEST_F(DelegateGui, LaunchingShowsTheMainWindowFrame)
         delegate.WillTerminate();
         EXPECT_EQ(delegate.pMainDialog, nullptr);
     }
-    char marker[260];
+    std::string marker;
     GetRunMarkerPath(marker);
-    EXPECT_NE(access(marker, F_OK), 0);
+    EXPECT_NE(access(marker.c_str(), F_OK), 0);
     plat::gtk::Stop();
 }
 
@@ -369,9 +369,9 @@ TEST_F(DelegateGui, UnderAFrenchLayoutCtrlWithTheKeyLabelledAKeepsTheEditorRunni
 
     pid_t pid = Start({});
     ASSERT_TRUE(Within(60, [&] { return Listening(); }));
-    char marker[260];
+    std::string marker;
     GetRunMarkerPath(marker);
-    ASSERT_TRUE(Within(30, [&] { return access(marker, F_OK) == 0; }));
+    ASSERT_TRUE(Within(30, [&] { return access(marker.c_str(), F_OK) == 0; }));
     std::this_thread::sleep_for(std::chrono::seconds(1)); // the window maps
     // The keyboard goes to the window under the pointer: the main window
     // covers the middle of the screen.

@@ -126,7 +126,7 @@ TEST_F(InstallHousekeeping, AFirstRunWritesTheSettings)
         0u);
     EXPECT_EQ(targets_[0].find("&age="), std::string::npos);
 
-    char copied[260];
+    std::string copied;
     GetSharedFolderPath("readme.txt", copied);
     EXPECT_EQ(Slurp(copied), "shipped");
     std::string mime = Slurp(mimeLog_);
@@ -157,7 +157,7 @@ TEST_F(InstallHousekeeping, AnUpdateKeepsThePreviousVersionAndClearsTheChecks)
 TEST_F(InstallHousekeeping, PresetsMoveAndOldMaleBecomesOldMan)
 {
     Serve("HTTP/1.0 404 Not Found\r\n\r\nrefdata=ignored");
-    char oldFolder[260], en[260], presets[260];
+    std::string oldFolder, en, presets;
     GetSharedFolderPath("presets", oldFolder);
     GetSharedFolderPath("en", en);
     GetSharedFolderPath("en/presets", presets);
@@ -232,7 +232,7 @@ TEST_F(InstallHousekeeping, SharedDataIsNeverWritableByOthers)
     chmod((resources_ + "/install/readme.txt").c_str(), 0444);
     for (mode_t mask : {mode_t(022), mode_t(077)}) {
         mode_t before = umask(mask);
-        char en[260], presets[260];
+        std::string en, presets;
         GetSharedFolderPath("en", en);
         GetSharedFolderPath("en/presets", presets);
         std::ofstream(std::string(presets) + "/Old Male.ecf") << "male";
@@ -240,7 +240,7 @@ TEST_F(InstallHousekeeping, SharedDataIsNeverWritableByOthers)
         RunOnce();
         umask(before);
 
-        char shared[260];
+        std::string shared;
         GetAppSupportSubfolder("Shared", shared);
         std::vector<std::pair<std::string, unsigned>> modes;
         CollectModes(shared, &modes);

@@ -53,7 +53,7 @@ TEST(ProcessStateExitChild, DISABLED_Exits)
     AddTemporaryFileToDelete(temp);
     RunMarkerRecord previous{};
     CreateRunMarker(MakeRunMarkerRecord(time(nullptr), 0), &previous);
-    char markerPath[260];
+    std::string markerPath;
     GetRunMarkerPath(markerPath);
     std::string marker = markerPath;
     pid_t copy = fork();
@@ -136,7 +136,7 @@ protected:
         folder_ = tmpl;
         setenv("XDG_CACHE_HOME", folder_.c_str(), 1);
         setenv("LOGNAME", "tester", 1);
-        char path[260];
+        std::string path;
         GetRunMarkerPath(path);
         path_ = path;
     }

@@ -231,9 +231,9 @@ TEST_F(XmlSettingsFiles, SharedAndPerUserFilesLiveInTheirFolders)
     struct stat st;
     EXPECT_EQ(stat((dir_.File("HOME") + "/.orvosoftware").c_str(), &st), 0);
 
-    char path[260];
+    std::string path;
     GetSharedSettingsPath(path);
-    EXPECT_EQ(std::string(path), dir_.File("XDG_DATA_HOME") + "/klangor/Shared/SharedSettings.xml");
+    EXPECT_EQ(path, dir_.File("XDG_DATA_HOME") + "/klangor/Shared/SharedSettings.xml");
     char out[260];
     ReadSharedSetting("Sound", "Cache", "none", out);
     EXPECT_STREQ(out, "none");
