@@ -10,6 +10,7 @@
 #include "app/mainwindow/command_table.h"
 #include "app/mainwindow/commands/effect_commands.h"
 #include "app/mainwindow/commands/fade_commands.h"
+#include "app/mainwindow/commands/file_window_commands_b.h"
 #include "app/mainwindow/main_window_layout.h"
 #include "app/mainwindow/start_screen_launch.h"
 #include "app/mainwindow/tabbed_file_window.h"
@@ -244,9 +245,8 @@ public:
     virtual bool ApplyVoicePreset(int32_t id, const std::string& path, const char* name);
     virtual void SetToolBarButtonChecked(int command, bool checked);
     virtual void TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& entries);
-    // Application activated (220), a disc came or went (222, 223), an
-    // audio device came or went (3200, 3201): counted here until their
-    // handlers land.
+    // Application activated (220), a disc came or went (222, 223): counted
+    // here until their handlers land.
     std::vector<int> noticesReceived;
 
     // Devices and the clipboard ------------------------------------------
@@ -748,7 +748,11 @@ public:
     // Uploads and downloads (1025, 1026, 1058-1061): service index, -1 download.
     virtual bool RunCloudDialog(int32_t service) { (void)service; return false; }
     // The Send File dialog; false when not sent.
-    virtual bool RunSendFileDialog(const std::string& tempFolder) { (void)tempFolder; return false; }
+    virtual bool RunSendFileDialog(const KRSendFileRequest& request)
+    {
+        (void)request;
+        return false;
+    }
     virtual bool CheckMayEdit(bool tell) { (void)tell; return true; }
     // The Peak Limiter dialog with the level in percent; false when not confirmed.
     virtual bool RunPeakLimiterDialog(KRFileWindow* window, double* percent);
@@ -903,6 +907,29 @@ public:
     bool OpenSplitPartWindows(KRFileWindow* source, const std::vector<std::pair<LSoundTime, LSoundTime>>& parts,
                               const std::vector<std::string>& suffixes, const char* undoName,
                               const char* lastUndoName);
+
+    // File and window commands, split markers, Send File's question and
+    // preview (app/mainwindow/commands/file_window_commands_b.cpp).
+    bool HandleFileWindowCommandB(int command);
+    void CloseAllCommand();
+    bool NewFileInNewWindowCommand();
+    // 1084-1087: the spectrum display's lowest level, stored.
+    void SetSpectrumRange(int32_t db);
+    // 1029: nothing without a previous save; a missing file is reported.
+    bool PreviewPreviousSave();
+    // The key of the active file into its document and the status bar.
+    bool DetectKey(int flag);
+    // Re-reads the recent files and their menu (1062); not re-entered.
+    void RefreshRecentFiles();
+    bool recentFilesRefreshing = false;
+    // 2080: the shown markers accepted and set aside with the pending ones.
+    void AcceptPendingMarkers();
+    // 2081: "AutoRecSplit" inverted, the markers redrawn.
+    void ToggleAutoRecordSplit();
+    // "Save changes to ...?" for one window; false when cancelled or the save failed.
+    bool ConfirmSaveChanges(KRFileWindow* window);
+    // What Send File hands its dialog; false when the preview could not be made (it is empty then).
+    bool PrepareSendFileRequest(KRFileWindow* window, const std::string& folder, KRSendFileRequest* request);
 
 private:
     // Takes the container's windows and pane out of the document host.

@@ -153,8 +153,6 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 220:  // the application became active
     case 222:  // a disc came
     case 223:  // a disc went
-    case 3200: // an audio device came
-    case 3201: // an audio device went
         noticesReceived.push_back(command);
         break;
     // Split commands: the split menu of the tool bar's split buttons and the
@@ -174,6 +172,22 @@ void MainDialog::OnCommand(int command, int extraDetail)
         break;
     case 2052:
         SplitCommand(3);
+        break;
+    // File and window commands, split markers; playback devices (3200, 3201)
+    // go on to the transport group.
+    case 1029:
+    case 1030:
+    case 1031:
+    case 1034:
+    case 1054:
+    case 1062:
+    case 1084:
+    case 1085:
+    case 1086:
+    case 1087:
+    case 2080:
+    case 2081:
+        HandleFileWindowCommandB(command);
         break;
     default:
         if (HandleFurnitureCommand(command))

@@ -308,3 +308,10 @@ void MainDialog::DeferDeletion(LWindowDeleteChildSafeListItemBase* item)
         DeleteAllItems(deleteList);
     });
 }
+
+bool MainDialog::ConfirmSaveChanges(KRFileWindow* window)
+{
+    CloseAnswers answers;
+    answers.toAsk = 1;
+    return PromptSaveChanges(SaveHostOf(this), &saveState, window, &answers);
+}

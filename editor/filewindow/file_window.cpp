@@ -174,6 +174,8 @@ KRFileWindow::~KRFileWindow()
 {
     if (registered)
         UnregisterWindowEventHandler(this);
+    FreeMarkerList(&markerItems);
+    FreeMarkerList(&pendingMarkerItems);
     overviewView.Detach();
     mainView.Detach();
     spectrogram.Detach();
@@ -428,10 +430,21 @@ void KRFileWindow::SyncWithDocument()
 void KRFileWindow::SetChannelEditMode(int32_t mode)
 {
     KREditDocument& d = *document;
+    if (d.channelEditMode == mode)
+        return;
+    // Leaving separate editing takes its view with it.
+    if (d.channelEditMode == 2 && separateChannelView) {
+        separateChannelView = false;
+        mainView.Redraw();
+        Post(kEventDisplayChanged, 0, 0);
+    }
     d.channelEditMode = mode;
-    mainView.SetSound(d.sound, mode);
-    mainView.SetViewRange(d.cursor, d.viewStart, d.viewEnd - d.viewStart, true);
-    ruler.UpdateViewButtons();
+    Post(kEventViewChanged, int64_t(intptr_t(this)), 0);
+    if (mode == 2 && sampleEditMode)
+        LeaveSampleEditMode();
+    // The main view takes its lanes from the document.
+    mainView.channelDisplayMode = mode;
+    SyncWithDocument();
 }
 
 void KRFileWindow::SetSpectrogramScale(int32_t scale)

@@ -7,6 +7,7 @@
 // view it came from so that view is not told again.
 
 #include "editor/filewindow/edit_document.h"
+#include "editor/filewindow/marker_list.h"
 #include "editor/filewindow/spectrogram_view.h"
 #include "editor/filewindow/time_axis_control.h"
 #include "editor/filewindow/time_ruler.h"
@@ -45,6 +46,8 @@ constexpr int32_t kEventBeforeRulerCursor = 229;
 constexpr int32_t kEventAfterRulerCursor = 230;
 // The spectrogram was shown, hidden or rescaled (view state).
 constexpr int32_t kEventViewChanged = 225;
+// The waveform's display changed (lanes, colours): the host redraws.
+constexpr int32_t kEventDisplayChanged = 110;
 
 // Control ids of the window.
 constexpr int32_t kMainScrollBarId = 80;
@@ -242,6 +245,10 @@ public:
 
     // Silence suggestions: set when the user dismissed them; the overlays go.
     bool suggestionsDismissed = false;
+
+    // Split markers: the shown list and the one kept aside (commands 2080, 2081).
+    KRMarkerList markerItems;
+    KRMarkerList pendingMarkerItems;
 
 private:
     void Post(int32_t code, int64_t v1, int64_t v2);

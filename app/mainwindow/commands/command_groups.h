@@ -43,13 +43,6 @@ void WriteRecordDeviceSetting(const KRRecordDeviceChoice& choice);
 // A monotonic millisecond clock for double presses.
 uint64_t MonotonicMilliseconds();
 
-// Frees a marker list of a file window (items and their drawing state).
-template <class List> void FreeMarkerList(List* list)
-{
-    if (list)
-        list->clear();
-}
-
 // Bookmarks after a length change at `at`: a negative delta removes those in
 // [at, at - delta) and moves the later ones back; a positive one moves those
 // at or after `at` on.

@@ -62,6 +62,9 @@ bool MainDialog::SaveActiveFileCommand()
         RecordFailure("CmSave", "");
         return false;
     }
+    // What Preview Waveform from Previous Save plays.
+    if (KRFileWindow* saved = GetActiveFileWindow(); saved && saved->Document())
+        previousSavePath = saved->Document()->path;
     return true;
 }
 
@@ -70,6 +73,12 @@ bool MainDialog::SendFileCommand()
     if (!RequireOpenFile(true, 1010) || !StopTransport(true))
         return false;
     KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->Document() || !HasActiveAudioFile())
+        return false;
+    if (!ConfirmSaveChanges(window))
+        return false;
+    // A Save As puts a new window in place of the old one.
+    window = GetActiveFileWindow();
     if (!window || !window->Document())
         return false;
     const std::string folder = MakeSendFolder();
@@ -81,7 +90,10 @@ bool MainDialog::SendFileCommand()
         return false;
     }
     lastSendFolder = folder;
-    const bool sent = RunSendFileDialog(folder);
+    KRSendFileRequest request;
+    // A preview that could not be made leaves it empty; the file still goes.
+    PrepareSendFileRequest(window, folder, &request);
+    const bool sent = RunSendFileDialog(request);
     // The folder and what the dialog left in it.
     const std::string command = "rm -rf -- '" + folder + "'";
     if (folder.find('\'') == std::string::npos)

@@ -157,16 +157,27 @@ TEST_F(MainDialogCreate, SoundCardsReachTheDispatcherAtOnceFromTheirStepOn)
     platform::UdevProperties gone = {{"ACTION", "remove"},
                                      {"SUBSYSTEM", "sound"},
                                      {"DEVPATH", "/devices/pci0000:00/0000:00:1f.3/sound/card1"}};
-    MainDialog window;
+    // The playback-device handlers re-read the device through the transport.
+    struct DeviceDialog : MainDialog
+    {
+        void CallTransport(TransportCall call, int) override { calls.push_back(call); }
+        std::vector<TransportCall> calls;
+    } window;
     window.presetFolder = folder_ + "/none";
     window.Create();
     ASSERT_TRUE(window.deviceMonitor);
+    window.calls.clear();
+    window.playbackDeviceFlags[0] = window.playbackDeviceFlags[1] = true;
     window.deviceMonitor->HandleEvent(ready);
+    EXPECT_TRUE(window.playbackDeviceFlags[0]) << "3200 keeps the flags";
     window.deviceMonitor->HandleEvent(gone);
-    EXPECT_EQ(window.noticesReceived, (std::vector<int>{3200, 3201}));
+    EXPECT_FALSE(window.playbackDeviceFlags[0] || window.playbackDeviceFlags[1]) << "3201 clears them";
+    const std::vector<MainDialog::TransportCall> applied(
+        2, MainDialog::TransportCall::kApplyPlaybackDeviceSetting);
+    EXPECT_EQ(window.calls, applied);
     window.audioDeviceNotices = false; // as before step 35
     window.deviceMonitor->HandleEvent(ready);
-    EXPECT_EQ(window.noticesReceived.size(), 2u);
+    EXPECT_EQ(window.calls.size(), 2u);
 }
 
 TEST_F(MainDialogCreate, TheSpeechFeatureNeedsAVoiceTypeAndItsVariant)

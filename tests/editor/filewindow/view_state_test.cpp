@@ -349,3 +349,39 @@ TEST_F(ViewState, TheSpectrogramButtonsChangeTheScaleOrTheVisibility)
 }
 
 } // namespace
+
+TEST_F(ViewState, ChannelEditModeStoresPostsAndLeavesWhatItExcludes)
+{
+    LCutListAudio four;
+    MakeChannels(4, &four);
+    KRFileWindow& w = Open(four);
+    ASSERT_EQ(w.Document()->channelEditMode, 0);
+    w.SetChannelEditMode(0);
+    EXPECT_TRUE(events.events.empty()) << "the present mode posts nothing";
+
+    // Entering separate editing leaves sample editing.
+    w.sampleEditMode = true;
+    w.SetChannelEditMode(2);
+    EXPECT_EQ(w.Document()->channelEditMode, 2);
+    EXPECT_FALSE(w.sampleEditMode);
+    EXPECT_EQ(events.Codes(), (std::vector<int64_t>{kEventViewChanged, kEventSampleEditEnded}));
+    EXPECT_EQ(events.events[0][1], int64_t(intptr_t(&w))) << "225 names the window";
+    EXPECT_EQ(w.mainView.LaneCount(), 4);
+
+    // Leaving it takes the separate view along: 110 first, then 225.
+    w.separateChannelView = true;
+    events.events.clear();
+    w.SetChannelEditMode(0);
+    EXPECT_FALSE(w.separateChannelView);
+    EXPECT_EQ(events.Codes(), (std::vector<int64_t>{kEventDisplayChanged, kEventViewChanged}));
+    EXPECT_EQ(w.mainView.LaneCount(), 1) << "the main view takes the mode from the document";
+
+    // Mode 1 draws three or more channels one lane each; the separate view
+    // flag stays when mode 2 is not being left.
+    w.separateChannelView = true;
+    events.events.clear();
+    w.SetChannelEditMode(1);
+    EXPECT_TRUE(w.separateChannelView);
+    EXPECT_EQ(events.Codes(), std::vector<int64_t>{kEventViewChanged});
+    EXPECT_EQ(w.mainView.LaneCount(), 4);
+}

@@ -90,11 +90,11 @@ public:
         services.push_back(service);
         return true;
     }
-    bool RunSendFileDialog(const std::string& folder) override
+    bool RunSendFileDialog(const KRSendFileRequest& request) override
     {
         ++sendDialogs;
         struct stat st;
-        sendFolderExisted = stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        sendFolderExisted = stat(request.tempFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         return sendAnswer;
     }
 

@@ -1,0 +1,233 @@
+// File and window commands: Close All, New File in New Window, the spectrum
+// range, the previous-save preview, key detection, the recent files and the
+// export to video; the split-marker lists (2080, 2081); and Send File's
+// preview.
+
+#include "app/mainwindow/commands/file_window_commands_b.h"
+
+#include "app/delegate/main_dialog.h"
+#include "audio/io/commands/new_file.h"
+#include "audio/storage/cache_streams.h"
+#include "audio/stream/key_detection.h"
+#include "core/settings/auto_action_setting.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/formatter.h"
+#include "editor/filewindow/file_window.h"
+#include "toolkit/window/dialogs/message_box.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+int MakeSendFilePreview(LTaskContext* task, const LCutListAudio& sound, LCutListAudio* preview)
+{
+    preview->Clear();
+    preview->SetFormat(kSendPreviewRate, 1);
+    const LSoundTime frames = std::min(kSendPreviewFrames, sound.GetLength());
+    if (frames <= 0)
+        return 0;
+    LCutListAudio head;
+    sound.CopyRangeTo(0, frames, &head);
+    if (head.GetRate() == kSendPreviewRate && head.GetChannels() == 1) {
+        *preview = head;
+        return 0;
+    }
+    const int status = ConvertAudioFormat(task, {&head, kSendPreviewRate, 1});
+    if (status == 0)
+        *preview = head;
+    return status;
+}
+
+int32_t SpectrumRangeCommandDb(int32_t command)
+{
+    switch (command) {
+    case 1084:
+        return -45;
+    case 1085:
+        return -60;
+    case 1086:
+        return -90;
+    case 1087:
+        return -120;
+    default:
+        return 0;
+    }
+}
+
+void WriteSpectrumMinDbSetting(int32_t db)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%d", db);
+    WriteSettingString(kSettingsCurrentUser, "FreqSpectrum", "MinDB", text);
+}
+
+bool MainDialog::PrepareSendFileRequest(KRFileWindow* window, const std::string& folder,
+                                        KRSendFileRequest* request)
+{
+    const KREditDocument& d = *window->Document();
+    request->path = d.path;
+    request->sound = d.sound;
+    LoadMP3EncoderSettings(&request->mp3, nullptr);
+    request->rate = d.sound.GetRate();
+    request->channels = d.sound.GetChannels();
+    request->tempFolder = folder;
+    const LSoundTime total = d.sound.GetLength();
+    request->previewRatio = total > 0 ? double(kSendPreviewFrames) / double(total) : 0.0;
+    return MakeSendFilePreview(nullptr, d.sound, &request->preview) == 0;
+}
+
+void MainDialog::CloseAllCommand()
+{
+    CloseAll();
+    NewFileIfNoneOpen();
+}
+
+bool MainDialog::NewFileInNewWindowCommand()
+{
+    bool reuse = false;
+    if (IsDocumentAreaHidden()) {
+        ShowDocumentArea();
+        // The untouched empty window the area was hiding becomes the new file.
+        KRFileWindow* active = GetActiveFileWindow();
+        reuse = !HasActiveAudioFile() && active && active->Document() && !active->Document()->modified;
+    }
+    if (!reuse) {
+        if (!::AskNewFileFormat(this))
+            return false;
+        // A container of its own: the new file's window.
+        CreateTabContainer();
+        if (!CreateNewFileWindow(this, false))
+            return false;
+        UpdateFileWindowLayout();
+    }
+    char arrange[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", arrange);
+    if (arrange[0] && arrange[0] != '0')
+        TileHorizontally();
+    // The per-file work starts for a sound with segments; an empty one has none to do.
+    KRFileWindow* window = GetActiveFileWindow();
+    if (window && window->Document() && window->Document()->sound.SegmentCount() > 0)
+        RefreshActiveFileState(true, window);
+    IncrementUsageCounter("CmNew");
+    return true;
+}
+
+void MainDialog::SetSpectrumRange(int32_t db)
+{
+    if (spectrumDisplay)
+        spectrumDisplay->SetRangeLow(db);
+    WriteSpectrumMinDbSetting(db);
+}
+
+bool MainDialog::PreviewPreviousSave()
+{
+    if (previousSavePath.empty())
+        return false;
+    struct stat st;
+    if (stat(previousSavePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::string text = "File Not Found: \"" + previousSavePath + "\".";
+        LMessageBox box(CommandView(), text.c_str(), "File Not Found.");
+        box.Show();
+        return false;
+    }
+    if (!StopTransport(true))
+        return false;
+    PreviewSavedFile();
+    return true;
+}
+
+bool MainDialog::DetectKey(int)
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->Document() || window->Length() <= 0)
+        return false;
+    KREditDocument& d = *window->Document();
+    char key[260] = {};
+    const int status = RunEffectTask("Detecting Key", [&](LTaskContext* task) {
+        LSoundSource source;
+        CreateCutListSource(source, d.sound);
+        double tuning = 0, confidence = 0;
+        return DetectMusicalKey(task, key, &tuning, &confidence, source);
+    });
+    if (status != 0)
+        return false;
+    snprintf(d.keyText, sizeof d.keyText, "%s", key);
+    UpdateKeyStatus(d.keyText);
+    return true;
+}
+
+void MainDialog::RefreshRecentFiles()
+{
+    if (recentFilesRefreshing)
+        return;
+    recentFilesRefreshing = true;
+    StepRecentFiles();
+    recentFilesRefreshing = false;
+}
+
+void MainDialog::AcceptPendingMarkers()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window)
+        return;
+    for (KRMarkerItem& item : window->markerItems) {
+        item.accepted = true;
+        RedrawMarkerItem(window->mainView, item);
+    }
+    window->markerItems.splice(window->markerItems.end(), window->pendingMarkerItems);
+    FreeMarkerList(&window->pendingMarkerItems);
+    window->markerItems.swap(window->pendingMarkerItems);
+    window->Redraw();
+}
+
+void MainDialog::ToggleAutoRecordSplit()
+{
+    AutoActionSetting("AutoRecSplit", true, true).Toggle();
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window)
+        return;
+    for (const KRMarkerItem& item : window->markerItems)
+        RedrawMarkerItem(window->mainView, item);
+    window->Redraw();
+}
+
+bool MainDialog::HandleFileWindowCommandB(int command)
+{
+    switch (command) {
+    case 1029:
+        PreviewPreviousSave();
+        return true;
+    case 1030:
+        ExportToVideo();
+        return true;
+    case 1031:
+        DetectKey(0);
+        return true;
+    case 1034:
+        CloseAllCommand();
+        return true;
+    case 1054:
+        NewFileInNewWindowCommand();
+        return true;
+    case 1062:
+        RefreshRecentFiles();
+        return true;
+    case 1084:
+    case 1085:
+    case 1086:
+    case 1087:
+        SetSpectrumRange(SpectrumRangeCommandDb(command));
+        return true;
+    case 2080:
+        AcceptPendingMarkers();
+        return true;
+    case 2081:
+        ToggleAutoRecordSplit();
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,365 @@
+// File and window commands through the dispatcher: Close All, New File in
+// New Window, the spectrum range, the previous-save preview, key detection,
+// the recent files, Send File's question and preview, the split markers and
+// the playback-device notices; over sox-made WAVs in real caches.
+
+#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/commands/file_window_commands_b.h"
+
+#include "audio/storage/cache_streams.h"
+#include "core/settings/settings_store.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/file_panel.h"
+#include "tests/editor/filewindow/document_fixture.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Setting(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "<none>", value);
+    return value;
+}
+
+struct HostWindow : LLayoutWindow
+{
+    void Make(int w, int h)
+    {
+        ASSERT_TRUE(
+            CreateTopLevelWindow(this, w, h, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
+        isOpen = true;
+    }
+    ~HostWindow() override
+    {
+        if (IsAlive())
+            LWindow::DestroyWindow();
+    }
+};
+
+using Call = MainDialog::TransportCall;
+
+class SeamDialog : public MainDialog
+{
+public:
+    void CallTransport(Call call, int value) override { calls.emplace_back(call, value); }
+    bool RunSendFileDialog(const KRSendFileRequest& request) override
+    {
+        sent.push_back(request.path);
+        preview = request.preview;
+        ratio = request.previewRatio;
+        rate = request.rate;
+        channels = request.channels;
+        soundLength = request.sound.GetLength();
+        return false;
+    }
+    void PreviewSavedFile() override { ++previews; }
+
+    std::vector<std::pair<Call, int>> calls;
+    std::vector<std::string> sent;
+    LCutListAudio preview;
+    double ratio = 0;
+    int32_t rate = 0, channels = 0;
+    LSoundTime soundLength = 0;
+    int previews = 0;
+};
+
+// Test-only object of a marker item: counts its deletion.
+struct CountedObject : KRMarkerItemObject
+{
+    explicit CountedObject(int* deleted) : deleted_(deleted) {}
+    ~CountedObject() override { ++*deleted_; }
+    int* deleted_;
+};
+
+class FileWindowCommandsB : public DocumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        host.Make(900, 700);
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            alerts.push_back(alert.messageText + "|" + alert.informativeText);
+            alert.Respond(plat::kAlertFirstButton + answer);
+        });
+        plat::SetFilePanelPresenter([](plat::FilePanel& panel) { panel.Cancel(); });
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        plat::SetAlertPresenter(nullptr);
+        plat::SetFilePanelPresenter(nullptr);
+        if (host.IsAlive())
+            host.DestroyWindow();
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        DocumentFixture::TearDown();
+    }
+
+    KRFileWindow* Open(const std::string& wav)
+    {
+        LSoundSource source;
+        OpenWaveFile(source, wav.c_str());
+        LCutListAudio sound;
+        EXPECT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &sound), 0);
+        auto w = std::make_unique<KRFileWindow>(host.view.get(), wav.c_str(), &sound);
+        w->AttachToParent(&host);
+        w->SetRect(0, 0, 800, 600);
+        w->Create();
+        w->isOpen = true;
+        w->Document()->path = wav;
+        w->Document()->PushUndoState("Load File", true, nullptr);
+        w->Document()->ClearModified();
+        KRFileWindow* raw = w.get();
+        KREditDocumentPtr document = w->document;
+        dialog->AttachFileWindow(std::move(w));
+        dialog->project.AddDocument(document, false);
+        return raw;
+    }
+    std::string Sox(const std::string& name, const std::string& format, const std::string& effects)
+    {
+        const std::string path = root_ + "/" + name;
+        EXPECT_EQ(system(("sox -V1 -n " + format + " '" + path + "' " + effects + " 2>/dev/null").c_str()),
+                  0);
+        return path;
+    }
+    // The samples of a mono list, read through its stream.
+    static std::vector<float> Samples(const LCutListAudio& list)
+    {
+        LSoundSource stream;
+        CreateCutListSource(stream, list);
+        std::vector<float> out(size_t(list.GetLength()) * list.GetChannels());
+        size_t done = 0;
+        while (done < out.size()) {
+            const LSoundTime frames =
+                std::min<LSoundTime>(kStreamBlockFrames, LSoundTime(out.size() - done) / list.GetChannels());
+            stream->Read(out.data() + done, frames);
+            if (stream->GetStatus() != kStreamOk)
+                break;
+            done += size_t(frames) * list.GetChannels();
+        }
+        out.resize(done);
+        return out;
+    }
+
+    HostWindow host;
+    std::unique_ptr<SeamDialog> dialog = std::make_unique<SeamDialog>();
+    std::vector<std::string> alerts;
+    int answer = 0; // 0 first button, 1 second, 2 third
+};
+
+} // namespace
+
+TEST_F(FileWindowCommandsB, SpectrumRangeCommandsSetTheFloorAndStoreIt)
+{
+    dialog->spectrumDisplay = std::make_unique<LSndSpectrumDisplay>();
+    const struct
+    {
+        int command;
+        int db;
+        const char* stored;
+    } cases[] = {{1084, -45, "-45"}, {1085, -60, "-60"}, {1086, -90, "-90"}, {1087, -120, "-120"}};
+    for (const auto& c : cases) {
+        dialog->OnCommand(c.command, 0);
+        EXPECT_EQ(int(dialog->spectrumDisplay->rangeLow.value), c.db) << c.command;
+        EXPECT_EQ(Setting("FreqSpectrum", "MinDB"), c.stored) << c.command;
+    }
+}
+
+TEST_F(FileWindowCommandsB, PlaybackDeviceNoticesReachTheTransport)
+{
+    dialog->playbackDeviceFlags[0] = dialog->playbackDeviceFlags[1] = true;
+    dialog->OnCommand(3200, 0);
+    EXPECT_TRUE(dialog->playbackDeviceFlags[0]) << "a device came: the flags stay";
+    dialog->OnCommand(3201, 0);
+    EXPECT_FALSE(dialog->playbackDeviceFlags[0]);
+    EXPECT_FALSE(dialog->playbackDeviceFlags[1]);
+    const std::vector<std::pair<Call, int>> expected = {{Call::kApplyPlaybackDeviceSetting, 0},
+                                                        {Call::kApplyPlaybackDeviceSetting, 0}};
+    EXPECT_EQ(dialog->calls, expected);
+    EXPECT_TRUE(dialog->noticesReceived.empty()) << "not counted as notices any more";
+}
+
+TEST_F(FileWindowCommandsB, AcceptingMarkersSetsTheShownOnesAsideWithThePendingOnes)
+{
+    KRFileWindow* w = Open(Sox("in.wav", "-r 44100 -c 1", "synth 1 sine 440"));
+    int deleted = 0;
+    for (LSoundTime p : {1000, 2000}) {
+        KRMarkerItem& item = w->markerItems.emplace_back();
+        item.position = p;
+        item.object = std::make_unique<CountedObject>(&deleted);
+    }
+    w->pendingMarkerItems.emplace_back().position = 3000;
+    dialog->OnCommand(2080, 0);
+    EXPECT_TRUE(w->markerItems.empty());
+    ASSERT_EQ(w->pendingMarkerItems.size(), 3u);
+    std::vector<std::pair<LSoundTime, bool>> got;
+    for (const KRMarkerItem& item : w->pendingMarkerItems)
+        got.emplace_back(item.position, item.accepted);
+    const std::vector<std::pair<LSoundTime, bool>> expected = {{1000, true}, {2000, true}, {3000, false}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(deleted, 0) << "moved, not freed";
+
+    // Without an open file nothing happens and nothing breaks.
+    SeamDialog empty;
+    empty.OnCommand(2080, 0);
+}
+
+TEST_F(FileWindowCommandsB, AutomaticSplitTogglesItsSetting)
+{
+    Open(Sox("in.wav", "-r 44100 -c 1", "synth 0.2 sine 440"));
+    // On when nothing is stored: the first press turns it off.
+    for (const char* expected : {"0", "1", "0"}) {
+        dialog->OnCommand(2081, 0);
+        EXPECT_EQ(Setting("AutoRecSplit", "bEnabled"), expected);
+    }
+}
+
+TEST_F(FileWindowCommandsB, SendFileAsksAboutChangesAndHandsOverAMonoPreview)
+{
+    // Stereo; the pull-side downmix sums the channels.
+    const std::string in = Sox("in.wav", "-r 44100 -c 2", "synth 3 sine 440 vol 0.25");
+    KRFileWindow* w = Open(in);
+    w->Document()->modified = 1;
+    answer = 1; // "Cancel"
+    dialog->OnCommand(1010, 0);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("|Save changes to \"in.wav\"?"), std::string::npos) << alerts[0];
+    EXPECT_TRUE(dialog->sent.empty()) << "cancelled before the dialog";
+    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<none>");
+
+    answer = 2; // "Don't Save"
+    dialog->OnCommand(1010, 0);
+    ASSERT_EQ(dialog->sent.size(), 1u);
+    EXPECT_EQ(dialog->sent[0], in);
+    EXPECT_EQ(dialog->soundLength, 132300);
+    EXPECT_EQ(dialog->rate, 44100);
+    EXPECT_EQ(dialog->channels, 2);
+    EXPECT_DOUBLE_EQ(dialog->ratio, 50000.0 / 132300.0);
+    EXPECT_EQ(dialog->preview.GetLength(), 50000);
+    EXPECT_EQ(dialog->preview.GetRate(), 44100);
+    EXPECT_EQ(dialog->preview.GetChannels(), 1);
+    // sox's sum of the first 50000 frames is the oracle.
+    const std::string mono = root_ + "/mono.raw";
+    ASSERT_EQ(
+        system(("sox -V1 '" + in + "' -t f32 -e floating-point '" + mono + "' remix 1v1,2v1 trim 0 50000s")
+                   .c_str()),
+        0);
+    FILE* f = fopen(mono.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<float> expected(50000);
+    ASSERT_EQ(fread(expected.data(), sizeof(float), expected.size(), f), expected.size());
+    fclose(f);
+    const std::vector<float> got = Samples(dialog->preview);
+    ASSERT_EQ(got.size(), expected.size());
+    double worst = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        worst = std::max(worst, double(std::fabs(got[i] - expected[i])));
+    EXPECT_LT(worst, 1e-3);
+}
+
+TEST_F(FileWindowCommandsB, SendFilePreviewOfAShortFileAtAnotherRate)
+{
+    // 0.5 s at 22050 Hz: all 11025 frames, resampled to 44100 Hz.
+    const std::string in = Sox("short.wav", "-r 22050 -c 1", "synth 0.5 sine 440");
+    Open(in);
+    dialog->OnCommand(1010, 0);
+    ASSERT_EQ(dialog->sent.size(), 1u);
+    EXPECT_TRUE(alerts.empty()) << "an unchanged file is not asked about";
+    EXPECT_EQ(dialog->preview.GetRate(), 44100);
+    EXPECT_EQ(dialog->preview.GetChannels(), 1);
+    EXPECT_NEAR(double(dialog->preview.GetLength()), 22050.0, 2.0);
+    EXPECT_DOUBLE_EQ(dialog->ratio, 50000.0 / 11025.0);
+}
+
+TEST_F(FileWindowCommandsB, PreviousSavePreviewNeedsASaveAndAnExistingFile)
+{
+    const std::string in = Sox("in.wav", "-r 44100 -c 1", "synth 0.5 sine 440");
+    KRFileWindow* w = Open(in);
+    dialog->OnCommand(1029, 0);
+    EXPECT_TRUE(alerts.empty()) << "nothing before the first save";
+    EXPECT_EQ(dialog->previews, 0);
+
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SaveFormatPrompt", "2");
+    w->Document()->sound.DeleteRange(0, 100);
+    w->Document()->modified = 1;
+    dialog->OnCommand(1004, 0);
+    ASSERT_EQ(dialog->previousSavePath, in);
+    dialog->OnCommand(1029, 0);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(dialog->previews, 1);
+
+    ASSERT_EQ(remove(in.c_str()), 0);
+    dialog->OnCommand(1029, 0);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "File Not Found.|File Not Found: \"" + in + "\".");
+    EXPECT_EQ(dialog->previews, 1);
+}
+
+TEST_F(FileWindowCommandsB, DetectKeyNamesTheKeyOfAChord)
+{
+    // An A major triad.
+    Open(Sox("chord.wav", "-r 44100 -c 1", "synth 6 sine 220 sine 277.18 sine 329.63 vol 0.3"));
+    dialog->OnCommand(1031, 0);
+    KRFileWindow* w = dialog->GetActiveFileWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(w->Document()->keyText, "A Major");
+}
+
+TEST_F(FileWindowCommandsB, CloseAllLeavesOneEmptyFileOrKeepsWhatTheUserKept)
+{
+    Open(Sox("a.wav", "-r 44100 -c 1", "synth 0.2 sine 440"));
+    KRFileWindow* b = Open(Sox("b.wav", "-r 44100 -c 1", "synth 0.2 sine 660"));
+    b->Document()->modified = 1;
+    answer = 1; // "Cancel" for b
+    dialog->OnCommand(1034, 0);
+    bool kept = false;
+    for (const auto& container : dialog->containerList)
+        for (const auto& window : container->windows)
+            kept = kept || (window.get() == b && !window->closing);
+    EXPECT_TRUE(kept) << "the file the user kept stays open";
+    EXPECT_EQ(b->Document()->modified, 1);
+
+    answer = 2; // "Don't Save"
+    dialog->OnCommand(1034, 0);
+    ASSERT_EQ(dialog->GetOpenFileCount(), 1) << "a quiet new file takes the place";
+    KRFileWindow* left = dialog->GetActiveFileWindow();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->Length(), 0);
+    EXPECT_EQ(Setting("UsageStats", "CmCloseAll"), "1");
+}
+
+TEST_F(FileWindowCommandsB, NewFileInNewWindowGetsAContainerOfItsOwn)
+{
+    Open(Sox("a.wav", "-r 44100 -c 1", "synth 0.2 sine 440"));
+    const size_t before = dialog->containerList.size();
+    dialog->OnCommand(1054, 0);
+    EXPECT_EQ(dialog->containerList.size(), before + 1);
+    KRFileWindow* w = dialog->GetActiveFileWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Length(), 0);
+    EXPECT_EQ(dialog->GetOpenFileCount(), 2);
+    EXPECT_EQ(Setting("UsageStats", "CmNew"), "1");
+}
+
+TEST_F(FileWindowCommandsB, RecentFilesAreReadAgain)
+{
+    WriteSettingString(kSettingsCurrentUser, "RecentFileList", "File0", "/music/one.wav");
+    WriteSettingString(kSettingsCurrentUser, "RecentFileList", "File1", "/music/two.wav");
+    dialog->OnCommand(1062, 0);
+    EXPECT_EQ(dialog->recentFiles, (std::vector<std::string>{"/music/one.wav", "/music/two.wav"}));
+}
