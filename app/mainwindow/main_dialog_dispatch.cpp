@@ -180,6 +180,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 1031:
     case 1034:
     case 1054:
+    case 1057:
     case 1062:
     case 1084:
     case 1085:
@@ -330,7 +331,8 @@ bool MainDialog::ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const cha
     strcpy(box.button2, "Cancel");
     if (box.Show() != 1)
         return false;
-    window->Document()->channelEditMode = 0;
+    // Through the window, so its views leave the separate lanes too.
+    window->SetChannelEditMode(0);
     window->separateChannelView = false;
     return true;
 }

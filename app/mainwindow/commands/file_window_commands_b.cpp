@@ -1,7 +1,7 @@
 // File and window commands: Close All, New File in New Window, the spectrum
-// range, the previous-save preview, key detection, the recent files and the
-// export to video; the split-marker lists (2080, 2081); and Send File's
-// preview.
+// range, the previous-save preview, key detection, the recent files, the
+// floating document windows and the export to video; the split-marker lists
+// (2080, 2081); and Send File's preview.
 
 #include "app/mainwindow/commands/file_window_commands_b.h"
 
@@ -211,6 +211,9 @@ bool MainDialog::HandleFileWindowCommandB(int command)
         return true;
     case 1054:
         NewFileInNewWindowCommand();
+        return true;
+    case 1057:
+        ReattachDocumentWindows();
         return true;
     case 1062:
         RefreshRecentFiles();

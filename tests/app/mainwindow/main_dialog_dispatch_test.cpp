@@ -202,8 +202,8 @@ TEST_F(MainDialogDispatch, SeparateChannelModeAsksBeforeGuardedCommands)
         RecordingDialog window;
         window.toolBarCommandIds = {kCmdCut, 2016, 2024};
         KRFileWindow* w = Add(window, "a.wav");
+        w->SetChannelEditMode(2);
         w->separateChannelView = true;
-        w->Document()->channelEditMode = 2;
         answer_ = c.answer;
         alerts_.clear();
         reached_.clear();
@@ -219,6 +219,7 @@ TEST_F(MainDialogDispatch, SeparateChannelModeAsksBeforeGuardedCommands)
         const std::string counter = Setting("UsageStats", ("cmd" + std::to_string(c.command)).c_str());
         EXPECT_EQ(counter, c.dispatched && c.command != 4001 ? "1" : "") << c.command;
         EXPECT_EQ(w->Document()->channelEditMode, c.answer == 1 && c.title ? 0 : 2) << c.command;
+        EXPECT_EQ(w->mainView.channelDisplayMode, w->Document()->channelEditMode) << "the view follows";
     }
 }
 

@@ -264,6 +264,19 @@ void LDocumentHost::FloatAllMDIChildren()
     FitHost(hostWindow);
 }
 
+void LDocumentHost::ReattachDocumentWindows()
+{
+    if (mode != 1)
+        return;
+    SortMDIFramesByZOrder(this);
+    LMDIWindowDialog* front = nullptr;
+    for (LMDIWindowDialog* f = mdiFrames.head; f; f = f->next)
+        if (f->child && !f->child->neverDocks && f->PaneMayDock())
+            front = f;
+    if (front)
+        DockMDIWindow(this, front);
+}
+
 namespace {
 
 void SetFrames(const std::vector<LMDIWindowDialog*>& frames, const std::vector<plat::Rect>& rects)

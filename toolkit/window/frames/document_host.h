@@ -43,6 +43,10 @@ public:
     void TileMDIChildrenColumns();
     void TileMDIChildrenGrid();
     void RearrangeMDIChildren();
+    // Floating panes go back into the host: the frontmost one that may dock
+    // is docked, the others wait in their hidden frames. Nothing while a
+    // pane is docked already.
+    void ReattachDocumentWindows();
     static void DockPaneInPlace(LMDIWindowDialog* frame);
     static void ShowFloatingFrame(LMDIWindowDialog* frame);
 

@@ -263,6 +263,26 @@ TEST_F(DocumentHostTest, ZoomButtonDocksThePaneAndHidesTheOtherFrames)
     EXPECT_EQ(b->view->Superview(), b->frame->view.get());
 }
 
+TEST_F(DocumentHostTest, ReattachingDocksTheFrontmostPaneAndHidesTheOtherFrames)
+{
+    TestPane* a = NewPane();
+    TestPane* b = NewPane();
+    TestPane* loose = NewPane(true);
+    ASSERT_EQ(host.mode, 1);
+    b->frame->nsWindow->MakeKeyAndOrderFront();
+    Drain();
+    host.ReattachDocumentWindows();
+    EXPECT_EQ(host.mode, 0);
+    EXPECT_EQ(host.currentPane, b);
+    EXPECT_TRUE(DockedInHost(b));
+    EXPECT_FALSE(DockedInHost(a));
+    EXPECT_FALSE(a->frame->nsWindow->IsVisible());
+    EXPECT_EQ(loose->floating, 1) << "a pane that never docks stays in its frame";
+    // Docked already: a second call changes nothing.
+    host.ReattachDocumentWindows();
+    EXPECT_EQ(host.currentPane, b);
+}
+
 TEST_F(DocumentHostTest, PaneThatNeverDocksOnlyMovesItsFrameOverTheDocumentArea)
 {
     TestPane* a = NewPane();
