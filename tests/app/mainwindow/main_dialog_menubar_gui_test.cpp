@@ -162,22 +162,25 @@ TEST(MainDialogMenuBarGui, APersonOpensViewAndChoosesAnItemThatReachesTheWindow)
         ASSERT_TRUE(xtest::Await([&] { return !gtk_widget_get_mapped(fileMenu); }));
 
         // View > Show Spectrum Analyzer Display, clicked: the menu-opening
-        // command comes first, then the item's.
+        // command (1062, the recent files read again by the dispatcher) comes
+        // first, then the item's, which reaches the window.
         commands.clear();
+        const std::string recent = "/music/opened-before-the-menu.wav";
+        WriteSettingString(kSettingsCurrentUser, "RecentFileList", "File0", recent.c_str());
         GtkWidget* viewTitle = FindItem(bar, "View");
         ASSERT_TRUE(ClickWidget(input, viewTitle));
         GtkWidget* viewMenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(viewTitle));
         ASSERT_TRUE(xtest::Await([&] { return viewMenu && gtk_widget_get_mapped(viewMenu); }));
         xtest::RunFor(200);
+        EXPECT_TRUE(!window->recentFiles.empty() && window->recentFiles[0] == recent)
+            << "the menu was refreshed before it opened";
+        EXPECT_EQ(std::find(commands.begin(), commands.end(), 1062), commands.end())
+            << "the dispatcher handles the refresh itself";
         GtkWidget* spectrum = FindItem(viewMenu, "Show Spectrum Analyzer Display");
         ASSERT_NE(spectrum, nullptr);
         ASSERT_TRUE(ClickWidget(input, spectrum));
         EXPECT_TRUE(xtest::Await(
             [&] { return std::find(commands.begin(), commands.end(), 5027) != commands.end(); }));
-        auto opening = std::find(commands.begin(), commands.end(), 1062);
-        auto chosen = std::find(commands.begin(), commands.end(), 5027);
-        EXPECT_NE(opening, commands.end()) << "the menu was refreshed before it opened";
-        EXPECT_LT(opening, chosen);
         // The item is on the tool bar too: the dispatcher counted it.
         EXPECT_EQ(ReadSettingInt("UsageStats", "cmd5027", 0), 1);
 

@@ -273,6 +273,39 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
     EXPECT_EQ(criticals.count, 0) << criticals.first;
 }
 
+TEST_F(MainDialogNewOpenGui, NewFileInNewWindowTakesTheHiddenEmptyFileThenOpensAContainer)
+{
+    auto newCount = [] { return ReadSettingInt("UsageStats", "CmNew", 0); };
+    // No file left: a quiet empty file behind a hidden document area.
+    window_->NewFileIfNoneOpen();
+    Settle();
+    ASSERT_TRUE(window_->IsDocumentAreaHidden());
+    ASSERT_EQ(window_->containerList.size(), 1u);
+    // Its creation counts as a change; an empty file without changes is what is reused.
+    KRFileWindow* hidden = window_->GetActiveFileWindow();
+    ASSERT_NE(hidden, nullptr);
+    hidden->Document()->ClearModified();
+    const int32_t before = newCount();
+    window_->OnCommand(1054, 0);
+    Settle();
+    EXPECT_FALSE(window_->IsDocumentAreaHidden());
+    EXPECT_EQ(window_->containerList.size(), 1u) << "the untouched empty file became the new one";
+    EXPECT_EQ(window_->GetOpenFileCount(), 1);
+    EXPECT_EQ(window_->GetActiveFileWindow(), hidden);
+    EXPECT_EQ(newCount(), before + 1);
+
+    window_->OnCommand(1054, 0);
+    Settle();
+    ASSERT_EQ(window_->containerList.size(), 2u) << "a container of its own";
+    EXPECT_EQ(window_->GetOpenFileCount(), 2);
+    EXPECT_EQ(window_->activeContainer, window_->containerList[1]);
+    KRFileWindow* file = window_->GetActiveFileWindow();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Length(), 0);
+    EXPECT_EQ(newCount(), before + 2);
+    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("new_file_new_window_gui.png").c_str()));
+}
+
 TEST_F(MainDialogNewOpenGui, ElevenCopiesKeepTenAndOtherProgramsSeeAiffAudio)
 {
     LAudioClipboardRing& ring = GetAudioClipboardRing();
