@@ -7,6 +7,7 @@
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
 #include "editor/commands/system_clipboard_copy.h"
+#include "editor/commands/zoom_db_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/application.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -189,6 +190,14 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 2080:
     case 2081:
         HandleFileWindowCommandB(command);
+        break;
+    // Small dialogs over the active file: Select Specified Time and Zoom to dB Range.
+    case 2014:
+        SelectSpecifiedTimeCommand();
+        break;
+    case 5021:
+        if (KRFileWindow* window = GetActiveFileWindow(); IsUsableFileWindow(window))
+            RunZoomDbRangeDialog(view.get(), window);
         break;
     default:
         if (HandleFurnitureCommand(command))
