@@ -64,12 +64,14 @@ private:
         LWindow* prompt = modal ? GetBoundWindow(modal->ContentView()) : nullptr;
         plat::View* input =
             prompt && prompt->view ? LControl::Find(prompt->view.get(), kPromptInputId) : nullptr;
-        if (!input || modal == answered_) {
+        if (!input || modal == answered_.get()) {
             if (tries < 2000)
                 platform::RunLoop::Post([this, tries] { Poll(tries + 1); });
             return;
         }
-        answered_ = modal;
+        // Held while more prompts are queued, so the next prompt's window
+        // cannot take this one's address and pass for it.
+        answered_ = plat::Ref<plat::Window>(modal);
         const auto [text, ok] = prompts.front();
         prompts.pop_front();
         promptTitles.push_back(modal->Title());
@@ -80,8 +82,10 @@ private:
             ->PerformClick();
         if (!prompts.empty())
             platform::RunLoop::Post([this] { Poll(0); });
+        else
+            answered_ = {};
     }
-    plat::Window* answered_ = nullptr;
+    plat::Ref<plat::Window> answered_;
 };
 
 } // namespace fwtest
