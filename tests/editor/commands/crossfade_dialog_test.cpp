@@ -8,6 +8,7 @@
 #include "core/settings/settings_store.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
+#include "tests/editor/commands/crossfade_dialog_helper.h"
 #include "tests/effects/framework/dialogs/preset_prompt_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/dialogs/view_dialog_modal.h"
@@ -26,29 +27,6 @@
 namespace {
 
 using namespace viewmsg;
-
-// Runs the script once the dialog is up in its modal host.
-void RespondToCrossfade(std::function<void(CrossfadeDialog&)> script)
-{
-    auto step = std::make_shared<std::function<void(int)>>();
-    *step = [script, step](int tries) {
-        plat::Window* modal = plat::Application::Shared().ModalWindow();
-        auto* host =
-            modal ? dynamic_cast<LViewDialogHostWindow*>(GetBoundWindow(modal->ContentView())) : nullptr;
-        auto* dialog = host ? dynamic_cast<CrossfadeDialog*>(host->dialog) : nullptr;
-        if (dialog) {
-            script(*dialog);
-            *step = nullptr;
-            return;
-        }
-        if (tries < 10000)
-            platform::RunLoop::Post([step, tries] {
-                if (*step)
-                    (*step)(tries + 1);
-            });
-    };
-    platform::RunLoop::Post([step] { (*step)(0); });
-}
 
 class CrossfadeDialogTest : public ToolkitUiWithSettings
 {
@@ -94,7 +72,7 @@ protected:
     }
     static bool Run(const char* section, std::function<void(CrossfadeDialog&)> script)
     {
-        RespondToCrossfade(std::move(script));
+        crossfadetest::Respond(std::move(script));
         return RunCrossfadeDialog(nullptr, section);
     }
     static void WriteValue(const char* section, const char* key, const char* value)
