@@ -220,7 +220,12 @@ void CrossfadeDialog::BuildControls()
     if (host)
         host->SetTitle("Crossfade");
     const LViewBox none{0, 0, 0, 0};
-    auto label = [&](int32_t id, const char* text) { SendText(AddLabelView(id, none), kSetCaption, text); };
+    auto label = [&](int32_t id, const char* text) {
+        LViewLabel* v = AddLabelView(id, none);
+        SendText(v, kSetCaption, text);
+        // On the middle line of the field beside it.
+        SendValue(v, kSetVerticalAlign, 1);
+    };
     auto time = [&](int32_t id) {
         LViewTextEdit* edit = AddTextEditView(id, none);
         SendText(edit, kSetPlaceholder, "0:00:00.000");
@@ -307,7 +312,7 @@ void CrossfadeDialog::Layout()
     // The preset list above the separator and the button row at the bottom.
     const float buttonTop = h - lh * 2.2f, buttonBottom = buttonTop + rowH;
     const float separatorY = buttonTop - lh * 0.9f;
-    PlaceView(find(kXfPresetListId), left, separatorY - lh * 0.9f - rowH, left + 26 * cw,
+    PlaceView(find(kXfPresetListId), left, separatorY - lh * 0.9f - rowH, left + 32 * cw,
               separatorY - lh * 0.9f);
     PlaceView(find(kXfSeparatorId), left, separatorY, right, separatorY + 2);
     const float buttonW = 12 * cw;
