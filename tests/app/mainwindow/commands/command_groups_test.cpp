@@ -8,13 +8,19 @@
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
+#include "editor/commands/select_time_dialog.h"
+#include "editor/commands/zoom_db_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "tests/editor/filewindow/document_fixture.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/number_input.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>
 
@@ -626,4 +632,40 @@ TEST_F(CommandGroups, PeakLimiterClampsItsLevelAndLimitsTheSelection)
     }
     EXPECT_LE(peak, 0.5f * 0.99997f + 1e-4f);
     EXPECT_GT(peak, 0.4f);
+}
+
+TEST_F(CommandGroups, SelectSpecifiedTimeAndZoomToDbRangeRunFromTheirCommands)
+{
+    KRFileWindow* w = Open(Sox("small.wav", "-c 2|synth 3 sine 440"));
+    // 2014: the dialog's times become the file's selection and cursor.
+    rawdialogs::Respond<SelectSpecifiedTimeDlg>([&](SelectSpecifiedTimeDlg& d) {
+        LInputUpDown::SetValue(d.view.get(), kSelTimeEndHoursId + 4, 2);
+        LInputUpDown::SetValue(d.view.get(), kSelTimeStartHoursId + 4, 1);
+        LInputUpDown::SetValue(d.view.get(), kSelTimeCursorHoursId + 4, 1);
+        LInputUpDown::SetValue(d.view.get(), kSelTimeCursorMsId, 500);
+        rawdialogs::Press(d, kCmdOK);
+    });
+    dialog->OnCommand(2014, 0);
+    EXPECT_EQ(w->Document()->selectionStart, 44100);
+    EXPECT_EQ(w->Document()->selectionEnd, 88200);
+    EXPECT_EQ(w->Document()->cursor, 66150);
+    EXPECT_EQ(Setting("UsageStats", "SetMarkPos"), "1");
+
+    // 5021: the chosen range zooms the main view; OK keeps the dB lines on.
+    WriteSettingString(kSettingsCurrentUser, "Settings", "ShowDBLines", "0");
+    w->mainView.showDbLines = false;
+    int32_t applied = -1;
+    rawdialogs::Respond<ZoomDbRangeDlg>([&](ZoomDbRangeDlg& d) {
+        auto* list = dynamic_cast<LCocoaPullDownListImpl*>(LControl::Find(d.view.get(), kZoomRangeListId));
+        ASSERT_NE(list, nullptr);
+        list->selectAtIndex(1); // "-45 dB", as picked in the list
+        list->handleSelection();
+        applied = d.appliedRange;
+        rawdialogs::Press(d, kCmdOK);
+    });
+    dialog->OnCommand(5021, 0);
+    EXPECT_EQ(applied, 45);
+    EXPECT_GT(w->mainView.zoom, 1.0f);
+    EXPECT_TRUE(w->mainView.showDbLines);
+    EXPECT_EQ(Setting("Settings", "ShowDBLines"), "1");
 }
