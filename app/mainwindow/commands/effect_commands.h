@@ -110,6 +110,8 @@ const EffectCommandRow* FindEffectCommandRow(int32_t id);
 int32_t EffectCommandAlias(int32_t id);
 
 // The values a dialog works on: the row's settings as text, in row order.
+struct LEQCurve;
+
 struct EffectDialogRequest
 {
     int32_t command = 0;
@@ -120,6 +122,8 @@ struct EffectDialogRequest
     LCutListAudio preview;
     // What a dialog that renders its own result hands back (One Click Master).
     LCutListAudio result;
+    // The Equalizer's curve: the dialog edits it in place and changes it only on OK.
+    LEQCurve* curve = nullptr;
 };
 
 // Reads the row's values (defaults for absent ones), with the corrections of

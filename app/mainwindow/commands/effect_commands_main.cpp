@@ -15,7 +15,9 @@
 #include "editor/commands/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/effect_operation.h"
+#include "effects/framework/equaliser/equalizer_dialog.h"
 #include "effects/processors/effect_registry.h"
+#include "effects/processors/equalizer.h"
 #include "effects/processors/sound_process_multi.h"
 #include "platform/ui/application.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -80,11 +82,19 @@ int MainDialog::RunEffectTask(const char* title, const std::function<int(LTaskCo
     return task.result;
 }
 
-bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest*)
+bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
 {
-    // The modal effect dialogs with a parameter record have not come to the
-    // main window yet: each answers as dismissed, so nothing is written and
-    // no undo step is made.
+    if (request && request->dialog == EffectDialog::kEqualizer && request->curve) {
+        // Two streams over the selection: the preview plays one while the
+        // waveform worker reads the other.
+        LSoundSource play, waveform;
+        CreateCutListSource(play, request->preview);
+        CreateCutListSource(waveform, request->preview);
+        return RunEqualizerDialog(view.get(), play, waveform, nullptr, request->curve);
+    }
+    // The other modal effect dialogs with a parameter record have not come
+    // to the main window yet: each answers as dismissed, so nothing is
+    // written and no undo step is made.
     return false;
 }
 
@@ -201,25 +211,49 @@ bool MainDialog::RunEqualizerCommand()
     if (!IsUsableFileWindow(window))
         return false;
     SelectAllIfEmpty(window);
-    if (!SettingExists(kSettingsCurrentUser, "Settings/EQDisplay"))
-        WriteSettingString(kSettingsCurrentUser, "Settings", "EQDisplay", "1");
-    const EffectCommandRow* row = FindEffectCommandRow(4003);
+    const KREditDocument& d = *window->Document();
     EffectDialogRequest request;
     request.command = 4003;
     request.dialog = EffectDialog::kEqualizer;
-    for (const EqCurvePoint& p : ReadStoredEqualiserCurve()) {
-        char text[64];
-        snprintf(text, sizeof text, "%g:%g", p.frequency, p.amplitude);
-        request.values.emplace_back(text);
+    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd),
+                        std::max(d.selectionStart, d.selectionEnd), &request.input);
+    request.preview = request.input;
+    // The stored curve, or the effect's own flat one when it is not valid.
+    EqualizerProcess defaults;
+    LEQCurve curve = defaults.curve;
+    const std::vector<EqCurvePoint> stored = ReadStoredEqualiserCurve();
+    if (!stored.empty()) {
+        curve.PointCount = stored.size();
+        for (size_t i = 0; i < stored.size(); ++i) {
+            curve.Points[i] = {float(stored[i].frequency), float(stored[i].amplitude)};
+            char text[64];
+            snprintf(text, sizeof text, "%g:%g", stored[i].frequency, stored[i].amplitude);
+            request.values.emplace_back(text);
+        }
     }
+    if (!SettingExists(kSettingsCurrentUser, "Settings/EQDisplay"))
+        WriteSettingString(kSettingsCurrentUser, "Settings", "EQDisplay", "1");
+    request.curve = &curve;
     if (!RunEffectDialog(window, &request))
         return false;
-    (void)row;
-    // The equaliser task comes with the equaliser dialogs; a confirmed
-    // dialog without it is a failure of the task (result 2).
-    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "Equalizer");
-    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "");
-    return false;
+    bool built = false;
+    const bool ok = ApplyStreamToSelection(window, "Equalizer", false, "Equalizer",
+                                           [curve, &built](LSoundSource& out, const LSoundSource& in) {
+                                               MakeEqualizerStream(out, in, curve);
+                                               built = !out.IsEmpty() && out->GetStatus() == kStreamOk;
+                                           });
+    if (!ok) {
+        // A filter that could not be made is a failure of the task (result
+        // 2); a cancelled one is not.
+        if (!built) {
+            WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "Equalizer");
+            WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "");
+        }
+        return false;
+    }
+    IncrementUsageCounter("Equalizer");
+    RecordRecentEffect(4003);
+    return true;
 }
 
 void MainDialog::OneClickMasterCommand()

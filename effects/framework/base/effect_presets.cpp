@@ -9,8 +9,10 @@
 #include "toolkit/window/dialogs/message_box.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -357,4 +359,21 @@ void KREffectPresetList::ReadValueArray(const char* valueName, int32_t* values, 
         snprintf(key, sizeof key, "%s_%d", valueName, int(i));
         values[i] = ReadSettingInt(section, key, defaultValue);
     }
+}
+
+void KREffectPresetList::WriteValueArrayDouble(const char* valueName, const double* values, int32_t count)
+{
+    std::vector<int32_t> scaled(size_t(std::max(count, 0)));
+    for (size_t i = 0; i < scaled.size(); ++i)
+        scaled[i] = int32_t(std::trunc(values[i] * 1000.0));
+    WriteValueArray(valueName, scaled.data(), count);
+}
+
+void KREffectPresetList::ReadValueArrayDouble(const char* valueName, double* values, uint64_t* count,
+                                              double defaultValue, uint64_t capacity)
+{
+    std::vector<int32_t> scaled(static_cast<size_t>(capacity));
+    ReadValueArray(valueName, scaled.data(), count, int32_t(std::trunc(defaultValue * 1000.0)), capacity);
+    for (uint64_t i = 0; i < *count; ++i)
+        values[i] = scaled[size_t(i)] / 1000.0;
 }

@@ -66,6 +66,11 @@ public:
     // Entries without a value take the default.
     void ReadValueArray(const char* valueName, int32_t* values, uint64_t* count, int32_t defaultValue,
                         uint64_t capacity);
+    // Reals as integers of value x 1000, truncated toward zero; read back
+    // divided by 1000. Missing items read as the default, truncated alike.
+    void WriteValueArrayDouble(const char* valueName, const double* values, int32_t count);
+    void ReadValueArrayDouble(const char* valueName, double* values, uint64_t* count, double defaultValue,
+                              uint64_t capacity);
 
     // The dialog's Create hands these over.
     void AttachPresetOwner(LWindow* owner, const char* effectName, const char* helpTopic);
