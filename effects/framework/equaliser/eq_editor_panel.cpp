@@ -129,8 +129,13 @@ void EQEditorPanel::Create()
 
     LGUILayoutTable* root = rootTable.ResetWithMargins(0, 0, 0, 0);
     root->BeginRow();
-    LGUILayoutTable* block = root->AddNestedTable(this);
+    // The block keeps its controls at their widths; the filler beside it
+    // lets the editors below (spanning both columns) take the panel's width.
+    auto* block = new LGUILayoutNestedTable(this);
+    block->horizontalAlignment = block->verticalAlignment = 1;
     block->verticalWeight = 30;
+    root->AddCell(block);
+    root->AddCell(new LGUILayoutCell(0, 0, 100, 0));
     block->BeginRow();
     block->AddControl(kEQTabViewId, Nearest(30 * C), Nearest(2 * L), 0, 0);
     block->AddStandardSpacing();
@@ -161,12 +166,16 @@ void EQEditorPanel::Create()
     block->CloseRow();
     root->BeginRow();
     graphCell_ = root->AddControl(kEQGraphViewId, 0, 0, 100, 100);
+    graphCell_->columnSpan = 2;
     root->BeginRow();
     graphicCell_ = root->AddCell(new LGUILayoutWindowCell(&graphicBank, 0, 0, 100, 100));
+    graphicCell_->columnSpan = 2;
     root->BeginRow();
     parametricCell_ = root->AddCell(new LGUILayoutWindowCell(&parametricBank, 0, 0, 100, 100));
+    parametricCell_->columnSpan = 2;
     root->BeginRow();
-    root->AddSpacer(Nearest(0.59 * L), 0);
+    // A gap below the editor that leaves the column free to stretch.
+    root->AddCell(new LGUILayoutCell(0, Nearest(0.59 * L), 100, 0))->columnSpan = 2;
     root->CloseRow();
 
     ShowTabCells(tab);
@@ -199,14 +208,19 @@ void EQEditorPanel::ShowTabCells(int32_t t)
     if (!graphCell_ || !graphicCell_ || !parametricCell_ || !scaleRow_ || !countRow_ || !graphicInput_ ||
         !parametricInput_)
         return;
-    graphCell_->Show(this, t == 0);
-    graphicCell_->Show(this, t == 1);
-    parametricCell_->Show(this, t == 2);
-    scaleRow_->Show(this, t == 0);
-    countRow_->Show(this, t != 0);
+    // A hidden cell also leaves the layout, so the shown editor takes its room.
+    auto show = [this](LGUILayoutCell* cell, bool shown) {
+        cell->Show(this, shown);
+        cell->visible = shown;
+    };
+    show(graphCell_, t == 0);
+    show(graphicCell_, t == 1);
+    show(parametricCell_, t == 2);
+    show(scaleRow_, t == 0);
+    show(countRow_, t != 0);
     if (t != 0) {
-        graphicInput_->Show(this, t == 1);
-        parametricInput_->Show(this, t == 2);
+        show(graphicInput_, t == 1);
+        show(parametricInput_, t == 2);
     } else {
         graph.Redraw();
         LWindow::ShowControls(this, kEQCountHintId, kEQCountHintId, false);
