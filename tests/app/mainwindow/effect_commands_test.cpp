@@ -19,6 +19,7 @@
 #include "core/threads/task_context.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/processors/amplify.h"
+#include "effects/processors/eq_curve.h"
 #include "effects/processors/sound_process_multi.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
@@ -55,6 +56,8 @@ public:
             return false;
         if (edit)
             edit(request->values);
+        if (curveEdit && request->curve)
+            curveEdit(*request->curve);
         request->result = resultOf ? resultOf(request->input) : request->input;
         return true;
     }
@@ -85,6 +88,8 @@ public:
     std::vector<int> created;
     bool answer = false;
     std::function<void(std::vector<std::string>&)> edit;
+    // What a confirmed Equalizer dialog does to the curve it was handed.
+    std::function<void(LEQCurve&)> curveEdit;
     std::function<LCutListAudio(const LCutListAudio&)> resultOf;
     bool cancelTasks = false;
     FadeStep failingStep = FadeStep(255);
@@ -393,18 +398,80 @@ TEST_F(EffectCommands, AliasesActAsTheirCommandsAndTheEqualiserWritesItsDisplayF
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<absent>");
     EXPECT_EQ(w->Document()->UndoIndex(), undo);
 
-    // Without its task a confirmed equaliser is a failed run (result 2).
+    // Confirmed, the dialog's curve filters the selection in one undo step.
     window_.answer = true;
+    window_.curveEdit = [](LEQCurve& c) {
+        c.BandMode = 0;
+        c.PointCount = 2;
+        c.Points[0] = {10, -12};
+        c.Points[1] = {20000, -12};
+    };
     window_.OnCommand(4003, 0);
-    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "Equalizer");
-    EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "");
-    EXPECT_EQ(w->Document()->UndoIndex(), undo);
+    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<absent>");
+    EXPECT_EQ(w->Document()->UndoIndex(), undo + 1);
+    window_.curveEdit = nullptr;
 
     // Advanced automatic gain: a cancelled dialog is noted.
     window_.answer = false;
     window_.OnCommand(4060, 0);
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "AGCParam");
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "Cancelled");
+}
+
+TEST_F(EffectCommands, TheEqualiserFiltersTheSelectionByTheConfirmedCurve)
+{
+    // The stored curve reaches the dialog; a cancelled dialog changes nothing.
+    Put("EQPoints", "NumPoints", "3");
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{{"Point0Freq", "10"},
+                                                                                     {"Point0Amp", "0"},
+                                                                                     {"Point1Freq", "700"},
+                                                                                     {"Point1Amp", "-9"},
+                                                                                     {"Point2Freq", "20000"},
+                                                                                     {"Point2Amp", "0"}})
+        Put("EQPoints", key, value);
+    LEQCurve shown;
+    window_.curveEdit = [&shown](LEQCurve& c) { shown = c; };
+    KRFileWindow* w = Open(Sox("low.wav", "-r 44100 -c 1", "synth 2 sine 1000 vol 0.5"));
+    const uint32_t undo = w->Document()->UndoIndex();
+    window_.OnCommand(4003, 0);
+    EXPECT_EQ(w->Document()->UndoIndex(), undo);
+    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<absent>");
+
+    // High Pass at 4000 Hz with a 1000 Hz ramp: -60 dB up to 3000 Hz, 0 dB
+    // from 4000 Hz (sox measures the result).
+    window_.answer = true;
+    window_.OnCommand(4003, 0);
+    ASSERT_EQ(shown.PointCount, 3u);
+    EXPECT_EQ(shown.Points[1].frequency, 700.0f);
+    EXPECT_EQ(shown.Points[1].gain, -9.0f);
+    window_.curveEdit = [](LEQCurve& c) {
+        c.BandMode = 0;
+        c.PointCount = 4;
+        c.Points[0] = {10, -60};
+        c.Points[1] = {3000, -60};
+        c.Points[2] = {4000, 0};
+        c.Points[3] = {20000, 0};
+    };
+    struct Tone
+    {
+        const char* file;
+        const char* synth;
+        double lo, hi; // RMS after / before
+    } tones[] = {{"t1000.wav", "synth 2 sine 1000 vol 0.5", 0, 0.01},
+                 {"t8000.wav", "synth 2 sine 8000 vol 0.5", 0.944, 1.06}};
+    for (const Tone& t : tones) {
+        SCOPED_TRACE(t.file);
+        const std::string path = Sox(t.file, "-r 44100 -c 1", t.synth);
+        KRFileWindow* f = Open(path);
+        const uint32_t before = f->Document()->UndoIndex();
+        window_.OnCommand(4003, 0);
+        EXPECT_EQ(f->Document()->UndoIndex(), before + 1);
+        EXPECT_EQ(f->Document()->sound.GetLength(), 88200);
+        const double ratio =
+            Stat(Save(f->Document(), "out.wav"), "RMS     amplitude") / Stat(path, "RMS     amplitude");
+        EXPECT_GE(ratio, t.lo);
+        EXPECT_LE(ratio, t.hi);
+    }
 }
 
 TEST_F(EffectCommands, CompressorMakeUpGainFollowsTheMeasuredLevel)
