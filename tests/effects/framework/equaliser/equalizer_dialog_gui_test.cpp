@@ -5,7 +5,10 @@
 //   real click on "Apply" hands the caller a curve whose filter, measured on
 //   a sine at the band's centre, cuts it as the Gaussian band rule says;
 // - on the Visual tab with the High Pass shape, real clicks on "Set Flat" and
-//   then "Cancel" leave the caller's curve and "EQPoints" as they were.
+//   then "Cancel" leave the caller's curve and "EQPoints" as they were;
+// - "Settings..." clicked for real opens the High Pass options over the
+//   dialog; a corner typed there moves the curve while the options are open,
+//   and their OK keeps it and remembers the preset.
 
 #include "effects/framework/equaliser/equalizer_dialog.h"
 
@@ -146,6 +149,68 @@ TEST_F(EqualizerDialogGui, SetFlatThenCancelLeavesTheCallersCurve)
     EXPECT_EQ(ReadSettingInt("EQPoints", "NumPoints", 0), 3);
     EXPECT_EQ(ReadSettingInt("EQPoints", "Point1Freq", 0), 700);
     EXPECT_EQ(ReadSettingInt("EQPoints", "Point1Amp", 0), -9);
+}
+
+TEST_F(EqualizerDialogGui, TheShapesOptionsMoveTheCurveLive)
+{
+    WriteSettingInt("Settings", "EQDisplay", 0);
+    WriteSettingInt("StoredValues", "EQPreset", 3);
+    Show(std::make_unique<EqualizerDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr, &stored),
+         kEqualizerDialogWidthUnits, kEqualizerDialogHeightUnits, "equalizer_dialog_gui_before_options.png");
+    ASSERT_FALSE(HasFatalFailure());
+    EqualizerDialog* d = Dialog();
+    ASSERT_EQ(d->panel.curve.PointCount, 4u);
+    ASSERT_EQ(d->panel.curve.Points[2].frequency, 4000.0f);
+    d->rememberedPreset = 0;
+
+    // Runs inside the options' modal loop.
+    bool typed = false, followed = false, shot = false;
+    EQPresetOptionsDialog& o = d->options.pass;
+    auto timer = platform::RunLoop::AddTimer(300, [&] {
+        auto mapped = [&] {
+            plat::gtk::Sync();
+            GtkWidget* mirror =
+                o.IsAlive() && o.nsWindow ? plat::gtk::WindowWidget(o.nsWindow.get()) : nullptr;
+            return mirror && gtk_widget_get_mapped(mirror);
+        };
+        if (!xtest::Await(mapped)) {
+            if (o.IsAlive())
+                o.OnCommand(kCmdCancel, 0); // never leave the test in the modal loop
+            return;
+        }
+        xtest::RunFor(300);
+        // The corner input (103); its text field has the input's id plus one.
+        GtkWidget* field = plat::gtk::ControlWidget(LControl::Find(o.view.get(), 104));
+        int x = 0, y = 0;
+        if (!field || !xtest::WidgetOrigin(field, &x, &y)) {
+            o.OnCommand(kCmdCancel, 0);
+            return;
+        }
+        input.Click(x + 30, y + gtk_widget_get_allocated_height(field) / 2);
+        xtest::RunFor(100);
+        input.Tap(XK_a, true);
+        input.Type("8000");
+        input.Tap(XK_Tab);
+        typed = true;
+        followed = xtest::Await([&] { return d->panel.curve.Points[2].frequency == 8000.0f; });
+        plat::gtk::Sync();
+        shot = plat::gtk::SaveScreenshot(testfonts::SnapshotPath("equalizer_dialog_gui_options.png").c_str());
+        GtkWidget* ok = plat::gtk::ControlWidget(LControl::Find(o.view.get(), kCmdOK));
+        if (ok && xtest::WidgetOrigin(ok, &x, &y))
+            input.Click(x + 8, y + gtk_widget_get_allocated_height(ok) / 2);
+        if (!xtest::Await([&] { return !o.IsAlive(); }) && o.IsAlive())
+            o.OnCommand(kCmdCancel, 0);
+    });
+    ClickControl(kEQSettingsButtonId);
+    ASSERT_TRUE(xtest::Await([&] { return typed && !o.IsAlive(); }, 10000));
+    platform::RunLoop::Cancel(timer);
+    EXPECT_TRUE(followed) << "the curve followed the typed corner while the options were open";
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(ReadSettingInt("High Pass", "Freq", 0), 8000);
+    ASSERT_TRUE(xtest::Await([&] { return d->rememberedPreset == 3; }));
+    EXPECT_EQ(d->panel.curve.Points[2].frequency, 8000.0f);
+    EXPECT_EQ(d->panel.curve.Points[1].frequency, 7000.0f);
+    EXPECT_EQ(d->SelectedPreset(), 3);
 }
 
 } // namespace
