@@ -32,8 +32,8 @@ inline constexpr int32_t kEQCurveChangedMessage = 68;
 class EqualizerDialog : public KREffectDialog
 {
 public:
-    // stored: the caller's curve, changed only by OK. soundRate: the input's
-    // rate for the option dialogs (44100 without a sound).
+    // stored: the caller's curve, changed only by OK; the tab comes from
+    // "Settings"/"EQDisplay".
     EqualizerDialog(const LSoundSource& playInput, const LSoundSource& waveformInput, LSoundPlayer* player,
                     LEQCurve* stored);
     ~EqualizerDialog() override;
