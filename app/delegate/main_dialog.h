@@ -405,7 +405,7 @@ public:
     // False when the user cancelled.
     bool PromptSaveProject(bool onlyWithFile);
     void ShowPostSaveMessage();
-    // 1003, 1004, 1005; false for other commands.
+    // 1004; false for other commands.
     bool HandleSaveCloseCommand(int command);
     // Saves one file window (the tab menu's Save File, event 143).
     bool SaveFileWindow(KRFileWindow* window);
@@ -425,8 +425,6 @@ public:
     bool AskNewFileFormat();
     void NewFileInNewContainer();
     bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer);
-    // New File (1001), Open File (1002) and Open File in New Window (1023).
-    bool HandleNewOpenCommand(int command);
     void ShowDocumentArea() override;
     bool HasActiveContainer() override;
     bool AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer) override;
@@ -930,6 +928,41 @@ public:
     bool ConfirmSaveChanges(KRFileWindow* window);
     // What Send File hands its dialog; false when the preview could not be made (it is empty then).
     bool PrepareSendFileRequest(KRFileWindow* window, const std::string& folder, KRSendFileRequest* request);
+
+    // File and window commands A: notices 220 and 222, new, open, close, save
+    // as, projects, conversions, tags and CD (commands/file_window_commands_a.cpp)
+    bool HandleFileWindowCommandA(int command);
+    // 220: the changed-on-disk check of the active file, then the recent files.
+    void ApplicationActivated();
+    // 222: offers to import from new media ("WarnWhenCdIsLoaded").
+    void NewMediaConnected();
+    void CloseFileCommand();
+    void ConvertSampleRateCommand();
+    // Asks to reload the active file when another program changed it.
+    void CheckFileModifiedOnDisk();
+    virtual bool IsMainWindowKey();
+    // "Settings"/"DefaultSurroundChannels" for a new file.
+    void ApplyDefaultSurroundChannels();
+    // The active file to channels (-1 toggles mono and stereo), or the
+    // new-file default without one.
+    bool ConvertChannels(int channels);
+    bool ConvertSurroundChannels(bool ask, int channels);
+    bool ConvertSampleRate(int32_t rate, bool confirm);
+    bool ConvertSampleRateOf(KRFileWindow* window, int32_t rate, bool confirm);
+    bool CloseProject();
+    void UpdateProjectTitle();
+    // The dialogs these run; tests answer them.
+    virtual bool AskSampleRate(int32_t* rate);
+    virtual bool AskNewFileDefaults();
+    // Operations whose parts have not come yet: each refuses.
+    virtual bool SaveAllFiles();
+    virtual bool LoadCdTracks();
+    virtual bool CopyFilesToCd(bool dataDisc);
+    virtual bool EditTags();
+    virtual bool RunConvertChannelsDialog(int* channels);
+    virtual bool RunSurroundEditor(int channels);
+    // File and window commands A: state.
+    bool fileModCheckRunning = false;
 
 private:
     // Takes the container's windows and pane out of the document host.

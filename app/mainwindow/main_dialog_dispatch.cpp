@@ -151,8 +151,6 @@ void MainDialog::OnCommand(int command, int extraDetail)
     }
 
     switch (command) {
-    case 220:  // the application became active
-    case 222:  // a disc came
     case 223:  // a disc went
         noticesReceived.push_back(command);
         break;
@@ -199,14 +197,40 @@ void MainDialog::OnCommand(int command, int extraDetail)
         if (KRFileWindow* window = GetActiveFileWindow(); IsUsableFileWindow(window))
             RunZoomDbRangeDialog(view.get(), window);
         break;
+    // File and window commands A: the activation and new-media notices, new,
+    // open, close, save as, projects, conversions, tags and CD.
+    case 220:
+    case 222:
+        noticesReceived.push_back(command);
+        HandleFileWindowCommandA(command);
+        break;
+    case 1001:
+    case 1002:
+    case 1003:
+    case 1005:
+    case 1006:
+    case 1007:
+    case 1008:
+    case 1009:
+    case 1012:
+    case 1013:
+    case 1014:
+    case 1015:
+    case 1016:
+    case 1017:
+    case 1018:
+    case 1021:
+    case 1022:
+    case 1023:
+    case 1024:
+        HandleFileWindowCommandA(command);
+        break;
     default:
         if (HandleFurnitureCommand(command))
             break;
         if (HandleTransportCommand(command) || HandleFileWindowCommand(command) || HandleEditCommand(command))
             break;
         if (HandleSaveCloseCommand(command))
-            break;
-        if (HandleNewOpenCommand(command))
             break;
         if (HandleUndoRedoCommand(command))
             break;

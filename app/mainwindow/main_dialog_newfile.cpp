@@ -27,23 +27,6 @@ bool MainDialog::ShowOpenDialog(const char* title, bool projectsOnly, bool newTa
     return ::ShowOpenDialog(this, &openCommand, title, projectsOnly, newTabContainer, &dialogOpenedFiles);
 }
 
-bool MainDialog::HandleNewOpenCommand(int command)
-{
-    switch (command) {
-    case 1001:
-        NewFile(false);
-        return true;
-    case 1002:
-        ShowOpenDialog("Open Audio File", false, false);
-        return true;
-    case 1023:
-        ShowOpenDialog("Open Audio File", false, true);
-        return true;
-    default:
-        return false;
-    }
-}
-
 void MainDialog::ShowDocumentArea()
 {
     if (activeContainer)

@@ -272,21 +272,12 @@ bool MainDialog::PromptSaveProject(bool onlyWithFile)
 bool MainDialog::HandleSaveCloseCommand(int command)
 {
     switch (command) {
-    case 1003: {
-        CloseAnswers answers;
-        answers.toAsk = 1;
-        CloseFileWindow(nullptr, nullptr, &answers);
-        return true;
-    }
     case 1004:
         if (!GetActiveFileWindow()) {
             RequireOpenFile(true, 1004);
             return true;
         }
         SaveCommand();
-        return true;
-    case 1005:
-        SaveAsCommand("");
         return true;
     default:
         return false;

@@ -79,6 +79,11 @@ void SetFileModAlertEnabled(bool on)
     gFileModAlert = on;
 }
 
+bool IsFileModAlertEnabled()
+{
+    return gFileModAlert;
+}
+
 KREditDocument::KREditDocument(const char* pathText, const LCutListAudio& audio)
 {
     for (uint32_t& n : chunkOrder)

@@ -208,3 +208,4 @@ void FormatUndoTime(time_t now, char out[kUndoTextSize]);
 // The process-wide file-modification alert: once the setting was seen off,
 // RecordFileModTime does nothing until the options turn it on again.
 void SetFileModAlertEnabled(bool on);
+bool IsFileModAlertEnabled();

@@ -98,11 +98,6 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
     return false;
 }
 
-bool MainDialog::ConvertChannelsTo(KRFileWindow*, int)
-{
-    return false; // channel conversion comes with the file commands
-}
-
 bool MainDialog::ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction,
                                         const char* title,
                                         const std::function<void(LSoundSource&, const LSoundSource&)>& build)

@@ -1,0 +1,502 @@
+// File and window commands: the notices the program posts to itself when it
+// becomes active (220) and when new media arrives (222), New, Open, Close,
+// Save As, the project commands, channel and sample-rate conversion, tags
+// and CD tracks.
+
+#include "app/delegate/main_dialog.h"
+
+#include "app/mainwindow/tabbed_file_window.h"
+#include "app/shell/recent_files.h"
+#include "audio/io/commands/new_file.h"
+#include "audio/storage/cut_list.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "editor/commands/rate_dialogs.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/ui/application.h"
+#include "toolkit/window/dialogs/message_box.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void RecordFailure(const char* code, const char* reason)
+{
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", code);
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", reason);
+}
+
+// An absent value counts as on.
+bool SettingIsOn(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", value);
+    return value[0] != '0';
+}
+
+// Frames and milliseconds as bookmarks and regions keep them, in whole
+// steps so that long files do not overflow; 0 for a rate below 1.
+int64_t FramesToMilliseconds(LSoundTime frames, int64_t rate)
+{
+    return rate < 1 ? 0 : (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
+}
+
+LSoundTime MillisecondsToFrames(int64_t ms, int64_t rate)
+{
+    return rate < 1 ? 0 : (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
+}
+
+LSoundTime RescaleThroughMilliseconds(LSoundTime frames, int64_t from, int64_t to)
+{
+    return MillisecondsToFrames(FramesToMilliseconds(frames, from), to);
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+bool MainDialog::HandleFileWindowCommandA(int command)
+{
+    switch (command) {
+    case 220:
+        ApplicationActivated();
+        return true;
+    case 222:
+        NewMediaConnected();
+        return true;
+    case 1001:
+        NewFile(false);
+        ApplyDefaultSurroundChannels();
+        return true;
+    case 1002:
+        ShowOpenDialog("Open Audio File", false, false);
+        return true;
+    case 1003:
+        CloseFileCommand();
+        return true;
+    case 1005:
+        SaveAsCommand("");
+        return true;
+    case 1006:
+        SaveAllFiles();
+        return true;
+    case 1007:
+        LoadCdTracks();
+        return true;
+    case 1008:
+    case 1009:
+        CopyFilesToCd(command == 1009);
+        return true;
+    case 1012:
+        if (CloseProject()) {
+            UpdateProjectTitle();
+            UpdateFileDependentViews(false);
+        }
+        return true;
+    case 1013:
+        SaveProject();
+        return true;
+    case 1014:
+        SaveProjectAs();
+        return true;
+    case 1015:
+        ConvertSampleRateCommand();
+        return true;
+    case 1016:
+    case 1017:
+        ConvertChannels(command == 1016 ? 1 : 2);
+        return true;
+    case 1018:
+        EditTags();
+        return true;
+    case 1021:
+        ConvertSurroundChannels(true, 2);
+        return true;
+    case 1022:
+        ConvertSurroundChannels(false, 6);
+        return true;
+    case 1023:
+        ShowOpenDialog("Open Audio File", false, true);
+        return true;
+    case 1024:
+        ConvertSurroundChannels(false, 8);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MainDialog::IsMainWindowKey()
+{
+    if (!view)
+        return false;
+    if (keyWindowSeam)
+        return keyWindowSeam() == view.get();
+    plat::Window* key = plat::Application::Shared().KeyWindow();
+    return key && key->ContentView() == view.get();
+}
+
+void MainDialog::ApplicationActivated()
+{
+    const int32_t recorder = RecorderState();
+    if (!fileModCheckRunning && IsMainWindowKey() && recorder != 1 && recorder != 2 &&
+        IsFileModAlertEnabled()) {
+        if (!SettingIsOn("Settings", "FileModAlert")) {
+            SetFileModAlertEnabled(false);
+        } else {
+            fileModCheckRunning = true;
+            CheckFileModifiedOnDisk();
+            fileModCheckRunning = false;
+        }
+    }
+    ShowRecentFilesMenu(this);
+}
+
+void MainDialog::CheckFileModifiedOnDisk()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    KREditDocument* document = window ? window->Document() : nullptr;
+    if (!document || document->modified)
+        return;
+    struct stat st;
+    if (document->path.empty() || stat(document->path.c_str(), &st) != 0)
+        return;
+    const int64_t seen = int64_t(st.st_mtime);
+    if (seen == 0 || seen == document->fileTimeLastSeen)
+        return;
+    document->fileTimeLastSeen = seen;
+    if (!ChooseFeatureVariant("KLANGORFilemodv3on", "KLANGORFilemodv3off"))
+        return;
+    const std::string path = document->path;
+    char text[600 + 4096];
+    snprintf(text, sizeof text,
+             "The file %s has been modified in another program. Would you like to reload it in Klangor?",
+             path.c_str());
+    LMessageBox box(view.get(), text, "File modified alert");
+    strcpy(box.button1, "Reload");
+    strcpy(box.button2, "Ignore");
+    box.showSuppression = true;
+    strcpy(box.suppressionText, "Don't ask me again");
+    const int answer = box.Show();
+    if (box.suppressed)
+        WriteSettingString(kSettingsCurrentUser, "Settings", "FileModAlert", "0");
+    if (answer != 1)
+        return;
+    // The window may have gone while the box was up.
+    if (GetActiveFileWindow() != window)
+        return;
+    document->ClearModified();
+    CloseFileWindow(window);
+    OpenFile(path.c_str());
+}
+
+void MainDialog::NewMediaConnected()
+{
+    const int32_t recorder = RecorderState();
+    if (IsPlayerPlaying() || recorder == 1 || recorder == 2 || recordingPaused)
+        return;
+    if (!SettingIsOn("Settings", "WarnWhenCdIsLoaded"))
+        return;
+    LMessageBox box(
+        view.get(),
+        "New media has been connected to your computer.\nWould you like to import media to Klangor?",
+        "Import Files");
+    strcpy(box.button1, "Import");
+    strcpy(box.button2, "Cancel");
+    box.showSuppression = true;
+    strcpy(box.suppressionText, "Do not show this again");
+    const int answer = box.Show();
+    if (box.suppressed)
+        WriteSettingString(kSettingsCurrentUser, "Settings", "WarnWhenCdIsLoaded", "0");
+    if (answer == 1)
+        LoadCdTracks();
+}
+
+void MainDialog::CloseFileCommand()
+{
+    // A container without a view of its own is part of the document area.
+    KRTabbedFileWindow* container = activeContainer;
+    if (container && (!container->OuterView() || container->IsShown())) {
+        KRFileWindow* window = container->current;
+        if (window && !window->closing) {
+            CloseAnswers answers;
+            answers.toAsk = 1;
+            // An emptied container leaves the document area with the window.
+            CloseFileWindow(container, window, &answers);
+        }
+    }
+    NewFileIfNoneOpen();
+}
+
+void MainDialog::ApplyDefaultSurroundChannels()
+{
+    const int channels = ReadSettingInt("Settings", "DefaultSurroundChannels", 0);
+    if (channels != 0)
+        ConvertSurroundChannels(false, channels);
+}
+
+bool MainDialog::ConvertChannels(int channels)
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    int target = channels;
+    if (window && window->Document()) {
+        const int current = window->Document()->sound.GetChannels();
+        if (channels == -1)
+            target = current == 1 ? 2 : 1;
+        if (target == current)
+            return true;
+        if (!ConvertChannelsTo(window, target))
+            return false;
+    } else {
+        if (channels == -1)
+            target = ReadSettingInt("Settings", "DefaultChannels", 2) == 1 ? 2 : 1;
+        char text[16];
+        snprintf(text, sizeof text, "%d", target);
+        WriteSettingString(kSettingsCurrentUser, "Settings", "DefaultChannels", text);
+        UpdateFormatStatus();
+    }
+    char key[32];
+    snprintf(key, sizeof key, "ConvChan%d", target);
+    IncrementUsageCounter(key);
+    if (SettingIsOn("Settings", "SilenceDetectionEnable"))
+        RunSilenceDetection();
+    return true;
+}
+
+bool MainDialog::ConvertChannelsTo(KRFileWindow* window, int channels)
+{
+    if (!window || !window->Document() || channels < 1 || channels > 255)
+        return false;
+    if (!StopTransport(true))
+        return false;
+    KREditDocument* document = window->Document();
+    if (!CreateUndoPoint(window, "Convert Channels", true, true, nullptr))
+        return false;
+    LCutListAudio& sound = document->sound;
+    const int32_t rate = sound.GetRate();
+    const int status = RunEffectTask("Convert Channels", [&](LTaskContext* task) {
+        return ConvertAudioFormat(task, {&sound, rate, uint8_t(channels)});
+    });
+    if (status != 0) {
+        // The sound was not replaced: the undo point goes, nothing is restored.
+        DiscardLastUndoState(window);
+        return false;
+    }
+    FinishEditAction(window, nullptr);
+    RefreshActiveFileState(window);
+    RefreshFrequencyAnalysis();
+    window->ClearChannelMutes();
+    return true;
+}
+
+bool MainDialog::ConvertSurroundChannels(bool ask, int channels)
+{
+    if (!StopTransport(true))
+        return false;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->Document()) {
+        // Without a file the defaults of new files are what can change.
+        AskNewFileDefaults();
+        UpdateFormatStatus();
+        return false;
+    }
+    if (window->separateChannelView && window->Document()->channelEditMode == 2 &&
+        !ConfirmLeaveSeparateChannelMode(window, "Convert Channels"))
+        return false;
+    const int current = window->Document()->sound.GetChannels();
+    int target = channels;
+    if (ask && !RunConvertChannelsDialog(&target))
+        return false;
+    if (target >= 3 && target > current)
+        return RunSurroundEditor(target);
+    return ConvertChannels(target);
+}
+
+void MainDialog::ConvertSampleRateCommand()
+{
+    if (!StopTransport(true))
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->Document()) {
+        AskNewFileDefaults();
+        UpdateFormatStatus();
+        return;
+    }
+    if (window->separateChannelView && window->Document()->channelEditMode == 2 &&
+        !ConfirmLeaveSeparateChannelMode(window, "Convert Sample Rate"))
+        return;
+    int32_t rate = window->Document()->sound.GetRate();
+    if (AskSampleRate(&rate)) {
+        ConvertSampleRate(rate, true);
+        return;
+    }
+    RecordFailure("CvSmplRate", "UserCancelled");
+}
+
+bool MainDialog::ConvertSampleRate(int32_t rate, bool confirm)
+{
+    if (KRFileWindow* window = GetActiveFileWindow())
+        return ConvertSampleRateOf(window, rate, confirm);
+    char text[16];
+    snprintf(text, sizeof text, "%d", rate);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "DefaultSampleRate", text);
+    UpdateFormatStatus();
+    return true;
+}
+
+bool MainDialog::ConvertSampleRateOf(KRFileWindow* window, int32_t rate, bool confirm)
+{
+    if (!window || !window->Document() || rate < 1)
+        return false;
+    if (!StopTransport(true))
+        return false;
+    KREditDocument* document = window->Document();
+    const int32_t old = document->sound.GetRate();
+    if (old == rate)
+        return true;
+    if (confirm && document->sound.GetLength() > 0) {
+        const std::string name = FileNameOf(document->path);
+        char text[1200];
+        if (old <= rate)
+            snprintf(
+                text, sizeof text,
+                "Would you like to increase the sample rate of '%s' to %d samples per second? Note that the "
+                "increased sample rate will not improve the quality of the existing audio, but audio added "
+                "after the conversion will be able to take advantage of the higher sample rate.",
+                name.c_str(), rate);
+        else
+            snprintf(text, sizeof text,
+                     "Would you like to reduce the sample rate of '%s' to %d samples per second? This could "
+                     "result "
+                     "in a loss of quality as samples will be discarded in the conversion.",
+                     name.c_str(), rate);
+        LMessageBox box(window->view ? window->view.get() : view.get(), text,
+                        "Confirm Sample Rate Conversion");
+        snprintf(box.button1, sizeof box.button1, "Convert to %d", rate);
+        strcpy(box.button2, "Cancel");
+        if (box.Show() != 1)
+            return false;
+    }
+    const LSoundTime start = document->selectionStart, end = document->selectionEnd,
+                     cursor = document->cursor;
+    if (!CreateUndoPoint(window, "Convert Sample Rate", true, true, nullptr))
+        return false;
+    LCutListAudio& sound = document->sound;
+    const uint8_t channels = uint8_t(sound.GetChannels());
+    const int status = RunEffectTask("Convert Sample Rate", [&](LTaskContext* task) {
+        return ConvertAudioFormat(task, {&sound, rate, channels});
+    });
+    if (status != 0) {
+        DiscardLastUndoState(window);
+        if (status == 2)
+            RecordFailure("ConvSmpRat", "ConversionFailed");
+        return false;
+    }
+    SetActiveSelection(window, RescaleThroughMilliseconds(start, old, rate),
+                       RescaleThroughMilliseconds(end, old, rate),
+                       RescaleThroughMilliseconds(cursor, old, rate));
+    if (old != 0) {
+        for (BookmarkNode& mark : document->bookmarks)
+            mark.position = mark.position * rate / old;
+        document->viewStart = document->viewStart * rate / old;
+        document->viewEnd = document->viewEnd * rate / old;
+    }
+    // Regions of this file follow through their milliseconds.
+    const std::string name = FileNameOf(document->path);
+    for (RegionNode& region : project.regions) {
+        if (region.fileName != name || region.rate == uint32_t(rate))
+            continue;
+        region.rate = uint32_t(rate);
+        region.start = MillisecondsToFrames(region.startMilliseconds, rate);
+        region.end = MillisecondsToFrames(region.endMilliseconds, rate);
+    }
+    SyncRegionOverlays(window);
+    RefreshActiveFileState(window);
+    FinishEditAction(window, nullptr);
+    IncrementUsageCounter("ConvSmpRat");
+    if (SettingIsOn("Settings", "SilenceDetectionEnable"))
+        RunSilenceDetection();
+    return true;
+}
+
+bool MainDialog::CloseProject()
+{
+    if (!StopTransport(true))
+        return false;
+    // Without a project file there is nothing to ask.
+    if (!PromptSaveProject(true))
+        return false;
+    if (!CloseAll())
+        return false;
+    project = KRProject();
+    for (std::unique_ptr<LWindow>* slot :
+         {&bookmarkListWindow, &regionListWindow, &historyWindow, &fftWindow, &liveFftWindow,
+          &temporalFftWindow, &effectChainWindow, &speechWindow})
+        CloseToolWindow(*slot);
+    while (!containerList.empty()) {
+        const size_t before = containerList.size();
+        RemoveAllFileWindows(containerList.front());
+        if (containerList.size() == before)
+            break;
+    }
+    IncrementUsageCounter("ClsProj");
+    return true;
+}
+
+void MainDialog::UpdateProjectTitle()
+{
+    // Projects have no file of their own yet: the plain title.
+    SetTitle("Klangor");
+}
+
+bool MainDialog::AskSampleRate(int32_t* rate)
+{
+    return RunSampleRateDialog(view.get(), rate);
+}
+
+bool MainDialog::AskNewFileDefaults()
+{
+    return RunNewFileDialog(view.get(), false);
+}
+
+// Their dialogs and engines come with the Save All dialog, the CD track
+// dialog, the tag editor's pages, the Convert Channels dialog and the
+// surround editor; until then each refuses and changes nothing.
+bool MainDialog::SaveAllFiles()
+{
+    return false;
+}
+
+bool MainDialog::LoadCdTracks()
+{
+    return false;
+}
+
+bool MainDialog::CopyFilesToCd(bool)
+{
+    return false;
+}
+
+bool MainDialog::EditTags()
+{
+    RequireOpenFile(true, 1018);
+    return false;
+}
+
+bool MainDialog::RunConvertChannelsDialog(int*)
+{
+    return false;
+}
+
+bool MainDialog::RunSurroundEditor(int)
+{
+    return false;
+}

@@ -1,0 +1,539 @@
+// The file and window commands of the main window (notices 220 and 222,
+// close, conversions, projects), driven through OnCommand over file windows
+// whose sounds are sox-made WAVs in real caches, with the message boxes
+// answered by the headless backend.
+
+#include "app/delegate/main_dialog.h"
+
+#include "audio/storage/cache_streams.h"
+#include "core/settings/settings_sections.h"
+#include "core/settings/settings_store.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/headless/inject.h"
+#include "tests/editor/filewindow/document_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Setting(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "<none>", value);
+    return value;
+}
+
+struct HostWindow : LLayoutWindow
+{
+    void Make(int w, int h)
+    {
+        ASSERT_TRUE(
+            CreateTopLevelWindow(this, w, h, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
+        isOpen = true;
+    }
+    ~HostWindow() override
+    {
+        if (IsAlive())
+            LWindow::DestroyWindow();
+    }
+};
+
+// The main window with the player, the recorder and the dialogs answered by
+// the test, and the operations still to come recorded.
+class FileCommandsDialog : public MainDialog
+{
+public:
+    bool IsPlayerPlaying() override { return playing; }
+    int32_t RecorderState() override { return recorder; }
+    bool IsMainWindowKey() override { return key; }
+    bool AskSampleRate(int32_t* rate) override
+    {
+        ++rateDialogs;
+        if (chosenRate)
+            *rate = chosenRate;
+        return chosenRate != 0;
+    }
+    bool AskNewFileDefaults() override
+    {
+        ++newFileDialogs;
+        return false;
+    }
+    bool LoadCdTracks() override
+    {
+        calls.push_back("LoadCdTracks");
+        return false;
+    }
+    bool SaveAllFiles() override
+    {
+        calls.push_back("SaveAllFiles");
+        return false;
+    }
+    bool CopyFilesToCd(bool data) override
+    {
+        calls.push_back(data ? "CopyFilesToCd data" : "CopyFilesToCd audio");
+        return false;
+    }
+    bool EditTags() override
+    {
+        calls.push_back("EditTags");
+        return false;
+    }
+    bool RunConvertChannelsDialog(int* channels) override
+    {
+        calls.push_back("ConvertChannelsDialog " + std::to_string(*channels));
+        return false;
+    }
+    bool RunSurroundEditor(int channels) override
+    {
+        calls.push_back("SurroundEditor " + std::to_string(channels));
+        return false;
+    }
+
+    bool playing = false, key = true;
+    int32_t recorder = 0;
+    int32_t chosenRate = 0;
+    int rateDialogs = 0, newFileDialogs = 0;
+    std::vector<std::string> calls;
+};
+
+class FileWindowCommandsA : public DocumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        host.Make(900, 700);
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            alerts.push_back(alert.messageText);
+            texts.push_back(alert.informativeText);
+            buttons.push_back(alert.buttons);
+            alert.suppressionState = tick;
+            alert.Respond(answer);
+        });
+        SetFileModAlertEnabled(true);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        SetFileModAlertEnabled(true);
+        plat::SetAlertPresenter(nullptr);
+        if (host.IsAlive())
+            host.DestroyWindow();
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        DocumentFixture::TearDown();
+    }
+
+    // A placed file window over the WAV's sound, active in the main window.
+    KRFileWindow* Open(const std::string& wav)
+    {
+        LSoundSource source;
+        OpenWaveFile(source, wav.c_str());
+        LCutListAudio sound;
+        EXPECT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &sound), 0);
+        auto w = std::make_unique<KRFileWindow>(host.view.get(), wav.c_str(), &sound);
+        w->AttachToParent(&host);
+        w->SetRect(0, 0, 800, 600);
+        w->Create();
+        w->isOpen = true;
+        w->Document()->path = wav;
+        w->Document()->RecordFileModTime();
+        w->Document()->PushUndoState("Load File", true, nullptr);
+        w->Document()->ClearModified();
+        KRFileWindow* raw = w.get();
+        KREditDocumentPtr document = w->document;
+        dialog->AttachFileWindow(std::move(w));
+        dialog->project.AddDocument(document, false);
+        return raw;
+    }
+    // sox -n -r 44100 -c <channels> <name> synth <seconds> sine 440
+    std::string Sox(const std::string& name, int channels, double seconds)
+    {
+        const std::string path = root_ + "/" + name;
+        const std::string command = "sox -V1 -n -r 44100 -c " + std::to_string(channels) + " -b 16 '" + path +
+                                    "' synth " + std::to_string(seconds) + " sine 440 2>/dev/null";
+        EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
+        return path;
+    }
+    int OpenWindowCount() { return dialog->GetOpenFileCount(); }
+
+    HostWindow host;
+    std::unique_ptr<FileCommandsDialog> dialog = std::make_unique<FileCommandsDialog>();
+    std::vector<std::string> alerts, texts;
+    std::vector<std::vector<std::string>> buttons;
+    int answer = plat::kAlertFirstButton;
+    bool tick = false;
+};
+
+// Moves the file's modification time on, as another program's save would.
+void TouchLater(const std::string& path)
+{
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    struct utimbuf times = {st.st_atime, st.st_mtime + 10};
+    ASSERT_EQ(utime(path.c_str(), &times), 0);
+}
+
+} // namespace
+
+TEST_F(FileWindowCommandsA, ActivationAsksAboutAFileChangedOnDiskOnlyWhenItMay)
+{
+    struct Case
+    {
+        const char* name;
+        bool key, changed, modified;
+        int32_t recorder;
+        const char* setting; // "Settings"/"FileModAlert", null: absent
+        bool asks;
+    } cases[] = {
+        {"changed, all clear", true, true, false, 0, nullptr, true},
+        {"setting on", true, true, false, 0, "1", true},
+        {"unchanged", true, false, false, 0, nullptr, false},
+        {"another window is key", false, true, false, 0, nullptr, false},
+        {"a take runs", true, true, false, 1, nullptr, false},
+        {"a take is paused", true, true, false, 2, nullptr, false},
+        {"unsaved changes", true, true, true, 0, nullptr, false},
+        {"turned off", true, true, false, 0, "0", false},
+    };
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORFilemodv3on");
+    const std::string wav = Sox("song.wav", 1, 0.5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFileModAlertEnabled(true);
+        dialog = std::make_unique<FileCommandsDialog>();
+        if (c.setting)
+            WriteSettingString(kSettingsCurrentUser, "Settings", "FileModAlert", c.setting);
+        else
+            DeleteSetting("Settings", "FileModAlert");
+        KRFileWindow* window = Open(wav);
+        window->Document()->modified = c.modified;
+        dialog->key = c.key;
+        dialog->recorder = c.recorder;
+        if (c.changed)
+            TouchLater(wav);
+        alerts.clear();
+        answer = plat::kAlertFirstButton + 1; // Ignore
+        dialog->OnCommand(220, 0);
+        EXPECT_EQ(alerts,
+                  c.asks ? std::vector<std::string>{"File modified alert"} : std::vector<std::string>{});
+        if (c.asks) {
+            EXPECT_EQ(texts.back(),
+                      "The file " + wav +
+                          " has been modified in another program. Would you like to reload it in "
+                          "Klangor?");
+            EXPECT_EQ(buttons.back(), (std::vector<std::string>{"Reload", "Ignore"}));
+        }
+        // The check saw the new time: a second activation does not ask again.
+        alerts.clear();
+        dialog->OnCommand(220, 0);
+        EXPECT_TRUE(alerts.empty());
+    }
+}
+
+TEST_F(FileWindowCommandsA, FileModAlertOffIsRememberedUntilTheProgramEnds)
+{
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORFilemodv3on");
+    const std::string wav = Sox("song.wav", 1, 0.5);
+    Open(wav);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "FileModAlert", "0");
+    TouchLater(wav);
+    dialog->OnCommand(220, 0);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "FileModAlert", "1");
+    TouchLater(wav);
+    dialog->OnCommand(220, 0);
+    EXPECT_TRUE(alerts.empty()) << "the setting turned back on asked again";
+}
+
+TEST_F(FileWindowCommandsA, ReloadOpensTheChangedFileAgainAndTheBoxCanTurnTheCheckOff)
+{
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORFilemodv3on");
+    // Opening files needs the main window's own view.
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), 900, 700, plat::kStyleTitled, false, nullptr));
+    const std::string wav = Sox("song.wav", 1, 0.5);
+    Open(wav);
+    // Another program makes the file a second long.
+    const std::string longer = Sox("longer.wav", 1, 1.0);
+    ASSERT_EQ(rename(longer.c_str(), wav.c_str()), 0);
+    TouchLater(wav);
+    answer = plat::kAlertFirstButton; // Reload
+    tick = true;
+    dialog->OnCommand(220, 0);
+    ASSERT_EQ(alerts, std::vector<std::string>{"File modified alert"});
+    EXPECT_EQ(Setting("Settings", "FileModAlert"), "0");
+    KRFileWindow* after = dialog->GetActiveFileWindow();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->Document()->path, wav);
+    EXPECT_EQ(after->Length(), 44100) << "the file as it now is on disk";
+    EXPECT_EQ(OpenWindowCount(), 1);
+    dialog->DestroyWindow();
+}
+
+TEST_F(FileWindowCommandsA, NewMediaOffersTheImportOnlyWhileNothingPlaysOrRecords)
+{
+    struct Case
+    {
+        const char* name;
+        bool playing;
+        int32_t recorder;
+        bool paused;
+        const char* setting;
+        int answer;
+        bool tick;
+        bool asks, imports;
+        const char* settingAfter;
+    } cases[] = {
+        {"import", false, 0, false, nullptr, plat::kAlertFirstButton, false, true, true, "<none>"},
+        {"cancel, do not show again", false, 0, false, "1", plat::kAlertFirstButton + 1, true, true, false,
+         "0"},
+        {"import, do not show again", false, 0, false, nullptr, plat::kAlertFirstButton, true, true, true,
+         "0"},
+        {"playing", true, 0, false, nullptr, plat::kAlertFirstButton, false, false, false, "<none>"},
+        {"recording", false, 1, false, nullptr, plat::kAlertFirstButton, false, false, false, "<none>"},
+        {"recording paused", false, 0, true, nullptr, plat::kAlertFirstButton, false, false, false, "<none>"},
+        {"turned off", false, 0, false, "0", plat::kAlertFirstButton, false, false, false, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog = std::make_unique<FileCommandsDialog>();
+        dialog->playing = c.playing;
+        dialog->recorder = c.recorder;
+        dialog->recordingPaused = c.paused;
+        if (c.setting)
+            WriteSettingString(kSettingsCurrentUser, "Settings", "WarnWhenCdIsLoaded", c.setting);
+        else
+            DeleteSetting("Settings", "WarnWhenCdIsLoaded");
+        alerts.clear();
+        answer = c.answer;
+        tick = c.tick;
+        dialog->OnCommand(222, 0);
+        EXPECT_EQ(alerts, c.asks ? std::vector<std::string>{"Import Files"} : std::vector<std::string>{});
+        if (c.asks) {
+            EXPECT_EQ(
+                texts.back(),
+                "New media has been connected to your computer.\nWould you like to import media to Klangor?");
+            EXPECT_EQ(buttons.back(), (std::vector<std::string>{"Import", "Cancel"}));
+        }
+        EXPECT_EQ(dialog->calls,
+                  c.imports ? std::vector<std::string>{"LoadCdTracks"} : std::vector<std::string>{});
+        EXPECT_EQ(Setting("Settings", "WarnWhenCdIsLoaded"), c.settingAfter);
+    }
+}
+
+TEST_F(FileWindowCommandsA, CloseFileLeavesAnEmptyNewFileWhenTheLastOneCloses)
+{
+    KRFileWindow* window = Open(Sox("song.wav", 1, 0.5));
+    const KREditDocument* closed = window->Document();
+    dialog->OnCommand(1003, 0);
+    KRFileWindow* now = dialog->GetActiveFileWindow();
+    ASSERT_NE(now, nullptr) << "no empty file after the last close";
+    EXPECT_NE(now->Document(), closed);
+    EXPECT_EQ(now->Length(), 0);
+    EXPECT_EQ(OpenWindowCount(), 1);
+    EXPECT_TRUE(alerts.empty()) << "an unchanged file was asked about";
+
+    // Two files: the active one closes, the other stays, nothing new is made.
+    dialog = std::make_unique<FileCommandsDialog>();
+    Open(Sox("a.wav", 1, 0.5));
+    KRFileWindow* second = Open(Sox("b.wav", 1, 0.5));
+    ASSERT_EQ(dialog->GetActiveFileWindow(), second);
+    dialog->OnCommand(1003, 0);
+    ASSERT_EQ(OpenWindowCount(), 1);
+    EXPECT_EQ(dialog->GetActiveFileWindow()->Document()->path, root_ + "/a.wav");
+}
+
+TEST_F(FileWindowCommandsA, ChannelCommandsConvertOrHandOnByTarget)
+{
+    struct Case
+    {
+        const char* name;
+        int channelsBefore;
+        int command;
+        int channelsAfter;
+        std::vector<std::string> calls;
+        const char* usage; // the "ConvChan%d" key counted, null: none
+    } cases[] = {
+        {"stereo to mono", 2, 1016, 1, {}, "ConvChan1"},
+        {"mono to stereo", 1, 1017, 2, {}, "ConvChan2"},
+        {"already stereo", 2, 1017, 2, {}, nullptr},
+        {"7.1 down to 5.1", 8, 1022, 6, {}, "ConvChan6"},
+        {"stereo up to 5.1 is the surround editor's", 2, 1022, 2, {"SurroundEditor 6"}, nullptr},
+        {"stereo up to 7.1 is the surround editor's", 2, 1024, 2, {"SurroundEditor 8"}, nullptr},
+        {"the channels dialog first", 6, 1021, 6, {"ConvertChannelsDialog 2"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog = std::make_unique<FileCommandsDialog>();
+        DeleteSettingsSection(kSettingsCurrentUser, "UsageStats");
+        KRFileWindow* window = Open(Sox("take.wav", c.channelsBefore, 0.5));
+        KREditDocument* document = window->Document();
+        const uint64_t undoBefore = document->undoIndex;
+        dialog->OnCommand(c.command, 0);
+        EXPECT_EQ(document->sound.GetChannels(), c.channelsAfter);
+        EXPECT_EQ(document->sound.GetLength(), 22050) << "the length stays";
+        EXPECT_EQ(dialog->calls, c.calls);
+        if (c.usage) {
+            EXPECT_EQ(Setting("UsageStats", c.usage), "1");
+        }
+        const bool converted = c.channelsAfter != c.channelsBefore;
+        EXPECT_EQ(document->undoIndex != undoBefore, converted) << "one undo step only for a conversion";
+        EXPECT_EQ(bool(document->modified), converted);
+        if (converted) {
+            ASSERT_TRUE(dialog->RestoreUndoState(window, -1));
+            EXPECT_EQ(document->sound.GetChannels(), c.channelsBefore) << "undo brings the channels back";
+        }
+    }
+}
+
+TEST_F(FileWindowCommandsA, NewFilesTakeTheDefaultSurroundChannels)
+{
+    WriteSettingString(kSettingsCurrentUser, "Settings", "DefaultChannels", "2");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "DefaultSurroundChannels", "1");
+    dialog->OnCommand(1001, 0);
+    KRFileWindow* window = dialog->GetActiveFileWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Document()->sound.GetChannels(), 1);
+    EXPECT_TRUE(dialog->calls.empty());
+
+    WriteSettingString(kSettingsCurrentUser, "Settings", "DefaultSurroundChannels", "6");
+    dialog->OnCommand(1001, 0);
+    EXPECT_EQ(dialog->calls, std::vector<std::string>{"SurroundEditor 6"});
+    EXPECT_EQ(OpenWindowCount(), 2);
+
+    WriteSettingString(kSettingsCurrentUser, "Settings", "DefaultSurroundChannels", "0");
+    dialog->calls.clear();
+    dialog->OnCommand(1001, 0);
+    EXPECT_EQ(dialog->GetActiveFileWindow()->Document()->sound.GetChannels(), 2);
+    EXPECT_TRUE(dialog->calls.empty());
+}
+
+TEST_F(FileWindowCommandsA, ChannelCommandsWithoutAFileChangeTheNewFileDefault)
+{
+    WriteSettingString(kSettingsCurrentUser, "Settings", "DefaultChannels", "2");
+    dialog->OnCommand(1016, 0);
+    EXPECT_EQ(Setting("Settings", "DefaultChannels"), "1");
+    EXPECT_EQ(Setting("UsageStats", "ConvChan1"), "1");
+    dialog->OnCommand(1017, 0);
+    EXPECT_EQ(Setting("Settings", "DefaultChannels"), "2");
+    // The surround commands ask for the new-file defaults instead.
+    dialog->OnCommand(1022, 0);
+    EXPECT_EQ(dialog->newFileDialogs, 1);
+    EXPECT_EQ(Setting("Settings", "DefaultChannels"), "2");
+}
+
+TEST_F(FileWindowCommandsA, ConvertSampleRateMovesPositionsThroughMilliseconds)
+{
+    KRFileWindow* window = Open(Sox("take.wav", 1, 3.0));
+    KREditDocument* document = window->Document();
+    document->AddBookmark("one second", 44100);
+    dialog->SetActiveSelection(window, 22050, 66150, 33075);
+    dialog->project.regions.push_back(RegionNode{});
+    RegionNode& region = dialog->project.regions.back();
+    region.fileName = "take.wav";
+    region.rate = 44100;
+    region.start = 44100;
+    region.end = 88200;
+    region.startMilliseconds = 1000;
+    region.endMilliseconds = 2000;
+
+    dialog->chosenRate = 22050;
+    answer = plat::kAlertFirstButton;
+    dialog->OnCommand(1015, 0);
+    ASSERT_EQ(alerts, std::vector<std::string>{"Confirm Sample Rate Conversion"});
+    EXPECT_EQ(texts.back(),
+              "Would you like to reduce the sample rate of 'take.wav' to 22050 samples per second? This "
+              "could result in a loss of quality as samples will be discarded in the conversion.");
+    EXPECT_EQ(buttons.back(), (std::vector<std::string>{"Convert to 22050", "Cancel"}));
+    EXPECT_EQ(document->sound.GetRate(), 22050);
+    EXPECT_EQ(document->sound.GetLength(), 66150);
+    // 22050 frames at 44.1 kHz = 500 ms = 11025 frames at 22.05 kHz.
+    EXPECT_EQ(document->selectionStart, 11025);
+    EXPECT_EQ(document->selectionEnd, 33075);
+    EXPECT_EQ(document->cursor, 16537) << "750 ms, 16537.5 frames truncated";
+    EXPECT_EQ(document->bookmarks.front().position, 22050);
+    EXPECT_EQ(region.start, 22050);
+    EXPECT_EQ(region.end, 44100);
+    EXPECT_EQ(region.rate, 22050u);
+    EXPECT_EQ(Setting("UsageStats", "ConvSmpRat"), "1");
+    ASSERT_TRUE(dialog->RestoreUndoState(window, -1));
+    EXPECT_EQ(document->sound.GetRate(), 44100);
+    EXPECT_EQ(document->sound.GetLength(), 132300);
+}
+
+TEST_F(FileWindowCommandsA, ConvertSampleRateRefusalsLeaveTheFileAsItWas)
+{
+    // No file: the defaults of new files instead of a conversion.
+    dialog->OnCommand(1015, 0);
+    EXPECT_EQ(dialog->newFileDialogs, 1);
+    EXPECT_EQ(dialog->rateDialogs, 0);
+
+    KRFileWindow* window = Open(Sox("take.wav", 1, 0.5));
+    KREditDocument* document = window->Document();
+    const uint64_t undo = document->undoIndex;
+    dialog->chosenRate = 0; // the rate dialog cancelled
+    dialog->OnCommand(1015, 0);
+    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CvSmplRate");
+    EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UserCancelled");
+
+    dialog->chosenRate = 48000; // chosen, then "Cancel" in the confirmation
+    answer = plat::kAlertFirstButton + 1;
+    dialog->OnCommand(1015, 0);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(texts.back().find("Would you like to increase the sample rate of 'take.wav' to 48000"),
+              std::string::npos);
+    EXPECT_EQ(document->sound.GetRate(), 44100);
+    EXPECT_EQ(document->undoIndex, undo);
+    EXPECT_FALSE(document->modified);
+}
+
+TEST_F(FileWindowCommandsA, CloseProjectEmptiesTheProjectAndTheDocumentArea)
+{
+    Open(Sox("a.wav", 1, 0.5));
+    Open(Sox("b.wav", 2, 0.5));
+    dialog->project.regions.push_back(RegionNode{});
+    dialog->OnCommand(1012, 0);
+    EXPECT_EQ(OpenWindowCount(), 0);
+    EXPECT_EQ(dialog->project.Count(), 0u);
+    EXPECT_TRUE(dialog->project.regions.empty());
+    EXPECT_EQ(Setting("UsageStats", "ClsProj"), "1");
+    EXPECT_TRUE(alerts.empty()) << "unchanged files were asked about";
+
+    // A changed file whose question is cancelled keeps the project.
+    Open(Sox("c.wav", 1, 0.5))->Document()->modified = true;
+    answer = plat::kAlertFirstButton + 1; // "Cancel" of the save question
+    dialog->OnCommand(1012, 0);
+    EXPECT_EQ(OpenWindowCount(), 1);
+    EXPECT_EQ(Setting("UsageStats", "ClsProj"), "1");
+}
+
+TEST_F(FileWindowCommandsA, CommandsWhoseOperationsHaveNotComeReachThemAndChangeNothing)
+{
+    struct Case
+    {
+        int command;
+        const char* call;
+    } cases[] = {
+        {1006, "SaveAllFiles"},       {1007, "LoadCdTracks"}, {1008, "CopyFilesToCd audio"},
+        {1009, "CopyFilesToCd data"}, {1018, "EditTags"},
+    };
+    KRFileWindow* window = Open(Sox("take.wav", 1, 0.5));
+    window->Document()->modified = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        dialog->calls.clear();
+        dialog->OnCommand(c.command, 0);
+        EXPECT_EQ(dialog->calls, std::vector<std::string>{c.call});
+    }
+    EXPECT_TRUE(window->Document()->modified);
+    EXPECT_EQ(Setting("UsageStats", "CmSaveAll"), "<none>");
+    EXPECT_EQ(Setting("UsageStats", "LdCDTrack"), "<none>");
+}
