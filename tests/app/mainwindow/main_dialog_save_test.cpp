@@ -197,12 +197,18 @@ TEST_F(MainDialogSave, CloseCommandAsksOnlyForModifiedFilesAndSaveWritesFirst)
     EXPECT_EQ(window.GetActiveFileWindow(), clean);
     EXPECT_EQ(window.stops, 1);
 
-    // Unmodified: closed without a question. Then nothing is left to close.
+    // Unmodified: closed without a question. The last close leaves an empty
+    // new file in its place, which closes again without a question.
     window.OnCommand(1003, 0);
     EXPECT_EQ(alerts_.size(), 1u);
-    EXPECT_EQ(window.GetOpenFileCount(), 0);
+    ASSERT_EQ(window.GetOpenFileCount(), 1);
+    KRFileWindow* empty = window.GetActiveFileWindow();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->Length(), 0);
+    EXPECT_EQ(std::string(empty->Document()->path).find(files_), std::string::npos) << "not one of the closed files";
     window.OnCommand(1003, 0);
     EXPECT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(window.GetOpenFileCount(), 1);
 }
 
 TEST_F(MainDialogSave, TheRegionsQuestionCanKeepTheFileOpen)
