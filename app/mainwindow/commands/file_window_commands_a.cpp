@@ -421,6 +421,9 @@ bool MainDialog::ConvertSampleRateOf(KRFileWindow* window, int32_t rate, bool co
     SyncRegionOverlays(window);
     RefreshActiveFileState(window);
     FinishEditAction(window, nullptr);
+    if (old != 0)
+        for (LSoundTime& beat : window->mainView.beatMarks)
+            beat = beat * rate / old;
     IncrementUsageCounter("ConvSmpRat");
     if (SettingIsOn("Settings", "SilenceDetectionEnable"))
         RunSilenceDetection();

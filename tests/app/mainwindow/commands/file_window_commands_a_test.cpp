@@ -435,6 +435,7 @@ TEST_F(FileWindowCommandsA, ConvertSampleRateMovesPositionsThroughMilliseconds)
     KRFileWindow* window = Open(Sox("take.wav", 1, 3.0));
     KREditDocument* document = window->Document();
     document->AddBookmark("one second", 44100);
+    window->mainView.beatMarks = {44100, 88201};
     dialog->SetActiveSelection(window, 22050, 66150, 33075);
     dialog->project.regions.push_back(RegionNode{});
     RegionNode& region = dialog->project.regions.back();
@@ -460,6 +461,7 @@ TEST_F(FileWindowCommandsA, ConvertSampleRateMovesPositionsThroughMilliseconds)
     EXPECT_EQ(document->selectionEnd, 33075);
     EXPECT_EQ(document->cursor, 16537) << "750 ms, 16537.5 frames truncated";
     EXPECT_EQ(document->bookmarks.front().position, 22050);
+    EXPECT_EQ(window->mainView.beatMarks, (std::vector<LSoundTime>{22050, 44100}));
     EXPECT_EQ(region.start, 22050);
     EXPECT_EQ(region.end, 44100);
     EXPECT_EQ(region.rate, 22050u);
