@@ -265,19 +265,27 @@ TEST_F(AgcDialogTest, TheWaveformResultIsComputedUnderAProgressWindowAsTheEngine
     dialog->OnCommand(kAgcLowCutId, 0);
     SetDb(kAgcMaxAttenuationId, kAgcMaxAttenuationCommand, -10);
 
-    // What the modal window is called while the effect runs.
-    std::vector<std::string> titles;
-    bool computing = true;
-    std::function<void()> watch = [&] {
-        if (plat::Window* modal = plat::Application::Shared().ModalWindow())
-            titles.push_back(modal->Title());
-        if (computing)
-            platform::RunLoop::Post(watch);
+    // What the modal window is called while the effect runs. The watcher
+    // reposts itself, so one copy is still queued when the effect ends and
+    // may run after this test: it holds its state, not this frame's.
+    struct Watch
+    {
+        std::vector<std::string> titles;
+        bool computing = true;
     };
-    platform::RunLoop::Post(watch);
+    auto state = std::make_shared<Watch>();
+    std::vector<std::string>& titles = state->titles;
+    auto watch = std::make_shared<std::function<void()>>();
+    *watch = [state, again = std::weak_ptr<std::function<void()>>(watch)] {
+        if (plat::Window* modal = plat::Application::Shared().ModalWindow())
+            state->titles.push_back(modal->Title());
+        if (auto next = again.lock(); next && state->computing)
+            platform::RunLoop::Post(*next);
+    };
+    platform::RunLoop::Post(*watch);
     LSoundSource other;
     dialog->MakePreviewStream(other, &dialog->waveformInput);
-    computing = false;
+    state->computing = false;
     ASSERT_FALSE(titles.empty());
     EXPECT_EQ(titles.front(), "Applying Settings");
     EXPECT_FALSE(dialog->IsWaveformStale());
