@@ -7,7 +7,7 @@
 #include "audio/storage/cache_streams.h"
 #include "core/threads/task_context.h"
 #include "editor/filewindow/edit_document.h"
-#include "tests/editor/filewindow/document_fixture.h"
+#include "tests/editor/commands/sox_sound_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,57 +31,9 @@ private:
     double progress_ = 0;
 };
 
-class BackgroundClip : public DocumentFixture
+class BackgroundClip : public SoxSoundFixture
 {
 protected:
-    void MakeSound(const std::string& format, const std::string& effects, LCutListAudio* out,
-                   const char* name)
-    {
-        const std::string wav = root_ + "/" + name + ".wav";
-        const std::string command =
-            "sox -V1 -n -b 16 " + format + " '" + wav + "' " + effects + " 2>/dev/null";
-        ASSERT_EQ(system(command.c_str()), 0) << command;
-        LSoundSource source;
-        OpenWaveFile(source, wav.c_str());
-        ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), out), 0);
-    }
-
-    std::string Save(const LCutListAudio& sound, const char* name)
-    {
-        LSoundSource source;
-        CreateCutListSource(source, sound);
-        const size_t ch = sound.GetChannels();
-        std::vector<float> block(size_t(kStreamBlockFrames) * ch);
-        const std::string raw = root_ + "/" + name + ".f32";
-        FILE* f = fopen(raw.c_str(), "wb");
-        for (LSoundTime done = 0; done < sound.GetLength();) {
-            const LSoundTime n = std::min(sound.GetLength() - done, kStreamBlockFrames);
-            source->Read(block.data(), n);
-            fwrite(block.data(), sizeof(float), size_t(n) * ch, f);
-            done += n;
-        }
-        fclose(f);
-        const std::string wav = root_ + "/" + name + ".wav";
-        const std::string command = "sox -V1 -t raw -e floating-point -b 32 -L -r " +
-                                    std::to_string(sound.GetRate()) + " -c " + std::to_string(ch) + " '" +
-                                    raw + "' -e floating-point '" + wav + "' 2>/dev/null";
-        EXPECT_EQ(system(command.c_str()), 0);
-        return wav;
-    }
-
-    static double Stat(const std::string& wav, const char* trim, const char* what)
-    {
-        const std::string command = "sox '" + wav + "' -n trim " + trim + " stat 2>&1";
-        FILE* p = popen(command.c_str(), "r");
-        char line[256];
-        double value = -1;
-        const std::string format = std::string(what) + ": %lf";
-        while (fgets(line, sizeof line, p))
-            sscanf(line, format.c_str(), &value);
-        pclose(p);
-        return value;
-    }
-
     // A 4 s voice at 44100 Hz: 1 s tone, 2 s silence, 1 s tone; a 6 s stereo
     // bed at 22050 Hz, so the task converts it.
     void MakeVoiceAndBed()
