@@ -3,6 +3,7 @@
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/ducking_source.h"
 #include "audio/stream/mix_source.h"
+#include "core/settings/settings_store.h"
 #include "core/threads/task_context.h"
 #include "editor/filewindow/edit_document.h"
 
@@ -42,6 +43,43 @@ void BackgroundMixPlan::Extend(int64_t ms)
         totalMs = ms;
         extraMs = ms - voiceMs;
     }
+}
+
+int8_t ClampDbSetting(int64_t value)
+{
+    if (value > 127)
+        return 127;
+    if (value < -126)
+        return kSilentDb;
+    return int8_t(value);
+}
+
+BackgroundMixChoices ReadBackgroundMixChoices()
+{
+    constexpr const char* kSection = "PasteBackground";
+    char text[kSettingTextSize];
+    BackgroundMixChoices c;
+    ReadSettingString(kSettingsCurrentUser, kSection, "bFixedVolume", "", text);
+    c.fixedVolume = text[0] != '0';
+    ReadSettingString(kSettingsCurrentUser, kSection, "bDuck", "", text);
+    c.duck = !c.fixedVolume && text[0] != 0 && text[0] != '0';
+    c.bodyLevel = ClampDbSetting(ReadSettingInt(kSection, "dbVolume", -6));
+    c.duckLevel = ClampDbSetting(ReadSettingInt(kSection, "dbDuck", -14));
+    c.leadInMode = ReadSettingInt(kSection, "eLeadIn", 0);
+    c.leadInLevel = ClampDbSetting(ReadSettingInt(kSection, "dbLeadIn", -6));
+    c.leadOutMode = ReadSettingInt(kSection, "eLeadOut", 0);
+    c.leadOutAdjust = ReadSettingInt(kSection, "eLeadOutAdjust", 0);
+    c.leadOutLevel = ClampDbSetting(ReadSettingInt(kSection, "dbLeadOut", -6));
+    if (c.leadInMode == 1 || c.leadInMode == 2)
+        c.leadInMs = ReadSettingInt64(kSection, "msLeadIn", 3000);
+    if (c.leadOutMode == 2 || c.leadOutMode == 3)
+        c.leadOutMs = ReadSettingInt64(kSection, "msLeadOut", 3000);
+    return c;
+}
+
+BackgroundMixPlan BackgroundMixPlan::FromSettings(const LCutListAudio& clip, int64_t voiceMs)
+{
+    return Build(ReadBackgroundMixChoices(), MsFromFrames(clip.GetLength(), clip.GetRate()), voiceMs);
 }
 
 BackgroundMixPlan BackgroundMixPlan::Build(const BackgroundMixChoices& c, int64_t backgroundMs,

@@ -37,6 +37,11 @@ struct BackgroundMixChoices
     int8_t leadOutLevel = 0;
 };
 
+// A stored level as a signed byte: above 127 is 127, below -126 silence.
+int8_t ClampDbSetting(int64_t value);
+// The "PasteBackground" choices as stored (defaults where absent).
+BackgroundMixChoices ReadBackgroundMixChoices();
+
 // Times in ms on the finished mix, 0 at the background's first frame.
 struct BackgroundMixPlan
 {
@@ -64,6 +69,10 @@ struct BackgroundMixPlan
     // The plan for a background of backgroundMs under a voice of voiceMs.
     static BackgroundMixPlan Build(const BackgroundMixChoices& choices, int64_t backgroundMs,
                                    int64_t voiceMs);
+
+    // The plan from the stored "PasteBackground" choices for the clip under
+    // a voice of voiceMs.
+    static BackgroundMixPlan FromSettings(const LCutListAudio& clip, int64_t voiceMs);
 
     static void PlaceLeadIn(BackgroundMixPlan* plan);
     static void ApplyLeadOut(BackgroundMixPlan* plan);

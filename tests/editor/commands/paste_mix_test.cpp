@@ -6,6 +6,7 @@
 
 #include "audio/io/wave/wave_file.h"
 #include "audio/storage/cache_streams.h"
+#include "core/settings/settings_store.h"
 #include "editor/filewindow/edit_document.h"
 #include "tests/editor/filewindow/document_fixture.h"
 
@@ -118,6 +119,87 @@ TEST(BackgroundMixPlan, MillisecondsAndFramesTruncate)
     EXPECT_EQ(MsFromFrames(1000, -1), 0);
     EXPECT_EQ(DbToGain(kSilentDb), 0.0);
     EXPECT_NEAR(DbToGain(-6), 0.501187, 1e-6);
+}
+
+// The stored choices, each key read with its default and the plan built on a
+// 10 s clip (at 22050 Hz) under a 4 s voice.
+class PlanFromSettings : public DocumentFixture
+{
+protected:
+    static void Store(const char* key, const char* value)
+    {
+        ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "PasteBackground", key, value));
+    }
+    static BackgroundMixPlan Plan()
+    {
+        LCutListAudio clip;
+        clip.SetFormat(22050, 2);
+        clip.InsertSilence(0, 10 * 22050);
+        return BackgroundMixPlan::FromSettings(clip, 4000);
+    }
+};
+
+TEST_F(PlanFromSettings, DefaultsAreAFixedBedWithoutLeads)
+{
+    const BackgroundMixPlan p = Plan();
+    EXPECT_EQ(p.fixedVolume, 1);
+    EXPECT_EQ(p.duck, 0);
+    EXPECT_EQ(p.bodyLevel, -6);
+    EXPECT_EQ(p.duckLevel, -14);
+    EXPECT_EQ(p.leadInLevel, -6);
+    EXPECT_EQ(p.leadOutLevel, -6);
+    EXPECT_EQ(p.leadInMode, 0);
+    EXPECT_EQ(p.leadOutMode, 0);
+    EXPECT_EQ(p.leadInMs, 0);
+    EXPECT_EQ(p.leadOutMs, 0);
+    EXPECT_EQ(p.voiceMs, 4000);
+    EXPECT_EQ(p.totalMs, 4000);
+    EXPECT_EQ(p.mixEndMs, 4000);
+    EXPECT_EQ(p.backgroundPadMs, 0);
+}
+
+TEST_F(PlanFromSettings, StoredChoicesAndTheirEdges)
+{
+    // Ducked, levels clamped, 1.5 s fixed lead-in and 2 s fixed lead-out.
+    Store("bFixedVolume", "0");
+    Store("bDuck", "1");
+    Store("dbVolume", "300");
+    Store("dbDuck", "-200");
+    Store("eLeadIn", "1");
+    Store("msLeadIn", "1500");
+    Store("dbLeadIn", "-127");
+    Store("eLeadOut", "2");
+    Store("msLeadOut", "2000");
+    Store("dbLeadOut", "-9");
+    BackgroundMixPlan p = Plan();
+    EXPECT_EQ(p.fixedVolume, 0);
+    EXPECT_EQ(p.duck, 1);
+    EXPECT_EQ(p.bodyLevel, 127);
+    EXPECT_EQ(p.duckLevel, kSilentDb);
+    EXPECT_EQ(p.leadInLevel, kSilentDb);
+    EXPECT_EQ(p.leadOutLevel, -9);
+    EXPECT_EQ(p.leadInMs, 1500);
+    EXPECT_EQ(p.leadOutMs, 2000);
+    EXPECT_EQ(p.voiceStartMs, 1500);
+    EXPECT_EQ(p.voiceEndMs, 5500);
+    EXPECT_EQ(p.mixEndMs, 7500);
+    EXPECT_EQ(p.totalMs, 7500);
+
+    // A fixed level ignores "bDuck"; times of modes that take none are 0;
+    // an empty "bDuck" is no ducking.
+    Store("bFixedVolume", "");
+    Store("eLeadIn", "0");
+    Store("eLeadOut", "1");
+    p = Plan();
+    EXPECT_EQ(p.fixedVolume, 1);
+    EXPECT_EQ(p.duck, 0);
+    EXPECT_EQ(p.leadInMs, 0);
+    EXPECT_EQ(p.leadOutMs, 0);
+    Store("bFixedVolume", "0x");
+    Store("bDuck", "");
+    p = Plan();
+    EXPECT_EQ(p.fixedVolume, 0);
+    EXPECT_EQ(p.duck, 0);
 }
 
 class PasteMix : public DocumentFixture
