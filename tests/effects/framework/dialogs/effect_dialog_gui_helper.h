@@ -72,9 +72,12 @@ protected:
         plat::gtk::Sync();
         ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(shot).c_str()));
     }
-    void ClickControl(int32_t id, int dx = 8)
+    void ClickControl(int32_t id, int dx = 8) { ClickControl(dialog.get(), id, dx); }
+    // A control of any window on screen (a modal dialog, a panel of one).
+    void ClickControl(LWindow* window, int32_t id, int dx = 8)
     {
-        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), id));
+        ASSERT_NE(window, nullptr);
+        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(window->view.get(), id));
         ASSERT_NE(widget, nullptr) << id;
         int x = 0, y = 0;
         ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y));
