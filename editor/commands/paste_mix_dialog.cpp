@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -851,4 +852,46 @@ bool RunPasteMixModeDialog(plat::View* owner, PasteMixContext* context, LSoundPl
     LDialogGenData record;
     SetDialogGenData(&record, 600, 681, "Mix Direct", false, PasteMixModeDialog::BuildControls);
     return dialog.RunDialog(owner, record);
+}
+
+int RunPasteMixCommand(plat::View* owner, KREditDocument* document, LCutListAudio* clip, LSoundPlayer* player,
+                       int32_t modeChoice)
+{
+    if (!document || !clip)
+        return 2;
+    PasteMixContext context{document, clip};
+    if (!RunPasteMixModeDialog(owner, &context, player, modeChoice))
+        return 1;
+    LWindow* window = owner ? GetBoundWindow(owner) : nullptr;
+    document->PushUndoState("Paste Mix", true);
+    LCutListAudio background = *clip;
+    const bool bed = ReadSettingInt("PasteMix", "Mode", 0) == 1;
+    if (bed) {
+        // The bed lies under the selection, the whole sound when there is none.
+        if (!document->IsSelectionValid()) {
+            document->selectionStart = 0;
+            document->selectionEnd = document->sound.GetLength();
+        }
+        const LSoundTime span = std::abs(document->selectionEnd - document->selectionStart);
+        BackgroundMixPlan plan =
+            BackgroundMixPlan::FromSettings(background, MsFromFrames(span, document->sound.GetRate()));
+        BackgroundClipRequest request;
+        request.Init(document, &background, &plan);
+        BackgroundClipTask prepare(window, &request);
+        prepare.RunWithProgress(owner);
+        if (prepare.result != 0)
+            return prepare.result == 1 ? 1 : 2; // what was done stays, undoable
+    }
+    PasteMixRequest mix;
+    mix.document = document;
+    mix.clip = &background;
+    mix.volume = ClampDbSetting(ReadSettingInt("MixBasic", "Volume", 0));
+    mix.pan = std::clamp(ReadSettingInt("MixBasic", "Pan", 50), 0, 100);
+    PasteMixTask task(window, &mix);
+    task.RunWithProgress(owner);
+    if (task.result == 0)
+        return 0;
+    if (!bed)
+        document->DiscardLastUndoState(); // the document is as it was
+    return task.result == 1 ? 1 : 2;
 }

@@ -187,3 +187,11 @@ public:
 // Mode choice 2 preselects the stored mode. True when ended with OK.
 bool RunPasteMixModeDialog(plat::View* owner, PasteMixContext* context, LSoundPlayer* player,
                            int32_t modeChoice);
+
+// Paste Mix and Mix File after the dialog: for the bed the stored plan, the
+// preparation and then, in both modes, the mix with the stored volume and
+// pan. One undo point "Paste Mix" covers it all, taken before the document
+// changes (the preparation already makes room in it). 0 done, 1 the dialog
+// was cancelled or a task stopped, 2 failed.
+int RunPasteMixCommand(plat::View* owner, KREditDocument* document, LCutListAudio* clip, LSoundPlayer* player,
+                       int32_t modeChoice);

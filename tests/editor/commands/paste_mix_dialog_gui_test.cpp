@@ -106,7 +106,6 @@ TEST_F(PasteMixDialogGui, DirectMixPannedRightMixesAsStored)
     KREditDocument document("/silence.wav", silence);
     document.selectionStart = 0;
     document.selectionEnd = silence.GetLength();
-    PasteMixContext context{&document, &clip};
 
     std::string title;
     int8_t volume = 1;
@@ -142,7 +141,7 @@ TEST_F(PasteMixDialogGui, DirectMixPannedRightMixesAsStored)
         input.Tap(XK_Return);
         xtest::RunFor(300);
     });
-    ASSERT_TRUE(RunPasteMixModeDialog(nullptr, &context, nullptr, 2));
+    ASSERT_EQ(RunPasteMixCommand(nullptr, &document, &clip, nullptr, 2), 0);
     EXPECT_EQ(title, "Mix Direct");
     EXPECT_EQ(modeShown, 0);
     EXPECT_EQ(volume, 0);
@@ -153,15 +152,9 @@ TEST_F(PasteMixDialogGui, DirectMixPannedRightMixesAsStored)
     EXPECT_EQ(Stored("MixBasic", "Volume"), "0");
     ASSERT_EQ(Stored("MixBasic", "Pan"), "100");
 
-    // The command's mix with what was stored: g x sqrt(2) x sin(pi / 2) on
+    // The command mixed with what was stored: g x sqrt(2) x sin(pi / 2) on
     // the right, nothing on the left.
-    PasteMixRequest request;
-    request.document = &document;
-    request.clip = &clip;
-    request.volume = int8_t(ReadSettingInt("MixBasic", "Volume", 0));
-    request.pan = ReadSettingInt("MixBasic", "Pan", 50);
-    LNullTaskContext task;
-    ASSERT_EQ(ApplyPasteMix(&task, request), 0);
+    EXPECT_EQ(document.sound.GetLength(), 2 * 44100);
     const std::string out = soxsound::Save(root_, document.sound, "out");
     EXPECT_NEAR(soxsound::Stat(out, "0 2 remix 2", "Maximum amplitude"), 0.707, 0.001);
     EXPECT_NEAR(soxsound::Stat(out, "0 2 remix 1", "Maximum amplitude"), 0.0, 0.001);
@@ -226,7 +219,9 @@ TEST_F(PasteMixDialogGui, BedPanelPresetsFromTheVoiceAndItsChoicesDriveTheBed)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(voice.GetLength(), 4 * 44100);
     KREditDocument document("/voice.wav", voice);
-    PasteMixContext context{&document, &bed};
+    document.selectionStart = 0;
+    document.selectionEnd = voice.GetLength();
+    document.PushUndoState("Open", false); // an earlier step, as an opened document has
 
     std::string title, second;
     int8_t fixed = 0, up = 0, duck = 0, duckAfter = 0, upAfter = 0;
@@ -273,7 +268,7 @@ TEST_F(PasteMixDialogGui, BedPanelPresetsFromTheVoiceAndItsChoicesDriveTheBed)
         input.Tap(XK_Return);
         xtest::RunFor(300);
     });
-    ASSERT_TRUE(RunPasteMixModeDialog(nullptr, &context, nullptr, 1));
+    ASSERT_EQ(RunPasteMixCommand(nullptr, &document, &bed, nullptr, 1), 0);
     EXPECT_TRUE(second == "Background Music Bed" || second == "Music with Audio Sync") << second;
     EXPECT_EQ(title, second);
     // Peak -10 dB: fixed and audio-up -10, duck -16.
@@ -297,25 +292,17 @@ TEST_F(PasteMixDialogGui, BedPanelPresetsFromTheVoiceAndItsChoicesDriveTheBed)
     EXPECT_EQ(Stored("PasteBackground", "msLeadIn"), "2500");
     EXPECT_EQ(Stored("PasteBackground", "dbLeadIn"), "-6");
 
-    // The commands' flow with what was stored: plan, preparation, mix.
-    document.selectionStart = 0;
-    document.selectionEnd = voice.GetLength();
-    BackgroundMixPlan plan = BackgroundMixPlan::FromSettings(bed, 4000);
-    EXPECT_EQ(plan.voiceStartMs, 2500);
-    BackgroundClipRequest request;
-    request.Init(&document, &bed, &plan);
-    LNullTaskContext task;
-    ASSERT_EQ(PrepareBackgroundClip(&task, request), 0);
-    PasteMixRequest mix;
-    mix.document = &document;
-    mix.clip = &bed;
-    ASSERT_EQ(ApplyPasteMix(&task, mix), 0);
+    // The command's plan from what was stored: 2.5 s of lead-in.
     // Room for the lead-in was made before the voice.
     EXPECT_EQ(document.sound.GetLength(), LSoundTime(6.5 * 44100));
     const std::string out = soxsound::Save(root_, document.sound, "bed_mix");
     // The lead-in at its -6 dB; mid-pause the bed alone at the audio-up -10 dB.
     EXPECT_NEAR(soxsound::Stat(out, "0.5 1.5", "Maximum amplitude"), 0.501, 0.02);
     EXPECT_NEAR(soxsound::Stat(out, "4.0 0.3", "Maximum amplitude"), 0.316, 0.02);
+    // One undo step takes it all back.
+    ASSERT_TRUE(document.CanUndo());
+    document.Undo();
+    EXPECT_EQ(document.sound.GetLength(), 4 * 44100);
 }
 
 TEST_F(PasteMixDialogGui, LeadInPreviewIsTheLeadInAtItsLevel)
