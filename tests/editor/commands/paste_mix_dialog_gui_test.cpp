@@ -12,6 +12,8 @@
 #include "core/threads/task_context.h"
 #include "editor/commands/background_clip.h"
 #include "editor/filewindow/edit_document.h"
+#include "platform/audio/audio_unit.h"
+#include "platform/audio/device_table.h"
 #include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "tests/editor/commands/sox_sound_fixture.h"
 #include "tests/effects/framework/dialogs/effect_dialog_gui_helper.h"
@@ -333,6 +335,63 @@ TEST_F(PasteMixDialogGui, LeadInPreviewIsTheLeadInAtItsLevel)
     EXPECT_EQ(length, 66150); // 1.5 s of the bed
     ASSERT_FALSE(wav.empty());
     EXPECT_NEAR(soxsound::Stat(wav, "0 1.5", "Maximum amplitude"), 0.251, 0.005); // -12 dB
+}
+
+TEST_F(PasteMixDialogGui, MixLevelsPreviewPlaysAndItsButtonStopsIt)
+{
+    namespace pa = platform::audio;
+    pa::testing::ResetAll();
+    pa::Device device;
+    device.id = 30;
+    device.uid = "speakers";
+    device.name = "Speakers";
+    device.outputChannels = 2;
+    std::vector<pa::Device> table = {device};
+    pa::testing::SetDeviceTable(&table);
+
+    LCutListAudio voice, bed;
+    soxsound::Make(root_, "-r 44100 -c 1", "synth 3 sine 800 vol 0.5", &voice, "voice");
+    soxsound::Make(root_, "-r 44100 -c 1", "synth 8 sine 220 vol 0.9", &bed, "bed");
+    ASSERT_FALSE(HasFatalFailure());
+    KREditDocument document("/voice.wav", voice);
+    PasteMixContext context{&document, &bed};
+    std::string playingText, stoppedText;
+    LSoundTime previewLength = -1;
+    bool sameStream = false, stopped = false;
+    {
+        LSoundPlayer player;
+        rawdialogs::Respond<PasteMixModeDialog>([&](PasteMixModeDialog& d) {
+            Await(d);
+            PasteBackgroundPanel& p = d.background;
+            ClickControl(&p, kBedPreviewLevelsId, 40);
+            ASSERT_TRUE(xtest::Await([&] { return player.IsPlaying(); }, 10000));
+            xtest::RunFor(200);
+            auto* button = dynamic_cast<plat::Button*>(LControl::Find(p.view.get(), kBedPreviewLevelsId));
+            ASSERT_NE(button, nullptr);
+            playingText = button->title;
+            previewLength = p.lastPreview.Get() ? p.lastPreview->GetLength() : -1;
+            Shot("paste_mix_preview_gui.png");
+            LSoundSourceBase* first = p.lastPreview.Get();
+            // The same button again only stops.
+            ClickControl(&p, kBedPreviewLevelsId, 40);
+            stopped = xtest::Await([&] { return !player.IsPlaying(); }, 5000);
+            xtest::RunFor(200);
+            stoppedText = button->title;
+            sameStream = p.lastPreview.Get() == first;
+            input.Tap(XK_Escape);
+            xtest::RunFor(300);
+        });
+        EXPECT_FALSE(RunPasteMixModeDialog(nullptr, &context, &player, 1));
+        EXPECT_EQ(player.listener, &player) << "the player's own listener is back";
+    }
+    pa::testing::SetDeviceTable(nullptr);
+    pa::testing::ResetAll();
+    EXPECT_EQ(playingText, "Stop Preview");
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(sameStream) << "nothing was built again";
+    EXPECT_EQ(stoppedText, "Preview Mix Levels");
+    // Without leads the preview is the voice span of the finished mix.
+    EXPECT_EQ(previewLength, 3 * 44100);
 }
 
 } // namespace
