@@ -665,8 +665,10 @@ void PasteBackgroundPanel::Preview(uint32_t kind)
         lastPreview = result;
         BackgroundPreviewDialog dialog(unprocessed, result, player, kPreviewTitles[kind]);
         const int w = Round(60 * charWidthPixels), h = Round(12 * charHeightPixels);
-        if (LWindow::CreateTopLevelWindow(&dialog, w, h, plat::kStyleTitled, false, view.get()))
-            dialog.DoModal(this, kPositionOnOwner);
+        // Over the mode dialog, which gets the focus back afterwards.
+        LWindow* host = HostWindow() ? HostWindow() : this;
+        if (LWindow::CreateTopLevelWindow(&dialog, w, h, plat::kStyleTitled, false, host->view.get()))
+            dialog.DoModal(host, kPositionOnOwner);
         return;
     }
     if (player && player->IsPlaying()) {

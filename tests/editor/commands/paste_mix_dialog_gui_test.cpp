@@ -353,6 +353,8 @@ TEST_F(PasteMixDialogGui, MixLevelsPreviewPlaysAndItsButtonStopsIt)
     soxsound::Make(root_, "-r 44100 -c 1", "synth 3 sine 800 vol 0.5", &voice, "voice");
     soxsound::Make(root_, "-r 44100 -c 1", "synth 8 sine 220 vol 0.9", &bed, "bed");
     ASSERT_FALSE(HasFatalFailure());
+    // Previews on the main player (the preview-dialog variant off).
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "ON8p"));
     KREditDocument document("/voice.wav", voice);
     PasteMixContext context{&document, &bed};
     std::string playingText, stoppedText;
@@ -392,6 +394,46 @@ TEST_F(PasteMixDialogGui, MixLevelsPreviewPlaysAndItsButtonStopsIt)
     EXPECT_EQ(stoppedText, "Preview Mix Levels");
     // Without leads the preview is the voice span of the finished mix.
     EXPECT_EQ(previewLength, 3 * 44100);
+}
+
+TEST_F(PasteMixDialogGui, PreviewVariantShowsTheLeadInInAPreviewDialog)
+{
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "ON8d"));
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "PasteBackground", "eLeadIn", "1"));
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "PasteBackground", "msLeadIn", "2000"));
+    LCutListAudio voice, bed;
+    soxsound::Make(root_, "-r 44100 -c 1", "synth 2 sine 800 vol 0.5", &voice, "voice");
+    soxsound::Make(root_, "-r 44100 -c 1", "synth 8 sine 220 vol 0.9", &bed, "bed");
+    ASSERT_FALSE(HasFatalFailure());
+    KREditDocument document("/voice.wav", voice);
+    PasteMixContext context{&document, &bed};
+    std::string title;
+    bool reloadHidden = false, previewClosed = false;
+    LSoundTime processedLength = -1;
+    rawdialogs::Respond<PasteMixModeDialog>([&](PasteMixModeDialog& d) {
+        Await(d);
+        rawdialogs::Respond<BackgroundPreviewDialog>([&](BackgroundPreviewDialog& preview) {
+            Await(preview);
+            title = preview.nsWindow->Title();
+            plat::View* reload = LControl::Find(preview.view.get(), kEffectReloadButtonId);
+            reloadHidden = !reload || reload->IsHidden();
+            processedLength = preview.processed.Get() ? preview.processed->GetLength() : -1;
+            Shot("paste_mix_preview_dialog_gui.png");
+            input.Tap(XK_Escape);
+            xtest::RunFor(300);
+        });
+        ClickControl(&d.background, kBedPreviewLeadInId, 40);
+        previewClosed = xtest::Await(
+            [&] { return !title.empty() && !rawdialogs::FindOpenDialog<BackgroundPreviewDialog>(); }, 10000);
+        Await(d); // no window manager here hands the focus back
+        input.Tap(XK_Escape);
+        xtest::RunFor(300);
+    });
+    EXPECT_FALSE(RunPasteMixModeDialog(nullptr, &context, nullptr, 1));
+    EXPECT_EQ(title, "Start Lead In");
+    EXPECT_TRUE(reloadHidden);
+    EXPECT_TRUE(previewClosed);
+    EXPECT_EQ(processedLength, 2 * 44100); // the 2 s lead-in
 }
 
 } // namespace
