@@ -436,4 +436,37 @@ TEST_F(PasteMixDialogGui, PreviewVariantShowsTheLeadInInAPreviewDialog)
     EXPECT_EQ(processedLength, 2 * 44100); // the 2 s lead-in
 }
 
+TEST_F(PasteMixDialogGui, LeadInShorterThanTheVoiceIsExplained)
+{
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "ON8p"));
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "PasteBackground", "eLeadIn", "2"));
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "PasteBackground", "msLeadIn", "1500"));
+    LCutListAudio voice, bed;
+    soxsound::Make(root_, "-r 44100 -c 1", "synth 2 sine 800 vol 0.5", &voice, "voice");
+    soxsound::Make(root_, "-r 44100 -c 1", "synth 8 sine 220 vol 0.9", &bed, "bed");
+    ASSERT_FALSE(HasFatalFailure());
+    KREditDocument document("/voice.wav", voice);
+    PasteMixContext context{&document, &bed};
+    std::string message;
+    bool answered = false;
+    rawdialogs::Respond<PasteMixModeDialog>([&](PasteMixModeDialog& d) {
+        Await(d);
+        platform::RunLoop::AddTimer(400, [&] {
+            plat::gtk::Sync();
+            answered = plat::gtk::RespondToAlert(0);
+        });
+        ClickControl(&d.background, kBedPreviewLeadInId, 40);
+        xtest::Await([&] { return answered; }, 5000);
+        message = d.background.lastMessage;
+        Await(d);
+        input.Tap(XK_Escape);
+        xtest::RunFor(300);
+    });
+    EXPECT_FALSE(RunPasteMixModeDialog(nullptr, &context, nullptr, 1));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(message,
+              "Lead In not applicable. Lead In time (1500.000ms) should be greater than the Voice clip "
+              "length (2000.000ms)");
+}
+
 } // namespace
