@@ -313,6 +313,10 @@ void ClipToInsetRoundRect(platform::Canvas& canvas, double bw, double bh, double
 
 void LCocoaPaintControlImpl::DrawRect(const plat::Rect& dirty, platform::Canvas* canvas)
 {
+    // Removed with its window object, whose pointer is then stale, while the
+    // native widget may still be asked to draw once.
+    if (!Superview())
+        return;
     if (!WindowValid(pWindow) || !pWindow->isOpen)
         return;
     plat::Rect b = Bounds();
