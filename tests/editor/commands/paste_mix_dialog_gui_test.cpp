@@ -337,6 +337,36 @@ TEST_F(PasteMixDialogGui, LeadInPreviewIsTheLeadInAtItsLevel)
     EXPECT_NEAR(soxsound::Stat(wav, "0 1.5", "Maximum amplitude"), 0.251, 0.005); // -12 dB
 }
 
+TEST_F(PasteMixDialogGui, LeadOutPreviewIsTheStretchAfterTheVoiceAtItsLevel)
+{
+    LCutListAudio voice, bed;
+    soxsound::Make(root_, "-r 44100 -c 1", "synth 2 sine 800 vol 0.5", &voice, "voice");
+    soxsound::Make(root_, "-r 44100 -c 1", "synth 8 sine 220 vol 0.9", &bed, "bed");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "PasteBackground", "eLeadOut", "2"));
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "PasteBackground", "msLeadOut", "1500"));
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "PasteBackground", "dbLeadOut", "-12"));
+    KREditDocument document("/voice.wav", voice);
+    PasteMixContext context{&document, &bed};
+    LSoundTime length = -1;
+    std::string wav;
+    rawdialogs::Respond<PasteMixModeDialog>([&](PasteMixModeDialog& d) {
+        Await(d);
+        PasteBackgroundPanel& p = d.background;
+        LSoundSource preview;
+        if (p.BuildPreviewClip(2, preview)) {
+            length = p.backgroundWork.GetLength();
+            wav = soxsound::Save(root_, p.backgroundWork, "lead_out");
+        }
+        input.Tap(XK_Escape);
+        xtest::RunFor(300);
+    });
+    EXPECT_FALSE(RunPasteMixModeDialog(nullptr, &context, nullptr, 1));
+    EXPECT_EQ(length, 66150); // the bed from the voice's end at 2 s to the mix end at 3.5 s
+    ASSERT_FALSE(wav.empty());
+    EXPECT_NEAR(soxsound::Stat(wav, "0 1.5", "Maximum amplitude"), 0.251, 0.005); // -12 dB
+}
+
 TEST_F(PasteMixDialogGui, MixLevelsPreviewPlaysAndItsButtonStopsIt)
 {
     namespace pa = platform::audio;
