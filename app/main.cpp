@@ -6,6 +6,7 @@
 #include "app/shell/application_commands.h"
 #include "core/settings/feature_flags.h"
 #include "app/startup/process_state.h"
+#include "effects/framework/equaliser/eq_panel_makers.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "toolkit/paint/dialogs/effect_preview_view.h"
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
     ProcessJob job = PrepareProcess(argc, argv);
     // The toolkit asks the flags of the shell above it through this seam.
     SetPreviewFeatureVariantTest(IsFeatureVariantOn);
+    // Hosts of an effect's editor panel make it by the effect's editor kind.
+    RegisterEQPanelMakers();
     InitialiseProcessState(job != ProcessJob::kCrashHandler);
     if (job == ProcessJob::kCrashHandler) {
         // The question needs the run loop, and a window when there is a display.

@@ -32,11 +32,11 @@ LCocoaInputUpDownImpl* FindCountInput(plat::View* panel)
 
 } // namespace
 
-BandEQPanel::BandEQPanel(BandEQProcess* process, int32_t firstId) : process(process), firstId(firstId) {}
+BandEQPanel::BandEQPanel(BandEQProcess* process, int32_t firstId) : EQDialogBase(process), firstId(firstId) {}
 
 BandEQPanel::~BandEQPanel()
 {
-    KillAllTimers();
+    // Here, while this class's OnDestroy still runs: the base's cannot.
     if (IsAlive())
         DestroyWindow();
 }
@@ -47,18 +47,9 @@ void BandEQPanel::Create()
     if (!process || !v)
         return;
     const double C = charWidthPixels, L = charHeightPixels;
-    AttachPresetOwner(this, process->IsParametric() ? "EqBandDispParametric" : "EqBandDispGraphic",
-                      "equalizer");
-    LTextStatic::CreateStyled(this, kEQPanelPresetLabelId, "Preset:", LTextStaticStyle{});
-    LPullDownList::Create(this, kEQPanelPresetListId);
-    FillEQPanelPresetList(this, this);
-    LPullDownList::SetSelectionChangeCommand(v, kEQPanelPresetListId, kEQPanelPresetCommand);
-    const int32_t preset = process->FindMatchingPreset();
-    const int index = preset >= 0 && preset < kEQBuiltInPresetCount ? int(preset) : 0;
-    LPullDownList::SetSelectedIndex(v, kEQPanelPresetListId, index);
-    selectedPreset = index;
-    LButton::CreateCoolButton(this, kEQPanelSettingsId, "Settings...");
-    LButton::CreateCoolButton(this, kEQPanelResetId, "Reset");
+    const int index =
+        CreateEQPanelPresetRow(this, Process()->IsParametric() ? "EqBandDispParametric" : "EqBandDispGraphic",
+                               Process()->FindMatchingPreset());
     LControl::Enable(this, kEQPanelSettingsId, index > 0);
     LTextStatic::CreateStyled(this, kBandPanelCountLabelId, "Number of Bands:", LTextStaticStyle{});
     LInputUpDown::Create(this, kBandPanelCountId, 0);
@@ -66,10 +57,7 @@ void BandEQPanel::Create()
     LInputUpDown::SetStep(v, kBandPanelCountId, 1);
     for (int32_t i = 0; i < kBandPanelMaxBands; ++i)
         AddPaintControlHost(this, firstId + 100 + i);
-    if (!registered_) {
-        RegisterWindowEventHandler(this, this);
-        registered_ = true;
-    }
+    EQDialogBase::Create();
     // The count field's end of editing becomes a command of its own.
     if (LCocoaInputUpDownImpl* input = FindCountInput(v); input && !endEditToken_)
         endEditToken_ = plat::NotificationCenter::Default().AddObserver(
@@ -77,7 +65,7 @@ void BandEQPanel::Create()
             [this](const plat::Notification&) { PostCommand(kBandPanelCountDoneCommand, this); });
     // Created enabled: its command must not change a count yet unset.
     created = true;
-    LInputUpDown::SetValue(v, kBandPanelCountId, process->GetBandCount());
+    LInputUpDown::SetValue(v, kBandPanelCountId, Process()->GetBandCount());
 
     char text[260];
     auto labelWidth = [&](int32_t id) {
@@ -112,14 +100,11 @@ void BandEQPanel::Create()
         sliderCells_.push_back(row->AddControl(firstId + 100 + i, Nearest(5 * C), Nearest(14 * L), 0, 0));
     row->CloseRow();
     root->CloseRow();
-
-    LControl::SetToolTip(this, kEQPanelSettingsId, kEQPanelSettingsTip, nullptr, 0);
-    LControl::SetToolTip(this, kEQPanelResetId, kEQPanelResetTip, nullptr, 0);
 }
 
 void BandEQPanel::OnDestroy()
 {
-    KillAllTimers();
+    EQDialogBase::OnDestroy();
     options.CloseAll();
     if (endEditToken_) {
         plat::NotificationCenter::Default().RemoveObserver(endEditToken_);
@@ -130,10 +115,6 @@ void BandEQPanel::OnDestroy()
             s->Detach();
     sliders.clear();
     sliderCells_.clear();
-    if (registered_) {
-        UnregisterWindowEventHandler(this);
-        registered_ = false;
-    }
     created = false;
 }
 
@@ -141,7 +122,7 @@ void BandEQPanel::SyncSliders()
 {
     if (!process)
         return;
-    const size_t n = size_t(std::clamp(process->GetBandCount(), 0, int32_t(kBandPanelMaxBands)));
+    const size_t n = size_t(std::clamp(Process()->GetBandCount(), 0, int32_t(kBandPanelMaxBands)));
     while (sliders.size() > n) {
         if (sliders.back())
             sliders.back()->Detach();
@@ -155,7 +136,7 @@ void BandEQPanel::SyncSliders()
         sliders.push_back(std::move(s));
     }
     for (size_t i = 0; i < n; ++i) {
-        const EQBand* band = process->GetBand(int32_t(i));
+        const EQBand* band = Process()->GetBand(int32_t(i));
         EQBandSlider* s = sliders[i].get();
         const int32_t value = EQBandSlider::ValueOfGain(band->gain);
         if (value != s->value) {
@@ -171,8 +152,8 @@ void BandEQPanel::ApplySliders()
 {
     if (!process)
         return;
-    for (int32_t i = 0; i < process->GetBandCount() && size_t(i) < sliders.size(); ++i) {
-        EQBand* band = process->GetBand(i);
+    for (int32_t i = 0; i < Process()->GetBandCount() && size_t(i) < sliders.size(); ++i) {
+        EQBand* band = Process()->GetBand(i);
         const EQBandSlider* s = sliders[size_t(i)].get();
         band->gain = EQBandSlider::GainOfValue(s->value);
         band->frequency = s->frequency;
@@ -194,17 +175,6 @@ void BandEQPanel::ShapeSliders(int k)
     }
 }
 
-int32_t BandEQPanel::SelectedPreset()
-{
-    return view ? LPullDownList::GetSelectedIndex(view.get(), kEQPanelPresetListId) : -1;
-}
-
-void BandEQPanel::SelectPreset(int index)
-{
-    if (view)
-        LPullDownList::SetSelectedIndex(view.get(), kEQPanelPresetListId, index);
-}
-
 void BandEQPanel::Relayout()
 {
     if (view)
@@ -217,13 +187,13 @@ void BandEQPanel::OnLayout(int x, int y, int width, int height)
         LEmbeddedWindow::OnLayout(x, y, width, height);
         return;
     }
-    const int32_t n = process->GetBandCount();
+    const int32_t n = Process()->GetBandCount();
     for (int32_t i = 0; i < int32_t(sliderCells_.size()); ++i)
         sliderCells_[size_t(i)]->Show(this, i < n);
     LEmbeddedWindow::OnLayout(x, y, width, height);
     SyncSliders();
     for (auto& s : sliders) {
-        s->showQ = process->IsParametric();
+        s->showQ = Process()->IsParametric();
         if (s->view) {
             s->UpdateSizeFromView();
             s->Redraw();
@@ -233,7 +203,7 @@ void BandEQPanel::OnLayout(int x, int y, int width, int height)
 
 void BandEQPanel::OpenOptions(int k)
 {
-    process->ApplyPreset(k);
+    Process()->ApplyPreset(k);
     options.Open(k, this);
 }
 
@@ -255,18 +225,18 @@ void BandEQPanel::CountChanged()
         LWindow::ShowControlBubbleTip(this, &bubbleTip, kBandPanelStepperId, text);
         return;
     }
-    const int32_t count = process->GetBandCount();
+    const int32_t count = Process()->GetBandCount();
     if (clamped == count)
         return;
     SelectPreset(0);
-    process->ApplyPreset(0);
+    Process()->ApplyPreset(0);
     if (clamped > count)
-        process->AddBands(clamped - count);
+        Process()->AddBands(clamped - count);
     else
-        process->RemoveBands(count - clamped);
+        Process()->RemoveBands(count - clamped);
     SyncSliders();
     Relayout();
-    ArmNotice();
+    ScheduleHostNotify();
 }
 
 void BandEQPanel::OnCommand(int command, int extraDetail)
@@ -283,7 +253,7 @@ void BandEQPanel::OnCommand(int command, int extraDetail)
         return;
     case kBandPanelCountDoneCommand:
         if (LInputUpDown::GetValue(v, kBandPanelCountId) != LInputUpDown::GetRawValue(v, kBandPanelCountId))
-            LInputUpDown::SetValue(v, kBandPanelCountId, process->GetBandCount());
+            LInputUpDown::SetValue(v, kBandPanelCountId, Process()->GetBandCount());
         return;
     case kEQPanelPresetCommand: {
         const int i = SelectedPreset();
@@ -294,11 +264,7 @@ void BandEQPanel::OnCommand(int command, int extraDetail)
             LControl::Enable(this, kEQPanelSettingsId, true);
             return;
         }
-        LControl::Enable(this, kEQPanelSettingsId, false);
-        if (i < LPullDownList::GetItemCount(v, kEQPanelPresetListId) - 2)
-            ApplySelectedPreset();
-        else
-            OnComboChanged();
+        ChooseEQPanelUserEntry(this, i);
         return;
     }
     case kEQPanelSettingsId: {
@@ -320,7 +286,7 @@ void BandEQPanel::OnCommand(int command, int extraDetail)
                 s->Redraw();
             }
         ApplySliders();
-        ArmNotice();
+        ScheduleHostNotify();
         return;
     }
     default:
@@ -336,18 +302,18 @@ void BandEQPanel::OnMessage(int32_t id, int64_t, int64_t)
     case kFilterSettingsChangedMessage:
         ShapeSliders(SelectedPreset());
         ApplySliders();
-        ArmNotice();
+        ScheduleHostNotify();
         return;
     case kBandValueMessage:
         SelectPreset(0);
-        process->ApplyPreset(0);
+        Process()->ApplyPreset(0);
         ApplySliders();
-        ArmNotice();
+        ScheduleHostNotify();
         return;
     case kBandQMessage:
     case kBandFrequencyMessage:
         ApplySliders();
-        ArmNotice();
+        ScheduleHostNotify();
         return;
     case kBandPressMessage:
         for (auto& s : sliders)
@@ -358,31 +324,26 @@ void BandEQPanel::OnMessage(int32_t id, int64_t, int64_t)
     }
 }
 
-void BandEQPanel::OnTimer(uint32_t id)
-{
-    if (id == kEQPanelNotifyTimer)
-        PostEQPanelChanged(this);
-}
-
 void BandEQPanel::WritePresetValues()
 {
     if (!process || sliders.empty())
         return;
     char section[260];
     MakePresetKey(section, currentName);
-    WriteSettingInt(section, "EQDisplay", process->IsParametric() ? 2 : 1);
+    WriteSettingInt(section, "EQDisplay", Process()->IsParametric() ? 2 : 1);
     const int32_t n = int32_t(std::min<size_t>(sliders.size(), kBandPanelMaxBands));
-    int32_t gains[kBandPanelMaxBands], frequencies[kBandPanelMaxBands], qs[kBandPanelMaxBands];
+    int32_t gains[kBandPanelMaxBands], frequencies[kBandPanelMaxBands];
+    double qs[kBandPanelMaxBands];
     for (int32_t i = 0; i < n; ++i) {
         const EQBandSlider* s = sliders[size_t(i)].get();
         gains[i] = EQBandSlider::GainOfValue(s->value);
         frequencies[i] = s->frequency;
-        qs[i] = int32_t(s->q * 1000.0f);
+        qs[i] = double(s->q);
     }
     WriteValueArray("DB", gains, n);
     WriteValueArray("Frequency", frequencies, n);
-    if (process->IsParametric())
-        WriteValueArray("Q", qs, n);
+    if (Process()->IsParametric())
+        WriteValueArrayDouble("Q", qs, n);
 }
 
 void BandEQPanel::ReadPresetValues(const char* name)
@@ -390,28 +351,29 @@ void BandEQPanel::ReadPresetValues(const char* name)
     if (!name || !name[0] || !process)
         return;
     std::snprintf(currentName, sizeof currentName, "%s", name);
-    int32_t gains[kBandPanelMaxBands] = {}, frequencies[kBandPanelMaxBands] = {}, qs[kBandPanelMaxBands] = {};
+    int32_t gains[kBandPanelMaxBands] = {}, frequencies[kBandPanelMaxBands] = {};
+    double qs[kBandPanelMaxBands] = {};
     uint64_t nGains = 0, nFrequencies = 0, nQs = 0;
     ReadValueArray("DB", gains, &nGains, 0, kBandPanelMaxBands);
     ReadValueArray("Frequency", frequencies, &nFrequencies, 0, kBandPanelMaxBands);
     uint64_t n = std::min(nGains, nFrequencies);
-    if (process->IsParametric()) {
-        ReadValueArray("Q", qs, &nQs, 0, kBandPanelMaxBands);
+    if (Process()->IsParametric()) {
+        ReadValueArrayDouble("Q", qs, &nQs, 0.0, kBandPanelMaxBands);
         n = std::min(n, nQs);
     }
-    const int32_t count = process->GetBandCount();
+    const int32_t count = Process()->GetBandCount();
     if (int32_t(n) > count)
-        process->AddBands(int32_t(n) - count);
+        Process()->AddBands(int32_t(n) - count);
     else if (int32_t(n) < count)
-        process->RemoveBands(count - int32_t(n));
-    for (int32_t i = 0; i < int32_t(n) && i < process->GetBandCount(); ++i) {
-        EQBand* band = process->GetBand(i);
+        Process()->RemoveBands(count - int32_t(n));
+    for (int32_t i = 0; i < int32_t(n) && i < Process()->GetBandCount(); ++i) {
+        EQBand* band = Process()->GetBand(i);
         band->gain = gains[i];
         band->frequency = frequencies[i];
-        if (process->IsParametric())
-            band->q = float(qs[i]) / 1000.0f;
+        if (Process()->IsParametric())
+            band->q = float(qs[i]);
     }
     SyncSliders();
     Relayout();
-    ArmNotice();
+    ScheduleHostNotify();
 }

@@ -3,23 +3,13 @@
 // The Parametric or Graphic EQ edited in place inside a host window (the
 // chain window, the main window): a preset row, the band count and one
 // slider per band. Every edit goes straight into the effect's bands; the
-// host hears command 10 once, 300 ms after the last edit of a burst.
-//
-// Joining the Equalizer dialog's base: this panel derives from the four
-// bases that base is made of (LEmbeddedWindow, LWindowEventHandler,
-// LEventTimerOwner, KREffectPresetList). When EQDialogBase lands, replace
-// those four with `public EQDialogBase`, drop the overrides it already
-// provides (OnTimer posting command 10 on timer 1, the preset list id and
-// built-in count when it answers them) and keep WritePresetValues /
-// ReadPresetValues, OnMessage, OnCommand and OnLayout here.
+// host hears command 10 once, 300 ms after the last edit of a burst (the
+// base's notice).
 
-#include "effects/framework/base/effect_presets.h"
 #include "effects/framework/equaliser/band_slider.h"
+#include "effects/framework/equaliser/eq_dialog_base.h"
 #include "effects/framework/equaliser/eq_panel_options.h"
 #include "effects/processors/band_eq.h"
-#include "toolkit/window/base/command_routing.h"
-#include "toolkit/window/base/event_timer_owner.h"
-#include "toolkit/window/frames/embedded_window.h"
 #include "toolkit/window/layout/layout_cells.h"
 
 #include <cstdint>
@@ -36,10 +26,7 @@ enum : int32_t
     kBandPanelMaxBands = 20,
 };
 
-class BandEQPanel : public LEmbeddedWindow,
-                    public LWindowEventHandler,
-                    public LEventTimerOwner,
-                    public KREffectPresetList
+class BandEQPanel : public EQDialogBase
 {
 public:
     // process: edited in place, not owned; firstId: slider i is firstId + 100 + i.
@@ -55,8 +42,9 @@ public:
 
     void WritePresetValues() override;
     void ReadPresetValues(const char* name) override;
-    int32_t GetPresetComboId() override { return kEQPanelPresetListId; }
-    int32_t GetFactoryPresetCount() override { return kEQBuiltInPresetCount; }
+
+    // The effect edited, the base's process.
+    BandEQProcess* Process() const { return static_cast<BandEQProcess*>(process); }
 
     // Sliders from the process's bands, made or dropped to match its count.
     void SyncSliders();
@@ -64,19 +52,14 @@ public:
     void ApplySliders();
     // Built-in shape k (1..8) from its settings window onto the sliders.
     void ShapeSliders(int k);
-    int32_t SelectedPreset();
-    void SelectPreset(int index);
     void Relayout();
-    void ArmNotice() { SetTimer(kEQPanelNotifyTimer, kEQPanelNotifyDelayMs); }
 
-    BandEQProcess* process;
     int32_t firstId;
     std::vector<std::unique_ptr<EQBandSlider>> sliders;
     EQPanelOptionWindows options;
     bool created = false;
 
 protected:
-    void OnTimer(uint32_t id) override;
     // The "Please select a preset first" box; tests answer it themselves.
     virtual void ShowNoPresetMessage();
 
@@ -86,5 +69,4 @@ private:
 
     std::vector<LGUILayoutCell*> sliderCells_;
     uint64_t endEditToken_ = 0;
-    bool registered_ = false;
 };

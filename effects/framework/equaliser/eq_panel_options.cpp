@@ -2,8 +2,7 @@
 
 #include "effects/framework/base/effect_presets.h"
 #include "toolkit/controls/pull_down_list.h"
-#include "toolkit/window/base/command_routing.h"
-#include "toolkit/window/frames/embedded_window.h"
+#include "toolkit/window/base/controls.h"
 
 #include <cstdio>
 
@@ -84,24 +83,34 @@ void EQPanelOptionWindows::CloseAll()
     }
 }
 
-void FillEQPanelPresetList(LWindow* panel, KREffectPresetList* list)
+int CreateEQPanelPresetRow(EQDialogBase* panel, const char* listName, int32_t processPreset)
 {
     plat::View* v = panel->view.get();
+    panel->AttachPresetOwner(panel, listName, "equalizer");
+    LTextStatic::CreateStyled(panel, kEQPanelPresetLabelId, "Preset:", LTextStaticStyle{});
+    LPullDownList::Create(panel, kEQPanelPresetListId);
     for (const EQBuiltInPreset& p : kEQBuiltInPresets)
         LPullDownList::AddItem(v, kEQPanelPresetListId, p.text);
-    list->AddUserPresets();
+    panel->AddUserPresets();
     LPullDownList::AddItem(v, kEQPanelPresetListId, kPresetSaveEntry);
     LPullDownList::AddItem(v, kEQPanelPresetListId, kPresetDeleteEntry);
-    list->UpdateSeparators();
+    panel->UpdateSeparators();
+    LPullDownList::SetSelectionChangeCommand(v, kEQPanelPresetListId, kEQPanelPresetCommand);
+    const int index = processPreset >= 0 && processPreset < kEQBuiltInPresetCount ? int(processPreset) : 0;
+    LPullDownList::SetSelectedIndex(v, kEQPanelPresetListId, index);
+    panel->selectedPreset = index;
+    LButton::CreateCoolButton(panel, kEQPanelSettingsId, "Settings...");
+    LButton::CreateCoolButton(panel, kEQPanelResetId, "Reset");
+    LControl::SetToolTip(panel, kEQPanelSettingsId, kEQPanelSettingsTip, nullptr, 0);
+    LControl::SetToolTip(panel, kEQPanelResetId, kEQPanelResetTip, nullptr, 0);
+    return index;
 }
 
-void PostEQPanelChanged(LEmbeddedWindow* panel)
+void ChooseEQPanelUserEntry(EQDialogBase* panel, int i)
 {
-    plat::View* outer = panel->OuterView();
-    for (plat::View* v = outer ? outer->Superview() : nullptr; v; v = v->Superview())
-        if (LWindow* owner = GetBoundWindow(v); owner && owner != panel) {
-            if (owner->view)
-                PostCommandToViewWindow(owner->view.get(), kEQPanelChangedCommand, 0, 0);
-            return;
-        }
+    LControl::Enable(panel, kEQPanelSettingsId, false);
+    if (i < LPullDownList::GetItemCount(panel->view.get(), kEQPanelPresetListId) - 2)
+        panel->ApplySelectedPreset();
+    else
+        panel->OnComboChanged();
 }

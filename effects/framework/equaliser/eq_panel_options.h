@@ -1,30 +1,29 @@
 #pragma once
 
-// What the band and Visual EQ panels share: the four settings windows of the
-// built-in shapes (one object each, shown modeless and reused), the shape
-// numbers they hold, and the notice to the host 300 ms after the last edit.
+// What the band and Visual EQ panels share beyond their base: the four
+// settings windows of the built-in shapes (one object each, shown modeless
+// and reused), the shape numbers they hold, and the preset row.
 
+#include "effects/framework/equaliser/eq_dialog_base.h"
 #include "effects/framework/equaliser/eq_presets.h"
 #include "effects/framework/equaliser/filter_settings_windows.h"
 
 #include <cstdint>
 
-class LEmbeddedWindow;
 class LWindow;
 
 // Ids shared by the panels' preset row.
 enum : int32_t
 {
     kEQPanelPresetLabelId = 16003,
-    kEQPanelPresetListId = 16002,
+    kEQPanelPresetListId = EQDialogBase::kPresetListId,
     kEQPanelSettingsId = 16004,
     kEQPanelResetId = 16005,
     kEQPanelPresetCommand = 1004,
 };
 
-inline constexpr int32_t kEQPanelChangedCommand = 10;
-inline constexpr uint32_t kEQPanelNotifyTimer = 1;
-inline constexpr uint32_t kEQPanelNotifyDelayMs = 300;
+inline constexpr int32_t kEQPanelChangedCommand = EQDialogBase::kHostNotifyCommand;
+inline constexpr uint32_t kEQPanelNotifyTimer = EQDialogBase::kHostNotifyTimer;
 inline constexpr const char* kEQPanelSettingsTip = "Adjust frequency values of selected preset";
 inline constexpr const char* kEQPanelResetTip = "Set to the default values";
 inline constexpr const char* kEQPanelNoPresetText =
@@ -52,8 +51,12 @@ struct EQPanelOptionWindows
     LEQHighShelfDlg highShelf;
 };
 
-// The preset row's entries: the nine built-in names, the user presets of
-// the list, "Save Preset..." and "Delete Preset".
-void FillEQPanelPresetList(LWindow* panel, class KREffectPresetList* list);
-// Posts command 10 to the window whose view holds the panel.
-void PostEQPanelChanged(LEmbeddedWindow* panel);
+// The preset row's controls: "Preset:", the list of the nine built-in
+// names, the user presets of listName, "Save Preset..." and "Delete
+// Preset", then "Settings..." and "Reset" with their tool tips. The list
+// shows processPreset when it is a built-in entry, else entry 0; returns
+// the entry shown.
+int CreateEQPanelPresetRow(EQDialogBase* panel, const char* listName, int32_t processPreset);
+// Entry i above the built-in ones: "Settings..." is disabled, a user preset
+// is applied, the last two entries save or delete.
+void ChooseEQPanelUserEntry(EQDialogBase* panel, int i);

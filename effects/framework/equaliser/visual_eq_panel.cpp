@@ -134,11 +134,11 @@ void VisualEQGraph::DrawContent(LPaintContext& c)
 
 // ---- panel ----
 
-VisualEQPanel::VisualEQPanel(VisualEQProcess* process) : process(process), graph(process) {}
+VisualEQPanel::VisualEQPanel(VisualEQProcess* process) : EQDialogBase(process), graph(process) {}
 
 VisualEQPanel::~VisualEQPanel()
 {
-    KillAllTimers();
+    // Here, while this class's OnDestroy still runs: the base's cannot.
     if (IsAlive())
         DestroyWindow();
 }
@@ -151,30 +151,15 @@ void VisualEQPanel::Create()
     const double C = charWidthPixels, L = charHeightPixels;
     AddPaintControlHost(this, kVisualPanelGraphId);
     graph.Attach(this, kVisualPanelGraphId);
-    AttachPresetOwner(this, "EqBandDispVisual", "equalizer");
-    LTextStatic::CreateStyled(this, kEQPanelPresetLabelId, "Preset:", LTextStaticStyle{});
-    LPullDownList::Create(this, kEQPanelPresetListId);
-    FillEQPanelPresetList(this, this);
-    LPullDownList::SetSelectionChangeCommand(v, kEQPanelPresetListId, kEQPanelPresetCommand);
-    const int32_t preset = process->FindMatchingPreset();
-    const int index = preset >= 0 && preset < kEQBuiltInPresetCount ? int(preset) : 0;
-    LPullDownList::SetSelectedIndex(v, kEQPanelPresetListId, index);
-    selectedPreset = index;
-    LButton::CreateCoolButton(this, kEQPanelSettingsId, "Settings...");
-    LButton::CreateCoolButton(this, kEQPanelResetId, "Reset");
-    LControl::SetToolTip(this, kEQPanelSettingsId, kEQPanelSettingsTip, nullptr, 0);
-    LControl::SetToolTip(this, kEQPanelResetId, kEQPanelResetTip, nullptr, 0);
+    CreateEQPanelPresetRow(this, "EqBandDispVisual", Process()->FindMatchingPreset());
     LTextStatic::CreateStyled(this, kVisualPanelScaleLabelId, "Frequency Scale:", LTextStaticStyle{});
     LButton::StartRadioGroup(this);
     LButton::CreateRadioButton(this, kVisualPanelLinearId, "Linear", 0, 0, 80, 20);
     LButton::CreateRadioButton(this, kVisualPanelLogId, "Log", 0, 0, 80, 20);
-    const bool log = process->log_scale != 0;
+    const bool log = Process()->log_scale != 0;
     LButton::SetState(v, kVisualPanelLogId, log ? 1 : 0);
     LButton::SetState(v, kVisualPanelLinearId, log ? 0 : 1);
-    if (!registered_) {
-        RegisterWindowEventHandler(this, this);
-        registered_ = true;
-    }
+    EQDialogBase::Create();
 
     char text[260];
     const int rowH = Nearest(1.23 * L);
@@ -223,13 +208,9 @@ void VisualEQPanel::Create()
 
 void VisualEQPanel::OnDestroy()
 {
-    KillAllTimers();
+    EQDialogBase::OnDestroy();
     options.CloseAll();
     graph.Detach();
-    if (registered_) {
-        UnregisterWindowEventHandler(this);
-        registered_ = false;
-    }
     created = false;
 }
 
@@ -237,17 +218,6 @@ void VisualEQPanel::UpdateControls()
 {
     if (created)
         LControl::Enable(this, kEQPanelSettingsId, SelectedPreset() >= 1);
-}
-
-int32_t VisualEQPanel::SelectedPreset()
-{
-    return view ? LPullDownList::GetSelectedIndex(view.get(), kEQPanelPresetListId) : -1;
-}
-
-void VisualEQPanel::SelectPreset(int index)
-{
-    if (view)
-        LPullDownList::SetSelectedIndex(view.get(), kEQPanelPresetListId, index);
 }
 
 void VisualEQPanel::Redraw()
@@ -268,7 +238,7 @@ void VisualEQPanel::OnLayout(int x, int y, int width, int height)
 
 void VisualEQPanel::SetLogScale(bool log)
 {
-    process->log_scale = log ? 1 : 0;
+    Process()->log_scale = log ? 1 : 0;
     LButton::SetState(view.get(), kVisualPanelLogId, log ? 1 : 0);
     LButton::SetState(view.get(), kVisualPanelLinearId, log ? 0 : 1);
     Redraw();
@@ -280,9 +250,9 @@ void VisualEQPanel::ShapePoints(int k)
         return;
     float f[6], d[6];
     const int n = MakeShapePoints(k, options.Numbers(k), f, d);
-    process->ClearPoints();
+    Process()->ClearPoints();
     for (int i = 0; i < n; ++i)
-        process->AddPoint(f[i], d[i]);
+        Process()->AddPoint(f[i], d[i]);
 }
 
 void VisualEQPanel::OnCommand(int command, int extraDetail)
@@ -293,20 +263,20 @@ void VisualEQPanel::OnCommand(int command, int extraDetail)
     }
     switch (command) {
     case kVisualPanelLogId:
-        if (process->log_scale == 0)
+        if (Process()->log_scale == 0)
             SetLogScale(true);
         return;
     case kVisualPanelLinearId:
-        if (process->log_scale != 0)
+        if (Process()->log_scale != 0)
             SetLogScale(false);
         return;
     case kEQPanelResetId:
         SelectPreset(0);
-        process->ClearPoints();
-        process->AddPoint(10.0f, 0.0f);
-        process->AddPoint(20000.0f, 0.0f);
+        Process()->ClearPoints();
+        Process()->AddPoint(10.0f, 0.0f);
+        Process()->AddPoint(20000.0f, 0.0f);
         Redraw();
-        ArmNotice();
+        ScheduleHostNotify();
         return;
     case kEQPanelPresetCommand:
     case kEQPanelSettingsId: {
@@ -314,15 +284,11 @@ void VisualEQPanel::OnCommand(int command, int extraDetail)
         if (i <= 0)
             return;
         if (i >= kEQBuiltInPresetCount) {
-            LControl::Enable(this, kEQPanelSettingsId, false);
-            if (i < LPullDownList::GetItemCount(view.get(), kEQPanelPresetListId) - 2)
-                ApplySelectedPreset();
-            else
-                OnComboChanged();
+            ChooseEQPanelUserEntry(this, i);
             return;
         }
         UpdateControls();
-        process->ApplyPreset(i);
+        Process()->ApplyPreset(i);
         options.Open(i, this);
         return;
     }
@@ -345,33 +311,27 @@ void VisualEQPanel::OnMessage(int32_t id, int64_t p1, int64_t p2)
     case kFilterSettingsChangedMessage:
         ShapePoints(SelectedPreset());
         Redraw();
-        ArmNotice();
+        ScheduleHostNotify();
         return;
     case kCurveReleaseMessage:
         SelectPreset(0);
-        process->ApplyPreset(0);
+        Process()->ApplyPreset(0);
         UpdateControls();
-        ArmNotice();
+        ScheduleHostNotify();
         return;
     default:
         return;
     }
 }
 
-void VisualEQPanel::OnTimer(uint32_t id)
-{
-    if (id == kEQPanelNotifyTimer)
-        PostEQPanelChanged(this);
-}
-
 void VisualEQPanel::WritePresetValues()
 {
-    if (!process || process->Points().empty())
+    if (!process || Process()->Points().empty())
         return;
     char section[260], key[300], text[64];
     MakePresetKey(section, currentName);
     WriteSettingInt(section, "EQDisplay", 0);
-    const auto& points = process->Points();
+    const auto& points = Process()->Points();
     for (const char* name : {"PointsX", "PointsY"}) {
         const bool x = name[6] == 'X';
         std::snprintf(key, sizeof key, "%s_Count", name);
@@ -405,9 +365,9 @@ void VisualEQPanel::ReadPresetValues(const char* name)
         }
     }
     const size_t n = std::min(values[0].size(), values[1].size());
-    process->ClearPoints();
+    Process()->ClearPoints();
     for (size_t i = 0; i < n; ++i)
-        process->AddPoint(values[0][i], values[1][i]);
+        Process()->AddPoint(values[0][i], values[1][i]);
     Redraw();
-    ArmNotice();
+    ScheduleHostNotify();
 }

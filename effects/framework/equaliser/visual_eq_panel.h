@@ -4,25 +4,16 @@
 // frequency graph (click to add, drag to move, secondary click to remove),
 // the graph's linear or logarithmic quarters, the eight built-in shapes and
 // user presets. Every edit goes straight into the effect's points; the host
-// hears command 10 once, 300 ms after the last edit of a burst.
-//
-// Joining the Equalizer dialog's base: like BandEQPanel this panel derives
-// from the four bases EQDialogBase is made of (LEmbeddedWindow,
-// LWindowEventHandler, LEventTimerOwner, KREffectPresetList). When
-// EQDialogBase lands, replace those four with `public EQDialogBase`, drop
-// what it already provides (OnTimer posting command 10 on timer 1, the
-// preset list id and built-in count when it answers them) and keep the rest.
+// hears command 10 once, 300 ms after the last edit of a burst (the base's
+// notice).
 
-#include "effects/framework/base/effect_presets.h"
+#include "effects/framework/equaliser/eq_dialog_base.h"
 #include "effects/framework/equaliser/eq_panel_options.h"
 #include "effects/framework/equaliser/eq_response_plot.h"
 #include "effects/framework/equaliser/frequency_graph_scale.h"
 #include "effects/framework/graphs/curve_graph.h"
 #include "effects/framework/graphs/point_list_graph.h"
 #include "effects/processors/visual_eq.h"
-#include "toolkit/window/base/command_routing.h"
-#include "toolkit/window/base/event_timer_owner.h"
-#include "toolkit/window/frames/embedded_window.h"
 
 #include <cstdint>
 #include <string>
@@ -62,10 +53,7 @@ public:
     FrequencyGraphScale scale;
 };
 
-class VisualEQPanel : public LEmbeddedWindow,
-                      public LWindowEventHandler,
-                      public LEventTimerOwner,
-                      public KREffectPresetList
+class VisualEQPanel : public EQDialogBase
 {
 public:
     static constexpr uint64_t kMaxPresetPoints = 1000;
@@ -85,25 +73,18 @@ public:
 
     void WritePresetValues() override;
     void ReadPresetValues(const char* name) override;
-    int32_t GetPresetComboId() override { return kEQPanelPresetListId; }
-    int32_t GetFactoryPresetCount() override { return kEQBuiltInPresetCount; }
+
+    // The effect edited, the base's process.
+    VisualEQProcess* Process() const { return static_cast<VisualEQProcess*>(process); }
 
     // Built-in shape k (1..8) from its settings window as the process's points.
     void ShapePoints(int k);
-    int32_t SelectedPreset();
-    void SelectPreset(int index);
     void SetLogScale(bool log);
-    void ArmNotice() { SetTimer(kEQPanelNotifyTimer, kEQPanelNotifyDelayMs); }
 
-    VisualEQProcess* process;
     VisualEQGraph graph;
     EQPanelOptionWindows options;
     bool created = false;
 
-protected:
-    void OnTimer(uint32_t id) override;
-
 private:
     void Redraw();
-    bool registered_ = false;
 };
