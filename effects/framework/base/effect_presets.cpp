@@ -363,9 +363,11 @@ void KREffectPresetList::ReadValueArray(const char* valueName, int32_t* values, 
 
 void KREffectPresetList::WriteValueArrayDouble(const char* valueName, const double* values, int32_t count)
 {
+    // Truncated thousandths; the small guard keeps a typed 0.7 (699.99998
+    // once held as a float) at 700 instead of storing 0.699.
     std::vector<int32_t> scaled(size_t(std::max(count, 0)));
     for (size_t i = 0; i < scaled.size(); ++i)
-        scaled[i] = int32_t(std::trunc(values[i] * 1000.0));
+        scaled[i] = int32_t(std::trunc(values[i] * 1000.0 + std::copysign(1e-3, values[i])));
     WriteValueArray(valueName, scaled.data(), count);
 }
 

@@ -173,12 +173,14 @@ TEST_F(EqualizerDialogTest, UserPresetsStoreRealsTimesAThousandAndSwitchTabFirst
     c.PointCount = 3;
     c.Points[0] = {10, 0};
     c.Points[1] = {1234.5678f, -6.25f};
-    c.Points[2] = {20000, 0};
+    c.Points[2] = {20000, -0.7f};
     SaveUserPreset("Dip");
     EXPECT_EQ(ReadSettingInt(Key("Dip").c_str(), "EQDisplay", -1), 0);
     EXPECT_EQ(ReadSettingInt(Key("Dip").c_str(), "PointsX_Count", -1), 3);
     EXPECT_EQ(ReadSettingInt(Key("Dip").c_str(), "PointsX_1", -1), 1234567);
     EXPECT_EQ(ReadSettingInt(Key("Dip").c_str(), "PointsY_1", -1), -6250);
+    // -0.7 held as a float is -0.69999999: still -0.700, not -0.699.
+    EXPECT_EQ(ReadSettingInt(Key("Dip").c_str(), "PointsY_2", -1), -700);
     EXPECT_EQ(ReadSettingInt(Key("Dip").c_str(), "DB_Count", -1), -1) << "points only";
 
     c.PointCount = 2;
