@@ -223,6 +223,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 1022:
     case 1023:
     case 1024:
+    case 1028:
         HandleFileWindowCommandA(command);
         break;
     default:

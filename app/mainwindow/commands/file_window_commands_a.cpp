@@ -129,6 +129,9 @@ bool MainDialog::HandleFileWindowCommandA(int command)
     case 1024:
         ConvertSurroundChannels(false, 8);
         return true;
+    case 1028: // Quad
+        ConvertSurroundChannels(false, 4);
+        return true;
     default:
         return false;
     }

@@ -368,6 +368,8 @@ TEST_F(FileWindowCommandsA, ChannelCommandsConvertOrHandOnByTarget)
         {"7.1 down to 5.1", 8, 1022, 6, {}, "ConvChan6"},
         {"stereo up to 5.1 is the surround editor's", 2, 1022, 2, {"SurroundEditor 6"}, nullptr},
         {"stereo up to 7.1 is the surround editor's", 2, 1024, 2, {"SurroundEditor 8"}, nullptr},
+        {"5.1 down to quad", 6, 1028, 4, {}, "ConvChan4"},
+        {"stereo up to quad is the surround editor's", 2, 1028, 2, {"SurroundEditor 4"}, nullptr},
         {"the channels dialog first", 6, 1021, 6, {"ConvertChannelsDialog 2"}, nullptr},
     };
     for (const Case& c : cases) {
