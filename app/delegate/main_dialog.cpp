@@ -22,19 +22,12 @@
 #include "toolkit/window/dialogs/message_box.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
 
 MainWindowClosedHandler gClosedHandler = nullptr;
-
-bool IsOption(const char* word, const char* name)
-{
-    return strcasecmp(word, name) == 0;
-}
 
 } // namespace
 
@@ -150,73 +143,6 @@ void MainDialog::OnMinimize()
     LDocumentHostMainWindow::OnMinimize();
 }
 
-void MainDialog::ProcessCommandLine(const char* const* words, int count)
-{
-    for (int i = 1; i < count; ++i) {
-        const char* word = words[i];
-        if (IsOption(word, "-close")) {
-            LWindow::Show(this, false);
-        } else if (IsOption(word, "-exit")) {
-            LWindow::TryClose(this);
-        } else if (IsOption(word, "-saveas")) {
-            if (i + 1 < count)
-                ++i; // no file window to save yet; the path is consumed all the same
-        } else if (IsOption(word, "-window")) {
-            int width = 0, height = 0;
-            GetSize(&width, &height);
-            if (i + 1 < count)
-                width = atoi(words[++i]);
-            if (i + 1 < count) {
-                height = atoi(words[++i]);
-                if (view)
-                    SetSize(width, height);
-            }
-        } else if (IsOption(word, "-batch")) {
-            return; // the batch converter takes every remaining argument
-        } else if (IsOption(word, "-list")) {
-            if (i + 1 >= count)
-                return;
-            const char* list = words[++i];
-            if (list[0] == '-')
-                continue;
-            int fd = open(list, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0 || flock(fd, LOCK_SH | LOCK_NB) != 0) {
-                if (fd >= 0)
-                    close(fd);
-                continue;
-            }
-            LStringLongTemplate<char> text;
-            char buffer[4096];
-            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-                text.AppendBytes(buffer, uint64_t(n));
-            close(fd);
-            for (const char* p = text.Text() ? text.Text() : ""; *p;) {
-                LStringLongTemplate<char> line;
-                uint64_t used = ReadLine(p, &line);
-                p += used;
-                while (*p == '\r' || *p == '\n')
-                    ++p;
-                if (line.Length() > 0) {
-                    std::string name(line.Text(), std::min<size_t>(line.Length(), 259));
-                    OpenDocument(name.c_str());
-                }
-                if (used == 0 && !*p)
-                    break;
-            }
-            return;
-        } else if (word[0] == '-') {
-            // Options of the transport and of saving act on file windows,
-            // which the main window does not host yet.
-        } else {
-            char extension[260];
-            GetFileExtension(extension, word);
-            if (!extension[0])
-                continue; // a name without an extension is not a document
-            OpenDocument(word);
-        }
-    }
-}
-
 void MainDialog::OpenDocument(const char* path)
 {
     // Missing files and failed loads are reported by the open itself.
@@ -238,6 +164,8 @@ void MainDialog::OnSingleInstanceMessage(const SingleInstanceMessage& message)
         // A sign-in redirect; everything else is the frame's (bring forward, command lines).
         if (words.size() == 2 && strncmp(words[1], kOwnUrlScheme, strlen(kOwnUrlScheme)) == 0)
             HandleCommandLineWords(this, words.data(), int(words.size()));
+        else if (MustHoldLaterCommandLine())
+            HoldLaterCommandLine(message);
         else
             LDocumentHostMainWindow::OnSingleInstanceMessage(message);
         return;
@@ -262,7 +190,7 @@ void MainDialog::QueueOpenDocuments(std::vector<std::string> paths)
     pendingDocuments.clear();
     hasPendingDocuments = false;
     for (auto& path : list)
-        OpenDocument(path.c_str());
+        OnOpenDocumentEvent(path.c_str());
 }
 
 void MainDialog::RunStartupCommand()
@@ -275,7 +203,7 @@ void MainDialog::RunStartupCommand()
         // when another start handed documents over meanwhile.
         HandleCommandLineWords(this, gProgramArgs, gProgramArgCount);
         for (auto& path : list)
-            OpenDocument(path.c_str());
+            OnOpenDocumentEvent(path.c_str());
     } else if (hasLaunchProperty) {
         std::string text = launchProperty;
         HandleCommandLineText(this, text.c_str());

@@ -14,6 +14,7 @@
 #include "app/mainwindow/main_window_layout.h"
 #include "app/mainwindow/start_screen_launch.h"
 #include "app/mainwindow/tabbed_file_window.h"
+#include "app/shell/recent_files.h"
 #include "audio/io/commands/close_files.h"
 #include "audio/io/commands/file_command_host.h"
 #include "audio/io/commands/file_names.h"
@@ -40,6 +41,7 @@
 #include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -110,7 +112,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public LWindowEventHandler,
                    public LFileCommandHost,
                    public KRTabContainerOwner,
-                   public KREditorFrame
+                   public KREditorFrame,
+                   public LRecentFilesHost
 {
 public:
     MainDialog();
@@ -448,7 +451,6 @@ public:
     void LayoutBackgroundPainter();
     void AutoTrim() override {}
     void DisableAutoTrimRegions() override {}
-    void PreviewSavedFile() override {}
     void BookmarkInsertedFile(KRFileWindow*, LSoundTime, LSoundTime) override {}
     bool IsAllFilesSelected() override { return allFilesSelected; }
     bool ConformToSaveFormat(const char*, LCutListAudio*) override { return false; }
@@ -963,6 +965,48 @@ public:
     virtual bool RunSurroundEditor(int channels);
     // File and window commands A: state.
     bool fileModCheckRunning = false;
+
+    // Command line, open requests, drops and recent files (main_dialog_cmdline.cpp) --
+    // The open-documents request of the desktop, one path at a time.
+    void OnOpenDocumentEvent(const char* path);
+    void OpenRecentFile(const char* path) override;
+    // The "Preview" link after a save: the preview player on the last saved file.
+    void PreviewSavedFile() override;
+    // De-miniaturises the program's windows, orders this one front, activates the program.
+    virtual void BringForward();
+    // A folder's projects and audio files, in name order, while the limit allows.
+    virtual void LoadFolderOfFiles(const char* folder);
+    void AddBatchFile(const char* path);
+    // Saves the window to path without the format settings; true when saved.
+    bool SaveFileWindowAs(KRFileWindow* window, const char* path);
+    // The run (by "Settings"/"KlangorRuns" before it) that offers the sibling
+    // multitrack program: n = runs + 1 is 7 x 2^k.
+    static bool IsMultitrackOfferRun(int32_t runs);
+    // What the requests call whose owners have not landed: each refuses
+    // (nothing recovered, no converter, no player) rather than pretend.
+    virtual void OfferCrashRecovery() {}
+    virtual void OpenBatchConverter(int);
+    virtual bool OpenPreviewPlayer(const char* path);
+    virtual void RecordCommand() { CallTransport(TransportCall::kRecordCommand, 0); }
+    virtual void MoveToStart(int) { CallTransport(TransportCall::kGoToStart, 1); }
+    // The main window is the key window (a batch script opens only then).
+    virtual bool IsActiveWindow();
+    // A later start's line waits while a modal window or loop runs (inside
+    // one "-exit" would be refused) and behind the lines held before it.
+    bool MustHoldLaterCommandLine();
+    void HoldLaterCommandLine(const SingleInstanceMessage& message);
+    // Command line, open requests, drops and recent files: state ---------------
+    // What the command line's "-batch" hands the batch converter.
+    struct BatchState
+    {
+        std::vector<std::string> files;
+        std::string script;
+        std::string inputFolder, outputFolder, outputFormat;
+        bool run = false, quit = false, filesGiven = false;
+    };
+    BatchState batchState;
+    std::deque<std::unique_ptr<SingleInstanceMessage>> laterCommandLines;
+    uint32_t laterCommandLinesTimer = 0;
 
 private:
     // Takes the container's windows and pane out of the document host.

@@ -71,12 +71,6 @@ bool MainDialog::LoadAudioFile(const char* path, bool promptSettings, bool newTa
     return LoadAudioFileIntoWindow(this, path, promptSettings, newTabContainer, readOnly);
 }
 
-void MainDialog::OnFilesDropped(const std::vector<std::string>& files)
-{
-    for (const std::string& path : files)
-        OpenFile(path.c_str(), true, false, false);
-}
-
 plat::View* MainDialog::CommandView()
 {
     return view.get();

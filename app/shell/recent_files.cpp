@@ -74,6 +74,10 @@ void OpenRecentFile(LMainWindow* window, const char* path)
 {
     if (!window || !path || !*path)
         return;
+    if (auto* host = dynamic_cast<LRecentFilesHost*>(window)) {
+        host->OpenRecentFile(path);
+        return;
+    }
     IncrementUsageCounter("OpenRcntF");
     window->OpenDocument(path);
 }

@@ -31,8 +31,17 @@ void RemoveRecentFilePlace(int place);
 // it and hands the path to the window, whose open reports the failure.
 void OpenRecentFileCommand(LMainWindow* window, int place);
 
-// The window's open-recent-file operation: counts "OpenRcntF", then opens
-// the path as a document.
+// A window that opens recent-list entries its own way (stopping the
+// transport, the open-file limit, projects).
+class LRecentFilesHost
+{
+public:
+    virtual ~LRecentFilesHost() = default;
+    virtual void OpenRecentFile(const char* path) = 0;
+};
+
+// The window's open-recent-file operation: a recent-files host's own, else
+// count "OpenRcntF" and open the path as a document.
 void OpenRecentFile(LMainWindow* window, const char* path);
 
 // Rebuilds the submenu of "More Recent Files" (9049) from the stored places:

@@ -182,6 +182,33 @@ TEST_F(DelegateGui, ASecondStartHandsItsFileToTheFirstAndEndsWithoutAWindow)
     EXPECT_NE(access(socket_.c_str(), F_OK), 0);
 }
 
+// Real processes: the first start opens its file, a second start hands its
+// file over and ends, a third asks the first to close, and the first ends.
+TEST_F(DelegateGui, LaterStartsHandTheirFileAndTheExitToTheFirst)
+{
+    std::string a = folder_ + "/a.wav", b = folder_ + "/b.wav";
+    for (const std::string& f : {a, b})
+        ASSERT_EQ(system(("sox -n -r 44100 -c 1 '" + f + "' synth 0.5 sine 440").c_str()), 0);
+    auto place = [](const char* name) {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "RecentFileList", name, "", value);
+        return std::string(value);
+    };
+
+    pid_t first = Start({a});
+    ASSERT_TRUE(Within(60, [&] { return Listening(); }));
+    ASSERT_TRUE(Within(30, [&] { return place("File0") == a; })) << place("File0");
+    pid_t second = Start({b});
+    EXPECT_EQ(WaitOrKill(second, 30), 0);
+    // The first instance opened b.wav, after a.wav.
+    EXPECT_TRUE(Within(30, [&] { return place("File0") == b && place("File1") == a; }))
+        << place("File0") << " " << place("File1");
+    pid_t third = Start({"-exit"});
+    EXPECT_EQ(WaitOrKill(third, 30), 0);
+    EXPECT_EQ(WaitOrKill(first, 30), 0);
+    EXPECT_NE(access(socket_.c_str(), F_OK), 0);
+}
+
 // A file manager hands the desktop entry's %U as file URIs; a shell hands
 // paths relative to its own folder. Either way the running instance, started
 // elsewhere, must be given the file itself.
