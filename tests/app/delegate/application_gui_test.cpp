@@ -207,6 +207,16 @@ TEST_F(DelegateGui, LaterStartsHandTheirFileAndTheExitToTheFirst)
     EXPECT_EQ(WaitOrKill(third, 30), 0);
     EXPECT_EQ(WaitOrKill(first, 30), 0);
     EXPECT_NE(access(socket_.c_str(), F_OK), 0);
+    // Both files were loaded: each left its sound cache behind.
+    int caches = 0;
+    if (DIR* dir = opendir((folder_ + "/klangor").c_str())) {
+        while (dirent* e = readdir(dir)) {
+            std::string name = e->d_name;
+            caches += name.size() > 4 && name.compare(name.size() - 4, 4, ".aud") == 0;
+        }
+        closedir(dir);
+    }
+    EXPECT_EQ(caches, 2);
 }
 
 // A file manager hands the desktop entry's %U as file URIs; a shell hands
