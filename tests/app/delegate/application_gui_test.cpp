@@ -219,6 +219,26 @@ TEST_F(DelegateGui, LaterStartsHandTheirFileAndTheExitToTheFirst)
     EXPECT_EQ(caches, 2);
 }
 
+// The same as one shell line under xvfb-run's own small 8-bit screen, where
+// "-exit" may come while b.wav's load still shows its progress window: the
+// line returns and b.wav reached the first instance.
+TEST_F(DelegateGui, UnderXvfbRunsDefaultScreenTheLineOfThreeStartsReturns)
+{
+    if (system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xvfb-run";
+    std::string a = folder_ + "/a.wav", b = folder_ + "/b.wav";
+    for (const std::string& f : {a, b})
+        ASSERT_EQ(system(("sox -n -r 44100 -c 1 '" + f + "' synth 0.5 sine 440").c_str()), 0);
+    const std::string k = KlangorBinary();
+    const std::string line = "timeout 60 xvfb-run -a sh -c '" + k + " " + a + " & sleep 2; timeout 5 " + k +
+                             " " + b + "; timeout 5 " + k + " -exit; wait' >/dev/null 2>&1";
+    auto before = std::chrono::steady_clock::now();
+    int status = system(line.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+    EXPECT_EQ(RecentFile(), b);
+}
+
 // A file manager hands the desktop entry's %U as file URIs; a shell hands
 // paths relative to its own folder. Either way the running instance, started
 // elsewhere, must be given the file itself.
@@ -231,8 +251,10 @@ TEST_F(DelegateGui, ASecondStartFromAnotherFolderHandsOverTheFileItNamed)
         ASSERT_EQ(mkdir(f.c_str(), 0700), 0);
     std::string relative = music + "/take one.wav";
     std::string viaUri = music + "/d\xc3\xa9j\xc3\xa0 vu.wav"; // "déjà vu.wav"
-    std::ofstream(relative) << "RIFF";
-    std::ofstream(viaUri) << "RIFF";
+    // Real sounds: a file that fails to load leaves its error box up, and the
+    // next start's line rightly waits until someone answers it.
+    for (const std::string& f : {relative, viaUri})
+        ASSERT_EQ(system(("sox -n -r 8000 -c 1 '" + f + "' synth 0.1 sine 440").c_str()), 0);
 
     pid_t first = Start({}, home);
     ASSERT_TRUE(Within(60, [&] { return Listening(); }));
