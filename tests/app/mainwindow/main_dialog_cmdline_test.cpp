@@ -52,6 +52,7 @@ public:
     void RecordCommand() override { calls.push_back("record"); }
     void MoveToStart(int) override { calls.push_back("start"); }
     bool IsActiveWindow() override { return active; }
+    bool RecorderActive() override { return recording; }
     bool IsPlaying() override { return playing; }
     void StopPlayback() override { calls.push_back("stop player"); }
     bool OpenPreviewPlayer(const char* path) override
@@ -62,6 +63,7 @@ public:
 
     bool refuseStop = false;
     bool active = true;
+    bool recording = false;
     bool playing = false;
     Calls calls;
 };
@@ -116,6 +118,7 @@ TEST_F(MainDialogCommandLine, EachOptionDoesWhatItNamesAndConsumesItsValues)
         Calls calls;
         bool refuseStop = false;
         bool active = true;
+        bool recording = false;
     } cases[] = {
         // Transport options act at once; the ones of a first start do nothing.
         {{"-PLAY", "-record", "-stop", "-restart", "-block", "-minimize", "-maximize", "-restore",
@@ -135,6 +138,7 @@ TEST_F(MainDialogCommandLine, EachOptionDoesWhatItNamesAndConsumesItsValues)
         // A batch script only while the window is the active one.
         {{"jobs.krb"}, {"recover", "front", "stop", "batch"}},
         {{"jobs.krb"}, {"recover", "front", "stop"}, false, false},
+        {{"jobs.krb"}, {"recover", "front", "stop"}, false, true, true},
         // A take that will not stop abandons the rest of the line.
         {{"a.wav", "b.wav", "-play"}, {"recover", "front", "stop"}, true},
         {{"-list", list, "c.wav"}, {"recover", "front", "stop"}, true},
@@ -151,9 +155,10 @@ TEST_F(MainDialogCommandLine, EachOptionDoesWhatItNamesAndConsumesItsValues)
         RequestDialog window;
         window.refuseStop = c.refuseStop;
         window.active = c.active;
+        window.recording = c.recording;
         Run(window, c.args);
         EXPECT_EQ(window.calls, c.calls) << testing::PrintToString(c.args);
-        const bool script = c.args[0] == "jobs.krb" && c.active;
+        const bool script = c.args[0] == "jobs.krb" && c.active && !c.recording;
         EXPECT_EQ(Setting("BatchConverter", "LoadedFile"), script ? "jobs.krb" : "") << c.args[0];
         WriteSettingString(kSettingsCurrentUser, "BatchConverter", "LoadedFile", "");
     }
