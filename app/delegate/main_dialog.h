@@ -345,7 +345,6 @@ public:
     virtual bool SpeechPhrasesSuggestVoice(KRFileWindow*) { return false; }
     virtual void ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text);
     bool AnyOpenFileHasAudio();
-    std::string previousSavePath;                   // the last file saved, for its preview (1029)
     std::vector<LKeyToCommandMap> menuShortcutKeys; // what fresh submenus show
 
     // Furniture: tool bar contents, status bar, window controls, player panel.

@@ -239,12 +239,12 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
             LFileHandle file(fd);
             if (flock(fd, LOCK_SH | LOCK_NB) != 0)
                 continue;
-            char line[260];
+            std::string line; // whole: a cut name would open another file
             while (ReadTextLine(file, line)) {
-                if (!line[0])
+                if (line.empty())
                     continue;
                 if (CheckOpenFileLimit())
-                    OpenDocument(line);
+                    OpenDocument(line.c_str());
             }
             break; // the rest of the command line is not for us
         } else {
@@ -374,17 +374,10 @@ void MainDialog::OpenRecentFile(const char* path)
     IncrementUsageCounter("OpenRcntF");
 }
 
+// The player half of Preview Waveform from Previous Save; the command's
+// checks are PreviewPreviousSave's.
 void MainDialog::PreviewSavedFile()
 {
-    const std::string path = saveState.lastSavedPath;
-    if (path.empty())
-        return;
-    if (!FileExists(path.c_str())) {
-        const std::string text = "File Not Found: \"" + path + "\".";
-        ShowCriticalMessage(view.get(), text.c_str(), "File Not Found.");
-        return;
-    }
-    if (!StopTransport(true))
-        return;
-    OpenPreviewPlayer(path.c_str());
+    if (!saveState.lastSavedPath.empty())
+        OpenPreviewPlayer(saveState.lastSavedPath.c_str());
 }

@@ -305,6 +305,8 @@ bool MainDialog::ConfirmSaveChanges(KRFileWindow* window)
     CloseAnswers answers;
     answers.toAsk = 1;
     return PromptSaveChanges(SaveHostOf(this), &saveState, window, &answers);
+}
+
 bool MainDialog::SaveFileWindowAs(KRFileWindow* window, const char* path)
 {
     // A save asked for from outside (the command line): no format questions.

@@ -123,6 +123,27 @@ int ReadOne(int fd, char* c)
 
 } // namespace
 
+bool ReadTextLine(LFileHandle& file, std::string& out)
+{
+    out.clear();
+    int fd = file.Descriptor();
+    if (fd < 0)
+        return false;
+    bool any = false;
+    char c;
+    while (ReadOne(fd, &c)) {
+        any = true;
+        if (c == '\r' || c == '\n') {
+            char next;
+            if (ReadOne(fd, &next) && next != (c == '\r' ? '\n' : '\r'))
+                lseek(fd, -1, SEEK_CUR);
+            return true;
+        }
+        out += c;
+    }
+    return any;
+}
+
 bool ReadTextLine(LFileHandle& file, char out[260])
 {
     out[0] = '\0';

@@ -7,6 +7,7 @@
 #include "core/text/string_long.h"
 
 #include <cstdint>
+#include <string>
 
 class LFileHandle;
 
@@ -54,3 +55,6 @@ void AppendCsvField(LStringLongTemplate<char>* line, const char* text);
 // and the other one of a CR LF or LF CR pair is consumed too. True when a line
 // end was found or bytes were read.
 bool ReadTextLine(LFileHandle& file, char out[260]);
+// The same, keeping the whole line: for lines that name files, where a cut
+// name would name another file.
+bool ReadTextLine(LFileHandle& file, std::string& out);

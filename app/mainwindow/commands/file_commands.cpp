@@ -62,9 +62,6 @@ bool MainDialog::SaveActiveFileCommand()
         RecordFailure("CmSave", "");
         return false;
     }
-    // What Preview Waveform from Previous Save plays.
-    if (KRFileWindow* saved = GetActiveFileWindow(); saved && saved->Document())
-        previousSavePath = saved->Document()->path;
     return true;
 }
 

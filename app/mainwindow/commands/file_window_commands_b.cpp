@@ -124,11 +124,12 @@ void MainDialog::SetSpectrumRange(int32_t db)
 
 bool MainDialog::PreviewPreviousSave()
 {
-    if (previousSavePath.empty())
+    const std::string& path = saveState.lastSavedPath;
+    if (path.empty())
         return false;
     struct stat st;
-    if (stat(previousSavePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::string text = "File Not Found: \"" + previousSavePath + "\".";
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::string text = "File Not Found: \"" + path + "\".";
         LMessageBox box(CommandView(), text.c_str(), "File Not Found.");
         box.Show();
         return false;

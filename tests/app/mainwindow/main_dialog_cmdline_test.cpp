@@ -202,14 +202,14 @@ TEST_F(MainDialogCommandLine, ALaterStartsLineWaitsForTheModalLoopToEnd)
     EXPECT_TRUE(window.laterCommandLines.empty());
 }
 
-TEST_F(MainDialogCommandLine, AListFileIsReadUnderASharedLockLineByLineAndKeeps259Bytes)
+TEST_F(MainDialogCommandLine, AListFileIsReadUnderASharedLockLineByLineAndKeepsWholeNames)
 {
     std::string longName(300, 'x');
     std::string list = Write("long.txt", longName + ".wav\n\nshort.wav");
     RequestDialog window;
     Run(window, {"-list", list});
     ASSERT_EQ(window.calls.size(), 5u);
-    EXPECT_EQ(window.calls[3], "open " + longName.substr(0, 259));
+    EXPECT_EQ(window.calls[3], "open " + longName + ".wav") << "a cut name would open another file";
     EXPECT_EQ(window.calls[4], "open short.wav");
 
     // Another reader's shared lock does not keep the list away...
@@ -383,21 +383,21 @@ TEST_F(MainDialogCommandLine, RecentEntriesOpenOnlyBehindAStoppedTransportAndCou
 TEST_F(MainDialogCommandLine, ThePreviewOfTheLastSavedFileNeedsTheFile)
 {
     RequestDialog window;
-    window.PreviewSavedFile();
+    window.PreviewPreviousSave();
     EXPECT_TRUE(window.calls.empty());
 
     window.saveState.lastSavedPath = folder_ + "/gone.wav";
-    window.PreviewSavedFile();
+    window.PreviewPreviousSave();
     EXPECT_TRUE(window.calls.empty());
     EXPECT_EQ(alerts_,
               (std::vector<std::string>{"File Not Found.|File Not Found: \"" + folder_ + "/gone.wav\"."}));
 
     window.saveState.lastSavedPath = Write("saved.wav", "RIFF");
-    window.PreviewSavedFile();
+    window.PreviewPreviousSave();
     EXPECT_EQ(window.calls, (Calls{"stop", "preview " + folder_ + "/saved.wav"}));
     window.calls.clear();
     window.refuseStop = true;
-    window.PreviewSavedFile();
+    window.PreviewPreviousSave();
     EXPECT_EQ(window.calls, (Calls{"stop"}));
 }
 
