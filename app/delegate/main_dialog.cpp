@@ -58,45 +58,6 @@ MainDialog::MainDialog()
     InitTimeDisplays();
 }
 
-MainDialog::~MainDialog()
-{
-    // Nothing may reach the window once it starts to go.
-    if (LIOSEventHandlerRecord* record = FindWindowEventHandler(this)) {
-        RemoveAnalysisListener(record);
-        UnregisterWindowEventHandler(this);
-    }
-    if (keyMonitor)
-        plat::Application::Shared().RemoveMonitor(keyMonitor);
-    discObserver.Stop();
-    deviceMonitor.reset();
-    deviceNotifyPort = nullptr;
-    clipboardWatcher.reset();
-    SetClipboardPromiseKeeper(nullptr);
-    if (menuDelegate)
-        menuDelegate->SetWindow(nullptr);
-    // File windows go before the views they live in.
-    containerList.clear();
-    activeContainer = nullptr;
-    for (auto& container : containers)
-        ReleaseContainer(container.get());
-    containers.clear();
-    if (GetMainWindow() == this)
-        SetMainWindow(nullptr);
-    if (mainMenu && GetMainMenu() == mainMenu.get()) {
-        SetMainMenuWindow(nullptr);
-        SetMainMenu(nullptr);
-        SetApplicationHelpMenu(nullptr);
-        SetApplicationWindowsMenu(nullptr);
-    }
-    socketListener.StopAndWait();
-    if (view && nsWindow)
-        SavePlacement("MainWindow");
-    if (view)
-        DestroyWindow();
-    // Reaching here is a clean end of the run.
-    RemoveRunMarkerIfCreator();
-}
-
 void MainDialog::CreateApplicationMenus()
 {
     if (mainMenu)

@@ -26,6 +26,9 @@
 #include "editor/furniture/menus/main_menu_table.h"
 #include "editor/furniture/player/player_panel.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
+#include "playback/player/player.h"
+#include "playback/recorder/recorder.h"
+#include "toolkit/window/base/event_timer_owner.h"
 #include "platform/system/device_monitor.h"
 #include "platform/ui/menu.h"
 #include "toolkit/controls/disc_media_observer.h"
@@ -316,7 +319,7 @@ public:
     virtual bool HideStartScreenOnce() { return false; }
     // A document container, a tool window or a side panel is open.
     virtual bool HasOpenContent();
-    virtual int32_t RecorderState() { return 0; } // 1 recording, 2 paused
+    virtual int32_t RecorderState() { return recorder ? recorder->State() : 0; } // 1 waiting, 2 recording
     virtual void UpdatePauseScrubButton() {}
     virtual void ShowEffectsMenu(LMenu*) {}
     void UpdateUndoRedoLabels() override {}
@@ -734,7 +737,9 @@ public:
         kStartPunchAndRoll, kUpdateRecordButtonForMode, kUpdateRecordModeUi, kSetScrubbing,
         kStopRecorder, kStartRecordStandby, kApplyPlaybackDeviceSetting, kApplyRecordDeviceChange,
         kShowSettingsDialog, kListenWhileRecording, kPunchAndRollSettings, kMetronomeSettings,
-        kTimer11, kResetLoopButton
+        kTimer11, kResetLoopButton,
+        // Reached from the player and recorder reports and the timers.
+        kStartRecording, kAdvancePlayCursor, kScrubForward, kScrubBack, kMoveCursorTo
     };
     virtual void CallTransport(TransportCall call, int value) { (void)call, (void)value; }
     virtual bool IsScrubPlayerRunning() { return false; }
@@ -1006,6 +1011,122 @@ public:
     BatchState batchState;
     std::deque<std::unique_ptr<SingleInstanceMessage>> laterCommandLines;
     uint32_t laterCommandLinesTimer = 0;
+
+
+    // Player and recorder reports, the numbered timers and the disk checks
+    // of a take (main_dialog_notifications.cpp); the teardown
+    // (main_dialog_teardown.cpp) ---------------------------------------------
+    // The play-cursor tick in ms for the frames one pixel shows: 21..201,
+    // never a multiple of 5.
+    static uint32_t PlayCursorTickInterval(int64_t framesPerPixel, int32_t rate);
+    // Visible frames over the view's width, halves away from zero; 0 without width.
+    static int64_t FramesPerPixel(int64_t visibleFrames, int32_t widthPixels);
+    static uint32_t PlayCursorTickInterval(KRFileWindow* window);
+    // A recorder level in dB as the meter's byte (129 is off).
+    static uint8_t MeterByte(float db);
+    // Free bytes against one minute of audio q: 0 fine, 1 the low-space
+    // message, 2 the take must stop.
+    static int DiskCheckVerdict(uint64_t freeBytes, int64_t q);
+    // The player's and the recorder's reports, on the main thread.
+    void OnPlaybackStarted();
+    void OnPlaybackStopped();
+    void OnPlaybackPosition(LSoundTime position);
+    void OnPlaybackLevels(const LPlayerLevels& levels);
+    void OnRecordingStarted();
+    void OnWaitingForVoice();
+    void OnRecordingStopped();
+    void OnRecordingProgress(int64_t milliseconds);
+    void OnRecordingLevels(const LRecorderLevels& levels);
+    void OnRecordingFailed();
+    void OnTimer(uint32_t id);
+    // The player and the recorder on the chosen devices, made on first use.
+    LSoundPlayer& Player();
+    LSoundRecorder& Recorder();
+    // The free bytes of the working folder; "/" when it is not reachable.
+    virtual uint64_t WorkingFolderFreeSpace();
+    // The output device's stop reason (13: the device went away).
+    virtual int32_t PlayerStopReason();
+    // The name of the output device for the unplugged message; false when
+    // the stored device is not among the outputs.
+    bool UnpluggedDeviceName(std::string* name);
+    // Progress window "Recorder is Busy"; the test answers it.
+    virtual void ShowRecorderBusyWindow();
+    // The error box of a failed take; 1 for "Open Options".
+    virtual int ShowRecorderErrorBox(const char* text);
+    virtual void ShowLowDiskStopBox();
+    virtual void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
+                                     int32_t command2, const char* link3, int32_t command3, int32_t style);
+    void HideMessageBar();
+    // Tests: receives the steps of ~MainDialog in their order when set.
+    static std::vector<std::string>* teardownTrace;
+    // The recent files written at exit: read at creation, grown by every open.
+    bool RecentFilesLoaded() const;
+    void RunTeardown();
+
+    // Reports, timers and take state (main_dialog_notifications.cpp) -------
+    struct MainTimers : LEventTimerOwner
+    {
+        explicit MainTimers(MainDialog* o) : owner(o) {}
+        void OnTimer(uint32_t id) override { owner->OnTimer(id); }
+        MainDialog* owner;
+    };
+    struct PlayerReports : LSoundPlayerNotify
+    {
+        explicit PlayerReports(MainDialog* o) : owner(o) {}
+        void OnPlayStarted(int64_t) override { owner->OnPlaybackStarted(); }
+        void OnPlayStopped(int64_t) override { owner->OnPlaybackStopped(); }
+        void OnPlayPosition(int64_t frames, int64_t) override { owner->OnPlaybackPosition(frames); }
+        void OnPlayLevels(const LPlayerLevels* levels, int64_t) override { owner->OnPlaybackLevels(*levels); }
+        MainDialog* owner;
+    };
+    struct RecorderReports : LSoundRecorderNotify
+    {
+        explicit RecorderReports(MainDialog* o) : owner(o) {}
+        void OnRecordActive(int64_t) override { owner->OnRecordingStarted(); }
+        void OnRecordWaiting(int64_t) override { owner->OnWaitingForVoice(); }
+        void OnRecordStopped(int64_t) override { owner->OnRecordingStopped(); }
+        void OnRecordTime(const int64_t* ms, int64_t) override { owner->OnRecordingProgress(*ms); }
+        void OnRecordLevels(const LRecorderLevels* levels, int64_t) override { owner->OnRecordingLevels(*levels); }
+        void OnRecordFailed(int32_t, int64_t) override { owner->OnRecordingFailed(); }
+        MainDialog* owner;
+    };
+    MainTimers timers{this};
+    PlayerReports playerReports{this};
+    RecorderReports recorderReports{this};
+    std::unique_ptr<LSoundPlayer> player;
+    std::unique_ptr<LSoundRecorder> recorder;
+    LSoundSink recordingSink;
+    KRFileWindow* recordingTarget = nullptr;
+    LCutListAudio recordingEditList;
+    LSoundTime recordedLength = 0, flushedLength = 0, measuredLength = 0;
+    uint32_t flushInterval = 1000;
+    bool tooLoudWarning = false;
+    int32_t clippedReports = 0;
+    bool waitingForFirstInput = false;
+    float loudestDb = -127.0f;
+    LSoundTime timedRecordingLength = 0;
+    bool timedRecordingPaused = false;
+    LSoundTime punchInPosition = 0, preRollLength = 0, punchOutLength = 0;
+    int32_t punchOutMode = 0;
+    int32_t countdownSeconds = 0;
+    int32_t punchState = 0; // 0 none, 1 pre-roll playing, 2 recording, 3 cancelled
+    uint32_t tickInterval = 0;
+    LSoundTime trackStart = 0, trackStep = 0, trackTotal = 0;
+    int32_t trackRate = 0;
+    bool tracking = false, jumpSeen = false, trackStopped = true;
+    LSoundTime accumulated = 0, accumulationStart = -1;
+    bool deviceUnpluggedShown = false;
+    LSoundRecordDevice recordDevice;
+    std::string recordDeviceName;
+    bool busyWindowRequested = false;
+    std::unique_ptr<LWindow> busyWindow;
+    LPlayerLevels meterLevels;      // what the level meter shows
+    int32_t meterPeakResets = 0;
+    int32_t liveSpectrumState = 0;  // 0 reset, 1 running
+    int32_t playButtonState = 0;    // the player panel's button 111
+    std::string statusText0;        // status bar part 0 as last set here
+    std::string countdownText;      // the target window's countdown, empty when off
+    static bool recorderErrorShown;
 
 private:
     // Takes the container's windows and pane out of the document host.
