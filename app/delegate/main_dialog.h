@@ -738,7 +738,8 @@ public:
         kStopRecorder, kStartRecordStandby, kApplyPlaybackDeviceSetting, kApplyRecordDeviceChange,
         kShowSettingsDialog, kListenWhileRecording, kPunchAndRollSettings, kMetronomeSettings,
         kTimer11, kResetLoopButton,
-        // Reached from the player and recorder reports and the timers.
+        // Reached from the player and recorder reports and the timers
+        // (kMoveCursorTo: to punchInPosition).
         kStartRecording, kAdvancePlayCursor, kScrubForward, kScrubBack, kMoveCursorTo
     };
     virtual void CallTransport(TransportCall call, int value) { (void)call, (void)value; }

@@ -282,7 +282,7 @@ void MainDialog::OnPlaybackStopped()
     if (punchState == 1) {
         countdownRunning = false;
         countdownText.clear();
-        CallTransport(TransportCall::kMoveCursorTo, int(punchInPosition));
+        CallTransport(TransportCall::kMoveCursorTo, 0); // to punchInPosition
         punchState = 2;
         CallTransport(TransportCall::kStartRecording, 0);
     } else if (punchState == 3) {

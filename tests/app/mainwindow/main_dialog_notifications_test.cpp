@@ -62,6 +62,8 @@ public:
         return freeSpace ? freeSpace : MainDialog::WorkingFolderFreeSpace();
     }
     void UpdatePauseScrubButton() override { ++pauseButtonRefreshes; }
+    void OnCommand(int command, int) override { commands.push_back(command); }
+    void ShowRecorderBusyWindow() override { ++busyWindows; }
     int32_t PlayerStopReason() override
     {
         return stopReason >= 0 ? stopReason : MainDialog::PlayerStopReason();
@@ -70,7 +72,7 @@ public:
     int ShowRecorderErrorBox(const char* text) override
     {
         errorBoxes.push_back(text);
-        return 2;
+        return errorBoxAnswer;
     }
     int Count(TransportCall call) const { return int(std::count(calls.begin(), calls.end(), call)); }
     KRFileWindow* AddWindow(int32_t rate, uint8_t channels, LSoundTime length)
@@ -93,6 +95,9 @@ public:
     int32_t stopReason = -1;
     int32_t guide = 0;
     uint64_t freeSpace = 0;
+    std::vector<int> commands;
+    int busyWindows = 0;
+    int errorBoxAnswer = 2;
     int diskChecks = 0, diskStopBoxes = 0, pauseButtonRefreshes = 0, offMain = 0;
 };
 
@@ -372,6 +377,12 @@ TEST_F(MainDialogNotifications, TimersFireOnTheMainLoopAndActAsTheirIdsSay)
         window.OnTimer(c.id);
         EXPECT_EQ(!window.lastMessageBarText.empty(), c.shown) << c.id << " " << c.loudest << " " << c.guide;
     }
+    // 11 shows the busy window only when asked for.
+    window.OnTimer(11);
+    EXPECT_EQ(window.busyWindows, 0);
+    window.busyWindowRequested = true;
+    window.OnTimer(11);
+    EXPECT_EQ(window.busyWindows, 1);
     // 14 hides the bar.
     window.ShowMessageBarLinks("x", nullptr, -1, nullptr, -1, nullptr, -1, 0);
     window.timers.SetTimer(14, 0);
@@ -643,4 +654,39 @@ TEST_F(MainDialogNotifications, RealRecorderWithScriptedInputWarnsWhenQuietAndCl
     r.Stop();
     EXPECT_EQ(window.offMain, 0);
     w->recording = false;
+}
+
+TEST_F(MainDialogNotifications, RecorderErrorAndLowDiskBoxesSpeakVerbatimAndOpenOptionsPosts3029)
+{
+    std::vector<std::vector<std::string>> buttons;
+    plat::SetAlertPresenter([&](plat::Alert& alert) {
+        alerts_.push_back(alert.messageText + "|" + alert.informativeText);
+        buttons.push_back(alert.buttons);
+        alert.Respond(plat::kAlertFirstButton);
+    });
+    NotifyDialog window;
+    alerts_.clear();
+    EXPECT_EQ(window.MainDialog::ShowRecorderErrorBox("text"), 1);
+    window.MainDialog::ShowLowDiskStopBox();
+    ASSERT_EQ(alerts_.size(), 2u);
+    EXPECT_EQ(alerts_[0], "Recorder Error|text");
+    EXPECT_EQ(buttons[0], (std::vector<std::string>{"Open Options", "Cancel"}));
+    EXPECT_EQ(alerts_[1],
+              "Recording stopped|Recording stopped due to low disk space. Please free up some space or "
+              "change your working directory in order be able to keep recording.");
+    EXPECT_EQ(buttons[1], (std::vector<std::string>{"OK"}));
+    // "Open Options" posts the recording options; a second failure while the
+    // box is up is not reported twice.
+    KRFileWindow* w = window.AddWindow(44100, 2, 0);
+    w->recording = true;
+    window.recordingTarget = w;
+    window.errorBoxAnswer = 1;
+    window.OnRecordingFailed();
+    EXPECT_TRUE(window.commands.empty()) << "posted, not run inside the report";
+    DispatchPendingEvents();
+    EXPECT_EQ(window.commands, std::vector<int>{3029});
+    MainDialog::recorderErrorShown = true;
+    window.OnRecordingFailed();
+    EXPECT_EQ(window.errorBoxes.size(), 1u);
+    MainDialog::recorderErrorShown = false;
 }
