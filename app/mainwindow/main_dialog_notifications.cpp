@@ -11,6 +11,8 @@
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "playback/devices/audio_devices.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/progress_window.h"
 
@@ -165,6 +167,7 @@ void MainDialog::ShowRecorderBusyWindow()
     if (view && worker->CreateProgressWindow(view.get())) {
         worker->SetStatusText("Writing final audio data", 0);
         worker->SetStatusText("Please wait...", 1);
+        LControl::EnableView(LControl::Find(worker->view.get(), kCmdCancel), false);
     }
     busyWindow = std::move(worker);
 }

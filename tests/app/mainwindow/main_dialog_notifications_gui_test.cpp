@@ -11,6 +11,8 @@
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
 
 #include <cstdlib>
 #include <string>
@@ -68,6 +70,21 @@ TEST(MainDialogNotificationsGui, SecondClippedReportShowsTheWarningAndTheCrossCl
         ASSERT_GT(cross.right, cross.left) << "the cross was painted";
         input.Click(x + (cross.left + cross.right) / 2, y + (cross.top + cross.bottom) / 2);
         EXPECT_TRUE(xtest::Await([&] { return !window->messageBar.IsShown(); }));
+        // Timer 11 on the main loop: the busy window while the last audio is
+        // written, its Cancel disabled.
+        window->busyWindowRequested = true;
+        window->timers.SetTimer(11, 0);
+        ASSERT_TRUE(xtest::Await([&] { return window->busyWindow != nullptr; }));
+        ASSERT_NE(window->busyWindow->nsWindow, nullptr);
+        EXPECT_EQ(window->busyWindow->nsWindow->Title(), "Recorder is Busy");
+        plat::View* cancel = LControl::Find(window->busyWindow->view.get(), kCmdCancel);
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_FALSE(cancel->IsEnabled());
+        xtest::RunFor(300);
+        plat::gtk::Sync();
+        ASSERT_TRUE(
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_recorder_busy_gui.png").c_str()));
+        window->busyWindow.reset();
         delegate.Quit(false);
         delegate.WillTerminate();
     }
