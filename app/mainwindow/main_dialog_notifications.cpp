@@ -224,7 +224,8 @@ void MainDialog::OnPlaybackStarted()
         levelMeter->levels = meterLevels;
     if (scrubbing)
         return;
-    if (KRFileWindow* window = ActiveAudioFileWindow()) {
+    KRFileWindow* window = ActiveAudioFileWindow();
+    if (window && window->Document()) {
         trackStopped = false;
         window->playing = true;
         if (!RecorderActive()) {
