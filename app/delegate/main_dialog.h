@@ -455,11 +455,9 @@ public:
     void DisableAutoTrimRegions() override {}
     void BookmarkInsertedFile(KRFileWindow*, LSoundTime, LSoundTime) override {}
     bool IsAllFilesSelected() override { return allFilesSelected; }
-    bool ConformToSaveFormat(const char*, LCutListAudio*) override { return false; }
-    int BuildSoundCacheForSave(const char*, KRFileWindow*, LCutListAudio*, LMP3LosslessContext*) override
-    {
-        return 2;
-    }
+    bool ConformToSaveFormat(const char* path, LCutListAudio* sound) override;
+    int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound,
+                               LMP3LosslessContext* context) override;
     void NotifyTranscriptEditor(KRFileWindow*) override {}
     void RenameProjectFile(const char* newPath, const char* oldPath) override;
     // Refills the region list window when it is open (it comes with its window).
@@ -482,7 +480,7 @@ public:
     bool SaveProjectToPath(const char* path) override { return SaveOpenProjectToPath(path); }
     bool SaveProjectAs() override { return false; }
     void ExportToVideo() override {}
-    bool ShowNewFileWindow(std::unique_ptr<KRFileWindow>) override { return false; }
+    bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) override;
     void NoteAction(uint32_t action) override { assistantActions.NoteAction(action); }
     void ShowLowDiskSpaceMessage() override;
     RegionList* ProjectRegions() override { return &project.regions; }
@@ -1129,7 +1127,38 @@ public:
     std::string countdownText;      // the target window's countdown, empty when off
     static bool recorderErrorShown;
 
+    // Channel and sample-rate conversion, Normalize (main_dialog_conversion.cpp,
+    // main_dialog_normalize.cpp) ----------------------------------------------
+    // channels -1 toggles mono and stereo; without a file the default changes.
+    bool ConvertChannels(int channels);
+    bool ConvertSampleRate(int32_t rate, bool confirm);
+    bool ConvertSampleRateOf(KRFileWindow* window, int32_t rate, bool confirm);
+    // The project's regions of the window's file follow a new rate.
+    void RescaleRegionsForRate(KRFileWindow* window, int32_t rate);
+    // The record device probed again for the active file.
+    void ApplyRecordSettings();
+    bool ApplyRecordVolumeSetting(KRFileWindow* window);
+    void ApplyRecordRate(KRFileWindow* window);
+    // The conversion task in its progress window: 0 done, 1 cancelled, 2 failed.
+    virtual int RunConversionTask(const char* title, LCutListAudio* sound, int32_t rate, uint8_t channels);
+    // "Confirm Sample Rate Conversion": true for "Convert to %d".
+    virtual bool ConfirmSampleRateConversion(KRFileWindow* window, int32_t newRate);
+    std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() override;
+    struct AutoNormalizeMenuItem
+    {
+        int32_t id; // 0 a separator
+        const char* title;
+        bool enabled;
+        bool checked;
+    };
+    std::vector<AutoNormalizeMenuItem> AutoNormalizeMenuItems(bool fromSuggestion);
+    void ShowAutoNormalizeMenu(bool fromSuggestion);
+    std::vector<AutoNormalizeMenuItem> autoNormalizeMenu; // the last one shown
+
 private:
+    KRFileWindow* ConversionTarget();
+    void AfterFormatChange();
+
     // Takes the container's windows and pane out of the document host.
     void ReleaseContainer(KRTabbedFileWindow* container);
     void RunEpilogue(int command);

@@ -226,6 +226,23 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 1028:
         HandleFileWindowCommandA(command);
         break;
+    // Channel conversion and Normalize.
+    case 1016:
+        ConvertChannels(1);
+        break;
+    case 1017:
+        ConvertChannels(2);
+        break;
+    case 4002:
+    case 4800:
+        Normalize(false);
+        break;
+    case 4437:
+        Normalize(true);
+        break;
+    case 4442:
+        ShowAutoNormalizeMenu(false); // the suggestion's link asks for the other form
+        break;
     default:
         if (HandleFurnitureCommand(command))
             break;

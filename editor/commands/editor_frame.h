@@ -20,6 +20,7 @@ class KRProject;
 class LMP3LosslessContext;
 class LTaskContext;
 class LWindow;
+struct NormalizeSettings;
 namespace plat {
 class View;
 }
@@ -156,6 +157,17 @@ public:
     virtual bool SynthesizeSpeechToFile(const char* /*text*/, const char* /*path*/) { return false; }
     // Whether the assistant bar is shown (Delete records its action only then).
     virtual bool IsAssistantBarActive() { return false; }
+
+    // Normalize (normalize_command.cpp) -----------------------------------
+    // Normalize (4002) or, automatic, Auto Normalize (4437) of the editable
+    // window's selection; false when nothing was normalized.
+    bool Normalize(bool automatic);
+    // The Normalize dialog over the selection's copy; true on OK with the
+    // record filled.
+    virtual bool RunNormalizeDialog(KRFileWindow* window, const LCutListAudio& selection,
+                                    NormalizeSettings* settings);
+    // The open file windows of each container, closing ones left out.
+    virtual std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() { return {}; }
 
     // The full sound of a stereo file while one channel is edited on its own;
     // rate 0 while nothing is saved.

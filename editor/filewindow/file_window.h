@@ -250,6 +250,12 @@ public:
     KRMarkerList markerItems;
     KRMarkerList pendingMarkerItems;
 
+    // Format changes: what the record device delivers for this document
+    // (0 not probed, 1 the device did not start, 2 as asked, 3 another format).
+    int32_t recordProbeState = 0;
+    int32_t recordProbeRate = 0;
+    uint8_t recordProbeChannels = 0;
+
 private:
     void Post(int32_t code, int64_t v1, int64_t v2);
     LSoundTime ClampIntoSound(LSoundTime position) const;
