@@ -98,6 +98,14 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
     return false;
 }
 
+bool MainDialog::ConvertChannelsTo(KRFileWindow* window, int channels)
+{
+    // The conversion works on the active file only.
+    if (!window || window != GetActiveFileWindow() || !ConvertChannels(channels))
+        return false;
+    return window->Document()->sound.GetChannels() == channels;
+}
+
 bool MainDialog::ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction,
                                         const char* title,
                                         const std::function<void(LSoundSource&, const LSoundSource&)>& build)

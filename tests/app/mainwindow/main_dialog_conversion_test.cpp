@@ -16,6 +16,8 @@
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/lossless_mp3.h"
 #include "core/settings/settings_store.h"
+#include "core/threads/task_context.h"
+#include "editor/commands/normalize_command.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/processors/normalize.h"
 #include "platform/audio/audio_unit.h"
@@ -508,6 +510,76 @@ TEST_F(ConversionCommands, EveryFormatChangeProbesTheRecordDeviceAgain)
     }
     pa::testing::SetDeviceTable(nullptr);
     pa::testing::ResetAll();
+}
+
+// Cancels once the status names the file.
+class CancelAtFile : public LNullTaskContext
+{
+public:
+    explicit CancelAtFile(const char* text) : text_(text) {}
+    bool IsCancelled() override { return cancelled_; }
+    void SetStatusText(const char* text, int line) override
+    {
+        if (line == 0 && strncmp(text, "Applying to ", 12) == 0) {
+            texts.push_back(text);
+            cancelled_ |= texts.back() == text_;
+        }
+    }
+    std::vector<std::string> texts;
+
+private:
+    std::string text_;
+    bool cancelled_ = false;
+};
+
+TEST_F(ConversionCommands, TheAllFilesRunStopsAtACancelKeepingTheFilesBefore)
+{
+    KRFileWindow* a = Open(Sox("1.wav", "-r 44100 -c 1", "synth 1 sine 300 vol 0.2"));
+    KRFileWindow* b = Open(Sox("2.wav", "-r 44100 -c 1", "synth 1 sine 400 vol 0.4"));
+    KRFileWindow* c = Open(Sox("3.wav", "-r 44100 -c 1", "synth 1 sine 500 vol 0.1"));
+    const uint32_t loaded = a->Document()->UndoIndex();
+    NormalizeAllFilesRequest request;
+    request.frame = &window_;
+    request.done = c;
+    AutoNormalizeTarget(0, &request.settings);
+
+    CancelAtFile off("none");
+    EXPECT_EQ(NormalizeAllFiles(&off, request), 2) << "the all-files mode is off";
+    EXPECT_TRUE(off.texts.empty());
+
+    window_.allFilesSelected = true;
+    CancelAtFile task("Applying to 2.wav");
+    EXPECT_EQ(NormalizeAllFiles(&task, request), 1);
+    EXPECT_EQ(task.texts, (std::vector<std::string>{"Applying to 1.wav", "Applying to 2.wav"}));
+    EXPECT_EQ(a->Document()->UndoIndex(), loaded + 1);
+    EXPECT_NEAR(Stat(Save(a->Document(), "1n.wav"), "Maximum amplitude"), 1.0, 0.001);
+    EXPECT_EQ(b->Document()->UndoIndex(), loaded);
+    EXPECT_NEAR(Stat(Save(b->Document(), "2n.wav"), "Maximum amplitude"), 0.4, 0.001);
+    EXPECT_EQ(c->Document()->UndoIndex(), loaded) << "the window already done is passed over";
+    EXPECT_EQ(window_.GetCloseState(), 0);
+    EXPECT_EQ(window_.listUseCount, 0u) << "the list is released on the cancel";
+}
+
+TEST_F(ConversionCommands, ANewFileWindowIsShownAndNormalized)
+{
+    KRFileWindow* source = Open(Sox("src.wav", "-r 44100 -c 1", "synth 1 sine 300 vol 0.25"));
+    auto fresh = std::make_unique<KRFileWindow>(nullptr, "new.wav", &source->Document()->sound);
+    KRFileWindow* raw = fresh.get();
+    ASSERT_TRUE(window_.ShowNewFileWindow(std::move(fresh)));
+    EXPECT_EQ(window_.GetActiveFileWindow(), raw);
+    EXPECT_EQ(window_.dialogs, 0);
+    EXPECT_STREQ(raw->Document()->Slot(raw->Document()->UndoIndex()).actionName, "Normalize");
+    EXPECT_NEAR(Stat(Save(raw->Document(), "new_out.wav"), "Maximum amplitude"), 1.0, 0.001);
+    EXPECT_NEAR(Stat(Save(source->Document(), "src_out.wav"), "Maximum amplitude"), 0.25, 0.001);
+}
+
+TEST_F(ConversionCommands, StereoPanOffersTheConversionOfAMonoFile)
+{
+    KRFileWindow* w = Open(Sox("p.wav", "-r 44100 -c 1", "synth 0.5 sine 440 vol 0.5"));
+    alertAnswer_ = plat::kAlertFirstButton;
+    window_.OnCommand(4023, 0);
+    EXPECT_EQ(w->Document()->sound.GetChannels(), 2);
+    EXPECT_STREQ(w->Document()->Slot(w->Document()->UndoIndex()).actionName, "Convert Channels");
 }
 
 } // namespace

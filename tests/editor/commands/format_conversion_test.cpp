@@ -7,11 +7,16 @@
 #include "editor/commands/normalize_command.h"
 
 #include "audio/io/save/encoder_settings.h"
+#include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
+#include "effects/framework/dialogs/normalize_dialog.h"
 #include "platform/audio/audio_unit.h"
 #include "platform/audio/device_table.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +197,41 @@ TEST_F(FormatConversion, NormalizeSettingsAreWrittenWithEightDecimals)
     EXPECT_FLOAT_EQ(back.target, s.target);
     EXPECT_EQ(back.method, 1);
     EXPECT_EQ(back.preset, 11);
+}
+
+TEST_F(FormatConversion, TheLauncherShowsTheNormalizeDialogOverTheSelection)
+{
+    LCutListAudio silence;
+    silence.SetFormat(44100, 1);
+    LCutListSegment segment;
+    segment.id = 65535;
+    segment.length = 4410;
+    silence.SetSingleSegment(segment, 44100, 1);
+    const float units = IsFeatureVariantOn("R0ej") ? 19.0f : 18.0f;
+    for (bool confirm : {false, true}) {
+        NormalizeSettings s;
+        s.target = 0.25f;
+        int width = 0, height = 0, expectedWidth = 0, expectedHeight = 0;
+        std::string title;
+        rawdialogs::Respond<NormalizeDialog>([&](NormalizeDialog& d) {
+            title = d.nsWindow->Title();
+            const plat::Rect r = d.view->Frame();
+            width = int(r.width);
+            height = int(r.height);
+            expectedWidth = int(71.0f * d.charWidthPixels + 0.5f);
+            expectedHeight = int(units * d.charHeightPixels + 0.5f);
+            LPullDownList::SetSelectedIndex(d.view.get(), kNormalizeMethodComboId, 1);
+            rawdialogs::Press(d, confirm ? kCmdOK : kCmdCancel);
+        });
+        EXPECT_EQ(RunNormalizeDialogLauncher(nullptr, silence, &s), confirm);
+        EXPECT_EQ(title, "Normalize");
+        EXPECT_EQ(width, expectedWidth);
+        // The dialog's own layout fits the height to its rows.
+        EXPECT_GT(height, 0);
+        EXPECT_LE(height, expectedHeight);
+        EXPECT_EQ(s.method, confirm ? 1 : 0);
+        EXPECT_NEAR(s.target, 0.25f, 1e-6f);
+    }
 }
 
 } // namespace
