@@ -948,12 +948,9 @@ public:
     virtual bool IsMainWindowKey();
     // "Settings"/"DefaultSurroundChannels" for a new file.
     void ApplyDefaultSurroundChannels();
-    // The active file to channels (-1 toggles mono and stereo), or the
-    // new-file default without one.
-    bool ConvertChannels(int channels);
+    // Surround targets: the channels dialog, the surround editor upward,
+    // ConvertChannels otherwise.
     bool ConvertSurroundChannels(bool ask, int channels);
-    bool ConvertSampleRate(int32_t rate, bool confirm);
-    bool ConvertSampleRateOf(KRFileWindow* window, int32_t rate, bool confirm);
     bool CloseProject();
     void UpdateProjectTitle();
     // The dialogs these run; tests answer them.

@@ -226,13 +226,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 1028:
         HandleFileWindowCommandA(command);
         break;
-    // Channel conversion and Normalize.
-    case 1016:
-        ConvertChannels(1);
-        break;
-    case 1017:
-        ConvertChannels(2);
-        break;
+    // Normalize (1016/1017 are the file commands' above).
     case 4002:
     case 4800:
         Normalize(false);

@@ -38,29 +38,6 @@ bool SettingIsOn(const char* section, const char* name)
     return value[0] != '0';
 }
 
-// Frames and milliseconds as bookmarks and regions keep them, in whole
-// steps so that long files do not overflow; 0 for a rate below 1.
-int64_t FramesToMilliseconds(LSoundTime frames, int64_t rate)
-{
-    return rate < 1 ? 0 : (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
-}
-
-LSoundTime MillisecondsToFrames(int64_t ms, int64_t rate)
-{
-    return rate < 1 ? 0 : (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
-}
-
-LSoundTime RescaleThroughMilliseconds(LSoundTime frames, int64_t from, int64_t to)
-{
-    return MillisecondsToFrames(FramesToMilliseconds(frames, from), to);
-}
-
-std::string FileNameOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 bool MainDialog::HandleFileWindowCommandA(int command)
@@ -246,60 +223,6 @@ void MainDialog::ApplyDefaultSurroundChannels()
         ConvertSurroundChannels(false, channels);
 }
 
-bool MainDialog::ConvertChannels(int channels)
-{
-    KRFileWindow* window = GetActiveFileWindow();
-    int target = channels;
-    if (window && window->Document()) {
-        const int current = window->Document()->sound.GetChannels();
-        if (channels == -1)
-            target = current == 1 ? 2 : 1;
-        if (target == current)
-            return true;
-        if (!ConvertChannelsTo(window, target))
-            return false;
-    } else {
-        if (channels == -1)
-            target = ReadSettingInt("Settings", "DefaultChannels", 2) == 1 ? 2 : 1;
-        char text[16];
-        snprintf(text, sizeof text, "%d", target);
-        WriteSettingString(kSettingsCurrentUser, "Settings", "DefaultChannels", text);
-        UpdateFormatStatus();
-    }
-    char key[32];
-    snprintf(key, sizeof key, "ConvChan%d", target);
-    IncrementUsageCounter(key);
-    if (SettingIsOn("Settings", "SilenceDetectionEnable"))
-        RunSilenceDetection();
-    return true;
-}
-
-bool MainDialog::ConvertChannelsTo(KRFileWindow* window, int channels)
-{
-    if (!window || !window->Document() || channels < 1 || channels > 255)
-        return false;
-    if (!StopTransport(true))
-        return false;
-    KREditDocument* document = window->Document();
-    if (!CreateUndoPoint(window, "Convert Channels", true, true, nullptr))
-        return false;
-    LCutListAudio& sound = document->sound;
-    const int32_t rate = sound.GetRate();
-    const int status = RunEffectTask("Convert Channels", [&](LTaskContext* task) {
-        return ConvertAudioFormat(task, {&sound, rate, uint8_t(channels)});
-    });
-    if (status != 0) {
-        // The sound was not replaced: the undo point goes, nothing is restored.
-        DiscardLastUndoState(window);
-        return false;
-    }
-    FinishEditAction(window, nullptr);
-    RefreshActiveFileState(window);
-    RefreshFrequencyAnalysis();
-    window->ClearChannelMutes();
-    return true;
-}
-
 bool MainDialog::ConvertSurroundChannels(bool ask, int channels)
 {
     if (!StopTransport(true))
@@ -342,95 +265,6 @@ void MainDialog::ConvertSampleRateCommand()
         return;
     }
     RecordFailure("CvSmplRate", "UserCancelled");
-}
-
-bool MainDialog::ConvertSampleRate(int32_t rate, bool confirm)
-{
-    if (KRFileWindow* window = GetActiveFileWindow())
-        return ConvertSampleRateOf(window, rate, confirm);
-    char text[16];
-    snprintf(text, sizeof text, "%d", rate);
-    WriteSettingString(kSettingsCurrentUser, "Settings", "DefaultSampleRate", text);
-    UpdateFormatStatus();
-    return true;
-}
-
-bool MainDialog::ConvertSampleRateOf(KRFileWindow* window, int32_t rate, bool confirm)
-{
-    if (!window || !window->Document() || rate < 1)
-        return false;
-    if (!StopTransport(true))
-        return false;
-    KREditDocument* document = window->Document();
-    const int32_t old = document->sound.GetRate();
-    if (old == rate)
-        return true;
-    if (confirm && document->sound.GetLength() > 0) {
-        const std::string name = FileNameOf(document->path);
-        char text[1200];
-        if (old <= rate)
-            snprintf(
-                text, sizeof text,
-                "Would you like to increase the sample rate of '%s' to %d samples per second? Note that the "
-                "increased sample rate will not improve the quality of the existing audio, but audio added "
-                "after the conversion will be able to take advantage of the higher sample rate.",
-                name.c_str(), rate);
-        else
-            snprintf(text, sizeof text,
-                     "Would you like to reduce the sample rate of '%s' to %d samples per second? This could "
-                     "result "
-                     "in a loss of quality as samples will be discarded in the conversion.",
-                     name.c_str(), rate);
-        LMessageBox box(window->view ? window->view.get() : view.get(), text,
-                        "Confirm Sample Rate Conversion");
-        snprintf(box.button1, sizeof box.button1, "Convert to %d", rate);
-        strcpy(box.button2, "Cancel");
-        if (box.Show() != 1)
-            return false;
-    }
-    const LSoundTime start = document->selectionStart, end = document->selectionEnd,
-                     cursor = document->cursor;
-    if (!CreateUndoPoint(window, "Convert Sample Rate", true, true, nullptr))
-        return false;
-    LCutListAudio& sound = document->sound;
-    const uint8_t channels = uint8_t(sound.GetChannels());
-    const int status = RunEffectTask("Convert Sample Rate", [&](LTaskContext* task) {
-        return ConvertAudioFormat(task, {&sound, rate, channels});
-    });
-    if (status != 0) {
-        DiscardLastUndoState(window);
-        if (status == 2)
-            RecordFailure("ConvSmpRat", "ConversionFailed");
-        return false;
-    }
-    SetActiveSelection(window, RescaleThroughMilliseconds(start, old, rate),
-                       RescaleThroughMilliseconds(end, old, rate),
-                       RescaleThroughMilliseconds(cursor, old, rate));
-    if (old != 0) {
-        for (BookmarkNode& mark : document->bookmarks)
-            mark.position = mark.position * rate / old;
-        document->viewStart = document->viewStart * rate / old;
-        document->viewEnd = document->viewEnd * rate / old;
-    }
-    // Regions of this file follow through their milliseconds.
-    const std::string name = FileNameOf(document->path);
-    for (RegionNode& region : project.regions) {
-        if (region.fileName != name || region.rate == uint32_t(rate))
-            continue;
-        region.rate = uint32_t(rate);
-        region.start = MillisecondsToFrames(region.startMilliseconds, rate);
-        region.end = MillisecondsToFrames(region.endMilliseconds, rate);
-    }
-    SyncRegionOverlays(window);
-    RefreshActiveFileState(window);
-    FinishEditAction(window, nullptr);
-    if (old != 0)
-        for (LSoundTime& beat : window->mainView.beatMarks)
-            beat = beat * rate / old;
-    IncrementUsageCounter("ConvSmpRat");
-    if (SettingIsOn("Settings", "SilenceDetectionEnable"))
-        RunSilenceDetection();
-    return true;
 }
 
 bool MainDialog::CloseProject()
