@@ -41,6 +41,7 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/controls/styledtext/styled_text_editor.h"
 #include "toolkit/window/base/keys.h"
+#include "toolkit/window/dialogs/progress_window.h"
 #include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
 
@@ -1151,6 +1152,72 @@ public:
     std::vector<AutoNormalizeMenuItem> AutoNormalizeMenuItems(bool fromSuggestion);
     void ShowAutoNormalizeMenu(bool fromSuggestion);
     std::vector<AutoNormalizeMenuItem> autoNormalizeMenu; // the last one shown
+
+    // Region and bookmark events, message-bar notices, playback gestures and
+    // typed-length selections (main_dialog_region_events.cpp,
+    // main_dialog_notices.cpp, main_dialog_gestures.cpp) ---------------------
+    void OnRegionEvent(int32_t code, int64_t p1, int64_t p2);
+    void OnBookmarkEvent(int32_t code, int64_t p1, int64_t p2);
+    void OnNoticeEvent(int32_t code, int64_t p1, int64_t p2);
+    void OnGestureEvent(int32_t code, int64_t p1, int64_t p2);
+    // 601 fade in, 602 fade out, 603 crossfade: ms of the file selected and shown.
+    void SelectTypedLength(int32_t code, int64_t ms);
+    // Event 82/124: name null asks; a given name of 1 to 259 bytes is taken as it is.
+    void RenameRegion(uint32_t id, const char* name);
+    // Event 97: the regions at the indexes (user regions, in list order) go to chosen files.
+    void ApplyRegionsToOtherFiles(const std::vector<int32_t>& indexes);
+    // Event 180 (deleteAudio) and 181 over the active file's trim suggestions.
+    void RemoveSilences(bool deleteAudio);
+    void StartScrubAtPosition(LSoundTime position);
+    // The project's user regions (the silence suggestions are its trim list).
+    RegionNode* FindUserRegion(uint32_t id);
+    RegionNode* UserRegionAt(int64_t index);
+    RegionNode* FindTrimRegion(uint32_t id);
+    // The message bar with up to two links, style 0.
+    void ShowEventNotice(const char* text, const char* link1, int32_t command1, const char* link2,
+                         int32_t command2, int32_t closeCommand);
+    // The region and bookmark commands these events call; each refuses until
+    // the commands are joined in.
+    virtual bool SelectRegion(const RegionNode& region) { (void)region; return false; }
+    virtual bool AddRegion(bool quiet, bool pastedClip) { (void)quiet, (void)pastedClip; return false; }
+    virtual bool DeleteRegions(const std::vector<uint32_t>& ids) { (void)ids; return false; }
+    virtual bool SaveRegionAs(uint32_t id) { (void)id; return false; }
+    virtual bool CopyRegionToNewFile(uint32_t id) { (void)id; return false; }
+    // position receives the bookmark's; false when no open file holds it or
+    // nothing was done.
+    virtual bool GoToBookmark(const char* name, bool selectOnly, bool play, LSoundTime* position)
+    {
+        (void)name, (void)selectOnly, (void)play, (void)position;
+        return false;
+    }
+    // The bookmark list window's rows (list 101): refill one, select one, the first selected.
+    virtual void FillBookmarkRow(int32_t row, const BookmarkNode& bookmark) { (void)row, (void)bookmark; }
+    virtual void SelectBookmarkRow(int32_t row) { (void)row; }
+    virtual int32_t FirstSelectedBookmarkRow() { return -1; }
+    virtual void RefillBookmarkList(int32_t row) { (void)row; RefreshBookmarkListDialog(); }
+    // Clears the mark a modifier-click in a waveform view sets (event 92).
+    virtual void ClearWaveformClickMark() {}
+    // The rename prompt ("Enter Region Name"); false when cancelled.
+    virtual bool AskRegionName(std::string* name);
+    // The open-files dialog of event 97; false when cancelled.
+    virtual bool AskFilesForRegions(std::vector<std::string>* paths, std::string* folder);
+    // The silence removal's progress window: opened, one step pumped (true
+    // when the user cancelled), the texts and bar, closed.
+    virtual void OpenSilenceProgress();
+    virtual bool SilenceProgressCancelled();
+    virtual void SetSilenceProgress(const char* line, int32_t done, int32_t total);
+    virtual void CloseSilenceProgress();
+    // Event 109's readings: the user's Trash folder and the mount table.
+    virtual std::string TrashFolder();
+    virtual bool ReadMountTable(std::string* text);
+
+    // Region events, gestures and notices: the gesture flags, the assistant
+    // bar's cursor-moved mark, the files event 97 still has to open.
+    bool gestureWasPlaying = false;
+    bool gestureScrubActive = false;
+    bool assistantCursorMoved = false;
+    std::vector<std::string> pendingRegionOpens;
+    std::unique_ptr<LTaskWorker> silenceProgress;
 
 private:
     KRFileWindow* ConversionTarget();

@@ -375,6 +375,28 @@ void ViewModeChanged(MainDialog& w, int64_t, int64_t)
     w.LayoutCommandBar();
 }
 
+// Region and bookmark events, notices and playback gestures
+// (main_dialog_region_events.cpp, main_dialog_notices.cpp, main_dialog_gestures.cpp).
+template <int32_t C> void RegionEvent(MainDialog& w, int64_t p1, int64_t p2)
+{
+    w.OnRegionEvent(C, p1, p2);
+}
+
+template <int32_t C> void BookmarkEvent(MainDialog& w, int64_t p1, int64_t p2)
+{
+    w.OnBookmarkEvent(C, p1, p2);
+}
+
+template <int32_t C> void NoticeEvent(MainDialog& w, int64_t p1, int64_t p2)
+{
+    w.OnNoticeEvent(C, p1, p2);
+}
+
+template <int32_t C> void GestureEvent(MainDialog& w, int64_t p1, int64_t p2)
+{
+    w.OnGestureEvent(C, p1, p2);
+}
+
 struct EventCase
 {
     int32_t code;
@@ -403,6 +425,19 @@ constexpr EventCase kFirstTable[] = {
     {133, DocumentSaved},        {135, EditMarkersChanged},   {136, ClipTypeColouringToggled},
     {137, BeatMarksToggled},     {144, UnmuteAll},            {145, UnmuteOne},
     {153, MuteToggled},          {222, KeyFromChild},         {225, ViewModeChanged},
+    // Region and bookmark events, message-bar notices and playback gestures.
+    {49, RegionEvent<49>},       {56, RegionEvent<56>},       {57, RegionEvent<57>},
+    {58, RegionEvent<58>},       {71, RegionEvent<71>},       {82, RegionEvent<82>},
+    {85, RegionEvent<85>},       {87, RegionEvent<87>},       {92, RegionEvent<92>},
+    {95, RegionEvent<95>},       {97, RegionEvent<97>},       {98, RegionEvent<98>},
+    {99, RegionEvent<99>},       {124, RegionEvent<124>},     {126, RegionEvent<126>},
+    {128, RegionEvent<128>},     {129, RegionEvent<129>},     {180, RegionEvent<180>},
+    {181, RegionEvent<181>},     {62, BookmarkEvent<62>},     {63, BookmarkEvent<63>},
+    {64, BookmarkEvent<64>},     {65, BookmarkEvent<65>},     {66, BookmarkEvent<66>},
+    {83, BookmarkEvent<83>},     {109, NoticeEvent<109>},     {131, NoticeEvent<131>},
+    {148, NoticeEvent<148>},     {149, NoticeEvent<149>},     {154, NoticeEvent<154>},
+    {5, GestureEvent<5>},        {27, GestureEvent<27>},      {28, GestureEvent<28>},
+    {229, GestureEvent<229>},    {230, GestureEvent<230>},
 };
 // clang-format on
 
@@ -423,7 +458,7 @@ bool MainDialog::HandlesEvent(int32_t code)
     if (code >= 5 && code <= 230)
         return FindFirstTable(code) != nullptr;
     return code == int32_t(KREditableSndTimeQuad::kEditedEvent) || code == int32_t(kAnalysisResultCommand) ||
-           code == 400 || code == 402;
+           code == 400 || code == 402 || (code >= 601 && code <= 603);
 }
 
 void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
@@ -444,8 +479,12 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
             ApplySelectTimeEvent(code, p1, p2);
         return;
     }
-    // 601 to 603, 701, 702, the 800s, 902 to 911 and 2002 come with the
-    // prompts, transfers and settings they belong to.
+    if (code >= 601 && code <= 603) {
+        SelectTypedLength(code, p1);
+        return;
+    }
+    // 701, 702, the 800s, 902 to 911 and 2002 come with the prompts,
+    // transfers and settings they belong to.
 }
 
 // Tool windows ------------------------------------------------------------------

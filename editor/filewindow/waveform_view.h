@@ -107,6 +107,8 @@ struct WaveformRegion
     // Pointer handling: the region in samples and its title bar's hover.
     LSoundTime start = 0, end = 0;
     bool barHovered = false;
+    // Event 56 asks the main window for a "Modify Region" undo point first.
+    bool recordUndo = false;
 };
 
 // Host event after a region's colour or extent changed.
