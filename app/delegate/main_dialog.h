@@ -1190,6 +1190,8 @@ public:
         (void)name, (void)selectOnly, (void)play, (void)position;
         return false;
     }
+    // "Delete all bookmark(s)?", then one undo point per file.
+    virtual bool DeleteAllBookmarks() { return false; }
     // The bookmark list window's rows (list 101): refill one, select one, the first selected.
     virtual void FillBookmarkRow(int32_t row, const BookmarkNode& bookmark) { (void)row, (void)bookmark; }
     virtual void SelectBookmarkRow(int32_t row) { (void)row; }

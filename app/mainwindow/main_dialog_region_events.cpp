@@ -660,6 +660,15 @@ void DeleteBookmarkAt(MainDialog& w, LSoundTime position)
 void MainDialog::OnBookmarkEvent(int32_t code, int64_t p1, int64_t p2)
 {
     switch (code) {
+    case 60:
+        if (const char* name = reinterpret_cast<const char*>(p1)) {
+            LSoundTime position = 0;
+            GoToBookmark(name, false, true, &position);
+        }
+        break;
+    case 169:
+        DeleteAllBookmarks();
+        break;
     case 62:
         SelectBetweenBookmarks(*this, reinterpret_cast<const char*>(p1), p2);
         break;

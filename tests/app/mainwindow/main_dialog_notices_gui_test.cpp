@@ -48,7 +48,8 @@ TEST(MainDialogNoticesGui, TheSwappedChannelNoticeShowsAndAClickOnIgnoreTakesItA
         plat::gtk::Sync();
         xtest::RunFor(400);
         plat::gtk::Sync();
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("swapped_channels_notice_gui.png").c_str()));
+        ASSERT_TRUE(
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("swapped_channels_notice_gui.png").c_str()));
         const LInfoBarButton& ignore = window->messageBar.buttons[1];
         ASSERT_EQ(ignore.text, "Ignore");
         ASSERT_GT(ignore.rect.right, ignore.rect.left) << "the link was never painted";
@@ -61,7 +62,8 @@ TEST(MainDialogNoticesGui, TheSwappedChannelNoticeShowsAndAClickOnIgnoreTakesItA
         const int cy = by + (ignore.rect.top + ignore.rect.bottom) / 2;
         input.MoveTo(cx - 2, cy);
         input.Click(cx, cy);
-        ASSERT_TRUE(xtest::Await([&] { return !window->messageBar.IsShown(); })) << "the click did not close it";
+        ASSERT_TRUE(xtest::Await([&] { return !window->messageBar.IsShown(); }))
+            << "the click did not close it";
 
         // The notice is gone already: the withdrawal leaves the kind.
         SendInterWinMessage(window->view.get(), 149, 0, 0);
@@ -72,7 +74,8 @@ TEST(MainDialogNoticesGui, TheSwappedChannelNoticeShowsAndAClickOnIgnoreTakesItA
         plat::gtk::Sync();
         xtest::RunFor(400);
         plat::gtk::Sync();
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("wrong_extension_notice_gui.png").c_str()));
+        ASSERT_TRUE(
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("wrong_extension_notice_gui.png").c_str()));
         delegate.Quit(false);
         delegate.WillTerminate();
     }

@@ -95,8 +95,9 @@ public:
             once();
         }
     }
-    bool GoToBookmark(const char* name, bool selectOnly, bool, LSoundTime* position) override
+    bool GoToBookmark(const char* name, bool selectOnly, bool play, LSoundTime* position) override
     {
+        plays += play ? 1 : 0;
         for (KRTabbedFileWindow* c : containerList)
             for (auto& w : c->windows)
                 for (BookmarkNode& b : w->Document()->bookmarks)
@@ -160,6 +161,7 @@ public:
     std::deque<std::vector<std::string>> chosenFiles;
     std::function<void()> onOpen;
     int progressTests = 0;
+    int plays = 0;
     int cancelAfterTests = 1000;
     std::string trash, mounts;
 };
@@ -802,6 +804,18 @@ TEST_F(RegionEvents, SelectingBetweenBookmarksCountsTheVisit)
     }
     EXPECT_EQ(d.bookmarks.front().shown, 2);
     EXPECT_GT(d.bookmarks.front().creationTime, 0);
+}
+
+TEST_F(RegionEvents, GoingToABookmarkAsksForPlay)
+{
+    KRFileWindow* f = Open("two.wav");
+    ASSERT_NE(f, nullptr);
+    f->Document()->bookmarks = {Bookmark("Mark", 12000)};
+    w->OnEvent(60, Ptr("Mark"), 0);
+    EXPECT_EQ(f->Document()->cursor, 12000);
+    EXPECT_EQ(w->plays, 1);
+    w->OnEvent(60, 0, 0);
+    EXPECT_EQ(w->plays, 1);
 }
 
 TEST_F(RegionEvents, SelectingFromTheCursorPutsTheCursorBack)
