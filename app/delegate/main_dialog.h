@@ -1176,22 +1176,20 @@ public:
     // The message bar with up to two links, style 0.
     void ShowEventNotice(const char* text, const char* link1, int32_t command1, const char* link2,
                          int32_t command2, int32_t closeCommand);
-    // The region and bookmark commands these events call; each refuses until
-    // the commands are joined in.
-    virtual bool SelectRegion(const RegionNode& region) { (void)region; return false; }
-    virtual bool AddRegion(bool quiet, bool pastedClip) { (void)quiet, (void)pastedClip; return false; }
-    virtual bool DeleteRegions(const std::vector<uint32_t>& ids) { (void)ids; return false; }
+    // The region and bookmark commands these events call (the bookmark list
+    // and region commands); each does nothing until they are joined in.
+    virtual void SelectRegion(const RegionNode& region) { (void)region; }
+    virtual void AddRegion(bool quiet, bool pastedClip) { (void)quiet, (void)pastedClip; }
+    // One id, or count ids.
+    virtual void DeleteRegions(uint32_t id, const uint32_t* ids, int32_t count) { (void)id, (void)ids, (void)count; }
     virtual bool SaveRegionAs(uint32_t id) { (void)id; return false; }
-    virtual bool CopyRegionToNewFile(uint32_t id) { (void)id; return false; }
-    // position receives the bookmark's; false when no open file holds it or
-    // nothing was done.
-    virtual bool GoToBookmark(const char* name, bool selectOnly, bool play, LSoundTime* position)
+    virtual void CopyRegionToNewFile(uint32_t id) { (void)id; }
+    // The bookmark's position; 0 when no open file holds it or nothing was done.
+    virtual LSoundTime GoToBookmark(const char* name, bool selectOnly, bool honourPlaySetting)
     {
-        (void)name, (void)selectOnly, (void)play, (void)position;
-        return false;
+        (void)name, (void)selectOnly, (void)honourPlaySetting;
+        return 0;
     }
-    // "Delete all bookmark(s)?", then one undo point per file.
-    virtual bool DeleteAllBookmarks() { return false; }
     // The bookmark list window's rows (list 101): refill one, select one, the first selected.
     virtual void FillBookmarkRow(int32_t row, const BookmarkNode& bookmark) { (void)row, (void)bookmark; }
     virtual void SelectBookmarkRow(int32_t row) { (void)row; }

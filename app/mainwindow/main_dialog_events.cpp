@@ -434,9 +434,8 @@ constexpr EventCase kFirstTable[] = {
     {128, RegionEvent<128>},     {129, RegionEvent<129>},     {180, RegionEvent<180>},
     {181, RegionEvent<181>},     {62, BookmarkEvent<62>},     {63, BookmarkEvent<63>},
     {64, BookmarkEvent<64>},     {65, BookmarkEvent<65>},     {66, BookmarkEvent<66>},
-    {83, BookmarkEvent<83>},     {60, BookmarkEvent<60>},     {169, BookmarkEvent<169>},
-    {109, NoticeEvent<109>},     {131, NoticeEvent<131>},     {148, NoticeEvent<148>},
-    {149, NoticeEvent<149>},     {154, NoticeEvent<154>},
+    {83, BookmarkEvent<83>},     {109, NoticeEvent<109>},     {131, NoticeEvent<131>},
+    {148, NoticeEvent<148>},     {149, NoticeEvent<149>},     {154, NoticeEvent<154>},
     {5, GestureEvent<5>},        {27, GestureEvent<27>},      {28, GestureEvent<28>},
     {229, GestureEvent<229>},    {230, GestureEvent<230>},
 };

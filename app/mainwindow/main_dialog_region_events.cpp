@@ -211,12 +211,6 @@ void TrimRegionMoved(MainDialog& w, const WaveformSuggestion* record)
     }
 }
 
-std::vector<uint32_t> IdList(int64_t p1)
-{
-    const auto* ids = reinterpret_cast<const std::vector<uint32_t>*>(p1);
-    return ids ? *ids : std::vector<uint32_t>{};
-}
-
 } // namespace
 
 void MainDialog::OnRegionEvent(int32_t code, int64_t p1, int64_t p2)
@@ -271,7 +265,7 @@ void MainDialog::OnRegionEvent(int32_t code, int64_t p1, int64_t p2)
         break;
     // The region commands.
     case 57:
-        DeleteRegions({uint32_t(p1)});
+        DeleteRegions(uint32_t(p1), nullptr, 0);
         break;
     case 58:
         SaveRegionAs(uint32_t(p1));
@@ -285,13 +279,14 @@ void MainDialog::OnRegionEvent(int32_t code, int64_t p1, int64_t p2)
         ClearWaveformClickMark();
         break;
     case 98:
-        if (p1)
-            DeleteRegions(IdList(p1));
+        // p1: the ids, p2: their count.
+        if (p1 && p2 > 0)
+            DeleteRegions(0, reinterpret_cast<const uint32_t*>(p1), int32_t(p2));
         break;
     case 99:
-        if (p1) {
-            for (uint32_t id : IdList(p1))
-                if (!SaveRegionAs(id))
+        if (const auto* ids = reinterpret_cast<const uint32_t*>(p1); ids && p2 > 0) {
+            for (int64_t i = 0; i < p2; ++i)
+                if (!SaveRegionAs(ids[i]))
                     break;
             IncrementUsageCounter("SaveRegion");
         }
@@ -556,6 +551,19 @@ void MainDialog::RemoveSilences(bool deleteAudio)
 
 namespace {
 
+// Some open file holds a bookmark of that name (letter case ignored).
+bool BookmarkIsOpen(MainDialog& w, const char* name)
+{
+    bool found = false;
+    for (KRTabbedFileWindow* container : w.LockFileWindowList())
+        for (auto& f : container->windows)
+            if (!f->closing && f->Document())
+                for (const BookmarkNode& b : f->Document()->bookmarks)
+                    found = found || strcasecmp(b.name.c_str(), name) == 0;
+    w.UnlockFileWindowList();
+    return found;
+}
+
 BookmarkNode* BookmarkAt(KREditDocument& d, int64_t index)
 {
     if (index < 0 || index >= int64_t(d.bookmarks.size()))
@@ -567,8 +575,9 @@ BookmarkNode* BookmarkAt(KREditDocument& d, int64_t index)
 
 void SelectBetweenBookmarks(MainDialog& w, const char* name, int64_t otherIndex)
 {
-    LSoundTime position = 0;
-    const bool found = name && w.GoToBookmark(name, false, false, &position);
+    // A name no open file holds selects nothing (position 0 is no bookmark).
+    const bool found = name && BookmarkIsOpen(w, name);
+    const LSoundTime position = name ? w.GoToBookmark(name, false, false) : 0;
     KRFileWindow* window = w.ActiveAudioFileWindow();
     if (!window || !window->Document())
         return;
@@ -594,9 +603,9 @@ void SelectCursorToBookmark(MainDialog& w, const char* name)
         return;
     KREditDocument& d = *window->Document();
     const LSoundTime cursor = d.cursor;
-    LSoundTime position = 0;
-    if (!w.GoToBookmark(name, true, false, &position))
+    if (!BookmarkIsOpen(w, name))
         return;
+    const LSoundTime position = w.GoToBookmark(name, true, false);
     const LSoundTime low = std::min(cursor, position);
     const LSoundTime high = std::max(cursor, position);
     w.SetActiveSelection(window, low, high, d.cursor);
@@ -660,15 +669,6 @@ void DeleteBookmarkAt(MainDialog& w, LSoundTime position)
 void MainDialog::OnBookmarkEvent(int32_t code, int64_t p1, int64_t p2)
 {
     switch (code) {
-    case 60:
-        if (const char* name = reinterpret_cast<const char*>(p1)) {
-            LSoundTime position = 0;
-            GoToBookmark(name, false, true, &position);
-        }
-        break;
-    case 169:
-        DeleteAllBookmarks();
-        break;
     case 62:
         SelectBetweenBookmarks(*this, reinterpret_cast<const char*>(p1), p2);
         break;

@@ -73,18 +73,13 @@ public:
     bool IsAssistantBarShown() override { return assistantShown; }
 
     // The region commands, watched.
-    bool SelectRegion(const RegionNode& region) override
-    {
-        selected.push_back(region.name);
-        return true;
-    }
-    bool AddRegion(bool quiet, bool) override
+    void SelectRegion(const RegionNode& region) override { selected.push_back(region.name); }
+    void AddRegion(bool quiet, bool) override
     {
         KRFileWindow* w = GetActiveFileWindow();
         const KREditDocument& d = *w->Document();
         added.push_back(GetFileNamePart(d.Path()) + std::string(" ") + std::to_string(d.selectionStart) +
                         "-" + std::to_string(d.selectionEnd) + (quiet ? " quiet" : ""));
-        return true;
     }
     void UpdateFileDependentViews(bool newFile) override
     {
@@ -95,9 +90,8 @@ public:
             once();
         }
     }
-    bool GoToBookmark(const char* name, bool selectOnly, bool play, LSoundTime* position) override
+    LSoundTime GoToBookmark(const char* name, bool selectOnly, bool) override
     {
-        plays += play ? 1 : 0;
         for (KRTabbedFileWindow* c : containerList)
             for (auto& w : c->windows)
                 for (BookmarkNode& b : w->Document()->bookmarks)
@@ -105,10 +99,18 @@ public:
                         ActivateFileWindow(w.get());
                         if (!selectOnly)
                             w->SetCursorPosition(b.position, kSourceOther);
-                        *position = b.position;
-                        return true;
+                        return b.position;
                     }
-        return false;
+        return 0;
+    }
+    bool SaveRegionAs(uint32_t id) override
+    {
+        saves.push_back(std::to_string(id));
+        if (saveAnswers.empty())
+            return false;
+        const bool answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
     }
     void FillBookmarkRow(int32_t row, const BookmarkNode& b) override
     {
@@ -158,10 +160,11 @@ public:
     bool assistantShown = false;
     Strings log, selected, added, rows, prompts, progress;
     std::deque<std::string> names;
+    std::deque<bool> saveAnswers;
+    Strings saves;
     std::deque<std::vector<std::string>> chosenFiles;
     std::function<void()> onOpen;
     int progressTests = 0;
-    int plays = 0;
     int cancelAfterTests = 1000;
     std::string trash, mounts;
 };
@@ -748,17 +751,19 @@ TEST_F(RegionEvents, RegionsGoToOtherFilesCutToTheirLength)
     EXPECT_EQ(d.selectionStart, d.selectionEnd) << "the selection goes back to the cursor";
 }
 
-TEST_F(RegionEvents, TheRegionCommandsAreCalledWithTheirIds)
+TEST_F(RegionEvents, SavingSeveralRegionsStopsAtTheFirstFailureAndCountsOnce)
 {
     ASSERT_NE(Open("two.wav"), nullptr);
-    // The stubs refuse until the commands are joined in; event 99 stops at
-    // the first refusal and still counts once.
-    std::vector<uint32_t> ids = {1, 2};
-    w->OnEvent(98, Ptr(&ids), 0);
-    w->OnEvent(99, Ptr(&ids), 0);
+    const uint32_t ids[] = {1, 2};
+    w->OnEvent(99, Ptr(ids), 2);
+    EXPECT_EQ(w->saves, (Strings{"1"})) << "the first refused, the second never asked";
     EXPECT_EQ(Usage("SaveRegion"), 1);
-    w->OnEvent(99, 0, 0);
+    w->OnEvent(99, 0, 2);
     EXPECT_EQ(Usage("SaveRegion"), 1) << "no list, nothing counted";
+    w->saveAnswers = {true, true};
+    w->OnEvent(99, Ptr(ids), 2);
+    EXPECT_EQ(w->saves, (Strings{"1", "1", "2"}));
+    EXPECT_EQ(Usage("SaveRegion"), 2);
 }
 
 // Bookmarks ------------------------------------------------------------------------
@@ -804,18 +809,6 @@ TEST_F(RegionEvents, SelectingBetweenBookmarksCountsTheVisit)
     }
     EXPECT_EQ(d.bookmarks.front().shown, 2);
     EXPECT_GT(d.bookmarks.front().creationTime, 0);
-}
-
-TEST_F(RegionEvents, GoingToABookmarkAsksForPlay)
-{
-    KRFileWindow* f = Open("two.wav");
-    ASSERT_NE(f, nullptr);
-    f->Document()->bookmarks = {Bookmark("Mark", 12000)};
-    w->OnEvent(60, Ptr("Mark"), 0);
-    EXPECT_EQ(f->Document()->cursor, 12000);
-    EXPECT_EQ(w->plays, 1);
-    w->OnEvent(60, 0, 0);
-    EXPECT_EQ(w->plays, 1);
 }
 
 TEST_F(RegionEvents, SelectingFromTheCursorPutsTheCursorBack)
