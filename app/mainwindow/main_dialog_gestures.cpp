@@ -105,7 +105,8 @@ void MainDialog::OnGestureEvent(int32_t code, int64_t, int64_t p2)
         gestureWasPlaying = gestureScrubActive = false;
         KRFileWindow* window = ActiveAudioFileWindow();
         const KREditDocument* d = window ? window->Document() : nullptr;
-        if (d && d->selectionStart != d->selectionEnd && PlayRegionOn() && !IsPlayerPlaying())
+        const bool channelsOk = d && (!d->channelMode || d->firstChannel != d->lastChannel);
+        if (d && d->selectionStart != d->selectionEnd && channelsOk && PlayRegionOn() && !IsPlayerPlaying())
             Play(-1);
         UpdateControls();
         break;

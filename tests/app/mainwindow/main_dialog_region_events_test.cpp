@@ -372,19 +372,26 @@ TEST_F(RegionEvents, ASelectionDragPlaysTheNewSelectionWhenPlayRegionIsOn)
         const char* setting;
         LSoundTime start, end;
         bool playing;
+        uint8_t channelMode;
+        int32_t firstChannel, lastChannel;
         Strings log;
     } cases[] = {
-        {"1", 100, 900, false, {"play -1", "controls"}},
-        {"1", 400, 400, false, {"controls"}},
-        {"0", 100, 900, false, {"controls"}},
-        {"", 100, 900, false, {"controls"}},
-        {"1", 100, 900, true, {"controls"}},
+        {"1", 100, 900, false, 0, 0, 0, {"play -1", "controls"}},
+        {"1", 400, 400, false, 0, 0, 0, {"controls"}},
+        {"0", 100, 900, false, 0, 0, 0, {"controls"}},
+        {"", 100, 900, false, 0, 0, 0, {"controls"}},
+        {"1", 100, 900, true, 0, 0, 0, {"controls"}},
+        {"1", 100, 900, false, 1, 1, 1, {"controls"}},
+        {"1", 100, 900, false, 1, 0, 1, {"play -1", "controls"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.setting) + " " + std::to_string(c.end - c.start));
         WriteSettingString(kSettingsCurrentUser, "Settings", "PlayRegion", c.setting);
         d.selectionStart = c.start;
         d.selectionEnd = c.end;
+        d.channelMode = c.channelMode;
+        d.firstChannel = c.firstChannel;
+        d.lastChannel = c.lastChannel;
         w->playing = c.playing;
         w->log.clear();
         w->OnEvent(230, 0, 0);
