@@ -441,12 +441,13 @@ void MainDialog::ApplyRegionsToOtherFiles(const std::vector<int32_t>& indexes)
                     if (!f->closing && f->Document() && strcasecmp(f->Document()->Path(), next.c_str()) == 0)
                         open = f.get();
             UnlockFileWindowList();
+            bool opened = open != nullptr;
             if (open) {
                 ActivateFileWindow(open);
             } else {
                 if (SettingOn("AutoArrangeWindows"))
                     CascadeFileWindows();
-                OpenFile(next.c_str());
+                opened = OpenFile(next.c_str());
             }
             if (IsAssistantBarShown())
                 NoteAction(1);
@@ -457,6 +458,9 @@ void MainDialog::ApplyRegionsToOtherFiles(const std::vector<int32_t>& indexes)
                 pendingRegionOpens.clear();
                 break;
             }
+            // A file that did not open leaves another window active: it gets nothing.
+            if (!opened)
+                continue;
             KREditDocument& d = *target->Document();
             const int32_t rate = d.sound.GetRate();
             const LSoundTime length = d.sound.GetLength();

@@ -745,11 +745,15 @@ TEST_F(RegionEvents, RegionsGoToOtherFilesCutToTheirLength)
         w->chosenFiles.push_back({third});
         w->OnEvent(97, Ptr(again), 1);
     };
-    w->chosenFiles.push_back({folder_ + "/x.krp", target, folder_ + "/y.VTKP"});
+    const std::string broken = folder_ + "/broken.wav";
+    ASSERT_EQ(system(("echo 'not a sound' > '" + broken + "'").c_str()), 0);
+    w->chosenFiles.push_back({folder_ + "/x.krp", broken, target, folder_ + "/y.VTKP"});
     w->OnEvent(97, Ptr(indexes), 5);
+    // The broken file opens nothing and gets nothing (two.wav stays active
+    // then); three.wav, queued while it was tried, comes before one.wav.
     EXPECT_EQ(w->added,
-              (Strings{"one.wav 22050-44100 quiet", "one.wav 4410-8820 quiet", "three.wav 4000-8000 quiet",
-                       "three.wav 0-4000 quiet", "three.wav 800-1600 quiet"}));
+              (Strings{"three.wav 4000-8000 quiet", "three.wav 0-4000 quiet", "three.wav 800-1600 quiet",
+                       "one.wav 22050-44100 quiet", "one.wav 4410-8820 quiet"}));
     EXPECT_EQ(w->GetOpenFileCount(), 3);
     EXPECT_EQ(Setting("Settings", "OpenFileDir"), "/chosen/folder");
     EXPECT_EQ(Usage("CmRegions"), 2);
