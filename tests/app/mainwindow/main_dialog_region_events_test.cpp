@@ -138,13 +138,32 @@ public:
         *folder = "/chosen/folder";
         return true;
     }
-    void OpenSilenceProgress() override { progress.push_back("open"); }
-    bool SilenceProgressCancelled() override { return ++progressTests > cancelAfterTests; }
+    void OpenSilenceProgress() override
+    {
+        progress.push_back("open");
+        if (realProgress)
+            MainDialog::OpenSilenceProgress();
+    }
+    bool SilenceProgressCancelled() override
+    {
+        if (realProgress)
+            return MainDialog::SilenceProgressCancelled();
+        return ++progressTests > cancelAfterTests;
+    }
     void SetSilenceProgress(const char* line, int32_t done, int32_t total) override
     {
         progress.push_back(std::string(line) + " bar " + std::to_string(done) + "/" + std::to_string(total));
+        if (realProgress) {
+            MainDialog::SetSilenceProgress(line, done, total);
+            progressWindowSeen = progressWindowSeen || silenceProgress != nullptr;
+        }
     }
-    void CloseSilenceProgress() override { progress.push_back("close"); }
+    void CloseSilenceProgress() override
+    {
+        progress.push_back("close");
+        if (realProgress)
+            MainDialog::CloseSilenceProgress();
+    }
     std::string TrashFolder() override { return trash; }
     bool ReadMountTable(std::string* text) override
     {
@@ -165,6 +184,8 @@ public:
     std::deque<std::vector<std::string>> chosenFiles;
     std::function<void()> onOpen;
     int progressTests = 0;
+    bool realProgress = false;
+    bool progressWindowSeen = false;
     int cancelAfterTests = 1000;
     std::string trash, mounts;
 };
@@ -720,6 +741,20 @@ TEST_F(RegionEvents, RemovingSilencesCountsEachStepAndStopsOnCancel)
     EXPECT_EQ(w->progress, (Strings{"open", "0 out of 3 bar 0/3", "close"}));
     EXPECT_EQ(d.sound.GetLength(), length - 1000);
     EXPECT_EQ(w->project.regions.size(), 3u);
+}
+
+TEST_F(RegionEvents, RemovingSilencesRunsUnderARealProgressWindow)
+{
+    KRFileWindow* f = Open("two.wav");
+    ASSERT_NE(f, nullptr);
+    AddTrim("two.wav", 1, 0, 1000);
+    AddTrim("two.wav", 2, 8000, 9000);
+    w->realProgress = true;
+    w->OnEvent(180, 0, 0);
+    EXPECT_TRUE(w->progressWindowSeen);
+    EXPECT_EQ(w->silenceProgress, nullptr) << "closed at the end";
+    EXPECT_EQ(f->Document()->sound.GetLength(), 16000 - 2000);
+    EXPECT_TRUE(w->project.regions.empty());
 }
 
 TEST_F(RegionEvents, RegionsGoToOtherFilesCutToTheirLength)
