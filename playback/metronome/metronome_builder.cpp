@@ -1,6 +1,7 @@
 #include "playback/metronome/metronome_builder.h"
 
 #include "audio/io/wave/wave_file.h"
+#include "audio/stream/silence_source.h"
 #include "audio/stream/tone_source.h"
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
@@ -24,7 +25,11 @@ void GetMetronomeSoundsFolder(char out[260])
 void CreateMetronomeSource(LSoundSource& out, int32_t rate, uint8_t channels, const char* sounds_folder,
                            LTaskContext* messages)
 {
-    const int32_t tempo = ReadSettingInt(kMetronomeSection, kMetronomeTempoKey, kDefaultMetronomeTempo);
+    int32_t tempo = ReadSettingInt(kMetronomeSection, kMetronomeTempoKey, kDefaultMetronomeTempo);
+    // A beat needs at least one frame: a tempo of 0, below or above rate x 60
+    // (a hand-edited setting) plays the default tempo instead.
+    if (tempo < 1 || int64_t(tempo) > int64_t(rate) * 60)
+        tempo = kDefaultMetronomeTempo;
     const int32_t beats = ReadSettingInt(kMetronomeSection, kMetronomeBeatsPerBarKey, kDefaultBeatsPerBar);
 
     char folder[260];
@@ -67,5 +72,10 @@ void CreateMetronomeSource(LSoundSource& out, int32_t rate, uint8_t channels, co
         OpenWaveFile(beat, beat_path.c_str());
     if (!accent_path.empty())
         OpenWaveFile(accent, accent_path.c_str());
+    // A click that cannot be read is an endless silence, so the other one
+    // still sounds (an empty one would cut both to nothing).
+    for (LSoundSource* click : {&beat, &accent})
+        if ((*click)->GetStatus() != kStreamOk)
+            *click = LSoundSource(new LSilenceSource(rate, channels, LMetronomeSource::kEndlessLength));
     out = LSoundSource(new LMetronomeSource(rate, channels, tempo, beats, beat, accent));
 }

@@ -225,3 +225,31 @@ TEST(MetronomeShippedSounds, TheInstallCarriesTwoClicks)
 }
 
 } // namespace
+
+TEST_F(MetronomeBuilder, AMissingClickIsSilenceWhileTheOtherSounds)
+{
+    unlink((folder_ + "/beat.wav").c_str());
+    LSoundSource m;
+    CreateMetronomeSource(m, 44100, 1, folder_.c_str());
+    auto* track = dynamic_cast<LMetronomeSource*>(m.Get());
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->ClickFrames(), 500);
+    EXPECT_THAT(At(*m, {0, 22050, 88200}), SamplesNear(std::vector<float>{0.75f, 0.0f, 0.75f}));
+}
+
+TEST_F(MetronomeBuilder, ATempoWithoutAWholeFramePerBeatPlaysTheDefault)
+{
+    struct Case
+    {
+        int32_t tempo;
+        LSoundTime period;
+    } cases[] = {{0, 22050}, {-5, 22050}, {44100 * 60 + 1, 22050}, {44100 * 60, 1}, {1, 44100 * 60}};
+    for (const Case& c : cases) {
+        WriteSettingInt(kMetronomeSection, kMetronomeTempoKey, c.tempo);
+        LSoundSource m;
+        CreateMetronomeSource(m, 44100, 1, folder_.c_str());
+        auto* track = dynamic_cast<LMetronomeSource*>(m.Get());
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(track->Period(), c.period) << c.tempo;
+    }
+}
