@@ -2,6 +2,7 @@
 // window, attaching and activating, the open-file limit and the list lock.
 
 #include "app/delegate/main_dialog.h"
+#include "app/mainwindow/open_file_prompt.h"
 
 #include "app/mainwindow/tabbed_file_window.h"
 #include "core/settings/settings_store.h"
@@ -163,10 +164,9 @@ bool MainDialog::RequireOpenFile(bool needAudio, int command)
     return false;
 }
 
-void MainDialog::ShowOpenFileFirstPrompt(int)
+void MainDialog::ShowOpenFileFirstPrompt(int command)
 {
-    ShowInfoMessage(view.get(), "Open an audio file first, then choose the command again.",
-                    "Open an audio file to use this command");
+    ::ShowOpenFileFirstPrompt(*this, command);
 }
 
 void MainDialog::AttachFileWindow(std::unique_ptr<KRFileWindow> window)
