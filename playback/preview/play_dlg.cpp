@@ -14,6 +14,7 @@
 #include "toolkit/window/dialogs/message_box.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -29,26 +30,33 @@ constexpr uint8_t kKeyHome = 115;
 constexpr uint8_t kKeyEnd = 119;
 constexpr uint8_t kModifierCommand = 0x01; // LKey modifier bits: Command
 
+// Printable keys arrive as characters, the others as key codes.
 struct KeyEntry
 {
     uint8_t keyCode;
+    uint16_t character;
     uint8_t modifiers;
     int32_t command;
 };
 
 // First match wins.
 constexpr KeyEntry kKeys[] = {
-    {plat::kKeySpace, 0, kPlayDlgPlayPause},
-    {plat::kKeySpace, 0, kPlayDlgPause},
-    {plat::kKeySpace, 0, kPlayDlgPlay},
-    {plat::kKeyEscape, 0, kPlayDlgClose},
-    {plat::kKeyLeft, 0, kPlayDlgRewind},
-    {plat::kKeyRight, 0, kPlayDlgForward},
-    {kKeyHome, 0, kPlayDlgToStart},
-    {kKeyEnd, 0, kPlayDlgToEnd},
-    {13 /* W */, kModifierCommand, kPlayDlgClose},
-    {plat::kKeyReturn, 0, kPlayDlgClose},
+    {plat::kKeySpace, ' ', 0, kPlayDlgPlayPause},
+    {plat::kKeySpace, ' ', 0, kPlayDlgPause},
+    {plat::kKeySpace, ' ', 0, kPlayDlgPlay},
+    {plat::kKeyEscape, 0, 0, kPlayDlgClose},
+    {plat::kKeyLeft, 0, 0, kPlayDlgRewind},
+    {plat::kKeyRight, 0, 0, kPlayDlgForward},
+    {kKeyHome, 0, 0, kPlayDlgToStart},
+    {kKeyEnd, 0, 0, kPlayDlgToEnd},
+    {0, 'w', kModifierCommand, kPlayDlgClose},
+    {plat::kKeyReturn, '\r', 0, kPlayDlgClose},
 };
+
+LKey KeyOf(const KeyEntry& k)
+{
+    return LKey::Raw(uint32_t(k.keyCode) << 24 | uint32_t(k.modifiers) << 16 | k.character);
+}
 
 struct ButtonEntry
 {
@@ -84,9 +92,8 @@ bool PlayDlg::Open(plat::View* ownerView)
 {
     if (!LWindow::CreateTopLevelWindow(this, 460, hasStrip ? 214 : 144, plat::kStyleTitled, false, ownerView))
         return false;
-    Create();
-    LWindow::Show(this, true);
-    return true;
+    PrepareAndShow(ownerView ? kPositionOnOwner : kPositionOnScreen, true);
+    return IsAlive();
 }
 
 int64_t PlayDlg::FramesOf(int64_t ms, int32_t rate)
@@ -216,7 +223,7 @@ void PlayDlg::Create()
         // Tool tips, with the key the table gives the command.
         LKeyToCommandMap table[std::size(kKeys)];
         for (size_t i = 0; i < std::size(kKeys); ++i) {
-            table[i].key = LKey::Raw(uint32_t(kKeys[i].keyCode) << 24 | uint32_t(kKeys[i].modifiers) << 16);
+            table[i].key = KeyOf(kKeys[i]);
             table[i].command = kKeys[i].command;
         }
         for (const ButtonEntry& b : kButtons)
@@ -535,11 +542,15 @@ void PlayDlg::OnCommand(int command, int extra)
 
 bool PlayDlg::TranslateKey(LKey key)
 {
-    for (const KeyEntry& k : kKeys)
-        if (key.KeyCode() == k.keyCode && (key.Modifiers() & kModifierCommand) == k.modifiers) {
+    const uint16_t character = key.Character();
+    for (const KeyEntry& k : kKeys) {
+        const uint16_t lower = character < 128 ? uint16_t(std::tolower(character)) : character;
+        const bool same = (k.character && lower == k.character) || (k.keyCode && key.KeyCode() == k.keyCode);
+        if (same && (key.Modifiers() & kModifierCommand) == k.modifiers) {
             OnCommand(k.command, 0);
             return true;
         }
+    }
     return false;
 }
 
