@@ -5,6 +5,7 @@
 #include "core/text/time_text.h"
 #include "platform/ui/event_keys.h"
 #include "playback/devices/audio_devices.h"
+#include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/paint/host/paint_control.h"
@@ -198,6 +199,10 @@ void PlayDlg::Create()
         LTrackBar::CreateAt(w, kPlayDlgPosition, LTrackBarFlags{}, 10, y, 440);
         LTrackBar::SetRange(view.get(), kPlayDlgPosition, 0, 1000);
         LTrackBar::SetCommand(view.get(), kPlayDlgPosition, kPlayDlgPosition);
+        if (plat::View* bar = LControl::Find(view.get(), kPlayDlgPosition)) {
+            SetCommandId(bar, kPlayDlgDragBegin, &kCommandKeyTrackBegin);
+            SetCommandId(bar, kPlayDlgDragEnd, &kCommandKeyTrackEnd);
+        }
         y += 28;
         LTextStaticStyle style;
         LTextStatic::CreateAt(w, kPlayDlgTime, timeText.c_str(), style, 10, y, 140, 21);
@@ -283,6 +288,14 @@ void PlayDlg::Destroy()
     stripSound = LSoundSource();
     paused = false;
     meter.Reset();
+}
+
+int64_t PlayDlg::SliderMs(int extra)
+{
+    const int32_t value = view && LControl::Find(view.get(), kPlayDlgPosition)
+                              ? LTrackBar::GetValue(view.get(), kPlayDlgPosition)
+                              : int32_t(extra);
+    return int64_t(std::clamp(value, 0, 1000)) * LengthMs() / 1000;
 }
 
 int64_t PlayDlg::OutputMs()
@@ -500,12 +513,27 @@ void PlayDlg::OnCommand(int command, int extra)
         UpdateControls();
         return;
     case kPlayDlgPosition: {
-        const int32_t value = view ? LTrackBar::GetValue(view.get(), kPlayDlgPosition) : int32_t(extra);
-        SeekTo(int64_t(value) * LengthMs() / 1000);
+        const int64_t ms = SliderMs(extra);
+        // While the knob is dragged only the time follows; the sound moves
+        // when it is let go, not once per pixel.
+        if (dragging)
+            ShowTime(ms);
+        else
+            SeekTo(ms);
         if (Started())
             paused = false;
         return;
     }
+    case kPlayDlgDragBegin:
+        dragging = true;
+        return;
+    case kPlayDlgDragEnd:
+        dragging = false;
+        KillTimer(kSliderTimer);
+        SeekTo(SliderMs(extra));
+        if (Started())
+            paused = false;
+        return;
     case kPlayDlgClose:
         EndDialog(int(('o' << 24) | ('k' << 16) | (' ' << 8) | ' '));
         return;
@@ -582,13 +610,11 @@ void PlayDlg::OnTimer(uint32_t id)
         KillTimer(id);
 }
 
-void PlayDlg::OnMessage(int32_t id, int64_t frames, int64_t p2)
+void PlayDlg::OnMessage(int32_t id, int64_t, int64_t frame)
 {
     if (id != int32_t(kWaveViewPlayPositionMessage))
         return;
-    // The strip sends (0, frame).
-    const int64_t at = p2 != 0 || frames == 0 ? p2 : frames;
-    const int64_t ms = MsOf(at, SoundRate());
+    const int64_t ms = MsOf(std::max<int64_t>(frame, 0), SoundRate());
     SeekTo(ms);
     positionMs = ms;
     ShowTime(ms);

@@ -49,12 +49,14 @@ enum PlayDlgId : int32_t
     kPlayDlgRewind = 112,
     kPlayDlgForward = 113,
     kPlayDlgToEnd = 114,
+    kPlayDlgDragEnd = 120,
     kPlayDlgClose = 123,
     kPlayDlgLastSeconds = 124,
     kPlayDlgPlayPause = 125,
     kPlayDlgRewindUp = 128,
     kPlayDlgForwardUp = 129,
     kPlayDlgDeviceChanged = 133,
+    kPlayDlgDragBegin = 134,
 };
 
 inline constexpr const char* kPlayDlgSection = "Player";
@@ -86,7 +88,7 @@ public:
     void Stop();
     void Pause();
     void OnTimer(uint32_t id) override;
-    // Message 1 (a click in the strip): play from that frame.
+    // Message 1 (a click in the strip, (0, frame)): play from that frame.
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override;
     void OnPlayStarted(int64_t context) override;
     void OnPlayStopped(int64_t context) override;
@@ -149,6 +151,8 @@ private:
 
     void ApplyVolume();
     int64_t OutputMs();
+    // The position slider's place as ms (extra stands in without a view).
+    int64_t SliderMs(int extra);
     void ShowTime(int64_t ms);
 
     KeyHandler keys_;

@@ -198,4 +198,53 @@ TEST_F(PlayDlgTest, ForwardReleasedPastTheEndPausesThereAndRewindAtTheStartDoesN
     EXPECT_FALSE(dlg.Started());
 }
 
+TEST_F(PlayDlgTest, KeysStripClicksAndTheSliderMoveThePosition)
+{
+    FileProvider provider;
+    provider.path = Sine("3");
+    PlayDlg dlg(&provider, true);
+    ASSERT_TRUE(dlg.Open());
+    auto code = [](uint8_t keyCode) { return LKey::Raw(uint32_t(keyCode) << 24); };
+
+    EXPECT_TRUE(dlg.TranslateKey(LKey::Raw(' ')));
+    EXPECT_TRUE(dlg.Started()) << "Space plays";
+    EXPECT_TRUE(dlg.TranslateKey(LKey::Raw(' ')));
+    EXPECT_TRUE(dlg.paused) << "and pauses";
+    EXPECT_FALSE(dlg.Started());
+
+    EXPECT_TRUE(dlg.TranslateKey(code(119))); // End
+    EXPECT_EQ(dlg.positionMs, 3000);
+    EXPECT_EQ(dlg.stripStart, 44100) << "the strip's two seconds end with the sound";
+    EXPECT_EQ(dlg.stripLength, 88200);
+    EXPECT_TRUE(dlg.TranslateKey(code(115))); // Home
+    EXPECT_EQ(dlg.positionMs, 0);
+    EXPECT_EQ(dlg.stripStart, 0);
+
+    EXPECT_TRUE(dlg.TranslateKey(code(124))); // Right held
+    EXPECT_TRUE(dlg.forwarding);
+    EXPECT_TRUE(dlg.OnKeyUp(code(124)));
+    EXPECT_FALSE(dlg.forwarding);
+    dlg.OnCommand(kPlayDlgStop, 0);
+    EXPECT_FALSE(dlg.TranslateKey(LKey::Raw('x')));
+
+    // A click in the strip: (0, frame).
+    dlg.OnMessage(int32_t(kWaveViewPlayPositionMessage), 0, 66150);
+    EXPECT_EQ(dlg.positionMs, 1500);
+    EXPECT_EQ(dlg.stripStart, 22050);
+    EXPECT_EQ(dlg.stripPosition, 66150);
+
+    // Dragging shows the time; letting go moves there.
+    dlg.OnCommand(kPlayDlgDragBegin, 0);
+    LTrackBar::SetValue(dlg.view.get(), kPlayDlgPosition, 250);
+    dlg.OnCommand(kPlayDlgPosition, 0);
+    EXPECT_EQ(dlg.positionMs, 1500);
+    EXPECT_EQ(dlg.timeText, "0:00:00.75");
+    dlg.OnCommand(kPlayDlgDragEnd, 0);
+    EXPECT_EQ(dlg.positionMs, 750);
+    EXPECT_FALSE(dlg.dragging);
+
+    EXPECT_TRUE(dlg.TranslateKey(code(53))); // Escape
+    EXPECT_FALSE(dlg.IsAlive());
+}
+
 } // namespace
