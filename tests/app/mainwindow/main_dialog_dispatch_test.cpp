@@ -76,7 +76,8 @@ protected:
         ShellSandbox::TearDown();
     }
     // A file window over a sound of the given length (silence) and channels.
-    KRFileWindow* Add(MainDialog& window, const std::string& name, LSoundTime frames = 1000, uint8_t channels = 2)
+    KRFileWindow* Add(MainDialog& window, const std::string& name, LSoundTime frames = 1000,
+                      uint8_t channels = 2)
     {
         LCutListAudio sound;
         sound.SetFormat(44100, channels);
@@ -167,7 +168,7 @@ TEST_F(MainDialogDispatch, TheEpilogueReloadsRecentEffectsOnceAndCountsToolBarCo
         const char* counter;
     } cases[] = {
         {4001, {"reload recent", "refresh selection"}, "cmd4001"},
-        {9401, {}, "cmd9401"},                              // not an effect (both Undo rows)
+        {9401, {}, "cmd9401"},                                   // not an effect (both Undo rows)
         {4019, {"reload recent", "refresh selection"}, nullptr}, // not on the tool bar
         {2004, {}, nullptr},
     };
@@ -233,9 +234,12 @@ TEST_F(MainDialogDispatch, VoicePresetIdsApplyTheirPresetToAnOpenAudioFile)
     window.voicePresets.groups[kPresetSpeaker].push_back(node);
     window.voicePresets.nextId = 4501;
 
-    window.OnCommand(4500, 0); // no file open
+    window.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
+    window.OnCommand(4500, 0);   // no file open
     EXPECT_TRUE(window.calls.empty());
-    EXPECT_EQ(alerts_.size(), 1u);
+    ASSERT_EQ(window.toolbarCallouts.size(), 1u);
+    EXPECT_EQ(window.toolbarCallouts[0].first, 1002);
+    EXPECT_TRUE(alerts_.empty());
     EXPECT_TRUE(reached_.empty());
 
     Add(window, "a.wav");
@@ -304,13 +308,15 @@ TEST_F(MainDialogDispatch, AWindowClosedInsideALockedWalkStaysUntilTheLastReleas
 TEST_F(MainDialogDispatch, RequireOpenFileAsksForAudioOnlyWhenNeeded)
 {
     MainDialog window;
+    window.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
+    const std::pair<int, std::string> prompt{1002, "Please open an audio file"};
     EXPECT_FALSE(window.RequireOpenFile(false, -1));
-    EXPECT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(window.toolbarCallouts, (std::vector<std::pair<int, std::string>>{prompt}));
     Add(window, "new.wav", 0); // an empty new file
     EXPECT_TRUE(window.RequireOpenFile(false, -1));
-    EXPECT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(window.toolbarCallouts.size(), 1u);
     EXPECT_FALSE(window.RequireOpenFile(true, -1));
-    EXPECT_EQ(alerts_.size(), 2u);
+    EXPECT_EQ(window.toolbarCallouts, (std::vector<std::pair<int, std::string>>{prompt, prompt}));
     Add(window, "take.wav", 100);
     EXPECT_TRUE(window.RequireOpenFile(true, -1));
 }

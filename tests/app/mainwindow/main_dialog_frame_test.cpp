@@ -675,11 +675,16 @@ TEST_F(MainDialogFrame, NewFileWindowsRespectTheLimitAndTheArrangementSettings)
 TEST_F(MainDialogFrame, CurrentWindowStaysVisibleWhileClosingAndUndoNeedsAFile)
 {
     FrameDialog window;
+    window.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
     alerts_.clear();
     window.OnCommand(9401, 0);
     window.OnCommand(9402, 0);
-    EXPECT_EQ(alerts_.size(), 2u) << "the open-a-file prompt for each";
-    EXPECT_TRUE(window.toolbarCallouts.empty());
+    EXPECT_EQ(window.toolbarCallouts,
+              (std::vector<std::pair<int, std::string>>{{1002, "Open an audio file to use Undo"},
+                                                        {1002, "Open an audio file to use Redo"}}))
+        << "the open-a-file prompt for each, not the no-changes note";
+    EXPECT_TRUE(alerts_.empty());
+    window.toolbarCallouts.clear();
 
     window.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr));
     KRFileWindow* w = window.GetCurrentFileWindow();
