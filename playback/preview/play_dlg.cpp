@@ -316,7 +316,8 @@ void PlayDlg::PlayFromPosition()
 {
     if (sound.IsEmpty() || sound->GetStatus() != kStreamOk)
         return;
-    if (GetPlaybackDeviceCount() == 0) {
+    // The count includes the "Default Playback Device" entry.
+    if (GetPlaybackDeviceCount() <= 1) {
         ShowCriticalMessage(
             view.get(), "There are no audio playback devices available. Please check your audio settings.",
             "No Playback Devices");

@@ -9,6 +9,7 @@
 #include "core/threads/main_thread_handoff.h"
 #include "platform/audio/audio_unit.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/value_controls.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <functional>
 #include <string>
@@ -245,6 +248,51 @@ TEST_F(PlayDlgTest, KeysStripClicksAndTheSliderMoveThePosition)
 
     EXPECT_TRUE(dlg.TranslateKey(code(53))); // Escape
     EXPECT_FALSE(dlg.IsAlive());
+}
+
+TEST_F(PlayDlgTest, NothingPlaysWithoutADeviceOrWithABrokenSound)
+{
+    std::vector<std::string> alerts;
+    plat::SetAlertPresenter([&](plat::Alert& alert) {
+        alerts.push_back(alert.messageText + "|" + alert.informativeText);
+        alert.Respond(plat::kAlertFirstButton);
+    });
+    FileProvider provider;
+    provider.path = Sine("1");
+    PlayDlg dlg(&provider, true);
+    ASSERT_TRUE(dlg.Open());
+    table_.clear();
+    dlg.OnCommand(kPlayDlgPlay, 0);
+    EXPECT_FALSE(dlg.Started());
+    EXPECT_EQ(alerts,
+              (std::vector<std::string>{
+                  "No Playback Devices|There are no audio playback devices available. Please check your "
+                  "audio settings."}));
+    dlg.DestroyWindow();
+
+    // A file that is no sound: no play, no message, the strip says why.
+    table_ = {};
+    pa::Device d;
+    d.id = 30;
+    d.uid = "speakers-uid";
+    d.name = "Speakers";
+    d.outputChannels = 2;
+    table_.push_back(d);
+    alerts.clear();
+    FileProvider broken;
+    broken.path = folder_ + "/not-a-sound.wav";
+    FILE* f = fopen(broken.path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("RIFF but nothing more", f);
+    fclose(f);
+    PlayDlg bad(&broken, true);
+    ASSERT_TRUE(bad.Open());
+    bad.OnCommand(kPlayDlgPlay, 0);
+    bad.OnCommand(kPlayDlgLastSeconds, 0);
+    EXPECT_FALSE(bad.Started());
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(bad.strip.captionShown);
+    plat::SetAlertPresenter(nullptr);
 }
 
 } // namespace
