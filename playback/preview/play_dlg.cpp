@@ -204,8 +204,13 @@ void PlayDlg::Create()
             SetCommandId(bar, kPlayDlgDragEnd, &kCommandKeyTrackEnd);
         }
         y += 28;
-        LTextStaticStyle style;
-        LTextStatic::CreateAt(w, kPlayDlgTime, timeText.c_str(), style, 10, y, 140, 21);
+        AddPaintControlHost(w, kPlayDlgTime);
+        PlaceSubview(LControl::Find(view.get(), kPlayDlgTime), 10, y, 140, 21);
+        timeDisplay.topColour = LGuiColor{LRGBColor::FromBytes(55, 56, 64)};
+        timeDisplay.bottomColour = LGuiColor{LRGBColor::FromBytes(39, 39, 46)};
+        timeDisplay.frameBrush = LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(33, 34, 36), 255});
+        timeDisplay.text = timeText;
+        timeDisplay.Attach(w, kPlayDlgTime);
         AddPaintControlHost(w, kPlayDlgMeter);
         PlaceSubview(LControl::Find(view.get(), kPlayDlgMeter), 160, y, 290, 21);
         meter.Attach(w, kPlayDlgMeter);
@@ -308,8 +313,9 @@ void PlayDlg::ShowTime(int64_t ms)
     char text[64];
     FormatTimeCentis(ms, text);
     timeText = text;
-    if (view && LControl::Find(view.get(), kPlayDlgTime))
-        LTextStatic::SetText(this, kPlayDlgTime, text);
+    timeDisplay.text = timeText;
+    if (timeDisplay.view)
+        timeDisplay.Redraw();
 }
 
 void PlayDlg::PlayFromPosition()

@@ -10,6 +10,7 @@
 #include "playback/player/player.h"
 #include "playback/preview/player_wave_view.h"
 #include "toolkit/paint/meters/level_meter.h"
+#include "toolkit/paint/meters/time_display.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/event_timer_owner.h"
 #include "toolkit/window/base/keys.h"
@@ -126,6 +127,7 @@ public:
     LSoundSource stripSound;
     PlayerWaveView strip;
     LDBDisplayHorizontal meter{false};
+    KRSndTimeDisplay timeDisplay;
     const bool hasStrip;
 
     bool paused = false;
