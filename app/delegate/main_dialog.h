@@ -26,6 +26,8 @@
 #include "editor/furniture/menus/main_menu_table.h"
 #include "editor/furniture/player/player_panel.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
+#include "audio/stream/audio_mixer.h"
+#include "playback/metronome/metronome.h"
 #include "playback/player/player.h"
 #include "playback/recorder/recorder.h"
 #include "toolkit/window/base/event_timer_owner.h"
@@ -1218,6 +1220,11 @@ public:
     bool assistantCursorMoved = false;
     std::vector<std::string> pendingRegionOpens;
     std::unique_ptr<LTaskWorker> silenceProgress;
+
+    // Metronome: the click track Play sounds during a take, and the mixer that
+    // carries it beside the document in overdub (playback/metronome).
+    KRMetronome metronome;
+    LAudioMixer audioMixer;
 
 private:
     KRFileWindow* ConversionTarget();
