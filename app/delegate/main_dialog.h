@@ -19,7 +19,9 @@
 #include "audio/io/commands/file_command_host.h"
 #include "audio/io/commands/file_names.h"
 #include "audio/io/commands/open_file.h"
+#include "editor/commands/bookmark_list.h"
 #include "editor/commands/editor_frame.h"
+#include "editor/commands/region_commands.h"
 #include "audio/analysis/silence_detect.h"
 #include "audio/meta/tags/tag_set.h"
 #include "core/threads/single_instance.h"
@@ -651,7 +653,7 @@ public:
     bool ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* window, uint16_t id);
     void AddSilenceSuggestion(KRProject* target, KREditDocument* document, LSoundTime start, LSoundTime end,
                               uint32_t kind);
-    virtual void RefreshBookmarkListDialog() {}
+    virtual void RefreshBookmarkListDialog();
     // What a document that takes no suggestions does to the project's list.
     void DropSilenceSuggestions(KRProject* target);
     void UpdateFormatStatus();
@@ -1225,6 +1227,27 @@ public:
     // carries it beside the document in overdub (playback/metronome).
     KRMetronome metronome;
     LAudioMixer audioMixer;
+
+    // Bookmark list and region commands (main_dialog_bookmarks.cpp) --------------
+    // 8003: the bookmark list window over every open file's bookmarks.
+    void ShowBookmarkList();
+    // The list window, null while it is not open.
+    BookmarkDlg* BookmarkListDialog();
+    void AddRegion(bool quiet, bool pastedClip);
+    // Events 57 (one id) and 98 (a list of count ids).
+    void DeleteRegions(uint32_t id, const uint32_t* ids, int32_t count);
+    bool SaveRegionAs(uint32_t id);
+    void CopyRegionToNewFile(uint32_t id);
+    void SelectRegion(const RegionNode& region);
+    LSoundTime GoToBookmark(const char* name, bool selectOnly, bool honourPlaySetting);
+    void DeleteAllBookmarks();
+    bool GetRegionAudio(const RegionNode& region, LCutListAudio* out);
+    void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name);
+    void RefreshRegionOverlays(uint32_t id);
+    void StopCommand();
+    // The main window as the region and bookmark commands see it.
+    KRBookmarkRegionHost& RegionCommandHost();
+    std::unique_ptr<KRBookmarkRegionHost> regionCommandHost;
 
 private:
     KRFileWindow* ConversionTarget();

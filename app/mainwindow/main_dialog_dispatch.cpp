@@ -237,6 +237,16 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 4442:
         ShowAutoNormalizeMenu(false); // the suggestion's link asks for the other form
         break;
+    // Bookmark list and region commands.
+    case 8003:
+        ShowBookmarkList();
+        break;
+    case 8004:
+        AddRegion(false, false);
+        break;
+    case 8009:
+        DeleteAllBookmarks();
+        break;
     default:
         if (HandleFurnitureCommand(command))
             break;

@@ -137,6 +137,17 @@ void BookmarkListToFront(MainDialog& w, int64_t, int64_t)
     BringForward(w.bookmarkListWindow);
 }
 
+// The bookmark list's requests: p1 the name (alive for the call).
+void GoToBookmarkEvent(MainDialog& w, int64_t p1, int64_t)
+{
+    w.GoToBookmark(reinterpret_cast<const char*>(p1), false, true);
+}
+
+void DeleteAllBookmarksEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.DeleteAllBookmarks();
+}
+
 void CloseBookmarkList(MainDialog& w, int64_t, int64_t)
 {
     w.CloseToolWindow(w.bookmarkListWindow);
@@ -438,6 +449,8 @@ constexpr EventCase kFirstTable[] = {
     {148, NoticeEvent<148>},     {149, NoticeEvent<149>},     {154, NoticeEvent<154>},
     {5, GestureEvent<5>},        {27, GestureEvent<27>},      {28, GestureEvent<28>},
     {229, GestureEvent<229>},    {230, GestureEvent<230>},
+    // The bookmark list's requests.
+    {60, GoToBookmarkEvent},     {169, DeleteAllBookmarksEvent},
 };
 // clang-format on
 

@@ -78,8 +78,8 @@ enum class BookmarkRenameCheck
     kRename,
 };
 // newName receives the trimmed, file-name-safe name.
-BookmarkRenameCheck CheckBookmarkRename(const char* text, const char* oldName, const KRFileWindowGroups& windows,
-                                        std::string* newName);
+BookmarkRenameCheck CheckBookmarkRename(const char* text, const char* oldName,
+                                        const KRFileWindowGroups& windows, std::string* newName);
 
 class BookmarkDlg : public LMDIWindow, public LListViewLabelEditHandler
 {
@@ -139,8 +139,8 @@ private:
 bool RunSelectToBookmarkDialog(plat::View* ownerView, const BookmarkList& bookmarks, const char* selected,
                                bool includeSelected, int32_t* index);
 // The items the dialog lists: {name, index in the document's list}.
-std::vector<std::pair<std::string, int32_t>> SelectToBookmarkItems(const BookmarkList& bookmarks,
-                                                                   const char* selected, bool includeSelected);
+std::vector<std::pair<std::string, int32_t>>
+SelectToBookmarkItems(const BookmarkList& bookmarks, const char* selected, bool includeSelected);
 
 // "Bookmark New File": start and end hold the suggested names and receive the
 // names chosen (empty for a box not ticked). False when cancelled.

@@ -2,7 +2,7 @@
 
 // The main window's region and bookmark commands: adding, deleting, saving,
 // copying and selecting project regions, going to and deleting bookmarks,
-// the Stop command and applying an edited time display. The main window
+// and the Stop command. The main window
 // implements KRBookmarkRegionHost and its members call these; the editor
 // sits below it and reaches the windows only through the host.
 
@@ -14,26 +14,36 @@
 #include <vector>
 
 class BookmarkDlg;
-class KREditableSndTime;
 class KREditorFrame;
 class KRFileWindow;
-class KRProject;
-class LFileCommandHost;
+namespace plat {
+class View;
+}
 
 // Colour id of a region made by Add Region.
 constexpr uint32_t kAddedRegionColour = 137;
 
-// What the commands need of the main window beyond the editor frame and the
-// file commands' host.
+// What the commands need of the main window beyond the editor frame.
 class KRBookmarkRegionHost
 {
 public:
     virtual ~KRBookmarkRegionHost() = default;
 
     virtual KREditorFrame& EditorFrame() = 0;
-    virtual LFileCommandHost& FileHost() = 0;
-    // The project whose regions the commands change; null without one.
-    virtual KRProject* RegionProject() = 0;
+    // The open project's region list and its automatic-trim list; null without.
+    virtual RegionList* Regions() = 0;
+    virtual RegionList* TrimRegions() { return nullptr; }
+    virtual void MarkProjectModified() = 0;
+    // The open file windows, one list per container in order, closing ones
+    // left out; between the two walk calls the window list holds still.
+    virtual std::vector<std::vector<KRFileWindow*>> OpenFileWindows() = 0;
+    virtual void BeginWindowWalk() {}
+    virtual void EndWindowWalk() {}
+    // The view that owns message boxes and panels.
+    virtual plat::View* CommandView() = 0;
+    // False (after the host's message) when no further file may open.
+    virtual bool AllowAnotherFile() { return true; }
+    virtual void CascadeWindows() {}
     // Makes the window's container active and the window its current one.
     virtual void ActivateFileWindow(KRFileWindow* window) = 0;
     // Plays from position (-1: from the cursor).
@@ -48,32 +58,36 @@ public:
     // Makes a region the current one of the window's waveform views.
     virtual void SetCurrentRegion(KRFileWindow* window, uint32_t id);
     // The "open a file first" prompt for a command; true when it was shown.
-    virtual bool ShowOpenFileFirstPrompt(int command) { (void)command; return false; }
+    virtual bool ShowOpenFileFirstPrompt(int command)
+    {
+        (void)command;
+        return false;
+    }
     // The Stop command's neighbours.
     virtual bool IsRecorderActive() { return false; }
     virtual void NoteStopInAssistant() {}
-    // The region's sound saved to path in a progress task ("Saving...");
-    // 0 done, 1 cancelled, 2 failed.
-    virtual int SaveSoundToFile(const LCutListAudio& sound, const char* path);
+    // The sound saved to path in a progress task ("Saving..."); 0 done,
+    // 1 cancelled, 2 failed.
+    virtual int SaveSoundToFile(const LCutListAudio& sound, const char* path) = 0;
     // The Save panel; false when cancelled. folder receives the chosen folder.
     virtual bool AskSavePath(const char* title, std::string* folder, std::string* path);
     // A new window over the sound under name (duplicates refused by the host).
-    virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name);
+    virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;
 };
 
-// The project's region list and its process-wide ids ------------------------
+// The project's region lists and their program-wide ids ----------------------
 // The next region id: a counter of the whole program from 0 up.
 uint32_t NextRegionId();
 // Appends {name, the document's file-name part, colour, a new id, the
-// document's selection, rate and its milliseconds} and marks the project modified.
-RegionNode& AddProjectRegion(KRProject& project, const KREditDocument& document, const char* name,
+// document's selection, rate and its milliseconds}.
+RegionNode& AddProjectRegion(RegionList& list, const KREditDocument& document, const char* name,
                              uint32_t colour);
 // The entry with the id: the region list first, then the trim-region list.
-RegionNode* FindProjectRegion(KRProject& project, uint32_t id);
+RegionNode* FindProjectRegion(RegionList& list, RegionList* trimList, uint32_t id);
 // Unlinks and frees the first entry with the id; false when none.
-bool RemoveProjectRegion(KRProject& project, uint32_t id);
+bool RemoveProjectRegion(RegionList& list, uint32_t id);
 // The first region named name, letter case ignored; null when none.
-RegionNode* FindRegionByName(KRProject& project, const char* name);
+RegionNode* FindRegionByName(RegionList& list, const char* name);
 
 // Texts -----------------------------------------------------------------------
 // "file@h:mm:ss.hh-h:mm:ss.hh" (hundredths, 5 ms added before cutting).
@@ -83,8 +97,6 @@ std::string RegionSaveFileName(const char* regionName);
 // "Settings"/"SaveRegionDir" when it is a folder, else the document's folder
 // when it exists, else "Settings"/"SaveAsDir" (default the Music folder).
 std::string RegionSaveFolder(const char* documentPath);
-// ms -> the frame at the middle of that millisecond.
-LSoundTime FrameAtMillisecondMiddle(int64_t ms, int32_t rate);
 
 // Commands ------------------------------------------------------------------
 // Add Region: an undo point "Add a region", the name (asked unless quiet),
@@ -102,9 +114,8 @@ bool GetRegionAudio(KRBookmarkRegionHost& host, const RegionNode& region, LCutLi
 void RefreshRegionOverlays(KRBookmarkRegionHost& host, uint32_t id);
 void SelectRegion(KRBookmarkRegionHost& host, const RegionNode& region);
 // The bookmark's position (0 when no open document has it).
-LSoundTime GoToBookmark(KRBookmarkRegionHost& host, const char* name, bool selectOnly, bool honourPlaySetting);
+LSoundTime GoToBookmark(KRBookmarkRegionHost& host, const char* name, bool selectOnly,
+                        bool honourPlaySetting);
 // "Delete all bookmark(s)?" then one undo point per file.
 void DeleteAllBookmarks(KRBookmarkRegionHost& host);
 void StopCommand(KRBookmarkRegionHost& host);
-// The display's edited times into the window: the middle frame of each millisecond.
-void ApplyToFileWindow(KREditableSndTime& display, KRFileWindow* window);

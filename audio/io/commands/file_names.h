@@ -34,4 +34,6 @@ public:
     bool modified = false;
     // The regions of all files (the project's first region list).
     RegionList regions;
+    // The automatic-trim regions, the project's second list.
+    RegionList trimRegions;
 };
