@@ -6,6 +6,7 @@
 #include "core/text/time_text.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/application.h"
+#include "platform/ui/controls.h"
 #include "toolkit/controls/command_keys.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -144,6 +145,15 @@ void BookmarkDlg::OnDestroy()
 void BookmarkDlg::OnSize(int width, int height)
 {
     LListView::SetRect(this, kBookmarkListId, 4, 4, std::max(0, width - 8), std::max(0, height - 8));
+    // The rows fill the scroller's new content area; the list itself does
+    // not follow its scroller.
+    if (LCocoaListViewImpl* list = LListView::Find(view.get(), kBookmarkListId))
+        if (LCustomCocoaScrollView* scroller = list->scrollView()) {
+            const plat::Size content = scroller->ContentSize();
+            const plat::Rect now = list->Frame();
+            if (now.width != content.width || now.height != content.height)
+                list->SetFrame({0, 0, content.width, content.height});
+        }
 }
 
 void BookmarkDlg::OnActivate()
@@ -271,6 +281,7 @@ void BookmarkDlg::StartRename()
     if (list->GetWindow())
         list->GetWindow()->MakeFirstResponder(list);
     list->editItem(row, 0);
+    plat::ControlChanged(list);
 }
 
 void BookmarkDlg::DeleteSelected()

@@ -889,6 +889,68 @@ GtkWidget* MakeOutlineViewWidget(View* v)
     return scrolled;
 }
 
+// Whether a cell's editor is open in the tree.
+bool TreeHasCellEditor(GtkTreeView* tree)
+{
+    bool found = false;
+    gtk_container_forall(
+        GTK_CONTAINER(tree),
+        [](GtkWidget* child, gpointer data) {
+            if (GTK_IS_CELL_EDITABLE(child))
+                *static_cast<bool*>(data) = true;
+        },
+        &found);
+    return found;
+}
+
+// An edit the model began on its own (a rename command) opens the cell's
+// editor; one GTK began already has it.
+void OpenModelEdit(OutlineView* view, GtkTreeView* tree)
+{
+    if (!view->IsEditing() || TreeHasCellEditor(tree))
+        return;
+    GtkTreeModel* model = gtk_tree_view_get_model(tree);
+    if (!model)
+        return;
+    GtkTreePath* found = nullptr;
+    std::function<void(GtkTreeIter*)> walk = [&](GtkTreeIter* parent) {
+        GtkTreeIter it;
+        for (gboolean ok = gtk_tree_model_iter_children(model, &it, parent); ok && !found;
+             ok = gtk_tree_model_iter_next(model, &it)) {
+            int row = -1;
+            gtk_tree_model_get(model, &it, gtk_tree_model_get_n_columns(model) - 1, &row, -1);
+            if (row == view->EditedRow())
+                found = gtk_tree_model_get_path(model, &it);
+            else
+                walk(&it);
+        }
+    };
+    walk(nullptr);
+    if (!found)
+        return;
+    GList* columns = gtk_tree_view_get_columns(tree);
+    for (GList* c = columns; c; c = c->next) {
+        auto* column = GTK_TREE_VIEW_COLUMN(c->data);
+        GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+        for (GList* r = cells; r; r = r->next) {
+            auto* renderer = GTK_CELL_RENDERER(r->data);
+            if (GTK_IS_CELL_RENDERER_TEXT(renderer) && !GTK_IS_CELL_RENDERER_COMBO(renderer) &&
+                g_object_get_data(G_OBJECT(renderer), "klangor-tree") &&
+                ColumnOfRenderer(renderer) == view->EditedColumn()) {
+                gtk_widget_grab_focus(GTK_WIDGET(tree));
+                gtk_tree_view_set_cursor_on_cell(tree, found, column, renderer, TRUE);
+                c = nullptr;
+                break;
+            }
+        }
+        g_list_free(cells);
+        if (!c)
+            break;
+    }
+    g_list_free(columns);
+    gtk_tree_path_free(found);
+}
+
 void UpdateOutlineViewWidget(View* v, GtkWidget* widget)
 {
     auto* view = static_cast<OutlineView*>(v);
@@ -910,6 +972,7 @@ void UpdateOutlineViewWidget(View* v, GtkWidget* widget)
     StyleDarkOutline(view, tree);
     if (bool(gtk_widget_get_sensitive(widget)) != view->IsEnabled())
         gtk_widget_set_sensitive(widget, view->IsEnabled());
+    OpenModelEdit(view, tree);
 }
 
 } // namespace plat::gtk
