@@ -887,11 +887,11 @@ public:
     virtual void ZoomIn() {}
     virtual void ZoomOut() {}
     virtual void BeginRegionRename() {}
-    virtual void BeginBookmarkRename() {}
+    virtual void BeginBookmarkRename();
     virtual bool SearchBarKey(LKey key);
     // The speech window and the bookmark list take keys first when key.
     virtual bool SpeechWindowKey(LKey) { return false; }
-    virtual bool BookmarkListKey(LKey) { return false; }
+    virtual bool BookmarkListKey(LKey key);
     virtual void ReleasePlayerButton(int32_t id);
     uint64_t keyMonitor = 0;
     std::unique_ptr<LKeyHandler> keyHandler;

@@ -88,6 +88,24 @@ void MainDialog::RefreshBookmarkListDialog()
         list->RefreshList(0);
 }
 
+// Command+Delete and Command+Forward Delete in the list delete the selected rows.
+bool MainDialog::BookmarkListKey(LKey key)
+{
+    constexpr uint8_t kVkDelete = 0x33, kVkForwardDelete = 0x75;
+    BookmarkDlg* list = BookmarkListDialog();
+    if (!list || !(key.Modifiers() & (kLKeyCommand >> 16)) ||
+        (key.KeyCode() != kVkDelete && key.KeyCode() != kVkForwardDelete))
+        return false;
+    list->OnCommand(kBookmarkDelete, 0);
+    return true;
+}
+
+void MainDialog::BeginBookmarkRename()
+{
+    if (BookmarkDlg* list = BookmarkListDialog())
+        list->OnCommand(kBookmarkRename, 0);
+}
+
 void MainDialog::ShowBookmarkList()
 {
     bool hasWindow = false, hasBookmark = false;

@@ -8,14 +8,17 @@
 #include "editor/commands/region_commands.h"
 
 #include "core/settings/settings_store.h"
+#include "editor/commands/small_param_dialogs.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/alert.h"
 #include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "tests/editor/filewindow/document_fixture.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/paint/dialogs/prompt_dialog.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -530,6 +533,80 @@ TEST_F(RegionCommands, RenameRulesAndDeleteByNameAcrossOpenFiles)
     EXPECT_EQ(CheckNewFileBookmarkName("  ", host.groups), "Please input a valid name.");
     EXPECT_EQ(CheckNewFileBookmarkName(" verse ", host.groups), "A Bookmark by this name already exists.");
     EXPECT_EQ(CheckNewFileBookmarkName("Bridge", host.groups), "");
+}
+
+TEST_F(RegionCommands, SelectToBookmarkOffersTheOtherBookmarksAndAnswersTheChosenIndex)
+{
+    KRFileWindow* w = Open("take1.wav", 0);
+    for (auto [name, at] : {std::pair{"Intro", 100}, {"Verse", 200}, {"Chorus", 300}})
+        w->Document()->AddBookmark(name, at);
+    std::vector<std::string> shown;
+    Respond<KRSmallParamDialog>([&](KRSmallParamDialog& d) {
+        plat::View* v = d.view.get();
+        for (int i = 0; i < LPullDownList::GetItemCount(v, 101); ++i) {
+            LPullDownList::SetSelectedIndex(v, 101, i);
+            char text[260];
+            LPullDownList::GetSelectedText(&d, 101, text);
+            shown.push_back(text);
+        }
+        LPullDownList::SetSelectedIndex(v, 101, 1);
+        rawdialogs::Press(d, kCmdOK);
+    });
+    int32_t index = -1;
+    ASSERT_TRUE(RunSelectToBookmarkDialog(host.view, w->Document()->bookmarks, "verse", false, &index));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Intro", "Chorus"}));
+    EXPECT_EQ(index, 2) << "the left-out bookmark still counts";
+}
+
+TEST_F(RegionCommands, BookmarkNewFileChecksTickedNamesAndDefaultSettingsRestores)
+{
+    KRFileWindow* w = Open("take1.wav", 0);
+    w->Document()->AddBookmark("Taken", 100);
+    enum : int32_t
+    {
+        kStartBox = 103,
+        kStartEdit = 105,
+        kEndBox = 108,
+        kEndEdit = 110,
+        kDefaults = 112,
+    };
+
+    // Both boxes cleared: two empty names.
+    std::string start = "clip.START@0:00:01.00", end = "clip.END@0:00:02.00";
+    Respond<KRSmallParamDialog>([&](KRSmallParamDialog& d) {
+        rawdialogs::Press(d, kStartBox);
+        rawdialogs::Press(d, kEndBox);
+        EXPECT_FALSE(LControl::Find(d.view.get(), kStartEdit)->IsEnabled());
+        rawdialogs::Press(d, kCmdOK);
+    });
+    ASSERT_TRUE(RunBookmarkNewFileDialog(host.view, host.groups, &start, &end));
+    EXPECT_EQ(start, "");
+    EXPECT_EQ(end, "");
+
+    // A taken name is refused at its edit; Default Settings ticks both again
+    // and puts the suggestions back.
+    start = "clip.START@0:00:01.00";
+    end = "clip.END@0:00:02.00";
+    std::string refusal;
+    int startState = -1;
+    std::string restored;
+    Respond<KRSmallParamDialog>([&](KRSmallParamDialog& d) {
+        LTextField::SetText(&d, kEndEdit, " taken ");
+        rawdialogs::Press(d, kCmdOK);
+        refusal = d.lastMessage;
+        rawdialogs::Press(d, kStartBox);
+        rawdialogs::Press(d, kDefaults);
+        startState = LButton::GetState(d.view.get(), kStartBox);
+        LTextField::GetTextLong(&d, kEndEdit, &restored);
+        LTextField::SetText(&d, kStartEdit, "  Top  ");
+        rawdialogs::Press(d, kCmdOK);
+    });
+    ASSERT_TRUE(RunBookmarkNewFileDialog(host.view, host.groups, &start, &end));
+    EXPECT_EQ(refusal, "A Bookmark by this name already exists.");
+    EXPECT_EQ(startState, 1);
+    EXPECT_EQ(restored, "clip.END@0:00:02.00");
+    EXPECT_EQ(start, "Top");
+    EXPECT_EQ(end, "clip.END@0:00:02.00");
 }
 
 } // namespace
