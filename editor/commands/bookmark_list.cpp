@@ -108,7 +108,12 @@ BookmarkRenameCheck CheckBookmarkRename(const char* text, const char* oldName,
 
 BookmarkDlg::BookmarkDlg(KRFileWindowSource source) : windows(std::move(source)) {}
 
-BookmarkDlg::~BookmarkDlg() = default;
+BookmarkDlg::~BookmarkDlg()
+{
+    // A frame left behind (its owner went first) must not call into a dead pane.
+    if (frame && frame->child == this)
+        frame->child = nullptr;
+}
 
 void BookmarkDlg::Create()
 {

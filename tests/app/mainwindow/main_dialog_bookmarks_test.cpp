@@ -4,6 +4,7 @@
 
 #include "app/delegate/main_dialog.h"
 
+#include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
@@ -39,9 +40,11 @@ protected:
         SetCacheFolder(cache.c_str());
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
+        RegisterWindowEventHandler(&window_, &window_); // what the creation step binds
     }
     void TearDown() override
     {
+        UnregisterWindowEventHandler(&window_);
         window_.DestroyWindow();
         SetCacheFolder("");
         plat::SetAlertPresenter(nullptr);
