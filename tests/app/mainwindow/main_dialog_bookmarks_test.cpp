@@ -44,6 +44,9 @@ protected:
     }
     void TearDown() override
     {
+        // The list's frame goes before the main window, as the teardown closes it.
+        if (BookmarkDlg* list = window_.BookmarkListDialog(); list && list->view)
+            window_.CloseMDIChild(list->view.get());
         UnregisterWindowEventHandler(&window_);
         window_.DestroyWindow();
         SetCacheFolder("");
