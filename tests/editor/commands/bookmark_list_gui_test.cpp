@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
+#include "core/settings/settings_store.h"
 #include "editor/commands/bookmark_list.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/alert.h"
@@ -52,6 +53,9 @@ protected:
     {
         ToolkitUiWithSettings::SetUp();
         testfonts::PinDejaVu();
+        // The waveform theme is drawn once per process by the first view made:
+        // the same variant the waveform pictures of later tests expect.
+        WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "FPJrQwau");
         plat::headless::SetScreens({1280, 1024}, 1.0);
         if (!plat::gtk::Start())
             GTEST_SKIP() << "no X display";

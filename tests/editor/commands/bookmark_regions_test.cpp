@@ -197,6 +197,9 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
+        // The process's waveform theme is drawn by the first view made: the
+        // variant the waveform pictures of other tests expect.
+        WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "FPJrQwau");
         plat::headless::SetScreens({1920, 1080}, 1.0);
         hostWindow.Make(900, 700);
         host.view = hostWindow.view.get();
