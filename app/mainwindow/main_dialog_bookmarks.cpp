@@ -9,11 +9,27 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/file_window.h"
+#include "toolkit/window/dialogs/progress_window.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// The progress task "Saving..." a region is written in.
+class RegionSaveTask : public LTaskWorker
+{
+public:
+    RegionSaveTask(LWindow* owner, SaveRequest* request)
+        : LTaskWorker(owner, "Saving...", 0), request_(request)
+    {
+    }
+    void Run() override { result = SaveSoundAsFile(this, request_); }
+    int result = kSaveSoundFailed;
+
+private:
+    SaveRequest* request_;
+};
 
 class MainDialogRegionHost : public KRBookmarkRegionHost
 {
@@ -37,7 +53,9 @@ public:
         request.path = path;
         request.owner = dialog.CommandView();
         request.lowDiskDialog = MakeLowDiskSpacePromptMaker(&dialog);
-        return SaveSoundAsFile(nullptr, &request);
+        RegionSaveTask task(dialog.CommandWindow(), &request);
+        task.RunWithProgress(dialog.CommandView());
+        return task.result;
     }
     void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) override
     {

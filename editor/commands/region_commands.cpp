@@ -281,7 +281,9 @@ bool SaveRegionAs(KRBookmarkRegionHost& host, uint32_t id)
     if (!region)
         return false;
     std::string folder = RegionSaveFolder(w->Document()->Path());
-    std::string path = RegionSaveFileName(region->name.c_str());
+    // With its extension: the panel takes a title's last ".xx" for one, which
+    // would cut the hundredths off a region's default name.
+    std::string path = RegionSaveFileName(region->name.c_str()) + ".wav";
     if (!host.AskSavePath("Save Region As", &folder, &path))
         return false;
     WriteSettingString(kSettingsCurrentUser, "Settings", "SaveRegionDir", folder.c_str());

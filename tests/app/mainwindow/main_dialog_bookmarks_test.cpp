@@ -9,6 +9,7 @@
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "tests/audio/io/commands/raw_dialog_test_helper.h"
@@ -51,6 +52,7 @@ protected:
         window_.DestroyWindow();
         SetCacheFolder("");
         plat::SetAlertPresenter(nullptr);
+        plat::SetFilePanelPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         ShellSandbox::TearDown();
@@ -131,6 +133,37 @@ TEST_F(MainDialogBookmarks, AddRegionNamesTheSelectionAndShowsIt)
     EXPECT_TRUE(window_.project.modified);
     EXPECT_EQ(w->mainView.regions.size(), 1u);
     EXPECT_STREQ(w->Document()->Slot(w->Document()->UndoIndex()).actionName, "Add a region");
+}
+
+TEST_F(MainDialogBookmarks, SaveRegionAsWritesTheRegionsFramesWhereThePanelSays)
+{
+    KRFileWindow* w = Open("take1.wav");
+    ASSERT_TRUE(w);
+    SelectionRange r;
+    r.start = 44100;
+    r.end = 66150;
+    w->SetSelection(r, kSourceOther);
+    window_.AddRegion(true, false);
+    ASSERT_EQ(window_.project.regions.size(), 1u);
+    const uint32_t id = window_.project.regions.front().id;
+    std::string shownDirectory, shownName;
+    const std::string target = folder_ + "/region.wav";
+    plat::SetFilePanelPresenter([&](plat::FilePanel& panel) {
+        shownDirectory = panel.directory;
+        shownName = panel.nameFieldValue;
+        panel.Confirm({target});
+    });
+    EXPECT_TRUE(window_.SaveRegionAs(id));
+    EXPECT_EQ(shownDirectory, folder_) << "the document's folder";
+    EXPECT_EQ(shownName, "take1.wav@0.00.01.00-0.00.01.50.wav") << "the hundredths stay";
+    // sox reads back half a second of audio.
+    FILE* p = popen(("soxi -s '" + target + "' 2>/dev/null").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[64] = {};
+    ASSERT_NE(fgets(line, sizeof line, p), nullptr);
+    pclose(p);
+    EXPECT_EQ(std::string(line), "22050\n");
+    EXPECT_EQ(Setting("Settings", "SaveRegionDir"), folder_);
 }
 
 } // namespace

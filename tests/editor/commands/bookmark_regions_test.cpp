@@ -172,7 +172,7 @@ public:
         panelTitle = title;
         panelFolder = *folder;
         panelName = *path;
-        *path = *folder + "/" + *path + ".wav";
+        *path = *folder + "/" + *path;
         return true;
     }
     void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) override
@@ -384,7 +384,7 @@ TEST_F(RegionCommands, SaveRegionAsOffersTheRegionInTheDocumentsFolderAndRecords
     EXPECT_TRUE(SaveRegionAs(host, id));
     EXPECT_EQ(host.panelTitle, "Save Region As");
     EXPECT_EQ(host.panelFolder, root_) << "no stored folder: the document's";
-    EXPECT_EQ(host.panelName, "a.b");
+    EXPECT_EQ(host.panelName, "a.b.wav");
     EXPECT_EQ(host.savedLength, 44100);
     char stored[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "SaveRegionDir", "", stored);
