@@ -166,4 +166,24 @@ TEST_F(MainDialogBookmarks, SaveRegionAsWritesTheRegionsFramesWhereThePanelSays)
     EXPECT_EQ(Setting("Settings", "SaveRegionDir"), folder_);
 }
 
+TEST_F(MainDialogBookmarks, CopyRegionToNewFileOpensTheRegionsAudioUnderItsName)
+{
+    KRFileWindow* w = Open("take1.wav");
+    ASSERT_TRUE(w);
+    SelectionRange r;
+    r.start = 1000;
+    r.end = 5410;
+    w->SetSelection(r, kSourceOther);
+    window_.AddRegion(true, false);
+    ASSERT_EQ(window_.project.regions.size(), 1u);
+    const int before = window_.GetOpenFileCount();
+    window_.CopyRegionToNewFile(window_.project.regions.front().id);
+    EXPECT_EQ(window_.GetOpenFileCount(), before + 1);
+    KRFileWindow* made = window_.GetActiveFileWindow();
+    ASSERT_TRUE(made && made != w);
+    EXPECT_EQ(made->Length(), 4410);
+    EXPECT_NE(std::string(made->Document()->Path()).find("take1.wav@"), std::string::npos);
+    EXPECT_EQ(Setting("UsageStats", "EvRegCpNew"), "1");
+}
+
 } // namespace
