@@ -1180,25 +1180,11 @@ public:
     // The message bar with up to two links, style 0.
     void ShowEventNotice(const char* text, const char* link1, int32_t command1, const char* link2,
                          int32_t command2, int32_t closeCommand);
-    // The region and bookmark commands these events call (the bookmark list
-    // and region commands); each does nothing until they are joined in.
-    virtual void SelectRegion(const RegionNode& region) { (void)region; }
-    virtual void AddRegion(bool quiet, bool pastedClip) { (void)quiet, (void)pastedClip; }
-    // One id, or count ids.
-    virtual void DeleteRegions(uint32_t id, const uint32_t* ids, int32_t count) { (void)id, (void)ids, (void)count; }
-    virtual bool SaveRegionAs(uint32_t id) { (void)id; return false; }
-    virtual void CopyRegionToNewFile(uint32_t id) { (void)id; }
-    // The bookmark's position; 0 when no open file holds it or nothing was done.
-    virtual LSoundTime GoToBookmark(const char* name, bool selectOnly, bool honourPlaySetting)
-    {
-        (void)name, (void)selectOnly, (void)honourPlaySetting;
-        return 0;
-    }
     // The bookmark list window's rows (list 101): refill one, select one, the first selected.
-    virtual void FillBookmarkRow(int32_t row, const BookmarkNode& bookmark) { (void)row, (void)bookmark; }
-    virtual void SelectBookmarkRow(int32_t row) { (void)row; }
-    virtual int32_t FirstSelectedBookmarkRow() { return -1; }
-    virtual void RefillBookmarkList(int32_t row) { (void)row; RefreshBookmarkListDialog(); }
+    virtual void FillBookmarkRow(int32_t row, const BookmarkNode& bookmark);
+    virtual void SelectBookmarkRow(int32_t row);
+    virtual int32_t FirstSelectedBookmarkRow();
+    virtual void RefillBookmarkList(int32_t row);
     // Clears the mark a modifier-click in a waveform view sets (event 92).
     virtual void ClearWaveformClickMark() {}
     // The rename prompt ("Enter Region Name"); false when cancelled.
@@ -1233,13 +1219,14 @@ public:
     void ShowBookmarkList();
     // The list window, null while it is not open.
     BookmarkDlg* BookmarkListDialog();
-    void AddRegion(bool quiet, bool pastedClip);
+    virtual void AddRegion(bool quiet, bool pastedClip);
     // Events 57 (one id) and 98 (a list of count ids).
-    void DeleteRegions(uint32_t id, const uint32_t* ids, int32_t count);
-    bool SaveRegionAs(uint32_t id);
-    void CopyRegionToNewFile(uint32_t id);
-    void SelectRegion(const RegionNode& region);
-    LSoundTime GoToBookmark(const char* name, bool selectOnly, bool honourPlaySetting);
+    virtual void DeleteRegions(uint32_t id, const uint32_t* ids, int32_t count);
+    virtual bool SaveRegionAs(uint32_t id);
+    virtual void CopyRegionToNewFile(uint32_t id);
+    virtual void SelectRegion(const RegionNode& region);
+    // The bookmark's position; 0 when no open file holds it or nothing was done.
+    virtual LSoundTime GoToBookmark(const char* name, bool selectOnly, bool honourPlaySetting);
     void DeleteAllBookmarks();
     bool GetRegionAudio(const RegionNode& region, LCutListAudio* out);
     void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name);

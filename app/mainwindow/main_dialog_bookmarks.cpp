@@ -106,6 +106,31 @@ void MainDialog::RefreshBookmarkListDialog()
         list->RefreshList(0);
 }
 
+// The bookmark events' view of the list window's rows; nothing while it is closed.
+void MainDialog::FillBookmarkRow(int32_t row, const BookmarkNode& bookmark)
+{
+    if (BookmarkDlg* list = BookmarkListDialog())
+        list->FillRow(row, bookmark);
+}
+
+void MainDialog::SelectBookmarkRow(int32_t row)
+{
+    if (BookmarkDlg* list = BookmarkListDialog(); list && list->view)
+        LListView::SelectRow(list->view.get(), kBookmarkListId, row);
+}
+
+int32_t MainDialog::FirstSelectedBookmarkRow()
+{
+    BookmarkDlg* list = BookmarkListDialog();
+    return list && list->view ? LListView::GetFirstSelectedRow(list->view.get(), kBookmarkListId) : -1;
+}
+
+void MainDialog::RefillBookmarkList(int32_t row)
+{
+    if (BookmarkDlg* list = BookmarkListDialog())
+        list->RefreshList(row);
+}
+
 // Command+Delete and Command+Forward Delete in the list delete the selected rows.
 bool MainDialog::BookmarkListKey(LKey key)
 {
