@@ -50,13 +50,6 @@ private:
     std::function<int(LTaskContext*)> run_;
 };
 
-int RunProgressTask(KREditorFrame* frame, const char* title, std::function<int(LTaskContext*)> run)
-{
-    FunctionTask task(frame->ProgressOwnerWindow(), title, std::move(run));
-    task.RunWithProgress(frame->ProgressOwnerView());
-    return task.result;
-}
-
 // Removes the selection's audio; in channel mode silence of the same length
 // takes its place, so the length stays.
 class DeleteAudioOperation : public KREffectOperation
@@ -86,6 +79,13 @@ int RenderWaveFile(LTaskContext* task, const char* path, LCutListAudio* out)
 }
 
 } // namespace
+
+int RunProgressTask(KREditorFrame* frame, const char* title, std::function<int(LTaskContext*)> run)
+{
+    FunctionTask task(frame->ProgressOwnerWindow(), title, std::move(run));
+    task.RunWithProgress(frame->ProgressOwnerView());
+    return task.result;
+}
 
 ClipSourceRecord& GetClipSourceRecord()
 {

@@ -7,6 +7,7 @@
 #include "audio/storage/cut_list.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class KREditorFrame;
@@ -34,6 +35,10 @@ std::string MakeClipboardTempFile(const char* suffix);
 // the WAV bytes another program put there. out stays empty (44100 Hz mono)
 // when nothing usable is there. 0 done, 1 cancelled, 2 failed.
 int ReadClipboardAudio(LCutListAudio* out, KREditorFrame* frame);
+
+// The function in a progress window over the frame's progress owner; its
+// status (0 done, 1 cancelled, 2 failed).
+int RunProgressTask(KREditorFrame* frame, const char* title, std::function<int(LTaskContext*)> run);
 
 // The WAV bytes become a temporary file (exclusive lock, 10,240-byte
 // pieces) that is rendered into out; the file is always deleted.

@@ -857,7 +857,7 @@ bool RunPasteMixModeDialog(plat::View* owner, PasteMixContext* context, LSoundPl
 }
 
 int RunPasteMixCommand(plat::View* owner, KREditDocument* document, LCutListAudio* clip, LSoundPlayer* player,
-                       int32_t modeChoice)
+                       int32_t modeChoice, const PasteMixUndo& undo)
 {
     if (!document || !clip)
         return 2;
@@ -865,7 +865,12 @@ int RunPasteMixCommand(plat::View* owner, KREditDocument* document, LCutListAudi
     if (!RunPasteMixModeDialog(owner, &context, player, modeChoice))
         return 1;
     LWindow* window = owner ? GetBoundWindow(owner) : nullptr;
-    document->PushUndoState("Paste Mix", true);
+    if (undo.take) {
+        if (!undo.take())
+            return 1;
+    } else {
+        document->PushUndoState(undo.name ? undo.name : "Paste Mix", true);
+    }
     LCutListAudio background = *clip;
     const bool bed = ReadSettingInt("PasteMix", "Mode", 0) == 1;
     if (bed) {
@@ -893,7 +898,11 @@ int RunPasteMixCommand(plat::View* owner, KREditDocument* document, LCutListAudi
     task.RunWithProgress(owner);
     if (task.result == 0)
         return 0;
-    if (!bed)
-        document->DiscardLastUndoState(); // the document is as it was
+    if (!bed) { // the document is as it was
+        if (undo.discard)
+            undo.discard();
+        else
+            document->DiscardLastUndoState();
+    }
     return task.result == 1 ? 1 : 2;
 }

@@ -13,6 +13,7 @@
 #include "toolkit/window/frames/embedded_window.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class KREditDocument;
@@ -188,10 +189,20 @@ public:
 bool RunPasteMixModeDialog(plat::View* owner, PasteMixContext* context, LSoundPlayer* player,
                            int32_t modeChoice);
 
+// How the command records its undo point: by default on the document's own
+// ring; a window that keeps more with each point (regions, its labels)
+// records and drops it itself. take returning false ends the command.
+struct PasteMixUndo
+{
+    const char* name = "Paste Mix";
+    std::function<bool()> take;
+    std::function<void()> discard;
+};
+
 // Paste Mix and Mix File after the dialog: for the bed the stored plan, the
 // preparation and then, in both modes, the mix with the stored volume and
-// pan. One undo point "Paste Mix" covers it all, taken before the document
-// changes (the preparation already makes room in it). 0 done, 1 the dialog
-// was cancelled or a task stopped, 2 failed.
+// pan. One undo point covers it all, taken before the document changes (the
+// preparation already makes room in it). 0 done, 1 the dialog was cancelled
+// or a task stopped, 2 failed.
 int RunPasteMixCommand(plat::View* owner, KREditDocument* document, LCutListAudio* clip, LSoundPlayer* player,
-                       int32_t modeChoice);
+                       int32_t modeChoice, const PasteMixUndo& undo = {});
