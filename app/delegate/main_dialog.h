@@ -868,7 +868,7 @@ public:
     virtual bool FocusIsTextField() { return IsEditingText(); }
     // The key targets: transport, navigation, fades and selection.
     virtual void JoinFiles() {}
-    virtual void PasteMixCommand() {}
+    virtual void PasteMixCommand(); // Paste Mix direct (main_dialog_paste_mix.cpp)
     virtual void PasteCycle() {}
     virtual void SettingsCommand() {}
     virtual bool AllowRecordShortcut() { return !RecorderActive(); }
@@ -1235,6 +1235,21 @@ public:
     // The main window as the region and bookmark commands see it.
     KRBookmarkRegionHost& RegionCommandHost();
     std::unique_ptr<KRBookmarkRegionHost> regionCommandHost;
+
+    // Paste Mix and Mix with File (main_dialog_paste_mix.cpp): 2009, 2118 and
+    // 2066 mix the clipboard's audio, 2044 and 2068 a chosen file; 2039 and
+    // 2040 take the bed mode when "PasteMix"/"Mode" is 1.
+    void PasteMix(bool background);
+    void MixWithFile(bool background);
+    // Loads the file and mixes it into the active file; false when nothing was mixed.
+    bool MixFileIntoActive(const char* path, bool background);
+    // The clip in the document's format over the selection (cursor to end
+    // without one) through the mode dialog, under one undo point; exactly
+    // the mixed stretch is selected afterwards. False when nothing was mixed.
+    bool MixClipIntoFile(KRFileWindow* window, LCutListAudio* clip, bool background, const char* undoName);
+    // The bubble tip at the waveform's cursor (tests read the text).
+    void ShowPasteMixTip(KRFileWindow* window, const char* text);
+    std::string lastPasteMixTip;
 
 private:
     KRFileWindow* ConversionTarget();

@@ -4,6 +4,7 @@
 #include "app/delegate/main_dialog.h"
 
 #include "app/mainwindow/tabbed_file_window.h"
+#include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
 #include "editor/commands/system_clipboard_copy.h"
@@ -196,6 +197,27 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 5021:
         if (KRFileWindow* window = GetActiveFileWindow(); IsUsableFileWindow(window))
             RunZoomDbRangeDialog(view.get(), window);
+        break;
+    // Paste Mix over the clipboard's audio and Mix with File: direct, as the
+    // bed, or (the tool bar's 2039 and 2040) in the stored mode.
+    case 2009:
+    case 2118:
+        PasteMix(false);
+        break;
+    case 2066:
+        PasteMix(true);
+        break;
+    case 2039:
+        PasteMix(ReadSettingInt("PasteMix", "Mode", 0) == 1);
+        break;
+    case 2044:
+        MixWithFile(false);
+        break;
+    case 2068:
+        MixWithFile(true);
+        break;
+    case 2040:
+        MixWithFile(ReadSettingInt("PasteMix", "Mode", 0) == 1);
         break;
     // File and window commands A: the activation and new-media notices, new,
     // open, close, save as, projects, conversions, tags and CD.
