@@ -211,6 +211,35 @@ TEST_F(MainDialogPasteMix, PasteMixDirectLaysTheCopiedMonoClipOverTheSelectionAn
     EXPECT_EQ(window_.project.regions.front().id, 7u);
 }
 
+TEST_F(MainDialogPasteMix, PasteBackgroundMusicLaysTheBedUnderTheSelectionAsOneUndoStep)
+{
+    KRFileWindow* source = Open(Sox("music.wav", "-r 44100 -c 1", "synth 3 sine 500 vol 0.5"));
+    ASSERT_NE(source, nullptr);
+    Select(source, 0, source->Length());
+    window_.OnCommand(2004, 0);
+    KRFileWindow* w = Open(Sox("voice.wav", "-r 44100 -c 2", "synth 2 sine 300 vol 0.3"));
+    ASSERT_NE(w, nullptr);
+    KREditDocument* d = w->Document();
+    Select(w, 22050, 66150);
+    const LCutListAudio before = d->sound;
+    const uint32_t undoIndex = d->UndoIndex();
+
+    Answer(true);
+    window_.OnCommand(2066, 0);
+    EXPECT_EQ(shownMode_, 1);
+    EXPECT_EQ(ReadSettingInt("PasteMix", "Mode", -1), 1);
+    EXPECT_EQ(d->UndoIndex(), (undoIndex + 1) % kUndoRingSize) << "one step for preparation and mix";
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Paste Mix");
+    EXPECT_FALSE(d->sound == before);
+    // Outside the selection the voice is as it was, inside the bed sounds with it.
+    EXPECT_NEAR(Peaks(d->sound, 0, 22050)[0], Peaks(before, 0, 22050)[0], 1e-6);
+    EXPECT_GT(Peaks(d->sound, 22050, 66150)[0], Peaks(before, 22050, 66150)[0] + 0.01);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CmPasteMix", 0), 1);
+
+    window_.OnCommand(9401, 0);
+    EXPECT_TRUE(d->sound == before);
+}
+
 TEST_F(MainDialogPasteMix, EachCommandOpensTheDialogOnItsModeAndCancelChangesNothing)
 {
     struct Case
