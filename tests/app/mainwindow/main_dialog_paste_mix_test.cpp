@@ -207,8 +207,12 @@ TEST_F(MainDialogPasteMix, PasteMixDirectLaysTheCopiedMonoClipOverTheSelectionAn
     EXPECT_TRUE(d->sound == before);
     EXPECT_EQ(d->selectionStart, 44100);
     EXPECT_EQ(d->selectionEnd, 88200);
-    ASSERT_EQ(window_.project.regions.size(), 1u) << "the project's regions outlive the Undo";
-    EXPECT_EQ(window_.project.regions.front().id, 7u);
+    // Other analyses may add their own regions; this one must still be there.
+    const auto kept = std::find_if(window_.project.regions.begin(), window_.project.regions.end(),
+                                   [](const RegionNode& r) { return r.id == 7; });
+    ASSERT_NE(kept, window_.project.regions.end()) << "the project's regions outlive the Undo";
+    EXPECT_EQ(kept->start, 100);
+    EXPECT_EQ(kept->end, 200);
 }
 
 TEST_F(MainDialogPasteMix, PasteBackgroundMusicLaysTheBedUnderTheSelectionAsOneUndoStep)
