@@ -251,11 +251,9 @@ TEST_F(MainDialogPasteMix, EachCommandOpensTheDialogOnItsModeAndCancelChangesNot
         int command;
         const char* storedMode;
         int shown;
-        bool file;
     } cases[] = {
-        {2009, "1", 0, false}, {2118, "1", 0, false}, {2066, "0", 1, false},
-        {2039, "1", 1, false}, {2039, "0", 0, false}, {2044, "1", 0, true},
-        {2068, "0", 1, true},  {2040, "1", 1, true},  {2040, "0", 0, true},
+        {2009, "1", 0}, {2118, "1", 0}, {2066, "0", 1}, {2039, "1", 1}, {2039, "0", 0}, {2044, "1", 0},
+        {2068, "0", 1}, {2040, "1", 1}, {2040, "0", 0}, {0, "1", 0}, // Command-V's PasteMixCommand
     };
     const std::string clipPath = Sox("voice.wav", "-r 44100 -c 1", "synth 1 sine 300 vol 0.4");
     KRFileWindow* w = Open(Sox("doc.wav", "-r 44100 -c 1", "synth 2 sine 700 vol 0.3"));
@@ -271,7 +269,10 @@ TEST_F(MainDialogPasteMix, EachCommandOpensTheDialogOnItsModeAndCancelChangesNot
         dialogs_ = 0;
         shownMode_ = -1;
         Answer(false);
-        window_.OnCommand(c.command, 0);
+        if (c.command)
+            window_.OnCommand(c.command, 0);
+        else
+            window_.PasteMixCommand();
         EXPECT_EQ(dialogs_, 1) << c.command;
         EXPECT_EQ(shownMode_, c.shown) << c.command << " with mode " << c.storedMode;
         EXPECT_TRUE(d->sound == before) << c.command;
