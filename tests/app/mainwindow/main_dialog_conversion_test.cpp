@@ -508,6 +508,9 @@ TEST_F(ConversionCommands, EveryFormatChangeProbesTheRecordDeviceAgain)
     EXPECT_EQ(w->recordProbeChannels, 1);
     while (platform::RunLoop::Step(false)) {
     }
+    // The device volumes are the process's: later recorder tests would hear +127 dB.
+    const int8_t unity = 0;
+    SetRecordDeviceVolume(&device, &unity);
     pa::testing::SetDeviceTable(nullptr);
     pa::testing::ResetAll();
 }

@@ -325,11 +325,13 @@ TEST_F(MainDialogPasteMix, MixWithFileMixesThePickedFileAndRemembersItsFolder)
 
 TEST_F(MainDialogPasteMix, RefusalsWithoutClipboardAudioWithoutAFileOrWithAnUnreadableOne)
 {
-    // No file open: the open-a-file prompt, no dialog.
+    // No file open: the open-a-file callout on the Open button, no dialog.
     Answer(false);
+    window_.BuildTabbedToolBar();
     window_.OnCommand(2009, 0);
-    ASSERT_FALSE(alerts_.empty());
-    EXPECT_NE(alerts_.back().find("Open an audio file first"), std::string::npos) << alerts_.back();
+    EXPECT_TRUE(alerts_.empty());
+    EXPECT_EQ(window_.toolbarCallouts,
+              (std::vector<std::pair<int, std::string>>{{1002, "Open an audio file to use Paste Mix"}}));
 
     KRFileWindow* w = Open(Sox("doc.wav", "-r 44100 -c 1", "synth 1 sine 700 vol 0.3"));
     ASSERT_NE(w, nullptr);
