@@ -27,6 +27,7 @@
 #include "core/threads/single_instance.h"
 #include "editor/furniture/menus/main_menu_table.h"
 #include "editor/furniture/player/player_panel.h"
+#include "playback/player/player.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "audio/stream/audio_mixer.h"
 #include "playback/metronome/metronome.h"
@@ -62,6 +63,7 @@ class LPaintContext;
 struct KRSplitRequest;
 class LOrvoLogoBackgroundControl;
 class LOrvoLogoQRBackgroundControl;
+class LScrubSource;
 
 // Commands the shell sends to the main window.
 constexpr int kStartupCommand = 3332;
@@ -326,6 +328,9 @@ public:
     virtual bool HasOpenContent();
     virtual int32_t RecorderState() { return recorder ? recorder->State() : 0; } // 1 waiting, 2 recording
     virtual void UpdatePauseScrubButton() {}
+
+    virtual int32_t RecorderState() { return 0; } // 1 recording, 2 paused
+    virtual void UpdatePauseScrubButton();
     virtual void ShowEffectsMenu(LMenu*) {}
     void UpdateUndoRedoLabels() override {}
     virtual void UpdateCommandBar() { UpdateCommandBarStates(); }
@@ -501,11 +506,11 @@ public:
     void ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind);
     // The transport and the tool bar as the audio engine and the recorder
     // will answer them; until they land nothing plays or records.
-    virtual bool IsPlayerPlaying() { return false; }
+    virtual bool IsPlayerPlaying();
     virtual bool RecorderActive() { return RecorderState() == 1 || RecorderState() == 2; }
     virtual bool StopRecording(bool userRequest);
-    virtual void StopPlayback() {}
-    virtual void Play(LSoundTime) {}
+    virtual void StopPlayback();
+    virtual void Play(LSoundTime position);
     // "Recorder"/"Mode" (default 3: playback goes on when a take stops).
     virtual int32_t RecordMode();
     // The running guided tutorial's step, 0 when none runs.
@@ -745,7 +750,7 @@ public:
         // (kMoveCursorTo: to punchInPosition).
         kStartRecording, kAdvancePlayCursor, kScrubForward, kScrubBack, kMoveCursorTo
     };
-    virtual void CallTransport(TransportCall call, int value) { (void)call, (void)value; }
+    virtual void CallTransport(TransportCall call, int value);
     virtual bool IsScrubPlayerRunning() { return false; }
     // Metronome allows moving the position (false during an overdub take).
     virtual bool IsMetronomeOn(bool) { return true; }
@@ -884,8 +889,8 @@ public:
     virtual void FadeInAndTrim() {}
     virtual void FadeOutAndTrim() {}
     virtual void CrossFadeToClip() {}
-    virtual void ZoomIn() {}
-    virtual void ZoomOut() {}
+    virtual void ZoomIn();
+    virtual void ZoomOut();
     virtual void BeginRegionRename() {}
     virtual void BeginBookmarkRename();
     virtual bool SearchBarKey(LKey key);
@@ -1250,6 +1255,94 @@ public:
     // The bubble tip at the waveform's cursor (tests read the text).
     void ShowPasteMixTip(KRFileWindow* window, const char* text);
     std::string lastPasteMixTip;
+
+
+    // Play, the play-position follower and the transport around the player
+    // (main_dialog_play*.cpp) ------------------------------------------------
+    // The main player, made on first use; its listener stays the player.
+    LSoundPlayer& MainPlayer();
+    // The active file window unless there is none or its document is empty of
+    // a window (every transport operation does nothing without one).
+    KRFileWindow* TransportWindow();
+    // False when a take must stop first and would not.
+    virtual bool PrepareRecorderForPlay(bool byUser);
+    // The stream that plays a file window: selection, muted channels, offset.
+    static void CreatePlaybackSource(LSoundSource& out, KRFileWindow* window);
+    // The document stretch [start, end) in document positions, sought to start.
+    static void CreateStretchSource(LSoundSource& out, KRFileWindow* window, LSoundTime start, LSoundTime end);
+    // Timer 12's tick of the play-position follower.
+    void OnPlayPositionTimer();
+    // Arms main-window timer 12 (its handler is the notifications').
+    virtual void ArmPlayPositionTimer(uint32_t ms);
+    // Timer 12 fired: the notifications' handler, the follower until it lands.
+    virtual void OnPlayPositionTimerFired();
+    static uint32_t GetCursorTimerInterval(KRFileWindow* window);
+    static int64_t SamplesPerPixel(KRFileWindow* window);
+    void MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap);
+    void SetPlayPosition(LSoundTime position, bool back, bool forward, bool snap);
+    void HeldMovementStart();
+    void Rewind();
+    void FastForward();
+    void Shuttle(bool back);
+    void RewindOrForward(bool step);
+    // Where the running rewind or fast forward is heard.
+    LSoundTime ShuttlePosition();
+    void ChangePlayVolume(int32_t db);
+    void StepFine(bool back);
+    void GoToBookmark(bool next);
+    void PageOrInch(bool forward, int64_t divisor, bool held);
+    void GoToCutPoint(bool next);
+    void ScrubStep(bool back);
+    void ZoomKeepingPlayPosition(KRFileWindow* window);
+    // Centres the scrub window on position through the live re-render.
+    void SetScrubWindowPosition(LSoundTime position);
+    void WritePlaySpeedSetting(int32_t index);
+    // Plays the selection through the main window's effect chain (mode 2).
+    virtual void PlayWithEffects();
+    // The "Record"/"ShowMenu" answer shown on the waveform at position.
+    void ShowRecordMenu(KRFileWindow* window, bool show, LSoundTime position, uint32_t keep);
+    // Whether the snap flag of the main window is on.
+    virtual bool SnapFlag() { return snapToPoints; }
+    // Whether Shift is held with the main window key (the selection grows).
+    virtual bool ShiftHeldInMainWindow() { return false; }
+
+
+    // Play and the transport's state (main_dialog_play*.cpp).
+    std::unique_ptr<LSoundPlayer> player;
+    LSoundSource playedSource;          // what the player was handed last
+    LScrubSource* scrubSource = nullptr;
+    LSoundSource scrubStream;
+    int32_t punchPhase = 0;             // 0 none, 1 pre-roll, 2 recording, 3 post-roll
+    LSoundTime punchPositions[4] = {};  // pre-roll start, pre-roll end, punch in, punch out
+    LSoundTime playStart = 0;
+    LSoundTime playFrom = 0;            // where the last Play's stream started
+    bool wasPlaying = false, wasScrubbing = false;
+    bool rewinding = false, forwarding = false;
+    bool scrubRewindKey = false, scrubForwardKey = false;
+    bool snapToPoints = false;
+    int32_t effectPlayMode = 0;
+    double lastShuttleSpeed = 0.0;      // the speed the last rewind or fast forward started at
+    LSoundTime shuttleStart = 0;        // where it started
+    uint64_t shuttleStartMs = 0;        // and when
+    uint32_t cursorTimerInterval = 21;
+    int64_t cursorTimerFrames = 0;
+    struct PlayFollower
+    {
+        bool skipOnce = false;
+        bool hold = false;
+        bool restart = false;
+        uint32_t baseMs = 21;
+        LSoundTime position = 0;
+        int64_t step = 0;
+        LSoundTime end = 0;
+        int32_t rate = 0;
+        int32_t countdown = 0;
+        uint32_t lastIntervalMs = 0;
+    } follower;
+    uint32_t playPositionTimer = 0;
+    std::map<int32_t, bool> transportPressed; // button id -> pressed
+    std::string pauseScrubTip;
+    std::vector<std::string> shownMessages;   // information boxes of the transport
 
 private:
     KRFileWindow* ConversionTarget();

@@ -45,8 +45,11 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
 int32_t GetPlaySpeedCommandId()
 {
     int32_t index = ReadSettingInt("Settings", "PlaySpeed", 3);
-    if (index < 0 || index > 8)
+    if (index < 0 || index > 8) {
+        // A stored index out of range is put right, not only read as normal.
         index = 3;
+        WriteSettingInt("Settings", "PlaySpeed", index);
+    }
     return kPlaySpeedCommands[index];
 }
 

@@ -49,6 +49,23 @@ void CreateShuttleSource(LSoundSource& out, const LSoundSource& input, double sp
         out->Seek(at);
 }
 
+int64_t ShuttleDistanceFrames(double speed, double limit, int64_t spanMs, int64_t elapsedMs, int32_t rate)
+{
+    if (rate <= 0 || elapsedMs <= 0)
+        return 0;
+    const double s0 = std::fabs(speed), s1 = std::fabs(limit);
+    const double t = double(elapsedMs) / 1000.0;
+    const double span = double(std::max<int64_t>(spanMs, 0)) / 1000.0;
+    double seconds;
+    if (span <= 0.0)
+        seconds = s1 * t;
+    else if (t <= span)
+        seconds = s0 * t + (s1 - s0) * t * t / (2.0 * span);
+    else
+        seconds = (s0 + s1) * span / 2.0 + s1 * (t - span);
+    return int64_t(seconds * double(rate));
+}
+
 uint32_t CursorTimerIntervalMs(int64_t samplesPerPixel, int32_t rate)
 {
     if (rate <= 0)

@@ -28,6 +28,10 @@ inline double ShuttleSpeed(double playSpeed, bool back)
     return back ? -(playSpeed + 0.1) : playSpeed + 0.1;
 }
 
+// Frames of the document a shuttle has walked after elapsedMs of output: the
+// speed ramps linearly from |speed| to |limit| over spanMs, then holds.
+int64_t ShuttleDistanceFrames(double speed, double limit, int64_t spanMs, int64_t elapsedMs, int32_t rate);
+
 // The cursor timer's interval for a view of samplesPerPixel frames per
 // pixel: 21 without a rate; ms per pixel / 5, at most 200, 21 below 22,
 // one more on a multiple of 5.

@@ -157,6 +157,25 @@ TEST(TransportFigures, ShuttleSpeeds)
     EXPECT_DOUBLE_EQ(ShuttleSpeed(1.0, false), 1.1);
 }
 
+TEST(TransportFigures, ShuttleCourse)
+{
+    struct Row
+    {
+        double speed, limit;
+        int64_t span, elapsed, frames;
+    };
+    // |s| t + (|L| - |s|) t^2 / 2T up to T, then |L| per second.
+    const Row rows[] = {
+        {-2.1, -7.0, 8000, 1000, 106115},   // 2.1 + 4.9 / 16 = 2.40625 s
+        {-2.1, -7.0, 8000, 10000, 2222640}, // (2.1 + 7) x 4 + 7 x 2 = 50.4 s
+        {0.1, 7.0, 8000, 8000, 1252440},    // (0.1 + 7) x 4 = 28.4 s
+        {-0.1, -7.0, 0, 2000, 617400},      // no ramp: the limit at once
+        {-2.1, -7.0, 8000, 0, 0},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ShuttleDistanceFrames(r.speed, r.limit, r.span, r.elapsed, 44100), r.frames) << r.elapsed;
+}
+
 // Rewind from 5 s at -2.1: the first frames heard are those around 5 s and
 // the stream walks back, faster than 2.1 and slower than the limit of 7.
 TEST(Shuttle, RewindFromFiveSecondsStartsThereAndMovesBack)
