@@ -697,11 +697,11 @@ public:
     void OnCursorMoved(LSoundTime position, bool restart);
     // The players as the audio engine answers them.
     virtual bool IsPlayerHeld() { return false; }
-    virtual bool ScrubSourceCanDeliver() { return false; }
-    virtual bool IsScrubPlayerActive() { return false; }
-    virtual void StartScrub() {}
-    virtual void StopScrubPlayer() {}
-    virtual void SetScrubPosition(LSoundTime) {}
+    virtual bool ScrubSourceCanDeliver();
+    virtual bool IsScrubPlayerActive();
+    virtual void StartScrub();
+    virtual void StopScrubPlayer();
+    virtual void SetScrubPosition(LSoundTime position);
     virtual void RefreshFrequencyAnalysis() {}
     // Tests: the key window's view (null: the toolkit's).
     static plat::View* (*keyWindowSeam)();
@@ -751,7 +751,7 @@ public:
         kStartRecording, kAdvancePlayCursor, kScrubForward, kScrubBack, kMoveCursorTo
     };
     virtual void CallTransport(TransportCall call, int value);
-    virtual bool IsScrubPlayerRunning() { return false; }
+    virtual bool IsScrubPlayerRunning();
     // Metronome allows moving the position (false during an overdub take).
     virtual bool IsMetronomeOn(bool) { return true; }
     virtual uint32_t RecordDeviceCount();
@@ -1296,6 +1296,8 @@ public:
     void ZoomKeepingPlayPosition(KRFileWindow* window);
     // Centres the scrub window on position through the live re-render.
     void SetScrubWindowPosition(LSoundTime position);
+    // The scrub at position on the main player (window null: the active one).
+    void StartScrubAt(LSoundTime position, KRFileWindow* window);
     void WritePlaySpeedSetting(int32_t index);
     // Plays the selection through the main window's effect chain (mode 2).
     virtual void PlayWithEffects();

@@ -16,7 +16,6 @@
 #include "playback/transport/offset_source.h"
 #include "playback/transport/scrub_source.h"
 #include "playback/transport/transport_figures.h"
-#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/dialogs/message_box.h"
 
 #include <algorithm>
@@ -189,6 +188,10 @@ void MainDialog::Play(LSoundTime position)
         const LSoundTime startAt = source->GetPosition();
         playFrom = startAt;
         playedSource = source;
+        // Normal playback replaces a scrub on the same player.
+        scrubSource = nullptr;
+        scrubStream = LSoundSource();
+        scrubActive = scrubbing = false;
         if (MainPlayer().Play(source, LSoundPlayer::kPlayNow)) {
             follower = PlayFollower();
             follower.position = startAt;
@@ -219,11 +222,15 @@ void MainDialog::StopPlayback()
     if (!IsPlayerPlaying() && !(player && player->output.state != 0))
         return;
     if (scrubActive && scrubSource) {
+        // The scrub's end is shown on its menu item and button here; a posted
+        // 112 would toggle the scrub on again.
         player->Stop();
         scrubActive = false;
+        scrubbing = false;
         scrubSource = nullptr;
         scrubStream = LSoundSource();
-        PostCommandToWindowView(view.get(), 112, 0, this);
+        CheckMenuItem(112, false);
+        UpdatePauseScrubButton();
         return;
     }
     player->Stop();
@@ -347,4 +354,73 @@ void MainDialog::ShowRecordMenu(KRFileWindow* window, bool show, LSoundTime posi
         return;
     // The waveform draws the menu from its flag; its items come with recording.
     window->mainView.recordMenuShown = show;
+}
+
+bool MainDialog::IsScrubPlayerRunning()
+{
+    return scrubSource && IsPlayerPlaying();
+}
+
+bool MainDialog::IsScrubPlayerActive()
+{
+    return IsScrubPlayerRunning();
+}
+
+bool MainDialog::ScrubSourceCanDeliver()
+{
+    return IsScrubPlayerRunning();
+}
+
+void MainDialog::StartScrub()
+{
+    StartScrubAt(-1, nullptr);
+}
+
+void MainDialog::StartScrubAt(LSoundTime position, KRFileWindow* window)
+{
+    if (!window)
+        window = TransportWindow();
+    if (!window || !window->Document())
+        return;
+    const KREditDocument& d = *window->Document();
+    if (position < 0)
+        position = d.cursor;
+    LSoundSource stream;
+    CreateCutListSource(stream, *GetDocumentCutList(&d));
+    if (stream.IsEmpty() || stream->GetStatus() != kStreamOk)
+        return;
+    const int64_t width = window->MainViewWidth();
+    const int64_t length = d.viewEnd - d.viewStart;
+    const LSoundTime minimumWindow = width == 0    ? 0
+                                     : length >= 0 ? (length + width / 2) / width
+                                                   : (length - width / 2) / width;
+    scrubActive = true;
+    scrubbing = true;
+    auto* source = new LScrubSource(stream, position, minimumWindow);
+    scrubStream = LSoundSource(source);
+    scrubSource = source;
+    if (!MainPlayer().Play(scrubStream, LSoundPlayer::kPlayNow)) {
+        scrubActive = scrubbing = false;
+        scrubSource = nullptr;
+        scrubStream = LSoundSource();
+        return;
+    }
+    playedSource = scrubStream;
+    scrubPosition = position;
+    CheckMenuItem(112, true);
+}
+
+void MainDialog::StopScrubPlayer()
+{
+    if (scrubSource && player)
+        player->Stop();
+    scrubSource = nullptr;
+    scrubStream = LSoundSource();
+    scrubbing = false;
+}
+
+void MainDialog::SetScrubPosition(LSoundTime position)
+{
+    SetScrubWindowPosition(position);
+    scrubPosition = position;
 }

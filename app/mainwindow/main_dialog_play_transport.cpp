@@ -90,6 +90,9 @@ void MainDialog::CallTransport(TransportCall call, int value)
         if (IsPlayerPlaying() && !scrubActive)
             Play(-1);
         break;
+    case TransportCall::kSetScrubbing:
+        ToggleScrub(value != 0);
+        break;
     default:
         // Recording, the go-to commands and the settings dialogs come with
         // their own parts.

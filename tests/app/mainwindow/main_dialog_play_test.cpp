@@ -19,6 +19,7 @@
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/screen.h"
 #include "playback/transport/offset_source.h"
+#include "playback/transport/scrub_source.h"
 #include "playback/transport/transport_figures.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/paint/meters/band_levels.h"
@@ -390,4 +391,45 @@ TEST_F(MainDialogPlay, PauseScrubTipAndPressedButtons)
     window_.UpdatePauseScrubButton();
     EXPECT_TRUE(window_.transportPressed[111]);
     EXPECT_FALSE(window_.transportPressed[113]);
+}
+
+// Scrub on the main player: F6 starts it at the cursor, moving the cursor and
+// zooming move its window through the live re-render (the stream is never
+// replaced), F6 again ends it.
+TEST_F(MainDialogPlay, ScrubFollowsTheCursorAndTheZoomWithoutRestarting)
+{
+    KRFileWindow* w = OpenTone(4.0);
+    ASSERT_NE(w, nullptr);
+    KREditDocument& d = *w->Document();
+    w->SetCursorPosition(kRate, 4);
+    window_.OnCommand(112, 0);
+    ASSERT_NE(window_.scrubSource, nullptr);
+    ASSERT_TRUE(window_.IsPlayerPlaying());
+    EXPECT_TRUE(window_.IsScrubPlayerRunning());
+    const LScrubSource* scrub = window_.scrubSource;
+    EXPECT_EQ(scrub->WindowStart() + scrub->WindowLength() / 2, kRate);
+    const LSoundSourceBase* playing = window_.player->Source().Get();
+
+    window_.OnCursorMoved(3 * kRate, false);
+    EXPECT_EQ(scrub->WindowStart(), 3 * kRate - scrub->WindowLength() / 2);
+    EXPECT_EQ(window_.player->Source().Get(), playing);
+
+    // Zoomed out to the whole file the window grows to a pixel's worth.
+    w->SetVisibleRange(0, d.sound.GetLength(), 4, false);
+    window_.ZoomKeepingPlayPosition(w);
+    const int64_t spp = MainDialog::SamplesPerPixel(w);
+    EXPECT_EQ(scrub->WindowLength(), std::max<int64_t>(kRate / 10, spp));
+    EXPECT_NEAR(double(scrub->WindowStart() + scrub->WindowLength() / 2), 3.0 * kRate, 1.0);
+    EXPECT_EQ(window_.player->Source().Get(), playing);
+
+    // The scrub keeps playing: the device is still fed.
+    const size_t before = pa::testing::GetTap(kDevice).channels[0].size();
+    ASSERT_TRUE(
+        WaitFor([&] { return pa::testing::GetTap(kDevice).channels[0].size() > before + kRate / 5; }));
+
+    window_.OnCommand(112, 0);
+    EXPECT_EQ(window_.scrubSource, nullptr);
+    EXPECT_FALSE(window_.IsScrubPlayerRunning());
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStart", 0), 1);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStop", 0), 1);
 }
