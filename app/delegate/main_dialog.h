@@ -64,6 +64,8 @@ struct KRSplitRequest;
 class LOrvoLogoBackgroundControl;
 class LOrvoLogoQRBackgroundControl;
 class LScrubSource;
+class KRSoundProcessMulti;
+class LSoundProcess;
 
 // Commands the shell sends to the main window.
 constexpr int kStartupCommand = 3332;
@@ -1299,8 +1301,11 @@ public:
     // The scrub at position on the main player (window null: the active one).
     void StartScrubAt(LSoundTime position, KRFileWindow* window);
     void WritePlaySpeedSetting(int32_t index);
-    // Plays the selection through the main window's effect chain (mode 2).
+    // Restarts playing through the effect chain when that runs (mode 2).
     virtual void PlayWithEffects();
+    // The selection stream through the chain on the main player; false when
+    // building or rendering was cancelled or failed (nothing plays then).
+    bool PlayThroughEffectChain(const KRSoundProcessMulti& chain, const LSoundSource& selection);
     // The "Record"/"ShowMenu" answer shown on the waveform at position.
     void ShowRecordMenu(KRFileWindow* window, bool show, LSoundTime position, uint32_t keep);
     // Whether the snap flag of the main window is on.
@@ -1323,6 +1328,8 @@ public:
     bool scrubRewindKey = false, scrubForwardKey = false;
     bool snapToPoints = false;
     int32_t effectPlayMode = 0;
+    const KRSoundProcessMulti* effectChain = nullptr; // the chain window's, while it is open
+    LCutListAudio effectRendered;       // what an offline effect rendered for playing
     double lastShuttleSpeed = 0.0;      // the speed the last rewind or fast forward started at
     LSoundTime shuttleStart = 0;        // where it started
     uint64_t shuttleStartMs = 0;        // and when
@@ -1411,6 +1418,9 @@ bool IsExperiencedUser();
 bool IsSplitHintVariantOn();
 // Tests: forgets those answers.
 void ResetStatusVariantCaches();
+
+// The first usable, not bypassed effect of the chain named one of names.
+LSoundProcess* FindActiveEffectByName(const KRSoundProcessMulti& chain, std::initializer_list<const char*> names);
 
 // Who hears that the main window went away (the application delegate).
 using MainWindowClosedHandler = void (*)();

@@ -433,8 +433,3 @@ void MainDialog::SetScrubWindowPosition(LSoundTime position)
     player->RenderAgain();
     player->ReleaseFeeder();
 }
-
-void MainDialog::PlayWithEffects()
-{
-    UpdatePauseScrubButton();
-}

@@ -8,10 +8,14 @@
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/tabbed_file_window.h"
 #include "audio/storage/cache_ids.h"
+#include "audio/stream/rate_relabel.h"
 #include "audio/stream/speed_source.h"
 #include "core/settings/settings_store.h"
 #include "core/threads/main_thread_handoff.h"
 #include "editor/filewindow/file_window.h"
+#include "effects/processors/amplify.h"
+#include "effects/processors/band_eq.h"
+#include "effects/processors/sound_process_multi.h"
 #include "platform/audio/audio_unit.h"
 #include "platform/audio/device_table.h"
 #include "platform/runloop/run_loop.h"
@@ -57,6 +61,18 @@ std::vector<int32_t> SoxSamples(const std::string& path, int64_t from, int64_t c
         pclose(p);
     return out;
 }
+
+// The main window with the titles of its progress windows noted.
+class PlayDialog : public MainDialog
+{
+public:
+    int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) override
+    {
+        titles.push_back(title);
+        return MainDialog::RunEffectTask(title, run);
+    }
+    std::vector<std::string> titles;
+};
 
 class MainDialogPlay : public ShellSandbox
 {
@@ -121,7 +137,7 @@ protected:
     }
     LSoundTime Heard() { return window_.player->output.position.load(); }
 
-    MainDialog window_;
+    PlayDialog window_;
     std::vector<pa::Device> table_;
     std::vector<std::string> alerts_;
     std::string path_;
@@ -432,4 +448,49 @@ TEST_F(MainDialogPlay, ScrubFollowsTheCursorAndTheZoomWithoutRestarting)
     EXPECT_FALSE(window_.IsScrubPlayerRunning());
     EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStart", 0), 1);
     EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStop", 0), 1);
+}
+
+// Playing the selection through the chain: a live effect is heard at once
+// (half the level through Amplify at 50 %); with an equaliser and Pitch
+// Shifter the stream is built under "Play with Effects", then rendered under
+// "Pitch Shifter Effect", then played.
+TEST_F(MainDialogPlay, PlayThroughTheEffectChain)
+{
+    KRFileWindow* w = OpenTone(3.0);
+    ASSERT_NE(w, nullptr);
+    window_.SetActiveSelection(w, kRate, 2 * kRate, kRate);
+    KRSoundProcessMulti chain;
+    auto* amplify = new AmplifyProcess;
+    amplify->gain = 0.5f;
+    chain.Append(amplify);
+    EXPECT_EQ(FindActiveEffectByName(chain, {"Graphic EQ", "Amplify"}), amplify);
+    pa::testing::ClearTaps();
+    LSoundSource selection;
+    MainDialog::CreatePlaybackSource(selection, w);
+    ASSERT_TRUE(window_.PlayThroughEffectChain(chain, selection));
+    EXPECT_TRUE(window_.titles.empty());
+    ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+    const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+    const std::vector<int32_t> expected = SoxSamples(path_, kRate, 1000);
+    ASSERT_EQ(expected.size(), 1000u);
+    size_t first = 0;
+    while (first < tap.channels[0].size() && tap.channels[0][first] == 0)
+        ++first;
+    ASSERT_GE(tap.channels[0].size(), first + 1000);
+    int mismatches = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        mismatches +=
+            std::fabs(double(tap.channels[0][first + i]) / 65536.0 - expected[i] * 0.5) > 1.0 ? 1 : 0;
+    EXPECT_EQ(mismatches, 0);
+
+    amplify->bypass = true;
+    EXPECT_EQ(FindActiveEffectByName(chain, {"Amplify"}), nullptr);
+    chain.Append(new GraphicEQProcess);
+    chain.Append(new PitchShifterProcess(2.0, 0));
+    MainDialog::CreatePlaybackSource(selection, w);
+    ASSERT_TRUE(window_.PlayThroughEffectChain(chain, selection));
+    EXPECT_EQ(window_.titles, (std::vector<std::string>{"Play with Effects", "Pitch Shifter Effect"}));
+    // An octave up at double speed: the second of selection renders to half a second.
+    EXPECT_NEAR(double(window_.effectRendered.GetLength()), kRate / 2.0, 2.0);
+    EXPECT_TRUE(window_.IsPlayerPlaying());
 }
