@@ -198,7 +198,13 @@ void MainDialog::ShowLowDiskSpaceMessage()
 
 void MainDialog::ShowToolbarButtonCallout(int command, int tab, const char* text)
 {
-    // The tool bar's callout bubble comes with the tool bar; the request is kept.
-    (void)tab;
+    // The request is kept (what was asked for, shown or not).
     toolbarCallouts.push_back({command, text ? text : ""});
+    if (!toolBarModel || tab < 0 || tab >= toolBarModel->TabCount())
+        return;
+    if (toolBarModel->currentTab != tab)
+        toolBarModel->SelectTab(tab);
+    const LTabbedToolBarButton* button = toolBarModel->FindButton(command, tab);
+    if (button && !button->hidden)
+        toolBarModel->ShowBubbleAtButtonItem(button, text ? text : "");
 }

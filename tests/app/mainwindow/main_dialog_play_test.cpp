@@ -494,3 +494,18 @@ TEST_F(MainDialogPlay, PlayThroughTheEffectChain)
     EXPECT_NEAR(double(window_.effectRendered.GetLength()), kRate / 2.0, 2.0);
     EXPECT_TRUE(window_.IsPlayerPlaying());
 }
+
+// A callout goes to the named tab's button: the tab is brought forward first.
+TEST_F(MainDialogPlay, ToolbarCalloutSelectsTheTabOfTheButton)
+{
+    window_.BuildTabbedToolBar();
+    ASSERT_NE(window_.toolBarModel, nullptr);
+    LTabbedToolBarModel& bar = *window_.toolBarModel;
+    int tab = 1, index = 0;
+    ASSERT_TRUE(bar.FindButton(1002, &tab, &index));
+    bar.SelectTab(tab == 0 ? 1 : 0);
+    window_.ShowToolbarButtonCallout(1002, tab, "Open an audio file to play");
+    EXPECT_EQ(bar.currentTab, tab);
+    ASSERT_FALSE(window_.toolbarCallouts.empty());
+    EXPECT_EQ(window_.toolbarCallouts.back().second, "Open an audio file to play");
+}
