@@ -27,6 +27,7 @@
 #include "core/threads/single_instance.h"
 #include "editor/furniture/menus/main_menu_table.h"
 #include "editor/furniture/player/player_panel.h"
+#include "audio/stream/audio_mixer.h"
 #include "playback/player/player.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "audio/stream/audio_mixer.h"
@@ -1323,6 +1324,7 @@ public:
     LSoundTime punchPositions[4] = {};  // pre-roll start, pre-roll end, punch in, punch out
     LSoundTime playStart = 0;
     LSoundTime playFrom = 0;            // where the last Play's stream started
+    LAudioMixer audioMixer;             // the metronome beside the sound in an overdub
     bool wasPlaying = false, wasScrubbing = false;
     bool rewinding = false, forwarding = false;
     bool scrubRewindKey = false, scrubForwardKey = false;

@@ -7,12 +7,14 @@
 
 #include "app/mainwindow/open_file_prompt.h"
 #include "audio/storage/cache_streams.h"
+#include "audio/stream/audio_mixer.h"
 #include "audio/stream/speed_source.h"
 #include "audio/stream/surround.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
+#include "playback/metronome/metronome_builder.h"
 #include "playback/transport/offset_source.h"
 #include "playback/transport/scrub_source.h"
 #include "playback/transport/transport_figures.h"
@@ -152,11 +154,30 @@ void MainDialog::Play(LSoundTime position)
         ShowRecordMenu(window, show[0] != '0', d.selectionEnd, 0);
     }
 
-    // The metronome under a take is the recorder's (it plays it itself).
     const bool hasAudio = d.sound.GetLength() > 0;
     const int32_t rate = d.sound.GetRate();
+    const bool metronome = IsMetronomeOnWhileRecording(state);
     LSoundSource source;
-    if (punchPhase == 1 && hasAudio) {
+    if (metronome) {
+        // The click track alone, or as mixer input 0 beside the sound in an
+        // overdub (the metronome's own gain joins with its record).
+        LSoundSource clicks;
+        CreateMetronomeSource(clicks, rate, d.sound.GetChannels());
+        if (ReadSettingInt("Recorder", "Mode", 3) == 1 && hasAudio) {
+            LSoundSource sound;
+            CreatePlaybackSource(sound, window);
+            audioMixer.RemoveAllSources();
+            audioMixer.SetSource(clicks, 0);
+            audioMixer.SetSource(sound, 1);
+            for (int32_t id = 0; id < 2; ++id) {
+                audioMixer.AddRoute(id, 0, 0);
+                audioMixer.AddRoute(id, 1, 1);
+            }
+            audioMixer.CreateStream(source);
+        } else {
+            source = clicks;
+        }
+    } else if (punchPhase == 1 && hasAudio) {
         CreateStretchSource(source, window, punchPositions[0], punchPositions[1]);
     } else if (punchPhase == 3 && hasAudio) {
         CreateStretchSource(source, window, punchPositions[3],
@@ -181,7 +202,7 @@ void MainDialog::Play(LSoundTime position)
     // An open plug-in window plays the range in a loop (its processor joins
     // when plug-in windows carry one).
     for (const std::unique_ptr<LWindow>& plugin : pluginWindows)
-        if (plugin && plugin->view && !source.IsEmpty() && source->GetStatus() == kStreamOk)
+        if (!metronome && plugin && plugin->view && !source.IsEmpty() && source->GetStatus() == kStreamOk)
             source = LSoundSource(new LLoopSource(source, loopStart, d.GetProcessEnd()));
 
     if (!source.IsEmpty() && source->GetStatus() == kStreamOk) {

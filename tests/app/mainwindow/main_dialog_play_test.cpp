@@ -71,7 +71,9 @@ public:
         titles.push_back(title);
         return MainDialog::RunEffectTask(title, run);
     }
+    int32_t RecorderState() override { return recorderState; }
     std::vector<std::string> titles;
+    int32_t recorderState = 0;
 };
 
 class MainDialogPlay : public ShellSandbox
@@ -508,4 +510,36 @@ TEST_F(MainDialogPlay, ToolbarCalloutSelectsTheTabOfTheButton)
     EXPECT_EQ(bar.currentTab, tab);
     ASSERT_FALSE(window_.toolbarCallouts.empty());
     EXPECT_EQ(window_.toolbarCallouts.back().second, "Open an audio file to play");
+}
+
+// Under a take with the metronome on, Play plays the click track: alone, or
+// mixed with the sound in an overdub; no band analysis while recording.
+TEST_F(MainDialogPlay, MetronomeUnderATake)
+{
+    KRFileWindow* w = OpenTone(2.0);
+    ASSERT_NE(w, nullptr);
+    window_.spectrumDisplay = std::make_unique<LSndSpectrumDisplay>(7);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "MetronomeEnabled", "1");
+    window_.recorderState = 2;
+    window_.Play(-1);
+    ASSERT_TRUE(window_.IsPlayerPlaying());
+    EXPECT_EQ(dynamic_cast<LOffsetSoundSource*>(window_.playedSource.Get()), nullptr);
+    EXPECT_EQ(dynamic_cast<LAudioMixerStream*>(window_.playedSource.Get()), nullptr);
+    EXPECT_EQ(window_.spectrumDisplay->source(), nullptr);
+    window_.StopPlayback();
+    ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+
+    WriteSettingString(kSettingsCurrentUser, "Recorder", "Mode", "1");
+    window_.Play(-1);
+    ASSERT_TRUE(window_.IsPlayerPlaying());
+    EXPECT_NE(dynamic_cast<LAudioMixerStream*>(window_.playedSource.Get()), nullptr);
+    window_.StopPlayback();
+    ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+
+    // Metronome off: the sound itself, still without band analysis.
+    WriteSettingString(kSettingsCurrentUser, "Settings", "MetronomeEnabled", "0");
+    window_.Play(-1);
+    EXPECT_NE(dynamic_cast<LOffsetSoundSource*>(window_.playedSource.Get()), nullptr);
+    EXPECT_EQ(window_.spectrumDisplay->source(), nullptr);
+    window_.recorderState = 0;
 }
