@@ -27,7 +27,6 @@
 #include "core/threads/single_instance.h"
 #include "editor/furniture/menus/main_menu_table.h"
 #include "editor/furniture/player/player_panel.h"
-#include "audio/stream/audio_mixer.h"
 #include "playback/player/player.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "audio/stream/audio_mixer.h"
@@ -330,9 +329,6 @@ public:
     // A document container, a tool window or a side panel is open.
     virtual bool HasOpenContent();
     virtual int32_t RecorderState() { return recorder ? recorder->State() : 0; } // 1 waiting, 2 recording
-    virtual void UpdatePauseScrubButton() {}
-
-    virtual int32_t RecorderState() { return 0; } // 1 recording, 2 paused
     virtual void UpdatePauseScrubButton();
     virtual void ShowEffectsMenu(LMenu*) {}
     void UpdateUndoRedoLabels() override {}
@@ -1262,8 +1258,6 @@ public:
 
     // Play, the play-position follower and the transport around the player
     // (main_dialog_play*.cpp) ------------------------------------------------
-    // The main player, made on first use; its listener stays the player.
-    LSoundPlayer& MainPlayer();
     // The active file window unless there is none or its document is empty of
     // a window (every transport operation does nothing without one).
     KRFileWindow* TransportWindow();
@@ -1275,11 +1269,10 @@ public:
     static void CreateStretchSource(LSoundSource& out, KRFileWindow* window, LSoundTime start, LSoundTime end);
     // Timer 12's tick of the play-position follower.
     void OnPlayPositionTimer();
-    // Arms main-window timer 12 (its handler is the notifications').
-    virtual void ArmPlayPositionTimer(uint32_t ms);
-    // Timer 12 fired: the notifications' handler, the follower until it lands.
+    // Arms main-window timer 12, the follower's tick.
+    void ArmPlayPositionTimer(uint32_t ms);
+    // Timer 12 fired (through kAdvancePlayCursor): the follower while playing.
     virtual void OnPlayPositionTimerFired();
-    static uint32_t GetCursorTimerInterval(KRFileWindow* window);
     static int64_t SamplesPerPixel(KRFileWindow* window);
     void MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap);
     void SetPlayPosition(LSoundTime position, bool back, bool forward, bool snap);
@@ -1316,7 +1309,6 @@ public:
 
 
     // Play and the transport's state (main_dialog_play*.cpp).
-    std::unique_ptr<LSoundPlayer> player;
     LSoundSource playedSource;          // what the player was handed last
     LScrubSource* scrubSource = nullptr;
     LSoundSource scrubStream;
@@ -1324,7 +1316,6 @@ public:
     LSoundTime punchPositions[4] = {};  // pre-roll start, pre-roll end, punch in, punch out
     LSoundTime playStart = 0;
     LSoundTime playFrom = 0;            // where the last Play's stream started
-    LAudioMixer audioMixer;             // the metronome beside the sound in an overdub
     bool wasPlaying = false, wasScrubbing = false;
     bool rewinding = false, forwarding = false;
     bool scrubRewindKey = false, scrubForwardKey = false;
@@ -1350,7 +1341,6 @@ public:
         int32_t countdown = 0;
         uint32_t lastIntervalMs = 0;
     } follower;
-    uint32_t playPositionTimer = 0;
     std::map<int32_t, bool> transportPressed; // button id -> pressed
     std::string pauseScrubTip;
     std::vector<std::string> shownMessages;   // information boxes of the transport

@@ -11,6 +11,7 @@
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "playback/devices/audio_devices.h"
+#include "playback/transport/transport_figures.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -64,16 +65,7 @@ int64_t MainDialog::FramesPerPixel(int64_t visibleFrames, int32_t widthPixels)
 
 uint32_t MainDialog::PlayCursorTickInterval(int64_t framesPerPixel, int32_t rate)
 {
-    uint32_t interval;
-    if (rate <= 0) {
-        interval = 21;
-    } else {
-        const int64_t d = (framesPerPixel * 1000 / rate) / 5;
-        interval = d < 22 ? 21 : d > 199 ? 200 : uint32_t(d);
-    }
-    if (interval % 5 == 0)
-        ++interval;
-    return interval;
+    return CursorTimerIntervalMs(framesPerPixel, rate);
 }
 
 uint32_t MainDialog::PlayCursorTickInterval(KRFileWindow* window)
@@ -558,8 +550,9 @@ void MainDialog::OnTimer(uint32_t id)
         break;
     case kTimerPlayCursor:
         if (player && player->IsPlaying()) {
-            CallTransport(TransportCall::kAdvancePlayCursor, 0);
+            // Armed before the follower runs, which sets its own next tick.
             timers.SetTimer(kTimerPlayCursor, tickInterval);
+            CallTransport(TransportCall::kAdvancePlayCursor, 0);
         } else {
             OnPlaybackStopped();
         }

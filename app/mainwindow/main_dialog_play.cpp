@@ -13,8 +13,7 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/file_window.h"
-#include "platform/runloop/run_loop.h"
-#include "playback/metronome/metronome_builder.h"
+#include "playback/metronome/metronome.h"
 #include "playback/transport/offset_source.h"
 #include "playback/transport/scrub_source.h"
 #include "playback/transport/transport_figures.h"
@@ -23,6 +22,9 @@
 #include <algorithm>
 
 namespace {
+
+// The main window's timer the follower ticks on (the notifications' numbering).
+constexpr uint32_t kPlayPositionTimer = 12;
 
 bool SettingOn(const char* section, const char* name)
 {
@@ -44,13 +46,6 @@ LSoundTime PlaybackAfterFrames(int32_t rate)
 }
 
 } // namespace
-
-LSoundPlayer& MainDialog::MainPlayer()
-{
-    if (!player)
-        player = std::make_unique<LSoundPlayer>();
-    return *player;
-}
 
 KRFileWindow* MainDialog::TransportWindow()
 {
@@ -132,7 +127,7 @@ void MainDialog::Play(LSoundTime position)
         return;
     const int32_t state = RecorderState();
     const bool recording = state == 1 || state == 2;
-    if (!IsMetronomeOnWhileRecording(state) && ::ShowOpenFileFirstPrompt(3002))
+    if (!IsMetronomeOnWhileRecording(state) && ::ShowOpenFileFirstPrompt(*this, 3002))
         return;
     KRFileWindow* window = TransportWindow();
     if (!window)
@@ -156,24 +151,17 @@ void MainDialog::Play(LSoundTime position)
 
     const bool hasAudio = d.sound.GetLength() > 0;
     const int32_t rate = d.sound.GetRate();
-    const bool metronome = IsMetronomeOnWhileRecording(state);
+    const bool clickTrack = IsMetronomeOnWhileRecording(state);
     LSoundSource source;
-    if (metronome) {
+    if (clickTrack) {
         // The click track alone, or as mixer input 0 beside the sound in an
         // overdub (the metronome's own gain joins with its record).
-        LSoundSource clicks;
-        CreateMetronomeSource(clicks, rate, d.sound.GetChannels());
+        metronome.Init(rate, d.sound.GetChannels());
+        const LSoundSource clicks = metronome.source;
         if (ReadSettingInt("Recorder", "Mode", 3) == 1 && hasAudio) {
             LSoundSource sound;
             CreatePlaybackSource(sound, window);
-            audioMixer.RemoveAllSources();
-            audioMixer.SetSource(clicks, 0);
-            audioMixer.SetSource(sound, 1);
-            for (int32_t id = 0; id < 2; ++id) {
-                audioMixer.AddRoute(id, 0, 0);
-                audioMixer.AddRoute(id, 1, 1);
-            }
-            audioMixer.CreateStream(source);
+            MixMetronomeWithSound(audioMixer, clicks, sound, source);
         } else {
             source = clicks;
         }
@@ -202,7 +190,7 @@ void MainDialog::Play(LSoundTime position)
     // An open plug-in window plays the range in a loop (its processor joins
     // when plug-in windows carry one).
     for (const std::unique_ptr<LWindow>& plugin : pluginWindows)
-        if (!metronome && plugin && plugin->view && !source.IsEmpty() && source->GetStatus() == kStreamOk)
+        if (!clickTrack && plugin && plugin->view && !source.IsEmpty() && source->GetStatus() == kStreamOk)
             source = LSoundSource(new LLoopSource(source, loopStart, d.GetProcessEnd()));
 
     if (!source.IsEmpty() && source->GetStatus() == kStreamOk) {
@@ -213,12 +201,12 @@ void MainDialog::Play(LSoundTime position)
         scrubSource = nullptr;
         scrubStream = LSoundSource();
         scrubActive = scrubbing = false;
-        if (MainPlayer().Play(source, LSoundPlayer::kPlayNow)) {
+        if (Player().Play(source, LSoundPlayer::kPlayNow)) {
             follower = PlayFollower();
             follower.position = startAt;
             follower.end = d.GetProcessEnd();
             follower.rate = rate;
-            follower.baseMs = GetCursorTimerInterval(window);
+            follower.baseMs = PlayCursorTickInterval(window);
             follower.skipOnce = true;
             cursorTimerInterval = follower.baseMs;
             cursorTimerFrames = FollowerStepFrames(cursorTimerInterval, rate);
@@ -255,20 +243,12 @@ void MainDialog::StopPlayback()
         return;
     }
     player->Stop();
-    if (playPositionTimer) {
-        platform::RunLoop::Cancel(playPositionTimer);
-        playPositionTimer = 0;
-    }
+    timers.KillTimer(kPlayPositionTimer);
 }
 
 void MainDialog::ArmPlayPositionTimer(uint32_t ms)
 {
-    if (playPositionTimer)
-        platform::RunLoop::Cancel(playPositionTimer);
-    playPositionTimer = platform::RunLoop::AddTimer(ms, [this] {
-        playPositionTimer = 0;
-        OnPlayPositionTimerFired();
-    });
+    timers.SetTimer(kPlayPositionTimer, ms);
 }
 
 void MainDialog::OnPlayPositionTimerFired()
@@ -315,14 +295,9 @@ void MainDialog::OnPlayPositionTimer()
         f.lastIntervalMs = interval;
         f.step = FollowerStepFrames(interval, f.rate);
         ArmPlayPositionTimer(interval);
+    } else {
+        timers.KillTimer(kPlayPositionTimer);
     }
-}
-
-uint32_t MainDialog::GetCursorTimerInterval(KRFileWindow* window)
-{
-    if (!window || !window->Document())
-        return 21;
-    return CursorTimerIntervalMs(SamplesPerPixel(window), window->Document()->sound.GetRate());
 }
 
 int64_t MainDialog::SamplesPerPixel(KRFileWindow* window)
@@ -330,11 +305,7 @@ int64_t MainDialog::SamplesPerPixel(KRFileWindow* window)
     if (!window || !window->Document())
         return 0;
     const KREditDocument& d = *window->Document();
-    const int64_t width = window->MainViewWidth();
-    if (width <= 0)
-        return 0;
-    const int64_t length = d.viewEnd - d.viewStart;
-    return (length + width / 2) / width;
+    return FramesPerPixel(d.viewEnd - d.viewStart, window->MainViewWidth());
 }
 
 void MainDialog::UpdatePauseScrubButton()
@@ -420,7 +391,7 @@ void MainDialog::StartScrubAt(LSoundTime position, KRFileWindow* window)
     auto* source = new LScrubSource(stream, position, minimumWindow);
     scrubStream = LSoundSource(source);
     scrubSource = source;
-    if (!MainPlayer().Play(scrubStream, LSoundPlayer::kPlayNow)) {
+    if (!Player().Play(scrubStream, LSoundPlayer::kPlayNow)) {
         scrubActive = scrubbing = false;
         scrubSource = nullptr;
         scrubStream = LSoundSource();

@@ -62,7 +62,7 @@ bool MainDialog::PlayThroughEffectChain(const KRSoundProcessMulti& chain, const 
     if (played.IsEmpty() || played->GetStatus() != kStreamOk)
         return false;
     playedSource = played;
-    return MainPlayer().Play(played, LSoundPlayer::kPlayNow);
+    return Player().Play(played, LSoundPlayer::kPlayNow);
 }
 
 void MainDialog::PlayWithEffects()

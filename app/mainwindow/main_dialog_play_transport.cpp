@@ -93,6 +93,9 @@ void MainDialog::CallTransport(TransportCall call, int value)
     case TransportCall::kSetScrubbing:
         ToggleScrub(value != 0);
         break;
+    case TransportCall::kAdvancePlayCursor:
+        OnPlayPositionTimerFired();
+        break;
     default:
         // Recording, the go-to commands and the settings dialogs come with
         // their own parts.
@@ -256,7 +259,7 @@ void MainDialog::FastForward()
 
 void MainDialog::Shuttle(bool back)
 {
-    if (::ShowOpenFileFirstPrompt(back ? 115 : 116) || !PrepareRecorderForPlay(true))
+    if (::ShowOpenFileFirstPrompt(*this, back ? 115 : 116) || !PrepareRecorderForPlay(true))
         return;
     bool& mine = back ? rewinding : forwarding;
     bool& other = back ? forwarding : rewinding;
@@ -296,12 +299,12 @@ void MainDialog::Shuttle(bool back)
     shuttleStart = cursor;
     shuttleStartMs = MonotonicMilliseconds();
     playedSource = shuttle;
-    if (MainPlayer().Play(shuttle, LSoundPlayer::kPlayNow)) {
+    if (Player().Play(shuttle, LSoundPlayer::kPlayNow)) {
         follower = PlayFollower();
         follower.position = cursor;
         follower.end = d.sound.GetLength();
         follower.rate = d.sound.GetRate();
-        follower.baseMs = GetCursorTimerInterval(window);
+        follower.baseMs = PlayCursorTickInterval(window);
         ArmPlayPositionTimer(follower.baseMs);
     }
     IncrementUsageCounter(back ? "CmRewind" : "FastFwd");
@@ -412,7 +415,7 @@ void MainDialog::ZoomKeepingPlayPosition(KRFileWindow* window)
     }
     const int32_t state = RecorderState();
     if (state == 1 || state == 2 || !scrubActive) {
-        cursorTimerInterval = GetCursorTimerInterval(window);
+        cursorTimerInterval = PlayCursorTickInterval(window);
         cursorTimerFrames =
             FollowerStepFrames(cursorTimerInterval, window ? window->Document()->sound.GetRate() : 0);
         follower.baseMs = cursorTimerInterval;

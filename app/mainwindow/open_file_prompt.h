@@ -19,13 +19,3 @@ const char* OpenFileFirstPromptText(int32_t command);
 // command must stop: during a take nothing is shown, otherwise the callout
 // stands on the Open button when that button shows.
 bool ShowOpenFileFirstPrompt(MainDialog& dialog, int32_t command);
-
-// The open-a-file-first prompt for a command: true when there is no active
-// audio file (the prompt was shown and the command must stop).
-// Placeholder until the prompt lands: never stops a command; callers then
-// find no active window and return quietly.
-inline bool ShowOpenFileFirstPrompt(int command)
-{
-    (void)command;
-    return false;
-}
