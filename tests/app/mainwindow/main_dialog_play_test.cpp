@@ -512,6 +512,19 @@ TEST_F(MainDialogPlay, ToolbarCalloutSelectsTheTabOfTheButton)
     EXPECT_EQ(window_.toolbarCallouts.back().second, "Open an audio file to play");
 }
 
+// Play with no audio file open plays nothing and points at the Open button.
+TEST_F(MainDialogPlay, PlayWithoutAFileShowsTheOpenPrompt)
+{
+    window_.BuildTabbedToolBar();
+    ASSERT_NE(window_.toolBarModel, nullptr);
+    window_.toolbarCallouts.clear();
+    window_.OnCommand(3002, 0);
+    EXPECT_FALSE(window_.IsPlayerPlaying());
+    ASSERT_EQ(window_.toolbarCallouts.size(), 1u);
+    EXPECT_EQ(window_.toolbarCallouts[0].first, 1002);
+    EXPECT_EQ(window_.toolbarCallouts[0].second, "Open an audio file to play");
+}
+
 // Under a take with the metronome on, Play plays the click track: alone, or
 // mixed with the sound in an overdub; no band analysis while recording.
 TEST_F(MainDialogPlay, MetronomeUnderATake)
