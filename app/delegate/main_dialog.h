@@ -1326,8 +1326,6 @@ public:
     double lastShuttleSpeed = 0.0;      // the speed the last rewind or fast forward started at
     LSoundTime shuttleStart = 0;        // where it started
     uint64_t shuttleStartMs = 0;        // and when
-    uint32_t cursorTimerInterval = 21;
-    int64_t cursorTimerFrames = 0;
     struct PlayFollower
     {
         bool skipOnce = false;

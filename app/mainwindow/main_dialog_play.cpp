@@ -208,8 +208,8 @@ void MainDialog::Play(LSoundTime position)
             follower.rate = rate;
             follower.baseMs = PlayCursorTickInterval(window);
             follower.skipOnce = true;
-            cursorTimerInterval = follower.baseMs;
-            cursorTimerFrames = FollowerStepFrames(cursorTimerInterval, rate);
+            tickInterval = follower.baseMs;
+            trackStep = FollowerStepFrames(tickInterval, rate);
             ArmPlayPositionTimer(follower.baseMs);
         } else {
             const char* text =

@@ -415,10 +415,9 @@ void MainDialog::ZoomKeepingPlayPosition(KRFileWindow* window)
     }
     const int32_t state = RecorderState();
     if (state == 1 || state == 2 || !scrubActive) {
-        cursorTimerInterval = PlayCursorTickInterval(window);
-        cursorTimerFrames =
-            FollowerStepFrames(cursorTimerInterval, window ? window->Document()->sound.GetRate() : 0);
-        follower.baseMs = cursorTimerInterval;
+        tickInterval = PlayCursorTickInterval(window);
+        trackStep = FollowerStepFrames(tickInterval, window ? window->Document()->sound.GetRate() : 0);
+        follower.baseMs = tickInterval;
     }
 }
 
