@@ -155,9 +155,10 @@ void MainDialog::Play(LSoundTime position)
     LSoundSource source;
     if (clickTrack) {
         // The click track alone, or as mixer input 0 beside the sound in an
-        // overdub (the metronome's own gain joins with its record).
+        // overdub, at the metronome's volume.
         metronome.Init(rate, d.sound.GetChannels());
-        const LSoundSource clicks = metronome.source;
+        const LSoundSource clicks(
+            new KRMetronomeSource(metronome.source, rate, d.sound.GetChannels(), metronome.volume));
         if (ReadSettingInt("Recorder", "Mode", 3) == 1 && hasAudio) {
             LSoundSource sound;
             CreatePlaybackSource(sound, window);

@@ -22,6 +22,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/screen.h"
+#include "playback/metronome/metronome.h"
 #include "playback/transport/offset_source.h"
 #include "playback/transport/scrub_source.h"
 #include "playback/transport/transport_figures.h"
@@ -538,6 +539,8 @@ TEST_F(MainDialogPlay, MetronomeUnderATake)
     ASSERT_TRUE(window_.IsPlayerPlaying());
     EXPECT_EQ(dynamic_cast<LOffsetSoundSource*>(window_.playedSource.Get()), nullptr);
     EXPECT_EQ(dynamic_cast<LAudioMixerStream*>(window_.playedSource.Get()), nullptr);
+    // The clicks play through the metronome's gain stage.
+    EXPECT_NE(dynamic_cast<KRMetronomeSource*>(window_.playedSource.Get()), nullptr);
     EXPECT_EQ(window_.spectrumDisplay->source(), nullptr);
     window_.StopPlayback();
     ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
