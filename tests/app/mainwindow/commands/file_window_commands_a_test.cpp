@@ -12,6 +12,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/app/mainwindow/commands/file_command_test_helper.h"
 #include "tests/editor/filewindow/document_fixture.h"
 
 #include <gtest/gtest.h>
@@ -25,27 +26,9 @@
 
 namespace {
 
-std::string Setting(const char* section, const char* name)
-{
-    char value[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, section, name, "<none>", value);
-    return value;
-}
-
-struct HostWindow : LLayoutWindow
-{
-    void Make(int w, int h)
-    {
-        ASSERT_TRUE(
-            CreateTopLevelWindow(this, w, h, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
-        isOpen = true;
-    }
-    ~HostWindow() override
-    {
-        if (IsAlive())
-            LWindow::DestroyWindow();
-    }
-};
+using filecommandtest::HostWindow;
+using filecommandtest::OpenPlacedFileWindow;
+using filecommandtest::Setting;
 
 // The main window with the player, the recorder and the dialogs answered by
 // the test, and the operations still to come recorded.
@@ -134,28 +117,7 @@ protected:
         DocumentFixture::TearDown();
     }
 
-    // A placed file window over the WAV's sound, active in the main window.
-    KRFileWindow* Open(const std::string& wav)
-    {
-        LSoundSource source;
-        OpenWaveFile(source, wav.c_str());
-        LCutListAudio sound;
-        EXPECT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &sound), 0);
-        auto w = std::make_unique<KRFileWindow>(host.view.get(), wav.c_str(), &sound);
-        w->AttachToParent(&host);
-        w->SetRect(0, 0, 800, 600);
-        w->Create();
-        w->isOpen = true;
-        w->Document()->path = wav;
-        w->Document()->RecordFileModTime();
-        w->Document()->PushUndoState("Load File", true, nullptr);
-        w->Document()->ClearModified();
-        KRFileWindow* raw = w.get();
-        KREditDocumentPtr document = w->document;
-        dialog->AttachFileWindow(std::move(w));
-        dialog->project.AddDocument(document, false);
-        return raw;
-    }
+    KRFileWindow* Open(const std::string& wav) { return OpenPlacedFileWindow(*dialog, host, wav); }
     // sox -n -r 44100 -c <channels> <name> synth <seconds> sine 440
     std::string Sox(const std::string& name, int channels, double seconds)
     {

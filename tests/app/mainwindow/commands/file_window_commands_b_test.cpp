@@ -12,6 +12,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/file_panel.h"
+#include "tests/app/mainwindow/commands/file_command_test_helper.h"
 #include "tests/editor/filewindow/document_fixture.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 
@@ -27,27 +28,9 @@
 
 namespace {
 
-std::string Setting(const char* section, const char* name)
-{
-    char value[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, section, name, "<none>", value);
-    return value;
-}
-
-struct HostWindow : LLayoutWindow
-{
-    void Make(int w, int h)
-    {
-        ASSERT_TRUE(
-            CreateTopLevelWindow(this, w, h, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
-        isOpen = true;
-    }
-    ~HostWindow() override
-    {
-        if (IsAlive())
-            LWindow::DestroyWindow();
-    }
-};
+using filecommandtest::HostWindow;
+using filecommandtest::OpenPlacedFileWindow;
+using filecommandtest::Setting;
 
 using Call = MainDialog::TransportCall;
 
@@ -110,26 +93,7 @@ protected:
         DocumentFixture::TearDown();
     }
 
-    KRFileWindow* Open(const std::string& wav)
-    {
-        LSoundSource source;
-        OpenWaveFile(source, wav.c_str());
-        LCutListAudio sound;
-        EXPECT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &sound), 0);
-        auto w = std::make_unique<KRFileWindow>(host.view.get(), wav.c_str(), &sound);
-        w->AttachToParent(&host);
-        w->SetRect(0, 0, 800, 600);
-        w->Create();
-        w->isOpen = true;
-        w->Document()->path = wav;
-        w->Document()->PushUndoState("Load File", true, nullptr);
-        w->Document()->ClearModified();
-        KRFileWindow* raw = w.get();
-        KREditDocumentPtr document = w->document;
-        dialog->AttachFileWindow(std::move(w));
-        dialog->project.AddDocument(document, false);
-        return raw;
-    }
+    KRFileWindow* Open(const std::string& wav) { return OpenPlacedFileWindow(*dialog, host, wav); }
     std::string Sox(const std::string& name, const std::string& format, const std::string& effects)
     {
         const std::string path = root_ + "/" + name;
