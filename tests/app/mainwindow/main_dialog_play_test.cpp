@@ -442,9 +442,13 @@ TEST_F(MainDialogPlay, ScrubFollowsTheCursorAndTheZoomWithoutRestarting)
     EXPECT_EQ(window_.player->Source().Get(), playing);
 
     // The scrub keeps playing: the device is still fed.
-    const size_t before = pa::testing::GetTap(kDevice).channels[0].size();
-    ASSERT_TRUE(
-        WaitFor([&] { return pa::testing::GetTap(kDevice).channels[0].size() > before + kRate / 5; }));
+    // The device may not have been handed anything yet: no channel then.
+    const auto tapFrames = [] {
+        const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+        return tap.channels.empty() ? size_t(0) : tap.channels[0].size();
+    };
+    const size_t before = tapFrames();
+    ASSERT_TRUE(WaitFor([&] { return tapFrames() > before + kRate / 5; }));
 
     window_.OnCommand(112, 0);
     EXPECT_EQ(window_.scrubSource, nullptr);
