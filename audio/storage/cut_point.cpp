@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -99,7 +100,8 @@ bool FindQuietPoint(const LCutListAudio& list, LSoundTime p, LSoundTime low, LSo
             // the cache file, not to the window.
             if (base < 0) {
                 const LSoundTime fileFrom = segment.offset + (from - start);
-                base = segment.id != kSilenceCacheId && fileFrom >= 0 ? from - fileFrom % kPeakBlockFrames : from;
+                base = segment.id != kSilenceCacheId && fileFrom >= 0 ? from - fileFrom % kPeakBlockFrames
+                                                                      : from;
             }
             if (segment.id == kSilenceCacheId) {
                 v.insert(v.end(), static_cast<size_t>((to - from + kPeakBlockFrames - 1) / kPeakBlockFrames),
@@ -156,6 +158,42 @@ bool FindQuietPoint(const LCutListAudio& list, LSoundTime p, LSoundTime low, LSo
     return true;
 }
 
+LSoundTime FindBeatNear(const std::vector<LSoundTime>& beats, LSoundTime p, LSoundTime low, LSoundTime high,
+                        LBeatTie tie)
+{
+    bool haveBelow = false, haveAbove = false;
+    LSoundTime below = 0, above = 0;
+    for (LSoundTime beat : beats) {
+        if (beat < low)
+            continue;
+        if (beat == p)
+            return p;
+        if (beat < p) {
+            below = beat;
+            haveBelow = true;
+        } else if (beat <= high) {
+            above = beat;
+            haveAbove = true;
+            break;
+        }
+    }
+    if (haveBelow && haveAbove) {
+        const LSoundTime down = p - below, up = above - p;
+        if (down < up || (down == up && tie == LBeatTie::kEarlier))
+            return below;
+        return above;
+    }
+    if (haveBelow)
+        return below;
+    return haveAbove ? above : p;
+}
+
+void BeatSearchRange(uint32_t direction, LSoundTime anchor, LSoundTime end, LSoundTime* low, LSoundTime* high)
+{
+    *low = direction == kBeatSearchForward ? anchor : 0;
+    *high = direction == kBeatSearchBackward ? anchor : end;
+}
+
 bool SnapToNearestBeat(const LCutListAudio& list, LSoundTime p, LSoundTime low, LSoundTime high,
                        const std::vector<LSoundTime>& beats, LSoundTime* out)
 {
@@ -173,11 +211,8 @@ bool SnapToNearestBeat(const LCutListAudio& list, LSoundTime p, LSoundTime low, 
     }
     if (p < low || p > high)
         return false;
-    LSoundTime best = beats.front();
-    for (LSoundTime beat : beats) {
-        if (Distance(beat, p) < Distance(best, p))
-            best = beat;
-    }
+    // The nearest of all beats first, then whether it lies in the range.
+    const LSoundTime best = FindBeatNear(beats, p, INT64_MIN, INT64_MAX, LBeatTie::kEarlier);
     if (best < std::max<LSoundTime>(low, 0) || best > std::min(high, length))
         return false;
     *out = best;

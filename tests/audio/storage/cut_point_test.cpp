@@ -216,6 +216,37 @@ TEST_F(CutPoints, NearestBeat)
     }
 }
 
+TEST_F(CutPoints, BeatWalkByDirectionAndTieRule)
+{
+    const std::vector<LSoundTime> beats = {1000, 2000, 3000};
+    struct Case
+    {
+        uint32_t direction;
+        LSoundTime anchor, end;
+        LBeatTie tie;
+        std::vector<LSoundTime> beats;
+        LSoundTime out;
+    };
+    const Case cases[] = {
+        {0, 1500, 10000, LBeatTie::kLater, beats, 2000},   // a tie: the later beat
+        {0, 1500, 10000, LBeatTie::kEarlier, beats, 1000}, // or the earlier one
+        {0, 1600, 10000, LBeatTie::kLater, beats, 2000},   {0, 1400, 10000, LBeatTie::kLater, beats, 1000},
+        {0, 2000, 10000, LBeatTie::kLater, beats, 2000}, // on a beat
+        {0, 1600, 1900, LBeatTie::kLater, beats, 1000},  // beats past the end are passed over
+        {2, 2500, 10000, LBeatTie::kLater, beats, 2000}, // backward: the last beat before
+        {2, 900, 10000, LBeatTie::kLater, beats, 900},   // none before
+        {1, 2100, 10000, LBeatTie::kLater, beats, 3000}, // forward: the first beat after
+        {1, 2100, 2900, LBeatTie::kLater, beats, 2100},  // none before the end
+        {1, 500, 10000, LBeatTie::kLater, beats, 1000},    {0, 1600, 10000, LBeatTie::kLater, {}, 1600},
+        {7, 3500, 10000, LBeatTie::kLater, beats, 3000}, // another value: nearest
+    };
+    for (const Case& c : cases) {
+        LSoundTime low = -1, high = -1;
+        BeatSearchRange(c.direction, c.anchor, c.end, &low, &high);
+        EXPECT_EQ(FindBeatNear(c.beats, c.anchor, low, high, c.tie), c.out) << c.direction << " " << c.anchor;
+    }
+}
+
 // A 100 Hz sine at 44100 Hz: upward zero crossings every 441 frames.
 std::vector<float> Sine(size_t frames, float amplitude)
 {

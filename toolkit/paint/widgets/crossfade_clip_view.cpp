@@ -1,6 +1,7 @@
 #include "toolkit/paint/widgets/crossfade_clip_view.h"
 
 #include "audio/storage/cut_list.h"
+#include "audio/storage/cut_point.h"
 #include "core/text/time_text.h"
 #include "platform/ui/cursor.h"
 
@@ -230,7 +231,7 @@ void KRFadeOutClipView::SetFadeLength(int64_t ms)
     }
 }
 
-void KRFadeOutClipView::SetFade(int64_t start, int64_t length, int64_t mix, int64_t otherA, int64_t otherB)
+bool KRFadeOutClipView::SetFade(int64_t start, int64_t length, int64_t mix, int64_t otherA, int64_t otherB)
 {
     const int64_t before[] = {fadeStart, fadeLength, fadeEnd, mixPoint, otherRemaining, otherFadeLength};
     SetFadeStart(start);
@@ -242,7 +243,14 @@ void KRFadeOutClipView::SetFade(int64_t start, int64_t length, int64_t mix, int6
         if (beatList.empty() && sound)
             sound->GetBeatPositions(&beatList);
         Invalidate();
+        return true;
     }
+    return false;
+}
+
+LSoundTime KRFadeOutClipView::FindNearestBeat(LSoundTime current, LSoundTime low, LSoundTime high) const
+{
+    return FindBeatNear(beatList, current, low, high, LBeatTie::kLater);
 }
 
 void KRFadeOutClipView::SetViewRange(int64_t, int64_t)

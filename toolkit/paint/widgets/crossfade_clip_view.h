@@ -151,7 +151,11 @@ public:
     void SetFadeLength(int64_t ms);
     // SetFadeStart, SetFadeLength, SetMixPoint and SetOtherFade; when any
     // value changed the beats are read (once) and the view invalidated.
-    void SetFade(int64_t start, int64_t length, int64_t mixPoint, int64_t otherA, int64_t otherB);
+    // True when a value changed.
+    bool SetFade(int64_t start, int64_t length, int64_t mixPoint, int64_t otherA, int64_t otherB);
+    // The beat list's beat nearest to current within [low, high] (frames);
+    // of two at the same distance the later one; current when none.
+    LSoundTime FindNearestBeat(LSoundTime current, LSoundTime low, LSoundTime high) const;
     void SetVerticalScale(float scale) { verticalScale = scale == 0.0f ? 1.0f : scale; }
 
     virtual int64_t GetMixOffset() const { return mixPoint - fadeStart; }
