@@ -1,0 +1,262 @@
+// The crossfade editor headless over sox-made sounds in real caches: values
+// kept inside the sounds, the tip for equal starts, the player's listener,
+// the stored check boxes, beat and phase snapping of the gap (beats written
+// into the side file as the beat analyzer writes them), and OK and Cancel
+// through RunCrossfadeTask.
+
+#include "editor/commands/crossfade/crossfade_editor.h"
+
+#include "audio/storage/audinfo.h"
+#include "audio/storage/cache_streams.h"
+#include "core/settings/settings_store.h"
+#include "platform/audio/device_table.h"
+#include "tests/editor/commands/crossfade_dialog_helper.h"
+#include "tests/editor/commands/sox_sound_fixture.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/tooltip.h"
+#include "toolkit/paint/dialogs/view_dialog_modal.h"
+#include "toolkit/window/base/command_routing.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSection = "CrossFade";
+
+class CrossfadeEditorTest : public ToolkitUiWithSettings
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitUiWithSettings::SetUp();
+        // The null device only: no sound card is asked.
+        platform::audio::testing::ResetAll();
+        platform::audio::Device d;
+        d.id = 30;
+        d.uid = "speakers";
+        d.name = "Speakers";
+        d.outputChannels = 2;
+        devices = {d};
+        platform::audio::testing::SetDeviceTable(&devices);
+        SetCacheFolder((folder_ + "/soundcache").c_str());
+        soxsound::Make(folder_, "-r 44100 -c 1", "synth 3 sine 440 vol 0.5", &a, "a");
+        soxsound::Make(folder_, "-r 44100 -c 1", "synth 2 sine 660 vol 0.5", &b, "b");
+    }
+    void TearDown() override
+    {
+        a.Clear();
+        b.Clear();
+        SetCacheFolder("");
+        platform::audio::testing::SetDeviceTable(nullptr);
+        platform::audio::testing::ResetAll();
+        ToolkitUiWithSettings::TearDown();
+    }
+    static void Write(const char* key, const char* value)
+    {
+        WriteSettingString(kSettingsCurrentUser, kSection, key, value);
+    }
+    static std::string Read(const char* key)
+    {
+        char text[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, kSection, key, "<none>", text);
+        return text;
+    }
+    static void Values(const char* outStart, const char* outMs, const char* gap, const char* inStart,
+                       const char* inMs)
+    {
+        Write("FadeOutStart", outStart);
+        Write("FadeOutTimeMS", outMs);
+        Write("GapTimeMS", gap);
+        Write("FadeInStart", inStart);
+        Write("FadeInTimeMS", inMs);
+    }
+    // Runs the editor over the two sounds with the script inside its loop.
+    bool Run(const LCutListAudio* out, const LCutListAudio* in,
+             std::function<void(CrossfadeEditorDialog&)> script, LCutListAudio* result = nullptr)
+    {
+        crossfadetest::Respond(
+            [script](CrossfadeDialog& d) { script(static_cast<CrossfadeEditorDialog&>(d)); });
+        LCutListAudio scratch;
+        return RunCrossfadeTask(nullptr, result ? result : &scratch, out, "a.wav", in, "b.wav", 44100, 1,
+                                &player, kSection);
+    }
+    // A beat chunk appended to the sound's side file, as the analyzer writes it.
+    static void WriteBeats(const LCutListAudio& sound, std::vector<uint64_t> beats)
+    {
+        LAudInfoAppender w;
+        ASSERT_TRUE(w.OpenAudInfoForAppend(sound.GetSegments().front().id));
+        w.BeginChunk(kAudInfoBeats, kSDFContainer);
+        w.WriteFloatChunk(kAudInfoBeats + 1, 120.0f);
+        w.WriteUInt32Chunk(kAudInfoBeats + 2, 2);
+        w.WriteByteChunk(kAudInfoBeats + 4, 0);
+        w.WriteRawChunk(kAudInfoBeats + 3, beats.data(), beats.size() * 8);
+        w.EndContainer(kAudInfoBeats);
+        ASSERT_TRUE(w.CloseAudInfo());
+    }
+
+    std::vector<platform::audio::Device> devices;
+    LCutListAudio a, b;
+    LSoundPlayer player;
+};
+
+TEST_F(CrossfadeEditorTest, ValuesAreKeptInsideTheSounds)
+{
+    struct Case
+    {
+        const char* what;
+        const char* outStart;
+        const char* outMs;
+        const char* gap;
+        const char* inStart;
+        const char* inMs;
+        int64_t wantOutStart, wantOutMs, wantGap, wantInStart, wantInMs;
+    };
+    const Case cases[] = {
+        {"fade-out past its end moves back", "0:00:02.800", "500", "0", "0:00:00.000", "500", 2500, 500, 0, 0,
+         500},
+        {"a sound shorter than the fade", "0:00:01.000", "4000", "0", "0:00:00.000", "500", 0, 3000, 0, 0,
+         500},
+        {"a gap below -start", "0:00:01.000", "500", "-1500", "0:00:00.000", "500", 1000, 500, -1000, 0, 500},
+        {"a gap past the fade-out", "0:00:01.000", "500", "800", "0:00:00.000", "500", 1000, 500, 500, 0,
+         500},
+        {"fade-in past its end", "0:00:01.000", "500", "0", "0:00:01.900", "500", 1000, 500, 0, 1500, 500},
+    };
+    for (const Case& c : cases) {
+        Values(c.outStart, c.outMs, c.gap, c.inStart, c.inMs);
+        CrossfadeValues shown;
+        Run(&a, &b, [&](CrossfadeEditorDialog& d) {
+            shown = d.ShownValues();
+            d.EndDialog(kCmdCancel);
+        });
+        EXPECT_EQ(shown.fadeOutStartMs, c.wantOutStart) << c.what;
+        EXPECT_EQ(shown.fadeOutMs, c.wantOutMs) << c.what;
+        EXPECT_EQ(shown.gapMs, c.wantGap) << c.what;
+        EXPECT_EQ(shown.fadeInStartMs, c.wantInStart) << c.what;
+        EXPECT_EQ(shown.fadeInMs, c.wantInMs) << c.what;
+    }
+}
+
+TEST_F(CrossfadeEditorTest, EqualStartsKeepTheDialogOpenWithTheTip)
+{
+    Values("0:00:00.000", "500", "0", "0:00:00.000", "500");
+    bool refused = false;
+    std::string tip;
+    LCutListAudio out;
+    const bool ok = Run(
+        &a, &b,
+        [&](CrossfadeEditorDialog& d) {
+            refused = !d.ValidateOK();
+            if (LCocoaTooltipImpl* t = GetTipWindow(&d.host->bubbleTip))
+                tip = t->text();
+            EXPECT_EQ(d.processCount, 0);
+            d.EndDialog(kCmdCancel);
+        },
+        &out);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(
+        tip,
+        "Enter your Fade Out and Fade In start times or adjust by moving the points in the above waveform. "
+        "You can also cancel to highlight a selection on the main waveform first");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out.SegmentCount(), 0u);
+}
+
+TEST_F(CrossfadeEditorTest, OkProcessesStoresBothBoxesAndGivesTheListenerBack)
+{
+    Values("0:00:01.000", "500", "0", "0:00:00.000", "500");
+    Write("PhaseMatch", "1");
+    LSoundPlayerNotify* during = nullptr;
+    LSoundPlayerNotify* before = player.listener;
+    LCutListAudio out;
+    const bool ok = Run(
+        &a, &b,
+        [&](CrossfadeEditorDialog& d) {
+            during = player.listener;
+            EXPECT_FALSE(d.IsChecked(kXfBeatMatchId));
+            EXPECT_TRUE(d.IsChecked(kXfPhaseMatchId));
+            d.OnStandardCommand(kCmdOK, 0);
+        },
+        &out);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(during, before);
+    EXPECT_EQ(player.listener, before);
+    EXPECT_EQ(out.GetLength(), 132300);
+    EXPECT_EQ(Read("BeatMatch"), "0");
+    EXPECT_EQ(Read("PhaseMatch"), "1");
+    EXPECT_EQ(Read("FadeOutStart"), "0:00:01.000");
+    EXPECT_EQ(Read("FadeOutTimeMS"), "500");
+}
+
+TEST_F(CrossfadeEditorTest, BeatMatchMovesTheGapToBeatsOfTheFadeOutSound)
+{
+    // Beats at 800, 1200 and 1600 ms.
+    WriteBeats(a, {35280, 52920, 70560});
+    Values("0:00:01.000", "1000", "0", "0:00:00.000", "500");
+    Write("BeatMatch", "1");
+    struct Case
+    {
+        const char* what;
+        int32_t gap;
+        uint32_t mode;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {"a tie goes to the later beat", 0, 0, 200},
+        {"forward: the first beat after", 250, 1, 600},
+        {"backward: the last beat before", 350, 2, 200},
+        {"on a beat nothing moves", 200, 0, 200},
+        {"a gap at the fade-out's length stays", 1000, 0, 1000},
+        {"forward with no beat before the fade-out's end", 700, 1, 700},
+    };
+    Run(&a, &b, [&](CrossfadeEditorDialog& d) {
+        for (const Case& c : cases) {
+            d.SetNumber(kXfGapId, c.gap);
+            d.SnapToBeatAndPhase(c.mode);
+            EXPECT_EQ(d.GetNumber(kXfGapId), c.want) << c.what;
+        }
+        d.EndDialog(kCmdCancel);
+    });
+}
+
+TEST_F(CrossfadeEditorTest, PhaseMatchMovesOnlyForTheSameAudio)
+{
+    Values("0:00:01.000", "500", "0", "0:00:01.000", "500");
+    Write("PhaseMatch", "1");
+    int32_t nearest = 0, backward = 0, other = -1;
+    // A sound with itself: the fade-in starts where the anchor is.
+    Run(&a, &a, [&](CrossfadeEditorDialog& d) {
+        d.SetNumber(kXfGapId, 0);
+        d.SnapToBeatAndPhase(kXfPreviewId);
+        nearest = d.GetNumber(kXfGapId);
+        d.SetNumber(kXfGapId, 0);
+        d.SetTimeField(kXfFadeInStartId, 1000);
+        d.SnapToBeatAndPhase(2);
+        backward = d.GetNumber(kXfGapId);
+        d.EndDialog(kCmdCancel);
+    });
+    Run(&a, &b, [&](CrossfadeEditorDialog& d) {
+        d.SetNumber(kXfGapId, 0);
+        d.SnapToBeatAndPhase(kXfPreviewId);
+        other = d.GetNumber(kXfGapId);
+        d.EndDialog(kCmdCancel);
+    });
+    EXPECT_EQ(nearest, 20);
+    EXPECT_EQ(backward, -20);
+    EXPECT_EQ(other, 0);
+}
+
+TEST_F(CrossfadeEditorTest, CancelLeavesTheOutputAlone)
+{
+    Values("0:00:01.000", "500", "0", "0:00:00.000", "500");
+    LCutListAudio out = b;
+    const bool ok = Run(
+        &a, &b, [&](CrossfadeEditorDialog& d) { d.OnStandardCommand(kCmdCancel, 0); }, &out);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(out == b);
+}
+
+} // namespace
