@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ protected:
         d.outputChannels = 2;
         devices = {d};
         platform::audio::testing::SetDeviceTable(&devices);
+        owned = std::make_unique<LSoundPlayer>();
+        player = owned.get();
         SetCacheFolder((folder_ + "/soundcache").c_str());
         soxsound::Make(folder_, "-r 44100 -c 1", "synth 3 sine 440 vol 0.5", &a, "a");
         soxsound::Make(folder_, "-r 44100 -c 1", "synth 2 sine 660 vol 0.5", &b, "b");
@@ -51,6 +54,7 @@ protected:
         a.Clear();
         b.Clear();
         SetCacheFolder("");
+        owned.reset();
         platform::audio::testing::SetDeviceTable(nullptr);
         platform::audio::testing::ResetAll();
         ToolkitUiWithSettings::TearDown();
@@ -82,7 +86,7 @@ protected:
             [script](CrossfadeDialog& d) { script(static_cast<CrossfadeEditorDialog&>(d)); });
         LCutListAudio scratch;
         return RunCrossfadeTask(nullptr, result ? result : &scratch, out, "a.wav", in, "b.wav", 44100, 1,
-                                &player, kSection);
+                                player, kSection);
     }
     // A beat chunk appended to the sound's side file, as the analyzer writes it.
     static void WriteBeats(const LCutListAudio& sound, std::vector<uint64_t> beats)
@@ -100,7 +104,8 @@ protected:
 
     std::vector<platform::audio::Device> devices;
     LCutListAudio a, b;
-    LSoundPlayer player;
+    std::unique_ptr<LSoundPlayer> owned;
+    LSoundPlayer* player = nullptr;
 };
 
 TEST_F(CrossfadeEditorTest, ValuesAreKeptInsideTheSounds)
@@ -170,12 +175,12 @@ TEST_F(CrossfadeEditorTest, OkProcessesStoresBothBoxesAndGivesTheListenerBack)
     Values("0:00:01.000", "500", "0", "0:00:00.000", "500");
     Write("PhaseMatch", "1");
     LSoundPlayerNotify* during = nullptr;
-    LSoundPlayerNotify* before = player.listener;
+    LSoundPlayerNotify* before = player->listener;
     LCutListAudio out;
     const bool ok = Run(
         &a, &b,
         [&](CrossfadeEditorDialog& d) {
-            during = player.listener;
+            during = player->listener;
             EXPECT_FALSE(d.IsChecked(kXfBeatMatchId));
             EXPECT_TRUE(d.IsChecked(kXfPhaseMatchId));
             d.OnStandardCommand(kCmdOK, 0);
@@ -183,7 +188,7 @@ TEST_F(CrossfadeEditorTest, OkProcessesStoresBothBoxesAndGivesTheListenerBack)
         &out);
     EXPECT_TRUE(ok);
     EXPECT_NE(during, before);
-    EXPECT_EQ(player.listener, before);
+    EXPECT_EQ(player->listener, before);
     EXPECT_EQ(out.GetLength(), 132300);
     EXPECT_EQ(Read("BeatMatch"), "0");
     EXPECT_EQ(Read("PhaseMatch"), "1");
