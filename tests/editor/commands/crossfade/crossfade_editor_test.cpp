@@ -10,6 +10,7 @@
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "platform/audio/device_table.h"
+#include "platform/runloop/run_loop.h"
 #include "tests/editor/commands/crossfade_dialog_helper.h"
 #include "tests/editor/commands/sox_sound_fixture.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
@@ -18,6 +19,8 @@
 #include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -262,6 +265,59 @@ TEST_F(CrossfadeEditorTest, CancelLeavesTheOutputAlone)
         &a, &b, [&](CrossfadeEditorDialog& d) { d.OnStandardCommand(kCmdCancel, 0); }, &out);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(out == b);
+}
+
+} // namespace
+
+namespace {
+
+// Turns the run loop until the condition holds (at most about five seconds).
+bool Pump(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 5000 && !condition(); ++i) {
+        platform::RunLoop::Step(false);
+        usleep(1000);
+    }
+    return condition();
+}
+
+TEST_F(CrossfadeEditorTest, AChangeWhilePreviewingProcessesAgainFromThePreviewStart)
+{
+    LCutListAudio eight;
+    soxsound::Make(folder_, "-r 44100 -c 1", "synth 8 sine 330 vol 0.5", &eight, "eight");
+    ASSERT_FALSE(HasFatalFailure());
+    // A head of 5 s: the preview starts 3 s before the mix, at frame 88200.
+    Values("0:00:05.000", "500", "0", "0:00:00.000", "500");
+    int processedByPreview = 0, processedByChange = 0, processedByOk = 0;
+    LSoundTime positionAfterChange = -1, previewStart = -1;
+    LCutListAudio out;
+    const bool ok = Run(
+        &eight, &b,
+        [&](CrossfadeEditorDialog& d) {
+            d.TogglePreview();
+            ASSERT_TRUE(Pump([&] { return player->IsPlaying(); }));
+            processedByPreview = d.processCount;
+            previewStart = d.job.previewStart;
+            // Heard up to near the end of the 7 s result.
+            d.lastPreviewPosition = 300000;
+            d.SetNumber(kXfFadeInLengthId, 700);
+            d.OnChildCommand(kXfFadeInLengthId, 0);
+            processedByChange = d.processCount;
+            positionAfterChange = d.lastPreviewPosition;
+            d.OnStandardCommand(kCmdOK, 0);
+            processedByOk = d.processCount;
+        },
+        &out);
+    EXPECT_EQ(processedByPreview, 1);
+    EXPECT_EQ(previewStart, 88200);
+    EXPECT_EQ(processedByChange, 2);
+    // Went on from the preview start (plus what the player read ahead), not from 300000.
+    EXPECT_GE(positionAfterChange, 88200);
+    EXPECT_LT(positionAfterChange, 88200 + 131072 + 1);
+    EXPECT_EQ(processedByOk, 2) << "OK right after the re-processed preview";
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(out.GetLength(), 5000 * 441 / 10 + 700 * 441 / 10 + 1300 * 441 / 10);
+    EXPECT_FALSE(player->IsPlaying());
 }
 
 } // namespace
