@@ -729,6 +729,8 @@ bool CrossfadeEditorDialog::ValidateOK()
     }
     if (status == kCrossfadeDone)
         changed = false;
+    else if (status != kCrossfadeCancelled)
+        job.result.Clear(); // an earlier preview's result is not what OK asked for
     return status != kCrossfadeCancelled;
 }
 

@@ -321,3 +321,35 @@ TEST_F(CrossfadeEditorTest, AChangeWhilePreviewingProcessesAgainFromThePreviewSt
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CrossfadeEditorTest, AFailedProcessingOnOkHandsNoEarlierPreviewOut)
+{
+    Values("0:00:01.000", "500", "0", "0:00:00.000", "500");
+    const std::string blocked = folder_ + "/plain";
+    FILE* f = fopen(blocked.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    bool closed = false;
+    LCutListAudio out;
+    const bool ok = Run(
+        &a, &b,
+        [&](CrossfadeEditorDialog& d) {
+            d.TogglePreview();
+            ASSERT_GT(d.job.result.SegmentCount(), 0u);
+            d.TogglePreview(); // stop
+            d.SetNumber(kXfFadeInLengthId, 700);
+            d.OnChildCommand(kXfFadeInLengthId, 0);
+            // No new cache file can be written now.
+            SetCacheFolder((blocked + "/soundcache").c_str());
+            closed = d.ValidateOK();
+            d.EndDialog(closed ? kCmdOK : kCmdCancel);
+        },
+        &out);
+    EXPECT_TRUE(closed) << "a failure other than a cancel closes the editor";
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out.SegmentCount(), 0u);
+}
+
+} // namespace
