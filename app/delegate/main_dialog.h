@@ -1245,12 +1245,15 @@ public:
     // 2040 take the bed mode when "PasteMix"/"Mode" is 1.
     void PasteMix(bool background);
     void MixWithFile(bool background);
-    // Loads the file and mixes it into the active file; false when nothing was mixed.
-    bool MixFileIntoActive(const char* path, bool background);
+    // Mix File: loads the file and mixes it into the active file; false when
+    // nothing was mixed (a file that cannot be read is reported).
+    bool MixFile(const char* path, bool background);
     // The clip in the document's format over the selection (cursor to end
-    // without one) through the mode dialog, under one undo point; exactly
-    // the mixed stretch is selected afterwards. False when nothing was mixed.
-    bool MixClipIntoFile(KRFileWindow* window, LCutListAudio* clip, bool background, const char* undoName);
+    // without one) through the mode dialog, under one undo point that every
+    // failure takes back with what it changed; exactly the mixed stretch is
+    // selected afterwards. -1 stopped before the dialog, 0 mixed, 1 the
+    // dialog was cancelled or a task stopped, 2 a task failed.
+    int MixClipIntoFile(KRFileWindow* window, LCutListAudio* clip, bool background, const char* undoName);
     // The bubble tip at the waveform's cursor (tests read the text).
     void ShowPasteMixTip(KRFileWindow* window, const char* text);
     std::string lastPasteMixTip;
@@ -1342,6 +1345,25 @@ public:
     std::map<int32_t, bool> transportPressed; // button id -> pressed
     std::string pauseScrubTip;
     std::vector<std::string> shownMessages;   // information boxes of the transport
+
+    // Title, status line, lookups over the open file windows and the sibling
+    // program's suggestion (main_dialog_services.cpp) -----------------------
+    // The project file's title (no folder, no extension); empty without one.
+    static std::string WindowTitleOf(const KRProject& project);
+    // Status-bar part 0: the product, " v ", the version and the owner notice.
+    static std::string ProductStatusLine();
+    // The window's title from the project (the program's name without one),
+    // the status line, and the start screen fitted when it shows.
+    void SetWindowTitle();
+    // The speech overlays of the open windows whose sound starts in the cache
+    // file; the number refreshed.
+    int RefreshSpeechOverlays(uint16_t cacheId);
+    // The first open window whose sound is the whole cache file: one segment
+    // at offset 0; null when none is.
+    KRFileWindow* FindFileWindowByCacheId(uint16_t cacheId);
+    // Whether this run is one the multitrack program is suggested on
+    // ("Settings"/"Runs", absent 0); nothing is shown (no Linux form).
+    bool ShowSiblingProductSuggestion();
 
 private:
     KRFileWindow* ConversionTarget();

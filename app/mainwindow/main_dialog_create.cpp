@@ -174,7 +174,7 @@ void MainDialog::StepLogoBackgrounds()
 void MainDialog::StepTitle()
 {
     infoBarSuggestion = 27;
-    SetTitle("Klangor");
+    SetWindowTitle();
 }
 
 void MainDialog::StepWindowLook()

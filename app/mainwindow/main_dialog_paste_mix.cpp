@@ -61,7 +61,7 @@ void MainDialog::PasteMix(bool background)
     LCutListAudio clip;
     if (ReadClipboardAudio(&clip, this) != 0 || clip.SegmentCount() == 0 || clip.GetLength() == 0)
         return;
-    if (MixClipIntoFile(window, &clip, background, "Paste Mix"))
+    if (MixClipIntoFile(window, &clip, background, "Paste Mix") == 0)
         IncrementUsageCounter("CmPasteMix");
 }
 
@@ -81,10 +81,10 @@ void MainDialog::MixWithFile(bool background)
                             nullptr))
         return;
     WriteSettingString(kSettingsCurrentUser, "Settings", "MixFileDir", folder.c_str());
-    MixFileIntoActive(path.c_str(), background);
+    MixFile(path.c_str(), background);
 }
 
-bool MainDialog::MixFileIntoActive(const char* path, bool background)
+bool MainDialog::MixFile(const char* path, bool background)
 {
     LCutListAudio clip;
     clip.SetFormat(44100, 1);
@@ -108,14 +108,19 @@ bool MainDialog::MixFileIntoActive(const char* path, bool background)
     KRFileWindow* window = GetActiveFileWindow();
     if (!IsUsableFileWindow(window) || !CheckDiskSpaceForEdit(window))
         return false;
-    if (!MixClipIntoFile(window, &clip, background, "Mix File"))
+    const int result = MixClipIntoFile(window, &clip, background, "Mix File");
+    if (result < 0)
+        return false;
+    // Once the dialog has run, whatever came of it.
+    ShowSiblingProductSuggestion();
+    if (result != 0)
         return false;
     IncrementUsageCounter("CmMixFile");
     return true;
 }
 
-bool MainDialog::MixClipIntoFile(KRFileWindow* window, LCutListAudio* clip, bool background,
-                                 const char* undoName)
+int MainDialog::MixClipIntoFile(KRFileWindow* window, LCutListAudio* clip, bool background,
+                                const char* undoName)
 {
     KREditDocument& d = *window->Document();
     const int32_t rate = d.sound.GetRate();
@@ -129,7 +134,7 @@ bool MainDialog::MixClipIntoFile(KRFileWindow* window, LCutListAudio* clip, bool
         if (RunProgressTask(this, "Convert Channels", [&convert](LTaskContext* task) {
                 return ConvertAudioFormat(task, convert);
             }) != 0)
-            return false;
+            return -1;
     }
     const LSoundTime cursor = d.cursor;
     if (!d.IsSelectionValid())
@@ -150,25 +155,24 @@ bool MainDialog::MixClipIntoFile(KRFileWindow* window, LCutListAudio* clip, bool
         return taken;
     };
     undo.discard = [&] {
-        DiscardLastUndoState(window);
-        UpdateUndoRedoLabels();
+        // The point's state comes back with it: the window shows the file as it was.
+        RevertUncommittedEdit(window);
         taken = false;
     };
-    const int result = RunPasteMixCommand(view.get(), &d, clip, nullptr, background ? 1 : 0, undo);
-    if (!taken)
-        return false;
+    // The bed panel previews on the main player.
+    const int result = RunPasteMixCommand(view.get(), &d, clip, &Player(), background ? 1 : 0, undo);
+    if (result != 0 || !taken)
+        return result != 0 ? result : 1;
     window->SyncWithDocument();
-    if (result != 0) {
-        // A stopped bed leaves what it did, undoable.
-        RefreshActiveFileState(window);
-        UpdateFileDependentViews(false);
-        return false;
-    }
     // Exactly the mixed-in stretch is selected: the bed's own length in that mode.
     const LSoundTime end =
-        background ? std::max(d.selectionStart, d.selectionEnd) : start + clip->GetLength();
-    SetActiveSelection(window, start, std::min(end, d.sound.GetLength()), cursor);
+        std::min(background ? std::max(d.selectionStart, d.selectionEnd) : start + clip->GetLength(),
+                 d.sound.GetLength());
+    SetActiveSelection(window, start, end, cursor);
     FinishEditAction(window, nullptr);
+    // The view reaches the mixed stretch's end when the file grew past it.
+    if (d.viewEnd < end)
+        window->SetVisibleRange(d.viewStart, end, kSourceOther, false);
     UpdateFileDependentViews(false);
-    return true;
+    return 0;
 }

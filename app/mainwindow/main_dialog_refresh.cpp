@@ -142,8 +142,15 @@ void ResetCommandStateCaches()
 
 bool MainDialog::HasOpenContent()
 {
-    // Tool windows and side panels join this when they land.
-    return !containerList.empty();
+    if (!containerList.empty())
+        return true;
+    // A tool window counts while its view lives; side panels join when they land.
+    for (const std::unique_ptr<LWindow>* slot :
+         {&bookmarkListWindow, &regionListWindow, &historyWindow, &liveFftWindow, &fftWindow,
+          &temporalFftWindow, &effectChainWindow, &speechWindow})
+        if (*slot && (*slot)->view)
+            return true;
+    return false;
 }
 
 bool MainDialog::ProjectHasBookmarks()

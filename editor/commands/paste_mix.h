@@ -108,12 +108,13 @@ void PasteMixGains(int8_t volume, int32_t pan, uint8_t channels, float* gains);
 // unchanged unless 0.
 int ApplyPasteMix(LTaskContext* task, const PasteMixRequest& request);
 
-// The direct mix in a progress window titled "Paste Mix".
+// The direct mix in a progress window titled by its command ("Paste Mix",
+// "Mix File").
 class PasteMixTask : public LTaskWorker
 {
 public:
-    PasteMixTask(LWindow* owner, PasteMixRequest* request)
-        : LTaskWorker(owner, "Paste Mix", 0), request(request)
+    PasteMixTask(LWindow* owner, PasteMixRequest* request, const char* title = "Paste Mix")
+        : LTaskWorker(owner, title, 0), request(request)
     {
     }
     void Run() override { result = request ? ApplyPasteMix(this, *request) : 2; }

@@ -873,6 +873,19 @@ int RunPasteMixCommand(plat::View* owner, KREditDocument* document, LCutListAudi
     }
     LCutListAudio background = *clip;
     const bool bed = ReadSettingInt("PasteMix", "Mode", 0) == 1;
+    // The preparation makes room in the document: a stop or failure puts
+    // the document back before the undo point goes, so no change outlives it.
+    const LCutListAudio soundBefore = document->sound;
+    const LSoundTime selectionBefore[2] = {document->selectionStart, document->selectionEnd};
+    const auto dropUndoPoint = [&] {
+        document->sound = soundBefore;
+        document->selectionStart = selectionBefore[0];
+        document->selectionEnd = selectionBefore[1];
+        if (undo.discard)
+            undo.discard();
+        else
+            document->DiscardLastUndoState();
+    };
     if (bed) {
         // The bed lies under the selection, the whole sound when there is none.
         if (!document->IsSelectionValid()) {
@@ -886,23 +899,20 @@ int RunPasteMixCommand(plat::View* owner, KREditDocument* document, LCutListAudi
         request.Init(document, &background, &plan);
         BackgroundClipTask prepare(window, &request);
         prepare.RunWithProgress(owner);
-        if (prepare.result != 0)
-            return prepare.result == 1 ? 1 : 2; // what was done stays, undoable
+        if (prepare.result != 0) {
+            dropUndoPoint();
+            return prepare.result == 1 ? 1 : 2;
+        }
     }
     PasteMixRequest mix;
     mix.document = document;
     mix.clip = &background;
     mix.volume = ClampDbSetting(ReadSettingInt("MixBasic", "Volume", 0));
     mix.pan = std::clamp(ReadSettingInt("MixBasic", "Pan", 50), 0, 100);
-    PasteMixTask task(window, &mix);
+    PasteMixTask task(window, &mix, undo.name ? undo.name : "Paste Mix");
     task.RunWithProgress(owner);
     if (task.result == 0)
         return 0;
-    if (!bed) { // the document is as it was
-        if (undo.discard)
-            undo.discard();
-        else
-            document->DiscardLastUndoState();
-    }
+    dropUndoPoint();
     return task.result == 1 ? 1 : 2;
 }

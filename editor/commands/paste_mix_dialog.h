@@ -202,7 +202,8 @@ struct PasteMixUndo
 // Paste Mix and Mix File after the dialog: for the bed the stored plan, the
 // preparation and then, in both modes, the mix with the stored volume and
 // pan. One undo point covers it all, taken before the document changes (the
-// preparation already makes room in it). 0 done, 1 the dialog was cancelled
+// preparation already makes room in it); a stopped or failed task puts the
+// document back and discards the point. 0 done, 1 the dialog was cancelled
 // or a task stopped, 2 failed.
 int RunPasteMixCommand(plat::View* owner, KREditDocument* document, LCutListAudio* clip, LSoundPlayer* player,
                        int32_t modeChoice, const PasteMixUndo& undo = {});

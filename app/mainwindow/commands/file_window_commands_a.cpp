@@ -293,8 +293,7 @@ bool MainDialog::CloseProject()
 
 void MainDialog::UpdateProjectTitle()
 {
-    // Projects have no file of their own yet: the plain title.
-    SetTitle("Klangor");
+    SetWindowTitle();
 }
 
 bool MainDialog::AskSampleRate(int32_t* rate)

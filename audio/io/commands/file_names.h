@@ -32,6 +32,8 @@ public:
 
     std::vector<KREditDocumentPtr> documents;
     bool modified = false;
+    // The project's own file, whole; empty while it has none.
+    std::string path;
     // The regions of all files (the project's first region list).
     RegionList regions;
     // The automatic-trim regions, the project's second list.

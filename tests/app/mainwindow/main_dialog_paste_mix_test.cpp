@@ -14,6 +14,7 @@
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/application.h"
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
@@ -28,6 +29,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -321,6 +324,107 @@ TEST_F(MainDialogPasteMix, MixWithFileMixesThePickedFileAndRemembersItsFolder)
 
     window_.OnCommand(9401, 0);
     EXPECT_EQ(Peaks(d->sound, 0, 2 * 44100)[1], 0.0f);
+}
+
+// Clicks Cancel in the progress window titled title once it runs; the title
+// is recorded in *seen.
+void CancelProgressTitled(const char* title, std::string* seen)
+{
+    auto step = std::make_shared<std::function<void()>>();
+    auto tries = std::make_shared<int>(0);
+    *step = [title, seen, step, tries] {
+        plat::Window* modal = plat::Application::Shared().ModalWindow();
+        if (modal && modal->Title() == title) {
+            if (LWindow* progress = GetBoundWindow(modal->ContentView()))
+                if (auto* b = dynamic_cast<plat::Button*>(LControl::Find(progress->view.get(), kCmdCancel))) {
+                    *seen = title;
+                    b->PerformClick();
+                    *step = nullptr;
+                    return;
+                }
+        }
+        if (++*tries > 20000) {
+            *step = nullptr; // it never came: the test's checks fail
+            return;
+        }
+        platform::RunLoop::Post([step] {
+            if (*step)
+                (*step)();
+        });
+    };
+    platform::RunLoop::Post([step] {
+        if (*step)
+            (*step)();
+    });
+}
+
+TEST_F(MainDialogPasteMix, MixFileStoppedInAnyTaskLeavesTheFileAsItWasWithoutAnUndoEntry)
+{
+    struct Case
+    {
+        const char* name;
+        int command; // 2044 direct, 2068 background bed
+        const char* progress;
+    } cases[] = {
+        {"bed stopped while it is prepared", 2068, "Preparing Background Clip"},
+        // By then the preparation has made room for the lead-in in the file.
+        {"bed stopped while it is mixed in", 2068, "Mix File"},
+        {"direct mix stopped", 2044, "Mix File"},
+    };
+    pick_ = Sox("music.wav", "-r 44100 -c 1", "synth 3 sine 500 vol 0.5");
+    WriteSettingString(kSettingsCurrentUser, "PasteBackground", "eLeadIn", "1");
+    WriteSettingString(kSettingsCurrentUser, "PasteBackground", "msLeadIn", "1000");
+    KRFileWindow* w = Open(Sox("voice.wav", "-r 44100 -c 2", "synth 2 sine 300 vol 0.3"));
+    ASSERT_NE(w, nullptr);
+    KREditDocument* d = w->Document();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(w, 22050, 66150);
+        const LCutListAudio before = d->sound;
+        const uint32_t undoIndex = d->UndoIndex();
+        const uint8_t modified = d->modified;
+        std::string cancelled;
+        Answer(true);
+        CancelProgressTitled(c.progress, &cancelled);
+        window_.OnCommand(c.command, 0);
+        EXPECT_EQ(cancelled, c.progress);
+        EXPECT_TRUE(d->sound == before) << "length " << d->sound.GetLength();
+        EXPECT_EQ(d->UndoIndex(), undoIndex);
+        EXPECT_EQ(d->modified, modified);
+        EXPECT_EQ(w->Length(), before.GetLength());
+        EXPECT_EQ(d->selectionStart, 22050);
+        EXPECT_EQ(d->selectionEnd, 66150);
+        EXPECT_EQ(ReadSettingInt("UsageStats", "CmMixFile", 0), 0);
+        EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr);
+    }
+}
+
+TEST_F(MainDialogPasteMix, MixFilePastTheEndSelectsTheMixedStretchAndShowsItsEnd)
+{
+    // One second of file, the cursor at its middle, a 2 s file mixed in.
+    KRFileWindow* w = Open(Sox("doc.wav", "-r 44100 -c 2", "trim 0 1"));
+    ASSERT_NE(w, nullptr);
+    KREditDocument* d = w->Document();
+    ASSERT_EQ(d->viewEnd, 44100) << "the whole file shows";
+    w->SetCursorPosition(22050, kSourceOther);
+    Select(w, 22050, 22050);
+    LSoundPlayer* dialogPlayer = nullptr;
+    rawdialogs::Respond<PasteMixModeDialog>([&dialogPlayer](PasteMixModeDialog& dialog) {
+        dialogPlayer = dialog.background.player;
+        rawdialogs::Press(dialog, kCmdOK);
+    });
+    ASSERT_TRUE(window_.MixFile(Sox("take.wav", "-r 44100 -c 2", "synth 2 sine 400 vol 0.5").c_str(), false));
+    EXPECT_NE(dialogPlayer, nullptr);
+    EXPECT_EQ(dialogPlayer, window_.player.get()) << "the bed panel previews on the main player";
+    const LSoundTime end = 22050 + 2 * 44100;
+    EXPECT_EQ(d->sound.GetLength(), end);
+    EXPECT_EQ(d->selectionStart, 22050);
+    EXPECT_EQ(d->selectionEnd, end);
+    EXPECT_EQ(d->cursor, 22050);
+    EXPECT_GE(d->viewEnd, end);
+    EXPECT_LE(d->viewStart, 22050);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Mix File");
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CmMixFile", 0), 1);
 }
 
 TEST_F(MainDialogPasteMix, RefusalsWithoutClipboardAudioWithoutAFileOrWithAnUnreadableOne)

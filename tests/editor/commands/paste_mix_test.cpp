@@ -202,6 +202,57 @@ TEST_F(PlanFromSettings, StoredChoicesAndTheirEdges)
     EXPECT_EQ(p.duck, 0);
 }
 
+TEST_F(PlanFromSettings, BedUnderASelectionMeetsTheLengthsItMustCover)
+{
+    // Expected: extension = what the clip lacks of the target plus what a
+    // lead-in total adds beyond it; result = the longer of target and total;
+    // start offset = result - target.
+    struct Case
+    {
+        const char* name;
+        int64_t clipMs;
+        int64_t targetMs;
+        const char* leadInMode;
+        const char* leadInMs;
+        int64_t result, offset, extension;
+    } cases[] = {
+        {"10 s clip under 25 s", 10000, 25000, "0", "3000", 25000, 0, 15000},
+        // A clip already longer than the total is not padded (-1: not checked).
+        {"3 s lead-in total under 2 s, clip long enough", 10000, 2000, "2", "3000", 3000, 1000, -1},
+        {"3 s lead-in total under 2 s, 1 s clip", 1000, 2000, "2", "3000", 3000, 1000, 2000},
+        {"lead-in total inside the target", 10000, 5000, "2", "3000", 5000, 0, 0},
+        {"fixed lead-in only read", 1000, 2000, "1", "500", 2500, 500, 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store("eLeadIn", c.leadInMode);
+        Store("msLeadIn", c.leadInMs);
+        LCutListAudio clip;
+        clip.SetFormat(48000, 2);
+        clip.InsertSilence(0, FramesFromMs(c.clipMs, 48000));
+        const BackgroundMixPlan p = BackgroundMixPlan::FromSettings(clip, c.targetMs);
+        EXPECT_EQ(p.voiceMs, c.targetMs);
+        EXPECT_EQ(p.totalMs, c.result);
+        EXPECT_EQ(p.extraMs, c.offset);
+        if (c.extension >= 0) {
+            EXPECT_EQ(p.backgroundPadMs, c.extension);
+        }
+        // The padded clip always reaches the end of the bed.
+        EXPECT_GE(c.clipMs + p.backgroundPadMs, p.totalMs);
+    }
+
+    // Levels are kept as signed bytes; -127 and below is the silence byte 129.
+    struct Level
+    {
+        const char* stored;
+        uint8_t byte;
+    } levels[] = {{"-200", 129}, {"-127", 129}, {"-126", 130}, {"-6", 250}, {"127", 127}, {"300", 127}};
+    for (const Level& l : levels) {
+        Store("dbVolume", l.stored);
+        EXPECT_EQ(uint8_t(Plan().bodyLevel), l.byte) << l.stored;
+    }
+}
+
 class PasteMix : public DocumentFixture
 {
 protected:
