@@ -5,11 +5,11 @@
 #include "app/mainwindow/promotion_checks.h"
 
 #include "app/entry/process_entry.h"
-#include "audio/analysis/analyzer_registry.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/speech_overlay.h"
 
 #include <atomic>
 #include <string>
@@ -87,7 +87,9 @@ KRFileWindow* MainDialog::FindFileWindowByCacheId(uint16_t cacheId)
 
 int MainDialog::RefreshSpeechOverlays(uint16_t cacheId)
 {
-    if (!IsSpeechAnalysisShown() || !IsSpeechAnalyzerFeatureOn())
+    // The overlay's own test (the feature and "Settings"/"SpeechAnalysis"),
+    // not the refresh's seam, which answers no until the speech menu lands.
+    if (!::IsSpeechAnalysisShown())
         return 0;
     int refreshed = 0;
     for (KRTabbedFileWindow* container : LockFileWindowList())

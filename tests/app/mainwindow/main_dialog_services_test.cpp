@@ -7,7 +7,10 @@
 #include "app/mainwindow/promotion_checks.h"
 
 #include "app/entry/process_entry.h"
+#include "audio/analysis/analyzer_registry.h"
+#include "audio/analysis/speech_engines.h"
 #include "audio/storage/cache_ids.h"
+#include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
@@ -100,6 +103,53 @@ TEST_F(MainDialogServices, FindsOnlyAWindowThatIsItsWholeCacheFile)
     whole->closing = true;
     EXPECT_EQ(window_.FindFileWindowByCacheId(id), nullptr);
     whole->closing = false;
+}
+
+TEST_F(MainDialogServices, SpeechOverlaysRefreshForTheWindowsWhoseSoundStartsInTheCache)
+{
+    SetSpeechFeatureVariantTest(IsFeatureVariantOn);
+    Set("Software", "SVar", "UBFj");
+    Set("Analyzers", "VoiceTypeFound", "1");
+    ResetSpeechAnalyzerFeature();
+    KRFileWindow* a = OpenSine("a.wav");
+    KRFileWindow* b = OpenSine("b.wav");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a->mainView.speech, nullptr);
+    const uint16_t idA = a->Document()->sound.GetSegments().front().id;
+    const uint16_t idB = b->Document()->sound.GetSegments().front().id;
+    // The same cache cut later on still starts in it.
+    KRFileWindow* c = OpenSine("c.wav");
+    ASSERT_NE(c, nullptr);
+    c->Document()->sound = a->Document()->sound;
+    c->Document()->sound.DeleteRange(1000, 2000);
+
+    struct Case
+    {
+        const char* name;
+        const char* shown; // "Settings"/"SpeechAnalysis"
+        bool recordingIntoA;
+        uint16_t id;
+        int refreshed;
+    } cases[] = {
+        {"first cache", "1", false, idA, 2},
+        {"second cache", "1", false, idB, 1},
+        {"absent setting is shown", nullptr, false, idA, 2},
+        {"a cache no window starts in", "1", false, uint16_t(idA ^ idB ^ 0x7F00), 0},
+        {"a take growing in the window", "1", true, idA, 1},
+        {"speech analysis hidden", "0", false, idA, 0},
+    };
+    for (const Case& k : cases) {
+        if (k.shown)
+            Set("Settings", "SpeechAnalysis", k.shown);
+        else
+            DeleteSetting("Settings", "SpeechAnalysis");
+        a->recording = k.recordingIntoA;
+        EXPECT_EQ(window_.RefreshSpeechOverlays(k.id), k.refreshed) << k.name;
+    }
+    a->recording = false;
+    SetSpeechFeatureVariantTest(nullptr);
+    ResetSpeechAnalyzerFeature();
 }
 
 TEST_F(MainDialogServices, TitleIsTheProjectFilesTitleAndTheStatusLineNamesTheVersion)
