@@ -164,11 +164,13 @@ int MainDialog::MixClipIntoFile(KRFileWindow* window, LCutListAudio* clip, bool 
     if (result != 0 || !taken)
         return result != 0 ? result : 1;
     window->SyncWithDocument();
-    // Exactly the mixed-in stretch is selected: the bed's own length in that mode.
+    // Exactly the mixed-in stretch is selected: the bed's own stretch in that
+    // mode, which starts earlier when its lead-in made room before the voice.
+    const LSoundTime from = background ? std::min(d.selectionStart, d.selectionEnd) : start;
     const LSoundTime end =
         std::min(background ? std::max(d.selectionStart, d.selectionEnd) : start + clip->GetLength(),
                  d.sound.GetLength());
-    SetActiveSelection(window, start, end, cursor);
+    SetActiveSelection(window, from, end, cursor);
     FinishEditAction(window, nullptr);
     // The view reaches the mixed stretch's end when the file grew past it.
     if (d.viewEnd < end)

@@ -427,6 +427,34 @@ TEST_F(MainDialogPasteMix, MixFilePastTheEndSelectsTheMixedStretchAndShowsItsEnd
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmMixFile", 0), 1);
 }
 
+TEST_F(MainDialogPasteMix, MixFileAsABedWithALeadInSelectsTheWholeBed)
+{
+    // A 1 s fixed lead-in before a 1 s selection starting at 0.5 s: the bed is
+    // 2 s from 0 (0.5 s of room made at the file's start), the voice at 1 s.
+    WriteSettingString(kSettingsCurrentUser, "PasteBackground", "eLeadIn", "1");
+    WriteSettingString(kSettingsCurrentUser, "PasteBackground", "msLeadIn", "1000");
+    KRFileWindow* w = Open(Sox("voice.wav", "-r 44100 -c 2", "synth 2 sine 300 vol 0.3"));
+    ASSERT_NE(w, nullptr);
+    KREditDocument* d = w->Document();
+    w->SetCursorPosition(30000, kSourceOther);
+    Select(w, 22050, 66150);
+    const LCutListAudio before = d->sound;
+    Answer(true);
+    ASSERT_TRUE(window_.MixFile(Sox("music.wav", "-r 44100 -c 1", "synth 3 sine 500 vol 0.5").c_str(), true));
+    EXPECT_EQ(d->sound.GetLength(), 2 * 44100 + 22050);
+    EXPECT_EQ(d->selectionStart, 0);
+    EXPECT_EQ(d->selectionEnd, 2 * 44100);
+    // Past the bed the file is as it was, moved by the room made.
+    LCutListAudio tail, movedTail;
+    before.CopyRangeTo(66150, 88200, &tail);
+    d->sound.CopyRangeTo(88200, 110250, &movedTail);
+    EXPECT_TRUE(movedTail == tail);
+    EXPECT_GT(Peaks(movedTail, 0, 22050)[0], 0.29f);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Mix File");
+    window_.OnCommand(9401, 0);
+    EXPECT_TRUE(d->sound == before);
+}
+
 TEST_F(MainDialogPasteMix, RefusalsWithoutClipboardAudioWithoutAFileOrWithAnUnreadableOne)
 {
     // No file open: the open-a-file callout on the Open button, no dialog.
