@@ -61,7 +61,10 @@ void MainDialog::PasteMix(bool background)
     LCutListAudio clip;
     if (ReadClipboardAudio(&clip, this) != 0 || clip.SegmentCount() == 0 || clip.GetLength() == 0)
         return;
-    if (MixClipIntoFile(window, &clip, background, "Paste Mix") == 0)
+    const int result = MixClipIntoFile(window, &clip, background, "Paste Mix");
+    if (result >= 0)
+        ShowSiblingProductSuggestion();
+    if (result == 0)
         IncrementUsageCounter("CmPasteMix");
 }
 
