@@ -55,6 +55,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class KRFileWindow;
@@ -1364,6 +1365,67 @@ public:
     // Whether this run is one the multitrack program is suggested on
     // ("Settings"/"Runs", absent 0); nothing is shown (no Linux form).
     bool ShowSiblingProductSuggestion();
+
+    // View, window and selection commands; quick-action and information-bar
+    // commands (commands/view_commands*.cpp, commands/quick_action_commands*.cpp).
+    bool HandleViewCommand(int command);
+    bool HandleQuickActionCommand(int command);
+    // Writes "Settings"/"AutoArrangeWindows" and tiles when on.
+    void SetAutoArrange(bool on);
+    // The document panes one above the other, or side by side.
+    void TileHorizontally() override;
+    void TileVertically();
+    void ZoomFull();
+    // Default zoom, whole file, channels in one view.
+    void RestoreDefaultView();
+    // Toggles one channel's mute flag; true when the file has the channel.
+    bool SetChannelMuted(uint8_t channel);
+    bool UnmuteAllChannels();
+    void RefreshAfterChannelMute();
+    void ToggleClipTypeColoringSetting();
+    // 6022: a tool window (200-207) or the container at id - 400.
+    void CloseDocumentAreaWindow(int32_t id);
+    // 4651-4700: the n-th file window (from 1) of the active container mixed into the active one.
+    void MixOpenFileIntoActive(int n);
+    void SelectAllCommand();
+    void ClearRecentFilesList();
+    void ShowSettingsDialog(int page) { CallTransport(TransportCall::kShowSettingsDialog, page); }
+    // The sound settings program, or a message that none is installed.
+    void OpenSoundSettings();
+    // 5028: the chosen rows' ids as "%d," items, at most three in the selection menu.
+    void StoreSelectionMenuCommands(const std::vector<const KRContextMenuItem*>& chosen);
+    // The multiple-files highlight of the active window, or of every window.
+    void ClearActiveWindowHighlight();
+    void ClearAllWindowHighlights();
+    // 11100: the slider's level as the player's volume.
+    void ApplyVolumeSliderLevel(int level);
+    // dB for a slider level 0-100; the minimum itself is silence (-127).
+    static int VolumeDbForLevel(int level, int minimum, int maximum);
+    // 11102's rows: {id, title, ticked}; id 0 a separator, -1 opens and -2
+    // closes the "Set dB Range" submenu.
+    static std::vector<std::tuple<int32_t, std::string, bool>> SpectrumPanelMenuRows(int32_t minDb);
+    // 11008: the exported video in its default application; false when the path is no file URL.
+    bool OpenExportedVideo();
+    // Section B of the quick actions: the open panel, then the tool's command.
+    void OpenFileThenRun(int toolCommand);
+    // Dialogs and operations whose owners have not landed: each refuses
+    // (returns false or does nothing) until they do.
+    virtual bool RunSelectionCommandsDialog(std::vector<const KRContextMenuItem*>* chosen);
+    virtual bool RunContextMenuCommandsDialog(std::vector<KRContextMenuItem>* rows);
+    virtual bool RunPeakFinderDialog() { return false; }
+    virtual void DetectBeatsForClip() {}
+    virtual void MoveFilesToTabs() {}
+    virtual void AutoRemoveNoise() {}
+    virtual bool RunAutoNormalizeSettings(KRFileWindow*) { return false; }
+    virtual void ShowNoSoundSettingsMessage();
+    // The region list's view while it is open (message 122 goes there).
+    virtual plat::View* RegionListView() { return regionListWindow ? regionListWindow->view.get() : nullptr; }
+
+    // View, quick-action and information-bar state.
+    bool commandBarBusy = false;
+    std::string exportedVideoPath;
+    std::vector<std::string> batchConverterSuggestionFiles;
+    std::vector<std::tuple<int32_t, std::string, bool>> lastSpectrumMenu;
 
 private:
     KRFileWindow* ConversionTarget();

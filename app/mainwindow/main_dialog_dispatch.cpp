@@ -282,6 +282,9 @@ void MainDialog::OnCommand(int command, int extraDetail)
             break;
         if (HandleEffectCommand(command) || HandleFadeCommand(command))
             break;
+        // View, window and selection commands; quick actions and the information bar.
+        if (HandleViewCommand(command) || HandleQuickActionCommand(command))
+            break;
         if (!RunFallThrough(command, extraDetail))
             LDocumentHostMainWindow::OnCommand(command, extraDetail);
         break;

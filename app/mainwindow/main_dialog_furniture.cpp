@@ -259,7 +259,7 @@ void MainDialog::ApplyStoredVolume()
 bool MainDialog::HandleFurnitureCommand(int command)
 {
     if (command == kSoundSettingsCommand) {
-        OpenSoundPreferences();
+        OpenSoundSettings();
         return true;
     }
     return false;

@@ -866,7 +866,8 @@ void KRFileWindow::OnMessage(int32_t id, int64_t p1, int64_t p2)
         Post(126, p1, 0);
         break;
     case 148:
-        Post(148, int64_t(intptr_t(this)), 0);
+        if (!channelInversionIgnored)
+            Post(148, int64_t(intptr_t(this)), 0);
         break;
     case 149:
         Post(148, 0, 0);

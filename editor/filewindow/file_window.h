@@ -256,6 +256,12 @@ public:
     int32_t recordProbeRate = 0;
     uint8_t recordProbeChannels = 0;
 
+    // Suggestions dismissed for this file, and the open code's multiple-files highlight.
+    bool normaliseWidgetDismissed = false;
+    bool channelInversionIgnored = false;
+    bool dcOffsetIgnored = false;
+    bool multipleFilesHighlight = false;
+
 private:
     void Post(int32_t code, int64_t v1, int64_t v2);
     LSoundTime ClampIntoSound(LSoundTime position) const;

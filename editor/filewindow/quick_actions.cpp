@@ -97,7 +97,7 @@ bool QuickActionButton::IsShown() const
         return false;
     if (owner->cutList.SegmentCount() > 1 && !allowsSeveralSegments)
         return false;
-    if (!visible || pressed)
+    if (!visible || pressed || dismissed)
         return false;
     return setting.IsEnabled();
 }

@@ -89,11 +89,13 @@ struct QuickActionButton
     bool anchored = false;
     int64_t anchor = 0;
     bool allowsSeveralSegments = false;
+    // The user dismissed the suggestion for this file.
+    uint8_t dismissed = 0;
 
     void Init(const AutoActionSetting& record, const LGuiImage* image, const char* text, const char* toolTip,
               const QuickActionLayoutRecord& place, int32_t closeId, int32_t clickId);
     // False without an owner, in the overview, on a sound of several
-    // segments (unless allowed), while hidden or pressed; then the setting.
+    // segments (unless allowed), while hidden, pressed or dismissed; then the setting.
     bool IsShown() const;
     // The four rectangles from the owner's columns and lane pitch.
     void Layout();

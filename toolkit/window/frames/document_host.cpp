@@ -452,11 +452,14 @@ std::vector<plat::Point> CascadeTopLefts(const plat::Rect& a, int count, double 
 {
     std::vector<plat::Point> out;
     plat::Point p{a.x, a.MaxY()};
+    int column = 0;
     for (int i = 0; i < count; ++i) {
         out.push_back(p);
         double nextTop = p.y - step;
+        // Each column starts one column start right of the one before, so
+        // a third column does not cover the second.
         if (contentHeight + a.y > nextTop)
-            p = {a.x + columnStart, a.MaxY()};
+            p = {a.x + ++column * columnStart, a.MaxY()};
         else
             p = {p.x + step, nextTop};
     }

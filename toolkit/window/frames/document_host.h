@@ -92,6 +92,6 @@ std::vector<plat::Rect> TileColumnsRects(const plat::Rect& area, int count);
 std::vector<plat::Rect> TileGridRects(const plat::Rect& area, int count);
 int GridColumnCount(int count);
 // Cascade: the top-left corners, each step d right and down; a frame whose
-// content would reach below A starts a new column at A.x + columnStart.
+// content would reach below A starts column k (from 1) at A.x + k x columnStart.
 std::vector<plat::Point> CascadeTopLefts(const plat::Rect& area, int count, double contentHeight, double step,
                                          double columnStart);

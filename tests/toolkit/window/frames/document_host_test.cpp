@@ -96,15 +96,16 @@ TEST(DocumentHostCascade, StepsDownRightAndStartsANewColumnBeforeLeavingTheArea)
 {
     // Area top at 950; content 300 high; step 24, new column at 48.
     // Tops 950, 926, ... while 300 + 50 <= next top.
-    std::vector<plat::Point> corners = CascadeTopLefts(kArea, 30, 300, 24, 48);
-    ASSERT_EQ(corners.size(), 30u);
+    std::vector<plat::Point> corners = CascadeTopLefts(kArea, 60, 300, 24, 48);
+    ASSERT_EQ(corners.size(), 60u);
     EXPECT_EQ(corners[0], (plat::Point{100, 950}));
     EXPECT_EQ(corners[1], (plat::Point{124, 926}));
     int column = 0;
     for (size_t i = 1; i < corners.size(); ++i) {
         if (corners[i].y == kArea.MaxY()) {
             ++column;
-            EXPECT_EQ(corners[i].x, kArea.x + 48) << "frame " << i;
+            // Each column further right, so none hides the one before.
+            EXPECT_EQ(corners[i].x, kArea.x + column * 48) << "frame " << i;
             // The frame before it was the last whose successor still fitted.
             EXPECT_LT(corners[i - 1].y - 24, 300 + kArea.y) << "frame " << i;
         } else {
@@ -112,7 +113,7 @@ TEST(DocumentHostCascade, StepsDownRightAndStartsANewColumnBeforeLeavingTheArea)
             EXPECT_GE(corners[i].y - 300, kArea.y) << "frame " << i << " reaches below the area";
         }
     }
-    EXPECT_GE(column, 1);
+    EXPECT_GE(column, 2); // the third column is where a shared start hid the second
 }
 
 // ---- panes, frames and the host ----

@@ -1,0 +1,224 @@
+// The operations behind the view and window commands: arrangement, zoom,
+// channel mutes, closing a document-area window, mixing an open file,
+// select all, the recent-files list, the sound settings and the selection
+// menu's commands.
+
+#include "app/delegate/main_dialog.h"
+
+#include "app/mainwindow/tabbed_file_window.h"
+#include "app/shell/recent_files.h"
+#include "core/files/process.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/formatter.h"
+#include "editor/filewindow/edit_document.h"
+#include "editor/filewindow/file_window.h"
+#include "editor/filewindow/waveform_view.h"
+#include "toolkit/window/dialogs/message_box.h"
+
+#include <algorithm>
+#include <string>
+
+void MainDialog::SetAutoArrange(bool on)
+{
+    WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", on ? "1" : "0");
+    CheckMenuItem(5004, on);
+    if (on)
+        TileHorizontally();
+    IncrementUsageCounter(on ? "AuArrgOn" : "AuArrgOff");
+}
+
+void MainDialog::TileHorizontally()
+{
+    // One pane stays docked: there is nothing to arrange.
+    if (FrameCount() < 2)
+        return;
+    TileMDIChildrenRows();
+    IncrementUsageCounter("TileHrzn");
+}
+
+void MainDialog::TileVertically()
+{
+    if (FrameCount() < 2)
+        return;
+    TileMDIChildrenColumns();
+}
+
+void MainDialog::ZoomFull()
+{
+    KRFileWindow* window = ActiveAudioFileWindow();
+    if (!window || !window->Document())
+        return;
+    window->SetVisibleRange(0, window->Length(), 4, false);
+    ZoomKeepingPlayPosition(window);
+    IncrementUsageCounter("CmZoomFull");
+}
+
+void MainDialog::RestoreDefaultView()
+{
+    KRFileWindow* window = ActiveAudioFileWindow();
+    if (!window || !window->Document())
+        return;
+    window->SetChannelEditMode(0);
+    window->DefaultVerticalZoom();
+    window->SetVisibleRange(0, window->Length(), 4, false);
+    LayoutCommandBar();
+}
+
+bool MainDialog::SetChannelMuted(uint8_t channel)
+{
+    KRFileWindow* w = ActiveAudioFileWindow();
+    if (!w || !w->Document() || channel >= w->channelMuteCount || channel >= w->channelMutes.size())
+        return false;
+    return ToggleChannelMute(channel);
+}
+
+bool MainDialog::UnmuteAllChannels()
+{
+    KRFileWindow* w = ActiveAudioFileWindow();
+    if (!w || !w->Document())
+        return false;
+    if (std::none_of(w->channelMutes.begin(), w->channelMutes.end(), [](uint8_t m) { return m != 0; }))
+        return false;
+    return ClearAllChannelMutes();
+}
+
+void MainDialog::RefreshAfterChannelMute()
+{
+    if (KRFileWindow* w = ActiveAudioFileWindow()) {
+        w->mainView.Redraw();
+        w->ruler.UpdateViewButtons();
+    }
+    UpdateControls();
+}
+
+void MainDialog::ToggleClipTypeColoringSetting()
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "ColoringClipTypes", "", value);
+    const bool on = value[0] == '0';
+    WriteSettingString(kSettingsCurrentUser, "Settings", "ColoringClipTypes", on ? "1" : "0");
+    if (on) {
+        WriteSettingString(kSettingsCurrentUser, "Settings", "MulticolorMode", "0");
+        ToggleMulticolorMode();
+    }
+    ToggleClipTypeColouring();
+}
+
+void MainDialog::CloseDocumentAreaWindow(int32_t id)
+{
+    if (id == 203) {
+        CloseFFTWindow(view.get());
+        return;
+    }
+    if (id >= 200 && id <= 207) {
+        if (std::unique_ptr<LWindow>* slot = ToolWindowSlot(id))
+            CloseToolWindow(*slot);
+        return;
+    }
+    const int index = id - 400;
+    if (index < 0)
+        return;
+    KRTabbedFileWindow* container = nullptr;
+    std::vector<KRTabbedFileWindow*>& list = LockFileWindowList();
+    if (size_t(index) < list.size())
+        container = list[size_t(index)];
+    UnlockFileWindowList();
+    if (container && CloseTabbedWindow(container))
+        AutoArrangeIfEnabled();
+}
+
+void MainDialog::MixOpenFileIntoActive(int n)
+{
+    KRFileWindow* active = GetActiveFileWindow();
+    if (!active || !activeContainer || n < 1)
+        return;
+    KRFileWindow* source = nullptr;
+    int count = 0;
+    for (auto& w : activeContainer->windows)
+        if (w && !w->closing && ++count == n) {
+            source = w.get();
+            break;
+        }
+    if (!source || !source->Document() || source->Document()->path.empty())
+        return;
+    const std::string path = source->Document()->path;
+    active->MoveCursor(0);
+    MixFileIntoActive(path.c_str(), false);
+    ClearActiveWindowHighlight();
+}
+
+void MainDialog::SelectAllCommand()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!HasActiveAudioFile() || !window || !window->Document())
+        return;
+    const bool wasPlaying = IsPlaying();
+    if (wasPlaying)
+        StopTransport(true);
+    SelectionRange all;
+    all.start = 0;
+    all.end = window->Length();
+    window->SetSelection(all, 4);
+    if (wasPlaying)
+        Play(-1);
+    IncrementUsageCounter("SelectAll");
+}
+
+void MainDialog::ClearRecentFilesList()
+{
+    recentFiles.clear();
+    for (int i = 0; i < kRecentFilePlaces; ++i) {
+        char name[16];
+        FormatToBuffer(name, sizeof name, "File%d", i);
+        DeleteSetting("RecentFileList", name);
+    }
+    ShowRecentFilesMenu(this);
+    RefreshRecentFiles();
+}
+
+void MainDialog::OpenSoundSettings()
+{
+    if (!OpenSoundPreferences())
+        ShowNoSoundSettingsMessage();
+}
+
+void MainDialog::ShowNoSoundSettingsMessage()
+{
+    LMessageBox box(view.get(),
+                    "No sound settings program is installed. Install pavucontrol, or use the sound "
+                    "settings of your desktop.",
+                    "Sound Settings");
+    box.style = 0;
+    box.Show();
+}
+
+void MainDialog::StoreSelectionMenuCommands(const std::vector<const KRContextMenuItem*>& chosen)
+{
+    std::string list;
+    std::vector<KRContextMenuItem> firstThree;
+    for (const KRContextMenuItem* row : chosen) {
+        if (!row)
+            continue;
+        char item[24];
+        FormatToBuffer(item, sizeof item, "%d,", row->id);
+        list += item;
+        if (firstThree.size() < 3)
+            firstThree.push_back(*row);
+    }
+    WriteSettingString(kSettingsCurrentUser, "ContextMenu", "SelectionCheckedCommands", list.c_str());
+    WriteSettingInt("ContextMenu", "SelectionCheckedCount", int32_t(chosen.size()));
+    SetSelectionMenuCommands(firstThree.data(), int(firstThree.size()));
+    if (KRFileWindow* window = GetActiveFileWindow())
+        window->mainView.ShowSelectionMenu(1);
+}
+
+bool MainDialog::RunSelectionCommandsDialog(std::vector<const KRContextMenuItem*>*)
+{
+    return false;
+}
+
+bool MainDialog::RunContextMenuCommandsDialog(std::vector<KRContextMenuItem>*)
+{
+    return false;
+}

@@ -1,0 +1,439 @@
+// The view, window and selection commands through the dispatcher over files
+// sox made and opened into real caches: channel mutes by id, the View
+// toggles' settings and usage counts, closing a tool window or the n-th
+// container, select all while playing on the null device, the selection
+// menu's stored commands, and the sound settings program started by
+// argument vector (or the message that none is installed).
+
+#include "app/delegate/main_dialog.h"
+
+#include "app/mainwindow/command_table.h"
+#include "app/mainwindow/tabbed_file_window.h"
+#include "audio/storage/cache_ids.h"
+#include "core/settings/settings_store.h"
+#include "core/threads/main_thread_handoff.h"
+#include "editor/filewindow/edit_document.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/audio/device_table.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/headless/inject.h"
+#include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/window/base/window.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pa = platform::audio;
+
+namespace {
+
+class ViewDialog : public MainDialog
+{
+public:
+    void UpdateControls() override {}
+    bool StopTransport(bool user) override
+    {
+        log.push_back(IsPlayerPlaying() ? "stop while playing" : "stop");
+        return MainDialog::StopTransport(user);
+    }
+    bool RunSelectionCommandsDialog(std::vector<const KRContextMenuItem*>* chosen) override
+    {
+        for (const KRContextMenuItem& row : rows)
+            chosen->push_back(&row);
+        return confirm;
+    }
+    std::vector<std::string> log;
+    std::vector<KRContextMenuItem> rows;
+    bool confirm = true;
+};
+
+class ToolWindow : public LWindow
+{
+public:
+    explicit ToolWindow(int* deaths) : deaths_(deaths) {}
+    ~ToolWindow() override { ++*deaths_; }
+
+private:
+    int* deaths_;
+};
+
+std::string Setting(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "<unset>", value);
+    return value;
+}
+
+void Store(const char* section, const char* name, const char* value)
+{
+    if (value)
+        WriteSettingString(kSettingsCurrentUser, section, name, value);
+    else
+        RemoveSettingValue(kSettingsCurrentUser, section, name);
+}
+
+class ViewCommands : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            alerts_.push_back(alert.messageText + "|" + alert.informativeText);
+            alert.Respond(plat::kAlertFirstButton);
+        });
+        const std::string cache = folder_ + "/cache/sounds";
+        ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
+        SetCacheFolder(cache.c_str());
+        pa::testing::ResetAll();
+        pa::Device d;
+        d.id = 30;
+        d.uid = "speakers";
+        d.name = "Speakers";
+        d.outputChannels = 2;
+        table_ = {d};
+        pa::testing::SetDeviceTable(&table_);
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 1200, 800, plat::kStyleTitled, false, nullptr));
+        LWindow::Show(&window_, true);
+        savedPath_ = getenv("PATH") ? getenv("PATH") : "";
+    }
+    void TearDown() override
+    {
+        window_.StopPlayback();
+        WaitFor([&] { return !window_.IsPlayerPlaying(); });
+        window_.player.reset();
+        window_.DestroyWindow();
+        pa::testing::SetDeviceTable(nullptr);
+        pa::testing::ResetAll();
+        Pump();
+        SetCacheFolder("");
+        plat::SetAlertPresenter(nullptr);
+        setenv("PATH", savedPath_.c_str(), 1);
+        ShellSandbox::TearDown();
+    }
+    static void Pump()
+    {
+        while (platform::RunLoop::Step(false)) {
+        }
+    }
+    bool WaitFor(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 20000 && !done(); ++i) {
+            DispatchPendingEvents();
+            platform::RunLoop::Step(false);
+            if (!done())
+                usleep(500);
+        }
+        return done();
+    }
+    KRFileWindow* Open(const std::string& name, int channels, double seconds = 2, bool newContainer = true)
+    {
+        const std::string path = folder_ + "/" + name;
+        const std::string command = "sox -n -r 8000 -c " + std::to_string(channels) + " -b 16 '" + path +
+                                    "' synth " + std::to_string(seconds) + " sine 440 2>/dev/null";
+        EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
+        EXPECT_TRUE(window_.OpenFile(path.c_str(), false, newContainer));
+        Pump();
+        return window_.GetActiveFileWindow();
+    }
+    void Command(int id) { window_.OnCommand(id, 0); }
+    // PATH holds only a folder of the given programs (shell scripts).
+    void OnlyPrograms(const std::vector<std::string>& names)
+    {
+        const std::string bin = folder_ + "/bin" + std::to_string(++binCount_);
+        mkdir(bin.c_str(), 0700);
+        for (const std::string& name : names) {
+            const std::string path = bin + "/" + name;
+            FILE* f = fopen(path.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            fprintf(f, "#!/bin/sh\nprintf '%%s|' \"$0\" \"$@\" > '%s/started'\n", folder_.c_str());
+            fclose(f);
+            chmod(path.c_str(), 0700);
+        }
+        setenv("PATH", bin.c_str(), 1);
+    }
+    std::string ReadFile(const std::string& path)
+    {
+        std::string text;
+        if (FILE* f = fopen(path.c_str(), "r")) {
+            char buffer[512];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+                text.append(buffer, n);
+            fclose(f);
+        }
+        return text;
+    }
+
+    ViewDialog window_;
+    std::vector<pa::Device> table_;
+    std::vector<std::string> alerts_;
+    std::string savedPath_;
+    int binCount_ = 0;
+};
+
+std::vector<uint8_t> Mutes(const KRFileWindow* w)
+{
+    return std::vector<uint8_t>(w->channelMutes.begin(), w->channelMutes.begin() + long(w->channelMuteCount));
+}
+
+} // namespace
+
+TEST_F(ViewCommands, MuteCommandsNameChannelIndexesFromZero)
+{
+    KRFileWindow* w = Open("many.wav", 31, 1);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->channelMuteCount, 31u);
+    struct Case
+    {
+        int command;
+        int mutedIndex;
+    };
+    const Case cases[] = {{4402, 0}, {4410, 8}, {4432, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Command(4401); // nothing muted: changes nothing
+        Command(c.command);
+        std::vector<uint8_t> expected(31, 0);
+        expected[size_t(c.mutedIndex)] = 1;
+        EXPECT_EQ(Mutes(w), expected);
+        Command(4401);
+        EXPECT_EQ(Mutes(w), std::vector<uint8_t>(31, 0));
+    }
+    EXPECT_EQ(ReadSettingInt("UsageStats", "MuteChan", 0), 3);
+    // A channel the file lacks changes nothing and counts nothing.
+    KRFileWindow* stereo = Open("stereo.wav", 2);
+    ASSERT_NE(stereo, nullptr);
+    Command(4410);
+    EXPECT_EQ(Mutes(stereo), (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(ReadSettingInt("UsageStats", "MuteChan", 0), 3);
+}
+
+TEST_F(ViewCommands, DbLinesTwiceRestoreTheSettingAndCountEachDirectionOnce)
+{
+    KRFileWindow* w = Open("one.wav", 1);
+    ASSERT_NE(w, nullptr);
+    struct Case
+    {
+        const char* before; // null: never written
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {{nullptr, "1", "0"}, {"1", "0", "1"}, {"0", "1", "0"}, {"", "1", "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before ? c.before : "(unset)");
+        Store("Settings", "ShowDBLines", c.before);
+        Store("UsageStats", "DBLineHide", nullptr);
+        Store("UsageStats", "DBLineShow", nullptr);
+        Command(5015);
+        EXPECT_EQ(Setting("Settings", "ShowDBLines"), c.first);
+        EXPECT_EQ(w->mainView.showDbLines, std::string(c.first) == "1");
+        Command(5015);
+        EXPECT_EQ(Setting("Settings", "ShowDBLines"), c.second);
+        EXPECT_EQ(w->mainView.showDbLines, std::string(c.second) == "1");
+        EXPECT_EQ(ReadSettingInt("UsageStats", "DBLineHide", 0), 1);
+        EXPECT_EQ(ReadSettingInt("UsageStats", "DBLineShow", 0), 1);
+    }
+}
+
+TEST_F(ViewCommands, TogglesWriteTheirOwnRule)
+{
+    struct Case
+    {
+        int command;
+        const char* section;
+        const char* name;
+        const char* before; // null: never written
+        const char* after;
+    };
+    const Case cases[] = {
+        {5004, "Settings", "AutoArrangeWindows", nullptr, "1"},
+        {5004, "Settings", "AutoArrangeWindows", "0", "1"},
+        {5004, "Settings", "AutoArrangeWindows", "1", "0"},
+        {5001, "Settings", "AutoArrangeWindows", "1", "0"},
+        {5002, "Settings", "AutoArrangeWindows", "1", "0"},
+        {5003, "Settings", "AutoArrangeWindows", "1", "0"},
+        {5020, "Settings", "MulticolorMode", nullptr, "1"},
+        {5020, "Settings", "MulticolorMode", "0", "1"},
+        {5020, "Settings", "MulticolorMode", "1", "0"},
+        {5025, "Settings", "ShowMagnifyWin", "0", "1"},
+        {5025, "Settings", "ShowMagnifyWin", nullptr, "0"},
+        {5025, "Settings", "ShowMagnifyWin", "1", "0"},
+        {5026, "Settings", "MSelContextMenu", "1", "0"},
+        {5027, "FreqSpectrum", "Show", "0", "1"},
+        {5027, "FreqSpectrum", "Show", nullptr, "0"},
+        {10008, "Settings", "ShowEditMarkers", "0", "1"},
+        {10008, "Settings", "ShowEditMarkers", nullptr, "0"},
+        {10002, "Settings", "ShowCommandBarLeft", "0", "1"},
+        {10003, "Settings", "ShowCommandBarLeft", "1", "0"},
+        {10010, "Settings", "ColoringClipTypes", nullptr, "0"},
+        {10010, "Settings", "ColoringClipTypes", "0", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " " + c.name + " from " + (c.before ? c.before : "(unset)"));
+        Store(c.section, c.name, c.before);
+        Command(c.command);
+        EXPECT_EQ(Setting(c.section, c.name), c.after);
+    }
+}
+
+TEST_F(ViewCommands, ColourModesTurnEachOtherOff)
+{
+    KRFileWindow* w = Open("stereo.wav", 2);
+    ASSERT_NE(w, nullptr);
+    // Unique channel colours on while clip-type colouring is on (its empty value).
+    Store("Settings", "MulticolorMode", nullptr);
+    Store("Settings", "ColoringClipTypes", nullptr);
+    Command(5020);
+    EXPECT_EQ(Setting("Settings", "MulticolorMode"), "1");
+    EXPECT_EQ(Setting("Settings", "ColoringClipTypes"), "0");
+    EXPECT_TRUE(w->mainView.multicolour);
+    EXPECT_FALSE(w->mainView.clipTypeColouring);
+    // And back: clip-type colouring on turns unique colours off.
+    Command(10010);
+    EXPECT_EQ(Setting("Settings", "ColoringClipTypes"), "1");
+    EXPECT_EQ(Setting("Settings", "MulticolorMode"), "0");
+    EXPECT_FALSE(w->mainView.multicolour);
+    EXPECT_TRUE(w->mainView.clipTypeColouring);
+}
+
+TEST_F(ViewCommands, CloseWindowByDocumentAreaId)
+{
+    int deaths = 0;
+    auto fft = std::make_unique<ToolWindow>(&deaths);
+    fft->view = plat::MakeRef<plat::View>();
+    window_.view->AddSubview(fft->view.get());
+    window_.fftWindow = std::move(fft);
+    auto regions = std::make_unique<ToolWindow>(&deaths);
+    regions->view = plat::MakeRef<plat::View>();
+    window_.view->AddSubview(regions->view.get());
+    window_.regionListWindow = std::move(regions);
+
+    window_.tabMenuWindowId = 203;
+    Command(6022);
+    EXPECT_EQ(window_.fftWindow, nullptr);
+    EXPECT_NE(window_.regionListWindow, nullptr) << "only the frequency analysis window closes";
+    window_.tabMenuWindowId = 201;
+    Command(6022);
+    EXPECT_EQ(window_.regionListWindow, nullptr);
+    Pump();
+    EXPECT_EQ(deaths, 2);
+
+    std::vector<KRFileWindow*> files;
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"})
+        files.push_back(Open(name, 1));
+    ASSERT_EQ(window_.containerList.size(), 4u);
+    std::vector<KRTabbedFileWindow*> before = window_.containerList;
+    // No container at that place: nothing happens.
+    window_.tabMenuWindowId = 404;
+    Command(6022);
+    EXPECT_EQ(window_.containerList, before);
+    window_.tabMenuWindowId = 402;
+    Command(6022);
+    Pump();
+    EXPECT_EQ(window_.containerList, (std::vector<KRTabbedFileWindow*>{before[0], before[1], before[3]}));
+    std::vector<std::string> left;
+    for (KRTabbedFileWindow* c : window_.containerList)
+        for (auto& w : c->windows)
+            left.push_back(w->Document()->path.substr(folder_.size() + 1));
+    EXPECT_EQ(left, (std::vector<std::string>{"a.wav", "b.wav", "d.wav"}));
+}
+
+TEST_F(ViewCommands, SelectAllWhilePlayingStopsSelectsAndResumesFromTheCursor)
+{
+    KRFileWindow* w = Open("long.wav", 2, 20);
+    ASSERT_NE(w, nullptr);
+    // Without playing: selected, nothing stopped.
+    Command(9403);
+    EXPECT_EQ(w->Document()->selectionStart, 0);
+    EXPECT_EQ(w->Document()->selectionEnd, w->Length());
+    EXPECT_TRUE(window_.log.empty());
+    SelectionRange none;
+    w->SetSelection(none, 4);
+    w->MoveCursor(8000);
+    window_.Play(-1);
+    ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
+    Command(9403);
+    EXPECT_EQ(window_.log, (std::vector<std::string>{"stop while playing"}));
+    EXPECT_EQ(w->Document()->selectionStart, 0);
+    EXPECT_EQ(w->Document()->selectionEnd, w->Length());
+    EXPECT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); })) << "resumed";
+    // From the cursor (which may have followed the play position), not the start.
+    EXPECT_GE(window_.playFrom, 8000);
+    EXPECT_LT(window_.playFrom, w->Length());
+    EXPECT_EQ(ReadSettingInt("UsageStats", "SelectAll", 0), 2);
+}
+
+TEST_F(ViewCommands, SelectionMenuCommandsAreStoredAsItemsAndAtMostThreeCopied)
+{
+    const int32_t ids[] = {2001, 2002, 2010, 4001};
+    for (int32_t id : ids) {
+        KRContextMenuItem row;
+        row.id = id;
+        row.name = "row";
+        window_.rows.push_back(row);
+    }
+    window_.confirm = false;
+    Command(5028);
+    EXPECT_EQ(Setting("ContextMenu", "SelectionCheckedCommands"), "<unset>") << "cancelled: nothing stored";
+    window_.confirm = true;
+    Command(5028);
+    EXPECT_EQ(Setting("ContextMenu", "SelectionCheckedCommands"), "2001,2002,2010,4001,");
+    EXPECT_EQ(ReadSettingInt("ContextMenu", "SelectionCheckedCount", 0), 4);
+    EXPECT_EQ(SelectionMenuCommands[0].id, 2001);
+    EXPECT_EQ(SelectionMenuCommands[1].id, 2002);
+    EXPECT_EQ(SelectionMenuCommands[2].id, 2010);
+    // What start-up restores from the stored list is the same three.
+    SetSelectionMenuCommands(nullptr, 0);
+    const std::vector<bool> flags = RestoreSelectionMenuCommands(window_.rows);
+    EXPECT_EQ(flags, (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(SelectionMenuCommands[2].id, 2010);
+    SetSelectionMenuCommands(nullptr, 0);
+}
+
+TEST_F(ViewCommands, SoundSettingsStartAProgramByArgumentsOrSayNoneIsInstalled)
+{
+    struct Case
+    {
+        std::vector<std::string> programs;
+        const char* started; // null: nothing starts, the message shows
+    };
+    const Case cases[] = {
+        {{}, nullptr},
+        {{"gnome-control-center"}, "gnome-control-center|sound|"},
+        {{"pavucontrol", "gnome-control-center"}, "pavucontrol|"},
+    };
+    for (int command : {9093, 9095, 11101}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(command) + " with " + std::to_string(c.programs.size()) +
+                         " programs");
+            unlink((folder_ + "/started").c_str());
+            OnlyPrograms(c.programs);
+            alerts_.clear();
+            Command(command);
+            if (!c.started) {
+                ASSERT_EQ(alerts_.size(), 1u);
+                EXPECT_NE(alerts_[0].find("No sound settings program is installed"), std::string::npos);
+                continue;
+            }
+            EXPECT_TRUE(alerts_.empty());
+            std::string started;
+            for (int i = 0; i < 400 && started.empty(); ++i) {
+                usleep(5000);
+                started = ReadFile(folder_ + "/started");
+            }
+            EXPECT_NE(started.find(c.started), std::string::npos) << started;
+        }
+        setenv("PATH", savedPath_.c_str(), 1);
+    }
+}
