@@ -1,0 +1,383 @@
+// The quick-action and information-bar commands over files sox made and
+// opened into real caches: the toggles of the automatic actions with their
+// defaults, the per-file dismissed and ignored flags, the settings the links
+// write, the exported video and article opened through the URL recorder, the
+// volume slider on the null device with the region list told, the spectrum
+// panel's dB rows, and the tools that run only after the open panel opened a file.
+
+#include "app/delegate/main_dialog.h"
+
+#include "app/mainwindow/tabbed_file_window.h"
+#include "audio/storage/cache_ids.h"
+#include "core/settings/settings_store.h"
+#include "editor/filewindow/file_window.h"
+#include "editor/filewindow/quick_actions.h"
+#include "platform/audio/device_table.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/file_panel.h"
+#include "platform/ui/headless/inject.h"
+#include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/controls/value_controls.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/window.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pa = platform::audio;
+
+namespace {
+
+std::vector<std::string> gHelpTopics;
+
+// Records the commands it is sent and how many files were open then.
+class QuickDialog : public MainDialog
+{
+public:
+    void UpdateControls() override {}
+    void OnCommand(int command, int extra) override
+    {
+        received.push_back({command, GetOpenFileCount()});
+        MainDialog::OnCommand(command, extra);
+    }
+    plat::View* RegionListView() override { return regionList; }
+    std::vector<std::pair<int, int>> received;
+    plat::View* regionList = nullptr;
+};
+
+// A window that notes the messages sent to it.
+class MessageWindow : public LWindow, public LWindowEventHandler
+{
+public:
+    void OnMessage(int32_t id, int64_t p1, int64_t p2) override { messages.push_back({id, int(p1 + p2)}); }
+    std::vector<std::pair<int32_t, int>> messages;
+};
+
+std::string Setting(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "<unset>", value);
+    return value;
+}
+
+void Store(const char* section, const char* name, const char* value)
+{
+    if (value)
+        WriteSettingString(kSettingsCurrentUser, section, name, value);
+    else
+        RemoveSettingValue(kSettingsCurrentUser, section, name);
+}
+
+class QuickActions : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        const std::string cache = folder_ + "/cache/sounds";
+        ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
+        SetCacheFolder(cache.c_str());
+        pa::testing::ResetAll();
+        pa::Device d;
+        d.id = 30;
+        d.uid = "speakers";
+        d.name = "Speakers";
+        d.outputChannels = 2;
+        table_ = {d};
+        pa::testing::SetDeviceTable(&table_);
+        gHelpTopics.clear();
+        SetHelpTopicOpener([](const char* topic) { gHelpTopics.push_back(topic); });
+        ResetQuickActionVariantsForTesting();
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 1200, 800, plat::kStyleTitled, false, nullptr));
+        LWindow::Show(&window_, true);
+        RegisterWindowEventHandler(&window_, &window_);
+    }
+    void TearDown() override
+    {
+        window_.player.reset();
+        window_.DestroyWindow();
+        pa::testing::SetDeviceTable(nullptr);
+        pa::testing::ResetAll();
+        plat::SetFilePanelPresenter(nullptr);
+        SetHelpTopicOpener(nullptr);
+        ResetQuickActionVariantsForTesting();
+        Pump();
+        SetCacheFolder("");
+        plat::SetAlertPresenter(nullptr);
+        ShellSandbox::TearDown();
+    }
+    static void Pump()
+    {
+        while (platform::RunLoop::Step(false)) {
+        }
+    }
+    std::string MakeFile(const std::string& name)
+    {
+        const std::string path = folder_ + "/" + name;
+        const std::string command = "sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 1 sine 440 2>/dev/null";
+        EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
+        return path;
+    }
+    KRFileWindow* Open(const std::string& name)
+    {
+        EXPECT_TRUE(window_.OpenFile(MakeFile(name).c_str(), false, true));
+        Pump();
+        return window_.GetActiveFileWindow();
+    }
+    void Command(int id) { window_.OnCommand(id, 0); }
+
+    QuickDialog window_;
+    std::vector<pa::Device> table_;
+};
+
+} // namespace
+
+TEST_F(QuickActions, TogglesInvertTheirActionFromItsDefault)
+{
+    struct Case
+    {
+        int command;
+        const char* section;
+        const char* variants; // "Software"/"SVar"
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {4444, "AutoDereverb", "", "0", "1"},  {4446, "AutoDenoise", "", "0", "1"},
+        {4449, "TranscriptBtn", "", "0", "1"}, {4615, "AutoEnhancer", "", "0", "1"},
+        {4617, "ExportBtn", "VPOs", "1", "0"}, // the variant off: off by default
+        {4617, "ExportBtn", "VPOg", "0", "1"},
+    };
+    for (bool withFile : {false, true}) {
+        if (withFile) {
+            ASSERT_NE(Open("one.wav"), nullptr);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.command) + (withFile ? " with a file" : " without a file"));
+            Store("Software", "SVar", c.variants);
+            ResetQuickActionVariantsForTesting();
+            Store(c.section, "bEnabled", nullptr);
+            Command(c.command);
+            EXPECT_EQ(Setting(c.section, "bEnabled"), c.first);
+            Command(c.command);
+            EXPECT_EQ(Setting(c.section, "bEnabled"), c.second);
+        }
+    }
+    // Auto Normalize detection: empty counts as on.
+    const std::pair<const char*, const char*> normalize[] = {
+        {nullptr, "0"}, {"", "0"}, {"0", "1"}, {"1", "0"}};
+    for (const auto& [before, after] : normalize) {
+        Store("AutoNormalize", "bEnabled", before);
+        Command(4441);
+        EXPECT_EQ(Setting("AutoNormalize", "bEnabled"), after);
+    }
+}
+
+TEST_F(QuickActions, DismissedAndIgnoredFlagsBelongToTheActiveFileOnly)
+{
+    // Without a file the flag commands end silently.
+    for (int command : {4059, 4064, 4065, 4440, 4445, 4448, 4616, 4618})
+        Command(command);
+    KRFileWindow* first = Open("first.wav");
+    KRFileWindow* second = Open("second.wav");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    struct Case
+    {
+        int command;
+        int button;
+    };
+    const Case cases[] = {{4064, kQuickDereverb},
+                          {4445, kQuickDenoise},
+                          {4448, kQuickTranscript},
+                          {4616, kQuickEnhancer},
+                          {4618, kQuickExport}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        QuickActionButton& mine = second->mainView.quickActions[c.button];
+        QuickActionButton& other = first->mainView.quickActions[c.button];
+        // Offered on both files, the setting on.
+        Store(mine.setting.section, "bEnabled", "1");
+        mine.visible = other.visible = 1;
+        const bool shownBefore = mine.IsShown();
+        Command(c.command);
+        EXPECT_EQ(mine.dismissed, 1);
+        EXPECT_FALSE(mine.IsShown());
+        EXPECT_EQ(other.dismissed, 0);
+        EXPECT_EQ(other.IsShown(), shownBefore);
+    }
+    Command(4440);
+    Command(4059);
+    Command(4065);
+    EXPECT_TRUE(second->normaliseWidgetDismissed && second->channelInversionIgnored &&
+                second->dcOffsetIgnored);
+    EXPECT_FALSE(first->normaliseWidgetDismissed || first->channelInversionIgnored || first->dcOffsetIgnored);
+
+    // The inverted-channels check of an ignoring file says nothing more.
+    second->OnMessage(148, 0, 0);
+    Pump();
+    EXPECT_FALSE(window_.messageBar.IsShown());
+    window_.ActivateFileWindow(first);
+    first->OnMessage(148, 0, 0);
+    Pump();
+    EXPECT_TRUE(window_.messageBar.IsShown()) << "a file that does not ignore it still tells";
+}
+
+TEST_F(QuickActions, MultipleFilesHighlightsClearForOneOrEveryOpenFile)
+{
+    KRFileWindow* a = Open("a.wav");
+    KRFileWindow* b = Open("b.wav");
+    KRFileWindow* c = Open("c.wav");
+    ASSERT_TRUE(a && b && c);
+    auto set = [&] {
+        a->multipleFilesHighlight = b->multipleFilesHighlight = c->multipleFilesHighlight = true;
+    };
+    set();
+    Command(4701);
+    EXPECT_TRUE(a->multipleFilesHighlight && b->multipleFilesHighlight);
+    EXPECT_FALSE(c->multipleFilesHighlight);
+    set();
+    Command(4702);
+    EXPECT_FALSE(a->multipleFilesHighlight || b->multipleFilesHighlight || c->multipleFilesHighlight);
+    EXPECT_EQ(Setting("Settings", "MultipleFilesButtonEnabled"), "<unset>");
+    set();
+    Command(4703);
+    EXPECT_FALSE(a->multipleFilesHighlight || b->multipleFilesHighlight || c->multipleFilesHighlight);
+    EXPECT_EQ(Setting("Settings", "MultipleFilesButtonEnabled"), "0");
+}
+
+TEST_F(QuickActions, InformationBarLinks)
+{
+    struct Case
+    {
+        int command;
+        const char* section;
+        const char* name;
+    };
+    const Case settings[] = {{11011, "DeviceAdded", "Prompt"},
+                             {11020, "Settings", "InfoBarWarnNoInput"},
+                             {11021, "Settings", "InfoBarWarnRecordingTooLoud"}};
+    for (const Case& c : settings) {
+        Store(c.section, c.name, "1");
+        Command(c.command);
+        EXPECT_EQ(Setting(c.section, c.name), "0") << c.command;
+    }
+    Command(11007);
+    Command(11014);
+    EXPECT_EQ(gHelpTopics, (std::vector<std::string>{"noaudioinput", "equalizer"}));
+
+    window_.messageBar.shown = true; // the prologue leaves the state alone while a message shows
+    window_.infoBarSuggestion = 24;
+    Command(11001);
+    EXPECT_EQ(window_.infoBarSuggestion, 27);
+    window_.infoBarSuggestion = 24;
+    window_.batchConverterSuggestionFiles = {"/a.wav", "/b.wav"};
+    Command(11013);
+    EXPECT_EQ(window_.infoBarSuggestion, 27);
+    EXPECT_TRUE(window_.batchConverterSuggestionFiles.empty());
+    window_.messageBar.shown = false;
+
+    // The exported video opens as a file URL; a path that is none opens nothing.
+    const struct
+    {
+        std::string path;
+        const char* url;
+    } videos[] = {
+        {"", nullptr}, {"video.mp4", nullptr}, {"/tmp/my video#1.mp4", "file:///tmp/my%20video%231.mp4"}};
+    for (const auto& v : videos) {
+        OpenedShellUrls().clear();
+        window_.exportedVideoPath = v.path;
+        Command(11008);
+        if (v.url)
+            EXPECT_EQ(OpenedShellUrls(), (std::vector<std::string>{v.url}));
+        else
+            EXPECT_TRUE(OpenedShellUrls().empty()) << v.path;
+    }
+    OpenedShellUrls().clear();
+    Command(11015);
+    ASSERT_EQ(OpenedShellUrls().size(), 1u);
+    EXPECT_EQ(OpenedShellUrls()[0].rfind("https://", 0), 0u) << OpenedShellUrls()[0];
+    EXPECT_NE(OpenedShellUrls()[0].find("1923"), std::string::npos) << OpenedShellUrls()[0];
+}
+
+TEST_F(QuickActions, VolumeSliderLevelsBecomePlayerDecibels)
+{
+    // Levels over the range -48..0 dB; the minimum itself is silence.
+    const std::pair<int, int> levels[] = {{0, -127}, {1, -127}, {2, -127}, {3, -47},
+                                          {50, -24}, {99, -1},  {100, 0}};
+    for (const auto& [level, db] : levels)
+        EXPECT_EQ(MainDialog::VolumeDbForLevel(level, -48, 0), db) << "level " << level;
+    // Clamped to a signed byte's range and to the range's ends.
+    EXPECT_EQ(MainDialog::VolumeDbForLevel(100, -120, 20), 20);
+    EXPECT_EQ(MainDialog::VolumeDbForLevel(150, -48, 0), 0);
+
+    // Through the slider: the player takes it and an open region list is told.
+    LVolumeSlider::Create(&window_, 11100);
+    LVolumeSlider::Initialize(&window_, 11100);
+    MessageWindow regions;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&regions, 300, 200, plat::kStyleTitled, false, nullptr));
+    RegisterWindowEventHandler(&regions, &regions);
+    for (const auto& [level, db] : levels) {
+        SCOPED_TRACE(level);
+        window_.regionList = level == 3 ? regions.view.get() : nullptr;
+        LVolumeSlider::SetLevel(window_.view.get(), 11100, level);
+        ASSERT_EQ(LVolumeSlider::GetLevel(window_.view.get(), 11100), level);
+        Command(11100);
+        EXPECT_EQ(window_.Player().output.volume, db);
+        EXPECT_EQ(window_.playerVolumeDb, db);
+    }
+    EXPECT_EQ(regions.messages, (std::vector<std::pair<int32_t, int>>{{122, 0}}));
+    EXPECT_EQ(ReadSettingInt("UsageStats", "VolChange", 0), 7);
+    UnregisterWindowEventHandler(&regions);
+    regions.DestroyWindow();
+}
+
+TEST_F(QuickActions, SpectrumPanelMenuTicksTheStoredRange)
+{
+    const std::pair<const char*, int32_t> cases[] = {{nullptr, 1086}, {"-120", 1087}, {"-90", 1086},
+                                                     {"-60", 1085},   {"-45", 1084},  {"-75", 1086}};
+    for (const auto& [stored, ticked] : cases) {
+        SCOPED_TRACE(stored ? stored : "(unset)");
+        Store("FreqSpectrum", "MinDB", stored);
+        Command(11102);
+        std::vector<int32_t> ids, tickedIds;
+        for (const auto& [id, title, tick] : window_.lastSpectrumMenu) {
+            ids.push_back(id);
+            if (tick)
+                tickedIds.push_back(id);
+        }
+        EXPECT_EQ(ids, (std::vector<int32_t>{7001, 7021, 0, -1, 1084, 1085, 1086, 1087, -2, 0, 5027}));
+        EXPECT_EQ(tickedIds, (std::vector<int32_t>{ticked, 5027}));
+    }
+}
+
+TEST_F(QuickActions, ToolsRunOnlyAfterTheOpenPanelOpenedAFile)
+{
+    const std::pair<int, int> tools[] = {{4066, 4029}, {4078, 4061}, {4079, 4046}, {4080, 4610},
+                                         {4085, 2016}, {4086, 2041}, {4088, 2037}};
+    plat::SetFilePanelPresenter([](plat::FilePanel& panel) { panel.Cancel(); });
+    for (const auto& [command, tool] : tools) {
+        window_.received.clear();
+        Command(command);
+        EXPECT_EQ(window_.received, (std::vector<std::pair<int, int>>{{command, 0}}))
+            << "cancelled: " << command;
+    }
+    int n = 0;
+    for (const auto& [command, tool] : tools) {
+        const std::string path = MakeFile("open" + std::to_string(++n) + ".wav");
+        plat::SetFilePanelPresenter([path](plat::FilePanel& panel) { panel.Confirm({path}); });
+        window_.received.clear();
+        Command(command);
+        ASSERT_EQ(window_.received.size(), 2u) << command;
+        EXPECT_EQ(window_.received[1].first, tool);
+        EXPECT_EQ(window_.received[1].second, n) << "the tool starts with the chosen file open";
+        Pump();
+    }
+}
