@@ -178,9 +178,16 @@ TEST(MainDialogMenuBarGui, APersonOpensViewAndChoosesAnItemThatReachesTheWindow)
             << "the dispatcher handles the refresh itself";
         GtkWidget* spectrum = FindItem(viewMenu, "Show Spectrum Analyzer Display");
         ASSERT_NE(spectrum, nullptr);
+        char before[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "FreqSpectrum", "Show", "", before);
+        const std::string expected = std::string(before) == "0" ? "1" : "0";
         ASSERT_TRUE(ClickWidget(input, spectrum));
-        EXPECT_TRUE(xtest::Await(
-            [&] { return std::find(commands.begin(), commands.end(), 5027) != commands.end(); }));
+        // The window's View command turns the spectrum display over.
+        EXPECT_TRUE(xtest::Await([&] {
+            char now[kSettingTextSize];
+            ReadSettingString(kSettingsCurrentUser, "FreqSpectrum", "Show", "", now);
+            return expected == now;
+        }));
         // The item is on the tool bar too: the dispatcher counted it.
         EXPECT_EQ(ReadSettingInt("UsageStats", "cmd5027", 0), 1);
 
