@@ -10,8 +10,10 @@
 #include "app/mainwindow/command_table.h"
 #include "app/mainwindow/tabbed_file_window.h"
 #include "audio/storage/cache_ids.h"
+#include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "core/threads/main_thread_handoff.h"
+#include "editor/commands/paste_mix_dialog.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/audio/device_table.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "toolkit/window/base/window.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +29,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -436,4 +441,44 @@ TEST_F(ViewCommands, SoundSettingsStartAProgramByArgumentsOrSayNoneIsInstalled)
         }
         setenv("PATH", savedPath_.c_str(), 1);
     }
+}
+
+TEST_F(ViewCommands, MixTheNthOpenFileOfTheContainerIntoTheActiveOne)
+{
+    // A loud tone on the first tab, two seconds of silence on the second (active).
+    KRFileWindow* tone = Open("tone.wav", 1, 1, false);
+    const std::string bedPath = folder_ + "/bed.wav";
+    ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + bedPath + "' trim 0 2").c_str()), 0);
+    ASSERT_TRUE(window_.OpenFile(bedPath.c_str(), false, false));
+    Pump();
+    KRFileWindow* bed = window_.GetActiveFileWindow();
+    ASSERT_TRUE(tone && bed && tone != bed);
+    ASSERT_EQ(window_.activeContainer->windows.size(), 2u);
+    auto loudest = [&] {
+        float peak = 0;
+        std::vector<float> buffer(size_t(bed->Length()));
+        LSoundSource source;
+        CreateCutListSource(source, bed->Document()->sound);
+        source->Read(buffer.data(), bed->Length());
+        for (float v : buffer)
+            peak = std::max(peak, std::fabs(v));
+        return peak;
+    };
+    ASSERT_LT(loudest(), 0.01f); // silence, dithered
+    int dialogs = 0;
+    // No third file: nothing is asked or mixed.
+    rawdialogs::Respond<PasteMixModeDialog>([&](PasteMixModeDialog& d) {
+        ++dialogs;
+        rawdialogs::Press(d, kCmdOK);
+    });
+    Command(4653);
+    EXPECT_EQ(dialogs, 0);
+    bed->multipleFilesHighlight = true;
+    bed->MoveCursor(4000);
+    Command(4651);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_GT(loudest(), 0.5f) << "the tone was mixed into the silence";
+    EXPECT_EQ(bed->Document()->selectionStart, 0) << "from the start of the file";
+    EXPECT_FALSE(bed->multipleFilesHighlight);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CmMixFile", 0), 1);
 }
