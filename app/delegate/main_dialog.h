@@ -11,6 +11,7 @@
 #include "app/mainwindow/commands/effect_commands.h"
 #include "app/mainwindow/commands/fade_commands.h"
 #include "app/mainwindow/commands/file_window_commands_b.h"
+#include "app/mainwindow/commands/tool_commands.h"
 #include "app/mainwindow/main_window_layout.h"
 #include "app/mainwindow/start_screen_launch.h"
 #include "app/mainwindow/tabbed_file_window.h"
@@ -1426,6 +1427,57 @@ public:
     std::string exportedVideoPath;
     std::vector<std::string> batchConverterSuggestionFiles;
     std::vector<std::tuple<int32_t, std::string, bool>> lastSpectrumMenu;
+
+    // Tool and AI commands (app/mainwindow/commands/tool_commands*.cpp) ------
+    bool HandleToolCommand(int command);
+    // The neural tools: analyzers suspended around the run, one undo step
+    // kept on success; false when nothing changed.
+    bool RunNeuralTool(int command);
+    bool RunNeuralToolSteps(const NeuralToolRow& row);
+    void TextToSpeechCommand();
+    void TemporalFrequencyAnalysisCommand();
+    void StockSoundCommand(int command);
+    void ClickPopRemovalCommand(int command, bool parametric);
+    void ToneGeneratorCommand();
+    void LosslessMp3Command();
+    void SpeechPhrasesCommand();
+    void PlaylistCommand();
+    void RingtoneCommand();
+    // 7039 (drum tools) and 4077 (AI Tools) at the mouse.
+    void AiToolsMenuCommand(int command);
+    void AutoNormalizeIfFlagged();
+    // What the tools call whose owners have not landed: dialogs answer as
+    // dismissed, windows and commands do nothing.
+    virtual bool RunVocalToolDialog(VocalToolDialogRequest*) { return false; }
+    virtual bool RunTextToSpeechDialog(std::string*) { return false; }
+    // 0 nothing chosen, 1 a clip downloaded (its path), 2 the download failed.
+    virtual int RunStockSoundDialog(int, std::string*) { return 0; }
+    virtual bool RunClickPopDialog(std::vector<std::string>*) { return false; }
+    virtual bool RunToneGeneratorDialog(KRFileWindow*, ToneGeneratorRequest*) { return false; }
+    virtual bool RunPlaylistDialog(const std::vector<std::string>&) { return false; }
+    virtual bool RunRingtoneWizard(KRFileWindow*, const LCutListAudio&, std::string*) { return false; }
+    virtual bool RunSpeechRecognitionSettings() { return false; }
+    virtual void ShowFrequencyAnalysis(bool) {}
+    virtual void BatchConverterCommand(int mode) { OpenBatchConverter(mode); }
+    virtual void SurroundSoundCommand(bool) {}
+    virtual void ShowLiveFft(bool) {}
+    virtual void TranscriptEditCommand() {}
+    virtual void RemoveFillerWordsCommand() {}
+    virtual void ShowSpeechNavigator() {}
+    virtual void CloseSpeechNavigator() {}
+    virtual void ToggleSpeechAnalysis(bool) {}
+    virtual void RefreshSpeechPhrases() {}
+    virtual void RefreshSpeechPanel(KRFileWindow*) {}
+    virtual void RemoveRepeatedPhrasesCommand() {}
+    virtual void RemoveLongSilencesCommand(int) {}
+    virtual void AudioEnhancerCommand() {}
+    virtual bool IsAudioEnhancerAvailable() { return false; }
+    virtual bool IsVocalCleanupOnlineVariant() { return false; }
+    virtual bool IsSpeechVoiceOverlayOn() { return false; }
+    virtual void SetClipTypeAtCursor(uint32_t) {}
+    // The new lossless MP3 editing state (unchanged until that mode lands).
+    virtual bool ToggleLosslessMp3Editing() { return false; }
+    virtual bool WantsAutoNormalize(KRFileWindow*) { return false; }
 
 private:
     KRFileWindow* ConversionTarget();

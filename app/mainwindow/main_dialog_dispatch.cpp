@@ -269,6 +269,65 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 8009:
         DeleteAllBookmarks();
         break;
+    // Tool and AI commands: analysis windows, converters, generators, speech
+    // tools, the neural tools and the AI Tools menus.
+    case 7001:
+    case 7003:
+    case 7004:
+    case 7005:
+    case 7006:
+    case 7007:
+    case 7009:
+    case 7010:
+    case 7011:
+    case 7012:
+    case 7013:
+    case 7016:
+    case 7017:
+    case 7018:
+    case 7019:
+    case 7020:
+    case 7021:
+    case 7022:
+    case 7023:
+    case 7024:
+    case 7025:
+    case 7026:
+    case 7027:
+    case 7028:
+    case 7029:
+    case 7030:
+    case 7031:
+    case 7032:
+    case 7033:
+    case 7034:
+    case 7035:
+    case 7036:
+    case 7037:
+    case 7038:
+    case 7039:
+    case 7040:
+    case 7041:
+    case 7042:
+    case 7043:
+    case 7044:
+    case 7045:
+    case 7046:
+    case 7047:
+    case 7048:
+    case 7050:
+    case 7051:
+    case 7052:
+    case 7055:
+    case 7056:
+    case 4077:
+    case 4610:
+    case 4611:
+    case 4612:
+    case 4613:
+    case 11012:
+        HandleToolCommand(command);
+        break;
     default:
         if (HandleFurnitureCommand(command))
             break;

@@ -41,11 +41,6 @@ void IconifyProgramWindows()
             w->Miniaturize();
 }
 
-void OpenSuggestionPage()
-{
-    OpenMakerPage(MakerHost::kWebSite, "https", "/klangor/suggestions.html");
-}
-
 void ShowPromotion(LMainWindow* window)
 {
     PendingPromotion& p = GetPendingPromotion();
@@ -95,6 +90,23 @@ void MakeHomePageURL(char out[260])
     char host[260];
     GetMakerHost(MakerHost::kWebSite, host);
     FormatToBuffer(out, 260, "https://%s/klangor/index.html", host);
+}
+
+void MakeSuggestionPageURL(char out[2048], const char* suggestion)
+{
+    char host[260];
+    GetMakerHost(MakerHost::kWebSite, host);
+    if (suggestion && *suggestion)
+        FormatToBuffer(out, 2048, "https://%s/klangor/suggestions.html?suggestion=%U", host, suggestion);
+    else
+        FormatToBuffer(out, 2048, "https://%s/klangor/suggestions.html", host);
+}
+
+void OpenSuggestionPage(const char* suggestion)
+{
+    char url[2048];
+    MakeSuggestionPageURL(url, suggestion);
+    OpenWebLink(url);
 }
 
 void MakeProblemReportURL(char out[8193])
@@ -189,7 +201,7 @@ bool HandleApplicationCommand(LMainWindow* window, int command, int /*extraDetai
         OpenNewsletterPage();
         return true;
     case kCmdSuggestionPage:
-        OpenSuggestionPage();
+        OpenSuggestionPage("");
         return true;
     case kCmdProblemReport: {
         std::vector<char> url(8193, 0);

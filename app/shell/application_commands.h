@@ -55,6 +55,10 @@ bool HandleApplicationCommand(LMainWindow* window, int command, int extraDetail)
 // The addresses the commands open.
 void MakeHomePageURL(char out[260]);
 void MakeProblemReportURL(char out[8193]);
+// The product-suggestion page; a non-empty suggestion goes URL-encoded into
+// the query value "suggestion". Cut to 2047 bytes.
+void MakeSuggestionPageURL(char out[2048], const char* suggestion);
+void OpenSuggestionPage(const char* suggestion);
 // 9310, 9311, 9316: the share page for the product's encoded home page.
 void MakeShareURL(int command, char out[2048]);
 

@@ -1,0 +1,561 @@
+// The tools branch of the main window's dispatcher: analysis windows,
+// converters, generators, speech tools and the neural separation and
+// clean-up tools, with the AI Tools pop-up menus.
+
+#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/commands/tool_commands.h"
+
+#include "audio/analysis/analyzer_thread.h"
+#include "audio/io/wave/wave_file.h"
+#include "audio/storage/cache_ids.h"
+#include "audio/storage/cache_streams.h"
+#include "audio/storage/range_source.h"
+#include "core/files/folders.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/install_theme.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "editor/commands/undo_transaction.h"
+#include "editor/filewindow/file_window.h"
+#include "effects/processors/click_removal.h"
+#include "platform/ui/application.h"
+#include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/menus/menu.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool AnySuspended(const AnalyzerSuspendState& state)
+{
+    for (uint8_t on : state.on)
+        if (on)
+            return true;
+    return false;
+}
+
+// Analyzers off for the life of the object, the recorded ones back on after.
+class AnalyzerSuspension
+{
+public:
+    AnalyzerSuspension() { SuspendAnalyzers(&state_, 0); }
+    ~AnalyzerSuspension()
+    {
+        if (AnySuspended(state_))
+            SetAnalyzerEnables(&state_, 1);
+    }
+    AnalyzerSuspension(const AnalyzerSuspension&) = delete;
+    AnalyzerSuspension& operator=(const AnalyzerSuspension&) = delete;
+
+private:
+    AnalyzerSuspendState state_{};
+};
+
+std::string StoredText(const char* section, const char* key, const char* def)
+{
+    char text[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, key, def, text);
+    return text;
+}
+
+int ToJobStatus(int status)
+{
+    return status == 0 ? kNeuralJobDone : status == 1 ? kNeuralJobCancelled : kNeuralJobFailed;
+}
+
+// Loads a rendered WAV file into a new cache.
+int LoadWaveFile(LTaskContext* task, const char* path, LCutListAudio* out)
+{
+    LSoundSource stream;
+    OpenWaveFile(stream, path);
+    if (stream.IsEmpty() || stream->GetStatus() != 0)
+        return 2;
+    return RenderStreamToAudio(task, {out, stream.Get()});
+}
+
+// The whole file in view.
+void ZoomWindowFull(KRFileWindow* window)
+{
+    if (window && window->Document())
+        window->SetVisibleRange(0, window->Length(), kSourceOther, false);
+}
+
+} // namespace
+
+bool MainDialog::HandleToolCommand(int command)
+{
+    if (FindNeuralToolRow(command)) {
+        RunNeuralTool(command);
+        return true;
+    }
+    switch (command) {
+    case 7001:
+        ShowFrequencyAnalysis(true);
+        return true;
+    case 7003:
+        BatchConverterCommand(0);
+        return true;
+    case 11012:
+        BatchConverterCommand(1);
+        return true;
+    case 7004:
+    case 7036:
+        TextToSpeechCommand();
+        return true;
+    case 7005:
+        TemporalFrequencyAnalysisCommand();
+        return true;
+    case 7006:
+    case 7045:
+    case 7046:
+    case 7047:
+        StockSoundCommand(command);
+        return true;
+    case 7007:
+    case 7028:
+        SurroundSoundCommand(true);
+        return true;
+    case 7009:
+    case 7018:
+        ClickPopRemovalCommand(command, false);
+        return true;
+    case 7010:
+    case 7019:
+        ClickPopRemovalCommand(command, true);
+        return true;
+    case 7011:
+        ShowSpeechNavigator();
+        return true;
+    case 7012:
+        RingtoneCommand();
+        return true;
+    case 7013:
+        LosslessMp3Command();
+        return true;
+    case 7016:
+        CloseSpeechNavigator();
+        ToggleSpeechAnalysis(IsSpeechAnalysisShown());
+        return true;
+    case 7017:
+        SpeechPhrasesCommand();
+        return true;
+    case 7021:
+        ShowLiveFft(true);
+        return true;
+    case 7022: {
+        static const bool speechFeature =
+            IsFeatureVariantOn("KLANGORNvispchdflton") || !IsFeatureVariantOn("KLANGORNvispchdfltoff");
+        if (speechFeature)
+            ShowSpeechNavigator();
+        return true;
+    }
+    case 7023:
+        RunSpeechRecognitionSettings();
+        return true;
+    case 7024:
+        PlaylistCommand();
+        return true;
+    case 7025:
+    case 7037:
+        TranscriptEditCommand();
+        return true;
+    case 7026:
+        ToneGeneratorCommand();
+        return true;
+    case 7039:
+    case 4077:
+        AiToolsMenuCommand(command);
+        return true;
+    case 7044:
+    case 4610:
+    case 4611:
+    case 4612:
+    case 4613:
+        AudioEnhancerCommand();
+        return true;
+    case 7048:
+        RemoveFillerWordsCommand();
+        return true;
+    case 7051:
+        RemoveRepeatedPhrasesCommand();
+        return true;
+    case 7052:
+        RemoveLongSilencesCommand(0);
+        return true;
+    case 7056: {
+        const int tab = IsFftThemeVariantOn() ? 1 : IsRecordThemeVariantOn() ? 2 : 0;
+        ShowToolbarButtonCallout(7013, tab, "Click here to enable Lossless MP3 Editing");
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool MainDialog::RunNeuralTool(int command)
+{
+    const NeuralToolRow* row = FindNeuralToolRow(command);
+    if (!row)
+        return false;
+    if (row->openFileCheck && !RequireOpenFile(true, command))
+        return false;
+    bool done = false;
+    {
+        AnalyzerSuspension suspended;
+        done = RunNeuralToolSteps(*row);
+        AutoNormalizeIfFlagged();
+    }
+    return done;
+}
+
+bool MainDialog::RunNeuralToolSteps(const NeuralToolRow& row)
+{
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return false;
+    KREditDocument& d = *window->Document();
+    const LSoundTime start = std::min(d.selectionStart, d.selectionEnd);
+    const LSoundTime end = std::max(d.selectionStart, d.selectionEnd);
+
+    NeuralJobRequest job;
+    job.command = row.id;
+    job.kind = row.kind;
+    job.stem = row.stem;
+    if (row.dialog != NeuralToolDialog::kNone) {
+        VocalToolDialogRequest request;
+        request.command = row.id;
+        request.dialog = row.dialog;
+        d.sound.CopyRangeTo(start, end, &request.selection);
+        FindVocalPreviewRange(request.selection, &request.previewStart, &request.previewEnd);
+        LSoundSource whole;
+        CreateCutListSource(whole, request.selection);
+        CreateRangeSource(request.preview, whole, request.previewStart,
+                          request.previewEnd - request.previewStart);
+        if (row.dialog == NeuralToolDialog::kIsolateVocals) {
+            request.width = 62.5;
+            request.height = 11.5;
+        }
+        if (!RunVocalToolDialog(&request))
+            return false;
+        if (row.dialog == NeuralToolDialog::kIsolateVocals) {
+            job.level = ReadSettingInt("IsoVocal", "PPLevel", 0);
+            if (request.method == kIsolateVocalsOnlineMethod)
+                job.kind = NeuralJobKind::kOnline;
+        } else {
+            job.level = ReadSettingInt("AmplifyVocal", "PPLevel", 0);
+            job.voicePercent = ReadSettingInt("AmplifyVocal", "VoiceLevelPercent", 100);
+            job.musicPercent = ReadSettingInt("AmplifyVocal", "MusicLevelPercent", 100);
+        }
+    }
+
+    if (!CreateUndoPoint(window, row.undoName, true, true, nullptr))
+        return false;
+    const int32_t rate = d.sound.GetRate();
+    const uint8_t channels = d.sound.GetChannels();
+    LCutListAudio copy;
+    int status = RunEffectTask(row.undoName, [&](LTaskContext* task) {
+        d.sound.CopyRangeTo(start, end, &copy);
+        job.audio = &copy;
+        int result = RunNeuralJob(task, &job);
+        if (result == kNeuralJobDone && job.kind == NeuralJobKind::kOnline &&
+            (copy.GetRate() != rate || copy.GetChannels() != channels))
+            result = ToJobStatus(ConvertAudioFormat(task, {&copy, rate, channels}));
+        return result;
+    });
+    // A result in another format cannot take the selection's place.
+    if (status == kNeuralJobDone && (copy.GetRate() != rate || copy.GetChannels() != channels))
+        status = kNeuralJobFailed;
+    if (status != kNeuralJobDone) {
+        DiscardLastUndoState(window);
+        if (status == kNeuralJobFailed && job.downloadFailed && job.kind != NeuralJobKind::kOnline) {
+            LMessageBox box(view.get(),
+                            "The install-on-demand component could not be download or installed. Please "
+                            "check your internet connection.",
+                            "Install-on-Demand");
+            box.Show();
+        } else if (status == kNeuralJobNoConnection) {
+            LMessageBox box(view.get(), "Can't connect to server. Please try again later.",
+                            row.connection == NeuralConnectionTitle::kRequired
+                                ? "Internet Connection Required"
+                                : "No Internet Connection");
+            box.Show();
+        }
+        return false;
+    }
+    d.sound.DeleteRange(start, end);
+    d.sound.Insert(start, copy);
+    d.selectionStart = start;
+    d.selectionEnd = start + copy.GetLength();
+    window->SyncWithDocument();
+    if (!FinishEditAction(window, nullptr)) {
+        RevertUncommittedEdit(window);
+        return false;
+    }
+    if (row.stem == NeuralStem::kSplit && job.other.GetLength() > 0)
+        OpenSoundAsNewFile(job.other, row.undoName);
+    RecordRecentEffect(row.id);
+    return true;
+}
+
+void MainDialog::AutoNormalizeIfFlagged()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (IsUsableFileWindow(window) && WantsAutoNormalize(window))
+        Normalize(true);
+}
+
+void MainDialog::TextToSpeechCommand()
+{
+    if (!StopTransport(true))
+        return;
+    if (!IsUsableFileWindow(GetActiveFileWindow()) && !NewFile(true))
+        return;
+    if (IsDocumentAreaHidden())
+        ShowDocumentArea();
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    // Without its private folder the speech has nowhere safe to go.
+    TextToSpeechScratch scratch;
+    if (!scratch.Make())
+        return;
+    std::string text = StoredText("Settings", "TextToConvert", "");
+    if (!RunTextToSpeechDialog(&text))
+        return;
+    WriteSettingString(kSettingsCurrentUser, "Settings", "TextToConvert", text.c_str());
+    if (!SynthesizeSpeechToFile(text.c_str(), scratch.File().c_str()))
+        return;
+    LCutListAudio speech;
+    if (RunEffectTask("Loading Audio File Source", [&](LTaskContext* task) {
+            return LoadWaveFile(task, scratch.File().c_str(), &speech);
+        }) != 0)
+        return;
+
+    AnalyzerSuspension suspended;
+    KREditDocument& d = *window->Document();
+    if (!CreateUndoPoint(window, "Text To Speech", true, true, nullptr))
+        return;
+    const LSoundTime at = std::clamp<LSoundTime>(d.cursor, 0, d.sound.GetLength());
+    const int status = RunEffectTask("Paste", [&](LTaskContext* task) {
+        if (speech.GetRate() != d.sound.GetRate() || speech.GetChannels() != d.sound.GetChannels()) {
+            const int converted =
+                ConvertAudioFormat(task, {&speech, d.sound.GetRate(), d.sound.GetChannels()});
+            if (converted != 0)
+                return converted;
+        }
+        if (speech.GetRate() != d.sound.GetRate() || speech.GetChannels() != d.sound.GetChannels())
+            return 2;
+        d.sound.Insert(at, speech);
+        return 0;
+    });
+    if (status != 0) {
+        DiscardLastUndoState(window);
+        return;
+    }
+    const LSoundTime length = speech.GetLength();
+    d.ShiftBookmarks(at, length);
+    RefreshRegions();
+    d.selectionStart = at;
+    d.selectionEnd = at + length;
+    window->SyncWithDocument();
+    if (!FinishEditAction(window, nullptr)) {
+        RevertUncommittedEdit(window);
+        return;
+    }
+    RedrawActiveWaveform();
+    UpdateFileDependentViews(false);
+    ZoomWindowFull(window);
+    IncrementUsageCounter("Txt2Speech");
+}
+
+void MainDialog::StockSoundCommand(int command)
+{
+    if (!StopTransport(true))
+        return;
+    std::string clip;
+    const int result = RunStockSoundDialog(command, &clip);
+    if (result == 2) {
+        WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "SndLibOpen");
+        return;
+    }
+    if (result != 1 || clip.empty() || !CheckOpenFileLimit())
+        return;
+    std::string path = clip;
+    if (IsStockCacheClip(clip.c_str())) {
+        char folder[260];
+        GetWorkingFolder(folder);
+        CreateDirectoryPath(folder);
+        if (!MoveStockClipToFolder(clip.c_str(), folder, &path))
+            return;
+    }
+    if (OpenFile(path.c_str()))
+        IncrementUsageCounter("SndLibOpen");
+}
+
+void MainDialog::ClickPopRemovalCommand(int command, bool parametric)
+{
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    std::vector<std::string> values = {StoredText("Settings", "ClickAuto", ""),
+                                       StoredText("Settings", "ClickSensitivity", "50"),
+                                       StoredText("Settings", "MaxClickLength", "8")};
+    if (parametric) {
+        if (!RunClickPopDialog(&values))
+            return;
+        WriteSettingString(kSettingsCurrentUser, "Settings", "ClickAuto", values[0].c_str());
+        WriteSettingString(kSettingsCurrentUser, "Settings", "ClickSensitivity", values[1].c_str());
+        WriteSettingString(kSettingsCurrentUser, "Settings", "MaxClickLength", values[2].c_str());
+    }
+    const uint32_t sensitivity = uint32_t(std::clamp(strtol(values[1].c_str(), nullptr, 10), 0L, 100L));
+    const uint32_t maxLength = uint32_t(std::clamp(strtol(values[2].c_str(), nullptr, 10), 1L, 1000L));
+    const char* undoName = parametric ? "Auto Click/Pop Restoration" : "Auto Click/Pop Removal";
+    const bool ok =
+        ApplyStreamToSelection(window, undoName, false, "Repairing Clicks and Pops",
+                               [sensitivity, maxLength](LSoundSource& out, const LSoundSource& in) {
+                                   out = LSoundSource(new ClickRemovalStream(in, sensitivity, maxLength));
+                               });
+    if (!ok)
+        return;
+    IncrementUsageCounter(parametric ? "AuClkRmPrm" : "AClkPopRem");
+    RecordRecentEffect(command);
+}
+
+void MainDialog::ToneGeneratorCommand()
+{
+    if (!NewFile(true))
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window) || !StopTransport(true))
+        return;
+    KREditDocument& d = *window->Document();
+    ToneGeneratorRequest request;
+    // The tone is made at the new file's rate: a stored default rate could
+    // differ and the rendered tone would then play at the wrong pitch.
+    request.rate = d.sound.GetRate();
+    if (!RunToneGeneratorDialog(window, &request) || request.tone.IsEmpty())
+        return;
+    UndoTransaction undo(this, window, nullptr);
+    if (!undo.Begin("Generating Tone"))
+        return;
+    LCutListAudio tone;
+    const int status = RunEffectTask("Generating Tone", [&](LTaskContext* task) {
+        const int rendered = RenderStreamToAudio(task, {&tone, request.tone.Get()});
+        if (rendered != 0)
+            return rendered;
+        if (tone.GetRate() != d.sound.GetRate() || tone.GetChannels() != d.sound.GetChannels())
+            return ConvertAudioFormat(task, {&tone, d.sound.GetRate(), d.sound.GetChannels()});
+        return 0;
+    });
+    if (status != 0 || tone.GetRate() != d.sound.GetRate() || tone.GetChannels() != d.sound.GetChannels())
+        return; // End puts the document back
+    const LSoundTime start = std::min(d.selectionStart, d.selectionEnd);
+    const LSoundTime end = std::max(d.selectionStart, d.selectionEnd);
+    d.sound.DeleteRange(start, end);
+    d.sound.Insert(start, tone);
+    d.selectionStart = start;
+    d.selectionEnd = start + tone.GetLength();
+    window->SyncWithDocument();
+    if (!undo.Commit())
+        return;
+    undo.End();
+    RedrawActiveWaveform();
+    UpdateFileDependentViews(false);
+}
+
+void MainDialog::LosslessMp3Command()
+{
+    if (!RequireOpenFile(true, 7013))
+        return;
+    SetToolBarButtonChecked(7013, ToggleLosslessMp3Editing());
+}
+
+void MainDialog::SpeechPhrasesCommand()
+{
+    if (!IsSpeechAnalysisShown())
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (IsSpeechVoiceOverlayOn() && ClipTypeAtCursor(window) != 1) {
+        LMessageBox box(view.get(), "This tool can be used on clips classified as voice.", "Speech Analysis");
+        strcpy(box.button1, "Classify Clip as Voice");
+        strcpy(box.button2, "Close");
+        if (box.Show() == 1) {
+            SetClipTypeAtCursor(1);
+            RefreshSpeechPhrases();
+        }
+        return;
+    }
+    RefreshSpeechPanel(window);
+}
+
+void MainDialog::PlaylistCommand()
+{
+    if (!StopTransport(true))
+        return;
+    std::vector<std::string> paths;
+    for (const auto& group : OpenFileWindows())
+        for (KRFileWindow* w : group) {
+            struct stat st;
+            if (w->Document() && !w->Document()->path.empty() &&
+                stat(w->Document()->path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                paths.push_back(w->Document()->path);
+        }
+    if (!RunPlaylistDialog(paths))
+        return;
+    ShowPlainMessageBar("Playlist file created successfully.", 0);
+    timers.SetTimer(14, 1500); // hides the bar again
+}
+
+void MainDialog::RingtoneCommand()
+{
+    if (!RequireOpenFile(true, 7012))
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    SelectAllIfEmpty(window);
+    const KREditDocument& d = *window->Document();
+    LCutListAudio selection;
+    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd),
+                        std::max(d.selectionStart, d.selectionEnd), &selection);
+    std::string sentTo;
+    if (RunRingtoneWizard(window, selection, &sentTo) && !sentTo.empty()) {
+        char text[600];
+        snprintf(text, sizeof text, "Your file has been successfully sent to %s", sentTo.c_str());
+        ShowPlainMessageBar(text, 0);
+    }
+    IncrementUsageCounter("CrRingtone");
+}
+
+void MainDialog::AiToolsMenuCommand(int command)
+{
+    const bool hasAudio = HasActiveAudioFile();
+    std::vector<EffectMenuItem> items;
+    if (command == 7039) {
+        items = DrumToolsMenuItems(hasAudio);
+    } else {
+        AiToolsMenuFlags flags;
+        flags.hasAudio = hasAudio;
+        flags.enhancerAvailable = IsAudioEnhancerAvailable();
+        flags.onlineIsolateDrums = IsFeatureVariantOn("ZRod");
+        flags.onlineRemoveDrums = IsFeatureVariantOn("GYPk");
+        flags.vocalCleanupOnline = IsVocalCleanupOnlineVariant();
+        items = AiToolsMenuItems(flags);
+    }
+    lastEffectMenu = items;
+    if (!view)
+        return;
+    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    LMenu holder;
+    holder.menu = menu.get();
+    holder.window = this;
+    for (const EffectMenuItem& item : items) {
+        LMenu::AddCommand(&holder, item.id, item.title);
+        LCocoaMenuImpl::EnableItem(menu.get(), item.id, item.enabled);
+    }
+    const plat::Point at = plat::Application::Shared().MouseLocation();
+    LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
+}
