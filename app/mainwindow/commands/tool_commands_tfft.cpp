@@ -79,8 +79,14 @@ void MainDialog::TemporalFrequencyAnalysisCommand()
     CloseToolWindow(temporalFftWindow);
     KRTemporalAnalysisWindow* made = pane.get();
     temporalFftWindow = std::move(pane);
-    if (view)
-        made->CreateFrame(view.get(), kTemporalAnalysisWidth, height, "Temporal Frequency Analysis");
+    // The frame comes back at the panes' shared placement: the analysis
+    // pane has its own width.
+    if (view && made->CreateFrame(view.get(), kTemporalAnalysisWidth, height, "Temporal Frequency Analysis") &&
+        made->frame) {
+        int w = 0, h = 0;
+        made->frame->GetSize(&w, &h);
+        made->frame->SetSize(kTemporalAnalysisWidth, h);
+    }
     AutoArrangeIfEnabled();
     UpdateFileWindowLayout();
     IncrementUsageCounter("TFFTAnlyz");
