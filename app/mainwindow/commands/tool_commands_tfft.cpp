@@ -81,7 +81,8 @@ void MainDialog::TemporalFrequencyAnalysisCommand()
     temporalFftWindow = std::move(pane);
     // The frame comes back at the panes' shared placement: the analysis
     // pane has its own width.
-    if (view && made->CreateFrame(view.get(), kTemporalAnalysisWidth, height, "Temporal Frequency Analysis") &&
+    if (view &&
+        made->CreateFrame(view.get(), kTemporalAnalysisWidth, height, "Temporal Frequency Analysis") &&
         made->frame) {
         int w = 0, h = 0;
         made->frame->GetSize(&w, &h);

@@ -36,10 +36,14 @@
 
 namespace {
 
-const char* const kAnalyzerKeys[] = {"EnableTypeAnalyzer",     "EnableTrimAnalyzer",
-                                     "EnableMiddleSilenceAnalyzer", "EnableBeatAnalyzer",
-                                     "EnableInvertedLRChannelAnalyzer", "EnableDereverbAnalyzer",
-                                     "EnableGainLevelAnalyzer", "EnableDCOffsetAnalyzer",
+const char* const kAnalyzerKeys[] = {"EnableTypeAnalyzer",
+                                     "EnableTrimAnalyzer",
+                                     "EnableMiddleSilenceAnalyzer",
+                                     "EnableBeatAnalyzer",
+                                     "EnableInvertedLRChannelAnalyzer",
+                                     "EnableDereverbAnalyzer",
+                                     "EnableGainLevelAnalyzer",
+                                     "EnableDCOffsetAnalyzer",
                                      "EnableKeyAnalyzer"};
 
 std::string Setting(const char* section, const char* key)
@@ -198,11 +202,13 @@ protected:
     std::vector<std::string> alerts_;
 };
 
-constexpr const char* kInstallText = "Install-on-Demand|The install-on-demand component could not be download or "
-                                     "installed. Please check your internet connection.";
+constexpr const char* kInstallText =
+    "Install-on-Demand|The install-on-demand component could not be download or "
+    "installed. Please check your internet connection.";
 constexpr const char* kRequiredText =
     "Internet Connection Required|Can't connect to server. Please try again later.";
-constexpr const char* kNoNetworkText = "No Internet Connection|Can't connect to server. Please try again later.";
+constexpr const char* kNoNetworkText =
+    "No Internet Connection|Can't connect to server. Please try again later.";
 
 TEST_F(ToolCommands, NeuralToolsKeepOneUndoStepOnlyOnSuccessAndTellWhyTheyFailed)
 {
@@ -478,10 +484,10 @@ TEST_F(ToolCommands, StockClipsMoveUnderASafeNameAndNeverReplaceAFile)
         bool moved;
         const char* forbidden; // never the new name
     } cases[] = {
-        {"rain.wav", true, "rain.wav"},     // taken: another name
+        {"rain.wav", true, "rain.wav"},      // taken: another name
         {"..\x01hidden.wav", true, nullptr}, // no leading dot, no control character
         {"thunder.wav", true, nullptr},
-        {"...", false, nullptr},            // nothing left of the name
+        {"...", false, nullptr}, // nothing left of the name
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -101,6 +101,27 @@ TEST_F(ApplicationCommands, LinksOpenTheirPages)
         << newsletter;
 }
 
+TEST_F(ApplicationCommands, SuggestionPageCarriesTheEncodedSuggestionOnly)
+{
+    const struct
+    {
+        const char* suggestion;
+        const char* url;
+    } cases[] = {
+        {"", "https://www.example.test/klangor/suggestions.html"},
+        {nullptr, "https://www.example.test/klangor/suggestions.html"},
+        // A '&', '=' or '#' in the text adds no query value of its own.
+        {"more & better=yes #1",
+         "https://www.example.test/klangor/suggestions.html?suggestion=more%20%26%20better%3Dyes%20%231"},
+    };
+    for (const auto& c : cases) {
+        OpenedShellUrls().clear();
+        OpenSuggestionPage(c.suggestion);
+        EXPECT_EQ(OpenedShellUrls(), std::vector<std::string>{c.url})
+            << (c.suggestion ? c.suggestion : "null");
+    }
+}
+
 TEST_F(ApplicationCommands, ProblemReportCarriesTheInstallIdAndTheEncodedData)
 {
     WriteSettingString(kSettingsCurrentUser, "Software", "IID", "ABCDEFGHIJK");
