@@ -10,6 +10,7 @@
 #include "app/delegate/main_dialog.h"
 #include "app/mainwindow/commands/tool_commands.h"
 
+#include "audio/analysis/analyzer_registry.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/tone_source.h"
@@ -273,6 +274,31 @@ TEST_F(ToolCommands, NeuralToolsKeepOneUndoStepOnlyOnSuccessAndTellWhyTheyFailed
         EXPECT_EQ(alerts_, c.alert ? std::vector<std::string>{c.alert} : std::vector<std::string>{});
     }
     EXPECT_TRUE(window_.prompts.empty());
+}
+
+TEST_F(ToolCommands, ACancelledJobUnderRunningAnalyzersLeavesTheDocumentAndTheSwitches)
+{
+    LAnalyzerManager manager;
+    ASSERT_GT(StartAnalyzers(&manager), 0);
+    KRFileWindow* w = Open(Sox("r.wav", "synth 3 sine 440 vol 0.5"));
+    KREditDocument* d = w->Document();
+    Select(w, 44100, 88200);
+    const std::vector<std::string> analyzers = {"1", "1", "0", "1", "1", "0", "1", "1", "1"};
+    PutAnalyzers(analyzers);
+    const LCutListAudio before = d->sound;
+    const uint32_t undo = d->UndoIndex();
+    job_.answer = kNeuralJobCancelled;
+    for (int32_t id : {7034, 7050, 7042}) {
+        SCOPED_TRACE(id);
+        window_.OnCommand(id, 0);
+        EXPECT_TRUE(d->sound == before);
+        EXPECT_EQ(d->UndoIndex(), undo);
+        EXPECT_EQ(std::min(d->selectionStart, d->selectionEnd), 44100);
+        EXPECT_EQ(std::max(d->selectionStart, d->selectionEnd), 88200);
+        EXPECT_EQ(AnalyzerValues(), analyzers);
+    }
+    EXPECT_EQ(job_.kinds.size(), 3u);
+    manager.StopAll();
 }
 
 TEST_F(ToolCommands, ASucceededNeuralToolUndoesToTheDocumentBeforeIt)
