@@ -12,7 +12,6 @@
 #include "audio/storage/range_source.h"
 #include "core/files/folders.h"
 #include "core/settings/feature_flags.h"
-#include "core/settings/install_theme.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/commands/undo_transaction.h"
@@ -147,7 +146,7 @@ bool MainDialog::HandleToolCommand(int command)
         return true;
     case 7022: {
         static const bool speechFeature =
-            IsFeatureVariantOn("KLANGORNvispchdflton") || !IsFeatureVariantOn("KLANGORNvispchdfltoff");
+            ChooseFeatureVariant("KLANGORNvispchdflton", "KLANGORNvispchdfltoff");
         if (speechFeature)
             ShowSpeechNavigator();
         return true;
@@ -186,7 +185,11 @@ bool MainDialog::HandleToolCommand(int command)
         RemoveLongSilencesCommand(0);
         return true;
     case 7056: {
-        const int tab = IsFftThemeVariantOn() ? 1 : IsRecordThemeVariantOn() ? 2 : 0;
+        // The install theme orders the tabs: the callout goes to the tab that
+        // holds the button in this order.
+        int tab = -1, button = -1;
+        if (toolBarModel)
+            toolBarModel->FindButton(7013, &tab, &button);
         ShowToolbarButtonCallout(7013, tab, "Click here to enable Lossless MP3 Editing");
         return true;
     }

@@ -101,6 +101,35 @@ public:
         return stockResult;
     }
 
+    // The whole commands other parts own: the calls in order.
+    void ShowFrequencyAnalysis(bool b) override { calls.push_back("FFT " + std::to_string(b)); }
+    void BatchConverterCommand(int mode) override { calls.push_back("Batch " + std::to_string(mode)); }
+    void SurroundSoundCommand(bool b) override { calls.push_back("Surround " + std::to_string(b)); }
+    void ShowLiveFft(bool b) override { calls.push_back("LiveFFT " + std::to_string(b)); }
+    void TranscriptEditCommand() override { calls.push_back("Transcript"); }
+    void RemoveFillerWordsCommand() override { calls.push_back("Fillers"); }
+    void ShowSpeechNavigator() override { calls.push_back("Navigator"); }
+    void CloseSpeechNavigator() override { calls.push_back("CloseNavigator"); }
+    void ToggleSpeechAnalysis(bool shown) override
+    {
+        calls.push_back("SpeechAnalysis " + std::to_string(shown));
+    }
+    bool IsSpeechAnalysisShown() override { return speechShown; }
+    void RemoveRepeatedPhrasesCommand() override { calls.push_back("Repeats"); }
+    void RemoveLongSilencesCommand(int n) override { calls.push_back("Silences " + std::to_string(n)); }
+    void AudioEnhancerCommand() override { calls.push_back("Enhancer"); }
+    bool RunClickPopDialog(std::vector<std::string>* values) override
+    {
+        clickValues = *values;
+        if (clickAnswer)
+            (*values)[1] = "80";
+        return clickAnswer;
+    }
+
+    std::vector<std::string> calls;
+    bool speechShown = true;
+    std::vector<std::string> clickValues;
+    bool clickAnswer = false;
     std::vector<int> prompts;
     std::vector<VocalToolDialogRequest> vocalDialogs;
     std::vector<LSoundTime> previewLengths;
@@ -565,6 +594,77 @@ TEST_F(ToolCommands, TheStockLibraryCommandOpensTheMovedClipOrNotesAFailedDownlo
     window_.OnCommand(7006, 0);
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "SndLibOpen");
     EXPECT_EQ(ReadSettingInt("UsageStats", "SndLibOpen", 0), 1);
+}
+
+TEST_F(ToolCommands, CommandsSharingARowReachTheSameOperation)
+{
+    const struct
+    {
+        int32_t id;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {7001, {"FFT 1"}},
+        {7003, {"Batch 0"}},
+        {11012, {"Batch 1"}},
+        {7007, {"Surround 1"}},
+        {7028, {"Surround 1"}},
+        {7011, {"Navigator"}},
+        {7016, {"CloseNavigator", "SpeechAnalysis 1"}},
+        {7021, {"LiveFFT 1"}},
+        {7025, {"Transcript"}},
+        {7037, {"Transcript"}},
+        {7044, {"Enhancer"}},
+        {4610, {"Enhancer"}},
+        {4613, {"Enhancer"}},
+        {7048, {"Fillers"}},
+        {7051, {"Repeats"}},
+        {7052, {"Silences 0"}},
+    };
+    for (const auto& c : cases) {
+        window_.calls.clear();
+        window_.OnCommand(c.id, 0);
+        EXPECT_EQ(window_.calls, c.calls) << c.id;
+    }
+    window_.OnCommand(7056, 0);
+    ASSERT_FALSE(window_.toolbarCallouts.empty());
+    EXPECT_EQ(window_.toolbarCallouts.back(),
+              (std::pair<int, std::string>{7013, "Click here to enable Lossless MP3 Editing"}));
+}
+
+TEST_F(ToolCommands, ClickRepairIsOneUndoStepAndTheParametricFormStoresItsValuesOnlyWhenConfirmed)
+{
+    KRFileWindow* w = Open(Sox("k.wav", "synth 1 sine 440 vol 0.3"));
+    KREditDocument* d = w->Document();
+    const uint32_t undo = d->UndoIndex();
+    const LCutListAudio before = d->sound;
+
+    // Parametric, dismissed: nothing stored, no step.
+    window_.OnCommand(7010, 0);
+    EXPECT_EQ(window_.clickValues, (std::vector<std::string>{"", "50", "8"}));
+    EXPECT_EQ(d->UndoIndex(), undo);
+    EXPECT_EQ(Setting("Settings", "ClickSensitivity"), "<absent>");
+
+    const struct
+    {
+        int32_t id;
+        const char* undoName;
+        const char* usage;
+    } cases[] = {{7009, "Auto Click/Pop Removal", "AClkPopRem"},
+                 {7018, "Auto Click/Pop Removal", "AClkPopRem"},
+                 {7019, "Auto Click/Pop Restoration", "AuClkRmPrm"}};
+    window_.clickAnswer = true;
+    uint32_t steps = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        window_.OnCommand(c.id, 0);
+        EXPECT_EQ(d->UndoIndex(), undo + ++steps);
+        EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, c.undoName);
+        EXPECT_EQ(d->sound.GetLength(), before.GetLength());
+        EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), c.id);
+    }
+    EXPECT_EQ(ReadSettingInt("UsageStats", "AClkPopRem", 0), 2);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "AuClkRmPrm", 0), 1);
+    EXPECT_EQ(Setting("Settings", "ClickSensitivity"), "80");
 }
 
 TEST_F(ToolCommands, AiToolsMenuRowsFollowTheVariantsAndTheOpenAudio)
