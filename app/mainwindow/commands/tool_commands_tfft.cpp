@@ -10,6 +10,7 @@
 #include "editor/filewindow/spectrogram_view.h"
 #include "toolkit/controls/control_support.h"
 #include "toolkit/paint/host/paint_control.h"
+#include "toolkit/window/frames/document_host.h"
 #include "toolkit/window/frames/mdi_window.h"
 
 #include <algorithm>
@@ -26,7 +27,23 @@ public:
         : sound_(sound), fullZoom_(fullZoom), verticalScroll_(verticalScroll)
     {
     }
-    ~KRTemporalAnalysisWindow() override { spectrogram.Detach(); }
+    ~KRTemporalAnalysisWindow() override
+    {
+        spectrogram.Detach();
+        // The frame is a window of its own: it goes with the pane, or it
+        // would stay on screen pointing at a pane that is gone.
+        if (frame && view) {
+            if (LDocumentHost* host = frame->Host())
+                host->CloseMDIChild(view.get());
+        }
+        if (LMDIWindowDialog* f = frame) {
+            DetachMDIChildView(this);
+            f->child = nullptr;
+            f->LWindow::DestroyWindow();
+            frame = nullptr;
+            delete f;
+        }
+    }
 
     void Create() override
     {
@@ -76,6 +93,9 @@ void MainDialog::TemporalFrequencyAnalysisCommand()
     auto pane = std::make_unique<KRTemporalAnalysisWindow>(selection, zoom[0] && zoom[0] != '0',
                                                            ReadSettingInt("Settings", "TFFTVScroll", 25));
     const int height = view ? std::max(200, int(view->Frame().height) / 2) : 300;
+    // A pane already open gives way to the new one.
+    if (temporalFftWindow && temporalFftWindow->view)
+        CloseMDIChild(temporalFftWindow->view.get());
     CloseToolWindow(temporalFftWindow);
     KRTemporalAnalysisWindow* made = pane.get();
     temporalFftWindow = std::move(pane);
