@@ -1455,6 +1455,7 @@ public:
     virtual bool RunClickPopDialog(std::vector<std::string>*) { return false; }
     virtual bool RunToneGeneratorDialog(KRFileWindow*, ToneGeneratorRequest*) { return false; }
     virtual bool RunPlaylistDialog(const std::vector<std::string>&) { return false; }
+    // False when the wizard did not run; the place a file was sent to, if any.
     virtual bool RunRingtoneWizard(KRFileWindow*, const LCutListAudio&, std::string*) { return false; }
     virtual bool RunSpeechRecognitionSettings() { return false; }
     virtual void ShowFrequencyAnalysis(bool) {}

@@ -525,7 +525,9 @@ void MainDialog::RingtoneCommand()
     d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd),
                         std::max(d.selectionStart, d.selectionEnd), &selection);
     std::string sentTo;
-    if (RunRingtoneWizard(window, selection, &sentTo) && !sentTo.empty()) {
+    if (!RunRingtoneWizard(window, selection, &sentTo))
+        return;
+    if (!sentTo.empty()) {
         char text[600];
         snprintf(text, sizeof text, "Your file has been successfully sent to %s", sentTo.c_str());
         ShowPlainMessageBar(text, 0);
