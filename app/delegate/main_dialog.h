@@ -61,6 +61,7 @@
 
 class KRFileWindow;
 class KRTabbedFileWindow;
+struct WaveformRegion;
 class LPaintContext;
 struct KRSplitRequest;
 class LOrvoLogoBackgroundControl;
@@ -340,8 +341,8 @@ public:
     virtual bool IsBookmarkListOpen() { return false; }
     // Some open document holds a bookmark.
     virtual bool ProjectHasBookmarks();
-    virtual bool ProjectHasRegions() { return false; }
-    virtual bool HasCurrentRegion(KRFileWindow*) { return false; }
+    virtual bool ProjectHasRegions();
+    virtual bool HasCurrentRegion(KRFileWindow* window);
     virtual bool HasCapturedNoiseSample() { return false; }
     // Whether scrubbing is on; a stopped player clears the scrub state here.
     virtual bool UpdateScrubState() { return false; }
@@ -1480,6 +1481,46 @@ public:
     virtual bool ToggleLosslessMp3Editing() { return false; }
     virtual bool WantsAutoNormalize(KRFileWindow*) { return false; }
 
+    // Tool bar drop-down menus and tool bar adjustments; bookmark and region
+    // commands (main_dialog_dropdowns*.cpp, commands/bookmark_region_commands.cpp).
+    // 210 and 2104-2160; false for other commands.
+    bool HandleDropDownCommand(int command);
+    // Fills the holder with the drop-down's rows for the present state; false
+    // when no menu is to show (the open-a-file prompt or a callout was shown).
+    bool BuildDropDownMenu(int command, LMenu* holder);
+    // Builds the drop-down and shows it at the mouse.
+    void ShowDropDownMenu(int command);
+    // 2104, 2138 and 2148: the buttons hidden by the feature flags, once per process.
+    void AdjustToolBarOnce(int command);
+    void ShowSaveMenu(LMenu* menu, int kind);
+    void ShowFadeMenu(LMenu* menu);
+    void AddNoiseReductionMenu(LMenu* menu);
+    // The "Color" rows 8040-8046, the region's colour (135-141) ticked.
+    void AddRegionColorMenu(LMenu* menu, int32_t colour, bool enabled);
+    void AddVoicePresetMenu(LMenu* menu);
+    void AddVoicePresetGroupMenu(LMenu* menu, const char* title, int group, bool enabled);
+    // 8000-8047 but the region-list actions of the fall-through; false for others.
+    bool HandleBookmarkRegionCommand(int command);
+    // The region list window; false until it exists.
+    virtual bool ShowRegionList();
+    // The region assembly dialog; true when regions were assembled.
+    virtual bool AssembleRegions();
+    // 0 go to, 1 rename, 2 delete the bookmark chosen in the open list.
+    void BookmarkListCommand(int action);
+    // A bookmark at the cursor; quick takes the proposed name without asking.
+    void SetBookmarkCommand(bool quick);
+    // The code to the active file window when it is there and not loading.
+    void ForwardCommandToFileWindow(int code);
+    // The bookmark name prompt ("Enter Bookmark Name"); false when cancelled.
+    virtual bool AskBookmarkName(std::string* name);
+    // The region under the cursor of the window's main view, null when none.
+    static const WaveformRegion* CurrentRegionOf(KRFileWindow* window);
+
+    // Tool bar drop-down menus: the rows of the last one built ("title@id",
+    // "-" disabled, "*" ticked, "---" separator, submenu rows indented).
+    std::vector<std::string> lastDropDownRows;
+    int32_t lastDropDownCommand = 0;
+
 private:
     KRFileWindow* ConversionTarget();
     void AfterFormatChange();
@@ -1552,3 +1593,6 @@ LSoundProcess* FindActiveEffectByName(const KRSoundProcessMulti& chain, std::ini
 // Who hears that the main window went away (the application delegate).
 using MainWindowClosedHandler = void (*)();
 void SetMainWindowClosedHandler(MainWindowClosedHandler handler);
+
+// Tests: the tool bar adjustments 2104, 2138 and 2148 may run again.
+void ResetToolBarAdjustmentsForTesting();

@@ -328,6 +328,62 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 11012:
         HandleToolCommand(command);
         break;
+    // Tool bar drop-down menus and adjustments (210, 2104-2160), then the
+    // Bookmarks and Regions commands (8000-8047).
+    case 210:
+    case 2104:
+    case 2106:
+    case 2107:
+    case 2109:
+    case 2110:
+    case 2112:
+    case 2113:
+    case 2114:
+    case 2115:
+    case 2116:
+    case 2117:
+    case 2120:
+    case 2127:
+    case 2128:
+    case 2129:
+    case 2130:
+    case 2131:
+    case 2132:
+    case 2133:
+    case 2134:
+    case 2135:
+    case 2136:
+    case 2138:
+    case 2139:
+    case 2141:
+    case 2143:
+    case 2145:
+    case 2146:
+    case 2147:
+    case 2148:
+    case 2150:
+    case 2152:
+    case 2160:
+        HandleDropDownCommand(command);
+        break;
+    case 8000:
+    case 8001:
+    case 8005:
+    case 8006:
+    case 8007:
+    case 8008:
+    case 8022:
+    case 8023:
+    case 8040:
+    case 8041:
+    case 8042:
+    case 8043:
+    case 8044:
+    case 8045:
+    case 8046:
+    case 8047:
+        HandleBookmarkRegionCommand(command);
+        break;
     default:
         if (HandleFurnitureCommand(command))
             break;
@@ -477,8 +533,6 @@ bool MainDialog::ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const cha
 }
 
 void MainDialog::ApplyEffectChainToFile(KRFileWindow*) {}
-
-void MainDialog::RegionListCommand(int) {}
 
 void MainDialog::PreviewEffectChainOnFile(KRFileWindow*) {}
 

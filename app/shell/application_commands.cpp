@@ -117,9 +117,11 @@ void MakeProblemReportURL(char out[8193])
     GetInstallId(iid);
     BuildSystemInfoParameter(data.data());
     BuildDebugRecordParameter(rdf);
+    // Every query value goes in encoded (data and rdf come so): a stored id
+    // holding '&', '#' or '=' adds no parameter of its own.
     int n = int(FormatToBuffer(out, 8193, "https://%s", host));
     FormatToBuffer(out + n, 8193 - n,
-                   "/software/bug.html?software=Klangor&version=24.62MAC&iid=%s&data=%s&rdf=%s&appbits=64",
+                   "/software/bug.html?software=Klangor&version=24.62MAC&iid=%U&data=%s&rdf=%s&appbits=64",
                    iid, data.data(), rdf);
 }
 

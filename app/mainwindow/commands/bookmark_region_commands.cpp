@@ -1,0 +1,167 @@
+// The Bookmarks and Regions commands of the main window: each hands over to
+// the bookmark list, the region list or the active file window; the handler
+// only picks the operation and its action code.
+
+#include "app/delegate/main_dialog.h"
+
+#include "core/settings/usage_counter.h"
+#include "core/text/paths.h"
+#include "editor/commands/bookmark_list.h"
+#include "editor/commands/bookmark_names.h"
+#include "editor/filewindow/file_window.h"
+#include "toolkit/paint/dialogs/prompt_dialog.h"
+
+#include <cstring>
+
+bool MainDialog::HandleBookmarkRegionCommand(int command)
+{
+    switch (command) {
+    case 8000:
+        if (ShowRegionList())
+            IncrementUsageCounter("OpRegLst");
+        return true;
+    case 8001:
+        SetBookmarkCommand(false);
+        return true;
+    case 8005:
+        if (AssembleRegions()) {
+            UpdateFileDependentViews(true);
+            IncrementUsageCounter("AssmRegs");
+        }
+        return true;
+    case 8006:
+    case 8007:
+    case 8008:
+        BookmarkListCommand(command - 8006);
+        return true;
+    case 8022:
+        ForwardCommandToFileWindow(145);
+        return true;
+    case 8023:
+        ForwardCommandToFileWindow(147);
+        return true;
+    case 8047:
+        SetBookmarkCommand(true);
+        return true;
+    default:
+        break;
+    }
+    if (command >= 8040 && command <= 8046) {
+        ForwardCommandToFileWindow(135 + (command - 8040));
+        return true;
+    }
+    return false;
+}
+
+void MainDialog::ForwardCommandToFileWindow(int code)
+{
+    // The active container's window, audio or not; a window still loading
+    // has no document yet.
+    KRFileWindow* window = GetCurrentFileWindow();
+    if (!window || window->closing || !window->Document())
+        return;
+    window->OnCommand(code, 0);
+}
+
+void MainDialog::RegionListCommand(int action)
+{
+    // The region list window comes with its own part; until then the
+    // actions that name a region act on the one under the cursor through the
+    // file window, and the rest need the list.
+    switch (action) {
+    case 0:
+        Play(-1);
+        return;
+    case 2:
+        ForwardCommandToFileWindow(131);
+        return;
+    case 3:
+        ForwardCommandToFileWindow(132);
+        return;
+    case 4:
+        ForwardCommandToFileWindow(143);
+        return;
+    case 5:
+        ForwardCommandToFileWindow(133);
+        return;
+    default:
+        ShowRegionList();
+        return;
+    }
+}
+
+bool MainDialog::ShowRegionList()
+{
+    StopTransport(true);
+    // No region list window yet.
+    return false;
+}
+
+bool MainDialog::AssembleRegions()
+{
+    // The region assembly dialog comes with the region tools.
+    return false;
+}
+
+void MainDialog::BookmarkListCommand(int action)
+{
+    BookmarkDlg* list = BookmarkListDialog();
+    if (!list || !list->view)
+        return;
+    ActivateMDIChild(list->view.get());
+    static const int32_t kActions[] = {kBookmarkGoTo, kBookmarkRename, kBookmarkDelete};
+    if (action >= 0 && action < 3)
+        list->OnCommand(kActions[action], 0);
+}
+
+bool MainDialog::AskBookmarkName(std::string* name)
+{
+    std::vector<char> text(std::max<size_t>(name->size() + 1, 260), 0);
+    memcpy(text.data(), name->data(), std::min(name->size(), text.size() - 1));
+    KRFileWindow* window = GetActiveFileWindow();
+    plat::View* owner = window && window->mainView.view ? window->mainView.view.get() : view.get();
+    if (!AskForText(text.data(), "Enter Bookmark Name", owner, nullptr, kBookmarkHelpTopic, "OK"))
+        return false;
+    *name = text.data();
+    return true;
+}
+
+void MainDialog::SetBookmarkCommand(bool quick)
+{
+    if (!RequireOpenFile(true, 8001))
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->Document())
+        return;
+    KREditDocument& document = *window->Document();
+    const LSoundTime position = document.cursor;
+    std::string name = MakeBookmarkName(document, kBookmarkNamePlain);
+    if (!quick && !AskBookmarkName(&name))
+        return;
+    // Blanks around the name mean nothing; an empty name takes the proposal.
+    const size_t first = name.find_first_not_of(" \t");
+    const size_t last = name.find_last_not_of(" \t");
+    name = first == std::string::npos ? MakeBookmarkName(document, kBookmarkNamePlain)
+                                      : name.substr(first, last - first + 1);
+    CreateUndoPoint(window, "Bookmark", true, false, nullptr);
+    document.AddBookmark(name.c_str(), position);
+    window->mainView.Redraw();
+    window->overviewView.Redraw();
+    RefreshBookmarkListDialog();
+    IncrementUsageCounter("SetBkmark");
+}
+
+bool MainDialog::ProjectHasRegions()
+{
+    return !project.regions.empty();
+}
+
+bool MainDialog::HasCurrentRegion(KRFileWindow* window)
+{
+    return CurrentRegionOf(window) != nullptr;
+}
+
+const WaveformRegion* MainDialog::CurrentRegionOf(KRFileWindow* window)
+{
+    return window ? window->mainView.hoveredRegion : nullptr;
+}
