@@ -63,7 +63,8 @@ std::vector<ShownRow> RowsOf(GtkWidget* menu)
             const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
             row.label = label ? label : "";
             row.sensitive = gtk_widget_is_sensitive(item);
-            row.ticked = GTK_IS_CHECK_MENU_ITEM(item) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
+            row.ticked =
+                GTK_IS_CHECK_MENU_ITEM(item) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
         }
         rows.push_back(row);
     }
@@ -124,8 +125,8 @@ TEST(MainDialogDropDownsGui, TrimMenuOfAnEmptyFileThenCloseFileByAClick)
             ASSERT_TRUE(xtest::Await([&] { return (menu = ShownPopupMenu()) != nullptr; }));
             xtest::RunFor(300);
             plat::gtk::Sync();
-            shotTaken =
-                plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_trim_dropdown_gui.png").c_str());
+            shotTaken = plat::gtk::SaveScreenshot(
+                testfonts::SnapshotPath("main_window_trim_dropdown_gui.png").c_str());
             shown = RowsOf(menu);
             for (const ShownRow& row : shown) {
                 if (row.label != "Close File")

@@ -269,6 +269,47 @@ TEST_F(MainDialogDropDowns, CleanupAndVoiceMenusFollowTheirFlags)
     EXPECT_EQ(voice.back(), "Remove long silences@7052");
 }
 
+TEST_F(MainDialogDropDowns, RegionsMenuFollowsTheRegionUnderTheCursor)
+{
+    MainDialog window;
+    KRFileWindow* w = Add(window, 1000);
+    w->Document()->selectionStart = 100;
+    w->Document()->selectionEnd = 300;
+    const std::vector<std::string> none = Rows(window, 2109);
+    EXPECT_EQ(RowOf(none, 8004), "Add new region...@8004");
+    auto disabled = [](const std::string& row) { return !row.empty() && row.back() == '-'; };
+    for (int id : {8000, 8011, 8015, 8016, 8018, 8005})
+        EXPECT_TRUE(disabled(RowOf(none, id))) << id;
+
+    // A region in the project, under the cursor, coloured Sky Blue (139).
+    window.project.regions.emplace_back();
+    w->mainView.regions.emplace_back();
+    w->mainView.regions.back().colourId = 139;
+    w->mainView.hoveredRegion = &w->mainView.regions.back();
+    const std::vector<std::string> here = Rows(window, 2109);
+    EXPECT_EQ(RowOf(here, 8004), "Add new region...@8004-");
+    for (int id : {8000, 8011, 8012, 8013, 8014, 8022, 8023, 8015, 8016, 8018, 8005})
+        EXPECT_TRUE(!RowOf(here, id).empty() && !disabled(RowOf(here, id))) << id;
+    ASSERT_GE(here.size(), 8u);
+    EXPECT_EQ(here[here.size() - 8], "Color>");
+    EXPECT_EQ(
+        std::vector<std::string>(here.end() - 7, here.end()),
+        (std::vector<std::string>{"  Butter@8040", "  Orange@8041", "  Chocolate@8042", "  Chameleon@8043",
+                                  "  Sky Blue@8044*", "  Plum@8045", "  Scarlet Red@8046"}));
+}
+
+TEST_F(MainDialogDropDowns, FadeMenuComesFromTheMenuBarsFadeGroup)
+{
+    MainDialog window;
+    Add(window, 1000);
+    const std::vector<std::string> rows = Rows(window, 2112);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "Fade In@4006");
+    EXPECT_EQ(rows[1], "Fade Out@4007");
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Fade In Type>"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "  Sinusoidal@4605"), rows.end());
+}
+
 TEST_F(MainDialogDropDowns, UndoMenuOrCalloutWhenNothingToUndo)
 {
     MainDialog window;
