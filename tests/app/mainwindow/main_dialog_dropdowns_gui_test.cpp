@@ -9,6 +9,7 @@
 
 #include "app/delegate/app_delegate.h"
 #include "app/delegate/main_dialog.h"
+#include "audio/io/commands/new_file.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
@@ -84,6 +85,8 @@ TEST(MainDialogDropDownsGui, TrimMenuOfAnEmptyFileThenCloseFileByAClick)
         alerts.push_back(alert.messageText);
         alert.Respond(plat::kAlertFirstButton + 1);
     });
+    // Closing the last file opens a fresh "Untitled" one: its number is given back at the end.
+    const uint32_t untitled = GetUntitledCounter();
     ASSERT_TRUE(StartGuiProgram());
     xtest::Input input;
     ASSERT_TRUE(input.Usable()) << "libXtst is missing";
@@ -150,6 +153,7 @@ TEST(MainDialogDropDownsGui, TrimMenuOfAnEmptyFileThenCloseFileByAClick)
     }
     plat::gtk::Stop();
     plat::SetAlertPresenter(nullptr);
+    SetUntitledCounter(untitled);
 
     EXPECT_TRUE(shotTaken);
     const std::vector<std::string> labels = {"Trim (Delete All but the Current Selection)",
