@@ -152,14 +152,16 @@ void MainDialog::OnCommand(int command, int extraDetail)
     }
 
     switch (command) {
-    case 223:  // a disc went
+    case 223: // a disc went
         noticesReceived.push_back(command);
         break;
     // Split commands: the split menu of the tool bar's split buttons and the
     // split dialog with the kind of the command.
     case 2108:
     case 2151:
-        ShowSplitMenuAtMouse();
+        // Both buttons ask for a file as the Split button (2108) does.
+        if (RequireOpenFile(true, 2108))
+            ShowSplitMenuAtMouse();
         break;
     case 2022:
         SplitCommand(0);

@@ -310,6 +310,24 @@ TEST_F(MainDialogDropDowns, FadeMenuComesFromTheMenuBarsFadeGroup)
     EXPECT_NE(std::find(rows.begin(), rows.end(), "  Sinusoidal@4605"), rows.end());
 }
 
+TEST_F(MainDialogDropDowns, MenusThatNeedAFileShowTheOpenAFilePromptInstead)
+{
+    struct Case
+    {
+        int command;
+        bool needsFile;
+    };
+    const Case cases[] = {{2106, true}, {2107, true}, {2108, true}, {2109, true},  {2110, true},
+                          {2131, true}, {2139, true}, {2152, true}, {2129, false}, {2146, false}};
+    for (const Case& c : cases) {
+        MainDialog window;
+        window.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
+        window.OnCommand(c.command, 0);
+        EXPECT_EQ(window.toolbarCallouts.size(), c.needsFile ? 1u : 0u) << c.command;
+        EXPECT_EQ(window.lastDropDownRows.empty() && window.lastPopupMenu.empty(), c.needsFile) << c.command;
+    }
+}
+
 TEST_F(MainDialogDropDowns, UndoMenuOrCalloutWhenNothingToUndo)
 {
     MainDialog window;
