@@ -21,6 +21,7 @@
 #include "audio/io/commands/file_names.h"
 #include "audio/io/commands/open_file.h"
 #include "editor/commands/bookmark_list.h"
+#include "editor/commands/context_menu.h"
 #include "editor/commands/editor_frame.h"
 #include "editor/commands/region_commands.h"
 #include "audio/analysis/silence_detect.h"
@@ -69,6 +70,7 @@ class LOrvoLogoQRBackgroundControl;
 class LScrubSource;
 class KRSoundProcessMulti;
 class LSoundProcess;
+class KRHistoryManagerDlg;
 
 // Commands the shell sends to the main window.
 constexpr int kStartupCommand = 3332;
@@ -1314,6 +1316,27 @@ public:
     virtual bool ShiftHeldInMainWindow() { return false; }
 
 
+    // Undo history window, effect chain, edit context menu, file-modified alert
+    // (main_dialog_history*.cpp).
+    void UpdateHistoryDialog();
+    void FillHistoryFileNames();
+    KRHistoryManagerDlg* HistoryDialog();
+    void ShowHistoryManager();
+    void OnHistoryEvent(int32_t code, int64_t p1);
+    void ApplyEffectChain(KRFileWindow* window);
+    void ShowChainTargetMenu();
+    void PreviewEffectChain(KRFileWindow* window);
+    // Runs the chain over the selection; 0 when done (tests replace it).
+    virtual int RunChainOverSelection(KRFileWindow* window);
+    void RefreshAfterActivation();
+    void ShowFileModifiedAlert();
+    // What the edit context menu is built from for the window.
+    KREditContextState EditContextState(KRFileWindow* window);
+    void ShowEditContextMenu();
+    // Shows the built menu at the mouse (tests replace it).
+    virtual void TrackEditContextMenu(const std::vector<KRMenuNode>& items);
+    bool HandleHistoryCommand(int command);
+
     // Play and the transport's state (main_dialog_play*.cpp).
     LSoundSource playedSource;          // what the player was handed last
     LScrubSource* scrubSource = nullptr;
@@ -1520,6 +1543,12 @@ public:
     // "-" disabled, "*" ticked, "---" separator, submenu rows indented).
     std::vector<std::string> lastDropDownRows;
     int32_t lastDropDownCommand = 0;
+
+    // Undo history window, chain target menu, file-modified alert, context menu.
+    std::vector<std::string> historyFileNames;
+    std::vector<std::pair<int32_t, std::string>> chainTargetMenu;
+    bool fileModAlertRunning = false;
+    std::vector<KRMenuNode> lastEditContextMenu;
 
 private:
     KRFileWindow* ConversionTarget();

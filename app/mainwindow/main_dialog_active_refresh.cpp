@@ -92,6 +92,7 @@ void MainDialog::RefreshActiveFileState(bool isNewFile, KRFileWindow* window)
     UpdateSelectionStatus(true);
     UpdateFileLengthStatus();
     UpdateFormatStatus();
+    UpdateHistoryDialog();
 }
 
 void MainDialog::AutoArrangeIfEnabled()

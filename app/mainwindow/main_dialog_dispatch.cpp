@@ -401,6 +401,8 @@ void MainDialog::OnCommand(int command, int extraDetail)
             break;
         // View, window and selection commands; quick actions and the information bar.
         if (HandleViewCommand(command) || HandleQuickActionCommand(command))
+        // History Manager (2072) and the context menu's mute items (4401-4432).
+        if (HandleHistoryCommand(command))
             break;
         if (!RunFallThrough(command, extraDetail))
             LDocumentHostMainWindow::OnCommand(command, extraDetail);
@@ -534,9 +536,10 @@ bool MainDialog::ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const cha
     return true;
 }
 
-void MainDialog::ApplyEffectChainToFile(KRFileWindow*) {}
 
 void MainDialog::PreviewEffectChainOnFile(KRFileWindow*) {}
+void MainDialog::RegionListCommand(int) {}
+
 
 void MainDialog::ReloadRecentEffectItems() {}
 

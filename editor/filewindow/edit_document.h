@@ -111,6 +111,10 @@ public:
     // Renames within the present folder, keeping the extension.
     void SetFilePath(const char* name);
     void RecordFileModTime();
+    // Whether the file on disk changed since it was last seen (whole seconds;
+    // a failed stat or a time of 0 is no change); the new time is kept and
+    // the answer goes through the alert's feature variant.
+    bool CheckModifiedOnDisk();
     // The selection end when the selection is effective, else the sound's length.
     LSoundTime GetProcessEnd() const;
 

@@ -6,6 +6,7 @@
 // window) about every change through numbered events. Every change names the
 // view it came from so that view is not told again.
 
+#include "audio/analysis/silence_detect.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/marker_list.h"
 #include "editor/filewindow/spectrogram_view.h"
@@ -172,6 +173,12 @@ public:
     void UpdateAmplitudeScrollBar(bool notify);
     void OnAmplitudeScrollBarMoved(int32_t position);
     void ClearChannelMutes();
+    // Only with flags made for the channel count; a stereo file mutes one
+    // channel at most. The channel areas are redrawn.
+    void SetChannelMute(uint8_t channel, bool on);
+    // Split points in the middle of every silence of 3 s or more, offset by
+    // offset frames, shown as markers (kept ones reused first).
+    void UpdateAutoSplitMarkers(LSoundTime offset, const SilenceRangeList& silences);
     void SetSpectrogramZoomPercent(int32_t percent);
     void UpdateSpectrogramZoomControls();
     void OnSpectrogramScrollBarMoved(int32_t position);
@@ -249,6 +256,9 @@ public:
     // Split markers: the shown list and the one kept aside (commands 2080, 2081).
     KRMarkerList markerItems;
     KRMarkerList pendingMarkerItems;
+    // Automatic split markers: the display is off, and the points last placed.
+    bool splitMarkersOff = false;
+    std::vector<LSoundTime> autoSplitPoints;
 
     // Format changes: what the record device delivers for this document
     // (0 not probed, 1 the device did not start, 2 as asked, 3 another format).

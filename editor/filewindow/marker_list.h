@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <list>
+#include <string>
 #include <memory>
 
 class KRWaveformView;
@@ -25,6 +26,12 @@ struct KRMarkerItem
 {
     LSoundTime position = 0;
     bool accepted = false;
+    // What the automatic split markers carry.
+    bool shown = false;
+    bool enabled = true;
+    std::string title;
+    std::string toolTip;
+    int32_t imageId = 0, pressedImageId = 0;
     LImageBuffer picture;
     std::unique_ptr<KRMarkerItemObject> object;
 };

@@ -259,6 +259,8 @@ public:
     int32_t SoundRate() const { return SoundReady() ? rate : 44100; }
     void SetPointer(plat::Cursor::Kind kind);
     void InvalidatePixels(int x, int y, int w, int h) { Invalidate(x, y, w, h); }
+    // The lanes of every channel (the mute state shows there).
+    void InvalidateChannelAreas();
     void SetViewToolTip(const char* text);
     // Messages to the file window (sent or posted) and events to its host;
     // nothing without a window. Tests watch them.

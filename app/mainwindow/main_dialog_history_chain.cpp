@@ -1,0 +1,300 @@
+// The effect chain applied to and previewed on a file, the file it goes to,
+// the waveform's context menu and the alert for files changed on disk.
+
+#include "app/delegate/main_dialog.h"
+
+#include "app/mainwindow/tabbed_file_window.h"
+#include "audio/analysis/analyzer_registry.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/paths.h"
+#include "editor/commands/effect_chain.h"
+#include "editor/filewindow/file_window.h"
+#include "effects/processors/sound_process_multi.h"
+#include "platform/ui/application.h"
+#include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/menus/menu.h"
+#include "toolkit/window/transfer/clipboard.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kCursorSourceChain = 4;
+constexpr int kFirstChainTarget = 501;
+constexpr int kChainTargetCount = 45;
+
+std::string Setting(const char* section, const char* name)
+{
+    char text[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", text);
+    return text;
+}
+
+// Unset counts as on.
+bool SettingOn(const char* section, const char* name)
+{
+    const std::string v = Setting(section, name);
+    return v.empty() || v[0] != '0';
+}
+
+// Only a set value that is not "0".
+bool SettingSet(const char* section, const char* name)
+{
+    const std::string v = Setting(section, name);
+    return !v.empty() && v[0] != '0';
+}
+
+void AddNodes(MainDialog& w, LMenu* holder, const std::vector<KRMenuNode>& nodes)
+{
+    for (const KRMenuNode& n : nodes) {
+        if (n.separator) {
+            LCocoaMenuImpl::AddSeparator(holder->menu);
+            continue;
+        }
+        if (n.submenu) {
+            plat::Ref<plat::Menu> sub = LCocoaMenuImpl::CreateMenu(n.title.c_str());
+            LMenu inner = *holder;
+            inner.menu = sub.get();
+            // The split and join sub-menus are the main window's own.
+            if (n.children.empty() && n.title == "Split")
+                w.ShowSplitMenu(&inner);
+            else if (n.children.empty() && n.title == "Join")
+                w.AddJoinMenuItems(&inner);
+            else
+                AddNodes(w, &inner, n.children);
+            LCocoaMenuImpl::AddSubmenu(holder->menu, n.title.c_str(), sub.get());
+            continue;
+        }
+        if (plat::MenuItem* item = LMenu::AddCommand(holder, n.id, n.title.c_str())) {
+            item->SetEnabled(n.enabled);
+            item->SetChecked(n.checked);
+        }
+    }
+}
+
+} // namespace
+
+// The effect chain ----------------------------------------------------------------
+
+int MainDialog::RunChainOverSelection(KRFileWindow* window)
+{
+    KRChainOperation operation(*effectChain);
+    KREditDocument& d = *window->Document();
+    return RunEffectTask("Applying Effects",
+                         [&](LTaskContext* task) { return ApplyEffectsTask(task, operation, d); });
+}
+
+void MainDialog::ApplyEffectChain(KRFileWindow* window)
+{
+    if (!window || !StopTransport(true))
+        return;
+    ActivateFileWindow(window);
+    SelectAllIfEmpty(window);
+    if (!CreateUndoPoint(window, "Apply Effect Chain", true, true, nullptr))
+        return;
+    if (effectChain && effectChain->Count() > 0) {
+        if (RunChainOverSelection(window) != kEffectDone) {
+            // The operation left the sound as it was.
+            DiscardLastUndoState(window);
+            UpdateHistoryDialog();
+            return;
+        }
+        window->SyncWithDocument();
+    }
+    FinishEditAction(window, nullptr);
+    IncrementUsageCounter("EffChApply");
+}
+
+void MainDialog::ApplyEffectChainToFile(KRFileWindow* window)
+{
+    ApplyEffectChain(window);
+}
+
+void MainDialog::PreviewEffectChainOnFile(KRFileWindow* window)
+{
+    PreviewEffectChain(window);
+}
+
+void MainDialog::ShowChainTargetMenu()
+{
+    chainTargetMenu.clear();
+    for (KRTabbedFileWindow* container : LockFileWindowList())
+        for (auto& w : container->windows) {
+            if (w->closing || !w->Document() || chainTargetMenu.size() >= size_t(kChainTargetCount))
+                continue;
+            chainTargetMenu.emplace_back(kFirstChainTarget + int32_t(chainTargetMenu.size()),
+                                         GetFileNamePart(w->Document()->Path()));
+        }
+    UnlockFileWindowList();
+    TrackPopupMenu(chainTargetMenu);
+}
+
+void MainDialog::PreviewEffectChain(KRFileWindow* window)
+{
+    if (!StopTransport(true) || !window || window->closing || !window->Document())
+        return;
+    ActivateFileWindow(window);
+    KREditDocument& d = *window->Document();
+    if (d.IsSelectionEffective() && d.cursor >= d.selectionEnd)
+        window->SetCursorPosition(d.selectionStart, kCursorSourceChain);
+    if (!effectChain)
+        return;
+    LSoundSource selection;
+    CreatePlaybackSource(selection, window);
+    if (!PlayThroughEffectChain(*effectChain, selection))
+        return;
+    UpdatePauseScrubButton();
+    effectPlayMode = 2;
+    IncrementUsageCounter("EffChPlay");
+}
+
+// Files changed on disk -----------------------------------------------------------
+
+void MainDialog::RefreshAfterActivation()
+{
+    UpdateControls();
+    UpdateFileLengthStatus();
+    UpdateFileWindowLayout();
+    const int32_t recorder = RecorderState();
+    if (recorder != 1 && recorder != 2 && IsFileModAlertEnabled()) {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "Settings", "FileModAlert", "", value);
+        const bool on = value[0] != '0';
+        SetFileModAlertEnabled(on);
+        if (on)
+            ShowFileModifiedAlert();
+    }
+    UpdateHistoryDialog();
+}
+
+void MainDialog::ShowFileModifiedAlert()
+{
+    if (fileModAlertRunning)
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || window->closing || !window->Document() || window->Document()->modified)
+        return;
+    if (!window->Document()->CheckModifiedOnDisk())
+        return;
+    fileModAlertRunning = true;
+    const std::string path = window->Document()->Path();
+    std::string text =
+        "The file " + path + " has been modified in another program. Would you like to reload it in Klangor?";
+    LMessageBox box(view.get(), text.c_str(), "File modified alert");
+    std::snprintf(box.button1, sizeof box.button1, "%s", "Reload");
+    std::snprintf(box.button2, sizeof box.button2, "%s", "Ignore");
+    box.showSuppression = true;
+    std::snprintf(box.suppressionText, sizeof box.suppressionText, "%s", "Don't ask me again");
+    const int answer = box.Show();
+    if (box.suppressed)
+        WriteSettingString(kSettingsCurrentUser, "Settings", "FileModAlert", "0");
+    // The window may have gone while the box was up.
+    if (answer == 1 && GetActiveFileWindow() == window) {
+        window->Document()->ClearModified();
+        CloseFileWindow(window);
+        OpenFile(path.c_str());
+    }
+    fileModAlertRunning = false;
+}
+
+// The waveform's context menu -----------------------------------------------------
+
+KREditContextState MainDialog::EditContextState(KRFileWindow* window)
+{
+    KREditContextState s;
+    KREditDocument& d = *window->Document();
+    s.hasAudio = HasActiveAudioFile();
+    s.length = d.sound.GetLength();
+    s.cursor = d.cursor;
+    s.validSelection = d.IsSelectionValid();
+    s.wholeSelected = d.selectionStart == 0 && d.selectionEnd == s.length && !d.spectralSelection;
+    s.separateChannelEdit = window->separateChannelView && d.channelEditMode == 2;
+    s.channels = d.sound.GetChannels();
+    if (s.channels >= 2) {
+        // Flags made for another channel count do not apply.
+        if (window->channelMuteCount != uint64_t(s.channels))
+            window->ClearChannelMutes();
+        for (int c = 0; c < s.channels; ++c)
+            s.mutes.push_back(window->IsChannelMuted(uint8_t(c)));
+    }
+    s.hasBookmarks = !d.bookmarks.empty();
+    s.canUndo = d.CanUndo();
+    s.canRedo = d.CanRedo();
+    s.sampleEditing = window->sampleEditMode;
+    s.regionUnderCursor = HasCurrentRegion(window);
+    s.projectHasRegions = ProjectHasRegions();
+    s.clipType = ClipTypeAtCursor(window);
+    s.beatMarksShown = window->mainView.showBeatMarks;
+    s.speechAvailable = IsSpeechAnalyzerFeatureOn();
+    s.speechShown = IsSpeechAnalysisShown();
+    s.speechVoiceTitle = s.hasAudio && SpeechPhrasesSuggestVoice(window);
+    s.pasteboardAudioOrText = ClipboardHasType(kUTTypeAIFFAudio) || ClipboardHasText();
+    s.noiseSample = HasCapturedNoiseSample();
+    s.recordIdle = !IsPlayerPlaying() || RecorderState() == 2;
+    s.standby = SettingSet("Recorder", "Standby");
+    s.metronome = SettingSet("Settings", "MetronomeEnabled");
+    s.countdown = SettingSet("Recorder", "Preroll");
+    s.silenceDetection = SettingOn("Settings", "SilenceDetectionEnable");
+    s.colouringClipTypes = SettingSet("Settings", "ColoringClipTypes");
+    s.playSpeedCommand = GetPlaySpeedCommandId();
+    s.playItems = IsFeatureVariantOn("XZKi");
+    s.splitAtTop = ChooseFeatureVariant("KLANGORCmspliton", "KLANGORCmsplitoff");
+    s.voicePresetsOn = IsFeatureVariantOn("K3sb");
+    s.broadcastProfile = ChooseFeatureVariant("KLANGORProfbcfxon", "KLANGORProfbcfxoff");
+    s.removeClipping = IsFeatureVariantOn("ED7d");
+    s.aiNoiseReduction = IsFeatureVariantOn("RGXd");
+    for (int g = 0; g < 6 && g < kVoicePresetGroupCount; ++g)
+        for (const auto& preset : voicePresets.groups[g])
+            s.presetGroups[g].emplace_back(preset.id, preset.displayName);
+    for (const RegionColourEntry& c : window->mainView.regionColours)
+        s.regionColours.emplace_back(c.id, c.name);
+    return s;
+}
+
+void MainDialog::ShowEditContextMenu()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || window->closing || !window->Document())
+        return;
+    lastEditContextMenu = BuildEditContextMenu(EditContextState(window));
+    TrackEditContextMenu(lastEditContextMenu);
+}
+
+void MainDialog::TrackEditContextMenu(const std::vector<KRMenuNode>& items)
+{
+    if (!view)
+        return;
+    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    LMenu holder;
+    holder.menu = menu.get();
+    holder.window = this;
+    holder.flag = true;
+    AddNodes(*this, &holder, items);
+    const plat::Point at = plat::Application::Shared().MouseLocation();
+    LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
+}
+
+bool MainDialog::HandleHistoryCommand(int command)
+{
+    if (command == 2072) {
+        ShowHistoryManager();
+        return true;
+    }
+    if (command == 4401) {
+        ClearAllChannelMutes();
+        return true;
+    }
+    if (command >= 4402 && command <= 4432) {
+        KRFileWindow* window = ActiveAudioFileWindow();
+        if (window && window->Document()) {
+            const uint8_t c = uint8_t(command - 4402);
+            window->SetChannelMute(c, !window->IsChannelMuted(c));
+            RestartPlayback();
+        }
+        return true;
+    }
+    return false;
+}
