@@ -355,8 +355,9 @@ TEST_F(MainDialogHistory, TheTargetMenuListsTheOpenFilesUpTo45)
     const std::string first = Sox("f0.wav", "-r 8000 -c 1", "synth 0.1 sine 440");
     for (int i = 0; i < 45; ++i) {
         const std::string path = folder_ + "/f" + std::to_string(i) + ".wav";
-        if (i)
+        if (i) {
             ASSERT_EQ(system(("cp '" + first + "' '" + path + "'").c_str()), 0);
+        }
         ASSERT_TRUE(window_.OpenFile(path.c_str()));
     }
     // The open-files limit refuses a 46th.

@@ -569,3 +569,37 @@ TEST_F(MainDialogPlay, MetronomeUnderATake)
     EXPECT_EQ(window_.spectrumDisplay->source(), nullptr);
     window_.recorderState = 0;
 }
+
+// Previewing the chain on a file: a cursor at or past the selection's end
+// goes back to its start, the chain plays (half the level through Amplify at
+// 50 %) and the play mode is 2.
+TEST_F(MainDialogPlay, PreviewEffectChainPlaysTheSelectionFromItsStart)
+{
+    KRFileWindow* w = OpenTone(3.0);
+    ASSERT_NE(w, nullptr);
+    window_.SetActiveSelection(w, kRate, 2 * kRate, kRate);
+    w->SetCursorPosition(2 * kRate + 100, kSourceOther);
+    KRSoundProcessMulti chain;
+    auto* amplify = new AmplifyProcess;
+    amplify->gain = 0.5f;
+    chain.Append(amplify);
+    window_.effectChain = &chain;
+    pa::testing::ClearTaps();
+    window_.PreviewEffectChain(w);
+    EXPECT_EQ(w->Document()->cursor, kRate);
+    EXPECT_EQ(window_.effectPlayMode, 2);
+    ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+    const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+    const std::vector<int32_t> expected = SoxSamples(path_, kRate, 1000);
+    ASSERT_EQ(expected.size(), 1000u);
+    size_t first = 0;
+    while (first < tap.channels[0].size() && tap.channels[0][first] == 0)
+        ++first;
+    ASSERT_GE(tap.channels[0].size(), first + 1000);
+    int mismatches = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        mismatches +=
+            std::fabs(double(tap.channels[0][first + i]) / 65536.0 - expected[i] * 0.5) > 1.0 ? 1 : 0;
+    EXPECT_EQ(mismatches, 0);
+    window_.effectChain = nullptr;
+}
