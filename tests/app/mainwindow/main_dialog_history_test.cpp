@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/tabbed_file_window.h"
 #include "audio/storage/cache_ids.h"
+#include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/processors/amplify.h"
@@ -23,6 +24,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -348,6 +351,22 @@ TEST_F(MainDialogHistory, TheChainAppliesAsOneUndoStepAndAFailureLeavesNoTrace)
     EXPECT_NE(d->sound.GetSegments().front().id, before.GetSegments().front().id);
     EXPECT_EQ(d->selectionEnd, before.GetLength());
     EXPECT_EQ(Setting("UsageStats", "EffChApply"), "1");
+    // Half the level through Amplify at 50 %.
+    auto frames = [](const LCutListAudio& list) {
+        LSoundSource source;
+        CreateCutListSource(source, list);
+        std::vector<float> out(1000);
+        source->Seek(44100);
+        source->Read(out.data(), 1000);
+        return out;
+    };
+    const std::vector<float> was = frames(before), now = frames(d->sound);
+    float peak = 0;
+    for (size_t i = 0; i < was.size(); ++i) {
+        EXPECT_NEAR(now[i], was[i] * 0.5f, 1e-3f) << i;
+        peak = std::max(peak, std::fabs(was[i]));
+    }
+    EXPECT_GT(peak, 0.5f) << "the tone is there to compare";
 }
 
 TEST_F(MainDialogHistory, TheTargetMenuListsTheOpenFilesUpTo45)
