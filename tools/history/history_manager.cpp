@@ -146,6 +146,12 @@ void KRHistoryManagerDlg::OnDeactivate()
 
 void KRHistoryManagerDlg::RequestClose()
 {
+    // The host only detaches the pane; what it keeps is saved here.
+    if (frame && frame->nsWindow)
+        frame->SavePlacement(kHistoryPlacementKey);
+    if (view)
+        if (LCocoaListViewManager* m = LListView::Manager(view.get(), kHistoryListId))
+            m->saveColumnWidths(kHistoryColumnsKey);
     Post(kEventHistoryClosed, 0, 0);
 }
 

@@ -317,6 +317,14 @@ TEST_F(MainDialogHistory, TheChooserKeepsRepeatedNamesAndPicksAFileByName)
     ASSERT_EQ(window_.chosenNames, std::vector<std::string>{"other.wav"});
     EXPECT_EQ(window_.GetActiveFileWindow(), c);
     EXPECT_EQ(h->document.Get(), c->Document());
+
+    // Closing the pane (820) keeps the list's column widths.
+    EXPECT_EQ(Setting("HistoryList", "ColumnWidth1"), "<absent>");
+    h->RequestClose();
+    while (platform::RunLoop::Step(false)) {
+    }
+    EXPECT_EQ(window_.HistoryDialog(), nullptr);
+    EXPECT_NE(Setting("HistoryList", "ColumnWidth1"), "<absent>");
 }
 
 TEST_F(MainDialogHistory, TheChainAppliesAsOneUndoStepAndAFailureLeavesNoTrace)
