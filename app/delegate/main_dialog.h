@@ -1547,7 +1547,6 @@ public:
     // Undo history window, chain target menu, file-modified alert, context menu.
     std::vector<std::string> historyFileNames;
     std::vector<std::pair<int32_t, std::string>> chainTargetMenu;
-    bool fileModAlertRunning = false;
     std::vector<KRMenuNode> lastEditContextMenu;
 
 private:

@@ -172,32 +172,12 @@ void MainDialog::RefreshAfterActivation()
 
 void MainDialog::ShowFileModifiedAlert()
 {
-    if (fileModAlertRunning)
+    // The alert itself is the activation's check; never two at once.
+    if (fileModCheckRunning)
         return;
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!window || window->closing || !window->Document() || window->Document()->modified)
-        return;
-    if (!window->Document()->CheckModifiedOnDisk())
-        return;
-    fileModAlertRunning = true;
-    const std::string path = window->Document()->Path();
-    std::string text =
-        "The file " + path + " has been modified in another program. Would you like to reload it in Klangor?";
-    LMessageBox box(view.get(), text.c_str(), "File modified alert");
-    std::snprintf(box.button1, sizeof box.button1, "%s", "Reload");
-    std::snprintf(box.button2, sizeof box.button2, "%s", "Ignore");
-    box.showSuppression = true;
-    std::snprintf(box.suppressionText, sizeof box.suppressionText, "%s", "Don't ask me again");
-    const int answer = box.Show();
-    if (box.suppressed)
-        WriteSettingString(kSettingsCurrentUser, "Settings", "FileModAlert", "0");
-    // The window may have gone while the box was up.
-    if (answer == 1 && GetActiveFileWindow() == window) {
-        window->Document()->ClearModified();
-        CloseFileWindow(window);
-        OpenFile(path.c_str());
-    }
-    fileModAlertRunning = false;
+    fileModCheckRunning = true;
+    CheckFileModifiedOnDisk();
+    fileModCheckRunning = false;
 }
 
 // The waveform's context menu -----------------------------------------------------

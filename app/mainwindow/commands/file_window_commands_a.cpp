@@ -17,7 +17,6 @@
 #include "platform/ui/application.h"
 #include "toolkit/window/dialogs/message_box.h"
 
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -146,14 +145,7 @@ void MainDialog::CheckFileModifiedOnDisk()
     KREditDocument* document = window ? window->Document() : nullptr;
     if (!document || document->modified)
         return;
-    struct stat st;
-    if (document->path.empty() || stat(document->path.c_str(), &st) != 0)
-        return;
-    const int64_t seen = int64_t(st.st_mtime);
-    if (seen == 0 || seen == document->fileTimeLastSeen)
-        return;
-    document->fileTimeLastSeen = seen;
-    if (!ChooseFeatureVariant("KLANGORFilemodv3on", "KLANGORFilemodv3off"))
+    if (document->path.empty() || !document->CheckModifiedOnDisk())
         return;
     const std::string path = document->path;
     char text[600 + 4096];
