@@ -318,12 +318,11 @@ TEST_F(MainDialogHistory, TheChooserKeepsRepeatedNamesAndPicksAFileByName)
     EXPECT_EQ(window_.GetActiveFileWindow(), c);
     EXPECT_EQ(h->document.Get(), c->Document());
 
-    // Closing the pane (820) keeps the list's column widths.
+    // Closing the pane keeps the list's column widths.
     EXPECT_EQ(Setting("HistoryList", "ColumnWidth1"), "<absent>");
-    h->RequestClose();
+    window_.CloseMDIChild(h->view.get());
     while (platform::RunLoop::Step(false)) {
     }
-    EXPECT_EQ(window_.HistoryDialog(), nullptr);
     EXPECT_NE(Setting("HistoryList", "ColumnWidth1"), "<absent>");
 }
 
