@@ -537,10 +537,6 @@ bool MainDialog::ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const cha
 }
 
 
-void MainDialog::PreviewEffectChainOnFile(KRFileWindow*) {}
-void MainDialog::RegionListCommand(int) {}
-
-
 void MainDialog::ReloadRecentEffectItems() {}
 
 void MainDialog::RefreshSelectionMenus() {}

@@ -144,7 +144,7 @@ void MainDialog::MixOpenFileIntoActive(int n)
         return;
     const std::string path = source->Document()->path;
     active->MoveCursor(0);
-    MixFileIntoActive(path.c_str(), false);
+    MixFile(path.c_str(), false);
     ClearActiveWindowHighlight();
 }
 
