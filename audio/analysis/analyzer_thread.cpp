@@ -2,6 +2,7 @@
 
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
+#include "core/files/file_lock.h"
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
 #include "core/threads/main_thread_handoff.h"
@@ -249,6 +250,9 @@ bool LAnalyzerThread::IsCancelled()
 
 void LAnalyzerThread::AnalyzerLoop()
 {
+    // An analysis not written now is redone on a later run: a stop request
+    // never waits out another holder's lock.
+    SetLockWaitsEndOnStop(true);
     if (IsCancelled())
         return;
     while (!IsCancelled()) {

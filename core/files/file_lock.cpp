@@ -1,6 +1,7 @@
 #include "core/files/file_lock.h"
 
 #include "core/threads/task_context.h"
+#include "core/threads/thread.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -20,7 +21,14 @@ void SleepMs(uint32_t ms)
         req = rem;
 }
 
+thread_local bool tWaitsEndOnStop = false;
+
 } // namespace
+
+void SetLockWaitsEndOnStop(bool on)
+{
+    tWaitsEndOnStop = on;
+}
 
 int LockFileWithRetry(int fd, int operation, uint32_t timeoutMs)
 {
@@ -33,7 +41,15 @@ int LockFileWithRetry(int fd, int operation, uint32_t timeoutMs)
             return 0;
         if (errno != EWOULDBLOCK || delay >= timeoutMs)
             return -1;
-        SleepMs(delay);
+        LThread* self = tWaitsEndOnStop ? LThread::Current() : nullptr;
+        if (self) {
+            if (self->LThread::Sleep(delay) != kWaitReady) {
+                errno = EINTR;
+                return -1;
+            }
+        } else {
+            SleepMs(delay);
+        }
         delay *= 2;
     }
 }

@@ -17,6 +17,11 @@ constexpr uint32_t kLockTimeoutWholeFile = 5000; // whole-file reads, the writab
 // 0 when flock succeeded, -1 otherwise; LOCK_NB is implied. While the lock is
 // held elsewhere it sleeps timeout/32 + 1 ms, doubling, while the delay stays below the time-out.
 int LockFileWithRetry(int fd, int operation, uint32_t timeoutMs);
+// For the calling thread: when on and the thread is an LThread, the waits of
+// LockFileWithRetry and OpenLocked end at its stop request (the lock is then
+// not taken, errno EINTR). For work that can be redone later, such as
+// analyses, so that shutting down never waits out a time-out.
+void SetLockWaitsEndOnStop(bool on);
 // The same schedule with the sleeps taken through the task context, so the
 // wait can be cancelled: 0 locked, 1 cancelled, 2 failed (errno set; EWOULDBLOCK
 // when the holder kept the lock for the whole time).

@@ -1,10 +1,12 @@
 #include "core/files/file_lock.h"
 
 #include "core/files/temp_folder_helper.h"
+#include "core/threads/thread.h"
 #include "tests/lock_holder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -196,6 +198,71 @@ TEST(FileLockDocument, OpenerThatLockedAReleasedFileTriesAgain)
     ASSERT_TRUE(b.IsHeld());
     EXPECT_EQ(access(b.Path(), F_OK), 0) << "the held lock file is the one in the folder";
     EXPECT_FALSE(c.Acquire(doc.c_str())) << "two openers must not both hold the document";
+}
+
+} // namespace
+
+namespace {
+
+// Waits for the file's lock on its own thread, with or without giving up at
+// its stop request.
+class LockWaiter : public LThread
+{
+public:
+    LockWaiter(int fd, bool endOnStop) : fd_(fd), endOnStop_(endOnStop) {}
+    ~LockWaiter() override { StopAndWait(); }
+    std::atomic<int> result{1};
+    std::atomic<int> error{0};
+    std::atomic<long long> ms{0};
+
+protected:
+    void Run() override
+    {
+        SetLockWaitsEndOnStop(endOnStop_);
+        auto start = std::chrono::steady_clock::now();
+        result = LockFileWithRetry(fd_, LOCK_EX | LOCK_NB, 1200);
+        error = errno;
+        ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                 .count();
+    }
+
+private:
+    int fd_;
+    bool endOnStop_;
+};
+
+TEST(FileLockRetry, AThreadThatOptsInGivesUpItsWaitAtItsStopRequest)
+{
+    TempFolder dir;
+    std::string path = dir.File("side.audinfo");
+    ForeignLockHolder holder(path, LOCK_EX);
+    ASSERT_TRUE(holder.held());
+    struct Case
+    {
+        bool endOnStop;
+        int error;
+        long long atLeastMs, belowMs;
+    } cases[] = {
+        // 1200 ms: sleeps of 38, 76, 152, 304 and 608 ms, whatever the stop.
+        {false, EWOULDBLOCK, 1100, 5000},
+        {true, EINTR, 0, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.endOnStop);
+        int fd = open(path.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        {
+            LockWaiter waiter(fd, c.endOnStop);
+            waiter.Start(kThreadPriorityNormal);
+            usleep(100 * 1000);
+            waiter.StopAndWait();
+            EXPECT_EQ(waiter.result, -1);
+            EXPECT_EQ(waiter.error, c.error);
+            EXPECT_GE(waiter.ms, c.atLeastMs);
+            EXPECT_LT(waiter.ms, c.belowMs);
+        }
+        close(fd);
+    }
 }
 
 } // namespace
