@@ -197,6 +197,13 @@ void Pasteboard::ForeignOwnerChanged()
     Changed();
 }
 
+void Pasteboard::StoreForOtherPrograms()
+{
+    if (this == &General() && !foreign_)
+        if (ClipboardBackend* backend = Backend())
+            backend->Store();
+}
+
 uint64_t Pasteboard::AddChangeListener(std::function<void()> listener)
 {
     uint64_t token = nextListener_++;

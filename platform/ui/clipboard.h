@@ -58,6 +58,10 @@ public:
     // Another program owns the clipboard: the types it offers, and their data.
     virtual std::vector<std::string> ForeignFlavors() = 0;
     virtual bool ForeignData(const std::string& type, std::vector<uint8_t>* out) = 0;
+    // Hands the program's own content, promised flavours included, to whoever
+    // keeps the clipboard after the program ends. Runs the promise keeper, so
+    // it must come while that still lives.
+    virtual void Store() {}
 };
 
 class Pasteboard : public Object
@@ -100,6 +104,9 @@ public:
     int32_t ProvideFlavorData(const std::string& type, std::vector<uint8_t>* out);
     // Another program took the clipboard (or it was emptied).
     void ForeignOwnerChanged();
+    // The backend's Store: our content outlives the program where the
+    // desktop keeps clipboards.
+    void StoreForOtherPrograms();
 
     static void SetBackend(ClipboardBackend* backend);
     static ClipboardBackend* Backend();

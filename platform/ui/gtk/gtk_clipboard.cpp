@@ -75,7 +75,9 @@ public:
     ~GtkClipboardBackend() override
     {
         g_signal_handler_disconnect(clipboard_, ownerChange_);
-        if (owned_)
+        // Stored already when the program's end asked for it while the data's
+        // keeper lived; a late store would find the promises unkept.
+        if (owned_ && !stored_)
             gtk_clipboard_store(clipboard_); // hand the content to a clipboard manager, if any
         if (gtk_clipboard_get_owner(clipboard_) == owner_)
             gtk_clipboard_clear(clipboard_);
@@ -98,6 +100,7 @@ public:
         // An empty offer still takes the selection: the clipboard is empty for everyone.
         static GtkTargetEntry none[1] = {};
         announcing_ = true;
+        stored_ = false;
         owned_ = gtk_clipboard_set_with_owner(clipboard_, table ? table : none, guint(count), OnGet, OnClear,
                                               owner_);
         announcing_ = false;
@@ -105,6 +108,15 @@ public:
             gtk_clipboard_set_can_store(clipboard_, nullptr, 0);
         gtk_target_table_free(table, count);
         gtk_target_list_unref(list);
+    }
+
+    void Store() override
+    {
+        if (!owned_)
+            return;
+        // Asks for every target now (OnGet), which keeps the promises.
+        gtk_clipboard_store(clipboard_);
+        stored_ = true;
     }
 
     std::vector<std::string> ForeignFlavors() override
@@ -204,6 +216,7 @@ private:
     std::vector<std::string> types_;
     bool owned_ = false;
     bool announcing_ = false;
+    bool stored_ = false;
 };
 
 ClipboardBackend* gPrevious = nullptr;
