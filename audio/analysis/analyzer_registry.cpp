@@ -153,8 +153,11 @@ int StartAnalyzers(LAnalyzerManager* target)
     LAnalyzerManager& manager = *target;
     std::lock_guard<std::mutex> guard(RegistryLock());
     if (target == &TheAnalyzerManager()) {
-        if (gStarted)
+        // A main window made after the last one stopped them starts them again.
+        if (gStarted) {
+            manager.StartAll();
             return 0;
+        }
         gStarted = true;
     }
     int built = 0;
