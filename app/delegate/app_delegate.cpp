@@ -254,6 +254,8 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
     ReadSettingString(kSettingsCurrentUser, "Settings", "MainWindowShownAtStartup", "", shown);
     if (shown[0] != '0')
         LWindow::Show(window, true);
+    // The window's post-creation steps, after the start-up command.
+    PostCommand(kCmdWindowReady, window);
     // 17. The post-install page is offered only through a browser this
     // program does not look for on Linux, and the page itself is not built.
     // 18.

@@ -56,6 +56,7 @@ void AddToRecentFileList(const char* path)
 MainDialog::MainDialog()
 {
     InitTimeDisplays();
+    featuredItems = DefaultFeaturedItems();
 }
 
 void MainDialog::CreateApplicationMenus()
@@ -90,6 +91,7 @@ void MainDialog::CreateApplicationMenus()
 
 void MainDialog::OnDestroy()
 {
+    RunShutdown();
     ready = false;
     if (gClosedHandler)
         platform::RunLoop::Post([] {

@@ -25,6 +25,7 @@
 #include "editor/commands/editor_frame.h"
 #include "editor/commands/region_commands.h"
 #include "audio/analysis/silence_detect.h"
+#include "audio/storage/cache_scan_thread.h"
 #include "audio/meta/tags/tag_set.h"
 #include "core/threads/single_instance.h"
 #include "editor/furniture/menus/main_menu_table.h"
@@ -1548,6 +1549,42 @@ public:
     std::vector<std::string> historyFileNames;
     std::vector<std::pair<int32_t, std::string>> chainTargetMenu;
     std::vector<KRMenuNode> lastEditContextMenu;
+
+    // Post-creation, close query and shut-down (main_dialog_life*.cpp) -----
+    // Once after the window was created and shown ('wrdy').
+    void OnReady() override;
+    // Asks about the project, then every file; false when the user cancelled.
+    bool CanClose() override;
+    // The end of the window's life: the clipboard kept, threads stopped and
+    // joined, the volume saved. Runs once, from OnDestroy or, when the window
+    // is deleted without being closed (a termination signal), the destructor.
+    void RunShutdown();
+    // The four featured items a new window starts with, in fallback order.
+    static std::list<KRFeaturedItem> DefaultFeaturedItems();
+    // +1 per keyword field found in kw (a negative score is first set to 0),
+    // one cancellation test every 17 fields, then highest score first. False
+    // when the task was cancelled (the list is sorted all the same).
+    static bool RankFeaturedItems(std::list<KRFeaturedItem>* items, const char* kw, LTaskContext* task);
+    // The "Player"/"Volume" value of slider level 0..100.
+    static int VolumeSettingForLevel(int level, int minimum, int maximum, int range);
+    // The ranking under its "Initializing features" progress window.
+    virtual void RankFeaturedItemsWithProgress();
+    // The first-run help overlay over the window's frame; true when it is
+    // shown (and so held). Refuses until the overlay comes with its picture.
+    virtual bool ShowHelpOverlay(int width, int height, int x, int y);
+    // The first-run callout on the tutorial button 1092.
+    void ShowTutorialCallout();
+    // The volume slider's level 0..100.
+    virtual int VolumeSliderPosition();
+
+    // Post-creation and shut-down state.
+    bool workRestored = false;    // the crash-recovery offer restored work
+    bool helpOverlayHeld = false;
+    static bool helpOverlayTried; // once per process
+    bool shutdownDone = false;
+    KRInitScanCacheThread scanCacheThread;
+    // Tests: receives the steps of OnReady and RunShutdown in their order.
+    static std::vector<std::string>* lifeTrace;
 
 private:
     KRFileWindow* ConversionTarget();

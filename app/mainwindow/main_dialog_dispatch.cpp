@@ -128,6 +128,11 @@ void MainDialog::OnCommand(int command, int extraDetail)
 {
     if (HandleContainerCommand(command, extraDetail))
         return;
+    // Post-creation: the window is on screen.
+    if (command == kCmdWindowReady) {
+        OnReady();
+        return;
+    }
     if (command == kStartupCommand) {
         if (!ready) {
             deferredStartup = true;

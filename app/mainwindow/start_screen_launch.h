@@ -15,6 +15,11 @@ struct KRFeaturedItem
     uint32_t value32 = 0;
     uint16_t value16 = 0;
     uint8_t value8 = 0;
+    // What the main window ranks the items by.
+    const char* title = "";
+    const char* description = "";
+    const char* keywords = ""; // comma-separated
+    int8_t score = 0;
 };
 
 class KRViewMDIStartScreen

@@ -144,6 +144,7 @@ public:
 TEST_F(MainDialogSplitMenu, TheStartScreenOpensOnlyWhenAskedAndNothingIsOpen)
 {
     auto featured = [](StartScreenDialog& d) {
+        d.featuredItems.clear(); // in place of the window's own four
         for (int32_t id : {4060, 4066, 4070, 4080, 4090}) {
             KRFeaturedItem item;
             item.command = id;
