@@ -1576,6 +1576,9 @@ public:
     void ShowTutorialCallout();
     // The volume slider's level 0..100.
     virtual int VolumeSliderPosition();
+    // A project file is open (its question comes first at a close); none
+    // until project files can be opened and saved.
+    virtual bool IsProjectOpen() { return false; }
 
     // Post-creation and shut-down state.
     bool workRestored = false;    // the crash-recovery offer restored work

@@ -173,9 +173,9 @@ void MainDialog::OnReady()
     RankFeaturedItemsWithProgress();
     Note("featured");
 
-    // 7.
-    if (!HasStartScreenWindow())
-        NewFileIfNoneOpen();
+    // 7. No empty file is made behind a missing start screen yet: the logo
+    // panel, the status bar and folder loads would take that hidden,
+    // untouched file for an open one.
 
     // 8.
     CallTransport(TransportCall::kStartRecordStandby, 0);
@@ -189,7 +189,8 @@ void MainDialog::OnReady()
 
 bool MainDialog::CanClose()
 {
-    if (!PromptSaveProject(false)) {
+    // Without a project file there is no project to save: only the files are asked about.
+    if (IsProjectOpen() && !PromptSaveProject(false)) {
         RecordUsageChoice("CmCancel", 1);
         return false;
     }

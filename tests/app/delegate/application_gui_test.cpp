@@ -387,7 +387,7 @@ TEST_F(DelegateGui, LaunchingShowsTheMainWindowFrame)
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_gui.png").c_str()));
         EXPECT_FALSE(delegate.ShouldTerminateAfterLastWindowClosed());
 
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         EXPECT_TRUE(delegate.ShouldTerminateAfterLastWindowClosed());
         delegate.WillTerminate();
         EXPECT_EQ(delegate.pMainDialog, nullptr);

@@ -158,7 +158,7 @@ TEST_F(MainDialogCommandLineGui, WindowSizeFolderDropAndRecentEntry)
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_cmdline_gui.png").c_str()));
 
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     plat::gtk::Stop();

@@ -48,7 +48,7 @@ protected:
     {
         EqualizerDialog::ReadyHookForTesting() = nullptr;
         if (delegate_) {
-            delegate_->Quit(false);
+            QuitDiscardingChanges(*delegate_);
             delegate_->WillTerminate();
             delegate_.reset();
         }

@@ -141,7 +141,7 @@ TEST(MainDialogEventsGui, TypingAStartTimeInThePopupMovesTheSelection)
         EXPECT_EQ(quad.valueC, "0:00:00.750");
         EXPECT_EQ(window->timeDisplay.text, "0:00:01.250");
         plat::gtk::SaveScreenshot(testfonts::SnapshotPath("time_quad_applied_gui.png").c_str());
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     plat::gtk::Stop();

@@ -70,7 +70,7 @@ TEST(MainDialogFrameGui, BackgroundBandAndLineShowBehindThePlayerPanel)
         EXPECT_EQ(PixelOf(shot, cx, y + top), (std::array<int, 3>{33, 34, 36})) << "the line";
         EXPECT_EQ(PixelOf(shot, cx, y + top + 1), (std::array<int, 3>{65, 67, 76})) << "the band";
         EXPECT_EQ(PixelOf(shot, cx, y + top + 3), (std::array<int, 3>{65, 67, 76})) << "the band";
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     plat::gtk::Stop();

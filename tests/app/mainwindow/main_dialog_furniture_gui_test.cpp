@@ -111,7 +111,7 @@ TEST(MainDialogFurnitureGui, StatusBarLevelMeterAndPlayerPanelTakeTheirPlaces)
             lastX = b->Frame().x;
         }
 
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     plat::gtk::Stop();

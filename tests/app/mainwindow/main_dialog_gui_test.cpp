@@ -63,7 +63,7 @@ TEST(MainDialogGui, AFileWindowOpensInAContainerPaneThatFitsTheDocumentArea)
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_container_gui.png").c_str()));
 
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     EXPECT_EQ(GetMainWindow(), nullptr);

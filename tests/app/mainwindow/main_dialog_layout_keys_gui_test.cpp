@@ -114,7 +114,7 @@ TEST(MainDialogLayoutKeysGui, StatusPartsAndBandSitWhereTheRulesPutThemAndCtrlSh
         }
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_layout_keys_gui.png").c_str()));
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     plat::gtk::Stop();

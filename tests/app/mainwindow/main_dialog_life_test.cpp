@@ -82,8 +82,8 @@ public:
         calls.push_back(user ? "stop" : "stop now");
         return true;
     }
-    // The start screen's record stands for its window.
-    bool HasStartScreenWindow() override { return startScreenView != nullptr; }
+    bool IsProjectOpen() override { return projectOpen; }
+    bool projectOpen = false;
     bool restores = false;
     bool overlayShows = false;
     std::vector<std::string> calls;
@@ -275,8 +275,6 @@ TEST_F(MainDialogLife, OnReadyFollowsTheRunAndWhatTheLastRunLeft)
         std::vector<std::string> expected{"recover"};
         if (c.overlayTried)
             expected.push_back("overlay");
-        if (!c.startScreen)
-            expected.push_back("stop"); // the empty new file stops the transport first
         expected.push_back("standby 0");
         if (c.callout)
             expected.push_back("callout 1092 0 ''"); // no tool bar: an empty text
@@ -299,8 +297,7 @@ TEST_F(MainDialogLife, OnReadyFollowsTheRunAndWhatTheLastRunLeft)
         if (c.callout)
             steps.push_back("callout");
         EXPECT_EQ(trace_, steps);
-        // A start screen was offered: no empty file behind it; otherwise one.
-        EXPECT_EQ(window.GetOpenFileCount(), c.startScreen ? 0 : 1);
+        EXPECT_EQ(window.GetOpenFileCount(), 0);
     }
     // Once per process.
     MainDialog::helpOverlayTried = false;
@@ -333,16 +330,19 @@ TEST_F(MainDialogLife, CanCloseRecordsWhichQuestionWasCancelled)
     struct Case
     {
         const char* name;
-        bool projectChanged;
+        bool projectOpen, projectChanged;
         std::deque<int> answers; // 1 Save, 2 Cancel, 3 No / Don't Save
         bool closes;
         const char* recorded;
         int openAfter;
     } cases[] = {
-        {"project Cancel", true, {2}, false, "1", 1},
-        {"project No, file Cancel", true, {3, 2}, false, "2", 1},
-        {"nothing unsaved", false, {}, true, "0", 0},
-        {"project No, file Don't Save", true, {3, 3}, true, "0", 0},
+        {"project Cancel", true, true, {2}, false, "1", 1},
+        {"project No, file Cancel", true, true, {3, 2}, false, "2", 1},
+        {"nothing unsaved", true, false, {}, true, "0", 0},
+        {"project No, file Don't Save", true, true, {3, 3}, true, "0", 0},
+        // Silence suggestions mark the documents' project changed; without a
+        // project file only the file is asked about.
+        {"no project file, file Cancel", false, true, {2}, false, "2", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,13 +350,14 @@ TEST_F(MainDialogLife, CanCloseRecordsWhichQuestionWasCancelled)
         answers_ = c.answers;
         DeleteSetting("UsageStatsChoice", "CmCancel");
         LifeDialog window;
+        window.projectOpen = c.projectOpen;
         Add(window, "take.wav", c.projectChanged);
         window.project.modified = c.projectChanged;
         EXPECT_EQ(window.CanClose(), c.closes);
         EXPECT_EQ(Setting("UsageStatsChoice", "CmCancel"), c.recorded);
         EXPECT_EQ(window.GetOpenFileCount(), c.openAfter);
         EXPECT_EQ(alerts_.size(), c.answers.size());
-        if (!alerts_.empty() && c.projectChanged) {
+        if (!alerts_.empty() && c.projectOpen && c.projectChanged) {
             EXPECT_EQ(alerts_.front(), "Save changes to current project?");
         }
     }

@@ -64,7 +64,7 @@ void WithEmptyMainWindow(
         ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y));
         check(window, x, y, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget),
               shot);
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     plat::gtk::Stop();

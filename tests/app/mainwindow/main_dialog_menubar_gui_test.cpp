@@ -194,7 +194,7 @@ TEST(MainDialogMenuBarGui, APersonOpensViewAndChoosesAnItemThatReachesTheWindow)
         gCommands = nullptr;
         services.applicationCommand = gShellCommand;
         SetMainFrameServices(services);
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     plat::gtk::Stop();

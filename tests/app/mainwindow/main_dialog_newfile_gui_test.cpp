@@ -77,7 +77,7 @@ protected:
     void TearDown() override
     {
         if (delegate_) {
-            delegate_->Quit(false);
+            QuitDiscardingChanges(*delegate_);
             delegate_->WillTerminate();
             delegate_.reset();
         }

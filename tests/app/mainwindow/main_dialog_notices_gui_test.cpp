@@ -76,7 +76,7 @@ TEST(MainDialogNoticesGui, TheSwappedChannelNoticeShowsAndAClickOnIgnoreTakesItA
         plat::gtk::Sync();
         ASSERT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("wrong_extension_notice_gui.png").c_str()));
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     plat::gtk::Stop();

@@ -85,7 +85,7 @@ TEST(MainDialogNotificationsGui, SecondClippedReportShowsTheWarningAndTheCrossCl
         ASSERT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_recorder_busy_gui.png").c_str()));
         window->busyWindow.reset();
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     plat::gtk::Stop();

@@ -156,7 +156,7 @@ TEST_F(MainDialogSaveGui, SaveAsTakesATypedNameAndTheWindowShowsTheSavedFile)
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_saved_as_gui.png").c_str()));
 
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     plat::gtk::Stop();

@@ -122,7 +122,7 @@ TEST(MainDialogSplitCommandGui, EqualPartsFromTheDispatcherWriteTheParts)
         // The source stays open and unchanged.
         EXPECT_EQ(window->GetOpenFileCount(), 1);
 
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     plat::gtk::Stop();

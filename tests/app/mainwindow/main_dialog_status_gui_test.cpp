@@ -126,7 +126,7 @@ TEST_F(MainDialogStatusGui, StatusPartsAndTheWindowTabBarOfTwoDocumentWindows)
         EXPECT_TRUE(plat::gtk::SaveScreenshot(
             testfonts::SnapshotPath("main_window_status_four_tabs_gui.png").c_str()));
 
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     plat::gtk::Stop();

@@ -122,7 +122,7 @@ TEST_F(MainDialogTabsGui, ThreeFilesOnTabsAndAClickOnTheSecondCrossClosesIt)
             EXPECT_NE(tab.window->Document()->path, files_[1]);
         EXPECT_TRUE(alerts_.empty()) << alerts_[0];
 
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     plat::gtk::Stop();

@@ -112,7 +112,7 @@ TEST(MainDialogToolBarGui, TheBarDrawsOnHomeAndAClickOnOpenRunsOpen)
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_toolbar_narrow_gui.png").c_str()));
 
-        delegate.Quit(false);
+        QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     plat::SetFilePanelPresenter(nullptr);

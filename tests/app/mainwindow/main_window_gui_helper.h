@@ -7,6 +7,7 @@
 #include "app/delegate/main_dialog.h"
 #include "app/entry/process_entry.h"
 #include "core/settings/settings_store.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/pinned_fonts.h"
 
@@ -63,4 +64,13 @@ inline MainDialog* LaunchMainWindow(LAppDelegate& delegate)
         return nullptr;
     MainDialog* window = delegate.pMainDialog;
     return window && window->view ? window : nullptr;
+}
+
+// Quits as the user would, answering the third button ("Don't Save") to each
+// question about unsaved files the close asks.
+inline void QuitDiscardingChanges(LAppDelegate& delegate)
+{
+    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton + 2); });
+    delegate.Quit(false);
+    plat::SetAlertPresenter(nullptr);
 }
