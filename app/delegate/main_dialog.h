@@ -73,6 +73,8 @@ class KRSoundProcessMulti;
 class LSoundProcess;
 class KRHistoryManagerDlg;
 
+class KRVSTWindow;
+
 // Commands the shell sends to the main window.
 constexpr int kStartupCommand = 3332;
 
@@ -466,9 +468,9 @@ public:
     // The painter behind every other view of the window, made on the first
     // layout and kept as large as the window's content.
     void LayoutBackgroundPainter();
-    void AutoTrim() override {}
-    void DisableAutoTrimRegions() override {}
-    void BookmarkInsertedFile(KRFileWindow*, LSoundTime, LSoundTime) override {}
+    void AutoTrim() override;
+    void DisableAutoTrimRegions() override;
+    void BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end) override;
     bool IsAllFilesSelected() override { return allFilesSelected; }
     bool ConformToSaveFormat(const char* path, LCutListAudio* sound) override;
     int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound,
@@ -1588,6 +1590,47 @@ public:
     KRInitScanCacheThread scanCacheThread;
     // Tests: receives the steps of OnReady and RunShutdown in their order.
     static std::vector<std::string>* lifeTrace;
+
+    // File tab and window events, plug-in and effect-chain events, lossless MP3
+    // mode, automatic trim and inserted-file bookmarks (main_dialog_tab_events.cpp,
+    // main_dialog_plugin_events.cpp, main_dialog_lossless.cpp) -------------------
+    // Events 75, 76, 78, 139-143, 146, 152 and 223.
+    void OnTabEvent(int32_t code, int64_t p1, int64_t p2);
+    // Events 201, 202, 206-208, 216 and 217.
+    void OnPluginEvent(int32_t code, int64_t p1, int64_t p2);
+    // Command states, status fields, layout, the changed-on-disk check and the
+    // cursor's views after another container or window became active.
+    void RefreshAfterActivation();
+    // Event 143: the tab menu's Save File; false when nothing was saved.
+    bool SaveTabFile(KRTabbedFileWindow* container, KRFileWindow* window);
+    // Event 202: the plug-in of the window over the active file's selection.
+    void ApplyPluginEffect(KRVSTWindow* window);
+    // The plug-in names "VSTSuppress" lists (missing keys read as empty).
+    static std::vector<std::string> SuppressedPluginNames();
+    static void AddSuppressedPluginName(const char* name);
+    // The lossless MP3 editing mode of every open document; command 7013.
+    void SetLosslessMP3Mode(bool on);
+    bool IsLosslessMP3Mode() const { return losslessContext.IsLossless(); }
+    // The document's edit list follows the main window's mode.
+    void RegisterLosslessListener(KREditDocument* document);
+    // The inserted-file bookmark offer's variant, decided once per process.
+    static bool IsInsertNewFileBookmarkOn();
+
+    // File tab, plug-in and lossless events: state.
+    LMP3LosslessContext losslessContext;
+    // Operations of the effect chain and window utilities that come with their
+    // own part of the main window. The lead joins them with MainDialog's members
+    // of the same names (ApplyEffectChain, PreviewEffectChain, ShowChainTargetMenu,
+    // ShowEditContextMenu, SetAutoArrange, OpenSecondWindow, RefreshRegionsInAllWindows);
+    // an empty one does nothing.
+    struct WindowUtilitySeams
+    {
+        std::function<void(KRFileWindow*)> applyEffectChain, previewEffectChain;
+        std::function<void()> showChainTargetMenu, showEditContextMenu, refreshRegionsInAllWindows;
+        std::function<void(bool)> setAutoArrange;
+        // A new window over the same document in a container of its own; null when none was made.
+        std::function<KRFileWindow*(KRFileWindow*)> openSecondWindow;
+    } windowUtilities;
 
 private:
     KRFileWindow* ConversionTarget();

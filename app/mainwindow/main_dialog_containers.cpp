@@ -173,6 +173,7 @@ void MainDialog::AttachFileWindow(std::unique_ptr<KRFileWindow> window)
 {
     if (!window)
         return;
+    RegisterLosslessListener(window->Document());
     KRTabbedFileWindow* container = activeContainer;
     if (container && container->OuterView() && !container->IsShown())
         container->Show();

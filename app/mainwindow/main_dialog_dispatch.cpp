@@ -391,6 +391,10 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 8047:
         HandleBookmarkRegionCommand(command);
         break;
+    // Lossless MP3 editing mode.
+    case 7013:
+        SetLosslessMP3Mode(!IsLosslessMP3Mode());
+        break;
     default:
         if (HandleFurnitureCommand(command))
             break;

@@ -269,18 +269,20 @@ void ReleasePluginWindows(MainDialog& w, int64_t, int64_t)
     w.ReleaseClosedPluginWindows();
 }
 
+// The plug-in's restart and the chain window's close stop whatever the
+// safe-record mode says.
 void RestartPlaybackEvent(MainDialog& w, int64_t, int64_t)
 {
     if (!w.IsPlaying())
         return;
-    w.StopTransport(true);
+    w.StopTransport(false);
     w.PlayFromCursor();
 }
 
 void EffectChainCloses(MainDialog& w, int64_t, int64_t)
 {
     if (w.effectChainTargetMode == 2)
-        w.StopTransport(true);
+        w.StopTransport(false);
     w.CloseToolWindow(w.effectChainWindow);
     w.UpdateControls();
 }
@@ -408,6 +410,18 @@ template <int32_t C> void GestureEvent(MainDialog& w, int64_t p1, int64_t p2)
     w.OnGestureEvent(C, p1, p2);
 }
 
+// File tab and window events, plug-in and effect-chain window events
+// (main_dialog_tab_events.cpp, main_dialog_plugin_events.cpp).
+template <int32_t C> void TabEvent(MainDialog& w, int64_t p1, int64_t p2)
+{
+    w.OnTabEvent(C, p1, p2);
+}
+
+template <int32_t C> void PluginEvent(MainDialog& w, int64_t p1, int64_t p2)
+{
+    w.OnPluginEvent(C, p1, p2);
+}
+
 struct EventCase
 {
     int32_t code;
@@ -451,6 +465,13 @@ constexpr EventCase kFirstTable[] = {
     {229, GestureEvent<229>},    {230, GestureEvent<230>},
     // The bookmark list's requests.
     {60, GoToBookmarkEvent},     {169, DeleteAllBookmarksEvent},
+    // File tab and window events, plug-in and effect-chain window events.
+    {75, TabEvent<75>},          {76, TabEvent<76>},          {78, TabEvent<78>},
+    {139, TabEvent<139>},        {140, TabEvent<140>},        {141, TabEvent<141>},
+    {142, TabEvent<142>},        {143, TabEvent<143>},        {146, TabEvent<146>},
+    {152, TabEvent<152>},        {223, TabEvent<223>},        {201, PluginEvent<201>},
+    {202, PluginEvent<202>},     {206, PluginEvent<206>},     {207, PluginEvent<207>},
+    {208, PluginEvent<208>},     {216, PluginEvent<216>},     {217, PluginEvent<217>},
 };
 // clang-format on
 

@@ -91,6 +91,7 @@ bool MainDialog::ReuseEmptyActiveWindow(const KREditDocumentPtr& document)
     if (!window || !document)
         return false;
     project.RemoveDocument(window->Document());
+    RegisterLosslessListener(document.Get());
     window->document = document;
     const uint8_t channels = document->sound.GetChannels();
     if (channels > 1) {
@@ -176,6 +177,8 @@ void MainDialog::OnContainerEvent(int32_t event, KRTabbedFileWindow* container, 
 {
     switch (event) {
     case kContainerActivatedEvent:
+        OnTabEvent(kContainerActivatedEvent, int64_t(intptr_t(container)), 0);
+        break;
     case kTabSelectedEvent:
         activeContainer = container;
         break;
@@ -190,28 +193,17 @@ void MainDialog::OnContainerEvent(int32_t event, KRTabbedFileWindow* container, 
         CloseFileWindow(container, window, &answers);
         break;
     }
+    // The tab menu's entries, as their posted events.
     case kSaveTabFileEvent:
-        SaveFileWindow(window);
-        break;
-    case kCloseOtherTabsEvent: {
-        LockFileWindowList();
-        for (auto& w : container->windows) {
-            if (w.get() == window || w->closing)
-                continue;
-            project.RemoveDocument(w->Document());
-            w->closing = true;
-            closeState = 2;
-        }
-        UnlockFileWindowList();
-        container->SetCurrentFileWindow(window);
+    case kCloseOtherTabsEvent:
+    case kCopyTabAudioEvent:
+    case kTileTabsHorizontalEvent:
+    case kTileTabsVerticalEvent: {
+        const bool byWindow = event == kCopyTabAudioEvent;
+        OnTabEvent(event, byWindow ? int64_t(intptr_t(window)) : int64_t(intptr_t(container)),
+                   byWindow ? 0 : int64_t(intptr_t(window)));
         break;
     }
-    case kTileTabsHorizontalEvent:
-        TileMDIChildrenRows();
-        break;
-    case kTileTabsVerticalEvent:
-        TileMDIChildrenColumns();
-        break;
     default:
         break;
     }

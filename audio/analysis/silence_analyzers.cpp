@@ -138,6 +138,41 @@ bool ReadMiddleSilences(uint16_t id, SilenceRangeList* ranges)
     return true;
 }
 
+bool AnalyzeTrimNow(uint16_t id, LTaskContext* task, LAnalyzerManager* manager)
+{
+    if (id == kSilenceCacheId || !AudInfoExists(id))
+        return false;
+    if (!AudInfoHasChunk(id, kAudInfoTrim)) {
+        SilenceDetectRequest request{};
+        LCutListAudio list;
+        if (Detect(task, id, kSilenceTrimMode, &request, &list) != kSilenceDone)
+            return false;
+        if (!WriteTrimRanges(id, request.ranges))
+            return false;
+    }
+    manager->AddStatusBits(id, kAnalysisTrim);
+    return true;
+}
+
+bool AnalyzeMiddleSilencesNow(uint16_t id, LTaskContext* task, LAnalyzerManager* manager)
+{
+    if (id == kSilenceCacheId || !AudInfoExists(id))
+        return false;
+    if (!AudInfoHasChunk(id, kAudInfoMiddleSilence)) {
+        SilenceDetectRequest request{};
+        LCutListAudio list;
+        if (Detect(task, id, kSilenceMiddleMode, &request, &list) != kSilenceDone)
+            return false;
+        SilenceRangeList trim;
+        if (ReadTrimRanges(id, &trim))
+            RemoveTrimmedSilences(&request, trim);
+        if (!WriteMiddleSilences(id, request.ranges))
+            return false;
+    }
+    manager->AddStatusBits(id, kAnalysisMiddleSilence);
+    return true;
+}
+
 // Trim ----------------------------------------------------------------------------------
 
 LTrimAnalyzer::LTrimAnalyzer(LAnalyzerManager* manager) : LAnalyzerThread(manager, kAnalysisEventAudioReady)

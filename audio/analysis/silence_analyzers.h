@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class LTaskContext;
+
 class LTrimAnalyzer : public LAnalyzerThread
 {
 public:
@@ -43,3 +45,11 @@ bool WriteMiddleSilences(uint16_t id, const SilenceRangeList& ranges);
 // under a shared lock waited for up to 3000 ms; a missing, locked or foreign
 // file or a missing chunk gives false and no silences.
 bool ReadMiddleSilences(uint16_t id, SilenceRangeList* ranges);
+
+// The two analyses of one cache run at once with the task's cancel test (the
+// automatic trim command does not wait for the analyzer threads): the result
+// is stored and the manager's status bit set. A result stored before is
+// kept. False when cancelled or failed, or the cache has no side file.
+bool AnalyzeTrimNow(uint16_t id, LTaskContext* task, LAnalyzerManager* manager = &TheAnalyzerManager());
+bool AnalyzeMiddleSilencesNow(uint16_t id, LTaskContext* task,
+                              LAnalyzerManager* manager = &TheAnalyzerManager());

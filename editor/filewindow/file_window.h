@@ -253,6 +253,9 @@ public:
     // Silence suggestions: set when the user dismissed them; the overlays go.
     bool suggestionsDismissed = false;
 
+    // The next drag of this window's selection into a file window moves it.
+    bool moveOnNextDrag = false;
+
     // Split markers: the shown list and the one kept aside (commands 2080, 2081).
     KRMarkerList markerItems;
     KRMarkerList pendingMarkerItems;

@@ -38,4 +38,7 @@ public:
     RegionList regions;
     // The automatic-trim regions, the project's second list.
     RegionList trimRegions;
+    // The lossless MP3 editing mode the project was last worked in.
+    bool losslessMode = false;
+    bool losslessModeSet = false;
 };

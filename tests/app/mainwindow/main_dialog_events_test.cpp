@@ -205,8 +205,7 @@ std::vector<int32_t> InertCodes()
     range(500, 506);
     // Handled by the windows, prompts and commands that come later.
     for (int32_t c :
-         {26,  51,  52,  54,  55,  75,  76,  78,  80,  81,  96,  108, 110, 115, 116, 120, 121, 139, 140, 141,
-          142, 143, 146, 152, 201, 202, 206, 207, 208, 216, 217, 223, 701, 702, 800, 849, 902, 911, 2002})
+         {26, 51, 52, 54, 55, 80, 81, 96, 108, 110, 115, 116, 120, 121, 701, 702, 800, 849, 902, 911, 2002})
         codes.push_back(c);
     return codes;
 }
@@ -300,14 +299,14 @@ TEST_F(MainDialogEvents, HandledCodesRunTheirStepsAndStopAtTheirExits)
         {"103 unchecks sample editing", 103, 0, 0, false, 0, true, {"menu 2024 off", "tool bar 2024 off"}},
         {"203 while playing restarts", 203, 0, 0, true, 0, true, {"stop playback", "play -1"}},
         {"203 stopped", 203, 0, 0, false, 0, true, {}},
-        {"203 goes on when the stop is refused",
+        {"203 goes on when the stop is refused, safe-record mode or not",
          203,
          0,
          0,
          true,
          1,
          false,
-         {"stop recording (user)", "play -1"}},
+         {"stop recording", "play -1"}},
         {"224 playing stops", 224, 0, 0, true, 0, true, {"stop playback"}},
         {"224 stopped plays", 224, 0, 0, false, 0, true, {"play -1"}},
         {"218 without its flag", 218, 0, 0, true, 0, true, {}},

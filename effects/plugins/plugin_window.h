@@ -1,0 +1,33 @@
+#pragma once
+
+// The plug-in effect window as the main window sees it: the window hosts one
+// plug-in for live preview and applying, and the plug-in answers how many
+// channels it processes and what it is called. The processing itself is an
+// effect object, so an applied plug-in runs like any other effect stream.
+// Loading real plug-in binaries comes with the plug-in host; until then the
+// window holds whatever effect object it was given.
+
+#include "toolkit/window/base/window.h"
+
+#include <cstdint>
+#include <string>
+
+class LSoundProcess;
+
+class KRPluginEffect
+{
+public:
+    virtual ~KRPluginEffect() = default;
+    // The channels the plug-in takes and gives back.
+    virtual int32_t RequestedChannelCount() const = 0;
+    virtual std::string PluginName() const = 0;
+    // The processing; null when the plug-in cannot process.
+    virtual LSoundProcess* Processor() = 0;
+};
+
+class KRVSTWindow : public LWindow
+{
+public:
+    // Not owned: the host keeps the plug-in while the window shows it.
+    KRPluginEffect* plugin = nullptr;
+};
