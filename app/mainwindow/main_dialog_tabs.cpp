@@ -177,8 +177,6 @@ void MainDialog::OnContainerEvent(int32_t event, KRTabbedFileWindow* container, 
 {
     switch (event) {
     case kContainerActivatedEvent:
-        OnTabEvent(kContainerActivatedEvent, int64_t(intptr_t(container)), 0);
-        break;
     case kTabSelectedEvent:
         activeContainer = container;
         break;

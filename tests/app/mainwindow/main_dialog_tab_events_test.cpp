@@ -58,17 +58,17 @@ std::vector<float> Samples(const LCutListAudio& sound, LSoundTime from, LSoundTi
     return first;
 }
 
-// The frames of a file as sox counts them.
-int64_t SoxFrames(const std::string& path)
+// The length of a file in seconds as sox reads it; -1 when unreadable.
+double SoxSeconds(const std::string& path)
 {
-    FILE* p = popen(("soxi -s '" + path + "' 2>/dev/null").c_str(), "r");
-    long long frames = -1;
+    FILE* p = popen(("soxi -D '" + path + "' 2>/dev/null").c_str(), "r");
+    double seconds = -1;
     if (p) {
-        if (fscanf(p, "%lld", &frames) != 1)
-            frames = -1;
+        if (fscanf(p, "%lf", &seconds) != 1)
+            seconds = -1;
         pclose(p);
     }
-    return frames;
+    return seconds;
 }
 
 int64_t Ptr(const void* p)
@@ -281,7 +281,7 @@ TEST_F(MainDialogTabEvents, SaveFileFromTheTabMenu)
     Pump();
     EXPECT_EQ(Setting("Settings", "SaveCount"), "1");
     EXPECT_EQ(Setting("UsageStats", "CmSave"), "1");
-    EXPECT_EQ(SoxFrames(path), 8000) << "one second left on disk";
+    EXPECT_NEAR(SoxSeconds(path), 1.0, 0.001) << "one second left on disk";
 
     // No file to save into yet: Save As runs (its panel is dismissed here).
     w = window_.GetActiveFileWindow();
