@@ -85,8 +85,9 @@ protected:
     KRFileWindow* OpenMp3()
     {
         const std::string wav = folder_ + "/tone.wav", mp3 = folder_ + "/tone.mp3";
-        return OpenMade("tone.mp3", "sox -n -r 44100 -c 1 -b 16 '" + wav + "' synth 2 sine 440 && lame --quiet -b 128 '" +
-                                        wav + "' '" + mp3 + "'");
+        return OpenMade("tone.mp3", "sox -n -r 44100 -c 1 -b 16 '" + wav +
+                                        "' synth 2 sine 440 && lame --quiet -b 128 '" + wav + "' '" + mp3 +
+                                        "'");
     }
     void Select(KRFileWindow* w, LSoundTime start, LSoundTime end)
     {
@@ -111,10 +112,13 @@ TEST_F(MainDialogLossless, TurningTheModeOnSnapsSelectionsToFramesWithOneNotice)
 {
     KRFileWindow* mp3 = OpenMp3();
     ASSERT_NE(mp3, nullptr);
-    KRFileWindow* wav = OpenMade("b.wav", "sox -n -r 44100 -c 2 -b 16 '" + folder_ + "/b.wav' synth 2 sine 300");
-    KRFileWindow* single = OpenMade("c.wav", "sox -n -r 44100 -c 2 -b 16 '" + folder_ + "/c.wav' synth 2 sine 500");
+    KRFileWindow* wav =
+        OpenMade("b.wav", "sox -n -r 44100 -c 2 -b 16 '" + folder_ + "/b.wav' synth 2 sine 300");
+    KRFileWindow* single =
+        OpenMade("c.wav", "sox -n -r 44100 -c 2 -b 16 '" + folder_ + "/c.wav' synth 2 sine 500");
     ASSERT_TRUE(wav && single);
-    KRFileWindow* empty = OpenMade("d.wav", "sox -n -r 44100 -c 1 -b 16 '" + folder_ + "/d.wav' synth 1 sine 200");
+    KRFileWindow* empty =
+        OpenMade("d.wav", "sox -n -r 44100 -c 1 -b 16 '" + folder_ + "/d.wav' synth 1 sine 200");
     ASSERT_NE(empty, nullptr);
     Select(mp3, 1000, 5000);
     Select(wav, 3000, 40000);
@@ -127,8 +131,9 @@ TEST_F(MainDialogLossless, TurningTheModeOnSnapsSelectionsToFramesWithOneNotice)
     EXPECT_TRUE(window_.IsLosslessMP3Mode());
     EXPECT_TRUE(window_.project.losslessMode && window_.project.losslessModeSet);
     ASSERT_EQ(alerts_.size(), 1u) << "one notice for all windows";
-    EXPECT_EQ(alerts_[0], "Selection Adjustment|Selections in Lossless MP3 Editing mode are frame-wise, they will "
-                          "be adjusted automatically.|Don't show this message again");
+    EXPECT_EQ(alerts_[0],
+              "Selection Adjustment|Selections in Lossless MP3 Editing mode are frame-wise, they will "
+              "be adjusted automatically.|Don't show this message again");
     struct Case
     {
         KRFileWindow* window;
@@ -179,9 +184,10 @@ TEST_F(MainDialogLossless, AutoTrimSuggestsFromTheSideFilesAndKeepsNoUndoStateWi
     // 1 s silence, 1 s tone, 4 s silence, 1 s tone, 2.5 s silence, 1 s tone, 1 s silence at 8 kHz.
     const std::string f = folder_ + "/";
     const std::string make = "sox -n -r 8000 -c 1 -b 16 '" + f + "tone.wav' synth 1 sine 440 && " +
-                             "sox -n -r 8000 -c 1 -b 16 '" + f + "s1.wav' trim 0 1 && " + "sox -n -r 8000 -c 1 -b 16 '" +
-                             f + "s4.wav' trim 0 4 && " + "sox -n -r 8000 -c 1 -b 16 '" + f + "s25.wav' trim 0 2.5 && " +
-                             "sox '" + f + "s1.wav' '" + f + "tone.wav' '" + f + "s4.wav' '" + f + "tone.wav' '" + f +
+                             "sox -n -r 8000 -c 1 -b 16 '" + f + "s1.wav' trim 0 1 && " +
+                             "sox -n -r 8000 -c 1 -b 16 '" + f + "s4.wav' trim 0 4 && " +
+                             "sox -n -r 8000 -c 1 -b 16 '" + f + "s25.wav' trim 0 2.5 && " + "sox '" + f +
+                             "s1.wav' '" + f + "tone.wav' '" + f + "s4.wav' '" + f + "tone.wav' '" + f +
                              "s25.wav' '" + f + "tone.wav' '" + f + "s1.wav' '" + f + "trim.wav'";
     KRFileWindow* w = OpenMade("trim.wav", make);
     ASSERT_NE(w, nullptr);
