@@ -57,6 +57,13 @@ MainDialog::MainDialog()
 {
     InitTimeDisplays();
     featuredItems = DefaultFeaturedItems();
+    // The events reach the chain, menu and arrangement through these, so a
+    // test can stand in for them.
+    windowUtilities.applyEffectChain = [this](KRFileWindow* w) { ApplyEffectChain(w); };
+    windowUtilities.previewEffectChain = [this](KRFileWindow* w) { PreviewEffectChain(w); };
+    windowUtilities.showChainTargetMenu = [this] { ShowChainTargetMenu(); };
+    windowUtilities.showEditContextMenu = [this] { ShowEditContextMenu(); };
+    windowUtilities.setAutoArrange = [this](bool on) { SetAutoArrange(on); };
 }
 
 void MainDialog::CreateApplicationMenus()

@@ -1503,8 +1503,8 @@ public:
     virtual bool IsVocalCleanupOnlineVariant() { return false; }
     virtual bool IsSpeechVoiceOverlayOn() { return false; }
     virtual void SetClipTypeAtCursor(uint32_t) {}
-    // The new lossless MP3 editing state (unchanged until that mode lands).
-    virtual bool ToggleLosslessMp3Editing() { return false; }
+    // Turns lossless MP3 editing over; the new state.
+    bool ToggleLosslessMp3Editing();
     virtual bool WantsAutoNormalize(KRFileWindow*) { return false; }
 
     // Tool bar drop-down menus and tool bar adjustments; bookmark and region
@@ -1600,7 +1600,6 @@ public:
     void OnPluginEvent(int32_t code, int64_t p1, int64_t p2);
     // Command states, status fields, layout, the changed-on-disk check and the
     // cursor's views after another container or window became active.
-    void RefreshAfterActivation();
     // Event 143: the tab menu's Save File; false when nothing was saved.
     bool SaveTabFile(KRTabbedFileWindow* container, KRFileWindow* window);
     // Event 202: the plug-in of the window over the active file's selection.
@@ -1618,11 +1617,10 @@ public:
 
     // File tab, plug-in and lossless events: state.
     LMP3LosslessContext losslessContext;
-    // Operations of the effect chain and window utilities that come with their
-    // own part of the main window. The lead joins them with MainDialog's members
-    // of the same names (ApplyEffectChain, PreviewEffectChain, ShowChainTargetMenu,
-    // ShowEditContextMenu, SetAutoArrange, OpenSecondWindow, RefreshRegionsInAllWindows);
-    // an empty one does nothing.
+    // The effect chain and window utilities the events call: the constructor
+    // sets them to the members of the same names; a second window and the
+    // region refresh of every window are not made yet, and an empty one does
+    // nothing.
     struct WindowUtilitySeams
     {
         std::function<void(KRFileWindow*)> applyEffectChain, previewEffectChain;

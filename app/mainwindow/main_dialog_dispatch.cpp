@@ -391,10 +391,6 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 8047:
         HandleBookmarkRegionCommand(command);
         break;
-    // Lossless MP3 editing mode.
-    case 7013:
-        SetLosslessMP3Mode(!IsLosslessMP3Mode());
-        break;
     default:
         if (HandleFurnitureCommand(command))
             break;
@@ -410,7 +406,8 @@ void MainDialog::OnCommand(int command, int extraDetail)
             break;
         // View, window and selection commands; quick actions and the information bar.
         if (HandleViewCommand(command) || HandleQuickActionCommand(command))
-        // History Manager (2072) and the context menu's mute items (4401-4432).
+            break;
+        // History Manager (2072).
         if (HandleHistoryCommand(command))
             break;
         if (!RunFallThrough(command, extraDetail))

@@ -157,6 +157,7 @@ void MainDialog::RefreshAfterActivation()
 {
     UpdateControls();
     UpdateFileLengthStatus();
+    UpdateFormatStatus();
     UpdateFileWindowLayout();
     const int32_t recorder = RecorderState();
     if (recorder != 1 && recorder != 2 && IsFileModAlertEnabled()) {
@@ -167,6 +168,8 @@ void MainDialog::RefreshAfterActivation()
         if (on)
             ShowFileModifiedAlert();
     }
+    UpdateSelectionStatus(true);
+    RefreshFrequencyAnalysis();
     UpdateHistoryDialog();
 }
 
@@ -261,19 +264,6 @@ bool MainDialog::HandleHistoryCommand(int command)
 {
     if (command == 2072) {
         ShowHistoryManager();
-        return true;
-    }
-    if (command == 4401) {
-        ClearAllChannelMutes();
-        return true;
-    }
-    if (command >= 4402 && command <= 4432) {
-        KRFileWindow* window = ActiveAudioFileWindow();
-        if (window && window->Document()) {
-            const uint8_t c = uint8_t(command - 4402);
-            window->SetChannelMute(c, !window->IsChannelMuted(c));
-            RestartPlayback();
-        }
         return true;
     }
     return false;

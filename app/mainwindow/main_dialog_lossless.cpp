@@ -201,3 +201,9 @@ void MainDialog::BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LS
     }
     UnlockFileWindowList();
 }
+
+bool MainDialog::ToggleLosslessMp3Editing()
+{
+    SetLosslessMP3Mode(!IsLosslessMP3Mode());
+    return IsLosslessMP3Mode();
+}

@@ -66,17 +66,6 @@ size_t OpenWindowCount(const KRTabbedFileWindow* container)
 
 } // namespace
 
-void MainDialog::RefreshAfterActivation()
-{
-    UpdateControls();
-    UpdateSelectionStatus(true);
-    UpdateFileLengthStatus();
-    UpdateFormatStatus();
-    UpdateFileWindowLayout();
-    CheckFileModifiedOnDisk();
-    RefreshFrequencyAnalysis();
-}
-
 bool MainDialog::SaveTabFile(KRTabbedFileWindow* container, KRFileWindow* window)
 {
     container->SetCurrentFileWindow(window);

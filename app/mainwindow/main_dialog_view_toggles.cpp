@@ -159,6 +159,7 @@ bool MainDialog::ToggleChannelMute(uint8_t channel)
         if (w->Document()->sound.GetChannels() == 2)
             std::fill(w->channelMutes.begin(), w->channelMutes.end(), 0);
         w->channelMutes[channel] = next;
+        w->mainView.InvalidateChannelAreas();
     }
     RestartPlayback();
     IncrementUsageCounter("MuteChan");

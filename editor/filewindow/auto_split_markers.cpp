@@ -55,18 +55,6 @@ void KRFileWindow::UpdateAutoSplitMarkers(LSoundTime offset, const SilenceRangeL
     mainView.Redraw();
 }
 
-void KRFileWindow::SetChannelMute(uint8_t channel, bool on)
-{
-    if (!document)
-        return;
-    const uint8_t channels = document->sound.GetChannels();
-    if (channelMuteCount != channels || channel >= channels || channelMutes.size() < channels)
-        return;
-    if (channels == 2)
-        std::fill(channelMutes.begin(), channelMutes.end(), 0);
-    channelMutes[channel] = on ? 1 : 0;
-    mainView.InvalidateChannelAreas();
-}
 
 void KRWaveformView::InvalidateChannelAreas()
 {

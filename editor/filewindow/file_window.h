@@ -173,9 +173,6 @@ public:
     void UpdateAmplitudeScrollBar(bool notify);
     void OnAmplitudeScrollBarMoved(int32_t position);
     void ClearChannelMutes();
-    // Only with flags made for the channel count; a stereo file mutes one
-    // channel at most. The channel areas are redrawn.
-    void SetChannelMute(uint8_t channel, bool on);
     // Split points in the middle of every silence of 3 s or more, offset by
     // offset frames, shown as markers (kept ones reused first).
     void UpdateAutoSplitMarkers(LSoundTime offset, const SilenceRangeList& silences);
