@@ -9,6 +9,7 @@
 
 #include "app/mainwindow/command_table.h"
 #include "app/mainwindow/commands/effect_commands.h"
+#include "app/mainwindow/commands/effect_commands_editor.h"
 #include "app/mainwindow/commands/fade_commands.h"
 #include "app/mainwindow/commands/file_window_commands_b.h"
 #include "app/mainwindow/commands/tool_commands.h"
@@ -74,6 +75,9 @@ class LSoundProcess;
 class KRHistoryManagerDlg;
 
 class KRVSTWindow;
+
+class KREffectOperation;
+struct SurroundSourcePlan;
 
 // Commands the shell sends to the main window.
 constexpr int kStartupCommand = 3332;
@@ -1629,6 +1633,54 @@ public:
         // A new window over the same document in a container of its own; null when none was made.
         std::function<KRFileWindow*(KRFileWindow*)> openSecondWindow;
     } windowUtilities;
+
+    // Editor effect commands and the surround mix (commands/effect_commands_editor.cpp,
+    // commands/surround_command.cpp) -------------------------------------------------
+    // 4001/4801, 4450, 4017/10012, 4046/4079/4081/4443, 4029/4030/4066/7031, 4061/4078.
+    void AmplifyCommand();
+    void RemoveClippingCommand();
+    void PitchChangeCommand(int mode);
+    void NoiseRemovalWizardCommand(int command);
+    void ReduceVocalsCommand(int command);
+    void ReduceReverbCommand(int command);
+    // 7007 and 7028 (audio required); true when a mix was made and opened.
+    bool SurroundSoundEdit(bool needAudio);
+    // One operation over the window's selection as one undo step (a transaction
+    // or a point) in a progress window titled title; false, the document as it
+    // was, when it failed or was cancelled.
+    bool ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperation& operation, const char* undoName,
+                                  bool transaction, const char* title);
+    // The feature code, while the assistant bar is shown.
+    void NoteEffectFeature(uint32_t code);
+    // The dialogs, wizard and engines the commands run; each not confirmed (or
+    // failed) until its part comes.
+    virtual bool RunAmplifyDialog(KRFileWindow* window, const LCutListAudio& selection, AmplifySettings* settings);
+    virtual bool RunPitchDialog(KRFileWindow*, const LCutListAudio&, double* /*factor*/, int /*mode*/,
+                                const char* /*keyText*/)
+    {
+        return false;
+    }
+    virtual void RunNoiseRemovalWizard(KRFileWindow*, NoiseWizardResult*) {}
+    virtual bool RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio& /*preview*/, ReduceVocalsAnswer*)
+    {
+        return false;
+    }
+    // The AI separation of the selection's copy (online first with level 3):
+    // 0 done with sound replaced, 1 cancelled, 2 failed, 3 its component failed to install.
+    virtual int SeparateVocals(LTaskContext*, int32_t /*level*/, LCutListAudio* /*sound*/) { return 2; }
+    virtual bool RunReduceReverbDialog(KRFileWindow*, const LCutListAudio&, int32_t* /*level*/) { return false; }
+    // The dereverberation of the selection's copy with the gain: 0, 1 or 2.
+    virtual int DereverbAudio(LTaskContext*, float /*gain*/, LCutListAudio* /*sound*/) { return 2; }
+    virtual bool RunSurroundSoundDialog(const SurroundSourcePlan&, SurroundEditorOutput*) { return false; }
+    // Renders the mix of the sources onto the editor's outputs: 0, 1 or 2.
+    virtual int GenerateSurroundMix(LTaskContext*, const SurroundSourcePlan&, const SurroundEditorOutput&,
+                                    LCutListAudio* /*result*/)
+    {
+        return 2;
+    }
+
+    // Editor effect commands: the running noise removal wizard's window.
+    KRFileWindow* noiseWizardWindow = nullptr;
 
 private:
     KRFileWindow* ConversionTarget();

@@ -391,6 +391,40 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 8047:
         HandleBookmarkRegionCommand(command);
         break;
+    // Editor effect commands and the surround mix.
+    case 4001:
+    case 4801:
+        AmplifyCommand();
+        break;
+    case 4450:
+        RemoveClippingCommand();
+        break;
+    case 4017:
+        PitchChangeCommand(1);
+        break;
+    case 10012:
+        PitchChangeCommand(0);
+        break;
+    case 4046:
+    case 4079:
+    case 4081:
+    case 4443:
+        NoiseRemovalWizardCommand(command);
+        break;
+    case 4029:
+    case 4030:
+    case 4066:
+    case 7031:
+        ReduceVocalsCommand(command);
+        break;
+    case 4061:
+    case 4078:
+        ReduceReverbCommand(command);
+        break;
+    case 7007:
+    case 7028:
+        SurroundSoundEdit(true);
+        break;
     default:
         if (HandleFurnitureCommand(command))
             break;

@@ -1,0 +1,462 @@
+// The editor's effect commands: Amplify (with its channel-by-channel form,
+// the lossless MP3 form and the repeat on the other open files), Remove
+// Clipping, Pitch Change, the noise removal wizard, Reduce Vocals and Reduce
+// Reverb. Each checks the open file, runs its dialog over a copy of the
+// selection, makes one undo step, processes under a progress window and
+// keeps the usage records.
+
+#include "app/mainwindow/commands/effect_commands_editor.h"
+#include "app/delegate/main_dialog.h"
+
+#include "audio/analysis/analyzer_thread.h"
+#include "audio/storage/cache_streams.h"
+#include "audio/stream/channel_difference.h"
+#include "audio/stream/decibel.h"
+#include "audio/stream/resample.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/formatter.h"
+#include "editor/commands/effect_commands_editor_operations.h"
+#include "editor/commands/undo_transaction.h"
+#include "editor/filewindow/file_window.h"
+#include "effects/processors/pitch_processes.h"
+#include "toolkit/window/base/window_manager.h"
+#include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/dialogs/resizable_key_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <string>
+
+namespace {
+
+const char* const kNoiseTypes[] = {"nil", "static", "hum", "click", "pop", "traff", "lowvol", "auto"};
+
+bool IsLosslessWindow(const KRFileWindow* window)
+{
+    const LCutListAudio& sound = window->Document()->sound;
+    return sound.CallContext() && sound.HasLosslessSegments();
+}
+
+void TakeSelection(KREffectOperation* operation, KREditDocument& d)
+{
+    operation->sound = &d.sound;
+    operation->selectionStart = std::min(d.selectionStart, d.selectionEnd);
+    operation->selectionEnd = std::max(d.selectionStart, d.selectionEnd);
+    operation->firstChannel = d.firstChannel;
+    operation->lastChannel = d.lastChannel;
+    operation->channelMode = uint8_t(d.channelMode);
+}
+
+void CopySelectedAudio(const KREditDocument& d, LCutListAudio* out)
+{
+    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd),
+                        std::max(d.selectionStart, d.selectionEnd), out);
+}
+
+void RecordFailure(const char* usage, const std::string& reason)
+{
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", usage);
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", reason.c_str());
+}
+
+// Turns the analyzers a command suspended back on, whatever way it leaves.
+class AnalyzerSuspension
+{
+public:
+    AnalyzerSuspension() { SuspendAnalyzers(&state_, 0); }
+    ~AnalyzerSuspension() { SetAnalyzerEnables(&state_, 1); }
+    AnalyzerSuspension(const AnalyzerSuspension&) = delete;
+    AnalyzerSuspension& operator=(const AnalyzerSuspension&) = delete;
+
+private:
+    AnalyzerSuspendState state_{};
+};
+
+// An operation whose processing is one of the main window's engines.
+class EngineOperation : public KREffectOperation
+{
+public:
+    EngineOperation(const char* name, std::function<int(LTaskContext*, LCutListAudio*)> run)
+        : name_(name), run_(std::move(run))
+    {
+    }
+    const char* GetName() const override { return name_; }
+    int Process(LTaskContext* task, LCutListAudio* sound) override { return run_(task, sound); }
+
+private:
+    const char* name_;
+    std::function<int(LTaskContext*, LCutListAudio*)> run_;
+};
+
+} // namespace
+
+const char* NoiseTypeName(int32_t type)
+{
+    if (type < 0 || type >= int32_t(std::size(kNoiseTypes)))
+        return "";
+    return kNoiseTypes[type];
+}
+
+void ReadAmplifySettings(AmplifySettings* settings, int32_t channels)
+{
+    char text[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "AdvAmplify", "bMultichannel", "", text);
+    settings->separate = text[0] && text[0] != '0' ? 1 : 0;
+    channels = std::clamp(channels, 1, kMaxGainChannels);
+    settings->joint.gain = 1.0f;
+    std::fill(std::begin(settings->perChannel.gains), std::end(settings->perChannel.gains), 1.0f);
+    settings->perChannel.channelCount = uint8_t(std::min(channels, 255));
+    settings->joint.gain = ReadSettingFloat("AdvAmplify", "SPGain", 1.0f);
+    for (int32_t i = 0; i < channels; ++i) {
+        char key[32];
+        FormatToBuffer(key, sizeof key, "SPGain%d", i + 1);
+        settings->perChannel.gains[i] = ReadSettingFloat("AdvAmplify", key, 1.0f);
+    }
+}
+
+void WriteAmplifySettings(const AmplifySettings& settings, int32_t channels)
+{
+    WriteSettingString(kSettingsCurrentUser, "AdvAmplify", "bMultichannel", settings.separate ? "1" : "0");
+    char value[64];
+    snprintf(value, sizeof value, "%f", double(settings.joint.gain));
+    WriteSettingString(kSettingsCurrentUser, "AdvAmplify", "SPGain", value);
+    channels = std::clamp(channels, 1, kMaxGainChannels);
+    for (int32_t i = 0; i < channels; ++i) {
+        char key[32];
+        FormatToBuffer(key, sizeof key, "SPGain%d", i + 1);
+        snprintf(value, sizeof value, "%f", double(settings.perChannel.gains[i]));
+        WriteSettingString(kSettingsCurrentUser, "AdvAmplify", key, value);
+    }
+}
+
+void MainDialog::NoteEffectFeature(uint32_t code)
+{
+    if (IsAssistantBarShown())
+        NoteAction(code);
+}
+
+bool MainDialog::RunAmplifyDialog(KRFileWindow*, const LCutListAudio& selection, AmplifySettings* settings)
+{
+    LSoundSource play, waveform;
+    CreateCutListSource(play, selection);
+    CreateCutListSource(waveform, selection);
+    AmplifyDialog dialog(play, waveform, player.get(), settings);
+    return CreateInDialogUnits(&dialog, view.get(), 62.5f, 15.5f);
+}
+
+bool MainDialog::ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperation& operation,
+                                          const char* undoName, bool transaction, const char* title)
+{
+    KREditDocument& d = *window->Document();
+    TakeSelection(&operation, d);
+    auto run = [&operation](LTaskContext* task) { return operation.ApplyToSelection(task); };
+    if (transaction) {
+        UndoTransaction undo(this, window, nullptr);
+        if (!undo.Begin(undoName))
+            return false;
+        if (RunEffectTask(title, run) != kEffectDone)
+            return false; // End puts the document back
+        d.selectionEnd = operation.selectionEnd;
+        window->SyncWithDocument();
+        if (!undo.Commit())
+            return false;
+        undo.End();
+        return true;
+    }
+    if (!CreateUndoPoint(window, undoName, true, true, nullptr))
+        return false;
+    if (RunEffectTask(title, run) != kEffectDone) {
+        DiscardLastUndoState(window);
+        return false;
+    }
+    d.selectionEnd = operation.selectionEnd;
+    window->SyncWithDocument();
+    if (!FinishEditAction(window, nullptr)) {
+        RevertUncommittedEdit(window);
+        return false;
+    }
+    return true;
+}
+
+void MainDialog::AmplifyCommand()
+{
+    if (!RequireOpenFile(true, 4001))
+        return;
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    KREditDocument& d = *window->Document();
+    const int32_t channels = std::max<int32_t>(1, d.sound.GetChannels());
+    LCutListAudio selection;
+    CopySelectedAudio(d, &selection);
+    AmplifySettings settings;
+    ReadAmplifySettings(&settings, channels);
+    if (!RunAmplifyDialog(window, selection, &settings))
+        return;
+    WriteAmplifySettings(settings, channels);
+
+    // One transaction at percent: the lossless form scales the segments' gain.
+    auto amplify = [this, window](int32_t percent) {
+        if (IsLosslessWindow(window)) {
+            SegmentGainAmplifyOperation operation;
+            operation.percent = percent;
+            KREditDocument& doc = *window->Document();
+            const LSoundTime end = doc.selectionEnd;
+            const bool ok =
+                ApplyOperationAsUndoStep(window, operation, "Amplify", true, "Lossless MP3 Amplify");
+            if (ok) {
+                doc.selectionEnd = end; // the length did not change
+                window->SyncWithDocument();
+            }
+            return ok;
+        }
+        NamedAmplifyOperation operation;
+        operation.percent = int16_t(std::clamp<int32_t>(percent, 0, std::numeric_limits<int16_t>::max()));
+        operation.document = window->Document();
+        return ApplyOperationAsUndoStep(window, operation, "Amplify", true, "Amplify");
+    };
+
+    if (!settings.separate) {
+        const int32_t percent = AmplifyPercentForGain(settings.joint.gain);
+        const bool lossless = IsLosslessWindow(window);
+        if (!amplify(percent))
+            return;
+        IncrementUsageCounter("CmAmplify");
+        RecordRecentEffect(4001);
+        if (IsAllFilesSelected()) {
+            AmplifyOpenFilesJob job;
+            job.frame = this;
+            job.done = window;
+            job.percent = percent;
+            job.lossless = lossless;
+            AmplifyOpenFilesTask task(this, job, lossless ? "Lossless MP3 Amplify" : "Amplify");
+            task.RunWithProgress(view.get());
+        }
+        return;
+    }
+
+    // Channel by channel, each its own transaction; the first failure stops.
+    for (int32_t c = 0; c < channels; ++c) {
+        // The step after each channel may have redrawn the window out of the
+        // mode: each channel is taken out on its own again.
+        if (d.channelEditMode != 2)
+            window->SetChannelEditMode(2);
+        window->separateChannelView = true;
+        window->editedChannel = c;
+        const LdB<signed char> level = ChannelGainToDb(settings.perChannel.gains[c], c, channels);
+        const int32_t percent = AmplifyPercentForGain(level.Amplitude());
+        if (!amplify(percent))
+            break;
+    }
+}
+
+void MainDialog::RemoveClippingCommand()
+{
+    if (!IsFeatureVariantOn("ED7d"))
+        return;
+    if (!RequireOpenFile(true, 4450))
+        return;
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    RemoveClippingOperation operation;
+    if (!ApplyOperationAsUndoStep(window, operation, "Remove Clipping", false, "Remove Clipping"))
+        return;
+    RecordRecentEffect(4450);
+    IncrementUsageCounter("RemoveClipping");
+}
+
+void MainDialog::PitchChangeCommand(int mode)
+{
+    if (!RequireOpenFile(true, -1))
+        return;
+    KRFileWindow* active = GetActiveFileWindow();
+    if (!IsUsableFileWindow(active))
+        return;
+    if (!active->Document()->keyText[0])
+        DetectKey(0);
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    KREditDocument& d = *window->Document();
+    LCutListAudio selection;
+    CopySelectedAudio(d, &selection);
+    double factor = ReadSettingInt("StoredValues", "ConstPitch", 100000) / 1000.0;
+    if (!RunPitchDialog(window, selection, &factor, mode, d.keyText))
+        return;
+    // Rounded, so a factor of 99.999 does not come back as 99.998.
+    WriteSettingInt("StoredValues", "ConstPitch", int32_t(std::lround(factor * 1000.0)));
+    const bool whole = std::min(d.selectionStart, d.selectionEnd) == 0 &&
+                       std::max(d.selectionStart, d.selectionEnd) >= d.sound.GetLength();
+    const double ratio = factor / 100.0;
+    const bool ok = ApplyStreamToSelection(window, "Pitch Change", false, "Pitch Change",
+                                           [ratio](LSoundSource& out, const LSoundSource& in) {
+                                               PitchShiftProcess(ratio, 1).CreateStream(out, in);
+                                           });
+    if (!ok)
+        return;
+    IncrementUsageCounter("AdjustPtch");
+    RecordRecentEffect(4017);
+    if (whole && IsKeyDetectionVariantOn())
+        DetectKey(0);
+}
+
+void MainDialog::NoiseRemovalWizardCommand(int command)
+{
+    if (!StopTransport(true))
+        return;
+    if (command == 4079 && !RequireOpenFile(true, command))
+        return;
+    if (!RequireOpenFile(true, 4046))
+        return;
+    if (command == 4443)
+        IncrementUsageCounter("NWizFTlMn");
+    if (noiseWizardWindow)
+        return; // one wizard at a time
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    if (IsAssistantBarShown()) {
+        NoteAction(0x200000);
+        RelayoutForCommandBar();
+        LResizable::FitToScreen(this, this);
+    }
+    NoiseWizardResult result;
+    noiseWizardWindow = window;
+    RunNoiseRemovalWizard(window, &result);
+    noiseWizardWindow = nullptr;
+    const std::string type = NoiseTypeName(result.noiseType);
+    if (!result.done || !IsUsableFileWindow(window) || result.sound.GetRate() <= 0) {
+        RecordFailure("NWiz", "Main(" + type + ")");
+        return;
+    }
+    if (!CreateUndoPoint(window, "Noise removal", true, true, nullptr))
+        return;
+    KREditDocument& d = *window->Document();
+    d.sound = result.sound;
+    const LSoundTime length = d.sound.GetLength();
+    d.selectionStart = std::min(d.selectionStart, length);
+    d.selectionEnd = std::min(d.selectionEnd, length);
+    d.cursor = std::min(d.cursor, length);
+    window->SyncWithDocument();
+    if (!FinishEditAction(window, nullptr)) {
+        RevertUncommittedEdit(window);
+        return;
+    }
+    RefreshActiveFileState(window);
+    NoteEffectFeature(12244);
+    IncrementUsageCounter(("NWiz" + type).c_str());
+    RecordRecentEffect(4046);
+}
+
+void MainDialog::ReduceVocalsCommand(int command)
+{
+    if (command == 4066 && !RequireOpenFile(true, command))
+        return;
+    if (!RequireOpenFile(true, 4029))
+        return;
+    AnalyzerSuspension suspension;
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    LCutListAudio selection;
+    CopySelectedAudio(*window->Document(), &selection);
+    ReduceVocalsAnswer answer;
+    answer.method = ReadSettingInt("RemVocal", "Mode", 1);
+    if (!RunReduceVocalsDialog(window, selection, &answer))
+        return;
+    const int32_t method = answer.method;
+    if (method == 1) {
+        const int32_t level = ReadSettingInt("RemVocal", "PPLevel", 0);
+        int status = kEffectFailed;
+        EngineOperation operation("Vocal Separation",
+                                  [this, level, &status](LTaskContext* task, LCutListAudio* s) {
+                                      status = SeparateVocals(task, level, s);
+                                      return status;
+                                  });
+        if (!ApplyOperationAsUndoStep(window, operation, "Reduce Vocals", false, "Vocal Separation")) {
+            if (status == 3) {
+                LMessageBox box(view.get(),
+                                "The install-on-demand component could not be download or installed. Please "
+                                "check your internet connection.",
+                                "Install-on-Demand");
+                box.style = 2;
+                strcpy(box.button1, "OK");
+                box.Show();
+            }
+            return;
+        }
+    } else {
+        if (window->Document()->sound.GetChannels() != 2) {
+            LMessageBox box(view.get(),
+                            "This effect can only be applied to stereo files.\nWould you like to convert the "
+                            "file to stereo and continue?",
+                            "Convert to Stereo Required");
+            strcpy(box.button1, "Continue");
+            strcpy(box.button2, "Cancel");
+            if (box.Show() != 1 || !ConvertChannelsTo(window, 2))
+                return;
+        }
+        bool ok;
+        if (method == 0) {
+            ok = ApplyStreamToSelection(window, "Reduce Vocals", false, "Reduce Vocals",
+                                        [](LSoundSource& out, const LSoundSource& in) {
+                                            ReduceVocalsProcess process;
+                                            LoadReduceVocalsSettings(process);
+                                            process.CreateStream(out, in);
+                                        });
+        } else {
+            ok = ApplyStreamToSelection(window, "Reduce Vocals", false, "Reduce Vocals",
+                                        [](LSoundSource& out, const LSoundSource& in) {
+                                            CreateChannelDifferenceSource(out, in);
+                                            if (!out.IsEmpty())
+                                                ConvertSourceFormat(out->GetRate(), 2, out);
+                                        });
+        }
+        if (!ok)
+            return;
+    }
+    IncrementUsageCounter("RdcVocals");
+    RecordRecentEffect(4029);
+    if (method == 1)
+        IncrementUsageCounter("RdcVoclsAI");
+    IncrementUsageCounter("ReduceVox");
+    NoteEffectFeature(0x100000);
+}
+
+void MainDialog::ReduceReverbCommand(int command)
+{
+    if (command == 4078 && !RequireOpenFile(true, command))
+        return;
+    if (!RequireOpenFile(true, 4061))
+        return;
+    AnalyzerSuspension suspension;
+    NoteEffectFeature(12271);
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    int32_t level = ReadSettingInt("StoredValues", "DereverbLevel", -12);
+    LCutListAudio selection;
+    CopySelectedAudio(*window->Document(), &selection);
+    if (!RunReduceReverbDialog(window, selection, &level)) {
+        RecordFailure("Dereverb", "UserCancelled");
+        return;
+    }
+    WriteSettingInt("StoredValues", "DereverbLevel", level);
+    // A signed dB byte: below -126 is the off value, no reverb left.
+    const float gain = level < -126 ? 0.0f : float(std::pow(10.0, std::min(level, 127) / 20.0));
+    EngineOperation operation("Dereverb", [this, gain](LTaskContext* task, LCutListAudio* s) {
+        return DereverbAudio(task, gain, s);
+    });
+    if (!ApplyOperationAsUndoStep(window, operation, "Reduce Reverb", true, "Reduce Reverb"))
+        return;
+    IncrementUsageCounter("Dereverb");
+    RecordRecentEffect(4061);
+    NoteEffectFeature(12274);
+}

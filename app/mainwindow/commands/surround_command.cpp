@@ -1,0 +1,101 @@
+// Surround Sound (7007, 7028): every open file becomes one source per
+// channel for the surround editor; the mix it places is generated into a new
+// file window and, with the "Hydj" variant, saved at once into a "Surround
+// Sound" folder of the working folder.
+
+#include "app/delegate/main_dialog.h"
+
+#include "audio/storage/cache_ids.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "editor/commands/surround_sources.h"
+#include "editor/filewindow/file_window.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace {
+
+bool SettingIsOn(const char* section, const char* key, const char* absent)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, key, absent, value);
+    return value[0] && value[0] != '0';
+}
+
+// "Surround Sound" under the working folder, made when missing; the working
+// folder itself when it cannot be made.
+std::string SurroundFolder()
+{
+    char working[260];
+    GetWorkingFolder(working);
+    std::string folder = working;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    const std::string target = folder + "Surround Sound";
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return target;
+    if (mkdir(target.c_str(), 0777) == 0)
+        return target;
+    return working;
+}
+
+} // namespace
+
+bool MainDialog::SurroundSoundEdit(bool needAudio)
+{
+    if (!CheckOpenFileLimit() || !StopTransport(true) || !RequireOpenFile(needAudio, 7007))
+        return false;
+    KRFileWindow* active = GetActiveFileWindow();
+    if (active && active->Document())
+        SelectAllIfEmpty(active);
+
+    SurroundSourcePlan plan;
+    for (const std::vector<KRFileWindow*>& container : FileWindowsByContainer()) {
+        for (KRFileWindow* window : container) {
+            if (plan.IsFull())
+                break;
+            if (!window || window->closing || !window->Document())
+                continue;
+            LSoundSource stream;
+            CreatePlaybackSource(stream, window);
+            AddSurroundFile(&plan, stream, window->Document()->Path(), window == active);
+        }
+    }
+    ResampleSurroundSources(&plan);
+    WriteSurroundSourceSettings(plan);
+    if (plan.sources.empty())
+        return false;
+
+    SurroundEditorOutput output;
+    if (!RunSurroundSoundDialog(plan, &output) || output.outputChannels.empty())
+        return false;
+    LCutListAudio mix;
+    const int status = RunEffectTask("Generating Surround Sound", [&](LTaskContext* task) {
+        return GenerateSurroundMix(task, plan, output, &mix);
+    });
+    if (status != 0 || mix.GetLength() <= 0)
+        return false;
+
+    const std::string base = SurroundBaseName(plan, output.usedSources);
+    const std::string name = SurroundMixFileName(base.c_str());
+    OpenSoundAsNewFile(mix, name.c_str());
+    KRFileWindow* opened = GetActiveFileWindow();
+    if (IsFeatureVariantOn("Hydj") && IsUsableFileWindow(opened)) {
+        const std::string path = SurroundFolder() + "/" + name;
+        SaveFileWindowAs(opened, path.c_str());
+        RefreshTabTitle(opened);
+    }
+    UpdateFormatStatus();
+    if (SettingIsOn("Settings", "AutoArrangeWindows", ""))
+        CascadeFileWindows();
+    IncrementUsageCounter("SurrSndEd");
+    RecordRecentEffect(7007);
+    ApplyRecordSettings();
+    if (SettingIsOn("Settings", "SilenceDetectionEnable", "1"))
+        RunSilenceDetection();
+    return true;
+}

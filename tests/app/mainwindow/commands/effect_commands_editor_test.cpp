@@ -1,0 +1,673 @@
+// The editor's effect commands and the surround mix over sox-made files in
+// real caches: Amplify's percentages, its undo step and sound, the
+// channel-by-channel and lossless forms and the repeat on other files; Remove
+// Clipping behind its variant; the analyzers given back on every way out of
+// Reduce Vocals and Reduce Reverb; the stereo question; one noise wizard at a
+// time; the surround sources, their names, rates and stored keys.
+//
+// EditorEffectsDialog scripts the dialogs, the wizard and the engines that
+// come with other parts; the processing of the commands themselves is real.
+
+#include "app/delegate/main_dialog.h"
+
+#include "audio/io/wave/wave_sink.h"
+#include "audio/storage/cache_ids.h"
+#include "audio/storage/cache_streams.h"
+#include "audio/storage/cache_writer.h"
+#include "audio/storage/lossless_mp3.h"
+#include "audio/storage/mp3_lossless_context.h"
+#include "core/settings/settings_store.h"
+#include "core/threads/task_context.h"
+#include "editor/commands/effect_commands_editor_operations.h"
+#include "editor/commands/surround_sources.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/headless/inject.h"
+#include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/window/base/window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CancelledTask : public LNullTaskContext
+{
+public:
+    bool IsCancelled() override { return true; }
+};
+
+std::string Setting(const char* section, const char* key)
+{
+    char text[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, key, "<absent>", text);
+    return text;
+}
+
+void Put(const char* section, const char* key, const std::string& value)
+{
+    WriteSettingString(kSettingsCurrentUser, section, key, value.c_str());
+}
+
+class EditorEffectsDialog : public MainDialog
+{
+public:
+    bool RunAmplifyDialog(KRFileWindow*, const LCutListAudio&, AmplifySettings* settings) override
+    {
+        dialogs.push_back("Amplify");
+        shownSeparate = settings->separate;
+        shownGain = settings->joint.gain;
+        if (!answer)
+            return false;
+        if (amplifyEdit)
+            amplifyEdit(*settings);
+        return true;
+    }
+    bool RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio&, ReduceVocalsAnswer* out) override
+    {
+        dialogs.push_back("Reduce Vocals");
+        trimSeenInDialog = Setting("Analyzers", "EnableTrimAnalyzer");
+        out->method = vocalMethod;
+        return answer;
+    }
+    int SeparateVocals(LTaskContext*, int32_t, LCutListAudio* sound) override
+    {
+        if (engineStatus == 0)
+            sound->ScaleGain(0.5f);
+        return engineStatus;
+    }
+    bool RunReduceReverbDialog(KRFileWindow*, const LCutListAudio&, int32_t* level) override
+    {
+        dialogs.push_back("Reduce Reverb");
+        trimSeenInDialog = Setting("Analyzers", "EnableTrimAnalyzer");
+        shownLevel = *level;
+        *level = -6;
+        return answer;
+    }
+    int DereverbAudio(LTaskContext*, float gain, LCutListAudio* sound) override
+    {
+        dereverbGains.push_back(gain);
+        if (engineStatus == 0)
+            sound->ScaleGain(gain);
+        return engineStatus;
+    }
+    void RunNoiseRemovalWizard(KRFileWindow* window, NoiseWizardResult* result) override
+    {
+        ++wizardRuns;
+        // A second request while this one runs is turned away.
+        OnCommand(4046, 0);
+        result->noiseType = 2;
+        result->done = answer;
+        if (answer) {
+            result->sound = window->Document()->sound;
+            result->sound.ScaleGain(0.25f);
+        }
+    }
+    bool RunSurroundSoundDialog(const SurroundSourcePlan& plan, SurroundEditorOutput* output) override
+    {
+        for (const SurroundSourceEntry& s : plan.sources) {
+            surroundNames.push_back(s.displayName);
+            surroundRates.push_back(s.stream.IsEmpty() ? 0 : s.stream->GetRate());
+        }
+        if (!answer)
+            return false;
+        output->usedSources.assign(plan.sources.size(), true);
+        output->outputChannels = {0};
+        return true;
+    }
+    int GenerateSurroundMix(LTaskContext* task, const SurroundSourcePlan& plan, const SurroundEditorOutput&,
+                            LCutListAudio* result) override
+    {
+        // The first source as the mix: what rendering gives is not tested here.
+        return RenderStreamToNewCache(task, plan.sources.front().stream.Get(), result);
+    }
+    int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) override
+    {
+        taskTitles.push_back(title);
+        if (cancelTasks) {
+            CancelledTask task;
+            return run(&task);
+        }
+        return MainDialog::RunEffectTask(title, run);
+    }
+    bool IsAssistantBarShown() override { return assistantBar; }
+
+    bool answer = true;
+    bool cancelTasks = false;
+    bool assistantBar = false;
+    int engineStatus = 0;
+    int32_t vocalMethod = 2;
+    int wizardRuns = 0;
+    int32_t shownLevel = 0;
+    uint8_t shownSeparate = 0;
+    float shownGain = 0;
+    std::string trimSeenInDialog;
+    std::function<void(AmplifySettings&)> amplifyEdit;
+    std::vector<std::string> dialogs;
+    std::vector<std::string> taskTitles;
+    std::vector<std::string> surroundNames;
+    std::vector<int32_t> surroundRates;
+    std::vector<float> dereverbGains;
+};
+
+class EditorEffectCommands : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            alerts_.push_back(alert.messageText + "|" + alert.informativeText);
+            alert.Respond(alertAnswer_);
+        });
+        const std::string cache = folder_ + "/cache/sounds";
+        ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
+        SetCacheFolder(cache.c_str());
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        LWindow::Show(&window_, true);
+    }
+    void TearDown() override
+    {
+        window_.DestroyWindow();
+        while (platform::RunLoop::Step(false)) {
+        }
+        SetCacheFolder("");
+        plat::SetAlertPresenter(nullptr);
+        ShellSandbox::TearDown();
+    }
+    std::string Sox(const char* name, const std::string& before, const std::string& args)
+    {
+        const std::string path = folder_ + "/" + name;
+        EXPECT_EQ(system(("sox -n " + before + " -b 16 '" + path + "' " + args + " 2>/dev/null").c_str()), 0)
+            << "sox is missing";
+        return path;
+    }
+    KRFileWindow* Open(const std::string& path)
+    {
+        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        KRFileWindow* w = window_.GetActiveFileWindow();
+        EXPECT_TRUE(IsUsableFileWindow(w));
+        return w;
+    }
+    std::string Save(const LCutListAudio& sound, const char* name)
+    {
+        const std::string path = folder_ + "/" + name;
+        LSoundSource source;
+        CreateCutListSource(source, sound);
+        LSoundSink sink;
+        CreateWaveSink(&sink, path.c_str(), uint32_t(sound.GetRate()), sound.GetChannels(), 16, false);
+        std::vector<float> buffer(4096 * size_t(sound.GetChannels()));
+        for (LSoundTime left = sound.GetLength(); left > 0;) {
+            const LSoundTime n = std::min<LSoundTime>(left, 4096);
+            source->Read(buffer.data(), n);
+            sink->Write(buffer.data(), n);
+            left -= n;
+        }
+        sink->Finish();
+        return path;
+    }
+    // A field of `sox file -n stat`, or of one channel with remix.
+    static double Stat(const std::string& path, const char* field, int channel = 0)
+    {
+        const std::string remix = channel ? " remix " + std::to_string(channel) : "";
+        FILE* pipe = popen(("sox '" + path + "' -n" + remix + " stat 2>&1").c_str(), "r");
+        EXPECT_NE(pipe, nullptr);
+        char line[256];
+        double value = -1;
+        while (pipe && fgets(line, sizeof line, pipe))
+            if (strncmp(line, field, strlen(field)) == 0)
+                if (const char* colon = strchr(line, ':'))
+                    value = atof(colon + 1);
+        if (pipe)
+            pclose(pipe);
+        return value;
+    }
+    static float PeakOf(const LCutListAudio& sound)
+    {
+        LSoundSource source;
+        CreateCutListSource(source, sound);
+        std::vector<float> buffer(4096 * size_t(sound.GetChannels()));
+        float peak = 0;
+        for (LSoundTime left = sound.GetLength(); left > 0;) {
+            const LSoundTime n = std::min<LSoundTime>(left, 4096);
+            source->Read(buffer.data(), n);
+            for (size_t i = 0; i < size_t(n) * sound.GetChannels(); ++i)
+                peak = std::max(peak, std::fabs(buffer[i]));
+            left -= n;
+        }
+        return peak;
+    }
+
+    EditorEffectsDialog window_;
+    std::vector<std::string> alerts_;
+    int alertAnswer_ = plat::kAlertFirstButton;
+};
+
+TEST(AmplifyPercent, GainTakenUpToTheNextWholePercent)
+{
+    struct Case
+    {
+        double gain;
+        int32_t percent;
+    };
+    const Case cases[] = {
+        {1.5, 150},
+        {1.234, 124},
+        {1.0, 100},
+        {0.5, 50},
+        {0.251, 26},
+        // Read back from "1.100000": not 111.
+        {1.1, 110},
+        {2.0, 200},
+        {3.999, 400},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AmplifyPercentForGain(c.gain), c.percent) << c.gain;
+}
+
+TEST_F(EditorEffectCommands, AmplifyByOneAndAHalfGivesPeaksOfThreeQuartersAsOneUndoStep)
+{
+    KRFileWindow* w = Open(Sox("s.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.5"));
+    KREditDocument* d = w->Document();
+    const LCutListAudio before = d->sound;
+    const uint32_t undo = d->UndoIndex();
+    window_.amplifyEdit = [](AmplifySettings& s) {
+        s.separate = 0;
+        s.joint.gain = 1.5f;
+    };
+    window_.OnCommand(4001, 0);
+    EXPECT_EQ(window_.dialogs, std::vector<std::string>{"Amplify"});
+    EXPECT_EQ(window_.taskTitles, std::vector<std::string>{"Amplify"});
+    EXPECT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Amplify");
+    EXPECT_NEAR(Stat(Save(d->sound, "s_out.wav"), "Maximum amplitude"), 0.75, 0.002);
+    EXPECT_EQ(d->sound.GetLength(), before.GetLength());
+    EXPECT_EQ(Setting("AdvAmplify", "bMultichannel"), "0");
+    EXPECT_NEAR(std::stod(Setting("AdvAmplify", "SPGain")), 1.5, 1e-6);
+    EXPECT_NEAR(std::stod(Setting("AdvAmplify", "SPGain1")), 1.0, 1e-6);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CmAmplify", 0), 1);
+    EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4001);
+
+    window_.RestoreUndoState(w, kUndoNewest);
+    EXPECT_TRUE(d->sound == before);
+    EXPECT_NEAR(Stat(Save(d->sound, "s_back.wav"), "Maximum amplitude"), 0.5, 0.002);
+
+    // The stored gain comes back into the dialog; 4801 is the same command.
+    window_.amplifyEdit = nullptr;
+    window_.answer = false;
+    window_.OnCommand(4801, 0);
+    EXPECT_FLOAT_EQ(window_.shownGain, 1.5f);
+    EXPECT_EQ(window_.taskTitles.size(), 1u) << "a cancelled dialog runs nothing";
+}
+
+TEST_F(EditorEffectCommands, SeparateGainsMakeOneStepPerChannelAndStopAtTheFirstFailure)
+{
+    KRFileWindow* w = Open(Sox("st.wav", "-r 44100 -c 2", "synth 1 sine 440 vol 0.4"));
+    KREditDocument* d = w->Document();
+    const uint32_t undo = d->UndoIndex();
+    window_.amplifyEdit = [](AmplifySettings& s) {
+        s.separate = 1;
+        s.perChannel.gains[0] = std::pow(10.0f, 6.0f / 20.0f);  // +6 dB: 200 %
+        s.perChannel.gains[1] = std::pow(10.0f, -6.0f / 20.0f); // -6 dB: 51 %
+    };
+    window_.OnCommand(4001, 0);
+    EXPECT_EQ(d->UndoIndex(), undo + 2);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Amplify");
+    EXPECT_EQ(d->sound.GetChannels(), 2);
+    const std::string out = Save(d->sound, "st_out.wav");
+    EXPECT_NEAR(Stat(out, "Maximum amplitude", 1), 0.4 * 2.00, 0.003);
+    EXPECT_NEAR(Stat(out, "Maximum amplitude", 2), 0.4 * 0.51, 0.003);
+    EXPECT_EQ(Setting("AdvAmplify", "bMultichannel"), "1");
+    EXPECT_NEAR(std::stod(Setting("AdvAmplify", "SPGain2")), 0.501187, 1e-5);
+
+    // A cancel in the first channel stops the loop: one try, nothing changed.
+    const LCutListAudio now = d->sound;
+    window_.taskTitles.clear();
+    window_.cancelTasks = true;
+    window_.OnCommand(4001, 0);
+    EXPECT_EQ(window_.taskTitles.size(), 1u);
+    EXPECT_EQ(d->UndoIndex(), undo + 2);
+    EXPECT_TRUE(d->sound == now);
+}
+
+TEST_F(EditorEffectCommands, WithEveryFileSelectedEachOtherFileGetsItsOwnAmplifyStep)
+{
+    KRFileWindow* a = Open(Sox("a.wav", "-r 44100 -c 1", "synth 1 sine 300 vol 0.2"));
+    KRFileWindow* b = Open(Sox("b.wav", "-r 44100 -c 2", "synth 1 sine 400 vol 0.4"));
+    KRFileWindow* c = Open(Sox("c.wav", "-r 22050 -c 1", "synth 1 sine 500 vol 0.3"));
+    const uint32_t loaded = a->Document()->UndoIndex();
+    window_.allFilesSelected = true;
+    window_.amplifyEdit = [](AmplifySettings& s) { s.joint.gain = 2.0f; };
+    window_.OnCommand(4001, 0);
+    const double peaks[] = {0.4, 0.8, 0.6};
+    int i = 0;
+    for (KRFileWindow* w : {a, b, c}) {
+        SCOPED_TRACE(i);
+        KREditDocument* d = w->Document();
+        EXPECT_EQ(d->UndoIndex(), loaded + 1);
+        EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Amplify");
+        EXPECT_NEAR(Stat(Save(d->sound, (std::to_string(i) + "_all.wav").c_str()), "Maximum amplitude"),
+                    peaks[i], 0.003);
+        ++i;
+    }
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CmAmplify", 0), 3);
+}
+
+TEST_F(EditorEffectCommands, LosslessAmplifyScalesTheSegmentGainOnly)
+{
+    KRFileWindow* w = Open(Sox("l.wav", "-r 44100 -c 1", "synth 1 sine 600 vol 0.5"));
+    KREditDocument* d = w->Document();
+    const LCutListSegment first = d->sound.GetSegments().front();
+    CopyLosslessSideFile(first.id, (folder_ + "/l.wav").c_str());
+    LMP3LosslessContext context;
+    context.SetLossless(true);
+    d->sound.SetContext(&context);
+    ASSERT_TRUE(d->sound.HasLosslessSegments());
+    const LSoundTime length = d->sound.GetLength();
+    window_.amplifyEdit = [](AmplifySettings& s) { s.joint.gain = 0.5f; };
+    window_.OnCommand(4001, 0);
+    EXPECT_EQ(window_.taskTitles, std::vector<std::string>{"Lossless MP3 Amplify"});
+    EXPECT_EQ(d->sound.GetLength(), length);
+    ASSERT_EQ(d->sound.SegmentCount(), 1u);
+    EXPECT_EQ(d->sound.GetSegments().front().id, first.id) << "the frames stay those of the file";
+    EXPECT_FLOAT_EQ(d->sound.GetSegments().front().gain, 0.5f);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Amplify");
+    d->sound.SetContext(nullptr);
+}
+
+TEST_F(EditorEffectCommands, RemoveClippingRunsOnlyBehindItsVariantAndRebuildsFlatPeaks)
+{
+    // A full-scale 200 Hz sine flattened at 0.8, written by the WAV writer
+    // in 32 bits so the plateaus stay exactly flat.
+    const std::string clipPath = folder_ + "/clip.wav";
+    {
+        std::vector<float> samples(8000);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] =
+                std::clamp(float(std::sin(2.0 * M_PI * 200.0 * double(i) / 8000.0 + 0.1)), -0.8f, 0.8f);
+        LSoundSink sink;
+        CreateWaveSink(&sink, clipPath.c_str(), 8000, 1, 32, false);
+        sink->Write(samples.data(), LSoundTime(samples.size()));
+        sink->Finish();
+    }
+    KRFileWindow* w = Open(clipPath);
+    KREditDocument* d = w->Document();
+    const uint32_t undo = d->UndoIndex();
+    const LCutListAudio before = d->sound;
+    ASSERT_NEAR(PeakOf(before), 0.8f, 1e-4f);
+
+    Put("Software", "SVar", "ED7p"); // the variant off
+    window_.OnCommand(4450, 0);
+    EXPECT_TRUE(window_.taskTitles.empty());
+    EXPECT_EQ(d->UndoIndex(), undo);
+
+    Put("Software", "SVar", "ED7d");
+    window_.OnCommand(4450, 0);
+    EXPECT_EQ(window_.taskTitles, std::vector<std::string>{"Remove Clipping"});
+    EXPECT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Remove Clipping");
+    EXPECT_GT(PeakOf(d->sound), 0.9f) << "the rebuilt peaks rise over the clip level";
+    EXPECT_EQ(d->sound.GetLength(), before.GetLength());
+    EXPECT_EQ(ReadSettingInt("UsageStats", "RemoveClipping", 0), 1);
+    EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4450);
+
+    // Audio without clipping is left as it is.
+    KRFileWindow* clean = Open(Sox("clean.wav", "-r 44100 -c 1", "synth 1 sine 220 vol 0.5"));
+    const LCutListAudio quiet = clean->Document()->sound;
+    window_.OnCommand(4450, 0);
+    EXPECT_EQ(clean->Document()->sound.GetLength(), quiet.GetLength());
+    EXPECT_NEAR(PeakOf(clean->Document()->sound), PeakOf(quiet), 1e-6);
+}
+
+TEST_F(EditorEffectCommands, SuspendedAnalyzersAreBackOnAfterSuccessFailureAndCancel)
+{
+    KRFileWindow* w = Open(Sox("v.wav", "-r 44100 -c 2", "synth 1 sine 440 vol 0.4"));
+    KREditDocument* d = w->Document();
+    struct Case
+    {
+        int command;
+        bool confirm;
+        int engine;
+        const char* outcome;
+        bool changed;
+    };
+    const Case cases[] = {
+        {4029, true, 0, "success", true},  {4029, true, 2, "failure", false},
+        {4029, false, 0, "cancel", false}, {4061, true, 0, "success", true},
+        {4061, true, 2, "failure", false}, {4061, false, 0, "cancel", false},
+    };
+    window_.vocalMethod = 1; // the separation engine decides success or failure
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " " + c.outcome);
+        Put("Analyzers", "EnableTrimAnalyzer", "1");
+        Put("Analyzers", "EnableBeatAnalyzer", "1");
+        Put("Analyzers", "EnableKeyAnalyzer", "0");
+        window_.answer = c.confirm;
+        window_.engineStatus = c.engine;
+        window_.trimSeenInDialog.clear();
+        const uint32_t undo = d->UndoIndex();
+        window_.OnCommand(c.command, 0);
+        EXPECT_EQ(window_.trimSeenInDialog, "0") << "off while the dialog runs";
+        EXPECT_EQ(Setting("Analyzers", "EnableTrimAnalyzer"), "1");
+        EXPECT_EQ(Setting("Analyzers", "EnableBeatAnalyzer"), "1");
+        EXPECT_EQ(Setting("Analyzers", "EnableKeyAnalyzer"), "0") << "one that was off stays off";
+        EXPECT_EQ(d->UndoIndex(), c.changed ? undo + 1 : undo);
+    }
+    EXPECT_EQ(window_.shownLevel, -6) << "the stored level comes back";
+    EXPECT_EQ(Setting("StoredValues", "DereverbLevel"), "-6");
+    EXPECT_FLOAT_EQ(window_.dereverbGains.front(), std::pow(10.0f, -6.0f / 20.0f));
+    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "Dereverb");
+    EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UserCancelled");
+    EXPECT_EQ(ReadSettingInt("UsageStats", "Dereverb", 0), 1);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "RdcVocals", 0), 1);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "RdcVoclsAI", 0), 1);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ReduceVox", 0), 1);
+}
+
+TEST_F(EditorEffectCommands, OnlyTheStereoMethodsAskToConvertAMonoFile)
+{
+    KRFileWindow* w = Open(Sox("m.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.4"));
+    KREditDocument* d = w->Document();
+    alertAnswer_ = plat::kAlertFirstButton + 1; // "Cancel"
+    struct Case
+    {
+        int32_t method;
+        bool asks;
+    };
+    for (const Case& c : {Case{0, true}, Case{1, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.method);
+        alerts_.clear();
+        window_.vocalMethod = c.method;
+        window_.engineStatus = 2;
+        const uint32_t undo = d->UndoIndex();
+        window_.OnCommand(4029, 0);
+        const bool asked =
+            !alerts_.empty() && alerts_[0].find("Convert to Stereo Required") != std::string::npos;
+        EXPECT_EQ(asked, c.asks);
+        EXPECT_EQ(d->sound.GetChannels(), 1);
+        EXPECT_EQ(d->UndoIndex(), undo);
+    }
+
+    // "Continue" converts and the channel subtraction runs on the stereo file.
+    alertAnswer_ = plat::kAlertFirstButton;
+    window_.vocalMethod = 2;
+    window_.OnCommand(4029, 0);
+    EXPECT_EQ(d->sound.GetChannels(), 2);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Reduce Vocals");
+    // Both channels were the same: their difference is silence.
+    EXPECT_LT(PeakOf(d->sound), 1e-3f);
+}
+
+TEST_F(EditorEffectCommands, OneNoiseWizardAtATimeAndItsRecords)
+{
+    KRFileWindow* w = Open(Sox("n.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.8"));
+    KREditDocument* d = w->Document();
+    const uint32_t undo = d->UndoIndex();
+    window_.answer = false;
+    window_.OnCommand(4046, 0);
+    EXPECT_EQ(window_.wizardRuns, 1) << "the request made while it ran was turned away";
+    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "NWiz");
+    EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "Main(hum)");
+    EXPECT_EQ(d->UndoIndex(), undo);
+
+    window_.answer = true;
+    window_.assistantBar = true;
+    window_.OnCommand(4443, 0);
+    EXPECT_EQ(window_.wizardRuns, 2);
+    EXPECT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Noise removal");
+    EXPECT_NEAR(PeakOf(d->sound), 0.2f, 0.002f);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "NWizhum", 0), 1);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "NWizFTlMn", 0), 1);
+    EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4046);
+    // The wizard's feature first, the finished one after the edit's own mark.
+    const std::vector<uint32_t> features = window_.assistantActions.Actions();
+    ASSERT_GE(features.size(), 2u);
+    EXPECT_EQ(features.front(), 0x200000u);
+    EXPECT_EQ(features.back(), 12244u);
+}
+
+TEST_F(EditorEffectCommands, SurroundSourcesNamesSelectionAndRates)
+{
+    struct File
+    {
+        const char* name;
+        int rate;
+        int channels;
+    };
+    struct Case
+    {
+        const char* title;
+        std::vector<File> files;
+        int active; // index into files
+        int storedCount;
+        std::vector<std::string> names;
+        std::vector<std::string> selected;
+        int rate;
+        std::string sourceNum;
+    };
+    const Case cases[] = {
+        {"one stereo file",
+         {{"song.wav", 44100, 2}},
+         0,
+         0,
+         {"song0.wav", "song1.wav"},
+         {"1", "1"},
+         44100,
+         "2"},
+        {"mono active beside stereo",
+         {{"m.wav", 44100, 1}, {"s.wav", 44100, 2}},
+         0,
+         0,
+         {"m.wav", "s0.wav", "s1.wav"},
+         {"1", "0", "0"},
+         44100,
+         "3"},
+        {"rates meet at the highest",
+         {{"lo.wav", 44100, 1}, {"hi.wav", 48000, 1}},
+         1,
+         0,
+         {"lo.wav", "hi.wav"},
+         {"0", "1"},
+         48000,
+         "2"},
+        {"a larger stored count is kept",
+         {{"x.wav", 44100, 1}, {"y.wav", 44100, 2}},
+         1,
+         8,
+         {"x.wav", "y0.wav", "y1.wav"},
+         {"0", "1", "1", "0", "0", "0", "0", "0"},
+         44100,
+         "8"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        window_.CloseAll();
+        for (int i = 0; i < 10; ++i)
+            DeleteSetting(("SurroundSoundEdit\\Source\\" + std::to_string(i)).c_str(), "Selected");
+        if (c.storedCount)
+            WriteSettingInt("SurroundSoundEdit", "SourceNum", c.storedCount);
+        else
+            DeleteSetting("SurroundSoundEdit", "SourceNum");
+        std::vector<KRFileWindow*> opened;
+        for (const File& f : c.files) {
+            const std::string dir = folder_ + "/case" + std::to_string(n);
+            ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+            const std::string name = "case" + std::to_string(n) + "/" + f.name;
+            opened.push_back(
+                Open(Sox(name.c_str(), "-r " + std::to_string(f.rate) + " -c " + std::to_string(f.channels),
+                         "synth 0.5 sine 440 vol 0.3")));
+        }
+        ++n;
+        window_.ActivateFileWindow(opened[size_t(c.active)]);
+        window_.surroundNames.clear();
+        window_.surroundRates.clear();
+        window_.answer = false;
+        window_.OnCommand(7007, 0);
+        EXPECT_EQ(window_.surroundNames, c.names);
+        EXPECT_EQ(window_.surroundRates, std::vector<int32_t>(c.names.size(), c.rate));
+        for (size_t i = 0; i < c.selected.size(); ++i) {
+            const std::string section = "SurroundSoundEdit\\Source\\" + std::to_string(i);
+            EXPECT_EQ(Setting(section.c_str(), "Selected"), c.selected[i]) << i;
+        }
+        const std::string past = "SurroundSoundEdit\\Source\\" + std::to_string(c.selected.size());
+        EXPECT_EQ(Setting(past.c_str(), "Selected"), "<absent>");
+        EXPECT_EQ(Setting("SurroundSoundEdit", "SourceNum"), c.sourceNum);
+        EXPECT_EQ(Setting("SurroundSoundEdit", "Type"), "Custom");
+    }
+}
+
+TEST_F(EditorEffectCommands, SurroundTakesAtMostThirtyTwoSourcesAndOpensTheMix)
+{
+    Open(Sox("a.wav", "-r 44100 -c 12", "synth 0.3 sine 440 vol 0.3"));
+    Open(Sox("b.wav", "-r 44100 -c 12", "synth 0.3 sine 440 vol 0.3"));
+    Open(Sox("c.wav", "-r 44100 -c 12", "synth 0.3 sine 440 vol 0.3"));
+    Open(Sox("d.wav", "-r 44100 -c 1", "synth 0.3 sine 440 vol 0.3"));
+    window_.answer = false;
+    window_.OnCommand(7007, 0);
+    ASSERT_EQ(window_.surroundNames.size(), 32u);
+    EXPECT_EQ(window_.surroundNames[24], "c0.wav");
+    EXPECT_EQ(window_.surroundNames[31], "c7.wav") << "the channels past the 32nd are left out";
+    EXPECT_EQ(window_.GetOpenFileCount(), 4);
+
+    // Confirmed: the mix opens as a new file named after the first used source.
+    window_.answer = true;
+    window_.OnCommand(7007, 0);
+    EXPECT_EQ(window_.taskTitles, std::vector<std::string>{"Generating Surround Sound"});
+    EXPECT_EQ(window_.GetOpenFileCount(), 5);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "SurrSndEd", 0), 1);
+    EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 7007);
+}
+
+TEST(SurroundNames, ChannelAndMixNames)
+{
+    struct Case
+    {
+        const char* path;
+        uint32_t channel;
+        const char* channelName;
+        const char* mixName;
+    };
+    const Case cases[] = {
+        {"/a/song.wav", 1, "song1.wav", "song_surround.wav"},
+        {"/a/b.c/take", 0, "take0", "take_surround"},
+        {"/a/.hidden", 3, ".hidden3", ".hidden_surround"},
+        {"rec.2.flac", 10, "rec.210.flac", "rec.2_surround.flac"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SurroundChannelName(c.path, c.channel), c.channelName);
+        EXPECT_EQ(SurroundMixFileName(c.path), c.mixName);
+    }
+}
+
+} // namespace
