@@ -649,6 +649,73 @@ TEST_F(EditorEffectCommands, SurroundTakesAtMostThirtyTwoSourcesAndOpensTheMix)
     EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 7007);
 }
 
+TEST_F(EditorEffectCommands, WithTheSaveVariantTheMixIsSavedInTheSurroundFolder)
+{
+    const std::string work = folder_ + "/work";
+    Put("Settings", "UseDefaultWorkingDir", "0");
+    Put("Settings", "WorkingFolder", work);
+    Put("Software", "SVar", "Hydj");
+    Open(Sox("first.wav", "-r 44100 -c 1", "synth 0.3 sine 440 vol 0.3"));
+    Open(Sox("song.wav", "-r 48000 -c 2", "synth 0.3 sine 440 vol 0.3"));
+    window_.answer = true;
+    window_.OnCommand(7007, 0);
+    // Named after the active file, whose sources the editor used.
+    const std::string saved = work + "/Surround Sound/song_surround.wav";
+    FILE* probe = popen(
+        ("ffprobe -v error -show_entries format=format_name,duration -of csv=p=0 '" + saved + "' 2>&1").c_str(),
+        "r");
+    ASSERT_NE(probe, nullptr);
+    char line[128] = {};
+    ASSERT_NE(fgets(line, sizeof line, probe), nullptr);
+    pclose(probe);
+    const std::string text = line;
+    EXPECT_EQ(text.substr(0, 4), "wav,") << text;
+    EXPECT_NEAR(std::stod(text.substr(4)), 0.3, 0.01) << "the mix the script made, as long as its source";
+}
+
+// A task that records its status lines and cancels once it has shown `cancelAt` of them.
+class RecordingTask : public LNullTaskContext
+{
+public:
+    void SetStatusText(const char* text, int line) override
+    {
+        if (line == 0 && std::strncmp(text, "Applying", 8) == 0)
+            lines.emplace_back(text);
+    }
+    bool IsCancelled() override { return cancelAt > 0 && int(lines.size()) >= cancelAt; }
+    std::vector<std::string> lines;
+    int cancelAt = 0;
+};
+
+TEST_F(EditorEffectCommands, TheOtherFilesWalkSkipsTheDoneFileAndStopsAtACancel)
+{
+    std::vector<KRFileWindow*> w;
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"})
+        w.push_back(Open(Sox(name, "-r 44100 -c 1", "synth 0.5 sine 300 vol 0.2")));
+    const uint32_t loaded = w[0]->Document()->UndoIndex();
+    AmplifyOpenFilesJob job;
+    job.frame = &window_;
+    job.done = w[0];
+    job.percent = 300;
+    RecordingTask off;
+    EXPECT_EQ(AmplifyOpenFiles(&off, job), 2) << "not asked for all open files";
+    EXPECT_TRUE(off.lines.empty());
+
+    window_.allFilesSelected = true;
+    RecordingTask task;
+    task.cancelAt = 3; // cancelled as the third file comes up
+    EXPECT_EQ(AmplifyOpenFiles(&task, job), 1);
+    EXPECT_EQ(task.lines, (std::vector<std::string>{"Applying to b.wav", "Applying to c.wav", "Applying to d.wav"}));
+    const double peaks[] = {0.2, 0.6, 0.6, 0.2};
+    for (size_t i = 0; i < w.size(); ++i) {
+        SCOPED_TRACE(i);
+        KREditDocument* d = w[i]->Document();
+        EXPECT_NEAR(PeakOf(d->sound), peaks[i], 0.003);
+        EXPECT_EQ(d->UndoIndex(), peaks[i] > 0.5 ? loaded + 1 : loaded);
+    }
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CmAmplify", 0), 2);
+}
+
 TEST(SurroundNames, ChannelAndMixNames)
 {
     struct Case
