@@ -464,7 +464,7 @@ public:
     void ShowHelp() override;
     // Which wizard or dialog runs; the help topic follows them.
     virtual bool IsBatchConverterRunning() { return false; }
-    virtual bool IsNoiseRemovalWizardRunning() { return false; }
+    virtual bool IsNoiseRemovalWizardRunning() { return noiseWizardWindow != nullptr; }
     virtual bool IsRingtoneDialogRunning() { return false; }
     virtual bool IsVideoExportWizardRunning() { return false; }
     // The player panel's band at the window's bottom and its top line.

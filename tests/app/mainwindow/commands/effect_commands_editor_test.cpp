@@ -71,6 +71,14 @@ public:
             amplifyEdit(*settings);
         return true;
     }
+    bool RunPitchDialog(KRFileWindow*, const LCutListAudio&, double* factor, int mode, const char*) override
+    {
+        dialogs.push_back("Pitch " + std::to_string(mode));
+        shownFactor = *factor;
+        if (answer)
+            *factor = newFactor;
+        return answer;
+    }
     bool RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio&, ReduceVocalsAnswer* out) override
     {
         dialogs.push_back("Reduce Vocals");
@@ -102,6 +110,7 @@ public:
     void RunNoiseRemovalWizard(KRFileWindow* window, NoiseWizardResult* result) override
     {
         ++wizardRuns;
+        wizardSeenRunning = IsNoiseRemovalWizardRunning();
         // A second request while this one runs is turned away.
         OnCommand(4046, 0);
         result->noiseType = 2;
@@ -146,9 +155,12 @@ public:
     int engineStatus = 0;
     int32_t vocalMethod = 2;
     int wizardRuns = 0;
+    bool wizardSeenRunning = false;
     int32_t shownLevel = 0;
     uint8_t shownSeparate = 0;
     float shownGain = 0;
+    double shownFactor = 0;
+    double newFactor = 100.0;
     std::string trimSeenInDialog;
     std::function<void(AmplifySettings&)> amplifyEdit;
     std::vector<std::string> dialogs;
@@ -515,6 +527,8 @@ TEST_F(EditorEffectCommands, OneNoiseWizardAtATimeAndItsRecords)
     window_.answer = false;
     window_.OnCommand(4046, 0);
     EXPECT_EQ(window_.wizardRuns, 1) << "the request made while it ran was turned away";
+    EXPECT_TRUE(window_.wizardSeenRunning);
+    EXPECT_FALSE(window_.IsNoiseRemovalWizardRunning());
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "NWiz");
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "Main(hum)");
     EXPECT_EQ(d->UndoIndex(), undo);
@@ -661,9 +675,10 @@ TEST_F(EditorEffectCommands, WithTheSaveVariantTheMixIsSavedInTheSurroundFolder)
     window_.OnCommand(7007, 0);
     // Named after the active file, whose sources the editor used.
     const std::string saved = work + "/Surround Sound/song_surround.wav";
-    FILE* probe = popen(
-        ("ffprobe -v error -show_entries format=format_name,duration -of csv=p=0 '" + saved + "' 2>&1").c_str(),
-        "r");
+    FILE* probe =
+        popen(("ffprobe -v error -show_entries format=format_name,duration -of csv=p=0 '" + saved + "' 2>&1")
+                  .c_str(),
+              "r");
     ASSERT_NE(probe, nullptr);
     char line[128] = {};
     ASSERT_NE(fgets(line, sizeof line, probe), nullptr);
@@ -705,7 +720,8 @@ TEST_F(EditorEffectCommands, TheOtherFilesWalkSkipsTheDoneFileAndStopsAtACancel)
     RecordingTask task;
     task.cancelAt = 3; // cancelled as the third file comes up
     EXPECT_EQ(AmplifyOpenFiles(&task, job), 1);
-    EXPECT_EQ(task.lines, (std::vector<std::string>{"Applying to b.wav", "Applying to c.wav", "Applying to d.wav"}));
+    EXPECT_EQ(task.lines,
+              (std::vector<std::string>{"Applying to b.wav", "Applying to c.wav", "Applying to d.wav"}));
     const double peaks[] = {0.2, 0.6, 0.6, 0.2};
     for (size_t i = 0; i < w.size(); ++i) {
         SCOPED_TRACE(i);
@@ -714,6 +730,34 @@ TEST_F(EditorEffectCommands, TheOtherFilesWalkSkipsTheDoneFileAndStopsAtACancel)
         EXPECT_EQ(d->UndoIndex(), peaks[i] > 0.5 ? loaded + 1 : loaded);
     }
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmAmplify", 0), 2);
+}
+
+TEST_F(EditorEffectCommands, PitchChangeStartsAtOneHundredAndKeepsTheLength)
+{
+    KRFileWindow* w = Open(Sox("p.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.5"));
+    KREditDocument* d = w->Document();
+    const LSoundTime length = d->sound.GetLength();
+    const uint32_t undo = d->UndoIndex();
+    window_.newFactor = 200.0; // an octave up
+    window_.OnCommand(4017, 0);
+    EXPECT_DOUBLE_EQ(window_.shownFactor, 100.0) << "no stored factor";
+    EXPECT_EQ(window_.dialogs, std::vector<std::string>{"Pitch 1"});
+    EXPECT_EQ(Setting("StoredValues", "ConstPitch"), "200000");
+    EXPECT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Pitch Change");
+    EXPECT_NEAR(double(d->sound.GetLength()), double(length), 0.01 * double(length));
+    EXPECT_NEAR(Stat(Save(d->sound, "p_out.wav"), "Rough   frequency"), 880.0, 30.0);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "AdjustPtch", 0), 1);
+    EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4017);
+    // The key was detected first, with the document lacking one.
+    ASSERT_FALSE(window_.taskTitles.empty());
+    EXPECT_EQ(window_.taskTitles.front(), "Detecting Key");
+
+    window_.answer = false;
+    window_.OnCommand(10012, 0);
+    EXPECT_DOUBLE_EQ(window_.shownFactor, 200.0);
+    EXPECT_EQ(window_.dialogs.back(), "Pitch 0");
+    EXPECT_EQ(d->UndoIndex(), undo + 1);
 }
 
 TEST(SurroundNames, ChannelAndMixNames)
