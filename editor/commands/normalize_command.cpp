@@ -1,15 +1,13 @@
 #include "editor/commands/normalize_command.h"
 
-#include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
-#include "core/text/formatter.h"
-#include "core/text/paths.h"
 #include "core/threads/task_context.h"
 #include "editor/commands/background_clip.h"
 #include "editor/commands/editor_frame.h"
+#include "editor/commands/effect_commands_editor_open_files.h"
 #include "editor/commands/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/dialogs/normalize_dialog.h"
@@ -60,25 +58,6 @@ void TakeSelection(KREffectOperation* operation, KREditDocument& d)
     operation->firstChannel = d.firstChannel;
     operation->lastChannel = d.lastChannel;
     operation->channelMode = d.channelMode;
-}
-
-// The all-files walk's tests: they hold for windows of tabs not shown too.
-bool HoldsAudio(const KRFileWindow* window)
-{
-    if (!window || window->closing || !window->Document())
-        return false;
-    const LCutListAudio& sound = window->Document()->sound;
-    return sound.SegmentCount() > 0 && sound.GetLength() != 0;
-}
-
-bool HasRoomForEdit(KRFileWindow* window)
-{
-    char folder[260];
-    GetWorkingFolder(folder);
-    return window->HasEnoughDiskSpace(folder,
-                                      "The current action cannot be performed because you have very low "
-                                      "free disk space. Please try making more space by removing unwanted "
-                                      "files then try again.");
 }
 
 bool IsLosslessWindow(const KRFileWindow* window)
@@ -157,74 +136,30 @@ int LosslessNormalizeOperation::Process(LTaskContext* task, LCutListAudio* sound
 
 int NormalizeAllFiles(LTaskContext* task, const NormalizeAllFilesRequest& request)
 {
-    KREditorFrame* frame = request.frame;
-    if (!frame || !frame->IsAllFilesSelected())
-        return 2;
-    const char* name = request.lossless ? kLosslessNormalizeName : kNormalizeUndoName;
-    frame->LockFileWindowList();
-    struct Release
-    {
-        KREditorFrame* frame;
-        ~Release() { frame->UnlockFileWindowList(); }
-    } release{frame};
-    double position = 0.0;
-    for (const std::vector<KRFileWindow*>& container : frame->FileWindowsByContainer()) {
-        if (container.empty())
-            continue;
-        const double step = 1.0 / double(container.size());
-        for (KRFileWindow* window : container) {
-            if (!HoldsAudio(window) || window == request.done || !HasRoomForEdit(window))
-                continue;
-            KREditDocument& d = *window->Document();
-            // As for the active file: nothing selected means the whole file.
-            SelectAllIfEmpty(window);
-            char text[600];
-            FormatToBuffer(text, sizeof text, "Applying to %s", GetFileNamePart(d.Path()));
-            if (task) {
-                task->SetStatusText(text, 0);
-                if (task->IsCancelled())
-                    return 1;
-            }
-            LSubTaskContext part(task, position, step);
-            LTaskContext* context = task ? static_cast<LTaskContext*>(&part) : nullptr;
-            // A window of a tab that is not shown has no view in the tree, so
-            // the transaction's steps run here without its usability test.
-            if (!frame->CreateUndoPoint(window, name, true, true, context)) {
-                frame->RevertUncommittedEdit(window);
-                return 1;
-            }
-            int status;
-            LSoundTime newEnd = 0;
-            if (request.lossless) {
-                LosslessNormalizeOperation operation;
-                operation.settings = request.settings;
-                TakeSelection(&operation, d);
-                status = operation.ApplyToSelection(context);
-            } else {
-                NormalizingOperation operation;
-                operation.settings = request.settings;
-                TakeSelection(&operation, d);
-                status = operation.ApplyToSelection(context);
-                newEnd = operation.selectionEnd;
-            }
-            bool committed = false;
-            if (status == kEffectDone) {
-                if (!request.lossless) {
-                    d.selectionEnd = newEnd;
-                    window->SyncWithDocument();
-                }
-                committed = frame->FinishEditAction(window, context);
-                if (committed)
-                    IncrementUsageCounter(name);
-            }
-            if (!committed)
-                frame->RevertUncommittedEdit(window);
-            if (status == kEffectCancelled)
-                return 1;
-            position += step;
+    OtherOpenFilesWalk walk;
+    walk.frame = request.frame;
+    walk.done = request.done;
+    walk.actionName = request.lossless ? kLosslessNormalizeName : kNormalizeUndoName;
+    walk.usageName = walk.actionName;
+    walk.apply = [&request](LTaskContext* context, KRFileWindow* window) {
+        KREditDocument& d = *window->Document();
+        if (request.lossless) {
+            LosslessNormalizeOperation operation;
+            operation.settings = request.settings;
+            TakeSelection(&operation, d);
+            return operation.ApplyToSelection(context);
         }
-    }
-    return 0;
+        NormalizingOperation operation;
+        operation.settings = request.settings;
+        TakeSelection(&operation, d);
+        const int status = operation.ApplyToSelection(context);
+        if (status == kEffectDone) {
+            d.selectionEnd = operation.selectionEnd;
+            window->SyncWithDocument();
+        }
+        return status;
+    };
+    return ApplyToOtherOpenFiles(task, walk);
 }
 
 bool KREditorFrame::RunNormalizeDialog(KRFileWindow*, const LCutListAudio& selection,
