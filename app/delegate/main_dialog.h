@@ -1491,7 +1491,7 @@ public:
     virtual bool RunSpeechRecognitionSettings() { return false; }
     virtual void ShowFrequencyAnalysis(bool) {}
     virtual void BatchConverterCommand(int mode) { OpenBatchConverter(mode); }
-    virtual void SurroundSoundCommand(bool) {}
+    virtual void SurroundSoundCommand(bool needAudio) { SurroundSoundEdit(needAudio); }
     virtual void ShowLiveFft(bool) {}
     virtual void TranscriptEditCommand() {}
     virtual void RemoveFillerWordsCommand() {}

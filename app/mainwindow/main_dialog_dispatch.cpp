@@ -304,7 +304,6 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 7028:
     case 7029:
     case 7030:
-    case 7031:
     case 7032:
     case 7033:
     case 7034:
@@ -420,10 +419,6 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 4061:
     case 4078:
         ReduceReverbCommand(command);
-        break;
-    case 7007:
-    case 7028:
-        SurroundSoundEdit(true);
         break;
     default:
         if (HandleFurnitureCommand(command))
