@@ -1682,6 +1682,14 @@ public:
     // Editor effect commands: the running noise removal wizard's window.
     KRFileWindow* noiseWizardWindow = nullptr;
 
+    // Crossfade to Other Clip (crossfade_to_clip_command.cpp) --------------
+    // 4050: the clip the crossfade-to-clip dialog joined replaces the active
+    // file's sound as one undo step; a dialog left to pick a stretch or a
+    // cursor leaves the message bar that brings it back.
+    void CrossfadeToOtherClipCommand();
+    // Normalize over the active file after the crossfade.
+    void NormalizeAfterCrossfade();
+
 private:
     KRFileWindow* ConversionTarget();
     void AfterFormatChange();

@@ -96,7 +96,6 @@ bool MainDialog::HandleFadeCommand(int command)
     case 4007:
     case 4013:
     case 4022:
-    case 4050:
     case 4051:
     case 4052:
         // Whole commands of the fade operations; refused until they come.
@@ -144,6 +143,10 @@ bool MainDialog::HandleFadeCommand(int command)
     }
     case 4056:
         CrossfadeLoopCommand();
+        return true;
+    // Crossfade to Other Clip.
+    case 4050:
+        CrossfadeToOtherClipCommand();
         return true;
     default:
         return ApplyFadeShapeChoice(command);
