@@ -32,3 +32,6 @@ target_link_libraries(platform PUBLIC PkgConfig::LIBUDEV)
 # The installed font families and their faces for platform/graphics.
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 target_link_libraries(platform PUBLIC PkgConfig::FONTCONFIG)
+# Disc drives for platform/system (headers only in its .cpp).
+pkg_check_modules(LIBCDIO REQUIRED IMPORTED_TARGET libcdio)
+target_link_libraries(platform PUBLIC PkgConfig::LIBCDIO)

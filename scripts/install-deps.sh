@@ -45,6 +45,7 @@ PACKAGES=(
   libxml2-utils
   portaudio19-dev
   libudev-dev
+  libcdio-dev
 )
 
 missing=()

@@ -24,6 +24,7 @@
 #include "editor/commands/bookmark_list.h"
 #include "editor/commands/context_menu.h"
 #include "editor/commands/editor_frame.h"
+#include "editor/commands/file_level_commands.h"
 #include "editor/commands/region_commands.h"
 #include "audio/analysis/silence_detect.h"
 #include "audio/storage/cache_scan_thread.h"
@@ -977,7 +978,8 @@ public:
     // The dialogs these run; tests answer them.
     virtual bool AskSampleRate(int32_t* rate);
     virtual bool AskNewFileDefaults();
-    // Operations whose parts have not come yet: each refuses.
+    // Save All, CD tracks, Copy to CD and tags (commands/file_level_commands.cpp);
+    // the channels dialog and the surround editor's settings.
     virtual bool SaveAllFiles();
     virtual bool LoadCdTracks();
     virtual bool CopyFilesToCd(bool dataDisc);
@@ -999,7 +1001,7 @@ public:
     virtual void LoadFolderOfFiles(const char* folder);
     void AddBatchFile(const char* path);
     // Saves the window to path without the format settings; true when saved.
-    bool SaveFileWindowAs(KRFileWindow* window, const char* path);
+    bool SaveFileWindowAs(KRFileWindow* window, const char* path, bool showSettings = false);
     // The run (by "Settings"/"KlangorRuns" before it) that offers the sibling
     // multitrack program: n = runs + 1 is 7 x 2^k.
     static bool IsMultitrackOfferRun(int32_t runs);
@@ -1689,6 +1691,31 @@ public:
     void CrossfadeToOtherClipCommand();
     // Normalize over the active file after the crossfade.
     void NormalizeAfterCrossfade();
+
+    // Whole-file commands: Save All, CD tracks, Copy to CD, tags, the surround
+    // conversion's settings, the key and BPM prompts (commands/file_level_commands.cpp).
+    // The dialogs and engines of other parts; until they land each refuses.
+    // The Save All dialog over the first changed file's folder and title.
+    virtual bool RunSaveAllDialog(const char* folder, const char* title);
+    // "Load Audio CD Track(s)" for the drives found: the tracks read.
+    virtual bool RunCdTrackDialog(int drives, std::vector<KRCdTrack>* tracks);
+    // "Audio Tag Editor" over the window's tags ("Tags", "Custom", "Lyrics").
+    virtual bool RunTagEditor(KRFileWindow* window, const char* extension);
+    // The surround editor on the open files; true when a mix was made.
+    virtual bool RunSurroundSoundEdit();
+    // The optical drives (libcdio).
+    virtual int CountDiscDrives();
+    // Starts the disc burner with its argument vector; false when it did not start.
+    virtual bool StartDiscBurner(const std::string& program, const std::vector<std::string>& arguments);
+    virtual bool RunKeyDetectorDialog(const char* key);
+    virtual bool RunBpmUpdatedPrompt(const char* value);
+    // The changed file windows in list order.
+    std::vector<KRFileWindow*> ChangedFileWindows();
+    bool SaveAllAutomatically(const std::vector<KRFileWindow*>& windows);
+    bool SaveAllInPlace(const std::vector<KRFileWindow*>& windows);
+    // Whole-file commands: state (the list file of the last Copy to CD, the last drive count).
+    std::string lastBurnListPath;
+    int lastDiscDriveCount = -1;
 
 private:
     KRFileWindow* ConversionTarget();

@@ -197,6 +197,10 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 2081:
         HandleFileWindowCommandB(command);
         break;
+    // Whole-file commands: the key of the selection, offered to change.
+    case 10011:
+        DetectKey(1);
+        break;
     // Small dialogs over the active file: Select Specified Time and Zoom to dB Range.
     case 2014:
         SelectSpecifiedTimeCommand();

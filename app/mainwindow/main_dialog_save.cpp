@@ -307,8 +307,8 @@ bool MainDialog::ConfirmSaveChanges(KRFileWindow* window)
     return PromptSaveChanges(SaveHostOf(this), &saveState, window, &answers);
 }
 
-bool MainDialog::SaveFileWindowAs(KRFileWindow* window, const char* path)
+bool MainDialog::SaveFileWindowAs(KRFileWindow* window, const char* path, bool showSettings)
 {
     // A save asked for from outside (the command line): no format questions.
-    return window && SaveFileToPath(SaveHostOf(this), &saveState, false, window, path);
+    return window && SaveFileToPath(SaveHostOf(this), &saveState, showSettings, window, path);
 }

@@ -3,6 +3,7 @@
 // tutorial.
 
 #include "app/delegate/main_dialog.h"
+#include "app/mainwindow/command_state.h"
 #include "app/mainwindow/commands/command_groups.h"
 
 #include "audio/io/commands/save_commands.h"
@@ -10,6 +11,7 @@
 #include "core/settings/install_theme.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
+#include "editor/commands/bpm_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/graphics/raster.h"
 #include "toolkit/window/dialogs/file_panels.h"
@@ -165,8 +167,16 @@ bool MainDialog::UpdateBpmCommand()
         return false;
     if (strcasecmp(text.c_str(), before.c_str()) == 0)
         return false;
+    const double bpm = strtod(text.c_str(), nullptr);
+    // Behind the variant the file's tag changes only on "Update".
+    if (IsVariantVTtiOn()) {
+        if (!RunBpmUpdatedPrompt(text.c_str()))
+            return false;
+        StoreBpmTag(bpm);
+        window->Document()->tags.Set("BPM", text.c_str());
+    }
     IncrementUsageCounter("EditTempo");
-    SetBpm(strtod(text.c_str(), nullptr));
+    SetBpm(bpm);
     return true;
 }
 

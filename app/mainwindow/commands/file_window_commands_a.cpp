@@ -298,36 +298,8 @@ bool MainDialog::AskNewFileDefaults()
     return RunNewFileDialog(view.get(), false);
 }
 
-// Their dialogs and engines come with the Save All dialog, the CD track
-// dialog, the tag editor's pages, the Convert Channels dialog and the
-// surround editor; until then each refuses and changes nothing.
-bool MainDialog::SaveAllFiles()
-{
-    return false;
-}
-
-bool MainDialog::LoadCdTracks()
-{
-    return false;
-}
-
-bool MainDialog::CopyFilesToCd(bool)
-{
-    return false;
-}
-
-bool MainDialog::EditTags()
-{
-    RequireOpenFile(true, 1018);
-    return false;
-}
-
+// The Convert Channels dialog comes with its part; until then it refuses.
 bool MainDialog::RunConvertChannelsDialog(int*)
-{
-    return false;
-}
-
-bool MainDialog::RunSurroundEditor(int)
 {
     return false;
 }

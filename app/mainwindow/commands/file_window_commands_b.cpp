@@ -13,6 +13,8 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
+#include "editor/commands/frequency_copy.h"
+#include "editor/commands/key_detection_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/dialogs/message_box.h"
 
@@ -140,23 +142,36 @@ bool MainDialog::PreviewPreviousSave()
     return true;
 }
 
-bool MainDialog::DetectKey(int)
+bool MainDialog::DetectKey(int useSelection)
 {
+    if (!RequireOpenFile(true, 10011))
+        return false;
     KRFileWindow* window = GetActiveFileWindow();
     if (!window || !window->Document() || window->Length() <= 0)
         return false;
     KREditDocument& d = *window->Document();
+    // A selection's key is only offered; the document keeps the key of the whole.
+    const bool part = useSelection && d.IsSelectionValid();
+    LCutListAudio selected;
+    if (part && !CopySelectedFrequencies(&selected, window))
+        return false;
+    const LCutListAudio& analysed = part ? selected : d.sound;
     char key[260] = {};
     const int status = RunEffectTask("Detecting Key", [&](LTaskContext* task) {
         LSoundSource source;
-        CreateCutListSource(source, d.sound);
+        CreateCutListSource(source, analysed);
         double tuning = 0, confidence = 0;
         return DetectMusicalKey(task, key, &tuning, &confidence, source);
     });
     if (status != 0)
         return false;
-    snprintf(d.keyText, sizeof d.keyText, "%s", key);
-    UpdateKeyStatus(d.keyText);
+    if (!part) {
+        snprintf(d.keyText, sizeof d.keyText, "%s", key);
+        UpdateKeyStatus(d.keyText);
+    }
+    IncrementUsageCounter("KeyDetect");
+    if (useSelection && RunKeyDetectorDialog(key))
+        OnCommand(10012, 0);
     return true;
 }
 

@@ -1,0 +1,319 @@
+// Whole-file commands of the main window: Save All, loading CD tracks,
+// handing the open files to a disc burner, the tag editor and the surround
+// layout a channel conversion prepares; the prompts of key detection and of
+// a changed BPM.
+
+#include "app/delegate/main_dialog.h"
+
+#include "audio/io/commands/save_commands.h"
+#include "core/files/app_folders.h"
+#include "core/files/process.h"
+#include "core/files/shell_command.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/paths.h"
+#include "editor/commands/bpm_dialog.h"
+#include "editor/commands/file_level_commands.h"
+#include "editor/commands/key_detection_dialog.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/system/disc_drives.h"
+#include "toolkit/window/dialogs/message_box.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void RecordFailure(const char* code, const char* reason)
+{
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", code);
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", reason);
+}
+
+std::string Setting(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", value);
+    return value;
+}
+
+bool SettingOn(const char* section, const char* name)
+{
+    const std::string value = Setting(section, name);
+    return !value.empty() && value != "0";
+}
+
+bool WasCancelled(int32_t code)
+{
+    return code == 1 || code == 2;
+}
+
+} // namespace
+
+std::vector<KRFileWindow*> MainDialog::ChangedFileWindows()
+{
+    std::vector<KRFileWindow*> changed;
+    for (KRTabbedFileWindow* container : containerList)
+        for (const auto& window : container->windows)
+            if (window && !window->closing && window->Document() && window->Document()->modified)
+                changed.push_back(window.get());
+    return changed;
+}
+
+bool MainDialog::SaveAllAutomatically(const std::vector<KRFileWindow*>& windows)
+{
+    const std::string folder = Setting("Settings", "SaveAllFolder");
+    const std::string name = Setting("Settings", "SaveAllName");
+    const std::string format = Setting("Settings", "SaveAllFormat");
+    bool ask = !IsSaveAsFormatPromptSuppressed();
+    bool any = false;
+    int counter = 0;
+    for (KRFileWindow* window : windows) {
+        // The counter moves on after failures too: names are never reused.
+        const std::string path = folder + "/" + SaveAllFileName(name.c_str(), counter++, format.c_str());
+        saveState.resultCode = kSaveCodeNone;
+        if (SaveFileWindowAs(window, path.c_str(), ask)) {
+            any = true;
+            ask = false;
+        } else if (WasCancelled(saveState.resultCode)) {
+            break;
+        }
+    }
+    return any;
+}
+
+bool MainDialog::SaveAllInPlace(const std::vector<KRFileWindow*>& windows)
+{
+    bool any = false;
+    for (KRFileWindow* window : windows) {
+        if (window->closing)
+            continue;
+        saveState.resultCode = kSaveCodeNone;
+        if (SaveFileWindow(window))
+            any = true;
+        else if (WasCancelled(saveState.resultCode))
+            break;
+    }
+    return any;
+}
+
+bool MainDialog::SaveAllFiles()
+{
+    LockFileWindowList();
+    const std::vector<KRFileWindow*> changed = ChangedFileWindows();
+    if (changed.size() > 1) {
+        const char* path = changed.front()->Document()->Path();
+        const std::string folder = GetFolderOfPath(path);
+        std::vector<char> title(strlen(path) + 1);
+        GetFileTitle(title.data(), path);
+        if (!RunSaveAllDialog(folder.c_str(), title.data())) {
+            UnlockFileWindowList();
+            WriteSettingString(kSettingsCurrentUser, "Settings", "bSaveAllAuto", "0");
+            return false;
+        }
+    }
+    const bool automatic = SettingOn("Settings", "bSaveAllAuto");
+    const bool saved = automatic ? SaveAllAutomatically(changed) : SaveAllInPlace(changed);
+    if (saved) {
+        IncrementUsageCounter("CmSaveAll");
+        if (automatic)
+            IncrementUsageCounter("SaveAAuto");
+    }
+    UnlockFileWindowList();
+    // Automatic saving is chosen anew every time.
+    WriteSettingString(kSettingsCurrentUser, "Settings", "bSaveAllAuto", "0");
+    UpdateFormatStatus();
+    if (saved)
+        ShowPostSaveMessage();
+    return saved;
+}
+
+bool MainDialog::LoadCdTracks()
+{
+    lastDiscDriveCount = CountDiscDrives();
+    std::vector<KRCdTrack> tracks;
+    if (!RunCdTrackDialog(lastDiscDriveCount, &tracks)) {
+        RecordFailure("LdCDTrack", "UserCancelled");
+        return false;
+    }
+    const bool arrange = SettingOn("Settings", "AutoArrangeWindows");
+    for (const KRCdTrack& track : tracks) {
+        if (!CheckOpenFileLimit())
+            break;
+        if (arrange)
+            CascadeFileWindows();
+        OpenSoundAsNewFile(track.sound, track.name.c_str());
+        UpdateFileDependentViews(false);
+    }
+    if (arrange)
+        TileHorizontally();
+    if (SettingOn("Settings", "PlayWhenOpen"))
+        Play(-1);
+    IncrementUsageCounter("LdCDTrack");
+    return true;
+}
+
+bool MainDialog::CopyFilesToCd(bool dataDisc)
+{
+    if (!RequireOpenFile(false, 1008))
+        return false;
+    if (!ChangedFileWindows().empty()) {
+        LMessageBox box(view.get(),
+                        "You need to save all open file(s) before copying to CD. Would you like to save all "
+                        "file(s) and continue?",
+                        "Saving files required");
+        strcpy(box.button1, "Save All Files");
+        strcpy(box.button2, "Cancel");
+        if (box.Show() != 1)
+            return false;
+        SaveAllFiles();
+        // What is still unsaved would go to the disc as it was on disk.
+        if (!ChangedFileWindows().empty())
+            return false;
+    }
+    std::vector<std::string> paths;
+    for (const std::vector<KRFileWindow*>& group : OpenFileWindows())
+        for (KRFileWindow* window : group)
+            if (window->Document() && !window->Document()->path.empty())
+                paths.push_back(window->Document()->path);
+    std::string caches;
+    if (!GetCachesFolder(caches) || caches.empty() || !WriteBurnList(caches, paths, &lastBurnListPath)) {
+        RecordFailure("CpyFile2CD", "NoListFile");
+        ShowErrorBox(view.get(), "The list of files to copy could not be written to the caches folder.",
+                     "Copy to CD");
+        return false;
+    }
+    // Sound form: nothing is downloaded; only a burner the user named runs,
+    // with an argument vector.
+    const std::string program = Setting("Settings", "DiscBurner");
+    if (program.empty()) {
+        RecordFailure("CpyFile2CD", "NoDiscBurner");
+        ShowErrorBox(view.get(),
+                     "No disc-burning program is set up, so nothing was copied. Name one under "
+                     "\"Settings\"/\"DiscBurner\".",
+                     "Copy to CD");
+        return false;
+    }
+    if (!StartDiscBurner(program, BurnerArguments(dataDisc, lastBurnListPath))) {
+        RecordFailure("CpyFile2CD", ("UserCancelledLaunch" + program).c_str());
+        const std::string text = "The disc-burning program \"" + program + "\" could not be started.";
+        ShowErrorBox(view.get(), text.c_str(), "Copy to CD");
+        return false;
+    }
+    IncrementUsageCounter("CpyFile2CD");
+    return true;
+}
+
+bool MainDialog::EditTags()
+{
+    if (!RequireOpenFile(true, 1018))
+        return false;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->Document())
+        return false;
+    char extension[4096] = {};
+    GetFileExtension(extension, window->Document()->Path());
+    if (!extension[0]) {
+        LMessageBox box(
+            view.get(),
+            "You must save this file before editing its tag information. Would you like to save the "
+            "file now?",
+            "File must be saved first");
+        strcpy(box.button1, "Save");
+        strcpy(box.button2, "Don't Save");
+        if (box.Show() != 1 || !SaveCommand())
+            return false;
+        // A Save As puts a new window in place of the old one.
+        window = GetActiveFileWindow();
+        if (!window || !window->Document())
+            return false;
+        GetFileExtension(extension, window->Document()->Path());
+        if (!extension[0])
+            return false;
+    }
+    for (char* c = extension; *c; ++c)
+        *c = char(tolower(uint8_t(*c)));
+    if (!RunTagEditor(window, extension))
+        return false;
+    window->Document()->modified = 1;
+    window->OnMessage(132, 0, 0);
+    SetFileTabModified(window, true);
+    RefreshActiveFileState(false, window);
+    IncrementUsageCounter("CmEditTags");
+    return true;
+}
+
+bool MainDialog::RunSurroundEditor(int channels)
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->Document())
+        return false;
+    SurroundSettingsGuard guard;
+    guard.Remember();
+    guard.Prepare(channels, window->Document()->sound.GetChannels());
+    if (RunSurroundSoundEdit())
+        return true;
+    guard.Restore();
+    return false;
+}
+
+// Until their dialogs and engines land these refuse.
+bool MainDialog::RunSaveAllDialog(const char*, const char*)
+{
+    return false;
+}
+
+bool MainDialog::RunCdTrackDialog(int, std::vector<KRCdTrack>*)
+{
+    return false;
+}
+
+bool MainDialog::RunTagEditor(KRFileWindow*, const char*)
+{
+    return false;
+}
+
+bool MainDialog::RunSurroundSoundEdit()
+{
+    return false;
+}
+
+int MainDialog::CountDiscDrives()
+{
+    return platform::CountDiscDrives();
+}
+
+bool MainDialog::StartDiscBurner(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::string path = program;
+    if (program.find('/') == std::string::npos) {
+        char found[260];
+        if (!FindProgramOnPath(program.c_str(), found))
+            return false;
+        path = found;
+    }
+    if (access(path.c_str(), X_OK) != 0)
+        return false;
+    std::vector<const char*> argv{path.c_str()};
+    for (const std::string& a : arguments)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    int32_t status = -1;
+    // Not waited for: the burner runs beside the editor.
+    return RunProgramAndWait(nullptr, argv.data(), 0, &status) == 0;
+}
+
+bool MainDialog::RunKeyDetectorDialog(const char* key)
+{
+    return ::RunKeyDetectorDialog(view.get(), key);
+}
+
+bool MainDialog::RunBpmUpdatedPrompt(const char* value)
+{
+    return RunBpmUpdatedDialog(view.get(), value);
+}

@@ -1,0 +1,503 @@
+// Save All, Copy to CD, the tag editor, CD tracks, the surround conversion's
+// settings and the key and BPM prompts, through OnCommand over file windows
+// whose sounds are sox-made WAVs: saves land in temporary folders and are
+// checked with ffprobe, the burner is a shell script that records its
+// arguments, the dialogs of other parts are scripted.
+
+#include "app/delegate/main_dialog.h"
+
+#include "app/mainwindow/command_state.h"
+#include "core/settings/settings_store.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/system/disc_drives.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/headless/inject.h"
+#include "tests/app/mainwindow/commands/file_command_test_helper.h"
+#include "tests/editor/filewindow/document_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using filecommandtest::HostWindow;
+using filecommandtest::OpenPlacedFileWindow;
+using filecommandtest::Setting;
+
+class FileLevelDialog : public MainDialog
+{
+public:
+    bool IsPlayerPlaying() override { return false; }
+    int32_t RecorderState() override { return 0; }
+    bool RunSaveAllDialog(const char* folder, const char* title) override
+    {
+        saveAllDialogs.push_back(std::string(folder) + "|" + title);
+        return saveAllConfirms;
+    }
+    bool RunCdTrackDialog(int drives, std::vector<KRCdTrack>* tracks) override
+    {
+        cdDialogDrives.push_back(drives);
+        *tracks = cdTracks;
+        return !cdTracks.empty();
+    }
+    bool RunTagEditor(KRFileWindow* window, const char* extension) override
+    {
+        tagEditors.push_back(std::string(window->Document()->Path()) + "|" + extension);
+        return tagConfirms;
+    }
+    bool RunSurroundSoundEdit() override
+    {
+        // What the editor would find in the settings.
+        std::string seen;
+        for (const char* name : {"SpeakerNum", "SourceNum", "Type", "InitSpeakerPositions"})
+            seen += Setting("SurroundSoundEdit", name) + ",";
+        for (int n = 0; n < 3; ++n)
+            seen += Setting(SurroundSourceSection(size_t(n)).c_str(), "Selected") + ",";
+        surroundSeen.push_back(seen);
+        return surroundMixes;
+    }
+    bool RunKeyDetectorDialog(const char* key) override
+    {
+        keyDialogs.push_back(key);
+        return false;
+    }
+    bool RunBpmUpdatedPrompt(const char* value) override
+    {
+        bpmPrompts.push_back(value);
+        return bpmConfirms;
+    }
+    bool AskLineOfText(const char*, std::string* text) override
+    {
+        *text = lineAnswer;
+        return true;
+    }
+    void SetBpm(double bpm) override { activeBpm = bpm; }
+
+    bool saveAllConfirms = true, tagConfirms = true, surroundMixes = false, bpmConfirms = false;
+    std::vector<std::string> saveAllDialogs, tagEditors, surroundSeen, keyDialogs, bpmPrompts;
+    std::vector<int> cdDialogDrives;
+    std::vector<KRCdTrack> cdTracks;
+    std::string lineAnswer;
+};
+
+class FileLevelCommands : public DocumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        host.Make(900, 700);
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            alerts.push_back(alert.messageText);
+            buttons.push_back(alert.buttons);
+            alert.Respond(answer);
+        });
+        WriteSettingString(kSettingsCurrentUser, "Settings", "uppressSaveAsFormatPrompt", "1");
+        WriteSettingString(kSettingsCurrentUser, "Settings", "SaveFormatPrompt", "2");
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        plat::SetAlertPresenter(nullptr);
+        if (host.IsAlive())
+            host.DestroyWindow();
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        ResetCommandStateCaches();
+        DocumentFixture::TearDown();
+    }
+
+    KRFileWindow* Open(const std::string& wav) { return OpenPlacedFileWindow(*dialog, host, wav); }
+    // sox -n -r <rate> -c <channels> -b 16 <name> synth <seconds> sine 440
+    std::string Sox(const std::string& name, int channels, double seconds, int rate = 44100)
+    {
+        const std::string path = root_ + "/" + name;
+        const std::string command = "sox -V1 -n -r " + std::to_string(rate) + " -c " +
+                                    std::to_string(channels) + " -b 16 '" + path + "' synth " +
+                                    std::to_string(seconds) + " sine 440 vol 0.5 2>/dev/null";
+        EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
+        return path;
+    }
+    // "format,duration" from ffprobe; empty when the file does not read.
+    static std::string Probe(const std::string& path)
+    {
+        const std::string command = "ffprobe -v error -show_entries format=format_name,duration "
+                                    "-of csv=p=0 '" +
+                                    path + "' 2>/dev/null";
+        FILE* p = popen(command.c_str(), "r");
+        if (!p)
+            return {};
+        std::string out;
+        char line[256];
+        while (fgets(line, sizeof line, p))
+            out += line;
+        pclose(p);
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    }
+    static bool Exists(const std::string& path)
+    {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0;
+    }
+    static std::string FileText(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    HostWindow host;
+    std::unique_ptr<FileLevelDialog> dialog = std::make_unique<FileLevelDialog>();
+    std::vector<std::string> alerts;
+    std::vector<std::vector<std::string>> buttons;
+    int answer = plat::kAlertFirstButton;
+};
+
+TEST_F(FileLevelCommands, AutomaticSaveAllNamesTheFilesInWindowOrder)
+{
+    struct Case
+    {
+        const char* format;
+        const char* probe; // ffprobe's format name
+    } cases[] = {{".wav", "wav"}, {".aif", "aiff"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        dialog = std::make_unique<FileLevelDialog>();
+        const std::string out = root_ + "/out" + c.format;
+        ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+        // Each file has a length of its own, to tell them apart.
+        KRFileWindow* a = Open(Sox("a.wav", 1, 0.3));
+        KRFileWindow* b = Open(Sox("b.wav", 2, 0.5, 48000));
+        KRFileWindow* unchanged = Open(Sox("c.wav", 1, 0.9));
+        KRFileWindow* d = Open(Sox("d.wav", 2, 0.7));
+        for (KRFileWindow* w : {a, b, d})
+            w->Document()->modified = 1;
+        ASSERT_NE(unchanged, nullptr);
+        WriteSettingString(kSettingsCurrentUser, "Settings", "bSaveAllAuto", "1");
+        WriteSettingString(kSettingsCurrentUser, "Settings", "SaveAllFolder", out.c_str());
+        WriteSettingString(kSettingsCurrentUser, "Settings", "SaveAllName", "take");
+        WriteSettingString(kSettingsCurrentUser, "Settings", "SaveAllFormat", c.format);
+
+        dialog->OnCommand(1006, 0);
+        ASSERT_EQ(dialog->saveAllDialogs.size(), 1u) << "three changed files ask first";
+        EXPECT_EQ(dialog->saveAllDialogs[0], root_ + "|a");
+        const std::string p = std::string(c.probe);
+        EXPECT_EQ(Probe(out + "/take0" + c.format), p + ",0.300000");
+        EXPECT_EQ(Probe(out + "/take1" + c.format), p + ",0.500000");
+        EXPECT_EQ(Probe(out + "/take2" + c.format), p + ",0.700000");
+        EXPECT_FALSE(Exists(out + "/take3" + c.format)) << "the unchanged file is not saved";
+        EXPECT_EQ(Setting("Settings", "bSaveAllAuto"), "0");
+        EXPECT_EQ(Setting("UsageStats", "SaveAAuto"), c.format == std::string(".wav") ? "1" : "2");
+    }
+    EXPECT_EQ(Setting("UsageStats", "CmSaveAll"), "2");
+}
+
+TEST_F(FileLevelCommands, AFailedSaveStillUsesUpItsNumber)
+{
+    const std::string out = root_ + "/out";
+    ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+    KRFileWindow* a = Open(Sox("a.wav", 1, 0.3));
+    KRFileWindow* b = Open(Sox("b.wav", 1, 0.5));
+    KRFileWindow* c = Open(Sox("c.wav", 1, 0.7));
+    for (KRFileWindow* w : {a, b, c})
+        w->Document()->modified = 1;
+    // take1.wav cannot be written: a folder of that name is in the way.
+    ASSERT_EQ(mkdir((out + "/take1.wav").c_str(), 0700), 0);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "bSaveAllAuto", "1");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SaveAllFolder", out.c_str());
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SaveAllName", "take");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SaveAllFormat", ".wav");
+    dialog->OnCommand(1006, 0);
+    EXPECT_EQ(Probe(out + "/take0.wav"), "wav,0.300000");
+    EXPECT_EQ(Probe(out + "/take2.wav"), "wav,0.700000") << "the third window takes number 2";
+    EXPECT_FALSE(Exists(out + "/take3.wav"));
+    EXPECT_EQ(Setting("Settings", "bSaveAllAuto"), "0");
+}
+
+TEST_F(FileLevelCommands, SaveAllAsksOnlyForSeveralChangedFilesAndAlwaysResetsAutomaticSaving)
+{
+    const std::string wav = Sox("one.wav", 1, 0.3);
+    KRFileWindow* one = Open(wav);
+    KRFileWindow* two = Open(Sox("two.wav", 1, 0.3));
+    one->Document()->modified = 1;
+    struct stat before;
+    ASSERT_EQ(stat(wav.c_str(), &before), 0);
+
+    // One changed file: no dialog; saved in place.
+    dialog->OnCommand(1006, 0);
+    EXPECT_TRUE(dialog->saveAllDialogs.empty());
+    EXPECT_EQ(one->closing || one->Document()->modified == 0, true);
+    EXPECT_EQ(Probe(wav), "wav,0.300000");
+    EXPECT_EQ(Setting("UsageStats", "CmSaveAll"), "1");
+
+    // Two changed files, the dialog cancelled: nothing saved, the choice reset.
+    KRFileWindow* active = dialog->GetActiveFileWindow();
+    ASSERT_NE(active, nullptr);
+    for (const auto& container : dialog->containerList)
+        for (const auto& w : container->windows)
+            if (!w->closing)
+                w->Document()->modified = 1;
+    ASSERT_NE(two, nullptr);
+    dialog->saveAllConfirms = false;
+    WriteSettingString(kSettingsCurrentUser, "Settings", "bSaveAllAuto", "1");
+    dialog->OnCommand(1006, 0);
+    EXPECT_EQ(dialog->saveAllDialogs.size(), 1u);
+    EXPECT_EQ(Setting("Settings", "bSaveAllAuto"), "0");
+    EXPECT_EQ(Setting("UsageStats", "CmSaveAll"), "1");
+}
+
+// The burner: a script that writes its argument count and each argument on a line.
+std::string WriteBurnerScript(const std::string& folder, const std::string& record)
+{
+    const std::string path = folder + "/burner script.sh";
+    std::ofstream out(path);
+    out << "#!/bin/sh\n"
+        << "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" << record << ".tmp'\n"
+        << "mv '" << record << ".tmp' '" << record << "'\n";
+    out.close();
+    chmod(path.c_str(), 0700);
+    return path;
+}
+
+std::string WaitForFile(const std::string& path)
+{
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream in(path);
+        if (in) {
+            std::stringstream s;
+            s << in.rdbuf();
+            return s.str();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+TEST_F(FileLevelCommands, CopyToCdHandsTheBurnerFiveArgumentsAndTheListOfPaths)
+{
+    const std::string plain = Sox("plain.wav", 1, 0.2);
+    const std::string odd = root_ + "/my 'take' \"one\".wav";
+    ASSERT_EQ(rename(Sox("odd.wav", 2, 0.2).c_str(), odd.c_str()), 0);
+    Open(plain);
+    Open(odd);
+    const std::string record = root_ + "/args.txt";
+    WriteSettingString(kSettingsCurrentUser, "Settings", "DiscBurner",
+                       WriteBurnerScript(root_, record).c_str());
+
+    struct Case
+    {
+        int command;
+        const char* type;
+    } cases[] = {{1009, "data"}, {1008, "audio"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        unlink(record.c_str());
+        dialog->OnCommand(c.command, 0);
+        const std::string list = root_ + "/cache/klangor/burn.txt";
+        EXPECT_EQ(dialog->lastBurnListPath, list);
+        EXPECT_EQ(FileText(list), plain + "\r\n" + odd + "\r\n");
+        EXPECT_EQ(WaitForFile(record),
+                  "5\n-clear\n-type\n" + std::string(c.type) + "\n-list\n" + list + "\n");
+    }
+    EXPECT_EQ(Setting("UsageStats", "CpyFile2CD"), "2");
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(FileLevelCommands, CopyToCdWithoutABurnerIsRecordedAsFailedAndSaid)
+{
+    Open(Sox("plain.wav", 1, 0.2));
+    struct Case
+    {
+        const char* burner; // null: none set
+        const char* reason;
+    } cases[] = {{nullptr, "NoDiscBurner"},
+                 {"/nonexistent/burner", "UserCancelledLaunch/nonexistent/burner"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        alerts.clear();
+        if (c.burner)
+            WriteSettingString(kSettingsCurrentUser, "Settings", "DiscBurner", c.burner);
+        dialog->OnCommand(1009, 0);
+        EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CpyFile2CD");
+        EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), c.reason);
+        EXPECT_EQ(Setting("UsageStats", "CpyFile2CD"), "<none>") << "never counted as done";
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].find("Copy to CD"), std::string::npos);
+    }
+}
+
+TEST_F(FileLevelCommands, CopyToCdWithUnsavedFilesDoesNothingUnlessTheyAreSaved)
+{
+    KRFileWindow* w = Open(Sox("plain.wav", 1, 0.2));
+    w->Document()->modified = 1;
+    const std::string record = root_ + "/args.txt";
+    WriteSettingString(kSettingsCurrentUser, "Settings", "DiscBurner",
+                       WriteBurnerScript(root_, record).c_str());
+    answer = plat::kAlertFirstButton + 1; // "Cancel"
+    dialog->OnCommand(1009, 0);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("Saving files required"), std::string::npos);
+    EXPECT_EQ(buttons[0], (std::vector<std::string>{"Save All Files", "Cancel"}));
+    EXPECT_TRUE(dialog->lastBurnListPath.empty());
+    EXPECT_EQ(w->Document()->modified, 1);
+
+    answer = plat::kAlertFirstButton; // save them, then burn
+    dialog->OnCommand(1009, 0);
+    EXPECT_EQ(WaitForFile(record).substr(0, 2), "5\n");
+    EXPECT_EQ(Setting("UsageStats", "CmSaveAll"), "1");
+}
+
+TEST_F(FileLevelCommands, TagsAreEditedOnlyForASavedFile)
+{
+    const std::string wav = Sox("song.WAV", 1, 0.2);
+    KRFileWindow* saved = Open(wav);
+    dialog->OnCommand(1018, 0);
+    ASSERT_EQ(dialog->tagEditors.size(), 1u);
+    EXPECT_EQ(dialog->tagEditors[0], wav + "|.wav") << "the extension lower-cased";
+    EXPECT_EQ(saved->Document()->modified, 1);
+    EXPECT_EQ(Setting("UsageStats", "CmEditTags"), "1");
+    EXPECT_TRUE(alerts.empty());
+
+    // Declined: nothing counted, the document as it was.
+    dialog->tagConfirms = false;
+    saved->Document()->ClearModified();
+    dialog->OnCommand(1018, 0);
+    EXPECT_EQ(saved->Document()->modified, 0);
+    EXPECT_EQ(Setting("UsageStats", "CmEditTags"), "1");
+
+    // Never saved: the question, and "Don't Save" ends it.
+    KRFileWindow* fresh = Open(Sox("fresh.wav", 1, 0.2));
+    fresh->Document()->path.clear();
+    dialog->tagConfirms = true;
+    answer = plat::kAlertFirstButton + 1;
+    dialog->OnCommand(1018, 0);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("File must be saved first"), std::string::npos);
+    EXPECT_EQ(buttons[0], (std::vector<std::string>{"Save", "Don't Save"}));
+    EXPECT_EQ(dialog->tagEditors.size(), 2u);
+}
+
+TEST_F(FileLevelCommands, CdTracksCountTheDrivesAndOpenWhatTheDialogRead)
+{
+    // No drive on the test machine: the dialog is told 0; cancelled is recorded.
+    dialog->OnCommand(1007, 0);
+    ASSERT_EQ(dialog->cdDialogDrives.size(), 1u);
+    EXPECT_EQ(dialog->cdDialogDrives[0], platform::CountDiscDrives());
+    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "LdCDTrack");
+    EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UserCancelled");
+
+    KRFileWindow* source = Open(Sox("track.wav", 2, 0.2));
+    for (const char* name : {"Track 01", "Track 02"})
+        dialog->cdTracks.push_back({source->Document()->sound, name});
+    const int before = dialog->GetOpenFileCount();
+    dialog->OnCommand(1007, 0);
+    EXPECT_EQ(dialog->GetOpenFileCount(), before + 2);
+    EXPECT_EQ(Setting("UsageStats", "LdCDTrack"), "1");
+}
+
+TEST_F(FileLevelCommands, ACancelledSurroundConversionPutsEverySurroundKeyBack)
+{
+    Open(Sox("stereo.wav", 2, 0.2));
+    WriteSettingString(kSettingsCurrentUser, "SurroundSoundEdit", "SpeakerNum", "2");
+    dialog->OnCommand(1022, 0);
+    ASSERT_EQ(dialog->surroundSeen.size(), 1u);
+    EXPECT_EQ(dialog->surroundSeen[0], "6,2,Surround 5.1,1,1,1,<none>,");
+    EXPECT_EQ(Setting("SurroundSoundEdit", "SpeakerNum"), "2");
+    EXPECT_EQ(Setting("SurroundSoundEdit", "SourceNum"), "<none>");
+    EXPECT_EQ(Setting("SurroundSoundEdit", "Type"), "<none>");
+    EXPECT_EQ(Setting("SurroundSoundEdit", "InitSpeakerPositions"), "0");
+    EXPECT_EQ(Setting(SurroundSourceSection(0).c_str(), "Selected"), "<none>");
+    EXPECT_EQ(Setting(SurroundSourceSection(1).c_str(), "Selected"), "<none>");
+
+    // A mix made keeps the layout the editor was given.
+    dialog->surroundMixes = true;
+    dialog->OnCommand(1024, 0);
+    EXPECT_EQ(Setting("SurroundSoundEdit", "SpeakerNum"), "8");
+    EXPECT_EQ(Setting("SurroundSoundEdit", "Type"), "Surround 7.1");
+}
+
+TEST_F(FileLevelCommands, KeyOfASelectionIsOfferedButOnlyTheWholeFilesKeyIsStored)
+{
+    // Six seconds of an A major triad, then six of C major.
+    const std::string path = root_ + "/chords.wav";
+    ASSERT_EQ(system(("sox -V1 -n -r 44100 -c 1 -b 16 '" + root_ +
+                      "/a.wav' synth 6 sine 220 sine 277.18 sine 329.63 vol 0.3 2>/dev/null")
+                         .c_str()),
+              0);
+    ASSERT_EQ(system(("sox -V1 -n -r 44100 -c 1 -b 16 '" + root_ +
+                      "/c.wav' synth 6 sine 261.63 sine 329.63 sine 392.00 vol 0.3 2>/dev/null")
+                         .c_str()),
+              0);
+    ASSERT_EQ(
+        system(("sox -V1 '" + root_ + "/a.wav' '" + root_ + "/c.wav' '" + path + "' 2>/dev/null").c_str()),
+        0);
+    KRFileWindow* w = Open(path);
+    strcpy(w->Document()->keyText, "unchanged");
+    w->Document()->selectionStart = 0;
+    w->Document()->selectionEnd = 6 * 44100;
+    dialog->OnCommand(10011, 0);
+    ASSERT_EQ(dialog->keyDialogs.size(), 1u);
+    EXPECT_EQ(dialog->keyDialogs[0], "A Major");
+    EXPECT_STREQ(w->Document()->keyText, "unchanged") << "a selection's key is not the document's";
+    EXPECT_EQ(Setting("UsageStats", "KeyDetect"), "1");
+
+    // Nothing selected: the whole file, stored and shown.
+    w->Document()->selectionEnd = 0;
+    dialog->OnCommand(10011, 0);
+    EXPECT_EQ(dialog->keyDialogs.size(), 2u);
+    EXPECT_STRNE(w->Document()->keyText, "unchanged");
+    EXPECT_EQ(dialog->keyDialogs[1], w->Document()->keyText);
+    EXPECT_EQ(Setting("UsageStats", "KeyDetect"), "2");
+}
+
+TEST_F(FileLevelCommands, TheBpmPromptComesOnlyWithItsVariant)
+{
+    KRFileWindow* w = Open(Sox("beat.wav", 1, 0.2));
+    struct Case
+    {
+        const char* variant;
+        const char* answer; // what is typed
+        bool confirms;
+        int prompts;
+        const char* tag;
+        double bpm;
+    } cases[] = {
+        {"VTtu", "120", false, 0, "<none>", 120.0}, // off: set without asking
+        {"VTti", "130", false, 1, "<none>", 0.0},   // on and declined: nothing changes
+        {"VTti", "140", true, 1, "140", 140.0},     // on and "Update": the tag
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variant) + " " + c.answer);
+        WriteSettingString(kSettingsCurrentUser, "Software", "SVar", c.variant);
+        ResetCommandStateCaches();
+        w->Document()->tags.Clear();
+        dialog->bpmPrompts.clear();
+        dialog->activeBpm = 0;
+        dialog->bpmConfirms = c.confirms;
+        dialog->lineAnswer = c.answer;
+        dialog->OnCommand(1033, 0);
+        EXPECT_EQ(int(dialog->bpmPrompts.size()), c.prompts);
+        if (c.prompts) {
+            EXPECT_EQ(dialog->bpmPrompts[0], c.answer);
+        }
+        const char* tag = w->Document()->tags.Get("BPM");
+        EXPECT_EQ(std::string(tag ? tag : "<none>"), c.tag);
+        EXPECT_EQ(dialog->activeBpm, c.bpm);
+    }
+}
+
+} // namespace
