@@ -1709,6 +1709,8 @@ public:
     virtual bool StartDiscBurner(const std::string& program, const std::vector<std::string>& arguments);
     virtual bool RunKeyDetectorDialog(const char* key);
     virtual bool RunBpmUpdatedPrompt(const char* value);
+    // 3200: the playback device setting applied again unless its device is still there.
+    void CheckPlaybackDevice();
     // The changed file windows in list order.
     std::vector<KRFileWindow*> ChangedFileWindows();
     bool SaveAllAutomatically(const std::vector<KRFileWindow*>& windows);
@@ -1716,6 +1718,8 @@ public:
     // Whole-file commands: state (the list file of the last Copy to CD, the last drive count).
     std::string lastBurnListPath;
     int lastDiscDriveCount = -1;
+    // The command-table rows of "RecentEffect0" and "RecentEffect1"; all zero when unset or unknown.
+    KRContextMenuItem recentEffectSlots[2];
 
 private:
     KRFileWindow* ConversionTarget();

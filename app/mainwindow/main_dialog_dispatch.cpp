@@ -576,10 +576,6 @@ bool MainDialog::ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const cha
 }
 
 
-void MainDialog::ReloadRecentEffectItems() {}
-
-void MainDialog::RefreshSelectionMenus() {}
-
 void MainDialog::SetToolBarButtonChecked(int, bool) {}
 
 void MainDialog::TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& entries)

@@ -1,7 +1,7 @@
 // Whole-file commands of the main window: Save All, loading CD tracks,
 // handing the open files to a disc burner, the tag editor and the surround
 // layout a channel conversion prepares; the prompts of key detection and of
-// a changed BPM.
+// a changed BPM; the recent effects the selection tool bars offer.
 
 #include "app/delegate/main_dialog.h"
 
@@ -17,6 +17,7 @@
 #include "editor/commands/key_detection_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/system/disc_drives.h"
+#include "playback/devices/audio_devices.h"
 #include "toolkit/window/dialogs/message_box.h"
 
 #include <strings.h>
@@ -260,6 +261,45 @@ bool MainDialog::RunSurroundEditor(int channels)
         return true;
     guard.Restore();
     return false;
+}
+
+void MainDialog::CheckPlaybackDevice()
+{
+    std::string device = Setting("Player", "Device");
+    if (device == "[Default Sound Out]")
+        device = kDefaultPlaybackDevice;
+    // Index 0 is the default output: a named device that is gone lands there too.
+    if (FindPlaybackDeviceIndex(device.c_str()) != 0)
+        return;
+    CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0);
+}
+
+void MainDialog::ReloadRecentEffectItems()
+{
+    static const char* const kNames[2] = {"RecentEffect0", "RecentEffect1"};
+    for (int i = 0; i < 2; ++i) {
+        recentEffectSlots[i] = KRContextMenuItem{};
+        const int32_t id = ReadSettingInt("ContextMenu", kNames[i], 0);
+        if (id == 0)
+            continue;
+        for (const KRContextMenuItem& row : commandTable)
+            if (row.id == id) {
+                recentEffectSlots[i] = row;
+                break;
+            }
+    }
+}
+
+void MainDialog::RefreshSelectionMenus()
+{
+    const std::vector<KRTabbedFileWindow*>& list = LockFileWindowList();
+    for (KRTabbedFileWindow* container : list)
+        for (const auto& window : container->windows)
+            if (window && !window->closing) {
+                window->mainView.ShowSelectionToolbar(1);
+                window->mainView.ShowSelectionMenu(1);
+            }
+    UnlockFileWindowList();
 }
 
 // Until their dialogs and engines land these refuse.

@@ -370,7 +370,7 @@ bool MainDialog::HandleTransportCommand(int command)
         CallTransport(Call::kStartPunchAndRoll, 0);
         return true;
     case 3200:
-        CallTransport(Call::kApplyPlaybackDeviceSetting, 0);
+        CheckPlaybackDevice();
         return true;
     case 3201:
         playbackDeviceFlags[0] = playbackDeviceFlags[1] = false;

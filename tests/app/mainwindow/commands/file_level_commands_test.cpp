@@ -13,6 +13,7 @@
 #include "platform/system/disc_drives.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "playback/devices/audio_devices.h"
 #include "tests/app/mainwindow/commands/file_command_test_helper.h"
 #include "tests/editor/filewindow/document_fixture.h"
 
@@ -497,6 +498,90 @@ TEST_F(FileLevelCommands, TheBpmPromptComesOnlyWithItsVariant)
         const char* tag = w->Document()->tags.Get("BPM");
         EXPECT_EQ(std::string(tag ? tag : "<none>"), c.tag);
         EXPECT_EQ(dialog->activeBpm, c.bpm);
+    }
+}
+
+TEST_F(FileLevelCommands, RecentEffectSlotsCopyTheirCommandRowsAndEveryWindowRebuildsItsMenus)
+{
+    KRFileWindow* a = Open(Sox("a.wav", 1, 0.2));
+    KRFileWindow* b = Open(Sox("b.wav", 1, 0.2));
+    dialog->commandTable.clear();
+    for (int32_t id : {4002, 4056, 2025}) {
+        KRContextMenuItem row;
+        row.id = id;
+        row.name = id == 4002 ? "Normalize" : id == 4056 ? "Fade" : "Silence";
+        row.flags = 1;
+        dialog->commandTable.push_back(row);
+    }
+    struct Case
+    {
+        const char* first;  // "RecentEffect0", null: absent
+        const char* second; // "RecentEffect1"
+        int32_t slot0, slot1;
+        const char* name0;
+    } cases[] = {
+        {"4056", "4002", 4056, 4002, "Fade"},
+        {"2025", "9999", 2025, 0, "Silence"}, // no longer in the table: empty
+        {"0", nullptr, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        WriteSettingString(kSettingsCurrentUser, "ContextMenu", "RecentEffect0", c.first);
+        if (c.second)
+            WriteSettingString(kSettingsCurrentUser, "ContextMenu", "RecentEffect1", c.second);
+        else
+            DeleteSetting("ContextMenu", "RecentEffect1");
+        dialog->ReloadRecentEffectItems();
+        EXPECT_EQ(dialog->recentEffectSlots[0].id, c.slot0);
+        EXPECT_STREQ(dialog->recentEffectSlots[0].name, c.name0);
+        EXPECT_EQ(dialog->recentEffectSlots[1].id, c.slot1);
+    }
+
+    for (KRFileWindow* w : {a, b})
+        w->mainView.quickMenus[0].remeasureItems = w->mainView.quickMenus[0].remeasureSubitems = 0;
+    dialog->RefreshSelectionMenus();
+    for (KRFileWindow* w : {a, b}) {
+        EXPECT_EQ(w->mainView.quickMenus[0].remeasureItems, 1);
+        EXPECT_EQ(w->mainView.quickMenus[0].remeasureSubitems, 1);
+    }
+}
+
+// The transport calls of 3200.
+class DeviceCheckDialog : public FileLevelDialog
+{
+public:
+    void CallTransport(TransportCall call, int value) override { calls.emplace_back(int(call), value); }
+    std::vector<std::pair<int, int>> calls;
+};
+
+TEST_F(FileLevelCommands, APlaybackDeviceThatIsGoneIsAppliedAgain)
+{
+    auto checker = std::make_unique<DeviceCheckDialog>();
+    struct Case
+    {
+        const char* stored; // "Player"/"Device", null: absent
+    } cases[] = {{nullptr}, {"[Default Sound Out]"}, {"No Such Output Device 0xdead"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "absent");
+        if (c.stored)
+            WriteSettingString(kSettingsCurrentUser, "Player", "Device", c.stored);
+        checker->calls.clear();
+        checker->OnCommand(3200, 0);
+        const std::vector<std::pair<int, int>> expected = {
+            {int(MainDialog::TransportCall::kApplyPlaybackDeviceSetting), 0}};
+        EXPECT_EQ(checker->calls, expected);
+    }
+    // A connected output (when the machine has one) is left alone.
+    std::vector<LAudioDeviceRecord> outputs;
+    EnumeratePlaybackDevices(outputs);
+    for (const LAudioDeviceRecord& r : outputs) {
+        if (!r.uid[0])
+            continue;
+        WriteSettingString(kSettingsCurrentUser, "Player", "Device", r.uid);
+        checker->calls.clear();
+        checker->OnCommand(3200, 0);
+        EXPECT_TRUE(checker->calls.empty()) << r.uid;
+        break;
     }
 }
 
