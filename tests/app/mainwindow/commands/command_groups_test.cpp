@@ -3,6 +3,7 @@
 // windows whose sounds are sox-made WAVs in real caches.
 
 #include "app/delegate/main_dialog.h"
+#include "app/mainwindow/command_state.h"
 #include "app/mainwindow/commands/command_groups.h"
 
 #include "audio/storage/cache_streams.h"
@@ -513,6 +514,9 @@ TEST_F(CommandGroups, SplitIntoComponentChannelsMakesOneMonoFilePerChannel)
 
 TEST_F(CommandGroups, UpdateBpmIgnoresTheSameValueInAnyCase)
 {
+    // Without the "VTti" variant: no "BPM Updated" prompt.
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "VTtu");
+    ResetCommandStateCaches();
     KRFileWindow* w = Open(Sox("in.wav", "-c 1|synth 0.2 sine 440"));
     w->Document()->tags.Set("BPM", "96.5x");
     dialog->lineAnswer = "96.5X";
