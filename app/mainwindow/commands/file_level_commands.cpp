@@ -320,7 +320,7 @@ bool MainDialog::RunTagEditor(KRFileWindow*, const char*)
 
 bool MainDialog::RunSurroundSoundEdit()
 {
-    return false;
+    return SurroundSoundEdit(false);
 }
 
 int MainDialog::CountDiscDrives()
