@@ -409,21 +409,20 @@ void MainDialog::OnCommand(int command, int extraDetail)
         PitchChangeCommand(0);
         break;
     case 4046:
-    case 4079:
     case 4081:
     case 4443:
         NoiseRemovalWizardCommand(command);
         break;
     case 4029:
     case 4030:
-    case 4066:
     case 7031:
         ReduceVocalsCommand(command);
         break;
     case 4061:
-    case 4078:
         ReduceReverbCommand(command);
         break;
+    // 4066, 4078 and 4079 open a file first and then run 4029, 4061 and 4046
+    // (the quick actions' open-then-run commands).
     default:
         if (HandleFurnitureCommand(command))
             break;

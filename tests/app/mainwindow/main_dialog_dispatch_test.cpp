@@ -197,7 +197,7 @@ TEST_F(MainDialogDispatch, SeparateChannelModeAsksBeforeGuardedCommands)
         {2016, 1, "Repeat Loop", true, {}}, // Delete (2010) is the main window's own now
         {2024, 2, "Change to Default Mode", false, {"toggle 2024 off"}},
         {2017, 2, "Trim (delete all but the current selection)", false, {}},
-        {7029, 2, nullptr, true, {}}, // not guarded (Amplify, once here, has its own handler now)
+        {4999, 2, nullptr, true, {}}, // not guarded and claimed by no handler
     };
     for (const Case& c : cases) {
         RecordingDialog window;
@@ -218,7 +218,7 @@ TEST_F(MainDialogDispatch, SeparateChannelModeAsksBeforeGuardedCommands)
         EXPECT_EQ(!reached_.empty(), c.dispatched) << c.command;
         EXPECT_EQ(window.calls, c.calls) << c.command;
         const std::string counter = Setting("UsageStats", ("cmd" + std::to_string(c.command)).c_str());
-        EXPECT_EQ(counter, c.dispatched && c.command != 7029 ? "1" : "") << c.command;
+        EXPECT_EQ(counter, c.dispatched && c.command != 4999 ? "1" : "") << c.command;
         EXPECT_EQ(w->Document()->channelEditMode, c.answer == 1 && c.title ? 0 : 2) << c.command;
         EXPECT_EQ(w->mainView.channelDisplayMode, w->Document()->channelEditMode) << "the view follows";
     }
