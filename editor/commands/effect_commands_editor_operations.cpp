@@ -5,6 +5,7 @@
 #include "audio/storage/cache_streams.h"
 #include "core/threads/task_context.h"
 #include "editor/commands/effect_commands_editor_open_files.h"
+#include "editor/commands/normalize_command.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/processors/amplify.h"
 
@@ -67,20 +68,6 @@ int RemoveClippingOperation::Process(LTaskContext* task, LCutListAudio* sound)
     *sound = rendered;
     return kEffectDone;
 }
-
-namespace {
-
-void TakeSelection(KREffectOperation* operation, KREditDocument& d)
-{
-    operation->sound = &d.sound;
-    operation->selectionStart = std::min(d.selectionStart, d.selectionEnd);
-    operation->selectionEnd = std::max(d.selectionStart, d.selectionEnd);
-    operation->firstChannel = d.firstChannel;
-    operation->lastChannel = d.lastChannel;
-    operation->channelMode = d.channelMode;
-}
-
-} // namespace
 
 int AmplifyOpenFiles(LTaskContext* task, const AmplifyOpenFilesJob& job)
 {

@@ -50,6 +50,14 @@ int RunProgressTask(KREditorFrame* frame, const char* title, const std::function
 }
 
 // The selection of the window as the operation works on it.
+bool IsLosslessWindow(const KRFileWindow* window)
+{
+    const LCutListAudio& sound = window->Document()->sound;
+    return sound.CallContext() && sound.HasLosslessSegments();
+}
+
+} // namespace
+
 void TakeSelection(KREffectOperation* operation, KREditDocument& d)
 {
     operation->sound = &d.sound;
@@ -59,14 +67,6 @@ void TakeSelection(KREffectOperation* operation, KREditDocument& d)
     operation->lastChannel = d.lastChannel;
     operation->channelMode = d.channelMode;
 }
-
-bool IsLosslessWindow(const KRFileWindow* window)
-{
-    const LCutListAudio& sound = window->Document()->sound;
-    return sound.CallContext() && sound.HasLosslessSegments();
-}
-
-} // namespace
 
 void AutoNormalizeTarget(int32_t iMethod, NormalizeSettings* out)
 {

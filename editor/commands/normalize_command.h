@@ -13,11 +13,15 @@
 #include <cstdint>
 #include <string>
 
+class KREditDocument;
 class KREditorFrame;
 class KRFileWindow;
 namespace plat {
 class View;
 }
+
+// The document's selection (ordered), channels and sound as the operation's range.
+void TakeSelection(KREffectOperation* operation, KREditDocument& d);
 
 inline constexpr const char* kNormalizeUndoName = "Normalize";
 inline constexpr const char* kLosslessNormalizeName = "Lossless MP3 Normalize";

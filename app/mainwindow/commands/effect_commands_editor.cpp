@@ -18,6 +18,7 @@
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
 #include "editor/commands/effect_commands_editor_operations.h"
+#include "editor/commands/normalize_command.h"
 #include "editor/commands/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/processors/pitch_processes.h"
@@ -41,16 +42,6 @@ bool IsLosslessWindow(const KRFileWindow* window)
 {
     const LCutListAudio& sound = window->Document()->sound;
     return sound.CallContext() && sound.HasLosslessSegments();
-}
-
-void TakeSelection(KREffectOperation* operation, KREditDocument& d)
-{
-    operation->sound = &d.sound;
-    operation->selectionStart = std::min(d.selectionStart, d.selectionEnd);
-    operation->selectionEnd = std::max(d.selectionStart, d.selectionEnd);
-    operation->firstChannel = d.firstChannel;
-    operation->lastChannel = d.lastChannel;
-    operation->channelMode = uint8_t(d.channelMode);
 }
 
 void CopySelectedAudio(const KREditDocument& d, LCutListAudio* out)

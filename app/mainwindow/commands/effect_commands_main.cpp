@@ -110,45 +110,8 @@ bool MainDialog::ApplyStreamToSelection(KRFileWindow* window, const char* undoNa
                                         const char* title,
                                         const std::function<void(LSoundSource&, const LSoundSource&)>& build)
 {
-    KREditDocument& d = *window->Document();
     StreamOperation operation(undoName, build);
-    operation.sound = &d.sound;
-    operation.selectionStart = std::min(d.selectionStart, d.selectionEnd);
-    operation.selectionEnd = std::max(d.selectionStart, d.selectionEnd);
-    operation.firstChannel = d.firstChannel;
-    operation.lastChannel = d.lastChannel;
-    operation.channelMode = uint8_t(d.channelMode);
-    if (transaction) {
-        UndoTransaction undo(this, window, nullptr);
-        if (!undo.Begin(undoName))
-            return false;
-        const int status = RunEffectTask(
-            title, [&operation](LTaskContext* task) { return operation.ApplyToSelection(task); });
-        if (status != kEffectDone)
-            return false; // End puts the document back
-        d.selectionEnd = operation.selectionEnd;
-        window->SyncWithDocument();
-        if (!undo.Commit())
-            return false;
-        undo.End();
-        return true;
-    }
-    if (!CreateUndoPoint(window, undoName, true, true, nullptr))
-        return false;
-    const int status =
-        RunEffectTask(title, [&operation](LTaskContext* task) { return operation.ApplyToSelection(task); });
-    if (status != kEffectDone) {
-        // The operation leaves the sound as it was on anything but success.
-        DiscardLastUndoState(window);
-        return false;
-    }
-    d.selectionEnd = operation.selectionEnd;
-    window->SyncWithDocument();
-    if (!FinishEditAction(window, nullptr)) {
-        RevertUncommittedEdit(window);
-        return false;
-    }
-    return true;
+    return ApplyOperationAsUndoStep(window, operation, undoName, transaction, title);
 }
 
 bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
