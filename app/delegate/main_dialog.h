@@ -759,7 +759,7 @@ public:
         kShowSettingsDialog, kListenWhileRecording, kPunchAndRollSettings, kMetronomeSettings,
         kTimer11, kResetLoopButton,
         // Reached from the player and recorder reports and the timers
-        // (kMoveCursorTo: to punchInPosition).
+        // (kMoveCursorTo: to the punch-in, punchPositions[2]).
         kStartRecording, kAdvancePlayCursor, kScrubForward, kScrubBack, kMoveCursorTo
     };
     virtual void CallTransport(TransportCall call, int value);
@@ -1010,7 +1010,7 @@ public:
     virtual void OfferCrashRecovery() {}
     virtual void OpenBatchConverter(int);
     virtual bool OpenPreviewPlayer(const char* path);
-    virtual void RecordCommand() { CallTransport(TransportCall::kRecordCommand, 0); }
+    virtual void RecordCommand();
     virtual void MoveToStart(int) { CallTransport(TransportCall::kGoToStart, 1); }
     // The main window is the key window (a batch script opens only then).
     virtual bool IsActiveWindow();
@@ -1125,10 +1125,9 @@ public:
     float loudestDb = -127.0f;
     LSoundTime timedRecordingLength = 0;
     bool timedRecordingPaused = false;
-    LSoundTime punchInPosition = 0, preRollLength = 0, punchOutLength = 0;
-    int32_t punchOutMode = 0;
+    LSoundTime preRollLength = 0, punchOutLength = 0; // punch length: punch-out - punch-in
+    int32_t punchOutMode = 0;                         // punch record mode, 1 or 2
     int32_t countdownSeconds = 0;
-    int32_t punchState = 0; // 0 none, 1 pre-roll playing, 2 recording, 3 cancelled
     uint32_t tickInterval = 0;
     LSoundTime trackStart = 0, trackStep = 0, trackTotal = 0;
     int32_t trackRate = 0;
@@ -1720,6 +1719,103 @@ public:
     int lastDiscDriveCount = -1;
     // The command-table rows of "RecentEffect0" and "RecentEffect1"; all zero when unset or unknown.
     KRContextMenuItem recentEffectSlots[2];
+
+
+    // Recording: the record command, starting, pausing and stopping a take,
+    // the pre-roll, the record button per mode and the spectrum of the input
+    // (main_dialog_record.cpp, main_dialog_record_aids.cpp) -----------------
+    bool CheckMicrophoneAccess();
+    void OnMicrophoneAccessAnswer(bool granted);
+    bool PrepareRecordTarget();
+    bool PrepareRecordingSink();
+    // The sink of a take over recorded; null when the user closed the wait
+    // for the cache scan.
+    LSoundSinkBase* CreateRecordingSink(LCutListAudio* recorded);
+    void StartRecording();
+    void StartOverdub();
+    bool ResumeRecording();
+    void ContinueRecording();
+    void EndRecording(bool clearSink, bool wasPaused);
+    void SetFileWindowsRecording(bool on);
+    void SetRecordMode(int32_t mode, bool stopFlag);
+    void StartRecordingCommand();
+    void StartPunchAndRoll();
+    void UpdateRecordButtonForMode(bool recording);
+    // The pause of a running take: the recorder and its timers stop, the
+    // target and the recorded audio stay.
+    void PauseRecorder();
+    // Step 13's countdown on the target, count shown now.
+    void StartRecordCountdown();
+    void ShowRecordCountdown(int32_t n);
+    void HideRecordCountdown();
+    // The recorder stopped; "Recorder is Busy" when that takes over 2000 ms.
+    void StopRecorderEngine();
+    // A start the recorder refused: its undo point and every take member go.
+    void FailedTakeStart(KRFileWindow* target);
+    void ClearTakeMembers();
+    void MarkTakeRunning(KRFileWindow* target);
+    // Timer 10's tick.
+    void OnRecordCountdownTick();
+    // The recorder on the target's sink: flags 1 in the countdown, else 2,
+    // 0 voice activated; the device checks wrap this plain start.
+    virtual bool StartRecorder(KRFileWindow* target, int32_t mode, const LSoundSink& sink);
+    // Device checks and the splice of the take: the plain answers until those
+    // parts fill them (their owners replace these).
+    virtual bool CheckRecordSampleRate(bool* converted)
+    {
+        if (converted)
+            *converted = false;
+        return true;
+    }
+    virtual bool CheckRecordDiskSpace() { return true; }
+    virtual void HandleRecordStartFailure(int32_t) {}
+    virtual bool ApplyWriteMode();
+    virtual void MergeRecordedAudio() {}
+    virtual void AddRecordingBookmarks() { endBookmarkFlag = false; }
+    virtual void AddEndBookmarkAfterTake() {}
+    virtual bool SelectionHasOnlyClipType1(KRFileWindow*) { return false; }
+    // Punch phase 2 ended by a stop (fill, post-roll): the splice's part.
+    virtual void FinishPunchTake(KRFileWindow* target) { (void)target; punchPhase = 0; }
+    // Input monitoring between takes comes with its handler.
+    virtual void StopRecordStandby() {}
+    virtual void StartRecordStandby(int) {}
+    // The "Opening Playlist Files" silence pass of "AutoRecSplit": true with
+    // the silences of the recorded stretch [start, end).
+    virtual bool DetectRecordedSilences(KRFileWindow* window, LSoundTime start, LSoundTime end,
+                                        SilenceRangeList* out);
+    // Tests: the microphone request's answer arrives here.
+    static void MicrophoneAccessAnswered(bool granted, void* context);
+    // The "Initializing Recorder" wait: one modal step; true when the user
+    // closed the window.
+    virtual bool InitializingRecorderStep();
+    virtual void OpenInitializingRecorder();
+    virtual void CloseInitializingRecorder();
+    // The callout at a player-panel button (tests read it).
+    virtual void ShowPlayerButtonCallout(int32_t button, const char* title, const char* text);
+    // The tip over the waveform at the cursor (style 4).
+    virtual void ShowTipAtCursor(KRFileWindow* window, const char* text, int32_t style);
+
+
+    // Recording: the take's state (main_dialog_record*.cpp).
+    class AudioCacheSink* cutListSink = nullptr; // owns the take's cache file
+    class KROverdubSink* overdubSink = nullptr;
+    LSoundTime mergeValues[3] = {};           // cleared at every start
+    int64_t refreshInterval = 21;             // the merge timer's ms
+    bool microphoneAsked = false;
+    float inputPeak = -127.0f;
+    int64_t overwriteLength = 0;
+    LSoundTime recordPosition = 0;
+    bool clipFlag = false;
+    bool endBookmarkFlag = false;
+    bool stoppingRecorder = false;
+    bool beatMarksRequested = false;
+    std::unique_ptr<LTaskWorker> initializingRecorder;
+    std::vector<std::string> playerCallouts;  // "button|title|text"
+    BubbleTip playerCalloutTip;
+    std::vector<std::string> cursorTips;
+    std::map<int32_t, int32_t> panelButtonStates; // player-panel button id -> state
+    int32_t recordButtonImage = 0;            // last sent to button 118
+    std::string recordButtonTip;
 
 private:
     KRFileWindow* ConversionTarget();

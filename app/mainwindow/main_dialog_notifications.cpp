@@ -233,12 +233,14 @@ void MainDialog::OnPlaybackStarted()
             timers.SetTimer(kTimerPlayCursor, tickInterval);
             countdownText.clear();
             countdownSeconds = 0;
-            if (punchState == 1) {
+            if (punchPhase == 1) {
+                // The follower counts the pre-roll down to the punch-in; the
+                // take starts when this playback ends.
                 countdownSeconds = int32_t(preRollLength * 1000 / std::max(trackRate, 1) / 1000);
                 if (countdownSeconds > 0) {
-                    countdownRunning = true;
+                    follower.countdown = countdownSeconds;
                     countdownText = std::to_string(countdownSeconds);
-                    timers.SetTimer(kTimerCountdown, 1000);
+                    window->SetCountdownText(countdownSeconds);
                 }
             }
         }
@@ -275,14 +277,15 @@ void MainDialog::OnPlaybackStopped()
     tracking = false;
     CallTransport(TransportCall::kAdvancePlayCursor, 0);
     UpdatePauseScrubButton();
-    if (punchState == 1) {
+    if (punchPhase == 1) {
         countdownRunning = false;
         countdownText.clear();
-        CallTransport(TransportCall::kMoveCursorTo, 0); // to punchInPosition
-        punchState = 2;
+        window->mainView.countdownShown = false;
+        CallTransport(TransportCall::kMoveCursorTo, 0); // to the punch-in
+        punchPhase = 2;
         CallTransport(TransportCall::kStartRecording, 0);
-    } else if (punchState == 3) {
-        punchState = 0;
+    } else if (punchPhase == 3) {
+        punchPhase = 0;
     }
     playButtonState = 0;
 }
@@ -396,7 +399,7 @@ void MainDialog::OnRecordingProgress(int64_t milliseconds)
         if (spectrumDisplay)
             spectrumDisplay->Redraw();
     }
-    if (punchState == 2 && punchOutMode == 1) {
+    if (punchPhase == 2 && punchOutMode == 1) {
         if (d >= punchOutLength)
             StopRecording(false);
     } else if (timedRecordingLength > 0 && d >= timedRecordingLength && !timedRecordingPaused) {
@@ -532,15 +535,7 @@ void MainDialog::OnTimer(uint32_t id)
         }
         break;
     case kTimerCountdown:
-        if (countdownSeconds < 1) {
-            countdownText.clear();
-            countdownRunning = false;
-            CallTransport(TransportCall::kStartRecording, 0);
-        } else {
-            countdownText = std::to_string(countdownSeconds);
-            --countdownSeconds;
-            timers.SetTimer(kTimerCountdown, 1000);
-        }
+        OnRecordCountdownTick();
         break;
     case kTimerBusy:
         if (busyWindowRequested) {

@@ -275,8 +275,15 @@ void MainDialog::OnPlayPositionTimer()
         if (punchPhase == 1 && f.countdown > 0 && window && f.rate > 0) {
             const double ms = double(punchPositions[2] - f.position) * 1000.0 / double(f.rate);
             const int32_t n = std::max(0, int32_t(ms / 1000.0 + 1.0));
-            if (n < f.countdown)
+            if (n < f.countdown) {
                 f.countdown = n;
+                if (n > 0) {
+                    window->SetCountdownText(n);
+                } else {
+                    window->mainView.countdownShown = false;
+                    window->mainView.Redraw();
+                }
+            }
         }
         if (!f.restart) {
             if (rewinding)

@@ -96,9 +96,44 @@ void MainDialog::CallTransport(TransportCall call, int value)
     case TransportCall::kAdvancePlayCursor:
         OnPlayPositionTimerFired();
         break;
+    // Recording: the record commands, the take's timers and the pause.
+    case TransportCall::kRecordCommand:
+        RecordCommand();
+        break;
+    case TransportCall::kSetRecordMode:
+        SetRecordMode(value, true);
+        break;
+    case TransportCall::kRecordButtonPressed:
+        StartRecordingCommand();
+        break;
+    case TransportCall::kStartPunchAndRoll:
+        StartPunchAndRoll();
+        break;
+    case TransportCall::kUpdateRecordButtonForMode:
+        UpdateRecordButtonForMode(RecorderActive());
+        break;
+    case TransportCall::kUpdateRecordModeUi:
+        MergeRecordedAudio();
+        break;
+    case TransportCall::kStartRecording:
+        StartRecording();
+        break;
+    case TransportCall::kMoveCursorTo:
+        MoveCursorTo(punchPositions[2], false, false, false);
+        break;
+    case TransportCall::kStopRecorder:
+        PauseRecorder();
+        break;
+    case TransportCall::kTimer11:
+        busyWindowRequested = true;
+        timers.SetTimer(11, uint32_t(value));
+        break;
+    case TransportCall::kStartRecordStandby:
+        StartRecordStandby(value);
+        break;
     default:
-        // Recording, the go-to commands and the settings dialogs come with
-        // their own parts.
+        // The go-to commands and the settings dialogs come with their own
+        // parts.
         break;
     }
 }

@@ -26,12 +26,6 @@ int32_t MainDialog::RecordMode()
     return ReadSettingInt("Recorder", "Mode", 3);
 }
 
-bool MainDialog::StopRecording(bool)
-{
-    // No recorder yet: a take that runs cannot be stopped from here.
-    return !RecorderActive();
-}
-
 bool MainDialog::StopTransport(bool userRequest)
 {
     if (RecorderActive() || recordingInProgress) {

@@ -427,6 +427,13 @@ void KRFileWindow::SyncWithDocument()
     ruler.UpdateViewButtons();
 }
 
+void KRFileWindow::SetCountdownText(int32_t n)
+{
+    mainView.countdownText = std::to_string(n);
+    mainView.countdownShown = true;
+    mainView.Redraw();
+}
+
 void KRFileWindow::SetChannelEditMode(int32_t mode)
 {
     KREditDocument& d = *document;

@@ -173,6 +173,8 @@ public:
     void UpdateAmplitudeScrollBar(bool notify);
     void OnAmplitudeScrollBarMoved(int32_t position);
     void ClearChannelMutes();
+    // The pre-roll number drawn over the waveform.
+    void SetCountdownText(int32_t n);
     // Split points in the middle of every silence of 3 s or more, offset by
     // offset frames, shown as markers (kept ones reused first).
     void UpdateAutoSplitMarkers(LSoundTime offset, const SilenceRangeList& silences);

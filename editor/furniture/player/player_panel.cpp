@@ -68,6 +68,26 @@ const KRPlayerButtonInfo* KRPlayerPanel::FindInfo(int32_t id) const
     return nullptr;
 }
 
+void KRPlayerPanel::SetButtonToolTip(int32_t id, const char* toolTip)
+{
+    for (KRPlayerButtonInfo& info : buttons)
+        if (info.id == id)
+            info.toolTip = toolTip ? toolTip : "";
+}
+
+bool KRPlayerPanel::SetButtonImage(int32_t id, int32_t image)
+{
+    for (KRPlayerButtonInfo& info : buttons)
+        if (info.id == id) {
+            if (info.image == image)
+                return false;
+            info.image = image;
+            ++imagesSent;
+            return true;
+        }
+    return false;
+}
+
 void KRPlayerPanel::SetButtonColour(int32_t id, LRGBColor colour)
 {
     for (KRPlayerButtonInfo& info : buttons)

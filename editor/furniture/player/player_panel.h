@@ -43,6 +43,12 @@ public:
     void CreateButtons();
     void SetButtonColour(int32_t id, LRGBColor colour);
     const KRPlayerButtonInfo* FindInfo(int32_t id) const;
+    // The record button's looks per record mode: the tool tip always, the
+    // image only when it differs from the one shown (true when it was sent).
+    void SetButtonToolTip(int32_t id, const char* toolTip);
+    bool SetButtonImage(int32_t id, int32_t image);
+    // Images sent to the buttons so far.
+    uint32_t imagesSent = 0;
 
     void OnSize() override;
     void Paint(LPaintContext& context) override;

@@ -486,7 +486,7 @@ TEST_F(MainDialogNotifications, TimedRecordingAndPunchOutStopTheTake)
         w->recording = true;
         window.recordingTarget = w;
         window.freeSpace = UINT64_MAX / 2;
-        window.punchState = c.punchState;
+        window.punchPhase = c.punchState;
         window.punchOutMode = c.punchOutMode;
         window.punchOutLength = c.punchOut;
         window.timedRecordingLength = c.timed;
