@@ -305,6 +305,20 @@ bool MainDialog::StartRecorder(KRFileWindow* target, int32_t mode, const LSoundS
         threshold = -127;
     const int64_t hold =
         mode == 0 ? ReadSettingInt("Recorder", "VorDeactivateDelay", 5000) : kFixedSilenceHoldMs;
+    if (recordDevice.deviceIndex < 0) {
+        // No choice made yet: the stored one, else the system's default input.
+        KRRecordDeviceChoice choice;
+        ReadRecordDeviceSetting(&choice);
+        int32_t index = choice.deviceIndex;
+        if (index < 0) {
+            char uid[260] = {};
+            GetDefaultRecordDevice(&index, uid);
+        }
+        recordDevice.deviceIndex = index;
+        recordDevice.firstChannel = choice.deviceIndex >= 0 ? choice.channel : 0;
+        recordDevice.secondChannel =
+            GetRecordDeviceChannelCount(index) > 1 ? recordDevice.firstChannel + 1 : 0;
+    }
     LSoundRecorder& engine = Recorder();
     engine.input.SetDevice(recordDevice);
     return engine.Start(sink, 0, float(threshold), hold, flags);
@@ -706,15 +720,16 @@ bool MainDialog::StopRecording(bool byUser)
     } else {
         FinishPunchTake(target);
     }
-    if (beatMarksRequested) {
-        beatMarksRequested = false;
-        SetBeatMarks(true);
-    }
 
     const LSoundTime takeStart = recordPosition, takeEnd = d.selectionEnd;
     recordPosition = 0;
     FinishEditAction(target, nullptr);
     ClearTakeMembers();
+    // Once the window is no longer the take's, it takes the marks.
+    if (beatMarksRequested) {
+        beatMarksRequested = false;
+        SetBeatMarks(true);
+    }
     UpdateFileDependentViews(true);
     StartRecordStandby(0);
 

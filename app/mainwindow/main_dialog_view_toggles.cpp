@@ -112,6 +112,13 @@ void MainDialog::ApplyDbLinesSetting()
 
 void MainDialog::SetBeatMarks(bool on)
 {
+    // Asked for during a take: turned on when the take stops.
+    KRFileWindow* active = GetActiveFileWindow();
+    if (on && active && active->recording) {
+        beatMarksRequested = true;
+        return;
+    }
+    WriteSettingString(kSettingsCurrentUser, "Settings", "ShowBeatMarks", on ? "1" : "0");
     if (KRFileWindow* w = ActiveAudioFileWindow())
         w->ShowBeatMarks(on);
 }
