@@ -1730,7 +1730,7 @@ public:
     bool PrepareRecordingSink();
     // The sink of a take over recorded; null when the user closed the wait
     // for the cache scan.
-    LSoundSinkBase* CreateRecordingSink(LCutListAudio* recorded);
+    virtual LSoundSinkBase* CreateRecordingSink(LCutListAudio* recorded);
     void StartRecording();
     void StartOverdub();
     bool ResumeRecording();

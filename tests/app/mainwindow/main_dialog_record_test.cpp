@@ -5,6 +5,7 @@
 // spectrum of the input.
 
 #include "app/delegate/main_dialog.h"
+#include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/record_aids.h"
 
 #include "audio/storage/cache_ids.h"
@@ -28,6 +29,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -40,10 +42,40 @@ namespace {
 constexpr int32_t kRate = 44100;
 constexpr uint32_t kMic = 50;
 
+// The take's cache sink, slowed down on request (a disk that stalls).
+class StallingSink : public AudioCacheSink
+{
+public:
+    StallingSink(LCutListAudio* target, int32_t rate, uint8_t channels, std::atomic<bool>* stall)
+        : AudioCacheSink(target, rate, channels), stall_(stall)
+    {
+    }
+    void Write(const float* buffer, LSoundTime frames) override
+    {
+        if (stall_->exchange(false))
+            usleep(3000000);
+        AudioCacheSink::Write(buffer, frames);
+    }
+
+private:
+    std::atomic<bool>* stall_;
+};
+
 // The main window with the take's frames noted when it is spliced.
 class RecordDialog : public MainDialog
 {
 public:
+    LSoundSinkBase* CreateRecordingSink(LCutListAudio* recorded) override
+    {
+        return new StallingSink(recorded, recorded->GetRate(), recorded->GetChannels(), &stall);
+    }
+    void ShowRecorderBusyWindow() override
+    {
+        busyShownAfterMs = int64_t(MonotonicMilliseconds() - stopBegan);
+    }
+    std::atomic<bool> stall{false};
+    uint64_t stopBegan = 0;
+    int64_t busyShownAfterMs = -1;
     void MergeRecordedAudio() override
     {
         if (cutListSink)
@@ -167,6 +199,26 @@ TEST_F(MainDialogRecord, NormalTakeRecordsThroughTheCacheSinkAndTheStopClearsThe
     EXPECT_FALSE(w->mainView.recordingLock);
     EXPECT_EQ(window_.recordingEditList.GetLength(), 0);
     EXPECT_EQ(ReadSettingInt("UsageStats", "RecordStop", 0), 1);
+    EXPECT_EQ(window_.busyShownAfterMs, -1) << "a quick stop shows no busy window";
+}
+
+TEST_F(MainDialogRecord, StopThatTakesLongShowsRecorderIsBusyAfterTwoSeconds)
+{
+    KRFileWindow* w = OpenDocument(2.0);
+    ASSERT_NE(w, nullptr);
+    SetMode(3);
+    window_.RecordCommand();
+    ASSERT_EQ(window_.RecorderState(), 2);
+    ASSERT_TRUE(WaitFor([&] { return window_.cutListSink->GetFramesWritten() > 0; }));
+    window_.stall = true;
+    ASSERT_TRUE(WaitFor([&] { return !window_.stall.load(); }))
+        << "the recorder thread is in a stalled write";
+    window_.stopBegan = MonotonicMilliseconds();
+    ASSERT_TRUE(window_.StopRecording(false));
+    EXPECT_GE(window_.busyShownAfterMs, 2000);
+    EXPECT_LT(window_.busyShownAfterMs, 3000);
+    EXPECT_EQ(window_.RecorderState(), 0);
+    EXPECT_EQ(window_.busyWindow, nullptr) << "closed when the stop is done";
 }
 
 TEST_F(MainDialogRecord, FailedStartLeavesNoRecordUndoStepAndNoTake)
@@ -372,13 +424,13 @@ TEST_F(MainDialogRecord, RecordButtonFollowsTheModeAndImagesGoOnlyWhenTheyChange
         EXPECT_EQ(RecordButtonLookFor(c.mode, false).recordingImage, c.recording);
         EXPECT_EQ(RecordButtonLookFor(c.mode, true).recordingImage, c.recordingXcqd);
     }
-    // The same look again sends nothing new when the plain image does not
-    // come first.
-    if (IsFeatureVariantOn("Pucg")) {
-        const uint32_t sent = window_.playerPanel->imagesSent;
-        window_.UpdateRecordButtonForMode(true);
-        EXPECT_EQ(window_.playerPanel->imagesSent, sent);
-    }
+    // An image goes to the button only when it differs from the one shown.
+    KRPlayerPanel& panel = *window_.playerPanel;
+    const uint32_t sent = panel.imagesSent;
+    EXPECT_TRUE(panel.SetButtonImage(118, 4242));
+    EXPECT_FALSE(panel.SetButtonImage(118, 4242));
+    EXPECT_EQ(panel.imagesSent, sent + 1);
+    EXPECT_FALSE(panel.SetButtonImage(999, 4242)) << "no such button";
 }
 
 TEST_F(MainDialogRecord, SpectrumOfSilenceIsAllOffAndOfABinSineFollowsTheWindow)
