@@ -1817,6 +1817,39 @@ public:
     int32_t recordButtonImage = 0;            // last sent to button 118
     std::string recordButtonTip;
 
+    // Record device checks and start failures (main_dialog_record_devices.cpp) --
+    // Starts the recorder into the sink for a take on the target; a window
+    // whose format the device is not known to record is probed first, and a
+    // format change may be offered. False when no take started.
+    bool StartRecorder(KRFileWindow* target, int32_t mode, const LSoundSink& sink);
+    // The format the device records for the target (the stored one unless
+    // forced, else searched under a progress window); the same as the
+    // document's sets started, another is offered as a conversion.
+    bool CheckRecordFormat(int32_t mode, KRFileWindow* target, bool force, bool* started);
+    // The device's rate for the target's document; a document holding audio
+    // is converted only when the user agrees.
+    bool CheckRecordSampleRate(bool* converted = nullptr);
+    // Room for 100 seconds of the take's format in the working folder.
+    bool CheckRecordDiskSpace();
+    // The usage record, the offer of another device or the no-input dialog.
+    void HandleRecordStartFailure(int32_t mode);
+    // The main window's record device as the settings choose it.
+    const LSoundRecordDevice& CurrentRecordDevice();
+    // The search under "Check Recording Sample rate and Channels"; false
+    // when nothing started or the window was closed.
+    virtual bool RunRecordFormatSearch(int32_t wantedRate, uint8_t wantedChannels, int32_t* rate,
+                                       uint8_t* channels);
+    // The "Recorder Error" choice of another device; false when not offered.
+    bool OfferOtherRecordDevice(int32_t mode, const char* failingUid, const char* failingName);
+    // KRNoAudioInputDlg with the quoted device name; true when it ended with OK.
+    virtual bool ShowNoAudioInputDialog(const char* deviceText);
+    // The command reaches the dispatcher from the event loop, not at once.
+    void PostRecordCommand(int32_t command);
+
+    // Record device checks: state. Whether another device may be suggested
+    // after a failure: -1 until decided (once per process).
+    static int8_t suggestOtherRecordDevice;
+
 private:
     KRFileWindow* ConversionTarget();
     void AfterFormatChange();

@@ -267,6 +267,9 @@ public:
     int32_t recordProbeState = 0;
     int32_t recordProbeRate = 0;
     uint8_t recordProbeChannels = 0;
+    // Why the device did not start (state 1): 1 it is there but refused the
+    // format, 2 it is missing.
+    int32_t recordDeviceStatus = 0;
 
     // Suggestions dismissed for this file, and the open code's multiple-files highlight.
     bool normaliseWidgetDismissed = false;
