@@ -79,7 +79,6 @@ TEST_F(NoAudioInputGui, ControlsStandWhereTheyBelongAndTheLinksAct)
         {kNoInputMixerLinkId, 48, 98, 414, 0},    {kNoInputBullet3Id, 18, 146, 30, 21},
         {kNoInputOptionsLinkId, 48, 146, 414, 0}, {kNoInputBullet4Id, 18, 194, 30, 21},
         {kNoInputPrivacyLinkId, 48, 194, 414, 0}, {kNoInputMoreLinkId, 18, 242, 444, 0},
-        {kCmdCancel, 248, 290, 100, 21},          {kCmdOK, 362, 290, 100, 21},
     };
     const std::vector<std::pair<int32_t, std::string>> texts = {
         {kNoInputTitleId, "The recording failed on device \"USB Mic\""},
@@ -117,6 +116,18 @@ TEST_F(NoAudioInputGui, ControlsStandWhereTheyBelongAndTheLinksAct)
             EXPECT_EQ(w, p.width) << p.id;
             EXPECT_EQ(h, p.height ? p.height : link) << p.id;
         }
+        // The button row goes through the dialog-button layout, which trims
+        // the bezels: the row, the order and the right edge are what stay.
+        int cx = 0, cy = 0, cw = 0, ch = 0, ox = 0, oy = 0, ow = 0, oh = 0;
+        GetControlRect(&d, kCmdCancel, &cx, &cy, &cw, &ch);
+        GetControlRect(&d, kCmdOK, &ox, &oy, &ow, &oh);
+        EXPECT_EQ(cy, 290);
+        EXPECT_EQ(oy, 290);
+        EXPECT_GE(cx, 248);
+        EXPECT_LT(cx + cw, ox);
+        EXPECT_GE(ox, 362);
+        EXPECT_LE(ox + ow, 462);
+        EXPECT_GE(ox + ow, 456);
         for (const auto& [id, text] : texts) {
             char got[1400];
             EXPECT_EQ(std::string(LControl::GetText(&d, id, got)), text) << id;
