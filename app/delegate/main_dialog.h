@@ -1756,19 +1756,8 @@ public:
     void MarkTakeRunning(KRFileWindow* target);
     // Timer 10's tick.
     void OnRecordCountdownTick();
-    // The recorder on the target's sink: flags 1 in the countdown, else 2,
-    // 0 voice activated; the device checks wrap this plain start.
-    virtual bool StartRecorder(KRFileWindow* target, int32_t mode, const LSoundSink& sink);
     // Device checks and the splice of the take: the plain answers until those
     // parts fill them (their owners replace these).
-    virtual bool CheckRecordSampleRate(bool* converted)
-    {
-        if (converted)
-            *converted = false;
-        return true;
-    }
-    virtual bool CheckRecordDiskSpace() { return true; }
-    virtual void HandleRecordStartFailure(int32_t) {}
     virtual bool ApplyWriteMode();
     virtual void MergeRecordedAudio() {}
     virtual void AddRecordingBookmarks() { endBookmarkFlag = false; }

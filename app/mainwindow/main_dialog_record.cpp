@@ -35,7 +35,6 @@ enum : uint32_t
 
 constexpr int32_t kRecordButton = 118;
 constexpr int32_t kStopButton = 113;
-constexpr int64_t kFixedSilenceHoldMs = 216000000;
 constexpr uint32_t kBusyAfterMs = 2000;
 
 // On unless empty or starting with "0".
@@ -292,37 +291,6 @@ void MainDialog::CloseInitializingRecorder()
 }
 
 // Starting a take ----------------------------------------------------------
-
-bool MainDialog::StartRecorder(KRFileWindow* target, int32_t mode, const LSoundSink& sink)
-{
-    if (!target)
-        return false;
-    const uint16_t flags = countdownRunning ? 1 : (mode == 0 ? 0 : 2);
-    int32_t threshold = ReadSettingInt("Recorder", "Threshold", -24);
-    if (threshold > 127)
-        threshold = 127;
-    if (threshold < -126)
-        threshold = -127;
-    const int64_t hold =
-        mode == 0 ? ReadSettingInt("Recorder", "VorDeactivateDelay", 5000) : kFixedSilenceHoldMs;
-    if (recordDevice.deviceIndex < 0) {
-        // No choice made yet: the stored one, else the system's default input.
-        KRRecordDeviceChoice choice;
-        ReadRecordDeviceSetting(&choice);
-        int32_t index = choice.deviceIndex;
-        if (index < 0) {
-            char uid[260] = {};
-            GetDefaultRecordDevice(&index, uid);
-        }
-        recordDevice.deviceIndex = index;
-        recordDevice.firstChannel = choice.deviceIndex >= 0 ? choice.channel : 0;
-        recordDevice.secondChannel =
-            GetRecordDeviceChannelCount(index) > 1 ? recordDevice.firstChannel + 1 : 0;
-    }
-    LSoundRecorder& engine = Recorder();
-    engine.input.SetDevice(recordDevice);
-    return engine.Start(sink, 0, float(threshold), hold, flags);
-}
 
 void MainDialog::ClearTakeMembers()
 {
