@@ -188,35 +188,95 @@ AudioCacheSink::AudioCacheSink(LCutListAudio* target, int32_t rate, uint8_t chan
 
 void AudioCacheSink::Write(const float* buffer, LSoundTime frames)
 {
+    WriteFrames(buffer, frames);
+}
+
+void AudioCacheSink::WriteFrames(const float* buffer, LSoundTime frames)
+{
     if (!buffer || frames < 1)
         return;
-    frames_written_ += frames;
     if (aud_ >= 0 && !WriteFully(aud_, buffer, static_cast<size_t>(frames) * channels_ * sizeof(float)))
         SetFailed();
     if (!block_.Fold(grf_, buffer, frames))
         SetFailed();
+    // The length grows only once the samples are in the file: a reader of
+    // the target never finds frames that are not there yet.
+    LLockGuard hold(lock_);
+    frames_written_ += frames;
+    PublishLocked();
+}
+
+void AudioCacheSink::PublishLocked(bool keepEmpty)
+{
+    segment_.length = frames_written_ - segment_.offset;
+    if (!target_ || segment_.id == kNoCacheId)
+        return;
+    if (segment_.length > 0 || keepEmpty) {
+        target_->SetSingleSegment(segment_, rate_, channels_);
+    } else {
+        target_->Clear();
+        target_->SetFormat(rate_, channels_);
+    }
 }
 
 void AudioCacheSink::Truncate(LSoundTime frames)
 {
     if (frames < 0)
         frames = 0;
-    frames_written_ = frames;
     if (aud_ >= 0)
         lseek(aud_, static_cast<off_t>(frames * channels_ * 4), SEEK_SET);
     if (grf_ >= 0)
         lseek(grf_, static_cast<off_t>(frames / kPeakBlockFrames * channels_ * 4), SEEK_SET);
     block_.Reset(frames % kPeakBlockFrames);
+    LLockGuard hold(lock_);
+    frames_written_ = frames;
+    PublishLocked();
+}
+
+void AudioCacheSink::Finish(LSoundTime frames)
+{
+    frames = std::clamp<LSoundTime>(frames, 0, frames_written_);
+    if (frames < frames_written_)
+        Truncate(frames);
+    // The partial record goes out for readers; a resumed take folds on from
+    // the same block and writes that record again, whole.
+    const LPeakBlock partial = block_;
+    if (!block_.Flush(grf_))
+        SetFailed();
+    if (partial.FramesInBlock() > 0) {
+        block_ = partial;
+        if (grf_ >= 0)
+            lseek(grf_, static_cast<off_t>(frames / kPeakBlockFrames * channels_ * 4), SEEK_SET);
+    }
+    if (segment_.id != kNoCacheId && !WriteSideFile(segment_.id, rate_, channels_, kLockTimeoutFile))
+        SetFailed();
+    LLockGuard hold(lock_);
+    frames_written_ = frames;
+    PublishLocked();
+}
+
+void AudioCacheSink::CopyTarget(LCutListAudio* out)
+{
+    LLockGuard hold(lock_);
+    if (target_ && out)
+        *out = *target_;
+}
+
+LSoundTime AudioCacheSink::TargetLength()
+{
+    LLockGuard hold(lock_);
+    return target_ ? target_->GetLength() : 0;
 }
 
 AudioCacheSink::~AudioCacheSink()
 {
     if (!block_.Flush(grf_))
         SetFailed();
-    segment_.length = frames_written_ - segment_.offset;
     if (segment_.id != kNoCacheId) {
-        if (target_)
-            target_->SetSingleSegment(segment_, rate_, channels_);
+        {
+            LLockGuard hold(lock_);
+            PublishLocked(true); // an empty render still names its file
+        }
         if (!WriteSideFile(segment_.id, rate_, channels_, kLockTimeoutFile))
             SetFailed();
     }

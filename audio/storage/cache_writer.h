@@ -7,6 +7,7 @@
 #include "audio/storage/cut_list.h"
 #include "audio/storage/peak_file.h"
 #include "audio/stream/sound_sink.h"
+#include "core/threads/thread.h"
 
 class LTaskContext;
 
@@ -69,10 +70,12 @@ protected:
     bool finished_ = false;
 };
 
-// Takes a new cache id itself and, when finished, makes the target list one
-// segment over the new file. A recording is read while it grows, so every
-// Write reaches the files before it returns (one call for the samples, one
-// for the peak records it completes).
+// Takes a new cache id itself and makes the target list one segment over the
+// new file from the first write on; the segment's length follows every write.
+// A recording is read while it grows: every Write reaches the files before it
+// returns (one call for the samples, one for the peak records it completes),
+// and the target is changed only under the sink's lock, so the main thread
+// reads it through CopyTarget while the recorder thread appends.
 class AudioCacheSink : public LSoundSinkBase
 {
 public:
@@ -82,8 +85,23 @@ public:
     void Write(const float* buffer, LSoundTime frames) override;
     void Truncate(LSoundTime frames) override;
     uint16_t GetCacheId() const { return segment_.id; }
+    // Ends what was written at frames (at most the frames written): writes
+    // the partial peak record and the side file and sets the segment's
+    // length. Writing may go on afterwards (a paused take resumes).
+    void Finish(LSoundTime frames);
+    // The target list as it stands, and its length, read under the lock.
+    void CopyTarget(LCutListAudio* out);
+    LSoundTime TargetLength();
+
+protected:
+    // Writes the frames and publishes the new length to the target.
+    void WriteFrames(const float* buffer, LSoundTime frames);
 
 private:
+    // An empty take leaves the target empty; keepEmpty makes it one empty segment.
+    void PublishLocked(bool keepEmpty = false);
+
+    LLockObject lock_; // guards *target_ while the sink lives
     LCutListAudio* target_;
     LCutListSegment segment_;
     int aud_ = -1;

@@ -5,15 +5,17 @@
 #include "storage_fixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <set>
 #include <string>
-#include <cstring>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -64,7 +66,8 @@ private:
 class TestBoundSource : public VectorSource
 {
 public:
-    TestBoundSource(uint8_t channels, std::vector<float> data, float bound) : VectorSource(channels, std::move(data))
+    TestBoundSource(uint8_t channels, std::vector<float> data, float bound)
+        : VectorSource(channels, std::move(data))
     {
         peak_bound_ = bound;
     }
@@ -89,7 +92,8 @@ TEST_F(CacheWriter, ThousandStereoFrames)
         EXPECT_EQ(SizeOf(PathOf(id, ".aud")), 8000);
         EXPECT_EQ(SizeOf(PathOf(id, ".grf")), 24);
         EXPECT_FALSE(Exists(PathOf(id, ".audinfo")));
-        EXPECT_EQ(target.SegmentCount(), 0u);
+        ASSERT_EQ(target.SegmentCount(), 1u) << "the list holds the segment from the first write";
+        EXPECT_EQ(target.GetLength(), 1000);
     }
     EXPECT_EQ(SizeOf(PathOf(id, ".grf")), 32);
     ASSERT_EQ(target.SegmentCount(), 1u);
@@ -148,6 +152,131 @@ TEST_F(CacheWriter, OneFrameAtATimeAndTruncate)
     EXPECT_EQ(at300, 1.0f);
     grf = ReadBytes(PathOf(id, ".grf"));
     EXPECT_EQ(U16(grf, 4), EncodePeakLevel(1.0f)); // record 1 rewritten
+}
+
+// A mono ramp: frame f holds f / 1e6, so any frame read back names itself.
+std::vector<float> Ramp(LSoundTime from, LSoundTime frames)
+{
+    std::vector<float> v(static_cast<size_t>(frames));
+    for (LSoundTime f = 0; f < frames; ++f)
+        v[size_t(f)] = float(from + f) / 1e6f;
+    return v;
+}
+
+TEST_F(CacheWriter, TheTargetFollowsEveryWriteCutAndFinish)
+{
+    LCutListAudio target;
+    LSoundSink handle;
+    CreateAudioCacheSink(handle, &target, 44100, 1);
+    auto* sink = static_cast<AudioCacheSink*>(handle.Get());
+    const uint16_t id = sink->GetCacheId();
+    EXPECT_EQ(target.SegmentCount(), 0u) << "nothing before the first write";
+    struct Step
+    {
+        char op; // w write n frames, t truncate at n, f finish at n
+        LSoundTime n;
+        LSoundTime length; // the target's length afterwards
+    };
+    const Step steps[] = {{'w', 100, 100}, {'w', 450, 550}, {'t', 500, 500},  {'w', 20, 520},
+                          {'f', 400, 400}, {'w', 30, 430},  {'f', 9999, 430}, {'t', 0, 0}};
+    LSoundTime written = 0;
+    for (const Step& step : steps) {
+        if (step.op == 'w') {
+            std::vector<float> data = Ramp(written, step.n);
+            sink->Write(data.data(), step.n);
+            written += step.n;
+        } else if (step.op == 't') {
+            sink->Truncate(step.n);
+            written = step.n;
+        } else {
+            sink->Finish(step.n);
+            written = std::min(written, step.n);
+            EXPECT_TRUE(Exists(PathOf(id, ".audinfo"))) << "a finished take is readable";
+        }
+        EXPECT_EQ(target.GetLength(), step.length) << step.op << step.n;
+        EXPECT_EQ(sink->TargetLength(), step.length);
+        EXPECT_LE(target.SegmentCount(), 1u);
+        if (step.length > 0) {
+            EXPECT_EQ(target.GetSegments().front().id, id);
+            LSoundSource source;
+            CreateCutListSource(source, target);
+            std::vector<float> back(static_cast<size_t>(step.length));
+            source->Read(back.data(), step.length);
+            EXPECT_EQ(back, Ramp(0, step.length)) << step.op << step.n;
+        }
+    }
+    EXPECT_FALSE(sink->HasFailed());
+}
+
+// A finish between two writes leaves the same peak records as one write.
+TEST_F(CacheWriter, PeaksAfterAFinishAndMoreWritesMatchOneWrite)
+{
+    const LSoundTime cuts[] = {1, 255, 256, 300, 700};
+    std::vector<float> all = Ramp(0, 1000);
+    LCutListAudio whole;
+    uint16_t wholeId;
+    {
+        LSoundSink sink;
+        CreateAudioCacheSink(sink, &whole, 44100, 1);
+        wholeId = static_cast<AudioCacheSink*>(sink.Get())->GetCacheId();
+        sink->Write(all.data(), 1000);
+    }
+    const std::vector<uint8_t> expected = ReadBytes(PathOf(wholeId, ".grf"));
+    for (LSoundTime cut : cuts) {
+        LCutListAudio target;
+        uint16_t id;
+        {
+            LSoundSink handle;
+            CreateAudioCacheSink(handle, &target, 44100, 1);
+            auto* sink = static_cast<AudioCacheSink*>(handle.Get());
+            id = sink->GetCacheId();
+            sink->Write(all.data(), cut);
+            sink->Finish(cut);
+            EXPECT_EQ(SizeOf(PathOf(id, ".grf")), (cut + 255) / 256 * 4) << "the partial record is out";
+            sink->Write(all.data() + cut, 1000 - cut);
+        }
+        EXPECT_EQ(ReadBytes(PathOf(id, ".grf")), expected) << cut;
+        EXPECT_EQ(target.GetLength(), 1000);
+    }
+}
+
+// The splice timer copies the list while the recorder thread appends: every
+// copy is a prefix of the take whose frames are all in the file.
+TEST_F(CacheWriter, CopiesTakenWhileAnotherThreadWritesAreWholePrefixes)
+{
+    LCutListAudio target;
+    LSoundSink handle;
+    CreateAudioCacheSink(handle, &target, 44100, 1);
+    auto* sink = static_cast<AudioCacheSink*>(handle.Get());
+    constexpr LSoundTime kBuffer = 441, kBuffers = 300;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (LSoundTime b = 0; b < kBuffers; ++b) {
+            std::vector<float> data = Ramp(b * kBuffer, kBuffer);
+            sink->Write(data.data(), kBuffer);
+        }
+        done = true;
+    });
+    int copies = 0;
+    LSoundTime last = 0;
+    while (!done || last < kBuffer * kBuffers) {
+        LCutListAudio copy;
+        sink->CopyTarget(&copy);
+        const LSoundTime length = copy.GetLength();
+        ASSERT_EQ(length % kBuffer, 0);
+        ASSERT_GE(length, last);
+        last = length;
+        if (length > 0 && copies++ % 8 == 0) {
+            LSoundSource source;
+            CreateCutListSource(source, copy);
+            std::vector<float> back(static_cast<size_t>(length));
+            source->Read(back.data(), length);
+            ASSERT_EQ(back, Ramp(0, length));
+        }
+    }
+    writer.join();
+    EXPECT_GT(copies, 1);
+    EXPECT_EQ(last, kBuffer * kBuffers);
 }
 
 TEST_F(CacheWriter, NoWritesAndBadChannelCount)
