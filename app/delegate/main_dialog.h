@@ -37,6 +37,7 @@
 #include "audio/stream/audio_mixer.h"
 #include "playback/metronome/metronome.h"
 #include "playback/player/player.h"
+#include "playback/recorder/overdub_sink.h"
 #include "playback/recorder/recorder.h"
 #include "toolkit/window/base/event_timer_owner.h"
 #include "platform/system/device_monitor.h"
@@ -1838,6 +1839,40 @@ public:
     // Record device checks: state. Whether another device may be suggested
     // after a failure: -1 until decided (once per process).
     static int8_t suggestOtherRecordDevice;
+
+    // Record modes, splicing the take into the document, punch and roll
+    // (main_dialog_record_splice.cpp) ----------------------------------------
+    // Where the take goes: after the selection or over it; false without a target.
+    bool ApplyWriteMode();
+    // One splice of the take into the target document.
+    void MergeRecordedAudio();
+    void StartPunchAndRoll();
+    // The take stopped in punch phase 2: the fill to the punch-out, then the
+    // post-roll (phase 3) or phase 0.
+    void EndPunchTake();
+    void AddRecordingBookmarks();
+    void AddBookmarkAtSelectionEdge(bool atStart);
+    static void WriteRecordModeSetting(int32_t mode);
+    static void WriteRecordWriteModeSetting(int32_t mode);
+    // The steps of a take's start that punch and roll shares with the record
+    // command; until they are joined an empty one fails (or does nothing).
+    struct RecordStartSteps
+    {
+        std::function<bool()> checkMicrophoneAccess, prepareRecordTarget, checkRecordSampleRate,
+            prepareRecordingSink, resumeRecording;
+        std::function<void()> continueRecording, startRecording, stopStandby;
+        std::function<void(int32_t)> handleRecordStartFailure;
+    } recordStartSteps;
+
+    // Record modes and splicing: state.
+    int64_t overwriteLength = 0;          // frames of the selection the take may overwrite; 0 inserts
+    LSoundTime recordPosition = 0;        // where the take starts
+    uint8_t clipFlag = 0;                 // the selection lies on clips of type 1 only
+    uint8_t endBookmarkFlag = 0;          // a bookmark at the take's end when it stops
+    AudioCacheSink* cutListSink = nullptr; // owns the take's cache file; the record sink holds it
+    KROverdubSink* overdubSink = nullptr;
+    bool punchOutSpliced = false;          // punch mode 1: the take reached the punch-out
+    LSoundTime splicedLength = 0;          // frames of the take in the document after the last splice
 
 private:
     KRFileWindow* ConversionTarget();

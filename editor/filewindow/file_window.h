@@ -277,6 +277,13 @@ public:
     bool dcOffsetIgnored = false;
     bool multipleFilesHighlight = false;
 
+    // Recording into the window (record_clip_type.cpp): whether the selection
+    // lies on clips of type 1 only; the append-block flag the write mode reads;
+    // the shortest view a growing take is followed in (0: 15 s).
+    bool SelectionHasOnlyClipType1();
+    bool appendBlocked = false;
+    LSoundTime minimumVisibleLength = 0;
+
 private:
     void Post(int32_t code, int64_t v1, int64_t v2);
     LSoundTime ClampIntoSound(LSoundTime position) const;

@@ -470,7 +470,7 @@ TEST_F(MainDialogNotifications, TimedRecordingAndPunchOutStopTheTake)
 {
     struct Case
     {
-        int32_t punchState, punchOutMode;
+        int32_t punchPhase, punchOutMode;
         LSoundTime punchOut, timed;
         bool paused;
         int64_t ms;
@@ -487,6 +487,7 @@ TEST_F(MainDialogNotifications, TimedRecordingAndPunchOutStopTheTake)
         window.recordingTarget = w;
         window.freeSpace = UINT64_MAX / 2;
         window.punchPhase = c.punchState;
+        window.punchPhase = c.punchPhase;
         window.punchOutMode = c.punchOutMode;
         window.punchOutLength = c.punchOut;
         window.timedRecordingLength = c.timed;
