@@ -361,11 +361,21 @@ TEST_F(BeatPositions, SeparationRecordFinishesTheOutputsItUsed)
         sink.Release();
         const std::vector<float> frames(2 * 700, 0.25f);
         io.outputA->Write(frames.data(), 700);
-        EXPECT_EQ(voice.SegmentCount(), 0u); // completed only when the record ends
+        // The cache sink's list follows its writes; the side file waits for the record's end.
+        ASSERT_EQ(voice.GetLength(), 700);
+        uint32_t rate = 0;
+        uint8_t channels = 0;
+        LSoundTime length = 0;
+        EXPECT_FALSE(GetCacheAudioInfo(voice.GetSegments().front().id, &rate, &channels, &length));
     }
     ASSERT_EQ(voice.SegmentCount(), 1u);
     EXPECT_EQ(voice.GetLength(), 700);
     EXPECT_EQ(voice.GetChannels(), 2);
+    uint32_t rate = 0;
+    uint8_t channels = 0;
+    LSoundTime frames = 0;
+    EXPECT_TRUE(GetCacheAudioInfo(voice.GetSegments().front().id, &rate, &channels, &frames));
+    EXPECT_EQ(frames, 700);
 }
 
 } // namespace
