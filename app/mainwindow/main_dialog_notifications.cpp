@@ -393,7 +393,8 @@ void MainDialog::OnRecordingProgress(int64_t milliseconds)
         default:
             break;
         }
-        measuredLength = recordingEditList.GetLength();
+        // The recorder thread grows the list: its length is read under the sink's lock.
+        measuredLength = cutListSink ? cutListSink->TargetLength() : recordingEditList.GetLength();
     }
     if (rate > 0 && (r - flushedLength) * 1000 / rate >= LSoundTime(flushInterval) && recordingSink.Get()) {
         flushedLength = r;
