@@ -1759,13 +1759,11 @@ public:
     void OnRecordCountdownTick();
     // Device checks and the splice of the take: the plain answers until those
     // parts fill them (their owners replace these).
+    // Where the take goes: after the selection or over it; false without a target.
     virtual bool ApplyWriteMode();
-    virtual void MergeRecordedAudio() {}
-    virtual void AddRecordingBookmarks() { endBookmarkFlag = false; }
-    virtual void AddEndBookmarkAfterTake() {}
-    virtual bool SelectionHasOnlyClipType1(KRFileWindow*) { return false; }
-    // Punch phase 2 ended by a stop (fill, post-roll): the splice's part.
-    virtual void FinishPunchTake(KRFileWindow* target) { (void)target; punchPhase = 0; }
+    // One splice of the take into the target document.
+    virtual void MergeRecordedAudio();
+    virtual void AddRecordingBookmarks();
     // Input monitoring between takes comes with its handler.
     virtual void StopRecordStandby() {}
     virtual void StartRecordStandby(int) {}
@@ -1787,16 +1785,9 @@ public:
 
 
     // Recording: the take's state (main_dialog_record*.cpp).
-    class AudioCacheSink* cutListSink = nullptr; // owns the take's cache file
-    class KROverdubSink* overdubSink = nullptr;
-    LSoundTime mergeValues[3] = {};           // cleared at every start
     int64_t refreshInterval = 21;             // the merge timer's ms
     bool microphoneAsked = false;
     float inputPeak = -127.0f;
-    int64_t overwriteLength = 0;
-    LSoundTime recordPosition = 0;
-    bool clipFlag = false;
-    bool endBookmarkFlag = false;
     bool stoppingRecorder = false;
     bool beatMarksRequested = false;
     std::unique_ptr<LTaskWorker> initializingRecorder;
@@ -1842,27 +1833,12 @@ public:
 
     // Record modes, splicing the take into the document, punch and roll
     // (main_dialog_record_splice.cpp) ----------------------------------------
-    // Where the take goes: after the selection or over it; false without a target.
-    bool ApplyWriteMode();
-    // One splice of the take into the target document.
-    void MergeRecordedAudio();
-    void StartPunchAndRoll();
     // The take stopped in punch phase 2: the fill to the punch-out, then the
     // post-roll (phase 3) or phase 0.
     void EndPunchTake();
-    void AddRecordingBookmarks();
     void AddBookmarkAtSelectionEdge(bool atStart);
     static void WriteRecordModeSetting(int32_t mode);
     static void WriteRecordWriteModeSetting(int32_t mode);
-    // The steps of a take's start that punch and roll shares with the record
-    // command; until they are joined an empty one fails (or does nothing).
-    struct RecordStartSteps
-    {
-        std::function<bool()> checkMicrophoneAccess, prepareRecordTarget, checkRecordSampleRate,
-            prepareRecordingSink, resumeRecording;
-        std::function<void()> continueRecording, startRecording, stopStandby;
-        std::function<void(int32_t)> handleRecordStartFailure;
-    } recordStartSteps;
 
     // Record modes and splicing: state.
     int64_t overwriteLength = 0;          // frames of the selection the take may overwrite; 0 inserts

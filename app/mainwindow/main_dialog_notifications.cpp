@@ -282,7 +282,6 @@ void MainDialog::OnPlaybackStopped()
         countdownText.clear();
         window->mainView.countdownShown = false;
         CallTransport(TransportCall::kMoveCursorTo, 0); // to the punch-in
-        CallTransport(TransportCall::kMoveCursorTo, 0); // to punchInPosition
         punchPhase = 2;
         CallTransport(TransportCall::kStartRecording, 0);
     } else if (punchPhase == 3) {

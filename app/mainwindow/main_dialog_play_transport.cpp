@@ -106,10 +106,6 @@ void MainDialog::CallTransport(TransportCall call, int value)
     case TransportCall::kRecordButtonPressed:
         StartRecordingCommand();
         break;
-    // Splicing the take and punch and roll.
-    case TransportCall::kUpdateRecordModeUi:
-        MergeRecordedAudio();
-        break;
     case TransportCall::kStartPunchAndRoll:
         StartPunchAndRoll();
         break;
@@ -134,9 +130,6 @@ void MainDialog::CallTransport(TransportCall call, int value)
         break;
     case TransportCall::kStartRecordStandby:
         StartRecordStandby(value);
-        break;
-    case TransportCall::kMoveCursorTo:
-        MoveCursorTo(punchInPosition, false, false, false);
         break;
     default:
         // The go-to commands and the settings dialogs come with their own

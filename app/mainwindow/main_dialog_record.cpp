@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -171,14 +172,14 @@ void MainDialog::RecordCommand()
         prepared = prepared && PrepareRecordingSink();
     } else {
         prepared = PrepareRecordingSink();
-        mergeValues[0] = mergeValues[1] = 0;
+        recordedLength = flushedLength = 0;
         prepared = prepared && ApplyWriteMode();
     }
     if (!prepared) {
         giveUp();
         return;
     }
-    std::fill(std::begin(mergeValues), std::end(mergeValues), 0);
+    recordedLength = flushedLength = measuredLength = 0;
     refreshInterval = PlayCursorTickInterval(target);
     flushInterval = uint32_t(refreshInterval);
     AddRecordingBookmarks();
@@ -262,6 +263,14 @@ LSoundSinkBase* MainDialog::CreateRecordingSink(LCutListAudio* recorded)
             return nullptr;
     }
     overdubSink = nullptr;
+    KRFileWindow* active = GetActiveFileWindow();
+    if (RecordMode() == 1 && active && active->Document() && active->Document()->sound.GetLength() > 0) {
+        LSoundSource playback, mixing;
+        CreatePlaybackSource(playback, active);
+        CreatePlaybackSource(mixing, active);
+        overdubSink = new KROverdubSink(recorded, recorded->GetRate(), recorded->GetChannels(), playback, mixing);
+        return overdubSink;
+    }
     return new AudioCacheSink(recorded, recorded->GetRate(), recorded->GetChannels());
 }
 
@@ -299,7 +308,7 @@ void MainDialog::ClearTakeMembers()
     overdubSink = nullptr;
     recordingSink.Reset();
     recordingEditList = LCutListAudio();
-    std::fill(std::begin(mergeValues), std::end(mergeValues), 0);
+    recordedLength = flushedLength = measuredLength = 0;
     overwriteLength = 0;
     recordPosition = 0;
     clipFlag = false;
@@ -387,13 +396,13 @@ bool MainDialog::ResumeRecording()
         return false;
     StopRecordStandby();
     recordingPaused = false;
-    mergeValues[0] = mergeValues[1] = 0;
+    recordedLength = flushedLength = 0;
     if (!CheckRecordDiskSpace()) {
         // The take stays paused: it can be resumed once there is room.
         recordingPaused = true;
         return false;
     }
-    mergeValues[2] = 0;
+    measuredLength = 0;
     refreshInterval = PlayCursorTickInterval(recordingTarget);
     flushInterval = uint32_t(refreshInterval);
     AddRecordingBookmarks();
@@ -505,14 +514,16 @@ void MainDialog::StartPunchAndRoll()
     punchPositions[3] = end;
     preRollLength = std::max<LSoundTime>(punchPositions[1] - punchPositions[0], 0);
     punchOutLength = std::max<LSoundTime>(end - start, 0);
-    std::fill(std::begin(mergeValues), std::end(mergeValues), 0);
+    recordedLength = flushedLength = measuredLength = 0;
+    punchOutSpliced = false;
+    splicedLength = 0;
     recordPosition = d.cursor;
     refreshInterval = PlayCursorTickInterval(target);
     flushInterval = uint32_t(refreshInterval);
     AddRecordingBookmarks();
     int32_t punchMode = ReadSettingInt("PunchAndRoll", "RecordMode", 0);
     if (punchMode == 0)
-        punchMode = SelectionHasOnlyClipType1(target) ? 2 : 1;
+        punchMode = target->SelectionHasOnlyClipType1() ? 2 : 1;
     punchOutMode = punchMode;
     if (preRollLength > 0) {
         punchPhase = 1;
@@ -522,18 +533,6 @@ void MainDialog::StartPunchAndRoll()
         StartRecording();
     }
     IncrementUsageCounter("PnRRecord");
-}
-
-bool MainDialog::ApplyWriteMode()
-{
-    // The plain answer until the splice of the take decides: record at the
-    // cursor, overwriting nothing.
-    if (!recordingTarget)
-        return false;
-    overwriteLength = 0;
-    recordPosition = recordingTarget->Document()->cursor;
-    clipFlag = false;
-    return true;
 }
 
 // The pre-roll countdown ------------------------------------------------------
@@ -598,6 +597,10 @@ void MainDialog::StopRecorderEngine()
     }
     if (recorder)
         recorder->Stop();
+    // The recorder thread is gone: the take's last peak record and side file
+    // go out before the last splice reads it.
+    if (cutListSink)
+        cutListSink->Finish(std::numeric_limits<LSoundTime>::max());
     stoppingRecorder = false;
     busyWindowRequested = false;
     if (busyWindow) {
@@ -672,7 +675,7 @@ bool MainDialog::StopRecording(bool byUser)
     recordingPaused = false;
     EndRecording(true, wasPaused);
     if (endBookmarkFlag)
-        AddEndBookmarkAfterTake();
+        AddBookmarkAtSelectionEdge(false);
 
     target->recording = false;
     target->mainView.recordingLock = false;
@@ -686,7 +689,7 @@ bool MainDialog::StopRecording(bool byUser)
         else
             ShowRecordMenu(target, false, 0, 0);
     } else {
-        FinishPunchTake(target);
+        EndPunchTake();
     }
 
     const LSoundTime takeStart = recordPosition, takeEnd = d.selectionEnd;

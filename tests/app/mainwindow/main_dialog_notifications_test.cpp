@@ -486,7 +486,6 @@ TEST_F(MainDialogNotifications, TimedRecordingAndPunchOutStopTheTake)
         w->recording = true;
         window.recordingTarget = w;
         window.freeSpace = UINT64_MAX / 2;
-        window.punchPhase = c.punchState;
         window.punchPhase = c.punchPhase;
         window.punchOutMode = c.punchOutMode;
         window.punchOutLength = c.punchOut;

@@ -396,8 +396,9 @@ TEST_F(MainDialogRecordSplice, PunchModesStopAtOrPushThePunchOut)
         EXPECT_EQ(Pieces(w), c.stopped) << c.name;
         EXPECT_EQ(window_.punchPhase, c.phase) << c.name;
         EXPECT_EQ(window_.plays.size(), c.phase == 3 ? 1u : 0u) << c.name;
-        if (c.mode == 1)
+        if (c.mode == 1) {
             EXPECT_EQ(w->Document()->selectionEnd, c.out) << c.name;
+        }
         window_.recordingTarget = nullptr;
     }
 }
@@ -433,29 +434,20 @@ TEST_F(MainDialogRecordSplice, PunchAndRollStartsWithItsPreRollOrAtOnce)
         WriteSettingString(kSettingsCurrentUser, "PunchAndRoll", "RecordMode", c.recordMode);
         WriteSettingInt("Recorder", "Mode", 3);
         Select(w, c.s, c.e);
-        int starts = 0, failures = 0;
-        window_.recordStartSteps.checkMicrophoneAccess = [] { return true; };
-        window_.recordStartSteps.prepareRecordTarget = [&] {
-            window_.recordingTarget = window_.GetActiveFileWindow();
-            return true;
-        };
-        window_.recordStartSteps.checkRecordSampleRate = [] { return true; };
-        window_.recordStartSteps.prepareRecordingSink = [] { return true; };
-        window_.recordStartSteps.startRecording = [&] { ++starts; };
-        window_.recordStartSteps.handleRecordStartFailure = [&](int32_t) { ++failures; };
         window_.punchPhase = 0;
         window_.plays.clear();
-        window_.lastPasteMixTip.clear();
+        window_.cursorTips.clear();
         window_.StartPunchAndRoll();
+        // Without a pre-roll the take starts on the mic at once.
+        const int starts = window_.RecorderState() == 0 ? 0 : 1;
         EXPECT_EQ(ReadSettingInt("Recorder", "Mode", 3), 2) << c.name;
         EXPECT_EQ(window_.punchPhase, c.phase) << c.name;
         EXPECT_EQ(int(window_.plays.size()), c.plays) << c.name;
         EXPECT_EQ(starts, c.starts) << c.name;
-        EXPECT_EQ(failures, 0) << c.name;
         if (c.s == c.e) {
-            EXPECT_EQ(
-                window_.lastPasteMixTip,
-                "Please select the audio region that you would like to record over to use Punch and Roll");
+            EXPECT_EQ(window_.cursorTips, std::vector<std::string>{"Please select the audio region that you "
+                                                                    "would like to record over to use Punch "
+                                                                    "and Roll"});
         } else {
             EXPECT_EQ(window_.punchOutMode, c.punchMode) << c.name;
             EXPECT_EQ(window_.punchPositions[0], c.preStart) << c.name;
@@ -465,6 +457,10 @@ TEST_F(MainDialogRecordSplice, PunchAndRollStartsWithItsPreRollOrAtOnce)
             EXPECT_EQ(w->Document()->cursor, c.preStart) << c.name;
             EXPECT_EQ(w->Document()->selectionStart, c.s) << "the selection stays for the splice";
         }
+        if (window_.recorder)
+            window_.recorder->Stop();
+        window_.recordingSink.Reset();
+        window_.cutListSink = nullptr;
         window_.recordingTarget = nullptr;
     }
 }

@@ -82,6 +82,12 @@ public:
             mergedFrames = cutListSink->GetFramesWritten();
     }
     LSoundTime mergedFrames = -1;
+    bool ShowNoAudioInputDialog(const char* deviceText) override
+    {
+        noInputDialogs.push_back(deviceText);
+        return false;
+    }
+    std::vector<std::string> noInputDialogs;
 };
 
 class MainDialogRecord : public ShellSandbox
@@ -226,8 +232,9 @@ TEST_F(MainDialogRecord, FailedStartLeavesNoRecordUndoStepAndNoTake)
     KRFileWindow* w = OpenDocument(2.0);
     ASSERT_NE(w, nullptr);
     SetMode(3);
-    window_.recordDevice = {7, 0, 1}; // no such input: the device does not open
+    table_.pop_back(); // the mic is gone: no input device opens
     window_.RecordCommand();
+    EXPECT_EQ(window_.noInputDialogs.size(), 1u);
     EXPECT_EQ(window_.RecorderState(), 0);
     EXPECT_FALSE(HasUndoNamed(w, "Record"));
     EXPECT_FALSE(w->Document()->CanUndo());
