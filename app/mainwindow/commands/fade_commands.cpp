@@ -80,15 +80,6 @@ bool MainDialog::RequireFadeSelection()
     return false;
 }
 
-bool MainDialog::IsBlockedBySafeRecordMode()
-{
-    if (!RecorderActive() || RecordMode() == 0)
-        return false;
-    ShowInfoMessage(view.get(), "This command is not available while recording in safe record mode.",
-                    "Safe Record Mode");
-    return true;
-}
-
 bool MainDialog::HandleFadeCommand(int command)
 {
     switch (command) {

@@ -357,6 +357,50 @@ TEST_F(MainDialogRecord, SafeRecordModeAnswersAUserStopOnlyWithTheCallout)
     EXPECT_EQ(window_.RecorderState(), 0);
 }
 
+TEST_F(MainDialogRecord, SafeRecordModeBlocksEditsOnlyDuringATakeWithThePanel)
+{
+    struct Case
+    {
+        const char* name;
+        const char* safe;
+        bool panel, record, pause;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"no take", "1", true, false, false, false},
+        {"recording", "1", true, true, false, true},
+        {"paused", "1", true, true, true, true},
+        {"safe mode off", "0", true, true, false, false},
+        {"no player panel", "1", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KRFileWindow* w = OpenDocument(1.0);
+        ASSERT_NE(w, nullptr);
+        SetMode(3);
+        WriteSettingString(kSettingsCurrentUser, "Record", "Safe", c.safe);
+        if (c.panel)
+            window_.playerPanel = std::make_unique<KRPlayerPanel>();
+        else
+            window_.playerPanel.reset();
+        window_.playerCallouts.clear();
+        if (c.record) {
+            window_.RecordCommand();
+            ASSERT_EQ(window_.RecorderState(), 2);
+            if (c.pause) {
+                window_.PauseRecorder();
+                window_.recordingPaused = true;
+            }
+        }
+        EXPECT_EQ(window_.IsBlockedBySafeRecordMode(), c.blocked);
+        EXPECT_EQ(window_.playerCallouts,
+                  c.blocked ? std::vector<std::string>{"113|Safe Record Mode Enabled|Action can't be completed."}
+                            : std::vector<std::string>{});
+        if (window_.recordingTarget)
+            window_.StopRecording(false);
+    }
+}
+
 TEST_F(MainDialogRecord, BeatMarksAskedDuringATakeWaitForTheStop)
 {
     KRFileWindow* w = OpenDocument(1.0);
