@@ -250,10 +250,16 @@ TEST_F(CacheWriter, CopiesTakenWhileAnotherThreadWritesAreWholePrefixes)
     auto* sink = static_cast<AudioCacheSink*>(handle.Get());
     constexpr LSoundTime kBuffer = 441, kBuffers = 300;
     std::atomic<bool> done{false};
+    std::atomic<LSoundTime> seen{0};
     std::thread writer([&] {
         for (LSoundTime b = 0; b < kBuffers; ++b) {
             std::vector<float> data = Ramp(b * kBuffer, kBuffer);
             sink->Write(data.data(), kBuffer);
+            // Now and then the reader catches up, so copies are taken
+            // during the take however the threads are scheduled.
+            if (b % 30 == 29)
+                while (seen.load() < (b + 1) * kBuffer)
+                    std::this_thread::yield();
         }
         done = true;
     });
@@ -266,6 +272,7 @@ TEST_F(CacheWriter, CopiesTakenWhileAnotherThreadWritesAreWholePrefixes)
         ASSERT_EQ(length % kBuffer, 0);
         ASSERT_GE(length, last);
         last = length;
+        seen = length;
         if (length > 0 && copies++ % 8 == 0) {
             LSoundSource source;
             CreateCutListSource(source, copy);
