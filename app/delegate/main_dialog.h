@@ -50,6 +50,7 @@
 #include "toolkit/window/transfer/clipboard.h"
 #include "toolkit/window/transfer/drag_drop.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/controls/caption/caption_toolbar.h"
 #include "toolkit/controls/styledtext/styled_text_editor.h"
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/dialogs/progress_window.h"
@@ -1849,6 +1850,29 @@ public:
     KROverdubSink* overdubSink = nullptr;
     bool punchOutSpliced = false;          // punch mode 1: the take reached the punch-out
     LSoundTime splicedLength = 0;          // frames of the take in the document after the last splice
+
+    // Caption tool bar, feature search index, "keys.dat" macros and the saved-file
+    // preview (main_dialog_caption.cpp, main_dialog_macros.cpp, main_dialog_preview_save.cpp).
+    enum class MacroFileStatus
+    {
+        kNotOpened, // missing, unreadable or locked by a writer: no macros, no message
+        kBadVersion,
+        kRead,
+    };
+    // <application-support folder>/keys.dat; empty without the folder.
+    static std::string MacroKeysFilePath();
+    // Appends the file's macros in file order; a short tail keeps what was read.
+    static MacroFileStatus ReadMacroKeysFile(const char* path, MacroKeysManager* manager);
+    // Creation step 29: the file into macroKeys, a bad version told.
+    void LoadMacroKeys();
+    // Creation step 20: the title-bar buttons, the search field and its index.
+    void BuildCaptionToolBar();
+    // The view the preview's progress window and player run over.
+    plat::View* PreviewOwnerView();
+
+    // Caption tool bar and search field (main_dialog_caption.cpp).
+    std::unique_ptr<LCaptionToolbar> captionToolbar;
+    std::unique_ptr<LAppSearchBar> searchField;
 
 private:
     KRFileWindow* ConversionTarget();

@@ -237,6 +237,7 @@ void MainDialog::StepTransportTips()
 
 void MainDialog::StepCaptionToolBar()
 {
+    BuildCaptionToolBar();
     RunHookedStep(20);
 }
 
@@ -294,6 +295,7 @@ void MainDialog::StepKeyboardMacros()
 {
     if (view)
         InstallKeyHandler();
+    LoadMacroKeys();
     RunHookedStep(29);
 }
 
