@@ -261,6 +261,8 @@ bool MainDialog::ClipboardCanPaste()
 void MainDialog::EnableCaptionButton(int command, bool enabled)
 {
     captionButtonsEnabled[command] = enabled;
+    if (captionToolbar)
+        SetCaptionToolbarButtonEnabled(captionToolbar.get(), command, enabled);
 }
 
 void MainDialog::UpdateCommandBarStates()

@@ -4,6 +4,7 @@
 // layout: caret, selection, typing attributes, the caret blink and the
 // owner's notifications; and the search box with its key map.
 
+#include "toolkit/controls/styledtext/app_search_item.h"
 #include "toolkit/controls/styledtext/styled_text_layout.h"
 #include "toolkit/window/base/event_timer_owner.h"
 
@@ -122,6 +123,9 @@ public:
     int length = 0;
     int attributes[6] = {};
     bool needsUpdate = false;
+    int32_t iconId = 0; // the magnifier image resource beside the text
+    // The feature index, in the order it was built; owned by the box.
+    std::vector<AppSearchItem> items;
 };
 
 // The main window's font and colour of the box, and the placeholder text.

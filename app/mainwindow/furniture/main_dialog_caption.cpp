@@ -1,0 +1,85 @@
+// The caption tool bar in the main window's title bar, its search field and
+// the field's feature index.
+
+#include "app/delegate/main_dialog.h"
+
+#include "app/mainwindow/furniture/feature_search_index.h"
+#include "core/settings/feature_flags.h"
+
+namespace {
+
+struct CaptionButton
+{
+    int image;
+    int32_t command;
+    const char* tip;
+};
+
+constexpr CaptionButton kCaptionButtons[] = {
+    {345, 1001, "Create a new file"},
+    {344, 1002, "Open an existing file"},
+    {343, 1004, "Save selected file"},
+    {348, kCmdCut, "Cut"},
+    {351, 2004, "Copy"},
+    {354, 2005, "Paste"},
+    {341, 9401, "Undo the previous change to this file"},
+    {342, 9402, "Redo the last undone change to this file"},
+};
+
+constexpr int32_t kSearchMagnifierImage = 346;
+
+} // namespace
+
+namespace {
+int gSearchBarVariant = -1; // not asked yet
+}
+
+bool IsSearchBarVariantOn()
+{
+    if (gSearchBarVariant < 0)
+        gSearchBarVariant = ChooseFeatureVariant("KLANGORSearchbarv3on", "KLANGORSearchbarv3off") ? 1 : 0;
+    return gSearchBarVariant == 1;
+}
+
+void ResetSearchBarVariantCache()
+{
+    gSearchBarVariant = -1;
+}
+
+void MainDialog::BuildCaptionToolBar()
+{
+    if (IsSearchBarVariantOn()) {
+        searchField = std::make_unique<LAppSearchBar>();
+        SetUpSearchBarText(searchField.get());
+        searchField->hintShown = true;
+        searchField->iconId = kSearchMagnifierImage;
+        searchField->Attach(this, 1000, 1001, 1002);
+        searchBar = searchField.get();
+    }
+
+    // The title bar's accessory replaces the title on some systems: keep it
+    // and set it again once the bar is in place.
+    const std::string kept = title;
+    captionToolbar = std::make_unique<LCaptionToolbar>();
+    if (captionToolbar->Create(this)) {
+        if (searchField)
+            searchField->toolbarView = captionToolbar->view.get();
+        captionToolbar->view->UpdateTitlebarAccessoryLayout();
+        SetTitle(kept.c_str());
+    }
+    for (const CaptionButton& b : kCaptionButtons)
+        AddCaptionToolbarButton(captionToolbar.get(), b.image, b.command, b.tip);
+    for (const auto& [command, enabled] : captionButtonsEnabled)
+        SetCaptionToolbarButtonEnabled(captionToolbar.get(), command, enabled);
+
+    if (!searchField)
+        return;
+    searchField->Attach(this, 902, 903, 904);
+    FeatureIndexSources sources;
+    sources.toolBar = toolBarModel.get();
+    sources.menu = menuDescription.get();
+    sources.presets = &voicePresets;
+    sources.commandTable = &commandTable;
+    searchField->items.clear();
+    BuildFeatureSearchIndex(sources, &searchField->items);
+}

@@ -1,0 +1,98 @@
+// Under X (xvfb-run): the program's main window comes up with its caption
+// tool bar in the title bar: the eight buttons in order with their tool tips,
+// Save, Cut and Copy disabled while no file is open, the title kept, and the
+// search field with its index when the variant is on. The pointer, moved
+// through the X test extension, lights a button of the bar in the window's
+// header bar. The photograph goes to the build folder.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/furniture/feature_search_index.h"
+#include "core/settings/settings_store.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/gtk/gtk_header_bar.h"
+#include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/xtest_input.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
+{
+    if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+        GTEST_SKIP() << "no X display";
+    const std::string root = MakeGuiSandbox("caption-bar");
+    ASSERT_FALSE(root.empty());
+    MarkInstalledAndCurrent();
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORSearchbarv3on");
+    ResetSearchBarVariantCache();
+    ASSERT_TRUE(StartGuiProgram());
+    {
+        LAppDelegate delegate;
+        MainDialog* window = LaunchMainWindow(delegate);
+        ASSERT_NE(window, nullptr) << "the main window did not come up";
+        ASSERT_NE(window->captionToolbar, nullptr);
+        LCaptionToolbar& bar = *window->captionToolbar;
+        struct Expected
+        {
+            int command;
+            const char* tip;
+            bool enabled;
+        } expected[] = {
+            {1001, "Create a new file", true},
+            {1002, "Open an existing file", true},
+            {1004, "Save selected file", false},
+            {0x63757420, "Cut", false},
+            {2004, "Copy", false},
+            {2005, "Paste", window->ClipboardCanPaste()},
+            {9401, "Undo the previous change to this file", false},
+            {9402, "Redo the last undone change to this file", false},
+        };
+        ASSERT_EQ(bar.buttons.size(), std::size(expected));
+        for (size_t i = 0; i < std::size(expected); ++i) {
+            EXPECT_EQ(bar.buttons[i]->command, expected[i].command) << i;
+            EXPECT_STREQ(bar.buttons[i]->tip, expected[i].tip) << i;
+            EXPECT_EQ(bar.buttons[i]->enabled, expected[i].enabled) << expected[i].tip;
+        }
+        EXPECT_EQ(window->nsWindow->Title(), "Klangor") << "the title survives the accessory";
+        ASSERT_NE(window->searchField, nullptr);
+        EXPECT_EQ(window->searchField->toolbarView, bar.view.get());
+        EXPECT_GT(window->searchField->items.size(), 100u);
+
+        GtkWidget* area = nullptr;
+        ASSERT_TRUE(xtest::Await([&] {
+            plat::gtk::Sync();
+            area = plat::gtk::TitlebarAccessoryWidget(window->nsWindow.get());
+            return area != nullptr;
+        })) << "no accessory in the header bar";
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area); }));
+        ASSERT_TRUE(xtest::Await([&] { return bar.buttons.back()->rect.left > 0; }));
+        for (int i = 0; i < 30; ++i)
+            platform::RunLoop::Step(false);
+        plat::gtk::Sync();
+        EXPECT_TRUE(
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_caption_gui.png").c_str()));
+
+        // Hovering a button highlights it: real pointer input reaches the bar.
+        xtest::Input input;
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+        int ax = 0, ay = 0;
+        ASSERT_TRUE(xtest::WidgetOrigin(area, &ax, &ay));
+        const LCaptionToolbarButton& open = *bar.buttons[1];
+        input.MoveTo(ax + open.rect.left + open.width / 2, ay + open.rect.top + open.width / 2);
+        EXPECT_TRUE(xtest::Await([&] { return open.hovered; }));
+
+        delegate.Quit(false);
+        delegate.WillTerminate();
+    }
+    ResetSearchBarVariantCache();
+    plat::gtk::Stop();
+    std::filesystem::remove_all(root);
+}
+
+} // namespace
