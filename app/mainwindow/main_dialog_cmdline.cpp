@@ -290,12 +290,6 @@ void MainDialog::OpenBatchConverter(int)
     ShowProductNotice("The batch converter is not available yet.");
 }
 
-bool MainDialog::OpenPreviewPlayer(const char*)
-{
-    ShowProductNotice("The preview player is not available yet.");
-    return false;
-}
-
 void MainDialog::OnOpenDocumentEvent(const char* path)
 {
     OfferCrashRecovery();
