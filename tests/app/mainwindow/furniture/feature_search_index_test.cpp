@@ -213,9 +213,18 @@ TEST(FeatureSearchIndex, TextsAreCutAt259Bytes)
     EXPECT_TRUE(item.keywords.empty());
 }
 
+// The creation steps the caption bar builds on, then its own; the rest of
+// creation would start the process-wide analyzers under later tests.
 class FeatureSearchWindow : public ShellSandbox
 {
 protected:
+    static void BuildUpToTheCaptionBar(MainDialog& window)
+    {
+        window.BuildMenuBar();
+        window.commandTable = BuildCommandTable(window.voicePresets, CommandTableOptions{});
+        window.BuildTabbedToolBar();
+        window.BuildCaptionToolBar();
+    }
     void SetUp() override
     {
         ShellSandbox::SetUp();
@@ -236,12 +245,11 @@ const AppSearchItem* FindEntry(const std::vector<AppSearchItem>& items, int32_t 
     return nullptr;
 }
 
-TEST_F(FeatureSearchWindow, CreationIndexesTheWindowsOwnToolBarMenusAndTable)
+TEST_F(FeatureSearchWindow, TheCaptionStepIndexesTheWindowsOwnToolBarMenusAndTable)
 {
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORSearchbarv3on");
     MainDialog window;
-    window.presetFolder = folder_ + "/none";
-    window.Create();
+    BuildUpToTheCaptionBar(window);
     ASSERT_NE(window.searchField, nullptr);
     EXPECT_EQ(window.searchBar, window.searchField.get());
     EXPECT_EQ(window.searchField->iconId, 346);
@@ -285,8 +293,7 @@ TEST_F(FeatureSearchWindow, WithoutTheVariantThereIsNoFieldAndNoIndex)
 {
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORSearchbarv3off");
     MainDialog window;
-    window.presetFolder = folder_ + "/none";
-    window.Create();
+    BuildUpToTheCaptionBar(window);
     EXPECT_EQ(window.searchField, nullptr);
     EXPECT_EQ(window.searchBar, nullptr);
     ASSERT_NE(window.captionToolbar, nullptr) << "the caption tool bar is built all the same";
