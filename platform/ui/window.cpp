@@ -44,15 +44,32 @@ void Window::SetStyle(uint32_t style)
     ModelChanged();
 }
 
+double Window::TitleBarHeight() const
+{
+    return kTitleBarHeight + clientTitleBar_;
+}
+
+void Window::SetClientTitleBarHeight(double height)
+{
+    height = std::max(0.0, height);
+    if (height == clientTitleBar_)
+        return;
+    clientTitleBar_ = height;
+    LayoutContent();
+    ModelChanged();
+    if (delegate_)
+        delegate_->DidResize(this);
+}
+
 Rect Window::ContentRectForFrame(const Rect& frame) const
 {
-    double title = (style_ & kStyleTitled) && !(style_ & kStyleFullScreen) ? kTitleBarHeight : 0;
+    double title = (style_ & kStyleTitled) && !(style_ & kStyleFullScreen) ? TitleBarHeight() : 0;
     return {frame.x, frame.y, frame.width, std::max(0.0, frame.height - title)};
 }
 
 Rect Window::FrameForContentRect(const Rect& content) const
 {
-    double title = (style_ & kStyleTitled) && !(style_ & kStyleFullScreen) ? kTitleBarHeight : 0;
+    double title = (style_ & kStyleTitled) && !(style_ & kStyleFullScreen) ? TitleBarHeight() : 0;
     return {content.x, content.y, content.width, content.height + title};
 }
 

@@ -82,6 +82,10 @@ public:
     void SetFrame(const Rect& frame, bool display = true);
     void SetFrameOrigin(Point p) { SetFrame({p.x, p.y, frame_.width, frame_.height}); }
     void SetContentSize(Size s);
+    // The title bar's height: the model's own, plus a title bar the window
+    // draws inside itself (a header bar), which takes room from the content.
+    double TitleBarHeight() const;
+    void SetClientTitleBarHeight(double height);
     Rect ContentRectForFrame(const Rect& frame) const;
     Rect FrameForContentRect(const Rect& content) const;
     Rect ConvertRectToScreen(const Rect& r) const;
@@ -217,6 +221,7 @@ private:
     bool panel_;
     Rect frame_;
     std::string title_;
+    double clientTitleBar_ = 0;
     int level_ = kLevelNormal;
     bool visible_ = false;
     bool miniaturized_ = false;

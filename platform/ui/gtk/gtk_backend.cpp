@@ -327,6 +327,13 @@ Rect FrameFromGtk(Window* window, GtkWidget* gtkWindow, int clientWidth, int cli
     GdkRectangle extents{0, 0, clientWidth, clientHeight};
     if (GdkWindow* gdk = gtk_widget_get_window(gtkWindow))
         gdk_window_get_frame_extents(gdk, &extents);
+    if (gtk_window_get_titlebar(GTK_WINDOW(gtkWindow))) {
+        // A window drawing its own title bar reports its shadow and header
+        // bar in the event; its position and size leave both out, as the
+        // model's frame and content (whose title bar counts the header) do.
+        gtk_window_get_position(GTK_WINDOW(gtkWindow), &extents.x, &extents.y);
+        gtk_window_get_size(GTK_WINDOW(gtkWindow), &clientWidth, &clientHeight);
+    }
     Rect size = window->FrameForContentRect(
         {0, 0, double(clientWidth), double(std::max(0, clientHeight - MenuBarHeight(gtkWindow)))});
     return RootRectToScreen({double(extents.x), double(extents.y), size.width, size.height});

@@ -146,6 +146,11 @@ GtkWidget* InstallHeaderBar(Window* window, GtkWidget* gtkWindow)
     gtk_widget_show_all(header);
     gtk_window_set_titlebar(GTK_WINDOW(gtkWindow), header);
     Areas()[window] = area;
+    // The header bar sits inside the window, above the content the model
+    // lays out: the model's title bar grows by its height.
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height(header, &minimum, &natural);
+    window->SetClientTitleBarHeight(natural);
     UpdateHeaderBar(window, area);
     return area;
 }

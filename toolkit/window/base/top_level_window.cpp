@@ -6,10 +6,10 @@
 #include "toolkit/window/base/cocoa_window.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
-#include "toolkit/window/paint/background_painter.h"
 #include "toolkit/window/base/view_base.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/base/window_manager.h"
+#include "toolkit/window/paint/background_painter.h"
 
 #include <cmath>
 #include <vector>
@@ -95,7 +95,7 @@ uint32_t LWindow::GetTitleBarHeight(plat::View* view)
     double s = GetBackingScaleFactor(view);
     // The titled frame's title bar, also while full screen hides it.
     plat::Rect frame = native->Frame();
-    double title = (native->Style() & plat::kStyleTitled) ? plat::Window::kTitleBarHeight : 0;
+    double title = (native->Style() & plat::kStyleTitled) ? native->TitleBarHeight() : 0;
     return uint32_t(Round(s * frame.height) - Round(s * (frame.height - title)));
 }
 
