@@ -13,6 +13,7 @@
 #include "app/mainwindow/commands/fade_commands.h"
 #include "app/mainwindow/commands/file_window_commands_b.h"
 #include "app/mainwindow/commands/tool_commands.h"
+#include "app/mainwindow/furniture/help_overlay.h"
 #include "app/mainwindow/main_window_layout.h"
 #include "app/mainwindow/start_screen_launch.h"
 #include "app/mainwindow/tabbed_file_window.h"
@@ -43,6 +44,7 @@
 #include "platform/system/device_monitor.h"
 #include "platform/ui/menu.h"
 #include "toolkit/controls/disc_media_observer.h"
+#include "toolkit/controls/explorer_bar.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/paint/meters/magnifier_tool.h"
 #include "toolkit/paint/meters/time_display.h"
@@ -1579,7 +1581,8 @@ public:
     // The ranking under its "Initializing features" progress window.
     virtual void RankFeaturedItemsWithProgress();
     // The first-run help overlay over the window's frame; true when it is
-    // shown (and so held). Refuses until the overlay comes with its picture.
+    // shown (and so held). Without its picture, or on a window of another
+    // shape, nothing is shown.
     virtual bool ShowHelpOverlay(int width, int height, int x, int y);
     // The first-run callout on the tutorial button 1092.
     void ShowTutorialCallout();
@@ -1621,6 +1624,18 @@ public:
     void RegisterLosslessListener(KREditDocument* document);
     // The inserted-file bookmark offer's variant, decided once per process.
     static bool IsInsertNewFileBookmarkOn();
+
+    // Side bar, guides and tutorials, first-run help overlay (furniture/side_bar.cpp,
+    // commands/guide_commands.cpp, furniture/help_overlay.cpp) -------------------
+    // Creation's side-bar step: topics, items and the adaptation rules.
+    void BuildSideBarContent();
+    // The tool bar's tab order, once (the side bar's rules run it).
+    void ApplyToolBarTabOrderOnce();
+    // Guides 12100-12275, tutorials 13000-13022, 13018, 13019 and 'pref'; false: not ours.
+    bool HandleGuideCommand(int command);
+    void ShowQuickStartWizardMenu();
+    // Message 825: the overlay went; the start screen is offered.
+    void OnHelpOverlayClosed();
 
     // File tab, plug-in and lossless events: state.
     LMP3LosslessContext losslessContext;
@@ -1873,6 +1888,15 @@ public:
     // Caption tool bar and search field (main_dialog_caption.cpp).
     std::unique_ptr<LCaptionToolbar> captionToolbar;
     std::unique_ptr<LAppSearchBar> searchField;
+    // Side bar, guides and help overlay: state.
+    std::unique_ptr<LExplorerBar> sideBar;
+    bool toolBarTabOrderApplied = false;
+    // Opens a guide in the assistant bar; true when it opened. Refuses until
+    // the assistant bar comes.
+    std::function<bool(int32_t guide)> startAssistant = [](int32_t) { return false; };
+    // The Quick Start Wizard menu's ids as last built.
+    std::vector<int32_t> lastWizardMenuRows;
+    std::unique_ptr<LHelpOverlayWindow> helpOverlay;
 
 private:
     KRFileWindow* ConversionTarget();

@@ -278,6 +278,7 @@ void MainDialog::StepListenerLinks()
 
 void MainDialog::StepSideBar()
 {
+    BuildSideBarContent();
     RunHookedStep(27);
 }
 

@@ -442,6 +442,9 @@ void MainDialog::OnCommand(int command, int extraDetail)
         // History Manager (2072).
         if (HandleHistoryCommand(command))
             break;
+        // Guides, the Quick Start Wizard menu, video tutorials, the suggestion page, 'pref'.
+        if (HandleGuideCommand(command))
+            break;
         if (!RunFallThrough(command, extraDetail))
             LDocumentHostMainWindow::OnCommand(command, extraDetail);
         break;

@@ -493,7 +493,8 @@ bool MainDialog::HandlesEvent(int32_t code)
         return FindFirstTable(code) != nullptr;
     return code == int32_t(KREditableSndTimeQuad::kEditedEvent) || code == int32_t(kAnalysisResultCommand) ||
            code == 400 || code == 402 || (code >= 601 && code <= 603) ||
-           (code >= 820 && code <= 822); // the history window
+           (code >= 820 && code <= 822) || // the history window
+           code == kHelpOverlayClosedMessage;
 }
 
 void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
@@ -521,6 +522,11 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
     // The history window: closed (820), jump to a state (821), show a file (822).
     if (code >= 820 && code <= 822) {
         OnHistoryEvent(code, p1);
+        return;
+    }
+    // The first-run help overlay closed.
+    if (code == kHelpOverlayClosedMessage) {
+        OnHelpOverlayClosed();
         return;
     }
     // 701, 702, the 800s, 902 to 911 and 2002 come with the prompts,

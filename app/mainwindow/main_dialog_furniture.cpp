@@ -98,7 +98,7 @@ void MainDialog::FinishToolBarTabs()
 {
     if (!toolBarModel)
         return;
-    ApplyToolBarTabOrder(*toolBarModel);
+    ApplyToolBarTabOrderOnce();
     SelectStartingToolBarTab(*toolBarModel);
     ApplyJoinButtonImage(*toolBarModel);
     // The bars and the bottom band have their contents now.

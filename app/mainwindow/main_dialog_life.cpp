@@ -115,12 +115,6 @@ void MainDialog::RankFeaturedItemsWithProgress()
         progress.EndProgress();
 }
 
-bool MainDialog::ShowHelpOverlay(int, int, int, int)
-{
-    // The overlay comes with its picture; without one nothing is shown.
-    return false;
-}
-
 void MainDialog::ShowTutorialCallout()
 {
     int tab = 0, button = 0;

@@ -1,6 +1,7 @@
 // Writes the program's own application icon (id 325, "png/325.png", 64 x 64)
-// into the resources folder given as the only argument: a rounded square
-// with a waveform across it. Run at build time.
+// and the first-run help picture (id 2106, 960 x 600: the main window's
+// tool bar, side bar, waveform and transport drawn plainly) into the
+// resources folder given as the only argument. Run at build time.
 
 #include "devtools/drawn_png.h"
 #include "platform/graphics/canvas.h"
@@ -15,6 +16,45 @@ using platform::Canvas;
 
 constexpr int kIconId = 325;
 constexpr int kSize = 64;
+constexpr int kHelpPictureId = 2106;
+constexpr int kHelpWidth = 960, kHelpHeight = 600;
+
+void Box(Canvas& c, double x, double y, double w, double h, double r, double g, double b)
+{
+    c.SetFillColour({r, g, b, 1});
+    c.FillRect({x, y, w, h});
+}
+
+// The main window as a new user first sees it, in flat shapes.
+void DrawHelpPicture(Canvas& c)
+{
+    const double W = kHelpWidth, H = kHelpHeight;
+    Box(c, 0, 0, W, H, 0.19, 0.19, 0.22);
+    Box(c, 0, 0, W, 0.06 * H, 0.27, 0.28, 0.32);        // tabs
+    Box(c, 0, 0.06 * H, W, 0.16 * H, 0.23, 0.24, 0.27); // tool bar
+    for (int i = 0; i < 12; ++i)
+        Box(c, 0.02 * W + i * 0.08 * W, 0.09 * H, 0.05 * W, 0.09 * H, 0.36 + 0.02 * (i % 3), 0.45, 0.62);
+    Box(c, 0, 0.22 * H, 0.28 * W, 0.66 * H, 0.16, 0.17, 0.20); // side bar
+    for (int i = 0; i < 8; ++i)
+        Box(c, 0.02 * W, 0.25 * H + i * 0.075 * H, 0.24 * W, 0.05 * H, 0.24, 0.26, 0.31);
+    Box(c, 0.3 * W, 0.26 * H, 0.68 * W, 0.58 * H, 0.10, 0.12, 0.15); // waveform area
+    c.SetStrokeColour({0.35, 0.80, 0.45, 1});
+    c.SetLineWidth(1.5);
+    c.BeginPath();
+    for (int i = 0; i <= 600; ++i) {
+        const double x = 0.31 * W + i * (0.66 * W / 600), t = i / 600.0;
+        const double y = 0.55 * H + 0.2 * H * std::sin(t * 90) * std::sin(t * 3.14159265358979323846) *
+                                        (0.4 + 0.6 * std::fabs(std::sin(t * 7)));
+        if (i == 0)
+            c.MoveTo(x, y);
+        else
+            c.LineTo(x, y);
+    }
+    c.Stroke();
+    Box(c, 0, 0.88 * H, W, 0.12 * H, 0.23, 0.24, 0.27); // transport
+    for (int i = 0; i < 6; ++i)
+        Box(c, 0.02 * W + i * 0.06 * W, 0.905 * H, 0.04 * W, 0.07 * H, i == 1 ? 0.75 : 0.45, 0.30, 0.32);
+}
 
 void RoundedSquare(Canvas& c, double x, double y, double size, double radius)
 {
@@ -60,5 +100,8 @@ int main(int argc, char** argv)
         }
         c.Stroke();
     });
+    ok = devtools::WriteDrawnPng("make_app_images", folder, kHelpPictureId, kHelpWidth, kHelpHeight,
+                                 DrawHelpPicture) &&
+         ok;
     return ok ? 0 : 1;
 }

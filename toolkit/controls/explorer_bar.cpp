@@ -39,7 +39,9 @@ LExplorerBarGroup::~LExplorerBarGroup()
 
 LExplorerBarItem* LExplorerBarGroup::AddItem(int32_t id, bool visible)
 {
-    auto* item = new LExplorerBarItem{nullptr, id, visible};
+    auto* item = new LExplorerBarItem;
+    item->id = id;
+    item->visible = visible;
     Append(items, item);
     return item;
 }
@@ -223,6 +225,7 @@ void LExplorerBar::UpdateLayout()
         layoutPending = true;
         return;
     }
+    ++layoutRuns;
     if (!view)
         return;
     const double s = GetBackingScaleFactor(view.get());

@@ -12,6 +12,8 @@
 #include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/gui_image.h"
 
+#include <string>
+
 class LExplorerBar;
 
 struct LExplorerBarItem
@@ -19,6 +21,32 @@ struct LExplorerBarItem
     LExplorerBarItem* next = nullptr;
     int32_t id = 0;
     bool visible = true;
+    // Set by Initialize: the command a click posts, the text, tool tip and icon.
+    int32_t command = 0;
+    std::string text;
+    std::string toolTip;
+    int32_t image = 0;
+    bool imageItem = false;
+};
+
+// One row of a topic table; a null title ends the table. Style 1: the
+// topic's items show an image; 0: text items.
+struct ExplorerBarTopicDef
+{
+    const char* title;
+    uint8_t itemStyle;
+};
+
+// One row of an item table: the topic index, the command posted on a click
+// (also the key items are found by), name, tool tip and image. A null name
+// ends the table.
+struct ExplorerBarItemDef
+{
+    int32_t topic;
+    int32_t command;
+    const char* name;
+    const char* description;
+    int32_t image;
 };
 
 struct LExplorerBarGroup
@@ -31,6 +59,7 @@ struct LExplorerBarGroup
     bool grid = false;
     bool collapsed = false;
     LWindow* headerWindow = nullptr; // its vertical unit sizes the header
+    std::string title;
 
     // Appends an item at the end.
     LExplorerBarItem* AddItem(int32_t id, bool visible = true);
@@ -82,6 +111,21 @@ public:
     // Appends a group at the end.
     LExplorerBarGroup* AddGroup(int32_t headerId, LWindow* headerWindow);
 
+    // Builds one topic per row of the topic table and appends every item row
+    // to the topic of its index (rows naming no topic are skipped), reads each
+    // topic's collapse flag from "ExplorerBar<panel id>"/"Topic<index>" and
+    // lays the bar out.
+    void Initialize(LWindow* ownerWindow, const ExplorerBarTopicDef* topics, const ExplorerBarItemDef* items);
+    // The first item with the command, topics and items in order; null when none.
+    LExplorerBarItem* FindItem(int32_t command);
+    // Hides or shows that item; a change asks for a layout.
+    void SetItemHidden(int32_t command, bool hidden);
+    // Replaces its text (cut at 259 characters) and asks for a layout.
+    void SetItemText(int32_t command, const char* text);
+    // While suspended a layout only becomes pending; resuming runs one then.
+    void SuspendLayout() { layoutSuspended = true; }
+    void ResumeLayout();
+
     // The gradient background.
     class Painter : public LBackgroundPainter
     {
@@ -104,6 +148,7 @@ public:
     LExplorerBarButton closeButton{this};
     bool layoutSuspended = false;
     bool layoutPending = false;
+    int32_t layoutRuns = 0; // layouts that ran, not merely pending
     // Set: the owner sizes the view, so a scroll document takes the content size.
     bool fixedWidth = false, fixedHeight = false;
 };

@@ -212,7 +212,10 @@ void OpenTutorialPage(const char* section)
     char page[260];
     MakeMakerPageURL(page, "klangor/tutorial");
     std::string url = page;
-    url += "#";
-    url += section ? section : "";
+    // No section: the page itself.
+    if (section && section[0]) {
+        url += "#";
+        url += section;
+    }
     OpenWebLink(url.c_str());
 }

@@ -1,0 +1,374 @@
+#include "app/mainwindow/furniture/help_overlay.h"
+
+#include "app/delegate/main_dialog.h"
+#include "platform/ui/cursor.h"
+#include "toolkit/paint/meters/logo_background.h"
+#include "toolkit/window/base/delete_list_item.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/paint/paint_context.h"
+
+#include <algorithm>
+#include <cmath>
+
+const HelpOverlayHint kHelpOverlayHints[kHelpOverlayHintCount] = {
+    {"Click or press spacebar to play audio", 0.04f, 0.93f, 15},
+    {"Click to start recording", 0.18f, 0.93f, 17},
+    {"Click to open an audio file", 0.09f, 0.15f, 9},
+    {"Click to save or export your project", 0.17f, 0.15f, 12},
+    {"Click to paste from a selection or another audio file", 0.54f, 0.15f, 16},
+    {"Click to bookmark current cursor position", 0.73f, 0.15f, 16},
+    {"Click to edit volume or fade in/out", 0.89f, 0.15f, 12},
+    {"After loading an audio file, click and drag here to select a region or right click for more options",
+     0.59f, 0.65f, 27},
+    {"Click here for tutorials", 0.15f, 0.40f, 18},
+    {"Click here for quick start wizards", 0.15f, 0.64f, 18},
+};
+
+namespace {
+
+constexpr int32_t kControlViewId = 2500;
+constexpr double kSigmaRadius = 3.0;
+constexpr double kSqrtTwoPi = 2.5066282746310002;
+constexpr double kHalfPhiZero = 0.19947114020071635;
+constexpr double kFitRatio = 1.3;
+
+// Halves upwards.
+int32_t R(double v)
+{
+    return int32_t(std::floor(v + 0.5));
+}
+
+double Phi(int i)
+{
+    return std::exp(-double(i) * i / 2) / kSqrtTwoPi;
+}
+
+} // namespace
+
+NestedBoxKernel ComputeNestedBoxKernel()
+{
+    NestedBoxKernel k;
+    for (int n = 50; n >= 1 && k.n == 0; --n) {
+        const double q = std::pow(kSigmaRadius, 1.0 / n);
+        std::vector<int32_t> r(static_cast<size_t>(n));
+        r[size_t(n - 1)] = int32_t(kSigmaRadius);
+        for (int i = n - 2; i >= 0; --i)
+            r[size_t(i)] = int32_t(std::ceil(kSigmaRadius / std::pow(q, n - 1 - i)));
+        bool distinct = true;
+        for (int i = 0; i + 1 < n; ++i)
+            distinct = distinct && r[size_t(i)] != r[size_t(i + 1)];
+        if (distinct) {
+            k.n = n;
+            k.radius = r;
+        }
+    }
+    if (k.n == 0) {
+        k.n = 1;
+        k.radius = {int32_t(kSigmaRadius)};
+    }
+    const int n = k.n;
+    std::vector<double> D(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        double sum = 0;
+        if (i == 0) {
+            for (int j = 1; j <= k.radius[0]; ++j)
+                sum += Phi(j);
+            D[0] = (sum + kHalfPhiZero) / (k.radius[0] + 0.5);
+        } else {
+            for (int j = k.radius[size_t(i - 1)] + 1; j <= k.radius[size_t(i)]; ++j)
+                sum += Phi(j);
+            D[size_t(i)] = sum / (k.radius[size_t(i)] - k.radius[size_t(i - 1)]);
+        }
+    }
+    k.weight.resize(size_t(n));
+    int64_t total = 0;
+    for (int i = 0; i < n; ++i) {
+        const double e = i + 1 < n ? D[size_t(i)] - D[size_t(i + 1)] : D[size_t(i)];
+        k.weight[size_t(i)] = int32_t(e / D[0] * 65535.0 + 0.5);
+        total += k.weight[size_t(i)];
+    }
+    if (total >= 65536) {
+        size_t largest = 0;
+        for (size_t i = 0; i < k.weight.size(); ++i)
+            if (k.weight[i] >= k.weight[largest])
+                largest = i;
+        k.weight[largest] -= int32_t(total - 65535);
+    }
+    for (int i = 0; i < n; ++i)
+        k.perPixel.push_back(k.weight[size_t(i)] / (2 * k.radius[size_t(i)] + 1));
+    return k;
+}
+
+void FilterLineWithNestedBoxes(const NestedBoxKernel& kernel, const uint8_t* in, uint8_t* out, int count)
+{
+    if (count <= 0)
+        return;
+    auto at = [&](int x, int c) { return int64_t(in[size_t(std::clamp(x, 0, count - 1)) * 4 + size_t(c)]); };
+    for (int c = 0; c < 4; ++c) {
+        std::vector<int64_t> acc(size_t(count), 0);
+        for (int b = 0; b < kernel.n; ++b) {
+            const int r = kernel.radius[size_t(b)];
+            // A running sum over the box, the ends repeating the edge pixel.
+            int64_t sum = 0;
+            for (int j = -r; j <= r; ++j)
+                sum += at(j, c);
+            for (int x = 0; x < count; ++x) {
+                acc[size_t(x)] += sum * kernel.perPixel[size_t(b)];
+                sum += at(x + r + 1, c) - at(x - r, c);
+            }
+        }
+        for (int x = 0; x < count; ++x)
+            out[size_t(x) * 4 + size_t(c)] =
+                uint8_t(std::clamp<int64_t>((acc[size_t(x)] + 32768) >> 16, 0, 255));
+    }
+}
+
+bool SoftenImageBuffer(LImageBuffer& picture)
+{
+    if (picture.format.pixelFormat != kPixelFormatBGRA32)
+        return false;
+    const int w = picture.format.width, h = picture.format.height;
+    if (w <= 0 || h <= 0)
+        return false;
+    if (!picture.IsUsable() && !picture.Create(picture.format))
+        return false;
+    uint8_t* pixels = picture.PrepareAndGetPixels();
+    if (!pixels)
+        return false;
+    const NestedBoxKernel kernel = ComputeNestedBoxKernel();
+    const size_t stride = picture.format.rowStride;
+    std::vector<uint8_t> line(size_t(std::max(w, h)) * 4), filtered(line.size());
+    auto mix = [](uint8_t* target, const uint8_t* smooth, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i)
+            target[i] = uint8_t(target[i] + (((int(smooth[i]) - int(target[i])) * 128) >> 8));
+    };
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = pixels + size_t(y) * stride;
+        FilterLineWithNestedBoxes(kernel, row, filtered.data(), w);
+        mix(row, filtered.data(), size_t(w) * 4);
+    }
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y)
+            std::copy_n(pixels + size_t(y) * stride + size_t(x) * 4, 4, line.data() + size_t(y) * 4);
+        FilterLineWithNestedBoxes(kernel, line.data(), filtered.data(), h);
+        mix(line.data(), filtered.data(), size_t(h) * 4);
+        for (int y = 0; y < h; ++y)
+            std::copy_n(line.data() + size_t(y) * 4, 4, pixels + size_t(y) * stride + size_t(x) * 4);
+    }
+    return true;
+}
+
+bool HelpOverlayFits(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight)
+{
+    if (pictureWidth <= 0 || pictureHeight <= 0 || windowWidth <= 0 || windowHeight <= 0)
+        return false;
+    const double a = double(pictureWidth) / pictureHeight, b = double(windowWidth) / windowHeight;
+    return a / kFitRatio <= b && b <= a * kFitRatio;
+}
+
+double HelpBubbleScale(int windowWidth, int windowHeight, double charWidth, double charHeight)
+{
+    return windowHeight > R(58.4 * charHeight) && windowWidth > R(170.6 * charWidth) ? 1.3 : 1.0;
+}
+
+void HelpBubblePoint(int row, int x, int y, int width, int height, int* outX, int* outY)
+{
+    const HelpOverlayHint& hint = kHelpOverlayHints[row];
+    // In single precision, as the fractions are stored.
+    *outX = x + int(float(width) * hint.x);
+    *outY = y + int(float(height) * hint.y);
+}
+
+LRectangle GetStartedButtonRect(int w, int h, double cw, double ch)
+{
+    const bool small = w < R(60 * cw) || h < R(30 * ch);
+    const int bw = small ? R(30 * cw) : R(58 * cw);
+    const int bh = small ? R(2.25 * ch) : R(6.0 * ch);
+    LRectangle r;
+    r.left = (w - bw) / 2;
+    r.top = (h - bh) / 2;
+    r.right = r.left + bw;
+    r.bottom = r.top + bh;
+    return r;
+}
+
+// The control ----------------------------------------------------------------------
+
+KRGetStartedControl::~KRGetStartedControl()
+{
+    font = LGuiFont();
+    picture.Release();
+    Detach();
+}
+
+void KRGetStartedControl::Paint(LPaintContext& c)
+{
+    const int w = int(c.area.width), h = int(c.area.height);
+    const double cw = window ? window->charWidthPixels : 0, ch = window ? window->charHeightPixels : 0;
+    if (picture.IsUsable())
+        DrawImageBufferAt(c, picture, 0, 0, 1.0f);
+    const bool small = w < R(60 * cw) || h < R(30 * ch);
+    if (!fontMade && view) {
+        LGuiFont::CreateVariant(&font, view.get(), nullptr, 2, 0, 0, 0,
+                                float((small ? 1.5 : 2.5) * GetBackingScaleFactor(view.get())));
+        fontMade = true;
+    }
+    hot = GetStartedButtonRect(w, h, cw, ch);
+    const LGuiColorAlpha red{LRGBColor::FromBytes(197, 41, 46), 255};
+    if (hover)
+        c.FillGradient(LGuiColorAlpha{LRGBColor::FromBytes(242, 12, 12), 255}, red, false, hot.left, hot.top,
+                       hot.Width(), hot.Height());
+    else
+        c.FillRect(LGuiSolidBrush(red), float(hot.left), float(hot.top), float(hot.Width()),
+                   float(hot.Height()));
+    const LGuiFont saved = c.font;
+    if (font.font)
+        c.font = font;
+    c.textColour = LGuiColorAlpha{LRGBColor::FromBytes(255, 255, 255), 255};
+    c.DrawText("Click to Get Started", 1, 1, 1, 1, true, float(hot.left + 2), float(hot.top + 2),
+               float(hot.Width()), float(hot.Height()));
+    c.font = saved;
+}
+
+void KRGetStartedControl::OnMouseMove(int x, int y)
+{
+    const bool inside = x >= hot.left && x < hot.right && y >= hot.top && y < hot.bottom;
+    if (inside == hover)
+        return;
+    hover = inside;
+    plat::Cursor::Set(inside ? plat::Cursor::Kind::PointingHand : plat::Cursor::Kind::Arrow);
+    ++buttonRedraws;
+    InvalidateRect(hot.left, hot.top, hot.Width(), hot.Height());
+}
+
+void KRGetStartedControl::OnMouseLeave()
+{
+    OnMouseMove(-1, -1);
+}
+
+void KRGetStartedControl::OnLButtonUp(int, int)
+{
+    if (window && window->view)
+        SendInterWinMessage(window->view.get(), kGetStartedClickMessage, 0, 0);
+}
+
+// The window -------------------------------------------------------------------------
+
+LHelpOverlayWindow::~LHelpOverlayWindow()
+{
+    control.Detach();
+    bubbles.clear();
+    LMouseHandler::Detach();
+    if (registered)
+        UnregisterWindowEventHandler(this);
+}
+
+bool LHelpOverlayWindow::LoadPicture()
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", kHelpOverlayPictureId);
+    if (!LoadResourceImageBuffer(name, control.picture))
+        return false;
+    SoftenImageBuffer(control.picture);
+    return control.picture.format.width > 0 && control.picture.format.height > 0;
+}
+
+void LHelpOverlayWindow::Create()
+{
+    LMouseHandler::Attach(this);
+    AddPaintControlHost(this, kControlViewId);
+    SetRect(overlayX, overlayY, overlayWidth, overlayHeight, false);
+    MoveControl(this, kControlViewId, 0, 0, overlayWidth, overlayHeight);
+    control.Attach(this, kControlViewId);
+    if (!registered) {
+        RegisterWindowEventHandler(this, this);
+        registered = true;
+    }
+}
+
+void LHelpOverlayWindow::OnReady()
+{
+    bubbles.resize(size_t(std::max(hintCount, 0)));
+    const double cw = charWidthPixels, ch = charHeightPixels;
+    const double s = HelpBubbleScale(overlayWidth, overlayHeight, cw, ch);
+    const double backing = LWindow::view ? GetBackingScaleFactor(LWindow::view.get()) : 1.0;
+    for (int i = 0; i < hintCount; ++i) {
+        if (!bubbles[size_t(i)])
+            bubbles[size_t(i)] = std::make_unique<LBubbleTipObject>(true);
+        LCocoaTooltipImpl* tip = bubbles[size_t(i)]->tip.get();
+        if (!tip)
+            continue;
+        tip->setMaxWidthPts(float(R(hints[i].width * cw) * s / backing));
+        tip->setFontSizePts(float(R(ch * s) / backing));
+        tip->setText(hints[i].text);
+        int px = 0, py = 0;
+        HelpBubblePoint(i, overlayX, overlayY, overlayWidth, overlayHeight, &px, &py);
+        tip->moveToScreenPixel(px, py);
+        tip->show();
+    }
+}
+
+void LHelpOverlayWindow::OnDestroy()
+{
+    for (auto& bubble : bubbles)
+        if (bubble)
+            bubble->Hide();
+    if (owner && owner->LWindow::view)
+        PostCommandToViewWindow(owner->LWindow::view.get(), closeMessage, 0, 0);
+}
+
+void LHelpOverlayWindow::OnMessage(int32_t id, int64_t, int64_t)
+{
+    if (id == kGetStartedClickMessage)
+        CloseOnMouse();
+}
+
+bool LHelpOverlayWindow::OnLButtonUp(int, int)
+{
+    CloseOnMouse();
+    return true;
+}
+
+void LHelpOverlayWindow::CloseOnMouse()
+{
+    if (closeRequested || !IsAlive())
+        return;
+    closeRequested = true;
+    Close();
+}
+
+// The main window's side -----------------------------------------------------------
+
+bool MainDialog::ShowHelpOverlay(int width, int height, int x, int y)
+{
+    auto overlay = std::make_unique<LHelpOverlayWindow>();
+    if (!overlay->LoadPicture())
+        return false;
+    overlay->overlayWidth = width;
+    overlay->overlayHeight = height;
+    overlay->overlayX = x;
+    overlay->overlayY = y;
+    overlay->owner = this;
+    overlay->charWidthPixels = charWidthPixels;
+    overlay->charHeightPixels = charHeightPixels;
+    overlay->charWidthPoints = charWidthPoints;
+    overlay->charHeightPoints = charHeightPoints;
+    helpOverlay = std::move(overlay); // an older one goes
+    const LImageBuffer& picture = helpOverlay->control.picture;
+    if (!HelpOverlayFits(picture.format.width, picture.format.height, width, height) || !view ||
+        !helpOverlay->ShowBorderless(this, x, y, width, height, true)) {
+        helpOverlay.reset();
+        return false;
+    }
+    return true;
+}
+
+void MainDialog::OnHelpOverlayClosed()
+{
+    if (helpOverlay)
+        DeferDeletion(
+            new LWindowDeleteChildSafeListItem<LWindow>(std::unique_ptr<LWindow>(helpOverlay.release())));
+    helpOverlayHeld = false;
+    ShowStartScreen();
+    CallTransport(TransportCall::kStartRecordStandby, 0);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+// The first-run help overlay: a softened picture of the main window with a
+// "Click to Get Started" button and ten hint bubbles over the parts they
+// explain. A left-button release anywhere closes it; the main window then
+// hears message 825.
+
+#include "toolkit/controls/tooltip.h"
+#include "toolkit/paint/host/paint_control.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/dialogs/modeless_dialog.h"
+#include "toolkit/window/paint/image_buffer.h"
+#include "toolkit/window/paint/paint_types.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class MainDialog;
+
+inline constexpr int32_t kHelpOverlayPictureId = 2106;
+inline constexpr int32_t kHelpOverlayClosedMessage = 825;
+inline constexpr int32_t kGetStartedClickMessage = 3000;
+
+struct HelpOverlayHint
+{
+    const char* text;
+    float x, y;    // fractions of the window
+    int32_t width; // in character widths
+};
+inline constexpr int kHelpOverlayHintCount = 10;
+extern const HelpOverlayHint kHelpOverlayHints[kHelpOverlayHintCount];
+
+// The smoothing kernel of nested centred boxes: n boxes of radius r[k],
+// 16-bit weights w[k] and per-pixel weights w[k] / (2 r[k] + 1).
+struct NestedBoxKernel
+{
+    int n = 0;
+    std::vector<int32_t> radius, weight, perPixel;
+};
+NestedBoxKernel ComputeNestedBoxKernel();
+
+// Filters one line of count B, G, R, A pixels; out may not be in. Pixels
+// beyond the ends repeat the edge pixel.
+void FilterLineWithNestedBoxes(const NestedBoxKernel& kernel, const uint8_t* in, uint8_t* out, int count);
+
+// Rows, then columns, each mixed half and half with the line before; only
+// format 0 pictures are changed (false otherwise).
+bool SoftenImageBuffer(LImageBuffer& picture);
+
+// The window (W x H) shows a picture (w x h) when its shape is within 1.3
+// times the picture's; never for an empty side.
+bool HelpOverlayFits(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight);
+
+// 1.3 on windows taller than 58.4 and wider than 170.6 characters.
+double HelpBubbleScale(int windowWidth, int windowHeight, double charWidth, double charHeight);
+
+// Where hint row i points: (X + trunc(W x), Y + trunc(H y)).
+void HelpBubblePoint(int row, int x, int y, int width, int height, int* outX, int* outY);
+
+// The centred button of a control w x h: small below 60 x 30 characters.
+LRectangle GetStartedButtonRect(int width, int height, double charWidth, double charHeight);
+
+class KRGetStartedControl : public LPaintControl
+{
+public:
+    ~KRGetStartedControl() override;
+    void Paint(LPaintContext& context) override;
+    // Entering and leaving the button redraw it; moves inside do not.
+    void OnMouseMove(int x, int y) override;
+    void OnMouseLeave() override;
+    void OnLButtonUp(int x, int y) override;
+
+    LRectangle hot;
+    bool hover = false;
+    LImageBuffer picture; // B, G, R, A
+    LGuiFont font;
+    bool fontMade = false;
+    int32_t buttonRedraws = 0; // tests: redraws of the button
+};
+
+class LHelpOverlayWindow : public LModelessDialog, public LWindowEventHandler, public LMouseHandler
+{
+public:
+    ~LHelpOverlayWindow() override;
+
+    // Loads picture 2106 and softens it; false without a usable picture.
+    bool LoadPicture();
+    void Create() override;
+    void OnReady() override;
+    void OnDestroy() override;
+    void OnMessage(int32_t id, int64_t p1, int64_t p2) override;
+    bool OnLButtonUp(int x, int y) override;
+    // Closes the overlay unless it is already going.
+    void CloseOnMouse();
+
+    std::vector<std::unique_ptr<LBubbleTipObject>> bubbles;
+    KRGetStartedControl control;
+    const HelpOverlayHint* hints = kHelpOverlayHints;
+    int32_t hintCount = kHelpOverlayHintCount;
+    int32_t overlayWidth = 0, overlayHeight = 0, overlayX = 0, overlayY = 0;
+    int32_t closeMessage = kHelpOverlayClosedMessage;
+    MainDialog* owner = nullptr;
+    bool registered = false;
+    bool closeRequested = false;
+};
