@@ -197,6 +197,7 @@ LRectangle GetStartedButtonRect(int w, int h, double cw, double ch)
 KRGetStartedControl::~KRGetStartedControl()
 {
     font = LGuiFont();
+    image.Release();
     picture.Release();
     Detach();
 }
@@ -205,8 +206,11 @@ void KRGetStartedControl::Paint(LPaintContext& c)
 {
     const int w = int(c.area.width), h = int(c.area.height);
     const double cw = window ? window->charWidthPixels : 0, ch = window ? window->charHeightPixels : 0;
-    if (picture.IsUsable())
-        DrawImageBufferAt(c, picture, 0, 0, 1.0f);
+    // The picture fills the control, whatever its own size.
+    if (image.IsEmpty() && picture.IsUsable())
+        image.SetFromImageBuffer(picture, true);
+    if (!image.IsEmpty())
+        image.DrawStretched(c, 0, 0, w, h, 1.0f);
     const bool small = w < R(60 * cw) || h < R(30 * ch);
     if (!fontMade && view) {
         LGuiFont::CreateVariant(&font, view.get(), nullptr, 2, 0, 0, 0,
@@ -288,6 +292,11 @@ void LHelpOverlayWindow::Create()
 
 void LHelpOverlayWindow::OnReady()
 {
+    PlaceHints();
+}
+
+void LHelpOverlayWindow::PlaceHints()
+{
     bubbles.resize(size_t(std::max(hintCount, 0)));
     const double cw = charWidthPixels, ch = charHeightPixels;
     const double s = HelpBubbleScale(overlayWidth, overlayHeight, cw, ch);
@@ -301,6 +310,7 @@ void LHelpOverlayWindow::OnReady()
         tip->setMaxWidthPts(float(R(hints[i].width * cw) * s / backing));
         tip->setFontSizePts(float(R(ch * s) / backing));
         tip->setText(hints[i].text);
+        tip->setParentWindow(nsWindow.get());
         int px = 0, py = 0;
         HelpBubblePoint(i, overlayX, overlayY, overlayWidth, overlayHeight, &px, &py);
         tip->moveToScreenPixel(px, py);
@@ -360,6 +370,8 @@ bool MainDialog::ShowHelpOverlay(int width, int height, int x, int y)
         helpOverlay.reset();
         return false;
     }
+    // The bubbles show only over a visible window: placed again now that it is.
+    helpOverlay->PlaceHints();
     return true;
 }
 

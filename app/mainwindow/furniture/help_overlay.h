@@ -9,6 +9,7 @@
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/dialogs/modeless_dialog.h"
+#include "toolkit/window/paint/gui_image.h"
 #include "toolkit/window/paint/image_buffer.h"
 #include "toolkit/window/paint/paint_types.h"
 
@@ -74,6 +75,7 @@ public:
     LRectangle hot;
     bool hover = false;
     LImageBuffer picture; // B, G, R, A
+    LGuiImage image;      // drawn from the picture on first paint
     LGuiFont font;
     bool fontMade = false;
     int32_t buttonRedraws = 0; // tests: redraws of the button
@@ -87,7 +89,9 @@ public:
     // Loads picture 2106 and softens it; false without a usable picture.
     bool LoadPicture();
     void Create() override;
+    // Places the hint bubbles (again).
     void OnReady() override;
+    void PlaceHints();
     void OnDestroy() override;
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override;
     bool OnLButtonUp(int x, int y) override;

@@ -1,0 +1,92 @@
+// Under X (xvfb-run): the first run of a fresh installation shows the help
+// overlay over the main window and no start screen; a person's left click
+// (XTest) on the overlay, away from its button, closes it, and the main
+// window then offers its start screen.
+
+#include <gtest/gtest.h>
+
+#include "app/delegate/app_delegate.h"
+#include "app/delegate/main_dialog.h"
+#include "core/settings/settings_store.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/xtest_input.h"
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheStartScreen)
+{
+    if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+        GTEST_SKIP() << "no X display";
+    const std::string root = MakeGuiSandbox("klangor-help-overlay-gui");
+    ASSERT_FALSE(root.empty());
+    MarkInstalledAndCurrent();
+    WriteSettingString(kSettingsCurrentUser, "Settings", "ShowStartScreen", "1");
+    ASSERT_TRUE(StartGuiProgram());
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    bool shownWithoutStartScreen = false, shot = false, closed = false, startScreen = false;
+    int redrawsBefore = -1, redrawsInside = -1, redrawsAfterLeave = -1;
+    {
+        LAppDelegate delegate;
+        MainDialog* window = LaunchMainWindow(delegate);
+        ASSERT_NE(window, nullptr);
+        GtkWidget* overlay = nullptr;
+        ASSERT_TRUE(xtest::Await(
+            [&] {
+                plat::gtk::Sync();
+                overlay = window->helpOverlay && window->helpOverlay->nsWindow
+                              ? plat::gtk::WindowWidget(window->helpOverlay->nsWindow.get())
+                              : nullptr;
+                return overlay && gtk_widget_get_mapped(overlay);
+            },
+            15000))
+            << "no overlay on a first run";
+        shownWithoutStartScreen = window->startScreenView == nullptr;
+        ASSERT_TRUE(xtest::Await([&] { return window->helpOverlay->bubbles.size() == 10; }, 5000))
+            << "the hint bubbles were not placed";
+        int tipsShown = 0;
+        for (const auto& bubble : window->helpOverlay->bubbles)
+            tipsShown += bubble && bubble->tip->isShown() ? 1 : 0;
+        EXPECT_EQ(tipsShown, 10) << "hint bubbles on screen";
+        int ox = 0, oy = 0;
+        ASSERT_TRUE(xtest::WidgetOrigin(overlay, &ox, &oy));
+        xtest::RunFor(400);
+
+        // The button redraws on entering and leaving, not on moves within it.
+        KRGetStartedControl& control = window->helpOverlay->control;
+        const LRectangle hot = control.hot;
+        ASSERT_GT(hot.Width(), 0);
+        input.MoveTo(ox + 10, oy + 10);
+        xtest::RunFor(200);
+        redrawsBefore = control.buttonRedraws;
+        input.MoveTo(ox + hot.left + 10, oy + hot.top + 10);
+        xtest::RunFor(200);
+        input.MoveTo(ox + hot.left + 30, oy + hot.top + 12);
+        xtest::RunFor(200);
+        redrawsInside = control.buttonRedraws;
+        plat::gtk::Sync();
+        shot = plat::gtk::SaveScreenshot(testfonts::SnapshotPath("help_overlay_gui.png").c_str());
+        input.MoveTo(ox + 10, oy + 10);
+        xtest::RunFor(200);
+        redrawsAfterLeave = control.buttonRedraws;
+
+        input.Click(ox + 20, oy + 20);
+        closed = xtest::Await([&] { return window->helpOverlay == nullptr; }, 5000);
+        startScreen = xtest::Await([&] { return window->startScreenView != nullptr; }, 5000);
+
+        delegate.Quit(false);
+        delegate.WillTerminate();
+    }
+    plat::gtk::Stop();
+
+    EXPECT_TRUE(shownWithoutStartScreen) << "the start screen waits for the overlay";
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(redrawsInside, redrawsBefore + 1);
+    EXPECT_EQ(redrawsAfterLeave, redrawsBefore + 2);
+    EXPECT_TRUE(closed) << "a left release closes the overlay";
+    EXPECT_TRUE(startScreen) << "message 825 offers the start screen";
+}
