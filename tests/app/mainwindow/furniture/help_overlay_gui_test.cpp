@@ -25,6 +25,8 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
     ASSERT_FALSE(root.empty());
     MarkInstalledAndCurrent();
     WriteSettingString(kSettingsCurrentUser, "Settings", "ShowStartScreen", "1");
+    // Tried once per process: earlier windows of this run may have had their turn.
+    MainDialog::helpOverlayTried = false;
     ASSERT_TRUE(StartGuiProgram());
     xtest::Input input;
     ASSERT_TRUE(input.Usable()) << "libXtst is missing";
