@@ -45,9 +45,9 @@ double Phi(int i)
 
 } // namespace
 
-NestedBoxKernel ComputeNestedBoxKernel()
+SofteningKernel ComputeSofteningKernel()
 {
-    NestedBoxKernel k;
+    SofteningKernel k;
     for (int n = 50; n >= 1 && k.n == 0; --n) {
         const double q = std::pow(kSigmaRadius, 1.0 / n);
         std::vector<int32_t> r(static_cast<size_t>(n));
@@ -99,28 +99,14 @@ NestedBoxKernel ComputeNestedBoxKernel()
     return k;
 }
 
-void FilterLineWithNestedBoxes(const NestedBoxKernel& kernel, const uint8_t* in, uint8_t* out, int count)
+NestedBoxKernel SofteningKernel::Boxes() const
 {
-    if (count <= 0)
-        return;
-    auto at = [&](int x, int c) { return int64_t(in[size_t(std::clamp(x, 0, count - 1)) * 4 + size_t(c)]); };
-    for (int c = 0; c < 4; ++c) {
-        std::vector<int64_t> acc(size_t(count), 0);
-        for (int b = 0; b < kernel.n; ++b) {
-            const int r = kernel.radius[size_t(b)];
-            // A running sum over the box, the ends repeating the edge pixel.
-            int64_t sum = 0;
-            for (int j = -r; j <= r; ++j)
-                sum += at(j, c);
-            for (int x = 0; x < count; ++x) {
-                acc[size_t(x)] += sum * kernel.perPixel[size_t(b)];
-                sum += at(x + r + 1, c) - at(x - r, c);
-            }
-        }
-        for (int x = 0; x < count; ++x)
-            out[size_t(x) * 4 + size_t(c)] =
-                uint8_t(std::clamp<int64_t>((acc[size_t(x)] + 32768) >> 16, 0, 255));
+    NestedBoxKernel boxes;
+    for (size_t k = 0; k < size_t(std::max(n, 0)) && k < radius.size() && k < perPixel.size(); ++k) {
+        boxes.radius.push_back(radius[k]);
+        boxes.weight.push_back(uint32_t(std::max(perPixel[k], 0)));
     }
+    return boxes;
 }
 
 bool SoftenImageBuffer(LImageBuffer& picture)
@@ -135,7 +121,7 @@ bool SoftenImageBuffer(LImageBuffer& picture)
     uint8_t* pixels = picture.PrepareAndGetPixels();
     if (!pixels)
         return false;
-    const NestedBoxKernel kernel = ComputeNestedBoxKernel();
+    const NestedBoxKernel kernel = ComputeSofteningKernel().Boxes();
     const size_t stride = picture.format.rowStride;
     std::vector<uint8_t> line(size_t(std::max(w, h)) * 4), filtered(line.size());
     auto mix = [](uint8_t* target, const uint8_t* smooth, size_t bytes) {
@@ -144,13 +130,13 @@ bool SoftenImageBuffer(LImageBuffer& picture)
     };
     for (int y = 0; y < h; ++y) {
         uint8_t* row = pixels + size_t(y) * stride;
-        FilterLineWithNestedBoxes(kernel, row, filtered.data(), w);
+        FilterLineWithNestedBoxes(kernel, row, filtered.data(), size_t(w));
         mix(row, filtered.data(), size_t(w) * 4);
     }
     for (int x = 0; x < w; ++x) {
         for (int y = 0; y < h; ++y)
             std::copy_n(pixels + size_t(y) * stride + size_t(x) * 4, 4, line.data() + size_t(y) * 4);
-        FilterLineWithNestedBoxes(kernel, line.data(), filtered.data(), h);
+        FilterLineWithNestedBoxes(kernel, line.data(), filtered.data(), size_t(h));
         mix(line.data(), filtered.data(), size_t(h) * 4);
         for (int y = 0; y < h; ++y)
             std::copy_n(line.data() + size_t(y) * 4, 4, pixels + size_t(y) * stride + size_t(x) * 4);

@@ -5,6 +5,7 @@
 // explain. A left-button release anywhere closes it; the main window then
 // hears message 825.
 
+#include "app/mainwindow/furniture/nested_box_filter.h"
 #include "toolkit/controls/tooltip.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
@@ -32,18 +33,17 @@ struct HelpOverlayHint
 inline constexpr int kHelpOverlayHintCount = 10;
 extern const HelpOverlayHint kHelpOverlayHints[kHelpOverlayHintCount];
 
-// The smoothing kernel of nested centred boxes: n boxes of radius r[k],
-// 16-bit weights w[k] and per-pixel weights w[k] / (2 r[k] + 1).
-struct NestedBoxKernel
+// The softening's kernel of nested centred boxes: n boxes of radius r[k],
+// 16-bit weights w[k] and per-pixel weights w[k] / (2 r[k] + 1). The line
+// filter (nested_box_filter.h) takes the radii and the per-pixel weights.
+struct SofteningKernel
 {
     int n = 0;
     std::vector<int32_t> radius, weight, perPixel;
-};
-NestedBoxKernel ComputeNestedBoxKernel();
 
-// Filters one line of count B, G, R, A pixels; out may not be in. Pixels
-// beyond the ends repeat the edge pixel.
-void FilterLineWithNestedBoxes(const NestedBoxKernel& kernel, const uint8_t* in, uint8_t* out, int count);
+    NestedBoxKernel Boxes() const;
+};
+SofteningKernel ComputeSofteningKernel();
 
 // Rows, then columns, each mixed half and half with the line before; only
 // format 0 pictures are changed (false otherwise).

@@ -36,7 +36,7 @@ std::vector<uint8_t> Pixels(const std::vector<int>& channel)
 
 TEST(HelpOverlaySoftening, KernelHasTwoBoxesWithTheGivenWeights)
 {
-    const NestedBoxKernel k = ComputeNestedBoxKernel();
+    const SofteningKernel k = ComputeSofteningKernel();
     EXPECT_EQ(k.n, 2);
     EXPECT_EQ(k.radius, (std::vector<int32_t>{2, 3}));
     EXPECT_EQ(k.weight, (std::vector<int32_t>{64069, 1466}));
@@ -45,7 +45,7 @@ TEST(HelpOverlaySoftening, KernelHasTwoBoxesWithTheGivenWeights)
 
 TEST(HelpOverlaySoftening, FilterMatchesADirectSumWithRepeatedEdges)
 {
-    const NestedBoxKernel k = ComputeNestedBoxKernel();
+    const NestedBoxKernel k = ComputeSofteningKernel().Boxes();
     const std::vector<std::vector<int>> lines = {
         {0, 0, 0, 0, 255, 0, 0, 0, 0},       // an impulse
         {255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, // at the left edge
@@ -56,7 +56,7 @@ TEST(HelpOverlaySoftening, FilterMatchesADirectSumWithRepeatedEdges)
     for (const std::vector<int>& line : lines) {
         const std::vector<uint8_t> in = Pixels(line);
         std::vector<uint8_t> out(in.size());
-        FilterLineWithNestedBoxes(k, in.data(), out.data(), int(line.size()));
+        FilterLineWithNestedBoxes(k, in.data(), out.data(), line.size());
         std::vector<int> g, a;
         for (int v : line) {
             g.push_back(255 - v);
