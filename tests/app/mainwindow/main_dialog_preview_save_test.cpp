@@ -6,6 +6,7 @@
 #include "app/mainwindow/preview_save.h"
 
 #include "app/delegate/main_dialog.h"
+#include "audio/io/open/open_sound_file.h"
 #include "core/settings/settings_store.h"
 #include "platform/audio/audio_unit.h"
 #include "platform/ui/alert.h"
@@ -96,9 +97,14 @@ protected:
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
             alert.Respond(plat::kAlertFirstButton);
         });
+        // Earlier tests of the run leave the application's stages installed,
+        // whose FLAC reader reports no progress; the codec component does.
+        savedStages_ = GetOpenStages();
+        SetOpenStages(DefaultOpenStages());
     }
     void TearDown() override
     {
+        SetOpenStages(savedStages_);
         plat::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
@@ -122,6 +128,7 @@ protected:
 
     std::vector<std::string> alerts_;
     NullDeviceTable devices_;
+    LOpenStages savedStages_;
 };
 
 TEST_F(SavedFilePreview, TheTaskOpensTheFileTwiceIntoIndependentStreamsOverTheWholeBar)
