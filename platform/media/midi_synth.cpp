@@ -2,6 +2,8 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -91,7 +93,30 @@ std::unique_ptr<SynthGraph> SynthGraph::Create(int rate)
     return g;
 }
 
-SynthGraph::~SynthGraph() = default;
+SynthGraph::~SynthGraph()
+{
+    if (player_ && player_->sequence_)
+        player_->sequence_->AttachSynth(nullptr);
+}
+
+bool SynthGraph::SetOutputFormat(int rate, uint32_t channels) const
+{
+    return rate == rate_ && channels == 2;
+}
+
+bool SynthGraph::SetMaxFramesPerSlice(uint32_t frames)
+{
+    if (frames < 1 || frames > kRenderMaxFrames)
+        return false;
+    maxFrames_ = frames;
+    return true;
+}
+
+bool SynthGraph::Initialize()
+{
+    initialized_ = true;
+    return true;
+}
 
 void SynthGraph::SendMidi(uint8_t status, uint8_t data1, uint8_t data2)
 {
@@ -127,7 +152,7 @@ void SynthGraph::SendMidi(uint8_t status, uint8_t data1, uint8_t data2)
     }
 }
 
-void SynthGraph::Reset()
+void SynthGraph::ResetInstrument()
 {
     // A system reset alone lets sounding voices release (and one before it
     // is undone by it): they must stop at once.
@@ -139,6 +164,232 @@ void SynthGraph::Render(float* out, int frames)
 {
     if (frames > 0)
         fluid_synth_write_float(s_->synth, frames, out, 0, 2, out, 1, 2);
+}
+
+void SynthGraph::RenderPiece(const RenderBuffers& out, uint32_t offset, uint32_t frames)
+{
+    if (frames == 0)
+        return;
+    if (out.interleaved) {
+        float* p = out.data[0] + size_t(offset) * 2;
+        fluid_synth_write_float(s_->synth, int(frames), p, 0, 2, p, 1, 2);
+    } else {
+        fluid_synth_write_float(s_->synth, int(frames), out.data[0], int(offset), 1, out.data[1], int(offset),
+                                1);
+    }
+}
+
+int SynthGraph::Render(int64_t /*sampleTime*/, uint32_t frames, const RenderBuffers& out)
+{
+    if (frames > maxFrames_ || out.channels != 2 || !out.data)
+        return -1;
+    if (!player_ || !player_->playing_) {
+        RenderPiece(out, 0, frames);
+        return 0;
+    }
+    uint32_t done = 0;
+    while (done < frames) {
+        const int64_t gap = player_->SendDue();
+        const uint32_t n = uint32_t(std::min<int64_t>(gap, frames - done));
+        RenderPiece(out, done, n);
+        done += n;
+        player_->frame_ += n;
+    }
+    return 0;
+}
+
+void SynthGraph::Reset(uint32_t /*element*/)
+{
+    fluid_synth_all_sounds_off(s_->synth, -1);
+}
+
+// --- sequence ---
+
+void MidiSequence::AddTrack(std::vector<SequenceEvent> events)
+{
+    std::stable_sort(events.begin(), events.end(),
+                     [](const SequenceEvent& a, const SequenceEvent& b) { return a.tick < b.tick; });
+    tracks_.push_back(TrackData{std::move(events), false});
+}
+
+void MidiSequence::SetTempos(std::vector<SequenceTempo> tempos)
+{
+    std::stable_sort(tempos.begin(), tempos.end(),
+                     [](const SequenceTempo& a, const SequenceTempo& b) { return a.tick < b.tick; });
+    tempos.erase(std::remove_if(tempos.begin(), tempos.end(),
+                                [](const SequenceTempo& t) { return t.microsPerQuarter == 0; }),
+                 tempos.end());
+    tempos_ = std::move(tempos);
+}
+
+bool MidiSequence::SetSolo(uint32_t track, bool on)
+{
+    if (track >= tracks_.size())
+        return false;
+    tracks_[track].solo = on;
+    return true;
+}
+
+bool MidiSequence::IsSoloed(uint32_t track) const
+{
+    return track < tracks_.size() && tracks_[track].solo;
+}
+
+bool MidiSequence::Sounds(uint32_t track) const
+{
+    bool any = false;
+    for (const TrackData& t : tracks_)
+        any = any || t.solo;
+    return !any || IsSoloed(track);
+}
+
+namespace {
+constexpr uint32_t kDefaultTempo = 500000;
+}
+
+double MidiSequence::SecondsToBeats(double seconds) const
+{
+    if (seconds <= 0)
+        return 0;
+    double at = 0; // seconds at tick
+    uint64_t tick = 0;
+    uint32_t tempo = kDefaultTempo;
+    for (const SequenceTempo& t : tempos_) {
+        const double next = at + double(t.tick - tick) * tempo / 1e6 / division_;
+        if (next > seconds)
+            break;
+        at = next;
+        tick = t.tick;
+        tempo = t.microsPerQuarter;
+    }
+    return double(tick) / division_ + (seconds - at) * 1e6 / tempo;
+}
+
+double MidiSequence::BeatsToSeconds(double beats) const
+{
+    if (beats <= 0)
+        return 0;
+    const double ticks = beats * division_;
+    double at = 0;
+    uint64_t tick = 0;
+    uint32_t tempo = kDefaultTempo;
+    for (const SequenceTempo& t : tempos_) {
+        if (double(t.tick) > ticks)
+            break;
+        at += double(t.tick - tick) * tempo / 1e6 / division_;
+        tick = t.tick;
+        tempo = t.microsPerQuarter;
+    }
+    return at + (ticks - double(tick)) * tempo / 1e6 / division_;
+}
+
+int64_t MidiSequence::TickToFrame(uint64_t tick, int32_t rate) const
+{
+    if (rate <= 0)
+        return 0;
+    // Exact: the sum of ticks x microseconds before the tick, then one division.
+    unsigned __int128 sum = 0;
+    uint64_t from = 0;
+    uint32_t tempo = kDefaultTempo;
+    for (const SequenceTempo& t : tempos_) {
+        if (t.tick >= tick)
+            break;
+        sum += (unsigned __int128)(t.tick - from) * tempo;
+        from = t.tick;
+        tempo = t.microsPerQuarter;
+    }
+    sum += (unsigned __int128)(tick - from) * tempo;
+    const unsigned __int128 frames = sum * unsigned(rate) / ((unsigned __int128)division_ * 1000000u);
+    return frames > (unsigned __int128)(INT64_MAX / 2) ? INT64_MAX / 2 : int64_t(frames);
+}
+
+// --- player ---
+
+std::unique_ptr<MidiPlayer> MidiPlayer::Create(MidiSequence* sequence)
+{
+    if (!sequence || !sequence->Synth())
+        return nullptr;
+    std::unique_ptr<MidiPlayer> p(new MidiPlayer(sequence));
+    SynthGraph* synth = sequence->Synth();
+    if (synth->player_)
+        synth->player_->sequence_ = nullptr;
+    synth->player_ = p.get();
+    return p;
+}
+
+MidiPlayer::~MidiPlayer()
+{
+    SynthGraph* synth = sequence_ ? sequence_->Synth() : nullptr;
+    if (synth && synth->player_ == this)
+        synth->player_ = nullptr;
+}
+
+void MidiPlayer::Prepare()
+{
+    if (prepared_ || !sequence_ || !sequence_->Synth())
+        return;
+    const int rate = sequence_->Synth()->Rate();
+    size_t total = 0;
+    for (uint32_t t = 0; t < sequence_->TrackCount(); t++)
+        total += sequence_->Track(t).size();
+    events_.reserve(total);
+    for (uint32_t t = 0; t < sequence_->TrackCount(); t++)
+        for (const SequenceEvent& e : sequence_->Track(t))
+            events_.push_back(Timed{sequence_->TickToFrame(e.tick, rate), t, e});
+    // Tracks in order, events of one frame in track order.
+    std::stable_sort(events_.begin(), events_.end(),
+                     [](const Timed& a, const Timed& b) { return a.frame < b.frame; });
+    next_ = 0;
+    while (next_ < events_.size() && events_[next_].frame < frame_)
+        next_++;
+    prepared_ = true;
+}
+
+void MidiPlayer::Start()
+{
+    Prepare();
+    playing_ = sequence_ && sequence_->Synth();
+}
+
+void MidiPlayer::Stop()
+{
+    playing_ = false;
+}
+
+int64_t MidiPlayer::SendDue()
+{
+    SynthGraph* synth = sequence_ ? sequence_->Synth() : nullptr;
+    while (next_ < events_.size() && events_[next_].frame <= frame_) {
+        const Timed& t = events_[next_++];
+        if (synth && sequence_->Sounds(t.track))
+            synth->SendMidi(t.event.status, t.event.data1, t.event.data2);
+    }
+    return next_ < events_.size() ? events_[next_].frame - frame_ : INT64_MAX;
+}
+
+void MidiPlayer::SeekBeats(double beats)
+{
+    SynthGraph* synth = sequence_ ? sequence_->Synth() : nullptr;
+    if (!synth)
+        return;
+    Prepare();
+    frame_ = std::llround(sequence_->BeatsToSeconds(beats) * synth->Rate());
+    synth->ResetInstrument();
+    next_ = 0;
+    for (; next_ < events_.size() && events_[next_].frame < frame_; next_++) {
+        const Timed& t = events_[next_];
+        const uint8_t kind = t.event.status & 0xF0;
+        if (kind != 0x80 && kind != 0x90 && kind != 0xA0 && sequence_->Sounds(t.track))
+            synth->SendMidi(t.event.status, t.event.data1, t.event.data2);
+    }
+}
+
+double MidiPlayer::PositionBeats() const
+{
+    SynthGraph* synth = sequence_ ? sequence_->Synth() : nullptr;
+    if (!synth)
+        return 0;
+    return sequence_->SecondsToBeats(double(frame_) / synth->Rate());
 }
 
 } // namespace media

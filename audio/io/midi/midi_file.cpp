@@ -1,6 +1,7 @@
 #include "audio/io/midi/midi_file.h"
 
 #include "audio/io/midi/midi_render_source.h"
+#include "audio/io/midi/midi_song.h"
 #include "core/files/file_io.h"
 #include "core/threads/task_context.h"
 
@@ -326,17 +327,15 @@ int64_t MidiTickToFrame(const MidiSong& song, uint64_t tick, int32_t rate)
 
 void CreateMidiRenderSource(LSoundSource& out, const char* path, LTaskContext* ctx)
 {
-    MidiSong song;
+    MidiSong parsed;
     std::unique_ptr<platform::media::SynthGraph> synth;
-    if (!path || !ReadMidiFile(path, ctx, &song) ||
+    if (!path || !ReadMidiFile(path, ctx, &parsed) ||
         !(synth = platform::media::SynthGraph::Create(kMidiRenderRate))) {
         out = LSoundSource(new LNullSoundSource(kStreamEmpty));
         return;
     }
-    const TempoMap tempo(song);
-    for (MidiEventList& list : song.lists)
-        for (MidiEvent& e : list.events)
-            e.frame = tempo.Frame(e.tick, kMidiRenderRate);
-    const LSoundTime length = tempo.Frame(song.endTick, kMidiRenderRate) + kMidiReleaseFrames;
-    out = LSoundSource(new LMidiRenderSource(song.lists, std::move(synth), kMidiRenderRate, 2, 0, length));
+    MidiSongModel song;
+    MidiSongFromParsed(parsed, uint32_t(kMidiReleaseFrames * 1000 / kMidiRenderRate), &song);
+    out =
+        LSoundSource(new LMidiRenderSource(song, 0, synth.release(), kMidiRenderRate, 2, true, false, true));
 }

@@ -1,49 +1,98 @@
 #include "audio/io/midi/midi_render_source.h"
 
-#include <algorithm>
+#include "audio/io/midi/midi_file.h"
 
-LMidiRenderSource::LMidiRenderSource(const std::vector<MidiEventList>& lists,
-                                     std::unique_ptr<platform::media::SynthGraph> synth, int32_t rate,
-                                     uint8_t channels, uint32_t /*flags*/, LSoundTime length)
-    : LSoundSourceBase(rate, channels, kPeakBoundUnknown), synth_(std::move(synth)),
-      length_(std::max<LSoundTime>(0, length))
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+using platform::media::kRenderMaxFrames;
+using platform::media::MidiPlayer;
+using platform::media::MidiSequence;
+using platform::media::SequenceEvent;
+using platform::media::SequenceTempo;
+
+LMidiRenderSource::LMidiRenderSource(const MidiSongModel& song, uint32_t soloTrack,
+                                     platform::media::SynthGraph* host, int32_t rate, uint8_t channels,
+                                     bool allTracks, bool notesOffFirst, bool ownsHost)
+    : LSoundSourceBase(rate < 1 ? 44100 : rate, channels == 0 ? 1 : channels, 16.0f),
+      adapter_(rate < 1 ? 44100 : rate, channels == 0 ? 1 : channels), host_(host), ownsHost_(ownsHost)
 {
-    if (!synth_) {
+    if (rate < 1 || channels == 0)
+        SetStatus(kStreamBadFormat);
+    length_ = MillisecondsToFrames(song.lengthMs, rate_);
+    if (!host_) {
         SetStatus(kStreamEmpty);
         return;
     }
-    if (channels_ != 2 || rate_ != synth_->Rate()) {
+    adapter_.SetUnit(host_, false);
+    if (!host_->SetOutputFormat(rate_, channels_)) {
         SetStatus(kStreamBadFormat);
         return;
     }
-    size_t total = 0;
-    for (const MidiEventList& list : lists)
-        total += list.events.size();
-    events_.reserve(total);
-    for (const MidiEventList& list : lists)
-        events_.insert(events_.end(), list.events.begin(), list.events.end());
-    // Lists in order, events of one frame in list order.
-    std::stable_sort(events_.begin(), events_.end(),
-                     [](const MidiEvent& a, const MidiEvent& b) { return a.frame < b.frame; });
+    adapter_.MakeBuffers();
+    if (host_->MaxFramesPerSlice() != kRenderMaxFrames)
+        host_->SetMaxFramesPerSlice(kRenderMaxFrames);
+    if (GetStatus() != kStreamOk)
+        return;
+
+    if (!LoadSequence(song))
+        return;
+    if (!allTracks)
+        sequence_->SetSolo(soloTrack, true);
+    sequence_->AttachSynth(host_);
+    player_ = MidiPlayer::Create(sequence_.get());
+    if (!player_ || !host_->Initialize()) {
+        SetStatus(kStreamInputMissing);
+        return;
+    }
+    if (notesOffFirst)
+        for (uint8_t c = 0; c < 16; c++)
+            host_->SendMidi(uint8_t(0xB0 | c), 123, 0);
+    player_->Prepare();
+    player_->Start();
 }
 
-// Renders from rendered_ on, sending each event at its frame.
-void LMidiRenderSource::RenderTo(float* out, LSoundTime frames)
+// Written out and read back through the file reader, split by channel.
+bool LMidiRenderSource::LoadSequence(const MidiSongModel& song)
 {
-    const LSoundTime end = rendered_ + frames;
-    while (rendered_ < end) {
-        LSoundTime stop = end;
-        while (next_ < events_.size() && events_[next_].frame <= rendered_) {
-            const MidiEvent& e = events_[next_++];
-            synth_->SendMidi(e.status, e.data1, e.data2);
-        }
-        if (next_ < events_.size())
-            stop = std::min(stop, events_[next_].frame);
-        const LSoundTime n = stop - rendered_;
-        synth_->Render(out, int(n));
-        out += n * 2;
-        rendered_ = stop;
+    const std::string path = WriteTemporaryMidiFile(song);
+    if (path.empty()) {
+        SetStatus(kStreamCannotOpen);
+        return false;
     }
+    MidiSong parsed;
+    const bool read = ReadMidiFile(path.c_str(), nullptr, &parsed);
+    unlink(path.c_str());
+    if (!read) {
+        SetStatus(kStreamInputMissing);
+        return false;
+    }
+    std::map<int, std::vector<SequenceEvent>> byChannel;
+    for (const MidiEventList& list : parsed.lists)
+        for (const MidiEvent& e : list.events)
+            byChannel[e.status & 0x0F].push_back(SequenceEvent{e.tick, e.status, e.data1, e.data2});
+    sequence_ = std::make_unique<MidiSequence>(parsed.division);
+    for (auto& [channel, events] : byChannel)
+        sequence_->AddTrack(std::move(events));
+    std::vector<SequenceTempo> tempos;
+    for (const MidiTempoChange& t : parsed.tempos)
+        tempos.push_back(SequenceTempo{t.tick, t.microsPerQuarter});
+    sequence_->SetTempos(std::move(tempos));
+    return true;
+}
+
+LMidiRenderSource::~LMidiRenderSource()
+{
+    // Only what was made: the player, the sequence, then the host.
+    if (player_)
+        player_->Stop();
+    player_.reset();
+    sequence_.reset();
+    adapter_.SetUnit(nullptr, false);
+    if (ownsHost_)
+        delete host_;
 }
 
 void LMidiRenderSource::Read(float* buffer, LSoundTime frames)
@@ -55,13 +104,13 @@ void LMidiRenderSource::Read(float* buffer, LSoundTime frames)
         position_ += frames;
         return;
     }
-    // Only [0, length) sounds; before and after it is silence.
-    const LSoundTime from = std::max<LSoundTime>(position_, 0);
+    // Only [0, length) sounds; the player does not move outside it.
+    LSoundTime from = std::max<LSoundTime>(position_, 0);
     const LSoundTime to = std::min<LSoundTime>(position_ + frames, length_);
-    if (from < to) {
-        if (from != rendered_)
-            MoveInstrument(from);
-        RenderTo(buffer + size_t(from - position_) * channels_, to - from);
+    while (from < to) {
+        const uint32_t n = uint32_t(std::min<LSoundTime>(to - from, kRenderMaxFrames));
+        adapter_.Render(from, buffer + size_t(from - position_) * channels_, n);
+        from += n;
     }
     position_ += frames;
 }
@@ -69,21 +118,19 @@ void LMidiRenderSource::Read(float* buffer, LSoundTime frames)
 void LMidiRenderSource::Seek(LSoundTime frame)
 {
     position_ = frame;
-    if (GetStatus() == kStreamOk)
-        MoveInstrument(std::clamp<LSoundTime>(frame, 0, length_));
+    if (!player_)
+        return;
+    // Frames to whole milliseconds in integers, as everywhere else.
+    const int64_t ms = frame <= 0 ? 0 : frame / rate_ * 1000 + frame % rate_ * 1000 / rate_;
+    player_->SeekBeats(sequence_->SecondsToBeats(double(ms) / 1000.0));
 }
 
-void LMidiRenderSource::MoveInstrument(LSoundTime target)
+double LMidiRenderSource::PlayerBeats() const
 {
-    if (target == rendered_)
-        return;
-    synth_->Reset();
-    next_ = 0;
-    for (; next_ < events_.size() && events_[next_].frame < target; next_++) {
-        const MidiEvent& e = events_[next_];
-        const uint8_t kind = e.status & 0xF0;
-        if (kind != 0x80 && kind != 0x90 && kind != 0xA0)
-            synth_->SendMidi(e.status, e.data1, e.data2);
-    }
-    rendered_ = target;
+    return player_ ? player_->PositionBeats() : 0.0;
+}
+
+uint32_t LMidiRenderSource::SequenceTracks() const
+{
+    return sequence_ ? sequence_->TrackCount() : 0;
 }
