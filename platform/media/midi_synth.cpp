@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 namespace media {
@@ -56,6 +57,7 @@ struct SynthGraph::State
 {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
+    uint64_t rendered = 0; // frames handed out
 
     ~State()
     {
@@ -158,12 +160,28 @@ void SynthGraph::ResetInstrument()
     // is undone by it): they must stop at once.
     fluid_synth_system_reset(s_->synth);
     fluid_synth_all_sounds_off(s_->synth, -1);
+    DropBufferedBlock();
+}
+
+void SynthGraph::DropBufferedBlock()
+{
+    // The synthesiser computes whole blocks and hands out the rest of the
+    // last one first: frames rendered before a reset.
+    const int block = fluid_synth_get_internal_bufsize(s_->synth);
+    const int left = block > 0 ? int((block - s_->rendered % uint64_t(block)) % uint64_t(block)) : 0;
+    if (left > 0) {
+        std::vector<float> scratch(size_t(left) * 2);
+        fluid_synth_write_float(s_->synth, left, scratch.data(), 0, 2, scratch.data(), 1, 2);
+        s_->rendered += uint64_t(left);
+    }
 }
 
 void SynthGraph::Render(float* out, int frames)
 {
-    if (frames > 0)
+    if (frames > 0) {
         fluid_synth_write_float(s_->synth, frames, out, 0, 2, out, 1, 2);
+        s_->rendered += uint64_t(frames);
+    }
 }
 
 void SynthGraph::RenderPiece(const RenderBuffers& out, uint32_t offset, uint32_t frames)
@@ -177,6 +195,7 @@ void SynthGraph::RenderPiece(const RenderBuffers& out, uint32_t offset, uint32_t
         fluid_synth_write_float(s_->synth, int(frames), out.data[0], int(offset), 1, out.data[1], int(offset),
                                 1);
     }
+    s_->rendered += frames;
 }
 
 int SynthGraph::Render(int64_t /*sampleTime*/, uint32_t frames, const RenderBuffers& out)
@@ -201,6 +220,7 @@ int SynthGraph::Render(int64_t /*sampleTime*/, uint32_t frames, const RenderBuff
 void SynthGraph::Reset(uint32_t /*element*/)
 {
     fluid_synth_all_sounds_off(s_->synth, -1);
+    DropBufferedBlock();
 }
 
 // --- sequence ---

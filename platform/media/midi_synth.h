@@ -60,6 +60,7 @@ private:
     friend class MidiPlayer;
     SynthGraph() = default;
     void RenderPiece(const RenderBuffers& out, uint32_t offset, uint32_t frames);
+    void DropBufferedBlock();
 
     struct State;
     std::unique_ptr<State> s_;
