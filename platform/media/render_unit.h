@@ -33,6 +33,10 @@ public:
     // Drops what the unit holds for one input element (sounding notes,
     // effect tails).
     virtual void Reset(uint32_t element) = 0;
+    // An effect unit pulls its input through fn: frames interleaved floats
+    // of its input's channels. Instruments have no input.
+    using InputProc = void (*)(void* context, float* out, uint32_t frames);
+    virtual void SetInput(InputProc /*fn*/, void* /*context*/) {}
 };
 
 // Pulls a unit for a stream: renders into its own per-channel buffers (or
