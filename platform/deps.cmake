@@ -35,3 +35,6 @@ target_link_libraries(platform PUBLIC PkgConfig::FONTCONFIG)
 # Disc drives for platform/system (headers only in its .cpp).
 pkg_check_modules(LIBCDIO REQUIRED IMPORTED_TARGET libcdio)
 target_link_libraries(platform PUBLIC PkgConfig::LIBCDIO)
+# Text to speech for platform/speech (headers only in its .cpp).
+pkg_check_modules(ESPEAKNG REQUIRED IMPORTED_TARGET espeak-ng)
+target_link_libraries(platform PUBLIC PkgConfig::ESPEAKNG)

@@ -46,6 +46,7 @@ PACKAGES=(
   portaudio19-dev
   libudev-dev
   libcdio-dev
+  libespeak-ng-dev espeak-ng-data iso-codes
 )
 
 missing=()
