@@ -420,3 +420,44 @@ TEST(MidiSongRender, SourcesThatCannotBeMadeFailAndReadSilence)
     }
     EXPECT_EQ(FilesIn(dir.Path()), 0);
 }
+
+TEST(MidiSongRender, AllNotesOffFirstSilencesWhatTheSharedInstrumentHeld)
+{
+    // A held organ note on the caller's instrument does not die by itself.
+    for (bool notesOff : {false, true}) {
+        auto host = platform::media::SynthGraph::Create(44100);
+        ASSERT_NE(host, nullptr);
+        host->SendMidi(0xC5, 19, 0);
+        host->SendMidi(0x95, 60, 100);
+        LMidiRenderSource s(MsSong({}, 3000), 0, host.get(), 44100, 2, true, notesOff, false);
+        ASSERT_EQ(s.GetStatus(), kStreamOk);
+        const std::vector<float> out = Render(s, 132300);
+        EXPECT_EQ(Rms(out, 88200, 132300) > 0.001, !notesOff) << notesOff;
+    }
+}
+
+TEST(MidiSequence, SecondsAndBeatsFollowTheTempoMap)
+{
+    // 120 beats a minute for two beats, then 60: beat 2 at 1 s, beat 3 at 2 s.
+    platform::media::MidiSequence seq(480);
+    seq.SetTempos({{960, 1000000}});
+    struct Case
+    {
+        double seconds;
+        double beats;
+    } cases[] = {{0, 0}, {0.5, 1}, {1, 2}, {1.5, 2.5}, {3, 4}};
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(seq.SecondsToBeats(c.seconds), c.beats) << c.seconds;
+        EXPECT_DOUBLE_EQ(seq.BeatsToSeconds(c.beats), c.seconds) << c.beats;
+    }
+    EXPECT_EQ(seq.TickToFrame(960, 44100), 44100);
+    EXPECT_EQ(seq.TickToFrame(1440, 44100), 88200);
+    // Solo: past the last track changes nothing.
+    seq.AddTrack({});
+    seq.AddTrack({});
+    EXPECT_FALSE(seq.SetSolo(2, true));
+    EXPECT_TRUE(seq.Sounds(0) && seq.Sounds(1));
+    EXPECT_TRUE(seq.SetSolo(1, true));
+    EXPECT_FALSE(seq.Sounds(0));
+    EXPECT_TRUE(seq.Sounds(1));
+}
