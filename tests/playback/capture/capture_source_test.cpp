@@ -1,6 +1,8 @@
 // Captured slices going into the capture stream's ring: the slice limit, a
 // full ring, the copy across the ring's end, and the published total.
 
+#include "platform/audio/audio_unit.h"
+#include "platform/audio/capture.h"
 #include "playback/capture/capture_source.h"
 
 #include <gtest/gtest.h>
@@ -94,4 +96,45 @@ TEST(CaptureDelegate, CopiesWrapAtTheRingsEndAndTheOutputsChannelCountRules)
     source.Read(out.data(), 1);
     EXPECT_EQ(out[0], 0.0f);
     EXPECT_EQ(out[1], 0.0f);
+}
+
+TEST(CaptureDelegate, InputCaptureSlicesReachTheRing)
+{
+    namespace pa = platform::audio;
+    pa::Device in;
+    in.id = 8;
+    in.uid = "in";
+    in.name = "Two In";
+    in.inputBuffers.push_back({2, {}});
+    in.bufferFrames = 100;
+    const std::vector<pa::Device> table = {in};
+    pa::testing::ResetAll();
+    pa::testing::SetDeviceTable(&table);
+    pa::testing::SetClock(pa::testing::Clock::kManual);
+    pa::testing::SetInputScript(
+        8, [](int64_t frame, int channel) { return channel ? -0.25f : float(frame % 100) / 128; });
+    {
+        EXPECT_EQ(pa::InputCapture::Create(99, 2), nullptr);
+        auto capture = pa::InputCapture::Create(8, 0);
+        ASSERT_NE(capture, nullptr);
+        EXPECT_EQ(capture->Channels(), 2u);
+        LAVCaptureSoundSource source(int32_t(capture->Rate()), 2);
+        LAVCaptureAudioDelegate delegate;
+        delegate.setPCaptureSource(&source);
+        capture->SetHandler([&](const pa::CapturedAudio& a) {
+            delegate.captureOutput(a.channels, LCapturedSlice{true, a.data, a.frames});
+        });
+        ASSERT_EQ(capture->Start(), pa::kUnitOk);
+        pa::testing::Pump(300);
+        capture->Stop();
+        EXPECT_EQ(source.GetLength(), 300);
+        std::vector<float> out(300 * 2);
+        source.Read(out.data(), 300);
+        for (int f : {0, 1, 99, 150, 299}) {
+            EXPECT_NEAR(out[size_t(f) * 2], float(f % 100) / 128, 1e-6) << f;
+            EXPECT_NEAR(out[size_t(f) * 2 + 1], -0.25f, 1e-6) << f;
+        }
+    }
+    pa::testing::SetDeviceTable(nullptr);
+    pa::testing::ResetAll();
 }
