@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <clocale>
 
 using namespace platform::speech;
 
@@ -57,6 +58,15 @@ TEST(VoiceNames, TheLanguageIsAddedUnlessTheNameHoldsIt)
     };
     for (const Case& c : cases)
         EXPECT_EQ(VoiceDisplayName(c.name, c.locale), c.shown) << c.name << " " << c.locale;
+
+    // The current locale's messages name the language.
+    const std::string saved = setlocale(LC_MESSAGES, nullptr);
+    if (!setlocale(LC_MESSAGES, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    EXPECT_EQ(LanguageDisplayName("en"), "Englisch");
+    EXPECT_EQ(VoiceDisplayName("Alex", "en_US"), "Alex [Englisch]");
+    EXPECT_EQ(VoiceDisplayName("Englische Stimme", "en_US"), "Englische Stimme");
+    setlocale(LC_MESSAGES, saved.c_str());
 }
 
 TEST(VoiceNames, InstalledVoicesAreListedNamedAndOrderedByName)
