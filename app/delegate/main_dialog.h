@@ -1773,8 +1773,6 @@ public:
     void MarkTakeRunning(KRFileWindow* target);
     // Timer 10's tick.
     void OnRecordCountdownTick();
-    // Device checks and the splice of the take: the plain answers until those
-    // parts fill them (their owners replace these).
     // Where the take goes: after the selection or over it; false without a target.
     virtual bool ApplyWriteMode();
     // One splice of the take into the target document.
