@@ -200,7 +200,7 @@ TEST_F(MainDialogLossless, AutoTrimSuggestsFromTheSideFilesAndKeepsNoUndoStateWi
     GetCacheFilePath(id, info, ".audinfo");
     const std::string saved = std::string(info) + ".kept";
     ASSERT_EQ(rename(info, saved.c_str()), 0);
-    const int undo = d.UndoIndex();
+    const uint32_t undo = d.UndoIndex();
     window_.AutoTrim();
     EXPECT_EQ(d.UndoIndex(), undo);
     EXPECT_TRUE(window_.project.regions.empty());
@@ -264,7 +264,7 @@ TEST_F(MainDialogLossless, InsertedFileBookmarksOnlyWithANameLeft)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const size_t before = d.bookmarks.size();
-        const int undo = d.UndoIndex();
+        const uint32_t undo = d.UndoIndex();
         rawdialogs::Respond<KRSmallParamDialog>([&](KRSmallParamDialog& dialog) {
             for (int32_t box : c.untick)
                 rawdialogs::Press(dialog, box);

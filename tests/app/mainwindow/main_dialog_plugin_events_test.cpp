@@ -184,7 +184,7 @@ TEST_F(MainDialogPluginEvents, ApplyingAPluginAsksOnlyWhenItTakesFewerChannels)
         AmplifyPlugin mono("MonoAmp", 1, 0.25f);
         answer_ = 1;
         tick_ = true;
-        const int undo = d.UndoIndex();
+        const uint32_t undo = d.UndoIndex();
         apply(mono);
         ASSERT_EQ(alerts_.size(), 1u);
         EXPECT_EQ(alerts_[0],
@@ -203,7 +203,7 @@ TEST_F(MainDialogPluginEvents, ApplyingAPluginAsksOnlyWhenItTakesFewerChannels)
         answer_ = 0;
         tick_ = true;
         alerts_.clear();
-        const int undo = d.UndoIndex();
+        const uint32_t undo = d.UndoIndex();
         apply(mono);
         EXPECT_EQ(alerts_.size(), 1u);
         EXPECT_NE(d.UndoIndex(), undo);
@@ -255,7 +255,7 @@ TEST_F(MainDialogPluginEvents, ApplyingAPluginAsksOnlyWhenItTakesFewerChannels)
         AmplifyPlugin effect(c.name, c.channels, 1.0f);
         answer_ = 1;
         alerts_.clear();
-        const int undo = d.UndoIndex();
+        const uint32_t undo = d.UndoIndex();
         apply(effect);
         EXPECT_EQ(alerts_.size(), c.asks ? 1u : 0u);
         EXPECT_EQ(d.UndoIndex() != undo, !c.asks);
