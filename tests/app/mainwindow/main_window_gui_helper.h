@@ -31,9 +31,11 @@ inline std::string MakeGuiSandbox(const char* name)
 }
 
 // An install date ahead and the current version, so no first-run or
-// what's-new prompt comes up over the window.
+// what's-new prompt comes up over the window; nor the first runs' help overlay
+// (its own test asks for it again).
 inline void MarkInstalledAndCurrent()
 {
+    MainDialog::helpOverlayTried = true;
     WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
                        std::to_string(time(nullptr) + 86400).c_str());
     WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersionText);
