@@ -82,6 +82,7 @@ class KRHistoryManagerDlg;
 class KRVSTWindow;
 
 class KREffectOperation;
+class EffectChainPreviewDialog;
 struct SurroundSourcePlan;
 
 // Commands the shell sends to the main window.
@@ -1895,6 +1896,13 @@ public:
     // The Quick Start Wizard menu's ids as last built.
     std::vector<int32_t> lastWizardMenuRows;
     std::unique_ptr<LHelpOverlayWindow> helpOverlay;
+
+    // Voice effect presets (commands/effect_chain_presets_main.cpp): the chain file
+    // previewed and put in place of the selection; true when applied to the active file.
+    bool ApplyEffectChainPreset(int32_t command, const char* name, const std::string& path,
+                                const std::string& title);
+    // The preview of the preset's processed selection, run modally; true on OK.
+    virtual bool RunEffectChainPreview(EffectChainPreviewDialog& dialog);
 
 private:
     KRFileWindow* ConversionTarget();

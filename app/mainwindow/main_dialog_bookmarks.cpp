@@ -5,6 +5,7 @@
 #include "app/delegate/main_dialog.h"
 
 #include "app/shell/low_disk_space_prompt.h"
+#include "audio/io/commands/save_format_dialogs.h"
 #include "audio/io/commands/save_sound.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -61,6 +62,10 @@ public:
     {
         auto window = std::make_unique<KRFileWindow>(dialog.view.get(), name, &sound);
         dialog.AddNewFileWindow(std::move(window), false);
+    }
+    void ShowSaveFormatSettings(plat::View* owner, const char* extension, uint32_t rate, uint8_t channels) override
+    {
+        ShowSaveFormatOptionsDialog(extension, "", owner, rate, channels, true, SaveFormatOptionsRequest());
     }
     void ActivateFileWindow(KRFileWindow* window) override { dialog.ActivateFileWindow(window); }
     void Play(LSoundTime position) override { dialog.Play(position); }

@@ -465,6 +465,20 @@ bool SanitizeFileName(const char* text, char out[260])
     return n > 0;
 }
 
+std::string SanitizeFileName(const char* name)
+{
+    std::string out;
+    for (const char* p = name ? name : ""; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F || c == ':' || c == '\\' || c == '/')
+            continue;
+        if (c == '.' && out.empty())
+            continue;
+        out += char(c);
+    }
+    return out;
+}
+
 bool CopyDirectoryTree(const char* source, const char* target)
 {
     return CopyTree(target, source, target, false);

@@ -85,6 +85,8 @@ void MakeUniquePath(char out[260], const char* folder, const char* name, const c
 // Drops control characters, ':', '\' and '/', and leading dots; false when
 // nothing is left.
 bool SanitizeFileName(const char* text, char out[260]);
+// The same without a length limit, also dropping DEL.
+std::string SanitizeFileName(const char* name);
 
 bool CopyDirectoryTree(const char* source, const char* target);
 // As CopyDirectoryTree, but an existing file is replaced only when it is one

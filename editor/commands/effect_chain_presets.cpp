@@ -226,6 +226,17 @@ void EffectChainPreviewDialog::MakePreviewStream(LSoundSource& out, const LSound
 
 // ---- the command ----
 
+bool RunEffectChainPreview(EffectChainPreviewDialog& dialog, plat::View* owner)
+{
+    LWindow* ownerWindow = owner ? GetBoundWindow(owner) : nullptr;
+    const LWindow& units = ownerWindow ? *ownerWindow : static_cast<const LWindow&>(dialog);
+    const int w = int(std::lround(60 * units.charWidthPixels));
+    const int h = int(std::lround(8 * units.charHeightPixels));
+    if (!LWindow::CreateTopLevelWindow(&dialog, w, h, plat::kStyleTitled, false, owner))
+        return false;
+    return dialog.DoModal(ownerWindow, kPositionOnOwner);
+}
+
 bool ApplyEffectChainPreset(const ChainPresetRequest& request)
 {
     KREditorFrame* frame = request.frame;
@@ -266,16 +277,8 @@ bool ApplyEffectChainPreset(const ChainPresetRequest& request)
     bool accepted = false;
     {
         EffectChainPreviewDialog dialog(selection, processed, request.player, operation.get());
-        if (request.runPreview) {
-            accepted = request.runPreview(dialog);
-        } else {
-            LWindow* ownerWindow = request.owner ? GetBoundWindow(request.owner) : nullptr;
-            const LWindow& units = ownerWindow ? *ownerWindow : static_cast<const LWindow&>(dialog);
-            const int w = int(std::lround(60 * units.charWidthPixels));
-            const int h = int(std::lround(8 * units.charHeightPixels));
-            if (LWindow::CreateTopLevelWindow(&dialog, w, h, plat::kStyleTitled, false, request.owner))
-                accepted = dialog.DoModal(ownerWindow, kPositionOnOwner);
-        }
+        accepted =
+            request.runPreview ? request.runPreview(dialog) : RunEffectChainPreview(dialog, request.owner);
     }
     if (!accepted)
         return false;

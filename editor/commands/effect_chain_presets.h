@@ -102,6 +102,9 @@ private:
     bool ready_ = false;
 };
 
+// Runs the preview modally over the owner's window (60 x 8 dialog units); true on OK.
+bool RunEffectChainPreview(EffectChainPreviewDialog& dialog, plat::View* owner);
+
 struct ChainPresetRequest
 {
     KREditorFrame* frame = nullptr;

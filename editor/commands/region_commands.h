@@ -73,6 +73,13 @@ public:
     virtual bool AskSavePath(const char* title, std::string* folder, std::string* path);
     // A new window over the sound under name (duplicates refused by the host).
     virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;
+    // Region export: the save settings dialog of a format (extension with its
+    // dot) for a sound of that rate and channels, over owner.
+    virtual void ShowSaveFormatSettings(plat::View* owner, const char* extension, uint32_t rate,
+                                        uint8_t channels)
+    {
+        (void)owner, (void)extension, (void)rate, (void)channels;
+    }
 };
 
 // The project's region lists and their program-wide ids ----------------------

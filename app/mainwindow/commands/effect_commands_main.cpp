@@ -12,6 +12,7 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
+#include "editor/commands/effect_chain_presets.h"
 #include "editor/commands/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/effect_operation.h"
@@ -472,17 +473,8 @@ bool MainDialog::ApplyVoicePreset(int32_t id, const std::string& path, const cha
     KRFileWindow* window = GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
-    auto chain = std::make_shared<KRSoundProcessMulti>();
-    if (!ReadEffectChainFile(path.c_str(), chain.get()))
-        return false;
-    char title[300];
-    FormatToBuffer(title, sizeof title, "%s", name ? name : "Applying Effect");
-    const bool ok = ApplyStreamToSelection(
-        window, title, false, "Applying Effect",
-        [chain](LSoundSource& out, const LSoundSource& in) { chain->CreateStream(out, in); });
-    if (ok)
-        RecordRecentEffect(id);
-    return ok;
+    const char* shown = name ? name : "";
+    return ApplyEffectChainPreset(id, shown, path, VocalEffectPreviewTitle(shown));
 }
 
 void MainDialog::VoicePresetCommand(int command)

@@ -275,20 +275,6 @@ std::string ApplySaveAsType(const std::string& path, int type)
     return path + extensions.front();
 }
 
-std::string SanitizeFileName(const char* name)
-{
-    std::string out;
-    for (const char* p = name ? name : ""; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c == 0x7F || c == ':' || c == '\\' || c == '/')
-            continue;
-        if (c == '.' && out.empty())
-            continue;
-        out += char(c);
-    }
-    return out;
-}
-
 bool IsLossySaveExtension(const char* extension)
 {
     const std::string e = extension ? extension : "";

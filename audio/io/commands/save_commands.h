@@ -10,6 +10,7 @@
 
 #include "audio/io/commands/save_sound.h"
 #include "audio/meta/tags/tag_set.h"
+#include "core/files/folders.h" // SanitizeFileName
 #include "editor/filewindow/edit_document.h"
 
 #include <cstdint>
@@ -66,9 +67,6 @@ std::vector<std::string> SaveAsTypeExtensions(int type);
 // With a type chosen: the path with the type's first extension appended
 // unless it ends in one of the type's extensions exactly (letter case counts).
 std::string ApplySaveAsType(const std::string& path, int type);
-
-// A file name without control characters, leading dots, ':' '\' and '/'.
-std::string SanitizeFileName(const char* name);
 
 // Lossy formats (the document may be refreshed from what was written):
 // .mp3, .wma, .mpc, .ogg, .aac, .adts, and .m4a .m4r .m4b unless

@@ -8,6 +8,7 @@
 // the values a confirmed dialog hands back.
 
 #include "app/delegate/main_dialog.h"
+#include "editor/commands/effect_chain_presets.h"
 
 #include "audio/io/wave/wave_sink.h"
 #include "audio/storage/cache_ids.h"
@@ -76,6 +77,13 @@ public:
         return step != failingStep;
     }
 
+    // The voice presets' preview: its title recorded, confirmed unless told.
+    bool RunEffectChainPreview(EffectChainPreviewDialog& dialog) override
+    {
+        previews.push_back(dialog.title ? dialog.title : "");
+        return previewAnswer;
+    }
+
     std::unique_ptr<LWindow> CreateEffectToolWindow(int command) override
     {
         created.push_back(command);
@@ -97,6 +105,8 @@ public:
     std::vector<std::string> shownValues;
     std::vector<std::string> taskTitles;
     std::vector<FadeStep> fadeSteps;
+    std::vector<std::string> previews;
+    bool previewAnswer = true;
 };
 
 std::string Setting(const char* section, const char* key)
@@ -673,8 +683,16 @@ TEST_F(EffectCommands, VoicePresetsApplyTheirChainAndIdsAboveTheHighestAreNotTak
     KREditDocument* d = w->Document();
     const double peak = Stat(Save(d, "v_in.wav"), "Maximum amplitude");
     const uint32_t undo = d->UndoIndex();
+    window_.previewAnswer = false;
     window_.OnCommand(4433, 0);
+    EXPECT_EQ(d->UndoIndex(), undo) << "a cancelled preview changes nothing";
+    window_.previewAnswer = true;
+    window_.OnCommand(4433, 0);
+    EXPECT_EQ(window_.previews, (std::vector<std::string>{"Autotune Robot Vocal Effect Preview",
+                                                         "Autotune Robot Vocal Effect Preview"}));
     EXPECT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Autotune Robot Effect");
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ECAutotuneRobot", 0), 1);
     EXPECT_NEAR(Stat(Save(d, "v_out.wav"), "Maximum amplitude"), peak / 2, 0.001);
 
     // 4500 up: the scanned lists; one preset makes 4500 the highest id.

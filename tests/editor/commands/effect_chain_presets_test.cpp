@@ -13,6 +13,7 @@
 #include "effects/processors/sound_process_multi.h"
 #include "platform/ui/alert.h"
 #include "tests/audio/io/commands/raw_dialog_test_helper.h"
+#include "tests/editor/commands/quiet_editor_frame.h"
 #include "tests/editor/filewindow/document_fixture.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/window/base/command_routing.h"
@@ -109,65 +110,7 @@ struct HostWindow : LLayoutWindow
     }
 };
 
-class PresetFrame : public KREditorFrame
-{
-public:
-    void AutoTrim() override {}
-    void DisableAutoTrimRegions() override {}
-    void PreviewSavedFile() override {}
-    void BookmarkInsertedFile(KRFileWindow*, LSoundTime, LSoundTime) override {}
-    std::vector<KRTabbedFileWindow*>& LockFileWindowList() override { return list; }
-    void UnlockFileWindowList() override {}
-    int32_t GetCloseState() const override { return 0; }
-    bool IsAllFilesSelected() override { return allFiles; }
-    bool ConformToSaveFormat(const char*, LCutListAudio*) override { return false; }
-    int BuildSoundCacheForSave(const char*, KRFileWindow*, LCutListAudio*, LMP3LosslessContext*) override
-    {
-        return 2;
-    }
-    void NotifyTranscriptEditor(KRFileWindow*) override {}
-    void RenameProjectFile(const char*, const char*) override {}
-    int AutoSaveProject() override { return 0; }
-    KRFileWindow* GetActiveFileWindow() override { return active; }
-    KRFileWindow* GetCurrentFileWindow() override { return active; }
-    KRProject* GetProject() override { return nullptr; }
-    const KRProject* GetProject() const override { return nullptr; }
-    bool StopTransport(bool) override
-    {
-        ++stops;
-        return true;
-    }
-    void PlayFromCursor() override {}
-    bool IsPlaying() override { return false; }
-    bool IsLoopPlay() override { return false; }
-    void SetLoopPlay(bool) override {}
-    bool IsRecording() override { return false; }
-    void UpdateFileDependentViews(bool) override {}
-    void RefreshActiveFileState(KRFileWindow*) override {}
-    void AddRecentFile(const char*) override {}
-    void UpdateUndoRedoLabels() override {}
-    void UpdateSelectionStatus() override {}
-    void UpdateCommandBarStates() override {}
-    void UpdatePlaySpeedChecks() override {}
-    void RefreshRegions() override {}
-    bool SaveProject() override { return false; }
-    bool SaveProjectToPath(const char*) override { return false; }
-    bool SaveProjectAs() override { return false; }
-    void ExportToVideo() override {}
-    void DeleteRegionsInRange(LSoundTime, LSoundTime) override {}
-    bool ShowNewFileWindow(std::unique_ptr<KRFileWindow>) override { return false; }
-    void NoteAction(uint32_t) override {}
-    void ShowLowDiskSpaceMessage() override {}
-    void ShiftProjectRegions(LSoundTime at, int64_t delta) override { regionShifts.push_back({at, delta}); }
-    std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() override { return containers; }
-
-    std::vector<KRTabbedFileWindow*> list;
-    std::vector<std::vector<KRFileWindow*>> containers;
-    KRFileWindow* active = nullptr;
-    bool allFiles = false;
-    int stops = 0;
-    std::vector<std::pair<LSoundTime, int64_t>> regionShifts;
-};
+using PresetFrame = QuietEditorFrame;
 
 class ChainPresets : public DocumentFixture
 {

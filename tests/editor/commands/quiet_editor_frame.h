@@ -1,0 +1,71 @@
+#pragma once
+
+// An editor frame whose services do nothing: the active window is the one a
+// test sets, all-files mode and the open windows are the test's, and the
+// project-region shifts are recorded.
+
+#include "editor/commands/editor_frame.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QuietEditorFrame : public KREditorFrame
+{
+public:
+    void AutoTrim() override {}
+    void DisableAutoTrimRegions() override {}
+    void PreviewSavedFile() override {}
+    void BookmarkInsertedFile(KRFileWindow*, LSoundTime, LSoundTime) override {}
+    std::vector<KRTabbedFileWindow*>& LockFileWindowList() override { return list; }
+    void UnlockFileWindowList() override {}
+    int32_t GetCloseState() const override { return 0; }
+    bool IsAllFilesSelected() override { return allFiles; }
+    bool ConformToSaveFormat(const char*, LCutListAudio*) override { return false; }
+    int BuildSoundCacheForSave(const char*, KRFileWindow*, LCutListAudio*, LMP3LosslessContext*) override
+    {
+        return 2;
+    }
+    void NotifyTranscriptEditor(KRFileWindow*) override {}
+    void RenameProjectFile(const char*, const char*) override {}
+    int AutoSaveProject() override { return 0; }
+    KRFileWindow* GetActiveFileWindow() override { return active; }
+    KRFileWindow* GetCurrentFileWindow() override { return active; }
+    KRProject* GetProject() override { return nullptr; }
+    const KRProject* GetProject() const override { return nullptr; }
+    bool StopTransport(bool) override
+    {
+        ++stops;
+        return true;
+    }
+    void PlayFromCursor() override {}
+    bool IsPlaying() override { return false; }
+    bool IsLoopPlay() override { return false; }
+    void SetLoopPlay(bool) override {}
+    bool IsRecording() override { return false; }
+    void UpdateFileDependentViews(bool) override {}
+    void RefreshActiveFileState(KRFileWindow*) override {}
+    void AddRecentFile(const char*) override {}
+    void UpdateUndoRedoLabels() override {}
+    void UpdateSelectionStatus() override {}
+    void UpdateCommandBarStates() override {}
+    void UpdatePlaySpeedChecks() override {}
+    void RefreshRegions() override {}
+    bool SaveProject() override { return false; }
+    bool SaveProjectToPath(const char*) override { return false; }
+    bool SaveProjectAs() override { return false; }
+    void ExportToVideo() override {}
+    void DeleteRegionsInRange(LSoundTime, LSoundTime) override {}
+    bool ShowNewFileWindow(std::unique_ptr<KRFileWindow>) override { return false; }
+    void NoteAction(uint32_t) override {}
+    void ShowLowDiskSpaceMessage() override {}
+    void ShiftProjectRegions(LSoundTime at, int64_t delta) override { regionShifts.push_back({at, delta}); }
+    std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() override { return containers; }
+
+    std::vector<KRTabbedFileWindow*> list;
+    std::vector<std::vector<KRFileWindow*>> containers;
+    KRFileWindow* active = nullptr;
+    bool allFiles = false;
+    int stops = 0;
+    std::vector<std::pair<LSoundTime, int64_t>> regionShifts;
+};
