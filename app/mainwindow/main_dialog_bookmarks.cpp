@@ -63,7 +63,8 @@ public:
         auto window = std::make_unique<KRFileWindow>(dialog.view.get(), name, &sound);
         dialog.AddNewFileWindow(std::move(window), false);
     }
-    void ShowSaveFormatSettings(plat::View* owner, const char* extension, uint32_t rate, uint8_t channels) override
+    void ShowSaveFormatSettings(plat::View* owner, const char* extension, uint32_t rate,
+                                uint8_t channels) override
     {
         ShowSaveFormatOptionsDialog(extension, "", owner, rate, channels, true, SaveFormatOptionsRequest());
     }

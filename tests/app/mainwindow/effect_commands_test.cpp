@@ -689,7 +689,7 @@ TEST_F(EffectCommands, VoicePresetsApplyTheirChainAndIdsAboveTheHighestAreNotTak
     window_.previewAnswer = true;
     window_.OnCommand(4433, 0);
     EXPECT_EQ(window_.previews, (std::vector<std::string>{"Autotune Robot Vocal Effect Preview",
-                                                         "Autotune Robot Vocal Effect Preview"}));
+                                                          "Autotune Robot Vocal Effect Preview"}));
     EXPECT_EQ(d->UndoIndex(), undo + 1);
     EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Autotune Robot Effect");
     EXPECT_EQ(ReadSettingInt("UsageStats", "ECAutotuneRobot", 0), 1);
