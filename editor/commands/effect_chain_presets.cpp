@@ -264,8 +264,6 @@ bool ApplyEffectChainPreset(const ChainPresetRequest& request)
     const bool radio = IsRadioChainPreset(request.path);
     const std::string ending = request.endingPath.empty() ? RadioEndingSoundPath() : request.endingPath;
     std::unique_ptr<KRNamedChainOperation> operation = MakeOperation(chain, radio, request.title, ending);
-    if (chain.Count() == 0)
-        return false;
     if (RunTask(request.owner, "Loading the Preview...",
                 [&](LTaskContext* task) { return ApplyEffectsTask(task, *operation, copy); }) != kEffectDone)
         return false;

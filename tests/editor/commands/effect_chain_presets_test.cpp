@@ -8,10 +8,14 @@
 
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
+#include "core/threads/main_thread_handoff.h"
 #include "editor/commands/editor_frame.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/processors/sound_process_multi.h"
+#include "platform/audio/audio_unit.h"
+#include "platform/audio/device_table.h"
 #include "platform/ui/alert.h"
+#include "playback/player/player.h"
 #include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "tests/editor/commands/quiet_editor_frame.h"
 #include "tests/editor/filewindow/document_fixture.h"
@@ -27,9 +31,12 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace pa = platform::audio;
 
 namespace {
 
@@ -357,33 +364,73 @@ TEST_F(ChainPresets, AllOpenFilesGetTheChainWithTheirOwnUndoStep)
     EXPECT_EQ(ReadSettingInt("UsageStats", "ECRobot", 0), 1);
 }
 
-TEST_F(ChainPresets, ThePreviewDialogWaitsForItsWaveformBeforeItPlays)
+TEST_F(ChainPresets, ThePreviewDialogWaitsForItsWaveformThenPlaysTheChainOnThePlayer)
 {
+    // A null output device moved by hand: what the player hands it is tapped.
+    constexpr uint32_t kDevice = 30;
+    pa::testing::ResetAll();
+    pa::Device device;
+    device.id = kDevice;
+    device.uid = "speakers";
+    device.name = "Speakers";
+    device.outputChannels = 1;
+    std::vector<pa::Device> table = {device};
+    pa::testing::SetDeviceTable(&table);
+    pa::testing::SetClock(pa::testing::Clock::kManual);
+
     Put(root_ + "/Robot.ecf", ChainFile(AmplifyEntry(0.5f)));
     KRFileWindow* w = Open("voice.wav", take);
-    ChainPresetRequest r = Request("Robot.ecf", "Robot");
-    r.runPreview = nullptr; // the real modal dialog
+    const float before = Peak(take, 0, 44100);
     std::string title;
-    bool playAtFirst = true, playWhenReady = false, reloadShown = true, ready = false;
-    rawdialogs::Respond<EffectChainPreviewDialog>([&](EffectChainPreviewDialog& d) {
-        title = d.nsWindow ? d.nsWindow->Title() : "";
-        playAtFirst = d.PreviewReady() || LControl::Find(d.view.get(), kEffectPlayButtonId)->IsEnabled();
-        plat::View* reload = LControl::Find(d.view.get(), kEffectReloadButtonId);
-        reloadShown = reload && !reload->IsHidden();
-        for (int i = 0; i < 10000 && !d.PreviewReady(); ++i) {
-            platform::RunLoop::Step(false);
-            usleep(1000);
-        }
-        ready = d.PreviewReady();
-        playWhenReady = LControl::Find(d.view.get(), kEffectPlayButtonId)->IsEnabled();
-        rawdialogs::Press(d, kCmdOK);
-    });
-    EXPECT_TRUE(ApplyEffectChainPreset(r));
+    bool playAtFirst = true, playWhenReady = false, reloadShown = true, ready = false, playing = false;
+    double heardPeak = 0;
+    {
+        LSoundPlayer player;
+        ChainPresetRequest r = Request("Robot.ecf", "Robot");
+        r.player = &player;
+        r.runPreview = nullptr; // the real modal dialog
+        auto waitFor = [](const std::function<bool()>& done) {
+            for (int i = 0; i < 20000 && !done(); ++i) {
+                DispatchPendingEvents();
+                platform::RunLoop::Step(false);
+                if (!done())
+                    usleep(500);
+            }
+            return done();
+        };
+        rawdialogs::Respond<EffectChainPreviewDialog>([&](EffectChainPreviewDialog& d) {
+            title = d.nsWindow ? d.nsWindow->Title() : "";
+            playAtFirst = d.PreviewReady() || LControl::Find(d.view.get(), kEffectPlayButtonId)->IsEnabled();
+            plat::View* reload = LControl::Find(d.view.get(), kEffectReloadButtonId);
+            reloadShown = reload && !reload->IsHidden();
+            ready = waitFor([&] { return d.PreviewReady(); });
+            playWhenReady = LControl::Find(d.view.get(), kEffectPlayButtonId)->IsEnabled();
+            // The play button's command, as its click sends it.
+            d.OnCommand(kEffectPlayButtonId, 0);
+            playing = player.IsPlaying();
+            for (int done = 0; playing && done < 8192; done += 512) {
+                if (!waitFor([&] { return player.output.GetBufferedFrames() >= 16384; }))
+                    break;
+                pa::testing::Pump(512);
+            }
+            const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+            for (int32_t v : tap.channels.empty() ? std::vector<int32_t>() : tap.channels[0])
+                heardPeak = std::max(heardPeak, std::fabs(double(v)) / 2147483647.0);
+            rawdialogs::Press(d, kCmdOK);
+        });
+        EXPECT_TRUE(ApplyEffectChainPreset(r));
+        EXPECT_FALSE(player.IsPlaying()) << "OK stops the preview";
+        EXPECT_EQ(player.listener, static_cast<LSoundPlayerNotify*>(&player)) << "the listener is given back";
+    }
+    pa::testing::SetDeviceTable(nullptr);
+    pa::testing::ResetAll();
     EXPECT_EQ(title, "Robot Vocal Effect Preview");
     EXPECT_FALSE(playAtFirst);
     EXPECT_FALSE(reloadShown);
     EXPECT_TRUE(ready);
     EXPECT_TRUE(playWhenReady);
+    EXPECT_TRUE(playing);
+    EXPECT_NEAR(heardPeak, before / 2, 0.01) << "the preview is the processed selection";
     EXPECT_STREQ(w->Document()->Slot(w->Document()->UndoIndex()).actionName, "Robot Effect");
 }
 
