@@ -1,0 +1,111 @@
+#pragma once
+
+// The assistant bar's model and its least panes: the guide being shown
+// (`LAssistantTask` inside `LAssistant`), one step panel per step, the
+// heading (control 24) and the shown flag. Drawing the bar and the panels'
+// "Show Me" behaviour build on this.
+
+#include "toolkit/window/frames/embedded_window.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The six action flags of a guide: which kinds of action it waits for.
+struct LAssistantTaskActions
+{
+    bool flags[6] = {};
+};
+
+struct LAssistantStep
+{
+    std::string instruction;
+    std::string actionCaption; // the action button's caption, or empty
+    std::string showMeCaption; // "Show Me" or empty
+    std::string title;
+    uint32_t id = 0;
+    // The two stored bytes, the third drawn flag and the fourth, always 1.
+    uint8_t flags[4] = {};
+};
+
+// An action the guide noted as done.
+struct KRAssistantTaskActionFlag
+{
+    uint32_t action = 0;
+    bool done = false;
+};
+
+struct LAssistantTask
+{
+    LAssistantTaskActions actions;
+    int32_t reference = -1;
+    bool flag = false;
+    std::string caption;    // at most 259 bytes
+    std::string shortTitle; // at most 259 bytes
+    std::vector<LAssistantStep> steps;
+    uint32_t guideId = 0;
+    int32_t value = 0;
+    std::vector<KRAssistantTaskActionFlag> actionFlags;
+};
+
+// The guide the bar shows.
+class LAssistant
+{
+public:
+    virtual ~LAssistant() = default;
+    virtual void SetTask(const LAssistantTask& task) { task_ = task; }
+    const LAssistantTask& Task() const { return task_; }
+    LAssistantTask& Task() { return task_; }
+    bool HasTask() const { return task_.reference >= 0 || !task_.steps.empty(); }
+
+protected:
+    LAssistantTask task_;
+};
+
+class LAssistantBar;
+
+// One step's panel: its title and instruction.
+class LAssistantBarItem : public LEmbeddedWindow
+{
+public:
+    static constexpr int32_t kTitleId = 100, kTextId = 101;
+    static constexpr int32_t kWidth = 240, kHeight = 72; // points
+
+    LAssistantBarItem(LAssistantBar* bar, uint32_t stepId, int32_t remainingSteps);
+    void Create() override;
+    // The texts again from the bar's guide.
+    void Refresh();
+    const LAssistantStep* Step() const;
+
+    LAssistantBar* bar;
+    uint32_t stepId;
+    int32_t remainingSteps; // this step and those after it
+};
+
+class LAssistantBar : public LEmbeddedWindow
+{
+public:
+    static constexpr int32_t kHeadingId = 24;
+    static constexpr int32_t kWidth = 260; // points
+
+    void Create() override;
+    void OnLayout(int x, int y, int width, int height) override;
+
+    // Destroys each step panel's window and queues the panel for deletion.
+    void ClearPanels();
+    // Copies the guide in and makes one panel per step (created inside the
+    // bar when it has a view); the newest panel goes to the front.
+    void LoadTask(const LAssistantTask& task);
+    // Control 24 when the bar has a view; kept either way.
+    void SetHeading(const std::string& text);
+    // Deletes the queued panels (the main window does it after the event).
+    void DeleteQueuedPanels();
+
+    LAssistant assistant;
+    std::list<std::unique_ptr<LAssistantBarItem>> panels; // newest first
+    std::vector<std::unique_ptr<LAssistantBarItem>> deletionQueue;
+    std::string heading;
+    bool shown = false;
+};
