@@ -31,6 +31,7 @@
 #include "audio/storage/cache_scan_thread.h"
 #include "audio/meta/tags/tag_set.h"
 #include "core/threads/single_instance.h"
+#include "editor/furniture/assistant/assistant_bar.h"
 #include "editor/furniture/menus/main_menu_table.h"
 #include "editor/furniture/player/player_panel.h"
 #include "playback/player/player.h"
@@ -84,6 +85,7 @@ class KRVSTWindow;
 class KREffectOperation;
 class EffectChainPreviewDialog;
 struct SurroundSourcePlan;
+class LWizard; // the running batch converter
 
 // Commands the shell sends to the main window.
 constexpr int kStartupCommand = 3332;
@@ -840,7 +842,7 @@ public:
     // The layout's neighbours: the start screen, the assistant bar, the
     // command bar's view and topics.
     virtual bool IsStartScreenOnly();
-    virtual bool IsAssistantBarShown() { return false; }
+    virtual bool IsAssistantBarShown() { return assistantBar && assistantBar->shown; }
     virtual bool IsCommandBarAlive() { return commandBarAlive; }
     virtual bool IsCommandBarTopicExpanded(int) { return false; }
     virtual bool IsKeyWindowZoomed() { return false; }
@@ -1012,7 +1014,7 @@ public:
     static bool IsMultitrackOfferRun(int32_t runs);
     // What the requests call whose owners have not landed: each refuses
     // (nothing recovered, no converter, no player) rather than pretend.
-    virtual void OfferCrashRecovery() {}
+    virtual void OfferCrashRecovery();
     virtual void OpenBatchConverter(int);
     virtual bool OpenPreviewPlayer(const char* path);
     virtual void RecordCommand();
@@ -1903,6 +1905,32 @@ public:
                                 const std::string& title);
     // The preview of the preset's processed selection, run modally; true on OK.
     virtual bool RunEffectChainPreview(EffectChainPreviewDialog& dialog);
+
+    // Crash recovery, folder loading, Batch Convert and the assistant's guides
+    // (main_dialog_recovery.cpp, main_dialog_batch.cpp, main_dialog_assistant.cpp) --
+    // The project loader over `project`, never cancelled; false until project
+    // files can be read.
+    virtual bool LoadRecoveryProject(const char*) { return false; }
+    // A file window for each document of the loaded project; none until projects load.
+    virtual void OpenProjectWindows() {}
+    // The checks after a file window was opened; none until they land.
+    virtual void RunPostOpenChecks(KRFileWindow*) {}
+    // Stops the transport, takes the pending files when asked, runs the
+    // wizard with the analyzers off, then a quit asked meanwhile.
+    void BatchConvertCommand(bool takePendingFiles);
+    // Builds and runs the wizard modally (kept in runningBatchConverter).
+    virtual void RunBatchWizard();
+    // Starts the guide with the command id in the assistant bar.
+    void StartAssistant(uint32_t id);
+    LAssistantBar& GetAssistantBar();
+    // The bar placed in the side strip, the window laid out and its controls refreshed.
+    void RelayoutForAssistant();
+
+    // Batch Convert and the assistant: state.
+    std::unique_ptr<LAssistantBar> assistantBar;
+    std::vector<std::string> pendingBatchFiles; // other commands leave paths for the batch here
+    LWizard* runningBatchConverter = nullptr;
+    bool quitAskedDuringBatch = false;
 
 private:
     KRFileWindow* ConversionTarget();

@@ -8,6 +8,7 @@
 
 #include "audio/io/commands/open_dialog.h"
 #include "audio/io/commands/save_commands.h"
+#include "audio/io/open/openable_extensions.h"
 #include "core/files/file_handle.h"
 #include "core/files/folders.h"
 #include "core/files/text_readers.h"
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
@@ -46,29 +46,7 @@ std::string ExtensionOf(const char* path)
 
 bool IsProjectExtension(const std::string& extension)
 {
-    for (const char* e : {".krp", ".aup", ".vtkp"})
-        if (strcasecmp(extension.c_str(), e) == 0)
-            return true;
-    return false;
-}
-
-// An extension the Open File dialog's "Audio Files" filter lists.
-bool IsOpenableExtension(const std::string& extension)
-{
-    if (extension.size() < 2)
-        return false;
-    std::string pattern = "*" + extension;
-    for (char& c : pattern)
-        c = char(tolower(static_cast<unsigned char>(c)));
-    const std::string& filter = OpenAudioFilesFilter();
-    const std::string all = filter.substr(0, filter.find("All Files"));
-    for (size_t at = all.find(pattern); at != std::string::npos; at = all.find(pattern, at + 1)) {
-        const size_t end = at + pattern.size();
-        if ((at == 0 || all[at - 1] == ';' || all[at - 1] == '\0') &&
-            (end == all.size() || all[end] == ';' || all[end] == '\0'))
-            return true;
-    }
-    return false;
+    return IsProjectFileExtension(extension);
 }
 
 // The missing-value boxes of "-batch": {option, informative text, message}.
@@ -320,32 +298,6 @@ void MainDialog::OnFilesDropped(const std::vector<std::string>& files)
         else
             OpenDocument(path.c_str());
         UpdateFileDependentViews(false);
-    }
-}
-
-void MainDialog::LoadFolderOfFiles(const char* folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder)) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                names.emplace_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    const std::string base = folder;
-    for (const std::string& name : names) {
-        const std::string path = base + (base.empty() || base.back() != '/' ? "/" : "") + name;
-        if (IsDirectory(path.c_str()))
-            continue;
-        const std::string extension = ExtensionOf(name.c_str());
-        if (IsProjectExtension(extension)) {
-            LoadProject(path.c_str());
-        } else if (IsOpenableExtension(extension)) {
-            if (!CheckOpenFileLimit())
-                break;
-            OpenDocument(path.c_str());
-        }
     }
 }
 

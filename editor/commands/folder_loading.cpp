@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -54,6 +55,9 @@ private:
         while (dirent* entry = readdir(dir))
             names.emplace_back(entry->d_name);
         closedir(dir);
+        // Listed in name order, as the desktop's file manager shows them
+        // (readdir's own order is the file system's hash order).
+        std::sort(names.begin(), names.end());
 
         for (const std::string& name : names) {
             if (!host_.CheckOpenFileLimit())

@@ -1,7 +1,7 @@
 #pragma once
 
 // Opening a whole folder: every project and audio file in it and in its
-// sub-folders, in listing order, until the open-file limit is reached.
+// sub-folders, in name order, until the open-file limit is reached.
 
 #include <string>
 

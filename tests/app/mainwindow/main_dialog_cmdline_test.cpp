@@ -344,7 +344,8 @@ TEST_F(MainDialogCommandLine, DroppedFoldersOpenTheirAudioFilesAndProjects)
     window.playing = true;
     window.OnFilesDropped({dropped, "/elsewhere/x.flac", "/elsewhere/old.aup"});
     EXPECT_EQ(window.calls, (Calls{"stop player", "open " + dropped + "/a.wav", "open " + dropped + "/b.MP3",
-                                   "project " + dropped + "/set.krp", "open /elsewhere/x.flac",
+                                   "project " + dropped + "/set.krp", "open " + dropped + "/sub/c.wav",
+                                   "open /elsewhere/x.flac",
                                    "project /elsewhere/old.aup"}));
 
     // At the limit the first refusal ends the drop, with one prompt.
