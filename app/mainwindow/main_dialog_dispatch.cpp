@@ -445,6 +445,11 @@ void MainDialog::OnCommand(int command, int extraDetail)
         // Guides, the Quick Start Wizard menu, video tutorials, the suggestion page, 'pref'.
         if (HandleGuideCommand(command))
             break;
+        // The assistant's guides: 12101 to 12270 (an id without a guide shows an empty one).
+        if (command >= 12101 && command <= 12270) {
+            StartAssistant(uint32_t(command));
+            break;
+        }
         if (!RunFallThrough(command, extraDetail))
             LDocumentHostMainWindow::OnCommand(command, extraDetail);
         break;
