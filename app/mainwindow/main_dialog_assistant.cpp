@@ -36,6 +36,9 @@ LAssistantBar& MainDialog::GetAssistantBar()
 
 void MainDialog::StartAssistant(uint32_t id)
 {
+    // The panes the last guide queued had their windows destroyed then.
+    if (assistantBar)
+        assistantBar->DeleteQueuedPanels();
     MainDialogGuides host(*this);
     ::StartAssistant(host, id);
 }
@@ -44,6 +47,7 @@ void MainDialog::RelayoutForAssistant()
 {
     if (view) {
         UpdateFileWindowLayout();
+        LResizable::FitToScreen(this, this);
         // The bar fills the side strip the layout keeps for it.
         if (assistantBar && assistantBar->view && sideStripWidth > 0)
             assistantBar->SetRect(sideStripLeft, lastLayout.areaY, sideStripWidth, fileAreaHeight);
