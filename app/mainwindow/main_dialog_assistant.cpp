@@ -41,6 +41,8 @@ void MainDialog::StartAssistant(uint32_t id)
         assistantBar->DeleteQueuedPanels();
     MainDialogGuides host(*this);
     ::StartAssistant(host, id);
+    // Commands note what the user did while a guide is shown.
+    assistantBarAttached = IsAssistantBarShown();
 }
 
 void MainDialog::RelayoutForAssistant()

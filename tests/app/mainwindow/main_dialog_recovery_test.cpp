@@ -144,8 +144,10 @@ TEST_F(MainDialogRecovery, GuideShowsTheBar)
 {
     RecoveringDialog window;
     EXPECT_FALSE(window.IsAssistantBarShown());
+    EXPECT_FALSE(window.IsAssistantBarActive());
     window.StartAssistant(12110);
     EXPECT_TRUE(window.IsAssistantBarShown());
+    EXPECT_TRUE(window.IsAssistantBarActive());
     EXPECT_EQ(window.GetAssistantBar().heading, "Join one or more audio files together");
     EXPECT_EQ(window.GetAssistantBar().panels.size(), 5u);
     EXPECT_EQ(ReadSettingInt("UsageStats", "assist110", 0), 1);
