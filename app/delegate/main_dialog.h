@@ -1892,9 +1892,6 @@ public:
     // Side bar, guides and help overlay: state.
     std::unique_ptr<LExplorerBar> sideBar;
     bool toolBarTabOrderApplied = false;
-    // Opens a guide in the assistant bar; true when it opened. Refuses until
-    // the assistant bar comes.
-    std::function<bool(int32_t guide)> startAssistant = [](int32_t) { return false; };
     // The Quick Start Wizard menu's ids as last built.
     std::vector<int32_t> lastWizardMenuRows;
     std::unique_ptr<LHelpOverlayWindow> helpOverlay;
@@ -1921,7 +1918,7 @@ public:
     // Builds and runs the wizard modally (kept in runningBatchConverter).
     virtual void RunBatchWizard();
     // Starts the guide with the command id in the assistant bar.
-    void StartAssistant(uint32_t id);
+    virtual void StartAssistant(uint32_t id);
     LAssistantBar& GetAssistantBar();
     // The bar placed in the side strip, the window laid out and its controls refreshed.
     void RelayoutForAssistant();

@@ -160,8 +160,7 @@ bool MainDialog::HandleGuideCommand(int command)
         const int32_t guide = GuideForCommand(command);
         if (!guide)
             return false;
-        if (startAssistant)
-            startAssistant(guide);
+        StartAssistant(uint32_t(guide));
         return true;
     }
     if (const TutorialCommand* tutorial = FindTutorialCommand(command)) {

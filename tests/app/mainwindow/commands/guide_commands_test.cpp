@@ -130,10 +130,22 @@ TEST(GuideCommands, WithoutAFeaturedRowTheMenuIsTheSeventeenRowList)
     EXPECT_TRUE(ringtone);
 }
 
+namespace {
+
+// The main window with the guides it was asked to start noted.
+class GuideWindow : public MainDialog
+{
+public:
+    void StartAssistant(uint32_t id) override { guidesStarted.push_back(id); }
+    std::vector<uint32_t> guidesStarted;
+};
+
+} // namespace
+
 class GuideCommandsMain : public ShellSandbox
 {
 protected:
-    MainDialog window_;
+    GuideWindow window_;
 };
 
 TEST_F(GuideCommandsMain, TutorialsMarkTheirValueOpenTheirSectionAndCountTheirKey)
@@ -180,15 +192,10 @@ TEST_F(GuideCommandsMain, TutorialsMarkTheirValueOpenTheirSectionAndCountTheirKe
 
 TEST_F(GuideCommandsMain, GuidesGoToTheAssistantAndTheSuggestionPageOpens)
 {
-    std::vector<int32_t> opened;
-    window_.startAssistant = [&](int32_t guide) {
-        opened.push_back(guide);
-        return true;
-    };
     EXPECT_TRUE(window_.HandleGuideCommand(12113));
     EXPECT_TRUE(window_.HandleGuideCommand(12240));
     EXPECT_FALSE(window_.HandleGuideCommand(12111)) << "takes the fall-through chain";
-    EXPECT_EQ(opened, (std::vector<int32_t>{12110, 12240}));
+    EXPECT_EQ(window_.guidesStarted, (std::vector<uint32_t>{12110, 12240}));
 
     OpenedShellUrls().clear();
     EXPECT_TRUE(window_.HandleGuideCommand(13018));
