@@ -14,6 +14,7 @@
 #include "app/mainwindow/commands/file_window_commands_b.h"
 #include "app/mainwindow/commands/tool_commands.h"
 #include "app/mainwindow/furniture/help_overlay.h"
+#include "app/mainwindow/main_dialog_transcript.h"
 #include "app/mainwindow/main_window_layout.h"
 #include "app/mainwindow/start_screen_launch.h"
 #include "app/mainwindow/tabbed_file_window.h"
@@ -299,7 +300,6 @@ public:
     std::vector<int> clipboardRequests;
     // Posted events: analysis results (450) and the rest.
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override;
-    std::vector<std::pair<int64_t, int64_t>> analysisResults;
 
     // File commands: opening files, file windows and tab containers --------
     bool OpenFile(const char* path, bool promptSettings = false, bool newTabContainer = false,
@@ -1928,6 +1928,39 @@ public:
     std::vector<std::string> pendingBatchFiles; // other commands leave paths for the batch here
     LWizard* runningBatchConverter = nullptr;
     bool quitAskedDuringBatch = false;
+
+    // Transcript edits, tool-window, analysis-result, start-screen and settings
+    // events (main_dialog_transcript.cpp, main_dialog_tool_events.cpp) ---------
+    // 350-358, 401, 404, 405, 450, 500-505 and 2002; false for other codes.
+    bool OnToolWindowEvent(int32_t code, int64_t p1, int64_t p2);
+    static bool HandlesToolWindowEvent(int32_t code);
+    // The transcript's selected words as the file window's selection (all
+    // channels); false when nothing was selected.
+    bool SelectTranscriptRange();
+    void RemoveTranscriptWords();
+    void MoveTranscriptWords();
+    // After Redo (newer) or Undo: the transcript's neighbouring saved state.
+    void StepTranscriptState(bool newer);
+    void SplitAtTranscriptCursor();
+    // Event 450: only the first finished analysis of the mask in the order
+    // 16, 1024, 8, 4, 2, 64, 128, 2048, 256, 512.
+    void OnAnalysisResult(uint16_t id, uint32_t mask);
+    // The bit of the mask an event handles; 0 when it names none of those.
+    static uint32_t FirstAnalysisResultBit(uint32_t mask);
+    void ShowAnalysisSilences(uint16_t id, bool middle);
+    void RefreshClipTypes(uint16_t id);
+    void ShowAnalysisBeats(uint16_t id);
+    void ShowAnalysisKey(uint16_t id);
+    void CloseStartScreen();
+    void OpenStartScreenRecentFile();
+    void UpdateStartScreenCheckBox();
+    // The inverted left/right notice when the id's analysis found it in a
+    // file of the window.
+    virtual void CheckInvertedChannels(KRFileWindow* window, uint16_t id);
+    // The DC-offset notice of the file loader comes with it.
+    virtual void ShowDcOffsetNotice(KRFileWindow*) {}
+    // Transcript and tool-window events: state.
+    std::unique_ptr<KRTranscriptDlg> transcriptDialog;
 
 private:
     KRFileWindow* ConversionTarget();

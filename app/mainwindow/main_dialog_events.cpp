@@ -495,6 +495,12 @@ bool MainDialog::HandlesEvent(int32_t code)
            code == 400 || code == 402 || (code >= 601 && code <= 603) ||
            (code >= 820 && code <= 822) || // the history window
            code == kHelpOverlayClosedMessage;
+    // Transcript edits, tool windows, analysis results, start screen and settings
+    // (main_dialog_tool_events.cpp).
+    if (HandlesToolWindowEvent(code))
+        return true;
+    return code == int32_t(KREditableSndTimeQuad::kEditedEvent) || code == 400 || code == 402 ||
+           (code >= 601 && code <= 603) || (code >= 820 && code <= 822); // the history window
 }
 
 void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
@@ -506,11 +512,13 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
             run(*this, p1, p2);
         return;
     }
+    // Transcript edits, tool windows, analysis results, start screen and settings
+    // (main_dialog_tool_events.cpp).
+    if (OnToolWindowEvent(code, p1, p2))
+        return;
     if (code <= 600) {
         if (code == KREditableSndTimeQuad::kEditedEvent)
             ApplyEditedTimes(p1);
-        else if (uint32_t(code) == kAnalysisResultCommand)
-            analysisResults.emplace_back(p1, p2);
         else if (code == 400 || code == 402)
             ApplySelectTimeEvent(code, p1, p2);
         return;
@@ -530,6 +538,7 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
         return;
     }
     // 701, 702, the 800s, 902 to 911 and 2002 come with the prompts,
+    // 701, 702, the 800s and 902 to 911 come with the prompts,
     // transfers and settings they belong to.
 }
 

@@ -4,8 +4,11 @@
 // name and up to three featured items. The start screen's window comes with
 // its own code; until then this record is what opens.
 
+#include "platform/graphics/geometry.h"
+
 #include <cstdint>
 #include <list>
+#include <string>
 
 struct KRFeaturedItem
 {
@@ -26,6 +29,17 @@ class KRViewMDIStartScreen
 {
 public:
     virtual ~KRViewMDIStartScreen() = default;
+    // What the main window asks of the screen's window (nothing until it lands).
+    // The recent file chosen on its tile; empty when none.
+    virtual std::string ChosenPath() const { return {}; }
+    // In a superview and not destroyed.
+    virtual bool IsViewShown() const { return false; }
+    // Takes the view out of the main window's.
+    virtual void Detach() {}
+    // Control 2011, the show-at-start-up check box, and the relayout.
+    virtual void SetControlValue(int32_t /*id*/, int32_t /*value*/) {}
+    virtual platform::Rect ControlFrame(int32_t /*id*/) const { return {}; }
+    virtual void Relayout(const platform::Rect& /*controlFrame*/) {}
     char productName[8] = "Klangor";
     std::list<KRFeaturedItem> featured; // at most three
 };

@@ -69,13 +69,6 @@ void FollowPromotionLink(int index)
     GetPendingPromotion().Clear();
 }
 
-void RunLauncher(LMainWindow* window)
-{
-    const bool owned = window && window->view;
-    const char* name = owned ? "oi" : "oe";
-    WriteSettingInt("SuiteUsage", name, ReadSettingInt("SuiteUsage", name, 0) + 1);
-    RunRelatedProgramsLauncher(owned ? window : nullptr);
-}
 
 void SetShareIcons(LMainWindow* window, bool shown)
 {
@@ -155,8 +148,56 @@ void MakeShareURL(int command, char out[2048])
     }
 }
 
+void RunRelatedLauncherCounted(LWindow* owner)
+{
+    const char* name = owner ? "oi" : "oe";
+    WriteSettingInt("SuiteUsage", name, ReadSettingInt("SuiteUsage", name, 0) + 1);
+    RunRelatedProgramsLauncher(owner);
+}
+
+bool HandleSupportPageCommand(int command)
+{
+    switch (command) {
+    case kCmdOptionalExtras:
+        // The extras wizard shows only when an offer is available.
+        return true;
+    case kCmdHomePage:
+        OpenMakerPage(MakerHost::kWebSite, "https", "/klangor/index.html");
+        return true;
+    case kCmdSupportPage:
+        OpenMakerPage(MakerHost::kWebSite, "https", "/klangor/support.html");
+        return true;
+    case kCmdForum:
+        OpenMakerPage(MakerHost::kForumSite, "https", "/index.php?/forum/6-klangor/");
+        return true;
+    case kCmdMakerHomePage: {
+        char url[260];
+        MakeMakerPageURL(url, "index");
+        OpenWebLink(url);
+        return true;
+    }
+    case kCmdSuggestionPage:
+        OpenSuggestionPage("");
+        return true;
+    case kCmdProblemReport: {
+        std::vector<char> url(8193, 0);
+        MakeProblemReportURL(url.data());
+        OpenWebLink(url.data());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool HandleApplicationCommand(LMainWindow* window, int command, int /*extraDetail*/)
 {
+    if (command == kCmdRelatedLauncher) {
+        RunRelatedLauncherCounted(window && window->view ? window : nullptr);
+        return true;
+    }
+    if (HandleSupportPageCommand(command))
+        return true;
     switch (command) {
     case kCmdHideApp:
         IconifyProgramWindows();
@@ -175,42 +216,15 @@ bool HandleApplicationCommand(LMainWindow* window, int command, int /*extraDetai
     case kCmdCheckForUpdates:
         CheckForUpdatesCommand(window);
         return true;
-    case kCmdOptionalExtras:
-        // The extras wizard shows only when an offer is available.
-        return true;
-    case kCmdHomePage:
-        OpenMakerPage(MakerHost::kWebSite, "https", "/klangor/index.html");
-        return true;
-    case kCmdSupportPage:
-        OpenMakerPage(MakerHost::kWebSite, "https", "/klangor/support.html");
-        return true;
     case kCmdQuestionsPage:
         OpenMakerPage(MakerHost::kWebSite, "http", "/klangor/faq.html");
         return true;
     case kCmdAudioSoftwarePage:
         OpenMakerPage(MakerHost::kWebSite, "https", "/software/audio.html");
         return true;
-    case kCmdForum:
-        OpenMakerPage(MakerHost::kForumSite, "https", "/index.php?/forum/6-klangor/");
-        return true;
-    case kCmdMakerHomePage: {
-        char url[260];
-        MakeMakerPageURL(url, "index");
-        OpenWebLink(url);
-        return true;
-    }
     case kCmdNewsletter:
         OpenNewsletterPage();
         return true;
-    case kCmdSuggestionPage:
-        OpenSuggestionPage("");
-        return true;
-    case kCmdProblemReport: {
-        std::vector<char> url(8193, 0);
-        MakeProblemReportURL(url.data());
-        OpenWebLink(url.data());
-        return true;
-    }
     case kCmdLikeOnFacebook:
     case kCmdLikeMakerOnFacebook:
         OpenMakerFacebookPage();
@@ -245,9 +259,6 @@ bool HandleApplicationCommand(LMainWindow* window, int command, int /*extraDetai
     case kCmdToolBarCustomize:
         if (window && window->toolBar)
             window->toolBar->OnCommand(command, 0);
-        return true;
-    case kCmdRelatedLauncher:
-        RunLauncher(window);
         return true;
     case kCmdShowPromotion:
         ShowPromotion(window);

@@ -52,6 +52,13 @@ enum : int
 // 'hido' and 'shal', which have no form here).
 bool HandleApplicationCommand(LMainWindow* window, int command, int extraDetail);
 
+// The Help menu's support pages (9002, 9005-9009, 9014), for the main window
+// and the tool windows alike; false for other commands.
+bool HandleSupportPageCommand(int command);
+// Counts "SuiteUsage"/"oi" with an owner, "oe" without one, then runs the
+// related-programs launcher over the owner.
+void RunRelatedLauncherCounted(LWindow* owner);
+
 // The addresses the commands open.
 void MakeHomePageURL(char out[260]);
 void MakeProblemReportURL(char out[8193]);

@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -77,6 +78,7 @@ public:
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override
     {
         ++gDelivered;
+        events.push_back({code, p1, p2});
         MainDialog::OnEvent(code, p1, p2);
     }
 
@@ -84,6 +86,7 @@ public:
     bool recordingStops = true;
     bool playing = false;
     std::vector<std::string> log;
+    std::vector<std::tuple<int32_t, int64_t, int64_t>> events;
 };
 
 // A tool window with a view in the main window; it tells when it dies.
@@ -199,13 +202,15 @@ std::vector<int32_t> InertCodes()
     range(209, 215);
     range(219, 221);
     range(231, 349);
-    range(350, 399); // 400: the select-time dialog's live selection
-    range(401, 401); // 402: its preview position
-    range(404, 431);
-    range(500, 506);
+    // 350-358 the transcript editor, 400-405 the tool windows, 450 the
+    // analyzers, 500-505 the start screen and the options dialog.
+    range(359, 399);
+    range(406, 431);
+    codes.push_back(502);
+    codes.push_back(506);
     // Handled by the windows, prompts and commands that come later.
     for (int32_t c :
-         {26, 51, 52, 54, 55, 80, 81, 96, 108, 110, 115, 116, 120, 121, 701, 702, 800, 849, 902, 911, 2002})
+         {26, 51, 52, 54, 55, 80, 81, 96, 108, 110, 115, 116, 120, 121, 701, 702, 800, 849, 902, 911})
         codes.push_back(c);
     return codes;
 }
@@ -257,7 +262,6 @@ TEST_F(MainDialogEvents, CodesWithoutAHandlerChangeNothing)
         EXPECT_EQ(window_->deleteList.head, nullptr);
         EXPECT_FALSE(window_->layoutRefreshPending);
         EXPECT_FALSE(window_->timeQuad.highlighted);
-        EXPECT_TRUE(window_->analysisResults.empty());
         EXPECT_EQ(window_->GetOpenFileCount(), 1);
         EXPECT_EQ(d->selectionStart, 100);
         EXPECT_EQ(d->selectionEnd, 200);
@@ -527,8 +531,8 @@ TEST_F(MainDialogEvents, AWorkerReachesTheWindowAndIsDroppedOnceItIsGone)
         worker.analysis = true;
         worker.Start(kThreadPriorityNormal);
         PumpUntil(worker.posted);
-        ASSERT_EQ(window_->analysisResults.size(), 1u);
-        EXPECT_EQ(window_->analysisResults[0], std::make_pair(int64_t(7), int64_t(9)));
+        ASSERT_FALSE(window_->events.empty());
+        EXPECT_EQ(window_->events.back(), std::make_tuple(int32_t(kAnalysisResultCommand), int64_t(7), int64_t(9)));
     }
     // Queued while the window lives, delivered after it died: dropped.
     plat::Ref<plat::View> kept = window_->view;
