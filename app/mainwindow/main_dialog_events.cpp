@@ -685,10 +685,14 @@ void MainDialog::ApplyEditedTimes(int64_t fieldChanged)
         return;
     if (RecorderState() == 1 || RecorderState() == 2)
         return;
-    if (IsPlaying() && !StopTransport(true))
+    if ((IsPlaying() || (IsScrubPlayerActive() && scrubbing)) && !StopTransport(true))
         return;
+    if (!IsScrubPlayerActive()) {
+        scrubbing = false;
+        scrubPosition = 0;
+    }
     KRFileWindow* window = GetActiveFileWindow();
-    if (!window || !window->Document())
+    if (!window || !window->Document() || window->closing)
         return;
     // The middle of the file's last millisecond lies past its end: positions
     // stay inside the sound.

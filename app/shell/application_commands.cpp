@@ -69,7 +69,6 @@ void FollowPromotionLink(int index)
     GetPendingPromotion().Clear();
 }
 
-
 void SetShareIcons(LMainWindow* window, bool shown)
 {
     if (window && window->toolBar)

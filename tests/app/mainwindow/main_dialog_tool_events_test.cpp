@@ -8,6 +8,7 @@
 
 #include "audio/analysis/analysis_readers.h"
 #include "audio/analysis/analyzer_registry.h"
+#include "audio/analysis/analyzer_thread.h"
 #include "audio/analysis/key_analyzer.h"
 #include "audio/analysis/result_append.h"
 #include "audio/analysis/type_analyzer.h"
@@ -20,10 +21,14 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -306,6 +311,26 @@ TEST_F(MainDialogToolEvents, TheKeyGoesToTheFilesWindowOnly)
     a->Document()->keyText[0] = 0;
     Result(IdOf(a), 512);
     EXPECT_STREQ(a->Document()->keyText, "");
+}
+
+TEST_F(MainDialogToolEvents, AResultPostedFromAnAnalyzerThreadReachesTheWindow)
+{
+    KRFileWindow* a = Open(MakeWav("posted.wav"));
+    ASSERT_NE(a, nullptr);
+    RegisterWindowEventHandler(&window_, &window_);
+    LIOSEventHandlerRecord* record = FindWindowEventHandler(&window_);
+    ASSERT_NE(record, nullptr);
+    AddAnalysisListener(record, kAnalysisResultCommand);
+    ASSERT_TRUE(WriteKeyChunk(IdOf(a), "C major", 0.0, 0.9));
+    std::thread analyzer([id = IdOf(a)] { PostAnalysisEvent(id, 512); });
+    analyzer.join();
+    EXPECT_STREQ(a->Document()->keyText, "") << "delivered on the main thread";
+    for (int i = 0; i < 2000 && !a->Document()->keyText[0]; ++i) {
+        Pump();
+        usleep(1000);
+    }
+    EXPECT_STREQ(a->Document()->keyText, "C major");
+    RemoveAnalysisListener(record);
 }
 
 TEST_F(MainDialogToolEvents, InvertedChannelResultsAreCheckedInEveryWindow)
