@@ -229,7 +229,10 @@ TEST_F(MainDialogEvents, TheSelectTimeDialogsRangeAndPreviewPositionReachTheActi
     EXPECT_EQ(d->selectionStart, 4410);
     EXPECT_EQ(d->selectionEnd, 22050);
     EXPECT_EQ(d->cursor, 8820);
+    window_->playing = true;
+    window_->log.clear();
     window_->OnEvent(kEventSelectTimePreviewPosition, 0, 11025);
+    EXPECT_EQ(window_->log, Strings{"stop playback"}) << "the main player stops first";
     EXPECT_EQ(window_->selectTimePreviewPosition, 11025);
     EXPECT_TRUE(file->mainView.playShown);
     EXPECT_EQ(file->mainView.playColumn, file->mainView.SampleToColumn(11025));
