@@ -491,16 +491,13 @@ bool MainDialog::HandlesEvent(int32_t code)
 {
     if (code >= 5 && code <= 230)
         return FindFirstTable(code) != nullptr;
-    return code == int32_t(KREditableSndTimeQuad::kEditedEvent) || code == int32_t(kAnalysisResultCommand) ||
-           code == 400 || code == 402 || (code >= 601 && code <= 603) ||
-           (code >= 820 && code <= 822) || // the history window
-           code == kHelpOverlayClosedMessage;
     // Transcript edits, tool windows, analysis results, start screen and settings
     // (main_dialog_tool_events.cpp).
     if (HandlesToolWindowEvent(code))
         return true;
     return code == int32_t(KREditableSndTimeQuad::kEditedEvent) || code == 400 || code == 402 ||
-           (code >= 601 && code <= 603) || (code >= 820 && code <= 822); // the history window
+           (code >= 601 && code <= 603) || (code >= 820 && code <= 822) || // the history window
+           code == kHelpOverlayClosedMessage;
 }
 
 void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
@@ -537,7 +534,6 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
         OnHelpOverlayClosed();
         return;
     }
-    // 701, 702, the 800s, 902 to 911 and 2002 come with the prompts,
     // 701, 702, the 800s and 902 to 911 come with the prompts,
     // transfers and settings they belong to.
 }
