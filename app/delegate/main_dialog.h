@@ -74,6 +74,7 @@ class KRTabbedFileWindow;
 struct WaveformRegion;
 class LPaintContext;
 struct KRSplitRequest;
+struct KRSplitPointSearch;
 class LOrvoLogoBackgroundControl;
 class LOrvoLogoQRBackgroundControl;
 class LScrubSource;
@@ -893,13 +894,14 @@ public:
     // The key targets: transport, navigation, fades and selection.
     virtual void JoinFiles() {}
     virtual void PasteMixCommand(); // Paste Mix direct (main_dialog_paste_mix.cpp)
-    virtual void PasteCycle() {}
+    virtual void PasteCycleCommand(); // commands/paste_commands.cpp
     virtual void SettingsCommand() {}
-    virtual bool AllowRecordShortcut() { return !RecorderActive(); }
+    virtual bool MayStartRecordingFromKey(); // commands/paste_commands.cpp
     virtual void SelectNone() {}
-    virtual bool SelectToStart() { return HasActiveAudioFile(); }
-    virtual bool SelectToEnd() { return HasActiveAudioFile(); }
-    virtual void PlayAtSpeed(double) {}
+    virtual bool SelectToStart(); // commands/paste_commands.cpp
+    virtual bool SelectToEnd();
+    // Shuttle playback from the cursor at rate (negative: backwards).
+    virtual void PlayFromCursorAtRate(double rate);
     virtual void ReplayFromLastStart() {}
     virtual void AutoFade() {}
     virtual void CrossFade() {}
@@ -1857,6 +1859,17 @@ public:
     static void WriteRecordModeSetting(int32_t mode);
     static void WriteRecordWriteModeSetting(int32_t mode);
 
+    // Paste, Paste Cycle, Paste as New, the quick transport commands
+    // (commands/paste_commands.cpp) and the automatic split's search ----------
+    // 2053: the clipboard's audio as a new file window; false when nothing was made.
+    bool PasteAsNewCommand();
+    // 3020: stops and plays again from where the last Play Again started.
+    void PlayAgain();
+    // Select to Start (toStart) or to End; false without an audio file.
+    bool SelectToFileEnd(bool toStart);
+    // Automatic splitting's point search under its progress window "Autosplit".
+    virtual void RunAutoSplitSearch(KRSplitPointSearch* search);
+
     // Record modes and splicing: state.
     int64_t overwriteLength = 0;          // frames of the selection the take may overwrite; 0 inserts
     LSoundTime recordPosition = 0;        // where the take starts
@@ -1961,6 +1974,10 @@ public:
     virtual void ShowDcOffsetNotice(KRFileWindow*) {}
     // Transcript and tool-window events: state.
     std::unique_ptr<KRTranscriptDlg> transcriptDialog;
+
+    // Paste and quick transport commands: state. Where the last Play Again
+    // started (-1 none yet).
+    LSoundTime playAgainPosition = -1;
 
 private:
     KRFileWindow* ConversionTarget();

@@ -95,13 +95,6 @@ void MainDialog::CutCommand()
     ShowPlainMessageBar("Please select a valid region to cut.", 2);
 }
 
-void MainDialog::PasteCommand()
-{
-    if (!RequireOpenFile(false, 2005))
-        return;
-    PasteAtCursor();
-}
-
 void MainDialog::DeleteCommand()
 {
     if (!RequireOpenFile(false, 2010))

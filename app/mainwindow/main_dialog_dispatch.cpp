@@ -230,6 +230,20 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 2040:
         MixWithFile(ReadSettingInt("PasteMix", "Mode", 0) == 1);
         break;
+    // Paste Cycle, Paste as New and the selections to the file's ends
+    // (commands/paste_commands.cpp).
+    case 2043:
+        PasteCycleCommand();
+        break;
+    case 2053:
+        PasteAsNewCommand();
+        break;
+    case 2012:
+        SelectToStart();
+        break;
+    case 2013:
+        SelectToEnd();
+        break;
     // File and window commands A: the activation and new-media notices, new,
     // open, close, save as, projects, conversions, tags and CD.
     case 220:

@@ -277,7 +277,7 @@ bool MainDialog::OnKeyDown(LKey key)
     // 2. Keys that act without a file.
     const KeyWindowKind keyWindow = ActiveKeyWindowKind();
     auto recordKey = [this](int32_t command) {
-        if (AllowRecordShortcut())
+        if (MayStartRecordingFromKey())
             OnCommand(command, 0);
         return true;
     };
@@ -295,7 +295,7 @@ bool MainDialog::OnKeyDown(LKey key)
         PasteMixCommand();
         return true;
     case K(0, kShift, 'V'):
-        PasteCycle();
+        PasteCycleCommand();
         return true;
     case K(0, kCmd | kShift, 'A'):
         for (KRTabbedFileWindow* container : containerList)
@@ -411,7 +411,7 @@ bool MainDialog::OnKeyDown(LKey key)
         CrossFadeToClip();
         break;
     case K(0, kOpt, ' '):
-        if (AllowRecordShortcut())
+        if (MayStartRecordingFromKey())
             CallTransport(TransportCall::kSetRecordMode, 3);
         break;
     case K(0, kCtrl, ' '):
@@ -434,29 +434,29 @@ bool MainDialog::OnKeyDown(LKey key)
     case K(0, kCmd | kOpt, '7'):
     case K(0, kCmd | kOpt, '8'):
     case K(0, kCmd | kOpt, '9'):
-        PlayAtSpeed(kForwardSpeeds[key.Character() - '3']);
+        PlayFromCursorAtRate(kForwardSpeeds[key.Character() - '3']);
         break;
     case K(0, kCmd | kOpt, 'J'):
-        PlayAtSpeed(-4);
+        PlayFromCursorAtRate(-4);
         break;
     case K(0, kCmd | kOpt, 'K'):
-        PlayAtSpeed(-12);
+        PlayFromCursorAtRate(-12);
         break;
     case K(0, kCmd | kOpt, 'L'):
-        PlayAtSpeed(-64);
+        PlayFromCursorAtRate(-64);
         break;
     case K(0, kCmd | kOpt, 'Q'):
         CallTransport(TransportCall::kStepBackFine, 0);
-        PlayAtSpeed(-0.5);
+        PlayFromCursorAtRate(-0.5);
         break;
     case K(0, kCmd | kOpt, 'U'):
-        PlayAtSpeed(-2);
+        PlayFromCursorAtRate(-2);
         break;
     case K(0, kCmd | kOpt, 'W'):
-        PlayAtSpeed(-1);
+        PlayFromCursorAtRate(-1);
         break;
     case K(0, kCmd | kOpt, 'Y'):
-        PlayAtSpeed(-8);
+        PlayFromCursorAtRate(-8);
         break;
     default:
         return LWindow::TranslateKey(this, key, ShortcutKeys().data(), ShortcutKeys().size());

@@ -131,6 +131,10 @@ void MainDialog::CallTransport(TransportCall call, int value)
     case TransportCall::kStartRecordStandby:
         StartRecordStandby(value);
         break;
+    // Play Again (commands/paste_commands.cpp).
+    case TransportCall::kPlayAgain:
+        PlayAgain();
+        break;
     default:
         // The go-to commands and the settings dialogs come with their own
         // parts.

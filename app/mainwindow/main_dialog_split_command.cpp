@@ -277,10 +277,7 @@ void MainDialog::SplitAutomatically(KRFileWindow* window, KRSplitRequest* reques
     const LSoundTime length = d->sound.GetLength();
     const LSoundTime expected = (length + partLength - 1) / partLength;
     KRSplitPointSearch search(d, request->intervalMs);
-    RunEffectTask("Autosplit", [&](LTaskContext* task) {
-        FindAutoSplitPoints(task, &search);
-        return 0;
-    });
+    RunAutoSplitSearch(&search);
     if (search.count == 0)
         return;
     const LSoundTime n = search.count;
@@ -315,6 +312,14 @@ void MainDialog::SplitAutomatically(KRFileWindow* window, KRSplitRequest* reques
     }
     if (OpenSplitPartWindows(window, parts, suffixes, "Split Automatically", "Split Automatically"))
         IncrementUsageCounter("AutoSplit");
+}
+
+void MainDialog::RunAutoSplitSearch(KRSplitPointSearch* search)
+{
+    RunEffectTask("Autosplit", [search](LTaskContext* task) {
+        FindAutoSplitPoints(task, search);
+        return 0;
+    });
 }
 
 void MainDialog::ShowSplitMenuAtMouse()

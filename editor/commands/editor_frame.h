@@ -169,6 +169,11 @@ public:
     // The open file windows of each container, closing ones left out.
     virtual std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() { return {}; }
 
+    // Inserted audio (cursor_shift.cpp) -------------------------------------
+    // The active file's cursor and selection bounds after position move by
+    // length (a negative length never takes them before position).
+    void ShiftCursorAndSelection(LSoundTime position, int64_t length);
+
     // The full sound of a stereo file while one channel is edited on its own;
     // rate 0 while nothing is saved.
     LCutListAudio savedFullSound;

@@ -10,6 +10,7 @@
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
+#include "editor/commands/split_points.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
@@ -68,8 +69,23 @@ public:
         answer(request);
         return true;
     }
+    // The point search answered by a count of evenly spaced points when
+    // scriptedPoints is set; the real search otherwise.
+    void RunAutoSplitSearch(KRSplitPointSearch* search) override
+    {
+        if (scriptedPoints < 0) {
+            MainDialog::RunAutoSplitSearch(search);
+            return;
+        }
+        const int64_t length = search->document->sound.GetLength();
+        search->points.clear();
+        for (int i = 1; i <= scriptedPoints; ++i)
+            search->points.push_back(length * i / scriptedPoints);
+        search->count = uint32_t(scriptedPoints);
+    }
     std::vector<std::function<void(KRSplitRequest*)>> answers;
     std::vector<uint32_t> kinds;
+    int scriptedPoints = -1;
 };
 
 class MainDialogSplitCommand : public ShellSandbox
@@ -135,7 +151,7 @@ protected:
     {
         for (KRTabbedFileWindow* c : window_.containerList)
             for (auto& w : c->windows)
-                if (GetFileNamePart(w->Document()->Path()) == name)
+                if (!w->closing && GetFileNamePart(w->Document()->Path()) == name)
                     return w.get();
         return nullptr;
     }
@@ -283,6 +299,128 @@ TEST_F(MainDialogSplitCommand, TooManyWindowsAreRefusedAndTheDialogComesBack)
     EXPECT_EQ(window_.kinds, (std::vector<uint32_t>{kSplitAtBookmarks, kSplitAtBookmarks}))
         << "the dialog opens again";
     EXPECT_EQ(window_.GetOpenFileCount(), 1);
+}
+
+TEST_F(MainDialogSplitCommand, AutosplitOfSixtySecondsAtTenSecondsTakesFourToElevenPoints)
+{
+    // E = ceiling(60 s / 10 s) = 6 parts expected: n <= 3 or n >= 12 is refused.
+    const std::string t = folder_ + "/sixty.wav";
+    ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + t + "' synth 60 sine 440 vol 0.5").c_str()), 0);
+    KRFileWindow* source = Open(t);
+    ASSERT_NE(source, nullptr);
+    const LSoundTime length = source->Document()->sound.GetLength();
+    ASSERT_EQ(length, 60 * 8000);
+    const std::string refusal = "Autosplit could not find appropriate split points|Invalid number of split "
+                                "points for the current file. Please use other split options.";
+    struct Case
+    {
+        int points;
+        bool accepted;
+    } cases[] = {{3, false}, {4, true}, {11, true}, {12, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        window_.ActivateFileWindow(source);
+        alerts_.clear();
+        window_.scriptedPoints = c.points;
+        window_.answers.push_back([](KRSplitRequest* r) {
+            r->saveToFiles = 0;
+            r->intervalMs = 10000;
+        });
+        window_.OnCommand(2052, 0);
+        if (!c.accepted) {
+            ASSERT_EQ(alerts_.size(), 1u);
+            EXPECT_EQ(alerts_[0], refusal);
+            EXPECT_EQ(window_.GetOpenFileCount(), 1);
+            continue;
+        }
+        EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+        ASSERT_EQ(window_.GetOpenFileCount(), 1 + c.points);
+        // Each part is a window of its own with its own undo point; the source is as it was.
+        LSoundTime total = 0;
+        for (int i = 1; i <= c.points; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "sixty_%0*d.wav", c.points >= 10 ? 2 : 1, i);
+            KRFileWindow* part = WindowNamed(name);
+            ASSERT_NE(part, nullptr) << name;
+            EXPECT_EQ(part->Document()->sound.GetLength(),
+                      length * i / c.points - length * (i - 1) / c.points);
+            EXPECT_STREQ(part->Document()->Slot(part->Document()->UndoIndex()).actionName,
+                         "Split Automatically");
+            total += part->Document()->sound.GetLength();
+            window_.CloseFileWindow(part);
+        }
+        EXPECT_EQ(total, length);
+        EXPECT_EQ(source->Document()->sound.GetLength(), length);
+        EXPECT_FALSE(source->Document()->modified);
+    }
+
+    // An interval shorter than one frame is refused before any search.
+    window_.ActivateFileWindow(source);
+    alerts_.clear();
+    window_.scriptedPoints = 5;
+    window_.answers.push_back([](KRSplitRequest* r) {
+        r->saveToFiles = 0;
+        r->intervalMs = 0;
+    });
+    window_.OnCommand(2052, 0);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0], "Autosplit could not find appropriate split points|The audio interval is too short "
+                          "to be splitted.");
+}
+
+TEST_F(MainDialogSplitCommand, FortyFourOpenFilesRefuseTwoWindows)
+{
+    const std::string t = folder_ + "/two.wav";
+    ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + t + "' synth 2 sine 440").c_str()), 0);
+    KRFileWindow* source = Open(t);
+    ASSERT_NE(source, nullptr);
+    struct Case
+    {
+        int open;
+        bool refused;
+    } cases[] = {{44, true}, {43, false}};
+    std::vector<KRFileWindow*> copies;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        while (window_.GetOpenFileCount() < c.open) {
+            copies.push_back(window_.CreateFileWindowFrom(
+                source, ("_c" + std::to_string(window_.GetOpenFileCount())).c_str()));
+            ASSERT_NE(copies.back(), nullptr);
+        }
+        while (window_.GetOpenFileCount() > c.open) {
+            window_.CloseFileWindow(copies.back());
+            copies.pop_back();
+        }
+        window_.ActivateFileWindow(source);
+        alerts_.clear();
+        window_.kinds.clear();
+        // Two equal parts as windows; a refusal brings the dialog back, which is then cancelled.
+        window_.answers.push_back([](KRSplitRequest* r) {
+            r->saveToFiles = 0;
+            r->partCount = 2;
+        });
+        window_.OnCommand(2050, 0);
+        if (c.refused) {
+            ASSERT_EQ(alerts_.size(), 1u);
+            EXPECT_EQ(alerts_[0].substr(0, alerts_[0].find('|')), "Maximum number of open windows exceeded");
+            EXPECT_EQ(window_.kinds, (std::vector<uint32_t>{kSplitFixedLength, kSplitFixedLength}));
+            EXPECT_EQ(window_.GetOpenFileCount(), 44);
+            continue;
+        }
+        EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+        EXPECT_EQ(window_.GetOpenFileCount(), 45);
+        KRFileWindow* first = WindowNamed("two_1.wav");
+        KRFileWindow* last = WindowNamed("two_2.wav");
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(last, nullptr);
+        EXPECT_STREQ(first->Document()->Slot(first->Document()->UndoIndex()).actionName,
+                     "Split into intervals");
+        EXPECT_STREQ(last->Document()->Slot(last->Document()->UndoIndex()).actionName,
+                     "Split into Equal Parts");
+        EXPECT_EQ(first->Document()->sound.GetLength(), 8000);
+        EXPECT_EQ(last->Document()->sound.GetLength(), 8000);
+        EXPECT_EQ(source->Document()->sound.GetLength(), 16000);
+    }
 }
 
 TEST_F(MainDialogSplitCommand, SplitButtonsShowTheSplitMenu)

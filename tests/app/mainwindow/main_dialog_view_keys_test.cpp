@@ -86,7 +86,7 @@ public:
     }
     SEAM(JoinFiles)
     SEAM(PasteMixCommand)
-    SEAM(PasteCycle)
+    SEAM(PasteCycleCommand)
     SEAM(SettingsCommand)
     SEAM(SelectNone)
     SEAM(ReplayFromLastStart)
@@ -111,7 +111,7 @@ public:
         log.push_back("SelectToEnd");
         return selectResult;
     }
-    void PlayAtSpeed(double speed) override
+    void PlayFromCursorAtRate(double speed) override
     {
         char text[32];
         snprintf(text, sizeof text, "speed %g", speed);
@@ -600,7 +600,7 @@ TEST_F(MainDialogViewKeys, KeysWithoutAFileAndSelectAllEverywhere)
         {K(0, 1, 'J'), true, {"JoinFiles"}},
         {K(0, 1, 'O'), true, {"command 1002"}},
         {K(0, 1, 'V'), true, {"PasteMixCommand"}},
-        {K(0, 2, 'V'), true, {"PasteCycle"}},
+        {K(0, 2, 'V'), true, {"PasteCycleCommand"}},
         {K(0, 3, 'O'), true, {"SettingsCommand"}},
         {K(0x60, 0), true, {"command 3001"}},
         {K(0x60, 2), true, {"command 3021"}},

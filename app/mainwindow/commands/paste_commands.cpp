@@ -1,0 +1,203 @@
+// Paste, Paste Cycle through the clipboard history and Paste as New of the
+// main window, and the small selection and transport commands of its menus
+// and keys: Select to Start and End, Play Again, shuttle playback from the
+// cursor and the record keys' guard.
+
+#include "app/delegate/main_dialog.h"
+
+#include "audio/io/commands/open_file.h"
+#include "audio/storage/cache_streams.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "editor/commands/audio_clipboard.h"
+#include "editor/commands/clipboard_edit.h"
+#include "editor/filewindow/file_window.h"
+#include "playback/transport/transport_figures.h"
+#include "toolkit/window/transfer/clipboard.h"
+
+namespace {
+
+bool PasteboardHoldsAudioOrText()
+{
+    return ClipboardHasType(kUTTypeAIFFAudio) || ClipboardHasText();
+}
+
+// "MarkPastedClip" is on unless it starts with "0" (absent is on).
+bool MarkPastedClip()
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "MarkPastedClip", "", value);
+    return value[0] != '0';
+}
+
+bool AutoArrangeWindows()
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", value);
+    return value[0] != 0 && value[0] != '0';
+}
+
+} // namespace
+
+void MainDialog::PasteCommand()
+{
+    if (!PasteboardHoldsAudioOrText()) {
+        if (!HasActiveAudioFile())
+            ShowToolbarButtonCallout(1002, 0, "Please open a file and copy a selection");
+        else
+            ShowPasteMixTip(GetActiveFileWindow(), "Please make a selection and copy");
+        return;
+    }
+    const bool areaHidden = IsDocumentAreaHidden();
+    if (areaHidden)
+        ShowDocumentArea();
+    KRFileWindow* window = GetActiveFileWindow();
+    if (IsUsableFileWindow(window)) {
+        const bool pasted = CheckDiskSpaceForEdit(window) && Paste(window, -1);
+        if (areaHidden)
+            UpdateControls();
+        if (!pasted)
+            return;
+    } else {
+        if (!PasteAsNewCommand())
+            return;
+        // The new file is the pasted clip: selected, it becomes the region.
+        window = GetActiveFileWindow();
+        if (window && window->Document())
+            SetActiveSelection(window, 0, window->Document()->sound.GetLength(), 0);
+    }
+    if (MarkPastedClip())
+        AddRegion(true, true);
+}
+
+void MainDialog::PasteCycleCommand()
+{
+    LAudioClipboardRing& ring = GetAudioClipboardRing();
+    // Back through the copies, from the oldest round to the newest again.
+    if (ring.count > 0)
+        ring.lastWritten = (ring.lastWritten > 0 ? ring.lastWritten : ring.count) - 1;
+    if (!PasteboardHoldsAudioOrText())
+        return;
+    PasteCommand();
+    IncrementUsageCounter("PasteCycle");
+}
+
+bool MainDialog::PasteAsNewCommand()
+{
+    if (!PasteboardHoldsAudioOrText())
+        return false;
+    LCutListAudio sound;
+    if (ReadClipboardAudio(&sound, this) != 0 || sound.SegmentCount() == 0 || sound.GetLength() == 0)
+        return false;
+    if (!CheckOpenFileLimit())
+        return false;
+    KRFileWindow* active = GetActiveFileWindow();
+    const bool wasEmpty = active && active->Document() && active->Document()->sound.GetLength() == 0 &&
+                          !active->Document()->modified;
+    NewFileWindowForSound(sound);
+    SetFirstHistoryName(this, 3); // "Paste to New File"
+    UpdateHistoryDialog();
+    const bool arrange = AutoArrangeWindows();
+    if (arrange)
+        CascadeMDIChildren();
+    RequestArrange();
+    IncrementUsageCounter("PasteAsNew");
+    if (wasEmpty)
+        RefreshActiveFileState(true, nullptr);
+    return true;
+}
+
+// Select to Start and Select to End: the range from the cursor to that end,
+// playback restarted from the cursor when it ran.
+bool MainDialog::SelectToFileEnd(bool toStart)
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!HasActiveAudioFile() || !window)
+        return false;
+    const bool restart = restartAfterScrub || IsPlayerPlaying();
+    bool keep = keepStoppedAfterScrub;
+    if (IsScrubPlayerRunning()) {
+        keep = keep || scrubActive;
+    } else {
+        scrubActive = false;
+        scrubPosition = 0;
+    }
+    if (restart && !keep)
+        StopTransport(true);
+    KREditDocument& d = *window->Document();
+    const LSoundTime cursor = d.cursor;
+    SelectionRange range;
+    range.start = toStart ? 0 : cursor;
+    range.end = toStart ? cursor : d.sound.GetLength();
+    window->SetCursorPosition(cursor, kSourceOther);
+    window->SetSelection(range, kSourceOther);
+    if (restart && !keep)
+        Play(-1);
+    restartAfterScrub = false;
+    keepStoppedAfterScrub = false;
+    IncrementUsageCounter(toStart ? "Sel2Start" : "Sel2End");
+    return true;
+}
+
+bool MainDialog::SelectToStart()
+{
+    return SelectToFileEnd(true);
+}
+
+bool MainDialog::SelectToEnd()
+{
+    return SelectToFileEnd(false);
+}
+
+void MainDialog::PlayAgain()
+{
+    KRFileWindow* window = ActiveAudioFileWindow();
+    if (!window || !HasActiveAudioFile())
+        return;
+    const LSoundTime cursor = window->Document()->cursor;
+    LSoundTime used = cursor;
+    if (IsPlayerPlaying()) {
+        StopCommand();
+        Play(playAgainPosition);
+        if (playAgainPosition >= 0)
+            used = playAgainPosition;
+    } else {
+        Play(-1);
+    }
+    playAgainPosition = used;
+}
+
+void MainDialog::PlayFromCursorAtRate(double rate)
+{
+    if (!StopTransport(true))
+        return;
+    KRFileWindow* window = ActiveAudioFileWindow();
+    if (!window || !HasActiveAudioFile()) {
+        RequireOpenFile(true, 3002);
+        return;
+    }
+    const KREditDocument& d = *window->Document();
+    LSoundSource input;
+    CreateCutListSource(input, d.sound);
+    if (input.IsEmpty() || input->GetStatus() != kStreamOk)
+        return;
+    // A steady shuttle: the rate from the first frame, no ramp.
+    LSoundSource shuttle;
+    CreateShuttleSource(shuttle, input, rate, rate, 0, d.cursor);
+    if (shuttle.IsEmpty() || shuttle->GetStatus() != kStreamOk)
+        return;
+    playedSource = shuttle;
+    Player().Play(shuttle, LSoundPlayer::kPlayNow);
+    UpdatePauseScrubButton();
+}
+
+bool MainDialog::MayStartRecordingFromKey()
+{
+    const int32_t state = RecorderState();
+    if (state != 1 && state != 2)
+        return true;
+    if (ChooseFeatureVariant("KLANGORRckyStpPrmpton", "KLANGORRckyStpPrmptoff"))
+        StopTransport(true);
+    return false;
+}
