@@ -123,6 +123,8 @@ protected:
 
 TEST_F(MainDialogClipboard, ElevenCopiesLeaveTenEntriesAndPasteGivesTheLast)
 {
+    // The paste alone: no region of the pasted clip (and no undo step for one).
+    WriteSettingString(kSettingsCurrentUser, "Settings", "MarkPastedClip", "0");
     KRFileWindow* w = Open(MakeWav("ring.wav", "1"));
     ASSERT_NE(w, nullptr);
     for (int i = 1; i <= 11; ++i) {
@@ -229,6 +231,8 @@ TEST_F(MainDialogClipboard, PasteIntoAnEmptyDocumentTakesTheClipsFormat)
 
 TEST_F(MainDialogClipboard, PasteShiftsLaterBookmarksAndKeepsTheOneAtTheSplicePoint)
 {
+    // The paste alone: no region of the pasted clip (and no undo step for one).
+    WriteSettingString(kSettingsCurrentUser, "Settings", "MarkPastedClip", "0");
     KRFileWindow* w = Open(MakeWav("marks.wav", "1"));
     ASSERT_NE(w, nullptr);
     KREditDocument* d = w->Document();
@@ -334,6 +338,8 @@ TEST_F(MainDialogClipboard, DeleteInChannelModeKeepsTheLengthBookmarksAndRegions
 
 TEST_F(MainDialogClipboard, CutIsCopyThenDeleteAndUndoGivesTheSoundBack)
 {
+    // The paste alone: no region of the pasted clip (and no undo step for one).
+    WriteSettingString(kSettingsCurrentUser, "Settings", "MarkPastedClip", "0");
     KRFileWindow* w = Open(MakeWav("cut.wav", "1"));
     ASSERT_NE(w, nullptr);
     KREditDocument* d = w->Document();
