@@ -70,6 +70,9 @@ bool MainDialog::RunSplitFileDialog(KRFileWindow* window, KRSplitRequest* reques
 
 void MainDialog::SplitCommand(uint32_t kind)
 {
+    // A take in safe record mode goes on: the split would stop it.
+    if (IsBlockedBySafeRecordMode())
+        return;
     KRFileWindow* window = GetActiveFileWindow();
     if (!window || window->closing || !FileWindowHasAudio(window) || !CheckDiskSpaceForEdit(window))
         return;

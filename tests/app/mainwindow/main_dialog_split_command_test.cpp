@@ -83,9 +83,11 @@ public:
             search->points.push_back(length * i / scriptedPoints);
         search->count = uint32_t(scriptedPoints);
     }
+    int32_t RecorderState() override { return recorderState; }
     std::vector<std::function<void(KRSplitRequest*)>> answers;
     std::vector<uint32_t> kinds;
     int scriptedPoints = -1;
+    int32_t recorderState = 0;
 };
 
 class MainDialogSplitCommand : public ShellSandbox
@@ -421,6 +423,23 @@ TEST_F(MainDialogSplitCommand, FortyFourOpenFilesRefuseTwoWindows)
         EXPECT_EQ(last->Document()->sound.GetLength(), 8000);
         EXPECT_EQ(source->Document()->sound.GetLength(), 16000);
     }
+}
+
+TEST_F(MainDialogSplitCommand, ATakeInSafeRecordModeKeepsTheSplitDialogClosed)
+{
+    const std::string t = folder_ + "/safe.wav";
+    ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + t + "' synth 1 sine 440").c_str()), 0);
+    ASSERT_NE(Open(t), nullptr);
+    window_.playerPanel = std::make_unique<KRPlayerPanel>();
+    WriteSettingString(kSettingsCurrentUser, "Record", "Safe", "1");
+    window_.recorderState = 2;
+    window_.OnCommand(2050, 0);
+    EXPECT_TRUE(window_.kinds.empty());
+    EXPECT_EQ(window_.playerCallouts,
+              std::vector<std::string>{"113|Safe Record Mode Enabled|Action can't be completed."});
+    window_.recorderState = 0;
+    window_.OnCommand(2050, 0);
+    EXPECT_EQ(window_.kinds, std::vector<uint32_t>{kSplitFixedLength});
 }
 
 TEST_F(MainDialogSplitCommand, SplitButtonsShowTheSplitMenu)
