@@ -4,11 +4,15 @@
 #include "core/text/paths.h"
 
 #include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -37,10 +41,32 @@ std::string FileManagerItemsArgument(const char* path)
     return "['" + url + "']";
 }
 
+std::string FirstFileOfFolder(const char* path)
+{
+    struct stat st;
+    if (!path || stat(path, &st) != 0 || !S_ISDIR(st.st_mode))
+        return path ? path : "";
+    DIR* folder = opendir(path);
+    if (!folder)
+        return path;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(folder))
+        if (entry->d_name[0] != '.')
+            names.push_back(entry->d_name);
+    closedir(folder);
+    if (names.empty())
+        return path;
+    const std::string base = path;
+    return base + (base.back() == '/' ? "" : "/") + *std::min_element(names.begin(), names.end());
+}
+
 bool ShowFileInFolder(const char* path)
 {
     if (!path || path[0] != '/')
         return false;
+    // A folder is shown by selecting its first file in it.
+    const std::string shown = FirstFileOfFolder(path);
+    path = shown.c_str();
     const std::string items = FileManagerItemsArgument(path);
     const char* argv[] = {gCaller.c_str(),
                           "call",

@@ -11,8 +11,12 @@
 // so nothing in a file name can end the quoted string.
 std::string FileManagerItemsArgument(const char* path);
 
-// False when neither the file manager nor the opener could be started.
+// False when neither the file manager nor the opener could be started. A
+// folder is shown by its first file (in name order) when it holds one.
 bool ShowFileInFolder(const char* path);
+// What ShowFileInFolder selects for path: its first file for a folder that
+// holds one (hidden names left out), else path itself.
+std::string FirstFileOfFolder(const char* path);
 
 // Tests replace the program that makes the D-Bus call ("gdbus"); null
 // restores it.

@@ -44,4 +44,29 @@ TEST(ShowInFolder, TheCallGoesOutAsAnArgumentVector)
     EXPECT_FALSE(ShowFileInFolder("relative.wav"));
 }
 
+TEST(ShowInFolder, AFolderIsShownByItsFirstFile)
+{
+    TempFolder folder;
+    const std::string parts = folder.File("parts");
+    ASSERT_EQ(mkdir(parts.c_str(), 0700), 0);
+    const std::string empty = folder.File("empty");
+    ASSERT_EQ(mkdir(empty.c_str(), 0700), 0);
+    folder.Write("parts/t_2.wav", "2");
+    folder.Write("parts/t_1.wav", "1");
+    folder.Write("parts/.hidden", "h");
+    struct Case
+    {
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {parts, parts + "/t_1.wav"},
+        {parts + "/", parts + "/t_1.wav"},
+        {parts + "/t_2.wav", parts + "/t_2.wav"},
+        {empty, empty},
+        {folder.File("missing"), folder.File("missing")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstFileOfFolder(c.path.c_str()), c.shown) << c.path;
+}
+
 } // namespace
