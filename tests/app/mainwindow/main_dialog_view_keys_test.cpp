@@ -617,7 +617,9 @@ TEST_F(MainDialogViewKeys, KeysWithoutAFileAndSelectAllEverywhere)
         EXPECT_EQ(Down(c.key), c.result);
         EXPECT_EQ(window_->log, c.log);
     }
-    // During a take the record keys start nothing and are still taken.
+    // During a take the record keys start nothing and are still taken (the
+    // variant that also stops the take is drawn off here).
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORRckyStpPrmptoff");
     window_->recorder = 1;
     window_->log.clear();
     EXPECT_TRUE(Down(K(0x60, 0)));
