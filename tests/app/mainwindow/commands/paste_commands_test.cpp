@@ -243,6 +243,28 @@ TEST_F(PasteCommands, PasteWithoutAFileWindowOpensTheClipAsANewFile)
     EXPECT_TRUE(window_.arrangePending);
 }
 
+TEST_F(PasteCommands, PasteAsNewFillsAnEmptyUntouchedWindow)
+{
+    KRFileWindow* w = Open(MakeWav("clip.wav", "1"));
+    ASSERT_NE(w, nullptr);
+    Select(w, 0, 500);
+    window_.OnCommand(2004, 0);
+    LCutListAudio empty;
+    empty.SetFormat(kRate, 1);
+    window_.NewFileWindowForSound(empty);
+    KRFileWindow* blank = window_.GetActiveFileWindow();
+    ASSERT_NE(blank, w);
+    ASSERT_EQ(window_.GetOpenFileCount(), 2);
+    blank->Document()->modified = 0; // as a New File leaves it
+    window_.OnCommand(2053, 0);
+    EXPECT_EQ(window_.GetOpenFileCount(), 2) << "the empty window takes the clip";
+    KRFileWindow* made = window_.GetActiveFileWindow();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Document()->sound.GetLength(), 500);
+    EXPECT_STREQ(made->Document()->Slot(made->Document()->UndoIndex()).actionName, "Paste to New File");
+    EXPECT_EQ(w->Document()->sound.GetLength(), kRate);
+}
+
 TEST_F(PasteCommands, PasteAsNewStopsAtFortyFiveOpenFiles)
 {
     KRFileWindow* source = Open(MakeWav("many.wav", "0.1"));
