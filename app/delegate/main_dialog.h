@@ -1979,6 +1979,33 @@ public:
     // started (-1 none yet).
     LSoundTime playAgainPosition = -1;
 
+    // Fade commands and fade prompts (app/mainwindow/commands/fade_commands.cpp).
+    // The frame's fades: without a usable selection they ask for a length
+    // first; true when the fade was applied.
+    bool FrameFadeIn(const char* title);
+    bool FrameFadeOut();
+    bool FrameFadeInAndTrim();
+    bool FrameFadeOutAndTrim();
+    // True at once with a usable selection; else the length prompt selects.
+    bool PromptFadeLengthIfNoSelection(uint32_t mode, const char* title);
+    // Fades the window's selection under a progress window titled by the
+    // direction; 0 done, else the operation's answer.
+    int RunFadeOperation(KRFileWindow* window, bool fadeIn);
+    // The fade as one undo step "Fade In" or "Fade Out", with feature 16384,
+    // the usage counter and the recent effect when it was applied.
+    bool ApplyFadeAsUndoStep(KRFileWindow* window, bool fadeIn);
+    // Deletes [0, start) after a fade in, as the undo step "Fade In and Trim",
+    // leaving [0, length) selected.
+    void TrimBeforeFadeIn(KRFileWindow* window, LSoundTime start, LSoundTime length);
+    void FadeInCommand();
+    void FadeOutCommand();
+    void FadeInAndTrimCommand();
+    void FadeOutAndTrimCommand();
+    void FadeAutoCommand();
+    // The duration dialog's selection for a kind; false when it was dismissed
+    // or the duration is 0.
+    bool SelectFadeDuration(KRFileWindow* window, int32_t kind, int64_t* startFrame, int64_t* durationFrames);
+
 private:
     KRFileWindow* ConversionTarget();
     void AfterFormatChange();

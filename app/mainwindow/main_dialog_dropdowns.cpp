@@ -543,11 +543,6 @@ void MainDialog::ShowSaveMenu(LMenu* menu, int)
     Row(menu, 1013, "Save Project");
 }
 
-void MainDialog::ShowFadeMenu(LMenu* menu)
-{
-    AddMenuBarRows(menu, "Fade");
-}
-
 void MainDialog::AddNoiseReductionMenu(LMenu* menu)
 {
     AddMenuBarRows(menu, "Noise Reduction");

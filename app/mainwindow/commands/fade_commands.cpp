@@ -3,13 +3,21 @@
 #include "app/mainwindow/commands/fade_commands.h"
 
 #include "app/delegate/main_dialog.h"
+#include "app/mainwindow/commands/fade_prompt.h"
+#include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/string_functions.h"
 #include "core/text/time_text.h"
+#include "editor/commands/background_clip.h"
+#include "editor/commands/fade_dialogs.h"
+#include "editor/commands/normalize_command.h"
+#include "editor/commands/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/menus/menu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -58,10 +66,24 @@ void PrepareCrossfadeLoop(const char* fileName, const LCutListAudio& sound, Cros
     sound.CopyRangeTo(half, length, &request->second);
 }
 
-bool MainDialog::RunFadeStep(FadeStep, KRFileWindow*)
+bool MainDialog::RunFadeStep(FadeStep step, KRFileWindow*)
 {
-    // The frame's fade steps come with the fade operations: until then a
-    // fade refuses rather than pretend it faded.
+    switch (step) {
+    case FadeStep::kFadeIn:
+        return FrameFadeIn("Fade In");
+    case FadeStep::kFadeOut:
+        return FrameFadeOut();
+    case FadeStep::kFadeInAndTrim:
+        return FrameFadeInAndTrim();
+    case FadeStep::kFadeOutAndTrim:
+        return FrameFadeOutAndTrim();
+    // Without a selection the length prompt selects from the start or up
+    // to the end.
+    case FadeStep::kFadeInClipStart:
+        return FrameFadeIn("Fade In Clip Start");
+    case FadeStep::kFadeOutClipEnd:
+        return FrameFadeOut();
+    }
     return false;
 }
 
@@ -84,12 +106,22 @@ bool MainDialog::HandleFadeCommand(int command)
 {
     switch (command) {
     case 4006:
+        FadeInCommand();
+        return true;
     case 4007:
-    case 4013:
-    case 4022:
+        FadeOutCommand();
+        return true;
     case 4051:
+        FadeInAndTrimCommand();
+        return true;
+    case 4013:
+        FadeOutAndTrimCommand();
+        return true;
     case 4052:
-        // Whole commands of the fade operations; refused until they come.
+        FadeAutoCommand();
+        return true;
+    case 4022:
+        // Crossfade Selection comes with the crossfade commands.
         RequireOpenFile(true, -1);
         return true;
     case 4073:
@@ -176,4 +208,387 @@ void MainDialog::CrossfadeLoopCommand()
     }
     IncrementUsageCounter("CFadeLoop");
     RecordRecentEffect(4056);
+}
+
+// Fade Auto and the fade menu's states -----------------------------------------
+
+int64_t FadeAutoLengthMs(LSoundTime length, int32_t rate)
+{
+    if (rate < 1)
+        return 0;
+    const int64_t ms = length / rate * 1000 + length % rate * 1000 / rate;
+    return ms < 40000 ? ms / 2 : 20000;
+}
+
+FadeAutoPick PickAutoFade(LSoundTime length, int32_t rate, bool selection, LSoundTime start, LSoundTime end,
+                          LSoundTime cursor)
+{
+    const int64_t f = FadeAutoLengthMs(length, rate);
+    const LSoundTime n = rate < 1 ? 0 : f / 1000 * rate + f % 1000 * rate / 1000;
+    const LSoundTime first = selection ? end : cursor;
+    const LSoundTime last = selection ? start : cursor;
+    if (n > first)
+        return FadeAutoPick::kFadeInAndTrim;
+    if (last >= length - n)
+        return FadeAutoPick::kFadeOutAndTrim;
+    return FadeAutoPick::kMenu;
+}
+
+FadeMenuStates ComputeFadeMenuStates(const KREditDocument& d)
+{
+    FadeMenuStates states;
+    const LSoundTime length = d.sound.GetLength();
+    const bool usable = d.IsSelectionValid();
+    const LSoundTime start = std::min(d.selectionStart, d.selectionEnd);
+    const LSoundTime end = std::max(d.selectionStart, d.selectionEnd);
+    // A whole-file selection counts as one only outside channel mode.
+    const bool whole = usable && start == 0 && end == length && !d.channelMode;
+    states.clipStart = !usable || (start == 0 && !whole);
+    states.clipEnd = d.GetProcessEnd() == length && !whole;
+    states.clipBoth = !usable || whole;
+    return states;
+}
+
+void MainDialog::ShowFadeMenu(LMenu* menu)
+{
+    if (!RequireOpenFile(true, 4052) || !menu)
+        return;
+    const bool audio = HasActiveAudioFile();
+    KRFileWindow* window = GetActiveFileWindow();
+    FadeMenuStates states;
+    if (audio && IsUsableFileWindow(window))
+        states = ComputeFadeMenuStates(*window->Document());
+    auto row = [menu](int32_t id, const char* title, bool enabled, bool checked) {
+        plat::MenuItem* item = LMenu::AddCommand(menu, id, title);
+        if (item) {
+            item->SetEnabled(enabled);
+            item->SetChecked(checked);
+        }
+    };
+    row(4006, "Fade In", audio, false);
+    row(4007, "Fade Out", audio, false);
+    row(4051, "Fade In and Trim", audio, false);
+    row(4013, "Fade Out and Trim", audio, false);
+    row(4068, "Fade In && Out Selection", audio, false);
+    row(4069, "Fade In && Out and Trim Selection", audio, false);
+    row(4070, "Fade In Clip Start", audio && states.clipStart, false);
+    row(4071, "Fade Out Clip End", audio && states.clipEnd, false);
+    row(4072, "Fade In && Out Clip", audio && states.clipBoth, false);
+    if (IsFeatureVariantOn("U41j"))
+        row(4076, "Fade Advanced", audio, false);
+    LCocoaMenuImpl::AddSeparator(menu->menu);
+    static const char* const kCurves[4] = {"Linear", "Logarithmic", "Exponential", "Sinusoidal"};
+    for (const bool fadeIn : {true, false}) {
+        const int32_t kind = fadeIn ? 0 : 3;
+        const bool prompt = IsFadePromptOn(kind);
+        const int32_t type = StoredFadeType(kind);
+        const int32_t first = fadeIn ? 4602 : 4606;
+        const char* title = fadeIn ? "Fade In Type" : "Fade Out Type";
+        plat::Ref<plat::Menu> sub = LCocoaMenuImpl::CreateMenu(title);
+        LMenu inner;
+        inner.menu = sub.get();
+        inner.window = menu->window;
+        for (int32_t i = 0; i < 4; ++i) {
+            plat::MenuItem* item = LMenu::AddCommand(&inner, first + i, kCurves[i]);
+            if (item)
+                item->SetChecked(!prompt && type == i);
+        }
+        LCocoaMenuImpl::AddSeparator(sub.get());
+        plat::MenuItem* item = LMenu::AddCommand(
+            &inner, fadeIn ? 4073 : 4074, fadeIn ? "Prompt for Fade In Type" : "Prompt for Fade Out Type");
+        if (item)
+            item->SetChecked(prompt);
+        LCocoaMenuImpl::AddSubmenu(menu->menu, title, sub.get());
+    }
+    LCocoaMenuImpl::AddSeparator(menu->menu);
+    row(4022, "Crossfade Selection...", audio, false);
+    row(4050, "Crossfade to Other Clip...", audio, false);
+    row(4056, "Crossfade Loop...", audio, false);
+}
+
+// The fade operation ------------------------------------------------------------
+
+int MainDialog::RunFadeOperation(KRFileWindow* window, bool fadeIn)
+{
+    KREditDocument& d = *window->Document();
+    EnvelopeOperation operation;
+    TakeSelection(&operation, d);
+    const LSoundTime length = operation.selectionEnd - operation.selectionStart;
+    operation.fade.curve = uint32_t(StoredFadeType(fadeIn ? 0 : 3));
+    operation.fade.points = {{0, fadeIn ? 0.0f : 1.0f}, {length, fadeIn ? 1.0f : 0.0f}};
+    const LSoundTime end = d.selectionEnd;
+    const int status = RunEffectTask(fadeIn ? "Fade In" : "Fade Out", [&operation](LTaskContext* task) {
+        return operation.ApplyToSelection(task);
+    });
+    if (status == kEffectDone) {
+        d.selectionEnd = end;
+        window->SyncWithDocument();
+    }
+    return status;
+}
+
+bool MainDialog::ApplyFadeAsUndoStep(KRFileWindow* window, bool fadeIn)
+{
+    UndoTransaction undo(this, window);
+    if (!undo.Begin(fadeIn ? "Fade In" : "Fade Out"))
+        return false;
+    // A failed or cancelled fade: the transaction's end puts the document back.
+    if (RunFadeOperation(window, fadeIn) != kEffectDone || !undo.Commit())
+        return false;
+    NoteAction(16384);
+    IncrementUsageCounter(fadeIn ? "CmFadeIn" : "CmFadeOut");
+    RecordRecentEffect(fadeIn ? 4006 : 4007);
+    undo.End();
+    return true;
+}
+
+void MainDialog::TrimBeforeFadeIn(KRFileWindow* window, LSoundTime start, LSoundTime length)
+{
+    if (start <= 0 || !IsUsableFileWindow(window))
+        return;
+    UndoTransaction undo(this, window);
+    if (!undo.Begin("Fade In and Trim"))
+        return;
+    DeleteFromStart(window, start);
+    SetActiveSelection(window, 0, length, window->Document()->cursor);
+    undo.Commit();
+    undo.End();
+}
+
+bool MainDialog::PromptFadeLengthIfNoSelection(uint32_t mode, const char* title)
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window))
+        return false;
+    if (window->Document()->IsSelectionValid())
+        return true;
+    if (!FileWindowHasAudio(window) || !CheckDiskSpaceForEdit(window))
+        return false;
+    return RunFadeLengthPrompt(view.get(), mode, title);
+}
+
+// The frame's fades ---------------------------------------------------------------
+
+namespace {
+
+// The active window after a prompt, when it has something to fade.
+KRFileWindow* FadeTarget(MainDialog& main)
+{
+    KRFileWindow* window = main.GetActiveFileWindow();
+    if (!IsUsableFileWindow(window) || !window->Document()->IsSelectionValid())
+        return nullptr;
+    return window;
+}
+
+} // namespace
+
+bool MainDialog::FrameFadeIn(const char* title)
+{
+    if (!PromptFadeLengthIfNoSelection(kFadeLengthIn, title))
+        return false;
+    KRFileWindow* window = FadeTarget(*this);
+    if (!window)
+        return false;
+    if (IsFadePromptOn(0) && !RunFadeTypeDialog(view.get(), 0, title))
+        return false;
+    return ApplyFadeAsUndoStep(window, true);
+}
+
+bool MainDialog::FrameFadeOut()
+{
+    if (!PromptFadeLengthIfNoSelection(kFadeLengthOut, "Fade Out"))
+        return false;
+    KRFileWindow* window = FadeTarget(*this);
+    if (!window)
+        return false;
+    if (IsFadePromptOn(3) && !RunFadeTypeDialog(view.get(), 3, "Fade Out"))
+        return false;
+    return ApplyFadeAsUndoStep(window, false);
+}
+
+bool MainDialog::FrameFadeInAndTrim()
+{
+    if (!FrameFadeIn("Fade In and Trim"))
+        return false;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (IsUsableFileWindow(window)) {
+        const KREditDocument& d = *window->Document();
+        const LSoundTime start = std::min(d.selectionStart, d.selectionEnd);
+        const LSoundTime end = std::max(d.selectionStart, d.selectionEnd);
+        TrimBeforeFadeIn(window, start, end - start);
+    }
+    IncrementUsageCounter("FadInTrim");
+    RecordRecentEffect(4051);
+    return true;
+}
+
+bool MainDialog::FrameFadeOutAndTrim()
+{
+    if (!PromptFadeLengthIfNoSelection(kFadeLengthOut, "Fade Out and Trim"))
+        return false;
+    KRFileWindow* window = FadeTarget(*this);
+    if (!window)
+        return false;
+    if (IsFadePromptOn(4) && !RunFadeTypeDialog(view.get(), 4, "Fade Out and Trim"))
+        return false;
+    UndoTransaction undo(this, window);
+    if (!undo.Begin("Fade Out and Trim"))
+        return false;
+    if (RunFadeOperation(window, false) != kEffectDone)
+        return false;
+    const KREditDocument& d = *window->Document();
+    DeleteToEnd(window, std::max(d.selectionStart, d.selectionEnd));
+    if (!undo.Commit())
+        return false;
+    IncrementUsageCounter("FadOutTrim");
+    RecordRecentEffect(4013);
+    undo.End();
+    return true;
+}
+
+// The commands ------------------------------------------------------------------------
+
+bool MainDialog::SelectFadeDuration(KRFileWindow* window, int32_t kind, int64_t* startFrame,
+                                    int64_t* durationFrames)
+{
+    KREditDocument& d = *window->Document();
+    const int32_t rate = d.sound.GetRate();
+    const LSoundTime length = d.sound.GetLength();
+    int64_t startMs = 0, durationMs = 0;
+    if (!RunFadePromptDialog(view.get(), kind, MsFromFrames(length, rate), &startMs, &durationMs))
+        return false;
+    if (durationMs < 1) {
+        ShowCriticalMessage(view.get(), "Fade duration should not be 0.", FadePromptTitle(kind));
+        return false;
+    }
+    // Whole frames per millisecond, as the fade commands have always counted.
+    const LSoundTime k = FadeFramesPerMs(rate);
+    *startFrame = std::max<int64_t>(startMs, 0) * k;
+    *durationFrames = durationMs * k;
+    return true;
+}
+
+namespace {
+
+// [start, end] within the file, the channel range cleared.
+void SelectForFade(MainDialog& main, KRFileWindow* window, LSoundTime start, LSoundTime end)
+{
+    KREditDocument& d = *window->Document();
+    const LSoundTime length = d.sound.GetLength();
+    d.channelMode = 0;
+    main.SetActiveSelection(window, std::clamp<LSoundTime>(start, 0, length),
+                            std::clamp<LSoundTime>(end, 0, length), d.cursor);
+}
+
+} // namespace
+
+void MainDialog::FadeInCommand()
+{
+    if (!RequireOpenFile(true, 4006) || IsBlockedBySafeRecordMode())
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    if (window->Document()->IsSelectionValid()) {
+        FrameFadeIn("Fade In");
+        return;
+    }
+    int64_t start = 0, n = 0;
+    if (!SelectFadeDuration(window, 0, &start, &n))
+        return;
+    SelectForFade(*this, window, start, start + n);
+    ApplyFadeAsUndoStep(window, true);
+}
+
+void MainDialog::FadeOutCommand()
+{
+    if (!RequireOpenFile(true, 4007) || IsBlockedBySafeRecordMode())
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    if (window->Document()->IsSelectionValid()) {
+        FrameFadeOut();
+        return;
+    }
+    int64_t start = 0, n = 0;
+    if (!SelectFadeDuration(window, 3, &start, &n))
+        return;
+    const LSoundTime length = window->Document()->sound.GetLength();
+    SelectForFade(*this, window, length - n, length);
+    ApplyFadeAsUndoStep(window, false);
+}
+
+void MainDialog::FadeInAndTrimCommand()
+{
+    if (!RequireOpenFile(true, -1) || IsBlockedBySafeRecordMode())
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    if (window->Document()->IsSelectionValid()) {
+        FrameFadeInAndTrim();
+        return;
+    }
+    int64_t start = 0, n = 0;
+    if (!SelectFadeDuration(window, 1, &start, &n))
+        return;
+    SelectForFade(*this, window, start, start + n);
+    if (!ApplyFadeAsUndoStep(window, true))
+        return;
+    TrimBeforeFadeIn(window, start, n);
+    IncrementUsageCounter("FadInTrim");
+    RecordRecentEffect(4051);
+}
+
+void MainDialog::FadeOutAndTrimCommand()
+{
+    if (!RequireOpenFile(true, -1) || IsBlockedBySafeRecordMode())
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    if (window->Document()->IsSelectionValid()) {
+        FrameFadeOutAndTrim();
+        return;
+    }
+    int64_t start = 0, n = 0;
+    if (!SelectFadeDuration(window, 4, &start, &n))
+        return;
+    SelectForFade(*this, window, start, start + n);
+    UndoTransaction undo(this, window);
+    if (!undo.Begin("Fade Out and Trim"))
+        return;
+    if (RunFadeOperation(window, false) != kEffectDone)
+        return;
+    const KREditDocument& d = *window->Document();
+    DeleteToEnd(window, std::max(d.selectionStart, d.selectionEnd));
+    if (!undo.Commit())
+        return;
+    IncrementUsageCounter("FadOutTrim");
+    RecordRecentEffect(4013);
+    undo.End();
+}
+
+void MainDialog::FadeAutoCommand()
+{
+    if (!RequireOpenFile(true, 4052))
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    const KREditDocument& d = *window->Document();
+    const FadeAutoPick pick = PickAutoFade(d.sound.GetLength(), d.sound.GetRate(), d.IsSelectionValid(),
+                                           std::min(d.selectionStart, d.selectionEnd),
+                                           std::max(d.selectionStart, d.selectionEnd), d.cursor);
+    if (pick == FadeAutoPick::kMenu) {
+        ShowDropDownMenu(2112);
+        return;
+    }
+    if (IsBlockedBySafeRecordMode())
+        return;
+    if (pick == FadeAutoPick::kFadeInAndTrim)
+        FrameFadeInAndTrim();
+    else
+        FrameFadeOutAndTrim();
 }

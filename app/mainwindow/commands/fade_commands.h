@@ -38,3 +38,31 @@ struct CrossfadeLoopRequest
 };
 // Fills the texts and the two halves from the file name and its sound.
 void PrepareCrossfadeLoop(const char* fileName, const LCutListAudio& sound, CrossfadeLoopRequest* request);
+
+// What Fade Auto does from where the user is.
+enum class FadeAutoPick : uint8_t
+{
+    kFadeInAndTrim,
+    kFadeOutAndTrim,
+    kMenu,
+};
+// The fade length Fade Auto measures with: half the file below 40 s, else 20 s.
+int64_t FadeAutoLengthMs(LSoundTime length, int32_t rate);
+// With a usable selection [start, end) the selection decides, else the cursor.
+FadeAutoPick PickAutoFade(LSoundTime length, int32_t rate, bool selection, LSoundTime start, LSoundTime end,
+                          LSoundTime cursor);
+// The duration dialog's whole frames per millisecond (44 at 44100 Hz).
+inline LSoundTime FadeFramesPerMs(int32_t rate)
+{
+    return rate > 0 ? rate / 1000 : 0;
+}
+
+// The states of the fade menu's clip items.
+struct FadeMenuStates
+{
+    bool clipStart = false;
+    bool clipEnd = false;
+    bool clipBoth = false;
+};
+class KREditDocument;
+FadeMenuStates ComputeFadeMenuStates(const KREditDocument& d);
