@@ -536,7 +536,9 @@ void MainDialog::FadeInAndTrimCommand()
     SelectForFade(*this, window, start, start + n);
     if (!ApplyFadeAsUndoStep(window, true))
         return;
-    TrimBeforeFadeIn(window, start, n);
+    const KREditDocument& d = *window->Document();
+    const LSoundTime from = std::min(d.selectionStart, d.selectionEnd);
+    TrimBeforeFadeIn(window, from, std::max(d.selectionStart, d.selectionEnd) - from);
     IncrementUsageCounter("FadInTrim");
     RecordRecentEffect(4051);
 }
