@@ -12,6 +12,7 @@
 #include "app/mainwindow/commands/effect_commands_editor.h"
 #include "app/mainwindow/commands/fade_commands.h"
 #include "app/mainwindow/commands/file_window_commands_b.h"
+#include "app/mainwindow/commands/insert_repeat_trim.h"
 #include "app/mainwindow/commands/tool_commands.h"
 #include "app/mainwindow/furniture/help_overlay.h"
 #include "app/mainwindow/main_dialog_transcript.h"
@@ -2005,6 +2006,51 @@ public:
     // The duration dialog's selection for a kind; false when it was dismissed
     // or the duration is 0.
     bool SelectFadeDuration(KRFileWindow* window, int32_t kind, int64_t* startFrame, int64_t* durationFrames);
+
+    // Crossfade Selection, Repeat Loop, Insert Silence and Insert File, the
+    // trims and Recall Mark Selection (commands/crossfade_commands.cpp,
+    // commands/insert_repeat_trim.cpp) ----------------------------------------
+    // 4022: the file crossfaded with itself over the selection, one undo step.
+    void CrossfadeSelectionCommand();
+    // The editor with the caller's starts, modal in its 140 x 39.64 host;
+    // true when it ended with OK.
+    virtual bool RunCrossfadeSelectionEditor(CrossfadeEditorDialog* editor);
+    // 2016: the selection (the whole file when none) repeated in place.
+    void RepeatLoopCommand();
+    // Kind 0 at the start, 1 at the cursor, 2 at the end.
+    void InsertSilence(int32_t kind);
+    void InsertFile(int32_t kind);
+    // The active window when the disk has room and the transport stopped.
+    KRFileWindow* InsertTargetWindow();
+    // Kind 1 the start, 2 the end: the detected silence first, else the
+    // threshold trim.
+    void AutoTrimCommand(int32_t kind);
+    void AutoTrimStartCommand();
+    void AutoTrimEndCommand();
+    void TrimSilencesCommand();
+    // 2035: [first mark, second mark] selected, the cursor kept.
+    void SelectMarkedRange();
+    // The dialogs and panels these run (tests script them).
+    virtual bool RunRepeatLoopPrompt(int32_t limit);
+    virtual bool RunInsertSilencePrompt(int32_t* ms);
+    virtual bool ChooseInsertFile(std::string* path, std::string* folder, const char* format);
+    // The trims' engines and dialog; the commands stay disabled and refuse
+    // until they come.
+    virtual bool AutoTrimAvailable() { return false; }
+    virtual bool TrimSilencesAvailable() { return false; }
+    // The silence the background detection stored for the file removed; false when none.
+    virtual bool TrimDetectedSilence(int32_t /*kind*/) { return false; }
+    // "Auto Trim" at "AutoTrimThreshold" of the start, the end or both.
+    virtual bool AutoTrimEdges(bool /*trimStart*/, bool /*trimEnd*/) { return false; }
+    virtual bool RunTrimSilencesDialog(AutoTrimSettings* /*settings*/, const LCutListAudio& /*preview*/)
+    {
+        return false;
+    }
+    // The trimmed sound's bookmarks, regions, cursor and view; false when not applied.
+    virtual bool ApplyTrimSilencesResult(KRFileWindow* /*window*/, const AutoTrimSettings& /*settings*/)
+    {
+        return false;
+    }
 
 private:
     KRFileWindow* ConversionTarget();

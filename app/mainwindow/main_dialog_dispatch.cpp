@@ -435,6 +435,41 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 4061:
         ReduceReverbCommand(command);
         break;
+    // Crossfade Selection; Repeat Loop, Insert Silence and Insert File at the
+    // start, the cursor and the end; the trims; Recall Mark Selection.
+    case 4022:
+        CrossfadeSelectionCommand();
+        break;
+    case 2016:
+        RepeatLoopCommand();
+        break;
+    case 2027:
+    case 2028:
+    case 2029:
+        InsertSilence(command - 2027);
+        break;
+    case 2030:
+    case 2031:
+    case 2032:
+        InsertFile(command - 2030);
+        break;
+    case 2020:
+        AutoTrimEndCommand();
+        AutoTrimStartCommand();
+        break;
+    case 2055:
+        AutoTrimStartCommand();
+        break;
+    case 2056:
+        AutoTrimEndCommand();
+        break;
+    case 2037:
+    case 2076:
+        TrimSilencesCommand();
+        break;
+    case 2035:
+        SelectMarkedRange();
+        break;
     // 4066, 4078 and 4079 open a file first and then run 4029, 4061 and 4046
     // (the quick actions' open-then-run commands).
     default:

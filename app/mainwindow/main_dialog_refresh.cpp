@@ -317,6 +317,11 @@ void MainDialog::UpdateControls()
     EnableMenuItem(5023, !containerList.empty());
     for (int32_t id : kMenuAudioIds)
         EnableMenuItem(id, s.hasAudio);
+    // The trims wait for their engines and dialog.
+    for (int32_t id : {2020, 2055, 2056})
+        EnableMenuItem(id, s.hasAudio && AutoTrimAvailable());
+    for (int32_t id : {2037, 2076})
+        EnableMenuItem(id, s.hasAudio && TrimSilencesAvailable());
 
     // 5. View checks and toggles.
     s = evaluate();

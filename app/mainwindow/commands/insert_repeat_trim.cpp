@@ -1,0 +1,392 @@
+// Commands that lengthen or shorten the active file in place: Repeat Loop,
+// Insert Silence and Insert File at the start, the cursor or the end, Auto
+// Trim Start and End, Trim Silences and Recall Mark Selection. Bookmarks,
+// regions, cursor and selection follow every length change.
+
+#include "app/delegate/main_dialog.h"
+
+#include "app/mainwindow/commands/free_disk.h"
+#include "audio/io/commands/file_loader.h"
+#include "audio/io/commands/open_dialog.h"
+#include "core/files/app_folders.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/paths.h"
+#include "editor/commands/clipboard_edit.h"
+#include "editor/commands/crossfade/crossfade_to_clip.h"
+#include "editor/commands/format_conversion.h"
+#include "editor/commands/frequency_copy.h"
+#include "editor/commands/insert_repeat_trim_edit.h"
+#include "editor/commands/small_param_dialogs.h"
+#include "editor/commands/undo_transaction.h"
+#include "editor/filewindow/file_window.h"
+#include "effects/processors/silence_tools.h"
+#include "toolkit/window/dialogs/file_panels.h"
+#include "toolkit/window/dialogs/message_box.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr double kLongResultSeconds = 28800.0; // 8 hours
+// The assistant bar's record of an inserted file.
+constexpr uint32_t kFeatureInsertFile = 256;
+
+const char* const kInsertSilenceTitles[] = {
+    "Insert Silence at the Start", "Insert Silence at Current Position", "Insert Silence at the End"};
+const char* const kInsertFileTitles[] = {"Insert File at Beginning", "Insert File at Current Position",
+                                         "Insert File at the End"};
+
+bool StartsWithZero(const char* section, const char* key)
+{
+    char text[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, key, "", text);
+    return text[0] == '0';
+}
+
+void ShowCriticalBox(plat::View* owner, const char* text, const char* title)
+{
+    LMessageBox box(owner, text, title);
+    box.style = 2;
+    box.Show();
+}
+
+} // namespace
+
+// ---- Repeat Loop
+
+bool MainDialog::RunRepeatLoopPrompt(int32_t limit)
+{
+    return RunRepeatLoopDialog(view.get(), limit);
+}
+
+void MainDialog::RepeatLoopCommand()
+{
+    if (!StopTransport(true) || !RequireOpenFile(true, 2016))
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!FileWindowHasAudio(window))
+        return;
+    SelectAllIfEmpty(window);
+    KREditDocument& d = *window->Document();
+    const uint32_t channels = d.sound.GetChannels();
+    if (channels == 0)
+        return;
+    const LSoundTime s = std::min(d.selectionStart, d.selectionEnd);
+    const LSoundTime e = std::max(d.selectionStart, d.selectionEnd);
+    const LSoundTime n = e - s;
+    const int64_t limit = RepeatLoopLimit(d.GetProcessEnd(), n, channels, GetFreeDiskBytesForDocument(&d));
+    if (limit < 1) {
+        LMessageBox box(
+            view.get(),
+            "Unable to repeat this loop, as this would cause the file to exceed the maximum length "
+            "supported by Klangor.",
+            "Maximum file length may exceed");
+        box.Show();
+        return;
+    }
+    if (!RunRepeatLoopPrompt(int32_t(limit)))
+        return;
+    if (!CreateUndoPoint(window, "Repeat Loop", true, true, nullptr))
+        return;
+    // The dialog keeps the count inside the limit; a stored value outside it
+    // is not taken on trust.
+    const int64_t count = std::min<int64_t>(ReadSettingInt("StoredValues", "RepeatNumTimes", 1), limit);
+    if (count < 1)
+        return;
+    const int32_t rate = d.sound.GetRate();
+    const LSoundTime added = n * count;
+    const double seconds = double(FramesToMilliseconds(added, rate)) / 1000.0;
+    if (seconds > kLongResultSeconds) {
+        char title[260], text[520];
+        snprintf(title, sizeof title, "Please confirm that you want %d loops", int(count));
+        snprintf(
+            text, sizeof text,
+            "You have chosen to repeat this loop %d times. This will result in over %d hours of audio. After "
+            "this Klangor may start to respond more slowly. Would you like to continue?",
+            int(count), int(seconds / 3600.0));
+        LMessageBox box(view.get(), text, title);
+        snprintf(box.button1, sizeof box.button1, "%s", "Continue");
+        snprintf(box.button2, sizeof box.button2, "%s", "Cancel");
+        if (box.Show() != 1)
+            return; // the undo point stays in the history
+    }
+    int64_t inserted = 0;
+    const int status = RunEffectTask("Repeat Looped Audio", [&](LTaskContext* task) {
+        task->SetStatusText("Copying selected audio...", 0);
+        task->SetStatusText("Please wait...", 1);
+        LCutListAudio copy;
+        d.sound.CopyRangeTo(s, e, &copy);
+        for (int64_t i = 0; i < count; ++i) {
+            if (i % 5 == 0 && task->IsCancelled())
+                return 1;
+            d.sound.Insert(s, copy);
+            ++inserted;
+            task->SetProgress(double(i) / double(count) * 0.75);
+        }
+        return 0;
+    });
+    d.modified = 1;
+    d.projectModified = 1;
+    window->SyncWithDocument();
+    const LSoundTime grown = n * inserted;
+    if (status != 0) {
+        // What was inserted stays; the marks after the loop still follow it.
+        FinishEditAction(window, nullptr);
+        if (grown > 0) {
+            d.ShiftBookmarks(e, grown);
+            ShiftProjectRegions(e, grown);
+            window->mainView.Redraw();
+            window->overviewView.Redraw();
+        }
+        return;
+    }
+    FinishEditAction(window, nullptr);
+    SetActiveSelection(window, s, e + grown, d.cursor);
+    d.ShiftBookmarks(e, grown);
+    window->mainView.Redraw();
+    window->overviewView.Redraw();
+    ShiftProjectRegions(e, grown);
+    IncrementUsageCounter("RepeatLoop");
+}
+
+// ---- Insert Silence and Insert File
+
+bool MainDialog::RunInsertSilencePrompt(int32_t* ms)
+{
+    return RunInsertSilenceDialog(view.get(), ms);
+}
+
+bool MainDialog::ChooseInsertFile(std::string* path, std::string* folder, const char* format)
+{
+    return ShowOpenFileDialog(view.get(), path, "Open Audio File", folder, OpenAudioFilesFilter().c_str(),
+                              format);
+}
+
+KRFileWindow* MainDialog::InsertTargetWindow()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window) || !CheckDiskSpaceForEdit(window) || !StopTransport(true))
+        return nullptr;
+    return window;
+}
+
+void MainDialog::InsertSilence(int32_t kind)
+{
+    KRFileWindow* window = InsertTargetWindow();
+    if (!window)
+        return;
+    kind = std::clamp(kind, int32_t(kInsertAtStart), int32_t(kInsertAtEnd));
+    int32_t ms = ReadSettingInt("StoredValues", "SilenceTimes", 1000);
+    if (!RunInsertSilencePrompt(&ms))
+        return;
+    char text[32];
+    snprintf(text, sizeof text, "%d", ms);
+    WriteSettingString(kSettingsCurrentUser, "StoredValues", "SilenceTimes", text);
+    KREditDocument& d = *window->Document();
+    const bool wholeInView = d.viewStart == 0 && d.viewEnd == d.sound.GetLength();
+    const LSoundTime p = InsertPositionFor(d, kind);
+    UndoTransaction edit(this, window);
+    if (!edit.Begin(kInsertSilenceTitles[kind]))
+        return;
+    const LSoundTime frames = MillisecondsToFrames(ms, d.sound.GetRate());
+    d.sound.InsertSilence(p, frames);
+    d.ShiftBookmarks(p, frames);
+    d.modified = 1;
+    d.projectModified = 1;
+    window->SyncWithDocument();
+    if (!edit.Commit())
+        return;
+    ShiftProjectRegions(p, frames);
+    ShiftCursorAndSelection(window, p, frames);
+    if (wholeInView)
+        window->SetVisibleRange(0, d.sound.GetLength(), kSourceOther, false);
+    IncrementUsageCounter("InsSilenc");
+    edit.End();
+}
+
+void MainDialog::InsertFile(int32_t kind)
+{
+    if (!InsertTargetWindow())
+        return;
+    kind = std::clamp(kind, int32_t(kInsertAtStart), int32_t(kInsertAtEnd));
+    char stored[kSettingTextSize];
+    std::string folder;
+    ReadSettingString(kSettingsCurrentUser, "Settings", "InsertFileDir", "", stored);
+    if (stored[0])
+        folder = stored;
+    else
+        GetUserFolder(folder, LUserFolderKind::Music, "Music");
+    char format[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "InsertFileFormat", "wav", format);
+    std::string path;
+    if (!ChooseInsertFile(&path, &folder, format))
+        return;
+    WriteSettingString(kSettingsCurrentUser, "Settings", "InsertFileDir", folder.c_str());
+    WriteInsertFileFormat(path.c_str());
+    // The panel ran the loop: the window may have gone meanwhile.
+    KRFileWindow* window = InsertTargetWindow();
+    if (!window)
+        return;
+
+    LCutListAudio sound;
+    sound.SetFormat(44100, 1);
+    FileLoadRequest request;
+    request.path = path;
+    request.sound = &sound;
+    request.promptSettings = true;
+    request.owner = this;
+    request.eventView = view.get();
+    const int loaded = RunProgressTask(this, "Loading Audio File Source", [&request](LTaskContext* task) {
+        return LoadAudioFileIntoCutList(task, &request);
+    });
+    if (loaded == kLoadCancelled)
+        return;
+    if (loaded != kLoadDone) {
+        char text[kSettingTextSize + 32];
+        snprintf(text, sizeof text, "%s %s", "Can't Insert the file:", path.c_str());
+        ShowCriticalBox(view.get(), text, "Insert file error");
+        return;
+    }
+    if (FramesToMilliseconds(sound.GetLength(), sound.GetRate()) == 0) {
+        ShowCriticalBox(view.get(), "File is empty", "Insert file error");
+        return;
+    }
+    WriteSettingString(kSettingsCurrentUser, "Settings", "PastedClipName", path.c_str());
+
+    KREditDocument& d = *window->Document();
+    const int32_t oldRate = d.sound.GetRate();
+    const int32_t target = std::max(oldRate, sound.GetRate());
+    const LSoundTime p = InsertPositionFor(d, kind);
+    UndoTransaction edit(this, window);
+    if (!edit.Begin(kInsertFileTitles[kind]))
+        return;
+    InsertSoundRequest insert;
+    insert.document = &d.sound;
+    insert.sound = &sound;
+    insert.kind = kind;
+    insert.position = p;
+    LSoundTime at = 0, length = 0;
+    if (RunProgressTask(this, "Insert File", [&insert, &at, &length](LTaskContext* task) {
+            return InsertSoundTask(task, insert, &at, &length);
+        }) != 0)
+        return; // ending the transaction puts the document back
+    d.modified = 1;
+    d.projectModified = 1;
+
+    // Bookmarks at or after the insert follow it; at a higher rate every one
+    // goes there through milliseconds, so each keeps its time.
+    const bool rose = target != oldRate;
+    for (BookmarkNode& b : d.bookmarks) {
+        const bool after = b.position >= p;
+        if (rose)
+            b.position = ConvertPositionThroughMs(b.position, oldRate, target);
+        if (after)
+            b.position += length;
+        b.rate = uint32_t(target);
+        b.milliseconds = BookmarkMilliseconds(b.position, target);
+    }
+    if (rose) {
+        const char* fileName = GetFileNamePart(d.Path());
+        for (RegionNode& r : d.regions)
+            RescaleRegionToRate(&r, target);
+        for (RegionNode& r : project.regions)
+            if (r.fileName == fileName)
+                RescaleRegionToRate(&r, target);
+        // Selection and view are frames too: the same times at the new rate.
+        d.selectionStart = ConvertPositionThroughMs(d.selectionStart, oldRate, target);
+        d.selectionEnd = ConvertPositionThroughMs(d.selectionEnd, oldRate, target);
+        d.viewStart = ConvertPositionThroughMs(d.viewStart, oldRate, target);
+        d.viewEnd = ConvertPositionThroughMs(d.viewEnd, oldRate, target);
+        d.cursor = at;
+        window->SyncWithDocument();
+        window->MoveCursor(at);
+    } else {
+        window->SyncWithDocument();
+    }
+    RefreshActiveFileState(window);
+    ShiftProjectRegions(at, length);
+    if (!edit.Commit())
+        return;
+    ShiftCursorAndSelection(window, at, length);
+    NoteEffectFeature(kFeatureInsertFile);
+    IncrementUsageCounter("InsertFile");
+    BookmarkInsertedFile(window, at, at + length);
+    edit.End();
+}
+
+// ---- Auto Trim and Trim Silences
+
+void MainDialog::AutoTrimCommand(int32_t kind)
+{
+    if (!AutoTrimAvailable())
+        return;
+    const bool detected = !StartsWithZero("Settings", "SilenceDetectionEnable") && TrimDetectedSilence(kind);
+    if (!detected)
+        AutoTrimEdges(kind == 1, kind == 2);
+    if (bookmarkListWindow)
+        RefreshBookmarkListDialog();
+}
+
+void MainDialog::AutoTrimStartCommand()
+{
+    AutoTrimCommand(1);
+}
+
+void MainDialog::AutoTrimEndCommand()
+{
+    AutoTrimCommand(2);
+}
+
+void MainDialog::TrimSilencesCommand()
+{
+    if (!TrimSilencesAvailable() || !HasActiveAudioFile())
+        return;
+    KRFileWindow* window = GetEditableFileWindow();
+    if (window) {
+        AutoTrimSettings settings;
+        ReadAutoTrimSettings(&settings);
+        LCutListAudio preview;
+        CopySelectedFrequencies(&preview, window);
+        if (RunTrimSilencesDialog(&settings, preview)) {
+            UndoTransaction edit(this, window);
+            if (edit.Begin("Trim Silences")) {
+                KREditDocument& d = *window->Document();
+                TrimSilencesRequest request;
+                request.settings = &settings;
+                request.sound = &d.sound;
+                const int status = RunEffectTask("Trim Silences", [&request](LTaskContext* task) {
+                    return int(TrimSilences(task, request));
+                });
+                if (status == 0 && ApplyTrimSilencesResult(window, settings) && edit.Commit())
+                    IncrementUsageCounter("TrimSilenc");
+            }
+            edit.End();
+        }
+    }
+    if (bookmarkListWindow)
+        RefreshBookmarkListDialog();
+}
+
+// ---- Recall Mark Selection
+
+void MainDialog::SelectMarkedRange()
+{
+    const bool playing = IsPlaying();
+    StopTransport(true);
+    if (!HasActiveAudioFile())
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    KREditDocument& d = *window->Document();
+    const LSoundTime length = d.sound.GetLength();
+    const LSoundTime a = std::clamp<LSoundTime>(d.firstMark, 0, length);
+    const LSoundTime b = std::clamp<LSoundTime>(d.secondMark, 0, length);
+    SetActiveSelection(window, std::min(a, b), std::max(a, b), d.cursor);
+    RefreshActiveFileState(window);
+    if (playing)
+        PlayFromCursor();
+    IncrementUsageCounter("SelMark");
+}
