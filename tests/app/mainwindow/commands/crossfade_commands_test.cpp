@@ -8,12 +8,14 @@
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
 #include "editor/commands/crossfade/crossfade_editor.h"
+#include "editor/commands/crossfade/crossfade_to_clip.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/audio/device_table.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "tests/editor/commands/crossfade_dialog_helper.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/window.h"
@@ -89,9 +91,9 @@ protected:
         plat::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
-    KREditDocument* Open(double seconds)
+    KREditDocument* Open(double seconds, const std::string& name = "x.wav")
     {
-        const std::string path = folder_ + "/x.wav";
+        const std::string path = folder_ + "/" + name;
         EXPECT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth " + std::to_string(seconds) +
                           " sine 440 vol 0.5 2>/dev/null")
                              .c_str()),
@@ -208,6 +210,43 @@ TEST_F(CrossfadeSelection, LaterUsesOfTheWholeFileKeepTheEditorsStoredStarts)
         EXPECT_EQ(shown.fadeInStartMs, c.wantIn) << c.what;
         EXPECT_EQ(d->selectionStart, c.start) << c.what;
     }
+}
+
+TEST_F(CrossfadeSelection, ClipDialogLeftForAPickShowsTheBarThatBringsItBack)
+{
+    // A long name: the bar's text is cut at 259 characters.
+    const std::string name = std::string(200, 'n') + ".wav";
+    KREditDocument* d = Open(2, name);
+    ASSERT_NE(d, nullptr);
+    struct Case
+    {
+        int32_t reason;
+        int32_t wantKind;
+        const char* wantStart;
+    };
+    const Case cases[] = {
+        {kClipPickSelection, 17, "In file \"nnn"},
+        {kClipPickCursor, 18, "In file \"nnn"},
+    };
+    for (const Case& c : cases) {
+        window_.messageBarKind = 0;
+        window_.lastMessageBarText.clear();
+        const uint32_t undo = d->UndoIndex();
+        rawdialogs::Respond<CrossfadeToClipDialog>(
+            [&c](CrossfadeToClipDialog& dialog) { dialog.PickFromMainWindow(c.reason); });
+        window_.OnCommand(4050, 0);
+        EXPECT_EQ(window_.messageBarKind, c.wantKind);
+        EXPECT_EQ(window_.lastMessageBarText.size(), 259u);
+        EXPECT_EQ(window_.lastMessageBarText.rfind(c.wantStart, 0), 0u) << window_.lastMessageBarText;
+        EXPECT_EQ(d->UndoIndex(), undo);
+        EXPECT_EQ(d->sound.GetLength(), 88200);
+    }
+    // Closed without a pick: no bar.
+    window_.messageBarKind = 0;
+    rawdialogs::Respond<CrossfadeToClipDialog>(
+        [](CrossfadeToClipDialog& dialog) { dialog.EndDialog(kCmdCancel); });
+    window_.OnCommand(4050, 0);
+    EXPECT_EQ(window_.messageBarKind, 0);
 }
 
 } // namespace
