@@ -839,3 +839,25 @@ TEST_F(MainDialogRefresh, CommandsRefreshOnlyAnAttachedShownWindow)
 }
 
 } // namespace
+
+// Auto Trim and Trim Silences: disabled with audio until their engines come.
+TEST_F(MainDialogRefresh, TheTrimsStayDisabledUntilTheirEnginesCome)
+{
+    class TrimsDialog : public RefreshDialog
+    {
+    public:
+        bool AutoTrimAvailable() override { return available; }
+        bool TrimSilencesAvailable() override { return available; }
+        bool available = false;
+    };
+    for (bool available : {false, true}) {
+        TrimsDialog window;
+        window.available = available;
+        Add(window);
+        window.UpdateControls();
+        for (int id : {2020, 2055, 2056, 2037, 2076})
+            EXPECT_EQ(Enabled(id), available) << id;
+        EXPECT_TRUE(Enabled(2016));
+        EXPECT_TRUE(Enabled(2030));
+    }
+}

@@ -45,6 +45,8 @@ public:
         MainDialog::OnCommand(command, extra);
     }
     plat::View* RegionListView() override { return regionList; }
+    // The tools' own dialogs are not tested here: Repeat Loop's is dismissed.
+    bool RunRepeatLoopPrompt(int32_t) override { return false; }
     std::vector<std::pair<int, int>> received;
     plat::View* regionList = nullptr;
 };
