@@ -194,14 +194,15 @@ TEST_F(MainDialogDispatch, SeparateChannelModeAsksBeforeGuardedCommands)
         std::vector<std::string> calls;
     } cases[] = {
         {kCmdCut, 2, "Change to Default Mode", false, {}},
-        {2016, 1, "Repeat Loop", true, {}}, // Delete (2010) is the main window's own now
+        // Delete (2010) and Repeat Loop (2016) are the main window's own now.
+        {2057, 1, "Change to Default Mode", true, {}},
         {2024, 2, "Change to Default Mode", false, {"toggle 2024 off"}},
         {2017, 2, "Trim (delete all but the current selection)", false, {}},
         {4999, 2, nullptr, true, {}}, // not guarded and claimed by no handler
     };
     for (const Case& c : cases) {
         RecordingDialog window;
-        window.toolBarCommandIds = {kCmdCut, 2016, 2024};
+        window.toolBarCommandIds = {kCmdCut, 2057, 2024};
         KRFileWindow* w = Add(window, "a.wav");
         w->SetChannelEditMode(2);
         w->separateChannelView = true;
