@@ -61,24 +61,3 @@ int InsertSoundTask(LTaskContext* task, const InsertSoundRequest& request, LSoun
     *length = document.GetLength() - before;
     return 0;
 }
-
-void ShiftCursorAndSelection(KRFileWindow* window, LSoundTime position, int64_t length)
-{
-    if (!window || !window->Document() || length == 0)
-        return;
-    KREditDocument& d = *window->Document();
-    auto moved = [&](LSoundTime v) {
-        if (v <= position)
-            return v;
-        return length < 0 && v - position < -length ? position : v + length;
-    };
-    const LSoundTime cursor = moved(d.cursor);
-    SelectionRange range;
-    range.start = moved(d.selectionStart);
-    range.end = moved(d.selectionEnd);
-    range.lowFrequency = d.lowFrequency;
-    range.highFrequency = d.highFrequency;
-    range.spectral = d.spectralSelection;
-    window->SetCursorPosition(cursor, kSourceOther);
-    window->SetSelection(range, kSourceOther);
-}

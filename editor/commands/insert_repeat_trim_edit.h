@@ -44,6 +44,3 @@ struct InsertSoundRequest
 int InsertSoundTask(LTaskContext* task, const InsertSoundRequest& request, LSoundTime* at,
                     LSoundTime* length);
 
-// Cursor and selection bounds after position move on by length (a shorter
-// file moves them back; bounds inside the removed stretch go to position).
-void ShiftCursorAndSelection(KRFileWindow* window, LSoundTime position, int64_t length);

@@ -120,10 +120,6 @@ bool MainDialog::HandleFadeCommand(int command)
     case 4052:
         FadeAutoCommand();
         return true;
-    case 4022:
-        // Crossfade Selection comes with the crossfade commands.
-        RequireOpenFile(true, -1);
-        return true;
     case 4073:
     case 4074:
         ToggleFadePrompt(command == 4073);

@@ -5,7 +5,7 @@
 
 #include "app/delegate/main_dialog.h"
 
-#include "app/mainwindow/commands/free_disk.h"
+#include "editor/commands/document_disk_space.h"
 #include "audio/io/commands/file_loader.h"
 #include "audio/io/commands/open_dialog.h"
 #include "core/files/app_folders.h"
@@ -201,7 +201,7 @@ void MainDialog::InsertSilence(int32_t kind)
     if (!edit.Commit())
         return;
     ShiftProjectRegions(p, frames);
-    ShiftCursorAndSelection(window, p, frames);
+    ShiftCursorAndSelection(p, frames);
     if (wholeInView)
         window->SetVisibleRange(0, d.sound.GetLength(), kSourceOther, false);
     IncrementUsageCounter("InsSilenc");
@@ -311,7 +311,7 @@ void MainDialog::InsertFile(int32_t kind)
     ShiftProjectRegions(at, length);
     if (!edit.Commit())
         return;
-    ShiftCursorAndSelection(window, at, length);
+    ShiftCursorAndSelection(at, length);
     NoteEffectFeature(kFeatureInsertFile);
     IncrementUsageCounter("InsertFile");
     BookmarkInsertedFile(window, at, at + length);

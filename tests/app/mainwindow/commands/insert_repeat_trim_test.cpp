@@ -5,7 +5,7 @@
 
 #include "app/delegate/main_dialog.h"
 
-#include "app/mainwindow/commands/free_disk.h"
+#include "editor/commands/document_disk_space.h"
 #include "audio/analysis/cache_retention.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
