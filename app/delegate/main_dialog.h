@@ -72,6 +72,7 @@
 
 class KRFileWindow;
 class KRTabbedFileWindow;
+class RegionDlg;
 struct WaveformRegion;
 class LPaintContext;
 struct KRSplitRequest;
@@ -492,7 +493,7 @@ public:
     void NotifyTranscriptEditor(KRFileWindow*) override {}
     void RenameProjectFile(const char* newPath, const char* oldPath) override;
     // Refills the region list window when it is open (it comes with its window).
-    virtual void RefreshRegionListDialog() {}
+    virtual void RefreshRegionListDialog();
     int AutoSaveProject() override;
     KRProject* GetProject() override { return &project; }
     const KRProject* GetProject() const override { return &project; }
@@ -903,6 +904,12 @@ public:
     virtual bool SelectToEnd();
     // Shuttle playback from the cursor at rate (negative: backwards).
     virtual void PlayFromCursorAtRate(double rate);
+
+    virtual bool AllowRecordShortcut() { return !RecorderActive(); }
+    virtual void SelectNone();
+    virtual bool SelectToStart() { return HasActiveAudioFile(); }
+    virtual bool SelectToEnd() { return HasActiveAudioFile(); }
+    virtual void PlayAtSpeed(double) {}
     virtual void ReplayFromLastStart() {}
     virtual void AutoFade() {}
     virtual void CrossFade() {}
@@ -1456,7 +1463,7 @@ public:
     virtual bool RunSelectionCommandsDialog(std::vector<const KRContextMenuItem*>* chosen);
     virtual bool RunContextMenuCommandsDialog(std::vector<KRContextMenuItem>* rows);
     virtual bool RunPeakFinderDialog() { return false; }
-    virtual void DetectBeatsForClip() {}
+    virtual void DetectBeatsForClip();
     virtual void MoveFilesToTabs() {}
     virtual void AutoRemoveNoise() {}
     virtual bool RunAutoNormalizeSettings(KRFileWindow*) { return false; }
@@ -2051,6 +2058,30 @@ public:
     {
         return false;
     }
+
+    // Go to start and end, play speeds, clip types, the Record Settings
+    // window, bookmarks and the region list (commands/go_to_commands.cpp,
+    // view_speed_commands.cpp, bookmark_list_commands.cpp) -----------------
+    // Mode 0 to the usable selection's start, 1 to the file's start (the
+    // selection dropped), 2 one of them as the cursor and selection decide.
+    void GoToStartCommand(uint32_t mode);
+    // Mode 0 to the processing end, 1 to the file's end, 2 as Go to Start's.
+    void GoToEnd(int32_t mode);
+    // Playback stops before a go-to command and plays on from the cursor after.
+    void BeginGoToBracket();
+    void EndGoToBracket();
+    void SetPlaySpeedCommand(int32_t index);
+    // The clip type of the segment under the cursor (1 voice, 2 music, 4 other, 6 percussion).
+    void SetClipTypeCommand(uint32_t type);
+    // The floating "Record Settings" window before a take, when wanted.
+    void ShowRecordSettingsWindow();
+    // The bookmark questions: 1, 2 or 3 for the button (tests answer them).
+    virtual int AskBookmarkQuestion(const char* text, const char* title, const char* button1, const char* button2,
+                                    const char* button3);
+    RegionDlg* RegionListDialog();
+
+    // Go-to, speed and region list commands: state.
+    std::unique_ptr<LWindow> recordSettingsWindow;
 
 private:
     KRFileWindow* ConversionTarget();

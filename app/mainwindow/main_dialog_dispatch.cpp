@@ -408,6 +408,27 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 8047:
         HandleBookmarkRegionCommand(command);
         break;
+    // Select None, clip-type colouring and classification.
+    case 2011:
+        SelectNone();
+        break;
+    case 2063:
+        ToggleClipTypeColoringSetting();
+        break;
+    case 2060:
+    case 2078:
+        SetClipTypeCommand(2);
+        break;
+    case 2061:
+        SetClipTypeCommand(1);
+        break;
+    case 2062:
+        SetClipTypeCommand(4);
+        break;
+    case 2069:
+    case 2079:
+        SetClipTypeCommand(6);
+        break;
     // Editor effect commands and the surround mix.
     case 4001:
     case 4801:

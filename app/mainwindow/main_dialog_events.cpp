@@ -465,6 +465,8 @@ constexpr EventCase kFirstTable[] = {
     {229, GestureEvent<229>},    {230, GestureEvent<230>},
     // The bookmark list's requests.
     {60, GoToBookmarkEvent},     {169, DeleteAllBookmarksEvent},
+    // The region list's stop before it saves or deletes regions.
+    {96, StopTransportEvent},
     // File tab and window events, plug-in and effect-chain window events.
     {75, TabEvent<75>},          {76, TabEvent<76>},          {78, TabEvent<78>},
     {139, TabEvent<139>},        {140, TabEvent<140>},        {141, TabEvent<141>},

@@ -84,12 +84,6 @@ void MainDialog::CallTransport(TransportCall call, int value)
     case TransportCall::kPreviousBookmark:
         GoToBookmark(false);
         break;
-    case TransportCall::kSetPlaySpeed:
-        WritePlaySpeedSetting(value);
-        UpdatePlaySpeedChecks();
-        if (IsPlayerPlaying() && !scrubActive)
-            Play(-1);
-        break;
     case TransportCall::kSetScrubbing:
         ToggleScrub(value != 0);
         break;
@@ -135,9 +129,21 @@ void MainDialog::CallTransport(TransportCall call, int value)
     case TransportCall::kPlayAgain:
         PlayAgain();
         break;
+    // Go to start and end, play speeds, the Record Settings window.
+    case TransportCall::kGoToStart:
+        GoToStartCommand(uint32_t(value));
+        break;
+    case TransportCall::kGoToEnd:
+        GoToEnd(value);
+        break;
+    case TransportCall::kSetPlaySpeed:
+        SetPlaySpeedCommand(value);
+        break;
+    case TransportCall::kShowRecordSettingsIfWanted:
+        ShowRecordSettingsWindow();
+        break;
     default:
-        // The go-to commands and the settings dialogs come with their own
-        // parts.
+        // The settings dialogs come with their own parts.
         break;
     }
 }

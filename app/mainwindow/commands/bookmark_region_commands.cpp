@@ -17,8 +17,7 @@ bool MainDialog::HandleBookmarkRegionCommand(int command)
 {
     switch (command) {
     case 8000:
-        if (ShowRegionList())
-            IncrementUsageCounter("OpRegLst");
+        ShowRegionList(); // counts its own use
         return true;
     case 8001:
         SetBookmarkCommand(false);
@@ -63,40 +62,6 @@ void MainDialog::ForwardCommandToFileWindow(int code)
     window->OnCommand(code, 0);
 }
 
-void MainDialog::RegionListCommand(int action)
-{
-    // The region list window comes with its own part; until then the
-    // actions that name a region act on the one under the cursor through the
-    // file window, and the rest need the list.
-    switch (action) {
-    case 0:
-        Play(-1);
-        return;
-    case 2:
-        ForwardCommandToFileWindow(131);
-        return;
-    case 3:
-        ForwardCommandToFileWindow(132);
-        return;
-    case 4:
-        ForwardCommandToFileWindow(143);
-        return;
-    case 5:
-        ForwardCommandToFileWindow(133);
-        return;
-    default:
-        ShowRegionList();
-        return;
-    }
-}
-
-bool MainDialog::ShowRegionList()
-{
-    StopTransport(true);
-    // No region list window yet.
-    return false;
-}
-
 bool MainDialog::AssembleRegions()
 {
     // The region assembly dialog comes with the region tools.
@@ -124,31 +89,6 @@ bool MainDialog::AskBookmarkName(std::string* name)
         return false;
     *name = text.data();
     return true;
-}
-
-void MainDialog::SetBookmarkCommand(bool quick)
-{
-    if (!RequireOpenFile(true, 8001))
-        return;
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!window || !window->Document())
-        return;
-    KREditDocument& document = *window->Document();
-    const LSoundTime position = document.cursor;
-    std::string name = MakeBookmarkName(document, kBookmarkNamePlain);
-    if (!quick && !AskBookmarkName(&name))
-        return;
-    // Blanks around the name mean nothing; an empty name takes the proposal.
-    const size_t first = name.find_first_not_of(" \t");
-    const size_t last = name.find_last_not_of(" \t");
-    name = first == std::string::npos ? MakeBookmarkName(document, kBookmarkNamePlain)
-                                      : name.substr(first, last - first + 1);
-    CreateUndoPoint(window, "Bookmark", true, false, nullptr);
-    document.AddBookmark(name.c_str(), position);
-    window->mainView.Redraw();
-    window->overviewView.Redraw();
-    RefreshBookmarkListDialog();
-    IncrementUsageCounter("SetBkmark");
 }
 
 bool MainDialog::ProjectHasRegions()

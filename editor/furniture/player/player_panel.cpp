@@ -75,6 +75,22 @@ void KRPlayerPanel::SetButtonToolTip(int32_t id, const char* toolTip)
             info.toolTip = toolTip ? toolTip : "";
 }
 
+void KRPlayerPanel::SetButtonTexts(int32_t id, const char* text, const char* compactText)
+{
+    for (KRPlayerButtonInfo& info : buttons)
+        if (info.id == id) {
+            info.toolTip = text ? text : "";
+            info.compactText = compactText ? compactText : "";
+        }
+    if (!window || !window->view)
+        return;
+    if (auto* button = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(window->view.get(), id))) {
+        button->SetToolTip(text ? text : "");
+        button->setText(compactText ? compactText : "");
+        button->setTextBelowImage();
+    }
+}
+
 bool KRPlayerPanel::SetButtonImage(int32_t id, int32_t image)
 {
     for (KRPlayerButtonInfo& info : buttons)

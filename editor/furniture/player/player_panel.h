@@ -29,6 +29,8 @@ struct KRPlayerButtonInfo
     int32_t releaseCommand = 0;
     bool hasColour = false;
     LRGBColor colour{};
+    // The long text (shown as the tip) and the compact label under the picture.
+    std::string compactText;
 };
 
 class KRPlayerPanel : public LPaintControl
@@ -46,6 +48,9 @@ public:
     // The record button's looks per record mode: the tool tip always, the
     // image only when it differs from the one shown (true when it was sent).
     void SetButtonToolTip(int32_t id, const char* toolTip);
+    // The long text goes to the button's tip, the compact one to its label
+    // (empty: the picture alone); a made button takes both at once.
+    void SetButtonTexts(int32_t id, const char* text, const char* compactText);
     bool SetButtonImage(int32_t id, int32_t image);
     // Images sent to the buttons so far.
     uint32_t imagesSent = 0;

@@ -1,0 +1,231 @@
+// Setting a bookmark at the cursor (its name prompt and the duplicate check
+// across every open file), opening the region list and the region commands
+// that act on the list's selection or, with the list closed, on the region
+// under the cursor.
+
+#include "app/delegate/main_dialog.h"
+
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "editor/commands/bookmark_list.h"
+#include "editor/commands/bookmark_names.h"
+#include "editor/commands/region_list_dialog.h"
+#include "editor/filewindow/file_window.h"
+#include "editor/filewindow/waveform_view.h"
+#include "toolkit/window/dialogs/message_box.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string TrimBlanks(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+int MainDialog::AskBookmarkQuestion(const char* text, const char* title, const char* button1,
+                                    const char* button2, const char* button3)
+{
+    LMessageBox box(CommandView(), text, title);
+    box.style = 0;
+    snprintf(box.button1, sizeof box.button1, "%s", button1);
+    snprintf(box.button2, sizeof box.button2, "%s", button2 ? button2 : "");
+    snprintf(box.button3, sizeof box.button3, "%s", button3 ? button3 : "");
+    return box.Show();
+}
+
+void MainDialog::SetBookmarkCommand(bool quick)
+{
+    if (!RequireOpenFile(true, 8001))
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->Document())
+        return;
+    KREditDocument& document = *window->Document();
+    const std::string proposal = MakeBookmarkName(document, kBookmarkNamePlain);
+    const LSoundTime position = document.cursor;
+    std::string name = proposal;
+    for (;;) {
+        std::string asked = name;
+        if (!quick && !AskBookmarkName(&asked))
+            return;
+        CreateUndoPoint(window, "Bookmark", true, false, nullptr);
+        asked = TrimBlanks(asked);
+        if (asked.empty()) {
+            if (AskBookmarkQuestion("Please input a valid name.", "Bookmarks", "New Name", "Cancel",
+                                    nullptr) != 1)
+                return;
+            name = proposal;
+            continue;
+        }
+        bool editName = false;
+        for (const auto& group : OpenFileWindows())
+            for (KRFileWindow* w : group) {
+                if (!w || !w->Document() || !FindBookmark(*w->Document(), asked.c_str()))
+                    continue;
+                const int answer = AskBookmarkQuestion("A Bookmark by this name already exists.",
+                                                       "Bookmark Exists", "Replace", "Cancel", "Edit Name");
+                if (answer == 1) {
+                    DeleteBookmarksNamed(*w->Document(), asked.c_str());
+                    w->mainView.Redraw();
+                    w->overviewView.Redraw();
+                } else if (answer == 3) {
+                    editName = true;
+                } else {
+                    DiscardLastUndoState(window);
+                    return;
+                }
+            }
+        if (editName) {
+            name = asked;
+            quick = false;
+            continue;
+        }
+        name = asked;
+        break;
+    }
+    document.AddBookmark(name.c_str(), position);
+    window->mainView.Redraw();
+    window->overviewView.Redraw();
+    FinishEditAction(window, nullptr);
+    BookmarkDlg* list = BookmarkListDialog();
+    if (!list || !list->view) {
+        char show[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "Settings", "ShowBookmarkList", "", show);
+        if (show[0] == '0' && show[1] == 0) {
+            IncrementUsageCounter("SetBkmark");
+            return;
+        }
+        ShowBookmarkList();
+        list = BookmarkListDialog();
+        if (list && list->view && ReadSettingInt("Settings", "BookmarkListRunCount", 0) == 1) {
+            const bool always =
+                AskBookmarkQuestion(
+                    "Do you want this list to be shown every time a new bookmark is created? This "
+                    "can always be changed in Options.",
+                    "Bookmark List", "Always Show", "Don't Show", nullptr) == 1;
+            WriteSettingString(kSettingsCurrentUser, "Settings", "ShowBookmarkList", always ? "1" : "0");
+            RecordUsageChoice("ShowBMList", always ? 1 : 0);
+        }
+    }
+    if (list && list->view)
+        list->RefreshList(0);
+    IncrementUsageCounter("SetBkmark");
+}
+
+RegionDlg* MainDialog::RegionListDialog()
+{
+    return dynamic_cast<RegionDlg*>(regionListWindow.get());
+}
+
+void MainDialog::RefreshRegionListDialog()
+{
+    if (RegionDlg* list = RegionListDialog())
+        list->RefreshList();
+}
+
+bool MainDialog::ShowRegionList()
+{
+    StopTransport(true);
+    KRFileWindow* window = GetActiveFileWindow();
+    if (window)
+        ActivateFileWindow(window);
+    RegionDlg* list = RegionListDialog();
+    if (!list) {
+        auto made = std::make_unique<RegionDlg>(&project.regions);
+        list = made.get();
+        regionListWindow = std::move(made);
+    }
+    list->hostView = view.get();
+    const int width = int(93 * charWidthPixels + 0.5f);
+    const int height = int(23 * charHeightPixels + 0.5f);
+    if (list->view) {
+        list->RestoreFramePlacement(kRegionListPlacementKey, width, height);
+        ActivateMDIChild(list->view.get());
+        return true;
+    }
+    list->CreateFrame(view.get(), 400, 400, "Region List");
+    if (list->frame)
+        list->frame->SetMinimumSize(width, height);
+    list->RestoreFramePlacement(kRegionListPlacementKey, width, height);
+    AutoArrangeIfEnabled();
+    UpdateFileDependentViews(false);
+    if (const WaveformRegion* current = CurrentRegionOf(window))
+        list->SelectRegionNamed(current->name.c_str());
+    IncrementUsageCounter("OpRegLst");
+    return true;
+}
+
+void MainDialog::RegionListCommand(int action)
+{
+    RegionDlg* list = RegionListDialog();
+    if (!list || !list->view) {
+        switch (action) {
+        case 0:
+            Play(-1);
+            return;
+        case 2:
+            ForwardCommandToFileWindow(131);
+            return;
+        case 3:
+            ForwardCommandToFileWindow(132);
+            return;
+        case 4:
+            ForwardCommandToFileWindow(143);
+            return;
+        case 5:
+            ForwardCommandToFileWindow(133);
+            return;
+        default:
+            if (!ShowRegionList())
+                return;
+            list = RegionListDialog();
+            if (!list || !list->view)
+                return;
+            break;
+        }
+    } else {
+        ActivateMDIChild(list->view.get());
+    }
+    switch (action) {
+    case 0:
+        list->PlaySelected();
+        break;
+    case 2:
+        list->RenameSelected();
+        break;
+    case 3:
+        list->SaveSelected();
+        break;
+    case 4:
+        list->CopySelectedToNew();
+        break;
+    case 5:
+        list->ConfirmDeleteSelected();
+        break;
+    case 6:
+        list->ConfirmDeleteAll();
+        break;
+    case 7:
+        list->ExportToFolder(true);
+        break;
+    case 8:
+        list->ExportToFolder(false);
+        break;
+    case 9:
+        list->ExportToNewFiles(false);
+        break;
+    case 10:
+        list->ExportToNewFiles(true);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,207 @@
+// Play speeds with the play button's texts, clip-type classification and
+// the beat-detection request, and the two steps before a take starts from
+// the Record command: the floating Record Settings window and the start of
+// recording with its tutorial hint (main_dialog_record.cpp).
+
+#include "app/mainwindow/commands/view_speed_commands.h"
+
+#include "app/delegate/main_dialog.h"
+#include "audio/analysis/type_analyzer.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/formatter.h"
+#include "editor/filewindow/file_window.h"
+#include "editor/furniture/player/player_panel.h"
+#include "platform/ui/window.h"
+#include "playback/transport/transport_figures.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/view_base.h"
+#include "toolkit/window/dialogs/dialog_services.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+void PlayButtonTexts(int32_t index, std::string* longText, std::string* shortText)
+{
+    const double speed = PlaySpeedFactor(index);
+    char text[64], compact[32];
+    switch (index) {
+    case 4:
+        snprintf(text, sizeof text, "Play Speed %1.2fx", speed);
+        snprintf(compact, sizeof compact, "%1.2fx", speed);
+        break;
+    case 0:
+    case 1:
+    case 2:
+    case 5:
+        snprintf(text, sizeof text, "Play Speed %1.1fx", speed);
+        snprintf(compact, sizeof compact, "%1.1fx", speed);
+        break;
+    case 6:
+    case 7:
+    case 8:
+        snprintf(text, sizeof text, "Play Speed %dx", int(speed));
+        snprintf(compact, sizeof compact, "%dx", int(speed));
+        break;
+    default:
+        snprintf(text, sizeof text, "%s", "Play (Space)");
+        compact[0] = 0;
+        break;
+    }
+    *longText = text;
+    *shortText = compact;
+}
+
+bool KRRecordSettingsWindow::OnKeyDown(LKey key)
+{
+    constexpr uint8_t kVkEscape = 0x35;
+    if (key.KeyCode() != kVkEscape)
+        return false;
+    LWindow::Show(this, false);
+    return true;
+}
+
+void KRRecordSettingsWindow::OnSize(int32_t, int32_t)
+{
+    if (nsWindow && fixedHeight > 0) {
+        plat::Size min = nsWindow->MinSize(), max = nsWindow->MaxSize();
+        min.height = max.height = fixedHeight;
+        nsWindow->SetMinSize(min);
+        nsWindow->SetMaxSize(max);
+    }
+}
+
+void MainDialog::SetPlaySpeedCommand(int32_t index)
+{
+    if (!HasActiveAudioFile()) {
+        ShowOpenFileFirstPrompt(-1);
+        return;
+    }
+    if (!PrepareRecorderForPlay(true))
+        return;
+    WritePlaySpeedSetting(index);
+    std::string text, compact;
+    PlayButtonTexts(ReadSettingInt("Settings", "PlaySpeed", 3), &text, &compact);
+    if (playerPanel)
+        playerPanel->SetButtonTexts(111, text.c_str(), compact.c_str());
+    Play(-1);
+    UpdatePlaySpeedChecks();
+    RecordUsageChoice("PlaySpeed", index);
+}
+
+void MainDialog::SetClipTypeCommand(uint32_t type)
+{
+    KRFileWindow* window = ActiveAudioFileWindow();
+    if (!window || !window->Document())
+        return;
+    KREditDocument& d = *window->Document();
+    // The segment of the edit list under the cursor.
+    LSoundTime position = 0;
+    const LCutListSegment* under = nullptr;
+    for (const LCutListSegment& segment : d.sound.GetSegments()) {
+        if (d.cursor >= position && d.cursor < position + segment.length) {
+            under = &segment;
+            break;
+        }
+        position += segment.length;
+    }
+    if (!under)
+        return;
+    WriteAudioTypeClass(under->id, type);
+    window->mainView.SetSegmentClipType(under->id, type);
+    window->overviewView.SetSegmentClipType(under->id, type);
+    window->mainView.Redraw();
+    window->overviewView.Redraw();
+    char name[32];
+    FormatToBuffer(name, sizeof name, "ClipType%d", int(type));
+    IncrementUsageCounter(name);
+    if (type == 1)
+        WriteSettingString(kSettingsCurrentUser, "Analyzers", "VoiceTypeFound", "1");
+}
+
+void MainDialog::DetectBeatsForClip()
+{
+    if (!RequireOpenFile(true, 10007))
+        return;
+    KRFileWindow* window = ActiveAudioFileWindow();
+    if (!window || !window->Document())
+        return;
+    const KREditDocument& d = *window->Document();
+    uint32_t type = 0;
+    LSoundTime position = 0;
+    for (const LCutListSegment& segment : d.sound.GetSegments()) {
+        if (d.cursor >= position && d.cursor < position + segment.length) {
+            type = window->mainView.GetSegmentClipType(segment.id);
+            break;
+        }
+        position += segment.length;
+    }
+    if (type == 2 || type == 6) {
+        SetBeatMarks(true);
+        return;
+    }
+    const char* text =
+        type == 1   ? "Clip is classified as Voice, please change to Music or Percussion for beat "
+                      "detection."
+        : type == 5 ? "Clip is classified as Mixed, please change to Music or Percussion for beat "
+                      "detection."
+                    : "Clip can't be classified, please change to Music or Percussion for beat "
+                      "detection.";
+    ShowMessageBarLinks(text, "Classify as Music", 2078, "Classify as Percussion", 2079, nullptr, -1, 0);
+}
+
+void MainDialog::ShowRecordSettingsWindow()
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "bShowRecordingSettingsDialog", "", value);
+    if (value[0] == '0' && value[1] == 0)
+        return;
+    auto* window = recordSettingsWindow.get();
+    if (window && window->nsWindow && window->nsWindow->IsVisible()) {
+        SetWindowFloating(window->LWindow::view.get());
+        return;
+    }
+    if (!IsFeatureVariantOn("SDCf"))
+        return;
+    const char* title = "Record Settings";
+    const int width = int(60 * charWidthPixels + 0.5f);
+    const int height = int(20 * charHeightPixels + 0.5f);
+    if (!window) {
+        auto made = std::make_unique<KRRecordSettingsWindow>();
+        if (!LWindow::CreateTopLevelWindow(made.get(), width, height,
+                                           plat::kStyleTitled | plat::kStyleClosable | plat::kStyleResizable,
+                                           false, view.get()))
+            return;
+        made->SetTitle(title);
+        char unique[96];
+        FormatToBuffer(unique, sizeof unique, "%d-%lld", int(getpid()),
+                       (long long)std::chrono::steady_clock::now().time_since_epoch().count());
+        char name[260];
+        FormatToBuffer(name, sizeof name, "com.orvosoftware.klangor.%s_%s", title, unique);
+        made->uniqueName = name;
+        if (auto* base = dynamic_cast<LCocoaViewBase*>(made->LWindow::view.get()))
+            base->SetKeyHandler(made.get());
+        if (auto* manager = dynamic_cast<LMacWindowManager*>(made->windowManager.get()))
+            manager->SetResizableHandler(made.get());
+        made->fixedHeight = height;
+        made->RestorePlacement(title, width, height, width / 2, height);
+        made->OnSize(width, height);
+        window = made.get();
+        recordSettingsWindow = std::move(made);
+    }
+    LWindow::Show(window, true);
+    // Beside the player panel, just under the tool bar.
+    if (plat::View* panel = LControl::Find(view.get(), kPlayerPanelControlId)) {
+        int x = 0, y = 0;
+        GetViewScreenPosition(panel, &x, &y);
+        const plat::Rect frame = panel->Frame();
+        int w = 0, h = 0;
+        window->GetFrameSize(&w, &h);
+        const int top = y - int(float(LWindow::GetTitleBarHeight(view.get())) + 0.59f * charHeightPixels) - h;
+        window->SetRect(x + int(frame.width), top < 0 ? 0 : top, w, h, true);
+    }
+    SetWindowFloating(window->LWindow::view.get());
+}
