@@ -1,0 +1,197 @@
+// Play speeds and the play button's texts, clip-type classification and the
+// beat-detection request, the Record Settings window and the record start's
+// tutorial hint, on the null devices.
+
+#include "tests/app/mainwindow/commands/transport_window_test_helper.h"
+
+#include "app/mainwindow/commands/view_speed_commands.h"
+#include "audio/storage/audinfo.h"
+#include "editor/furniture/player/player_panel.h"
+#include "platform/ui/window.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/window/base/geometry.h"
+
+using namespace transport_test;
+
+namespace {
+
+// The main window with the message bars it showed noted (a take's start
+// hides the bar again at once).
+class BarDialog : public MainDialog
+{
+public:
+    void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
+                             int32_t command2, const char* link3, int32_t command3, int32_t style) override
+    {
+        bars.push_back(std::string(text) + "|" + (link1 ? link1 : "") + ":" + std::to_string(command1) + "|" +
+                       (link2 ? link2 : ""));
+        MainDialog::ShowMessageBarLinks(text, link1, command1, link2, command2, link3, command3, style);
+    }
+    std::vector<std::string> bars;
+};
+
+class ViewSpeedCommands : public TransportWindowFixture
+{
+protected:
+    MainDialog* window() override { return &dialog; }
+    static std::string Setting(const char* section, const char* name)
+    {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, section, name, "", value);
+        return value;
+    }
+    BarDialog dialog;
+};
+
+struct SpeedRow
+{
+    int32_t command;
+    int32_t index;
+    const char* text;
+    const char* compact;
+};
+
+// The play button's texts as the speed table and its formats give them.
+const SpeedRow kSpeedRows[] = {
+    {3033, 0, "Play Speed 0.1x", "0.1x"},   {3034, 1, "Play Speed 0.2x", "0.2x"},
+    {3003, 2, "Play Speed 0.5x", "0.5x"},   {3004, 3, "Play (Space)", ""},
+    {3035, 4, "Play Speed 1.25x", "1.25x"}, {3005, 5, "Play Speed 1.5x", "1.5x"},
+    {3036, 6, "Play Speed 2x", "2x"},       {3037, 7, "Play Speed 3x", "3x"},
+    {3038, 8, "Play Speed 5x", "5x"},
+};
+
+} // namespace
+
+TEST(PlayButtonTexts, EveryIndexAndThoseOutOfRangeReadAsNormalSpeed)
+{
+    for (const SpeedRow& r : kSpeedRows) {
+        SCOPED_TRACE(r.index);
+        std::string text, compact;
+        PlayButtonTexts(r.index, &text, &compact);
+        EXPECT_EQ(text, r.text);
+        EXPECT_EQ(compact, r.compact);
+    }
+    for (int32_t index : {9, 12, -1}) {
+        std::string text = "x", compact = "x";
+        PlayButtonTexts(index, &text, &compact);
+        EXPECT_EQ(text, "Play (Space)");
+        EXPECT_EQ(compact, "");
+    }
+}
+
+TEST_F(ViewSpeedCommands, SpeedCommandsLabelThePlayButtonPlayAndRecordTheChoice)
+{
+    KRFileWindow* w = OpenTone(3.0);
+    ASSERT_NE(w, nullptr);
+    if (!dialog.playerPanel) {
+        dialog.playerPanel = std::make_unique<KRPlayerPanel>();
+        dialog.playerPanel->Create(&dialog, kPlayerPanelControlId);
+        dialog.BuildPlayerPanelButtons();
+    }
+    for (const SpeedRow& r : kSpeedRows) {
+        SCOPED_TRACE(r.command);
+        dialog.OnCommand(r.command, 0);
+        EXPECT_EQ(ReadSettingInt("Settings", "PlaySpeed", -1), r.index);
+        EXPECT_EQ(ReadSettingInt("UsageStatsChoice", "PlaySpeed", -1), r.index);
+        EXPECT_TRUE(dialog.IsPlayerPlaying()) << "plays from the cursor";
+        const KRPlayerButtonInfo* info = dialog.playerPanel->FindInfo(111);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->toolTip, r.text);
+        EXPECT_EQ(info->compactText, r.compact);
+        auto* button = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(dialog.view.get(), 111));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->ToolTip(), r.text);
+        char label[260];
+        button->getText(label);
+        EXPECT_STREQ(label, r.compact);
+        StopAndWait();
+    }
+}
+
+TEST_F(ViewSpeedCommands, ASpeedWithoutAFileOnlyPromptsToOpenOne)
+{
+    dialog.OnCommand(3005, 0);
+    EXPECT_EQ(ReadSettingInt("Settings", "PlaySpeed", -1), -1);
+    EXPECT_EQ(ReadSettingInt("UsageStatsChoice", "PlaySpeed", -1), -1);
+}
+
+TEST_F(ViewSpeedCommands, ClassifyingVoiceMarksTheSegmentAndBeatDetectionAsksForMusic)
+{
+    KRFileWindow* w = OpenTone(2.0);
+    ASSERT_NE(w, nullptr);
+    const uint16_t id = w->Document()->sound.GetSegments().front().id;
+    EXPECT_EQ(Setting("Analyzers", "VoiceTypeFound"), "");
+
+    dialog.OnCommand(2061, 0); // voice
+    EXPECT_EQ(w->mainView.GetSegmentClipType(id), 1u);
+    EXPECT_EQ(w->overviewView.GetSegmentClipType(id), 1u);
+    EXPECT_EQ(ReadAudioTypeClass(id), 1u) << "kept in the analysis data";
+    EXPECT_EQ(Setting("Analyzers", "VoiceTypeFound"), "1");
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ClipType1", 0), 1);
+
+    WriteSettingString(kSettingsCurrentUser, "Settings", "ShowBeatMarks", "0");
+    dialog.OnCommand(10007, 0);
+    EXPECT_EQ(dialog.lastMessageBarText,
+              "Clip is classified as Voice, please change to Music or Percussion for beat detection.");
+    EXPECT_EQ(Setting("Settings", "ShowBeatMarks"), "0") << "no beat marks for a voice clip";
+
+    dialog.OnCommand(2079, 0); // "Classify as Percussion"
+    EXPECT_EQ(w->mainView.GetSegmentClipType(id), 6u);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ClipType6", 0), 1);
+    dialog.lastMessageBarText.clear();
+    dialog.OnCommand(10007, 0);
+    EXPECT_EQ(dialog.lastMessageBarText, "");
+    EXPECT_EQ(Setting("Settings", "ShowBeatMarks"), "1");
+}
+
+TEST_F(ViewSpeedCommands, RecordSettingsWindowOnlyWithItsFlagAndSetting)
+{
+    struct Case
+    {
+        const char* flags;
+        const char* show;
+        bool made;
+    };
+    const Case cases[] = {{"SDCr", "", false}, {"SDCf", "0", false}, {"SDCf", "", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.flags) + "/" + c.show);
+        WriteSettingString(kSettingsCurrentUser, "Software", "SVar", c.flags);
+        WriteSettingString(kSettingsCurrentUser, "Settings", "bShowRecordingSettingsDialog", c.show);
+        dialog.ShowRecordSettingsWindow();
+        EXPECT_EQ(dialog.recordSettingsWindow != nullptr, c.made);
+    }
+    auto* made = dynamic_cast<KRRecordSettingsWindow*>(dialog.recordSettingsWindow.get());
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->nsWindow);
+    EXPECT_EQ(made->nsWindow->Title(), "Record Settings");
+    EXPECT_TRUE(made->nsWindow->IsVisible());
+    EXPECT_EQ(made->nsWindow->Level(), plat::kLevelFloating);
+    EXPECT_EQ(made->uniqueName.rfind("com.orvosoftware.klangor.Record Settings_", 0), 0u);
+    int width = 0, height = 0;
+    made->GetFrameSize(&width, &height);
+    EXPECT_EQ(width, int(60 * dialog.charWidthPixels + 0.5f));
+    EXPECT_EQ(height, int(20 * dialog.charHeightPixels + 0.5f));
+    // Shown already: the same window, only raised.
+    dialog.ShowRecordSettingsWindow();
+    EXPECT_EQ(dialog.recordSettingsWindow.get(), made);
+}
+
+TEST_F(ViewSpeedCommands, RecordCommandShowsTheTutorialHintOnTheFirstSixTakesOnly)
+{
+    KRFileWindow* w = OpenTone(2.0);
+    ASSERT_NE(w, nullptr);
+    WriteSettingString(kSettingsCurrentUser, "Recorder", "Mode", "3");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "bShowRecordingSettingsDialog", "0");
+    for (int take = 1; take <= 7; ++take) {
+        SCOPED_TRACE(take);
+        dialog.bars.clear();
+        dialog.OnCommand(3001, 0);
+        ASSERT_EQ(dialog.RecorderState(), 2) << "recording in the stored mode";
+        const std::vector<std::string> hint = {
+            "Watch our recording and connecting devices tutorials.|Connect Devices:13007|Maybe Later"};
+        EXPECT_EQ(dialog.bars, take <= 6 ? hint : std::vector<std::string>());
+        EXPECT_EQ(ReadSettingInt("Record", "Start", 0), std::min(take, 6));
+        ASSERT_TRUE(dialog.StopTransport(true));
+        ASSERT_EQ(dialog.RecorderState(), 0);
+    }
+}
