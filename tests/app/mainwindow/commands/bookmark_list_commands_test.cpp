@@ -1,0 +1,349 @@
+// Set Bookmark's name prompt and duplicate check across the open files, the
+// bookmark list's opening after a bookmark, and the region list: its rows,
+// the events it sends the main window and the region commands with the list
+// open or closed. Documents are sox-made files opened into a real cache.
+
+#include "app/delegate/main_dialog.h"
+
+#include "audio/storage/cache_ids.h"
+#include "core/settings/settings_store.h"
+#include "editor/commands/bookmark_list.h"
+#include "editor/commands/region_list_dialog.h"
+#include "editor/filewindow/file_window.h"
+#include "editor/filewindow/suggestion_overlays.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/headless/inject.h"
+#include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/controls/list_view.h"
+#include "toolkit/window/base/command_routing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The main window with its bookmark prompts and questions scripted and the
+// region list's events noted before they are carried out.
+class ScriptedDialog : public MainDialog
+{
+public:
+    bool AskBookmarkName(std::string* name) override
+    {
+        offered.push_back(*name);
+        if (names.empty())
+            return false;
+        *name = names.front();
+        names.pop_front();
+        return true;
+    }
+    int AskBookmarkQuestion(const char* text, const char* title, const char* button1, const char* button2,
+                            const char* button3) override
+    {
+        questions.push_back(std::string(title) + "|" + text + "|" + button1 + "," + (button2 ? button2 : "") +
+                            "," + (button3 ? button3 : ""));
+        if (answers.empty())
+            return 2;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    // Only the region list's own events are noted.
+    void OnEvent(int32_t code, int64_t p1, int64_t p2) override
+    {
+        std::string e = std::to_string(code);
+        if (code == 98 || code == 99) {
+            const auto* ids = reinterpret_cast<const uint32_t*>(p1);
+            for (int64_t i = 0; ids && i < p2; ++i)
+                e += (i ? "," : ":") + std::to_string(ids[i]);
+        } else if (code == 97) {
+            const auto* rows = reinterpret_cast<const int32_t*>(p1);
+            for (int64_t i = 0; rows && i < p2; ++i)
+                e += (i ? "," : ":") + std::to_string(rows[i]);
+        } else if (code == 85 || code == 95 || code == 124) {
+            e += ":" + std::to_string(p1);
+        }
+        static const int32_t kListEvents[] = {85, 93, 95, 96, 97, 98, 99, 124};
+        if (std::find(std::begin(kListEvents), std::end(kListEvents), code) != std::end(kListEvents))
+            events.push_back(e);
+        if (code != 85 && code != 95 && code != 99 && code != 124) // those open files, play or ask
+            MainDialog::OnEvent(code, p1, p2);
+    }
+    void Play(LSoundTime position) override { plays.push_back(position); }
+    std::deque<std::string> names;
+    std::deque<int> answers;
+    std::vector<std::string> offered, questions, events;
+    std::vector<LSoundTime> plays;
+};
+
+class BookmarkListCommands : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            alerts_.push_back(alert.messageText + "|" + alert.informativeText);
+            alert.Respond(plat::kAlertFirstButton);
+        });
+        const std::string cache = folder_ + "/cache/sounds";
+        ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
+        SetCacheFolder(cache.c_str());
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        LWindow::Show(&window_, true);
+        RegisterWindowEventHandler(&window_, &window_);
+        // The bookmark list stays closed unless a case asks for it.
+        WriteSettingString(kSettingsCurrentUser, "Settings", "ShowBookmarkList", "0");
+    }
+    void TearDown() override
+    {
+        if (BookmarkDlg* list = window_.BookmarkListDialog(); list && list->view)
+            window_.CloseMDIChild(list->view.get());
+        if (RegionDlg* list = window_.RegionListDialog(); list && list->view)
+            window_.CloseMDIChild(list->view.get());
+        UnregisterWindowEventHandler(&window_);
+        window_.DestroyWindow();
+        SetCacheFolder("");
+        plat::SetAlertPresenter(nullptr);
+        while (platform::RunLoop::Step(false)) {
+        }
+        ShellSandbox::TearDown();
+    }
+    KRFileWindow* Open(const char* name)
+    {
+        const std::string path = folder_ + "/" + name;
+        EXPECT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 2 sine 440").c_str()), 0);
+        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        return window_.GetActiveFileWindow();
+    }
+    static std::vector<std::string> Names(KRFileWindow* w)
+    {
+        std::vector<std::string> names;
+        for (const BookmarkNode& b : w->Document()->bookmarks)
+            names.push_back(b.name);
+        return names;
+    }
+    static std::string Setting(const char* section, const char* name)
+    {
+        char text[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, section, name, "", text);
+        return text;
+    }
+    RegionNode& AddRegion(const char* name, uint32_t id, LSoundTime start, LSoundTime end)
+    {
+        RegionNode r;
+        r.name = name;
+        r.fileName = "c.wav";
+        r.id = id;
+        r.start = start;
+        r.end = end;
+        r.rate = 8000;
+        r.startMilliseconds = start / 8;
+        r.endMilliseconds = end / 8;
+        window_.project.regions.push_back(r);
+        return window_.project.regions.back();
+    }
+
+    ScriptedDialog window_;
+    std::vector<std::string> alerts_;
+};
+
+const char* const kExists =
+    "Bookmark Exists|A Bookmark by this name already exists.|Replace,Cancel,Edit Name";
+const char* const kInvalid = "Bookmarks|Please input a valid name.|New Name,Cancel,";
+
+} // namespace
+
+TEST_F(BookmarkListCommands, DuplicatesInEveryOpenFileAndEmptyNames)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> names;        // typed at each prompt
+        std::vector<int> answers;              // to the questions, in turn
+        std::vector<std::string> questions;    // asked
+        std::vector<std::string> active, a, b; // bookmarks afterwards
+        int undoSteps;                         // undo points the command left
+    };
+    const std::vector<Case> cases = {
+        {"a new name", {" Verse  "}, {}, {}, {"Verse"}, {"Chorus"}, {"Chorus"}, 1},
+        {"replace in both other files", {"chorus"}, {1, 1}, {kExists, kExists}, {"chorus"}, {}, {}, 1},
+        {"cancel drops the undo point", {"Chorus"}, {2}, {kExists}, {}, {"Chorus"}, {"Chorus"}, 0},
+        {"edit name asks again and scans again",
+         {"Chorus", "Bridge"},
+         {3, 3},
+         {kExists, kExists},
+         {"Bridge"},
+         {"Chorus"},
+         {"Chorus"},
+         2},
+        {"blank, then new name", {"   ", "Outro"}, {1}, {kInvalid}, {"Outro"}, {"Chorus"}, {"Chorus"}, 2},
+        {"blank, then cancel", {"   "}, {2}, {kInvalid}, {}, {"Chorus"}, {"Chorus"}, 1},
+    };
+    KRFileWindow* a = Open("a.wav");
+    KRFileWindow* b = Open("b.wav");
+    KRFileWindow* active = Open("c.wav");
+    ASSERT_TRUE(a && b && active);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (KRFileWindow* w : {a, b, active})
+            w->Document()->bookmarks.clear();
+        a->Document()->AddBookmark("Chorus", 100);
+        b->Document()->AddBookmark("Chorus", 200);
+        active->Document()->cursor = 4000;
+        const uint32_t undoBefore = active->Document()->UndoIndex();
+        window_.names.assign(c.names.begin(), c.names.end());
+        window_.answers.assign(c.answers.begin(), c.answers.end());
+        window_.questions.clear();
+        window_.offered.clear();
+        window_.OnCommand(8001, 0);
+        EXPECT_EQ(window_.questions, c.questions);
+        EXPECT_EQ(Names(active), c.active);
+        EXPECT_EQ(Names(a), c.a);
+        EXPECT_EQ(Names(b), c.b);
+        if (!c.active.empty())
+            EXPECT_EQ(active->Document()->bookmarks.front().position, 4000);
+        EXPECT_EQ(int(active->Document()->UndoIndex() - undoBefore), c.undoSteps);
+        ASSERT_FALSE(window_.offered.empty());
+        const std::string proposal = window_.offered.front();
+        EXPECT_FALSE(proposal.empty());
+        if (c.questions == std::vector<std::string>{kInvalid} && c.names.size() == 2)
+            EXPECT_EQ(window_.offered, (std::vector<std::string>{proposal, proposal})) << "the same proposal";
+    }
+}
+
+TEST_F(BookmarkListCommands, TheListOpensAfterABookmarkUnlessSwitchedOffAndAsksOnItsFirstRun)
+{
+    KRFileWindow* w = Open("a.wav");
+    ASSERT_NE(w, nullptr);
+    window_.names = {"One"};
+    window_.OnCommand(8001, 0);
+    EXPECT_EQ(window_.BookmarkListDialog(), nullptr) << "\"ShowBookmarkList\" is \"0\"";
+    EXPECT_EQ(Setting("UsageStats", "SetBkmark"), "1");
+
+    WriteSettingString(kSettingsCurrentUser, "Settings", "ShowBookmarkList", "");
+    window_.names = {"Two"};
+    window_.answers = {1}; // "Always Show"
+    window_.questions.clear();
+    window_.OnCommand(8001, 0);
+    BookmarkDlg* list = window_.BookmarkListDialog();
+    ASSERT_TRUE(list && list->view);
+    EXPECT_EQ(window_.questions,
+              (std::vector<std::string>{
+                  "Bookmark List|Do you want this list to be shown every time a new bookmark is "
+                  "created? This can always be changed in Options.|Always Show,Don't Show,"}));
+    EXPECT_EQ(Setting("Settings", "ShowBookmarkList"), "1");
+    EXPECT_EQ(Setting("UsageStatsChoice", "ShowBMList"), "1");
+    EXPECT_EQ(LListView::GetRowCount(list->view.get(), kBookmarkListId), 2);
+    EXPECT_EQ(Setting("UsageStats", "SetBkmark"), "2");
+
+    // Open already: refilled, nothing asked.
+    window_.names = {"Three"};
+    window_.questions.clear();
+    window_.OnCommand(8001, 0);
+    EXPECT_TRUE(window_.questions.empty());
+    EXPECT_EQ(LListView::GetRowCount(list->view.get(), kBookmarkListId), 3);
+}
+
+TEST_F(BookmarkListCommands, RegionListRowsEventsAndDeletingThreeOfFive)
+{
+    KRFileWindow* w = Open("c.wav");
+    ASSERT_NE(w, nullptr);
+    const uint32_t ids[5] = {11, 12, 13, 14, 15};
+    const char* names[5] = {"A", "B", "C", "D", "E"};
+    for (int i = 0; i < 5; ++i)
+        AddRegion(names[i], ids[i], i * 2000, i * 2000 + 1000);
+    RegionNode trim = window_.project.regions.front();
+    trim.colourId = kSilenceSuggestionType; // a silence suggestion is no row
+    trim.value1 = -1;
+    trim.id = 99;
+    window_.project.regions.insert(std::next(window_.project.regions.begin(), 2), trim);
+
+    window_.OnCommand(8000, 0);
+    RegionDlg* list = window_.RegionListDialog();
+    ASSERT_TRUE(list && list->view);
+    plat::View* v = list->view.get();
+    ASSERT_EQ(LListView::GetRowCount(v, kRegionListId), 5);
+    char text[260];
+    LListView::GetItemTextAt(v, kRegionListId, 3, 0, text);
+    EXPECT_STREQ(text, "D");
+    EXPECT_EQ(Setting("UsageStats", "OpRegLst"), "1");
+    int width = 0, height = 0;
+    list->frame->GetFrameSize(&width, &height);
+    EXPECT_GE(width, int(93 * window_.charWidthPixels + 0.5f));
+    EXPECT_GE(height, int(23 * window_.charHeightPixels + 0.5f));
+
+    // Rows 1, 3 and 4 chosen: the region commands act on them in row order.
+    auto choose = [&](std::vector<int32_t> rows) {
+        LListView::DeselectAll(v, kRegionListId);
+        for (int32_t r : rows)
+            LListView::SetRowSelected(v, kRegionListId, r, true);
+        window_.events.clear();
+    };
+    choose({1, 3, 4});
+    EXPECT_EQ(list->GetSelectedRegionNode()->id, 12u);
+    window_.OnCommand(8011, 0); // play: the first selected
+    EXPECT_EQ(window_.events, (std::vector<std::string>{"95:12"}));
+    choose({1, 3, 4});
+    window_.OnCommand(8012, 0); // rename
+    EXPECT_EQ(window_.events, (std::vector<std::string>{"124:12"}));
+    choose({1, 3, 4});
+    window_.OnCommand(8013, 0); // save
+    EXPECT_EQ(window_.events, (std::vector<std::string>{"96", "99:12,14,15"}));
+    choose({1, 3, 4});
+    window_.OnCommand(8014, 0); // copy to new files
+    EXPECT_EQ(window_.events, (std::vector<std::string>{"85:12", "85:14", "85:15"}));
+    choose({1, 3, 4});
+    window_.OnCommand(8021, 0); // export the selected to new files
+    EXPECT_EQ(window_.events, (std::vector<std::string>{"97:1,3,4"}));
+
+    // Delete: asked, then event 98 with the three ids in list order.
+    choose({1, 3, 4});
+    alerts_.clear();
+    window_.OnCommand(8015, 0);
+    EXPECT_EQ(alerts_, (std::vector<std::string>{"Confirm Delete|Delete the selected region(s)?"}));
+    EXPECT_EQ(window_.events, (std::vector<std::string>{"96", "98:12,14,15", "93"}));
+    ASSERT_EQ(LListView::GetRowCount(v, kRegionListId), 2);
+    LListView::GetItemTextAt(v, kRegionListId, 0, 0, text);
+    EXPECT_STREQ(text, "A");
+    LListView::GetItemTextAt(v, kRegionListId, 1, 0, text);
+    EXPECT_STREQ(text, "C");
+    std::vector<uint32_t> left;
+    for (const RegionNode& r : window_.project.regions)
+        left.push_back(r.id);
+    EXPECT_EQ(left, (std::vector<uint32_t>{11, 99, 13})) << "the main window deleted them";
+
+    // Cancel deletes nothing; Delete All takes every row.
+    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton + 1); });
+    window_.events.clear();
+    window_.OnCommand(8016, 0);
+    EXPECT_TRUE(window_.events.empty());
+    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+    window_.OnCommand(8016, 0);
+    EXPECT_EQ(window_.events, (std::vector<std::string>{"96", "98:11,13", "93"}));
+    EXPECT_EQ(LListView::GetRowCount(v, kRegionListId), 0);
+}
+
+TEST_F(BookmarkListCommands, RegionCommandsWithTheListClosedGoToTheFileWindow)
+{
+    KRFileWindow* w = Open("c.wav");
+    ASSERT_NE(w, nullptr);
+    w->Document()->cursor = 1234;
+    window_.OnCommand(8011, 0);
+    EXPECT_EQ(window_.plays, std::vector<LSoundTime>{-1}) << "ordinary playback from the cursor";
+    EXPECT_EQ(window_.RegionListDialog(), nullptr);
+    // Rename, save, copy and delete go to the window as 131, 132, 143 and 133;
+    // none of them opens the list.
+    for (int command : {8012, 8013, 8014, 8015})
+        window_.OnCommand(command, 0);
+    EXPECT_EQ(window_.RegionListDialog(), nullptr);
+    // Delete All needs the list: it opens first.
+    window_.OnCommand(8016, 0);
+    RegionDlg* list = window_.RegionListDialog();
+    ASSERT_TRUE(list && list->view);
+}
