@@ -3,6 +3,7 @@
 #include "editor/filewindow/suggestion_overlays.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/frames/scroll_view.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,7 +67,16 @@ void RegionDlg::OnDestroy()
 
 void RegionDlg::OnSize(int width, int height)
 {
-    LListView::SetRect(this, kRegionListId, 0, 0, width, height);
+    LListView::SetRect(this, kRegionListId, 4, 4, std::max(0, width - 8), std::max(0, height - 8));
+    // The rows fill the scroller's content area; the list does not follow
+    // its scroller by itself.
+    if (LCocoaListViewImpl* list = LListView::Find(view.get(), kRegionListId))
+        if (LCustomCocoaScrollView* scroller = list->scrollView()) {
+            const plat::Size content = scroller->ContentSize();
+            const plat::Rect now = list->Frame();
+            if (now.width != content.width || now.height != content.height)
+                list->SetFrame({0, 0, content.width, content.height});
+        }
 }
 
 void RegionDlg::Post(int32_t code, int64_t p1, int64_t p2)

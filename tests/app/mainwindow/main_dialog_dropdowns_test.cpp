@@ -480,7 +480,9 @@ TEST_F(MainDialogDropDowns, BookmarkAndRegionCommandsPickTheirActions)
         EXPECT_EQ(w->mainView.regions.back().colourId, c.colour) << c.command;
     }
 
-    // 8047 sets a bookmark at the cursor without asking; 8001 asks.
+    // 8047 sets a bookmark at the cursor without asking; 8001 asks. (The
+    // bookmark list, which a bookmark opens, stays closed here.)
+    WriteSettingString(kSettingsCurrentUser, "Settings", "ShowBookmarkList", "0");
     w->Document()->cursor = 250;
     window.OnCommand(8047, 0);
     EXPECT_EQ(window.namePrompts, 0);
