@@ -1028,7 +1028,7 @@ public:
     virtual void OpenBatchConverter(int);
     virtual bool OpenPreviewPlayer(const char* path);
     virtual void RecordCommand();
-    virtual void MoveToStart(int) { CallTransport(TransportCall::kGoToStart, 1); }
+    virtual void MoveToStart(int mode) { CallTransport(TransportCall::kGoToStart, mode); }
     // The main window is the key window (a batch script opens only then).
     virtual bool IsActiveWindow();
     // A later start's line waits while a modal window or loop runs (inside

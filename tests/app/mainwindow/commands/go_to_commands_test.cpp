@@ -170,6 +170,10 @@ TEST_F(GoToCommands, TheDispatcherRoutesTheGoToIdsAndWithoutAFileNothingMoves)
     EXPECT_EQ(d.cursor, 0);
     EXPECT_FALSE(d.IsSelectionEffective());
     dialog.SetActiveSelection(w, kRate, 2 * kRate, 3 * kRate / 2);
+    dialog.MoveToStart(0); // the command line's "-restart": the selection's start
+    EXPECT_EQ(d.cursor, kRate);
+    EXPECT_TRUE(d.IsSelectionEffective());
+    dialog.SetActiveSelection(w, kRate, 2 * kRate, 3 * kRate / 2);
     dialog.OnCommand(2011, 0); // Select None
     EXPECT_FALSE(d.IsSelectionEffective());
     EXPECT_EQ(d.cursor, 3 * kRate / 2);
