@@ -2076,8 +2076,8 @@ public:
     // The floating "Record Settings" window before a take, when wanted.
     void ShowRecordSettingsWindow();
     // The bookmark questions: 1, 2 or 3 for the button (tests answer them).
-    virtual int AskBookmarkQuestion(const char* text, const char* title, const char* button1, const char* button2,
-                                    const char* button3);
+    virtual int AskBookmarkQuestion(const char* text, const char* title, const char* button1,
+                                    const char* button2, const char* button3);
     RegionDlg* RegionListDialog();
 
     // Go-to, speed and region list commands: state.
