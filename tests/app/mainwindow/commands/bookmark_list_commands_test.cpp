@@ -206,14 +206,16 @@ TEST_F(BookmarkListCommands, DuplicatesInEveryOpenFileAndEmptyNames)
         EXPECT_EQ(Names(active), c.active);
         EXPECT_EQ(Names(a), c.a);
         EXPECT_EQ(Names(b), c.b);
-        if (!c.active.empty())
+        if (!c.active.empty()) {
             EXPECT_EQ(active->Document()->bookmarks.front().position, 4000);
+        }
         EXPECT_EQ(int(active->Document()->UndoIndex() - undoBefore), c.undoSteps);
         ASSERT_FALSE(window_.offered.empty());
         const std::string proposal = window_.offered.front();
         EXPECT_FALSE(proposal.empty());
-        if (c.questions == std::vector<std::string>{kInvalid} && c.names.size() == 2)
+        if (c.questions == std::vector<std::string>{kInvalid} && c.names.size() == 2) {
             EXPECT_EQ(window_.offered, (std::vector<std::string>{proposal, proposal})) << "the same proposal";
+        }
     }
 }
 
