@@ -106,6 +106,7 @@ void LSequenceSource::Restart()
 {
     next_ = 0;
     position_ = 0;
+    beyond_ = 0;
 }
 
 void LSequenceSource::Advance()
@@ -158,6 +159,7 @@ void LSequenceSource::Read(float* buffer, LSoundTime frames)
         if (next_ >= items_.size()) {
             Clear(buffer, frames, ch);
             position_ += frames;
+            beyond_ += frames;
             return;
         }
         Advance();
@@ -166,7 +168,9 @@ void LSequenceSource::Read(float* buffer, LSoundTime frames)
 
 LSoundTime LSequenceSource::GetLength()
 {
-    LSoundTime length = position_;
+    // Silence read past the end does not lengthen the sequence: a reader that
+    // reads ahead (the render's limiter) would otherwise never reach the end.
+    LSoundTime length = position_ - beyond_;
     if (CurrentUsable())
         length += current_->GetLength() - current_->GetPosition();
     else
@@ -200,8 +204,8 @@ void LSequenceSource::Seek(LSoundTime frame)
         position_ += len;
     }
     current_.Reset();
-    silence_left_ = rate_;
-    end_ = position_;
+    silence_left_ = 0;
+    beyond_ = frame - position_;
     position_ = frame;
 }
 

@@ -66,7 +66,7 @@ private:
     std::vector<LSequenceItem> items_;
     size_t next_ = 0;
     LSoundTime position_ = 0;
-    LSoundTime end_ = 0;
+    LSoundTime beyond_ = 0; // frames delivered past the last item
     LSoundTime silence_left_ = 0;
     LSoundSource current_;
 };

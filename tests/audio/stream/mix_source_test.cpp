@@ -138,6 +138,34 @@ TEST(SequenceSourceStream, SeekIntoSilenceAndPastTheEnd)
     EXPECT_EQ(seq->GetPosition(), 10 * 44100 + 3000);
 }
 
+TEST(SequenceSourceStream, ReadingOrSeekingPastTheEndKeepsTheLength)
+{
+    const LSoundTime total = 4 * 44100 + 22050; // 2 s, 500 ms, 2 s
+    LSoundSource seq;
+    CreateSequenceSource(seq, TwoSecondsGapTwoSeconds());
+    std::vector<float> out(8192);
+    LSoundTime read = 0;
+    while (read < 3 * total) { // a reader that reads on ahead, as a look-ahead limiter does
+        seq->Read(out.data(), 8192);
+        read += 8192;
+        ASSERT_EQ(seq->GetLength(), total) << read;
+    }
+    EXPECT_EQ(seq->GetPosition(), read);
+
+    for (LSoundTime p : {total, total + 1, 10 * total}) {
+        seq->Seek(p);
+        EXPECT_EQ(seq->GetLength(), total) << p;
+        seq->Read(out.data(), 100);
+        EXPECT_EQ(seq->GetLength(), total) << p;
+        EXPECT_EQ(seq->GetPosition(), p + 100);
+    }
+    seq->Seek(total - 100); // back inside: the last 100 frames are still there
+    seq->Read(out.data(), 200);
+    EXPECT_EQ(out[99], 0.5f);
+    EXPECT_EQ(out[100], 0.0f);
+    EXPECT_EQ(seq->GetLength(), total);
+}
+
 TEST(SequenceSourceStream, NegativeSeekDeliversLeadingSilenceOnce)
 {
     LSoundSource seq;

@@ -1,6 +1,11 @@
 // Reading chains from chunk levels assembled byte by byte, writing them back,
-// and the chain stream.
+// and the chain stream, also inside a sequence rendered into a new cache.
 
+#include "audio/io/open/open_sound_file.h"
+#include "audio/storage/cache_ids.h"
+#include "audio/storage/cache_writer.h"
+#include "audio/storage/cut_list.h"
+#include "audio/stream/mix_source.h"
 #include "audio/stream/sound_process.h"
 #include "audio/stream/test_sources.h"
 #include "audio/stream/unknown_process.h"
@@ -12,9 +17,11 @@
 #include "effects/processors/distortion.h"
 #include "effects/processors/effect_registry.h"
 #include "effects/processors/sound_process_multi.h"
+#include "sox_reference_helper.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -302,6 +309,87 @@ TEST_F(ChainStream, AFailedInputShowsAtTheEnd)
     LSoundSource out;
     chain.CreateStream(out, in);
     EXPECT_EQ(out->GetStatus(), kStreamInputMissing);
+}
+
+// Passes reads on until more than `cap` frames were asked for, then fails, so
+// a render that never ends stops instead of filling the disk.
+class FrameCap : public LSoundFilterSource
+{
+public:
+    FrameCap(const LSoundSource& input, LSoundTime cap) : LSoundFilterSource(input), cap_(cap) {}
+    void Read(float* buffer, LSoundTime frames) override
+    {
+        read += frames;
+        if (read > cap_)
+            SetStatus(kStreamOutOfMemory);
+        else
+            input_->Read(buffer, frames);
+    }
+    LSoundTime read = 0;
+
+private:
+    LSoundTime cap_;
+};
+
+// A gain above 1 makes the sequence's peak bound unknown, so the render puts
+// its look-ahead limiter after it, which reads past the sequence's end.
+TEST_F(ChainStream, InsideASequenceRendersToTheSequenceLengthInANewCache)
+{
+    setenv("XDG_CACHE_HOME", Path("xdg").c_str(), 1);
+    SetCacheFolder(Path("soundcache").c_str());
+    const std::string wav = Path("s.wav");
+    const std::string raw = Path("s.f32");
+    ASSERT_TRUE(RunSox("-n -r 44100 -c 1 -b 16 \"" + wav + "\" synth 1 sine 440 vol 0.25"));
+    ASSERT_TRUE(RunSox("\"" + wav + "\" -e floating-point -b 32 -t f32 \"" + raw + "\""));
+    const std::vector<float> x = ReadRawFloats(raw);
+    ASSERT_EQ(x.size(), 44100u);
+
+    struct Case
+    {
+        float gain;
+        int32_t rate; // of the sequence
+    };
+    for (const Case& c : {Case{2.0f, 44100}, Case{0.5f, 48000}, Case{2.0f, 48000}}) {
+        SCOPED_TRACE(testing::Message() << c.gain << " " << c.rate);
+        LNullTaskContext inner;
+        LOpenTaskContext ctx(&inner);
+        LSoundSource file;
+        ASSERT_EQ(OpenSoundFile(file, wav.c_str(), &ctx, true, nullptr), kOpenDone);
+        KRSoundProcessMulti chain;
+        auto* a = new AmplifyProcess;
+        a->gain = c.gain;
+        chain.Append(a);
+        std::vector<LSequenceItem> items(2);
+        chain.CreateStream(items[0].stream, file);
+        items[1].duration_ms = 250;
+        LSoundSource seq;
+        CreateSequenceSource(seq, std::move(items), c.rate, 1);
+        // One second of the file at the sequence rate, then a quarter second.
+        const LSoundTime expected = c.rate + c.rate / 4;
+        ASSERT_EQ(seq->GetLength(), expected);
+
+        auto* cap = new FrameCap(seq, 10 * expected);
+        LSoundSource capped(cap);
+        LCutListAudio target;
+        ASSERT_EQ(RenderStreamToNewCache(nullptr, cap, &target), 0) << cap->read << " frames read";
+        EXPECT_EQ(target.GetLength(), expected);
+        EXPECT_EQ(seq->GetLength(), expected);
+        ASSERT_EQ(target.SegmentCount(), 1u);
+        char path[260];
+        GetCacheFilePath(target.GetSegments().front().id, path, ".aud");
+        const std::vector<float> aud = ReadRawFloats(path);
+        ASSERT_EQ(aud.size(), size_t(expected));
+        if (c.rate == 44100) {
+            // Our 16-bit scale is 1/32767 where sox's is 1/32768; neighbouring
+            // samples of the sine differ by far more than that.
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_NEAR(aud[i], x[i] * c.gain, 1e-4) << i;
+        }
+        for (size_t i = size_t(c.rate); i < aud.size(); ++i)
+            ASSERT_EQ(aud[i], 0.0f) << i;
+        target.Clear();
+    }
+    SetCacheFolder("");
 }
 
 } // namespace
