@@ -899,17 +899,11 @@ public:
     virtual void PasteCycleCommand(); // commands/paste_commands.cpp
     virtual void SettingsCommand() {}
     virtual bool MayStartRecordingFromKey(); // commands/paste_commands.cpp
-    virtual void SelectNone() {}
-    virtual bool SelectToStart(); // commands/paste_commands.cpp
+    virtual void SelectNone();               // commands/go_to_commands.cpp
+    virtual bool SelectToStart();            // commands/paste_commands.cpp
     virtual bool SelectToEnd();
     // Shuttle playback from the cursor at rate (negative: backwards).
     virtual void PlayFromCursorAtRate(double rate);
-
-    virtual bool AllowRecordShortcut() { return !RecorderActive(); }
-    virtual void SelectNone();
-    virtual bool SelectToStart() { return HasActiveAudioFile(); }
-    virtual bool SelectToEnd() { return HasActiveAudioFile(); }
-    virtual void PlayAtSpeed(double) {}
     virtual void ReplayFromLastStart() {}
     virtual void AutoFade() {}
     virtual void CrossFade() {}
