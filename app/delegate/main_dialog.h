@@ -1272,6 +1272,9 @@ public:
     // Mix File: loads the file and mixes it into the active file; false when
     // nothing was mixed (a file that cannot be read is reported).
     bool MixFile(const char* path, bool background);
+    // Loads a file for an edit under "Loading Audio File Source", asking for
+    // the settings a raw or text file needs; the loader's status.
+    int LoadAudioFileForEdit(const char* path, LCutListAudio* sound);
     // The clip in the document's format over the selection (cursor to end
     // without one) through the mode dialog, under one undo point that every
     // failure takes back with what it changed; exactly the mixed stretch is

@@ -87,19 +87,24 @@ void MainDialog::MixWithFile(bool background)
     MixFile(path.c_str(), background);
 }
 
-bool MainDialog::MixFile(const char* path, bool background)
+int MainDialog::LoadAudioFileForEdit(const char* path, LCutListAudio* sound)
 {
-    LCutListAudio clip;
-    clip.SetFormat(44100, 1);
+    sound->SetFormat(44100, 1);
     FileLoadRequest request;
     request.path = path;
-    request.sound = &clip;
+    request.sound = sound;
     request.promptSettings = true;
     request.owner = this;
     request.eventView = view.get();
-    const int status = RunProgressTask(this, "Loading Audio File Source", [&request](LTaskContext* task) {
+    return RunProgressTask(this, "Loading Audio File Source", [&request](LTaskContext* task) {
         return LoadAudioFileIntoCutList(task, &request);
     });
+}
+
+bool MainDialog::MixFile(const char* path, bool background)
+{
+    LCutListAudio clip;
+    const int status = LoadAudioFileForEdit(path, &clip);
     if (status == kLoadCancelled)
         return false;
     if (status != kLoadDone || clip.SegmentCount() == 0 || clip.GetLength() == 0) {

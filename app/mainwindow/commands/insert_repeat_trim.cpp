@@ -233,16 +233,7 @@ void MainDialog::InsertFile(int32_t kind)
         return;
 
     LCutListAudio sound;
-    sound.SetFormat(44100, 1);
-    FileLoadRequest request;
-    request.path = path;
-    request.sound = &sound;
-    request.promptSettings = true;
-    request.owner = this;
-    request.eventView = view.get();
-    const int loaded = RunProgressTask(this, "Loading Audio File Source", [&request](LTaskContext* task) {
-        return LoadAudioFileIntoCutList(task, &request);
-    });
+    const int loaded = LoadAudioFileForEdit(path.c_str(), &sound);
     if (loaded == kLoadCancelled)
         return;
     if (loaded != kLoadDone) {
