@@ -357,7 +357,7 @@ public:
     void UpdateUndoRedoLabels() override {}
     virtual void UpdateCommandBar() { UpdateCommandBarStates(); }
     virtual void SetSideBarTopicHidden(int, bool) {}
-    virtual void RefreshAssistantBar() {}
+    virtual void RefreshAssistantBar();
     virtual bool IsBookmarkListOpen() { return false; }
     // Some open document holds a bookmark.
     virtual bool ProjectHasBookmarks();
@@ -536,7 +536,7 @@ public:
     // "Recorder"/"Mode" (default 3: playback goes on when a take stops).
     virtual int32_t RecordMode();
     // The running guided tutorial's step, 0 when none runs.
-    virtual int32_t GuideStep() { return 0; }
+    virtual int32_t GuideStep();
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text);
     // The project file's writer: 0 on success, else an error number.
     virtual int WriteProjectFile(const char* path);
@@ -697,7 +697,7 @@ public:
     virtual bool ClipboardCanPaste();
     virtual void EnableCaptionButton(int command, bool enabled);
     std::map<int, bool> captionButtonsEnabled;
-    virtual bool IsGuideRunning() { return GuideStep() != 0; }
+    virtual bool IsGuideRunning() { return GuideStep() != 0 || (assistantBar && assistantBar->guideRunning); }
     LSoundTime activeFileLength = 0;
     std::map<int, bool> commandBarTopicsHidden, commandBarItemsHidden;
     bool commandBarLayoutSuspended = false;
@@ -2080,6 +2080,31 @@ public:
     // Go-to, speed and region list commands: state.
     std::unique_ptr<LWindow> recordSettingsWindow;
 
+    // Guide progress and hints (main_dialog_guide_progress.cpp,
+    // main_dialog_guide_hints.cpp) ------------------------------------------
+    // 410-431; false for other codes.
+    bool OnGuideEvent(int32_t code, int64_t p1, int64_t p2);
+    static bool HandlesGuideEvent(int32_t code);
+    // The delete guide's step actions: open, play, save as, delete.
+    void RunGuideStepAction(int32_t guide, int32_t step);
+    // Stops the transport, forgets the guide's actions and once-flags and
+    // evaluates it again from its start.
+    void RestartGuide();
+    // The step's hint, only for the running guide; automatic hints respect
+    // the suppression flags.
+    virtual void ShowGuideStepHint(int32_t guide, int32_t step, bool automatic);
+    // Stops the running guide, forgets its actions and flags, hides the bar.
+    virtual void EndGuide();
+    // The hint of the step itself, past the gates.
+    virtual void ShowGuideHint(int32_t guide, int32_t step);
+    // The main window's, the player callout's or the guide's bubble shows.
+    virtual bool IsGuideBubbleShown();
+    virtual bool IsMainWindowMiniaturized();
+    // Guide progress and hints: state.
+    BubbleTip guideTip;
+    // With the variant "QT0d", automatic hints are not shown again.
+    bool guideHintsAutoSuppressed = false;
+
 private:
     KRFileWindow* ConversionTarget();
     void AfterFormatChange();
@@ -2155,3 +2180,5 @@ void SetMainWindowClosedHandler(MainWindowClosedHandler handler);
 
 // Tests: the tool bar adjustments 2104, 2138 and 2148 may run again.
 void ResetToolBarAdjustmentsForTesting();
+// Tests: forgets the last guide hint shown.
+void ResetGuideHintPairForTesting();

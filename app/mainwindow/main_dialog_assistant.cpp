@@ -40,9 +40,15 @@ void MainDialog::StartAssistant(uint32_t id)
     if (assistantBar)
         assistantBar->DeleteQueuedPanels();
     MainDialogGuides host(*this);
+    // A new guide starts from no noted actions.
+    assistantActions.ForgetAll();
     ::StartAssistant(host, id);
+    if (assistantBar && assistantBar->view)
+        assistantBar->view->SetHidden(!assistantBar->shown);
     // Commands note what the user did while a guide is shown.
     assistantBarAttached = IsAssistantBarShown();
+    // The guide finds its first step.
+    RefreshAssistantBar();
 }
 
 void MainDialog::RelayoutForAssistant()

@@ -87,7 +87,13 @@ public:
         return true;
     }
     bool IsRecorderActive() override { return dialog.RecorderActive(); }
-    void NoteStopInAssistant() override { dialog.NoteAction(4); }
+    void NoteStopInAssistant() override
+    {
+        dialog.NoteAction(4);
+        // The stop-recording hint may show again.
+        if (dialog.assistantBar)
+            dialog.assistantBar->assistant.Task().actions.flags[kGuideStopHintShown] = false;
+    }
 
     MainDialog& dialog;
 };

@@ -497,6 +497,9 @@ bool MainDialog::HandlesEvent(int32_t code)
     // (main_dialog_tool_events.cpp).
     if (HandlesToolWindowEvent(code))
         return true;
+    // Guide progress events (main_dialog_guide_progress.cpp).
+    if (HandlesGuideEvent(code))
+        return true;
     return code == int32_t(KREditableSndTimeQuad::kEditedEvent) || code == 400 || code == 402 ||
            (code >= 601 && code <= 603) || (code >= 820 && code <= 822) || // the history window
            code == kHelpOverlayClosedMessage;
@@ -514,6 +517,9 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
     // Transcript edits, tool windows, analysis results, start screen and settings
     // (main_dialog_tool_events.cpp).
     if (OnToolWindowEvent(code, p1, p2))
+        return;
+    // Guide progress events (main_dialog_guide_progress.cpp).
+    if (OnGuideEvent(code, p1, p2))
         return;
     if (code <= 600) {
         if (code == KREditableSndTimeQuad::kEditedEvent)

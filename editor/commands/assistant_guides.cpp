@@ -339,6 +339,7 @@ void StartAssistant(LAssistantGuideHost& host, uint32_t id)
     bar.LoadTask(task);
     bar.SetHeading(task.caption);
     bar.shown = true;
+    bar.guideRunning = guide != nullptr;
     host.RelayoutForAssistant();
 
     char text[32];

@@ -73,3 +73,22 @@ void LAssistantBarActions::NoteAction(uint32_t action)
     lastWasKnown_ = false;
     actions_.push_back(action);
 }
+
+bool LAssistantBarActions::Done(uint32_t action) const
+{
+    return std::find(actions_.begin(), actions_.end(), action) != actions_.end();
+}
+
+void LAssistantBarActions::Forget(uint32_t action)
+{
+    auto it = std::find(actions_.begin(), actions_.end(), action);
+    if (it != actions_.end())
+        actions_.erase(it);
+}
+
+void LAssistantBarActions::ForgetMask(uint32_t mask)
+{
+    actions_.erase(std::remove_if(actions_.begin(), actions_.end(),
+                                  [mask](uint32_t a) { return a != 0 && (a & ~mask) == 0; }),
+                   actions_.end());
+}

@@ -208,6 +208,13 @@ public:
     void NoteAction(uint32_t action);
     const std::vector<uint32_t>& Actions() const { return actions_; }
     bool LastWasKnown() const { return lastWasKnown_; }
+    bool Done(uint32_t action) const;
+    // The entry equal to the action goes (nothing when absent).
+    void Forget(uint32_t action);
+    // Every action whose bits all lie in the mask goes: a guide sent back
+    // to its start forgets the later actions the mask names.
+    void ForgetMask(uint32_t mask);
+    void ForgetAll() { actions_.clear(); }
 
 private:
     std::vector<uint32_t> actions_;

@@ -94,3 +94,50 @@ void LAssistantBar::DeleteQueuedPanels()
 {
     deletionQueue.clear();
 }
+
+void LAssistantBar::SetStep(uint32_t id, bool exclusive)
+{
+    LAssistantTask& task = assistant.Task();
+    task.currentStep = int32_t(id);
+    for (LAssistantStep& step : task.steps) {
+        if (step.id == id) {
+            step.active = true;
+            step.flags[3] = 1;
+            if (!exclusive)
+                break;
+        } else if (exclusive) {
+            step.active = false;
+            step.flags[3] = 0;
+        }
+    }
+}
+
+void LAssistantBar::MarkStep(uint32_t id)
+{
+    for (LAssistantStep& step : assistant.Task().steps)
+        if (step.id == id) {
+            step.active = true;
+            step.flags[3] = 0;
+            break;
+        }
+}
+
+void LAssistantBar::FinishSteps()
+{
+    LAssistantTask& task = assistant.Task();
+    task.currentStep = 0;
+    for (LAssistantStep& step : task.steps) {
+        step.active = false;
+        step.flags[3] = 0;
+    }
+}
+
+bool LAssistantBar::OnceFlag(int index) const
+{
+    return index >= 0 && index < 6 && assistant.Task().actions.flags[index];
+}
+
+void LAssistantBar::ClearOnceFlags()
+{
+    assistant.Task().actions = LAssistantTaskActions{};
+}

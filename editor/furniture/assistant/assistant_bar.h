@@ -14,6 +14,10 @@
 #include <vector>
 
 // The six action flags of a guide: which kinds of action it waits for.
+// The guide's progress keeps its once-flags in them: the first suppresses
+// hints, the second and third say the stop-recording and check-levels
+// hints were shown.
+constexpr int kGuideHintsSuppressed = 0, kGuideStopHintShown = 1, kGuideLevelsHintShown = 2;
 struct LAssistantTaskActions
 {
     bool flags[6] = {};
@@ -27,7 +31,10 @@ struct LAssistantStep
     std::string title;
     uint32_t id = 0;
     // The two stored bytes, the third drawn flag and the fourth, always 1.
+    // The fourth is also the row's current flag: the guide's step is this one.
     uint8_t flags[4] = {};
+    // Shown as part of the current stage.
+    bool active = false;
 };
 
 // An action the guide noted as done.
@@ -40,13 +47,13 @@ struct KRAssistantTaskActionFlag
 struct LAssistantTask
 {
     LAssistantTaskActions actions;
-    int32_t reference = -1;
-    bool flag = false;
+    int32_t reference = -1; // the guide's evaluation event
+    bool evaluated = false; // its evaluation ran
     std::string caption;    // at most 259 bytes
     std::string shortTitle; // at most 259 bytes
     std::vector<LAssistantStep> steps;
     uint32_t guideId = 0;
-    int32_t value = 0;
+    int32_t currentStep = 0; // 0: none
     std::vector<KRAssistantTaskActionFlag> actionFlags;
 };
 
@@ -108,4 +115,21 @@ public:
     std::vector<std::unique_ptr<LAssistantBarItem>> deletionQueue;
     std::string heading;
     bool shown = false;
+
+    // Guide progress: the running guide's state. The guide is the task's
+    // guideId, its evaluation event the task's reference; the task's six
+    // action flags are the guide's once-flags (the first: hints suppressed).
+    int32_t CurrentStep() const { return assistant.Task().currentStep; }
+    // The step becomes current: its row (every row with that id) gets both
+    // flags and, when exclusive, every other row loses both; otherwise only
+    // the first row with the id changes.
+    void SetStep(uint32_t id, bool exclusive = true);
+    // The first row with the id is shown active without being current.
+    void MarkStep(uint32_t id);
+    // No step is current and no row is flagged.
+    void FinishSteps();
+    bool OnceFlag(int index) const;
+    void ClearOnceFlags();
+
+    bool guideRunning = false;
 };

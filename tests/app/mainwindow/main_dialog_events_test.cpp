@@ -202,10 +202,11 @@ std::vector<int32_t> InertCodes()
     range(209, 215);
     range(219, 221);
     range(231, 349);
-    // 350-358 the transcript editor, 400-405 the tool windows, 450 the
-    // analyzers, 500-505 the start screen and the options dialog.
+    // 350-358 the transcript editor, 400-405 the tool windows, 410-431 the
+    // guides, 450 the analyzers, 500-505 the start screen and the options dialog.
     range(359, 399);
-    range(406, 431);
+    range(406, 409);
+    range(432, 448);
     codes.push_back(502);
     codes.push_back(506);
     // Handled by the windows, prompts and commands that come later.
