@@ -2096,7 +2096,20 @@ public:
     // Stops the running guide, forgets its actions and flags, hides the bar.
     virtual void EndGuide();
     // The hint of the step itself, past the gates.
-    virtual void ShowGuideHint(int32_t guide, int32_t step);
+    virtual void ShowGuideHint(int32_t guide, int32_t step, bool automatic);
+    // The play guide's step hints.
+    virtual void ShowPlayGuideHint(int32_t step);
+    // The check-levels bubble at the level meter's -3 dB mark.
+    void ShowLevelsHint();
+    // A bubble on a control of the effect chain window, when it shows one.
+    void ShowEffectChainHint(int32_t control, const char* text);
+    // The active audio file: [0, ms] selected; the selection cleared and the
+    // cursor at ms; a bubble at the cursor (mode 0 first moves the cursor to
+    // the middle of the file) or at the selection's edge.
+    void SelectFirstMilliseconds(int64_t ms);
+    void PlaceCursorAtTime(int64_t ms);
+    void PointHintAtCursor(const char* text, int32_t mode);
+    void ShowSelectionEdgeBubble(const char* text);
     // The main window's, the player callout's or the guide's bubble shows.
     virtual bool IsGuideBubbleShown();
     virtual bool IsMainWindowMiniaturized();
@@ -2104,6 +2117,7 @@ public:
     BubbleTip guideTip;
     // With the variant "QT0d", automatic hints are not shown again.
     bool guideHintsAutoSuppressed = false;
+    std::vector<std::string> guideBubbles; // "where|text" of the bubbles asked for
 
 private:
     KRFileWindow* ConversionTarget();
@@ -2180,5 +2194,15 @@ void SetMainWindowClosedHandler(MainWindowClosedHandler handler);
 
 // Tests: the tool bar adjustments 2104, 2138 and 2148 may run again.
 void ResetToolBarAdjustmentsForTesting();
+// Guide hints: the tab of a tool-bar callout whose tab is b with the fft
+// variant, else b - 1 and one more with the record variant; the tab that is
+// 7 with the fft variant and 6 without.
+int GuideToolbarTab(int base, bool fft, bool record);
+int GuideWideToolbarTab(bool fft);
+// Pixels right of the level meter's origin to its -3 dB mark over w pixels
+// from floorDb to topDb: w beyond the top, 0 without a range.
+int LevelsHintOffset(int width, int floorDb, int topDb);
+// The fade guide's selection at the end: min(10 s, a quarter of the file).
+LSoundTime FadeHintLength(LSoundTime length, int32_t rate);
 // Tests: forgets the last guide hint shown.
 void ResetGuideHintPairForTesting();
