@@ -240,8 +240,7 @@ struct Unit::Runtime
                     break;
             }
             if (IsDeviceGone(device)) {
-                lost = true;
-                cv.notify_all();
+                SetUnderLock(lost);
                 break;
             }
             DeviceStep();
@@ -295,9 +294,8 @@ struct Unit::Runtime
         auto* rt = static_cast<Runtime*>(self);
         if (!rt->stop) {
             // An unexpected end is a lost device.
-            rt->lost = true;
+            rt->SetUnderLock(rt->lost);
             MarkDeviceGone(rt->device);
-            rt->cv.notify_all();
         }
     }
 
@@ -325,10 +323,20 @@ struct Unit::Runtime
         return kUnitOk;
     }
 
+    // A waiter checks the flag and sleeps under m: setting it under m too
+    // means the wake-up cannot fall between the two.
+    void SetUnderLock(std::atomic<bool>& flag)
+    {
+        {
+            std::lock_guard<std::mutex> hold(m);
+            flag = true;
+        }
+        cv.notify_all();
+    }
+
     void StopAll()
     {
-        stop = true;
-        cv.notify_all();
+        SetUnderLock(stop);
         if (stream) {
             Pa_StopStream(stream);
             Pa_CloseStream(stream);
