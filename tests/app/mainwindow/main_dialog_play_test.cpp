@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -167,21 +168,54 @@ TEST_F(MainDialogPlay, CursorOutsideTheSelectionPlaysFromItsStartAndTheCursorFol
     EXPECT_EQ(window_.playStart, 2 * kRate);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmPlay", 0), 1);
 
-    // The cursor walks with what is heard, a timer step behind at most. A
-    // loaded machine can stall the test between two reads, so the typical
-    // (median) distance is what is held to the bound.
+    // The cursor walks with what is heard, a timer step behind at most. It is
+    // dead reckoned one timer interval per tick, so ticks that a loaded
+    // machine fires late leave it behind by just that lateness: the test
+    // measures it (the time between moves beyond their intervals) and adds it
+    // back. A stall between two reads can still skew one sample, so typical
+    // (median) distances are held to the bounds: the distance itself, and its
+    // drift from the first third of the walk to the last, which a cursor
+    // moving at the wrong speed shows even where it crosses what is heard.
+    using Clock = std::chrono::steady_clock;
     std::vector<LSoundTime> cursors;
     std::vector<LSoundTime> distances;
+    Clock::time_point firstTick;
+    double intervalsMs = 0.0; // the intervals the ticks since the first asked for
+    uint32_t pendingMs = 0;
+    LSoundTime lateFrames = 0;
     ASSERT_TRUE(WaitFor([&] {
-        if (cursors.empty() || cursors.back() != d.cursor)
+        if (cursors.empty() || cursors.back() != d.cursor) {
+            const Clock::time_point now = Clock::now();
+            if (pendingMs == 0) {
+                firstTick = now;
+            } else {
+                intervalsMs += pendingMs;
+                const double lateMs =
+                    std::chrono::duration<double, std::milli>(now - firstTick).count() - intervalsMs;
+                lateFrames = LSoundTime(lateMs * kRate / 1000.0);
+            }
+            // Play itself moves the cursor before any tick: timing starts at
+            // the first tick's move.
+            pendingMs = cursors.empty() ? 0 : window_.follower.lastIntervalMs;
             cursors.push_back(d.cursor);
-        distances.push_back(std::llabs(d.cursor - Heard()));
+        }
+        distances.push_back(d.cursor + lateFrames - Heard());
         return d.cursor > 2 * kRate + kRate / 2;
     }));
     const LSoundTime step = FollowerStepFrames(window_.follower.baseMs + 5, kRate);
-    ASSERT_FALSE(distances.empty());
-    std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
-    EXPECT_LE(distances[distances.size() / 2], 3 * step);
+    ASSERT_GE(distances.size(), 3u);
+    const auto median = [](std::vector<LSoundTime> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<LSoundTime> magnitudes(distances.size());
+    std::transform(distances.begin(), distances.end(), magnitudes.begin(),
+                   [](LSoundTime v) { return std::llabs(v); });
+    EXPECT_LE(median(magnitudes), 3 * step);
+    const size_t third = distances.size() / 3;
+    const LSoundTime drift = median({distances.end() - third, distances.end()}) -
+                             median({distances.begin(), distances.begin() + third});
+    EXPECT_LE(std::llabs(drift), 2 * step);
     EXPECT_GT(cursors.size(), 5u);
     EXPECT_TRUE(std::is_sorted(cursors.begin(), cursors.end()));
     // It plays to the selection's end and stops there.
