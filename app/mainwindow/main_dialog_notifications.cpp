@@ -6,6 +6,7 @@
 
 #include "audio/analysis/cache_retention.h"
 #include "audio/storage/cache_ids.h"
+#include "audio/storage/cache_writer.h"
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
 #include "editor/filewindow/file_window.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <strings.h>
 
 namespace {
@@ -463,12 +465,23 @@ void MainDialog::OnRecordingFailed()
     if (recorderErrorShown)
         return;
     recorderErrorShown = true;
+    // Nothing may append to the take's list below: the recorder reports a
+    // failure once its thread has ended, and is waited for all the same.
+    if (recorder)
+        recorder->StopAndWait();
+    if (cutListSink)
+        cutListSink->Finish(std::numeric_limits<LSoundTime>::max());
     // The audio recorded so far goes into the document before the take's
     // list is cleared: a failing device must not cost the take.
     if (recordingTarget && recordingTarget->recording)
         CallTransport(TransportCall::kUpdateRecordModeUi, 0);
     if (recordingTarget)
         recordingTarget->recording = false;
+    // The sink goes first: released later, it would name its file in the
+    // list again, and a next take would find the old one there.
+    recordingSink.Reset();
+    cutListSink = nullptr;
+    overdubSink = nullptr;
     recordingEditList = LCutListAudio();
     if (recorder)
         recorder->Stop();

@@ -34,7 +34,13 @@ class SpliceDialog : public MainDialog
 public:
     void Play(LSoundTime position) override { plays.push_back(position); }
     void StopPlayback() override {}
+    int ShowRecorderErrorBox(const char* text) override
+    {
+        errorBoxes.push_back(text);
+        return 2; // "Cancel"
+    }
     std::vector<LSoundTime> plays;
+    std::vector<std::string> errorBoxes;
 };
 
 // A stretch of the document: 'o' the opened file, 't' the take, 's' silence.
@@ -533,4 +539,52 @@ TEST_F(MainDialogRecordSplice, ARecordedTakeIsSavedWithTheDocument)
     CreateCutListSource(source, w->Document()->sound);
     ASSERT_EQ(SaveSourceToFile(nullptr, source.Get(), out.c_str()), kSaveDone);
     EXPECT_EQ(Shell("soxi -s '" + out + "'"), "352800");
+}
+
+// A device that fails mid-take: the take so far stays in the document, and
+// the released sink no longer reaches the take's list, so a next take's list
+// starts empty and the stop splices nothing twice.
+TEST_F(MainDialogRecordSplice, ADeviceFailureKeepsTheTakeAndLeavesNoStaleSinkBehind)
+{
+    WriteSettingString(kSettingsCurrentUser, "Recorder", "Autotrim", "0");
+    WriteSettingString(kSettingsCurrentUser, "Recorder", "Mode", "3");
+    pa::testing::SetClock(pa::testing::Clock::kManual);
+    pa::testing::SetInputScript(50, [](int64_t frame, int) { return frame % 2 ? 0.25f : -0.25f; });
+    KRFileWindow* w = Open("five.wav", "5");
+    ASSERT_NE(w, nullptr);
+    Select(w, 2 * N, 2 * N);
+    NewTake(w);
+    ASSERT_TRUE(window_.ApplyWriteMode());
+    AudioCacheSink* sink = window_.cutListSink;
+    LSoundRecorder& recorder = window_.Recorder();
+    recorder.input.SetDevice({0, 0, 0});
+    ASSERT_TRUE(recorder.Start(window_.recordingSink, 0, -127, 216000000, LSoundRecorder::kFlagRecordNow));
+    w->recording = true;
+    for (int b = 0; b < 10; ++b)
+        pa::testing::Pump(4410);
+    for (int i = 0; i < 10000 && sink->TargetLength() < 10 * 4410; ++i) {
+        platform::RunLoop::Step(false);
+        usleep(1000);
+    }
+    ASSERT_EQ(sink->TargetLength(), 10 * 4410);
+    // The device reports trouble; the report comes with the next buffer.
+    recorder.input.error = LSoundRecLLCA::kErrorNoMemory;
+    pa::testing::Pump(4410);
+    for (int i = 0; i < 10000 && window_.errorBoxes.empty(); ++i) {
+        platform::RunLoop::Step(false);
+        usleep(1000);
+    }
+    ASSERT_EQ(window_.errorBoxes.size(), 1u);
+    EXPECT_EQ(recorder.State(), 0);
+    EXPECT_FALSE(w->recording);
+    const std::vector<Piece> kept{{'o', 0, 2 * N}, {'t', 0, 11 * 4410}, {'o', 2 * N, 3 * N}};
+    EXPECT_EQ(Pieces(w), kept) << "the take up to the failure is in the document";
+    EXPECT_EQ(window_.cutListSink, nullptr);
+    EXPECT_EQ(window_.recordingEditList.GetLength(), 0);
+    // What the next take's preparation does: the old sink must not come back.
+    window_.recordingSink.Reset();
+    EXPECT_EQ(window_.recordingEditList.GetLength(), 0);
+    ASSERT_TRUE(window_.StopRecording(false));
+    EXPECT_EQ(Pieces(w), kept);
+    EXPECT_EQ(window_.recordingTarget, nullptr);
 }
