@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -67,6 +69,8 @@ class RecordDialog : public MainDialog
 public:
     LSoundSinkBase* CreateRecordingSink(LCutListAudio* recorded) override
     {
+        if (realSink)
+            return MainDialog::CreateRecordingSink(recorded);
         return new StallingSink(recorded, recorded->GetRate(), recorded->GetChannels(), &stall);
     }
     void ShowRecorderBusyWindow() override
@@ -74,6 +78,7 @@ public:
         busyShownAfterMs = int64_t(MonotonicMilliseconds() - stopBegan);
     }
     std::atomic<bool> stall{false};
+    bool realSink = false;
     uint64_t stopBegan = 0;
     int64_t busyShownAfterMs = -1;
     void MergeRecordedAudio() override
@@ -88,6 +93,12 @@ public:
         return false;
     }
     std::vector<std::string> noInputDialogs;
+    // The "Initializing Recorder" wait, one call per modal step.
+    bool InitializingRecorderStep() override
+    {
+        return initStep ? initStep() : MainDialog::InitializingRecorderStep();
+    }
+    std::function<bool()> initStep;
 };
 
 class MainDialogRecord : public ShellSandbox
@@ -519,4 +530,84 @@ TEST_F(MainDialogRecord, SpectrumOfSilenceIsAllOffAndOfABinSineFollowsTheWindow)
     EXPECT_EQ(uint8_t(SpectrumLevelByte(0.0)), 129);
     EXPECT_EQ(SpectrumLevelByte(1e9), 127);
     EXPECT_EQ(uint8_t(SpectrumLevelByte(1e-7)), 129) << "below -126 dB";
+}
+
+// Voice activation hands the recorder its silence hold: a take falls back to
+// waiting after that much quiet. Every other mode holds for 216,000,000 ms,
+// so a second of quiet leaves it recording.
+TEST_F(MainDialogRecord, OnlyVoiceActivationFallsBackToWaitingAfterItsSilenceHold)
+{
+    WriteSettingInt("Recorder", "VorDeactivateDelay", 300);
+    for (const int32_t mode : {0, 3}) {
+        SCOPED_TRACE(mode);
+        loud_ = true;
+        KRFileWindow* w = OpenDocument(1.0);
+        ASSERT_NE(w, nullptr);
+        SetMode(mode);
+        window_.RecordCommand();
+        ASSERT_TRUE(WaitFor([&] { return window_.RecorderState() == 2; }));
+        ASSERT_NE(window_.cutListSink, nullptr);
+        AudioCacheSink* sink = window_.cutListSink;
+        ASSERT_TRUE(WaitFor([&] { return sink->GetFramesWritten() > 0; }));
+        loud_ = false;
+        const LSoundTime quietFrom = sink->GetFramesWritten();
+        if (mode == 0) {
+            EXPECT_TRUE(WaitFor([&] { return window_.RecorderState() == 1; }));
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return sink->GetFramesWritten() >= quietFrom + kRate; }));
+            EXPECT_EQ(window_.RecorderState(), 2);
+        }
+        ASSERT_TRUE(window_.StopRecording(false));
+    }
+}
+
+// The first take waits for the cache scan; closing the wait cancels the take.
+TEST_F(MainDialogRecord, FirstTakeWaitsForTheCacheScanAndClosingTheWaitCancelsIt)
+{
+    KRFileWindow* w = OpenDocument(1.0);
+    ASSERT_NE(w, nullptr);
+    SetMode(3);
+    // A cache file whose side file is locked holds the scan up.
+    char path[260];
+    GetCacheFilePath(7, path, ".aud");
+    ASSERT_EQ(system(("touch '" + std::string(path) + "'").c_str()), 0);
+    GetCacheFilePath(7, path, ".audinfo");
+    const int fd = open(path, O_CREAT | O_RDWR, 0644);
+    ASSERT_GE(fd, 0);
+    window_.realSink = true;
+    for (const bool closeWait : {true, false}) {
+        SCOPED_TRACE(closeWait);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        window_.scanCacheThread.Start(kThreadPriorityLow);
+        ASSERT_TRUE(window_.scanCacheThread.IsRunning());
+        int steps = 0;
+        window_.initStep = [&] {
+            ++steps;
+            if (closeWait)
+                return true;
+            if (steps == 3)
+                flock(fd, LOCK_UN);
+            usleep(5000);
+            return false;
+        };
+        window_.RecordCommand();
+        ASSERT_GE(steps, 1) << "the take waited";
+        EXPECT_EQ(window_.initializingRecorder, nullptr) << "the wait is closed";
+        if (closeWait) {
+            EXPECT_EQ(steps, 1);
+            EXPECT_EQ(window_.RecorderState(), 0);
+            EXPECT_EQ(window_.recordingTarget, nullptr);
+            EXPECT_EQ(window_.cutListSink, nullptr);
+            EXPECT_FALSE(HasUndoNamed(w, "Record"));
+            EXPECT_FALSE(w->mainView.recordingLock);
+            window_.scanCacheThread.StopAndWait();
+        } else {
+            EXPECT_GE(steps, 3);
+            EXPECT_FALSE(window_.scanCacheThread.IsRunning());
+            EXPECT_EQ(window_.RecorderState(), 2);
+            ASSERT_TRUE(window_.StopRecording(false));
+        }
+    }
+    window_.initStep = nullptr;
+    close(fd);
 }
