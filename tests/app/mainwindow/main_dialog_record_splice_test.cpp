@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -587,4 +588,37 @@ TEST_F(MainDialogRecordSplice, ADeviceFailureKeepsTheTakeAndLeavesNoStaleSinkBeh
     ASSERT_TRUE(window_.StopRecording(false));
     EXPECT_EQ(Pieces(w), kept);
     EXPECT_EQ(window_.recordingTarget, nullptr);
+}
+
+// "AutoRecSplit" at the stop: the silences of the recorded stretch place the
+// split points on the file, in the middle of a long silence; switched off,
+// the stop clears them.
+TEST_F(MainDialogRecordSplice, TheStopPlacesSplitPointsInTheTakesLongSilences)
+{
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        WriteSettingString(kSettingsCurrentUser, "AutoRecSplit", "bEnabled", enabled ? "1" : "0");
+        KRFileWindow* w = Open(enabled ? "split1.wav" : "split2.wav", "5");
+        ASSERT_NE(w, nullptr);
+        Select(w, 2 * N, 2 * N);
+        NewTake(w);
+        ASSERT_TRUE(window_.ApplyWriteMode());
+        // One second loud, four silent, one loud.
+        std::vector<float> take(size_t(6 * N), 0.0f);
+        for (LSoundTime i = 0; i < 6 * N; ++i)
+            if (i < N || i >= 5 * N)
+                take[size_t(i)] = float(0.5 * std::sin(double(i) * 0.05));
+        window_.recordingSink->Write(take.data(), 6 * N);
+        window_.MergeRecordedAudio();
+        ASSERT_EQ(w->Document()->sound.GetLength(), 11 * N);
+        ASSERT_TRUE(window_.StopRecording(false));
+        if (!enabled) {
+            EXPECT_TRUE(w->markerItems.empty());
+            continue;
+        }
+        ASSERT_EQ(w->markerItems.size(), 1u);
+        // The middle of the silence: 2 s + 1 s + 4 s / 2 into the document.
+        const LSoundTime middle = 2 * N + N + 2 * N;
+        EXPECT_NEAR(double(w->markerItems.front().position), double(middle), 0.5 * N);
+    }
 }
