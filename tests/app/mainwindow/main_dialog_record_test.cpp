@@ -611,3 +611,35 @@ TEST_F(MainDialogRecord, FirstTakeWaitsForTheCacheScanAndClosingTheWaitCancelsIt
     window_.initStep = nullptr;
     close(fd);
 }
+
+// An overdub take writes through the overdub sink, made over two playback
+// streams of the window; the document plays beside the take. Without audio
+// in the window there is nothing to overdub and no take starts.
+TEST_F(MainDialogRecord, OverdubRecordsThroughTheOverdubSinkOverTwoStreamsOfTheWindow)
+{
+    window_.realSink = true;
+    KRFileWindow* w = OpenDocument(3.0);
+    ASSERT_NE(w, nullptr);
+    SetMode(1);
+    window_.RecordCommand();
+    ASSERT_EQ(window_.RecorderState(), 2);
+    ASSERT_NE(window_.overdubSink, nullptr);
+    EXPECT_EQ(static_cast<AudioCacheSink*>(window_.overdubSink), window_.cutListSink);
+    EXPECT_FALSE(window_.overdubSink->playbackStream.IsEmpty());
+    EXPECT_FALSE(window_.overdubSink->mixingStream.IsEmpty());
+    EXPECT_NE(window_.overdubSink->playbackStream.Get(), window_.overdubSink->mixingStream.Get());
+    EXPECT_TRUE(window_.transportPressed[111]);
+    EXPECT_TRUE(window_.transportPressed[118]);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "RecOverdub", 0), 1);
+    ASSERT_TRUE(WaitFor([&] { return window_.cutListSink->GetFramesWritten() > 0; }));
+    ASSERT_TRUE(window_.StopRecording(false));
+    EXPECT_EQ(window_.overdubSink, nullptr);
+
+    window_.NewFile(true);
+    KRFileWindow* empty = window_.GetActiveFileWindow();
+    ASSERT_NE(empty, w);
+    window_.RecordCommand();
+    EXPECT_EQ(window_.RecorderState(), 0);
+    EXPECT_EQ(window_.recordingTarget, nullptr);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "RecOverdub", 0), 1);
+}
