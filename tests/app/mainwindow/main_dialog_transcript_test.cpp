@@ -295,4 +295,26 @@ TEST_F(MainDialogTranscript, SplitHappensAtTheTranscriptCursor)
     EXPECT_EQ(t->pendingOperation, 0);
 }
 
+// The transcript's milliseconds become frames at the document's rate as
+// (t div 1000) x r + ((t mod 1000) x r) div 1000: 1999 ms at 44100 Hz is
+// frame 44100 + 44055, where the split cuts the file.
+TEST_F(MainDialogTranscript, TheSplitPointIsTheCursorTimeAtTheDocumentsRate)
+{
+    const std::string path = folder_ + "/cd.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 3 sine 440 2>/dev/null").c_str()), 0);
+    ASSERT_TRUE(window_.OpenFile(path.c_str()));
+    KRFileWindow* w = window_.GetActiveFileWindow();
+    ASSERT_NE(w, nullptr);
+    ScriptedTranscript* t = Attach(w, {});
+    t->cursor = 1999;
+    window_.OnEvent(355, 0, 0);
+    std::vector<LSoundTime> lengths;
+    for (const auto& group : window_.OpenFileWindows())
+        for (KRFileWindow* f : group)
+            if (f != w)
+                lengths.push_back(f->Length());
+    std::sort(lengths.begin(), lengths.end());
+    EXPECT_EQ(lengths, (std::vector<LSoundTime>{3 * 44100 - 88155, 88155}));
+}
+
 } // namespace
