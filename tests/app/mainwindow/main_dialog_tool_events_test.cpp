@@ -19,6 +19,7 @@
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/window/base/command_routing.h"
@@ -429,6 +430,24 @@ TEST_F(MainDialogToolEvents, TheStartScreenClosesOpensItsChosenFileAndShowsItsCh
     Pump();
     EXPECT_EQ(deaths, 1);
     window_.OnEvent(501, 0, 0); // no start screen: nothing
+}
+
+// 503: the Open File dialog titled "Open Audio File"; what it confirms opens.
+TEST_F(MainDialogToolEvents, TheStartScreensOpenTileShowsTheOpenAudioFileDialog)
+{
+    const std::string wav = MakeWav("picked.wav");
+    std::vector<std::string> titles;
+    plat::SetFilePanelPresenter([&](plat::FilePanel& panel) {
+        titles.push_back(panel.title);
+        panel.Confirm({wav});
+    });
+    EXPECT_TRUE(MainDialog::HandlesEvent(503));
+    window_.OnEvent(503, 0, 0);
+    plat::SetFilePanelPresenter(nullptr);
+    Pump();
+    EXPECT_EQ(titles, Strings{"Open Audio File"});
+    ASSERT_NE(window_.GetActiveFileWindow(), nullptr);
+    EXPECT_STREQ(window_.GetActiveFileWindow()->Document()->Path(), wav.c_str());
 }
 
 } // namespace
