@@ -16,6 +16,7 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/tooltip.h"
 #include "toolkit/paint/dialogs/view_dialog_modal.h"
+#include "toolkit/paint/widgets/crossfade_clip_view.h"
 #include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,15 @@ TEST_F(CrossfadeEditorTest, OkProcessesStoresBothBoxesAndGivesTheListenerBack)
         &a, &b,
         [&](CrossfadeEditorDialog& d) {
             during = player->listener;
+            // The host is 140 x 39.64 character units of its font.
+            auto* host = dynamic_cast<LViewDialogHostWindow*>(d.host);
+            ASSERT_NE(host, nullptr);
+            EXPECT_FLOAT_EQ(host->widthUnits, 140.0f);
+            EXPECT_FLOAT_EQ(host->heightUnits, 39.64f);
+            int w = 0, h = 0;
+            host->GetSize(&w, &h);
+            EXPECT_EQ(w, int(140.0f * host->charWidthPixels + 0.5f));
+            EXPECT_EQ(h, int(39.64f * host->charHeightPixels + 0.5f));
             EXPECT_FALSE(d.IsChecked(kXfBeatMatchId));
             EXPECT_TRUE(d.IsChecked(kXfPhaseMatchId));
             d.OnStandardCommand(kCmdOK, 0);
@@ -350,6 +360,131 @@ TEST_F(CrossfadeEditorTest, AFailedProcessingOnOkHandsNoEarlierPreviewOut)
     EXPECT_TRUE(closed) << "a failure other than a cancel closes the editor";
     EXPECT_FALSE(ok);
     EXPECT_EQ(out.SegmentCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CrossfadeEditorTest, GapStepsAndGapDragsSnapTowardsTheirDirection)
+{
+    // Beats at 800, 1200 and 1600 ms; the fade-out runs from 1000 to 2000 ms.
+    WriteBeats(a, {35280, 52920, 70560});
+    Values("0:00:01.000", "1000", "0", "0:00:00.000", "500");
+    Write("BeatMatch", "1");
+    struct Step
+    {
+        const char* what;
+        bool drag;   // through the fade-out view's gap point, else the field
+        int32_t gap; // what the user set
+        uint64_t extra;
+        int32_t want;
+    };
+    const Step steps[] = {
+        {"arrow up: the first beat after 1250", false, 250, 0, 600},
+        {"arrow down: the last beat before 1350", false, 350, 0, 200},
+        {"a typed value stays", false, 300, 0, 300},
+        {"dragged later: the first beat after 1400", true, 400, kCrossfadeChanged, 600},
+        {"dragged earlier: the last beat before 1500", true, 500, kCrossfadePointReleased, 200},
+    };
+    Run(&a, &b, [&](CrossfadeEditorDialog& d) {
+        for (const Step& s : steps) {
+            d.changed = false;
+            if (s.drag) {
+                d.fadeOutView->SetMixPoint(d.fadeOutView->fadeStart + s.gap);
+                d.OnChildCommand(kXfFadeOutViewId, s.extra);
+            } else {
+                d.SetNumber(kXfGapId, s.gap);
+                d.OnChildCommand(kXfGapId, 0);
+            }
+            EXPECT_EQ(d.GetNumber(kXfGapId), s.want) << s.what;
+            EXPECT_EQ(d.fadeOutView->mixPoint, 1000 + s.want) << s.what << ": the view follows";
+            EXPECT_TRUE(d.changed) << s.what;
+        }
+        d.EndDialog(kCmdCancel);
+    });
+}
+
+TEST_F(CrossfadeEditorTest, PlayMarkersFollowTheResultsTimeLine)
+{
+    // The mix is [1000, 1500) ms of the result; the fade-in sound starts at 1000 ms.
+    Values("0:00:01.000", "500", "0", "0:00:00.000", "500");
+    struct Case
+    {
+        int64_t fadeInStartMs;
+        int64_t p;
+        int64_t out, in; // -1: hidden
+    };
+    const Case cases[] = {
+        {0, 20000, 20000, -1},
+        {0, 50000, 50000, 50000 - 44100},
+        {0, 70000, -1, 70000 - 44100},
+        {300, 50000, 50000, 50000 - 44100 + 13230},
+    };
+    Run(&a, &b, [&](CrossfadeEditorDialog& d) {
+        ASSERT_EQ(d.job.previewStart, 0);
+        for (const Case& c : cases) {
+            d.SetTimeField(kXfFadeInStartId, c.fadeInStartMs);
+            d.OnPlayPosition(c.p, 0);
+            EXPECT_EQ(d.lastPreviewPosition, c.p);
+            EXPECT_EQ(d.fadeOutView->playCursor, c.out) << c.p;
+            EXPECT_EQ(d.fadeInView->playCursor, c.in) << c.p;
+        }
+        // Reports that come while the editor closes change nothing.
+        d.closing = true;
+        d.OnPlayPosition(1000, 0);
+        EXPECT_EQ(d.lastPreviewPosition, 50000);
+        EXPECT_EQ(d.fadeOutView->playCursor, 50000);
+        d.closing = false;
+        d.EndDialog(kCmdCancel);
+    });
+}
+
+TEST_F(CrossfadeEditorTest, StartsGivenByTheCallerAndTheirDefaults)
+{
+    Values("0:00:00.200", "700", "100", "0:00:00.100", "600");
+    Write("BeatMatch", "1");
+    struct Case
+    {
+        int64_t callerOut, callerIn;
+        // Shown first: the caller's starts with the stored lengths.
+        int64_t shownOut, shownIn;
+        // After Restore Defaults: lengths d when 0 < d <= 1000, else 1000,
+        // then kept inside the 3 s and 2 s sounds.
+        int64_t outStart, outMs, inStart, inMs;
+    };
+    const Case cases[] = {
+        {1000, 1400, 1000, 1400, 1000, 400, 1400, 400},
+        {500, 1800, 500, 1400, 500, 1000, 1000, 1000},
+        {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000},
+        {2500, 2900, 2300, 1400, 2500, 400, 1600, 400},
+    };
+    for (const Case& c : cases) {
+        CrossfadeEditorDialog editor(&a, "a.wav", &b, "b.wav", 44100, 1, player, kSection);
+        editor.startsFromCaller = true;
+        editor.callerFadeOutStart = c.callerOut;
+        editor.callerFadeInStart = c.callerIn;
+        CrossfadeValues first{}, reset{};
+        bool beatBox = true;
+        crossfadetest::Respond([&](CrossfadeDialog& base) {
+            auto& d = static_cast<CrossfadeEditorDialog&>(base);
+            first = d.ShownValues();
+            d.RestoreDefaults();
+            reset = d.ShownValues();
+            beatBox = d.IsChecked(kXfBeatMatchId);
+            d.EndDialog(kCmdCancel);
+        });
+        EXPECT_FALSE(RunViewDialogModal(&editor, nullptr, 140.0f, 39.64f));
+        const std::string what = std::to_string(c.callerOut) + "/" + std::to_string(c.callerIn);
+        EXPECT_EQ(first.fadeOutStartMs, c.shownOut) << what;
+        EXPECT_EQ(first.fadeInStartMs, c.shownIn) << what;
+        EXPECT_EQ(reset.fadeOutStartMs, c.outStart) << what;
+        EXPECT_EQ(reset.fadeOutMs, c.outMs) << what;
+        EXPECT_EQ(reset.fadeInStartMs, c.inStart) << what;
+        EXPECT_EQ(reset.fadeInMs, c.inMs) << what;
+        EXPECT_EQ(reset.gapMs, 0) << what;
+        EXPECT_FALSE(beatBox) << what;
+    }
 }
 
 } // namespace
