@@ -16,6 +16,7 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/tooltip.h"
 #include "toolkit/paint/dialogs/view_dialog_modal.h"
+#include "toolkit/paint/widgets/button_views.h"
 #include "toolkit/paint/widgets/crossfade_clip_view.h"
 #include "toolkit/window/base/command_routing.h"
 
@@ -403,6 +404,25 @@ TEST_F(CrossfadeEditorTest, GapStepsAndGapDragsSnapTowardsTheirDirection)
         }
         d.EndDialog(kCmdCancel);
     });
+}
+
+TEST_F(CrossfadeEditorTest, TurningBeatMatchOnSnapsTheGapToTheNearestBeat)
+{
+    // Beats at 800, 1200 and 1600 ms; the anchor at 1300 ms is nearest to 1200.
+    WriteBeats(a, {35280, 52920, 70560});
+    Values("0:00:01.000", "1000", "300", "0:00:00.000", "500");
+    int32_t whileOff = -1, turnedOn = -1;
+    Run(&a, &b, [&](CrossfadeEditorDialog& d) {
+        d.OnChildCommand(kXfGapId, 0);
+        whileOff = d.GetNumber(kXfGapId);
+        LTypedValue on(viewmsg::kSetToggled, 1, 0);
+        d.layoutOwner.FindChild(kXfBeatMatchId)->HandleEvent(on);
+        d.OnChildCommand(kXfBeatMatchId, 0);
+        turnedOn = d.GetNumber(kXfGapId);
+        d.EndDialog(kCmdCancel);
+    });
+    EXPECT_EQ(whileOff, 300);
+    EXPECT_EQ(turnedOn, 200);
 }
 
 TEST_F(CrossfadeEditorTest, PlayMarkersFollowTheResultsTimeLine)
