@@ -20,6 +20,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -130,13 +131,21 @@ TEST(MainDialogLifeGui, TerminationWhileAnAnalyzerWaitsForItsLockEndsPromptlyAnd
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ), 0);
 
-    // The decoded file's side file, taken with a shared lock as soon as its
-    // writer lets go: every analyzer that wants to write its result waits.
+    // The decoded file's side file, taken with a shared lock once the
+    // opening has recorded the source in it and let go: every analyzer that
+    // wants to write its result waits. (Taken earlier, it would keep the
+    // opening from recording the source, and no analyzer would start.)
     int held = -1;
     ASSERT_TRUE(Within(60000,
                        [&] {
                            for (const std::string& name : FilesEndingIn(cache, ".audinfo")) {
-                               int fd = open((cache + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+                               const std::string path = cache + "/" + name;
+                               std::ifstream in(path, std::ios::binary);
+                               const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                                       std::istreambuf_iterator<char>());
+                               if (bytes.find(wav) == std::string::npos)
+                                   continue;
+                               int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
                                if (fd < 0)
                                    continue;
                                if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
