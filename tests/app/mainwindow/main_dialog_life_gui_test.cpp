@@ -4,9 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/delegate/app_delegate.h"
+#include "app/delegate/main_dialog.h"
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/xtest_input.h"
+
+#include <gtk/gtk.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -70,6 +79,39 @@ std::vector<std::string> FilesEndingIn(const std::string& folder, const std::str
         closedir(dir);
     }
     return names;
+}
+
+// The mapped top-level window with the given title, null when none shows.
+GtkWidget* ShownWindowTitled(const char* title)
+{
+    GtkWidget* found = nullptr;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l && !found; l = l->next) {
+        GtkWidget* top = GTK_WIDGET(l->data);
+        const char* t = gtk_window_get_title(GTK_WINDOW(top));
+        if (gtk_widget_get_mapped(top) && t && std::string(t) == title)
+            found = top;
+    }
+    g_list_free(tops);
+    return found;
+}
+
+// The first button under widget labelled label.
+GtkWidget* ButtonLabelled(GtkWidget* widget, const char* label)
+{
+    if (GTK_IS_BUTTON(widget)) {
+        const char* text = gtk_button_get_label(GTK_BUTTON(widget));
+        if (text && std::string(text) == label)
+            return widget;
+    }
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* l = children; l && !found; l = l->next)
+            found = ButtonLabelled(GTK_WIDGET(l->data), label);
+        g_list_free(children);
+    }
+    return found;
 }
 
 // Threads of the process at background priority (nice 10: the analyzers)
@@ -180,6 +222,95 @@ TEST(MainDialogLifeGui, TerminationWhileAnAnalyzerWaitsForItsLockEndsPromptlyAnd
     EXPECT_EQ(Setting("UsageStats", "shutdown"), "8");
     // The volume was saved on the way (the slider's starting level).
     EXPECT_FALSE(Setting("Player", "Volume").empty());
+    EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
+}
+
+// The featured ranking runs under a real "Initializing features" window over
+// the main window, whose session turns every 17 keyword fields; a person's
+// click on its Cancel stops the ranking at such a turn, and the list is still
+// sorted.
+TEST(MainDialogLifeGui, FeaturedRankingShowsItsProgressWindowAndItsCancelStopsTheRanking)
+{
+    if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+        GTEST_SKIP() << "no X display";
+    const std::string root = MakeGuiSandbox("klangor-life-ranking-gui");
+    ASSERT_FALSE(root.empty());
+    MarkInstalledAndCurrent();
+    WriteSettingString(kSettingsCurrentUser, "Software", "RefData", "src=web&kw=x");
+    ASSERT_TRUE(StartGuiProgram());
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+
+    // 120 matching fields (scores stop at 127): seven turns when nothing cancels.
+    std::string many;
+    for (int i = 0; i < 120; ++i)
+        many += i ? ",x" : "x";
+    bool seen = false, overMain = false, clicked = false, shotTaken = false;
+    std::vector<int32_t> order;
+    int score = 0;
+    {
+        std::vector<std::string> trace;
+        MainDialog::lifeTrace = &trace;
+        LAppDelegate delegate;
+        MainDialog* window = LaunchMainWindow(delegate);
+        ASSERT_NE(window, nullptr);
+        // The window's own start-up ranking first (it comes with the window-ready command).
+        EXPECT_TRUE(
+            xtest::Await([&] { return std::count(trace.begin(), trace.end(), "featured") == 1; }, 15000));
+        MainDialog::lifeTrace = nullptr;
+        KRFeaturedItem plain, matched;
+        plain.command = 1;
+        plain.keywords = "";
+        plain.score = -1;
+        matched.command = 2;
+        matched.keywords = many.c_str();
+        matched.score = -2;
+        window->featuredItems = {plain, matched};
+
+        platform::RunLoop::Post([&] {
+            GtkWidget* progress = nullptr;
+            ASSERT_TRUE(xtest::Await(
+                [&] { return (progress = ShownWindowTitled("Initializing features")) != nullptr; }));
+            seen = true;
+            GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(progress));
+            overMain = parent && GTK_WIDGET(parent) == plat::gtk::WindowWidget(window->nsWindow.get());
+            xtest::RunFor(200);
+            plat::gtk::Sync();
+            shotTaken = plat::gtk::SaveScreenshot(
+                testfonts::SnapshotPath("main_window_initializing_features_gui.png").c_str());
+            GtkWidget* cancel = ButtonLabelled(progress, "Cancel");
+            ASSERT_NE(cancel, nullptr);
+            int x = 0, y = 0;
+            ASSERT_TRUE(xtest::WidgetOrigin(cancel, &x, &y));
+            GtkAllocation a;
+            gtk_widget_get_allocation(cancel, &a);
+            input.MoveTo(x + a.width / 2, y + a.height / 2);
+            xtest::RunFor(100);
+            input.Click(x + a.width / 2, y + a.height / 2);
+            clicked = true;
+            xtest::RunFor(300);
+        });
+        window->RankFeaturedItemsWithProgress();
+        for (const KRFeaturedItem& item : window->featuredItems)
+            order.push_back(item.command);
+        score = window->featuredItems.front().score;
+        EXPECT_TRUE(xtest::Await([] { return ShownWindowTitled("Initializing features") == nullptr; }, 3000))
+            << "the window stayed";
+
+        QuitDiscardingChanges(delegate);
+        delegate.WillTerminate();
+    }
+    plat::gtk::Stop();
+
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(overMain) << "the progress window belongs to the main window";
+    EXPECT_TRUE(shotTaken);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(order, (std::vector<int32_t>{2, 1}));
+    // Stopped at a turn, before the last field.
+    EXPECT_GT(score, 0);
+    EXPECT_LT(score, 120);
+    EXPECT_EQ(score % 17, 0) << score;
     EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
 }
 
