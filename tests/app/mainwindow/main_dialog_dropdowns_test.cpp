@@ -452,6 +452,13 @@ TEST_F(MainDialogDropDowns, ProblemReportQueryValuesAreEncoded)
 
 TEST_F(MainDialogDropDowns, BookmarkAndRegionCommandsPickTheirActions)
 {
+    {
+        // No open file: a colour has nothing to go to.
+        RecordingDialog bare;
+        bare.OnCommand(8043, 0);
+        EXPECT_TRUE(bare.regionActions.empty());
+        EXPECT_EQ(bare.GetOpenFileCount(), 0);
+    }
     RecordingDialog window;
     KRFileWindow* w = Add(window, 1000);
     // A region under the cursor of the main view takes the colour commands.

@@ -5,7 +5,10 @@
 
 #include "app/delegate/main_dialog.h"
 
+#include "audio/analysis/analyzer_registry.h"
+#include "audio/analysis/analyzer_thread.h"
 #include "audio/storage/cache_ids.h"
+#include "core/settings/install_theme.h"
 #include "core/settings/settings_store.h"
 #include "editor/commands/audio_clipboard.h"
 #include "editor/filewindow/file_window.h"
@@ -16,11 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <deque>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +37,30 @@ std::string Setting(const char* section, const char* name)
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, section, name, "<none>", value);
     return value;
+}
+
+// Threads of this process at background priority (nice 10): the analyzers.
+int BackgroundThreads()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.')
+                continue;
+            std::ifstream stat(std::string("/proc/self/task/") + e->d_name + "/stat");
+            std::string line;
+            if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+                continue;
+            // The fields after the name: nice is the 17th of them.
+            std::istringstream fields(line.substr(line.rfind(')') + 2));
+            std::string field;
+            for (int i = 0; i < 17 && fields >> field; ++i) {
+            }
+            count += field == "10" ? 1 : 0;
+        }
+        closedir(dir);
+    }
+    return count;
 }
 
 std::vector<int32_t> Order(const std::list<KRFeaturedItem>& items)
@@ -463,6 +492,49 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
         LifeDialog unmade;
     }
     EXPECT_EQ(Setting("UsageStats", "shutdown"), "6");
+}
+
+TEST_F(MainDialogLife, TheFirstRunsCalloutStandsOnTheTutorialButtonWithItsLabel)
+{
+    // The noise theme's first run labels the tutorial button "Remove Noise".
+    WriteSettingString(kSettingsCurrentUser, "Software", "RefData", "src=web&theme=noise");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "Runs", "0");
+    ResetInstallThemeCache();
+    LifeDialog window;
+    window.BuildTabbedToolBar();
+    int tab = 0, button = -1; // searched from the first tab on
+    ASSERT_TRUE(window.toolBarModel->FindButton(1092, &tab, &button));
+    window.OnReady();
+    EXPECT_EQ(std::count(window.calls.begin(), window.calls.end(),
+                         "callout 1092 " + std::to_string(tab) + " 'Remove Noise'"),
+              1)
+        << ::testing::PrintToString(window.calls);
+    ResetInstallThemeCache();
+}
+
+TEST_F(MainDialogLife, ShutdownStopsAndJoinsTheRunningAnalyzersAndTheCacheScan)
+{
+    // The real analyzers, as the window's creation starts them, over the
+    // temporary cache folder; the scan over a folder with ids in it.
+    for (const char* name : {"5.aud", "6.aud", "7.audinfo"})
+        std::ofstream(cache_ + "/" + name) << "x";
+    StartAnalyzers();
+    auto within = [](int ms, auto condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!condition() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return condition();
+    };
+    int running = 0;
+    EXPECT_TRUE(within(5000, [&] { return (running = BackgroundThreads()) >= kAnalyzerCount; })) << running;
+    LifeDialog window;
+    window.scanCacheThread.Start(kThreadPriorityLow);
+    window.RunShutdown();
+    // Joined: none of the eleven is left once shut-down returns.
+    EXPECT_LE(BackgroundThreads(), running - kAnalyzerCount);
+    EXPECT_FALSE(window.scanCacheThread.IsRunning());
+    EXPECT_EQ(std::find(trace_.begin(), trace_.end(), "analyzers") + 1,
+              std::find(trace_.begin(), trace_.end(), "cache scan"));
 }
 
 } // namespace
