@@ -71,6 +71,11 @@ bool MainDialog::AssembleRegions()
 void MainDialog::BookmarkListCommand(int action)
 {
     BookmarkDlg* list = BookmarkListDialog();
+    if (!list || !list->view) {
+        // Opened first; nothing in it is chosen yet, so the action finds nothing.
+        ShowBookmarkList();
+        list = BookmarkListDialog();
+    }
     if (!list || !list->view)
         return;
     ActivateMDIChild(list->view.get());

@@ -252,6 +252,68 @@ TEST_F(BookmarkListCommands, TheListOpensAfterABookmarkUnlessSwitchedOffAndAsksO
     EXPECT_EQ(LListView::GetRowCount(list->view.get(), kBookmarkListId), 3);
 }
 
+TEST_F(BookmarkListCommands, MenuCommandsGoToRenameAndDeleteTheChosenBookmark)
+{
+    KRFileWindow* w = Open("g.wav");
+    ASSERT_NE(w, nullptr);
+    KREditDocument* d = w->Document();
+    // Without a bookmark there is no list to open.
+    for (int32_t id : {8006, 8007, 8008})
+        window_.OnCommand(id, 0);
+    EXPECT_EQ(window_.BookmarkListDialog(), nullptr);
+
+    // Two bookmarks, the list kept closed ("ShowBookmarkList" "0").
+    d->cursor = 4000;
+    window_.names = {"Late"};
+    window_.OnCommand(8001, 0);
+    d->cursor = 1000;
+    window_.names = {"Early"};
+    window_.OnCommand(8001, 0);
+    ASSERT_EQ(window_.BookmarkListDialog(), nullptr);
+    // The command opens it; nothing in it is chosen, so nothing moves.
+    window_.OnCommand(8006, 0);
+    while (platform::RunLoop::Step(false)) {
+    }
+    EXPECT_EQ(d->cursor, 1000);
+    EXPECT_EQ(Names(w).size(), 2u);
+    BookmarkDlg* list = window_.BookmarkListDialog();
+    ASSERT_TRUE(list && list->view) << "8006 opens the list";
+    plat::View* v = list->view.get();
+    ASSERT_EQ(LListView::GetRowCount(v, kBookmarkListId), 2);
+    int32_t late = -1;
+    for (int32_t row = 0; row < 2; ++row) {
+        char text[260];
+        LListView::GetItemTextAt(v, kBookmarkListId, row, 0, text);
+        if (std::string(text) == "Late")
+            late = row;
+    }
+    ASSERT_GE(late, 0);
+    auto chooseLate = [&] {
+        LListView::DeselectAll(v, kBookmarkListId);
+        LListView::SetRowSelected(v, kBookmarkListId, late, true);
+    };
+
+    // 8006: to the chosen bookmark.
+    chooseLate();
+    d->cursor = 0;
+    window_.OnCommand(8006, 0);
+    while (platform::RunLoop::Step(false)) {
+    }
+    EXPECT_EQ(d->cursor, 4000);
+    // 8007: its name is edited in place.
+    chooseLate();
+    EXPECT_FALSE(list->renaming);
+    window_.OnCommand(8007, 0);
+    EXPECT_TRUE(list->renaming);
+    list->renaming = false;
+    // 8008: deleted after the question ("Delete").
+    chooseLate();
+    window_.OnCommand(8008, 0);
+    while (platform::RunLoop::Step(false)) {
+    }
+    EXPECT_EQ(Names(w), std::vector<std::string>{"Early"});
+}
+
 TEST_F(BookmarkListCommands, RegionListRowsEventsAndDeletingThreeOfFive)
 {
     KRFileWindow* w = Open("c.wav");
