@@ -12,6 +12,7 @@
 #include "core/text/formatter.h"
 #include "editor/commands/audio_clipboard.h"
 #include "platform/ui/clipboard.h"
+#include "toolkit/controls/explorer_bar.h"
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/view_base.h"
@@ -222,6 +223,12 @@ void MainDialog::RunShutdown()
     if (shutdownDone)
         return;
     shutdownDone = true;
+
+    // The bars go first: nothing after this lays them out or paints them.
+    if (assistantBar && assistantBar->view)
+        assistantBar->DestroyWindow();
+    if (sideBar && sideBar->view)
+        sideBar->DestroyWindow();
 
     // Promised clipboard data is made now, while the keeper (this window)
     // still answers; afterwards nobody could.

@@ -15,6 +15,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 
 #include <gtest/gtest.h>
@@ -530,11 +531,27 @@ TEST_F(MainDialogLife, ShutdownStopsAndJoinsTheRunningAnalyzersAndTheCacheScan)
     LifeDialog window;
     window.scanCacheThread.Start(kThreadPriorityLow);
     window.RunShutdown();
-    // Joined: none of the eleven is left once shut-down returns.
-    EXPECT_LE(BackgroundThreads(), running - kAnalyzerCount);
+    // None of the eleven is left: each signalled its end before shut-down
+    // went on, and its system thread goes right after.
+    EXPECT_TRUE(within(1000, [&] { return BackgroundThreads() <= running - kAnalyzerCount; }))
+        << BackgroundThreads() << " of " << running;
     EXPECT_FALSE(window.scanCacheThread.IsRunning());
     EXPECT_EQ(std::find(trace_.begin(), trace_.end(), "analyzers") + 1,
               std::find(trace_.begin(), trace_.end(), "cache scan"));
+}
+
+TEST_F(MainDialogLife, ShutdownDestroysTheAssistantBarsWindow)
+{
+    plat::headless::SetScreens({1920, 1080}, 1.0);
+    LifeDialog window;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
+    window.GetAssistantBar();
+    ASSERT_TRUE(window.assistantBar && window.assistantBar->view);
+    window.RunShutdown();
+    EXPECT_EQ(window.assistantBar->view, nullptr);
+    // A later layout of the closing window finds no bar to place.
+    window.RelayoutForAssistant();
+    window.DestroyWindow();
 }
 
 } // namespace
