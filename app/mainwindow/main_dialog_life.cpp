@@ -280,6 +280,8 @@ void MainDialog::RunShutdown()
     scanCacheThread.StopAndWait();
     Note("cache scan");
 
+    // The stand-by input meter's recorder, then a sink a recording left.
+    StopRecordStandby();
     recordingSink.Reset();
 
     IncrementUsageCounter("shutdown");

@@ -113,6 +113,7 @@ public:
         return true;
     }
     bool IsProjectOpen() override { return projectOpen; }
+    void StopRecordStandby() override { calls.push_back("stop standby"); }
     bool projectOpen = false;
     bool restores = false;
     bool overlayShows = false;
@@ -466,7 +467,8 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
         EXPECT_FALSE(window.clipboardRequests.empty());
         EXPECT_EQ(GetAudioClipboardRing().count, 0);
         EXPECT_EQ(GetAudioClipboardRing().Last(), nullptr);
-        EXPECT_EQ(window.calls, std::vector<std::string>{"stop now"});
+        EXPECT_EQ(window.calls, (std::vector<std::string>{"stop now", "stop standby"}));
+        EXPECT_FALSE(window.autoSave.flag) << "no open documents";
         EXPECT_FALSE(window.scanCacheThread.IsRunning());
         EXPECT_EQ(Setting("Player", "Volume"), "-24");
         EXPECT_EQ(Setting("UsageStatsChoice", "bZoomToM"), "1");
@@ -485,7 +487,11 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
     {
         LifeDialog window;
         window.playerVolumeDb = -48;
+        // Documents open in a shown document area: the auto-save record notes it.
+        Add(window, "open.wav", false);
+        ASSERT_FALSE(window.IsDocumentAreaHidden());
         window.RunShutdown();
+        EXPECT_TRUE(window.autoSave.flag);
         EXPECT_EQ(Setting("Player", "Volume"), "-127");
         EXPECT_EQ(Setting("UsageStatsChoice", "bZoomToM"), "0");
     }
