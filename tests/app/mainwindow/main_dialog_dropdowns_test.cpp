@@ -406,6 +406,25 @@ TEST_F(MainDialogDropDowns, ToolBarAdjustmentsRunOncePerProcess)
     }
 }
 
+TEST_F(MainDialogDropDowns, PunchButtonHiddenInEveryTabBy2136)
+{
+    MainDialog window;
+    window.BuildTabbedToolBar();
+    window.FinishToolBarTabs();
+    auto punch = [&](bool hidden) {
+        int count = 0;
+        for (const LTabbedToolBarTab& tab : window.toolBarModel->tabs)
+            for (const LTabbedToolBarButton& b : tab.buttons)
+                count += b.command == 3055 && b.hidden == hidden ? 1 : 0;
+        return count;
+    };
+    ASSERT_GT(punch(false), 0);
+    window.OnCommand(2136, 0);
+    EXPECT_EQ(punch(false), 0);
+    EXPECT_GT(punch(true), 0);
+    EXPECT_TRUE(window.lastDropDownRows.empty()) << "no menu";
+}
+
 TEST_F(MainDialogDropDowns, SpeechMenuFirstRowOnThisSystem)
 {
     Set("Analyzers", "VoiceTypeFound", "1");
