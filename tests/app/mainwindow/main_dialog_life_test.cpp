@@ -351,6 +351,7 @@ TEST_F(MainDialogLife, TheCacheScanThreadMarksTheIdsOnDisk)
     while (window.scanCacheThread.IsRunning() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(window.scanCacheThread.IsRunning());
+    EXPECT_EQ(window.scanCacheThread.Priority(), 8) << "started at priority 8";
     EXPECT_TRUE(IsCacheIdPresent(77));
     EXPECT_TRUE(IsCacheIdPresent(78)) << "an id with only other files of ours is taken too";
     EXPECT_FALSE(IsCacheIdPresent(79));
