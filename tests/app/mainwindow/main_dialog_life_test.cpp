@@ -17,6 +17,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>
 
@@ -458,8 +459,11 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
         ASSERT_FALSE(backend.types.empty());
         window.playerVolumeDb = -24; // half way on the -48..0 slider
         window.scanCacheThread.Start(kThreadPriorityLow);
+        RegisterWindowEventHandler(&window, &window);
+        ASSERT_NE(FindWindowEventHandler(&window), nullptr);
 
         window.RunShutdown();
+        EXPECT_EQ(FindWindowEventHandler(&window), nullptr) << "still in the message list";
         EXPECT_EQ(trace_,
                   (std::vector<std::string>{"clipboard", "clipboard ring", "transport", "timers", "volume",
                                             "message list", "analyzers", "cache scan", "shutdown"}));
