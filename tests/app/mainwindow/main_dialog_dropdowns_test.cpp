@@ -399,6 +399,15 @@ TEST_F(MainDialogDropDowns, ToolBarAdjustmentsRunOncePerProcess)
         for (int id : {7029, 2110, 4077, 7024, 7045})
             EXPECT_FALSE(hidden(c.toolsTab, id)) << id;
 
+        // 2138: the Voice tab's pitch drop-down and the two vocal tools.
+        const int voiceTab = c.toolsTab + 1;
+        ASSERT_EQ(bar.tabs[size_t(voiceTab)].name, "Voice");
+        for (int id : {2141, 7029, 7030})
+            ASSERT_FALSE(hidden(voiceTab, id)) << id;
+        window.OnCommand(2138, 0);
+        for (int id : {2141, 7029, 7030})
+            EXPECT_TRUE(hidden(voiceTab, id)) << id;
+
         // 2148 hides Detect Key in the Analysis tab, not in Tools.
         window.OnCommand(2148, 0);
         EXPECT_TRUE(hidden(c.analysisTab, 10011));
