@@ -285,5 +285,8 @@ void MainDialog::RunShutdown()
     recordingSink.Reset();
 
     IncrementUsageCounter("shutdown");
+    // The run counter the first-run steps read: a run counts once it ends, so
+    // the first run reads 0 throughout.
+    WriteSettingInt("Settings", "Runs", ReadSettingInt("Settings", "Runs", 0) + 1);
     Note("shutdown");
 }

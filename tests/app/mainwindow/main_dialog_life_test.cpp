@@ -441,6 +441,7 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
     plat::ClipboardBackend* previous = plat::Pasteboard::Backend();
     plat::Pasteboard::SetBackend(&backend);
     WriteSettingString(kSettingsCurrentUser, "UsageStats", "shutdown", "4");
+    DeleteSetting("Settings", "Runs"); // a first run
     WriteSettingString(kSettingsCurrentUser, "Settings", "bZoomTypeChanged", "1");
     WriteSettingString(kSettingsCurrentUser, "Settings", "bZoomToMouse", "1");
     {
@@ -478,10 +479,12 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
         EXPECT_EQ(Setting("Player", "Volume"), "-24");
         EXPECT_EQ(Setting("UsageStatsChoice", "bZoomToM"), "1");
         EXPECT_EQ(Setting("UsageStats", "shutdown"), "5");
+        EXPECT_EQ(Setting("Settings", "Runs"), "1") << "the first run counted at its end";
 
         // Once: the destroy that follows adds nothing.
         window.RunShutdown();
         EXPECT_EQ(Setting("UsageStats", "shutdown"), "5");
+        EXPECT_EQ(Setting("Settings", "Runs"), "1");
         SetClipboardPromiseKeeper(nullptr);
     }
     plat::Pasteboard::SetBackend(previous);
@@ -504,6 +507,7 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
         LifeDialog unmade;
     }
     EXPECT_EQ(Setting("UsageStats", "shutdown"), "6");
+    EXPECT_EQ(Setting("Settings", "Runs"), "2");
 }
 
 TEST_F(MainDialogLife, TheFirstRunsCalloutStandsOnTheTutorialButtonWithItsLabel)
