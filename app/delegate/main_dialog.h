@@ -905,13 +905,15 @@ public:
     // Shuttle playback from the cursor at rate (negative: backwards).
     virtual void PlayFromCursorAtRate(double rate);
     virtual void ReplayFromLastStart() {}
-    virtual void AutoFade() {}
-    virtual void CrossFade() {}
-    virtual void FadeIn() {}
-    virtual void FadeOut() {}
-    virtual void FadeInAndTrim() {}
-    virtual void FadeOutAndTrim() {}
-    virtual void CrossFadeToClip() {}
+    // The Option-key fades and crossfades run their commands
+    // (commands/fade_commands.cpp).
+    virtual void AutoFade();
+    virtual void CrossFade();
+    virtual void FadeIn();
+    virtual void FadeOut();
+    virtual void FadeInAndTrim();
+    virtual void FadeOutAndTrim();
+    virtual void CrossFadeToClip();
     virtual void ZoomIn();
     virtual void ZoomOut();
     virtual void BeginRegionRename() {}

@@ -476,14 +476,23 @@ void SelectForFade(MainDialog& main, KRFileWindow* window, LSoundTime start, LSo
                             std::clamp<LSoundTime>(end, 0, length), d.cursor);
 }
 
+// The opening the four fade commands share: an open audio file (command
+// names the file prompt's id, -1 none), no take in safe record mode, and the
+// active window with a document.
+KRFileWindow* FadeCommandWindow(MainDialog& main, int command)
+{
+    if (!main.RequireOpenFile(true, command) || main.IsBlockedBySafeRecordMode())
+        return nullptr;
+    KRFileWindow* window = main.GetActiveFileWindow();
+    return IsUsableFileWindow(window) ? window : nullptr;
+}
+
 } // namespace
 
 void MainDialog::FadeInCommand()
 {
-    if (!RequireOpenFile(true, 4006) || IsBlockedBySafeRecordMode())
-        return;
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!IsUsableFileWindow(window))
+    KRFileWindow* window = FadeCommandWindow(*this, 4006);
+    if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
         FrameFadeIn("Fade In");
@@ -498,10 +507,8 @@ void MainDialog::FadeInCommand()
 
 void MainDialog::FadeOutCommand()
 {
-    if (!RequireOpenFile(true, 4007) || IsBlockedBySafeRecordMode())
-        return;
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!IsUsableFileWindow(window))
+    KRFileWindow* window = FadeCommandWindow(*this, 4007);
+    if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
         FrameFadeOut();
@@ -517,10 +524,8 @@ void MainDialog::FadeOutCommand()
 
 void MainDialog::FadeInAndTrimCommand()
 {
-    if (!RequireOpenFile(true, -1) || IsBlockedBySafeRecordMode())
-        return;
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!IsUsableFileWindow(window))
+    KRFileWindow* window = FadeCommandWindow(*this, -1);
+    if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
         FrameFadeInAndTrim();
@@ -541,10 +546,8 @@ void MainDialog::FadeInAndTrimCommand()
 
 void MainDialog::FadeOutAndTrimCommand()
 {
-    if (!RequireOpenFile(true, -1) || IsBlockedBySafeRecordMode())
-        return;
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!IsUsableFileWindow(window))
+    KRFileWindow* window = FadeCommandWindow(*this, -1);
+    if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
         FrameFadeOutAndTrim();
@@ -589,4 +592,40 @@ void MainDialog::FadeAutoCommand()
         FrameFadeInAndTrim();
     else
         FrameFadeOutAndTrim();
+}
+
+// The Option keys: the same commands as their menu items.
+void MainDialog::AutoFade()
+{
+    FadeAutoCommand();
+}
+
+void MainDialog::CrossFade()
+{
+    CrossfadeSelectionCommand();
+}
+
+void MainDialog::FadeIn()
+{
+    FadeInCommand();
+}
+
+void MainDialog::FadeOut()
+{
+    FadeOutCommand();
+}
+
+void MainDialog::FadeInAndTrim()
+{
+    FadeInAndTrimCommand();
+}
+
+void MainDialog::FadeOutAndTrim()
+{
+    FadeOutAndTrimCommand();
+}
+
+void MainDialog::CrossFadeToClip()
+{
+    CrossfadeToOtherClipCommand();
 }

@@ -13,6 +13,7 @@
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "core/threads/task_context.h"
+#include "editor/commands/crossfade/crossfade_to_clip.h"
 #include "editor/commands/fade_dialogs.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
@@ -24,6 +25,7 @@
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/keys.h"
 #include "toolkit/window/base/window.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +59,15 @@ public:
         }
         return MainDialog::RunEffectTask(title, run);
     }
+    // The crossfade editor is only counted here: declined.
+    bool RunCrossfadeSelectionEditor(CrossfadeEditorDialog*) override
+    {
+        ++crossfadeEditors;
+        return false;
+    }
     bool cancelTasks = false;
     std::vector<std::string> taskTitles;
+    int crossfadeEditors = 0;
 };
 
 std::string Setting(const char* section, const char* key)
@@ -533,3 +542,53 @@ TEST_F(FadeCommands, TheLengthPromptTakesDigitsOnlyAndSendsItsModesMessage)
 }
 
 } // namespace
+
+TEST_F(FadeCommands, TheOptionKeysRunTheFadeAndCrossfadeCommands)
+{
+    // Option (0x8) with the letter, as the key handler receives it.
+    auto option = [](char letter) { return LKey::Raw(uint32_t(0x8) << 16 | uint32_t(letter)); };
+    struct Case
+    {
+        char letter;
+        LSoundTime s, e; // the selection before the key
+        std::vector<std::string> undo;
+        const char* counter;
+    } cases[] = {
+        {'I', 0, 22050, {"Fade In"}, "CmFadeIn"},
+        {'O', 44100, 88200, {"Fade Out"}, "CmFadeOut"},
+        {'J', 22050, 44100, {"Fade In", "Fade In and Trim"}, "FadInTrim"},
+        {'K', 0, 44100, {"Fade Out and Trim"}, "FadOutTrim"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letter);
+        KRFileWindow* w = Open((std::string("key") + c.letter + ".wav").c_str(), 44100, 1, 2);
+        KREditDocument* d = w->Document();
+        Select(w, c.s, c.e);
+        const uint32_t undo = d->UndoIndex();
+        EXPECT_TRUE(window_.OnKeyDown(option(c.letter)));
+        EXPECT_EQ(UndoNames(*d, undo), c.undo);
+        EXPECT_EQ(Setting("UsageStats", c.counter), "1");
+    }
+    // Option-A with the cursor at the start of a 2 s file: Fade In and Trim,
+    // whose length prompt selects 500 ms from the start.
+    KRFileWindow* w = Open("keyA.wav", 44100, 1, 2);
+    KREditDocument* d = w->Document();
+    const uint32_t undo = d->UndoIndex();
+    AnswerLength("500");
+    EXPECT_TRUE(window_.OnKeyDown(option('A')));
+    EXPECT_EQ(UndoNames(*d, undo), std::vector<std::string>{"Fade In"});
+    EXPECT_EQ(std::max(d->selectionStart, d->selectionEnd), 22050);
+    EXPECT_EQ(Setting("UsageStats", "FadInTrim"), "2");
+
+    // Option-C opens the crossfade editor; Option-X the crossfade-to-clip dialog.
+    EXPECT_TRUE(window_.OnKeyDown(option('C')));
+    EXPECT_EQ(window_.crossfadeEditors, 1);
+    int clipDialogs = 0;
+    Respond<CrossfadeToClipDialog>([&](CrossfadeToClipDialog& dialog) {
+        ++clipDialogs;
+        Press(dialog, kCmdCancel);
+    });
+    EXPECT_TRUE(window_.OnKeyDown(option('X')));
+    EXPECT_EQ(clipDialogs, 1);
+    EXPECT_EQ(UndoNames(*d, undo), std::vector<std::string>{"Fade In"}) << "declined: nothing more";
+}
