@@ -189,9 +189,16 @@ void AddRegion(KRBookmarkRegionHost& host, bool quiet, bool pastedClip)
     if (!IsUsableFileWindow(w) || !FileWindowHasAudio(w) || !regions)
         return;
     KREditDocument& d = *w->Document();
-    frame.CreateUndoPoint(w, "Add a region", true, false, nullptr);
     if (!d.IsSelectionValid())
         return;
+    // The undo point comes with the first change, so an add that is refused
+    // or cancelled leaves no step that undoes nothing.
+    bool undoTaken = false;
+    auto takeUndoPoint = [&] {
+        if (!undoTaken)
+            frame.CreateUndoPoint(w, "Add a region", true, false, nullptr);
+        undoTaken = true;
+    };
 
     const std::string filePart = pastedClip ? GetPastedClipBaseName() : GetFileNamePart(d.Path());
     const int64_t rate = d.sound.GetRate();
@@ -232,12 +239,14 @@ void AddRegion(KRBookmarkRegionHost& host, bool quiet, bool pastedClip)
             if (answer != 1)
                 return;
             const uint32_t oldId = same->id;
+            takeUndoPoint();
             RefreshRegionOverlays(host, oldId);
             RemoveProjectRegion(*regions, oldId);
             host.MarkProjectModified();
             break;
         }
     }
+    takeUndoPoint();
     AddProjectRegion(*regions, d, name.c_str(), kAddedRegionColour);
     host.MarkProjectModified();
     w->RefreshRegions(*regions, true, 0, true, 0);

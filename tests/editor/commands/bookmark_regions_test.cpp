@@ -278,13 +278,37 @@ protected:
     std::deque<std::function<void()>> afterAlert;
 };
 
-TEST_F(RegionCommands, AddRegionRecordsItsUndoPointEvenWithoutASelection)
+TEST_F(RegionCommands, AnAddRegionThatAddsNothingLeavesNoUndoStep)
 {
     KRFileWindow* w = Open("take1.wav", 0);
+    KREditDocument& d = *w->Document();
+    const uint32_t undo = d.UndoIndex();
+    // No selection; a one-channel range; the name prompt cancelled; "Cancel"
+    // at the same-name question.
     AddRegion(host, true, false);
-    EXPECT_TRUE(host.regions.empty());
-    EXPECT_STREQ(w->Document()->Slot(w->Document()->UndoIndex()).actionName, "Add a region");
+    Select(w, 0, 44100);
+    d.channelMode = 1;
+    d.firstChannel = d.lastChannel = 0;
+    AddRegion(host, true, false);
+    d.channelMode = 0;
+    AddProjectRegion(host.regions, d, "Intro", 5);
+    host.projectModified = false;
+    Respond<PromptDialog>([](PromptDialog& p) { rawdialogs::Press(p, kCmdCancel); });
+    AddRegion(host, false, false);
+    AnswerPrompt("intro");
+    answers = {1};
+    AddRegion(host, false, false);
+    EXPECT_EQ(alerts.size(), 1u) << "the same-name question was asked";
+    EXPECT_EQ(host.regions.size(), 1u);
+    EXPECT_EQ(d.UndoIndex(), undo) << d.Slot(d.UndoIndex()).actionName;
+    EXPECT_EQ(CountSlots(d, "Add a region"), 0);
     EXPECT_FALSE(host.projectModified);
+
+    // An add that happens is one undo step, which takes it back.
+    AddRegion(host, true, false);
+    EXPECT_EQ(host.regions.size(), 2u);
+    EXPECT_STREQ(d.Slot(d.UndoIndex()).actionName, "Add a region");
+    EXPECT_EQ(CountSlots(d, "Add a region"), 1);
 }
 
 TEST_F(RegionCommands, QuietAddRegionTakesTheDefaultNameColourAndAFreshId)
