@@ -1,7 +1,8 @@
 // Crossfade Selection over sox-made files in real caches, through the real
 // crossfade editor (run headless, scripted inside its modal loop): where the
 // editor's starts come from on first and later use, and the result replacing
-// the file as one undo step.
+// the file as one undo step; Crossfade to Other Clip's bookmark offer and
+// normalising as stored.
 
 #include "app/delegate/main_dialog.h"
 
@@ -17,6 +18,7 @@
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "tests/editor/commands/crossfade_dialog_helper.h"
+#include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/window.h"
 
@@ -53,6 +55,24 @@ TEST(CrossfadeStartFromCaller, ExactMillisecondsKeptASecondInsideTheClip)
     for (const Case& c : cases)
         EXPECT_EQ(CrossfadeStartFromCaller(*c.clip, c.frames, c.rate), c.want) << c.what;
 }
+
+// Records the bookmark offer and the normalise dialog after a crossfade to
+// another clip; the dialog is declined.
+class CrossfadeWindow : public MainDialog
+{
+public:
+    void BookmarkInsertedFile(KRFileWindow*, LSoundTime start, LSoundTime end) override
+    {
+        offers.push_back({start, end});
+    }
+    bool RunNormalizeDialog(KRFileWindow*, const LCutListAudio&, NormalizeSettings*) override
+    {
+        ++normalizeDialogs;
+        return false;
+    }
+    std::vector<std::pair<LSoundTime, LSoundTime>> offers;
+    int normalizeDialogs = 0;
+};
 
 class CrossfadeSelection : public ShellSandbox
 {
@@ -122,7 +142,7 @@ protected:
         WriteSettingString(kSettingsCurrentUser, section, key, value);
     }
 
-    MainDialog window_;
+    CrossfadeWindow window_;
     std::vector<platform::audio::Device> devices_;
     std::vector<std::string> alerts_;
 };
@@ -247,6 +267,53 @@ TEST_F(CrossfadeSelection, ClipDialogLeftForAPickShowsTheBarThatBringsItBack)
         [](CrossfadeToClipDialog& dialog) { dialog.EndDialog(kCmdCancel); });
     window_.OnCommand(4050, 0);
     EXPECT_EQ(window_.messageBarKind, 0);
+}
+
+TEST_F(CrossfadeSelection, CrossfadeToOtherClipOffersBookmarksAndNormalisesAsStored)
+{
+    // The end join: the file fades out from 2 s for 1 s over the clip's first
+    // second, so the 2 s clip lies at 2 s to 4 s of the 4 s result.
+    Put("CFClpEnd", "FadeOutStart", "0:00:02.000");
+    Put("CFClpEnd", "FadeOutTimeMS", "1000");
+    Put("CFClpEnd", "FadeInStart", "0:00:00.000");
+    Put("CFClpEnd", "FadeInTimeMS", "1000");
+    Put("UsageStats", "CFClpEnd", "1");
+    const std::string clip = folder_ + "/clip.wav";
+    ASSERT_EQ(
+        system(("sox -n -r 44100 -c 1 -b 16 '" + clip + "' synth 2 sine 660 vol 0.5 2>/dev/null").c_str()),
+        0);
+    struct Case
+    {
+        const char* flag; // "Bookmark" and "Normalize" as stored
+        size_t offers;
+        int normalizeDialogs;
+    };
+    const Case cases[] = {{"1", 1, 1}, {"0", 0, 0}, {"", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("flag '") + c.flag + "'");
+        KREditDocument* d = Open(3, std::string("song") + c.flag + ".wav");
+        ASSERT_NE(d, nullptr);
+        window_.offers.clear();
+        window_.normalizeDialogs = 0;
+        Put("CrossFadeToClip", "Bookmark", c.flag);
+        Put("CrossFadeToClip", "Normalize", c.flag);
+        rawdialogs::Respond<CrossfadeToClipDialog>([&clip](CrossfadeToClipDialog& dialog) {
+            LTextField::SetText(&dialog, kClipPathId, clip.c_str());
+            dialog.OnCommand(kClipPathId, 0);
+            rawdialogs::Press(dialog, kCmdOK);
+        });
+        window_.OnCommand(4050, 0);
+        ASSERT_EQ(d->sound.GetLength(), 4 * 44100);
+        EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Crossfade to Other Clip");
+        // The whole file selected.
+        EXPECT_EQ(std::min(d->selectionStart, d->selectionEnd), 0);
+        EXPECT_EQ(std::max(d->selectionStart, d->selectionEnd), 4 * 44100);
+        ASSERT_EQ(window_.offers.size(), c.offers);
+        if (c.offers) {
+            EXPECT_EQ(window_.offers[0], (std::pair<LSoundTime, LSoundTime>{2 * 44100, 4 * 44100}));
+        }
+        EXPECT_EQ(window_.normalizeDialogs, c.normalizeDialogs);
+    }
 }
 
 } // namespace
