@@ -109,6 +109,20 @@ TEST(BackgroundMixPlan, LeadInAndLeadOutModesAgainstAdjustments)
     }
 }
 
+TEST(MixVolumeSetting, AStoredLevelIsHeldToASignedByteWithTheOffValueBelow)
+{
+    // Above 127 reads 127; below -126 the off value 129 (-127 as a signed byte).
+    const struct
+    {
+        int64_t stored;
+        int8_t level;
+    } cases[] = {{0, 0},       {127, 127},   {128, 127},   {100000, 127},
+                 {-126, -126}, {-127, -127}, {-500, -127}, {-6, -6}};
+    for (const auto& c : cases)
+        EXPECT_EQ(int(ClampDbSetting(c.stored)), int(c.level)) << c.stored;
+    EXPECT_EQ(uint8_t(kSilentDb), 129);
+}
+
 TEST(BackgroundMixPlan, MillisecondsAndFramesTruncate)
 {
     EXPECT_EQ(FramesFromMs(1500, 44100), 66150);
