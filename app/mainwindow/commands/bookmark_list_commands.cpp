@@ -52,11 +52,19 @@ void MainDialog::SetBookmarkCommand(bool quick)
     const std::string proposal = MakeBookmarkName(document, kBookmarkNamePlain);
     const LSoundTime position = document.cursor;
     std::string name = proposal;
+    // Each round's undo point comes with its first change, so a blank name,
+    // a cancel or a second round leaves no step that undoes nothing.
+    bool undoTaken = false;
+    auto takeUndoPoint = [&] {
+        if (!undoTaken)
+            CreateUndoPoint(window, "Bookmark", true, false, nullptr);
+        undoTaken = true;
+    };
     for (;;) {
         std::string asked = name;
         if (!quick && !AskBookmarkName(&asked))
             return;
-        CreateUndoPoint(window, "Bookmark", true, false, nullptr);
+        undoTaken = false;
         asked = TrimBlanks(asked);
         if (asked.empty()) {
             if (AskBookmarkQuestion("Please input a valid name.", "Bookmarks", "New Name", "Cancel",
@@ -73,13 +81,15 @@ void MainDialog::SetBookmarkCommand(bool quick)
                 const int answer = AskBookmarkQuestion("A Bookmark by this name already exists.",
                                                        "Bookmark Exists", "Replace", "Cancel", "Edit Name");
                 if (answer == 1) {
+                    takeUndoPoint();
                     DeleteBookmarksNamed(*w->Document(), asked.c_str());
                     w->mainView.Redraw();
                     w->overviewView.Redraw();
                 } else if (answer == 3) {
                     editName = true;
                 } else {
-                    DiscardLastUndoState(window);
+                    if (undoTaken)
+                        DiscardLastUndoState(window);
                     return;
                 }
             }
@@ -91,6 +101,7 @@ void MainDialog::SetBookmarkCommand(bool quick)
         name = asked;
         break;
     }
+    takeUndoPoint();
     document.AddBookmark(name.c_str(), position);
     window->mainView.Redraw();
     window->overviewView.Redraw();

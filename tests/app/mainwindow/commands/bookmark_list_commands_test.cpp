@@ -168,7 +168,7 @@ TEST_F(BookmarkListCommands, DuplicatesInEveryOpenFileAndEmptyNames)
         std::vector<int> answers;              // to the questions, in turn
         std::vector<std::string> questions;    // asked
         std::vector<std::string> active, a, b; // bookmarks afterwards
-        int undoSteps;                         // undo points the command left
+        int undoSteps;                         // undo points the command left: one per change
     };
     const std::vector<Case> cases = {
         {"a new name", {" Verse  "}, {}, {}, {"Verse"}, {"Chorus"}, {"Chorus"}, 1},
@@ -181,9 +181,9 @@ TEST_F(BookmarkListCommands, DuplicatesInEveryOpenFileAndEmptyNames)
          {"Bridge"},
          {"Chorus"},
          {"Chorus"},
-         2},
-        {"blank, then new name", {"   ", "Outro"}, {1}, {kInvalid}, {"Outro"}, {"Chorus"}, {"Chorus"}, 2},
-        {"blank, then cancel", {"   "}, {2}, {kInvalid}, {}, {"Chorus"}, {"Chorus"}, 1},
+         1},
+        {"blank, then new name", {"   ", "Outro"}, {1}, {kInvalid}, {"Outro"}, {"Chorus"}, {"Chorus"}, 1},
+        {"blank, then cancel", {"   "}, {2}, {kInvalid}, {}, {"Chorus"}, {"Chorus"}, 0},
     };
     KRFileWindow* a = Open("a.wav");
     KRFileWindow* b = Open("b.wav");
@@ -210,6 +210,9 @@ TEST_F(BookmarkListCommands, DuplicatesInEveryOpenFileAndEmptyNames)
             EXPECT_EQ(active->Document()->bookmarks.front().position, 4000);
         }
         EXPECT_EQ(int(active->Document()->UndoIndex() - undoBefore), c.undoSteps);
+        if (c.undoSteps) {
+            EXPECT_STREQ(active->Document()->Slot(active->Document()->UndoIndex()).actionName, "Bookmark");
+        }
         ASSERT_FALSE(window_.offered.empty());
         const std::string proposal = window_.offered.front();
         EXPECT_FALSE(proposal.empty());
