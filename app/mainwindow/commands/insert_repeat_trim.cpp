@@ -5,7 +5,6 @@
 
 #include "app/delegate/main_dialog.h"
 
-#include "editor/commands/document_disk_space.h"
 #include "audio/io/commands/file_loader.h"
 #include "audio/io/commands/open_dialog.h"
 #include "core/files/app_folders.h"
@@ -14,6 +13,7 @@
 #include "core/text/paths.h"
 #include "editor/commands/clipboard_edit.h"
 #include "editor/commands/crossfade/crossfade_to_clip.h"
+#include "editor/commands/document_disk_space.h"
 #include "editor/commands/format_conversion.h"
 #include "editor/commands/frequency_copy.h"
 #include "editor/commands/insert_repeat_trim_edit.h"
@@ -90,8 +90,6 @@ void MainDialog::RepeatLoopCommand()
     }
     if (!RunRepeatLoopPrompt(int32_t(limit)))
         return;
-    if (!CreateUndoPoint(window, "Repeat Loop", true, true, nullptr))
-        return;
     // The dialog keeps the count inside the limit; a stored value outside it
     // is not taken on trust.
     const int64_t count = std::min<int64_t>(ReadSettingInt("StoredValues", "RepeatNumTimes", 1), limit);
@@ -112,8 +110,12 @@ void MainDialog::RepeatLoopCommand()
         snprintf(box.button1, sizeof box.button1, "%s", "Continue");
         snprintf(box.button2, sizeof box.button2, "%s", "Cancel");
         if (box.Show() != 1)
-            return; // the undo point stays in the history
+            return;
     }
+    // Taken once the loops will be inserted, so a declined question leaves no
+    // step that undoes nothing.
+    if (!CreateUndoPoint(window, "Repeat Loop", true, true, nullptr))
+        return;
     int64_t inserted = 0;
     const int status = RunEffectTask("Repeat Looped Audio", [&](LTaskContext* task) {
         task->SetStatusText("Copying selected audio...", 0);
@@ -133,6 +135,10 @@ void MainDialog::RepeatLoopCommand()
     d.projectModified = 1;
     window->SyncWithDocument();
     const LSoundTime grown = n * inserted;
+    if (status != 0 && grown == 0) {
+        RevertUncommittedEdit(window); // cancelled before the first copy
+        return;
+    }
     if (status != 0) {
         // What was inserted stays; the marks after the loop still follow it.
         FinishEditAction(window, nullptr);

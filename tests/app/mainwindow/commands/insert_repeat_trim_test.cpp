@@ -5,12 +5,12 @@
 
 #include "app/delegate/main_dialog.h"
 
-#include "editor/commands/document_disk_space.h"
 #include "audio/analysis/cache_retention.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "core/threads/task_context.h"
+#include "editor/commands/document_disk_space.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
@@ -283,9 +283,11 @@ TEST_F(InsertRepeatTrim, NothingSelectedRepeatsTheWholeFileAndOnlyOverEightHours
             EXPECT_EQ(alerts_, std::vector<std::string>{c.wantAlert});
         else
             EXPECT_TRUE(alerts_.empty()) << alerts_.front();
-        // A declined question leaves its undo point behind.
-        EXPECT_EQ(d->UndoIndex(), undo + 1) << c.count;
-        EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Repeat Loop");
+        // A declined question leaves no undo step; the repeat is one.
+        EXPECT_EQ(d->UndoIndex(), undo + (c.wantAlert ? 0 : 1)) << c.count;
+        if (!c.wantAlert) {
+            EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Repeat Loop");
+        }
     }
     EXPECT_EQ(d->selectionStart, 0);
     EXPECT_EQ(d->selectionEnd, 80000LL * 2881);
@@ -322,6 +324,16 @@ TEST_F(InsertRepeatTrim, ACancelTestedEveryFifthPassKeepsWhatWasInserted)
     EXPECT_EQ(BookmarkMs(*d), std::vector<int64_t>{11500});
     EXPECT_EQ(Setting("UsageStats", "RepeatLoop"), "<absent>");
     EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Repeat Loop");
+
+    // Cancelled at the first test, before any copy: no change and no undo step.
+    const uint32_t undo = d->UndoIndex();
+    const LSoundTime length = d->sound.GetLength();
+    Select(0, 44100);
+    window_.cancelAtTest = 1;
+    window_.OnCommand(2016, 0);
+    EXPECT_EQ(d->sound.GetLength(), length);
+    EXPECT_EQ(d->UndoIndex(), undo);
+    EXPECT_EQ(BookmarkMs(*d), std::vector<int64_t>{11500});
 }
 
 TEST_F(InsertRepeatTrim, InsertSilenceMovesWhatFollowsAndKeepsTheWholeFileInView)
