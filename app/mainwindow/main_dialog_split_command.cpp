@@ -24,6 +24,8 @@ namespace {
 
 constexpr const char* kWindowLimitTitle = "Maximum number of open windows exceeded";
 constexpr const char* kAutosplitTitle = "Autosplit could not find appropriate split points";
+// The assistant bar's feature code of the split commands.
+constexpr uint32_t kFeatureSplit = 1024;
 
 void ShowCritical(plat::View* owner, const char* text, const char* title)
 {
@@ -135,8 +137,10 @@ void MainDialog::SplitCommand(uint32_t kind)
         SplitAutomatically(window, &request);
         break;
     default:
-        break;
+        FreeSplitRanges(&request.ranges);
+        return;
     }
+    NoteEffectFeature(kFeatureSplit);
     FreeSplitRanges(&request.ranges);
 }
 

@@ -23,6 +23,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -84,10 +85,12 @@ public:
         search->count = uint32_t(scriptedPoints);
     }
     int32_t RecorderState() override { return recorderState; }
+    bool IsAssistantBarShown() override { return assistantShown; }
     std::vector<std::function<void(KRSplitRequest*)>> answers;
     std::vector<uint32_t> kinds;
     int scriptedPoints = -1;
     int32_t recorderState = 0;
+    bool assistantShown = false;
 };
 
 class MainDialogSplitCommand : public ShellSandbox
@@ -253,6 +256,24 @@ TEST_F(MainDialogSplitCommand, EqualPartsOpenAsNewWindows)
     EXPECT_EQ(source->Document()->sound.GetLength(), length) << "the source is never changed";
 
     EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+
+    // With the assistant bar shown the split is noted as feature 1024; a
+    // cancelled dialog notes nothing.
+    const auto noted = [this] {
+        const std::vector<uint32_t>& a = window_.assistantActions.Actions();
+        return std::find(a.begin(), a.end(), 1024u) != a.end();
+    };
+    EXPECT_FALSE(noted()) << "not while the bar is hidden";
+    window_.assistantShown = true;
+    window_.ActivateFileWindow(source);
+    window_.OnCommand(2050, 0);
+    EXPECT_FALSE(noted()) << "cancelled";
+    window_.answers.push_back([](KRSplitRequest* r) {
+        r->saveToFiles = 0;
+        r->partCount = 1;
+    });
+    window_.OnCommand(2050, 0);
+    EXPECT_TRUE(noted());
 }
 
 TEST_F(MainDialogSplitCommand, BookmarksOpenTheirPartsAsNewWindows)

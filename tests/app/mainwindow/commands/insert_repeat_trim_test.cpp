@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -92,6 +93,7 @@ public:
     {
         offers.push_back({start, end});
     }
+    bool IsAssistantBarShown() override { return true; }
     bool AutoTrimAvailable() override { return trimsAvailable; }
     bool TrimDetectedSilence(int32_t kind) override
     {
@@ -421,6 +423,8 @@ TEST_F(InsertRepeatTrim, AFileAtAHigherRateRaisesTheDocumentAndKeepsEveryBookmar
     EXPECT_EQ(Setting("Settings", "PastedClipName"), clip);
     EXPECT_EQ(Setting("Settings", "InsertFileDir"), folder_);
     EXPECT_EQ(Setting("UsageStats", "InsertFile"), "3");
+    const std::vector<uint32_t>& features = window_.assistantActions.Actions();
+    EXPECT_NE(std::find(features.begin(), features.end(), 256u), features.end()) << "feature 256 noted";
 
     // Undo gives the 44100 Hz document back.
     window_.RestoreUndoState(Active(), kUndoNewest);
