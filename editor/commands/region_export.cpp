@@ -6,6 +6,8 @@
 #include "core/text/paths.h"
 #include "core/text/string_long.h"
 #include "editor/commands/region_commands.h"
+#include "editor/commands/region_list_dialog.h"
+#include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
@@ -14,6 +16,7 @@
 #include "toolkit/window/dialogs/file_panels.h"
 #include "toolkit/window/dialogs/message_box.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -224,4 +227,40 @@ int ExportRegionsToFolder(KRBookmarkRegionHost& host, KRRegionListRows& rows, bo
         ++written;
     }
     return written;
+}
+
+namespace {
+
+// The region list window's rows: row i shows the list's node i.
+class RegionDlgRows : public KRRegionListRows
+{
+public:
+    explicit RegionDlgRows(RegionDlg& list) : list_(list) {}
+    size_t RowCount() override
+    {
+        return list_.view ? size_t(std::max(0, LListView::GetRowCount(list_.view.get(), kRegionListId))) : 0;
+    }
+    const RegionNode* RowRegion(size_t row) override { return list_.NodeAtRow(int32_t(row)); }
+    bool IsRowSelected(size_t row) override
+    {
+        const std::vector<int32_t> rows = list_.SelectedRows();
+        return std::binary_search(rows.begin(), rows.end(), int32_t(row));
+    }
+    void SelectAllRows() override
+    {
+        if (list_.view)
+            LListView::SelectAll(list_.view.get(), kRegionListId);
+    }
+    plat::View* ListView() override { return list_.view.get(); }
+
+private:
+    RegionDlg& list_;
+};
+
+} // namespace
+
+int ExportRegionListToFolder(KRBookmarkRegionHost& host, RegionDlg& list, bool all)
+{
+    RegionDlgRows rows(list);
+    return ExportRegionsToFolder(host, rows, all);
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 class KRBookmarkRegionHost;
+class RegionDlg;
 struct RegionNode;
 namespace plat {
 class View;
@@ -75,3 +76,5 @@ public:
 // The export of the selected rows, or of every row when all is set; the
 // number of files written.
 int ExportRegionsToFolder(KRBookmarkRegionHost& host, KRRegionListRows& rows, bool all);
+// The same over the rows of the region list window.
+int ExportRegionListToFolder(KRBookmarkRegionHost& host, RegionDlg& list, bool all);

@@ -9,6 +9,7 @@
 #include "core/settings/usage_counter.h"
 #include "editor/commands/bookmark_list.h"
 #include "editor/commands/bookmark_names.h"
+#include "editor/commands/region_export.h"
 #include "editor/commands/region_list_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/waveform_view.h"
@@ -152,6 +153,9 @@ bool MainDialog::ShowRegionList()
     if (!list) {
         auto made = std::make_unique<RegionDlg>(&project.regions);
         list = made.get();
+        list->exportToFolder = [this](RegionDlg& dialog, bool all) {
+            ExportRegionListToFolder(RegionCommandHost(), dialog, all);
+        };
         regionListWindow = std::move(made);
     }
     list->hostView = view.get();

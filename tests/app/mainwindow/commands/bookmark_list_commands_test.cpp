@@ -8,6 +8,7 @@
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
 #include "editor/commands/bookmark_list.h"
+#include "editor/commands/region_export.h"
 #include "editor/commands/region_list_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/suggestion_overlays.h"
@@ -15,12 +16,18 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "toolkit/controls/list_view.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -413,4 +420,62 @@ TEST_F(BookmarkListCommands, RegionCommandsWithTheListClosedGoToTheFileWindow)
     window_.OnCommand(8016, 0);
     RegionDlg* list = window_.RegionListDialog();
     ASSERT_TRUE(list && list->view);
+}
+
+TEST_F(BookmarkListCommands, RegionsOfTheOpenListAreExportedToAFolder)
+{
+    KRFileWindow* w = Open("c.wav");
+    ASSERT_NE(w, nullptr);
+    AddRegion("a/b:", 11, 0, 4000);
+    AddRegion("Two", 12, 8000, 12000);
+    AddRegion("Three", 13, 12000, 14000);
+    window_.OnCommand(8000, 0);
+    RegionDlg* list = window_.RegionListDialog();
+    ASSERT_TRUE(list && list->view);
+    plat::View* v = list->view.get();
+    const std::string out = folder_ + "/out";
+    auto answer = [&out] {
+        rawdialogs::Respond<ExportRegionsDialog>([&out](ExportRegionsDialog& d) {
+            LTextField::SetText(&d, kExportFolderId, out.c_str());
+            LPullDownList::SetSelectedIndex(d.view.get(), kExportFormatListId, 15); // .aiff
+            rawdialogs::Press(d, kCmdOK);
+        });
+    };
+    auto probe = [](const std::string& path, const char* command) {
+        std::string text;
+        if (FILE* f = popen((std::string(command) + " '" + path + "' 2>/dev/null").c_str(), "r")) {
+            char line[256];
+            while (fgets(line, sizeof line, f))
+                text += line;
+            pclose(f);
+        }
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        return text;
+    };
+    const char* const kCodec = "ffprobe -v error -show_entries stream=codec_name -of csv=p=0";
+    struct stat st;
+
+    // 8017: the selected rows 0 and 2; the missing folder is created ("Create").
+    LListView::DeselectAll(v, kRegionListId);
+    LListView::SetRowSelected(v, kRegionListId, 0, true);
+    LListView::SetRowSelected(v, kRegionListId, 2, true);
+    alerts_.clear();
+    answer();
+    window_.OnCommand(8017, 0);
+    EXPECT_EQ(alerts_, std::vector<std::string>{
+                           "Destination Folder|The destination folder does not exist. Create it?"});
+    EXPECT_EQ(probe(out + "/ab.aiff", kCodec), "pcm_s16be");
+    EXPECT_EQ(probe(out + "/ab.aiff", "soxi -s"), "4000");
+    EXPECT_EQ(probe(out + "/Three.aiff", "soxi -s"), "2000");
+    EXPECT_NE(stat((out + "/Two.aiff").c_str(), &st), 0) << "row 1 was not selected";
+
+    // 8018: every row; the files already there are replaced ("Replace").
+    LListView::DeselectAll(v, kRegionListId);
+    alerts_.clear();
+    answer();
+    window_.OnCommand(8018, 0);
+    EXPECT_EQ(alerts_.size(), 2u);
+    EXPECT_EQ(probe(out + "/Two.aiff", "soxi -s"), "4000");
+    EXPECT_EQ(probe(out + "/Two.aiff", kCodec), "pcm_s16be");
 }
