@@ -109,7 +109,7 @@ NestedBoxKernel SofteningKernel::Boxes() const
     return boxes;
 }
 
-bool SoftenImageBuffer(LImageBuffer& picture)
+bool SoftenImageBuffer(LImageBuffer& picture, LTaskContext* task)
 {
     if (picture.format.pixelFormat != kPixelFormatBGRA32)
         return false;
@@ -128,12 +128,17 @@ bool SoftenImageBuffer(LImageBuffer& picture)
         for (size_t i = 0; i < bytes; ++i)
             target[i] = uint8_t(target[i] + (((int(smooth[i]) - int(target[i])) * 128) >> 8));
     };
+    auto stopped = [task](int line) { return task && line % 64 == 0 && task->IsCancelled(); };
     for (int y = 0; y < h; ++y) {
+        if (stopped(y))
+            return false;
         uint8_t* row = pixels + size_t(y) * stride;
         FilterLineWithNestedBoxes(kernel, row, filtered.data(), size_t(w));
         mix(row, filtered.data(), size_t(w) * 4);
     }
     for (int x = 0; x < w; ++x) {
+        if (stopped(x))
+            return false;
         for (int y = 0; y < h; ++y)
             std::copy_n(pixels + size_t(y) * stride + size_t(x) * 4, 4, line.data() + size_t(y) * 4);
         FilterLineWithNestedBoxes(kernel, line.data(), filtered.data(), size_t(h));
@@ -142,6 +147,40 @@ bool SoftenImageBuffer(LImageBuffer& picture)
             std::copy_n(line.data() + size_t(y) * 4, 4, pixels + size_t(y) * stride + size_t(x) * 4);
     }
     return true;
+}
+
+// The softening worker ------------------------------------------------------------
+
+HelpOverlaySoftener::~HelpOverlaySoftener()
+{
+    LThreadQueuedNotify::Destroy();
+    StopAndWait();
+}
+
+void HelpOverlaySoftener::Begin(LImageBuffer& picture, std::function<void(LImageBuffer&)> done)
+{
+    picture_.MoveFrom(picture);
+    done_ = std::move(done);
+    LThreadQueuedNotify::Create();
+    Start(kThreadPriorityLow);
+    if (!ran_ && !IsRunning()) {
+        // No worker: soften here, as before.
+        SoftenImageBuffer(picture_);
+        OnNotify();
+    }
+}
+
+void HelpOverlaySoftener::Run()
+{
+    ran_ = true;
+    if (SoftenImageBuffer(picture_, this))
+        Post();
+}
+
+void HelpOverlaySoftener::OnNotify()
+{
+    if (auto done = std::move(done_))
+        done(picture_);
 }
 
 bool HelpOverlayFits(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight)
@@ -246,6 +285,7 @@ void KRGetStartedControl::OnLButtonUp(int, int)
 
 LHelpOverlayWindow::~LHelpOverlayWindow()
 {
+    softener.reset();
     control.Detach();
     bubbles.clear();
     LMouseHandler::Detach();
@@ -259,8 +299,17 @@ bool LHelpOverlayWindow::LoadPicture()
     std::snprintf(name, sizeof name, "%d", kHelpOverlayPictureId);
     if (!LoadResourceImageBuffer(name, control.picture))
         return false;
-    SoftenImageBuffer(control.picture);
     return control.picture.format.width > 0 && control.picture.format.height > 0;
+}
+
+void LHelpOverlayWindow::SoftenPicture(std::function<void()> ready)
+{
+    softener = std::make_unique<HelpOverlaySoftener>();
+    softener->Begin(control.picture, [this, ready = std::move(ready)](LImageBuffer& softened) {
+        control.picture.MoveFrom(softened);
+        if (ready)
+            ready();
+    });
 }
 
 void LHelpOverlayWindow::Create()
@@ -351,14 +400,27 @@ bool MainDialog::ShowHelpOverlay(int width, int height, int x, int y)
     overlay->charHeightPoints = charHeightPoints;
     helpOverlay = std::move(overlay); // an older one goes
     const LImageBuffer& picture = helpOverlay->control.picture;
-    if (!HelpOverlayFits(picture.format.width, picture.format.height, width, height) || !view ||
-        !helpOverlay->ShowBorderless(this, x, y, width, height, true)) {
+    if (!HelpOverlayFits(picture.format.width, picture.format.height, width, height) || !view) {
         helpOverlay.reset();
         return false;
     }
-    // The bubbles show only over a visible window: placed again now that it is.
-    helpOverlay->PlaceHints();
-    return true;
+    // Softened off the main thread; the overlay shows when the picture is
+    // back and is held meanwhile, so no start screen comes up under it.
+    helpOverlay->SoftenPicture([this, x, y, width, height] {
+        if (!helpOverlay)
+            return;
+        if (!view || !helpOverlay->ShowBorderless(this, x, y, width, height, true)) {
+            // Not from inside the softener's own call.
+            DeferDeletion(
+                new LWindowDeleteChildSafeListItem<LWindow>(std::unique_ptr<LWindow>(helpOverlay.release())));
+            helpOverlayHeld = false;
+            ShowStartScreen();
+            return;
+        }
+        // The bubbles show only over a visible window: placed again now that it is.
+        helpOverlay->PlaceHints();
+    });
+    return helpOverlay != nullptr;
 }
 
 void MainDialog::OnHelpOverlayClosed()

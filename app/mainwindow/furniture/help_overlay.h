@@ -6,6 +6,8 @@
 // hears message 825.
 
 #include "app/mainwindow/furniture/nested_box_filter.h"
+#include "core/threads/main_thread_handoff.h"
+#include "core/threads/thread.h"
 #include "toolkit/controls/tooltip.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
@@ -14,7 +16,9 @@
 #include "toolkit/window/paint/image_buffer.h"
 #include "toolkit/window/paint/paint_types.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,8 +50,31 @@ struct SofteningKernel
 SofteningKernel ComputeSofteningKernel();
 
 // Rows, then columns, each mixed half and half with the line before; only
-// format 0 pictures are changed (false otherwise).
-bool SoftenImageBuffer(LImageBuffer& picture);
+// format 0 pictures are changed (false otherwise). The task, when given, is
+// asked every 64 lines whether to stop (false then, the picture half done).
+bool SoftenImageBuffer(LImageBuffer& picture, LTaskContext* task = nullptr);
+
+// Softens a picture on a worker thread and hands it back on the main thread:
+// the softening takes long enough to hold up whatever the main thread does
+// right after the window comes up (a playback's cursor). Destroying it stops
+// the worker, and nothing is handed back after that.
+class HelpOverlaySoftener : public LThread, public LThreadQueuedNotify
+{
+public:
+    ~HelpOverlaySoftener() override;
+    // Main thread. Takes the picture over; done gets it back, softened, on
+    // the main thread (at once when no worker can be started).
+    void Begin(LImageBuffer& picture, std::function<void(LImageBuffer&)> done);
+
+protected:
+    void Run() override;
+    void OnNotify() override;
+
+private:
+    LImageBuffer picture_;
+    std::function<void(LImageBuffer&)> done_;
+    std::atomic<bool> ran_{false};
+};
 
 // The window (W x H) shows a picture (w x h) when its shape is within 1.3
 // times the picture's; never for an empty side.
@@ -86,8 +113,11 @@ class LHelpOverlayWindow : public LModelessDialog, public LWindowEventHandler, p
 public:
     ~LHelpOverlayWindow() override;
 
-    // Loads picture 2106 and softens it; false without a usable picture.
+    // Loads picture 2106 (not softened yet); false without a usable picture.
     bool LoadPicture();
+    // Softens the picture off the main thread; ready runs on the main thread
+    // once the control holds the softened picture.
+    void SoftenPicture(std::function<void()> ready);
     void Create() override;
     // Places the hint bubbles (again).
     void OnReady() override;
@@ -107,4 +137,5 @@ public:
     MainDialog* owner = nullptr;
     bool registered = false;
     bool closeRequested = false;
+    std::unique_ptr<HelpOverlaySoftener> softener; // while the picture is softened
 };

@@ -12,9 +12,11 @@
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
+#include "toolkit/paint/meters/logo_background.h"
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <string>
 
 TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheStartScreen)
@@ -31,6 +33,7 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
     xtest::Input input;
     ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     bool shownWithoutStartScreen = false, shot = false, closed = false, startScreen = false;
+    bool pictureAsSoftenedInPlace = false;
     int redrawsBefore = -1, redrawsInside = -1, redrawsAfterLeave = -1;
     {
         LAppDelegate delegate;
@@ -48,6 +51,20 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
             15000))
             << "no overlay on a first run";
         shownWithoutStartScreen = window->startScreenView == nullptr;
+        {
+            // Softened off the main thread, the picture is the one softened in place.
+            LImageBuffer expected;
+            ASSERT_TRUE(LoadResourceImageBuffer("2106", expected));
+            ASSERT_TRUE(SoftenImageBuffer(expected));
+            const LImageBuffer& shown = window->helpOverlay->control.picture;
+            ASSERT_TRUE(shown.IsUsable());
+            ASSERT_EQ(shown.format.width, expected.format.width);
+            ASSERT_EQ(shown.format.height, expected.format.height);
+            ASSERT_EQ(shown.format.rowStride, expected.format.rowStride);
+            pictureAsSoftenedInPlace = std::equal(
+                shown.Pixels(), shown.Pixels() + shown.format.rowStride * size_t(shown.format.height),
+                expected.Pixels());
+        }
         ASSERT_TRUE(xtest::Await([&] { return window->helpOverlay->bubbles.size() == 10; }, 5000))
             << "the hint bubbles were not placed";
         int tipsShown = 0;
@@ -86,6 +103,8 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
     plat::gtk::Stop();
 
     EXPECT_TRUE(shownWithoutStartScreen) << "the start screen waits for the overlay";
+    EXPECT_TRUE(pictureAsSoftenedInPlace)
+        << "the overlay's picture differs from picture 2106 softened in place";
     EXPECT_TRUE(shot);
     EXPECT_EQ(redrawsInside, redrawsBefore + 1);
     EXPECT_EQ(redrawsAfterLeave, redrawsBefore + 2);

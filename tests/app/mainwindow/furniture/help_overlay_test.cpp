@@ -3,6 +3,8 @@
 
 #include "app/mainwindow/furniture/help_overlay.h"
 
+#include "platform/runloop/run_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,4 +161,96 @@ TEST(HelpOverlayGeometry, FitButtonBubblesAndScale)
     EXPECT_EQ(HelpBubbleScale(1365, 935, 8, 16), 1.0);
     EXPECT_EQ(HelpBubbleScale(1366, 934, 8, 16), 1.0);
     EXPECT_STREQ(kHelpOverlayHints[9].text, "Click here for quick start wizards");
+}
+
+namespace {
+
+// A picture with detail in every channel, so a wrong or partial pass shows.
+void FillPattern(LImageBuffer& picture, int w, int h)
+{
+    LImageFormat f;
+    f.pixelFormat = kPixelFormatBGRA32;
+    f.width = w;
+    f.height = h;
+    ASSERT_TRUE(picture.Create(f));
+    uint8_t* p = picture.PrepareAndGetPixels();
+    uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 4; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            p[size_t(y) * picture.format.rowStride + size_t(x)] = uint8_t(seed >> 16);
+        }
+}
+
+std::vector<uint8_t> Bytes(const LImageBuffer& picture)
+{
+    const uint8_t* p = picture.Pixels();
+    return std::vector<uint8_t>(p, p + picture.format.rowStride * size_t(picture.format.height));
+}
+
+struct StopAfter : LTaskContext
+{
+    bool IsCancelled() override { return ++asked > allowed; }
+    int Sleep(uint32_t) override { return kWaitReady; }
+    int Wait(const LSignalObject&, uint32_t) override { return kWaitReady; }
+    int WaitAny(LPollSet*, uint32_t) override { return kWaitReady; }
+    int asked = 0, allowed = 0;
+};
+
+} // namespace
+
+TEST(HelpOverlaySoftening, WorkerHandsBackOnTheMainThreadThePictureSoftenedInPlace)
+{
+    LImageBuffer expected, given;
+    FillPattern(expected, 300, 190);
+    FillPattern(given, 300, 190);
+    ASSERT_TRUE(SoftenImageBuffer(expected));
+
+    HelpOverlaySoftener softener;
+    bool done = false, onMain = false;
+    std::vector<uint8_t> got;
+    int w = 0, h = 0;
+    softener.Begin(given, [&](LImageBuffer& softened) {
+        done = true;
+        onMain = platform::RunLoop::IsMainThread();
+        w = softened.format.width;
+        h = softened.format.height;
+        got = Bytes(softened);
+    });
+    EXPECT_FALSE(done) << "handed back through the main loop, not inside Begin";
+    EXPECT_FALSE(given.IsUsable()) << "the picture was taken over";
+    RunLoopWaitUntil([&] { return done; }, 10000);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 190);
+    EXPECT_TRUE(got == Bytes(expected)) << "the worker's picture differs from the one softened in place";
+}
+
+TEST(HelpOverlaySoftening, DestroyedSoftenerHandsNothingBackAndAStoppingTaskEndsEarly)
+{
+    bool done = false;
+    {
+        LImageBuffer picture;
+        FillPattern(picture, 640, 400);
+        HelpOverlaySoftener softener;
+        softener.Begin(picture, [&](LImageBuffer&) { done = true; });
+    }
+    RunLoopWaitUntil([&] { return done; }, 300);
+    EXPECT_FALSE(done);
+
+    // Asked every 64 lines: rows 0 and 64 pass, row 128 stops.
+    LImageBuffer picture;
+    FillPattern(picture, 40, 200);
+    const std::vector<uint8_t> before = Bytes(picture);
+    StopAfter task;
+    task.allowed = 2;
+    EXPECT_FALSE(SoftenImageBuffer(picture, &task));
+    EXPECT_EQ(task.asked, 3);
+    const std::vector<uint8_t> after = Bytes(picture);
+    const size_t stride = picture.format.rowStride;
+    EXPECT_FALSE(std::equal(after.begin(), after.begin() + stride * 128, before.begin()))
+        << "rows 0-127 done";
+    EXPECT_TRUE(std::equal(after.begin() + stride * 128, after.end(), before.begin() + stride * 128))
+        << "rows from 128 untouched";
 }
