@@ -163,7 +163,9 @@ void HelpOverlaySoftener::Begin(LImageBuffer& picture, std::function<void(LImage
     done_ = std::move(done);
     LThreadQueuedNotify::Create();
     Start(kThreadPriorityLow);
-    if (!ran_ && !IsRunning()) {
+    // Running is cleared only after Run, so a worker that is not running
+    // any more has set ran_ already.
+    if (!IsRunning() && !ran_) {
         // No worker: soften here, as before.
         SoftenImageBuffer(picture_);
         OnNotify();
