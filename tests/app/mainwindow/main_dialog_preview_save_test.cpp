@@ -7,6 +7,7 @@
 
 #include "app/delegate/main_dialog.h"
 #include "audio/io/open/open_sound_file.h"
+#include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
 #include "platform/audio/audio_unit.h"
 #include "platform/ui/alert.h"
@@ -294,3 +295,43 @@ TEST(SavedFilePlayDlg, AReleaseBeforeTheFirstPositionWaitsForIt)
 }
 
 } // namespace
+
+// A caches folder whose name leaves no room for the private folder's: the
+// file is not opened at all, the user is told, and nothing is deleted.
+TEST_F(SavedFilePreview, WithoutAPrivateFolderNothingOpensAndNothingIsDeleted)
+{
+    const std::string path = Sine("kept.wav", 1);
+    // The program's caches folder is <base>/klangor; with "/0XXXXXX" after it
+    // the private folder's name reaches PATH_MAX.
+    std::string base = folder_ + "/deep";
+    while (base.size() + 150 < 4088 - 8)
+        base += "/" + std::string(99, 'd');
+    base += "/" + std::string(4088 - 8 - base.size() - 1, 'e');
+    ASSERT_EQ(base.size() + 8, 4088u);
+    const char* saved = getenv("XDG_CACHE_HOME");
+    const std::string savedCache = saved ? saved : "";
+    setenv("XDG_CACHE_HOME", base.c_str(), 1);
+    std::string caches;
+    const bool cachesUsable = GetCachesFolder(caches);
+
+    CountingProvider provider(path.c_str(), nullptr);
+    LSoundSource mine(new LNullSoundSource(kStreamOk));
+    LSoundSourceBase* before = mine.Get();
+    provider.GetSource(mine);
+    MainDialog window;
+    const bool opened = window.OpenPreviewPlayer(path.c_str());
+    const bool cachesRemain = std::filesystem::is_directory(caches);
+    const bool cachesEmpty = cachesRemain && std::filesystem::is_empty(caches);
+    setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+
+    ASSERT_TRUE(cachesUsable) << caches;
+    EXPECT_EQ(caches, base + "/klangor");
+    EXPECT_EQ(provider.runs, 0) << "opened without a private folder";
+    EXPECT_NE(provider.result, 0);
+    EXPECT_EQ(mine.Get(), before) << "left as it was";
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(alerts_, (std::vector<std::string>{"Klangor Audio Editor|Cannot open file " + path}));
+    EXPECT_EQ(ReadSettingInt("UsageStats", "PvwLstSvdF", 0), 0);
+    EXPECT_TRUE(std::filesystem::exists(path)) << "the saved file is kept";
+    EXPECT_TRUE(cachesEmpty) << "the caches folder is kept as it was";
+}
