@@ -85,9 +85,8 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        // A fresh sandbox is a first run: the window's ready step would build
-        // the help overlay's softened picture in the middle of the first
-        // playback and hold up the cursor ticks these tests time.
+        // A fresh sandbox is a first run: the help overlay and its softening
+        // stay out of the playback whose cursor ticks these tests time.
         MainDialog::helpOverlayTried = true;
         plat::headless::SetScreens({1920, 1080}, 1.0);
         plat::SetAlertPresenter([this](plat::Alert& alert) {
