@@ -141,7 +141,7 @@ public:
     int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) override
     {
         taskTitles.push_back(title);
-        if (cancelTasks) {
+        if (cancelTasks || (cancelFromTask > 0 && int(taskTitles.size()) >= cancelFromTask)) {
             CancelledTask task;
             return run(&task);
         }
@@ -151,6 +151,7 @@ public:
 
     bool answer = true;
     bool cancelTasks = false;
+    int cancelFromTask = 0; // 1-based: that task and the ones after it are cancelled
     bool assistantBar = false;
     int engineStatus = 0;
     int32_t vocalMethod = 2;
@@ -349,6 +350,20 @@ TEST_F(EditorEffectCommands, SeparateGainsMakeOneStepPerChannelAndStopAtTheFirst
     EXPECT_EQ(window_.taskTitles.size(), 1u);
     EXPECT_EQ(d->UndoIndex(), undo + 2);
     EXPECT_TRUE(d->sound == now);
+
+    // A failure in the second channel: the first keeps its change and its step.
+    KRFileWindow* w2 = Open(Sox("st2.wav", "-r 44100 -c 2", "synth 1 sine 440 vol 0.4"));
+    KREditDocument* d2 = w2->Document();
+    const uint32_t undo2 = d2->UndoIndex();
+    window_.taskTitles.clear();
+    window_.cancelTasks = false;
+    window_.cancelFromTask = 2;
+    window_.OnCommand(4001, 0);
+    EXPECT_EQ(window_.taskTitles, (std::vector<std::string>{"Amplify", "Amplify"}));
+    EXPECT_EQ(d2->UndoIndex(), undo2 + 1);
+    const std::string half = Save(d2->sound, "st2_out.wav");
+    EXPECT_NEAR(Stat(half, "Maximum amplitude", 1), 0.4 * 2.00, 0.003);
+    EXPECT_NEAR(Stat(half, "Maximum amplitude", 2), 0.4, 0.003);
 }
 
 TEST_F(EditorEffectCommands, WithEveryFileSelectedEachOtherFileGetsItsOwnAmplifyStep)
@@ -483,6 +498,18 @@ TEST_F(EditorEffectCommands, SuspendedAnalyzersAreBackOnAfterSuccessFailureAndCa
     EXPECT_EQ(ReadSettingInt("UsageStats", "RdcVocals", 0), 1);
     EXPECT_EQ(ReadSettingInt("UsageStats", "RdcVoclsAI", 0), 1);
     EXPECT_EQ(ReadSettingInt("UsageStats", "ReduceVox", 0), 1);
+    // The assistant bar was hidden: no feature codes.
+    for (uint32_t code : {12271u, 12274u, 0x100000u})
+        EXPECT_FALSE(window_.assistantActions.Done(code)) << code;
+
+    // With the bar shown both commands note theirs.
+    window_.assistantBar = true;
+    window_.answer = true;
+    window_.engineStatus = 0;
+    window_.OnCommand(4061, 0);
+    window_.OnCommand(4029, 0);
+    for (uint32_t code : {12271u, 12274u, 0x100000u})
+        EXPECT_TRUE(window_.assistantActions.Done(code)) << code;
 }
 
 TEST_F(EditorEffectCommands, OnlyTheStereoMethodsAskToConvertAMonoFile)
@@ -639,6 +666,10 @@ TEST_F(EditorEffectCommands, SurroundSourcesNamesSelectionAndRates)
         EXPECT_EQ(Setting("SurroundSoundEdit", "SourceNum"), c.sourceNum);
         EXPECT_EQ(Setting("SurroundSoundEdit", "Type"), "Custom");
     }
+    // A layout the editor stored stays.
+    Put("SurroundSoundEdit", "Type", "Surround 7.1");
+    window_.OnCommand(7007, 0);
+    EXPECT_EQ(Setting("SurroundSoundEdit", "Type"), "Surround 7.1");
 }
 
 TEST_F(EditorEffectCommands, SurroundTakesAtMostThirtyTwoSourcesAndOpensTheMix)

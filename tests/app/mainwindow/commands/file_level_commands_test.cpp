@@ -7,6 +7,7 @@
 #include "app/delegate/main_dialog.h"
 
 #include "app/mainwindow/command_state.h"
+#include "audio/io/commands/save_format_dialogs.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
@@ -14,7 +15,9 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "playback/devices/audio_devices.h"
+#include "toolkit/window/base/command_routing.h"
 #include "tests/app/mainwindow/commands/file_command_test_helper.h"
+#include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "tests/editor/filewindow/document_fixture.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +232,46 @@ TEST_F(FileLevelCommands, AFailedSaveStillUsesUpItsNumber)
     EXPECT_EQ(Setting("Settings", "bSaveAllAuto"), "0");
 }
 
+// Counts the format dialogs the saves build and answers each with "Save".
+int gFormatDialogs = 0;
+std::unique_ptr<LSaveFormatPanel> CountFormatDialog(const SaveFormatPanelContext&)
+{
+    ++gFormatDialogs;
+    rawdialogs::Respond<SaveFormatOptionsDialog>(
+        [](SaveFormatOptionsDialog& d) { rawdialogs::Press(d, kCmdOK); });
+    return nullptr;
+}
+
+TEST_F(FileLevelCommands, AutomaticSaveAllAsksForTheFormatOnceAndOnlyWhenAllowed)
+{
+    struct Case
+    {
+        const char* suppress; // "Settings"/"uppressSaveAsFormatPrompt"
+        int dialogs;
+    } cases[] = {{"", 1}, {"0", 1}, {"1", 0}};
+    SetSaveFormatPanelMaker(CountFormatDialog);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.suppress + "\"");
+        dialog = std::make_unique<FileLevelDialog>();
+        const std::string out = root_ + "/format" + std::to_string(n++);
+        ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            Open(Sox(name, 1, 0.2))->Document()->modified = 1;
+        WriteSettingString(kSettingsCurrentUser, "Settings", "uppressSaveAsFormatPrompt", c.suppress);
+        WriteSettingString(kSettingsCurrentUser, "Settings", "bSaveAllAuto", "1");
+        WriteSettingString(kSettingsCurrentUser, "Settings", "SaveAllFolder", out.c_str());
+        WriteSettingString(kSettingsCurrentUser, "Settings", "SaveAllName", "take");
+        WriteSettingString(kSettingsCurrentUser, "Settings", "SaveAllFormat", ".wav");
+        gFormatDialogs = 0;
+        dialog->OnCommand(1006, 0);
+        EXPECT_EQ(gFormatDialogs, c.dialogs);
+        for (const char* name : {"take0.wav", "take1.wav", "take2.wav"})
+            EXPECT_EQ(Probe(out + "/" + name), "wav,0.200000") << name;
+    }
+    SetSaveFormatPanelMaker(nullptr);
+}
+
 TEST_F(FileLevelCommands, SaveAllAsksOnlyForSeveralChangedFilesAndAlwaysResetsAutomaticSaving)
 {
     const std::string wav = Sox("one.wav", 1, 0.3);
@@ -316,6 +359,18 @@ TEST_F(FileLevelCommands, CopyToCdHandsTheBurnerFiveArgumentsAndTheListOfPaths)
     }
     EXPECT_EQ(Setting("UsageStats", "CpyFile2CD"), "2");
     EXPECT_TRUE(alerts.empty());
+
+    // A caches folder with blanks and quotes: the list's path is still one argument.
+    const std::string caches = root_ + "/my caches 'a' \"b\"";
+    ASSERT_EQ(mkdir(caches.c_str(), 0700), 0);
+    setenv("XDG_CACHE_HOME", caches.c_str(), 1);
+    unlink(record.c_str());
+    dialog->OnCommand(1009, 0);
+    const std::string list = caches + "/klangor/burn.txt";
+    EXPECT_EQ(dialog->lastBurnListPath, list);
+    EXPECT_EQ(FileText(list), plain + "\r\n" + odd + "\r\n");
+    EXPECT_EQ(WaitForFile(record), "5\n-clear\n-type\ndata\n-list\n" + list + "\n");
+    setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
 }
 
 TEST_F(FileLevelCommands, CopyToCdWithoutABurnerIsRecordedAsFailedAndSaid)
@@ -424,11 +479,35 @@ TEST_F(FileLevelCommands, ACancelledSurroundConversionPutsEverySurroundKeyBack)
     EXPECT_EQ(Setting(SurroundSourceSection(0).c_str(), "Selected"), "<none>");
     EXPECT_EQ(Setting(SurroundSourceSection(1).c_str(), "Selected"), "<none>");
 
+    // A layout stored before, with more sources than the file has: each key
+    // comes back as it was.
+    WriteSettingString(kSettingsCurrentUser, "SurroundSoundEdit", "SpeakerNum", "6");
+    WriteSettingString(kSettingsCurrentUser, "SurroundSoundEdit", "Type", "Surround 5.1");
+    WriteSettingString(kSettingsCurrentUser, "SurroundSoundEdit", "SourceNum", "3");
+    const char* const kept[] = {"0", "1", "0"};
+    for (size_t n = 0; n < 3; ++n)
+        WriteSettingString(kSettingsCurrentUser, SurroundSourceSection(n).c_str(), "Selected", kept[n]);
+    dialog->OnCommand(1024, 0);
+    ASSERT_EQ(dialog->surroundSeen.size(), 2u);
+    EXPECT_EQ(dialog->surroundSeen[1], "8,2,Surround 7.1,1,1,1,0,");
+    EXPECT_EQ(Setting("SurroundSoundEdit", "SpeakerNum"), "6");
+    EXPECT_EQ(Setting("SurroundSoundEdit", "Type"), "Surround 5.1");
+    EXPECT_EQ(Setting("SurroundSoundEdit", "SourceNum"), "3");
+    EXPECT_EQ(Setting("SurroundSoundEdit", "InitSpeakerPositions"), "0");
+    for (size_t n = 0; n < 3; ++n)
+        EXPECT_EQ(Setting(SurroundSourceSection(n).c_str(), "Selected"), kept[n]) << n;
+
     // A mix made keeps the layout the editor was given.
     dialog->surroundMixes = true;
     dialog->OnCommand(1024, 0);
     EXPECT_EQ(Setting("SurroundSoundEdit", "SpeakerNum"), "8");
     EXPECT_EQ(Setting("SurroundSoundEdit", "Type"), "Surround 7.1");
+
+    // Fewer channels than the file has: the plain conversion, no editor.
+    KRFileWindow* six = Open(Sox("six.wav", 6, 0.2));
+    dialog->OnCommand(1028, 0);
+    EXPECT_EQ(dialog->surroundSeen.size(), 3u);
+    EXPECT_EQ(six->Document()->sound.GetChannels(), 4);
 }
 
 TEST_F(FileLevelCommands, KeyOfASelectionIsOfferedButOnlyTheWholeFilesKeyIsStored)
