@@ -15,10 +15,10 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "playback/devices/audio_devices.h"
-#include "toolkit/window/base/command_routing.h"
 #include "tests/app/mainwindow/commands/file_command_test_helper.h"
 #include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "tests/editor/filewindow/document_fixture.h"
+#include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>
 
