@@ -7,6 +7,7 @@
 
 #include "app/mainwindow/commands/effect_commands_editor.h"
 #include "app/delegate/main_dialog.h"
+#include "app/mainwindow/commands/tool_commands.h"
 
 #include "audio/analysis/analyzer_thread.h"
 #include "audio/storage/cache_streams.h"
@@ -358,9 +359,17 @@ void MainDialog::ReduceVocalsCommand(int command)
         return;
     LCutListAudio selection;
     CopySelectedAudio(*window->Document(), &selection);
+    // A long selection is previewed over its liveliest 15 seconds.
+    LSoundTime previewStart = 0, previewEnd = 0;
+    FindVocalPreviewRange(selection, &previewStart, &previewEnd);
+    LCutListAudio preview;
+    if (previewStart > 0 || previewEnd < selection.GetLength())
+        selection.CopyRangeTo(previewStart, previewEnd, &preview);
+    else
+        preview = selection;
     ReduceVocalsAnswer answer;
     answer.method = ReadSettingInt("RemVocal", "Mode", 1);
-    if (!RunReduceVocalsDialog(window, selection, &answer))
+    if (!RunReduceVocalsDialog(window, preview, &answer))
         return;
     const int32_t method = answer.method;
     if (method == 1) {

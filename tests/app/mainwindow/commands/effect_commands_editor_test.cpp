@@ -79,9 +79,10 @@ public:
             *factor = newFactor;
         return answer;
     }
-    bool RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio&, ReduceVocalsAnswer* out) override
+    bool RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio& preview, ReduceVocalsAnswer* out) override
     {
         dialogs.push_back("Reduce Vocals");
+        vocalPreview = preview;
         trimSeenInDialog = Setting("Analyzers", "EnableTrimAnalyzer");
         out->method = vocalMethod;
         return answer;
@@ -169,6 +170,7 @@ public:
     std::vector<std::string> surroundNames;
     std::vector<int32_t> surroundRates;
     std::vector<float> dereverbGains;
+    LCutListAudio vocalPreview;
 };
 
 class EditorEffectCommands : public ShellSandbox
@@ -544,6 +546,26 @@ TEST_F(EditorEffectCommands, OnlyTheStereoMethodsAskToConvertAMonoFile)
     EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Reduce Vocals");
     // Both channels were the same: their difference is silence.
     EXPECT_LT(PeakOf(d->sound), 1e-3f);
+}
+
+TEST_F(EditorEffectCommands, ReduceVocalsPreviewsTheLoudFifteenSecondsOfALongSelection)
+{
+    // Five seconds of silence, then fifteen of a tone.
+    KRFileWindow* w = Open(Sox("long.wav", "-r 44100 -c 2", "synth 15 sine 440 vol 0.4 pad 5 0"));
+    window_.answer = false;
+    window_.OnCommand(4029, 0);
+    const LCutListAudio& preview = window_.vocalPreview;
+    EXPECT_EQ(preview.GetLength(), 15 * 44100);
+    LCutListAudio head;
+    preview.CopyRangeTo(0, 4410, &head);
+    EXPECT_NEAR(PeakOf(head), 0.4f, 0.01f) << "the preview starts on the tone";
+
+    // A short selection is previewed whole.
+    KREditDocument* d = w->Document();
+    d->selectionStart = 44100;
+    d->selectionEnd = 3 * 44100;
+    window_.OnCommand(4029, 0);
+    EXPECT_EQ(window_.vocalPreview.GetLength(), 2 * 44100);
 }
 
 TEST_F(EditorEffectCommands, OneNoiseWizardAtATimeAndItsRecords)
