@@ -105,6 +105,7 @@ bool MainDialog::SaveAllInPlace(const std::vector<KRFileWindow*>& windows)
 
 bool MainDialog::SaveAllFiles()
 {
+    NoteEffectFeature(0x40000);
     LockFileWindowList();
     const std::vector<KRFileWindow*> changed = ChangedFileWindows();
     if (changed.size() > 1) {
@@ -245,6 +246,7 @@ bool MainDialog::EditTags()
     window->OnMessage(132, 0, 0);
     SetFileTabModified(window, true);
     RefreshActiveFileState(false, window);
+    NoteEffectFeature(0x20000);
     IncrementUsageCounter("CmEditTags");
     return true;
 }

@@ -86,6 +86,8 @@ public:
         return true;
     }
     void SetBpm(double bpm) override { activeBpm = bpm; }
+    bool IsAssistantBarShown() override { return assistantBar; }
+    bool assistantBar = false;
 
     bool saveAllConfirms = true, tagConfirms = true, surroundMixes = false, bpmConfirms = false;
     std::vector<std::string> saveAllDialogs, tagEditors, surroundSeen, keyDialogs, bpmPrompts;
@@ -302,6 +304,12 @@ TEST_F(FileLevelCommands, SaveAllAsksOnlyForSeveralChangedFilesAndAlwaysResetsAu
     EXPECT_EQ(dialog->saveAllDialogs.size(), 1u);
     EXPECT_EQ(Setting("Settings", "bSaveAllAuto"), "0");
     EXPECT_EQ(Setting("UsageStats", "CmSaveAll"), "1");
+
+    // Its feature code is noted only while the assistant bar shows.
+    EXPECT_FALSE(dialog->assistantActions.Done(0x40000));
+    dialog->assistantBar = true;
+    dialog->OnCommand(1006, 0);
+    EXPECT_TRUE(dialog->assistantActions.Done(0x40000));
 }
 
 // The burner: a script that writes its argument count and each argument on a line.
@@ -427,6 +435,7 @@ TEST_F(FileLevelCommands, TagsAreEditedOnlyForASavedFile)
     EXPECT_EQ(saved->Document()->modified, 1);
     EXPECT_EQ(Setting("UsageStats", "CmEditTags"), "1");
     EXPECT_TRUE(alerts.empty());
+    EXPECT_FALSE(dialog->assistantActions.Done(0x20000)) << "the assistant bar is hidden";
 
     // Declined: nothing counted, the document as it was.
     dialog->tagConfirms = false;
@@ -434,6 +443,13 @@ TEST_F(FileLevelCommands, TagsAreEditedOnlyForASavedFile)
     dialog->OnCommand(1018, 0);
     EXPECT_EQ(saved->Document()->modified, 0);
     EXPECT_EQ(Setting("UsageStats", "CmEditTags"), "1");
+
+    // Confirmed with the assistant bar shown: its feature code.
+    dialog->tagConfirms = true;
+    dialog->assistantBar = true;
+    dialog->OnCommand(1018, 0);
+    EXPECT_TRUE(dialog->assistantActions.Done(0x20000));
+    EXPECT_EQ(Setting("UsageStats", "CmEditTags"), "2");
 
     // Never saved: the question, and "Don't Save" ends it.
     KRFileWindow* fresh = Open(Sox("fresh.wav", 1, 0.2));
@@ -444,7 +460,7 @@ TEST_F(FileLevelCommands, TagsAreEditedOnlyForASavedFile)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].find("File must be saved first"), std::string::npos);
     EXPECT_EQ(buttons[0], (std::vector<std::string>{"Save", "Don't Save"}));
-    EXPECT_EQ(dialog->tagEditors.size(), 2u);
+    EXPECT_EQ(dialog->tagEditors.size(), 3u);
 }
 
 TEST_F(FileLevelCommands, CdTracksCountTheDrivesAndOpenWhatTheDialogRead)
