@@ -299,6 +299,11 @@ TEST_F(EditorEffectCommands, AmplifyByOneAndAHalfGivesPeaksOfThreeQuartersAsOneU
         s.separate = 0;
         s.joint.gain = 1.5f;
     };
+    KRContextMenuItem row;
+    row.id = 4001;
+    row.name = "Amplify";
+    row.flags = 0x81; // may become a recent effect
+    window_.commandTable = {row};
     window_.OnCommand(4001, 0);
     EXPECT_EQ(window_.dialogs, std::vector<std::string>{"Amplify"});
     EXPECT_EQ(window_.taskTitles, std::vector<std::string>{"Amplify"});
@@ -311,6 +316,7 @@ TEST_F(EditorEffectCommands, AmplifyByOneAndAHalfGivesPeaksOfThreeQuartersAsOneU
     EXPECT_NEAR(std::stod(Setting("AdvAmplify", "SPGain1")), 1.0, 1e-6);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmAmplify", 0), 1);
     EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4001);
+    EXPECT_EQ(window_.recentEffectSlots[0].id, 4001) << "the selection tool bars offer it at once";
 
     window_.RestoreUndoState(w, kUndoNewest);
     EXPECT_TRUE(d->sound == before);
@@ -718,27 +724,49 @@ TEST_F(EditorEffectCommands, SurroundTakesAtMostThirtyTwoSourcesAndOpensTheMix)
 
 TEST_F(EditorEffectCommands, WithTheSaveVariantTheMixIsSavedInTheSurroundFolder)
 {
-    const std::string work = folder_ + "/work";
+    struct Case
+    {
+        const char* title;
+        bool blocked; // a plain file named "Surround Sound" is in the way
+        const char* saved;
+    } cases[] = {{"its own folder", false, "/Surround Sound/song_surround.wav"},
+                 {"the folder cannot be made", true, "/song_surround.wav"}};
     Put("Settings", "UseDefaultWorkingDir", "0");
-    Put("Settings", "WorkingFolder", work);
     Put("Software", "SVar", "Hydj");
-    Open(Sox("first.wav", "-r 44100 -c 1", "synth 0.3 sine 440 vol 0.3"));
-    Open(Sox("song.wav", "-r 48000 -c 2", "synth 0.3 sine 440 vol 0.3"));
-    window_.answer = true;
-    window_.OnCommand(7007, 0);
-    // Named after the active file, whose sources the editor used.
-    const std::string saved = work + "/Surround Sound/song_surround.wav";
-    FILE* probe =
-        popen(("ffprobe -v error -show_entries format=format_name,duration -of csv=p=0 '" + saved + "' 2>&1")
-                  .c_str(),
-              "r");
-    ASSERT_NE(probe, nullptr);
-    char line[128] = {};
-    ASSERT_NE(fgets(line, sizeof line, probe), nullptr);
-    pclose(probe);
-    const std::string text = line;
-    EXPECT_EQ(text.substr(0, 4), "wav,") << text;
-    EXPECT_NEAR(std::stod(text.substr(4)), 0.3, 0.01) << "the mix the script made, as long as its source";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        window_.CloseAll();
+        const std::string work = folder_ + "/work" + std::to_string(n);
+        const std::string files = folder_ + "/files" + std::to_string(n++);
+        ASSERT_EQ(system(("mkdir -p '" + work + "' '" + files + "'").c_str()), 0);
+        if (c.blocked) {
+            ASSERT_EQ(system(("touch '" + work + "/Surround Sound'").c_str()), 0);
+        }
+        Put("Settings", "WorkingFolder", work);
+        Open(Sox((files.substr(folder_.size() + 1) + "/first.wav").c_str(), "-r 44100 -c 1",
+                 "synth 0.3 sine 440 vol 0.3"));
+        Open(Sox((files.substr(folder_.size() + 1) + "/song.wav").c_str(), "-r 48000 -c 2",
+                 "synth 0.3 sine 440 vol 0.3"));
+        window_.answer = true;
+        window_.OnCommand(7007, 0);
+        // Named after the active file, whose sources the editor used.
+        const std::string saved = work + c.saved;
+        FILE* probe = popen(
+            ("ffprobe -v error -show_entries format=format_name,duration -of csv=p=0 '" + saved + "' 2>&1")
+                .c_str(),
+            "r");
+        ASSERT_NE(probe, nullptr);
+        char line[128] = {};
+        ASSERT_NE(fgets(line, sizeof line, probe), nullptr);
+        pclose(probe);
+        const std::string text = line;
+        EXPECT_EQ(text.substr(0, 4), "wav,") << text;
+        EXPECT_NEAR(std::stod(text.substr(4)), 0.3, 0.01) << "the mix the script made, as long as its source";
+        KRFileWindow* mix = window_.GetActiveFileWindow();
+        ASSERT_NE(mix, nullptr);
+        EXPECT_EQ(mix->Document()->path, saved);
+    }
 }
 
 // A task that records its status lines and cancels once it has shown `cancelAt` of them.
@@ -832,6 +860,28 @@ TEST(SurroundNames, ChannelAndMixNames)
         EXPECT_EQ(SurroundChannelName(c.path, c.channel), c.channelName);
         EXPECT_EQ(SurroundMixFileName(c.path), c.mixName);
     }
+}
+
+TEST(SurroundNames, TheMixIsNamedAfterTheActiveFileWhenTheEditorUsedIt)
+{
+    // a.wav mono, b.wav stereo and active: sources a, b0, b1.
+    SurroundSourcePlan plan;
+    plan.sources.resize(3);
+    plan.sources[0].path = "/x/a.wav";
+    plan.sources[1].path = plan.sources[2].path = "/x/b.wav";
+    plan.activeFirst = 1;
+    plan.activeLast = 2;
+    struct Case
+    {
+        std::vector<bool> used;
+        const char* base;
+    } cases[] = {
+        {{true, false, true}, "/x/b.wav"},   // the active file wins over list order
+        {{true, false, false}, "/x/a.wav"},  // not used: the first used source
+        {{false, false, false}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SurroundBaseName(plan, c.used), c.base);
 }
 
 } // namespace
