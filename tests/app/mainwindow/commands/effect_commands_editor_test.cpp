@@ -876,8 +876,8 @@ TEST(SurroundNames, TheMixIsNamedAfterTheActiveFileWhenTheEditorUsedIt)
         std::vector<bool> used;
         const char* base;
     } cases[] = {
-        {{true, false, true}, "/x/b.wav"},   // the active file wins over list order
-        {{true, false, false}, "/x/a.wav"},  // not used: the first used source
+        {{true, false, true}, "/x/b.wav"},  // the active file wins over list order
+        {{true, false, false}, "/x/a.wav"}, // not used: the first used source
         {{false, false, false}, ""},
     };
     for (const Case& c : cases)
