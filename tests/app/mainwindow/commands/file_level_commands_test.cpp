@@ -102,6 +102,8 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
+        // Made here, not with the fixture: its settings belong in this test's folder.
+        dialog = std::make_unique<FileLevelDialog>();
         plat::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
         plat::SetAlertPresenter([this](plat::Alert& alert) {
@@ -167,7 +169,7 @@ protected:
     }
 
     HostWindow host;
-    std::unique_ptr<FileLevelDialog> dialog = std::make_unique<FileLevelDialog>();
+    std::unique_ptr<FileLevelDialog> dialog;
     std::vector<std::string> alerts;
     std::vector<std::vector<std::string>> buttons;
     int answer = plat::kAlertFirstButton;
