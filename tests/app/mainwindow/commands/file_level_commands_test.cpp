@@ -87,7 +87,9 @@ public:
     }
     void SetBpm(double bpm) override { activeBpm = bpm; }
     bool IsAssistantBarShown() override { return assistantBar; }
+    void CascadeFileWindows() override { ++cascades; }
     bool assistantBar = false;
+    int cascades = 0;
 
     bool saveAllConfirms = true, tagConfirms = true, surroundMixes = false, bpmConfirms = false;
     std::vector<std::string> saveAllDialogs, tagEditors, surroundSeen, keyDialogs, bpmPrompts;
@@ -478,8 +480,15 @@ TEST_F(FileLevelCommands, CdTracksCountTheDrivesAndOpenWhatTheDialogRead)
     for (const char* name : {"Track 01", "Track 02"})
         dialog->cdTracks.push_back({source->Document()->sound, name});
     const int before = dialog->GetOpenFileCount();
+    WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "1");
     dialog->OnCommand(1007, 0);
     EXPECT_EQ(dialog->GetOpenFileCount(), before + 2);
+    EXPECT_EQ(dialog->cascades, 2) << "arranged before each track opens";
+    KRFileWindow* last = dialog->GetActiveFileWindow();
+    ASSERT_NE(last, nullptr);
+    EXPECT_NE(std::string(last->Document()->Path()).find("Track 02"), std::string::npos)
+        << last->Document()->Path();
+    EXPECT_EQ(last->Document()->sound.GetLength(), source->Document()->sound.GetLength());
     EXPECT_EQ(Setting("UsageStats", "LdCDTrack"), "1");
 }
 
