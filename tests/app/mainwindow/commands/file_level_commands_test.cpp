@@ -539,31 +539,36 @@ TEST_F(FileLevelCommands, ACancelledSurroundConversionPutsEverySurroundKeyBack)
 
 TEST_F(FileLevelCommands, KeyOfASelectionIsOfferedButOnlyTheWholeFilesKeyIsStored)
 {
-    // Six seconds of an A major triad, then six of C major.
-    const std::string path = root_ + "/chords.wav";
-    ASSERT_EQ(system(("sox -V1 -n -r 44100 -c 1 -b 16 '" + root_ +
-                      "/a.wav' synth 6 sine 220 sine 277.18 sine 329.63 vol 0.3 2>/dev/null")
-                         .c_str()),
-              0);
-    ASSERT_EQ(system(("sox -V1 -n -r 44100 -c 1 -b 16 '" + root_ +
-                      "/c.wav' synth 6 sine 261.63 sine 329.63 sine 392.00 vol 0.3 2>/dev/null")
-                         .c_str()),
-              0);
-    ASSERT_EQ(
-        system(("sox -V1 '" + root_ + "/a.wav' '" + root_ + "/c.wav' '" + path + "' 2>/dev/null").c_str()),
-        0);
+    // Six seconds of the A major scale, then six of the C major scale, half a
+    // second a note; sox without dither, so every run analyses the same samples.
+    const double aMajor[] = {440.00, 493.88, 554.37, 587.33, 659.26, 739.99, 830.61};
+    const double cMajor[] = {523.25, 587.33, 659.26, 698.46, 783.99, 880.00, 987.77};
+    std::string notes;
+    int n = 0;
+    for (const double* scale : {aMajor, cMajor})
+        for (int i = 0; i < 12; ++i) {
+            const std::string note = root_ + "/n" + std::to_string(n++) + ".wav";
+            ASSERT_EQ(system(("sox -V1 -D -n -r 44100 -c 1 -b 16 '" + note + "' synth 0.5 sine " +
+                              std::to_string(scale[i % 7]) + " vol 0.4 2>/dev/null")
+                                 .c_str()),
+                      0);
+            notes += " '" + note + "'";
+        }
+    const std::string path = root_ + "/scales.wav";
+    ASSERT_EQ(system(("sox -V1 -D" + notes + " '" + path + "' 2>/dev/null").c_str()), 0);
     KRFileWindow* w = Open(path);
     strcpy(w->Document()->keyText, "unchanged");
-    // Each half is offered; the detector's exact answer for a bare triad
-    // varies between runs, so only its presence is checked.
+    // Each half is offered with its own key (or its relative minor, which has the same notes).
     for (LSoundTime start : {LSoundTime(0), LSoundTime(6 * 44100)}) {
         w->Document()->selectionStart = start;
         w->Document()->selectionEnd = start + 6 * 44100;
         dialog->OnCommand(10011, 0);
     }
     ASSERT_EQ(dialog->keyDialogs.size(), 2u);
-    for (const std::string& key : dialog->keyDialogs)
-        EXPECT_NE(key.find(" M"), std::string::npos) << key; // "... Major" or "... Minor ..."
+    EXPECT_TRUE(dialog->keyDialogs[0] == "A Major" || dialog->keyDialogs[0] == "F# Minor (Natural)")
+        << dialog->keyDialogs[0];
+    EXPECT_TRUE(dialog->keyDialogs[1] == "C Major" || dialog->keyDialogs[1] == "A Minor (Natural)")
+        << dialog->keyDialogs[1];
     EXPECT_STREQ(w->Document()->keyText, "unchanged") << "a selection's key is not the document's";
     EXPECT_EQ(Setting("UsageStats", "KeyDetect"), "2");
 
