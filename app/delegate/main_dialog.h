@@ -1743,6 +1743,8 @@ public:
     std::vector<KRFileWindow*> ChangedFileWindows();
     bool SaveAllAutomatically(const std::vector<KRFileWindow*>& windows);
     bool SaveAllInPlace(const std::vector<KRFileWindow*>& windows);
+    // 2135: the temporal analysis pane's graph saved as a PNG picture.
+    bool ExportTemporalGraph();
     // Whole-file commands: state (the list file of the last Copy to CD, the last drive count).
     std::string lastBurnListPath;
     int lastDiscDriveCount = -1;

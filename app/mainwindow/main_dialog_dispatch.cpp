@@ -375,7 +375,6 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 2132:
     case 2133:
     case 2134:
-    case 2135:
     case 2136:
     case 2138:
     case 2139:
@@ -389,6 +388,9 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 2152:
     case 2160:
         HandleDropDownCommand(command);
+        break;
+    case 2135:
+        ExportTemporalGraph();
         break;
     case 8000:
     case 8001:

@@ -384,6 +384,17 @@ uint32_t KRSpectrogramView::FrontPixel(int32_t x, int32_t y)
     return v;
 }
 
+bool KRSpectrogramView::CopyFrontPicture(LImageBuffer* out)
+{
+    LLockGuard guard(frontLock_);
+    const LImageBuffer& f = *front_;
+    if (!out || !f.Pixels() || f.format.width < 1 || f.format.height < 1)
+        return false;
+    LImageFormat format = f.format;
+    format.rowStride = 0;
+    return out->Create(format) && LImageBuffer::ConvertPixels(*out, f);
+}
+
 // The render thread ---------------------------------------------------------------------------
 
 void KRSpectrogramView::RenderLoop()

@@ -105,6 +105,9 @@ public:
     int64_t FramesRead() const { return framesRead_.load(); }
     bool IsIdle() const { return requests_.load() == rendered_.load(); }
 
+    // Graph export: a copy of the front picture; false while none is drawn.
+    bool CopyFrontPicture(LImageBuffer* out);
+
     // The zoom state of the owner (band, scale); null: SetBand's values.
     SpectrogramZoomState* zoom = nullptr;
     // Owner-visible copies of the view fields (main thread).

@@ -14,8 +14,10 @@
 #include "core/text/paths.h"
 #include "editor/commands/bpm_dialog.h"
 #include "editor/commands/file_level_commands.h"
+#include "editor/commands/graph_export.h"
 #include "editor/commands/key_detection_dialog.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/spectrogram_view.h"
 #include "platform/system/disc_drives.h"
 #include "playback/devices/audio_devices.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -53,6 +55,33 @@ bool WasCancelled(int32_t code)
 {
     return code == 1 || code == 2;
 }
+
+// The spectrogram a tool pane hosts, searched through its views.
+KRSpectrogramView* FindSpectrogram(plat::View* view)
+{
+    if (!view)
+        return nullptr;
+    if (auto* host = dynamic_cast<LCocoaPaintControlImpl*>(view))
+        if (auto* spectrogram = dynamic_cast<KRSpectrogramView*>(host->GetPaintControl()))
+            return spectrogram;
+    for (const auto& child : view->Subviews())
+        if (KRSpectrogramView* found = FindSpectrogram(child.get()))
+            return found;
+    return nullptr;
+}
+
+// The temporal analysis pane's picture; its time and frequency grid is not
+// drawn into the export yet.
+class TemporalGraph : public KRTfftGraph
+{
+public:
+    explicit TemporalGraph(KRSpectrogramView* view) : view_(view) {}
+    bool CopyGraphImage(LImageBuffer* out) override { return view_ && view_->CopyFrontPicture(out); }
+    void DrawGridLabels(LPaintContext&, int, int) override {}
+
+private:
+    KRSpectrogramView* view_;
+};
 
 } // namespace
 
@@ -263,6 +292,14 @@ bool MainDialog::RunSurroundEditor(int channels)
         return true;
     guard.Restore();
     return false;
+}
+
+bool MainDialog::ExportTemporalGraph()
+{
+    LWindow* pane = temporalFftWindow.get();
+    TemporalGraph graph(pane ? FindSpectrogram(pane->view.get()) : nullptr);
+    // Without a pane or a picture yet: the not-ready notice.
+    return ExportTfftGraphImage(&graph, this);
 }
 
 void MainDialog::CheckPlaybackDevice()
