@@ -156,8 +156,7 @@ bool MainDialog::HandleDropDownCommand(int command)
         AdjustToolBarOnce(command);
         return true;
     case 2134:
-    case 2135:
-        // The FFT and TFFT windows' graph export comes with those windows.
+        // The FFT window's graph export comes with that window.
         return true;
     case 2136:
         if (toolBarModel)
