@@ -1465,7 +1465,8 @@ public:
     virtual void DetectBeatsForClip();
     virtual void MoveFilesToTabs() {}
     virtual void AutoRemoveNoise() {}
-    virtual bool RunAutoNormalizeSettings(KRFileWindow*) { return false; }
+    // The Auto Normalize Settings dialog over the file window; true on OK.
+    virtual bool RunAutoNormalizeSettings(KRFileWindow* window);
     virtual void ShowNoSoundSettingsMessage();
     // The region list's view while it is open (message 122 goes there).
     virtual plat::View* RegionListView() { return regionListWindow ? regionListWindow->view.get() : nullptr; }
@@ -1500,7 +1501,9 @@ public:
     virtual bool RunTextToSpeechDialog(std::string*) { return false; }
     // 0 nothing chosen, 1 a clip downloaded (its path), 2 the download failed.
     virtual int RunStockSoundDialog(int, std::string*) { return 0; }
-    virtual bool RunClickPopDialog(std::vector<std::string>*) { return false; }
+    // The Parametric Click/Pop Removal dialog over the stored values; the
+    // values it stored come back in the vector.
+    virtual bool RunClickPopDialog(std::vector<std::string>* values);
     virtual bool RunToneGeneratorDialog(KRFileWindow*, ToneGeneratorRequest*) { return false; }
     virtual bool RunPlaylistDialog(const std::vector<std::string>&) { return false; }
     // False when the wizard did not run; the place a file was sent to, if any.

@@ -14,6 +14,7 @@
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/quick_actions.h"
 #include "editor/filewindow/waveform_view.h"
+#include "effects/framework/dialogs/auto_normalize_settings.h"
 #include "platform/ui/application.h"
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/command_routing.h"
@@ -229,6 +230,12 @@ bool MainDialog::HandleQuickActionCommand(int command)
     default:
         return false;
     }
+}
+
+bool MainDialog::RunAutoNormalizeSettings(KRFileWindow* window)
+{
+    plat::View* owner = window && window->view ? window->view.get() : view.get();
+    return RunAutoNormalizeSettingsDialog(owner);
 }
 
 void MainDialog::OpenFileThenRun(int toolCommand)

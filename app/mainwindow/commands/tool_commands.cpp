@@ -33,7 +33,6 @@ const NeuralToolRow kNeuralTools[] = {
     {7033, "Amplify Vocals", K::kSeparateVocals, S::kAmplify, true, D::kAmplifyVocals, C::kNone},
     {7030, "Removing Noise from Vocals", K::kCleanNoisyVoice, S::kClean, true, D::kNone, C::kNone},
     {7035, "Removing Noise from Vocals", K::kCleanNoisyVoice, S::kClean, true, D::kNone, C::kNone},
-    {7031, "Reduce Voice", K::kSeparateVocals, S::kReduce, true, D::kNone, C::kNone},
     {7034, "Split Voice and Audio", K::kSeparateVocals, S::kSplit, true, D::kNone, C::kNone},
     {7038, "Split Drums and Audio", K::kSeparateDrums, S::kSplit, true, D::kNone, C::kNone},
     {7040, "Isolate Drums", K::kSeparateDrums, S::kIsolate, true, D::kNone, C::kNone},

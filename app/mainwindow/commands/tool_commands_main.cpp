@@ -14,6 +14,7 @@
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
+#include "editor/commands/small_param_dialogs.h"
 #include "editor/commands/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/processors/click_removal.h"
@@ -73,13 +74,6 @@ int LoadWaveFile(LTaskContext* task, const char* path, LCutListAudio* out)
     if (stream.IsEmpty() || stream->GetStatus() != 0)
         return 2;
     return RenderStreamToAudio(task, {out, stream.Get()});
-}
-
-// The whole file in view.
-void ZoomWindowFull(KRFileWindow* window)
-{
-    if (window && window->Document())
-        window->SetVisibleRange(0, window->Length(), kSourceOther, false);
 }
 
 } // namespace
@@ -370,7 +364,7 @@ void MainDialog::TextToSpeechCommand()
     }
     RedrawActiveWaveform();
     UpdateFileDependentViews(false);
-    ZoomWindowFull(window);
+    ZoomFull();
     IncrementUsageCounter("Txt2Speech");
 }
 
@@ -425,6 +419,16 @@ void MainDialog::ClickPopRemovalCommand(int command, bool parametric)
         return;
     IncrementUsageCounter(parametric ? "AuClkRmPrm" : "AClkPopRem");
     RecordRecentEffect(command);
+}
+
+bool MainDialog::RunClickPopDialog(std::vector<std::string>* values)
+{
+    // The dialog reads and stores the values itself.
+    if (!::RunClickPopDialog(view.get()))
+        return false;
+    *values = {StoredText("Settings", "ClickAuto", ""), StoredText("Settings", "ClickSensitivity", "50"),
+               StoredText("Settings", "MaxClickLength", "8")};
+    return true;
 }
 
 void MainDialog::ToneGeneratorCommand()

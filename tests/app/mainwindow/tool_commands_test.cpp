@@ -16,11 +16,16 @@
 #include "audio/stream/tone_source.h"
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
+#include "editor/commands/small_param_dialogs.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "tests/audio/io/commands/raw_dialog_test_helper.h"
+#include "toolkit/controls/number_input.h"
+#include "toolkit/controls/value_controls.h"
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/frames/document_host.h"
 #include "toolkit/window/frames/mdi_window.h"
 
@@ -30,6 +35,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -120,6 +126,8 @@ public:
     void AudioEnhancerCommand() override { calls.push_back("Enhancer"); }
     bool RunClickPopDialog(std::vector<std::string>* values) override
     {
+        if (realClickDialog)
+            return MainDialog::RunClickPopDialog(values);
         clickValues = *values;
         if (clickAnswer)
             (*values)[1] = "80";
@@ -130,6 +138,7 @@ public:
     bool speechShown = true;
     std::vector<std::string> clickValues;
     bool clickAnswer = false;
+    bool realClickDialog = false;
     std::vector<int> prompts;
     std::vector<VocalToolDialogRequest> vocalDialogs;
     std::vector<LSoundTime> previewLengths;
@@ -341,6 +350,45 @@ TEST_F(ToolCommands, ASucceededNeuralToolUndoesToTheDocumentBeforeIt)
     EXPECT_TRUE(d->sound == before);
 }
 
+TEST_F(ToolCommands, AnOnlineResultInAnotherFormatComesBackAtTheDocumentsRateAndALocalOneFails)
+{
+    // The job hands back its copy at 22.05 kHz in stereo.
+    SetNeuralJobRunner([this](LTaskContext* task, NeuralJobRequest* request) {
+        job_.kinds.push_back(request->kind);
+        return ConvertAudioFormat(task, {request->audio, 22050, 2}) == 0 ? kNeuralJobDone : kNeuralJobFailed;
+    });
+    const struct
+    {
+        int32_t id;
+        bool kept;
+    } cases[] = {{7050, true}, {7042, true}, {7030, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        KRFileWindow* w = Open(Sox((std::to_string(c.id) + "f.wav").c_str(), "synth 2 sine 440 vol 0.5"));
+        KREditDocument* d = w->Document();
+        Select(w, 22050, 66150);
+        const LCutListAudio before = d->sound;
+        const uint32_t undo = d->UndoIndex();
+        alerts_.clear();
+        window_.OnCommand(c.id, 0);
+        EXPECT_EQ(d->sound.GetRate(), 44100);
+        EXPECT_EQ(d->sound.GetChannels(), 1);
+        EXPECT_TRUE(alerts_.empty());
+        if (c.kept) {
+            EXPECT_EQ(d->UndoIndex(), undo + 1);
+            EXPECT_FALSE(d->sound == before);
+            // 44100 frames there and back again.
+            EXPECT_NEAR(double(d->sound.GetLength()), 88200.0, 2.0);
+            EXPECT_NEAR(double(std::max(d->selectionStart, d->selectionEnd)), 66150.0, 2.0);
+        } else {
+            // A local job must answer in the document's own format.
+            EXPECT_EQ(d->UndoIndex(), undo);
+            EXPECT_TRUE(d->sound == before);
+        }
+    }
+    EXPECT_EQ(job_.kinds.size(), 3u);
+}
+
 TEST_F(ToolCommands, OnlyTheOnlineDrumToolsSkipTheOpenFilePrompt)
 {
     const struct
@@ -508,6 +556,39 @@ TEST_F(ToolCommands, ACancelledTextToSpeechChangesNothingAndLeavesNoFolder)
     closedir(dir);
 }
 
+TEST_F(ToolCommands, TextToSpeechEndsWhenItsPrivateFolderCannotBeMade)
+{
+    KRFileWindow* w = Open(Sox("p.wav", "synth 1 sine 440"));
+    const LCutListAudio before = w->Document()->sound;
+    const uint32_t undo = w->Document()->UndoIndex();
+    // A caches folder whose path leaves no room for the folder's name
+    // (PATH_MAX): even root cannot make it.
+    std::string deep = folder_ + "/deep";
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    const std::string part(200, 'd');
+    while (deep.size() + 1 + part.size() + std::strlen("/klangor") < 4080) {
+        deep += "/" + part;
+        ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    }
+    deep += "/" + std::string(4090 - deep.size() - std::strlen("/klangor") - 1, 'e');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    const char* saved = getenv("XDG_CACHE_HOME");
+    const std::string savedCaches = saved ? saved : "";
+    setenv("XDG_CACHE_HOME", deep.c_str(), 1);
+    std::string caches;
+    ASSERT_TRUE(GetCachesFolder(caches));
+    ASSERT_EQ(caches, deep + "/klangor");
+
+    window_.OnCommand(7004, 0);
+
+    EXPECT_TRUE(window_.shownTexts.empty()) << "the dialog never came";
+    EXPECT_TRUE(window_.speechPaths.empty());
+    EXPECT_TRUE(w->Document()->sound == before);
+    EXPECT_EQ(w->Document()->UndoIndex(), undo);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "Txt2Speech", 0), 0);
+    setenv("XDG_CACHE_HOME", savedCaches.c_str(), 1);
+}
+
 TEST_F(ToolCommands, TheToneGeneratorWorksAtTheNewFilesRateNotTheStoredDefault)
 {
     WriteSettingString(kSettingsCurrentUser, "Settings", "SampleRate", "8000");
@@ -667,6 +748,37 @@ TEST_F(ToolCommands, ClickRepairIsOneUndoStepAndTheParametricFormStoresItsValues
     EXPECT_EQ(Setting("Settings", "ClickSensitivity"), "80");
 }
 
+TEST_F(ToolCommands, ParametricClickRepairRunsTheClickPopDialogAndUsesWhatItStored)
+{
+    KRFileWindow* w = Open(Sox("kd.wav", "synth 1 sine 440 vol 0.3"));
+    KREditDocument* d = w->Document();
+    const uint32_t undo = d->UndoIndex();
+    window_.realClickDialog = true;
+    WriteSettingString(kSettingsCurrentUser, "Settings", "ClickAuto", "0");
+    const struct
+    {
+        int32_t button;
+        bool applied;
+    } cases[] = {{kCmdCancel, false}, {kCmdOK, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        bool shown = false;
+        rawdialogs::Respond<ClickPopDlg>([&](ClickPopDlg& dialog) {
+            shown = true;
+            LTrackBar::SetValue(dialog.view.get(), kClickSensitivityId, 30);
+            LInputUpDown::SetValue(dialog.view.get(), kClickLengthId, 12);
+            rawdialogs::Press(dialog, c.button);
+        });
+        window_.OnCommand(7010, 0);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(d->UndoIndex(), undo + (c.applied ? 1 : 0));
+        EXPECT_EQ(Setting("Settings", "ClickSensitivity"), c.applied ? "30" : "<absent>");
+        EXPECT_EQ(Setting("Settings", "MaxClickLength"), c.applied ? "12" : "<absent>");
+    }
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Auto Click/Pop Restoration");
+    EXPECT_EQ(ReadSettingInt("UsageStats", "AuClkRmPrm", 0), 1);
+}
+
 TEST_F(ToolCommands, AiToolsMenuRowsFollowTheVariantsAndTheOpenAudio)
 {
     auto ids = [](const std::vector<EffectMenuItem>& items) {
@@ -703,6 +815,24 @@ TEST_F(ToolCommands, AiToolsMenuRowsFollowTheVariantsAndTheOpenAudio)
     EXPECT_FALSE(AiToolsMenuItems(noEnhancer)[0].enabled);
     EXPECT_TRUE(AiToolsMenuItems(noEnhancer)[1].enabled);
     EXPECT_EQ(ids(DrumToolsMenuItems(true)), (std::vector<int32_t>{7038, 7040, 7041}));
+}
+
+TEST_F(ToolCommands, TheAiToolsCommandShowsTheRowsOfTheStoredVariants)
+{
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "ZRodGYPw");
+    window_.OnCommand(4077, 0);
+    std::vector<int32_t> ids;
+    for (const EffectMenuItem& i : window_.lastEffectMenu) {
+        ids.push_back(i.id);
+        EXPECT_FALSE(i.enabled) << i.id << ": no audio open";
+    }
+    EXPECT_EQ(ids,
+              (std::vector<int32_t>{4610, 7038, 7040, 7042, 7041, 7031, 7032, 7033, 7034, 7035, 7036, 7037}));
+    Open(Sox("m.wav", "synth 1 sine 440"));
+    window_.OnCommand(7039, 0);
+    ASSERT_EQ(window_.lastEffectMenu.size(), 3u);
+    for (const EffectMenuItem& i : window_.lastEffectMenu)
+        EXPECT_TRUE(i.enabled) << i.id;
 }
 
 TEST_F(ToolCommands, TemporalAnalysisOpensAPaneOverTheSelection)

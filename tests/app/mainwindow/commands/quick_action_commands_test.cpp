@@ -12,14 +12,17 @@
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/quick_actions.h"
+#include "effects/framework/dialogs/auto_normalize_settings.h"
 #include "platform/audio/device_table.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/window.h"
 
 #include <gtest/gtest.h>
@@ -381,5 +384,33 @@ TEST_F(QuickActions, ToolsRunOnlyAfterTheOpenPanelOpenedAFile)
         EXPECT_EQ(window_.received[1].first, tool);
         EXPECT_EQ(window_.received[1].second, n) << "the tool starts with the chosen file open";
         Pump();
+    }
+}
+
+TEST_F(QuickActions, AutoNormalizeSettingsRunOverTheFileAndStoreOnlyOnOk)
+{
+    bool shown = false;
+    rawdialogs::Respond<AutoNormalizeOptionsPage>([&](AutoNormalizeOptionsPage&) { shown = true; });
+    Command(4438);
+    Pump();
+    EXPECT_FALSE(shown) << "no file: no dialog";
+
+    ASSERT_NE(Open("n.wav"), nullptr);
+    const struct
+    {
+        int32_t button;
+        const char* stored;
+    } cases[] = {{kCmdCancel, "<unset>"}, {kCmdOK, "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        shown = false;
+        rawdialogs::Respond<AutoNormalizeOptionsPage>([&](AutoNormalizeOptionsPage& page) {
+            shown = true;
+            LButton::SetState(page.panel.view.get(), kAutoNormalizeEnableId, 0);
+            rawdialogs::Press(page, c.button);
+        });
+        Command(4438);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(Setting("AutoNormalize", "bEnabled"), c.stored);
     }
 }
