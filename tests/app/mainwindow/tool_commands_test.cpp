@@ -510,7 +510,11 @@ TEST_F(ToolCommands, TextToSpeechInsertsAtTheCursorAtTheDocumentsRateAndCleansUp
     w->SetCursorPosition(24000, kSourceOther);
     d->AddBookmark("after", 72000);
     d->AddBookmark("before", 12000);
+    w->SetVisibleRange(20000, 30000, kSourceOther, false);
     window_.OnCommand(7036, 0);
+    // Zoomed out to the whole, longer file.
+    EXPECT_EQ(d->viewStart, 0);
+    EXPECT_EQ(d->viewEnd, d->sound.GetLength());
     EXPECT_NEAR(double(d->sound.GetLength()), 96000.0 + 48000.0, 2.0);
     const LSoundTime inserted = d->sound.GetLength() - 96000;
     EXPECT_EQ(std::min(d->selectionStart, d->selectionEnd), 24000);
