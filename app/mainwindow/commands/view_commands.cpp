@@ -206,10 +206,14 @@ bool MainDialog::HandleViewCommand(int command)
         return true;
     case 9096:
         ShowSettingsDialog(1);
-        if (messageBar.IsShown() && messageBarKind == 14) // the low-disk-space message
+        // Only the low-disk-space message: not every message sets the kind,
+        // so one shown since may still carry 14.
+        if (messageBar.IsShown() && messageBarKind == 14 &&
+            std::string(messageBar.Text()).rfind("You are running out of disk space", 0) == 0)
             HideMessageBar();
         return true;
     case 9097:
+        LWindow::HideBubbleTip(this, &bubbleTip);
         StopRecording(false);
         ShowSettingsDialog(2);
         return true;

@@ -22,6 +22,7 @@
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "tests/audio/io/commands/raw_dialog_test_helper.h"
+#include "toolkit/controls/tooltip.h"
 #include "toolkit/window/base/window.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,18 @@ public:
             chosen->push_back(&row);
         return confirm;
     }
+    void CallTransport(TransportCall call, int value) override
+    {
+        if (call != TransportCall::kShowSettingsDialog) {
+            MainDialog::CallTransport(call, value);
+            return;
+        }
+        const LCocoaTooltipImpl* tip = GetTipWindow(&bubbleTip);
+        settingsPages.push_back({value, tip && tip->isShown()});
+    }
     std::vector<std::string> log;
+    // The settings pages opened, with whether the main window's bubble still showed.
+    std::vector<std::pair<int, bool>> settingsPages;
     std::vector<KRContextMenuItem> rows;
     bool confirm = true;
 };
@@ -481,4 +493,36 @@ TEST_F(ViewCommands, MixTheNthOpenFileOfTheContainerIntoTheActiveOne)
     EXPECT_EQ(bed->Document()->selectionStart, 0) << "from the start of the file";
     EXPECT_FALSE(bed->multipleFilesHighlight);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmMixFile", 0), 1);
+}
+
+TEST_F(ViewCommands, SettingsCommandsOpenTheirPagesAndClearWhatTheyAnswer)
+{
+    struct Case
+    {
+        int command;
+        int page;
+    };
+    const Case cases[] = {{9091, 4}, {9092, 2}, {11010, 2}, {9096, 1}, {9097, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        window_.settingsPages.clear();
+        LWindow::ShowToolTipAt(&window_, &window_.bubbleTip, "Recording settings", 200, 200);
+        const LCocoaTooltipImpl* tip = GetTipWindow(&window_.bubbleTip);
+        ASSERT_TRUE(tip && tip->isShown());
+        Command(c.command);
+        ASSERT_EQ(window_.settingsPages.size(), 1u);
+        EXPECT_EQ(window_.settingsPages[0].first, c.page);
+        // Only the recording settings put the main window's bubble away first.
+        EXPECT_EQ(window_.settingsPages[0].second, c.command != 9097);
+        LWindow::HideBubbleTip(&window_, &window_.bubbleTip);
+    }
+    // 9096 hides the low-disk-space message it links from, and no other.
+    window_.ShowLowDiskSpaceMessage();
+    ASSERT_TRUE(window_.messageBar.IsShown());
+    Command(9096);
+    EXPECT_FALSE(window_.messageBar.IsShown());
+    window_.ShowPlainMessageBar("Playlist file created successfully.", 0);
+    ASSERT_TRUE(window_.messageBar.IsShown());
+    Command(9096);
+    EXPECT_TRUE(window_.messageBar.IsShown());
 }
