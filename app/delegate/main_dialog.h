@@ -1463,7 +1463,8 @@ public:
     virtual bool RunContextMenuCommandsDialog(std::vector<KRContextMenuItem>* rows);
     virtual bool RunPeakFinderDialog() { return false; }
     virtual void DetectBeatsForClip();
-    virtual void MoveFilesToTabs() {}
+    // 5023: every container's file windows become tabs of the first one.
+    virtual void MoveFilesToTabs();
     virtual void AutoRemoveNoise() {}
     // The Auto Normalize Settings dialog over the file window; true on OK.
     virtual bool RunAutoNormalizeSettings(KRFileWindow* window);

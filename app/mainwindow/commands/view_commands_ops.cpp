@@ -148,6 +148,58 @@ void MainDialog::MixOpenFileIntoActive(int n)
     ClearActiveWindowHighlight();
 }
 
+void MainDialog::MoveFilesToTabs()
+{
+    KRFileWindow* active = GetActiveFileWindow();
+    std::vector<KRTabbedFileWindow*>& list = LockFileWindowList();
+    KRTabbedFileWindow* first = list.empty() ? nullptr : list.front();
+    bool moved = false;
+    for (size_t i = 1; first && i < list.size(); ++i) {
+        KRTabbedFileWindow* from = list[i];
+        for (size_t k = 0; k < from->windows.size();) {
+            KRFileWindow* w = from->windows[k].get();
+            // A closing window leaves with its container.
+            if (!w || w->closing) {
+                ++k;
+                continue;
+            }
+            std::unique_ptr<KRFileWindow> owned = std::move(from->windows[k]);
+            from->windows.erase(from->windows.begin() + long(k));
+            from->tabs.erase(
+                std::remove_if(from->tabs.begin(), from->tabs.end(),
+                               [w](const KRTabbedFileWindow::TabRecord& t) { return t.window == w; }),
+                from->tabs.end());
+            from->tabStrip.RemoveTab(uint64_t(reinterpret_cast<uintptr_t>(w)));
+            if (from->current == w)
+                from->current = nullptr;
+            // The view moves into the first container's view.
+            if (plat::View* outer = w->OuterView()) {
+                outer->RemoveFromSuperview();
+                if (first->view)
+                    first->view->AddSubview(outer);
+            }
+            w->parent = first;
+            first->Append(std::move(owned));
+            moved = true;
+        }
+    }
+    // The emptied containers leave the document area when the list is let go.
+    if (moved && closeState == 0)
+        closeState = 2;
+    UnlockFileWindowList();
+    if (!moved || !first)
+        return;
+    activeContainer = first;
+    first->SetCurrentFileWindow(active && first->Contains(active) ? active : first->current);
+    if (first->OuterView()) {
+        int width = 0, height = 0;
+        first->GetContentSize(&width, &height);
+        first->OnSize(width, height);
+    }
+    AutoArrangeIfEnabled();
+    UpdateFileWindowLayout();
+}
+
 void MainDialog::SelectAllCommand()
 {
     KRFileWindow* window = GetActiveFileWindow();

@@ -526,3 +526,52 @@ TEST_F(ViewCommands, SettingsCommandsOpenTheirPagesAndClearWhatTheyAnswer)
     Command(9096);
     EXPECT_TRUE(window_.messageBar.IsShown());
 }
+
+TEST_F(ViewCommands, MoveFilesToTabsGathersEveryFileIntoTheFirstContainer)
+{
+    // One file alone: nothing to move.
+    KRFileWindow* a = Open("a.wav", 1);
+    Command(5023);
+    ASSERT_EQ(window_.containerList.size(), 1u);
+    KRFileWindow* b = Open("b.wav", 2);
+    KRFileWindow* c = Open("c.wav", 1, 3);
+    ASSERT_TRUE(a && b && c);
+    ASSERT_EQ(window_.containerList.size(), 3u);
+    KRTabbedFileWindow* first = window_.containerList[0];
+    window_.ActivateFileWindow(b);
+    ASSERT_EQ(window_.GetActiveFileWindow(), b);
+
+    Command(5023);
+    Pump();
+
+    ASSERT_EQ(window_.containerList.size(), 1u);
+    EXPECT_EQ(window_.containerList[0], first);
+    EXPECT_EQ(window_.activeContainer, first);
+    std::vector<KRFileWindow*> order;
+    for (auto& w : first->windows)
+        order.push_back(w.get());
+    EXPECT_EQ(order, (std::vector<KRFileWindow*>{a, b, c}));
+    EXPECT_EQ(first->TabCount(), 3u);
+    EXPECT_EQ(window_.GetOpenFileCount(), 3);
+    for (KRFileWindow* w : {a, b, c}) {
+        EXPECT_EQ(w->parent, first);
+        ASSERT_NE(w->OuterView(), nullptr);
+        EXPECT_EQ(w->OuterView()->Superview(), first->view.get());
+    }
+    // The file that was active stays active and in view; the others wait behind their tabs.
+    EXPECT_EQ(window_.GetActiveFileWindow(), b);
+    EXPECT_TRUE(b->IsShown());
+    EXPECT_FALSE(a->IsShown());
+    EXPECT_FALSE(c->IsShown());
+    // The moved files still work as tabs: another one taken up, then closed.
+    window_.ActivateFileWindow(c);
+    Command(9403);
+    EXPECT_EQ(c->Document()->selectionEnd, c->Length());
+    Command(9404);
+    Pump();
+    // Close All leaves only the new empty file it makes.
+    ASSERT_EQ(window_.GetOpenFileCount(), 1);
+    KRFileWindow* left = window_.GetActiveFileWindow();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->Length(), 0);
+}

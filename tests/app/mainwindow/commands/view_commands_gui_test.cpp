@@ -1,0 +1,90 @@
+// Under X: three sox-made files open in three containers of the running main
+// window; Move Files to Tabs gathers them as tabs of the first container, the
+// active file shown over the container's whole width. Photographed into the
+// build folder. Settings and caches live in a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include "app/delegate/app_delegate.h"
+#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/tabbed_file_window.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/xtest_input.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+class ViewCommandsGui : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+            GTEST_SKIP() << "no X display";
+        root_ = MakeGuiSandbox("klangor-view-commands-gui");
+        ASSERT_FALSE(root_.empty());
+        MarkInstalledAndCurrent();
+        ASSERT_TRUE(StartGuiProgram());
+        delegate_ = std::make_unique<LAppDelegate>();
+        window_ = LaunchMainWindow(*delegate_);
+        ASSERT_NE(window_, nullptr);
+        xtest::RunFor(300);
+    }
+    void TearDown() override
+    {
+        if (delegate_) {
+            delegate_->Quit(false);
+            delegate_->WillTerminate();
+            delegate_.reset();
+        }
+        if (plat::gtk::IsRunning())
+            plat::gtk::Stop();
+        if (!root_.empty())
+            (void)system(("rm -rf '" + root_ + "'").c_str());
+    }
+
+    std::string root_;
+    std::unique_ptr<LAppDelegate> delegate_;
+    MainDialog* window_ = nullptr;
+};
+
+TEST_F(ViewCommandsGui, MoveFilesToTabsGathersTheContainersIntoOne)
+{
+    const char* tones[] = {"sine 300", "square 600 vol 0.3", "sawtooth 900 vol 0.6"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = root_ + "/tone" + std::to_string(i + 1) + ".wav";
+        ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 2 " + tones[i]).c_str()), 0);
+        ASSERT_TRUE(window_->OpenFile(path.c_str(), false, true));
+        xtest::RunFor(200);
+    }
+    ASSERT_EQ(window_->containerList.size(), 3u);
+    KRFileWindow* active = window_->GetActiveFileWindow();
+    ASSERT_NE(active, nullptr);
+
+    xtest::RunFor(1000);
+    ASSERT_TRUE(
+        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("view_commands_gui_before_move.png").c_str()));
+    window_->OnCommand(5023, 0);
+    xtest::RunFor(1000);
+
+    ASSERT_EQ(window_->containerList.size(), 1u);
+    KRTabbedFileWindow* container = window_->containerList[0];
+    EXPECT_EQ(container->TabCount(), 3u);
+    EXPECT_EQ(window_->GetActiveFileWindow(), active);
+    ASSERT_NE(active->OuterView(), nullptr);
+    ASSERT_NE(container->OuterView(), nullptr);
+    EXPECT_EQ(active->OuterView()->Superview(), container->view.get());
+    EXPECT_TRUE(active->IsShown());
+    // The file fills its new container's width below the tab bar.
+    EXPECT_NEAR(active->OuterView()->Frame().width, container->view->Frame().width, 2.0);
+    ASSERT_TRUE(
+        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("view_commands_gui_move_to_tabs.png").c_str()));
+}
+
+} // namespace
