@@ -104,6 +104,7 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
+        dialog = std::make_unique<SeamDialog>();
         plat::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
         plat::SetAlertPresenter([this](plat::Alert& alert) {
@@ -142,7 +143,7 @@ protected:
     }
 
     HostWindow host;
-    std::unique_ptr<SeamDialog> dialog = std::make_unique<SeamDialog>();
+    std::unique_ptr<SeamDialog> dialog; // made in SetUp, once the settings point into the test's folder
     std::vector<std::string> alerts, panels;
     std::string pick;
 };

@@ -94,6 +94,7 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
+        dialog = std::make_unique<FileCommandsDialog>();
         plat::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
         plat::SetAlertPresenter([this](plat::Alert& alert) {
@@ -130,7 +131,7 @@ protected:
     int OpenWindowCount() { return dialog->GetOpenFileCount(); }
 
     HostWindow host;
-    std::unique_ptr<FileCommandsDialog> dialog = std::make_unique<FileCommandsDialog>();
+    std::unique_ptr<FileCommandsDialog> dialog; // made in SetUp, once the settings point into the test's folder
     std::vector<std::string> alerts, texts;
     std::vector<std::vector<std::string>> buttons;
     int answer = plat::kAlertFirstButton;
