@@ -98,7 +98,11 @@ void MainDialog::ToggleClipTypeColoringSetting()
     ReadSettingString(kSettingsCurrentUser, "Settings", "ColoringClipTypes", "", value);
     const bool on = value[0] == '0';
     WriteSettingString(kSettingsCurrentUser, "Settings", "ColoringClipTypes", on ? "1" : "0");
-    if (on) {
+    // Unique channel colours give way only when they are on: applying them
+    // again when off would count a use that never happened.
+    char multicolour[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "MulticolorMode", "", multicolour);
+    if (on && multicolour[0] != '\0' && multicolour[0] != '0') {
         WriteSettingString(kSettingsCurrentUser, "Settings", "MulticolorMode", "0");
         ToggleMulticolorMode();
     }

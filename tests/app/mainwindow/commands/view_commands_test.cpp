@@ -322,6 +322,16 @@ TEST_F(ViewCommands, ColourModesTurnEachOtherOff)
     EXPECT_EQ(Setting("Settings", "MulticolorMode"), "0");
     EXPECT_FALSE(w->mainView.multicolour);
     EXPECT_TRUE(w->mainView.clipTypeColouring);
+    // With unique colours already off, clip-type colouring leaves them be and
+    // counts no use of them.
+    Command(10010);
+    Store("Settings", "MulticolorMode", "0");
+    Store("UsageStats", "Multicolor", nullptr);
+    Command(10010);
+    EXPECT_EQ(Setting("Settings", "ColoringClipTypes"), "1");
+    EXPECT_EQ(Setting("Settings", "MulticolorMode"), "0");
+    EXPECT_EQ(Setting("UsageStats", "Multicolor"), "<unset>");
+    EXPECT_TRUE(w->mainView.clipTypeColouring);
 }
 
 TEST_F(ViewCommands, CloseWindowByDocumentAreaId)
