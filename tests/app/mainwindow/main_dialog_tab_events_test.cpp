@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <deque>
@@ -293,6 +296,41 @@ TEST_F(MainDialogTabEvents, SaveFileFromTheTabMenu)
     Pump();
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CmSaveAs");
     EXPECT_EQ(Setting("Settings", "SaveCount"), "1");
+}
+
+TEST_F(MainDialogTabEvents, AFailedSaveFromTheTabMenuIsRecordedAndCountsNothing)
+{
+    // A folder now stands where the file was: the save is refused by the file
+    // system whoever runs it, and the edit must survive.
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SaveFormatPrompt", "2");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SaveCount", "4");
+    KRFileWindow* w = Open("a.wav");
+    ASSERT_NE(w, nullptr);
+    const std::string path = w->Document()->path;
+    w->SetSelection(SelectionRange{0, 8000, 0, 0, 0}, kSourceOther);
+    ASSERT_TRUE(window_.DeleteSelection());
+    ASSERT_TRUE(w->Document()->modified);
+    const LSoundTime length = w->Document()->sound.GetLength();
+    ASSERT_EQ(system(("rm -f '" + path + "' && mkdir '" + path + "' && touch '" + path + "/inside'").c_str()),
+              0);
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "earlier");
+
+    window_.OnEvent(143, Ptr(window_.activeContainer), Ptr(w));
+    Pump();
+    EXPECT_EQ(window_.saveState.resultCode, int32_t(kSaveCodeWriteFailed)) << "the write itself failed";
+    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CmSave");
+    EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "");
+    EXPECT_EQ(Setting("Settings", "SaveCount"), "4");
+    EXPECT_EQ(Setting("UsageStats", "CmSave"), "");
+    // Nothing lost on either side.
+    KRFileWindow* after = window_.GetActiveFileWindow();
+    ASSERT_EQ(after, w);
+    EXPECT_TRUE(after->Document()->modified);
+    EXPECT_EQ(after->Document()->sound.GetLength(), length);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(access((path + "/inside").c_str(), F_OK), 0);
 }
 
 TEST_F(MainDialogTabEvents, SoloingAChannelMutesTheOthersAndAlwaysRestartsPlayback)
