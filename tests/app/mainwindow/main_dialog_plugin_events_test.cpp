@@ -86,11 +86,28 @@ int64_t Ptr(const void* p)
     return int64_t(reinterpret_cast<intptr_t>(p));
 }
 
+class CancelledTask : public LNullTaskContext
+{
+public:
+    bool IsCancelled() override { return true; }
+};
+
 class ChainDialog : public MainDialog
 {
 public:
     bool IsAssistantBarShown() override { return assistantShown; }
+    int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) override
+    {
+        taskTitles.push_back(title);
+        if (cancelTasks) {
+            CancelledTask task;
+            return run(&task);
+        }
+        return MainDialog::RunEffectTask(title, run);
+    }
     bool assistantShown = false;
+    bool cancelTasks = false;
+    std::vector<std::string> taskTitles;
 };
 
 class MainDialogPluginEvents : public ShellSandbox
@@ -193,6 +210,7 @@ TEST_F(MainDialogPluginEvents, ApplyingAPluginAsksOnlyWhenItTakesFewerChannels)
                   "conversion?|Convert|Do not show again for this VST");
         EXPECT_EQ(Interleaved(d.sound), Interleaved(original));
         EXPECT_EQ(d.UndoIndex(), undo);
+        EXPECT_FALSE(d.Slot((undo + 1) % kUndoRingSize).HoldsState());
         EXPECT_EQ(Setting("VSTSuppress", "Count"), "<absent>");
         EXPECT_EQ(Setting("UsageStats", "ApplyVST"), "<absent>");
     }
@@ -260,6 +278,46 @@ TEST_F(MainDialogPluginEvents, ApplyingAPluginAsksOnlyWhenItTakesFewerChannels)
         EXPECT_EQ(alerts_.size(), c.asks ? 1u : 0u);
         EXPECT_EQ(d.UndoIndex() != undo, !c.asks);
     }
+}
+
+TEST_F(MainDialogPluginEvents, AFailedRunDropsItsUndoPointAndTheSuppressListGrowsByOne)
+{
+    KRFileWindow* w = OpenStereo("a.wav");
+    ASSERT_NE(w, nullptr);
+    KREditDocument& d = *w->Document();
+    const LCutListAudio original = d.sound;
+    WriteSettingString(kSettingsCurrentUser, "VSTSuppress", "Count", "2");
+    WriteSettingString(kSettingsCurrentUser, "VSTSuppress", "0", "First");
+    WriteSettingString(kSettingsCurrentUser, "VSTSuppress", "1", "Second");
+    KRVSTWindow plugin;
+    AmplifyPlugin mono("MonoAmp", 1, 0.25f);
+    plugin.plugin = &mono;
+
+    // "Convert" with the box ticked, then the run is cancelled.
+    answer_ = 0;
+    tick_ = true;
+    window_.cancelTasks = true;
+    const uint32_t undo = d.UndoIndex();
+    window_.OnEvent(202, Ptr(&plugin), 0);
+    EXPECT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(window_.taskTitles, std::vector<std::string>{"VST"});
+    EXPECT_EQ(d.UndoIndex(), undo);
+    EXPECT_FALSE(d.Slot((undo + 1) % kUndoRingSize).HoldsState()) << "the undo point was dropped";
+    EXPECT_EQ(Interleaved(d.sound), Interleaved(original));
+    EXPECT_EQ(Setting("UsageStats", "ApplyVST"), "<absent>");
+    // The name went under the old count, and the count grew by one.
+    EXPECT_EQ(Setting("VSTSuppress", "Count"), "3");
+    EXPECT_EQ(Setting("VSTSuppress", "2"), "MonoAmp");
+    EXPECT_EQ(Setting("VSTSuppress", "0"), "First");
+
+    // The next apply asks nothing and runs.
+    window_.cancelTasks = false;
+    alerts_.clear();
+    window_.OnEvent(202, Ptr(&plugin), 0);
+    EXPECT_TRUE(alerts_.empty());
+    EXPECT_STREQ(d.Slot(d.UndoIndex()).actionName, "VST");
+    EXPECT_EQ(Setting("UsageStats", "ApplyVST"), "1");
+    EXPECT_EQ(Setting("VSTSuppress", "Count"), "3");
 }
 
 TEST_F(MainDialogPluginEvents, NewSettingsWhilePlayingAreRenderedFromWhatPlaysNow)
