@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,8 @@ protected:
             alertButtons_ = alert.buttons;
             alertSuppression_ = alert.suppressionTitle;
             alert.suppressionState = tickBox_;
+            if (duringAlert_)
+                duringAlert_();
             alert.Respond(alertAnswer_);
         });
         const std::string cache = folder_ + "/cache/sounds";
@@ -171,6 +174,7 @@ protected:
     std::string alertSuppression_;
     bool tickBox_ = false;
     int alertAnswer_ = plat::kAlertFirstButton;
+    std::function<void()> duringAlert_; // runs while an alert is up
 };
 
 TEST_F(MainDialogHistory, TheListRunsFromTheRingStartAndEndsAtAnEmptyOrRedoEntry)
@@ -468,6 +472,43 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertAsksOnceForARealChange)
     window_.RefreshAfterActivation();
     EXPECT_EQ(alerts_.size(), 3u);
     SetFileModAlertEnabled(true);
+}
+
+TEST_F(MainDialogHistory, TheModifiedFileAlertIsNeverNestedAndFollowsItsVariant)
+{
+    const std::string path = Sox("song.wav", "-r 44100 -c 1", "synth 2 sine 440");
+    KRFileWindow* w = Open(path);
+    ASSERT_TRUE(w);
+    w->Document()->modified = 0;
+    int ahead = 0;
+    auto touchAhead = [&] {
+        ahead += 3;
+        ASSERT_EQ(system(("touch -d '+" + std::to_string(ahead) + " seconds' '" + path + "'").c_str()), 0);
+    };
+    alertAnswer_ = plat::kAlertFirstButton + 1; // "Ignore"
+
+    // The off variant: the change is taken note of, nothing is asked.
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORFilemodv3off");
+    touchAhead();
+    window_.RefreshAfterActivation();
+    EXPECT_TRUE(alerts_.empty());
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORFilemodv3on");
+    window_.RefreshAfterActivation();
+    EXPECT_TRUE(alerts_.empty()) << "the time seen under the off variant counts as seen";
+
+    // Another change and another activation while the alert is up: one alert.
+    touchAhead();
+    duringAlert_ = [&] {
+        duringAlert_ = nullptr;
+        touchAhead();
+        window_.RefreshAfterActivation();
+        window_.ShowFileModifiedAlert();
+    };
+    window_.RefreshAfterActivation();
+    EXPECT_EQ(alerts_.size(), 1u);
+    // Once it is gone the check runs again.
+    window_.ShowFileModifiedAlert();
+    EXPECT_EQ(alerts_.size(), 2u);
 }
 
 TEST_F(MainDialogHistory, SplitMarkersSitInTheMiddleOfLongSilencesAndAreReused)
