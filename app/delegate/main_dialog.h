@@ -1357,8 +1357,9 @@ public:
     // What the edit context menu is built from for the window.
     KREditContextState EditContextState(KRFileWindow* window);
     void ShowEditContextMenu();
-    // Shows the built menu at the mouse (tests replace it).
-    virtual void TrackEditContextMenu(const std::vector<KRMenuNode>& items);
+    // Shows the built menu at the mouse (tests replace it); state rules the
+    // sub-menus the main window fills itself.
+    virtual void TrackEditContextMenu(const std::vector<KRMenuNode>& items, const KREditContextState& state);
     bool HandleHistoryCommand(int command);
 
     // Play and the transport's state (main_dialog_play*.cpp).

@@ -47,7 +47,7 @@ bool SettingSet(const char* section, const char* name)
     return !v.empty() && v[0] != '0';
 }
 
-void AddNodes(MainDialog& w, LMenu* holder, const std::vector<KRMenuNode>& nodes)
+void AddNodes(MainDialog& w, LMenu* holder, const std::vector<KRMenuNode>& nodes, const KREditContextState& s)
 {
     for (const KRMenuNode& n : nodes) {
         if (n.separator) {
@@ -59,12 +59,17 @@ void AddNodes(MainDialog& w, LMenu* holder, const std::vector<KRMenuNode>& nodes
             LMenu inner = *holder;
             inner.menu = sub.get();
             // The split and join sub-menus are the main window's own.
-            if (n.children.empty() && n.title == "Split")
+            if (n.children.empty() && n.title == "Split") {
                 w.ShowSplitMenu(&inner);
-            else if (n.children.empty() && n.title == "Join")
+                // The table holds here too (no split in separate-channel editing).
+                for (int i = 0; i < sub->ItemCount(); ++i)
+                    if (plat::MenuItem* item = sub->ItemAt(i); item && !item->IsSeparator())
+                        item->SetEnabled(EditContextItemEnabled(item->Tag(), item->IsEnabled(), s));
+            } else if (n.children.empty() && n.title == "Join") {
                 w.AddJoinMenuItems(&inner);
-            else
-                AddNodes(w, &inner, n.children);
+            } else {
+                AddNodes(w, &inner, n.children, s);
+            }
             LCocoaMenuImpl::AddSubmenu(holder->menu, n.title.c_str(), sub.get());
             continue;
         }
@@ -242,11 +247,12 @@ void MainDialog::ShowEditContextMenu()
     KRFileWindow* window = GetActiveFileWindow();
     if (!window || window->closing || !window->Document())
         return;
-    lastEditContextMenu = BuildEditContextMenu(EditContextState(window));
-    TrackEditContextMenu(lastEditContextMenu);
+    const KREditContextState state = EditContextState(window);
+    lastEditContextMenu = BuildEditContextMenu(state);
+    TrackEditContextMenu(lastEditContextMenu, state);
 }
 
-void MainDialog::TrackEditContextMenu(const std::vector<KRMenuNode>& items)
+void MainDialog::TrackEditContextMenu(const std::vector<KRMenuNode>& items, const KREditContextState& state)
 {
     if (!view)
         return;
@@ -255,7 +261,7 @@ void MainDialog::TrackEditContextMenu(const std::vector<KRMenuNode>& items)
     holder.menu = menu.get();
     holder.window = this;
     holder.flag = true;
-    AddNodes(*this, &holder, items);
+    AddNodes(*this, &holder, items, state);
     const plat::Point at = plat::Application::Shared().MouseLocation();
     LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
 }

@@ -164,6 +164,11 @@ void AddNoiseReductionItems(std::vector<KRMenuNode>* menu, const KREditContextSt
 
 } // namespace
 
+bool EditContextItemEnabled(int32_t id, bool enabled, const KREditContextState& state)
+{
+    return enabled && Enabled(id, enabled, state);
+}
+
 void AddVoiceEffectsItems(std::vector<KRMenuNode>* menu, bool enabled, bool withPresets, bool withAnonymous,
                           const KRPresetGroup* groups)
 {

@@ -69,6 +69,9 @@ inline constexpr const char* kVoicePresetGroupNames[6] = {"Fantasy", "Locations"
                                                           "Sci-Fi",  "Speaker",   "Strange && Silly"};
 
 std::vector<KRMenuNode> BuildEditContextMenu(const KREditContextState& state);
+// The enable table's word on one item, for the sub-menus filled elsewhere:
+// enabled as that menu made it, then the table's own rule for the id.
+bool EditContextItemEnabled(int32_t id, bool enabled, const KREditContextState& state);
 
 // The items of the sub-menus the context menu shares with other menus.
 void AddVoiceEffectsItems(std::vector<KRMenuNode>* menu, bool enabled, bool withPresets, bool withAnonymous,

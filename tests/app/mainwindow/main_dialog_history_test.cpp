@@ -14,6 +14,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "platform/ui/menu.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -577,6 +579,54 @@ TEST_F(MainDialogHistory, MuteItemsMuteOneStereoSideAtATime)
     window_.ShowEditContextMenu();
     EXPECT_EQ(w->channelMuteCount, 2u);
     EXPECT_FALSE(FindMenuNode(window_.lastEditContextMenu, 4402)->checked);
+}
+
+TEST_F(MainDialogHistory, ThePopUpCarriesTheEnableTableIntoEverySubMenu)
+{
+    // What the pop-up shows: every item's enabled state by command, sub-menus included.
+    std::map<int, bool> shown;
+    std::function<void(const plat::Menu&)> walk = [&](const plat::Menu& menu) {
+        for (int i = 0; i < menu.ItemCount(); ++i) {
+            const plat::MenuItem* item = menu.ItemAt(i);
+            if (item->Submenu())
+                walk(*item->Submenu());
+            else if (!item->IsSeparator())
+                shown[item->Tag()] = item->IsEnabled();
+        }
+    };
+    plat::SetMenuPopupPresenter([&](plat::Menu& menu, plat::Window*, plat::Point) -> plat::MenuItem* {
+        shown.clear();
+        walk(menu);
+        return nullptr;
+    });
+    KRFileWindow* w = Open(Sox("st.wav", "-r 44100 -c 2", "synth 2 sine 440"));
+    ASSERT_TRUE(w);
+    KREditDocument& d = *w->Document();
+    d.AddBookmark("mark", 22050);
+    d.cursor = 44100;
+    window_.SetActiveSelection(w, 1000, 2000, 44100);
+
+    const struct
+    {
+        bool separate;
+        std::map<int, bool> expected;
+    } cases[] = {
+        // Split at cursor, at bookmarks, into channels; cut; the Audio Unit item.
+        {false, {{2021, true}, {2023, true}, {2038, true}, {0x63757420, true}, {4020, false}}},
+        {true, {{2021, false}, {2023, false}, {2038, false}, {0x63757420, false}, {4020, false}}},
+    };
+    for (const auto& c : cases) {
+        w->separateChannelView = c.separate;
+        d.channelEditMode = c.separate ? 2 : 0;
+        window_.ShowEditContextMenu();
+        for (const auto& [id, enabled] : c.expected) {
+            ASSERT_TRUE(shown.count(id)) << id;
+            EXPECT_EQ(shown[id], enabled) << "separate " << c.separate << " item " << id;
+        }
+    }
+    w->separateChannelView = false;
+    d.channelEditMode = 0;
+    plat::SetMenuPopupPresenter(nullptr);
 }
 
 } // namespace

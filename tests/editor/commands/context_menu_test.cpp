@@ -264,4 +264,43 @@ TEST(EditContextMenu, RegionColoursAreCommands8040To8046)
     EXPECT_FALSE(region->children.back().children.front().enabled);
 }
 
+TEST(EditContextMenu, SplitItemsFilledElsewhereFollowTheTable)
+{
+    using Change = std::function<void(KREditContextState&)>;
+    const struct
+    {
+        const char* what;
+        Change change;
+        int32_t id;
+        bool enabled;
+    } cases[] = {
+        {"split at cursor inside", [](KREditContextState&) {}, 2021, true},
+        {"split at cursor at 0", [](KREditContextState& s) { s.cursor = 0; }, 2021, false},
+        {"split at cursor at the end", [](KREditContextState& s) { s.cursor = s.length; }, 2021, false},
+        {"split at cursor in channel mode 2", [](KREditContextState& s) { s.separateChannelEdit = true; },
+         2021, false},
+        {"split at bookmarks without any", [](KREditContextState&) {}, 2023, false},
+        {"split at bookmarks", [](KREditContextState& s) { s.hasBookmarks = true; }, 2023, true},
+        {"split at bookmarks in channel mode 2",
+         [](KREditContextState& s) {
+             s.hasBookmarks = true;
+             s.separateChannelEdit = true;
+         },
+         2023, false},
+        {"split into channels of a stereo file", [](KREditContextState&) {}, 2038, true},
+        {"split into channels of a mono file", [](KREditContextState& s) { s.channels = 1; }, 2038, false},
+        {"split into channels in channel mode 2", [](KREditContextState& s) { s.separateChannelEdit = true; },
+         2038, false},
+        {"split without audio", [](KREditContextState& s) { s.hasAudio = false; }, 2050, false},
+        {"split with audio", [](KREditContextState&) {}, 2050, true},
+    };
+    for (const auto& c : cases) {
+        KREditContextState s = Base();
+        c.change(s);
+        EXPECT_EQ(EditContextItemEnabled(c.id, true, s), c.enabled) << c.what;
+        // What the filling menu disabled stays disabled.
+        EXPECT_FALSE(EditContextItemEnabled(c.id, false, s)) << c.what;
+    }
+}
+
 } // namespace
