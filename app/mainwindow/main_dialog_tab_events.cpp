@@ -185,7 +185,7 @@ void MainDialog::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
         if (windowUtilities.setAutoArrange)
             windowUtilities.setAutoArrange(false);
         if (code == 141)
-            TileMDIChildrenRows();
+            TileHorizontally();
         else
             TileMDIChildrenColumns();
         UpdateFileDependentViews(false);

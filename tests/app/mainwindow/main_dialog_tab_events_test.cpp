@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
@@ -256,6 +257,36 @@ TEST_F(MainDialogTabEvents, TilingTurnsAutoArrangeOffAndMovesATabIntoItsOwnConta
     KRFileWindow* d = Open("d.wav");
     window_.OnEvent(146, Ptr(container), Ptr(d));
     EXPECT_TRUE(container->Contains(d));
+}
+
+TEST_F(MainDialogTabEvents, TilingFromATabOfOneWindowStillTurnsAutoArrangeOffAndTiles)
+{
+    WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "1");
+    KRFileWindow* a = Open("a.wav");
+    ASSERT_NE(a, nullptr);
+    KRTabbedFileWindow* first = window_.activeContainer;
+    ASSERT_TRUE(window_.OpenFile((folder_ + "/a.wav").c_str(), false, true)); // a second container
+    Pump();
+    ASSERT_NE(window_.activeContainer, first);
+    ASSERT_GE(window_.FrameCount(), 2);
+
+    const struct
+    {
+        int32_t code;
+        int arrangement;
+        int tiledHorizontally; // "TileHrzn" added
+    } cases[] = {{141, kArrangementRows, 1}, {142, kArrangementColumns, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const int tiled = std::atoi(Setting("UsageStats", "TileHrzn").c_str());
+        window_.OnEvent(c.code, Ptr(first), Ptr(a));
+        Pump();
+        EXPECT_TRUE(first->Contains(a)) << "one window stays where it is";
+        EXPECT_EQ(Setting("Settings", "AutoArrangeWindows"), "0");
+        EXPECT_EQ(window_.arrangement, c.arrangement);
+        EXPECT_EQ(std::atoi(Setting("UsageStats", "TileHrzn").c_str()), tiled + c.tiledHorizontally);
+    }
+    EXPECT_EQ(Setting("UsageStats", "AuArrgOff"), "2");
 }
 
 TEST_F(MainDialogTabEvents, SaveFileFromTheTabMenu)
