@@ -237,6 +237,21 @@ TEST_F(MainDialogLossless, AutoTrimSuggestsFromTheSideFilesAndKeepsNoUndoStateWi
         EXPECT_LE(std::llabs(match->start - e.start), hop);
         EXPECT_LE(std::llabs(match->end - e.end), hop);
     }
+
+    // Hiding the suggestions takes only them: a region of the user's stays.
+    RegionNode own;
+    own.name = "Verse";
+    own.fileName = "trim.wav";
+    own.colourId = 136;
+    own.id = 9001;
+    own.start = 20000;
+    own.end = 30000;
+    window_.project.regions.push_back(own);
+    window_.DisableAutoTrimRegions();
+    EXPECT_TRUE(w->suggestionsDismissed);
+    ASSERT_EQ(window_.project.regions.size(), 1u);
+    EXPECT_EQ(window_.project.regions.front().name, "Verse");
+    EXPECT_EQ(window_.project.regions.front().start, 20000);
 }
 
 TEST_F(MainDialogLossless, InsertedFileBookmarksOnlyWithANameLeft)
