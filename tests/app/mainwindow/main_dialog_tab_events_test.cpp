@@ -463,6 +463,35 @@ TEST_F(MainDialogTabEvents, DraggedAudioMovesOrCopiesAtTheTargetsCursor)
     EXPECT_EQ(pasted[900], target[500]);
 }
 
+TEST_F(MainDialogTabEvents, AFileWindowsActivationRefreshesOnlyForTheCurrentWindow)
+{
+    KRFileWindow* a = Open("a.wav");
+    KRFileWindow* b = Open("b.wav");
+    ASSERT_TRUE(a && b);
+    KRTabbedFileWindow* container = window_.activeContainer;
+    ASSERT_TRUE(container->Contains(a) && container->Contains(b));
+    ASSERT_EQ(container->current, b);
+    const struct
+    {
+        const char* what;
+        KRFileWindow* window;
+        bool closing;
+        int64_t length; // the status bar's file length afterwards, ms
+    } cases[] = {
+        {"no window: layout only", nullptr, false, -1},
+        {"not the container's current window", a, false, -1},
+        {"the current window while it closes", b, true, -1},
+        {"the current window", b, false, 2000},
+    };
+    for (const auto& c : cases) {
+        window_.timeQuad.fileLengthMs = -1;
+        b->closing = c.closing;
+        window_.OnEvent(76, Ptr(c.window), 0);
+        b->closing = false;
+        EXPECT_EQ(window_.timeQuad.fileLengthMs, c.length) << c.what;
+    }
+}
+
 TEST_F(MainDialogTabEvents, ActivationAndTheWaveformMenuFollowTheContainers)
 {
     int menus = 0;
