@@ -64,6 +64,8 @@ MainDialog::MainDialog()
     windowUtilities.showChainTargetMenu = [this] { ShowChainTargetMenu(); };
     windowUtilities.showEditContextMenu = [this] { ShowEditContextMenu(); };
     windowUtilities.setAutoArrange = [this](bool on) { SetAutoArrange(on); };
+    windowUtilities.openSecondWindow = [this](KRFileWindow* w) { return OpenSecondWindow(w); };
+    windowUtilities.refreshRegionsInAllWindows = [this] { RefreshRegionsInAllWindows(); };
 }
 
 void MainDialog::CreateApplicationMenus()

@@ -1654,12 +1654,17 @@ public:
     // Message 825: the overlay went; the start screen is offered.
     void OnHelpOverlayClosed();
 
+    // A tab moved into a window of its own (main_dialog_tab_events.cpp).
+    // A new window over source's document in a container of its own, the
+    // document added to the project again; null when none was made.
+    KRFileWindow* OpenSecondWindow(KRFileWindow* source);
+    // Every open window shows the project's regions again.
+    void RefreshRegionsInAllWindows();
+
     // File tab, plug-in and lossless events: state.
     LMP3LosslessContext losslessContext;
     // The effect chain and window utilities the events call: the constructor
-    // sets them to the members of the same names; a second window and the
-    // region refresh of every window are not made yet, and an empty one does
-    // nothing.
+    // sets them to the members of the same names; an empty one does nothing.
     struct WindowUtilitySeams
     {
         std::function<void(KRFileWindow*)> applyEffectChain, previewEffectChain;

@@ -18,6 +18,7 @@
 #include "platform/ui/view.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -65,6 +66,31 @@ size_t OpenWindowCount(const KRTabbedFileWindow* container)
 }
 
 } // namespace
+
+KRFileWindow* MainDialog::OpenSecondWindow(KRFileWindow* source)
+{
+    if (!source || source->closing || !source->document)
+        return nullptr;
+    auto second = std::make_unique<KRFileWindow>(view.get(), nullptr, nullptr);
+    second->document = source->document; // one more counted reference
+    KRFileWindow* made = second.get();
+    CreateTabContainer();
+    AttachFileWindow(std::move(second));
+    project.AddDocument(source->document, true);
+    if (activeContainer)
+        activeContainer->RefreshTitle();
+    made->mainView.Redraw();
+    return made;
+}
+
+void MainDialog::RefreshRegionsInAllWindows()
+{
+    for (KRTabbedFileWindow* container : LockFileWindowList())
+        for (auto& w : container->windows)
+            if (!w->closing)
+                SyncRegionOverlays(w.get());
+    UnlockFileWindowList();
+}
 
 bool MainDialog::SaveTabFile(KRTabbedFileWindow* container, KRFileWindow* window)
 {

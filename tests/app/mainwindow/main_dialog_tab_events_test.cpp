@@ -492,6 +492,51 @@ TEST_F(MainDialogTabEvents, AFileWindowsActivationRefreshesOnlyForTheCurrentWind
     }
 }
 
+TEST_F(MainDialogTabEvents, AMovedTabShowsItsDocumentInAContainerOfItsOwn)
+{
+    KRFileWindow* a = Open("a.wav");
+    KRFileWindow* b = Open("b.wav");
+    ASSERT_TRUE(a && b);
+    KRTabbedFileWindow* first = window_.activeContainer;
+    ASSERT_TRUE(first->Contains(a) && first->Contains(b));
+    KREditDocument* document = b->Document();
+    // A region of b's file, to be shown by the new window too.
+    RegionNode region;
+    region.name = "Chorus";
+    region.fileName = "b.wav";
+    region.colourId = 136;
+    region.id = 77;
+    region.start = 4000;
+    region.end = 8000;
+    window_.project.regions.push_back(region);
+
+    window_.OnEvent(146, Ptr(first), Ptr(b));
+    Pump();
+    ASSERT_EQ(window_.containerList.size(), 2u);
+    KRTabbedFileWindow* own = window_.containerList.back();
+    ASSERT_NE(own, first);
+    ASSERT_EQ(own->TabCount(), 1u);
+    KRFileWindow* moved = own->current;
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->Document(), document) << "the same document, not a copy";
+    EXPECT_EQ(first->TabCount(), 1u);
+    EXPECT_TRUE(first->Contains(a));
+    EXPECT_TRUE(window_.project.Contains(document));
+    ASSERT_EQ(moved->mainView.regions.size(), 1u);
+    EXPECT_EQ(moved->mainView.regions.front().name, "Chorus");
+
+    // An edit through the new window is the document's; undo still works there.
+    window_.ActivateFileWindow(moved);
+    moved->SetSelection(SelectionRange{0, 8000, 0, 0, 0}, kSourceOther);
+    ASSERT_TRUE(window_.DeleteSelection());
+    EXPECT_EQ(document->sound.GetLength(), 8000);
+    // A container of one window still tiles without moving it.
+    window_.OnEvent(142, Ptr(own), Ptr(moved));
+    Pump();
+    EXPECT_EQ(window_.containerList.size(), 2u);
+    EXPECT_TRUE(own->Contains(moved));
+}
+
 TEST_F(MainDialogTabEvents, ActivationAndTheWaveformMenuFollowTheContainers)
 {
     int menus = 0;
