@@ -397,4 +397,14 @@ TEST_F(MainDialogPluginEvents, ChainWindowRequestsFollowTheChainMode)
     window_.effectChainTargetMode = 2;
     window_.OnEvent(216, 0, 0);
     EXPECT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+
+    // Closing the chain window stops what it previews, and only that.
+    window_.Play(-1);
+    ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
+    window_.effectChainTargetMode = 1;
+    window_.OnEvent(205, 0, 0);
+    EXPECT_TRUE(window_.IsPlayerPlaying()) << "mode 1 keeps playing";
+    window_.effectChainTargetMode = 2;
+    window_.OnEvent(205, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
 }
