@@ -353,7 +353,7 @@ public:
     virtual bool HasOpenContent();
     virtual int32_t RecorderState() { return recorder ? recorder->State() : 0; } // 1 waiting, 2 recording
     virtual void UpdatePauseScrubButton();
-    virtual void ShowEffectsMenu(LMenu*) {}
+    virtual void ShowEffectsMenu(LMenu* menu);
     void UpdateUndoRedoLabels() override {}
     virtual void UpdateCommandBar() { UpdateCommandBarStates(); }
     virtual void SetSideBarTopicHidden(int, bool) {}

@@ -80,7 +80,66 @@ void AddNodes(MainDialog& w, LMenu* holder, const std::vector<KRMenuNode>& nodes
     }
 }
 
+// What the effect sub-menus outside the context menu are enabled by.
+KREditContextState EffectMenuState(MainDialog& w)
+{
+    KREditContextState s;
+    s.hasAudio = w.HasActiveAudioFile();
+    s.noiseSample = w.HasCapturedNoiseSample();
+    s.removeClipping = IsFeatureVariantOn("ED7d");
+    s.aiNoiseReduction = IsFeatureVariantOn("RGXd");
+    return s;
+}
+
+void ApplyEffectTable(std::vector<KRMenuNode>* nodes, const KREditContextState& s)
+{
+    for (KRMenuNode& n : *nodes) {
+        if (n.submenu)
+            ApplyEffectTable(&n.children, s);
+        else if (!n.separator)
+            n.enabled = EditContextItemEnabled(n.id, n.enabled, s);
+    }
+}
+
 } // namespace
+
+// The effect sub-menus of the tool bar's drop-downs and the menu bar ----------------
+
+void MainDialog::ShowVoiceEffectsMenu(LMenu* menu, bool hasAudio, const char* presetVariant, int anonymous)
+{
+    if (!menu || !menu->menu)
+        return;
+    KRPresetGroup groups[6];
+    for (int g = 0; g < 6 && g < kVoicePresetGroupCount; ++g)
+        for (const auto& preset : voicePresets.groups[g])
+            groups[g].emplace_back(preset.id, preset.displayName);
+    std::vector<KRMenuNode> nodes;
+    AddVoiceEffectsItems(&nodes, hasAudio, presetVariant && IsFeatureVariantOn(presetVariant), anonymous != 0,
+                         groups);
+    AddNodes(*this, menu, nodes, KREditContextState());
+}
+
+void MainDialog::ShowSpeedPitchMenu(LMenu* menu)
+{
+    if (!menu || !menu->menu)
+        return;
+    std::vector<KRMenuNode> nodes;
+    AddSpeedPitchItems(&nodes, ChooseFeatureVariant("KLANGORProfbcfxon", "KLANGORProfbcfxoff"));
+    const KREditContextState s = EffectMenuState(*this);
+    ApplyEffectTable(&nodes, s);
+    AddNodes(*this, menu, nodes, s);
+}
+
+void MainDialog::ShowEffectsMenu(LMenu* menu)
+{
+    if (!menu || !menu->menu)
+        return;
+    const KREditContextState s = EffectMenuState(*this);
+    std::vector<KRMenuNode> nodes;
+    AddEffectsItems(&nodes, s);
+    ApplyEffectTable(&nodes, s);
+    AddNodes(*this, menu, nodes, s);
+}
 
 // The effect chain ----------------------------------------------------------------
 

@@ -501,10 +501,6 @@ void AdjustBasicEffectsMenu(plat::Menu* menu, bool held)
         LCocoaMenuImpl::RemoveItem(menu, 4058);
 }
 
-void MainDialog::ShowVoiceEffectsMenu(LMenu*, bool, const char*, int) {}
-
-void MainDialog::ShowSpeedPitchMenu(LMenu*) {}
-
 void MainDialog::VoiceChangeCommand()
 {
     if (!RequireOpenFile(true, 4042) || !PrepareVoiceChange())

@@ -7,6 +7,7 @@
 #include "app/mainwindow/tabbed_file_window.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
+#include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/processors/amplify.h"
@@ -19,6 +20,7 @@
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/menus/menu.h"
 #include "tools/history/history_manager.h"
 
 #include <gtest/gtest.h>
@@ -627,6 +629,59 @@ TEST_F(MainDialogHistory, ThePopUpCarriesTheEnableTableIntoEverySubMenu)
     w->separateChannelView = false;
     d.channelEditMode = 0;
     plat::SetMenuPopupPresenter(nullptr);
+}
+
+TEST_F(MainDialogHistory, TheToolBarsEffectDropDownsCarryTheContextMenusEffects)
+{
+    auto ids = [&] {
+        std::vector<int32_t> out;
+        for (const EffectMenuItem& item : window_.lastEffectMenu)
+            if (item.id > 0) // not the sub-menus
+                out.push_back(item.id);
+        return out;
+    };
+    auto enabled = [&](int32_t id) {
+        for (const EffectMenuItem& item : window_.lastEffectMenu)
+            if (item.id == id)
+                return item.enabled ? 1 : 0;
+        return -1;
+    };
+    // The broadcast profile's sub-menu comes with its variant.
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORProfbcfxonHelp"); // "Held" off
+    // Without a file the effects are there, disabled.
+    {
+        plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+        LMenu holder;
+        holder.menu = menu.get();
+        holder.window = &window_;
+        window_.ShowSpeedPitchMenu(&holder);
+        EXPECT_EQ(LCocoaMenuImpl::GetItemCount(menu.get()), 25);
+        EXPECT_NE(LCocoaMenuImpl::FindFirstItem(menu.get(), 4435), nullptr) << "Male, in the sub-menu";
+        EXPECT_FALSE(LCocoaMenuImpl::IsItemEnabled(menu.get(), 4016));
+    }
+
+    ASSERT_TRUE(OpenMono("a.wav"));
+    window_.OnCommand(4054, 0);
+    const std::vector<int32_t> popular = ids();
+    ASSERT_EQ(popular.size(), 24u) << "the broadcast profile is a sub-menu";
+    EXPECT_EQ(std::vector<int32_t>(popular.begin(), popular.begin() + 4),
+              (std::vector<int32_t>{4009, 4060, 4014, 4016}));
+    EXPECT_EQ(popular.back(), 4037);
+    EXPECT_EQ(enabled(4016), 1);
+
+    window_.OnCommand(4055, 0);
+    std::vector<int32_t> professional = {4042, 7007, 4021, 4020, 4011, 4045, 4601, 2083, 4018, 4047};
+    if (IsFeatureVariantOn("ED7d"))
+        professional.insert(professional.end() - 1, 4450);
+    EXPECT_EQ(ids(), professional);
+    EXPECT_EQ(enabled(4011), 1);
+    EXPECT_EQ(enabled(4020), 0) << "no Audio Unit host";
+
+    // Basic effects: the robot, the anonymous effect, swap and reverb; the
+    // phase inversion only with its variant ("Held", off here).
+    window_.OnCommand(4053, 0);
+    EXPECT_EQ(ids(), (std::vector<int32_t>{4433, 4048, 4057, 4061}));
+    EXPECT_EQ(enabled(4057), 1);
 }
 
 } // namespace
