@@ -101,4 +101,37 @@ TEST_F(MainDialogContextMenuGui, MuteRightChannelFromTheMenuMutesTheRightSide)
     EXPECT_FALSE(w->IsChannelMuted(0));
 }
 
+TEST_F(MainDialogContextMenuGui, PopularEffectsDropDownShowsTheEffects)
+{
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    const std::string path = root_ + "/mono.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 2 sine 440 vol 0.5").c_str()), 0)
+        << "sox is missing";
+    ASSERT_TRUE(window_->OpenFile(path.c_str()));
+    xtest::RunFor(400);
+
+    bool shown = false, screenshot = false;
+    auto poll = platform::RunLoop::AddRepeatingTimer(50, [&] {
+        if (!plat::gtk::IsPopupShowing())
+            return true;
+        shown = true;
+        plat::gtk::Sync();
+        xtest::RunFor(200);
+        screenshot =
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("popular_effects_menu_gui.png").c_str());
+        input.Tap(XK_Escape);
+        return false;
+    });
+    window_->OnCommand(4054, 0);
+    xtest::Await([&] { return shown && !plat::gtk::IsPopupShowing(); }, 8000);
+    if (!shown)
+        platform::RunLoop::Cancel(poll);
+    ASSERT_TRUE(shown) << "the menu never showed";
+    EXPECT_TRUE(screenshot);
+    ASSERT_GE(window_->lastEffectMenu.size(), 24u);
+    EXPECT_EQ(window_->lastEffectMenu.front().id, 4009);
+    EXPECT_TRUE(window_->lastEffectMenu.front().enabled);
+}
+
 } // namespace
