@@ -167,6 +167,15 @@ TEST_F(MainDialogLossless, TurningTheModeOnSnapsSelectionsToFramesWithOneNotice)
         EXPECT_EQ(Setting("Settings", "LosslessMP3AdjustSelection"), "1");
         window_.SetLosslessMP3Mode(false);
     }
+
+    // A window on its way out keeps its selection.
+    Select(wav, 3000, 40000);
+    wav->closing = true;
+    window_.SetLosslessMP3Mode(true);
+    wav->closing = false;
+    EXPECT_EQ(wav->Document()->selectionStart, 3000);
+    EXPECT_EQ(wav->Document()->selectionEnd, 40000);
+    window_.SetLosslessMP3Mode(false);
 }
 
 TEST_F(MainDialogLossless, NoSelectionAnywhereShowsNoNotice)
