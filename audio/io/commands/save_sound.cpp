@@ -264,6 +264,12 @@ int SaveSoundAsFile(LTaskContext* task, SaveRequest* request)
     case kSaveCancelled:
         return kSaveSoundCancelled;
     case kSaveWriteFailed:
+        // A write that failed part way (a full or failing disk) is told here:
+        // every caller would otherwise leave the user thinking it was saved.
+        if (task) {
+            std::string text = "Unable to write file \"" + request->path + "\". The file was not saved.";
+            task->ShowMessage(text.c_str());
+        }
         return kSaveSoundFailed;
     case kSaveCannotCreate:
         break;

@@ -426,13 +426,16 @@ TEST_F(SaveSound, FailedOrCancelledSavesLeaveTheTargetByteIdentical)
         struct rlimit small = {128 * 1024, 128 * 1024};
         setrlimit(RLIMIT_FSIZE, &small);
         SaveRequest r = Request(sound, "keep.wav");
-        LNullTaskContext quiet;
-        _exit(SaveSoundAsFile(&quiet, &r));
+        RecordingTask task;
+        const int result = SaveSoundAsFile(&task, &r);
+        // The user is told the write failed, once.
+        const std::vector<std::string> told{"Unable to write file \"" + r.path + "\". The file was not saved."};
+        _exit(result * 10 + (task.messages == told ? 1 : 0));
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kSaveSoundFailed);
+    EXPECT_EQ(WEXITSTATUS(status), kSaveSoundFailed * 10 + 1) << "failed, with the message";
     EXPECT_EQ(system(("cmp -s '" + target + "' '" + copy + "'").c_str()), 0);
 
     SaveRequest r = Request(sound, "keep.wav");
