@@ -6,6 +6,7 @@
 // build links no X libraries); libX11 is already loaded with GDK.
 
 #include "platform/runloop/run_loop.h"
+#include "tests/run_loop_wait.h"
 
 #include <dlfcn.h>
 #include <gdk/gdkx.h>
@@ -16,27 +17,6 @@
 #include <string>
 
 namespace xtest {
-
-// Runs the loop until the condition holds or the guard time passed.
-inline bool Await(const std::function<bool()>& condition, unsigned guardMs = 5000)
-{
-    bool expired = false;
-    auto guard = platform::RunLoop::AddTimer(guardMs, [&] { expired = true; });
-    while (!condition() && !expired)
-        platform::RunLoop::Step(true);
-    platform::RunLoop::Cancel(guard);
-    return condition();
-}
-
-// Lets the loop run for a while (for things that must not happen).
-inline void RunFor(unsigned ms)
-{
-    bool done = false;
-    auto timer = platform::RunLoop::AddTimer(ms, [&] { done = true; });
-    while (!done)
-        platform::RunLoop::Step(true);
-    (void)timer;
-}
 
 class Input
 {

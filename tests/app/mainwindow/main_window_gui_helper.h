@@ -10,9 +10,13 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/pinned_fonts.h"
+#include "tests/run_loop_wait.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 
 // A fresh folder "/tmp/<name>-XXXXXX" made HOME and the XDG config, data and
@@ -76,3 +80,43 @@ inline void QuitDiscardingChanges(LAppDelegate& delegate)
     delegate.Quit(false);
     plat::SetAlertPresenter(nullptr);
 }
+
+// The main window launched in a fresh sandbox named after the test, quit and
+// removed afterwards; skipped without an X display.
+class LaunchedMainWindowGui : public testing::Test
+{
+protected:
+    explicit LaunchedMainWindowGui(const char* sandbox) : sandbox_(sandbox) {}
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+            GTEST_SKIP() << "no X display";
+        root_ = MakeGuiSandbox(sandbox_);
+        ASSERT_FALSE(root_.empty());
+        MarkInstalledAndCurrent();
+        ASSERT_TRUE(StartGuiProgram());
+        delegate_ = std::make_unique<LAppDelegate>();
+        window_ = LaunchMainWindow(*delegate_);
+        ASSERT_NE(window_, nullptr);
+        xtest::RunFor(300);
+    }
+    void TearDown() override
+    {
+        if (delegate_) {
+            delegate_->Quit(false);
+            delegate_->WillTerminate();
+            delegate_.reset();
+        }
+        if (plat::gtk::IsRunning())
+            plat::gtk::Stop();
+        if (!root_.empty())
+            (void)system(("rm -rf '" + root_ + "'").c_str());
+    }
+
+    std::string root_;
+    std::unique_ptr<LAppDelegate> delegate_;
+    MainDialog* window_ = nullptr;
+
+private:
+    const char* sandbox_;
+};

@@ -24,38 +24,10 @@
 
 namespace {
 
-class ToolCommandsGui : public testing::Test
+class ToolCommandsGui : public LaunchedMainWindowGui
 {
 protected:
-    void SetUp() override
-    {
-        if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
-            GTEST_SKIP() << "no X display";
-        root_ = MakeGuiSandbox("klangor-tool-commands-gui");
-        ASSERT_FALSE(root_.empty());
-        MarkInstalledAndCurrent();
-        ASSERT_TRUE(StartGuiProgram());
-        delegate_ = std::make_unique<LAppDelegate>();
-        window_ = LaunchMainWindow(*delegate_);
-        ASSERT_NE(window_, nullptr);
-        xtest::RunFor(300);
-    }
-    void TearDown() override
-    {
-        if (delegate_) {
-            delegate_->Quit(false);
-            delegate_->WillTerminate();
-            delegate_.reset();
-        }
-        if (plat::gtk::IsRunning())
-            plat::gtk::Stop();
-        if (!root_.empty())
-            (void)system(("rm -rf '" + root_ + "'").c_str());
-    }
-
-    std::string root_;
-    std::unique_ptr<LAppDelegate> delegate_;
-    MainDialog* window_ = nullptr;
+    ToolCommandsGui() : LaunchedMainWindowGui("klangor-tool-commands-gui") {}
 };
 
 TEST_F(ToolCommandsGui, TemporalAnalysisPaneFloatsAtItsWidthAndRendersTheSelection)
