@@ -78,6 +78,8 @@ bool SwitchTab(plat::View* tabView, int index);
 bool ChooseMenuItem(plat::MenuItem* item);
 bool ChoosePopupItem(int index);
 bool IsPopupShowing();
+// The GtkMenu of the pop-up menu on screen (tests read its items); null when none shows.
+GtkWidget* PopupMenuWidget();
 // A key press (X keysym, Ctrl, Shift) sent to the window's mirror.
 bool PressKeyInWindow(plat::Window* window, unsigned keysym, bool ctrl, bool shift);
 

@@ -162,6 +162,52 @@ void ReleaseItem(gpointer data, GClosure*)
     static_cast<MenuItem*>(data)->Release();
 }
 
+// A GtkMenu of ours. The theme's separator line is too faint to see on
+// many themes: ours is drawn in the menu's own text colour, faded, so it
+// shows on light and dark menus alike.
+GtkWidget* NewMenu()
+{
+    static GtkCssProvider* css = [] {
+        GtkCssProvider* p = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(p,
+                                        "menu.klangor-menu > separator { min-height: 1px;"
+                                        " margin: 4px 0; background-color: alpha(currentColor, 0.3); }",
+                                        -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(p),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return p;
+    }();
+    (void)css;
+    GtkWidget* menu = gtk_menu_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(menu), "klangor-menu");
+    return menu;
+}
+
+// Only a checked item shows a check mark, as in the model: the other items,
+// unchecked toggles among them, are plain menu items, which draw no empty
+// check box. Menu bar titles never show one.
+bool WantsCheckWidget(const MenuItem* item, int kind, GtkWidget* shell)
+{
+    return kind == 1 && item->IsChecked() && !GTK_IS_MENU_BAR(shell);
+}
+
+GtkWidget* NewItemWidget(MenuItem* item, int kind, GtkWidget* shell)
+{
+    GtkWidget* w = nullptr;
+    if (kind == 0)
+        w = gtk_separator_menu_item_new();
+    else if (WantsCheckWidget(item, kind, shell))
+        w = gtk_check_menu_item_new_with_label(item->Title().c_str());
+    else
+        w = gtk_menu_item_new_with_label(item->Title().c_str());
+    if (kind == 1) {
+        item->Retain();
+        g_signal_connect_data(w, "activate", G_CALLBACK(OnItemActivate), item, ReleaseItem, GConnectFlags(0));
+    }
+    gtk_widget_set_no_show_all(w, TRUE);
+    return w;
+}
+
 void Build(MenuMirror& m)
 {
     for (auto& im : m.items)
@@ -172,29 +218,32 @@ void Build(MenuMirror& m)
         ItemMirror im;
         im.item = item;
         im.kind = KindOf(item);
-        if (im.kind == 0) {
-            im.widget = gtk_separator_menu_item_new();
-        } else if (im.kind == 2 || GTK_IS_MENU_BAR(m.shell)) {
-            im.widget = gtk_menu_item_new_with_label(item->Title().c_str());
-        } else {
-            im.widget = gtk_check_menu_item_new_with_label(item->Title().c_str());
-        }
+        im.widget = NewItemWidget(item, im.kind, m.shell);
         if (im.kind == 2) {
             im.sub = std::make_unique<MenuMirror>();
             im.sub->menu = item->Submenu();
-            im.sub->shell = gtk_menu_new();
+            im.sub->shell = NewMenu();
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(im.widget), im.sub->shell);
             g_signal_connect(im.sub->shell, "show", G_CALLBACK(OnMenuShow), im.sub.get());
             Build(*im.sub);
-        } else if (im.kind == 1) {
-            item->Retain();
-            g_signal_connect_data(im.widget, "activate", G_CALLBACK(OnItemActivate), item, ReleaseItem,
-                                  GConnectFlags(0));
         }
-        gtk_widget_set_no_show_all(im.widget, TRUE);
         gtk_menu_shell_append(GTK_MENU_SHELL(m.shell), im.widget);
         m.items.push_back(std::move(im));
     }
+}
+
+// An item checked or unchecked since its widget was made gets the other
+// kind of widget in the same place; the mirror entry stays.
+void MatchCheckWidget(MenuMirror& m, size_t index)
+{
+    ItemMirror& im = m.items[index];
+    bool wants = WantsCheckWidget(im.item.get(), im.kind, m.shell);
+    if (im.kind != 1 || bool(GTK_IS_CHECK_MENU_ITEM(im.widget)) == wants)
+        return;
+    GtkWidget* old = im.widget;
+    im.widget = NewItemWidget(im.item.get(), im.kind, m.shell);
+    gtk_menu_shell_insert(GTK_MENU_SHELL(m.shell), im.widget, int(index));
+    gtk_widget_destroy(old);
 }
 
 bool SameShape(const MenuMirror& m)
@@ -214,7 +263,9 @@ bool SameShape(const MenuMirror& m)
 
 void Update(MenuMirror& m)
 {
-    for (auto& im : m.items) {
+    for (size_t i = 0; i < m.items.size(); ++i) {
+        MatchCheckWidget(m, i);
+        ItemMirror& im = m.items[i];
         MenuItem* item = im.item.get();
         gtk_widget_set_visible(im.widget, !item->IsHidden());
         if (im.kind == 0)
@@ -293,7 +344,7 @@ MenuItem* PresentPopup(Menu& menu, Window* window, Point screen)
         return nullptr;
     PopupRun run;
     run.mirror.menu = &menu;
-    run.mirror.shell = gtk_menu_new();
+    run.mirror.shell = NewMenu();
     g_object_ref_sink(run.mirror.shell);
     SyncMenu(run.mirror);
     g_signal_connect(run.mirror.shell, "deactivate", G_CALLBACK(OnPopupDeactivate), &run);
@@ -427,7 +478,7 @@ Size MeasurePopup(Menu& menu)
 {
     MenuMirror mirror;
     mirror.menu = &menu;
-    mirror.shell = gtk_menu_new();
+    mirror.shell = NewMenu();
     g_object_ref_sink(mirror.shell);
     SyncMenu(mirror);
     GtkRequisition natural{0, 0};
@@ -484,6 +535,11 @@ bool ChoosePopupItem(int index)
 bool IsPopupShowing()
 {
     return gPopup && gtk_widget_get_visible(gPopup->mirror.shell);
+}
+
+GtkWidget* PopupMenuWidget()
+{
+    return IsPopupShowing() ? gPopup->mirror.shell : nullptr;
 }
 
 } // namespace plat::gtk
