@@ -58,6 +58,7 @@ struct Mirror
     bool hasApplied = false;
     bool iconified = false;        // as the window manager reports it
     bool iconifyRequested = false; // the mirror asked for it
+    Point tipShift;                // a tip's move with its parent's content (TipShift)
 };
 
 // A style sheet of one widget, replaced only when its text changes.
@@ -191,6 +192,12 @@ void UpdateWidget(View* view, GtkWidget* w, Mirror& m, View* content)
                     "; background-image: none; background-color: " +
                     Rgb(field->backgroundColour[0], field->backgroundColour[1], field->backgroundColour[2]) +
                     "; }";
+            // These colours outrank the theme's, so a disabled field greys
+            // its text here: halfway to the background.
+            double grey[3];
+            for (int i = 0; i < 3; ++i)
+                grey[i] = (field->textColour[i] + field->backgroundColour[i]) / 2;
+            rules += " entry:disabled { color: " + Rgb(grey[0], grey[1], grey[2]) + "; }";
         }
         if (entry && GTK_IS_ENTRY(entry))
             ApplyCss(entry, rules);
@@ -435,9 +442,36 @@ void StylePopupPanel(GtkWidget* window)
     gtk_style_context_add_class(gtk_widget_get_style_context(window), "klangor-popup-panel");
 }
 
+// A tip is placed in the model's screen space from its parent's controls.
+// The model counts a title bar of its own height above a titled window's
+// content; the window manager's differs (none at all without one), so the
+// parent's content shows elsewhere than the model has it. The tip moves by
+// as much, so it stays where it points.
+Point TipShift(Window* tip)
+{
+    Window* parent = tip->Parent();
+    Mirror* pm = parent ? MirrorOf(parent) : nullptr;
+    GtkWidget* fixed = pm ? pm->fixed : nullptr;
+    GdkWindow* gdk = fixed && gtk_widget_get_realized(fixed) ? gtk_widget_get_window(fixed) : nullptr;
+    View* content = parent ? parent->ContentView() : nullptr;
+    if (!gdk || !content || !gtk_widget_get_mapped(fixed))
+        return {};
+    int x = 0, y = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    GtkAllocation a;
+    gtk_widget_get_allocation(fixed, &a);
+    if (!gtk_widget_get_has_window(fixed)) {
+        x += a.x;
+        y += a.y;
+    }
+    Rect model = ScreenRectToRoot(parent->ConvertRectToScreen(content->ConvertRectToWindow(content->Bounds())));
+    return {x - model.x, y - model.y};
+}
+
 void SyncWindow(Window* window, Mirror& m)
 {
     View* content = window->ContentView();
+    const bool popupTip = window->Style() == kStyleBorderless && window->IsPanel() && window->Parent();
     if (!m.window) {
         // Borderless panels (tips) are pop-up windows the window manager leaves alone.
         bool popup = window->Style() == kStyleBorderless && window->IsPanel();
@@ -542,8 +576,12 @@ void SyncWindow(Window* window, Mirror& m)
             UpdateWidget(v, m.controls[v], m, content);
     }
     Rect frame = window->Frame();
-    if (!m.hasApplied || frame != m.applied) {
+    Point shift = popupTip ? TipShift(window) : Point{};
+    if (!m.hasApplied || frame != m.applied || shift.x != m.tipShift.x || shift.y != m.tipShift.y) {
         Rect root = ScreenRectToRoot(frame);
+        root.x += shift.x;
+        root.y += shift.y;
+        m.tipShift = shift;
         gtk_window_move(GTK_WINDOW(m.window), int(root.x), int(root.y));
         if ((window->Style() & ~uint32_t(kStyleTextured)) == kStyleBorderless)
             gtk_window_resize(GTK_WINDOW(m.window), std::max(1, int(frame.width + 0.5)),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
 #include "platform/ui/gtk/gtk_backend.h"
+#include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/button.h"
@@ -17,6 +18,8 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -305,3 +308,70 @@ TEST_F(ControlInputGui, KeysNoEntryTakesReachTheViewsKeyHandler)
 }
 
 } // namespace
+
+namespace {
+
+// How far the text stands out from a field's background on the display: the
+// largest difference of a pixel inside the field (frame left out) from the
+// colour at its inner left edge, summed over the channels.
+int TextContrast(GtkWidget* w)
+{
+    int x = 0, y = 0;
+    if (!xtest::WidgetOrigin(w, &x, &y))
+        return -1;
+    const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+    GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x + 3, y + 4, width - 6, height - 8);
+    if (!pb)
+        return -1;
+    const guchar* px = gdk_pixbuf_get_pixels(pb);
+    const int stride = gdk_pixbuf_get_rowstride(pb), channels = gdk_pixbuf_get_n_channels(pb);
+    const guchar* back = px + (gdk_pixbuf_get_height(pb) / 2) * stride;
+    int most = 0;
+    for (int row = 0; row < gdk_pixbuf_get_height(pb); ++row)
+        for (int col = 0; col < gdk_pixbuf_get_width(pb); ++col) {
+            const guchar* p = px + row * stride + col * channels;
+            most = std::max(most, std::abs(p[0] - back[0]) + std::abs(p[1] - back[1]) + std::abs(p[2] - back[2]));
+        }
+    g_object_unref(pb);
+    return most;
+}
+
+} // namespace
+
+TEST_F(ControlInputGui, ADisabledFieldLooksDisabledAndTakesNoInput)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark look" : "plain look");
+        if (dark) {
+            win.darkTheme = true;
+            ApplyDarkTheme(&win);
+        }
+        LControl::Enable(&win, kName, true);
+        plat::gtk::Sync();
+        xtest::RunFor(100);
+        const int enabled = TextContrast(Widget(kName));
+        LControl::Enable(&win, kName, false);
+        plat::gtk::Sync();
+        xtest::RunFor(100);
+        GtkWidget* w = Widget(kName);
+        EXPECT_FALSE(gtk_widget_is_sensitive(w));
+        // Greyed: the text stands out much less than when the field was enabled.
+        const int disabled = TextContrast(w);
+        EXPECT_GT(enabled, 300);
+        EXPECT_LT(disabled, enabled * 2 / 3) << "the disabled field's text looks like an enabled one's";
+        if (dark) {
+            EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("disabled_field_gui.png").c_str()));
+        }
+
+        win.details.clear();
+        int x = 0, y = 0;
+        ASSERT_TRUE(Middle(kName, &x, &y));
+        input.Click(x, y);
+        xtest::RunFor(150);
+        Type("zz");
+        input.Tap(XK_BackSpace);
+        xtest::RunFor(150);
+        EXPECT_EQ(Text(kName), "Hello World");
+        EXPECT_EQ(std::count(win.details.begin(), win.details.end(), "31"), 0) << "no click command";
+    }
+}
