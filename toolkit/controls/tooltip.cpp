@@ -13,15 +13,36 @@ constexpr float kBubbleArrow = 7, kBubbleMargin = 5, kBubbleRadius = 3;
 constexpr float kPlainMargin = 2;
 constexpr double kTextContainerHeight = 1000;
 
+platform::TextLayout* TipLayout(platform::TextLayout* layout, const std::string& text, double fontSize,
+                                double width)
+{
+    platform::TextStyle style;
+    style.font = platform::Font::System(fontSize);
+    style.colour = {0, 0, 0, 1};
+    layout->SetStyle(style);
+    layout->SetContainer(width, kTextContainerHeight);
+    layout->SetText(text);
+    return layout;
+}
+
 } // namespace
+
+void LTooltipTextView::DrawRect(const plat::Rect&, platform::Canvas* canvas)
+{
+    if (!canvas || text.empty())
+        return;
+    platform::TextLayout layout;
+    TipLayout(&layout, text, fontSize, wrapWidth)->Draw(*canvas, {0, 0});
+}
 
 LCocoaTooltipView::LCocoaTooltipView(plat::Rect frame, const std::string& text, bool bubble)
     : plat::View(frame), arrowSide(bubble ? 1 : 0), nszText(text), bBubbletip(bubble),
       fArrowSize(bubble ? kBubbleArrow : 0), fTextMargin(bubble ? kBubbleMargin : kPlainMargin),
       fCornerRadius(bubble ? kBubbleRadius : 0), fontSize(platform::SmallSystemFontSize())
 {
-    textView = plat::MakeRef<plat::TextLabel>(frame);
+    textView = plat::MakeRef<LTooltipTextView>(frame);
     textView->text = text;
+    textView->fontSize = fontSize;
     AddSubview(textView.get());
 }
 
@@ -30,8 +51,8 @@ void LCocoaTooltipView::setText(const std::string& text)
     if (text == nszText)
         return;
     nszText = text;
-    textView->SetText(text);
-    plat::ControlChanged(textView.get());
+    textView->text = text;
+    textView->SetNeedsDisplay();
 }
 
 void LCocoaTooltipView::setMaxWidthPts(float v)
@@ -53,12 +74,7 @@ plat::Size LCocoaTooltipView::sizeText() const
     if (nszText.empty())
         return {};
     platform::TextLayout layout;
-    platform::TextStyle style;
-    style.font = platform::Font::System(fontSize);
-    layout.SetStyle(style);
-    layout.SetContainer(fMaxTextWidthPts, kTextContainerHeight);
-    layout.SetText(nszText);
-    platform::Size s = layout.Measure();
+    platform::Size s = TipLayout(&layout, nszText, fontSize, fMaxTextWidthPts)->Measure();
     return {std::ceil(s.width), std::ceil(s.height)};
 }
 
@@ -115,9 +131,11 @@ void LCocoaTooltipView::relayout()
         break;
     }
     // The label sits inside the margins.
+    textView->fontSize = fontSize;
+    textView->wrapWidth = fMaxTextWidthPts;
     textView->SetFrame({origin.x + fTextMargin, origin.y + fTextMargin, t.width - 2 * fTextMargin,
                         t.height - 2 * fTextMargin});
-    plat::ControlChanged(textView.get());
+    textView->SetNeedsDisplay();
 }
 
 LCocoaTooltipImpl::LCocoaTooltipImpl(const std::string& text, bool bubble)

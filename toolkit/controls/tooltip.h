@@ -12,6 +12,20 @@
 
 #include <string>
 
+// The tip's text, drawn with the font and width it was measured with, so the
+// whole text shows inside the bubble whatever the desktop's label font.
+class LTooltipTextView : public plat::View
+{
+public:
+    using plat::View::View;
+    bool DrawsItself() const override { return true; }
+    void DrawRect(const plat::Rect& dirty, platform::Canvas* canvas) override;
+
+    std::string text;
+    double fontSize = 11;
+    double wrapWidth = 290;
+};
+
 class LCocoaTooltipView : public plat::View
 {
 public:
@@ -27,8 +41,7 @@ public:
     plat::Size getSizeWithArrow(int side) const;
     void relayout();
 
-    // The text as a label, so backends can show it.
-    plat::Ref<plat::TextLabel> textView;
+    plat::Ref<LTooltipTextView> textView;
     int arrowSide;
     std::string nszText;
     bool bBubbletip;

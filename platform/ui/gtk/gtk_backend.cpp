@@ -464,7 +464,8 @@ Point TipShift(Window* tip)
         x += a.x;
         y += a.y;
     }
-    Rect model = ScreenRectToRoot(parent->ConvertRectToScreen(content->ConvertRectToWindow(content->Bounds())));
+    Rect model =
+        ScreenRectToRoot(parent->ConvertRectToScreen(content->ConvertRectToWindow(content->Bounds())));
     return {x - model.x, y - model.y};
 }
 

@@ -320,7 +320,8 @@ int TextContrast(GtkWidget* w)
     if (!xtest::WidgetOrigin(w, &x, &y))
         return -1;
     const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
-    GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x + 3, y + 4, width - 6, height - 8);
+    GdkPixbuf* pb =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x + 3, y + 4, width - 6, height - 8);
     if (!pb)
         return -1;
     const guchar* px = gdk_pixbuf_get_pixels(pb);
@@ -330,7 +331,8 @@ int TextContrast(GtkWidget* w)
     for (int row = 0; row < gdk_pixbuf_get_height(pb); ++row)
         for (int col = 0; col < gdk_pixbuf_get_width(pb); ++col) {
             const guchar* p = px + row * stride + col * channels;
-            most = std::max(most, std::abs(p[0] - back[0]) + std::abs(p[1] - back[1]) + std::abs(p[2] - back[2]));
+            most = std::max(most,
+                            std::abs(p[0] - back[0]) + std::abs(p[1] - back[1]) + std::abs(p[2] - back[2]));
         }
     g_object_unref(pb);
     return most;

@@ -80,6 +80,7 @@ TEST_F(CrossfadeToClipGui, ShowsTheFourGroupsAndPointsOkAtTheJoinToSetUp)
     std::string title, start, end;
     int sourceShown = -1, sourceAfter = -1;
     bool pathShownFirst = false, timesShownAfter = false, tipShown = false, stayed = false;
+    bool cursorFieldSensitive = true, tipCoversItsButton = true;
     int32_t tipAt = 0;
     rawdialogs::Respond<CrossfadeToClipDialog>([&](CrossfadeToClipDialog& d) {
         Await(d);
@@ -106,6 +107,18 @@ TEST_F(CrossfadeToClipGui, ShowsTheFourGroupsAndPointsOkAtTheJoinToSetUp)
         tipAt = d.tipControl;
         LCocoaTooltipImpl* tip = GetTipWindow(&d.bubbleTip);
         tipShown = tip && tip->isShown();
+        // The tip lies beside the button it points at, not over it.
+        GtkWidget* button = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kClipStartJoinId));
+        GtkWidget* shown = tip ? plat::gtk::WindowWidget(tip) : nullptr;
+        int bx = 0, by = 0, tx = 0, ty = 0;
+        if (button && shown && xtest::WidgetOrigin(button, &bx, &by) && xtest::WidgetOrigin(shown, &tx, &ty)) {
+            const int bw = gtk_widget_get_allocated_width(button), bh = gtk_widget_get_allocated_height(button);
+            const int tw = gtk_widget_get_allocated_width(shown), th = gtk_widget_get_allocated_height(shown);
+            tipCoversItsButton = tx < bx + bw && bx < tx + tw && ty < by + bh && by < ty + th;
+        }
+        // At the End position the cursor field is disabled, and shows so.
+        cursorFieldSensitive =
+            gtk_widget_is_sensitive(plat::gtk::ControlWidget(LControl::Find(d.view.get(), kClipCursorId)));
         Shot("crossfade_to_clip_tip_gui.png");
         ClickControl(&d, kCmdCancel, 20);
         xtest::RunFor(300);
@@ -123,6 +136,8 @@ TEST_F(CrossfadeToClipGui, ShowsTheFourGroupsAndPointsOkAtTheJoinToSetUp)
     EXPECT_TRUE(stayed);
     EXPECT_EQ(tipAt, kClipStartJoinId);
     EXPECT_TRUE(tipShown);
+    EXPECT_FALSE(tipCoversItsButton);
+    EXPECT_FALSE(cursorFieldSensitive);
     EXPECT_EQ(out.SegmentCount(), 0u);
 }
 
