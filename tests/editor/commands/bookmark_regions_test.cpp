@@ -12,6 +12,7 @@
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/alert.h"
 #include "tests/audio/io/commands/raw_dialog_test_helper.h"
+#include "tests/editor/commands/quiet_editor_frame.h"
 #include "tests/editor/filewindow/document_fixture.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -81,60 +82,20 @@ struct HostWindow : LLayoutWindow
     }
 };
 
-class RecordingFrame : public KREditorFrame
+// The quiet frame with the transport and the project's regions the bookmark
+// and region commands look at.
+class RecordingFrame : public QuietEditorFrame
 {
 public:
-    void AutoTrim() override {}
-    void DisableAutoTrimRegions() override {}
-    void PreviewSavedFile() override {}
-    void BookmarkInsertedFile(KRFileWindow*, LSoundTime, LSoundTime) override {}
-    std::vector<KRTabbedFileWindow*>& LockFileWindowList() override { return list; }
-    void UnlockFileWindowList() override {}
-    int32_t GetCloseState() const override { return 0; }
-    bool IsAllFilesSelected() override { return false; }
-    bool ConformToSaveFormat(const char*, LCutListAudio*) override { return false; }
-    int BuildSoundCacheForSave(const char*, KRFileWindow*, LCutListAudio*, LMP3LosslessContext*) override
-    {
-        return 2;
-    }
-    void NotifyTranscriptEditor(KRFileWindow*) override {}
-    void RenameProjectFile(const char*, const char*) override {}
-    int AutoSaveProject() override { return 0; }
-    KRFileWindow* GetActiveFileWindow() override { return active; }
-    KRFileWindow* GetCurrentFileWindow() override { return active; }
-    KRProject* GetProject() override { return nullptr; }
-    const KRProject* GetProject() const override { return nullptr; }
     bool StopTransport(bool user) override
     {
         log.push_back(user ? "stop user" : "stop");
         playing = false;
         return true;
     }
-    void PlayFromCursor() override {}
     bool IsPlaying() override { return playing; }
-    bool IsLoopPlay() override { return false; }
-    void SetLoopPlay(bool) override {}
-    bool IsRecording() override { return false; }
-    void UpdateFileDependentViews(bool) override {}
-    void RefreshActiveFileState(KRFileWindow*) override {}
-    void AddRecentFile(const char*) override {}
-    void UpdateUndoRedoLabels() override {}
-    void UpdateSelectionStatus() override {}
-    void UpdateCommandBarStates() override {}
-    void UpdatePlaySpeedChecks() override {}
-    void RefreshRegions() override {}
-    bool SaveProject() override { return false; }
-    bool SaveProjectToPath(const char*) override { return false; }
-    bool SaveProjectAs() override { return false; }
-    void ExportToVideo() override {}
-    void DeleteRegionsInRange(LSoundTime, LSoundTime) override {}
-    bool ShowNewFileWindow(std::unique_ptr<KRFileWindow>) override { return false; }
-    void NoteAction(uint32_t) override {}
-    void ShowLowDiskSpaceMessage() override {}
     RegionList* ProjectRegions() override { return regions; }
 
-    std::vector<KRTabbedFileWindow*> list;
-    KRFileWindow* active = nullptr;
     bool playing = false;
     RegionList* regions = nullptr;
     std::vector<std::string> log;

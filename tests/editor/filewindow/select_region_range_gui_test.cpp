@@ -11,7 +11,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/audio/io/commands/raw_dialog_test_helper.h"
 #include "tests/pinned_fonts.h"
-#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/toolkit/window/gtk_dialog_gui_helper.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/number_input.h"
 #include "toolkit/window/base/command_routing.h"
@@ -24,44 +24,15 @@
 
 namespace {
 
-class SelectRegionRangeGui : public ToolkitUiWithSettings
+class SelectRegionRangeGui : public GtkDialogGui
 {
 protected:
-    void SetUp() override
-    {
-        ToolkitUiWithSettings::SetUp();
-        testfonts::PinDejaVu();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-    }
-    void TearDown() override
-    {
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
-        }
-        ToolkitUiWithSettings::TearDown();
-    }
-    bool ClickControl(LWindow& window, int32_t id, double across = 0.5)
-    {
-        GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(window.view.get(), id));
-        int x = 0, y = 0;
-        if (!w || !xtest::WidgetOrigin(w, &x, &y))
-            return false;
-        input.Click(x + int(gtk_widget_get_allocated_width(w) * across),
-                    y + gtk_widget_get_allocated_height(w) / 2);
-        xtest::RunFor(150);
-        return true;
-    }
     static bool FieldEnabled(LWindow& d, int32_t id)
     {
         auto* u = dynamic_cast<LCocoaInputUpDownImpl*>(LControl::Find(d.view.get(), id));
         return u && u->isEnabled();
     }
 
-    xtest::Input input;
 };
 
 TEST_F(SelectRegionRangeGui, TheSampleModeIsClickedAStartTypedAndSelectPressed)
