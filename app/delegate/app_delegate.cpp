@@ -4,7 +4,7 @@
 #include "app/delegate/command_line_text.h"
 #include "app/delegate/desktop_entry.h"
 #include "app/delegate/launch_checks.h"
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/delegate/related_programs.h"
 #include "app/delegate/start_arguments.h"
 #include "app/entry/process_entry.h"

@@ -1,7 +1,7 @@
 #include "app/delegate/application.h"
 
 #include "app/delegate/app_delegate.h"
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "toolkit/window/base/top_level_window.h"

@@ -1,6 +1,6 @@
 #include "app/delegate/command_line_text.h"
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/shell/browser_redirect.h"
 #include "core/files/text_readers.h"
 

@@ -2,8 +2,8 @@
 // against a full menu bar and a tool bar, beside its two plain parts: the
 // same number of bare menu-item calls and of settings reads.
 
-#include "app/delegate/main_dialog.h"
-#include "app/mainwindow/tabbed_file_window.h"
+#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/menus/menu.h"

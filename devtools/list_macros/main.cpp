@@ -8,7 +8,7 @@
 // Exit status 0 when read, 1 when the file cannot be opened or is locked,
 // 2 when its version is not 0.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include <cstdio>
 #include <string>

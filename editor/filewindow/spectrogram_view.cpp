@@ -1,7 +1,7 @@
 #include "editor/filewindow/spectrogram_view.h"
 
 #include "core/text/time_text.h"
-#include "editor/commands/frequency_copy.h"
+#include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/filewindow/amplitude_zoom.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/round_div.h"

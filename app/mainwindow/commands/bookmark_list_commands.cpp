@@ -3,14 +3,14 @@
 // that act on the list's selection or, with the list closed, on the region
 // under the cursor.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
-#include "editor/commands/bookmark_list.h"
-#include "editor/commands/bookmark_names.h"
-#include "editor/commands/region_export.h"
-#include "editor/commands/region_list_dialog.h"
+#include "editor/commands/bookmarks/bookmark_list.h"
+#include "editor/commands/bookmarks/bookmark_names.h"
+#include "editor/commands/regions/region_export.h"
+#include "editor/commands/regions/region_list_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/waveform_view.h"
 #include "toolkit/window/dialogs/message_box.h"

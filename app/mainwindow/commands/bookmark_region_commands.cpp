@@ -2,12 +2,12 @@
 // the bookmark list, the region list or the active file window; the handler
 // only picks the operation and its action code.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "core/settings/usage_counter.h"
 #include "core/text/paths.h"
-#include "editor/commands/bookmark_list.h"
-#include "editor/commands/bookmark_names.h"
+#include "editor/commands/bookmarks/bookmark_list.h"
+#include "editor/commands/bookmarks/bookmark_names.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/paint/dialogs/prompt_dialog.h"
 

@@ -2,13 +2,13 @@
 // the selection start and in at its end, through the crossfade editor; the
 // result replaces the file's sound as one undo step.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
-#include "editor/commands/clipboard_edit.h"
-#include "editor/commands/crossfade/crossfade_editor.h"
-#include "editor/commands/crossfade_dialog.h"
+#include "editor/commands/clipboard/clipboard_edit.h"
+#include "editor/commands/fades/crossfade/crossfade_editor.h"
+#include "editor/commands/fades/crossfade_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/paint/dialogs/view_dialog_modal.h"
 

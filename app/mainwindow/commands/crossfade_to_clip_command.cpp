@@ -1,15 +1,15 @@
 // Crossfade to Other Clip: the crossfade-to-clip dialog joins a clip into the
 // active file, and its result replaces the file's sound as one undo step.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
-#include "audio/io/commands/file_loader.h"
-#include "audio/io/commands/open_dialog.h"
+#include "editor/files/file_loader.h"
+#include "editor/files/open_dialog.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/time_text.h"
-#include "editor/commands/clipboard_edit.h"
-#include "editor/commands/crossfade/crossfade_to_clip.h"
+#include "editor/commands/clipboard/clipboard_edit.h"
+#include "editor/commands/fades/crossfade/crossfade_to_clip.h"
 #include "editor/filewindow/file_window.h"
 
 #include <cstdio>

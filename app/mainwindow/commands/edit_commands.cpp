@@ -3,11 +3,11 @@
 // clipboard, split and effect commands they sit beside come with their own
 // groups; until then those ids are refused here.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/command_groups.h"
 
 #include "app/shell/low_disk_space_prompt.h"
-#include "audio/io/commands/save_sound.h"
+#include "editor/files/save_sound.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/peak_file.h"
 #include "audio/stream/peak_limiter.h"
@@ -16,9 +16,9 @@
 #include "core/settings/usage_counter.h"
 #include "core/text/number_text.h"
 #include "core/text/paths.h"
-#include "editor/commands/frequency_copy.h"
-#include "editor/commands/separate_channel.h"
-#include "editor/commands/undo_transaction.h"
+#include "editor/commands/clipboard/frequency_copy.h"
+#include "editor/commands/edits/separate_channel.h"
+#include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/effect_operation.h"
 #include "toolkit/window/dialogs/file_panels.h"

@@ -1,9 +1,9 @@
 // The main window's voice effect presets: the editor's preset command over the
 // active file, with the main player for the preview.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
-#include "editor/commands/effect_chain_presets.h"
+#include "editor/commands/effects/effect_chain_presets.h"
 
 bool MainDialog::ApplyEffectChainPreset(int32_t command, const char* name, const std::string& path,
                                         const std::string& title)

@@ -6,7 +6,7 @@
 // keeps the usage records.
 
 #include "app/mainwindow/commands/effect_commands_editor.h"
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/tool_commands.h"
 
 #include "audio/analysis/analyzer_thread.h"
@@ -18,9 +18,9 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
-#include "editor/commands/effect_commands_editor_operations.h"
-#include "editor/commands/normalize_command.h"
-#include "editor/commands/undo_transaction.h"
+#include "editor/commands/effects/effect_commands_editor_operations.h"
+#include "editor/commands/effects/normalize_command.h"
+#include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/processors/pitch_processes.h"
 #include "toolkit/window/base/window_manager.h"

@@ -2,7 +2,7 @@
 // routine over the command table, the stereo, noise-sample, plug-in and
 // voice-preset commands, and the effect pop-up menus.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/effect_commands.h"
 
 #include "audio/storage/cache_streams.h"
@@ -12,8 +12,8 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
-#include "editor/commands/effect_chain_presets.h"
-#include "editor/commands/undo_transaction.h"
+#include "editor/commands/effects/effect_chain_presets.h"
+#include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/effect_operation.h"
 #include "effects/framework/equaliser/equalizer_dialog.h"

@@ -5,7 +5,7 @@
 // select (601 from the start, 602 up to the end, 603 around the cursor)
 // before it closes, so the fade that follows works on that selection.
 
-#include "editor/commands/small_param_dialogs.h"
+#include "editor/commands/dialogs/small_param_dialogs.h"
 
 #include <cstdint>
 

@@ -2,16 +2,16 @@
 // Save Waveform as Image, Update BPM, the cloud transfers and the theme
 // tutorial.
 
-#include "app/delegate/main_dialog.h"
-#include "app/mainwindow/command_state.h"
+#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dispatch/command_state.h"
 #include "app/mainwindow/commands/command_groups.h"
 
-#include "audio/io/commands/save_commands.h"
+#include "editor/files/save_commands.h"
 #include "core/files/app_folders.h"
 #include "core/settings/install_theme.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
-#include "editor/commands/bpm_dialog.h"
+#include "editor/commands/dialogs/bpm_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/graphics/raster.h"
 #include "toolkit/window/dialogs/file_panels.h"

@@ -3,19 +3,19 @@
 // layout a channel conversion prepares; the prompts of key detection and of
 // a changed BPM; the recent effects the selection tool bars offer.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
-#include "audio/io/commands/save_commands.h"
+#include "editor/files/save_commands.h"
 #include "core/files/app_folders.h"
 #include "core/files/process.h"
 #include "core/files/shell_command.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/paths.h"
-#include "editor/commands/bpm_dialog.h"
-#include "editor/commands/file_level_commands.h"
-#include "editor/commands/graph_export.h"
-#include "editor/commands/key_detection_dialog.h"
+#include "editor/commands/dialogs/bpm_dialog.h"
+#include "editor/files/file_level_commands.h"
+#include "editor/commands/dialogs/graph_export.h"
+#include "editor/commands/dialogs/key_detection_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/spectrogram_view.h"
 #include "platform/system/disc_drives.h"

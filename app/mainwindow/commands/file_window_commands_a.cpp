@@ -3,16 +3,16 @@
 // Save As, the project commands, channel and sample-rate conversion, tags
 // and CD tracks.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
-#include "app/mainwindow/tabbed_file_window.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/shell/recent_files.h"
-#include "audio/io/commands/new_file.h"
+#include "editor/files/new_file.h"
 #include "audio/storage/cut_list.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
-#include "editor/commands/rate_dialogs.h"
+#include "editor/commands/dialogs/rate_dialogs.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/application.h"
 #include "toolkit/window/dialogs/message_box.h"

@@ -5,16 +5,16 @@
 
 #include "app/mainwindow/commands/file_window_commands_b.h"
 
-#include "app/delegate/main_dialog.h"
-#include "audio/io/commands/new_file.h"
+#include "app/mainwindow/main_dialog.h"
+#include "editor/files/new_file.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/key_detection.h"
 #include "core/settings/auto_action_setting.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
-#include "editor/commands/frequency_copy.h"
-#include "editor/commands/key_detection_dialog.h"
+#include "editor/commands/clipboard/frequency_copy.h"
+#include "editor/commands/dialogs/key_detection_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/dialogs/message_box.h"
 

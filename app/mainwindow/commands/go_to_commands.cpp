@@ -2,9 +2,9 @@
 // selection of the active file window and keep a running playback going
 // from the new place.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
-#include "app/mainwindow/tabbed_file_window.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/file_window.h"
 

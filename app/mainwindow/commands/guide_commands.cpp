@@ -1,6 +1,6 @@
 #include "app/mainwindow/commands/guide_commands.h"
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/shell/application_commands.h"
 #include "core/settings/install_theme.h"

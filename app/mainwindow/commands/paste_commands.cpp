@@ -3,15 +3,15 @@
 // and keys: Select to Start and End, Play Again, shuttle playback from the
 // cursor and the record keys' guard.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
-#include "audio/io/commands/open_file.h"
+#include "editor/files/open_file.h"
 #include "audio/storage/cache_streams.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
-#include "editor/commands/audio_clipboard.h"
-#include "editor/commands/clipboard_edit.h"
+#include "editor/commands/clipboard/audio_clipboard.h"
+#include "editor/commands/clipboard/clipboard_edit.h"
 #include "editor/filewindow/file_window.h"
 #include "playback/transport/transport_figures.h"
 #include "toolkit/window/transfer/clipboard.h"

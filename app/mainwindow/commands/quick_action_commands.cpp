@@ -2,9 +2,9 @@
 // the volume slider and the spectrum panel's menu, and the tool bar buttons
 // that open a file before they run a tool.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
-#include "app/mainwindow/tabbed_file_window.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/shell/web_links.h"
 #include "core/files/process.h"
 #include "core/settings/auto_action_setting.h"

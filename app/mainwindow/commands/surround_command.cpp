@@ -3,13 +3,13 @@
 // file window and, with the "Hydj" variant, saved at once into a "Surround
 // Sound" folder of the working folder.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "audio/storage/cache_ids.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
-#include "editor/commands/surround_sources.h"
+#include "editor/commands/edits/surround_sources.h"
 #include "editor/filewindow/file_window.h"
 
 #include <sys/stat.h>

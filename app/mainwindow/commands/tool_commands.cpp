@@ -4,7 +4,7 @@
 
 #include "app/mainwindow/commands/tool_commands.h"
 
-#include "audio/io/commands/file_names.h"
+#include "editor/files/file_names.h"
 #include "audio/storage/cache_streams.h"
 #include "core/files/app_folders.h"
 #include "core/files/folders.h"

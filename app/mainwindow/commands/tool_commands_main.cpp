@@ -2,7 +2,7 @@
 // converters, generators, speech tools and the neural separation and
 // clean-up tools, with the AI Tools pop-up menus.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/tool_commands.h"
 
 #include "audio/analysis/analyzer_thread.h"
@@ -14,8 +14,8 @@
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
-#include "editor/commands/small_param_dialogs.h"
-#include "editor/commands/undo_transaction.h"
+#include "editor/commands/dialogs/small_param_dialogs.h"
+#include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/processors/click_removal.h"
 #include "platform/ui/application.h"

@@ -1,7 +1,7 @@
 // Temporal Frequency Analysis (7005): a document pane holding a spectrogram
 // of the selection.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/tool_commands.h"
 
 #include "core/settings/settings_store.h"

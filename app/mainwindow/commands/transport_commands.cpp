@@ -2,7 +2,7 @@
 // commands and the record device and channel choices. The player and the
 // recorder are reached through CallTransport and the state words.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/command_groups.h"
 
 #include "core/settings/feature_flags.h"

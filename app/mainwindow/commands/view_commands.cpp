@@ -2,9 +2,9 @@
 // pages and the recent-files list. Most view commands act on the active
 // file window and do nothing without one.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
-#include "app/mainwindow/tabbed_file_window.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/shell/recent_files.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"

@@ -3,9 +3,9 @@
 // select all, the recent-files list, the sound settings and the selection
 // menu's commands.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
-#include "app/mainwindow/tabbed_file_window.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/shell/recent_files.h"
 #include "core/files/process.h"
 #include "core/settings/settings_store.h"

@@ -5,7 +5,7 @@
 
 #include "app/mainwindow/commands/view_speed_commands.h"
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "audio/analysis/type_analyzer.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"

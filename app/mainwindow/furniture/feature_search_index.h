@@ -4,7 +4,7 @@
 // command, voice preset and effect of the command table, each with the path
 // under which the user finds it, built once when the main window is created.
 
-#include "app/mainwindow/command_table.h"
+#include "app/mainwindow/dispatch/command_table.h"
 #include "toolkit/controls/styledtext/app_search_item.h"
 
 #include <string>

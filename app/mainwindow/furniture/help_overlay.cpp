@@ -1,6 +1,6 @@
 #include "app/mainwindow/furniture/help_overlay.h"
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "platform/ui/cursor.h"
 #include "toolkit/paint/meters/logo_background.h"
 #include "toolkit/window/base/delete_list_item.h"

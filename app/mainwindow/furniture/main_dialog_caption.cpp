@@ -1,7 +1,7 @@
 // The caption tool bar in the main window's title bar, its search field and
 // the field's feature index.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/furniture/feature_search_index.h"
 #include "core/settings/feature_flags.h"

@@ -1,6 +1,6 @@
 #include "app/mainwindow/furniture/side_bar.h"
 
-#include "app/mainwindow/command_state.h"
+#include "app/mainwindow/dispatch/command_state.h"
 
 #include "core/settings/feature_flags.h"
 #include "core/settings/install_theme.h"
@@ -312,7 +312,7 @@ void BuildSideBar(LExplorerBar& bar, LWindow* owner, bool experienced, const Exp
 
 // The main window's side bar ----------------------------------------------------
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "editor/furniture/toolbar/tool_bar_setup.h"
 
 void MainDialog::ApplyToolBarTabOrderOnce()

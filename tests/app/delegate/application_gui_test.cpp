@@ -6,7 +6,7 @@
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
 #include "app/delegate/app_delegate.h"
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "app/entry/process_entry.h"
 #include "app/startup/process_state.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/delegate/app_delegate.h"
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/entry/process_entry.h"
-#include "app/mainwindow/tabbed_file_window.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"

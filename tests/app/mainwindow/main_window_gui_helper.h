@@ -4,7 +4,7 @@
 // main window and the delegate all do.
 
 #include "app/delegate/app_delegate.h"
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/entry/process_entry.h"
 #include "core/settings/settings_store.h"
 #include "platform/ui/alert.h"

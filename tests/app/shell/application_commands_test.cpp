@@ -6,7 +6,7 @@
 #include "app/shell/application_commands.h"
 
 #include "app/crash/crash_reports.h"
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/shell/promotion.h"
 #include "app/shell/shell_sandbox_helper.h"
 #include "app/shell/update_check.h"

@@ -6,7 +6,7 @@
 
 #include "app/shell/recent_files.h"
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/shell/application_commands.h"
 #include "app/shell/scripted_dialogs_helper.h"
 #include "app/shell/shell_sandbox_helper.h"

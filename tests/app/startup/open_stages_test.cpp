@@ -6,7 +6,7 @@
 #include "app/codecs/ogg_opus_decoder.h"
 #include "app/startup/save_writers.h"
 #include "audio/io/aiff/aiff_file.h"
-#include "audio/io/commands/raw_settings_dialogs.h"
+#include "editor/files/raw_settings_dialogs.h"
 #include "audio/io/dictation/dct_file.h"
 #include "audio/io/dictation/dss_file.h"
 #include "audio/io/ffmpeg/decoder_programs.h"

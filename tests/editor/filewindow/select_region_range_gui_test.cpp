@@ -9,7 +9,7 @@
 #include "editor/filewindow/select_region_range_dialog.h"
 #include "editor/filewindow/waveform_view.h"
 #include "platform/ui/gtk/gtk_backend.h"
-#include "tests/audio/io/commands/raw_dialog_test_helper.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/gtk_dialog_gui_helper.h"
 #include "tests/xtest_input.h"

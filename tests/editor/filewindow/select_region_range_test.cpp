@@ -7,7 +7,7 @@
 
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/waveform_view.h"
-#include "tests/audio/io/commands/raw_dialog_test_helper.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/number_input.h"
 #include "toolkit/window/base/command_routing.h"

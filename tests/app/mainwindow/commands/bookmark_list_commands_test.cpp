@@ -3,20 +3,20 @@
 // the events it sends the main window and the region commands with the list
 // open or closed. Documents are sox-made files opened into a real cache.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
-#include "editor/commands/bookmark_list.h"
-#include "editor/commands/region_export.h"
-#include "editor/commands/region_list_dialog.h"
+#include "editor/commands/bookmarks/bookmark_list.h"
+#include "editor/commands/regions/region_export.h"
+#include "editor/commands/regions/region_list_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/suggestion_overlays.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
-#include "tests/audio/io/commands/raw_dialog_test_helper.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"

@@ -2,22 +2,22 @@
 // through OnCommand with the player and recorder seam recorded, over file
 // windows whose sounds are sox-made WAVs in real caches.
 
-#include "app/delegate/main_dialog.h"
-#include "app/mainwindow/command_state.h"
+#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dispatch/command_state.h"
 #include "app/mainwindow/commands/command_groups.h"
 
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
-#include "editor/commands/select_time_dialog.h"
-#include "editor/commands/zoom_db_dialog.h"
+#include "editor/commands/dialogs/select_time_dialog.h"
+#include "editor/commands/dialogs/zoom_db_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/mainwindow/commands/file_command_test_helper.h"
-#include "tests/audio/io/commands/raw_dialog_test_helper.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/editor/filewindow/document_fixture.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/number_input.h"

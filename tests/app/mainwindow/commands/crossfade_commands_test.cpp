@@ -4,20 +4,20 @@
 // the file as one undo step; Crossfade to Other Clip's bookmark offer and
 // normalising as stored.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
-#include "editor/commands/crossfade/crossfade_editor.h"
-#include "editor/commands/crossfade/crossfade_to_clip.h"
+#include "editor/commands/fades/crossfade/crossfade_editor.h"
+#include "editor/commands/fades/crossfade/crossfade_to_clip.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/audio/device_table.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
-#include "tests/audio/io/commands/raw_dialog_test_helper.h"
-#include "tests/editor/commands/crossfade_dialog_helper.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/editor/commands/fades/crossfade_dialog_helper.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/window.h"

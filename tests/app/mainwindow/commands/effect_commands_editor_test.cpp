@@ -8,7 +8,7 @@
 // EditorEffectsDialog scripts the dialogs, the wizard and the engines that
 // come with other parts; the processing of the commands themselves is real.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "audio/io/wave/wave_sink.h"
 #include "audio/storage/cache_ids.h"
@@ -18,8 +18,8 @@
 #include "audio/storage/mp3_lossless_context.h"
 #include "core/settings/settings_store.h"
 #include "core/threads/task_context.h"
-#include "editor/commands/effect_commands_editor_operations.h"
-#include "editor/commands/surround_sources.h"
+#include "editor/commands/effects/effect_commands_editor_operations.h"
+#include "editor/commands/edits/surround_sources.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"

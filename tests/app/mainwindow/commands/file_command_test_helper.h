@@ -3,7 +3,7 @@
 // What the file-command tests share: a settings reader, a top-level host for
 // file windows, and a placed file window over a WAV, active in a main window.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "audio/io/wave/wave_file.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cache_writer.h"

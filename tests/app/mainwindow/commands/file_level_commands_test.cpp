@@ -4,10 +4,10 @@
 // checked with ffprobe, the burner is a shell script that records its
 // arguments, the dialogs of other parts are scripted.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
-#include "app/mainwindow/command_state.h"
-#include "audio/io/commands/save_format_dialogs.h"
+#include "app/mainwindow/dispatch/command_state.h"
+#include "editor/files/save_format_dialogs.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
@@ -16,7 +16,7 @@
 #include "platform/ui/headless/inject.h"
 #include "playback/devices/audio_devices.h"
 #include "tests/app/mainwindow/commands/file_command_test_helper.h"
-#include "tests/audio/io/commands/raw_dialog_test_helper.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/editor/filewindow/document_fixture.h"
 #include "toolkit/window/base/command_routing.h"
 

@@ -3,7 +3,7 @@
 // whose sounds are sox-made WAVs in real caches, with the message boxes
 // answered by the headless backend.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_sections.h"

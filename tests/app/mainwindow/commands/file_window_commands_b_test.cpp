@@ -3,7 +3,7 @@
 // the recent files, Send File's question and preview, the split markers and
 // the playback-device notices; over sox-made WAVs in real caches.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/file_window_commands_b.h"
 
 #include "audio/storage/cache_streams.h"

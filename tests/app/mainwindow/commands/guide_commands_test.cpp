@@ -1,7 +1,7 @@
 // Guides and their twins, the Quick Start Wizard menu by theme and variant,
 // and the tutorials and suggestion page over real settings and a URL recorder.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/guide_commands.h"
 #include "app/shell/application_commands.h"
 #include "core/settings/settings_store.h"

@@ -3,14 +3,14 @@
 // panel and the free-space probe scripted and message boxes answered by the
 // alert presenter.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "audio/analysis/cache_retention.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "core/threads/task_context.h"
-#include "editor/commands/document_disk_space.h"
+#include "editor/commands/edits/document_disk_space.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"

@@ -3,12 +3,12 @@
 // transport commands (Select to Start and End, Play Again, shuttle play, the
 // record keys' guard) with the player on the null audio device.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
 #include "core/threads/main_thread_handoff.h"
-#include "editor/commands/audio_clipboard.h"
+#include "editor/commands/clipboard/audio_clipboard.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/audio/audio_unit.h"
 #include "platform/audio/device_table.h"

@@ -5,9 +5,9 @@
 // volume slider on the null device with the region list told, the spectrum
 // panel's dB rows, and the tools that run only after the open panel opened a file.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
-#include "app/mainwindow/tabbed_file_window.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
@@ -19,7 +19,7 @@
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
-#include "tests/audio/io/commands/raw_dialog_test_helper.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"

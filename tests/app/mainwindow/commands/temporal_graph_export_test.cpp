@@ -3,11 +3,11 @@
 // pixels the pane shows), the caption goes on only with the watermark, and
 // without a pane the not-ready notice comes instead of a save panel.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
-#include "editor/commands/graph_export.h"
+#include "editor/commands/dialogs/graph_export.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/spectrogram_view.h"
 #include "platform/runloop/run_loop.h"
@@ -15,7 +15,7 @@
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
-#include "tests/audio/io/commands/raw_dialog_test_helper.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"

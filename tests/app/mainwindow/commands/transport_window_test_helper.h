@@ -4,7 +4,7 @@
 // documents opened into a real cache: what the go-to, speed and record-start
 // commands are tested on.
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"

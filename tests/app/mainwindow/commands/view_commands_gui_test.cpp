@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/delegate/app_delegate.h"
-#include "app/delegate/main_dialog.h"
-#include "app/mainwindow/tabbed_file_window.h"
+#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"

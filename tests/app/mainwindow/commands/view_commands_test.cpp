@@ -5,15 +5,15 @@
 // menu's stored commands, and the sound settings program started by
 // argument vector (or the message that none is installed).
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 
-#include "app/mainwindow/command_table.h"
-#include "app/mainwindow/tabbed_file_window.h"
+#include "app/mainwindow/dispatch/command_table.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "core/threads/main_thread_handoff.h"
-#include "editor/commands/paste_mix_dialog.h"
+#include "editor/commands/clipboard/paste_mix_dialog.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/audio/device_table.h"
@@ -21,7 +21,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
-#include "tests/audio/io/commands/raw_dialog_test_helper.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/controls/tooltip.h"
 #include "toolkit/window/base/window.h"
 

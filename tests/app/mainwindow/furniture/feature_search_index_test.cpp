@@ -4,7 +4,7 @@
 
 #include "app/mainwindow/furniture/feature_search_index.h"
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_store.h"
 #include "editor/furniture/menus/main_menu_table.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"

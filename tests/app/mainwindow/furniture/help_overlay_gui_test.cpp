@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/delegate/app_delegate.h"
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_store.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
-#include "app/delegate/main_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/furniture/feature_search_index.h"
 #include "core/settings/settings_store.h"
 #include "platform/runloop/run_loop.h"

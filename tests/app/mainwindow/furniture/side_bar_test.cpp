@@ -1,7 +1,7 @@
 // The side bar's topic orders, its item table and the adaptation rules over a
 // real side bar, with the theme and the variant flags given per case.
 
-#include "app/mainwindow/command_state.h"
+#include "app/mainwindow/dispatch/command_state.h"
 #include "app/mainwindow/furniture/side_bar.h"
 #include "core/settings/settings_store.h"
 #include "tests/app/shell/shell_sandbox_helper.h"

@@ -1,0 +1,576 @@
+// The tool bar's drop-down menus: each button builds a menu of command rows
+// for the present state and shows it at the mouse; the row chosen comes back
+// later as an ordinary command. Also the tool bar adjustments that the
+// feature flags ask for once per run, and the few links of the same range.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/commands/command_groups.h"
+#include "app/shell/application_commands.h"
+#include "app/shell/recent_files.h"
+#include "app/shell/web_links.h"
+#include "audio/analysis/analyzer_registry.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/install_theme.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/system_info.h"
+#include "core/text/paths.h"
+#include "editor/filewindow/file_window.h"
+#include "editor/filewindow/speech_overlay.h"
+#include "platform/ui/application.h"
+#include "toolkit/window/menus/menu.h"
+#include "toolkit/window/transfer/clipboard.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The process-wide "done" flags of the tool bar adjustments.
+bool gToolBarAdjusted[3] = {false, false, false};
+
+// Rows with their own states: an id may stand in a menu twice (the Voice
+// menu), so states go to the item itself rather than to every item of the id.
+plat::MenuItem* Row(LMenu* holder, int32_t id, const char* title, bool enabled = true, bool checked = false)
+{
+    plat::MenuItem* item = LMenu::AddCommand(holder, id, title);
+    if (item) {
+        item->SetEnabled(enabled);
+        item->SetChecked(checked);
+    }
+    return item;
+}
+
+void Separator(LMenu* holder)
+{
+    LCocoaMenuImpl::AddSeparator(holder->menu);
+}
+
+// A submenu filled by fill, attached under title; returns its holder item.
+template <typename Fill> plat::MenuItem* Submenu(LMenu* holder, const char* title, Fill fill)
+{
+    plat::Ref<plat::Menu> sub = LCocoaMenuImpl::CreateMenu(title);
+    LMenu inner;
+    inner.menu = sub.get();
+    inner.window = holder->window;
+    fill(&inner);
+    return LCocoaMenuImpl::AddSubmenu(holder->menu, title, sub.get());
+}
+
+// The records of the menu bar's submenu titled title (the one table the
+// menu bar is built from), added to holder.
+void AddMenuBarRows(LMenu* holder, const char* title)
+{
+    MainMenuFlags flags = MainDialog::AskMainMenuFlags();
+    flags.fadeSubmenu = true;
+    auto description = std::make_unique<LMenuDescription>();
+    FillMainMenuDescription(flags, description.get());
+    const LMenuTableEntry* records = description->begin();
+    const size_t count = size_t(description->count);
+    for (size_t i = 0; i < count; ++i) {
+        if (records[i].command == -1 && records[i].title && strcmp(records[i].title, title) == 0) {
+            size_t index = i + 1;
+            LMenu::BuildFromTable(holder, records, &index, count, nullptr, 0);
+            return;
+        }
+    }
+}
+
+void Snapshot(plat::Menu* menu, const std::string& indent, std::vector<std::string>* out)
+{
+    for (int i = 0; i < menu->ItemCount(); ++i) {
+        plat::MenuItem* item = menu->ItemAt(i);
+        if (item->IsSeparator()) {
+            out->push_back(indent + "---");
+            continue;
+        }
+        if (item->Submenu()) {
+            out->push_back(indent + item->Title() + ">");
+            Snapshot(item->Submenu(), indent + "  ", out);
+            continue;
+        }
+        out->push_back(indent + item->Title() + "@" + std::to_string(item->Tag()) +
+                       (item->IsEnabled() ? "" : "-") + (item->IsChecked() ? "*" : ""));
+    }
+}
+
+bool IsPitchMenuV2On()
+{
+    return ChooseFeatureVariant("KLANGORPitchmenuv2on", "KLANGORPitchmenuv2off");
+}
+
+bool IsFilterRowsInCleanupOn()
+{
+    return IsThemeVariantOn(13, "Wpce");
+}
+
+bool IsVariantProfbcfxOn()
+{
+    return ChooseFeatureVariant("KLANGORProfbcfxon", "KLANGORProfbcfxoff");
+}
+
+// Version 10.15 or later (this system behaves as 14.0.0).
+bool SystemAtLeast1015()
+{
+    uint8_t major = 0, minor = 0, patch = 0;
+    GetSystemVersion(&major, &minor, &patch);
+    return major > 10 || (major == 10 && minor >= 15);
+}
+
+// The recent files (9050 + place), then "Clear Recent Files List"; "No
+// Recent Files" (disabled) when there is none.
+void FillRecentFilesMenu(LMenu* menu)
+{
+    int added = 0;
+    for (int place = 0; place < kRecentFilePlaces; ++place) {
+        char path[260];
+        ReadRecentFilePlace(place, path);
+        if (!path[0])
+            continue;
+        Row(menu, kCmdFirstRecentFile + place, path);
+        ++added;
+    }
+    if (added) {
+        Separator(menu);
+        Row(menu, kCmdClearRecentFiles, "Clear Recent Files List");
+    } else {
+        Row(menu, kCmdClearRecentFiles, "No Recent Files", false);
+    }
+}
+
+} // namespace
+
+void ResetToolBarAdjustmentsForTesting()
+{
+    for (bool& done : gToolBarAdjusted)
+        done = false;
+}
+
+bool MainDialog::HandleDropDownCommand(int command)
+{
+    switch (command) {
+    case 2104:
+    case 2138:
+    case 2148:
+        AdjustToolBarOnce(command);
+        return true;
+    case 2134:
+        // The FFT window's graph export comes with that window.
+        return true;
+    case 2136:
+        if (toolBarModel)
+            toolBarModel->HideCommand(3055);
+        return true;
+    case 2150:
+        return true;
+    case 2160: {
+        std::vector<char> url(8193, 0);
+        MakeProblemReportURL(url.data());
+        OpenWebLink(url.data());
+        return true;
+    }
+    default:
+        break;
+    }
+    ShowDropDownMenu(command);
+    return true;
+}
+
+void MainDialog::ShowDropDownMenu(int command)
+{
+    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    LMenu holder;
+    holder.flag = true;
+    holder.menu = menu.get();
+    holder.window = this;
+    lastDropDownCommand = command;
+    lastDropDownRows.clear();
+    if (!BuildDropDownMenu(command, &holder))
+        return;
+    Snapshot(menu.get(), "", &lastDropDownRows);
+    if (!view || menu->ItemCount() == 0)
+        return;
+    const plat::Point at = plat::Application::Shared().MouseLocation();
+    LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
+}
+
+bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    KREditDocument* document = window ? window->Document() : nullptr;
+    const bool audioFile = HasActiveAudioFile();
+    const bool samples = document && document->sound.GetLength() > 0;
+    const bool audioWindow = window != nullptr;
+    const bool areaShown = !IsDocumentAreaHidden();
+    const bool clipboardAudio = ClipboardHasType("public.aiff-audio");
+    const bool clipboard = clipboardAudio || ClipboardHasText();
+    switch (command) {
+    case 210: {
+        // Every window counts, closing ones too, so the ids match the tabs'.
+        int32_t id = 400;
+        for (KRTabbedFileWindow* container : LockFileWindowList())
+            for (auto& w : container->windows) {
+                const int32_t n = id++;
+                if (!w->closing && w->Document())
+                    Row(m, n, GetFileNamePart(w->Document()->Path()));
+            }
+        UnlockFileWindowList();
+        return true;
+    }
+    // Silence, Trim and Regions show for an empty file too: their rows
+    // follow whether it holds samples.
+    case 2106:
+        if (!RequireOpenFile(false, 2106) || !audioWindow)
+            return false;
+        Row(m, 2025, "Silence current selection", samples);
+        Row(m, 2028, "Insert silence at cursor...");
+        Row(m, 2027, "Insert silence at beginning...");
+        Row(m, 2029, "Insert silence at end...");
+        Row(m, 2037, "Trim silences...", samples);
+        Row(m, 4043, "Silence Gaps with Noise Gates...", samples);
+        return true;
+    case 2107: {
+        if (!RequireOpenFile(false, 2107) || !audioWindow)
+            return false;
+        const bool hasAudio = samples;
+        const bool selection = document->IsSelectionEffective();
+        const bool detection = hasAudio && ReadSettingInt("Settings", "SilenceDetectionEnable", 1) != 0;
+        Row(m, 2017, "Trim (Delete All but the Current Selection)", hasAudio && selection);
+        Row(m, 2018, "Trim Start (Delete Everything Before the Selection)", hasAudio && document->cursor > 0);
+        Row(m, 2019, "Trim End (Delete Everything After the Selection)",
+            hasAudio && document->cursor < document->sound.GetLength());
+        Separator(m);
+        Row(m, 2020, "Auto Trim Start and End", hasAudio);
+        Row(m, 2055, "Auto Trim Start", hasAudio);
+        Row(m, 2056, "Auto Trim End", hasAudio);
+        Row(m, 2076, "Auto Delete All Silent Regions...", hasAudio);
+        Separator(m);
+        Row(m, 2057, "Ignore (Hide) Automatic Trim Regions", detection);
+        Row(m, 2058, "Enable Automatic Trim Region Detection", hasAudio, detection);
+        Row(m, 1003, "Close File");
+        return true;
+    }
+    case 2109: {
+        if (!RequireOpenFile(false, 2109) || !audioWindow)
+            return false;
+        const bool hasRegions = ProjectHasRegions();
+        const WaveformRegion* current = CurrentRegionOf(window);
+        const bool here = current != nullptr;
+        Row(m, 8004, "Add new region...", samples && !here && document->IsSelectionEffective());
+        Row(m, 8000, "Open regions list", hasRegions);
+        Row(m, 8011, "&Play Region", here);
+        Row(m, 8012, "&Rename Region...", here);
+        Row(m, 8013, "&Save Region...", here);
+        Row(m, 8014, "Copy Region to &New File", here);
+        Row(m, 8022, "Set Region Range", here);
+        Row(m, 8023, "Show Entire Region", here);
+        Row(m, 8015, "&Delete Region(s)...", here);
+        Row(m, 8016, "Delete all regions", hasRegions);
+        Row(m, 8018, "Export all regions to folder...", hasRegions);
+        Row(m, 8005, "Assemble all regions...", hasRegions);
+        const int32_t colour = here ? current->colourId : 0;
+        Submenu(m, "Color", [&](LMenu* sub) { AddRegionColorMenu(sub, colour, here); });
+        return true;
+    }
+    case 2110: {
+        if (!RequireOpenFile(true, 2110))
+            return false;
+        const bool any = ProjectHasBookmarks();
+        Row(m, 8001, "Set new bookmark...", samples);
+        Row(m, 8003, "Open bookmarks list", any);
+        Row(m, 8009, "Delete all bookmarks", any);
+        Row(m, 2023, "Split into separate files at bookmarks", document && !document->bookmarks.empty());
+        return true;
+    }
+    case 2112:
+        ShowFadeMenu(m);
+        return true;
+    case 2113:
+        if (!RequireOpenFile(true, 2113))
+            return false;
+        Row(m, 4014, "Pitch Speed Profile...", audioFile);
+        Row(m, 4015, "Speed and Pitch Change...", audioFile);
+        Row(m, 4016, "Speed Change...", audioFile);
+        Row(m, 4017, "Pitch Change...", audioFile);
+        return true;
+    case 2114: {
+        if (!RequireOpenFile(true, 2114))
+            return false;
+        const bool filtersFirst = IsFilterRowsInCleanupOn();
+        if (filtersFirst) {
+            Row(m, 4011, "High-Pass Filter...", audioFile);
+            Row(m, 4045, "Low-Pass Filter...", audioFile);
+        }
+        Submenu(m, "Noise Reduction", [&](LMenu* sub) { AddNoiseReductionMenu(sub); });
+        Submenu(m, "Click/Pop Removal", [&](LMenu* sub) {
+            Row(sub, 7009, "Auto", audioFile);
+            Row(sub, 7010, "Parametric...", audioFile);
+        });
+        Row(m, 4009, "Automatic Gain Control (Quick)", audioFile);
+        Row(m, 4060, "Automatic Gain Control (Advanced)...", audioFile);
+        if (!filtersFirst) {
+            Row(m, 4011, "High-Pass Filter...", audioFile);
+            Row(m, 4045, "Low-Pass Filter...", audioFile);
+        }
+        Row(m, 4601, "Band-Pass Filter...", audioFile);
+        Row(m, 4018, "DC Offset Correction", audioFile);
+        if (IsFeatureVariantOn("ED7d"))
+            Row(m, 4450, "Remove Clipping", audioFile);
+        Row(m, 4047, "De-esser...", audioFile);
+        Row(m, 4061, "Reduce Reverb", audioFile);
+        Row(m, 4057, "Channel Swap", audioFile);
+        if (IsFeatureVariantOn("Fgob"))
+            Row(m, 4058, "L/R Channel Phase Inversion", audioFile);
+        Row(m, 4610, "Audio Enhancer", audioFile);
+        return true;
+    }
+    case 2115: {
+        if (!RequireOpenFile(true, 2115))
+            return false;
+        if (ChooseFeatureVariant("KLANGORRearrvceon", "KLANGORRearrvceoff")) {
+            Row(m, 4016, "Speed Change...");
+            Row(m, 4042, "Voice Change...");
+            Row(m, 4017, "Pitch Change...");
+            Row(m, 4015, "Speed and Pitch Change...");
+            Row(m, 4029, "Reduce Vocals...");
+            Row(m, 7020, "Isolate Vocals...");
+            Row(m, 7029, "Amplify Vocals...");
+        } else {
+            Row(m, 4029, "Reduce Vocals...");
+            Row(m, 7020, "Isolate Vocals...");
+            Row(m, 7029, "Amplify Vocals...");
+            Row(m, 4042, "Voice Change...");
+            Row(m, 4015, "Speed and Pitch Change...");
+            Row(m, 4016, "Speed Change...");
+            Row(m, 4017, "Pitch Change...");
+        }
+        Row(m, 4048, "Anonymous Effect...");
+        const int voiceTab = IsFftThemeVariantOn() ? 8 : 7;
+        Submenu(m, "More Effects", [&](LMenu* sub) {
+            if (ChooseFeatureVariant("KLANGORAutotnvceon", "KLANGORAutotnvceoff") &&
+                VisibleToolBarTab() == voiceTab)
+                Submenu(sub, "Autotune-like Effects", [&](LMenu* tune) {
+                    Row(tune, 4017, "Pitch Change", audioFile);
+                    Row(tune, 4433, "Robotic Effect", audioFile);
+                    Row(tune, 4434, "Pitch Morph Effect", audioFile);
+                });
+            if (IsVariantProfbcfxOn())
+                AddVoicePresetMenu(sub);
+            AddVoicePresetGroupMenu(sub, "People", kPresetPeople, true);
+            AddVoicePresetGroupMenu(sub, "Sci-Fi", kPresetSciFi, true);
+            AddVoicePresetGroupMenu(sub, "Strange && Silly", kPresetStrangeSilly, true);
+            Row(sub, 4433, "Autotune-like Robot Effect");
+        });
+        if (IsFeatureVariantOn("Vtpk"))
+            Row(m, 7025, "Transcript Edit...");
+        Row(m, 7048, "Remove filler words");
+        Row(m, 7051, "Remove repeated phrases");
+        Row(m, 7052, "Remove long silences");
+        return true;
+    }
+    case 2116:
+        Row(m, 2009, "Paste Mix", audioWindow && areaShown && clipboard);
+        Row(m, 2044, "Mix with File", audioWindow && areaShown);
+        return true;
+    case 2117:
+        Row(m, 2005, "Paste", clipboard);
+        Row(m, 2043, "Paste Cycle", clipboard);
+        Row(m, 2009, "Paste Mi&x Direct", clipboard && audioWindow && areaShown);
+        Row(m, 2066, "Paste Background Music", clipboard && audioWindow && areaShown);
+        Row(m, 2053, "Paste to New", clipboardAudio);
+        return true;
+    case 2120:
+        AddJoinMenuItems(m);
+        return true;
+    case 2127:
+        Row(m, 1002, "Open File");
+        Row(m, 1023, "Open File in New Window");
+        if (IsFeatureVariantOn("Gzri")) {
+            Separator(m);
+            Submenu(m, "Recent Files", [&](LMenu* sub) { FillRecentFilesMenu(sub); });
+        }
+        Separator(m);
+        Row(m, 7006, "Open from ORVO Sound Library...");
+        Row(m, 1026, "Download File from Cloud Service...");
+        Row(m, 1007, "Open from Audio CD...");
+        return true;
+    case 2128:
+        ShowSaveMenu(m, 0);
+        return true;
+    case 2129:
+        Row(m, 1001, "New Tab");
+        Row(m, containerList.empty() ? 1001 : 1054, "New Window");
+        return true;
+    case 2130:
+        if (!RequireOpenFile(true, 2130))
+            return false;
+        Row(m, 2030, "At the beginning", audioWindow);
+        Row(m, 2031, "At cursor", audioWindow);
+        Row(m, 2032, "At the end", audioWindow);
+        return true;
+    case 2131:
+        if (!RequireOpenFile(true, 2131))
+            return false;
+        Row(m, 4001, "Amplify...", audioFile);
+        Row(m, 4002, "Normalize...", audioFile);
+        Row(m, 4006, "Fade in...", audioFile);
+        Row(m, 4007, "Fade out...", audioFile);
+        return true;
+    case 2132:
+        Row(m, 7001, "Open the FFT Window", audioFile);
+        Row(m, 2134, "Save FFT as Image File",
+            fftWindow && fftWindow->view && !fftWindow->view->IsHiddenOrHasHiddenAncestor());
+        Row(m, 7021, "Live FFT Display");
+        return true;
+    case 2133:
+        if (!RequireOpenFile(true, 7005))
+            return false;
+        Row(m, 7005, "Open the TFFT Window");
+        Row(m, 2135, "Save TFFT as Image File",
+            temporalFftWindow && temporalFftWindow->view &&
+                !temporalFftWindow->view->IsHiddenOrHasHiddenAncestor());
+        return true;
+    case 2139:
+        if (!RequireOpenFile(false, 9401) || !audioWindow || !document)
+            return false;
+        if (!document->CanUndo()) {
+            ShowToolbarButtonCallout(9401, kToolBarHomeTab, "No changes detected to Undo");
+            return false;
+        }
+        Row(m, 9401, "Undo Last Action");
+        Row(m, 2070, "Revert to Last Saved Version", FindLastSavedState(document, nullptr));
+        return true;
+    case 2141:
+        if (!IsPitchMenuV2On() || !RequireOpenFile(true, 2141))
+            return false;
+        Row(m, 4017, "Pitch Change...", audioFile);
+        Row(m, 4015, "Speed and Pitch Change...", audioFile);
+        return true;
+    case 2143:
+        if (!RequireOpenFile(true, 2143))
+            return false;
+        Row(m, 4009, "Automatic Gain Control (Quick)", audioFile);
+        Row(m, 4060, "Automatic Gain Control (Advanced)...", audioFile);
+        return true;
+    case 2145: {
+        if (!IsSpeechAnalyzerFeatureOn())
+            return false;
+        const bool shown = ::IsSpeechAnalysisShown();
+        Row(m, 7011, "Navigate speech on separate window", SystemAtLeast1015() && audioFile,
+            IsSpeechNavigationOpen());
+        Row(m, 7048, "Remove filler words", audioFile);
+        Row(m, 7051, "Remove repeated phrases", audioFile);
+        Row(m, 7052, "Remove long silences", audioFile);
+        Row(m, 7016, "Speech to Text in Wave Window", true, shown);
+        Row(m, 7017, "Refresh Speech Phrases", shown);
+        Row(m, 7023, "Speech Settings");
+        return true;
+    }
+    case 2146: {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "Settings", "MetronomeEnabled", "", value);
+        Row(m, 3028, "Toggle metronome on or off", true, value[0] && value[0] != '0');
+        Row(m, 3030, "Change metronome settings");
+        return true;
+    }
+    case 2147:
+        Row(m, 3055, "Punch", samples);
+        Row(m, 3048, "Punch and Roll Settings...");
+        return true;
+    case 2152:
+        if (!RequireOpenFile(true, 2152))
+            return false;
+        Row(m, 4053, "Basic Effects");
+        Row(m, 4054, "Popular Effects");
+        Row(m, 4055, "Professional Effects");
+        Row(m, 4077, "AI Effects");
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainDialog::AdjustToolBarOnce(int command)
+{
+    const int slot = command == 2104 ? 0 : command == 2138 ? 1 : 2;
+    if (gToolBarAdjusted[slot] || !toolBarModel)
+        return;
+    gToolBarAdjusted[slot] = true;
+    LTabbedToolBarModel& bar = *toolBarModel;
+    const bool fft = IsFftThemeVariantOn();
+    auto hideUnless = [&](bool on, int tab, int id) {
+        if (!on)
+            bar.SetButtonHidden(tab, id, true);
+    };
+    switch (command) {
+    case 2104:
+        hideUnless(IsFeatureVariantOn("Basi"), 6, 7029);
+        hideUnless(IsFeatureVariantOn("ZMbd"), 6, 2110);
+        hideUnless(IsFeatureVariantOn("I8nl"), 6, 4077);
+        hideUnless(IsFeatureVariantOn("Qd0i"), fft ? 7 : 6, 7024);
+        hideUnless(IsFeatureVariantOn("ZLTl"), fft ? 7 : 6, 7045);
+        break;
+    case 2138: {
+        const int tab = fft ? 8 : 7;
+        hideUnless(IsPitchMenuV2On(), tab, 2141);
+        hideUnless(IsFeatureVariantOn("HPai"), tab, 7029);
+        hideUnless(IsFeatureVariantOn("Huce"), tab, 7030);
+        break;
+    }
+    default: {
+        const int tab = fft ? 2 : 8;
+        hideUnless(IsFeatureVariantOn("Wjyh"), tab, 10011);
+        if (IsFeatureVariantOn("FLGc")) {
+            bar.SetButtonHidden(tab, IsSpeechAnalyzerFeatureOn() ? 7011 : 7022, true);
+        } else {
+            bar.SetButtonHidden(tab, 7011, true);
+            bar.SetButtonHidden(tab, 7022, true);
+        }
+        break;
+    }
+    }
+}
+
+// The neighbours' menus, in the least form their rows ask for ---------------
+
+void MainDialog::ShowSaveMenu(LMenu* menu, int)
+{
+    Row(menu, 1004, "&Save File");
+    Row(menu, 1005, "Save File &As...");
+    Row(menu, 1006, "Save All Files");
+    Row(menu, 1013, "Save Project");
+}
+
+void MainDialog::AddNoiseReductionMenu(LMenu* menu)
+{
+    AddMenuBarRows(menu, "Noise Reduction");
+}
+
+void MainDialog::AddRegionColorMenu(LMenu* menu, int32_t colour, bool enabled)
+{
+    AddMenuBarRows(menu, "Color");
+    for (int32_t id = 8040; id <= 8046; ++id) {
+        LCocoaMenuImpl::EnableItem(menu->menu, id, enabled);
+        LCocoaMenuImpl::CheckItem(menu->menu, id, colour == 135 + (id - 8040));
+    }
+}
+
+void MainDialog::AddVoicePresetMenu(LMenu* menu)
+{
+    Submenu(menu, "Professional Broadcast Profile", [](LMenu* sub) {
+        Row(sub, 4435, "Male");
+        Row(sub, 4436, "Female");
+    });
+}
+
+void MainDialog::AddVoicePresetGroupMenu(LMenu* menu, const char* title, int group, bool enabled)
+{
+    if (group < 0 || group >= kVoicePresetGroupCount)
+        return;
+    const auto& presets = voicePresets.groups[group];
+    Submenu(menu, title, [&](LMenu* sub) {
+        for (const KREffectsToPresetKeyMap& preset : presets)
+            Row(sub, preset.id, preset.displayName, enabled);
+    });
+}

@@ -1,0 +1,513 @@
+// The main window's keys: the search field while it is typed in, the
+// shortcuts that work without a file, user macro keys, the transport,
+// navigation, fade and selection keys of the active file, held keys that
+// repeat, the release of the rewind and forward keys, and the shortcut
+// table for the rest.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/dispatch/command_table.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
+#include "core/settings/usage_counter.h"
+#include "editor/filewindow/edit_document.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/ui/application.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t K(uint32_t vk, uint32_t mod, uint32_t ch = 0)
+{
+    return vk << 24 | mod << 16 | ch;
+}
+
+constexpr uint8_t kCmd = 0x1, kShift = 0x2, kOpt = 0x8, kCtrl = 0x10;
+constexpr uint32_t kVkF5 = 0x60, kVkF7 = 0x62, kVkF8 = 0x64, kVkF9 = 0x65, kVkF2 = 0x78, kVkEscape = 0x35,
+                   kVkDelete = 0x33, kVkPageUp = 0x74, kVkPageDown = 0x79, kVkLeft = 0x7B, kVkRight = 0x7C,
+                   kVkDown = 0x7D, kVkUp = 0x7E;
+
+// The main window's shortcut table, made once.
+const std::vector<LKeyToCommandMap>& ShortcutKeys()
+{
+    static const std::vector<LKeyToCommandMap> keys = MainWindowShortcutKeys();
+    return keys;
+}
+
+// Forwards the key monitor's calls to the window.
+class MainKeyHandler : public LKeyHandler
+{
+public:
+    explicit MainKeyHandler(MainDialog* owner) : owner_(owner) {}
+    bool OnChar(signed char c) override { return owner_->OnCharacter(uint8_t(c)); }
+    bool OnKeyDown(LKey key) override { return owner_->OnKeyDown(key); }
+    bool OnKeyRepeat(LKey key) override { return owner_->OnKeyRepeat(key); }
+    bool OnKeyUp(LKey key) override { return owner_->OnKeyUp(key); }
+
+private:
+    MainDialog* owner_;
+};
+
+// The keys of the navigation group that repeat and skip the refresh.
+enum class Nav
+{
+    None,
+    Rewind,
+    Forward,
+    PageBack,
+    PageForward,
+    PrevCut,
+    NextCut,
+    FineBack,
+    FineForward,
+    InchBack,
+    InchForward,
+    PrevBookmark,
+    NextBookmark,
+};
+
+Nav NavigationOf(uint32_t code)
+{
+    switch (code) {
+    case K(kVkF7, 0):
+    case K(kVkF7, kShift):
+    case K(kVkLeft, 0):
+    case K(kVkLeft, kShift):
+        return Nav::Rewind;
+    case K(kVkF8, 0):
+    case K(kVkF8, kShift):
+    case K(kVkRight, 0):
+    case K(kVkRight, kShift):
+        return Nav::Forward;
+    case K(kVkPageUp, 0):
+    case K(kVkPageUp, kShift):
+        return Nav::PageBack;
+    case K(kVkPageDown, 0):
+    case K(kVkPageDown, kShift):
+        return Nav::PageForward;
+    case K(kVkLeft, kCmd):
+    case K(kVkLeft, kCmd | kShift):
+        return Nav::PrevCut;
+    case K(kVkRight, kCmd):
+    case K(kVkRight, kCmd | kShift):
+        return Nav::NextCut;
+    case K(kVkLeft, kOpt):
+    case K(kVkLeft, kOpt | kShift):
+        return Nav::FineBack;
+    case K(kVkRight, kOpt):
+    case K(kVkRight, kOpt | kShift):
+        return Nav::FineForward;
+    case K(kVkLeft, kCmd | kOpt):
+    case K(kVkLeft, kCmd | kOpt | kShift):
+        return Nav::InchBack;
+    case K(kVkRight, kCmd | kOpt):
+    case K(kVkRight, kCmd | kOpt | kShift):
+        return Nav::InchForward;
+    case K(0, kOpt, 'L'):
+    case K(0, kOpt | kShift, 'L'):
+        return Nav::PrevBookmark;
+    case K(0, kOpt, 'R'):
+    case K(0, kOpt | kShift, 'R'):
+        return Nav::NextBookmark;
+    default:
+        return Nav::None;
+    }
+}
+
+void RunNavigation(MainDialog& w, Nav nav)
+{
+    switch (nav) {
+    case Nav::Rewind:
+        w.CallTransport(MainDialog::TransportCall::kRewind, 0);
+        break;
+    case Nav::Forward:
+        w.CallTransport(MainDialog::TransportCall::kFastForward, 0);
+        break;
+    case Nav::PageBack:
+        w.CallTransport(MainDialog::TransportCall::kPageBack, 0);
+        break;
+    case Nav::PageForward:
+        w.CallTransport(MainDialog::TransportCall::kPageForward, 0);
+        break;
+    case Nav::PrevCut:
+        w.CallTransport(MainDialog::TransportCall::kPreviousCutPoint, 0);
+        break;
+    case Nav::NextCut:
+        w.CallTransport(MainDialog::TransportCall::kNextCutPoint, 0);
+        break;
+    case Nav::FineBack:
+        w.CallTransport(MainDialog::TransportCall::kStepBackFine, 0);
+        break;
+    case Nav::FineForward:
+        w.CallTransport(MainDialog::TransportCall::kStepForwardFine, 0);
+        break;
+    case Nav::InchBack:
+        w.CallTransport(MainDialog::TransportCall::kInchBack, 0);
+        break;
+    case Nav::InchForward:
+        w.CallTransport(MainDialog::TransportCall::kInchForward, 0);
+        break;
+    case Nav::PrevBookmark:
+        w.CallTransport(MainDialog::TransportCall::kPreviousBookmark, 0);
+        break;
+    case Nav::NextBookmark:
+        w.CallTransport(MainDialog::TransportCall::kNextBookmark, 0);
+        break;
+    case Nav::None:
+        break;
+    }
+}
+
+// Seeks, fine steps and bookmark moves refresh nothing afterwards.
+bool SkipsRefresh(Nav nav)
+{
+    return nav == Nav::Rewind || nav == Nav::Forward || nav == Nav::FineBack || nav == Nav::FineForward ||
+           nav == Nav::PrevBookmark || nav == Nav::NextBookmark;
+}
+
+// Keys that go on without an active file window.
+bool WorksWithoutFile(uint32_t code)
+{
+    switch (code) {
+    case K(0, kCmd, ','):
+    case K(0, kCmd, 'H'):
+    case K(0, kCmd, 'M'):
+    case K(0, kCmd, 'N'):
+    case K(0, kCmd, 'Q'):
+    case K(0, kCmd | kShift, '/'):
+    case K(0, kCmd | kShift, 'N'):
+    case K(0, kCmd | kOpt, 'H'):
+    case K(0, kCmd | kOpt, 'M'):
+    case K(0, kCmd | kOpt | kCtrl, 'R'):
+    case K(kVkF9, kCmd):
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+const MainDialog::MacroKey* MainDialog::MacroKeysManager::Find(LKey key) const
+{
+    for (const MacroKey& m : macros)
+        if (m.key.code == key.code)
+            return &m;
+    return nullptr;
+}
+
+void MainDialog::InstallKeyHandler()
+{
+    if (keyMonitor)
+        return;
+    keyHandler = std::make_unique<MainKeyHandler>(this);
+    keyHandler->window = this;
+    keyHandler->view = view.get();
+    keyMonitor = InstallApplicationKeyMonitor(keyHandler.get());
+}
+
+MainDialog::KeyWindowKind MainDialog::ActiveKeyWindowKind()
+{
+    plat::Window* key = plat::Application::Shared().KeyWindow();
+    plat::Window* own = view ? view->GetWindow() : nullptr;
+    auto is = [&](const std::unique_ptr<LWindow>& w) {
+        return key && w && w->view && w->view->GetWindow() == key && key != own;
+    };
+    if (is(speechWindow))
+        return KeyWindowKind::Speech;
+    if (is(bookmarkListWindow))
+        return KeyWindowKind::BookmarkList;
+    if (is(regionListWindow))
+        return KeyWindowKind::RegionList;
+    if (is(fftWindow))
+        return KeyWindowKind::Fft;
+    if (is(temporalFftWindow))
+        return KeyWindowKind::TemporalFft;
+    if (key && key != own)
+        return KeyWindowKind::Other;
+    return GetActiveFileWindow() ? KeyWindowKind::FileWindow : KeyWindowKind::Main;
+}
+
+bool MainDialog::SearchBarKey(LKey key)
+{
+    return searchBar && searchBar->HandleKey(key);
+}
+
+void MainDialog::ReleasePlayerButton(int32_t id)
+{
+    if (!view)
+        return;
+    auto* button = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(view.get(), id));
+    if (!button)
+        return;
+    button->setDown(false);
+    if (button->darkTheme)
+        button->MouseUpDarkTheme();
+    button->SetNeedsDisplay(true);
+}
+
+bool MainDialog::OnCharacter(uint16_t character)
+{
+    if (!searchBar || !searchBar->editing)
+        return false;
+    if (searchBar->hintShown) {
+        searchBar->searchString.clear();
+        searchBar->hintShown = false;
+    }
+    if (character >= 32)
+        searchBar->searchString.push_back(char(character));
+    searchBar->needsUpdate = true;
+    if (searchBar->toolbarView)
+        searchBar->toolbarView->SetNeedsDisplay(true);
+    return true;
+}
+
+bool MainDialog::OnKeyDown(LKey key)
+{
+    const uint32_t code = key.code;
+    // 1. The search field while it is typed in.
+    if (searchBar && searchBar->editing)
+        return SearchBarKey(key);
+
+    // 2. Keys that act without a file.
+    const KeyWindowKind keyWindow = ActiveKeyWindowKind();
+    auto recordKey = [this](int32_t command) {
+        if (MayStartRecordingFromKey())
+            OnCommand(command, 0);
+        return true;
+    };
+    switch (code) {
+    case K(0, kCmd, 'J'):
+        JoinFiles();
+        return true;
+    case K(0, kCmd, 'O'):
+        OnCommand(1002, 0);
+        return true;
+    case K(0, kCmd, 'V'):
+        if (keyWindow == KeyWindowKind::BookmarkList || keyWindow == KeyWindowKind::RegionList ||
+            keyWindow == KeyWindowKind::Speech)
+            return false;
+        PasteMixCommand();
+        return true;
+    case K(0, kShift, 'V'):
+        PasteCycleCommand();
+        return true;
+    case K(0, kCmd | kShift, 'A'):
+        for (KRTabbedFileWindow* container : containerList)
+            for (auto& w : container->windows)
+                if (w && !w->closing && w->Document())
+                    w->SetSelection({0, w->Length()}, kSourceOther);
+        allFilesSelected = true;
+        return true;
+    case K(0, kCmd | kShift, 'O'):
+        SettingsCommand();
+        return true;
+    case K(0, kCmd | kShift, 'Q'):
+        return SearchBarKey(key);
+    case K(kVkF5, 0):
+        return recordKey(3001);
+    case K(kVkF5, kShift):
+        return recordKey(3021);
+    case K(kVkF5, kCmd | kShift):
+        return recordKey(3026);
+    case K(kVkF5, kOpt):
+        return recordKey(3022);
+    default:
+        break;
+    }
+
+    // 3. The active file window.
+    KRFileWindow* active = GetActiveFileWindow();
+    if (!active) {
+        if (!WorksWithoutFile(code))
+            return false;
+    } else if (code == K(0, kCmd, 'A') && keyWindow == KeyWindowKind::Speech) {
+        return false;
+    }
+
+    // 4. Key tool windows first.
+    if (keyWindow == KeyWindowKind::Speech && SpeechWindowKey(key))
+        return true;
+    if (keyWindow == KeyWindowKind::BookmarkList && BookmarkListKey(key))
+        return true;
+
+    // 5. Text fields keep plain keys.
+    if (FocusIsTextField() && !(key.Modifiers() & (kCmd | kOpt)))
+        return false;
+
+    // 6. Macro keys, synchronously; state 2 stops the rest.
+    macroKeys.state = 1;
+    if (const MacroKey* macro = macroKeys.Find(key)) {
+        const std::vector<int32_t> commands = macro->commands; // a command may edit the list
+        for (int32_t command : commands) {
+            if (macroKeys.state == 2)
+                break;
+            OnCommand(command, 0);
+        }
+        IncrementUsageCounter("MacroKey");
+        macroKeys.state = 0;
+        return true;
+    }
+    macroKeys.state = 0;
+
+    // 7. Keys of the active file.
+    if (!active)
+        return LWindow::TranslateKey(this, key, ShortcutKeys().data(), ShortcutKeys().size());
+    const Nav nav = NavigationOf(code);
+    if (nav != Nav::None) {
+        RunNavigation(*this, nav);
+        if (!SkipsRefresh(nav))
+            UpdateControls();
+        return true;
+    }
+    static const double kForwardSpeeds[] = {64, 12, 8, 4, 2, 1, 0.5}; // Command-Option-3 to 9
+    switch (code) {
+    case K(0, kShift):
+    case K(0, kCmd | kShift):
+    case K(0, kOpt | kShift):
+        if (active->Document())
+            selectionAnchor = active->Document()->cursor;
+        activeWindowLookup = 2;
+        break;
+    case K(kVkEscape, 0):
+        if (IsPlayerPlaying() || RecorderActive()) {
+            StopTransport(false);
+            if (IsAssistantBarShown())
+                NoteAction(4);
+        } else {
+            SelectNone();
+        }
+        break;
+    case K(kVkF2, 0):
+        if (RegionListHasKeyFocus())
+            BeginRegionRename();
+        else if (keyWindow == KeyWindowKind::BookmarkList)
+            BeginBookmarkRename();
+        break;
+    case K(0, kOpt, 'A'):
+        AutoFade();
+        break;
+    case K(0, kOpt, 'C'):
+        CrossFade();
+        break;
+    case K(0, kOpt, 'I'):
+        FadeIn();
+        break;
+    case K(0, kOpt, 'J'):
+        FadeInAndTrim();
+        break;
+    case K(0, kOpt, 'K'):
+        FadeOutAndTrim();
+        break;
+    case K(0, kOpt, 'O'):
+        FadeOut();
+        break;
+    case K(0, kOpt, 'X'):
+        CrossFadeToClip();
+        break;
+    case K(0, kOpt, ' '):
+        if (MayStartRecordingFromKey())
+            CallTransport(TransportCall::kSetRecordMode, 3);
+        break;
+    case K(0, kCtrl, ' '):
+        ReplayFromLastStart();
+        break;
+    case K(0, kShift, '['):
+        if (!SelectToStart())
+            return false;
+        break;
+    case K(0, kShift, ']'):
+        if (!SelectToEnd())
+            return false;
+        break;
+    case K(0, kCmd | kShift, '/'):
+        break;
+    case K(0, kCmd | kOpt, '3'):
+    case K(0, kCmd | kOpt, '4'):
+    case K(0, kCmd | kOpt, '5'):
+    case K(0, kCmd | kOpt, '6'):
+    case K(0, kCmd | kOpt, '7'):
+    case K(0, kCmd | kOpt, '8'):
+    case K(0, kCmd | kOpt, '9'):
+        PlayFromCursorAtRate(kForwardSpeeds[key.Character() - '3']);
+        break;
+    case K(0, kCmd | kOpt, 'J'):
+        PlayFromCursorAtRate(-4);
+        break;
+    case K(0, kCmd | kOpt, 'K'):
+        PlayFromCursorAtRate(-12);
+        break;
+    case K(0, kCmd | kOpt, 'L'):
+        PlayFromCursorAtRate(-64);
+        break;
+    case K(0, kCmd | kOpt, 'Q'):
+        CallTransport(TransportCall::kStepBackFine, 0);
+        PlayFromCursorAtRate(-0.5);
+        break;
+    case K(0, kCmd | kOpt, 'U'):
+        PlayFromCursorAtRate(-2);
+        break;
+    case K(0, kCmd | kOpt, 'W'):
+        PlayFromCursorAtRate(-1);
+        break;
+    case K(0, kCmd | kOpt, 'Y'):
+        PlayFromCursorAtRate(-8);
+        break;
+    default:
+        return LWindow::TranslateKey(this, key, ShortcutKeys().data(), ShortcutKeys().size());
+    }
+    UpdateControls();
+    return true;
+}
+
+bool MainDialog::OnKeyRepeat(LKey key)
+{
+    if (key.KeyCode() == kVkDelete && searchBar && searchBar->editing)
+        return OnKeyDown(key);
+    const KeyWindowKind kind = ActiveKeyWindowKind();
+    if (kind != KeyWindowKind::FileWindow && kind != KeyWindowKind::Fft && kind != KeyWindowKind::TemporalFft)
+        return false;
+    const uint32_t code = key.code;
+    const Nav nav = NavigationOf(code);
+    // Page Up and Down repeat only without Shift.
+    if (nav != Nav::None && code != K(kVkPageUp, kShift) && code != K(kVkPageDown, kShift)) {
+        RunNavigation(*this, nav);
+        return true;
+    }
+    if (code == K(kVkDown, 0)) {
+        ZoomOut();
+        return true;
+    }
+    if (code == K(kVkUp, 0)) {
+        ZoomIn();
+        return true;
+    }
+    return false;
+}
+
+bool MainDialog::OnKeyUp(LKey key)
+{
+    // Keys with a key code or modifiers go through the layout's character.
+    if (key.KeyCode() || key.Modifiers())
+        key = LKey(key.code, key.capsLock);
+    if (macroKeys.Find(key))
+        return false;
+    const uint32_t code = key.code & 0xFFFF0000u;
+    const bool left = code == K(kVkLeft, 0), right = code == K(kVkRight, 0);
+    if (code == K(kVkF7, 0) || left) {
+        ReleasePlayerButton(115);
+        CallTransport(TransportCall::kRewindOrForward, left);
+    } else if (code == K(kVkF8, 0) || right) {
+        ReleasePlayerButton(116);
+        CallTransport(TransportCall::kRewindOrForward, right);
+    } else {
+        return false;
+    }
+    UpdateControls();
+    return true;
+}

@@ -1,0 +1,140 @@
+// The main window's menu bar: the menu description filled from the feature
+// tests, the menus built from it, then the Window and Help menus and the
+// recent files, and the bar installed for the window.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/dispatch/command_state.h"
+#include "app/mainwindow/dispatch/menu_variants.h"
+#include "app/shell/application_commands.h"
+#include "app/shell/recent_files.h"
+#include "audio/analysis/analyzer_registry.h"
+#include "core/settings/feature_flags.h"
+#include "toolkit/window/base/keys.h"
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// A once-per-process answer; replaced whole when tests reset it.
+struct CachedVariant
+{
+    std::once_flag once;
+    bool value = false;
+};
+
+CachedVariant* gFadeMenu = new CachedVariant;
+CachedVariant* gAiVocalCleanup = new CachedVariant;
+CachedVariant* gAiVoiceCleanup = new CachedVariant;
+
+template <class Ask> bool Cached(CachedVariant* v, Ask ask)
+{
+    std::call_once(v->once, [&] { v->value = ask(); });
+    return v->value;
+}
+
+} // namespace
+
+bool IsFadeMenuVariantOn()
+{
+    return Cached(gFadeMenu, [] { return ChooseFeatureVariant("KLANGORFademenuon", "KLANGORFademenuoff"); });
+}
+
+bool IsAiVocalCleanupShown()
+{
+    return Cached(gAiVocalCleanup, [] { return IsFeatureVariantOn("Hkvg"); });
+}
+
+bool IsAiVoiceCleanupNamed()
+{
+    return Cached(gAiVoiceCleanup, [] { return IsFeatureVariantOn("CCFd"); });
+}
+
+void ResetMenuVariantCaches()
+{
+    for (CachedVariant** v : {&gFadeMenu, &gAiVocalCleanup, &gAiVoiceCleanup}) {
+        delete *v;
+        *v = new CachedVariant;
+    }
+}
+
+MainMenuFlags MainDialog::AskMainMenuFlags()
+{
+    MainMenuFlags f;
+    f.fadeSubmenu = IsFadeMenuVariantOn();
+    // Asked again at every build, unlike the cached tests.
+    f.oneClickMaster = ChooseFeatureVariant("KLANGOROneclickmasteron", "KLANGOROneclickmasteroff");
+    f.aiVocalCleanup = IsAiVocalCleanupShown();
+    f.aiVoiceCleanup = IsAiVoiceCleanupNamed();
+    f.removeClipping = IsFeatureVariantOn("ED7d");
+    f.updateBpm = IsVariantVTtiOn();
+    f.onlineDrumIsolation = IsFeatureVariantOn("ZRod");
+    f.onlineDrumRemoval = IsFeatureVariantOn("GYPk");
+    f.speechSubmenu = IsSpeechAnalyzerFeatureOn();
+    return f;
+}
+
+void MainDialog::BuildWindowMenu()
+{
+    plat::Menu* main = GetMainMenu();
+    if (!main)
+        return;
+    // The Help menu goes now and comes back last, after Window.
+    if (plat::Menu* help = LCocoaMenuImpl::GetSubmenu(main, "Help"))
+        LCocoaMenuImpl::RemoveSubmenu(main, help);
+    SetApplicationHelpMenu(nullptr);
+
+    plat::Ref<plat::Menu> windows = LCocoaMenuImpl::CreateMenu("Window");
+    LMenu holder;
+    holder.menu = windows.get();
+    holder.window = this;
+    LCocoaMenuImpl::AddSeparator(windows.get());
+    LMenu::AddCommand(&holder, kCmdMaximize, "Maximize");
+    LMenu::AddCommandWithShortcut(&holder, kCmdMiniaturize, "Minimize", LKey::Raw('M' | kLKeyCommand));
+    LMenu::AddCommandWithShortcut(&holder, kCmdMiniaturizeAll, "Minimize All",
+                                  LKey::Raw('M' | kLKeyCommand | kLKeyOption));
+    LCocoaMenuImpl::AddSeparator(windows.get());
+    SetApplicationWindowsMenu(windows.get());
+    // The arrangement items built from the description follow.
+    if (plat::Menu* old = LCocoaMenuImpl::GetSubmenu(main, "Window")) {
+        plat::Ref<plat::Menu> copy = old->Copy();
+        while (copy->ItemCount() > 0) {
+            plat::Ref<plat::MenuItem> item(copy->ItemAt(0));
+            copy->RemoveItem(item.get());
+            windows->AddItem(item.get());
+        }
+        LCocoaMenuImpl::RemoveSubmenu(main, old);
+    }
+    LCocoaMenuImpl::AddSubmenu(main, "Window", windows.get());
+    AssociateWindowWithMenuTree(windows.get(), this);
+}
+
+void MainDialog::BuildMenuBar()
+{
+    if (!menuDescription)
+        menuDescription = std::make_unique<LMenuDescription>();
+    menuDescription->Clear();
+    // The tree stays well inside the list; a refused record would only
+    // shorten the last menus, never write past the list.
+    FillMainMenuDescription(AskMainMenuFlags(), menuDescription.get());
+    if (menuShortcutKeys.empty())
+        menuShortcutKeys = MainWindowShortcutKeys();
+
+    BuildMainMenuBar(this, menuDescription->begin(), size_t(menuDescription->count), menuShortcutKeys.data(),
+                     menuShortcutKeys.size());
+    if (GetMainMenu()) {
+        BuildWindowMenu();
+        BuildHelpMenu(this);
+    }
+    // The recent files hang under "More Recent Files" after every build.
+    ShowRecentFilesMenu(this);
+    if (mainMenu) {
+        // Set again only when another bar took its place: setting it forgets
+        // the installed delegate, which the menus kept would still point to.
+        if (GetMainMenu() != mainMenu.get())
+            SetMainMenu(mainMenu.get());
+        SetMainMenuWindow(this);
+        menuDelegate = InstallMainMenuDelegate(this, 1062);
+    }
+}

@@ -1,0 +1,240 @@
+// The main window's side of the document containers: the active file
+// window, attaching and activating, the open-file limit and the list lock.
+
+#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/open_file_prompt.h"
+
+#include "app/mainwindow/documents/tabbed_file_window.h"
+#include "core/settings/settings_store.h"
+#include "editor/filewindow/file_window.h"
+#include "toolkit/window/base/delete_list_item.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/dialogs/message_box.h"
+
+#include <algorithm>
+
+void MainDialog::OnLayout(int x, int y, int width, int height)
+{
+    MainLayoutResult layout;
+    ComputeLayout(y, width, height, &layout);
+    // The status bar shows unless only the start screen does; a change
+    // gives the bar's height back or takes it, so lay out once more.
+    if (plat::View* bar = statusBar.BarView(); bar && bar->IsHidden() == layout.statusShown) {
+        bar->SetHidden(!layout.statusShown);
+        UpdateFileWindowLayout();
+        return;
+    }
+    layout.bandX += x;
+    PlaceBottomBand(layout);
+    const int areaX = x + layout.areaX, areaY = layout.areaY;
+    LDocumentHostMainWindow::OnLayout(areaX, areaY, layout.areaWidth, layout.areaHeight);
+    if (view) {
+        const double scale = GetBackingScaleFactor(view.get());
+        const int toolbar = isTopLevel ? GetToolbarHeight(view.get()) : 0;
+        documentArea = {areaX / scale, (areaY - toolbar) / scale, layout.areaWidth / scale,
+                        layout.areaHeight / scale};
+        fileAreaPoints[0] = documentArea.x;
+        fileAreaPoints[1] = documentArea.y;
+        fileAreaPoints[2] = documentArea.width;
+        fileAreaPoints[3] = documentArea.height;
+        for (KRTabbedFileWindow* container : containerList)
+            if (!container->floating && container->OuterView())
+                PlaceInDocumentArea(container);
+        LayoutLogoBackground();
+        LayoutBackgroundPainter();
+    }
+    FinishLayout(layout, width, height);
+}
+
+void MainDialog::ReleaseContainer(KRTabbedFileWindow* container)
+{
+    for (auto& w : container->windows)
+        if (w->OuterView())
+            w->DestroyWindow();
+    // The pane leaves the document host; its frame goes with the pane.
+    if (container->frame)
+        CloseMDIChild(container->view.get());
+    else if (container->OuterView())
+        container->DestroyWindow();
+}
+
+KRFileWindow* MainDialog::GetActiveFileWindow()
+{
+    activeWindowLookup = 0;
+    KRTabbedFileWindow* container = activeContainer;
+    if (!container)
+        return nullptr;
+    KRFileWindow* window = container->current;
+    activeWindowAlive = window && !window->closing;
+    if (container->TabCount() == 0 || !window || window->closing)
+        return nullptr;
+    return window;
+}
+
+KRFileWindow* MainDialog::GetCurrentFileWindow()
+{
+    if (!activeContainer || activeContainer->TabCount() == 0)
+        return nullptr;
+    return activeContainer->current;
+}
+
+std::vector<KRTabbedFileWindow*>& MainDialog::LockFileWindowList()
+{
+    ++listUseCount;
+    return containerList;
+}
+
+void MainDialog::UnlockFileWindowList()
+{
+    if (listUseCount == 0)
+        return;
+    if (--listUseCount != 0 || closeState != 2)
+        return;
+    for (size_t i = 0; i < containers.size();) {
+        KRTabbedFileWindow* container = containers[i].get();
+        for (auto& w : container->windows)
+            if (w->closing && w->OuterView())
+                w->DestroyWindow();
+        container->RemoveClosedWindows();
+        // A command further up the stack may still hold a closed window:
+        // the objects wait on the deferred-deletion list.
+        for (auto& closed : container->safeDelete)
+            DeferDeletion(new LWindowDeleteChildSafeListItem<KRFileWindow>(std::move(closed)));
+        container->safeDelete.clear();
+        if (container->TabCount() == 0) {
+            // An emptied container leaves the document area.
+            if (activeContainer == container)
+                activeContainer = nullptr;
+            containerList.erase(std::remove(containerList.begin(), containerList.end(), container),
+                                containerList.end());
+            ReleaseContainer(container);
+            DeferDeletion(new LWindowDeleteChildSafeListItem<KRTabbedFileWindow>(std::move(containers[i])));
+            containers.erase(containers.begin() + long(i));
+            continue;
+        }
+        ++i;
+    }
+    if (!activeContainer && !containerList.empty())
+        activeContainer = containerList.front();
+    closeState = 0;
+}
+
+int MainDialog::GetOpenFileCount() const
+{
+    int count = 0;
+    for (const auto& container : containers)
+        for (const auto& w : container->windows)
+            count += w->closing ? 0 : 1;
+    return count;
+}
+
+bool MainDialog::CheckOpenFileLimit()
+{
+    if (GetOpenFileCount() < kMaxOpenFiles)
+        return true;
+    ShowCriticalMessage(view.get(),
+                        "Maximum file count exceeded.  Please close some files before loading more files.",
+                        "Error");
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "MaxFilOpen");
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason",
+                       "MaximumAllowedFileNumberReached");
+    return false;
+}
+
+bool MainDialog::IsDocumentAreaHidden()
+{
+    if (!activeContainer || containerList.size() != 1)
+        return false;
+    // A container without a view of its own is part of the document area.
+    return activeContainer->OuterView() && !activeContainer->IsShown();
+}
+
+bool MainDialog::HasActiveAudioFile()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    return window && window->Document() && window->Length() > 0;
+}
+
+bool MainDialog::RequireOpenFile(bool needAudio, int command)
+{
+    KRFileWindow* window = GetCurrentFileWindow();
+    if (window && !window->closing && !IsDocumentAreaHidden() && (!needAudio || HasActiveAudioFile()))
+        return true;
+    ShowOpenFileFirstPrompt(command);
+    return false;
+}
+
+void MainDialog::ShowOpenFileFirstPrompt(int command)
+{
+    ::ShowOpenFileFirstPrompt(*this, command);
+}
+
+void MainDialog::AttachFileWindow(std::unique_ptr<KRFileWindow> window)
+{
+    if (!window)
+        return;
+    RegisterLosslessListener(window->Document());
+    KRTabbedFileWindow* container = activeContainer;
+    if (container && container->OuterView() && !container->IsShown())
+        container->Show();
+    if (!container)
+        container = CreateTabContainer();
+    KRFileWindow* w = window.get();
+    if (container->frame && container->OuterView() && !w->OuterView()) {
+        w->host = view.get();
+        w->AttachToParent(container);
+        w->Create();
+        w->isOpen = true;
+        w->UpdateControls();
+    }
+    container->Append(std::move(window));
+    container->current = w;
+    if (container->OuterView()) {
+        int width = 0, height = 0;
+        container->GetContentSize(&width, &height);
+        container->OnSize(width, height);
+    }
+}
+
+void MainDialog::ActivateFileWindow(KRFileWindow* window)
+{
+    for (KRTabbedFileWindow* container : containerList) {
+        if (container->TabCount() == 0 || !container->Contains(window) || window->closing)
+            continue;
+        activeContainer = container;
+        container->SetCurrentFileWindow(window);
+    }
+}
+
+void MainDialog::CloseFileWindow(KRFileWindow* window)
+{
+    if (!window)
+        return;
+    if (!window->closing)
+        project.RemoveDocument(window->Document());
+    window->closing = true;
+    if (listUseCount > 0) {
+        closeState = 2;
+        return;
+    }
+    closeState = 2;
+    ++listUseCount;
+    UnlockFileWindowList();
+}
+
+void MainDialog::ActivateDocumentAreaWindow(int id, int)
+{
+    if (id < 400 || id > 445)
+        return; // the tool windows come with their commands
+    int n = id - 400;
+    for (KRTabbedFileWindow* container : LockFileWindowList()) {
+        for (auto& w : container->windows) {
+            if (n-- == 0) {
+                ActivateFileWindow(w.get());
+                UnlockFileWindowList();
+                return;
+            }
+        }
+    }
+    UnlockFileWindowList();
+}

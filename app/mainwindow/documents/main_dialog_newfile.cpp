@@ -1,0 +1,58 @@
+// The main window's side of New File and the Open File dialog: thin members
+// over the file commands, and what those commands ask of the window.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "editor/files/new_file.h"
+#include "editor/files/open_dialog.h"
+#include "editor/filewindow/file_window.h"
+
+bool MainDialog::NewFile(bool quiet)
+{
+    return NewFileCommand(this, quiet);
+}
+
+bool MainDialog::AskNewFileFormat()
+{
+    return ::AskNewFileFormat(this);
+}
+
+void MainDialog::NewFileInNewContainer()
+{
+    ::NewFileInNewContainer(this);
+}
+
+bool MainDialog::ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer)
+{
+    return ::ShowOpenDialog(this, &openCommand, title, projectsOnly, newTabContainer, &dialogOpenedFiles);
+}
+
+void MainDialog::ShowDocumentArea()
+{
+    if (activeContainer)
+        activeContainer->Show();
+}
+
+bool MainDialog::HasActiveContainer()
+{
+    return activeContainer != nullptr;
+}
+
+bool MainDialog::AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer)
+{
+    if (!window)
+        return false;
+    KREditDocumentPtr document = window->document;
+    if (newContainer)
+        CreateTabContainer();
+    AttachFileWindow(std::move(window));
+    project.AddDocument(document, true);
+    if (activeContainer)
+        activeContainer->RefreshTitle();
+    return true;
+}
+
+bool MainDialog::IsClosing()
+{
+    return closeState == 1;
+}

@@ -1,0 +1,78 @@
+// Bringing files back into the editor: the crash-recovery offer over the
+// auto-save project and its backup, and opening a whole folder.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "audio/storage/cache_ids.h"
+#include "editor/files/crash_recovery.h"
+#include "editor/files/folder_loading.h"
+#include "editor/filewindow/file_window.h"
+
+namespace {
+
+class MainDialogRecovery : public LCrashRecoveryHost
+{
+public:
+    explicit MainDialogRecovery(MainDialog& w) : w_(w) {}
+    plat::View* RecoveryOwnerView() override { return w_.view.get(); }
+    bool LoadRecoveryProject(const std::string& path) override
+    {
+        return w_.LoadRecoveryProject(path.c_str());
+    }
+    void OpenProjectWindows() override { w_.OpenProjectWindows(); }
+    void RequestArrange() override { w_.RequestArrange(); }
+    void SetWindowTitle() override { w_.SetWindowTitle(); }
+    void UpdateFileDependentViews() override { w_.UpdateFileDependentViews(false); }
+    void UpdateControls() override { w_.UpdateControls(); }
+    void LockFileWindows() override { w_.LockFileWindowList(); }
+    void UnlockFileWindows() override { w_.UnlockFileWindowList(); }
+    std::vector<KRFileWindow*> OpenFileWindows() override
+    {
+        std::vector<KRFileWindow*> all;
+        for (const auto& container : w_.OpenFileWindows())
+            all.insert(all.end(), container.begin(), container.end());
+        return all;
+    }
+    void ShowBeatMarks(KRFileWindow* window) override { window->ShowBeatMarks(true); }
+    void ActivateFileWindow(KRFileWindow* window) override { w_.ActivateFileWindow(window); }
+    void SetBeatMarks(bool on) override { w_.SetBeatMarks(on); }
+    void RunPostOpenChecks(KRFileWindow* window) override { w_.RunPostOpenChecks(window); }
+
+private:
+    MainDialog& w_;
+};
+
+class MainDialogFolderLoad : public LFolderLoadHost
+{
+public:
+    explicit MainDialogFolderLoad(MainDialog& w) : w_(w) {}
+    bool CheckOpenFileLimit() override { return w_.CheckOpenFileLimit(); }
+    void LoadProject(const std::string& path) override { w_.LoadProject(path.c_str()); }
+    void OpenFile(const std::string& path) override { w_.OpenDocument(path.c_str()); }
+
+private:
+    MainDialog& w_;
+};
+
+} // namespace
+
+void MainDialog::OfferCrashRecovery()
+{
+    if (autoSave.autoSavePath.empty()) {
+        char folder[260];
+        GetWorkingFolder(folder);
+        autoSave.autoSavePath = AutoSavePathIn(folder);
+        autoSave.backupPath = AutoSaveBackupPathIn(folder);
+    }
+    MainDialogRecovery host(*this);
+    const CrashRecoveryResult result =
+        ::OfferCrashRecovery(host, autoSave.autoSavePath, autoSave.backupPath, &autoSave.overwriteAllowed);
+    if (result == CrashRecoveryResult::Recovered)
+        workRestored = true;
+}
+
+void MainDialog::LoadFolderOfFiles(const char* folder)
+{
+    MainDialogFolderLoad host(*this);
+    ::LoadFolderOfFiles(host, folder);
+}

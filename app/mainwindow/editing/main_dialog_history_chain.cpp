@@ -1,0 +1,335 @@
+// The effect chain applied to and previewed on a file, the file it goes to,
+// the waveform's context menu and the alert for files changed on disk.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/documents/tabbed_file_window.h"
+#include "audio/analysis/analyzer_registry.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/paths.h"
+#include "editor/commands/effects/effect_chain.h"
+#include "editor/filewindow/file_window.h"
+#include "effects/processors/sound_process_multi.h"
+#include "platform/ui/application.h"
+#include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/menus/menu.h"
+#include "toolkit/window/transfer/clipboard.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kCursorSourceChain = 4;
+constexpr int kFirstChainTarget = 501;
+constexpr int kChainTargetCount = 45;
+
+std::string Setting(const char* section, const char* name)
+{
+    char text[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", text);
+    return text;
+}
+
+// Unset counts as on.
+bool SettingOn(const char* section, const char* name)
+{
+    const std::string v = Setting(section, name);
+    return v.empty() || v[0] != '0';
+}
+
+// Only a set value that is not "0".
+bool SettingSet(const char* section, const char* name)
+{
+    const std::string v = Setting(section, name);
+    return !v.empty() && v[0] != '0';
+}
+
+void AddNodes(MainDialog& w, LMenu* holder, const std::vector<KRMenuNode>& nodes, const KREditContextState& s)
+{
+    for (const KRMenuNode& n : nodes) {
+        if (n.separator) {
+            LCocoaMenuImpl::AddSeparator(holder->menu);
+            continue;
+        }
+        if (n.submenu) {
+            plat::Ref<plat::Menu> sub = LCocoaMenuImpl::CreateMenu(n.title.c_str());
+            LMenu inner = *holder;
+            inner.menu = sub.get();
+            // The split and join sub-menus are the main window's own.
+            if (n.children.empty() && n.title == "Split") {
+                w.ShowSplitMenu(&inner);
+                // The table holds here too (no split in separate-channel editing).
+                for (int i = 0; i < sub->ItemCount(); ++i)
+                    if (plat::MenuItem* item = sub->ItemAt(i); item && !item->IsSeparator())
+                        item->SetEnabled(EditContextItemEnabled(item->Tag(), item->IsEnabled(), s));
+            } else if (n.children.empty() && n.title == "Join") {
+                w.AddJoinMenuItems(&inner);
+            } else {
+                AddNodes(w, &inner, n.children, s);
+            }
+            LCocoaMenuImpl::AddSubmenu(holder->menu, n.title.c_str(), sub.get());
+            continue;
+        }
+        if (plat::MenuItem* item = LMenu::AddCommand(holder, n.id, n.title.c_str())) {
+            item->SetEnabled(n.enabled);
+            item->SetChecked(n.checked);
+        }
+    }
+}
+
+// What the effect sub-menus outside the context menu are enabled by.
+KREditContextState EffectMenuState(MainDialog& w)
+{
+    KREditContextState s;
+    s.hasAudio = w.HasActiveAudioFile();
+    s.noiseSample = w.HasCapturedNoiseSample();
+    s.removeClipping = IsFeatureVariantOn("ED7d");
+    s.aiNoiseReduction = IsFeatureVariantOn("RGXd");
+    return s;
+}
+
+void ApplyEffectTable(std::vector<KRMenuNode>* nodes, const KREditContextState& s)
+{
+    for (KRMenuNode& n : *nodes) {
+        if (n.submenu)
+            ApplyEffectTable(&n.children, s);
+        else if (!n.separator)
+            n.enabled = EditContextItemEnabled(n.id, n.enabled, s);
+    }
+}
+
+} // namespace
+
+// The effect sub-menus of the tool bar's drop-downs and the menu bar ----------------
+
+void MainDialog::ShowVoiceEffectsMenu(LMenu* menu, bool hasAudio, const char* presetVariant, int anonymous)
+{
+    if (!menu || !menu->menu)
+        return;
+    KRPresetGroup groups[6];
+    for (int g = 0; g < 6 && g < kVoicePresetGroupCount; ++g)
+        for (const auto& preset : voicePresets.groups[g])
+            groups[g].emplace_back(preset.id, preset.displayName);
+    std::vector<KRMenuNode> nodes;
+    AddVoiceEffectsItems(&nodes, hasAudio, presetVariant && IsFeatureVariantOn(presetVariant), anonymous != 0,
+                         groups);
+    AddNodes(*this, menu, nodes, KREditContextState());
+}
+
+void MainDialog::ShowSpeedPitchMenu(LMenu* menu)
+{
+    if (!menu || !menu->menu)
+        return;
+    std::vector<KRMenuNode> nodes;
+    AddSpeedPitchItems(&nodes, ChooseFeatureVariant("KLANGORProfbcfxon", "KLANGORProfbcfxoff"));
+    const KREditContextState s = EffectMenuState(*this);
+    ApplyEffectTable(&nodes, s);
+    AddNodes(*this, menu, nodes, s);
+}
+
+void MainDialog::ShowEffectsMenu(LMenu* menu)
+{
+    if (!menu || !menu->menu)
+        return;
+    const KREditContextState s = EffectMenuState(*this);
+    std::vector<KRMenuNode> nodes;
+    AddEffectsItems(&nodes, s);
+    ApplyEffectTable(&nodes, s);
+    AddNodes(*this, menu, nodes, s);
+}
+
+// The effect chain ----------------------------------------------------------------
+
+int MainDialog::RunChainOverSelection(KRFileWindow* window)
+{
+    KRChainOperation operation(*effectChain);
+    KREditDocument& d = *window->Document();
+    return RunEffectTask("Applying Effects",
+                         [&](LTaskContext* task) { return ApplyEffectsTask(task, operation, d); });
+}
+
+void MainDialog::ApplyEffectChain(KRFileWindow* window)
+{
+    if (!window || !StopTransport(true))
+        return;
+    ActivateFileWindow(window);
+    SelectAllIfEmpty(window);
+    if (!CreateUndoPoint(window, "Apply Effect Chain", true, true, nullptr))
+        return;
+    if (effectChain && effectChain->Count() > 0) {
+        if (RunChainOverSelection(window) != kEffectDone) {
+            // The operation left the sound as it was.
+            DiscardLastUndoState(window);
+            UpdateHistoryDialog();
+            return;
+        }
+        window->SyncWithDocument();
+    }
+    FinishEditAction(window, nullptr);
+    IncrementUsageCounter("EffChApply");
+}
+
+void MainDialog::ApplyEffectChainToFile(KRFileWindow* window)
+{
+    ApplyEffectChain(window);
+}
+
+void MainDialog::PreviewEffectChainOnFile(KRFileWindow* window)
+{
+    PreviewEffectChain(window);
+}
+
+void MainDialog::ShowChainTargetMenu()
+{
+    chainTargetMenu.clear();
+    for (KRTabbedFileWindow* container : LockFileWindowList())
+        for (auto& w : container->windows) {
+            if (w->closing || !w->Document() || chainTargetMenu.size() >= size_t(kChainTargetCount))
+                continue;
+            chainTargetMenu.emplace_back(kFirstChainTarget + int32_t(chainTargetMenu.size()),
+                                         GetFileNamePart(w->Document()->Path()));
+        }
+    UnlockFileWindowList();
+    TrackPopupMenu(chainTargetMenu);
+}
+
+void MainDialog::PreviewEffectChain(KRFileWindow* window)
+{
+    if (!StopTransport(true) || !window || window->closing || !window->Document())
+        return;
+    ActivateFileWindow(window);
+    KREditDocument& d = *window->Document();
+    if (d.IsSelectionEffective() && d.cursor >= d.selectionEnd)
+        window->SetCursorPosition(d.selectionStart, kCursorSourceChain);
+    if (!effectChain)
+        return;
+    LSoundSource selection;
+    CreatePlaybackSource(selection, window);
+    if (!PlayThroughEffectChain(*effectChain, selection))
+        return;
+    UpdatePauseScrubButton();
+    effectPlayMode = 2;
+    IncrementUsageCounter("EffChPlay");
+}
+
+// Files changed on disk -----------------------------------------------------------
+
+void MainDialog::RefreshAfterActivation()
+{
+    UpdateControls();
+    UpdateFileLengthStatus();
+    UpdateFormatStatus();
+    UpdateFileWindowLayout();
+    const int32_t recorder = RecorderState();
+    if (recorder != 1 && recorder != 2 && IsFileModAlertEnabled()) {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "Settings", "FileModAlert", "", value);
+        const bool on = value[0] != '0';
+        SetFileModAlertEnabled(on);
+        if (on)
+            ShowFileModifiedAlert();
+    }
+    UpdateSelectionStatus(true);
+    RefreshFrequencyAnalysis();
+    UpdateHistoryDialog();
+}
+
+void MainDialog::ShowFileModifiedAlert()
+{
+    // The alert itself is the activation's check; never two at once.
+    if (fileModCheckRunning)
+        return;
+    fileModCheckRunning = true;
+    CheckFileModifiedOnDisk();
+    fileModCheckRunning = false;
+}
+
+// The waveform's context menu -----------------------------------------------------
+
+KREditContextState MainDialog::EditContextState(KRFileWindow* window)
+{
+    KREditContextState s;
+    KREditDocument& d = *window->Document();
+    s.hasAudio = HasActiveAudioFile();
+    s.length = d.sound.GetLength();
+    s.cursor = d.cursor;
+    s.validSelection = d.IsSelectionValid();
+    s.wholeSelected = d.selectionStart == 0 && d.selectionEnd == s.length && !d.spectralSelection;
+    s.separateChannelEdit = window->separateChannelView && d.channelEditMode == 2;
+    s.channels = d.sound.GetChannels();
+    if (s.channels >= 2) {
+        // Flags made for another channel count do not apply.
+        if (window->channelMuteCount != uint64_t(s.channels))
+            window->ClearChannelMutes();
+        for (int c = 0; c < s.channels; ++c)
+            s.mutes.push_back(window->IsChannelMuted(uint8_t(c)));
+    }
+    s.hasBookmarks = !d.bookmarks.empty();
+    s.canUndo = d.CanUndo();
+    s.canRedo = d.CanRedo();
+    s.sampleEditing = window->sampleEditMode;
+    s.regionUnderCursor = HasCurrentRegion(window);
+    s.projectHasRegions = ProjectHasRegions();
+    s.clipType = ClipTypeAtCursor(window);
+    s.beatMarksShown = window->mainView.showBeatMarks;
+    s.speechAvailable = IsSpeechAnalyzerFeatureOn();
+    s.speechShown = IsSpeechAnalysisShown();
+    s.speechVoiceTitle = s.hasAudio && SpeechPhrasesSuggestVoice(window);
+    s.pasteboardAudioOrText = ClipboardHasType(kUTTypeAIFFAudio) || ClipboardHasText();
+    s.noiseSample = HasCapturedNoiseSample();
+    s.recordIdle = !IsPlayerPlaying() || RecorderState() == 2;
+    s.standby = SettingSet("Recorder", "Standby");
+    s.metronome = SettingSet("Settings", "MetronomeEnabled");
+    s.countdown = SettingSet("Recorder", "Preroll");
+    s.silenceDetection = SettingOn("Settings", "SilenceDetectionEnable");
+    s.colouringClipTypes = SettingSet("Settings", "ColoringClipTypes");
+    s.playSpeedCommand = GetPlaySpeedCommandId();
+    s.playItems = IsFeatureVariantOn("XZKi");
+    s.splitAtTop = ChooseFeatureVariant("KLANGORCmspliton", "KLANGORCmsplitoff");
+    s.voicePresetsOn = IsFeatureVariantOn("K3sb");
+    s.broadcastProfile = ChooseFeatureVariant("KLANGORProfbcfxon", "KLANGORProfbcfxoff");
+    s.removeClipping = IsFeatureVariantOn("ED7d");
+    s.aiNoiseReduction = IsFeatureVariantOn("RGXd");
+    for (int g = 0; g < 6 && g < kVoicePresetGroupCount; ++g)
+        for (const auto& preset : voicePresets.groups[g])
+            s.presetGroups[g].emplace_back(preset.id, preset.displayName);
+    for (const RegionColourEntry& c : window->mainView.regionColours)
+        s.regionColours.emplace_back(c.id, c.name);
+    return s;
+}
+
+void MainDialog::ShowEditContextMenu()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || window->closing || !window->Document())
+        return;
+    const KREditContextState state = EditContextState(window);
+    lastEditContextMenu = BuildEditContextMenu(state);
+    TrackEditContextMenu(lastEditContextMenu, state);
+}
+
+void MainDialog::TrackEditContextMenu(const std::vector<KRMenuNode>& items, const KREditContextState& state)
+{
+    if (!view)
+        return;
+    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    LMenu holder;
+    holder.menu = menu.get();
+    holder.window = this;
+    holder.flag = true;
+    AddNodes(*this, &holder, items, state);
+    const plat::Point at = plat::Application::Shared().MouseLocation();
+    LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
+}
+
+bool MainDialog::HandleHistoryCommand(int command)
+{
+    if (command == 2072) {
+        ShowHistoryManager();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,80 @@
+// Select Specified Time over the active file: the dialog works on a copy of
+// the file's selection while its live updates (event 400) and preview
+// positions (event 402) show in the file window; Cancel puts the old
+// selection and cursor back.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "core/settings/usage_counter.h"
+#include "editor/commands/dialogs/select_time_dialog.h"
+#include "editor/filewindow/file_window.h"
+#include "editor/filewindow/waveform_view.h"
+
+namespace {
+
+// The dialog's state: the document's sound, selection and cursor.
+KREditState StateOf(const KREditDocument& d)
+{
+    KREditState state;
+    state.sound = d.sound;
+    state.selectionStart = d.selectionStart;
+    state.selectionEnd = d.selectionEnd;
+    state.cursor = d.cursor;
+    return state;
+}
+
+} // namespace
+
+bool MainDialog::RunSelectRegionDialog(KRFileWindow* window, const char* action)
+{
+    if (!IsUsableFileWindow(window))
+        return false;
+    KREditDocument& d = *window->Document();
+    const LSoundTime start = d.selectionStart, end = d.selectionEnd, cursor = d.cursor;
+    KREditState state = StateOf(d);
+    if (!::RunSelectRegionDialog(view.get(), &state, d.sound.GetRate(), true, false, action, false)) {
+        SetActiveSelection(window, start, end, cursor);
+        return false;
+    }
+    SetActiveSelection(window, state.selectionStart, state.selectionEnd, state.selectionStart);
+    return true;
+}
+
+void MainDialog::SelectSpecifiedTimeCommand()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    KREditDocument& d = *window->Document();
+    const LSoundTime start = d.selectionStart, end = d.selectionEnd, cursor = d.cursor;
+    KREditState state = StateOf(d);
+    if (!::RunSelectRegionDialog(view.get(), &state, d.sound.GetRate(), true, true, nullptr, true)) {
+        SetActiveSelection(window, start, end, cursor);
+        return;
+    }
+    SetActiveSelection(window, state.selectionStart, state.selectionEnd, state.cursor);
+    IncrementUsageCounter("SetMarkPos");
+}
+
+void MainDialog::ApplySelectTimeEvent(int32_t code, int64_t p1, int64_t p2)
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (code == kEventSelectTimeRange) {
+        const auto* range = reinterpret_cast<const SelectTimeRange*>(intptr_t(p1));
+        if (range && IsUsableFileWindow(window))
+            SetActiveSelection(window, range->start, range->end, p2);
+        return;
+    }
+    if (code != kEventSelectTimePreviewPosition)
+        return;
+    if (IsPlayerPlaying())
+        StopPlayback();
+    selectTimePreviewPosition = p2;
+    if (!IsUsableFileWindow(window))
+        return;
+    KRWaveformView& v = window->mainView;
+    v.InvalidatePixels(v.playColumn - 1, 0, 2, v.height);
+    v.playShown = true;
+    v.playColumn = v.SampleToColumn(p2);
+    v.InvalidatePixels(v.playColumn - 1, 0, 2, v.height);
+}

@@ -1,0 +1,728 @@
+// The main window's posted events: child windows, tool windows and workers
+// tell the main window what happened to them with {code, p1, p2}. Codes go
+// to their handler through one table; a code without a handler here is
+// ignored (its feature lands with its own window or command). Pointer
+// parameters belong to the poster and are used only during the call.
+//
+// Also the time displays and the magnifier of the bottom band: how the main
+// window fills them and applies what the user typed into them.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/documents/tabbed_file_window.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/time_text.h"
+#include "editor/filewindow/file_window.h"
+#include "editor/filewindow/time_entry_popup.h"
+#include "editor/filewindow/waveform_view.h"
+#include "platform/ui/view.h"
+#include "toolkit/controls/text_input.h"
+#include "toolkit/window/base/delete_list_item.h"
+#include "toolkit/window/base/window_manager.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int32_t kTimeFieldView = 11002;
+constexpr int32_t kTimeQuadView = 11003;
+constexpr int32_t kMagnifierView = 11006;
+constexpr int32_t kSampleEditCommand = 2024;
+constexpr int kSelectionSource = 4; // a change typed into a time display
+
+using Handler = void (*)(MainDialog& w, int64_t p1, int64_t p2);
+
+// Milliseconds of a frame position; 0 when the rate is below 1.
+int64_t FramesToMs(LSoundTime frames, int32_t rate)
+{
+    if (rate < 1)
+        return 0;
+    return frames / rate * 1000 + (frames % rate) * 1000 / rate;
+}
+
+// The frame in the middle of the millisecond.
+LSoundTime MsToFrame(int64_t ms, int32_t rate)
+{
+    if (rate < 1)
+        return 0;
+    return ms / 1000 * rate + ((ms % 1000) * rate + rate / 2) / 1000;
+}
+
+std::string TimeText(int64_t ms)
+{
+    char text[64];
+    FormatTimeMsLong(ms, text);
+    return text;
+}
+
+void RefreshControls(MainDialog& w, int64_t, int64_t)
+{
+    w.UpdateControls();
+}
+
+// The speech window and the file window's commands edit through the
+// clipboard commands.
+void CopyEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.CopyCommand();
+}
+
+void CutEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.CutCommand();
+}
+
+void DeleteEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.DeleteCommand();
+}
+
+void DeleteSelectionEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.DeleteSelection();
+    w.UpdateControls();
+}
+
+void PasteEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.PasteAtCursor();
+}
+
+// Cases of the event table, in code order -----------------------------------
+
+void StopRecordingEvent(MainDialog& w, int64_t, int64_t)
+{
+    if (w.RecorderActive())
+        w.StopRecording(false);
+}
+
+void SelectionChanged(MainDialog& w, int64_t, int64_t)
+{
+    w.UpdateSelectionStatus(false);
+}
+
+void SampleEditEntered(MainDialog& w, int64_t, int64_t)
+{
+    if (!w.StopTransport(true))
+        return;
+    w.CheckMenuItem(kSampleEditCommand, true);
+    w.SetToolBarButtonChecked(kSampleEditCommand, true);
+}
+
+void StopTransportEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.StopTransport(true);
+}
+
+void CloseTemporalFFT(MainDialog& w, int64_t, int64_t)
+{
+    w.CloseToolWindow(w.temporalFftWindow);
+}
+
+void CloseSpeechWindow(MainDialog& w, int64_t, int64_t)
+{
+    w.CloseToolWindow(w.speechWindow);
+}
+
+void BringForward(const std::unique_ptr<LWindow>& window)
+{
+    if (window && window->view)
+        BringToFront(window->view.get());
+}
+
+void BookmarkListToFront(MainDialog& w, int64_t, int64_t)
+{
+    BringForward(w.bookmarkListWindow);
+}
+
+// The bookmark list's requests: p1 the name (alive for the call).
+void GoToBookmarkEvent(MainDialog& w, int64_t p1, int64_t)
+{
+    w.GoToBookmark(reinterpret_cast<const char*>(p1), false, true);
+}
+
+void DeleteAllBookmarksEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.DeleteAllBookmarks();
+}
+
+void CloseBookmarkList(MainDialog& w, int64_t, int64_t)
+{
+    w.CloseToolWindow(w.bookmarkListWindow);
+    w.UpdateControls();
+}
+
+void ContainerCloses(MainDialog& w, int64_t p1, int64_t)
+{
+    auto* container = reinterpret_cast<KRTabbedFileWindow*>(p1);
+    if (!container)
+        return;
+    // Only a container of this window; a stale pointer is never followed.
+    auto& list = w.containers;
+    if (std::none_of(list.begin(), list.end(), [&](const auto& c) { return c.get() == container; }))
+        return;
+    if (!w.CloseTabbedWindow(container))
+        return;
+    w.NewFileIfNoneOpen();
+}
+
+void ActivateChild(MainDialog& w, int64_t p1, int64_t)
+{
+    if (p1)
+        w.ActivateMDIChild(reinterpret_cast<plat::View*>(p1));
+}
+
+void CloseRegionList(MainDialog& w, int64_t, int64_t)
+{
+    w.CloseToolWindow(w.regionListWindow);
+    w.UpdateControls();
+}
+
+void RegionListToFront(MainDialog& w, int64_t, int64_t)
+{
+    BringForward(w.regionListWindow);
+}
+
+// 88 and 94 hand a new file window over to the main window.
+void AddPostedFileWindow(MainDialog& w, int64_t p1, bool count)
+{
+    if (!p1)
+        return;
+    w.AddFileWindow(std::unique_ptr<KRFileWindow>(reinterpret_cast<KRFileWindow*>(p1)));
+    if (count)
+        IncrementUsageCounter("EvRegAssm");
+}
+
+void InsertedFileWindow(MainDialog& w, int64_t p1, int64_t)
+{
+    AddPostedFileWindow(w, p1, true);
+}
+
+void AddFileWindowEvent(MainDialog& w, int64_t p1, int64_t)
+{
+    AddPostedFileWindow(w, p1, false);
+}
+
+void FFTWindowCloses(MainDialog& w, int64_t p1, int64_t)
+{
+    if (p1 == 0) {
+        w.layoutRefreshPending = true;
+        w.CloseFFTWindow(w.view.get());
+        w.UpdateFileWindowLayout();
+        return;
+    }
+    w.CloseToolWindow(w.liveFftWindow);
+    if (w.spectrumDisplay)
+        w.spectrumDisplay->Reset();
+}
+
+void SampleEditUndoPoint(MainDialog& w, int64_t, int64_t)
+{
+    w.CreateUndoPointForActive("Sample Editing Mode", true, nullptr);
+}
+
+void FinishEdit(MainDialog& w, int64_t, int64_t)
+{
+    w.FinishEditForActive();
+}
+
+void SampleEditLeft(MainDialog& w, int64_t, int64_t)
+{
+    w.CheckMenuItem(kSampleEditCommand, false);
+    w.SetToolBarButtonChecked(kSampleEditCommand, false);
+}
+
+void HighlightTime(MainDialog& w, int64_t, int64_t)
+{
+    w.timeQuad.SetHighlight(true);
+}
+
+void UnhighlightTime(MainDialog& w, int64_t, int64_t)
+{
+    w.timeQuad.SetHighlight(false);
+}
+
+void CloseFileInContainer(MainDialog& w, int64_t p1, int64_t p2)
+{
+    auto* container = reinterpret_cast<KRTabbedFileWindow*>(p1);
+    auto* window = reinterpret_cast<KRFileWindow*>(p2);
+    if (!container || !window)
+        return;
+    auto& list = w.containers;
+    if (std::none_of(list.begin(), list.end(), [&](const auto& c) { return c.get() == container; }))
+        return;
+    CloseAnswers answers;
+    if (!w.CloseFileWindow(container, window, &answers))
+        return;
+    w.NewFileIfNoneOpen();
+}
+
+void AutoSaveProjectEvent(MainDialog& w, int64_t, int64_t)
+{
+    w.AutoSaveProject();
+}
+
+void ReleasePluginWindows(MainDialog& w, int64_t, int64_t)
+{
+    w.ReleaseClosedPluginWindows();
+}
+
+// The plug-in's restart and the chain window's close stop whatever the
+// safe-record mode says.
+void RestartPlaybackEvent(MainDialog& w, int64_t, int64_t)
+{
+    if (!w.IsPlaying())
+        return;
+    w.StopTransport(false);
+    w.PlayFromCursor();
+}
+
+void EffectChainCloses(MainDialog& w, int64_t, int64_t)
+{
+    if (w.effectChainTargetMode == 2)
+        w.StopTransport(false);
+    w.CloseToolWindow(w.effectChainWindow);
+    w.UpdateControls();
+}
+
+void PluginPlayRequest(MainDialog& w, int64_t, int64_t p2)
+{
+    const bool* play = reinterpret_cast<const bool*>(p2);
+    if (!play)
+        return;
+    if (*play)
+        w.Play(-1);
+    else
+        w.StopTransport(true);
+}
+
+void PlayStopToggle(MainDialog& w, int64_t, int64_t)
+{
+    if (w.IsPlaying())
+        w.StopTransport(true);
+    else
+        w.Play(-1);
+}
+
+void RefitLayout(MainDialog& w, int64_t, int64_t)
+{
+    LResizable::FitToScreen(&w, &w);
+}
+
+void MarkLayoutPending(MainDialog& w, int64_t, int64_t)
+{
+    w.layoutRefreshPending = true;
+}
+
+// View toggles and keys (main_dialog_view_toggles.cpp, main_dialog_keys.cpp).
+
+void CommandBarCloseBox(MainDialog& w, int64_t, int64_t)
+{
+    w.ToggleCommandBar();
+    w.Redraw();
+}
+
+void DbLinesChanged(MainDialog& w, int64_t, int64_t)
+{
+    w.ApplyDbLinesSetting();
+}
+
+KRFileWindow* WindowOf(int64_t p1)
+{
+    return reinterpret_cast<KRFileWindow*>(p1);
+}
+
+void DocumentChanged(MainDialog& w, int64_t p1, int64_t)
+{
+    w.SetFileTabModified(WindowOf(p1), true);
+}
+
+void DocumentSaved(MainDialog& w, int64_t p1, int64_t)
+{
+    w.SetFileTabModified(WindowOf(p1), false);
+}
+
+void EditMarkersChanged(MainDialog& w, int64_t, int64_t)
+{
+    w.ApplyEditMarkersSetting();
+}
+
+void ClipTypeColouringToggled(MainDialog& w, int64_t, int64_t)
+{
+    w.ToggleClipTypeColouring();
+}
+
+void BeatMarksToggled(MainDialog& w, int64_t, int64_t)
+{
+    w.ToggleBeatMarks();
+}
+
+void UnmuteAll(MainDialog& w, int64_t, int64_t)
+{
+    if (w.ClearAllChannelMutes())
+        w.RedrawActiveWaveform();
+}
+
+void UnmuteOne(MainDialog& w, int64_t p1, int64_t)
+{
+    if (p1 >= 0 && p1 < 256 && w.UnmuteChannel(uint8_t(p1)))
+        w.RedrawActiveWaveform();
+}
+
+void MuteToggled(MainDialog& w, int64_t p1, int64_t)
+{
+    if (p1 >= 0 && p1 < 256 && w.ToggleChannelMute(uint8_t(p1)))
+        w.RedrawActiveWaveform();
+}
+
+void KeyFromChild(MainDialog& w, int64_t p1, int64_t)
+{
+    if (const auto* key = reinterpret_cast<const LKey*>(p1))
+        w.OnKeyDown(*key);
+}
+
+void ViewModeChanged(MainDialog& w, int64_t, int64_t)
+{
+    w.LayoutCommandBar();
+}
+
+// Region and bookmark events, notices and playback gestures
+// (main_dialog_region_events.cpp, main_dialog_notices.cpp, main_dialog_gestures.cpp).
+template <int32_t C> void RegionEvent(MainDialog& w, int64_t p1, int64_t p2)
+{
+    w.OnRegionEvent(C, p1, p2);
+}
+
+template <int32_t C> void BookmarkEvent(MainDialog& w, int64_t p1, int64_t p2)
+{
+    w.OnBookmarkEvent(C, p1, p2);
+}
+
+template <int32_t C> void NoticeEvent(MainDialog& w, int64_t p1, int64_t p2)
+{
+    w.OnNoticeEvent(C, p1, p2);
+}
+
+template <int32_t C> void GestureEvent(MainDialog& w, int64_t p1, int64_t p2)
+{
+    w.OnGestureEvent(C, p1, p2);
+}
+
+// File tab and window events, plug-in and effect-chain window events
+// (main_dialog_tab_events.cpp, main_dialog_plugin_events.cpp).
+template <int32_t C> void TabEvent(MainDialog& w, int64_t p1, int64_t p2)
+{
+    w.OnTabEvent(C, p1, p2);
+}
+
+template <int32_t C> void PluginEvent(MainDialog& w, int64_t p1, int64_t p2)
+{
+    w.OnPluginEvent(C, p1, p2);
+}
+
+struct EventCase
+{
+    int32_t code;
+    Handler run;
+};
+
+// Codes 5 to 230 with a handler here. Other codes of the range wait for
+// the windows and commands their bodies need.
+// clang-format off
+constexpr EventCase kFirstTable[] = {
+    {7, StopRecordingEvent},     {8, SelectionChanged},       {17, SampleEditEntered},
+    {41, RefreshControls},       {42, StopTransportEvent},    {50, CloseTemporalFFT},
+    {53, CloseSpeechWindow},     {61, BookmarkListToFront},   {67, CloseBookmarkList},
+    {69, CopyEvent},             {72, ContainerCloses},       {73, ActivateChild},
+    {77, DeleteSelectionEvent},  {84, CloseRegionList},       {86, RegionListToFront},
+    {88, InsertedFileWindow},    {89, FFTWindowCloses},       {93, RefreshControls},
+    {94, AddFileWindowEvent},    {100, SampleEditUndoPoint},  {101, FinishEdit},
+    {103, SampleEditLeft},       {104, HighlightTime},        {105, UnhighlightTime},
+    {107, CloseFileInContainer}, {123, RefreshControls},      {134, CutEvent},
+    {147, PasteEvent},           {151, DeleteEvent},          {168, RefreshControls},
+    {170, AutoSaveProjectEvent}, {200, ReleasePluginWindows}, {203, RestartPlaybackEvent},
+    {205, EffectChainCloses},    {218, PluginPlayRequest},    {224, PlayStopToggle},
+    {226, RefitLayout},          {227, MarkLayoutPending},    {228, MarkLayoutPending},
+    // View toggles and keys.
+    {23, CommandBarCloseBox},    {106, DbLinesChanged},       {132, DocumentChanged},
+    {133, DocumentSaved},        {135, EditMarkersChanged},   {136, ClipTypeColouringToggled},
+    {137, BeatMarksToggled},     {144, UnmuteAll},            {145, UnmuteOne},
+    {153, MuteToggled},          {222, KeyFromChild},         {225, ViewModeChanged},
+    // Region and bookmark events, message-bar notices and playback gestures.
+    {49, RegionEvent<49>},       {56, RegionEvent<56>},       {57, RegionEvent<57>},
+    {58, RegionEvent<58>},       {71, RegionEvent<71>},       {82, RegionEvent<82>},
+    {85, RegionEvent<85>},       {87, RegionEvent<87>},       {92, RegionEvent<92>},
+    {95, RegionEvent<95>},       {97, RegionEvent<97>},       {98, RegionEvent<98>},
+    {99, RegionEvent<99>},       {124, RegionEvent<124>},     {126, RegionEvent<126>},
+    {128, RegionEvent<128>},     {129, RegionEvent<129>},     {180, RegionEvent<180>},
+    {181, RegionEvent<181>},     {62, BookmarkEvent<62>},     {63, BookmarkEvent<63>},
+    {64, BookmarkEvent<64>},     {65, BookmarkEvent<65>},     {66, BookmarkEvent<66>},
+    {83, BookmarkEvent<83>},     {109, NoticeEvent<109>},     {131, NoticeEvent<131>},
+    {148, NoticeEvent<148>},     {149, NoticeEvent<149>},     {154, NoticeEvent<154>},
+    {5, GestureEvent<5>},        {27, GestureEvent<27>},      {28, GestureEvent<28>},
+    {229, GestureEvent<229>},    {230, GestureEvent<230>},
+    // The bookmark list's requests.
+    {60, GoToBookmarkEvent},     {169, DeleteAllBookmarksEvent},
+    // The region list's stop before it saves or deletes regions.
+    {96, StopTransportEvent},
+    // File tab and window events, plug-in and effect-chain window events.
+    {75, TabEvent<75>},          {76, TabEvent<76>},          {78, TabEvent<78>},
+    {139, TabEvent<139>},        {140, TabEvent<140>},        {141, TabEvent<141>},
+    {142, TabEvent<142>},        {143, TabEvent<143>},        {146, TabEvent<146>},
+    {152, TabEvent<152>},        {223, TabEvent<223>},        {201, PluginEvent<201>},
+    {202, PluginEvent<202>},     {206, PluginEvent<206>},     {207, PluginEvent<207>},
+    {208, PluginEvent<208>},     {216, PluginEvent<216>},     {217, PluginEvent<217>},
+};
+// clang-format on
+
+Handler FindFirstTable(int32_t code)
+{
+    for (const EventCase& c : kFirstTable)
+        if (c.code == code)
+            return c.run;
+    return nullptr;
+}
+
+} // namespace
+
+// Dispatch --------------------------------------------------------------------
+
+bool MainDialog::HandlesEvent(int32_t code)
+{
+    if (code >= 5 && code <= 230)
+        return FindFirstTable(code) != nullptr;
+    // Transcript edits, tool windows, analysis results, start screen and settings
+    // (main_dialog_tool_events.cpp).
+    if (HandlesToolWindowEvent(code))
+        return true;
+    // Guide progress events (main_dialog_guide_progress.cpp).
+    if (HandlesGuideEvent(code))
+        return true;
+    return code == int32_t(KREditableSndTimeQuad::kEditedEvent) || code == 400 || code == 402 ||
+           (code >= 601 && code <= 603) || (code >= 820 && code <= 822) || // the history window
+           code == kHelpOverlayClosedMessage;
+}
+
+void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
+{
+    if (code <= 349) {
+        if (code < 5 || code > 230)
+            return;
+        if (Handler run = FindFirstTable(code))
+            run(*this, p1, p2);
+        return;
+    }
+    // Transcript edits, tool windows, analysis results, start screen and settings
+    // (main_dialog_tool_events.cpp).
+    if (OnToolWindowEvent(code, p1, p2))
+        return;
+    // Guide progress events (main_dialog_guide_progress.cpp).
+    if (OnGuideEvent(code, p1, p2))
+        return;
+    if (code <= 600) {
+        if (code == KREditableSndTimeQuad::kEditedEvent)
+            ApplyEditedTimes(p1);
+        else if (code == 400 || code == 402)
+            ApplySelectTimeEvent(code, p1, p2);
+        return;
+    }
+    if (code >= 601 && code <= 603) {
+        SelectTypedLength(code, p1);
+        return;
+    }
+    // The history window: closed (820), jump to a state (821), show a file (822).
+    if (code >= 820 && code <= 822) {
+        OnHistoryEvent(code, p1);
+        return;
+    }
+    // The first-run help overlay closed.
+    if (code == kHelpOverlayClosedMessage) {
+        OnHelpOverlayClosed();
+        return;
+    }
+    // 701, 702, the 800s and 902 to 911 come with the prompts,
+    // transfers and settings they belong to.
+}
+
+// Tool windows ------------------------------------------------------------------
+
+void MainDialog::CloseToolWindow(std::unique_ptr<LWindow>& slot)
+{
+    layoutRefreshPending = true;
+    if (slot && slot->view) {
+        slot->view->RemoveFromSuperview();
+        DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(slot)));
+        LResizable::FitToScreen(this, this);
+    }
+    UpdateFileWindowLayout();
+}
+
+void MainDialog::ReleaseClosedPluginWindows()
+{
+    for (std::unique_ptr<LWindow>& slot : pluginWindows)
+        if (slot && !slot->view)
+            DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(slot)));
+}
+
+void MainDialog::UpdateFileWindowLayout()
+{
+    UpdateWindowTabs();
+    if (!view)
+        return;
+    const plat::Rect bounds = view->Bounds();
+    LayoutFrame(int(bounds.width), int(bounds.height));
+}
+
+// Time displays and the magnifier ------------------------------------------------
+
+void MainDialog::InitTimeDisplays()
+{
+    const std::string zero = TimeText(0);
+    timeDisplay.text = zero;
+    timeQuad.text = timeQuad.valueB = timeQuad.valueC = timeQuad.valueD = zero;
+    timeQuad.labelA = "Start:";
+    timeQuad.labelB = "End:";
+    timeQuad.labelC = "Sel Length:";
+    timeQuad.labelD = "File Length:";
+    for (KRSndTimeDisplayBase* d : std::array<KRSndTimeDisplayBase*, 2>{&timeDisplay, &timeQuad}) {
+        d->topColour.rgb = LRGBColor::FromBytes(55, 56, 64);
+        d->bottomColour.rgb = LRGBColor::FromBytes(39, 39, 46);
+        d->frameBrush = LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(33, 34, 36), 255});
+    }
+    timeQuad.timeEntry = [this](int64_t minimum, int64_t value, int64_t maximum, int64_t* entered,
+                                bool* fieldChanged) {
+        TimeEntryPopup popup;
+        plat::View* owner = timeQuad.view ? timeQuad.view.get() : view.get();
+        if (!RunTimeEntryPopup(&popup, owner, minimum, value, maximum))
+            return false;
+        *entered = popup.valueMs;
+        *fieldChanged = popup.changed != 0;
+        return true;
+    };
+}
+
+void MainDialog::AttachTimeDisplays()
+{
+    if (!view)
+        return;
+    timeDisplay.Attach(this, kTimeFieldView);
+    timeQuad.Attach(this, kTimeQuadView);
+    magnifier.Attach(this, kMagnifierView);
+}
+
+void MainDialog::UpdateSelectionStatus(bool refreshCommandBar)
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (window && window->recording)
+        window = nullptr;
+    KREditDocument* document = window ? window->Document() : nullptr;
+    if (!document) {
+        const std::string zero = TimeText(0);
+        timeQuad.text = timeQuad.valueB = timeQuad.valueC = zero;
+        timeQuad.Redraw();
+        timeQuad.enabled = timeDisplay.enabled = false;
+        if (timeQuad.selectionNotEmpty) {
+            timeQuad.selectionNotEmpty = false;
+            timeQuad.Redraw();
+        }
+        UpdateCommandBar();
+        return;
+    }
+    const int32_t rate = document->sound.GetRate();
+    const int64_t start = FramesToMs(document->selectionStart, rate);
+    const int64_t end = FramesToMs(document->selectionEnd, rate);
+    const int64_t cursor = FramesToMs(document->cursor, rate);
+    timeQuad.text = TimeText(start);
+    timeQuad.Redraw();
+    timeQuad.valueB = TimeText(end);
+    timeQuad.Redraw();
+    timeQuad.valueC = TimeText(end - start);
+    timeQuad.Redraw();
+    timeDisplay.text = TimeText(cursor);
+    timeDisplay.Redraw();
+    const bool notEmpty = document->selectionEnd != document->selectionStart;
+    if (timeQuad.selectionNotEmpty != notEmpty) {
+        timeQuad.selectionNotEmpty = notEmpty;
+        timeQuad.Redraw();
+    }
+    timeDisplay.cursorMs = cursor;
+    timeDisplay.startMs = start;
+    timeDisplay.endMs = end;
+    timeDisplay.fileLengthMs = FramesToMs(document->sound.GetLength(), rate);
+    timeDisplay.sampleRate = rate;
+    timeDisplay.enabled = true;
+    timeQuad.cursorMs = cursor;
+    timeQuad.sampleRate = rate;
+    timeQuad.enabled = true;
+    timeDisplay.Redraw();
+    timeQuad.Redraw();
+    if (refreshCommandBar)
+        UpdateCommandBar();
+    // The speech window shows the selection it would transcribe.
+    if (speechWindow && speechWindow->view) {
+        LTextField::SetText(speechWindow.get(), 1017, timeQuad.text.c_str());
+        LTextField::SetText(speechWindow.get(), 1019, timeQuad.valueB.c_str());
+    }
+}
+
+void MainDialog::UpdateFileLengthStatus()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    KREditDocument* document = window ? window->Document() : nullptr;
+    if (!document) {
+        timeDisplay.text = timeQuad.valueD = TimeText(0);
+        timeDisplay.Redraw();
+        timeQuad.Redraw();
+        return;
+    }
+    const int64_t length = FramesToMs(document->sound.GetLength(), document->sound.GetRate());
+    timeQuad.valueD = TimeText(length);
+    timeQuad.fileLengthMs = length;
+    timeQuad.Redraw();
+}
+
+void MainDialog::ApplyEditedTimes(int64_t fieldChanged)
+{
+    if (fieldChanged != 1)
+        return;
+    if (RecorderState() == 1 || RecorderState() == 2)
+        return;
+    if ((IsPlaying() || (IsScrubPlayerActive() && scrubbing)) && !StopTransport(true))
+        return;
+    if (!IsScrubPlayerActive()) {
+        scrubbing = false;
+        scrubPosition = 0;
+    }
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->Document() || window->closing)
+        return;
+    // The middle of the file's last millisecond lies past its end: positions
+    // stay inside the sound.
+    const LSoundTime length = window->Length();
+    auto frame = [length](int64_t ms, int32_t rate) {
+        return std::clamp<LSoundTime>(MsToFrame(ms, rate), 0, length);
+    };
+    auto apply = [window, &frame](int32_t rate, int64_t cursor, int64_t start, int64_t end) {
+        window->SetCursorPosition(frame(cursor, rate), kSelectionSource);
+        KREditDocument* d = window->Document();
+        SelectionRange range;
+        range.start = frame(start, rate);
+        range.end = frame(end, rate);
+        range.lowFrequency = d->lowFrequency;
+        range.highFrequency = d->highFrequency;
+        range.spectral = d->spectralSelection;
+        window->SetSelection(range, kSelectionSource);
+    };
+    if (timeDisplay.edited) {
+        apply(timeDisplay.sampleRate, timeDisplay.cursorMs, timeDisplay.startMs, timeDisplay.endMs);
+        timeDisplay.edited = false;
+    }
+    if (timeQuad.changed) {
+        apply(timeQuad.sampleRate, timeQuad.requestedCursorMs, timeQuad.requestedStartMs,
+              timeQuad.requestedEndMs);
+        timeQuad.changed = false;
+    }
+    UpdateSelectionStatus(false);
+}

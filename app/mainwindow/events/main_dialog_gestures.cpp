@@ -1,0 +1,153 @@
+// Playback around gestures on a waveform: a click or drag pauses playback and
+// the scrub while it lasts and resumes them after it; a finished selection
+// drag plays the new selection when the user wants that. Also the fade-length
+// prompt's "Select" button, which selects a typed length at the start, the
+// end or around the cursor.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "core/settings/settings_store.h"
+#include "editor/filewindow/file_window.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kScrubCommand = 112;
+constexpr uint32_t kActionCursorMoved = 512;
+constexpr uint32_t kActionSelectionDragged = 16;
+
+bool PlayRegionOn()
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "PlayRegion", "", value);
+    return value[0] && value[0] != '0';
+}
+
+} // namespace
+
+void MainDialog::StartScrubAtPosition(LSoundTime position)
+{
+    scrubPosition = position;
+    StartScrub();
+    scrubActive = true;
+    CheckMenuItem(kScrubCommand, true);
+}
+
+void MainDialog::OnGestureEvent(int32_t code, int64_t, int64_t p2)
+{
+    // The common start of 27 and 229: what ran when the gesture began.
+    auto begin = [this](bool nested) {
+        gestureWasPlaying = gestureWasPlaying || IsPlayerPlaying();
+        if (gestureScrubActive && !nested)
+            return false;
+        const bool scrubPlays = IsScrubPlayerActive();
+        gestureScrubActive = gestureScrubActive || (scrubPlays && scrubActive);
+        if (!scrubPlays) {
+            scrubActive = false;
+            scrubPosition = 0;
+        }
+        if (gestureWasPlaying && !gestureScrubActive)
+            StopTransport(true);
+        return true;
+    };
+    switch (code) {
+    case 5:
+        OnCursorMoved(p2, false);
+        if (IsAssistantBarShown()) {
+            NoteAction(kActionCursorMoved);
+            assistantCursorMoved = true;
+        }
+        break;
+    case 27:
+        if (RecorderActive() && !StopRecording(true))
+            return;
+        begin(false);
+        break;
+    case 28:
+        if (!gestureScrubActive) {
+            if (!IsScrubPlayerActive()) {
+                scrubActive = false;
+                scrubPosition = 0;
+            } else if (scrubActive) {
+                StopScrubPlayer();
+                scrubActive = false;
+                scrubPosition = 0;
+                CheckMenuItem(kScrubCommand, false);
+            }
+        }
+        if (gestureWasPlaying && !gestureScrubActive)
+            Play(-1);
+        gestureWasPlaying = gestureScrubActive = false;
+        break;
+    case 229:
+        begin(true);
+        if (IsPlayerPlaying()) {
+            if (!IsScrubPlayerActive()) {
+                scrubActive = false;
+                scrubPosition = 0;
+            } else if (scrubActive) {
+                StopScrubPlayer();
+                scrubActive = false;
+                scrubPosition = 0;
+                CheckMenuItem(kScrubCommand, false);
+                StartScrubAtPosition(p2);
+            }
+        }
+        break;
+    case 230: {
+        if (IsAssistantBarShown() && assistantCursorMoved) {
+            NoteAction(kActionSelectionDragged);
+            assistantCursorMoved = false;
+        }
+        if (gestureWasPlaying && !gestureScrubActive)
+            Play(p2);
+        gestureWasPlaying = gestureScrubActive = false;
+        KRFileWindow* window = ActiveAudioFileWindow();
+        const KREditDocument* d = window ? window->Document() : nullptr;
+        const bool channelsOk = d && (!d->channelMode || d->firstChannel != d->lastChannel);
+        if (d && d->selectionStart != d->selectionEnd && channelsOk && PlayRegionOn() && !IsPlayerPlaying())
+            Play(-1);
+        UpdateControls();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MainDialog::SelectTypedLength(int32_t code, int64_t ms)
+{
+    if (!HasActiveAudioFile())
+        return;
+    KRFileWindow* window = ActiveAudioFileWindow();
+    if (!window || !window->Document() || ms < 0)
+        return;
+    const KREditDocument& d = *window->Document();
+    const int64_t rate = d.sound.GetRate();
+    const LSoundTime n = rate > 0 ? ms / 1000 * rate + (ms % 1000) * rate / 1000 : 0;
+    const LSoundTime length = d.sound.GetLength();
+    ViewRange& range = window->ruler.range;
+    const LSoundTime width = range.end - range.start;
+    SelectionRange selection;
+    LSoundTime viewStart = 0;
+    if (code == 601) {
+        viewStart = 0;
+        selection.start = 0;
+        selection.end = std::min(n, length);
+    } else if (code == 602) {
+        viewStart = length - width;
+        selection.start = std::max<LSoundTime>(length - n, 0);
+        selection.end = length;
+    } else {
+        const LSoundTime half = n / 2;
+        const LSoundTime cursor = d.cursor;
+        viewStart = std::max<LSoundTime>(cursor - width / 2, 0);
+        selection.start = std::max<LSoundTime>(cursor - half, 0);
+        selection.end = std::min(cursor + half, length);
+    }
+    range.SetRange(viewStart, viewStart + width);
+    range.NotifyIfChanged();
+    window->ruler.UpdateZoomState();
+    window->SetSelection(selection, kSourceOther);
+}

@@ -1,0 +1,170 @@
+// What the plug-in effect window and the effect-chain window post to the main
+// window: apply the plug-in (with the channel-count question), hear new
+// plug-in settings at once while playing, and preview, apply, play or stop
+// the effect chain.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "audio/storage/cache_streams.h"
+#include "audio/stream/channel_convert.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/formatter.h"
+#include "editor/filewindow/file_window.h"
+#include "effects/plugins/plugin_window.h"
+#include "toolkit/window/dialogs/message_box.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSuppressSection = "VSTSuppress";
+
+// The assistant bar's actions for the chain window's events.
+constexpr uint32_t kActionChainPreview = 12255;
+constexpr uint32_t kActionChainApply = 12256;
+constexpr uint32_t kActionChainOpened = 12253;
+
+} // namespace
+
+std::vector<std::string> MainDialog::SuppressedPluginNames()
+{
+    std::vector<std::string> names;
+    const int32_t count = ReadSettingInt(kSuppressSection, "Count", 0);
+    for (int32_t i = 0; i < count; ++i) {
+        char key[16];
+        FormatToBuffer(key, sizeof key, "%d", i);
+        LStringLongTemplate<char> value;
+        ReadSettingLongString(kSettingsCurrentUser, kSuppressSection, key, "", &value);
+        names.emplace_back(value.Text());
+    }
+    return names;
+}
+
+void MainDialog::AddSuppressedPluginName(const char* name)
+{
+    const int32_t count = std::max(ReadSettingInt(kSuppressSection, "Count", 0), 0);
+    char key[16];
+    FormatToBuffer(key, sizeof key, "%d", count);
+    WriteSettingString(kSettingsCurrentUser, kSuppressSection, key, name);
+    FormatToBuffer(key, sizeof key, "%d", count + 1);
+    WriteSettingString(kSettingsCurrentUser, kSuppressSection, "Count", key);
+}
+
+void MainDialog::ApplyPluginEffect(KRVSTWindow* pluginWindow)
+{
+    if (!StopTransport(true))
+        return;
+    KRFileWindow* window = HasActiveAudioFile() ? ActiveAudioFileWindow() : nullptr;
+    if (!IsUsableFileWindow(window))
+        return;
+    SelectAllIfEmpty(window);
+    KREditDocument& d = *window->Document();
+    int32_t channels = 1;
+    {
+        // The file's channels as a stream over the selection gives them.
+        LCutListAudio copy(d.sound);
+        copy.Crop(std::min(d.selectionStart, d.selectionEnd), std::max(d.selectionStart, d.selectionEnd));
+        LSoundSource stream;
+        CreateCutListSource(stream, copy);
+        if (!stream.IsEmpty() && stream->GetChannels() > 0)
+            channels = stream->GetChannels();
+    }
+    if (!pluginWindow || !pluginWindow->plugin)
+        return;
+    KRPluginEffect& plugin = *pluginWindow->plugin;
+    LSoundProcess* processor = plugin.Processor();
+    const int32_t wanted = plugin.RequestedChannelCount();
+    if (!processor || wanted < 1)
+        return; // nothing that could process the audio
+    if (wanted < channels) {
+        const std::string name = plugin.PluginName();
+        const std::vector<std::string> suppressed = SuppressedPluginNames();
+        if (std::find(suppressed.begin(), suppressed.end(), name) == suppressed.end()) {
+            LMessageBox box(view.get(),
+                            "The VST requested a different number of channels than the current file "
+                            "has.\r\n\r\nWould you like to perform a channel conversion?",
+                            "Channel number does not match");
+            box.style = 1;
+            strcpy(box.button1, "Convert");
+            strcpy(box.button2, "Cancel");
+            box.showSuppression = true;
+            strcpy(box.suppressionText, "Do not show again for this VST");
+            if (box.Show() != 1)
+                return;
+            if (box.suppressed)
+                AddSuppressedPluginName(name.c_str());
+        }
+    }
+    const uint8_t fileChannels = uint8_t(channels);
+    auto build = [processor, wanted, fileChannels](LSoundSource& out, const LSoundSource& input) {
+        if (wanted >= fileChannels) {
+            processor->CreateStream(out, input);
+            return;
+        }
+        // Down to what the plug-in takes, through it, and back to the file's channels.
+        LSoundSource narrowed, processed;
+        ChannelConvertProcess(uint8_t(wanted)).CreateStream(narrowed, input);
+        processor->CreateStream(processed, narrowed);
+        ChannelConvertProcess(fileChannels).CreateStream(out, processed);
+    };
+    if (ApplyStreamToSelection(window, "VST", false, "VST", build))
+        IncrementUsageCounter("ApplyVST");
+}
+
+void MainDialog::OnPluginEvent(int32_t code, int64_t p1, int64_t)
+{
+    auto chainOnActiveOrChosen = [this](int32_t mode, bool apply, uint32_t action) {
+        effectChainTargetMode = mode;
+        if (GetOpenFileCount() == 1) {
+            KRFileWindow* window = HasActiveAudioFile() ? ActiveAudioFileWindow() : nullptr;
+            auto& run = apply ? windowUtilities.applyEffectChain : windowUtilities.previewEffectChain;
+            if (window && run)
+                run(window);
+        } else if (windowUtilities.showChainTargetMenu) {
+            windowUtilities.showChainTargetMenu();
+        }
+        if (IsAssistantBarShown()) {
+            NoteAction(action);
+            RefreshAssistantBar();
+        }
+    };
+    switch (code) {
+    case 201: {
+        // New plug-in settings are heard from what plays now: what the device
+        // has buffered beyond its reserve is rendered again.
+        if (!IsPlayerPlaying() || !player)
+            return;
+        player->HoldFeeder();
+        if (!player->Source().IsEmpty())
+            player->RenderAgain();
+        player->ReleaseFeeder();
+        return;
+    }
+    case 202:
+        ApplyPluginEffect(reinterpret_cast<KRVSTWindow*>(p1));
+        return;
+    case 206:
+        chainOnActiveOrChosen(2, false, kActionChainPreview);
+        return;
+    case 207:
+        chainOnActiveOrChosen(1, true, kActionChainApply);
+        return;
+    case 208:
+        PlayWithEffects();
+        return;
+    case 216:
+        if (effectChainTargetMode == 2)
+            StopTransport(true);
+        return;
+    case 217:
+        if (IsAssistantBarShown()) {
+            NoteAction(kActionChainOpened);
+            RefreshAssistantBar();
+        }
+        return;
+    default:
+        return;
+    }
+}

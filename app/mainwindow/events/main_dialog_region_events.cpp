@@ -1,0 +1,698 @@
+// Region and bookmark events: the waveform views, the file window's commands
+// and the two list windows tell the main window that a region was dragged,
+// recoloured, renamed, played, selected or applied to other files, that the
+// silence suggestions (the project's trim regions) are to be trimmed or
+// removed, and that bookmarks were selected between, dragged or deleted.
+//
+// The project keeps one list: the user's regions and, marked as silence
+// suggestions, the trim regions. Ids of the two kinds come from different
+// counters, so each handler looks only at the kind it is about.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/documents/tabbed_file_window.h"
+#include "editor/files/open_dialog.h"
+#include "core/files/app_folders.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/paths.h"
+#include "core/text/string_functions.h"
+#include "editor/filewindow/file_window.h"
+#include "editor/filewindow/suggestion_overlays.h"
+#include "editor/filewindow/waveform_view.h"
+#include "toolkit/paint/dialogs/prompt_dialog.h"
+#include "toolkit/window/dialogs/file_panels.h"
+#include "toolkit/window/dialogs/message_box.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr size_t kRegionNameLimit = 259;
+
+int64_t PositionToMs(LSoundTime position, int64_t rate)
+{
+    if (rate < 1)
+        return 0;
+    return position / rate * 1000 + (position % rate) * 1000 / rate;
+}
+
+LSoundTime MsToPosition(int64_t ms, int64_t rate)
+{
+    if (rate < 1)
+        return 0;
+    return ms / 1000 * rate + (ms % 1000) * rate / 1000;
+}
+
+const char* FileNameOf(const KRFileWindow* window)
+{
+    return window && window->Document() ? GetFileNamePart(window->Document()->Path()) : "";
+}
+
+// At most limit bytes, never ending inside a character.
+std::string CutUtf8(const std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    size_t n = limit;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return text.substr(0, n);
+}
+
+bool SettingOn(const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", name, "", value);
+    return value[0] && value[0] != '0';
+}
+
+bool SkippedProjectExtension(const std::string& path)
+{
+    const char* ext = strrchr(GetFileNamePart(path.c_str()), '.');
+    if (!ext)
+        return false;
+    return strcasecmp(ext, ".krp") == 0 || strcasecmp(ext, ".aup") == 0 || strcasecmp(ext, ".vtkp") == 0;
+}
+
+} // namespace
+
+// The project's two kinds of region ------------------------------------------------
+
+RegionNode* MainDialog::FindUserRegion(uint32_t id)
+{
+    for (RegionNode& r : project.regions)
+        if (!IsSilenceSuggestion(r) && r.id == id)
+            return &r;
+    return nullptr;
+}
+
+RegionNode* MainDialog::UserRegionAt(int64_t index)
+{
+    if (index < 0)
+        return nullptr;
+    for (RegionNode& r : project.regions) {
+        if (IsSilenceSuggestion(r))
+            continue;
+        if (index-- == 0)
+            return &r;
+    }
+    return nullptr;
+}
+
+RegionNode* MainDialog::FindTrimRegion(uint32_t id)
+{
+    for (RegionNode& r : project.regions)
+        if (IsSilenceSuggestion(r) && r.id == id)
+            return &r;
+    return nullptr;
+}
+
+// Region events --------------------------------------------------------------------
+
+namespace {
+
+// The region changed on a waveform view (56).
+void RegionChanged(MainDialog& w, const WaveformRegion* record)
+{
+    KRFileWindow* window = w.ActiveAudioFileWindow();
+    if (!record || !window || !window->Document())
+        return;
+    RegionNode* region = w.FindUserRegion(record->id);
+    if (!region || region->fileName != FileNameOf(window))
+        return;
+    KREditDocument& d = *window->Document();
+    if (record->recordUndo) {
+        d.PushUndoState("Modify Region", true, &w.project.regions);
+        d.modified = 1;
+        w.OnEvent(kEventDocumentModified, int64_t(intptr_t(window)), 0);
+        w.UpdateUndoRedoLabels();
+    }
+    region->name = CutUtf8(record->name, kRegionNameLimit);
+    if (region->start != record->start) {
+        region->start = record->start;
+        region->startMilliseconds = PositionToMs(region->start, region->rate);
+    }
+    if (region->end != record->end) {
+        region->end = record->end;
+        region->endMilliseconds = PositionToMs(region->end, region->rate);
+    }
+    region->colourId = record->colourId;
+    w.RefreshRegionListDialog();
+    w.project.modified = true;
+    w.SyncRegionOverlays(window);
+}
+
+void PlayRegion(MainDialog& w, uint32_t id)
+{
+    KRFileWindow* active = w.ActiveAudioFileWindow();
+    RegionNode* region = w.FindUserRegion(id);
+    if (!region)
+        region = w.FindTrimRegion(id);
+    if (!region)
+        return;
+    KRFileWindow* matched = nullptr;
+    for (KRTabbedFileWindow* container : w.LockFileWindowList())
+        for (auto& f : container->windows)
+            if (!f->closing && f->Document() &&
+                strcasecmp(FileNameOf(f.get()), region->fileName.c_str()) == 0)
+                matched = f.get();
+    w.UnlockFileWindowList();
+    if (!matched)
+        return;
+    // The last match plays, also when an earlier one was the active window.
+    if (matched != active)
+        w.ActivateFileWindow(matched);
+    w.Play(-1);
+    IncrementUsageCounter("RegPlay");
+}
+
+// The trim region of the record, removed with its own undo point.
+void DeleteTrimRegion(MainDialog& w, uint32_t id)
+{
+    w.CreateUndoPointForActive("Delete Region", true, nullptr);
+    w.project.regions.remove_if([id](const RegionNode& r) { return IsSilenceSuggestion(r) && r.id == id; });
+    w.project.modified = true;
+    w.FinishEditForActive();
+    for (KRTabbedFileWindow* container : w.LockFileWindowList())
+        for (auto& f : container->windows)
+            if (!f->closing)
+                w.SyncRegionOverlays(f.get());
+    w.UnlockFileWindowList();
+}
+
+void TrimAt(MainDialog& w, KRFileWindow* window, uint32_t id, LSoundTime start, LSoundTime end)
+{
+    w.SetActiveSelection(window, start, end, start);
+    DeleteTrimRegion(w, id);
+    w.DeleteSelection();
+}
+
+void TrimRegionMoved(MainDialog& w, const WaveformSuggestion* record)
+{
+    KRFileWindow* window = w.ActiveAudioFileWindow();
+    if (!record || !window || !window->Document())
+        return;
+    RegionNode* region = w.FindTrimRegion(uint32_t(record->id));
+    if (!region || region->fileName != FileNameOf(window))
+        return;
+    region->name.clear();
+    if (region->start != record->start) {
+        region->start = record->start;
+        region->startMilliseconds = PositionToMs(region->start, region->rate);
+    }
+    if (region->end != record->end) {
+        region->end = record->end;
+        region->endMilliseconds = PositionToMs(region->end, region->rate);
+    }
+}
+
+} // namespace
+
+void MainDialog::OnRegionEvent(int32_t code, int64_t p1, int64_t p2)
+{
+    switch (code) {
+    case 49:
+        if (const auto* record = reinterpret_cast<const WaveformRegion*>(p1))
+            if (RegionNode* region = FindUserRegion(record->id))
+                SelectRegion(*region);
+        break;
+    case 87:
+        if (RegionNode* region = UserRegionAt(p1))
+            SelectRegion(*region);
+        break;
+    case 56:
+        RegionChanged(*this, reinterpret_cast<const WaveformRegion*>(p1));
+        break;
+    case 82:
+    case 124:
+        RenameRegion(uint32_t(p1), reinterpret_cast<const char*>(p2));
+        break;
+    case 95:
+        PlayRegion(*this, uint32_t(p1));
+        break;
+    case 97: {
+        const auto* indexes = reinterpret_cast<const int32_t*>(p1);
+        if (!indexes && p2 > 0)
+            return;
+        std::vector<int32_t> list;
+        if (indexes && p2 > 0)
+            list.assign(indexes, indexes + p2);
+        ApplyRegionsToOtherFiles(list);
+        break;
+    }
+    case 126:
+        if (const auto* s = reinterpret_cast<const WaveformSuggestion*>(p1))
+            if (KRFileWindow* window = GetActiveFileWindow()) {
+                TrimAt(*this, window, uint32_t(s->id), s->start, s->end);
+                IncrementUsageCounter("AutoTrim");
+            }
+        break;
+    case 128:
+        if (const auto* s = reinterpret_cast<const WaveformSuggestion*>(p1))
+            DeleteTrimRegion(*this, uint32_t(s->id));
+        break;
+    case 129:
+        TrimRegionMoved(*this, reinterpret_cast<const WaveformSuggestion*>(p1));
+        break;
+    case 180:
+    case 181:
+        RemoveSilences(code == 180);
+        break;
+    // The region commands.
+    case 57:
+        DeleteRegions(uint32_t(p1), nullptr, 0);
+        break;
+    case 58:
+        SaveRegionAs(uint32_t(p1));
+        break;
+    case 71:
+    case 85:
+        CopyRegionToNewFile(uint32_t(p1));
+        break;
+    case 92:
+        AddRegion(false, false);
+        ClearWaveformClickMark();
+        break;
+    case 98:
+        // p1: the ids, p2: their count.
+        if (p1 && p2 > 0)
+            DeleteRegions(0, reinterpret_cast<const uint32_t*>(p1), int32_t(p2));
+        break;
+    case 99:
+        if (const auto* ids = reinterpret_cast<const uint32_t*>(p1); ids && p2 > 0) {
+            for (int64_t i = 0; i < p2; ++i)
+                if (!SaveRegionAs(ids[i]))
+                    break;
+            IncrementUsageCounter("SaveRegion");
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Renaming -------------------------------------------------------------------------
+
+bool MainDialog::AskRegionName(std::string* name)
+{
+    char text[kRegionNameLimit + 1] = {};
+    strncpy(text, CutUtf8(*name, kRegionNameLimit).c_str(), kRegionNameLimit);
+    KRFileWindow* window = ActiveAudioFileWindow();
+    plat::View* owner = window && window->mainView.view ? window->mainView.view.get() : view.get();
+    if (!AskForText(text, "Enter Region Name", owner, nullptr, "bookmarks", "OK"))
+        return false;
+    *name = text;
+    return true;
+}
+
+void MainDialog::RenameRegion(uint32_t id, const char* given)
+{
+    KRFileWindow* window = ActiveAudioFileWindow();
+    RegionNode* region = FindUserRegion(id);
+    if (!region)
+        return;
+    std::string name;
+    bool asking = given == nullptr;
+    if (given) {
+        const size_t n = strlen(given);
+        if (n == 0 || n > kRegionNameLimit)
+            return;
+        name = given;
+    }
+    uint32_t replaced = 0;
+    bool replacing = false;
+    for (;;) {
+        if (asking) {
+            name = region->name;
+            if (!AskRegionName(&name))
+                return;
+            std::vector<char> buffer(name.begin(), name.end());
+            buffer.push_back(0);
+            name = TrimSpaces(buffer.data());
+            if (name.empty()) {
+                LMessageBox box(view.get(), "Please input a valid name.", "Region");
+                strcpy(box.button1, "New Name");
+                strcpy(box.button2, "Cancel");
+                if (box.Show() == 1)
+                    continue;
+                return;
+            }
+        }
+        replacing = false;
+        if (name != region->name) {
+            // The renamed region takes part: a change of letter case asks too.
+            auto other =
+                std::find_if(project.regions.begin(), project.regions.end(), [&](const RegionNode& r) {
+                    return !IsSilenceSuggestion(r) && strcasecmp(r.name.c_str(), name.c_str()) == 0;
+                });
+            if (other != project.regions.end()) {
+                LMessageBox box(
+                    view.get(),
+                    "Another region with the same name already exists. Do you want to replace it?",
+                    "Klangor Audio Editor");
+                strcpy(box.button1, "Replace");
+                strcpy(box.button2, "Cancel");
+                strcpy(box.button3, "Don't Replace");
+                const int answer = box.Show();
+                if (answer == 3) {
+                    asking = true;
+                    continue;
+                }
+                if (answer != 1)
+                    return;
+                replacing = &*other != region;
+                replaced = other->id;
+            }
+        }
+        break;
+    }
+    // The undo point only once there is something to undo.
+    CreateUndoPointForActive("Rename Region", true, nullptr);
+    if (replacing) {
+        project.regions.remove_if(
+            [replaced](const RegionNode& r) { return !IsSilenceSuggestion(r) && r.id == replaced; });
+        project.modified = true;
+        region = FindUserRegion(id);
+        for (KRTabbedFileWindow* container : LockFileWindowList())
+            for (auto& f : container->windows)
+                if (!f->closing)
+                    SyncRegionOverlays(f.get());
+        UnlockFileWindowList();
+        if (!region)
+            return;
+    }
+    region->name = CutUtf8(name, kRegionNameLimit);
+    if (window)
+        SyncRegionOverlays(window);
+    RefreshRegionListDialog();
+    project.modified = true;
+    FinishEditForActive();
+}
+
+// Applying regions to other files ------------------------------------------------
+
+bool MainDialog::AskFilesForRegions(std::vector<std::string>* paths, std::string* folder)
+{
+    char start[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "OpenFileDir", "", start);
+    *folder = start;
+    if (folder->empty())
+        GetUserFolder(*folder, LUserFolderKind::Music, "Music");
+    LStringListTemplate<char> chosen;
+    if (!ShowOpenFilesDialog(view.get(), &chosen, "Apply the current regions to other files", folder,
+                             OpenAudioFilesFilter().c_str(), nullptr, false))
+        return false;
+    paths->clear();
+    for (uint64_t i = 0; i < chosen.Count(); ++i)
+        paths->emplace_back(chosen[i]);
+    return true;
+}
+
+void MainDialog::ApplyRegionsToOtherFiles(const std::vector<int32_t>& indexes)
+{
+    std::vector<std::string> paths;
+    std::string folder;
+    if (!AskFilesForRegions(&paths, &folder)) {
+        WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "CmRegions");
+        WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "UserCancelledBrowse");
+        return;
+    }
+    for (const std::string& path : paths) {
+        if (SkippedProjectExtension(path))
+            continue;
+        WriteSettingString(kSettingsCurrentUser, "Settings", "OpenFileDir", folder.c_str());
+        if (!CheckOpenFileLimit())
+            break;
+        const bool drain = pendingRegionOpens.empty();
+        pendingRegionOpens.push_back(path);
+        // A call that comes in while a drain runs only queues its files.
+        if (!drain)
+            continue;
+        while (!pendingRegionOpens.empty()) {
+            const std::string next = pendingRegionOpens.front();
+            KRFileWindow* open = nullptr;
+            for (KRTabbedFileWindow* container : LockFileWindowList())
+                for (auto& f : container->windows)
+                    if (!f->closing && f->Document() && strcasecmp(f->Document()->Path(), next.c_str()) == 0)
+                        open = f.get();
+            UnlockFileWindowList();
+            bool opened = open != nullptr;
+            if (open) {
+                ActivateFileWindow(open);
+            } else {
+                if (SettingOn("AutoArrangeWindows"))
+                    CascadeFileWindows();
+                opened = OpenFile(next.c_str());
+            }
+            if (IsAssistantBarShown())
+                NoteAction(1);
+            UpdateFileDependentViews(false);
+            pendingRegionOpens.erase(pendingRegionOpens.begin());
+            KRFileWindow* target = GetActiveFileWindow();
+            if (!target || !target->Document()) {
+                pendingRegionOpens.clear();
+                break;
+            }
+            // A file that did not open leaves another window active: it gets nothing.
+            if (!opened)
+                continue;
+            KREditDocument& d = *target->Document();
+            const int32_t rate = d.sound.GetRate();
+            const LSoundTime length = d.sound.GetLength();
+            const int64_t lengthMs = PositionToMs(length, rate);
+            const std::string fileName = FileNameOf(target);
+            LockFileWindowList();
+            for (int32_t index : indexes) {
+                const RegionNode* region = UserRegionAt(index);
+                if (!region || region->fileName == fileName)
+                    continue;
+                const int64_t startMs = PositionToMs(region->start, region->rate);
+                const int64_t endMs = std::min(PositionToMs(region->end, region->rate), lengthMs);
+                if (startMs >= lengthMs)
+                    continue;
+                SetActiveSelection(target, MsToPosition(startMs, rate), MsToPosition(endMs, rate), d.cursor);
+                AddRegion(true, false);
+                SetActiveSelection(target, d.cursor, d.cursor, d.cursor);
+            }
+            UnlockFileWindowList();
+        }
+    }
+    IncrementUsageCounter("CmRegions");
+    RefreshRegionListDialog();
+}
+
+// Removing silences ----------------------------------------------------------------
+
+void MainDialog::OpenSilenceProgress()
+{
+    silenceProgress = std::make_unique<LTaskWorker>(this, "Removing Silences", 0);
+    if (!silenceProgress->CreateProgressWindow(view.get())) {
+        silenceProgress.reset();
+        return;
+    }
+    silenceProgress->BeginProgress();
+    silenceProgress->SetStatusText("Removing Silences", 0);
+    silenceProgress->SetStatusText("Please wait...", 1);
+}
+
+bool MainDialog::SilenceProgressCancelled()
+{
+    return silenceProgress && silenceProgress->IsCancelled();
+}
+
+void MainDialog::SetSilenceProgress(const char* line, int32_t done, int32_t total)
+{
+    if (!silenceProgress)
+        return;
+    silenceProgress->SetStatusText(line, 1);
+    silenceProgress->SetProgress(total > 0 ? double(done) / total : 0.0);
+}
+
+void MainDialog::CloseSilenceProgress()
+{
+    if (silenceProgress)
+        silenceProgress->EndProgress();
+    silenceProgress.reset();
+}
+
+void MainDialog::RemoveSilences(bool deleteAudio)
+{
+    KRFileWindow* window = ActiveAudioFileWindow();
+    if (!window || !window->Document())
+        return;
+    const std::string fileName = FileNameOf(window);
+    std::vector<uint32_t> ids;
+    for (const RegionNode& r : project.regions)
+        if (IsSilenceSuggestion(r) && strcasecmp(r.fileName.c_str(), fileName.c_str()) == 0)
+            ids.push_back(r.id);
+    OpenSilenceProgress();
+    const int32_t n = int32_t(ids.size());
+    for (int32_t i = 0; i < n; ++i) {
+        if (SilenceProgressCancelled())
+            break;
+        // Each deletion shifts the regions after it: the live entry tells
+        // where the silence is now.
+        const RegionNode* region = FindTrimRegion(ids[size_t(i)]);
+        if (region) {
+            if (deleteAudio)
+                TrimAt(*this, window, region->id, region->start, region->end);
+            else
+                DeleteTrimRegion(*this, region->id);
+        }
+        char line[64];
+        snprintf(line, sizeof line, "%d out of %d", i, n);
+        SetSilenceProgress(line, i, n);
+    }
+    CloseSilenceProgress();
+}
+
+// Bookmark events ------------------------------------------------------------------
+
+namespace {
+
+// Some open file holds a bookmark of that name (letter case ignored).
+bool BookmarkIsOpen(MainDialog& w, const char* name)
+{
+    bool found = false;
+    for (KRTabbedFileWindow* container : w.LockFileWindowList())
+        for (auto& f : container->windows)
+            if (!f->closing && f->Document())
+                for (const BookmarkNode& b : f->Document()->bookmarks)
+                    found = found || strcasecmp(b.name.c_str(), name) == 0;
+    w.UnlockFileWindowList();
+    return found;
+}
+
+BookmarkNode* BookmarkAt(KREditDocument& d, int64_t index)
+{
+    if (index < 0 || index >= int64_t(d.bookmarks.size()))
+        return nullptr;
+    auto it = d.bookmarks.begin();
+    std::advance(it, index);
+    return &*it;
+}
+
+void SelectBetweenBookmarks(MainDialog& w, const char* name, int64_t otherIndex)
+{
+    // A name no open file holds selects nothing (position 0 is no bookmark).
+    const bool found = name && BookmarkIsOpen(w, name);
+    const LSoundTime position = name ? w.GoToBookmark(name, false, false) : 0;
+    KRFileWindow* window = w.ActiveAudioFileWindow();
+    if (!window || !window->Document())
+        return;
+    KREditDocument& d = *window->Document();
+    if (BookmarkNode* other = found ? BookmarkAt(d, otherIndex) : nullptr) {
+        const LSoundTime low = std::min(position, other->position);
+        const LSoundTime high = std::max(position, other->position);
+        w.SetActiveSelection(window, low, high, d.cursor);
+        w.RefreshActiveFileState(true, nullptr);
+        if (other->shown < 255)
+            ++other->shown;                           // the visit count
+        other->creationTime = int64_t(time(nullptr)); // the last visit
+        if (SettingOn("PlayBookMark"))
+            w.Play(low);
+    }
+    IncrementUsageCounter("EvBmksSel");
+}
+
+void SelectCursorToBookmark(MainDialog& w, const char* name)
+{
+    KRFileWindow* window = w.ActiveAudioFileWindow();
+    if (!window || !window->Document() || !name)
+        return;
+    KREditDocument& d = *window->Document();
+    const LSoundTime cursor = d.cursor;
+    if (!BookmarkIsOpen(w, name))
+        return;
+    const LSoundTime position = w.GoToBookmark(name, true, false);
+    const LSoundTime low = std::min(cursor, position);
+    const LSoundTime high = std::max(cursor, position);
+    w.SetActiveSelection(window, low, high, d.cursor);
+    w.RefreshActiveFileState(true, nullptr);
+    window->MoveCursor(cursor);
+    if (SettingOn("PlayBookMark"))
+        w.Play(low);
+    IncrementUsageCounter("BkMkFrmCur");
+}
+
+void BookmarkDragged(MainDialog& w, int64_t index, const char* fileName)
+{
+    if (!w.bookmarkListWindow || !fileName)
+        return;
+    w.SelectBookmarkRow(int32_t(index));
+    int64_t before = 0;
+    for (KRTabbedFileWindow* container : w.LockFileWindowList())
+        for (auto& f : container->windows) {
+            if (f->closing || !f->Document())
+                continue;
+            KREditDocument& d = *f->Document();
+            if (strcasecmp(FileNameOf(f.get()), fileName) == 0) {
+                if (const BookmarkNode* b = BookmarkAt(d, index))
+                    w.FillBookmarkRow(int32_t(before + index), *b);
+            } else {
+                before += int64_t(d.bookmarks.size());
+            }
+        }
+    w.UnlockFileWindowList();
+    w.RefillBookmarkList(std::max(w.FirstSelectedBookmarkRow(), 0));
+}
+
+void DeleteBookmarkAt(MainDialog& w, LSoundTime position)
+{
+    KRFileWindow* window = w.ActiveAudioFileWindow();
+    if (!window || !window->Document())
+        return;
+    w.CreateUndoPointForActive("Delete Bookmark", true, nullptr);
+    BookmarkList& list = window->Document()->bookmarks;
+    auto it = std::find_if(list.begin(), list.end(),
+                           [position](const BookmarkNode& b) { return b.position == position; });
+    if (it == list.end()) {
+        w.DiscardLastUndoStateForActive();
+        return;
+    }
+    list.erase(it);
+    if (w.bookmarkListWindow) {
+        if (w.ProjectHasBookmarks()) {
+            w.RefillBookmarkList(std::max(w.FirstSelectedBookmarkRow(), 0));
+        } else {
+            w.CloseToolWindow(w.bookmarkListWindow);
+            w.UpdateFileWindowLayout();
+            w.UpdateControls();
+        }
+    }
+    w.FinishEditForActive();
+}
+
+} // namespace
+
+void MainDialog::OnBookmarkEvent(int32_t code, int64_t p1, int64_t p2)
+{
+    switch (code) {
+    case 62:
+        SelectBetweenBookmarks(*this, reinterpret_cast<const char*>(p1), p2);
+        break;
+    case 63:
+        SelectCursorToBookmark(*this, reinterpret_cast<const char*>(p1));
+        break;
+    case 64:
+        BookmarkDragged(*this, p1, reinterpret_cast<const char*>(p2));
+        break;
+    case 65:
+        CreateUndoPointForActive("Move Bookmark", true, nullptr);
+        break;
+    case 66:
+        FinishEditForActive();
+        IncrementUsageCounter("BkmkDrag");
+        break;
+    case 83:
+        DeleteBookmarkAt(*this, p1);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,274 @@
+// What the tab containers and file windows post to the main window: a
+// container or window became active, a tab menu's entries (close the others,
+// copy the tab's audio, tile, save, a window of its own), the waveform's
+// menu, a channel soloed from the waveform, and audio dragged from one file
+// window to another. Posted pointers are only followed once they are found
+// among the open containers and windows.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/documents/tabbed_file_window.h"
+#include "editor/files/close_files.h"
+#include "editor/files/save_commands.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "editor/commands/clipboard/audio_clipboard.h"
+#include "editor/filewindow/file_window.h"
+#include "editor/filewindow/waveform_gestures.h"
+#include "platform/ui/view.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The waveform operation that moves the dragged selection.
+constexpr int32_t kMoveAudioGesture = 14;
+
+KRTabbedFileWindow* OpenContainer(MainDialog& w, int64_t p)
+{
+    auto* container = reinterpret_cast<KRTabbedFileWindow*>(p);
+    if (!container)
+        return nullptr;
+    const auto& list = w.containerList;
+    return std::find(list.begin(), list.end(), container) != list.end() ? container : nullptr;
+}
+
+// The container holding the window; null for a window that is not open.
+KRTabbedFileWindow* ContainerOfWindow(MainDialog& w, int64_t p)
+{
+    auto* window = reinterpret_cast<KRFileWindow*>(p);
+    if (!window)
+        return nullptr;
+    for (KRTabbedFileWindow* container : w.containerList)
+        if (container->Contains(window))
+            return container;
+    return nullptr;
+}
+
+KRFileWindow* OpenWindow(MainDialog& w, int64_t p)
+{
+    return ContainerOfWindow(w, p) ? reinterpret_cast<KRFileWindow*>(p) : nullptr;
+}
+
+KRFileWindow* FirstOtherWindow(KRTabbedFileWindow* container, KRFileWindow* keep)
+{
+    for (auto& window : container->windows)
+        if (window.get() != keep && !window->closing)
+            return window.get();
+    return nullptr;
+}
+
+size_t OpenWindowCount(const KRTabbedFileWindow* container)
+{
+    return size_t(std::count_if(container->windows.begin(), container->windows.end(),
+                                [](const auto& w) { return !w->closing; }));
+}
+
+} // namespace
+
+KRFileWindow* MainDialog::OpenSecondWindow(KRFileWindow* source)
+{
+    if (!source || source->closing || !source->document)
+        return nullptr;
+    auto second = std::make_unique<KRFileWindow>(view.get(), nullptr, nullptr);
+    second->document = source->document; // one more counted reference
+    KRFileWindow* made = second.get();
+    CreateTabContainer();
+    AttachFileWindow(std::move(second));
+    project.AddDocument(source->document, true);
+    if (activeContainer)
+        activeContainer->RefreshTitle();
+    made->mainView.Redraw();
+    return made;
+}
+
+void MainDialog::RefreshRegionsInAllWindows()
+{
+    for (KRTabbedFileWindow* container : LockFileWindowList())
+        for (auto& w : container->windows)
+            if (!w->closing)
+                SyncRegionOverlays(w.get());
+    UnlockFileWindowList();
+}
+
+bool MainDialog::SaveTabFile(KRTabbedFileWindow* container, KRFileWindow* window)
+{
+    container->SetCurrentFileWindow(window);
+    if (!IsUsableFileWindow(window) || !window->Document()->modified)
+        return false;
+    // The save routines act on the active file.
+    ActivateFileWindow(window);
+    if (!HasSavedFile(window->Document()))
+        return SaveAsCommand("");
+    if (!SaveCommand()) {
+        WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "CmSave");
+        WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "");
+        return false;
+    }
+    UpdateFormatStatus();
+    return true;
+}
+
+void MainDialog::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
+{
+    switch (code) {
+    case 75: {
+        KRTabbedFileWindow* container = OpenContainer(*this, p1);
+        if (container && OpenWindowCount(container) > 0)
+            activeContainer = container;
+        RefreshAfterActivation();
+        UpdateFileWindowLayout();
+        LayoutCommandBar();
+        BuildWindowMenu();
+        UpdateControls();
+        return;
+    }
+    case 76: {
+        if (!p1) {
+            UpdateFileWindowLayout();
+            return;
+        }
+        KRFileWindow* current =
+            activeContainer && activeContainer->TabCount() > 0 ? activeContainer->current : nullptr;
+        if (!current || current->closing || current != reinterpret_cast<KRFileWindow*>(p1))
+            return;
+        UpdateFileWindowLayout();
+        UpdateFileLengthStatus();
+        UpdateFormatStatus();
+        BuildWindowMenu();
+        LayoutCommandBar();
+        return;
+    }
+    case 78: {
+        // The window tab bar numbers the containers from 400, the ids
+        // SelectWindowTab takes.
+        KRFileWindow* target = reinterpret_cast<KRFileWindow*>(p1);
+        int32_t id = 400;
+        bool found = false;
+        for (KRTabbedFileWindow* container : LockFileWindowList()) {
+            const bool holds =
+                std::any_of(container->windows.begin(), container->windows.end(),
+                            [&](const auto& w) { return w.get() == target && !w->closing && w->Document(); });
+            if (holds) {
+                SelectWindowTab(id, container != activeContainer);
+                found = true;
+                break;
+            }
+            ++id;
+        }
+        if (found && windowUtilities.showEditContextMenu)
+            windowUtilities.showEditContextMenu();
+        UnlockFileWindowList();
+        return;
+    }
+    case 139: {
+        KRTabbedFileWindow* container = OpenContainer(*this, p1);
+        if (!container)
+            return;
+        KRFileWindow* keep = reinterpret_cast<KRFileWindow*>(p2);
+        for (;;) {
+            KRFileWindow* window = FirstOtherWindow(container, keep);
+            if (!window) {
+                UpdateFileWindowLayout();
+                return;
+            }
+            container->SetCurrentFileWindow(window);
+            CloseAnswers answers;
+            answers.toAsk = 1;
+            if (!CloseFileWindow(container, window, &answers))
+                return; // the user kept this one: the rest stay too
+        }
+    }
+    case 140: {
+        KRFileWindow* window = OpenWindow(*this, p1);
+        const LCutListAudio* sound = window ? GetDocumentCutList(window->Document()) : nullptr;
+        if (!sound)
+            return;
+        bool cleared = false;
+        CopyAudioToClipboard(&cleared, *sound);
+        return;
+    }
+    case 141:
+    case 142:
+    case 146: {
+        KRTabbedFileWindow* container = OpenContainer(*this, p1);
+        KRFileWindow* window = reinterpret_cast<KRFileWindow*>(p2);
+        if (!container || !window || !container->Contains(window) || window->closing)
+            return;
+        if (code == 146 || OpenWindowCount(container) >= 2) {
+            // The old window leaves only once the new one shows the document.
+            if (windowUtilities.openSecondWindow && windowUtilities.openSecondWindow(window)) {
+                CloseFileWindow(window);
+                if (container->TabCount() > 0 && (!container->current || container->current->closing))
+                    container->SetCurrentFileWindow(container->tabs.back().window);
+                if (windowUtilities.refreshRegionsInAllWindows)
+                    windowUtilities.refreshRegionsInAllWindows();
+            }
+        }
+        if (code == 146)
+            return;
+        if (windowUtilities.setAutoArrange)
+            windowUtilities.setAutoArrange(false);
+        if (code == 141)
+            TileHorizontally();
+        else
+            TileMDIChildrenColumns();
+        UpdateFileDependentViews(false);
+        return;
+    }
+    case 143: {
+        KRTabbedFileWindow* container = OpenContainer(*this, p1);
+        KRFileWindow* window = reinterpret_cast<KRFileWindow*>(p2);
+        if (container && window && container->Contains(window))
+            SaveTabFile(container, window);
+        return;
+    }
+    case 152: {
+        KRFileWindow* window = ActiveAudioFileWindow();
+        KREditDocument* document = window ? window->Document() : nullptr;
+        if (!document)
+            return;
+        const int64_t channels = document->sound.GetChannels();
+        if (int64_t(window->channelMuteCount) == channels &&
+            int64_t(window->channelMutes.size()) >= channels && channels >= 2 && p1 >= 0 && p1 < channels) {
+            std::fill_n(window->channelMutes.begin(), channels, uint8_t(1));
+            window->channelMutes[size_t(p1)] = 0;
+            window->mainView.Redraw();
+        }
+        RestartPlayback();
+        IncrementUsageCounter("MuteChan");
+        RedrawActiveWaveform();
+        return;
+    }
+    case 223: {
+        KRFileWindow* source = OpenWindow(*this, p1);
+        KRFileWindow* target = OpenWindow(*this, p2);
+        if (!source || !target || !source->Document() || !target->Document())
+            return;
+        LSoundTime position = target->Document()->cursor;
+        const bool move = source->mainView.Gesture().kind == kMoveAudioGesture || source->moveOnNextDrag;
+        if (!move) {
+            if (CopySelection(source))
+                Paste(target, position);
+            return;
+        }
+        if (source == target) {
+            const KREditDocument& d = *source->Document();
+            const LSoundTime start = std::min(d.selectionStart, d.selectionEnd);
+            const LSoundTime end = std::max(d.selectionStart, d.selectionEnd);
+            if (position >= start && position <= end)
+                return;
+            if (position > end)
+                position -= end - start;
+        }
+        const bool cut = CutSelection(source);
+        source->moveOnNextDrag = false;
+        if (cut)
+            Paste(target, position);
+        return;
+    }
+    default:
+        return;
+    }
+}

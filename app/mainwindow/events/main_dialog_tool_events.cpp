@@ -1,0 +1,339 @@
+// Events of the transcript editor, the frequency analysis windows, the start
+// screen and the options dialog, and the analyzers' results (450): each
+// result refreshes what shows it in the windows over that cache file.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "audio/analysis/analysis_readers.h"
+#include "audio/analysis/analyzer_registry.h"
+#include "audio/storage/audinfo.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/paths.h"
+#include "editor/filewindow/file_window.h"
+#include "editor/filewindow/waveform_view.h"
+#include "toolkit/window/base/delete_list_item.h"
+
+#include <climits>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+// The analyses one event handles: only the first set bit of this order.
+constexpr uint32_t kAnalysisResultOrder[] = {
+    kAnalysisTrim,     kAnalysisMiddleSilence, kAnalysisType,     kAnalysisTranscript, kAnalysisBeats,
+    kAnalysisInverted, kAnalysisReverb,        kAnalysisClipping, kAnalysisDCOffset,   kAnalysisKey,
+};
+
+constexpr int32_t kShowAtStartUpControl = 2011;
+
+std::string ReadSetting(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", value);
+    return value;
+}
+
+bool StartsWithZero(const std::string& value)
+{
+    return !value.empty() && value[0] == '0';
+}
+
+// The deferred deletion of a start screen taken out of the window.
+class StartScreenDeleteItem : public LWindowDeleteChildSafeListItemBase
+{
+public:
+    explicit StartScreenDeleteItem(std::unique_ptr<KRViewMDIStartScreen> s) : screen(std::move(s)) {}
+    std::unique_ptr<KRViewMDIStartScreen> screen;
+};
+
+bool IsProjectPath(const std::string& path)
+{
+    const char* extension = strrchr(path.c_str(), '.');
+    if (!extension || strchr(extension, '/'))
+        return false;
+    for (const char* e : {".krp", ".aup", ".vtkp"})
+        if (strcasecmp(extension, e) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool MainDialog::HandlesToolWindowEvent(int32_t code)
+{
+    return (code >= 350 && code <= 358) || code == 401 || code == 404 || code == 405 ||
+           code == int32_t(kAnalysisResultCommand) || code == 500 || code == 501 || code == 503 ||
+           code == 504 || code == 505 || code == 2002;
+}
+
+bool MainDialog::OnToolWindowEvent(int32_t code, int64_t p1, int64_t p2)
+{
+    if (!HandlesToolWindowEvent(code))
+        return false;
+    if (code >= 350 && code <= 355) {
+        switch (code) {
+        case 350:
+            RemoveTranscriptWords();
+            break;
+        case 351:
+            SelectTranscriptRange();
+            break;
+        case 352:
+            MoveTranscriptWords();
+            break;
+        case 353:
+        case 354:
+            StepTranscriptState(code == 353);
+            break;
+        case 355:
+            SplitAtTranscriptCursor();
+            break;
+        }
+        // The editor waits for nothing more, whether the edit went through or not.
+        if (code != 351 && transcriptDialog)
+            transcriptDialog->pendingOperation = 0;
+        return true;
+    }
+    switch (code) {
+    case 356:
+        RemoveFillerWordsCommand();
+        break;
+    case 357:
+        RemoveRepeatedPhrasesCommand();
+        break;
+    case 358:
+        RemoveLongSilencesCommand(1);
+        break;
+    case 401:
+        if (fftWindow)
+            ShowFrequencyAnalysis(false);
+        break;
+    case 404:
+        ShowSettingsDialog(2);
+        break;
+    case 405:
+        CallTransport(TransportCall::kApplyRecordDeviceChange, 0);
+        break;
+    case 500:
+        CloseStartScreen();
+        StartRecordStandby(0);
+        break;
+    case 501:
+        OpenStartScreenRecentFile();
+        break;
+    case 503:
+        ShowOpenDialog("Open Audio File", false, false);
+        break;
+    case 504:
+        ShowHelp();
+        break;
+    case 505:
+        UpdateStartScreenCheckBox();
+        break;
+    case 2002:
+        ShowSettingsDialog(6);
+        break;
+    default: // 450
+        if (p1 >= 0 && p1 <= 0xFFFF && p2 >= 0 && p2 <= UINT32_MAX)
+            OnAnalysisResult(uint16_t(p1), uint32_t(p2));
+        break;
+    }
+    return true;
+}
+
+// Start screen and settings ------------------------------------------------------
+
+void MainDialog::CloseStartScreen()
+{
+    if (!startScreenView)
+        return;
+    startScreenView->Detach();
+    DeferDeletion(new StartScreenDeleteItem(std::move(startScreenView)));
+}
+
+void MainDialog::OpenStartScreenRecentFile()
+{
+    if (!startScreenView)
+        return;
+    std::string path = startScreenView->ChosenPath();
+    if (path.size() > 259)
+        path.resize(259);
+    if (!StopTransport(true) || !CheckOpenFileLimit())
+        return;
+    if (IsProjectPath(path))
+        LoadProject(path.c_str());
+    else if (!OpenFile(path.c_str(), true, false, false))
+        return;
+    UpdateFileDependentViews(false);
+}
+
+void MainDialog::UpdateStartScreenCheckBox()
+{
+    if (!startScreenView || !startScreenView->IsViewShown())
+        return;
+    const std::string value = ReadSetting("Settings", "ShowStartScreen");
+    startScreenView->SetControlValue(kShowAtStartUpControl, value.empty() || value[0] == '0' ? 1 : 0);
+    startScreenView->Relayout(startScreenView->ControlFrame(kShowAtStartUpControl));
+}
+
+// Analysis results ------------------------------------------------------------------
+
+uint32_t MainDialog::FirstAnalysisResultBit(uint32_t mask)
+{
+    for (uint32_t bit : kAnalysisResultOrder)
+        if (mask & bit)
+            return bit;
+    return 0;
+}
+
+void MainDialog::OnAnalysisResult(uint16_t id, uint32_t mask)
+{
+    const uint32_t bit = FirstAnalysisResultBit(mask);
+    switch (bit) {
+    case kAnalysisTrim:
+    case kAnalysisMiddleSilence:
+        ShowAnalysisSilences(id, bit == kAnalysisMiddleSilence);
+        break;
+    case kAnalysisType:
+        RefreshClipTypes(id);
+        break;
+    case kAnalysisTranscript:
+        RefreshSpeechOverlays(id);
+        break;
+    case kAnalysisBeats:
+        ShowAnalysisBeats(id);
+        break;
+    case kAnalysisInverted:
+        for (KRTabbedFileWindow* container : LockFileWindowList())
+            for (const auto& w : container->windows)
+                if (w && !w->closing)
+                    CheckInvertedChannels(w.get(), id);
+        UnlockFileWindowList();
+        break;
+    case kAnalysisReverb:
+        if (KRFileWindow* window = FindFileWindowByCacheId(id))
+            window->mainView.UpdateQuickActionsFromAnalysis();
+        break;
+    case kAnalysisClipping:
+        if (KRFileWindow* window = FindFileWindowByCacheId(id))
+            window->mainView.UpdateClippingAction();
+        break;
+    case kAnalysisDCOffset:
+        if (KRFileWindow* window = FindFileWindowByCacheId(id); window && window == GetActiveFileWindow())
+            ShowDcOffsetNotice(window);
+        break;
+    case kAnalysisKey:
+        ShowAnalysisKey(id);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainDialog::ShowAnalysisSilences(uint16_t id, bool middle)
+{
+    if (StartsWithZero(ReadSetting("Settings", "SilenceDetectionEnable")))
+        return;
+    if (middle) {
+        const std::string value = ReadSetting("Settings", "MiddleSilenceDetectionEnable");
+        if (value.empty() || value[0] == '0')
+            return;
+    }
+    KRFileWindow* window = FindFileWindowByCacheId(id);
+    if (!window || window->suggestionsDismissed)
+        return;
+    if (middle)
+        ShowMiddleSilenceSuggestions(&project, window, id);
+    else
+        ShowTrimSuggestions(&project, window, id);
+    SyncRegionOverlays(window);
+}
+
+void MainDialog::RefreshClipTypes(uint16_t id)
+{
+    const bool speechFeatureOn = IsSpeechAnalyzerFeatureOn();
+    uint32_t type = kAudioTypeUnknown;
+    for (KRTabbedFileWindow* container : LockFileWindowList())
+        for (const auto& w : container->windows) {
+            if (!w || w->closing)
+                continue;
+            type = ReadAudioTypeClass(id);
+            if (type == 1) {
+                const std::string found = ReadSetting("Analyzers", "VoiceTypeFound");
+                if (found.empty() || found == "0") {
+                    WriteSettingString(kSettingsCurrentUser, "Analyzers", "VoiceTypeFound", "1");
+                    if (speechFeatureOn)
+                        WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableSpeechAnalyzer", "1");
+                }
+            }
+            for (KRWaveformView* v : {&w->mainView, &w->overviewView}) {
+                v->SetSegmentClipType(id, type);
+                v->Redraw();
+            }
+            char counter[32];
+            snprintf(counter, sizeof counter, "ClipType%d", int(type));
+            IncrementUsageCounter(counter);
+        }
+    if (speechFeatureOn && type == 1 && AudInfoHasChunk(id, kAudInfoTypeClass))
+        RefreshSpeechOverlays(id);
+    UnlockFileWindowList();
+}
+
+void MainDialog::ShowAnalysisBeats(uint16_t id)
+{
+    BeatInfo beats;
+    if (!ReadBeatInfo(id, &beats) || beats.positions.empty())
+        return;
+    for (KRTabbedFileWindow* container : LockFileWindowList())
+        for (const auto& w : container->windows) {
+            if (!w || w->closing || !w->Document())
+                continue;
+            // Each window shows the beats of its own stretches of the file,
+            // placed where those stretches lie in its sound.
+            std::vector<LSoundTime> marks;
+            LSoundTime at = 0;
+            bool found = false;
+            for (const LCutListSegment& segment : w->Document()->sound.GetSegments()) {
+                if (segment.id == id) {
+                    found = true;
+                    for (int64_t p : beats.positions)
+                        if (p >= segment.offset && p < segment.offset + segment.length)
+                            marks.push_back(at + (p - segment.offset));
+                }
+                at += segment.length;
+            }
+            if (found)
+                w->SetBeatMarks(marks, 0, LLONG_MAX, 0);
+        }
+    UpdateBpmStatus();
+    UnlockFileWindowList();
+}
+
+void MainDialog::ShowAnalysisKey(uint16_t id)
+{
+    KRFileWindow* active = GetActiveFileWindow();
+    if (active && active->closing)
+        return;
+    KRFileWindow* window = FindFileWindowByCacheId(id);
+    char key[260] = {};
+    double tuning = 0, confidence = 0;
+    if (!window || !ReadKeyInfo(id, key, &tuning, &confidence) || !key[0])
+        return;
+    snprintf(window->Document()->keyText, sizeof window->Document()->keyText, "%s", key);
+    if (window == active)
+        UpdateKeyStatus(window->Document()->keyText);
+}
+
+void MainDialog::CheckInvertedChannels(KRFileWindow* window, uint16_t id)
+{
+    if (!window || !window->Document())
+        return;
+    bool holds = false;
+    for (const LCutListSegment& segment : window->Document()->sound.GetSegments())
+        holds |= segment.id == id;
+    uint32_t inverted = 0;
+    if (holds && ReadAudInfoUInt32(id, kAudInfoInverted, &inverted) && inverted)
+        OnNoticeEvent(148, 0, 0);
+}

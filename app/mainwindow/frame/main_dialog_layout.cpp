@@ -1,0 +1,137 @@
+// The main window's layout over the client area: the status bar's parts,
+// the bottom band, the command bar or assistant strip at one side, the
+// document tab strip, the file-window area, and when the file windows are
+// re-arranged. The figures come from ComputeMainWindowLayout; this places
+// the views and keeps the settings and the arrangement state.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/frame/main_window_layout.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/settings_store.h"
+#include "editor/filewindow/edit_document.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/ui/view.h"
+#include "toolkit/paint/meters/spectrum_display.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+
+namespace {
+
+constexpr int32_t kCommandBarId = 11001;
+
+bool OnUnlessZero(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", value);
+    return value[0] != '0';
+}
+
+bool SetAndNotZero(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", value);
+    return value[0] && value[0] != '0';
+}
+
+// Read once for the process.
+bool VariantVZDj()
+{
+    static const bool on = IsFeatureVariantOn("VZDj");
+    return on;
+}
+
+int QuadTextWidth()
+{
+    auto w = [](const char* text) { return LControl::MeasureLabelTextWidth(text); };
+    return 2 * w("000:00:00.000") + std::max(w("Start:"), w("End:")) +
+           std::max(w("Sel Length:"), w("File Length:"));
+}
+
+// The size the last layout saw (one for the process).
+int gLastWidth = -1, gLastHeight = -1;
+
+} // namespace
+
+bool MainDialog::IsStartScreenOnly()
+{
+    return HasStartScreenWindow() && !HasOpenWindows() && !historyWindow && !IsAssistantBarShown();
+}
+
+void MainDialog::ComputeLayout(int top, int width, int height, MainLayoutResult* out)
+{
+    MainLayoutInput in;
+    in.width = width;
+    in.top = top;
+    in.height = height;
+    in.scale = view ? GetBackingScaleFactor(view.get()) : 1.0;
+    in.charWidth = charWidthPixels;
+    in.startScreenOnly = IsStartScreenOnly();
+    in.showCommandBar = OnUnlessZero("Settings", "ShowCommandBar");
+    in.commandBarLeft = OnUnlessZero("Settings", "ShowCommandBarLeft");
+    in.commandBarAlive = IsCommandBarAlive();
+    in.commandBarWideTopic =
+        IsCommandBarTopicExpanded(0) || IsCommandBarTopicExpanded(IsExperiencedUser() ? 8 : 2);
+    in.openFiles = GetOpenFileCount();
+    in.variantVZDj = VariantVZDj();
+    in.assistantBarShown = IsAssistantBarShown();
+    in.tabbedWindows = CountTabbedWindows();
+    in.containers = int(containerList.size());
+    in.singleEmptyWindow = IsSingleEmptyWindow();
+    in.transportButtons = playerPanel ? int(playerPanel->created.size()) : 0;
+    in.quadTextWidth = QuadTextWidth();
+    in.showMagnifier = OnUnlessZero("Settings", "ShowMagnifyWin");
+    in.showSpectrum = LSndSpectrumDisplay::ShowSetting();
+    ComputeMainWindowLayout(in, out);
+}
+
+void MainDialog::FinishLayout(const MainLayoutResult& r, int width, int height)
+{
+    lastLayout = r;
+    commandBarDocked = r.commandBarDocked;
+    commandBarWidth = r.commandBarWidth;
+    sideStripWidth = r.sideWidth;
+    sideStripLeft = r.sideX;
+    bandX = r.bandX;
+    bandTop = r.bandTop;
+    documentTabStrip = r.tabStrip;
+    fileAreaHeight = r.areaHeight;
+    fileAreaLeft = r.fileLeft;
+    fileAreaWidth = r.fileWidth;
+    fileWindowsBottom = r.fileBottom;
+    if (statusBar.Exists())
+        if (plat::View* bar = statusBar.BarView())
+            bar->SetHidden(!r.statusShown);
+
+    // The command bar beside the file area, and its stored state.
+    if (!IsAssistantBarShown() && IsCommandBarAlive()) {
+        if (view)
+            if (plat::View* bar = LControl::Find(view.get(), kCommandBarId)) {
+                bar->SetHidden(!r.commandBarDocked);
+                if (r.commandBarDocked)
+                    PlaceSubview(bar, r.sideX, r.areaY, r.commandBarWidth, r.areaHeight);
+            }
+        WriteSettingString(kSettingsCurrentUser, "Settings", "ShowCommandBar",
+                           r.commandBarDocked ? "1" : "0");
+        LayoutCommandBar();
+    }
+    // The window tab bar follows the file area it sits on.
+    LayoutFileWindows();
+
+    // Arrangement: a new size asks for it unless the key window is zoomed;
+    // a different number of containers asks for it too.
+    if (width == gLastWidth && height == gLastHeight) {
+        // the pending flag decides
+    } else {
+        arrangePending = !IsKeyWindowZoomed();
+        gLastWidth = width;
+        gLastHeight = height;
+    }
+    const int count = int(containerList.size());
+    if ((arrangePending || count != arrangedContainers) && SetAndNotZero("Settings", "AutoArrangeWindows")) {
+        arrangedContainers = count;
+        arrangePending = false;
+        TileHorizontally();
+    }
+}

@@ -1,0 +1,315 @@
+// The main window's furniture: the tabbed tool bar's contents, the status
+// bar, the spectrum display, time fields, magnifier, level meter, the
+// player panel, the document-tab and tool-window buttons, and the stored
+// volume.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/entry/process_entry.h"
+#include "app/mainwindow/dispatch/command_table.h"
+#include "core/files/process.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/install_theme.h"
+#include "core/settings/settings_store.h"
+#include "editor/furniture/toolbar/tool_bar_setup.h"
+#include "platform/ui/view.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/value_controls.h"
+#include "toolkit/paint/host/paint_control.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/paint/gui_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+void (*MainDialog::playerVolumeSeam)(MainDialog* window, int8_t db) = nullptr;
+
+namespace {
+
+constexpr int32_t kTimeFieldId = 11002;
+constexpr int32_t kTimeQuadId = 11003;
+constexpr int32_t kLevelMeterId = 11004;
+constexpr int32_t kMagnifierId = 11006;
+constexpr int32_t kVolumeSliderId = 11100;
+constexpr int32_t kSoundSettingsCommand = 11101;
+constexpr int32_t kSpectrumDisplayId = 11102;
+constexpr int32_t kTabMenuCommand = 734;
+
+void AddHostWithTip(LWindow* window, int32_t id, const char* tip)
+{
+    if (!window->view || LControl::Find(window->view.get(), id))
+        return;
+    AddPaintControlHost(window, id);
+    if (tip)
+        if (plat::View* v = LControl::Find(window->view.get(), id))
+            v->SetToolTip(tip);
+}
+
+void SetPartIconImage(LStatusBar& bar, int part, int imageId)
+{
+    LGuiImage image;
+    if (image.LoadResourceById(imageId, 16, 16))
+        bar.SetPartImage(part, image);
+}
+
+} // namespace
+
+int MainDialog::VolumeSliderLevel(int db, int minimum, int maximum)
+{
+    const int span = maximum - minimum;
+    if (span <= 0)
+        return 0;
+    const int level = (db - minimum) * 100 / span;
+    return std::clamp(level, 0, 100);
+}
+
+void MainDialog::BuildTabbedToolBar()
+{
+    if (!toolBarModel)
+        toolBarModel = std::make_unique<LTabbedToolBarModel>();
+    LTabbedToolBarModel& bar = *toolBarModel;
+    const std::vector<LKeyToCommandMap> keys = MainWindowShortcutKeys();
+    ToolBarSetupInput input;
+    input.keys = keys.data();
+    input.keyCount = keys.size();
+    input.speechFeature = speechFeature;
+    const ToolBarSetupResult result = BuildTabbedToolBarContents(bar, input);
+    bar.AttachToWindow(view ? this : nullptr);
+    if (!bar.window)
+        bar.window = this;
+    toolBar = &bar;
+    bar.owner = this;
+    if (result.removeNavigateSpeechMenuItem) {
+        RemoveMenuItem(7011);
+        removedMenuItems.push_back(7011);
+    }
+    // The dispatcher's epilogue counts the use of every id on a tab.
+    toolBarCommandIds.clear();
+    for (const LTabbedToolBarTab& tab : bar.tabs)
+        for (const LTabbedToolBarButton& b : tab.buttons)
+            if (b.command && std::find(toolBarCommandIds.begin(), toolBarCommandIds.end(), b.command) ==
+                                 toolBarCommandIds.end())
+                toolBarCommandIds.push_back(b.command);
+}
+
+void MainDialog::FinishToolBarTabs()
+{
+    if (!toolBarModel)
+        return;
+    ApplyToolBarTabOrderOnce();
+    SelectStartingToolBarTab(*toolBarModel);
+    ApplyJoinButtonImage(*toolBarModel);
+    // The bars and the bottom band have their contents now.
+    if (view) {
+        int clientWidth = 0, clientHeight = 0;
+        GetSize(&clientWidth, &clientHeight);
+        LayoutFrame(clientWidth, clientHeight);
+    }
+}
+
+void MainDialog::BuildStatusBarAndPanel()
+{
+    // The spectrum display with its floor.
+    spectrumDisplay = std::make_unique<LSndSpectrumDisplay>();
+    spectrumDisplay->SetRangeLow(ReadSettingInt("FreqSpectrum", "MinDB", -90));
+    levelMeter = std::make_unique<LDBDisplayHorizontal>(false);
+    playerPanel = std::make_unique<KRPlayerPanel>();
+    if (!view)
+        return;
+    // The window's own paint controls (status bar, meters, panel) draw only
+    // in an open window; nothing else marks the main window open.
+    isOpen = true;
+    AddHostWithTip(this, kSpectrumDisplayId, "Spectrum Analyzer Display");
+    spectrumDisplay->Attach(this, kSpectrumDisplayId);
+    // Time fields and the magnifier; their painters bind to these hosts.
+    AddHostWithTip(this, kTimeFieldId, nullptr);
+    AddHostWithTip(this, kMagnifierId, "Magnifier Tool");
+    AddHostWithTip(this, kTimeQuadId, nullptr);
+    AttachTimeDisplays();
+
+    // Status bar: six parts until the layout sets their widths.
+    if (!statusBar.Exists())
+        statusBar.Create(view.get());
+    const int edges[6] = {1, 2, 3, 4, 5, -1};
+    statusBar.SetParts(6, edges);
+    SetPartIconImage(statusBar, 1, 1015);
+    SetPartIconImage(statusBar, 2, 1021);
+    if (IsFeatureVariantOn("WOJb"))
+        SetPartIconImage(statusBar, 3, 1031);
+    if (IsFeatureVariantOn("VTti"))
+        SetPartIconImage(statusBar, 4, 1033);
+    LVolumeSlider::Create(this, kVolumeSliderId);
+    plat::View* slider = LControl::Find(view.get(), kVolumeSliderId);
+    LGuiIcon speaker;
+    speaker.LoadNamed("665");
+    statusBar.SetPartIcon(5, speaker, kSoundSettingsCommand, 0, slider);
+    statusBar.SetPartToolTip(5, "Open Sound Settings");
+    if (slider) {
+        statusBar.SetVolumeSlider(slider, 5);
+        LVolumeSlider::Initialize(this, kVolumeSliderId);
+        slider->SetToolTip("Volume");
+    }
+    char product[64];
+    snprintf(product, sizeof product, "Klangor %s", kProgramVersionText);
+    statusBar.SetPartText(product, 0);
+
+    // The level meter's host.
+    AddHostWithTip(this, kLevelMeterId, nullptr);
+
+    // The player panel.
+    playerPanel->Create(this, kPlayerPanelControlId);
+}
+
+void MainDialog::BuildPlayerPanelButtons()
+{
+    if (!playerPanel)
+        return;
+    KRPlayerPanel& panel = *playerPanel;
+    panel.SetButtonInfo(111, "Play (Space)", 130);
+    panel.SetButtonInfo(113, "Stop (Esc)", 0);
+    panel.SetButtonInfo(112, "Turn scrub on or off (F6)", 0);
+    panel.SetButtonInfo(118, "Record (F5)", 150);
+    panel.SetButtonInfo(114, "Go to Start", 0);
+    panel.SetButtonInfo(117, "Go to End", 0);
+    char text[128];
+    snprintf(text, sizeof text, "Turn loop on or off (%s)", "Ctrl+Alt+R");
+    panel.SetButtonInfo(119, text, 0);
+    snprintf(text, sizeof text, "Rewind (%s)", "\u2190");
+    panel.SetHoldButtonInfo(115, 44, 45, text);
+    snprintf(text, sizeof text, "Forward (%s)", "\u2192");
+    panel.SetHoldButtonInfo(116, 42, 43, text);
+    panel.CreateButtons();
+    const bool light = IsFeatureVariantOn("Xcqd");
+    panel.SetButtonColour(118, light ? LRGBColor::FromBytes(245, 109, 111) : LRGBColor::FromBytes(212, 0, 0));
+    panel.SetButtonColour(111, light ? LRGBColor::FromBytes(157, 232, 145) : LRGBColor::FromBytes(0, 128, 0));
+
+    // Document-tab and tool-window buttons; their pictures come later.
+    if (!view)
+        return;
+    for (int32_t id = 400; id <= 445; ++id)
+        if (!LControl::Find(view.get(), id))
+            LButton::CreateCoolTextButton(this, id, "");
+    for (int32_t id = 200; id <= 207; ++id)
+        if (!LControl::Find(view.get(), id))
+            LButton::CreateCoolTextButton(this, id, "");
+}
+
+void MainDialog::BuildTabButtons()
+{
+    if (!view)
+        return;
+    auto setImage = [this](int32_t id, int image) {
+        if (auto* b = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(view.get(), id)))
+            b->setImageWithResourceID(image);
+    };
+    // 445 stays as it was made.
+    for (int32_t id = 400; id <= 444; ++id) {
+        setImage(id, 325);
+        LButton::SetRightClickCommand(this, id, kTabMenuCommand);
+    }
+    if (!LControl::Find(view.get(), 210))
+        LButton::CreateCoolTextButton(this, 210, "");
+    setImage(210, 697);
+    static const struct
+    {
+        int32_t id;
+        const char* text;
+        int image;
+    } kToolWindows[] = {
+        {200, "Bookmark List", 878},
+        {201, "Region List", 878},
+        {202, "Temporal Frequency Analysis", 2018},
+        {203, "Frequency Analysis", 2010},
+        {204, "Effect Chain", 880},
+        {205, "Navigate Speech", 0},
+        {206, "History Manager", 879},
+        {207, "Live Frequency Analysis", 2010},
+    };
+    for (const auto& w : kToolWindows) {
+        LButton::SetText(view.get(), w.id, w.text);
+        if (w.image)
+            setImage(w.id, w.image);
+        LButton::SetRightClickCommand(this, w.id, kTabMenuCommand);
+    }
+}
+
+void MainDialog::ApplyStoredVolume()
+{
+    const int stored = ReadSettingInt("Player", "Volume", 0);
+    const int db = std::clamp(stored, -127, 127);
+    playerVolumeDb = int8_t(db);
+    if (view)
+        LVolumeSlider::SetLevel(view.get(), kVolumeSliderId,
+                                VolumeSliderLevel(db, volumeMinimumDb, volumeMaximumDb));
+    if (playerVolumeSeam)
+        playerVolumeSeam(this, playerVolumeDb);
+    // The meter with its limiter lamp, cleared to one silent channel.
+    if (levelMeter && view && LControl::Find(view.get(), kLevelMeterId)) {
+        levelMeter->Attach(this, kLevelMeterId);
+    }
+    if (levelMeter) {
+        levelMeter->levels.count = 1;
+        levelMeter->levels.levels[0] = LdB<signed char>(LdB<signed char>::kSilence);
+        levelMeter->Redraw();
+    }
+}
+
+bool MainDialog::HandleFurnitureCommand(int command)
+{
+    if (command == kSoundSettingsCommand) {
+        OpenSoundSettings();
+        return true;
+    }
+    return false;
+}
+
+// The bottom band under the document area: player panel, time fields,
+// magnifier, spectrum and level meter, and the status bar's part edges, as
+// the layout computed them.
+void MainDialog::PlaceBottomBand(const MainLayoutResult& r)
+{
+    if (statusBar.Exists()) {
+        statusBar.SetParts(6, r.edges);
+        statusBar.LayoutEmbeddedControls();
+    }
+    if (!view || !playerPanel || !playerPanel->view)
+        return;
+    const int top = r.bandTop + r.margin, h = r.buttonHeight;
+    auto place = [&](plat::View* v, const MainLayoutPlace& p, bool shown) {
+        if (!v)
+            return;
+        v->SetHidden(!shown);
+        if (shown)
+            PlaceSubview(v, r.bandX + p.x, top, p.width, h);
+    };
+    place(playerPanel->view.get(), r.panel, r.statusShown);
+    playerPanel->UpdateSizeFromView();
+    playerPanel->OnSize();
+    place(LControl::Find(view.get(), kTimeQuadId), r.quad, r.quad.shown);
+    place(LControl::Find(view.get(), kTimeFieldId), r.cursor, r.statusShown);
+    place(LControl::Find(view.get(), kMagnifierId), r.magnifier, r.magnifier.shown);
+    const bool spectrumWasShown = spectrumDisplay && spectrumDisplay->view && !spectrumDisplay->view->IsHidden();
+    place(LControl::Find(view.get(), kSpectrumDisplayId), r.spectrum, r.spectrum.shown);
+    place(LControl::Find(view.get(), kLevelMeterId), r.meter, r.meter.shown);
+    if (spectrumDisplay && spectrumDisplay->view) {
+        spectrumDisplay->UpdateSizeFromView();
+        if (r.spectrum.shown != spectrumWasShown)
+            spectrumDisplay->Enable(r.spectrum.shown);
+    }
+    if (levelMeter && levelMeter->view) {
+        levelMeter->UpdateSizeFromView();
+        levelMeter->OnSize();
+    }
+}
+
+int MainDialog::VisibleToolBarTab()
+{
+    return toolBarModel ? toolBarModel->currentTab : -1;
+}
+
+bool MainDialog::IsTranscriptThemeVariant()
+{
+    return IsTranscriptThemeVariantOn();
+}

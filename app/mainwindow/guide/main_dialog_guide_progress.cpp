@@ -1,0 +1,141 @@
+// Guide progress events 410-431: a step's action, a hint on request, the end
+// and restart of the running guide, and each guide's evaluation.
+
+#include "app/mainwindow/guide/main_dialog_guide_progress.h"
+
+#include "app/mainwindow/main_dialog.h"
+#include "editor/filewindow/edit_document.h"
+#include "editor/filewindow/file_window.h"
+
+namespace {
+
+class MainDialogGuideProgress : public GuideProgressHost
+{
+public:
+    explicit MainDialogGuideProgress(MainDialog& w) : w_(w) {}
+    LAssistantBar& Bar() override { return w_.GetAssistantBar(); }
+    LAssistantBarActions& Actions() override { return w_.assistantActions; }
+    bool HasAudio() override { return w_.HasActiveAudioFile(); }
+    bool HasFileWindow() override { return w_.GetActiveFileWindow() != nullptr; }
+    bool HasSelection() override
+    {
+        KRFileWindow* window = w_.GetActiveFileWindow();
+        const KREditDocument* d = window ? window->Document() : nullptr;
+        return d && d->IsSelectionValid();
+    }
+    void NoteAction(uint32_t action) override { w_.NoteAction(action); }
+    void Hint(int32_t guide, int32_t step) override { w_.ShowGuideStepHint(guide, step, true); }
+    void RefreshTips() override
+    {
+        for (auto& panel : Bar().panels)
+            panel->Refresh();
+    }
+    void RelayoutBar() override { w_.RelayoutForAssistant(); }
+    void EndGuide() override { w_.EndGuide(); }
+
+private:
+    MainDialog& w_;
+};
+
+// The refresh calls the event handler, which may refresh again.
+bool gRefreshingAssistantBar = false;
+
+constexpr int32_t kDeleteGuide = 12101;
+
+} // namespace
+
+bool MainDialog::HandlesGuideEvent(int32_t code)
+{
+    return code >= kFirstGuideEvent && code <= kLastGuideEvent;
+}
+
+bool MainDialog::OnGuideEvent(int32_t code, int64_t p1, int64_t p2)
+{
+    if (!HandlesGuideEvent(code))
+        return false;
+    switch (code) {
+    case kGuideStepActionEvent:
+        RunGuideStepAction(int32_t(p1), int32_t(p2));
+        return true;
+    case kGuideHintEvent:
+        ShowGuideStepHint(int32_t(p1), int32_t(p2), false);
+        return true;
+    case kGuideEndEvent:
+        EndGuide();
+        return true;
+    case kGuideRestartEvent:
+        RestartGuide();
+        return true;
+    default:
+        break;
+    }
+    MainDialogGuideProgress host(*this);
+    EvaluateGuide(host, code, p1);
+    return true;
+}
+
+void MainDialog::RunGuideStepAction(int32_t guide, int32_t step)
+{
+    // Only the delete guide's steps carry actions.
+    if (!assistantBar || !assistantBar->guideRunning || guide != kDeleteGuide ||
+        int32_t(assistantBar->assistant.Task().guideId) != guide)
+        return;
+    switch (step) {
+    case 12001:
+        ShowOpenDialog("Open Audio File", false, false);
+        break;
+    case 12002:
+        Play(-1);
+        break;
+    case 12003:
+        SaveAsCommand("");
+        break;
+    case 12103:
+        DeleteCommand();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainDialog::RestartGuide()
+{
+    StopCommand();
+    assistantActions.ForgetAll();
+    LAssistantBar& bar = GetAssistantBar();
+    bar.ClearOnceFlags();
+    bar.FinishSteps();
+    RefreshAssistantBar();
+}
+
+void MainDialog::RefreshAssistantBar()
+{
+    if (!assistantBar || !assistantBar->shown || gRefreshingAssistantBar)
+        return;
+    if (view && view->IsHiddenOrHasHiddenAncestor())
+        return;
+    LAssistantTask& task = assistantBar->assistant.Task();
+    if (GetActiveFileWindow()) {
+        // Hints suppressed: the guide stays where it is while a file is open.
+        if (task.actions.flags[0])
+            return;
+    } else {
+        assistantActions.ForgetAll();
+        assistantBar->ClearOnceFlags();
+    }
+    if (task.reference < 0)
+        return;
+    const int32_t before = task.currentStep;
+    gRefreshingAssistantBar = true;
+    OnEvent(task.reference, 0, 0);
+    gRefreshingAssistantBar = false;
+    task.evaluated = true;
+    if (task.currentStep != before)
+        for (auto& panel : assistantBar->panels)
+            panel->Refresh();
+}
+
+int32_t MainDialog::GuideStep()
+{
+    return assistantBar && assistantBar->guideRunning ? assistantBar->CurrentStep() : 0;
+}

@@ -1,0 +1,110 @@
+// The logo backgrounds of the main window's empty document area: view 11000
+// shows the plain logo, or on some runs the logo with a QR code and two texts.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "core/settings/settings_store.h"
+#include "platform/runloop/run_loop.h"
+#include "toolkit/paint/meters/logo_background.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/paint/paint_types.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kLogoBackgroundId = 11000;
+// Picture resources; the vector forms replace these once the program draws
+// its vector images.
+constexpr const char* kLogoResource = "636";
+constexpr const char* kQRCodeResource = "637";
+constexpr const char* kQRTitle = "Take Klangor Anywhere";
+constexpr const char* kQRText =
+    "Get Klangor on your Phone by scanning this QR code with the camera on your device.";
+
+const LRGBColor kTintDark = LRGBColor::FromBytes(16, 16, 18);
+const LRGBColor kTintLight = LRGBColor::FromBytes(77, 80, 90);
+
+// The logo tinted, its fully transparent pixels made the light tint, opaque.
+void LoadLogo(LImageBuffer& logo)
+{
+    if (!LoadResourceImageBuffer(kLogoResource, logo))
+        return;
+    TintImageByLuminance(logo, kTintDark, kTintLight);
+    uint8_t* pixels = logo.PrepareAndGetPixels();
+    for (int32_t y = 0; y < logo.format.height; ++y) {
+        uint8_t* p = pixels + size_t(y) * logo.format.rowStride;
+        for (int32_t x = 0; x < logo.format.width; ++x, p += 4)
+            if (p[3] == 0)
+                p[0] = kTintLight.Blue8(), p[1] = kTintLight.Green8(), p[2] = kTintLight.Red8(), p[3] = 255;
+    }
+}
+
+} // namespace
+
+bool MainDialog::ShowsQRBackgroundOnRun(int32_t run)
+{
+    return run >= 3 && (run - 3) % 5 == 0;
+}
+
+void MainDialog::CreateLogoBackgrounds()
+{
+    AddPaintControlHost(this, kLogoBackgroundId);
+    // Nothing lays a new window out before it is resized: once creation is
+    // over, the frame is laid out so the empty area shows its panel.
+    if (view) {
+        plat::Ref<plat::View> keep = view;
+        platform::RunLoop::Post([this, keep] {
+            if (GetBoundWindow(keep.get()) != this || documentArea.width > 0)
+                return;
+            int clientWidth = 0, clientHeight = 0;
+            GetSize(&clientWidth, &clientHeight);
+            LayoutFrame(clientWidth, clientHeight);
+        });
+    }
+    // The run counter has counted this run already.
+    int32_t run = ReadSettingInt("Settings", "KlangorRuns", 0);
+    if (!ShowsQRBackgroundOnRun(run)) {
+        logoBackground = std::make_unique<LOrvoLogoBackgroundControl>();
+        LoadLogo(logoBackground->background.logo);
+        logoBackground->Attach(this, kLogoBackgroundId);
+        return;
+    }
+    qrBackground = std::make_unique<LOrvoLogoQRBackgroundControl>();
+    LExtendedBackground& b = qrBackground->background;
+    LoadLogo(b.logo);
+    if (LoadResourceImageBuffer(kQRCodeResource, b.picture))
+        TintImageByLuminance(b.picture, kTintDark, kTintLight);
+    b.extended = true;
+    b.caption = kQRTitle;
+    b.note = kQRText;
+    const double scale = view ? GetBackingScaleFactor(view.get()) : 1.0;
+    LGuiFont::CreateVariant(&b.captionFont, nullptr, nullptr, 1, 1, 1, 1, float(3.0 * scale));
+    LGuiFont::CreateVariant(&b.noteFont, nullptr, nullptr, 1, 1, 1, 1, float(1.5 * scale));
+    b.captionFont.MeasureText(b.caption.c_str(), -1, &b.captionWidth, &b.captionHeight);
+    int32_t lineHeight = 0;
+    b.noteFont.MeasureText(b.note.c_str(), -1, &b.noteWidth, &lineHeight);
+    b.noteLineHeight = lineHeight;
+    qrBackground->Attach(this, kLogoBackgroundId);
+}
+
+void MainDialog::LayoutLogoBackground()
+{
+    plat::View* host = view ? LControl::Find(view.get(), kLogoBackgroundId) : nullptr;
+    if (!host)
+        return;
+    const double s = GetBackingScaleFactor(view.get());
+    const int toolbar = isTopLevel ? GetToolbarHeight(view.get()) : 0;
+    PlaceSubview(host, int(documentArea.x * s), int(documentArea.y * s) + toolbar,
+                 int(documentArea.width * s), int(documentArea.height * s));
+    host->SetHidden(!containerList.empty());
+    // Above the document host's own views, which fill the same area.
+    plat::View* parent = host->Superview();
+    if (parent && !parent->Subviews().empty() && parent->Subviews().back().get() != host) {
+        plat::Ref<plat::View> keep(host);
+        host->RemoveFromSuperview();
+        parent->AddSubview(keep.get());
+    }
+    host->SetNeedsDisplay();
+}

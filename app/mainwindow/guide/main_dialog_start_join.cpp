@@ -1,0 +1,76 @@
+// The start screen opened inside the main window when nothing else is open,
+// and the join entries of the file and context menus.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "core/settings/install_theme.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/paths.h"
+#include "editor/filewindow/file_window.h"
+#include "toolkit/window/menus/menu.h"
+
+#include <cstring>
+
+bool MainDialog::HasOpenWindows()
+{
+    if (!containerList.empty())
+        return true;
+    for (const std::unique_ptr<LWindow>* w :
+         {&bookmarkListWindow, &regionListWindow, &fftWindow, &liveFftWindow, &temporalFftWindow,
+          &effectChainWindow, &speechWindow})
+        if (*w)
+            return true;
+    // A running tutorial or a recording keeps the screen closed too.
+    return GuideStep() != 0 || RecorderActive();
+}
+
+void MainDialog::ShowStartScreen()
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "ShowStartScreen", "", value);
+    if (!value[0] || std::strcmp(value, "0") == 0)
+        return;
+    if (startScreenView || HasOpenWindows())
+        return;
+    auto screen = std::make_unique<KRViewMDIStartScreen>();
+    char keyword[260];
+    ReadRefDataValue("kw", keyword);
+    const bool noVocalRemoval = std::strstr(keyword, "removevocals") != nullptr;
+    int copied = 0;
+    for (const KRFeaturedItem& item : featuredItems) {
+        if (copied == 3)
+            break;
+        if (noVocalRemoval && item.command == 4066)
+            continue;
+        screen->featured.push_front(item);
+        ++copied;
+    }
+    startScreenView = std::move(screen);
+    CreateStartScreenFrame(startScreenView.get());
+    IncrementUsageCounter("SSRun");
+    LResizable::FitToScreen(this, this);
+}
+
+void MainDialog::AddJoinMenuItems(LMenu* menu)
+{
+    if (!menu || !menu->menu)
+        return;
+    LMenu::AddCommand(menu, 2041, "Batch Join");
+    KRFileWindow* active = GetActiveFileWindow();
+    if (active && active->Document() && active->Document()->sound.GetChannels() == 1) {
+        plat::Ref<plat::Menu> submenu = LCocoaMenuImpl::CreateMenu("Join as left channel to");
+        LMenu holder;
+        holder.menu = submenu.get();
+        holder.window = menu->window;
+        int32_t command = 701;
+        for (KRTabbedFileWindow* container : containerList)
+            for (const auto& w : container->windows)
+                if (!w->recording && w->Document() && w->Document()->sound.GetChannels() == 1)
+                    LMenu::AddCommand(&holder, command++, GetFileNamePart(w->Document()->Path()));
+        LCocoaMenuImpl::AddSubmenu(menu->menu, "Join as left channel to", submenu.get());
+        return;
+    }
+    LMenu::AddCommand(menu, 2042, "Join mono files to make stereo");
+    LCocoaMenuImpl::EnableItem(menu->menu, 2042, false);
+}

@@ -1,0 +1,292 @@
+// The main window's life after creation: what runs once it is on screen,
+// the close query, and the shut-down that keeps the clipboard, stops the
+// background threads and saves the volume.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "audio/analysis/analyzer_thread.h"
+#include "core/files/text_readers.h"
+#include "core/settings/install_theme.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/formatter.h"
+#include "editor/commands/clipboard/audio_clipboard.h"
+#include "platform/ui/clipboard.h"
+#include "toolkit/controls/explorer_bar.h"
+#include "toolkit/controls/value_controls.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/view_base.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::vector<std::string>* MainDialog::lifeTrace = nullptr;
+bool MainDialog::helpOverlayTried = false;
+
+namespace {
+
+constexpr int32_t kVolumeSlider = 11100;
+constexpr int32_t kTutorialButton = 1092;
+// One turn of the progress window's session per this many keyword fields.
+constexpr int kFieldsPerStep = 17;
+
+void Note(const char* step)
+{
+    if (MainDialog::lifeTrace)
+        MainDialog::lifeTrace->push_back(step);
+}
+
+// *set*: non-empty and not beginning with '0'.
+bool IsSet(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", value);
+    return value[0] && value[0] != '0';
+}
+
+} // namespace
+
+std::list<KRFeaturedItem> MainDialog::DefaultFeaturedItems()
+{
+    struct Row
+    {
+        int32_t command;
+        const char* title;
+        const char* description;
+        const char* keywords;
+        int8_t score;
+    };
+    // Negative scores keep this order among items no keyword lifts.
+    static const Row kRows[] = {
+        {4066, "Remove Vocals", "Use Vocal Reducer to reduce vocals in your audio.", "removevocals", -1},
+        {7003, "Convert Files", "Batch Process Multiple Files", "", -2},
+        {1007, "Load CD", "Load an Audio File From CD", "", -3},
+        {1001, "Create File", "Create a Blank File", "", -4},
+    };
+    std::list<KRFeaturedItem> items;
+    for (const Row& row : kRows) {
+        KRFeaturedItem item;
+        item.command = row.command;
+        item.title = row.title;
+        item.description = row.description;
+        item.keywords = row.keywords;
+        item.score = row.score;
+        items.push_back(item);
+    }
+    return items;
+}
+
+bool MainDialog::RankFeaturedItems(std::list<KRFeaturedItem>* items, const char* kw, LTaskContext* task)
+{
+    if (!kw)
+        kw = "";
+    bool cancelled = false;
+    int fields = 0;
+    for (KRFeaturedItem& item : *items) {
+        LCsvParser parser;
+        for (parser.Begin(item.keywords); !parser.AtEnd() && !cancelled; parser.NextField()) {
+            // An empty field ("a,,b") is in every text and says nothing.
+            if (parser.Field()[0] && std::strstr(kw, parser.Field())) {
+                if (item.score < 0)
+                    item.score = 0;
+                if (item.score < INT8_MAX)
+                    ++item.score;
+            }
+            if (++fields % kFieldsPerStep == 0 && task && task->IsCancelled())
+                cancelled = true;
+        }
+        if (cancelled)
+            break;
+    }
+    if (items->size() >= 2)
+        items->sort([](const KRFeaturedItem& a, const KRFeaturedItem& b) { return a.score > b.score; });
+    return !cancelled;
+}
+
+void MainDialog::RankFeaturedItemsWithProgress()
+{
+    char kw[260];
+    ReadRefDataValue("kw", kw);
+    LTaskWorker progress(this, "Initializing features", 0);
+    const bool shown = view && progress.CreateProgressWindow(view.get());
+    if (shown)
+        progress.BeginProgress();
+    RankFeaturedItems(&featuredItems, kw, shown ? static_cast<LTaskContext*>(&progress) : nullptr);
+    if (shown)
+        progress.EndProgress();
+}
+
+void MainDialog::ShowTutorialCallout()
+{
+    int tab = 0, button = 0;
+    if (toolBarModel && toolBarModel->FindButton(kTutorialButton, &tab, &button)) {
+        // A copy: showing the callout may switch tabs and relay the buttons.
+        const std::string label = toolBarModel->tabs[size_t(tab)].buttons[size_t(button)].label;
+        ShowToolbarButtonCallout(kTutorialButton, tab, label.c_str());
+        return;
+    }
+    ShowToolbarButtonCallout(kTutorialButton, 0, "");
+}
+
+void MainDialog::OnReady()
+{
+    // 1. The previous run's work, after an unclean end.
+    workRestored = false;
+    OfferCrashRecovery();
+    const bool restored = workRestored;
+    Note("crash recovery");
+
+    // 2. The help overlay on the first runs of an installation that has not
+    // been used for real yet; tried once per process.
+    const int32_t runs = ReadSettingInt("Settings", "Runs", 0);
+    if (!IsSet("HelpOverlay", "IsClipAddedSinceInstall") &&
+        !IsSet("HelpOverlay", "IsProjectOpenedSinceInstall") && runs <= 3) {
+        if (!helpOverlayTried) {
+            helpOverlayTried = true;
+            int width = 0, height = 0, x = 0, y = 0;
+            GetFrameSize(&width, &height);
+            GetScreenPosition(&x, &y);
+            helpOverlayHeld = ShowHelpOverlay(width, height, x, y);
+            Note("help overlay");
+        }
+    }
+
+    // 3.
+    if (!restored && !helpOverlayHeld) {
+        ShowStartScreen();
+        Note("start screen");
+    }
+
+    // 4. The cache ids on disk, off the main thread.
+    scanCacheThread.Start(kThreadPriorityLow);
+    Note("cache scan");
+
+    // 5.
+    RelayoutForCommandBar();
+
+    // 6.
+    RankFeaturedItemsWithProgress();
+    Note("featured");
+
+    // 7. No empty file is made behind a missing start screen yet: the logo
+    // panel, the status bar and folder loads would take that hidden,
+    // untouched file for an open one.
+
+    // 8.
+    CallTransport(TransportCall::kStartRecordStandby, 0);
+
+    // 9. The very first run points at the tutorial.
+    if (runs <= 0) {
+        ShowTutorialCallout();
+        Note("callout");
+    }
+}
+
+bool MainDialog::CanClose()
+{
+    // Without a project file there is no project to save: only the files are asked about.
+    if (IsProjectOpen() && !PromptSaveProject(false)) {
+        RecordUsageChoice("CmCancel", 1);
+        return false;
+    }
+    if (!CloseAll()) {
+        RecordUsageChoice("CmCancel", 2);
+        return false;
+    }
+    // Close All leaves a hidden document area alone.
+    if (IsDocumentAreaHidden())
+        CloseTabbedWindow(activeContainer);
+    RecordUsageChoice("CmCancel", 0);
+    return true;
+}
+
+int MainDialog::VolumeSettingForLevel(int level, int minimum, int maximum, int range)
+{
+    int v = level * range / 100 + minimum;
+    v = std::clamp(v, minimum, std::max(minimum, maximum));
+    v = std::clamp(v, -127, 127);
+    // The lowest position is silence, whatever the slider's floor.
+    return v == minimum ? -127 : v;
+}
+
+int MainDialog::VolumeSliderPosition()
+{
+    if (view && LControl::Find(view.get(), kVolumeSlider))
+        return LVolumeSlider::GetLevel(view.get(), kVolumeSlider);
+    return playerVolumeDb > volumeMinimumDb
+               ? VolumeSliderLevel(playerVolumeDb, volumeMinimumDb, volumeMaximumDb)
+               : 0;
+}
+
+void MainDialog::RunShutdown()
+{
+    if (shutdownDone)
+        return;
+    shutdownDone = true;
+
+    // The bars go first: nothing after this lays them out or paints them.
+    if (assistantBar && assistantBar->view)
+        assistantBar->DestroyWindow();
+    if (sideBar && sideBar->view)
+        sideBar->DestroyWindow();
+
+    // Promised clipboard data is made now, while the keeper (this window)
+    // still answers; afterwards nobody could.
+    plat::Pasteboard::General().StoreForOtherPrograms();
+    Note("clipboard");
+
+    // The ring's clips hold cache files: released last to first.
+    LAudioClipboardRing& ring = GetAudioClipboardRing();
+    for (int i = kClipboardRingSize - 1; i >= 0; --i)
+        ring.slots[i] = LCutListAudio();
+    ring.writeIndex = 0;
+    ring.lastWritten = -1;
+    ring.count = 0;
+    Note("clipboard ring");
+
+    if (!project.documents.empty() && !IsDocumentAreaHidden())
+        autoSave.flag = true;
+
+    StopTransport(false);
+    Note("transport");
+
+    timers.KillAllTimers();
+    if (player)
+        player->listener = player.get();
+    if (auto* base = dynamic_cast<LCocoaViewBase*>(view.get()))
+        base->SetDragDropHandler(nullptr);
+    Note("timers");
+
+    char text[16];
+    FormatToBuffer(text, sizeof text, "%d",
+                   VolumeSettingForLevel(VolumeSliderPosition(), volumeMinimumDb, volumeMaximumDb,
+                                         volumeMaximumDb - volumeMinimumDb));
+    WriteSettingString(kSettingsCurrentUser, "Player", "Volume", text);
+    Note("volume");
+
+    if (IsSet("Settings", "bZoomTypeChanged"))
+        RecordUsageChoice("bZoomToM", IsSet("Settings", "bZoomToMouse") ? 1 : 0);
+
+    // Message delivery threads read the list: removed under its lock.
+    if (LIOSEventHandlerRecord* record = FindWindowEventHandler(this)) {
+        RemoveAnalysisListener(record);
+        UnregisterWindowEventHandler(this);
+    }
+    Note("message list");
+
+    // Every analyzer asked first, then each joined: they end side by side.
+    TheAnalyzerManager().StopAll();
+    Note("analyzers");
+    scanCacheThread.StopAndWait();
+    Note("cache scan");
+
+    // The stand-by input meter's recorder, then a sink a recording left.
+    StopRecordStandby();
+    recordingSink.Reset();
+
+    IncrementUsageCounter("shutdown");
+    // The run counter the first-run steps read: a run counts once it ends, so
+    // the first run reads 0 throughout.
+    WriteSettingInt("Settings", "Runs", ReadSettingInt("Settings", "Runs", 0) + 1);
+    Note("shutdown");
+}

@@ -1,0 +1,185 @@
+#include "app/mainwindow/main_dialog.h"
+
+#include "platform/ui/application.h"
+
+#include "app/delegate/command_line_text.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
+#include "editor/filewindow/file_window.h"
+#include "app/entry/process_entry.h"
+#include "app/shell/recent_files.h"
+#include "app/startup/process_state.h"
+#include "audio/analysis/analyzer_registry.h"
+#include "core/files/file_io.h"
+#include "core/files/text_readers.h"
+#include "core/settings/settings_store.h"
+#include "core/text/formatter.h"
+#include "core/text/paths.h"
+#include "core/text/string_long.h"
+#include "platform/runloop/run_loop.h"
+#include "toolkit/paint/meters/logo_background.h"
+#include "toolkit/window/base/keys.h"
+#include "toolkit/window/menus/menu.h"
+#include "toolkit/window/dialogs/message_box.h"
+
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+
+MainWindowClosedHandler gClosedHandler = nullptr;
+
+} // namespace
+
+void SetMainWindowClosedHandler(MainWindowClosedHandler handler)
+{
+    gClosedHandler = handler;
+}
+
+void AddToRecentFileList(const char* path)
+{
+    // Newest first, no duplicates; the oldest falls off the end. Entries are
+    // read whole: a path cut short names no file and never matches its twin.
+    std::vector<std::string> list{path};
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        char name[16];
+        FormatToBuffer(name, sizeof name, "File%d", i);
+        LStringLongTemplate<char> value;
+        ReadSettingLongString(kSettingsCurrentUser, "RecentFileList", name, "", &value);
+        if (!value.IsEmpty() && strcmp(value.Text(), path) != 0)
+            list.emplace_back(value.Text());
+    }
+    WriteRecentFileList(list);
+    ShowRecentFilesMenu(GetMainWindow());
+}
+
+MainDialog::MainDialog()
+{
+    InitTimeDisplays();
+    featuredItems = DefaultFeaturedItems();
+    // The events reach the chain, menu and arrangement through these, so a
+    // test can stand in for them.
+    windowUtilities.applyEffectChain = [this](KRFileWindow* w) { ApplyEffectChain(w); };
+    windowUtilities.previewEffectChain = [this](KRFileWindow* w) { PreviewEffectChain(w); };
+    windowUtilities.showChainTargetMenu = [this] { ShowChainTargetMenu(); };
+    windowUtilities.showEditContextMenu = [this] { ShowEditContextMenu(); };
+    windowUtilities.setAutoArrange = [this](bool on) { SetAutoArrange(on); };
+    windowUtilities.openSecondWindow = [this](KRFileWindow* w) { return OpenSecondWindow(w); };
+    windowUtilities.refreshRegionsInAllWindows = [this] { RefreshRegionsInAllWindows(); };
+}
+
+void MainDialog::CreateApplicationMenus()
+{
+    if (mainMenu)
+        return;
+    // Shortcuts: Command (the Ctrl key) in the modifier byte.
+    constexpr uint32_t kCommand = 1u << 16;
+    mainMenu = LCocoaMenuImpl::CreateMenu("MainMenu");
+    plat::Ref<plat::Menu> app = LCocoaMenuImpl::CreateMenu("Klangor");
+    LMenu holder;
+    holder.menu = app.get();
+    holder.window = this;
+    LMenu::AddCommand(&holder, kCmdAbout, "About Klangor");
+    LCocoaMenuImpl::AddSeparator(app.get());
+    LMenu::AddCommandWithShortcut(&holder, kCmdPreferences, "Settings...", LKey::Raw(',' | kCommand));
+    LCocoaMenuImpl::AddSeparator(app.get());
+    // Hiding iconifies the program's windows; the desktop keeps other
+    // programs' windows to itself, so the other two stay disabled.
+    LMenu::AddCommandWithShortcut(&holder, kCmdHideApp, "Hide Klangor", LKey::Raw('h' | kCommand));
+    LMenu::AddCommand(&holder, kCmdHideOthers, "Hide Others");
+    LMenu::AddCommand(&holder, kCmdShowAll, "Show All");
+    LCocoaMenuImpl::EnableItem(app.get(), kCmdHideOthers, false);
+    LCocoaMenuImpl::EnableItem(app.get(), kCmdShowAll, false);
+    LCocoaMenuImpl::AddSeparator(app.get());
+    LMenu::AddCommandWithShortcut(&holder, kCmdQuit, "Quit Klangor", LKey::Raw('q' | kCommand));
+    LCocoaMenuImpl::AddSubmenu(mainMenu.get(), "Klangor", app.get());
+    AssociateWindowWithMenuTree(mainMenu.get(), this);
+    SetMainMenu(mainMenu.get());
+    SetMainMenuWindow(this);
+}
+
+void MainDialog::OnDestroy()
+{
+    RunShutdown();
+    ready = false;
+    if (gClosedHandler)
+        platform::RunLoop::Post([] {
+            if (gClosedHandler)
+                gClosedHandler();
+        });
+}
+
+void MainDialog::OnMinimize()
+{
+    minimizedMark = true;
+    LDocumentHostMainWindow::OnMinimize();
+}
+
+void MainDialog::OpenDocument(const char* path)
+{
+    // Missing files and failed loads are reported by the open itself.
+    if (OpenFile(path, true, false, false))
+        openedDocuments.emplace_back(path);
+}
+
+void MainDialog::ShowPreferences()
+{
+    ShowProductNotice("The options dialog is not available yet.");
+}
+
+void MainDialog::OnSingleInstanceMessage(const SingleInstanceMessage& message)
+{
+    std::vector<const char*> words;
+    for (int i = 0; i < message.count; ++i)
+        words.push_back(message.args[i]);
+    if (ready) {
+        // A sign-in redirect; everything else is the frame's (bring forward, command lines).
+        if (words.size() == 2 && strncmp(words[1], kOwnUrlScheme, strlen(kOwnUrlScheme)) == 0)
+            HandleCommandLineWords(this, words.data(), int(words.size()));
+        else if (MustHoldLaterCommandLine())
+            HoldLaterCommandLine(message);
+        else
+            LDocumentHostMainWindow::OnSingleInstanceMessage(message);
+        return;
+    }
+    // Before the window is ready only documents are kept for the start-up command.
+    std::vector<std::string> paths;
+    for (size_t i = 1; i < words.size(); ++i)
+        if (words[i][0] && words[i][0] != '-')
+            paths.emplace_back(words[i]);
+    QueueOpenDocuments(std::move(paths));
+}
+
+void MainDialog::QueueOpenDocuments(std::vector<std::string> paths)
+{
+    if (hasPendingDocuments || paths.empty())
+        return;
+    pendingDocuments = std::move(paths);
+    hasPendingDocuments = true;
+    if (!ready)
+        return;
+    std::vector<std::string> list = std::move(pendingDocuments);
+    pendingDocuments.clear();
+    hasPendingDocuments = false;
+    for (auto& path : list)
+        OnOpenDocumentEvent(path.c_str());
+}
+
+void MainDialog::RunStartupCommand()
+{
+    if (hasPendingDocuments) {
+        std::vector<std::string> list = std::move(pendingDocuments);
+        pendingDocuments.clear();
+        hasPendingDocuments = false;
+        // The program's own file arguments came first; they are not lost
+        // when another start handed documents over meanwhile.
+        HandleCommandLineWords(this, gProgramArgs, gProgramArgCount);
+        for (auto& path : list)
+            OnOpenDocumentEvent(path.c_str());
+    } else if (hasLaunchProperty) {
+        std::string text = launchProperty;
+        HandleCommandLineText(this, text.c_str());
+    } else {
+        HandleCommandLineWords(this, gProgramArgs, gProgramArgCount);
+    }
+}

@@ -1,0 +1,426 @@
+// The main window's Play: what to play (the file, the selection, the punch
+// margins), wrapped in the options that are on (speed, band analysis, loop),
+// handed to the main player; Stop Playback; the play-position follower that
+// moves the cursor with the audio; the transport buttons' pressed states.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/documents/open_file_prompt.h"
+#include "audio/storage/cache_streams.h"
+#include "audio/stream/audio_mixer.h"
+#include "audio/stream/speed_source.h"
+#include "audio/stream/surround.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "editor/filewindow/file_window.h"
+#include "playback/metronome/metronome.h"
+#include "playback/transport/offset_source.h"
+#include "playback/transport/scrub_source.h"
+#include "playback/transport/transport_figures.h"
+#include "toolkit/window/dialogs/message_box.h"
+
+#include <algorithm>
+
+namespace {
+
+// The main window's timer the follower ticks on (the notifications' numbering).
+constexpr uint32_t kPlayPositionTimer = 12;
+
+bool SettingOn(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", value);
+    return value[0] != 0 && value[0] != '0';
+}
+
+bool IsMetronomeOnWhileRecording(int32_t state)
+{
+    return (state == 1 || state == 2) && SettingOn("Settings", "MetronomeEnabled");
+}
+
+// "PunchAndRoll"/"PlaybackAfter" seconds as frames at rate.
+LSoundTime PlaybackAfterFrames(int32_t rate)
+{
+    const int64_t ms = int64_t(ReadSettingInt("PunchAndRoll", "PlaybackAfter", 3)) * 1000;
+    return (ms / 1000) * rate + (ms % 1000) * rate / 1000;
+}
+
+} // namespace
+
+KRFileWindow* MainDialog::TransportWindow()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    return window && window->Document() ? window : nullptr;
+}
+
+bool MainDialog::IsPlayerPlaying()
+{
+    return player && player->IsPlaying();
+}
+
+bool MainDialog::PrepareRecorderForPlay(bool byUser)
+{
+    const int32_t state = RecorderState();
+    if (state != 1 && state != 2 && !recordingPaused)
+        return true;
+    if (ReadSettingInt("Recorder", "Mode", 3) == 1)
+        return true;
+    if (SettingOn("Settings", "MetronomeEnabled"))
+        return true;
+    return StopRecording(byUser);
+}
+
+void MainDialog::CreateStretchSource(LSoundSource& out, KRFileWindow* window, LSoundTime start,
+                                     LSoundTime end)
+{
+    out = LSoundSource();
+    const KREditDocument& d = *window->Document();
+    LCutListAudio copy(d.sound);
+    copy.Crop(start, end);
+    LSoundSource inner;
+    CreateCutListSource(inner, copy);
+    out = LSoundSource(new LOffsetSoundSource(inner, start));
+    out->Seek(start);
+}
+
+void MainDialog::CreatePlaybackSource(LSoundSource& out, KRFileWindow* window)
+{
+    out = LSoundSource();
+    if (!window || !window->Document())
+        return;
+    const KREditDocument& d = *window->Document();
+    // An empty band is no selection: the whole file plays.
+    const bool selection = d.IsSelectionEffective();
+    LSoundSource stream;
+    if (selection) {
+        // The band filter of a frequency selection is not here yet: the
+        // selection's time range plays unfiltered.
+        LCutListAudio copy(d.sound);
+        copy.Crop(d.selectionStart, d.selectionEnd);
+        CreateCutListSource(stream, copy);
+    } else {
+        CreateCutListSource(stream, d.sound);
+    }
+    const uint8_t channels = d.sound.GetChannels();
+    if (channels >= 2 && window->channelMuteCount == channels && window->HasMutedChannel()) {
+        int32_t map[LChannelRouteSource::kMapSize];
+        std::fill(map, map + LChannelRouteSource::kMapSize, LChannelRouteSource::kDrop);
+        for (uint8_t c = 0; c < channels; ++c)
+            if (!window->IsChannelMuted(c))
+                map[c] = c;
+        stream = LSoundSource(new LChannelRouteSource(stream, channels, map, LChannelRouteSource::kMapSize));
+    }
+    out = LSoundSource(new LOffsetSoundSource(stream, selection ? d.selectionStart : 0));
+    LSoundTime p = d.cursor;
+    if (p >= d.GetProcessEnd()) {
+        if (!selection)
+            return; // from the beginning
+        p = d.selectionStart;
+    }
+    if (p != 0)
+        out->Seek(p);
+}
+
+void MainDialog::Play(LSoundTime position)
+{
+    if (!PrepareRecorderForPlay(!recordingPaused))
+        return;
+    const int32_t state = RecorderState();
+    const bool recording = state == 1 || state == 2;
+    if (!IsMetronomeOnWhileRecording(state) && ::ShowOpenFileFirstPrompt(*this, 3002))
+        return;
+    KRFileWindow* window = TransportWindow();
+    if (!window)
+        return;
+    if (window->sampleEditMode)
+        window->LeaveSampleEditMode();
+    KREditDocument& d = *window->Document();
+    if (position >= 0) {
+        window->SetCursorPosition(position, 4);
+    } else if (punchPhase == 0 && d.IsSelectionEffective() && !recording &&
+               (d.cursor < d.selectionStart || d.cursor >= d.selectionEnd)) {
+        window->SetCursorPosition(d.selectionStart, 4);
+    }
+    if (messageBar.IsShown())
+        messageBar.Hide();
+    if (playRecordingFlag) {
+        char show[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "Record", "ShowMenu", "", show);
+        ShowRecordMenu(window, show[0] != '0', d.selectionEnd, 0);
+    }
+
+    const bool hasAudio = d.sound.GetLength() > 0;
+    const int32_t rate = d.sound.GetRate();
+    const bool clickTrack = IsMetronomeOnWhileRecording(state);
+    LSoundSource source;
+    if (clickTrack) {
+        // The click track alone, or as mixer input 0 beside the sound in an
+        // overdub, at the metronome's volume.
+        metronome.Init(rate, d.sound.GetChannels());
+        const LSoundSource clicks(
+            new KRMetronomeSource(metronome.source, rate, d.sound.GetChannels(), metronome.volume));
+        if (ReadSettingInt("Recorder", "Mode", 3) == 1 && hasAudio) {
+            LSoundSource sound;
+            CreatePlaybackSource(sound, window);
+            MixMetronomeWithSound(audioMixer, clicks, sound, source);
+        } else {
+            source = clicks;
+        }
+    } else if (punchPhase == 1 && hasAudio) {
+        CreateStretchSource(source, window, punchPositions[0], punchPositions[1]);
+    } else if (punchPhase == 3 && hasAudio) {
+        CreateStretchSource(source, window, punchPositions[3],
+                            std::min(punchPositions[3] + PlaybackAfterFrames(rate), d.sound.GetLength()));
+    } else if (playRecordingFlag) {
+        const LSoundTime after = PlaybackAfterFrames(rate);
+        CreateStretchSource(source, window, std::max<LSoundTime>(d.selectionStart - after, 0),
+                            std::min(d.selectionEnd + after, d.sound.GetLength()));
+    } else {
+        CreatePlaybackSource(source, window);
+    }
+
+    WrapAtPlaySpeed(source, ReadSettingInt("Settings", "PlaySpeed", 3));
+
+    if (!recording && spectrumDisplay && !source.IsEmpty() && source->GetStatus() == kStreamOk) {
+        source = spectrumDisplay->CreateSource(source);
+        spectrumDisplay->EnableFromSetting();
+    }
+    const LSoundTime loopStart = d.IsSelectionEffective() ? d.selectionStart : 0;
+    if (loopPlay && !source.IsEmpty() && source->GetStatus() == kStreamOk)
+        source = LSoundSource(new LLoopSource(source, loopStart, d.GetProcessEnd()));
+    // An open plug-in window plays the range in a loop (its processor joins
+    // when plug-in windows carry one).
+    for (const std::unique_ptr<LWindow>& plugin : pluginWindows)
+        if (!clickTrack && plugin && plugin->view && !source.IsEmpty() && source->GetStatus() == kStreamOk)
+            source = LSoundSource(new LLoopSource(source, loopStart, d.GetProcessEnd()));
+
+    if (!source.IsEmpty() && source->GetStatus() == kStreamOk) {
+        const LSoundTime startAt = source->GetPosition();
+        playFrom = startAt;
+        playedSource = source;
+        // Normal playback replaces a scrub on the same player.
+        scrubSource = nullptr;
+        scrubStream = LSoundSource();
+        scrubActive = scrubbing = false;
+        if (Player().Play(source, LSoundPlayer::kPlayNow)) {
+            follower = PlayFollower();
+            follower.position = startAt;
+            follower.end = d.GetProcessEnd();
+            follower.rate = rate;
+            follower.baseMs = PlayCursorTickInterval(window);
+            follower.skipOnce = true;
+            tickInterval = follower.baseMs;
+            trackStep = FollowerStepFrames(tickInterval, rate);
+            ArmPlayPositionTimer(follower.baseMs);
+        } else {
+            const char* text =
+                "Please check that you have selected the correct sound player device using Preferences";
+            shownMessages.push_back(text);
+            ShowInfoMessage(view.get(), "Klangor Audio Editor", text);
+        }
+        if (IsAssistantBarShown())
+            RefreshAssistantBar();
+        playStart = d.cursor;
+        IncrementUsageCounter("CmPlay");
+    }
+    source.Release();
+    UpdatePauseScrubButton();
+}
+
+void MainDialog::StopPlayback()
+{
+    if (!IsPlayerPlaying() && !(player && player->output.state != 0))
+        return;
+    if (scrubActive && scrubSource) {
+        // The scrub's end is shown on its menu item and button here; a posted
+        // 112 would toggle the scrub on again.
+        player->Stop();
+        scrubActive = false;
+        scrubbing = false;
+        scrubSource = nullptr;
+        scrubStream = LSoundSource();
+        CheckMenuItem(112, false);
+        UpdatePauseScrubButton();
+        return;
+    }
+    player->Stop();
+    timers.KillTimer(kPlayPositionTimer);
+}
+
+void MainDialog::ArmPlayPositionTimer(uint32_t ms)
+{
+    timers.SetTimer(kPlayPositionTimer, ms);
+}
+
+void MainDialog::OnPlayPositionTimerFired()
+{
+    if (player && player->IsPlaying() && player->output.error.load() == 0)
+        OnPlayPositionTimer();
+}
+
+void MainDialog::OnPlayPositionTimer()
+{
+    PlayFollower& f = follower;
+    if (!f.skipOnce && !f.hold && !rewinding) {
+        f.position += f.step;
+        f.step = 0;
+    }
+    const bool holdOnly = f.hold && !f.skipOnce;
+    f.skipOnce = false;
+    if (!holdOnly) {
+        if (rewinding || forwarding) {
+            f.position = ShuttlePosition();
+        }
+        KRFileWindow* window = TransportWindow();
+        if (punchPhase == 1 && f.countdown > 0 && window && f.rate > 0) {
+            const double ms = double(punchPositions[2] - f.position) * 1000.0 / double(f.rate);
+            const int32_t n = std::max(0, int32_t(ms / 1000.0 + 1.0));
+            if (n < f.countdown) {
+                f.countdown = n;
+                if (n > 0) {
+                    window->SetCountdownText(n);
+                } else {
+                    window->mainView.countdownShown = false;
+                    window->mainView.Redraw();
+                }
+            }
+        }
+        if (!f.restart) {
+            if (rewinding)
+                MoveCursorTo(f.position, false, false, false);
+            else
+                MoveCursorTo(std::min(f.end, f.position + (f.hold ? 0 : f.step)), false, false, false);
+        } else {
+            StopTransport(true);
+            Play(f.position);
+            if (IsPlayerPlaying())
+                UpdatePauseScrubButton();
+        }
+    }
+    f.restart = false;
+    if (!f.hold) {
+        const uint32_t interval = NextFollowerIntervalMs(f.baseMs);
+        f.lastIntervalMs = interval;
+        f.step = FollowerStepFrames(interval, f.rate);
+        ArmPlayPositionTimer(interval);
+    } else {
+        timers.KillTimer(kPlayPositionTimer);
+    }
+}
+
+int64_t MainDialog::SamplesPerPixel(KRFileWindow* window)
+{
+    if (!window || !window->Document())
+        return 0;
+    const KREditDocument& d = *window->Document();
+    return FramesPerPixel(d.viewEnd - d.viewStart, window->MainViewWidth());
+}
+
+void MainDialog::UpdatePauseScrubButton()
+{
+    const bool scrub = IsScrubPlayerRunning() && scrubActive;
+    if (!scrub && !IsScrubPlayerRunning()) {
+        scrubActive = false;
+        scrubSource = nullptr;
+        scrubStream = LSoundSource();
+    }
+    const bool plain = !scrub && IsPlayerPlaying() && !rewinding && !forwarding;
+    KRFileWindow* window = TransportWindow();
+    const bool audio = window && window->Length() > 0;
+    const int32_t state = RecorderState();
+    const bool recording = state == 1 || state == 2;
+    const bool stopped = !scrub && !plain && !recording && !recordingPaused && !rewinding && !forwarding;
+    transportPressed[111] = plain;
+    transportPressed[118] = recording || recordingPaused;
+    transportPressed[119] = loopPlay;
+    transportPressed[112] = scrub || recordingPaused;
+    transportPressed[113] = audio && stopped;
+    transportPressed[115] = rewinding;
+    transportPressed[116] = forwarding;
+    pauseScrubTip = recording         ? "Pause Recording (F6)"
+                    : recordingPaused ? "Resume Recording (F6)"
+                                      : "Turn scrub on or off (F6)";
+    if (playerPanel) {
+        const KRPlayerButtonInfo* info = playerPanel->FindInfo(112);
+        playerPanel->SetButtonInfo(112, pauseScrubTip.c_str(), info ? info->secondId : 0);
+    }
+}
+
+void MainDialog::ShowRecordMenu(KRFileWindow* window, bool show, LSoundTime position, uint32_t keep)
+{
+    (void)position;
+    (void)keep;
+    if (!window)
+        return;
+    // The waveform draws the menu from its flag; its items come with recording.
+    window->mainView.recordMenuShown = show;
+}
+
+bool MainDialog::IsScrubPlayerRunning()
+{
+    return scrubSource && IsPlayerPlaying();
+}
+
+bool MainDialog::IsScrubPlayerActive()
+{
+    return IsScrubPlayerRunning();
+}
+
+bool MainDialog::ScrubSourceCanDeliver()
+{
+    return IsScrubPlayerRunning();
+}
+
+void MainDialog::StartScrub()
+{
+    StartScrubAt(-1, nullptr);
+}
+
+void MainDialog::StartScrubAt(LSoundTime position, KRFileWindow* window)
+{
+    if (!window)
+        window = TransportWindow();
+    if (!window || !window->Document())
+        return;
+    const KREditDocument& d = *window->Document();
+    if (position < 0)
+        position = d.cursor;
+    LSoundSource stream;
+    CreateCutListSource(stream, *GetDocumentCutList(&d));
+    if (stream.IsEmpty() || stream->GetStatus() != kStreamOk)
+        return;
+    const int64_t width = window->MainViewWidth();
+    const int64_t length = d.viewEnd - d.viewStart;
+    const LSoundTime minimumWindow = width == 0    ? 0
+                                     : length >= 0 ? (length + width / 2) / width
+                                                   : (length - width / 2) / width;
+    scrubActive = true;
+    scrubbing = true;
+    auto* source = new LScrubSource(stream, position, minimumWindow);
+    scrubStream = LSoundSource(source);
+    scrubSource = source;
+    if (!Player().Play(scrubStream, LSoundPlayer::kPlayNow)) {
+        scrubActive = scrubbing = false;
+        scrubSource = nullptr;
+        scrubStream = LSoundSource();
+        return;
+    }
+    playedSource = scrubStream;
+    scrubPosition = position;
+    CheckMenuItem(112, true);
+}
+
+void MainDialog::StopScrubPlayer()
+{
+    if (scrubSource && player)
+        player->Stop();
+    scrubSource = nullptr;
+    scrubStream = LSoundSource();
+    scrubbing = false;
+}
+
+void MainDialog::SetScrubPosition(LSoundTime position)
+{
+    SetScrubWindowPosition(position);
+    scrubPosition = position;
+}

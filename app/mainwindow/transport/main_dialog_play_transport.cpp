@@ -1,0 +1,482 @@
+// The transport around the main player: fine steps, pages, inches, bookmarks
+// and snap points; the audible rewind and fast forward shuttle; scrub steps;
+// zoom that keeps the play position; play speed and volume. Each acts on the
+// active file window and does nothing without one.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/commands/command_groups.h"
+#include "app/mainwindow/documents/open_file_prompt.h"
+#include "audio/storage/cache_streams.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "editor/filewindow/file_window.h"
+#include "playback/transport/scrub_source.h"
+#include "playback/transport/transport_figures.h"
+#include "toolkit/controls/value_controls.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// The bottom band's volume slider.
+constexpr int32_t kVolumeSliderId = 11100;
+
+bool ReduceVolumeWhenRewinding()
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "ReduceVolWhenRewind", "", value);
+    return value[0] != 0 && value[0] != '0';
+}
+
+} // namespace
+
+void MainDialog::WritePlaySpeedSetting(int32_t index)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d", index);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "PlaySpeed", text);
+}
+
+void MainDialog::CallTransport(TransportCall call, int value)
+{
+    switch (call) {
+    case TransportCall::kStopCommand:
+        StopTransport(true);
+        break;
+    case TransportCall::kRewind:
+        Rewind();
+        break;
+    case TransportCall::kFastForward:
+        FastForward();
+        break;
+    case TransportCall::kRewindOrForward:
+        RewindOrForward(value != 0);
+        break;
+    case TransportCall::kPageForward:
+        PageOrInch(true, 2, false);
+        break;
+    case TransportCall::kPageBack:
+        PageOrInch(false, 2, false);
+        break;
+    case TransportCall::kInchForward:
+        PageOrInch(true, 10, true);
+        break;
+    case TransportCall::kInchBack:
+        PageOrInch(false, 10, true);
+        break;
+    case TransportCall::kStepForwardFine:
+        StepFine(false);
+        break;
+    case TransportCall::kStepBackFine:
+        StepFine(true);
+        break;
+    case TransportCall::kNextCutPoint:
+        GoToCutPoint(true);
+        break;
+    case TransportCall::kPreviousCutPoint:
+        GoToCutPoint(false);
+        break;
+    case TransportCall::kNextBookmark:
+        GoToBookmark(true);
+        break;
+    case TransportCall::kPreviousBookmark:
+        GoToBookmark(false);
+        break;
+    case TransportCall::kSetScrubbing:
+        ToggleScrub(value != 0);
+        break;
+    case TransportCall::kAdvancePlayCursor:
+        OnPlayPositionTimerFired();
+        break;
+    // Recording: the record commands, the take's timers and the pause.
+    case TransportCall::kRecordCommand:
+        RecordCommand();
+        break;
+    case TransportCall::kSetRecordMode:
+        SetRecordMode(value, true);
+        break;
+    case TransportCall::kRecordButtonPressed:
+        StartRecordingCommand();
+        break;
+    case TransportCall::kStartPunchAndRoll:
+        StartPunchAndRoll();
+        break;
+    case TransportCall::kUpdateRecordButtonForMode:
+        UpdateRecordButtonForMode(RecorderActive());
+        break;
+    case TransportCall::kUpdateRecordModeUi:
+        MergeRecordedAudio();
+        break;
+    case TransportCall::kStartRecording:
+        StartRecording();
+        break;
+    case TransportCall::kMoveCursorTo:
+        MoveCursorTo(punchPositions[2], false, false, false);
+        break;
+    case TransportCall::kStopRecorder:
+        PauseRecorder();
+        break;
+    case TransportCall::kTimer11:
+        busyWindowRequested = true;
+        timers.SetTimer(11, uint32_t(value));
+        break;
+    case TransportCall::kStartRecordStandby:
+        StartRecordStandby(value);
+        break;
+    // Play Again (commands/paste_commands.cpp).
+    case TransportCall::kPlayAgain:
+        PlayAgain();
+        break;
+    // Go to start and end, play speeds, the Record Settings window.
+    case TransportCall::kGoToStart:
+        GoToStartCommand(uint32_t(value));
+        break;
+    case TransportCall::kGoToEnd:
+        GoToEnd(value);
+        break;
+    case TransportCall::kSetPlaySpeed:
+        SetPlaySpeedCommand(value);
+        break;
+    case TransportCall::kShowRecordSettingsIfWanted:
+        ShowRecordSettingsWindow();
+        break;
+    default:
+        // The settings dialogs come with their own parts.
+        break;
+    }
+}
+
+void MainDialog::HeldMovementStart()
+{
+    wasPlaying = wasPlaying || IsPlayerPlaying();
+    if (!wasScrubbing) {
+        if (!IsPlayerPlaying())
+            scrubActive = false;
+        wasScrubbing = scrubActive;
+    }
+    if (wasPlaying && !wasScrubbing)
+        StopTransport(true);
+}
+
+void MainDialog::MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap)
+{
+    KRFileWindow* window = TransportWindow();
+    if (!window)
+        return;
+    KREditDocument& d = *window->Document();
+    const LSoundTime length = d.sound.GetLength();
+    if (position < 0 || position > length)
+        position = 0;
+    if (back && forward)
+        position = window->mainView.SnapPosition(position, true, snap);
+    else if (back)
+        position = window->mainView.SnapToPointBack(position, snap);
+    else if (forward)
+        position = window->mainView.SnapToPoint(position, snap);
+    const bool visibleSelection =
+        d.selectionStart != d.selectionEnd && d.selectionStart >= d.viewStart && d.selectionEnd <= d.viewEnd;
+    if (visibleSelection) {
+        window->SetCursorPosition(position, 4);
+    } else if (position >= d.viewStart && position < d.viewStart + (d.viewEnd - d.viewStart) / 2) {
+        window->SetCursorPosition(position, 4);
+    } else if (position < d.viewStart && !IsPlayerPlaying()) {
+        window->SetCursorPosition(position, 4);
+        window->EnsureVisible(position);
+    } else {
+        const LSoundTime half = (d.viewEnd - d.viewStart) / 2;
+        window->SetCursorPosition(position, 4);
+        window->ScrollToPosition(position, position - half, position - half + (d.viewEnd - d.viewStart), 4,
+                                 false);
+    }
+    RefreshFrequencyAnalysis();
+    if (ShiftHeldInMainWindow() && !IsPlayerPlaying())
+        SetActiveSelection(window, std::min(selectionAnchor, position), std::max(selectionAnchor, position),
+                           position);
+    UpdateSelectionStatus(true);
+}
+
+void MainDialog::SetPlayPosition(LSoundTime position, bool back, bool forward, bool snap)
+{
+    MoveCursorTo(position, back, forward, snap);
+    if (!IsPlayerPlaying())
+        return;
+    if (player->output.state == 0)
+        scrubActive = false;
+    if (scrubActive) {
+        SetScrubWindowPosition(position);
+        return;
+    }
+    KRFileWindow* window = TransportWindow();
+    Play(window ? window->Document()->cursor : position);
+}
+
+void MainDialog::StepFine(bool back)
+{
+    KRFileWindow* window = TransportWindow();
+    if (!window)
+        return;
+    HeldMovementStart();
+    const KREditDocument& d = *window->Document();
+    const int64_t spp = std::max<int64_t>(SamplesPerPixel(window), 1);
+    const LSoundTime to =
+        back ? std::max<LSoundTime>(d.cursor - spp, 0) : std::min(d.cursor + spp, d.sound.GetLength());
+    MoveCursorTo(to, back, !back, SnapFlag());
+    IncrementUsageCounter(back ? "FineBack" : "FineFwd");
+}
+
+void MainDialog::GoToBookmark(bool next)
+{
+    KRFileWindow* window = TransportWindow();
+    if (!window)
+        return;
+    const KREditDocument& d = *window->Document();
+    const BookmarkNode* found = nullptr;
+    for (const BookmarkNode& b : d.bookmarks) {
+        if (next && b.position > d.cursor && (!found || b.position < found->position))
+            found = &b;
+        if (!next && b.position < d.cursor && (!found || b.position > found->position))
+            found = &b;
+    }
+    if (!found)
+        return;
+    HeldMovementStart();
+    MoveCursorTo(found->position, false, false, false);
+    IncrementUsageCounter(next ? "BMGoToNext" : "BMGoToPrev");
+}
+
+void MainDialog::PageOrInch(bool forward, int64_t divisor, bool held)
+{
+    KRFileWindow* window = TransportWindow();
+    if (!window)
+        return;
+    if (held)
+        HeldMovementStart();
+    const KREditDocument& d = *window->Document();
+    const LSoundTime step = (d.viewEnd - d.viewStart) / divisor;
+    const LSoundTime to = forward ? std::clamp<LSoundTime>(d.cursor + step, 0, d.sound.GetLength())
+                                  : std::max<LSoundTime>(d.cursor - step, 0);
+    MoveCursorTo(to, false, false, false);
+    if (divisor == 2)
+        IncrementUsageCounter(forward ? "PageFwd" : "PageBack");
+    else
+        IncrementUsageCounter(forward ? "InchFwd" : "InchBack");
+}
+
+void MainDialog::GoToCutPoint(bool next)
+{
+    KRFileWindow* window = TransportWindow();
+    if (!window)
+        return;
+    const KREditDocument& d = *window->Document();
+    if (next && d.cursor >= d.sound.GetLength())
+        return;
+    const int64_t spp = std::max<int64_t>(SamplesPerPixel(window), 1);
+    const LSoundTime pixelStart = d.viewStart + (d.cursor - d.viewStart) / spp * spp;
+    const LSoundTime from = next ? pixelStart + spp : std::max<LSoundTime>(pixelStart - 1, 0);
+    const LSoundTime to =
+        next ? window->mainView.SnapToPoint(from, true) : window->mainView.SnapToPointBack(from, true);
+    MoveCursorTo(to, false, false, false);
+    IncrementUsageCounter(next ? "Fwd2CutPt" : "Back2CutPt");
+}
+
+void MainDialog::ScrubStep(bool back)
+{
+    KRFileWindow* window = TransportWindow();
+    if (!window)
+        return;
+    const KREditDocument& d = *window->Document();
+    const int64_t spp = window->MainViewWidth() > 0 ? SamplesPerPixel(window) : 0;
+    SetPlayPosition(back ? d.cursor - spp : d.cursor + spp, back, !back, SnapFlag());
+    IncrementUsageCounter(back ? "ScrubBack" : "ScrubFwd");
+}
+
+void MainDialog::Rewind()
+{
+    Shuttle(true);
+}
+
+void MainDialog::FastForward()
+{
+    Shuttle(false);
+}
+
+void MainDialog::Shuttle(bool back)
+{
+    if (::ShowOpenFileFirstPrompt(*this, back ? 115 : 116) || !PrepareRecorderForPlay(true))
+        return;
+    bool& mine = back ? rewinding : forwarding;
+    bool& other = back ? forwarding : rewinding;
+    if (scrubActive && IsPlayerPlaying()) {
+        other = false;
+        bool& key = back ? scrubRewindKey : scrubForwardKey;
+        if (!key) {
+            key = true;
+            if (ReduceVolumeWhenRewinding())
+                ChangePlayVolume(-8);
+        }
+        mine = true;
+        ScrubStep(back);
+        return;
+    }
+    KRFileWindow* window = TransportWindow();
+    if (mine || !window || !HasActiveAudioFile())
+        return;
+    other = false;
+    double speed = 0.0;
+    if (IsPlayerPlaying() && !scrubActive)
+        speed = PlaySpeedFactor(ReadSettingInt("Settings", "PlaySpeed", 3));
+    HeldMovementStart();
+    const KREditDocument& d = *window->Document();
+    const LSoundTime cursor = d.cursor;
+    if (back && cursor == 0)
+        return;
+    LSoundSource input;
+    CreateCutListSource(input, d.sound);
+    LSoundSource shuttle;
+    CreateShuttleSource(shuttle, input, ShuttleSpeed(speed, back), back ? -kShuttleLimit : kShuttleLimit,
+                        kShuttleSpanMs, cursor);
+    if (ReduceVolumeWhenRewinding())
+        ChangePlayVolume(-8);
+    mine = true;
+    lastShuttleSpeed = ShuttleSpeed(speed, back);
+    shuttleStart = cursor;
+    shuttleStartMs = MonotonicMilliseconds();
+    playedSource = shuttle;
+    if (Player().Play(shuttle, LSoundPlayer::kPlayNow)) {
+        follower = PlayFollower();
+        follower.position = cursor;
+        follower.end = d.sound.GetLength();
+        follower.rate = d.sound.GetRate();
+        follower.baseMs = PlayCursorTickInterval(window);
+        ArmPlayPositionTimer(follower.baseMs);
+    }
+    IncrementUsageCounter(back ? "CmRewind" : "FastFwd");
+    UpdatePauseScrubButton();
+}
+
+LSoundTime MainDialog::ShuttlePosition()
+{
+    // The player reads the shuttle seconds ahead and a backward stream stops
+    // reporting at the start while it goes on consuming: the heard place is
+    // taken from the shuttle's own course instead.
+    KRFileWindow* window = TransportWindow();
+    if (!window)
+        return shuttleStart;
+    const KREditDocument& d = *window->Document();
+    const int64_t walked =
+        ShuttleDistanceFrames(lastShuttleSpeed, kShuttleLimit, kShuttleSpanMs,
+                              int64_t(MonotonicMilliseconds() - shuttleStartMs), d.sound.GetRate());
+    return std::clamp<LSoundTime>(lastShuttleSpeed < 0 ? shuttleStart - walked : shuttleStart + walked, 0,
+                                  d.sound.GetLength());
+}
+
+void MainDialog::RewindOrForward(bool step)
+{
+    scrubRewindKey = scrubForwardKey = false;
+    if (!rewinding && !forwarding)
+        return;
+    if (ReduceVolumeWhenRewinding())
+        ChangePlayVolume(8);
+    const bool back = rewinding;
+    if (!IsPlayerPlaying() || !scrubActive) {
+        // Where the shuttle was heard last becomes the cursor.
+        if (player && player->IsPlaying())
+            follower.position = ShuttlePosition();
+        StopTransport(true);
+        rewinding = forwarding = false;
+        MoveCursorTo(follower.position, false, false, false);
+        if (wasPlaying && !wasScrubbing)
+            Play(-1);
+        wasPlaying = wasScrubbing = false;
+    }
+    rewinding = forwarding = false;
+    KRFileWindow* window = TransportWindow();
+    if (!window)
+        return;
+    const KREditDocument& d = *window->Document();
+    if (step) {
+        const int64_t n =
+            std::max<int64_t>(std::min<int64_t>(SamplesPerPixel(window), d.sound.GetRate() / 1000), 1);
+        MoveCursorTo(back ? d.cursor - n : d.cursor + n, false, false, SnapFlag());
+    }
+    UpdatePauseScrubButton();
+}
+
+void MainDialog::ChangePlayVolume(int32_t db)
+{
+    const int32_t volume = std::clamp<int32_t>(playerVolumeDb + std::max(db, -127), -127, 127);
+    playerVolumeDb = int8_t(volume);
+    if (player)
+        player->output.SetVolume(playerVolumeDb);
+    if (playerVolumeSeam)
+        playerVolumeSeam(this, playerVolumeDb);
+    if (view)
+        LVolumeSlider::SetLevel(
+            view.get(), kVolumeSliderId,
+            volume > volumeMinimumDb ? VolumeSliderLevel(volume, volumeMinimumDb, volumeMaximumDb) : 0);
+}
+
+void MainDialog::ZoomIn()
+{
+    KRFileWindow* window = TransportWindow();
+    if (!window)
+        return;
+    const KREditDocument& d = *window->Document();
+    const LSoundTime length = std::max<LSoundTime>((d.viewEnd - d.viewStart) / 2, 30);
+    const LSoundTime start = std::max<LSoundTime>(d.cursor - length / 2, 0);
+    window->SetVisibleRange(start, start + length, 4, false);
+    ZoomKeepingPlayPosition(window);
+    IncrementUsageCounter("CmZoomIn");
+}
+
+void MainDialog::ZoomOut()
+{
+    KRFileWindow* window = TransportWindow();
+    if (!window)
+        return;
+    const KREditDocument& d = *window->Document();
+    const LSoundTime length = std::min<LSoundTime>(2 * (d.viewEnd - d.viewStart), d.sound.GetLength());
+    const LSoundTime start = std::max<LSoundTime>(d.viewStart - length / 4, 0);
+    window->SetVisibleRange(start, start + length, 4, false);
+    ZoomKeepingPlayPosition(window);
+    IncrementUsageCounter("CmZoomOut");
+}
+
+void MainDialog::ZoomKeepingPlayPosition(KRFileWindow* window)
+{
+    if (!IsPlayerPlaying() || player->output.state == 0)
+        scrubActive = false;
+    if (scrubActive && scrubSource) {
+        // The scrub window follows the zoom through the live re-render: what
+        // plays never stops.
+        player->HoldFeeder();
+        const LSoundTime centre = scrubSource->WindowStart() + scrubSource->WindowLength() / 2;
+        const LSoundTime length = std::max<LSoundTime>(scrubSource->GetRate() / 10, SamplesPerPixel(window));
+        scrubSource->SetWindow(centre - length / 2, length);
+        player->RenderAgain();
+        player->ReleaseFeeder();
+    }
+    const int32_t state = RecorderState();
+    if (state == 1 || state == 2 || !scrubActive) {
+        tickInterval = PlayCursorTickInterval(window);
+        trackStep = FollowerStepFrames(tickInterval, window ? window->Document()->sound.GetRate() : 0);
+        follower.baseMs = tickInterval;
+    }
+}
+
+void MainDialog::SetScrubWindowPosition(LSoundTime position)
+{
+    if (!IsPlayerPlaying() || player->output.state == 0) {
+        scrubActive = false;
+        return;
+    }
+    if (!scrubActive || !scrubSource)
+        return;
+    player->HoldFeeder();
+    scrubSource->SetWindow(std::max<LSoundTime>(position - scrubSource->WindowLength() / 2, 0),
+                           scrubSource->WindowLength());
+    player->RenderAgain();
+    player->ReleaseFeeder();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+// Saving the temporal frequency-analysis graph as a PNG picture: the options
+// dialog (watermark, grid lines), the caption line's size and place, and the
+// export itself.
+
+#include "editor/commands/dialogs/small_param_dialogs.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class LImageBuffer;
+class LPaintContext;
+
+constexpr int32_t kTfftWatermarkId = 101;
+constexpr int32_t kTfftGridLinesId = 102;
+
+// "Created by Klangor Audio Editor © Orvo Software".
+std::string TfftCaptionText();
+// Characters (not bytes) of UTF-8 text.
+size_t Utf8CharacterCount(const char* text);
+// The caption's pixel size: with cw the character width and lh the line
+// height, 2 x lh rounded while round(2 x cw) x length fits the width; else
+// (width / length) x (round(lh) / round(cw)), truncated.
+int TfftCaptionFontSize(int imageWidth, size_t captionLength, double cw, double lh);
+// The top of the caption's box: the image height less its height and round(3 x cw).
+int TfftCaptionTop(int imageHeight, int captionHeight, double cw);
+
+// "Export the TFFT to a graph": check boxes from "ExportTFFTGraph"/
+// "IncludeWatermark" and "IncludeGridlines" (on unless stored as "0"); "Save"
+// stores both and fills the caller's flags.
+class ExportTfftGraphDlg : public KRSmallParamDialog
+{
+public:
+    ExportTfftGraphDlg(bool* watermark, bool* gridLines) : watermark_(watermark), gridLines_(gridLines)
+    {
+        helpTopic = "frequencyanalysis";
+    }
+    void Create() override;
+    bool OnOK() override;
+
+private:
+    bool* watermark_;
+    bool* gridLines_;
+};
+
+// The controls in points from (x, y); the buttons only when asked.
+void BuildExportTfftGraphDialog(LWindow* window, int x, int y, bool buttons);
+// True on "Save".
+bool RunExportTfftGraphDialog(plat::View* owner, bool* watermark, bool* gridLines);
+
+// What the export needs of the graph it saves.
+class KRTfftGraph
+{
+public:
+    virtual ~KRTfftGraph() = default;
+    // A copy of the graph's picture; false while it is not ready.
+    virtual bool CopyGraphImage(LImageBuffer* out) = 0;
+    // The time and frequency grid with its labels over a picture of the graph's size.
+    virtual void DrawGridLabels(LPaintContext& context, int width, int height) = 0;
+};
+
+// Draws the caption into the context over an image of width x height, its
+// size from the parent's character width and line height.
+void DrawTfftCaption(LPaintContext& context, int width, int height, double cw, double lh);
+
+// The whole export: the not-ready notice, the options, the picture with grid
+// and caption, the save panel at "Settings"/"TFFTSaveFolder" and the write.
+// True when a file was written.
+bool ExportTfftGraphImage(KRTfftGraph* graph, LWindow* parent);
+
+// Writes a picture as PNG (by the path's extension); failures are reported
+// over the owner. True when written.
+bool SaveGraphPng(const LImageBuffer& image, const std::string& path, plat::View* owner);

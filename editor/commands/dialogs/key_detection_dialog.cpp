@@ -1,0 +1,38 @@
+#include "editor/commands/dialogs/key_detection_dialog.h"
+
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/dialogs/dialog.h"
+
+void BuildKeyDetectorDialog(LWindow* window, int x, int y, bool buttons)
+{
+    if (!window)
+        return;
+    ApplyDarkTheme(window);
+    const LTextStaticStyle style;
+    LTextStatic::CreateAt(window, 102, "Detected: ", style, x + 18, y + 14, 109, 21);
+    LTextStatic::CreateAt(window, kDetectedKeyId, "", style, x + 133, y + 14, 249, 21);
+    LTextStatic::CreateAt(window, 104, "Would you like to change the key?", style, x + 18, y + 40, 364, 21);
+    if (!buttons)
+        return;
+    LSeparator::CreateAt(window, kDialogSeparatorId, x + 18, y + 66, 364);
+    LButton::CreatePushButtonAt(window, kCmdCancel, "Cancel", x + 168, y + 82, 100, 21);
+    LButton::CreatePushButtonAt(window, kCmdOK, "Change Key", x + 282, y + 82, 100, 21);
+    if (!window->view)
+        return;
+    LButton::SetCancelKey(window->view.get());
+    LButton::SetDefaultKey(window->view.get(), kCmdOK);
+}
+
+void KeyDetectorDlg::Create()
+{
+    LTextStatic::SetText(this, kDetectedKeyId, key_.c_str());
+}
+
+bool RunKeyDetectorDialog(plat::View* owner, const char* key)
+{
+    KeyDetectorDlg dialog(key);
+    LDialogGenData record;
+    SetDialogGenData(&record, 400, 119, "Key Detector", false, BuildKeyDetectorDialog);
+    return dialog.RunDialog(owner, record);
+}

@@ -1,0 +1,117 @@
+#include "editor/files/crash_recovery.h"
+
+#include "core/settings/usage_counter.h"
+#include "editor/filewindow/time_ruler.h"
+#include "toolkit/window/dialogs/message_box.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool gOfferMade = false;
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+void Delete(const std::string& path)
+{
+    if (Exists(path))
+        unlink(path.c_str());
+}
+
+std::string Join(const std::string& folder, const char* name)
+{
+    if (folder.empty())
+        return name;
+    return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+} // namespace
+
+std::string AutoSavePathIn(const std::string& folder)
+{
+    return Join(folder, "autosave");
+}
+
+std::string AutoSaveBackupPathIn(const std::string& folder)
+{
+    return Join(folder, "autosavebak");
+}
+
+bool CrashRecoveryAnswered(CrashRecoveryResult result)
+{
+    return result == CrashRecoveryResult::Discarded || result == CrashRecoveryResult::Recovered;
+}
+
+void ResetCrashRecoveryOfferForTesting()
+{
+    gOfferMade = false;
+}
+
+CrashRecoveryResult OfferCrashRecovery(LCrashRecoveryHost& host, const std::string& autoSavePath,
+                                       const std::string& backupPath, bool* handled)
+{
+    if (gOfferMade)
+        return CrashRecoveryResult::AlreadyRan;
+    gOfferMade = true;
+    if (handled)
+        *handled = true;
+    if (!Exists(autoSavePath) && !Exists(backupPath))
+        return CrashRecoveryResult::NothingToOffer;
+
+    char text[512];
+    snprintf(
+        text, sizeof text,
+        "%s did not shut down properly the last time it was run. Would you like to recover the files you "
+        "were working on last time?",
+        "Klangor");
+    LMessageBox box(host.RecoveryOwnerView(), text, "Recover work from last time?");
+    strcpy(box.button1, "Recover");
+    strcpy(box.button2, "Discard");
+    if (box.Show() != 1) {
+        Delete(autoSavePath);
+        RecordUsageChoice("AutoSvRcvr", 1);
+        return CrashRecoveryResult::Discarded;
+    }
+
+    if (Exists(autoSavePath) && host.LoadRecoveryProject(autoSavePath)) {
+        Delete(autoSavePath);
+    } else if (Exists(backupPath) && host.LoadRecoveryProject(backupPath)) {
+        Delete(backupPath);
+    } else {
+        ShowCriticalMessage(host.RecoveryOwnerView(), "File recovery process was unsuccessful.",
+                            "Unable to recover");
+        return CrashRecoveryResult::Failed;
+    }
+
+    host.OpenProjectWindows();
+    host.RequestArrange();
+    host.SetWindowTitle();
+    host.UpdateFileDependentViews();
+    host.UpdateControls();
+    RecordUsageChoice("AutoSvRcvr", 0);
+
+    if (IsShowBeatMarksEnabled()) {
+        host.LockFileWindows();
+        for (KRFileWindow* window : host.OpenFileWindows()) {
+            host.ShowBeatMarks(window);
+            host.ActivateFileWindow(window);
+            host.SetBeatMarks(true);
+        }
+        host.UnlockFileWindows();
+    }
+    host.LockFileWindows();
+    for (KRFileWindow* window : host.OpenFileWindows()) {
+        host.RunPostOpenChecks(window);
+        host.ActivateFileWindow(window);
+    }
+    host.UnlockFileWindows();
+    return CrashRecoveryResult::Recovered;
+}

@@ -1,0 +1,449 @@
+#include "editor/files/raw_settings_dialogs.h"
+
+#include "toolkit/controls/combo_box.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/dialogs/dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const char* const kRawFormatNames[9] = {
+    "Dialogic ADPCM",       "G711 uLaw",
+    "G711 aLaw",            "16 bit PCM (Intel Endian)",
+    "8 bit unsigned",       "8 bit signed",
+    "16 bit PCM (Big Endian)", "32 bit float (Intel Endian)",
+    "32 bit float (Big Endian)",
+};
+
+const char* const kRawRateItems[15] = {
+    "Match Source", "6000 Hz",  "8000 Hz",  "11025 Hz", "16000 Hz", "22050 Hz",  "24000 Hz",  "32000 Hz",
+    "44100 Hz",     "48000 Hz", "64000 Hz", "88200 Hz", "96000 Hz", "176400 Hz", "192000 Hz",
+};
+
+const char* const kRawChannelItems[5] = {"Match Source", "Mono", "Stereo", "5.1", "7.1"};
+
+namespace {
+
+constexpr int32_t kPanelWidth = 560, kPanelHeight = 106;
+constexpr int32_t kEncoderFormHeight = 171, kOpenFormHeight = 203;
+constexpr const char* kRawHelpTopic = "rawaudio";
+
+int Round(double v)
+{
+    return int(v + 0.5);
+}
+
+// The rate a record keeps while it follows the source: its own when usable,
+// else the variant's default, so an open never gets a rate of 0.
+int32_t FallbackRate(int32_t stored, bool vox)
+{
+    return IsRawSampleRateValid(stored) ? stored : (vox ? 8000 : 44100);
+}
+
+int ChannelItemFor(uint8_t channels)
+{
+    switch (channels) {
+    case 1:
+        return 1;
+    case 6:
+        return 3;
+    case 8:
+        return 4;
+    default:
+        return 2;
+    }
+}
+
+void LayoutFormButtons(LWindow* window, int x, int y, bool buttons, bool openForm)
+{
+    if (!window)
+        return;
+    ApplyDarkTheme(window);
+    const int row = openForm ? 166 : 134;
+    if (openForm) {
+        LButton::CreatePushButtonAt(window, kRawRestoreDefaultsId, "Restore Defaults", x + 18, y + 118, 157, 21);
+        LSeparator::CreateAt(window, kDialogSeparatorId, x + 18, y + 150, 524);
+        LButton::CreateCheckBox(window, kRawRememberId, "Remember for next files", x + 132, y + 166, 184, 21);
+    } else {
+        LButton::CreatePushButtonAt(window, kRawRestoreDefaultsId, "Restore Defaults", x + 140, y + 134, 176, 21);
+        LSeparator::CreateAt(window, kDialogSeparatorId, x + 18, y + 118, 524);
+    }
+    if (buttons) {
+        LButton::CreatePushButtonAt(window, kCmdHelp, "", x + 18, y + row, 21, 21);
+        LButton::CreatePushButtonAt(window, kCmdCancel, "Cancel", x + 330, y + row, 100, 21);
+        LButton::CreatePushButtonAt(window, kCmdOK, "OK", x + 444, y + row, 100, 21);
+        if (window->view) {
+            LButton::SetCancelKey(window->view.get());
+            LButton::SetDefaultKey(window->view.get(), kCmdOK);
+        }
+    }
+    if (!window->view)
+        return;
+    double s = GetBackingScaleFactor(window->view.get());
+    const double lh = window->charHeightPoints;
+    int height = row + Round(1.23 * lh) + Round(0.94 * lh);
+    LWindow::LayoutDialogButtonsWithExtra(window, openForm ? kRawRememberId : kRawRestoreDefaultsId, 0, 0,
+                                          Round(560 * s), Round(height * s));
+}
+
+LDialogGenData FormRecord(const char* title, bool openForm)
+{
+    LDialogGenData record;
+    SetDialogGenData(&record, 560, openForm ? kOpenFormHeight : kEncoderFormHeight, title, true,
+                     openForm ? LayoutOpenSettingsButtons : LayoutEncoderOptionsButtons);
+    return record;
+}
+
+} // namespace
+
+bool IsRawSampleRateValid(int32_t rate)
+{
+    return rate >= 6000 && rate <= 196000;
+}
+
+void LayoutRawFormatControls(LWindow* panel, int x, int y, bool)
+{
+    if (!panel)
+        return;
+    ApplyDarkTheme(panel);
+    LPullDownList::CreateAt(panel, kRawFormatListId, x + 280, y + 14, 262);
+    LTextStatic::CreateAt(panel, kRawFormatLabelId, "Format:", LTextStaticStyle{}, x + 18, y + 16, 261, 21);
+    LTextStatic::CreateAt(panel, kRawRateLabelId, "Sample rate:", LTextStaticStyle{}, x + 18, y + 46, 262, 21);
+    LComboBox::CreateAt(panel, kRawRateComboId, x + 280, y + 44, 262);
+    LPullDownList::CreateAt(panel, kRawChannelsListId, x + 280, y + 76, 262);
+    LTextStatic::CreateAt(panel, kRawChannelsLabelId, "Channels:", LTextStaticStyle{}, x + 18, y + 78, 261, 21);
+}
+
+void LayoutEncoderOptionsButtons(LWindow* window, int x, int y, bool buttons)
+{
+    LayoutFormButtons(window, x, y, buttons, false);
+}
+
+void LayoutOpenSettingsButtons(LWindow* window, int x, int y, bool buttons)
+{
+    LayoutFormButtons(window, x, y, buttons, true);
+}
+
+// ---- the panel
+
+RawFormatSettingsPanel::RawFormatSettingsPanel(RawAudioSettings* settings, const char* section, bool vox)
+    : settings_(settings), section_(section), vox_(vox)
+{
+}
+
+void RawFormatSettingsPanel::SelectRate(bool match, int32_t rate)
+{
+    plat::View* v = view.get();
+    if (match || rate == 0) {
+        LComboBox::SetSelectedIndex(v, kRawRateComboId, 0);
+        LComboBox::SetText(this, kRawRateComboId, kRawRateItems[0]);
+        return;
+    }
+    char text[32];
+    snprintf(text, sizeof text, "%d Hz", rate);
+    LComboBox::SetText(this, kRawRateComboId, text);
+}
+
+void RawFormatSettingsPanel::Create()
+{
+    plat::View* v = view.get();
+    if (!v || !settings_)
+        return;
+    LPullDownList::DeleteAllItems(v, kRawFormatListId);
+    for (const char* name : kRawFormatNames)
+        LPullDownList::AddItem(v, kRawFormatListId, name);
+    int32_t codec = settings_->codec;
+    // A stored number the list does not hold shows the variant's default.
+    if (codec < 0 || codec > 8)
+        codec = vox_ ? 0 : 3;
+    LPullDownList::SetSelectedIndex(v, kRawFormatListId, codec);
+
+    for (const char* item : kRawRateItems)
+        LComboBox::AddItem(v, kRawRateComboId, item);
+    SelectRate(settings_->matchSourceSampleRate, settings_->sampleRate);
+
+    LPullDownList::DeleteAllItems(v, kRawChannelsListId);
+    for (const char* item : kRawChannelItems)
+        LPullDownList::AddItem(v, kRawChannelsListId, item);
+    LPullDownList::SetSelectedIndex(v, kRawChannelsListId,
+                                    settings_->matchSourceChannels ? 0 : ChannelItemFor(settings_->channels));
+
+    // The controls keep the rows they were built in (LayoutRawFormatControls).
+}
+
+void RawFormatSettingsPanel::ShowHelp()
+{
+    OpenHelpTopic(kRawHelpTopic);
+}
+
+bool RawFormatSettingsPanel::Save()
+{
+    plat::View* v = view.get();
+    if (!v || !settings_)
+        return false;
+    RawAudioSettings s = *settings_;
+    int codec = LPullDownList::GetSelectedIndex(v, kRawFormatListId);
+    if (codec >= 0 && codec <= 8)
+        s.codec = codec;
+
+    char text[260];
+    LComboBox::GetText(v, kRawRateComboId, text);
+    int rateItem = LComboBox::GetSelectedIndex(v, kRawRateComboId);
+    int32_t rate = 0;
+    if (rateItem != 0 && strcmp(text, kRawRateItems[0]) != 0) {
+        if (char* hz = strstr(text, " Hz"))
+            *hz = 0;
+        rate = int32_t(strtol(text, nullptr, 10));
+    }
+    if (rate == 0) {
+        s.matchSourceSampleRate = true;
+        s.sampleRate = FallbackRate(s.sampleRate, vox_);
+    } else if (!IsRawSampleRateValid(rate)) {
+        LWindow::ShowControlBubbleTip(this, &bubbleTip, kRawRateComboId, kRawRateMessage);
+        return false;
+    } else {
+        s.matchSourceSampleRate = false;
+        s.sampleRate = rate;
+    }
+
+    static const uint8_t kChannels[] = {0, 1, 2, 6, 8};
+    int channelItem = LPullDownList::GetSelectedIndex(v, kRawChannelsListId);
+    if (channelItem <= 0) {
+        s.matchSourceChannels = true;
+    } else {
+        s.matchSourceChannels = false;
+        s.channels = kChannels[channelItem > 4 ? 2 : channelItem];
+    }
+    *settings_ = s;
+    WriteRawAudioSettings(s, section_);
+    return true;
+}
+
+void RawFormatSettingsPanel::RestoreDefaults()
+{
+    plat::View* v = view.get();
+    if (!v)
+        return;
+    LPullDownList::SetSelectedIndex(v, kRawFormatListId, vox_ ? 0 : 3);
+    SelectRate(true, 0);
+    LPullDownList::SetSelectedIndex(v, kRawChannelsListId, 0);
+}
+
+// ---- the layout cell
+
+EmbeddedPanelLayoutCell::EmbeddedPanelLayoutCell(LEmbeddedWindow* panel, int32_t width, int32_t height)
+    : LGUILayoutCell(width, height, 100, 0), panel(panel)
+{
+}
+
+bool EmbeddedPanelLayoutCell::Attached() const
+{
+    return panel && panel->view && panel->OuterView() && panel->OuterView()->Superview() && !panel->closing;
+}
+
+void EmbeddedPanelLayoutCell::Layout(LWindow*, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (panel)
+        panel->SetRect(x, y, width, height);
+}
+
+void EmbeddedPanelLayoutCell::Show(LWindow*, bool show)
+{
+    if (Attached())
+        LWindow::Show(panel, show);
+}
+
+bool EmbeddedPanelLayoutCell::IsShown(LWindow*)
+{
+    return Attached() && panel->IsShown();
+}
+
+// ---- the dialogs
+
+void SaveFormatSettingsDialog::Create()
+{
+    if (view)
+        LButton::SetText(view.get(), kCmdOK, okLabel[0] ? okLabel : "OK");
+}
+
+RawAudioSettingsDialog::RawAudioSettingsDialog(RawAudioSettings* settings, const char* section)
+    : RawAudioSettingsDialog(settings, section, false)
+{
+}
+
+RawAudioSettingsDialog::RawAudioSettingsDialog(RawAudioSettings* settings, const char* section, bool vox)
+    : panel(settings, section, vox)
+{
+}
+
+void RawAudioSettingsDialog::BuildLayout()
+{
+    double s = view ? GetBackingScaleFactor(view.get()) : 1.0;
+    rootTable.DeleteRows();
+    rootTable.Reset(this);
+    rootTable.BeginRow();
+    rootTable.AddCell(new EmbeddedPanelLayoutCell(&panel, Round(kPanelWidth * s), Round(kPanelHeight * s)));
+    rootTable.EndRow();
+    rootTable.AddFillerRow();
+}
+
+void RawAudioSettingsDialog::Create()
+{
+    SaveFormatSettingsDialog::Create();
+    LDialogGenData record;
+    SetDialogGenData(&record, kPanelWidth, kPanelHeight, "", false, LayoutRawFormatControls);
+    static_cast<LEmbeddedWindow&>(panel).Create(this, record);
+    LControl::SetFocus(this, kCmdOK);
+    BuildLayout();
+    int width = 0, height = 0;
+    GetSize(&width, &height);
+    OnLayout(0, 0, width, height);
+}
+
+void RawAudioSettingsDialog::OnDestroy()
+{
+    panel.DestroyWindow();
+}
+
+bool RawAudioSettingsDialog::OnOK()
+{
+    return panel.Save();
+}
+
+void RawAudioSettingsDialog::OnCommand(int command, int extraDetail)
+{
+    if (command == kRawRestoreDefaultsId) {
+        panel.RestoreDefaults();
+        return;
+    }
+    LWindow::OnCommand(command, extraDetail);
+}
+
+void RawAudioSettingsDialog::OnLayout(int x, int y, int width, int height)
+{
+    LLayoutWindow::OnLayout(x, y, width, height);
+    if (!view)
+        return;
+    // The panel on top, then the bottom row; the open-time form keeps
+    // Restore Defaults on a row of its own above the separator.
+    int32_t extra = ExtraButtonId();
+    if (extra == kRawRememberId) {
+        const double cw = charWidthPixels, lh = charHeightPixels;
+        int bh = Round(1.23 * lh);
+        int top = height - bh - Round(0.94 * lh);
+        int w = std::max(LButton::GetIdealWidth(this, kRawRestoreDefaultsId), Round(20 * cw));
+        MoveControl(this, kRawRestoreDefaultsId, Round(2 * cw), top - Round(lh) - Round(0.94 * lh) - bh, w, bh);
+    }
+    LayoutDialogButtonsWithExtra(this, extra == 0 ? kRawRestoreDefaultsId : extra, 0, 0, width, height);
+}
+
+void RawAudioSettingsDialog::ShowHelp()
+{
+    panel.ShowHelp();
+}
+
+VoxEncoderOptionsDialog::VoxEncoderOptionsDialog(RawAudioSettings* settings, const char* section)
+    : RawAudioSettingsDialog(settings, section, true)
+{
+}
+
+void VoxEncoderOptionsDialog::Create()
+{
+    RawAudioSettingsDialog::Create();
+    SetTitle(kVoxEncoderOptionsTitle);
+}
+
+RawOpenSettingsDialog::RawOpenSettingsDialog(RawAudioSettings* settings, const char* section, bool* remember)
+    : RawAudioSettingsDialog(settings, section), remember_(remember)
+{
+}
+
+int32_t RawOpenSettingsDialog::ExtraButtonId() const
+{
+    return kRawRememberId;
+}
+
+void RawOpenSettingsDialog::Create()
+{
+    RawAudioSettingsDialog::Create();
+    SetTitle(kRawOpenSettingsTitle);
+}
+
+bool RawOpenSettingsDialog::OnOK()
+{
+    if (remember_ && view)
+        *remember_ = LButton::GetState(view.get(), kRawRememberId) == 1;
+    return RawAudioSettingsDialog::OnOK();
+}
+
+VoxOpenSettingsDialog::VoxOpenSettingsDialog(RawAudioSettings* settings, const char* section, bool* remember)
+    : VoxEncoderOptionsDialog(settings, section), remember_(remember)
+{
+}
+
+int32_t VoxOpenSettingsDialog::ExtraButtonId() const
+{
+    return kRawRememberId;
+}
+
+void VoxOpenSettingsDialog::Create()
+{
+    VoxEncoderOptionsDialog::Create();
+    SetTitle(kVoxOpenSettingsTitle);
+}
+
+bool VoxOpenSettingsDialog::OnOK()
+{
+    if (remember_ && view)
+        *remember_ = LButton::GetState(view.get(), kRawRememberId) == 1;
+    return VoxEncoderOptionsDialog::OnOK();
+}
+
+// ---- creators
+
+namespace {
+
+void SetOkLabel(SaveFormatSettingsDialog& dialog, const char* label)
+{
+    snprintf(dialog.okLabel, sizeof dialog.okLabel, "%s", label && *label ? label : "OK");
+}
+
+} // namespace
+
+bool RunRawEncoderOptionsDialog(plat::View* ownerView, RawAudioSettings* settings, const char* section, bool vox,
+                                const char* okLabel)
+{
+    // Both start with the raw title; the VOX dialog puts its own in place.
+    LDialogGenData record = FormRecord(kRawEncoderOptionsTitle, false);
+    if (vox) {
+        VoxEncoderOptionsDialog dialog(settings, section);
+        SetOkLabel(dialog, okLabel);
+        return dialog.RunDialog(ownerView, record);
+    }
+    RawAudioSettingsDialog dialog(settings, section);
+    SetOkLabel(dialog, okLabel);
+    return dialog.RunDialog(ownerView, record);
+}
+
+bool RunRawOpenSettingsDialog(plat::View* ownerView, RawAudioSettings* settings, const char* section, bool vox,
+                              bool* remember)
+{
+    LDialogGenData record = FormRecord(vox ? kVoxOpenSettingsTitle : kRawOpenSettingsTitle, true);
+    if (vox) {
+        VoxOpenSettingsDialog dialog(settings, section, remember);
+        return dialog.RunDialog(ownerView, record);
+    }
+    RawOpenSettingsDialog dialog(settings, section, remember);
+    return dialog.RunDialog(ownerView, record);
+}
+
+bool AskRawOpenSettings(LWindow* owner, RawAudioSettings* settings, const char* section, bool vox)
+{
+    plat::View* ownerView = owner && owner->IsAlive() ? owner->view.get() : nullptr;
+    return RunRawEncoderOptionsDialog(ownerView, settings, section, vox, nullptr);
+}

@@ -1,0 +1,442 @@
+#include "editor/files/save_format_dialogs.h"
+
+#include "audio/io/wave/wave_file.h"
+#include "core/files/app_folders.h"
+#include "core/files/file_lock.h"
+#include "core/text/paths.h"
+#include "core/settings/settings_store.h"
+#include "toolkit/controls/text_input.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/dialogs/dialog.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const SaveFormatDialogInfo kDialogs[] = {
+    {".wav", "Wave Encoder Options", 560, 267, 104},
+    {".mp3", "MP3 Encoder Options", 560, 603, 103},
+    {".wma", "WMA Encoder Options", 560, 163, 103},
+    {".au", "AU Encoder Options", 560, 171, 103},
+    {".aiff", "AIFF Encoder Options", 560, 243, 104},
+    {".aif", "AIFF Encoder Options", 560, 243, 104},
+    {".aifc", "AIFF Encoder Options", 560, 243, 104},
+    {".gsm", nullptr, 0, 0, 0},
+    {".vox", kRawEncoderOptionsTitle, 560, 171, kRawRestoreDefaultsId},
+    {".raw", kRawEncoderOptionsTitle, 560, 171, kRawRestoreDefaultsId},
+    {".ogg", "Ogg Encoder Options", 560, 419, 104},
+    {".flac", "Flac Encoder Options", 560, 243, 102},
+    {".mpc", "MPC Encoder Options", 560, 99, 103},
+    {".aac", "AAC / M4A Encoder Settings", 560, 363, 104},
+    {".adts", "AAC / M4A Encoder Settings", 560, 363, 104},
+    {".opus", "Opus Encoder Options", 560, 435, 103},
+    {".m4a", "M4A Encoder Options", 560, 579, 105},
+    {".m4r", "M4A Encoder Options", 560, 579, 105},
+    {".m4b", "M4A Encoder Options", 560, 579, 105},
+    {".caf", "ALAC Encoder Options", 560, 171, 103},
+    {".spx", "Speex Encoder Options", 560, 459, 103},
+    {".rss", "Play List Encoder Options", 560, 131, kRssRestoreDefaultsId},
+    {".amr", "AMR Encoder Options", 576, 99, 102},
+    {".mov", "Mov Encoder Options", 560, 363, 103},
+    {".dct", "DCT Encoder Options", 560, 131, 103},
+};
+
+LSaveFormatPanelMaker gPanelMaker = nullptr;
+
+int Round(double v)
+{
+    return int(v + 0.5);
+}
+
+bool Is(const char* extension, const char* key)
+{
+    return strcasecmp(extension, key) == 0;
+}
+
+bool Flag(const char* section, const char* name)
+{
+    char text[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", text);
+    return text[0] && text[0] != '0';
+}
+
+bool InRange(int64_t v, int64_t low, int64_t high)
+{
+    return v >= low && v <= high;
+}
+
+bool CommonChannels(int32_t channels)
+{
+    return channels == 1 || channels == 2 || channels == 6 || channels == 8;
+}
+
+bool Mp3Passes(MP3EncoderSettings* s, uint8_t channels)
+{
+    // The sound decides between mono and the other modes before the test.
+    if (channels == 1)
+        s->channelMode = 3;
+    else if (s->channelMode == 3)
+        s->channelMode = 0;
+    for (uint16_t rate : {s->cbrBitRate, s->vbrMinBitRate, s->vbrMaxBitRate})
+        if (!InRange(rate, 8, 320))
+            return false;
+    if (s->quality > 9 || s->channelMode > 4 || s->vbrQuality > 9 || s->bitRateControlMethod > 15)
+        return false;
+    if (s->bitRateControlMethod == 2 && !s->constantBitRate && s->abrBitRate > 7)
+        return false;
+    return true;
+}
+
+void CopyLabel(char out[260], const char* label)
+{
+    snprintf(out, 260, "%s", label && *label ? label : "OK");
+}
+
+// The separator and the bottom row of a window of the given height, in points.
+void PlaceBottomRow(LWindow* window, int x, int y, int width, int height, int32_t restoreId, bool dct,
+                    bool standAlone)
+{
+    const int separator = y + height - 53, row = y + height - 37;
+    LSeparator::CreateAt(window, kDialogSeparatorId, x + 18, separator, 524);
+    if (standAlone)
+        LButton::CreatePushButtonAt(window, kCmdHelp, "", x + 18, row, 21, 21);
+    if (dct)
+        LButton::CreatePushButtonAt(window, restoreId, "Restore Defaults", x + 156, row, 160, 21);
+    else
+        LButton::CreatePushButtonAt(window, restoreId, "Restore Defaults", x + 140, row, 176, 21);
+    if (standAlone) {
+        LButton::CreatePushButtonAt(window, kCmdCancel, "Cancel", x + 330, row, 100, 21);
+        LButton::CreatePushButtonAt(window, kCmdOK, "OK", x + 444, row, 100, 21);
+        if (window->view) {
+            LButton::SetCancelKey(window->view.get());
+            LButton::SetDefaultKey(window->view.get(), kCmdOK);
+        }
+    }
+    if (!window->view)
+        return;
+    double s = GetBackingScaleFactor(window->view.get());
+    const double lh = window->charHeightPoints;
+    int bottom = row + Round(1.23 * lh) + Round(0.94 * lh);
+    LWindow::LayoutDialogButtonsWithExtra(window, restoreId, 0, 0, Round(width * s), Round(bottom * s));
+}
+
+LDialogGenData RecordFor(const SaveFormatDialogInfo* info, LDialogBuildFunction build)
+{
+    LDialogGenData record;
+    SetDialogGenData(&record, info->width, info->height, info->title, true, build);
+    return record;
+}
+
+} // namespace
+
+const SaveFormatDialogInfo* SaveFormatDialogTable(int* count)
+{
+    if (count)
+        *count = int(sizeof kDialogs / sizeof kDialogs[0]);
+    return kDialogs;
+}
+
+const SaveFormatDialogInfo* FindSaveFormatDialog(const char* extension)
+{
+    if (!extension)
+        return nullptr;
+    for (const SaveFormatDialogInfo& info : kDialogs)
+        if (Is(extension, info.extension))
+            return &info;
+    return nullptr;
+}
+
+bool SaveFormatSettingsPass(const char* extension, uint32_t rate, uint8_t channels, MP3EncoderSettings* mp3)
+{
+    if (!extension)
+        return false;
+    if (Is(extension, ".wma") || Is(extension, ".wav"))
+        return true;
+    if (Is(extension, ".mp3")) {
+        MP3EncoderSettings local;
+        if (!mp3) {
+            LoadMP3EncoderSettings(&local, "");
+            mp3 = &local;
+        }
+        return Mp3Passes(mp3, channels);
+    }
+    if (Is(extension, ".aiff") || Is(extension, ".aif") || Is(extension, ".aifc")) {
+        const char* k = "AIFFEncode";
+        if (!Flag(k, "MatchSourceChannels") && !CommonChannels(ReadSettingInt(k, "Channels", channels)))
+            return false;
+        if (!Flag(k, "MatchSourceSampleRate") &&
+            !IsRawSampleRateValid(ReadSettingInt(k, "SampleRate", int32_t(rate))))
+            return false;
+        return InRange(ReadSettingInt(k, "SampleSize", 16), 8, 32);
+    }
+    if (Is(extension, ".au")) {
+        const char* k = "AuEncoder";
+        if (!InRange(ReadSettingInt(k, "CodecIndex", 0), 0, 3))
+            return false;
+        if (!Flag(k, "MatchSourceSampleRate") && !IsRawSampleRateValid(ReadSettingInt(k, "SampleRate", 44100)))
+            return false;
+        return Flag(k, "MatchSourceChannels") || CommonChannels(ReadSettingInt(k, "Channels", 2));
+    }
+    if (Is(extension, ".vox") || Is(extension, ".raw")) {
+        bool vox = Is(extension, ".vox");
+        RawAudioSettings s = ReadRawAudioSettings(vox ? kVoxAudioSection : kRawAudioSection);
+        // VOX tests its rate even while it follows the source.
+        if ((vox || !s.matchSourceSampleRate) && !IsRawSampleRateValid(s.sampleRate))
+            return false;
+        if (!s.matchSourceChannels) {
+            bool ok = vox ? (s.channels == 1 || s.channels == 2) : CommonChannels(s.channels);
+            if (!ok)
+                return false;
+        }
+        return InRange(s.codec, 0, 9);
+    }
+    if (Is(extension, ".ogg")) {
+        OggEncoderSettings o;
+        LoadOggEncoderSettings(&o, channels);
+        if (o.vbrQuality > 10 || !InRange(o.vbrMinBitRate, 32, 224) || !InRange(o.vbrMaxBitRate, 32, 224))
+            return false;
+        return o.matchSourceChannels || CommonChannels(o.channels);
+    }
+    if (Is(extension, ".flac")) {
+        const char* k = "FlacEncoder";
+        if (!InRange(ReadSettingInt(k, "Compression", 2), 0, 4))
+            return false;
+        if (!Flag(k, "MatchSourceChannels") && !InRange(ReadSettingInt(k, "Channels", channels), 1, 8))
+            return false;
+        if (!Flag(k, "MatchSourceSampleRate") &&
+            !InRange(ReadSettingInt(k, "SampleRate", int32_t(rate)), 6000, 192000))
+            return false;
+        int32_t bits = ReadSettingInt(k, "BitDepth", 16);
+        return bits == 16 || bits == 24;
+    }
+    return false;
+}
+
+bool GetWaveSaveFormatPath(std::string& out)
+{
+    out.clear();
+    std::string folder;
+    if (!GetAppSupportFolder(folder))
+        return false;
+    out = folder + "/WavCodec.wff";
+    return true;
+}
+
+WaveSaveFormat LoadWaveSaveFormatForDialog(const char* settingsSource)
+{
+    WaveSaveFormat format;
+    uint8_t header[kWaveFormatRecordSize] = {};
+    if (settingsSource && *settingsSource && ReadWaveFormatHeader(header, settingsSource)) {
+        auto u16 = [&](int at) { return uint16_t(header[at] | header[at + 1] << 8); };
+        auto u32 = [&](int at) { return uint32_t(u16(at) | uint32_t(u16(at + 2)) << 16); };
+        format.formatTag = u16(0);
+        format.channels = u16(2);
+        format.sampleRate = u32(4);
+        format.bytesPerSecond = u32(8);
+        format.blockAlign = u16(12);
+        format.bitsPerSample = u16(14);
+        format.extraSize = 0;
+    }
+    std::string stored;
+    if (GetWaveSaveFormatPath(stored))
+        ReadWaveSaveFormat(&format, stored.c_str());
+    return format;
+}
+
+bool StoreWaveSaveFormat(const WaveSaveFormat& format, const char* path)
+{
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    // Another instance storing at the same moment keeps its whole record.
+    if (LockFileWithRetry(fd, LOCK_EX | LOCK_NB, 100) != 0) {
+        close(fd);
+        return false;
+    }
+    bool ok = WriteWaveSaveFormat(format, path);
+    close(fd);
+    return ok;
+}
+
+void SetSaveFormatPanelMaker(LSaveFormatPanelMaker maker)
+{
+    gPanelMaker = maker;
+}
+
+// ---- the format window
+
+SaveFormatOptionsDialog::SaveFormatOptionsDialog(const SaveFormatDialogInfo* info,
+                                                 std::unique_ptr<LSaveFormatPanel> panel)
+    : info(info), panel(std::move(panel))
+{
+}
+
+void LayoutSaveFormatWindow(LWindow* window, int x, int y, bool standAlone)
+{
+    auto* dialog = dynamic_cast<SaveFormatOptionsDialog*>(window);
+    if (!dialog || !dialog->info)
+        return;
+    ApplyDarkTheme(window);
+    const SaveFormatDialogInfo* info = dialog->info;
+    PlaceBottomRow(window, x, y, info->width, info->height, info->restoreId, Is(info->extension, ".dct"),
+                   standAlone);
+}
+
+void SaveFormatOptionsDialog::Create()
+{
+    SaveFormatSettingsDialog::Create();
+    if (panel) {
+        int32_t w = 0, h = 0;
+        panel->GetPanelSize(&w, &h);
+        LDialogGenData record;
+        SetDialogGenData(&record, w, h, "", false, panel->BuildFunction());
+        panel->Create(this, record);
+        double s = view ? GetBackingScaleFactor(view.get()) : 1.0;
+        panel->SetRect(0, 0, Round(w * s), Round(h * s));
+    }
+    LControl::SetFocus(this, kCmdOK);
+}
+
+void SaveFormatOptionsDialog::OnDestroy()
+{
+    if (panel)
+        panel->DestroyWindow();
+}
+
+bool SaveFormatOptionsDialog::OnOK()
+{
+    if (panel && !panel->Save())
+        return false;
+    if (onConfirmed)
+        onConfirmed();
+    return true;
+}
+
+void SaveFormatOptionsDialog::OnCommand(int command, int extraDetail)
+{
+    if (info && command == info->restoreId) {
+        if (panel)
+            panel->RestoreDefaults();
+        return;
+    }
+    LWindow::OnCommand(command, extraDetail);
+}
+
+// ---- the feed dialog
+
+void LayoutRssPodcastWindow(LWindow* window, int x, int y, bool standAlone)
+{
+    if (!window)
+        return;
+    ApplyDarkTheme(window);
+    LTextStatic::CreateAt(window, kRssUrlLabelId, "Root URL:", LTextStaticStyle{}, x + 18, y + 16, 156, 21);
+    LTextInput::CreateAt(window, kRssUrlInputId, 0, x + 182, y + 14, 360);
+    LButton::CreatePushButtonAt(window, kRssMp3SettingsId, "MP3 Settings ...", x + 18, y + 46, 524, 21);
+    PlaceBottomRow(window, x, y, 560, 131, kRssRestoreDefaultsId, false, standAlone);
+}
+
+RssPodcastOptionsDialog::RssPodcastOptionsDialog(MP3EncoderSettings* mp3, uint32_t rate, uint8_t channels)
+    : mp3(mp3), rate(rate), channels(channels)
+{
+}
+
+void RssPodcastOptionsDialog::Create()
+{
+    SaveFormatSettingsDialog::Create();
+    char url[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "RSSEncode", "RootURL", "", url);
+    LTextField::SetText(this, kRssUrlInputId, url);
+    LControl::SetFocus(this, kCmdOK);
+}
+
+bool RssPodcastOptionsDialog::OnOK()
+{
+    char url[260];
+    LTextField::GetText(this, kRssUrlInputId, url, sizeof url);
+    WriteSettingString(kSettingsCurrentUser, "RSSEncode", "RootURL", url);
+    return true;
+}
+
+void RssPodcastOptionsDialog::OnCommand(int command, int extraDetail)
+{
+    if (command == kRssRestoreDefaultsId) {
+        LTextField::SetText(this, kRssUrlInputId, "");
+        return;
+    }
+    if (command == kRssMp3SettingsId) {
+        SaveFormatOptionsRequest request;
+        request.mp3 = mp3;
+        ShowSaveFormatOptionsDialog(".mp3", "", view.get(), rate, channels, true, request);
+        return;
+    }
+    LWindow::OnCommand(command, extraDetail);
+}
+
+// ---- the dispatch
+
+bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSource, plat::View* ownerView,
+                                 uint32_t rate, uint8_t channels, bool showAlways,
+                                 const SaveFormatOptionsRequest& request)
+{
+    const SaveFormatDialogInfo* info = FindSaveFormatDialog(extension);
+    if (!info)
+        return false;
+    if (!info->title)
+        return true;
+    const char* key = info->extension;
+    const char* source = settingsSource ? settingsSource : "";
+
+    MP3EncoderSettings localMp3;
+    MP3EncoderSettings* mp3 = request.mp3 ? request.mp3 : &localMp3;
+    if (Is(key, ".mp3") || Is(key, ".rss"))
+        LoadMP3EncoderSettings(mp3, Is(key, ".mp3") ? source : "");
+
+    WaveSaveFormat wave;
+    std::string wavePath;
+    if (Is(key, ".wav")) {
+        wave = LoadWaveSaveFormatForDialog(source);
+        GetWaveSaveFormatPath(wavePath);
+    }
+
+    if (!showAlways && SaveFormatSettingsPass(key, rate, channels, mp3)) {
+        if (Is(key, ".wav") && !wavePath.empty())
+            StoreWaveSaveFormat(wave, wavePath.c_str());
+        return true;
+    }
+
+    if (Is(key, ".vox") || Is(key, ".raw")) {
+        bool vox = Is(key, ".vox");
+        const char* section = vox ? kVoxAudioSection : kRawAudioSection;
+        RawAudioSettings settings = ReadRawAudioSettings(section);
+        return RunRawEncoderOptionsDialog(ownerView, &settings, section, vox, request.okLabel);
+    }
+    if (Is(key, ".rss")) {
+        RssPodcastOptionsDialog dialog(mp3, rate, channels);
+        CopyLabel(dialog.okLabel, request.okLabel);
+        return dialog.RunDialog(ownerView, RecordFor(info, LayoutRssPodcastWindow));
+    }
+
+    OggEncoderSettings ogg;
+    if (Is(key, ".ogg"))
+        LoadOggEncoderSettings(&ogg, channels);
+    SpeexEncoderSettings speex;
+    if (Is(key, ".spx"))
+        LoadSpeexEncoderSettings(&speex);
+    SaveFormatPanelContext context{key, rate, channels, mp3, &wave, &ogg, &speex};
+    SaveFormatOptionsDialog dialog(info, gPanelMaker ? gPanelMaker(context) : nullptr);
+    CopyLabel(dialog.okLabel, request.okLabel);
+    if (Is(key, ".wav"))
+        dialog.onConfirmed = [&] {
+            if (!wavePath.empty())
+                StoreWaveSaveFormat(wave, wavePath.c_str());
+        };
+    return dialog.RunDialog(ownerView, RecordFor(info, LayoutSaveFormatWindow));
+}

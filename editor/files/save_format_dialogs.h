@@ -1,0 +1,133 @@
+#pragma once
+
+// The settings dialog shown before a file is saved in a format with options:
+// chosen by extension, filled from the settings the save registry reads
+// afterwards, run modally; true when the user confirmed. Raw and VOX use the
+// panel of raw_settings_dialogs.h; the other formats' panels are plugged in
+// through SetSaveFormatPanelMaker and their windows stay empty until then.
+
+#include "editor/files/raw_settings_dialogs.h"
+#include "audio/io/save/encoder_settings.h"
+#include "audio/io/wave/wave_sink.h"
+#include "toolkit/window/dialogs/dialog.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace plat {
+class View;
+}
+
+struct SaveFormatDialogInfo
+{
+    const char* extension;
+    const char* title;        // null: known, but no dialog (".gsm")
+    int32_t width, height;    // points
+    int32_t restoreId;        // the "Restore Defaults" button
+};
+
+// The 25 extensions in the order they are compared (case-insensitively);
+// null when the extension has no entry.
+const SaveFormatDialogInfo* FindSaveFormatDialog(const char* extension);
+const SaveFormatDialogInfo* SaveFormatDialogTable(int* count);
+
+// What the caller hands over: the confirming button's text, and for ".mp3"
+// (and the feed's MP3 settings) the MP3 options record it saves with.
+struct SaveFormatOptionsRequest
+{
+    const char* okLabel = nullptr; // null: "OK"
+    MP3EncoderSettings* mp3 = nullptr;
+};
+
+// The test that lets a save skip its dialog when the show flag is off: true
+// when the extension is one of the nine that may skip and its stored
+// settings pass (values that follow the source are not tested). For ".mp3"
+// the record is adjusted to the sound's channels first.
+bool SaveFormatSettingsPass(const char* extension, uint32_t rate, uint8_t channels, MP3EncoderSettings* mp3);
+
+// "WavCodec.wff" in the application-support folder.
+bool GetWaveSaveFormatPath(std::string& out);
+// The WAV dialog's record: the source file's own format when it is a WAV,
+// then the stored record over it.
+WaveSaveFormat LoadWaveSaveFormatForDialog(const char* settingsSource);
+// Replaces the stored record (1029 bytes) under an exclusive lock, retried
+// for 100 ms; false, the file unchanged, when the lock or the write fails.
+bool StoreWaveSaveFormat(const WaveSaveFormat& format, const char* path);
+
+bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSource, plat::View* ownerView,
+                                 uint32_t rate, uint8_t channels, bool showAlways,
+                                 const SaveFormatOptionsRequest& request);
+
+// A format's settings panel, embedded in its dialog window.
+class LSaveFormatPanel : public LEmbeddedWindow
+{
+public:
+    using LEmbeddedWindow::Create;
+    // Stores the panel's values; false keeps the dialog open.
+    virtual bool Save() = 0;
+    virtual void RestoreDefaults() = 0;
+    // The panel's size in points.
+    virtual void GetPanelSize(int32_t* width, int32_t* height) const = 0;
+    // Builds the panel's controls (called with the pane, x, y).
+    virtual LDialogBuildFunction BuildFunction() const = 0;
+};
+
+struct SaveFormatPanelContext
+{
+    const char* extension;
+    uint32_t rate;
+    uint8_t channels;
+    MP3EncoderSettings* mp3;     // ".mp3" and ".rss"
+    WaveSaveFormat* waveFormat;  // ".wav"
+    OggEncoderSettings* ogg;     // ".ogg", read through its loader
+    SpeexEncoderSettings* speex; // ".spx", read through its loader
+};
+
+// Makes the panel of a format, or null while that format has none.
+using LSaveFormatPanelMaker = std::unique_ptr<LSaveFormatPanel> (*)(const SaveFormatPanelContext& context);
+void SetSaveFormatPanelMaker(LSaveFormatPanelMaker maker);
+
+// The window of a format's dialog: its panel (when one is plugged in) over
+// the separator and the bottom row.
+class SaveFormatOptionsDialog : public SaveFormatSettingsDialog
+{
+public:
+    explicit SaveFormatOptionsDialog(const SaveFormatDialogInfo* info, std::unique_ptr<LSaveFormatPanel> panel);
+
+    void Create() override;
+    void OnDestroy() override;
+    bool OnOK() override;
+    void OnCommand(int command, int extraDetail) override;
+
+    const SaveFormatDialogInfo* info;
+    std::unique_ptr<LSaveFormatPanel> panel;
+    // Runs after the panel accepted OK (the WAV record's store).
+    std::function<void()> onConfirmed;
+};
+
+// The feed dialog ("Play List Encoder Options"): the root URL and the MP3
+// settings of the feed's MP3.
+inline constexpr int32_t kRssUrlInputId = 101;
+inline constexpr int32_t kRssUrlLabelId = 102;
+inline constexpr int32_t kRssMp3SettingsId = 103;
+inline constexpr int32_t kRssRestoreDefaultsId = 104;
+
+class RssPodcastOptionsDialog : public SaveFormatSettingsDialog
+{
+public:
+    RssPodcastOptionsDialog(MP3EncoderSettings* mp3, uint32_t rate, uint8_t channels);
+    void Create() override;
+    bool OnOK() override;
+    void OnCommand(int command, int extraDetail) override;
+
+    MP3EncoderSettings* mp3;
+    uint32_t rate;
+    uint8_t channels;
+};
+
+// Every format window's building function: the separator and the bottom row
+// at the window's height (and the feed dialog's own controls).
+void LayoutSaveFormatWindow(LWindow* window, int x, int y, bool standAlone);
+void LayoutRssPodcastWindow(LWindow* window, int x, int y, bool standAlone);

@@ -1,0 +1,829 @@
+// The effect and fade commands of the main window over sox-made files in
+// real caches: the standard routine's undo steps, settings, cancels and
+// bookkeeping, the stereo and noise-sample rules, voice presets from chain
+// files written here, the effect pop-up menus and the fade settings.
+//
+// The dialog runner: EffectCommandsDialog stands in for the modal effect
+// dialogs only in these tests. `answer` confirms or cancels; `edit` changes
+// the values a confirmed dialog hands back.
+
+#include "app/mainwindow/main_dialog.h"
+#include "editor/commands/effects/effect_chain_presets.h"
+
+#include "audio/io/wave/wave_sink.h"
+#include "audio/storage/cache_ids.h"
+#include "audio/storage/cache_streams.h"
+#include "core/files/file_handle.h"
+#include "core/files/sdf_types.h"
+#include "core/files/sdf_writer.h"
+#include "core/settings/settings_store.h"
+#include "core/threads/task_context.h"
+#include "editor/filewindow/file_window.h"
+#include "effects/processors/amplify.h"
+#include "effects/processors/eq_curve.h"
+#include "effects/processors/sound_process_multi.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/headless/inject.h"
+#include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/window/base/window.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CancelledTask : public LNullTaskContext
+{
+public:
+    bool IsCancelled() override { return true; }
+};
+
+class EffectCommandsDialog : public MainDialog
+{
+public:
+    bool RunEffectDialog(KRFileWindow*, EffectDialogRequest* request) override
+    {
+        dialogs.push_back(request->command);
+        shownValues = request->values;
+        if (!answer)
+            return false;
+        if (edit)
+            edit(request->values);
+        if (curveEdit && request->curve)
+            curveEdit(*request->curve);
+        request->result = resultOf ? resultOf(request->input) : request->input;
+        return true;
+    }
+    int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) override
+    {
+        taskTitles.push_back(title);
+        if (cancelTasks) {
+            CancelledTask task;
+            return run(&task);
+        }
+        return MainDialog::RunEffectTask(title, run);
+    }
+    bool RunFadeStep(FadeStep step, KRFileWindow*) override
+    {
+        fadeSteps.push_back(step);
+        return step != failingStep;
+    }
+
+    // The voice presets' preview: its title recorded, confirmed unless told.
+    bool RunEffectChainPreview(EffectChainPreviewDialog& dialog) override
+    {
+        previews.push_back(dialog.title ? dialog.title : "");
+        return previewAnswer;
+    }
+
+    std::unique_ptr<LWindow> CreateEffectToolWindow(int command) override
+    {
+        created.push_back(command);
+        auto window = std::make_unique<LWindow>();
+        if (!LWindow::CreateTopLevelWindow(window.get(), 300, 200, plat::kStyleTitled, false, nullptr))
+            return nullptr;
+        return window;
+    }
+
+    std::vector<int> created;
+    bool answer = false;
+    std::function<void(std::vector<std::string>&)> edit;
+    // What a confirmed Equalizer dialog does to the curve it was handed.
+    std::function<void(LEQCurve&)> curveEdit;
+    std::function<LCutListAudio(const LCutListAudio&)> resultOf;
+    bool cancelTasks = false;
+    FadeStep failingStep = FadeStep(255);
+    std::vector<int32_t> dialogs;
+    std::vector<std::string> shownValues;
+    std::vector<std::string> taskTitles;
+    std::vector<FadeStep> fadeSteps;
+    std::vector<std::string> previews;
+    bool previewAnswer = true;
+};
+
+std::string Setting(const char* section, const char* key)
+{
+    char text[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, key, "<absent>", text);
+    return text;
+}
+
+void Put(const char* section, const char* key, const std::string& value)
+{
+    WriteSettingString(kSettingsCurrentUser, section, key, value.c_str());
+}
+
+class EffectCommands : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            alerts_.push_back(alert.messageText + "|" + alert.informativeText);
+            alert.Respond(alertAnswer_);
+        });
+        const std::string cache = folder_ + "/cache/sounds";
+        ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
+        SetCacheFolder(cache.c_str());
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        LWindow::Show(&window_, true);
+    }
+    void TearDown() override
+    {
+        window_.DestroyWindow();
+        // Deferred deletions may still write cache side files: let them run
+        // while the cache folder is the sandbox's.
+        while (platform::RunLoop::Step(false)) {
+        }
+        SetCacheFolder("");
+        plat::SetAlertPresenter(nullptr);
+        ShellSandbox::TearDown();
+    }
+    std::string Sox(const char* name, const std::string& args)
+    {
+        const std::string path = folder_ + "/" + name;
+        EXPECT_EQ(system(("sox -n -b 16 '" + path + "' " + args + " 2>/dev/null").c_str()), 0)
+            << "sox is missing";
+        return path;
+    }
+    std::string Sox(const char* name, const std::string& before, const std::string& args)
+    {
+        const std::string path = folder_ + "/" + name;
+        EXPECT_EQ(system(("sox -n " + before + " -b 16 '" + path + "' " + args + " 2>/dev/null").c_str()), 0);
+        return path;
+    }
+    KRFileWindow* Open(const std::string& path)
+    {
+        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        KRFileWindow* w = window_.GetActiveFileWindow();
+        EXPECT_TRUE(IsUsableFileWindow(w));
+        return w;
+    }
+    static void Select(KRFileWindow* w, LSoundTime s, LSoundTime e)
+    {
+        SelectionRange r;
+        r.start = s;
+        r.end = e;
+        w->SetSelection(r, kSourceOther);
+    }
+    // The document's sound as a 16-bit WAV file.
+    std::string Save(const KREditDocument* d, const char* name)
+    {
+        const std::string path = folder_ + "/" + name;
+        LSoundSource source;
+        CreateCutListSource(source, d->sound);
+        {
+            LSoundSink sink;
+            CreateWaveSink(&sink, path.c_str(), uint32_t(d->sound.GetRate()), d->sound.GetChannels(), 16,
+                           false);
+            std::vector<float> buffer(4096 * size_t(d->sound.GetChannels()));
+            for (LSoundTime left = d->sound.GetLength(); left > 0;) {
+                const LSoundTime n = std::min<LSoundTime>(left, 4096);
+                source->Read(buffer.data(), n);
+                sink->Write(buffer.data(), n);
+                left -= n;
+            }
+            sink->Finish();
+        }
+        return path;
+    }
+    // A field of `sox file -n stat` ("RMS     amplitude", "Maximum amplitude").
+    static double Stat(const std::string& path, const char* field)
+    {
+        const std::string command = "sox '" + path + "' -n stat 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        EXPECT_NE(pipe, nullptr);
+        char line[256];
+        double value = -1;
+        while (pipe && fgets(line, sizeof line, pipe)) {
+            if (strncmp(line, field, strlen(field)) == 0) {
+                const char* colon = strchr(line, ':');
+                if (colon)
+                    value = atof(colon + 1);
+            }
+        }
+        if (pipe)
+            pclose(pipe);
+        return value;
+    }
+    // A chain file holding one Amplify at gain.
+    static void WriteAmplifyChain(const std::string& path, float gain)
+    {
+        KRSoundProcessMulti chain;
+        auto* amplify = new AmplifyProcess;
+        amplify->gain = gain;
+        chain.Append(amplify);
+        LFileHandle file(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        ASSERT_TRUE(file.IsOpen());
+        LSDFWriter writer;
+        ASSERT_TRUE(writer.Open(&file, kSDFTypeEffectChain, kSDFFlagsDefault));
+        chain.WriteProcesses(writer);
+        ASSERT_TRUE(writer.Close());
+    }
+
+    EffectCommandsDialog window_;
+    std::vector<std::string> alerts_;
+    int alertAnswer_ = plat::kAlertFirstButton;
+};
+
+TEST_F(EffectCommands, TelephoneCutsTheLowToneKeepsTheVoiceBandAndUndoesExactly)
+{
+    KRFileWindow* w = Open(Sox("lo.wav", "-r 44100 -c 1", "synth 3 sine 100 vol 0.5"));
+    KREditDocument* d = w->Document();
+    const LCutListAudio before = d->sound;
+    const uint32_t undo = d->UndoIndex();
+    const std::string input = Save(d, "lo_in.wav");
+    EXPECT_NEAR(Stat(input, "RMS     amplitude"), 0.354, 0.002);
+
+    window_.OnCommand(4040, 0);
+    EXPECT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Telephone Effect");
+    EXPECT_EQ(ReadSettingInt("UsageStats", "TlphoneEff", 0), 1);
+    EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4040);
+    EXPECT_EQ(d->sound.GetLength(), before.GetLength());
+    EXPECT_LT(Stat(Save(d, "lo_out.wav"), "RMS     amplitude"), 0.02);
+
+    window_.RestoreUndoState(w, kUndoNewest);
+    EXPECT_TRUE(d->sound == before);
+
+    KRFileWindow* mid = Open(Sox("mid.wav", "-r 44100 -c 1", "synth 3 sine 1000 vol 0.5"));
+    window_.OnCommand(4040, 0);
+    EXPECT_GT(Stat(Save(mid->Document(), "mid_out.wav"), "Maximum amplitude"), 0.1);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "TlphoneEff", 0), 2);
+}
+
+TEST_F(EffectCommands, ACancelDuringProgressRestoresTheEditListInBothUndoForms)
+{
+    KRFileWindow* w = Open(Sox("c.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.5"));
+    KREditDocument* d = w->Document();
+    Select(w, 1000, 30000);
+    const LCutListAudio before = d->sound;
+    const uint32_t undo = d->UndoIndex();
+    window_.cancelTasks = true;
+    window_.answer = true;
+    const struct
+    {
+        int32_t id;
+        const char* usage;
+    } cases[] = {{4040, "TlphoneEff"}, {4039, "AMRdoEff"}, {4004, "CmEcho"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        window_.OnCommand(c.id, 0);
+        EXPECT_TRUE(d->sound == before);
+        EXPECT_EQ(d->UndoIndex(), undo);
+        EXPECT_EQ(ReadSettingInt("UsageStats", c.usage, 0), 0);
+    }
+    EXPECT_EQ(window_.taskTitles, (std::vector<std::string>{"Telephone Effect", "AM Radio Effect", "Echo"}));
+    EXPECT_EQ(Setting("ContextMenu", "RecentEffect0"), "<absent>");
+}
+
+TEST_F(EffectCommands, EchoSettingsAreWrittenOnlyOnConfirmAndTheRunIsOneTransactionStep)
+{
+    KRFileWindow* w = Open(Sox("e.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.5"));
+    KREditDocument* d = w->Document();
+    Put("StoredValues", "EchoGain", "40");
+    const LCutListAudio before = d->sound;
+    const uint32_t undo = d->UndoIndex();
+
+    window_.answer = false;
+    window_.edit = [](std::vector<std::string>& v) { v = {"25", "300"}; };
+    window_.OnCommand(4004, 0);
+    EXPECT_EQ(window_.shownValues, (std::vector<std::string>{"40", "1000"}));
+    EXPECT_EQ(Setting("StoredValues", "EchoGain"), "40");
+    EXPECT_EQ(Setting("StoredValues", "EchoTime"), "<absent>");
+    EXPECT_EQ(d->UndoIndex(), undo);
+    EXPECT_TRUE(d->sound == before);
+
+    window_.answer = true;
+    window_.OnCommand(4004, 0);
+    EXPECT_EQ(Setting("StoredValues", "EchoGain"), "25");
+    EXPECT_EQ(Setting("StoredValues", "EchoTime"), "300");
+    EXPECT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Echo");
+    EXPECT_FALSE(d->sound == before);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CmEcho", 0), 1);
+    EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4004);
+}
+
+TEST_F(EffectCommands, ConfirmedDialogsWithoutTheirProcessingMakeNoUndoStepAndRecordNothing)
+{
+    KRFileWindow* w = Open(Sox("n.wav", "-r 44100 -c 1", "synth 1 sine 440"));
+    KREditDocument* d = w->Document();
+    const LCutListAudio before = d->sound;
+    const uint32_t undo = d->UndoIndex();
+    window_.answer = true;
+    // Flanger stores only after a successful run; High-Pass on confirm.
+    window_.edit = [](std::vector<std::string>& v) {
+        for (std::string& s : v)
+            s = "7";
+    };
+    window_.OnCommand(4032, 0);
+    window_.OnCommand(4011, 0);
+    EXPECT_EQ(Setting("Flanger", "FlangerDelayMS"), "<absent>");
+    EXPECT_EQ(Setting("StoredValues", "LowCutFreq"), "7");
+    EXPECT_EQ(d->UndoIndex(), undo);
+    EXPECT_TRUE(d->sound == before);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CmFlanger", 0), 0);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CmHighPass", 0), 0);
+}
+
+TEST_F(EffectCommands, StoredValuesAreCorrectedOrIgnored)
+{
+    const EffectCommandRow* reverb = FindEffectCommandRow(4005);
+    ASSERT_NE(reverb, nullptr);
+    const struct
+    {
+        const char* wet;
+        const char* dry;
+        const char* wantWet;
+        const char* wantDry;
+    } bytes[] = {{"200", "-200", "127", "-127"}, {"127", "-127", "127", "-127"}, {"-12", "5", "-12", "5"}};
+    for (const auto& c : bytes) {
+        Put("StoredValues", "dbWet", c.wet);
+        Put("StoredValues", "dbDry", c.dry);
+        const std::vector<std::string> v = ReadEffectSettings(*reverb);
+        EXPECT_EQ(v[3], c.wantWet);
+        EXPECT_EQ(v[4], c.wantDry);
+    }
+
+    struct Curve
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> points;
+        bool kept;
+    };
+    std::vector<std::pair<double, double>> many;
+    for (int i = 0; i < 65; ++i)
+        many.push_back({i == 0 ? 10.0 : i == 64 ? 20000.0 : 10.0 + i * 100, 0});
+    std::vector<std::pair<double, double>> sixtyFour(many.begin(), many.begin() + 63);
+    sixtyFour.push_back({20000, 0});
+    const Curve curves[] = {
+        {"three points", {{10, 0}, {1000, -6}, {20000, 3}}, true},
+        {"64 points", sixtyFour, true},
+        {"one point", {{10, 0}}, false},
+        {"65 points", many, false},
+        {"first at 20 Hz", {{20, 0}, {20000, 0}}, false},
+        {"last at 19999 Hz", {{10, 0}, {19999, 0}}, false},
+        {"amplitude 21", {{10, 0}, {500, 21}, {20000, 0}}, false},
+        {"amplitude -61", {{10, -61}, {20000, 0}}, false},
+    };
+    for (const Curve& c : curves) {
+        SCOPED_TRACE(c.what);
+        Put("EQPoints", "NumPoints", std::to_string(c.points.size()));
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            char f[32], a[32];
+            snprintf(f, sizeof f, "Point%zuFreq", i);
+            snprintf(a, sizeof a, "Point%zuAmp", i);
+            Put("EQPoints", f, std::to_string(c.points[i].first));
+            Put("EQPoints", a, std::to_string(c.points[i].second));
+        }
+        const std::vector<EqCurvePoint> read = ReadStoredEqualiserCurve();
+        EXPECT_EQ(read.size(), c.kept ? c.points.size() : 0u);
+    }
+}
+
+TEST_F(EffectCommands, AliasesActAsTheirCommandsAndTheEqualiserWritesItsDisplayFlag)
+{
+    EXPECT_EQ(FindEffectCommandRow(4075), FindEffectCommandRow(4003));
+    EXPECT_EQ(FindEffectCommandRow(4087), FindEffectCommandRow(4019));
+    EXPECT_EQ(EffectCommandAlias(4800), 4002);
+    EXPECT_EQ(EffectCommandAlias(4801), 4001);
+
+    KRFileWindow* w = Open(Sox("q.wav", "-r 44100 -c 1", "synth 1 sine 440"));
+    const uint32_t undo = w->Document()->UndoIndex();
+    EXPECT_EQ(Setting("Settings", "EQDisplay"), "<absent>");
+    window_.OnCommand(4075, 0); // dismissed
+    EXPECT_EQ(window_.dialogs, std::vector<int32_t>{4003});
+    EXPECT_EQ(Setting("Settings", "EQDisplay"), "1");
+    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<absent>");
+    EXPECT_EQ(w->Document()->UndoIndex(), undo);
+
+    // Confirmed, the dialog's curve filters the selection in one undo step.
+    window_.answer = true;
+    window_.curveEdit = [](LEQCurve& c) {
+        c.BandMode = 0;
+        c.PointCount = 2;
+        c.Points[0] = {10, -12};
+        c.Points[1] = {20000, -12};
+    };
+    window_.OnCommand(4003, 0);
+    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<absent>");
+    EXPECT_EQ(w->Document()->UndoIndex(), undo + 1);
+    window_.curveEdit = nullptr;
+
+    // Advanced automatic gain: a cancelled dialog is noted.
+    window_.answer = false;
+    window_.OnCommand(4060, 0);
+    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "AGCParam");
+    EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "Cancelled");
+}
+
+TEST_F(EffectCommands, TheEqualiserFiltersTheSelectionByTheConfirmedCurve)
+{
+    // The stored curve reaches the dialog; a cancelled dialog changes nothing.
+    Put("EQPoints", "NumPoints", "3");
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{{"Point0Freq", "10"},
+                                                                                     {"Point0Amp", "0"},
+                                                                                     {"Point1Freq", "700"},
+                                                                                     {"Point1Amp", "-9"},
+                                                                                     {"Point2Freq", "20000"},
+                                                                                     {"Point2Amp", "0"}})
+        Put("EQPoints", key, value);
+    LEQCurve shown;
+    window_.curveEdit = [&shown](LEQCurve& c) { shown = c; };
+    KRFileWindow* w = Open(Sox("low.wav", "-r 44100 -c 1", "synth 2 sine 1000 vol 0.5"));
+    const uint32_t undo = w->Document()->UndoIndex();
+    window_.OnCommand(4003, 0);
+    EXPECT_EQ(w->Document()->UndoIndex(), undo);
+    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<absent>");
+
+    // High Pass at 4000 Hz with a 1000 Hz ramp: -60 dB up to 3000 Hz, 0 dB
+    // from 4000 Hz (sox measures the result).
+    window_.answer = true;
+    window_.OnCommand(4003, 0);
+    ASSERT_EQ(shown.PointCount, 3u);
+    EXPECT_EQ(shown.Points[1].frequency, 700.0f);
+    EXPECT_EQ(shown.Points[1].gain, -9.0f);
+    window_.curveEdit = [](LEQCurve& c) {
+        c.BandMode = 0;
+        c.PointCount = 4;
+        c.Points[0] = {10, -60};
+        c.Points[1] = {3000, -60};
+        c.Points[2] = {4000, 0};
+        c.Points[3] = {20000, 0};
+    };
+    struct Tone
+    {
+        const char* file;
+        const char* synth;
+        double lo, hi; // RMS after / before
+    } tones[] = {{"t1000.wav", "synth 2 sine 1000 vol 0.5", 0, 0.01},
+                 {"t8000.wav", "synth 2 sine 8000 vol 0.5", 0.944, 1.06}};
+    for (const Tone& t : tones) {
+        SCOPED_TRACE(t.file);
+        const std::string path = Sox(t.file, "-r 44100 -c 1", t.synth);
+        KRFileWindow* f = Open(path);
+        const uint32_t before = f->Document()->UndoIndex();
+        window_.OnCommand(4003, 0);
+        EXPECT_EQ(f->Document()->UndoIndex(), before + 1);
+        EXPECT_EQ(f->Document()->sound.GetLength(), 88200);
+        const double ratio =
+            Stat(Save(f->Document(), "out.wav"), "RMS     amplitude") / Stat(path, "RMS     amplitude");
+        EXPECT_GE(ratio, t.lo);
+        EXPECT_LE(ratio, t.hi);
+    }
+}
+
+TEST_F(EffectCommands, CompressorMakeUpGainFollowsTheMeasuredLevel)
+{
+    const struct
+    {
+        float level;
+        bool peak;
+        float gain;
+    } cases[] = {{1.0f, true, 0.0f},
+                 {0.5f, true, -6.0206f},
+                 {-0.5f, true, -6.0206f},
+                 {0.70710677f, false, 0.0f},
+                 {0.35355339f, false, -6.0206f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(CompressorMakeupGain(c.level, c.peak), c.gain, 1e-3);
+
+    // A sine at half scale: sox's peak and RMS give the same -6.02 dB.
+    KRFileWindow* w = Open(Sox("m.wav", "-r 44100 -c 1", "synth 1 sine 441 vol 0.5"));
+    const std::string path = Save(w->Document(), "m_in.wav");
+    const double peak = Stat(path, "Maximum amplitude"), rms = Stat(path, "RMS     amplitude");
+    float gain = 0;
+    ASSERT_TRUE(MeasureMakeupGain(w->Document()->sound, true, &gain));
+    EXPECT_NEAR(gain, 20 * std::log10(peak), 0.01);
+    ASSERT_TRUE(MeasureMakeupGain(w->Document()->sound, false, &gain));
+    // The RMS measure answers in whole decibels.
+    EXPECT_NEAR(gain, std::round(20 * std::log10(rms)) - 20 * std::log10(0.70710677), 0.01);
+}
+
+TEST_F(EffectCommands, OneClickMasterChangesNothingWhenItsResultEqualsTheCopy)
+{
+    Put("Software", "SVar", "KLANGOROneclickmasteron");
+    KRFileWindow* w = Open(Sox("o.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.5"));
+    KREditDocument* d = w->Document();
+    Select(w, 0, 44100);
+    const LCutListAudio before = d->sound;
+    const uint32_t undo = d->UndoIndex();
+    window_.answer = true;
+    Put("OneClickMaster", "Intensity", "-4");
+    window_.edit = [&](std::vector<std::string>& v) {
+        EXPECT_EQ(v, (std::vector<std::string>{"0", "50"}));
+        v = {"2", "70"};
+    };
+    // The dialog's result is the unprocessed copy.
+    window_.OnCommand(4619, 0);
+    EXPECT_EQ(window_.dialogs, std::vector<int32_t>{4619});
+    EXPECT_EQ(d->UndoIndex(), undo);
+    EXPECT_TRUE(d->sound == before);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "OneClickMaster", 0), 0);
+    EXPECT_EQ(Setting("OneClickMaster", "Style"), "2");
+
+    // A result that differs replaces the selection in one step.
+    window_.edit = nullptr;
+    window_.resultOf = [&](const LCutListAudio& input) {
+        LCutListAudio half;
+        input.CopyRangeTo(0, input.GetLength() / 2, &half);
+        return half;
+    };
+    window_.OnCommand(4619, 0);
+    EXPECT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "One Click Master");
+    EXPECT_EQ(d->sound.GetLength(), 22050);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "OneClickMaster", 0), 1);
+}
+
+TEST_F(EffectCommands, PluginAndChainWindowsAreMadeOnceAndReused)
+{
+    Open(Sox("w.wav", "-r 44100 -c 1", "synth 0.5 sine 440"));
+    window_.OnCommand(4020, 0); // no Audio Unit host here
+    window_.OnCommand(4021, 0);
+    window_.OnCommand(4021, 0);
+    window_.OnCommand(4028, 0);
+    window_.OnCommand(4028, 0);
+    EXPECT_EQ(window_.created, (std::vector<int>{4021, 4028}));
+    EXPECT_EQ(window_.pluginWindows[0], nullptr);
+    EXPECT_NE(window_.pluginWindows[1], nullptr);
+    EXPECT_NE(window_.effectChainWindow, nullptr);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "AUPlugin", 0), 0);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "VSTPlugin", 0), 2);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "EffChain", 0), 2);
+    EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4021);
+    window_.pluginWindows[1]->DestroyWindow();
+    window_.effectChainWindow->DestroyWindow();
+}
+
+TEST_F(EffectCommands, StereoRules)
+{
+    // Stereo Pan on six channels: "Cancel" leaves the file and the ring alone.
+    KRFileWindow* six = Open(Sox("six.wav", "-r 44100 -c 6", "synth 0.5 sine 440"));
+    const LCutListAudio sixBefore = six->Document()->sound;
+    const uint32_t sixUndo = six->Document()->UndoIndex();
+    alertAnswer_ = plat::kAlertFirstButton + 1;
+    window_.answer = true;
+    window_.OnCommand(4023, 0);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0],
+              "Convert to Stereo Required|This effect can only be applied to stereo files.\nWould you "
+              "like to convert the file to stereo and continue?");
+    EXPECT_TRUE(window_.dialogs.empty());
+    EXPECT_EQ(six->Document()->UndoIndex(), sixUndo);
+    EXPECT_TRUE(six->Document()->sound == sixBefore);
+
+    // Mono: Channel Swap tells why; phase inversion says nothing.
+    alerts_.clear();
+    alertAnswer_ = plat::kAlertFirstButton;
+    KRFileWindow* mono = Open(Sox("mono.wav", "-r 44100 -c 1", "synth 0.5 sine 440"));
+    const uint32_t monoUndo = mono->Document()->UndoIndex();
+    window_.OnCommand(4057, 0);
+    window_.OnCommand(4058, 0);
+    EXPECT_EQ(alerts_, std::vector<std::string>{
+                           "Unsupported File Format|This feature is applicable for stereo (2-channel) "
+                           "files only."});
+    EXPECT_EQ(mono->Document()->UndoIndex(), monoUndo);
+
+    // Stereo: the inversion covers the whole file, negates the left channel
+    // and gives the user's selection back.
+    KRFileWindow* st = Open(Sox("st.wav", "-r 44100 -c 2", "synth 0.5 sine 300 sine 500 vol 0.5"));
+    KREditDocument* d = st->Document();
+    Select(st, 2000, 3000);
+    const std::string in = Save(d, "st_in.wav");
+    window_.OnCommand(4058, 0);
+    EXPECT_EQ(d->selectionStart, 2000);
+    EXPECT_EQ(d->selectionEnd, 3000);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "L/R Channel Phase Inversion");
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ChnlInvrt", 0), 1);
+    // sox: the inverted left plus the original left is silence; the right is untouched.
+    const std::string out = Save(d, "st_out.wav");
+    const std::string sum = folder_ + "/sum.wav";
+    ASSERT_EQ(system(("sox -m '" + in + "' '" + out + "' '" + sum + "' remix 1 2>/dev/null").c_str()), 0);
+    EXPECT_LT(Stat(sum, "Maximum amplitude"), 0.001);
+    const std::string right = folder_ + "/right.wav";
+    ASSERT_EQ(
+        system(("sox -m -v 1 '" + in + "' -v -1 '" + out + "' '" + right + "' remix 2 2>/dev/null").c_str()),
+        0);
+    EXPECT_LT(Stat(right, "Maximum amplitude"), 0.001);
+
+    // Channels shown separately are shown together for the run, then again
+    // (the stored display mode, which every refresh applies, is the user's).
+    Put("Settings", "DisplayMode", "2");
+    st->separateChannelView = true;
+    d->channelEditMode = 2;
+    const uint32_t before = d->UndoIndex();
+    window_.OnCommand(4057, 0);
+    EXPECT_EQ(d->UndoIndex(), before + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Channel Swap");
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ChnlSwp", 0), 1);
+    EXPECT_TRUE(st->separateChannelView);
+    EXPECT_EQ(d->channelEditMode, 2);
+}
+
+TEST_F(EffectCommands, VoiceChangeAppliesTheFirstPeoplePresetInNameOrder)
+{
+    Put("Software", "SVar", "KLANGORPeoplevpreseton");
+    WriteAmplifyChain(GetVoicePresetFolder() + "/z Male.ecf", 0.25f);
+    WriteAmplifyChain(GetVoicePresetFolder() + "/B Male.ecf", 0.5f);
+    KRFileWindow* w = Open(Sox("vc.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.8"));
+    KREditDocument* d = w->Document();
+    const double peak = Stat(Save(d, "vc_in.wav"), "Maximum amplitude");
+    const uint32_t undo = d->UndoIndex();
+    Put("VoiceChange", "VoiceChangeIndex", "3");
+
+    // Cancelled: the index was reset for the dialog and nothing else happens.
+    window_.OnCommand(4042, 0);
+    EXPECT_EQ(Setting("VoiceChange", "VoiceChangeIndex"), "-1");
+    EXPECT_EQ(d->UndoIndex(), undo);
+
+    // The dialog stores its choice itself: 3 is "Male".
+    window_.answer = true;
+    window_.edit = [](std::vector<std::string>&) { Put("VoiceChange", "VoiceChangeIndex", "3"); };
+    window_.OnCommand(4042, 0);
+    EXPECT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Voice Change");
+    EXPECT_NEAR(Stat(Save(d, "vc_out.wav"), "Maximum amplitude"), peak / 2, 0.001);
+    EXPECT_EQ(ReadSettingInt("Usage", "CmVoiceChange", 0), 1);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "VoiceChang", 0), 1);
+    EXPECT_EQ(window_.taskTitles, std::vector<std::string>{"Applying Effect"});
+}
+
+TEST_F(EffectCommands, NoiseSamplesAreMeasuredInWholeSeconds)
+{
+    EXPECT_EQ(SelectionWholeSeconds(0, 392490, 44100), 8); // 8.9 s
+    EXPECT_EQ(SelectionWholeSeconds(0, 396900, 44100), 9); // 9.0 s
+    KRFileWindow* w = Open(Sox("long.wav", "-r 8000 -c 1", "synth 10 sine 440"));
+    Select(w, 0, 71200); // 8.9 s
+    window_.OnCommand(4026, 0);
+    EXPECT_TRUE(alerts_.empty());
+    Select(w, 0, 72000); // 9.0 s
+    window_.OnCommand(4026, 0);
+    EXPECT_EQ(alerts_,
+              std::vector<std::string>{"Manual Noise Reduction Error|You cannot sample an area of your "
+                                       "audio longer than 8 seconds. Please select a shorter area."});
+}
+
+TEST_F(EffectCommands, VoicePresetsApplyTheirChainAndIdsAboveTheHighestAreNotTaken)
+{
+    // 4433 reads "Autotune Robot.ecf" of the shared presets folder.
+    WriteAmplifyChain(GetVoicePresetFolder() + "/Autotune Robot.ecf", 0.5f);
+    KRFileWindow* w = Open(Sox("v.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.8"));
+    KREditDocument* d = w->Document();
+    const double peak = Stat(Save(d, "v_in.wav"), "Maximum amplitude");
+    const uint32_t undo = d->UndoIndex();
+    window_.previewAnswer = false;
+    window_.OnCommand(4433, 0);
+    EXPECT_EQ(d->UndoIndex(), undo) << "a cancelled preview changes nothing";
+    window_.previewAnswer = true;
+    window_.OnCommand(4433, 0);
+    EXPECT_EQ(window_.previews, (std::vector<std::string>{"Autotune Robot Vocal Effect Preview",
+                                                          "Autotune Robot Vocal Effect Preview"}));
+    EXPECT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Autotune Robot Effect");
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ECAutotuneRobot", 0), 1);
+    EXPECT_NEAR(Stat(Save(d, "v_out.wav"), "Maximum amplitude"), peak / 2, 0.001);
+
+    // 4500 up: the scanned lists; one preset makes 4500 the highest id.
+    const std::string lists = folder_ + "/presets";
+    ASSERT_EQ(system(("mkdir -p '" + lists + "'").c_str()), 0);
+    WriteAmplifyChain(lists + "/Robot.ecf", 0.5f);
+    ScanVoicePresets(lists.c_str(), &window_.voicePresets);
+    ASSERT_EQ(window_.voicePresets.nextId, 4501);
+    const LCutListAudio halved = d->sound;
+    window_.OnCommand(4501, 0);
+    EXPECT_TRUE(d->sound == halved);
+    EXPECT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_EQ(window_.lastMessageBarText, "");
+    window_.OnCommand(4500, 0);
+    EXPECT_EQ(d->UndoIndex(), undo + 2);
+    EXPECT_EQ(window_.lastMessageBarText, "Applied Effect Preset (Robot)");
+    EXPECT_NEAR(Stat(Save(d, "v_out2.wav"), "Maximum amplitude"), peak / 4, 0.001);
+}
+
+TEST_F(EffectCommands, PeoplePresetsAreFoundInByteOrderOfFileNames)
+{
+    const std::string folder = folder_ + "/people";
+    ASSERT_EQ(system(("mkdir -p '" + folder + "/Male dir.ecf'").c_str()), 0);
+    for (const char* name : {"z Male.ecf", "Female.ecf", "B Male.ecf", "Male.txt"})
+        ASSERT_EQ(system(("touch '" + folder + "/" + name + "'").c_str()), 0);
+    EXPECT_EQ(FindPeoplePresetFile(folder.c_str(), "Male"), folder + "/B Male.ecf");
+    EXPECT_EQ(FindPeoplePresetFile(folder.c_str(), "Female"), folder + "/Female.ecf");
+    EXPECT_EQ(FindPeoplePresetFile(folder.c_str(), "Child"), "");
+    EXPECT_STREQ(PeoplePresetName(6), "Teenager");
+    EXPECT_EQ(PeoplePresetName(7), nullptr);
+}
+
+TEST_F(EffectCommands, PopUpMenusEnableTheirRowsOnlyWithAudio)
+{
+    const std::vector<EffectMenuItem> without = MasteringMenuItems(false, false);
+    ASSERT_EQ(without.size(), 10u);
+    EXPECT_EQ(without[0].id, 4610);
+    EXPECT_EQ(without[1].id, 4002);
+    EXPECT_STREQ(without[2].title, "Ech&o...");
+    for (const EffectMenuItem& item : without)
+        EXPECT_FALSE(item.enabled);
+    const std::vector<EffectMenuItem> with = MasteringMenuItems(true, true);
+    ASSERT_EQ(with.size(), 11u);
+    EXPECT_EQ(with[1].id, 4619);
+    for (const EffectMenuItem& item : with)
+        EXPECT_TRUE(item.enabled);
+
+    Open(Sox("p.wav", "-r 44100 -c 1", "synth 0.5 sine 440"));
+    window_.OnCommand(4803, 0);
+    ASSERT_EQ(window_.lastEffectMenu.size(), 2u);
+    EXPECT_EQ(window_.lastEffectMenu[0].id, 4011);
+    EXPECT_EQ(window_.lastEffectMenu[1].id, 4045);
+    EXPECT_TRUE(window_.lastEffectMenu[0].enabled);
+
+    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    LCocoaMenuImpl::AddItem(menu.get(), 4057, "Channel Swap");
+    LCocoaMenuImpl::AddItem(menu.get(), 4058, "L/R Channel Phase Inversion");
+    AdjustBasicEffectsMenu(menu.get(), false);
+    EXPECT_EQ(LCocoaMenuImpl::FindFirstItem(menu.get(), 4058), nullptr);
+    LCocoaMenuImpl::AddItem(menu.get(), 4058, "L/R Channel Phase Inversion");
+    AdjustBasicEffectsMenu(menu.get(), true);
+    ASSERT_NE(LCocoaMenuImpl::FindFirstItem(menu.get(), 4058), nullptr);
+    EXPECT_EQ(LCocoaMenuImpl::FindFirstItem(menu.get(), 4058)->Title(), "Invert L/R Phase");
+}
+
+TEST_F(EffectCommands, FadeSettingsAndTheOrderOfComposedFades)
+{
+    window_.OnCommand(4073, 0);
+    EXPECT_EQ(Setting("Effects", "FadeInPrompt"), "1");
+    window_.OnCommand(4073, 0);
+    EXPECT_EQ(Setting("Effects", "FadeInPrompt"), "0");
+    window_.OnCommand(4604, 0);
+    EXPECT_EQ(Setting("Effects", "FadeInType"), "2");
+    EXPECT_EQ(Setting("Effects", "FadeInPrompt"), "0");
+    Put("Effects", "FadeOutPrompt", "1");
+    window_.OnCommand(4609, 0);
+    EXPECT_EQ(Setting("Effects", "FadeOutType"), "3");
+    EXPECT_EQ(Setting("Effects", "FadeOutPrompt"), "0");
+
+    KRFileWindow* w = Open(Sox("f.wav", "-r 44100 -c 1", "synth 1 sine 440"));
+    Select(w, 500, 500);
+    window_.OnCommand(4068, 0); // no selection: the message only
+    EXPECT_EQ(alerts_.size(), 1u);
+    EXPECT_TRUE(window_.fadeSteps.empty());
+
+    using S = FadeStep;
+    const struct
+    {
+        int32_t id;
+        bool selected;
+        S failing;
+        std::vector<S> steps;
+    } cases[] = {
+        {4068, true, S(255), {S::kFadeIn, S::kFadeOut}},
+        {4069, true, S(255), {S::kFadeInAndTrim, S::kFadeOutAndTrim}},
+        {4070, false, S(255), {S::kFadeInClipStart}},
+        {4070, true, S(255), {S::kFadeIn}},
+        {4071, false, S(255), {S::kFadeOutClipEnd}},
+        {4072, false, S(255), {S::kFadeInClipStart, S::kFadeOutClipEnd}},
+        {4072, false, S::kFadeInClipStart, {S::kFadeInClipStart}},
+        {4072, true, S(255), {S::kFadeIn, S::kFadeOut}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        window_.fadeSteps.clear();
+        window_.failingStep = c.failing;
+        Select(w, 1000, c.selected ? 9000 : 1000);
+        window_.OnCommand(c.id, 0);
+        EXPECT_EQ(window_.fadeSteps, c.steps);
+    }
+}
+
+TEST_F(EffectCommands, CrossfadeLoopTextsSplitTheFileAtHalfItsLength)
+{
+    KRFileWindow* w = Open(Sox("loop.wav", "-r 1000 -c 1", "synth 4.001 sine 50"));
+    const LCutListAudio& sound = w->Document()->sound;
+    ASSERT_EQ(sound.GetLength(), 4001);
+    CrossfadeLoopRequest request;
+    const std::string longName(120, 'a');
+    PrepareCrossfadeLoop(longName.c_str(), sound, &request);
+    EXPECT_EQ(request.name.size(), 85u);
+    EXPECT_EQ(request.first.GetLength(), 2000);
+    EXPECT_EQ(request.second.GetLength(), 2001);
+    PrepareCrossfadeLoop("loop.wav", sound, &request);
+    EXPECT_EQ(request.firstText, "loop.wav (0:00:00.000 to 0:00:02.000)");
+    EXPECT_EQ(request.secondText, "loop.wav (0:00:02.000 to 0:00:04.001)");
+
+    // Dismissed dialog: nothing changes.
+    const uint32_t undo = w->Document()->UndoIndex();
+    window_.OnCommand(4056, 0);
+    EXPECT_EQ(w->Document()->UndoIndex(), undo);
+}
+
+} // namespace

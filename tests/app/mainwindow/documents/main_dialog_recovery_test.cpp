@@ -1,0 +1,164 @@
+// The main window's side of crash recovery, folder loading, Batch Convert
+// and the guides: the auto-save paths in the working folder, the recovered
+// flag, a folder tree through the window's open paths, pending batch files
+// moved into the converter's state, and a guide shown in the window's bar.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "audio/storage/cache_ids.h"
+#include "core/settings/settings_store.h"
+#include "editor/files/crash_recovery.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "tests/app/shell/shell_sandbox_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecoveringDialog : public MainDialog
+{
+public:
+    bool LoadRecoveryProject(const char* path) override
+    {
+        calls.push_back("load " + std::string(path));
+        return loads;
+    }
+    void OpenProjectWindows() override { calls.push_back("windows"); }
+    void OpenDocument(const char* path) override { calls.push_back("open " + std::string(path)); }
+    bool LoadProject(const char* path) override
+    {
+        calls.push_back("project " + std::string(path));
+        return true;
+    }
+    bool StopTransport(bool) override
+    {
+        calls.push_back("stop");
+        return true;
+    }
+    void RunBatchWizard() override
+    {
+        calls.push_back("wizard files=" + std::to_string(batchState.files.size()));
+    }
+    bool loads = true;
+    std::vector<std::string> calls;
+};
+
+class MainDialogRecovery : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        ResetCrashRecoveryOfferForTesting();
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            alerts_.push_back(alert.messageText);
+            alert.Respond(plat::kAlertFirstButton);
+        });
+        char folder[260];
+        GetWorkingFolder(folder);
+        work_ = folder;
+    }
+    void TearDown() override
+    {
+        plat::SetAlertPresenter(nullptr);
+        ResetCrashRecoveryOfferForTesting();
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        ShellSandbox::TearDown();
+    }
+    std::string work_;
+    std::vector<std::string> alerts_;
+};
+
+TEST_F(MainDialogRecovery, AutoSaveInTheWorkingFolderIsRecoveredOnce)
+{
+    std::ofstream(work_ + "/autosave") << "project\n";
+    RecoveringDialog window;
+    window.OfferCrashRecovery();
+    EXPECT_EQ(window.autoSave.autoSavePath, work_ + "/autosave");
+    EXPECT_EQ(window.autoSave.backupPath, work_ + "/autosavebak");
+    EXPECT_TRUE(window.autoSave.overwriteAllowed);
+    EXPECT_TRUE(window.workRestored);
+    ASSERT_GE(window.calls.size(), 2u);
+    EXPECT_EQ(window.calls[0], "load " + work_ + "/autosave");
+    EXPECT_EQ(window.calls[1], "windows");
+    EXPECT_NE(access((work_ + "/autosave").c_str(), F_OK), 0);
+    EXPECT_EQ(alerts_, (std::vector<std::string>{"Recover work from last time?"}));
+
+    // Later requests (a command line, an open-documents event) find it done.
+    std::ofstream(work_ + "/autosavebak") << "project\n";
+    window.calls.clear();
+    window.OnOpenDocumentEvent("/m/a.wav");
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"stop", "open /m/a.wav"}));
+    EXPECT_EQ(alerts_.size(), 1u);
+}
+
+TEST_F(MainDialogRecovery, FailedRecoveryKeepsTheFilesAndRestoresNothing)
+{
+    std::ofstream(work_ + "/autosave") << "project\n";
+    std::ofstream(work_ + "/autosavebak") << "project\n";
+    RecoveringDialog window;
+    window.loads = false;
+    window.OfferCrashRecovery();
+    EXPECT_FALSE(window.workRestored);
+    EXPECT_EQ(access((work_ + "/autosave").c_str(), F_OK), 0);
+    EXPECT_EQ(access((work_ + "/autosavebak").c_str(), F_OK), 0);
+    EXPECT_EQ(alerts_, (std::vector<std::string>{"Recover work from last time?", "Unable to recover"}));
+}
+
+TEST_F(MainDialogRecovery, FolderWalksSubfoldersThroughTheWindowsOpenPaths)
+{
+    const std::string root = folder_ + "/tree";
+    ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((root + "/in").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(root.c_str(), (root + "/in/back").c_str()), 0);
+    for (const char* name : {"a.aup", "b.wav", "in/c.ogg", ".d.wav"})
+        std::ofstream(root + "/" + name) << "x";
+    RecoveringDialog window;
+    window.LoadFolderOfFiles(root.c_str());
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"project " + root + "/a.aup", "open " + root + "/b.wav",
+                                                      "open " + root + "/in/c.ogg"}));
+}
+
+TEST_F(MainDialogRecovery, BatchConvertMovesPendingFilesIntoTheConverterState)
+{
+    RecoveringDialog window;
+    window.pendingBatchFiles = {"/m/a.wav", "/m/b.wav"};
+    window.BatchConvertCommand(true);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"stop", "wizard files=2"}));
+    EXPECT_EQ(window.batchState.files, (std::vector<std::string>{"/m/a.wav", "/m/b.wav"}));
+    EXPECT_TRUE(window.pendingBatchFiles.empty());
+    EXPECT_EQ(window.runningBatchConverter, nullptr);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "BatchConvt", 0), 1);
+}
+
+TEST_F(MainDialogRecovery, GuideShowsTheBar)
+{
+    RecoveringDialog window;
+    EXPECT_FALSE(window.IsAssistantBarShown());
+    EXPECT_FALSE(window.IsAssistantBarActive());
+    window.StartAssistant(12110);
+    EXPECT_TRUE(window.IsAssistantBarShown());
+    EXPECT_TRUE(window.IsAssistantBarActive());
+    EXPECT_EQ(window.GetAssistantBar().heading, "Join one or more audio files together");
+    EXPECT_EQ(window.GetAssistantBar().panels.size(), 5u);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "assist110", 0), 1);
+
+    // The guide commands reach it through the dispatcher, unknown ids too.
+    window.OnCommand(12150, 0);
+    EXPECT_EQ(window.GetAssistantBar().assistant.Task().guideId, 12150u);
+    EXPECT_EQ(window.GetAssistantBar().panels.size(), 4u);
+    window.OnCommand(12269, 0);
+    EXPECT_EQ(window.GetAssistantBar().assistant.Task().reference, -1);
+    EXPECT_EQ(ReadSettingInt("Assistant", "AssistantRuns", 0), 3);
+}
+
+} // namespace

@@ -1,0 +1,322 @@
+// The window tab bar's plan (counts, widths, overflow, order), its titles,
+// choosing a tab with the transport stopped and restarted, the scrub toggle
+// and a cursor move's four player cases, on the headless main window with
+// sox-made files.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "audio/storage/cache_ids.h"
+#include "core/settings/settings_store.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/headless/inject.h"
+#include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/window/base/window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+Strings Ids(const WindowTabPlan& plan)
+{
+    Strings out;
+    for (const WindowTabPlan::Button& b : plan.buttons)
+        out.push_back(std::to_string(b.id) + "@" + std::to_string(b.x) + "+" + std::to_string(b.width));
+    return out;
+}
+
+class TabDialog : public MainDialog
+{
+public:
+    bool IsPlayerPlaying() override { return playing; }
+    bool IsPlayerHeld() override { return held; }
+    bool ScrubSourceCanDeliver() override { return canDeliver; }
+    bool IsScrubPlayerActive() override { return scrubPlayer; }
+    void StartScrub() override { log.push_back("start scrub"); }
+    void StopScrubPlayer() override { log.push_back("stop scrub"); }
+    void SetScrubPosition(LSoundTime p) override { log.push_back("scrub to " + std::to_string(p)); }
+    void StopPlayback() override
+    {
+        log.push_back("stop");
+        playing = false;
+    }
+    void Play(LSoundTime p) override { log.push_back("play " + std::to_string(p)); }
+    bool StopRecording(bool user) override
+    {
+        log.push_back(std::string("stop recording ") + (user ? "user" : "auto"));
+        return recordingStops;
+    }
+    int32_t RecorderState() override { return recorder; }
+    void ShowOpenFileFirstPrompt(int command) override
+    {
+        log.push_back("open first " + std::to_string(command));
+    }
+    void CheckMenuItem(int command, bool check) override
+    {
+        log.push_back("check " + std::to_string(command) + (check ? " on" : " off"));
+    }
+    void UpdatePauseScrubButton() override { log.push_back("pause button"); }
+    bool playing = false, held = false, canDeliver = false, scrubPlayer = false, recordingStops = true;
+    int32_t recorder = 0;
+    Strings log;
+};
+
+class WindowTabs : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        const std::string cache = folder_ + "/cache/sounds";
+        ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
+        SetCacheFolder(cache.c_str());
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        LWindow::Show(&window_, true);
+    }
+    void TearDown() override
+    {
+        window_.DestroyWindow();
+        SetCacheFolder("");
+        plat::SetAlertPresenter(nullptr);
+        while (platform::RunLoop::Step(false)) {
+        }
+        ShellSandbox::TearDown();
+    }
+    std::string MakeWav(const std::string& name)
+    {
+        const std::string path = folder_ + "/" + name;
+        EXPECT_EQ(system(("sox -n -r 22050 -c 1 -b 16 '" + path + "' synth 1 sine 440 2>/dev/null").c_str()),
+                  0);
+        return path;
+    }
+    KRFileWindow* OpenInNewContainer(const std::string& path)
+    {
+        EXPECT_TRUE(window_.OpenFile(path.c_str(), false, true));
+        return window_.GetActiveFileWindow();
+    }
+    TabDialog window_;
+};
+
+TEST(WindowTabPlan, CountsWidthsOverflowAndOrder)
+{
+    struct Case
+    {
+        const char* what;
+        int available;
+        double scale;
+        int containers;
+        std::vector<int32_t> tools;
+        bool singleEmpty;
+        bool shown;
+        int height;
+        Strings buttons;
+    } cases[] = {
+        {"one file window", 1000, 1, 1, {}, false, false, 0, {}},
+        {"one empty window and a tool", 1000, 1, 1, {200}, true, false, 0, {}},
+        {"a file and a tool", 1000, 1, 1, {206}, false, true, 29, {"206@0+320", "400@320+320"}},
+        {"two tools without files", 900, 1, 0, {201, 200}, false, true, 29, {"200@0+320", "201@320+320"}},
+        {"one empty window and two tools: the tools only",
+         900,
+         1,
+         1,
+         {200, 201},
+         true,
+         true,
+         29,
+         {"200@0+300", "201@300+300"}},
+        {"the tool order",
+         4000,
+         1,
+         0,
+         {205, 204, 202, 207, 203, 206, 201, 200},
+         false,
+         true,
+         29,
+         {"200@0+320", "201@320+320", "206@640+320", "203@960+320", "207@1280+320", "202@1600+320",
+          "204@1920+320", "205@2240+320"}},
+        {"width capped at 320 s at s = 2",
+         4000,
+         2,
+         4,
+         {},
+         false,
+         true,
+         61,
+         {"400@0+640", "401@640+640", "402@1280+640", "403@1920+640"}},
+        {"below 132: fewer tabs and the overflow button",
+         1000,
+         1,
+         10,
+         {},
+         false,
+         true,
+         29,
+         // (1000 - 40) / n from n = 9 down to the first width of 132 or more: n = 7, 137.
+         {"400@0+137", "401@137+137", "402@274+137", "403@411+137", "404@548+137", "405@685+137",
+          "406@822+137", "210@959+40"}},
+        {"overflow at s = 2",
+         1000,
+         2,
+         4,
+         {},
+         false,
+         true,
+         61,
+         // 250 < 264; (1000 - 80) / 3 = 306.
+         {"400@0+306", "401@306+306", "402@612+306", "210@918+80"}},
+    };
+    for (const Case& c : cases) {
+        const WindowTabPlan plan = PlanWindowTabs(c.available, c.scale, c.containers, c.tools, c.singleEmpty);
+        EXPECT_EQ(plan.shown, c.shown) << c.what;
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(plan.height, c.height) << c.what;
+        EXPECT_EQ(Ids(plan), c.buttons) << c.what;
+    }
+}
+
+TEST_F(WindowTabs, TitlesAreCutInTheMiddleAndABarWithOneEntryGoes)
+{
+    const std::string name = std::string(52, 'a') + "_end.wav"; // 60 characters
+    ASSERT_EQ(name.size(), 60u);
+    ASSERT_NE(OpenInNewContainer(MakeWav(name)), nullptr);
+    EXPECT_EQ(window_.CountTabbedWindows(), 1);
+    EXPECT_FALSE(window_.UpdateWindowTabs()) << "one entry, no bar shown: nothing to do";
+    EXPECT_FALSE(window_.tabBarShown);
+
+    window_.tabBarWidth = 800;
+    ASSERT_NE(OpenInNewContainer(MakeWav("short.wav")), nullptr);
+    ASSERT_EQ(window_.CountTabbedWindows(), 2);
+    EXPECT_TRUE(window_.tabBarShown) << "the refresh after opening laid the bar out";
+    const std::string cut = window_.windowTabTitles[400];
+    EXPECT_EQ(cut.size(), 36u);
+    EXPECT_EQ(cut.substr(0, 16), name.substr(0, 16));
+    EXPECT_EQ(cut.substr(16, 3), "...");
+    EXPECT_EQ(cut.substr(19), name.substr(60 - 17));
+    EXPECT_EQ(window_.windowTabTitles[401], "short.wav");
+    EXPECT_EQ(window_.windowTabPlan.width, 320);
+
+    // Closing one leaves one entry: the bar goes.
+    window_.CloseFileWindow(window_.GetActiveFileWindow());
+    ASSERT_EQ(window_.CountTabbedWindows(), 1);
+    window_.UpdateFileDependentViews(false);
+    EXPECT_FALSE(window_.tabBarShown);
+}
+
+TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
+{
+    KRFileWindow* first = OpenInNewContainer(MakeWav("one.wav"));
+    KRFileWindow* second = OpenInNewContainer(MakeWav("two.wav"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(window_.GetActiveFileWindow(), second);
+
+    struct Case
+    {
+        const char* what;
+        bool playing, held, canDeliver, scrubbing;
+        int32_t recorder;
+        bool recordingStops;
+        int32_t tab;
+        KRFileWindow* active;
+        Strings log;
+    } cases[] = {
+        {"playing", true, false, false, false, 0, true, 400, first, {"stop", "pause button", "play -1"}},
+        {"held player: no restart", true, true, false, false, 0, true, 401, second, {"stop", "pause button"}},
+        {"scrubbing",
+         false,
+         false,
+         true,
+         true,
+         0,
+         true,
+         400,
+         first,
+         {"stop", "pause button", "stop", "pause button", "start scrub", "pause button"}},
+        {"scrub source gone", false, false, false, true, 0, true, 401, second, {"stop", "pause button"}},
+        {"recording goes on", true, false, false, false, 1, false, 400, second, {"stop recording user"}},
+    };
+    for (const Case& c : cases) {
+        window_.playing = c.playing;
+        window_.held = c.held;
+        window_.canDeliver = c.canDeliver;
+        window_.scrubActive = c.scrubbing;
+        window_.recorder = c.recorder;
+        window_.recordingStops = c.recordingStops;
+        window_.log.clear();
+        window_.SelectWindowTab(c.tab, true);
+        EXPECT_EQ(window_.log, c.log) << c.what;
+        EXPECT_EQ(window_.GetActiveFileWindow(), c.active) << c.what;
+        if (!c.canDeliver) {
+            EXPECT_FALSE(window_.scrubActive) << c.what;
+        }
+    }
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStart", 0), 1);
+
+    // The tab buttons' commands choose the tab the same way.
+    window_.recorder = 0;
+    window_.playing = true;
+    window_.canDeliver = false;
+    window_.log.clear();
+    window_.OnCommand(400, 0);
+    EXPECT_EQ(window_.GetActiveFileWindow(), first);
+    ASSERT_GE(window_.log.size(), 3u);
+    EXPECT_EQ(Strings(window_.log.begin(), window_.log.begin() + 3),
+              (Strings{"stop", "pause button", "play -1"}));
+}
+
+TEST_F(WindowTabs, ScrubToggleAndTheFourCursorMoveCases)
+{
+    window_.ToggleScrub(true);
+    EXPECT_EQ(window_.log, (Strings{"open first 112"})) << "no audio file open";
+
+    ASSERT_NE(OpenInNewContainer(MakeWav("scrub.wav")), nullptr);
+    window_.log.clear();
+    window_.ToggleScrub(true);
+    EXPECT_EQ(window_.log, (Strings{"stop", "pause button", "start scrub", "pause button"}));
+    window_.scrubActive = true;
+    window_.scrubPosition = 500;
+    window_.log.clear();
+    window_.ToggleScrub(false);
+    EXPECT_EQ(window_.log, (Strings{"stop", "pause button", "stop scrub", "check 112 off", "pause button"}));
+    EXPECT_FALSE(window_.scrubActive);
+    EXPECT_EQ(window_.scrubPosition, 0);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStart", 0), 1);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStop", 0), 1);
+
+    struct Case
+    {
+        const char* what;
+        bool scrubPlayer, scrubbing, restart;
+        Strings log;
+        bool scrubAfter;
+    } cases[] = {
+        {"scrub player idle", false, true, false, {"play 700", "pause button"}, false},
+        {"scrubbing, no restart", true, true, false, {"scrub to 700", "pause button"}, true},
+        {"scrubbing, restart", true, true, true, {"stop scrub", "start scrub", "pause button"}, false},
+        {"not scrubbing", true, false, false, {"play 700", "pause button"}, false},
+    };
+    for (const Case& c : cases) {
+        window_.playing = true;
+        window_.scrubPlayer = c.scrubPlayer;
+        window_.scrubActive = c.scrubbing;
+        window_.log.clear();
+        window_.OnCursorMoved(700, c.restart);
+        EXPECT_EQ(window_.log, c.log) << c.what;
+        EXPECT_EQ(window_.scrubActive, c.scrubAfter) << c.what;
+    }
+    window_.playing = false;
+    window_.log.clear();
+    window_.OnCursorMoved(700, false);
+    EXPECT_EQ(window_.log, Strings{}) << "a stopped player is left alone";
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+// The split menu over headless file windows hosted by a real MainDialog.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "core/settings/settings_store.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/window/menus/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class MainDialogSplitMenu : public ShellSandbox
+{
+protected:
+    void TearDown() override
+    {
+        while (platform::RunLoop::Step(false)) {
+        }
+        ShellSandbox::TearDown();
+    }
+    // A file window over `frames` of silence (no segment for 0 frames).
+    KRFileWindow* Add(MainDialog& window, LSoundTime frames, uint8_t channels,
+                      const char* path = "/music/a.wav")
+    {
+        LCutListAudio sound;
+        sound.SetFormat(44100, channels);
+        if (frames > 0) {
+            LCutListSegment silence;
+            silence.id = 65535;
+            silence.length = frames;
+            sound.SetSingleSegment(silence, 44100, channels);
+        }
+        auto w = std::make_unique<KRFileWindow>(nullptr, path, &sound);
+        KRFileWindow* raw = w.get();
+        window.AttachFileWindow(std::move(w));
+        return raw;
+    }
+    // "title" or "title-" when disabled, in menu order.
+    static std::vector<std::string> Entries(MainDialog& window)
+    {
+        plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("Split");
+        LMenu holder;
+        holder.menu = menu.get();
+        window.ShowSplitMenu(&holder);
+        return Items(menu.get());
+    }
+    static std::vector<std::string> Items(plat::Menu* menu)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < menu->ItemCount(); ++i) {
+            plat::MenuItem* item = menu->ItemAt(i);
+            out.push_back(item->Title() + (item->IsEnabled() ? "" : "-") + "@" + std::to_string(item->Tag()));
+            if (item->Submenu())
+                for (const std::string& sub : Items(item->Submenu()))
+                    out.push_back("  " + sub);
+        }
+        return out;
+    }
+};
+
+TEST_F(MainDialogSplitMenu, EntriesFollowTheActiveFile)
+{
+    struct Case
+    {
+        const char* name;
+        LSoundTime frames;
+        uint8_t channels;
+        LSoundTime cursor;
+        bool bookmark;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"stereo with a bookmark, cursor inside",
+         1000,
+         2,
+         500,
+         true,
+         {"Split at Cursor@2021", "Split Automatically@2052", "Split at Silences@2022",
+          "Split at Bookmarks@2023", "Split into Component Channels@2038", "Split into Equal Parts@2050"}},
+        {"cursor at the start",
+         1000,
+         2,
+         0,
+         true,
+         {"Split at Cursor-@2021", "Split Automatically@2052", "Split at Silences@2022",
+          "Split at Bookmarks@2023", "Split into Component Channels@2038", "Split into Equal Parts@2050"}},
+        {"cursor at the end, mono, no bookmarks",
+         1000,
+         1,
+         1000,
+         false,
+         {"Split at Cursor-@2021", "Split Automatically@2052", "Split at Silences@2022",
+          "Split at Bookmarks-@2023", "Split into Component Channels-@2038", "Split into Equal Parts@2050"}},
+        {"no audio: only the cursor rule",
+         0,
+         2,
+         5,
+         true,
+         {"Split at Cursor@2021", "Split Automatically-@2052", "Split at Silences-@2022",
+          "Split at Bookmarks-@2023", "Split into Component Channels-@2038", "Split into Equal Parts-@2050"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainDialog window;
+        KRFileWindow* file = Add(window, c.frames, c.channels);
+        KREditDocument& doc = *file->Document();
+        doc.cursor = c.cursor;
+        doc.bookmarks.clear();
+        if (c.bookmark) {
+            BookmarkNode b;
+            b.name = "b";
+            b.position = 10;
+            doc.bookmarks.push_back(b);
+        }
+        EXPECT_EQ(Entries(window), c.entries);
+    }
+}
+
+TEST_F(MainDialogSplitMenu, NoUsableWindowAddsNothing)
+{
+    MainDialog empty;
+    EXPECT_TRUE(Entries(empty).empty());
+    MainDialog closing;
+    KRFileWindow* file = Add(closing, 1000, 2);
+    file->closing = true;
+    EXPECT_TRUE(Entries(closing).empty());
+}
+
+// The start screen opens as a record the tests read; its window comes later.
+class StartScreenDialog : public MainDialog
+{
+public:
+    void CreateStartScreenFrame(KRViewMDIStartScreen* screen) override { framed.push_back(screen); }
+    std::vector<KRViewMDIStartScreen*> framed;
+};
+
+TEST_F(MainDialogSplitMenu, TheStartScreenOpensOnlyWhenAskedAndNothingIsOpen)
+{
+    auto featured = [](StartScreenDialog& d) {
+        d.featuredItems.clear(); // in place of the window's own four
+        for (int32_t id : {4060, 4066, 4070, 4080, 4090}) {
+            KRFeaturedItem item;
+            item.command = id;
+            item.value32 = uint32_t(id) * 2;
+            d.featuredItems.push_back(item);
+        }
+    };
+    auto runs = [] { return ReadSettingInt("UsageStats", "SSRun", 0); };
+    {
+        StartScreenDialog never;
+        never.ShowStartScreen();
+        EXPECT_EQ(never.startScreenView, nullptr) << "never written";
+        WriteSettingString(kSettingsCurrentUser, "Settings", "ShowStartScreen", "0");
+        never.ShowStartScreen();
+        EXPECT_EQ(never.startScreenView, nullptr) << "\"0\"";
+    }
+    WriteSettingString(kSettingsCurrentUser, "Settings", "ShowStartScreen", "1");
+    {
+        StartScreenDialog busy;
+        Add(busy, 1000, 2);
+        busy.ShowStartScreen();
+        EXPECT_EQ(busy.startScreenView, nullptr) << "a file is open";
+    }
+    StartScreenDialog d;
+    featured(d);
+    d.ShowStartScreen();
+    ASSERT_NE(d.startScreenView, nullptr);
+    ASSERT_EQ(d.framed.size(), 1u);
+    EXPECT_EQ(d.framed[0], d.startScreenView.get());
+    EXPECT_STREQ(d.startScreenView->productName, "Klangor");
+    std::vector<int32_t> ids;
+    for (const KRFeaturedItem& item : d.startScreenView->featured) {
+        ids.push_back(item.command);
+        EXPECT_EQ(item.value32, uint32_t(item.command) * 2);
+    }
+    EXPECT_EQ(ids, (std::vector<int32_t>{4070, 4066, 4060})) << "three, the first last";
+    EXPECT_EQ(runs(), 1);
+    d.ShowStartScreen();
+    EXPECT_EQ(d.framed.size(), 1u) << "already shown";
+
+    WriteSettingString(kSettingsCurrentUser, "Software", "RefData", "src=web&kw=best+removevocals+tool");
+    StartScreenDialog vocals;
+    featured(vocals);
+    vocals.ShowStartScreen();
+    ASSERT_NE(vocals.startScreenView, nullptr);
+    ids.clear();
+    for (const KRFeaturedItem& item : vocals.startScreenView->featured)
+        ids.push_back(item.command);
+    EXPECT_EQ(ids, (std::vector<int32_t>{4080, 4070, 4060})) << "4066 skipped";
+    EXPECT_EQ(runs(), 2);
+}
+
+TEST_F(MainDialogSplitMenu, JoinEntriesListEveryMonoFileOrTheDisabledStereoEntry)
+{
+    auto join = [](MainDialog& window) {
+        plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("Join");
+        LMenu holder;
+        holder.menu = menu.get();
+        window.AddJoinMenuItems(&holder);
+        return Items(menu.get());
+    };
+    MainDialog mono;
+    Add(mono, 1000, 1, "/music/one.wav");
+    Add(mono, 1000, 2, "/music/stereo.wav");
+    Add(mono, 1000, 1, "/music/two.wav");
+    KRFileWindow* recording = Add(mono, 1000, 1, "/music/take.wav");
+    recording->recording = true;
+    Add(mono, 1000, 1, "/music/three.wav");
+    ASSERT_NE(mono.GetActiveFileWindow(), nullptr);
+    EXPECT_EQ(join(mono), (std::vector<std::string>{"Batch Join@2041", "Join as left channel to@-1",
+                                                    "  one.wav@701", "  two.wav@702", "  three.wav@703"}));
+
+    MainDialog stereo;
+    Add(stereo, 1000, 1, "/music/one.wav");
+    Add(stereo, 1000, 2, "/music/stereo.wav");
+    EXPECT_EQ(join(stereo),
+              (std::vector<std::string>{"Batch Join@2041", "Join mono files to make stereo-@2042"}));
+}
+
+} // namespace

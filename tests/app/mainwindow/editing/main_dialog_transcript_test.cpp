@@ -1,0 +1,320 @@
+// Transcript edits over a sox-made file opened by the headless main window:
+// removing words removes their audio and keeps straddling words where they
+// were; moving words moves their audio (checked sample by sample against a
+// ramp) and re-times the words; Undo and Redo step through the saved states;
+// the split happens at the transcript's cursor.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "audio/storage/cache_ids.h"
+#include "audio/storage/cache_streams.h"
+#include "core/settings/settings_store.h"
+#include "editor/commands/clipboard/audio_clipboard.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/headless/inject.h"
+#include "tests/app/shell/shell_sandbox_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Words = std::vector<std::tuple<int64_t, int64_t, std::string>>;
+
+class ScriptedTranscript : public KRTranscriptDlg
+{
+public:
+    bool SelectionTimes(int64_t* start, int64_t* end) override
+    {
+        *start = selStart;
+        *end = selEnd;
+        return selEnd > selStart;
+    }
+    int64_t CursorTime() override { return cursor; }
+    int64_t DropTime() override { return drop; }
+    void RefreshView() override { ++refreshes; }
+    KRFileWindow* FileWindow() override { return window; }
+
+    int64_t selStart = 0, selEnd = 0, cursor = 0, drop = 0;
+    int refreshes = 0;
+    KRFileWindow* window = nullptr;
+};
+
+class TranscriptDialog : public MainDialog
+{
+public:
+    bool StopTransport(bool) override { return !recording; }
+    bool recording = false;
+};
+
+Words WordsOf(const KRTranscriptDocument& d)
+{
+    Words out;
+    for (const auto& w : d.Words())
+        out.emplace_back(w.start, w.end, w.text);
+    return out;
+}
+
+class MainDialogTranscript : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        const std::string cache = folder_ + "/cache/sounds";
+        ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
+        SetCacheFolder(cache.c_str());
+        saved_ = GetAudioClipboardRing();
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        LWindow::Show(&window_, true);
+    }
+    void TearDown() override
+    {
+        window_.transcriptDialog.reset();
+        window_.DestroyWindow();
+        while (platform::RunLoop::Step(false)) {
+        }
+        GetAudioClipboardRing() = saved_;
+        SetCacheFolder("");
+        plat::SetAlertPresenter(nullptr);
+        ShellSandbox::TearDown();
+    }
+    // 10 s at 1000 Hz mono: a rising ramp, so each frame's value tells where
+    // it came from (sample n holds about n / 10000 of full scale).
+    KRFileWindow* OpenRamp()
+    {
+        const std::string path = folder_ + "/ramp.wav";
+        const std::string command =
+            "sox -n -r 1000 -c 1 -b 16 '" + path + "' synth 10 sawtooth 0.05 2>/dev/null";
+        EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
+        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        KRFileWindow* w = window_.GetActiveFileWindow();
+        EXPECT_TRUE(IsUsableFileWindow(w));
+        return w;
+    }
+    ScriptedTranscript* Attach(KRFileWindow* w, const Words& words)
+    {
+        auto t = std::make_unique<ScriptedTranscript>();
+        t->window = w;
+        t->document = std::make_unique<KRTranscriptDocument>();
+        for (const auto& [s, e, text] : words)
+            t->document->AppendWord(s, e, text.c_str());
+        t->pendingOperation = 7;
+        ScriptedTranscript* raw = t.get();
+        window_.transcriptDialog = std::move(t);
+        return raw;
+    }
+    static std::vector<float> Samples(const LCutListAudio& sound)
+    {
+        std::vector<float> out(size_t(sound.GetLength()));
+        LSoundSource source;
+        CreateCutListSource(source, sound);
+        source->Read(out.data(), LSoundTime(out.size()));
+        return out;
+    }
+
+    TranscriptDialog window_;
+    LAudioClipboardRing saved_;
+};
+
+TEST_F(MainDialogTranscript, RemovingWordsRemovesTheirAudioAndKeepsStraddlingWords)
+{
+    KRFileWindow* w = OpenRamp();
+    ASSERT_NE(w, nullptr);
+    KREditDocument& d = *w->Document();
+    const std::vector<float> before = Samples(d.sound);
+    // Selection 2000-4000 ms: "in" lies inside, "left" and "right" straddle
+    // its edges, "later" follows it.
+    ScriptedTranscript* t = Attach(w, {{500, 1000, "first"},
+                                       {1800, 2300, "left"},
+                                       {2000, 2500, "in"},
+                                       {2600, 4000, "in2"},
+                                       {3900, 4200, "right"},
+                                       {5000, 5500, "later"}});
+    t->selStart = 2000;
+    t->selEnd = 4000;
+    const int undo = d.UndoIndex();
+    window_.OnEvent(350, 0, 0);
+    EXPECT_EQ(d.sound.GetLength(), 8000);
+    EXPECT_NE(d.UndoIndex(), undo);
+    EXPECT_STREQ(d.Slot(d.UndoIndex()).actionName, "Delete");
+    const std::vector<float> after = Samples(d.sound);
+    ASSERT_EQ(after.size(), 8000u);
+    EXPECT_EQ(after[1999], before[1999]);
+    EXPECT_EQ(after[2000], before[4000]) << "the audio after the selection moved up";
+    EXPECT_EQ(after[7999], before[9999]);
+    EXPECT_EQ(
+        WordsOf(*t->document),
+        (Words{{500, 1000, "first"}, {1800, 2300, "left"}, {3900, 4200, "right"}, {3000, 3500, "later"}}));
+    EXPECT_EQ(t->refreshes, 1);
+    EXPECT_EQ(t->pendingOperation, 0);
+
+    // Nothing selected in the transcript: no audio goes, the wait still ends.
+    t->selStart = t->selEnd = 0;
+    t->pendingOperation = 3;
+    window_.OnEvent(350, 0, 0);
+    EXPECT_EQ(d.sound.GetLength(), 8000);
+    EXPECT_EQ(t->pendingOperation, 0);
+}
+
+TEST_F(MainDialogTranscript, MovingWordsMovesTheirAudioAndRetimesTheWords)
+{
+    struct Case
+    {
+        const char* what;
+        int64_t drop;
+        LSoundTime insertedAt; // where the moved audio lands
+        Words words;
+    } cases[] = {
+        // The selection 2000-3000 ms dropped at 6000 ms: the audio goes in at
+        // 6000 - 1000 frames; words between move back by l, the moved ones by d - e.
+        {"after",
+         6000,
+         5000,
+         {{500, 900, "a"},
+          {1200, 1500, "x"},
+          {3000, 3500, "c"},
+          {4000, 4500, "d"},
+          {5000, 5800, "b"},
+          {7000, 7500, "e"}}},
+        // Dropped at 1000 ms: moved ones by d - s, those between by +l.
+        {"before",
+         1000,
+         1000,
+         {{500, 900, "a"},
+          {1000, 1800, "b"},
+          {2200, 2500, "x"},
+          {4000, 4500, "c"},
+          {5000, 5500, "d"},
+          {7000, 7500, "e"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KRFileWindow* w = OpenRamp();
+        ASSERT_NE(w, nullptr);
+        KREditDocument& d = *w->Document();
+        const std::vector<float> before = Samples(d.sound);
+        ScriptedTranscript* t = Attach(w, {{500, 900, "a"},
+                                           {1200, 1500, "x"},
+                                           {2000, 2800, "b"},
+                                           {4000, 4500, "c"},
+                                           {5000, 5500, "d"},
+                                           {7000, 7500, "e"}});
+        t->selStart = 2000;
+        t->selEnd = 3000;
+        t->drop = c.drop;
+        const int undo = d.UndoIndex();
+        window_.OnEvent(352, 0, 0);
+        ASSERT_EQ(d.sound.GetLength(), 10000);
+        EXPECT_NE(d.UndoIndex(), undo);
+        EXPECT_STREQ(d.Slot(d.UndoIndex()).actionName, "Move");
+        EXPECT_EQ(d.selectionStart, c.insertedAt);
+        EXPECT_EQ(d.selectionEnd, c.insertedAt + 1000);
+        const std::vector<float> after = Samples(d.sound);
+        for (LSoundTime i = 0; i < 1000; ++i)
+            ASSERT_EQ(after[size_t(c.insertedAt + i)], before[size_t(2000 + i)]) << i;
+        Words got = WordsOf(*t->document);
+        // Equal start times come in no defined order: compare as sorted.
+        std::sort(got.begin(), got.end());
+        Words want = c.words;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+        for (size_t i = 1; i < got.size(); ++i)
+            EXPECT_LE(std::get<0>(WordsOf(*t->document)[i - 1]), std::get<0>(WordsOf(*t->document)[i]));
+        EXPECT_EQ(t->pendingOperation, 0);
+        EXPECT_EQ(ReadSettingInt("UsageStats", "CmPaste", 0), c.drop == 6000 ? 1 : 2);
+    }
+}
+
+TEST_F(MainDialogTranscript, AMoveStopsWhenTheTransportWillNotStop)
+{
+    KRFileWindow* w = OpenRamp();
+    ASSERT_NE(w, nullptr);
+    KREditDocument& d = *w->Document();
+    const std::vector<float> before = Samples(d.sound);
+    ScriptedTranscript* t = Attach(w, {{2000, 2800, "b"}});
+    t->selStart = 2000;
+    t->selEnd = 3000;
+    t->drop = 6000;
+    window_.recording = true;
+    const int undo = d.UndoIndex();
+    window_.OnEvent(352, 0, 0);
+    EXPECT_EQ(d.UndoIndex(), undo);
+    EXPECT_EQ(Samples(d.sound), before);
+    EXPECT_EQ(WordsOf(*t->document), (Words{{2000, 2800, "b"}}));
+    EXPECT_EQ(t->pendingOperation, 0);
+}
+
+TEST_F(MainDialogTranscript, UndoAndRedoStepThroughTheSavedStates)
+{
+    KRFileWindow* w = OpenRamp();
+    ASSERT_NE(w, nullptr);
+    ScriptedTranscript* t = Attach(w, {{0, 100, "one"}});
+    KRTranscriptDocument& doc = *t->document;
+    doc.SaveState();
+    doc.AppendWord(200, 300, "two");
+    doc.SaveState();
+    // An edit of the audio gives Undo something to take back.
+    t->selStart = 0;
+    t->selEnd = 100;
+    window_.OnEvent(350, 0, 0);
+    ASSERT_EQ(w->Length(), 9900);
+    t->pendingOperation = 5;
+    window_.OnEvent(354, 0, 0);
+    EXPECT_EQ(w->Length(), 10000) << "the audio came back";
+    EXPECT_EQ(WordsOf(doc), (Words{{0, 100, "one"}}));
+    EXPECT_EQ(t->pendingOperation, 0);
+    window_.OnEvent(354, 0, 0); // no older state: the words stay
+    EXPECT_EQ(WordsOf(doc), (Words{{0, 100, "one"}}));
+    window_.OnEvent(353, 0, 0);
+    EXPECT_EQ(WordsOf(doc), (Words{{0, 100, "one"}, {200, 300, "two"}}));
+    window_.OnEvent(353, 0, 0); // the newest already
+    EXPECT_EQ(WordsOf(doc), (Words{{0, 100, "one"}, {200, 300, "two"}}));
+}
+
+TEST_F(MainDialogTranscript, SplitHappensAtTheTranscriptCursor)
+{
+    KRFileWindow* w = OpenRamp();
+    ASSERT_NE(w, nullptr);
+    ScriptedTranscript* t = Attach(w, {});
+    t->cursor = 0;
+    const int files = window_.GetOpenFileCount();
+    window_.OnEvent(355, 0, 0);
+    EXPECT_EQ(window_.GetOpenFileCount(), files) << "no cursor time: no split";
+    t->cursor = 4250;
+    window_.OnEvent(355, 0, 0);
+    EXPECT_EQ(window_.GetOpenFileCount(), files + 2);
+    EXPECT_EQ(t->pendingOperation, 0);
+}
+
+// The transcript's milliseconds become frames at the document's rate as
+// (t div 1000) x r + ((t mod 1000) x r) div 1000: 1999 ms at 44100 Hz is
+// frame 44100 + 44055, where the split cuts the file.
+TEST_F(MainDialogTranscript, TheSplitPointIsTheCursorTimeAtTheDocumentsRate)
+{
+    const std::string path = folder_ + "/cd.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 3 sine 440 2>/dev/null").c_str()), 0);
+    ASSERT_TRUE(window_.OpenFile(path.c_str()));
+    KRFileWindow* w = window_.GetActiveFileWindow();
+    ASSERT_NE(w, nullptr);
+    ScriptedTranscript* t = Attach(w, {});
+    t->cursor = 1999;
+    window_.OnEvent(355, 0, 0);
+    std::vector<LSoundTime> lengths;
+    for (const auto& group : window_.OpenFileWindows())
+        for (KRFileWindow* f : group)
+            if (f != w)
+                lengths.push_back(f->Length());
+    std::sort(lengths.begin(), lengths.end());
+    EXPECT_EQ(lengths, (std::vector<LSoundTime>{3 * 44100 - 88155, 88155}));
+}
+
+} // namespace

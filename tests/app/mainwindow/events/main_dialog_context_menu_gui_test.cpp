@@ -1,0 +1,109 @@
+// Under X: the waveform's context menu of a stereo file shows, and "Mute
+// Right Channel" chosen from its "Mute Channel" sub-menu with real key
+// presses mutes the right channel. A screenshot goes to the build folder.
+
+#include <gtest/gtest.h>
+
+#include "app/delegate/app_delegate.h"
+#include "app/mainwindow/main_dialog.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/xtest_input.h"
+
+#include <X11/keysym.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class MainDialogContextMenuGui : public LaunchedMainWindowGui
+{
+protected:
+    MainDialogContextMenuGui() : LaunchedMainWindowGui("klangor-context-menu-gui") {}
+};
+
+TEST_F(MainDialogContextMenuGui, MuteRightChannelFromTheMenuMutesTheRightSide)
+{
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    const std::string path = root_ + "/stereo.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 2 -b 16 '" + path + "' synth 3 sine 440 vol 0.5").c_str()), 0)
+        << "sox is missing";
+    ASSERT_TRUE(window_->OpenFile(path.c_str()));
+    KRFileWindow* w = window_->GetActiveFileWindow();
+    ASSERT_TRUE(w && w->Document());
+    ASSERT_EQ(w->Document()->sound.GetChannels(), 2);
+    xtest::RunFor(400);
+    EXPECT_FALSE(w->IsChannelMuted(1));
+
+    bool shown = false, screenshot = false;
+    auto poll = platform::RunLoop::AddRepeatingTimer(50, [&] {
+        if (!plat::gtk::IsPopupShowing())
+            return true;
+        shown = true;
+        plat::gtk::Sync();
+        xtest::RunFor(200);
+        screenshot =
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("context_menu_stereo_gui.png").c_str());
+        // From the bottom: "Close File", "Set Bookmark...", "Frequency
+        // Analysis", then "Mute Channel"; into it past the disabled
+        // "Unmute All" to the second channel.
+        for (int i = 0; i < 4; ++i) {
+            input.Tap(XK_Up);
+            xtest::RunFor(60);
+        }
+        input.Tap(XK_Right);
+        xtest::RunFor(200);
+        input.Tap(XK_Down);
+        xtest::RunFor(60);
+        input.Tap(XK_Return);
+        return false;
+    });
+    window_->ShowEditContextMenu();
+    const bool muted = xtest::Await([&] { return w->IsChannelMuted(1); }, 8000);
+    if (!shown)
+        platform::RunLoop::Cancel(poll);
+    ASSERT_TRUE(shown) << "the menu never showed";
+    EXPECT_TRUE(screenshot);
+    EXPECT_TRUE(muted) << "the right channel was not muted";
+    EXPECT_FALSE(w->IsChannelMuted(0));
+}
+
+TEST_F(MainDialogContextMenuGui, PopularEffectsDropDownShowsTheEffects)
+{
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    const std::string path = root_ + "/mono.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 2 sine 440 vol 0.5").c_str()), 0)
+        << "sox is missing";
+    ASSERT_TRUE(window_->OpenFile(path.c_str()));
+    xtest::RunFor(400);
+
+    bool shown = false, screenshot = false;
+    auto poll = platform::RunLoop::AddRepeatingTimer(50, [&] {
+        if (!plat::gtk::IsPopupShowing())
+            return true;
+        shown = true;
+        plat::gtk::Sync();
+        xtest::RunFor(200);
+        screenshot =
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("popular_effects_menu_gui.png").c_str());
+        input.Tap(XK_Escape);
+        return false;
+    });
+    window_->OnCommand(4054, 0);
+    xtest::Await([&] { return shown && !plat::gtk::IsPopupShowing(); }, 8000);
+    if (!shown)
+        platform::RunLoop::Cancel(poll);
+    ASSERT_TRUE(shown) << "the menu never showed";
+    EXPECT_TRUE(screenshot);
+    ASSERT_GE(window_->lastEffectMenu.size(), 24u);
+    EXPECT_EQ(window_->lastEffectMenu.front().id, 4009);
+    EXPECT_TRUE(window_->lastEffectMenu.front().enabled);
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// Under X: the started main window shows its status bar with six parts and
+// the volume slider, the bottom band with the player panel, the time field
+// hosts, the spectrum display and the level meter, and the tool bar's place
+// at the top; photographed into the build folder.
+
+#include <gtest/gtest.h>
+
+#include "app/delegate/app_delegate.h"
+#include "app/mainwindow/main_dialog.h"
+#include "app/entry/process_entry.h"
+#include "core/settings/settings_store.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/window.h"
+#include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/pinned_fonts.h"
+#include "toolkit/controls/value_controls.h"
+#include "toolkit/window/base/geometry.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+bool Visible(plat::View* v)
+{
+    return v && !v->IsHidden() && v->Frame().width > 0 && v->Frame().height > 0;
+}
+
+TEST(MainDialogFurnitureGui, StatusBarLevelMeterAndPlayerPanelTakeTheirPlaces)
+{
+    if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+        GTEST_SKIP() << "no X display";
+    char tmpl[] = "/tmp/klangor-furniture-gui-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string root = tmpl;
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    MarkInstalledAndCurrent();
+    WriteSettingString(kSettingsCurrentUser, "Player", "Volume", "-12");
+    WriteSettingString(kSettingsCurrentUser, "MainWindow", "Width", "1400");
+    WriteSettingString(kSettingsCurrentUser, "MainWindow", "Height", "700");
+    ASSERT_TRUE(StartGuiProgram());
+    {
+        LAppDelegate delegate;
+        MainDialog* window = LaunchMainWindow(delegate);
+        ASSERT_NE(window, nullptr) << "the main window did not come up";
+        for (int i = 0; i < 50; ++i)
+            platform::RunLoop::Step(false);
+        plat::View* root = window->view.get();
+
+        // The tool bar's place at the top.
+        ASSERT_TRUE(window->toolBarModel);
+        plat::View* bar = LControl::Find(root, 2100);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_GT(window->toolBarModel->Height(), 0);
+
+        // The status bar: six parts, the product in part 0, the slider in part 5.
+        ASSERT_TRUE(window->statusBar.Exists());
+        EXPECT_EQ(window->statusBar.PartCount(), 6);
+        EXPECT_STREQ(window->statusBar.GetText(0), "Klangor 24.62");
+        EXPECT_GT(window->statusBar.PartWidth(0), 1) << "the layout set the real edges";
+        EXPECT_EQ(window->statusBar.Part(5)->iconCommand, 11101);
+        plat::View* slider = LControl::Find(root, 11100);
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(window->statusBar.VolumeSlider(), slider);
+        EXPECT_EQ(LVolumeSlider::GetLevel(root, 11100), 75) << "-12 dB of -48..0";
+
+        // The bottom band above the status bar.
+        plat::View* panel = LControl::Find(root, 11005);
+        plat::View* meter = LControl::Find(root, 11004);
+        plat::View* time = LControl::Find(root, 11002);
+        ASSERT_TRUE(Visible(panel));
+        ASSERT_TRUE(Visible(meter));
+        ASSERT_TRUE(Visible(time));
+        EXPECT_LT(panel->Frame().x, time->Frame().x);
+        EXPECT_LT(time->Frame().x, meter->Frame().x);
+        EXPECT_LE(panel->Frame().MaxY(), window->statusBar.BarView()->Frame().y + 1);
+        EXPECT_EQ(window->levelMeter->view.get(), meter) << "the meter is bound to its host";
+        EXPECT_EQ(window->playerPanel->created.size(), 9u);
+        EXPECT_GE(window->documentArea.y + window->documentArea.height, 0);
+        EXPECT_LE(window->documentArea.y + window->documentArea.height, panel->Frame().y + 1)
+            << "the document area ends above the band";
+
+        {
+            int W = 0, H = 0;
+            window->GetSize(&W, &H);
+            window->LayoutFrame(W, H);
+        }
+        root->SetNeedsDisplay(true);
+        for (int i = 0; i < 30; ++i) {
+            plat::gtk::Sync();
+            platform::RunLoop::Step(false);
+            usleep(20000);
+        }
+        EXPECT_TRUE(
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_furniture_gui.png").c_str()));
+
+        // The transport buttons lie over the panel, left to right.
+        double lastX = panel->Frame().x - 1;
+        for (int id : window->playerPanel->created) {
+            plat::View* b = LControl::Find(root, id);
+            ASSERT_NE(dynamic_cast<plat::Button*>(b), nullptr) << id;
+            EXPECT_TRUE(Visible(b)) << id;
+            EXPECT_GT(b->Frame().x, lastX) << id;
+            EXPECT_LE(b->Frame().MaxX(), panel->Frame().MaxX() + 1) << id;
+            EXPECT_DOUBLE_EQ(b->Frame().y, panel->Frame().y) << id;
+            lastX = b->Frame().x;
+        }
+
+        QuitDiscardingChanges(delegate);
+        delegate.WillTerminate();
+    }
+    plat::gtk::Stop();
+    (void)system(("rm -rf '" + root + "'").c_str());
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+// Under X: a guide command given to the real main window shows the assistant
+// bar in the side strip the layout keeps for it, with the guide's caption as
+// its heading and one pane per step; a second guide replaces the panes, and
+// the window quits cleanly with the bar inside it. Photographed into the
+// build folder.
+
+#include <gtest/gtest.h>
+
+#include "app/delegate/app_delegate.h"
+#include "app/mainwindow/main_dialog.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/xtest_input.h"
+#include "toolkit/controls/control_support.h"
+#include "toolkit/window/base/geometry.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
+{
+    if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+        GTEST_SKIP() << "no X display";
+    const std::string sandbox = MakeGuiSandbox("klangor-assistant-gui");
+    ASSERT_FALSE(sandbox.empty());
+    MarkInstalledAndCurrent();
+    WriteSettingString(kSettingsCurrentUser, "MainWindow", "Width", "1600");
+    WriteSettingString(kSettingsCurrentUser, "MainWindow", "Height", "900");
+    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+    ASSERT_TRUE(StartGuiProgram());
+    {
+        LAppDelegate delegate;
+        MainDialog* window = LaunchMainWindow(delegate);
+        ASSERT_NE(window, nullptr) << "the main window did not come up";
+        xtest::RunFor(200);
+        EXPECT_FALSE(window->IsAssistantBarShown());
+
+        window->OnCommand(12101, 0);
+        xtest::RunFor(200);
+        plat::gtk::Sync();
+        ASSERT_TRUE(window->IsAssistantBarShown());
+        LAssistantBar& bar = window->GetAssistantBar();
+        ASSERT_TRUE(bar.view);
+        auto* heading = controls_detail::Find<plat::TextLabel>(bar.view.get(), LAssistantBar::kHeadingId);
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->text, "Remove a section of audio from a file");
+        EXPECT_EQ(bar.panels.size(), 5u);
+        // The side strip: 400 points wide at the window's left edge ("ShowCommandBarLeft" is on
+        // unless stored as 0).
+        const double s = GetBackingScaleFactor(window->view.get());
+        int W = 0, H = 0;
+        window->GetSize(&W, &H);
+        EXPECT_EQ(window->sideStripWidth, int(400 * s + 0.5));
+        int x = 0, y = 0;
+        bar.GetPosition(&x, &y);
+        EXPECT_EQ(x, window->sideStripLeft);
+        EXPECT_EQ(window->sideStripLeft, 0);
+        EXPECT_LT(window->sideStripWidth, W);
+        EXPECT_TRUE(
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_assistant_gui.png").c_str()));
+
+        window->OnCommand(12160, 0);
+        xtest::RunFor(100);
+        EXPECT_EQ(heading->text, "Convert an existing audio file into a different format");
+        EXPECT_EQ(bar.panels.size(), 2u);
+        EXPECT_EQ(ReadSettingInt("Assistant", "AssistantRuns", 0), 2);
+        QuitDiscardingChanges(delegate);
+        delegate.WillTerminate();
+    }
+    plat::gtk::Stop();
+    plat::SetAlertPresenter(nullptr);
+    EXPECT_EQ(system(("rm -rf '" + sandbox + "'").c_str()), 0);
+}
+
+} // namespace

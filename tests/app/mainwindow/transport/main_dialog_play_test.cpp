@@ -1,0 +1,642 @@
+// Play and the transport of the main window on the null audio device, over
+// sox-made files opened into a real cache: what plays (the device's tap),
+// where the cursor goes while it plays, the audible rewind, the speeds and
+// the band analysis installed for the spectrum display, zoom and paging.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/commands/command_groups.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
+#include "audio/storage/cache_ids.h"
+#include "audio/stream/rate_relabel.h"
+#include "audio/stream/speed_source.h"
+#include "core/settings/settings_store.h"
+#include "core/threads/main_thread_handoff.h"
+#include "editor/filewindow/file_window.h"
+#include "effects/processors/amplify.h"
+#include "effects/processors/band_eq.h"
+#include "effects/processors/sound_process_multi.h"
+#include "platform/audio/audio_unit.h"
+#include "platform/audio/device_table.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/headless/inject.h"
+#include "platform/ui/screen.h"
+#include "playback/metronome/metronome.h"
+#include "playback/transport/offset_source.h"
+#include "playback/transport/scrub_source.h"
+#include "playback/transport/transport_figures.h"
+#include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/paint/meters/band_levels.h"
+#include "toolkit/paint/meters/spectrum_display.h"
+#include "toolkit/window/base/window.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pa = platform::audio;
+
+namespace {
+
+constexpr uint32_t kDevice = 30;
+constexpr int32_t kRate = 44100;
+
+// The file's 16-bit samples of channel 0 from frame on, as sox decodes them.
+std::vector<int32_t> SoxSamples(const std::string& path, int64_t from, int64_t count)
+{
+    std::vector<int32_t> out;
+    const std::string command = "sox '" + path + "' -t s16 -c 1 - remix 1 trim " + std::to_string(from) +
+                                "s " + std::to_string(count) + "s";
+    FILE* p = popen(command.c_str(), "r");
+    int16_t s;
+    while (p && fread(&s, sizeof s, 1, p) == 1)
+        out.push_back(s);
+    if (p)
+        pclose(p);
+    return out;
+}
+
+// The main window with the titles of its progress windows noted.
+class PlayDialog : public MainDialog
+{
+public:
+    int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) override
+    {
+        titles.push_back(title);
+        return MainDialog::RunEffectTask(title, run);
+    }
+    int32_t RecorderState() override { return recorderState; }
+    std::vector<std::string> titles;
+    int32_t recorderState = 0;
+};
+
+class MainDialogPlay : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        // A fresh sandbox is a first run: the help overlay and its softening
+        // stay out of the playback whose cursor ticks these tests time.
+        MainDialog::helpOverlayTried = true;
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            alerts_.push_back(alert.messageText + "|" + alert.informativeText);
+            alert.Respond(plat::kAlertFirstButton);
+        });
+        const std::string cache = folder_ + "/cache/sounds";
+        ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
+        SetCacheFolder(cache.c_str());
+        pa::testing::ResetAll();
+        pa::Device d;
+        d.id = kDevice;
+        d.uid = "speakers";
+        d.name = "Speakers";
+        d.outputChannels = 2;
+        table_ = {d};
+        pa::testing::SetDeviceTable(&table_);
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        LWindow::Show(&window_, true);
+    }
+    void TearDown() override
+    {
+        window_.StopPlayback();
+        WaitFor([&] { return !window_.IsPlayerPlaying(); });
+        window_.player.reset();
+        window_.DestroyWindow();
+        pa::testing::SetDeviceTable(nullptr);
+        pa::testing::ResetAll();
+        SetCacheFolder("");
+        plat::SetAlertPresenter(nullptr);
+        while (platform::RunLoop::Step(false)) {
+        }
+        ShellSandbox::TearDown();
+    }
+    // A stereo file of seconds of a rising tone (every frame differs).
+    KRFileWindow* OpenTone(double seconds)
+    {
+        path_ = folder_ + "/tone.wav";
+        const std::string make = "sox -n -r 44100 -c 2 -b 16 '" + path_ + "' synth " +
+                                 std::to_string(seconds) + " sine 100-3000 vol 0.5";
+        EXPECT_EQ(system(make.c_str()), 0);
+        EXPECT_TRUE(window_.OpenFile(path_.c_str()));
+        return window_.GetActiveFileWindow();
+    }
+    // Serves the GLib loop until done holds; the limit only keeps a broken
+    // build from hanging.
+    bool WaitFor(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 20000 && !done(); ++i) {
+            DispatchPendingEvents();
+            platform::RunLoop::Step(false);
+            if (!done())
+                usleep(500);
+        }
+        return done();
+    }
+    LSoundTime Heard() { return window_.player->output.position.load(); }
+
+    PlayDialog window_;
+    std::vector<pa::Device> table_;
+    std::vector<std::string> alerts_;
+    std::string path_;
+};
+
+} // namespace
+
+TEST_F(MainDialogPlay, CursorOutsideTheSelectionPlaysFromItsStartAndTheCursorFollowsTheAudio)
+{
+    KRFileWindow* w = OpenTone(4.0);
+    ASSERT_NE(w, nullptr);
+    KREditDocument& d = *w->Document();
+    window_.SetActiveSelection(w, 2 * kRate, 3 * kRate, kRate / 2);
+    ASSERT_EQ(d.cursor, kRate / 2);
+    pa::testing::ClearTaps();
+    window_.OnCommand(3002, 0);
+    EXPECT_EQ(d.cursor, 2 * kRate);
+    ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
+    EXPECT_EQ(window_.playStart, 2 * kRate);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CmPlay", 0), 1);
+
+    // The cursor walks with what is heard, a timer step behind at most. It is
+    // dead reckoned one timer interval per tick, so ticks that a loaded
+    // machine fires late leave it behind by just that lateness: the test
+    // measures it (the time between moves beyond their intervals) and adds it
+    // back. A stall between two reads can still skew one sample, so typical
+    // (median) distances are held to the bounds: the distance itself, and its
+    // drift from the first third of the walk to the last, which a cursor
+    // moving at the wrong speed shows even where it crosses what is heard.
+    using Clock = std::chrono::steady_clock;
+    std::vector<LSoundTime> cursors;
+    std::vector<LSoundTime> distances;
+    Clock::time_point firstTick;
+    double intervalsMs = 0.0; // the intervals the ticks since the first asked for
+    uint32_t pendingMs = 0;
+    LSoundTime lateFrames = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        if (cursors.empty() || cursors.back() != d.cursor) {
+            const Clock::time_point now = Clock::now();
+            if (pendingMs == 0) {
+                firstTick = now;
+            } else {
+                intervalsMs += pendingMs;
+                const double lateMs =
+                    std::chrono::duration<double, std::milli>(now - firstTick).count() - intervalsMs;
+                lateFrames = LSoundTime(lateMs * kRate / 1000.0);
+            }
+            // Play itself moves the cursor before any tick: timing starts at
+            // the first tick's move.
+            pendingMs = cursors.empty() ? 0 : window_.follower.lastIntervalMs;
+            cursors.push_back(d.cursor);
+        }
+        distances.push_back(d.cursor + lateFrames - Heard());
+        return d.cursor > 2 * kRate + kRate / 2;
+    }));
+    const LSoundTime step = FollowerStepFrames(window_.follower.baseMs + 5, kRate);
+    ASSERT_GE(distances.size(), 3u);
+    const auto median = [](std::vector<LSoundTime> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<LSoundTime> magnitudes(distances.size());
+    std::transform(distances.begin(), distances.end(), magnitudes.begin(),
+                   [](LSoundTime v) { return std::llabs(v); });
+    EXPECT_LE(median(magnitudes), 3 * step);
+    const size_t third = distances.size() / 3;
+    const LSoundTime drift = median({distances.end() - third, distances.end()}) -
+                             median({distances.begin(), distances.begin() + third});
+    EXPECT_LE(std::llabs(drift), 2 * step);
+    EXPECT_GT(cursors.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(cursors.begin(), cursors.end()));
+    // It plays to the selection's end and stops there.
+    ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+    EXPECT_LE(d.cursor, 3 * kRate);
+
+    // What reached the device is the file from the selection's start.
+    const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+    ASSERT_EQ(tap.channels.size(), 2u);
+    ASSERT_GE(tap.channels[0].size(), size_t(kRate));
+    const std::vector<int32_t> expected = SoxSamples(path_, 2 * kRate, 2000);
+    ASSERT_EQ(expected.size(), 2000u);
+    size_t first = 0; // the device may get silence before the first block
+    while (first < tap.channels[0].size() && tap.channels[0][first] == 0)
+        ++first;
+    int mismatches = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const int32_t got = int32_t(std::lround(double(tap.channels[0][first + i]) / 65536.0));
+        mismatches += std::abs(got - expected[i]) > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(MainDialogPlay, CursorInsideTheSelectionOrPastTheEndOfTheFile)
+{
+    KRFileWindow* w = OpenTone(2.0);
+    ASSERT_NE(w, nullptr);
+    KREditDocument& d = *w->Document();
+    window_.SetActiveSelection(w, kRate / 2, kRate, 3 * kRate / 4);
+    window_.Play(-1);
+    EXPECT_EQ(d.cursor, 3 * kRate / 4);
+    EXPECT_EQ(window_.playFrom, 3 * kRate / 4);
+    window_.StopPlayback();
+    ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+
+    // No selection and the cursor at the end: from the beginning.
+    window_.SetActiveSelection(w, 0, 0, d.sound.GetLength());
+    window_.Play(-1);
+    EXPECT_EQ(window_.playFrom, 0);
+    window_.StopPlayback();
+    ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+
+    // An empty band is no selection: the whole file plays.
+    window_.SetActiveSelection(w, kRate / 2, kRate, 0);
+    d.spectralSelection = 1;
+    d.lowFrequency = d.highFrequency = 500;
+    window_.Play(-1);
+    auto* offset = dynamic_cast<LOffsetSoundSource*>(window_.playedSource.Get());
+    ASSERT_NE(offset, nullptr);
+    EXPECT_EQ(offset->Offset(), 0);
+    EXPECT_EQ(offset->GetLength(), d.sound.GetLength());
+}
+
+TEST_F(MainDialogPlay, SpeedCommandsSettingsAndWhatPlays)
+{
+    KRFileWindow* w = OpenTone(2.0);
+    ASSERT_NE(w, nullptr);
+    struct Row
+    {
+        int32_t command;
+        int32_t index;
+        bool wrapped;
+    };
+    const Row rows[] = {{3033, 0, true}, {3034, 1, true}, {3003, 2, true}, {3004, 3, false}, {3035, 4, true},
+                        {3005, 5, true}, {3036, 6, true}, {3037, 7, true}, {3038, 8, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.command);
+        window_.OnCommand(r.command, 0);
+        EXPECT_EQ(ReadSettingInt("Settings", "PlaySpeed", -1), r.index);
+        EXPECT_EQ(GetPlaySpeedCommandId(), r.command);
+        window_.Play(-1);
+        EXPECT_EQ(dynamic_cast<LGranularSpeedSource*>(window_.playedSource.Get()) != nullptr, r.wrapped);
+        window_.StopPlayback();
+        ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+    }
+    // An index out of range reads as normal speed and is rewritten.
+    WriteSettingString(kSettingsCurrentUser, "Settings", "PlaySpeed", "12");
+    EXPECT_EQ(GetPlaySpeedCommandId(), 3004);
+    char text[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "PlaySpeed", "", text);
+    EXPECT_STREQ(text, "3");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "PlaySpeed", "9");
+    window_.Play(-1);
+    EXPECT_NE(dynamic_cast<LOffsetSoundSource*>(window_.playedSource.Get()), nullptr);
+}
+
+TEST_F(MainDialogPlay, BandAnalysisOfTheSpectrumDisplay)
+{
+    KRFileWindow* w = OpenTone(2.0);
+    ASSERT_NE(w, nullptr);
+    for (uint64_t n : {uint64_t(1), uint64_t(7), uint64_t(12)}) {
+        SCOPED_TRACE(n);
+        window_.spectrumDisplay = std::make_unique<LSndSpectrumDisplay>(n);
+        window_.Play(0);
+        ASSERT_NE(window_.spectrumDisplay->source(), nullptr);
+        EXPECT_EQ(window_.playedSource.Get(),
+                  static_cast<LSoundSourceBase*>(window_.spectrumDisplay->source()));
+        EXPECT_EQ(window_.spectrumDisplay->source()->BandCount(), n);
+        const double r = n > 1 ? std::pow(175.0, 1.0 / double(n - 1)) : 1.0;
+        for (uint64_t k = 0; k < n; ++k)
+            EXPECT_NEAR(SpectrumBandLayout(n, k).centre, 40.0 * std::pow(r, double(k)), 1e-9) << k;
+        window_.StopPlayback();
+        ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+    }
+    EXPECT_NEAR(SpectrumBandLayout(7, 6).centre, 7000.0, 1e-6);
+}
+
+TEST_F(MainDialogPlay, RewindFromFiveSecondsAtPlaySpeedTwoStartsThereAndMovesBack)
+{
+    KRFileWindow* w = OpenTone(8.0);
+    ASSERT_NE(w, nullptr);
+    KREditDocument& d = *w->Document();
+    WriteSettingString(kSettingsCurrentUser, "Settings", "PlaySpeed", "6");
+    window_.Play(5 * kRate);
+    ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
+    w->SetCursorPosition(5 * kRate, 4);
+    pa::testing::ClearTaps();
+    window_.OnCommand(115, 0); // rewind key down
+    EXPECT_DOUBLE_EQ(window_.lastShuttleSpeed, -2.1);
+    EXPECT_TRUE(window_.rewinding);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CmRewind", 0), 1);
+    ASSERT_TRUE(window_.IsPlayerPlaying());
+    std::vector<LSoundTime> cursors;
+    ASSERT_TRUE(WaitFor([&] {
+        if (cursors.empty() || cursors.back() != d.cursor)
+            cursors.push_back(d.cursor);
+        return d.cursor < 4 * kRate;
+    }));
+    // It starts at the cursor, not at the end of the file.
+    ASSERT_GT(cursors.size(), 3u);
+    EXPECT_LE(cursors[1], 5 * kRate);
+    EXPECT_GT(cursors[1], 5 * kRate - kRate / 2);
+    EXPECT_TRUE(std::is_sorted(cursors.rbegin(), cursors.rend()));
+    // The tone is heard backwards, not silence.
+    const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+    ASSERT_FALSE(tap.channels.empty());
+    double energy = 0;
+    for (int32_t v : tap.channels[0])
+        energy += std::fabs(double(v) / 2147483648.0);
+    EXPECT_GT(energy / double(std::max<size_t>(tap.channels[0].size(), 1)), 0.1);
+    // Key up: the cursor stays where the shuttle was heard and playback
+    // goes on from there.
+    window_.OnCommand(42, 0);
+    EXPECT_FALSE(window_.rewinding);
+    EXPECT_LT(d.cursor, 4 * kRate);
+    ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
+    EXPECT_NE(dynamic_cast<LGranularSpeedSource*>(window_.playedSource.Get()), nullptr);
+    EXPECT_NEAR(double(window_.playedSource->GetPosition()), double(d.cursor), double(kRate));
+}
+
+TEST_F(MainDialogPlay, RewindWhileStoppedCreepsAndFastForwardGoesTheOtherWay)
+{
+    KRFileWindow* w = OpenTone(3.0);
+    ASSERT_NE(w, nullptr);
+    w->SetCursorPosition(2 * kRate, 4);
+    window_.OnCommand(115, 0);
+    EXPECT_DOUBLE_EQ(window_.lastShuttleSpeed, -0.1);
+    window_.OnCommand(42, 0);
+    ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+    window_.OnCommand(116, 0);
+    EXPECT_DOUBLE_EQ(window_.lastShuttleSpeed, 0.1);
+    EXPECT_TRUE(window_.forwarding);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "FastFwd", 0), 1);
+    window_.OnCommand(42, 0);
+    EXPECT_FALSE(window_.forwarding);
+    // At the very start there is nothing to rewind.
+    window_.StopPlayback();
+    ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+    w->SetCursorPosition(0, 4);
+    window_.lastShuttleSpeed = 0;
+    window_.OnCommand(115, 0);
+    EXPECT_FALSE(window_.IsPlayerPlaying());
+    EXPECT_EQ(window_.lastShuttleSpeed, 0);
+}
+
+TEST_F(MainDialogPlay, ARefusedDeviceIsToldAndTheCommandGoesOn)
+{
+    KRFileWindow* w = OpenTone(1.0);
+    ASSERT_NE(w, nullptr);
+    pa::testing::FailNextCreate(true);
+    window_.Play(0);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_NE(alerts_[0].find("Please check that you have selected the correct sound player device using "
+                              "Preferences"),
+              std::string::npos)
+        << alerts_[0];
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CmPlay", 0), 1);
+}
+
+TEST_F(MainDialogPlay, ZoomAndPageLimits)
+{
+    KRFileWindow* w = OpenTone(2.0);
+    ASSERT_NE(w, nullptr);
+    KREditDocument& d = *w->Document();
+    const LSoundTime length = d.sound.GetLength();
+    // Zoom in on a 40-frame view: 30 frames around the cursor.
+    w->SetCursorPosition(1000, 4);
+    w->SetVisibleRange(980, 1020, 4, false);
+    ASSERT_EQ(d.viewEnd - d.viewStart, 40);
+    window_.ZoomIn();
+    EXPECT_EQ(d.viewEnd - d.viewStart, 30);
+    EXPECT_EQ(d.viewStart, 985);
+    // Zoom out near the end never shows more than the sound.
+    w->SetVisibleRange(length - 60000, length, 4, false);
+    window_.ZoomOut();
+    EXPECT_LE(d.viewEnd - d.viewStart, length);
+    EXPECT_LE(d.viewEnd, length);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CmZoomIn", 0), 1);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CmZoomOut", 0), 1);
+    // Page back from 100 frames into the sound with a 44100-frame view: 0.
+    w->SetVisibleRange(0, kRate, 4, false);
+    w->SetCursorPosition(100, 4);
+    window_.OnCommand(3011, 0);
+    EXPECT_EQ(d.cursor, 0);
+    window_.OnCommand(3010, 0);
+    EXPECT_EQ(d.cursor, kRate / 2);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "PageFwd", 0), 1);
+}
+
+TEST_F(MainDialogPlay, PauseScrubTipAndPressedButtons)
+{
+    KRFileWindow* w = OpenTone(1.0);
+    ASSERT_NE(w, nullptr);
+    window_.UpdatePauseScrubButton();
+    EXPECT_EQ(window_.pauseScrubTip, "Turn scrub on or off (F6)");
+    EXPECT_TRUE(window_.transportPressed[113]);
+    EXPECT_FALSE(window_.transportPressed[111]);
+    window_.recordingPaused = true;
+    window_.UpdatePauseScrubButton();
+    EXPECT_EQ(window_.pauseScrubTip, "Resume Recording (F6)");
+    EXPECT_TRUE(window_.transportPressed[112]);
+    EXPECT_FALSE(window_.transportPressed[113]);
+    window_.recordingPaused = false;
+    window_.Play(0);
+    ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
+    window_.UpdatePauseScrubButton();
+    EXPECT_TRUE(window_.transportPressed[111]);
+    EXPECT_FALSE(window_.transportPressed[113]);
+}
+
+// Scrub on the main player: F6 starts it at the cursor, moving the cursor and
+// zooming move its window through the live re-render (the stream is never
+// replaced), F6 again ends it.
+TEST_F(MainDialogPlay, ScrubFollowsTheCursorAndTheZoomWithoutRestarting)
+{
+    KRFileWindow* w = OpenTone(4.0);
+    ASSERT_NE(w, nullptr);
+    KREditDocument& d = *w->Document();
+    w->SetCursorPosition(kRate, 4);
+    window_.OnCommand(112, 0);
+    ASSERT_NE(window_.scrubSource, nullptr);
+    ASSERT_TRUE(window_.IsPlayerPlaying());
+    EXPECT_TRUE(window_.IsScrubPlayerRunning());
+    const LScrubSource* scrub = window_.scrubSource;
+    EXPECT_EQ(scrub->WindowStart() + scrub->WindowLength() / 2, kRate);
+    const LSoundSourceBase* playing = window_.player->Source().Get();
+
+    window_.OnCursorMoved(3 * kRate, false);
+    EXPECT_EQ(scrub->WindowStart(), 3 * kRate - scrub->WindowLength() / 2);
+    EXPECT_EQ(window_.player->Source().Get(), playing);
+
+    // Zoomed out to the whole file the window grows to a pixel's worth.
+    w->SetVisibleRange(0, d.sound.GetLength(), 4, false);
+    window_.ZoomKeepingPlayPosition(w);
+    const int64_t spp = MainDialog::SamplesPerPixel(w);
+    EXPECT_EQ(scrub->WindowLength(), std::max<int64_t>(kRate / 10, spp));
+    EXPECT_NEAR(double(scrub->WindowStart() + scrub->WindowLength() / 2), 3.0 * kRate, 1.0);
+    EXPECT_EQ(window_.player->Source().Get(), playing);
+
+    // The scrub keeps playing: the device is still fed.
+    // The device may not have been handed anything yet: no channel then.
+    const auto tapFrames = [] {
+        const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+        return tap.channels.empty() ? size_t(0) : tap.channels[0].size();
+    };
+    const size_t before = tapFrames();
+    ASSERT_TRUE(WaitFor([&] { return tapFrames() > before + kRate / 5; }));
+
+    window_.OnCommand(112, 0);
+    EXPECT_EQ(window_.scrubSource, nullptr);
+    EXPECT_FALSE(window_.IsScrubPlayerRunning());
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStart", 0), 1);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStop", 0), 1);
+}
+
+// Playing the selection through the chain: a live effect is heard at once
+// (half the level through Amplify at 50 %); with an equaliser and Pitch
+// Shifter the stream is built under "Play with Effects", then rendered under
+// "Pitch Shifter Effect", then played.
+TEST_F(MainDialogPlay, PlayThroughTheEffectChain)
+{
+    KRFileWindow* w = OpenTone(3.0);
+    ASSERT_NE(w, nullptr);
+    window_.SetActiveSelection(w, kRate, 2 * kRate, kRate);
+    KRSoundProcessMulti chain;
+    auto* amplify = new AmplifyProcess;
+    amplify->gain = 0.5f;
+    chain.Append(amplify);
+    EXPECT_EQ(FindActiveEffectByName(chain, {"Graphic EQ", "Amplify"}), amplify);
+    pa::testing::ClearTaps();
+    LSoundSource selection;
+    MainDialog::CreatePlaybackSource(selection, w);
+    ASSERT_TRUE(window_.PlayThroughEffectChain(chain, selection));
+    EXPECT_TRUE(window_.titles.empty());
+    ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+    const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+    const std::vector<int32_t> expected = SoxSamples(path_, kRate, 1000);
+    ASSERT_EQ(expected.size(), 1000u);
+    size_t first = 0;
+    while (first < tap.channels[0].size() && tap.channels[0][first] == 0)
+        ++first;
+    ASSERT_GE(tap.channels[0].size(), first + 1000);
+    int mismatches = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        mismatches +=
+            std::fabs(double(tap.channels[0][first + i]) / 65536.0 - expected[i] * 0.5) > 1.0 ? 1 : 0;
+    EXPECT_EQ(mismatches, 0);
+
+    amplify->bypass = true;
+    EXPECT_EQ(FindActiveEffectByName(chain, {"Amplify"}), nullptr);
+    chain.Append(new GraphicEQProcess);
+    chain.Append(new PitchShifterProcess(2.0, 0));
+    MainDialog::CreatePlaybackSource(selection, w);
+    ASSERT_TRUE(window_.PlayThroughEffectChain(chain, selection));
+    EXPECT_EQ(window_.titles, (std::vector<std::string>{"Play with Effects", "Pitch Shifter Effect"}));
+    // An octave up at double speed: the second of selection renders to half a second.
+    EXPECT_NEAR(double(window_.effectRendered.GetLength()), kRate / 2.0, 2.0);
+    EXPECT_TRUE(window_.IsPlayerPlaying());
+}
+
+// A callout goes to the named tab's button: the tab is brought forward first.
+TEST_F(MainDialogPlay, ToolbarCalloutSelectsTheTabOfTheButton)
+{
+    window_.BuildTabbedToolBar();
+    ASSERT_NE(window_.toolBarModel, nullptr);
+    LTabbedToolBarModel& bar = *window_.toolBarModel;
+    int tab = 1, index = 0;
+    ASSERT_TRUE(bar.FindButton(1002, &tab, &index));
+    bar.SelectTab(tab == 0 ? 1 : 0);
+    window_.ShowToolbarButtonCallout(1002, tab, "Open an audio file to play");
+    EXPECT_EQ(bar.currentTab, tab);
+    ASSERT_FALSE(window_.toolbarCallouts.empty());
+    EXPECT_EQ(window_.toolbarCallouts.back().second, "Open an audio file to play");
+}
+
+// Play with no audio file open plays nothing and points at the Open button.
+TEST_F(MainDialogPlay, PlayWithoutAFileShowsTheOpenPrompt)
+{
+    window_.BuildTabbedToolBar();
+    ASSERT_NE(window_.toolBarModel, nullptr);
+    window_.toolbarCallouts.clear();
+    window_.OnCommand(3002, 0);
+    EXPECT_FALSE(window_.IsPlayerPlaying());
+    ASSERT_EQ(window_.toolbarCallouts.size(), 1u);
+    EXPECT_EQ(window_.toolbarCallouts[0].first, 1002);
+    EXPECT_EQ(window_.toolbarCallouts[0].second, "Open an audio file to play");
+}
+
+// Under a take with the metronome on, Play plays the click track: alone, or
+// mixed with the sound in an overdub; no band analysis while recording.
+TEST_F(MainDialogPlay, MetronomeUnderATake)
+{
+    KRFileWindow* w = OpenTone(2.0);
+    ASSERT_NE(w, nullptr);
+    window_.spectrumDisplay = std::make_unique<LSndSpectrumDisplay>(7);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "MetronomeEnabled", "1");
+    window_.recorderState = 2;
+    window_.Play(-1);
+    ASSERT_TRUE(window_.IsPlayerPlaying());
+    EXPECT_EQ(dynamic_cast<LOffsetSoundSource*>(window_.playedSource.Get()), nullptr);
+    EXPECT_EQ(dynamic_cast<LAudioMixerStream*>(window_.playedSource.Get()), nullptr);
+    // The clicks play through the metronome's gain stage.
+    EXPECT_NE(dynamic_cast<KRMetronomeSource*>(window_.playedSource.Get()), nullptr);
+    EXPECT_EQ(window_.spectrumDisplay->source(), nullptr);
+    window_.StopPlayback();
+    ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+
+    WriteSettingString(kSettingsCurrentUser, "Recorder", "Mode", "1");
+    window_.Play(-1);
+    ASSERT_TRUE(window_.IsPlayerPlaying());
+    EXPECT_NE(dynamic_cast<LAudioMixerStream*>(window_.playedSource.Get()), nullptr);
+    window_.StopPlayback();
+    ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+
+    // Metronome off: the sound itself, still without band analysis.
+    WriteSettingString(kSettingsCurrentUser, "Settings", "MetronomeEnabled", "0");
+    window_.Play(-1);
+    EXPECT_NE(dynamic_cast<LOffsetSoundSource*>(window_.playedSource.Get()), nullptr);
+    EXPECT_EQ(window_.spectrumDisplay->source(), nullptr);
+    window_.recorderState = 0;
+}
+
+// Previewing the chain on a file: a cursor at or past the selection's end
+// goes back to its start, the chain plays (half the level through Amplify at
+// 50 %) and the play mode is 2.
+TEST_F(MainDialogPlay, PreviewEffectChainPlaysTheSelectionFromItsStart)
+{
+    KRFileWindow* w = OpenTone(3.0);
+    ASSERT_NE(w, nullptr);
+    window_.SetActiveSelection(w, kRate, 2 * kRate, kRate);
+    w->SetCursorPosition(2 * kRate + 100, kSourceOther);
+    KRSoundProcessMulti chain;
+    auto* amplify = new AmplifyProcess;
+    amplify->gain = 0.5f;
+    chain.Append(amplify);
+    window_.effectChain = &chain;
+    pa::testing::ClearTaps();
+    window_.PreviewEffectChain(w);
+    EXPECT_EQ(w->Document()->cursor, kRate);
+    EXPECT_EQ(window_.effectPlayMode, 2);
+    ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+    const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+    const std::vector<int32_t> expected = SoxSamples(path_, kRate, 1000);
+    ASSERT_EQ(expected.size(), 1000u);
+    size_t first = 0;
+    while (first < tap.channels[0].size() && tap.channels[0][first] == 0)
+        ++first;
+    ASSERT_GE(tap.channels[0].size(), first + 1000);
+    int mismatches = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        mismatches +=
+            std::fabs(double(tap.channels[0][first + i]) / 65536.0 - expected[i] * 0.5) > 1.0 ? 1 : 0;
+    EXPECT_EQ(mismatches, 0);
+    window_.effectChain = nullptr;
+}

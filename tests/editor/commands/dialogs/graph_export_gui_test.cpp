@@ -1,0 +1,82 @@
+// Under X (xvfb-run): "Export the TFFT to a graph" as a real window. A real
+// click on "Include grid lines" turns it off and Return saves; the options
+// land in the settings. "Key Detector" is photographed and Escape ends it.
+// Photographs go to the build folder.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "core/settings/settings_store.h"
+#include "editor/commands/dialogs/graph_export.h"
+#include "editor/commands/dialogs/key_detection_dialog.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/effects/framework/dialogs/settings_dialog_gui_helper.h"
+#include "toolkit/window/base/controls.h"
+
+#include <X11/keysym.h>
+
+#include <string>
+
+namespace {
+
+using GraphExportGui = dialoggui::SettingsDialogGui;
+
+std::string Read(const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "ExportTFFTGraph", name, "<none>", value);
+    return value;
+}
+
+// Waits for the dialog's window on screen and gives it the keyboard.
+bool Focus(LWindow& d)
+{
+    GtkWidget* mirror = nullptr;
+    const bool shown = xtest::Await([&] {
+        plat::gtk::Sync();
+        mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+        return mirror && gtk_widget_get_mapped(mirror);
+    });
+    if (!shown)
+        return false;
+    gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
+    xtest::RunFor(300);
+    return true;
+}
+
+TEST_F(GraphExportGui, AClickTurnsTheGridOffAndReturnSaves)
+{
+    int gridAfterClick = -1;
+    rawdialogs::Respond<ExportTfftGraphDlg>([&](ExportTfftGraphDlg& d) {
+        ASSERT_TRUE(Focus(d));
+        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kTfftGridLinesId), 10));
+        xtest::Await([&] { return LButton::GetState(d.view.get(), kTfftGridLinesId) == 0; }, 3000);
+        gridAfterClick = LButton::GetState(d.view.get(), kTfftGridLinesId);
+        xtest::RunFor(300);
+        plat::gtk::Sync();
+        EXPECT_TRUE(
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("tfft_export_options_gui.png").c_str()));
+        input.Tap(XK_Return, false);
+        xtest::RunFor(300);
+    });
+    bool watermark = false, grid = true;
+    EXPECT_TRUE(RunExportTfftGraphDialog(nullptr, &watermark, &grid));
+    EXPECT_EQ(gridAfterClick, 0);
+    EXPECT_TRUE(watermark);
+    EXPECT_FALSE(grid);
+    EXPECT_EQ(Read("IncludeWatermark"), "1");
+    EXPECT_EQ(Read("IncludeGridlines"), "0");
+}
+
+TEST_F(GraphExportGui, KeyDetectorEndsWithEscape)
+{
+    rawdialogs::Respond<KeyDetectorDlg>([&](KeyDetectorDlg& d) {
+        ASSERT_TRUE(Focus(d));
+        plat::gtk::Sync();
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("key_detector_gui.png").c_str()));
+        input.Tap(XK_Escape, false);
+        xtest::RunFor(300);
+    });
+    EXPECT_FALSE(RunKeyDetectorDialog(nullptr, "D Minor"));
+}
+
+} // namespace

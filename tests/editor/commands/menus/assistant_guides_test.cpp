@@ -1,0 +1,321 @@
+// The assistant's guides: the guide table against its published rows, the
+// step flags with the "QT0d" variant both ways, starting guides (counters,
+// the play guide's transport stop, unknown ids, replacing the panels, the
+// heading and panels in a real bar window) and the cached offer tests.
+
+#include "editor/commands/menus/assistant_guides.h"
+
+#include "core/settings/install_theme.h"
+#include "core/settings/settings_store.h"
+#include "platform/ui/controls.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/control_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class Host : public LAssistantGuideHost
+{
+public:
+    bool StopTransport() override
+    {
+        log.push_back("stop");
+        return stops;
+    }
+    LAssistantBar& AssistantBar() override { return bar; }
+    void RelayoutForAssistant() override { log.push_back(bar.shown ? "relayout shown" : "relayout hidden"); }
+    void Redraw() override { log.push_back("redraw"); }
+
+    LAssistantBar bar;
+    bool stops = true;
+    std::vector<std::string> log;
+};
+
+class AssistantGuides : public ToolkitUiWithSettings
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitUiWithSettings::SetUp();
+        ResetGuideOffersForTesting();
+        ResetInstallThemeCache();
+    }
+    void TearDown() override
+    {
+        ResetGuideOffersForTesting();
+        ResetInstallThemeCache();
+        ToolkitUiWithSettings::TearDown();
+    }
+    static void Set(const char* section, const char* key, const char* value)
+    {
+        ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, section, key, value));
+    }
+    static int Usage(const char* key) { return ReadSettingInt("UsageStats", key, 0); }
+    static int Runs() { return ReadSettingInt("Assistant", "AssistantRuns", 0); }
+};
+
+std::string StepIds(const LGuideEntry& guide)
+{
+    std::string ids;
+    for (const LGuideStepEntry* s = guide.steps; s->id; ++s)
+        ids += (ids.empty() ? "" : " ") + std::to_string(s->id);
+    return ids;
+}
+
+TEST_F(AssistantGuides, TableHoldsThePublishedGuides)
+{
+    struct Row
+    {
+        uint32_t id;
+        const char* code;
+        const char* shortTitle;
+        uint32_t reference;
+        const char* steps;
+    } rows[] = {
+        {12270, "AstDerev", "Reduce Reverb", 431, "12001 12271 12272 12273 12274"},
+        {12260, "AstTrmSE", "Trim Start and End", 430, "12001 12261 12262 12263 12264"},
+        {12250, "AstEffChn", "Chain multiple effects together", 429,
+         "12001 12251 12253 12254 12255 12256 12258"},
+        {12240, "AstRmNse", "Remove noise", 428, "12001 12241 12242 12243"},
+        {12210, "AstTag", "Edit File Metadata", 413, "12001 12211 12212 12003"},
+        {12150, "AstRTone", "Create a Ringtone", 414, "12001 12151 12002 12152"},
+        {12190, "AstSpd", "Change the Speed", 415, "12001 12191 12192 12193 12003"},
+        {12180, "AstFade", "Add a Fade In/Out", 416, "12001 12181 12182 12002 12003"},
+        {12140, "AstEdit", "Edit a File", 417, "12001 12141 12006 12142 12007 12002 12003"},
+        {12200, "AstEQ", "Equalize a File", 418, "12001 12201 12202 12203 12204 12002 12003"},
+        {12120, "AstSplt", "Split Files", 419, "12001 12005 12121 12122 12002 12004"},
+        {12160, "AstConv", "Convert a File", 420, "12001 12003"},
+        {12110, "AstJoin", "Join Files", 421, "12001 12111 12112 12002 12003"},
+        {12101, "AstRem", "Remove a Section", 422, "12001 12102 12103 12002 12003"},
+        {12170, "AstRec", "Make a Recording", 423, "12171 12172 12173 12174 12002 12003"},
+        {12130, "AstPlay", "Play a File", 424, "12001 12130 12131 12132 12133"},
+        {12220, "AstMix", "Mix a File", 425, "12001 12221 12221 12002 12003"},
+        {12230, "AstRedVx", "Reduce Vocals", 427, "12001 12231 12002 12004"},
+    };
+    ASSERT_EQ(sizeof rows / sizeof rows[0], kGuideCount);
+    for (size_t i = 0; i < kGuideCount; ++i) {
+        const LGuideEntry& g = kGuideTable[i];
+        SCOPED_TRACE(rows[i].id);
+        EXPECT_EQ(g.id, rows[i].id);
+        EXPECT_STREQ(g.usageCode, rows[i].code);
+        EXPECT_STREQ(g.shortTitle, rows[i].shortTitle);
+        EXPECT_EQ(g.reference, rows[i].reference);
+        EXPECT_EQ(StepIds(g), rows[i].steps);
+        for (const LGuideStepEntry* s = g.steps; s->id; ++s) {
+            EXPECT_STREQ(s->second, "");
+            EXPECT_NE(std::string(s->instruction), "") << s->id;
+            const std::string action = s->actionCaption, showMe = s->showMeCaption;
+            EXPECT_TRUE(action.empty() || action == "Open File..." || action == "Insert" ||
+                        action == "Start Playing" || action == "Delete Audio" || action == "Save As...")
+                << action;
+            EXPECT_TRUE(showMe.empty() || showMe == "Show Me");
+        }
+    }
+    EXPECT_STREQ(FindGuide(12200)->caption,
+                 "Equalize an audio file (eg. change the level of the bass and treble)");
+    EXPECT_STREQ(FindGuide(12220)->steps[1].title, "Select a File");
+    EXPECT_STREQ(FindGuide(12220)->steps[2].title, "Adjust Mix Settings");
+    EXPECT_STREQ(
+        FindGuide(12101)->steps[1].instruction,
+        "Select the section of audio you want to remove by clicking and dragging your mouse on the audio "
+        "waveform.");
+    EXPECT_STREQ(FindGuide(12170)->steps[3].instruction, "To finish your recording press the Stop button.");
+    EXPECT_EQ(FindGuide(12105), nullptr);
+}
+
+// The third flag follows "QT0d" only where both stored bytes are 0.
+TEST_F(AssistantGuides, StepFlagsTakeTheVariantWhereBothBytesAreZero)
+{
+    for (const char* variant : {"QT0d", "QT0p"}) { // on, and its off form
+        SCOPED_TRACE(variant);
+        Set("Software", "SVar", variant);
+        const bool on = std::string(variant) == "QT0d";
+        const LAssistantTask task = BuildAssistantTask(12101);
+        const LGuideEntry* guide = FindGuide(12101);
+        ASSERT_EQ(task.steps.size(), 5u);
+        int zeroSteps = 0, byteSteps = 0;
+        for (size_t i = 0; i < task.steps.size(); ++i) {
+            const LAssistantStep& step = task.steps[i];
+            const LGuideStepEntry& entry = guide->steps[i];
+            EXPECT_EQ(step.id, entry.id);
+            EXPECT_EQ(step.flags[0], entry.flag0);
+            EXPECT_EQ(step.flags[1], entry.flag1);
+            const bool zero = entry.flag0 == 0 && entry.flag1 == 0;
+            (zero ? zeroSteps : byteSteps)++;
+            EXPECT_EQ(step.flags[2], zero && on ? 1 : 0) << step.id;
+            EXPECT_EQ(step.flags[3], 1);
+            EXPECT_EQ(step.title, entry.title);
+            EXPECT_EQ(step.actionCaption, entry.actionCaption);
+        }
+        // 12002 has neither button; the others have one.
+        EXPECT_EQ(zeroSteps, 1);
+        EXPECT_EQ(byteSteps, 4);
+        EXPECT_EQ(task.reference, 422);
+        EXPECT_EQ(task.caption, "Remove a section of audio from a file");
+        EXPECT_EQ(task.shortTitle, "Remove a Section");
+        EXPECT_EQ(task.guideId, 12101u);
+    }
+}
+
+TEST_F(AssistantGuides, StartCountsShowsAndASecondStartReplacesThePanels)
+{
+    Host host;
+    StartAssistant(host, 12101);
+    EXPECT_EQ(Usage("AstRem"), 1);
+    EXPECT_EQ(Usage("assist101"), 1);
+    EXPECT_EQ(Runs(), 1);
+    EXPECT_TRUE(host.bar.shown);
+    EXPECT_EQ(host.bar.heading, "Remove a section of audio from a file");
+    ASSERT_EQ(host.bar.panels.size(), 5u);
+    // Newest first: the last step leads with one step remaining.
+    EXPECT_EQ(host.bar.panels.front()->stepId, 12003u);
+    EXPECT_EQ(host.bar.panels.front()->remainingSteps, 1);
+    EXPECT_EQ(host.bar.panels.back()->stepId, 12001u);
+    EXPECT_EQ(host.bar.panels.back()->remainingSteps, 5);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"relayout shown", "redraw"}));
+
+    // Mix: step id 12221 twice, each panel on its own step.
+    StartAssistant(host, 12220);
+    EXPECT_EQ(Runs(), 2);
+    EXPECT_EQ(Usage("AstMix"), 1);
+    EXPECT_EQ(Usage("assist220"), 1);
+    EXPECT_EQ(host.bar.deletionQueue.size(), 5u);
+    ASSERT_EQ(host.bar.panels.size(), 5u);
+    std::vector<std::string> titles;
+    for (auto it = host.bar.panels.rbegin(); it != host.bar.panels.rend(); ++it)
+        titles.push_back((*it)->Step() ? (*it)->Step()->title : "?");
+    EXPECT_EQ(titles, (std::vector<std::string>{"Open a File", "Select a File", "Adjust Mix Settings",
+                                                "Test Your Work", "Save as a New File"}));
+    EXPECT_EQ(host.bar.assistant.Task().guideId, 12220u);
+    host.bar.DeleteQueuedPanels();
+    EXPECT_TRUE(host.bar.deletionQueue.empty());
+
+    StartAssistant(host, 12101);
+    EXPECT_EQ(Usage("AstRem"), 2);
+    EXPECT_EQ(Usage("assist101"), 2);
+    EXPECT_EQ(Runs(), 3);
+}
+
+TEST_F(AssistantGuides, PlayGuideStopsTheTransportFirstAndARefusalStartsNothing)
+{
+    Host host;
+    host.stops = false;
+    StartAssistant(host, 12130);
+    EXPECT_EQ(Usage("AstPlay"), 1);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"stop"}));
+    EXPECT_FALSE(host.bar.shown);
+    EXPECT_TRUE(host.bar.panels.empty());
+    EXPECT_EQ(Runs(), 0);
+    EXPECT_EQ(Usage("assist130"), 0);
+
+    host.stops = true;
+    host.log.clear();
+    StartAssistant(host, 12130);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"stop", "relayout shown", "redraw"}));
+    EXPECT_EQ(host.bar.panels.size(), 5u);
+    EXPECT_EQ(Usage("AstPlay"), 2);
+    EXPECT_EQ(Runs(), 1);
+
+    // Other guides never ask the transport.
+    host.log.clear();
+    StartAssistant(host, 12170);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"relayout shown", "redraw"}));
+}
+
+TEST_F(AssistantGuides, UnknownIdShowsAnEmptyGuideAndStillCountsARun)
+{
+    Host host;
+    StartAssistant(host, 12101);
+    StartAssistant(host, 12105);
+    const LAssistantTask& task = host.bar.assistant.Task();
+    EXPECT_EQ(task.reference, -1);
+    EXPECT_TRUE(task.steps.empty());
+    EXPECT_EQ(task.caption, "");
+    EXPECT_TRUE(host.bar.panels.empty());
+    EXPECT_EQ(host.bar.deletionQueue.size(), 5u);
+    EXPECT_TRUE(host.bar.shown);
+    EXPECT_EQ(host.bar.heading, "");
+    EXPECT_EQ(Runs(), 2);
+    EXPECT_EQ(Usage("assist105"), 1);
+}
+
+// A bar with a real view: the heading in control 24 and one pane per step
+// holding its title.
+TEST_F(AssistantGuides, BarWindowShowsHeadingAndStepPanes)
+{
+    RecordingWindow owner;
+    owner.Open({100, 100, 700, 600});
+    Host host;
+    host.bar.AttachToParent(&owner);
+    static_cast<LEmbeddedWindow&>(host.bar).Create();
+    host.bar.SetSize(LAssistantBar::kWidth, 560);
+    ASSERT_TRUE(host.bar.view);
+
+    StartAssistant(host, 12160);
+    auto* heading = controls_detail::Find<plat::TextLabel>(host.bar.view.get(), LAssistantBar::kHeadingId);
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text, "Convert an existing audio file into a different format");
+    ASSERT_EQ(host.bar.panels.size(), 2u);
+    std::vector<std::string> titles;
+    for (auto& panel : host.bar.panels) {
+        ASSERT_TRUE(panel->view);
+        auto* title = controls_detail::Find<plat::TextLabel>(panel->view.get(), LAssistantBarItem::kTitleId);
+        ASSERT_NE(title, nullptr);
+        titles.push_back(title->text);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Save to A New Format", "Open a File"}));
+
+    // Replacing the guide destroys the old panes' windows.
+    StartAssistant(host, 12101);
+    for (auto& old : host.bar.deletionQueue)
+        EXPECT_FALSE(old->IsAlive());
+    EXPECT_EQ(host.bar.panels.size(), 5u);
+    host.bar.ClearPanels();
+    host.bar.DeleteQueuedPanels();
+    host.bar.DestroyWindow();
+}
+
+TEST_F(AssistantGuides, OffersFollowThemeAndFlagAndAreDecidedOnce)
+{
+    struct Case
+    {
+        const char* theme;
+        const char* svar;
+        bool vocals, speed, eq, join, record;
+    } cases[] = {
+        {"karaoke", "Vmgc", true, false, false, false, false},
+        {"karaoke", "Vmgo", false, false, false, false, false},
+        {"slowdown", "Nypk", false, true, false, false, false},
+        {"eq", "KHGb", false, false, true, false, false},
+        {"join", "K8vb", false, false, false, true, false},
+        {"podcast", "Bntg", false, false, false, false, true},
+        {"", "VmgcNypkKHGbK8vbBntg", false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.theme) + " " + c.svar);
+        ResetGuideOffersForTesting();
+        ResetInstallThemeCache();
+        Set("Software", "RefData", (std::string("theme=") + c.theme).c_str());
+        Set("Software", "SVar", c.svar);
+        EXPECT_EQ(IsReduceVocalsGuideOffered(), c.vocals);
+        EXPECT_EQ(IsSpeedGuideOffered(), c.speed);
+        EXPECT_EQ(IsEqualizeGuideOffered(), c.eq);
+        EXPECT_EQ(IsJoinGuideOffered(), c.join);
+        EXPECT_EQ(IsRecordGuideOffered(), c.record);
+    }
+    // Once decided, a changed theme and flag change nothing this run.
+    ResetGuideOffersForTesting();
+    ResetInstallThemeCache();
+    Set("Software", "RefData", "theme=karaoke");
+    Set("Software", "SVar", "Vmgc");
+    EXPECT_TRUE(IsReduceVocalsGuideOffered());
+    Set("Software", "SVar", "Vmgo");
+    ResetInstallThemeCache();
+    EXPECT_TRUE(IsReduceVocalsGuideOffered());
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+// Under X (xvfb-run): the "Export Region(s)" dialog as a real window driven by
+// X input. The format list is opened with a click and moved to ".gsm" by
+// keyboard, which dims "Format Settings"; the folder is typed into its field
+// and a click on "Export" ends the dialog. A photograph goes to the build folder.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "core/settings/settings_store.h"
+#include "editor/commands/regions/region_export.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/effects/framework/dialogs/settings_dialog_gui_helper.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/text_input.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+
+#include <X11/keysym.h>
+
+#include <string>
+
+namespace {
+
+class RegionExportGui : public dialoggui::SettingsDialogGui
+{
+};
+
+TEST_F(RegionExportGui, FormatChosenByKeyboardFolderTypedAndExportClicked)
+{
+    WriteSettingString(kSettingsCurrentUser, "Settings", "ExportRegionFolder", "");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "ExportRegionFormat", "17"); // ".au"
+    bool settingsBefore = false, settingsAfter = true;
+    std::string format, typed;
+    rawdialogs::Respond<ExportRegionsDialog>([&](ExportRegionsDialog& d) {
+        GtkWidget* mirror = nullptr;
+        ASSERT_TRUE(xtest::Await([&] {
+            plat::gtk::Sync();
+            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            return mirror && gtk_widget_get_mapped(mirror);
+        }));
+        gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
+        xtest::RunFor(300);
+        settingsBefore = LControl::Find(d.view.get(), kExportFormatSettingsId)->IsEnabled();
+
+        // The list opens on a click; one down from ".au" is ".gsm".
+        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kExportFormatListId), 30));
+        xtest::RunFor(500);
+        input.Tap(XK_Down, false);
+        xtest::RunFor(100);
+        input.Tap(XK_Return, false);
+        xtest::Await([&] { return LPullDownList::GetSelectedIndex(d.view.get(), kExportFormatListId) == 18; },
+                     3000);
+        char text[260] = {};
+        LPullDownList::GetItemText(d.view.get(), kExportFormatListId,
+                                   LPullDownList::GetSelectedIndex(d.view.get(), kExportFormatListId), text);
+        format = text;
+        xtest::Await([&] { return !LControl::Find(d.view.get(), kExportFormatSettingsId)->IsEnabled(); },
+                     3000);
+        settingsAfter = LControl::Find(d.view.get(), kExportFormatSettingsId)->IsEnabled();
+        xtest::RunFor(300);
+
+        // The folder typed into its field.
+        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kExportFolderId), 40));
+        xtest::RunFor(300);
+        input.Type("/tmp/regions");
+        xtest::RunFor(300);
+        char field[260] = {};
+        LTextField::GetText(&d, kExportFolderId, field, sizeof field);
+        typed = field;
+        plat::gtk::Sync();
+        EXPECT_TRUE(
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("region_export_dialog_gui.png").c_str()));
+        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kCmdOK), 40));
+        xtest::RunFor(300);
+    });
+    EXPECT_TRUE(RunExportRegionsDialog(nullptr));
+    EXPECT_TRUE(settingsBefore);
+    EXPECT_EQ(format, ".gsm");
+    EXPECT_FALSE(settingsAfter) << "\".gsm\" has no format settings";
+    EXPECT_EQ(typed, "/tmp/regions");
+    char stored[260];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "ExportRegionFolder", "", stored);
+    EXPECT_STREQ(stored, "/tmp/regions");
+    EXPECT_EQ(ReadSettingInt("Settings", "ExportRegionFormat", -1), 18);
+}
+
+} // namespace

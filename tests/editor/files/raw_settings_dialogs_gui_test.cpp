@@ -1,0 +1,178 @@
+// Under X (xvfb-run): "RAW Settings" as a real GTK window, answered with the
+// X test extension as a person would: the remember box ticked, a rate below
+// the range typed, OK pressed. The refusal shows at the rate box while the
+// creator already holds the box's state. Photographs go to the build folder.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "editor/files/raw_settings_dialogs.h"
+#include "editor/files/save_format_dialogs.h"
+#include "core/settings/settings_store.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/combo_box.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/tooltip.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+
+#include <X11/keysym.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class RawSettingsGui : public ToolkitUiWithSettings
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitUiWithSettings::SetUp();
+        testfonts::PinDejaVu();
+        plat::headless::SetScreens({1024, 768}, 1.0);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    }
+    void TearDown() override
+    {
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        ToolkitUiWithSettings::TearDown();
+    }
+    // Clicks the middle (or the given fraction across) of a control.
+    bool ClickControl(LWindow& window, int32_t id, double across = 0.5)
+    {
+        GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(window.view.get(), id));
+        int x = 0, y = 0;
+        if (!w || !xtest::WidgetOrigin(w, &x, &y))
+            return false;
+        input.Click(x + int(gtk_widget_get_allocated_width(w) * across),
+                    y + gtk_widget_get_allocated_height(w) / 2);
+        xtest::RunFor(150);
+        return true;
+    }
+
+    xtest::Input input;
+};
+
+TEST_F(RawSettingsGui, OkWithARateBelowTheRangeIsRefusedAfterTheBoxReachedTheCreator)
+{
+    RawAudioSettings record = ReadRawAudioSettings(kRawAudioSection);
+    bool remember = false;
+    bool rememberAtRefusal = false, openAtRefusal = false;
+    std::string tipText, title;
+    const std::string shot = testfonts::SnapshotPath("raw_settings_gui.png");
+    const std::string refusedShot = testfonts::SnapshotPath("raw_settings_refused_gui.png");
+
+    rawdialogs::Respond<RawOpenSettingsDialog>([&](RawOpenSettingsDialog& d) {
+        GtkWidget* mirror = nullptr;
+        ASSERT_TRUE(xtest::Await([&] {
+            plat::gtk::Sync();
+            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            return mirror != nullptr;
+        }));
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+        gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
+        xtest::RunFor(200);
+        plat::gtk::Sync();
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        title = d.nsWindow->Title();
+
+        // Tick "Remember for next files".
+        ASSERT_TRUE(ClickControl(d, kRawRememberId, 0.1));
+        EXPECT_TRUE(xtest::Await([&] { return LButton::GetState(d.view.get(), kRawRememberId) == 1; }));
+
+        // Type 5000 into the rate box, over what it shows.
+        ASSERT_TRUE(ClickControl(d.panel, kRawRateComboId, 0.3));
+        input.Tap(XK_a, true);
+        input.Type("5000");
+        xtest::RunFor(150);
+        char text[260];
+        EXPECT_STREQ(LComboBox::GetText(d.panel.view.get(), kRawRateComboId, text), "5000");
+
+        ASSERT_TRUE(ClickControl(d, kCmdOK));
+        LCocoaTooltipImpl* tip = nullptr;
+        EXPECT_TRUE(xtest::Await([&] {
+            tip = GetTipWindow(&d.panel.bubbleTip);
+            return tip && tip->isShown();
+        }));
+        tipText = tip ? tip->text() : "";
+        rememberAtRefusal = remember;
+        openAtRefusal = d.IsAlive();
+        plat::gtk::Sync();
+        xtest::RunFor(100);
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(refusedShot.c_str()));
+        ASSERT_TRUE(ClickControl(d, kCmdCancel));
+    });
+    EXPECT_FALSE(RunRawOpenSettingsDialog(nullptr, &record, kRawAudioSection, false, &remember));
+    EXPECT_EQ(title, "RAW Settings");
+    EXPECT_EQ(tipText, "Please select a sample rate between 6000 and 196000.");
+    EXPECT_TRUE(rememberAtRefusal) << "the creator's bool is set before the refusal";
+    EXPECT_TRUE(openAtRefusal);
+    EXPECT_TRUE(remember) << "Cancel leaves it";
+    char stored[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, kRawAudioSection, "SampleRate", "<none>", stored);
+    EXPECT_STREQ(stored, "<none>");
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    EXPECT_GT(std::filesystem::file_size(refusedShot), 1000u);
+}
+
+// The save-format dispatch shows the VOX form and an empty format window
+// as real windows; OK pressed through X stores the VOX choice.
+TEST_F(RawSettingsGui, SaveFormatWindowsShowAndConfirm)
+{
+    setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+    struct Case
+    {
+        const char* extension;
+        const char* title;
+        const char* shot;
+    } cases[] = {{".vox", "VOX Encoder Options", "vox_encoder_options_gui.png"},
+                 {".amr", "AMR Encoder Options", "amr_encoder_options_gui.png"}};
+    for (const Case& c : cases) {
+        std::string title;
+        const std::string shot = testfonts::SnapshotPath(c.shot);
+        rawdialogs::Respond<LLayoutWindow>([&](LLayoutWindow& d) {
+            GtkWidget* mirror = nullptr;
+            ASSERT_TRUE(xtest::Await([&] {
+                plat::gtk::Sync();
+                mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+                return mirror != nullptr;
+            }));
+            ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+            gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
+            xtest::RunFor(200);
+            title = d.nsWindow->Title();
+            if (auto* raw = dynamic_cast<RawAudioSettingsDialog*>(&d)) {
+                // A user's choice: 8-bit unsigned at 11025 Hz.
+                LPullDownList::SetSelectedIndex(raw->panel.view.get(), kRawFormatListId, 4);
+                ASSERT_TRUE(ClickControl(raw->panel, kRawRateComboId, 0.3));
+                input.Tap(XK_a, true);
+                input.Type("11025");
+                xtest::RunFor(150);
+            }
+            plat::gtk::Sync();
+            EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+            ASSERT_TRUE(ClickControl(d, kCmdOK));
+        });
+        SaveFormatOptionsRequest request;
+        request.okLabel = "Save";
+        EXPECT_TRUE(ShowSaveFormatOptionsDialog(c.extension, "", nullptr, 44100, 1, true, request)) << c.extension;
+        EXPECT_EQ(title, c.title);
+        EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    }
+    RawAudioSettings stored = ReadRawAudioSettings(kVoxAudioSection);
+    EXPECT_EQ(stored.codec, 4);
+    EXPECT_EQ(stored.sampleRate, 11025);
+    EXPECT_FALSE(stored.matchSourceSampleRate);
+}
+
+} // namespace

@@ -1,0 +1,458 @@
+#include "editor/files/save_format_dialogs.h"
+
+#include "core/settings/settings_store.h"
+#include "platform/ui/controls.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/lock_holder.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/text_input.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using rawdialogs::Press;
+using rawdialogs::Respond;
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Put(const char* section, const char* name, const char* value)
+{
+    WriteSettingString(kSettingsCurrentUser, section, name, value);
+}
+
+std::string Stored(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "<none>", value);
+    return value;
+}
+
+class SaveFormatDialogTest : public ToolkitUiWithSettings
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitUiWithSettings::SetUp();
+        setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+    }
+    std::string WavePath() const { return folder_ + "/klangor/WavCodec.wff"; }
+
+    // The dialog's title and content size, answered with Cancel; "none" when
+    // the call came back without showing a window.
+    struct Seen
+    {
+        std::string title = "none";
+        int width = 0, height = 0;
+        bool result = false;
+    };
+    Seen ShowAndCancel(const char* extension, bool showAlways = true, uint32_t rate = 44100,
+                       uint8_t channels = 2)
+    {
+        Seen seen;
+        Respond<LLayoutWindow>([&](LLayoutWindow& d) {
+            seen.title = d.nsWindow->Title();
+            d.GetSize(&seen.width, &seen.height);
+            Press(d, kCmdCancel);
+        });
+        seen.result = ShowSaveFormatOptionsDialog(extension, "", nullptr, rate, channels, showAlways, {});
+        // A call that showed nothing leaves its responder waiting: let it go.
+        for (int i = 0; i < 20000 && platform::RunLoop::PendingPosts() > 0; ++i)
+            platform::RunLoop::Step(false);
+        return seen;
+    }
+};
+
+TEST_F(SaveFormatDialogTest, EveryExtensionGetsItsDialog)
+{
+    struct Case
+    {
+        const char* extension;
+        const char* title;
+        int width, height;
+    } cases[] = {
+        {".wav", "Wave Encoder Options", 560, 267},
+        {".mp3", "MP3 Encoder Options", 560, 603},
+        {".wma", "WMA Encoder Options", 560, 163},
+        {".au", "AU Encoder Options", 560, 171},
+        {".aiff", "AIFF Encoder Options", 560, 243},
+        {".aif", "AIFF Encoder Options", 560, 243},
+        {".AIFC", "AIFF Encoder Options", 560, 243},
+        {".vox", "VOX Encoder Options", 560, 171},
+        {".raw", "Raw Encoder Options", 560, 171},
+        {".ogg", "Ogg Encoder Options", 560, 419},
+        {".flac", "Flac Encoder Options", 560, 243},
+        {".mpc", "MPC Encoder Options", 560, 99},
+        {".aac", "AAC / M4A Encoder Settings", 560, 363},
+        {".adts", "AAC / M4A Encoder Settings", 560, 363},
+        {".opus", "Opus Encoder Options", 560, 435},
+        {".m4a", "M4A Encoder Options", 560, 579},
+        {".M4R", "M4A Encoder Options", 560, 579},
+        {".m4b", "M4A Encoder Options", 560, 579},
+        {".caf", "ALAC Encoder Options", 560, 171},
+        {".spx", "Speex Encoder Options", 560, 459},
+        {".rss", "Play List Encoder Options", 560, 131},
+        {".amr", "AMR Encoder Options", 576, 99},
+        {".mov", "Mov Encoder Options", 560, 363},
+        {".dct", "DCT Encoder Options", 560, 131},
+    };
+    for (const Case& c : cases) {
+        Seen seen = ShowAndCancel(c.extension);
+        EXPECT_EQ(seen.title, c.title) << c.extension;
+        EXPECT_EQ(seen.width, c.width) << c.extension;
+        EXPECT_GE(seen.height, c.height) << c.extension;
+        EXPECT_LE(seen.height, c.height + 20) << c.extension;
+        EXPECT_FALSE(seen.result) << c.extension << ": cancelled";
+    }
+    int count = 0;
+    SaveFormatDialogTable(&count);
+    EXPECT_EQ(count, 25);
+
+    // ".gsm" is known and has nothing to ask; unknown extensions refuse.
+    struct Plain
+    {
+        const char* extension;
+        bool result;
+    } plain[] = {{".gsm", true}, {".GSM", true}, {".mpp", false}, {".wavx", false}, {"", false}, {"wav", false}};
+    for (const Plain& p : plain) {
+        Seen seen = ShowAndCancel(p.extension);
+        EXPECT_EQ(seen.title, "none") << p.extension;
+        EXPECT_EQ(seen.result, p.result) << p.extension;
+    }
+}
+
+TEST_F(SaveFormatDialogTest, ConfirmingReturnsTrueWithTheCallersButton)
+{
+    for (const char* extension : {".ogg", ".amr", ".rss"}) {
+        std::string ok;
+        Respond<LLayoutWindow>([&](LLayoutWindow& d) {
+            ok = dynamic_cast<plat::Button*>(LControl::Find(d.view.get(), kCmdOK))->title;
+            Press(d, kCmdOK);
+        });
+        SaveFormatOptionsRequest request;
+        request.okLabel = "Save";
+        EXPECT_TRUE(ShowSaveFormatOptionsDialog(extension, "", nullptr, 44100, 2, true, request)) << extension;
+        EXPECT_EQ(ok, "Save") << extension;
+    }
+}
+
+TEST_F(SaveFormatDialogTest, ShowFlagSkipsOnlyWhatPasses)
+{
+    struct Setting
+    {
+        const char *section, *name, *value;
+    };
+    struct Case
+    {
+        const char* extension;
+        std::vector<Setting> settings;
+        uint32_t rate;
+        uint8_t channels;
+        bool passes;
+    } cases[] = {
+        {".wma", {{"WMAEncoder", "SampleRate", "1"}}, 44100, 2, true},
+        {".wav", {}, 44100, 2, true},
+        {".aiff", {}, 44100, 2, true},
+        {".aif", {{"AIFFEncode", "Channels", "3"}}, 44100, 2, false},
+        {".aifc", {{"AIFFEncode", "Channels", "3"}, {"AIFFEncode", "MatchSourceChannels", "1"}}, 44100, 2, true},
+        {".aiff", {{"AIFFEncode", "SampleRate", "5000"}}, 44100, 2, false},
+        {".aiff", {{"AIFFEncode", "SampleSize", "40"}}, 44100, 2, false},
+        {".aiff", {}, 4000, 2, false}, // an unset rate is the sound's
+        {".au", {}, 44100, 2, true},
+        {".au", {{"AuEncoder", "CodecIndex", "4"}}, 44100, 2, false},
+        {".au", {{"AuEncoder", "Channels", "3"}}, 44100, 2, false},
+        {".au", {{"AuEncoder", "SampleRate", "200000"}, {"AuEncoder", "MatchSourceSampleRate", "1"}}, 44100, 2,
+         true},
+        {".vox", {}, 44100, 2, true},
+        {".vox", {{"VoxAudio", "SampleRate", "0"}, {"VoxAudio", "MatchSourceSampleRate", "1"}}, 44100, 2, false},
+        {".vox", {{"VoxAudio", "Channels", "2"}}, 44100, 2, true},
+        {".vox", {{"VoxAudio", "Channels", "6"}}, 44100, 2, false},
+        {".vox", {{"VoxAudio", "Codec", "9"}}, 44100, 2, true},
+        {".vox", {{"VoxAudio", "Codec", "10"}}, 44100, 2, false},
+        {".raw", {{"RawAudio", "SampleRate", "0"}, {"RawAudio", "MatchSourceSampleRate", "1"}}, 44100, 2, true},
+        {".raw", {{"RawAudio", "SampleRate", "5999"}}, 44100, 2, false},
+        {".raw", {{"RawAudio", "SampleRate", "196000"}, {"RawAudio", "Channels", "8"}}, 44100, 2, true},
+        {".raw", {{"RawAudio", "Channels", "3"}}, 44100, 2, false},
+        {".raw", {{"RawAudio", "Codec", "-1"}}, 44100, 2, false},
+        {".raw", {{"RawAudio", "Codec", "12"}}, 44100, 2, false},
+        {".ogg", {}, 44100, 2, true},
+        {".ogg", {{"OggEncoder", "VBRQuality", "11"}}, 44100, 2, false},
+        {".ogg", {{"OggEncoder", "VBRMaxBitRate", "256"}}, 44100, 2, false},
+        {".ogg", {{"OggEncoder", "Channels", "5"}}, 44100, 2, false},
+        {".flac", {}, 44100, 2, true},
+        {".flac", {{"FlacEncoder", "Compression", "5"}}, 44100, 2, false},
+        {".flac", {{"FlacEncoder", "BitDepth", "20"}}, 44100, 2, false},
+        {".flac", {{"FlacEncoder", "SampleRate", "196000"}}, 44100, 2, false},
+        {".flac", {{"FlacEncoder", "Channels", "9"}}, 44100, 2, false},
+        {".mp3", {}, 44100, 2, true},
+        {".mp3", {{"MP3Encoder", "CBRBitRate", "400"}}, 44100, 2, false},
+        {".mp3", {{"MP3Encoder", "VBRMaxBitRate", "128"}, {"MP3Encoder", "VBRMinBitRate", "4"}}, 44100, 2, false},
+        {".mp3", {{"MP3Encoder", "Quality", "10"}}, 44100, 2, false},
+        {".mp3", {{"MP3Encoder", "BitRateControlMethod", "16"}}, 44100, 2, false},
+        {".mp3",
+         {{"MP3Encoder", "BitRateControlMethod", "2"}, {"MP3Encoder", "ConstantBitRate", "0"},
+          {"MP3Encoder", "ABRBitRate", "8"}},
+         44100, 2, false},
+        {".mp3",
+         {{"MP3Encoder", "BitRateControlMethod", "2"}, {"MP3Encoder", "ConstantBitRate", "1"},
+          {"MP3Encoder", "ABRBitRate", "8"}},
+         44100, 2, true},
+        // Only the nine may skip.
+        {".mpc", {}, 44100, 2, false},
+        {".amr", {}, 44100, 2, false},
+        {".gsm", {}, 44100, 2, false},
+    };
+    for (const Case& c : cases) {
+        // Each case starts from an empty store.
+        ASSERT_EQ(system(("rm -rf '" + folder_ + "'/*").c_str()), 0);
+        for (const Setting& s : c.settings)
+            Put(s.section, s.name, s.value);
+        EXPECT_EQ(SaveFormatSettingsPass(c.extension, c.rate, c.channels, nullptr), c.passes)
+            << c.extension << " " << (c.settings.empty() ? "" : c.settings.back().name);
+        if (!strcmp(c.extension, ".gsm"))
+            continue;
+        // Through the dispatch: a pass returns at once; otherwise the dialog shows.
+        Seen seen = ShowAndCancel(c.extension, false, c.rate, c.channels);
+        EXPECT_EQ(seen.title == "none", c.passes) << c.extension;
+        EXPECT_EQ(seen.result, c.passes) << c.extension;
+    }
+}
+
+TEST_F(SaveFormatDialogTest, Mp3RecordFollowsTheSoundsChannels)
+{
+    struct Case
+    {
+        const char* storedMode;
+        uint8_t channels;
+        uint8_t mode;
+    } cases[] = {{"1", 1, 3}, {"4", 1, 3}, {"3", 2, 0}, {"3", 6, 0}, {"1", 2, 1}, {"2", 2, 2}};
+    for (const Case& c : cases) {
+        Put("MP3Encoder", "ChannelMode", c.storedMode);
+        Put("MP3Encoder", "CBRBitRate", "160");
+        MP3EncoderSettings record;
+        SaveFormatOptionsRequest request;
+        request.mp3 = &record;
+        EXPECT_TRUE(ShowSaveFormatOptionsDialog(".mp3", "", nullptr, 44100, c.channels, false, request));
+        EXPECT_EQ(record.channelMode, c.mode) << c.storedMode << " " << int(c.channels);
+        EXPECT_EQ(record.cbrBitRate, 160) << "read through the MP3 loader";
+    }
+}
+
+TEST_F(SaveFormatDialogTest, WaveRecordIsStoredWholeOnConfirmAndKeptOnCancel)
+{
+    // A source WAV made by sox seeds the record.
+    std::string source = folder_ + "/source.wav";
+    ASSERT_EQ(system(("sox -n -r 22050 -c 1 -b 8 '" + source + "' trim 0 0.01").c_str()), 0);
+    ASSERT_EQ(mkdir((folder_ + "/klangor").c_str(), 0700), 0);
+    // Too short to be a record: the source's header stands.
+    const std::string junk(500, 'j');
+    std::ofstream(WavePath(), std::ios::binary) << junk;
+
+    Respond<LLayoutWindow>([&](LLayoutWindow& d) { Press(d, kCmdCancel); });
+    EXPECT_FALSE(ShowSaveFormatOptionsDialog(".wav", source.c_str(), nullptr, 44100, 2, true, {}));
+    EXPECT_EQ(Slurp(WavePath()), junk) << "Cancel keeps the stored file";
+
+    Respond<LLayoutWindow>([&](LLayoutWindow& d) { Press(d, kCmdOK); });
+    EXPECT_TRUE(ShowSaveFormatOptionsDialog(".wav", source.c_str(), nullptr, 44100, 2, true, {}));
+    std::string stored = Slurp(WavePath());
+    ASSERT_EQ(stored.size(), 1029u);
+    WaveSaveFormat f = DecodeWaveSaveFormat(reinterpret_cast<const uint8_t*>(stored.data()));
+    EXPECT_EQ(f.formatTag, 1);
+    EXPECT_EQ(f.sampleRate, 22050u);
+    EXPECT_EQ(f.channels, 1);
+    EXPECT_EQ(f.bitsPerSample, 8);
+    EXPECT_EQ(f.blockAlign, 1);
+
+    // The stored record wins over the source's header afterwards.
+    std::string other = folder_ + "/other.wav";
+    ASSERT_EQ(system(("sox -n -r 48000 -c 2 -b 16 '" + other + "' trim 0 0.01").c_str()), 0);
+    EXPECT_TRUE(ShowSaveFormatOptionsDialog(".wav", other.c_str(), nullptr, 44100, 2, false, {}));
+    f = DecodeWaveSaveFormat(reinterpret_cast<const uint8_t*>(Slurp(WavePath()).data()));
+    EXPECT_EQ(f.sampleRate, 22050u);
+
+    // Without a stored record, skipping stores the source's format.
+    ASSERT_EQ(unlink(WavePath().c_str()), 0);
+    EXPECT_TRUE(ShowSaveFormatOptionsDialog(".wav", other.c_str(), nullptr, 44100, 2, false, {}));
+    stored = Slurp(WavePath());
+    ASSERT_EQ(stored.size(), 1029u);
+    f = DecodeWaveSaveFormat(reinterpret_cast<const uint8_t*>(stored.data()));
+    EXPECT_EQ(f.sampleRate, 48000u);
+    EXPECT_EQ(f.channels, 2);
+}
+
+TEST_F(SaveFormatDialogTest, WaveRecordHeldByAnotherWriterIsLeftAlone)
+{
+    ASSERT_EQ(mkdir((folder_ + "/klangor").c_str(), 0700), 0);
+    const std::string before(1029, 'b');
+    std::ofstream(WavePath(), std::ios::binary) << before;
+    {
+        ForeignLockHolder holder(WavePath());
+        ASSERT_TRUE(holder.held());
+        WaveSaveFormat f;
+        f.sampleRate = 8000;
+        EXPECT_FALSE(StoreWaveSaveFormat(f, WavePath().c_str()));
+        EXPECT_EQ(Slurp(WavePath()), before);
+        // The dialog still answers as confirmed.
+        Respond<LLayoutWindow>([&](LLayoutWindow& d) { Press(d, kCmdOK); });
+        EXPECT_TRUE(ShowSaveFormatOptionsDialog(".wav", "", nullptr, 44100, 2, true, {}));
+        EXPECT_EQ(Slurp(WavePath()), before);
+    }
+    WaveSaveFormat f;
+    f.sampleRate = 8000;
+    EXPECT_TRUE(StoreWaveSaveFormat(f, WavePath().c_str()));
+    EXPECT_EQ(Slurp(WavePath()).size(), 1029u);
+}
+
+TEST_F(SaveFormatDialogTest, FeedDialogLayoutAndRootUrl)
+{
+    RecordingWindow w;
+    w.Open({100, 100, 700, 300});
+    LayoutRssPodcastWindow(&w, 0, 0, true);
+    struct Case
+    {
+        int32_t id;
+        float x, y, width;
+    } cases[] = {
+        {kRssUrlLabelId, 18, 16, 156},
+        {kRssUrlInputId, 182, 14, 360},
+        {kRssMp3SettingsId, 18, 46, 524},
+        {kCmdOK, 444, 94, -1},
+    };
+    for (const Case& c : cases) {
+        plat::View* v = LControl::Find(w.view.get(), c.id);
+        ASSERT_NE(v, nullptr) << c.id;
+        EXPECT_EQ(v->Frame().x, c.x) << c.id;
+        EXPECT_EQ(v->Frame().y, c.y) << c.id;
+        if (c.width > 0) {
+            EXPECT_EQ(v->Frame().width, c.width) << c.id;
+        }
+    }
+    EXPECT_EQ(LControl::Find(w.view.get(), kRssRestoreDefaultsId)->Frame().y, 94);
+    EXPECT_EQ(LControl::Find(w.view.get(), kCmdHelp)->Frame().y, 94);
+    plat::View* separator = LControl::Find(w.view.get(), kDialogSeparatorId);
+    ASSERT_NE(separator, nullptr);
+    EXPECT_GT(separator->Frame().y, 70);
+    EXPECT_LT(separator->Frame().y, 94);
+    auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(w.view.get(), kRssUrlLabelId));
+    EXPECT_EQ(label->text, "Root URL:");
+    EXPECT_EQ(dynamic_cast<plat::Button*>(LControl::Find(w.view.get(), kRssMp3SettingsId))->title,
+              "MP3 Settings ...");
+
+    Put("RSSEncode", "RootURL", "http://old.example/feed");
+    std::string shown;
+    Respond<RssPodcastOptionsDialog>([&](RssPodcastOptionsDialog& d) {
+        char text[260];
+        shown = LTextField::GetText(&d, kRssUrlInputId, text, sizeof text);
+        LTextField::SetText(&d, kRssUrlInputId, "http://new.example/casts/");
+        Press(d, kCmdCancel);
+    });
+    EXPECT_FALSE(ShowSaveFormatOptionsDialog(".rss", "", nullptr, 44100, 2, false, {}));
+    EXPECT_EQ(shown, "http://old.example/feed");
+    EXPECT_EQ(Stored("RSSEncode", "RootURL"), "http://old.example/feed");
+
+    Respond<RssPodcastOptionsDialog>([&](RssPodcastOptionsDialog& d) {
+        LTextField::SetText(&d, kRssUrlInputId, "http://new.example/casts/");
+        Press(d, kCmdOK);
+    });
+    EXPECT_TRUE(ShowSaveFormatOptionsDialog(".rss", "", nullptr, 44100, 2, false, {}));
+    EXPECT_EQ(Stored("RSSEncode", "RootURL"), "http://new.example/casts/");
+
+    // Restore Defaults empties the field.
+    Respond<RssPodcastOptionsDialog>([&](RssPodcastOptionsDialog& d) {
+        Press(d, kRssRestoreDefaultsId);
+        Press(d, kCmdOK);
+    });
+    EXPECT_TRUE(ShowSaveFormatOptionsDialog(".rss", "", nullptr, 44100, 2, false, {}));
+    EXPECT_EQ(Stored("RSSEncode", "RootURL"), "");
+}
+
+// A plugged-in panel decides OK and takes Restore Defaults.
+struct CountingPanel : LSaveFormatPanel
+{
+    static int saves, restores;
+    static bool accept;
+    void Create() override {}
+    bool Save() override
+    {
+        ++saves;
+        return accept;
+    }
+    void RestoreDefaults() override { ++restores; }
+    void GetPanelSize(int32_t* w, int32_t* h) const override
+    {
+        *w = 560;
+        *h = 50;
+    }
+    LDialogBuildFunction BuildFunction() const override { return nullptr; }
+};
+int CountingPanel::saves = 0, CountingPanel::restores = 0;
+bool CountingPanel::accept = false;
+
+// The panels get the records the registry will read, through their loaders.
+TEST_F(SaveFormatDialogTest, PanelsReceiveTheStoredRecords)
+{
+    Put("OggEncoder", "VBRQuality", "7");
+    Put("SPXEncoder", "QualityPreset", "5");
+    Put("MP3Encoder", "CBRBitRate", "96");
+    static int oggQuality, speexPreset, mp3Rate;
+    static std::string seen;
+    oggQuality = speexPreset = mp3Rate = -1;
+    seen.clear();
+    SetSaveFormatPanelMaker([](const SaveFormatPanelContext& c) -> std::unique_ptr<LSaveFormatPanel> {
+        seen += c.extension;
+        if (!strcmp(c.extension, ".ogg"))
+            oggQuality = c.ogg->vbrQuality;
+        if (!strcmp(c.extension, ".spx"))
+            speexPreset = c.speex->qualityPreset;
+        if (!strcmp(c.extension, ".mp3"))
+            mp3Rate = c.mp3->cbrBitRate;
+        return nullptr;
+    });
+    for (const char* extension : {".ogg", ".spx", ".mp3"})
+        ShowAndCancel(extension);
+    SetSaveFormatPanelMaker(nullptr);
+    EXPECT_EQ(seen, ".ogg.spx.mp3");
+    EXPECT_EQ(oggQuality, 7);
+    EXPECT_EQ(speexPreset, 5);
+    EXPECT_EQ(mp3Rate, 96);
+}
+
+TEST_F(SaveFormatDialogTest, PluggedPanelsDecideOkAndRestoreTheirDefaults)
+{
+    SetSaveFormatPanelMaker([](const SaveFormatPanelContext& c) -> std::unique_ptr<LSaveFormatPanel> {
+        if (strcmp(c.extension, ".mpc") != 0)
+            return nullptr;
+        return std::make_unique<CountingPanel>();
+    });
+    CountingPanel::accept = false;
+    bool openAfterRefusal = false;
+    Respond<SaveFormatOptionsDialog>([&](SaveFormatOptionsDialog& d) {
+        Press(d, 103);
+        Press(d, kCmdOK);
+        openAfterRefusal = d.IsAlive();
+        CountingPanel::accept = true;
+        Press(d, kCmdOK);
+    });
+    EXPECT_TRUE(ShowSaveFormatOptionsDialog(".mpc", "", nullptr, 44100, 2, true, {}));
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_EQ(CountingPanel::saves, 2);
+    EXPECT_EQ(CountingPanel::restores, 1);
+    SetSaveFormatPanelMaker(nullptr);
+}
+
+} // namespace
