@@ -30,12 +30,52 @@ jobs=${KLANGOR_JOBS:-$(nproc)}
 # GUI smoke tests need an X display; everything else runs on the headless backend.
 # Tests labelled "large" (gigabytes of disk) are left out; run them by hand with
 # `ctest --test-dir build -L large`.
+# Both suites run every time, also when the first one fails; the script fails
+# at the end and repeats each suite's closing summary there.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+status=0
+gui="no GUI tests selected"
+headless=FAILED
+
+# Runs ctest with its output shown and kept in $logs/<name>; answers ctest's status.
+suite() {
+  local name=$1
+  shift
+  "$@" 2>&1 | tee "$logs/$name"
+}
+# The summary ctest closes with: the pass count, the total time and the failures.
+summary() {
+  sed -n '/tests passed, /,$p' "$logs/$1"
+}
+
 # (Listed into a variable first: with pipefail, grep -q closing the pipe early
 # could make the check fail and silently skip the GUI tests.)
 gui_list=$(ctest --test-dir "$build" -N -L gui)
 if grep -q 'Test *#' <<<"$gui_list"; then
   # One at a time: the tests share one display and photograph the whole screen,
   # a full-HD one, the size the tests place their windows and pointer on.
-  xvfb-run -a -s '-screen 0 1920x1080x24' ctest --test-dir "$build" --output-on-failure -L gui -LE large "$@"
+  if suite gui xvfb-run -a -s '-screen 0 1920x1080x24' \
+      ctest --test-dir "$build" --output-on-failure -L gui -LE large "$@"; then
+    gui=passed
+  else
+    gui=FAILED
+    status=1
+  fi
 fi
-env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE 'gui|large' "$@"
+if suite headless env -u DISPLAY -u WAYLAND_DISPLAY \
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE 'gui|large' "$@"; then
+  headless=passed
+else
+  headless=FAILED
+  status=1
+fi
+
+echo
+echo "== GUI suite: $gui"
+if [[ -f "$logs/gui" ]]; then
+  summary gui
+fi
+echo "== headless suite: $headless"
+summary headless
+exit "$status"

@@ -31,5 +31,6 @@ fi
 # KLANGOR_JOBS limits parallel compiles when several builds share one machine.
 # Helper programs the build runs are instrumented too; they share the test suppressions.
 TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$PWD/scripts/tsan.supp}" \
+  LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}" \
   cmake --build "$build" ${KLANGOR_JOBS:+-j "$KLANGOR_JOBS"} "${targets[@]}" >&2
 echo "$build"

@@ -1,7 +1,8 @@
 // Under X (xvfb-run): the editor's launch shows the main window frame (a
 // snapshot lands in the build folder), real klangor processes hand a second
 // start's command line to the running one, and a real klangor follows the
-// display's keyboard layout and idles without using the processor.
+// display's keyboard layout (its idle processor share is measured in
+// bench/app/idle_editor_bench.cpp).
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
@@ -398,26 +399,6 @@ TEST_F(DelegateGui, LaunchingShowsTheMainWindowFrame)
     plat::gtk::Stop();
 }
 
-// The processor time a process used so far, in seconds.
-double ProcessCpuSeconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // Fields after the command name, which is in parentheses: utime and stime
-    // are the 12th and 13th of them.
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 1; i <= 13 && rest >> field; ++i) {
-        if (i == 12)
-            utime = std::stoull(field);
-        if (i == 13)
-            stime = std::stoull(field);
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
 TEST_F(DelegateGui, UnderAFrenchLayoutCtrlWithTheKeyLabelledAKeepsTheEditorRunning)
 {
     ASSERT_TRUE(plat::gtk::Start());
@@ -440,14 +421,6 @@ TEST_F(DelegateGui, UnderAFrenchLayoutCtrlWithTheKeyLabelledAKeepsTheEditorRunni
     ASSERT_NE(setFocus, nullptr);
     setFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
     input.MoveTo(640, 512);
-
-    // An idle main window costs next to nothing.
-    double cpu0 = ProcessCpuSeconds(pid);
-    auto wall0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    double share = (ProcessCpuSeconds(pid) - cpu0) /
-                   std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    EXPECT_LT(share, 0.02) << "the idle editor used " << share * 100 << "% of a core";
 
     // Ctrl + A on an AZERTY keyboard is not Ctrl + Q.
     input.Tap(XK_a, true);

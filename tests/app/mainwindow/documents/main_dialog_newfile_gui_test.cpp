@@ -217,15 +217,10 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
         // The uncommon rate is questioned in a GTK message dialog: Return takes
         // "Proceed". It runs its own modal loop, so the answer is a short check
         // repeated from the loop until the dialog shows.
-        auto answer = std::make_shared<std::function<void()>>();
-        auto tries = std::make_shared<int>(0);
-        *answer = [&, answer, tries] {
+        platform::RunLoop::AddRepeatingTimer(50, [&, tries = 0]() mutable {
             GtkWidget* question = ShownMessageDialog();
-            if (!question) {
-                if (++*tries < 200)
-                    platform::RunLoop::AddTimer(50, [answer] { (*answer)(); });
-                return;
-            }
+            if (!question)
+                return ++tries < 200;
             gchar* primary = nullptr;
             gchar* secondary = nullptr;
             g_object_get(question, "text", &primary, "secondary-text", &secondary, nullptr);
@@ -238,8 +233,8 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
                 EXPECT_TRUE(plat::gtk::SaveScreenshot(questionShot.c_str()));
                 input_.Tap(0xff0d /* Return */);
             });
-        };
-        platform::RunLoop::AddTimer(50, [answer] { (*answer)(); });
+            return false;
+        });
         ASSERT_TRUE(ClickControl(*d, kCmdOK));
         drove = true;
     };

@@ -54,27 +54,22 @@ protected:
         return false;
     }
     // Types the text into the next prompt once it is up (checked every 20 ms
-    // for 10 s) and presses Return.
+    // for 10 s) and presses Return. The timer alone holds the check.
     void AnswerPrompt(const char* text)
     {
-        auto tries = std::make_shared<int>(0);
-        auto look = std::make_shared<std::function<void()>>();
-        *look = [this, text, tries, look] {
+        platform::RunLoop::AddRepeatingTimer(20, [this, text, tries = 0]() mutable {
             PromptDialog* p = rawdialogs::FindOpenDialog<PromptDialog>();
             GtkWidget* mirror = p && p->IsShown() ? plat::gtk::WindowWidget(p->nsWindow.get()) : nullptr;
-            if (!mirror || !gtk_widget_get_mapped(mirror)) {
-                if (++*tries < 500)
-                    platform::RunLoop::AddTimer(20, [look] { (*look)(); });
-                return;
-            }
+            if (!mirror || !gtk_widget_get_mapped(mirror))
+                return ++tries < 500;
             gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
             xtest::RunFor(300);
             input.Type(text);
             xtest::RunFor(200);
             input.Tap(XK_Return, false);
             xtest::RunFor(200);
-        };
-        platform::RunLoop::AddTimer(20, [look] { (*look)(); });
+            return false;
+        });
     }
     static std::string SettingsFileText(const std::string& folder)
     {

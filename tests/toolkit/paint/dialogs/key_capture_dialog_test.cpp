@@ -11,6 +11,7 @@
 #include "toolkit/window/base/controls.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,19 +38,21 @@ protected:
         owner.DestroyWindow();
         ToolkitUi::TearDown();
     }
-    // Posts the steps one after another into the dialog's modal loop.
-    void Script(std::vector<std::function<void()>> steps)
+    // Posts the steps one after another into the dialog's modal loop. Each
+    // posted item holds the steps, none holds itself: what is left once the
+    // dialog ends is freed with the last item.
+    static void Script(std::vector<std::function<void()>> steps)
     {
-        auto shared = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
-        auto index = std::make_shared<size_t>(0);
-        auto next = std::make_shared<std::function<void()>>();
-        *next = [shared, index, next] {
-            if (*index >= shared->size())
-                return;
-            (*shared)[(*index)++]();
-            platform::RunLoop::Post([next] { (*next)(); });
-        };
-        platform::RunLoop::Post([next] { (*next)(); });
+        PostStep(std::make_shared<const std::vector<std::function<void()>>>(std::move(steps)), 0);
+    }
+    static void PostStep(std::shared_ptr<const std::vector<std::function<void()>>> steps, size_t index)
+    {
+        if (index >= steps->size())
+            return;
+        platform::RunLoop::Post([steps, index] {
+            (*steps)[index]();
+            PostStep(steps, index + 1);
+        });
     }
     static LWindow* Dialog()
     {

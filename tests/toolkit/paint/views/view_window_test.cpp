@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,34 +55,44 @@ public:
 class ViewWindowTest : public ToolkitUi
 {
 protected:
-    void Attach(LViewWindow* w)
+    // A view window of type W in the host's paint control; the fixture owns
+    // it, so it is still there when the tear-down detaches it.
+    template <class W = LViewWindow> W& Attached()
     {
+        auto owned = std::make_unique<W>();
+        W& w = *owned;
         win.Open({100, 100, 400, 300});
         AddPaintControlHost(&win, kControlId);
-        w->AttachToHost(&win, kControlId);
-        ASSERT_TRUE(w->adapter.view);
-        win.PlaceSubview(w->adapter.view.get(), 0, 0, 300, 200);
-        attached = w;
+        w.AttachToHost(&win, kControlId);
+        if (w.adapter.view)
+            win.PlaceSubview(w.adapter.view.get(), 0, 0, 300, 200);
+        attached = std::move(owned);
+        return w;
     }
     void TearDown() override
     {
         if (attached)
             attached->DetachFromHost();
+        attached.reset();
         if (win.IsAlive())
             win.DestroyWindow();
         ToolkitUi::TearDown();
+    }
+    LCocoaPaintControlImpl* Host() const
+    {
+        return dynamic_cast<LCocoaPaintControlImpl*>(LControl::Find(win.view.get(), kControlId));
     }
     plat::Rect Dirty() const { return attached->adapter.view->DirtyRect(); }
     void ClearDirty() { attached->adapter.view->SetNeedsDisplay(false); }
 
     CommandWindow win;
-    LViewWindow* attached = nullptr;
+    std::unique_ptr<LViewWindow> attached;
 };
 
 TEST_F(ViewWindowTest, InvalidationCommandsUnitsAndTheHostQueries)
 {
-    LViewWindow vw;
-    Attach(&vw);
+    LViewWindow& vw = Attached();
+    ASSERT_TRUE(vw.adapter.view);
     EXPECT_EQ(vw.bounds, (LViewBox{0, 0, 300, 200})) << "the control's size reaches the window";
     EXPECT_EQ(win.nsWindow->FirstResponder(), vw.adapter.view.get()) << "attaching makes the control first responder";
 
@@ -153,10 +164,36 @@ TEST_F(ViewWindowTest, InvalidationCommandsUnitsAndTheHostQueries)
     EXPECT_FALSE(bubble->isShown());
 }
 
+// A view window that goes while attached, a child holding the pointer
+// capture, leaves nothing of itself in the host control or the capture:
+// input to the control afterwards reaches no freed object.
+TEST_F(ViewWindowTest, DestroyingAnAttachedViewWindowLeavesNothingOfItInTheHost)
+{
+    LViewWindow& vw = Attached<LoggingWindow>();
+    LCocoaPaintControlImpl* host = Host();
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(host->GetPaintControl(), static_cast<LPaintControl*>(&vw.adapter));
+    ASSERT_NE(host->MouseHandler(), nullptr);
+    auto* child = vw.AddChild<LogView>(1);
+    ASSERT_TRUE(child->SetCapture(child->handle));
+    ASSERT_TRUE(vw.adapter.HasCapture());
+
+    attached.reset();
+    EXPECT_EQ(host->GetPaintControl(), nullptr);
+    EXPECT_EQ(host->MouseHandler(), nullptr);
+    EXPECT_EQ(LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture(), nullptr);
+    const plat::Point at = plat::headless::ViewPoint(host, {20, 20});
+    plat::headless::Press(win.nsWindow.get(), at);
+    plat::headless::Move(win.nsWindow.get(), at);
+    plat::headless::Release(win.nsWindow.get(), at);
+    plat::headless::KeyDown(40);
+    plat::headless::KeyUp(40);
+}
+
 TEST_F(ViewWindowTest, CaptureIsThePointerCaptureAndFocusMovesInOrder)
 {
-    LViewWindow vw;
-    Attach(&vw);
+    LViewWindow& vw = Attached();
+    ASSERT_TRUE(vw.adapter.view);
     std::vector<std::string> log;
     auto* a = vw.AddChild<LogView>(1, &log, "a");
     auto* b = vw.AddChild<LogView>(2, &log, "b");
@@ -191,8 +228,8 @@ TEST_F(ViewWindowTest, CaptureIsThePointerCaptureAndFocusMovesInOrder)
 
 TEST_F(ViewWindowTest, PaintAdapterTurnsEachOperationIntoItsMessage)
 {
-    LoggingWindow vw;
-    Attach(&vw);
+    LoggingWindow& vw = Attached<LoggingWindow>();
+    ASSERT_TRUE(vw.adapter.view);
     vw.log.clear();
     LViewPaintAdapterP& p = vw.adapter;
     LKey flagged = LKey::Raw(0x24000000 | 0x20000 | 'A', true);
@@ -235,8 +272,8 @@ TEST_F(ViewWindowTest, PaintAdapterTurnsEachOperationIntoItsMessage)
 
 TEST_F(ViewWindowTest, ResizingTheControlResizesTheTreeAndItsPaintFillsTheBackground)
 {
-    LViewWindow vw;
-    Attach(&vw);
+    LViewWindow& vw = Attached();
+    ASSERT_TRUE(vw.adapter.view);
     vw.OnCreate();
     viewtest::SetColourOf(&vw, 0x22, 0x22, 0x28);
     auto* child = vw.AddChild<LogView>(3);
