@@ -5,7 +5,6 @@
 #include "core/files/process.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
-#include "core/threads/signal_stack.h"
 #include "core/threads/task_context.h"
 
 #include <errno.h>
@@ -13,7 +12,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <thread>
 
 const LLowDiskSpaceOption kLowDiskSpaceOptions[6] = {
     {kLowDiskEmptyTrash, "Empty recycle bin and try again",
@@ -57,12 +55,7 @@ bool EmptyTrash(LTaskContext* task)
             return false;
         if (task && task->Sleep(kTrashPollMs) == kWaitCancelled) {
             // The emptier finishes on its own and is reaped when it does.
-            std::thread([pid] {
-                LThreadSignalStack signalStack;
-                int s;
-                while (waitpid(pid, &s, 0) < 0 && errno == EINTR) {
-                }
-            }).detach();
+            ReapInBackground(pid);
             return false;
         }
     }

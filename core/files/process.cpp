@@ -1,6 +1,6 @@
 #include "core/files/process.h"
 
-#include "core/threads/signal_stack.h"
+#include "platform/system/signal_stack.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -35,17 +35,6 @@ void CopyCut(char* out, size_t size, const char* text)
     out[n] = 0;
 }
 
-// A child we do not wait for is still reaped, so it never lingers as a zombie.
-void ReapInBackground(pid_t pid)
-{
-    std::thread([pid] {
-        LThreadSignalStack signalStack;
-        int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-}
-
 int WaitExit(pid_t pid)
 {
     int status = 0;
@@ -73,6 +62,15 @@ std::string PercentEncodePath(const char* path)
 }
 
 } // namespace
+
+void ReapInBackground(pid_t pid)
+{
+    platform::StartThread([pid] {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
 
 bool FindProgramOnPath(const char* program, char out[260])
 {

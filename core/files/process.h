@@ -4,7 +4,13 @@
 // no file name is ever pasted into a shell line. Only RunCommandAndWait and
 // its thread run a shell, for command lines the user typed as such.
 
+#include <sys/types.h>
+
 #include <cstdint>
+
+// Reaps a child we do not wait for on a thread of its own, so it never
+// lingers as a zombie.
+void ReapInBackground(pid_t pid);
 
 // Starts path with no arguments and does not wait (the child is reaped in the
 // background). True when it started.

@@ -1,6 +1,6 @@
 #include "core/threads/thread.h"
 
-#include "core/threads/signal_stack.h"
+#include "platform/system/signal_stack.h"
 
 #include <poll.h>
 #include <sched.h>
@@ -202,7 +202,7 @@ bool LThread::StartWith(int priority, void* (*entry)(void*))
 
 void* LThread::Entry(void* self)
 {
-    LThreadSignalStack signalStack;
+    platform::ThreadSignalStack signalStack;
     auto* thread = static_cast<LThread*>(self);
     thread->BeginOnThread();
     thread->Run();
@@ -341,7 +341,7 @@ bool LDetachedThread::StartDetached(LDetachedThreadList* owner, int priority)
 
 void* LDetachedThread::DetachedEntry(void* self)
 {
-    LThreadSignalStack signalStack;
+    platform::ThreadSignalStack signalStack;
     auto* thread = static_cast<LDetachedThread*>(self);
     LDetachedThreadList* owner = thread->owner_;
     thread->BeginOnThread();

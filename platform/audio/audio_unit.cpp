@@ -1,5 +1,7 @@
 #include "platform/audio/audio_unit.h"
 
+#include "platform/system/signal_stack.h"
+
 #include <portaudio.h>
 
 #include <algorithm>
@@ -272,6 +274,8 @@ struct Unit::Runtime
     static int PaCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                           PaStreamCallbackFlags, void* self)
     {
+        // The driver's own thread: it gets the stack on its first callback.
+        EnsureThreadSignalStack();
         auto* rt = static_cast<Runtime*>(self);
         if (rt->Output()) {
             auto* o = static_cast<int32_t*>(output);
@@ -562,10 +566,10 @@ int Unit::Start()
             return e;
         }
     } else if (clock != testing::Clock::kManual) {
-        r->deviceThread = std::thread([r] { r->DeviceLoop(); });
+        r->deviceThread = platform::StartThread([r] { r->DeviceLoop(); });
     }
     if (clock != testing::Clock::kManual || r->portaudio)
-        r->io = std::thread([r] { r->IoLoop(); });
+        r->io = platform::StartThread([r] { r->IoLoop(); });
     return kUnitOk;
 }
 

@@ -1,4 +1,4 @@
-#include "core/threads/signal_stack.h"
+#include "platform/system/signal_stack.h"
 
 #include "core/threads/thread.h"
 
@@ -55,7 +55,7 @@ TEST(ThreadSignalStack, EveryThreadObjectRunsWithItsOwnAlternateStack)
     b.WaitSignal(b.recorded);
     for (const stack_t* s : {&a.seen, &b.seen}) {
         EXPECT_FALSE(s->ss_flags & SS_DISABLE);
-        EXPECT_EQ(s->ss_size, LThreadSignalStack::kSize);
+        EXPECT_EQ(s->ss_size, platform::ThreadSignalStack::kSize);
     }
     EXPECT_NE(a.seen.ss_sp, b.seen.ss_sp);
 
@@ -67,18 +67,18 @@ TEST(ThreadSignalStack, EveryThreadObjectRunsWithItsOwnAlternateStack)
         list.StopAll();
     }
     EXPECT_FALSE(detached.ss_flags & SS_DISABLE);
-    EXPECT_EQ(detached.ss_size, LThreadSignalStack::kSize);
+    EXPECT_EQ(detached.ss_size, platform::ThreadSignalStack::kSize);
 }
 
 TEST(ThreadSignalStack, AStackIsSwitchedOffWhenItGoesAndAnExistingOneIsKept)
 {
     stack_t before = CurrentAltStack();
     {
-        LThreadSignalStack mine;
+        platform::ThreadSignalStack mine;
         if (before.ss_flags & SS_DISABLE) {
             ASSERT_TRUE(mine.IsInstalled());
-            EXPECT_EQ(CurrentAltStack().ss_size, LThreadSignalStack::kSize);
-            LThreadSignalStack nested; // the thread has one: it stays
+            EXPECT_EQ(CurrentAltStack().ss_size, platform::ThreadSignalStack::kSize);
+            platform::ThreadSignalStack nested; // the thread has one: it stays
             EXPECT_FALSE(nested.IsInstalled());
         } else {
             EXPECT_FALSE(mine.IsInstalled());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <portaudio.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -289,6 +290,62 @@ TEST_F(Units, DefaultOutputFollowsTheNamedDefaultAndFailsWithoutOne)
     int status = 0;
     EXPECT_EQ(pa::Unit::Create(pa::Unit::Kind::kHalOutput, &status), nullptr);
     EXPECT_EQ(status, pa::kUnitUnavailable);
+}
+
+namespace {
+
+// What sigaltstack says inside each callback: a stack overflow in a render
+// callback can only write its crash report on an alternate stack.
+struct StackProbe
+{
+    std::atomic<int> calls{0};
+    std::atomic<int> withStack{0};
+    void Look()
+    {
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size > 0)
+            ++withStack;
+        ++calls;
+    }
+    static int Render(void* ctx, uint32_t frames, pa::BufferList& list)
+    {
+        static_cast<StackProbe*>(ctx)->Look();
+        list.buffers[0].byteSize = frames * list.buffers[0].channels * 4;
+        std::memset(list.buffers[0].data, 0, list.buffers[0].byteSize);
+        return 0;
+    }
+};
+
+} // namespace
+
+// On the units' own threads (not pumped by the test): the render and input
+// callbacks run where the device's clock drives them.
+TEST_F(Units, CallbacksRunWithAnAlternateSignalStack)
+{
+    pa::testing::SetClock(pa::testing::Clock::kAccelerated, 20);
+    StackProbe output;
+    auto out = Output(2);
+    out->SetRenderCallback(&StackProbe::Render, &output);
+    ASSERT_EQ(out->Initialize(), pa::kUnitOk);
+    ASSERT_EQ(out->Start(), pa::kUnitOk);
+    ASSERT_TRUE(Eventually([&] { return output.calls >= 3; }));
+    out->Stop();
+    EXPECT_EQ(output.withStack, output.calls);
+
+    Capturer cap;
+    auto in = InputUnit(cap);
+    StackProbe input;
+    in->SetInputCallback(
+        [](void* ctx, uint32_t) {
+            static_cast<StackProbe*>(ctx)->Look();
+            return 0;
+        },
+        &input);
+    ASSERT_EQ(in->Initialize(), pa::kUnitOk);
+    ASSERT_EQ(in->Start(), pa::kUnitOk);
+    ASSERT_TRUE(Eventually([&] { return input.calls >= 3; }));
+    in->Stop();
+    EXPECT_EQ(input.withStack, input.calls);
 }
 
 TEST(MediaAccess, AudioIsAuthorisedAndADenialComesOnlyFromTheHooks)

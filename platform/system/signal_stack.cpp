@@ -1,10 +1,12 @@
-#include "core/threads/signal_stack.h"
+#include "platform/system/signal_stack.h"
 
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-LThreadSignalStack::LThreadSignalStack()
+namespace platform {
+
+ThreadSignalStack::ThreadSignalStack()
 {
     stack_t current{};
     // A thread that has one already (set by whoever started it) keeps it.
@@ -29,7 +31,7 @@ LThreadSignalStack::LThreadSignalStack()
     mapped_ = total;
 }
 
-LThreadSignalStack::~LThreadSignalStack()
+ThreadSignalStack::~ThreadSignalStack()
 {
     if (!memory_)
         return;
@@ -38,3 +40,11 @@ LThreadSignalStack::~LThreadSignalStack()
     sigaltstack(&off, nullptr);
     munmap(memory_, mapped_);
 }
+
+void EnsureThreadSignalStack()
+{
+    thread_local ThreadSignalStack signalStack;
+    (void)signalStack;
+}
+
+} // namespace platform
