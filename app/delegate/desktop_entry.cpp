@@ -4,6 +4,7 @@
 #include "app/startup/install_housekeeping.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
+#include "core/files/replace_file.h"
 #include "core/files/shell_command.h"
 #include "core/text/formatter.h"
 
@@ -90,18 +91,7 @@ bool WriteDesktopEntry()
     const char* text = buffer.data();
     std::string folder = path.substr(0, path.rfind('/'));
     MakeFolders(folder.c_str());
-    std::string temp = path + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    bool written = WriteFully(fd, text, strlen(text));
-    written = fsync(fd) == 0 && written;
-    close(fd);
-    if (!written || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileReplacing(path.c_str(), text, strlen(text));
 }
 
 bool RegisterUrlSchemeHandler(LTaskContext* task)

@@ -2,6 +2,7 @@
 
 #include "core/files/file_handle.h"
 #include "core/files/file_lock.h"
+#include "core/files/replace_file.h"
 #include "core/text/string_long.h"
 #include "core/threads/task_context.h"
 #include "platform/system/system_info.h"
@@ -217,16 +218,7 @@ bool ReplaceFileContents(int modeOf, const char* path, const void* data, uint64_
     struct stat st;
     if (fstat(modeOf, &st) != 0)
         return false;
-    std::string temp = std::string(path) + ".XXXXXX";
-    int out = mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0)
-        return false;
-    bool ok = WriteFully(out, data, length) && fchmod(out, st.st_mode & 07777) == 0 && fsync(out) == 0;
-    ok = close(out) == 0 && ok;
-    ok = ok && rename(temp.c_str(), path) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
+    return WriteFileReplacing(path, data, length);
 }
 
 bool IsFolderWritable(const char* folder)

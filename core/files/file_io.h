@@ -39,9 +39,8 @@ int WriteFileWithProgress(LTaskContext* task, LFileHandle& file, const void* buf
 // A symbolic link is copied as a link.
 bool CopyFileReplacing(const char* source, const char* target);
 
-// Replaces path whole with the bytes, through a sibling temporary file and a
-// rename, giving it the mode of the open descriptor modeOf (the caller's
-// locked handle on the old file); a failed write leaves the old file as it was.
+// Replaces path whole with the bytes (WriteFileReplacing) for a caller that
+// holds modeOf, its locked handle on the old file; false without one.
 bool ReplaceFileContents(int modeOf, const char* path, const void* data, uint64_t length);
 
 // Creates, locks, truncates and deletes a probe file named after the calling

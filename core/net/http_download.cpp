@@ -1,5 +1,7 @@
 #include "core/net/http_download.h"
 
+#include "core/files/file_io.h"
+#include "core/files/replace_file.h"
 #include "core/net/http_request.h"
 #include "core/net/socket_connection.h"
 #include "core/threads/task_context.h"
@@ -9,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 namespace {
@@ -84,40 +85,22 @@ public:
 
     bool Open()
     {
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            temp_ = target_ + ".download-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-            fd_ = open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0)
-                return true;
-            if (errno != EEXIST)
-                break;
-        }
-        temp_.clear();
+        temp_ = MakeSiblingTempFile(target_.c_str());
+        fd_ = temp_.empty() ? -1 : open(temp_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+        if (fd_ >= 0)
+            return true;
+        Discard();
         return false;
     }
 
-    bool Write(const char* bytes, size_t n)
-    {
-        while (n) {
-            ssize_t written = write(fd_, bytes, n);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            bytes += written;
-            n -= size_t(written);
-        }
-        return true;
-    }
+    bool Write(const char* bytes, size_t n) { return WriteFully(fd_, bytes, n); }
 
     bool Commit()
     {
         bool ok = close(fd_) == 0;
         fd_ = -1;
-        ok = ok && rename(temp_.c_str(), target_.c_str()) == 0;
-        if (ok)
-            temp_.clear();
+        ok = ok ? CommitSiblingFile(temp_.c_str(), target_.c_str()) : (unlink(temp_.c_str()), false);
+        temp_.clear();
         return ok;
     }
 

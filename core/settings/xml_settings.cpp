@@ -4,6 +4,7 @@
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
 #include "core/files/folders.h"
+#include "core/files/replace_file.h"
 #include "core/formats/xml_document.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/system_info.h"
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr uint64_t kParserMemoryFactor = 20;
-constexpr mode_t kNewFileMode = 0644;
 
 void SetError(char errorText[260], const char* format, const char* path)
 {
@@ -47,20 +47,6 @@ std::string Utf16ToUtf8(const uint8_t* bytes, uint64_t n, bool bigEndian)
     std::vector<char> out(units * 3 + 1, 0);
     UTF16ToUTF8(out.data(), text.data(), out.size());
     return std::string(out.data());
-}
-
-bool WriteFully(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
 }
 
 LXmlElement* FindOrAppend(LXmlElement* parent, const char* name)
@@ -147,18 +133,7 @@ bool WriteToFile(const char* path, const char* section, const char* name, const 
         }
     }
 
-    std::string temp = std::string(path) + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    bool ok = fd >= 0;
-    if (ok) {
-        struct stat st;
-        fchmod(fd, stat(path, &st) == 0 ? (st.st_mode & 07777) : kNewFileMode);
-        ok = WriteFully(fd, text.data(), text.size()) && fsync(fd) == 0;
-        ok = close(fd) == 0 && ok;
-        ok = ok && rename(temp.c_str(), path) == 0;
-        if (!ok)
-            unlink(temp.c_str());
-    }
+    bool ok = WriteFileReplacing(path, text.data(), text.size());
     close(lock);
     return ok;
 }

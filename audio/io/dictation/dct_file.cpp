@@ -5,6 +5,7 @@
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
+#include "core/files/replace_file.h"
 #include "core/text/paths.h"
 
 #include <algorithm>
@@ -588,17 +589,7 @@ bool DctFileSink::Assemble(const std::vector<std::vector<uint8_t>>& blocks)
 
     // Beside the target and renamed over it whole, so a failed save leaves
     // whatever was there before.
-    std::string temp = path_ + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = fchmod(fd, 0644) == 0 && WriteFully(fd, file.data(), file.size()) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok)
-        ok = rename(temp.c_str(), path_.c_str()) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
+    return WriteFileReplacing(path_.c_str(), file.data(), file.size());
 }
 
 void CreateDctFileSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels)

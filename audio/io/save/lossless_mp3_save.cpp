@@ -8,6 +8,7 @@
 #include "audio/storage/lossless_mp3.h"
 #include "core/files/app_folders.h"
 #include "core/files/folders.h"
+#include "core/files/replace_file.h"
 #include "core/threads/task_context.h"
 
 #include <algorithm>
@@ -89,10 +90,9 @@ const LMP3FileFrames* Saver::SideFile(uint16_t id)
     auto it = sideFiles_.find(id);
     if (it != sideFiles_.end())
         return it->second.get();
-    char path[260];
-    GetCacheFilePath(id, path, ".orvomp3");
+    const std::string path = GetCacheFilePath(id, ".orvomp3");
     auto frames = std::make_unique<LMP3FileFrames>();
-    if (!ReadMP3FileFrames(path, frames.get()))
+    if (!ReadMP3FileFrames(path.c_str(), frames.get()))
         frames.reset();
     const LMP3FileFrames* result = frames.get();
     sideFiles_[id] = std::move(frames);
@@ -275,10 +275,9 @@ int Saver::Run()
         if (!HasLosslessSideFile(s.id))
             continue;
         any = true;
-        char path[260];
-        GetCacheFilePath(s.id, path, ".orvomp3");
+        const std::string path = GetCacheFilePath(s.id, ".orvomp3");
         MP3EncoderSettings one;
-        LoadMP3EncoderSettings(&one, path);
+        LoadMP3EncoderSettings(&one, path.c_str());
         if (!IsValidLosslessSettings(one))
             return kLosslessSaveFailed;
         if (first)
@@ -355,17 +354,15 @@ int Saver::Run()
         return r;
 
     // Written beside the target, renamed over it only when complete.
-    char temp[4096];
-    if (!MakeSiblingTempFile(target_, temp))
+    const std::string temp = MakeSiblingTempFile(target_);
+    if (temp.empty())
         return kLosslessSaveFailed;
-    r = Write(temp);
-    struct stat st;
-    mode_t mode = stat(target_, &st) == 0 ? (st.st_mode & 07777) : 0644;
-    if (r == kLosslessSaveDone && (chmod(temp, mode) != 0 || rename(temp, target_) != 0))
-        r = kLosslessSaveFailed;
-    if (r != kLosslessSaveDone)
-        unlink(temp);
-    return r;
+    r = Write(temp.c_str());
+    if (r != kLosslessSaveDone) {
+        unlink(temp.c_str());
+        return r;
+    }
+    return CommitSiblingFile(temp.c_str(), target_) ? kLosslessSaveDone : kLosslessSaveFailed;
 }
 
 } // namespace

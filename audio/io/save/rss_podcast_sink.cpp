@@ -2,6 +2,7 @@
 
 #include "audio/io/save/save_to_file.h"
 #include "core/files/file_lock.h"
+#include "core/files/replace_file.h"
 #include "core/formats/xml_document.h"
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
@@ -115,9 +116,8 @@ void LRssPodcastSink::Finish()
             ok = false;
         // Inside a save the MP3 moves into place with the feed (and is
         // dropped with it on cancel); on its own it moves now.
-        if (!ok || chmod(mp3Temp_.c_str(), 0644) != 0 ||
-            (!AddSaveCompanion(feedPath_.c_str(), mp3Temp_.c_str(), mp3Target_.c_str()) &&
-             rename(mp3Temp_.c_str(), mp3Target_.c_str()) != 0))
+        if (!ok || (!AddSaveCompanion(feedPath_.c_str(), mp3Temp_.c_str(), mp3Target_.c_str()) &&
+                    !CommitSiblingFile(mp3Temp_.c_str(), mp3Target_.c_str())))
             SetFailed();
     }
     if (HasFailed() && !mp3Temp_.empty())
@@ -132,8 +132,7 @@ void CreateRssPodcastSink(LSoundSink* out, const char* path, uint32_t rate, uint
     ReadSettingString(kSettingsCurrentUser, "RSSEncode", "RootURL", "", root);
     const std::string target = GetSaveTargetOf(path);
     const std::string mp3Target = WithExtension(target, ".mp3");
-    char temp[4096];
-    std::string mp3Temp = MakeSiblingTempFile(mp3Target.c_str(), temp) ? temp : "";
+    std::string mp3Temp = MakeSiblingTempFile(mp3Target.c_str());
     *out = LSoundSink(
         new LRssPodcastSink(path, target, mp3Temp, mp3Target, root, &settings, rate, channels));
 }

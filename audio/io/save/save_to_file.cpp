@@ -2,6 +2,7 @@
 
 #include "audio/io/save/save_registry.h"
 #include "audio/stream/write_source_to_sink.h"
+#include "core/files/replace_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -18,35 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The process umask, read without changing it (other threads may create files).
-mode_t CurrentUmask()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    mode_t mask = 022;
-    if (!f)
-        return mask;
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-        unsigned value;
-        if (std::sscanf(line, "Umask: %o", &value) == 1) {
-            mask = mode_t(value);
-            break;
-        }
-    }
-    std::fclose(f);
-    return mask;
-}
-
-bool SyncFile(const char* path)
-{
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = fsync(fd) == 0;
-    close(fd);
-    return ok;
-}
 
 struct SaveInProgress
 {
@@ -101,26 +73,6 @@ bool AddSaveCompanion(const char* path, const char* companionTemp, const char* c
     return true;
 }
 
-bool MakeSiblingTempFile(const char* path, char out[4096])
-{
-    std::string p(path);
-    size_t slash = p.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
-    size_t dot = name.find_last_of('.');
-    std::string ext = (dot == std::string::npos || dot == 0) ? std::string() : name.substr(dot);
-    std::string title = name.substr(0, name.size() - ext.size());
-    std::string temp = folder + "." + title + ".XXXXXX" + ext;
-    if (temp.size() >= 4096 || name.size() > NAME_MAX - 8)
-        return false;
-    std::memcpy(out, temp.c_str(), temp.size() + 1);
-    int fd = mkostemps(out, int(ext.size()), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
-
 LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const char* path,
                              const char* title)
 {
@@ -133,17 +85,12 @@ LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const
                              const LSaveOptions& options)
 {
     // Saving through a link replaces what it points at, not the link.
-    char resolved[PATH_MAX];
-    struct stat st;
-    const char* target = path;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, resolved))
-        target = resolved;
-    bool existed = stat(target, &st) == 0;
-    mode_t mode = existed ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-
-    char temp[4096];
-    if (!MakeSiblingTempFile(target, temp))
+    const std::string resolved = ResolveWriteTarget(path);
+    const char* target = resolved.c_str();
+    const std::string hidden = MakeSiblingTempFile(target);
+    if (hidden.empty())
         return kSaveCannotCreate;
+    const char* temp = hidden.c_str();
     TargetNote note(temp, target);
     LSoundSink sink;
     if (options.makeSink)
@@ -169,16 +116,15 @@ LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const
         unlink(temp);
         return kSaveCancelled;
     }
-    if (result != kWriteDone || failed || !SyncFile(temp) || chmod(temp, mode) != 0 ||
-        rename(temp, target) != 0) {
+    if (result != kWriteDone || failed) {
         unlink(temp);
         return kSaveWriteFailed;
     }
+    if (!CommitSiblingFile(temp, target))
+        return kSaveWriteFailed;
     bool companionsMoved = true;
     for (const auto& c : note.Take())
-        if (rename(c.first.c_str(), c.second.c_str()) != 0) {
-            unlink(c.first.c_str());
+        if (!CommitSiblingFile(c.first.c_str(), c.second.c_str()))
             companionsMoved = false;
-        }
     return companionsMoved ? kSaveDone : kSaveWriteFailed;
 }

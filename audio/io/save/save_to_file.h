@@ -38,10 +38,6 @@ struct LSaveOptions
 LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const char* path,
                              const LSaveOptions& options);
 
-// The hidden sibling used for path: ".<name>.XXXXXX<ext>" in the same folder,
-// created 0600 by the call. False when it cannot be made.
-bool MakeSiblingTempFile(const char* path, char out[4096]);
-
 // The file a hidden sibling stands in for while a save writes it; path itself
 // when it is not one. Writers that put a second file beside their own (the
 // podcast feed's MP3) name it after the real target.

@@ -5,6 +5,7 @@
 #include "audio/io/wave/wave_file.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
+#include "core/files/replace_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -342,17 +343,7 @@ bool WriteWaveSaveFormat(const WaveSaveFormat& format, const char* path)
 {
     uint8_t bytes[kWaveSaveFormatFileSize];
     EncodeWaveSaveFormat(format, bytes);
-    std::string temp = std::string(path) + ".tmpXXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = WriteFully(fd, bytes, sizeof bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok)
-        ok = rename(temp.c_str(), path) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
+    return WriteFileReplacing(path, bytes, sizeof bytes);
 }
 
 void CreateWaveSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels, uint16_t bits,

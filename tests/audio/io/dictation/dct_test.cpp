@@ -5,6 +5,7 @@
 #include "audio/io/reference_tools_helper.h"
 #include "audio/io/save/save_registry.h"
 #include "audio/io/sink_test_helper.h"
+#include "file_mode_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,18 @@ TEST_F(DctFiles, StereoSavedThroughTheRegistryReopensAtTheLadderRate)
     EXPECT_EQ(CacheEntries(), 3u); // a private folder, two channel files
     s.Release();
     EXPECT_EQ(CacheEntries(), 0u);
+}
+
+TEST_F(DctFiles, SavedFilesFollowTheFileModeRule)
+{
+    ExpectFileModeRule([&](int n) { return Path("mode" + std::to_string(n) + ".dct"); },
+                       [&](const std::string& path) {
+                           LSoundSink sink;
+                           CreateDctFileSink(&sink, path.c_str(), 8000, 1);
+                           WriteFramesInBlocks(sink, Tone(3200, 1, 8000));
+                           sink->Finish();
+                           return !sink->HasFailed();
+                       });
 }
 
 TEST_F(DctFiles, MonoIsVersionZeroWithOneBlockFillingTheRest)

@@ -13,6 +13,7 @@
 #include "audio/stream/test_sources.h"
 #include "core/settings/settings_sections.h"
 #include "core/settings/settings_store.h"
+#include "file_mode_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,18 @@ public:
 
 // Cancelled, or failing because the feed cannot be written: the feed writer
 // has already finished its MP3 by then, and neither old file may change.
+// The feed's MP3 is the user's file like any other save.
+TEST_F(PodcastFeed, TheMP3FollowsTheFileModeRule)
+{
+    IoTestFolder folder;
+    ExpectFileModeRule([&](int n) { return folder.File("show" + std::to_string(n) + ".rss"); },
+                       [&](const std::string& feed) {
+                           LSoundSource source = Signal(8000);
+                           return SaveSourceToFile(&task_, source.Get(), feed.c_str()) == kSaveDone;
+                       },
+                       [](const std::string& feed) { return feed.substr(0, feed.size() - 4) + ".mp3"; });
+}
+
 TEST_F(PodcastFeed, AFailedOrCancelledFeedSaveKeepsBothOldFiles)
 {
     for (bool cancel : {true, false}) {

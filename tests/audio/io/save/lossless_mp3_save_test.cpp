@@ -6,6 +6,7 @@
 #include "audio/storage/storage_fixture.h"
 #include "core/files/app_folders.h"
 #include "core/threads/task_context.h"
+#include "file_mode_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,14 @@ class CancelNow : public LNullTaskContext
 public:
     bool IsCancelled() override { return true; }
 };
+
+TEST_F(LosslessMP3Save, SavedFilesFollowTheFileModeRule)
+{
+    ExpectFileModeRule([&](int n) { return root_ + "/mode" + std::to_string(n) + ".mp3"; },
+                       [&](const std::string& path) {
+                           return SaveLosslessMP3(&task_, Sound({{0, 44100}}), path.c_str()) == kLosslessSaveDone;
+                       });
+}
 
 TEST_F(LosslessMP3Save, FailureAndCancelKeepTheOldFile)
 {

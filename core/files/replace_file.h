@@ -1,0 +1,42 @@
+#pragma once
+
+// Writing a file whole. The bytes go to a hidden file beside the target,
+// are synced and renamed over the target, so a reader sees the old file or
+// the new one and a failed write leaves the old one as it was. One rule for
+// the mode: a replaced file keeps its own, a new file gets 0666 less the
+// umask, cache files are 0600 whatever was there. A target that is a
+// symbolic link has what it points at replaced, not the link.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+enum class LFileModeRule
+{
+    kUserFile,
+    kCacheFile,
+};
+
+// The process umask, read without changing it (other threads create files).
+mode_t CurrentUmask();
+
+// The mode the rule gives a file written at target now.
+mode_t ModeForWriting(const char* target, LFileModeRule rule = LFileModeRule::kUserFile);
+
+// The file a write to target lands in: the end of its links, target itself
+// when it is none.
+std::string ResolveWriteTarget(const char* target);
+
+// Makes the hidden sibling ".<title>.XXXXXX<ext>" beside target (the
+// extension kept for writers that pick a format by it), empty and 0600.
+// Empty when it cannot be made.
+std::string MakeSiblingTempFile(const char* target);
+
+// Syncs temp, gives it the rule's mode for target and renames it over
+// target. On failure temp is removed and the target left as it was.
+bool CommitSiblingFile(const char* temp, const char* target, LFileModeRule rule = LFileModeRule::kUserFile);
+
+// The whole step for bytes in memory.
+bool WriteFileReplacing(const char* target, const void* data, uint64_t length,
+                        LFileModeRule rule = LFileModeRule::kUserFile);

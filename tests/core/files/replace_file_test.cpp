@@ -1,0 +1,89 @@
+#include "core/files/replace_file.h"
+
+#include "core/files/temp_folder_helper.h"
+#include "file_mode_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(folder.c_str());
+    while (dirent* e = d ? readdir(d) : nullptr)
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.push_back(e->d_name);
+    if (d)
+        closedir(d);
+    return names;
+}
+
+} // namespace
+
+TEST(FileModeRule, NewFilesFollowTheUmaskReplacedKeepTheirMode)
+{
+    TempFolder dir;
+    ExpectFileModeRule([&](int n) { return dir.File("take" + std::to_string(n) + ".wav"); },
+                       [](const std::string& path) { return WriteFileReplacing(path.c_str(), "new bytes", 9); });
+    EXPECT_EQ(dir.Read("take2.wav"), "new bytes");
+    // Nothing beside the files: every sibling was renamed into place.
+    EXPECT_EQ(Entries(dir.Path()).size(), 3u);
+}
+
+TEST(FileModeRule, CacheFilesArePrivateWhateverWasThere)
+{
+    struct Case
+    {
+        mode_t mask;
+        int existing;
+    } cases[] = {{0, -1}, {022, 0644}, {002, 0666}};
+    for (const Case& c : cases) {
+        TempFolder dir;
+        const std::string target = dir.File("1.aud");
+        if (c.existing >= 0) {
+            dir.Write("1.aud", "old");
+            ASSERT_EQ(chmod(target.c_str(), mode_t(c.existing)), 0);
+        }
+        UmaskScope mask(c.mask);
+        ASSERT_TRUE(WriteFileReplacing(target.c_str(), "x", 1, LFileModeRule::kCacheFile));
+        EXPECT_EQ(FileModeOf(target), 0600u) << c.existing;
+    }
+}
+
+TEST(FileModeRule, ALinkHasWhatItPointsAtReplaced)
+{
+    TempFolder dir;
+    dir.Write("real.txt", "old");
+    chmod(dir.File("real.txt").c_str(), 0640);
+    ASSERT_EQ(symlink("real.txt", dir.File("link.txt").c_str()), 0);
+    ASSERT_TRUE(WriteFileReplacing(dir.File("link.txt").c_str(), "new", 3));
+    struct stat st;
+    ASSERT_EQ(lstat(dir.File("link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dir.Read("real.txt"), "new");
+    EXPECT_EQ(FileModeOf(dir.File("real.txt")), 0640u);
+}
+
+TEST(FileModeRule, AFailedWriteLeavesTheOldFileAndNoSibling)
+{
+    TempFolder dir;
+    dir.Write("f.txt", "old");
+    // No sibling can be made in a folder that does not exist.
+    EXPECT_FALSE(WriteFileReplacing(dir.File("missing/f.txt").c_str(), "x", 1));
+    // A sibling whose rename cannot happen (the target is a folder) is removed.
+    ASSERT_EQ(mkdir(dir.File("folder.txt").c_str(), 0700), 0);
+    EXPECT_FALSE(WriteFileReplacing(dir.File("folder.txt").c_str(), "x", 1));
+    std::vector<std::string> names = Entries(dir.Path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"f.txt", "folder.txt"}));
+    EXPECT_EQ(dir.Read("f.txt"), "old");
+}
