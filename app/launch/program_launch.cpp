@@ -2,12 +2,13 @@
 
 #include "core/files/app_folders.h"
 #include "core/files/folders.h"
+#include "core/files/process.h"
+#include "core/files/replace_file.h"
 #include "core/files/shell_command.h"
 #include "core/files/text_readers.h"
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
-#include "core/threads/signal_stack.h"
 #include "core/threads/task_context.h"
 
 #include <cerrno>
@@ -20,7 +21,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -77,12 +77,7 @@ bool StartDetached(const std::vector<std::string>& args)
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return false;
     // Reaped in the background so no zombie stays behind.
-    std::thread([pid] {
-        LThreadSignalStack signalStack;
-        int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    ReapInBackground(pid);
     return true;
 }
 
@@ -179,22 +174,16 @@ bool WriteLaunchAtLoginAgent()
     std::string exe = GetExecutablePath();
     std::string folder = path.substr(0, path.rfind('/'));
     CreateDirectoryPath(folder.c_str());
-    std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp);
-        // Exec quotes the path by the desktop-entry rules.
-        std::string quoted;
-        for (char c : exe) {
-            if (strchr("\"`$\\", c))
-                quoted += '\\';
-            quoted += c;
-        }
-        out << "[Desktop Entry]\nType=Application\nName=Klangor\nX-Klangor-Label=" << kAgentLabel
-            << "\nExec=\"" << quoted << "\"\nX-GNOME-Autostart-enabled=true\n";
-        if (!out)
-            return false;
+    // Exec quotes the path by the desktop-entry rules.
+    std::string quoted;
+    for (char c : exe) {
+        if (strchr("\"`$\\", c))
+            quoted += '\\';
+        quoted += c;
     }
-    if (rename(temp.c_str(), path.c_str()) != 0)
+    const std::string entry = std::string("[Desktop Entry]\nType=Application\nName=Klangor\nX-Klangor-Label=") +
+                              kAgentLabel + "\nExec=\"" + quoted + "\"\nX-GNOME-Autostart-enabled=true\n";
+    if (!WriteFileReplacing(path.c_str(), entry.data(), entry.size()))
         return false;
     WriteSettingString(kSettingsCurrentUser, "Settings", "MacLaunchAtLogin", "1");
     return true;

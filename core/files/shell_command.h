@@ -15,5 +15,10 @@ class LTaskContext;
 // Returns 0 ran (exitStatus set), 1 cancelled, 2 failed to start or timed out.
 // With ms 0 it does not wait and returns 0. exitStatus is -1 until known.
 int RunCommandAndWait(LTaskContext* task, const char* command, uint32_t ms, int32_t* exitStatus);
-// The same for an argument vector (argv[0] searched on PATH), no shell.
+// The same for an argument vector (argv[0] searched on PATH), no shell. On a
+// cancel or time-out the program goes on (the user's own programs).
 int RunProgramAndWait(LTaskContext* task, const char* const argv[], uint32_t ms, int32_t* exitStatus);
+// The same for a program whose work is ours alone (a decoder writing into
+// the caches): a cancel or time-out ends it and what it started, SIGTERM
+// first, SIGKILL after a short grace, and returns once it is reaped.
+int RunProgramOrStop(LTaskContext* task, const char* const argv[], uint32_t ms, int32_t* exitStatus);

@@ -2,6 +2,7 @@
 
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
+#include "core/files/replace_file.h"
 #include "core/files/shell_command.h"
 #include "core/text/paths.h"
 #include "core/threads/task_context.h"
@@ -122,10 +123,11 @@ std::string ShortCopy(const char* path, const char* extension)
     int fd = mkstemps(buffer.data(), int(strlen(extension)));
     if (fd < 0)
         return std::string();
-    fchmod(fd, 0666);
     close(fd);
     std::string copy(buffer.data());
-    if (!CopyFileReplacing(path, copy.c_str())) {
+    // The copy is the user's audio in the caches: this user's alone.
+    if (!CopyFileReplacing(path, copy.c_str()) ||
+        chmod(copy.c_str(), ModeForWriting(copy.c_str(), LFileModeRule::kCacheFile)) != 0) {
         unlink(copy.c_str());
         return std::string();
     }
@@ -144,7 +146,8 @@ struct CopyGuard
 };
 
 // Runs argv to its end inside the context's indeterminate progress. 0 ran,
-// 1 cancelled, 2 not started; the exit status goes to status.
+// 1 cancelled, 2 not started; the exit status goes to status. A cancel ends
+// the program: what it writes after that would land in the caches unowned.
 int RunDecoder(LTaskContext* ctx, const std::vector<std::string>& args, int32_t* status)
 {
     std::vector<const char*> argv;
@@ -152,7 +155,7 @@ int RunDecoder(LTaskContext* ctx, const std::vector<std::string>& args, int32_t*
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
     ctx->BeginIndeterminateProgress();
-    int r = RunProgramAndWait(ctx, argv.data(), kWaitForever, status);
+    int r = RunProgramOrStop(ctx, argv.data(), kWaitForever, status);
     ctx->EndIndeterminateProgress();
     return r;
 }
@@ -247,12 +250,11 @@ int DecodeWithCodecComponent(LTaskContext* ctx, const char* path, const char* ou
         return 1;
     int32_t status = -1;
     int r = RunDecoder(ctx, argv, &status);
-    if (ctx->IsCancelled())
-        return 1;
-    // A program that failed may leave a partial file; the open must not take it.
-    if (r == 0 && status != 0)
+    // A program that failed or was stopped may leave a partial file; the
+    // open must not take it.
+    if (r != 0 || status != 0 || ctx->IsCancelled())
         unlink(output);
-    return r;
+    return ctx->IsCancelled() ? 1 : r;
 }
 
 int DecodeAmrFile(LTaskContext* ctx, const char* path, const char* output)

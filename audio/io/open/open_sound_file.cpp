@@ -75,6 +75,13 @@ void ReserveTempWave(LLockFile& lock, std::string& temp, const char* hint)
     }
 }
 
+// A cancelled open keeps nothing a stage wrote into the reserved WAV.
+int DropTempWave(const std::string& temp)
+{
+    unlink(temp.c_str());
+    return kOpenCancelled;
+}
+
 int RunRawOpen(LSoundSource& out, LOpenTaskContext* ctx, const char* path, const char* section, bool vox)
 {
     RawAudioSettings s = ReadRawAudioSettings(section);
@@ -413,14 +420,18 @@ int OpenSoundFile(LSoundSource& out, const char* path, LOpenTaskContext* ctx, bo
     ReserveTempWave(lock, temp, tempFolderHint ? tempFolderHint : "");
 
     r = ThirdStage(out, ctx, key, path, temp.c_str());
-    if (r == kOpenDone || r == kOpenCancelled)
+    if (r == kOpenCancelled)
+        return DropTempWave(temp);
+    if (r == kOpenDone)
         return r;
     if (r == kOpenFailed && (strcmp(key, ".spx") == 0 || strcmp(key, ".dart") == 0))
         return kOpenFailed;
 
     if (strcmp(key, ".cvnp") != 0 && gStages.component) {
         r = gStages.component(out, ctx, path, temp.c_str());
-        if (r == kOpenDone || r == kOpenCancelled)
+        if (r == kOpenCancelled)
+            return DropTempWave(temp);
+        if (r == kOpenDone)
             return r;
     }
 

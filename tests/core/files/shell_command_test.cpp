@@ -1,5 +1,6 @@
 #include "core/files/shell_command.h"
 
+#include "child_process_probe.h"
 #include "core/files/temp_folder_helper.h"
 #include "core/threads/signal_object.h"
 #include "core/threads/task_context.h"
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -98,4 +100,57 @@ TEST(ShellCommandRun, NoWaitCancelAndTimeOutStillLetTheCommandFinish)
         EXPECT_EQ(status, -1);
         EXPECT_EQ(ReadFifo(fifo), "finished\n");
     }
+}
+
+// A program of ours (a decoder) is ended on a cancel or a time-out with what it
+// started: the script leaves a child of its own running, as a wrapper script
+// around a decoder would, and one row ignores SIGTERM.
+TEST(ShellCommandRun, StoppableProgramEndsWithItsChildrenOnCancelAndTimeOut)
+{
+    struct Case
+    {
+        const char* what;
+        bool cancel; // else a time-out
+        bool ignoresTerm;
+        int result;
+    } cases[] = {
+        {"cancelled", true, false, 1},
+        {"timed out", false, false, 2},
+        {"cancelled, deaf to SIGTERM", true, true, 1},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        const std::string script = dir.File("decoder.sh");
+        // "self" last: once it is there, both pids are written.
+        std::ofstream(script) << "#!/bin/sh\n"
+                              << (c.ignoresTerm ? "trap '' TERM\n" : "") << "sleep 5 &\n"
+                              << "echo $! > '" << dir.File("child") << "'\n"
+                              << "echo $$ > '" << dir.File("self") << ".new'\n"
+                              << "mv '" << dir.File("self") << ".new' '" << dir.File("self") << "'\n"
+                              << "wait\n";
+        chmod(script.c_str(), 0755);
+        const char* argv[] = {script.c_str(), nullptr};
+        CancelAfterContext cancelled(100, dir.File("self"));
+        LNullTaskContext plain;
+        int32_t status = 99;
+        int r = c.cancel ? RunProgramOrStop(&cancelled, argv, kWaitForever, &status)
+                         : RunProgramOrStop(&plain, argv, 2000, &status);
+        EXPECT_EQ(r, c.result) << c.what;
+        EXPECT_EQ(status, -1) << c.what;
+        const pid_t self = ReadPidFile(dir.File("self"));
+        const pid_t child = ReadPidFile(dir.File("child"));
+        ASSERT_GT(self, 0) << c.what;
+        ASSERT_GT(child, 0) << c.what;
+        EXPECT_TRUE(ProcessEndsWithin(self, 1000)) << c.what;
+        EXPECT_TRUE(ProcessEndsWithin(child, 1000)) << c.what;
+    }
+}
+
+TEST(ShellCommandRun, StoppableProgramThatEndsByItselfReportsItsStatus)
+{
+    const char* argv[] = {"sh", "-c", "exit 4", nullptr};
+    LNullTaskContext task;
+    int32_t status = 99;
+    EXPECT_EQ(RunProgramOrStop(&task, argv, 10000, &status), 0);
+    EXPECT_EQ(status, 4);
 }

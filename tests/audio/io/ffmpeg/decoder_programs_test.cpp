@@ -6,6 +6,7 @@
 #include "audio/io/open/open_sound_file.h"
 
 #include "audio/io/reference_tools_helper.h"
+#include "child_process_probe.h"
 #include "audio/io/wave_test_helper.h"
 #include "core/files/app_folders.h"
 
@@ -87,8 +88,8 @@ double Rms(const std::vector<float>& v, size_t from = 0)
 }
 
 // A script that writes its arguments, one a line, and what its last argument
-// (the input) holds into log, then makes the output named by its
-// third argument (the AAC row: -d -o output input).
+// (the input) holds into log, the input's mode into log + ".mode", then makes
+// the output named by its third argument (the AAC row: -d -o output input).
 std::string WriteRecordingProgram(const IoTestFolder& dir, const std::string& log)
 {
     std::string path = dir.File("recorder.sh");
@@ -96,6 +97,7 @@ std::string WriteRecordingProgram(const IoTestFolder& dir, const std::string& lo
                         << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << log << "'\n"
                         << "eval last=\\${$#}\n"
                         << "cat \"$last\" >> '" << log << "'\n"
+                        << "stat -c %a \"$last\" > '" << log << ".mode'\n"
                         << "printf 'RIFF' > \"$3\"\n"
                         << "exit 0\n";
     chmod(path.c_str(), 0755);
@@ -290,6 +292,8 @@ TEST_F(DecoderProgramsTest, LongAacPathsAreDecodedFromAShortCopyThatIsDeleted)
     };
     for (const auto& c : cases) {
         std::ofstream(c.input) << "contents of " << c.input.size();
+        // The user's file is readable by all; its copy in the caches is not.
+        chmod(c.input.c_str(), 0644);
         std::string output = dir.File("Temp1.wav");
         RecordingContext ctx;
         ASSERT_EQ(DecodeWithCodecComponent(&ctx, c.input.c_str(), output.c_str()), 0) << c.input;
@@ -307,6 +311,7 @@ TEST_F(DecoderProgramsTest, LongAacPathsAreDecodedFromAShortCopyThatIsDeleted)
             EXPECT_EQ(copy.size(), caches.size() + 8 + 4) << copy; // "/0XXXXXX" and the extension
             EXPECT_EQ(copy.substr(copy.size() - 4), c.input.substr(c.input.size() - 4));
             EXPECT_NE(access(copy.c_str(), F_OK), 0) << "the copy stays behind";
+            EXPECT_EQ(ReadBytes(log + ".mode"), "600\n") << "the copy is this user's alone";
         } else {
             EXPECT_EQ(lines[3], c.input);
         }
@@ -355,6 +360,37 @@ TEST_F(DecoderProgramsTest, OutputAProgramLeftEmptyOrBrokenFailsTheOpenWithItsMe
             << inner.messages[0];
         EXPECT_EQ(inner.messages[1], "Unable to open file of type '.ogg'.");
     }
+}
+
+// A cancelled open ends the decoder it started: nothing goes on writing into
+// the caches after the open has let go of its WAV, and the WAV is deleted.
+TEST_F(DecoderProgramsTest, CancelledOpenStopsTheDecoderAndDeletesItsPartialOutput)
+{
+    IoTestFolder dir;
+    LOpenStages stages = DefaultOpenStages();
+    stages.codecProgram = DecodeWithCodecComponent;
+    SetOpenStages(stages);
+    std::string ogg = dir.Write("long.ogg", std::string(2000, '\x33'));
+    mkdir(dir.File("caches").c_str(), 0700);
+    gOggStandIn = dir.File("slow.sh");
+    // Run as: program -o output input. Half a header, its pid, then five
+    // seconds; the cancel comes 100 ms after the pid is there.
+    std::ofstream(gOggStandIn) << "#!/bin/sh\n"
+                               << "printf 'RIFF\\377\\377' > \"$2\"\n"
+                               << "echo $$ > '" << dir.File("pid.new") << "'\n"
+                               << "mv '" << dir.File("pid.new") << "' '" << dir.File("pid") << "'\n"
+                               << "sleep 5\n"
+                               << "printf 'WAVEfmt ' >> \"$2\"\n";
+    chmod(gOggStandIn.c_str(), 0755);
+
+    CancelAfterContext inner(100, dir.File("pid"));
+    LOpenTaskContext ctx(&inner);
+    LSoundSource s;
+    EXPECT_EQ(OpenSoundFile(s, ogg.c_str(), &ctx, true, dir.File("caches/hint").c_str()), kOpenCancelled);
+    const pid_t pid = ReadPidFile(dir.File("pid"));
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(ProcessEndsWithin(pid, 1000));
+    EXPECT_EQ(ListFolder(dir.File("caches")), std::vector<std::string>{});
 }
 
 TEST_F(DecoderProgramsTest, WmaDecodesThroughTheMediaToolWhateverItsNameLooksLike)
