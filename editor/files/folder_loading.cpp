@@ -70,11 +70,17 @@ private:
                                       : folder == "/" ? folder
                                                       : folder + "/") +
                                      name;
-            if (stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (stat(full.c_str(), &st) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode)) {
                 if (!Walk(full))
                     return false;
                 continue;
             }
+            // A FIFO or device named like a sound file would block the
+            // opener or read without end: only regular files are opened.
+            if (!S_ISREG(st.st_mode))
+                continue;
             const std::string extension = LowerExtensionOf(full);
             if (IsProjectFileExtension(extension))
                 host_.LoadProject(full);

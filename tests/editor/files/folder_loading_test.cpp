@@ -129,6 +129,23 @@ TEST_F(FolderLoading, NestedTreeWithLinkLoopLoadsEachFileOnceAndEnds)
     EXPECT_EQ(Counter(), 3);
 }
 
+// Only regular files are opened: a FIFO would block the opener, a device read
+// without end, whatever their names say. Links are judged by what they reach.
+TEST_F(FolderLoading, FifosDevicesAndDanglingLinksNamedLikeSoundAreNotOpened)
+{
+    File("a.wav");
+    ASSERT_EQ(mkfifo((root_ + "/pipe.wav").c_str(), 0600), 0);
+    Link(root_ + "/pipe.wav", "to-pipe.mp3");
+    Link("/dev/zero", "zero.wav");
+    Link(root_ + "/absent.wav", "dangling.flac");
+    Link("a.wav", "alias.ogg");
+    ASSERT_EQ(mkfifo((root_ + "/pipe.krp").c_str(), 0600), 0);
+    RecordingHost host;
+    LoadFolderOfFiles(host, root_.c_str());
+    EXPECT_EQ(host.Sorted(host.opened), Under({"a.wav", "alias.ogg"}));
+    EXPECT_TRUE(host.projects.empty());
+}
+
 TEST_F(FolderLoading, OpenFileLimitEndsTheWholeWalkAndStillCounts)
 {
     Dir("one");
