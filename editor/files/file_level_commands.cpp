@@ -1,5 +1,6 @@
 #include "editor/files/file_level_commands.h"
 
+#include "core/files/replace_file.h"
 #include "core/settings/settings_sections.h"
 #include "core/settings/settings_store.h"
 
@@ -33,18 +34,6 @@ void PutBack(const char* name, const std::string& text)
         DeleteSetting(kSurround, name);
     else
         WriteText(kSurround, name, text.c_str());
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -128,19 +117,11 @@ void SurroundSettingsGuard::Restore()
 bool WriteBurnList(const std::string& folder, const std::vector<std::string>& paths, std::string* listPath)
 {
     const std::string path = folder + "/burn.txt";
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
     std::string text;
     for (const std::string& p : paths)
         text += p + "\r\n";
-    const bool written = WriteAll(fd, text);
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
+    if (!WriteFileReplacing(path.c_str(), text.data(), text.size()))
         return false;
-    }
     if (listPath)
         *listPath = path;
     return true;

@@ -3,6 +3,7 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "core/files/app_folders.h"
+#include "core/files/file_io.h"
 #include "toolkit/window/dialogs/message_box.h"
 
 #include <cerrno>
@@ -13,21 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Reads up to size bytes; fewer only at the end of the file or on an error.
-size_t ReadFully(int fd, void* buffer, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = read(fd, static_cast<char*>(buffer) + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    return done;
-}
 
 uint32_t LittleEndian32(const uint8_t* p)
 {

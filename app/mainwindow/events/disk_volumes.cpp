@@ -1,5 +1,7 @@
 #include "app/mainwindow/events/disk_volumes.h"
 
+#include "core/files/app_folders.h"
+
 #include <dirent.h>
 #include <strings.h>
 
@@ -14,10 +16,10 @@ std::string UserTrashFolder()
     const char* data = getenv("XDG_DATA_HOME");
     if (data && data[0] == '/')
         return std::string(data) + "/Trash/files";
-    const char* home = getenv("HOME");
-    if (!home || !home[0])
+    std::string home;
+    if (!GetHomeFolder(home))
         return {};
-    return std::string(home) + "/.local/share/Trash/files";
+    return home + "/.local/share/Trash/files";
 }
 
 TrashState ReadTrashState(const std::string& folder)

@@ -35,21 +35,6 @@
 
 namespace {
 
-// A progress window over a function; its status is kept.
-class FunctionTask : public LTaskWorker
-{
-public:
-    FunctionTask(LWindow* owner, const char* title, std::function<int(LTaskContext*)> run)
-        : LTaskWorker(owner, title, 0), run_(std::move(run))
-    {
-    }
-    void Run() override { result = run_(this); }
-    int result = 2;
-
-private:
-    std::function<int(LTaskContext*)> run_;
-};
-
 // Removes the selection's audio; in channel mode silence of the same length
 // takes its place, so the length stays.
 class DeleteAudioOperation : public KREffectOperation
@@ -82,9 +67,7 @@ int RenderWaveFile(LTaskContext* task, const char* path, LCutListAudio* out)
 
 int RunProgressTask(KREditorFrame* frame, const char* title, std::function<int(LTaskContext*)> run)
 {
-    FunctionTask task(frame->ProgressOwnerWindow(), title, std::move(run));
-    task.RunWithProgress(frame->ProgressOwnerView());
-    return task.result;
+    return RunFunctionWithProgress(frame->ProgressOwnerWindow(), frame->ProgressOwnerView(), title, run, 2);
 }
 
 ClipSourceRecord& GetClipSourceRecord()

@@ -32,25 +32,9 @@
 
 namespace {
 
-class FunctionTask : public LTaskWorker
-{
-public:
-    FunctionTask(const char* title, std::function<int(LTaskContext*)> run)
-        : LTaskWorker(nullptr, title, 0), run_(std::move(run))
-    {
-    }
-    void Run() override { result = run_(this); }
-    int result = kEffectFailed;
-
-private:
-    std::function<int(LTaskContext*)> run_;
-};
-
 int RunTask(plat::View* owner, const char* title, std::function<int(LTaskContext*)> run)
 {
-    FunctionTask task(title, std::move(run));
-    task.RunWithProgress(owner);
-    return task.result;
+    return RunFunctionWithProgress(nullptr, owner, title, run, kEffectFailed);
 }
 
 // The sound in the given rate and channels (the same list when it has them).
@@ -320,10 +304,9 @@ bool ApplyEffectChainPreset(const ChainPresetRequest& request)
         RecordRecentEffect(request.command);
     }
     if (frame->IsAllFilesSelected()) {
-        FunctionTask others(request.name.c_str(), [&](LTaskContext* task) {
+        RunTask(request.owner, request.name.c_str(), [&](LTaskContext* task) {
             return ApplyChainToOtherFiles(task, frame, window, chain, radio, ending, "ECAplyPrst");
         });
-        others.RunWithProgress(request.owner);
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/dialogs/normalize_dialog.h"
+#include "toolkit/window/dialogs/progress_window.h"
 #include "toolkit/window/dialogs/resizable_key_window.h"
 
 #include <algorithm>
@@ -22,28 +23,12 @@ namespace {
 // The largest float below 1.0.
 constexpr float kBelowFullScale = 0.99999994f;
 
-class FunctionTask : public LTaskWorker
-{
-public:
-    FunctionTask(LWindow* owner, const char* title, const std::function<int(LTaskContext*)>& run)
-        : LTaskWorker(owner, title, 0), run_(run)
-    {
-    }
-    void Run() override { status = run_(this); }
-    int status = kEffectFailed;
-
-private:
-    const std::function<int(LTaskContext*)>& run_;
-};
-
 // A progress window owned by the frame's window; without one (no main
 // window yet) the step runs at once.
 int RunProgressTask(KREditorFrame* frame, const char* title, const std::function<int(LTaskContext*)>& run)
 {
     if (LWindow* owner = frame->ProgressOwnerWindow()) {
-        FunctionTask task(owner, title, run);
-        task.RunWithProgress(frame->ProgressOwnerView());
-        return task.status;
+        return RunFunctionWithProgress(owner, frame->ProgressOwnerView(), title, run, kEffectFailed);
     }
     LNullTaskContext task;
     return run(&task);

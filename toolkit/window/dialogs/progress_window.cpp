@@ -177,3 +177,29 @@ void LTaskWorker::EndIndeterminateProgress()
 {
     LProgressBar::SetIndeterminate(this, kProgressBar, false);
 }
+
+namespace {
+
+class FunctionTask : public LTaskWorker
+{
+public:
+    FunctionTask(LWindow* owner, const char* title, const std::function<int(LTaskContext*)>& run, int notRun)
+        : LTaskWorker(owner, title, 0), status(notRun), run_(run)
+    {
+    }
+    void Run() override { status = run_(this); }
+    int status;
+
+private:
+    const std::function<int(LTaskContext*)>& run_;
+};
+
+} // namespace
+
+int RunFunctionWithProgress(LWindow* owner, plat::View* ownerView, const char* title,
+                            const std::function<int(LTaskContext*)>& run, int notRun)
+{
+    FunctionTask task(owner, title, run, notRun);
+    task.RunWithProgress(ownerView);
+    return task.status;
+}

@@ -9,6 +9,7 @@
 #include "toolkit/window/base/window.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace plat {
 class View;
@@ -55,3 +56,8 @@ public:
     const char* title;
     int32_t iconId;
 };
+
+// Runs run in a progress window owned by owner (shown over ownerView) and
+// returns its status; notRun when the window could not be made.
+int RunFunctionWithProgress(LWindow* owner, plat::View* ownerView, const char* title,
+                            const std::function<int(LTaskContext*)>& run, int notRun);
