@@ -36,8 +36,7 @@ inline std::string CacheFile(uint16_t id, const char* ext)
         });
         return f;
     }();
-    char path[260];
-    GetCacheFilePath(id, path, ext);
+    const std::string path = GetCacheFilePath(id, ext);
     return path;
 }
 

@@ -248,9 +248,8 @@ void AudInfoSeeds()
     mkdir(folder.c_str(), 0700);
     SetCacheFolder(folder.c_str());
     const uint16_t id = 3;
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
-    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string path = GetCacheFilePath(id, ".audinfo");
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     WriteFreshAudInfo(fd, 44100, 2);
     close(fd);
     Put("fresh.audinfo", Load(path));
@@ -300,7 +299,7 @@ void AudInfoSeeds()
         a.EndContainer(kAudInfoSource);
     });
     Put("empty_path.audinfo", Load(path));
-    unlink(path);
+    unlink(path.c_str());
     SetCacheFolder("");
     rmdir(folder.c_str());
 }

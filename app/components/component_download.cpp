@@ -40,7 +40,7 @@ void ComponentListPath(char out[260])
     }
     char resources[260];
     GetResourcesPath(resources);
-    JoinPath(out, resources, "component_list.txt", nullptr);
+    snprintf(out, 260, "%s", JoinPath(resources, "component_list.txt", nullptr).c_str());
 }
 
 bool IsHexDigest(const char* text)

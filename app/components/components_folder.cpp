@@ -88,9 +88,7 @@ void SetModes(const char* path)
     while (dirent* e = readdir(dir)) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
             continue;
-        char child[260];
-        JoinPath(child, path, e->d_name, nullptr);
-        SetModes(child);
+        SetModes(JoinPath(path, e->d_name, nullptr).c_str());
     }
     closedir(dir);
 }
@@ -110,10 +108,7 @@ bool CopyTree(const char* from, const char* to)
     while (dirent* e = readdir(dir)) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
             continue;
-        char a[260], b[260];
-        JoinPath(a, from, e->d_name, nullptr);
-        JoinPath(b, to, e->d_name, nullptr);
-        ok = CopyTree(a, b) && ok;
+        ok = CopyTree(JoinPath(from, e->d_name, nullptr).c_str(), JoinPath(to, e->d_name, nullptr).c_str()) && ok;
     }
     closedir(dir);
     return ok;
@@ -210,9 +205,7 @@ uint64_t CountNonExecutableFiles(const char* path)
     while (dirent* e = readdir(dir)) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
             continue;
-        char child[260];
-        JoinPath(child, path, e->d_name, nullptr);
-        count += CountNonExecutableFiles(child);
+        count += CountNonExecutableFiles(JoinPath(path, e->d_name, nullptr).c_str());
     }
     closedir(dir);
     return count;
@@ -273,9 +266,10 @@ int InstallComponentFromZip(const char* name, const char* zip, bool deleteZip)
 
 void InstallShippedComponents()
 {
-    char resources[260], shipped[260];
+    char resources[260];
     GetResourcesPath(resources);
-    JoinPath(shipped, resources, "components", nullptr);
+    const std::string shippedPath = JoinPath(resources, "components", nullptr);
+    const char* shipped = shippedPath.c_str();
     std::string folder;
     DIR* dir = resources[0] ? opendir(shipped) : nullptr;
     if (dir && GetComponentsFolder(folder)) {
@@ -283,8 +277,9 @@ void InstallShippedComponents()
             if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0 ||
                 strncmp(e->d_name, "__MACOSX", 8) == 0)
                 continue;
-            char full[260], title[260], installed[260];
-            JoinPath(full, shipped, e->d_name, nullptr);
+            char title[260], installed[260];
+            const std::string fullPath = JoinPath(shipped, e->d_name, nullptr);
+            const char* full = fullPath.c_str();
             GetFileTitle(title, full);
             if (strcmp(title, "arm64") == 0)
                 continue;

@@ -181,8 +181,8 @@ bool FindLatestCrashReport(char out[260])
         // The table holds the first 1000 entries; later ones are not examined.
         if (index >= kTimeSlots)
             break;
-        char path[260];
-        JoinPath(path, folder, e->d_name, nullptr);
+        const std::string whole = JoinPath(folder, e->d_name, nullptr);
+        const char* path = whole.c_str();
         char extension[260];
         GetFileExtension(extension, path);
         int64_t time = 0;

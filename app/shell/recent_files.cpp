@@ -22,17 +22,6 @@ void PlaceName(int place, char out[16])
     FormatToBuffer(out, 16, "File%d", place);
 }
 
-std::string ReadPlace(int place)
-{
-    if (place < 0 || place >= kRecentFilePlaces)
-        return {};
-    char name[16];
-    PlaceName(place, name);
-    LStringLongTemplate<char> value;
-    ReadSettingLongString(kSettingsCurrentUser, kSection, name, "", &value);
-    return value.IsEmpty() ? std::string() : std::string(value.Text());
-}
-
 const char* BaseName(const char* path)
 {
     const char* slash = std::strrchr(path, '/');
@@ -41,12 +30,15 @@ const char* BaseName(const char* path)
 
 } // namespace
 
-void ReadRecentFilePlace(int place, char out[260])
+std::string ReadRecentFilePlace(int place)
 {
-    std::string value = ReadPlace(place);
-    size_t n = value.size() > 259 ? 259 : value.size();
-    std::memcpy(out, value.data(), n);
-    out[n] = 0;
+    if (place < 0 || place >= kRecentFilePlaces)
+        return {};
+    char name[16];
+    PlaceName(place, name);
+    LStringLongTemplate<char> value;
+    ReadSettingLongString(kSettingsCurrentUser, kSection, name, "", &value);
+    return value.IsEmpty() ? std::string() : std::string(value.Text());
 }
 
 void WriteRecentFileList(const std::vector<std::string>& paths)
@@ -65,7 +57,7 @@ void RemoveRecentFilePlace(int place)
         return;
     std::vector<std::string> places;
     for (int n = 0; n < kRecentFilePlaces; ++n)
-        places.push_back(ReadPlace(n));
+        places.push_back(ReadRecentFilePlace(n));
     places.erase(places.begin() + place);
     WriteRecentFileList(places);
 }
@@ -84,7 +76,7 @@ void OpenRecentFile(LMainWindow* window, const char* path)
 
 void OpenRecentFileCommand(LMainWindow* window, int place)
 {
-    std::string path = ReadPlace(place);
+    std::string path = ReadRecentFilePlace(place);
     if (path.empty()) {
         // An empty place has nothing to open; the menu was out of date.
         ShowRecentFilesMenu(window);
@@ -140,7 +132,7 @@ void ShowRecentFilesMenu(LWindow* window)
     holder.window = window;
     int added = 0;
     for (int place = 0; place < kRecentFilePlaces; ++place) {
-        std::string path = ReadPlace(place);
+        std::string path = ReadRecentFilePlace(place);
         if (path.empty() || !FileExists(path.c_str()))
             continue;
         LMenu::AddCommand(&holder, kCmdFirstRecentFile + place, path.c_str());

@@ -21,8 +21,8 @@ constexpr int kRecentFilePlaces = 10;
 // order, the places beyond them the empty text.
 void WriteRecentFileList(const std::vector<std::string>& paths);
 
-// Place i of the list ("" when empty).
-void ReadRecentFilePlace(int place, char out[260]);
+// Place i of the list, whole ("" when empty).
+std::string ReadRecentFilePlace(int place);
 
 // Removes place i: each later place moves up one, the last becomes empty.
 void RemoveRecentFilePlace(int place);

@@ -295,13 +295,11 @@ void OpenHelpTopicPage(const char* topic)
     LFormatOutput out{url.data(), 0, static_cast<uint64_t>(kLinkBufferSize - 1)};
     char folder[1024];
     GetResourcesPath(folder);
-    char page[2048] = {};
-    if (folder[0]) {
-        std::string help = std::string(folder) + (folder[std::strlen(folder) - 1] == '/' ? "" : "/") + "help";
-        JoinPath(page, help.c_str(), topic, ".html");
-    }
-    if (page[0] && FileExists(page)) {
-        Append(&out, "file://%s", page);
+    std::string page;
+    if (folder[0])
+        page = JoinPath(JoinPath(folder, "help", nullptr).c_str(), topic, ".html");
+    if (!page.empty() && FileExists(page.c_str())) {
+        Append(&out, "file://%s", page.c_str());
     } else {
         char host[260];
         GetMakerHost(MakerHost::kHelpSite, host);

@@ -123,11 +123,10 @@ int RunTool(LTaskContext* task, const char* const argv[])
 
 void RenamePreset(const char* folder, const PresetRename& pair)
 {
-    char oldFile[260], newFile[260], oldName[260], newName[260];
-    FormatToBuffer(oldName, sizeof oldName, "%s.ecf", pair.oldName);
-    FormatToBuffer(newName, sizeof newName, "%s.ecf", pair.newName);
-    JoinPath(oldFile, folder, oldName, nullptr);
-    JoinPath(newFile, folder, newName, nullptr);
+    const std::string oldPath = JoinPath(folder, pair.oldName, ".ecf");
+    const std::string newPath = JoinPath(folder, pair.newName, ".ecf");
+    const char* oldFile = oldPath.c_str();
+    const char* newFile = newPath.c_str();
     if (!FileExists(oldFile))
         return;
     if (strcasecmp(oldFile, newFile) != 0) {
@@ -220,17 +219,14 @@ void KRInstallHousekeepingThread::Run()
     std::string shared;
     GetAppSupportSubfolder("Shared", shared);
 
-    char refPath[260], ref[260];
-    JoinPath(refPath, resources_.c_str(), "ref.txt", nullptr);
-    ReadFirstLine(refPath, ref);
+    char ref[260];
+    ReadFirstLine(JoinPath(resources_.c_str(), "ref.txt", nullptr).c_str(), ref);
     WriteSettingString(kSettingsCurrentUser, "Software", "Ref", ref);
     WriteSharedSetting("Software", "Ref", ref);
 
-    char install[260] = {};
-    if (!resources_.empty())
-        JoinPath(install, resources_.c_str(), "install", nullptr);
-    if (install[0] && FileExists(install)) {
-        InstallDefaultFiles(install, install, shared.c_str());
+    const std::string install = resources_.empty() ? std::string() : JoinPath(resources_.c_str(), "install", nullptr);
+    if (!install.empty() && FileExists(install.c_str())) {
+        InstallDefaultFiles(install.c_str(), install.c_str(), shared.c_str());
         // Copies keep the shipped modes (often read-only); the user may
         // change them, no one else may.
         ChmodTree(shared.c_str());
@@ -296,8 +292,8 @@ void KRInstallHousekeepingThread::RequestReferrerData()
         size_t comma = names.find(',', from);
         std::string name = names.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
         from = comma == std::string::npos ? names.size() + 1 : comma + 1;
-        char path[260];
-        JoinPath(path, downloads.c_str(), name.c_str(), nullptr);
+        const std::string whole = JoinPath(downloads.c_str(), name.c_str(), nullptr);
+        const char* path = whole.c_str();
         struct stat st;
         if (!FileExists(path) || stat(path, &st) != 0 || st.st_mtime == 0 || int64_t(st.st_mtime) <= exeTime)
             continue;

@@ -70,9 +70,8 @@ namespace {
 
 bool CacheFileExists(uint16_t id, const char* extension)
 {
-    char path[260];
-    GetCacheFilePath(id, path, extension);
-    return path[0] && FileExists(path);
+    const std::string path = GetCacheFilePath(id, extension);
+    return path[0] && FileExists(path.c_str());
 }
 
 } // namespace

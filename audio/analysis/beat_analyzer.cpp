@@ -512,9 +512,8 @@ void LBeatAnalyzer::Analyze(uint16_t id)
     const uint32_t type = ReadAudioTypeClass(id);
     if (type != kAudioTypeMusic && type != kAudioTypePercussion)
         return; // woken again when a class is written
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
-    if (access(path, F_OK) != 0)
+    const std::string path = GetCacheFilePath(id, ".audinfo");
+    if (access(path.c_str(), F_OK) != 0)
         return;
     LCutListAudio list;
     MakeCacheFileCutList(id, &list);

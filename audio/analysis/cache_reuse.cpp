@@ -24,11 +24,10 @@ namespace {
 std::vector<uint16_t> SideFileIds()
 {
     std::vector<uint16_t> ids;
-    char folder[260];
-    GetCacheFolder(folder);
+    const std::string folder = GetCacheFolder();
     if (!folder[0])
         return ids;
-    DIR* dir = opendir(folder);
+    DIR* dir = opendir(folder.c_str());
     if (!dir)
         return ids;
     while (dirent* entry = readdir(dir)) {
@@ -111,10 +110,9 @@ uint16_t FindCacheForSourceFile(const char* path, uint64_t modificationTime, uin
     if (!path || !*path)
         return kNoCacheId;
     for (uint16_t id : SideFileIds()) {
-        char info[260];
-        GetCacheFilePath(id, info, ".audinfo");
+        const std::string info = GetCacheFilePath(id, ".audinfo");
         SourceMatch match{path, modificationTime, size, id, false};
-        ForEachAudInfoSourceRecord(info, VisitSourceRecord, &match);
+        ForEachAudInfoSourceRecord(info.c_str(), VisitSourceRecord, &match);
         if (!match.found)
             continue;
         StampCacheLastUse(id);
@@ -126,14 +124,13 @@ uint16_t FindCacheForSourceFile(const char* path, uint64_t modificationTime, uin
 
 bool StampCacheLastUseAt(uint16_t id, uint64_t seconds)
 {
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
+    const std::string path = GetCacheFilePath(id, ".audinfo");
     if (!path[0])
         return false;
     uint8_t bytes[8];
     for (int i = 0; i < 8; ++i)
         bytes[i] = static_cast<uint8_t>(seconds >> (8 * i));
-    return SDFPutChunk(path, kAudInfoLastUse, kSDFUInt64, bytes, sizeof bytes);
+    return SDFPutChunk(path.c_str(), kAudInfoLastUse, kSDFUInt64, bytes, sizeof bytes);
 }
 
 bool StampCacheLastUse(uint16_t id)
@@ -144,10 +141,9 @@ bool StampCacheLastUse(uint16_t id)
 void DeleteCacheFilesOlderThan(int64_t cutoff)
 {
     for (uint16_t id : SideFileIds()) {
-        char info[260];
-        GetCacheFilePath(id, info, ".audinfo");
+        const std::string info = GetCacheFilePath(id, ".audinfo");
         int64_t lastUse = 0;
-        if (!ReadAudInfoLastUse(info, &lastUse) || lastUse > cutoff)
+        if (!ReadAudInfoLastUse(info.c_str(), &lastUse) || lastUse > cutoff)
             continue;
         if (GetCacheUseCount(id) == 0)
             DeleteCacheFiles(id);
@@ -157,11 +153,10 @@ void DeleteCacheFilesOlderThan(int64_t cutoff)
 void CleanCacheFolder()
 {
     RemoveIncompleteCacheSets();
-    char folder[260];
-    GetCacheFolder(folder);
+    const std::string folder = GetCacheFolder();
     if (!folder[0])
         return;
-    const int64_t limit = CacheAgeLimitForFolder(folder);
+    const int64_t limit = CacheAgeLimitForFolder(folder.c_str());
     if (limit == kKeepAllCaches)
         return;
     if (limit == kDeleteAllUnusedCaches) {

@@ -29,9 +29,8 @@ void OpenCachedSound(uint16_t id, LSoundSource& out)
 
 bool WriteAnswer(uint16_t id, uint16_t chunk, uint8_t answer)
 {
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
-    return SDFPutChunk(path, chunk, kSDFByte, &answer, 1);
+    const std::string path = GetCacheFilePath(id, ".audinfo");
+    return SDFPutChunk(path.c_str(), chunk, kSDFByte, &answer, 1);
 }
 
 } // namespace
@@ -65,9 +64,8 @@ void LInvertedLRChannelAnalyzer::Analyze(uint16_t id)
         SetStatusBit(id, kAnalysisInverted);
         return;
     }
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
-    if (access(path, F_OK) != 0)
+    const std::string path = GetCacheFilePath(id, ".audinfo");
+    if (access(path.c_str(), F_OK) != 0)
         return;
     LSoundSource stream;
     OpenCachedSound(id, stream);

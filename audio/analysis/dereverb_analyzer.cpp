@@ -231,9 +231,8 @@ void LDereverbAnalyzer::Analyze(uint16_t id)
         SetStatusBit(id, kAnalysisReverb);
         return;
     }
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
-    if (access(path, F_OK) != 0)
+    const std::string path = GetCacheFilePath(id, ".audinfo");
+    if (access(path.c_str(), F_OK) != 0)
         return;
     LCutListAudio list;
     MakeCacheFileCutList(id, &list);

@@ -45,12 +45,11 @@ void LKeyAnalyzer::Analyze(uint16_t id)
     // Keeps the ".aud" while it is read, whatever happens to the documents.
     AddCacheFileRef(id);
     {
-        char path[260];
-        GetCacheFilePath(id, path, ".audinfo");
+        const std::string path = GetCacheFilePath(id, ".audinfo");
         uint32_t rate = 0;
         uint8_t channels = 0;
         LSoundSource stream;
-        if (ReadAudInfoFormat(path, &rate, &channels))
+        if (ReadAudInfoFormat(path.c_str(), &rate, &channels))
             stream = LSoundSource(new LPlainCacheSource(id));
         if (stream->GetStatus() == kStreamOk) {
             char text[260];

@@ -64,9 +64,8 @@ void LGainLevelAnalyzer::Analyze(uint16_t id)
     if (ScanPeakFromPeakFiles(this, list, &peak) != 0)
         return;
     const double gain = peak != 0.0f ? 100.0 / static_cast<double>(peak) : 0.0;
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
-    const bool written = (AudInfoHasChunk(id, kAudInfoGain) && UpdateGainChunk(path, gain, peak)) ||
+    const std::string path = GetCacheFilePath(id, ".audinfo");
+    const bool written = (AudInfoHasChunk(id, kAudInfoGain) && UpdateGainChunk(path.c_str(), gain, peak)) ||
                          AppendAnalysisResult(id, [&](LAudInfoAppender& writer) {
                              writer.BeginChunk(kAudInfoGain, kSDFContainer);
                              writer.WriteDoubleChunk(kAudInfoGainPercent, gain);
@@ -120,9 +119,8 @@ void LClippingAnalyzer::Analyze(uint16_t id)
         if (!channel.empty())
             found = 1;
     }
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
-    if (!SDFPutChunk(path, kAudInfoClipping, kSDFByte, &found, 1))
+    const std::string path = GetCacheFilePath(id, ".audinfo");
+    if (!SDFPutChunk(path.c_str(), kAudInfoClipping, kSDFByte, &found, 1))
         return;
     SetStatusBit(id, kAnalysisClipping);
     PostEvent(id, kAnalysisEventClipping);

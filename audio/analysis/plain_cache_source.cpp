@@ -14,11 +14,10 @@ LPlainCacheSource::LPlainCacheSource(uint16_t id)
     : LSoundSourceBase(kDefaultSampleRate, 1, kPeakBoundUnknown), id_(id)
 {
     AddCacheFileRef(id_);
-    char path[260];
-    GetCacheFilePath(id_, path, ".audinfo");
+    std::string path = GetCacheFilePath(id_, ".audinfo");
     uint32_t rate = 0;
     uint8_t channels = 0;
-    ReadAudInfoFormat(path, &rate, &channels);
+    ReadAudInfoFormat(path.c_str(), &rate, &channels);
     rate_ = static_cast<int32_t>(rate);
     channels_ = channels;
     if (rate_ < 1) {
@@ -31,8 +30,8 @@ LPlainCacheSource::LPlainCacheSource(uint16_t id)
     }
     bytesPerFrame_ = static_cast<int64_t>(channels_) * 4;
 
-    GetCacheFilePath(id_, path, ".aud");
-    fd_ = path[0] ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+    path = GetCacheFilePath(id_, ".aud");
+    fd_ = path[0] ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     struct stat st;
     if (fd_ < 0 || fstat(fd_, &st) != 0) {
         SetStatus(kStreamCannotOpen);

@@ -11,11 +11,10 @@
 
 bool LAudInfoWalk::Open(uint16_t id)
 {
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
+    const std::string path = GetCacheFilePath(id, ".audinfo");
     if (!path[0])
         return false;
-    handle_.Reset(open(path, O_RDONLY | O_CLOEXEC));
+    handle_.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!handle_.IsOpen())
         return false;
     if (LockFileWithRetry(handle_.Descriptor(), LOCK_SH | LOCK_NB, kLockTimeoutFile) != 0) {

@@ -24,9 +24,8 @@ enum : uint16_t
 
 bool AudInfoExists(uint16_t id)
 {
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
-    return access(path, F_OK) == 0;
+    const std::string path = GetCacheFilePath(id, ".audinfo");
+    return access(path.c_str(), F_OK) == 0;
 }
 
 int Detect(LTaskContext* task, uint16_t id, uint8_t mode, SilenceDetectRequest* request, LCutListAudio* list)

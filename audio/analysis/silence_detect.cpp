@@ -72,9 +72,8 @@ bool WalkBatches(const LCutListAudio& list, bool backwards, const std::function<
         const int64_t count = segment.length / kPeakBlockFrames;
         if (count <= 0)
             continue;
-        char path[260];
-        GetCacheFilePath(segment.id, path, ".grf");
-        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        const std::string path = GetCacheFilePath(segment.id, ".grf");
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue; // contributes no blocks
         const int64_t firstBlock = std::max<int64_t>(segment.offset, 0) / kPeakBlockFrames;

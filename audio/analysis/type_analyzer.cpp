@@ -44,12 +44,10 @@ void LTypeAnalyzer::Analyze(uint16_t id)
         SetStatusBit(id, kAnalysisType);
         return;
     }
-    char info[260];
-    char grf[260];
-    GetCacheFilePath(id, info, ".audinfo");
-    GetCacheFilePath(id, grf, ".grf");
+    const std::string info = GetCacheFilePath(id, ".audinfo");
+    const std::string grf = GetCacheFilePath(id, ".grf");
     // The peak file may still be on its way: try again at the next wake-up.
-    if (!FileExists(info) || !FileExists(grf))
+    if (!FileExists(info.c_str()) || !FileExists(grf.c_str()))
         return;
     uint32_t rate = kDefaultRate;
     uint32_t channels = kDefaultChannels;
@@ -61,7 +59,7 @@ void LTypeAnalyzer::Analyze(uint16_t id)
     // ReadTypeLevels refuses it and the class is none.
     uint32_t typeClass = kAudioTypeNone;
     std::vector<uint8_t> levels;
-    if (ReadTypeLevels(grf, channels, &levels))
+    if (ReadTypeLevels(grf.c_str(), channels, &levels))
         typeClass = ClassifyTypeLevels(std::move(levels), rate);
     if (!WriteAudioTypeClassChunk(id, typeClass))
         return; // side file unwritable: try again at the next wake
@@ -71,14 +69,13 @@ void LTypeAnalyzer::Analyze(uint16_t id)
 
 bool WriteAudioTypeClassChunk(uint16_t id, uint32_t typeClass)
 {
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
+    const std::string path = GetCacheFilePath(id, ".audinfo");
     if (!path[0])
         return false;
     uint8_t bytes[4];
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<uint8_t>(typeClass >> (8 * i));
-    return SDFPutChunk(path, kAudInfoTypeClass, kSDFUInt32, bytes, sizeof bytes);
+    return SDFPutChunk(path.c_str(), kAudInfoTypeClass, kSDFUInt32, bytes, sizeof bytes);
 }
 
 bool WriteAudioTypeClass(uint16_t id, uint32_t typeClass)

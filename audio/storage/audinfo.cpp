@@ -57,9 +57,8 @@ template <class Visit> bool WalkAudInfo(const char* path, Visit visit)
 
 bool WalkId(uint16_t id, auto visit)
 {
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
-    return WalkAudInfo(path, visit);
+    const std::string path = GetCacheFilePath(id, ".audinfo");
+    return WalkAudInfo(path.c_str(), visit);
 }
 
 void PutLE(uint8_t* p, uint64_t v, int n)
@@ -173,9 +172,8 @@ uint32_t ReadAudioTypeClass(uint16_t id)
 bool ReadAudInfoGainPeak(uint16_t id, float* peak)
 {
     *peak = 1.0f;
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
-    LFileHandle handle(OpenForReading(path));
+    const std::string path = GetCacheFilePath(id, ".audinfo");
+    LFileHandle handle(OpenForReading(path.c_str()));
     if (!handle.IsOpen())
         return false;
     LBufferedFile file(handle.Descriptor());
@@ -313,10 +311,9 @@ bool ReadAudInfoFile(const char* path, LAudInfoSource* out)
 
 bool SourceRecordStillMatches(uint16_t id)
 {
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
+    const std::string path = GetCacheFilePath(id, ".audinfo");
     LAudInfoSource record;
-    return ReadAudInfoFile(path, &record);
+    return ReadAudInfoFile(path.c_str(), &record);
 }
 
 bool ReadAudInfoLastUse(const char* path, int64_t* seconds)
@@ -369,9 +366,8 @@ void LAudInfoAppender::Close()
 
 bool LAudInfoAppender::OpenAudInfoForAppend(uint16_t id)
 {
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
-    return OpenPathForAppend(path);
+    const std::string path = GetCacheFilePath(id, ".audinfo");
+    return OpenPathForAppend(path.c_str());
 }
 
 bool LAudInfoAppender::OpenPathForAppend(const char* path)

@@ -24,7 +24,7 @@ namespace {
 
 struct CacheIdTable
 {
-    char folder[260] = {};
+    std::string folder;
     uint16_t useCount[65536] = {};
     uint8_t present[65536] = {};
     bool scanPending = true;
@@ -70,10 +70,10 @@ void DefaultWorkingFolder(char out[260])
 }
 
 // Names of the entries of folder that match pattern.
-std::vector<std::string> ListFolder(const char* folder, const char* pattern)
+std::vector<std::string> ListFolder(const std::string& folder, const char* pattern)
 {
     std::vector<std::string> names;
-    DIR* dir = opendir(folder);
+    DIR* dir = opendir(folder.c_str());
     if (!dir)
         return names;
     while (dirent* entry = readdir(dir)) {
@@ -112,9 +112,8 @@ bool IsOwnCacheId(uint16_t id)
 {
     if (!Table().userChosen)
         return true;
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const std::string path = GetCacheFilePath(id, ".audinfo");
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     uint8_t header[10];
@@ -183,41 +182,34 @@ void SetCacheFolder(const char* folder)
 {
     CacheIdTable& t = Table();
     std::lock_guard<std::recursive_mutex> lock(t.mutex);
-    if (strcmp(folder, t.folder) == 0)
+    if (t.folder == folder)
         return;
-    FormatToBuffer(t.folder, sizeof t.folder, "%s", folder);
-    mkdir(t.folder, kCacheFolderMode);
+    t.folder = folder;
+    mkdir(t.folder.c_str(), kCacheFolderMode);
     memset(t.useCount, 0, sizeof t.useCount);
     memset(t.present, 0, sizeof t.present);
     t.scanPending = true;
     t.userChosen = false;
 }
 
-void GetCacheFolder(char out[260])
+std::string GetCacheFolder()
 {
     CacheIdTable& t = Table();
     std::lock_guard<std::recursive_mutex> lock(t.mutex);
-    FormatToBuffer(out, 260, "%s", t.folder);
+    return t.folder;
 }
 
-void GetCacheFilePath(uint16_t id, char out[260], const char* extension)
+std::string GetCacheFilePath(uint16_t id, const char* extension)
 {
-    if (id == kSilenceCacheId) {
-        out[0] = '\0';
-        return;
-    }
-    char folder[260];
-    GetCacheFolder(folder);
+    if (id == kSilenceCacheId)
+        return {};
+    const std::string folder = GetCacheFolder();
     // Without a cache folder a bare name would land in the current folder
     // (an analyzer finishing after the folder was cleared wrote "0.audinfo"
     // there): no path, so every opener refuses.
-    if (!folder[0]) {
-        out[0] = '\0';
-        return;
-    }
-    char name[64];
-    FormatToBuffer(name, sizeof name, "%d%s", static_cast<int>(id), extension);
-    JoinPath(out, folder, name, "");
+    if (folder.empty())
+        return {};
+    return JoinPath(folder.c_str(), (std::to_string(id) + extension).c_str(), nullptr);
 }
 
 void AddCacheFileRef(uint16_t id)
@@ -306,14 +298,10 @@ void DeleteCacheFiles(uint16_t id)
 {
     if (id >= kNoCacheId)
         return;
-    char folder[260];
-    GetCacheFolder(folder);
     for (const char* ext : kExtensions) {
-        char name[64];
-        FormatToBuffer(name, sizeof name, "%u%s", static_cast<unsigned>(id), ext);
-        char path[260];
-        JoinPath(path, folder, name, "");
-        UnlinkFile(path);
+        const std::string path = GetCacheFilePath(id, ext);
+        if (!path.empty())
+            UnlinkFile(path.c_str());
     }
     CacheIdTable& t = Table();
     {
@@ -327,7 +315,7 @@ namespace {
 
 // The ids of the folder whose side file is ours (only needed in a user-chosen
 // folder; taken before any pass deletes side files).
-std::vector<uint8_t> OwnedIds(const char* folder)
+std::vector<uint8_t> OwnedIds(const std::string& folder)
 {
     std::vector<uint8_t> owned(65536, 0);
     for (const std::string& name : ListFolder(folder, "*.audinfo")) {
@@ -338,7 +326,7 @@ std::vector<uint8_t> OwnedIds(const char* folder)
     return owned;
 }
 
-void DeleteUnusedMatching(const char* folder, const char* pattern, const std::vector<uint8_t>* owned)
+void DeleteUnusedMatching(const std::string& folder, const char* pattern, const std::vector<uint8_t>* owned)
 {
     CacheIdTable& t = Table();
     for (const std::string& name : ListFolder(folder, pattern)) {
@@ -347,8 +335,8 @@ void DeleteUnusedMatching(const char* folder, const char* pattern, const std::ve
             continue;
         if (owned && !(*owned)[id])
             continue;
-        char path[260];
-        JoinPath(path, folder, name.c_str(), "");
+        const std::string whole = JoinPath(folder.c_str(), name.c_str(), nullptr);
+        const char* path = whole.c_str();
         if (!FileExists(path))
             continue;
         {
@@ -366,9 +354,8 @@ void DeleteUnusedMatching(const char* folder, const char* pattern, const std::ve
 
 void DeleteAllCacheFiles()
 {
-    char folder[260];
-    GetCacheFolder(folder);
-    if (!folder[0])
+    const std::string folder = GetCacheFolder();
+    if (folder.empty())
         return;
     std::vector<uint8_t> owned;
     if (Table().userChosen)
@@ -379,9 +366,8 @@ void DeleteAllCacheFiles()
 
 void DeleteUnusedCacheFiles(const char* pattern)
 {
-    char folder[260];
-    GetCacheFolder(folder);
-    if (!folder[0])
+    const std::string folder = GetCacheFolder();
+    if (folder.empty())
         return;
     std::vector<uint8_t> owned;
     if (Table().userChosen)
@@ -391,9 +377,8 @@ void DeleteUnusedCacheFiles(const char* pattern)
 
 void RemoveIncompleteCacheSets()
 {
-    char folder[260];
-    GetCacheFolder(folder);
-    if (!folder[0])
+    const std::string folder = GetCacheFolder();
+    if (folder.empty())
         return;
     for (const std::string& name : ListFolder(folder, "*.audinfo")) {
         uint16_t id;
@@ -409,9 +394,8 @@ bool HasCompleteCacheSet(uint16_t id)
     if (id >= kNoCacheId)
         return false;
     for (const char* ext : {".aud", ".audinfo", ".grf"}) {
-        char path[260];
-        GetCacheFilePath(id, path, ext);
-        if (!FileExists(path))
+        const std::string path = GetCacheFilePath(id, ext);
+        if (!FileExists(path.c_str()))
             return false;
     }
     return true;
@@ -430,11 +414,11 @@ uint16_t CacheIdFromFileName(const char* name)
 void ScanCacheFolder(LTaskContext* task)
 {
     CacheIdTable& t = Table();
-    char folder[260];
+    std::string folder;
     {
         std::lock_guard<std::recursive_mutex> lock(t.mutex);
         memset(t.present, 0, sizeof t.present);
-        FormatToBuffer(folder, sizeof folder, "%s", t.folder);
+        folder = t.folder;
     }
     for (const std::string& name : ListFolder(folder, "*.aud")) {
         if (task && task->IsCancelled())

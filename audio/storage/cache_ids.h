@@ -5,6 +5,7 @@
 // table of use counts and present flags under one recursive mutex.
 
 #include <cstdint>
+#include <string>
 
 class LTaskContext;
 
@@ -29,10 +30,11 @@ void InitCacheFolder();
 // Makes folder the cache folder (creating it); when it differs from the
 // current one every use count is cleared and the next allocation rescans.
 void SetCacheFolder(const char* folder);
-void GetCacheFolder(char out[260]);
+std::string GetCacheFolder();
 
-// Empty for the silence id and while no cache folder is set.
-void GetCacheFilePath(uint16_t id, char out[260], const char* extension);
+// "<folder>/<id><extension>", whole; empty for the silence id and while no
+// cache folder is set.
+std::string GetCacheFilePath(uint16_t id, const char* extension);
 
 void AddCacheFileRef(uint16_t id);
 // The last release deletes the id's files unless its side file names a

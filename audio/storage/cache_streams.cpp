@@ -46,12 +46,11 @@ void CreateErrorSource(LSoundSource& out, uint8_t status)
 bool GetCacheAudioInfo(uint16_t id, uint32_t* rate, uint8_t* channels, LSoundTime* frames)
 {
     *frames = 0;
-    char path[260];
-    GetCacheFilePath(id, path, ".aud");
+    std::string path = GetCacheFilePath(id, ".aud");
     struct stat st;
-    int64_t size = path[0] && stat(path, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
-    GetCacheFilePath(id, path, ".audinfo");
-    if (!ReadAudInfoFormat(path, rate, channels) || *channels == 0)
+    int64_t size = path[0] && stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    path = GetCacheFilePath(id, ".audinfo");
+    if (!ReadAudInfoFormat(path.c_str(), rate, channels) || *channels == 0)
         return false;
     *frames = size / (static_cast<int64_t>(*channels) * 4);
     return true;
@@ -203,9 +202,8 @@ void LCutListSource::OpenNextSegment()
     if (segment->id == kSilenceCacheId) {
         inner = LSoundSource(new LSilenceSource(GetRate(), GetChannels(), segment->length));
     } else {
-        char path[260];
-        GetCacheFilePath(segment->id, path, ".aud");
-        int fd = open(path, O_RDONLY | O_CLOEXEC);
+        std::string path = GetCacheFilePath(segment->id, ".aud");
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         inner = LSoundSource(new LCacheReaderSource(GetRate(), GetChannels(), fd, segment->gain));
     }
     inner->Seek(segment->offset);

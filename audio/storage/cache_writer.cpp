@@ -21,11 +21,10 @@ namespace {
 // The cache files are written once; a shared lock taken at open marks them busy.
 int OpenCacheFile(uint16_t id, const char* extension)
 {
-    char path[260];
-    GetCacheFilePath(id, path, extension);
+    const std::string path = GetCacheFilePath(id, extension);
     if (!path[0])
         return -1;
-    return OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, kCacheFileMode, LOCK_SH, 0);
+    return OpenLocked(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, kCacheFileMode, LOCK_SH, 0);
 }
 
 // The side file's bytes, built in memory: the chunk writer patches sizes as
@@ -51,11 +50,10 @@ bool WriteSideFile(uint16_t id, int32_t rate, uint8_t channels, uint32_t timeout
 {
     std::vector<uint8_t> bytes;
     const bool built = BuildSideFile(rate, channels, &bytes);
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
+    const std::string path = GetCacheFilePath(id, ".audinfo");
     if (!path[0])
         return false;
-    int fd = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, kCacheFileMode, LOCK_EX, timeoutMs);
+    int fd = OpenLocked(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, kCacheFileMode, LOCK_EX, timeoutMs);
     if (fd < 0)
         return false;
     // Without a memory file the chunk writer writes in place, as it can.
@@ -299,10 +297,9 @@ int RenderStreamIntoCacheId(LTaskContext* task, LSoundSourceBase* source, const 
         *framesOut = 0;
     if (!source || segment.id >= kNoCacheId)
         return 2;
-    char folder[260];
-    GetCacheFolder(folder);
+    const std::string folder = GetCacheFolder();
     // An unknown free space (the query failed) does not stop the render.
-    const uint64_t room = GetFreeDiskSpace(folder);
+    const uint64_t room = GetFreeDiskSpace(folder.c_str());
     const LSoundTime length = source->GetLength();
     const uint64_t need =
         static_cast<uint64_t>(length > 0 ? length : 0) * source->GetChannels() * 4 + 104857600ull;

@@ -35,9 +35,8 @@ void CollectSegment(const LCutListSegment& segment, uint8_t channels, LSoundTime
     }
     if (fileFrom >= fileTo)
         return;
-    char path[260];
-    GetCacheFilePath(segment.id, path, ".grf");
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const std::string path = GetCacheFilePath(segment.id, ".grf");
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
     const int ch = channels == 0 ? 1 : channels;

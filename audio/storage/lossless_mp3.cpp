@@ -23,9 +23,8 @@ bool HasLosslessSideFile(uint16_t id)
 {
     if (id == kSilenceCacheId || id == kNoCacheId)
         return false;
-    char path[260];
-    GetCacheFilePath(id, path, ".orvomp3");
-    return FileExists(path);
+    const std::string path = GetCacheFilePath(id, ".orvomp3");
+    return FileExists(path.c_str());
 }
 
 void LoadSegmentLosslessInfo(LCutListSegment* segment)
@@ -35,11 +34,10 @@ void LoadSegmentLosslessInfo(LCutListSegment* segment)
         info = {1152, 0, 0, 0};
         return;
     }
-    char path[260];
-    GetCacheFilePath(segment->id, path, ".orvomp3");
+    const std::string path = GetCacheFilePath(segment->id, ".orvomp3");
     LMP3FileFacts facts;
     LMP3FactsReader reader = gReader.load();
-    if (!reader || !reader(path, &facts))
+    if (!reader || !reader(path.c_str(), &facts))
         facts = LMP3FileFacts();
     info.frameSamples = facts.mpeg1 ? 1152 : 576;
     info.encoderDelay = facts.encoderDelay;
@@ -52,8 +50,7 @@ void LoadSegmentLosslessInfo(LCutListSegment* segment)
 
 void CopyLosslessSideFile(uint16_t id, const char* path)
 {
-    char target[260];
-    GetCacheFilePath(id, target, ".orvomp3");
+    const std::string target = GetCacheFilePath(id, ".orvomp3");
     if (!target[0] || !path)
         return;
     // The copy is a cache file like the others (the user's alone, whatever
@@ -61,6 +58,6 @@ void CopyLosslessSideFile(uint16_t id, const char* path)
     // into the user's next lossless save. A link is copied as a link; chmod
     // would reach the user's own file.
     struct stat st;
-    if (CopyFileReplacing(path, target) && lstat(target, &st) == 0 && S_ISREG(st.st_mode))
-        chmod(target, kCacheFileMode);
+    if (CopyFileReplacing(path, target.c_str()) && lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        chmod(target.c_str(), kCacheFileMode);
 }

@@ -38,9 +38,8 @@ int64_t LPeakRecordFile::Read(uint16_t id, int channels, int64_t first, LPeakEnt
         return 0;
     if (fd_ < 0 || id_ != id) {
         Close();
-        char path[260];
-        GetCacheFilePath(id, path, ".grf");
-        fd_ = open(path, O_RDONLY | O_CLOEXEC);
+        const std::string path = GetCacheFilePath(id, ".grf");
+        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0)
             return 0;
         id_ = id;

@@ -313,9 +313,8 @@ int ScanPeakFromPeakFiles(LTaskContext* task, const LCutListAudio& list, float* 
             ++done;
             continue;
         }
-        char path[260];
-        GetCacheFilePath(segment.id, path, ".grf");
-        int fd = open(path, O_RDONLY | O_CLOEXEC);
+        const std::string path = GetCacheFilePath(segment.id, ".grf");
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return 2;
         int64_t firstRecord = std::max<int64_t>(segment.offset, 0) / kPeakBlockFrames;

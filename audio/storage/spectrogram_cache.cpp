@@ -105,11 +105,10 @@ void SpectrumColumnGrid::Make(const LCutListSegment& segment, const LSpectrogram
     Free();
     id = segment.id;
     AddCacheFileRef(id);
-    char path[260];
-    GetCacheFilePath(id, path, ".aud");
+    const std::string path = GetCacheFilePath(id, ".aud");
     struct stat st;
     int64_t fileFrames = 0;
-    if (path[0] && stat(path, &st) == 0 && channelCount > 0)
+    if (path[0] && stat(path.c_str(), &st) == 0 && channelCount > 0)
         fileFrames = static_cast<int64_t>(st.st_size) / (static_cast<int64_t>(channelCount) * 4);
     MakeForFrames(fileFrames, settings, sampleRate, channelCount);
 }
@@ -285,29 +284,28 @@ void LSpectrogramBuildJob::Run()
 
 bool LSpectrogramBuildJob::OpenSpectrumFile(SpectrumColumnGrid* grid)
 {
-    char path[260];
-    GetCacheFilePath(grid->id, path, ".fft");
+    const std::string path = GetCacheFilePath(grid->id, ".fft");
     if (!path[0])
         return false;
-    if (access(path, F_OK) == 0) {
-        if (CheckSpectrumFileHeader(grid, path)) {
-            grid->fd = OpenLocked(path, O_RDWR | O_CLOEXEC, 0, LOCK_SH, kLockTimeoutFile);
+    if (access(path.c_str(), F_OK) == 0) {
+        if (CheckSpectrumFileHeader(grid, path.c_str())) {
+            grid->fd = OpenLocked(path.c_str(), O_RDWR | O_CLOEXEC, 0, LOCK_SH, kLockTimeoutFile);
             if (grid->fd >= 0)
                 return true;
-        } else if (unlink(path) != 0) {
+        } else if (unlink(path.c_str()) != 0) {
             return false; // a file we may not replace: nothing is written
         }
     }
     // Exclusive only while the header is made; columns are written under a shared lock.
     int fd =
-        OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kCacheFileMode, LOCK_EX, kLockTimeoutFile);
+        OpenLocked(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kCacheFileMode, LOCK_EX, kLockTimeoutFile);
     if (fd < 0)
         return false;
     const bool written = WriteSpectrumFileHeader(fd, grid);
     close(fd);
     if (!written)
         return false;
-    grid->fd = OpenLocked(path, O_RDWR | O_CLOEXEC, 0, LOCK_SH, kLockTimeoutFile);
+    grid->fd = OpenLocked(path.c_str(), O_RDWR | O_CLOEXEC, 0, LOCK_SH, kLockTimeoutFile);
     return grid->fd >= 0;
 }
 
@@ -345,9 +343,8 @@ LSpectrogramBuildJob::SegmentResult LSpectrogramBuildJob::FillSegment(const LCut
             // already computed
         } else {
             if (!aud.IsOpen()) {
-                char path[260];
-                GetCacheFilePath(grid.id, path, ".aud");
-                aud.Reset(open(path, O_RDONLY | O_CLOEXEC));
+                const std::string path = GetCacheFilePath(grid.id, ".aud");
+                aud.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC));
                 if (!aud.IsOpen())
                     return kSegmentDone;
             }
@@ -491,10 +488,9 @@ int64_t LSpectrumReader::Read(const LSpectrumOutput& out)
     const int64_t p = segmentPosition_ + segment.offset;
     const int64_t c = grid_.ColumnOf(p);
     if (grid_.fd < 0) {
-        char path[260];
-        GetCacheFilePath(grid_.id, path, ".fft");
-        if (path[0] && CheckSpectrumFileHeader(&grid_, path))
-            grid_.fd = open(path, O_RDONLY | O_CLOEXEC);
+        const std::string path = GetCacheFilePath(grid_.id, ".fft");
+        if (path[0] && CheckSpectrumFileHeader(&grid_, path.c_str()))
+            grid_.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (grid_.fd < 0) {
             ClearBuffers();
             WriteOutput(out);

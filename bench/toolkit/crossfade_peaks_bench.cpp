@@ -121,9 +121,8 @@ void BM_RawFloatFold(benchmark::State& state)
         return;
     }
     const int64_t n = state.range(0);
-    char path[260];
-    GetCacheFilePath(f.clip.GetSegments().front().id, path, ".aud");
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const std::string path = GetCacheFilePath(f.clip.GetSegments().front().id, ".aud");
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     std::vector<float> block(8192 * 2);
     std::vector<float> maxima(static_cast<size_t>(kCrossfadePeakRecords));
     const int64_t frames = CoveredFrames(n);

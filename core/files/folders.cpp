@@ -2,6 +2,7 @@
 
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
+#include "core/files/replace_file.h"
 #include "core/text/paths.h"
 #include "core/threads/task_context.h"
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -321,25 +323,6 @@ void GetSharedFolderPath(const char* name, std::string& out)
 
 namespace {
 
-// The process umask, read without changing it (other threads create files).
-mode_t CurrentUmask()
-{
-    FILE* f = fopen("/proc/self/status", "re");
-    mode_t mask = 022;
-    if (!f)
-        return mask;
-    char line[256];
-    while (fgets(line, sizeof line, f)) {
-        unsigned value;
-        if (sscanf(line, "Umask: %o", &value) == 1) {
-            mask = mode_t(value);
-            break;
-        }
-    }
-    fclose(f);
-    return mask;
-}
-
 void ChmodTreeWith(const char* path, mode_t mask)
 {
     struct stat st;
@@ -440,29 +423,26 @@ void GetFirstPathComponent(char out[260], const char* path)
     }
 }
 
-void MakeUniquePath(char out[260], const char* folder, const char* name, const char* suffix)
+bool IsPathTooLong(const char* path)
 {
-    JoinPath(out, folder, name, suffix);
-    for (unsigned n = 0; access(out, F_OK) == 0; ++n) {
-        char numbered[kPathSize];
-        snprintf(numbered, sizeof numbered, "%.240s_%u", name, n);
-        JoinPath(out, folder, numbered, suffix);
-    }
+    std::string folder = GetFolderOfPath(path);
+    if (folder.empty())
+        folder = ".";
+    long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    long pathMax = pathconf(folder.c_str(), _PC_PATH_MAX);
+    if (nameMax <= 0)
+        nameMax = NAME_MAX;
+    if (pathMax <= 0)
+        pathMax = PATH_MAX;
+    return strlen(GetFileNamePart(path)) > size_t(nameMax) || strlen(path) >= size_t(pathMax);
 }
 
-bool SanitizeFileName(const char* text, char out[260])
+std::string MakeUniquePath(const char* folder, const char* name, const char* suffix)
 {
-    size_t n = 0;
-    for (const char* p = text ? text : ""; *p && n < kPathSize - 1; ++p) {
-        unsigned char c = (unsigned char)*p;
-        if (c < 32 || c == ':' || c == '\\' || c == '/')
-            continue;
-        if (c == '.' && n == 0)
-            continue;
-        out[n++] = char(c);
-    }
-    out[n] = 0;
-    return n > 0;
+    std::string out = JoinPath(folder, name, suffix);
+    for (unsigned n = 0; access(out.c_str(), F_OK) == 0; ++n)
+        out = JoinPath(folder, (std::string(name) + "_" + std::to_string(n)).c_str(), suffix);
+    return out;
 }
 
 std::string SanitizeFileName(const char* name)

@@ -80,12 +80,13 @@ std::string MakeAbsolutePath(const char* base, const char* relative, const char*
 void MakeAbsolutePath(char out[260], const char* base, const char* relative, const char* suffix);
 // "/Users/name/x" gives "/Users".
 void GetFirstPathComponent(char out[260], const char* path);
+// True when the file system cannot take path: its name is longer than its
+// folder allows, or the whole path longer than the system's limit.
+bool IsPathTooLong(const char* path);
 // folder/name+suffix, or folder/name_N+suffix for the first N not in use.
-void MakeUniquePath(char out[260], const char* folder, const char* name, const char* suffix);
-// Drops control characters, ':', '\' and '/', and leading dots; false when
-// nothing is left.
-bool SanitizeFileName(const char* text, char out[260]);
-// The same without a length limit, also dropping DEL.
+std::string MakeUniquePath(const char* folder, const char* name, const char* suffix);
+// Drops control characters and DEL, ':', '\' and '/', and leading dots;
+// empty when nothing is left.
 std::string SanitizeFileName(const char* name);
 
 bool CopyDirectoryTree(const char* source, const char* target);

@@ -58,7 +58,7 @@ void MakePlaylistAbsolutePath(char* out, const char* entryText, const char* play
         CopyCut(out, entryText);
         return;
     }
-    JoinPath(out, playlistFolder, entryText, "");
+    CopyCut(out, JoinPath(playlistFolder, entryText, nullptr).c_str());
 }
 
 void GetPlaylistEntryTitle(char* out, const char* path)

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t kFolderMax = 258;
-
 bool IsSeparator(char c)
 {
     return c == '/' || c == '\\';
@@ -74,22 +72,15 @@ bool FileUrlToPath(const char* url, std::string* path)
     return true;
 }
 
-void JoinPath(char* out, const char* folder, const char* name, const char* suffix)
+std::string JoinPath(const char* folder, const char* name, const char* suffix)
 {
-    size_t n = folder ? strnlen(folder, kFolderMax) : 0;
-    if (folder != out)
-        std::memmove(out, folder ? folder : "", n);
-    out[n] = 0;
-    if (n > 0 && !IsSeparator(out[n - 1]))
-        out[n++] = '/';
-    for (const char* part : {name, suffix}) {
-        if (!part)
-            continue;
-        size_t len = strnlen(part, size_t(kShortStringMaxLength) - n);
-        std::memcpy(out + n, part, len);
-        n += len;
-    }
-    out[n] = 0;
+    std::string out = folder ? folder : "";
+    if (!out.empty() && !IsSeparator(out.back()))
+        out += '/';
+    for (const char* part : {name, suffix})
+        if (part)
+            out += part;
+    return out;
 }
 
 uint64_t GetFileTitle(char* out, const char* path)

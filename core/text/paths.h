@@ -1,13 +1,13 @@
 #pragma once
 
-// Path texts in 260-byte buffers. '/' separates; splitting also accepts '\\'.
+// Path texts. '/' separates; splitting also accepts '\\'.
 
 #include <cstdint>
 #include <string>
 
-// folder (cut to 258 bytes; out may be folder), a separator when needed, then
-// name and suffix cut to fit 259 bytes.
-void JoinPath(char* out, const char* folder, const char* name, const char* suffix);
+// folder, a separator when needed, then name and suffix; whole however long
+// (the file system, not the join, says when a name is too long).
+std::string JoinPath(const char* folder, const char* name, const char* suffix);
 // The last component, whole: the text after the last separator, the whole
 // path when there is none.
 const char* GetFileNamePart(const char* path);

@@ -190,12 +190,11 @@ int LoadAudioFileIntoCutList(LTaskContext* task, FileLoadRequest* request)
     // An unchanged file reopens from its cache.
     const uint16_t found = FindCacheOf(path);
     if (found < kNoCacheId) {
-        char info[260];
-        GetCacheFilePath(found, info, ".audinfo");
+        const std::string info = GetCacheFilePath(found, ".audinfo");
         uint32_t rate = 44100;
         uint8_t channels = 2;
         AddCacheFileRef(found);
-        const bool ok = ReadAudInfoFormat(info, &rate, &channels) &&
+        const bool ok = ReadAudInfoFormat(info.c_str(), &rate, &channels) &&
                         UseWholeCache(found, request->sound, int32_t(rate), channels);
         ReleaseCacheFileRef(found);
         if (ok)

@@ -5,8 +5,10 @@
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/disk_space.h"
 #include "audio/stream/channel_convert.h"
+#include "core/files/folders.h"
 #include "core/files/low_disk_space.h"
 #include "core/settings/settings_store.h"
+#include "core/text/paths.h"
 #include "core/threads/task_context.h"
 #include "toolkit/window/dialogs/file_panels.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -275,7 +277,13 @@ int SaveSoundAsFile(LTaskContext* task, SaveRequest* request)
         break;
     }
     if (task) {
+        // A name the file system refuses for its length is the folder's
+        // limit: say so, with the folder, rather than a bare failure.
         std::string text = "Unable to create file \"" + request->path + "\" for saving.";
+        if (IsPathTooLong(request->path.c_str()))
+            text = "Unable to create file \"" + std::string(GetFileNamePart(request->path.c_str())) +
+                   "\" in the folder \"" + FolderOf(request->path) +
+                   "\": the name is too long for that folder. Choose a shorter name or folder.";
         task->ShowMessage(text.c_str());
     }
     return kSaveSoundFailed;

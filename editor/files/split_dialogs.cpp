@@ -592,12 +592,11 @@ bool KRSplitFileDialog::ReadFolderAndFormat(bool requireFolder)
 bool KRSplitFileDialog::OnOK()
 {
     const std::string name = TextOf(this, kSplitNameId);
-    char clean[260] = {};
-    const bool kept = SanitizeFileName(name.c_str(), clean);
+    const std::string clean = SanitizeFileName(name.c_str());
     // "." and ".." alone would name the folder or its parent.
-    if (!kept || name != clean || name == "." || name == "..") {
+    if (clean.empty() || name != clean || name == "." || name == "..") {
         ShowCriticalMessage(view.get(), kInvalidNameText, "Invalid Name");
-        LTextField::SetText(this, kSplitNameId, clean);
+        LTextField::SetText(this, kSplitNameId, clean.c_str());
         return false;
     }
     const int kind = std::max(0, SelectedKind());

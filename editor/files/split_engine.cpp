@@ -93,12 +93,11 @@ struct SplitRun
     {
         const LCutListAudio& sound = document->sound;
         // Names come from bookmarks and dialogs: no separators, no "." or "..".
-        char safe[260];
-        if (!SanitizeFileName(name, safe))
+        const std::string safe = SanitizeFileName(name);
+        if (safe.empty())
             return 2;
-        char path[260];
-        JoinPath(path, request->folder, safe, request->extension);
-        if (SameFile(path, document->path.c_str()))
+        const std::string path = JoinPath(request->folder, safe.c_str(), request->extension);
+        if (SameFile(path.c_str(), document->path.c_str()))
             return 2;
         char line[600];
         FormatToBuffer(line, sizeof line, "Saving split %d to %s", number, shown);

@@ -145,11 +145,10 @@ void TranscriptLoader::Run()
     ReadTranscriptWords(id, &read, readUpTo_);
     if (IsCancelled())
         return Finish(kTranscriptStopped);
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
+    const std::string path = GetCacheFilePath(id, ".audinfo");
     uint32_t fileRate = 0;
     uint8_t channels = 0;
-    if (!ReadAudInfoFormat(path, &fileRate, &channels))
+    if (!ReadAudInfoFormat(path.c_str(), &fileRate, &channels))
         fileRate = 0;
     if (IsCancelled())
         return Finish(kTranscriptStopped);

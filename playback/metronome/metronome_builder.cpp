@@ -19,7 +19,7 @@ void GetMetronomeSoundsFolder(char out[260])
         out[0] = 0;
         return;
     }
-    JoinPath(out, resources, "sounds", nullptr);
+    FormatToBuffer(out, 260, "%s", JoinPath(resources, "sounds", nullptr).c_str());
 }
 
 void CreateMetronomeSource(LSoundSource& out, int32_t rate, uint8_t channels, const char* sounds_folder,

@@ -212,10 +212,11 @@ bool MoveStockClipToFolder(const char* clip, const char* folder, std::string* ou
     if (!clip || !*clip || !folder || !*folder)
         return false;
     const char* slash = strrchr(clip, '/');
-    char safe[260];
     // A name the catalogue sent must not climb out of the folder or hide.
-    if (!SanitizeFileName(slash ? slash + 1 : clip, safe))
+    const std::string safeName = SanitizeFileName(slash ? slash + 1 : clip);
+    if (safeName.empty())
         return false;
+    const char* safe = safeName.c_str();
     const std::string dir = folder;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name;

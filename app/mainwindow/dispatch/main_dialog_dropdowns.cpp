@@ -124,11 +124,10 @@ void FillRecentFilesMenu(LMenu* menu)
 {
     int added = 0;
     for (int place = 0; place < kRecentFilePlaces; ++place) {
-        char path[260];
-        ReadRecentFilePlace(place, path);
-        if (!path[0])
+        const std::string path = ReadRecentFilePlace(place);
+        if (path.empty())
             continue;
-        Row(menu, kCmdFirstRecentFile + place, path);
+        Row(menu, kCmdFirstRecentFile + place, path.c_str());
         ++added;
     }
     if (added) {

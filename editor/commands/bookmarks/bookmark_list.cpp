@@ -93,13 +93,13 @@ BookmarkRenameCheck CheckBookmarkRename(const char* text, const char* oldName,
     const std::string trimmed = Trim(text);
     if (trimmed.empty())
         return BookmarkRenameCheck::kRestore;
-    char safe[260];
-    if (!SanitizeFileName(trimmed.c_str(), safe) || !safe[0])
+    const std::string safe = SanitizeFileName(trimmed.c_str());
+    if (safe.empty())
         return BookmarkRenameCheck::kInvalid;
     *newName = safe;
-    if (strcasecmp(safe, oldName) == 0)
+    if (strcasecmp(safe.c_str(), oldName) == 0)
         return BookmarkRenameCheck::kUnchanged;
-    if (AnyDocumentHas(windows, safe))
+    if (AnyDocumentHas(windows, safe.c_str()))
         return BookmarkRenameCheck::kNameExists;
     return BookmarkRenameCheck::kRename;
 }

@@ -107,6 +107,19 @@ TEST_F(RecentFiles, AMissingEntryMovesTheLaterOnesUp)
     }
 }
 
+// A place is read whole: a path deeper than 259 bytes names the same file.
+TEST_F(RecentFiles, APlaceIsReadWholeHoweverDeepThePath)
+{
+    std::string deep = "/music";
+    while (deep.size() < 400)
+        deep += "/folder";
+    deep += "/take.wav";
+    SetPlace(2, deep);
+    EXPECT_EQ(ReadRecentFilePlace(2), deep);
+    EXPECT_EQ(ReadRecentFilePlace(3), "");
+    EXPECT_EQ(ReadRecentFilePlace(10), "");
+}
+
 TEST_F(RecentFiles, AFileTheProgramOpenedIsEntry9050AndOpensAgain)
 {
     std::string older = MakeFile("older.wav"), song = MakeFile("song.wav");

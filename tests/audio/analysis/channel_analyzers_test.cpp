@@ -197,11 +197,10 @@ TEST_F(ChannelAnalyzersOnCaches, StaleSourceAndExistingAnswerPreconditions)
 
     // Answers already present are kept: the bit is set without an event.
     const uint16_t done = Cache(Stereo(1000, -1.0f, 0.1f), 2);
-    char path[260];
-    GetCacheFilePath(done, path, ".audinfo");
+    const std::string path = GetCacheFilePath(done, ".audinfo");
     const uint8_t zero = 0;
-    ASSERT_TRUE(SDFPutChunk(path, kAudInfoInverted, kSDFByte, &zero, 1));
-    ASSERT_TRUE(SDFPutChunk(path, kAudInfoDCOffset, kSDFByte, &zero, 1));
+    ASSERT_TRUE(SDFPutChunk(path.c_str(), kAudInfoInverted, kSDFByte, &zero, 1));
+    ASSERT_TRUE(SDFPutChunk(path.c_str(), kAudInfoDCOffset, kSDFByte, &zero, 1));
     auto probe = Probe(kAnalysisEventInverted | kAnalysisEventDCOffset);
     inverted.Analyze(done);
     offset.Analyze(done);

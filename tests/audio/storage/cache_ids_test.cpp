@@ -174,8 +174,7 @@ TEST_F(CacheIds, UserChosenFolderKeepsStrangersFiles)
     WriteSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir", "0");
     WriteSettingString(kSettingsCurrentUser, "Settings", "WorkingFolder", chosen.c_str());
     InitCacheFolder();
-    char folder[260];
-    GetCacheFolder(folder);
+    const std::string folder = GetCacheFolder();
     ASSERT_EQ(std::string(folder), chosen);
 
     WriteBytes(chosen + "/5.aud", {1, 2, 3, 4}); // a stranger's file with our kind of name
@@ -203,9 +202,8 @@ TEST_F(CacheIds, WorkingFolderAndCacheFilesArePrivate)
     GetAppSupportFolder(def);
     chmod(def.c_str(), 0755); // as older versions left it
     InitCacheFolder();
-    char folder[260];
-    GetCacheFolder(folder);
-    ASSERT_STREQ(folder, def.c_str());
+    const std::string folder = GetCacheFolder();
+    ASSERT_EQ(folder, def);
     EXPECT_EQ(ModeOf(def), 0700u);
     // The caches live in the working folder itself; nothing else is made.
     EXPECT_FALSE(Exists(std::string(def) + "/soundcache"));

@@ -301,9 +301,8 @@ TEST_F(CacheWriter, NoWritesAndBadChannelCount)
     EXPECT_EQ(target.GetLength(), 0);
     uint32_t rate;
     uint8_t channels;
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
-    ASSERT_TRUE(ReadAudInfoFormat(path, &rate, &channels));
+    const std::string path = GetCacheFilePath(id, ".audinfo");
+    ASSERT_TRUE(ReadAudInfoFormat(path.c_str(), &rate, &channels));
     EXPECT_EQ(rate, 22050u);
 }
 

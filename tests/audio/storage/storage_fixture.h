@@ -41,8 +41,7 @@ protected:
 
     std::string PathOf(uint16_t id, const char* ext)
     {
-        char path[260];
-        GetCacheFilePath(id, path, ext);
+        const std::string path = GetCacheFilePath(id, ext);
         return path;
     }
 

@@ -121,18 +121,21 @@ TEST(FolderPaths, AbsoluteFirstComponentUniqueAndSanitized)
     GetFirstPathComponent(out, "/Users");
     EXPECT_STREQ(out, "/Users");
 
-    EXPECT_TRUE(SanitizeFileName("..a:b/c", out));
-    EXPECT_STREQ(out, "abc");
-    EXPECT_FALSE(SanitizeFileName("...", out));
-    EXPECT_STREQ(out, "");
-    EXPECT_TRUE(SanitizeFileName("a.\x01.b", out));
-    EXPECT_STREQ(out, "a..b");
+    EXPECT_EQ(SanitizeFileName("..a:b/c"), "abc");
+    EXPECT_EQ(SanitizeFileName("..."), "");
+    EXPECT_EQ(SanitizeFileName("a.\x01.b\x7f"), "a..b");
+    EXPECT_EQ(SanitizeFileName(std::string(300, 'x').c_str()), std::string(300, 'x'));
 
     TempFolder dir;
     dir.Write("take.wav", "");
     dir.Write("take_0.wav", "");
-    MakeUniquePath(out, dir.Path().c_str(), "take", ".wav");
-    EXPECT_EQ(std::string(out), dir.File("take_1.wav"));
+    EXPECT_EQ(MakeUniquePath(dir.Path().c_str(), "take", ".wav"), dir.File("take_1.wav"));
+    // However deep the folder: the whole path, and a numbered one when taken.
+    const std::string deepFolder = dir.Path() + "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(deepFolder.c_str(), 0700), 0);
+    dir.Write(std::string(200, 'd') + "/" + std::string(100, 'n') + ".wav", "");
+    EXPECT_EQ(MakeUniquePath(deepFolder.c_str(), std::string(100, 'n').c_str(), ".wav"),
+              deepFolder + "/" + std::string(100, 'n') + "_0.wav");
 }
 
 TEST(FolderTrees, CreateCopyAndInstallDefaults)

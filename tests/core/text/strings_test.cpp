@@ -275,18 +275,12 @@ TEST(Paths, JoinPath)
         {"/a/b", "/a/b/c.wav"}, {"/a/b/", "/a/b/c.wav"}, {"C:\\x\\", "C:\\x\\c.wav"},
         {"", "c.wav"},          {nullptr, "c.wav"},
     };
-    for (const Case& c : cases) {
-        char out[260];
-        JoinPath(out, c.folder, "c", ".wav");
-        EXPECT_STREQ(out, c.expected);
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(JoinPath(c.folder, "c", ".wav"), c.expected);
+    // Whole however long: a folder of about 240 bytes keeps every part's name.
     std::string longFolder(300, 'f');
-    char out[260];
-    JoinPath(out, longFolder.c_str(), "name", ".wav");
-    EXPECT_EQ(std::string(out), std::string(258, 'f') + "/");
-    char same[260] = "/tmp";
-    JoinPath(same, same, "x", nullptr);
-    EXPECT_STREQ(same, "/tmp/x");
+    EXPECT_EQ(JoinPath(longFolder.c_str(), "interview_1", ".wav"), longFolder + "/interview_1.wav");
+    EXPECT_EQ(JoinPath("/tmp", "x", nullptr), "/tmp/x");
 }
 
 TEST(Paths, TitleAndExtension)
@@ -364,8 +358,8 @@ TEST(Paths, FileExistsSeesRealFiles)
 {
     char dir[] = "/tmp/klangor-paths-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    char file[260];
-    JoinPath(file, dir, "a", ".txt");
+    const std::string whole = JoinPath(dir, "a", ".txt");
+    const char* file = whole.c_str();
     EXPECT_FALSE(FileExists(file));
     FILE* f = fopen(file, "w");
     ASSERT_NE(f, nullptr);

@@ -22,6 +22,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -322,6 +323,40 @@ TEST_F(SplitEngineTest, AFailedPartStopsTheSplitAndKeepsTheEarlierOnes)
 
     r.kind = 4;
     EXPECT_EQ(SplitSoundToFiles(nullptr, &r), 2);
+}
+
+// Paths are whole however deep the folder: parts under a folder of about 240
+// bytes keep their names; a name the file system refuses for its length stops
+// the split with a message that names the folder.
+TEST_F(SplitEngineTest, PartsUnderADeepFolderKeepTheirWholeNames)
+{
+    Load("-n", "synth 2 sine 440");
+    std::string deep = out_;
+    while (deep.size() < 240)
+        deep += "/" + std::string(std::min<size_t>(40, 240 - deep.size()), 'f');
+    ASSERT_EQ(system(("mkdir -p '" + deep + "'").c_str()), 0);
+    KRSplitRequest r = Request(kSplitFixedLength, "interview");
+    std::strcpy(r.folder, deep.c_str());
+    r.partLength = kRate;
+    r.fixedPartCount = 2;
+    ASSERT_EQ(SplitSoundToFiles(nullptr, &r), 0);
+    EXPECT_EQ(FilesIn(deep), (std::set<std::string>{"interview_1.wav", "interview_2.wav"}));
+
+    struct MessageTask : LNullTaskContext
+    {
+        std::vector<std::string> messages;
+        void ShowMessage(const char* text) override { messages.push_back(text); }
+    } task;
+    const std::string longBase(250, 'n');
+    KRSplitRequest tooLong = Request(kSplitFixedLength, longBase.c_str());
+    std::strcpy(tooLong.folder, deep.c_str());
+    tooLong.partLength = kRate;
+    tooLong.fixedPartCount = 2;
+    EXPECT_EQ(SplitSoundToFiles(&task, &tooLong), 2);
+    ASSERT_EQ(task.messages.size(), 1u);
+    EXPECT_NE(task.messages[0].find("in the folder \"" + deep + "\""), std::string::npos) << task.messages[0];
+    EXPECT_NE(task.messages[0].find("too long"), std::string::npos) << task.messages[0];
+    EXPECT_EQ(FilesIn(deep), (std::set<std::string>{"interview_1.wav", "interview_2.wav"}));
 }
 
 TEST_F(SplitEngineTest, APartOverTheDocumentsOwnFileStopsBeforeWriting)

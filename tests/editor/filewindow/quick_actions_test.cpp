@@ -94,8 +94,7 @@ protected:
 
     static std::string AudInfoPath(uint16_t id)
     {
-        char path[260];
-        GetCacheFilePath(id, path, ".audinfo");
+        const std::string path = GetCacheFilePath(id, ".audinfo");
         return path;
     }
 };

@@ -222,8 +222,7 @@ TEST_F(TranscriptLoaderRun, ClosingTheViewWaitsForOneLockWaitAtMost)
     MakeTake(44100, &take);
     const uint16_t id = take.GetSegments().front().id;
     Store(id, {{0, 4410, "word"}});
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
+    const std::string path = GetCacheFilePath(id, ".audinfo");
     ForeignLockHolder holder(path, LOCK_EX);
     ASSERT_TRUE(holder.held());
     Recorder recorder;

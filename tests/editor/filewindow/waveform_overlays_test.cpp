@@ -550,8 +550,7 @@ TEST_F(ContextMenus, TheAttachStepLoadsTheWordsAndASecondAttachStopsTheFirstRun)
     EXPECT_EQ(v.speech->shown->words.Count(), 2);
     EXPECT_EQ(v.speech->shown->words.first->start, 4410);
 
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
+    const std::string path = GetCacheFilePath(id, ".audinfo");
     {
         ForeignLockHolder holder(path, LOCK_EX);
         ASSERT_TRUE(holder.held());

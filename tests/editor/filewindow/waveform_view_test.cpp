@@ -61,8 +61,7 @@ std::vector<int16_t> Spike(size_t frames, size_t at, double level)
 
 std::string GrfPath(const LCutListAudio& take)
 {
-    char path[260];
-    GetCacheFilePath(take.GetSegments().front().id, path, ".grf");
+    const std::string path = GetCacheFilePath(take.GetSegments().front().id, ".grf");
     return path;
 }
 
@@ -330,9 +329,8 @@ TEST_F(WaveformView, TheFilePeakComesFromTheSideFileElseFromAPeakScan)
     LCutListAudio take;
     MakeTakeFromSamples(Spike(3000, 500, 0.8), 1, &take);
     const uint16_t id = take.GetSegments().front().id;
-    char audinfo[260];
-    GetCacheFilePath(id, audinfo, ".audinfo");
-    ASSERT_EQ(access(audinfo, F_OK), 0) << "the cache writer made no side file";
+    const std::string audinfo = GetCacheFilePath(id, ".audinfo");
+    ASSERT_EQ(access(audinfo.c_str(), F_OK), 0) << "the cache writer made no side file";
     auto peakOf = [&] {
         TestView v(101, 50);
         v.SetSound(take, 0);
@@ -359,7 +357,7 @@ TEST_F(WaveformView, TheFilePeakComesFromTheSideFileElseFromAPeakScan)
         EXPECT_NEAR(peakOf(), 0.8f, 1.0f / 4134.916f);
     }
     EXPECT_EQ(peakOf(), 2.5f);
-    unlink(audinfo);
+    unlink(audinfo.c_str());
     EXPECT_NEAR(peakOf(), 0.8f, 1.0f / 4134.916f);
     // The overview never reads it.
     TestView overview(101, 20);

@@ -271,8 +271,7 @@ TEST_F(Normalize, SoxFileNormalisedAndRenderedIntoANewCache)
     ASSERT_EQ(target.SegmentCount(), 1u);
     EXPECT_EQ(target.GetRate(), 44100);
     EXPECT_EQ(target.GetChannels(), 2);
-    char path[260];
-    GetCacheFilePath(target.GetSegments().front().id, path, ".aud");
+    const std::string path = GetCacheFilePath(target.GetSegments().front().id, ".aud");
     const std::vector<float> aud = ReadRawFloats(path);
     EXPECT_EQ(aud.size() * 4, 8u * 220500u);
     float peak = 0.0f;

@@ -115,8 +115,7 @@ protected:
     // Integrated loudness (LUFS) of the list's single cache file by ffmpeg.
     double Loudness(const LCutListAudio& list)
     {
-        char path[260];
-        GetCacheFilePath(list.GetSegments().front().id, path, ".aud");
+        const std::string path = GetCacheFilePath(list.GetSegments().front().id, ".aud");
         const std::string command = "ffmpeg -hide_banner -nostats -f f32le -ar 44100 -ac " +
                                     std::to_string(list.GetChannels()) + " -i \"" + path +
                                     "\" -af ebur128 -f null - 2>&1";

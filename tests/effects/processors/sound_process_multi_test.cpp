@@ -375,8 +375,7 @@ TEST_F(ChainStream, InsideASequenceRendersToTheSequenceLengthInANewCache)
         EXPECT_EQ(target.GetLength(), expected);
         EXPECT_EQ(seq->GetLength(), expected);
         ASSERT_EQ(target.SegmentCount(), 1u);
-        char path[260];
-        GetCacheFilePath(target.GetSegments().front().id, path, ".aud");
+        const std::string path = GetCacheFilePath(target.GetSegments().front().id, ".aud");
         const std::vector<float> aud = ReadRawFloats(path);
         ASSERT_EQ(aud.size(), size_t(expected));
         if (c.rate == 44100) {

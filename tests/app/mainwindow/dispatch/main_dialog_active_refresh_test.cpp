@@ -246,8 +246,7 @@ TEST_F(ActiveRefresh, ALockHeldElsewhereGivesNoMiddleSuggestionAndNoHang)
     ASSERT_NE(w, nullptr);
     const uint16_t id = CacheId(w);
     ASSERT_TRUE(WriteMiddleSilences(id, SilenceRangeList{{44100, 44100 + 220500, 0}}));
-    char path[260];
-    GetCacheFilePath(id, path, ".audinfo");
+    const std::string path = GetCacheFilePath(id, ".audinfo");
     {
         ForeignLockHolder holder(path, LOCK_EX, 3500);
         ASSERT_TRUE(holder.held());

@@ -205,16 +205,15 @@ TEST_F(MainDialogLossless, AutoTrimSuggestsFromTheSideFilesAndKeepsNoUndoStateWi
     const uint16_t id = d.sound.GetSegments().front().id;
 
     // Without the cache's side file: nothing suggested, no undo state left.
-    char info[260];
-    GetCacheFilePath(id, info, ".audinfo");
+    const std::string info = GetCacheFilePath(id, ".audinfo");
     const std::string saved = std::string(info) + ".kept";
-    ASSERT_EQ(rename(info, saved.c_str()), 0);
+    ASSERT_EQ(rename(info.c_str(), saved.c_str()), 0);
     const uint32_t undo = d.UndoIndex();
     window_.AutoTrim();
     EXPECT_EQ(d.UndoIndex(), undo);
     EXPECT_TRUE(window_.project.regions.empty());
     EXPECT_EQ(Setting("UsageStats", "CmAutoTrim"), "1");
-    ASSERT_EQ(rename(saved.c_str(), info), 0);
+    ASSERT_EQ(rename(saved.c_str(), info.c_str()), 0);
 
     // With it: both analyses are stored and the suggestions made under one undo state.
     w->suggestionsDismissed = true;

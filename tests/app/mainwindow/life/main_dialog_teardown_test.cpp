@@ -43,10 +43,9 @@ std::vector<std::string> StoredRecentFiles()
 {
     std::vector<std::string> list;
     for (int i = 0; i < kRecentFilePlaces; ++i) {
-        char place[260];
-        ReadRecentFilePlace(i, place);
-        if (place[0])
-            list.emplace_back(place);
+        std::string place = ReadRecentFilePlace(i);
+        if (!place.empty())
+            list.push_back(std::move(place));
     }
     return list;
 }
@@ -201,14 +200,13 @@ TEST_F(MainDialogTeardown, CacheCleanUpTakesUnusedCachesPastTheRetentionDays)
         }
         EXPECT_EQ(HasCompleteCacheSet(id), c.kept)
             << (c.retentionDays ? c.retentionDays : "28") << " " << c.ageDays;
-        char path[260];
-        GetCacheFilePath(id, path, ".aud");
+        std::string path = GetCacheFilePath(id, ".aud");
         EXPECT_EQ(Exists(path), c.kept);
         // Next case starts clean: the loader would reuse a kept cache.
         if (c.kept) {
             for (const char* ext : {".aud", ".audinfo", ".grf"}) {
-                GetCacheFilePath(id, path, ext);
-                unlink(path);
+                path = GetCacheFilePath(id, ext);
+                unlink(path.c_str());
             }
         }
     }

@@ -568,11 +568,10 @@ TEST_F(MainDialogRecord, FirstTakeWaitsForTheCacheScanAndClosingTheWaitCancelsIt
     ASSERT_NE(w, nullptr);
     SetMode(3);
     // A cache file whose side file is locked holds the scan up.
-    char path[260];
-    GetCacheFilePath(7, path, ".aud");
+    std::string path = GetCacheFilePath(7, ".aud");
     ASSERT_EQ(system(("touch '" + std::string(path) + "'").c_str()), 0);
-    GetCacheFilePath(7, path, ".audinfo");
-    const int fd = open(path, O_CREAT | O_RDWR, 0644);
+    path = GetCacheFilePath(7, ".audinfo");
+    const int fd = open(path.c_str(), O_CREAT | O_RDWR, 0644);
     ASSERT_GE(fd, 0);
     window_.realSink = true;
     for (const bool closeWait : {true, false}) {

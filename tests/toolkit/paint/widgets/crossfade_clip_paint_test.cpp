@@ -131,8 +131,7 @@ protected:
     }
     static std::string GrfOf(const LCutListAudio& list)
     {
-        char path[260];
-        GetCacheFilePath(list.GetSegments().front().id, path, ".grf");
+        const std::string path = GetCacheFilePath(list.GetSegments().front().id, ".grf");
         return path;
     }
 
