@@ -178,6 +178,17 @@ int SaveSoundAsFile(LTaskContext* task, SaveRequest* request)
     if (!sound || sound->SegmentCount() == 0 || sound->GetLength() <= 0)
         return kSaveSoundFailed;
     const std::string extension = ExtensionOf(request->path);
+    // A name the file system refuses for its length is the folder's limit:
+    // said with the folder, before anything is written.
+    if (IsPathTooLong(request->path.c_str())) {
+        if (task) {
+            std::string text = "Unable to create file \"" + std::string(GetFileNamePart(request->path.c_str())) +
+                               "\" in the folder \"" + FolderOf(request->path) +
+                               "\": the name is too long for that folder. Choose a shorter name or folder.";
+            task->ShowMessage(text.c_str());
+        }
+        return kSaveSoundFailed;
+    }
 
     LSoundSource stream;
     CreateCutListSource(stream, *sound);
@@ -277,13 +288,7 @@ int SaveSoundAsFile(LTaskContext* task, SaveRequest* request)
         break;
     }
     if (task) {
-        // A name the file system refuses for its length is the folder's
-        // limit: say so, with the folder, rather than a bare failure.
         std::string text = "Unable to create file \"" + request->path + "\" for saving.";
-        if (IsPathTooLong(request->path.c_str()))
-            text = "Unable to create file \"" + std::string(GetFileNamePart(request->path.c_str())) +
-                   "\" in the folder \"" + FolderOf(request->path) +
-                   "\": the name is too long for that folder. Choose a shorter name or folder.";
         task->ShowMessage(text.c_str());
     }
     return kSaveSoundFailed;
