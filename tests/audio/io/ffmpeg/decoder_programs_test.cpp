@@ -119,6 +119,13 @@ protected:
         gAacStandIn.clear();
         gOggStandIn.clear();
     }
+    // Opens reach the decoder programs through the open's third stage.
+    static void OpenThroughDecoderPrograms()
+    {
+        LOpenStages stages = DefaultOpenStages();
+        stages.codecProgram = DecodeWithCodecComponent;
+        SetOpenStages(stages);
+    }
     LOpenStages saved_;
 };
 
@@ -201,9 +208,7 @@ TEST_F(DecoderProgramsTest, MusepackAndSpeexOpenThroughTheirPrograms)
         {"tone.mpc", 44100, {"mpcenc", "--silent", "--overwrite"}},
         {"tone.spx", 16000, {"speexenc", "--quiet"}},
     };
-    LOpenStages stages = DefaultOpenStages();
-    stages.codecProgram = DecodeWithCodecComponent;
-    SetOpenStages(stages);
+    OpenThroughDecoderPrograms();
     for (const auto& c : cases) {
         std::string source = dir.File(std::string(c.name) + ".wav");
         ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", std::to_string(c.rate), "-c", "1", "-b", "16",
@@ -258,9 +263,7 @@ TEST_F(DecoderProgramsTest, MissingProgramsNameThePluginEvenOnQuietOpens)
     }
 
     // The open dispatch is quiet, the runner is not.
-    LOpenStages stages = DefaultOpenStages();
-    stages.codecProgram = DecodeWithCodecComponent;
-    SetOpenStages(stages);
+    OpenThroughDecoderPrograms();
     std::string sd2 = dir.Write("old.sd2", "not a sound");
     RecordingContext inner;
     LOpenTaskContext ctx(&inner);
@@ -324,9 +327,7 @@ TEST_F(DecoderProgramsTest, LongAacPathsAreDecodedFromAShortCopyThatIsDeleted)
 TEST_F(DecoderProgramsTest, OutputAProgramLeftEmptyOrBrokenFailsTheOpenWithItsMessage)
 {
     IoTestFolder dir;
-    LOpenStages stages = DefaultOpenStages();
-    stages.codecProgram = DecodeWithCodecComponent;
-    SetOpenStages(stages);
+    OpenThroughDecoderPrograms();
     std::string ogg = dir.Write("noise.ogg", std::string(2000, '\x33'));
     struct
     {
@@ -367,9 +368,7 @@ TEST_F(DecoderProgramsTest, OutputAProgramLeftEmptyOrBrokenFailsTheOpenWithItsMe
 TEST_F(DecoderProgramsTest, CancelledOpenStopsTheDecoderAndDeletesItsPartialOutput)
 {
     IoTestFolder dir;
-    LOpenStages stages = DefaultOpenStages();
-    stages.codecProgram = DecodeWithCodecComponent;
-    SetOpenStages(stages);
+    OpenThroughDecoderPrograms();
     std::string ogg = dir.Write("long.ogg", std::string(2000, '\x33'));
     mkdir(dir.File("caches").c_str(), 0700);
     gOggStandIn = dir.File("slow.sh");
