@@ -44,6 +44,8 @@ PACKAGES=(
   libopencore-amrnb-dev
   libxml2-utils
   portaudio19-dev
+  pulseaudio
+  libasound2-plugins
   libudev-dev
   libcdio-dev
   libespeak-ng-dev espeak-ng-data iso-codes

@@ -358,14 +358,14 @@ public:
     virtual void UpdateCommandBar() { UpdateCommandBarStates(); }
     virtual void SetSideBarTopicHidden(int, bool) {}
     virtual void RefreshAssistantBar();
-    virtual bool IsBookmarkListOpen() { return false; }
+    virtual bool IsBookmarkListOpen();
     // Some open document holds a bookmark.
     virtual bool ProjectHasBookmarks();
     virtual bool ProjectHasRegions();
     virtual bool HasCurrentRegion(KRFileWindow* window);
     virtual bool HasCapturedNoiseSample() { return false; }
     // Whether scrubbing is on; a stopped player clears the scrub state here.
-    virtual bool UpdateScrubState() { return false; }
+    virtual bool UpdateScrubState();
     // The tabbed tool bar's visible tab, -1 without one.
     virtual int VisibleToolBarTab();
     // The install theme "transcript" with the variant "Q9vi".
@@ -839,7 +839,9 @@ public:
     std::vector<KRFileWindow*> ViewableFileWindows();
     // The active file window unless it records.
     KRFileWindow* ActiveAudioFileWindow();
-    virtual void RestartPlayback() {}
+    // While playing: stop the player and play again from the cursor, so a
+    // changed mute or solo is heard.
+    virtual void RestartPlayback();
     virtual void RelayoutForCommandBar();
     virtual void SetBeatMarks(bool on);
     // The layout's neighbours: the start screen, the assistant bar, the
@@ -1073,6 +1075,8 @@ public:
     void OnTimer(uint32_t id);
     // The player and the recorder on the chosen devices, made on first use.
     LSoundPlayer& Player();
+    // Effect previews play on the main player (they borrow its listener).
+    LSoundPlayer& PreviewPlayer() { return Player(); }
     LSoundRecorder& Recorder();
     // The free bytes of the working folder; "/" when it is not reachable.
     virtual uint64_t WorkingFolderFreeSpace();
@@ -1695,6 +1699,8 @@ public:
     // The dialogs, wizard and engines the commands run; each not confirmed (or
     // failed) until its part comes.
     virtual bool RunAmplifyDialog(KRFileWindow* window, const LCutListAudio& selection, AmplifySettings* settings);
+    // The Normalize dialog previewing on the main player.
+    bool RunNormalizeDialog(KRFileWindow* window, const LCutListAudio& selection, NormalizeSettings* settings) override;
     virtual bool RunPitchDialog(KRFileWindow*, const LCutListAudio&, double* /*factor*/, int /*mode*/,
                                 const char* /*keyText*/)
     {

@@ -1,5 +1,6 @@
 #include "platform/audio/audio_unit.h"
 
+#include "platform/audio/device_scan.h"
 #include "platform/system/signal_stack.h"
 
 #include <portaudio.h>
@@ -305,6 +306,7 @@ struct Unit::Runtime
 
     int StartPortAudio()
     {
+        std::lock_guard<std::mutex> pa(PortAudioLock());
         if (Pa_Initialize() != paNoError)
             return kUnitUnavailable;
         PaStreamParameters p{};
@@ -342,6 +344,7 @@ struct Unit::Runtime
     {
         SetUnderLock(stop);
         if (stream) {
+            std::lock_guard<std::mutex> pa(PortAudioLock());
             Pa_StopStream(stream);
             Pa_CloseStream(stream);
             stream = nullptr;

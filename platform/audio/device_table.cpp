@@ -1,13 +1,17 @@
 #include "platform/audio/device_table.h"
 
+#include "platform/audio/device_scan.h"
+
 #include <portaudio.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <regex>
 #include <set>
+#include <string>
 
 namespace platform::audio {
 
@@ -15,6 +19,17 @@ namespace {
 
 std::mutex gTableLock;
 const std::vector<Device>* gTable = nullptr;
+// The system's table, scanned once and again only after RescanDevices. The
+// scan lock is held through a scan, so a second asker waits for its table
+// instead of scanning beside it.
+std::mutex gScanLock;
+// RescanDevices counts up; a table is current while it was scanned at the
+// count in force (a rescan asked for during a scan is not lost).
+std::atomic<uint64_t> gWanted{1};
+uint64_t gScannedAt = 0;
+std::string gScannedChoice;
+std::vector<Device> gSystem;
+std::atomic<uint64_t> gPortAudioScans{0};
 std::set<uint32_t> gGone;
 std::map<uint32_t, double> gRates;
 uint32_t gDefaultOut = 0, gDefaultIn = 0;
@@ -60,9 +75,17 @@ std::vector<Device> NullDevices()
     return {out, in};
 }
 
+std::mutex& PortAudioLock()
+{
+    static std::mutex* lock = new std::mutex; // units stop past static destruction
+    return *lock;
+}
+
 std::vector<Device> ScanPortAudio()
 {
     std::vector<Device> devices;
+    std::lock_guard<std::mutex> pa(PortAudioLock());
+    ++gPortAudioScans;
     if (Pa_Initialize() != paNoError)
         return devices;
     int count = Pa_GetDeviceCount();
@@ -99,6 +122,16 @@ std::vector<double> Device::StandardRates()
 
 namespace {
 
+std::vector<Device> ScanSystem(const std::string& choice)
+{
+    if (choice == "null")
+        return NullDevices();
+    std::vector<Device> devices = ScanPortAudio();
+    if (devices.empty() && choice != "portaudio")
+        return NullDevices();
+    return devices;
+}
+
 std::vector<Device> Scan()
 {
     {
@@ -106,13 +139,19 @@ std::vector<Device> Scan()
         if (gTable)
             return *gTable;
     }
-    const char* choice = std::getenv("KLANGOR_AUDIO");
-    if (choice && std::strcmp(choice, "null") == 0)
-        return NullDevices();
-    std::vector<Device> devices = ScanPortAudio();
-    if (devices.empty() && !(choice && std::strcmp(choice, "portaudio") == 0))
-        return NullDevices();
-    return devices;
+    const char* env = std::getenv("KLANGOR_AUDIO");
+    const std::string choice = env ? env : "";
+    std::lock_guard<std::mutex> scanning(gScanLock);
+    const uint64_t wanted = gWanted.load();
+    if (gScannedAt != wanted || choice != gScannedChoice) {
+        std::vector<Device> devices = ScanSystem(choice);
+        std::lock_guard<std::mutex> hold(gTableLock);
+        gSystem = std::move(devices);
+        gScannedChoice = choice;
+        gScannedAt = wanted;
+    }
+    std::lock_guard<std::mutex> hold(gTableLock);
+    return gSystem;
 }
 
 } // namespace
@@ -189,6 +228,11 @@ bool IsDeviceGone(uint32_t id)
     return gGone.count(id) != 0;
 }
 
+void RescanDevices()
+{
+    ++gWanted;
+}
+
 namespace testing {
 
 void SetDeviceTable(const std::vector<Device>* table)
@@ -201,6 +245,11 @@ void SetDefaultDevice(Scope scope, uint32_t id)
 {
     std::lock_guard<std::mutex> hold(gTableLock);
     (scope == Scope::kInput ? gDefaultIn : gDefaultOut) = id;
+}
+
+uint64_t PortAudioScanCount()
+{
+    return gPortAudioScans.load();
 }
 
 void ResetDeviceState()

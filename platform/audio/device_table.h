@@ -45,8 +45,8 @@ enum class Scope
 
 constexpr uint32_t kNoDevice = 0xFFFFFFFFu;
 
-// Every call scans afresh; nothing is kept. Devices lost while a unit ran
-// are left out.
+// Scanned once and kept until RescanDevices (device_scan.h) asks again.
+// Devices lost while a unit ran are left out.
 std::vector<Device> ListDevices();
 // The device with that id; false for an unknown or gone id.
 bool FindDevice(uint32_t id, Device& out);
@@ -63,7 +63,7 @@ bool IsDeviceGone(uint32_t id);
 std::vector<Device> NullDevices();
 
 // PortAudio's devices (ALSA hardware, the sound server, "default", JACK);
-// empty when PortAudio does not start.
+// empty when PortAudio does not start. One scan at a time.
 std::vector<Device> ScanPortAudio();
 
 namespace testing {

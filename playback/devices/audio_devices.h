@@ -84,6 +84,9 @@ void ResolveRecordDevice(LSoundRecordDevice* out, const char* text, uint32_t cha
 // unset reads 0 dB.
 void SetRecordDeviceVolume(const LSoundRecordDevice* device, const int8_t* volume);
 void GetRecordDeviceVolume(int8_t* volume, const LSoundRecordDevice* device);
+// The same by the device's UID, without asking the device list: the
+// recorder's per-buffer question.
+int8_t GetRecordVolumeByUid(const char* uid, uint32_t channel);
 
 // Media access: 0 not determined, 1 restricted, 2 denied, 3 authorised.
 enum : uint32_t

@@ -229,15 +229,16 @@ void SetRecordDeviceVolume(const LSoundRecordDevice* device, const int8_t* volum
 
 void GetRecordDeviceVolume(int8_t* volume, const LSoundRecordDevice* device)
 {
-    std::string uid = RecordUid(device);
-    uint32_t channel = device ? uint32_t(device->firstChannel) : 0;
-    *volume = 0;
+    *volume = GetRecordVolumeByUid(RecordUid(device).c_str(), device ? uint32_t(device->firstChannel) : 0);
+}
+
+int8_t GetRecordVolumeByUid(const char* uid, uint32_t channel)
+{
     std::lock_guard<std::mutex> hold(gVolumeLock);
     for (const auto& e : Volumes())
-        if (e.uid == uid && e.channel == channel) {
-            *volume = e.volume;
-            return;
-        }
+        if (e.uid == uid && e.channel == channel)
+            return e.volume;
+    return 0;
 }
 
 uint32_t GetMediaAuthorizationStatus(uint32_t mediaType)

@@ -74,6 +74,7 @@ bool LSoundRecLLCA::Open(LSoundSink& sink)
     uint32_t id = 0;
     char uid[260], name[260];
     GetRecordDeviceInfo(device.deviceIndex, &id, uid, name);
+    deviceUid = uid;
     if (unit->EnableIO(pa::Scope::kInput, 1, true) != pa::kUnitOk) {
         unit.reset();
         return false;
@@ -190,9 +191,7 @@ int LSoundRecLLCA::InputCallback(void* context, uint32_t frames)
 
 int64_t LSoundRecLLCA::Convert(Buffer& b, float* out)
 {
-    int8_t db = 0;
-    GetRecordDeviceVolume(&db, &device);
-    float gain = VolumeGain(db);
+    float gain = VolumeGain(GetRecordVolumeByUid(deviceUid.c_str(), uint32_t(device.firstChannel)));
     int64_t frames = b.filled.load(std::memory_order_acquire);
     int64_t count = frames * channels;
     for (int64_t i = 0; i < count; ++i)
@@ -210,6 +209,10 @@ int64_t LSoundRecLLCA::Convert(Buffer& b, float* out)
 bool LSoundRecLLCA::ReadBuffer(LThread& owner, float* out)
 {
     if (buffers.empty())
+        return false;
+    // A reader behind the device always finds a full buffer: a stop must
+    // not wait for an empty one.
+    if (owner.IsCancelled())
         return false;
     Buffer& b = *buffers[readIndex];
     if (b.filled.load(std::memory_order_acquire) == 0) {

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 using LRecorderLevels = LDBMultiChannel<float>;
@@ -38,7 +39,8 @@ public:
     void Close();
     void SetDevice(const LSoundRecordDevice& choice);
     static int InputCallback(void* context, uint32_t frames);
-    // The next buffer, waiting up to 3000 ms; false on a stop or time-out.
+    // The next buffer, waiting up to 3000 ms; false on a stop (also with a
+    // buffer waiting) or time-out.
     bool ReadBuffer(LThread& owner, float* out);
     // The next buffer without waiting: its frames (0 when empty).
     int64_t ReadAvailable(float* out);
@@ -52,6 +54,9 @@ public:
     };
 
     LSoundRecordDevice device;
+    // The device's UID as Open found it: the record volume is looked up by
+    // it for every buffer.
+    std::string deviceUid;
     std::unique_ptr<platform::audio::Unit> unit;
     std::atomic<int32_t> error{0};
     std::atomic<bool> running{false};

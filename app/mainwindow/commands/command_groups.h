@@ -61,7 +61,6 @@ int32_t TakeRegionTitleNumber(const char* chosenTitle);
 
 // "PeakLimiter"/"PeakPercent" clamped to 50..100.
 double ClampPeakLimiterPercent(double percent);
-constexpr double kPeakLimiterFullScale = 0.999969482421875;
 
 // The revert target when the document holds its last saved state in the ring.
 bool FindLastSavedState(const KREditDocument* document, uint32_t* target);

@@ -20,9 +20,12 @@
 #include "editor/commands/edits/separate_channel.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
+#include "effects/framework/dialogs/peak_limiter_dialog.h"
 #include "effects/framework/effect_operation.h"
 #include "toolkit/window/dialogs/file_panels.h"
+#include "toolkit/window/dialogs/resizable_key_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -270,7 +273,8 @@ void MainDialog::PeakLimiterCommand()
     operation.selectionEnd = d->selectionEnd;
     operation.lastChannel = d->sound.GetChannels() - 1;
     const LSoundTime end = d->selectionEnd;
-    if (operation.ApplyToSelection(nullptr) == kEffectDone) {
+    if (RunEffectTask("Peak Limiter", [&operation](LTaskContext* task) { return operation.ApplyToSelection(task); }) ==
+        kEffectDone) {
         d->selectionEnd = end;
         if (edit.Commit()) {
             IncrementUsageCounter("PeakLimit");
@@ -280,11 +284,23 @@ void MainDialog::PeakLimiterCommand()
     edit.End();
 }
 
-bool MainDialog::RunPeakLimiterDialog(KRFileWindow*, double*)
+bool MainDialog::RunPeakLimiterDialog(KRFileWindow* window, double* percent)
 {
-    // The limiter's effect dialog comes with the effect dialogs; until then
-    // nothing is confirmed and nothing changes.
-    return false;
+    // Two streams over a copy of the selection: one previews, the other
+    // feeds the waveform.
+    const KREditDocument& d = *window->Document();
+    LCutListAudio selection;
+    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd), std::max(d.selectionStart, d.selectionEnd),
+                        &selection);
+    LSoundSource play, waveform;
+    CreateCutListSource(play, selection);
+    CreateCutListSource(waveform, selection);
+    float level = float(*percent);
+    PeakLimiterDialog dialog(play, waveform, &PreviewPlayer(), &level);
+    if (!CreateInDialogUnits(&dialog, view.get(), 50.0f, 22.5f))
+        return false;
+    *percent = level;
+    return true;
 }
 
 bool MainDialog::HandleEditCommand(int command)

@@ -10,7 +10,7 @@ bool MainDialog::ApplyEffectChainPreset(int32_t command, const char* name, const
 {
     ChainPresetRequest request;
     request.frame = this;
-    request.player = player.get();
+    request.player = &PreviewPlayer();
     request.owner = view.get();
     request.command = command;
     request.name = name ? name : "";

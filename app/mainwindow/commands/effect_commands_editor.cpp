@@ -138,8 +138,13 @@ bool MainDialog::RunAmplifyDialog(KRFileWindow*, const LCutListAudio& selection,
     LSoundSource play, waveform;
     CreateCutListSource(play, selection);
     CreateCutListSource(waveform, selection);
-    AmplifyDialog dialog(play, waveform, player.get(), settings);
+    AmplifyDialog dialog(play, waveform, &PreviewPlayer(), settings);
     return CreateInDialogUnits(&dialog, view.get(), 62.5f, 15.5f);
+}
+
+bool MainDialog::RunNormalizeDialog(KRFileWindow*, const LCutListAudio& selection, NormalizeSettings* settings)
+{
+    return RunNormalizeDialogLauncher(view.get(), selection, settings, &PreviewPlayer());
 }
 
 bool MainDialog::ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperation& operation,

@@ -91,7 +91,7 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         LSoundSource play, waveform;
         CreateCutListSource(play, request->preview);
         CreateCutListSource(waveform, request->preview);
-        return RunEqualizerDialog(view.get(), play, waveform, nullptr, request->curve);
+        return RunEqualizerDialog(view.get(), play, waveform, &PreviewPlayer(), request->curve);
     }
     // The other modal effect dialogs with a parameter record have not come
     // to the main window yet: each answers as dismissed, so nothing is

@@ -8,6 +8,7 @@
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
+#include "platform/audio/device_scan.h"
 #include "playback/devices/audio_devices.h"
 
 #include <cstdio>
@@ -249,7 +250,7 @@ bool MainDialog::HandleTransportCommand(int command)
         CallTransport(Call::kGoToStart, 1);
         return true;
     case 3008:
-        CallTransport(Call::kGoToStart, 0);
+        CallTransport(Call::kGoToStart, 1);
         return true;
     case 3009:
         CallTransport(Call::kGoToEnd, 0);
@@ -370,9 +371,11 @@ bool MainDialog::HandleTransportCommand(int command)
         CallTransport(Call::kStartPunchAndRoll, 0);
         return true;
     case 3200:
+        platform::audio::RescanDevices();
         CheckPlaybackDevice();
         return true;
     case 3201:
+        platform::audio::RescanDevices();
         playbackDeviceFlags[0] = playbackDeviceFlags[1] = false;
         CallTransport(Call::kApplyPlaybackDeviceSetting, 0);
         return true;

@@ -10,6 +10,7 @@
 #include "editor/commands/clipboard/system_clipboard_copy.h"
 #include "editor/commands/dialogs/zoom_db_dialog.h"
 #include "editor/filewindow/file_window.h"
+#include "platform/audio/device_scan.h"
 #include "platform/ui/application.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/menus/menu.h"
@@ -655,7 +656,11 @@ bool MainDialog::ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const cha
 }
 
 
-void MainDialog::SetToolBarButtonChecked(int, bool) {}
+void MainDialog::SetToolBarButtonChecked(int command, bool checked)
+{
+    if (toolBar)
+        toolBar->CheckButton(command, checked);
+}
 
 void MainDialog::TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& entries)
 {
@@ -688,6 +693,9 @@ void MainDialog::OnDeviceNotice(const platform::DeviceNotice& notice)
         break;
     case platform::DeviceNotice::kAudioDeviceArrived:
     case platform::DeviceNotice::kAudioDeviceRemoved:
+        // The device list is kept between notices: it is read again now
+        // even when the commands below are off.
+        platform::audio::RescanDevices();
         if (!audioDeviceNotices)
             break;
         {

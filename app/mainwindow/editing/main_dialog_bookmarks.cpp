@@ -112,6 +112,12 @@ BookmarkDlg* MainDialog::BookmarkListDialog()
     return dynamic_cast<BookmarkDlg*>(bookmarkListWindow.get());
 }
 
+bool MainDialog::IsBookmarkListOpen()
+{
+    BookmarkDlg* list = BookmarkListDialog();
+    return list && list->view;
+}
+
 void MainDialog::RefreshBookmarkListDialog()
 {
     if (BookmarkDlg* list = BookmarkListDialog())

@@ -129,6 +129,16 @@ void MainDialog::ToggleBeatMarks()
         SetBeatMarks(!w->mainView.showBeatMarks);
 }
 
+void MainDialog::RestartPlayback()
+{
+    // The player alone: an overdub's recording goes on. A scrub reads the
+    // sound without the mutes and is left as it is.
+    if (!IsPlayerPlaying() || (scrubActive && scrubSource))
+        return;
+    StopPlayback();
+    Play(-1);
+}
+
 bool MainDialog::ClearAllChannelMutes()
 {
     KRFileWindow* w = ActiveAudioFileWindow();

@@ -366,6 +366,18 @@ bool MainDialog::IsScrubPlayerActive()
     return IsScrubPlayerRunning();
 }
 
+bool MainDialog::UpdateScrubState()
+{
+    if (!IsPlayerPlaying()) {
+        // The scrub ended with the player: its source goes now.
+        scrubActive = false;
+        scrubSource = nullptr;
+        scrubStream = LSoundSource();
+        return false;
+    }
+    return scrubActive && IsScrubPlayerRunning();
+}
+
 bool MainDialog::ScrubSourceCanDeliver()
 {
     return IsScrubPlayerRunning();

@@ -93,12 +93,12 @@ void WriteNormalizeSettings(const NormalizeSettings& s)
 }
 
 bool RunNormalizeDialogLauncher(plat::View* owner, const LCutListAudio& selection,
-                                NormalizeSettings* settings)
+                                NormalizeSettings* settings, LSoundPlayer* player)
 {
     LSoundSource play, waveform;
     CreateCutListSource(play, selection);
     CreateCutListSource(waveform, selection);
-    NormalizeDialog dialog(play, waveform, nullptr, settings);
+    NormalizeDialog dialog(play, waveform, player, settings);
     const bool variant = IsFeatureVariantOn("R0ej");
     return CreateInDialogUnits(&dialog, owner, 71.0f, variant ? 19.0f : 18.0f);
 }
@@ -150,7 +150,9 @@ int NormalizeAllFiles(LTaskContext* task, const NormalizeAllFilesRequest& reques
 bool KREditorFrame::RunNormalizeDialog(KRFileWindow*, const LCutListAudio& selection,
                                        NormalizeSettings* settings)
 {
-    return RunNormalizeDialogLauncher(ProgressOwnerView(), selection, settings);
+    // A frame without a player shows the dialog without its preview; the
+    // main window passes its own.
+    return RunNormalizeDialogLauncher(ProgressOwnerView(), selection, settings, nullptr);
 }
 
 bool KREditorFrame::Normalize(bool automatic)

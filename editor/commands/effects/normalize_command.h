@@ -8,6 +8,7 @@
 
 #include "effects/framework/effect_operation.h"
 #include "effects/processors/normalize.h"
+#include "playback/player/player.h"
 #include "toolkit/window/dialogs/progress_window.h"
 
 #include <cstdint>
@@ -38,9 +39,10 @@ std::string NormalizeSettingText(float value);
 void WriteNormalizeSettings(const NormalizeSettings& settings);
 
 // The Normalize dialog over a copy of the selection, sized 71 by 19 dialog
-// units (18 without the "R0ej" variant); true on OK with the record filled.
+// units (18 without the "R0ej" variant), previewing on player; true on OK
+// with the record filled.
 bool RunNormalizeDialogLauncher(plat::View* owner, const LCutListAudio& selection,
-                                NormalizeSettings* settings);
+                                NormalizeSettings* settings, LSoundPlayer* player);
 
 // Measures the gain that brings the sound to the target and applies it to
 // the segments' gain, so the frames of a lossless-MP3 sound stay as they are

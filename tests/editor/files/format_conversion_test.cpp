@@ -223,7 +223,7 @@ TEST_F(FormatConversion, TheLauncherShowsTheNormalizeDialogOverTheSelection)
             LPullDownList::SetSelectedIndex(d.view.get(), kNormalizeMethodComboId, 1);
             rawdialogs::Press(d, confirm ? kCmdOK : kCmdCancel);
         });
-        EXPECT_EQ(RunNormalizeDialogLauncher(nullptr, silence, &s), confirm);
+        EXPECT_EQ(RunNormalizeDialogLauncher(nullptr, silence, &s, nullptr), confirm);
         EXPECT_EQ(title, "Normalize");
         EXPECT_EQ(width, expectedWidth);
         // The dialog's own layout fits the height to its rows.

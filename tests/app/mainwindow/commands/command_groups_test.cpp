@@ -12,6 +12,7 @@
 #include "editor/commands/dialogs/select_time_dialog.h"
 #include "editor/commands/dialogs/zoom_db_dialog.h"
 #include "editor/filewindow/file_window.h"
+#include "effects/framework/dialogs/peak_limiter_dialog.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/file_panel.h"
@@ -68,13 +69,6 @@ public:
         *text = lineAnswer;
         return true;
     }
-    bool RunPeakLimiterDialog(KRFileWindow*, double* percent) override
-    {
-        limiterShown.push_back(*percent);
-        return limiterConfirms;
-    }
-    std::vector<double> limiterShown;
-    bool limiterConfirms = false;
     bool RunCloudDialog(int32_t service) override
     {
         services.push_back(service);
@@ -572,18 +566,32 @@ TEST_F(CommandGroups, PeakLimiterClampsItsLevelAndLimitsTheSelection)
 {
     KRFileWindow* w = Open(Sox("in.wav", "-c 1|synth 1 sine 440 vol 0.9"));
     KREditDocument* d = w->Document();
+    // The real dialog, answered from inside its loop: what it shows, and OK
+    // or Cancel.
+    std::vector<double> shown;
+    std::vector<std::string> titles;
+    auto answer = [&](bool confirm) {
+        rawdialogs::Respond<PeakLimiterDialog>([&, confirm](PeakLimiterDialog& limiter) {
+            shown.push_back(LInputUpDown::GetValueDouble(limiter.view.get(), kPeakPercentEditId));
+            titles.push_back(limiter.nsWindow ? limiter.nsWindow->Title() : "");
+            rawdialogs::Press(limiter, confirm ? kCmdOK : kCmdCancel);
+        });
+    };
     WriteSettingString(kSettingsCurrentUser, "PeakLimiter", "PeakPercent", "120");
+    answer(false);
     dialog->OnCommand(2083, 0); // nothing selected: the whole file, not confirmed
-    ASSERT_EQ(dialog->limiterShown.size(), 1u);
-    EXPECT_EQ(dialog->limiterShown[0], 100.0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], 100.0);
+    EXPECT_EQ(titles[0], "Peak Limiter");
     EXPECT_EQ(Setting("PeakLimiter", "PeakPercent"), "120") << "cancelled: nothing written";
 
     WriteSettingString(kSettingsCurrentUser, "PeakLimiter", "PeakPercent", "30");
-    dialog->limiterConfirms = true;
     d->selectionStart = 0;
     d->selectionEnd = 44100;
+    answer(true);
     dialog->OnCommand(2083, 0);
-    EXPECT_EQ(dialog->limiterShown.back(), 50.0);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.back(), 50.0);
     EXPECT_EQ(Setting("PeakLimiter", "PeakPercent"), "50.00000000");
     EXPECT_EQ(d->sound.GetLength(), 44100);
     EXPECT_EQ(d->selectionEnd, 44100);

@@ -4,6 +4,7 @@
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "platform/ui/alert.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 
@@ -32,10 +33,6 @@ public:
     void ReloadRecentEffectItems() override { calls.push_back("reload recent"); }
     void RefreshSelectionMenus() override { calls.push_back("refresh selection"); }
     void RegionListCommand(int action) override { calls.push_back("region " + std::to_string(action)); }
-    void SetToolBarButtonChecked(int command, bool checked) override
-    {
-        calls.push_back("toggle " + std::to_string(command) + (checked ? " on" : " off"));
-    }
     bool ApplyVoicePreset(int32_t id, const std::string& path, const char* name) override
     {
         calls.push_back("preset " + std::to_string(id) + " " + name + " " + path);
@@ -196,13 +193,18 @@ TEST_F(MainDialogDispatch, SeparateChannelModeAsksBeforeGuardedCommands)
         {kCmdCut, 2, "Change to Default Mode", false, {}},
         // Delete (2010) and Repeat Loop (2016) are the main window's own now.
         {2057, 1, "Change to Default Mode", true, {}},
-        {2024, 2, "Change to Default Mode", false, {"toggle 2024 off"}},
+        // The refused toggle had checked itself when clicked: it is cleared.
+        {2024, 2, "Change to Default Mode", false, {}},
         {2017, 2, "Trim (delete all but the current selection)", false, {}},
         {4999, 2, nullptr, true, {}}, // not guarded and claimed by no handler
     };
     for (const Case& c : cases) {
         RecordingDialog window;
+        window.BuildTabbedToolBar();
         window.toolBarCommandIds = {kCmdCut, 2057, 2024};
+        LTabbedToolBarButton* sample = window.toolBarModel->FindButton(2024);
+        ASSERT_NE(sample, nullptr);
+        window.toolBarModel->CheckButton(2024, true);
         KRFileWindow* w = Add(window, "a.wav");
         w->SetChannelEditMode(2);
         w->separateChannelView = true;
@@ -222,6 +224,7 @@ TEST_F(MainDialogDispatch, SeparateChannelModeAsksBeforeGuardedCommands)
         EXPECT_EQ(counter, c.dispatched && c.command != 4999 ? "1" : "") << c.command;
         EXPECT_EQ(w->Document()->channelEditMode, c.answer == 1 && c.title ? 0 : 2) << c.command;
         EXPECT_EQ(w->mainView.channelDisplayMode, w->Document()->channelEditMode) << "the view follows";
+        EXPECT_EQ(sample->checked, c.command != 2024) << c.command;
     }
 }
 

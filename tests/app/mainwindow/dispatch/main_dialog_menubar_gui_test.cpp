@@ -55,23 +55,6 @@ GtkWidget* FindMenuBar(GtkWidget* widget)
     return found;
 }
 
-// The item of a GTK menu shell with that label.
-GtkWidget* FindItem(GtkWidget* shell, const std::string& label)
-{
-    if (!shell)
-        return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
-    GtkWidget* found = nullptr;
-    for (GList* c = children; c && !found; c = c->next)
-        if (GTK_IS_MENU_ITEM(c->data)) {
-            const char* text = gtk_menu_item_get_label(GTK_MENU_ITEM(c->data));
-            if (text && label == text)
-                found = GTK_WIDGET(c->data);
-        }
-    g_list_free(children);
-    return found;
-}
-
 std::vector<std::string> Labels(GtkWidget* shell)
 {
     std::vector<std::string> out;
@@ -101,17 +84,6 @@ std::string AccelText(GtkWidget* item)
         }
     }
     return {};
-}
-
-bool ClickWidget(xtest::Input& input, GtkWidget* widget)
-{
-    int x = 0, y = 0;
-    if (!widget || !xtest::WidgetOrigin(widget, &x, &y))
-        return false;
-    GtkAllocation a;
-    gtk_widget_get_allocation(widget, &a);
-    input.Click(x + a.width / 2, y + a.height / 2);
-    return true;
 }
 
 TEST(MainDialogMenuBarGui, APersonOpensViewAndChoosesAnItemThatReachesTheWindow)

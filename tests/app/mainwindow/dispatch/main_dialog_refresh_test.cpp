@@ -8,6 +8,8 @@
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
 #include "editor/filewindow/file_window.h"
+#include "platform/audio/audio_unit.h"
+#include "platform/audio/device_table.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/headless/clipboard_peer.h"
@@ -20,6 +22,8 @@
 #include "toolkit/window/transfer/clipboard.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -860,4 +864,81 @@ TEST_F(MainDialogRefresh, TheTrimsStayDisabledUntilTheirEnginesCome)
         EXPECT_TRUE(Enabled(2016));
         EXPECT_TRUE(Enabled(2030));
     }
+}
+
+// Go To, Rename and Delete Bookmark work on the list window's rows: enabled
+// exactly while it is open.
+TEST_F(MainDialogRefresh, BookmarkListItemsFollowTheOpenListWindow)
+{
+    plat::headless::SetScreens({1920, 1080}, 1.0);
+    RefreshDialog window;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
+    LWindow::Show(&window, true);
+    KRFileWindow* w = Add(window, 44100);
+    BookmarkNode mark;
+    mark.name = "Chorus";
+    mark.position = 22050;
+    mark.rate = 44100;
+    w->Document()->bookmarks.push_back(mark);
+    const int ids[] = {8006, 8007, 8008};
+    window.UpdateControls();
+    for (int id : ids)
+        EXPECT_FALSE(Enabled(id)) << id;
+    window.ShowBookmarkList();
+    ASSERT_TRUE(window.IsBookmarkListOpen());
+    window.UpdateControls();
+    for (int id : ids)
+        EXPECT_TRUE(Enabled(id)) << id;
+    window.CloseToolWindow(window.bookmarkListWindow);
+    EXPECT_FALSE(window.IsBookmarkListOpen());
+    window.UpdateControls();
+    for (int id : ids)
+        EXPECT_FALSE(Enabled(id)) << id;
+    window.DestroyWindow();
+    while (platform::RunLoop::Step(false)) {
+    }
+}
+
+// Scrub is ticked while the scrub plays on the main player; a player that
+// stopped by itself clears the tick and drops the scrub's source.
+TEST_F(MainDialogRefresh, ScrubIsTickedWhileTheScrubPlays)
+{
+    namespace pa = platform::audio;
+    pa::testing::ResetAll();
+    pa::Device speakers;
+    speakers.id = 30;
+    speakers.uid = "speakers";
+    speakers.name = "Speakers";
+    speakers.outputChannels = 2;
+    const std::vector<pa::Device> table = {speakers};
+    pa::testing::SetDeviceTable(&table);
+    plat::headless::SetScreens({1920, 1080}, 1.0);
+    {
+        RefreshDialog window;
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
+        LWindow::Show(&window, true);
+        Add(window, 10 * 44100);
+        window.UpdateControls();
+        EXPECT_FALSE(Checked(112));
+        window.StartScrub();
+        ASSERT_TRUE(window.IsPlayerPlaying());
+        window.UpdateControls();
+        EXPECT_TRUE(Checked(112));
+        EXPECT_TRUE(window.UpdateScrubState());
+
+        window.player->Stop();
+        for (int i = 0; i < 20000 && window.IsPlayerPlaying(); ++i)
+            usleep(500);
+        ASSERT_FALSE(window.IsPlayerPlaying());
+        window.UpdateControls();
+        EXPECT_FALSE(Checked(112));
+        EXPECT_FALSE(window.scrubActive);
+        EXPECT_EQ(window.scrubSource, nullptr);
+        window.player.reset();
+        window.DestroyWindow();
+        while (platform::RunLoop::Step(false)) {
+        }
+    }
+    pa::testing::SetDeviceTable(nullptr);
+    pa::testing::ResetAll();
 }

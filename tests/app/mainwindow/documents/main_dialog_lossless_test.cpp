@@ -12,6 +12,7 @@
 #include "editor/commands/dialogs/small_param_dialogs.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/suggestion_overlays.h"
+#include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
@@ -126,9 +127,15 @@ TEST_F(MainDialogLossless, TurningTheModeOnSnapsSelectionsToFramesWithOneNotice)
     single->Document()->channelMode = 1; // the left channel alone
     single->Document()->firstChannel = single->Document()->lastChannel = 0;
     Select(empty, 700, 700);
+    // The tool bar's Lossless toggle follows the mode.
+    window_.BuildTabbedToolBar();
+    const LTabbedToolBarButton* toggle = window_.toolBarModel->FindButton(7013);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->checked);
 
     window_.OnCommand(7013, 0);
     EXPECT_TRUE(window_.IsLosslessMP3Mode());
+    EXPECT_TRUE(toggle->checked);
     EXPECT_TRUE(window_.project.losslessMode && window_.project.losslessModeSet);
     ASSERT_EQ(alerts_.size(), 1u) << "one notice for all windows";
     EXPECT_EQ(alerts_[0],
@@ -156,6 +163,7 @@ TEST_F(MainDialogLossless, TurningTheModeOnSnapsSelectionsToFramesWithOneNotice)
     // selections are adjusted without a word.
     window_.OnCommand(7013, 0);
     EXPECT_FALSE(window_.IsLosslessMP3Mode());
+    EXPECT_FALSE(toggle->checked);
     EXPECT_EQ(Setting("UsageStats", "DsMP3Lslss"), "1");
     for (bool tick : {true, false}) {
         Select(mp3, 1000, 5000);

@@ -17,6 +17,7 @@
 #include "core/threads/thread.h"
 #include "editor/commands/clipboard/audio_clipboard.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
@@ -67,10 +68,6 @@ public:
     }
     void UpdateFileWindowLayout() override { log.push_back("layout"); }
     void UpdateCommandBar() override { log.push_back("command bar"); }
-    void SetToolBarButtonChecked(int command, bool on) override
-    {
-        log.push_back("tool bar " + std::to_string(command) + (on ? " on" : " off"));
-    }
     void CheckMenuItem(int command, bool on) override
     {
         log.push_back("menu " + std::to_string(command) + (on ? " on" : " off"));
@@ -287,6 +284,7 @@ TEST_F(MainDialogEvents, HandledCodesRunTheirStepsAndStopAtTheirExits)
         int32_t recorder;
         bool recordingStops;
         Strings log;
+        int sampleButton = -1; // the tool bar's Sample toggle afterwards: 0 off, 1 on
     } cases[] = {
         {"7 while recording", 7, 0, 0, false, 1, true, {"stop recording"}},
         {"7 without a take", 7, 0, 0, false, 0, true, {}},
@@ -297,14 +295,15 @@ TEST_F(MainDialogEvents, HandledCodesRunTheirStepsAndStopAtTheirExits)
          true,
          0,
          true,
-         {"stop playback", "menu 2024 on", "tool bar 2024 on"}},
+         {"stop playback", "menu 2024 on"},
+         1},
         {"17 with a take that goes on", 17, 0, 0, false, 1, false, {"stop recording (user)"}},
         {"41 refreshes", 41, 0, 0, false, 0, true, {"controls"}},
         {"93 refreshes", 93, 0, 0, false, 0, true, {"controls"}},
         {"123 refreshes", 123, 0, 0, false, 0, true, {"controls"}},
         {"168 refreshes", 168, 0, 0, false, 0, true, {"controls"}},
         {"42 stops", 42, 0, 0, true, 0, true, {"stop playback"}},
-        {"103 unchecks sample editing", 103, 0, 0, false, 0, true, {"menu 2024 off", "tool bar 2024 off"}},
+        {"103 unchecks sample editing", 103, 0, 0, false, 0, true, {"menu 2024 off"}, 0},
         {"203 while playing restarts", 203, 0, 0, true, 0, true, {"stop playback", "play -1"}},
         {"203 stopped", 203, 0, 0, false, 0, true, {}},
         {"203 goes on when the stop is refused, safe-record mode or not",
@@ -325,15 +324,23 @@ TEST_F(MainDialogEvents, HandledCodesRunTheirStepsAndStopAtTheirExits)
         {"94 without a window", 94, 0, 0, false, 0, true, {}},
         {"107 with foreign pointers", 107, 1, 1, false, 0, true, {}},
     };
+    // The real tool bar: its Sample Editing Mode toggle follows the mode.
+    window_->BuildTabbedToolBar();
+    LTabbedToolBarButton* sample = window_->toolBarModel->FindButton(2024);
+    ASSERT_NE(sample, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         window_->playing = c.playing;
         window_->recorder = c.recorder;
         window_->recordingStops = c.recordingStops;
         window_->log.clear();
+        if (c.sampleButton >= 0)
+            window_->toolBarModel->CheckButton(2024, c.sampleButton == 0);
         window_->OnEvent(c.code, c.p1, c.p2);
         EXPECT_EQ(window_->log, c.log);
         EXPECT_TRUE(MainDialog::HandlesEvent(c.code));
+        if (c.sampleButton >= 0)
+            EXPECT_EQ(sample->checked, c.sampleButton == 1);
     }
     // 218 with its flag: true plays from the cursor, false stops.
     for (bool play : {true, false}) {

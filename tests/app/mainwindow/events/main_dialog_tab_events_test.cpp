@@ -34,12 +34,7 @@
 
 namespace {
 
-class TabDialog : public MainDialog
-{
-public:
-    void RestartPlayback() override { ++restarts; }
-    int restarts = 0;
-};
+using TabDialog = MainDialog;
 
 std::string Setting(const char* section, const char* name)
 {
@@ -364,7 +359,8 @@ TEST_F(MainDialogTabEvents, AFailedSaveFromTheTabMenuIsRecordedAndCountsNothing)
     EXPECT_EQ(access((path + "/inside").c_str(), F_OK), 0);
 }
 
-TEST_F(MainDialogTabEvents, SoloingAChannelMutesTheOthersAndAlwaysRestartsPlayback)
+// What playback hears of a solo is the play tests' part, on the null device.
+TEST_F(MainDialogTabEvents, SoloingAChannelMutesTheOthersAndCountsEveryTry)
 {
     struct Case
     {
@@ -384,13 +380,11 @@ TEST_F(MainDialogTabEvents, SoloingAChannelMutesTheOthersAndAlwaysRestartsPlayba
         SCOPED_TRACE(c.what);
         KRFileWindow* w = Open("s" + std::to_string(n++) + ".wav", c.channels);
         ASSERT_NE(w, nullptr);
-        const int restarts = window_.restarts;
         const std::string counted = Setting("UsageStats", "MuteChan");
         window_.OnEvent(152, c.channel, 0);
         const size_t shown = std::min(w->channelMutes.size(), size_t(c.channels));
         EXPECT_EQ(std::vector<uint8_t>(w->channelMutes.begin(), w->channelMutes.begin() + long(shown)),
                   c.channels == 1 ? std::vector<uint8_t>(shown, 0) : c.mutes);
-        EXPECT_EQ(window_.restarts, restarts + 1);
         EXPECT_EQ(Setting("UsageStats", "MuteChan"),
                   std::to_string(counted.empty() ? 1 : std::stoi(counted) + 1));
     }

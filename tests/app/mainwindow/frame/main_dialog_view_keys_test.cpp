@@ -55,7 +55,6 @@ public:
     {
         log.push_back("tip " + std::to_string(control) + " " + text);
     }
-    void RestartPlayback() override { log.push_back("restart"); }
     void UpdateFileWindowLayout() override { log.push_back("layout"); }
     void TileHorizontally() override { log.push_back("tile"); }
     bool IsCommandBarAlive() override { return barAlive; }
@@ -287,20 +286,17 @@ TEST_F(MainDialogViewKeys, AStereoFileMutesOneChannelAtMost)
     window_->OnEvent(153, 0, 0);
     EXPECT_EQ(Mutes(w), (std::vector<uint8_t>{0, 0}));
     EXPECT_EQ(ReadSettingInt("UsageStats", "MuteChan", 0), 3);
-    // A channel the file lacks changes nothing but still restarts playback.
-    window_->log.clear();
+    // A channel the file lacks changes nothing. (What playback hears of
+    // each change is the play tests' part, on the null device.)
     EXPECT_TRUE(window_->ToggleChannelMute(5));
     EXPECT_EQ(Mutes(w), (std::vector<uint8_t>{0, 0}));
-    EXPECT_EQ(window_->log, Strings{"restart"});
     // 145 unmutes a channel, 144 every channel.
     SetMutes(w, {1, 0});
     window_->OnEvent(145, 0, 0);
     EXPECT_EQ(Mutes(w), (std::vector<uint8_t>{0, 0}));
     SetMutes(w, {0, 1});
-    window_->log.clear();
     window_->OnEvent(144, 0, 0);
     EXPECT_EQ(Mutes(w), (std::vector<uint8_t>{0, 0}));
-    EXPECT_EQ(window_->log, Strings{"restart"});
 }
 
 TEST_F(MainDialogViewKeys, FourChannelsKeepSeveralMutes)

@@ -13,6 +13,8 @@
 #include "core/settings/settings_store.h"
 #include "core/threads/main_thread_handoff.h"
 #include "editor/filewindow/file_window.h"
+#include "effects/framework/base/effect_dialog.h"
+#include "effects/framework/equaliser/equalizer_dialog.h"
 #include "effects/processors/amplify.h"
 #include "effects/processors/band_eq.h"
 #include "effects/processors/sound_process_multi.h"
@@ -27,8 +29,10 @@
 #include "playback/transport/scrub_source.h"
 #include "playback/transport/transport_figures.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/paint/meters/band_levels.h"
 #include "toolkit/paint/meters/spectrum_display.h"
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/window.h"
 
 #include <gtest/gtest.h>
@@ -639,4 +643,110 @@ TEST_F(MainDialogPlay, PreviewEffectChainPlaysTheSelectionFromItsStart)
             std::fabs(double(tap.channels[0][first + i]) / 65536.0 - expected[i] * 0.5) > 1.0 ? 1 : 0;
     EXPECT_EQ(mismatches, 0);
     window_.effectChain = nullptr;
+}
+
+// Mutes and solos change the played stream: while playing, each is heard at
+// once (playback starts again from the cursor), not at the next Play.
+TEST_F(MainDialogPlay, MutesAndSolosWhilePlayingAreHeardAtOnce)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> before; // the mutes when play starts
+        std::function<void(PlayDialog&)> change;
+        bool leftHeard, rightHeard;
+    } cases[] = {
+        {"solo the right channel (152)", {0, 0}, [](PlayDialog& w) { w.OnEvent(152, 1, 0); }, false, true},
+        {"mute the right channel (153)", {0, 0}, [](PlayDialog& w) { w.OnEvent(153, 1, 0); }, true, false},
+        {"unmute every channel (144)", {1, 0}, [](PlayDialog& w) { w.OnEvent(144, 0, 0); }, true, true},
+        {"unmute the left channel (145)", {1, 0}, [](PlayDialog& w) { w.OnEvent(145, 0, 0); }, true, true},
+    };
+    KRFileWindow* w = OpenTone(30.0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->channelMuteCount, 2u);
+    // The peak of each channel over the last quarter second reaching the device.
+    auto tail = [](size_t channel) {
+        const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+        const std::vector<int32_t>& s = tap.channels.at(channel);
+        int64_t peak = 0;
+        for (size_t i = s.size() - size_t(kRate / 4); i < s.size(); ++i)
+            peak = std::max<int64_t>(peak, std::llabs(int64_t(s[i])));
+        return peak;
+    };
+    auto heardFrames = [] {
+        const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+        return tap.channels.empty() ? size_t(0) : tap.channels[0].size();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->channelMutes = c.before;
+        window_.Play(-1);
+        ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
+        pa::testing::ClearTaps();
+        ASSERT_TRUE(WaitFor([&] { return heardFrames() >= size_t(kRate / 2); }));
+        c.change(window_);
+        EXPECT_TRUE(window_.IsPlayerPlaying());
+        pa::testing::ClearTaps();
+        ASSERT_TRUE(WaitFor([&] { return heardFrames() >= size_t(kRate / 2); }));
+        const int64_t quarterScale = int64_t(1) << 29; // the tone is at half scale
+        EXPECT_EQ(tail(0) > quarterScale, c.leftHeard);
+        EXPECT_EQ(tail(1) > quarterScale, c.rightHeard);
+        EXPECT_EQ(tail(0) == 0, !c.leftHeard);
+        EXPECT_EQ(tail(1) == 0, !c.rightHeard);
+        window_.StopPlayback();
+        ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+    }
+    // Stopped, a change starts nothing.
+    window_.OnEvent(152, 0, 0);
+    EXPECT_FALSE(window_.IsPlayerPlaying());
+}
+
+// Go to Start (3007) and Go to Selection Start (3008) both drop a selection
+// that starts inside the file and put the cursor at 0.
+TEST_F(MainDialogPlay, GoToStartCommandsDropASelectionAndGoToZero)
+{
+    KRFileWindow* w = OpenTone(6.0);
+    ASSERT_NE(w, nullptr);
+    KREditDocument& d = *w->Document();
+    for (int32_t command : {3007, 3008}) {
+        SCOPED_TRACE(command);
+        window_.SetActiveSelection(w, 2 * kRate, 5 * kRate, 3 * kRate);
+        window_.OnCommand(command, 0);
+        EXPECT_EQ(d.cursor, 0);
+        EXPECT_EQ(d.selectionStart, d.selectionEnd);
+    }
+}
+
+// The Equalizer's preview plays on the main window's player: Play in the
+// dialog reaches the device.
+TEST_F(MainDialogPlay, EqualizerPreviewReachesTheDevice)
+{
+    KRFileWindow* w = OpenTone(3.0);
+    ASSERT_NE(w, nullptr);
+    pa::testing::ClearTaps();
+    size_t heard = 0;
+    std::string title;
+    rawdialogs::Respond<EqualizerDialog>([&](EqualizerDialog& d) {
+        title = d.nsWindow ? d.nsWindow->Title() : "";
+        // The play button's command, as its click sends it.
+        d.OnCommand(kEffectPlayButtonId, 0);
+        for (int i = 0; i < 20000 && heard < size_t(kRate / 4); ++i) {
+            platform::RunLoop::Step(false);
+            const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+            heard = tap.channels.empty() ? 0 : tap.channels[0].size();
+            usleep(500);
+        }
+        rawdialogs::Press(d, kCmdCancel);
+    });
+    window_.OnCommand(4003, 0);
+    EXPECT_EQ(title, kEqualizerDialogTitle);
+    EXPECT_GE(heard, size_t(kRate / 4));
+    const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+    ASSERT_FALSE(tap.channels.empty());
+    int32_t peak = 0;
+    for (int32_t v : tap.channels[0])
+        peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 1 << 28) << "the sine itself, not silence";
+    EXPECT_EQ(window_.player->listener, static_cast<LSoundPlayerNotify*>(&window_.playerReports))
+        << "the dialog gives the player back";
 }
