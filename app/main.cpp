@@ -4,12 +4,11 @@
 #include "app/delegate/related_programs.h"
 #include "app/entry/process_entry.h"
 #include "app/shell/application_commands.h"
-#include "core/settings/feature_flags.h"
 #include "app/startup/process_state.h"
+#include "app/startup/startup_seams.h"
 #include "effects/framework/equaliser/eq_panel_makers.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
-#include "toolkit/paint/dialogs/effect_preview_view.h"
 
 #include <cstdlib>
 
@@ -18,8 +17,9 @@ int main(int argc, char** argv)
     gCrashReportOffer = RunCrashHandlerJob;
     gRelatedProgramsInstaller = InstallSelectedRelatedPrograms;
     ProcessJob job = PrepareProcess(argc, argv);
-    // The toolkit asks the flags of the shell above it through this seam.
-    SetPreviewFeatureVariantTest(IsFeatureVariantOn);
+    // The toolkit and the speech analyzers ask the flags of the shell above
+    // them through their seams.
+    InstallFeatureVariantSeams();
     // Hosts of an effect's editor panel make it by the effect's editor kind.
     RegisterEQPanelMakers();
     InitialiseProcessState(job != ProcessJob::kCrashHandler);
@@ -32,6 +32,8 @@ int main(int argc, char** argv)
     if (job != ProcessJob::kNormalStart)
         return RunProcessJob(job);
     InstallShippedComponents();
+    // Help links sample the usage counts the last run left.
+    LoadUsageCounts();
     // The frame's application commands and about box, help and the update
     // check's progress window.
     InstallApplicationShellServices();

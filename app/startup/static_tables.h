@@ -4,6 +4,8 @@
 // shortcut tables of the main window, the join-files dialog, the time ruler
 // and the preview player, the waveform palettes and the musical constants.
 
+#include "toolkit/window/paint/paint_types.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -30,11 +32,7 @@ ShortcutTable JoinFilesShortcuts();     // 7 entries
 ShortcutTable TimeRulerShortcuts();     // 2 entries
 ShortcutTable PreviewPlayerShortcuts(); // 11 entries, the last the terminator {0, 0}
 
-// Colours with 16-bit components; the 8-bit value is the high byte.
-struct LRGBColor
-{
-    uint16_t red, green, blue;
-};
+// The palettes are the toolkit's colours (8-bit value in the high byte).
 constexpr int kWaveformPaletteCount = 4;
 constexpr int kWaveformPaletteSize = 20;
 const LRGBColor* WaveformPalette(int index); // null for an index outside 0..3

@@ -1,5 +1,6 @@
 #include "audio/storage/bookmark_side_file.h"
 
+#include "audio/stream/stream_time.h"
 #include "core/files/buffered_file.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
@@ -16,9 +17,7 @@
 
 int64_t BookmarkMilliseconds(int64_t position, int64_t rate)
 {
-    if (rate <= 0)
-        return 0;
-    return position / rate * 1000 + position % rate * 1000 / rate;
+    return FramesToMilliseconds(position, int32_t(rate));
 }
 
 std::string BookmarkSideFilePath(const char* audioPath)

@@ -1,5 +1,7 @@
 #include "audio/stream/sound_source.h"
 
+#include "audio/stream/stream_time.h"
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -228,4 +230,11 @@ LSoundTime MillisecondsToFrames(int64_t ms, int32_t rate)
     if (rate <= 0)
         return 0;
     return (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
+}
+
+int64_t FramesToMilliseconds(LSoundTime frames, int32_t rate)
+{
+    if (rate <= 0)
+        return 0;
+    return (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
 }

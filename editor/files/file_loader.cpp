@@ -11,6 +11,7 @@
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cache_writer.h"
 #include "audio/storage/lossless_mp3.h"
+#include "audio/stream/sound_source.h"
 #include "core/files/sdf_types.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
@@ -48,14 +49,6 @@ const char* FileNamePart(const char* path)
         if (*p == '/' || *p == '\\')
             name = p + 1;
     return name;
-}
-
-// frames at rate from milliseconds, as the bookmarks compute it.
-int64_t FramesFromMilliseconds(int64_t ms, int64_t rate)
-{
-    if (rate <= 0)
-        return 0;
-    return (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
 }
 
 // One segment over the whole of a found cache with the given format; false
@@ -336,7 +329,7 @@ void AddMarkerBookmarks(KREditDocument* document, const char* path)
         for (const BookmarkNode& b : document->bookmarks)
             highest = std::max(highest, b.id);
         node.id = highest + 1;
-        node.position = FramesFromMilliseconds(ms, rate);
+        node.position = MillisecondsToFrames(ms, int32_t(rate));
         node.rate = uint32_t(std::max<int64_t>(rate, 0));
         node.milliseconds = BookmarkMilliseconds(node.position, rate);
         document->bookmarks.push_back(std::move(node));

@@ -1,6 +1,7 @@
 // Automatic split markers over long silences, channel mutes from the
 // context menu, and the file-changed-on-disk test of a document.
 
+#include "audio/stream/stream_time.h"
 #include "core/settings/auto_action_setting.h"
 #include "core/settings/feature_flags.h"
 #include "editor/filewindow/file_window.h"
@@ -24,8 +25,7 @@ void KRFileWindow::UpdateAutoSplitMarkers(LSoundTime offset, const SilenceRangeL
     for (const SilenceRange& s : silences) {
         if (rate <= 0)
             continue;
-        const int64_t frames = s.end - s.start;
-        const int64_t ms = frames / rate * 1000 + (frames % rate) * 1000 / rate;
+        const int64_t ms = FramesToMilliseconds(s.end - s.start, int32_t(rate));
         if (ms >= kMinSplitSilenceMs)
             autoSplitPoints.push_back(offset + s.start + (s.end - s.start) / 2);
     }

@@ -1,5 +1,6 @@
 #include "editor/filewindow/select_region_range_dialog.h"
 
+#include "audio/stream/stream_time.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/waveform_view.h"
 #include "toolkit/controls/number_input.h"
@@ -51,16 +52,12 @@ bool IsSampleField(int id)
 
 int64_t RegionFramesToMs(LSoundTime frames, int32_t rate)
 {
-    if (rate < 1)
-        return 0;
-    return frames / rate * 1000 + frames % rate * 1000 / rate;
+    return FramesToMilliseconds(frames, rate);
 }
 
 LSoundTime RegionMsToFrames(int64_t ms, int32_t rate)
 {
-    if (rate < 1)
-        return 0;
-    return ms / 1000 * rate + ms % 1000 * rate / 1000;
+    return MillisecondsToFrames(ms, rate);
 }
 
 void LayoutSelectRegionRangeControls(LWindow* window, int x, int y, bool buttons)

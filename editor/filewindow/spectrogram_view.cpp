@@ -1,5 +1,6 @@
 #include "editor/filewindow/spectrogram_view.h"
 
+#include "audio/stream/stream_time.h"
 #include "core/text/time_text.h"
 #include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/filewindow/amplitude_zoom.h"
@@ -596,7 +597,7 @@ void KRSpectrogramView::OnMouseMove(int x, int y)
     lastLevel_ = level;
     ++readoutRebuilds_;
     char text[300];
-    const int64_t ms = rate == 0 ? 0 : p / rate * 1000 + (p % rate) * 1000 / rate;
+    const int64_t ms = FramesToMilliseconds(p, int32_t(rate));
     char time[260];
     FormatTimeMs(ms, time);
     snprintf(text, sizeof text, "Time: %s", time);

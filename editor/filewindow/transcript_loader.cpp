@@ -3,6 +3,7 @@
 #include "audio/analysis/analysis_readers.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
+#include "audio/stream/stream_time.h"
 
 #include <algorithm>
 
@@ -69,10 +70,7 @@ void InsertTranscriptSegment(TranscriptSegment** list, TranscriptSegment* node)
 
 int64_t ConvertTranscriptTime(int64_t value, int32_t fromRate, int32_t toRate)
 {
-    const int64_t ms = fromRate <= 0 ? 0 : value / fromRate * 1000 + (value % fromRate) * 1000 / fromRate;
-    if (toRate < 1)
-        return 0;
-    return ms / 1000 * toRate + (ms % 1000) * toRate / 1000;
+    return MillisecondsToFrames(FramesToMilliseconds(value, fromRate), toRate);
 }
 
 TranscriptLoader::TranscriptLoader()

@@ -4,6 +4,7 @@
 // Then the markers over the whole height: beat marks, bookmarks, regions and
 // edit markers.
 
+#include "audio/stream/sound_source.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/waveform_view.h"
 
@@ -362,7 +363,7 @@ void KRWaveformView::DrawBookmarks(LPaintContext& context)
     const int32_t q = Nearest(0.375f * g.duy);
     const LSoundTime length = cutList.GetLength();
     for (const WaveformBookmark& mark : bookmarks) {
-        const LSoundTime sample = (mark.milliseconds / 1000) * r + ((mark.milliseconds % 1000) * r) / 1000;
+        const LSoundTime sample = MillisecondsToFrames(mark.milliseconds, int32_t(r));
         const int32_t x = visibleLength > 0 ? SampleToColumn(sample) : 0;
         if (x < 0 || x > g.W)
             continue;

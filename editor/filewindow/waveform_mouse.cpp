@@ -1,6 +1,7 @@
 // The waveform view's mouse operations: what each tests under the pointer, in
 // which order, which gesture a press starts and what the release does itself.
 
+#include "audio/stream/stream_time.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
@@ -482,12 +483,12 @@ void KRWaveformView::TypeSuggestionEdge(int32_t x, int32_t y)
     GetSuggestionBounds(value, &lo, &hi);
     low = std::max(low, lo);
     high = std::min(high, hi);
-    auto toMs = [rate](LSoundTime v) { return v / rate * 1000 + (v % rate) * 1000 / rate; };
+    auto toMs = [rate](LSoundTime v) { return FramesToMilliseconds(v, int32_t(rate)); };
     TimeEntryPopup popup;
     if (!RunTimeEntryPopup(&popup, view.get(), toMs(low), toMs(value), toMs(high)) || !popup.changed)
         return;
     const int64_t ms = popup.valueMs;
-    const LSoundTime entered = ms / 1000 * rate + (ms % 1000) * rate / 1000;
+    const LSoundTime entered = MillisecondsToFrames(ms, int32_t(rate));
     for (WaveformSuggestion& s : suggestions) {
         if (s.id != id)
             continue;

@@ -94,11 +94,21 @@ void ReadCurveFile(KRCurvePoints* curve, const char* path)
         return;
     }
     curve->count = n;
+    curve->MakeXNonDecreasing();
+}
+
+void KRCurvePoints::MakeXNonDecreasing()
+{
     uint16_t largest = 0;
-    for (uint64_t i = 0; i < n; ++i) {
-        largest = std::max(largest, curve->points[i].x);
-        curve->points[i].x = largest;
+    for (uint64_t i = 0; i < count && i < uint64_t(kSlots); ++i) {
+        largest = std::max(largest, points[i].x);
+        points[i].x = largest;
     }
+}
+
+uint16_t CurveCoordinate(int64_t v)
+{
+    return uint16_t(std::clamp<int64_t>(v, 0, 0xFFFF));
 }
 
 bool WriteCurveFile(const KRCurvePoints& curve, const char* path)

@@ -31,7 +31,13 @@ struct KRCurvePoints
     // Every point scaled in float from (width, height) to (w, h), a stored 0
     // counting as 1; the last x becomes exactly w.
     void BringToSize(uint16_t w, uint16_t h);
+    // Each x at least the one before it: a curve never runs back in time.
+    void MakeXNonDecreasing();
 };
+
+// A stored coordinate as the record holds it: held within 0..65535, where a
+// plain cast would wrap -1 to the far end.
+uint16_t CurveCoordinate(int64_t v);
 
 // The curve files' names in the application support folder.
 inline constexpr const char* kEnvelopeCurveFile = "envelope.dat";

@@ -124,7 +124,7 @@ void BandEQProcess::ReadBands(LSDFReader& reader, const LSDFChunk& level)
                     break;
                 case kGainChunk:
                     if (ReadChunkValue(reader, it.Current(), &u))
-                        band.gain = static_cast<int32_t>(u);
+                        band.gain = std::clamp(static_cast<int32_t>(u), kMinGainDb, kMaxGainDb);
                     break;
                 case kQChunk:
                     ReadChunkValue(reader, it.Current(), &band.q);

@@ -22,6 +22,9 @@ class BandEQProcess : public LSoundProcess
 public:
     static constexpr int32_t kMaxBands = 20;
     static constexpr uint32_t kNoPreset = 0xFFFFFFFFu;
+    // The gains the editor offers; a file's gain is held within them.
+    static constexpr int32_t kMinGainDb = -60;
+    static constexpr int32_t kMaxGainDb = 20;
 
     // 20 flat bands at Q 5 on the default frequencies.
     BandEQProcess();
@@ -51,7 +54,8 @@ public:
     void WriteBands(LSDFWriter& writer) const;
     // Replaces the bands with those of the container `level`. At most 20 are
     // kept: every editor stops there, and a file asking for thousands would
-    // otherwise make the panels build as many sliders.
+    // otherwise make the panels build as many sliders. Gains are held within
+    // -60..+20 dB: 2^31 - 1 dB would make infinite bins and NaN audio.
     void ReadBands(LSDFReader& reader, const LSDFChunk& level);
 
     uint32_t preset = kNoPreset;

@@ -36,6 +36,14 @@ void FillCurveGainTable(const LEQPoint* points, uint64_t count, float table[kCur
 // The table's gain in dB for a level in dB (-127 for a gain of 0 or less).
 float CurveGainDb(const float table[kCurveTableSize], float level_db);
 
+// The one meaning of the compressor's Peak/RMS choice: an RMS response
+// measures each block's mean square (block mode), a peak response each
+// sample. Every reader of a stored or built-in choice goes through here.
+constexpr bool BlockModeForResponse(bool peakResponse)
+{
+    return !peakResponse;
+}
+
 struct CurveCompressorSettings
 {
     bool block_mode = true;
@@ -71,6 +79,7 @@ public:
     void Seek(LSoundTime frame) override;
 
     LSoundTime BlockFrames() const { return block_; }
+    bool BlockMode() const { return block_mode_; }
     LSoundTime LookaheadFrames() const { return lookahead_; }
     const float* GainTable() const { return table_; }
     float OutputGain() const { return output_gain_enabled_ ? output_gain_ : 1.0f; }

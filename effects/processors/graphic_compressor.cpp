@@ -227,7 +227,7 @@ void GraphicCompressorProcess::ApplyPreset(int32_t index)
         return;
     const DRCFactoryPreset& p = kPresets[index];
     preset = static_cast<uint32_t>(index);
-    block_mode = p.block_mode;
+    block_mode = BlockModeForResponse(p.peak_response != 0) ? 1 : 0;
     attack = p.attack;
     release = p.release;
     lookahead = 0;

@@ -14,15 +14,14 @@
 #include <vector>
 
 // One built-in curve: threshold T, knee E, ceiling F, ratio G (G + 1 to 1),
-// expansion D, attack and release in ms, gain per block or not, make-up gain.
-// The compressor settings panel reads the same rows as gate threshold,
-// compressor threshold, limiter, ratio index, gate ratio index, and the
-// block flag as its peak response.
+// expansion D, attack and release in ms, peak (not RMS) response, make-up
+// gain. The compressor settings panel reads the same rows as gate threshold,
+// compressor threshold, limiter, ratio index and gate ratio index.
 struct DRCFactoryPreset
 {
     float threshold, knee, ceiling, ratio, expansion;
     uint32_t attack, release;
-    uint8_t block_mode;
+    uint8_t peak_response;
     uint8_t makeup_gain;
 };
 

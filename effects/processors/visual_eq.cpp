@@ -6,6 +6,7 @@
 #include "effects/processors/frequency_response.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,6 +33,11 @@ VisualEQProcess::VisualEQProcess()
 
 void VisualEQProcess::AddPoint(float frequency, float gain)
 {
+    if (points_.size() >= kMaxPoints)
+        return;
+    if (std::isnan(frequency))
+        frequency = 0.0f;
+    gain = std::isnan(gain) ? 0.0f : std::clamp(gain, kMinGainDb, kMaxGainDb);
     if (points_.size() == points_.capacity())
         points_.reserve(points_.size() + kGrowBy);
     const auto at = std::upper_bound(points_.begin(), points_.end(), frequency,

@@ -15,6 +15,10 @@ class VisualEQProcess : public LSoundProcess
 public:
     static constexpr int32_t kTypeId = 12;
     static constexpr uint32_t kNoPreset = 0xFFFFFFFFu;
+    // As many points as the preset reader takes; the gains the editor offers.
+    static constexpr size_t kMaxPoints = 1000;
+    static constexpr float kMinGainDb = -60.0f;
+    static constexpr float kMaxGainDb = 20.0f;
 
     // Points (10 Hz, 0 dB) and (20000 Hz, 0 dB), linear axis, no preset.
     VisualEQProcess();
@@ -27,7 +31,7 @@ public:
     LSoundProcess* Clone() const override;
     // Written straight into the caller's container: header, preset, axis, points.
     void WriteSettings(LSDFWriter& writer) const override;
-    // Replaces the points with those read, in frequency order, without limit.
+    // Replaces the points with those read, in frequency order (AddPoint's limits).
     void ReadSettings(LSDFReader& reader, const LSDFChunk& level) override;
     int32_t GetEditorKind() const override { return kEditorVisualEqualizer; }
     // The editor shapes the points; the object only remembers the choice.
@@ -35,7 +39,10 @@ public:
     int32_t FindMatchingPreset() const override { return static_cast<int32_t>(preset); }
 
     // After every point whose frequency is not greater: equal frequencies
-    // keep their order of arrival.
+    // keep their order of arrival. The gain is held within -60..+20 dB (NaN
+    // counts as 0, as does a NaN frequency) and a full list takes no more:
+    // files and presets reach here, and a wild gain makes NaN audio while
+    // an endless list makes every insertion slower.
     void AddPoint(float frequency, float gain);
     void ClearPoints() { points_.clear(); }
     const std::vector<LEQPoint>& Points() const { return points_; }

@@ -2,6 +2,7 @@
 
 #include "audio/stream/device_adapters.h"
 #include "audio/stream/resample.h"
+#include "audio/stream/stream_time.h"
 #include "core/settings/settings_store.h"
 #include "playback/player/output_layer.h"
 
@@ -15,20 +16,6 @@
 namespace pa = platform::audio;
 
 namespace {
-
-LSoundTime FramesToMs(LSoundTime frames, int32_t r)
-{
-    if (r < 1)
-        return 0;
-    return (frames / r) * 1000 + (frames % r) * 1000 / r;
-}
-
-LSoundTime MsToFrames(LSoundTime ms, int32_t r)
-{
-    if (r < 1)
-        return 0;
-    return (ms / 1000) * r + (ms % 1000) * r / 1000;
-}
 
 bool AutoTrimOn()
 {
@@ -265,7 +252,7 @@ bool LSoundRecorderTemplate<Input>::Start(const LSoundSink& sink, LSoundTime lim
     activation_ = activationDb;
     release_ = activationDb - 4.0f;
     hold_ = holdMs;
-    recordedTime_ = FramesToMs(sink_->GetFramesWritten(), sink_->GetRate());
+    recordedTime_ = FramesToMilliseconds(sink_->GetFramesWritten(), sink_->GetRate());
     lastLoudTime_ = recordedTime_;
     loudThisTake_ = false;
     flags_ = flags;
@@ -359,7 +346,7 @@ template <class Input> void LSoundRecorderTemplate<Input>::Run()
     input.running = input.unit->Start() == pa::kUnitOk;
     if (!(flags_ & kFlagStandby))
         startedPipe_.Signal();
-    auto toMs = [&](LSoundTime frames) { return FramesToMs(frames, rate); };
+    auto toMs = [&](LSoundTime frames) { return FramesToMilliseconds(frames, rate); };
     bool ok = input.ReadBuffer(*this, work.data());
     if (!(flags_ & kFlagRecordNow)) {
         for (int skipped = 0; ok && skipped < 5; ++skipped) {
@@ -400,7 +387,7 @@ template <class Input> void LSoundRecorderTemplate<Input>::Run()
                 lastLoudTime_ = recordedTime_ = now;
                 loudThisTake_ = true;
             } else if (now - lastLoudTime_ > hold_) {
-                sink->Truncate(MsToFrames(recordedTime_ + kTrimTailMs, rate));
+                sink->Truncate(MillisecondsToFrames(recordedTime_ + kTrimTailMs, rate));
                 state_ = kWaiting;
                 std::copy(work.begin(), work.end(), saved.begin());
                 haveSaved = true;
@@ -432,7 +419,7 @@ template <class Input> void LSoundRecorderTemplate<Input>::Run()
     }
     // Only a take that had a loud buffer is trimmed to its last loud one.
     if (AutoTrimOn() && loudThisTake_)
-        sink->Truncate(MsToFrames(lastLoudTime_ + kTrimTailMs, rate));
+        sink->Truncate(MillisecondsToFrames(lastLoudTime_ + kTrimTailMs, rate));
     input.Close();
     finish();
 }

@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/fade_prompt.h"
+#include "audio/stream/stream_time.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -210,9 +211,7 @@ void MainDialog::CrossfadeLoopCommand()
 
 int64_t FadeAutoLengthMs(LSoundTime length, int32_t rate)
 {
-    if (rate < 1)
-        return 0;
-    const int64_t ms = length / rate * 1000 + length % rate * 1000 / rate;
+    const int64_t ms = FramesToMilliseconds(length, rate);
     return ms < 40000 ? ms / 2 : 20000;
 }
 
@@ -220,7 +219,7 @@ FadeAutoPick PickAutoFade(LSoundTime length, int32_t rate, bool selection, LSoun
                           LSoundTime cursor)
 {
     const int64_t f = FadeAutoLengthMs(length, rate);
-    const LSoundTime n = rate < 1 ? 0 : f / 1000 * rate + f % 1000 * rate / 1000;
+    const LSoundTime n = MillisecondsToFrames(f, rate);
     const LSoundTime first = selection ? end : cursor;
     const LSoundTime last = selection ? start : cursor;
     if (n > first)

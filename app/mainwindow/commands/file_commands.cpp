@@ -8,6 +8,7 @@
 
 #include "editor/files/save_commands.h"
 #include "core/files/app_folders.h"
+#include "core/files/folders.h"
 #include "core/settings/install_theme.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -93,10 +94,9 @@ bool MainDialog::SendFileCommand()
     // A preview that could not be made leaves it empty; the file still goes.
     PrepareSendFileRequest(window, folder, &request);
     const bool sent = RunSendFileDialog(request);
-    // The folder and what the dialog left in it.
-    const std::string command = "rm -rf -- '" + folder + "'";
-    if (folder.find('\'') == std::string::npos)
-        (void)system(command.c_str());
+    // The folder and what the dialog left in it, whatever their names hold:
+    // no shell sees the path.
+    DeleteDirectoryTree(folder.c_str());
     if (sent) {
         char address[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "SendEmail", "Address", "", address);

@@ -7,6 +7,7 @@
 #include "app/mainwindow/main_dialog.h"
 #include "audio/analysis/silence_analyzers.h"
 #include "audio/storage/audinfo.h"
+#include "audio/stream/stream_time.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
@@ -27,13 +28,6 @@ bool SettingOn(const char* name)
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", name, "", value);
     return value[0] != '0';
-}
-
-int64_t FramesToMilliseconds(LSoundTime frames, int32_t rate)
-{
-    if (rate < 1)
-        return 0;
-    return (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
 }
 
 const char* DocumentFileName(const KREditDocument* document)

@@ -5,6 +5,7 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "audio/stream/sound_source.h"
 #include "editor/files/split_dialogs.h"
 #include "editor/files/split_engine.h"
 #include "core/settings/settings_store.h"
@@ -52,12 +53,10 @@ std::string PartSuffix(int index, uint32_t count)
     return name;
 }
 
-// frames(ms) in 64 bits; 0 for a rate below 1.
+// frames(ms); no time before the start.
 LSoundTime MsToFrames(int64_t ms, int32_t rate)
 {
-    if (rate < 1 || ms <= 0)
-        return 0;
-    return (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
+    return ms <= 0 ? 0 : MillisecondsToFrames(ms, rate);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "audio/stream/sound_source.h"
 #include "core/settings/usage_counter.h"
 #include "editor/commands/clipboard/audio_clipboard.h"
 #include "editor/commands/clipboard/clipboard_edit.h"
@@ -17,9 +18,7 @@
 
 int64_t TranscriptMsToFrames(int64_t ms, int32_t rate)
 {
-    if (rate < 1)
-        return 0;
-    return ms / 1000 * rate + (ms % 1000) * rate / 1000;
+    return MillisecondsToFrames(ms, rate);
 }
 
 KRTranscriptDocument::~KRTranscriptDocument()

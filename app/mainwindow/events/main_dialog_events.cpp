@@ -10,6 +10,7 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "audio/stream/stream_time.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/time_text.h"
@@ -33,14 +34,6 @@ constexpr int32_t kSampleEditCommand = 2024;
 constexpr int kSelectionSource = 4; // a change typed into a time display
 
 using Handler = void (*)(MainDialog& w, int64_t p1, int64_t p2);
-
-// Milliseconds of a frame position; 0 when the rate is below 1.
-int64_t FramesToMs(LSoundTime frames, int32_t rate)
-{
-    if (rate < 1)
-        return 0;
-    return frames / rate * 1000 + (frames % rate) * 1000 / rate;
-}
 
 // The frame in the middle of the millisecond.
 LSoundTime MsToFrame(int64_t ms, int32_t rate)
@@ -631,9 +624,9 @@ void MainDialog::UpdateSelectionStatus(bool refreshCommandBar)
         return;
     }
     const int32_t rate = document->sound.GetRate();
-    const int64_t start = FramesToMs(document->selectionStart, rate);
-    const int64_t end = FramesToMs(document->selectionEnd, rate);
-    const int64_t cursor = FramesToMs(document->cursor, rate);
+    const int64_t start = FramesToMilliseconds(document->selectionStart, rate);
+    const int64_t end = FramesToMilliseconds(document->selectionEnd, rate);
+    const int64_t cursor = FramesToMilliseconds(document->cursor, rate);
     timeQuad.text = TimeText(start);
     timeQuad.Redraw();
     timeQuad.valueB = TimeText(end);
@@ -650,7 +643,7 @@ void MainDialog::UpdateSelectionStatus(bool refreshCommandBar)
     timeDisplay.cursorMs = cursor;
     timeDisplay.startMs = start;
     timeDisplay.endMs = end;
-    timeDisplay.fileLengthMs = FramesToMs(document->sound.GetLength(), rate);
+    timeDisplay.fileLengthMs = FramesToMilliseconds(document->sound.GetLength(), rate);
     timeDisplay.sampleRate = rate;
     timeDisplay.enabled = true;
     timeQuad.cursorMs = cursor;
@@ -677,7 +670,7 @@ void MainDialog::UpdateFileLengthStatus()
         timeQuad.Redraw();
         return;
     }
-    const int64_t length = FramesToMs(document->sound.GetLength(), document->sound.GetRate());
+    const int64_t length = FramesToMilliseconds(document->sound.GetLength(), document->sound.GetRate());
     timeQuad.valueD = TimeText(length);
     timeQuad.fileLengthMs = length;
     timeQuad.Redraw();

@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "audio/stream/sound_source.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 
@@ -125,7 +126,7 @@ void MainDialog::SelectTypedLength(int32_t code, int64_t ms)
         return;
     const KREditDocument& d = *window->Document();
     const int64_t rate = d.sound.GetRate();
-    const LSoundTime n = rate > 0 ? ms / 1000 * rate + (ms % 1000) * rate / 1000 : 0;
+    const LSoundTime n = MillisecondsToFrames(ms, int32_t(rate));
     const LSoundTime length = d.sound.GetLength();
     ViewRange& range = window->ruler.range;
     const LSoundTime width = range.end - range.start;

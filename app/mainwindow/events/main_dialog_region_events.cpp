@@ -11,6 +11,7 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "audio/stream/stream_time.h"
 #include "editor/files/open_dialog.h"
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
@@ -33,20 +34,6 @@
 namespace {
 
 constexpr size_t kRegionNameLimit = 259;
-
-int64_t PositionToMs(LSoundTime position, int64_t rate)
-{
-    if (rate < 1)
-        return 0;
-    return position / rate * 1000 + (position % rate) * 1000 / rate;
-}
-
-LSoundTime MsToPosition(int64_t ms, int64_t rate)
-{
-    if (rate < 1)
-        return 0;
-    return ms / 1000 * rate + (ms % 1000) * rate / 1000;
-}
 
 const char* FileNameOf(const KRFileWindow* window)
 {
@@ -135,11 +122,11 @@ void RegionChanged(MainDialog& w, const WaveformRegion* record)
     region->name = CutUtf8(record->name, kRegionNameLimit);
     if (region->start != record->start) {
         region->start = record->start;
-        region->startMilliseconds = PositionToMs(region->start, region->rate);
+        region->startMilliseconds = FramesToMilliseconds(region->start, int32_t(region->rate));
     }
     if (region->end != record->end) {
         region->end = record->end;
-        region->endMilliseconds = PositionToMs(region->end, region->rate);
+        region->endMilliseconds = FramesToMilliseconds(region->end, int32_t(region->rate));
     }
     region->colourId = record->colourId;
     w.RefreshRegionListDialog();
@@ -203,11 +190,11 @@ void TrimRegionMoved(MainDialog& w, const WaveformSuggestion* record)
     region->name.clear();
     if (region->start != record->start) {
         region->start = record->start;
-        region->startMilliseconds = PositionToMs(region->start, region->rate);
+        region->startMilliseconds = FramesToMilliseconds(region->start, int32_t(region->rate));
     }
     if (region->end != record->end) {
         region->end = record->end;
-        region->endMilliseconds = PositionToMs(region->end, region->rate);
+        region->endMilliseconds = FramesToMilliseconds(region->end, int32_t(region->rate));
     }
 }
 
@@ -464,18 +451,20 @@ void MainDialog::ApplyRegionsToOtherFiles(const std::vector<int32_t>& indexes)
             KREditDocument& d = *target->Document();
             const int32_t rate = d.sound.GetRate();
             const LSoundTime length = d.sound.GetLength();
-            const int64_t lengthMs = PositionToMs(length, rate);
+            const int64_t lengthMs = FramesToMilliseconds(length, int32_t(rate));
             const std::string fileName = FileNameOf(target);
             LockFileWindowList();
             for (int32_t index : indexes) {
                 const RegionNode* region = UserRegionAt(index);
                 if (!region || region->fileName == fileName)
                     continue;
-                const int64_t startMs = PositionToMs(region->start, region->rate);
-                const int64_t endMs = std::min(PositionToMs(region->end, region->rate), lengthMs);
+                const int64_t startMs = FramesToMilliseconds(region->start, int32_t(region->rate));
+                const int64_t endMs =
+                    std::min(FramesToMilliseconds(region->end, int32_t(region->rate)), lengthMs);
                 if (startMs >= lengthMs)
                     continue;
-                SetActiveSelection(target, MsToPosition(startMs, rate), MsToPosition(endMs, rate), d.cursor);
+                SetActiveSelection(target, MillisecondsToFrames(startMs, int32_t(rate)),
+                                   MillisecondsToFrames(endMs, int32_t(rate)), d.cursor);
                 AddRegion(true, false);
                 SetActiveSelection(target, d.cursor, d.cursor, d.cursor);
             }

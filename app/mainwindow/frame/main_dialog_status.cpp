@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/dispatch/command_state.h"
+#include "audio/stream/stream_time.h"
 #include "editor/files/save_commands.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/install_theme.h"
@@ -180,7 +181,7 @@ void MainDialog::UpdateBpmStatus()
             if (beats.size() >= 2) {
                 const int32_t rate = document->sound.GetRate();
                 const LSoundTime frames = std::llabs(beats.back() - beats.front());
-                const int64_t ms = rate < 1 ? 0 : (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
+                const int64_t ms = FramesToMilliseconds(frames, rate);
                 // No span, no tempo (the formula would divide by zero).
                 if (ms > 0) {
                     tempo = double(beats.size()) / (double(ms) / 1000.0 / 60.0);

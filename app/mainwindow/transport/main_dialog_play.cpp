@@ -8,6 +8,7 @@
 #include "app/mainwindow/documents/open_file_prompt.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/audio_mixer.h"
+#include "audio/stream/sound_source.h"
 #include "audio/stream/speed_source.h"
 #include "audio/stream/surround.h"
 #include "core/settings/settings_store.h"
@@ -41,8 +42,7 @@ bool IsMetronomeOnWhileRecording(int32_t state)
 // "PunchAndRoll"/"PlaybackAfter" seconds as frames at rate.
 LSoundTime PlaybackAfterFrames(int32_t rate)
 {
-    const int64_t ms = int64_t(ReadSettingInt("PunchAndRoll", "PlaybackAfter", 3)) * 1000;
-    return (ms / 1000) * rate + (ms % 1000) * rate / 1000;
+    return MillisecondsToFrames(int64_t(ReadSettingInt("PunchAndRoll", "PlaybackAfter", 3)) * 1000, rate);
 }
 
 } // namespace

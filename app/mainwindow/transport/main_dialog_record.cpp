@@ -8,6 +8,7 @@
 #include "app/mainwindow/transport/record_aids.h"
 
 #include "audio/storage/cache_writer.h"
+#include "audio/stream/sound_source.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
@@ -506,7 +507,7 @@ void MainDialog::StartPunchAndRoll()
     const LSoundTime start = d.selectionStart, end = d.selectionEnd;
     const int32_t rate = d.sound.GetRate();
     const int64_t ms = int64_t(ReadSettingInt("PunchAndRoll", "PlaybackBefore", 3)) * 1000;
-    const LSoundTime before = rate < 1 ? 0 : (ms / 1000) * rate + (ms % 1000) * rate / 1000;
+    const LSoundTime before = MillisecondsToFrames(ms, rate);
     punchPositions[0] = std::max<LSoundTime>(start - before, 0);
     punchPositions[1] = std::min(punchPositions[0] + before, start);
     MoveCursorTo(punchPositions[0], false, false, false);

@@ -1,6 +1,7 @@
 #include "audio/io/midi/midi_render_source.h"
 
 #include "audio/io/midi/midi_file.h"
+#include "audio/stream/stream_time.h"
 
 #include <unistd.h>
 
@@ -120,8 +121,7 @@ void LMidiRenderSource::Seek(LSoundTime frame)
     position_ = frame;
     if (!player_)
         return;
-    // Frames to whole milliseconds in integers, as everywhere else.
-    const int64_t ms = frame <= 0 ? 0 : frame / rate_ * 1000 + frame % rate_ * 1000 / rate_;
+    const int64_t ms = frame <= 0 ? 0 : FramesToMilliseconds(frame, rate_);
     player_->SeekBeats(sequence_->SecondsToBeats(double(ms) / 1000.0));
 }
 

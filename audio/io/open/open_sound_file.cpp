@@ -3,6 +3,7 @@
 #include "audio/io/ffmpeg/codec_component_stage.h"
 #include "audio/io/wave/temp_wave_file.h"
 #include "audio/io/wave/wave_file.h"
+#include "audio/stream/stream_time.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_lock.h"
 #include "core/settings/settings_store.h"
@@ -460,9 +461,7 @@ int OpenSoundFileForEffect(LTaskContext* ctx, LSoundSource& out, const char* pat
             if (out->GetStatus() == kStreamOk) {
                 LSoundTime pos = out->GetPosition(), len = out->GetLength();
                 int32_t rate = out->GetRate();
-                auto ms = [rate](LSoundTime f) {
-                    return rate > 0 ? f / rate * 1000 + f % rate * 1000 / rate : 0;
-                };
+                auto ms = [rate](LSoundTime f) { return FramesToMilliseconds(f, rate); };
                 if (ms(pos) != ms(len))
                     return kOpenDone;
             }

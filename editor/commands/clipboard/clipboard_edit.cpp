@@ -76,13 +76,6 @@ ClipSourceRecord& GetClipSourceRecord()
     return record;
 }
 
-int64_t FramesToMilliseconds(LSoundTime frames, int32_t rate)
-{
-    if (rate < 1)
-        return 0;
-    return frames / rate * 1000 + frames % rate * 1000 / rate;
-}
-
 std::string MakeClipboardTempFile(const char* suffix)
 {
     std::string folder;

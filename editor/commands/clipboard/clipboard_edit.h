@@ -5,6 +5,7 @@
 // private temporary files both directions of the system clipboard use.
 
 #include "audio/storage/cut_list.h"
+#include "audio/stream/stream_time.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,9 +23,6 @@ struct ClipSourceRecord
     uint8_t wholeFile = 0;
 };
 ClipSourceRecord& GetClipSourceRecord();
-
-// Frames to milliseconds in integers; 0 for a rate below 1.
-int64_t FramesToMilliseconds(LSoundTime frames, int32_t rate);
 
 // A new empty file "0XXXXXX<suffix>" in the program's caches folder, readable
 // by this user only (it holds the user's audio); empty when none can be made.

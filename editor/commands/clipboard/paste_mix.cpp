@@ -3,6 +3,7 @@
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/ducking_source.h"
 #include "audio/stream/mix_source.h"
+#include "audio/stream/stream_time.h"
 #include "core/settings/settings_store.h"
 #include "core/threads/task_context.h"
 #include "editor/filewindow/edit_document.h"
@@ -18,16 +19,12 @@ double DbToGain(int8_t db)
 
 int64_t FramesFromMs(int64_t ms, int32_t rate)
 {
-    if (rate <= 0)
-        return 0;
-    return (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
+    return MillisecondsToFrames(ms, rate);
 }
 
 int64_t MsFromFrames(int64_t frames, int32_t rate)
 {
-    if (rate <= 0)
-        return 0;
-    return (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
+    return FramesToMilliseconds(frames, rate);
 }
 
 // ---- the plan --------------------------------------------------------------

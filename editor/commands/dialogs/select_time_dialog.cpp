@@ -2,6 +2,7 @@
 
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/range_source.h"
+#include "audio/stream/stream_time.h"
 #include "core/text/time_text.h"
 #include "editor/filewindow/edit_document.h"
 #include "toolkit/controls/number_input.h"
@@ -128,16 +129,12 @@ void LayoutWithoutCursorRow(LWindow* window, int x, int y, bool buttons)
 
 int64_t SelectTimeFramesToMs(LSoundTime frames, int32_t rate)
 {
-    if (rate < 1)
-        return 0;
-    return frames / rate * 1000 + frames % rate * 1000 / rate;
+    return FramesToMilliseconds(frames, rate);
 }
 
 LSoundTime SelectTimeMsToFrames(int64_t ms, int32_t rate)
 {
-    if (rate < 1)
-        return 0;
-    return ms / 1000 * rate + ms % 1000 * rate / 1000;
+    return MillisecondsToFrames(ms, rate);
 }
 
 SelectSpecifiedTimeDlg::SelectSpecifiedTimeDlg(plat::View* owner, KREditState* state, int32_t rate,

@@ -1,5 +1,6 @@
 #include "editor/commands/regions/region_commands.h"
 
+#include "audio/stream/stream_time.h"
 #include "core/files/app_folders.h"
 #include "core/files/folders.h"
 #include "core/settings/settings_store.h"
@@ -44,13 +45,6 @@ std::string TrimBlanks(const char* text)
     if (b == std::string::npos)
         return std::string();
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-int64_t Milliseconds(LSoundTime frames, int64_t rate)
-{
-    if (rate < 1)
-        return 0;
-    return (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
 }
 
 // The walk bracket of the file host: the window list holds still meanwhile.
@@ -113,8 +107,8 @@ RegionNode& AddProjectRegion(RegionList& list, const KREditDocument& document, c
     r.start = document.selectionStart;
     r.end = document.selectionEnd;
     r.rate = uint32_t(document.sound.GetRate());
-    r.startMilliseconds = Milliseconds(r.start, int32_t(r.rate));
-    r.endMilliseconds = Milliseconds(r.end, int32_t(r.rate));
+    r.startMilliseconds = FramesToMilliseconds(r.start, int32_t(r.rate));
+    r.endMilliseconds = FramesToMilliseconds(r.end, int32_t(r.rate));
     list.push_back(std::move(r));
     return list.back();
 }
@@ -202,8 +196,9 @@ void AddRegion(KRBookmarkRegionHost& host, bool quiet, bool pastedClip)
 
     const std::string filePart = pastedClip ? GetPastedClipBaseName() : GetFileNamePart(d.Path());
     const int64_t rate = d.sound.GetRate();
-    const std::string defaultName = DefaultRegionName(filePart.c_str(), Milliseconds(d.selectionStart, rate),
-                                                      Milliseconds(d.selectionEnd, rate));
+    const std::string defaultName =
+        DefaultRegionName(filePart.c_str(), FramesToMilliseconds(d.selectionStart, int32_t(rate)),
+                          FramesToMilliseconds(d.selectionEnd, int32_t(rate)));
     std::string name = defaultName;
     if (!quiet) {
         char text[260];

@@ -3,6 +3,7 @@
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/decibel.h"
 #include "audio/stream/sample_array.h"
+#include "audio/stream/stream_time.h"
 #include "core/threads/task_context.h"
 #include "editor/commands/split/split_request.h"
 #include "editor/filewindow/edit_document.h"
@@ -42,16 +43,6 @@ struct Candidate
     int64_t startFrame;
     int32_t score;
 };
-
-int64_t MsOfFrames(int64_t frames, int64_t rate)
-{
-    return (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
-}
-
-int64_t FramesOfMs(int64_t ms, int64_t rate)
-{
-    return (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
-}
 
 } // namespace
 
@@ -149,7 +140,7 @@ void FindAutoSplitPoints(LTaskContext* task, KRSplitPointSearch* search)
             open = false;
             const int64_t n = i - s + 1;
             Candidate c;
-            c.durationMs = MsOfFrames(B * n, r);
+            c.durationMs = FramesToMilliseconds(B * n, int32_t(r));
             const float average = sum / float(n);
             c.levelDb = average > 0 ? RoundDb(20.0 * std::log10(double(average))) : -127;
             c.startFrame = s * B;
@@ -191,7 +182,7 @@ void FindAutoSplitPoints(LTaskContext* task, KRSplitPointSearch* search)
             }
             if (!best)
                 break;
-            pos = best->startFrame + FramesOfMs(best->durationMs, r) / 2;
+            pos = best->startFrame + MillisecondsToFrames(best->durationMs, int32_t(r)) / 2;
             points.push_back(pos);
             if (length - pos < I)
                 break;

@@ -41,7 +41,7 @@ void DRCSettingsProcess::CreateStream(LSoundSource& out, const LSoundSource& inp
 {
     float attenuation;
     std::memcpy(&attenuation, &extraWord, sizeof attenuation);
-    out =
-        LSoundSource(new DRCStream(input, curve, rmsResponse, uint32_t(attack), uint32_t(release), lookAhead,
-                                   rmsWindow, &lowBand, &midBand, &highBand, makeupGain, &attenuation));
+    out = LSoundSource(new DRCStream(input, curve, BlockModeForResponse(rmsResponse == 0), uint32_t(attack),
+                                     uint32_t(release), lookAhead, rmsWindow, &lowBand, &midBand, &highBand,
+                                     makeupGain, &attenuation));
 }

@@ -422,7 +422,7 @@ void KREffectDialog::OnPlayerPosition(const int64_t* milliseconds)
         return;
     int64_t rate = waveformProcessed.IsEmpty() ? 44100 : waveformProcessed->GetRate();
     int64_t ms = milliseconds ? *milliseconds : 0;
-    int64_t frames = rate < 1 ? 0 : ms / 1000 * rate + (ms % 1000) * rate / 1000;
+    int64_t frames = MillisecondsToFrames(ms, int32_t(rate));
     preview_.SetPlayPosition(frames);
 }
 
@@ -455,18 +455,44 @@ void KREffectDialog::ReloadPreviewWaveform()
     if (!previewShown)
         return;
     StopWorker();
-    if (!previewCreated_)
+    if (!previewCreated_) {
+        if (previewSoundPending_.load())
+            worker_.Start(kThreadPriorityLow);
         return;
+    }
+    previewRunFailed = false;
     MakePreviewStream(waveformProcessed, &waveformInput);
     if (!waveformProcessed.IsEmpty() && waveformProcessed->GetStatus() == kStreamOk) {
         worker_.Start(kThreadPriorityLow);
-        waveformStale = false;
+        // Only a run that succeeded brings the waveform up to date.
+        if (!previewRunFailed)
+            waveformStale = false;
+    } else if (previewSoundPending_.load()) {
+        worker_.Start(kThreadPriorityLow);
     }
     UpdateControls();
 }
 
+void KREffectDialog::BuildPreviewSound()
+{
+    if (waveformInput.IsEmpty() || waveformInput->GetStatus() != kStreamOk)
+        return;
+    // The worker reads the waveform input: stopped first, as for a reload.
+    StopWorker();
+    previewSoundPending_.store(true);
+    worker_.Start(kThreadPriorityLow);
+}
+
 void KREffectDialog::RunWorkerBody()
 {
+    if (previewSoundPending_.load()) {
+        waveformInput->Seek(0);
+        SetPreviewSound(waveformInput, &worker_);
+        waveformInput->Seek(0);
+        if (worker_.IsCancelled())
+            return;
+        previewSoundPending_.store(false);
+    }
     if (!previewShown || !previewPlayable || waveformProcessed.IsEmpty())
         return;
     int64_t unmeasured = 0;

@@ -90,6 +90,10 @@ public:
     virtual void InvalidatePreviewView();
     // Worker thread, after the waveform work: further views of the processed audio.
     virtual void BuildExtraPreview(const LSoundSource& /*processed*/, LTaskContext* /*context*/) {}
+    // Worker thread, before the waveform work: the dialog's own picture of the
+    // sound (a curve editor over the selection) under the worker's task, which
+    // a reload or the dialog's end cancels. Nothing by default.
+    virtual void SetPreviewSound(const LSoundSource& /*sound*/, LTaskContext* /*task*/) {}
     // The effect's name for its user presets; "" offers none.
     virtual const char* GetPresetName() { return ""; }
     virtual void PlaceExtraControls(int32_t* /*y*/) {}
@@ -109,6 +113,10 @@ public:
     void RestartPreview();
     void SetBypass(bool on);
     void ReloadPreviewWaveform();
+    // Main thread: has the worker run SetPreviewSound over the waveform input;
+    // a cancelled run is taken up again by the worker's next start.
+    void BuildPreviewSound();
+    bool IsPreviewSoundPending() const { return previewSoundPending_.load(); }
     void SetPlayPosition(int64_t frames);
     const LSoundSource* GetPreviewSource(bool rebuild);
     // Out is the source, or an excerpt of it from 8192 frames on; statuses
@@ -142,6 +150,10 @@ public:
     const char* title;
     const char* promptHelpTopicForPresets = nullptr;
     bool waveformStale = false;
+    // Set by a derived MakePreviewStream whose own run failed or was
+    // cancelled and handed back a stand-in (its input): the waveform is
+    // still to be computed, so the reload leaves it stale.
+    bool previewRunFailed = false;
     bool bypass = false;
     LSoundPlayerNotify* previousListener = nullptr;
     int64_t previousListenerContext = 0;
@@ -155,6 +167,9 @@ protected:
     // Adds the preview rows spanning the widest row so far.
     void LayoutPreviewRow(LGUILayoutTable* table);
     void SetButtonImage(int32_t id, const KREffectButtonImages& images);
+    // Cancels the worker and waits for it: before the stream it reads is
+    // rebuilt, and before a derived dialog's views it draws into go away.
+    void StopWorker();
 
 private:
     struct Worker : LThread
@@ -170,12 +185,12 @@ private:
         void OnNotify() override { dialog->InvalidatePreviewView(); }
         KREffectDialog* dialog;
     };
-    void StopWorker();
     void ReportStreamStatus(int32_t status);
 
     KREffectPreviewView preview_;
     bool previewCreated_ = false;
     bool hooked_ = false;
     Notifier notifier_{this};
+    std::atomic<bool> previewSoundPending_{false};
     Worker worker_{this};
 };

@@ -240,6 +240,7 @@ void AutoGainControlDialog::MakePreviewStream(LSoundSource& out, const LSoundSou
     // A cancelled run hands back its input, which is no result.
     if (cancelled || result.IsEmpty() || result->GetStatus() != kStreamOk) {
         cache = in;
+        previewRunFailed = true;
     } else {
         cache = result;
         stale = false;

@@ -362,7 +362,7 @@ void DRCSettingsPanel::ApplyPreset(int row)
     LPullDownList::SetSelectedIndex(v, kDRCCompressorRatioId, int(p.ratio));
     LPullDownList::SetSelectedIndex(v, kDRCGateRatioId, int(p.expansion));
     pending.pending = true;
-    pending.peakResponse = p.block_mode != 0;
+    pending.peakResponse = p.peak_response != 0;
     pending.attackMs = int32_t(p.attack);
     pending.releaseMs = int32_t(p.release);
     pending.rmsWindowMs = 20;

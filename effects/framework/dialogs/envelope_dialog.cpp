@@ -40,6 +40,8 @@ EnvelopeDialog::EnvelopeDialog(const LSoundSource& play, const LSoundSource& wav
 
 EnvelopeDialog::~EnvelopeDialog()
 {
+    // The worker may be drawing into the editor, which goes first.
+    StopWorker();
     if (IsAlive())
         DestroyWindow();
 }
@@ -53,6 +55,11 @@ FadeAdvancedDialog::~FadeAdvancedDialog()
 void EnvelopeDialog::Destroy()
 {
     KREffectDialog::Destroy();
+}
+
+void EnvelopeDialog::SetPreviewSound(const LSoundSource& sound, LTaskContext* task)
+{
+    editor.GeneratePreview(sound, task);
 }
 
 void EnvelopeDialog::ShowHelp()
@@ -176,13 +183,12 @@ bool EnvelopeDialog::FitToEditor()
 void EnvelopeDialog::OnReady()
 {
     KREffectDialog::OnReady();
-    if (!waveformInput.IsEmpty() && waveformInput->GetStatus() == kStreamOk) {
-        // The selection's waveform behind the curve.
-        LNullTaskContext task;
-        editor.GeneratePreview(waveformInput, &task);
-        waveformInput->Seek(0);
-    }
-    if (FitToEditor())
+    // The editor takes its size first; its picture of the selection's
+    // waveform is built on the worker, so a long selection keeps the window
+    // answering and can be given up.
+    const bool fitted = FitToEditor();
+    BuildPreviewSound();
+    if (fitted)
         ValuesChanged();
 }
 

@@ -51,6 +51,8 @@ public:
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override;
     void ShowHelp() override;
     void MakePreviewStream(LSoundSource& out, const LSoundSource* input) override;
+    // Worker thread: the editor's picture of the selection's waveform.
+    void SetPreviewSound(const LSoundSource& sound, LTaskContext* task) override;
     void BuildControls() override;
     const char* GetPresetName() override { return kEnvelopeDialogTitle; }
     void LayoutControls() override;

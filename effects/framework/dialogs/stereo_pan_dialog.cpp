@@ -1,5 +1,6 @@
 #include "effects/framework/dialogs/stereo_pan_dialog.h"
 
+#include "audio/stream/stream_time.h"
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
 #include "core/threads/task_context.h"
@@ -45,7 +46,7 @@ uint16_t QuickPanPointX(int64_t frames, int32_t rate, uint16_t w)
 {
     if (rate < 1 || frames <= 0)
         return 1;
-    const int64_t ms = (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
+    const int64_t ms = FramesToMilliseconds(frames, rate);
     if (ms <= 0)
         return 1;
     const int64_t x = int64_t(std::trunc(3000.0 * w / double(ms)));
@@ -62,8 +63,15 @@ StereoPanDialog::StereoPanDialog(const LSoundSource& play, const LSoundSource& w
 
 StereoPanDialog::~StereoPanDialog()
 {
+    // The worker may be drawing into the editor, which goes first.
+    StopWorker();
     if (IsAlive())
         DestroyWindow();
+}
+
+void StereoPanDialog::SetPreviewSound(const LSoundSource& sound, LTaskContext* task)
+{
+    editor.GeneratePreview(sound, task);
 }
 
 void StereoPanDialog::ShowHelp()
@@ -126,9 +134,12 @@ std::vector<KRCurvePoint> StereoPanDialog::StoredPoints(const char* name)
     for (int32_t i = 0; i < n; ++i) {
         char key[64];
         std::snprintf(key, sizeof key, "PointsX_%d", i);
-        curve[size_t(i)].x = uint16_t(ReadSettingInt(section, key, 0));
+        curve[size_t(i)].x = CurveCoordinate(ReadSettingInt(section, key, 0));
         std::snprintf(key, sizeof key, "PointsY_%d", i);
-        curve[size_t(i)].y = uint16_t(ReadSettingInt(section, key, 0));
+        curve[size_t(i)].y = CurveCoordinate(ReadSettingInt(section, key, 0));
+        // In the order ReadPresetValues leaves them, so a preset matches itself.
+        if (i > 0)
+            curve[size_t(i)].x = std::max(curve[size_t(i)].x, curve[size_t(i - 1)].x);
     }
     return curve;
 }
@@ -214,11 +225,9 @@ void StereoPanDialog::OnReady()
     KREffectDialog::OnReady();
     editor.UpdateSizeFromView();
     editor.OnSize();
-    if (!waveformInput.IsEmpty() && waveformInput->GetStatus() == kStreamOk) {
-        LNullTaskContext task;
-        editor.GeneratePreview(waveformInput, &task);
-        waveformInput->Seek(0);
-    }
+    // The selection's waveform behind the curve, on the worker: a long
+    // selection keeps the window answering and can be given up.
+    BuildPreviewSound();
     // The record comes to the editor's size, where the presets, their
     // matching and the nodes work; OK brings it back to the reference size.
     const bool resized = points->width != EditorWidth() || points->height != EditorHeight();
@@ -374,9 +383,12 @@ void StereoPanDialog::ReadPresetValues(const char* name)
     uint64_t nx = 0, ny = 0;
     ReadValueArray("PointsX", xs.data(), &nx, 0, kArrayCapacity);
     ReadValueArray("PointsY", ys.data(), &ny, 0, kArrayCapacity);
-    // The editor never holds more than 64 points; more are not taken.
+    // The editor never holds more than 64 points; more are not taken. The
+    // values are the user's settings: held to the record's range and order
+    // as a curve file's are.
     const uint64_t n = std::min<uint64_t>(std::min(nx, ny), KRCurvePoints::kMaxPoints);
     for (uint64_t i = 0; i < n; ++i)
-        points->points[i] = {uint16_t(xs[i]), uint16_t(ys[i])};
+        points->points[i] = {CurveCoordinate(xs[i]), CurveCoordinate(ys[i])};
     points->count = n;
+    points->MakeXNonDecreasing();
 }

@@ -1,5 +1,7 @@
 #include "app/startup/static_tables.h"
 
+#include "toolkit/window/paint/paint_types.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -92,10 +94,11 @@ TEST(StartupWaveformPalettes, ValuesAndBounds)
         {2, 13, 0x09, 0x48, 0x5E}, {3, 0, 0x67, 0x1F, 0xED},  {3, 19, 0xA6, 0x7B, 0xF4},
     };
     for (const Case& c : cases) {
-        const LRGBColor& colour = WaveformPalette(c.palette)[c.index];
-        EXPECT_EQ(colour.red >> 8, c.r);
-        EXPECT_EQ(colour.green >> 8, c.g);
-        EXPECT_EQ(colour.blue >> 8, c.b);
+        // The toolkit's own colour type: it goes to a painter as it is.
+        const LGuiColor colour{WaveformPalette(c.palette)[c.index]};
+        EXPECT_EQ(colour.rgb.Red8(), c.r);
+        EXPECT_EQ(colour.rgb.Green8(), c.g);
+        EXPECT_EQ(colour.rgb.Blue8(), c.b);
     }
     EXPECT_EQ(WaveformPalette(4), nullptr);
     EXPECT_EQ(WaveformPalette(-1), nullptr);

@@ -3,6 +3,7 @@
 #include "audio/stream/sound_process.h"
 #include "audio/stream/sound_sink.h"
 #include "audio/stream/sound_source.h"
+#include "audio/stream/stream_time.h"
 
 #include "audio/stream/test_sources.h"
 #include "core/settings/system_info.h"
@@ -322,6 +323,44 @@ TEST(StreamTime, MillisecondsToFrames)
     EXPECT_EQ(MillisecondsToFrames(1001, 8000), 8008);
     EXPECT_EQ(MillisecondsToFrames(int64_t(1) << 50, 192000),
               (int64_t(1) << 50) / 1000 * 192000 + 624 * 192000 / 1000);
+}
+
+// The inverse, against the exact quotient truncated toward zero (worked in
+// 128 bits, where frames x 1000 cannot overflow), and the round trips every
+// caller relies on: neither direction ever moves a time forward.
+TEST(StreamTime, FramesToMillisecondsAndBack)
+{
+    auto exact = [](int64_t frames, int32_t rate) { return int64_t(__int128(frames) * 1000 / rate); };
+    struct Case
+    {
+        int64_t frames;
+        int32_t rate;
+    } cases[] = {{66150, 44100},
+                 {44, 44100},
+                 {44099, 44100},
+                 {1, 8000},
+                 {-1, 44100},
+                 {-66151, 44100},
+                 {int64_t(1) << 55, 44100},
+                 {7, 1},
+                 {48000 * 3600LL * 24 * 365, 48000},
+                 {INT64_MAX / 2, 192000}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FramesToMilliseconds(c.frames, c.rate), exact(c.frames, c.rate))
+            << c.frames << "@" << c.rate;
+    EXPECT_EQ(FramesToMilliseconds(1000, 0), 0);
+    EXPECT_EQ(FramesToMilliseconds(1000, -5), 0);
+
+    for (int32_t rate : {8000, 11025, 22050, 44100, 48000, 96000, 192000})
+        for (int64_t ms :
+             {int64_t(0), int64_t(1), int64_t(999), int64_t(1001), int64_t(3599999), int64_t(1) << 40}) {
+            // Both round down: a time comes back whole or one millisecond short.
+            const int64_t back = FramesToMilliseconds(MillisecondsToFrames(ms, rate), rate);
+            EXPECT_LE(back, ms) << ms << "@" << rate;
+            EXPECT_GE(back, ms - 1) << ms << "@" << rate;
+            for (int64_t f : {ms, ms * 7 + 3})
+                EXPECT_LE(MillisecondsToFrames(FramesToMilliseconds(f, rate), rate), f) << f << "@" << rate;
+        }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The Parametric and Graphic EQ effects: default band spacing, adding and
 // removing bands, the Gaussian response against its formula, the chunk
-// layout and the filtered sound.
+// layout, the filtered sound, and a chain file with gains no editor offers.
 
 #include "audio/stream/test_sources.h"
 #include "core/files/sdf_reader.h"
@@ -10,10 +10,13 @@
 #include "effects/processors/band_eq.h"
 #include "effects/processors/effect_registry.h"
 #include "effects/processors/frequency_response.h"
+#include "effects/processors/sound_process_multi.h"
+#include "effects/processors/visual_eq.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -245,6 +248,54 @@ TEST(BandEQProcess, FiltersASine)
     ASSERT_EQ(z.size(), n.size());
     for (size_t i = 0; i < n.size(); ++i)
         ASSERT_NEAR(z[i], n[i], 1e-6) << i;
+}
+
+TEST_F(BandEQChunks, AChainWithWildGainsRendersFiniteSamples)
+{
+    // 2^31 - 1 dB would be infinite bins and NaN after the inverse transform.
+    // The Visual EQ entry brings wild point gains and 5000 points written
+    // high to low, so each one would be inserted at the front.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float wild[] = {inf, -inf, nan, 1e30f, 400.0f};
+    std::string visual = sdf::Header();
+    for (int i = 0; i < 5000; ++i)
+        visual += sdf::Container(8192, sdf::Float(4097, float(20000 - i)) + sdf::Float(4098, wild[i % 5]));
+    Put("wild.ecf",
+        sdf::File(sdf::Entry(10, sdf::Container(4100, sdf::Header() + Band(1000, 0x7FFFFFFF, 5.0f) +
+                                                          Band(3000, int32_t(0x80000000u), 2.0f))) +
+                  sdf::Entry(11, sdf::Container(4101, sdf::Header() + Band(200, 400, 5.0f) +
+                                                          Band(9000, 21, 5.0f) + Band(90, -61, 5.0f))) +
+                  sdf::Entry(12, visual)));
+    KRSoundProcessMulti chain;
+    Read("wild.ecf", [&](LSDFReader& r, LSDFChunkIterator& it) { chain.ReadProcesses(r, it); });
+    ASSERT_EQ(chain.Count(), 3u);
+
+    // Held within what the editors offer, -60 to +20 dB.
+    const LSoundProcess* p = chain.First();
+    auto gains = [](const LSoundProcess* e) {
+        std::vector<int32_t> g;
+        const auto& b = static_cast<const BandEQProcess&>(*e);
+        for (int32_t i = 0; i < b.GetBandCount(); ++i)
+            g.push_back(b.GetBand(i)->gain);
+        return g;
+    };
+    EXPECT_EQ(gains(p), (std::vector<int32_t>{20, -60}));
+    EXPECT_EQ(gains(p->next), (std::vector<int32_t>{20, 20, -60}));
+    const auto& v = static_cast<const VisualEQProcess&>(*p->next->next);
+    ASSERT_EQ(v.Points().size(), 1000u) << "as many points as the preset reader takes";
+    for (const LEQPoint& q : v.Points()) {
+        ASSERT_GE(q.gain, -60.0f);
+        ASSERT_LE(q.gain, 20.0f);
+    }
+    EXPECT_EQ(v.Points().front().frequency, 19001.0f);
+
+    const std::vector<float> x = Noise(2 * 30000, 9);
+    LSoundSource out;
+    chain.CreateStream(out, LSoundSource(new TestBufferSource(44100, 2, x)));
+    const std::vector<float> y = ReadFrames(*out, 30000, 4096);
+    ASSERT_EQ(y.size(), x.size());
+    for (size_t i = 0; i < y.size(); ++i)
+        ASSERT_TRUE(std::isfinite(y[i])) << i;
 }
 
 } // namespace

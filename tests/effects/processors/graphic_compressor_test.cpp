@@ -53,7 +53,7 @@ TEST(GraphicCompressor, BuiltInCurves)
     p.ApplyPreset(4);
     EXPECT_EQ(PairsOf(p.Points()), (P{{-60, -60}, {-60, -60}, {-40, -40}, {-20, -20}, {-12, -12}, {0, -12}, {0, 0}}));
     EXPECT_EQ(p.preset, 4u);
-    EXPECT_EQ(p.block_mode, 1);
+    EXPECT_EQ(p.block_mode, 0) << "a peak response: a gain per sample";
     EXPECT_EQ(p.attack, 1u);
     EXPECT_EQ(p.release, 20u);
     EXPECT_EQ(p.lookahead, 0u);
@@ -67,7 +67,7 @@ TEST(GraphicCompressor, BuiltInCurves)
         int index;
         float out_at_0;
         uint32_t attack, release;
-        uint8_t block;
+        uint8_t peak;
     } cases[] = {{1, -13.333333f, 1, 500, 1}, {2, -10, 200, 500, 0}, {3, -24, 20, 500, 0},
                  {4, -12, 1, 20, 1},          {5, -6, 20, 500, 0},   {6, 0, 20, 500, 0}};
     for (const Case& c : cases) {
@@ -81,7 +81,7 @@ TEST(GraphicCompressor, BuiltInCurves)
         const DRCFactoryPreset& row = DRCFactoryPresets()[c.index];
         EXPECT_EQ(row.attack, c.attack) << c.index;
         EXPECT_EQ(row.release, c.release) << c.index;
-        EXPECT_EQ(row.block_mode, c.block) << c.index;
+        EXPECT_EQ(row.peak_response, c.peak) << c.index;
     }
     const std::vector<LEQPoint> expander = DRCFactoryPresetPoints(6);
     EXPECT_NEAR(expander[1].frequency, -44.0f, 1e-5);
@@ -120,7 +120,7 @@ TEST(GraphicCompressor, IdentityCloneAndEditor)
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(PairsOf(q->Points()), PairsOf(p->Points()));
     EXPECT_EQ(q->preset, 3u);
-    EXPECT_EQ(q->block_mode, 0);
+    EXPECT_EQ(q->block_mode, 1);
     EXPECT_EQ(q->second_flag, 1);
     EXPECT_EQ(q->attack, 20u);
     EXPECT_EQ(q->release, 500u);

@@ -51,7 +51,7 @@ TEST(VisualEQProcess, MadeWithTwoFlatPointsAndKeepsArrivalOrder)
         p.AddPoint(f, g);
     EXPECT_EQ(PointsOf(p), (Pairs{{5, 6}, {100, 2}, {500, 1}, {500, 3}, {500, 5}, {20000, 4}}));
 
-    // No limit on the count: the array grows past its first 128 entries.
+    // The array grows past its first 128 entries.
     for (int i = 0; i < 300; ++i)
         p.AddPoint(float(1000 + i), -1);
     EXPECT_EQ(p.Points().size(), 306u);

@@ -293,26 +293,50 @@ void DarkThemeFillVeil(platform::Canvas& ctx, const LRectangle& rect)
 }
 
 void DarkThemeDrawText(platform::Canvas& ctx, const LRectangle& rect, const char* text, const LGuiColor& colour,
-                       const int format[4], const LFontSpec* font)
+                       const int format[4], const LGuiFont& font)
 {
     if (!text || !*text)
         return;
     LPaintContext context;
     context.canvas = &ctx;
     context.baseTransform = ctx.GetCTM();
-    LFontSpec system;
-    system.size = float(platform::SystemFontSize());
-    context.SelectFont(font ? *font : system);
+    context.font = font;
     const float box[4] = {float(rect.left), float(rect.top), float(rect.right), float(rect.bottom)};
     context.DrawTextInRect(text, box, format, LGuiSolidBrush(LGuiColorAlpha{colour.rgb, 255}));
 }
 
+void DarkThemeDrawText(platform::Canvas& ctx, const LRectangle& rect, const char* text, const LGuiColor& colour,
+                       const int format[4], const LFontSpec* font)
+{
+    LFontSpec system;
+    system.size = float(platform::SystemFontSize());
+    DarkThemeDrawText(ctx, rect, text, colour, format, MakeGuiFont(font ? *font : system));
+}
+
+namespace {
+
+void AlignedFormat(int format[4], int truncation, int alignment)
+{
+    format[0] = alignment >= 0 && alignment < 3 ? alignment : 0;
+    format[1] = format[2] = 0;
+    format[3] = truncation == 1 || truncation == 2 ? 3 : 0;
+}
+
+} // namespace
+
 void DarkThemeDrawTextAligned(platform::Canvas& ctx, const LRectangle& rect, const char* text,
                               const LGuiColor& colour, int truncation, int alignment, const LFontSpec* font)
 {
-    int format[4] = {alignment >= 0 && alignment < 3 ? alignment : 0, 0, 0, 0};
-    if (truncation == 1 || truncation == 2)
-        format[3] = 3;
+    int format[4];
+    AlignedFormat(format, truncation, alignment);
+    DarkThemeDrawText(ctx, rect, text, colour, format, font);
+}
+
+void DarkThemeDrawTextAligned(platform::Canvas& ctx, const LRectangle& rect, const char* text,
+                              const LGuiColor& colour, int truncation, int alignment, const LGuiFont& font)
+{
+    int format[4];
+    AlignedFormat(format, truncation, alignment);
     DarkThemeDrawText(ctx, rect, text, colour, format, font);
 }
 

@@ -103,10 +103,15 @@ void ForgetDarkThemeImagesForTesting();
 // the system font. Format: horizontal, vertical, wrap, line break.
 void DarkThemeDrawText(platform::Canvas& ctx, const LRectangle& rect, const char* text, const LGuiColor& colour,
                        const int format[4], const LFontSpec* font);
+// The same with a font already made (a painter's own).
+void DarkThemeDrawText(platform::Canvas& ctx, const LRectangle& rect, const char* text, const LGuiColor& colour,
+                       const int format[4], const LGuiFont& font);
 // Top-aligned, one line; a truncation of 1 or 2 ends it with an ellipsis.
 // Alignment 0 left, 1 centre, 2 right (anything else left).
 void DarkThemeDrawTextAligned(platform::Canvas& ctx, const LRectangle& rect, const char* text,
                               const LGuiColor& colour, int truncation, int alignment, const LFontSpec* font);
+void DarkThemeDrawTextAligned(platform::Canvas& ctx, const LRectangle& rect, const char* text,
+                              const LGuiColor& colour, int truncation, int alignment, const LGuiFont& font);
 // The label look of dark controls: the text in grey 48 one pixel right and
 // down first, then in its colour at the rectangle.
 void DarkThemeDrawShadowedText(platform::Canvas& ctx, const LRectangle& rect, const char* text,

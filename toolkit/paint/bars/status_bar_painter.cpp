@@ -230,14 +230,12 @@ void LStatusBarPainter::Paint(LPaintContext& pc)
             const LGuiFont before = pc.font;
             if (font.font)
                 pc.font = font;
-            if (dark) {
-                // Bottom of the box at the bottom of the repaint.
-                const LGuiColorAlpha saved = pc.textColour;
-                pc.textColour = {LRGBColor::FromBytes(0xCD, 0xCD, 0xCD), 255};
-                pc.DrawText(part.text.c_str(), 0, 0, 0, 3, true, float(left), float(top), float(tw),
-                            float(dy + dh - top));
-                pc.textColour = saved;
-            } else {
+            if (dark && pc.canvas) {
+                // The dark theme's own text, cut short with an ellipsis; the
+                // bottom of the box at the bottom of the repaint.
+                DarkThemeDrawTextAligned(*pc.canvas, {left, top, left + tw, dy + dh}, part.text.c_str(),
+                                         LGuiColor{LRGBColor::FromBytes(0xCD, 0xCD, 0xCD)}, 2, 0, pc.font);
+            } else if (!dark) {
                 pc.DrawText(part.text.c_str(), 0, 0, 0, 3, true, float(left), float(top), float(tw),
                             float(height));
             }

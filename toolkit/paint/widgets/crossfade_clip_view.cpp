@@ -2,6 +2,7 @@
 
 #include "audio/storage/cut_list.h"
 #include "audio/storage/cut_point.h"
+#include "audio/stream/stream_time.h"
 #include "core/text/time_text.h"
 #include "platform/ui/cursor.h"
 
@@ -58,16 +59,12 @@ bool InsideGrown(const LViewBox& r, float t, float x, float y)
 
 int64_t CrossfadeMsToFrames(int64_t ms, int32_t rate)
 {
-    if (rate < 1)
-        return 0;
-    return (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
+    return MillisecondsToFrames(ms, rate);
 }
 
 int64_t CrossfadeFramesToMs(int64_t frames, int32_t rate)
 {
-    if (rate < 1)
-        return 0;
-    return (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
+    return FramesToMilliseconds(frames, rate);
 }
 
 float FadeCurveOffset(const LFadeShape& shape, float d, float length)

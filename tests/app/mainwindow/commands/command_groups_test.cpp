@@ -79,8 +79,17 @@ public:
         ++sendDialogs;
         struct stat st;
         sendFolderExisted = stat(request.tempFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        // What a dialog leaves behind: the encoded file and a folder of parts.
+        for (const std::string& name : sendLeaves) {
+            const std::string path = request.tempFolder + "/" + name;
+            if (name.back() == '/')
+                mkdir(path.c_str(), 0700);
+            else if (FILE* f = fopen(path.c_str(), "w"))
+                fclose(f);
+        }
         return sendAnswer;
     }
+    std::vector<std::string> sendLeaves;
 
     std::vector<std::pair<Call, int>> calls;
     std::vector<LSoundTime> plays;
@@ -421,12 +430,19 @@ TEST_F(CommandGroups, SendFileHandsOverAPrivateFolderAndRemovesIt)
 {
     const std::string in = Sox("in.wav", "-c 1|synth 0.5 sine 440");
     Open(in);
-    dialog->OnCommand(1010, 0);
-    EXPECT_TRUE(dialog->sendFolderExisted);
-    struct stat st;
-    EXPECT_NE(stat(dialog->lastSendFolder.c_str(), &st), 0) << "removed afterwards";
-    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CmSend");
-    EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UserCancelled?");
+    // The folder lies in the caches folder, whose path may hold a quote;
+    // the dialog may leave names with quotes and a folder of its own.
+    dialog->sendLeaves = {"in.mp3", "it's here.wav", "parts/", "parts/a'b"};
+    for (const char* caches : {"/cache", "/Tom's cache"}) {
+        setenv("XDG_CACHE_HOME", (root_ + caches).c_str(), 1);
+        dialog->OnCommand(1010, 0);
+        EXPECT_TRUE(dialog->sendFolderExisted) << caches;
+        ASSERT_EQ(dialog->lastSendFolder.rfind(root_ + caches + "/", 0), 0u) << dialog->lastSendFolder;
+        struct stat st;
+        EXPECT_NE(stat(dialog->lastSendFolder.c_str(), &st), 0) << "removed afterwards: " << caches;
+        EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CmSend");
+        EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UserCancelled?");
+    }
 }
 
 TEST_F(CommandGroups, SaveSelectedRegionWritesTheSelectionAndMovesTheCountOn)

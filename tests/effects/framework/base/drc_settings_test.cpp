@@ -1,8 +1,10 @@
 // The compression settings object: "DRCSettings" read with defaults and
-// clamps from a temporary settings store, the defaults mode, and the curve
-// compressor stream it builds.
+// clamps from a temporary settings store, the defaults mode, the curve
+// compressor stream it builds, and one meaning of Peak/RMS for it and the
+// Graphic Compressor's built-in curves.
 
 #include "effects/framework/base/drc_settings.h"
+#include "effects/processors/graphic_compressor.h"
 
 #include "core/settings/settings_store.h"
 #include "tests/audio/stream/test_sources.h"
@@ -118,6 +120,37 @@ TEST_F(DRCSettings, DefaultsModeIgnoresTheStoreAndTheStreamTakesTheValues)
     // 20 ms at 44.1 kHz per block; the output gain is 1 / 10^(6/20).
     EXPECT_EQ(s->BlockFrames(), 882);
     EXPECT_NEAR(s->OutputGain(), 1.0 / std::pow(10.0, 0.3), 1e-6);
+}
+
+TEST_F(DRCSettings, PeakOrRmsMeansTheSameForTheDialogAndTheBuiltInCurves)
+{
+    // The built-in rows with the response the compressor panel shows for
+    // them. Peak follows each sample; RMS measures the window's mean square,
+    // which is the stream's block mode.
+    struct Row
+    {
+        int index;
+        bool peak;
+    } rows[] = {{1, true}, {2, false}, {3, false}, {4, true}, {5, false}, {6, false}};
+    for (const Row& r : rows) {
+        // The advanced dialog stores its Peak button as "1", RMS as "0".
+        PutSetting("PeakNotRMSResponse", r.peak ? "1" : "0");
+        DRCCurve curve;
+        DRCSettingsProcess dialog(&curve, false, nullptr, false);
+        GraphicCompressorProcess effect;
+        effect.ApplyPreset(r.index);
+        EXPECT_EQ(DRCFactoryPresets()[r.index].peak_response != 0, r.peak) << r.index;
+
+        const LSoundSource input(new TestBufferSource(44100, 1, std::vector<float>(4000, 0.1f)));
+        LSoundSource a, b;
+        dialog.CreateStream(a, input);
+        effect.CreateStream(b, input);
+        auto* fromDialog = dynamic_cast<DRCStream*>(a.Get());
+        auto* fromEffect = dynamic_cast<CurveCompressorStream*>(b.Get());
+        ASSERT_TRUE(fromDialog && fromEffect);
+        EXPECT_EQ(fromDialog->BlockMode(), !r.peak) << r.index;
+        EXPECT_EQ(fromEffect->BlockMode(), !r.peak) << r.index;
+    }
 }
 
 } // namespace

@@ -126,6 +126,36 @@ protected:
                                           text);
     }
 
+    // The titles of the modal windows seen while something runs; with
+    // `close`, each is closed as the user's close button would. The watcher
+    // reposts itself, so one copy is still queued when the run ends and may
+    // run after the test: it holds its state, not the test's frame.
+    struct Watch
+    {
+        std::vector<std::string> titles;
+        bool computing = true;
+        bool close = false;
+    };
+    std::shared_ptr<Watch> WatchModalWindows(bool close)
+    {
+        auto state = std::make_shared<Watch>();
+        state->close = close;
+        auto watch = std::make_shared<std::function<void()>>();
+        *watch = [state, again = std::weak_ptr<std::function<void()>>(watch)] {
+            if (plat::Window* modal = plat::Application::Shared().ModalWindow()) {
+                state->titles.push_back(modal->Title());
+                if (state->close)
+                    modal->PerformClose();
+            }
+            if (auto next = again.lock(); next && state->computing)
+                platform::RunLoop::Post(*next);
+        };
+        platform::RunLoop::Post(*watch);
+        watchers.push_back(watch);
+        return state;
+    }
+    std::vector<std::shared_ptr<std::function<void()>>> watchers;
+
     fwtest::ConfigSandbox config;
     fwtest::PresetPrompts prompts;
     AgcSettings settings;
@@ -265,24 +295,9 @@ TEST_F(AgcDialogTest, TheWaveformResultIsComputedUnderAProgressWindowAsTheEngine
     dialog->OnCommand(kAgcLowCutId, 0);
     SetDb(kAgcMaxAttenuationId, kAgcMaxAttenuationCommand, -10);
 
-    // What the modal window is called while the effect runs. The watcher
-    // reposts itself, so one copy is still queued when the effect ends and
-    // may run after this test: it holds its state, not this frame's.
-    struct Watch
-    {
-        std::vector<std::string> titles;
-        bool computing = true;
-    };
-    auto state = std::make_shared<Watch>();
+    // What the modal window is called while the effect runs.
+    auto state = WatchModalWindows(false);
     std::vector<std::string>& titles = state->titles;
-    auto watch = std::make_shared<std::function<void()>>();
-    *watch = [state, again = std::weak_ptr<std::function<void()>>(watch)] {
-        if (plat::Window* modal = plat::Application::Shared().ModalWindow())
-            state->titles.push_back(modal->Title());
-        if (auto next = again.lock(); next && state->computing)
-            platform::RunLoop::Post(*next);
-    };
-    platform::RunLoop::Post(*watch);
     LSoundSource other;
     dialog->MakePreviewStream(other, &dialog->waveformInput);
     state->computing = false;
@@ -342,6 +357,27 @@ TEST_F(AgcDialogTest, OkAfterSavingAUserPresetWritesUnderThatPreset)
     LPullDownList::SetSelectedIndex(V(), kPresetRowComboId, row);
     dialog->OnCommand(kPresetRowChangedCommand, 0);
     EXPECT_EQ(dialog->deEssWindow.GetValue(), 2700);
+}
+
+TEST_F(AgcDialogTest, ACancelledWaveformRunLeavesTheWaveformToBeComputed)
+{
+    Open(SoxSpeechLike(), true);
+    ASSERT_FALSE(dialog->IsWaveformStale()) << "the first run, done while the dialog was made";
+    dialog->OnCommand(kAgcThresholdCommand, 0);
+    ASSERT_TRUE(dialog->IsWaveformStale());
+
+    // The user closes the progress window: the run hands back its input.
+    auto state = WatchModalWindows(true);
+    dialog->ReloadPreviewWaveform();
+    state->computing = false;
+    state->close = false;
+    ASSERT_FALSE(state->titles.empty());
+    EXPECT_TRUE(dialog->IsWaveformStale()) << "no result came";
+    EXPECT_TRUE(dialog->IsPlayCacheStale());
+
+    // Run again to the end, it is up to date.
+    dialog->ReloadPreviewWaveform();
+    EXPECT_FALSE(dialog->IsWaveformStale());
 }
 
 } // namespace

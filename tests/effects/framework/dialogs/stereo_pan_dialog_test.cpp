@@ -188,6 +188,36 @@ TEST_F(StereoPanDialogTest, UserPresetsMatchAndReadAtMostSixtyFourPoints)
     EXPECT_EQ(ReadSettingInt("EffectPresets\\StereoPan\\Quick", "PointsX_1", 0), 180);
 }
 
+TEST_F(StereoPanDialogTest, AUserPresetOutOfRangeOrOrderIsHeldToTheCurve)
+{
+    // Values a settings file may hold but the editor never writes: below 0,
+    // past 16 bits, and x running backwards. As in a curve file, x is made
+    // non-decreasing, so the nodes never go back in time.
+    WriteSettingInt("EffectPresets\\StereoPan", "PresetCount", 1);
+    WriteSettingString(kSettingsCurrentUser, "EffectPresets\\StereoPan", "0", "Wild");
+    const char* wild = "EffectPresets\\StereoPan\\Wild";
+    const int xs[] = {300, -5, 70000, 100, 600}, ys[] = {-3, 40, 99999, 50, 101};
+    WriteSettingInt(wild, "PointsX_Count", 5);
+    WriteSettingInt(wild, "PointsY_Count", 5);
+    for (int i = 0; i < 5; ++i) {
+        WriteSettingInt(wild, ("PointsX_" + std::to_string(i)).c_str(), xs[i]);
+        WriteSettingInt(wild, ("PointsY_" + std::to_string(i)).c_str(), ys[i]);
+    }
+    Open();
+    ChooseRow(7);
+    ASSERT_EQ(points.count, 5u);
+    const KRCurvePoint expected[] = {{300, 0}, {300, 40}, {65535, 65535}, {65535, 50}, {65535, 101}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(points.points[i].x, expected[i].x) << i;
+        EXPECT_EQ(points.points[i].y, expected[i].y) << i;
+    }
+    const std::vector<PositionValue> nodes = Nodes();
+    ASSERT_EQ(nodes.size(), 5u);
+    for (size_t i = 1; i < nodes.size(); ++i)
+        EXPECT_GE(nodes[i].position, nodes[i - 1].position) << i;
+    EXPECT_EQ(dialog->MatchingRow(), 7) << "the preset still matches what it gave";
+}
+
 TEST_F(StereoPanDialogTest, ThePreviewIsTheStereoPanStreamOfTheNodes)
 {
     Open(44100);

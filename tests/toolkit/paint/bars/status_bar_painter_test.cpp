@@ -253,6 +253,44 @@ TEST_F(StatusBarPainterTest, PartialRepaintDrawsTheThirdPartWhereAFullOneDoes)
     }
 }
 
+TEST_F(StatusBarPainterTest, DarkTextIsCutShortWithAnEllipsisInLightGrey)
+{
+    // A part too narrow for its text: the dark bar ends the text with an
+    // ellipsis inside the part's text width (part width less 1.25 average
+    // character widths, here 90 - 10), in grey 0xCD on 0x30.
+    Open();
+    const int edges[] = {90, -1};
+    bar.SetParts(2, edges);
+    bar.SetPartText("WWWWWWWWWWWWWWWWWWWWWWWW", 0);
+    w.darkTheme = true;
+    LImageBuffer b;
+    PaintInto(b, 0);
+    const Bgra fill{0x30, 0x30, 0x30, 255};
+    int brightest = 0, inkRight = -1, inkTop = 1 << 20, inkBottom = -1;
+    for (int y = 1; y < int(b.format.height); ++y)
+        for (int x = 0; x < 120; ++x) {
+            const Bgra p = At(b, x, y);
+            if (p == fill)
+                continue;
+            brightest = std::max(brightest, p[1]);
+            inkRight = std::max(inkRight, x);
+            inkTop = std::min(inkTop, y);
+            inkBottom = std::max(inkBottom, y);
+        }
+    ASSERT_GT(inkRight, 10) << "the text is drawn";
+    EXPECT_LT(inkRight, 90) << "nothing past the text width";
+    EXPECT_LE(brightest, 0xCD);
+    EXPECT_GE(brightest, 0xA0);
+    // The last few columns of ink are the ellipsis' dots, low in the line,
+    // not a W cut off at the edge.
+    int tailTop = 1 << 20;
+    for (int y = 1; y < int(b.format.height); ++y)
+        for (int x = inkRight - 2; x <= inkRight; ++x)
+            if (At(b, x, y) != fill)
+                tailTop = std::min(tailTop, y);
+    EXPECT_GT(tailTop, inkTop + (inkBottom - inkTop) / 2) << inkTop << ".." << inkBottom;
+}
+
 TEST_F(StatusBarPainterTest, IndicatorMovesEveryPartTwelvePixelsRight)
 {
     for (double scale : {1.0, 2.0}) {

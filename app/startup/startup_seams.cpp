@@ -1,0 +1,46 @@
+#include "app/startup/startup_seams.h"
+
+#include "app/shell/web_links.h"
+#include "audio/analysis/speech_engines.h"
+#include "core/files/app_folders.h"
+#include "core/files/file_io.h"
+#include "core/files/file_lock.h"
+#include "core/settings/feature_flags.h"
+#include "toolkit/paint/dialogs/effect_preview_view.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+
+void InstallFeatureVariantSeams()
+{
+    SetPreviewFeatureVariantTest(IsFeatureVariantOn);
+    SetSpeechFeatureVariantTest(IsFeatureVariantOn);
+}
+
+void LoadUsageCounts()
+{
+    std::string caches;
+    GetCachesFolder(caches);
+    if (caches.empty())
+        return;
+    const std::string path = caches + "/KlangorCounts.txt";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (LockFileWithRetry(fd, LOCK_SH, kLockTimeoutSmallFile) != 0) {
+        close(fd);
+        return;
+    }
+    uint32_t n = 0;
+    if (ReadFully(fd, &n, sizeof n) == sizeof n && n != 0) {
+        UsageCountEntry entries[kUsageCountEntries] = {};
+        const uint32_t taken = std::min<uint32_t>(n, kUsageCountEntries);
+        ReadFully(fd, entries, uint64_t(taken) * sizeof(UsageCountEntry));
+        SetUsageCounts(entries, int(taken));
+    }
+    close(fd); // lets go of the lock
+}

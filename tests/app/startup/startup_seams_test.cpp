@@ -1,0 +1,122 @@
+// What start-up hands the libraries below the shell: the speech analyzers'
+// feature-variant test ("YOhg" decides the engine) and the usage counts
+// table that help links sample, read from a counts file the test writes in
+// a sandboxed caches folder.
+
+#include "app/startup/startup_seams.h"
+
+#include "app/shell/shell_sandbox_helper.h"
+#include "app/shell/web_links.h"
+#include "audio/analysis/speech_engines.h"
+#include "core/files/app_folders.h"
+#include "core/settings/settings_store.h"
+#include "toolkit/paint/dialogs/effect_preview_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fcntl.h>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class StartupSeams : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        SetSpeechFeatureVariantTest(nullptr);
+        SetPreviewFeatureVariantTest(nullptr);
+        SetUsageCounts(nullptr, 0);
+    }
+    void TearDown() override
+    {
+        SetSpeechFeatureVariantTest(nullptr);
+        SetPreviewFeatureVariantTest(nullptr);
+        ShellSandbox::TearDown();
+    }
+    std::string CountsPath()
+    {
+        std::string caches;
+        GetCachesFolder(caches);
+        return caches + "/KlangorCounts.txt";
+    }
+    // n, then the entries, in native byte order.
+    void WriteCounts(uint32_t n, const std::vector<UsageCountEntry>& entries)
+    {
+        std::ofstream out(CountsPath(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(&n), sizeof n);
+        out.write(reinterpret_cast<const char*>(entries.data()),
+                  std::streamsize(entries.size() * sizeof entries[0]));
+    }
+    std::set<std::string> CodesSeen()
+    {
+        std::set<std::string> seen;
+        for (int i = 0; i < 60; ++i) {
+            char code[260];
+            FormatUsageCode(code);
+            seen.insert(code);
+        }
+        return seen;
+    }
+};
+
+TEST_F(StartupSeams, TheSpeechAnalyzersAskTheStoredVariant)
+{
+    struct Case
+    {
+        const char* svar;
+        bool on;
+    } cases[] = {{"YOhg", true}, {"QwaiYOhs", false}, {"YOhgKLANGORFademenuon", true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Software", "SVar", c.svar));
+        SetSpeechFeatureVariantTest(nullptr);
+        EXPECT_FALSE(IsSpeechFeatureVariantOn("YOhg")) << "no test installed reads off";
+        InstallFeatureVariantSeams();
+        EXPECT_EQ(IsSpeechFeatureVariantOn("YOhg"), c.on) << c.svar;
+        EXPECT_EQ(IsPreviewFeatureVariantOn("YOhg"), c.on) << c.svar;
+    }
+}
+
+TEST_F(StartupSeams, HelpLinksCarryTheUsageCountsTheFileHolds)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t n;
+        std::vector<UsageCountEntry> entries;
+        std::set<std::string> codes;
+    } cases[] = {
+        {"two entries", 2, {{0x1234, 300}, {0xAB, 7}}, {"&usage=1234FF", "&usage=00AB07"}},
+        {"a count past the entries: the rest stay zero", 1000, {{0x42, 1}}, {"&usage=004201"}},
+        {"more than the table holds", 300, std::vector<UsageCountEntry>(300, {0x77, 2}), {"&usage=007702"}},
+        {"no entries", 0, {{0x42, 1}}, {""}},
+    };
+    for (const Case& c : cases) {
+        SetUsageCounts(nullptr, 0);
+        WriteCounts(c.n, c.entries);
+        LoadUsageCounts();
+        EXPECT_EQ(CodesSeen(), c.codes) << c.what;
+    }
+
+    // Missing, or held locked by another writer: the table stays as it was.
+    SetUsageCounts(nullptr, 0);
+    unlink(CountsPath().c_str());
+    LoadUsageCounts();
+    EXPECT_EQ(CodesSeen(), std::set<std::string>{""});
+    WriteCounts(1, {{0x42, 1}});
+    const int holder = open(CountsPath().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    LoadUsageCounts();
+    EXPECT_EQ(CodesSeen(), std::set<std::string>{""});
+    close(holder);
+}
+
+} // namespace
