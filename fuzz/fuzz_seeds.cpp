@@ -444,6 +444,16 @@ void VocSeeds()
     Bytes nine{0x40, 0x1F, 0, 0, 16, 2, 0, 0x20, 0, 0, 0, 0};
     nine.insert(nine.end(), data.begin(), data.end());
     PutWithDamage("adpcm16.voc", file({block(9, nine)}));
+    // Files that once broke the reader: a type-8 block with stereo byte 255
+    // (0 channels), and a repeated block claiming 16 MB of which 10 bytes exist.
+    Bytes ten{0x9C, 0};
+    ten.insert(ten.end(), 10, 0x80);
+    Put("zero-channels.voc", file({block(8, {0x34, 0xD2, 0x00, 0xFF}), block(1, ten)}));
+    Bytes claims = file({block(6, {0xFF, 0xFF})});
+    claims.pop_back(); // no end block: the claimed block runs to the file's end
+    claims.insert(claims.end(), {0x01, 0xFF, 0xFF, 0xFF});
+    claims.insert(claims.end(), ten.begin(), ten.end());
+    Put("claims-16mb.voc", claims);
 }
 
 // Headerless files as our writers make them, each behind the byte that

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,15 @@ void WriteAllToPipe(int writeEnd, const void* data, uint64_t length)
     if (length == 0 || !data || writeEnd < 0)
         return;
     WriteFully(writeEnd, data, length);
+}
+
+uint64_t CapAtFileEnd(int fd, int64_t offset, uint64_t size)
+{
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return 0;
+    const int64_t there = int64_t(st.st_size) - offset;
+    return there <= 0 ? 0 : std::min<uint64_t>(size, uint64_t(there));
 }
 
 void ReadShortString(LFileHandle& file, char out[260])

@@ -21,6 +21,11 @@ bool WriteFully(int fd, const void* data, uint64_t length);
 // after EINTR and short reads; returns the bytes read.
 uint64_t ReadFully(int fd, void* data, uint64_t length);
 
+// The bytes of a region from offset that the open file really holds: size,
+// cut at the file's end (0 when offset lies past it). A header may claim
+// more than was written; a length trusted from it would reach gigabytes.
+uint64_t CapAtFileEnd(int fd, int64_t offset, uint64_t size);
+
 // A length byte 0-254, or 255 and a little-endian u32 length; then the bytes.
 // Reading keeps at most 259 bytes and skips the rest of the string.
 void ReadShortString(LFileHandle& file, char out[260]);

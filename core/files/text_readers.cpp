@@ -123,12 +123,12 @@ int ReadOne(int fd, char* c)
 
 } // namespace
 
-bool ReadTextLine(LFileHandle& file, std::string& out)
+LTextLineResult ReadTextLine(LFileHandle& file, std::string& out, size_t maxBytes)
 {
     out.clear();
     int fd = file.Descriptor();
     if (fd < 0)
-        return false;
+        return LTextLineResult::kEnd;
     bool any = false;
     char c;
     while (ReadOne(fd, &c)) {
@@ -137,11 +137,13 @@ bool ReadTextLine(LFileHandle& file, std::string& out)
             char next;
             if (ReadOne(fd, &next) && next != (c == '\r' ? '\n' : '\r'))
                 lseek(fd, -1, SEEK_CUR);
-            return true;
+            return LTextLineResult::kLine;
         }
+        if (out.size() == maxBytes)
+            return LTextLineResult::kTooLong;
         out += c;
     }
-    return any;
+    return any ? LTextLineResult::kLine : LTextLineResult::kEnd;
 }
 
 bool ReadTextLine(LFileHandle& file, char out[260])

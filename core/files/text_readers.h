@@ -6,6 +6,7 @@
 
 #include "core/text/string_long.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -55,6 +56,15 @@ void AppendCsvField(LStringLongTemplate<char>* line, const char* text);
 // and the other one of a CR LF or LF CR pair is consumed too. True when a line
 // end was found or bytes were read.
 bool ReadTextLine(LFileHandle& file, char out[260]);
-// The same, keeping the whole line: for lines that name files, where a cut
-// name would name another file.
-bool ReadTextLine(LFileHandle& file, std::string& out);
+// The same, keeping the whole line, for lines that name files (a cut name
+// would name another file), up to maxBytes: a longer line is refused with
+// kTooLong, out holding its first maxBytes bytes. The rest of that line is
+// not read, since it may never end (a device, a damaged list), so the caller
+// stops there.
+enum class LTextLineResult
+{
+    kLine,
+    kEnd,
+    kTooLong,
+};
+LTextLineResult ReadTextLine(LFileHandle& file, std::string& out, size_t maxBytes);

@@ -30,6 +30,8 @@ namespace {
 constexpr const char* kAvUtil = "libavutil.so.57";
 constexpr const char* kAvCodec = "libavcodec.so.59";
 constexpr const char* kAvFormat = "libavformat.so.59";
+// How much a stream decodes while it opens to learn its widest layout.
+constexpr double kLayoutProbeSeconds = 5.0;
 
 struct Functions
 {
@@ -285,6 +287,19 @@ struct AudioDecoder::State
     // Runs of pending frames by their sample rate, oldest first: {rate, frames}.
     std::deque<std::pair<int, int64_t>> runs;
     int64_t position = 0;
+    // While the stream opens, decoded frames wait here in their own layout
+    // until the widest layout of the first seconds is known.
+    struct HeldFrames
+    {
+        int channels = 0;
+        int rate = 0;
+        int64_t frames = 0;
+        std::vector<float> samples;
+    };
+    bool probing = false;
+    std::vector<HeldFrames> held;
+    HeldFrames converted;
+    double heldSeconds = 0;
 
     ~State() { Close(); }
 
@@ -302,6 +317,9 @@ struct AudioDecoder::State
         pendingAt = 0;
         runs.clear();
         position = 0;
+        probing = false;
+        held.clear();
+        heldSeconds = 0;
     }
 
     void Close()
@@ -317,27 +335,59 @@ struct AudioDecoder::State
         int n = f->nb_samples;
         if (n <= 0 || frameChannels <= 0 || !f->extended_data)
             return;
+        // Past the opening one buffer is reused for every frame.
+        HeldFrames& h = probing ? held.emplace_back() : converted;
+        h.channels = frameChannels;
+        h.rate = f->sample_rate > 0 ? f->sample_rate : rate;
+        h.frames = n;
+        h.samples.resize(size_t(n) * size_t(frameChannels));
+        for (int i = 0; i < n; i++)
+            for (int c = 0; c < frameChannels; c++)
+                h.samples[size_t(i) * size_t(frameChannels) + size_t(c)] =
+                    SampleAt(f, f->format, c, i, frameChannels);
+        if (probing)
+            heldSeconds += double(n) / (h.rate > 0 ? h.rate : 8000);
+        else
+            Place(h);
+    }
+
+    // Adds decoded frames to pending in the opened layout. A stream whose
+    // layout changes (chained Ogg links, joined MP3s) opens at the widest
+    // layout of its first seconds; a narrower part reaches every channel
+    // (channel c takes the part's channel c mod its count) and a wider later
+    // part is mixed down, channel j into channel j mod the opened count, so
+    // no channel is lost.
+    void Place(const HeldFrames& h)
+    {
         if (channels <= 0 || rate <= 0) {
             // Decoders that learn the format from the stream tell it with the first frame.
-            channels = frameChannels;
-            rate = f->sample_rate;
+            channels = h.channels;
+            rate = h.rate;
         }
-        size_t base = pending.size();
-        pending.resize(base + size_t(n) * size_t(channels), 0.0f);
+        const size_t base = pending.size();
+        const size_t n = size_t(h.frames), in = size_t(h.channels), to = size_t(channels);
+        pending.resize(base + n * to, 0.0f);
         float* out = pending.data() + base;
-        // A stream whose layout changes (chained Ogg links, joined MP3s) keeps
-        // the first one: channel c takes the frame's channel c mod its count,
-        // so a mono frame reaches every channel and extra channels are dropped.
-        for (int i = 0; i < n; i++)
-            for (int c = 0; c < channels; c++)
-                out[size_t(i) * size_t(channels) + size_t(c)] =
-                    SampleAt(f, f->format, c % frameChannels, i, frameChannels);
+        if (in <= to) {
+            for (size_t i = 0; i < n; i++)
+                for (size_t c = 0; c < to; c++)
+                    out[i * to + c] = h.samples[i * in + c % in];
+        } else {
+            for (size_t i = 0; i < n; i++)
+                for (size_t c = 0; c < to; c++) {
+                    float sum = 0;
+                    size_t count = 0;
+                    for (size_t j = c; j < in; j += to, count++)
+                        sum += h.samples[i * in + j];
+                    out[i * to + c] = sum / float(count);
+                }
+        }
         // A rate change is told with the frames; the caller resamples them.
-        int frameRate = f->sample_rate > 0 ? f->sample_rate : rate;
+        const int frameRate = h.rate > 0 ? h.rate : rate;
         if (!runs.empty() && runs.back().first == frameRate)
-            runs.back().second += n;
+            runs.back().second += h.frames;
         else
-            runs.emplace_back(frameRate, n);
+            runs.emplace_back(frameRate, h.frames);
     }
 
     // Decodes the next frame into pending; false at the end of the stream.
@@ -409,7 +459,20 @@ struct AudioDecoder::State
         channels = codec->ch_layout.nb_channels;
         if (rate <= 0 || channels <= 0)
             rate = channels = 0;
-        DecodeMore(); // primes the decoder and learns whether the container trims the start
+        // Primes the decoder, learns whether the container trims the start
+        // and finds the widest layout the first seconds show.
+        probing = true;
+        while (heldSeconds < kLayoutProbeSeconds && DecodeMore()) {
+        }
+        probing = false;
+        for (const HeldFrames& h : held) {
+            channels = std::max(channels, h.channels);
+            if (rate <= 0)
+                rate = h.rate;
+        }
+        for (const HeldFrames& h : held)
+            Place(h);
+        held.clear();
         if (rate <= 0 || channels <= 0) {
             CloseStream();
             return false;

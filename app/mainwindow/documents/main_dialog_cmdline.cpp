@@ -24,6 +24,7 @@
 #include "toolkit/window/dialogs/message_box.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <strings.h>
@@ -72,6 +73,17 @@ const MissingBatchValue kMissingBatchValues[] = {
      "been used.",
      "Output format type not given"},
 };
+
+// A list line longer than any path: it and the rest of the list are refused.
+void ReportLongListLine(plat::View* owner, const char* list, int line)
+{
+    const std::string text = "Line " + std::to_string(line) + " of the list \"" + list +
+                             "\" is longer than any file name (" + std::to_string(PATH_MAX) +
+                             " bytes). It and the lines after it were not opened.";
+    LMessageBox box(owner, text.c_str(), "File list not read to the end");
+    std::strcpy(box.button1, "OK");
+    box.Show();
+}
 
 } // namespace
 
@@ -217,11 +229,21 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
             LFileHandle file(fd);
             if (flock(fd, LOCK_SH | LOCK_NB) != 0)
                 continue;
-            std::string line; // whole: a cut name would open another file
-            while (ReadTextLine(file, line)) {
-                if (line.empty())
-                    continue;
-                if (CheckOpenFileLimit())
+            // Whole lines, since a cut name would open another file, but no
+            // longer than a path can be: a list without line ends (a device,
+            // a damaged file) must not grow one line until memory runs out.
+            std::string line;
+            int number = 0;
+            for (;;) {
+                const LTextLineResult r = ReadTextLine(file, line, PATH_MAX);
+                if (r == LTextLineResult::kEnd)
+                    break;
+                ++number;
+                if (r == LTextLineResult::kTooLong) {
+                    ReportLongListLine(view.get(), list, number);
+                    break;
+                }
+                if (!line.empty() && CheckOpenFileLimit())
                     OpenDocument(line.c_str());
             }
             break; // the rest of the command line is not for us

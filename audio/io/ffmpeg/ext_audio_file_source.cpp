@@ -118,9 +118,11 @@ void CreateExtAudioFileSource(LSoundSource& out, const char* path)
         s->planes_[c] = s->planeStore_.get() + c * size_t(kStreamBlockFrames);
     // Containers without a frame count state a duration from the bit rate,
     // or one that includes the encoder's delay and padding: count instead.
+    // A WAV reaching this stage holds a codec our reader lacks, whose stated
+    // byte rate may be rounded (TrueSpeech: 1067 for 1066.7).
     int64_t length = -1;
     const std::string format = d.FormatName();
-    if (format == "mp3" || format == "aac" || format.compare(0, 3, "amr") == 0)
+    if (format == "mp3" || format == "aac" || format == "wav" || format.compare(0, 3, "amr") == 0)
         length = d.CountFrames();
     if (length < 0)
         length = d.AnnouncedFrames();

@@ -130,11 +130,9 @@ void CreateWaveGsmSource(LSoundSource& out, int fd, int32_t rate, uint32_t dataS
 {
     const off_t here = lseek(fd, 0, SEEK_CUR);
     const int64_t offset = here < 0 ? 0 : int64_t(here);
-    uint64_t bytes = dataSize;
-    if (dataSize >= 0xFFFFFF01u) {
-        struct stat st;
-        bytes = fstat(fd, &st) == 0 && st.st_size > offset ? uint64_t(st.st_size - offset) : 0;
-    }
+    // A growing file's size field is a placeholder; a finished one may claim
+    // more than was written. Either way only the bytes there are blocks.
+    const uint64_t bytes = CapAtFileEnd(fd, offset, dataSize >= 0xFFFFFF01u ? UINT64_MAX : dataSize);
     out = LSoundSource(
         new WaveGsmSource(fd, rate, offset, LSoundTime(bytes / kGsmBlockBytes) * kGsmBlockSamples));
 }

@@ -133,7 +133,13 @@ int ThirdStage(LSoundSource& out, LOpenTaskContext* ctx, const char* key, const 
         int r = gStages.dart ? gStages.dart(ctx, path, temp) : kOpenFailed;
         if (r != kOpenDone)
             return r;
-        OpenTempWave(out, temp);
+        // The rewrap is TrueSpeech, which only the platform decoder reads;
+        // the stream still deletes the WAV when it goes away.
+        LSoundSource inner;
+        CallOpener(gStages.extAudio, inner, temp);
+        if (inner.IsEmpty())
+            inner = LSoundSource(new LNullSoundSource(kStreamUnsupported));
+        out = LSoundSource(new LTempWaveFileSource(inner, temp));
         return out->GetStatus() == kStreamOk ? kOpenDone : -1;
     }
     if (strcmp(key, ".spx") == 0) {
@@ -428,7 +434,8 @@ int OpenSoundFile(LSoundSource& out, const char* path, LOpenTaskContext* ctx, bo
     if (r == kOpenFailed && (strcmp(key, ".spx") == 0 || strcmp(key, ".dart") == 0))
         return kOpenFailed;
 
-    if (strcmp(key, ".cvnp") != 0 && gStages.component) {
+    // The codec component has no demuxer for a Dart recording.
+    if (strcmp(key, ".cvnp") != 0 && strcmp(key, ".dart") != 0 && gStages.component) {
         r = gStages.component(out, ctx, path, temp.c_str());
         if (r == kOpenCancelled)
             return DropTempWave(temp);

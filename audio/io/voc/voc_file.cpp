@@ -1,6 +1,7 @@
 #include "audio/io/voc/voc_file.h"
 
 #include "audio/io/wave/sound_file_source.h"
+#include "core/files/file_io.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -365,6 +366,9 @@ void OpenVocFile(LSoundSource& out, const char* path)
     if (std::memcmp(header, "Creative Voice File", 19) != 0)
         return fail(fd, kStreamBadFormat);
 
+    // Blocks claim up to 16 MB each; only bytes the file holds are data.
+    auto held = [&](uint64_t offset, uint64_t size) { return CapAtFileEnd(fd, int64_t(offset), size); };
+
     int32_t rate = 0;
     uint16_t codec = kVocCodecUnset;
     uint8_t channels = 1;
@@ -403,10 +407,11 @@ void OpenVocFile(LSoundSource& out, const char* path)
                 rate = 1000000 / (256 - b[0]);
             if (codec == kVocCodecUnset)
                 codec = b[1];
-            add(body + 2, length - 2, VocSampleCount(codec, length - 2), false);
+            add(body + 2, held(body + 2, length - 2), VocSampleCount(codec, held(body + 2, length - 2)),
+                false);
             break;
         case 2:
-            add(body, length, VocSampleCount(codec, length), false);
+            add(body, held(body, length), VocSampleCount(codec, held(body, length)), false);
             break;
         case 3:
             if (length < 3 || !ReadFullyAt(fd, body, b, 3))
@@ -426,6 +431,9 @@ void OpenVocFile(LSoundSource& out, const char* path)
             if (length < 4 || !ReadFullyAt(fd, body, b, 4))
                 break;
             channels = uint8_t(b[3] + 1);
+            // A stereo byte of 255 wraps to 0 channels: a bad file, not a rate.
+            if (channels == 0)
+                return fail(fd, kStreamBadFormat);
             if (rate == 0)
                 rate = int32_t(256000000 / (int64_t(channels) * (65536 - (b[0] | b[1] << 8))));
             if (codec == kVocCodecUnset)
@@ -444,7 +452,8 @@ void OpenVocFile(LSoundSource& out, const char* path)
             if (codec == kVocCodecUnset)
                 codec = uint16_t(b[6] | b[7] << 8);
             peak = 32767.0f * 16.0f;
-            add(body + 12, length - 12, VocSampleCount(codec, length - 12), false);
+            add(body + 12, held(body + 12, length - 12), VocSampleCount(codec, held(body + 12, length - 12)),
+                false);
             break;
         default:
             break;

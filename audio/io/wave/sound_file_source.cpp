@@ -64,14 +64,6 @@ int64_t FileSize(int fd)
     return st.st_size;
 }
 
-// A finished header may claim more than the file holds; only bytes that
-// exist count, so a damaged file never opens at a length of gigabytes.
-uint64_t CapAtFileEnd(int fd, int64_t offset, uint64_t size)
-{
-    const int64_t there = FileSize(fd) - offset;
-    return there <= 0 ? 0 : std::min<uint64_t>(size, uint64_t(there));
-}
-
 // Little-endian conversions of whole vectors; each returns the samples it
 // converted and leaves the tail to the plain loop. Integer-to-float
 // conversion and the division are the scalar ones lane by lane (exact, then

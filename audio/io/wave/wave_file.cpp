@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -102,6 +103,22 @@ LSampleLayout PcmLayout(uint16_t bits, uint16_t blockAlign, uint16_t channels)
     }
 }
 
+// A finished IMA data chunk may claim more than the file holds: only whole
+// blocks of the bytes there count, since the last one was cut by the file's
+// end. The size of a file still being written passes as it is.
+uint32_t ImaDataHeld(int fd, uint16_t blockAlign, uint32_t dataSize)
+{
+    if (dataSize >= 0xFFFFFFFEu)
+        return dataSize;
+    const off_t here = lseek(fd, 0, SEEK_CUR);
+    const uint64_t held = CapAtFileEnd(fd, here < 0 ? 0 : int64_t(here), dataSize);
+    if (held == dataSize)
+        return dataSize;
+    const uint64_t block = uint64_t(
+        std::clamp<int64_t>(blockAlign, LImaAdpcmSource::kMinBlockBytes, LImaAdpcmSource::kMaxBlockBytes));
+    return uint32_t(held - held % block);
+}
+
 void Fail(LSoundSource& out, int fd, uint8_t status)
 {
     if (fd >= 0)
@@ -165,7 +182,8 @@ void OpenWaveFile(LSoundSource& out, const char* path)
         // Only mono is decoded here; stereo IMA ADPCM is refused as unsupported.
         if (channels != 1)
             return Fail(out, fd, kStreamUnsupported);
-        out = LSoundSource(new LImaAdpcmSource(fd, int32_t(rate), Get16(fmt + 12), dataSize));
+        out = LSoundSource(new LImaAdpcmSource(fd, int32_t(rate), Get16(fmt + 12),
+                                               ImaDataHeld(fd, Get16(fmt + 12), dataSize)));
         return;
     case kWaveTagGsm610:
         // Blocks of any other size are not GSM 6.10 as written by anyone.

@@ -37,9 +37,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -331,16 +334,61 @@ TEST_F(InstalledOpenStages, Mp3StillOpensBehindTheSetUp)
     EXPECT_EQ(gComponentCalls, 0);
 }
 
-// A Dart file is rewrapped as TrueSpeech, which our WAV reader leaves to the
-// codec component, and the component is handed the Dart file itself.
-TEST_F(InstalledOpenStages, DartFilesGoOnToTheCodecComponent)
+// A Dart recording is TrueSpeech behind a 1024-byte header. No Debian tool
+// encodes TrueSpeech, but every 32-byte block is a frame its decoder reads,
+// so the recording is made of fixed pseudo-random blocks; the oracle is
+// ffmpeg decoding the same blocks in a TrueSpeech WAV laid out by hand.
+TEST_F(InstalledOpenStages, DartFilesOpenThroughThePlatformDecoder)
 {
+    constexpr int kBlocks = 50;
+    std::string body;
+    uint32_t x = 12345;
+    for (int i = 0; i < kBlocks * 32; ++i) {
+        x = x * 1103515245u + 12345u;
+        body.push_back(char(x >> 16));
+    }
     const std::string dart = folder_ + "/note.dart";
-    std::ofstream(dart, std::ios::binary) << std::string(kDartHeaderSize + 640, 'x');
+    std::ofstream(dart, std::ios::binary) << std::string(kDartHeaderSize, '\0') + body;
+
+    auto le = [](uint32_t v, int bytes) {
+        std::string s;
+        for (int i = 0; i < bytes; ++i)
+            s.push_back(char(v >> (8 * i)));
+        return s;
+    };
+    const std::string wav = folder_ + "/oracle.wav";
+    std::ofstream(wav, std::ios::binary)
+        << "RIFF" + le(70 + uint32_t(body.size()), 4) + "WAVEfmt " + le(50, 4) + le(34, 2) + le(1, 2) +
+               le(8000, 4) + le(1067, 4) + le(32, 2) + le(1, 2) + le(32, 2) + le(1, 2) + le(240, 2) +
+               std::string(28, '\0') + "data" + le(uint32_t(body.size()), 4) + body;
+    const std::string decoded = folder_ + "/oracle.raw";
+    ASSERT_TRUE(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", wav, "-f", "f32le", decoded}));
+    std::ifstream in(decoded, std::ios::binary);
+    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> want(raw.size() / 4);
+    std::memcpy(want.data(), raw.data(), want.size() * 4);
+    ASSERT_EQ(want.size(), size_t(kBlocks * 240));
+
     LSoundSource s;
-    EXPECT_EQ(Open(s, dart), kOpenFailed);
-    EXPECT_EQ(gComponentCalls, 1);
-    EXPECT_EQ(gComponentPath, dart);
+    ASSERT_EQ(Open(s, dart), kOpenDone);
+    EXPECT_EQ(gComponentCalls, 0);
+    EXPECT_EQ(s->GetRate(), 8000);
+    EXPECT_EQ(s->GetChannels(), 1);
+    ASSERT_EQ(s->GetLength(), LSoundTime(want.size()));
+    std::vector<float> got(want.size());
+    s->Read(got.data(), LSoundTime(got.size()));
+    double worst = 0, energy = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        worst = std::max(worst, std::fabs(double(got[i]) - want[i]));
+        energy += double(want[i]) * want[i];
+    }
+    EXPECT_GT(energy, 1.0); // the blocks decode to sound, not silence
+    EXPECT_LT(worst, 1e-6);
+    // The rewrapped WAV lives as long as the stream.
+    const std::string temp = folder_ + "/Temp1.wav";
+    EXPECT_EQ(access(temp.c_str(), F_OK), 0);
+    s.Release();
+    EXPECT_NE(access(temp.c_str(), F_OK), 0);
 }
 
 // The start-up step makes the MP3 set-up the lossless side files' reader: a

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -112,6 +113,42 @@ TEST(TextLineOnDescriptor, LineEndPairsAndPushBack)
     EXPECT_EQ(lines[6], "last");
     LFileHandle none;
     EXPECT_FALSE(ReadTextLine(none, out));
+}
+
+// Whole lines up to the limit; a longer one is refused without reading on,
+// so a source that never ends a line (/dev/zero) costs the limit, no more.
+TEST(TextLineOnDescriptor, WholeLinesUpToTheLimitAndNoFurther)
+{
+    TempFolder dir;
+    dir.Write("t",
+              std::string(300, 'x') + "\r\n" + std::string(8, 'y') + "\n" + std::string(9, 'z') + "\nafter");
+    LFileHandle file(open(dir.File("t").c_str(), O_RDONLY));
+    std::string line;
+    struct Step
+    {
+        size_t limit;
+        LTextLineResult result;
+        std::string line;
+    };
+    const Step steps[] = {
+        {300, LTextLineResult::kLine, std::string(300, 'x')}, // whole, not cut at 259
+        {8, LTextLineResult::kLine, std::string(8, 'y')},     // exactly the limit
+        {8, LTextLineResult::kTooLong, std::string(8, 'z')},  // one byte over
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(ReadTextLine(file, line, step.limit), step.result) << step.line;
+        EXPECT_EQ(line, step.line);
+    }
+    LFileHandle zeros(open("/dev/zero", O_RDONLY));
+    ASSERT_GE(zeros.Descriptor(), 0);
+    EXPECT_EQ(ReadTextLine(zeros, line, PATH_MAX), LTextLineResult::kTooLong);
+    EXPECT_EQ(line.size(), size_t(PATH_MAX));
+
+    LFileHandle none;
+    EXPECT_EQ(ReadTextLine(none, line, 10), LTextLineResult::kEnd);
+    dir.Write("e", "");
+    LFileHandle empty(open(dir.File("e").c_str(), O_RDONLY));
+    EXPECT_EQ(ReadTextLine(empty, line, 10), LTextLineResult::kEnd);
 }
 
 TEST(RingBitReader, MostSignificantFirstAcrossRefillsAndWrap)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -226,6 +227,27 @@ TEST_F(MainDialogCommandLine, AListFileIsReadUnderASharedLockLineByLineAndKeepsW
     Run(locked, {"-list", list, "next.wav"});
     EXPECT_EQ(locked.calls, (Calls{"recover", "front", "stop", "front", "stop", "open next.wav"}));
     close(writer);
+}
+
+// A line longer than any path (a list without line ends, a device) is not
+// read on until memory runs out: it is refused and named, and the list ends.
+TEST_F(MainDialogCommandLine, AListLineLongerThanAPathIsRefusedAndNamed)
+{
+    const std::string list =
+        Write("huge.txt", "one.wav\n" + std::string(size_t(PATH_MAX) + 1000, 'a') + "\nafter.wav\n");
+    RequestDialog window;
+    Run(window, {"-list", list, "next.wav"});
+    EXPECT_EQ(window.calls, (Calls{"recover", "front", "stop", "open one.wav"}));
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_NE(alerts_[0].find("Line 2 of the list \"" + list + "\""), std::string::npos) << alerts_[0];
+
+    // A line of exactly the limit is still a line.
+    const std::string edge = Write("edge.txt", std::string(size_t(PATH_MAX), 'b') + "\nlast.wav");
+    RequestDialog atLimit;
+    Run(atLimit, {"-list", edge});
+    EXPECT_EQ(atLimit.calls, (Calls{"recover", "front", "stop", "open " + std::string(size_t(PATH_MAX), 'b'),
+                                    "open last.wav"}));
+    EXPECT_EQ(alerts_.size(), 1u);
 }
 
 TEST_F(MainDialogCommandLine, ListedFilesStopAtTheOpenFileLimitOnePromptEach)

@@ -324,6 +324,37 @@ TEST_F(DctFiles, TheReaderRefusesWhatItCannotTrust)
     EXPECT_EQ(missing->GetStatus(), 4);
 }
 
+// A channel block is a GSM WAV file whose "data" size may claim more than
+// the block holds: 3,900 bytes under a size of 0x7FFFFF00 are 60 blocks of
+// 320 samples, not ten billion frames of cache.
+TEST_F(DctFiles, ChannelBlockClaimingMoreThanItHoldsOpensAtItsBlocks)
+{
+    std::string wave = "RIFF";
+    Put32(&wave, 0x7FFFFF00 + 40);
+    wave += "WAVEfmt ";
+    Put32(&wave, 20);
+    for (uint32_t v : {49u, 1u})
+        Put16(&wave, v);
+    Put32(&wave, 8000);
+    Put32(&wave, 1625);
+    for (uint32_t v : {65u, 0u, 2u, 320u})
+        Put16(&wave, v);
+    wave += "data";
+    Put32(&wave, 0x7FFFFF00);
+    ASSERT_EQ(wave.size(), 48u);
+    wave += std::string(3900, '\0');
+    Fixture f;
+    f.blocks = {wave, wave};
+    const std::string path = Path("claims.dct");
+    WriteBytes(path, f.Bytes());
+    LSoundSource s;
+    OpenDctFile(s, nullptr, path.c_str());
+    ASSERT_EQ(s->GetStatus(), 0);
+    EXPECT_EQ(s->GetChannels(), 2);
+    EXPECT_EQ(s->GetRate(), 8000);
+    EXPECT_EQ(s->GetLength(), 19200);
+}
+
 TEST_F(DctFiles, AttachmentsOfOlderVersionsGetNumberedNames)
 {
     const std::string block = GsmWave(Path("c.wav"), 11025, 320);

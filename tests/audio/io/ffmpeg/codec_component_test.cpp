@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -329,6 +330,62 @@ TEST(CodecComponentStage, FormatChangeMidStreamKeepsSpeedAndChannels)
         for (size_t i = 0; i < block.size(); i++)
             ASSERT_EQ(block[i], ours[size_t(at) * 2 + i]) << "seek to " << at << ", sample " << i;
     }
+}
+
+double ChannelRms(const std::vector<float>& v, int channel, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t f = from; f < to; f++)
+        sum += double(v[f * 2 + size_t(channel)]) * v[f * 2 + size_t(channel)];
+    return std::sqrt(sum / double(to - from));
+}
+
+TEST(CodecComponentStage, LaterWiderLinkKeepsEveryChannel)
+{
+    // 1 s of 440 Hz in 22.05 kHz mono, then 1 s of 1000 Hz in 44.1 kHz
+    // stereo on the right channel only: the stream opens in stereo and the
+    // right channel of the second link carries its tone, as ffmpeg -ac 2
+    // decodes it.
+    IoTestFolder dir;
+    std::string first = dir.File("first.wav"), second = dir.File("second.wav");
+    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "22050", "-c", "1", "-b", "16", first, "synth",
+                                  "1", "sine", "440", "vol", "0.5"}));
+    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", second, "synth",
+                                  "1", "sine", "1000", "vol", "0.5", "remix", "0", "1"}));
+    std::string a = dir.File("a.ogg"), b = dir.File("b.ogg");
+    ASSERT_TRUE(RunReferenceTool({"oggenc", "-Q", first, "-o", a}));
+    ASSERT_TRUE(RunReferenceTool({"oggenc", "-Q", second, "-o", b}));
+    std::string chained = dir.Write("chained.ogg", ReadFileBytes(a) + ReadFileBytes(b));
+    std::string raw;
+    ASSERT_TRUE(RunReferenceTool(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", chained, "-ac", "2", "-f", "f32le", "-"}, &raw));
+    std::vector<float> reference(raw.size() / 4);
+    std::memcpy(reference.data(), raw.data(), reference.size() * 4);
+    ASSERT_GT(reference.size(), 2u * 40000u); // ffmpeg brings both links to 22.05 kHz
+
+    RecordingContext inner;
+    LOpenTaskContext ctx(&inner);
+    LSoundSource s;
+    ASSERT_EQ(OpenSoundFile(s, chained.c_str(), &ctx, false, dir.File("hint").c_str()), kOpenDone);
+    EXPECT_EQ(s->GetRate(), 22050);
+    ASSERT_EQ(s->GetChannels(), 2);
+    std::vector<float> ours = ReadWholeStream(s);
+    ASSERT_NEAR(double(ours.size() / 2), double(reference.size() / 2), 64.0);
+
+    // The middle half second of each link, away from the joint.
+    const size_t firstLink[2] = {5512, 16538}, secondLink[2] = {27562, 38588};
+    for (int c = 0; c < 2; c++) {
+        EXPECT_NEAR(UpwardCrossings(ours, 2, c, firstLink[0], firstLink[1]),
+                    UpwardCrossings(reference, 2, c, firstLink[0], firstLink[1]), 2)
+            << "channel " << c;
+        EXPECT_NEAR(ChannelRms(ours, c, secondLink[0], secondLink[1]),
+                    ChannelRms(reference, c, secondLink[0], secondLink[1]), 0.02)
+            << "channel " << c;
+    }
+    EXPECT_NEAR(UpwardCrossings(ours, 2, 1, secondLink[0], secondLink[1]),
+                UpwardCrossings(reference, 2, 1, secondLink[0], secondLink[1]), 2);
+    EXPECT_GT(ChannelRms(ours, 1, secondLink[0], secondLink[1]), 0.3);
+    EXPECT_LT(ChannelRms(ours, 0, secondLink[0], secondLink[1]), 0.01);
 }
 
 // Another process holds "Temp1.wav.lck" until told to let go.

@@ -317,21 +317,42 @@ TEST_F(VocFiles, RefusedFilesAndTheirStatuses)
     longBlock.Sound(0x9C, 0, "abc");
     longBlock.bytes[27] = char(0xFF);
     longBlock.bytes[28] = char(0xFF);
+    // 51 bytes: a type-8 block whose stereo byte 255 makes 0 channels, then
+    // a sound block. No rate may be divided by that count.
+    const std::string header("Creative Voice File\x1A\x1A\x00\x0A\x01\x29\x11", 26);
+    const std::string zeroChannels = header + Bytes({0x08, 0x04, 0x00, 0x00, 0x34, 0xD2, 0x00, 0xFF}) +
+                                     Bytes({0x01, 0x0C, 0x00, 0x00, 0x9C, 0x00}) + std::string(10, '\x80') +
+                                     std::string(1, '\0');
+    // 48 bytes: repeat 0xFFFF, then one type-1 block claiming 16 MB of which
+    // 10 bytes exist: 65536 plays of 10 frames, not of 16,777,213.
+    const std::string claims16MB = header + Bytes({0x06, 0x02, 0x00, 0x00, 0xFF, 0xFF}) +
+                                   Bytes({0x01, 0xFF, 0xFF, 0xFF, 0x9C, 0x00}) + std::string(10, '\x80');
+    ASSERT_EQ(zeroChannels.size(), 51u);
+    ASSERT_EQ(claims16MB.size(), 48u);
     struct Case
     {
         const char* name;
         std::string bytes;
         int status;
+        int64_t frames = -1; // -1: not checked
     };
     const Case cases[] = {
-        {"49", fortyNine.bytes, 0}, {"50", fifty.bytes, 8},     {"empty", empty.bytes, 3},
-        {"rca", rca, 5},            {"short", "Creative Vo", 3}, {"foreign", std::string(40, 'x'), 3},
-        {"long", longBlock.bytes, 0},
+        {"49", fortyNine.bytes, 0},
+        {"50", fifty.bytes, 8},
+        {"empty", empty.bytes, 3},
+        {"rca", rca, 5},
+        {"short", "Creative Vo", 3},
+        {"foreign", std::string(40, 'x'), 3},
+        {"long", longBlock.bytes, 0, 3},
+        {"zeroChannels", zeroChannels, 3},
+        {"claims16MB", claims16MB, 0, 65536 * 10},
     };
     for (const Case& c : cases) {
         LSoundSource s;
         OpenVocFile(s, Write(std::string(c.name) + ".voc", c.bytes).c_str());
         EXPECT_EQ(s->GetStatus(), c.status) << c.name;
+        if (c.frames >= 0)
+            ASSERT_EQ(s->GetLength(), c.frames) << c.name; // before reading it all
         if (c.status == 0) {
             const std::vector<float> all = ReadAll(s);
             EXPECT_EQ(int64_t(all.size()), s->GetLength());

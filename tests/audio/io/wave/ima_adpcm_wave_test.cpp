@@ -105,7 +105,9 @@ TEST_F(ImaAdpcmWave, StereoIsRefusedAsUnsupported)
     EXPECT_EQ(s->GetStatus(), kStreamUnsupported);
 }
 
-TEST(ImaAdpcmWaveBadInput, DataChunkLongerThanTheFileReadsSilenceWhereBytesAreMissing)
+// A data chunk claiming more than the file holds ends with the file's whole
+// blocks, never at the length its size field claims.
+TEST(ImaAdpcmWaveBadInput, DataChunkLongerThanTheFileEndsWithItsWholeBlocks)
 {
     IoTestFolder dir;
     // A block alignment of 1 is clamped to 4: one header sample per block.
@@ -113,14 +115,14 @@ TEST(ImaAdpcmWaveBadInput, DataChunkLongerThanTheFileReadsSilenceWhereBytesAreMi
     std::string blocks;
     for (int16_t v : {100, -200, 300})
         blocks += std::string{char(v & 0xFF), char((uint16_t(v) >> 8) & 0xFF), 0, 0};
-    std::string file = Riff(Chunk("fmt ", fmt) + ChunkHeader("data", 4000) + blocks);
+    std::string file = Riff(Chunk("fmt ", fmt) + ChunkHeader("data", 4000) + blocks + "\x7F\x7F");
     const std::string path = dir.Write("cut.wav", file);
     LSoundSource s;
     OpenWaveFile(s, path.c_str());
     ASSERT_EQ(s->GetStatus(), kStreamOk);
-    EXPECT_EQ(s->GetLength(), 1000);
-    std::vector<float> got(1000, 7.0f);
-    s->Read(got.data(), 1000);
+    EXPECT_EQ(s->GetLength(), 3);
+    std::vector<float> got(10, 7.0f);
+    s->Read(got.data(), 10);
     EXPECT_EQ(To16(got[0]), 100);
     EXPECT_EQ(To16(got[1]), -200);
     EXPECT_EQ(To16(got[2]), 300);

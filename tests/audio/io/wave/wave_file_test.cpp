@@ -312,6 +312,22 @@ std::string Ramp16(int n, int base);
 
 // A finished file whose "data" size runs past the end of the file opens at
 // the whole frames that exist; nothing asks for the missing gigabytes.
+// A mono block codec's 20-byte format body: block bytes and samples per block.
+std::string BlockFmtBody(uint16_t tag, uint32_t rate, uint16_t blockBytes, uint16_t bits,
+                         uint16_t samplesPerBlock)
+{
+    std::string s;
+    Put16(s, tag);
+    Put16(s, 1);
+    Put32(s, rate);
+    Put32(s, rate * blockBytes / samplesPerBlock);
+    Put16(s, blockBytes);
+    Put16(s, bits);
+    Put16(s, 2);
+    Put16(s, samplesPerBlock);
+    return s;
+}
+
 TEST(WaveFileBadInput, DataSizePastTheFileEndIsCappedAtTheBytesThatExist)
 {
     struct Case
@@ -329,6 +345,11 @@ TEST(WaveFileBadInput, DataSizePastTheFileEndIsCappedAtTheBytesThatExist)
          std::string(6 * 7 + 4, '\0'), 7},
         {"float", FmtBody(3, 1, 44100, 32), 0x7FFFFF00, Float32Bytes({0.5f, -0.5f, 0.25f}), 3},
         {"a-law", FmtBody(6, 1, 8000, 8), 0x7FFFFF00, Bytes({0xAA, 0x2A}), 2},
+        // GSM 6.10: 3,900 bytes are 60 blocks of 320 samples, not 33,038,206.
+        {"gsm", BlockFmtBody(49, 8000, 65, 0, 320), 0x7FFFFF00, std::string(3900, '\0'), 3900 / 65 * 320},
+        // IMA ADPCM in 256-byte blocks of 505 samples: the 15 whole blocks of
+        // 3,900 bytes; the 60 bytes after them are a block the file cut off.
+        {"ima", BlockFmtBody(0x11, 8000, 256, 4, 505), 0x7FFFFF00, std::string(3900, '\0'), 15 * 505},
     };
     IoTestFolder dir;
     for (const Case& c : cases) {
