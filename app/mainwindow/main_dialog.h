@@ -488,10 +488,14 @@ public:
     void BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end) override;
     bool IsAllFilesSelected() override { return allFilesSelected; }
     bool ConformToSaveFormat(const char* path, LCutListAudio* sound) override;
+    // The conversions ConformToSaveFormat makes, one undo step each.
+    int MatchActiveToSaveFormat(const char* path, LCutListAudio* sound);
     int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound,
                                LMP3LosslessContext* context) override;
     void NotifyTranscriptEditor(KRFileWindow*) override {}
     void RenameProjectFile(const char* newPath, const char* oldPath) override;
+    // Regions of the file oldName (letter case ignored) move to newName.
+    void RenameFileInRegions(const char* newName, const char* oldName);
     // Refills the region list window when it is open (it comes with its window).
     virtual void RefreshRegionListDialog();
     int AutoSaveProject() override;
@@ -896,17 +900,19 @@ public:
     virtual bool RegionListHasKeyFocus() { return ActiveKeyWindowKind() == KeyWindowKind::RegionList; }
     virtual bool FocusIsTextField() { return IsEditingText(); }
     // The key targets: transport, navigation, fades and selection.
-    virtual void JoinFiles() {}
+    // Command-J: Batch Join, as command 2041 (main_dialog_batch.cpp).
+    virtual void JoinFiles() { BatchJoin(); }
+    virtual void BatchJoin();
     virtual void PasteMixCommand(); // Paste Mix direct (main_dialog_paste_mix.cpp)
     virtual void PasteCycleCommand(); // commands/paste_commands.cpp
-    virtual void SettingsCommand() {}
     virtual bool MayStartRecordingFromKey(); // commands/paste_commands.cpp
     virtual void SelectNone();               // commands/go_to_commands.cpp
     virtual bool SelectToStart();            // commands/paste_commands.cpp
     virtual bool SelectToEnd();
     // Shuttle playback from the cursor at rate (negative: backwards).
     virtual void PlayFromCursorAtRate(double rate);
-    virtual void ReplayFromLastStart() {}
+    // Stops, then plays again from where the last playback started.
+    virtual void ReplayFromLastStart();
     // The Option-key fades and crossfades run their commands
     // (commands/fade_commands.cpp).
     virtual void AutoFade();
@@ -918,7 +924,8 @@ public:
     virtual void CrossFadeToClip();
     virtual void ZoomIn();
     virtual void ZoomOut();
-    virtual void BeginRegionRename() {}
+    // F2 in the region list: the list asks to rename its selected region.
+    virtual void BeginRegionRename();
     virtual void BeginBookmarkRename();
     virtual bool SearchBarKey(LKey key);
     // The speech window and the bookmark list take keys first when key.
@@ -2148,6 +2155,8 @@ private:
     void RunEpilogue(int command);
     bool RunFallThrough(int command, int extraDetail);
     KRFileWindow* NthOpenWindow(int n, bool monoOnly);
+    // Commands 701-745: a new stereo window, the active mono file on the left.
+    void JoinAsLeftChannel(int n);
 
     void StepToolBarRowPatch();
     void StepAnalyzerFlags();

@@ -84,7 +84,8 @@ void LMergeMonoSource::Seek(LSoundTime frame)
         right_->Seek(frame);
 }
 
-void CreateMergeMonoSource(LSoundSource& out, const LSoundSource& left, const LSoundSource& right)
+void CreateMergeMonoSource(LSoundSource& out, const LSoundSource& left, const LSoundSource& right,
+                           int32_t rate)
 {
     LSoundSource l = left, r = right;
     for (LSoundSource* s : {&l, &r}) {
@@ -93,7 +94,8 @@ void CreateMergeMonoSource(LSoundSource& out, const LSoundSource& left, const LS
             mono.CreateStream(*s, *s);
         }
     }
-    const int32_t rate = std::max(RateOf(l), RateOf(r));
+    if (rate <= 0)
+        rate = std::max(RateOf(l), RateOf(r));
     for (LSoundSource* s : {&l, &r}) {
         if (IsUsable(*s) && (*s)->GetRate() != rate) {
             ResampleProcess resample(rate, 0);

@@ -26,9 +26,10 @@ private:
     LSampleArray right_buffer_;
 };
 
-// Resamples the lower-rate input (quality 0) to the higher rate, and brings
-// an input with more than one channel down to mono.
-void CreateMergeMonoSource(LSoundSource& out, const LSoundSource& left, const LSoundSource& right);
+// Brings both inputs to one rate (quality 0): rate when it is above 0, else
+// the higher of the two; an input with more than one channel goes to mono.
+void CreateMergeMonoSource(LSoundSource& out, const LSoundSource& left, const LSoundSource& right,
+                           int32_t rate = 0);
 
 // Left and right read in step; position and length are the left input's.
 // Status 2 only when neither input is usable.

@@ -31,6 +31,16 @@ bool StartsWithNoCase(const std::string& key, const char* prefix, size_t n)
 
 } // namespace
 
+bool IsSettingsLevelName(const char* name)
+{
+    if (!name || !name[0] || SettingsTextLength(name) != strlen(name))
+        return false;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c)
+        if (*c == '/' || *c < 0x20 || *c == 0x7F)
+            return false;
+    return true;
+}
+
 LSettingsKey::LSettingsKey(LSettingsUser u, const char* section) : user(u)
 {
     FormatToBuffer(name, sizeof name, "%s", section);

@@ -18,6 +18,11 @@ struct LSettingsKey
     LSettingsKey(LSettingsUser u, const char* section);
 };
 
+// A name that can be one level below a section and be listed back as it
+// was written: not empty, no '/', no control character (the store's file
+// cannot hold them), valid UTF-8 throughout.
+bool IsSettingsLevelName(const char* name);
+
 // Writes the marker of every level of keyPath that ends in '/' and has none.
 void CreateSettingParents(LSettingsUser user, const char* keyPath);
 // The last level name of keyPath (one trailing '/' ignored).

@@ -105,7 +105,8 @@ struct LVDropDownCol
     bool reserved;
 };
 
-// Learns which cell the pointer is over; the dialog owns it.
+// Learns which cell the pointer is over, in a list view or in a paint
+// control; the dialog owns it and detaches it before it goes away.
 class LListviewMouseHoverHandler
 {
 public:
@@ -115,7 +116,15 @@ public:
     // The point is in pixels of the window's content view.
     virtual void OnHoverCell(int32_t /*row*/, int32_t /*column*/, const LPoint* /*point*/) {}
 
-    int32_t value1 = 0, value2 = 0;
+    // Installs the handler on the window's control with the id: a paint
+    // control's host, else a list view. Nothing while it is attached to
+    // another window.
+    void Attach(LWindow* target, int32_t id);
+    // Removes it from its control and forgets the window.
+    void Detach();
+
+    int32_t listId = -1;         // -1: not on a list view
+    int32_t paintControlId = -1; // -1: not on a paint control
     LWindow* window = nullptr;
 };
 

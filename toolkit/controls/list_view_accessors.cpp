@@ -3,6 +3,7 @@
 #include "core/text/string_long.h"
 #include "platform/ui/window.h"
 #include "toolkit/controls/control_support.h"
+#include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/frames/scroll_view.h"
@@ -488,6 +489,40 @@ int32_t LListViewSelectionIterator::Row() const
     if (position < 0 || !selected || size_t(position) >= selected->size() || !view || !view->listManager())
         return -1;
     return view->listManager()->indexOfNode((*selected)[size_t(position)].get());
+}
+
+void LListviewMouseHoverHandler::Attach(LWindow* target, int32_t id)
+{
+    if (window && window != target)
+        return;
+    window = target;
+    plat::View* found = target && target->view ? LControl::Find(target->view.get(), id) : nullptr;
+    if (auto* host = dynamic_cast<LCocoaPaintControlImpl*>(found); host && host->GetPaintControl()) {
+        paintControlId = id;
+        host->GetPaintControl()->hoverHandler = this;
+    } else if (LCocoaListViewImpl* list = LListView::Find(ViewOf(target), id)) {
+        listId = id;
+        list->setMouseHoverHandler(this);
+    }
+}
+
+void LListviewMouseHoverHandler::Detach()
+{
+    // Looked up again: the control may have gone with its window meanwhile.
+    plat::View* root = ViewOf(window);
+    if (paintControlId > 0) {
+        auto* host = root ? dynamic_cast<LCocoaPaintControlImpl*>(LControl::Find(root, paintControlId)) : nullptr;
+        if (host && host->GetPaintControl() && host->GetPaintControl()->hoverHandler == this)
+            host->GetPaintControl()->hoverHandler = nullptr;
+        paintControlId = -1;
+    }
+    if (listId > 0) {
+        LCocoaListViewImpl* list = LListView::Find(root, listId);
+        if (list && list->mouseHoverHandler() == this)
+            list->setMouseHoverHandler(nullptr);
+        listId = -1;
+    }
+    window = nullptr;
 }
 
 void LListViewDragHandler::Attach(LWindow* window, int32_t id)

@@ -137,6 +137,12 @@ RegionDlg* MainDialog::RegionListDialog()
     return dynamic_cast<RegionDlg*>(regionListWindow.get());
 }
 
+void MainDialog::BeginRegionRename()
+{
+    if (RegionDlg* list = RegionListDialog())
+        list->RenameSelected();
+}
+
 void MainDialog::RefreshRegionListDialog()
 {
     if (RegionDlg* list = RegionListDialog())

@@ -87,22 +87,6 @@ uint64_t MonotonicMilliseconds()
     return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
 }
 
-void ShiftBookmarks(KREditDocument* document, LSoundTime at, LSoundTime delta)
-{
-    if (!document || delta == 0)
-        return;
-    BookmarkList& list = document->bookmarks;
-    for (auto it = list.begin(); it != list.end();) {
-        if (delta < 0 && it->position >= at && it->position < at - delta) {
-            it = list.erase(it);
-            continue;
-        }
-        if (it->position >= at)
-            it->position += delta;
-        ++it;
-    }
-}
-
 std::string ComponentChannelSuffix(int channel)
 {
     static const char* const kNames[8] = {"Left Channel",

@@ -43,11 +43,6 @@ void WriteRecordDeviceSetting(const KRRecordDeviceChoice& choice);
 // A monotonic millisecond clock for double presses.
 uint64_t MonotonicMilliseconds();
 
-// Bookmarks after a length change at `at`: a negative delta removes those in
-// [at, at - delta) and moves the later ones back; a positive one moves those
-// at or after `at` on.
-void ShiftBookmarks(KREditDocument* document, LSoundTime at, LSoundTime delta);
-
 // " - Left Channel" ... " - Surround Back Right Channel", then " - Channel n".
 std::string ComponentChannelSuffix(int channel);
 

@@ -90,13 +90,15 @@ void MainDialog::TrimCommand()
     const LSoundTime total = d->sound.GetLength();
     d->sound.Crop(start, end);
     // The tail first, in the positions before the edit; then the head.
-    ShiftBookmarks(d, end, end - total);
-    ShiftBookmarks(d, 0, -start);
+    d->ShiftBookmarks(end, end - total);
+    d->ShiftBookmarks(0, -start);
     SelectInWindow(window, 0, 0, 0);
     if (edit.Commit())
         IncrementUsageCounter("CmTrim");
     edit.End();
     window->SyncWithDocument();
+    // The list shows the moved bookmarks' times.
+    RefreshBookmarkListDialog();
 }
 
 void MainDialog::SilenceSelectionCommand()

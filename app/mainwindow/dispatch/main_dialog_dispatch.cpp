@@ -9,6 +9,7 @@
 #include "core/text/formatter.h"
 #include "editor/commands/clipboard/system_clipboard_copy.h"
 #include "editor/commands/dialogs/zoom_db_dialog.h"
+#include "editor/commands/edits/join_mono_files.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/audio/device_scan.h"
 #include "platform/ui/application.h"
@@ -230,6 +231,9 @@ void MainDialog::OnCommand(int command, int extraDetail)
         break;
     case 2040:
         MixWithFile(ReadSettingInt("PasteMix", "Mode", 0) == 1);
+        break;
+    case 2041:
+        BatchJoin();
         break;
     // Paste Cycle, Paste as New and the selections to the file's ends
     // (commands/paste_commands.cpp).
@@ -552,6 +556,30 @@ KRFileWindow* MainDialog::NthOpenWindow(int n, bool monoOnly)
     return found;
 }
 
+void MainDialog::JoinAsLeftChannel(int n)
+{
+    KRFileWindow* right = NthOpenWindow(n, true);
+    KRFileWindow* left = GetActiveFileWindow();
+    if (!right || !left || !left->Document() || left->Document()->sound.GetChannels() != 1 ||
+        !CheckOpenFileLimit())
+        return;
+    const LCutListAudio& leftSound = left->Document()->sound;
+    const LCutListAudio& rightSound = right->Document()->sound;
+    LCutListAudio joined;
+    joined.SetFormat(std::min(leftSound.GetRate(), rightSound.GetRate()), 2);
+    JoinMonoFilesTask task(this, {&leftSound, &rightSound, &joined});
+    task.RunWithProgress(view.get());
+    if (task.status != 0)
+        return;
+    NewFileWindowForSound(joined);
+    char arrange[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", arrange);
+    if (arrange[0] && arrange[0] != '0')
+        CascadeMDIChildren();
+    RequestArrange();
+    IncrementUsageCounter("JoinChans");
+}
+
 bool MainDialog::RunFallThrough(int command, int extraDetail)
 {
     // 1. Voice presets.
@@ -603,9 +631,11 @@ bool MainDialog::RunFallThrough(int command, int extraDetail)
             PreviewEffectChainOnFile(window);
         return true;
     }
-    // 7. Joining mono files comes with the file commands.
-    if (command >= 701 && command <= 745)
-        return false;
+    // 7. The active mono file joined as the left channel to the n-th mono file.
+    if (command >= 701 && command <= 745) {
+        JoinAsLeftChannel(command - 701);
+        return true;
+    }
     // 9. Record devices and channels.
     if (HandleRecordDeviceChoice(command))
         return true;

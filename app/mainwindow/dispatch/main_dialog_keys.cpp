@@ -305,8 +305,8 @@ bool MainDialog::OnKeyDown(LKey key)
         allFilesSelected = true;
         return true;
     case K(0, kCmd | kShift, 'O'):
-        SettingsCommand();
-        return true;
+        // The options dialog's key stays unclaimed until the dialog exists.
+        return false;
     case K(0, kCmd | kShift, 'Q'):
         return SearchBarKey(key);
     case K(kVkF5, 0):

@@ -1,4 +1,5 @@
-// The Batch Convert command around the batch converter's wizard.
+// The Batch Convert command around the batch converter's wizard, and
+// Batch Join.
 
 #include "app/mainwindow/main_dialog.h"
 
@@ -44,4 +45,11 @@ void MainDialog::RunBatchWizard()
     // The pages' behaviour and the batch engine come with batch processing;
     // until then the wizard does not run.
     ShowProductNotice("The batch converter is not available yet.");
+}
+
+void MainDialog::BatchJoin()
+{
+    // The join window and its task come with batch processing; until then
+    // the command says so rather than doing nothing.
+    ShowProductNotice("Batch Join is not available yet.");
 }

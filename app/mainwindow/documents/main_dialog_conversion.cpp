@@ -260,19 +260,24 @@ void MainDialog::ApplyRecordRate(KRFileWindow* window)
 
 bool MainDialog::ConformToSaveFormat(const char* path, LCutListAudio* sound)
 {
+    return MatchActiveToSaveFormat(path, sound) > 0;
+}
+
+int MainDialog::MatchActiveToSaveFormat(const char* path, LCutListAudio* sound)
+{
     int32_t rate = 44100;
     uint8_t channels = 2;
     GetEncoderTargetFormat(ExtensionOf(path), sound, &rate, &channels);
-    bool converted = false;
+    int steps = 0;
     const KRFileWindow* active = GetActiveFileWindow();
     const LCutListAudio* current = active && active->Document() ? &active->Document()->sound : sound;
     if (!current)
-        return false;
-    if (current->GetChannels() != channels)
-        converted |= ConvertChannels(channels);
-    if (current->GetRate() != rate)
-        converted |= ConvertSampleRate(rate, false);
-    return converted;
+        return 0;
+    if (current->GetChannels() != channels && ConvertChannels(channels) && current->GetChannels() == channels)
+        ++steps;
+    if (current->GetRate() != rate && ConvertSampleRate(rate, false) && current->GetRate() == rate)
+        ++steps;
+    return steps;
 }
 
 int MainDialog::BuildSoundCacheForSave(const char* path, KRFileWindow*, LCutListAudio* sound,

@@ -30,10 +30,33 @@ public:
     bool SaveProjectToPath(const char* path) override { return window_->SaveOpenProjectToPath(path); }
     void AddRecentFile(const char* path) override { window_->AddRecentFile(path); }
     void OnDocumentSaved(KRFileWindow* w) override { window_->RefreshTabTitle(w); }
+    void RenameFileInRegions(const char* newName, const char* oldName) override
+    {
+        window_->RenameFileInRegions(newName, oldName);
+    }
+    bool ConvertChannels(KRFileWindow* w, uint8_t channels) override
+    {
+        return window_->ConvertChannelsTo(w, channels);
+    }
+    bool MatchDocumentToFormat(KRFileWindow* w, const char* extension) override
+    {
+        // The conversions work on the active window only.
+        matchSteps_ = w && w == window_->GetActiveFileWindow() && w->Document()
+                          ? window_->MatchActiveToSaveFormat(extension, &w->Document()->sound)
+                          : 0;
+        return matchSteps_ > 0;
+    }
+    void UndoFormatMatch(KRFileWindow*) override
+    {
+        // Each conversion made one undo step.
+        for (; matchSteps_ > 0; --matchSteps_)
+            window_->RestoreUndoStateForActive(kUndoNewest);
+    }
     LLowDiskSpaceDialogMaker LowDiskDialogMaker() override { return MakeLowDiskSpacePromptMaker(window_); }
 
 private:
     MainDialog* window_;
+    int matchSteps_ = 0;
 };
 
 LSaveCommandHost* SaveHostOf(MainDialog* window)

@@ -5,11 +5,14 @@
 
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
+#include "core/text/paths.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/paint/paint_context.h"
+
+#include <strings.h>
 
 #include <cmath>
 #include <string>
@@ -142,15 +145,21 @@ bool MainDialog::IsRecording()
 
 void MainDialog::RenameProjectFile(const char* newPath, const char* oldPath)
 {
-    if (!newPath || !oldPath)
+    if (newPath && oldPath)
+        RenameFileInRegions(GetFileNamePart(newPath), GetFileNamePart(oldPath));
+}
+
+void MainDialog::RenameFileInRegions(const char* newName, const char* oldName)
+{
+    // Regions name their file without its folder.
+    if (!newName || !oldName || !oldName[0])
         return;
     bool changed = false;
     for (RegionNode& region : project.regions) {
-        // Exact paths, as the open command compares them.
-        if (region.fileName != oldPath)
+        if (strcasecmp(region.fileName.c_str(), oldName) != 0)
             continue;
-        region.fileName = newPath;
-        ReplaceAll(&region.name, oldPath, newPath);
+        region.fileName = newName;
+        ReplaceAll(&region.name, oldName, newName);
         changed = true;
     }
     if (changed)

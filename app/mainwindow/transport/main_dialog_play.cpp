@@ -121,6 +121,16 @@ void MainDialog::CreatePlaybackSource(LSoundSource& out, KRFileWindow* window)
         out->Seek(p);
 }
 
+void MainDialog::ReplayFromLastStart()
+{
+    StopCommand();
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!HasActiveAudioFile() || !window || !window->Document())
+        return;
+    // A start beyond the file (another file played last) plays from the cursor.
+    Play(playFrom <= window->Document()->sound.GetLength() ? playFrom : -1);
+}
+
 void MainDialog::Play(LSoundTime position)
 {
     if (!PrepareRecorderForPlay(!recordingPaused))

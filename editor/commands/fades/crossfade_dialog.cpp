@@ -524,6 +524,13 @@ void CrossfadeDialog::SavePreset()
             backToFirst();
             return;
         }
+        // The name becomes a settings level below the preset root; one the
+        // level cannot hold would be listed but never found again.
+        if (!IsSettingsLevelName(name) ||
+            strlen(kCrossfadePresetRoot) + strlen(name) + 2 >= size_t(kSettingTextSize)) {
+            ShowWarningMessage(OwnerView(), "Please input a valid name.", "Invalid Preset Name");
+            continue;
+        }
         if (IsFixedEntry(name)) {
             char text[700];
             FormatToBuffer(

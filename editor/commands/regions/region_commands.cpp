@@ -64,6 +64,17 @@ void SetButtons(LMessageBox& box, const char* b1, const char* b2, const char* b3
 
 std::atomic<uint32_t> regionCounter{0};
 
+// The first open window showing the region's file (exact name), or null.
+KRFileWindow* RegionFileWindow(KRBookmarkRegionHost& host, const RegionNode& region)
+{
+    WindowWalk walk(host);
+    for (const auto& group : host.OpenFileWindows())
+        for (KRFileWindow* w : group)
+            if (w->Document() && region.fileName == GetFileNamePart(w->Document()->Path()))
+                return w;
+    return nullptr;
+}
+
 } // namespace
 
 // ---- host defaults ----
@@ -274,25 +285,31 @@ void DeleteRegions(KRBookmarkRegionHost& host, const std::vector<uint32_t>& ids)
 
 bool SaveRegionAs(KRBookmarkRegionHost& host, uint32_t id)
 {
-    KRFileWindow* w = host.EditorFrame().GetActiveFileWindow();
     RegionList* regions = host.Regions();
-    if (!IsUsableFileWindow(w) || !regions)
+    if (!IsUsableFileWindow(host.EditorFrame().GetActiveFileWindow()) || !regions)
         return false;
-    const RegionNode* region = nullptr;
+    const RegionNode* found = nullptr;
     for (const RegionNode& r : *regions)
         if (r.id == id)
-            region = &r; // the last one with the id
-    if (!region)
+            found = &r; // the last one with the id
+    if (!found)
+        return false;
+    // A copy: the panel runs the event loop, which may change the list.
+    const RegionNode region = *found;
+    // The region list names regions of every open file, not only the active one's.
+    KRFileWindow* w = RegionFileWindow(host, region);
+    if (!w)
         return false;
     std::string folder = RegionSaveFolder(w->Document()->Path());
     // With its extension: the panel takes a title's last ".xx" for one, which
     // would cut the hundredths off a region's default name.
-    std::string path = RegionSaveFileName(region->name.c_str()) + ".wav";
+    std::string path = RegionSaveFileName(region.name.c_str()) + ".wav";
     if (!host.AskSavePath("Save Region As", &folder, &path))
         return false;
     WriteSettingString(kSettingsCurrentUser, "Settings", "SaveRegionDir", folder.c_str());
     LCutListAudio sound;
-    w->Document()->sound.CopyRangeTo(region->start, region->end, &sound);
+    if (!GetRegionAudio(host, region, &sound))
+        return false;
     const int result = host.SaveSoundToFile(sound, path.c_str());
     if (result == 0)
         return true;
@@ -305,14 +322,11 @@ bool SaveRegionAs(KRBookmarkRegionHost& host, uint32_t id)
 
 bool GetRegionAudio(KRBookmarkRegionHost& host, const RegionNode& region, LCutListAudio* out)
 {
-    WindowWalk walk(host);
-    for (const auto& group : host.OpenFileWindows())
-        for (KRFileWindow* w : group)
-            if (w->Document() && region.fileName == GetFileNamePart(w->Document()->Path())) {
-                w->Document()->sound.CopyRangeTo(region.start, region.end, out);
-                return true;
-            }
-    return false;
+    KRFileWindow* w = RegionFileWindow(host, region);
+    if (!w)
+        return false;
+    w->Document()->sound.CopyRangeTo(region.start, region.end, out);
+    return true;
 }
 
 void CopyRegionToNewFile(KRBookmarkRegionHost& host, uint32_t id)

@@ -13,6 +13,7 @@
 #include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
+#include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
@@ -1144,6 +1145,64 @@ TEST_F(ListViewTest, TheHoverHandlerLearnsTheCellUnderThePointer)
     plat::headless::Move(native(), plat::headless::ViewPoint(View(), RowPoint(0)));
     plat::headless::Move(native(), {5, 5});
     EXPECT_TRUE(hover.calls.empty());
+}
+
+TEST_F(ListViewTest, AHoverHandlerAttachesToAListOrAPaintControlOfOneWindowOnly)
+{
+    struct Blank : LPaintControl
+    {
+        void Paint(LPaintContext&) override {}
+    };
+    Make(kNameSize);
+    auto host = plat::MakeRef<LCocoaPaintControlImpl>(plat::Rect{0, 320, 200, 40}, 41, &win);
+    win.view->AddSubview(host.get());
+    Blank paint;
+    paint.Attach(&win, 41);
+    ASSERT_EQ(host->GetPaintControl(), &paint);
+
+    // On the list: the list tells it, the paint control does not know it.
+    HoverLog hover;
+    hover.Attach(&win, kList);
+    EXPECT_EQ(hover.window, &win);
+    EXPECT_EQ(hover.listId, kList);
+    EXPECT_EQ(hover.paintControlId, -1);
+    EXPECT_EQ(View()->mouseHoverHandler(), &hover);
+    EXPECT_EQ(paint.hoverHandler, nullptr);
+
+    // A second window is refused while the first holds it.
+    LWindow other;
+    hover.Attach(&other, kList);
+    EXPECT_EQ(hover.window, &win);
+    EXPECT_EQ(View()->mouseHoverHandler(), &hover);
+
+    hover.Detach();
+    EXPECT_EQ(hover.window, nullptr);
+    EXPECT_EQ(hover.listId, -1);
+    EXPECT_EQ(View()->mouseHoverHandler(), nullptr);
+    EXPECT_TRUE(View()->TrackingAreas().empty());
+
+    // On a paint control: it becomes that control's handler and hears the pointer leave.
+    hover.Attach(&win, 41);
+    EXPECT_EQ(hover.paintControlId, 41);
+    EXPECT_EQ(hover.listId, -1);
+    EXPECT_EQ(paint.hoverHandler, &hover);
+    EXPECT_EQ(View()->mouseHoverHandler(), nullptr);
+    hover.calls.clear();
+    paint.mouseHandler.OnMouseLeave();
+    EXPECT_EQ(hover.calls, std::vector<std::string>{"exit"});
+    hover.Detach();
+    EXPECT_EQ(paint.hoverHandler, nullptr);
+    EXPECT_EQ(hover.paintControlId, -1);
+    EXPECT_EQ(hover.window, nullptr);
+
+    // An id naming neither keeps only the window, and detaching lets it go.
+    hover.Attach(&win, 999);
+    EXPECT_EQ(hover.window, &win);
+    EXPECT_EQ(hover.listId, -1);
+    EXPECT_EQ(hover.paintControlId, -1);
+    hover.Detach();
+    EXPECT_EQ(hover.window, nullptr);
+    paint.Detach();
 }
 
 TEST_F(ListViewTest, TheBackgroundImageSitsInTheBottomRightCornerOfTheVisibleArea)

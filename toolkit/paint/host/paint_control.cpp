@@ -2,6 +2,7 @@
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colour.h"
+#include "toolkit/controls/list_view.h"
 #include "toolkit/window/base/event_timer_owner.h"
 #include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/base/geometry.h"
@@ -21,6 +22,8 @@ bool LPaintControlMouseForwarder::OnMouseEnter()
 bool LPaintControlMouseForwarder::OnMouseLeave()
 {
     owner->OnMouseLeave();
+    if (owner->hoverHandler)
+        owner->hoverHandler->OnHoverExit();
     return true;
 }
 

@@ -16,6 +16,7 @@ class LPaintContext;
 class LPaintControl;
 class LBackingScaleObserver;
 class LCocoaPaintControlImpl;
+class LListviewMouseHoverHandler;
 
 // The mouse handler record of a paint control; its own operations do nothing.
 class LPaintControlMouseHandler : public LMouseHandler
@@ -119,6 +120,8 @@ public:
     plat::Ref<plat::View> view;
     LWindow* window = nullptr;
     LPaintControlMouseForwarder mouseHandler{this};
+    // Told when the pointer leaves the control (LListviewMouseHoverHandler::Attach).
+    LListviewMouseHoverHandler* hoverHandler = nullptr;
     bool dimWhenDisabled = true;
     int32_t cornerRadius = 0;
     double backingScale = 1.0;

@@ -2,21 +2,12 @@
 // sox-made files opened into a real cache: commands 8003, 8004, 8009 and the
 // list's posted requests 60 and 169.
 
-#include "app/mainwindow/main_dialog.h"
+#include "tests/app/mainwindow/opened_files_fixture.h"
 
-#include "audio/storage/cache_ids.h"
-#include "core/settings/settings_store.h"
-#include "editor/filewindow/file_window.h"
-#include "platform/runloop/run_loop.h"
-#include "platform/ui/alert.h"
-#include "platform/ui/file_panel.h"
-#include "platform/ui/headless/inject.h"
-#include "tests/app/shell/shell_sandbox_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/paint/dialogs/prompt_dialog.h"
-#include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>
 
@@ -25,57 +16,9 @@
 
 namespace {
 
-class MainDialogBookmarks : public ShellSandbox
-{
-protected:
-    void SetUp() override
-    {
-        ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
-            alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
-        });
-        const std::string cache = folder_ + "/cache/sounds";
-        ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
-        SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
-        LWindow::Show(&window_, true);
-        RegisterWindowEventHandler(&window_, &window_); // what the creation step binds
-    }
-    void TearDown() override
-    {
-        // The list's frame goes before the main window, as the teardown closes it.
-        if (BookmarkDlg* list = window_.BookmarkListDialog(); list && list->view)
-            window_.CloseMDIChild(list->view.get());
-        UnregisterWindowEventHandler(&window_);
-        window_.DestroyWindow();
-        SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
-        plat::SetFilePanelPresenter(nullptr);
-        while (platform::RunLoop::Step(false)) {
-        }
-        ShellSandbox::TearDown();
-    }
-    KRFileWindow* Open(const char* name)
-    {
-        const std::string path = folder_ + "/" + name;
-        EXPECT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 5 sine 440 2>/dev/null").c_str()),
-                  0)
-            << "sox is missing";
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        return window_.GetActiveFileWindow();
-    }
-    static std::string Setting(const char* section, const char* name)
-    {
-        char text[kSettingTextSize];
-        ReadSettingString(kSettingsCurrentUser, section, name, "", text);
-        return text;
-    }
+using MainDialogBookmarks = OpenedFilesFixture;
 
-    MainDialog window_;
-    std::vector<std::string> alerts_;
-};
+} // namespace
 
 TEST_F(MainDialogBookmarks, TheListOpensOnlyOverBookmarksAndCarriesOutItsRequests)
 {
@@ -186,4 +129,76 @@ TEST_F(MainDialogBookmarks, CopyRegionToNewFileOpensTheRegionsAudioUnderItsName)
     EXPECT_EQ(Setting("UsageStats", "EvRegCpNew"), "1");
 }
 
-} // namespace
+TEST_F(MainDialogBookmarks, TrimMovesTheBookmarksTheListShowsAndKeepsTheOneAtTheCut)
+{
+    KRFileWindow* w = Open("take1.wav");
+    ASSERT_TRUE(w);
+    KREditDocument& d = *w->Document();
+    d.AddBookmark("Cut", 44100);      // at the selection's start
+    d.AddBookmark("Chorus", 88200);   // 2 s
+    d.AddBookmark("Outro", 176400);   // after the selection: gone
+    d.projectModified = 0;
+    window_.OnCommand(8003, 0);
+    BookmarkDlg* list = window_.BookmarkListDialog();
+    ASSERT_TRUE(list && list->view);
+
+    SelectionRange r;
+    r.start = 44100;
+    r.end = 132300; // [1 s, 3 s)
+    w->SetSelection(r, kSourceOther);
+    window_.OnCommand(2017, 0);
+    ASSERT_EQ(d.sound.GetLength(), 88200);
+    ASSERT_EQ(d.bookmarks.size(), 2u);
+    EXPECT_EQ(d.bookmarks.front().position, 0) << "the bookmark at the cut stays";
+    EXPECT_EQ(d.bookmarks.back().position, 44100);
+    EXPECT_EQ(d.bookmarks.back().milliseconds, 1000);
+    EXPECT_TRUE(d.projectModified);
+
+    window_.OnCommand(8003, 0);
+    ASSERT_EQ(LListView::GetRowCount(list->view.get(), kBookmarkListId), 2);
+    std::vector<std::string> shown;
+    for (int32_t row = 0; row < 2; ++row) {
+        char text[260] = {};
+        LListView::GetItemTextAt(list->view.get(), kBookmarkListId, row, 2, text);
+        shown.push_back(text);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"0:00:00.00", "0:00:01.00"}));
+}
+
+TEST_F(MainDialogBookmarks, SaveRegionAsWritesTheRegionsOwnFileWhateverIsActive)
+{
+    KRFileWindow* a = Open("a.wav", "-r 44100 -c 1", "synth 3 sine 440");
+    ASSERT_TRUE(a);
+    SelectionRange r;
+    r.start = 44100;
+    r.end = 66150;
+    a->SetSelection(r, kSourceOther);
+    window_.AddRegion(true, false);
+    ASSERT_EQ(window_.project.regions.size(), 1u);
+    const uint32_t id = window_.project.regions.front().id;
+    // Another file, silent, is active when the region list's save runs.
+    KRFileWindow* b = Open("b.wav", "-r 44100 -c 1", "trim 0 3");
+    ASSERT_TRUE(b && b != a && window_.GetActiveFileWindow() == b);
+
+    const std::string target = folder_ + "/region.wav";
+    plat::SetFilePanelPresenter([&](plat::FilePanel& panel) { panel.Confirm({target}); });
+    ASSERT_TRUE(window_.SaveRegionAs(id));
+    // What sox cuts out of a.wav is what was saved: their difference is silence.
+    const std::string reference = folder_ + "/reference.wav", difference = folder_ + "/difference.wav";
+    ASSERT_EQ(system(("sox '" + folder_ + "/a.wav' '" + reference + "' trim 44100s 22050s").c_str()), 0);
+    ASSERT_EQ(system(("sox -m -v 1 '" + target + "' -v -1 '" + reference + "' '" + difference + "'").c_str()),
+              0);
+    FILE* p = popen(("sox '" + reference + "' -n stat 2>&1; sox '" + difference + "' -n stat 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::vector<double> peaks;
+    char line[256];
+    while (fgets(line, sizeof line, p)) {
+        double v = 0;
+        if (sscanf(line, "Maximum amplitude: %lf", &v) == 1)
+            peaks.push_back(v);
+    }
+    pclose(p);
+    ASSERT_EQ(peaks.size(), 2u);
+    EXPECT_GT(peaks[0], 0.5) << "the tone is there to compare";
+    EXPECT_LT(peaks[1], 1e-3) << "the saved audio is a.wav's, not the active b.wav's silence";
+}

@@ -302,11 +302,12 @@ TEST_F(MainDialogFrame, RecordingFollowsTheRecorderStateAndTheTakeFlag)
     }
 }
 
-TEST_F(MainDialogFrame, RenamedFileCarriesItsRegionsWholeAndExactly)
+TEST_F(MainDialogFrame, RenamedFileCarriesItsRegionsByFileName)
 {
     FrameDialog window;
-    const std::string old = "/music/" + std::string(300, 'o') + "/take.wav";
-    const std::string fresh = "/archive/" + std::string(280, 'n') + "/take-final.wav";
+    // Regions store the file's name without its folder; the frame's rename
+    // hands whole paths, of any length.
+    const std::string folder = "/music/" + std::string(300, 'o') + "/";
     auto region = [](std::string name, std::string file) {
         RegionNode r;
         r.name = std::move(name);
@@ -314,20 +315,21 @@ TEST_F(MainDialogFrame, RenamedFileCarriesItsRegionsWholeAndExactly)
         return r;
     };
     window.project.regions = {
-        region("Verse of " + old + " and " + old, old), region("Other", "/music/other.wav"),
-        region("Case", "/MUSIC/" + std::string(300, 'o') + "/take.wav"), // another file here
+        region("take.wav@0:00:01.00-0:00:02.00 of take.wav", "take.wav"),
+        region("Other", "other.wav"),
+        region("Case", "TAKE.WAV"), // letter case is not a different file here
     };
-    window.RenameProjectFile(fresh.c_str(), old.c_str());
+    window.RenameProjectFile((folder + "take-final.wav").c_str(), (folder + "take.wav").c_str());
     auto it = window.project.regions.begin();
-    EXPECT_EQ(it->fileName, fresh);
-    EXPECT_EQ(it->name, "Verse of " + fresh + " and " + fresh) << "every occurrence, whole";
+    EXPECT_EQ(it->fileName, "take-final.wav");
+    EXPECT_EQ(it->name, "take-final.wav@0:00:01.00-0:00:02.00 of take-final.wav") << "every occurrence";
     ++it;
-    EXPECT_EQ(it->fileName, "/music/other.wav");
+    EXPECT_EQ(it->fileName, "other.wav");
     ++it;
-    EXPECT_EQ(it->fileName.substr(0, 6), "/MUSIC");
+    EXPECT_EQ(it->fileName, "take-final.wav");
     EXPECT_EQ(window.log, std::vector<std::string>{"region list"});
     window.log.clear();
-    window.RenameProjectFile("/x.wav", "/nothing.wav");
+    window.RenameFileInRegions("x.wav", "nothing.wav");
     EXPECT_TRUE(window.log.empty()) << "no region changed, no refresh";
 }
 

@@ -86,7 +86,6 @@ public:
     SEAM(JoinFiles)
     SEAM(PasteMixCommand)
     SEAM(PasteCycleCommand)
-    SEAM(SettingsCommand)
     SEAM(SelectNone)
     SEAM(ReplayFromLastStart)
     SEAM(AutoFade)
@@ -597,7 +596,7 @@ TEST_F(MainDialogViewKeys, KeysWithoutAFileAndSelectAllEverywhere)
         {K(0, 1, 'O'), true, {"command 1002"}},
         {K(0, 1, 'V'), true, {"PasteMixCommand"}},
         {K(0, 2, 'V'), true, {"PasteCycleCommand"}},
-        {K(0, 3, 'O'), true, {"SettingsCommand"}},
+        {K(0, 3, 'O'), false, {}}, // the options dialog's key, unclaimed until the dialog exists
         {K(0x60, 0), true, {"command 3001"}},
         {K(0x60, 2), true, {"command 3021"}},
         {K(0x60, 3), true, {"command 3026"}},

@@ -749,4 +749,26 @@ TEST_F(MainDialogPlay, EqualizerPreviewReachesTheDevice)
     EXPECT_GT(peak, 1 << 28) << "the sine itself, not silence";
     EXPECT_EQ(window_.player->listener, static_cast<LSoundPlayerNotify*>(&window_.playerReports))
         << "the dialog gives the player back";
+
+TEST_F(MainDialogPlay, ControlSpacePlaysAgainFromWherePlaybackLastStarted)
+{
+    KRFileWindow* w = OpenTone(4.0);
+    ASSERT_NE(w, nullptr);
+    KREditDocument& d = *w->Document();
+    window_.SetActiveSelection(w, 0, 0, kRate);
+    window_.Play(-1);
+    ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
+    window_.StopPlayback();
+    ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+    window_.SetActiveSelection(w, 0, 0, 3 * kRate);
+
+    const LKey controlSpace = LKey::Raw(0x00100020);
+    EXPECT_TRUE(window_.OnKeyDown(controlSpace));
+    EXPECT_EQ(window_.playFrom, kRate);
+    EXPECT_EQ(d.cursor, kRate);
+    ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
+    // While it plays, the same key starts over from the same place.
+    EXPECT_TRUE(window_.OnKeyDown(controlSpace));
+    EXPECT_EQ(window_.playFrom, kRate);
+    EXPECT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
 }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -236,6 +237,34 @@ TEST_F(CrossfadeDialogTest, SavingPresetsRefusesFixedNamesAndKeepsCaseInsensitiv
     EXPECT_EQ(ReadSettingInt("EffectPresets/Crossfade/Gamma", "FadeOutTimeMS", -1), 3250);
     EXPECT_EQ(ReadSettingInt("EffectPresets/Crossfade/Gamma", "FadeOutInterPolation", -1), 1);
     EXPECT_EQ(ReadSettingInt("CrossFade", "FadeOutTimeMS", -1), -1) << "presets never write the section";
+}
+
+TEST_F(CrossfadeDialogTest, NamesTheSettingsLevelCannotHoldAreRefusedAndAskedAgain)
+{
+    // Each would be listed and then never found again (a "/" makes two levels).
+    // (The prompt's field already keeps texts to valid UTF-8 of a short length.)
+    const std::string cases[] = {"Warm/Soft", "/", "Tab\there", "Bell\x07"};
+    for (const std::string& typed : cases) {
+        SCOPED_TRACE(typed);
+        prompts.alerts.clear();
+        std::vector<std::string> entries;
+        EXPECT_FALSE(Run("CrossFade", [&](CrossfadeDialog& d) {
+            prompts.Queue({{typed, true}, {"", false}}); // refused, then cancelled
+            Choose(d, "Save Preset");
+            entries = Entries(d);
+            d.OnChildCommand(kCmdCancel, 0);
+        }));
+        EXPECT_EQ(prompts.alerts, std::vector<std::string>{"Invalid Preset Name | Please input a valid name."});
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), std::string("Save Preset")), 1);
+        EXPECT_EQ(entries.size(), 9u) << "no user preset was added";
+    }
+    // A name of any script is kept as typed.
+    EXPECT_FALSE(Run("CrossFade", [&](CrossfadeDialog& d) {
+        prompts.Queue({{"Dämmerung – sanft", true}});
+        Choose(d, "Save Preset");
+        EXPECT_EQ(Selected(d), "Dämmerung – sanft");
+        d.OnChildCommand(kCmdCancel, 0);
+    }));
 }
 
 TEST_F(CrossfadeDialogTest, OverwritingLoadingAndDeletingPresets)
