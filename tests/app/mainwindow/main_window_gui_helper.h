@@ -11,7 +11,6 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/pinned_fonts.h"
 #include "tests/run_loop_wait.h"
-#include "tests/xtest_input.h"
 
 #include <gtest/gtest.h>
 
@@ -19,35 +18,6 @@
 #include <ctime>
 #include <memory>
 #include <string>
-
-// The item of a GTK menu shell with that label.
-inline GtkWidget* FindItem(GtkWidget* shell, const std::string& label)
-{
-    if (!shell)
-        return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
-    GtkWidget* found = nullptr;
-    for (GList* c = children; c && !found; c = c->next)
-        if (GTK_IS_MENU_ITEM(c->data)) {
-            const char* text = gtk_menu_item_get_label(GTK_MENU_ITEM(c->data));
-            if (text && label == text)
-                found = GTK_WIDGET(c->data);
-        }
-    g_list_free(children);
-    return found;
-}
-
-// A real click in the middle of a GTK widget.
-inline bool ClickWidget(xtest::Input& input, GtkWidget* widget)
-{
-    int x = 0, y = 0;
-    if (!widget || !xtest::WidgetOrigin(widget, &x, &y))
-        return false;
-    GtkAllocation a;
-    gtk_widget_get_allocation(widget, &a);
-    input.Click(x + a.width / 2, y + a.height / 2);
-    return true;
-}
 
 // A fresh folder "/tmp/<name>-XXXXXX" made HOME and the XDG config, data and
 // cache homes, so settings and caches stay out of the user's; empty when it

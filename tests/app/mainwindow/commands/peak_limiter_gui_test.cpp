@@ -12,6 +12,7 @@
 #include "effects/framework/dialogs/peak_limiter_dialog.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "tests/app/mainwindow/gtk_menu_click_helper.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/pinned_fonts.h"

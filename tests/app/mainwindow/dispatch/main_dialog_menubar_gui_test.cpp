@@ -13,6 +13,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/gtk/gtk_menus.h"
 #include "platform/ui/window.h"
+#include "tests/app/mainwindow/gtk_menu_click_helper.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
