@@ -749,6 +749,7 @@ TEST_F(MainDialogPlay, EqualizerPreviewReachesTheDevice)
     EXPECT_GT(peak, 1 << 28) << "the sine itself, not silence";
     EXPECT_EQ(window_.player->listener, static_cast<LSoundPlayerNotify*>(&window_.playerReports))
         << "the dialog gives the player back";
+}
 
 TEST_F(MainDialogPlay, ControlSpacePlaysAgainFromWherePlaybackLastStarted)
 {
