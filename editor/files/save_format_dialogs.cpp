@@ -68,6 +68,13 @@ bool Flag(const char* section, const char* name)
     return text[0] && text[0] != '0';
 }
 
+// A value that follows the sound, or is unset (the sound's own) or equal to
+// it, keeps the sound as it is: nothing to ask about.
+bool KeepsSource(const char* section, const char* flag, const char* name, int32_t sound)
+{
+    return Flag(section, flag) || ReadSettingInt(section, name, sound) == sound;
+}
+
 bool InRange(int64_t v, int64_t low, int64_t high)
 {
     return v >= low && v <= high;
@@ -170,9 +177,10 @@ bool SaveFormatSettingsPass(const char* extension, uint32_t rate, uint8_t channe
     }
     if (Is(extension, ".aiff") || Is(extension, ".aif") || Is(extension, ".aifc")) {
         const char* k = "AIFFEncode";
-        if (!Flag(k, "MatchSourceChannels") && !CommonChannels(ReadSettingInt(k, "Channels", channels)))
+        if (!KeepsSource(k, "MatchSourceChannels", "Channels", channels) &&
+            !CommonChannels(ReadSettingInt(k, "Channels", channels)))
             return false;
-        if (!Flag(k, "MatchSourceSampleRate") &&
+        if (!KeepsSource(k, "MatchSourceSampleRate", "SampleRate", int32_t(rate)) &&
             !IsRawSampleRateValid(ReadSettingInt(k, "SampleRate", int32_t(rate))))
             return false;
         return InRange(ReadSettingInt(k, "SampleSize", 16), 8, 32);
@@ -181,9 +189,11 @@ bool SaveFormatSettingsPass(const char* extension, uint32_t rate, uint8_t channe
         const char* k = "AuEncoder";
         if (!InRange(ReadSettingInt(k, "CodecIndex", 0), 0, 3))
             return false;
-        if (!Flag(k, "MatchSourceSampleRate") && !IsRawSampleRateValid(ReadSettingInt(k, "SampleRate", 44100)))
+        if (!KeepsSource(k, "MatchSourceSampleRate", "SampleRate", int32_t(rate)) &&
+            !IsRawSampleRateValid(ReadSettingInt(k, "SampleRate", int32_t(rate))))
             return false;
-        return Flag(k, "MatchSourceChannels") || CommonChannels(ReadSettingInt(k, "Channels", 2));
+        return KeepsSource(k, "MatchSourceChannels", "Channels", channels) ||
+               CommonChannels(ReadSettingInt(k, "Channels", channels));
     }
     if (Is(extension, ".vox") || Is(extension, ".raw")) {
         bool vox = Is(extension, ".vox");
@@ -230,9 +240,9 @@ bool GetWaveSaveFormatPath(std::string& out)
     return true;
 }
 
-WaveSaveFormat LoadWaveSaveFormatForDialog(const char* settingsSource)
+WaveSaveFormat LoadWaveSaveFormatForDialog(const char* settingsSource, uint32_t rate, uint8_t channels)
 {
-    WaveSaveFormat format;
+    WaveSaveFormat format = DefaultWaveSaveFormat(rate, channels);
     uint8_t header[kWaveFormatRecordSize] = {};
     if (settingsSource && *settingsSource && ReadWaveFormatHeader(header, settingsSource)) {
         auto u16 = [&](int at) { return uint16_t(header[at] | header[at + 1] << 8); };
@@ -402,15 +412,15 @@ bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSour
     WaveSaveFormat wave;
     std::string wavePath;
     if (Is(key, ".wav")) {
-        wave = LoadWaveSaveFormatForDialog(source);
+        wave = LoadWaveSaveFormatForDialog(source, rate, channels);
         GetWaveSaveFormatPath(wavePath);
     }
 
-    if (!showAlways && SaveFormatSettingsPass(key, rate, channels, mp3)) {
-        if (Is(key, ".wav") && !wavePath.empty())
-            StoreWaveSaveFormat(wave, wavePath.c_str());
+    // Only a confirmed WAV dialog stores its record: storing the record of a
+    // save that asked nothing would make that sound's format every later
+    // save's.
+    if (!showAlways && SaveFormatSettingsPass(key, rate, channels, mp3))
         return true;
-    }
 
     if (Is(key, ".vox") || Is(key, ".raw")) {
         bool vox = Is(key, ".vox");
@@ -431,9 +441,12 @@ bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSour
     if (Is(key, ".spx"))
         LoadSpeexEncoderSettings(&speex);
     SaveFormatPanelContext context{key, rate, channels, mp3, &wave, &ogg, &speex};
-    SaveFormatOptionsDialog dialog(info, gPanelMaker ? gPanelMaker(context) : nullptr);
+    std::unique_ptr<LSaveFormatPanel> panel = gPanelMaker ? gPanelMaker(context) : nullptr;
+    // A window without the WAV panel chose nothing: its OK keeps what is stored.
+    const bool choosesWave = Is(key, ".wav") && panel;
+    SaveFormatOptionsDialog dialog(info, std::move(panel));
     CopyLabel(dialog.okLabel, request.okLabel);
-    if (Is(key, ".wav"))
+    if (choosesWave)
         dialog.onConfirmed = [&] {
             if (!wavePath.empty())
                 StoreWaveSaveFormat(wave, wavePath.c_str());

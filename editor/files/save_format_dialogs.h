@@ -49,9 +49,9 @@ bool SaveFormatSettingsPass(const char* extension, uint32_t rate, uint8_t channe
 
 // "WavCodec.wff" in the application-support folder.
 bool GetWaveSaveFormatPath(std::string& out);
-// The WAV dialog's record: the source file's own format when it is a WAV,
-// then the stored record over it.
-WaveSaveFormat LoadWaveSaveFormatForDialog(const char* settingsSource);
+// The WAV dialog's record: the default for the sound, the source file's own
+// format over it when the source is a PCM WAV, then the stored record.
+WaveSaveFormat LoadWaveSaveFormatForDialog(const char* settingsSource, uint32_t rate, uint8_t channels);
 // Replaces the stored record (1029 bytes) under an exclusive lock, retried
 // for 100 ms; false, the file unchanged, when the lock or the write fails.
 bool StoreWaveSaveFormat(const WaveSaveFormat& format, const char* path);

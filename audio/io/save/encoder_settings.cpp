@@ -120,7 +120,12 @@ void LoadOggEncoderSettings(OggEncoderSettings* out, uint32_t defaultChannels)
     WriteSettingInt(k, "VBRQuality", s.vbrQuality);
     WriteSettingInt(k, "VBRMinBitRate", s.vbrMinBitRate);
     WriteSettingInt(k, "VBRMaxBitRate", s.vbrMaxBitRate);
-    WriteSettingInt(k, "Channels", s.channels);
+    // An unset count stays unset: written back it would hold this sound's
+    // channels for every later save.
+    char channels[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, k, "Channels", "", channels);
+    if (channels[0])
+        WriteSettingInt(k, "Channels", s.channels);
     *out = s;
 }
 

@@ -29,6 +29,13 @@ bool ReadSettingFlag(const char* section, const char* name)
     return value[0] != '\0' && value[0] != '0';
 }
 
+// The sound's value while the match flag is on or the value is unset;
+// otherwise the one chosen in the format's options.
+int32_t SoundOrSetting(const char* section, const char* matchFlag, const char* name, int32_t sound)
+{
+    return ReadSettingFlag(section, matchFlag) ? sound : ReadSettingInt(section, name, sound);
+}
+
 // Channel counts are 8-bit; 0 and negative counts make the writer fail.
 uint8_t ClampChannels(int32_t channels)
 {
@@ -70,16 +77,7 @@ bool FindProgram(const char* component, char out[260])
 
 void CreateWaveRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels)
 {
-    WaveSaveFormat format;
-    format.formatTag = 1;
-    format.channels = channels;
-    format.sampleRate = rate;
-    format.bitsPerSample = 16;
-    format.blockAlign = uint16_t(2 * channels);
-    format.bytesPerSecond = 2 * channels * rate;
-    format.extraSize = 0;
-    format.reserved = 0;
-    format.dither = 1;
+    WaveSaveFormat format = DefaultWaveSaveFormat(rate, channels);
     std::string folder;
     GetAppSupportFolder(folder);
     ReadWaveSaveFormat(&format, (folder + "/WavCodec.wff").c_str());
@@ -91,11 +89,12 @@ void CreateWaveRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t cha
     CreateWaveSinkForFormat(out, path, &format);
 }
 
-void CreateAuRow(LSoundSink* out, const char* path)
+void CreateAuRow(LSoundSink* out, const char* path, uint32_t soundRate, uint8_t soundChannels)
 {
     int32_t index = ReadSettingInt("AuEncoder", "CodecIndex", 0);
-    int32_t rate = ReadSettingInt("AuEncoder", "SampleRate", 44100);
-    int32_t channels = ReadSettingInt("AuEncoder", "Channels", 2);
+    // Until a rate and channels are chosen the file keeps the sound's.
+    int32_t rate = SoundOrSetting("AuEncoder", "MatchSourceSampleRate", "SampleRate", int32_t(soundRate));
+    int32_t channels = SoundOrSetting("AuEncoder", "MatchSourceChannels", "Channels", soundChannels);
     static const uint32_t kEncodings[] = {kAuLinear16, kAuLinear8, kAuALaw, kAuMuLaw};
     if (index < 0 || index > 3) {
         CreateAuSink(out, path, 44100, 2, kAuLinear16);
@@ -110,8 +109,8 @@ void CreateAuRow(LSoundSink* out, const char* path)
 
 void CreateAiffRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels, bool aifc)
 {
-    int32_t ch = ReadSettingInt("AIFFEncode", "Channels", channels);
-    int32_t r = ReadSettingInt("AIFFEncode", "SampleRate", int32_t(rate));
+    int32_t ch = SoundOrSetting("AIFFEncode", "MatchSourceChannels", "Channels", channels);
+    int32_t r = SoundOrSetting("AIFFEncode", "MatchSourceSampleRate", "SampleRate", int32_t(rate));
     int32_t size = ReadSettingInt("AIFFEncode", "SampleSize", 16);
     int32_t format = ReadSettingInt("AIFFEncode", "Format", 0);
     char dither[kSettingTextSize];
@@ -196,14 +195,14 @@ void CreateOggRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t chan
         return;
     }
     LOggCommandOptions o;
-    o.channels = s.channels;
+    o.channels = s.matchSourceChannels ? channels : s.channels;
     o.qualityMode = s.qualityMode != 0;
     o.vbrQuality = s.vbrQuality;
     o.vbrMaximum = s.vbrMaxBitRate;
     o.vbrMinimum = s.vbrMinBitRate;
     o.stripComments = s.stripComments != 0;
     uint32_t r = OggEncoderRate(rate, o.qualityMode);
-    PipeEncoder(out, BuildOggEncoderArguments(program, r, o, path), r, s.channels);
+    PipeEncoder(out, BuildOggEncoderArguments(program, r, o, path), r, o.channels);
 }
 
 void CreateAmrRow(LSoundSink* out, const char* path)
@@ -433,7 +432,7 @@ void CreateSoundFileSink(LSoundSink* out, const char* path, uint32_t rate, uint8
     else if (is(".mp3"))
         CreateMP3Sink(out, path, rate, channels);
     else if (is(".au"))
-        CreateAuRow(out, path);
+        CreateAuRow(out, path, rate, channels);
     else if (is(".aiff") || is(".aif"))
         CreateAiffRow(out, path, rate, channels, false);
     else if (is(".aifc"))

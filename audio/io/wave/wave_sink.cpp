@@ -264,6 +264,21 @@ void LWaveFloatSink::Pack(const float* frames, LSoundTime count)
     }
 }
 
+WaveSaveFormat DefaultWaveSaveFormat(uint32_t rate, uint8_t channels)
+{
+    WaveSaveFormat format;
+    format.formatTag = 1;
+    format.channels = channels;
+    format.sampleRate = rate;
+    format.bitsPerSample = 16;
+    format.blockAlign = uint16_t(2 * channels);
+    format.bytesPerSecond = 2 * uint32_t(channels) * rate;
+    format.extraSize = 0;
+    format.reserved = 0;
+    format.dither = 1;
+    return format;
+}
+
 void EncodeWaveSaveFormat(const WaveSaveFormat& f, uint8_t out[kWaveSaveFormatFileSize])
 {
     std::memset(out, 0, kWaveSaveFormatFileSize);

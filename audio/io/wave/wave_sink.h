@@ -123,6 +123,10 @@ struct WaveSaveFormat
     uint8_t dither = 1;
 };
 
+// 16-bit PCM at the sound's rate and channels, dithered: what a WAV save
+// writes while no record is stored.
+WaveSaveFormat DefaultWaveSaveFormat(uint32_t rate, uint8_t channels);
+
 // The record as stored (1029 bytes, little-endian) and back.
 void EncodeWaveSaveFormat(const WaveSaveFormat& format, uint8_t out[kWaveSaveFormatFileSize]);
 WaveSaveFormat DecodeWaveSaveFormat(const uint8_t in[kWaveSaveFormatFileSize]);

@@ -16,6 +16,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/window.h"
+#include "tests/app/klangor_binary_helper.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
@@ -43,14 +44,6 @@
 extern char** environ;
 
 namespace {
-
-std::string KlangorBinary()
-{
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[n > 0 ? n : 0] = 0;
-    return std::string(dirname(self)) + "/klangor";
-}
 
 // The editor's folders in a temporary home; the installed version is
 // recorded as installed, so no first-run work (and no network) happens.

@@ -1,6 +1,7 @@
 #include "app/entry/process_entry.h"
 
 #include "core/settings/settings_store.h"
+#include "tests/app/klangor_binary_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,6 @@
 extern char** environ;
 
 namespace {
-
-std::string KlangorBinary()
-{
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[n > 0 ? n : 0] = 0;
-    return std::string(dirname(self)) + "/klangor";
-}
 
 // A temporary home for the child and for the settings the entry touches.
 class EntrySandbox : public testing::Test

@@ -10,6 +10,7 @@
 #include "toolkit/window/base/controls.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -172,10 +173,15 @@ TEST_F(SaveFormatDialogTest, ShowFlagSkipsOnlyWhatPasses)
         {".aifc", {{"AIFFEncode", "Channels", "3"}, {"AIFFEncode", "MatchSourceChannels", "1"}}, 44100, 2, true},
         {".aiff", {{"AIFFEncode", "SampleRate", "5000"}}, 44100, 2, false},
         {".aiff", {{"AIFFEncode", "SampleSize", "40"}}, 44100, 2, false},
-        {".aiff", {}, 4000, 2, false}, // an unset rate is the sound's
+        {".aiff", {}, 4000, 3, true}, // unset: the sound's own, whatever it is
+        {".aiff", {{"AIFFEncode", "SampleRate", "4000"}}, 44100, 2, false},
+        {".aiff", {{"AIFFEncode", "SampleRate", "4000"}, {"AIFFEncode", "Channels", "3"}}, 4000, 3, true},
         {".au", {}, 44100, 2, true},
         {".au", {{"AuEncoder", "CodecIndex", "4"}}, 44100, 2, false},
         {".au", {{"AuEncoder", "Channels", "3"}}, 44100, 2, false},
+        {".au", {}, 4000, 3, true},
+        {".au", {{"AuEncoder", "Channels", "2"}}, 44100, 3, true},
+        {".au", {{"AuEncoder", "SampleRate", "5000"}}, 44100, 2, false},
         {".au", {{"AuEncoder", "SampleRate", "200000"}, {"AuEncoder", "MatchSourceSampleRate", "1"}}, 44100, 2,
          true},
         {".vox", {}, 44100, 2, true},
@@ -253,8 +259,38 @@ TEST_F(SaveFormatDialogTest, Mp3RecordFollowsTheSoundsChannels)
     }
 }
 
+// A plugged-in panel decides OK and takes Restore Defaults.
+struct CountingPanel : LSaveFormatPanel
+{
+    static int saves, restores;
+    static bool accept;
+    void Create() override {}
+    bool Save() override
+    {
+        ++saves;
+        return accept;
+    }
+    void RestoreDefaults() override { ++restores; }
+    void GetPanelSize(int32_t* w, int32_t* h) const override
+    {
+        *w = 560;
+        *h = 50;
+    }
+    LDialogBuildFunction BuildFunction() const override { return nullptr; }
+};
+int CountingPanel::saves = 0, CountingPanel::restores = 0;
+bool CountingPanel::accept = false;
+
+// The WAV panel stands in: the record is what the window edits.
+std::unique_ptr<LSaveFormatPanel> WavePanel(const SaveFormatPanelContext& c)
+{
+    CountingPanel::accept = true;
+    return strcmp(c.extension, ".wav") == 0 ? std::make_unique<CountingPanel>() : nullptr;
+}
+
 TEST_F(SaveFormatDialogTest, WaveRecordIsStoredWholeOnConfirmAndKeptOnCancel)
 {
+    SetSaveFormatPanelMaker(WavePanel);
     // A source WAV made by sox seeds the record.
     std::string source = folder_ + "/source.wav";
     ASSERT_EQ(system(("sox -n -r 22050 -c 1 -b 8 '" + source + "' trim 0 0.01").c_str()), 0);
@@ -281,18 +317,49 @@ TEST_F(SaveFormatDialogTest, WaveRecordIsStoredWholeOnConfirmAndKeptOnCancel)
     // The stored record wins over the source's header afterwards.
     std::string other = folder_ + "/other.wav";
     ASSERT_EQ(system(("sox -n -r 48000 -c 2 -b 16 '" + other + "' trim 0 0.01").c_str()), 0);
-    EXPECT_TRUE(ShowSaveFormatOptionsDialog(".wav", other.c_str(), nullptr, 44100, 2, false, {}));
+    auto confirm = [&] { Respond<LLayoutWindow>([&](LLayoutWindow& d) { Press(d, kCmdOK); }); };
+    confirm();
+    EXPECT_TRUE(ShowSaveFormatOptionsDialog(".wav", other.c_str(), nullptr, 44100, 2, true, {}));
     f = DecodeWaveSaveFormat(reinterpret_cast<const uint8_t*>(Slurp(WavePath()).data()));
     EXPECT_EQ(f.sampleRate, 22050u);
 
-    // Without a stored record, skipping stores the source's format.
+    // A save that skips the dialog stores nothing: that sound's format would
+    // otherwise become every later save's.
     ASSERT_EQ(unlink(WavePath().c_str()), 0);
-    EXPECT_TRUE(ShowSaveFormatOptionsDialog(".wav", other.c_str(), nullptr, 44100, 2, false, {}));
-    stored = Slurp(WavePath());
-    ASSERT_EQ(stored.size(), 1029u);
-    f = DecodeWaveSaveFormat(reinterpret_cast<const uint8_t*>(stored.data()));
-    EXPECT_EQ(f.sampleRate, 48000u);
-    EXPECT_EQ(f.channels, 2);
+    EXPECT_TRUE(ShowSaveFormatOptionsDialog(".wav", other.c_str(), nullptr, 48000, 2, false, {}));
+    EXPECT_NE(access(WavePath().c_str(), F_OK), 0);
+
+    // Without a stored record the dialog starts from the source's header, and
+    // without a PCM WAV source from the sound: 16 bits at its rate and channels.
+    struct Case
+    {
+        std::string source;
+        uint32_t rate;
+        uint8_t channels;
+        uint16_t bits;
+    } cases[] = {{other, 48000, 2, 16}, {"", 96000, 3, 16}, {folder_ + "/missing.wav", 22050, 1, 16}};
+    for (const Case& c : cases) {
+        unlink(WavePath().c_str());
+        confirm();
+        EXPECT_TRUE(ShowSaveFormatOptionsDialog(".wav", c.source.c_str(), nullptr, c.rate, c.channels, true, {}));
+        stored = Slurp(WavePath());
+        ASSERT_EQ(stored.size(), 1029u);
+        f = DecodeWaveSaveFormat(reinterpret_cast<const uint8_t*>(stored.data()));
+        EXPECT_EQ(f.formatTag, 1) << c.source;
+        EXPECT_EQ(f.sampleRate, c.rate) << c.source;
+        EXPECT_EQ(f.channels, c.channels) << c.source;
+        EXPECT_EQ(f.bitsPerSample, c.bits) << c.source;
+        EXPECT_EQ(f.blockAlign, 2 * c.channels) << c.source;
+        EXPECT_EQ(f.bytesPerSecond, 2u * c.channels * c.rate) << c.source;
+        EXPECT_EQ(f.dither, 1) << c.source;
+    }
+
+    // A window without the panel offered no choice: its OK stores nothing.
+    SetSaveFormatPanelMaker(nullptr);
+    unlink(WavePath().c_str());
+    confirm();
+    EXPECT_TRUE(ShowSaveFormatOptionsDialog(".wav", other.c_str(), nullptr, 48000, 2, true, {}));
+    EXPECT_NE(access(WavePath().c_str(), F_OK), 0);
 }
 
 TEST_F(SaveFormatDialogTest, WaveRecordHeldByAnotherWriterIsLeftAlone)
@@ -381,27 +448,6 @@ TEST_F(SaveFormatDialogTest, FeedDialogLayoutAndRootUrl)
     EXPECT_EQ(Stored("RSSEncode", "RootURL"), "");
 }
 
-// A plugged-in panel decides OK and takes Restore Defaults.
-struct CountingPanel : LSaveFormatPanel
-{
-    static int saves, restores;
-    static bool accept;
-    void Create() override {}
-    bool Save() override
-    {
-        ++saves;
-        return accept;
-    }
-    void RestoreDefaults() override { ++restores; }
-    void GetPanelSize(int32_t* w, int32_t* h) const override
-    {
-        *w = 560;
-        *h = 50;
-    }
-    LDialogBuildFunction BuildFunction() const override { return nullptr; }
-};
-int CountingPanel::saves = 0, CountingPanel::restores = 0;
-bool CountingPanel::accept = false;
 
 // The panels get the records the registry will read, through their loaders.
 TEST_F(SaveFormatDialogTest, PanelsReceiveTheStoredRecords)
@@ -440,6 +486,7 @@ TEST_F(SaveFormatDialogTest, PluggedPanelsDecideOkAndRestoreTheirDefaults)
         return std::make_unique<CountingPanel>();
     });
     CountingPanel::accept = false;
+    CountingPanel::saves = CountingPanel::restores = 0;
     bool openAfterRefusal = false;
     Respond<SaveFormatOptionsDialog>([&](SaveFormatOptionsDialog& d) {
         Press(d, 103);

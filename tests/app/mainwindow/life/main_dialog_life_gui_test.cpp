@@ -10,6 +10,7 @@
 #include "core/settings/settings_store.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "tests/app/klangor_binary_helper.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
@@ -38,14 +39,6 @@
 extern char** environ;
 
 namespace {
-
-std::string KlangorBinary()
-{
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[n > 0 ? n : 0] = 0;
-    return std::string(dirname(self)) + "/klangor";
-}
 
 template <class F> bool Within(int ms, F condition)
 {

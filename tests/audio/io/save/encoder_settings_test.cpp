@@ -151,16 +151,19 @@ TEST_F(EncoderSettings, OggValuesAreWrittenBackInNormalForm)
     EXPECT_EQ(s.stripComments, 0);
     EXPECT_EQ(Stored("OggEncoder", "Quality"), "1");
     EXPECT_EQ(Stored("OggEncoder", "StripComments"), "0");
-    EXPECT_EQ(Stored("OggEncoder", "Channels"), "1");
+    // An unset channel count stays unset, so it keeps following each sound.
+    EXPECT_EQ(Stored("OggEncoder", "Channels"), "<none>");
     EXPECT_EQ(Stored("OggEncoder", "VBRMaxBitRate"), "128");
 
     Set("OggEncoder", "Quality", "0ff");
     Set("OggEncoder", "StripComments", "yes");
     Set("OggEncoder", "VBRQuality", "007");
+    Set("OggEncoder", "Channels", "01");
     LoadOggEncoderSettings(&s, 2);
     EXPECT_EQ(s.qualityMode, 0);
     EXPECT_EQ(s.stripComments, 1);
-    EXPECT_EQ(s.channels, 1); // stored now, so the default no longer applies
+    EXPECT_EQ(s.channels, 1); // a stored count wins over the sound's
+    EXPECT_EQ(Stored("OggEncoder", "Channels"), "1");
     EXPECT_EQ(Stored("OggEncoder", "Quality"), "0");
     EXPECT_EQ(Stored("OggEncoder", "StripComments"), "1");
     EXPECT_EQ(Stored("OggEncoder", "VBRQuality"), "7");

@@ -200,16 +200,28 @@ TEST_F(SaveRegistry, AuSettingsAndTheFallbackForUnknownIndexes)
         uint32_t encoding;
         uint32_t fileRate;
         uint32_t fileChannels;
+        const char* matchRate = "";
+        const char* matchChannels = "";
     };
+    // The sound is 48000 Hz, 6 channels: unset values and the match flags
+    // keep its own.
     const Case cases[] = {
-        {"", "", "", 3, 44100, 2},      {"1", "22050", "1", 2, 22050, 1}, {"2", "8000", "1", 27, 8000, 1},
-        {"3", "8000", "2", 1, 8000, 2}, {"7", "8000", "1", 3, 44100, 2},  {"-1", "8000", "1", 3, 44100, 2},
+        {"", "", "", 3, 48000, 6},
+        {"1", "22050", "1", 2, 22050, 1},
+        {"2", "8000", "1", 27, 8000, 1},
+        {"3", "8000", "2", 1, 8000, 2},
+        {"7", "8000", "1", 3, 44100, 2},
+        {"-1", "8000", "1", 3, 44100, 2},
+        {"0", "8000", "1", 3, 48000, 1, "1", "0"},
+        {"0", "8000", "1", 3, 8000, 6, "0", "yes"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.index);
+        SCOPED_TRACE(std::string(c.index) + " " + c.matchRate + c.matchChannels);
         WriteSettingString(kSettingsCurrentUser, "AuEncoder", "CodecIndex", c.index);
         WriteSettingString(kSettingsCurrentUser, "AuEncoder", "SampleRate", c.rate);
         WriteSettingString(kSettingsCurrentUser, "AuEncoder", "Channels", c.channels);
+        WriteSettingString(kSettingsCurrentUser, "AuEncoder", "MatchSourceSampleRate", c.matchRate);
+        WriteSettingString(kSettingsCurrentUser, "AuEncoder", "MatchSourceChannels", c.matchChannels);
         std::string path = dir_.File("a.au");
         {
             LSoundSink sink;
@@ -281,6 +293,18 @@ TEST_F(SaveRegistry, AiffSettingsPickSizeFormatAndDither)
     EXPECT_EQ(write("1"), on);
     EXPECT_NE(write("0"), on);
     EXPECT_EQ(write("off"), on);
+
+    // The match flags keep the sound's rate and channels over stored ones.
+    WriteSettingString(kSettingsCurrentUser, "AIFFEncode", "Channels", "2");
+    WriteSettingString(kSettingsCurrentUser, "AIFFEncode", "SampleRate", "8000");
+    for (const char* match : {"1", "0"}) {
+        WriteSettingString(kSettingsCurrentUser, "AIFFEncode", "MatchSourceChannels", match);
+        WriteSettingString(kSettingsCurrentUser, "AIFFEncode", "MatchSourceSampleRate", match);
+        LSoundSink sink;
+        CreateSoundFileSink(&sink, dir_.File("m.aiff").c_str(), 32000, 3);
+        EXPECT_EQ(sink->GetRate(), *match == '1' ? 32000 : 8000);
+        EXPECT_EQ(sink->GetChannels(), *match == '1' ? 3 : 2);
+    }
 }
 
 TEST_F(SaveRegistry, AiffImaGoesToThePlatformEncoderWithTwoChannelsAtMost)

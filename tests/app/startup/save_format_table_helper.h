@@ -1,0 +1,112 @@
+#pragma once
+
+// Sounds made by sox, each saved in each target format from a fresh settings
+// folder, and what ffprobe must read in the file: the codec, the sound's own
+// rate and channels except where the format's rules change them (worked out
+// here from those rules, never from what a save wrote).
+
+#include "tests/app/media_tools_helper.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace savetable {
+
+struct Source
+{
+    const char* name;
+    std::vector<std::string> format; // sox's output options
+    uint32_t rate;
+    uint8_t channels;
+};
+
+// sox writes 24-bit and 3-channel WAVs with the extensible format header.
+inline const std::vector<Source>& Sources()
+{
+    static const std::vector<Source> sources = {
+        {"stereo48x24.wav", {"-r", "48000", "-c", "2", "-b", "24"}, 48000, 2},
+        {"stereo96x24.wav", {"-r", "96000", "-c", "2", "-b", "24"}, 96000, 2},
+        {"three48.wav", {"-r", "48000", "-c", "3", "-b", "16"}, 48000, 3},
+        {"mono22.wav", {"-r", "22050", "-c", "1", "-b", "16"}, 22050, 1},
+        {"stereo44.wav", {"-r", "44100", "-c", "2", "-b", "16"}, 44100, 2},
+        {"float32.wav", {"-r", "32000", "-c", "2", "-e", "floating-point", "-b", "32"}, 32000, 2},
+    };
+    return sources;
+}
+
+inline const Source* FindSource(const std::string& name)
+{
+    for (const Source& s : Sources())
+        if (name == s.name)
+            return &s;
+    return nullptr;
+}
+
+inline bool MakeSource(const Source& source, const std::string& path)
+{
+    std::vector<std::string> argv = {"sox", "-n"};
+    argv.insert(argv.end(), source.format.begin(), source.format.end());
+    argv.insert(argv.end(), {path, "synth", "0.3", "sine", "440", "gain", "-6"});
+    return RunMediaTool(argv);
+}
+
+// The default MP3 settings (CBR 224 kbit/s): a rate below 32000 Hz goes to
+// 44100 Hz, since the lower MPEG versions stop at 160 kbit/s; above that the
+// rate comes down to the nearest one MPEG audio has, 48000 Hz at most.
+inline uint32_t Mp3Rate(uint32_t rate)
+{
+    if (rate < 32000)
+        return 44100;
+    if (rate >= 48000)
+        return 48000;
+    return rate > 32000 ? 44100 : 32000;
+}
+
+struct Expected
+{
+    std::string probe;        // "codec,rate,channels" as ffprobe prints it
+    bool asksDownmix = false; // the save asks before mixing channels down
+};
+
+// Without stored settings: every format keeps the rate; WAV writes 16 bits;
+// AIFC, Ogg and MP3 hold two channels (AIFC asks first), AU up to eight.
+inline Expected ExpectedSave(const std::string& extension, uint32_t rate, uint8_t channels)
+{
+    auto at = [](const char* codec, uint32_t r, int c) {
+        return std::string(codec) + "," + std::to_string(r) + "," + std::to_string(c);
+    };
+    const int two = std::min<int>(channels, 2);
+    if (extension == ".wav")
+        return {at("pcm_s16le", rate, channels)};
+    if (extension == ".au")
+        return {at("pcm_s16be", rate, std::min<int>(channels, 8))};
+    if (extension == ".aiff")
+        return {at("pcm_s16be", rate, channels)};
+    if (extension == ".aifc")
+        return {at("pcm_s16be", rate, two), channels > 2};
+    if (extension == ".ogg")
+        return {at("vorbis", rate, two)};
+    if (extension == ".mp3")
+        return {at("mp3", Mp3Rate(rate), two)};
+    return {};
+}
+
+// Settings, data and caches under root, as for a new user.
+inline void UseNewUserFolders(const std::string& root)
+{
+    setenv("HOME", root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+}
+
+inline const std::vector<std::string>& Targets()
+{
+    static const std::vector<std::string> targets = {".wav", ".au", ".aiff", ".aifc", ".ogg", ".mp3"};
+    return targets;
+}
+
+} // namespace savetable
