@@ -103,7 +103,8 @@ protected:
     void TearDown() override
     {
         if (delegate_) {
-            delegate_->Quit(false);
+            // A test that edited its file must not leave the quit asking.
+            QuitDiscardingChanges(*delegate_);
             delegate_->WillTerminate();
             delegate_.reset();
         }
