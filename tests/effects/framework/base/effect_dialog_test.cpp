@@ -433,6 +433,9 @@ TEST_F(EffectDialogTest, StopThenPlayResumesAtThePositionScaledByTheNewLength)
         EXPECT_EQ(d.previewLength.load(), 3 * kRate) << "the worker measures the processed length";
         d.OnCommand(kEffectPlayButtonId, 0);
         Play(player, kRate);
+        // The feeder publishes the device's position after its next fill; on a
+        // busy machine the last pumps are not in it yet.
+        EXPECT_TRUE(WaitFor([&] { return player.output.position.load() >= kRate - 1024; }));
         d.OnCommand(kEffectPlayButtonId, 0);
         EXPECT_FALSE(player.IsPlaying());
         int64_t stoppedAt = d.playPosition;
