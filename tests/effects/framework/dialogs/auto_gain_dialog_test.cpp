@@ -27,6 +27,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,7 +41,8 @@ constexpr int32_t kRate = 44100;
 // Two seconds of a 440 Hz tone whose level swings, made by sox.
 std::vector<float> SoxSpeechLike()
 {
-    const std::string raw = "/tmp/klangor-agc-dialog-input.f32";
+    // Each test runs in its own process, in parallel: a file of its own.
+    const std::string raw = "/tmp/klangor-agc-dialog-input-" + std::to_string(getpid()) + ".f32";
     EXPECT_TRUE(RunSox("-n -r 44100 -c 1 -e floating-point -b 32 -t raw " + raw +
                        " synth 2 sine 440 tremolo 1.5 90 vol 0.5"));
     std::vector<float> s = ReadRawFloats(raw);
