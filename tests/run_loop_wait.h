@@ -6,6 +6,7 @@
 #include "platform/runloop/run_loop.h"
 
 #include <functional>
+#include <memory>
 
 namespace xtest {
 
@@ -28,6 +29,26 @@ inline void RunFor(unsigned ms)
     while (!done)
         platform::RunLoop::Step(true);
     (void)timer;
+}
+
+// Runs attempt from the loop, posting it again until it answers true or
+// tries ran out (for scripts that must run inside a modal loop that has not
+// started yet). Only the posted callback owns the attempt, so it is freed
+// when the retries stop, whether or not it succeeded.
+inline void PostUntil(std::function<bool()> attempt, int tries = 10000)
+{
+    struct Retry {
+        std::function<bool()> attempt;
+        int left;
+        static void Post(std::shared_ptr<Retry> r)
+        {
+            platform::RunLoop::Post([r] {
+                if (!r->attempt() && --r->left > 0)
+                    Post(r);
+            });
+        }
+    };
+    Retry::Post(std::make_shared<Retry>(Retry{std::move(attempt), tries}));
 }
 
 } // namespace xtest

@@ -3,15 +3,14 @@
 // Answers the next modal dialog from inside its loop: the script is posted
 // before the dialog runs and finds the dialog among the open windows.
 
-#include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
+#include "tests/run_loop_wait.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace rawdialogs {
@@ -27,29 +26,16 @@ template <class T> T* FindOpenDialog()
 }
 
 // Runs the script once the dialog of type T is showing. The script is
-// retried from the loop until the dialog exists.
+// retried from the loop until the dialog exists (a bounded number of times:
+// when none comes, the test's own checks fail).
 template <class T> void Respond(std::function<void(T&)> script)
 {
-    auto step = std::make_shared<std::function<void()>>();
-    auto tries = std::make_shared<int>(0);
-    *step = [script, step, tries] {
-        if (T* d = FindOpenDialog<T>(); d && d->IsShown()) {
-            script(*d);
-            *step = nullptr;
-            return;
-        }
-        if (++*tries > 10000) {
-            *step = nullptr; // no dialog came: the test's own checks fail
-            return;
-        }
-        platform::RunLoop::Post([step] {
-            if (*step)
-                (*step)();
-        });
-    };
-    platform::RunLoop::Post([step] {
-        if (*step)
-            (*step)();
+    xtest::PostUntil([script] {
+        T* d = FindOpenDialog<T>();
+        if (!d || !d->IsShown())
+            return false;
+        script(*d);
+        return true;
     });
 }
 

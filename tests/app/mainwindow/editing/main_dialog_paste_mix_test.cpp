@@ -330,32 +330,21 @@ TEST_F(MainDialogPasteMix, MixWithFileMixesThePickedFileAndRemembersItsFolder)
 // is recorded in *seen.
 void CancelProgressTitled(const char* title, std::string* seen)
 {
-    auto step = std::make_shared<std::function<void()>>();
-    auto tries = std::make_shared<int>(0);
-    *step = [title, seen, step, tries] {
-        plat::Window* modal = plat::Application::Shared().ModalWindow();
-        if (modal && modal->Title() == title) {
-            if (LWindow* progress = GetBoundWindow(modal->ContentView()))
-                if (auto* b = dynamic_cast<plat::Button*>(LControl::Find(progress->view.get(), kCmdCancel))) {
-                    *seen = title;
-                    b->PerformClick();
-                    *step = nullptr;
-                    return;
-                }
-        }
-        if (++*tries > 20000) {
-            *step = nullptr; // it never came: the test's checks fail
-            return;
-        }
-        platform::RunLoop::Post([step] {
-            if (*step)
-                (*step)();
-        });
-    };
-    platform::RunLoop::Post([step] {
-        if (*step)
-            (*step)();
-    });
+    xtest::PostUntil(
+        [title, seen] {
+            plat::Window* modal = plat::Application::Shared().ModalWindow();
+            if (!modal || modal->Title() != title)
+                return false;
+            LWindow* progress = GetBoundWindow(modal->ContentView());
+            auto* b = progress ? dynamic_cast<plat::Button*>(LControl::Find(progress->view.get(), kCmdCancel))
+                               : nullptr;
+            if (!b)
+                return false;
+            *seen = title;
+            b->PerformClick();
+            return true;
+        },
+        20000);
 }
 
 TEST_F(MainDialogPasteMix, MixFileStoppedInAnyTaskLeavesTheFileAsItWasWithoutAnUndoEntry)
