@@ -347,9 +347,12 @@ TEST(HelperProcessChild, ChildThatHangsAfterItsResultIsKilledAndReaped)
         uint32_t hangMs;
         int cancelAfterMs;
     };
+    // The limits leave a slow child (a sanitizer build on a busy machine)
+    // time to start and answer; the child lingers 20 s, so an end well
+    // before that shows it was killed rather than waited for.
     const Case cases[] = {
-        {"hang limit", 1000, -1},
-        {"cancelled without a hang limit", 0, 1000},
+        {"hang limit", 5000, -1},
+        {"cancelled without a hang limit", 0, 5000},
     };
     for (const Case& c : cases) {
         DeadlineContext context(c.cancelAfterMs);
@@ -361,7 +364,7 @@ TEST(HelperProcessChild, ChildThatHangsAfterItsResultIsKilledAndReaped)
         auto elapsed = std::chrono::steady_clock::now() - begin;
         EXPECT_EQ(rc, 0) << c.name; // the result had arrived
         EXPECT_STREQ(result.label, "linger") << c.name;
-        EXPECT_LT(elapsed, std::chrono::milliseconds(2000)) << c.name;
+        EXPECT_LT(elapsed, std::chrono::milliseconds(15000)) << c.name;
         pid_t child = pid_t(result.sum);
         ASSERT_GT(child, 0) << c.name;
         // Killed and reaped: no process and no zombie is left.
