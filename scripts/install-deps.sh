@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libglib2.0-dev libgtk-3-dev libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev
+  adwaita-icon-theme
   libssl-dev zlib1g-dev
   xvfb xauth fonts-dejavu-core fonts-liberation2 locales tzdata
   libxkbcommon-dev

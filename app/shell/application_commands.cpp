@@ -16,6 +16,7 @@
 #include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
 #include "toolkit/window/paint/gui_image.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <cstring>
 #include <utility>
@@ -303,10 +304,10 @@ void BuildHelpMenu(LWindow* window)
     LMenu::AddCommand(&holder, kCmdLikeOnFacebook, "Like Orvo Software on Facebook");
     LMenu::AddCommand(&holder, kCmdFollowOnTwitter, "Follow Orvo Software on Twitter");
     // The social pictures, where the resources are installed.
-    for (auto [command, picture] :
-         {std::pair{kCmdLikeOnFacebook, "369"}, std::pair{kCmdFollowOnTwitter, "371"}}) {
+    for (auto [command, picture] : {std::pair{kCmdLikeOnFacebook, pictures::kLikePage},
+                                    std::pair{kCmdFollowOnTwitter, pictures::kFollowPage}}) {
         LGuiImage image;
-        if (image.LoadResource(picture))
+        if (image.LoadResource(std::to_string(picture).c_str()))
             LCocoaMenuImpl::SetItemImage(help.get(), command, image);
     }
     plat::Ref<plat::Menu> mobile = LCocoaMenuImpl::CreateMenu("Get Klangor on Phone/Tablet");

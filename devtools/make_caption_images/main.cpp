@@ -1,5 +1,6 @@
-// Writes the icons of the main window's caption tool bar (ids 341-354,
-// "png/<id>.png", 32 x 32, drawn at 16 x 16 points) into the resources folder
+// Writes the icons of the main window's caption tool bar and its search
+// field's magnifier (ids 341-354, "png/<id>.png", 32 x 32, drawn at 16 x 16
+// points) into the resources folder
 // given as the only argument. Our own simple line pictures; run at build time.
 
 #include "devtools/drawn_png.h"
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -155,15 +157,19 @@ void Save(Canvas& c)
 }
 
 // Placeholders of the ids the window does not show yet: a framed dot.
-void Spare(Canvas& c)
+// The search field's magnifier.
+void Magnifier(Canvas& c)
 {
     c.SetStrokeColour(kInk);
-    c.SetLineWidth(2);
-    c.StrokeRect({5, 5, 22, 22});
-    c.SetFillColour(kAccent);
+    c.SetLineWidth(2.5);
     c.BeginPath();
-    c.AddEllipse({12, 12, 8, 8});
-    c.Fill();
+    c.AddEllipse({6, 6, 14, 14});
+    c.Stroke();
+    c.SetLineWidth(3.5);
+    c.BeginPath();
+    c.MoveTo(18, 18);
+    c.LineTo(26, 26);
+    c.Stroke();
 }
 
 } // namespace
@@ -177,37 +183,18 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     devtools::MakePngFolder(folder);
     bool ok = true;
-    for (int id = 341; id <= 354; ++id) {
-        std::function<void(Canvas&)> draw = Spare;
-        switch (id) {
-        case 341:
-            draw = [](Canvas& c) { TurnArrow(c, false); };
-            break;
-        case 342:
-            draw = [](Canvas& c) { TurnArrow(c, true); };
-            break;
-        case 343:
-            draw = Save;
-            break;
-        case 344:
-            draw = OpenFolder;
-            break;
-        case 345:
-            draw = NewFile;
-            break;
-        case 348:
-            draw = Scissors;
-            break;
-        case 351:
-            draw = Copy;
-            break;
-        case 354:
-            draw = Paste;
-            break;
-        default:
-            break;
-        }
+    const std::pair<int, std::function<void(Canvas&)>> icons[] = {
+        {341, [](Canvas& c) { TurnArrow(c, false); }},
+        {342, [](Canvas& c) { TurnArrow(c, true); }},
+        {343, Save},
+        {344, OpenFolder},
+        {345, NewFile},
+        {346, Magnifier},
+        {348, Scissors},
+        {351, Copy},
+        {354, Paste},
+    };
+    for (const auto& [id, draw] : icons)
         ok = devtools::WriteDrawnPng("make_caption_images", folder, id, kSize, kSize, draw) && ok;
-    }
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // Writes the pictures the waveform views draw with (cursor heads, the close
-// and hover marks, the suggestion and trim handles, the normalise marks) as
+// and hover marks, the suggestion and trim handles, the normalise marks, the
+// guide marks and the theme's undrawn pictures, the ruler's buttons) as
 // "png/<id>.png" into the resources folder given as the only argument. Run
 // at build time, so the install holds pictures of our own making.
 
@@ -7,6 +8,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/raster.h"
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -51,6 +53,94 @@ void Cross(Canvas& c, const platform::Colour& colour, double s)
     c.Stroke();
 }
 
+constexpr double kPi = 3.14159265358979323846;
+
+// A four-pointed star of radius r, waist w, white with a dark rim.
+void Sparkle(Canvas& c, double x, double y, double r, double w)
+{
+    c.BeginPath();
+    c.MoveTo(x, y - r);
+    c.LineTo(x + w, y - w);
+    c.LineTo(x + r, y);
+    c.LineTo(x + w, y + w);
+    c.LineTo(x, y + r);
+    c.LineTo(x - w, y + w);
+    c.LineTo(x - r, y);
+    c.LineTo(x - w, y - w);
+    c.ClosePath();
+    c.SetFillColour(platform::Colour{1, 1, 1, 1});
+    c.Fill();
+    c.BeginPath();
+    c.MoveTo(x, y - r);
+    c.LineTo(x + w, y - w);
+    c.LineTo(x + r, y);
+    c.LineTo(x + w, y + w);
+    c.LineTo(x, y + r);
+    c.LineTo(x - w, y + w);
+    c.LineTo(x - r, y);
+    c.LineTo(x - w, y - w);
+    c.ClosePath();
+    c.SetStrokeColour(platform::Colour{0.13, 0.22, 0.42, 1});
+    c.SetLineWidth(1);
+    c.Stroke();
+}
+
+// Shapes 0-7: dot, ring, diamond, square, cross, bar, up and down triangle.
+void OtherMark(Canvas& c, int shape, const platform::Colour& colour)
+{
+    c.SetFillColour(colour);
+    c.SetStrokeColour(colour);
+    c.SetLineWidth(1.5);
+    c.BeginPath();
+    switch (shape) {
+    case 0:
+        c.AddEllipse({4, 4, 8, 8});
+        c.Fill();
+        break;
+    case 1:
+        c.AddEllipse({3, 3, 10, 10});
+        c.Stroke();
+        break;
+    case 2:
+        c.MoveTo(8, 2);
+        c.LineTo(14, 8);
+        c.LineTo(8, 14);
+        c.LineTo(2, 8);
+        c.ClosePath();
+        c.Fill();
+        break;
+    case 3:
+        c.AddRect({4, 4, 8, 8});
+        c.Stroke();
+        break;
+    case 4:
+        c.MoveTo(8, 2);
+        c.LineTo(8, 14);
+        c.MoveTo(2, 8);
+        c.LineTo(14, 8);
+        c.Stroke();
+        break;
+    case 5:
+        c.AddRect({2, 6.5, 12, 3});
+        c.Fill();
+        break;
+    case 6:
+        c.MoveTo(8, 3);
+        c.LineTo(14, 13);
+        c.LineTo(2, 13);
+        c.ClosePath();
+        c.Fill();
+        break;
+    default:
+        c.MoveTo(2, 3);
+        c.LineTo(14, 3);
+        c.LineTo(8, 13);
+        c.ClosePath();
+        c.Fill();
+        break;
+    }
+}
+
 void Bar(Canvas& c, const platform::Colour& colour, double w, double h)
 {
     c.SetFillColour(colour);
@@ -74,11 +164,55 @@ int main(int argc, char** argv)
     ok &= Write(folder, 883, 13, 9, [&](Canvas& c) { Triangle(c, red, false, 13, 9); });
     ok &= Write(folder, 672, 12, 12, [&](Canvas& c) { Cross(c, grey, 12); });
     ok &= Write(folder, 671, 12, 12, [&](Canvas& c) { Cross(c, white, 12); });
-    ok &= Write(folder, 858, 16, 16, [&](Canvas& c) { Bar(c, blue, 16, 16); });
+    // The suggestion icon sits on the quick actions' light boxes and on the
+    // dark suggestion bands: a white sparkle with a dark rim shows on both.
+    ok &= Write(folder, 858, 16, 16, [&](Canvas& c) {
+        Sparkle(c, 6.5, 9.5, 6, 1.6);
+        Sparkle(c, 12.5, 3.5, 3, 0.8);
+    });
     ok &= Write(folder, 859, 9, 16, [&](Canvas& c) { Bar(c, blue, 9, 16); });
     ok &= Write(folder, 860, 9, 16, [&](Canvas& c) { Bar(c, blue, 9, 16); });
     ok &= Write(folder, 301, 12, 12, [&](Canvas& c) { Bar(c, blue, 12, 12); });
-    ok &= Write(folder, 303, 16, 16, [&](Canvas& c) { Bar(c, white, 16, 16); });
+    // Normalise: an arrow raising the wave to the level line.
+    ok &= Write(folder, 303, 16, 16, [&](Canvas& c) {
+        c.SetStrokeColour(white);
+        c.SetLineWidth(1.5);
+        c.BeginPath();
+        c.MoveTo(2, 2);
+        c.LineTo(14, 2);
+        c.MoveTo(8, 14);
+        c.LineTo(8, 5);
+        c.MoveTo(4.5, 8.5);
+        c.LineTo(8, 5);
+        c.LineTo(11.5, 8.5);
+        c.Stroke();
+    });
+    // The guide marks 848-854: a ring with one to seven dots inside.
+    for (int i = 0; i < 7; ++i)
+        ok &= Write(folder, 848 + i, 16, 16, [&](Canvas& c) {
+            c.SetStrokeColour(blue);
+            c.SetLineWidth(1.5);
+            c.BeginPath();
+            c.AddEllipse({1.5, 1.5, 13, 13});
+            c.Stroke();
+            c.SetFillColour(white);
+            for (int d = 0; d <= i; ++d) {
+                const double a = 2 * kPi * d / (i + 1) - kPi / 2;
+                const double r = i ? 3.5 : 0;
+                c.BeginPath();
+                c.AddEllipse({8 + r * std::cos(a) - 1.25, 8 + r * std::sin(a) - 1.25, 2.5, 2.5});
+                c.Fill();
+            }
+        });
+    // The theme's other pictures, which the waveform views load but do not
+    // draw: plain marks, one shape each.
+    const struct
+    {
+        int id;
+        int shape;
+    } others[] = {{308, 0}, {309, 1}, {863, 2}, {864, 3}, {865, 4}, {866, 5}, {673, 6}, {674, 7}};
+    for (const auto& o : others)
+        ok &= Write(folder, o.id, 16, 16, [&](Canvas& c) { OtherMark(c, o.shape, grey); });
     // The ruler's buttons: zoom in, zoom out, show all, zoom to selection,
     // and the view buttons, 16 x 16 marks in light grey.
     const platform::Colour mark{0.82, 0.82, 0.82, 1}, dim{0.45, 0.45, 0.45, 1};
@@ -131,6 +265,38 @@ int main(int argc, char** argv)
             c.SetFillColour(colours[i]);
             c.FillRect({1.0 + 5 * i, 5, 4, 6});
         }
+    });
+    // Pointers, 32 x 32, black with a white rim so they show on any wave.
+    auto pointer = [&](int id, std::function<void(Canvas&)> path) {
+        ok &= Write(folder, id, 32, 32, [&](Canvas& c) {
+            c.SetLineJoin(platform::LineJoin::Round);
+            c.SetLineCap(platform::LineCap::Round);
+            for (int pass = 0; pass < 2; ++pass) {
+                c.SetStrokeColour(pass ? platform::Colour{0, 0, 0, 1} : white);
+                c.SetLineWidth(pass ? 1.5 : 4);
+                c.BeginPath();
+                path(c);
+                c.Stroke();
+            }
+        });
+    };
+    pointer(2103, [](Canvas& c) {
+        c.MoveTo(16, 6);
+        c.LineTo(16, 26);
+        c.MoveTo(12, 6);
+        c.LineTo(20, 6);
+        c.MoveTo(12, 26);
+        c.LineTo(20, 26);
+    });
+    pointer(3, [](Canvas& c) {
+        c.MoveTo(16, 16);
+        c.LineTo(18, 11);
+        c.LineTo(27, 2);
+        c.LineTo(30, 5);
+        c.LineTo(21, 14);
+        c.ClosePath();
+        c.MoveTo(18, 11);
+        c.LineTo(21, 14);
     });
     return ok ? 0 : 1;
 }

@@ -1,13 +1,14 @@
 #include "editor/filewindow/time_ruler.h"
 
 #include "core/settings/settings_store.h"
-#include "platform/ui/controls.h"
 #include "editor/filewindow/file_window.h"
+#include "platform/ui/controls.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/control_support.h"
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/controls.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,10 +215,11 @@ void TimeRuler::RebuildScrollBinding()
 
 void TimeRuler::Create()
 {
-    CreateImageButton(kRulerZoomInId, 462, "Zoom In", nullptr, true);
-    CreateImageButton(kRulerZoomOutId, 464, "Zoom Out", nullptr, true);
-    CreateImageButton(kRulerShowAllId, 466, "Show entire region", nullptr, true);
-    CreateImageButton(kRulerZoomToSelectionId, 468, "Zoom to show the timeline selection", nullptr, true);
+    CreateImageButton(kRulerZoomInId, pictures::kZoomIn, "Zoom In", nullptr, true);
+    CreateImageButton(kRulerZoomOutId, pictures::kZoomOut, "Zoom Out", nullptr, true);
+    CreateImageButton(kRulerShowAllId, pictures::kShowAll, "Show entire region", nullptr, true);
+    CreateImageButton(kRulerZoomToSelectionId, pictures::kZoomToTimelineSelection,
+                      "Zoom to show the timeline selection", nullptr, true);
     LScrollBar::CreateHorizontal(this, kRulerScrollBarId);
     LScrollBar::SetCommand(view.get(), kRulerScrollBarId, kRulerScrollBarId);
     RebuildScrollBinding();
@@ -480,7 +482,7 @@ const ViewButton kViewButtons[] = {
     {kViewSeparateEditing, "Separate channel editing", 2022},
     {kViewRestoreDefault, "Restore Default View", 2024},
     {kViewClipTypes, "Color code waveforms according to audio classification", 2033},
-    {kViewEditMarkers, "Show Edit Markers (vertical lines on edited parts)", 2031},
+    {kViewEditMarkers, "Show Edit Markers (vertical lines on edited parts)", pictures::kEditMarkersShown},
     {kViewBeatMarks, "Beat Markers", 2025},
     {kViewSpectrogramLinear, "Show the frequency spectrogram with a linear scale", 2018},
     {kViewSpectrogramLog, "Show the frequency spectrogram with a logarithmic scale", 2019},
@@ -580,7 +582,7 @@ void BeatMarkerRuler::UpdateViewButtons()
     NativeEnable(kViewZoomToSelection, s.usableSelection);
     NativeEnable(kViewMulticolour, s.stereo);
     NativeEnable(kViewSeparateEditing, !s.mono);
-    NativeImage(kViewEditMarkers, s.notEmpty ? 2031 : 2032);
+    NativeImage(kViewEditMarkers, s.notEmpty ? pictures::kEditMarkersShown : pictures::kEditMarkersHidden);
     if (s.mode == 2 && s.sampleEditOn)
         ToggleSampleEditMode();
     NativeToggle(kViewSampleEdit, s.sampleEditOn);

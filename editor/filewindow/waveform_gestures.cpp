@@ -7,6 +7,7 @@
 #include "core/text/time_text.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/base/view_base.h"
+#include "toolkit/window/paint/picture_ids.h"
 #include "toolkit/window/transfer/cursors.h"
 
 #include <cmath>
@@ -191,7 +192,7 @@ SelectionDragGesture::SelectionDragGesture(KRWaveformView* v, int32_t x, LSoundT
 {
     v->selectionAnchor = anchor;
     if (!v->overview)
-        SetCursorFromResource(2103);
+        SetCursorFromResource(pictures::kSelectPointer);
     else if (IsOverviewPointerVariantOn())
         v->SetPointer(Kind::ClosedHand);
     if (v->view)
@@ -316,7 +317,7 @@ SampleDrawGesture::~SampleDrawGesture()
 void SampleDrawGesture::OnMouseMove(int32_t x, int32_t y)
 {
     const LSoundTime p = SnappedX(*view, x);
-    SetCursorFromResource(3);
+    SetCursorFromResource(pictures::kDrawSamplesPointer);
     view->DrawSamplePoint(p, y);
 }
 

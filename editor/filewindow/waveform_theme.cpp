@@ -6,6 +6,7 @@
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/menus/menu.h"
 #include "toolkit/window/paint/paint_context.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <cstdio>
 #include <cstring>
@@ -79,8 +80,8 @@ bool LoadResourceImage(LGuiImage* image, int id, int width, int height)
 void BuildWaveformTheme(WaveformTheme* t, bool variantFPJf)
 {
     // 1. Cursor heads, brushes and pens.
-    LoadResourceImage(&t->cursorHead, 882, 13, 9);
-    LoadResourceImage(&t->cursorHeadAtTop, 883, 13, 9);
+    LoadResourceImage(&t->cursorHead, pictures::kCursorHead, 13, 9);
+    LoadResourceImage(&t->cursorHeadAtTop, pictures::kCursorHeadAtTop, 13, 9);
     t->selectionBrush = WaveColour(57, 59, 69);
     t->outsideSelectionBrush = WaveColour(55, 55, 61);
     t->bookmarkFlagBrush = WaveColour(0, 191, 255);
@@ -136,17 +137,18 @@ void BuildWaveformTheme(WaveformTheme* t, bool variantFPJf)
     CopyText(t->messageLine3, "or Drag and Drop files here");
 
     // 3. The images, in their loading order.
-    for (int i = 0; i < 7; ++i)
-        LoadResourceImage(&t->guideImages[i], 848 + i, 16, 16);
-    static const ImageRole kRoles[] = {{672, 12, 12}, {671, 12, 12}, {858, 16, 16}, {859, 9, 16},
-                                       {860, 9, 16},  {301, 12, 12}, {303, 16, 16}};
+    for (int i = 0; i < pictures::kGuideMarkCount; ++i)
+        LoadResourceImage(&t->guideImages[i], pictures::kFirstGuideMark + i, 16, 16);
+    using namespace pictures;
+    static const ImageRole kRoles[] = {
+        {kCloseMark, 12, 12}, {kHoverMark, 12, 12},       {kSuggestionIcon, 16, 16}, {kStartHandle, 9, 16},
+        {kEndHandle, 9, 16},  {kNormaliseHandle, 12, 12}, {kNormaliseIcon, 16, 16}};
     LGuiImage* const roleImages[] = {&t->closeIcon,  &t->hoverIcon,       &t->suggestionIcon, &t->startHandle,
                                      &t->endHandle,  &t->normaliseHandle, &t->normaliseIcon};
     for (size_t i = 0; i < sizeof kRoles / sizeof kRoles[0]; ++i)
         LoadResourceImage(roleImages[i], kRoles[i].id, kRoles[i].width, kRoles[i].height);
-    static const int kOthers[] = {308, 309, 864, 863, 673, 674, 865, 866};
     for (int i = 0; i < 8; ++i)
-        LoadResourceImage(&t->otherImages[i], kOthers[i], 16, 16);
+        LoadResourceImage(&t->otherImages[i], kWaveformOtherPictures[i], 16, 16);
 
     // The clip-type tables: the first pair of each is drawn.
     static const uint8_t kBases[kClipTableCount][3] = {

@@ -10,6 +10,7 @@
 #include "toolkit/window/base/view_base.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/paint/gui_image.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <cmath>
 #include <cstdio>
@@ -325,7 +326,7 @@ void LVolumeSlider::Create(LWindow* window, int32_t id)
 void LVolumeSlider::Initialize(LWindow* window, int32_t id)
 {
     if (auto* view = Find<LCocoaVolumeSliderImpl>(window, id))
-        view->initializeControl(window, 663, 664);
+        view->initializeControl(window, pictures::kVolumeLow, pictures::kVolumeHigh);
 }
 
 void LVolumeSlider::SetLevel(plat::View* view, int32_t id, int32_t level)

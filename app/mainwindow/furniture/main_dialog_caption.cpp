@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/furniture/feature_search_index.h"
 #include "core/settings/feature_flags.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr CaptionButton kCaptionButtons[] = {
     {342, 9402, "Redo the last undone change to this file"},
 };
 
-constexpr int32_t kSearchMagnifierImage = 346;
+constexpr int32_t kSearchMagnifierImage = pictures::kSearchMagnifier;
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/paint/gui_image.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,16 +135,16 @@ void MainDialog::BuildStatusBarAndPanel()
         statusBar.Create(view.get());
     const int edges[6] = {1, 2, 3, 4, 5, -1};
     statusBar.SetParts(6, edges);
-    SetPartIconImage(statusBar, 1, 1015);
-    SetPartIconImage(statusBar, 2, 1021);
+    SetPartIconImage(statusBar, 1, pictures::kSampleRatePart);
+    SetPartIconImage(statusBar, 2, pictures::kChannelsPart);
     if (IsFeatureVariantOn("WOJb"))
-        SetPartIconImage(statusBar, 3, 1031);
+        SetPartIconImage(statusBar, 3, pictures::kKeyPart);
     if (IsFeatureVariantOn("VTti"))
-        SetPartIconImage(statusBar, 4, 1033);
+        SetPartIconImage(statusBar, 4, pictures::kTempoPart);
     LVolumeSlider::Create(this, kVolumeSliderId);
     plat::View* slider = LControl::Find(view.get(), kVolumeSliderId);
     LGuiIcon speaker;
-    speaker.LoadNamed("665");
+    speaker.LoadNamed(std::to_string(pictures::kVolumePart).c_str());
     statusBar.SetPartIcon(5, speaker, kSoundSettingsCommand, 0, slider);
     statusBar.SetPartToolTip(5, "Open Sound Settings");
     if (slider) {
@@ -206,7 +207,7 @@ void MainDialog::BuildTabButtons()
     };
     // 445 stays as it was made.
     for (int32_t id = 400; id <= 444; ++id) {
-        setImage(id, 325);
+        setImage(id, pictures::kApplicationIcon);
         LButton::SetRightClickCommand(this, id, kTabMenuCommand);
     }
     if (!LControl::Find(view.get(), 210))

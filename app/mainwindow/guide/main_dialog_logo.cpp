@@ -9,6 +9,7 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/paint/paint_types.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <cstring>
 
@@ -17,8 +18,8 @@ namespace {
 constexpr int32_t kLogoBackgroundId = 11000;
 // Picture resources; the vector forms replace these once the program draws
 // its vector images.
-constexpr const char* kLogoResource = "636";
-constexpr const char* kQRCodeResource = "637";
+const std::string kLogoResource = std::to_string(pictures::kLogo);
+const std::string kQRCodeResource = std::to_string(pictures::kLogoCard);
 constexpr const char* kQRTitle = "Take Klangor Anywhere";
 constexpr const char* kQRText =
     "Get Klangor on your Phone by scanning this QR code with the camera on your device.";
@@ -29,7 +30,7 @@ const LRGBColor kTintLight = LRGBColor::FromBytes(77, 80, 90);
 // The logo tinted, its fully transparent pixels made the light tint, opaque.
 void LoadLogo(LImageBuffer& logo)
 {
-    if (!LoadResourceImageBuffer(kLogoResource, logo))
+    if (!LoadResourceImageBuffer(kLogoResource.c_str(), logo))
         return;
     TintImageByLuminance(logo, kTintDark, kTintLight);
     uint8_t* pixels = logo.PrepareAndGetPixels();
@@ -74,7 +75,7 @@ void MainDialog::CreateLogoBackgrounds()
     qrBackground = std::make_unique<LOrvoLogoQRBackgroundControl>();
     LExtendedBackground& b = qrBackground->background;
     LoadLogo(b.logo);
-    if (LoadResourceImageBuffer(kQRCodeResource, b.picture))
+    if (LoadResourceImageBuffer(kQRCodeResource.c_str(), b.picture))
         TintImageByLuminance(b.picture, kTintDark, kTintLight);
     b.extended = true;
     b.caption = kQRTitle;

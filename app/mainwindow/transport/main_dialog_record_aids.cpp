@@ -9,6 +9,7 @@
 #include "audio/stream/fft_buffer.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,15 +44,18 @@ void WriteRecordModeSetting(int32_t mode)
 
 RecordButtonLook RecordButtonLookFor(int32_t mode, bool recordingImages)
 {
+    auto look = [recordingImages](const char* tip, const pictures::RecordModePictures& p) {
+        return RecordButtonLook{tip, p.idle, recordingImages ? p.recordingVariant : p.recording};
+    };
     switch (mode) {
     case 0:
-        return {"Voice Activated", 2089, recordingImages ? 2095 : 2090};
+        return look("Voice Activated", pictures::kRecordVoiceActivated);
     case 1:
-        return {"Overdub", 2085, recordingImages ? 2093 : 2086};
+        return look("Overdub", pictures::kRecordOverdub);
     case 2:
-        return {"Punch and Roll", 2087, recordingImages ? 2094 : 2088};
+        return look("Punch and Roll", pictures::kRecordPunchAndRoll);
     default:
-        return {"Record (F5)", 2072, recordingImages ? 2097 : 2073};
+        return look("Record (F5)", pictures::kRecordPlain);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/paint/gui_image.h"
 #include "toolkit/window/paint/paint_context.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <cmath>
 #include <cstring>
@@ -15,8 +16,8 @@ int32_t GetPlayerButtonImageId(int32_t buttonId, int state)
 {
     if (buttonId < 111 || buttonId > 130)
         return 0;
-    // Two images per button from 900 on: normal, then pressed or active.
-    return 900 + (buttonId - 111) * 2 + (state ? 1 : 0);
+    // Two images per button from the first on: normal, then pressed or active.
+    return pictures::kFirstPlayerButton + (buttonId - 111) * 2 + (state ? 1 : 0);
 }
 
 void KRPlayerPanel::Create(LWindow* owner, int32_t id)

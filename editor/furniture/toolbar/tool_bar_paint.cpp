@@ -9,6 +9,7 @@
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/paint/paint_context.h"
+#include "toolkit/window/paint/picture_ids.h"
 #include "toolkit/window/transfer/image_states.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr uint32_t kSeparatorOrSpacer = kToolBarSeparator | kToolBarSpacer;
-constexpr int kHelpIconImage = 366;
+constexpr int kHelpIconImage = pictures::kToolBarHelp;
 
 int T(double v)
 {

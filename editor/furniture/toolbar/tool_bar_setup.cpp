@@ -6,6 +6,7 @@
 #include "core/settings/system_info.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "toolkit/window/menus/menu.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <cstring>
 
@@ -248,6 +249,6 @@ void ApplyJoinButtonImage(LTabbedToolBarModel& bar)
         return;
     for (LTabbedToolBarTab& tab : bar.tabs)
         for (LTabbedToolBarButton& b : tab.buttons)
-            if (b.command == 2120 && b.image != 881)
-                b.image = 881;
+            if (b.command == 2120 && b.image != pictures::kToolBarJoin)
+                b.image = pictures::kToolBarJoin;
 }

@@ -6,6 +6,8 @@
 // shell supplies the texts (LAboutBoxContent) through the frame's
 // showAboutBox service.
 
+#include "toolkit/window/paint/picture_ids.h"
+
 #include <cstdint>
 #include <string>
 
@@ -18,7 +20,7 @@ class View;
 // What the box shows; the shell fills it.
 struct LAboutBoxContent
 {
-    int32_t iconResource = 325;
+    int32_t iconResource = pictures::kApplicationIcon;
     std::string productName;     // 102, bold
     std::string versionText;     // 103
     std::string distributorLine; // 104

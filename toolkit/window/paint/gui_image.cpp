@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 
 namespace {
@@ -25,6 +26,22 @@ constexpr uint8_t kTintBGRA[4] = {90, 80, 77, 255};
 double Lum(const double c[3])
 {
     return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+}
+
+// The format with each "%s" replaced by the next part, in order.
+std::string FillPath(const char* format, std::initializer_list<std::string> parts)
+{
+    std::string out;
+    auto part = parts.begin();
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's' && part != parts.end()) {
+            out += *part++;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -57,17 +74,15 @@ bool LGuiImage::LoadFirstExisting(const char* const* formats, const char* const*
 {
     if (!name)
         return false;
-    std::string folder = ResourceFolder();
+    const std::string folder = ResourceFolder();
     for (int i = 0; i < count; ++i) {
-        char path[260];
-        if (types)
-            FormatToBuffer(path, sizeof path, formats[0], folder.c_str(), types[i], name, types[i]);
-        else
-            FormatToBuffer(path, sizeof path, formats[i], folder.c_str(), name);
-        if (!FileExists(path))
+        // Whole paths: an install folder may be deeper than any fixed buffer.
+        const std::string path = types ? FillPath(formats[0], {folder, types[i], name, types[i]})
+                                       : FillPath(formats[i], {folder, name});
+        if (!FileExists(path.c_str()))
             continue;
         image_.reset();
-        image_ = platform::Image::FromFile(path);
+        image_ = platform::Image::FromFile(path.c_str());
         return image_ != nullptr;
     }
     return false;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 namespace {
@@ -73,11 +74,9 @@ void SetCursorFromResource(int number)
         plat::Cursor::SetCustom(it->second.get());
         return;
     }
-    char path[260];
-    FormatToBuffer(path, sizeof path, "%s/%s/%d.%s", LGuiImage::ResourceFolder().c_str(), "cur", number,
-                   "cur");
+    const std::string path = LGuiImage::ResourceFolder() + "/cur/" + std::to_string(number) + ".cur";
     LPoint hotSpot;
-    bool fromFile = ReadCursorFileHotSpot(path, &hotSpot);
+    bool fromFile = ReadCursorFileHotSpot(path.c_str(), &hotSpot);
 
     char name[32];
     FormatToBuffer(name, sizeof name, "%d", number);

@@ -73,6 +73,23 @@ TEST_F(ResourceImages, TiffComesBeforePngInBothLookups)
     EXPECT_EQ(PixelOf(a, 1, 1), (Pixel{255, 0, 0, 255}));
 }
 
+// An install folder deeper than 260 bytes still finds its pictures, by both lookups.
+TEST_F(ResourceImages, DeepResourceFolderLoadsWholePaths)
+{
+    fs::path deep = folder;
+    for (int i = 0; i < 12; ++i)
+        deep /= "a-rather-long-folder-name";
+    ASSERT_GT(deep.string().size(), 300u);
+    fs::create_directories(deep / "png");
+    ASSERT_TRUE(platform::SaveRaster(*Solid(3, 3, 0, 0, 255), (deep / "png" / "8.png").string(), "png"));
+    LGuiImage::SetResourceFolder(deep.string());
+    LGuiImage a, b;
+    ASSERT_TRUE(a.LoadResource("8"));
+    EXPECT_EQ(PixelOf(a, 1, 1), (Pixel{0, 0, 255, 255}));
+    EXPECT_TRUE(b.LoadResourceBitmap("8"));
+    EXPECT_FALSE(a.LoadResource("9"));
+}
+
 TEST_F(ResourceImages, MissingFileKeepsTheImage)
 {
     Put("png", "6", *Solid(3, 2, 0, 255, 0), "png");
