@@ -49,9 +49,15 @@ LOAD_CALLS = {
     "SetButtonImage": ([1], 2),
     "initializeControl": ([1, 2], 3),
     "Load": ([0], 1),
+    "setImage": ([1], 2),
+    "LTaskWorker": ([2], 3),
 }
-# Row type -> the position of the picture field in each row.
-TABLES = {"ToolBarItemDescriptor": 2, "ViewButton": 2, "CaptionButton": 0}
+# A struct field that holds a picture id: an integer named like these.
+PICTURE_FIELD = re.compile(r"^(?:const\s+)?(?:int|int16_t|int32_t|uint16_t|uint32_t|unsigned)\s+(image|icon|picture|"
+                           r"imageId|iconId|idleImage|recordingImage)$")
+# An assignment of a written-out number to such a field.
+FIELD_ASSIGNMENT = re.compile(r"[.>](image|icon|picture|imageId|iconId)\s*=\s*(\d+)\s*;")
+STRUCT = re.compile(r"\bstruct\s*(\w*)\s*(?::[^{;]*)?\{")
 
 NUMBER = re.compile(r'^"?(\d+)"?$')
 CHOICE = re.compile(r'^[^?]+\?\s*(\d+)\s*:\s*(\d+)$')
@@ -136,7 +142,48 @@ def numbers_of(argument):
     return [int(n) for n in numbers if int(n) > 0]
 
 
-def loaded_numbers(text):
+def picture_field(body):
+    """The position of the picture field among a struct body's fields, or None."""
+    position = 0
+    for statement in body.split(";"):
+        statement = re.sub(r"\s*=[^,]*", "", statement.strip())
+        if not statement or "(" in statement or statement.startswith(("static", "using", "//")):
+            continue
+        names = statement.split(",")
+        first = PICTURE_FIELD.match(names[0].strip())
+        if first:
+            return position
+        position += len(names)
+    return None
+
+
+def struct_fields(texts):
+    """{struct name: picture field position} over all sources."""
+    fields = {}
+    for text in texts:
+        for m in STRUCT.finditer(text):
+            _, end = split_arguments(text, m.end() - 1)
+            field = picture_field(text[m.end():end])
+            if m.group(1) and field is not None:
+                fields[m.group(1)] = field
+    return fields
+
+
+def table_rows(text, field, start):
+    """Yields (offset, id) for the rows of the array whose initialiser opens at start."""
+    rows, _ = split_arguments(text, start)
+    offset = start
+    for row in rows:
+        offset = max(text.find(row, offset), offset)
+        if not row.startswith("{"):
+            continue
+        values, _ = split_arguments(row, 0)
+        if field < len(values):
+            for number in numbers_of(values[field]):
+                yield offset, number
+
+
+def loaded_numbers(text, fields):
     """Yields (offset, id) for every written-out picture number."""
     for m in CALL.finditer(text):
         positions, count = LOAD_CALLS[m.group(1)]
@@ -146,18 +193,20 @@ def loaded_numbers(text):
         for p in positions:
             for number in numbers_of(args[p]):
                 yield m.start(), number
-    for m in re.finditer(r"\b(" + "|".join(TABLES) + r")\s+\w+\s*\[\s*\w*\s*\]\s*=\s*\{", text):
-        field = TABLES[m.group(1)]
-        rows, _ = split_arguments(text, m.end() - 1)
-        offset = m.end()
-        for row in rows:
-            offset = max(text.find(row, offset), offset)
-            if not row.startswith("{"):
-                continue
-            fields, _ = split_arguments(row, 0)
-            if field < len(fields):
-                for number in numbers_of(fields[field]):
-                    yield offset, number
+    for m in FIELD_ASSIGNMENT.finditer(text):
+        if int(m.group(2)) > 0:
+            yield m.start(), int(m.group(2))
+    # Arrays of a named row type, and of a row type declared in place.
+    if fields:
+        named = re.compile(r"\b(" + "|".join(fields) + r")\s+\w+\s*\[\s*\w*\s*\]\s*=\s*\{")
+        for m in named.finditer(text):
+            yield from table_rows(text, fields[m.group(1)], m.end() - 1)
+    for m in STRUCT.finditer(text):
+        _, end = split_arguments(text, m.end() - 1)
+        after = re.match(r"\}\s*\w+\s*\[\s*\w*\s*\]\s*=\s*\{", text[end:])
+        field = picture_field(text[m.end():end])
+        if after and field is not None:
+            yield from table_rows(text, field, end + after.end() - 1)
 
 
 def named_ids(root):
@@ -180,21 +229,23 @@ def main():
     table = read_table(root)
     failed = -1 in table
     used = named_ids(root)
+    sources = {}
     for library in LIBRARIES:
         for folder, _, files in os.walk(os.path.join(root, library)):
             for name in sorted(files):
                 path = os.path.join(folder, name)
                 rel = os.path.relpath(path, root)
-                if not SOURCE.search(name) or rel in (TABLE, NAMES):
-                    continue
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    text = strip_comments(f.read())
-                for offset, number in loaded_numbers(text):
-                    used.add(number)
-                    if number not in table:
-                        line = text.count("\n", 0, offset) + 1
-                        print(f"{rel}:{line}: picture {number} is not in the picture table")
-                        failed = True
+                if SOURCE.search(name) and rel not in (TABLE, NAMES):
+                    with open(path, encoding="utf-8", errors="replace") as f:
+                        sources[rel] = strip_comments(f.read())
+    fields = struct_fields(sources.values())
+    for rel, text in sorted(sources.items()):
+        for offset, number in loaded_numbers(text, fields):
+            used.add(number)
+            if number not in table:
+                line = text.count("\n", 0, offset) + 1
+                print(f"{rel}:{line}: picture {number} is not in the picture table")
+                failed = True
     for number, line in sorted(table.items()):
         if number >= 0 and number not in used:
             print(f"{TABLE}:{line}: picture {number} is listed but nothing loads it")

@@ -266,6 +266,13 @@ int main(int argc, char** argv)
             c.FillRect({1.0 + 5 * i, 5, 4, 6});
         }
     });
+    // Frequency analysis (a tool window's button): a falling spectrum.
+    button(2010, [&](Canvas& c) {
+        c.SetFillColour(blue);
+        const double heights[5] = {12, 9, 10, 6, 3};
+        for (int i = 0; i < 5; ++i)
+            c.FillRect({1.0 + 3 * i, 14 - heights[i], 2, heights[i]});
+    });
     // Pointers, 32 x 32, black with a white rim so they show on any wave.
     auto pointer = [&](int id, std::function<void(Canvas&)> path) {
         ok &= Write(folder, id, 32, 32, [&](Canvas& c) {

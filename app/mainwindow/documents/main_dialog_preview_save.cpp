@@ -13,13 +13,14 @@
 #include "platform/ui/window.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr int32_t kOpenTaskIcon = 325;
+constexpr int32_t kOpenTaskIcon = pictures::kApplicationIcon;
 constexpr size_t kStatusNameLimit = 258;
 
 std::string NameAfterLastSeparator(const std::string& path)
