@@ -10,7 +10,8 @@ check covers the numbers written out in the libraries' sources:
 A picture argument that is neither a number nor a name is not followed.
 A table id that nothing loads is reported too (the table lists what the code
 loads, nothing else), unless it is one the check cannot see: ids named in
-picture_ids.h and the ranges and lists named there are taken as used.
+picture_ids.h (with its ranges and lists) and constants that a static_assert
+checks with IsListedPicture are taken as used.
 
 Usage: check-picture-ids.py [ROOT]. ROOT defaults to the checkout holding
 this script. Prints "path:line: picture N is not in the picture table" for
@@ -54,9 +55,12 @@ LOAD_CALLS = {
 }
 # A struct field that holds a picture id: an integer named like these.
 PICTURE_FIELD = re.compile(r"^(?:const\s+)?(?:int|int16_t|int32_t|uint16_t|uint32_t|unsigned)\s+(image|icon|picture|"
-                           r"imageId|iconId|idleImage|recordingImage)$")
+                           r"imageId|iconId|iconResource|idleImage|recordingImage)$")
 # An assignment of a written-out number to such a field.
-FIELD_ASSIGNMENT = re.compile(r"[.>](image|icon|picture|imageId|iconId)\s*=\s*(\d+)\s*;")
+FIELD_ASSIGNMENT = re.compile(r"(?:[.>]|\b(?:int|int16_t|int32_t)\s+)(image|icon|picture|imageId|iconId|iconResource)"
+                              r"\s*=\s*(\d+)\s*;")
+# A constant checked against the table beside its use, and its definition.
+CHECKED = re.compile(r"static_assert\(([^;]*Listed[^;]*)\);")
 STRUCT = re.compile(r"\bstruct\s*(\w*)\s*(?::[^{;]*)?\{")
 
 NUMBER = re.compile(r'^"?(\d+)"?$')
@@ -224,6 +228,20 @@ def named_ids(root):
     return ids
 
 
+def checked_constants(texts):
+    """The values of the constants that static_asserts check against the table."""
+    names = set()
+    for text in texts:
+        for m in CHECKED.finditer(text):
+            names.update(re.findall(r"\b(k[A-Z]\w*)", m.group(1)))
+    values = set()
+    for text in texts:
+        for name in names:
+            for m in re.finditer(r"\b" + name + r"\s*(?:=\s*(\d+)\s*;|\{([\d,\s]+)\})", text):
+                values.update(int(v) for v in re.findall(r"\d+", m.group(1) or m.group(2)))
+    return values
+
+
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     table = read_table(root)
@@ -239,6 +257,7 @@ def main():
                     with open(path, encoding="utf-8", errors="replace") as f:
                         sources[rel] = strip_comments(f.read())
     fields = struct_fields(sources.values())
+    used.update(checked_constants(sources.values()))
     for rel, text in sorted(sources.items()):
         for offset, number in loaded_numbers(text, fields):
             used.add(number)

@@ -6,9 +6,12 @@
 #include "toolkit/window/base/delete_list_item.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/paint/paint_context.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
 #include <cmath>
+
+static_assert(IsListedPicture(kHelpOverlayPictureId), "the help picture is not in picture_table.inc");
 
 const HelpOverlayHint kHelpOverlayHints[kHelpOverlayHintCount] = {
     {"Click or press spacebar to play audio", 0.04f, 0.93f, 15},

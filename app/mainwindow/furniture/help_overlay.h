@@ -15,7 +15,6 @@
 #include "toolkit/window/paint/gui_image.h"
 #include "toolkit/window/paint/image_buffer.h"
 #include "toolkit/window/paint/paint_types.h"
-#include "toolkit/window/paint/picture_ids.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,7 +24,7 @@
 
 class MainDialog;
 
-inline constexpr int32_t kHelpOverlayPictureId = pictures::kHelpOverlayPicture;
+inline constexpr int32_t kHelpOverlayPictureId = 2106;
 inline constexpr int32_t kHelpOverlayClosedMessage = 825;
 inline constexpr int32_t kGetStartedClickMessage = 3000;
 

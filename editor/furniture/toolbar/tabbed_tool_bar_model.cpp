@@ -11,12 +11,15 @@
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/menus/menu.h"
 #include "toolkit/window/transfer/image_states.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+static_assert(IsListedPicture(kToolBarCustomizeImage), "the customize picture is not in picture_table.inc");
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/menus/tabbed_tool_bar.h"
 #include "toolkit/window/paint/paint_types.h"
-#include "toolkit/window/paint/picture_ids.h"
 
 #include <cstdint>
 #include <map>
@@ -32,7 +31,7 @@ inline constexpr int kToolBarFavoritesTab = 10;
 inline constexpr int kToolBarTabCount = 11;
 // The Favorites tab's own button: command 95 asks the window to customise.
 inline constexpr int32_t kToolBarCustomizeCommand = 95;
-inline constexpr int16_t kToolBarCustomizeImage = pictures::kToolBarCustomize;
+inline constexpr int16_t kToolBarCustomizeImage = 363;
 inline constexpr const char* kToolBarCustomizeToolTip = "Show or hide toolbar items";
 inline constexpr int32_t kToolBarHideShareIcons = 9301;
 inline constexpr int32_t kToolBarShowShareIcons = 9302;

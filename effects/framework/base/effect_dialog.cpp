@@ -8,10 +8,19 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
 
 namespace {
+
+constexpr bool Listed(const KREffectButtonImages& images)
+{
+    return IsListedPicture(images.normal) && IsListedPicture(images.dark);
+}
+static_assert(Listed(kEffectPlayImage) && Listed(kEffectStopImage) && Listed(kEffectBypassImage) &&
+                  Listed(kEffectReloadImage) && Listed(kEffectReloadDisabledImage),
+              "a preview strip picture is not in picture_table.inc");
 
 // Status of a stream whose result would pass the longest sound.
 constexpr uint8_t kStatusTooLong = 8;

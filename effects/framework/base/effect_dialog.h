@@ -24,7 +24,6 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/event_timer_owner.h"
 #include "toolkit/window/base/window.h"
-#include "toolkit/window/paint/picture_ids.h"
 
 #include <atomic>
 #include <cstdint>
@@ -57,14 +56,11 @@ struct KREffectButtonImages
 {
     int normal, dark;
 };
-inline constexpr KREffectButtonImages kEffectPlayImage{pictures::kEffectPlay, pictures::kEffectPlayDark};
-inline constexpr KREffectButtonImages kEffectStopImage{pictures::kEffectStop, pictures::kEffectStopDark};
-inline constexpr KREffectButtonImages kEffectBypassImage{pictures::kEffectBypass,
-                                                         pictures::kEffectBypassDark};
-inline constexpr KREffectButtonImages kEffectReloadImage{pictures::kEffectReload,
-                                                         pictures::kEffectReloadDark};
-inline constexpr KREffectButtonImages kEffectReloadDisabledImage{pictures::kEffectReloadOff,
-                                                                 pictures::kEffectReloadOffDark};
+inline constexpr KREffectButtonImages kEffectPlayImage{413, 405};
+inline constexpr KREffectButtonImages kEffectStopImage{415, 407};
+inline constexpr KREffectButtonImages kEffectBypassImage{416, 408};
+inline constexpr KREffectButtonImages kEffectReloadImage{417, 409};
+inline constexpr KREffectButtonImages kEffectReloadDisabledImage{418, 410};
 
 class KREffectDialog : public LLayoutWindow,
                        public LSoundPlayerNotify,

@@ -6,8 +6,6 @@
 // shell supplies the texts (LAboutBoxContent) through the frame's
 // showAboutBox service.
 
-#include "toolkit/window/paint/picture_ids.h"
-
 #include <cstdint>
 #include <string>
 
@@ -20,7 +18,7 @@ class View;
 // What the box shows; the shell fills it.
 struct LAboutBoxContent
 {
-    int32_t iconResource = pictures::kApplicationIcon;
+    int32_t iconResource = 325;
     std::string productName;     // 102, bold
     std::string versionText;     // 103
     std::string distributorLine; // 104

@@ -2,7 +2,9 @@
 
 // The program's picture table (picture_table.inc) and the named ids the code
 // loads. Each named id is checked against the table when it compiles, so a
-// load cannot ask for a number that has no picture.
+// load cannot ask for a number that has no picture; ids named in a library's
+// own header are checked by a static_assert on IsListedPicture beside their
+// use.
 
 #include <cstddef>
 
@@ -74,18 +76,6 @@ KLANGOR_PICTURE_ID(kEditMarkersHidden, 2032);
 KLANGOR_PICTURE_ID(kSelectPointer, 2103);
 KLANGOR_PICTURE_ID(kDrawSamplesPointer, 3);
 
-// Effect dialogs' preview strip: light appearance, dark appearance.
-KLANGOR_PICTURE_ID(kEffectPlay, 413);
-KLANGOR_PICTURE_ID(kEffectPlayDark, 405);
-KLANGOR_PICTURE_ID(kEffectStop, 415);
-KLANGOR_PICTURE_ID(kEffectStopDark, 407);
-KLANGOR_PICTURE_ID(kEffectBypass, 416);
-KLANGOR_PICTURE_ID(kEffectBypassDark, 408);
-KLANGOR_PICTURE_ID(kEffectReload, 417);
-KLANGOR_PICTURE_ID(kEffectReloadDark, 409);
-KLANGOR_PICTURE_ID(kEffectReloadOff, 418);
-KLANGOR_PICTURE_ID(kEffectReloadOffDark, 410);
-
 // The transport bar: two numbers per button from 900 on (normal, then active);
 // only the record button shows its active picture.
 // The buttons are 111 (play) to 119 (loop).
@@ -121,13 +111,11 @@ KLANGOR_PICTURE_ID(kVolumeHigh, 664);
 
 // Main window and application.
 KLANGOR_PICTURE_ID(kApplicationIcon, 325);
-KLANGOR_PICTURE_ID(kHelpOverlayPicture, 2106);
 KLANGOR_PICTURE_ID(kLogo, 636);
 KLANGOR_PICTURE_ID(kLogoCard, 637);
 KLANGOR_PICTURE_ID(kSearchMagnifier, 346);
 KLANGOR_PICTURE_ID(kLikePage, 369);
 KLANGOR_PICTURE_ID(kFollowPage, 371);
-KLANGOR_PICTURE_ID(kToolBarCustomize, 363);
 KLANGOR_PICTURE_ID(kToolBarHelp, 366);
 KLANGOR_PICTURE_ID(kToolBarJoin, 881);
 
