@@ -8,6 +8,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/dark/dark_records.h"
 #include "toolkit/controls/dark/dark_theme.h"
+#include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/paint/gui_image.h"
 
@@ -101,21 +102,9 @@ void DrawPush(LCocoaButtonImpl* b, const LDarkStateRecord* rec, const LRectangle
         DarkThemeFillVeil(ctx, r);
 }
 
-void DrawCool(LCocoaButtonImpl* b, const LDarkStateRecord* rec, const LRectangle& r, platform::Canvas& ctx)
+// The picture and the title of a cool button, laid out by its image position.
+void DrawCoolContent(LCocoaButtonImpl* b, const LRectangle& r, platform::Canvas& ctx, bool enabled)
 {
-    if (!DarkRecordWindow(rec))
-        return;
-    bool enabled = DarkControlEnabled(b);
-    bool isDefault = b->keyEquivalent == "\r";
-    bool pressed = b->isTypeCheckButton() ? (b->isDown() || b->state == 1) : rec->pressed;
-    Gradient g = isDefault ? Blues(87, 132, 223, 47, 92, 183) : Greys(92, 64);
-    if (pressed)
-        g = isDefault ? Blues(32, 79, 174, 72, 119, 214) : Greys(64, 92);
-    else if (enabled && rec->hovered)
-        g = isDefault ? Blues(106, 158, 255, 66, 118, 218) : Greys(100, 75);
-    DarkThemeFillGradientRect(ctx, r, g.top, g.bottom);
-    DarkThemeStrokeRect(ctx, r, dark::Grey(dark::kOutline), 0);
-
     const double s = DarkBackingScale(b);
     const int W = r.right - r.left, H = r.bottom - r.top;
     char title[260];
@@ -181,8 +170,48 @@ void DrawCool(LCocoaButtonImpl* b, const LDarkStateRecord* rec, const LRectangle
         int horizontal = b->alignment == 2 ? 2 : b->alignment == 1 ? 1 : 0;
         DrawLabel(ctx, titleRect, title, enabled, horizontal, DarkControlFont(b));
     }
+}
+
+void DrawCool(LCocoaButtonImpl* b, const LDarkStateRecord* rec, const LRectangle& r, platform::Canvas& ctx)
+{
+    if (!DarkRecordWindow(rec))
+        return;
+    bool enabled = DarkControlEnabled(b);
+    bool isDefault = b->keyEquivalent == "\r";
+    bool pressed = b->isTypeCheckButton() ? (b->isDown() || b->state == 1) : rec->pressed;
+    Gradient g = isDefault ? Blues(87, 132, 223, 47, 92, 183) : Greys(92, 64);
+    if (pressed)
+        g = isDefault ? Blues(32, 79, 174, 72, 119, 214) : Greys(64, 92);
+    else if (enabled && rec->hovered)
+        g = isDefault ? Blues(106, 158, 255, 66, 118, 218) : Greys(100, 75);
+    DarkThemeFillGradientRect(ctx, r, g.top, g.bottom);
+    DarkThemeStrokeRect(ctx, r, dark::Grey(dark::kOutline), 0);
+    DrawCoolContent(b, r, ctx, enabled);
     if (!enabled)
         DarkThemeFillVeil(ctx, r);
+}
+
+// A picture-only cool button of the light appearance: the native widget
+// shows titles only, so the toolkit draws the face, the frame and the picture.
+bool ShowsOwnPicture(const LCocoaButtonImpl* b)
+{
+    if (!b->isTypeCoolButton() || b->imageId <= 0 || LayoutPosition(b->imagePosition) == 0 || !b->title.empty())
+        return false;
+    const LGuiImage* image = ButtonImage(b->imageId);
+    return image && !image->IsEmpty();
+}
+
+void DrawLightPicture(LCocoaButtonImpl* b, const LRectangle& r, platform::Canvas& ctx)
+{
+    const bool enabled = b->IsEnabled();
+    const bool pressed = b->isDown() || b->state == 1;
+    DarkThemeFillGradientRect(ctx, r, dark::Grey(pressed ? 214 : 250), dark::Grey(pressed ? 230 : 232));
+    DarkThemeStrokeRect(ctx, r, dark::Grey(170), 0);
+    DrawCoolContent(b, r, ctx, enabled);
+    if (!enabled) {
+        ctx.SetFillColour(platform::Colour{1, 1, 1, 0.55});
+        ctx.FillRect({double(r.left), double(r.top), double(r.right - r.left), double(r.bottom - r.top)});
+    }
 }
 
 void DrawHelp(LCocoaButtonImpl* b, const LDarkStateRecord* rec, const LRectangle& r, platform::Canvas& ctx)
@@ -404,13 +433,24 @@ void LCocoaButtonImpl::UpdateTrackingAreas()
 
 bool LCocoaButtonImpl::DrawsOverWidget() const
 {
-    return IsDarkThemeEnabled(this);
+    return IsDarkThemeEnabled(this) || ShowsOwnPicture(this);
 }
 
 void LCocoaButtonImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
 {
-    if (ctx && IsDarkThemeEnabled(this))
+    if (!ctx)
+        return;
+    if (IsDarkThemeEnabled(this))
         ::DrawRectDarkTheme(this, Bounds(), *ctx);
+    else if (ShowsOwnPicture(this)) {
+        // In device pixels, as the dark appearance draws.
+        const double s = GetBackingScaleFactor(this);
+        ctx->SaveState();
+        if (s > 1.0)
+            ctx->Scale(1 / s, 1 / s);
+        DrawLightPicture(this, DarkThemeDeviceRect(Bounds(), s), *ctx);
+        ctx->RestoreState();
+    }
 }
 
 void LCocoaButtonImpl::DrawRectDarkTheme(const LRectangle& r, platform::Canvas& ctx)
