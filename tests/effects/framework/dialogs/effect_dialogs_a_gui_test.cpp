@@ -1,7 +1,8 @@
 // Under X (xvfb-run), each dialog as a GTK window at the size its launcher or
 // command gives, photographed into the build folder:
 // - Normalize: choosing the loudness method measures the audio in a
-//   "Finding Peak" window over the shown dialog and the dB edit follows;
+//   "Finding Peak" window over the shown dialog and the dB edit follows; the
+//   preview strip's buttons show their pictures, not "?";
 // - Noise Gate: 6000 typed into the hold field stores 5000 on OK;
 // - Envelope: the selection's waveform under the curve, and a real click in
 //   the editor adds a point that OK hands to the fade effect;
@@ -10,12 +11,15 @@
 // - Stereo Pan: a real click that adds a point to "Pan Everything Right" turns
 //   the row back to "Select Preset".
 
+#include "effects/framework/base/effect_dialog.h"
 #include "effects/framework/dialogs/envelope_dialog.h"
 #include "effects/framework/dialogs/multiband_compressor_dialog.h"
 #include "effects/framework/dialogs/noise_gate_dialog.h"
 #include "effects/framework/dialogs/normalize_dialog.h"
 #include "effects/framework/dialogs/stereo_pan_dialog.h"
 
+#include "platform/graphics/image.h"
+#include "platform/graphics/raster.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/audio/stream/test_sources.h"
 #include "tests/effects/framework/dialogs/effect_dialog_gui_helper.h"
@@ -65,6 +69,44 @@ TEST_F(EffectDialogsGui, NormalizeShowsItsRowsAndFollowsTheMethod)
         << "the slider shows 50 as a share of 1 .. 1412.5";
     plat::gtk::Sync();
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("normalize_dialog_gui_ebu.png").c_str()));
+}
+
+// Pixels of a control on the screen photograph that pass the test.
+template <typename Pass>
+int CountPixels(const platform::Raster& shot, GtkWidget* widget, Pass pass)
+{
+    int x0 = 0, y0 = 0, n = 0;
+    if (!xtest::WidgetOrigin(widget, &x0, &y0))
+        return -1;
+    const int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
+    for (int y = y0; y < y0 + h && y < shot.Height(); ++y)
+        for (int x = x0; x < x0 + w && x < shot.Width(); ++x) {
+            uint8_t p[4];
+            shot.ReadPixel(x, y, p);
+            n += pass(p[0], p[1], p[2]);
+        }
+    return n;
+}
+
+TEST_F(EffectDialogsGui, PreviewStripButtonsShowTheirPictures)
+{
+    NormalizeSettings settings;
+    Show(std::make_unique<NormalizeDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr, &settings), 71, 19,
+         "effect_preview_strip_gui.png");
+    ASSERT_FALSE(HasFatalFailure());
+    auto image = platform::Image::FromFile(testfonts::SnapshotPath("effect_preview_strip_gui.png"));
+    ASSERT_TRUE(image && !image->Representations().empty());
+    const platform::Raster& shot = *image->Representations()[0].raster;
+    auto widget = [&](int32_t id) { return plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), id)); };
+    ASSERT_NE(widget(kEffectPlayButtonId), nullptr);
+    // Play is a blue triangle; bypass a dark arc over a block. A "?" label has
+    // neither the blue nor that much ink.
+    const int blue = CountPixels(shot, widget(kEffectPlayButtonId),
+                                 [](int r, int, int b) { return b > 150 && b > r + 80; });
+    EXPECT_GT(blue, 40);
+    const int ink = CountPixels(shot, widget(kEffectBypassButtonId),
+                                [](int r, int g, int b) { return r < 110 && g < 110 && b < 130; });
+    EXPECT_GT(ink, 80);
 }
 
 TEST_F(EffectDialogsGui, NoiseGateRowsAndATypedHoldTime)
