@@ -58,31 +58,23 @@ constexpr double kPi = 3.14159265358979323846;
 // A four-pointed star of radius r, waist w, white with a dark rim.
 void Sparkle(Canvas& c, double x, double y, double r, double w)
 {
-    c.BeginPath();
-    c.MoveTo(x, y - r);
-    c.LineTo(x + w, y - w);
-    c.LineTo(x + r, y);
-    c.LineTo(x + w, y + w);
-    c.LineTo(x, y + r);
-    c.LineTo(x - w, y + w);
-    c.LineTo(x - r, y);
-    c.LineTo(x - w, y - w);
-    c.ClosePath();
-    c.SetFillColour(platform::Colour{1, 1, 1, 1});
-    c.Fill();
-    c.BeginPath();
-    c.MoveTo(x, y - r);
-    c.LineTo(x + w, y - w);
-    c.LineTo(x + r, y);
-    c.LineTo(x + w, y + w);
-    c.LineTo(x, y + r);
-    c.LineTo(x - w, y + w);
-    c.LineTo(x - r, y);
-    c.LineTo(x - w, y - w);
-    c.ClosePath();
-    c.SetStrokeColour(platform::Colour{0.13, 0.22, 0.42, 1});
-    c.SetLineWidth(1);
-    c.Stroke();
+    const double points[8][2] = {{x, y - r}, {x + w, y - w}, {x + r, y}, {x + w, y + w},
+                                 {x, y + r}, {x - w, y + w}, {x - r, y}, {x - w, y - w}};
+    for (int pass = 0; pass < 2; ++pass) {
+        c.BeginPath();
+        c.MoveTo(points[0][0], points[0][1]);
+        for (int i = 1; i < 8; ++i)
+            c.LineTo(points[i][0], points[i][1]);
+        c.ClosePath();
+        if (pass == 0) {
+            c.SetFillColour(platform::Colour{1, 1, 1, 1});
+            c.Fill();
+        } else {
+            c.SetStrokeColour(platform::Colour{0.13, 0.22, 0.42, 1});
+            c.SetLineWidth(1);
+            c.Stroke();
+        }
+    }
 }
 
 // Shapes 0-7: dot, ring, diamond, square, cross, bar, up and down triangle.
