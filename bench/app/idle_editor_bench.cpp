@@ -6,6 +6,7 @@
 
 #include "app/entry/process_entry.h"
 #include "app/startup/process_state.h"
+#include "bench/app/klangor_process_helper.h"
 #include "core/settings/settings_store.h"
 #include "core/threads/single_instance.h"
 
@@ -16,11 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <libgen.h>
-#include <limits.h>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -31,34 +28,6 @@ extern char** environ;
 namespace {
 
 constexpr auto kIdle = std::chrono::seconds(3);
-
-// The program is built one folder above the benchmarks.
-std::string KlangorBinary()
-{
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[n > 0 ? n : 0] = 0;
-    return std::string(dirname(self)) + "/../klangor";
-}
-
-// The processor time the process used so far, in seconds: utime and stime,
-// the 12th and 13th fields after the command name in parentheses.
-double ProcessCpuSeconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 1; i <= 13 && rest >> field; ++i) {
-        if (i == 12)
-            utime = std::stoull(field);
-        if (i == 13)
-            stime = std::stoull(field);
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
 
 template <class F> bool Within(std::chrono::seconds limit, F condition)
 {
