@@ -68,6 +68,7 @@ bool RunFirstRunSteps()
     WriteDesktopEntry();
     FinishBackgroundHousekeeping();
     auto housekeeping = std::make_unique<KRInstallHousekeepingThread>();
+    housekeeping->AddHandlerRegistration([](LTaskContext* task) { RegisterUrlSchemeHandler(task); });
     housekeeping->Start(kThreadPriorityBackground);
     WriteSettingString(kSettingsCurrentUser, "Settings", "ContinueInstallAtExit", "1");
     DeleteSetting("Software", "SVar");
@@ -81,9 +82,9 @@ bool RunFirstRunSteps()
     (void)languagePage;
     (void)extrasPage;
     LNullTaskContext mainThread;
-    RegisterUrlSchemeHandler(&mainThread);
-    // The local steps are waited for; the network request (a 22 s connect
-    // time-out, and more) finishes in the background.
+    // The local steps are waited for; the handler registrations and the
+    // network request (a 22 s connect time-out, and more) finish in the
+    // background.
     if (housekeeping->StartedSignal().IsSet())
         mainThread.Wait(housekeeping->SettledSignal(), kWaitForever);
     gBackgroundHousekeeping = std::move(housekeeping);

@@ -64,12 +64,13 @@ private:
 
 // The first-run steps of a new version: the desktop entry, the housekeeping
 // thread, the install settings. The housekeeping's local steps are done when
-// this returns; its referrer request may still run in the background. True
+// this returns; its handler registrations (xdg-mime) and referrer request
+// may still run in the background. True
 // when the launch goes on (on Linux nothing asks to stop it: no installer
 // pages).
 bool RunFirstRunSteps();
-// Stops a housekeeping request still in the background and waits for it
-// (termination).
+// Waits for the handler registrations still in the background and stops the
+// referrer request (termination).
 void FinishBackgroundHousekeeping();
 // The unclean-shutdown step: creates this run's marker, or asks about the
 // run that left one behind.

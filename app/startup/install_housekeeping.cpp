@@ -83,6 +83,9 @@ const PresetRename kPresetRenames[kPresetRenameCount] = {
 
 namespace {
 
+// xdg-mime runs at most this long (a stop no longer cuts it short).
+constexpr uint32_t kToolTimeLimitMs = 30000;
+
 constexpr const char* kArchiveNames =
     "klangormacu.zip,klangorfreemacu.zip,klangormaci.zip,klangorfreemaci.zip";
 
@@ -117,7 +120,7 @@ void WriteNow(const char* name, int64_t now)
 int RunTool(LTaskContext* task, const char* const argv[])
 {
     int32_t status = -1;
-    int result = RunProgramAndWait(task, argv, kWaitForever, &status);
+    int result = RunProgramAndWait(task, argv, kToolTimeLimitMs, &status);
     return result == 0 ? status : -1;
 }
 
@@ -253,8 +256,6 @@ void KRInstallHousekeepingThread::Run()
     if (!previous[0])
         WriteSettingString(kSettingsCurrentUser, "Settings", "OSCheckRequired", "1");
 
-    RegisterProjectFileHandler(this);
-
     int64_t now = int64_t(time(nullptr));
     WriteNow("InstallDate", now);
     if (ReadSettingInt("Settings", "InstallDateFirst", 0) == 0)
@@ -270,6 +271,13 @@ void KRInstallHousekeepingThread::Run()
         GenerateInstallId();
 
     settled_.Signal();
+    // After the signal: the first window does not wait for xdg-mime. Run to
+    // the end even when the program ends meanwhile, or the next start (no
+    // longer a first run) would never register the handlers.
+    LNullTaskContext uncancelled;
+    RegisterProjectFileHandler(&uncancelled);
+    for (auto& step : handlerSteps_)
+        step(&uncancelled);
     LStringLongTemplate<char> refData;
     ReadSettingLongString(kSettingsCurrentUser, "Software", "RefData", "", &refData);
     if (refData.Length() == 0)

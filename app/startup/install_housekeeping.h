@@ -8,7 +8,9 @@
 
 #include "core/threads/thread.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // The preset rename table: 51 pairs, names without ".ecf".
 struct PresetRename
@@ -33,6 +35,11 @@ public:
     // Set once the local steps are done and only network work is left; the
     // launch waits for this, never for the referrer request.
     const LSignalObject& SettledSignal() const { return settled_; }
+    // A step that makes the program a default handler, run with the project
+    // files' registration right after the settled signal (xdg-mime takes
+    // about a second, which the first window need not wait for). Set before
+    // Start. These steps are not cancelled: a stop waits for them.
+    void AddHandlerRegistration(std::function<void(LTaskContext*)> step) { handlerSteps_.push_back(std::move(step)); }
 
 protected:
     void Run() override;
@@ -42,6 +49,7 @@ private:
 
     std::string resources_;
     LSignalObject settled_;
+    std::vector<std::function<void(LTaskContext*)>> handlerSteps_;
 };
 
 // Registers the project-file type and makes this program its default handler

@@ -20,6 +20,13 @@ class DelegateFirstRunSteps : public ShellSandbox
 {
 };
 
+std::string Setting(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "<none>", value);
+    return value;
+}
+
 TEST_F(DelegateFirstRunSteps, TheLocalStepsAreDoneWhenTheStepsReturn)
 {
     setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
@@ -63,12 +70,41 @@ TEST_F(DelegateFirstRunSteps, TheLocalStepsAreDoneWhenTheStepsReturn)
     unsetenv("XDG_DATA_HOME");
 }
 
-std::string Setting(const char* section, const char* name)
+// xdg-mime takes about a second per call: the first window does not wait
+// for the handler registrations, but they still run to the end when the
+// program ends at once (the next start is no first run and would not try
+// again).
+TEST_F(DelegateFirstRunSteps, TheHandlersAreRegisteredInTheBackgroundAndFinishedBeforeTheEnd)
 {
-    char value[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, section, name, "<none>", value);
-    return value;
+    setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
+    WriteSettingString(kSettingsCurrentUser, "Servers", "WebSite", "127.0.0.1:1");
+    const std::string bin = folder_ + "/bin", log = folder_ + "/mime.log", go = folder_ + "/go";
+    mkdir(bin.c_str(), 0700);
+    // Each call waits for the test's go (20 s at most), then records itself.
+    std::ofstream(bin + "/xdg-mime") << "#!/bin/sh\nn=0\nwhile [ ! -e '" << go
+                                     << "' ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n"
+                                     << "echo \"$@\" >> '" << log << "'\n";
+    chmod((bin + "/xdg-mime").c_str(), 0700);
+    const std::string path = getenv("PATH");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+
+    EXPECT_TRUE(RunFirstRunSteps());
+    // Returned while xdg-mime still waits: nothing registered yet, the
+    // settings of the local steps written.
+    EXPECT_NE(access(log.c_str(), F_OK), 0);
+    EXPECT_EQ(Setting("Settings", "CurrentVersion"), "24.62");
+
+    std::ofstream(go) << "";
+    FinishBackgroundHousekeeping();
+    setenv("PATH", path.c_str(), 1);
+    std::ifstream in(log);
+    const std::string mime((std::istreambuf_iterator<char>(in)), {});
+    for (const char* line : {"install --mode user --novendor ", "default klangor.desktop application/x-klangor-project\n",
+                             "default klangor.desktop x-scheme-handler/orvo.klangor\n"})
+        EXPECT_NE(mime.find(line), std::string::npos) << line << " in:\n" << mime;
+    unsetenv("XDG_DATA_HOME");
 }
+
 
 // The referrer request may take its 22 s connect time-out and more: the main
 // window must not wait for it. The local steps are done when the first-run
