@@ -18,11 +18,11 @@ target_link_libraries(platform PUBLIC PkgConfig::GTK3)
 pkg_check_modules(FFMPEG REQUIRED libavformat libavcodec libavutil)
 target_include_directories(platform PRIVATE ${FFMPEG_INCLUDE_DIRS})
 target_link_libraries(platform PUBLIC ${CMAKE_DL_LIBS})
-# The General MIDI instrument of platform/media (headers only in its .cpp). Its
-# pkg-config flags would define _XOPEN_SOURCE for every user, so only the
-# library is taken; fluidsynth.h needs no include path of its own.
+# The General MIDI instrument of platform/media (headers only in its .cpp).
+# The library is opened with dlopen on the first synth and never linked: it
+# brings some thirty libraries of its own, which every start would load.
+# fluidsynth.h needs no include path of its own.
 pkg_check_modules(FLUIDSYNTH REQUIRED fluidsynth)
-target_link_libraries(platform PUBLIC ${FLUIDSYNTH_LINK_LIBRARIES})
 # Audio devices for platform/audio (headers only in its .cpp).
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 target_link_libraries(platform PUBLIC PkgConfig::PORTAUDIO)

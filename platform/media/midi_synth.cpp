@@ -2,6 +2,8 @@
 
 #include <fluidsynth.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +16,79 @@ namespace media {
 
 namespace {
 
+// The synthesizer library and the many it needs (sound servers, SDL, sound
+// file codecs) are opened on the first synth, not at every program start.
+constexpr const char* kFluidSynthLibrary = "libfluidsynth.so.3";
+
+struct FluidFunctions
+{
+    decltype(&::fluid_set_log_function) fluid_set_log_function = nullptr;
+    decltype(&::new_fluid_settings) new_fluid_settings = nullptr;
+    decltype(&::delete_fluid_settings) delete_fluid_settings = nullptr;
+    decltype(&::fluid_settings_setnum) fluid_settings_setnum = nullptr;
+    decltype(&::fluid_settings_setint) fluid_settings_setint = nullptr;
+    decltype(&::new_fluid_synth) new_fluid_synth = nullptr;
+    decltype(&::delete_fluid_synth) delete_fluid_synth = nullptr;
+    decltype(&::fluid_synth_sfload) fluid_synth_sfload = nullptr;
+    decltype(&::fluid_synth_noteoff) fluid_synth_noteoff = nullptr;
+    decltype(&::fluid_synth_noteon) fluid_synth_noteon = nullptr;
+    decltype(&::fluid_synth_key_pressure) fluid_synth_key_pressure = nullptr;
+    decltype(&::fluid_synth_cc) fluid_synth_cc = nullptr;
+    decltype(&::fluid_synth_program_change) fluid_synth_program_change = nullptr;
+    decltype(&::fluid_synth_channel_pressure) fluid_synth_channel_pressure = nullptr;
+    decltype(&::fluid_synth_pitch_bend) fluid_synth_pitch_bend = nullptr;
+    decltype(&::fluid_synth_system_reset) fluid_synth_system_reset = nullptr;
+    decltype(&::fluid_synth_all_sounds_off) fluid_synth_all_sounds_off = nullptr;
+    decltype(&::fluid_synth_get_internal_bufsize) fluid_synth_get_internal_bufsize = nullptr;
+    decltype(&::fluid_synth_write_float) fluid_synth_write_float = nullptr;
+};
+
+FluidFunctions gFluid;
+bool gFluidLoaded = false;
+std::once_flag gFluidOnce;
+
+template <typename T> bool Find(void* lib, const char* name, T& slot)
+{
+    slot = reinterpret_cast<T>(dlsym(lib, name));
+    return slot != nullptr;
+}
+
+// True once the library is open with every function this file calls; the
+// handle stays open for the process.
+bool LoadFluidSynth()
+{
+    std::call_once(gFluidOnce, [] {
+        void* lib = dlopen(kFluidSynthLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return;
+        FluidFunctions f;
+        bool ok = Find(lib, "fluid_set_log_function", f.fluid_set_log_function) &&
+             Find(lib, "new_fluid_settings", f.new_fluid_settings) &&
+             Find(lib, "delete_fluid_settings", f.delete_fluid_settings) &&
+             Find(lib, "fluid_settings_setnum", f.fluid_settings_setnum) &&
+             Find(lib, "fluid_settings_setint", f.fluid_settings_setint) &&
+             Find(lib, "new_fluid_synth", f.new_fluid_synth) &&
+             Find(lib, "delete_fluid_synth", f.delete_fluid_synth) &&
+             Find(lib, "fluid_synth_sfload", f.fluid_synth_sfload) &&
+             Find(lib, "fluid_synth_noteoff", f.fluid_synth_noteoff) &&
+             Find(lib, "fluid_synth_noteon", f.fluid_synth_noteon) &&
+             Find(lib, "fluid_synth_key_pressure", f.fluid_synth_key_pressure) &&
+             Find(lib, "fluid_synth_cc", f.fluid_synth_cc) &&
+             Find(lib, "fluid_synth_program_change", f.fluid_synth_program_change) &&
+             Find(lib, "fluid_synth_channel_pressure", f.fluid_synth_channel_pressure) &&
+             Find(lib, "fluid_synth_pitch_bend", f.fluid_synth_pitch_bend) &&
+             Find(lib, "fluid_synth_system_reset", f.fluid_synth_system_reset) &&
+             Find(lib, "fluid_synth_all_sounds_off", f.fluid_synth_all_sounds_off) &&
+             Find(lib, "fluid_synth_get_internal_bufsize", f.fluid_synth_get_internal_bufsize) &&
+             Find(lib, "fluid_synth_write_float", f.fluid_synth_write_float);
+        if (!ok)
+            return;
+        gFluid = f;
+        gFluidLoaded = true;
+    });
+    return gFluidLoaded;
+}
+
 std::mutex gFontMutex;
 std::string gSoundFont = kDefaultSoundFont;
 
@@ -23,7 +98,7 @@ void SilenceLibraryLog()
     // The library would write its warnings to our standard error.
     std::call_once(once, [] {
         for (int level = FLUID_PANIC; level <= FLUID_DBG; level++)
-            fluid_set_log_function(level, nullptr, nullptr);
+            gFluid.fluid_set_log_function(level, nullptr, nullptr);
     });
 }
 
@@ -62,14 +137,16 @@ struct SynthGraph::State
     ~State()
     {
         if (synth)
-            delete_fluid_synth(synth);
+            gFluid.delete_fluid_synth(synth);
         if (settings)
-            delete_fluid_settings(settings);
+            gFluid.delete_fluid_settings(settings);
     }
 };
 
 std::unique_ptr<SynthGraph> SynthGraph::Create(int rate)
 {
+    if (!LoadFluidSynth())
+        return nullptr;
     SilenceLibraryLog();
     const std::string font = SoundFontPath();
     if (rate < 8000 || !IsSoundFont(font))
@@ -78,19 +155,19 @@ std::unique_ptr<SynthGraph> SynthGraph::Create(int rate)
     g->s_.reset(new State);
     g->rate_ = rate;
     State& s = *g->s_;
-    s.settings = new_fluid_settings();
+    s.settings = gFluid.new_fluid_settings();
     if (!s.settings)
         return nullptr;
-    fluid_settings_setnum(s.settings, "synth.sample-rate", double(rate));
+    gFluid.fluid_settings_setnum(s.settings, "synth.sample-rate", double(rate));
     // Rendering is pulled by one reader; no lock and no helper threads needed.
-    fluid_settings_setint(s.settings, "synth.threadsafe-api", 0);
-    fluid_settings_setint(s.settings, "synth.cpu-cores", 1);
+    gFluid.fluid_settings_setint(s.settings, "synth.threadsafe-api", 0);
+    gFluid.fluid_settings_setint(s.settings, "synth.cpu-cores", 1);
     // Dry: the effect units keep a tail a reset does not clear, so a seek
     // back would not render what the first pass did.
-    fluid_settings_setint(s.settings, "synth.reverb.active", 0);
-    fluid_settings_setint(s.settings, "synth.chorus.active", 0);
-    s.synth = new_fluid_synth(s.settings);
-    if (!s.synth || fluid_synth_sfload(s.synth, font.c_str(), 1) == FLUID_FAILED)
+    gFluid.fluid_settings_setint(s.settings, "synth.reverb.active", 0);
+    gFluid.fluid_settings_setint(s.settings, "synth.chorus.active", 0);
+    s.synth = gFluid.new_fluid_synth(s.settings);
+    if (!s.synth || gFluid.fluid_synth_sfload(s.synth, font.c_str(), 1) == FLUID_FAILED)
         return nullptr;
     return g;
 }
@@ -126,28 +203,28 @@ void SynthGraph::SendMidi(uint8_t status, uint8_t data1, uint8_t data2)
     const int channel = status & 0x0F;
     switch (status & 0xF0) {
     case 0x80:
-        fluid_synth_noteoff(synth, channel, data1 & 0x7F);
+        gFluid.fluid_synth_noteoff(synth, channel, data1 & 0x7F);
         break;
     case 0x90:
         if ((data2 & 0x7F) == 0)
-            fluid_synth_noteoff(synth, channel, data1 & 0x7F);
+            gFluid.fluid_synth_noteoff(synth, channel, data1 & 0x7F);
         else
-            fluid_synth_noteon(synth, channel, data1 & 0x7F, data2 & 0x7F);
+            gFluid.fluid_synth_noteon(synth, channel, data1 & 0x7F, data2 & 0x7F);
         break;
     case 0xA0:
-        fluid_synth_key_pressure(synth, channel, data1 & 0x7F, data2 & 0x7F);
+        gFluid.fluid_synth_key_pressure(synth, channel, data1 & 0x7F, data2 & 0x7F);
         break;
     case 0xB0:
-        fluid_synth_cc(synth, channel, data1 & 0x7F, data2 & 0x7F);
+        gFluid.fluid_synth_cc(synth, channel, data1 & 0x7F, data2 & 0x7F);
         break;
     case 0xC0:
-        fluid_synth_program_change(synth, channel, data1 & 0x7F);
+        gFluid.fluid_synth_program_change(synth, channel, data1 & 0x7F);
         break;
     case 0xD0:
-        fluid_synth_channel_pressure(synth, channel, data1 & 0x7F);
+        gFluid.fluid_synth_channel_pressure(synth, channel, data1 & 0x7F);
         break;
     case 0xE0:
-        fluid_synth_pitch_bend(synth, channel, (data1 & 0x7F) | (data2 & 0x7F) << 7);
+        gFluid.fluid_synth_pitch_bend(synth, channel, (data1 & 0x7F) | (data2 & 0x7F) << 7);
         break;
     default:
         break;
@@ -158,8 +235,8 @@ void SynthGraph::ResetInstrument()
 {
     // A system reset alone lets sounding voices release (and one before it
     // is undone by it): they must stop at once.
-    fluid_synth_system_reset(s_->synth);
-    fluid_synth_all_sounds_off(s_->synth, -1);
+    gFluid.fluid_synth_system_reset(s_->synth);
+    gFluid.fluid_synth_all_sounds_off(s_->synth, -1);
     DropBufferedBlock();
 }
 
@@ -167,11 +244,11 @@ void SynthGraph::DropBufferedBlock()
 {
     // The synthesiser computes whole blocks and hands out the rest of the
     // last one first: frames rendered before a reset.
-    const int block = fluid_synth_get_internal_bufsize(s_->synth);
+    const int block = gFluid.fluid_synth_get_internal_bufsize(s_->synth);
     const int left = block > 0 ? int((block - s_->rendered % uint64_t(block)) % uint64_t(block)) : 0;
     if (left > 0) {
         std::vector<float> scratch(size_t(left) * 2);
-        fluid_synth_write_float(s_->synth, left, scratch.data(), 0, 2, scratch.data(), 1, 2);
+        gFluid.fluid_synth_write_float(s_->synth, left, scratch.data(), 0, 2, scratch.data(), 1, 2);
         s_->rendered += uint64_t(left);
     }
 }
@@ -179,7 +256,7 @@ void SynthGraph::DropBufferedBlock()
 void SynthGraph::Render(float* out, int frames)
 {
     if (frames > 0) {
-        fluid_synth_write_float(s_->synth, frames, out, 0, 2, out, 1, 2);
+        gFluid.fluid_synth_write_float(s_->synth, frames, out, 0, 2, out, 1, 2);
         s_->rendered += uint64_t(frames);
     }
 }
@@ -190,9 +267,9 @@ void SynthGraph::RenderPiece(const RenderBuffers& out, uint32_t offset, uint32_t
         return;
     if (out.interleaved) {
         float* p = out.data[0] + size_t(offset) * 2;
-        fluid_synth_write_float(s_->synth, int(frames), p, 0, 2, p, 1, 2);
+        gFluid.fluid_synth_write_float(s_->synth, int(frames), p, 0, 2, p, 1, 2);
     } else {
-        fluid_synth_write_float(s_->synth, int(frames), out.data[0], int(offset), 1, out.data[1], int(offset),
+        gFluid.fluid_synth_write_float(s_->synth, int(frames), out.data[0], int(offset), 1, out.data[1], int(offset),
                                 1);
     }
     s_->rendered += frames;
@@ -219,7 +296,7 @@ int SynthGraph::Render(int64_t /*sampleTime*/, uint32_t frames, const RenderBuff
 
 void SynthGraph::Reset(uint32_t /*element*/)
 {
-    fluid_synth_all_sounds_off(s_->synth, -1);
+    gFluid.fluid_synth_all_sounds_off(s_->synth, -1);
     DropBufferedBlock();
 }
 
