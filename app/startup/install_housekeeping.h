@@ -39,7 +39,10 @@ public:
     // files' registration right after the settled signal (xdg-mime takes
     // about a second, which the first window need not wait for). Set before
     // Start. These steps are not cancelled: a stop waits for them.
-    void AddHandlerRegistration(std::function<void(LTaskContext*)> step) { handlerSteps_.push_back(std::move(step)); }
+    void AddHandlerRegistration(std::function<void(LTaskContext*)> step)
+    {
+        handlerSteps_.push_back(std::move(step));
+    }
 
 protected:
     void Run() override;

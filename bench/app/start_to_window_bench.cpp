@@ -61,8 +61,8 @@ std::string WindowTitle(Display* display, Window window)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
         data) {
         title.assign(reinterpret_cast<char*>(data), count);
         XFree(data);
@@ -196,7 +196,12 @@ void RemoveHome(const std::string& home, const std::vector<std::string>& saved)
     }
 }
 
-enum class Settings { kFresh, kExisting, kNone };
+enum class Settings
+{
+    kFresh,
+    kExisting,
+    kNone
+};
 
 void BM_StartToWindow(benchmark::State& state, const char* name, const char* title, Settings settings)
 {

@@ -1,5 +1,6 @@
 #include "platform/media/audio_decoder.h"
 #include "platform/media/audio_encoder.h"
+#include "platform/media/library_symbols.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -84,12 +85,6 @@ Functions gAv;
 bool gLoaded = false;
 std::once_flag gLoadOnce;
 
-template <typename T> bool Find(void* lib, const char* name, T& slot)
-{
-    slot = reinterpret_cast<T>(dlsym(lib, name));
-    return slot != nullptr;
-}
-
 void LoadOnce()
 {
     void* util = dlopen(kAvUtil, RTLD_NOW | RTLD_LOCAL);
@@ -98,40 +93,46 @@ void LoadOnce()
     if (!format)
         return; // the handles that did open stay open: unloading FFmpeg is not safe
     Functions f;
-    bool ok =
-        Find(format, "avformat_open_input", f.openInput) &&
-        Find(format, "avformat_find_stream_info", f.findStreamInfo) &&
-        Find(format, "av_find_best_stream", f.findBestStream) && Find(format, "av_read_frame", f.readFrame) &&
-        Find(format, "avformat_close_input", f.closeInput) &&
-        Find(codec, "avcodec_find_decoder", f.findDecoder) &&
-        Find(codec, "avcodec_alloc_context3", f.allocContext) &&
-        Find(codec, "avcodec_parameters_to_context", f.parametersToContext) &&
-        Find(codec, "avcodec_open2", f.open2) && Find(codec, "avcodec_free_context", f.freeContext) &&
-        Find(codec, "avcodec_send_packet", f.sendPacket) &&
-        Find(codec, "avcodec_receive_frame", f.receiveFrame) &&
-        Find(codec, "av_packet_alloc", f.packetAlloc) && Find(codec, "av_packet_free", f.packetFree) &&
-        Find(codec, "av_packet_unref", f.packetUnref) &&
-        Find(codec, "av_packet_get_side_data", f.packetSideData) &&
-        Find(util, "av_frame_alloc", f.frameAlloc) && Find(util, "av_frame_free", f.frameFree) &&
-        Find(util, "av_frame_unref", f.frameUnref) && Find(util, "av_log_set_level", f.logSetLevel) &&
-        Find(util, "av_dict_set", f.dictSet) && Find(util, "av_dict_free", f.dictFree) &&
-        Find(codec, "avcodec_find_encoder", f.findEncoder) &&
-        Find(codec, "avcodec_send_frame", f.sendFrame) &&
-        Find(codec, "avcodec_receive_packet", f.receivePacket) && Find(codec, "avcodec_close", f.close) &&
-        Find(codec, "avcodec_parameters_from_context", f.parametersFromContext) &&
-        Find(codec, "av_packet_rescale_ts", f.packetRescaleTs) &&
-        Find(util, "av_frame_get_buffer", f.frameGetBuffer) &&
-        Find(util, "av_frame_make_writable", f.frameMakeWritable) &&
-        Find(util, "av_channel_layout_default", f.channelLayoutDefault) &&
-        Find(util, "av_channel_layout_from_mask", f.channelLayoutFromMask) &&
-        Find(util, "av_sample_fmt_is_planar", f.sampleFmtIsPlanar) &&
-        Find(util, "av_get_bytes_per_sample", f.bytesPerSample) &&
-        Find(format, "avformat_alloc_output_context2", f.allocOutputContext) &&
-        Find(format, "avformat_new_stream", f.newStream) && Find(format, "avio_open", f.ioOpen) &&
-        Find(format, "avio_closep", f.ioClose) && Find(format, "avformat_write_header", f.writeHeader) &&
-        Find(format, "av_interleaved_write_frame", f.writeFrame) &&
-        Find(format, "av_write_trailer", f.writeTrailer) &&
-        Find(format, "avformat_free_context", f.freeFormatContext);
+    bool ok = FindSymbol(format, "avformat_open_input", f.openInput) &&
+              FindSymbol(format, "avformat_find_stream_info", f.findStreamInfo) &&
+              FindSymbol(format, "av_find_best_stream", f.findBestStream) &&
+              FindSymbol(format, "av_read_frame", f.readFrame) &&
+              FindSymbol(format, "avformat_close_input", f.closeInput) &&
+              FindSymbol(codec, "avcodec_find_decoder", f.findDecoder) &&
+              FindSymbol(codec, "avcodec_alloc_context3", f.allocContext) &&
+              FindSymbol(codec, "avcodec_parameters_to_context", f.parametersToContext) &&
+              FindSymbol(codec, "avcodec_open2", f.open2) &&
+              FindSymbol(codec, "avcodec_free_context", f.freeContext) &&
+              FindSymbol(codec, "avcodec_send_packet", f.sendPacket) &&
+              FindSymbol(codec, "avcodec_receive_frame", f.receiveFrame) &&
+              FindSymbol(codec, "av_packet_alloc", f.packetAlloc) &&
+              FindSymbol(codec, "av_packet_free", f.packetFree) &&
+              FindSymbol(codec, "av_packet_unref", f.packetUnref) &&
+              FindSymbol(codec, "av_packet_get_side_data", f.packetSideData) &&
+              FindSymbol(util, "av_frame_alloc", f.frameAlloc) &&
+              FindSymbol(util, "av_frame_free", f.frameFree) &&
+              FindSymbol(util, "av_frame_unref", f.frameUnref) &&
+              FindSymbol(util, "av_log_set_level", f.logSetLevel) &&
+              FindSymbol(util, "av_dict_set", f.dictSet) && FindSymbol(util, "av_dict_free", f.dictFree) &&
+              FindSymbol(codec, "avcodec_find_encoder", f.findEncoder) &&
+              FindSymbol(codec, "avcodec_send_frame", f.sendFrame) &&
+              FindSymbol(codec, "avcodec_receive_packet", f.receivePacket) &&
+              FindSymbol(codec, "avcodec_close", f.close) &&
+              FindSymbol(codec, "avcodec_parameters_from_context", f.parametersFromContext) &&
+              FindSymbol(codec, "av_packet_rescale_ts", f.packetRescaleTs) &&
+              FindSymbol(util, "av_frame_get_buffer", f.frameGetBuffer) &&
+              FindSymbol(util, "av_frame_make_writable", f.frameMakeWritable) &&
+              FindSymbol(util, "av_channel_layout_default", f.channelLayoutDefault) &&
+              FindSymbol(util, "av_channel_layout_from_mask", f.channelLayoutFromMask) &&
+              FindSymbol(util, "av_sample_fmt_is_planar", f.sampleFmtIsPlanar) &&
+              FindSymbol(util, "av_get_bytes_per_sample", f.bytesPerSample) &&
+              FindSymbol(format, "avformat_alloc_output_context2", f.allocOutputContext) &&
+              FindSymbol(format, "avformat_new_stream", f.newStream) &&
+              FindSymbol(format, "avio_open", f.ioOpen) && FindSymbol(format, "avio_closep", f.ioClose) &&
+              FindSymbol(format, "avformat_write_header", f.writeHeader) &&
+              FindSymbol(format, "av_interleaved_write_frame", f.writeFrame) &&
+              FindSymbol(format, "av_write_trailer", f.writeTrailer) &&
+              FindSymbol(format, "avformat_free_context", f.freeFormatContext);
     if (!ok)
         return;
     // The library's own diagnostics would go to our standard error.

@@ -1,4 +1,5 @@
 #include "platform/media/midi_synth.h"
+#include "platform/media/library_symbols.h"
 
 #include <fluidsynth.h>
 
@@ -47,12 +48,6 @@ FluidFunctions gFluid;
 bool gFluidLoaded = false;
 std::once_flag gFluidOnce;
 
-template <typename T> bool Find(void* lib, const char* name, T& slot)
-{
-    slot = reinterpret_cast<T>(dlsym(lib, name));
-    return slot != nullptr;
-}
-
 // True once the library is open with every function this file calls; the
 // handle stays open for the process.
 bool LoadFluidSynth()
@@ -62,25 +57,25 @@ bool LoadFluidSynth()
         if (!lib)
             return;
         FluidFunctions f;
-        bool ok = Find(lib, "fluid_set_log_function", f.fluid_set_log_function) &&
-             Find(lib, "new_fluid_settings", f.new_fluid_settings) &&
-             Find(lib, "delete_fluid_settings", f.delete_fluid_settings) &&
-             Find(lib, "fluid_settings_setnum", f.fluid_settings_setnum) &&
-             Find(lib, "fluid_settings_setint", f.fluid_settings_setint) &&
-             Find(lib, "new_fluid_synth", f.new_fluid_synth) &&
-             Find(lib, "delete_fluid_synth", f.delete_fluid_synth) &&
-             Find(lib, "fluid_synth_sfload", f.fluid_synth_sfload) &&
-             Find(lib, "fluid_synth_noteoff", f.fluid_synth_noteoff) &&
-             Find(lib, "fluid_synth_noteon", f.fluid_synth_noteon) &&
-             Find(lib, "fluid_synth_key_pressure", f.fluid_synth_key_pressure) &&
-             Find(lib, "fluid_synth_cc", f.fluid_synth_cc) &&
-             Find(lib, "fluid_synth_program_change", f.fluid_synth_program_change) &&
-             Find(lib, "fluid_synth_channel_pressure", f.fluid_synth_channel_pressure) &&
-             Find(lib, "fluid_synth_pitch_bend", f.fluid_synth_pitch_bend) &&
-             Find(lib, "fluid_synth_system_reset", f.fluid_synth_system_reset) &&
-             Find(lib, "fluid_synth_all_sounds_off", f.fluid_synth_all_sounds_off) &&
-             Find(lib, "fluid_synth_get_internal_bufsize", f.fluid_synth_get_internal_bufsize) &&
-             Find(lib, "fluid_synth_write_float", f.fluid_synth_write_float);
+        bool ok = FindSymbol(lib, "fluid_set_log_function", f.fluid_set_log_function) &&
+                  FindSymbol(lib, "new_fluid_settings", f.new_fluid_settings) &&
+                  FindSymbol(lib, "delete_fluid_settings", f.delete_fluid_settings) &&
+                  FindSymbol(lib, "fluid_settings_setnum", f.fluid_settings_setnum) &&
+                  FindSymbol(lib, "fluid_settings_setint", f.fluid_settings_setint) &&
+                  FindSymbol(lib, "new_fluid_synth", f.new_fluid_synth) &&
+                  FindSymbol(lib, "delete_fluid_synth", f.delete_fluid_synth) &&
+                  FindSymbol(lib, "fluid_synth_sfload", f.fluid_synth_sfload) &&
+                  FindSymbol(lib, "fluid_synth_noteoff", f.fluid_synth_noteoff) &&
+                  FindSymbol(lib, "fluid_synth_noteon", f.fluid_synth_noteon) &&
+                  FindSymbol(lib, "fluid_synth_key_pressure", f.fluid_synth_key_pressure) &&
+                  FindSymbol(lib, "fluid_synth_cc", f.fluid_synth_cc) &&
+                  FindSymbol(lib, "fluid_synth_program_change", f.fluid_synth_program_change) &&
+                  FindSymbol(lib, "fluid_synth_channel_pressure", f.fluid_synth_channel_pressure) &&
+                  FindSymbol(lib, "fluid_synth_pitch_bend", f.fluid_synth_pitch_bend) &&
+                  FindSymbol(lib, "fluid_synth_system_reset", f.fluid_synth_system_reset) &&
+                  FindSymbol(lib, "fluid_synth_all_sounds_off", f.fluid_synth_all_sounds_off) &&
+                  FindSymbol(lib, "fluid_synth_get_internal_bufsize", f.fluid_synth_get_internal_bufsize) &&
+                  FindSymbol(lib, "fluid_synth_write_float", f.fluid_synth_write_float);
         if (!ok)
             return;
         gFluid = f;
@@ -269,8 +264,8 @@ void SynthGraph::RenderPiece(const RenderBuffers& out, uint32_t offset, uint32_t
         float* p = out.data[0] + size_t(offset) * 2;
         gFluid.fluid_synth_write_float(s_->synth, int(frames), p, 0, 2, p, 1, 2);
     } else {
-        gFluid.fluid_synth_write_float(s_->synth, int(frames), out.data[0], int(offset), 1, out.data[1], int(offset),
-                                1);
+        gFluid.fluid_synth_write_float(s_->synth, int(frames), out.data[0], int(offset), 1, out.data[1],
+                                       int(offset), 1);
     }
     s_->rendered += frames;
 }

@@ -99,12 +99,12 @@ TEST_F(DelegateFirstRunSteps, TheHandlersAreRegisteredInTheBackgroundAndFinished
     setenv("PATH", path.c_str(), 1);
     std::ifstream in(log);
     const std::string mime((std::istreambuf_iterator<char>(in)), {});
-    for (const char* line : {"install --mode user --novendor ", "default klangor.desktop application/x-klangor-project\n",
-                             "default klangor.desktop x-scheme-handler/orvo.klangor\n"})
+    for (const char* line :
+         {"install --mode user --novendor ", "default klangor.desktop application/x-klangor-project\n",
+          "default klangor.desktop x-scheme-handler/orvo.klangor\n"})
         EXPECT_NE(mime.find(line), std::string::npos) << line << " in:\n" << mime;
     unsetenv("XDG_DATA_HOME");
 }
-
 
 // The referrer request may take its 22 s connect time-out and more: the main
 // window must not wait for it. The local steps are done when the first-run
