@@ -20,7 +20,7 @@ target_include_directories(platform PRIVATE ${FFMPEG_INCLUDE_DIRS})
 target_link_libraries(platform PUBLIC ${CMAKE_DL_LIBS})
 # The General MIDI instrument of platform/media (headers only in its .cpp).
 # The library is opened with dlopen on the first synth and never linked: it
-# brings some thirty libraries of its own, which every start would load.
+# brings 25 libraries of its own (105 loaded at start became 80), which every start would load.
 # fluidsynth.h needs no include path of its own.
 pkg_check_modules(FLUIDSYNTH REQUIRED fluidsynth)
 # Audio devices for platform/audio (headers only in its .cpp).
