@@ -975,18 +975,7 @@ bool Start()
     State& s = S();
     if (s.running)
         return true;
-    // Opening the display, GDK loads the GL drivers (on a machine without
-    // GPU the whole of Mesa's compiler) only to rank visuals for GL drawing;
-    // nothing here draws with GL, and that load was a third of the start's
-    // processor time. A GDK_GL the user set is kept; children do not
-    // inherit ours.
-    const bool ownGlSetting = !getenv("GDK_GL");
-    if (ownGlSetting)
-        setenv("GDK_GL", "disable", 1);
-    const bool opened = gtk_init_check(nullptr, nullptr);
-    if (ownGlSetting)
-        unsetenv("GDK_GL");
-    if (!opened)
+    if (!gtk_init_check(nullptr, nullptr))
         return false;
     s.running = true;
     SetAlertPresenter(PresentAlert);
