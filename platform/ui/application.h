@@ -29,6 +29,7 @@ public:
     Window* KeyWindow() const { return key_; }
     Window* MainWindow() const { return main_; }
     Window* ModalWindow() const { return modal_.empty() ? nullptr : modal_.back(); }
+    const std::vector<Window*>& ModalWindows() const { return modal_; } // outermost first
     std::vector<Window*> OrderedWindows() const; // visible ones, front first
     const std::vector<Window*>& Windows() const { return all_; }
     const Event* CurrentEvent() const { return current_ ? &*current_ : nullptr; }

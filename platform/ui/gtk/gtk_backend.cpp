@@ -59,6 +59,7 @@ struct Mirror
     bool iconified = false;        // as the window manager reports it
     bool iconifyRequested = false; // the mirror asked for it
     Point tipShift;                // a tip's move with its parent's content (TipShift)
+    bool keptAbove = false;        // asked to stay above while it runs modally
 };
 
 // A style sheet of one widget, replaced only when its text changes.
@@ -469,7 +470,49 @@ Point TipShift(Window* tip)
     return {x - model.x, y - model.y};
 }
 
-void SyncWindow(Window* window, Mirror& m)
+bool IsModal(Window* window)
+{
+    const auto& modal = Application::Shared().ModalWindows();
+    return std::find(modal.begin(), modal.end(), window) != modal.end();
+}
+
+// The window, or a window it belongs to, is the innermost modal one.
+bool HeldByInnermostModal(Window* window)
+{
+    Window* modal = Application::Shared().ModalWindow();
+    for (Window* w = window; w; w = w->Parent())
+        if (w == modal)
+            return true;
+    return false;
+}
+
+void RaiseWithChildren(Window* window)
+{
+    Mirror* m = MirrorOf(window);
+    GdkWindow* gdk = m && gtk_widget_get_realized(m->window) ? gtk_widget_get_window(m->window) : nullptr;
+    if (!m && window->Level() == kLevelModalPanel && window->IsPanel() && S().alertDialog)
+        gdk = gtk_widget_get_window(S().alertDialog); // an alert shows through its own dialog
+    if (gdk)
+        gdk_window_raise(gdk);
+    for (Window* child : window->Children())
+        if (child->IsVisible())
+            RaiseWithChildren(child);
+}
+
+// X maps a new window on top, and without a window manager nothing puts a
+// modal window back in front of a window that came up while it runs (the
+// first-start page, which comes up late): the modal window would be hidden
+// and its loop, which lets no click through to the others, out of reach.
+// The modal windows go back to the top, outermost first, each with the
+// windows it holds.
+void KeepModalWindowsInFront()
+{
+    for (Window* w : std::vector<Window*>(Application::Shared().ModalWindows()))
+        RaiseWithChildren(w);
+}
+
+// True when the window's mirror was mapped now.
+bool SyncWindow(Window* window, Mirror& m)
 {
     View* content = window->ContentView();
     const bool popupTip = window->Style() == kStyleBorderless && window->IsPanel() && window->Parent();
@@ -508,6 +551,11 @@ void SyncWindow(Window* window, Mirror& m)
             gtk_window_set_transient_for(GTK_WINDOW(m.window), GTK_WINDOW(p));
     } else if (gtk_window_get_transient_for(GTK_WINDOW(m.window))) {
         gtk_window_set_transient_for(GTK_WINDOW(m.window), nullptr);
+    }
+    // A window manager keeps a modal window above the program's others.
+    if (const bool above = IsModal(window); above != m.keptAbove) {
+        gtk_window_set_keep_above(GTK_WINDOW(m.window), above);
+        m.keptAbove = above;
     }
     const char* title = gtk_window_get_title(GTK_WINDOW(m.window));
     if (!title || window->Title() != title)
@@ -606,6 +654,7 @@ void SyncWindow(Window* window, Mirror& m)
     } else if (!window->IsMiniaturized() && m.iconified) {
         gtk_window_deiconify(GTK_WINDOW(m.window));
     }
+    return firstShow;
 }
 
 void SyncAll()
@@ -623,6 +672,7 @@ void SyncAll()
         } else
             ++it;
     }
+    bool cameUpOverModal = false;
     for (Window* w : std::vector<Window*>(all)) {
         // Alerts show through their own dialog; a minimised window keeps
         // the mirror it has.
@@ -630,8 +680,11 @@ void SyncAll()
             continue;
         if (!w->IsVisible() && !(w->IsMiniaturized() && s.windows.count(w)))
             continue;
-        SyncWindow(w, s.windows[w]);
+        if (SyncWindow(w, s.windows[w]) && Application::Shared().ModalWindow() && !HeldByInnermostModal(w))
+            cameUpOverModal = true;
     }
+    if (cameUpOverModal)
+        KeepModalWindowsInFront();
     s.syncing = false;
 }
 

@@ -295,6 +295,71 @@ TEST_F(GtkInputGui, WindowsArePlacedOnTheRootAfterThePrimarysOrigin)
     EXPECT_EQ(RootGeometry(w).y, int(100 + 600 - (50 + w->Frame().height)));
 }
 
+// A modal window stays in front of the program's other windows, a page over
+// the whole main window included, also one that comes up while the modal
+// loop runs (X maps it on top). The loop lets no click through to the page,
+// so a modal window left behind it could never be answered.
+TEST_F(GtkInputGui, AModalWindowStaysInFrontOfAPageShownBeforeOrWhileItRuns)
+{
+    struct Case
+    {
+        const char* name;
+        bool pageFirst;
+    } cases[] = {{"page shown before the modal", true}, {"page shown while the modal runs", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::Window* main = Show({50, 50, 1000, 800});
+        auto page = plat::MakeRef<plat::Window>(plat::Rect{50, 50, 1000, 800}, plat::kStyleBorderless);
+        windows.push_back(page);
+        main->AddChildWindow(page.get());
+        auto modal = plat::MakeRef<plat::Window>(plat::Rect{400, 350, 300, 150}, plat::kStyleTitled);
+        windows.push_back(modal);
+        modal->SetLevel(plat::kLevelModalPanel);
+        main->AddChildWindow(modal.get());
+        auto button = plat::MakeRef<plat::Button>(plat::Rect{100, 60, 100, 30});
+        button->title = "Answer";
+        button->action = [&](plat::Button*) { plat::Application::Shared().StopModal(modal.get(), 7); };
+        modal->ContentView()->AddSubview(button.get());
+        auto mapped = [](plat::Window* w) {
+            GtkWidget* mirror = plat::gtk::WindowWidget(w);
+            return mirror && gtk_widget_get_mapped(mirror);
+        };
+        if (c.pageFirst) {
+            page->OrderFront();
+            plat::gtk::Sync();
+            ASSERT_TRUE(xtest::Await([&] { return mapped(page.get()); }));
+        }
+        bool clicked = false;
+        platform::RunLoop::Post([&] {
+            if (!c.pageFirst) {
+                ASSERT_TRUE(xtest::Await([&] { return mapped(modal.get()); }));
+                page->OrderFront();
+            }
+            plat::gtk::Sync();
+            ASSERT_TRUE(xtest::Await([&] { return mapped(page.get()) && mapped(modal.get()); }));
+            xtest::RunFor(200);
+            GtkWidget* widget = plat::gtk::ControlWidget(button.get());
+            int x = 0, y = 0;
+            ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y));
+            GtkAllocation a;
+            gtk_widget_get_allocation(widget, &a);
+            input.Click(x + a.width / 2, y + a.height / 2);
+            clicked = true;
+        });
+        // A guard for a click that never reaches the button.
+        auto guard = platform::RunLoop::AddTimer(
+            5000, [&] { plat::Application::Shared().StopModal(modal.get(), -1); });
+        const int code = plat::Application::Shared().RunModalForWindow(modal.get());
+        platform::RunLoop::Cancel(guard);
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(code, 7) << "the click did not reach the modal window's button";
+        for (auto& w : windows)
+            w->Close();
+        windows.clear();
+        plat::gtk::Sync();
+    }
+}
+
 TEST_F(GtkInputGui, AnIdleWindowWithEightyControlsCostsUnderTwoPercentOfACore)
 {
     plat::Window* w = Show({100, 100, 900, 700});
