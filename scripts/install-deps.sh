@@ -15,6 +15,8 @@ PACKAGES=(
   x11-xkb-utils
   libxtst6
   xdotool
+  tesseract-ocr
+  tesseract-ocr-eng
   libfftw3-dev
   libogg0
   libopus0
