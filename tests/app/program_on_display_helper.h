@@ -83,12 +83,17 @@ inline std::vector<TopWindow> TopWindows()
     auto sync = X11<int (*)(Display*, int)>("XSync");
     if (!queryTree || !attributes || !fetchName || !translate || !internAtom || !property || !xfree || !sync)
         return out;
+    // A window may go between the questions about it.
+    GdkDisplay* gdk = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(gdk);
     sync(display, 0);
     const ::Window root = DefaultRootWindow(display);
     ::Window rootOut = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!queryTree(display, root, &rootOut, &parent, &children, &count))
+    if (!queryTree(display, root, &rootOut, &parent, &children, &count)) {
+        gdk_x11_display_error_trap_pop_ignored(gdk);
         return out;
+    }
     const Atom pidAtom = internAtom(display, "_NET_WM_PID", 0);
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes a{};
@@ -120,7 +125,24 @@ inline std::vector<TopWindow> TopWindows()
     }
     if (children)
         xfree(children);
+    sync(display, 0);
+    gdk_x11_display_error_trap_pop_ignored(gdk);
     return out;
+}
+
+// Gives the keyboard to a window, as a window manager does for the window a
+// person picks (without one, X leaves it where the program last put it).
+inline void Focus(const TopWindow& window)
+{
+    Display* display = XDisplay();
+    auto setFocus = X11<int (*)(Display*, ::Window, int, ::Time)>("XSetInputFocus");
+    auto sync = X11<int (*)(Display*, int)>("XSync");
+    if (display && setFocus && sync) {
+        gdk_x11_display_error_trap_push(gdk_display_get_default());
+        setFocus(display, window.id, RevertToParent, CurrentTime);
+        sync(display, 0);
+        gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+    }
 }
 
 // The screen as it is now; empty on failure.
@@ -175,7 +197,8 @@ struct Word
 };
 
 // The words in a part of the shot as tesseract reads them: the part is
-// enlarged three times and made dark on light, which it reads best.
+// enlarged three times and made dark on light, which it reads best. One
+// thread: on a busy machine its thread team costs ten times the time.
 inline std::vector<Word> ReadWords(const Shot& shot, int x, int y, int width, int height, const std::string& scratch)
 {
     std::vector<Word> words;
@@ -207,7 +230,7 @@ inline std::vector<Word> ReadWords(const Shot& shot, int x, int y, int width, in
     const bool saved = gdk_pixbuf_save(big, image.c_str(), "png", nullptr, nullptr);
     g_object_unref(big);
     std::string tsv;
-    if (!saved || !RunMediaTool({"tesseract", image, "-", "--psm", "11", "tsv"}, &tsv))
+    if (!saved || !RunMediaTool({"env", "OMP_THREAD_LIMIT=1", "tesseract", image, "-", "--psm", "11", "tsv"}, &tsv))
         return words;
     std::istringstream lines(tsv);
     std::string line;
