@@ -353,10 +353,20 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
     Word effects;
     ASSERT_TRUE(AwaitWord("Effects", main.x, main.y, main.width / 2, 70, &effects, 5000)) << "no Effects menu";
     input.Click(effects.CentreX(), effects.CentreY());
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The menu: a window of the program that opens under the title.
+    TopWindow menu;
+    ASSERT_TRUE(onscreen::Within(5000, [&] {
+        for (const TopWindow& w : OtherWindows(program, main))
+            if (w.x <= effects.CentreX() && effects.CentreX() < w.x + w.width && w.y >= effects.y) {
+                menu = w;
+                return true;
+            }
+        return false;
+    })) << "the Effects menu did not open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Snap("effects_menu");
     Word normalize;
-    ASSERT_TRUE(AwaitWord("Normalize", effects.x - 20, effects.y + effects.height, 500, 800, &normalize, 5000))
+    ASSERT_TRUE(AwaitWord("Normalize", menu.x, menu.y, menu.width, menu.height, &normalize, 5000))
         << "no Normalize... in the Effects menu";
     input.Click(normalize.CentreX(), normalize.CentreY());
     TopWindow dialog;
@@ -375,9 +385,14 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
     std::vector<Word> words = Read(dialog.x, dialog.y, dialog.width, dialog.height);
     const Word* percent = onscreen::FindWord(words, "(%)");
     ASSERT_NE(percent, nullptr) << "no \"Normalize Peak Level (%)\" in the dialog";
-    // The field just right of its label (the labels' column, then the
-    // fields'): its text replaced by 50.
-    input.MoveTo(percent->x + percent->width + 4 * percent->height, percent->CentreY());
+    // The field right of its label, in the column of the fields, where the
+    // dB field's text starts one row below: its text replaced by 50.
+    int fieldX = percent->x + percent->width + 4 * percent->height;
+    for (const Word& w : words)
+        if (w.text.find("dB") != std::string::npos && w.text.find("DB") == std::string::npos &&
+            w.x > percent->x + percent->width && w.y > percent->y)
+            fieldX = w.x + 8;
+    input.MoveTo(fieldX, percent->CentreY());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     input.Button(1, true);
     input.Button(1, false);
