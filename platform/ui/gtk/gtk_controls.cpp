@@ -428,7 +428,13 @@ gboolean PaintViewOnWidget(View* view, GtkWidget* w, cairo_t* cr)
             view->DrawRect(bounds, nullptr);
         }
     }
-    view->SetNeedsDisplay(false);
+    // A draw clipped to a strip (a neighbour's caret, a focus ring) leaves
+    // the rest of the widget as it was: only a whole draw settles a change.
+    GdkRectangle clip;
+    if (!gdk_cairo_get_clip_rectangle(cr, &clip) ||
+        (clip.x <= 0 && clip.y <= 0 && clip.x + clip.width >= int(std::ceil(bounds.width)) &&
+         clip.y + clip.height >= int(std::ceil(bounds.height))))
+        view->SetNeedsDisplay(false);
     cairo_surface_mark_dirty(surface);
     cairo_surface_set_device_scale(surface, scale, scale);
     cairo_set_source_surface(cr, surface, 0, 0);

@@ -339,4 +339,8 @@ void LDBEdit::OnMouseWheel(int, int, int delta)
     int64_t moved = v + std::clamp<int64_t>(delta, -step, step);
     moved = std::clamp<int64_t>(moved, lo, std::max(lo, hi));
     SetValue(LdB<signed char>(DbByte(moved)));
+    // The owner's paired fields follow a wheel step as they follow a drag.
+    int32_t command = int32_t(Stored(view.get(), &kCommandKey));
+    if (moved != v && command != 0 && window)
+        window->OnCommand(command, 0);
 }

@@ -55,11 +55,13 @@ protected:
         config.Leave();
         ToolkitUi::TearDown();
     }
-    void Show(std::unique_ptr<LLayoutWindow> d, float widthUnits, float heightUnits, const char* shot)
+    // dark: the program's own look (a dialog's default), else the light one.
+    void Show(std::unique_ptr<LLayoutWindow> d, float widthUnits, float heightUnits, const char* shot,
+              bool dark = false)
     {
         dialog = std::move(d);
         LWindow* w = dialog.get();
-        w->darkTheme = false;
+        w->darkTheme = dark;
         const int width = int(widthUnits * w->charWidthPixels + 0.5f);
         const int height = int(heightUnits * w->charHeightPixels + 0.5f);
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(w, width, height, plat::kStyleTitled, false, nullptr));

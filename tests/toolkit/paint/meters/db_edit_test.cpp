@@ -282,7 +282,10 @@ TEST_F(DbEdit, TooNarrowToDragKeepsTheValue)
     edit->OnLButtonUp(3, 5);
 }
 
-TEST_F(DbEdit, WheelStepsATenthOfHalfTheRangeAndSendsNothing)
+// A wheel turn reports a move to the owner as a drag does, so the fields
+// paired with the edit follow; a turn against the end moves nothing and
+// reports nothing.
+TEST_F(DbEdit, WheelStepsATenthOfHalfTheRangeAndReportsAMove)
 {
     struct Case
     {
@@ -291,16 +294,19 @@ TEST_F(DbEdit, WheelStepsATenthOfHalfTheRangeAndSendsNothing)
         {-36, 12, 0, 5, 2},    // step (int)(24 x 0.1) = 2
         {-36, 12, 0, -1, -1},  // within the step: as given
         {-36, 12, 11, 5, 12},  // limited to the maximum
+        {-36, 12, 12, 5, 12},  // at the maximum already
         {0, 10, 5, 5, 6},      // a 10 dB range: 1 at a time
         {0, 10, 5, -120, 4},
         {-36, 12, -35, -5, -36},
     };
     Open(1, 106, 20);
+    const std::vector<std::string> reported{"command " + std::to_string(kId)};
     for (const Case& c : cases) {
         Set(c.start, c.lo, c.hi, 0);
         win->log.clear();
         edit->OnMouseWheel(10, 10, c.delta);
         EXPECT_EQ(Value(), c.value) << c.lo << ".." << c.hi << " delta " << c.delta;
+        EXPECT_EQ(Commands(), c.value != c.start ? reported : std::vector<std::string>{}) << c.start;
         edit->OnMouseHWheel(10, 10, 0);
         EXPECT_EQ(Value(), c.value);
         EXPECT_TRUE(Commands().empty());
