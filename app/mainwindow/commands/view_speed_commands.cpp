@@ -85,8 +85,13 @@ void MainDialog::SetPlaySpeedCommand(int32_t index)
     WritePlaySpeedSetting(index);
     std::string text, compact;
     PlayButtonTexts(ReadSettingInt("Settings", "PlaySpeed", 3), &text, &compact);
-    if (playerPanel)
+    if (playerPanel) {
         playerPanel->SetButtonTexts(111, text.c_str(), compact.c_str());
+        // The new label may want a wider button, and the band follows.
+        int width = 0, height = 0;
+        GetSize(&width, &height);
+        LayoutFrame(width, height);
+    }
     Play(-1);
     UpdatePlaySpeedChecks();
     RecordUsageChoice("PlaySpeed", index);

@@ -1,4 +1,5 @@
 #include "app/mainwindow/frame/main_window_layout.h"
+#include "app/mainwindow/frame/transport_fit.h"
 
 #include <algorithm>
 
@@ -100,4 +101,23 @@ void ComputeMainWindowLayout(const MainLayoutInput& in, MainLayoutResult* out)
     r.fileWidth = W - r.fileLeft;
     r.fileBottom = r.bandTop + m - 2 - PointUnits(32, s);
     *out = r;
+}
+
+void FitTransportButtons(const std::vector<int32_t>& least, MainLayoutResult* r)
+{
+    if (!r || !r->panel.shown)
+        return;
+    int extra = 0;
+    for (int32_t w : least)
+        extra += std::max(0, int(w) - r->buttonHeight);
+    if (extra == 0)
+        return;
+    r->panel.width += extra;
+    for (MainLayoutPlace* p : {&r->quad, &r->cursor, &r->magnifier, &r->spectrum})
+        if (p->shown)
+            p->x += extra;
+    if (r->meter.shown) {
+        r->meter.x += extra;
+        r->meter.width = std::max(0, r->meter.width - extra);
+    }
 }

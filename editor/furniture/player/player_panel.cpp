@@ -1,16 +1,54 @@
 #include "editor/furniture/player/player_panel.h"
+#include "editor/furniture/player/player_button_widths.h"
 
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/button_label.h"
+#include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/paint/gui_image.h"
 #include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/paint/picture_ids.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+namespace {
+
+// Points each side of a button's label.
+constexpr double kLabelMargin = 8;
+
+// The word a button without its picture shows; its tip keeps the long text.
+const char* ShortLabel(int32_t id)
+{
+    switch (id) {
+    case 111:
+        return "Play";
+    case 112:
+        return "Scrub";
+    case 113:
+        return "Stop";
+    case 114:
+        return "Start";
+    case 115:
+        return "Rewind";
+    case 116:
+        return "Forward";
+    case 117:
+        return "End";
+    case 118:
+        return "Record";
+    case 119:
+        return "Loop";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
 
 int32_t GetPlayerButtonImageId(int32_t buttonId, int state)
 {
@@ -126,7 +164,8 @@ void KRPlayerPanel::CreateButtons()
         LGuiImage probe;
         if (!probe.LoadResourceById(info.image, 16, 16)) {
             // Without its picture the button names itself.
-            std::string text = info.toolTip.substr(0, info.toolTip.find(" ("));
+            const char* word = ShortLabel(info.id);
+            std::string text = word ? word : info.toolTip.substr(0, info.toolTip.find(" ("));
             button->setText(text.c_str());
         }
         if (info.hold) {
@@ -136,6 +175,9 @@ void KRPlayerPanel::CreateButtons()
         button->SetToolTip(info.toolTip.c_str());
         // Beside the panel's view, over it: a self-drawn view keeps no controls.
         window->view->AddSubview(button.get());
+        // Drawn as the window's other cool buttons, so the label's width is
+        // the one the toolkit measures.
+        EnableDarkThemeForControl(window, info.id);
         created.push_back(info.id);
     }
     LayoutButtons();
@@ -146,7 +188,22 @@ void KRPlayerPanel::OnSize()
     LayoutButtons();
 }
 
-// Square buttons of the panel's height, 4 points apart, over the panel.
+std::vector<int32_t> PlayerButtonMinWidths(const KRPlayerPanel& panel)
+{
+    std::vector<int32_t> widths;
+    const LWindow* window = panel.window;
+    for (int32_t id : panel.created) {
+        const auto* b = window && window->view
+                            ? dynamic_cast<const LCocoaButtonImpl*>(LControl::Find(window->view.get(), id))
+                            : nullptr;
+        const double label = CoolButtonLabelWidth(b);
+        widths.push_back(label > 0 ? int32_t(std::ceil(label + 2 * kLabelMargin)) : 0);
+    }
+    return widths;
+}
+
+// Buttons of the panel's height, square or as wide as their labels, 4 points
+// apart, over the panel.
 void KRPlayerPanel::LayoutButtons()
 {
     if (!view || !window || !window->view)
@@ -154,12 +211,15 @@ void KRPlayerPanel::LayoutButtons()
     const plat::Rect panel = view->Frame();
     const double h = panel.height;
     const double gap = 4;
+    const std::vector<int32_t> least = PlayerButtonMinWidths(*this);
     double x = panel.x;
+    size_t i = 0;
     for (int32_t id : created) {
+        const double w = std::max(h, double(least[i++]));
         if (plat::View* b = LControl::Find(window->view.get(), id)) {
-            b->SetFrame({x, panel.y, h, h});
+            b->SetFrame({x, panel.y, w, h});
             b->SetHidden(view->IsHidden());
-            x += h + gap;
+            x += w + gap;
         }
     }
 }

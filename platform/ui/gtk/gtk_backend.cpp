@@ -129,8 +129,12 @@ GtkWidget* MakeWidget(View* view)
     GtkWidget* w = MakeControlWidget(view);
     // The model sizes buttons to the dialog's text line; GTK's theme
     // would make them taller than the row they sit in.
+    // One the toolkit paints over keeps no theme padding either, so it takes
+    // the width it is given.
     if (w && dynamic_cast<Button*>(view) && !GTK_IS_TOGGLE_BUTTON(w))
-        ApplyCss(w, "button { min-height: 0; padding-top: 1px; padding-bottom: 1px; }");
+        ApplyCss(w, view->DrawsOverWidget()
+                        ? "button { min-height: 0; min-width: 0; padding: 1px 0; }"
+                        : "button { min-height: 0; padding-top: 1px; padding-bottom: 1px; }");
     return w;
 }
 

@@ -879,6 +879,12 @@ void UpdateControlWidget(View* view, GtkWidget* w)
         std::string title = button->title.empty() && !GTK_IS_TOGGLE_BUTTON(w) ? "?" : button->title;
         if (title != gtk_button_get_label(GTK_BUTTON(w)))
             gtk_button_set_label(GTK_BUTTON(w), title.c_str());
+        // A button the toolkit paints over takes the frame it is given: GTK's
+        // hidden label must not widen it over its neighbours.
+        if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(w));
+            child && GTK_IS_LABEL(child) && view->DrawsOverWidget() &&
+            gtk_label_get_ellipsize(GTK_LABEL(child)) != PANGO_ELLIPSIZE_END)
+            gtk_label_set_ellipsize(GTK_LABEL(child), PANGO_ELLIPSIZE_END);
         if (auto* partner = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(w), "klangor-off")))
             gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button->state ? w : partner), TRUE);
         else if (GTK_IS_TOGGLE_BUTTON(w))

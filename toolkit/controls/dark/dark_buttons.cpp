@@ -6,11 +6,13 @@
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/button_label.h"
 #include "toolkit/controls/dark/dark_records.h"
 #include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/paint/gui_image.h"
+#include "toolkit/window/paint/paint_context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +86,27 @@ void DrawLabel(platform::Canvas& ctx, const LRectangle& r, const char* text, boo
     const int format[4] = {horizontal, 1, 1, 0};
     DarkThemeDrawShadowedText(ctx, r, text, dark::Grey(enabled ? dark::kText : dark::kDisabledText), format, &font);
 }
+
+} // namespace
+
+double CoolButtonLabelWidth(const LCocoaButtonImpl* button)
+{
+    if (!button)
+        return 0;
+    char title[260];
+    button->getText(title);
+    if (!title[0])
+        return 0;
+    // As DrawLabel draws it, measured unbounded on one line.
+    LPaintContext context;
+    context.font = MakeGuiFont(DarkControlFont(button));
+    const float box[4] = {0, 0, 0, 0};
+    float width = 0, height = 0;
+    context.MeasureText(&width, &height, title, box, LDrawTextFormat{1, 1, 0, 0});
+    return (std::ceil(width) + 1) / DarkBackingScale(button);
+}
+
+namespace {
 
 void DrawPush(LCocoaButtonImpl* b, const LDarkStateRecord* rec, const LRectangle& r, platform::Canvas& ctx)
 {

@@ -4,8 +4,12 @@
 // Expected figures are worked out by hand from the layout rules.
 
 #include "app/mainwindow/frame/main_window_layout.h"
+#include "app/mainwindow/frame/transport_fit.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -179,6 +183,41 @@ TEST(MainWindowLayout, FiguresAtScaleOneAndTwo)
         EXPECT_EQ(r.fileLeft, c.fileLeft);
         EXPECT_EQ(r.fileWidth, c.fileWidth);
         EXPECT_EQ(r.fileBottom, c.fileBottom);
+    }
+}
+
+// A transport button wider than the square of the band's button height (44
+// here) widens the panel by what it needs beyond the square; the band's later
+// places move right by as much and the meter gives it up.
+TEST(MainWindowLayout, WiderTransportButtonsWidenThePanel)
+{
+    MainLayoutInput in = Base(1, 7, 1200, 40, 800);
+    in.quadTextWidth = 300;
+    MainLayoutResult square;
+    ComputeMainWindowLayout(in, &square);
+    ASSERT_EQ(square.buttonHeight, 44);
+    ASSERT_EQ(square.panel.width, 9 * 44 + 8 * 4);
+    struct Case
+    {
+        std::vector<int32_t> widths;
+        int extra;
+    } cases[] = {
+        {{}, 0},
+        {{0, 100, 0, 60, 0, 0, 0, 0, 0}, 56 + 16},
+        {{44, 43, 10, 0, 0, 0, 0, 0, 0}, 0}, // no wider than the square
+        {{90, 90, 90, 90, 90, 90, 90, 90, 90}, 9 * 46},
+    };
+    for (const Case& c : cases) {
+        MainLayoutResult r = square;
+        FitTransportButtons(c.widths, &r);
+        EXPECT_EQ(r.panel.x, square.panel.x);
+        EXPECT_EQ(r.panel.width, square.panel.width + c.extra);
+        EXPECT_EQ(r.quad.x, square.quad.x + c.extra);
+        EXPECT_EQ(r.cursor.x, square.cursor.x + c.extra);
+        EXPECT_EQ(r.meter.x, square.meter.x + c.extra);
+        EXPECT_EQ(r.meter.width, std::max(0, square.meter.width - c.extra));
+        EXPECT_EQ(r.meter.x + r.meter.width, std::max(square.meter.x + square.meter.width, r.meter.x))
+            << "the meter keeps its right edge while it has room";
     }
 }
 
