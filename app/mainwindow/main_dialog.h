@@ -229,6 +229,8 @@ public:
     bool audioDeviceNotices = false;   // from step 35 on
     int32_t activationCommand = 0;     // 220 from step 41 on
     void OnActivate() override;
+    // Another window takes the keyboard: the waveform's quick menu goes.
+    void OnDeactivate() override;
     // What the bars leave is the document area; docked containers fill it.
     void OnLayout(int x, int y, int width, int height) override;
     // Ids of the tabbed tool bar's tab tables (the epilogue counts their use).

@@ -135,10 +135,7 @@ void KRWaveformView::OnMouseLeave()
         SendHostEvent(845, 0, 0);
     if (overlayHooks)
         overlayHooks->OnLeave(*this);
-    if (quickMenuFlag) {
-        quickMenuFlag = false;
-        Redraw();
-    }
+    CloseQuickMenu();
 }
 
 void KRWaveformView::OnMouseMove(int x, int y)
@@ -393,10 +390,7 @@ void KRWaveformView::OnLButtonDown(int x, int y)
             Redraw();
         }
     }
-    if (quickMenuFlag) {
-        quickMenuFlag = false;
-        Redraw();
-    }
+    CloseQuickMenu();
 }
 
 void KRWaveformView::OnLButtonUp(int x, int y)
@@ -441,6 +435,12 @@ void KRWaveformView::OnLButtonUp(int x, int y)
         overlayHooks->OnRelease(*this, x, y);
     if (!overview)
         SendViewMessage(33, 0, SnapPosition(ColumnToSample(x), lossless, selectionDrag), false);
+    if (quickMenuClicked) {
+        // The release of a click on a menu row: the menu does not come back
+        // under the pointer.
+        quickMenuClicked = false;
+        return;
+    }
     if (selection.IsEffective() && !quickMenuFlag) {
         // The quick menu opens here unless it is turned off.
         char value[kSettingTextSize];

@@ -249,12 +249,17 @@ bool WaveformOverlays::OnPress(KRWaveformView& view, int32_t x, int32_t y)
             QuickMenu::ClickItems(view, m.subitems, x, y);
         if (!inBox && !inSub)
             continue;
-        if (!view.keepQuickMenu) {
+        view.quickMenuClicked = true;
+        if (view.keepQuickMenu) {
+            view.keepQuickMenu = false;
+            m.Invalidate(view);
+        } else if (i == 0) {
+            view.CloseQuickMenu();
+        } else {
             shown = false;
             m.submenuOpen = 0;
+            m.Invalidate(view);
         }
-        view.keepQuickMenu = false;
-        view.Redraw();
         return true;
     }
     leftPress_ = true;
@@ -314,6 +319,16 @@ void KRWaveformView::OpenQuickMenu(int32_t x, int32_t y)
     m.selectionEnd = selection.end;
     m.submenuOpen = 0;
     m.PlaceAt(*this, x, y);
+    m.Invalidate(*this);
+}
+
+void KRWaveformView::CloseQuickMenu()
+{
+    if (!quickMenuFlag)
+        return;
+    quickMenuFlag = false;
+    QuickMenu& m = quickMenus[0];
+    m.submenuOpen = 0;
     m.Invalidate(*this);
 }
 
@@ -404,6 +419,11 @@ void QuickMenu::DrawFrame(LPaintContext& c, KRWaveformView& view)
     if (font.font)
         c.font = font;
     c.textColour = LGuiColorAlpha{LRGBColor::FromBytes(255, 255, 255), 255};
+    // The menu's border pen is solid, whatever dashes the markers left set.
+    if (c.canvas) {
+        c.canvas->SetLineDash(0, nullptr, 0);
+        c.canvas->SetLineWidth(1);
+    }
     DrawMenuRows(c, *this, items, box, std::max(firstWidth, itemFirst), std::max(secondWidth, itemSecond),
                  view.DialogUnitX(), false, true, &submenuOpen);
 }

@@ -467,6 +467,8 @@ void KRWaveformView::SetSelection(const SelectionRange& next)
     if (next == selection)
         return;
     selection = next;
+    // The menu offered commands for the selection it opened over.
+    CloseQuickMenu();
     Redraw();
 }
 

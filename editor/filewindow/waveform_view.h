@@ -275,6 +275,8 @@ public:
     void ShowSelectionMenu(uint8_t remeasure);
     // A finished selection opens the quick menu beside (x, y).
     void OpenQuickMenu(int32_t x, int32_t y);
+    // Takes the selection's quick menu away and has what it covered drawn again.
+    void CloseQuickMenu();
     void ShowSuggestionMenu();
     // The overlay steps of the paint: buttons, speech strip, countdown, menus.
     void PaintOverlays(LPaintContext& context);
@@ -402,6 +404,8 @@ public:
     bool detailWindowClicked = false;
     bool pointerLine = true;
     bool quickMenuFlag = false;
+    // A press went to a quick menu: its release opens no menu.
+    bool quickMenuClicked = false;
     int32_t hoverLane = -1;
     int32_t lastPointerColumn = -1;
     int32_t focusPointerX = -1, focusPointerY = -1;

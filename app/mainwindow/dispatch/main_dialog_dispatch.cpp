@@ -714,6 +714,15 @@ void MainDialog::OnActivate()
         PostCommandToView(view.get(), activationCommand);
 }
 
+void MainDialog::OnDeactivate()
+{
+    LDocumentHostMainWindow::OnDeactivate();
+    // A dialog over the waveform, or another program: the selection's quick
+    // menu is no longer an offer, and its pixels must not outlive it.
+    if (KRFileWindow* window = GetActiveFileWindow())
+        window->mainView.CloseQuickMenu();
+}
+
 void MainDialog::OnDeviceNotice(const platform::DeviceNotice& notice)
 {
     switch (notice.kind) {

@@ -19,6 +19,7 @@
 #include "editor/filewindow/waveform_view.h"
 #include "platform/ui/view.h"
 #include "toolkit/controls/text_input.h"
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/delete_list_item.h"
 #include "toolkit/window/base/window_manager.h"
 
@@ -494,6 +495,7 @@ bool MainDialog::HandlesEvent(int32_t code)
     if (HandlesGuideEvent(code))
         return true;
     return code == int32_t(KREditableSndTimeQuad::kEditedEvent) || code == 400 || code == 402 ||
+           code == kQuickMenuEvent ||
            (code >= 601 && code <= 603) || (code >= 820 && code <= 822) || // the history window
            code == kHelpOverlayClosedMessage;
 }
@@ -528,6 +530,14 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
     // The history window: closed (820), jump to a state (821), show a file (822).
     if (code >= 820 && code <= 822) {
         OnHistoryEvent(code, p1);
+        return;
+    }
+    // A row of the waveform's quick menu: its command goes the way a menu
+    // item's does, posted, so the view's press is over before it runs. "More"
+    // (0) only opens the submenu.
+    if (code == kQuickMenuEvent) {
+        if (p1 > 0 && p1 <= INT32_MAX && view)
+            PostCommandToView(view.get(), int32_t(p1));
         return;
     }
     // The first-run help overlay closed.
