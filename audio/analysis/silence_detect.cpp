@@ -331,7 +331,12 @@ int TrimMode(SilenceDetectRequest* r, LTaskContext* task, uint16_t T, int64_t W)
     const uint16_t minLevel = r->minLevel;
     const float threshold = r->threshold;
 
-    bool louder = false;
+    // Sound found at frame 0 is a find too: a flag, not a head end of 0,
+    // tells that none was found. A scan that never meets a block louder than
+    // the quietest one walked a sound of one level throughout: its head ends
+    // at the first loud window, not at the last.
+    bool louder = false, headFound = false, headStopped = false;
+    int64_t firstHead = 0;
     WalkBatches(*r->sound, false, [&](const Batch& b) {
         const int64_t size = static_cast<int64_t>(b.levels.size());
         for (int64_t i = 0; i < size; ++i) {
@@ -346,22 +351,38 @@ int TrimMode(SilenceDetectRequest* r, LTaskContext* task, uint16_t T, int64_t W)
             }
             if (w.run > 0 && w.excess > T) {
                 const float a = static_cast<float>(w.excess) / kPeakScale;
-                if (r->headEnd == 0 || a > threshold)
+                if (!headFound) {
+                    firstHead = p;
                     r->headEnd = p;
-                if (louder && a > threshold)
+                    headFound = true;
+                } else if (a > threshold) {
+                    r->headEnd = p;
+                }
+                if (louder && a > threshold) {
+                    headStopped = true;
                     return false;
+                }
             }
         }
         return true;
     });
+    if (headFound && !headStopped && !louder)
+        r->headEnd = firstHead;
     if (Cancelled(task))
         return kSilenceCancelled;
 
+    // The backward windows end with their block, so the tail starts after
+    // it; sound in the last examined block runs to the end, as the frames
+    // after it (too few for a block) are not examined.
     louder = false;
+    bool tailFound = false, tailStopped = false;
+    int64_t firstTail = total, lastBlockEnd = -1;
     WalkBatches(*r->sound, true, [&](const Batch& b) {
         const int64_t size = static_cast<int64_t>(b.levels.size());
         for (int64_t i = size - 1; i >= 0; --i) {
             const int64_t p = b.firstPosition + i * kPeakBlockFrames;
+            if (lastBlockEnd < 0)
+                lastBlockEnd = p + kPeakBlockFrames;
             const Window w = Measure(b.levels, i, std::min(i, W) + 1, -1, T);
             const int64_t examined = std::min(i + 1, w.run + (w.endedInside ? 1 : 0));
             for (int64_t k = 0; k < examined; ++k) {
@@ -372,14 +393,24 @@ int TrimMode(SilenceDetectRequest* r, LTaskContext* task, uint16_t T, int64_t W)
             }
             if (w.run > 0 && w.excess > T) {
                 const float a = static_cast<float>(w.excess) / kPeakScale;
-                if (r->tailStart == total || a > threshold)
-                    r->tailStart = p;
-                if (louder && a > threshold)
+                const int64_t end = p + kPeakBlockFrames == lastBlockEnd ? total : p + kPeakBlockFrames;
+                if (!tailFound) {
+                    firstTail = end;
+                    r->tailStart = end;
+                    tailFound = true;
+                } else if (a > threshold) {
+                    r->tailStart = end;
+                }
+                if (louder && a > threshold) {
+                    tailStopped = true;
                     return false;
+                }
             }
         }
         return true;
     });
+    if (tailFound && !tailStopped && !louder)
+        r->tailStart = firstTail;
     if (Cancelled(task))
         return kSilenceCancelled;
 
@@ -387,7 +418,7 @@ int TrimMode(SilenceDetectRequest* r, LTaskContext* task, uint16_t T, int64_t W)
         LSoundSource stream;
         CreateCutListSource(stream, *r->sound);
         const int64_t length = stream.IsEmpty() ? 0 : stream->GetLength();
-        if (r->headEnd == 0) {
+        if (!headFound) {
             r->headEnd = length;
         } else if (r->headFloorEnd < r->headEnd) {
             if (r->hop < 2)

@@ -148,6 +148,58 @@ TEST_F(SilenceDetectOnCaches, TrimFindsHeadAndTailTailFirst)
     EXPECT_EQ(tail.end, 176400);
 }
 
+// A steady tone has no silent head or tail, whether its block peaks are all
+// equal (441 Hz repeats every 100 frames) or vary a little (1 kHz), and
+// whether it starts at frame 0 or after a silence: the head is the silence
+// and the tone is never cut.
+TEST_F(SilenceDetectOnCaches, TrimKeepsASteadyToneWholeAndFindsOnlyItsLeadingSilence)
+{
+    const float minus6dB = std::pow(10.0f, -6.0f / 20.0f);
+    auto tone = [&](double hz, size_t silentFrames, size_t frames) {
+        std::vector<float> v(frames, 0.0f);
+        for (size_t i = silentFrames; i < frames; ++i)
+            v[i] = minus6dB * static_cast<float>(std::sin(2.0 * M_PI * hz * (i - silentFrames) / 44100.0));
+        return v;
+    };
+    struct Case
+    {
+        const char* what;
+        double hz;
+        size_t silence;
+    } cases[] = {
+        {"441 Hz, equal block peaks", 441.0, 0},
+        {"1 kHz, varying block peaks", 1000.0, 0},
+        {"441 Hz after a second of silence", 441.0, 44100},
+        {"1 kHz after a second of silence", 1000.0, 44100},
+    };
+    const int64_t total = 132300;
+    for (const Case& c : cases) {
+        SilenceDetectRequest r{};
+        ASSERT_EQ(Detect(tone(c.hz, c.silence, size_t(total)), 1, &r), 0) << c.what;
+        ASSERT_EQ(r.ranges.size(), 2u) << c.what;
+        const SilenceRange tail = r.ranges.front();
+        const SilenceRange head = r.ranges.back();
+        EXPECT_EQ(tail.start, total) << c.what;
+        EXPECT_EQ(tail.end, total) << c.what;
+        EXPECT_EQ(head.start, 0) << c.what;
+        // The head ends at most a block before the block where the tone
+        // starts, never after the start.
+        EXPECT_LE(head.end, int64_t(c.silence)) << c.what;
+        EXPECT_GE(head.end, int64_t(c.silence) - 512) << c.what;
+    }
+}
+
+TEST_F(SilenceDetectOnCaches, TrimTailStartsAfterTheLastSoundingBlock)
+{
+    // Tone to 132300, silence to the end: the tail never takes any of the tone.
+    SilenceDetectRequest r{};
+    ASSERT_EQ(Detect(ToneWithGaps(176400, {{132300, 176400}}), 1, &r), 0);
+    const SilenceRange tail = r.ranges.front();
+    EXPECT_GE(tail.start, 132300);
+    EXPECT_LE(tail.start, 132300 + 256);
+    EXPECT_EQ(tail.end, 176400);
+}
+
 TEST_F(SilenceDetectOnCaches, TrimOfSilenceCoversTheWholeSound)
 {
     SilenceDetectRequest r{};
