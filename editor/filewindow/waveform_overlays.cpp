@@ -557,40 +557,88 @@ void KRWaveformView::DrawDragPreview(LPaintContext& c, int32_t lane, int32_t cen
     c.DrawImageBuffer(picture, float(x), 0, float(SR - SL), float(f.height), 1.0f);
 }
 
-void KRWaveformView::PaintOverlays(LPaintContext& c)
+void KRWaveformView::PaintSuggestionBands(LPaintContext& c)
+{
+    const WaveformPaintGeometry& g = geometry;
+    if (overview || focusMode || suggestions.empty())
+        return;
+    LayoutSuggestionLabels();
+    for (const WaveformSuggestion& s : suggestions)
+        Fill(c, LRGBColor::FromBytes(36, 37, 44), 1.0f, float(s.startColumn), float(g.V - g.H / 2),
+             float(s.endColumn - s.startColumn), float(2 * g.H));
+}
+
+void KRWaveformView::PaintSuggestionItems(LPaintContext& c)
 {
     const WaveformPaintGeometry& g = geometry;
     const double dux = DialogUnitX(), duy = DialogUnitY();
-    if (overview)
+    if (overview || focusMode || suggestions.empty())
         return;
-    // The countdown before recording, kept inside the view.
-    if (countdownShown) {
-        const LGuiFont title = ViewFont(duy > 0 ? duy : 13);
-        const LGuiFont number = ViewFont(duy > 0 ? 2.5 * duy : 32);
-        int32_t w1 = 0, h1 = 0;
-        title.MeasureText("Countdown", -1, &w1, &h1);
-        const int32_t bw = w1 + 14;
-        const int32_t l = (g.DL + g.DR) / 2 - bw / 2;
-        if (l <= g.W) {
-            const int32_t shift = std::min(0, (g.W - l) - bw);
-            const int32_t top = height / 2 - 2 * h1;
-            Fill(c, LRGBColor::FromBytes(255, 165, 37), 1.0f, float(l + shift + 1), float(top), float(bw),
-                 float(4 * h1));
-            StrokeBox(c, LRGBColor::FromBytes(255, 138, 37), l + shift + 1, top, l + shift + 1 + bw,
-                      top + 4 * h1);
-            c.savedFont = c.font;
-            c.font = title;
-            c.textColour = LGuiColorAlpha{LRGBColor::FromBytes(48, 48, 48), 255};
-            c.DrawText("Countdown", 0, 0, 0, 0, true, float(l + shift + 8), float(top + 7), 1e9f, 1e9f);
-            c.font = number;
-            int32_t w2 = 0, h2 = 0;
-            number.MeasureText(countdownText.c_str(), -1, &w2, &h2);
-            c.DrawText(countdownText.c_str(), 0, 0, 0, 0, true, float(l + shift + (bw - w2) / 2),
-                       float(top - 7 + 4 * h1 - h2), 1e9f, 1e9f);
-            c.font = c.savedFont;
+    const int32_t t = std::max(1, Nearest(dux));
+    for (const WaveformSuggestion& s : suggestions) {
+        if (s.startColumn < 0 || s.startColumn > g.W)
+            continue;
+        c.SetStrokeColour(LRGBColor::FromBytes(173, 127, 168));
+        c.DrawLine(s.startColumn, 0, s.startColumn, height);
+        c.DrawLine(s.endColumn - 1, 0, s.endColumn - 1, height);
+        if (!s.visible)
+            continue;
+        const int32_t y = (s.label.top + s.label.bottom) / 2;
+        c.SetStrokeColour(LRGBColor::FromBytes(161, 203, 255));
+        for (int32_t k = 0; k < t; ++k) {
+            c.DrawLine(s.startColumn, y - 3 + k, s.label.left, y - 3 + k);
+            c.DrawLine(s.label.right - 1, y - 3 + k, s.endColumn, y - 3 + k);
         }
+        const OverlayBoxLook look = OverlayBox(s.labelHovered);
+        Fill(c, look.colour, look.opacity, float(s.label.left), float(s.label.top),
+             float(s.label.Width()), float(s.label.Height()));
+        c.savedFont = c.font;
+        c.font = ViewFont(duy > 0 ? 0.7 * duy : 10);
+        c.textColour = LGuiColorAlpha{LRGBColor::FromBytes(255, 255, 255), 255};
+        const char* text = s.type == 2 ? "Trim End" : s.type == 1 ? "Trim Start" : "Delete";
+        c.DrawText(text, 1, 0, 1, 0, false, float(s.label.left), float(s.label.bottom - Nearest(duy) - 2),
+                   float(s.label.Width()), float(std::max(1, Nearest(duy))));
+        c.font = c.savedFont;
     }
-    if (!HasSound() || SoundLength() <= 0)
+}
+
+// The countdown before recording, kept inside the view.
+void KRWaveformView::DrawCountdown(LPaintContext& c)
+{
+    const WaveformPaintGeometry& g = geometry;
+    const double duy = DialogUnitY();
+    if (overview || !countdownShown)
+        return;
+    const LGuiFont title = ViewFont(duy > 0 ? duy : 13);
+    const LGuiFont number = ViewFont(duy > 0 ? 2.5 * duy : 32);
+    int32_t w1 = 0, h1 = 0;
+    title.MeasureText("Countdown", -1, &w1, &h1);
+    const int32_t bw = w1 + 14;
+    const int32_t l = (g.DL + g.DR) / 2 - bw / 2;
+    if (l <= g.W) {
+        const int32_t shift = std::min(0, (g.W - l) - bw);
+        const int32_t top = height / 2 - 2 * h1;
+        Fill(c, LRGBColor::FromBytes(255, 165, 37), 1.0f, float(l + shift + 1), float(top), float(bw),
+             float(4 * h1));
+        StrokeBox(c, LRGBColor::FromBytes(255, 138, 37), l + shift + 1, top, l + shift + 1 + bw,
+                  top + 4 * h1);
+        c.savedFont = c.font;
+        c.font = title;
+        c.textColour = LGuiColorAlpha{LRGBColor::FromBytes(48, 48, 48), 255};
+        c.DrawText("Countdown", 0, 0, 0, 0, true, float(l + shift + 8), float(top + 7), 1e9f, 1e9f);
+        c.font = number;
+        int32_t w2 = 0, h2 = 0;
+        number.MeasureText(countdownText.c_str(), -1, &w2, &h2);
+        c.DrawText(countdownText.c_str(), 0, 0, 0, 0, true, float(l + shift + (bw - w2) / 2),
+                   float(top - 7 + 4 * h1 - h2), 1e9f, 1e9f);
+        c.font = c.savedFont;
+    }
+}
+
+void KRWaveformView::PaintOverlays(LPaintContext& c)
+{
+    const double dux = DialogUnitX(), duy = DialogUnitY();
+    if (overview || !HasSound() || SoundLength() <= 0)
         return;
     // The speech strip along the bottom.
     if (SpeechOverlay* s = speech.get()) {
@@ -680,39 +728,6 @@ void KRWaveformView::PaintOverlays(LPaintContext& c)
         }
         s->shownFlag =
             IsSpeechVoiceOverlayOn() ? uint8_t(speechAnalysisShown && speechFound) : speechAnalysisShown;
-    }
-    // Suggestion bands, their edges and labels.
-    if (!focusMode && !suggestions.empty()) {
-        LayoutSuggestionLabels();
-        const int32_t t = std::max(1, Nearest(dux));
-        for (const WaveformSuggestion& s : suggestions)
-            Fill(c, LRGBColor::FromBytes(36, 37, 44), 1.0f, float(s.startColumn), float(g.V - g.H / 2),
-                 float(s.endColumn - s.startColumn), float(2 * g.H));
-        for (const WaveformSuggestion& s : suggestions) {
-            if (s.startColumn < 0 || s.startColumn > g.W)
-                continue;
-            c.SetStrokeColour(LRGBColor::FromBytes(173, 127, 168));
-            c.DrawLine(s.startColumn, 0, s.startColumn, height);
-            c.DrawLine(s.endColumn - 1, 0, s.endColumn - 1, height);
-            if (!s.visible)
-                continue;
-            const int32_t y = (s.label.top + s.label.bottom) / 2;
-            c.SetStrokeColour(LRGBColor::FromBytes(161, 203, 255));
-            for (int32_t k = 0; k < t; ++k) {
-                c.DrawLine(s.startColumn, y - 3 + k, s.label.left, y - 3 + k);
-                c.DrawLine(s.label.right - 1, y - 3 + k, s.endColumn, y - 3 + k);
-            }
-            const OverlayBoxLook look = OverlayBox(s.labelHovered);
-            Fill(c, look.colour, look.opacity, float(s.label.left), float(s.label.top),
-                 float(s.label.Width()), float(s.label.Height()));
-            c.savedFont = c.font;
-            c.font = ViewFont(duy > 0 ? 0.7 * duy : 10);
-            c.textColour = LGuiColorAlpha{LRGBColor::FromBytes(255, 255, 255), 255};
-            const char* text = s.type == 2 ? "Trim End" : s.type == 1 ? "Trim Start" : "Delete";
-            c.DrawText(text, 1, 0, 1, 0, false, float(s.label.left), float(s.label.bottom - Nearest(duy) - 2),
-                       float(s.label.Width()), float(std::max(1, Nearest(duy))));
-            c.font = c.savedFont;
-        }
     }
     // Quick-action buttons: the box colour by hover, the icons, then the title.
     for (QuickActionButton& b : quickActions) {

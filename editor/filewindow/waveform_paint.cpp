@@ -183,15 +183,18 @@ void KRWaveformView::Paint(LPaintContext& context)
     FillVerticalGradient(context, backgroundTop, backgroundBottom, g.DL, 0, g.DR, g.H);
     const bool empty = cutList.GetLength() <= 0 || cutList.GetChannels() <= 0 || !SoundReady();
     if (empty) {
-        if (!overview)
+        if (!overview) {
             DrawEmptyView(context);
-        PaintOverlays(context);
+            DrawCountdown(context);
+        }
         return;
     }
     DrawCursor(context, true);
     if (!overview && g.L >= 2)
         BuildChannelHeaders();
     EnsureColumnBuffers(g.E);
+    // The bands lie under the lanes: opaque, they would hide the waveform.
+    PaintSuggestionBands(context);
     PaintLanes(context);
     if (overview) {
         SetWaveformPen(context, theme->overviewFrame);
@@ -199,8 +202,10 @@ void KRWaveformView::Paint(LPaintContext& context)
     }
     DrawCursor(context, false);
     DrawMarkers(context);
+    PaintSuggestionItems(context);
     if (overview)
         DrawOverviewWindow(context);
+    DrawCountdown(context);
     DrawFocusFrames(context);
     PaintOverlays(context);
 }

@@ -278,7 +278,13 @@ public:
     // Takes the selection's quick menu away and has what it covered drawn again.
     void CloseQuickMenu();
     void ShowSuggestionMenu();
-    // The overlay steps of the paint: buttons, speech strip, countdown, menus.
+    // The overlay steps of the paint. The suggestion bands come before the
+    // lanes so that the waveform shows over them; their edges and labels come
+    // after the markers. The rest lie over everything: the countdown, then
+    // the speech strip, the quick-action buttons and the quick menus.
+    void PaintSuggestionBands(LPaintContext& context);
+    void PaintSuggestionItems(LPaintContext& context);
+    void DrawCountdown(LPaintContext& context);
     void PaintOverlays(LPaintContext& context);
     // Places the suggestion labels at their band row and decides which show:
     // trim labels always, of the others only the first three that are wide

@@ -240,6 +240,36 @@ TEST_F(WaveformPaint, OnlyTheDirtyColumnsAreDrawn)
     EXPECT_EQ(p.At(35, 30), (Rgb{34, 177, 159}));
 }
 
+// A trim suggestion over the whole sound, as a file loud from its first frame
+// got it: the first paint after the load shows the wave over the band, and
+// the band where no wave is.
+TEST_F(WaveformPaint, SuggestionBandsLieUnderTheWaveform)
+{
+    LCutListAudio take;
+    MakeLevels(80000, 1, 0.5, -0.5, &take);
+    for (int32_t type : {1, 2, 0}) {
+        PaintView v(801, 300);
+        v.SetSound(take, 0);
+        v.SetViewRange(0, 0, 80000, true);
+        WaveformSuggestion s;
+        s.type = type;
+        s.start = 0;
+        s.end = 80000;
+        v.suggestions.push_back(s);
+        Picture p(801, 300);
+        v.PaintAll(p);
+        const Rgb wave{34, 177, 159}, band{36, 37, 44};
+        // Lane centre 150, wave at +-0.5: rows 75 to 225; the label hangs
+        // around row 75 (a quarter of the height), so look below it.
+        int waveColumns = 0;
+        for (int x = 2; x < 799; ++x)
+            if (p.At(x, 200) == wave)
+                ++waveColumns;
+        EXPECT_EQ(waveColumns, 797) << type;
+        EXPECT_EQ(p.At(400, 280), band) << type; // below the wave
+    }
+}
+
 TEST_F(WaveformPaint, TheCursorOneRightOfTheMiddleIsDrawnInTheMiddle)
 {
     LCutListAudio take;
