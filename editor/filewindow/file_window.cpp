@@ -301,6 +301,13 @@ bool KRFileWindow::IsChannelMuted(uint8_t channel) const
 void KRFileWindow::OnCommand(int command, int extra)
 {
     switch (command) {
+    case 162:
+        // The bookmark menu's Delete: the host deletes the bookmark at the
+        // exact position of the flag the menu was opened on.
+        if (const BookmarkList* list = mainView.Bookmarks();
+            list && mainView.menuBookmark >= 0 && size_t(mainView.menuBookmark) < list->size())
+            Post(83, GetBookmarkPosition(list, mainView.menuBookmark), 0);
+        return;
     case 163:
         SendCommandToOwner(view.get(), 8003);
         return;
@@ -393,10 +400,20 @@ void KRFileWindow::OnLayout(int, int, int w, int h)
     spectrogram.UpdateSizeFromView();
 }
 
+void KRFileWindow::RefreshBookmarks()
+{
+    const int32_t rate = document->sound.GetRate();
+    for (KRWaveformView* v : {&mainView, &overviewView}) {
+        v->ShowBookmarks(document->bookmarks, rate);
+        v->Redraw();
+    }
+}
+
 void KRFileWindow::SyncWithDocument()
 {
     KREditDocument& d = *document;
     const LSoundTime length = Length();
+    RefreshBookmarks();
     mainView.ReadViewSettings();
     overviewView.ReadViewSettings();
     mainView.SetSound(d.sound, d.channelEditMode == 2 ? 2 : mainView.channelDisplayMode);

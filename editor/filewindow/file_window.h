@@ -146,6 +146,10 @@ public:
     void LeaveSampleEditMode();
     void ZoomToSampleEditLevel();
     void SyncWithDocument();
+    // Shows the document's bookmarks in both waveform views again: whatever
+    // adds, removes, moves or renames one calls it (hit tests read the
+    // document's list, the paint the views' own).
+    void RefreshBookmarks();
     // Whether the folder's volume can take the document; warns when not.
     bool HasEnoughDiskSpace(const char* folder, const char* message);
 

@@ -127,6 +127,11 @@ void BookmarkDragGesture::OnMouseMove(int32_t x, int32_t)
     mark.rate = uint32_t(rate);
     mark.position = q;
     mark.milliseconds = rate > 0 ? q * 1000 / rate : 0;
+    // The flag follows the pointer in both views.
+    if (v.owner && v.owner->Document() && list == &v.owner->Document()->bookmarks)
+        v.owner->RefreshBookmarks();
+    else
+        v.ShowBookmarks(*list, int32_t(rate));
     v.SendViewMessage(11, int64_t(intptr_t(&q)), int64_t(intptr_t(&old)), false);
     v.Redraw();
 }

@@ -63,6 +63,14 @@ BookmarkList* KRWaveformView::Bookmarks() const
     return owner && owner->document ? &owner->document->bookmarks : nullptr;
 }
 
+void KRWaveformView::ShowBookmarks(const BookmarkList& list, int32_t rate)
+{
+    bookmarks.clear();
+    int32_t number = 1;
+    for (const BookmarkNode& b : list)
+        bookmarks.push_back(WaveformBookmark{number++, BookmarkMilliseconds(b.position, rate)});
+}
+
 // Snapping -------------------------------------------------------------------------
 
 LSoundTime KRWaveformView::SnapPosition(LSoundTime p, bool force, bool boundaries)

@@ -250,6 +250,9 @@ public:
     template <class G, class... A> G* StartGesture(A&&... args);
     // The document's bookmarks (null without a file window or list).
     BookmarkList* Bookmarks() const;
+    // The flags the paint draws: each bookmark's number (from 1, in list
+    // order) and its time, from its position at the sound's rate.
+    void ShowBookmarks(const BookmarkList& list, int32_t rate);
     // The lossless-MP3 mode of the view's edit list.
     bool IsLosslessOn() const { return cutList.CallContext(); }
     float DialogUnitX() const;

@@ -84,8 +84,7 @@ void MainDialog::SetBookmarkCommand(bool quick)
                 if (answer == 1) {
                     takeUndoPoint();
                     DeleteBookmarksNamed(*w->Document(), asked.c_str());
-                    w->mainView.Redraw();
-                    w->overviewView.Redraw();
+                    w->RefreshBookmarks();
                 } else if (answer == 3) {
                     editName = true;
                 } else {
@@ -104,8 +103,7 @@ void MainDialog::SetBookmarkCommand(bool quick)
     }
     takeUndoPoint();
     document.AddBookmark(name.c_str(), position);
-    window->mainView.Redraw();
-    window->overviewView.Redraw();
+    window->RefreshBookmarks();
     FinishEditAction(window, nullptr);
     BookmarkDlg* list = BookmarkListDialog();
     if (!list || !list->view) {

@@ -145,16 +145,14 @@ void MainDialog::RepeatLoopCommand()
         if (grown > 0) {
             d.ShiftBookmarks(e, grown);
             ShiftProjectRegions(e, grown);
-            window->mainView.Redraw();
-            window->overviewView.Redraw();
+            window->RefreshBookmarks();
         }
         return;
     }
     FinishEditAction(window, nullptr);
     SetActiveSelection(window, s, e + grown, d.cursor);
     d.ShiftBookmarks(e, grown);
-    window->mainView.Redraw();
-    window->overviewView.Redraw();
+    window->RefreshBookmarks();
     ShiftProjectRegions(e, grown);
     IncrementUsageCounter("RepeatLoop");
 }

@@ -192,8 +192,7 @@ void MainDialog::BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LS
             document->AddBookmark(startName.c_str(), start);
         if (!endName.empty())
             document->AddBookmark(endName.c_str(), end);
-        window->mainView.Redraw();
-        window->overviewView.Redraw();
+        window->RefreshBookmarks();
         FinishEditAction(window, nullptr);
         if (bookmarkListWindow)
             RefreshBookmarkListDialog();

@@ -260,6 +260,7 @@ void MainDialog::ShiftBookmarksOfActiveFile(LSoundTime at, int64_t delta)
     if (!outer || !outer->Superview())
         return;
     window->Document()->ShiftBookmarks(at, delta);
+    window->RefreshBookmarks();
 }
 
 void MainDialog::CloseFFTWindow(plat::View*)

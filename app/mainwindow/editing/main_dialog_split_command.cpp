@@ -180,6 +180,7 @@ bool MainDialog::OpenSplitPartWindows(KRFileWindow* source,
         if (!part->Document()->bookmarks.empty()) {
             part->Document()->bookmarks.clear();
             part->Document()->modified = 1;
+            part->RefreshBookmarks();
         }
         FinishEditAction(part, nullptr);
     }

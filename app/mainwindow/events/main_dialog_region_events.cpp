@@ -645,6 +645,7 @@ void DeleteBookmarkAt(MainDialog& w, LSoundTime position)
         return;
     }
     list.erase(it);
+    window->RefreshBookmarks();
     if (w.bookmarkListWindow) {
         if (w.ProjectHasBookmarks()) {
             w.RefillBookmarkList(std::max(w.FirstSelectedBookmarkRow(), 0));

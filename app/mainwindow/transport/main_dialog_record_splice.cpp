@@ -202,6 +202,7 @@ void MainDialog::AddBookmarkAtSelectionEdge(bool atStart)
         if (b.position == p)
             return;
     d.AddBookmark(MakeBookmarkName(d, 0).c_str(), p);
+    window->RefreshBookmarks();
 }
 
 void MainDialog::EndPunchTake()

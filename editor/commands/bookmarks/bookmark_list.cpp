@@ -319,8 +319,7 @@ void BookmarkDlg::DeleteSelected()
                 d->modified = 1;
                 d->projectModified = 1;
                 Post(kEventBookmarksModified, int64_t(intptr_t(w)), 0);
-                w->mainView.Redraw();
-                w->overviewView.Redraw();
+                w->RefreshBookmarks();
             }
     }
     Post(kEventBookmarksDeleted, 0, 0);
@@ -467,8 +466,7 @@ void BookmarkDlg::OnEndLabelEdit(int32_t, const char* text)
             d->modified = 1;
             d->projectModified = 1;
             Post(kEventBookmarksModified, int64_t(intptr_t(w)), 0);
-            w->mainView.Redraw();
-            w->overviewView.Redraw();
+            w->RefreshBookmarks();
             break; // the first such window of each container
         }
 }

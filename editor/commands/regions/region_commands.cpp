@@ -460,8 +460,7 @@ void DeleteAllBookmarks(KRBookmarkRegionHost& host)
                 frame.CreateUndoPoint(w, "Delete all bookmarks", true, true, nullptr);
                 d->bookmarks.clear();
                 d->modified = 1;
-                w->mainView.Redraw();
-                w->overviewView.Redraw();
+                w->RefreshBookmarks();
                 frame.FinishEditAction(w, nullptr);
             }
     }

@@ -279,6 +279,11 @@ TEST_F(WaveformMouse, ABookmarkDraggedWithinATenthOfASecondStaysThenFollowsThePo
     const LSoundTime want = NearestCrossing(samples, s, s - Spp(), s + Spp()) - v.ColumnToSample(x0) + 100000;
     EXPECT_EQ(doc().bookmarks.front().position, want);
     EXPECT_EQ(doc().bookmarks.front().milliseconds, want * 1000 / 44100);
+    // The flags the paint draws follow, in both views.
+    for (const KRWaveformView* shown : {&v, &window->overviewView}) {
+        ASSERT_EQ(shown->bookmarks.size(), 1u);
+        EXPECT_EQ(shown->bookmarks.front().milliseconds, want * 1000 / 44100);
+    }
     EXPECT_EQ(events.Count(64), 1); // message 11
     // Beyond the end the pointer snaps to the end; the press lay left of
     // the bookmark, so the bookmark would pass the end and stops short of it.

@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "audio/storage/bookmark_side_file.h"
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
 #include "editor/commands/bookmarks/bookmark_list.h"
@@ -21,6 +22,8 @@
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/paint/image_buffer.h"
+#include "toolkit/window/paint/paint_surfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -478,4 +481,77 @@ TEST_F(BookmarkListCommands, RegionsOfTheOpenListAreExportedToAFolder)
     EXPECT_EQ(alerts_.size(), 2u);
     EXPECT_EQ(probe(out + "/Two.aiff", "soxi -s"), "4000");
     EXPECT_EQ(probe(out + "/Two.aiff", kCodec), "pcm_s16be");
+}
+
+namespace {
+
+// Whether the main view paints a bookmark flag at the column of a position:
+// the flag's box (0,191,255) starts at the line's column, a pixel above the
+// view's bottom edge, its outline black around it.
+bool FlagDrawnAt(KRFileWindow* w, LSoundTime position)
+{
+    KRWaveformView& v = w->mainView;
+    LImageFormat f;
+    f.pixelFormat = kPixelFormatBGRA32;
+    f.width = v.width;
+    f.height = v.height;
+    LImageBuffer buffer;
+    if (!buffer.Create(f))
+        return false;
+    {
+        LImageBufferPaintContext surface(&buffer);
+        v.PaintToContext(surface.paint, 0, 0, v.width, v.height);
+        surface.Flush();
+    }
+    const int x = v.SampleToColumn(position) + 1, y = v.height - 3;
+    const uint8_t* p = buffer.PrepareAndGetPixels() + y * buffer.format.rowStride + x * 4;
+    return p[2] == 0 && p[1] == 191 && p[0] == 255;
+}
+
+} // namespace
+
+TEST_F(BookmarkListCommands, FlagsAreDrawnFromTheFileAndFollowAddDeleteAndUndo)
+{
+    // a.wav comes with a bookmark at half a second in its side file.
+    const std::string path = folder_ + "/a.wav";
+    ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 2 sine 440").c_str()), 0);
+    BookmarkNode saved;
+    saved.name = "Intro";
+    saved.fileName = "a.wav";
+    saved.position = 4000;
+    saved.rate = 8000;
+    saved.milliseconds = 500;
+    ASSERT_TRUE(WriteBookmarkSideFile({saved}, path.c_str()));
+    ASSERT_TRUE(window_.OpenFile(path.c_str()));
+    KRFileWindow* w = window_.GetActiveFileWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(w->mainView.width, 100);
+    EXPECT_TRUE(FlagDrawnAt(w, 4000));
+    EXPECT_FALSE(FlagDrawnAt(w, 12000));
+
+    // Quick Bookmark at the cursor.
+    w->SetCursorPosition(12000, 4);
+    window_.OnCommand(8047, 0);
+    ASSERT_EQ(w->Document()->bookmarks.size(), 2u);
+    EXPECT_TRUE(FlagDrawnAt(w, 12000));
+    EXPECT_TRUE(FlagDrawnAt(w, 4000));
+    EXPECT_EQ(w->overviewView.bookmarks.size(), 2u);
+
+    // Delete from the flag's menu: the flag under the pointer, then its
+    // Delete item.
+    KRWaveformView& v = w->mainView;
+    v.menuBookmark = v.HitBookmark(v.SampleToColumn(12000) + 1, v.height - 2);
+    ASSERT_EQ(v.menuBookmark, 1);
+    w->OnCommand(162, 0);
+    while (platform::RunLoop::Step(false)) {
+    }
+    ASSERT_EQ(w->Document()->bookmarks.size(), 1u);
+    EXPECT_FALSE(FlagDrawnAt(w, 12000));
+    EXPECT_TRUE(FlagDrawnAt(w, 4000));
+
+    // Undo brings it back, in both views.
+    window_.OnCommand(9401, 0);
+    ASSERT_EQ(w->Document()->bookmarks.size(), 2u);
+    EXPECT_TRUE(FlagDrawnAt(w, 12000));
+    EXPECT_EQ(w->overviewView.bookmarks.size(), 2u);
 }
