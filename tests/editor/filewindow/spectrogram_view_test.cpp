@@ -272,6 +272,13 @@ TEST_F(SpectrogramPanel, NoSoundOrNoRoomDrawsTheFirstColourOrNothing)
     // Narrower than two pixels: nothing is rendered and the picture stays.
     panel.width = 1;
     panel.OnSize();
+    // A pass that began before the new size may still finish and count. It
+    // may also have taken the first request below as seen, but not the
+    // second: that one is seen by a later pass, which has the new size.
+    for (int i = 0; i < 2; ++i) {
+        panel.RequestRender();
+        ASSERT_TRUE(WaitFor([&] { return panel.IsIdle(); }));
+    }
     const uint64_t renders = panel.RendersDone();
     panel.RequestRender();
     ASSERT_TRUE(WaitFor([&] { return panel.IsIdle(); }));
