@@ -392,17 +392,23 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
         if (w.text.find("dB") != std::string::npos && w.text.find("DB") == std::string::npos &&
             w.x > percent->x + percent->width && w.y > percent->y)
             fieldX = w.x + 8;
-    input.MoveTo(fieldX, percent->CentreY());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    input.Button(1, true);
-    input.Button(1, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    input.Tap(XK_a, true);
-    input.Type("50");
-    // (What was typed shows in the saved file's peak below.)
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // A click that lands while the dialog still settles can miss the field:
+    // type again until the dialog shows the 50 (the saved file's peak below
+    // is what checks it took).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        input.MoveTo(fieldX, percent->CentreY());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        input.Button(1, true);
+        input.Button(1, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        input.Tap(XK_a, true);
+        input.Type("50");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        words = Read(dialog.x, dialog.y, dialog.width, dialog.height);
+        if (onscreen::FindWord(words, "50"))
+            break;
+    }
     Snap("normalize_50");
-    words = Read(dialog.x, dialog.y, dialog.width, dialog.height);
     const Word* apply = onscreen::FindWord(words, "Apply");
     ASSERT_NE(apply, nullptr) << "no Apply button";
     input.Click(apply->CentreX(), apply->CentreY());
