@@ -383,20 +383,33 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
     Snap("normalize_dialog");
     onscreen::Focus(dialog);
     std::vector<Word> words = Read(dialog.x, dialog.y, dialog.width, dialog.height);
-    const Word* percent = onscreen::FindWord(words, "(%)");
-    ASSERT_NE(percent, nullptr) << "no \"Normalize Peak Level (%)\" in the dialog";
-    // The field right of its label, in the column of the fields, where the
-    // dB field's text starts one row below: its text replaced by 50.
-    int fieldX = percent->x + percent->width + 4 * percent->height;
-    for (const Word& w : words)
-        if (w.text.find("dB") != std::string::npos && w.text.find("DB") == std::string::npos &&
-            w.x > percent->x + percent->width && w.y > percent->y)
-            fieldX = w.x + 8;
+    const Word* percentLabel = onscreen::FindWord(words, "(%)");
+    ASSERT_NE(percentLabel, nullptr) << "no \"Normalize Peak Level (%)\" in the dialog";
+    const Word percent = *percentLabel; // a copy: the words are read again below
+    const Word* dbLabel = onscreen::FindWord(words, "(DB)");
+    ASSERT_NE(dbLabel, nullptr) << "no \"Normalize Peak Level(DB)\" in the dialog";
+    // The fields' column starts where the dB field's green level bar does,
+    // right of its label; the percent field sits in it a row above. (The
+    // fields' own text is not always read: a selected or coloured field.)
+    int fieldX = -1;
+    {
+        Shot shown;
+        for (int x = dbLabel->x + dbLabel->width; x < dialog.x + dialog.width && fieldX < 0; ++x) {
+            const auto p = shown.At(x, dbLabel->CentreY());
+            if (p[1] > p[0] + 30 && p[1] > p[2] + 60)
+                fieldX = x;
+        }
+    }
+    ASSERT_GE(fieldX, 0) << "no dB level bar right of its label";
     // A click that lands while the dialog still settles can miss the field:
-    // type again until the dialog shows the 50 (the saved file's peak below
-    // is what checks it took).
+    // type again until the dialog shows the 50 or its -6 dB (the saved
+    // file's peak below is what checks it took).
+    auto shows50 = [&] {
+        return onscreen::FindWord(words, "50") || onscreen::FindWord(words, "-6dB") ||
+               onscreen::FindWord(words, "-6 dB");
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
-        input.MoveTo(fieldX, percent->CentreY());
+        input.MoveTo(fieldX + 2 * percent.height, percent.CentreY());
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         input.Button(1, true);
         input.Button(1, false);
@@ -405,7 +418,7 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
         input.Type("50");
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         words = Read(dialog.x, dialog.y, dialog.width, dialog.height);
-        if (onscreen::FindWord(words, "50"))
+        if (shows50())
             break;
     }
     Snap("normalize_50");
