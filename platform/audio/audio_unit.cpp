@@ -140,7 +140,13 @@ struct Unit::Runtime
             return;
         tap.channels.resize(size_t(deviceChannels));
         ++tap.callbacks;
-        for (uint32_t f = 0; f < s->frames; ++f)
+        // A real device's samples are not kept: an hour of playback would
+        // hold more than a gigabyte. A null device keeps the first ones.
+        if (portaudio)
+            return;
+        const size_t kept = tap.channels.empty() ? 0 : tap.channels[0].size();
+        const uint32_t room = kept >= testing::kTapFramesKept ? 0 : uint32_t(testing::kTapFramesKept - kept);
+        for (uint32_t f = 0; f < std::min(s->frames, room); ++f)
             for (int d = 0; d < deviceChannels; ++d)
                 tap.channels[size_t(d)].push_back(s->samples[size_t(f) * deviceChannels + size_t(d)]);
     }

@@ -14,6 +14,7 @@
 
 #include "platform/audio/device_table.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -161,10 +162,14 @@ void SetClock(Clock clock, double factor = 1.0);
 // calling thread).
 void Pump(uint32_t frames);
 
+// The frames a null device's tap keeps (a minute and a half at 44.1 kHz);
+// later ones are counted only. A sound-card device keeps none.
+constexpr size_t kTapFramesKept = size_t(1) << 22;
+
 struct Tap
 {
     // Per device channel: the int32 samples the device was handed after the
-    // map (the render answers, as they enter its FIFO).
+    // map (the render answers, as they enter its FIFO), up to kTapFramesKept.
     std::vector<std::vector<int32_t>> channels;
     uint64_t callbacks = 0; // render calls that delivered something
     uint64_t underruns = 0; // device periods that found the FIFO empty

@@ -391,3 +391,20 @@ TEST(PortAudioUnit, PlaysIntoAlsaNullDevice)
     u->Stop();
     pa::testing::SetDeviceTable(nullptr);
 }
+
+TEST_F(Units, TapKeepsTheFirstFramesAndCountsTheRest)
+{
+    pa::testing::SetClock(pa::testing::Clock::kManual);
+    auto u = Output(1);
+    Counter counter;
+    u->SetRenderCallback(&Counter::Render, &counter);
+    ASSERT_EQ(u->Initialize(), pa::kUnitOk);
+    ASSERT_EQ(u->Start(), pa::kUnitOk);
+    const uint32_t pumped = uint32_t(pa::testing::kTapFramesKept) + 768;
+    pa::testing::Pump(pumped);
+    u->Stop();
+    pa::testing::Tap tap = pa::testing::GetTap(7);
+    ASSERT_EQ(tap.channels[0].size(), pa::testing::kTapFramesKept) << "a long playback grows the tap without end";
+    EXPECT_EQ(tap.channels[0].back(), int32_t((pa::testing::kTapFramesKept - 1) * 10));
+    EXPECT_EQ(tap.callbacks, uint64_t(pumped / tap.sliceFrames)) << "the frames past the kept ones still count";
+}
