@@ -5,6 +5,8 @@
 
 #include "platform/runloop/run_loop.h"
 
+#include <gtest/gtest.h> // before any X header, whose macros clash with it
+
 #include <functional>
 #include <memory>
 
@@ -34,21 +36,27 @@ inline void RunFor(unsigned ms)
 // Runs attempt from the loop, posting it again until it answers true or
 // tries ran out (for scripts that must run inside a modal loop that has not
 // started yet). Only the posted callback owns the attempt, so it is freed
-// when the retries stop, whether or not it succeeded.
+// when the retries stop, whether or not it succeeded. The retries also stop
+// when the test that posted them has ended: in a binary run whole, a retry
+// left over would otherwise act on the next test's windows.
 inline void PostUntil(std::function<bool()> attempt, int tries = 10000)
 {
     struct Retry {
         std::function<bool()> attempt;
         int left;
+        const ::testing::TestInfo* test;
         static void Post(std::shared_ptr<Retry> r)
         {
             platform::RunLoop::Post([r] {
+                if (::testing::UnitTest::GetInstance()->current_test_info() != r->test)
+                    return;
                 if (!r->attempt() && --r->left > 0)
                     Post(r);
             });
         }
     };
-    Retry::Post(std::make_shared<Retry>(Retry{std::move(attempt), tries}));
+    Retry::Post(std::make_shared<Retry>(
+        Retry{std::move(attempt), tries, ::testing::UnitTest::GetInstance()->current_test_info()}));
 }
 
 } // namespace xtest

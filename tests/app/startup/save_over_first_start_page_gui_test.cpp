@@ -32,15 +32,21 @@ TEST(SaveOverFirstStartPageGui, TheFormatSettingsWindowComesInFrontAndTheProgram
     onscreen::Program program({source, "-saveas", target, "-exit"});
     ASSERT_GT(program.Pid(), 0);
     bool answered = false;
+    auto answeredAt = std::chrono::steady_clock::now();
+    int reads = 0;
     // Guards against a window left waiting, not a measure of speed.
     const bool ended = onscreen::Within(60000, [&] {
         if (program.Exited())
             return true;
         onscreen::TopWindow settings;
+        // A click that landed while the window still settled is given again.
+        if (answered && std::chrono::steady_clock::now() - answeredAt > std::chrono::seconds(5))
+            answered = false;
         if (answered || !program.FindWindow("Opus Encoder Options", &settings))
             return false;
         // Give a page that comes up late the time to do so, and the window its size.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (reads == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         EXPECT_TRUE(program.FindWindow("Opus Encoder Options", &settings));
         const std::vector<onscreen::TopWindow> windows = program.Windows();
         EXPECT_FALSE(windows.empty());
@@ -48,15 +54,23 @@ TEST(SaveOverFirstStartPageGui, TheFormatSettingsWindowComesInFrontAndTheProgram
             << "another window of the program is in front of the settings window";
         onscreen::Shot shot;
         shot.Save(testfonts::SnapshotPath("save_over_first_start_page.png"));
+        // The reading of a window still drawing can miss a word: read again
+        // a few times before calling the button absent.
         const std::vector<onscreen::Word> words =
             onscreen::ReadWords(shot, settings.x, settings.y, settings.width, settings.height, folder.File(""));
         const onscreen::Word* save = onscreen::FindWord(words, "Save");
-        EXPECT_NE(save, nullptr) << "no Save button on the screen where the settings window is";
-        if (save) {
-            input.Click(save->CentreX(), save->CentreY());
-            answered = true;
+        if (!save) {
+            if (++reads < 10) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return false;
+            }
+            ADD_FAILURE() << "no Save button on the screen where the settings window is";
+            return true;
         }
-        return !save;
+        input.Click(save->CentreX(), save->CentreY());
+        answered = true;
+        answeredAt = std::chrono::steady_clock::now();
+        return false;
     });
     EXPECT_TRUE(ended) << "the program did not end";
     ASSERT_TRUE(program.Exited());
