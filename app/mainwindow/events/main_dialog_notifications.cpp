@@ -271,8 +271,15 @@ void MainDialog::OnPlaybackStopped()
     scrubbing = false;
     scrubActive = false;
     ++meterPeakResets;
-    if (levelMeter)
+    // The player's last report carries the sound's last levels: left as
+    // they are, the meter would stay lit after the sound ended.
+    for (int c = 0; c < meterLevels.count; ++c)
+        meterLevels.levels[c] = LdB<signed char>(static_cast<signed char>(kMeterOff));
+    if (levelMeter) {
+        levelMeter->levels = meterLevels;
         levelMeter->overallPeak = LdB<signed char>(LdB<signed char>::kSilence);
+        levelMeter->Redraw();
+    }
     liveSpectrumState = 0;
     timers.KillTimer(kTimerPlayCursor);
     trackStopped = true;

@@ -609,6 +609,10 @@ TEST_F(MainDialogNotifications, RealPlayerReportsDriveTheMeterCursorTimerAndStop
     EXPECT_FALSE(window.timers.HasTimer(12));
     EXPECT_TRUE(window.trackStopped);
     EXPECT_GE(window.pauseButtonRefreshes, 1);
+    // The meter goes off with the sound instead of keeping its last levels.
+    ASSERT_EQ(window.meterLevels.count, 2);
+    EXPECT_EQ(uint8_t(window.meterLevels.levels[0].value), 129);
+    EXPECT_EQ(uint8_t(window.meterLevels.levels[1].value), 129);
     EXPECT_EQ(window.offMain, 0);
 }
 
