@@ -26,6 +26,7 @@ PACKAGES=(
   libvorbisenc2
   libmp3lame0
   lame
+  flac
   zip
   unzip
   sox

@@ -8,6 +8,7 @@
 #include "audio/io/dictation/dss_file.h"
 #include "audio/io/ffmpeg/decoder_programs.h"
 #include "audio/io/ffmpeg/ext_audio_file_source.h"
+#include "audio/io/flac/flac_file.h"
 #include "audio/io/gsm/gsm_file.h"
 #include "audio/io/midi/midi_file.h"
 #include "audio/io/moh/moh_file.h"
@@ -34,6 +35,7 @@ LOpenStages BuildOpenStages()
     LOpenStages stages = DefaultOpenStages();
     stages.aiff = OpenAiffFile;
     stages.extAudio = CreateExtAudioFileSource;
+    stages.flac = OpenFlacFile;
     stages.gsm = OpenGsmFile;
     stages.dct = OpenDctFile;
     stages.midi = [](LSoundSource& out, LTaskContext* ctx, const char* path) {

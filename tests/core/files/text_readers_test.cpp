@@ -1,7 +1,7 @@
 #include "core/files/text_readers.h"
 
 #include "core/files/file_handle.h"
-#include "core/files/ring_bit_reader.h"
+#include "core/files/bit_ring_buffer.h"
 #include "core/files/temp_folder_helper.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +151,7 @@ TEST(TextLineOnDescriptor, WholeLinesUpToTheLimitAndNoFurther)
     EXPECT_EQ(ReadTextLine(empty, line, 10), LTextLineResult::kEnd);
 }
 
-TEST(RingBitReader, MostSignificantFirstAcrossRefillsAndWrap)
+TEST(BitRingBuffer, MostSignificantFirstAcrossRefillsAndWrap)
 {
     TempFolder dir;
     std::string bytes;
@@ -159,7 +159,7 @@ TEST(RingBitReader, MostSignificantFirstAcrossRefillsAndWrap)
         bytes += char(i * 37 + 0xA5);
     dir.Write("b", bytes);
     LFileHandle file(open(dir.File("b").c_str(), O_RDONLY));
-    LRingBitReader r(48); // smaller than the data, so the ring wraps
+    LBitRingBuffer r(48); // smaller than the data, so the ring wraps
     r.Fill(file.Descriptor(), 48);
     uint32_t v = 0;
     ASSERT_TRUE(r.ReadBits(&v, 3));
@@ -185,9 +185,9 @@ TEST(RingBitReader, MostSignificantFirstAcrossRefillsAndWrap)
     EXPECT_FALSE(r.ReadBits(&v, 33));
 }
 
-TEST(RingBitReader, DryRingAnswersFalse)
+TEST(BitRingBuffer, DryRingAnswersFalse)
 {
-    LRingBitReader r(16);
+    LBitRingBuffer r(16);
     uint32_t v = 7;
     EXPECT_FALSE(r.ReadBits(&v, 1));
     EXPECT_EQ(v, 0u);

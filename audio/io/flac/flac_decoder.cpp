@@ -1,0 +1,739 @@
+#include "audio/io/flac/flac_decoder.h"
+
+#include "core/settings/system_info.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kRateTable[12] = {0, 88200, 176400, 192000, 8000, 16000, 22050, 24000, 32000, 44100, 48000, 96000};
+constexpr uint8_t kSampleSizeTable[8] = {0, 8, 12, 0, 16, 20, 24, 0};
+
+int32_t SignExtend(uint32_t v, uint32_t bits)
+{
+    if (bits == 0)
+        return 0;
+    const uint32_t shift = 32 - bits;
+    return static_cast<int32_t>(v << shift) >> shift;
+}
+
+int32_t ShiftLeft(int32_t v, uint32_t k)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(v) << k);
+}
+
+// Prediction below 24 bits: the sum wraps in 32 bits as the format's
+// encoders allow for.
+template <int Order> void PredictNarrow(int32_t* x, const int32_t* residual, const int32_t* coef, int64_t n, uint32_t shift)
+{
+    for (int64_t i = Order; i < n; ++i) {
+        uint32_t sum = 0;
+        for (int j = 0; j < Order; ++j)
+            sum += static_cast<uint32_t>(coef[j]) * static_cast<uint32_t>(x[i - 1 - j]);
+        x[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(sum) >> shift) +
+                                    static_cast<uint32_t>(residual[i - Order]));
+    }
+}
+
+void PredictNarrowAny(int32_t* x, const int32_t* residual, const int32_t* coef, int64_t n, uint32_t order, uint32_t shift)
+{
+    for (int64_t i = order; i < n; ++i) {
+        uint32_t sum = 0;
+        for (uint32_t j = 0; j < order; ++j)
+            sum += static_cast<uint32_t>(coef[j]) * static_cast<uint32_t>(x[i - 1 - j]);
+        x[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(sum) >> shift) +
+                                    static_cast<uint32_t>(residual[i - order]));
+    }
+}
+
+template <int Order> void PredictWide(int32_t* x, const int32_t* residual, const int32_t* coef, int64_t n, uint32_t shift)
+{
+    for (int64_t i = Order; i < n; ++i) {
+        int64_t sum = 0;
+        for (int j = 0; j < Order; ++j)
+            sum += int64_t(coef[j]) * x[i - 1 - j];
+        x[i] = static_cast<int32_t>((sum >> shift) + residual[i - Order]);
+    }
+}
+
+void PredictWideAny(int32_t* x, const int32_t* residual, const int32_t* coef, int64_t n, uint32_t order, uint32_t shift)
+{
+    for (int64_t i = order; i < n; ++i) {
+        int64_t sum = 0;
+        for (uint32_t j = 0; j < order; ++j)
+            sum += int64_t(coef[j]) * x[i - 1 - j];
+        x[i] = static_cast<int32_t>((sum >> shift) + residual[i - order]);
+    }
+}
+
+template <bool Wide>
+void Predict(int32_t* x, const int32_t* residual, const int32_t* coef, int64_t n, uint32_t order, uint32_t shift)
+{
+#define KLANGOR_FLAC_ORDER(k)                                                                                     \
+    case k:                                                                                                      \
+        return Wide ? PredictWide<k>(x, residual, coef, n, shift) : PredictNarrow<k>(x, residual, coef, n, shift);
+    switch (order) {
+        KLANGOR_FLAC_ORDER(3)
+        KLANGOR_FLAC_ORDER(4)
+        KLANGOR_FLAC_ORDER(5)
+        KLANGOR_FLAC_ORDER(6)
+        KLANGOR_FLAC_ORDER(7)
+        KLANGOR_FLAC_ORDER(8)
+        KLANGOR_FLAC_ORDER(9)
+        KLANGOR_FLAC_ORDER(10)
+        KLANGOR_FLAC_ORDER(11)
+        KLANGOR_FLAC_ORDER(12)
+    default:
+        return Wide ? PredictWideAny(x, residual, coef, n, order, shift)
+                    : PredictNarrowAny(x, residual, coef, n, order, shift);
+    }
+#undef KLANGOR_FLAC_ORDER
+}
+
+// Bytes of a partition store for 2^order partitions: a u32 count and room
+// for the most residuals one partition of that order can hold.
+uint64_t PartitionStride(uint32_t order)
+{
+    return 4 + 4 * ((uint64_t(kFlacMaxResiduals) + 1) >> order);
+}
+
+} // namespace
+
+void InitFlacCodecState(FlacCodecState* state, const FlacStreamInfo& info, uint8_t mode)
+{
+    state->mode = mode;
+    state->info = info;
+    state->sampleRate = info.sampleRate;
+    state->channels = info.channels;
+    state->bitsPerSample = info.bitsPerSample;
+    state->variableBlockSize = info.minBlockSize != info.maxBlockSize;
+    state->ring.Clear();
+    state->frame = FlacFrameHeader();
+    state->resync = 0;
+    state->outOfMemory = 0;
+    state->channelStates = nullptr;
+    if (info.channels == 0)
+        return;
+    void* block = AllocateLimited(uint64_t(info.channels) * sizeof(FlacChannelState));
+    if (!block) {
+        state->outOfMemory = 1;
+        return;
+    }
+    state->channelStates = static_cast<FlacChannelState*>(block);
+    for (uint8_t c = 0; c < info.channels; ++c) {
+        FlacChannelState* ch = new (&state->channelStates[c]) FlacChannelState();
+        ch->mode = mode;
+        ch->header = &state->frame;
+    }
+}
+
+void FreeFlacCodecState(FlacCodecState* state)
+{
+    if (!state->channelStates)
+        return;
+    for (uint8_t c = 0; c < state->info.channels; ++c) {
+        free(state->channelStates[c].partitions);
+        state->channelStates[c].~FlacChannelState();
+    }
+    free(state->channelStates);
+    state->channelStates = nullptr;
+}
+
+FlacSource::FlacSource(int fd, const FlacStreamInfo& info, uint32_t firstHeader)
+    : LSoundSourceBase(info.sampleRate < 1 ? kDefaultSampleRate : int32_t(info.sampleRate),
+                       info.channels == 0 ? 1 : info.channels, kPeakBoundPcm),
+      fd_(fd), firstHeader_(firstHeader), info_(info)
+{
+    if (info.sampleRate < 1 || info.channels == 0)
+        SetStatus(kStreamBadFormat);
+    // The codec decodes the channels the stream delivers.
+    info_.channels = channels_;
+    if (info.sampleRate < 1)
+        info_.sampleRate = uint32_t(rate_);
+    InitFlacCodecState(&state_, info_, 0);
+    if (state_.outOfMemory)
+        SetStatus(kStreamOutOfMemory);
+    if (fd_ >= 0) {
+        const off_t at = lseek(fd_, 0, SEEK_CUR);
+        filePos_ = firstFrame_ = at < 0 ? 0 : at;
+    }
+    RefreshFileSize();
+}
+
+FlacSource::~FlacSource()
+{
+    FreeFlacCodecState(&state_);
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+LSoundTime FlacSource::GetLength()
+{
+    return LSoundTime(info_.totalSamples);
+}
+
+void FlacSource::RefreshFileSize()
+{
+    struct stat st;
+    fileSize_ = fd_ >= 0 && fstat(fd_, &st) == 0 ? int64_t(st.st_size) : 0;
+}
+
+void FlacSource::TopUp(uint64_t most)
+{
+    if (fd_ < 0 || filePos_ >= fileSize_)
+        return;
+    const uint64_t n = std::min<uint64_t>(uint64_t(fileSize_ - filePos_), most);
+    const uint64_t got = state_.ring.Fill(fd_, n);
+    filePos_ += int64_t(got);
+    // A file that shrank under us: stop asking for what is no longer there.
+    if (got < n)
+        fileSize_ = filePos_;
+}
+
+bool FlacSource::Bits(uint32_t* out, uint32_t n)
+{
+    LBitRingBuffer& ring = state_.ring;
+    if (ring.CachedBits() < n && ring.Buffered() < kFlacTopUpBytes)
+        TopUp(kFlacTopUpBytes);
+    return ring.ReadBits(out, n);
+}
+
+bool FlacSource::SignedBits(int32_t* out, uint32_t n)
+{
+    uint32_t v = 0;
+    if (n > 32 || !Bits(&v, n))
+        return false;
+    *out = SignExtend(v, n);
+    return true;
+}
+
+int64_t FlacSource::FileOffsetOfNextByte() const
+{
+    return filePos_ - int64_t(state_.ring.Buffered()) - int64_t(state_.ring.CachedBits() / 8);
+}
+
+bool FlacSource::Resynchronise()
+{
+    LBitRingBuffer& ring = state_.ring;
+    // Sync codes start on a byte.
+    ring.AlignToByte();
+    bool haveFF = false;
+    int64_t at = 0;
+    for (;;) {
+        const int64_t next = FileOffsetOfNextByte();
+        if (ring.Buffered() < kFlacHeaderBytes)
+            TopUp(kFlacTopUpBytes);
+        uint32_t byte = 0;
+        if (!ring.ReadBits(&byte, 8))
+            return false;
+        if (haveFF && (byte & 0xFE) == 0xF8)
+            break;
+        // A second 0xFF may itself start the code.
+        haveFF = byte == 0xFF;
+        if (haveFF)
+            at = next;
+    }
+    if (lseek(fd_, at, SEEK_SET) < 0)
+        return false;
+    filePos_ = at;
+    ring.Clear();
+    return true;
+}
+
+bool FlacSource::DecodeFrameHeader()
+{
+    FlacFrameHeader& f = state_.frame;
+    f.valid = 0;
+    uint32_t w = 0;
+    if (!Bits(&w, 32))
+        return false;
+    if ((w >> 24) != 0xFF || ((w >> 18) & 0x3F) != 0x3E)
+        return false;
+    const uint32_t sizeCode = w >> 12 & 15;
+    const uint32_t rateCode = w >> 8 & 15;
+    const uint32_t channelCode = w >> 4 & 15;
+    const uint32_t bitsCode = w >> 1 & 7;
+    if (sizeCode == 0 || rateCode == 15 || channelCode > 10)
+        return false;
+    int64_t blockSize = 0;
+    if (sizeCode == 1)
+        blockSize = 192;
+    else if (sizeCode <= 5)
+        blockSize = 576 << (sizeCode - 2);
+    else if (sizeCode >= 8)
+        blockSize = 256 << (sizeCode - 8);
+    f.sampleRate = rateCode == 0 ? state_.sampleRate : kRateTable[rateCode < 12 ? rateCode : 0];
+    if (channelCode < 8) {
+        f.assignment = kFlacIndependent;
+        f.channels = uint8_t(channelCode + 1);
+    } else {
+        f.assignment = uint8_t(channelCode - 7);
+        f.channels = 2;
+        // Decorrelation pairs channels 0 and 1; a mono stream has no second.
+        if (state_.channels < 2)
+            return false;
+    }
+    f.bitsPerSample = kSampleSizeTable[bitsCode] ? kSampleSizeTable[bitsCode] : state_.bitsPerSample;
+
+    // The coded frame or sample number: parsed, not used.
+    uint32_t first = 0;
+    if (!Bits(&first, 8))
+        return false;
+    int extra = 0;
+    uint64_t number = 0;
+    if (first < 0x80)
+        number = first;
+    else if ((first & 0xE0) == 0xC0)
+        extra = 1, number = first & 0x1F;
+    else if ((first & 0xF0) == 0xE0)
+        extra = 2, number = first & 0x0F;
+    else if ((first & 0xF8) == 0xF0)
+        extra = 3, number = first & 0x07;
+    else if ((first & 0xFC) == 0xF8)
+        extra = 4, number = first & 0x03;
+    else if ((first & 0xFE) == 0xFC)
+        extra = 5, number = first & 0x01;
+    else
+        return false;
+    for (int i = 0; i < extra; ++i) {
+        uint32_t b = 0;
+        if (!Bits(&b, 8))
+            return false;
+        number = number << 6 | (b & 0x3F);
+    }
+    f.firstSample = int64_t(number);
+
+    uint32_t v = 0;
+    if (sizeCode == 6 || sizeCode == 7) {
+        if (!Bits(&v, sizeCode == 6 ? 8 : 16))
+            return false;
+        blockSize = int64_t(v) + 1;
+    }
+    if (rateCode >= 12) {
+        if (!Bits(&v, rateCode == 12 ? 8 : 16))
+            return false;
+        f.sampleRate = rateCode == 12 ? v * 1000 : rateCode == 13 ? v : v * 10;
+    }
+    if (!Bits(&v, 8))
+        return false;
+    f.crc8 = uint8_t(v);
+    f.blockSize = blockSize;
+    return true;
+}
+
+bool FlacSource::DecodeSubframe(uint32_t c)
+{
+    FlacChannelState& ch = state_.channelStates[c];
+    const FlacFrameHeader& f = state_.frame;
+    const int64_t n = f.blockSize;
+    uint32_t bits = f.bitsPerSample;
+    if ((c == 1 && (f.assignment == kFlacLeftSide || f.assignment == kFlacMidSide)) ||
+        (c == 0 && f.assignment == kFlacRightSide))
+        ++bits;
+
+    uint32_t v = 0;
+    if (!Bits(&v, 8) || (v & 0x80))
+        return false;
+    const uint32_t type = v >> 1 & 0x3F;
+    uint32_t order = 0;
+    if (type == 0)
+        ch.type = kFlacConstant;
+    else if (type == 1)
+        ch.type = kFlacVerbatim;
+    else if (type >= 8 && type <= 12)
+        ch.type = kFlacFixed, order = type - 8;
+    else if (type >= 32)
+        ch.type = kFlacLpc, order = (type & 31) + 1;
+    else
+        return false;
+    ch.order = uint8_t(order);
+    uint32_t wasted = 0;
+    if (v & 1) {
+        uint32_t zeros = 0;
+        if (!Unary(&zeros))
+            return false;
+        wasted = zeros + 1;
+    }
+    // Every sample keeps at least one bit.
+    if (wasted >= bits || wasted > 31)
+        return false;
+    const uint32_t b = bits - wasted;
+    ch.bits = uint8_t(bits);
+
+    if (n > ch.capacity) {
+        ch.samples.assign(size_t(n), 0);
+        ch.floats.assign(size_t(n), 0.0f);
+        ch.capacity = n;
+    }
+    int32_t* x = ch.samples.data();
+    int32_t value = 0;
+    switch (ch.type) {
+    case kFlacConstant:
+        if (!SignedBits(&value, b))
+            return false;
+        std::fill(x, x + n, ShiftLeft(value, wasted));
+        return true;
+    case kFlacVerbatim:
+        for (int64_t i = 0; i < n; ++i) {
+            if (!SignedBits(&value, b))
+                return false;
+            x[i] = ShiftLeft(value, wasted);
+        }
+        return true;
+    default:
+        break;
+    }
+
+    if (int64_t(order) > n)
+        return false;
+    for (uint32_t i = 0; i < order; ++i) {
+        if (!SignedBits(&ch.warmup[i], b))
+            return false;
+        x[i] = ch.warmup[i];
+    }
+    uint32_t shift = 0;
+    if (ch.type == kFlacLpc) {
+        if (!Bits(&v, 4) || v == 15)
+            return false;
+        const uint32_t precision = v + 1;
+        if (!Bits(&shift, 5))
+            return false;
+        for (uint32_t j = 0; j < order; ++j)
+            if (!SignedBits(&ch.coefs[j], precision))
+                return false;
+    }
+    if (!FlacDecodeResidual(ch, n, order))
+        return false;
+    const int32_t* r = ch.residual;
+    if (ch.type == kFlacFixed) {
+        for (int64_t i = order; i < n; ++i) {
+            int64_t predicted = 0;
+            switch (order) {
+            case 1:
+                predicted = x[i - 1];
+                break;
+            case 2:
+                predicted = 2 * int64_t(x[i - 1]) - x[i - 2];
+                break;
+            case 3:
+                predicted = 3 * int64_t(x[i - 1]) - 3 * int64_t(x[i - 2]) + x[i - 3];
+                break;
+            case 4:
+                predicted = 4 * int64_t(x[i - 1]) - 6 * int64_t(x[i - 2]) + 4 * int64_t(x[i - 3]) - x[i - 4];
+                break;
+            default:
+                break;
+            }
+            x[i] = static_cast<int32_t>(predicted + r[i - order]);
+        }
+    } else if (bits >= 24) {
+        Predict<true>(x, r, ch.coefs, n, order, shift);
+    } else {
+        Predict<false>(x, r, ch.coefs, n, order, shift);
+    }
+    if (wasted)
+        for (int64_t i = 0; i < n; ++i)
+            x[i] = ShiftLeft(x[i], wasted);
+    return true;
+}
+
+bool FlacSource::Unary(uint32_t* zeros)
+{
+    uint32_t total = 0;
+    for (;;) {
+        uint32_t z = 0;
+        if (state_.ring.ReadUnary(&z)) {
+            *zeros = total + z;
+            return true;
+        }
+        total += z;
+        // One bit through the refilling reader tops the ring up.
+        uint32_t bit = 0;
+        if (!Bits(&bit, 1))
+            return false;
+        if (bit) {
+            *zeros = total;
+            return true;
+        }
+        ++total;
+    }
+}
+
+bool FlacSource::FlacDecodeResidual(FlacChannelState& channel, int64_t n, uint32_t p)
+{
+    FlacChannelState* ch = &channel;
+    uint32_t v = 0;
+    if (!Bits(&v, 6))
+        return false;
+    const uint32_t method = v >> 4;
+    const uint32_t o = v & 15;
+    // Methods 2 and 3 are reserved: their partitions cannot be parsed.
+    if (method > 1 || o > kFlacMaxPartitionOrder || (int64_t(1) << o) > n)
+        return false;
+    const int64_t perPartition = n >> o;
+    // Every residual of the block must come from a partition, and fit the array.
+    if ((perPartition << o) != n || perPartition < int64_t(p) || n - int64_t(p) > int64_t(kFlacMaxResiduals))
+        return false;
+    if (int(o) > ch->storeOrder) {
+        free(ch->partitions);
+        ch->partitions = static_cast<uint8_t*>(AllocateLimited((uint64_t(1) << o) * PartitionStride(o)));
+        ch->storeOrder = ch->partitions ? int(o) : -1;
+        if (!ch->partitions)
+            return false;
+    }
+    ch->partitionOrder = uint8_t(o);
+    const uint64_t stride = PartitionStride(uint32_t(ch->storeOrder));
+    const uint32_t paramBits = method == 0 ? 4 : 5;
+    const uint32_t escape = method == 0 ? 15 : 31;
+    const uint32_t partitions = 1u << o;
+    for (uint32_t k = 0; k < partitions; ++k) {
+        uint8_t* slot = ch->partitions + k * stride;
+        const uint32_t count = uint32_t(k == 0 ? perPartition - p : perPartition);
+        std::memcpy(slot, &count, 4);
+        int32_t* out = reinterpret_cast<int32_t*>(slot + 4);
+        uint32_t rice = 0;
+        if (!Bits(&rice, paramBits))
+            return false;
+        if (rice == escape) {
+            uint32_t width = 0;
+            if (!Bits(&width, 5))
+                return false;
+            for (uint32_t i = 0; i < count; ++i) {
+                uint32_t raw = 0;
+                if (!Bits(&raw, width))
+                    return false;
+                out[i] = SignExtend(raw, width);
+            }
+            continue;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t q = 0;
+            uint32_t low = 0;
+            if (!Unary(&q) || !Bits(&low, rice))
+                return false;
+            const uint32_t u = (q << rice) | low;
+            out[i] = static_cast<int32_t>(u >> 1) ^ -static_cast<int32_t>(u & 1);
+        }
+    }
+    FlacGatherResidual(channel);
+    return true;
+}
+
+void FlacSource::FlacGatherResidual(FlacChannelState& ch)
+{
+    const uint64_t stride = PartitionStride(uint32_t(ch.storeOrder));
+    int32_t* dest = ch.residual;
+    for (uint32_t k = 0; k < (1u << ch.partitionOrder); ++k) {
+        const uint8_t* slot = ch.partitions + k * stride;
+        uint32_t count = 0;
+        std::memcpy(&count, slot, 4);
+        std::memcpy(dest, slot + 4, size_t(count) * 4);
+        dest += count;
+    }
+}
+
+void FlacSource::ConvertBlockToFloat(bool failed)
+{
+    const FlacFrameHeader& f = state_.frame;
+    const int64_t n = f.blockSize;
+    const uint32_t channels = state_.channels;
+    FlacChannelState* cs = state_.channelStates;
+    const uint32_t depth = f.bitsPerSample;
+    if (failed || (depth != 8 && depth != 16 && depth != 24)) {
+        // Silence, never the previous frame's samples.
+        for (uint32_t c = 0; c < channels; ++c)
+            if (cs[c].capacity >= n)
+                std::fill(cs[c].floats.begin(), cs[c].floats.begin() + n, 0.0f);
+            else {
+                cs[c].samples.assign(size_t(n), 0);
+                cs[c].floats.assign(size_t(n), 0.0f);
+                cs[c].capacity = n;
+            }
+        return;
+    }
+    const uint8_t a = f.assignment;
+    const uint32_t independentFrom = a == kFlacIndependent ? 0 : 2;
+    if (depth == 24) {
+        const double divisor = 2147483647.0;
+        auto put = [&](float* out, int64_t i, int64_t v) {
+            out[i] = float(double(float(static_cast<int32_t>(static_cast<uint32_t>(v)))) / divisor);
+        };
+        if (a != kFlacIndependent) {
+            const int32_t* c0 = cs[0].samples.data();
+            const int32_t* c1 = cs[1].samples.data();
+            float* l = cs[0].floats.data();
+            float* r = cs[1].floats.data();
+            for (int64_t i = 0; i < n; ++i) {
+                int64_t left = 0;
+                int64_t right = 0;
+                if (a == kFlacLeftSide) {
+                    left = int64_t(c0[i]) << 8;
+                    right = (int64_t(c0[i]) - c1[i]) * 256;
+                } else if (a == kFlacRightSide) {
+                    left = (int64_t(c0[i]) + c1[i]) * 256;
+                    right = int64_t(c1[i]) * 256;
+                } else {
+                    const int64_t s = c1[i];
+                    const int64_t m = int64_t(c0[i]) * 2 | (s & 1);
+                    left = (m + s) * 128;
+                    right = (m - s) * 128;
+                }
+                put(l, i, left);
+                put(r, i, right);
+            }
+        }
+        for (uint32_t c = independentFrom; c < channels; ++c)
+            for (int64_t i = 0; i < n; ++i)
+                put(cs[c].floats.data(), i, int64_t(cs[c].samples[size_t(i)]) * 256);
+        return;
+    }
+    const double divisor = depth == 8 ? 127.0 : 32767.0;
+    auto put = [&](float* out, int64_t i, int64_t v) { out[i] = float(double(v) / divisor); };
+    if (a != kFlacIndependent) {
+        const int32_t* c0 = cs[0].samples.data();
+        const int32_t* c1 = cs[1].samples.data();
+        float* l = cs[0].floats.data();
+        float* r = cs[1].floats.data();
+        for (int64_t i = 0; i < n; ++i) {
+            int64_t left = 0;
+            int64_t right = 0;
+            if (a == kFlacLeftSide) {
+                left = c0[i];
+                right = int64_t(c0[i]) - c1[i];
+            } else if (a == kFlacRightSide) {
+                left = int64_t(c1[i]) + c0[i];
+                right = c1[i];
+            } else {
+                const int64_t s = c1[i];
+                const int64_t m = int64_t(c0[i]) * 2 | (s & 1);
+                left = (m + s) >> 1;
+                right = (m - s) >> 1;
+            }
+            put(l, i, left);
+            put(r, i, right);
+        }
+    }
+    for (uint32_t c = independentFrom; c < channels; ++c)
+        for (int64_t i = 0; i < n; ++i)
+            put(cs[c].floats.data(), i, cs[c].samples[size_t(i)]);
+}
+
+void FlacSource::CopyOut(float* out, LSoundTime first, LSoundTime count)
+{
+    const uint32_t channels = state_.channels;
+    const FlacChannelState* cs = state_.channelStates;
+    if (channels == 1) {
+        std::memcpy(out, cs[0].floats.data() + first, size_t(count) * sizeof(float));
+        return;
+    }
+    if (channels == 2) {
+        const float* l = cs[0].floats.data() + first;
+        const float* r = cs[1].floats.data() + first;
+        for (LSoundTime i = 0; i < count; ++i) {
+            out[2 * i] = l[i];
+            out[2 * i + 1] = r[i];
+        }
+        return;
+    }
+    for (uint32_t c = 0; c < channels; ++c) {
+        const float* in = cs[c].floats.data() + first;
+        for (LSoundTime i = 0; i < count; ++i)
+            out[i * channels + c] = in[i];
+    }
+}
+
+void FlacSource::Read(float* out, LSoundTime frames)
+{
+    if (frames < 1)
+        return;
+    const uint32_t channels = channels_;
+    LSoundTime done = 0;
+    auto silenceRest = [&] {
+        std::fill(out + done * channels, out + frames * channels, 0.0f);
+        position_ += frames - done;
+    };
+    // Without its channel state nothing can be decoded.
+    if (!state_.channelStates)
+        return silenceRest();
+    FlacFrameHeader& f = state_.frame;
+    while (done < frames) {
+        // A frame whose subframe failed still plays, as silence, so that
+        // the frames after it keep their place in time.
+        if (f.valid && frameOffset_ < f.blockSize) {
+            const LSoundTime take = std::min(f.blockSize - frameOffset_, frames - done);
+            CopyOut(out + done * channels, frameOffset_, take);
+            frameOffset_ += take;
+            position_ += take;
+            done += take;
+            continue;
+        }
+        if (GetLength() <= position_)
+            return silenceRest();
+        RefreshFileSize();
+        f.valid = 0;
+        frameOffset_ = 0;
+        const bool found = !state_.resync || Resynchronise();
+        if (found) {
+            state_.resync = 0;
+            if (state_.ring.Buffered() < kFlacHeaderBytes)
+                TopUp(kFlacTopUpBytes);
+            if (DecodeFrameHeader()) {
+                f.valid = 1;
+                if (state_.ring.Buffered() < kFlacTopUpBytes + 1)
+                    TopUp(kFlacTopUpBytes);
+                bool failed = false;
+                for (uint32_t c = 0; c < state_.channels && !failed; ++c)
+                    failed = !DecodeSubframe(c);
+                ConvertBlockToFloat(failed);
+                uint32_t crc = 0;
+                if (failed) {
+                    state_.resync = 1;
+                } else {
+                    state_.ring.AlignToByte();
+                    if (Bits(&crc, 16))
+                        f.crc16 = uint16_t(crc);
+                }
+                continue;
+            }
+            state_.resync = 1;
+        }
+        // Bytes still to come, in the file or already buffered.
+        const bool more = fd_ >= 0 && (filePos_ < fileSize_ || state_.ring.Buffered() > 0 ||
+                                       state_.ring.CachedBits() >= 8);
+        if (!found || !more)
+            return silenceRest();
+    }
+}
+
+void FlacSource::Seek(LSoundTime target)
+{
+    if (fd_ >= 0 && lseek(fd_, firstFrame_, SEEK_SET) >= 0)
+        filePos_ = firstFrame_;
+    state_.frame.valid = 0;
+    state_.resync = 0;
+    if (state_.channelStates)
+        for (uint8_t c = 0; c < state_.channels; ++c) {
+            FlacChannelState& ch = state_.channelStates[c];
+            std::vector<int32_t>().swap(ch.samples);
+            std::vector<float>().swap(ch.floats);
+            ch.capacity = 0;
+        }
+    state_.ring.Clear();
+    frameOffset_ = 0;
+    position_ = 0;
+    if (target < 1) {
+        position_ = target;
+        return;
+    }
+    scratch_.resize(size_t(channels_) * size_t(kFlacSeekPiece));
+    for (LSoundTime left = target; left > 0;) {
+        const LSoundTime piece = std::min(left, kFlacSeekPiece);
+        Read(scratch_.data(), piece);
+        left -= piece;
+    }
+    position_ = target;
+}
