@@ -230,7 +230,9 @@ bool FlacSource::Resynchronise()
         uint32_t byte = 0;
         if (!ring.ReadBits(&byte, 8))
             return false;
-        if (haveFF && (byte & 0xFE) == 0xF8)
+        // A header that failed is not taken again: a stream cut after its
+        // first bytes would otherwise be found and refused for ever.
+        if (haveFF && (byte & 0xFE) == 0xF8 && at > failedHeaderAt_)
             break;
         // A second 0xFF may itself start the code.
         haveFF = byte == 0xFF;
@@ -655,6 +657,8 @@ void FlacSource::Read(float* out, LSoundTime frames)
     auto silenceRest = [&] {
         std::fill(out + done * channels, out + frames * channels, 0.0f);
         position_ += frames - done;
+        // Every later read is silence too, until a seek.
+        silentFromHere_ = true;
     };
     // Without its channel state nothing can be decoded.
     if (!state_.channelStates)
@@ -681,6 +685,7 @@ void FlacSource::Read(float* out, LSoundTime frames)
             state_.resync = 0;
             if (state_.ring.Buffered() < kFlacHeaderBytes)
                 TopUp(kFlacTopUpBytes);
+            const int64_t headerAt = FileOffsetOfNextByte();
             if (DecodeFrameHeader()) {
                 f.valid = 1;
                 if (state_.ring.Buffered() < kFlacTopUpBytes + 1)
@@ -700,6 +705,7 @@ void FlacSource::Read(float* out, LSoundTime frames)
                 continue;
             }
             state_.resync = 1;
+            failedHeaderAt_ = std::max(failedHeaderAt_, headerAt);
         }
         // Bytes still to come, in the file or already buffered.
         const bool more = fd_ >= 0 && (filePos_ < fileSize_ || state_.ring.Buffered() > 0 ||
@@ -725,12 +731,16 @@ void FlacSource::Seek(LSoundTime target)
     state_.ring.Clear();
     frameOffset_ = 0;
     position_ = 0;
+    silentFromHere_ = false;
+    failedHeaderAt_ = -1;
     if (target < 1) {
         position_ = target;
         return;
     }
     scratch_.resize(size_t(channels_) * size_t(kFlacSeekPiece));
-    for (LSoundTime left = target; left > 0;) {
+    // Past the end of the data nothing is left to decode: a length field
+    // of billions of frames must not cost a decode of billions of frames.
+    for (LSoundTime left = target; left > 0 && !silentFromHere_;) {
         const LSoundTime piece = std::min(left, kFlacSeekPiece);
         Read(scratch_.data(), piece);
         left -= piece;

@@ -153,5 +153,7 @@ private:
     int64_t firstFrame_ = 0;
     int64_t filePos_ = 0;
     int64_t fileSize_ = 0;
+    bool silentFromHere_ = false;
+    int64_t failedHeaderAt_ = -1; // file offset of the last header refused
     std::vector<float> scratch_;
 };

@@ -11,6 +11,7 @@
 #include "audio/io/dictation/dss_file.h"
 #include "audio/io/ffmpeg/decoder_programs.h"
 #include "audio/io/ffmpeg/ext_audio_file_source.h"
+#include "audio/io/flac/flac_file.h"
 #include "audio/io/gsm/gsm_file.h"
 #include "audio/io/midi/midi_render_source.h"
 #include "audio/io/moh/moh_file.h"
@@ -117,6 +118,7 @@ TEST_F(InstalledOpenStages, TheStepFillsEveryBuiltStage)
     const LOpenStages stages = BuildOpenStages();
     const LOpenStages defaults = DefaultOpenStages();
     EXPECT_EQ(stages.aiff, &OpenAiffFile);
+    EXPECT_EQ(stages.flac, &OpenFlacFile);
     EXPECT_EQ(stages.extAudio, &CreateExtAudioFileSource);
     EXPECT_NE(stages.midi, nullptr);
     EXPECT_EQ(stages.opus, &DecodeOpusFile);
@@ -252,6 +254,26 @@ TEST_F(InstalledOpenStages, AiffOpensThroughOurReader)
     EXPECT_NE(dynamic_cast<LSoundFileSource*>(s.Get()), nullptr);
     EXPECT_EQ(s->GetRate(), 11025);
     EXPECT_EQ(s->GetLength(), 22050);
+    EXPECT_EQ(gComponentCalls, 0);
+}
+
+// FLAC through our decoder; what it refuses (here a WAV under a ".flac"
+// name) still reaches the platform decoder.
+TEST_F(InstalledOpenStages, FlacOpensThroughOurReader)
+{
+    const std::string wav = folder_ + "/in.wav", flac = folder_ + "/t.flac", renamed = folder_ + "/wave.flac";
+    ASSERT_TRUE(RunTool({"sox", "-V1", "-n", "-r", "32000", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "300"}));
+    ASSERT_TRUE(RunTool({"flac", "-s", "-o", flac, wav}));
+    ASSERT_TRUE(RunTool({"cp", wav, renamed}));
+    LSoundSource s;
+    ASSERT_EQ(Open(s, flac), kOpenDone);
+    EXPECT_NE(dynamic_cast<FlacSource*>(s.Get()), nullptr);
+    EXPECT_EQ(s->GetRate(), 32000);
+    EXPECT_EQ(s->GetLength(), 32000);
+    LSoundSource w;
+    ASSERT_EQ(Open(w, renamed), kOpenDone);
+    EXPECT_NE(dynamic_cast<LExtAudioFileSource*>(w.Get()), nullptr);
+    EXPECT_EQ(w->GetLength(), 32000);
     EXPECT_EQ(gComponentCalls, 0);
 }
 

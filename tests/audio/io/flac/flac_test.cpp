@@ -328,6 +328,13 @@ const HandMadeCase kHandMade[] = {
          PutConstantFrame(w, 1, 16, -1000);
      },
      Join({Repeat(1000, 16), Repeat(-1000, 16)})},
+    {"a header cut short at the end of the file",
+     {44100, 1, 16, 32, 16},
+     [](FlacBitWriter& w) {
+         PutConstantFrame(w, 0, 16, 5);
+         w.Bytes(std::string("\xFF\xF8\x14", 3));
+     },
+     Join({Repeat(5, 16), Repeat(std::nullopt, 16)})},
     {"mid/side and left/side decorrelate",
      {44100, 2, 16, 2, 1},
      [](FlacBitWriter& w) {

@@ -1,5 +1,6 @@
 #include "audio/io/open/open_sound_file.h"
 
+#include "audio/io/flac/flac_file.h"
 #include "audio/io/wave_test_helper.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,39 @@ TEST(OpenSoundFileDispatch, WaveWithoutDecoderNamesItsCodec)
     ASSERT_EQ(inner.messages.size(), 2u);
     EXPECT_NE(inner.messages[0].find("the required codec (\"Microsoft GSM 6.10\") is not installed"),
               std::string::npos);
+}
+
+// A ".flac" file the reader refuses names the missing codec only when the
+// last stage found a signature it does not know.
+TEST(OpenSoundFileDispatch, FlacNamesACodecOnlyForAWrongSignature)
+{
+    IoTestFolder dir;
+    const std::string path = dir.Write("song.flac", "OggS not a FLAC stream");
+    const struct
+    {
+        const char* name;
+        LOpenStages::Opener extAudio;
+        const char* text;
+    } cases[] = {
+        {"the reader's verdict", nullptr, "The decoder process failed when decompressing the file \""},
+        {"a wrong signature after it",
+         [](LSoundSource& out, const char*) { out = LSoundSource(new LNullSoundSource(kStreamWrongSignature)); },
+         "because the required codec ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LOpenStages stages;
+        stages.flac = OpenFlacFile;
+        stages.extAudio = c.extAudio;
+        StagesScope scope(stages);
+        RecordingContext inner;
+        LOpenTaskContext ctx(&inner);
+        LSoundSource s;
+        EXPECT_EQ(OpenSoundFile(s, path.c_str(), &ctx, false, (dir.Path() + "/x").c_str()), kOpenFailed);
+        ASSERT_EQ(inner.messages.size(), 2u);
+        EXPECT_NE(inner.messages[0].find(c.text), std::string::npos) << inner.messages[0];
+        EXPECT_EQ(s->GetStatus(), c.extAudio ? kStreamWrongSignature : kStreamBadFormat);
+    }
 }
 
 TEST(OpenSoundFileDispatch, TempReservationSkipsLockedNamesAndReusesStaleOnes)
