@@ -101,6 +101,43 @@ uint64_t PartitionStride(uint32_t order)
     return 4 + 4 * ((uint64_t(kFlacMaxResiduals) + 1) >> order);
 }
 
+// Left and right from channels 0 and 1 by the assignment, the other
+// channels as they are, each integer turned into a float by `scale`.
+template <class Scale> void Decorrelate(FlacChannelState* cs, uint32_t channels, uint8_t a, int64_t n, Scale scale)
+{
+    if (a != kFlacIndependent) {
+        const int32_t* c0 = cs[0].samples.data();
+        const int32_t* c1 = cs[1].samples.data();
+        float* l = cs[0].floats.data();
+        float* r = cs[1].floats.data();
+        for (int64_t i = 0; i < n; ++i) {
+            int64_t left = 0;
+            int64_t right = 0;
+            if (a == kFlacLeftSide) {
+                left = c0[i];
+                right = int64_t(c0[i]) - c1[i];
+            } else if (a == kFlacRightSide) {
+                left = int64_t(c1[i]) + c0[i];
+                right = c1[i];
+            } else {
+                // m + s is always even: the shift loses nothing.
+                const int64_t s = c1[i];
+                const int64_t m = int64_t(c0[i]) * 2 | (s & 1);
+                left = (m + s) >> 1;
+                right = (m - s) >> 1;
+            }
+            l[i] = scale(left);
+            r[i] = scale(right);
+        }
+    }
+    for (uint32_t c = a == kFlacIndependent ? 0 : 2; c < channels; ++c) {
+        const int32_t* in = cs[c].samples.data();
+        float* out = cs[c].floats.data();
+        for (int64_t i = 0; i < n; ++i)
+            out[i] = scale(in[i]);
+    }
+}
+
 } // namespace
 
 void InitFlacCodecState(FlacCodecState* state, const FlacStreamInfo& info, uint8_t mode)
@@ -557,71 +594,15 @@ void FlacSource::ConvertBlockToFloat(bool failed)
             }
         return;
     }
-    const uint8_t a = f.assignment;
-    const uint32_t independentFrom = a == kFlacIndependent ? 0 : 2;
-    if (depth == 24) {
-        const double divisor = 2147483647.0;
-        auto put = [&](float* out, int64_t i, int64_t v) {
-            out[i] = float(double(float(static_cast<int32_t>(static_cast<uint32_t>(v)))) / divisor);
-        };
-        if (a != kFlacIndependent) {
-            const int32_t* c0 = cs[0].samples.data();
-            const int32_t* c1 = cs[1].samples.data();
-            float* l = cs[0].floats.data();
-            float* r = cs[1].floats.data();
-            for (int64_t i = 0; i < n; ++i) {
-                int64_t left = 0;
-                int64_t right = 0;
-                if (a == kFlacLeftSide) {
-                    left = int64_t(c0[i]) << 8;
-                    right = (int64_t(c0[i]) - c1[i]) * 256;
-                } else if (a == kFlacRightSide) {
-                    left = (int64_t(c0[i]) + c1[i]) * 256;
-                    right = int64_t(c1[i]) * 256;
-                } else {
-                    const int64_t s = c1[i];
-                    const int64_t m = int64_t(c0[i]) * 2 | (s & 1);
-                    left = (m + s) * 128;
-                    right = (m - s) * 128;
-                }
-                put(l, i, left);
-                put(r, i, right);
-            }
-        }
-        for (uint32_t c = independentFrom; c < channels; ++c)
-            for (int64_t i = 0; i < n; ++i)
-                put(cs[c].floats.data(), i, int64_t(cs[c].samples[size_t(i)]) * 256);
-        return;
-    }
-    const double divisor = depth == 8 ? 127.0 : 32767.0;
-    auto put = [&](float* out, int64_t i, int64_t v) { out[i] = float(double(v) / divisor); };
-    if (a != kFlacIndependent) {
-        const int32_t* c0 = cs[0].samples.data();
-        const int32_t* c1 = cs[1].samples.data();
-        float* l = cs[0].floats.data();
-        float* r = cs[1].floats.data();
-        for (int64_t i = 0; i < n; ++i) {
-            int64_t left = 0;
-            int64_t right = 0;
-            if (a == kFlacLeftSide) {
-                left = c0[i];
-                right = int64_t(c0[i]) - c1[i];
-            } else if (a == kFlacRightSide) {
-                left = int64_t(c1[i]) + c0[i];
-                right = c1[i];
-            } else {
-                const int64_t s = c1[i];
-                const int64_t m = int64_t(c0[i]) * 2 | (s & 1);
-                left = (m + s) >> 1;
-                right = (m - s) >> 1;
-            }
-            put(l, i, left);
-            put(r, i, right);
-        }
-    }
-    for (uint32_t c = independentFrom; c < channels; ++c)
-        for (int64_t i = 0; i < n; ++i)
-            put(cs[c].floats.data(), i, cs[c].samples[size_t(i)]);
+    // 24-bit samples are scaled to 32 bits and taken as signed 32-bit values.
+    if (depth == 24)
+        Decorrelate(cs, channels, f.assignment, n, [](int64_t v) {
+            return float(double(float(static_cast<int32_t>(static_cast<uint32_t>(v * 256)))) / 2147483647.0);
+        });
+    else if (depth == 16)
+        Decorrelate(cs, channels, f.assignment, n, [](int64_t v) { return float(double(v) / 32767.0); });
+    else
+        Decorrelate(cs, channels, f.assignment, n, [](int64_t v) { return float(double(v) / 127.0); });
 }
 
 void FlacSource::CopyOut(float* out, LSoundTime first, LSoundTime count)

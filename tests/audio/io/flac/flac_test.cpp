@@ -187,6 +187,23 @@ void PutConstantFrame(FlacBitWriter& w, uint32_t number, uint32_t block, int32_t
     PutFlacFrameFooter(w);
 }
 
+// A frame whose fixed order-0 subframe has a residual of this method and
+// partition order followed by `nibbles` nibbles of 0101, then a frame of
+// the constant `next`.
+void PutResidualThenConstant(FlacBitWriter& w, uint32_t block, uint32_t method, uint32_t order, int nibbles, int32_t next)
+{
+    PutFlacFrameHeader(w, block, 0, 0);
+    w.Put(0, 1);
+    w.Put(8, 6);
+    w.Put(0, 1);
+    w.Put(method, 2);
+    w.Put(order, 4);
+    for (int i = 0; i < nibbles; ++i)
+        w.Put(0x5, 4);
+    PutFlacFrameFooter(w);
+    PutConstantFrame(w, 1, block, next);
+}
+
 struct HandMadeCase
 {
     const char* name;
@@ -277,48 +294,15 @@ const HandMadeCase kHandMade[] = {
      Join({Repeat(100, 16), Repeat(std::nullopt, 16), Repeat(300, 16)})},
     {"partition order 9 fails its frame",
      {44100, 1, 16, 1024, 512},
-     [](FlacBitWriter& w) {
-         PutFlacFrameHeader(w, 512, 0, 0); // 512 partitions of one sample would fit
-         w.Put(0, 1);
-         w.Put(8, 6); // fixed, order 0
-         w.Put(0, 1);
-         w.Put(0, 2);
-         w.Put(9, 4);
-         for (int i = 0; i < 1200; ++i)
-             w.Put(0x5, 4);
-         PutFlacFrameFooter(w);
-         PutConstantFrame(w, 1, 512, 9);
-     },
+     [](FlacBitWriter& w) { PutResidualThenConstant(w, 512, 0, 9, 1200, 9); }, // 512 partitions of one would fit
      Join({Repeat(std::nullopt, 512), Repeat(9, 512)})},
     {"more partitions than samples fail their frame",
      {44100, 1, 16, 32, 16},
-     [](FlacBitWriter& w) {
-         PutFlacFrameHeader(w, 16, 0, 0);
-         w.Put(0, 1);
-         w.Put(8, 6);
-         w.Put(0, 1);
-         w.Put(0, 2);
-         w.Put(5, 4); // 32 partitions of a 16-sample block
-         for (int i = 0; i < 40; ++i)
-             w.Put(0x8, 4);
-         PutFlacFrameFooter(w);
-         PutConstantFrame(w, 1, 16, -9);
-     },
+     [](FlacBitWriter& w) { PutResidualThenConstant(w, 16, 0, 5, 40, -9); },
      Join({Repeat(std::nullopt, 16), Repeat(-9, 16)})},
     {"reserved residual method fails its frame",
      {44100, 1, 16, 32, 16},
-     [](FlacBitWriter& w) {
-         PutFlacFrameHeader(w, 16, 0, 0);
-         w.Put(0, 1);
-         w.Put(8, 6);
-         w.Put(0, 1);
-         w.Put(2, 2);
-         w.Put(0, 4);
-         for (int i = 0; i < 20; ++i)
-             w.Put(0xA, 4);
-         PutFlacFrameFooter(w);
-         PutConstantFrame(w, 1, 16, 77);
-     },
+     [](FlacBitWriter& w) { PutResidualThenConstant(w, 16, 2, 0, 20, 77); },
      Join({Repeat(std::nullopt, 16), Repeat(77, 16)})},
     {"garbage between frames is passed over",
      {44100, 1, 16, 32, 16},
