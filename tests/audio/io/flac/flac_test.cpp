@@ -338,6 +338,17 @@ const HandMadeCase kHandMade[] = {
          PutFlacFrameFooter(w);
      },
      {7, 4, -50, 50}},
+    {"every frame has a subframe per STREAMINFO channel, whatever it says",
+     {44100, 2, 16, 4, 4},
+     [](FlacBitWriter& w) {
+         PutFlacFrameHeader(w, 4, 0, 0); // one channel, says the frame
+         w.Put(0, 8);
+         w.PutSigned(3, 16);
+         w.Put(0, 8);
+         w.PutSigned(-3, 16);
+         PutFlacFrameFooter(w);
+     },
+     {3, -3, 3, -3, 3, -3, 3, -3}},
     {"20-bit frames are silence",
      {44100, 1, 20, 16, 16},
      [](FlacBitWriter& w) {
