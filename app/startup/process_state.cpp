@@ -296,6 +296,7 @@ void InitialiseProcessState(bool crashReports)
     // The open dispatch's stages that live outside its own folder.
     InstallOpenStages();
     InstallSaveWriterFactories();
+    InstallSaveFormatPages();
     // Initialiser 7: the loaded plug-in libraries.
     RegisterExitHandler(PluginsExit, nullptr);
     atexit(AtExit);

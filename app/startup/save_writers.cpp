@@ -1,6 +1,8 @@
 #include "app/startup/save_writers.h"
 
 #include "app/components/components_folder.h"
+#include "app/shell/web_links.h"
+#include "editor/files/save_format_pages.h"
 #include "app/codecs/ogg_opus_sink.h"
 #include "audio/io/dictation/dct_file.h"
 #include "audio/io/ffmpeg/ext_audio_file_sink.h"
@@ -51,4 +53,10 @@ void InstallSaveWriterFactories()
     SetSaveWriterFactories(BuildSaveWriterFactories());
     SetWaveGsmSinkFactory(CreateWaveGsmSink);
     SetVoxSinkFactory(CreateVoxAdpcmSink);
+}
+
+void InstallSaveFormatPages()
+{
+    SetSaveFormatPanelMaker(MakeSaveFormatPanel);
+    SetSaveFormatLinkOpener(OpenWebLink);
 }

@@ -10,3 +10,6 @@
 // GSM 6.10 blocks.
 LSaveWriterFactories BuildSaveWriterFactories();
 void InstallSaveWriterFactories();
+
+// The save-format windows' pages, and help links through the program's opener.
+void InstallSaveFormatPages();

@@ -1,5 +1,6 @@
 #include "editor/files/save_format_dialogs.h"
 
+#include "audio/io/ffmpeg/movie_audio_sink.h"
 #include "audio/io/wave/wave_file.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_lock.h"
@@ -10,12 +11,14 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/dialog.h"
+#include "toolkit/window/layout/layout_cells.h"
 
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -216,16 +219,31 @@ bool SaveFormatSettingsPass(const char* extension, uint32_t rate, uint8_t channe
         return o.matchSourceChannels || CommonChannels(o.channels);
     }
     if (Is(extension, ".flac")) {
-        const char* k = "FlacEncoder";
-        if (!InRange(ReadSettingInt(k, "Compression", 2), 0, 4))
+        FlacEncoderSettings f;
+        ReadFlacEncoderSettings(&f, rate, channels, true);
+        if (f.compression > 4)
             return false;
-        if (!Flag(k, "MatchSourceChannels") && !InRange(ReadSettingInt(k, "Channels", channels), 1, 8))
+        if (!f.matchSourceChannels && !InRange(f.channels, 1, 8))
             return false;
-        if (!Flag(k, "MatchSourceSampleRate") &&
-            !InRange(ReadSettingInt(k, "SampleRate", int32_t(rate)), 6000, 192000))
+        if (!f.matchSourceSampleRate && !InRange(f.sampleRate, 6000, 192000))
             return false;
-        int32_t bits = ReadSettingInt(k, "BitDepth", 16);
-        return bits == 16 || bits == 24;
+        return f.bitDepth == 16 || f.bitDepth == 24;
+    }
+    if (Is(extension, ".mov")) {
+        MovEncoderSettings m;
+        LoadMovEncoderSettings(&m);
+        if (!InRange(m.codecType, 0, 2))
+            return false;
+        if (!m.matchSourceChannels && !InRange(m.channels, 1, 2))
+            return false;
+        if (!m.matchSourceSampleRate && !IsRawSampleRateValid(m.sampleRate))
+            return false;
+        return InRange(m.sampleSize, 16, 24);
+    }
+    if (Is(extension, ".opus")) {
+        OpusEncoderSettings o;
+        LoadOpusEncoderSettings(&o);
+        return o.bitrateType < 4 && InRange(o.bitrate, 6, 256);
     }
     return false;
 }
@@ -300,19 +318,63 @@ void LayoutSaveFormatWindow(LWindow* window, int x, int y, bool standAlone)
                    standAlone);
 }
 
+bool SaveFormatOptionsDialog::AddsLayoutRows() const
+{
+    return info && !Is(info->extension, ".mov") && !Is(info->extension, ".opus");
+}
+
 void SaveFormatOptionsDialog::Create()
 {
-    SaveFormatSettingsDialog::Create();
+    const bool quickTime = info && Is(info->extension, ".mov");
+    if (!quickTime)
+        SaveFormatSettingsDialog::Create();
+    double s = view ? GetBackingScaleFactor(view.get()) : 1.0;
+    int32_t w = 0, h = 0;
     if (panel) {
-        int32_t w = 0, h = 0;
         panel->GetPanelSize(&w, &h);
         LDialogGenData record;
         SetDialogGenData(&record, w, h, "", false, panel->BuildFunction());
         panel->Create(this, record);
-        double s = view ? GetBackingScaleFactor(view.get()) : 1.0;
         panel->SetRect(0, 0, Round(w * s), Round(h * s));
     }
     LControl::SetFocus(this, kCmdOK);
+    if (!AddsLayoutRows() || !view || !info)
+        return;
+    // The page, Restore Defaults under it, a gap and the button row; the
+    // separator stays where the builder put it only without a page.
+    const double cw = charWidthPixels, line = charHeightPixels;
+    rootTable.DeleteRows();
+    rootTable.Reset(this);
+    // Only the WAV window keeps its separator, in the gap over the buttons.
+    const bool separator = Is(info->extension, ".wav");
+    if (panel) {
+        if (!separator)
+            LControl::ShowView(LControl::Find(view.get(), kDialogSeparatorId), false);
+        rootTable.BeginRow();
+        rootTable.AddCell(new LGUILayoutWindowCell(panel.get(), Round(w * s), Round(h * s), 100, 0));
+        rootTable.EndRow();
+    } else {
+        rootTable.AddFillerRow();
+    }
+    rootTable.BeginRow();
+    LGUILayoutTable* row = rootTable.AddNestedTable(this);
+    const int32_t margin = Round(2 * cw);
+    row->AddCell(new LGUILayoutCell(margin, 0, 0, 0));
+    row->AddCell(new LGUILayoutControlCell(info->restoreId,
+                                           std::max(Round(5 * cw), LButton::GetIdealWidth(this, info->restoreId)),
+                                           Round(1.23 * line), 0, 0, 0, 1));
+    row->AddCell(new LGUILayoutCell(0, 0, 100, 0));
+    rootTable.EndRow();
+    rootTable.BeginRow();
+    if (separator && panel)
+        rootTable.AddCell(new LGUILayoutControlCell(kDialogSeparatorId, 0, Round(0.59 * line), 100, 0, 0, 2));
+    else
+        rootTable.AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+    rootTable.EndRow();
+    rootTable.AddDialogButtonRow(true, true, true, 0, -1, -1, -1);
+    int width = 0, height = 0;
+    GetSize(&width, &height);
+    OnLayout(0, 0, width, height);
 }
 
 void SaveFormatOptionsDialog::OnDestroy()
@@ -330,6 +392,12 @@ bool SaveFormatOptionsDialog::OnOK()
     return true;
 }
 
+void SaveFormatOptionsDialog::UpdateControls()
+{
+    if (panel && panel->view)
+        panel->UpdateControls();
+}
+
 void SaveFormatOptionsDialog::OnCommand(int command, int extraDetail)
 {
     if (info && command == info->restoreId) {
@@ -338,6 +406,12 @@ void SaveFormatOptionsDialog::OnCommand(int command, int extraDetail)
         return;
     }
     LWindow::OnCommand(command, extraDetail);
+}
+
+void SaveFormatOptionsDialog::ShowHelp()
+{
+    if (panel)
+        panel->ShowHelp();
 }
 
 // ---- the feed dialog
@@ -440,12 +514,18 @@ bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSour
     SpeexEncoderSettings speex;
     if (Is(key, ".spx"))
         LoadSpeexEncoderSettings(&speex);
-    SaveFormatPanelContext context{key, rate, channels, mp3, &wave, &ogg, &speex};
+    FlacEncoderSettings flac;
+    if (Is(key, ".flac"))
+        ReadFlacEncoderSettings(&flac, 44100, 2, true);
+    OpusEncoderSettings opus;
+    if (Is(key, ".opus"))
+        LoadOpusEncoderSettings(&opus);
+    SaveFormatPanelContext context{key, rate, channels, mp3, &wave, &ogg, &speex, &flac, &opus};
     std::unique_ptr<LSaveFormatPanel> panel = gPanelMaker ? gPanelMaker(context) : nullptr;
     // A window without the WAV panel chose nothing: its OK keeps what is stored.
     const bool choosesWave = Is(key, ".wav") && panel;
     SaveFormatOptionsDialog dialog(info, std::move(panel));
-    CopyLabel(dialog.okLabel, request.okLabel);
+    CopyLabel(dialog.okLabel, Is(key, ".mov") ? nullptr : request.okLabel);
     if (choosesWave)
         dialog.onConfirmed = [&] {
             if (!wavePath.empty())

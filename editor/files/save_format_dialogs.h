@@ -83,14 +83,18 @@ struct SaveFormatPanelContext
     WaveSaveFormat* waveFormat;  // ".wav"
     OggEncoderSettings* ogg;     // ".ogg", read through its loader
     SpeexEncoderSettings* speex; // ".spx", read through its loader
+    FlacEncoderSettings* flac;   // ".flac"
+    OpusEncoderSettings* opus;   // ".opus"
 };
 
 // Makes the panel of a format, or null while that format has none.
 using LSaveFormatPanelMaker = std::unique_ptr<LSaveFormatPanel> (*)(const SaveFormatPanelContext& context);
 void SetSaveFormatPanelMaker(LSaveFormatPanelMaker maker);
 
-// The window of a format's dialog: its panel (when one is plugged in) over
-// the separator and the bottom row.
+// The window of a format's dialog: its panel (when one is plugged in), a
+// row with Restore Defaults, a gap and the button row. The QuickTime and
+// Opus windows keep the places their builders give (and QuickTime's OK
+// always reads "OK").
 class SaveFormatOptionsDialog : public SaveFormatSettingsDialog
 {
 public:
@@ -99,7 +103,11 @@ public:
     void Create() override;
     void OnDestroy() override;
     bool OnOK() override;
+    void UpdateControls() override;
     void OnCommand(int command, int extraDetail) override;
+    void ShowHelp() override;
+    // Whether this window lays its rows out (all but QuickTime and Opus).
+    bool AddsLayoutRows() const;
 
     const SaveFormatDialogInfo* info;
     std::unique_ptr<LSaveFormatPanel> panel;

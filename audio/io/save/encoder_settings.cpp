@@ -142,3 +142,42 @@ void LoadSpeexEncoderSettings(SpeexEncoderSettings* out)
     s.applyDenoise = ReadFlagDefaultOff(k, "ApplyDenoise");
     *out = s;
 }
+
+namespace {
+
+// A stored number too large for its byte reads as 255, which no test takes,
+// rather than wrapping into range (264 channels are not 8).
+uint8_t ByteSetting(const char* section, const char* name, int32_t fallback)
+{
+    int32_t v = ReadSettingInt(section, name, fallback);
+    return v < 0 || v > 255 ? 255 : uint8_t(v);
+}
+
+} // namespace
+
+void ReadFlacEncoderSettings(FlacEncoderSettings* out, uint32_t rate, uint8_t channels, bool ditherDefault)
+{
+    const char* k = "FlacEncoder";
+    FlacEncoderSettings s;
+    s.compression = ByteSetting(k, "Compression", 2);
+    s.bitDepth = ByteSetting(k, "BitDepth", 16);
+    s.matchSourceChannels = ReadFlagDefaultOff(k, "MatchSourceChannels");
+    s.matchSourceSampleRate = ReadFlagDefaultOff(k, "MatchSourceSampleRate");
+    s.channels = s.matchSourceChannels ? channels : ByteSetting(k, "Channels", channels);
+    s.sampleRate = s.matchSourceSampleRate ? rate : uint32_t(ReadSettingInt(k, "SampleRate", int32_t(rate)));
+    char dither[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, k, "Dither", "", dither);
+    s.dither = dither[0] ? dither[0] != '0' : ditherDefault;
+    *out = s;
+}
+
+void LoadOpusEncoderSettings(OpusEncoderSettings* out)
+{
+    const char* k = "OPUSEncoder";
+    OpusEncoderSettings s;
+    s.bitrateType = uint32_t(ReadSettingInt(k, "OpusBitrateType", 0));
+    int32_t bitrate = ReadSettingInt(k, "Biterate", 64);
+    // Out of 16 bits reads as 0, which the range test refuses.
+    s.bitrate = bitrate < 0 || bitrate > 65535 ? 0 : uint16_t(bitrate);
+    *out = s;
+}

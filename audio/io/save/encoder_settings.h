@@ -57,3 +57,28 @@ void LoadSpeexEncoderSettings(SpeexEncoderSettings* out);
 // Reads "OggEncoder" with defaultChannels for "Channels", then stores the
 // values back so each key exists in its normal form.
 void LoadOggEncoderSettings(OggEncoderSettings* out, uint32_t defaultChannels);
+
+struct FlacEncoderSettings
+{
+    uint8_t compression = 2; // 0 fastest .. 4 smallest
+    uint8_t channels = 2;
+    uint32_t sampleRate = 44100;
+    uint8_t bitDepth = 16;
+    uint8_t matchSourceChannels = 0;
+    uint8_t matchSourceSampleRate = 0;
+    uint8_t dither = 1;
+};
+
+// Reads "FlacEncoder". A set match flag gives the caller's channel count or
+// rate (else the stored value, the caller's as default); an empty or absent
+// "Dither" gives ditherDefault, one beginning with "0" off, any other on.
+void ReadFlacEncoderSettings(FlacEncoderSettings* out, uint32_t rate, uint8_t channels, bool ditherDefault);
+
+struct OpusEncoderSettings
+{
+    uint32_t bitrateType = 0; // 0 default, 1 variable, 2 constrained variable, 3 hard constant
+    uint16_t bitrate = 64;    // kbit/s per channel
+};
+
+// Reads "OPUSEncoder" ("OpusBitrateType", and the bitrate under "Biterate").
+void LoadOpusEncoderSettings(OpusEncoderSettings* out);

@@ -122,21 +122,22 @@ int32_t Lines(LWindow* w, double lines)
     return int32_t(lines * (w ? w->charHeightPixels : 17) + 0.5);
 }
 
-// A control one line (1.23 line heights) high, placed one pixel lower.
-class OneLineControlCell : public LGUILayoutControlCell
+void ApplySizes(LGUILayoutCell* cell, const LGUILayoutCellSizes& sizes)
 {
-public:
-    OneLineControlCell(int32_t id, int32_t minH, int32_t lineHeight, int32_t hWeight)
-        : LGUILayoutControlCell(id, 0, minH, hWeight, 0, 0, 1), lineHeight(lineHeight)
-    {
-    }
-    void Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t) override
-    {
-        LGUILayoutControlCell::Layout(owner, x, y + 1, width, lineHeight);
-    }
-    LGUILayoutCell* Clone() const override { return new OneLineControlCell(*this); }
-    int32_t lineHeight;
-};
+    cell->minWidth = sizes.minWidth;
+    cell->minHeight = sizes.minHeight;
+    cell->horizontalWeight = sizes.widthPercent;
+    cell->verticalWeight = sizes.heightPercent;
+    cell->horizontalAlignment = sizes.horizontalAlignment;
+    cell->verticalAlignment = sizes.verticalAlignment;
+    cell->maxWidth = sizes.maxWidth;
+    cell->maxHeight = sizes.maxHeight;
+}
+
+int32_t Columns(LWindow* w, double columns)
+{
+    return int32_t(columns * (w ? w->charWidthPixels : 7) + 0.5);
+}
 
 // A table measures its weight from its cells: the stretching cell carries
 // the row's weight.
@@ -153,6 +154,46 @@ void AddLabel(LGUILayoutTable* row, LWindow* owner, int32_t labelId, int32_t lab
 
 } // namespace
 
+LGUILayoutValueCell::LGUILayoutValueCell(int32_t id, const LGUILayoutCellSizes& sizes)
+    : LGUILayoutControlCell(id, 0, 0, 0, 0, 0, 1)
+{
+    ApplySizes(this, sizes);
+}
+
+void LGUILayoutValueCell::Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t)
+{
+    LGUILayoutControlCell::Layout(owner, x, y + 1, width, Lines(owner, 1.23));
+}
+
+int32_t AppendCells(LGUILayoutTable* table, LGUILayoutCell* const* cells, int32_t count, bool horizontalGap,
+                    bool verticalGap)
+{
+    if (!table || !cells || !table->owner || count < 1)
+        return 0;
+    LWindow* owner = table->owner;
+    int32_t appended = 0;
+    for (int32_t i = 0; i < count && cells[i]; ++i) {
+        if (i > 0 && (horizontalGap || verticalGap))
+            table->AddCell(new LGUILayoutCell(horizontalGap ? Columns(owner, 1.25) : 0,
+                                              verticalGap ? Lines(owner, 0.59) : 0, 0, 0));
+        table->AddCell(cells[i]);
+        ++appended;
+    }
+    return appended;
+}
+
+void AddLabelControlRow(LGUILayoutTable* table, int32_t labelId, const LGUILayoutCellSizes& labelSizes,
+                        int32_t controlId, const LGUILayoutCellSizes& controlSizes, bool horizontalGap,
+                        bool verticalGap)
+{
+    auto* label = new LGUILayoutControlCell(labelId, 0, 0, 0, 0, 0, 1);
+    ApplySizes(label, labelSizes);
+    LGUILayoutCell* cells[2] = {label, new LGUILayoutValueCell(controlId, controlSizes)};
+    int32_t appended = AppendCells(table, cells, 2, horizontalGap, verticalGap);
+    for (int32_t i = appended; i < 2; ++i)
+        delete cells[i];
+}
+
 LGUILayoutTable* AddLabelControlRow(LWindow* dialog, LGUILayoutTable* table, int32_t labelId,
                                     int32_t controlId)
 {
@@ -161,7 +202,7 @@ LGUILayoutTable* AddLabelControlRow(LWindow* dialog, LGUILayoutTable* table, int
         LControl::MeasureTextWidth(dialog, labelId, LControl::GetText(dialog, labelId, text));
     table->BeginRow();
     AddLabel(table, dialog, labelId, labelWidth);
-    table->AddCell(new OneLineControlCell(controlId, Lines(dialog, 1.23), Lines(dialog, 1.23), 100));
+    table->AddCell(new LGUILayoutValueCell(controlId, 0, Lines(dialog, 1.23), 100, 0));
     table->EndRow();
     return table;
 }
@@ -198,6 +239,6 @@ LGUILayoutTable* AddLabelLineControlRowWeighted(LGUILayoutTable* table, LWindow*
 {
     LGUILayoutTable* row = WeightedRow(table, owner);
     AddLabel(row, owner, labelId, labelWidth);
-    row->AddCell(new OneLineControlCell(controlId, controlHeight, Lines(owner, 1.23), weight));
+    row->AddCell(new LGUILayoutValueCell(controlId, 0, controlHeight, weight, 0));
     return row;
 }

@@ -66,6 +66,46 @@ public:
 // The name some dialogs use for it.
 using LEmbeddedWindowCell = LGUILayoutWindowCell;
 
+// A cell's size record: minimum sizes (pixels), width and height
+// percentages (100 takes the full extent), alignments and maximum sizes.
+struct LGUILayoutCellSizes
+{
+    int32_t minWidth = 0, minHeight = 0;
+    int32_t widthPercent = 0, heightPercent = 0;
+    int32_t horizontalAlignment = 0, verticalAlignment = 0;
+    int32_t maxWidth = kLayoutUnlimited, maxHeight = kLayoutUnlimited;
+};
+
+// The value column of a label-and-control row: the control one pixel lower
+// than the cell and 1.23 of the owner's lines high, so lists and fields sit
+// on their labels' text line.
+class LGUILayoutValueCell : public LGUILayoutControlCell
+{
+public:
+    LGUILayoutValueCell(int32_t id, int32_t minW, int32_t minH, int32_t hWeight, int32_t vWeight)
+        : LGUILayoutControlCell(id, minW, minH, hWeight, vWeight, 0, 1)
+    {
+    }
+    explicit LGUILayoutValueCell(int32_t id, const LGUILayoutCellSizes& sizes);
+    void Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    LGUILayoutCell* Clone() const override { return new LGUILayoutValueCell(*this); }
+};
+
+// Appends up to count cells to the open row of the table (one is begun when
+// none is open), stopping at the first null cell. Before every cell but the
+// first, when either gap is asked for, a spacer 1.25 average character
+// widths wide (horizontal gap) and 0.59 lines high (vertical gap) goes
+// first. Nothing happens without cells, without an owner or with a count
+// below 1; cells not appended stay the caller's. Answers how many were.
+int32_t AppendCells(LGUILayoutTable* table, LGUILayoutCell* const* cells, int32_t count, bool horizontalGap,
+                    bool verticalGap);
+
+// A label cell and a value cell with the given size records (weight 2.0),
+// appended with AppendCells.
+void AddLabelControlRow(LGUILayoutTable* table, int32_t labelId, const LGUILayoutCellSizes& labelSizes,
+                        int32_t controlId, const LGUILayoutCellSizes& controlSizes, bool horizontalGap,
+                        bool verticalGap);
+
 // Label rows of effect dialogs. A line is the owner's line height; the gap
 // is the standard spacing. Each answers the nested table it made.
 //

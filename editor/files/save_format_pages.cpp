@@ -1,0 +1,833 @@
+#include "editor/files/save_format_pages.h"
+
+#include "core/settings/maker_hosts.h"
+#include "core/settings/settings_store.h"
+#include "effects/framework/dialogs/mp3_encoder_options.h"
+#include "toolkit/controls/combo_box.h"
+#include "toolkit/controls/number_input.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/value_controls.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/dialogs/dialog.h"
+#include "toolkit/window/layout/layout_cells.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool (*gLinkOpener)(const char* url) = nullptr;
+
+int Round(double v)
+{
+    return int(v + 0.5);
+}
+
+plat::View* ViewOf(const LWindow* page)
+{
+    return page ? page->view.get() : nullptr;
+}
+
+void ShowControl(LWindow* page, int32_t id, bool show)
+{
+    LControl::ShowView(LControl::Find(ViewOf(page), id), show);
+}
+
+void Label(LWindow* page, int32_t id, const char* text, int x, int y, int width = 250)
+{
+    LTextStatic::CreateAt(page, id, text, LTextStaticStyle{}, x, y, width, 21);
+}
+
+// A label at the left and its list at the right, on one row of the builder.
+void ListRow(LWindow* page, int32_t labelId, const char* label, int32_t listId, int x, int y)
+{
+    Label(page, labelId, label, x + 18, y + 2);
+    LPullDownList::CreateAt(page, listId, x + 280, y, 262);
+}
+
+void ComboRow(LWindow* page, int32_t labelId, const char* label, int32_t comboId, int x, int y)
+{
+    Label(page, labelId, label, x + 18, y + 2);
+    LComboBox::CreateAt(page, comboId, x + 280, y, 262);
+}
+
+void FillList(LWindow* page, int32_t id, const char* const* items, int count)
+{
+    plat::View* v = ViewOf(page);
+    LPullDownList::DeleteAllItems(v, id);
+    for (int i = 0; i < count; ++i)
+        LPullDownList::AddItem(v, id, items[i]);
+}
+
+char* SelectedText(LWindow* page, int32_t id, char text[260])
+{
+    text[0] = 0;
+    int item = LPullDownList::GetSelectedIndex(ViewOf(page), id);
+    if (item >= 0)
+        LPullDownList::GetItemText(ViewOf(page), id, item, text);
+    return text;
+}
+
+bool Checked(LWindow* page, int32_t id)
+{
+    return LButton::GetState(ViewOf(page), id) == 1;
+}
+
+void Check(LWindow* page, int32_t id, bool on)
+{
+    LButton::SetState(ViewOf(page), id, on ? 1 : 0);
+}
+
+} // namespace
+
+// ---- shared lists
+
+int32_t ChannelCountForItem(int32_t item)
+{
+    switch (item) {
+    case 1:
+        return 1;
+    case 3:
+        return 6;
+    case 4:
+        return 8;
+    default:
+        return 2;
+    }
+}
+
+int32_t ChannelItemForCount(int32_t count, bool matchSource)
+{
+    if (matchSource)
+        return 0;
+    switch (count) {
+    case 1:
+        return 1;
+    case 6:
+        return 3;
+    case 8:
+        return 4;
+    default:
+        return 2;
+    }
+}
+
+void ShowSampleRate(LWindow* page, int32_t comboId, bool matchSource, uint32_t rate)
+{
+    if (matchSource || rate == 0) {
+        LComboBox::SetSelectedIndex(ViewOf(page), comboId, 0);
+        LComboBox::SetText(page, comboId, kRawRateItems[0]);
+        return;
+    }
+    char text[32];
+    snprintf(text, sizeof text, "%d Hz", int32_t(rate));
+    LComboBox::SetText(page, comboId, text);
+}
+
+bool ReadSampleRate(LWindow* page, BubbleTip* tip, int32_t comboId, int32_t maxRate, uint32_t* rate,
+                    uint8_t* matchSource)
+{
+    char text[260];
+    LComboBox::GetText(ViewOf(page), comboId, text);
+    const int item = LComboBox::GetSelectedIndex(ViewOf(page), comboId);
+    int32_t value = 0;
+    if (item != 0 && strcmp(text, kRawRateItems[0]) != 0) {
+        if (char* hz = strstr(text, " Hz"))
+            *hz = 0;
+        value = int32_t(strtol(text, nullptr, 10));
+    }
+    if (value == 0) {
+        *matchSource = 1;
+        return true;
+    }
+    if (value < 6000 || value > maxRate) {
+        char message[128];
+        snprintf(message, sizeof message, "Please select a sample rate between 6000 and %d.", maxRate);
+        LWindow::ShowControlBubbleTip(page, tip, comboId, message);
+        return false;
+    }
+    *matchSource = 0;
+    *rate = uint32_t(value);
+    return true;
+}
+
+int32_t ParseSampleSize(const char* text)
+{
+    char copy[260];
+    snprintf(copy, sizeof copy, "%s", text ? text : "");
+    for (const char* tail : {" bits Integer", " bits Floating Point"})
+        if (char* at = strstr(copy, tail))
+            *at = 0;
+    return int32_t(strtol(copy, nullptr, 10));
+}
+
+void WriteSettingNumber(const char* section, const char* name, int32_t value)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%d", value);
+    WriteSettingString(kSettingsCurrentUser, section, name, text);
+}
+
+void WriteSettingFlag(const char* section, const char* name, bool on)
+{
+    WriteSettingString(kSettingsCurrentUser, section, name, on ? "1" : "0");
+}
+
+void SetSaveFormatLinkOpener(bool (*opener)(const char* url))
+{
+    gLinkOpener = opener;
+}
+
+void OpenSaveFormatHelpArticle(int32_t article)
+{
+    char host[260];
+    GetMakerHost(MakerHost::kHelpSite, host);
+    char url[2048];
+    snprintf(url, sizeof url, "https://%s/kb/%d.html", host, article);
+    if (gLinkOpener)
+        gLinkOpener(url);
+}
+
+void LayoutSaveFormatRows(LLayoutWindow* page, const int32_t (*rows)[2], int32_t count, double labelColumns,
+                          int32_t trailingId)
+{
+    if (!page || !page->view)
+        return;
+    const double cw = page->charWidthPixels, line = page->charHeightPixels;
+    const int32_t lineHeight = Round(1.23 * line), gap = Round(0.59 * line);
+    page->rootTable.DeleteRows();
+    page->rootTable.Reset(page);
+    LGUILayoutTable* table = page->rootTable.AddMarginTable(Round(2 * cw), Round(0.94 * line), Round(2 * cw),
+                                                            Round(0.94 * line));
+    LGUILayoutCellSizes label;
+    label.minWidth = Round(labelColumns * cw);
+    label.minHeight = lineHeight;
+    LGUILayoutCellSizes value;
+    value.minHeight = lineHeight;
+    value.widthPercent = 100;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            table->BeginRow();
+            table->AddCell(new LGUILayoutCell(0, gap, 100, 0));
+            table->EndRow();
+        }
+        AddLabelControlRow(table, rows[i][0], label, rows[i][1], value, true, false);
+        table->EndRow();
+    }
+    if (trailingId > 0) {
+        table->BeginRow();
+        table->AddCell(new LGUILayoutCell(0, gap, 100, 0));
+        table->EndRow();
+        table->BeginRow();
+        auto* cell = new LGUILayoutControlCell(trailingId, 0, lineHeight, 100, 0, 0, 1);
+        cell->columnSpan = 3;
+        table->AddCell(cell);
+        table->EndRow();
+    }
+    page->rootTable.AddFillerRow();
+}
+
+// ---- WAV
+
+const char* const kWavePresetNames[5] = {
+    "Auto (Preserves Original Format)", "Custom", "High Quality (CD/DVD Quality)",
+    "Medium Quality (AM Radio Quality)", "Low Quality (Telephone Quality)",
+};
+
+namespace {
+
+constexpr const char* kWaveSection = "WavSettings";
+const char* const kWaveEncodings[4] = {"PCM", "GSM", "A-LAW", "MU-LAW"};
+constexpr uint16_t kWaveFormatTags[4] = {1, 49, 6, 7};
+constexpr uint32_t kWaveRates[12] = {6000, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 64000, 88200, 96000, 192000};
+constexpr int32_t kWaveSizes[4] = {8, 16, 24, 32};
+
+enum : int32_t
+{
+    kWavePresetChanged = 1001,
+    kWaveEncodingChanged = 1002,
+    kWaveChannelsChanged = 1003,
+    kWaveRateChanged = 1004,
+    kWaveSizeChanged = 1005,
+};
+
+struct PresetValues
+{
+    int32_t channels;
+    uint32_t rate;
+    int32_t bits;
+};
+
+// High, Medium, Low.
+constexpr PresetValues kPresetValues[3] = {{2, 44100, 16}, {2, 22050, 16}, {1, 8000, 8}};
+
+const char* ChannelName(int32_t count)
+{
+    switch (count) {
+    case 1:
+        return "Mono";
+    case 2:
+        return "Stereo";
+    case 6:
+        return "5.1";
+    case 8:
+        return "7.1";
+    default:
+        return "Match Source";
+    }
+}
+
+void BuildWavePage(LWindow* page, int x, int y, bool)
+{
+    if (!page)
+        return;
+    ApplyDarkTheme(page);
+    ListRow(page, kWavePresetLabelId, "Settings:", kWavePresetListId, x, y + 14);
+    ListRow(page, kWaveEncodingLabelId, "Encoding:", kWaveEncodingListId, x, y + 44);
+    ListRow(page, kWaveChannelLabelId, "Channels:", kWaveChannelListId, x, y + 74);
+    ListRow(page, kWaveRateLabelId, "Sample rate:", kWaveRateListId, x, y + 104);
+    ListRow(page, kWaveSizeLabelId, "Sample size:", kWaveSizeListId, x, y + 134);
+    LButton::CreateCheckBox(page, kWaveDitherId, "Enable Shaped Dithering", x + 18, y + 166, 524, 21);
+}
+
+} // namespace
+
+void WaveSaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
+{
+    *width = 560;
+    *height = 206;
+}
+
+LDialogBuildFunction WaveSaveSettingsPage::BuildFunction() const
+{
+    return BuildWavePage;
+}
+
+uint64_t WaveSaveSettingsPage::SelectedData(int32_t id) const
+{
+    plat::View* v = ViewOf(this);
+    int item = LPullDownList::GetSelectedIndex(v, id);
+    return item < 0 ? 0 : LPullDownList::GetItemData(v, id, item);
+}
+
+void WaveSaveSettingsPage::FillStandardLists()
+{
+    plat::View* v = ViewOf(this);
+    LPullDownList::DeleteAllItems(v, kWaveChannelListId);
+    LPullDownList::DeleteAllItems(v, kWaveRateListId);
+    LPullDownList::DeleteAllItems(v, kWaveSizeListId);
+    const int32_t channelData[5] = {2, 1, 2, 6, 8};
+    for (int i = 0; i < 5; ++i)
+        LPullDownList::AddItemWithData(v, kWaveChannelListId, kRawChannelItems[i], channelData[i]);
+    LPullDownList::SetSelectedIndex(v, kWaveChannelListId, 0);
+    LPullDownList::AddItemWithData(v, kWaveRateListId, "Match Source", 44100);
+    for (uint32_t rate : kWaveRates) {
+        char text[32];
+        snprintf(text, sizeof text, "%u%s", rate, " Hz");
+        LPullDownList::AddItemWithData(v, kWaveRateListId, text, rate);
+    }
+    LPullDownList::SetSelectedIndex(v, kWaveRateListId, 0);
+    for (int32_t bits : kWaveSizes) {
+        char text[32];
+        snprintf(text, sizeof text, "%d%s", bits, " bits Integer");
+        LPullDownList::AddItemWithData(v, kWaveSizeListId, text, uint64_t(bits));
+    }
+    LPullDownList::SetSelectedIndex(v, kWaveSizeListId, 0);
+
+    if (LPullDownList::GetSelectedIndex(v, kWavePresetListId) == kWavePresetAuto)
+        return;
+    if (ReadSettingInt(kWaveSection, "SampleRateAuto", 0) != 1)
+        LPullDownList::SetSelectedIndex(v, kWaveRateListId,
+                                        LPullDownList::FindItemWithData(v, kWaveRateListId, record->sampleRate));
+    if (ReadSettingInt(kWaveSection, "BPSAuto", 0) != 1) {
+        int item = LPullDownList::FindItemWithData(v, kWaveSizeListId, record->bitsPerSample);
+        if (item >= 0)
+            LPullDownList::SetSelectedIndex(v, kWaveSizeListId, item);
+    }
+    LPullDownList::SelectItemWithText(v, kWaveChannelListId, ChannelName(record->channels));
+}
+
+void WaveSaveSettingsPage::ChangeEncoding(int32_t chosen)
+{
+    if (chosen == encoding)
+        return;
+    plat::View* v = ViewOf(this);
+    if (chosen == 1) {
+        LPullDownList::DeleteAllItems(v, kWaveRateListId);
+        LPullDownList::AddItemWithData(v, kWaveRateListId, "8000 Hz", 8000);
+        LPullDownList::SetSelectedIndex(v, kWaveRateListId, 0);
+        LPullDownList::DeleteAllItems(v, kWaveChannelListId);
+        LPullDownList::AddItemWithData(v, kWaveChannelListId, "Mono", 1);
+        LPullDownList::SetSelectedIndex(v, kWaveChannelListId, 0);
+    } else {
+        FillStandardLists();
+        if (chosen == 2 || chosen == 3) {
+            LPullDownList::DeleteAllItems(v, kWaveSizeListId);
+            LPullDownList::AddItemWithData(v, kWaveSizeListId, "8 bits Integer", 8);
+            LPullDownList::SetSelectedIndex(v, kWaveSizeListId, 0);
+        }
+    }
+    encoding = chosen;
+}
+
+void WaveSaveSettingsPage::ApplyPreset(int32_t chosen, bool loading)
+{
+    if (chosen == preset)
+        return;
+    plat::View* v = ViewOf(this);
+    if (chosen == kWavePresetAuto) {
+        LPullDownList::SetSelectedIndex(v, kWaveEncodingListId, 0);
+        ChangeEncoding(0);
+        if (autoSelectsFirst) {
+            LPullDownList::SetSelectedIndex(v, kWaveChannelListId, 0);
+            LPullDownList::SetSelectedIndex(v, kWaveRateListId, 0);
+            LPullDownList::SetSelectedIndex(v, kWaveSizeListId, 0);
+        }
+    } else if (chosen == kWavePresetCustom) {
+        if (loading) {
+            int32_t codec = ReadSettingInt(kWaveSection, "CodecIndex", -1);
+            // A record without a usable encoding shows PCM rather than
+            // empty lists that OK could not read.
+            if (codec < 0 || codec > 3)
+                codec = 0;
+            LPullDownList::SetSelectedIndex(v, kWaveEncodingListId, codec);
+            ChangeEncoding(codec);
+        }
+    } else if (chosen >= kWavePresetHigh && chosen <= kWavePresetLow) {
+        const PresetValues& p = kPresetValues[chosen - kWavePresetHigh];
+        LPullDownList::SetSelectedIndex(v, kWaveEncodingListId, 0);
+        ChangeEncoding(0);
+        char text[32];
+        LPullDownList::SelectItemWithText(v, kWaveChannelListId, ChannelName(p.channels));
+        snprintf(text, sizeof text, "%u Hz", p.rate);
+        LPullDownList::SelectItemWithText(v, kWaveRateListId, text);
+        snprintf(text, sizeof text, "%d bits Integer", p.bits);
+        LPullDownList::SelectItemWithText(v, kWaveSizeListId, text);
+    } else {
+        return;
+    }
+    preset = chosen;
+    UpdateControls();
+}
+
+void WaveSaveSettingsPage::DetectPreset()
+{
+    plat::View* v = ViewOf(this);
+    int32_t found = kWavePresetCustom;
+    if (encoding == 0) {
+        const int channelItem = LPullDownList::GetSelectedIndex(v, kWaveChannelListId);
+        const int rateItem = LPullDownList::GetSelectedIndex(v, kWaveRateListId);
+        const uint64_t bits = SelectedData(kWaveSizeListId);
+        if (channelItem == 0 && rateItem == 0) {
+            found = bits == 16 ? kWavePresetAuto : kWavePresetCustom;
+        } else if (channelItem != 0 && rateItem != 0) {
+            const uint64_t channels = SelectedData(kWaveChannelListId), rate = SelectedData(kWaveRateListId);
+            for (int i = 0; i < 3; ++i)
+                if (channels == uint64_t(kPresetValues[i].channels) && rate == kPresetValues[i].rate &&
+                    bits == uint64_t(kPresetValues[i].bits))
+                    found = kWavePresetHigh + i;
+        }
+    }
+    preset = found;
+    LPullDownList::SetSelectedIndex(v, kWavePresetListId, found);
+}
+
+void WaveSaveSettingsPage::Create()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return;
+    FillList(this, kWavePresetListId, kWavePresetNames, 5);
+    int32_t stored = ReadSettingInt(kWaveSection, "Preset", 0);
+    if (stored < 0 || stored > 4)
+        stored = 0;
+    LPullDownList::SetSelectedIndex(v, kWavePresetListId, stored);
+    encoding = -1;
+    preset = -1;
+    FillList(this, kWaveEncodingListId, kWaveEncodings, 4);
+    ApplyPreset(stored, true);
+    LPullDownList::SetSelectionChangeCommand(v, kWavePresetListId, kWavePresetChanged);
+    LPullDownList::SetSelectionChangeCommand(v, kWaveEncodingListId, kWaveEncodingChanged);
+    LPullDownList::SetSelectionChangeCommand(v, kWaveChannelListId, kWaveChannelsChanged);
+    LPullDownList::SetSelectionChangeCommand(v, kWaveRateListId, kWaveRateChanged);
+    LPullDownList::SetSelectionChangeCommand(v, kWaveSizeListId, kWaveSizeChanged);
+    Check(this, kWaveDitherId, record->dither != 0);
+    const int32_t rows[5][2] = {{kWavePresetLabelId, kWavePresetListId},
+                                {kWaveEncodingLabelId, kWaveEncodingListId},
+                                {kWaveChannelLabelId, kWaveChannelListId},
+                                {kWaveRateLabelId, kWaveRateListId},
+                                {kWaveSizeLabelId, kWaveSizeListId}};
+    LayoutSaveFormatRows(this, rows, 5, 20, kWaveDitherId);
+}
+
+void WaveSaveSettingsPage::UpdateControls()
+{
+    ShowControl(this, kWaveSizeListId, encoding != 1);
+    ShowControl(this, kWaveSizeLabelId, encoding != 1);
+    ShowControl(this, kWaveDitherId, encoding == 0);
+}
+
+void WaveSaveSettingsPage::OnCommand(int command, int extraDetail)
+{
+    plat::View* v = ViewOf(this);
+    switch (command) {
+    case kWavePresetChanged:
+        ApplyPreset(LPullDownList::GetSelectedIndex(v, kWavePresetListId), false);
+        return;
+    case kWaveEncodingChanged:
+        ChangeEncoding(LPullDownList::GetSelectedIndex(v, kWaveEncodingListId));
+        DetectPreset();
+        return;
+    case kWaveChannelsChanged:
+    case kWaveRateChanged:
+    case kWaveSizeChanged:
+        DetectPreset();
+        return;
+    default:
+        LSaveFormatPanel::OnCommand(command, extraDetail);
+    }
+}
+
+bool WaveSaveSettingsPage::Save()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return false;
+    const int32_t chosen = LPullDownList::GetSelectedIndex(v, kWavePresetListId);
+    WriteSettingNumber(kWaveSection, "Preset", chosen);
+    record->dither = encoding == 0 && Checked(this, kWaveDitherId) ? 1 : 0;
+    const bool automatic = chosen == kWavePresetAuto;
+    WriteSettingFlag(kWaveSection, "FormatAuto", automatic);
+    WriteSettingFlag(kWaveSection, "SampleRateAuto", automatic);
+    WriteSettingFlag(kWaveSection, "ChansAuto", automatic);
+    if (automatic) {
+        record->formatTag = 1;
+        record->bitsPerSample = 16;
+        return true;
+    }
+    const int channelItem = LPullDownList::GetSelectedIndex(v, kWaveChannelListId);
+    const int rateItem = LPullDownList::GetSelectedIndex(v, kWaveRateListId);
+    if (chosen == kWavePresetCustom && encoding == 0) {
+        if (channelItem == 0)
+            WriteSettingFlag(kWaveSection, "ChansAuto", true);
+        if (rateItem == 0)
+            WriteSettingFlag(kWaveSection, "SampleRateAuto", true);
+    }
+    const int32_t codec = encoding < 0 || encoding > 3 ? 0 : encoding;
+    record->formatTag = kWaveFormatTags[codec];
+    if (rateItem >= 0)
+        record->sampleRate = uint32_t(SelectedData(kWaveRateListId));
+    if (channelItem >= 0)
+        record->channels = uint16_t(SelectedData(kWaveChannelListId));
+    record->bitsPerSample = codec == 1 ? 0 : uint16_t(SelectedData(kWaveSizeListId));
+    WriteSettingNumber(kWaveSection, "CodecIndex", codec);
+    return true;
+}
+
+void WaveSaveSettingsPage::RestoreDefaults()
+{
+    LPullDownList::SetSelectedIndex(ViewOf(this), kWavePresetListId, kWavePresetAuto);
+    ApplyPreset(kWavePresetAuto, true);
+}
+
+void WaveSaveSettingsPage::ShowHelp()
+{
+    OpenSaveFormatHelpArticle(10097);
+}
+
+// ---- FLAC
+
+const char* const kFlacRateItems[13] = {
+    "Match Source", "6000 Hz",  "8000 Hz",  "16000 Hz",  "22050 Hz",  "24000 Hz", "32000 Hz",
+    "44100 Hz",     "48000 Hz", "88200 Hz", "96000 Hz", "176400 Hz", "192000 Hz",
+};
+
+namespace {
+
+const char* const kFlacLevels[5] = {"0 (Fastest)", "1", "2 (Balanced)", "3", "4 (Smallest)"};
+const char* const kFlacDepths[2] = {"16 bits Integer", "24 bits Integer"};
+
+void BuildFlacPage(LWindow* page, int x, int y, bool)
+{
+    if (!page)
+        return;
+    ApplyDarkTheme(page);
+    ListRow(page, kFlacCompressionLabelId, "Encoder Compression Level:", kFlacCompressionListId, x, y + 14);
+    ComboRow(page, kFlacRateLabelId, "Sample Rate:", kFlacRateComboId, x, y + 44);
+    ListRow(page, kFlacChannelLabelId, "Channels:", kFlacChannelListId, x, y + 74);
+    ListRow(page, kFlacDepthLabelId, "Bit Depth: ", kFlacDepthListId, x, y + 104);
+    LButton::CreateCheckBox(page, kFlacDitherId, "Enable Shaped Dithering", x + 18, y + 136, 524, 21);
+}
+
+} // namespace
+
+void FlacSaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
+{
+    *width = 560;
+    *height = 178;
+}
+
+LDialogBuildFunction FlacSaveSettingsPage::BuildFunction() const
+{
+    return BuildFlacPage;
+}
+
+void FlacSaveSettingsPage::Create()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return;
+    FillList(this, kFlacCompressionListId, kFlacLevels, 5);
+    LPullDownList::SetSelectedIndex(v, kFlacCompressionListId, record->compression <= 4 ? record->compression : -1);
+    for (const char* item : kFlacRateItems)
+        LComboBox::AddItem(v, kFlacRateComboId, item);
+    ShowSampleRate(this, kFlacRateComboId, record->matchSourceSampleRate, record->sampleRate);
+    FillList(this, kFlacChannelListId, kRawChannelItems, 5);
+    int channelItem = -1;
+    if (record->matchSourceChannels)
+        channelItem = 0;
+    else if (record->channels == 1 || record->channels == 2 || record->channels == 6 || record->channels == 8)
+        channelItem = ChannelItemForCount(record->channels, false);
+    LPullDownList::SetSelectedIndex(v, kFlacChannelListId, channelItem);
+    FillList(this, kFlacDepthListId, kFlacDepths, 2);
+    char text[32];
+    snprintf(text, sizeof text, "%d bits Integer", record->bitDepth);
+    LPullDownList::SelectItemWithText(v, kFlacDepthListId, text);
+    Check(this, kFlacDitherId, record->dither != 0);
+    const int32_t rows[4][2] = {{kFlacCompressionLabelId, kFlacCompressionListId},
+                                {kFlacRateLabelId, kFlacRateComboId},
+                                {kFlacChannelLabelId, kFlacChannelListId},
+                                {kFlacDepthLabelId, kFlacDepthListId}};
+    LayoutSaveFormatRows(this, rows, 4, 20, kFlacDitherId);
+}
+
+bool FlacSaveSettingsPage::Save()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return false;
+    FlacEncoderSettings s = *record;
+    if (!ReadSampleRate(this, &bubbleTip, kFlacRateComboId, 192000, &s.sampleRate, &s.matchSourceSampleRate))
+        return false;
+    const int level = LPullDownList::GetSelectedIndex(v, kFlacCompressionListId);
+    if (level >= 0)
+        s.compression = uint8_t(level);
+    const int channelItem = LPullDownList::GetSelectedIndex(v, kFlacChannelListId);
+    if (channelItem == 0) {
+        s.matchSourceChannels = 1;
+    } else if (channelItem > 0) {
+        s.matchSourceChannels = 0;
+        s.channels = uint8_t(ChannelCountForItem(channelItem));
+    }
+    char text[260];
+    const int32_t depth = ParseSampleSize(SelectedText(this, kFlacDepthListId, text));
+    if (depth > 0)
+        s.bitDepth = uint8_t(depth);
+    s.dither = Checked(this, kFlacDitherId) ? 1 : 0;
+    const char* k = "FlacEncoder";
+    WriteSettingNumber(k, "Compression", s.compression);
+    WriteSettingNumber(k, "Channels", s.channels);
+    WriteSettingNumber(k, "SampleRate", int32_t(s.sampleRate));
+    WriteSettingNumber(k, "BitDepth", s.bitDepth);
+    WriteSettingFlag(k, "MatchSourceChannels", s.matchSourceChannels);
+    WriteSettingFlag(k, "MatchSourceSampleRate", s.matchSourceSampleRate);
+    WriteSettingFlag(k, "Dither", s.dither);
+    *record = s;
+    return true;
+}
+
+void FlacSaveSettingsPage::RestoreDefaults()
+{
+    plat::View* v = ViewOf(this);
+    LPullDownList::SetSelectedIndex(v, kFlacCompressionListId, 2);
+    ShowSampleRate(this, kFlacRateComboId, true, 0);
+    LPullDownList::SetSelectedIndex(v, kFlacChannelListId, 0);
+    LPullDownList::SetSelectedIndex(v, kFlacDepthListId, 0);
+}
+
+void FlacSaveSettingsPage::ShowHelp()
+{
+    OpenSaveFormatHelpArticle(10093);
+}
+
+// ---- Opus
+
+namespace {
+
+constexpr int32_t kOpusRadios[4] = {kOpusDefaultRadioId, kOpusVariableRadioId, kOpusConstrainedRadioId,
+                                    kOpusConstantRadioId};
+constexpr int32_t kOpusMinKbps = 6, kOpusMaxKbps = 256;
+
+void BuildOpusPage(LWindow* page, int x, int y, bool)
+{
+    if (!page)
+        return;
+    ApplyDarkTheme(page);
+    LGroup::CreateAt(page, kOpusGroupId, "Bitrate", x + 18, y + 10, 524, 200);
+    const char* texts[4] = {"Use default bitrate encoding", "Use variable bitrate encoding",
+                            "Use constrained variable bitrate encoding", "Use hard constant bitrate encoding"};
+    LButton::StartRadioGroup(page);
+    for (int i = 0; i < 4; ++i)
+        LButton::CreateRadioButton(page, kOpusRadios[i], texts[i], x + 30, y + 36 + 28 * i, 498, 21);
+    Label(page, kOpusBitrateLabelId, "Bitrate (kbps):", x + 30, y + 152, 200);
+    LInputUpDown::CreateAt(page, kOpusBitrateInputId, 0, x + 240, y + 150, 100, 21);
+    Label(page, kOpusBitrateNoteId, "Target bitrate in kbit/sec per channel, between (6-256)", x + 30, y + 180, 498);
+}
+
+} // namespace
+
+void OpusSaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
+{
+    *width = 560;
+    *height = 232;
+}
+
+LDialogBuildFunction OpusSaveSettingsPage::BuildFunction() const
+{
+    return BuildOpusPage;
+}
+
+void OpusSaveSettingsPage::Create()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return;
+    LInputUpDown::SetRange(v, kOpusBitrateInputId, kOpusMinKbps, kOpusMaxKbps);
+    LInputUpDown::SetStep(v, kOpusBitrateInputId, 1);
+    LInputUpDown::SetValue(v, kOpusBitrateInputId, record->bitrate);
+    const uint32_t type = record->bitrateType < 4 ? record->bitrateType : 0;
+    for (uint32_t i = 0; i < 4; ++i)
+        Check(this, kOpusRadios[i], i == type);
+}
+
+void OpusSaveSettingsPage::UpdateControls()
+{
+    const bool custom = !Checked(this, kOpusDefaultRadioId);
+    LInputUpDown::Enable(ViewOf(this), kOpusBitrateInputId, custom);
+    LControl::Enable(this, kOpusBitrateLabelId, custom);
+}
+
+bool OpusSaveSettingsPage::Save()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return false;
+    uint32_t type = 0;
+    for (uint32_t i = 1; i < 4; ++i)
+        if (Checked(this, kOpusRadios[i]))
+            type = i;
+    if (Checked(this, kOpusDefaultRadioId))
+        type = 0;
+    uint16_t bitrate = record->bitrate;
+    if (type != 0) {
+        const int value = LInputUpDown::GetRawValue(v, kOpusBitrateInputId);
+        if (value < kOpusMinKbps || value > kOpusMaxKbps) {
+            char message[128];
+            snprintf(message, sizeof message, kOpusBitrateMessage, kOpusMinKbps, kOpusMaxKbps);
+            LWindow::ShowControlBubbleTip(this, &bubbleTip, kOpusBitrateInputId, message);
+            return false;
+        }
+        bitrate = uint16_t(value);
+    }
+    record->bitrateType = type;
+    record->bitrate = bitrate;
+    WriteSettingNumber("OPUSEncoder", "OpusBitrateType", int32_t(type));
+    WriteSettingNumber("OPUSEncoder", "Biterate", bitrate);
+    return true;
+}
+
+void OpusSaveSettingsPage::RestoreDefaults()
+{
+    for (int i = 0; i < 4; ++i)
+        Check(this, kOpusRadios[i], i == 0);
+    LInputUpDown::SetValue(ViewOf(this), kOpusBitrateInputId, 64);
+}
+
+void OpusSaveSettingsPage::ShowHelp()
+{
+    OpenHelpTopic("opusencode");
+}
+
+// ---- MP3
+
+struct MP3SaveSettingsPage::Inner
+{
+    explicit Inner(MP3EncoderSettings* record) : page(record, &context) {}
+    MP3OptionsContext context;
+    MP3EncoderOptionsPage page;
+};
+
+MP3SaveSettingsPage::MP3SaveSettingsPage(MP3EncoderSettings* record) : inner(new Inner(record)) {}
+
+MP3SaveSettingsPage::~MP3SaveSettingsPage() = default;
+
+void MP3SaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
+{
+    *width = 560;
+    *height = 550;
+}
+
+LDialogBuildFunction MP3SaveSettingsPage::BuildFunction() const
+{
+    return [](LWindow* page, int, int, bool) { ApplyDarkTheme(page); };
+}
+
+void MP3SaveSettingsPage::Create()
+{
+    LDialogGenData record;
+    SetDialogGenData(&record, 560, 550, "", false, BuildMP3EncoderOptionsPageControls);
+    static_cast<LEmbeddedWindow&>(inner->page).Create(this, record);
+}
+
+void MP3SaveSettingsPage::OnLayout(int x, int y, int width, int height)
+{
+    LSaveFormatPanel::OnLayout(x, y, width, height);
+    if (inner->page.view)
+        inner->page.SetRect(0, 0, width, height);
+}
+
+void MP3SaveSettingsPage::OnDestroy()
+{
+    inner->page.DestroyWindow();
+}
+
+bool MP3SaveSettingsPage::Save()
+{
+    return inner->page.OnOK();
+}
+
+void MP3SaveSettingsPage::RestoreDefaults()
+{
+    inner->page.RestoreMP3Defaults();
+}
+
+void MP3SaveSettingsPage::UpdateControls()
+{
+    inner->page.UpdateControls();
+}
+
+void MP3SaveSettingsPage::ShowHelp()
+{
+    inner->page.ShowHelp();
+}
+
+// ---- the maker
+
+std::unique_ptr<LSaveFormatPanel> MakeSaveFormatPanel(const SaveFormatPanelContext& context)
+{
+    const char* e = context.extension ? context.extension : "";
+    if (strcasecmp(e, ".wav") == 0 && context.waveFormat)
+        return std::make_unique<WaveSaveSettingsPage>(context.waveFormat);
+    if (strcasecmp(e, ".flac") == 0 && context.flac)
+        return std::make_unique<FlacSaveSettingsPage>(context.flac);
+    if (strcasecmp(e, ".opus") == 0 && context.opus)
+        return std::make_unique<OpusSaveSettingsPage>(context.opus);
+    if (strcasecmp(e, ".mp3") == 0 && context.mp3)
+        return std::make_unique<MP3SaveSettingsPage>(context.mp3);
+    return nullptr;
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+// The settings pages of the save formats, made for their dialogs by
+// MakeSaveFormatPanel, and the value lists they share: the sample-rate combo,
+// the channel list and the sample-size texts. A page fills its controls from
+// the record in Create, writes the record and the settings store on OK only
+// (Restore Defaults changes controls alone), and lays its rows out as label
+// and value cells.
+
+#include "editor/files/save_format_dialogs.h"
+#include "toolkit/controls/tooltip.h"
+
+#include <cstdint>
+#include <memory>
+
+// ---- shared lists
+
+// Channel list entry (0 "Match Source", "Mono", "Stereo", "5.1", "7.1") to
+// a count: 1, 2, 6, 8; any other entry 2.
+int32_t ChannelCountForItem(int32_t item);
+// A stored count to its entry: 1 "Mono", 6 "5.1", 8 "7.1", anything else
+// "Stereo"; "Match Source" while the flag is set.
+int32_t ChannelItemForCount(int32_t count, bool matchSource);
+// Shows "Match Source" for a flagged or zero rate, else "<rate> Hz" (the
+// entry with that text when there is one).
+void ShowSampleRate(LWindow* page, int32_t comboId, bool matchSource, uint32_t rate);
+// Reads the rate combo: entry 0, its text, an empty text or one reading 0
+// set the flag; else the number before " Hz". A number outside 6000..maxRate
+// is refused with the bubble tip at the combo (the record untouched).
+bool ReadSampleRate(LWindow* page, BubbleTip* tip, int32_t comboId, int32_t maxRate, uint32_t* rate,
+                    uint8_t* matchSource);
+// The number of a size entry: the text cut at " bits Integer" or
+// " bits Floating Point".
+int32_t ParseSampleSize(const char* text);
+// "%d" numbers and "1"/"0" flags in the current user's settings.
+void WriteSettingNumber(const char* section, const char* name, int32_t value);
+void WriteSettingFlag(const char* section, const char* name, bool on);
+
+// Help: the maker's article page, through the opener the program installs
+// (nothing opens before one is).
+void SetSaveFormatLinkOpener(bool (*opener)(const char* url));
+void OpenSaveFormatHelpArticle(int32_t article);
+
+// ---- the pages
+
+// The page's label column and row spacing.
+void LayoutSaveFormatRows(LLayoutWindow* page, const int32_t (*rows)[2], int32_t count, double labelColumns,
+                          int32_t trailingId);
+
+inline constexpr int32_t kWavePresetListId = 10001, kWavePresetLabelId = 10002;
+inline constexpr int32_t kWaveEncodingListId = 10003, kWaveEncodingLabelId = 10004;
+inline constexpr int32_t kWaveChannelListId = 10005, kWaveChannelLabelId = 10006;
+inline constexpr int32_t kWaveRateListId = 10007, kWaveRateLabelId = 10008;
+inline constexpr int32_t kWaveSizeListId = 10009, kWaveSizeLabelId = 10010;
+inline constexpr int32_t kWaveDitherId = 10012;
+
+enum WavePreset : int32_t
+{
+    kWavePresetAuto,
+    kWavePresetCustom,
+    kWavePresetHigh,
+    kWavePresetMedium,
+    kWavePresetLow,
+};
+extern const char* const kWavePresetNames[5];
+
+class WaveSaveSettingsPage : public LSaveFormatPanel
+{
+public:
+    explicit WaveSaveSettingsPage(WaveSaveFormat* record) : record(record) {}
+
+    void Create() override;
+    using LSaveFormatPanel::Create;
+    bool Save() override;
+    void RestoreDefaults() override;
+    void UpdateControls() override;
+    void OnCommand(int command, int extraDetail) override;
+    void ShowHelp() override;
+    void GetPanelSize(int32_t* width, int32_t* height) const override;
+    LDialogBuildFunction BuildFunction() const override;
+
+    WaveSaveFormat* record;
+    int32_t encoding = -1;
+    int32_t preset = -1;
+    bool autoSelectsFirst = true;
+
+private:
+    void ApplyPreset(int32_t chosen, bool loading);
+    void ChangeEncoding(int32_t chosen);
+    void FillStandardLists();
+    void DetectPreset();
+    uint64_t SelectedData(int32_t id) const;
+};
+
+inline constexpr int32_t kFlacCompressionListId = 10001, kFlacCompressionLabelId = 10002;
+inline constexpr int32_t kFlacRateComboId = 10004, kFlacRateLabelId = 10005;
+inline constexpr int32_t kFlacChannelListId = 10006, kFlacChannelLabelId = 10007;
+inline constexpr int32_t kFlacDepthListId = 10008, kFlacDepthLabelId = 10009;
+inline constexpr int32_t kFlacDitherId = 10011;
+extern const char* const kFlacRateItems[13];
+
+class FlacSaveSettingsPage : public LSaveFormatPanel
+{
+public:
+    explicit FlacSaveSettingsPage(FlacEncoderSettings* record) : record(record) {}
+
+    void Create() override;
+    using LSaveFormatPanel::Create;
+    bool Save() override;
+    void RestoreDefaults() override;
+    void ShowHelp() override;
+    void GetPanelSize(int32_t* width, int32_t* height) const override;
+    LDialogBuildFunction BuildFunction() const override;
+
+    FlacEncoderSettings* record;
+};
+
+inline constexpr int32_t kOpusGroupId = 10001;
+inline constexpr int32_t kOpusDefaultRadioId = 10002;
+inline constexpr int32_t kOpusVariableRadioId = 10003;
+inline constexpr int32_t kOpusConstrainedRadioId = 10004;
+inline constexpr int32_t kOpusConstantRadioId = 10005;
+inline constexpr int32_t kOpusBitrateInputId = 10007;
+inline constexpr int32_t kOpusBitrateLabelId = 10009;
+inline constexpr int32_t kOpusBitrateNoteId = 10010;
+inline constexpr const char* kOpusBitrateMessage = "Please input a valid bitrate value in kbps between %d and %d.";
+
+class OpusSaveSettingsPage : public LSaveFormatPanel
+{
+public:
+    explicit OpusSaveSettingsPage(OpusEncoderSettings* record) : record(record) {}
+
+    void Create() override;
+    using LSaveFormatPanel::Create;
+    bool Save() override;
+    void RestoreDefaults() override;
+    void UpdateControls() override;
+    void ShowHelp() override;
+    void GetPanelSize(int32_t* width, int32_t* height) const override;
+    LDialogBuildFunction BuildFunction() const override;
+
+    OpusEncoderSettings* record;
+};
+
+// The MP3 options page inside a format window (".mp3" and the feed's MP3).
+class MP3SaveSettingsPage : public LSaveFormatPanel
+{
+public:
+    explicit MP3SaveSettingsPage(MP3EncoderSettings* record);
+    ~MP3SaveSettingsPage() override;
+
+    void Create() override;
+    using LSaveFormatPanel::Create;
+    void OnDestroy() override;
+    bool Save() override;
+    void RestoreDefaults() override;
+    void UpdateControls() override;
+    void ShowHelp() override;
+    void OnLayout(int x, int y, int width, int height) override;
+    void GetPanelSize(int32_t* width, int32_t* height) const override;
+    LDialogBuildFunction BuildFunction() const override;
+
+    struct Inner;
+    std::unique_ptr<Inner> inner;
+};
+
+// The page of the context's format; null for formats without one.
+std::unique_ptr<LSaveFormatPanel> MakeSaveFormatPanel(const SaveFormatPanelContext& context);
