@@ -335,7 +335,16 @@ void SaveFormatOptionsDialog::Create()
         LDialogGenData record;
         SetDialogGenData(&record, w, h, "", false, panel->BuildFunction());
         panel->Create(this, record);
-        panel->SetRect(0, 0, Round(w * s), Round(h * s));
+        w = Round(w * s);
+        h = Round(h * s);
+        // A page that lays its rows out gets at least the room they need.
+        if (panel->rootTable.FirstRow()) {
+            panel->rootTable.Measure(2.0);
+            w = std::max(w, panel->rootTable.minWidth);
+            panel->rootTable.FitToWidth(w);
+            h = std::max(h, panel->rootTable.minHeight);
+        }
+        panel->SetRect(0, 0, w, h);
     }
     LControl::SetFocus(this, kCmdOK);
     if (!AddsLayoutRows() || !view || !info)
@@ -351,7 +360,7 @@ void SaveFormatOptionsDialog::Create()
         if (!separator)
             LControl::ShowView(LControl::Find(view.get(), kDialogSeparatorId), false);
         rootTable.BeginRow();
-        rootTable.AddCell(new LGUILayoutWindowCell(panel.get(), Round(w * s), Round(h * s), 100, 0));
+        rootTable.AddCell(new LGUILayoutWindowCell(panel.get(), w, h, 100, 0));
         rootTable.EndRow();
     } else {
         rootTable.AddFillerRow();

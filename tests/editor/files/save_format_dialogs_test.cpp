@@ -3,6 +3,7 @@
 #include "core/settings/settings_store.h"
 #include "platform/ui/controls.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/editor/files/save_format_test_helper.h"
 #include "tests/lock_holder.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/text_input.h"
@@ -23,61 +24,10 @@ namespace {
 
 using rawdialogs::Press;
 using rawdialogs::Respond;
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Put(const char* section, const char* name, const char* value)
-{
-    WriteSettingString(kSettingsCurrentUser, section, name, value);
-}
-
-std::string Stored(const char* section, const char* name)
-{
-    char value[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, section, name, "<none>", value);
-    return value;
-}
-
-class SaveFormatDialogTest : public ToolkitUiWithSettings
-{
-protected:
-    void SetUp() override
-    {
-        ToolkitUiWithSettings::SetUp();
-        setenv("XDG_DATA_HOME", folder_.c_str(), 1);
-    }
-    std::string WavePath() const { return folder_ + "/klangor/WavCodec.wff"; }
-
-    // The dialog's title and content size, answered with Cancel; "none" when
-    // the call came back without showing a window.
-    struct Seen
-    {
-        std::string title = "none";
-        int width = 0, height = 0;
-        bool result = false;
-    };
-    Seen ShowAndCancel(const char* extension, bool showAlways = true, uint32_t rate = 44100,
-                       uint8_t channels = 2)
-    {
-        Seen seen;
-        Respond<LLayoutWindow>([&](LLayoutWindow& d) {
-            seen.title = d.nsWindow->Title();
-            d.GetSize(&seen.width, &seen.height);
-            Press(d, kCmdCancel);
-        });
-        seen.result = ShowSaveFormatOptionsDialog(extension, "", nullptr, rate, channels, showAlways, {});
-        // A call that showed nothing leaves its responder waiting: let it go.
-        for (int i = 0; i < 20000 && platform::RunLoop::PendingPosts() > 0; ++i)
-            platform::RunLoop::Step(false);
-        return seen;
-    }
-};
+using savepages::Put;
+using savepages::Slurp;
+using savepages::Stored;
+using SaveFormatDialogTest = savepages::SaveFormatDialogFixture;
 
 TEST_F(SaveFormatDialogTest, EveryExtensionGetsItsDialog)
 {
