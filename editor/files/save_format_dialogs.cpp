@@ -381,8 +381,15 @@ void SaveFormatOptionsDialog::Create()
         rootTable.AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
     rootTable.EndRow();
     rootTable.AddDialogButtonRow(true, true, true, 0, -1, -1, -1);
+    // The window grows to what the rows need (the record's size is a floor).
     int width = 0, height = 0;
     GetSize(&width, &height);
+    rootTable.Measure(2.0);
+    rootTable.FitToWidth(std::max(width, rootTable.minWidth));
+    if (rootTable.minWidth > width || rootTable.minHeight > height) {
+        LWindow::SetClientSize(this, std::max(width, rootTable.minWidth), std::max(height, rootTable.minHeight), false);
+        GetSize(&width, &height);
+    }
     OnLayout(0, 0, width, height);
 }
 

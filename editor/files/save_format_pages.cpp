@@ -668,7 +668,7 @@ void BuildOpusPage(LWindow* page, int x, int y, bool)
     if (!page)
         return;
     ApplyDarkTheme(page);
-    LGroup::CreateAt(page, kOpusGroupId, "Bitrate", x + 18, y + 10, 524, 200);
+    LGroup::CreateAt(page, kOpusGroupId, "Bitrate", x + 18, y + 14, 524, 200);
     const char* texts[4] = {"Use default bitrate encoding", "Use variable bitrate encoding",
                             "Use constrained variable bitrate encoding", "Use hard constant bitrate encoding"};
     LButton::StartRadioGroup(page);

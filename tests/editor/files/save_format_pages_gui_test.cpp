@@ -1,0 +1,133 @@
+// Under X (xvfb-run): the save-format windows with their pages as real GTK
+// windows, photographed to the build folder and answered with the X test
+// extension: the WAV window set to the telephone preset, its dithering box
+// clicked off and OK clicked; the other windows looked at and cancelled.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "editor/files/save_format_pages.h"
+#include "core/settings/settings_store.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/editor/files/save_format_test_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/xtest_input.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class SaveFormatPagesGui : public savepages::SaveFormatDialogFixture
+{
+protected:
+    void SetUp() override
+    {
+        SaveFormatDialogFixture::SetUp();
+        testfonts::PinDejaVu();
+        plat::headless::SetScreens({1024, 768}, 1.0);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+        SetSaveFormatPanelMaker(MakeSaveFormatPanel);
+    }
+    void TearDown() override
+    {
+        SetSaveFormatPanelMaker(nullptr);
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        SaveFormatDialogFixture::TearDown();
+    }
+    bool ClickControl(LWindow& window, int32_t id, double across = 0.5)
+    {
+        GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(window.view.get(), id));
+        int x = 0, y = 0;
+        if (!w || !xtest::WidgetOrigin(w, &x, &y))
+            return false;
+        input.Click(x + int(gtk_widget_get_allocated_width(w) * across), y + gtk_widget_get_allocated_height(w) / 2);
+        xtest::RunFor(150);
+        return true;
+    }
+    // Waits for the window to be mapped and focused, then photographs it.
+    void ShowAndShoot(LWindow& d, const std::string& shot)
+    {
+        GtkWidget* mirror = nullptr;
+        ASSERT_TRUE(xtest::Await([&] {
+            plat::gtk::Sync();
+            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            return mirror != nullptr;
+        }));
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+        gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
+        xtest::RunFor(200);
+        plat::gtk::Sync();
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    }
+
+    xtest::Input input;
+};
+
+TEST_F(SaveFormatPagesGui, WaveWindowStoresTheTelephonePresetClickedThrough)
+{
+    const std::string shot = testfonts::SnapshotPath("wave_encoder_options_gui.png");
+    const std::string lowShot = testfonts::SnapshotPath("wave_encoder_options_low_gui.png");
+    int ditherBefore = -1, ditherAfter = -1;
+    rawdialogs::Respond<SaveFormatOptionsDialog>([&](SaveFormatOptionsDialog& d) {
+        ShowAndShoot(d, shot);
+        auto* page = dynamic_cast<WaveSaveSettingsPage*>(d.panel.get());
+        ASSERT_NE(page, nullptr);
+        savepages::PickText(*page, kWavePresetListId, "Low Quality (Telephone Quality)");
+        xtest::RunFor(100);
+        ditherBefore = LButton::GetState(page->view.get(), kWaveDitherId);
+        ASSERT_TRUE(ClickControl(*page, kWaveDitherId, 0.02));
+        EXPECT_TRUE(xtest::Await([&] { return LButton::GetState(page->view.get(), kWaveDitherId) != ditherBefore; }));
+        ditherAfter = LButton::GetState(page->view.get(), kWaveDitherId);
+        plat::gtk::Sync();
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(lowShot.c_str()));
+        ASSERT_TRUE(ClickControl(d, kCmdOK));
+    });
+    SaveFormatOptionsRequest request;
+    request.okLabel = "Save";
+    EXPECT_TRUE(ShowSaveFormatOptionsDialog(".wav", "", nullptr, 44100, 2, true, request));
+    EXPECT_EQ(ditherBefore, 1);
+    EXPECT_EQ(ditherAfter, 0);
+    const std::string bytes = savepages::Slurp(WavePath());
+    ASSERT_EQ(bytes.size(), 1029u);
+    WaveSaveFormat stored = DefaultWaveSaveFormat(1, 1);
+    ReadWaveSaveFormat(&stored, WavePath().c_str());
+    EXPECT_EQ(stored.formatTag, 1);
+    EXPECT_EQ(stored.channels, 1);
+    EXPECT_EQ(stored.sampleRate, 8000u);
+    EXPECT_EQ(stored.bitsPerSample, 8);
+    EXPECT_EQ(stored.dither, 0);
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    EXPECT_GT(std::filesystem::file_size(lowShot), 1000u);
+}
+
+TEST_F(SaveFormatPagesGui, FlacAndOpusWindowsShowTheirPages)
+{
+    struct Case
+    {
+        const char* extension;
+        const char* shot;
+    } cases[] = {{".flac", "flac_encoder_options_gui.png"}, {".opus", "opus_encoder_options_gui.png"}};
+    for (const Case& c : cases) {
+        const std::string shot = testfonts::SnapshotPath(c.shot);
+        bool hadPage = false;
+        rawdialogs::Respond<SaveFormatOptionsDialog>([&](SaveFormatOptionsDialog& d) {
+            hadPage = d.panel != nullptr;
+            ShowAndShoot(d, shot);
+            ASSERT_TRUE(ClickControl(d, kCmdCancel));
+        });
+        EXPECT_FALSE(ShowSaveFormatOptionsDialog(c.extension, "", nullptr, 44100, 2, true, {}));
+        EXPECT_TRUE(hadPage) << c.extension;
+        EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    }
+}
+
+} // namespace
