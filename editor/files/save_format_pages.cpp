@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -753,6 +754,298 @@ void OpusSaveSettingsPage::ShowHelp()
     OpenHelpTopic("opusencode");
 }
 
+// ---- AIFF
+
+namespace {
+
+constexpr const char* kAiffSection = "AIFFEncode";
+const char* const kAiffFormats[6] = {"PCM Uncompressed",  "Uncompressed Little Endian", "Uncompressed Floating Point",
+                                     "CCITT A-Law",       "CCITT U-Law",                "Apple's IMA 4:1 ADPCM"};
+constexpr uint32_t kAiffFormatValues[6] = {0, 1, 2, 4, 5, 6};
+constexpr int32_t kAiffImaItem = 5, kAiffFloatItem = 2;
+const char* const kAiffIntegerSizes[4] = {" 8 bits Integer", "16 bits Integer", "24 bits Integer", "32 bits Integer"};
+const char* const kAiffFloatSizes[2] = {"32 bits Floating Point", "64 bits Floating Point"};
+const char* const kAiffLittleSizes[1] = {"16 bits Integer"};
+const char* const kAiffLawSizes[1] = {" 8 bits Integer"};
+
+int32_t AiffItemForFormat(uint32_t format)
+{
+    for (int32_t i = 0; i < 6; ++i)
+        if (kAiffFormatValues[i] == format)
+            return i;
+    return 0; // 3 and unknown values show as PCM
+}
+
+void BuildAiffPage(LWindow* page, int x, int y, bool)
+{
+    if (!page)
+        return;
+    ApplyDarkTheme(page);
+    ListRow(page, kAiffFormatLabelId, "Format:", kAiffFormatListId, x, y + 14);
+    ListRow(page, kAiffSizeLabelId, "Sample Size:", kAiffSizeListId, x, y + 44);
+    ComboRow(page, kAiffRateLabelId, "Sample Rate:", kAiffRateComboId, x, y + 74);
+    ListRow(page, kAiffChannelLabelId, "Channels:", kAiffChannelListId, x, y + 104);
+    LButton::CreateCheckBox(page, kAiffDitherId, "Enable Shaped Dithering", x + 18, y + 136, 524, 21);
+}
+
+// The sample rate and channels of a record, as the store holds them.
+void StoreRateAndChannels(const char* section, uint32_t rate, uint8_t channels, bool matchChannels, bool matchRate)
+{
+    WriteSettingNumber(section, "Channels", channels);
+    WriteSettingNumber(section, "SampleRate", int32_t(rate));
+    WriteSettingFlag(section, "MatchSourceChannels", matchChannels);
+    WriteSettingFlag(section, "MatchSourceSampleRate", matchRate);
+}
+
+// Entry 0 sets the flag; any other entry gives its count.
+void ReadChannels(LWindow* page, int32_t id, uint8_t* channels, uint8_t* match)
+{
+    const int item = LPullDownList::GetSelectedIndex(ViewOf(page), id);
+    if (item == 0) {
+        *match = 1;
+    } else if (item > 0) {
+        *match = 0;
+        *channels = uint8_t(ChannelCountForItem(item));
+    }
+}
+
+bool FlagOn(const char* section, const char* name, bool absent)
+{
+    char text[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", text);
+    return text[0] ? text[0] != '0' : absent;
+}
+
+} // namespace
+
+AiffSaveSettings LoadAiffSaveSettings(uint32_t rate, uint8_t channels)
+{
+    AiffSaveSettings s;
+    const int32_t storedChannels = ReadSettingInt(kAiffSection, "Channels", channels);
+    s.channels = storedChannels < 0 || storedChannels > 255 ? 255 : uint8_t(storedChannels);
+    s.sampleRate = uint32_t(ReadSettingInt(kAiffSection, "SampleRate", int32_t(rate)));
+    s.sampleSize = uint32_t(ReadSettingInt(kAiffSection, "SampleSize", 16));
+    s.format = uint32_t(ReadSettingInt(kAiffSection, "Format", 0));
+    s.matchSourceChannels = FlagOn(kAiffSection, "MatchSourceChannels", false);
+    s.matchSourceSampleRate = FlagOn(kAiffSection, "MatchSourceSampleRate", false);
+    s.dither = FlagOn(kAiffSection, "Dither", true);
+    return s;
+}
+
+void AiffSaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
+{
+    *width = 560;
+    *height = 178;
+}
+
+LDialogBuildFunction AiffSaveSettingsPage::BuildFunction() const
+{
+    return BuildAiffPage;
+}
+
+void AiffSaveSettingsPage::FillSizes(int32_t formatItem)
+{
+    switch (formatItem) {
+    case 1:
+        FillList(this, kAiffSizeListId, kAiffLittleSizes, 1);
+        break;
+    case kAiffFloatItem:
+        FillList(this, kAiffSizeListId, kAiffFloatSizes, 2);
+        break;
+    case 3:
+    case 4:
+        FillList(this, kAiffSizeListId, kAiffLawSizes, 1);
+        break;
+    default:
+        FillList(this, kAiffSizeListId, kAiffIntegerSizes, 4);
+    }
+}
+
+void AiffSaveSettingsPage::FillChannels(int32_t formatItem)
+{
+    FillList(this, kAiffChannelListId, kRawChannelItems, formatItem == kAiffImaItem ? 3 : 5);
+}
+
+void AiffSaveSettingsPage::Create()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return;
+    LPullDownList::SetSelectionChangeCommand(v, kAiffFormatListId, kAiffFormatChanged);
+    LPullDownList::DeleteAllItems(v, kAiffFormatListId);
+    for (int i = 0; i < 6; ++i)
+        LPullDownList::AddItemWithData(v, kAiffFormatListId, kAiffFormats[i], kAiffFormatValues[i]);
+    const int32_t item = AiffItemForFormat(record->format);
+    LPullDownList::SetSelectedIndex(v, kAiffFormatListId, item);
+    FillSizes(item);
+    char text[64];
+    snprintf(text, sizeof text, "%u%s", record->sampleSize ? record->sampleSize : 16,
+             item == kAiffFloatItem ? " bits Floating Point" : " bits Integer");
+    LPullDownList::SelectItemWithText(v, kAiffSizeListId, text);
+    for (const char* rate : kRawRateItems)
+        LComboBox::AddItem(v, kAiffRateComboId, rate);
+    ShowSampleRate(this, kAiffRateComboId, record->matchSourceSampleRate, record->sampleRate);
+    FillChannels(item);
+    LPullDownList::SetSelectedIndex(v, kAiffChannelListId,
+                                    ChannelItemForCount(record->channels, record->matchSourceChannels));
+    Check(this, kAiffDitherId, record->dither != 0);
+    const int32_t rows[4][2] = {{kAiffFormatLabelId, kAiffFormatListId},
+                                {kAiffSizeLabelId, kAiffSizeListId},
+                                {kAiffRateLabelId, kAiffRateComboId},
+                                {kAiffChannelLabelId, kAiffChannelListId}};
+    LayoutSaveFormatRows(this, rows, 4, 20, kAiffDitherId);
+}
+
+void AiffSaveSettingsPage::UpdateControls()
+{
+    ShowControl(this, kAiffDitherId, LPullDownList::GetSelectedIndex(ViewOf(this), kAiffFormatListId) == 0);
+}
+
+void AiffSaveSettingsPage::OnCommand(int command, int extraDetail)
+{
+    if (command != kAiffFormatChanged) {
+        LSaveFormatPanel::OnCommand(command, extraDetail);
+        return;
+    }
+    plat::View* v = ViewOf(this);
+    const int32_t item = LPullDownList::GetSelectedIndex(v, kAiffFormatListId);
+    FillSizes(item);
+    LPullDownList::SetSelectedIndex(v, kAiffSizeListId, 0);
+    FillChannels(item);
+    LPullDownList::SetSelectedIndex(v, kAiffChannelListId, 0);
+}
+
+bool AiffSaveSettingsPage::Save()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return false;
+    AiffSaveSettings s = *record;
+    if (!ReadSampleRate(this, &bubbleTip, kAiffRateComboId, 196000, &s.sampleRate, &s.matchSourceSampleRate))
+        return false;
+    const int32_t item = LPullDownList::GetSelectedIndex(v, kAiffFormatListId);
+    if (item >= 0)
+        s.format = uint32_t(LPullDownList::GetItemData(v, kAiffFormatListId, item));
+    char text[260];
+    const int32_t size = ParseSampleSize(SelectedText(this, kAiffSizeListId, text));
+    if (size > 0)
+        s.sampleSize = uint32_t(size);
+    ReadChannels(this, kAiffChannelListId, &s.channels, &s.matchSourceChannels);
+    s.dither = s.format == 0 && Checked(this, kAiffDitherId) ? 1 : 0;
+    StoreRateAndChannels(kAiffSection, s.sampleRate, s.channels, s.matchSourceChannels, s.matchSourceSampleRate);
+    WriteSettingNumber(kAiffSection, "SampleSize", int32_t(s.sampleSize));
+    WriteSettingNumber(kAiffSection, "Format", int32_t(s.format));
+    WriteSettingFlag(kAiffSection, "Dither", s.dither);
+    *record = s;
+    return true;
+}
+
+void AiffSaveSettingsPage::RestoreDefaults()
+{
+    plat::View* v = ViewOf(this);
+    FillSizes(0);
+    LPullDownList::SetSelectedIndex(v, kAiffFormatListId, 0);
+    LPullDownList::SelectItemWithText(v, kAiffSizeListId, "16 bits Integer");
+    ShowSampleRate(this, kAiffRateComboId, true, 0);
+    LPullDownList::SetSelectedIndex(v, kAiffChannelListId, 0);
+}
+
+void AiffSaveSettingsPage::ShowHelp()
+{
+    OpenSaveFormatHelpArticle(10090);
+}
+
+// ---- AU
+
+namespace {
+
+constexpr const char* kAuSection = "AuEncoder";
+const char* const kAuCodecs[4] = {"PCM 16 bit", "PCM 8 bit", "aLaw", "uLaw"};
+
+void BuildAuPage(LWindow* page, int x, int y, bool)
+{
+    if (!page)
+        return;
+    ApplyDarkTheme(page);
+    ListRow(page, kAuCodecLabelId, "Codec:", kAuCodecListId, x, y + 14);
+    ComboRow(page, kAuRateLabelId, "Sample Rate:", kAuRateComboId, x, y + 44);
+    ListRow(page, kAuChannelLabelId, "Channels:", kAuChannelListId, x, y + 74);
+}
+
+} // namespace
+
+AuSaveSettings LoadAuSaveSettings()
+{
+    AuSaveSettings s;
+    s.codecIndex = uint32_t(ReadSettingInt(kAuSection, "CodecIndex", 0));
+    s.sampleRate = uint32_t(ReadSettingInt(kAuSection, "SampleRate", 44100));
+    const int32_t channels = ReadSettingInt(kAuSection, "Channels", 2);
+    s.channels = channels < 0 || channels > 255 ? 255 : uint8_t(channels);
+    s.matchSourceChannels = FlagOn(kAuSection, "MatchSourceChannels", false);
+    s.matchSourceSampleRate = FlagOn(kAuSection, "MatchSourceSampleRate", false);
+    return s;
+}
+
+void AuSaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
+{
+    *width = 560;
+    *height = 106;
+}
+
+LDialogBuildFunction AuSaveSettingsPage::BuildFunction() const
+{
+    return BuildAuPage;
+}
+
+void AuSaveSettingsPage::Create()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return;
+    FillList(this, kAuCodecListId, kAuCodecs, 4);
+    LPullDownList::SetSelectedIndex(v, kAuCodecListId, record->codecIndex < 4 ? int(record->codecIndex) : 0);
+    for (const char* rate : kRawRateItems)
+        LComboBox::AddItem(v, kAuRateComboId, rate);
+    ShowSampleRate(this, kAuRateComboId, record->matchSourceSampleRate, record->sampleRate);
+    FillList(this, kAuChannelListId, kRawChannelItems, 5);
+    LPullDownList::SetSelectedIndex(v, kAuChannelListId,
+                                    ChannelItemForCount(record->channels, record->matchSourceChannels));
+    const int32_t rows[3][2] = {{kAuCodecLabelId, kAuCodecListId},
+                                {kAuRateLabelId, kAuRateComboId},
+                                {kAuChannelLabelId, kAuChannelListId}};
+    LayoutSaveFormatRows(this, rows, 3, 20, 0);
+}
+
+bool AuSaveSettingsPage::Save()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return false;
+    AuSaveSettings s = *record;
+    if (!ReadSampleRate(this, &bubbleTip, kAuRateComboId, 196000, &s.sampleRate, &s.matchSourceSampleRate))
+        return false;
+    const int codec = LPullDownList::GetSelectedIndex(v, kAuCodecListId);
+    if (codec >= 0)
+        s.codecIndex = uint32_t(codec);
+    ReadChannels(this, kAuChannelListId, &s.channels, &s.matchSourceChannels);
+    WriteSettingNumber(kAuSection, "CodecIndex", int32_t(s.codecIndex));
+    StoreRateAndChannels(kAuSection, s.sampleRate, s.channels, s.matchSourceChannels, s.matchSourceSampleRate);
+    *record = s;
+    return true;
+}
+
+void AuSaveSettingsPage::RestoreDefaults()
+{
+    LPullDownList::SetSelectedIndex(ViewOf(this), kAuCodecListId, 0);
+    ShowSampleRate(this, kAuRateComboId, true, 0);
+    LPullDownList::SetSelectedIndex(ViewOf(this), kAuChannelListId, 0);
+}
+
+void AuSaveSettingsPage::ShowHelp()
+{
+    OpenSaveFormatHelpArticle(10092);
+}
+
 // ---- MP3
 
 struct MP3SaveSettingsPage::Inner
@@ -818,9 +1111,38 @@ void MP3SaveSettingsPage::ShowHelp()
 
 // ---- the maker
 
+namespace {
+
+// A page holding the record the maker loaded for it.
+template <class Page, class Record> class PageWithRecord : public Page
+{
+public:
+    explicit PageWithRecord(const Record& loaded) : Page(&held), held(loaded) {}
+    Record held;
+};
+
+template <class Page, class Record> std::unique_ptr<LSaveFormatPanel> HoldingPage(const Record& loaded)
+{
+    return std::make_unique<PageWithRecord<Page, Record>>(loaded);
+}
+
+bool Is(const char* extension, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        if (strcasecmp(extension, key) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 std::unique_ptr<LSaveFormatPanel> MakeSaveFormatPanel(const SaveFormatPanelContext& context)
 {
     const char* e = context.extension ? context.extension : "";
+    if (Is(e, {".aiff", ".aif", ".aifc"}))
+        return HoldingPage<AiffSaveSettingsPage>(LoadAiffSaveSettings(context.rate, context.channels));
+    if (Is(e, {".au"}))
+        return HoldingPage<AuSaveSettingsPage>(LoadAuSaveSettings());
     if (strcasecmp(e, ".wav") == 0 && context.waveFormat)
         return std::make_unique<WaveSaveSettingsPage>(context.waveFormat);
     if (strcasecmp(e, ".flac") == 0 && context.flac)

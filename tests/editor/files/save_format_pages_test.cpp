@@ -136,8 +136,8 @@ TEST_F(SaveFormatPagesTest, DialogTableRowsCarryTitleSizeRestoreIdAndHelp)
         {".aac", "AAC / M4A Encoder Settings", 560, 363, 104, ""},
         {".m4a", "M4A Encoder Options", 560, 579, 105, ""},
         {".caf", "ALAC Encoder Options", 560, 171, 103, ""},
-        {".aiff", "AIFF Encoder Options", 560, 243, 104, ""},
-        {".au", "AU Encoder Options", 560, 171, 103, ""},
+        {".aiff", "AIFF Encoder Options", 560, 243, 104, "10090"},
+        {".au", "AU Encoder Options", 560, 171, 103, "10092"},
         {".flac", "Flac Encoder Options", 560, 243, 102, "10093"},
         {".opus", "Opus Encoder Options", 560, 435, 103, "opusencode"},
         {".spx", "Speex Encoder Options", 560, 459, 103, ""},
@@ -625,6 +625,126 @@ TEST_F(SaveFormatPagesTest, WaveRestoreDefaultsIsAutoInTheControlsOnly)
     EXPECT_EQ(FolderBytes(folder_), before);
 }
 
+// ---- AIFF and AU
+
+TEST_F(SaveFormatPagesTest, AiffFormatsOfferTheirSizesAndStoreTheirValues)
+{
+    struct Case
+    {
+        const char* format;
+        const char* size; // picked; null keeps the first entry
+        std::vector<std::string> sizes;
+        int channelEntries;
+        bool ditherShown;
+        const char *storedFormat, *storedSize, *storedDither;
+    } cases[] = {
+        {"Uncompressed Floating Point", "64 bits Floating Point", {"32 bits Floating Point", "64 bits Floating Point"},
+         5, false, "2", "64", "0"},
+        {"CCITT U-Law", nullptr, {" 8 bits Integer"}, 5, false, "5", "8", "0"},
+        {"CCITT A-Law", nullptr, {" 8 bits Integer"}, 5, false, "4", "8", "0"},
+        {"Apple's IMA 4:1 ADPCM", "24 bits Integer",
+         {" 8 bits Integer", "16 bits Integer", "24 bits Integer", "32 bits Integer"}, 3, false, "6", "24", "0"},
+        {"Uncompressed Little Endian", nullptr, {"16 bits Integer"}, 5, false, "1", "16", "0"},
+        {"PCM Uncompressed", "32 bits Integer",
+         {" 8 bits Integer", "16 bits Integer", "24 bits Integer", "32 bits Integer"}, 5, true, "0", "32", "1"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(system(("rm -rf '" + folder_ + "'/*").c_str()), 0);
+        Put("AIFFEncode", "Format", c.storedFormat[0] == '2' ? "1" : "2"); // picking changes the format
+        std::vector<std::string> sizes;
+        int channelEntries = 0;
+        bool ditherShown = false;
+        std::string channel;
+        EXPECT_TRUE(Run<AiffSaveSettingsPage>(".aiff", [&](SaveFormatOptionsDialog& d, AiffSaveSettingsPage& p) {
+            PickText(p, kAiffFormatListId, c.format);
+            sizes = Items(p, kAiffSizeListId);
+            channelEntries = LPullDownList::GetItemCount(p.view.get(), kAiffChannelListId);
+            channel = SelectedText(p, kAiffChannelListId);
+            ditherShown = IsShownControl(p, kAiffDitherId);
+            if (c.size)
+                PickText(p, kAiffSizeListId, c.size);
+            Press(d, kCmdOK);
+        })) << c.format;
+        EXPECT_EQ(sizes, c.sizes) << c.format;
+        EXPECT_EQ(channelEntries, c.channelEntries) << c.format;
+        EXPECT_EQ(channel, "Match Source") << c.format;
+        EXPECT_EQ(ditherShown, c.ditherShown) << c.format;
+        EXPECT_EQ(Stored("AIFFEncode", "Format"), c.storedFormat) << c.format;
+        EXPECT_EQ(Stored("AIFFEncode", "SampleSize"), c.storedSize) << c.format;
+        EXPECT_EQ(Stored("AIFFEncode", "Dither"), c.storedDither) << c.format;
+        EXPECT_EQ(Stored("AIFFEncode", "MatchSourceChannels"), "1") << c.format;
+    }
+}
+
+TEST_F(SaveFormatPagesTest, AiffShowsTheStoredRecord)
+{
+    struct Case
+    {
+        const char *format, *size, *dither;
+        const char *shownFormat, *shownSize;
+        int ditherBox;
+    } cases[] = {
+        {"0", "8", nullptr, "PCM Uncompressed", " 8 bits Integer", 1}, // absent "Dither" is on
+        {"3", "24", "0", "PCM Uncompressed", "24 bits Integer", 0},
+        {"2", "64", "1", "Uncompressed Floating Point", "64 bits Floating Point", 1},
+        {"9", "0", "", "PCM Uncompressed", "16 bits Integer", 1},
+        {"0", "20", "yes", "PCM Uncompressed", " 8 bits Integer", 1}, // no entry: the first
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(system(("rm -rf '" + folder_ + "'/*").c_str()), 0);
+        Put("AIFFEncode", "Format", c.format);
+        Put("AIFFEncode", "SampleSize", c.size);
+        if (c.dither)
+            Put("AIFFEncode", "Dither", c.dither);
+        Put("AIFFEncode", "Channels", "6");
+        std::string format, size, channels;
+        int box = -1;
+        Run<AiffSaveSettingsPage>(".aiff", [&](SaveFormatOptionsDialog&, AiffSaveSettingsPage& p) {
+            format = SelectedText(p, kAiffFormatListId);
+            size = SelectedText(p, kAiffSizeListId);
+            channels = SelectedText(p, kAiffChannelListId);
+            box = LButton::GetState(p.view.get(), kAiffDitherId);
+        });
+        EXPECT_EQ(format, c.shownFormat) << c.format;
+        EXPECT_EQ(size, c.shownSize) << c.format << " " << c.size;
+        EXPECT_EQ(channels, "5.1") << c.format;
+        EXPECT_EQ(box, c.ditherBox) << c.format;
+    }
+}
+
+TEST_F(SaveFormatPagesTest, AuCodecsAndRestoreDefaults)
+{
+    std::vector<std::string> codecs;
+    EXPECT_TRUE(Run<AuSaveSettingsPage>(".au", [&](SaveFormatOptionsDialog& d, AuSaveSettingsPage& p) {
+        codecs = Items(p, kAuCodecListId);
+        PickText(p, kAuCodecListId, "uLaw");
+        LComboBox::SetText(&p, kAuRateComboId, "11025 Hz");
+        PickText(p, kAuChannelListId, "Mono");
+        Press(d, kCmdOK);
+    }));
+    EXPECT_EQ(codecs, (std::vector<std::string>{"PCM 16 bit", "PCM 8 bit", "aLaw", "uLaw"}));
+    const std::pair<const char*, const char*> stored[] = {{"CodecIndex", "3"},
+                                                          {"SampleRate", "11025"},
+                                                          {"Channels", "1"},
+                                                          {"MatchSourceChannels", "0"},
+                                                          {"MatchSourceSampleRate", "0"}};
+    for (const auto& s : stored)
+        EXPECT_EQ(Stored("AuEncoder", s.first), s.second) << s.first;
+
+    const auto before = FolderBytes(folder_);
+    std::string codec, rate, channels;
+    Run<AuSaveSettingsPage>(".au", [&](SaveFormatOptionsDialog& d, AuSaveSettingsPage& p) {
+        Press(d, 103);
+        codec = SelectedText(p, kAuCodecListId);
+        rate = ComboText(p, kAuRateComboId);
+        channels = SelectedText(p, kAuChannelListId);
+    });
+    EXPECT_EQ(codec, "PCM 16 bit");
+    EXPECT_EQ(rate, "Match Source");
+    EXPECT_EQ(channels, "Match Source");
+    EXPECT_EQ(FolderBytes(folder_), before);
+}
+
 // Every control changed, then Cancel: the settings and the record are as they were.
 TEST_F(SaveFormatPagesTest, CancelAfterChangingEveryControlLeavesTheFilesAlone)
 {
@@ -650,6 +770,17 @@ TEST_F(SaveFormatPagesTest, CancelAfterChangingEveryControlLeavesTheFilesAlone)
     EXPECT_FALSE(Run<OpusSaveSettingsPage>(".opus", [&](SaveFormatOptionsDialog&, OpusSaveSettingsPage& p) {
         Press(p, kOpusConstrainedRadioId);
         LInputUpDown::SetValue(p.view.get(), kOpusBitrateInputId, 200);
+    }));
+    EXPECT_FALSE(Run<AiffSaveSettingsPage>(".aifc", [&](SaveFormatOptionsDialog&, AiffSaveSettingsPage& p) {
+        PickText(p, kAiffFormatListId, "CCITT A-Law");
+        LComboBox::SetText(&p, kAiffRateComboId, "8000 Hz");
+        PickText(p, kAiffChannelListId, "Stereo");
+        Press(p, kAiffDitherId);
+    }));
+    EXPECT_FALSE(Run<AuSaveSettingsPage>(".au", [&](SaveFormatOptionsDialog&, AuSaveSettingsPage& p) {
+        PickText(p, kAuCodecListId, "aLaw");
+        LComboBox::SetText(&p, kAuRateComboId, "8000 Hz");
+        PickText(p, kAuChannelListId, "Mono");
     }));
     EXPECT_EQ(FolderBytes(folder_), before);
 }
