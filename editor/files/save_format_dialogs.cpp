@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -103,6 +104,20 @@ bool Mp3Passes(MP3EncoderSettings* s, uint8_t channels)
     if (s->bitRateControlMethod == 2 && !s->constantBitRate && s->abrBitRate > 7)
         return false;
     return true;
+}
+
+// Each stored bitrate text must read as 32..240 kbit/s.
+bool SpeexRateOk(const char* text)
+{
+    char* end = nullptr;
+    long v = strtol(text, &end, 10);
+    return end != text && v >= 32 && v <= 240;
+}
+
+bool SpeexSettingsPass(const SpeexEncoderSettings& s)
+{
+    return s.qualityOption >= 1 && s.qualityOption <= 4 && s.qualityPreset >= 0 && s.qualityPreset <= 10 &&
+           SpeexRateOk(s.cbrBitrate) && SpeexRateOk(s.vbrBitrate) && SpeexRateOk(s.abrBitrate);
 }
 
 void CopyLabel(char out[260], const char* label)
@@ -239,6 +254,15 @@ bool SaveFormatSettingsPass(const char* extension, uint32_t rate, uint8_t channe
         if (!m.matchSourceSampleRate && !IsRawSampleRateValid(m.sampleRate))
             return false;
         return InRange(m.sampleSize, 16, 24);
+    }
+    if (Is(extension, ".amr")) {
+        const int32_t mode = ReadSettingInt("AMREncoder", "ModeRateSelection", 4);
+        return mode >= 0 && mode < 8;
+    }
+    if (Is(extension, ".spx")) {
+        SpeexEncoderSettings s;
+        LoadSpeexEncoderSettings(&s);
+        return SpeexSettingsPass(s);
     }
     if (Is(extension, ".opus")) {
         OpusEncoderSettings o;

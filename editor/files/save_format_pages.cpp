@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 
 namespace {
@@ -1046,6 +1047,290 @@ void AuSaveSettingsPage::ShowHelp()
     OpenSaveFormatHelpArticle(10092);
 }
 
+// ---- Speex
+
+namespace {
+
+constexpr const char* kSpeexSection = "SPXEncoder";
+constexpr int32_t kSpeexRadios[4] = {kSpeexPresetRadioId, kSpeexCbrRadioId, kSpeexVbrRadioId, kSpeexAbrRadioId};
+constexpr int32_t kSpeexLists[4] = {kSpeexPresetListId, kSpeexCbrListId, kSpeexVbrListId, kSpeexAbrListId};
+constexpr int32_t kSpeexLabels[4] = {kSpeexPresetLabelId, kSpeexCbrLabelId, kSpeexVbrLabelId, kSpeexAbrLabelId};
+const char* const kSpeexPresets[11] = {"0 (Lowest)", "1", "2", "3", "4", "5", "6", "7", "8 (Default)", "9",
+                                       "10 (Highest)"};
+
+void FillSpeexBitrates(LWindow* page, int32_t id)
+{
+    plat::View* v = ViewOf(page);
+    LPullDownList::DeleteAllItems(v, id);
+    for (int kbps = 32; kbps <= 240; kbps += 8)
+        LPullDownList::AddItem(v, id, std::to_string(kbps).c_str());
+}
+
+void BuildSpeexPage(LWindow* page, int x, int y, bool)
+{
+    if (!page)
+        return;
+    ApplyDarkTheme(page);
+    LGroup::CreateAt(page, kSpeexGroupId, "Quality Options", x + 18, y + 14, 524, 240);
+    const char* radios[4] = {"Use Quality Preset", "Enable Constant Bitrate (CBR)", "Enable Variable Bitrate (VBR)",
+                             "Enable Average Bitrate (ABR)"};
+    const char* labels[4] = {"Quality preset:", "Bitrate:", "Maximum Bitrate:", "Average Bitrate:"};
+    LButton::StartRadioGroup(page);
+    for (int i = 0; i < 4; ++i) {
+        const int row = y + 38 + 54 * i;
+        LButton::CreateRadioButton(page, kSpeexRadios[i], radios[i], x + 30, row, 498, 21);
+        Label(page, kSpeexLabels[i], labels[i], x + 50, row + 26, 220);
+        LPullDownList::CreateAt(page, kSpeexLists[i], x + 280, row + 24, 250);
+    }
+    LGroup::CreateAt(page, kSpeexExtraGroupId, "Extra Processing Options", x + 18, y + 264, 524, 92);
+    LButton::CreateCheckBox(page, kSpeexAgcId, "Apply adaptive gain control", x + 30, y + 290, 498, 21);
+    LButton::CreateCheckBox(page, kSpeexDenoiseId, "Denoise input before encoding", x + 30, y + 320, 498, 21);
+}
+
+} // namespace
+
+void SpeexSaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
+{
+    *width = 560;
+    *height = 370;
+}
+
+LDialogBuildFunction SpeexSaveSettingsPage::BuildFunction() const
+{
+    return BuildSpeexPage;
+}
+
+void SpeexSaveSettingsPage::Create()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return;
+    FillList(this, kSpeexPresetListId, kSpeexPresets, 11);
+    for (int i = 1; i < 4; ++i)
+        FillSpeexBitrates(this, kSpeexLists[i]);
+    LPullDownList::SetSelectedIndex(v, kSpeexPresetListId,
+                                    record->qualityPreset >= 0 && record->qualityPreset <= 10 ? record->qualityPreset
+                                                                                               : -1);
+    LPullDownList::SelectItemWithText(v, kSpeexCbrListId, record->cbrBitrate);
+    LPullDownList::SelectItemWithText(v, kSpeexVbrListId, record->vbrBitrate);
+    LPullDownList::SelectItemWithText(v, kSpeexAbrListId, record->abrBitrate);
+    for (int i = 0; i < 4; ++i)
+        Check(this, kSpeexRadios[i], record->qualityOption == i + 1);
+    Check(this, kSpeexAgcId, record->applyAgc != 0);
+    Check(this, kSpeexDenoiseId, record->applyDenoise != 0);
+    LControl::SetFocus(parent, kCmdOK);
+}
+
+void SpeexSaveSettingsPage::UpdateControls()
+{
+    for (int i = 0; i < 4; ++i) {
+        const bool on = Checked(this, kSpeexRadios[i]);
+        LControl::Enable(this, kSpeexLists[i], on);
+        LControl::Enable(this, kSpeexLabels[i], on);
+    }
+}
+
+bool SpeexSaveSettingsPage::Save()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return false;
+    SpeexEncoderSettings s = *record;
+    s.qualityPreset = LPullDownList::GetSelectedIndex(v, kSpeexPresetListId);
+    WriteSettingNumber(kSpeexSection, "QualityPreset", s.qualityPreset);
+    char text[260];
+    char* rates[3] = {s.cbrBitrate, s.vbrBitrate, s.abrBitrate};
+    const char* keys[3] = {"CBRBitrate", "VBRBitrate", "ABRBitrate"};
+    for (int i = 0; i < 3; ++i) {
+        snprintf(rates[i], 260, "%s", SelectedText(this, kSpeexLists[i + 1], text));
+        WriteSettingString(kSettingsCurrentUser, kSpeexSection, keys[i], rates[i]);
+    }
+    for (int i = 0; i < 4; ++i)
+        if (Checked(this, kSpeexRadios[i]))
+            s.qualityOption = i + 1;
+    s.applyAgc = Checked(this, kSpeexAgcId) ? 1 : 0;
+    s.applyDenoise = Checked(this, kSpeexDenoiseId) ? 1 : 0;
+    WriteSettingNumber(kSpeexSection, "QualityOption", s.qualityOption);
+    WriteSettingFlag(kSpeexSection, "ApplyAGC", s.applyAgc);
+    WriteSettingFlag(kSpeexSection, "ApplyDenoise", s.applyDenoise);
+    *record = s;
+    return true;
+}
+
+void SpeexSaveSettingsPage::RestoreDefaults()
+{
+    plat::View* v = ViewOf(this);
+    LPullDownList::SetSelectedIndex(v, kSpeexPresetListId, 8);
+    for (int i = 1; i < 4; ++i)
+        LPullDownList::SelectItemWithText(v, kSpeexLists[i], "192");
+    for (int i = 0; i < 4; ++i)
+        Check(this, kSpeexRadios[i], i == 0);
+    Check(this, kSpeexAgcId, false);
+    Check(this, kSpeexDenoiseId, false);
+}
+
+void SpeexSaveSettingsPage::ShowHelp()
+{
+    OpenSaveFormatHelpArticle(10139);
+}
+
+// ---- DCT
+
+namespace {
+
+constexpr const char* kDctSection = "DCTEncoder";
+constexpr uint32_t kDctRates[4] = {8000, 11025, 16000, 22050};
+
+void BuildDctPage(LWindow* page, int x, int y, bool)
+{
+    if (!page)
+        return;
+    ApplyDarkTheme(page);
+    ListRow(page, kDctChannelLabelId, "Channels:", kDctChannelListId, x, y + 14);
+    ListRow(page, kDctRateLabelId, "Sample rate:", kDctRateListId, x, y + 44);
+}
+
+} // namespace
+
+uint32_t NearestDctRate(int64_t rate)
+{
+    if (rate > 16000)
+        return 22050;
+    if (rate > 11025)
+        return 16000;
+    if (rate > 8000)
+        return 11025;
+    return 8000;
+}
+
+DctSaveSettings LoadDctSaveSettings(uint32_t rate, uint8_t channels)
+{
+    DctSaveSettings s;
+    s.sampleRate = NearestDctRate(ReadSettingInt(kDctSection, "SampleRate", int32_t(rate)));
+    const int32_t stored = ReadSettingInt(kDctSection, "Channels", channels);
+    s.channels = stored < 0 || stored > 255 ? 2 : uint8_t(stored);
+    s.matchSourceChannels = FlagOn(kDctSection, "MatchSourceChannels", false);
+    return s;
+}
+
+void DctSaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
+{
+    *width = 560;
+    *height = 74;
+}
+
+LDialogBuildFunction DctSaveSettingsPage::BuildFunction() const
+{
+    return BuildDctPage;
+}
+
+void DctSaveSettingsPage::Create()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return;
+    LPullDownList::DeleteAllItems(v, kDctChannelListId);
+    const uint64_t channelData[5] = {2, 1, 2, 6, 8};
+    int channelItem = -1;
+    for (int i = 0; i < 5; ++i) {
+        LPullDownList::AddItemWithData(v, kDctChannelListId, kRawChannelItems[i], channelData[i]);
+        // The later of the two entries holding 2 wins: "Stereo".
+        if (channelData[i] == record->channels)
+            channelItem = i;
+    }
+    LPullDownList::SetSelectedIndex(v, kDctChannelListId, record->matchSourceChannels ? 0 : channelItem);
+    LPullDownList::DeleteAllItems(v, kDctRateListId);
+    for (uint32_t rate : kDctRates) {
+        char text[32];
+        snprintf(text, sizeof text, "%d Hz", int32_t(rate));
+        LPullDownList::AddItemWithData(v, kDctRateListId, text, rate);
+    }
+    LPullDownList::SetSelectedIndex(v, kDctRateListId, LPullDownList::FindItemWithData(v, kDctRateListId, record->sampleRate));
+}
+
+bool DctSaveSettingsPage::Save()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return false;
+    const int rateItem = LPullDownList::GetSelectedIndex(v, kDctRateListId);
+    if (rateItem >= 0)
+        record->sampleRate = uint32_t(LPullDownList::GetItemData(v, kDctRateListId, rateItem));
+    const int channelItem = LPullDownList::GetSelectedIndex(v, kDctChannelListId);
+    if (channelItem >= 0)
+        record->channels = uint8_t(LPullDownList::GetItemData(v, kDctChannelListId, channelItem));
+    record->matchSourceChannels = channelItem == 0;
+    WriteSettingNumber(kDctSection, "SampleRate", int32_t(record->sampleRate));
+    WriteSettingNumber(kDctSection, "Channels", record->channels);
+    WriteSettingFlag(kDctSection, "MatchSourceChannels", record->matchSourceChannels);
+    return true;
+}
+
+void DctSaveSettingsPage::RestoreDefaults()
+{
+    LPullDownList::SetSelectedIndex(ViewOf(this), kDctChannelListId, 0);
+    LPullDownList::SelectItemWithText(ViewOf(this), kDctRateListId, "22050 Hz");
+}
+
+void DctSaveSettingsPage::ShowHelp()
+{
+    OpenSaveFormatHelpArticle(10293);
+}
+
+// ---- AMR
+
+const char* const kAmrBitrates[8] = {"4.75", "5.15", "5.9", "6.7", "7.4", "7.95", "10.2", "12.2"};
+
+namespace {
+
+void BuildAmrPage(LWindow* page, int x, int y, bool)
+{
+    if (!page)
+        return;
+    ApplyDarkTheme(page);
+    Label(page, kAmrBitrateLabelId, "Encoding Bitrate (kbps):", x + 18, y + 14, 260);
+    LPullDownList::CreateAt(page, kAmrBitrateListId, x + 296, y + 12, 262);
+}
+
+} // namespace
+
+void AmrSaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
+{
+    *width = 576;
+    *height = 44;
+}
+
+LDialogBuildFunction AmrSaveSettingsPage::BuildFunction() const
+{
+    return BuildAmrPage;
+}
+
+void AmrSaveSettingsPage::Create()
+{
+    FillList(this, kAmrBitrateListId, kAmrBitrates, 8);
+    const int32_t stored = ReadSettingInt("AMREncoder", "ModeRateSelection", 4);
+    LPullDownList::SetSelectedIndex(ViewOf(this), kAmrBitrateListId, stored >= 0 && stored < 8 ? stored : -1);
+}
+
+bool AmrSaveSettingsPage::Save()
+{
+    const int item = LPullDownList::GetSelectedIndex(ViewOf(this), kAmrBitrateListId);
+    if (item < 0)
+        return true; // nothing chosen: the stored value stays
+    WriteSettingNumber("AMREncoder", "ModeRateSelection", item);
+    return true;
+}
+
+void AmrSaveSettingsPage::RestoreDefaults()
+{
+    LPullDownList::SetSelectedIndex(ViewOf(this), kAmrBitrateListId, 4);
+}
+
+void AmrSaveSettingsPage::ShowHelp()
+{
+    OpenSaveFormatHelpArticle(10091);
+}
+
 // ---- MP3
 
 struct MP3SaveSettingsPage::Inner
@@ -1143,6 +1428,12 @@ std::unique_ptr<LSaveFormatPanel> MakeSaveFormatPanel(const SaveFormatPanelConte
         return HoldingPage<AiffSaveSettingsPage>(LoadAiffSaveSettings(context.rate, context.channels));
     if (Is(e, {".au"}))
         return HoldingPage<AuSaveSettingsPage>(LoadAuSaveSettings());
+    if (Is(e, {".spx"}) && context.speex)
+        return std::make_unique<SpeexSaveSettingsPage>(context.speex);
+    if (Is(e, {".dct"}))
+        return HoldingPage<DctSaveSettingsPage>(LoadDctSaveSettings(context.rate, context.channels));
+    if (Is(e, {".amr"}))
+        return std::make_unique<AmrSaveSettingsPage>();
     if (strcasecmp(e, ".wav") == 0 && context.waveFormat)
         return std::make_unique<WaveSaveSettingsPage>(context.waveFormat);
     if (strcasecmp(e, ".flac") == 0 && context.flac)

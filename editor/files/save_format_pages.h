@@ -215,6 +215,74 @@ public:
     AuSaveSettings* record;
 };
 
+inline constexpr int32_t kSpeexGroupId = 10001;
+inline constexpr int32_t kSpeexPresetRadioId = 10002, kSpeexPresetListId = 10003, kSpeexPresetLabelId = 10004;
+inline constexpr int32_t kSpeexCbrRadioId = 10005, kSpeexCbrListId = 10006, kSpeexCbrLabelId = 10007;
+inline constexpr int32_t kSpeexVbrRadioId = 10008, kSpeexVbrListId = 10009, kSpeexVbrLabelId = 10010;
+inline constexpr int32_t kSpeexAbrRadioId = 10011, kSpeexAbrListId = 10012, kSpeexAbrLabelId = 10013;
+inline constexpr int32_t kSpeexExtraGroupId = 10014, kSpeexAgcId = 10015, kSpeexDenoiseId = 10016;
+
+class SpeexSaveSettingsPage : public LSaveFormatPanel
+{
+public:
+    explicit SpeexSaveSettingsPage(SpeexEncoderSettings* record) : record(record) {}
+
+    void Create() override;
+    using LSaveFormatPanel::Create;
+    bool Save() override;
+    void RestoreDefaults() override;
+    void UpdateControls() override;
+    void ShowHelp() override;
+    void GetPanelSize(int32_t* width, int32_t* height) const override;
+    LDialogBuildFunction BuildFunction() const override;
+
+    SpeexEncoderSettings* record;
+};
+
+struct DctSaveSettings
+{
+    uint32_t sampleRate = 22050;
+    uint8_t channels = 2;
+    uint8_t matchSourceChannels = 0;
+};
+// "DCTEncoder", the rate brought to one of 8000, 11025, 16000, 22050 Hz.
+DctSaveSettings LoadDctSaveSettings(uint32_t rate, uint8_t channels);
+uint32_t NearestDctRate(int64_t rate);
+
+inline constexpr int32_t kDctChannelListId = 10001, kDctChannelLabelId = 10002;
+inline constexpr int32_t kDctRateListId = 10003, kDctRateLabelId = 10004;
+
+class DctSaveSettingsPage : public LSaveFormatPanel
+{
+public:
+    explicit DctSaveSettingsPage(DctSaveSettings* record) : record(record) {}
+
+    void Create() override;
+    using LSaveFormatPanel::Create;
+    bool Save() override;
+    void RestoreDefaults() override;
+    void ShowHelp() override;
+    void GetPanelSize(int32_t* width, int32_t* height) const override;
+    LDialogBuildFunction BuildFunction() const override;
+
+    DctSaveSettings* record;
+};
+
+inline constexpr int32_t kAmrBitrateListId = 10001, kAmrBitrateLabelId = 10002;
+extern const char* const kAmrBitrates[8];
+
+class AmrSaveSettingsPage : public LSaveFormatPanel
+{
+public:
+    void Create() override;
+    using LSaveFormatPanel::Create;
+    bool Save() override;
+    void RestoreDefaults() override;
+    void ShowHelp() override;
+    void GetPanelSize(int32_t* width, int32_t* height) const override;
+    LDialogBuildFunction BuildFunction() const override;
+};
+
 // The MP3 options page inside a format window (".mp3" and the feed's MP3).
 class MP3SaveSettingsPage : public LSaveFormatPanel
 {

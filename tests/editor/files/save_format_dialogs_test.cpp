@@ -184,7 +184,17 @@ TEST_F(SaveFormatDialogTest, ShowFlagSkipsOnlyWhatPasses)
          44100, 2, true},
         // Formats without a test always ask.
         {".mpc", {}, 44100, 2, false},
-        {".amr", {}, 44100, 2, false},
+        {".amr", {}, 44100, 2, true},
+        {".amr", {{"AMREncoder", "ModeRateSelection", "7"}}, 44100, 2, true},
+        {".amr", {{"AMREncoder", "ModeRateSelection", "8"}}, 44100, 2, false},
+        {".amr", {{"AMREncoder", "ModeRateSelection", "9"}}, 44100, 2, false},
+        {".spx", {}, 44100, 2, true},
+        {".spx", {{"SPXEncoder", "CBRBitrate", "196"}}, 44100, 2, true},
+        {".spx", {{"SPXEncoder", "ABRBitrate", "248"}}, 44100, 2, false},
+        {".spx", {{"SPXEncoder", "VBRBitrate", "fast"}}, 44100, 2, false},
+        {".spx", {{"SPXEncoder", "QualityOption", "5"}}, 44100, 2, false},
+        {".spx", {{"SPXEncoder", "QualityPreset", "11"}}, 44100, 2, false},
+        {".dct", {}, 44100, 2, false},
         {".gsm", {}, 44100, 2, false},
     };
     for (const Case& c : cases) {

@@ -140,9 +140,9 @@ TEST_F(SaveFormatPagesTest, DialogTableRowsCarryTitleSizeRestoreIdAndHelp)
         {".au", "AU Encoder Options", 560, 171, 103, "10092"},
         {".flac", "Flac Encoder Options", 560, 243, 102, "10093"},
         {".opus", "Opus Encoder Options", 560, 435, 103, "opusencode"},
-        {".spx", "Speex Encoder Options", 560, 459, 103, ""},
-        {".dct", "DCT Encoder Options", 560, 131, 103, ""},
-        {".amr", "AMR Encoder Options", 576, 99, 102, ""},
+        {".spx", "Speex Encoder Options", 560, 459, 103, "10139"},
+        {".dct", "DCT Encoder Options", 560, 131, 103, "10293"},
+        {".amr", "AMR Encoder Options", 576, 99, 102, "10091"},
         {".vox", "VOX Encoder Options", 560, 171, 103, ""},
     };
     for (const Row& r : rows) {
@@ -745,6 +745,137 @@ TEST_F(SaveFormatPagesTest, AuCodecsAndRestoreDefaults)
     EXPECT_EQ(FolderBytes(folder_), before);
 }
 
+// ---- Speex, DCT and AMR
+
+bool EnabledControl(LWindow& page, int32_t id)
+{
+    plat::View* v = LControl::Find(page.view.get(), id);
+    return v && v->IsEnabled();
+}
+
+TEST_F(SaveFormatPagesTest, SpeexOptionsEnableTheirListsAndStoreTheirTexts)
+{
+    Put("SPXEncoder", "CBRBitrate", "196");
+    Put("SPXEncoder", "VBRBitrate", "96");
+    Put("SPXEncoder", "QualityPreset", "3");
+    std::string cbr, vbr, preset;
+    bool presetListBefore = false, abrListBefore = true, presetListAfter = true, abrListAfter = false,
+         abrLabelAfter = false;
+    EXPECT_TRUE(Run<SpeexSaveSettingsPage>(".spx", [&](SaveFormatOptionsDialog& d, SpeexSaveSettingsPage& p) {
+        cbr = SelectedText(p, kSpeexCbrListId);
+        vbr = SelectedText(p, kSpeexVbrListId);
+        preset = SelectedText(p, kSpeexPresetListId);
+        presetListBefore = EnabledControl(p, kSpeexPresetListId);
+        abrListBefore = EnabledControl(p, kSpeexAbrListId);
+        Press(p, kSpeexAbrRadioId);
+        presetListAfter = EnabledControl(p, kSpeexPresetListId);
+        abrListAfter = EnabledControl(p, kSpeexAbrListId);
+        abrLabelAfter = EnabledControl(p, kSpeexAbrLabelId);
+        PickText(p, kSpeexAbrListId, "240");
+        Press(p, kSpeexDenoiseId);
+        Press(d, kCmdOK);
+    }));
+    EXPECT_EQ(cbr, "32") << "196 has no entry";
+    EXPECT_EQ(vbr, "96");
+    EXPECT_EQ(preset, "3");
+    EXPECT_TRUE(presetListBefore);
+    EXPECT_FALSE(abrListBefore);
+    EXPECT_FALSE(presetListAfter);
+    EXPECT_TRUE(abrListAfter);
+    EXPECT_TRUE(abrLabelAfter);
+    const std::pair<const char*, const char*> stored[] = {
+        {"QualityOption", "4"}, {"QualityPreset", "3"}, {"CBRBitrate", "32"}, {"VBRBitrate", "96"},
+        {"ABRBitrate", "240"},  {"ApplyAGC", "0"},      {"ApplyDenoise", "1"}};
+    for (const auto& s : stored)
+        EXPECT_EQ(Stored("SPXEncoder", s.first), s.second) << s.first;
+
+    const auto before = FolderBytes(folder_);
+    std::string presetAfterRestore, abrAfterRestore;
+    int presetRadio = 0, denoise = 1;
+    Run<SpeexSaveSettingsPage>(".spx", [&](SaveFormatOptionsDialog& d, SpeexSaveSettingsPage& p) {
+        Press(d, 103);
+        presetAfterRestore = SelectedText(p, kSpeexPresetListId);
+        abrAfterRestore = SelectedText(p, kSpeexAbrListId);
+        presetRadio = LButton::GetState(p.view.get(), kSpeexPresetRadioId);
+        denoise = LButton::GetState(p.view.get(), kSpeexDenoiseId);
+    });
+    EXPECT_EQ(presetAfterRestore, "8 (Default)");
+    EXPECT_EQ(abrAfterRestore, "192");
+    EXPECT_EQ(presetRadio, 1);
+    EXPECT_EQ(denoise, 0);
+    EXPECT_EQ(FolderBytes(folder_), before);
+}
+
+TEST_F(SaveFormatPagesTest, DctRatesChannelsAndAlwaysAsking)
+{
+    struct Case
+    {
+        const char* storedRate; // null: the sound's 44100
+        const char* storedChannels;
+        const char* match;
+        const char *shownRate, *shownChannels;
+    } cases[] = {
+        {"12000", "2", nullptr, "16000 Hz", "Stereo"},
+        {nullptr, "1", nullptr, "22050 Hz", "Mono"},
+        {"8000", "6", nullptr, "8000 Hz", "5.1"},
+        {"9000", "8", nullptr, "11025 Hz", "7.1"},
+        {"11025", "2", "1", "11025 Hz", "Match Source"},
+        {"16001", "2", "0", "22050 Hz", "Stereo"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(system(("rm -rf '" + folder_ + "'/*").c_str()), 0);
+        if (c.storedRate)
+            Put("DCTEncoder", "SampleRate", c.storedRate);
+        Put("DCTEncoder", "Channels", c.storedChannels);
+        if (c.match)
+            Put("DCTEncoder", "MatchSourceChannels", c.match);
+        std::string rate, channels;
+        Respond<SaveFormatOptionsDialog>([&](SaveFormatOptionsDialog& d) {
+            if (auto* p = dynamic_cast<DctSaveSettingsPage*>(d.panel.get())) {
+                rate = SelectedText(*p, kDctRateListId);
+                channels = SelectedText(*p, kDctChannelListId);
+            }
+            Press(d, kCmdOK);
+        });
+        // Asked even without the show flag.
+        EXPECT_TRUE(ShowSaveFormatOptionsDialog(".dct", "", nullptr, 44100, 2, false, {}));
+        EXPECT_EQ(rate, c.shownRate) << (c.storedRate ? c.storedRate : "none");
+        EXPECT_EQ(channels, c.shownChannels) << c.storedChannels;
+        std::string shownRate = c.shownRate;
+        EXPECT_EQ(Stored("DCTEncoder", "SampleRate"), shownRate.substr(0, shownRate.find(' ')));
+        EXPECT_EQ(Stored("DCTEncoder", "MatchSourceChannels"), c.match && *c.match == '1' ? "1" : "0");
+    }
+    std::string rate, channels;
+    Run<DctSaveSettingsPage>(".dct", [&](SaveFormatOptionsDialog& d, DctSaveSettingsPage& p) {
+        Press(d, 103);
+        rate = SelectedText(p, kDctRateListId);
+        channels = SelectedText(p, kDctChannelListId);
+    });
+    EXPECT_EQ(rate, "22050 Hz");
+    EXPECT_EQ(channels, "Match Source");
+}
+
+TEST_F(SaveFormatPagesTest, AmrBitrateIndex)
+{
+    std::vector<std::string> rates;
+    std::string shown, restored;
+    EXPECT_TRUE(Run<AmrSaveSettingsPage>(".amr", [&](SaveFormatOptionsDialog& d, AmrSaveSettingsPage& p) {
+        rates = Items(p, kAmrBitrateListId);
+        shown = SelectedText(p, kAmrBitrateListId);
+        PickText(p, kAmrBitrateListId, "12.2");
+        Press(d, kCmdOK);
+    }));
+    EXPECT_EQ(rates, (std::vector<std::string>(kAmrBitrates, kAmrBitrates + 8)));
+    EXPECT_EQ(shown, "7.4");
+    EXPECT_EQ(Stored("AMREncoder", "ModeRateSelection"), "7");
+    Run<AmrSaveSettingsPage>(".amr", [&](SaveFormatOptionsDialog& d, AmrSaveSettingsPage& p) {
+        Press(d, 102);
+        restored = SelectedText(p, kAmrBitrateListId);
+    });
+    EXPECT_EQ(restored, "7.4");
+    EXPECT_EQ(Stored("AMREncoder", "ModeRateSelection"), "7");
+}
+
 // Every control changed, then Cancel: the settings and the record are as they were.
 TEST_F(SaveFormatPagesTest, CancelAfterChangingEveryControlLeavesTheFilesAlone)
 {
@@ -776,6 +907,22 @@ TEST_F(SaveFormatPagesTest, CancelAfterChangingEveryControlLeavesTheFilesAlone)
         LComboBox::SetText(&p, kAiffRateComboId, "8000 Hz");
         PickText(p, kAiffChannelListId, "Stereo");
         Press(p, kAiffDitherId);
+    }));
+    EXPECT_FALSE(Run<SpeexSaveSettingsPage>(".spx", [&](SaveFormatOptionsDialog&, SpeexSaveSettingsPage& p) {
+        Press(p, kSpeexVbrRadioId);
+        Pick(p, kSpeexPresetListId, 0);
+        Pick(p, kSpeexCbrListId, 3);
+        Pick(p, kSpeexVbrListId, 4);
+        Pick(p, kSpeexAbrListId, 5);
+        Press(p, kSpeexAgcId);
+        Press(p, kSpeexDenoiseId);
+    }));
+    EXPECT_FALSE(Run<DctSaveSettingsPage>(".dct", [&](SaveFormatOptionsDialog&, DctSaveSettingsPage& p) {
+        PickText(p, kDctRateListId, "8000 Hz");
+        PickText(p, kDctChannelListId, "Mono");
+    }));
+    EXPECT_FALSE(Run<AmrSaveSettingsPage>(".amr", [&](SaveFormatOptionsDialog&, AmrSaveSettingsPage& p) {
+        Pick(p, kAmrBitrateListId, 0);
     }));
     EXPECT_FALSE(Run<AuSaveSettingsPage>(".au", [&](SaveFormatOptionsDialog&, AuSaveSettingsPage& p) {
         PickText(p, kAuCodecListId, "aLaw");
