@@ -1,5 +1,7 @@
 #include "editor/files/save_format_dialogs.h"
 
+#include "editor/files/save_format_pages.h"
+
 #include "audio/io/ffmpeg/movie_audio_sink.h"
 #include "audio/io/wave/wave_file.h"
 #include "core/files/app_folders.h"
@@ -254,6 +256,26 @@ bool SaveFormatSettingsPass(const char* extension, uint32_t rate, uint8_t channe
         if (!m.matchSourceSampleRate && !IsRawSampleRateValid(m.sampleRate))
             return false;
         return InRange(m.sampleSize, 16, 24);
+    }
+    if (Is(extension, ".aac") || Is(extension, ".adts")) {
+        AacSaveSettings a = LoadAacSaveSettings();
+        return InRange(a.vbrQuality, 10, 500) && InRange(a.bitRate, 16, 320);
+    }
+    if (Is(extension, ".m4a") || Is(extension, ".m4r") || Is(extension, ".m4b") || Is(extension, ".caf")) {
+        QuickTimeSaveSettings q = LoadQuickTimeSaveSettings("M4AEncoder");
+        if (Is(extension, ".caf")) {
+            AlacSaveSettings a = LoadAlacSaveSettings();
+            q.channels = a.channels;
+            q.sampleRate = a.sampleRate;
+            q.sampleSize = a.bitDepth;
+            q.matchSourceChannels = a.matchSourceChannels;
+            q.matchSourceSampleRate = a.matchSourceSampleRate;
+        }
+        if (!q.matchSourceChannels && !CommonChannels(q.channels))
+            return false;
+        if (!q.matchSourceSampleRate && !IsRawSampleRateValid(int32_t(q.sampleRate)))
+            return false;
+        return InRange(q.sampleSize, 16, 32);
     }
     if (Is(extension, ".amr")) {
         const int32_t mode = ReadSettingInt("AMREncoder", "ModeRateSelection", 4);

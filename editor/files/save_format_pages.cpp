@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <initializer_list>
 
 namespace {
@@ -1331,6 +1332,553 @@ void AmrSaveSettingsPage::ShowHelp()
     OpenSaveFormatHelpArticle(10091);
 }
 
+// ---- AAC
+
+namespace {
+
+constexpr const char* kAacSection = "AACEncoder";
+const char* const kAacProfiles[3] = {"AAC-LC", "HE-AAC", "HE-AAC V2"};
+const char* const kAacModes[4] = {"Constant Bitrate (CBR)", "Average Bitrate (ABR)",
+                                  "Constrained Variable Bitrate (CVBR)", "True Variable Bitrate (VBR)"};
+const std::vector<int> kAacBitrates[3] = {
+    {32, 40, 48, 56, 64, 72, 80, 96, 112, 128, 144, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640, 768, 960},
+    {16, 24, 28, 32, 40, 48, 56, 64, 72, 80, 96, 112, 128, 144, 160, 192, 224, 256},
+    {16, 24, 28, 32, 40, 48},
+};
+const char* const kAacDefaultBitrates[3] = {"128", "80", "48"};
+constexpr int32_t kAacTrueVbr = 3;
+const char* const kQuickTimeSizes[3] = {"16 bits Integer", "24 bits Integer", "32 bits Integer"};
+
+void BuildAacPage(LWindow* page, int x, int y, bool)
+{
+    if (!page)
+        return;
+    ApplyDarkTheme(page);
+    LGroup::CreateAt(page, kAacGroupId, "AAC Settings", x + 18, y + 10, 524, 180);
+    ListRow(page, kAacProfileLabelId, "Profile:", kAacProfileListId, x + 12, y + 34);
+    ListRow(page, kAacModeLabelId, "Bitrate Control Mode:", kAacModeListId, x + 12, y + 64);
+    ListRow(page, kAacBitrateLabelId, "Bitrate (kbps):", kAacBitrateListId, x + 12, y + 94);
+    ListRow(page, kAacQualityLabelId, "VBR Quality:", kAacQualityListId, x + 12, y + 124);
+    Label(page, kAacNoteId, " (Higher quality = Larger file)", x + 292, y + 152, 240);
+}
+
+// The sizes list of the QuickTime pages: the record's size, 16 when 0.
+void ShowQuickTimeSize(LWindow* page, int32_t id, uint8_t size)
+{
+    FillList(page, id, kQuickTimeSizes, 3);
+    char text[32];
+    snprintf(text, sizeof text, "%d bits Integer", size ? size : 16);
+    LPullDownList::SelectItemWithText(ViewOf(page), id, text);
+}
+
+void FillRateCombo(LWindow* page, int32_t id)
+{
+    for (const char* rate : kRawRateItems)
+        LComboBox::AddItem(ViewOf(page), id, rate);
+}
+
+void ShowChannels(LWindow* page, int32_t id, uint8_t channels, bool match)
+{
+    FillList(page, id, kRawChannelItems, 5);
+    LPullDownList::SetSelectedIndex(ViewOf(page), id, ChannelItemForCount(channels, match));
+}
+
+// Creates a page inside another at the point (in points) given.
+void CreateInside(LSaveFormatPanel& inner, LWindow* outer, int x, int y)
+{
+    int32_t w = 0, h = 0;
+    inner.GetPanelSize(&w, &h);
+    LDialogGenData record;
+    SetDialogGenData(&record, w, h, "", false, inner.BuildFunction());
+    static_cast<LEmbeddedWindow&>(inner).Create(outer, record);
+    const double s = outer->view ? GetBackingScaleFactor(outer->view.get()) : 1.0;
+    inner.SetRect(Round(x * s), Round(y * s), Round(w * s), Round(h * s));
+}
+
+void WriteQuickTimeRecord(const char* section, const QuickTimeSaveSettings& s)
+{
+    WriteSettingNumber(section, "CodecType", int32_t(s.codecType));
+    WriteSettingNumber(section, "Channels", s.channels);
+    WriteSettingNumber(section, "SampleRate", int32_t(s.sampleRate));
+    WriteSettingNumber(section, "SampleSize", s.sampleSize);
+    WriteSettingFlag(section, "MatchSourceChannels", s.matchSourceChannels);
+    WriteSettingFlag(section, "MatchSourceSampleRate", s.matchSourceSampleRate);
+}
+
+void WriteAacRecord(const AacSaveSettings& a)
+{
+    WriteSettingNumber(kAacSection, "Profile", a.profile);
+    WriteSettingNumber(kAacSection, "BitRateControlMode", a.bitRateControlMode);
+    WriteSettingNumber(kAacSection, "ABRBitRate", a.bitRate);
+    WriteSettingNumber(kAacSection, "VBRQuality", a.vbrQuality);
+}
+
+uint8_t StoredByte(const char* section, const char* name, int32_t fallback)
+{
+    const int32_t v = ReadSettingInt(section, name, fallback);
+    return v < 0 || v > 255 ? 255 : uint8_t(v);
+}
+
+// Rate, size and channels of a QuickTime record's PCM or ALAC part; false
+// when the typed rate is refused.
+bool ReadPcmPart(LWindow* page, int32_t rateId, int32_t sizeId, int32_t channelId, uint32_t* rate,
+                 uint8_t* matchRate, uint8_t* size, uint8_t* channels, uint8_t* matchChannels)
+{
+    if (!ReadSampleRate(page, &page->bubbleTip, rateId, 196000, rate, matchRate))
+        return false;
+    char text[260];
+    const int32_t bits = ParseSampleSize(SelectedText(page, sizeId, text));
+    if (bits > 0)
+        *size = uint8_t(bits);
+    ReadChannels(page, channelId, channels, matchChannels);
+    return true;
+}
+
+} // namespace
+
+AacSaveSettings LoadAacSaveSettings()
+{
+    AacSaveSettings a;
+    a.profile = StoredByte(kAacSection, "Profile", 0);
+    a.bitRateControlMode = StoredByte(kAacSection, "BitRateControlMode", 1);
+    a.bitRate = uint16_t(ReadSettingInt(kAacSection, "ABRBitRate", 128));
+    a.vbrQuality = uint16_t(ReadSettingInt(kAacSection, "VBRQuality", 100));
+    return a;
+}
+
+QuickTimeSaveSettings LoadQuickTimeSaveSettings(const char* section)
+{
+    QuickTimeSaveSettings s;
+    const bool mov = strcmp(section, "MovEncoder") == 0;
+    s.codecType = uint32_t(ReadSettingInt(section, "CodecType", mov ? 1 : 0));
+    s.channels = StoredByte(section, "Channels", 2);
+    s.sampleRate = uint32_t(ReadSettingInt(section, "SampleRate", 44100));
+    s.sampleSize = StoredByte(section, "SampleSize", 16);
+    s.aac = LoadAacSaveSettings();
+    s.matchSourceChannels = FlagOn(section, "MatchSourceChannels", false);
+    s.matchSourceSampleRate = FlagOn(section, "MatchSourceSampleRate", false);
+    return s;
+}
+
+AlacSaveSettings LoadAlacSaveSettings()
+{
+    AlacSaveSettings s;
+    s.channels = StoredByte("ALACSettings", "NumChannels", 2);
+    s.sampleRate = uint32_t(ReadSettingInt("ALACSettings", "SampleRate", 44100));
+    s.bitDepth = StoredByte("ALACSettings", "BitDepth", 16);
+    s.matchSourceChannels = FlagOn("ALACSettings", "MatchSourceChannels", false);
+    s.matchSourceSampleRate = FlagOn("ALACSettings", "MatchSourceSampleRate", false);
+    return s;
+}
+
+void AacSaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
+{
+    *width = 560;
+    *height = 200;
+}
+
+LDialogBuildFunction AacSaveSettingsPage::BuildFunction() const
+{
+    return BuildAacPage;
+}
+
+void AacSaveSettingsPage::FillBitrates(int32_t profile)
+{
+    if (profile < 0 || profile > 2)
+        profile = 0;
+    plat::View* v = ViewOf(this);
+    char kept[260];
+    SelectedText(this, kAacBitrateListId, kept);
+    LPullDownList::DeleteAllItems(v, kAacBitrateListId);
+    for (int kbps : kAacBitrates[profile])
+        LPullDownList::AddItem(v, kAacBitrateListId, std::to_string(kbps).c_str());
+    const int found = kept[0] ? LPullDownList::FindItem(v, kAacBitrateListId, kept) : -1;
+    if (found >= 0)
+        LPullDownList::SetSelectedIndex(v, kAacBitrateListId, found);
+    else
+        LPullDownList::SelectItemWithText(v, kAacBitrateListId, kAacDefaultBitrates[profile]);
+}
+
+void AacSaveSettingsPage::Create()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return;
+    FillList(this, kAacProfileListId, kAacProfiles, 3);
+    LPullDownList::SetSelectedIndex(v, kAacProfileListId, record->profile <= 2 ? record->profile : 0);
+    FillList(this, kAacModeListId, kAacModes, 4);
+    LPullDownList::SetSelectedIndex(v, kAacModeListId, record->bitRateControlMode <= 3 ? record->bitRateControlMode : 1);
+    FillBitrates(LPullDownList::GetSelectedIndex(v, kAacProfileListId));
+    const int stored = LPullDownList::FindItem(v, kAacBitrateListId, std::to_string(record->bitRate).c_str());
+    if (stored >= 0)
+        LPullDownList::SetSelectedIndex(v, kAacBitrateListId, stored);
+    LPullDownList::DeleteAllItems(v, kAacQualityListId);
+    for (int q = 0; q <= 100; q += 10)
+        LPullDownList::AddItem(v, kAacQualityListId, std::to_string(q).c_str());
+    LPullDownList::SelectItemWithText(v, kAacQualityListId, std::to_string(record->vbrQuality).c_str());
+    LPullDownList::SetSelectionChangeCommand(v, kAacProfileListId, kAacProfileChanged);
+    LPullDownList::SetSelectionChangeCommand(v, kAacModeListId, kAacModeChanged);
+}
+
+void AacSaveSettingsPage::UpdateControls()
+{
+    const bool trueVbr = LPullDownList::GetSelectedIndex(ViewOf(this), kAacModeListId) == kAacTrueVbr;
+    LControl::Enable(this, kAacBitrateListId, !trueVbr);
+    LControl::Enable(this, kAacQualityListId, trueVbr);
+}
+
+void AacSaveSettingsPage::EnableLists(bool enable)
+{
+    for (int32_t id : {kAacProfileListId, kAacModeListId, kAacBitrateListId, kAacQualityListId})
+        LControl::Enable(this, id, enable);
+}
+
+void AacSaveSettingsPage::OnCommand(int command, int extraDetail)
+{
+    if (command == kAacProfileChanged) {
+        FillBitrates(LPullDownList::GetSelectedIndex(ViewOf(this), kAacProfileListId));
+        return;
+    }
+    if (command == kAacModeChanged)
+        return; // UpdateControls follows every command
+    LSaveFormatPanel::OnCommand(command, extraDetail);
+}
+
+bool AacSaveSettingsPage::Save()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return false;
+    AacSaveSettings a = *record;
+    const int profile = LPullDownList::GetSelectedIndex(v, kAacProfileListId);
+    const int mode = LPullDownList::GetSelectedIndex(v, kAacModeListId);
+    if (profile >= 0)
+        a.profile = uint8_t(profile);
+    if (mode >= 0)
+        a.bitRateControlMode = uint8_t(mode);
+    char text[260];
+    if (*SelectedText(this, kAacBitrateListId, text))
+        a.bitRate = uint16_t(strtol(text, nullptr, 10));
+    if (*SelectedText(this, kAacQualityListId, text))
+        a.vbrQuality = uint16_t(strtol(text, nullptr, 10));
+    WriteAacRecord(a);
+    *record = a;
+    return true;
+}
+
+void AacSaveSettingsPage::RestoreDefaults()
+{
+    plat::View* v = ViewOf(this);
+    LPullDownList::SetSelectedIndex(v, kAacProfileListId, 0);
+    LPullDownList::SetSelectedIndex(v, kAacModeListId, 1);
+    FillBitrates(0);
+    LPullDownList::SelectItemWithText(v, kAacBitrateListId, "128");
+    LPullDownList::SelectItemWithText(v, kAacQualityListId, "50");
+}
+
+void AacSaveSettingsPage::ShowHelp()
+{
+    OpenSaveFormatHelpArticle(10089);
+}
+
+// ---- QuickTime
+
+namespace {
+
+const char* const kMovCodecs[3] = {"PCM Uncompressed", "Advanced Audio Coding (AAC)", "Apple Lossless (ALAC)"};
+constexpr int32_t kMovAac = 1;
+constexpr int32_t kMovPcmIds[7] = {kMovPcmGroupId,  kMovRateComboId,    kMovRateLabelId, kMovSizeListId,
+                                   kMovSizeLabelId, kMovChannelListId, kMovChannelLabelId};
+constexpr int kMovPcmTop = 74; // the "PCM Settings" group, where the AAC page goes
+
+void BuildQuickTimePage(LWindow* page, int x, int y, bool)
+{
+    if (!page)
+        return;
+    ApplyDarkTheme(page);
+    LGroup::CreateAt(page, kMovCodecGroupId, "Codec", x + 18, y + 10, 524, 56);
+    Label(page, kMovCodecLabelId, "Codec", x + 30, y + 34, 200);
+    LPullDownList::CreateAt(page, kMovCodecListId, x + 280, y + 32, 250);
+    LGroup::CreateAt(page, kMovPcmGroupId, "PCM Settings", x + 18, y + kMovPcmTop, 524, 120);
+    ComboRow(page, kMovRateLabelId, "Sample Rate:", kMovRateComboId, x + 12, y + kMovPcmTop + 24);
+    ListRow(page, kMovSizeLabelId, "Sample Size:", kMovSizeListId, x + 12, y + kMovPcmTop + 54);
+    ListRow(page, kMovChannelLabelId, "Channels:", kMovChannelListId, x + 12, y + kMovPcmTop + 84);
+}
+
+} // namespace
+
+void QuickTimeSaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
+{
+    *width = 560;
+    *height = 288;
+}
+
+LDialogBuildFunction QuickTimeSaveSettingsPage::BuildFunction() const
+{
+    return BuildQuickTimePage;
+}
+
+void QuickTimeSaveSettingsPage::ShowForCodec()
+{
+    const bool isAac = LPullDownList::GetSelectedIndex(ViewOf(this), kMovCodecListId) == kMovAac;
+    if (aac.view)
+        LWindow::Show(&aac, isAac);
+    for (int32_t id : kMovPcmIds)
+        ShowControl(this, id, !isAac);
+}
+
+void QuickTimeSaveSettingsPage::Create()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return;
+    FillList(this, kMovCodecListId, kMovCodecs, 3);
+    LPullDownList::SetSelectedIndex(v, kMovCodecListId, record->codecType <= 2 ? int(record->codecType) : kMovAac);
+    FillRateCombo(this, kMovRateComboId);
+    ShowSampleRate(this, kMovRateComboId, record->matchSourceSampleRate, record->sampleRate);
+    ShowQuickTimeSize(this, kMovSizeListId, record->sampleSize);
+    ShowChannels(this, kMovChannelListId, record->channels, record->matchSourceChannels);
+    CreateInside(aac, this, 0, kMovPcmTop - 10);
+    ShowForCodec();
+    LPullDownList::SetSelectionChangeCommand(v, kMovCodecListId, kMovCodecChanged);
+}
+
+void QuickTimeSaveSettingsPage::OnDestroy()
+{
+    aac.DestroyWindow();
+}
+
+void QuickTimeSaveSettingsPage::UpdateControls()
+{
+    const bool pcm = LPullDownList::GetSelectedIndex(ViewOf(this), kMovCodecListId) != kMovAac;
+    for (int32_t id : {kMovRateComboId, kMovSizeListId, kMovChannelListId})
+        LControl::Enable(this, id, pcm);
+    if (aac.view)
+        aac.UpdateControls();
+}
+
+void QuickTimeSaveSettingsPage::OnCommand(int command, int extraDetail)
+{
+    if (command == kMovCodecChanged) {
+        ShowForCodec();
+        return;
+    }
+    LSaveFormatPanel::OnCommand(command, extraDetail);
+}
+
+bool QuickTimeSaveSettingsPage::Save()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return false;
+    QuickTimeSaveSettings s = *record;
+    const int codec = LPullDownList::GetSelectedIndex(v, kMovCodecListId);
+    s.codecType = codec >= 0 ? uint32_t(codec) : s.codecType;
+    if (s.codecType != uint32_t(kMovAac)) {
+        if (!ReadPcmPart(this, kMovRateComboId, kMovSizeListId, kMovChannelListId, &s.sampleRate,
+                         &s.matchSourceSampleRate, &s.sampleSize, &s.channels, &s.matchSourceChannels))
+            return false;
+        WriteQuickTimeRecord("MovEncoder", s);
+        *record = s;
+        return true;
+    }
+    // AAC takes the sound's channels and rate.
+    aac.Save();
+    s.aac = record->aac;
+    s.matchSourceChannels = s.matchSourceSampleRate = 1;
+    WriteSettingNumber("MovEncoder", "CodecType", int32_t(s.codecType));
+    WriteAacRecord(s.aac);
+    WriteSettingFlag("MovEncoder", "MatchSourceChannels", true);
+    WriteSettingFlag("MovEncoder", "MatchSourceSampleRate", true);
+    *record = s;
+    return true;
+}
+
+void QuickTimeSaveSettingsPage::RestoreDefaults()
+{
+    plat::View* v = ViewOf(this);
+    LPullDownList::SetSelectedIndex(v, kMovCodecListId, kMovAac);
+    ShowSampleRate(this, kMovRateComboId, true, 0);
+    LPullDownList::SelectItemWithText(v, kMovSizeListId, "24 bits Integer");
+    LPullDownList::SetSelectedIndex(v, kMovChannelListId, 0);
+    if (aac.view)
+        aac.RestoreDefaults();
+    ShowForCodec();
+}
+
+void QuickTimeSaveSettingsPage::ShowHelp()
+{
+    OpenSaveFormatHelpArticle(10089);
+}
+
+// ---- M4A
+
+namespace {
+
+constexpr int kM4aAlacTop = 70, kM4aAacTop = 200;
+
+void BuildM4aPage(LWindow* page, int x, int y, bool)
+{
+    if (!page)
+        return;
+    ApplyDarkTheme(page);
+    LGroup::CreateAt(page, kM4aCodecGroupId, "Codec", x + 18, y + 10, 524, 52);
+    LButton::StartRadioGroup(page);
+    LButton::CreateRadioButton(page, kM4aAacRadioId, "Advanced Audio Coding (AAC)", x + 30, y + 32, 250, 21);
+    LButton::CreateRadioButton(page, kM4aAlacRadioId, "Apple Lossless (ALAC)", x + 290, y + 32, 240, 21);
+    LGroup::CreateAt(page, kM4aAlacGroupId, "ALAC Settings", x + 18, y + kM4aAlacTop, 524, 120);
+    ComboRow(page, kM4aRateLabelId, "Sample Rate:", kM4aRateComboId, x + 12, y + kM4aAlacTop + 24);
+    ListRow(page, kM4aSizeLabelId, "Sample Size:", kM4aSizeListId, x + 12, y + kM4aAlacTop + 54);
+    ListRow(page, kM4aChannelLabelId, "Channels:", kM4aChannelListId, x + 12, y + kM4aAlacTop + 84);
+}
+
+} // namespace
+
+void M4aSaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
+{
+    *width = 560;
+    *height = 412;
+}
+
+LDialogBuildFunction M4aSaveSettingsPage::BuildFunction() const
+{
+    return BuildM4aPage;
+}
+
+void M4aSaveSettingsPage::Create()
+{
+    plat::View* v = ViewOf(this);
+    if (!v || !record)
+        return;
+    Check(this, kM4aAacRadioId, record->codecType == 0);
+    Check(this, kM4aAlacRadioId, record->codecType != 0);
+    FillRateCombo(this, kM4aRateComboId);
+    ShowSampleRate(this, kM4aRateComboId, record->matchSourceSampleRate, record->sampleRate);
+    ShowQuickTimeSize(this, kM4aSizeListId, record->sampleSize);
+    ShowChannels(this, kM4aChannelListId, record->channels, record->matchSourceChannels);
+    CreateInside(aac, this, 0, kM4aAacTop);
+}
+
+void M4aSaveSettingsPage::OnDestroy()
+{
+    aac.DestroyWindow();
+}
+
+void M4aSaveSettingsPage::UpdateControls()
+{
+    const bool alac = Checked(this, kM4aAlacRadioId);
+    for (int32_t id : {kM4aRateComboId, kM4aSizeListId, kM4aChannelListId})
+        LControl::Enable(this, id, alac);
+    if (!aac.view)
+        return;
+    aac.EnableLists(!alac);
+    // The AAC page's own rule applies only while AAC is chosen: otherwise it
+    // would enable a list of the codec not in use.
+    if (!alac)
+        aac.UpdateControls();
+}
+
+bool M4aSaveSettingsPage::Save()
+{
+    if (!view || !record)
+        return false;
+    QuickTimeSaveSettings s = *record;
+    if (!ReadPcmPart(this, kM4aRateComboId, kM4aSizeListId, kM4aChannelListId, &s.sampleRate,
+                     &s.matchSourceSampleRate, &s.sampleSize, &s.channels, &s.matchSourceChannels))
+        return false;
+    s.codecType = Checked(this, kM4aAlacRadioId) ? 1 : 0;
+    aac.Save();
+    s.aac = record->aac;
+    WriteAacRecord(s.aac);
+    WriteQuickTimeRecord("M4AEncoder", s);
+    *record = s;
+    return true;
+}
+
+void M4aSaveSettingsPage::RestoreDefaults()
+{
+    plat::View* v = ViewOf(this);
+    Check(this, kM4aAacRadioId, true);
+    Check(this, kM4aAlacRadioId, false);
+    ShowSampleRate(this, kM4aRateComboId, true, 0);
+    LPullDownList::SelectItemWithText(v, kM4aSizeListId, "16 bits Integer");
+    LPullDownList::SetSelectedIndex(v, kM4aChannelListId, 0);
+    if (aac.view)
+        aac.RestoreDefaults();
+}
+
+void M4aSaveSettingsPage::ShowHelp()
+{
+    OpenSaveFormatHelpArticle(10089);
+}
+
+// ---- ALAC
+
+namespace {
+
+void BuildAlacPage(LWindow* page, int x, int y, bool)
+{
+    if (!page)
+        return;
+    ApplyDarkTheme(page);
+    ComboRow(page, kAlacRateLabelId, "Sample Rate:", kAlacRateComboId, x, y + 14);
+    ListRow(page, kAlacSizeLabelId, "Sample Size:", kAlacSizeListId, x, y + 44);
+    ListRow(page, kAlacChannelLabelId, "Channels:", kAlacChannelListId, x, y + 74);
+}
+
+} // namespace
+
+void AlacSaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
+{
+    *width = 560;
+    *height = 106;
+}
+
+LDialogBuildFunction AlacSaveSettingsPage::BuildFunction() const
+{
+    return BuildAlacPage;
+}
+
+void AlacSaveSettingsPage::Create()
+{
+    if (!view || !record)
+        return;
+    FillRateCombo(this, kAlacRateComboId);
+    ShowSampleRate(this, kAlacRateComboId, record->matchSourceSampleRate, record->sampleRate);
+    ShowQuickTimeSize(this, kAlacSizeListId, record->bitDepth);
+    ShowChannels(this, kAlacChannelListId, record->channels, record->matchSourceChannels);
+}
+
+bool AlacSaveSettingsPage::Save()
+{
+    if (!view || !record)
+        return false;
+    AlacSaveSettings s = *record;
+    if (!ReadPcmPart(this, kAlacRateComboId, kAlacSizeListId, kAlacChannelListId, &s.sampleRate,
+                     &s.matchSourceSampleRate, &s.bitDepth, &s.channels, &s.matchSourceChannels))
+        return false;
+    const char* k = "ALACSettings";
+    WriteSettingNumber(k, "NumChannels", s.channels);
+    WriteSettingNumber(k, "SampleRate", int32_t(s.sampleRate));
+    WriteSettingNumber(k, "BitDepth", s.bitDepth);
+    WriteSettingFlag(k, "MatchSourceChannels", s.matchSourceChannels);
+    WriteSettingFlag(k, "MatchSourceSampleRate", s.matchSourceSampleRate);
+    *record = s;
+    return true;
+}
+
+void AlacSaveSettingsPage::RestoreDefaults()
+{
+    LPullDownList::SelectItemWithText(ViewOf(this), kAlacSizeListId, "16 bits Integer");
+    ShowSampleRate(this, kAlacRateComboId, true, 0);
+    LPullDownList::SetSelectedIndex(ViewOf(this), kAlacChannelListId, 0);
+}
+
+void AlacSaveSettingsPage::ShowHelp()
+{
+    OpenSaveFormatHelpArticle(10257);
+}
+
 // ---- MP3
 
 struct MP3SaveSettingsPage::Inner
@@ -1428,6 +1976,14 @@ std::unique_ptr<LSaveFormatPanel> MakeSaveFormatPanel(const SaveFormatPanelConte
         return HoldingPage<AiffSaveSettingsPage>(LoadAiffSaveSettings(context.rate, context.channels));
     if (Is(e, {".au"}))
         return HoldingPage<AuSaveSettingsPage>(LoadAuSaveSettings());
+    if (Is(e, {".mov"}))
+        return HoldingPage<QuickTimeSaveSettingsPage>(LoadQuickTimeSaveSettings("MovEncoder"));
+    if (Is(e, {".m4a", ".m4r", ".m4b"}))
+        return HoldingPage<M4aSaveSettingsPage>(LoadQuickTimeSaveSettings("M4AEncoder"));
+    if (Is(e, {".aac", ".adts"}))
+        return HoldingPage<AacSaveSettingsPage>(LoadAacSaveSettings());
+    if (Is(e, {".caf"}))
+        return HoldingPage<AlacSaveSettingsPage>(LoadAlacSaveSettings());
     if (Is(e, {".spx"}) && context.speex)
         return std::make_unique<SpeexSaveSettingsPage>(context.speex);
     if (Is(e, {".dct"}))

@@ -283,6 +283,148 @@ public:
     LDialogBuildFunction BuildFunction() const override;
 };
 
+// ---- QuickTime, AAC, M4A and ALAC
+
+struct AacSaveSettings
+{
+    uint8_t profile = 0;           // "AAC-LC", "HE-AAC", "HE-AAC V2"
+    uint8_t bitRateControlMode = 1; // CBR, ABR, constrained VBR, true VBR
+    uint16_t bitRate = 128;        // kbit/s
+    uint16_t vbrQuality = 100;
+};
+AacSaveSettings LoadAacSaveSettings();
+
+struct QuickTimeSaveSettings
+{
+    uint32_t codecType = 1; // .mov: 0 PCM, 1 AAC, 2 Apple Lossless; M4A: 0 AAC, 1 Apple Lossless
+    uint8_t channels = 2;
+    uint32_t sampleRate = 44100;
+    uint8_t sampleSize = 16;
+    AacSaveSettings aac;
+    uint8_t matchSourceChannels = 0;
+    uint8_t matchSourceSampleRate = 0;
+};
+// "MovEncoder" or "M4AEncoder" with "AACEncoder".
+QuickTimeSaveSettings LoadQuickTimeSaveSettings(const char* section);
+
+struct AlacSaveSettings
+{
+    uint8_t channels = 2;
+    uint32_t sampleRate = 44100;
+    uint8_t bitDepth = 16;
+    uint8_t matchSourceChannels = 0;
+    uint8_t matchSourceSampleRate = 0;
+};
+AlacSaveSettings LoadAlacSaveSettings();
+
+inline constexpr int32_t kAacGroupId = 10002;
+inline constexpr int32_t kAacProfileListId = 10003, kAacProfileLabelId = 10004;
+inline constexpr int32_t kAacModeListId = 10005, kAacModeLabelId = 10006;
+inline constexpr int32_t kAacBitrateListId = 10007, kAacBitrateLabelId = 10008;
+inline constexpr int32_t kAacQualityListId = 10009, kAacQualityLabelId = 10010;
+inline constexpr int32_t kAacNoteId = 10011;
+inline constexpr int32_t kAacModeChanged = 1001, kAacProfileChanged = 1002;
+
+class AacSaveSettingsPage : public LSaveFormatPanel
+{
+public:
+    explicit AacSaveSettingsPage(AacSaveSettings* record) : record(record) {}
+
+    void Create() override;
+    using LSaveFormatPanel::Create;
+    bool Save() override;
+    void RestoreDefaults() override;
+    void UpdateControls() override;
+    void OnCommand(int command, int extraDetail) override;
+    void ShowHelp() override;
+    void GetPanelSize(int32_t* width, int32_t* height) const override;
+    LDialogBuildFunction BuildFunction() const override;
+    // Refills the bitrates for the profile, keeping the selected text when
+    // the new list has it, else selecting the profile's default.
+    void FillBitrates(int32_t profile);
+    void EnableLists(bool enable);
+
+    AacSaveSettings* record;
+};
+
+inline constexpr int32_t kMovCodecGroupId = 10001, kMovCodecListId = 10002, kMovCodecLabelId = 10003;
+inline constexpr int32_t kMovPcmGroupId = 10004;
+inline constexpr int32_t kMovRateComboId = 10005, kMovRateLabelId = 10006;
+inline constexpr int32_t kMovSizeListId = 10007, kMovSizeLabelId = 10008;
+inline constexpr int32_t kMovChannelListId = 10009, kMovChannelLabelId = 10010;
+inline constexpr int32_t kMovCodecChanged = 1001;
+
+class QuickTimeSaveSettingsPage : public LSaveFormatPanel
+{
+public:
+    explicit QuickTimeSaveSettingsPage(QuickTimeSaveSettings* record) : aac(&record->aac), record(record) {}
+
+    void Create() override;
+    using LSaveFormatPanel::Create;
+    void OnDestroy() override;
+    // Keeps the places the builder gave.
+    void OnLayout(int, int, int, int) override {}
+    bool Save() override;
+    void RestoreDefaults() override;
+    void UpdateControls() override;
+    void OnCommand(int command, int extraDetail) override;
+    void ShowHelp() override;
+    void GetPanelSize(int32_t* width, int32_t* height) const override;
+    LDialogBuildFunction BuildFunction() const override;
+
+    AacSaveSettingsPage aac;
+    QuickTimeSaveSettings* record;
+
+private:
+    void ShowForCodec();
+};
+
+inline constexpr int32_t kM4aCodecGroupId = 10001, kM4aAacRadioId = 10003, kM4aAlacRadioId = 10004;
+inline constexpr int32_t kM4aAlacGroupId = 10005;
+inline constexpr int32_t kM4aRateComboId = 10006, kM4aRateLabelId = 10007;
+inline constexpr int32_t kM4aSizeListId = 10008, kM4aSizeLabelId = 10009;
+inline constexpr int32_t kM4aChannelListId = 10010, kM4aChannelLabelId = 10011;
+
+class M4aSaveSettingsPage : public LSaveFormatPanel
+{
+public:
+    explicit M4aSaveSettingsPage(QuickTimeSaveSettings* record) : record(record), aac(&record->aac) {}
+
+    void Create() override;
+    using LSaveFormatPanel::Create;
+    void OnDestroy() override;
+    void OnLayout(int, int, int, int) override {}
+    bool Save() override;
+    void RestoreDefaults() override;
+    void UpdateControls() override;
+    void ShowHelp() override;
+    void GetPanelSize(int32_t* width, int32_t* height) const override;
+    LDialogBuildFunction BuildFunction() const override;
+
+    QuickTimeSaveSettings* record;
+    AacSaveSettingsPage aac;
+};
+
+inline constexpr int32_t kAlacRateComboId = 10001, kAlacRateLabelId = 10002;
+inline constexpr int32_t kAlacSizeListId = 10003, kAlacSizeLabelId = 10004;
+inline constexpr int32_t kAlacChannelListId = 10005, kAlacChannelLabelId = 10006;
+
+class AlacSaveSettingsPage : public LSaveFormatPanel
+{
+public:
+    explicit AlacSaveSettingsPage(AlacSaveSettings* record) : record(record) {}
+
+    void Create() override;
+    using LSaveFormatPanel::Create;
+    bool Save() override;
+    void RestoreDefaults() override;
+    void ShowHelp() override;
+    void GetPanelSize(int32_t* width, int32_t* height) const override;
+    LDialogBuildFunction BuildFunction() const override;
+
+    AlacSaveSettings* record;
+};
+
 // The MP3 options page inside a format window (".mp3" and the feed's MP3).
 class MP3SaveSettingsPage : public LSaveFormatPanel
 {

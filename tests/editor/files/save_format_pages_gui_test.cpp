@@ -109,13 +109,18 @@ TEST_F(SaveFormatPagesGui, WaveWindowStoresTheTelephonePresetClickedThrough)
     EXPECT_GT(std::filesystem::file_size(lowShot), 1000u);
 }
 
-TEST_F(SaveFormatPagesGui, FlacAndOpusWindowsShowTheirPages)
+TEST_F(SaveFormatPagesGui, EveryFormatWindowShowsItsPage)
 {
     struct Case
     {
         const char* extension;
         const char* shot;
-    } cases[] = {{".flac", "flac_encoder_options_gui.png"}, {".opus", "opus_encoder_options_gui.png"}};
+    } cases[] = {{".flac", "flac_encoder_options_gui.png"}, {".opus", "opus_encoder_options_gui.png"},
+                 {".m4a", "m4a_encoder_options_gui.png"},   {".mov", "mov_encoder_options_gui.png"},
+                 {".aiff", "aiff_encoder_options_gui.png"}, {".spx", "speex_encoder_options_gui.png"},
+                 {".dct", "dct_encoder_options_gui.png"},   {".amr", "amr_encoder_options_gui.png"},
+                 {".au", "au_encoder_options_gui.png"},     {".caf", "alac_encoder_options_gui.png"},
+                 {".aac", "aac_encoder_options_gui.png"}};
     for (const Case& c : cases) {
         const std::string shot = testfonts::SnapshotPath(c.shot);
         bool hadPage = false;

@@ -132,10 +132,10 @@ TEST_F(SaveFormatPagesTest, DialogTableRowsCarryTitleSizeRestoreIdAndHelp)
         const char* help; // "" while the format has no page yet
     } rows[] = {
         {".wav", "Wave Encoder Options", 560, 267, 104, "10097"},
-        {".mov", "Mov Encoder Options", 560, 363, 103, ""},
-        {".aac", "AAC / M4A Encoder Settings", 560, 363, 104, ""},
-        {".m4a", "M4A Encoder Options", 560, 579, 105, ""},
-        {".caf", "ALAC Encoder Options", 560, 171, 103, ""},
+        {".mov", "Mov Encoder Options", 560, 363, 103, "10089"},
+        {".aac", "AAC / M4A Encoder Settings", 560, 363, 104, "10089"},
+        {".m4a", "M4A Encoder Options", 560, 579, 105, "10089"},
+        {".caf", "ALAC Encoder Options", 560, 171, 103, "10257"},
         {".aiff", "AIFF Encoder Options", 560, 243, 104, "10090"},
         {".au", "AU Encoder Options", 560, 171, 103, "10092"},
         {".flac", "Flac Encoder Options", 560, 243, 102, "10093"},
@@ -753,6 +753,173 @@ bool EnabledControl(LWindow& page, int32_t id)
     return v && v->IsEnabled();
 }
 
+// ---- QuickTime, AAC, M4A and ALAC
+
+TEST_F(SaveFormatPagesTest, AacBitratesFollowTheProfileAndTheModeSwitchesLists)
+{
+    struct Step
+    {
+        const char* profile; // picked
+        const char* bitrate; // shown after
+    } steps[] = {{"HE-AAC V2", "48"}, {"AAC-LC", "48"}, {"HE-AAC", "48"}, {"HE-AAC V2", "48"}};
+    std::vector<std::string> shown;
+    std::string atCreate;
+    bool bitrateOn = false, qualityOn = true, bitrateOnVbr = true, qualityOnVbr = false;
+    EXPECT_TRUE(Run<AacSaveSettingsPage>(".aac", [&](SaveFormatOptionsDialog& d, AacSaveSettingsPage& p) {
+        atCreate = SelectedText(p, kAacBitrateListId);
+        bitrateOn = EnabledControl(p, kAacBitrateListId);
+        qualityOn = EnabledControl(p, kAacQualityListId);
+        for (const Step& s : steps) {
+            PickText(p, kAacProfileListId, s.profile);
+            shown.push_back(SelectedText(p, kAacBitrateListId));
+        }
+        PickText(p, kAacModeListId, "True Variable Bitrate (VBR)");
+        bitrateOnVbr = EnabledControl(p, kAacBitrateListId);
+        qualityOnVbr = EnabledControl(p, kAacQualityListId);
+        PickText(p, kAacQualityListId, "70");
+        Press(d, kCmdOK);
+    }));
+    EXPECT_EQ(atCreate, "128");
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], steps[i].bitrate) << steps[i].profile;
+    EXPECT_TRUE(bitrateOn);
+    EXPECT_FALSE(qualityOn);
+    EXPECT_FALSE(bitrateOnVbr);
+    EXPECT_TRUE(qualityOnVbr);
+    const std::pair<const char*, const char*> stored[] = {
+        {"Profile", "2"}, {"BitRateControlMode", "3"}, {"ABRBitRate", "48"}, {"VBRQuality", "70"}};
+    for (const auto& s : stored)
+        EXPECT_EQ(Stored("AACEncoder", s.first), s.second) << s.first;
+
+    // A stored bitrate the profile does not offer leaves its default.
+    Put("AACEncoder", "Profile", "1");
+    Put("AACEncoder", "ABRBitRate", "100");
+    std::string bitrate, profile;
+    Run<AacSaveSettingsPage>(".adts", [&](SaveFormatOptionsDialog&, AacSaveSettingsPage& p) {
+        bitrate = SelectedText(p, kAacBitrateListId);
+        profile = SelectedText(p, kAacProfileListId);
+    });
+    EXPECT_EQ(profile, "HE-AAC");
+    EXPECT_EQ(bitrate, "80");
+
+    const auto before = FolderBytes(folder_);
+    std::string restored[4];
+    Run<AacSaveSettingsPage>(".aac", [&](SaveFormatOptionsDialog& d, AacSaveSettingsPage& p) {
+        Press(d, 104);
+        restored[0] = SelectedText(p, kAacProfileListId);
+        restored[1] = SelectedText(p, kAacModeListId);
+        restored[2] = SelectedText(p, kAacBitrateListId);
+        restored[3] = SelectedText(p, kAacQualityListId);
+    });
+    EXPECT_EQ(restored[0], "AAC-LC");
+    EXPECT_EQ(restored[1], "Average Bitrate (ABR)");
+    EXPECT_EQ(restored[2], "128");
+    EXPECT_EQ(restored[3], "50");
+    EXPECT_EQ(FolderBytes(folder_), before);
+}
+
+TEST_F(SaveFormatPagesTest, MovCodecsShowTheirPartsAndStoreTheirKeys)
+{
+    // AAC: both match flags "1", whatever the PCM part showed.
+    Put("MovEncoder", "Channels", "6");
+    Put("MovEncoder", "CodecType", "0");
+    std::string channels;
+    bool pcmShown = false, aacShownAfter = false, pcmShownAfter = true;
+    EXPECT_TRUE(Run<QuickTimeSaveSettingsPage>(".mov", [&](SaveFormatOptionsDialog& d, QuickTimeSaveSettingsPage& p) {
+        channels = SelectedText(p, kMovChannelListId);
+        pcmShown = IsShownControl(p, kMovPcmGroupId);
+        PickText(p, kMovCodecListId, "Advanced Audio Coding (AAC)");
+        aacShownAfter = p.aac.IsShown();
+        pcmShownAfter = IsShownControl(p, kMovRateComboId);
+        Press(d, kCmdOK);
+    }));
+    EXPECT_EQ(channels, "5.1");
+    EXPECT_TRUE(pcmShown);
+    EXPECT_TRUE(aacShownAfter);
+    EXPECT_FALSE(pcmShownAfter);
+    EXPECT_EQ(Stored("MovEncoder", "CodecType"), "1");
+    EXPECT_EQ(Stored("MovEncoder", "MatchSourceChannels"), "1");
+    EXPECT_EQ(Stored("MovEncoder", "MatchSourceSampleRate"), "1");
+    EXPECT_EQ(Stored("AACEncoder", "ABRBitRate"), "128");
+
+    // PCM: "7.1" stores 8 channels.
+    EXPECT_TRUE(Run<QuickTimeSaveSettingsPage>(".mov", [&](SaveFormatOptionsDialog& d, QuickTimeSaveSettingsPage& p) {
+        PickText(p, kMovCodecListId, "PCM Uncompressed");
+        PickText(p, kMovChannelListId, "7.1");
+        LComboBox::SetText(&p, kMovRateComboId, "48000 Hz");
+        PickText(p, kMovSizeListId, "24 bits Integer");
+        Press(d, kCmdOK);
+    }));
+    const std::pair<const char*, const char*> stored[] = {{"CodecType", "0"},       {"Channels", "8"},
+                                                          {"SampleRate", "48000"},  {"SampleSize", "24"},
+                                                          {"MatchSourceChannels", "0"}, {"MatchSourceSampleRate", "0"}};
+    for (const auto& s : stored)
+        EXPECT_EQ(Stored("MovEncoder", s.first), s.second) << s.first;
+
+    // Restore Defaults: AAC shown, the PCM group hidden, nothing stored.
+    const auto before = FolderBytes(folder_);
+    bool aacShown = false, groupShown = true;
+    std::string size;
+    Run<QuickTimeSaveSettingsPage>(".mov", [&](SaveFormatOptionsDialog& d, QuickTimeSaveSettingsPage& p) {
+        Press(d, 103);
+        aacShown = p.aac.IsShown();
+        groupShown = IsShownControl(p, kMovPcmGroupId);
+        size = SelectedText(p, kMovSizeListId);
+    });
+    EXPECT_TRUE(aacShown);
+    EXPECT_FALSE(groupShown);
+    EXPECT_EQ(size, "24 bits Integer");
+    EXPECT_EQ(FolderBytes(folder_), before);
+}
+
+TEST_F(SaveFormatPagesTest, M4aCodecRadiosSwitchTheListsAndAlacStores)
+{
+    bool alacRateOn = true, aacProfileOn = false, alacRateAfter = false, aacProfileAfter = true,
+         aacBitrateAfter = true;
+    EXPECT_TRUE(Run<M4aSaveSettingsPage>(".m4a", [&](SaveFormatOptionsDialog& d, M4aSaveSettingsPage& p) {
+        alacRateOn = EnabledControl(p, kM4aRateComboId);
+        aacProfileOn = EnabledControl(p.aac, kAacProfileListId);
+        Press(p, kM4aAlacRadioId);
+        alacRateAfter = EnabledControl(p, kM4aRateComboId);
+        aacProfileAfter = EnabledControl(p.aac, kAacProfileListId);
+        aacBitrateAfter = EnabledControl(p.aac, kAacBitrateListId);
+        PickText(p, kM4aSizeListId, "32 bits Integer");
+        PickText(p, kM4aChannelListId, "Mono");
+        LComboBox::SetText(&p, kM4aRateComboId, "96000");
+        Press(d, kCmdOK);
+    }, "Save"));
+    EXPECT_FALSE(alacRateOn);
+    EXPECT_TRUE(aacProfileOn);
+    EXPECT_TRUE(alacRateAfter);
+    EXPECT_FALSE(aacProfileAfter);
+    EXPECT_FALSE(aacBitrateAfter);
+    const std::pair<const char*, const char*> stored[] = {{"CodecType", "1"},       {"Channels", "1"},
+                                                          {"SampleRate", "96000"},  {"SampleSize", "32"},
+                                                          {"MatchSourceChannels", "0"}, {"MatchSourceSampleRate", "0"}};
+    for (const auto& s : stored)
+        EXPECT_EQ(Stored("M4AEncoder", s.first), s.second) << s.first;
+    EXPECT_EQ(Stored("AACEncoder", "Profile"), "0");
+}
+
+TEST_F(SaveFormatPagesTest, AlacStoresItsSection)
+{
+    Put("ALACSettings", "BitDepth", "24");
+    std::string size;
+    EXPECT_TRUE(Run<AlacSaveSettingsPage>(".caf", [&](SaveFormatOptionsDialog& d, AlacSaveSettingsPage& p) {
+        size = SelectedText(p, kAlacSizeListId);
+        PickText(p, kAlacChannelListId, "Match Source");
+        LComboBox::SetText(&p, kAlacRateComboId, "");
+        Press(d, kCmdOK);
+    }));
+    EXPECT_EQ(size, "24 bits Integer");
+    const std::pair<const char*, const char*> stored[] = {{"NumChannels", "2"}, {"SampleRate", "44100"},
+                                                          {"BitDepth", "24"},   {"MatchSourceChannels", "1"},
+                                                          {"MatchSourceSampleRate", "1"}};
+    for (const auto& s : stored)
+        EXPECT_EQ(Stored("ALACSettings", s.first), s.second) << s.first;
+}
+
+
 TEST_F(SaveFormatPagesTest, SpeexOptionsEnableTheirListsAndStoreTheirTexts)
 {
     Put("SPXEncoder", "CBRBitrate", "196");
@@ -907,6 +1074,27 @@ TEST_F(SaveFormatPagesTest, CancelAfterChangingEveryControlLeavesTheFilesAlone)
         LComboBox::SetText(&p, kAiffRateComboId, "8000 Hz");
         PickText(p, kAiffChannelListId, "Stereo");
         Press(p, kAiffDitherId);
+    }));
+    EXPECT_FALSE(Run<QuickTimeSaveSettingsPage>(".mov", [&](SaveFormatOptionsDialog&, QuickTimeSaveSettingsPage& p) {
+        PickText(p, kMovCodecListId, "PCM Uncompressed");
+        LComboBox::SetText(&p, kMovRateComboId, "8000 Hz");
+        Pick(p, kMovSizeListId, 2);
+        PickText(p, kMovChannelListId, "Mono");
+        PickText(p.aac, kAacProfileListId, "HE-AAC");
+    }));
+    EXPECT_FALSE(Run<M4aSaveSettingsPage>(".m4b", [&](SaveFormatOptionsDialog&, M4aSaveSettingsPage& p) {
+        Press(p, kM4aAlacRadioId);
+        LComboBox::SetText(&p, kM4aRateComboId, "8000 Hz");
+        Pick(p, kM4aSizeListId, 2);
+        PickText(p, kM4aChannelListId, "Mono");
+        PickText(p.aac, kAacModeListId, "Constant Bitrate (CBR)");
+        Pick(p.aac, kAacBitrateListId, 0);
+        Pick(p.aac, kAacQualityListId, 0);
+    }));
+    EXPECT_FALSE(Run<AlacSaveSettingsPage>(".caf", [&](SaveFormatOptionsDialog&, AlacSaveSettingsPage& p) {
+        LComboBox::SetText(&p, kAlacRateComboId, "8000 Hz");
+        Pick(p, kAlacSizeListId, 2);
+        PickText(p, kAlacChannelListId, "Mono");
     }));
     EXPECT_FALSE(Run<SpeexSaveSettingsPage>(".spx", [&](SaveFormatOptionsDialog&, SpeexSaveSettingsPage& p) {
         Press(p, kSpeexVbrRadioId);
