@@ -406,7 +406,9 @@ void SaveFormatOptionsDialog::Create()
         if (!separator)
             LControl::ShowView(LControl::Find(view.get(), kDialogSeparatorId), false);
         rootTable.BeginRow();
-        rootTable.AddCell(new LGUILayoutWindowCell(panel.get(), w, h, 100, 0));
+        // The page takes what the window has over its rows' needs, so the
+        // buttons stay at the bottom of a tall window.
+        rootTable.AddCell(new LGUILayoutWindowCell(panel.get(), w, h, 100, 100));
         rootTable.EndRow();
     } else {
         rootTable.AddFillerRow();

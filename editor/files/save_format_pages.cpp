@@ -46,17 +46,18 @@ void Label(LWindow* page, int32_t id, const char* text, int x, int y, int width 
     LTextStatic::CreateAt(page, id, text, LTextStaticStyle{}, x, y, width, 21);
 }
 
-// A label at the left and its list at the right, on one row of the builder.
-void ListRow(LWindow* page, int32_t labelId, const char* label, int32_t listId, int x, int y)
+// A label at the left and its list at the right, on one row of the builder;
+// rows inside a group box (x moved in by 12) end at the box's inner edge.
+void ListRow(LWindow* page, int32_t labelId, const char* label, int32_t listId, int x, int y, bool inGroup = false)
 {
     Label(page, labelId, label, x + 18, y + 2);
-    LPullDownList::CreateAt(page, listId, x + 280, y, 262);
+    LPullDownList::CreateAt(page, listId, x + 280, y, inGroup ? 238 : 262);
 }
 
-void ComboRow(LWindow* page, int32_t labelId, const char* label, int32_t comboId, int x, int y)
+void ComboRow(LWindow* page, int32_t labelId, const char* label, int32_t comboId, int x, int y, bool inGroup = false)
 {
     Label(page, labelId, label, x + 18, y + 2);
-    LComboBox::CreateAt(page, comboId, x + 280, y, 262);
+    LComboBox::CreateAt(page, comboId, x + 280, y, inGroup ? 238 : 262);
 }
 
 void FillList(LWindow* page, int32_t id, const char* const* items, int count)
@@ -1355,10 +1356,10 @@ void BuildAacPage(LWindow* page, int x, int y, bool)
         return;
     ApplyDarkTheme(page);
     LGroup::CreateAt(page, kAacGroupId, "AAC Settings", x + 18, y + 10, 524, 180);
-    ListRow(page, kAacProfileLabelId, "Profile:", kAacProfileListId, x + 12, y + 34);
-    ListRow(page, kAacModeLabelId, "Bitrate Control Mode:", kAacModeListId, x + 12, y + 64);
-    ListRow(page, kAacBitrateLabelId, "Bitrate (kbps):", kAacBitrateListId, x + 12, y + 94);
-    ListRow(page, kAacQualityLabelId, "VBR Quality:", kAacQualityListId, x + 12, y + 124);
+    ListRow(page, kAacProfileLabelId, "Profile:", kAacProfileListId, x + 12, y + 34, true);
+    ListRow(page, kAacModeLabelId, "Bitrate Control Mode:", kAacModeListId, x + 12, y + 64, true);
+    ListRow(page, kAacBitrateLabelId, "Bitrate (kbps):", kAacBitrateListId, x + 12, y + 94, true);
+    ListRow(page, kAacQualityLabelId, "VBR Quality:", kAacQualityListId, x + 12, y + 124, true);
     Label(page, kAacNoteId, " (Higher quality = Larger file)", x + 292, y + 152, 240);
 }
 
@@ -1600,9 +1601,9 @@ void BuildQuickTimePage(LWindow* page, int x, int y, bool)
     Label(page, kMovCodecLabelId, "Codec", x + 30, y + 34, 200);
     LPullDownList::CreateAt(page, kMovCodecListId, x + 280, y + 32, 250);
     LGroup::CreateAt(page, kMovPcmGroupId, "PCM Settings", x + 18, y + kMovPcmTop, 524, 120);
-    ComboRow(page, kMovRateLabelId, "Sample Rate:", kMovRateComboId, x + 12, y + kMovPcmTop + 24);
-    ListRow(page, kMovSizeLabelId, "Sample Size:", kMovSizeListId, x + 12, y + kMovPcmTop + 54);
-    ListRow(page, kMovChannelLabelId, "Channels:", kMovChannelListId, x + 12, y + kMovPcmTop + 84);
+    ComboRow(page, kMovRateLabelId, "Sample Rate:", kMovRateComboId, x + 12, y + kMovPcmTop + 24, true);
+    ListRow(page, kMovSizeLabelId, "Sample Size:", kMovSizeListId, x + 12, y + kMovPcmTop + 54, true);
+    ListRow(page, kMovChannelLabelId, "Channels:", kMovChannelListId, x + 12, y + kMovPcmTop + 84, true);
 }
 
 } // namespace
@@ -1727,9 +1728,9 @@ void BuildM4aPage(LWindow* page, int x, int y, bool)
     LButton::CreateRadioButton(page, kM4aAacRadioId, "Advanced Audio Coding (AAC)", x + 30, y + 32, 250, 21);
     LButton::CreateRadioButton(page, kM4aAlacRadioId, "Apple Lossless (ALAC)", x + 290, y + 32, 240, 21);
     LGroup::CreateAt(page, kM4aAlacGroupId, "ALAC Settings", x + 18, y + kM4aAlacTop, 524, 120);
-    ComboRow(page, kM4aRateLabelId, "Sample Rate:", kM4aRateComboId, x + 12, y + kM4aAlacTop + 24);
-    ListRow(page, kM4aSizeLabelId, "Sample Size:", kM4aSizeListId, x + 12, y + kM4aAlacTop + 54);
-    ListRow(page, kM4aChannelLabelId, "Channels:", kM4aChannelListId, x + 12, y + kM4aAlacTop + 84);
+    ComboRow(page, kM4aRateLabelId, "Sample Rate:", kM4aRateComboId, x + 12, y + kM4aAlacTop + 24, true);
+    ListRow(page, kM4aSizeLabelId, "Sample Size:", kM4aSizeListId, x + 12, y + kM4aAlacTop + 54, true);
+    ListRow(page, kM4aChannelLabelId, "Channels:", kM4aChannelListId, x + 12, y + kM4aAlacTop + 84, true);
 }
 
 } // namespace
