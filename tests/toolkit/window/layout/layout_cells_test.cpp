@@ -6,6 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/controls.h"
 
 namespace {
 
@@ -211,6 +217,123 @@ TEST_F(WindowCellTest, LabelRowsPutLabelGapAndStretchingCellInOneRow)
     EXPECT_EQ(pane.view->Frame(), (plat::Rect{90, 0, 410, 60}));
     EXPECT_EQ(row->ColumnCount(), 3);
     EXPECT_EQ(row->horizontalWeight, 60);
+}
+
+} // namespace
+
+namespace {
+
+// The cells of the table's first row, in order: (min width, min height, id).
+std::vector<std::tuple<int32_t, int32_t, int32_t>> RowCells(LGUILayoutTable& table)
+{
+    std::vector<std::tuple<int32_t, int32_t, int32_t>> cells;
+    // The row AppendCells began is still open.
+    if (LLayoutRowT<LWindow>* row = table.openRow)
+        for (LGUILayoutCell* c = row->firstCell; c; c = c->next)
+            cells.emplace_back(c->minWidth, c->minHeight, c->GetId());
+    return cells;
+}
+
+TEST(AppendCells, GapsBetweenCellsAndNothingWithoutCellsOwnerOrCount)
+{
+    OwnerWindow owner; // 8 pixels a character, 17 a line
+    struct Case
+    {
+        int count;
+        bool horizontal, vertical;
+        std::vector<std::tuple<int32_t, int32_t, int32_t>> row;
+    } cases[] = {
+        // 1.25 x 8 = 10; 0.59 x 17 = 10.03 -> 10
+        {3, true, false, {{5, 5, 1}, {10, 0, -1}, {5, 5, 2}, {10, 0, -1}, {5, 5, 3}}},
+        {3, false, true, {{5, 5, 1}, {0, 10, -1}, {5, 5, 2}, {0, 10, -1}, {5, 5, 3}}},
+        {2, true, true, {{5, 5, 1}, {10, 10, -1}, {5, 5, 2}}},
+        {3, false, false, {{5, 5, 1}, {5, 5, 2}, {5, 5, 3}}},
+        {1, true, true, {{5, 5, 1}}},
+        {0, true, true, {}},
+        {-1, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        LGUILayoutTable table(&owner);
+        std::map<int, Placed> placed;
+        std::vector<std::unique_ptr<ProbeCell>> cells;
+        LGUILayoutCell* pointers[3];
+        for (int i = 0; i < 3; ++i) {
+            cells.emplace_back(new ProbeCell(i + 1, 5, 5, &placed));
+            pointers[i] = cells.back().get();
+        }
+        const int32_t appended = AppendCells(&table, pointers, c.count, c.horizontal, c.vertical);
+        EXPECT_EQ(appended, std::max(0, c.count)) << c.count;
+        EXPECT_EQ(RowCells(table), c.row) << c.count << c.horizontal << c.vertical;
+        for (int i = 0; i < 3; ++i) {
+            if (i < appended)
+                EXPECT_FALSE(cells[size_t(i)]->isRoot) << "appending clears the cell's first flag";
+            else
+                EXPECT_TRUE(cells[size_t(i)]->isRoot);
+        }
+        // The table owns what it took.
+        for (int i = 0; i < appended; ++i)
+            cells[size_t(i)].release();
+    }
+    // A null cell ends the list; no cells or no owner append nothing.
+    LGUILayoutTable table(&owner);
+    std::map<int, Placed> placed;
+    auto* first = new ProbeCell(1, 5, 5, &placed);
+    ProbeCell kept(3, 5, 5, &placed);
+    LGUILayoutCell* withNull[3] = {first, nullptr, &kept};
+    EXPECT_EQ(AppendCells(&table, withNull, 3, true, false), 1);
+    EXPECT_EQ(RowCells(table).size(), 1u);
+    EXPECT_EQ(AppendCells(&table, nullptr, 2, true, false), 0);
+    LGUILayoutTable ownerless(nullptr);
+    EXPECT_EQ(AppendCells(&ownerless, withNull + 2, 1, true, false), 0);
+    EXPECT_EQ(ownerless.openRow, nullptr);
+}
+
+TEST(AppendCells, LabelControlRowTakesTheSizeRecords)
+{
+    OwnerWindow owner;
+    LGUILayoutTable table(&owner);
+    LGUILayoutCellSizes label;
+    label.minWidth = 160;
+    label.minHeight = 21;
+    label.maxWidth = 200;
+    LGUILayoutCellSizes value;
+    value.minHeight = 21;
+    value.widthPercent = 100;
+    AddLabelControlRow(&table, 11, label, 12, value, true, false);
+    ASSERT_NE(table.openRow, nullptr);
+    LGUILayoutCell* labelCell = table.openRow->firstCell;
+    ASSERT_NE(labelCell, nullptr);
+    EXPECT_EQ(labelCell->GetId(), 11);
+    EXPECT_EQ(labelCell->minWidth, 160);
+    EXPECT_EQ(labelCell->maxWidth, 200);
+    EXPECT_EQ(labelCell->priority, 2.0);
+    LGUILayoutCell* gap = labelCell->next;
+    ASSERT_NE(gap, nullptr);
+    EXPECT_EQ(gap->minWidth, 10);
+    auto* valueCell = dynamic_cast<LGUILayoutValueCell*>(gap->next);
+    ASSERT_NE(valueCell, nullptr);
+    EXPECT_EQ(valueCell->GetId(), 12);
+    EXPECT_EQ(valueCell->horizontalWeight, 100);
+    EXPECT_EQ(valueCell->priority, 2.0);
+}
+
+// The value cell puts its control one pixel lower, 1.23 lines high,
+// whatever height its row gives it.
+TEST_F(ToolkitUi, ValueCellPlacesItsControlOnTheTextLine)
+{
+    RecordingWindow window;
+    window.Open();
+    LPullDownList::CreateAt(&window, 77, 0, 0, 100);
+    window.charHeightPixels = 20;
+    LGUILayoutValueCell cell(77, 0, 0, 100, 0);
+    cell.Layout(&window, 30, 40, 150, 60);
+    int x, y, w, h;
+    GetControlRect(&window, 77, &x, &y, &w, &h);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 41);
+    EXPECT_EQ(w, 150);
+    EXPECT_EQ(h, 25); // 1.23 x 20 = 24.6
+    window.DestroyWindow();
 }
 
 } // namespace
