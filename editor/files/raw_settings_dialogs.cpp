@@ -1,5 +1,7 @@
 #include "editor/files/raw_settings_dialogs.h"
 
+#include "editor/files/save_format_pages.h"
+
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/command_routing.h"
@@ -43,20 +45,6 @@ int Round(double v)
 int32_t FallbackRate(int32_t stored, bool vox)
 {
     return IsRawSampleRateValid(stored) ? stored : (vox ? 8000 : 44100);
-}
-
-int ChannelItemFor(uint8_t channels)
-{
-    switch (channels) {
-    case 1:
-        return 1;
-    case 6:
-        return 3;
-    case 8:
-        return 4;
-    default:
-        return 2;
-    }
 }
 
 void LayoutFormButtons(LWindow* window, int x, int y, bool buttons, bool openForm)
@@ -138,15 +126,7 @@ RawFormatSettingsPanel::RawFormatSettingsPanel(RawAudioSettings* settings, const
 
 void RawFormatSettingsPanel::SelectRate(bool match, int32_t rate)
 {
-    plat::View* v = view.get();
-    if (match || rate == 0) {
-        LComboBox::SetSelectedIndex(v, kRawRateComboId, 0);
-        LComboBox::SetText(this, kRawRateComboId, kRawRateItems[0]);
-        return;
-    }
-    char text[32];
-    snprintf(text, sizeof text, "%d Hz", rate);
-    LComboBox::SetText(this, kRawRateComboId, text);
+    ShowSampleRate(this, kRawRateComboId, match, uint32_t(rate));
 }
 
 void RawFormatSettingsPanel::Create()
@@ -171,7 +151,7 @@ void RawFormatSettingsPanel::Create()
     for (const char* item : kRawChannelItems)
         LPullDownList::AddItem(v, kRawChannelsListId, item);
     LPullDownList::SetSelectedIndex(v, kRawChannelsListId,
-                                    settings_->matchSourceChannels ? 0 : ChannelItemFor(settings_->channels));
+                                    settings_->matchSourceChannels ? 0 : ChannelItemForCount(settings_->channels, false));
 
     // The controls keep the rows they were built in (LayoutRawFormatControls).
 }
@@ -211,13 +191,12 @@ bool RawFormatSettingsPanel::Save()
         s.sampleRate = rate;
     }
 
-    static const uint8_t kChannels[] = {0, 1, 2, 6, 8};
     int channelItem = LPullDownList::GetSelectedIndex(v, kRawChannelsListId);
     if (channelItem <= 0) {
         s.matchSourceChannels = true;
     } else {
         s.matchSourceChannels = false;
-        s.channels = kChannels[channelItem > 4 ? 2 : channelItem];
+        s.channels = uint8_t(ChannelCountForItem(channelItem));
     }
     *settings_ = s;
     WriteRawAudioSettings(s, section_);

@@ -3,6 +3,7 @@
 
 #include "editor/files/raw_dialog_test_helper.h"
 #include "editor/files/save_format_dialogs.h"
+#include "editor/files/save_format_pages.h"
 
 #include "audio/io/save/save_registry.h"
 #include "audio/meta/tags/marker_tags.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/editor/files/commands_test_helper.h"
+#include "tests/editor/files/save_format_test_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -567,4 +569,28 @@ TEST_F(SaveCommands, PostSaveMessageOnTheFirstAndFifthSaveAndAfterALossyRefresh)
     EXPECT_EQ(m.kind, 16);
     EXPECT_EQ(m.links[0].second, 1029);
     EXPECT_FALSE(state_.documentDiffers);
+}
+
+// Save As of a 44.1 kHz stereo sound through the WAV window set to the
+// telephone preset: sox reads 8000 Hz, one channel, 8 bits.
+TEST_F(SaveCommands, SaveAsThroughTheWaveWindowsTelephonePreset)
+{
+    SetSaveFormatPanelMaker(MakeSaveFormatPanel);
+    auto w = Window(out_ + "/doc.wav", 44100, 2, 44100);
+    bool pageShown = false;
+    rawdialogs::Respond<SaveFormatOptionsDialog>([&](SaveFormatOptionsDialog& d) {
+        auto* page = dynamic_cast<WaveSaveSettingsPage*>(d.panel.get());
+        pageShown = page != nullptr;
+        if (page)
+            savepages::PickText(*page, kWavePresetListId, "Low Quality (Telephone Quality)");
+        rawdialogs::Press(d, kCmdOK);
+    });
+    const std::string target = out_ + "/telephone.wav";
+    const bool saved = SaveFileToPath(&host_, &state_, true, w.get(), target.c_str());
+    SetSaveFormatPanelMaker(nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(pageShown);
+    EXPECT_EQ(Shell("soxi -r '" + target + "'"), "8000");
+    EXPECT_EQ(Shell("soxi -c '" + target + "'"), "1");
+    EXPECT_EQ(Shell("soxi -b '" + target + "'"), "8");
 }
