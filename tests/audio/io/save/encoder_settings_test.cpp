@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 class EncoderSettings : public testing::Test
@@ -17,6 +21,8 @@ protected:
     {
         DeleteSettingsSection(kSettingsCurrentUser, "MP3Encoder");
         DeleteSettingsSection(kSettingsCurrentUser, "OggEncoder");
+        DeleteSettingsSection(kSettingsCurrentUser, "FlacEncoder");
+        DeleteSettingsSection(kSettingsCurrentUser, "OPUSEncoder");
     }
     void TearDown() override { SetUp(); }
 
@@ -171,3 +177,58 @@ TEST_F(EncoderSettings, OggValuesAreWrittenBackInNormalForm)
 }
 
 } // namespace
+
+TEST_F(EncoderSettings, FlacRecordTakesTheCallersValuesWhereItFollowsTheSource)
+{
+    struct Case
+    {
+        std::vector<std::pair<const char*, const char*>> stored;
+        bool ditherDefault;
+        uint8_t compression, channels;
+        uint32_t rate;
+        uint8_t bits, matchChannels, matchRate, dither;
+    } cases[] = {
+        {{}, true, 2, 6, 48000, 16, 0, 0, 1},  // nothing stored: the caller's channels and rate
+        {{}, false, 2, 6, 48000, 16, 0, 0, 0}, // the dithering default is the caller's
+        {{{"Channels", "1"}, {"SampleRate", "22050"}, {"Compression", "4"}, {"BitDepth", "24"}},
+         true, 4, 1, 22050, 24, 0, 0, 1},
+        {{{"Channels", "1"}, {"MatchSourceChannels", "1"}, {"SampleRate", "22050"}, {"MatchSourceSampleRate", "yes"}},
+         true, 2, 6, 48000, 16, 1, 1, 1},
+        {{{"MatchSourceChannels", "0"}, {"Channels", "8"}}, true, 2, 8, 48000, 16, 0, 0, 1},
+        {{{"Dither", ""}}, true, 2, 6, 48000, 16, 0, 0, 1},
+        {{{"Dither", "0"}}, true, 2, 6, 48000, 16, 0, 0, 0},
+        {{{"Dither", "1"}}, false, 2, 6, 48000, 16, 0, 0, 1},
+        {{{"Channels", "264"}, {"Compression", "-1"}}, true, 255, 255, 48000, 16, 0, 0, 1}, // never wrapped into range
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (const auto& [name, value] : c.stored)
+            Set("FlacEncoder", name, value);
+        FlacEncoderSettings f;
+        ReadFlacEncoderSettings(&f, 48000, 6, c.ditherDefault);
+        const std::string label = c.stored.empty() ? "none" : c.stored.back().first;
+        EXPECT_EQ(f.compression, c.compression) << label;
+        EXPECT_EQ(f.channels, c.channels) << label;
+        EXPECT_EQ(f.sampleRate, c.rate) << label;
+        EXPECT_EQ(f.bitDepth, c.bits) << label;
+        EXPECT_EQ(f.matchSourceChannels, c.matchChannels) << label;
+        EXPECT_EQ(f.matchSourceSampleRate, c.matchRate) << label;
+        EXPECT_EQ(f.dither, c.dither) << label;
+    }
+}
+
+TEST_F(EncoderSettings, OpusRecordReadsTheStoredKeys)
+{
+    OpusEncoderSettings o;
+    LoadOpusEncoderSettings(&o);
+    EXPECT_EQ(o.bitrateType, 0u);
+    EXPECT_EQ(o.bitrate, 64);
+    Set("OPUSEncoder", "OpusBitrateType", "2");
+    Set("OPUSEncoder", "Biterate", "200");
+    LoadOpusEncoderSettings(&o);
+    EXPECT_EQ(o.bitrateType, 2u);
+    EXPECT_EQ(o.bitrate, 200);
+    Set("OPUSEncoder", "Biterate", "70000"); // out of 16 bits: 0, which the range test refuses
+    LoadOpusEncoderSettings(&o);
+    EXPECT_EQ(o.bitrate, 0);
+}
