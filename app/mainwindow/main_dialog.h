@@ -730,7 +730,7 @@ public:
     virtual void StartScrub();
     virtual void StopScrubPlayer();
     virtual void SetScrubPosition(LSoundTime position);
-    virtual void RefreshFrequencyAnalysis() {}
+    virtual void RefreshFrequencyAnalysis();
     // Tests: the key window's view (null: the toolkit's).
     static plat::View* (*keyWindowSeam)();
     std::unique_ptr<LWindow> historyWindow;
@@ -1524,7 +1524,8 @@ public:
     // False when the wizard did not run; the place a file was sent to, if any.
     virtual bool RunRingtoneWizard(KRFileWindow*, const LCutListAudio&, std::string*) { return false; }
     virtual bool RunSpeechRecognitionSettings() { return false; }
-    virtual void ShowFrequencyAnalysis(bool) {}
+    // Opens the analysis pane (true) or refreshes the open one (false).
+    virtual void ShowFrequencyAnalysis(bool create);
     virtual void BatchConverterCommand(int mode) { OpenBatchConverter(mode); }
     virtual void SurroundSoundCommand(bool needAudio) { SurroundSoundEdit(needAudio); }
     virtual void ShowLiveFft(bool) {}
