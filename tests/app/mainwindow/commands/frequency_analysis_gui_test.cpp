@@ -1,0 +1,116 @@
+// Under X: Frequency Analysis of the running main window over a sox-made
+// two-tone file (1000 Hz left, 5000 Hz right). Each channel's peak shows on
+// screen where the warped axis puts its tone, the read-out under the real
+// pointer names the frequency, and a real click zooms; photographed into
+// the build folder.
+
+#include <gtest/gtest.h>
+
+#include "app/delegate/app_delegate.h"
+#include "app/mainwindow/main_dialog.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/xtest_input.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/frames/document_host.h"
+#include "tools/analysis/fft_window.h"
+
+#include <gdk/gdk.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class FrequencyAnalysisGui : public LaunchedMainWindowGui
+{
+protected:
+    FrequencyAnalysisGui() : LaunchedMainWindowGui("klangor-frequency-analysis-gui") {}
+};
+
+// The column of the topmost pixel of a colour in the panel on screen; -1 when none.
+int PeakColumn(GdkPixbuf* shot, int r, int g, int b)
+{
+    const int w = gdk_pixbuf_get_width(shot), h = gdk_pixbuf_get_height(shot);
+    const int n = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const guchar* c = pixels + y * stride + x * n;
+            if (std::abs(c[0] - r) < 8 && std::abs(c[1] - g) < 8 && std::abs(c[2] - b) < 8)
+                return x;
+        }
+    return -1;
+}
+
+// Where the axis puts a frequency at 44100 Hz over a panel w wide, zoom 0:
+// w x ln(bin / 2048 x 15 + 1) / ln 16 with bin = hz x 4096 / 44100.
+int AxisX(double hz, int w)
+{
+    const double bin = hz * 4096 / 44100;
+    return int(w * std::log(bin / 2048 * 15 + 1) / std::log(16.0) + 0.5);
+}
+
+TEST_F(FrequencyAnalysisGui, TonesPeakAtTheirFrequenciesAndThePointerReadsThem)
+{
+    const std::string path = root_ + "/two tones.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 2 -b 16 '" + path + "' synth 3 sine 1000 sine 5000 vol 0.5").c_str()),
+              0);
+    ASSERT_TRUE(window_->OpenFile(path.c_str()));
+    LDocumentHost* host = GetDocumentHost(window_);
+    ASSERT_NE(host, nullptr);
+    host->mode = 1;
+    window_->OnCommand(7001, 0);
+    auto* dialog = dynamic_cast<KRFFTDlg*>(window_->fftWindow.get());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->frame, nullptr);
+    ASSERT_TRUE(dialog->frame->nsWindow);
+    EXPECT_EQ(dialog->frame->nsWindow->Title(), "Frequency Analysis - two tones.wav");
+    EXPECT_STREQ(dialog->panel.timeLabel, "Time: 0:00:00.000");
+    xtest::RunFor(800);
+
+    GtkWidget* panel = plat::gtk::ControlWidget(dialog->panel.view.get());
+    ASSERT_NE(panel, nullptr);
+    int ox = 0, oy = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(panel, &ox, &oy));
+    const int w = dialog->panel.width, h = dialog->panel.height;
+    ASSERT_GT(w, 300);
+    ASSERT_GT(h, 200);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), ox, oy, w, h);
+    ASSERT_NE(shot, nullptr);
+    // Left in the first colour, right in the second; each peak within a pixel
+    // or two of its tone (the window function spreads it over a few bins).
+    const int left = PeakColumn(shot, 255, 130, 130), right = PeakColumn(shot, 120, 185, 255);
+    g_object_unref(shot);
+    EXPECT_NEAR(left, AxisX(1000, w), 2);
+    EXPECT_NEAR(right, AxisX(5000, w), 2);
+
+    // The real pointer over the 1000 Hz peak: the read-out names about 1000 Hz.
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable());
+    input.MoveTo(ox + AxisX(1000, w), oy + h / 2);
+    ASSERT_TRUE(xtest::Await([&] { return std::strlen(dialog->panel.frequencyText) > 0; }));
+    int hz = 0;
+    ASSERT_EQ(std::sscanf(dialog->panel.frequencyText, "Frequency: %d Hz", &hz), 1) << dialog->panel.frequencyText;
+    EXPECT_NEAR(hz, 1000, 8) << dialog->panel.frequencyText;
+    EXPECT_NE(std::strstr(dialog->panel.noteText, "Nearest Note: B5 (987.8 Hz)"), nullptr)
+        << dialog->panel.noteText;
+    xtest::RunFor(400);
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("frequency_analysis_gui.png").c_str()));
+
+    // A real click on "Vertical Zoom In".
+    GtkWidget* zoomIn = plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), kFftVZoomInId));
+    ASSERT_NE(zoomIn, nullptr);
+    int bx = 0, by = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(zoomIn, &bx, &by));
+    input.Click(bx + gtk_widget_get_allocated_width(zoomIn) / 2, by + gtk_widget_get_allocated_height(zoomIn) / 2);
+    ASSERT_TRUE(xtest::Await([&] { return dialog->panel.zoomY == 1; }));
+    xtest::RunFor(300);
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("frequency_analysis_gui_zoomed.png").c_str()));
+}
+
+} // namespace
