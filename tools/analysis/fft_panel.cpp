@@ -1,6 +1,8 @@
 #include "tools/analysis/fft_panel.h"
 
 #include "audio/analysis/note_name.h"
+#include "editor/commands/dialogs/graph_export.h"
+#include "tools/analysis/fft_export.h"
 #include "core/text/time_text.h"
 #include "platform/graphics/canvas.h"
 #include "toolkit/window/base/command_routing.h"
@@ -94,6 +96,12 @@ std::string NoteName(int32_t number)
 } // namespace
 
 FftPaintState& FftPanelScreenPaintState()
+{
+    static FftPaintState state;
+    return state;
+}
+
+FftPaintState& FftPanelExportPaintState()
 {
     static FftPaintState state;
     return state;
@@ -454,6 +462,26 @@ void FftPanel::DrawCurves(LPaintContext& context)
 
 void FftPanel::DrawReadout(LPaintContext& context)
 {
+    const char* lines[4] = {timeLabel, frequencyText, noteText, gainText};
+    DrawLines(context, lines, 4);
+}
+
+void FftPanel::RenderForExport(LPaintContext& context, bool watermark, bool gridLines, bool timeStamp)
+{
+    PaintWith(context, FftPanelExportPaintState(), gridLines, false);
+    if (videoFrame)
+        return;
+    if (watermark)
+        DrawGraphCaption(context, kFftCaption, std::strlen(kFftCaption), width, height, CharWidth(), CharHeight(), 1,
+                         LRGBColor::FromBytes(128, 128, 128));
+    if (timeStamp) {
+        const char* lines[1] = {timeLabel};
+        DrawLines(context, lines, 1);
+    }
+}
+
+void FftPanel::DrawLines(LPaintContext& context, const char* const* lines, int count)
+{
     const double cw = CharWidth(), ch = CharHeight();
     const int32_t boxWidth = RoundInt(50 * cw);
     const int32_t lineHeight = RoundInt(1.2 * ch);
@@ -465,11 +493,10 @@ void FftPanel::DrawReadout(LPaintContext& context)
     const LGuiColorAlpha savedColour = context.textColour;
     context.font = font;
     context.textColour = LGuiColorAlpha{LRGBColor::FromBytes(255, 255, 255), 255};
-    const char* lines[4] = {timeLabel, frequencyText, noteText, gainText};
     const int32_t x = RoundInt(1.25 * cw);
     int32_t y = RoundInt(0.1 * ch);
-    for (const char* text : lines) {
-        context.DrawText(text, 0, 0, 0, 0, true, float(x), float(y), float(boxWidth), float(RoundInt(1.5 * ch)));
+    for (int i = 0; i < count; ++i) {
+        context.DrawText(lines[i], 0, 0, 0, 0, true, float(x), float(y), float(boxWidth), float(RoundInt(1.5 * ch)));
         y += lineHeight;
     }
     context.font = saved;

@@ -24,6 +24,8 @@ struct FftPaintState
     uint32_t quickRepaints = 0;
 };
 FftPaintState& FftPanelScreenPaintState();
+// The graph export's own pair.
+FftPaintState& FftPanelExportPaintState();
 
 // Wall-clock milliseconds (seconds x 1000 + microseconds / 1000, wrapping).
 uint32_t FftPanelClockMs();
@@ -70,6 +72,11 @@ public:
     // when asked, the read-out lines only when asked.
     void PaintWith(LPaintContext& context, FftPaintState& state, bool grids, bool readout);
 
+    // The paint for a picture: the export's own paint state, grids only with
+    // grid lines on, no read-out; the caption and the time label unless the
+    // panel is a video frame.
+    void RenderForExport(LPaintContext& context, bool watermark, bool gridLines, bool timeStamp);
+
     // Character units of the owner window; 0 without one.
     float CharWidth() const;
     float CharHeight() const;
@@ -112,6 +119,7 @@ private:
     void DrawMajorGrid(LPaintContext& context);
     void DrawCurves(LPaintContext& context);
     void DrawReadout(LPaintContext& context);
+    void DrawLines(LPaintContext& context, const char* const* lines, int count);
 };
 
 // The time label of a position in frames: "Time: " and hours:minutes:seconds.milliseconds.

@@ -8,6 +8,7 @@
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/paint/picture_ids.h"
+#include "tools/analysis/fft_export.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,6 +171,7 @@ void KRFFTDlg::OnCommand(int command, int extra)
         ResetZoom();
         break;
     case kFftExportId:
+        RunExportFftGraphDialog(view.get(), &panel);
         break;
     case kFftHelpId:
         ShowHelp();

@@ -4,6 +4,7 @@
 // feature flags ask for once per run, and the few links of the same range.
 
 #include "app/mainwindow/main_dialog.h"
+#include "tools/analysis/fft_window.h"
 
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/shell/application_commands.h"
@@ -155,7 +156,8 @@ bool MainDialog::HandleDropDownCommand(int command)
         AdjustToolBarOnce(command);
         return true;
     case 2134:
-        // The FFT window's graph export comes with that window.
+        if (auto* analysis = dynamic_cast<KRFFTDlg*>(fftWindow.get()))
+            analysis->OnCommand(kFftExportId, 0);
         return true;
     case 2136:
         if (toolBarModel)

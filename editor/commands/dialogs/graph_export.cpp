@@ -23,9 +23,7 @@ constexpr const char* kSection = "ExportTFFTGraph";
 
 bool StoredOn(const char* name)
 {
-    char value[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, kSection, name, "", value);
-    return value[0] != '0';
+    return GraphExportOptionOn(kSection, name);
 }
 
 int Round(double v)
@@ -34,6 +32,13 @@ int Round(double v)
 }
 
 } // namespace
+
+bool GraphExportOptionOn(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", value);
+    return value[0] != '0';
+}
 
 std::string TfftCaptionText()
 {
@@ -69,23 +74,30 @@ int TfftCaptionTop(int imageHeight, int captionHeight, double cw)
     return imageHeight - captionHeight - Round(3 * cw);
 }
 
-void BuildExportTfftGraphDialog(LWindow* window, int x, int y, bool buttons)
+void BuildGraphExportControls(LWindow* window, int x, int y, const char* const* titles, int count, bool buttons,
+                              int buttonRow)
 {
     if (!window)
         return;
     ApplyDarkTheme(window);
-    LButton::CreateCheckBox(window, kTfftWatermarkId, "Include Klangor watermark", x + 18, y + 14, 524, 21);
-    LButton::CreateCheckBox(window, kTfftGridLinesId, "Include grid lines", x + 18, y + 40, 524, 21);
-    LSeparator::CreateAt(window, kDialogSeparatorId, x + 18, y + 66, 524);
+    for (int i = 0; i < count; ++i)
+        LButton::CreateCheckBox(window, kTfftWatermarkId + i, titles[i], x + 18, y + 14 + 26 * i, 524, 21);
+    LSeparator::CreateAt(window, kDialogSeparatorId, x + 18, y + 14 + 26 * count, 524);
     if (!buttons)
         return;
-    LButton::CreatePushButtonAt(window, kCmdHelp, "", x + 18, y + 82, 21, 21);
-    LButton::CreatePushButtonAt(window, kCmdCancel, "Cancel", x + 328, y + 82, 100, 21);
-    LButton::CreatePushButtonAt(window, kCmdOK, "Save", x + 442, y + 82, 100, 21);
+    LButton::CreatePushButtonAt(window, kCmdHelp, "", x + 18, y + buttonRow, 21, 21);
+    LButton::CreatePushButtonAt(window, kCmdCancel, "Cancel", x + 328, y + buttonRow, 100, 21);
+    LButton::CreatePushButtonAt(window, kCmdOK, "Save", x + 442, y + buttonRow, 100, 21);
     if (!window->view)
         return;
     LButton::SetCancelKey(window->view.get());
     LButton::SetDefaultKey(window->view.get(), kCmdOK);
+}
+
+void BuildExportTfftGraphDialog(LWindow* window, int x, int y, bool buttons)
+{
+    static const char* const titles[] = {"Include Klangor watermark", "Include grid lines"};
+    BuildGraphExportControls(window, x, y, titles, 2, buttons, 82);
 }
 
 void ExportTfftGraphDlg::Create()
@@ -118,17 +130,23 @@ bool RunExportTfftGraphDialog(plat::View* owner, bool* watermark, bool* gridLine
 void DrawTfftCaption(LPaintContext& context, int width, int height, double cw, double lh)
 {
     const std::string caption = TfftCaptionText();
-    const int size = TfftCaptionFontSize(width, Utf8CharacterCount(caption.c_str()), cw, lh);
+    DrawGraphCaption(context, caption.c_str(), Utf8CharacterCount(caption.c_str()), width, height, cw, lh, 700,
+                     LRGBColor::FromBytes(255, 255, 255));
+}
+
+void DrawGraphCaption(LPaintContext& context, const char* caption, size_t length, int width, int height, double cw,
+                      double lh, int32_t weight, LRGBColor colour)
+{
+    const int size = TfftCaptionFontSize(width, length, cw, lh);
     if (size <= 0)
         return;
-    context.font.SetSystemFont(size, 700);
+    context.font.SetSystemFont(size, weight);
     int32_t textWidth = 0, textHeight = 0;
-    context.font.MeasureText(caption.c_str(), -1, &textWidth, &textHeight);
+    context.font.MeasureText(caption, -1, &textWidth, &textHeight);
     const float top = float(TfftCaptionTop(height, textHeight, cw));
     const float box[4] = {0, top, float(width), top + float(textHeight)};
     const int format[4] = {1, 0, 0, 0};
-    context.DrawTextInRect(caption.c_str(), box, format,
-                           LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(255, 255, 255), 255}));
+    context.DrawTextInRect(caption, box, format, LGuiSolidBrush(LGuiColorAlpha{colour, 255}));
 }
 
 bool SaveGraphPng(const LImageBuffer& image, const std::string& path, plat::View* owner)

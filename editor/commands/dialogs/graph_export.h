@@ -5,6 +5,7 @@
 // export itself.
 
 #include "editor/commands/dialogs/small_param_dialogs.h"
+#include "toolkit/window/paint/paint_types.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,9 @@ class LPaintContext;
 
 constexpr int32_t kTfftWatermarkId = 101;
 constexpr int32_t kTfftGridLinesId = 102;
+
+// An export option of the section: on unless stored as "0" (missing or empty is on).
+bool GraphExportOptionOn(const char* section, const char* name);
 
 // "Created by Klangor Audio Editor © Orvo Software".
 std::string TfftCaptionText();
@@ -45,6 +49,11 @@ private:
     bool* gridLines_;
 };
 
+// The export dialogs' controls from (x, y): a check box per title (ids from
+// 101) at x + 18, one every 26 pixels from y + 14, 524 x 21; the separator
+// below them; with buttons, help, "Cancel" and "Save" in a row at y + buttonRow.
+void BuildGraphExportControls(LWindow* window, int x, int y, const char* const* titles, int count, bool buttons,
+                              int buttonRow);
 // The controls in points from (x, y); the buttons only when asked.
 void BuildExportTfftGraphDialog(LWindow* window, int x, int y, bool buttons);
 // True on "Save".
@@ -64,6 +73,10 @@ public:
 // Draws the caption into the context over an image of width x height, its
 // size from the parent's character width and line height.
 void DrawTfftCaption(LPaintContext& context, int width, int height, double cw, double lh);
+// A caption of length characters centred at the bottom of the picture, its
+// size as TfftCaptionFontSize gives it, in the system font of the weight.
+void DrawGraphCaption(LPaintContext& context, const char* caption, size_t length, int width, int height, double cw,
+                      double lh, int32_t weight, LRGBColor colour);
 
 // The whole export: the not-ready notice, the options, the picture with grid
 // and caption, the save panel at "Settings"/"TFFTSaveFolder" and the write.
