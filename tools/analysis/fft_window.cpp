@@ -16,6 +16,16 @@
 namespace {
 
 constexpr const char* kWindowTypeLabel = "Window Type:";
+constexpr int32_t kVZoomInImage = 2004;
+constexpr int32_t kVZoomOutImage = 2005;
+constexpr int32_t kHZoomOutImage = 464;
+constexpr int32_t kHZoomInImage = 462;
+constexpr int32_t kZoomDefaultImage = 466;
+constexpr int32_t kExportImage = 2008;
+constexpr int32_t kHelpImage = 327;
+static_assert(IsListedPicture(kVZoomInImage) && IsListedPicture(kVZoomOutImage) && IsListedPicture(kHZoomOutImage) &&
+              IsListedPicture(kHZoomInImage) && IsListedPicture(kZoomDefaultImage) && IsListedPicture(kExportImage) &&
+              IsListedPicture(kHelpImage));
 
 int Round(double v)
 {
@@ -34,18 +44,16 @@ const std::vector<FftControlInfo>& FftWindowControls()
     static const std::vector<FftControlInfo> controls = {
         {kFftVScrollId, 0, "Click to scroll the frequency window vertically"},
         {kFftHScrollId, 0, "Click to scroll the frequency window horizontally"},
-        {kFftVZoomInId, 2004, "Vertical Zoom In"},
-        {kFftVZoomOutId, 2005, "Vertical Zoom Out"},
-        {kFftHZoomOutId, 464, "Horizontal Zoom Out"},
-        {kFftHZoomInId, 462, "Horizontal Zoom In"},
-        {kFftZoomDefaultId, 466, "Zoom to Default"},
-        {kFftExportId, 2008, "Export the FFT to a graph"},
-        {kFftHelpId, 327, "Help"},
+        {kFftVZoomInId, kVZoomInImage, "Vertical Zoom In"},
+        {kFftVZoomOutId, kVZoomOutImage, "Vertical Zoom Out"},
+        {kFftHZoomOutId, kHZoomOutImage, "Horizontal Zoom Out"},
+        {kFftHZoomInId, kHZoomInImage, "Horizontal Zoom In"},
+        {kFftZoomDefaultId, kZoomDefaultImage, "Zoom to Default"},
+        {kFftExportId, kExportImage, "Export the FFT to a graph"},
+        {kFftHelpId, kHelpImage, "Help"},
     };
     return controls;
 }
-static_assert(IsListedPicture(2004) && IsListedPicture(2005) && IsListedPicture(2008) && IsListedPicture(464) &&
-              IsListedPicture(462) && IsListedPicture(466) && IsListedPicture(327));
 
 KRFFTDlg::KRFFTDlg(int32_t rate, uint32_t channels, const std::vector<std::vector<int8_t>>& spectra,
                    const std::string& shownPath)
