@@ -240,6 +240,9 @@ TEST_F(MainDialogMenuBar, StatesChangeEveryItemOfAnIdAndTheMakersProgramsStayOff
         for (plat::MenuItem* item : items)
             EXPECT_FALSE(item->IsEnabled()) << id;
     }
+    // The live display is not built yet: both of its items stay disabled.
+    for (plat::MenuItem* item : fft)
+        EXPECT_FALSE(item->IsEnabled()) << "Live FFT Display";
 }
 
 } // namespace
