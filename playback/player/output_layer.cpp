@@ -226,7 +226,7 @@ void LSoundPlayerLLCA::SetSource(const LSoundSource& stream)
         position = GetPosition();
     }
     if (state == kStateRunning)
-        unit->Start();
+        startFailed = unit->Start() != pa::kUnitOk;
 }
 
 void LSoundPlayerLLCA::StartOutput()
@@ -246,15 +246,24 @@ void LSoundPlayerLLCA::StartOutput()
         }
         unit->Reset(pa::Scope::kGlobal, 0);
         unit->Reset(pa::Scope::kOutput, 0);
-        unit->Start();
+        startFailed = unit->Start() != pa::kUnitOk;
     }
     state = kStateRunning;
+}
+
+bool LSoundPlayerLLCA::OutputLost() const
+{
+    if (!(state & kStateRunning))
+        return false;
+    uint32_t id = deviceId;
+    return startFailed || (id != 0 && id != kNoAudioDeviceId && pa::IsDeviceGone(id));
 }
 
 void LSoundPlayerLLCA::Stop()
 {
     if (unit)
         unit->Stop();
+    startFailed = false;
     LLockGuard hold(mutex);
     ring.readIndex.store(ring.writeIndex.load());
     state = 0;

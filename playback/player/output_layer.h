@@ -90,6 +90,9 @@ public:
     LSoundTime GetPosition();
     int64_t GetBufferedFrames();
     bool HasRoomForBlock();
+    // The unit would not start, or its device went away while running: the
+    // ring would never drain, so the feeder ends playback with error 13.
+    bool OutputLost() const;
     void FillBuffer(LCARingBuffer& ring, LSoundSource& source, int64_t limit);
     // Locks the mutex; the caller unlocks it after EndReposition.
     void BeginReposition();
@@ -108,6 +111,7 @@ public:
     LSoundPlayDevice device;
     std::atomic<uint32_t> deviceId{kNoAudioDeviceId};
     std::atomic<int32_t> error{0};
+    std::atomic<bool> startFailed{false};
     LThread* owner = nullptr;
     std::atomic<uint16_t> state{0};
     std::atomic<LSoundTime> position{0};

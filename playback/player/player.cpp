@@ -247,6 +247,10 @@ template <class Output> void LSoundPlayerTemplate<Output>::Run()
     watcher_ = &watcher;
     watcher.Start(kThreadPriorityNormal);
     while (!IsCancelled()) {
+        if (output.OutputLost()) {
+            int32_t none = 0;
+            output.error.compare_exchange_strong(none, LSoundPlayerLLCA::kErrorDeviceGone);
+        }
         if (output.error != 0) {
             updatePending_ = false;
             finishedPending_ = true;

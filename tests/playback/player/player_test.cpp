@@ -332,7 +332,7 @@ TEST_F(Player, FeederThatCannotFillTheRingIsRaised)
     player.Stop();
 }
 
-TEST_F(Player, VanishedDeviceIsReportedAsError13WhenPlaybackStops)
+TEST_F(Player, VanishedDeviceEndsPlaybackByItselfWithError13)
 {
     struct ErrorReader : Listener
     {
@@ -353,8 +353,11 @@ TEST_F(Player, VanishedDeviceIsReportedAsError13WhenPlaybackStops)
     ASSERT_TRUE(player.Play(LSoundSource(new TestBufferSource(44100, 2, std::vector<float>(2 * 44100 * 60, 0.1f))), 0));
     ASSERT_TRUE(WaitFor([] { return pa::testing::GetTap(30).callbacks > 3; }));
     pa::MarkDeviceGone(30);
-    ASSERT_TRUE(WaitFor([&] { return !player.output.unit->IsRunning(); }));
-    player.Stop();
+    // A minute of sound is left, and nothing drains the ring any more: the
+    // player must end by itself rather than wait for room for ever.
+    ASSERT_TRUE(WaitFor([&] { return reader.errorAtStop != -1; })) << "playback never ended";
     EXPECT_EQ(reader.errorAtStop, LSoundPlayerLLCA::kErrorDeviceGone);
+    EXPECT_FALSE(player.output.unit->IsRunning());
     EXPECT_EQ(player.output.error.load(), 0) << "cleared after the listener had it";
+    player.Stop();
 }
