@@ -16,6 +16,7 @@
 #include <X11/keysym.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -323,7 +324,8 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
             std::ifstream in(recording, std::ios::binary);
             const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             std::vector<int16_t> samples(raw.size() / 2);
-            std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+            if (!samples.empty())
+                std::memcpy(samples.data(), raw.data(), samples.size() * 2);
             int64_t loud = 0, quietRun = 0;
             for (size_t at = 0; at + 882 <= samples.size(); at += 882) {
                 int peak = 0;

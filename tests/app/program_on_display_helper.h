@@ -13,7 +13,7 @@
 #include <gtk/gtk.h>
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -274,8 +274,17 @@ public:
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
+        // The program goes with the test however the test ends: a test that
+        // dies (a sanitizer's halt) must not leave it holding ctest's pipe.
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(127);
+            execv(binary.c_str(), argv.data());
+            _exit(127);
+        }
     }
     ~Program()
     {
