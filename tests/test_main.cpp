@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -40,6 +41,21 @@ void MakeSandbox()
     std::atexit(RemoveSandbox);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// ALSA loads its plugins (and through them codec libraries whose start-up
+// code allocates for the life of the process) while PortAudio lists devices,
+// then unloads them: the leak check would meet allocations from unknown
+// modules that no suppression can name. Loaded here for good, they keep
+// their names in the leak report.
+void KeepSoundPluginsLoaded()
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/x86_64-linux-gnu/alsa-lib", ignored))
+        if (entry.path().extension() == ".so")
+            dlopen(entry.path().c_str(), RTLD_NOW | RTLD_NODELETE);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,5 +70,8 @@ int main(int argc, char** argv)
     platform::SetUpProcessSignals();
     platform::RunLoop::MarkMainThread();
     testing::InitGoogleTest(&argc, argv);
+#if defined(__SANITIZE_ADDRESS__)
+    KeepSoundPluginsLoaded();
+#endif
     return RUN_ALL_TESTS();
 }
