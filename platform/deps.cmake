@@ -15,7 +15,7 @@ pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 target_link_libraries(platform PUBLIC PkgConfig::GTK3)
 # FFmpeg headers for platform/media; the libraries themselves are opened with
 # dlopen at run time and never linked.
-pkg_check_modules(FFMPEG REQUIRED libavformat libavcodec libavutil)
+pkg_check_modules(FFMPEG REQUIRED libavformat libavcodec libavutil libswresample)
 target_include_directories(platform PRIVATE ${FFMPEG_INCLUDE_DIRS})
 target_link_libraries(platform PUBLIC ${CMAKE_DL_LIBS})
 # The General MIDI instrument of platform/media (headers only in its .cpp).

@@ -1,18 +1,8 @@
 #include "platform/media/audio_decoder.h"
 #include "platform/media/audio_encoder.h"
-#include "platform/media/library_symbols.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/dict.h>
-#include <libavutil/intreadwrite.h>
-#include <libavutil/log.h>
-}
+#include "platform/media/ffmpeg_functions.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,193 +17,14 @@ namespace media {
 
 namespace {
 
-// The sonames of Debian 12's FFmpeg 5.1; libavcodec brings libswresample itself.
-constexpr const char* kAvUtil = "libavutil.so.57";
-constexpr const char* kAvCodec = "libavcodec.so.59";
-constexpr const char* kAvFormat = "libavformat.so.59";
 // How much a stream decodes while it opens to learn its widest layout.
 constexpr double kLayoutProbeSeconds = 5.0;
 
-struct Functions
-{
-    decltype(&avformat_open_input) openInput = nullptr;
-    decltype(&avformat_find_stream_info) findStreamInfo = nullptr;
-    decltype(&av_find_best_stream) findBestStream = nullptr;
-    decltype(&av_read_frame) readFrame = nullptr;
-    decltype(&avformat_close_input) closeInput = nullptr;
-    decltype(&avcodec_find_decoder) findDecoder = nullptr;
-    decltype(&avcodec_alloc_context3) allocContext = nullptr;
-    decltype(&avcodec_parameters_to_context) parametersToContext = nullptr;
-    decltype(&avcodec_open2) open2 = nullptr;
-    decltype(&avcodec_free_context) freeContext = nullptr;
-    decltype(&avcodec_send_packet) sendPacket = nullptr;
-    decltype(&avcodec_receive_frame) receiveFrame = nullptr;
-    decltype(&av_packet_alloc) packetAlloc = nullptr;
-    decltype(&av_packet_free) packetFree = nullptr;
-    decltype(&av_packet_unref) packetUnref = nullptr;
-    decltype(&av_packet_get_side_data) packetSideData = nullptr;
-    decltype(&av_frame_alloc) frameAlloc = nullptr;
-    decltype(&av_frame_free) frameFree = nullptr;
-    decltype(&av_frame_unref) frameUnref = nullptr;
-    decltype(&av_log_set_level) logSetLevel = nullptr;
-    decltype(&av_dict_set) dictSet = nullptr;
-    decltype(&av_dict_free) dictFree = nullptr;
-    // The encoding side.
-    decltype(&avcodec_find_encoder) findEncoder = nullptr;
-    decltype(&avcodec_send_frame) sendFrame = nullptr;
-    decltype(&avcodec_receive_packet) receivePacket = nullptr;
-    decltype(&avcodec_close) close = nullptr;
-    decltype(&avcodec_parameters_from_context) parametersFromContext = nullptr;
-    decltype(&av_packet_rescale_ts) packetRescaleTs = nullptr;
-    decltype(&av_frame_get_buffer) frameGetBuffer = nullptr;
-    decltype(&av_frame_make_writable) frameMakeWritable = nullptr;
-    decltype(&av_channel_layout_default) channelLayoutDefault = nullptr;
-    decltype(&av_channel_layout_from_mask) channelLayoutFromMask = nullptr;
-    decltype(&av_sample_fmt_is_planar) sampleFmtIsPlanar = nullptr;
-    decltype(&av_get_bytes_per_sample) bytesPerSample = nullptr;
-    decltype(&avformat_alloc_output_context2) allocOutputContext = nullptr;
-    decltype(&avformat_new_stream) newStream = nullptr;
-    decltype(&avio_open) ioOpen = nullptr;
-    decltype(&avio_closep) ioClose = nullptr;
-    decltype(&avformat_write_header) writeHeader = nullptr;
-    decltype(&av_interleaved_write_frame) writeFrame = nullptr;
-    decltype(&av_write_trailer) writeTrailer = nullptr;
-    decltype(&avformat_free_context) freeFormatContext = nullptr;
-};
-
-Functions gAv;
-bool gLoaded = false;
-std::once_flag gLoadOnce;
-
-void LoadOnce()
-{
-    void* util = dlopen(kAvUtil, RTLD_NOW | RTLD_LOCAL);
-    void* codec = util ? dlopen(kAvCodec, RTLD_NOW | RTLD_LOCAL) : nullptr;
-    void* format = codec ? dlopen(kAvFormat, RTLD_NOW | RTLD_LOCAL) : nullptr;
-    if (!format)
-        return; // the handles that did open stay open: unloading FFmpeg is not safe
-    Functions f;
-    bool ok = FindSymbol(format, "avformat_open_input", f.openInput) &&
-              FindSymbol(format, "avformat_find_stream_info", f.findStreamInfo) &&
-              FindSymbol(format, "av_find_best_stream", f.findBestStream) &&
-              FindSymbol(format, "av_read_frame", f.readFrame) &&
-              FindSymbol(format, "avformat_close_input", f.closeInput) &&
-              FindSymbol(codec, "avcodec_find_decoder", f.findDecoder) &&
-              FindSymbol(codec, "avcodec_alloc_context3", f.allocContext) &&
-              FindSymbol(codec, "avcodec_parameters_to_context", f.parametersToContext) &&
-              FindSymbol(codec, "avcodec_open2", f.open2) &&
-              FindSymbol(codec, "avcodec_free_context", f.freeContext) &&
-              FindSymbol(codec, "avcodec_send_packet", f.sendPacket) &&
-              FindSymbol(codec, "avcodec_receive_frame", f.receiveFrame) &&
-              FindSymbol(codec, "av_packet_alloc", f.packetAlloc) &&
-              FindSymbol(codec, "av_packet_free", f.packetFree) &&
-              FindSymbol(codec, "av_packet_unref", f.packetUnref) &&
-              FindSymbol(codec, "av_packet_get_side_data", f.packetSideData) &&
-              FindSymbol(util, "av_frame_alloc", f.frameAlloc) &&
-              FindSymbol(util, "av_frame_free", f.frameFree) &&
-              FindSymbol(util, "av_frame_unref", f.frameUnref) &&
-              FindSymbol(util, "av_log_set_level", f.logSetLevel) &&
-              FindSymbol(util, "av_dict_set", f.dictSet) && FindSymbol(util, "av_dict_free", f.dictFree) &&
-              FindSymbol(codec, "avcodec_find_encoder", f.findEncoder) &&
-              FindSymbol(codec, "avcodec_send_frame", f.sendFrame) &&
-              FindSymbol(codec, "avcodec_receive_packet", f.receivePacket) &&
-              FindSymbol(codec, "avcodec_close", f.close) &&
-              FindSymbol(codec, "avcodec_parameters_from_context", f.parametersFromContext) &&
-              FindSymbol(codec, "av_packet_rescale_ts", f.packetRescaleTs) &&
-              FindSymbol(util, "av_frame_get_buffer", f.frameGetBuffer) &&
-              FindSymbol(util, "av_frame_make_writable", f.frameMakeWritable) &&
-              FindSymbol(util, "av_channel_layout_default", f.channelLayoutDefault) &&
-              FindSymbol(util, "av_channel_layout_from_mask", f.channelLayoutFromMask) &&
-              FindSymbol(util, "av_sample_fmt_is_planar", f.sampleFmtIsPlanar) &&
-              FindSymbol(util, "av_get_bytes_per_sample", f.bytesPerSample) &&
-              FindSymbol(format, "avformat_alloc_output_context2", f.allocOutputContext) &&
-              FindSymbol(format, "avformat_new_stream", f.newStream) &&
-              FindSymbol(format, "avio_open", f.ioOpen) && FindSymbol(format, "avio_closep", f.ioClose) &&
-              FindSymbol(format, "avformat_write_header", f.writeHeader) &&
-              FindSymbol(format, "av_interleaved_write_frame", f.writeFrame) &&
-              FindSymbol(format, "av_write_trailer", f.writeTrailer) &&
-              FindSymbol(format, "avformat_free_context", f.freeFormatContext);
-    if (!ok)
-        return;
-    // The library's own diagnostics would go to our standard error.
-    f.logSetLevel(AV_LOG_QUIET);
-    gAv = f;
-    gLoaded = true;
-}
-
-// The count of open codecs and the lock it changes under.
-std::mutex gCodecLock;
-int gOpenCodecs = 0;
-
-int OpenCodecCounted(AVCodecContext* context, const AVCodec* codec)
-{
-    std::lock_guard<std::mutex> lock(gCodecLock);
-    int r = gAv.open2(context, codec, nullptr);
-    if (r >= 0)
-        gOpenCodecs++;
-    return r;
-}
-
-// Closes an open codec and frees its context; the count goes down only when
-// the close succeeded.
-void CloseCodecCounted(AVCodecContext** context, bool wasOpen)
-{
-    if (!*context)
-        return;
-    if (wasOpen) {
-        std::lock_guard<std::mutex> lock(gCodecLock);
-        if (gAv.close(*context) == 0)
-            gOpenCodecs--;
-    }
-    gAv.freeContext(context);
-}
-
-AVCodecID ToFfmpeg(CodecId id)
-{
-    switch (id) {
-    case CodecId::kPcmS16:
-        return AV_CODEC_ID_PCM_S16LE;
-    case CodecId::kMp2:
-        return AV_CODEC_ID_MP2;
-    case CodecId::kMp3:
-        return AV_CODEC_ID_MP3;
-    case CodecId::kAac:
-        return AV_CODEC_ID_AAC;
-    case CodecId::kAc3:
-        return AV_CODEC_ID_AC3;
-    case CodecId::kAmrNb:
-        return AV_CODEC_ID_AMR_NB;
-    case CodecId::kWmaV2:
-        return AV_CODEC_ID_WMAV2;
-    case CodecId::kVorbis:
-        return AV_CODEC_ID_VORBIS;
-    case CodecId::kOpus:
-        return AV_CODEC_ID_OPUS;
-    case CodecId::kFlac:
-        return AV_CODEC_ID_FLAC;
-    case CodecId::kAlac:
-        return AV_CODEC_ID_ALAC;
-    case CodecId::kH264:
-        return AV_CODEC_ID_H264;
-    case CodecId::kMpeg4:
-        return AV_CODEC_ID_MPEG4;
-    case CodecId::kAdpcmImaQt:
-        return AV_CODEC_ID_ADPCM_IMA_QT;
-    case CodecId::kNone:
-        break;
-    }
-    return AV_CODEC_ID_NONE;
-}
-
-CodecId FromFfmpeg(AVCodecID id)
-{
-    for (CodecId c : {CodecId::kPcmS16, CodecId::kMp2, CodecId::kMp3, CodecId::kAac, CodecId::kAc3,
-                      CodecId::kAmrNb, CodecId::kWmaV2, CodecId::kVorbis, CodecId::kOpus, CodecId::kFlac,
-                      CodecId::kAlac, CodecId::kH264, CodecId::kMpeg4, CodecId::kAdpcmImaQt})
-        if (ToFfmpeg(c) == id)
-            return c;
-    return CodecId::kNone;
-}
+using ffmpeg::CloseCodecCounted;
+using ffmpeg::FromFfmpeg;
+using ffmpeg::gAv;
+using ffmpeg::OpenCodecCounted;
+using ffmpeg::ToFfmpeg;
 
 // One decoded sample of any FFmpeg sample format as float, scaled as
 // FFmpeg's own conversion to float scales it.
@@ -248,24 +59,6 @@ float SampleAt(const AVFrame* f, int format, int channel, int index, int channel
 }
 
 } // namespace
-
-bool LoadCodecLibraries()
-{
-    std::call_once(gLoadOnce, LoadOnce);
-    return gLoaded;
-}
-
-bool IsEncoderAvailable(CodecId id)
-{
-    const AVCodecID ffmpegId = ToFfmpeg(id);
-    return ffmpegId != AV_CODEC_ID_NONE && LoadCodecLibraries() && gAv.findEncoder(ffmpegId) != nullptr;
-}
-
-int FFmpegOpenCodecCount()
-{
-    std::lock_guard<std::mutex> lock(gCodecLock);
-    return gOpenCodecs;
-}
 
 struct AudioDecoder::State
 {

@@ -11,7 +11,8 @@
 namespace platform {
 namespace media {
 
-// Loads the libraries once per process; false when one of them is missing.
+// Loads the libraries once per process; false when one that every operation
+// needs is missing (codec_component.h tells which).
 bool LoadCodecLibraries();
 
 // Our codec ids; FFmpeg's are translated at this adapter's boundary.
@@ -32,6 +33,23 @@ enum class CodecId
     kH264,
     kMpeg4,
     kAdpcmImaQt,
+    kAdpcmImaAmv,
+    kMpeg1Video,
+    kMpeg2Video,
+    kH263,
+    kRv10,
+    kRv20,
+    kWmv2,
+    kFlv1,
+    kDvVideo,
+    kHuffYuv,
+    kTheora,
+    kGif,
+    kAmv,
+    kVp8,
+    kVp9,
+    kHevc,
+    kAv1,
 };
 
 // Whether FFmpeg has an encoder for the id (false without the libraries).

@@ -1,0 +1,790 @@
+#include "platform/media/codec_component.h"
+#include "platform/media/ffmpeg_functions.h"
+#include "platform/media/library_symbols.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace platform {
+namespace media {
+namespace ffmpeg {
+
+Functions gAv;
+ResampleFunctions gResample;
+
+} // namespace ffmpeg
+
+using ffmpeg::gAv;
+using ffmpeg::gResample;
+
+namespace {
+
+// The sonames of Debian 12's FFmpeg 5.1, in the order they are opened.
+constexpr const char* kAvUtil = "libavutil.so.57";
+constexpr const char* kSwScale = "libswscale.so.6";
+constexpr const char* kSwResample = "libswresample.so.4";
+constexpr const char* kAvCodec = "libavcodec.so.59";
+constexpr const char* kAvFormat = "libavformat.so.59";
+
+std::once_flag gLoadOnce;
+CodecComponentState gState;
+std::string gTestFolder;
+
+void* OpenLibrary(const char* soname)
+{
+    if (gTestFolder.empty())
+        return dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    const std::string path = gTestFolder + "/" + soname;
+    if (access(path.c_str(), F_OK) != 0)
+        return nullptr;
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+bool ResolveAll(void* util, void* scale, void* codec, void* format, ffmpeg::Functions& f)
+{
+    return FindSymbol(format, "avformat_open_input", f.openInput) &&
+           FindSymbol(format, "avformat_find_stream_info", f.findStreamInfo) &&
+           FindSymbol(format, "av_find_best_stream", f.findBestStream) &&
+           FindSymbol(format, "av_read_frame", f.readFrame) &&
+           FindSymbol(format, "avformat_close_input", f.closeInput) &&
+           FindSymbol(format, "av_seek_frame", f.seekFrame) &&
+           FindSymbol(codec, "avcodec_find_decoder", f.findDecoder) &&
+           FindSymbol(codec, "avcodec_alloc_context3", f.allocContext) &&
+           FindSymbol(codec, "avcodec_parameters_to_context", f.parametersToContext) &&
+           FindSymbol(codec, "avcodec_open2", f.open2) &&
+           FindSymbol(codec, "avcodec_free_context", f.freeContext) &&
+           FindSymbol(codec, "avcodec_send_packet", f.sendPacket) &&
+           FindSymbol(codec, "avcodec_receive_frame", f.receiveFrame) &&
+           FindSymbol(codec, "avcodec_flush_buffers", f.flushBuffers) &&
+           FindSymbol(codec, "avcodec_get_name", f.getName) &&
+           FindSymbol(codec, "av_packet_alloc", f.packetAlloc) &&
+           FindSymbol(codec, "av_packet_free", f.packetFree) &&
+           FindSymbol(codec, "av_packet_unref", f.packetUnref) &&
+           FindSymbol(codec, "av_packet_ref", f.packetRef) && FindSymbol(codec, "av_new_packet", f.newPacket) &&
+           FindSymbol(codec, "av_packet_get_side_data", f.packetSideData) &&
+           FindSymbol(util, "av_frame_alloc", f.frameAlloc) && FindSymbol(util, "av_frame_free", f.frameFree) &&
+           FindSymbol(util, "av_frame_unref", f.frameUnref) &&
+           FindSymbol(util, "av_log_set_level", f.logSetLevel) && FindSymbol(util, "av_dict_set", f.dictSet) &&
+           FindSymbol(util, "av_dict_free", f.dictFree) && FindSymbol(util, "av_opt_set_int", f.optSetInt) &&
+           FindSymbol(util, "av_image_get_buffer_size", f.imageBufferSize) &&
+           FindSymbol(util, "av_image_fill_arrays", f.imageFillArrays) &&
+           FindSymbol(util, "av_image_copy", f.imageCopy) &&
+           FindSymbol(codec, "avcodec_find_encoder", f.findEncoder) &&
+           FindSymbol(codec, "avcodec_send_frame", f.sendFrame) &&
+           FindSymbol(codec, "avcodec_receive_packet", f.receivePacket) &&
+           FindSymbol(codec, "avcodec_close", f.close) &&
+           FindSymbol(codec, "avcodec_parameters_from_context", f.parametersFromContext) &&
+           FindSymbol(codec, "av_packet_rescale_ts", f.packetRescaleTs) &&
+           FindSymbol(util, "av_frame_get_buffer", f.frameGetBuffer) &&
+           FindSymbol(util, "av_frame_make_writable", f.frameMakeWritable) &&
+           FindSymbol(util, "av_channel_layout_default", f.channelLayoutDefault) &&
+           FindSymbol(util, "av_channel_layout_from_mask", f.channelLayoutFromMask) &&
+           FindSymbol(util, "av_sample_fmt_is_planar", f.sampleFmtIsPlanar) &&
+           FindSymbol(util, "av_get_bytes_per_sample", f.bytesPerSample) &&
+           FindSymbol(format, "avformat_alloc_output_context2", f.allocOutputContext) &&
+           FindSymbol(format, "avformat_new_stream", f.newStream) && FindSymbol(format, "avio_open", f.ioOpen) &&
+           FindSymbol(format, "avio_closep", f.ioClose) &&
+           FindSymbol(format, "avformat_write_header", f.writeHeader) &&
+           FindSymbol(format, "av_interleaved_write_frame", f.writeFrame) &&
+           FindSymbol(format, "av_write_trailer", f.writeTrailer) &&
+           FindSymbol(format, "avformat_free_context", f.freeFormatContext) &&
+           FindSymbol(scale, "sws_getContext", f.swsGetContext) && FindSymbol(scale, "sws_scale", f.swsScale) &&
+           FindSymbol(scale, "sws_freeContext", f.swsFreeContext);
+}
+
+void LoadOnce()
+{
+    // Handles that opened stay open whatever follows: unloading FFmpeg is not safe.
+    void* util = OpenLibrary(kAvUtil);
+    void* scale = OpenLibrary(kSwScale);
+    void* resample = OpenLibrary(kSwResample);
+    void* codec = OpenLibrary(kAvCodec);
+    gState.avutil = util != nullptr;
+    gState.swscale = scale != nullptr;
+    gState.swresample = resample != nullptr;
+    gState.avcodec = codec != nullptr;
+    void* format = OpenLibrary(kAvFormat);
+    gState.avformat = format != nullptr;
+    if (!format || !codec || !util || !scale)
+        return;
+    ffmpeg::Functions f;
+    if (!ResolveAll(util, scale, codec, format, f))
+        return;
+    ffmpeg::ResampleFunctions r;
+    const bool resampling = resample && FindSymbol(resample, "swr_alloc_set_opts2", r.allocSetOpts) &&
+                            FindSymbol(resample, "swr_init", r.init) && FindSymbol(resample, "swr_free", r.free) &&
+                            FindSymbol(resample, "swr_convert", r.convert);
+    // The library's own diagnostics would go to our standard error.
+    f.logSetLevel(AV_LOG_QUIET);
+    gAv = f;
+    if (resampling)
+        gResample = r;
+    gState.resolved = true;
+    gState.resampling = resampling;
+    // Older libraries wanted their formats registered and a lock manager;
+    // 5.1 has neither call and needs neither.
+    void (*registerAll)() = nullptr;
+    if (!FindSymbol(format, "av_register_all", registerAll))
+        return;
+    registerAll();
+    gState.formatsRegistered = true;
+    int (*lockManagerRegister)(int (*)(void**, int)) = nullptr;
+    if (!FindSymbol(codec, "av_lockmgr_register", lockManagerRegister))
+        return;
+    gState.lockManagerInstalled = lockManagerRegister(FFmpegLockManager) == 0;
+}
+
+// The count of open codecs and the lock it changes under.
+std::mutex gCodecLock;
+int gOpenCodecs = 0;
+
+struct CodecRow
+{
+    CodecId id;
+    AVCodecID ffmpeg;
+    uint32_t legacy; // 0: no stored number
+};
+
+constexpr uint32_t Tag(char a, char b, char c, char d)
+{
+    return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 | uint8_t(d);
+}
+
+// Our ids, FFmpeg's and the stored numbers, one row each.
+const CodecRow kCodecs[] = {
+    {CodecId::kMpeg1Video, AV_CODEC_ID_MPEG1VIDEO, 1},
+    {CodecId::kMpeg2Video, AV_CODEC_ID_MPEG2VIDEO, 2},
+    {CodecId::kH263, AV_CODEC_ID_H263, 5},
+    {CodecId::kRv10, AV_CODEC_ID_RV10, 6},
+    {CodecId::kRv20, AV_CODEC_ID_RV20, 7},
+    {CodecId::kMpeg4, AV_CODEC_ID_MPEG4, 13},
+    {CodecId::kWmv2, AV_CODEC_ID_WMV2, 19},
+    {CodecId::kFlv1, AV_CODEC_ID_FLV1, 22},
+    {CodecId::kDvVideo, AV_CODEC_ID_DVVIDEO, 25},
+    {CodecId::kHuffYuv, AV_CODEC_ID_HUFFYUV, 26},
+    {CodecId::kH264, AV_CODEC_ID_H264, 28},
+    {CodecId::kTheora, AV_CODEC_ID_THEORA, 31},
+    {CodecId::kGif, AV_CODEC_ID_GIF, 98},
+    {CodecId::kAmv, AV_CODEC_ID_AMV, 108},
+    {CodecId::kVp8, AV_CODEC_ID_VP8, 141},
+    {CodecId::kVp9, AV_CODEC_ID_VP9, 169},
+    {CodecId::kHevc, AV_CODEC_ID_HEVC, Tag('H', '2', '6', '5')},
+    {CodecId::kAv1, AV_CODEC_ID_AV1, Tag('A', 'V', '0', '1')},
+    {CodecId::kPcmS16, AV_CODEC_ID_PCM_S16LE, 0x10000},
+    {CodecId::kAdpcmImaAmv, AV_CODEC_ID_ADPCM_IMA_AMV, 0x11013},
+    {CodecId::kAmrNb, AV_CODEC_ID_AMR_NB, 0x12000},
+    {CodecId::kMp2, AV_CODEC_ID_MP2, 0x15000},
+    {CodecId::kMp3, AV_CODEC_ID_MP3, 0x15001},
+    {CodecId::kAac, AV_CODEC_ID_AAC, 0x15002},
+    {CodecId::kAc3, AV_CODEC_ID_AC3, 0x15003},
+    {CodecId::kVorbis, AV_CODEC_ID_VORBIS, 0x15005},
+    {CodecId::kWmaV2, AV_CODEC_ID_WMAV2, 0x15008},
+    {CodecId::kOpus, AV_CODEC_ID_OPUS, 0},
+    {CodecId::kFlac, AV_CODEC_ID_FLAC, 0},
+    {CodecId::kAlac, AV_CODEC_ID_ALAC, 0},
+    {CodecId::kAdpcmImaQt, AV_CODEC_ID_ADPCM_IMA_QT, 0},
+};
+
+AVPixelFormat ToFfmpeg(PixelFormat f)
+{
+    switch (f) {
+    case PixelFormat::kYuv420p:
+        return AV_PIX_FMT_YUV420P;
+    case PixelFormat::kRgb24:
+        return AV_PIX_FMT_RGB24;
+    case PixelFormat::kBgra:
+        return AV_PIX_FMT_BGRA;
+    case PixelFormat::kNone:
+        break;
+    }
+    return AV_PIX_FMT_NONE;
+}
+
+PixelFormat FromFfmpeg(int f)
+{
+    for (PixelFormat p : {PixelFormat::kYuv420p, PixelFormat::kRgb24, PixelFormat::kBgra})
+        if (ToFfmpeg(p) == f)
+            return p;
+    return PixelFormat::kNone;
+}
+
+AVPacket* AsPacket(void* p)
+{
+    return static_cast<AVPacket*>(p);
+}
+
+} // namespace
+
+namespace ffmpeg {
+
+int OpenCodecCounted(AVCodecContext* context, const AVCodec* codec, AVDictionary** options)
+{
+    std::lock_guard<std::mutex> lock(gCodecLock);
+    int r = gAv.open2(context, codec, options);
+    if (r >= 0)
+        gOpenCodecs++;
+    return r;
+}
+
+void CloseCodecCounted(AVCodecContext** context, bool wasOpen)
+{
+    if (!*context)
+        return;
+    if (wasOpen) {
+        std::lock_guard<std::mutex> lock(gCodecLock);
+        if (gAv.close(*context) == 0)
+            gOpenCodecs--;
+    }
+    gAv.freeContext(context);
+}
+
+AVCodecID ToFfmpeg(CodecId id)
+{
+    for (const CodecRow& r : kCodecs)
+        if (r.id == id)
+            return r.ffmpeg;
+    return AV_CODEC_ID_NONE;
+}
+
+CodecId FromFfmpeg(AVCodecID id)
+{
+    for (const CodecRow& r : kCodecs)
+        if (r.ffmpeg == id)
+            return r.id;
+    return CodecId::kNone;
+}
+
+} // namespace ffmpeg
+
+bool LoadCodecLibraries()
+{
+    std::call_once(gLoadOnce, LoadOnce);
+    return gState.resolved;
+}
+
+CodecComponentState GetCodecComponentState()
+{
+    LoadCodecLibraries();
+    return gState;
+}
+
+void SetCodecComponentFolderForTesting(const char* folder)
+{
+    gTestFolder = folder ? folder : "";
+}
+
+int FFmpegLockManager(void** mutex, int op)
+{
+    if (!mutex)
+        return 0;
+    switch (op) {
+    case 0:
+        *mutex = new std::recursive_mutex;
+        break;
+    case 1:
+        static_cast<std::recursive_mutex*>(*mutex)->lock();
+        break;
+    case 2:
+        static_cast<std::recursive_mutex*>(*mutex)->unlock();
+        break;
+    case 3:
+        delete static_cast<std::recursive_mutex*>(*mutex);
+        *mutex = nullptr;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+bool IsEncoderAvailable(CodecId id)
+{
+    const AVCodecID ffmpegId = ffmpeg::ToFfmpeg(id);
+    return ffmpegId != AV_CODEC_ID_NONE && LoadCodecLibraries() && gAv.findEncoder(ffmpegId) != nullptr;
+}
+
+int FFmpegOpenCodecCount()
+{
+    std::lock_guard<std::mutex> lock(gCodecLock);
+    return gOpenCodecs;
+}
+
+CodecId CodecIdFromLegacyNumber(uint32_t number)
+{
+    for (const CodecRow& r : kCodecs)
+        if (r.legacy != 0 && r.legacy == number)
+            return r.id;
+    return CodecId::kNone;
+}
+
+uint32_t LegacyNumberOf(CodecId id)
+{
+    for (const CodecRow& r : kCodecs)
+        if (r.id == id)
+            return r.legacy;
+    return 0;
+}
+
+const char* CodecName(CodecId id)
+{
+    const AVCodecID ffmpegId = ffmpeg::ToFfmpeg(id);
+    if (ffmpegId == AV_CODEC_ID_NONE || !LoadCodecLibraries())
+        return "";
+    return gAv.getName(ffmpegId);
+}
+
+// Pictures.
+
+int Picture::BufferSize(PixelFormat format, int width, int height)
+{
+    if (!LoadCodecLibraries() || ToFfmpeg(format) == AV_PIX_FMT_NONE || width <= 0 || height <= 0)
+        return -1;
+    return gAv.imageBufferSize(ToFfmpeg(format), width, height, 1);
+}
+
+bool Picture::Allocate(PixelFormat format, int width, int height)
+{
+    const int size = BufferSize(format, width, height);
+    if (size < 0)
+        return false;
+    own_.assign(size_t(size), 0);
+    return Fill(own_.data(), format, width, height);
+}
+
+bool Picture::Fill(uint8_t* buffer, PixelFormat format, int width, int height)
+{
+    if (!buffer || BufferSize(format, width, height) < 0)
+        return false;
+    if (buffer != own_.data())
+        own_.clear();
+    if (gAv.imageFillArrays(data_, stride_, buffer, ToFfmpeg(format), width, height, 1) < 0)
+        return false;
+    format_ = format;
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+bool Picture::CopyFrom(const Picture& other)
+{
+    if (&other == this || other.format_ != format_ || other.width_ != width_ || other.height_ != height_ ||
+        format_ == PixelFormat::kNone)
+        return false;
+    gAv.imageCopy(data_, stride_, const_cast<const uint8_t**>(other.data_), other.stride_, ToFfmpeg(format_), width_,
+                  height_);
+    return true;
+}
+
+// Packets.
+
+MediaPacket::MediaPacket() : packet_(LoadCodecLibraries() ? gAv.packetAlloc() : nullptr) {}
+
+MediaPacket::~MediaPacket()
+{
+    if (packet_) {
+        AVPacket* p = AsPacket(packet_);
+        gAv.packetFree(&p);
+    }
+}
+
+MediaPacket::MediaPacket(const MediaPacket& other) : MediaPacket()
+{
+    *this = other;
+}
+
+MediaPacket& MediaPacket::operator=(const MediaPacket& other)
+{
+    if (this == &other || !packet_)
+        return *this;
+    gAv.packetUnref(AsPacket(packet_));
+    if (other.packet_ && AsPacket(other.packet_)->size > 0)
+        gAv.packetRef(AsPacket(packet_), AsPacket(other.packet_));
+    return *this;
+}
+
+const uint8_t* MediaPacket::Data() const
+{
+    return packet_ ? AsPacket(packet_)->data : nullptr;
+}
+
+int MediaPacket::Size() const
+{
+    return packet_ ? AsPacket(packet_)->size : 0;
+}
+
+int64_t MediaPacket::Pts() const
+{
+    return packet_ ? AsPacket(packet_)->pts : 0;
+}
+
+int64_t MediaPacket::Dts() const
+{
+    return packet_ ? AsPacket(packet_)->dts : 0;
+}
+
+bool MediaPacket::IsKey() const
+{
+    return packet_ && (AsPacket(packet_)->flags & AV_PKT_FLAG_KEY);
+}
+
+void MediaPacket::Clear()
+{
+    if (packet_)
+        gAv.packetUnref(AsPacket(packet_));
+}
+
+// The video encoder.
+
+struct VideoEncoder::State
+{
+    const AVCodec* encoder = nullptr;
+    AVCodecContext* codec = nullptr;
+    bool open = false;
+    bool drained = false;
+    AVFrame* frame = nullptr;
+
+    ~State()
+    {
+        if (frame)
+            gAv.frameFree(&frame);
+        ffmpeg::CloseCodecCounted(&codec, open);
+    }
+};
+
+VideoEncoder::VideoEncoder() : s_(new State) {}
+VideoEncoder::~VideoEncoder() = default;
+
+bool VideoEncoder::Prepare(const VideoEncoderSettings& e)
+{
+    s_.reset(new State);
+    State& s = *s_;
+    if (!LoadCodecLibraries() || e.width <= 0 || e.height <= 0 || e.rateNum <= 0 || e.rateDen <= 0)
+        return false;
+    const AVCodecID id = ffmpeg::ToFfmpeg(e.codec);
+    s.encoder = id != AV_CODEC_ID_NONE ? gAv.findEncoder(id) : nullptr;
+    if (!s.encoder || s.encoder->type != AVMEDIA_TYPE_VIDEO)
+        return false;
+    s.codec = gAv.allocContext(s.encoder);
+    s.frame = gAv.frameAlloc();
+    if (!s.codec || !s.frame)
+        return false;
+    AVCodecContext* c = s.codec;
+    c->width = e.width;
+    c->height = e.height;
+    // Time stamps count frames.
+    c->time_base = AVRational{e.rateDen, e.rateNum};
+    c->framerate = AVRational{e.rateNum, e.rateDen};
+    if (e.bitRate > 0)
+        c->bit_rate = e.bitRate;
+    if (e.keyInterval > 0)
+        c->gop_size = e.keyInterval;
+    AVPixelFormat want = ToFfmpeg(e.format);
+    if (want == AV_PIX_FMT_NONE)
+        want = s.encoder->pix_fmts ? s.encoder->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+    c->pix_fmt = want;
+    return true;
+}
+
+bool VideoEncoder::SetOption(const char* name, int64_t value)
+{
+    State& s = *s_;
+    if (!s.codec || s.open || !name)
+        return false;
+    return gAv.optSetInt(s.codec, name, value, AV_OPT_SEARCH_CHILDREN) >= 0;
+}
+
+bool VideoEncoder::Open()
+{
+    State& s = *s_;
+    if (!s.codec || s.open || FromFfmpeg(s.codec->pix_fmt) == PixelFormat::kNone)
+        return false;
+    if (ffmpeg::OpenCodecCounted(s.codec, s.encoder) < 0)
+        return false;
+    s.open = true;
+    return true;
+}
+
+PixelFormat VideoEncoder::InputFormat() const
+{
+    return s_->codec ? FromFfmpeg(s_->codec->pix_fmt) : PixelFormat::kNone;
+}
+
+bool VideoEncoder::Send(const Picture* picture, int64_t pts)
+{
+    State& s = *s_;
+    if (!s.open)
+        return false;
+    if (!picture)
+        return gAv.sendFrame(s.codec, nullptr) >= 0;
+    if (picture->Format() != InputFormat() || picture->Width() != s.codec->width ||
+        picture->Height() != s.codec->height)
+        return false;
+    // The frame borrows the picture's planes for the call; encoders that keep
+    // a frame make their own reference-counted copy.
+    gAv.frameUnref(s.frame);
+    s.frame->format = s.codec->pix_fmt;
+    s.frame->width = s.codec->width;
+    s.frame->height = s.codec->height;
+    for (int i = 0; i < 4; i++) {
+        s.frame->data[i] = picture->Plane(i);
+        s.frame->linesize[i] = picture->Stride(i);
+    }
+    s.frame->pts = pts;
+    const int r = gAv.sendFrame(s.codec, s.frame);
+    for (int i = 0; i < 4; i++)
+        s.frame->data[i] = nullptr;
+    return r >= 0;
+}
+
+bool VideoEncoder::Receive(MediaPacket* out)
+{
+    State& s = *s_;
+    if (!s.open || !out || !out->packet_ || s.drained)
+        return false;
+    gAv.packetUnref(AsPacket(out->packet_));
+    const int r = gAv.receivePacket(s.codec, AsPacket(out->packet_));
+    if (r == AVERROR_EOF)
+        s.drained = true;
+    return r >= 0;
+}
+
+bool VideoEncoder::Drained() const
+{
+    return s_->drained;
+}
+
+// The video decoder.
+
+struct VideoDecoder::State
+{
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    bool open = false;
+    int stream = -1;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    bool demuxEnd = false;
+
+    ~State()
+    {
+        if (frame)
+            gAv.frameFree(&frame);
+        if (packet)
+            gAv.packetFree(&packet);
+        ffmpeg::CloseCodecCounted(&codec, open);
+        if (format)
+            gAv.closeInput(&format);
+    }
+};
+
+VideoDecoder::VideoDecoder() : s_(new State) {}
+VideoDecoder::~VideoDecoder() = default;
+
+bool VideoDecoder::Open(const char* path)
+{
+    s_.reset(new State);
+    State& s = *s_;
+    if (!path || !LoadCodecLibraries())
+        return false;
+    const std::string url = std::string("file:") + path;
+    if (gAv.openInput(&s.format, url.c_str(), nullptr, nullptr) < 0)
+        return false;
+    if (gAv.findStreamInfo(s.format, nullptr) < 0)
+        return false;
+    const AVCodec* decoder = nullptr;
+    s.stream = gAv.findBestStream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (s.stream < 0 || !decoder)
+        return false;
+    s.codec = gAv.allocContext(decoder);
+    s.packet = gAv.packetAlloc();
+    s.frame = gAv.frameAlloc();
+    if (!s.codec || !s.packet || !s.frame ||
+        gAv.parametersToContext(s.codec, s.format->streams[s.stream]->codecpar) < 0 ||
+        ffmpeg::OpenCodecCounted(s.codec, decoder) < 0)
+        return false;
+    s.open = true;
+    return true;
+}
+
+int VideoDecoder::Width() const
+{
+    return s_->open ? s_->codec->width : 0;
+}
+
+int VideoDecoder::Height() const
+{
+    return s_->open ? s_->codec->height : 0;
+}
+
+PixelFormat VideoDecoder::Format() const
+{
+    return s_->open ? FromFfmpeg(s_->codec->pix_fmt) : PixelFormat::kNone;
+}
+
+int VideoDecoder::TimeBaseNum() const
+{
+    return s_->open ? s_->format->streams[s_->stream]->time_base.num : 0;
+}
+
+int VideoDecoder::TimeBaseDen() const
+{
+    return s_->open ? s_->format->streams[s_->stream]->time_base.den : 1;
+}
+
+bool VideoDecoder::Read(Picture* out, int64_t* time)
+{
+    State& s = *s_;
+    if (!s.open || !out)
+        return false;
+    for (;;) {
+        const int r = gAv.receiveFrame(s.codec, s.frame);
+        if (r >= 0) {
+            const PixelFormat f = FromFfmpeg(s.frame->format);
+            bool ok = f != PixelFormat::kNone &&
+                      (out->Format() == f && out->Width() == s.frame->width && out->Height() == s.frame->height
+                           ? true
+                           : out->Allocate(f, s.frame->width, s.frame->height));
+            if (ok) {
+                uint8_t* planes[4] = {out->Plane(0), out->Plane(1), out->Plane(2), out->Plane(3)};
+                int strides[4] = {out->Stride(0), out->Stride(1), out->Stride(2), out->Stride(3)};
+                gAv.imageCopy(planes, strides, const_cast<const uint8_t**>(s.frame->data), s.frame->linesize,
+                              AVPixelFormat(s.frame->format), s.frame->width, s.frame->height);
+            }
+            if (time)
+                *time = s.frame->best_effort_timestamp;
+            gAv.frameUnref(s.frame);
+            return ok;
+        }
+        if (r == AVERROR_EOF || r != AVERROR(EAGAIN))
+            return false;
+        if (s.demuxEnd)
+            return false;
+        // Feed the next packet of the stream; at the end an empty one drains.
+        int got;
+        while ((got = gAv.readFrame(s.format, s.packet)) >= 0 && s.packet->stream_index != s.stream)
+            gAv.packetUnref(s.packet);
+        if (got < 0) {
+            s.demuxEnd = true;
+            gAv.sendPacket(s.codec, nullptr);
+            continue;
+        }
+        gAv.sendPacket(s.codec, s.packet);
+        gAv.packetUnref(s.packet);
+    }
+}
+
+bool VideoDecoder::Seek(int64_t time)
+{
+    State& s = *s_;
+    if (!s.open || gAv.seekFrame(s.format, s.stream, time, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    gAv.flushBuffers(s.codec);
+    s.demuxEnd = false;
+    return true;
+}
+
+// The scaler.
+
+struct Scaler::State
+{
+    SwsContext* context = nullptr;
+    AVPixelFormat from = AV_PIX_FMT_NONE, to = AV_PIX_FMT_NONE;
+    int fromW = 0, fromH = 0, toW = 0, toH = 0;
+
+    ~State()
+    {
+        if (context)
+            gAv.swsFreeContext(context);
+    }
+};
+
+Scaler::Scaler() : s_(new State) {}
+Scaler::~Scaler() = default;
+
+bool Scaler::Scale(const Picture& src, Picture& dst)
+{
+    State& s = *s_;
+    if (!LoadCodecLibraries())
+        return false;
+    const AVPixelFormat from = ToFfmpeg(src.Format()), to = ToFfmpeg(dst.Format());
+    if (from == AV_PIX_FMT_NONE || to == AV_PIX_FMT_NONE)
+        return false;
+    if (!s.context || s.from != from || s.to != to || s.fromW != src.Width() || s.fromH != src.Height() ||
+        s.toW != dst.Width() || s.toH != dst.Height()) {
+        if (s.context)
+            gAv.swsFreeContext(s.context);
+        s.context = gAv.swsGetContext(src.Width(), src.Height(), from, dst.Width(), dst.Height(), to, kSwsBilinear,
+                                      nullptr, nullptr, nullptr);
+        if (!s.context)
+            return false;
+        s.from = from;
+        s.to = to;
+        s.fromW = src.Width();
+        s.fromH = src.Height();
+        s.toW = dst.Width();
+        s.toH = dst.Height();
+    }
+    const uint8_t* in[4] = {src.Plane(0), src.Plane(1), src.Plane(2), src.Plane(3)};
+    const int inStride[4] = {src.Stride(0), src.Stride(1), src.Stride(2), src.Stride(3)};
+    uint8_t* out[4] = {dst.Plane(0), dst.Plane(1), dst.Plane(2), dst.Plane(3)};
+    const int outStride[4] = {dst.Stride(0), dst.Stride(1), dst.Stride(2), dst.Stride(3)};
+    return gAv.swsScale(s.context, in, inStride, 0, src.Height(), out, outStride) == dst.Height();
+}
+
+// The resampler.
+
+struct Resampler::State
+{
+    SwrContext* context = nullptr;
+    int inChannels = 0;
+    int outChannels = 0;
+
+    ~State()
+    {
+        if (context)
+            gResample.free(&context);
+    }
+};
+
+Resampler::Resampler() : s_(new State) {}
+Resampler::~Resampler() = default;
+
+bool Resampler::Open(int inRate, int inChannels, int outRate, int outChannels)
+{
+    s_.reset(new State);
+    State& s = *s_;
+    if (!LoadCodecLibraries() || !gState.resampling || inRate <= 0 || outRate <= 0 || inChannels <= 0 ||
+        outChannels <= 0)
+        return false;
+    AVChannelLayout in{}, out{};
+    gAv.channelLayoutDefault(&in, inChannels);
+    gAv.channelLayoutDefault(&out, outChannels);
+    if (gResample.allocSetOpts(&s.context, &out, AV_SAMPLE_FMT_FLT, outRate, &in, AV_SAMPLE_FMT_FLT, inRate, 0,
+                               nullptr) < 0 ||
+        gResample.init(s.context) < 0) {
+        if (s.context)
+            gResample.free(&s.context);
+        return false;
+    }
+    s.inChannels = inChannels;
+    s.outChannels = outChannels;
+    return true;
+}
+
+int Resampler::Convert(const float* in, int frames, float* out, int capacity)
+{
+    State& s = *s_;
+    if (!s.context || !out || capacity < 0 || frames < 0)
+        return -1;
+    const uint8_t* inPlanes[1] = {reinterpret_cast<const uint8_t*>(in)};
+    uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(out)};
+    return gResample.convert(s.context, outPlanes, capacity, in ? inPlanes : nullptr, in ? frames : 0);
+}
+
+} // namespace media
+} // namespace platform
