@@ -252,6 +252,20 @@ void ConvertSamples(LSampleLayout layout, float* out, const uint8_t* in, uint64_
     }
 }
 
+int64_t ConvertUInt8ToFloat(float* out, const uint8_t* in, int64_t count)
+{
+    if (count > 0)
+        ConvertSamples(LSampleLayout::kUnsigned8, out, in, uint64_t(count));
+    return count;
+}
+
+int64_t ConvertInt32BEToFloat(float* out, const uint32_t* in, int64_t count)
+{
+    if (count > 0)
+        ConvertSamples(LSampleLayout::kSigned32BE, out, reinterpret_cast<const uint8_t*>(in), uint64_t(count));
+    return count;
+}
+
 LSoundFileSource::LSoundFileSource(int& fd, int32_t rate, uint8_t channels, LSampleLayout layout,
                                    uint64_t dataSize)
     : LSoundSourceBase(rate, channels, PeakBoundOf(layout)), layout_(layout)

@@ -35,6 +35,10 @@ uint64_t BytesPerSample(LSampleLayout layout);
 float PeakBoundOf(LSampleLayout layout);
 // Converts count samples of the layout to float.
 void ConvertSamples(LSampleLayout layout, float* out, const uint8_t* in, uint64_t count);
+// The media code's names for two of those conversions: (x - 128) / 127 for
+// unsigned bytes, x / 2147483647 for big-endian 32-bit words. Answer count.
+int64_t ConvertUInt8ToFloat(float* out, const uint8_t* in, int64_t count);
+int64_t ConvertInt32BEToFloat(float* out, const uint32_t* in, int64_t count);
 
 // A WAV file of known length is read in pieces of this size.
 constexpr uint64_t kWaveReadAheadBytes = 256 << 10;

@@ -1,0 +1,57 @@
+#include "core/formats/fractions.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(ReduceRational, LowestTermsOrTheLastConvergentWithinTheBound)
+{
+    constexpr uint64_t kBound = 2147483647; // 2^31 - 1
+    const struct
+    {
+        uint64_t a, b, max;
+        uint32_t num, den;
+    } rows[] = {
+        {16, 9, kBound, 16, 9},
+        {1920, 1080, kBound, 16, 9},
+        {0, 5, 100, 0, 1},
+        {5, 0, 100, 0, 1},
+        {101, 1, 100, 1, 0},     // the first convergent is already too big
+        {355, 113, 100, 22, 7},  // 3, 22/7, 355/113: convergents only
+        {30000, 1001, kBound, 30000, 1001},
+        {60000, 2002, 1000, 989, 33}, // 30000/1001 = [29; 1, 32, 2, ...]: 29/1, 30/1, 989/33, then 2008/67
+        {UINT64_MAX, 1, kBound, 1, 0},
+        {UINT64_MAX - 1, UINT64_MAX, 1000, 1, 1}, // no wrap in the products
+    };
+    for (const auto& r : rows) {
+        uint32_t num = 99, den = 99;
+        ReduceRational(r.a, r.b, r.max, &num, &den);
+        EXPECT_EQ(r.num, num) << r.a << "/" << r.b << " within " << r.max;
+        EXPECT_EQ(r.den, den) << r.a << "/" << r.b << " within " << r.max;
+    }
+}
+
+TEST(ReallocPlainBuffer, AllocatesSixteenBytesMoreAndStoresTheSizeAskedFor)
+{
+    LPlainBuffer buffer;
+    for (uint64_t size : {uint64_t(0), uint64_t(1), uint64_t(1000)}) {
+        void* p = ReallocPlainBuffer(&buffer, size);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(p, buffer.data);
+        EXPECT_EQ(size, buffer.size);
+        EXPECT_GE(malloc_usable_size(p), size + 16);
+        memset(p, 0xab, size + 16); // all of it is ours (the sanitizer build checks)
+    }
+    // No memory: null, and the size is still stored.
+    EXPECT_EQ(nullptr, ReallocPlainBuffer(&buffer, UINT64_MAX - 8));
+    EXPECT_EQ(nullptr, buffer.data);
+    EXPECT_EQ(UINT64_MAX - 8, buffer.size);
+    FreePlainBuffer(&buffer);
+    EXPECT_EQ(0u, buffer.size);
+}
+
+} // namespace
