@@ -52,9 +52,11 @@ TEST(LengthPrefixedReader, EachAnswerOfTheProgramGivesItsLengthAndPipeState)
         {"block over the buffer", "printf '\\000\\000\\001\\000'; head -c 256 /dev/zero; cat > /dev/null", 0, "",
          false},
     };
+    int n = 0;
     for (const auto& c : cases) {
         LAc3DecoderReader reader(48000);
-        ASSERT_TRUE(reader.Start({Script(dir, "p.sh", c.body)})) << c.name;
+        // A script of its own each: one still running reads its file as it goes.
+        ASSERT_TRUE(reader.Start({Script(dir, "p" + std::to_string(n++) + ".sh", c.body)})) << c.name;
         EXPECT_GT(reader.Pid(), 0);
         std::vector<uint8_t> out(255, 0xEE);
         EXPECT_EQ(c.answer, reader.ReadDecoded(out.data(), out.size())) << c.name;
