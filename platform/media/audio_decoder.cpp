@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -25,6 +26,12 @@ using ffmpeg::FromFfmpeg;
 using ffmpeg::gAv;
 using ffmpeg::OpenCodecCounted;
 using ffmpeg::ToFfmpeg;
+
+std::atomic<CodecId> gRefused{CodecId::kNone};
+
+} // namespace
+
+namespace ffmpeg {
 
 // One decoded sample of any FFmpeg sample format as float, scaled as
 // FFmpeg's own conversion to float scales it.
@@ -57,6 +64,12 @@ float SampleAt(const AVFrame* f, int format, int channel, int index, int channel
         return 0.0f;
     }
 }
+
+} // namespace ffmpeg
+
+namespace {
+
+using ffmpeg::SampleAt;
 
 } // namespace
 
@@ -234,7 +247,7 @@ struct AudioDecoder::State
         if (par->codec_type != AVMEDIA_TYPE_AUDIO)
             return false;
         const AVCodec* decoder = gAv.findDecoder(par->codec_id);
-        if (!decoder)
+        if (!decoder || (gRefused.load() != CodecId::kNone && FromFfmpeg(par->codec_id) == gRefused.load()))
             return false;
         codec = gAv.allocContext(decoder);
         packet = gAv.packetAlloc();
@@ -394,6 +407,66 @@ CodecId AudioDecoder::StreamCodec(int index) const
 bool AudioDecoder::IsStreamOpen() const
 {
     return s_->codecOpen;
+}
+
+void RefuseDecoderForTesting(CodecId id)
+{
+    gRefused.store(id);
+}
+
+int AudioDecoder::StreamSampleRate(int index) const
+{
+    if (!s_->format || index < 0 || unsigned(index) >= s_->format->nb_streams)
+        return 0;
+    return std::max(0, s_->format->streams[index]->codecpar->sample_rate);
+}
+
+int AudioDecoder::StreamChannels(int index) const
+{
+    if (!s_->format || index < 0 || unsigned(index) >= s_->format->nb_streams)
+        return 0;
+    return std::max(0, s_->format->streams[index]->codecpar->ch_layout.nb_channels);
+}
+
+std::vector<uint8_t> AudioDecoder::StreamExtraData(int index) const
+{
+    if (!s_->format || index < 0 || unsigned(index) >= s_->format->nb_streams)
+        return {};
+    const AVCodecParameters* par = s_->format->streams[index]->codecpar;
+    if (!par->extradata || par->extradata_size <= 0)
+        return {};
+    return std::vector<uint8_t>(par->extradata, par->extradata + par->extradata_size);
+}
+
+bool AudioDecoder::ReadPacket(int index, std::vector<uint8_t>* out)
+{
+    State& s = *s_;
+    if (!s.format || !out || index < 0 || unsigned(index) >= s.format->nb_streams)
+        return false;
+    AVPacket* packet = gAv.packetAlloc();
+    if (!packet)
+        return false;
+    bool got = false;
+    while (gAv.readFrame(s.format, packet) >= 0) {
+        if (packet->stream_index == index) {
+            out->assign(packet->data, packet->data + packet->size);
+            got = true;
+        }
+        gAv.packetUnref(packet);
+        if (got)
+            break;
+    }
+    gAv.packetFree(&packet);
+    return got;
+}
+
+bool AudioDecoder::RewindPackets()
+{
+    State& s = *s_;
+    if (s.path.empty())
+        return false;
+    s.Close();
+    return s.OpenFile();
 }
 
 int AudioDecoder::SampleRate() const

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform {
 namespace media {
@@ -52,6 +53,10 @@ enum class CodecId
     kAv1,
 };
 
+// Tests only: OpenStream refuses streams of this codec as if FFmpeg had no
+// decoder for it (the road of the stream decoder programs); kNone clears.
+void RefuseDecoderForTesting(CodecId id);
+
 // Whether FFmpeg has an encoder for the id (false without the libraries).
 bool IsEncoderAvailable(CodecId id);
 
@@ -91,6 +96,16 @@ public:
     CodecId StreamCodec(int index) const;
     // True while a decoder is open.
     bool IsStreamOpen() const;
+
+    // A stream read as its packets, for a decoder outside this process: the
+    // container's rate, channels and codec extra data of the stream (0 and
+    // empty when it states none), and its next packet as stored (false at
+    // the end). Needs no decoder; RewindPackets goes back to the start.
+    int StreamSampleRate(int index) const;
+    int StreamChannels(int index) const;
+    std::vector<uint8_t> StreamExtraData(int index) const;
+    bool ReadPacket(int index, std::vector<uint8_t>* out);
+    bool RewindPackets();
 
     int SampleRate() const;
     int Channels() const;

@@ -71,6 +71,7 @@ bool ResolveAll(void* util, void* scale, void* codec, void* format, ffmpeg::Func
            FindSymbol(util, "av_frame_unref", f.frameUnref) &&
            FindSymbol(util, "av_log_set_level", f.logSetLevel) && FindSymbol(util, "av_dict_set", f.dictSet) &&
            FindSymbol(util, "av_dict_free", f.dictFree) && FindSymbol(util, "av_opt_set_int", f.optSetInt) &&
+           FindSymbol(util, "av_mallocz", f.mallocz) &&
            FindSymbol(util, "av_image_get_buffer_size", f.imageBufferSize) &&
            FindSymbol(util, "av_image_fill_arrays", f.imageFillArrays) &&
            FindSymbol(util, "av_image_copy", f.imageCopy) &&
@@ -686,6 +687,106 @@ bool VideoDecoder::Seek(int64_t time)
     gAv.flushBuffers(s.codec);
     s.demuxEnd = false;
     return true;
+}
+
+// The packet decoder.
+
+struct PacketDecoder::State
+{
+    AVCodecContext* codec = nullptr;
+    bool open = false;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int rate = 0;
+    int channels = 0;
+
+    ~State()
+    {
+        if (frame)
+            gAv.frameFree(&frame);
+        if (packet)
+            gAv.packetFree(&packet);
+        ffmpeg::CloseCodecCounted(&codec, open);
+    }
+};
+
+PacketDecoder::PacketDecoder() : s_(new State) {}
+PacketDecoder::~PacketDecoder() = default;
+
+bool PacketDecoder::Open(CodecId id, int rate, int channels, const std::vector<uint8_t>& extra)
+{
+    s_.reset(new State);
+    State& s = *s_;
+    if (!LoadCodecLibraries() || rate < 0 || channels < 0 || extra.size() > (1u << 20))
+        return false;
+    const AVCodecID ffmpegId = ffmpeg::ToFfmpeg(id);
+    const AVCodec* decoder = ffmpegId != AV_CODEC_ID_NONE ? gAv.findDecoder(ffmpegId) : nullptr;
+    if (!decoder || decoder->type != AVMEDIA_TYPE_AUDIO)
+        return false;
+    s.codec = gAv.allocContext(decoder);
+    s.packet = gAv.packetAlloc();
+    s.frame = gAv.frameAlloc();
+    if (!s.codec || !s.packet || !s.frame)
+        return false;
+    s.codec->sample_rate = rate;
+    if (channels > 0)
+        gAv.channelLayoutDefault(&s.codec->ch_layout, channels);
+    if (!extra.empty()) {
+        // The codec frees it with the context.
+        s.codec->extradata = static_cast<uint8_t*>(gAv.mallocz(extra.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!s.codec->extradata)
+            return false;
+        std::copy(extra.begin(), extra.end(), s.codec->extradata);
+        s.codec->extradata_size = int(extra.size());
+    }
+    if (ffmpeg::OpenCodecCounted(s.codec, decoder) < 0)
+        return false;
+    s.open = true;
+    return true;
+}
+
+bool PacketDecoder::Decode(const uint8_t* data, int size, std::vector<float>* out)
+{
+    State& s = *s_;
+    if (!s.open || !out || size < 0)
+        return false;
+    int r;
+    if (size > 0 && data) {
+        if (gAv.newPacket(s.packet, size) < 0)
+            return false;
+        std::copy(data, data + size, s.packet->data);
+        r = gAv.sendPacket(s.codec, s.packet);
+        gAv.packetUnref(s.packet);
+    } else {
+        r = gAv.sendPacket(s.codec, nullptr);
+    }
+    if (r < 0 && r != AVERROR_EOF)
+        return false;
+    while (gAv.receiveFrame(s.codec, s.frame) >= 0) {
+        const int channels = s.frame->ch_layout.nb_channels, n = s.frame->nb_samples;
+        if (channels > 0 && n > 0) {
+            s.rate = s.frame->sample_rate;
+            s.channels = channels;
+            const size_t base = out->size();
+            out->resize(base + size_t(n) * size_t(channels));
+            for (int i = 0; i < n; i++)
+                for (int c = 0; c < channels; c++)
+                    (*out)[base + size_t(i) * size_t(channels) + size_t(c)] =
+                        ffmpeg::SampleAt(s.frame, s.frame->format, c, i, channels);
+        }
+        gAv.frameUnref(s.frame);
+    }
+    return true;
+}
+
+int PacketDecoder::Rate() const
+{
+    return s_->rate;
+}
+
+int PacketDecoder::Channels() const
+{
+    return s_->channels;
 }
 
 // The scaler.

@@ -206,6 +206,30 @@ private:
     std::unique_ptr<State> s_;
 };
 
+// One audio codec fed packet by packet, without a container.
+class PacketDecoder
+{
+public:
+    PacketDecoder();
+    ~PacketDecoder();
+    PacketDecoder(const PacketDecoder&) = delete;
+    PacketDecoder& operator=(const PacketDecoder&) = delete;
+
+    // rate and channels may be 0 where the codec learns them from the
+    // stream; extra is the codec configuration (may be empty).
+    bool Open(CodecId codec, int rate, int channels, const std::vector<uint8_t>& extra);
+    // Decodes one packet (empty drains) and appends its interleaved float
+    // frames to out; false when the decoder refused the packet.
+    bool Decode(const uint8_t* data, int size, std::vector<float>* out);
+    // Of the frames decoded last; 0 before any.
+    int Rate() const;
+    int Channels() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
 // Interleaved float resampling and channel remixing. Fails to open when
 // libswresample is missing.
 class Resampler

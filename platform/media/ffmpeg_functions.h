@@ -65,6 +65,7 @@ struct Functions
     decltype(&av_dict_set) dictSet = nullptr;
     decltype(&av_dict_free) dictFree = nullptr;
     decltype(&av_opt_set_int) optSetInt = nullptr;
+    decltype(&av_mallocz) mallocz = nullptr;
     decltype(&av_image_get_buffer_size) imageBufferSize = nullptr;
     decltype(&av_image_fill_arrays) imageFillArrays = nullptr;
     decltype(&av_image_copy) imageCopy = nullptr;
@@ -115,6 +116,10 @@ int OpenCodecCounted(AVCodecContext* context, const AVCodec* codec, AVDictionary
 // Closes an open codec and frees its context; the count goes down only when
 // the close succeeded.
 void CloseCodecCounted(AVCodecContext** context, bool wasOpen);
+
+// One decoded sample of any FFmpeg sample format as float, scaled as
+// FFmpeg's own conversion to float scales it.
+float SampleAt(const AVFrame* f, int format, int channel, int index, int channels);
 
 AVCodecID ToFfmpeg(CodecId id);
 CodecId FromFfmpeg(AVCodecID id);

@@ -1,0 +1,267 @@
+// The stream decoder program the media reader starts for AC-3, AAC and AMR-NB
+// audio, on libavcodec's own decoders through the adapter:
+//   klangor-audiodec -o raw                    AC-3
+//   klangor-audiodec -s RATE -l TYPE -d -w -   AAC of that rate and object type
+//   klangor-audiodec -x - -                    AMR-NB
+// AC-3 and AAC packets come on standard input behind a 4-byte big-endian
+// length, and each packet's 16-bit stereo PCM goes out the same way (length 0
+// when it gave nothing). AAC at 24 kHz or less comes out at twice its rate,
+// as an implicit-SBR decoder gives it. AMR-NB comes in the storage format
+// ("#!AMR\n", then frames) and goes out as 320 bytes (160 samples, 8 kHz
+// mono) for every frame. Exits 0 at the end of its input.
+
+#include "platform/media/codec_component.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace platform::media;
+
+namespace {
+
+bool WriteAll(const void* data, size_t size)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        ssize_t n = write(STDOUT_FILENO, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// 1 filled, 0 clean end before the first byte, -1 cut or failed.
+int ReadFull(uint8_t* p, size_t size)
+{
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = read(STDIN_FILENO, p + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return got == 0 && n == 0 ? 0 : -1;
+        got += size_t(n);
+    }
+    return 1;
+}
+
+int16_t ToPcm(float x)
+{
+    const float clamped = x != x ? 0.0f : std::fmax(-1.0f, std::fmin(1.0f, x));
+    return int16_t(std::lround(clamped * 32767.0f));
+}
+
+// Brings decoded frames to the output's rate and channels.
+class Output
+{
+public:
+    Output(int rate, int channels) : rate_(rate), channels_(channels) {}
+    void SetRate(int rate) { rate_ = rate; }
+
+    // Converts frames of (rate, channels) into 16-bit little-endian PCM.
+    bool Convert(const std::vector<float>& in, int rate, int channels, std::vector<uint8_t>* pcm)
+    {
+        pcm->clear();
+        if (in.empty() || channels <= 0)
+            return true;
+        if (rate <= 0)
+            rate = rate_;
+        const std::vector<float>* from = &in;
+        if (channels == 1) {
+            // Mono goes to both sides at its own level, not mixed down by 3 dB.
+            stereo_.resize(in.size() * 2);
+            for (size_t i = 0; i < in.size(); i++)
+                stereo_[2 * i] = stereo_[2 * i + 1] = in[i];
+            from = &stereo_;
+            channels = 2;
+        }
+        const int frames = int(from->size() / size_t(channels));
+        const float* samples = from->data();
+        if (rate != rate_ || channels != channels_) {
+            if (rate != inRate_ || channels != inChannels_) {
+                if (!resampler_.Open(rate, channels, rate_, channels_))
+                    return false;
+                inRate_ = rate;
+                inChannels_ = channels;
+            }
+            const int room = int(int64_t(frames) * rate_ / rate) + 256;
+            converted_.resize(size_t(room) * size_t(channels_));
+            const int got = resampler_.Convert(from->data(), frames, converted_.data(), room);
+            if (got < 0)
+                return false;
+            converted_.resize(size_t(got) * size_t(channels_));
+            samples = converted_.data();
+        } else {
+            converted_.assign(from->begin(), from->end());
+            samples = converted_.data();
+        }
+        pcm->resize(converted_.size() * 2);
+        for (size_t i = 0; i < converted_.size(); i++) {
+            const uint16_t v = uint16_t(ToPcm(samples[i]));
+            (*pcm)[2 * i] = uint8_t(v);
+            (*pcm)[2 * i + 1] = uint8_t(v >> 8);
+        }
+        return true;
+    }
+
+private:
+    int rate_;
+    int channels_;
+    int inRate_ = 0;
+    int inChannels_ = 0;
+    Resampler resampler_;
+    std::vector<float> stereo_;
+    std::vector<float> converted_;
+};
+
+// The MPEG-4 rate table's index of rate; 15 (explicit) for any other.
+int FrequencyIndex(int rate)
+{
+    static const int kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                   22050, 16000, 12000, 11025, 8000,  7350};
+    for (int i = 0; i < 13; i++)
+        if (kRates[i] == rate)
+            return i;
+    return 15;
+}
+
+int RunLengthPrefixed(CodecId codec, int outRate, const std::vector<uint8_t>& extra)
+{
+    PacketDecoder decoder;
+    if (!decoder.Open(codec, 0, 0, extra)) {
+        fprintf(stderr, "klangor-audiodec: the decoder did not open\n");
+        return 2;
+    }
+    Output output(outRate, 2);
+    std::vector<uint8_t> packet, pcm;
+    std::vector<float> frames;
+    for (;;) {
+        uint8_t prefix[4];
+        const int r = ReadFull(prefix, 4);
+        if (r == 0)
+            return 0;
+        if (r < 0)
+            return 1;
+        const uint32_t size = uint32_t(prefix[0]) << 24 | uint32_t(prefix[1]) << 16 | uint32_t(prefix[2]) << 8 |
+                              uint32_t(prefix[3]);
+        if (size > (64u << 20))
+            return 1;
+        packet.resize(size);
+        if (size > 0 && ReadFull(packet.data(), size) != 1)
+            return 1;
+        frames.clear();
+        // A packet the decoder refuses gives an empty block; the stream goes on.
+        if (size > 0 && decoder.Decode(packet.data(), int(size), &frames)) {
+            // The first packets tell an AC-3 stream's own rate.
+            if (outRate == 0 && decoder.Rate() > 0)
+                output.SetRate(outRate = decoder.Rate());
+            if (!output.Convert(frames, decoder.Rate(), decoder.Channels(), &pcm))
+                return 1;
+        } else {
+            pcm.clear();
+        }
+        const uint32_t n = uint32_t(pcm.size());
+        const uint8_t out[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+        if (!WriteAll(out, 4) || !WriteAll(pcm.data(), pcm.size()))
+            return 1;
+    }
+}
+
+int RunAmr()
+{
+    static const int kFrameBytes[16] = {12, 13, 15, 17, 19, 20, 26, 31, 5, 0, 0, 0, 0, 0, 0, 0};
+    uint8_t header[6];
+    if (ReadFull(header, 6) != 1 || memcmp(header, "#!AMR\n", 6) != 0) {
+        fprintf(stderr, "klangor-audiodec: no AMR header\n");
+        return 1;
+    }
+    PacketDecoder decoder;
+    if (!decoder.Open(CodecId::kAmrNb, 8000, 1, {})) {
+        fprintf(stderr, "klangor-audiodec: the decoder did not open\n");
+        return 2;
+    }
+    std::vector<uint8_t> frame;
+    std::vector<float> samples;
+    uint8_t pcm[320];
+    for (;;) {
+        uint8_t toc;
+        const int r = ReadFull(&toc, 1);
+        if (r == 0)
+            return 0;
+        if (r < 0)
+            return 1;
+        const int size = kFrameBytes[(toc >> 3) & 15];
+        frame.assign(1, toc);
+        frame.resize(size_t(1 + size));
+        if (size > 0 && ReadFull(frame.data() + 1, size_t(size)) != 1)
+            return 1;
+        samples.clear();
+        decoder.Decode(frame.data(), int(frame.size()), &samples);
+        // Exactly one frame's samples for every frame header: silence where
+        // the decoder gave none.
+        for (size_t i = 0; i < 160; i++) {
+            const uint16_t v = uint16_t(i < samples.size() ? ToPcm(samples[i]) : 0);
+            pcm[2 * i] = uint8_t(v);
+            pcm[2 * i + 1] = uint8_t(v >> 8);
+        }
+        if (!WriteAll(pcm, sizeof pcm))
+            return 1;
+    }
+}
+
+int Usage()
+{
+    fprintf(stderr, "usage: klangor-audiodec -o raw | -s RATE -l TYPE -d -w - | -x - -\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!LoadCodecLibraries()) {
+        fprintf(stderr, "klangor-audiodec: the codec libraries are not installed\n");
+        return 2;
+    }
+    if (args == std::vector<std::string>{"-o", "raw"})
+        return RunLengthPrefixed(CodecId::kAc3, 0, {});
+    if (args == std::vector<std::string>{"-x", "-", "-"})
+        return RunAmr();
+    if (args.size() == 7 && args[0] == "-s" && args[2] == "-l" && args[4] == "-d" && args[5] == "-w" &&
+        args[6] == "-") {
+        char* end = nullptr;
+        const long rate = strtol(args[1].c_str(), &end, 10);
+        if (*end || rate <= 0 || rate > 768000)
+            return Usage();
+        const long type = strtol(args[3].c_str(), &end, 10);
+        if (*end || type < 1 || type > 30)
+            return Usage();
+        // The codec configuration the stream had, but for its channels, which
+        // the arguments do not tell: configuration 1 (mono), which the
+        // decoder widens by itself when the first element is a stereo pair;
+        // a mono stream then reaches both sides at its own level.
+        std::vector<uint8_t> config;
+        const int index = FrequencyIndex(int(rate));
+        if (index < 15) {
+            config = {uint8_t(type << 3 | index >> 1), uint8_t((index & 1) << 7 | 1 << 3)};
+        } else {
+            config = {uint8_t(type << 3 | 15 >> 1), uint8_t(0x80 | (rate >> 17)), uint8_t(rate >> 9),
+                      uint8_t(rate >> 1), uint8_t((rate & 1) << 7)};
+        }
+        const int outRate = rate <= 24000 ? int(rate) * 2 : int(rate);
+        return RunLengthPrefixed(CodecId::kAac, outRate, config);
+    }
+    return Usage();
+}

@@ -1,0 +1,183 @@
+// klangor-audiodec behind its readers, against the same streams decoded in
+// this process.
+
+#include "audio/io/ffmpeg/decoder_readers.h"
+#include "platform/media/audio_decoder.h"
+
+#include "audio/io/reference_tools_helper.h"
+#include "audio/io/wave_test_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using platform::media::AudioDecoder;
+
+namespace {
+
+std::string BesideTests(const char* name)
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, size_t(n > 0 ? n : 0));
+    return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+// The stream as this process decodes it: interleaved floats, its rate and channels.
+struct Decoded
+{
+    std::vector<float> samples;
+    int rate = 0;
+    int channels = 0;
+};
+
+Decoded DecodeInProcess(const std::string& path)
+{
+    Decoded d;
+    AudioDecoder decoder;
+    if (!decoder.Open(path.c_str()) || !decoder.OpenStream(decoder.FindAudioStream(-1, false)))
+        return d;
+    d.rate = decoder.SampleRate();
+    d.channels = decoder.Channels();
+    std::vector<float> block(4096 * size_t(d.channels));
+    for (int64_t n; (n = decoder.Read(block.data(), 4096)) > 0;)
+        d.samples.insert(d.samples.end(), block.begin(), block.begin() + n * d.channels);
+    return d;
+}
+
+// Every packet of the file's audio stream through the reader; the 16-bit
+// PCM it answered, as floats.
+std::vector<float> DecodeThroughProgram(const std::string& path, LExternalDecoderReader& reader)
+{
+    AudioDecoder file;
+    std::vector<float> out;
+    if (!file.Open(path.c_str()))
+        return out;
+    const int stream = file.FindAudioStream(-1, false);
+    constexpr size_t kCapacity = 192000;
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kCapacity]);
+    std::vector<uint8_t> packet;
+    while (file.ReadPacket(stream, &packet)) {
+        reader.WritePacket(packet.data(), packet.size());
+        const uint64_t n = reader.ReadDecoded(buffer.get(), kCapacity);
+        for (uint64_t i = 0; i + 1 < n; i += 2)
+            out.push_back(float(int16_t(uint16_t(buffer[i] | buffer[i + 1] << 8))) / 32768.0f);
+    }
+    return out;
+}
+
+double Rms(const std::vector<float>& s, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t i = from; i < to; i++)
+        sum += double(s[i]) * s[i];
+    return to > from ? std::sqrt(sum / double(to - from)) : 0;
+}
+
+TEST(StreamDecoderProgram, Ac3ThroughTheProgramMatchesTheInProcessDecode)
+{
+    IoTestFolder dir;
+    const std::string path = dir.File("t.ac3");
+    ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "sine=f=1000:d=3", "-ac", "2", "-c:a", "ac3", path}));
+    const Decoded here = DecodeInProcess(path);
+    ASSERT_EQ(2, here.channels);
+    AudioDecoder probe;
+    ASSERT_TRUE(probe.Open(path.c_str()));
+    LAc3DecoderReader reader(uint32_t(probe.StreamSampleRate(probe.FindAudioStream(-1, false))));
+    ASSERT_EQ(uint32_t(here.rate), reader.SampleRate());
+    ASSERT_TRUE(reader.Start(Ac3DecoderArguments(BesideTests("klangor-audiodec"))));
+    const std::vector<float> piped = DecodeThroughProgram(path, reader);
+    EXPECT_GE(reader.FromProgram(), 0); // still running: every packet answered
+    // The same frames, stereo, at the same level.
+    EXPECT_NEAR(double(here.samples.size()), double(piped.size()), 2 * 1536.0 * 2);
+    ASSERT_GT(piped.size(), size_t(48000 * 2));
+    const double want = Rms(here.samples, 0, here.samples.size());
+    EXPECT_GT(want, 0.05);
+    EXPECT_NEAR(want, Rms(piped, 0, piped.size()), want * 0.01);
+}
+
+TEST(StreamDecoderProgram, AacAtHalfRateComesBackStereoAtTheDoubledRateReported)
+{
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        IoTestFolder dir;
+        const std::string path = dir.File("t.m4a");
+        ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                      "sine=f=1000:d=2:r=22050", "-ac", std::to_string(channels), "-c:a", "aac",
+                                      "-b:a", "64k", path}));
+        const Decoded here = DecodeInProcess(path);
+        ASSERT_EQ(22050, here.rate);
+        ASSERT_EQ(channels, here.channels);
+        AudioDecoder probe;
+        ASSERT_TRUE(probe.Open(path.c_str()));
+        const std::vector<uint8_t> extra = probe.StreamExtraData(probe.FindAudioStream(-1, false));
+        const LAacStreamConfig config = ReadAudioSpecificConfig(extra.data(), extra.size());
+        ASSERT_EQ(2, config.objectType);
+        ASSERT_EQ(22050, config.rate);
+        LAacDecoderReader reader(uint32_t(config.rate), config.objectType);
+        ASSERT_EQ(44100u, reader.SampleRate());
+        ASSERT_TRUE(reader.Start(
+            AacDecoderArguments(BesideTests("klangor-audiodec"), config.rate, config.objectType)));
+        const std::vector<float> piped = DecodeThroughProgram(path, reader);
+        // Twice the frames in two channels, the level kept, and still 1 kHz
+        // at 44.1 kHz: two zero crossings a period on the left.
+        const double frames = double(here.samples.size()) / channels;
+        EXPECT_NEAR(2.0 * frames * 2, double(piped.size()), 2 * 2048.0 * 2);
+        const size_t from = 44100 / 2 * 2, to = piped.size() - 44100 / 4 * 2;
+        ASSERT_LT(from, to);
+        const double want = Rms(here.samples, here.samples.size() / 4, here.samples.size() * 3 / 4);
+        EXPECT_NEAR(want, Rms(piped, from, to), want * 0.01);
+        int crossings = 0;
+        for (size_t i = from + 2; i < to; i += 2)
+            crossings += (piped[i] < 0) != (piped[i - 2] < 0);
+        EXPECT_NEAR(2.0 * 1000.0 * double((to - from) / 2) / 44100.0, crossings, 4);
+    }
+}
+
+TEST(StreamDecoderProgram, TwoAmrFramesOfTheEncoderProgramComeBackAs640BytesAsDecodedHere)
+{
+    IoTestFolder dir;
+    // 40 ms of a 440 Hz tone at 8 kHz, 16-bit little-endian, for the encoder program.
+    std::string pcm;
+    for (int i = 0; i < 320; i++) {
+        const int16_t v = int16_t(std::lround(8000 * std::sin(2 * M_PI * 440.0 * i / 8000.0)));
+        pcm += char(v & 0xff);
+        pcm += char((v >> 8) & 0xff);
+    }
+    const std::string in = dir.Write("t.pcm", pcm), amr = dir.File("t.amr");
+    ASSERT_TRUE(RunReferenceTool({"sh", "-c", "exec \"$0\" MR122 - \"$1\" < \"$2\"",
+                                  BesideTests("klangor-amrenc"), amr, in}));
+    std::ifstream file(amr, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(6u + 2 * 32, bytes.size());
+    ASSERT_EQ("#!AMR\n", bytes.substr(0, 6));
+    const std::string frames = bytes.substr(6);
+    ASSERT_EQ(7, (uint8_t(frames[0]) >> 3) & 15);
+
+    LAmrDecoderReader reader;
+    ASSERT_TRUE(reader.Start(AmrDecoderArguments(BesideTests("klangor-audiodec"))));
+    std::vector<uint8_t> out(192000);
+    reader.WritePacket(reinterpret_cast<const uint8_t*>(frames.data()), frames.size());
+    ASSERT_EQ(640u, reader.ReadDecoded(out.data(), out.size()));
+    // The same samples the in-process decoder gives for the file.
+    const Decoded here = DecodeInProcess(amr);
+    ASSERT_EQ(320u, here.samples.size());
+    double diff = 0, level = 0;
+    for (size_t i = 0; i < 320; i++) {
+        const float piped = float(int16_t(uint16_t(out[2 * i] | out[2 * i + 1] << 8))) / 32768.0f;
+        diff = std::max(diff, double(std::fabs(piped - here.samples[i])));
+        level += double(here.samples[i]) * here.samples[i];
+    }
+    EXPECT_GT(level, 0.0);
+    EXPECT_LT(diff, 2.0 / 32768.0);
+}
+
+} // namespace
