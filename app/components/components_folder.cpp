@@ -1,6 +1,7 @@
 #include "app/components/components_folder.h"
 
 #include "audio/io/ffmpeg/decoder_programs.h"
+#include "audio/io/ffmpeg/ffmpeg_media_file.h"
 #include "audio/io/save/save_registry.h"
 
 #include "core/files/app_folders.h"
@@ -165,6 +166,10 @@ bool FindComponent(const char* name, char out[260])
     // Ours, built and shipped beside the program.
     if (strcmp(name, kComponentAmrEncoder) == 0)
         return BesideProgram("klangor-amrenc", out) && access(out, X_OK) == 0;
+    // The stream decoder program of media files answers for all three names.
+    if (strcmp(name, kComponentAc3Decoder) == 0 || strcmp(name, kComponentAacStreamDecoder) == 0 ||
+        strcmp(name, kComponentAmrStreamDecoder) == 0)
+        return BesideProgram("klangor-audiodec", out) && access(out, X_OK) == 0;
     if (strcmp(name, kComponentSpeexEncoder) == 0)
         return BesideProgram("libklangor-speex.so", out) && access(out, R_OK) == 0;
     for (const SystemProgram& p : kSystemPrograms)

@@ -65,7 +65,7 @@ int OpenWithCodecComponent(LSoundSource& out, LTaskContext* ctx, const char* pat
     char component[260];
     char program[260];
     if (!SelectAudioStream(*file, wanted, component, false) ||
-        (component[0] && !LookUpDecoderProgram(ctx, component, program))) {
+        (component[0] && (!LookUpDecoderProgram(ctx, component, program) || !file->StartDecoderProgram(program)))) {
         ReleaseMediaFileHandle(file);
         return kOpenFailed;
     }
@@ -93,6 +93,8 @@ int OpenWithCodecComponent(LSoundSource& out, LTaskContext* ctx, const char* pat
         return kOpenFailed;
     }
     int r = PumpToWave(ctx, path, static_cast<LFfmpegAudioSource&>(*stream), tempPath);
+    if (r == kOpenDone && file->DecoderProgramFailed())
+        r = kOpenFailed;
     stream.Release();
     ReleaseMediaFileHandle(file);
     if (r != kOpenDone) {

@@ -1,5 +1,7 @@
 #include "audio/io/ffmpeg/ffmpeg_media_file.h"
 
+#include "audio/io/ffmpeg/decoder_readers.h"
+
 #include "audio/stream/resample.h"
 #include "platform/media/audio_decoder.h"
 
@@ -53,6 +55,73 @@ bool LFfmpegMediaFile::Open(const char* path)
 bool LFfmpegMediaFile::IsOpen() const
 {
     return decoder_->IsOpen();
+}
+
+bool LFfmpegMediaFile::StartDecoderProgram(const char* program)
+{
+    if (!program || !*neededComponent_ || stream_ < 0 || reader_)
+        return false;
+    program_ = program;
+    return RestartDecoderProgram();
+}
+
+bool LFfmpegMediaFile::RestartDecoderProgram()
+{
+    reader_.reset();
+    packetsEnd_ = programFailed_ = false;
+    converted_.clear();
+    convertedAt_ = 0;
+    position_ = 0;
+    std::unique_ptr<LExternalDecoderReader> reader;
+    std::vector<std::string> argv;
+    const int streamRate = decoder_->StreamSampleRate(stream_);
+    if (strcmp(neededComponent_, kComponentAc3Decoder) == 0) {
+        reader.reset(new LAc3DecoderReader(uint32_t(streamRate)));
+        argv = Ac3DecoderArguments(program_);
+    } else if (strcmp(neededComponent_, kComponentAacStreamDecoder) == 0) {
+        // The stream's AudioSpecificConfig names the rate the program is told.
+        const std::vector<uint8_t> extra = decoder_->StreamExtraData(stream_);
+        const LAacStreamConfig config = ReadAudioSpecificConfig(extra.data(), extra.size());
+        const int rate = config.rate > 0 ? config.rate : streamRate;
+        reader.reset(new LAacDecoderReader(uint32_t(rate), config.objectType));
+        argv = AacDecoderArguments(program_, rate, config.objectType);
+    } else if (strcmp(neededComponent_, kComponentAmrStreamDecoder) == 0) {
+        reader.reset(new LAmrDecoderReader);
+        argv = AmrDecoderArguments(program_);
+    } else {
+        return false;
+    }
+    if (reader->SampleRate() == 0 || !reader->Start(argv))
+        return false;
+    rate_ = int32_t(reader->SampleRate());
+    channels_ = reader->Channels();
+    reader_ = std::move(reader);
+    return true;
+}
+
+bool LFfmpegMediaFile::DecodeNextPacket()
+{
+    if (packetsEnd_)
+        return false;
+    if (!decoder_->ReadPacket(stream_, &packet_)) {
+        packetsEnd_ = true;
+        return false;
+    }
+    reader_->WritePacket(packet_.data(), packet_.size());
+    pcm_.resize(kDecodedPacketCapacity);
+    const uint64_t bytes = reader_->ReadDecoded(pcm_.data(), pcm_.size());
+    if (reader_->FromProgram() < 0) {
+        // The program went away with packets left: the decode is not whole.
+        programFailed_ = packetsEnd_ = true;
+        return false;
+    }
+    // Whole frames only: a program that answers an odd size loses the rest.
+    const size_t samples = size_t(bytes / 2) / size_t(channels_) * size_t(channels_);
+    const size_t base = converted_.size();
+    converted_.resize(base + samples);
+    for (size_t i = 0; i < samples; i++)
+        converted_[base + i] = float(int16_t(uint16_t(pcm_[2 * i] | pcm_[2 * i + 1] << 8))) / 32768.0f;
+    return true;
 }
 
 bool LFfmpegMediaFile::SelectAudioStream(int wanted, bool needParams)
@@ -114,7 +183,10 @@ void LFfmpegMediaFile::ApplyTrim()
     if (!trimPending_)
         return;
     trimPending_ = false;
-    decoder_->Seek(decoder_->Position() + trimFrames_);
+    if (reader_)
+        Skip(trimFrames_);
+    else
+        decoder_->Seek(decoder_->Position() + trimFrames_);
 }
 
 int64_t LFfmpegMediaFile::ReadAudio(float* out, int64_t frames)
@@ -133,6 +205,11 @@ int64_t LFfmpegMediaFile::ReadAudio(float* out, int64_t frames)
                 convertedAt_ = 0;
             }
             got += n;
+            continue;
+        }
+        if (reader_) {
+            if (!DecodeNextPacket())
+                break;
             continue;
         }
         const int rate = decoder_->NextRate();
@@ -186,7 +263,13 @@ void LFfmpegMediaFile::Skip(int64_t frames)
 void LFfmpegMediaFile::SeekAudio(LSoundTime frame)
 {
     frame = std::max<LSoundTime>(0, frame);
-    if (frame < position_) {
+    if (frame < position_ && reader_) {
+        // The program's decoder state is its own: start it again from the top.
+        if (!decoder_->RewindPackets() || !RestartDecoderProgram()) {
+            packetsEnd_ = true;
+            return;
+        }
+    } else if (frame < position_) {
         // Frames at another rate have no fixed place in the file: decode again
         // from the start, as the decoder itself does for any backward seek.
         ResetConversion();
@@ -199,6 +282,8 @@ void LFfmpegMediaFile::SeekAudio(LSoundTime frame)
 
 bool LFfmpegMediaFile::AtEnd() const
 {
+    if (reader_)
+        return packetsEnd_ && convertedAt_ == converted_.size();
     return decoder_->AtEnd() && resampler_.IsEmpty() && convertedAt_ == converted_.size();
 }
 
@@ -294,7 +379,7 @@ void CreateFfmpegAudioSource(LSoundSource& out, LFfmpegMediaFile* file, int want
 {
     // A stream that only a decoder program could read has no decoder open here.
     if (!file || (file->SelectedStream() < 0 && !file->SelectAudioStream(wanted, needParams)) ||
-        !file->Decoder().IsStreamOpen()) {
+        (!file->Decoder().IsStreamOpen() && !file->HasDecoderProgram())) {
         out = LSoundSource(new LNullSoundSource(kStreamUnsupported));
         return;
     }

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+class LExternalDecoderReader;
 
 namespace platform {
 namespace media {
@@ -57,6 +60,14 @@ public:
     // The component a selected stream needs when FFmpeg has no decoder for
     // it (AC-3, AAC, AMR-NB); "" otherwise.
     const char* NeededComponent() const { return neededComponent_; }
+    // Starts the decoder program (found for NeededComponent()) on the
+    // selected stream; from then on reads come from it, at the rate and
+    // channels its reader reports. False when no stream needs one or it did
+    // not start.
+    bool StartDecoderProgram(const char* program);
+    bool HasDecoderProgram() const { return reader_ != nullptr; }
+    // The program ended or failed before the last packet.
+    bool DecoderProgramFailed() const { return programFailed_; }
 
 private:
     void ApplyTrim();
@@ -65,6 +76,9 @@ private:
     // Ends the current resampler; its last frames join converted_.
     void FlushResampler();
     void Skip(int64_t frames);
+    // Reads through the decoder program: the PCM of the next packet joins converted_.
+    bool DecodeNextPacket();
+    bool RestartDecoderProgram();
 
     std::unique_ptr<platform::media::AudioDecoder> decoder_;
     LAtomicCounter refs_;
@@ -82,7 +96,17 @@ private:
     std::vector<float> converted_;
     size_t convertedAt_ = 0; // in samples
     std::vector<float> scratch_;
+    // The decoder program's road.
+    std::unique_ptr<LExternalDecoderReader> reader_;
+    std::string program_;
+    bool packetsEnd_ = false;
+    bool programFailed_ = false;
+    std::vector<uint8_t> packet_;
+    std::vector<uint8_t> pcm_;
 };
+
+// Bytes of 16-bit PCM one packet may decode to through a decoder program.
+constexpr uint64_t kDecodedPacketCapacity = 192000;
 
 // Decoder program components a stream may name when FFmpeg cannot decode it.
 constexpr const char* kComponentAc3Decoder = "a52dec";

@@ -83,6 +83,12 @@ TEST_F(ComponentsFolderTest, ResolverMapsSystemLibrariesAndFiles)
     beside = beside.substr(0, beside.rfind('/')) + "/klangor-amrenc";
     EXPECT_TRUE(FindComponent("amrenc", path));
     EXPECT_EQ(std::string(path), beside);
+    // The media files' stream decoder program, ours too, for its three names.
+    beside = beside.substr(0, beside.rfind('/')) + "/klangor-audiodec";
+    for (const char* name : {"a52dec", "faad", "amrdec"}) {
+        EXPECT_TRUE(FindComponent(name, path)) << name;
+        EXPECT_EQ(std::string(path), beside) << name;
+    }
 
     EXPECT_FALSE(FindComponent("qcpenc", path));
     EXPECT_EQ(std::string(path), folder_ + "/qcpenc");

@@ -1,7 +1,11 @@
 // klangor-audiodec behind its readers, against the same streams decoded in
 // this process.
 
+#include "audio/io/ffmpeg/codec_component_stage.h"
+#include "audio/io/ffmpeg/decoder_programs.h"
 #include "audio/io/ffmpeg/decoder_readers.h"
+#include "audio/io/ffmpeg/ffmpeg_media_file.h"
+#include "audio/io/open/open_sound_file.h"
 #include "platform/media/audio_decoder.h"
 
 #include "audio/io/reference_tools_helper.h"
@@ -12,6 +16,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -178,6 +183,100 @@ TEST(StreamDecoderProgram, TwoAmrFramesOfTheEncoderProgramComeBackAs640BytesAsDe
     }
     EXPECT_GT(level, 0.0);
     EXPECT_LT(diff, 2.0 / 32768.0);
+}
+
+std::string MakeAmrFile(const IoTestFolder& dir, int frames)
+{
+    std::string pcm;
+    for (int i = 0; i < 160 * frames; i++) {
+        const int16_t v = int16_t(std::lround(8000 * std::sin(2 * M_PI * 440.0 * i / 8000.0)));
+        pcm += char(v & 0xff);
+        pcm += char((v >> 8) & 0xff);
+    }
+    const std::string in = dir.Write("t.pcm", pcm), amr = dir.File("t.amr");
+    return RunReferenceTool({"sh", "-c", "exec \"$0\" MR122 - \"$1\" < \"$2\"", BesideTests("klangor-amrenc"), amr,
+                             in})
+               ? amr
+               : std::string();
+}
+
+bool AudiodecFinder(LTaskContext*, const char* component, char out[260])
+{
+    const std::string name = component;
+    if (name != kComponentAc3Decoder && name != kComponentAacStreamDecoder && name != kComponentAmrStreamDecoder)
+        return false;
+    snprintf(out, 260, "%s", BesideTests("klangor-audiodec").c_str());
+    return true;
+}
+
+// FFmpeg refuses the codec as older libraries did, so the open takes the
+// decoder program's road; the reader's rate and channels and the level of
+// the in-process decode come out of it.
+TEST(StreamDecoderProgram, MediaFilesOpenThroughTheProgramWhenFfmpegRefusesTheirCodec)
+{
+    IoTestFolder dir;
+    const std::string ac3 = dir.File("t.ac3"), m4a = dir.File("t.m4a");
+    ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "sine=f=1000:d=3", "-ac", "2", "-c:a", "ac3", ac3}));
+    ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "sine=f=1000:d=2:r=44100", "-ac", "2", "-c:a", "aac", m4a}));
+    const std::string amr = MakeAmrFile(dir, 50);
+    ASSERT_FALSE(amr.empty());
+    const struct
+    {
+        std::string path;
+        platform::media::CodecId codec;
+        int rate;
+        int channels;
+    } cases[] = {
+        {ac3, platform::media::CodecId::kAc3, 44100, 2},
+        {m4a, platform::media::CodecId::kAac, 44100, 2},
+        {amr, platform::media::CodecId::kAmrNb, 8000, 1},
+    };
+    SetDecoderProgramFinder(AudiodecFinder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Decoded here = DecodeInProcess(c.path);
+        ASSERT_EQ(c.channels, here.channels);
+        platform::media::RefuseDecoderForTesting(c.codec);
+        LNullTaskContext ctx;
+        LSoundSource s;
+        const std::string temp = dir.File("decoded.wav");
+        ASSERT_EQ(kOpenDone, OpenWithCodecComponent(s, &ctx, c.path.c_str(), temp.c_str()));
+        platform::media::RefuseDecoderForTesting(platform::media::CodecId::kNone);
+        EXPECT_EQ(c.rate, s->GetRate());
+        EXPECT_EQ(c.channels, s->GetChannels());
+        const std::vector<float> piped = ReadWholeStream(s);
+        EXPECT_NEAR(double(here.samples.size()), double(piped.size()), 2048.0 * c.channels);
+        const double want = Rms(here.samples, 0, here.samples.size());
+        EXPECT_GT(want, 0.05);
+        EXPECT_NEAR(want, Rms(piped, 0, piped.size()), want * 0.01);
+        s.Release();
+    }
+    SetDecoderProgramFinder(nullptr);
+}
+
+bool DeadProgramFinder(LTaskContext*, const char*, char out[260])
+{
+    snprintf(out, 260, "/bin/false");
+    return true;
+}
+
+TEST(StreamDecoderProgram, AProgramThatDiesFailsTheOpenAndLeavesNoWave)
+{
+    IoTestFolder dir;
+    const std::string ac3 = dir.File("t.ac3");
+    ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "sine=f=1000:d=1", "-ac", "2", "-c:a", "ac3", ac3}));
+    SetDecoderProgramFinder(DeadProgramFinder);
+    platform::media::RefuseDecoderForTesting(platform::media::CodecId::kAc3);
+    LNullTaskContext ctx;
+    LSoundSource s;
+    const std::string temp = dir.File("decoded.wav");
+    EXPECT_EQ(kOpenFailed, OpenWithCodecComponent(s, &ctx, ac3.c_str(), temp.c_str()));
+    platform::media::RefuseDecoderForTesting(platform::media::CodecId::kNone);
+    SetDecoderProgramFinder(nullptr);
+    EXPECT_NE(0, access(temp.c_str(), F_OK));
 }
 
 } // namespace
