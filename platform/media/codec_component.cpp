@@ -219,6 +219,33 @@ AVPacket* AsPacket(void* p)
     return static_cast<AVPacket*>(p);
 }
 
+// A codec context with the packet and frame it works with, freed together.
+struct CodecParts
+{
+    AVCodecContext* codec = nullptr;
+    bool open = false;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+
+    // False when one of the three could not be made.
+    bool Alloc(const AVCodec* c)
+    {
+        codec = gAv.allocContext(c);
+        packet = gAv.packetAlloc();
+        frame = gAv.frameAlloc();
+        return codec && packet && frame;
+    }
+
+    ~CodecParts()
+    {
+        if (frame)
+            gAv.frameFree(&frame);
+        if (packet)
+            gAv.packetFree(&packet);
+        ffmpeg::CloseCodecCounted(&codec, open);
+    }
+};
+
 } // namespace
 
 namespace ffmpeg {
@@ -441,20 +468,10 @@ void MediaPacket::Clear()
 
 // The video encoder.
 
-struct VideoEncoder::State
+struct VideoEncoder::State : CodecParts
 {
     const AVCodec* encoder = nullptr;
-    AVCodecContext* codec = nullptr;
-    bool open = false;
     bool drained = false;
-    AVFrame* frame = nullptr;
-
-    ~State()
-    {
-        if (frame)
-            gAv.frameFree(&frame);
-        ffmpeg::CloseCodecCounted(&codec, open);
-    }
 };
 
 VideoEncoder::VideoEncoder() : s_(new State) {}
@@ -470,9 +487,7 @@ bool VideoEncoder::Prepare(const VideoEncoderSettings& e)
     s.encoder = id != AV_CODEC_ID_NONE ? gAv.findEncoder(id) : nullptr;
     if (!s.encoder || s.encoder->type != AVMEDIA_TYPE_VIDEO)
         return false;
-    s.codec = gAv.allocContext(s.encoder);
-    s.frame = gAv.frameAlloc();
-    if (!s.codec || !s.frame)
+    if (!s.Alloc(s.encoder))
         return false;
     AVCodecContext* c = s.codec;
     c->width = e.width;
@@ -561,23 +576,14 @@ bool VideoEncoder::Drained() const
 
 // The video decoder.
 
-struct VideoDecoder::State
+struct VideoDecoder::State : CodecParts
 {
     AVFormatContext* format = nullptr;
-    AVCodecContext* codec = nullptr;
-    bool open = false;
     int stream = -1;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
     bool demuxEnd = false;
 
     ~State()
     {
-        if (frame)
-            gAv.frameFree(&frame);
-        if (packet)
-            gAv.packetFree(&packet);
-        ffmpeg::CloseCodecCounted(&codec, open);
         if (format)
             gAv.closeInput(&format);
     }
@@ -601,11 +607,7 @@ bool VideoDecoder::Open(const char* path)
     s.stream = gAv.findBestStream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (s.stream < 0 || !decoder)
         return false;
-    s.codec = gAv.allocContext(decoder);
-    s.packet = gAv.packetAlloc();
-    s.frame = gAv.frameAlloc();
-    if (!s.codec || !s.packet || !s.frame ||
-        gAv.parametersToContext(s.codec, s.format->streams[s.stream]->codecpar) < 0 ||
+    if (!s.Alloc(decoder) || gAv.parametersToContext(s.codec, s.format->streams[s.stream]->codecpar) < 0 ||
         ffmpeg::OpenCodecCounted(s.codec, decoder) < 0)
         return false;
     s.open = true;
@@ -691,23 +693,10 @@ bool VideoDecoder::Seek(int64_t time)
 
 // The packet decoder.
 
-struct PacketDecoder::State
+struct PacketDecoder::State : CodecParts
 {
-    AVCodecContext* codec = nullptr;
-    bool open = false;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
     int rate = 0;
     int channels = 0;
-
-    ~State()
-    {
-        if (frame)
-            gAv.frameFree(&frame);
-        if (packet)
-            gAv.packetFree(&packet);
-        ffmpeg::CloseCodecCounted(&codec, open);
-    }
 };
 
 PacketDecoder::PacketDecoder() : s_(new State) {}
@@ -723,10 +712,7 @@ bool PacketDecoder::Open(CodecId id, int rate, int channels, const std::vector<u
     const AVCodec* decoder = ffmpegId != AV_CODEC_ID_NONE ? gAv.findDecoder(ffmpegId) : nullptr;
     if (!decoder || decoder->type != AVMEDIA_TYPE_AUDIO)
         return false;
-    s.codec = gAv.allocContext(decoder);
-    s.packet = gAv.packetAlloc();
-    s.frame = gAv.frameAlloc();
-    if (!s.codec || !s.packet || !s.frame)
+    if (!s.Alloc(decoder))
         return false;
     s.codec->sample_rate = rate;
     if (channels > 0)

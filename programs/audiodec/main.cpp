@@ -10,9 +10,9 @@
 // ("#!AMR\n", then frames) and goes out as 320 bytes (160 samples, 8 kHz
 // mono) for every frame. Exits 0 at the end of its input.
 
+#include "core/files/file_io.h"
 #include "platform/media/codec_component.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,32 +28,14 @@ namespace {
 
 bool WriteAll(const void* data, size_t size)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = write(STDOUT_FILENO, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
+    return WriteFully(STDOUT_FILENO, data, size);
 }
 
 // 1 filled, 0 clean end before the first byte, -1 cut or failed.
 int ReadFull(uint8_t* p, size_t size)
 {
-    size_t got = 0;
-    while (got < size) {
-        ssize_t n = read(STDIN_FILENO, p + got, size - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return got == 0 && n == 0 ? 0 : -1;
-        got += size_t(n);
-    }
-    return 1;
+    const uint64_t got = ReadFully(STDIN_FILENO, p, size);
+    return got == size ? 1 : got == 0 ? 0 : -1;
 }
 
 int16_t ToPcm(float x)

@@ -1,5 +1,6 @@
 #include "audio/io/ffmpeg/decoder_readers.h"
 
+#include "core/files/file_io.h"
 #include "core/files/process.h"
 
 #include <cerrno>
@@ -54,37 +55,20 @@ void LExternalDecoderReader::CloseAll()
 
 void LExternalDecoderReader::WriteToProgram(const void* data, uint64_t size)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (size > 0 && to_ >= 0) {
-        const ssize_t n = write(to_, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            // The program has gone (EPIPE: SIGPIPE is ignored process-wide);
-            // its output tells the reader the rest.
-            close(to_);
-            to_ = -1;
-            return;
-        }
-        p += n;
-        size -= uint64_t(n);
+    // A program that has gone is an EPIPE here (SIGPIPE is ignored
+    // process-wide); its output tells the reader the rest.
+    if (to_ >= 0 && size > 0 && !WriteFully(to_, data, size)) {
+        close(to_);
+        to_ = -1;
     }
 }
 
 bool LExternalDecoderReader::ReadExactly(uint8_t* out, uint64_t size)
 {
-    while (size > 0) {
-        const ssize_t n = from_ >= 0 ? read(from_, out, size) : -1;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            CloseAll();
-            return false;
-        }
-        out += n;
-        size -= uint64_t(n);
-    }
-    return true;
+    if (from_ >= 0 && ReadFully(from_, out, size) == size)
+        return true;
+    CloseAll();
+    return false;
 }
 
 void LExternalDecoderReader::WritePacket(const uint8_t* data, uint64_t size)
