@@ -574,6 +574,97 @@ bool VideoEncoder::Drained() const
     return s_->drained;
 }
 
+// The container writer.
+
+struct MediaWriter::State
+{
+    std::string path;
+    AVFormatContext* output = nullptr;
+    bool fileOpen = false;
+    bool finished = false;
+    std::vector<AVRational> codecTimeBases; // per stream
+    AVPacket* packet = nullptr;
+
+    ~State()
+    {
+        if (packet)
+            gAv.packetFree(&packet);
+        if (output) {
+            if (fileOpen)
+                gAv.ioClose(&output->pb);
+            gAv.freeFormatContext(output);
+        }
+        if (fileOpen && !finished)
+            unlink(path.c_str());
+    }
+};
+
+MediaWriter::MediaWriter() : s_(new State) {}
+MediaWriter::~MediaWriter() = default;
+
+bool MediaWriter::Open(const char* path, const char* container)
+{
+    s_.reset(new State);
+    State& s = *s_;
+    if (!path || !LoadCodecLibraries())
+        return false;
+    s.path = path;
+    s.packet = gAv.packetAlloc();
+    return s.packet && gAv.allocOutputContext(&s.output, nullptr, container, path) >= 0 && s.output;
+}
+
+int MediaWriter::AddStream(const VideoEncoder& encoder)
+{
+    State& s = *s_;
+    const VideoEncoder::State& e = *encoder.s_;
+    if (!s.output || s.fileOpen || !e.open)
+        return -1;
+    AVStream* stream = gAv.newStream(s.output, nullptr);
+    if (!stream || gAv.parametersFromContext(stream->codecpar, e.codec) < 0)
+        return -1;
+    stream->time_base = e.codec->time_base;
+    s.codecTimeBases.push_back(e.codec->time_base);
+    return stream->index;
+}
+
+bool MediaWriter::WriteHeader()
+{
+    State& s = *s_;
+    if (!s.output || s.fileOpen || s.codecTimeBases.empty())
+        return false;
+    if (!(s.output->oformat->flags & AVFMT_NOFILE)) {
+        // "file:" keeps the name a local file whatever it looks like.
+        const std::string url = "file:" + s.path;
+        if (gAv.ioOpen(&s.output->pb, url.c_str(), AVIO_FLAG_WRITE) < 0)
+            return false;
+        s.fileOpen = true;
+    }
+    return gAv.writeHeader(s.output, nullptr) >= 0;
+}
+
+bool MediaWriter::Write(int stream, const MediaPacket& packet)
+{
+    State& s = *s_;
+    if (!s.fileOpen || stream < 0 || size_t(stream) >= s.codecTimeBases.size() || !packet.packet_ ||
+        packet.Size() <= 0 || gAv.packetRef(s.packet, AsPacket(packet.packet_)) < 0)
+        return false;
+    gAv.packetRescaleTs(s.packet, s.codecTimeBases[size_t(stream)], s.output->streams[stream]->time_base);
+    s.packet->stream_index = stream;
+    return gAv.writeFrame(s.output, s.packet) >= 0; // takes the reference
+}
+
+bool MediaWriter::Finish()
+{
+    State& s = *s_;
+    if (!s.fileOpen || s.finished)
+        return false;
+    bool ok = gAv.writeTrailer(s.output) >= 0;
+    ok = gAv.ioClose(&s.output->pb) >= 0 && ok;
+    s.fileOpen = false;
+    s.finished = true;
+    return ok;
+}
+
 // The video decoder.
 
 struct VideoDecoder::State : CodecParts

@@ -113,6 +113,7 @@ public:
 
 private:
     friend class VideoEncoder;
+    friend class MediaWriter;
     void* packet_; // AVPacket
 };
 
@@ -151,6 +152,35 @@ public:
     // ready yet or the encoder is drained.
     bool Receive(MediaPacket* out);
     bool Drained() const;
+
+private:
+    friend class MediaWriter;
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+// A container file written stream by stream: each stream takes the codec
+// parameters and time base of the encoder that codes it.
+class MediaWriter
+{
+public:
+    MediaWriter();
+    // Removes a file whose trailer was never written.
+    ~MediaWriter();
+    MediaWriter(const MediaWriter&) = delete;
+    MediaWriter& operator=(const MediaWriter&) = delete;
+
+    // The container is named or guessed from the path; nothing is written yet.
+    bool Open(const char* path, const char* container = nullptr);
+    // A stream for an opened encoder, before WriteHeader; its index or -1.
+    int AddStream(const VideoEncoder& encoder);
+    // Creates the file and writes the header.
+    bool WriteHeader();
+    // Writes a copy of the packet into the stream, its times moved from the
+    // encoder's time base to the stream's.
+    bool Write(int stream, const MediaPacket& packet);
+    // Writes the trailer and closes the file; false when any of it failed.
+    bool Finish();
 
 private:
     struct State;

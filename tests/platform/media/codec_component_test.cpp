@@ -400,4 +400,77 @@ TEST(VideoDecoder, BestEffortTimesAndASeekThatDropsWhatTheDecoderHeld)
     EXPECT_EQ(lumas[11], std::vector<uint8_t>(picture.Plane(0), picture.Plane(0) + 64 * 48));
 }
 
+TEST(MediaWriter, EncodedFramesLandInTheContainerAtTheirTimes)
+{
+    ASSERT_TRUE(LoadCodecLibraries());
+    ScratchFolder folder;
+    const std::string path = folder.File("out.mkv");
+    VideoEncoderSettings settings;
+    settings.codec = CodecId::kMpeg4;
+    settings.width = 64;
+    settings.height = 48;
+    settings.rateNum = 10;
+    settings.keyInterval = 5;
+    VideoEncoder encoder;
+    ASSERT_TRUE(encoder.Prepare(settings) && encoder.SetOption("bf", 0) && encoder.Open());
+    MediaWriter writer;
+    ASSERT_TRUE(writer.Open(path.c_str()));
+    const int stream = writer.AddStream(encoder);
+    ASSERT_EQ(0, stream);
+    ASSERT_TRUE(writer.WriteHeader());
+    Picture picture;
+    ASSERT_TRUE(picture.Allocate(PixelFormat::kYuv420p, 64, 48));
+    MediaPacket packet;
+    for (int i = 0; i <= 12; i++) {
+        if (i < 12)
+            PaintFrame(picture, i);
+        ASSERT_TRUE(encoder.Send(i < 12 ? &picture : nullptr, i));
+        while (encoder.Receive(&packet)) {
+            ASSERT_TRUE(writer.Write(stream, packet));
+            EXPECT_GT(packet.Size(), 0); // the writer took a copy: the packet is still ours
+        }
+    }
+    ASSERT_TRUE(writer.Finish());
+
+    // ffprobe counts the frames; our decoder reads their times back in milliseconds.
+    std::string count;
+    FILE* probe = popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                         "stream=nb_read_frames,codec_name -of csv=p=0 '" + path + "'").c_str(), "r");
+    ASSERT_NE(nullptr, probe);
+    char line[256];
+    while (fgets(line, sizeof line, probe))
+        count += line;
+    pclose(probe);
+    EXPECT_EQ("mpeg4,12\n", count);
+    VideoDecoder decoder;
+    ASSERT_TRUE(decoder.Open(path.c_str()));
+    int64_t time = -1;
+    for (int i = 0; i < 12; i++) {
+        ASSERT_TRUE(decoder.Read(&picture, &time)) << i;
+        EXPECT_EQ(i * 100, time);
+    }
+    EXPECT_FALSE(decoder.Read(&picture, &time));
+}
+
+TEST(MediaWriter, AnUnfinishedFileIsRemoved)
+{
+    ASSERT_TRUE(LoadCodecLibraries());
+    ScratchFolder folder;
+    const std::string path = folder.File("out.mkv");
+    VideoEncoderSettings settings;
+    settings.codec = CodecId::kMpeg4;
+    settings.width = 32;
+    settings.height = 32;
+    VideoEncoder encoder;
+    ASSERT_TRUE(encoder.Prepare(settings) && encoder.Open());
+    {
+        MediaWriter writer;
+        ASSERT_TRUE(writer.Open(path.c_str()));
+        ASSERT_EQ(0, writer.AddStream(encoder));
+        ASSERT_TRUE(writer.WriteHeader());
+        EXPECT_EQ(0, access(path.c_str(), F_OK));
+    }
+    EXPECT_NE(0, access(path.c_str(), F_OK));
+}
+
 } // namespace
