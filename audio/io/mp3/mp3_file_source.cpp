@@ -116,6 +116,13 @@ void MP3FileSource::SetUp(uint32_t mode)
     }
     if (info_.vbr && mode)
         decoder_->CompleteFrameIndex();
+    samplesPerFrame_ = info_.samplesPerFrame;
+    if (info_.lame.present) {
+        encoderDelay_ = info_.lame.encoderDelay;
+        encoderPadding_ = info_.lame.padding;
+    }
+    totalFrames_ = std::max<int64_t>(info_.frameCount, 0);
+    decoder_->Totals(&totalFrames_, &leadingSkipped_);
 
     if (decodeAhead_) {
         thread_.Start(GetCurrentThreadPriority());
@@ -130,9 +137,9 @@ void MP3FileSource::SetUp(uint32_t mode)
     }
     // Priming: the decoder's tables and reservoir are filled once away from
     // the start before the real reading begins there.
-    PositionDecoder(0);
-    PositionDecoder(LSoundTime(22) * info_.samplesPerFrame);
-    PositionDecoder(0);
+    Seek(0);
+    Seek(LSoundTime(22) * info_.samplesPerFrame);
+    Seek(0);
 }
 
 void MP3FileSource::Request(LMpegFrameSlot* slot)
@@ -175,6 +182,7 @@ void MP3FileSource::PositionDecoder(LSoundTime sample)
         return;
     if (!decodeAhead_) {
         decoder_->Position(sample);
+        decoder_->Totals(&totalFrames_, &leadingSkipped_);
         return;
     }
     // The thread may still be decoding into a slot: let it finish before the
@@ -184,22 +192,131 @@ void MP3FileSource::PositionDecoder(LSoundTime sample)
     ResetSlot(current_);
     ResetSlot(next_);
     decoder_->Position(sample);
+    decoder_->Totals(&totalFrames_, &leadingSkipped_);
     next_ = expected_;
     current_ = next_->next;
     Request(next_);
+}
+
+namespace {
+
+constexpr int64_t kDecoderDelay = 529;
+
+// Floor division for positions before the start.
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+} // namespace
+
+LSoundTime MP3FileSource::GetPosition()
+{
+    if (!decoder_)
+        return position_;
+    return samplesPerFrame_ * currentFrame_ + offsetInFrame_ - kDecoderDelay - (flag_ ? encoderDelay_ : 0);
+}
+
+LSoundTime MP3FileSource::GetLength()
+{
+    if (!decoder_)
+        return info_.frameCount > 0 ? info_.frameCount * LSoundTime(info_.samplesPerFrame) : 0;
+    const LSoundTime length =
+        (totalFrames_ - leadingSkipped_) * samplesPerFrame_ - (flag_ ? encoderDelay_ + encoderPadding_ : 0);
+    return std::max<LSoundTime>(length, 0);
+}
+
+void MP3FileSource::Advance(LSoundTime frames)
+{
+    offsetInFrame_ += frames;
+    const int64_t whole = FloorDiv(offsetInFrame_, samplesPerFrame_);
+    currentFrame_ += whole;
+    offsetInFrame_ -= whole * samplesPerFrame_;
+    if (whole)
+        buffered_ = nullptr;
+}
+
+// Decoded samples still to come, and with trimming none past the length.
+LSoundTime MP3FileSource::SamplesLeft()
+{
+    LSoundTime left = (totalFrames_ - leadingSkipped_ - currentFrame_) * samplesPerFrame_ - offsetInFrame_;
+    if (flag_)
+        left = std::min(left, GetLength() - GetPosition());
+    return left;
 }
 
 void MP3FileSource::Read(float* buffer, LSoundTime frames)
 {
     if (frames <= 0)
         return;
-    memset(buffer, 0, size_t(frames) * channels_ * sizeof(float));
-    position_ += frames;
+    const int ch = channels_;
+    if (!decoder_) {
+        memset(buffer, 0, size_t(frames) * ch * sizeof(float));
+        position_ += frames;
+        return;
+    }
+    while (frames > 0) {
+        const LSoundTime position = GetPosition();
+        if (position < 0) {
+            const LSoundTime n = std::min(frames, -position);
+            memset(buffer, 0, size_t(n) * ch * sizeof(float));
+            Advance(n);
+            buffer += n * ch;
+            frames -= n;
+            continue;
+        }
+        const LSoundTime left = SamplesLeft();
+        if (left <= 0)
+            break;
+        if (!buffered_) {
+            const LMpegFrameSlot* slot = TakeDecodedFrame();
+            if (!slot)
+                break;
+            totalFrames_ = slot->totalFrames;
+            leadingSkipped_ = slot->leadingSkipped;
+            if (slot->result != 0) {
+                // The end came early: the stream is as long as what was decoded.
+                totalFrames_ = leadingSkipped_ + currentFrame_;
+                break;
+            }
+            if (slot->frameIndex < currentFrame_)
+                continue;
+            // Frames without their reservoir are dropped, not silenced.
+            currentFrame_ = slot->frameIndex;
+            buffered_ = slot;
+            continue;
+        }
+        const LSoundTime n = std::min({frames, left, samplesPerFrame_ - offsetInFrame_});
+        memcpy(buffer, buffered_->samples + offsetInFrame_ * ch, size_t(n) * ch * sizeof(float));
+        Advance(n);
+        buffer += n * ch;
+        frames -= n;
+    }
+    // Past the end: zeros, and the position goes on.
+    if (frames > 0) {
+        memset(buffer, 0, size_t(frames) * ch * sizeof(float));
+        Advance(frames);
+    }
 }
 
-LSoundTime MP3FileSource::GetLength()
+void MP3FileSource::Seek(LSoundTime frame)
 {
-    return info_.frameCount > 0 ? info_.frameCount * LSoundTime(info_.samplesPerFrame) : 0;
+    if (!decoder_) {
+        position_ = frame;
+        return;
+    }
+    buffered_ = nullptr;
+    const int64_t target = frame + kDecoderDelay + (flag_ ? encoderDelay_ : 0);
+    const int64_t index = FloorDiv(target, samplesPerFrame_);
+    if (target >= (totalFrames_ - leadingSkipped_) * samplesPerFrame_) {
+        // Past the end: nothing to decode, reads give zeros.
+        currentFrame_ = index;
+        offsetInFrame_ = target - index * samplesPerFrame_;
+        return;
+    }
+    PositionDecoder(target < 1 ? 0 : index * samplesPerFrame_);
+    currentFrame_ = index;
+    offsetInFrame_ = target - index * samplesPerFrame_;
 }
 
 void OpenMP3File(LSoundSource& out, const char* path)

@@ -27,6 +27,9 @@ struct LMpegFrameSlot
     float samples[2 * 1152] = {};
     uint32_t frames = 0; // sample frames in samples
     uint8_t result = 0;  // the decoder's answer for this frame
+    int64_t frameIndex = 0;     // counted from the first decodable frame
+    int64_t totalFrames = 0;    // the decoder's count after this frame
+    int64_t leadingSkipped = 0; // undecodable frames at the start
     LSignalObject request;
     LSignalObject done;
     LMpegFrameSlot* next = this;
@@ -46,6 +49,13 @@ public:
     virtual void Position(LSoundTime sample) = 0;
     // Indexes every frame of a VBR stream.
     virtual void CompleteFrameIndex() {}
+    // The frame count (with the leading undecodable frames) and those frames,
+    // asked only while the thread waits.
+    virtual void Totals(int64_t* totalFrames, int64_t* leadingSkipped) const
+    {
+        (void)totalFrames;
+        (void)leadingSkipped;
+    }
 };
 
 // Builds the decoder for a stream whose set-up succeeded; null when it cannot.
@@ -78,11 +88,12 @@ public:
     MP3FileSource(int fd, uint32_t mode);
     ~MP3FileSource() override;
 
-    // Reading is the frame decoder's; the set-up alone delivers silence.
+    // Positions count from the decoder's 529-sample delay on, and from the
+    // encoder delay on when trimming; without a decoder reading gives silence.
     void Read(float* buffer, LSoundTime frames) override;
-    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetPosition() override;
     LSoundTime GetLength() override;
-    void Seek(LSoundTime frame) override { position_ = frame; }
+    void Seek(LSoundTime frame) override;
 
     const LMpegStreamInfo& Info() const { return info_; }
     MP3FileReader& Reader() { return reader_; }
@@ -100,13 +111,23 @@ private:
     friend class LMpegDecodeAheadThread;
 
     void SetUp(uint32_t mode);
+    void Advance(LSoundTime frames);
+    LSoundTime SamplesLeft();
     void Request(LMpegFrameSlot* slot);
     void AwaitDone(LMpegFrameSlot* slot);
 
     MP3FileReader reader_;
     LMpegStreamInfo info_;
     bool flag_ = false;
-    LSoundTime position_ = 0;
+    LSoundTime position_ = 0; // without a decoder
+    int64_t totalFrames_ = 0;
+    int64_t leadingSkipped_ = 0;
+    int64_t currentFrame_ = 0;
+    int64_t offsetInFrame_ = 0;
+    int64_t samplesPerFrame_ = 1152;
+    int64_t encoderDelay_ = 0;
+    int64_t encoderPadding_ = 0;
+    const LMpegFrameSlot* buffered_ = nullptr; // holds currentFrame_ when set
     int processors_ = 1;
     bool decodeAhead_ = false;
     LMpegFrameDecoder* decoder_ = nullptr;

@@ -32,6 +32,7 @@ bool ParseMpegFrameHeader(const uint8_t b[4], LMpegFrameHeader* out)
     h.sampleRateIndex = (b[2] >> 2) & 3;
     h.padding = (b[2] >> 1) & 1;
     h.channelMode = b[3] >> 6;
+    h.modeExtension = (b[3] >> 4) & 3;
     if (h.bitrateIndex == 0 || h.bitrateIndex == 15 || h.sampleRateIndex == 3)
         return false;
     h.bitrate = h.version == kMpegVersion1 ? kBitratesMpeg1[h.bitrateIndex] : kBitratesMpeg2[h.bitrateIndex];

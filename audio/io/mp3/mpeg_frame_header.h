@@ -24,6 +24,7 @@ struct LMpegFrameHeader
     uint8_t sampleRateIndex = 0;
     uint8_t padding = 0;
     uint8_t channelMode = 0;
+    uint8_t modeExtension = 0; // joint stereo: bit 1 mid/side, bit 0 intensity
     int32_t bitrate = 0; // kbit/s
     int32_t sampleRate = 0;
     uint32_t frameLength = 0; // bytes, header included

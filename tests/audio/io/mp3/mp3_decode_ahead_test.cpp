@@ -131,9 +131,15 @@ TEST_F(DecodeAhead, FramesArriveInOrderAcrossSeeks)
                 ASSERT_EQ(s.UsesDecodeAhead(), c.processors > 1);
                 const LSoundTime spf = s.Info().samplesPerFrame;
                 const int64_t frames = s.Info().frameCount;
-                ASSERT_EQ(log_.positions, (std::vector<LSoundTime>{0, 22 * spf, 0}));
+                // The priming seeks to 0, 22 frames and 0 again: each lands on
+                // the frame holding the position plus the decoder's 529-sample
+                // delay and the encoder delay.
+                const LSoundTime delay = 529 + (s.Info().lame.present ? s.Info().lame.encoderDelay : 0);
+                const LSoundTime first = delay / spf;
+                ASSERT_EQ(log_.positions,
+                          (std::vector<LSoundTime>{first * spf, (22 * spf + delay) / spf * spf, first * spf}));
 
-                for (int64_t n = 0; n < 30; n++)
+                for (int64_t n = first; n < 30; n++)
                     ExpectFrame(s, n);
                 // Seeks right after a take, while the thread decodes ahead.
                 s.PositionDecoder(7 * spf + 5);

@@ -58,6 +58,7 @@ const std::vector<Mp3Fixture>& Mp3Fixtures()
         {"mono_96", {"-b", "96", "-m", "m"}, 44100, 1},
         {"stereo_48k", {"-b", "160", "-m", "s"}, 48000, 2},
         {"mpeg25_8000_mono", {"-b", "16", "-m", "m"}, 8000, 1},
+        {"mpeg25_11025_joint", {"-b", "32", "-m", "j"}, 11025, 2},
     };
     return fixtures;
 }

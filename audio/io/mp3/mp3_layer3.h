@@ -1,0 +1,103 @@
+#pragma once
+
+// Layer III decoding of one frame: the side information, scale factors and
+// Huffman-coded lines read from a frame's main data, requantised, with
+// mid/side and intensity stereo applied (MP3FrameRecord), and the hybrid
+// synthesis that turns those lines into samples scaled by 2^19
+// (LMpegSynthesis). The file side (frame search, bit reservoir, seeking) is
+// LMpegLayer3Decoder's.
+
+#include "audio/io/mp3/mpeg_frame_header.h"
+
+#include <cstdint>
+
+struct LMpegGranuleInfo
+{
+    uint32_t part23Length = 0;
+    uint32_t bigValues = 0;
+    uint32_t globalGain = 0;
+    uint32_t scalefacCompress = 0; // upper 8 bits for the intensity-coded right channel of an LSF frame
+    uint32_t intensityScale = 2;   // 0 or 1 only in that case
+    uint32_t blockType = 0;
+    uint32_t mixedBlock = 0;
+    uint32_t tableSelect[3] = {0, 0, 0};
+    uint32_t subblockGain[3] = {0, 0, 0};
+    uint32_t region0Count = 0;
+    uint32_t region1Count = 0;
+    uint32_t preflag = 0;
+    uint32_t scalefacScale = 0;
+    uint32_t count1Table = 0;
+    uint8_t scfsi[4] = {0, 0, 0, 0}; // granule 1 only
+};
+
+struct LMpegSideInfo
+{
+    uint32_t mainDataBegin = 0;
+    LMpegGranuleInfo gr[2][2];
+};
+
+// Bytes of main data a frame carries after its header, CRC and side information.
+int32_t MpegMainDataBytes(const LMpegFrameHeader& h);
+
+// Decodes side information of h.sideInfoSize bytes. False when a field is out
+// of range for the frame (a block type of 0 with window switching).
+bool DecodeMpegSideInfo(const uint8_t* bytes, const LMpegFrameHeader& h, LMpegSideInfo* out);
+
+// One frame in flight: its header, side information and main data (the
+// reservoir bytes carried over in front), and the decoded spectrum.
+struct MP3FrameRecord
+{
+    uint16_t mainDataBytes = 0;
+    uint8_t mainData[2048] = {};
+    LMpegSideInfo side;
+    LMpegFrameHeader header;
+    uint32_t framesRead = 0;
+    int64_t headerOffset = 0;
+    int64_t frameEnd = 0;
+    float spectrum[2][2][576] = {};
+};
+
+// Builds the shared tables once for the process; safe from any thread.
+void BuildMP3DecoderTables();
+
+// Which of the nine band rows a header uses: version x 3 + rate index.
+int MpegBandRow(const LMpegFrameHeader& h);
+
+// Fills record.spectrum from its main data and side information: scale
+// factors, Huffman lines, requantisation and stereo processing. Reads never
+// pass record.mainDataBytes.
+void DecodeMpegSpectrum(MP3FrameRecord& record);
+
+// Stereo processing of one granule (already inside DecodeMpegSpectrum).
+// rightScalefactors are the right channel's values in reading order and
+// rightSlen their bit lengths.
+void ApplyMpegStereo(MP3FrameRecord& record, int gr, const uint8_t* rightScalefactors, const uint8_t* rightSlen);
+
+// The hybrid synthesis state of one stream.
+class LMpegSynthesis
+{
+public:
+    LMpegSynthesis() { Reset(); }
+    // After a seek: zero overlap and window history, write offset 1088.
+    void Reset();
+    // Decodes one frame's granules into out: per granule 18 slots of 32
+    // sample frames, channels interleaved, in units of 2^-19.
+    void DecodeFrame(MP3FrameRecord& record, int32_t* out);
+    // The vector path is used where the processor has it; tests force one.
+    static void ForceScalar(bool scalar);
+
+    float overlap[2][576];
+    float buffer[2][2048];
+    int offset = 1088;
+};
+
+// One granule and channel through alias reduction, IMDCT, overlap and
+// frequency inversion; samples[slot * 32 + subband].
+void MpegHybridTransform(float* lines, float* overlap, uint32_t blockType, bool mixed, int mixedSubbands,
+                         float* samples);
+
+// v[i] = sum over k of cos[i][k] x s[k], i < 64, k < 32.
+void MP3SynthesisMatrix(float* v, const float* cosines, const float* s);
+void MP3SynthesisMatrixScalar(float* v, const float* cosines, const float* s);
+// The 64 x 32 matrixing cosines scaled by 2^19.
+const float* MpegMatrixCosines();

@@ -1,0 +1,91 @@
+#pragma once
+
+// The layer III frame decoder behind LMpegFrameDecoder: the frame search over
+// the file (ID3v2 tags skipped inside it), frames that belong to the stream,
+// the bit reservoir, the seek-point table with its running estimate of the
+// frame count, and the landing of a seek 23 frames early with the warm-up
+// decoding. Frame indexes count from the first decodable frame.
+
+#include "audio/io/mp3/mp3_file_source.h"
+#include "audio/io/mp3/mp3_layer3.h"
+
+#include <cstdint>
+
+struct MP3SeekPoint
+{
+    uint64_t frame = ~uint64_t(0); // all ones: empty
+    uint64_t offset = 0;
+};
+
+// Tests: seek-table allocations above this many bytes are refused; 0
+// restores the normal rule.
+void SetMpegAllocationLimitForTesting(uint64_t bytes);
+
+class LMpegLayer3Decoder : public LMpegFrameDecoder
+{
+public:
+    LMpegLayer3Decoder(MP3FileReader& reader, const LMpegStreamInfo& info);
+    ~LMpegLayer3Decoder() override;
+
+    uint8_t DecodeNextFrame(LMpegFrameSlot* slot) override;
+    void Position(LSoundTime sample) override;
+    void CompleteFrameIndex() override;
+    void Totals(int64_t* totalFrames, int64_t* leadingSkipped) const override;
+
+    // The next Layer III header from the file position; the position is left
+    // after the header and its CRC. headerOffset is where the header starts.
+    bool FindMP3FrameHeader(LMpegFrameHeader* header, int64_t* headerOffset);
+    // The next header of this stream's version, rate and channel layout.
+    bool FindMatchingHeader(MP3FrameRecord& record);
+    // The next decodable frame into record: side information, main data with
+    // the reservoir, spectrum.
+    bool ParseFrame(MP3FrameRecord& record);
+    // Steps over one frame, recording its seek point.
+    bool SkipFrame();
+    void RecordSeekPoint(uint64_t frame, int64_t headerOffset, int64_t frameEnd);
+    bool ResizeSeekTable(uint64_t count);
+
+    void SetFilePosition(int64_t offset) { pos_ = offset; }
+    int64_t FilePosition() const { return pos_; }
+    int64_t CurrentFrame() const { return currentFrame_; }
+    uint64_t SeekPointCount() const { return seekPointCount_; }
+    const MP3SeekPoint* SeekTable() const { return seekTable_; }
+    bool UsesSeekTable() const { return useSeekTable_; }
+    LMpegSynthesis& Synthesis() { return synth_; }
+
+private:
+    bool ReadBytes(int64_t offset, uint8_t* out, int64_t n);
+    // Parse, synthesis and the skipped-frame accounting; pcm gets the frame.
+    bool DecodeFrame(int32_t* pcm, int64_t* index);
+    void Land(int64_t start);
+
+    MP3FileReader& reader_;
+    LMpegFrameHeader streamHeader_;
+    int64_t dataStart_ = 0;
+    int64_t dataEnd_ = 0;
+    int64_t pos_ = 0;
+    uint8_t cache_[8192];
+    int64_t cacheStart_ = 0;
+    int64_t cacheLength_ = 0;
+
+    MP3FrameRecord* record_ = nullptr;
+    LMpegSynthesis synth_;
+    int32_t pcm_[2 * 1152];
+
+    int64_t samplesPerFrame_ = 1152;
+    int64_t totalFrames_ = 0;
+    int64_t leadingSkipped_ = 0;
+    int64_t currentFrame_ = 0;
+    double bytesPerFrame_ = 0;
+    bool useSeekTable_ = false;
+    bool frameCountExact_ = false;
+    int64_t nextEstimateFrame_ = 0;
+    MP3SeekPoint* seekTable_ = nullptr;
+    uint64_t seekPointCount_ = 0;
+    uint64_t seekPointCapacity_ = 0;
+    uint64_t framesPerSeekPoint_ = 1;
+    uint64_t highestSeekPoint_ = 0;
+};
+
+// The factory the program installs with SetMpegFrameDecoderFactory.
+LMpegFrameDecoder* MakeMpegLayer3Decoder(MP3FileSource& source);
