@@ -1,5 +1,7 @@
 #include "audio/io/mp3/mp3_file_source.h"
 
+#include "core/settings/system_info.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@ namespace {
 
 std::atomic<LMpegFrameDecoderFactory> gDecoderFactory{nullptr};
 std::atomic<int> gProcessorOverride{0};
+std::atomic<uint64_t> gAllocationLimit{0};
 
 void ResetSlot(LMpegFrameSlot* slot)
 {
@@ -30,6 +33,19 @@ void SetMpegFrameDecoderFactory(LMpegFrameDecoderFactory factory)
 void SetMpegProcessorCountForTesting(int count)
 {
     gProcessorOverride.store(count);
+}
+
+void SetMpegAllocationLimitForTesting(uint64_t bytes)
+{
+    gAllocationLimit.store(bytes);
+}
+
+bool MpegAllocationAllowed(uint64_t bytes)
+{
+    const uint64_t limit = gAllocationLimit.load();
+    if (limit)
+        return bytes <= limit;
+    return bytes <= 1000000 || bytes <= GetAvailableMemory() / 2;
 }
 
 void LMpegDecodeAheadThread::Run()
@@ -94,7 +110,9 @@ void MP3FileSource::SetUp(uint32_t mode)
     const int forced = gProcessorOverride.load();
     processors_ = forced > 0 ? forced : int(sysconf(_SC_NPROCESSORS_CONF));
     decodeAhead_ = processors_ > 1;
-    slots_ = new (std::nothrow) LMpegFrameSlot[decodeAhead_ ? 2 : 1];
+    const size_t slotCount = decodeAhead_ ? 2 : 1;
+    if (MpegAllocationAllowed(slotCount * sizeof(LMpegFrameSlot)))
+        slots_ = new (std::nothrow) LMpegFrameSlot[slotCount];
     if (!slots_) {
         SetStatus(kStreamOutOfMemory);
         return;

@@ -65,6 +65,12 @@ void SetMpegFrameDecoderFactory(LMpegFrameDecoderFactory factory);
 // Tests: the processor count the next streams see; 0 restores the real one.
 void SetMpegProcessorCountForTesting(int count);
 
+// The frame records and the seek table are refused above 1,000,000 bytes
+// when that is more than half the available memory.
+bool MpegAllocationAllowed(uint64_t bytes);
+// Tests: allocations above this many bytes are refused; 0 restores the rule.
+void SetMpegAllocationLimitForTesting(uint64_t bytes);
+
 class LMpegDecodeAheadThread : public LThread
 {
 public:
@@ -100,6 +106,10 @@ public:
     bool Flag() const { return flag_; }
     int ProcessorCount() const { return processors_; }
     bool UsesDecodeAhead() const { return decodeAhead_; }
+    // The frame whose samples come next (from the first decodable frame)
+    // and the samples of it already delivered.
+    int64_t CurrentFrame() const { return currentFrame_; }
+    int64_t OffsetInFrame() const { return offsetInFrame_; }
 
     // The next decoded frame; it stays valid until the next call. Null
     // without a decoder.

@@ -1,9 +1,6 @@
 #include "audio/io/mp3/mp3_layer3_decoder.h"
 
-#include "core/settings/system_info.h"
-
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -17,22 +14,7 @@ constexpr int kMatchingTries = 11;
 constexpr int32_t kMaxMainData = 1440;
 constexpr uint64_t kMaxSeekPoints = 7456540;
 
-std::atomic<uint64_t> gAllocationLimit{0};
-
-bool AllocationAllowed(uint64_t bytes)
-{
-    const uint64_t limit = gAllocationLimit.load();
-    if (limit)
-        return bytes <= limit;
-    return bytes <= 1000000 || bytes <= GetAvailableMemory() / 2;
-}
-
 } // namespace
-
-void SetMpegAllocationLimitForTesting(uint64_t bytes)
-{
-    gAllocationLimit.store(bytes);
-}
 
 LMpegLayer3Decoder::LMpegLayer3Decoder(MP3FileReader& reader, const LMpegStreamInfo& info) : reader_(reader)
 {
@@ -207,7 +189,7 @@ bool LMpegLayer3Decoder::ResizeSeekTable(uint64_t count)
     }
     const uint64_t capacity = std::max(seekPointCapacity_ * 2, count);
     MP3SeekPoint* table = nullptr;
-    if (AllocationAllowed(capacity * sizeof(MP3SeekPoint)))
+    if (MpegAllocationAllowed(capacity * sizeof(MP3SeekPoint)))
         table = new (std::nothrow) MP3SeekPoint[capacity];
     if (!table) {
         delete[] seekTable_;

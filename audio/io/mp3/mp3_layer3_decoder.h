@@ -17,10 +17,6 @@ struct MP3SeekPoint
     uint64_t offset = 0;
 };
 
-// Tests: seek-table allocations above this many bytes are refused; 0
-// restores the normal rule.
-void SetMpegAllocationLimitForTesting(uint64_t bytes);
-
 class LMpegLayer3Decoder : public LMpegFrameDecoder
 {
 public:
