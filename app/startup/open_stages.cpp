@@ -15,6 +15,7 @@
 #include "audio/io/voc/voc_file.h"
 #include "audio/io/mp3/dart_file.h"
 #include "audio/io/mp3/mp3_file_source.h"
+#include "audio/io/mp3/mp3_layer3_decoder.h"
 #include "audio/io/raw/raw_file.h"
 #include "audio/io/save/save_registry.h"
 #include "audio/io/save/speex_file_sink.h"
@@ -74,6 +75,8 @@ void InstallOpenStages()
     SetOpenMessageBoxFunction(ShowOpenFailureBox);
     SetDecoderProgramFinder(FindDecoderProgram);
     SetOpenStages(BuildOpenStages());
+    // ".mp3" and MPEG audio in WAV are decoded by our own layer III decoder.
+    SetMpegFrameDecoderFactory(MakeMpegLayer3Decoder);
     // The lossless side files read their MP3 facts through the same set-up.
     SetMP3FactsReader(ReadMP3FileFacts);
 }

@@ -35,7 +35,7 @@ bool MP3FileReader::Open(const char* path)
     return true;
 }
 
-bool MP3FileReader::Adopt(int fd, int64_t start)
+bool MP3FileReader::Adopt(int fd, int64_t start, int64_t length)
 {
     struct stat st;
     if (fd_ >= 0 || fd < 0 || fstat(fd, &st) != 0 || start < 0)
@@ -44,6 +44,8 @@ bool MP3FileReader::Adopt(int fd, int64_t start)
     fileSize_ = st.st_size;
     dataStart_ = start < fileSize_ ? start : fileSize_;
     dataEnd_ = fileSize_;
+    if (length >= 0 && length < dataEnd_ - dataStart_)
+        dataEnd_ = dataStart_ + length;
     Seek(dataStart_);
     return true;
 }

@@ -20,8 +20,9 @@ public:
     // cannot be opened.
     bool Open(const char* path);
     // Takes over a descriptor whose frames start at start (MPEG audio inside
-    // a WAV file) and run to the end of the file.
-    bool Adopt(int fd, int64_t start);
+    // a WAV file) and run for length bytes, or to the end of the file when
+    // length is negative.
+    bool Adopt(int fd, int64_t start, int64_t length = -1);
 
     int Descriptor() const { return fd_; }
     int64_t DataStart() const { return dataStart_; }

@@ -76,11 +76,11 @@ MP3FileSource::MP3FileSource(const char* path, uint32_t mode, bool flag)
     SetUp(mode);
 }
 
-MP3FileSource::MP3FileSource(int fd, uint32_t mode)
+MP3FileSource::MP3FileSource(int fd, uint32_t mode, int64_t length)
     : LSoundSourceBase(kDefaultSampleRate, 1, kPeakBoundUnknown), flag_(true)
 {
     const off_t start = fd >= 0 ? lseek(fd, 0, SEEK_CUR) : -1;
-    if (start < 0 || !reader_.Adopt(fd, start)) {
+    if (start < 0 || !reader_.Adopt(fd, start, length)) {
         if (fd >= 0)
             close(fd);
         SetStatus(kStreamCannotOpen);

@@ -90,8 +90,9 @@ public:
     // mode 1 completes the frame index of a VBR stream before priming.
     MP3FileSource(const char* path, uint32_t mode, bool flag);
     // MPEG audio inside a WAV file: fd is positioned at the first data byte
-    // and is owned by the stream from here on.
-    MP3FileSource(int fd, uint32_t mode);
+    // and is owned by the stream from here on; the frames end after length
+    // bytes (the data chunk), or at the end of the file when it is negative.
+    MP3FileSource(int fd, uint32_t mode, int64_t length = -1);
     ~MP3FileSource() override;
 
     // Positions count from the decoder's 529-sample delay on, and from the

@@ -1,6 +1,7 @@
 #include "audio/io/wave/wave_file.h"
 
 #include "audio/io/gsm/gsm_file.h"
+#include "audio/io/mp3/mp3_file_source.h"
 #include "audio/io/wave/sound_file_source.h"
 #include "audio/io/wave/wave_format_names.h"
 #include "audio/stream/ima_adpcm_source.h"
@@ -192,6 +193,15 @@ void OpenWaveFile(LSoundSource& out, const char* path)
         // The stream is mono whatever the header's channel count says.
         CreateWaveGsmSource(out, fd, int32_t(rate), dataSize);
         return;
+    case kWaveTagMpegLayer3: {
+        // Our MPEG decoder over the data chunk, trimming on; without one
+        // installed the status names the codec and later stages try.
+        LSoundSource mpeg(new MP3FileSource(fd, 1, int64_t(dataSize)));
+        if (mpeg->GetStatus() != kStreamOk)
+            return Fail(out, -1, kStreamWrongSignature);
+        out = mpeg;
+        return;
+    }
     case 34: // TrueSpeech
     case 69: // G.726
         return Fail(out, fd, kStreamUnsupported);

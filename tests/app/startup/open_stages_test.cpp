@@ -333,27 +333,61 @@ TEST_F(InstalledOpenStages, MidiFilesRender)
     EXPECT_EQ(s->GetLength(), 22050 + 44100);
 }
 
-// The MP3 stage sets the stream up but has no layer III decoder yet, so the
-// open goes on to the platform decoder: MP3 files keep opening.
-TEST_F(InstalledOpenStages, Mp3StillOpensBehindTheSetUp)
+// With the start-up installed, ".mp3" and MPEG audio inside a WAV file
+// (tag 85) open through our own layer III decoder, not the platform decoder,
+// and the two hold the same samples.
+TEST_F(InstalledOpenStages, Mp3AndMpegInWaveOpenThroughOurDecoder)
 {
-    const std::string wav = folder_ + "/in.wav", mp3 = folder_ + "/in.mp3";
+    const std::string wav = folder_ + "/in.wav", mp3 = folder_ + "/in.mp3", raw = folder_ + "/raw.mp3";
     ASSERT_TRUE(RunTool(
         {"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine", "440"}));
     ASSERT_TRUE(RunTool({"lame", "--quiet", "-b", "128", wav, mp3}));
-    LSoundSource setUp;
-    GetOpenStages().mp3(setUp, mp3.c_str());
-    EXPECT_NE(dynamic_cast<MP3FileSource*>(setUp.Get()), nullptr);
-    EXPECT_EQ(setUp->GetStatus(), kStreamUnsupported);
-    EXPECT_EQ(setUp->GetRate(), 44100);
+    ASSERT_TRUE(RunTool({"lame", "--quiet", "-b", "128", "-t", wav, raw}));
+    LSoundSource direct;
+    GetOpenStages().mp3(direct, mp3.c_str());
+    EXPECT_NE(dynamic_cast<MP3FileSource*>(direct.Get()), nullptr);
+    EXPECT_EQ(direct->GetStatus(), kStreamOk);
 
     LSoundSource s;
     ASSERT_EQ(Open(s, mp3), kOpenDone);
-    EXPECT_NE(dynamic_cast<LExtAudioFileSource*>(s.Get()), nullptr);
+    EXPECT_NE(dynamic_cast<MP3FileSource*>(s.Get()), nullptr);
     EXPECT_EQ(s->GetRate(), 44100);
     EXPECT_EQ(s->GetChannels(), 2);
+    // The LAME tag's delay and padding trim the frames to the source's length.
     EXPECT_EQ(s->GetLength(), 3 * 44100);
     EXPECT_EQ(gComponentCalls, 0);
+
+    // The untagged frames inside a WAV file with a chunk after the data.
+    std::ifstream in(raw, std::ios::binary);
+    const std::string frames((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(char(v >> (8 * i)));
+        return out;
+    };
+    const std::string fmt = le(85, 2) + le(2, 2) + le(44100, 4) + le(16000, 4) + le(1, 2) + le(0, 2) + le(12, 2) +
+                            le(1, 2) + le(2, 4) + le(418, 2) + le(1, 2) + le(1393, 2);
+    const std::string trailer = "LIST" + le(8, 4) + std::string(8, char(0xFF));
+    const std::string inside = folder_ + "/inside.wav";
+    std::ofstream(inside, std::ios::binary)
+        << "RIFF" + le(uint32_t(4 + 8 + fmt.size() + 8 + frames.size() + trailer.size()), 4) + "WAVEfmt " +
+               le(uint32_t(fmt.size()), 4) + fmt + "data" + le(uint32_t(frames.size()), 4) + frames + trailer;
+    LSoundSource w;
+    ASSERT_EQ(Open(w, inside), kOpenDone);
+    ASSERT_NE(dynamic_cast<MP3FileSource*>(w.Get()), nullptr);
+    LSoundSource r;
+    GetOpenStages().mp3(r, raw.c_str());
+    ASSERT_EQ(r->GetStatus(), kStreamOk);
+    ASSERT_EQ(w->GetLength(), r->GetLength());
+    std::vector<float> a(size_t(r->GetLength()) * 2), b(a.size());
+    w->Read(a.data(), w->GetLength());
+    r->Read(b.data(), r->GetLength());
+    EXPECT_EQ(a, b);
+    double energy = 0;
+    for (float v : a)
+        energy += double(v) * v;
+    EXPECT_GT(energy / double(a.size()), 0.01);
 }
 
 // A Dart recording is TrueSpeech behind a 1024-byte header. No Debian tool
