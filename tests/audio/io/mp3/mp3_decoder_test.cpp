@@ -146,6 +146,34 @@ TEST_F(Mp3Decoder, RandomSeeksEqualTheLinearDecode)
     }
 }
 
+// The decode-ahead thread parses and decodes the next frame while the reader
+// copies this one: the samples are those of the one-processor path, bit for
+// bit, through a linear read and through seeks.
+TEST_F(Mp3Decoder, ThreadedAndOneProcessorDecodeAlike)
+{
+    for (const char* name : {"vbr_v2", "mpeg2_22050_mono", "mpeg25_11025_joint"}) {
+        SCOPED_TRACE(name);
+        const std::string path = Mp3FixturePath(name);
+        SetMpegProcessorCountForTesting(1);
+        const std::vector<float> single = ReadAll(path);
+        MP3FileSource one(path.c_str(), 0, true);
+        ASSERT_FALSE(one.UsesDecodeAhead());
+        SetMpegProcessorCountForTesting(8);
+        MP3FileSource many(path.c_str(), 0, true);
+        ASSERT_TRUE(many.UsesDecodeAhead());
+        EXPECT_EQ(ReadAll(path), single);
+        const int ch = many.GetChannels();
+        std::vector<float> a(3000 * ch), b(a.size());
+        for (LSoundTime at : {LSoundTime(0), many.GetLength() / 2, LSoundTime(5000), many.GetLength() - 100}) {
+            one.Seek(at);
+            many.Seek(at);
+            one.Read(a.data(), 3000);
+            many.Read(b.data(), 3000);
+            ASSERT_EQ(a, b) << at;
+        }
+    }
+}
+
 // Positions and lengths: the LAME delay and padding trimmed or kept, a seek
 // to 0 lands in frame 0 at 529 + 576, reads past the end and seeks beyond it
 // give zeros while the position advances.
