@@ -1,10 +1,13 @@
-// libFuzzer target for the MP3 set-up: every input is written to a file and
-// set up as a stream (tags, sync search, VBR headers, the LAME tag), as the
-// lossless side files' facts, and from a descriptor as MPEG audio inside a
-// WAV file. None of it may read past what the file holds or believe a size it
-// cannot check. Built as `mp3_file_fuzz` like the WAV target.
+// libFuzzer target for the MP3 stream: every input is written to a file and
+// opened as a stream (tags, sync search, VBR headers, the LAME tag) that our
+// layer III decoder reads and seeks in, as the lossless side files' facts,
+// and from a descriptor as MPEG audio inside a WAV file, on one processor and
+// with the decode-ahead thread by turns. None of it may read past what the
+// file holds or believe a size it cannot check. Built as `mp3_file_fuzz` like
+// the WAV target.
 
 #include "audio/io/mp3/mp3_file_source.h"
+#include "audio/io/mp3/mp3_layer3_decoder.h"
 #include "fuzz/fuzz_sound_source.h"
 #include "fuzz/fuzz_support.h"
 
@@ -19,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!fuzz::WriteScratch(path, data, size))
         return 0;
 
+    SetMpegFrameDecoderFactory(MakeMpegLayer3Decoder);
+    SetMpegProcessorCountForTesting(size % 2 ? 1 : 2);
     LSoundSource s;
     OpenMP3File(s, path);
     fuzz::ReadAndSeek(s);
@@ -31,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         lseek(fd, size > 4 ? 4 : 0, SEEK_SET);
-        MP3FileSource inside(fd, 1);
-        inside.GetLength();
+        LSoundSource inside(new MP3FileSource(fd, 1));
+        fuzz::ReadAndSeek(inside);
     }
     return 0;
 }

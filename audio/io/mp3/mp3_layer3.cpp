@@ -8,6 +8,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Scale-factor band boundaries by row (version x 3 + rate index): long
@@ -68,6 +72,7 @@ struct Tables
     float scale[65];
     float pow43[kPow43Size];
     float cosines[64 * 32];
+    alignas(16) float cosinesByColumn[32 * 64]; // [k][i], for four rows at a time
     float window[512];
     float imdct36[36 * 18];
     float imdct12[12 * 6];
@@ -117,7 +122,8 @@ void BuildTables()
         t->pow43[x] = float(std::pow(double(x), 4.0 / 3.0));
     for (int i = 0; i < 64; i++)
         for (int k = 0; k < 32; k++)
-            t->cosines[i * 32 + k] = float(std::cos((16 + i) * (2 * k + 1) * M_PI / 64) * 524288.0);
+            t->cosines[i * 32 + k] = t->cosinesByColumn[k * 64 + i] =
+                float(std::cos((16 + i) * (2 * k + 1) * M_PI / 64) * 524288.0);
     for (int i = 0; i <= 256; i++) {
         const float v = float(kWindowHalf[i]) / 65536.0f;
         t->window[i] = v;
@@ -671,8 +677,42 @@ void MP3SynthesisMatrixScalar(float* v, const float* cosines, const float* s)
     }
 }
 
+namespace {
+
+bool UseVector()
+{
+#if defined(__SSE2__)
+    return !gForceScalar.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+#if defined(__SSE2__)
+// Four rows at a time, each row summed over k in the scalar order, so both
+// paths give the same floats.
+void MatrixVector(float* v, const float* s)
+{
+    const float* byColumn = T().cosinesByColumn;
+    for (int i = 0; i < 64; i += 4) {
+        __m128 sum = _mm_setzero_ps();
+        for (int k = 0; k < 32; k++)
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(byColumn + k * 64 + i), _mm_set1_ps(s[k])));
+        _mm_storeu_ps(v + i, sum);
+    }
+}
+#endif
+
+} // namespace
+
 void MP3SynthesisMatrix(float* v, const float* cosines, const float* s)
 {
+#if defined(__SSE2__)
+    if (UseVector() && cosines == T().cosines) {
+        MatrixVector(v, s);
+        return;
+    }
+#endif
     MP3SynthesisMatrixScalar(v, cosines, s);
 }
 
@@ -699,11 +739,12 @@ namespace {
 int32_t ToInt(float v)
 {
     // Truncation toward zero; the int32 range holds +-4096.0 at this scale,
-    // beyond it the value saturates rather than overflow.
-    if (v >= 2147483520.0f)
-        return INT32_MAX;
-    if (v <= -2147483648.0f)
-        return INT32_MIN;
+    // beyond it (and for a NaN) the value is held to the range rather than
+    // overflow, in the order the vector path's min and max take.
+    if (!(v <= 2147483520.0f))
+        v = 2147483520.0f;
+    if (!(v >= -2147483648.0f))
+        v = -2147483648.0f;
     return int32_t(v);
 }
 
@@ -735,6 +776,26 @@ void LMpegSynthesis::DecodeFrame(MP3FrameRecord& record, int32_t* out)
             for (int ch = 0; ch < channels; ch++) {
                 float* v = buffer[ch] + offset;
                 MP3SynthesisMatrix(v, t.cosines, samples[ch] + slot * 32);
+#if defined(__SSE2__)
+                if (UseVector()) {
+                    for (int j = 0; j < 32; j += 4) {
+                        __m128 sum = _mm_setzero_ps();
+                        for (int i = 0; i < 8; i++) {
+                            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(v + 128 * i + j),
+                                                             _mm_loadu_ps(t.window + 64 * i + j)));
+                            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(v + 128 * i + 96 + j),
+                                                             _mm_loadu_ps(t.window + 64 * i + 32 + j)));
+                        }
+                        // Held to the int32 range as the scalar path does.
+                        sum = _mm_max_ps(_mm_min_ps(sum, _mm_set1_ps(2147483520.0f)), _mm_set1_ps(-2147483648.0f));
+                        alignas(16) int32_t lanes[4];
+                        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_cvttps_epi32(sum));
+                        for (int k = 0; k < 4; k++)
+                            o[(j + k) * channels + ch] = lanes[k];
+                    }
+                    continue;
+                }
+#endif
                 for (int j = 0; j < 32; j++) {
                     float sum = 0;
                     for (int i = 0; i < 8; i++) {

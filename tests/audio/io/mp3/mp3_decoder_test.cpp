@@ -28,6 +28,7 @@ protected:
         SetMpegFrameDecoderFactory(nullptr);
         SetMpegProcessorCountForTesting(0);
         SetMpegAllocationLimitForTesting(0);
+        LMpegSynthesis::ForceScalar(false);
     }
 };
 
@@ -171,6 +172,22 @@ TEST_F(Mp3Decoder, ThreadedAndOneProcessorDecodeAlike)
             many.Read(b.data(), 3000);
             ASSERT_EQ(a, b) << at;
         }
+    }
+}
+
+// The vector synthesis does the scalar path's arithmetic four values at a
+// time: both decode a file to the same samples.
+TEST_F(Mp3Decoder, VectorAndScalarSynthesisAgree)
+{
+    for (const char* name : {"cbr128", "mpeg25_8000_mono"}) {
+        SCOPED_TRACE(name);
+        const std::string path = Mp3FixturePath(name);
+        LMpegSynthesis::ForceScalar(true);
+        const std::vector<float> scalar = ReadAll(path);
+        LMpegSynthesis::ForceScalar(false);
+        const std::vector<float> vector = ReadAll(path);
+        ASSERT_FALSE(scalar.empty());
+        EXPECT_EQ(vector, scalar);
     }
 }
 

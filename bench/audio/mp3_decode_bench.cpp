@@ -1,0 +1,94 @@
+// Decoding a 2-minute 44.1 kHz stereo MP3 (made by sox and `lame -V2` when the
+// run starts) through our layer III decoder into floats, with the
+// decode-ahead thread and on one processor, with the vector synthesis and the
+// scalar one. The "x_realtime" counter is seconds of audio per second.
+
+#include "audio/io/mp3/mp3_file_source.h"
+#include "audio/io/mp3/mp3_layer3.h"
+#include "audio/io/mp3/mp3_layer3_decoder.h"
+#include "tests/run_tool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kSeconds = 120;
+
+struct File
+{
+    std::string folder;
+    std::string mp3;
+    bool ok = false;
+};
+
+const File& BenchFile()
+{
+    static File file = [] {
+        File f;
+        char tmpl[] = "/tmp/klangor-mp3-bench-XXXXXX";
+        f.folder = mkdtemp(tmpl) ? tmpl : "";
+        if (f.folder.empty())
+            return f;
+        std::atexit([] { RunTool({"rm", "-rf", BenchFile().folder}); });
+        const std::string wav = f.folder + "/in.wav";
+        f.mp3 = f.folder + "/in.mp3";
+        // Music-like material: a sweep over noise.
+        f.ok = RunTool({"sox", "-R", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth",
+                        std::to_string(kSeconds), "sine", "220-880", "pinknoise", "vol", "0.7"}) &&
+               RunTool({"lame", "--quiet", "-V2", wav, f.mp3});
+        remove(wav.c_str());
+        return f;
+    }();
+    return file;
+}
+
+void Decode(benchmark::State& state, int processors, bool scalar)
+{
+    if (!BenchFile().ok) {
+        state.SkipWithError("sox or lame could not make the test file");
+        return;
+    }
+    SetMpegFrameDecoderFactory(MakeMpegLayer3Decoder);
+    SetMpegProcessorCountForTesting(processors);
+    LMpegSynthesis::ForceScalar(scalar);
+    std::vector<float> buffer(size_t(kStreamBlockFrames) * 2);
+    for (auto _ : state) {
+        MP3FileSource s(BenchFile().mp3.c_str(), 0, true);
+        if (s.GetStatus() != kStreamOk) {
+            state.SkipWithError("the decoder refused the file");
+            break;
+        }
+        const LSoundTime length = s.GetLength();
+        for (LSoundTime at = 0; at < length; at += kStreamBlockFrames)
+            s.Read(buffer.data(), kStreamBlockFrames);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    LMpegSynthesis::ForceScalar(false);
+    SetMpegProcessorCountForTesting(0);
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(state.iterations() * kSeconds), benchmark::Counter::kIsRate);
+}
+
+void BM_Mp3DecodeThreaded(benchmark::State& state)
+{
+    Decode(state, 2, false);
+}
+void BM_Mp3DecodeOneProcessor(benchmark::State& state)
+{
+    Decode(state, 1, false);
+}
+void BM_Mp3DecodeOneProcessorScalar(benchmark::State& state)
+{
+    Decode(state, 1, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_Mp3DecodeThreaded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Mp3DecodeOneProcessor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Mp3DecodeOneProcessorScalar)->Unit(benchmark::kMillisecond)->UseRealTime();
