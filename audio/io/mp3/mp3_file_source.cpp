@@ -183,14 +183,18 @@ const LMpegFrameSlot* MP3FileSource::TakeDecodedFrame()
         return nullptr;
     if (!decodeAhead_) {
         current_->result = decoder_->DecodeNextFrame(current_);
+        if (current_->result == 0)
+            decoder_->Synthesize(current_);
         return current_;
     }
     std::swap(current_, next_);
     if (pending_ != current_)
         return nullptr;
     AwaitDone(current_);
-    // The thread decodes the following frame while the caller uses this one.
+    // The thread parses the following frame while this one is synthesised.
     Request(next_);
+    if (current_->result == 0)
+        decoder_->Synthesize(current_);
     return current_;
 }
 

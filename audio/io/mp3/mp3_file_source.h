@@ -8,6 +8,7 @@
 // to the later stages.
 
 #include "audio/io/mp3/mp3_file_reader.h"
+#include "audio/io/mp3/mp3_layer3.h"
 #include "audio/io/mp3/mpeg_stream_scan.h"
 #include "audio/stream/sound_source.h"
 #include "audio/storage/lossless_mp3.h"
@@ -26,6 +27,8 @@ struct LMpegFrameSlot
 {
     float samples[2 * 1152] = {};
     uint32_t frames = 0; // sample frames in samples
+    // The parsed frame the decoder hands from its thread to the synthesis.
+    LMpegParsedFrame parsed;
     uint8_t result = 0;  // the decoder's answer for this frame
     int64_t frameIndex = 0;     // counted from the first decodable frame
     int64_t totalFrames = 0;    // the decoder's count after this frame
@@ -42,9 +45,12 @@ class LMpegFrameDecoder
 {
 public:
     virtual ~LMpegFrameDecoder() = default;
-    // Decodes the frame after the last one into the slot's samples and
-    // answers the result byte: 0 for a frame, anything else for none.
+    // Decodes the frame after the last one into the slot and answers the
+    // result byte: 0 for a frame, anything else for none.
     virtual uint8_t DecodeNextFrame(LMpegFrameSlot* slot) = 0;
+    // On the reading thread, after DecodeNextFrame answered 0 for the slot:
+    // the part of decoding left to it (the synthesis into samples).
+    virtual void Synthesize(LMpegFrameSlot* slot) { (void)slot; }
     // The next frame decoded is the one that holds sample.
     virtual void Position(LSoundTime sample) = 0;
     // Indexes every frame of a VBR stream.

@@ -750,19 +750,19 @@ int32_t ToInt(float v)
 
 } // namespace
 
-void LMpegSynthesis::DecodeFrame(MP3FrameRecord& record, int32_t* out)
+void LMpegSynthesis::DecodeFrame(const LMpegFrameHeader& h, const LMpegSideInfo& side, float (*spectrum)[2][576],
+                                 int32_t* out)
 {
     BuildMP3DecoderTables();
     const Tables& t = T();
-    const LMpegFrameHeader& h = record.header;
     const int channels = h.Channels();
     const int granules = IsLsf(h) ? 1 : 2;
     const int mixedSubbands = 3 * kShortBands[MpegBandRow(h)][3] / 18;
     float samples[2][18 * 32];
     for (int gr = 0; gr < granules; gr++) {
         for (int ch = 0; ch < channels; ch++) {
-            const LMpegGranuleInfo& g = record.side.gr[gr][ch];
-            MpegHybridTransform(record.spectrum[gr][ch], overlap[ch], g.blockType, g.mixedBlock, mixedSubbands,
+            const LMpegGranuleInfo& g = side.gr[gr][ch];
+            MpegHybridTransform(spectrum[gr][ch], overlap[ch], g.blockType, g.mixedBlock, mixedSubbands,
                                 samples[ch]);
         }
         for (int slot = 0; slot < 18; slot++) {

@@ -57,6 +57,14 @@ struct MP3FrameRecord
     float spectrum[2][2][576] = {};
 };
 
+// What the synthesis needs of a parsed frame.
+struct LMpegParsedFrame
+{
+    LMpegFrameHeader header;
+    LMpegSideInfo side;
+    float spectrum[2][2][576] = {};
+};
+
 // Builds the shared tables once for the process; safe from any thread.
 void BuildMP3DecoderTables();
 
@@ -82,7 +90,8 @@ public:
     void Reset();
     // Decodes one frame's granules into out: per granule 18 slots of 32
     // sample frames, channels interleaved, in units of 2^-19.
-    void DecodeFrame(MP3FrameRecord& record, int32_t* out);
+    void DecodeFrame(const LMpegFrameHeader& header, const LMpegSideInfo& side, float (*spectrum)[2][576],
+                     int32_t* out);
     // The vector path is used where the processor has it; tests force one.
     static void ForceScalar(bool scalar);
 

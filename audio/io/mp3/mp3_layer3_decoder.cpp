@@ -234,7 +234,7 @@ void LMpegLayer3Decoder::RecordSeekPoint(uint64_t frame, int64_t headerOffset, i
     }
 }
 
-bool LMpegLayer3Decoder::DecodeFrame(int32_t* pcm, int64_t* index)
+bool LMpegLayer3Decoder::ParseNextFrame(int64_t* index)
 {
     if (!ParseFrame(*record_)) {
         totalFrames_ = leadingSkipped_ + currentFrame_;
@@ -248,30 +248,45 @@ bool LMpegLayer3Decoder::DecodeFrame(int32_t* pcm, int64_t* index)
         else
             leadingSkipped_ = n - 1;
     }
-    synth_.DecodeFrame(*record_, pcm);
     if (currentFrame_ >= 0)
         RecordSeekPoint(uint64_t(currentFrame_), record_->headerOffset, record_->frameEnd);
     *index = currentFrame_++;
     return true;
 }
 
+bool LMpegLayer3Decoder::DecodeFrame(int32_t* pcm, int64_t* index)
+{
+    if (!ParseNextFrame(index))
+        return false;
+    synth_.DecodeFrame(record_->header, record_->side, record_->spectrum, pcm);
+    return true;
+}
+
 uint8_t LMpegLayer3Decoder::DecodeNextFrame(LMpegFrameSlot* slot)
 {
     int64_t index = 0;
-    const bool ok = DecodeFrame(pcm_, &index);
+    const bool ok = ParseNextFrame(&index);
     slot->totalFrames = totalFrames_;
     slot->leadingSkipped = leadingSkipped_;
     if (!ok) {
         slot->frames = 0;
         return 1;
     }
+    slot->parsed.header = record_->header;
+    slot->parsed.side = record_->side;
+    memcpy(slot->parsed.spectrum, record_->spectrum, sizeof record_->spectrum);
+    slot->frames = uint32_t(samplesPerFrame_);
+    slot->frameIndex = index;
+    return 0;
+}
+
+void LMpegLayer3Decoder::Synthesize(LMpegFrameSlot* slot)
+{
+    synth_.DecodeFrame(slot->parsed.header, slot->parsed.side, slot->parsed.spectrum, pcm_);
     const int n = int(samplesPerFrame_) * streamHeader_.Channels();
     constexpr float kScale = 1.0f / 524288.0f;
     for (int i = 0; i < n; i++)
         slot->samples[i] = float(pcm_[i]) * kScale;
-    slot->frames = uint32_t(samplesPerFrame_);
-    slot->frameIndex = index;
-    return 0;
 }
 
 void LMpegLayer3Decoder::Land(int64_t start)

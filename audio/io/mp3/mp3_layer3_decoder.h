@@ -23,7 +23,10 @@ public:
     LMpegLayer3Decoder(MP3FileReader& reader, const LMpegStreamInfo& info);
     ~LMpegLayer3Decoder() override;
 
+    // Parses the next frame into the slot (the decode-ahead thread's part).
     uint8_t DecodeNextFrame(LMpegFrameSlot* slot) override;
+    // Synthesises the slot's parsed frame into its samples (the reader's part).
+    void Synthesize(LMpegFrameSlot* slot) override;
     void Position(LSoundTime sample) override;
     void CompleteFrameIndex() override;
     void Totals(int64_t* totalFrames, int64_t* leadingSkipped) const override;
@@ -51,7 +54,10 @@ public:
 
 private:
     bool ReadBytes(int64_t offset, uint8_t* out, int64_t n);
-    // Parse, synthesis and the skipped-frame accounting; pcm gets the frame.
+    // The next decodable frame parsed, with the skipped-frame accounting and
+    // its seek point; index is its frame index.
+    bool ParseNextFrame(int64_t* index);
+    // ParseNextFrame and the synthesis into pcm.
     bool DecodeFrame(int32_t* pcm, int64_t* index);
     void Land(int64_t start);
 
