@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -352,8 +353,10 @@ TEST_F(Mp3Decoder, RefusedSeekTableFallsBackToTheDataStart)
     // linear reading, though no seek point could be kept on the way.
     const int64_t target = 40000 + 529 + s.Info().lame.encoderDelay;
     decoder.Position(target / 1152 * 1152);
-    LMpegFrameSlot slot;
+    auto owned = std::make_unique<LMpegFrameSlot>();
+    LMpegFrameSlot& slot = *owned;
     ASSERT_EQ(decoder.DecodeNextFrame(&slot), 0);
+    decoder.Synthesize(&slot);
     EXPECT_EQ(decoder.SeekTable(), nullptr);
     ASSERT_EQ(slot.frameIndex, target / 1152);
     const int64_t first = slot.frameIndex * 1152 - 529 - s.Info().lame.encoderDelay;
