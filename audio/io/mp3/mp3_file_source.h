@@ -1,11 +1,12 @@
 #pragma once
 
 // The MPEG audio stream over a file: its set-up (tags skipped, first frame
-// found, VBR headers and the LAME tag read, length decided) and the
-// decode-ahead thread that decodes one frame ahead in one of two slots.
-// The frame decoder itself sits behind LMpegFrameDecoder; until one is
-// installed a stream that set up well reports status 7, so the open goes on
-// to the later stages.
+// found, VBR headers and the LAME tag read, length decided), its positions,
+// reading and seeking, and the decode-ahead thread that parses one frame
+// ahead in one of two slots while the reader synthesises the other. The
+// frame decoder itself sits behind LMpegFrameDecoder; until one is installed
+// a stream that set up well reports status 7, so the open goes on to the
+// later stages.
 
 #include "audio/io/mp3/mp3_file_reader.h"
 #include "audio/io/mp3/mp3_layer3.h"

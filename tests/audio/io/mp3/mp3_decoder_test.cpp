@@ -38,9 +38,15 @@ std::vector<float> ReadAll(const std::string& path, bool trim = true)
 {
     MP3FileSource s(path.c_str(), 0, trim);
     EXPECT_EQ(s.GetStatus(), kStreamOk);
-    std::vector<float> out(size_t(s.GetLength()) * s.GetChannels());
-    for (LSoundTime at = 0; at < s.GetLength(); at += 1000)
-        s.Read(out.data() + at * s.GetChannels(), std::min<LSoundTime>(1000, s.GetLength() - at));
+    std::vector<float> out;
+    std::vector<float> piece(1000 * size_t(s.GetChannels()));
+    while (s.GetPosition() < s.GetLength()) {
+        const LSoundTime n = std::min<LSoundTime>(1000, s.GetLength() - s.GetPosition());
+        s.Read(piece.data(), n);
+        out.insert(out.end(), piece.begin(), piece.begin() + n * s.GetChannels());
+    }
+    // A length that settled below an estimate leaves no samples beyond it.
+    out.resize(size_t(s.GetLength()) * s.GetChannels());
     return out;
 }
 
@@ -83,7 +89,7 @@ double RmsError(const std::vector<float>& a, const std::vector<float>& b, size_t
 TEST_F(Mp3Decoder, EveryFixtureMeetsTheAccuracyFigure)
 {
     const double limit = std::pow(2.0, -15) / std::sqrt(12.0);
-    for (const char* name : {"cbr128", "cbr128_notag", "vbr_v2", "vbr_v2_crc", "mpeg2_22050_mono", "mono_96",
+    for (const char* name : {"cbr128", "cbr128_notag", "vbr_v2", "vbr_v2_crc", "vbr_v2_notag", "mpeg2_22050_mono", "mono_96",
                              "stereo_48k", "mpeg25_8000_mono", "mpeg25_11025_joint"}) {
         SCOPED_TRACE(name);
         const std::string path = Mp3FixturePath(name);
@@ -94,8 +100,16 @@ TEST_F(Mp3Decoder, EveryFixtureMeetsTheAccuracyFigure)
         const bool tagged = s.Info().lame.present;
         const std::vector<float> ref = DecodeWithFfmpeg(path);
         ASSERT_FALSE(ref.empty());
-        std::vector<float> ours(size_t(s.GetLength()) * ch);
-        s.Read(ours.data(), s.GetLength());
+        // Read to the end: a length estimated at opening settles as the
+        // decoding goes.
+        std::vector<float> ours;
+        std::vector<float> piece(4096 * size_t(ch));
+        while (s.GetPosition() < s.GetLength()) {
+            const LSoundTime n = std::min<LSoundTime>(4096, s.GetLength() - s.GetPosition());
+            s.Read(piece.data(), n);
+            ours.insert(ours.end(), piece.begin(), piece.begin() + n * ch);
+        }
+        ours.resize(size_t(s.GetLength()) * ch);
         // Untagged files: ffmpeg keeps the decoder delay that we cut.
         const size_t shift = tagged ? 0 : size_t(529) * ch;
         const int64_t refFrames = int64_t(ref.size() - shift) / ch;
@@ -189,6 +203,33 @@ TEST_F(Mp3Decoder, VectorAndScalarSynthesisAgree)
         const std::vector<float> vector = ReadAll(path);
         ASSERT_FALSE(scalar.empty());
         EXPECT_EQ(vector, scalar);
+    }
+}
+
+// A VBR file without a frame count: the length is an estimate that the
+// decoding refines and that reaching the end makes the true one.
+TEST_F(Mp3Decoder, EstimatedVbrLengthSettlesAtTheEnd)
+{
+    const std::string path = Mp3FixturePath("vbr_v2_notag");
+    const int64_t packets = ProbeMp3(path).packets;
+    ASSERT_GT(packets, 100);
+    for (int processors : {1, 4}) {
+        SCOPED_TRACE(processors);
+        SetMpegProcessorCountForTesting(processors);
+        MP3FileSource s(path.c_str(), 0, false);
+        ASSERT_EQ(s.GetStatus(), kStreamOk);
+        ASSERT_FALSE(s.Info().countFromHeader);
+        ASSERT_TRUE(s.Info().vbr);
+        std::vector<float> buffer(4096 * 2);
+        for (int i = 0; i < 100 && s.GetPosition() < s.GetLength(); i++)
+            s.Read(buffer.data(), 4096);
+        EXPECT_EQ(s.GetLength(), packets * 1152);
+        // A seek back into the middle gives what a fresh linear read gives.
+        const std::vector<float> linear = ReadAll(path, false);
+        s.Seek(70000);
+        s.Read(buffer.data(), 4096);
+        for (size_t k = 0; k < buffer.size(); k++)
+            ASSERT_EQ(buffer[k], linear[70000 * 2 + k]) << k;
     }
 }
 
