@@ -636,6 +636,7 @@ void Imdct12x3(const float* x, float* out)
 void MpegHybridTransform(float* lines, float* overlap, uint32_t blockType, bool mixed, int mixedSubbands,
                          float* samples)
 {
+    BuildMP3DecoderTables();
     const Tables& t = T();
     const bool shortBlock = blockType == 2;
     const int aliasBoundaries = shortBlock ? (mixed ? mixedSubbands - 1 : 0) : 31;
@@ -707,6 +708,7 @@ void MatrixVector(float* v, const float* s)
 
 void MP3SynthesisMatrix(float* v, const float* cosines, const float* s)
 {
+    BuildMP3DecoderTables();
 #if defined(__SSE2__)
     if (UseVector() && cosines == T().cosines) {
         MatrixVector(v, s);
