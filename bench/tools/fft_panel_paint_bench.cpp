@@ -3,7 +3,7 @@
 // as the graph export draws it, into an image paint context.
 
 #include "tools/analysis/fft_panel.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 #include "audio/storage/cache_writer.h"
 #include "editor/filewindow/waveform_view.h"
 #include "platform/graphics/raster.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 // position with its accepted state, the picture it is drawn with and the
 // object that draws it; freeing a list frees all three.
 
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 
 #include <cstdint>
 #include <list>

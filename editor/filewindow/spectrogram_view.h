@@ -15,7 +15,7 @@
 #include "editor/filewindow/waveform_view.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/paint/brush.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 
 #include <atomic>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "editor/filewindow/waveform_gestures.h"
 #include "editor/filewindow/waveform_view.h"
 #include "platform/graphics/canvas.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 

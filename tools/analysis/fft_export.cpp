@@ -8,7 +8,7 @@
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/dialogs/dialog.h"
 #include "toolkit/window/dialogs/file_panels.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 #include "tools/analysis/fft_panel.h"
 

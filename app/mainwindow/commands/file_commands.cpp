@@ -16,7 +16,7 @@
 #include "editor/filewindow/file_window.h"
 #include "platform/graphics/raster.h"
 #include "toolkit/window/dialogs/file_panels.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 
 #include <strings.h>

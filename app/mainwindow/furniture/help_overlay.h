@@ -13,7 +13,7 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/dialogs/modeless_dialog.h"
 #include "toolkit/window/paint/gui_image.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_types.h"
 
 #include <atomic>

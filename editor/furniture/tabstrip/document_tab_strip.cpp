@@ -2,7 +2,7 @@
 
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "editor/filewindow/time_axis_control.h"
 
 #include "tests/pinned_fonts.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "tests/pinned_fonts.h"
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/menus/menu.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "platform/ui/view.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 

@@ -7,7 +7,7 @@
 
 #include "toolkit/paint/bars/status_bar_painter.h"
 #include "toolkit/paint/host/paint_control.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_types.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "core/settings/settings_store.h"
 #include "toolkit/window/base/command_routing.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 

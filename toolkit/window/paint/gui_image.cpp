@@ -4,7 +4,7 @@
 #include "core/text/paths.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/image.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 

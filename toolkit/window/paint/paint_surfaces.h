@@ -3,7 +3,7 @@
 // Paint surfaces: painting into memory with the same paint-context
 // primitives as on screen. Units are bitmap pixels, origin top left.
 
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_context.h"
 
 #include <cstddef>

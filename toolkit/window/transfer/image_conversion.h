@@ -5,7 +5,7 @@
 // every buffer of this layer holds it), a paint context that draws straight
 // into a buffer's memory, and the YpCbCr routine look-up of video code.
 
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_context.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 #include "platform/graphics/raster.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/screen_capture.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 
 #include <algorithm>
 #include <cstring>

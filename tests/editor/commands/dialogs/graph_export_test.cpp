@@ -12,7 +12,7 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "tests/editor/furniture/tabstrip/tab_strip_helper.h"
 
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 #include "toolkit/window/paint/vector_path.h"
 

@@ -1,7 +1,7 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/menus/info_bar.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/transfer/image_conversion.h"
 
 #include <gtest/gtest.h>

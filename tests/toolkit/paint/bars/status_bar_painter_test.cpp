@@ -4,7 +4,7 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/menus/status_bar.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/transfer/image_conversion.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/dialogs/effect_preview_view.h"
 #include "toolkit/window/base/command_routing.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/transfer/image_conversion.h"
 
 #include <gtest/gtest.h>

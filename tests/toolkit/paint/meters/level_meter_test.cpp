@@ -1,7 +1,7 @@
 #include "platform/runloop/run_loop.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/meters/level_meter.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/transfer/image_conversion.h"
 
 #include <gtest/gtest.h>

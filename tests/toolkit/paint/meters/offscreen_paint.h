@@ -4,7 +4,7 @@
 // can read its pixels without a window.
 
 #include "toolkit/paint/host/paint_control.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 
 #include <array>

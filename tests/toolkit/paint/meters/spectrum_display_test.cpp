@@ -2,7 +2,7 @@
 #include "tests/audio/stream/test_sources.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/meters/spectrum_display.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/transfer/image_conversion.h"
 

@@ -3,7 +3,7 @@
 #include "pinned_fonts.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/image.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/screen_capture.h"
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 
 #include <gtest/gtest.h>
 

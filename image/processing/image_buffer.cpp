@@ -1,4 +1,4 @@
-#include "toolkit/window/paint/image_buffer.h"
+#include "image/processing/image_buffer.h"
 
 #include <cstring>
 #include <new>
