@@ -38,3 +38,7 @@ target_link_libraries(platform PUBLIC PkgConfig::LIBCDIO)
 # Text to speech for platform/speech (headers only in its .cpp).
 pkg_check_modules(ESPEAKNG REQUIRED IMPORTED_TARGET espeak-ng)
 target_link_libraries(platform PUBLIC PkgConfig::ESPEAKNG)
+# OpenGL over EGL for platform/gl and the image library's texture stores:
+# libepoxy resolves the EGL and GL entry points at run time.
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+target_link_libraries(platform PUBLIC PkgConfig::EPOXY)

@@ -18,6 +18,7 @@ PACKAGES=(
   tesseract-ocr
   tesseract-ocr-eng
   libfftw3-dev
+  libegl-dev libgl1-mesa-dri libepoxy-dev
   libogg0
   libopus0
   zlib1g

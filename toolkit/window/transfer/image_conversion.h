@@ -2,10 +2,11 @@
 
 // Platform images to the program's pixel buffers and back: conversion of any
 // raster layout into a format-0 image buffer (B, G, R, A, straight alpha, as
-// every buffer of this layer holds it), a paint context that draws straight
-// into a buffer's memory, and the YpCbCr routine look-up of video code.
+// every buffer of this layer holds it) and a paint context that draws straight
+// into a buffer's memory.
 
 #include "image/processing/image_buffer.h"
+#include "image/processing/ycbcr_functions.h" // the look-up lives beside the buffer
 #include "toolkit/window/paint/paint_context.h"
 
 #include <memory>
@@ -45,17 +46,3 @@ enum LImageConversionResult : int
 int ConvertCGImageToImageBuffer(LTaskContext* context, LImageBuffer* buffer,
                                 const std::shared_ptr<platform::Raster>& image);
 
-// The four YpCbCr routines of video code, looked up once for the life of the
-// process; video treats them as present only when all four were found.
-struct LYpCbCrConversions
-{
-    void* convert420ToARGB = nullptr;
-    void* generateToARGB = nullptr;
-    void* convertARGBTo420 = nullptr;
-    void* generateFromARGB = nullptr;
-    bool AllPresent() const
-    {
-        return convert420ToARGB && generateToARGB && convertARGBTo420 && generateFromARGB;
-    }
-};
-const LYpCbCrConversions& LoadYpCbCrConversions();

@@ -39,6 +39,7 @@ inline void Paint(LPaintControl& control, int width, int height, Picture& out)
     f.width = width;
     f.height = height;
     out.buffer.Create(f);
+    out.buffer.Clear(); // a re-created picture keeps its store and pixels: start transparent
     control.width = width;
     control.height = height;
     LImageBufferPaintContext surface(&out.buffer);
