@@ -1,20 +1,19 @@
 #pragma once
 
 // Copying a selection that the spectrogram panel limited to a frequency band:
-// the selected time range is rendered through a band-pass into a new cache.
+// the effect operations' band copy over the panel's selection.
 
 #include "editor/filewindow/waveform_view.h"
+#include "effects/framework/effect_operation.h"
 
 class LCutListAudio;
 class LTaskContext;
 class KRFileWindow;
 
-// out := the selected time range of source; with a frequency band (spectral
-// and two different edges) rendered band-limited into a new cache. 0 done,
-// 1 cancelled, 2 failed.
-int CopySelectionAudio(LCutListAudio* out, const SelectionRange& selection, LTaskContext* task,
-                       const LCutListAudio& source);
+// The panel's selection as an operation reads it: edges in order and within
+// the sound; a band only when spectral with two different edges.
+EffectSelection ToEffectSelection(const SelectionRange& selection, LSoundTime length);
 
 // The band copy CopySelectedFrequencies waits for: the window's document
-// sound over the panel's selection.
+// sound over the panel's selection. 0 done, 1 cancelled, 2 failed.
 int CopySpectrogramBand(LTaskContext* task, KRFileWindow& window, LCutListAudio* out);

@@ -87,16 +87,21 @@ TEST_F(EffectOperation, NothingButSuccessTouchesTheSound)
         LSoundTime start, end;
         uint8_t channelMode;
         int32_t firstChannel, lastChannel;
+        uint8_t band;
+        int32_t low, high;
         int processAnswer;
         bool stereoResult;
         int expected;
         bool processed;
     } cases[] = {
-        {"end before start", 300, 100, 0, 0, 0, kEffectDone, false, kEffectFailed, false},
-        {"channels reversed", 100, 300, 1, 1, 0, kEffectDone, false, kEffectFailed, false},
-        {"process failed", 100, 300, 0, 0, 0, kEffectFailed, false, kEffectFailed, true},
-        {"process cancelled", 100, 300, 0, 0, 0, kEffectCancelled, false, kEffectCancelled, true},
-        {"result of another format", 100, 300, 0, 0, 0, kEffectDone, true, kEffectFailed, true},
+        {"end before start", 300, 100, 0, 0, 0, 0, 0, 0, kEffectDone, false, kEffectFailed, false},
+        {"empty selection", 300, 300, 0, 0, 0, 0, 0, 0, kEffectDone, false, kEffectFailed, false},
+        {"band edges reversed", 100, 300, 0, 0, 0, 1, 2000, 1000, kEffectDone, false, kEffectFailed, false},
+        {"band of no width", 100, 300, 0, 0, 0, 1, 1000, 1000, kEffectDone, false, kEffectFailed, false},
+        {"channels reversed", 100, 300, 1, 1, 0, 0, 0, 0, kEffectDone, false, kEffectFailed, false},
+        {"process failed", 100, 300, 0, 0, 0, 0, 0, 0, kEffectFailed, false, kEffectFailed, true},
+        {"process cancelled", 100, 300, 0, 0, 0, 0, 0, 0, kEffectCancelled, false, kEffectCancelled, true},
+        {"result of another format", 100, 300, 0, 0, 0, 0, 0, 0, kEffectDone, true, kEffectFailed, true},
     };
     for (const Case& c : cases) {
         LCutListAudio sound = take_;
@@ -107,6 +112,9 @@ TEST_F(EffectOperation, NothingButSuccessTouchesTheSound)
         op.channelMode = c.channelMode;
         op.firstChannel = c.firstChannel;
         op.lastChannel = c.lastChannel;
+        op.bandSelected = c.band;
+        op.lowFrequency = c.low;
+        op.highFrequency = c.high;
         op.process = [&](LCutListAudio* copy) {
             copy->DeleteRange(0, 10); // changed before the answer
             if (c.stereoResult)

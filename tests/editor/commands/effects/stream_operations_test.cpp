@@ -4,13 +4,19 @@
 
 #include "editor/commands/effects/stream_operations.h"
 
+#include "audio/stream/fft.h"
+#include "audio/stream/silence_source.h"
 #include "core/threads/task_context.h"
+#include "editor/commands/effects/effect_commands_editor_operations.h"
 #include "tests/editor/commands/sox_sound_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -107,6 +113,190 @@ TEST_F(StreamOperations, ClickRepairTakesOutAClickAndLeavesTheTone)
     const std::string after = Save(sound, "after");
     EXPECT_LT(Stat(after, "1.45 0.1", "Maximum amplitude"), 0.35);
     EXPECT_NEAR(Stat(after, "0.5 0.8", "Maximum amplitude"), 0.3, 0.01);
+}
+
+// Silence of the input's format and length: what is left of a band that
+// went through it is the rest of the sound.
+class SilenceOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "Silence"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override
+    {
+        out = LSoundSource(new LSilenceSource(input->GetRate(), input->GetChannels(), input->GetLength()));
+    }
+};
+
+// Answers "cancelled" from its n-th question on.
+struct CancelAtCheck : LNullTaskContext
+{
+    explicit CancelAtCheck(int n) : n(n) {}
+    bool IsCancelled() override { return ++asked >= n; }
+    int n;
+    int asked = 0;
+};
+
+// The level (dB) of the tone at hz in channel 0 of frames [from, from +
+// 32768): the largest Hann-windowed bin near it.
+double ToneLevelDb(const LCutListAudio& sound, LSoundTime from, double hz)
+{
+    constexpr uint64_t kOrder = 15;
+    const size_t n = size_t(1) << kOrder;
+    LSoundSource source;
+    CreateCutListSource(source, sound);
+    source->Seek(from);
+    const size_t ch = sound.GetChannels();
+    std::vector<float> frames(n * ch), re(n), im(n, 0.0f);
+    for (size_t done = 0; done < n; done += size_t(kStreamBlockFrames))
+        source->Read(frames.data() + done * ch, kStreamBlockFrames);
+    for (size_t i = 0; i < n; ++i)
+        re[i] = frames[i * ch] * float(0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n)));
+    LFFT fft;
+    EXPECT_TRUE(fft.Init(kOrder));
+    fft.Forward(re.data(), im.data());
+    const long centre = std::lround(hz * double(n) / sound.GetRate());
+    double best = 0;
+    for (long k = centre - 3; k <= centre + 3; ++k)
+        best = std::max(best, std::hypot(double(re[size_t(k)]), double(im[size_t(k)])));
+    return 20 * std::log10(best);
+}
+
+TEST_F(StreamOperations, ABandSelectionProcessesOnlyTheBand)
+{
+    // 1 kHz and 5 kHz at 0.25 each; the band 900-1100 Hz of the middle
+    // second goes through silence.
+    LCutListAudio sound;
+    MakeSound("-r 44100 -c 1", "synth 3 sine 1000 sine 5000 remix 1,2 vol 0.5", &sound, "two");
+    const double before1k = ToneLevelDb(sound, 50000, 1000), before5k = ToneLevelDb(sound, 50000, 5000);
+    SilenceOperation op;
+    op.bandSelected = 1;
+    op.lowFrequency = 900;
+    op.highFrequency = 1100;
+    ASSERT_EQ(Apply(op, &sound, 44100, 2 * 44100), kEffectDone);
+    EXPECT_EQ(sound.GetLength(), 3 * 44100);
+    EXPECT_EQ(op.selectionEnd, 2 * 44100);
+    EXPECT_LE(ToneLevelDb(sound, 50000, 1000), before1k - 40);
+    EXPECT_NEAR(ToneLevelDb(sound, 50000, 5000), before5k, 0.5);
+    // Outside the selection both tones stay.
+    EXPECT_NEAR(ToneLevelDb(sound, 2 * 44100 + 2000, 1000), before1k, 0.5);
+    EXPECT_NEAR(ToneLevelDb(sound, 2 * 44100 + 2000, 5000), before5k, 0.5);
+}
+
+TEST_F(StreamOperations, TheBandCopyHoldsTheBandAlone)
+{
+    LCutListAudio sound, copy;
+    MakeSound("-r 44100 -c 2", "synth 2 sine 1000 sine 5000 remix 1,2 1,2 vol 0.5", &sound, "two");
+    const double level1k = ToneLevelDb(sound, 4000, 1000), level5k = ToneLevelDb(sound, 4000, 5000);
+    EffectSelection band{0, 80000, 4000, 6000, 1};
+    ASSERT_EQ(CopySelectionAudio(&copy, band, nullptr, sound), kEffectDone);
+    EXPECT_EQ(copy.GetLength(), 80000);
+    EXPECT_EQ(copy.GetChannels(), 2);
+    EXPECT_NEAR(ToneLevelDb(copy, 4000, 5000), level5k, 0.5);
+    EXPECT_LE(ToneLevelDb(copy, 4000, 1000), level1k - 50);
+    // Without the band flag the same edges copy the plain stretch.
+    band.band = 0;
+    band.start = 1000;
+    ASSERT_EQ(CopySelectionAudio(&copy, band, nullptr, sound), kEffectDone);
+    EXPECT_EQ(copy.GetLength(), 79000);
+    EXPECT_EQ(copy.GetSegments().front().id, sound.GetSegments().front().id);
+}
+
+TEST_F(StreamOperations, TheMixAddsTheSecondStreamAndReadsBlockByBlock)
+{
+    LCutListAudio a, b;
+    MakeSound("-r 8000 -c 2", "synth 2.5 sine 300 vol 0.3", &a, "a");
+    MakeSound("-r 8000 -c 2", "synth 2.5 sine 700 vol 0.4", &b, "b");
+    LSoundSource inner, second;
+    CreateCutListSource(inner, a);
+    CreateCutListSource(second, b);
+    struct Case
+    {
+        const char* what;
+        bool withSecond;
+        LSoundTime seek;
+    } cases[] = {{"both", true, 0}, {"no second stream", false, 0}, {"after a seek", true, 5000}};
+    auto readAll = [](LSoundSource& s) {
+        std::vector<float> v(40000);
+        for (LSoundTime done = 0; done < 20000; done += kStreamBlockFrames)
+            s->Read(v.data() + done * 2, std::min<LSoundTime>(kStreamBlockFrames, 20000 - done));
+        return v;
+    };
+    const std::vector<float> va = readAll(inner), vb = readAll(second);
+    for (const Case& c : cases) {
+        CreateCutListSource(inner, a);
+        if (c.withSecond)
+            CreateCutListSource(second, b);
+        else
+            second.Release();
+        SelectionMixSource mix(inner, second);
+        EXPECT_EQ(mix.GetStatus(), kStreamOk) << c.what;
+        EXPECT_EQ(mix.GetLength(), 20000) << c.what;
+        mix.Seek(c.seek);
+        // One read longer than the scratch.
+        std::vector<float> out(size_t(20000 - c.seek) * 2);
+        mix.Read(out.data(), 20000 - c.seek);
+        for (size_t i = 0; i < out.size(); i += 997) {
+            const size_t at = size_t(c.seek) * 2 + i;
+            EXPECT_NEAR(out[i], va[at] + (c.withSecond ? vb[at] : 0.0f), 1e-6) << c.what << " " << i;
+        }
+    }
+    // No inner stream: not ready.
+    SelectionMixSource lonely(LSoundSource(), second);
+    EXPECT_EQ(lonely.GetStatus(), kStreamInputMissing);
+}
+
+// Every operation, plain and over a band, cancelled at each check of its run
+// in turn leaves the document's segments as they were; the uncancelled run
+// changes them.
+TEST_F(StreamOperations, ACancelAtAnyCheckLeavesTheSegments)
+{
+    using Factory = std::function<std::unique_ptr<KREffectOperation>()>;
+    const std::vector<std::pair<const char*, Factory>> classes = {
+        {"high-pass", [] { return std::make_unique<HighPassOperation>(); }},
+        {"noise gate", [] { return std::make_unique<NoiseGateOperation>(); }},
+        {"click repair", [] { return std::make_unique<ClickRepairOperation>(); }},
+        {"amplify",
+         [] {
+             auto op = std::make_unique<NamedAmplifyOperation>();
+             op->percent = 50;
+             return op;
+         }},
+        {"segment gain",
+         [] {
+             auto op = std::make_unique<SegmentGainAmplifyOperation>();
+             op->percent = 50;
+             return op;
+         }},
+        {"remove clipping", [] { return std::make_unique<RemoveClippingOperation>(); }},
+    };
+    LCutListAudio original;
+    MakeSound("-r 44100 -c 2", "synth 0.4 sine 440 sine 3000 vol 0.9", &original, "short");
+    for (const auto& [what, make] : classes) {
+        for (uint8_t band : {0, 1}) {
+            bool finished = false;
+            for (int n = 1; n < 400 && !finished; ++n) {
+                LCutListAudio sound = original;
+                std::unique_ptr<KREffectOperation> op = make();
+                op->sound = &sound;
+                op->selectionStart = 2000;
+                op->selectionEnd = 15000;
+                op->bandSelected = band;
+                op->lowFrequency = 300;
+                op->highFrequency = 2000;
+                CancelAtCheck task(n);
+                const int status = op->ApplyToSelection(&task);
+                if (task.asked < n) {
+                    // Never cancelled: the run is complete.
+                    EXPECT_EQ(status, kEffectDone) << what << " band " << int(band);
+                    finished = true;
+                } else {
+                    EXPECT_NE(status, kEffectDone) << what << " band " << int(band) << " n " << n;
+                    EXPECT_TRUE(sound == original) << what << " band " << int(band) << " n " << n;
+                }
+            }
+            EXPECT_TRUE(finished) << what;
+        }
+    }
 }
 
 } // namespace
