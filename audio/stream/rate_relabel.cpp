@@ -37,8 +37,9 @@ void PitchShifterProcess::CreateStream(LSoundSource& out, const LSoundSource& in
 {
     const LSoundSource in = input.IsEmpty() ? LSoundSource() : input;
     LSoundSource resampled;
-    // Quality is the flag negated: 0, or all bits set for the better filter.
-    ResampleProcess(ResampledRate(in->GetRate(), factor), uint32_t(-int32_t(flag)))
+    // The flag asks for the exact ratio (quality 0); without it the
+    // resampler may approximate it (quality 1).
+    ResampleProcess(ResampledRate(in->GetRate(), factor), flag ? 0u : 1u)
         .CreateStream(resampled, in);
     out = LSoundSource(new LRateRelabelSource(in, resampled));
 }

@@ -16,6 +16,13 @@ EffectSelection ToEffectSelection(const SelectionRange& selection, LSoundTime le
     return s;
 }
 
+EffectSelection DocumentEffectSelection(const KREditDocument& d)
+{
+    const SelectionRange range{d.selectionStart, d.selectionEnd, d.lowFrequency, d.highFrequency,
+                               d.spectralSelection};
+    return ToEffectSelection(range, d.sound.GetLength());
+}
+
 int CopySpectrogramBand(LTaskContext* task, KRFileWindow& window, LCutListAudio* out)
 {
     const KREditDocument* document = window.Document();

@@ -9,10 +9,14 @@
 class LCutListAudio;
 class LTaskContext;
 class KRFileWindow;
+class KREditDocument;
 
 // The panel's selection as an operation reads it: edges in order and within
 // the sound; a band only when spectral with two different edges.
 EffectSelection ToEffectSelection(const SelectionRange& selection, LSoundTime length);
+
+// The document's selection, with its band when one is drawn.
+EffectSelection DocumentEffectSelection(const KREditDocument& d);
 
 // The band copy CopySelectedFrequencies waits for: the window's document
 // sound over the panel's selection. 0 done, 1 cancelled, 2 failed.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -126,6 +127,21 @@ void ReadAutoTrimSettings(AutoTrimSettings* out)
     const int32_t thousandths = ReadSettingInt("Settings", "AutoTrimNewLengthFraction", 0);
     out->newLengthFraction = thousandths > 0 ? std::min(thousandths / 1000.0, 10.0) : 0.0;
     out->startAndEndOnly = TextFlag("Settings", "AutoTrimStartAndEndOnly");
+}
+
+void WriteAutoTrimSettings(const AutoTrimSettings& s)
+{
+    auto put = [](const char* section, const char* key, int64_t value) {
+        WriteSettingString(kSettingsCurrentUser, section, key, std::to_string(value).c_str());
+    };
+    put("Settings", "AutoTrimThreshold", s.threshold);
+    put("Settings", "AutoTrimThresholdIsAbsolute", s.thresholdIsAbsolute ? 1 : 0);
+    put("Settings", "AutoTrimShortestSilence", s.shortestSilence);
+    put("Settings", "AutoTrimNewFixedLength", s.newFixedLength);
+    put("Settings", "AutoTrimNewLengthFraction", static_cast<int64_t>(s.newLengthFraction * 1000.0));
+    put("Settings", "AutoTrimStartAndEndOnly", s.startAndEndOnly ? 1 : 0);
+    put("AutoTrim", "StartMargin", s.startMargin);
+    put("AutoTrim", "PadEnd", s.endPad);
 }
 
 void FinishSilenceRegion(AutoTrimSettings* settings, std::unique_ptr<SilenceRegion>& region,

@@ -60,6 +60,9 @@ struct AutoTrimSettings
 // Fills the record from "Settings" ("AutoTrim..." values) and "AutoTrim"
 // ("StartMargin", "PadEnd") with the limits the dialog offers.
 void ReadAutoTrimSettings(AutoTrimSettings* out);
+// Stores the eight keys that ReadAutoTrimSettings reads, the fraction as
+// thousandths (truncated), the flags as "1" or "0"; the dialog's OK.
+void WriteAutoTrimSettings(const AutoTrimSettings& settings);
 
 struct TrimSilencesRequest
 {

@@ -18,6 +18,7 @@
 #include "core/text/paths.h"
 #include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/commands/edits/separate_channel.h"
+#include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/dialogs/peak_limiter_dialog.h"
@@ -50,28 +51,6 @@ void SelectInWindow(KRFileWindow* window, LSoundTime start, LSoundTime end, LSou
     window->SetSelection(range, 4);
     window->SetCursorPosition(cursor, 4);
 }
-
-// The limiter over the copied selection.
-class PeakLimiterOperation : public KREffectOperation
-{
-public:
-    explicit PeakLimiterOperation(float level) : level_(level) {}
-    const char* GetName() const override { return "Peak Limiter"; }
-    int Process(LTaskContext* task, LCutListAudio* sound) override
-    {
-        LSoundSource input;
-        CreateCutListSource(input, *sound);
-        LSoundSource limited;
-        PeakLimiterProcess limiter(level_);
-        limiter.CreateStream(limited, input);
-        if (limited.IsEmpty() || limited->GetStatus() != kStreamOk)
-            return kEffectFailed;
-        return RenderStreamToAudio(task, {sound, limited.Get()});
-    }
-
-private:
-    float level_;
-};
 
 } // namespace
 
@@ -269,7 +248,8 @@ void MainDialog::PeakLimiterCommand()
     if (!edit.Begin("Peak Limiter"))
         return;
     KREditDocument* d = window->Document();
-    PeakLimiterOperation operation(float(percent / 100.0 * kPeakLimiterFullScale));
+    PeakLimiterOperation operation;
+    operation.threshold = float(percent / 100.0 * kPeakLimiterFullScale);
     operation.sound = &d->sound;
     operation.selectionStart = d->selectionStart;
     operation.selectionEnd = d->selectionEnd;

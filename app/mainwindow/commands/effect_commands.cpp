@@ -8,6 +8,8 @@
 #include "core/files/sdf_reader.h"
 #include "core/files/sdf_types.h"
 #include "core/settings/settings_store.h"
+#include "editor/commands/effects/sound_operations.h"
+#include "editor/commands/effects/stream_operations.h"
 #include "effects/processors/delay_echo.h"
 #include "effects/processors/level_measure.h"
 #include "effects/processors/radio_effects.h"
@@ -365,6 +367,75 @@ int32_t EffectCommandAlias(int32_t id)
         return 4043;
     default:
         return id;
+    }
+}
+
+namespace {
+
+int64_t ValueInt(const std::vector<std::string>& values, size_t i, int64_t fallback)
+{
+    return i < values.size() && !values[i].empty() ? strtoll(values[i].c_str(), nullptr, 10) : fallback;
+}
+
+LdB<signed char> ValueDb(const std::vector<std::string>& values, size_t i, int64_t fallback)
+{
+    return LdB<signed char>(static_cast<signed char>(std::clamp<int64_t>(ValueInt(values, i, fallback), -128, 127)));
+}
+
+std::unique_ptr<KREffectOperation> SpeedPitch(const std::vector<std::string>& values, int64_t mode)
+{
+    auto op = std::make_unique<SpeedPitchOperation>();
+    // Stored in thousandths of a percent.
+    op->percent = double(ValueInt(values, 0, 100000)) / 1000.0;
+    op->mode = mode;
+    return op;
+}
+
+} // namespace
+
+std::unique_ptr<KREffectOperation> CreateEffectRowOperation(int32_t id, const std::vector<std::string>& values)
+{
+    switch (id) {
+    case 4005: {
+        auto op = std::make_unique<ReverbOperation>();
+        op->decayMs = int32_t(ValueInt(values, 0, 250));
+        op->predelayMs = int32_t(ValueInt(values, 1, 25));
+        op->diffusion = uint8_t(std::clamp<int64_t>(ValueInt(values, 2, 50), 0, 255));
+        op->wetDb = int8_t(ClampDbByte(ValueInt(values, 3, 0)));
+        op->dryDb = int8_t(ClampDbByte(ValueInt(values, 4, 0)));
+        return op;
+    }
+    case 4009:
+        return std::make_unique<AGCOperation>();
+    case 4010: {
+        auto op = std::make_unique<NoiseLevelReductionOperation>();
+        op->level = int32_t(std::clamp<int64_t>(ValueInt(values, 0, -30), INT32_MIN, INT32_MAX));
+        return op;
+    }
+    case 4011: {
+        auto op = std::make_unique<HighPassOperation>();
+        op->cutoffHz = int32_t(ValueInt(values, 0, 250));
+        return op;
+    }
+    case 4015:
+        return SpeedPitch(values, 0);
+    case 4016:
+        return SpeedPitch(values, 1);
+    case 4018:
+        return std::make_unique<DCOffsetOperation>();
+    case 4019:
+        return std::make_unique<ReverseOperation>();
+    case 4043: {
+        auto op = std::make_unique<NoiseGateOperation>();
+        op->values.hold = uint32_t(std::max<int64_t>(ValueInt(values, 0, 200), 0));
+        op->values.release = uint32_t(std::max<int64_t>(ValueInt(values, 1, 0), 0));
+        op->values.attack = uint32_t(std::max<int64_t>(ValueInt(values, 2, 0), 0));
+        op->values.threshold = ValueDb(values, 3, -30);
+        op->values.attenuation = ValueDb(values, 4, -127);
+        return op;
+    }
+    default:
+        return nullptr;
     }
 }
 

@@ -8,9 +8,11 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class KREffectOperation;
 class KRSoundProcessMulti;
 namespace plat {
 class Menu;
@@ -108,6 +110,11 @@ struct EffectCommandRow
 // 4003, 4019, 4002 and 4001.
 const EffectCommandRow* FindEffectCommandRow(int32_t id);
 int32_t EffectCommandAlias(int32_t id);
+
+// The operation of a row without an effect object (processType 0), built
+// from the row's values in row order; null for the rows whose processing
+// has not come (their commands refuse).
+std::unique_ptr<KREffectOperation> CreateEffectRowOperation(int32_t id, const std::vector<std::string>& values);
 
 // The values a dialog works on: the row's settings as text, in row order.
 struct LEQCurve;

@@ -12,7 +12,9 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
+#include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/commands/effects/effect_chain_presets.h"
+#include "effects/framework/effect_operation.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/effect_operation.h"
@@ -126,9 +128,12 @@ bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
     EffectDialogRequest request;
     request.command = row.id;
     request.dialog = row.dialog;
-    if (row.input != EffectInput::kNone) {
-        // Form F limits the copy to a selected band once the band copy is
-        // there; both forms take the selected time range.
+    if (row.input == EffectInput::kFrequencyAware) {
+        // The selected band alone when one is drawn.
+        if (!CopySelectedFrequencies(&request.input, window))
+            return false;
+        request.preview = request.input;
+    } else if (row.input != EffectInput::kNone) {
         d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd),
                             std::max(d.selectionStart, d.selectionEnd), &request.input);
         request.preview = request.input;
@@ -151,16 +156,23 @@ bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
         }
         // The compression task takes makeupGain once it comes.
     }
-    if (row.processType == 0)
-        return false; // the row's processing has not come: no undo step
-    std::shared_ptr<LSoundProcess> process(CreateSoundProcess(row.processType));
-    if (!process || !process->IsUsable())
-        return false;
-    if (row.configure)
-        row.configure(process.get(), request.values);
-    const bool ok = ApplyStreamToSelection(
-        window, row.undoName, row.undo == EffectUndo::kTransaction, row.undoName,
-        [process](LSoundSource& out, const LSoundSource& in) { process->CreateStream(out, in); });
+    bool ok = false;
+    if (row.processType == 0) {
+        const std::unique_ptr<KREffectOperation> operation = CreateEffectRowOperation(row.id, request.values);
+        if (!operation)
+            return false; // the row's processing has not come: no undo step
+        ok = ApplyOperationAsUndoStep(window, *operation, row.undoName, row.undo == EffectUndo::kTransaction,
+                                      row.undoName);
+    } else {
+        std::shared_ptr<LSoundProcess> process(CreateSoundProcess(row.processType));
+        if (!process || !process->IsUsable())
+            return false;
+        if (row.configure)
+            row.configure(process.get(), request.values);
+        ok = ApplyStreamToSelection(
+            window, row.undoName, row.undo == EffectUndo::kTransaction, row.undoName,
+            [process](LSoundSource& out, const LSoundSource& in) { process->CreateStream(out, in); });
+    }
     if (!ok)
         return false;
     if (row.store == EffectStore::kAfterSuccess)

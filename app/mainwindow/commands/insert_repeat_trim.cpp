@@ -347,6 +347,7 @@ void MainDialog::TrimSilencesCommand()
         LCutListAudio preview;
         CopySelectedFrequencies(&preview, window);
         if (RunTrimSilencesDialog(&settings, preview)) {
+            WriteAutoTrimSettings(settings);
             UndoTransaction edit(this, window);
             if (edit.Begin("Trim Silences")) {
                 KREditDocument& d = *window->Document();

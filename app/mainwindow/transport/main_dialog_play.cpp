@@ -14,6 +14,7 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/spectrogram_band_copy.h"
 #include "playback/metronome/metronome.h"
 #include "playback/transport/offset_source.h"
 #include "playback/transport/scrub_source.h"
@@ -93,11 +94,10 @@ void MainDialog::CreatePlaybackSource(LSoundSource& out, KRFileWindow* window)
     const bool selection = d.IsSelectionEffective();
     LSoundSource stream;
     if (selection) {
-        // The band filter of a frequency selection is not here yet: the
-        // selection's time range plays unfiltered.
+        // A frequency selection plays through the effects' band filter.
         LCutListAudio copy(d.sound);
         copy.Crop(d.selectionStart, d.selectionEnd);
-        CreateCutListSource(stream, copy);
+        CreateBandSource(stream, DocumentEffectSelection(d), copy);
     } else {
         CreateCutListSource(stream, d.sound);
     }

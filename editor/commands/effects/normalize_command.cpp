@@ -10,6 +10,7 @@
 #include "editor/commands/effects/effect_commands_editor_open_files.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/spectrogram_band_copy.h"
 #include "effects/framework/dialogs/normalize_dialog.h"
 #include "toolkit/window/dialogs/progress_window.h"
 #include "toolkit/window/dialogs/resizable_key_window.h"
@@ -45,9 +46,13 @@ bool IsLosslessWindow(const KRFileWindow* window)
 
 void TakeSelection(KREffectOperation* operation, KREditDocument& d)
 {
+    const EffectSelection selection = DocumentEffectSelection(d);
     operation->sound = &d.sound;
-    operation->selectionStart = std::min(d.selectionStart, d.selectionEnd);
-    operation->selectionEnd = std::max(d.selectionStart, d.selectionEnd);
+    operation->selectionStart = selection.start;
+    operation->selectionEnd = selection.end;
+    operation->lowFrequency = selection.lowFrequency;
+    operation->highFrequency = selection.highFrequency;
+    operation->bandSelected = selection.band;
     operation->firstChannel = d.firstChannel;
     operation->lastChannel = d.lastChannel;
     operation->channelMode = d.channelMode;

@@ -1,8 +1,46 @@
 #include "editor/commands/effects/stream_operations.h"
 
 #include "audio/storage/cache_streams.h"
+#include "core/threads/task_context.h"
+#include "audio/stream/band_pass.h"
 #include "audio/stream/biquad.h"
+#include "audio/stream/channel_difference.h"
+#include "audio/stream/peak_limiter.h"
+#include "audio/stream/rate_relabel.h"
+#include "audio/stream/resample.h"
+#include "audio/stream/surround.h"
+#include "audio/stream/sound_process.h"
+#include "audio/stream/time_stretch.h"
 #include "effects/processors/click_removal.h"
+#include "effects/processors/delay_echo.h"
+#include "effects/processors/multiband_gate.h"
+#include "effects/processors/pitch_processes.h"
+#include "effects/processors/radio_effects.h"
+#include "effects/processors/room_reverb.h"
+
+#include <algorithm>
+
+namespace {
+
+// Both channels of a stereo stream with their sign turned.
+class PhaseInvertSource : public LSoundFilterSource
+{
+public:
+    using LSoundFilterSource::LSoundFilterSource;
+    void Read(float* buffer, LSoundTime frames) override
+    {
+        input_->Read(buffer, frames);
+        for (LSoundTime i = 0; i < frames * channels_; ++i)
+            buffer[i] = -buffer[i];
+    }
+};
+
+bool IsStereo(const LSoundSource& input)
+{
+    return !input.IsEmpty() && input->GetStatus() == kStreamOk && input->GetChannels() == 2;
+}
+
+} // namespace
 
 void KRStreamEffectOperation::WrapStream(LTaskContext*, LSoundSource& out, const LSoundSource& input)
 {
@@ -15,8 +53,12 @@ int KRStreamEffectOperation::Process(LTaskContext* task, LCutListAudio* sound)
         return kEffectFailed;
     LSoundSource input, stream;
     CreateCutListSource(input, *sound);
+    if (task && task->IsCancelled())
+        return kEffectCancelled;
     WrapStream(task, stream, input);
-    if (!stream.Get())
+    if (task && task->IsCancelled())
+        return kEffectCancelled;
+    if (stream.IsEmpty() || stream->GetStatus() != kStreamOk)
         return kEffectFailed;
     LCutListAudio rendered;
     const int status = RenderStreamToAudio(task, {&rendered, stream.Get()});
@@ -46,4 +88,139 @@ void ClickRepairOperation::CreateStream(LSoundSource& out, const LSoundSource& i
     process.sensitivity = p.sensitivity;
     process.max_length = p.maxLengthMs;
     process.CreateStream(out, input);
+}
+
+void EchoOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    EchoProcess echo;
+    echo.gain = int32_t(gain);
+    echo.time = std::clamp<int64_t>(timeMs, 1, 4000);
+    echo.CreateStream(out, input);
+}
+
+void ReverbOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    RoomReverbProcess reverb;
+    RoomReverbSettings& s = reverb.settings;
+    s.decay_ms = decayMs;
+    s.predelay_ms = predelayMs;
+    s.diffusion = diffusion;
+    s.band_limits = 20ull | 200ull << 16 | 800ull << 32 | 16000ull << 48;
+    s.length_factors[0] = s.length_factors[1] = s.length_factors[2] = 1.0;
+    s.wet = LdB<signed char>(wetDb);
+    s.dry = LdB<signed char>(dryDb);
+    reverb.CreateStream(out, input);
+}
+
+void AMRadioOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    AMRadioProcess().CreateStream(out, input);
+}
+
+void TelephoneOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    TelephoneProcess().CreateStream(out, input);
+}
+
+void NoiseLevelReductionOperation::BandLevels(int32_t level, LdB<signed char> out[4])
+{
+    const int32_t l = std::clamp(level, -127, 127);
+    out[0] = LdB<signed char>(static_cast<signed char>(std::min(l + 3, 127)));
+    out[1] = LdB<signed char>(static_cast<signed char>(l));
+    out[2] = LdB<signed char>(static_cast<signed char>(std::max(l - 3, -127)));
+    out[3] = LdB<signed char>(static_cast<signed char>(l));
+}
+
+void NoiseLevelReductionOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    NoiseReductionFilterProcess reduction;
+    BandLevels(level, reduction.levels);
+    reduction.CreateStream(out, input);
+}
+
+const char* SpeedPitchOperation::GetName() const
+{
+    switch (mode) {
+    case 1:
+        return "Speed Change";
+    case 2:
+        return "Pitch Change";
+    default:
+        return "Speed and Pitch Change";
+    }
+}
+
+void SpeedPitchOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    const double f = percent / 100.0;
+    switch (mode) {
+    case 1:
+        CreateTimeStretchSource(out, input, f, 1);
+        break;
+    case 2:
+        // The shifter raises the pitch at the new speed; the speed change
+        // brings the length back.
+        PitchShiftProcess(std::max(0.1, f), 1).CreateStream(out, input);
+        break;
+    default:
+        PitchShifterProcess(f, 1).CreateStream(out, input);
+        break;
+    }
+}
+
+void VocalRemovalOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    LSoundSource difference;
+    CreateChannelDifferenceSource(difference, input);
+    ConvertSourceFormat(difference->GetRate(), 2, difference);
+    out = difference;
+}
+
+void ChannelSwapOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    if (!IsStereo(input)) {
+        out.Reset();
+        return;
+    }
+    const int32_t map[] = {1, 0};
+    out = LSoundSource(new LChannelRouteSource(input, 2, map, 2));
+}
+
+void PhaseInversionOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    if (!IsStereo(input)) {
+        out.Reset();
+        return;
+    }
+    out = LSoundSource(new PhaseInvertSource(input));
+}
+
+void BandPassOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    BandPassProcess band;
+    band.low_hz = double(lowHz);
+    band.high_hz = double(highHz);
+    band.sections = order;
+    band.CreateStream(out, input);
+}
+
+void PeakLimiterOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    PeakLimiterProcess(threshold).CreateStream(out, input);
+}
+
+void EffectObjectOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    if (!effect) {
+        out.Reset();
+        return;
+    }
+    effect->CreateStream(out, input);
+}
+
+void ChorusOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    EffectObjectOperation::CreateStream(out, input);
+    if (!out.IsEmpty() && out->GetStatus() == kStreamOk && !input.IsEmpty())
+        ConvertSourceFormat(input->GetRate(), input->GetChannels(), out);
 }

@@ -2,16 +2,19 @@
 
 // Effect operations that render a processing stream over the selection: the
 // stream is built over the copy of the selection, rendered into a new cache
-// and put back in its place. The high-pass filter, the noise gate and the
-// manual click/pop repair use the effect processors as they are.
+// and put back in its place. Each class names itself and turns its fields
+// into the stream of an effect processor.
 
+#include "audio/stream/decibel.h"
 #include "audio/stream/sound_source.h"
 #include "effects/framework/effect_operation.h"
 #include "effects/processors/noise_gate.h"
 
 #include <cstdint>
+#include <string>
 
 class KREditDocument;
+class LSoundProcess;
 
 class KRStreamEffectOperation : public KREffectOperation
 {
@@ -21,7 +24,8 @@ public:
     // The stream Process renders; by default the effect's stream.
     virtual void WrapStream(LTaskContext* task, LSoundSource& out, const LSoundSource& input);
     // Renders the wrapped stream over the copy into a new cache and puts it
-    // in the copy's place; the copy is unchanged unless 0.
+    // in the copy's place; the copy is unchanged unless 0. A stream that is
+    // not ready (no stream for this input) is 2.
     int Process(LTaskContext* task, LCutListAudio* sound) override;
 
     KREditDocument* document = nullptr; // the document the operation was built for
@@ -57,4 +61,134 @@ public:
     const char* GetName() const override { return "Manual Click/Pop Repair"; }
     void CreateStream(LSoundSource& out, const LSoundSource& input) override;
     const ClickRepairParams* params = nullptr; // null: the defaults
+};
+
+// The echo with its time held to 1..4000 ms.
+class EchoOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "Echo"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+    uint32_t gain = 50;
+    int64_t timeMs = 1000;
+};
+
+class ReverbOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "Reverb"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+    int32_t decayMs = 250;
+    int32_t predelayMs = 25;
+    uint8_t diffusion = 50;
+    int8_t wetDb = 0;
+    int8_t dryDb = 0;
+};
+
+class AMRadioOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "AM Radio Effect"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+};
+
+class TelephoneOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "Telephone Effect"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+};
+
+// Hum and hiss reduction with the band levels min(L + 3, 127), L,
+// max(L - 3, -127), L of the gate level L held to -127..127.
+class NoiseLevelReductionOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "Noise Reduction"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+    static void BandLevels(int32_t level, LdB<signed char> out[4]);
+    int32_t level = -30;
+};
+
+// Mode 0 speed and pitch together, 1 speed alone, 2 pitch alone; the
+// percentage is of the original.
+class SpeedPitchOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override;
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+    double percent = 100.0;
+    int64_t mode = 0;
+};
+
+// Left minus right (the centre cancels) on both channels.
+class VocalRemovalOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "Reduce Vocals"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+};
+
+// Stereo only: any other input has no stream and the operation fails,
+// leaving the sound as it was.
+class ChannelSwapOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "Channel Swap"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+};
+
+class PhaseInversionOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "L/R Channel Phase Inversion"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+};
+
+class BandPassOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "Band-Pass Filter"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+    int32_t lowHz = 85;
+    int32_t highHz = 255;
+    uint64_t order = 2;
+};
+
+// The caller's limiter threshold under the caller's name.
+class PeakLimiterOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return name.c_str(); }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+    std::string name = "Peak Limiter";
+    float threshold = 1.0f;
+};
+
+// An effect object's own stream; the caller owns and sets up the object.
+class EffectObjectOperation : public KRStreamEffectOperation
+{
+public:
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+    LSoundProcess* effect = nullptr;
+};
+
+class FlangerOperation : public EffectObjectOperation
+{
+public:
+    const char* GetName() const override { return "Flanger"; }
+};
+
+class DistortionOperation : public EffectObjectOperation
+{
+public:
+    const char* GetName() const override { return "Distortion"; }
+};
+
+// The chorus may widen the sound: it comes back in the input's format.
+class ChorusOperation : public EffectObjectOperation
+{
+public:
+    const char* GetName() const override { return "Chorus"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
 };

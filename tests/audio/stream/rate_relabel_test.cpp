@@ -71,4 +71,35 @@ TEST(PitchShifterStream, FailedInputGivesAFailedStream)
     EXPECT_EQ(p.GetTypeId(), 13);
 }
 
+// The wrapper declares the original's format. An original without a rate is
+// of bad format itself, and a failed original makes the wrapper's input
+// missing: that outranks the bad format, at 44100 Hz mono.
+TEST(PitchShifterStream, StatusOfTheWrapper)
+{
+    const std::vector<float> x(1000, 0.25f);
+    struct Case
+    {
+        const char* what;
+        LSoundSource input;
+        uint8_t status;
+        int32_t rate;
+        uint8_t channels;
+    } cases[] = {
+        {"stereo at 22050", LSoundSource(new TestBufferSource(22050, 2, std::vector<float>(2000, 0.25f))), kStreamOk,
+         22050, 2},
+        {"no rate", LSoundSource(new TestBufferSource(0, 1, x)), kStreamInputMissing, 44100, 1},
+        {"failed", LSoundSource(new LNullSoundSource(kStreamCannotOpen)), kStreamInputMissing, 0, 0},
+        {"missing", LSoundSource(), kStreamInputMissing, 0, 0},
+    };
+    for (const Case& c : cases) {
+        LSoundSource out;
+        PitchShifterProcess(2.0, 1).CreateStream(out, c.input);
+        EXPECT_EQ(out->GetStatus(), c.status) << c.what;
+        if (c.rate) {
+            EXPECT_EQ(out->GetRate(), c.rate) << c.what;
+            EXPECT_EQ(out->GetChannels(), c.channels) << c.what;
+        }
+    }
+}
+
 } // namespace

@@ -65,6 +65,20 @@ inline double Stat(const std::string& wav, const char* trim, const char* what)
     return value;
 }
 
+// The largest difference of two sounds of one format (sox subtracts one
+// from the other).
+inline double MaxDifference(const std::string& a, const std::string& b)
+{
+    const std::string command = "sox -m '" + a + "' -v -1 '" + b + "' -n stat 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    char line[256];
+    double value = -1;
+    while (fgets(line, sizeof line, p))
+        sscanf(line, "Maximum amplitude: %lf", &value);
+    pclose(p);
+    return value;
+}
+
 } // namespace soxsound
 
 class SoxSoundFixture : public DocumentFixture
@@ -82,5 +96,9 @@ protected:
     static double Stat(const std::string& wav, const char* trim, const char* what)
     {
         return soxsound::Stat(wav, trim, what);
+    }
+    static double MaxDifference(const std::string& a, const std::string& b)
+    {
+        return soxsound::MaxDifference(a, b);
     }
 };

@@ -141,6 +141,52 @@ TEST_F(SilenceTools, SettingsReadWithTheirLimits)
     }
 }
 
+// What the dialog's OK stores reads back as it was, within the limits; the
+// fraction goes through whole thousandths.
+TEST_F(SilenceTools, SettingsWrittenReadBack)
+{
+    struct Case
+    {
+        signed char threshold;
+        bool absolute, startEndOnly;
+        int64_t shortest, fixed, margin, pad;
+        double fraction;
+        const char* storedFraction;
+        double readFraction;
+    } cases[] = {
+        {-30, true, false, 1500, 700, 120, 80, 0.2505, "250", 0.25},
+        {-12, false, true, 25, 0, 0, 3600000, 10.0, "10000", 10.0},
+        {-48, true, true, 3600000, 10000, 3600000, 0, 0.0, "0", 0.0},
+    };
+    for (const Case& c : cases) {
+        AutoTrimSettings w;
+        w.threshold = c.threshold;
+        w.thresholdIsAbsolute = c.absolute;
+        w.startAndEndOnly = c.startEndOnly;
+        w.shortestSilence = c.shortest;
+        w.newFixedLength = c.fixed;
+        w.startMargin = c.margin;
+        w.endPad = c.pad;
+        w.newLengthFraction = c.fraction;
+        WriteAutoTrimSettings(w);
+        char text[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "Settings", "AutoTrimNewLengthFraction", "", text);
+        EXPECT_STREQ(text, c.storedFraction);
+        ReadSettingString(kSettingsCurrentUser, "Settings", "AutoTrimThresholdIsAbsolute", "", text);
+        EXPECT_STREQ(text, c.absolute ? "1" : "0");
+        AutoTrimSettings r;
+        ReadAutoTrimSettings(&r);
+        EXPECT_EQ(r.threshold, c.threshold);
+        EXPECT_EQ(bool(r.thresholdIsAbsolute), c.absolute);
+        EXPECT_EQ(bool(r.startAndEndOnly), c.startEndOnly);
+        EXPECT_EQ(r.shortestSilence, c.shortest);
+        EXPECT_EQ(r.newFixedLength, c.fixed);
+        EXPECT_EQ(r.startMargin, c.margin);
+        EXPECT_EQ(r.endPad, c.pad);
+        EXPECT_DOUBLE_EQ(r.newLengthFraction, c.readFraction);
+    }
+}
+
 // Keeps every status text with its line.
 class Recorder : public TestCancelContext
 {

@@ -32,6 +32,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -322,19 +323,59 @@ TEST_F(EffectCommands, ConfirmedDialogsWithoutTheirProcessingMakeNoUndoStepAndRe
     const LCutListAudio before = d->sound;
     const uint32_t undo = d->UndoIndex();
     window_.answer = true;
-    // Flanger stores only after a successful run; High-Pass on confirm.
+    // Flanger stores only after a successful run; the spectral subtraction
+    // on confirm.
     window_.edit = [](std::vector<std::string>& v) {
         for (std::string& s : v)
             s = "7";
     };
     window_.OnCommand(4032, 0);
-    window_.OnCommand(4011, 0);
+    window_.OnCommand(4024, 0);
     EXPECT_EQ(Setting("Flanger", "FlangerDelayMS"), "<absent>");
-    EXPECT_EQ(Setting("StoredValues", "LowCutFreq"), "7");
+    EXPECT_EQ(Setting("StoredValues", "SSNoiseThreshold"), "7");
     EXPECT_EQ(d->UndoIndex(), undo);
     EXPECT_TRUE(d->sound == before);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmFlanger", 0), 0);
-    EXPECT_EQ(ReadSettingInt("UsageStats", "CmHighPass", 0), 0);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "NRdAuSpec", 0), 0);
+}
+
+// The rows without an effect object: those with an operation class apply it
+// as one undo step under the row's name and count their use; the others
+// refuse after the dialog, the sound untouched.
+TEST_F(EffectCommands, RowsWithAnOperationClassApplyItAndTheOthersRefuse)
+{
+    const std::vector<int32_t> applying = {4005, 4009, 4010, 4011, 4015, 4016, 4018, 4019, 4043};
+    KRFileWindow* w = Open(Sox("rows.wav", "-r 44100 -c 2", "synth 1 sine 440 sine 700 vol 0.5 dcshift 0.05"));
+    KREditDocument* d = w->Document();
+    window_.answer = true;
+    // Speed rows at 150 % so that their result differs from the input.
+    window_.edit = [](std::vector<std::string>& v) {
+        if (v.size() == 1 && v[0] == "100000")
+            v[0] = "150000";
+    };
+    int rows = 0;
+    for (int32_t id = 4000; id < 4700; ++id) {
+        const EffectCommandRow* row = FindEffectCommandRow(id);
+        if (!row || row->id != id || row->processType != 0)
+            continue;
+        SCOPED_TRACE(id);
+        ++rows;
+        const bool applies = std::find(applying.begin(), applying.end(), id) != applying.end();
+        Select(w, 0, d->sound.GetLength());
+        const LCutListAudio before = d->sound;
+        const uint32_t undo = d->UndoIndex();
+        const int used = ReadSettingInt("UsageStats", row->usageKey, 0);
+        EXPECT_EQ(window_.RunStandardEffect(*row), applies);
+        EXPECT_EQ(d->UndoIndex(), applies ? undo + 1 : undo);
+        EXPECT_EQ(ReadSettingInt("UsageStats", row->usageKey, 0), applies ? used + 1 : used);
+        EXPECT_EQ(d->sound == before, !applies);
+        if (applies) {
+            EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, row->undoName);
+            window_.RestoreUndoState(w, kUndoNewest);
+            EXPECT_TRUE(d->sound == before);
+        }
+    }
+    EXPECT_GT(rows, int(applying.size()));
 }
 
 TEST_F(EffectCommands, StoredValuesAreCorrectedOrIgnored)

@@ -272,6 +272,39 @@ TEST_F(MainDialogPlay, CursorInsideTheSelectionOrPastTheEndOfTheFile)
     EXPECT_EQ(offset->GetLength(), d.sound.GetLength());
 }
 
+// A frequency selection plays its band alone. sox sweeps exponentially, at
+// 100 x 30^(t / 3) Hz at t s: below the band 500-700 Hz from 1.12 s to 1.25 s
+// (356-412 Hz), inside it from 1.47 s to 1.67 s (532-671 Hz), above it from
+// 1.85 s to 1.9 s (813-858 Hz); the first and last 0.1 s hold the filter's
+// response to the cut edges. Between its sampled bins the unwindowed band
+// filter lets a sweep through at about -35 dB: 30 dB down is the bound.
+TEST_F(MainDialogPlay, AFrequencySelectionPlaysItsBand)
+{
+    KRFileWindow* w = OpenTone(3.0);
+    ASSERT_NE(w, nullptr);
+    KREditDocument& d = *w->Document();
+    window_.SetActiveSelection(w, kRate, 2 * kRate, kRate);
+    d.spectralSelection = 1;
+    d.lowFrequency = 700; // drawn upwards
+    d.highFrequency = 500;
+    LSoundSource played;
+    MainDialog::CreatePlaybackSource(played, w);
+    ASSERT_EQ(played->GetPosition(), kRate);
+    std::vector<float> frames(size_t(kRate) * 2);
+    for (LSoundTime done = 0; done < kRate; done += kStreamBlockFrames)
+        played->Read(frames.data() + done * 2, std::min<LSoundTime>(kStreamBlockFrames, kRate - done));
+    auto rms = [&](double from, double to) {
+        double sum = 0;
+        size_t n = 0;
+        for (size_t i = size_t((from - 1) * kRate) * 2; i < size_t((to - 1) * kRate) * 2; ++i, ++n)
+            sum += double(frames[i]) * frames[i];
+        return std::sqrt(sum / double(n));
+    };
+    EXPECT_NEAR(rms(1.47, 1.67), 0.5 * std::sqrt(0.5), 0.02);
+    EXPECT_LT(rms(1.12, 1.25), 0.5 * std::sqrt(0.5) * 0.0316);
+    EXPECT_LT(rms(1.85, 1.9), 0.5 * std::sqrt(0.5) * 0.0316);
+}
+
 TEST_F(MainDialogPlay, SpeedCommandsSettingsAndWhatPlays)
 {
     KRFileWindow* w = OpenTone(2.0);

@@ -4,10 +4,11 @@
 
 #include "editor/commands/effects/stream_operations.h"
 
-#include "audio/stream/fft.h"
 #include "audio/stream/silence_source.h"
 #include "core/threads/task_context.h"
 #include "editor/commands/effects/effect_commands_editor_operations.h"
+#include "editor/commands/effects/sound_operations.h"
+#include "tests/editor/commands/effects/operation_test_helper.h"
 #include "tests/editor/commands/sox_sound_fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,22 +21,11 @@
 
 namespace {
 
+using operationtest::ToneLevelDb;
+
 class StreamOperations : public SoxSoundFixture
 {
 protected:
-    // The largest difference of two sounds of one format.
-    static double MaxDifference(const std::string& a, const std::string& b)
-    {
-        const std::string command = "sox -m '" + a + "' -v -1 '" + b + "' -n stat 2>&1";
-        FILE* p = popen(command.c_str(), "r");
-        char line[256];
-        double value = -1;
-        while (fgets(line, sizeof line, p))
-            sscanf(line, "Maximum amplitude: %lf", &value);
-        pclose(p);
-        return value;
-    }
-
     static int Apply(KREffectOperation& op, LCutListAudio* sound, LSoundTime from, LSoundTime to)
     {
         op.sound = sound;
@@ -126,40 +116,6 @@ public:
         out = LSoundSource(new LSilenceSource(input->GetRate(), input->GetChannels(), input->GetLength()));
     }
 };
-
-// Answers "cancelled" from its n-th question on.
-struct CancelAtCheck : LNullTaskContext
-{
-    explicit CancelAtCheck(int n) : n(n) {}
-    bool IsCancelled() override { return ++asked >= n; }
-    int n;
-    int asked = 0;
-};
-
-// The level (dB) of the tone at hz in channel 0 of frames [from, from +
-// 32768): the largest Hann-windowed bin near it.
-double ToneLevelDb(const LCutListAudio& sound, LSoundTime from, double hz)
-{
-    constexpr uint64_t kOrder = 15;
-    const size_t n = size_t(1) << kOrder;
-    LSoundSource source;
-    CreateCutListSource(source, sound);
-    source->Seek(from);
-    const size_t ch = sound.GetChannels();
-    std::vector<float> frames(n * ch), re(n), im(n, 0.0f);
-    for (size_t done = 0; done < n; done += size_t(kStreamBlockFrames))
-        source->Read(frames.data() + done * ch, kStreamBlockFrames);
-    for (size_t i = 0; i < n; ++i)
-        re[i] = frames[i * ch] * float(0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n)));
-    LFFT fft;
-    EXPECT_TRUE(fft.Init(kOrder));
-    fft.Forward(re.data(), im.data());
-    const long centre = std::lround(hz * double(n) / sound.GetRate());
-    double best = 0;
-    for (long k = centre - 3; k <= centre + 3; ++k)
-        best = std::max(best, std::hypot(double(re[size_t(k)]), double(im[size_t(k)])));
-    return 20 * std::log10(best);
-}
 
 TEST_F(StreamOperations, ABandSelectionProcessesOnlyTheBand)
 {
@@ -268,6 +224,44 @@ TEST_F(StreamOperations, ACancelAtAnyCheckLeavesTheSegments)
              return op;
          }},
         {"remove clipping", [] { return std::make_unique<RemoveClippingOperation>(); }},
+        {"echo", [] { return std::make_unique<EchoOperation>(); }},
+        {"reverb", [] { return std::make_unique<ReverbOperation>(); }},
+        {"am radio", [] { return std::make_unique<AMRadioOperation>(); }},
+        {"telephone", [] { return std::make_unique<TelephoneOperation>(); }},
+        {"noise level", [] { return std::make_unique<NoiseLevelReductionOperation>(); }},
+        {"speed and pitch",
+         [] {
+             auto op = std::make_unique<SpeedPitchOperation>();
+             op->percent = 150;
+             return op;
+         }},
+        {"speed",
+         [] {
+             auto op = std::make_unique<SpeedPitchOperation>();
+             op->percent = 80;
+             op->mode = 1;
+             return op;
+         }},
+        {"pitch",
+         [] {
+             auto op = std::make_unique<SpeedPitchOperation>();
+             op->percent = 120;
+             op->mode = 2;
+             return op;
+         }},
+        {"vocal removal", [] { return std::make_unique<VocalRemovalOperation>(); }},
+        {"channel swap", [] { return std::make_unique<ChannelSwapOperation>(); }},
+        {"phase inversion", [] { return std::make_unique<PhaseInversionOperation>(); }},
+        {"band-pass", [] { return std::make_unique<BandPassOperation>(); }},
+        {"peak limiter",
+         [] {
+             auto op = std::make_unique<PeakLimiterOperation>();
+             op->threshold = 0.3f;
+             return op;
+         }},
+        {"dc offset", [] { return std::make_unique<DCOffsetOperation>(); }},
+        {"agc", [] { return std::make_unique<AGCOperation>(); }},
+        {"reverse", [] { return std::make_unique<ReverseOperation>(); }},
     };
     LCutListAudio original;
     MakeSound("-r 44100 -c 2", "synth 0.4 sine 440 sine 3000 vol 0.9", &original, "short");

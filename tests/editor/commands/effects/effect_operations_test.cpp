@@ -1,0 +1,285 @@
+// The operation classes over sox-made sounds in real caches: their names,
+// the values they hand their processors, speed and pitch measured with the
+// FFT, the channel operations against sox, and the operations that process
+// the copy themselves (DC offset, gain control, reverse).
+
+#include "editor/commands/effects/sound_operations.h"
+#include "editor/commands/effects/stream_operations.h"
+
+#include "core/threads/task_context.h"
+#include "effects/processors/auto_gain.h"
+#include "tests/editor/commands/effects/operation_test_helper.h"
+#include "tests/editor/commands/sox_sound_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ProgressLog : LNullTaskContext
+{
+    std::vector<double> values;
+    void SetProgress(double f) override { values.push_back(f); }
+};
+
+class EffectOperations : public SoxSoundFixture
+{
+protected:
+    static int Apply(KREffectOperation& op, LCutListAudio* sound)
+    {
+        op.sound = sound;
+        op.selectionStart = 0;
+        op.selectionEnd = sound->GetLength();
+        LNullTaskContext task;
+        return op.ApplyToSelection(&task);
+    }
+    // A sox figure of channel `channel` (1-based) of the whole file.
+    static double ChannelStat(const std::string& wav, int channel, const char* what)
+    {
+        return Stat(wav, ("0 remix " + std::to_string(channel)).c_str(), what);
+    }
+    // A WAV made by sox from nothing, its path; lengths in samples count at
+    // the format's rate.
+    std::string SoxFile(const char* name, const std::string& format, const std::string& effects)
+    {
+        const std::string wav = root_ + "/" + name + ".wav";
+        EXPECT_EQ(system(("sox -V1 " + format + " -n -b 16 " + format + " '" + wav + "' " + effects).c_str()), 0);
+        return wav;
+    }
+    void Load(const std::string& wav, LCutListAudio* out)
+    {
+        LSoundSource source;
+        OpenWaveFile(source, wav.c_str());
+        ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), out), 0);
+    }
+};
+
+TEST_F(EffectOperations, EveryClassNamesItself)
+{
+    SpeedPitchOperation speed0, speed1, speed2;
+    speed1.mode = 1;
+    speed2.mode = 2;
+    PeakLimiterOperation limiter;
+    limiter.name = "Peak Limiter 2";
+    const std::vector<std::pair<KREffectOperation*, const char*>> cases = {
+        {new EchoOperation, "Echo"},
+        {new ReverbOperation, "Reverb"},
+        {new AMRadioOperation, "AM Radio Effect"},
+        {new TelephoneOperation, "Telephone Effect"},
+        {new NoiseLevelReductionOperation, "Noise Reduction"},
+        {new VocalRemovalOperation, "Reduce Vocals"},
+        {new ChannelSwapOperation, "Channel Swap"},
+        {new PhaseInversionOperation, "L/R Channel Phase Inversion"},
+        {new BandPassOperation, "Band-Pass Filter"},
+        {new FlangerOperation, "Flanger"},
+        {new DistortionOperation, "Distortion"},
+        {new ChorusOperation, "Chorus"},
+        {new HighPassOperation, "High-Pass Filter"},
+        {new DCOffsetOperation, "DC Offset Correction"},
+        {new AGCOperation, "Performing Automatic Gain Control"},
+        {new ReverseOperation, "Reverse"},
+    };
+    for (const auto& [op, name] : cases) {
+        EXPECT_STREQ(op->GetName(), name);
+        delete op;
+    }
+    EXPECT_STREQ(speed0.GetName(), "Speed and Pitch Change");
+    EXPECT_STREQ(speed1.GetName(), "Speed Change");
+    EXPECT_STREQ(speed2.GetName(), "Pitch Change");
+    EXPECT_STREQ(limiter.GetName(), "Peak Limiter 2");
+}
+
+TEST_F(EffectOperations, NoiseLevelReductionBandLevels)
+{
+    // min(L + 3, 127), L, max(L - 3, -127), L of L held to -127..127.
+    const struct
+    {
+        int32_t level;
+        int expected[4];
+    } cases[] = {
+        {-30, {-27, -30, -33, -30}}, {126, {127, 126, 123, 126}},    {500, {127, 127, 124, 127}},
+        {-125, {-122, -125, -127, -125}}, {-9000, {-124, -127, -127, -127}}, {0, {3, 0, -3, 0}},
+    };
+    for (const auto& c : cases) {
+        LdB<signed char> levels[4];
+        NoiseLevelReductionOperation::BandLevels(c.level, levels);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(levels[i].value, c.expected[i]) << c.level << " " << i;
+    }
+}
+
+TEST_F(EffectOperations, EchoTimeIsHeldToFourSeconds)
+{
+    // A 0.1 s burst, then silence: 9000 ms echoes at 4 s, half as loud.
+    LCutListAudio sound;
+    MakeSound("-r 44100 -c 1", "synth 0.1 sine 1000 vol 0.5 pad 0 4.9", &sound, "burst");
+    EchoOperation op;
+    op.gain = 50;
+    op.timeMs = 9000;
+    ASSERT_EQ(Apply(op, &sound), kEffectDone);
+    const std::string out = Save(sound, "echo");
+    EXPECT_LT(Stat(out, "0.2 3.7", "Maximum amplitude"), 1e-3);
+    EXPECT_NEAR(Stat(out, "4.01 0.08", "Maximum amplitude"), 0.25, 0.01);
+}
+
+TEST_F(EffectOperations, SpeedAndPitchAtOneHundredFiftyPercent)
+{
+    // 2 s of 440 Hz: the pitch alone gives 660 Hz over the same 88200
+    // frames; the speed alone 440 Hz over 2 / 1.5 s; both together 660 Hz
+    // over 2 / 1.5 s.
+    const struct
+    {
+        int64_t mode;
+        LSoundTime frames;
+        LSoundTime tolerance;
+        double hz;
+    } cases[] = {{2, 88200, 0, 660}, {1, 58800, 2, 440}, {0, 58800, 2, 660}};
+    for (const auto& c : cases) {
+        LCutListAudio sound;
+        MakeSound("-r 44100 -c 1", "synth 2 sine 440 vol 0.5", &sound, "a440");
+        SpeedPitchOperation op;
+        op.percent = 150;
+        op.mode = c.mode;
+        ASSERT_EQ(Apply(op, &sound), kEffectDone) << c.mode;
+        EXPECT_NEAR(double(sound.GetLength()), double(c.frames), double(c.tolerance)) << c.mode;
+        double bin = 0;
+        const double strongest = operationtest::StrongestFrequency(sound, 10000, &bin);
+        EXPECT_NEAR(strongest, c.hz, bin) << c.mode;
+    }
+}
+
+TEST_F(EffectOperations, ChannelOperationsMatchSoxOnStereoAndRefuseMono)
+{
+    // Left 440 Hz at 0.5, right 1000 Hz at 0.3.
+    const std::string stereo = SoxFile("lr", "-r 44100 -c 2", "synth 1 sine 440 sine 1000 remix 1v0.5 2v0.3");
+    const struct
+    {
+        const char* what;
+        std::function<std::unique_ptr<KREffectOperation>()> make;
+        const char* soxEffects;
+    } cases[] = {
+        {"swap", [] { return std::make_unique<ChannelSwapOperation>(); }, "remix 2 1"},
+        {"invert", [] { return std::make_unique<PhaseInversionOperation>(); }, "vol -1"},
+        {"vocal removal", [] { return std::make_unique<VocalRemovalOperation>(); }, "remix 1,2i 1,2i"},
+    };
+    for (const auto& c : cases) {
+        LCutListAudio sound;
+        Load(stereo, &sound);
+        std::unique_ptr<KREffectOperation> op = c.make();
+        ASSERT_EQ(Apply(*op, &sound), kEffectDone) << c.what;
+        EXPECT_EQ(sound.GetChannels(), 2) << c.what;
+        const std::string expected = root_ + "/expected.wav";
+        ASSERT_EQ(system(("sox -V1 '" + stereo + "' -e floating-point '" + expected + "' " + c.soxEffects).c_str()),
+                  0);
+        EXPECT_LT(MaxDifference(Save(sound, "out"), expected), 1e-4) << c.what;
+    }
+    // Mono: swap and inversion have nothing to work on and leave it.
+    for (int i = 0; i < 2; ++i) {
+        LCutListAudio mono;
+        MakeSound("-r 44100 -c 1", "synth 0.5 sine 440", &mono, "mono");
+        const LCutListAudio before = mono;
+        std::unique_ptr<KREffectOperation> op = cases[i].make();
+        EXPECT_EQ(Apply(*op, &mono), kEffectFailed) << cases[i].what;
+        EXPECT_TRUE(mono == before) << cases[i].what;
+    }
+}
+
+TEST_F(EffectOperations, DCOffsetCorrectionCentresEachChannel)
+{
+    // Left sits at +0.1, right at -0.05.
+    const std::string left = SoxFile("l", "-r 44100 -c 1", "synth 1.3 sine 300 vol 0.3 dcshift 0.1");
+    const std::string right = SoxFile("r", "-r 44100 -c 1", "synth 1.3 sine 500 vol 0.3 dcshift -0.05");
+    const std::string both = root_ + "/both.wav";
+    ASSERT_EQ(system(("sox -V1 -M '" + left + "' '" + right + "' '" + both + "'").c_str()), 0);
+    ASSERT_NEAR(ChannelStat(both, 1, "Mean    amplitude"), 0.1, 0.001);
+    LCutListAudio sound;
+    Load(both, &sound);
+    ProgressLog task;
+    DCOffsetOperation op;
+    LCutListAudio copy = sound;
+    ASSERT_EQ(op.Process(&task, &copy), kEffectDone);
+    EXPECT_EQ(copy.GetLength(), sound.GetLength());
+    const std::string out = Save(copy, "centred");
+    EXPECT_NEAR(ChannelStat(out, 1, "Mean    amplitude"), 0.0, 1e-4);
+    EXPECT_NEAR(ChannelStat(out, 2, "Mean    amplitude"), 0.0, 1e-4);
+    EXPECT_NEAR(ChannelStat(out, 1, "RMS     amplitude"), 0.3 / std::sqrt(2.0), 0.002);
+    // Two passes of seven blocks (57330 frames): halfway, then the end.
+    ASSERT_EQ(task.values.size(), 14u);
+    EXPECT_DOUBLE_EQ(task.values[6], 0.5);
+    EXPECT_DOUBLE_EQ(task.values.back(), 1.0);
+}
+
+TEST_F(EffectOperations, ReverseMatchesSoxAndReportsTheShortLastBlock)
+{
+    const std::string wav = SoxFile("ten", "-r 44100 -c 2", "synth 10000s sine 300 sine 700 vol 0.5");
+    LCutListAudio sound;
+    Load(wav, &sound);
+    ASSERT_EQ(sound.GetLength(), 10000);
+    ProgressLog task;
+    ReverseOperation op;
+    LCutListAudio copy = sound;
+    ASSERT_EQ(op.Process(&task, &copy), kEffectDone);
+    const std::string expected = root_ + "/reversed.wav";
+    ASSERT_EQ(system(("sox -V1 '" + wav + "' -e floating-point '" + expected + "' reverse").c_str()), 0);
+    EXPECT_LT(MaxDifference(Save(copy, "out"), expected), 1e-4);
+    // 8192 frames then the short 1808.
+    ASSERT_EQ(task.values.size(), 2u);
+    EXPECT_DOUBLE_EQ(task.values[0], 8192.0 / 10000.0);
+    EXPECT_DOUBLE_EQ(task.values[1], 1.0);
+}
+
+TEST_F(EffectOperations, EmptyCopiesStayEmpty)
+{
+    const std::vector<std::function<std::unique_ptr<KREffectOperation>()>> classes = {
+        [] { return std::make_unique<DCOffsetOperation>(); },
+        [] { return std::make_unique<ReverseOperation>(); },
+    };
+    for (const auto& make : classes) {
+        LCutListAudio empty;
+        empty.SetFormat(44100, 2);
+        std::unique_ptr<KREffectOperation> op = make();
+        EXPECT_EQ(op->Process(nullptr, &empty), kEffectDone) << op->GetName();
+        EXPECT_EQ(empty.GetLength(), 0) << op->GetName();
+    }
+}
+
+// The operation renders what the gain control engine makes of the copy with
+// the default settings, at the copy's length.
+TEST_F(EffectOperations, GainControlRendersTheEnginesResult)
+{
+    LCutListAudio sound;
+    MakeSound("-r 44100 -c 1", "synth 2 sine 440 vol 0.5 : synth 4 sine 440 vol 0.05", &sound, "steps");
+    std::vector<float> expected(size_t(sound.GetLength()));
+    {
+        LSoundSource input;
+        CreateCutListSource(input, sound);
+        AgcEngine engine(input, AgcSettings());
+        LNullTaskContext task;
+        LSoundSource levelled = engine.Run(task);
+        ASSERT_EQ(levelled->GetStatus(), kStreamOk);
+        for (LSoundTime done = 0; done < sound.GetLength(); done += kStreamBlockFrames)
+            levelled->Read(expected.data() + done, std::min(kStreamBlockFrames, sound.GetLength() - done));
+    }
+    AGCOperation op;
+    ASSERT_EQ(Apply(op, &sound), kEffectDone);
+    ASSERT_EQ(sound.GetLength(), 6 * 44100);
+    LSoundSource result;
+    CreateCutListSource(result, sound);
+    std::vector<float> got(expected.size());
+    for (LSoundTime done = 0; done < sound.GetLength(); done += kStreamBlockFrames)
+        result->Read(got.data() + done, std::min(kStreamBlockFrames, sound.GetLength() - done));
+    double worst = 0, peak = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        worst = std::max(worst, double(std::fabs(got[i] - expected[i])));
+        peak = std::max(peak, double(std::fabs(got[i])));
+    }
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_LE(peak, 1.0);
+}
+
+} // namespace
