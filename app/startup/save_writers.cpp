@@ -6,6 +6,7 @@
 #include "app/codecs/ogg_opus_sink.h"
 #include "audio/io/dictation/dct_file.h"
 #include "audio/io/ffmpeg/ext_audio_file_sink.h"
+#include "audio/io/flac/flac_sink.h"
 #include "audio/io/ffmpeg/ffmpeg_audio_sink.h"
 #include "audio/io/ffmpeg/movie_audio_sink.h"
 #include "audio/io/gsm/gsm_file.h"
@@ -45,6 +46,7 @@ LSaveWriterFactories BuildSaveWriterFactories()
     factories.extAudioFile = CreateExtAudioFileSinkFactory;
     factories.mov = CreateMovSink;
     factories.opus = CreateOggOpusSink;
+    factories.flac = CreateFlacSinkFromSettings;
     return factories;
 }
 

@@ -1,5 +1,6 @@
 #include "editor/files/save_sound.h"
 
+#include "audio/io/save/encoder_settings.h"
 #include "audio/io/save/save_registry.h"
 #include "audio/io/save/save_to_file.h"
 #include "audio/storage/cache_streams.h"
@@ -166,10 +167,10 @@ std::vector<int64_t> FlacCuePositions(const std::vector<int64_t>& positions, int
 
 uint32_t FlacOutputRate(uint32_t soundRate)
 {
-    int32_t rate = ReadSettingInt("FlacEncoder", "SampleRate", 0);
-    if (ReadSettingInt("FlacEncoder", "MatchSourceSampleRate", 0) != 0 || rate <= 0)
-        return soundRate;
-    return uint32_t(rate);
+    FlacEncoderSettings s;
+    ReadFlacEncoderSettings(&s, soundRate, 2, true);
+    // A stored rate the writer could not use is the sound's own.
+    return s.sampleRate == 0 || s.sampleRate > 0x7FFFFFFF ? soundRate : s.sampleRate;
 }
 
 int SaveSoundAsFile(LTaskContext* task, SaveRequest* request)
