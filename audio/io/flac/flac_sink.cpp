@@ -290,6 +290,11 @@ FlacShapedSink::FlacShapedSink(const char* path, const FlacEncodeSettings& setti
     shaper_.Enable(true, int32_t(settings.sampleRate), settings.channels);
 }
 
+FlacShapedSink::~FlacShapedSink()
+{
+    Finish();
+}
+
 void FlacShapedSink::ConvertBlock(const float* in, int64_t frames)
 {
     DitherSamples(shaper_, LDitherQuantiser::kInt16, channels_, in, encode_.data(), frames);
@@ -301,6 +306,11 @@ void FlacShapedSink::ConvertLastBlock(const float* in, int64_t frames)
 }
 
 Flac24Sink::Flac24Sink(const char* path, const FlacEncodeSettings& settings) : FlacSink(path, settings) {}
+
+Flac24Sink::~Flac24Sink()
+{
+    Finish();
+}
 
 void Flac24Sink::ConvertBlock(const float* in, int64_t frames)
 {

@@ -97,6 +97,8 @@ class FlacShapedSink : public FlacSink
 {
 public:
     FlacShapedSink(const char* path, const FlacEncodeSettings& settings);
+    // Finishes here, while this class's conversions are still in place.
+    ~FlacShapedSink() override;
 
 protected:
     void ConvertBlock(const float* in, int64_t frames) override;
@@ -110,6 +112,7 @@ class Flac24Sink : public FlacSink
 {
 public:
     Flac24Sink(const char* path, const FlacEncodeSettings& settings);
+    ~Flac24Sink() override;
 
 protected:
     void ConvertBlock(const float* in, int64_t frames) override;

@@ -82,7 +82,7 @@ std::vector<std::string> Entries(const std::string& folder)
 // program's own output is the one new file, and nothing else runs.
 TEST(InstalledSaveWriters, EncoderProgramSavesAreIdentifiedWhateverTheName)
 {
-    for (const char* s : {"OggEncoder", "MPCEncoder", "AMREncoder", "SPXEncoder"})
+    for (const char* s : {"OggEncoder", "MPCEncoder", "AMREncoder", "SPXEncoder", "FlacEncoder", "FlacEncode"})
         DeleteSettingsSection(kSettingsCurrentUser, s);
     const LSaveWriterFactories saved = GetSaveWriterFactories();
     InstallSaveWriterFactories();
@@ -94,7 +94,8 @@ TEST(InstalledSaveWriters, EncoderProgramSavesAreIdentifiedWhateverTheName)
         const char* extension;
         const char* codec;
     };
-    const Case cases[] = {{".ogg", "vorbis"}, {".mpc", "musepack8"}, {".amr", "amr_nb"}, {".spx", "speex"}};
+    const Case cases[] = {
+        {".ogg", "vorbis"}, {".mpc", "musepack8"}, {".amr", "amr_nb"}, {".spx", "speex"}, {".flac", "flac"}};
     LNullTaskContext task;
     std::vector<std::string> expected;
     for (const Case& c : cases) {

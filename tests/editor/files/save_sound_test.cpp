@@ -1,6 +1,7 @@
 #include "editor/files/save_sound.h"
 
 #include "audio/analysis/cache_retention.h"
+#include "audio/io/flac/flac_sink.h"
 #include "audio/io/save/save_registry.h"
 #include "audio/io/save/sound_file_sink.h"
 #include "audio/storage/cache_ids.h"
@@ -380,6 +381,57 @@ TEST_F(SaveSound, FlacCueSheetGoesToTheFlacWriter)
     r.writeCueSheet = 0;
     ASSERT_EQ(SaveSoundAsFile(&task_, &r), kSaveSoundDone);
     EXPECT_TRUE(gCues.empty());
+}
+
+// Our FLAC writer takes the seek hints and cue positions the save computed
+// at the writer's rate: the seek-point rule placed against them.
+TEST_F(SaveSound, FlacWriterPlacesSeekPointsFromTheSaveHints)
+{
+    LSaveWriterFactories f;
+    f.flac = CreateFlacSinkFromSettings;
+    SetSaveWriterFactories(f);
+    struct Case
+    {
+        LSoundTime frames;
+        const char* outputRate; // "FlacEncoder"/"SampleRate", "0" the sound's
+        int points;
+        int64_t lastPoint;
+        int64_t written;
+    };
+    const Case cases[] = {
+        {441000, "0", 100, 99 * 4096, 441000},        // 107 frames, the table fills
+        {441000, "22050", 53, 52 * 4096, 220500},     // 54 frames at the output rate
+        {44100 * 60, "0", 100, 99 * 24576, 2646000},  // every sixth frame
+        {2205, "0", 1, 0, 2205},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        WriteSettingString(kSettingsCurrentUser, "FlacEncoder", "SampleRate", c.outputRate);
+        LCutListAudio sound = Sound(c.frames, 1);
+        SaveRequest r = Request(sound, "seek.flac");
+        r.cuePositions = {44100, 88200};
+        r.writeCueSheet = 1;
+        ASSERT_EQ(SaveSoundAsFile(&task_, &r), kSaveSoundDone);
+        const std::string quoted = "'" + r.path + "'";
+        EXPECT_EQ(Shell("flac -t -s " + quoted + " 2>&1 && echo ok"), "ok\n");
+        EXPECT_EQ(Shell("metaflac --show-total-samples " + quoted), std::to_string(c.written) + "\n");
+        const std::string table = Shell("metaflac --list --block-type=SEEKTABLE " + quoted);
+        EXPECT_NE(table.find("seek points: " + std::to_string(c.points) + "\n"), std::string::npos) << table;
+        EXPECT_NE(table.find("point " + std::to_string(c.points - 1) + ": sample_number=" +
+                             std::to_string(c.lastPoint) + ","),
+                  std::string::npos)
+            << table;
+        EXPECT_EQ(table.find("PLACEHOLDER"), std::string::npos);
+        const std::string cues = Shell("metaflac --list --block-type=CUESHEET " + quoted);
+        if (c.written > 88200 * c.written / c.frames) {
+            const int64_t second = 88200 * c.written / c.frames;
+            EXPECT_NE(cues.find("offset: " + std::to_string(second) + "\n"), std::string::npos) << cues;
+            EXPECT_NE(cues.find("offset: " + std::to_string(c.written) + "\n      number: 170"), std::string::npos)
+                << cues;
+        } else {
+            EXPECT_EQ(cues, "") << "no cue point lies inside the sound";
+        }
+    }
 }
 
 TEST_F(SaveSound, ExtensionsWithoutAWriterOrComponentFailWithTheMessage)

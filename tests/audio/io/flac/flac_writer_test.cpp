@@ -1,4 +1,5 @@
 #include "audio/io/flac/flac_encoder.h"
+#include "audio/io/flac/flac_file.h"
 #include "audio/io/flac/flac_sink.h"
 
 #include "audio/io/flac/flac_fixtures_helper.h"
@@ -48,6 +49,16 @@ std::string OneFrameFile(const FlacEncoderState& s, int channels, int bits, uint
     info.total = total;
     info.blockSize = uint16_t(kFlacEncodeBlock);
     return FlacFileHead(info) + std::string(reinterpret_cast<const char*>(s.writer.bytes.data()), s.frameSize);
+}
+
+// A test name from the case's description.
+template <typename Case> std::string CaseName(const testing::TestParamInfo<Case>& info)
+{
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!isalnum(uint8_t(ch)))
+            ch = '_';
+    return n;
 }
 
 bool FlacTestPasses(const std::string& path)
@@ -120,20 +131,20 @@ protected:
         PutNumber("FlacEncode", "SeekpointDistance", distance);
     }
 
-    // Writes the floats through a fresh writer and finishes it.
+    // Writes the floats through a fresh writer and finishes it (or only
+    // releases it, which must finish it the same way).
     std::string WriteFile(const std::string& name, const FlacEncodeSettings& s, const std::vector<float>& samples,
-                          int64_t piece = 8192, bool* failed = nullptr)
+                          int64_t piece = 8192, bool finishByRelease = false)
     {
         const std::string path = dir_.File(name);
         LSoundSink sink;
         CreateFlacSink(&sink, path.c_str(), &s);
         EXPECT_FALSE(sink->HasFailed());
         WriteFramesInBlocks(sink, samples, piece);
-        sink->Finish();
-        if (failed)
-            *failed = sink->HasFailed();
-        else
+        if (!finishByRelease) {
+            sink->Finish();
             EXPECT_FALSE(sink->HasFailed());
+        }
         return path;
     }
 
@@ -218,13 +229,7 @@ TEST_P(FlacEncoderCases, FrameFieldsAndTheReferenceDecode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flac, FlacEncoderCases, testing::ValuesIn(kEncoderCases),
-                         [](const testing::TestParamInfo<EncoderCase>& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(uint8_t(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         CaseName<EncoderCase>);
 
 TEST(FlacEncoder, FrameNumberCodeAndHeaderCrcs)
 {
@@ -356,6 +361,7 @@ struct WriterCase
     int level;
     int64_t frames;
     const char* signal; // "sine", "full", "noise", "over", "ramp", "silence", "identical"
+    bool finishByRelease = false;
 };
 
 const WriterCase kWriterCases[] = {
@@ -363,7 +369,7 @@ const WriterCase kWriterCases[] = {
     {"mono full-scale sine level 0", 1, 16, 0, 9000, "full"},
     {"stereo noise level 3", 2, 16, 3, 12288, "noise"},
     {"stereo beyond full scale clamps", 2, 16, 4, 5000, "over"},
-    {"24-bit ramp level 1", 2, 24, 1, 8200, "ramp"},
+    {"24-bit ramp level 1 finished by release", 2, 24, 1, 8200, "ramp", true},
     {"24-bit beyond full scale clamps", 1, 24, 2, 4097, "over"},
     {"3 channels level 5", 3, 16, 5, 7000, "noise"},
     {"8 channels 24 bits level 4", 8, 24, 4, 4500, "sine"},
@@ -404,7 +410,7 @@ TEST_P(FlacWriterCases, PassesTheReferenceTestAndDecodesToTheWrittenIntegers)
     s.bitsPerSample = uint8_t(c.bits);
     s.level = uint8_t(c.level);
     s.dither = 0;
-    const std::string path = WriteFile("w.flac", s, x, 3000);
+    const std::string path = WriteFile("w.flac", s, x, 3000, c.finishByRelease);
     EXPECT_TRUE(FlacTestPasses(path)) << "MD5 or CRC refused";
     const std::vector<int32_t> got = DecodeWithFlacTool(path, c.bits);
     ASSERT_EQ(got.size(), x.size()) << "the last frame must carry its true length";
@@ -423,16 +429,22 @@ TEST_P(FlacWriterCases, PassesTheReferenceTestAndDecodesToTheWrittenIntegers)
     }
     EXPECT_EQ(wrong, 0u) << "first at " << firstWrong << ": " << got[firstWrong] << " for " << x[firstWrong];
     EXPECT_EQ(Metaflac({"--show-total-samples", path}), std::to_string(c.frames) + "\n");
+
+    // Our own reader gives the same integers.
+    LSoundSource source;
+    OpenFlacFile(source, path.c_str());
+    ASSERT_EQ(source->GetStatus(), kStreamOk);
+    ASSERT_EQ(source->GetLength(), c.frames);
+    const std::vector<float> decoded = ReadWholeStream(source);
+    ASSERT_EQ(decoded.size(), got.size());
+    size_t differs = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        differs += decoded[i] != FlacSampleToFloat(got[i], c.bits);
+    EXPECT_EQ(differs, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flac, FlacWriterCases, testing::ValuesIn(kWriterCases),
-                         [](const testing::TestParamInfo<WriterCase>& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(uint8_t(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         CaseName<WriterCase>);
 
 TEST_F(FlacWriterSettings, TenThousandFramesGiveThreeFramesAndTheirBounds)
 {
