@@ -65,18 +65,27 @@ inline double Stat(const std::string& wav, const char* trim, const char* what)
     return value;
 }
 
-// The largest difference of two sounds of one format (sox subtracts one
-// from the other).
-inline double MaxDifference(const std::string& a, const std::string& b)
+// sox's "Maximum amplitude" of what a sox command line (without its output
+// and effects) reads, after the effects given; -1 when sox says nothing.
+inline double MaximumAmplitude(const std::string& input, const std::string& effects = "")
 {
-    const std::string command = "sox -m '" + a + "' -v -1 '" + b + "' -n stat 2>&1";
+    const std::string command = "sox " + input + " -n " + effects + " stat 2>&1";
     FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return -1;
     char line[256];
     double value = -1;
     while (fgets(line, sizeof line, p))
         sscanf(line, "Maximum amplitude: %lf", &value);
     pclose(p);
     return value;
+}
+
+// The largest difference of two sounds of one format (sox subtracts one
+// from the other).
+inline double MaxDifference(const std::string& a, const std::string& b)
+{
+    return MaximumAmplitude("-m '" + a + "' -v -1 '" + b + "'");
 }
 
 } // namespace soxsound

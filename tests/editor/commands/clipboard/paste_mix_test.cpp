@@ -8,6 +8,7 @@
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/edit_document.h"
+#include "tests/editor/commands/sox_sound_fixture.h"
 #include "tests/editor/filewindow/document_fixture.h"
 
 #include <gtest/gtest.h>
@@ -369,14 +370,7 @@ TEST_F(PasteMix, LongerClipAddsTheDifferenceAndKeepsTheRest)
     EXPECT_EQ(doc.selectionEnd, 11 * 8000);
     const std::string wav = Save(doc.sound, "long");
     auto peak = [&](const char* trim) {
-        const std::string command = "sox '" + wav + "' -n trim " + trim + " stat 2>&1";
-        FILE* p = popen(command.c_str(), "r");
-        char line[256];
-        double value = -1;
-        while (fgets(line, sizeof line, p))
-            sscanf(line, "Maximum amplitude: %lf", &value);
-        pclose(p);
-        return value;
+        return soxsound::MaximumAmplitude("'" + wav + "'", std::string("trim ") + trim);
     };
     EXPECT_NEAR(peak("0 1"), 0.25, 0.002) << "before the selection: the tone alone";
     EXPECT_NEAR(peak("5 6"), 0.25, 0.002) << "the inserted stretch: the clip alone";
