@@ -58,8 +58,9 @@ TEST_F(GLTextures, FillingAnI420TextureWhiteReadsBackVideoWhite)
         EXPECT_EQ(image.GetPixels()[(c.height - 1) * image.strides[0] + c.width - 1], 235);
         EXPECT_EQ(image.GetPlane1()[0], 128);
         EXPECT_EQ(image.GetPlane1()[1], 128); // Cr for NV12, the next Cb for I420
-        if (c.format == kPixelFormatI420)
+        if (c.format == kPixelFormatI420) {
             EXPECT_EQ(image.GetPlane2()[0], 128);
+        }
     }
 }
 

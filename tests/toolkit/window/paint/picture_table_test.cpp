@@ -62,8 +62,9 @@ TEST(PictureTable, EveryListedPictureLoadsThroughTheLoaderAndShowsAMark)
         EXPECT_GT(c.opaque, 0) << "nothing visible";
         EXPECT_TRUE(c.clear > 0 || c.twoColours) << "a blank tile";
         // The quick actions' icon was once a plain square the colour of its box.
-        if (e.id == pictures::kSuggestionIcon)
+        if (e.id == pictures::kSuggestionIcon) {
             EXPECT_TRUE(c.twoColours) << "a plain block";
+        }
         // The sized load the views and buttons use.
         LGuiImage sized;
         EXPECT_TRUE(sized.LoadResourceById(e.id, 16, 16));
