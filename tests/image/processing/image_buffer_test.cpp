@@ -17,11 +17,6 @@ LImageFormat Fmt(int32_t f, int32_t w, int32_t h)
     return LImageFormat::Make(f, w, h);
 }
 
-uint16_t WordAt(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-
 struct StrideCase
 {
     int32_t format, width;

@@ -339,8 +339,9 @@ TEST_F(MainDialogEvents, HandledCodesRunTheirStepsAndStopAtTheirExits)
         window_->OnEvent(c.code, c.p1, c.p2);
         EXPECT_EQ(window_->log, c.log);
         EXPECT_TRUE(MainDialog::HandlesEvent(c.code));
-        if (c.sampleButton >= 0)
+        if (c.sampleButton >= 0) {
             EXPECT_EQ(sample->checked, c.sampleButton == 1);
+        }
     }
     // 218 with its flag: true plays from the cursor, false stops.
     for (bool play : {true, false}) {

@@ -61,13 +61,15 @@ TEST(LengthPrefixedReader, EachAnswerOfTheProgramGivesItsLengthAndPipeState)
         std::vector<uint8_t> out(255, 0xEE);
         EXPECT_EQ(c.answer, reader.ReadDecoded(out.data(), out.size())) << c.name;
         EXPECT_EQ(c.bytes, std::string(out.begin(), out.begin() + long(c.bytes.size()))) << c.name;
-        if (c.bytes.empty() && std::string(c.name) != "cut block") // a cut block may leave its start
+        if (c.bytes.empty() && std::string(c.name) != "cut block") { // a cut block may leave its start
             EXPECT_EQ(std::vector<uint8_t>(255, 0xEE), out) << c.name << ": nothing written";
+        }
         EXPECT_EQ(c.open, reader.FromProgram() >= 0) << c.name;
         EXPECT_EQ(c.open, reader.ToProgram() >= 0) << c.name;
         EXPECT_EQ(c.open, reader.Pid() > 0) << c.name;
-        if (!c.open)
+        if (!c.open) {
             EXPECT_EQ(0u, reader.ReadDecoded(out.data(), out.size())) << c.name << ": a closed pipe answers 0";
+        }
     }
 }
 

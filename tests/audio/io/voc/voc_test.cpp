@@ -351,8 +351,9 @@ TEST_F(VocFiles, RefusedFilesAndTheirStatuses)
         LSoundSource s;
         OpenVocFile(s, Write(std::string(c.name) + ".voc", c.bytes).c_str());
         EXPECT_EQ(s->GetStatus(), c.status) << c.name;
-        if (c.frames >= 0)
+        if (c.frames >= 0) {
             ASSERT_EQ(s->GetLength(), c.frames) << c.name; // before reading it all
+        }
         if (c.status == 0) {
             const std::vector<float> all = ReadAll(s);
             EXPECT_EQ(int64_t(all.size()), s->GetLength());
