@@ -13,7 +13,8 @@ using Bytes = std::vector<uint8_t>;
 void MakeRow(LImageBuffer& image, int32_t format, int width, const Bytes& bytes)
 {
     ASSERT_TRUE(image.Create(LImageFormat::Make(format, width, 1)));
-    std::memcpy(image.GetPixels(), bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(image.GetPixels(), bytes.data(), bytes.size());
 }
 
 Bytes Row(LImageBuffer& image, size_t n)
