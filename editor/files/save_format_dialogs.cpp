@@ -505,10 +505,42 @@ void RssPodcastOptionsDialog::Create()
     LControl::SetFocus(this, kCmdOK);
 }
 
+bool IsValidFeedRootUrl(const char* url)
+{
+    const std::string text = url ? url : "";
+    const size_t separator = text.find("://");
+    if (separator == std::string::npos || separator == 0)
+        return false;
+    const size_t hostStart = separator + 3;
+    const size_t hostEnd = text.find_first_of(":/", hostStart);
+    if (text.substr(hostStart, hostEnd - hostStart).empty())
+        return false;
+    const size_t slash = text.find('/', hostStart);
+    if (hostEnd != std::string::npos && text[hostEnd] == ':') {
+        const std::string port = text.substr(hostEnd + 1, slash == std::string::npos ? std::string::npos : slash - hostEnd - 1);
+        if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+    }
+    if (slash == std::string::npos)
+        return true;
+    // The path goes into the feed's enclosure links: only characters that need
+    // no quoting there.
+    for (size_t i = slash + 1; i < text.size(); i++) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x21 || c > 0x7A || strchr("\"#'<>[\\]^`", c))
+            return false;
+    }
+    return true;
+}
+
 bool RssPodcastOptionsDialog::OnOK()
 {
     char url[260];
     LTextField::GetText(this, kRssUrlInputId, url, sizeof url);
+    if (!IsValidFeedRootUrl(url)) {
+        LWindow::ShowControlBubbleTip(this, &bubbleTip, kRssUrlInputId, "Please enter a valid url.");
+        return false;
+    }
     WriteSettingString(kSettingsCurrentUser, "RSSEncode", "RootURL", url);
     return true;
 }

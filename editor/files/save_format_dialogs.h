@@ -122,6 +122,10 @@ inline constexpr int32_t kRssUrlLabelId = 102;
 inline constexpr int32_t kRssMp3SettingsId = 103;
 inline constexpr int32_t kRssRestoreDefaultsId = 104;
 
+// The feed's root URL: a scheme, "://", a host, an all-digit port when one is
+// given, and a path of unquoted link characters.
+bool IsValidFeedRootUrl(const char* url);
+
 class RssPodcastOptionsDialog : public SaveFormatSettingsDialog
 {
 public:

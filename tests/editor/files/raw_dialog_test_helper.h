@@ -7,6 +7,8 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
 #include "tests/run_loop_wait.h"
+#include "toolkit/controls/tooltip.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 
@@ -43,6 +45,15 @@ inline void Press(LWindow& window, int32_t id)
 {
     if (auto* b = dynamic_cast<plat::Button*>(LControl::Find(window.view.get(), id)))
         b->PerformClick();
+}
+
+// The bubble tip's text when it points at the control `id`, else "".
+inline std::string TipAt(LWindow& window, int32_t id)
+{
+    LCocoaTooltipImpl* tip = GetTipWindow(&window.bubbleTip);
+    if (!tip || window.bubbleTip.control.get() != LControl::Find(window.view.get(), id))
+        return "";
+    return tip->text();
 }
 
 } // namespace rawdialogs

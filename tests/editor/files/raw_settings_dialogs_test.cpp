@@ -25,6 +25,7 @@ namespace {
 
 using rawdialogs::Press;
 using rawdialogs::Respond;
+using rawdialogs::TipAt;
 
 std::string Stored(const char* section, const char* name)
 {
@@ -58,14 +59,6 @@ Shown Read(RawFormatSettingsPanel& panel)
     for (int i = 0; i < LPullDownList::GetItemCount(v, kRawChannelsListId); ++i)
         s.channelItems.push_back(LPullDownList::GetItemText(v, kRawChannelsListId, i, text));
     return s;
-}
-
-std::string TipAt(RawFormatSettingsPanel& panel, int32_t id)
-{
-    LCocoaTooltipImpl* tip = GetTipWindow(&panel.bubbleTip);
-    if (!tip || panel.bubbleTip.control.get() != LControl::Find(panel.view.get(), id))
-        return "";
-    return tip->text();
 }
 
 class RawSettingsDialogTest : public ToolkitUiWithSettings

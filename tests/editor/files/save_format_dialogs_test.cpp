@@ -24,6 +24,7 @@ namespace {
 
 using rawdialogs::Press;
 using rawdialogs::Respond;
+using rawdialogs::TipAt;
 using savepages::Put;
 using savepages::Slurp;
 using savepages::Stored;
@@ -89,6 +90,7 @@ TEST_F(SaveFormatDialogTest, EveryExtensionGetsItsDialog)
 
 TEST_F(SaveFormatDialogTest, ConfirmingReturnsTrueWithTheCallersButton)
 {
+    Put("RSSEncode", "RootURL", "http://example.org/casts/");  // the feed's OK needs a URL
     for (const char* extension : {".ogg", ".amr", ".rss"}) {
         std::string ok;
         Respond<LLayoutWindow>([&](LLayoutWindow& d) {
@@ -424,13 +426,61 @@ TEST_F(SaveFormatDialogTest, FeedDialogLayoutAndRootUrl)
     EXPECT_TRUE(ShowSaveFormatOptionsDialog(".rss", "", nullptr, 44100, 2, false, {}));
     EXPECT_EQ(Stored("RSSEncode", "RootURL"), "http://new.example/casts/");
 
-    // Restore Defaults empties the field.
+    // Restore Defaults empties the field, and an empty root is no URL: OK
+    // keeps the dialog open with a tip and stores nothing.
+    bool openAfterOk = false;
+    std::string tip;
     Respond<RssPodcastOptionsDialog>([&](RssPodcastOptionsDialog& d) {
         Press(d, kRssRestoreDefaultsId);
         Press(d, kCmdOK);
+        openAfterOk = d.IsAlive();
+        tip = TipAt(d, kRssUrlInputId);
+        Press(d, kCmdCancel);
     });
-    EXPECT_TRUE(ShowSaveFormatOptionsDialog(".rss", "", nullptr, 44100, 2, false, {}));
-    EXPECT_EQ(Stored("RSSEncode", "RootURL"), "");
+    EXPECT_FALSE(ShowSaveFormatOptionsDialog(".rss", "", nullptr, 44100, 2, false, {}));
+    EXPECT_TRUE(openAfterOk);
+    EXPECT_EQ(tip, "Please enter a valid url.");
+    EXPECT_EQ(Stored("RSSEncode", "RootURL"), "http://new.example/casts/");
+}
+
+TEST(FeedRootUrl, SchemeHostPortAndPathCharacters)
+{
+    struct Case {
+        const char* url;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"http://example.org", true},
+        {"https://example.org/", true},
+        {"http://example.org:8080/casts/ep1.mp3", true},
+        {"ftp://host/a-b_c.d~", false},  // '~' is above 'z'
+        {"http://host/a{b}", false},
+        {"http://host/a|b", false},
+        {"http://host/a b", false},
+        {"http://host/a\"b", false},
+        {"http://host/a#frag", false},
+        {"http://host/it's", false},
+        {"http://host/<x>", false},
+        {"http://host/[x]", false},
+        {"http://host/a\\b", false},
+        {"http://host/a^b", false},
+        {"http://host/a`b", false},
+        {"http://host/caf\xc3\xa9", false},
+        {"http://host/tab\there", false},
+        {"http://host/!$%&()*+,-./:;=?@AZaz09_", true},
+        {"", false},
+        {"example.org/feed", false},      // no "://"
+        {"://example.org", false},        // no scheme
+        {"http://", false},               // no host
+        {"http:///path", false},          // no host before the path
+        {"http://:80/", false},           // no host before the port
+        {"http://host:/", false},         // empty port
+        {"http://host:8a/", false},       // port not all digits
+        {"http://host:443", true},        // port up to the end
+        {"http://host:443x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsValidFeedRootUrl(c.url), c.valid) << c.url;
 }
 
 

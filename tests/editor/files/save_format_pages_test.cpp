@@ -24,6 +24,7 @@ namespace {
 
 using rawdialogs::Press;
 using rawdialogs::Respond;
+using rawdialogs::TipAt;
 using savepages::ComboText;
 using savepages::FolderBytes;
 using savepages::IsShownControl;
@@ -52,14 +53,6 @@ std::string HelpUrl(int article)
     char host[260];
     GetMakerHost(MakerHost::kHelpSite, host);
     return "url:https://" + std::string(host) + "/kb/" + std::to_string(article) + ".html";
-}
-
-std::string TipAt(LWindow& page, int32_t id)
-{
-    LCocoaTooltipImpl* tip = GetTipWindow(&page.bubbleTip);
-    if (!tip || page.bubbleTip.control.get() != LControl::Find(page.view.get(), id))
-        return "";
-    return tip->text();
 }
 
 std::vector<std::string> Items(LWindow& page, int32_t id)
