@@ -130,6 +130,19 @@ inline bool WidgetOrigin(GtkWidget* widget, int* x, int* y)
     return true;
 }
 
+// Clicks a widget where a person would: `across` of its width from the left,
+// half its height down; then lets the click arrive.
+inline bool ClickWidget(Input& input, GtkWidget* widget, double across = 0.5)
+{
+    int x = 0, y = 0;
+    if (!widget || !WidgetOrigin(widget, &x, &y))
+        return false;
+    input.Click(x + int(gtk_widget_get_allocated_width(widget) * across),
+                y + gtk_widget_get_allocated_height(widget) / 2);
+    RunFor(150);
+    return true;
+}
+
 // The display's keyboard layout, as a person switches it; the "us" layout
 // is put back at the end of the test.
 inline bool SetLayout(const std::string& layout)

@@ -28,13 +28,4 @@ inline GtkWidget* FindItem(GtkWidget* shell, const std::string& label)
 }
 
 // A real click in the middle of a GTK widget.
-inline bool ClickWidget(xtest::Input& input, GtkWidget* widget)
-{
-    int x = 0, y = 0;
-    if (!widget || !xtest::WidgetOrigin(widget, &x, &y))
-        return false;
-    GtkAllocation a;
-    gtk_widget_get_allocation(widget, &a);
-    input.Click(x + a.width / 2, y + a.height / 2);
-    return true;
-}
+using xtest::ClickWidget;

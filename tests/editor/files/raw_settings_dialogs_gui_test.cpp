@@ -50,14 +50,7 @@ protected:
     // Clicks the middle (or the given fraction across) of a control.
     bool ClickControl(LWindow& window, int32_t id, double across = 0.5)
     {
-        GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(window.view.get(), id));
-        int x = 0, y = 0;
-        if (!w || !xtest::WidgetOrigin(w, &x, &y))
-            return false;
-        input.Click(x + int(gtk_widget_get_allocated_width(w) * across),
-                    y + gtk_widget_get_allocated_height(w) / 2);
-        xtest::RunFor(150);
-        return true;
+        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(window.view.get(), id)), across);
     }
 
     xtest::Input input;

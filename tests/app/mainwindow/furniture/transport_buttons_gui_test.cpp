@@ -40,9 +40,13 @@ protected:
 
 TEST_F(TransportButtonsGui, EveryButtonShowsItsWholeLabelOrItsPictureWithATip)
 {
-    GdkScreen* screen = gdk_screen_get_default();
-    ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(gdk_screen_get_width(screen), 1920) << "run under a 1920 x 1080 screen";
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
+    if (!monitor)
+        monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
+    ASSERT_NE(monitor, nullptr);
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    ASSERT_EQ(area.width, 1920) << "run under a 1920 x 1080 screen";
     ASSERT_NE(window_->playerPanel, nullptr);
     plat::View* root = window_->view.get();
     ASSERT_EQ(window_->playerPanel->created.size(), 9u);
