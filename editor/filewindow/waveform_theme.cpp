@@ -66,7 +66,7 @@ LGuiColor BlendColourKeepLuminosity(const LGuiColor& base, const LGuiColor& colo
 {
     const uint8_t pixel[4] = {base.rgb.Blue8(), base.rgb.Green8(), base.rgb.Red8(), 255};
     const uint8_t tint[4] = {colour.rgb.Blue8(), colour.rgb.Green8(), colour.rgb.Red8(), 255};
-    const uint32_t v = ColorizePixel(pixel, tint);
+    const uint32_t v = BlendColorHue(pixel, tint);
     uint8_t out[4];
     std::memcpy(out, &v, 4);
     return WaveColour(out[2], out[1], out[0]);

@@ -183,18 +183,18 @@ TEST(WaveformTheme, ClipTypeTintsMixWithWhite)
 
 TEST(WaveformTheme, TheBlueVariantKeepsLuminosity)
 {
-    // Expected from the non-separable "color" blend of the compositing
-    // standard (SetLum, ClipColor), worked outside this code.
+    // Expected from the hue, chroma-limit and sector blend mixed at weight
+    // 254, worked outside this code.
     EXPECT_EQ(Of(BlendColourKeepLuminosity(WaveColour(34, 234, 208), WaveColour(106, 189, 255))),
-              (Rgb{106, 189, 255}));
+              (Rgb{105, 189, 254}));
     EXPECT_EQ(Of(BlendColourKeepLuminosity(WaveColour(34, 234, 208), WaveColour(99, 142, 229))),
-              (Rgb{134, 174, 255}));
+              (Rgb{130, 174, 254}));
     WaveformTheme t;
     BuildWaveformTheme(&t, true);
-    EXPECT_EQ(Of(t.clipTypes[kClipTableDefault][0].base), (Rgb{106, 189, 255}));
+    EXPECT_EQ(Of(t.clipTypes[kClipTableDefault][0].base), (Rgb{105, 189, 254}));
     // The tint is made after the re-colouring.
     EXPECT_EQ(Of(t.clipTypes[kClipTableDefault][0].tint),
-              (Rgb{TintComponent(106), TintComponent(189), TintComponent(255)}));
+              (Rgb{TintComponent(105), TintComponent(189), TintComponent(254)}));
     EXPECT_EQ(Of(t.outsideSelectedWave.colour), (Rgb{148, 156, 173}));
     EXPECT_EQ(Of(t.channel0Selected.colour), (Rgb{116, 132, 158}));
     // The other clip tables are left alone.

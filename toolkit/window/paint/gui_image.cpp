@@ -23,11 +23,6 @@ std::string gFolderOverride;
 // The tint of recoloured resources.
 constexpr uint8_t kTintBGRA[4] = {90, 80, 77, 255};
 
-double Lum(const double c[3])
-{
-    return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2];
-}
-
 // The format with each "%s" replaced by the next part, in order.
 std::string FillPath(const char* format, std::initializer_list<std::string> parts)
 {
@@ -128,30 +123,99 @@ bool LGuiImage::ScaleTo(int width, int height)
     return true;
 }
 
-uint32_t ColorizePixel(const uint8_t pixel[4], const uint8_t tint[4])
+void RgbToHsl(uint8_t r, uint8_t g, uint8_t b, float* hue, float* chroma, float* luma)
 {
-    // Colour blend: the tint's colour moved to the pixel's luminance, then clipped into gamut.
-    double p[3] = {pixel[2] / 255.0, pixel[1] / 255.0, pixel[0] / 255.0};
-    double t[3] = {tint[2] / 255.0, tint[1] / 255.0, tint[0] / 255.0};
-    double d = Lum(p) - Lum(t);
-    double c[3] = {t[0] + d, t[1] + d, t[2] + d};
-    double l = Lum(c), n = std::min({c[0], c[1], c[2]}), x = std::max({c[0], c[1], c[2]});
-    for (double& v : c) {
-        if (n < 0 && l - n != 0)
-            v = l + (v - l) * l / (l - n);
-        if (x > 1 && x - l != 0)
-            v = l + (v - l) * (1 - l) / (x - l);
+    const float R = r / 255.0f, G = g / 255.0f, B = b / 255.0f;
+    float c = 0, h = 0;
+    if (!(r == g && g == b)) {
+        if (r >= g && g >= b) {
+            c = R - B;
+            h = 60 * (G - B) / c;
+        } else if (g > r && r >= b) {
+            c = G - B;
+            h = 60 + 60 * (G - R) / c;
+        } else if (g >= b && b > r) {
+            c = G - R;
+            h = 120 + 60 * (B - R) / c;
+        } else if (b > g && g > r) {
+            c = B - R;
+            h = 180 + 60 * (B - G) / c;
+        } else if (b > r && r >= g) {
+            c = B - G;
+            h = 240 + 60 * (R - G) / c;
+        } else {
+            c = R - G;
+            h = 300 + 60 * (R - B) / c;
+        }
     }
-    double mix = tint[3] / 255.0;
-    uint8_t out[4];
-    for (int i = 0; i < 3; ++i) {
-        double blended = c[i] * 255.0 * mix + p[i] * 255.0 * (1 - mix);
-        out[2 - i] = uint8_t(std::clamp(std::lround(blended), 0L, 255L));
+    const float l = 0.3f * R + 0.59f * G + 0.11f * B;
+    *hue = std::fmod(h, 360.0f);
+    *chroma = c > 0 ? std::min(c, 1.0f) : 0;
+    *luma = l > 0 ? std::min(l, 1.0f) : 0;
+}
+
+uint32_t MixColors(const uint8_t base[4], uint8_t blue, uint8_t green, uint8_t red, uint8_t alpha)
+{
+    auto pack = [](uint32_t b, uint32_t g, uint32_t r, uint32_t a) { return b | g << 8 | r << 16 | a << 24; };
+    if (alpha == 0)
+        return pack(base[0], base[1], base[2], base[3]);
+    auto mix = [alpha](uint32_t from, uint32_t to) {
+        return ((from * (255 - alpha) + to * alpha) * 257 + 257) >> 16;
+    };
+    return pack(mix(base[0], blue), mix(base[1], green), mix(base[2], red), base[3]);
+}
+
+uint32_t BlendColorHue(const uint8_t base[4], const uint8_t blend[4])
+{
+    float hueB, chromaB, lb;
+    RgbToHsl(base[2], base[1], base[0], &hueB, &chromaB, &lb);
+    float h, cs, ls;
+    RgbToHsl(blend[2], blend[1], blend[0], &h, &cs, &ls);
+    // Less chroma the further the base's luma lies from the blend's, so the
+    // rebuilt colour stays inside the cube.
+    const float d = lb - ls;
+    const float k = d > 0 ? d / (1 - ls) : std::fabs(d) / ls;
+    const float c = k > 0 ? std::min(cs, 1 - std::min(k, 1.0f)) : std::min(cs, 1.0f);
+    const float l = lb;
+    const int sector = h < 60 ? 0 : h < 120 ? 1 : h < 180 ? 2 : h < 240 ? 3 : h < 300 ? 4 : 5;
+    const float x = (h - 60 * sector) * c / 60;
+    float rgb[3];
+    switch (sector) {
+    case 0: {
+        const float m = l + 0.59f * x - 0.3f * c;
+        rgb[0] = m + c, rgb[1] = m + x, rgb[2] = m;
+        break;
     }
-    out[3] = pixel[3];
-    uint32_t v;
-    std::memcpy(&v, out, 4);
-    return v;
+    case 1: {
+        const float t = l + 0.3f * x + 0.11f * c;
+        rgb[0] = t - x, rgb[1] = t, rgb[2] = t - c;
+        break;
+    }
+    case 2: {
+        const float m = l + 0.11f * x - 0.59f * c;
+        rgb[0] = m, rgb[1] = m + c, rgb[2] = m + x;
+        break;
+    }
+    case 3: {
+        const float t = l + 0.59f * x + 0.3f * c;
+        rgb[0] = t - c, rgb[1] = t - x, rgb[2] = t;
+        break;
+    }
+    case 4: {
+        const float m = l + 0.3f * x - 0.11f * c;
+        rgb[0] = m + x, rgb[1] = m, rgb[2] = m + c;
+        break;
+    }
+    default: {
+        const float t = l + 0.11f * x + 0.59f * c;
+        rgb[0] = t, rgb[1] = t - c, rgb[2] = t - x;
+        break;
+    }
+    }
+    uint8_t out[3];
+    for (int i = 0; i < 3; ++i)
+        out[i] = uint8_t(std::clamp(std::round(rgb[i] * 255.0f), 0.0f, 255.0f));
+    return MixColors(base, out[2], out[1], out[0], uint8_t(blend[3] * 255 / 256));
 }
 
 bool LGuiImage::LoadTintedResource(int id, int width, int height)
@@ -173,7 +237,7 @@ bool LGuiImage::LoadTintedResource(int id, int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             uint8_t* p = px + y * buffer.format.rowStride + x * 4;
-            uint32_t v = ColorizePixel(p, kTintBGRA);
+            uint32_t v = BlendColorHue(p, kTintBGRA);
             std::memcpy(p, &v, 4);
         }
     SetFromImageBuffer(buffer, false);

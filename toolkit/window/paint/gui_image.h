@@ -72,6 +72,14 @@ using LGuiJPG = LGuiImage;
 // or a format that has no drawable layout.
 std::shared_ptr<platform::Raster> CreateCGImageFromImageBuffer(const LImageBuffer& buffer, bool opaque);
 
-// pixel and tint as B, G, R, A: the tint's hue and saturation at the pixel's luminance,
-// mixed by the tint's alpha; the pixel keeps its alpha.
-uint32_t ColorizePixel(const uint8_t pixel[4], const uint8_t tint[4]);
+// Colours here are four bytes blue, green, red, alpha; a 32-bit result has
+// blue in the low byte and alpha in the high one.
+//
+// Hue in degrees [0, 360), chroma and luma (0.3 R + 0.59 G + 0.11 B) in 0..1.
+void RgbToHsl(uint8_t r, uint8_t g, uint8_t b, float* hue, float* chroma, float* luma);
+// The blend colour's hue and chroma at the base's luma, mixed into the base by
+// the blend's alpha; the base keeps its alpha.
+uint32_t BlendColorHue(const uint8_t base[4], const uint8_t blend[4]);
+// The colour mixed into the base by alpha (0 gives the base unchanged); the
+// base keeps its alpha.
+uint32_t MixColors(const uint8_t base[4], uint8_t blue, uint8_t green, uint8_t red, uint8_t alpha);

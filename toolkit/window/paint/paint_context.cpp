@@ -489,7 +489,7 @@ void LPaintContext::StrokeShape(const LGuiSolidBrush& brush, const LVectorPath& 
     canvas->SaveState();
     ApplyStrokeStyle(style, width);
     canvas->BeginPath();
-    canvas->AddPath(shape.CopyPath());
+    canvas->AddPath(shape.CreatePlatformPath());
     switch (brush.kind) {
     case kBrushSolid:
         canvas->SetStrokeColour(ToColour(brush.colour.rgb, brush.colour.alpha));
@@ -516,7 +516,7 @@ void LPaintContext::StrokeShapeRGB(LGuiColor colour, const LVectorPath& shape, f
         return;
     canvas->SetLineWidth(width);
     canvas->SetStrokeColour(ToColour(colour.rgb, 255));
-    canvas->AddPath(shape.CopyPath());
+    canvas->AddPath(shape.CreatePlatformPath());
     canvas->Stroke();
 }
 
@@ -652,8 +652,30 @@ void LPaintContext::FillShape(const LGuiSolidBrush& brush, const LVectorPath& sh
     if (!canvas)
         return;
     canvas->BeginPath();
-    canvas->AddPath(shape.CopyPath());
+    canvas->AddPath(shape.CreatePlatformPath());
     FillPathWithBrush(brush, shape.fillRule == 0);
+    // Text runs add nothing to the outline; they are filled after it.
+    for (const LPathElement& e : shape.Elements()) {
+        if (e.op != kPathText || e.text.empty() || e.points.size() < 2)
+            continue;
+        const LFontSpec spec = e.font.value_or(LFontSpec{});
+        LGuiFont font = MakeGuiFont(spec);
+        if (!font.font)
+            continue;
+        platform::TextOutlineStyle style;
+        const int horizontal = e.format ? e.format->horizontal : 0;
+        style.alignment = horizontal >= 0 && horizontal <= 2 ? horizontal : 0;
+        style.underline = spec.style & kFontStyleUnderline;
+        style.strikeThrough = spec.style & kFontStyleStrikeThrough;
+        platform::TextOutline outline = platform::OutlineText(*font.font, e.text.c_str(), e.points[0], e.points[1], style);
+        for (const platform::Path* part : {&outline.glyphs, &outline.decorations}) {
+            if (part->IsEmpty())
+                continue;
+            canvas->BeginPath();
+            canvas->AddPath(*part);
+            FillPathWithBrush(brush, false);
+        }
+    }
 }
 
 void LPaintContext::FillShape(const LGuiSolidBrush& brush, const LPathShape& shape)
@@ -787,8 +809,8 @@ void LPaintContext::ClipToShape(const LVectorPath& shape)
     if (!canvas)
         return;
     SaveClip();
-    canvas->AddPath(shape.CopyPath());
-    canvas->Clip(platform::FillRule::EvenOdd);
+    canvas->AddPath(shape.CreatePlatformPath());
+    canvas->Clip(shape.fillRule == 0 ? platform::FillRule::EvenOdd : platform::FillRule::NonZero);
 }
 
 void LPaintContext::ExcludeClipShape(const LVectorPath& shape)
@@ -796,7 +818,7 @@ void LPaintContext::ExcludeClipShape(const LVectorPath& shape)
     if (!canvas)
         return;
     SaveClip();
-    canvas->AddPath(shape.CopyPath());
+    canvas->AddPath(shape.CreatePlatformPath());
     canvas->AddRect(platform::Rect::Infinite());
     canvas->Clip(platform::FillRule::EvenOdd);
 }

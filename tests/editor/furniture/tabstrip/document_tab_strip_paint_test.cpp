@@ -161,7 +161,7 @@ TEST_F(TabStripPaint, ArrowPanelsShowOnlyWhileTheTabsOverflow)
     // The glyph path: a triangle 13.5 high pointing left.
     LVectorPath glyph;
     BuildArrowGlyph(glyph, true, 13.5f, 13.0f, 13.5f);
-    const platform::Path path = glyph.CopyPath();
+    const platform::Path path = glyph.CreatePlatformPath();
     ASSERT_GE(path.Elements().size(), 3u);
     EXPECT_FLOAT_EQ(float(path.Elements()[0].v[0]), 13.0f + 13.5f / 4);
     EXPECT_FLOAT_EQ(float(path.Elements()[0].v[1]), 13.5f - 13.5f / 2);
@@ -236,7 +236,7 @@ TEST(VectorPathAddLine, MovesFirstThenRunsOnePolylineThroughBothPoints)
     EXPECT_EQ(e[1].op, kPathLine);
     EXPECT_EQ(e[2].op, kPathPolyline);
     EXPECT_EQ(e[2].points, (std::vector<float>{5, 6, 7, 8}));
-    const platform::Path p = path.CopyPath();
+    const platform::Path p = path.CreatePlatformPath();
     ASSERT_EQ(p.Elements().size(), 4u);
     EXPECT_EQ(p.Elements()[3].v[0], 7);
 }

@@ -144,8 +144,8 @@ TEST(VectorPathCairo, ASixPointPolyCurveGivesTwoCurves)
 {
     LVectorPath path;
     path.MoveTo(0, 0);
-    LPoint corners[3] = {{10, 0}, {10, 10}, {0, 10}};
-    path.AddPolyline(corners, 3);
+    const float corners[6] = {10, 0, 10, 10, 0, 10};
+    path.AddLines(corners, 3);
     path.Close();
     platform::CairoPath before = path.GetCGPath();
     Kinds k = Count(before.get());

@@ -121,6 +121,29 @@ TEST_F(ResourceImages, LoadByIdScalesAndScaleRejectsEmptySizes)
     EXPECT_FALSE(empty.ScaleTo(4, 4));
 }
 
+TEST_F(ResourceImages, TintGivesThePixelsOfTheBlendFormulas)
+{
+    // An opaque icon of seven colours (RGB) and what the 0xFF4D505A tint
+    // makes of each, worked outside this code from the blend formulas.
+    const std::array<std::array<uint8_t, 3>, 7> icon = {{
+        {128, 128, 128}, {255, 0, 0}, {0, 200, 50}, {20, 40, 250}, {250, 250, 250}, {0, 0, 0}, {200, 100, 180}}};
+    const std::array<Pixel, 7> tinted = {{{125, 128, 137, 255},
+                                          {73, 75, 85, 255},
+                                          {119, 123, 132, 255},
+                                          {53, 56, 67, 255},
+                                          {248, 250, 254, 255},
+                                          {0, 0, 0, 255},
+                                          {136, 138, 149, 255}}};
+    std::vector<uint8_t> px;
+    for (const auto& c : icon)
+        px.insert(px.end(), {c[0], c[1], c[2], 255});
+    Put("png", "11", *platform::Raster::Copy(7, 1, platform::PixelLayout::StraightRGBA(), 28, px.data()), "png");
+    LGuiImage img;
+    ASSERT_TRUE(img.LoadTintedResource(11, 7, 1));
+    for (int x = 0; x < 7; ++x)
+        EXPECT_EQ(PixelOf(img, x, 0), tinted[x]) << x;
+}
+
 TEST_F(ResourceImages, TintKeepsLuminanceAndAlpha)
 {
     // Left half grey, right half transparent.
@@ -142,21 +165,62 @@ TEST_F(ResourceImages, TintKeepsLuminanceAndAlpha)
     EXPECT_EQ(PixelOf(img, 6, 1)[3], 0);
 }
 
-TEST(ColorizePixel, BlendsByTintAlpha)
+TEST(ColorBlending, HueChromaAndLumaOfBytes)
 {
-    const uint8_t pixel[4] = {0, 0, 200, 77}; // B, G, R, A: red
-    const uint8_t tint[4] = {255, 0, 0, 255}; // blue
-    uint32_t v = ColorizePixel(pixel, tint);
-    uint8_t out[4];
-    std::memcpy(out, &v, 4);
-    EXPECT_EQ(out[3], 77);
-    EXPECT_GT(out[0], out[2]);
-    EXPECT_NEAR(0.3 * out[2] + 0.59 * out[1] + 0.11 * out[0], 0.3 * 200, 1.5);
-    const uint8_t none[4] = {255, 0, 0, 0};
-    v = ColorizePixel(pixel, none);
-    std::memcpy(out, &v, 4);
-    EXPECT_EQ(out[2], 200);
-    EXPECT_EQ(out[0], 0);
+    struct Case {
+        uint8_t r, g, b;
+        float hue, chroma, luma;
+    };
+    const Case cases[] = {
+        {255, 0, 0, 0, 1, 0.3f},
+        {0, 255, 0, 120, 1, 0.59f},
+        {128, 255, 0, 89.88235f, 1, 0.7405882f},
+        {0, 0, 255, 240, 1, 0.11f},
+        {255, 0, 255, 300, 1, 0.41f},
+        {255, 0, 128, 329.88235f, 1, 0.3552157f}, // r >= b > g
+        {7, 7, 7, 0, 0, 0.02745098f},             // grays have no hue or chroma
+        {0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        float h = -1, ch = -1, l = -1;
+        RgbToHsl(c.r, c.g, c.b, &h, &ch, &l);
+        EXPECT_NEAR(h, c.hue, 1e-3) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        EXPECT_NEAR(ch, c.chroma, 1e-6) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        EXPECT_NEAR(l, c.luma, 1e-6) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    }
+}
+
+std::array<int, 4> BytesOf(uint32_t v)
+{
+    return {int(v & 255), int(v >> 8 & 255), int(v >> 16 & 255), int(v >> 24)};
+}
+
+TEST(ColorBlending, BlendAndMixAsWorkedFromTheFormulas)
+{
+    // Expected values worked outside this code from the hue, chroma-limit and
+    // sector formulas in double precision. All as blue, green, red, alpha.
+    struct Case {
+        std::array<uint8_t, 4> base, blend;
+        std::array<int, 4> expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 200, 77}, {255, 0, 0, 255}, {254, 35, 36, 77}},       // base keeps its alpha
+        {{10, 20, 30, 255}, {40, 200, 100, 0}, {10, 20, 30, 255}},    // blend alpha 0: the base
+        {{60, 60, 60, 255}, {128, 128, 128, 255}, {60, 60, 60, 255}}, // gray on gray
+        {{200, 100, 50, 255}, {0, 255, 255, 255}, {0, 107, 107, 255}},
+        {{60, 60, 60, 255}, {255, 0, 255, 128}, {102, 30, 102, 255}}, // half mixed
+        {{255, 255, 255, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}},
+        {{0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}},             // black on black: no division fault
+        {{208, 234, 34, 255}, {255, 189, 106, 255}, {254, 189, 105, 255}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BytesOf(BlendColorHue(c.base.data(), c.blend.data())), c.expected)
+            << int(c.base[2]) << "," << int(c.base[1]) << "," << int(c.base[0]);
+
+    const uint8_t base[4] = {10, 20, 30, 40};
+    EXPECT_EQ(BytesOf(MixColors(base, 1, 2, 3, 0)), (std::array<int, 4>{10, 20, 30, 40}));
+    EXPECT_EQ(BytesOf(MixColors(base, 10, 20, 30, 255)), (std::array<int, 4>{10, 20, 30, 40}));
+    EXPECT_EQ(BytesOf(MixColors(base, 200, 100, 0, 128)), (std::array<int, 4>{105, 60, 14, 40}));
 }
 
 void MakeBuffer(LImageBuffer& b, int format, int w, int h)

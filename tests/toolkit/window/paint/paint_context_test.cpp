@@ -490,7 +490,7 @@ TEST(PaintContextClip, TwoClipPathsOnePopClipKeepsTheTransform)
     left.AddRoundedRect(false, false, false, false, 0, 0, 10, 20, 0);
     top.AddRoundedRect(false, false, false, false, 0, 0, 20, 10, 0);
     p.ctx.ClipPath(left);
-    p.ctx.ClipPath(top.CopyPath());
+    p.ctx.ClipPath(top.CreatePlatformPath());
     EXPECT_EQ(p.ctx.clipDepth, 1u);
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 3, 0, 1};
     p.ctx.SetTransform(m);
@@ -693,7 +693,7 @@ TEST(PaintContextSnapshot, LinesDashesClipsGradient)
         p.ctx.DrawLine(10, 50 + i * 8, 190, 50 + i * 8);
     }
     LVectorPath clip;
-    clip.AddEllipse(120, 88, 70, 28);
+    clip.AddEllipse(155, 102, 35, 14); // the box (120, 88, 70, 28)
     p.ctx.ClipToShape(clip);
     p.ctx.FillGradient({LRGBColor::FromBytes(0, 160, 0), 255}, {LRGBColor::FromBytes(255, 200, 0), 255},
                        false, 100, 85, 100, 35);
