@@ -75,6 +75,20 @@ bool LSDFReader::BeginRoot(LSDFChunkIterator* it)
     return BeginChildren(it, root_);
 }
 
+bool LSDFReader::ContinueRoot(LSDFChunkIterator* it)
+{
+    int64_t at = Position();
+    if (!usable_ || at < 0 || static_cast<uint64_t>(at) <= root_.position ||
+        static_cast<uint64_t>(at) > root_.End())
+        return BeginRoot(it);
+    it->reader_ = this;
+    it->index_ = -1;
+    it->hasCurrent_ = false;
+    it->start_ = root_.position;
+    it->end_ = root_.End();
+    return it->Next();
+}
+
 bool LSDFReader::BeginChildren(LSDFChunkIterator* it, const LSDFChunk& parent)
 {
     it->reader_ = this;
@@ -146,6 +160,20 @@ bool LSDFReader::ReadData(const LSDFChunk& chunk, std::vector<uint8_t>* out)
         return false;
     }
     return true;
+}
+
+uint64_t LSDFReader::ReadInto(const LSDFChunk& chunk, void* out, uint64_t maxBytes)
+{
+    if (!usable_)
+        return 0;
+    int64_t at = Position();
+    if (at < 0 || static_cast<uint64_t>(at) != chunk.position)
+        return 0;
+    uint64_t want = chunk.length < maxBytes ? chunk.length : maxBytes;
+    uint64_t got = file_->Read(out, want);
+    if (got != want)
+        usable_ = false;
+    return got;
 }
 
 bool LSDFReader::ReadFixedRecord(const LSDFChunk& chunk, void* record)

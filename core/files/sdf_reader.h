@@ -45,12 +45,20 @@ public:
 
     bool BeginRoot(LSDFChunkIterator* it);
     bool BeginChildren(LSDFChunkIterator* it, const LSDFChunk& parent);
+    // Like BeginRoot, but reads the next header from the current position when
+    // it lies inside the root, so several readers of one file can each take
+    // their share of the root's children one after another.
+    bool ContinueRoot(LSDFChunkIterator* it);
 
     // The chunk's whole data; false (and out empty) on a short read, or when
     // the memory it needs is not available (the chunk can still be skipped).
     bool ReadData(const LSDFChunk& chunk, std::vector<uint8_t>* out);
     // min(length, 1560) bytes into record, the rest read past; false on a short read.
     bool ReadFixedRecord(const LSDFChunk& chunk, void* record);
+    // Up to maxBytes of the chunk's data straight into out, from the start of
+    // its data; the rest is left for the iterator to skip. Bytes read, which
+    // is less than min(length, maxBytes) only on a short file.
+    uint64_t ReadInto(const LSDFChunk& chunk, void* out, uint64_t maxBytes);
     // Reads the chunk's data and adds it to kept with its index as order.
     bool Keep(const LSDFChunkIterator& it, LSDFKeptChunks* kept);
     bool Skip(const LSDFChunk& chunk);

@@ -1,0 +1,121 @@
+#pragma once
+
+// Set-up shared by the runtime's tests: a temporary folder, float files for
+// the numpy oracle (tests/neural/oracle.py, run by Debian's python3 with
+// python3-numpy), seeded random fills and a task that cancels on request.
+
+#include "core/threads/task_context.h"
+#include "run_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+class NeuralTempDir
+{
+public:
+    NeuralTempDir()
+    {
+        char tmpl[] = "/tmp/klangor-neural-XXXXXX";
+        if (mkdtemp(tmpl))
+            path_ = tmpl;
+    }
+    ~NeuralTempDir()
+    {
+        if (!path_.empty())
+            std::filesystem::remove_all(path_);
+    }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+inline void WriteFloatFile(const std::string& path, const float* values, size_t count)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(values), std::streamsize(count * sizeof(float)));
+}
+
+inline std::vector<float> ReadFloatFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> values(bytes.size() / sizeof(float));
+    std::copy(bytes.begin(), bytes.begin() + std::ptrdiff_t(values.size() * sizeof(float)),
+              reinterpret_cast<char*>(values.data()));
+    return values;
+}
+
+inline std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The oracle's answer file; empty when it failed.
+inline std::vector<float> RunNeuralOracle(std::vector<std::string> args, const std::string& outputPath)
+{
+    args.insert(args.begin(), {"/usr/bin/python3", KLANGOR_NEURAL_ORACLE});
+    args.push_back(outputPath);
+    if (!RunTool(args))
+        return {};
+    return ReadFloatFile(outputPath);
+}
+
+inline bool OracleAvailable()
+{
+    return RunTool({"/usr/bin/python3", "-c", "import numpy"});
+}
+
+// Every value within tolerance × the largest reference magnitude.
+inline void ExpectMatchesReference(const float* got, const std::vector<float>& want, double tolerance)
+{
+    double scale = 0;
+    for (float w : want)
+        scale = std::max(scale, double(std::fabs(w)));
+    ASSERT_GT(scale, 0.0);
+    size_t bad = 0;
+    double worst = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        double d = std::fabs(double(got[i]) - double(want[i]));
+        worst = std::max(worst, d / scale);
+        bad += d > tolerance * scale;
+    }
+    EXPECT_EQ(bad, 0u) << "worst relative difference " << worst;
+}
+
+inline void FillUniform(std::mt19937& rng, float* values, size_t count, float low, float high)
+{
+    std::uniform_real_distribution<float> d(low, high);
+    for (size_t i = 0; i < count; ++i)
+        values[i] = d(rng);
+}
+
+// Answers "cancelled" once IsCancelled has been asked more than `allowed` times.
+class CancelAfterTask : public LNullTaskContext
+{
+public:
+    explicit CancelAfterTask(int allowed) : allowed_(allowed) {}
+    bool IsCancelled() override { return ++asked_ > allowed_; }
+    void SetStatusText(const char* text, int line) override
+    {
+        if (line == 0)
+            statusTexts.push_back(text);
+    }
+    std::vector<std::string> statusTexts;
+
+private:
+    int allowed_;
+    int asked_ = 0;
+};
