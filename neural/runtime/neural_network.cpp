@@ -110,7 +110,7 @@ int WriteNeuralModelFile(LTaskContext* task, const char* path, const std::functi
             result = kNeuralFailed;
         } else {
             result = write(&writer);
-            if (result == kNeuralOk && (!writer.Close() || !writer.Usable()))
+            if (result == kNeuralOk && (!writer.Usable() || !writer.Close()))
                 result = kNeuralFailed;
         }
     }
