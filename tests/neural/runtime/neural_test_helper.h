@@ -119,3 +119,25 @@ private:
     int allowed_;
     int asked_ = 0;
 };
+
+#include "neural/runtime/neural_layer.h"
+
+// Weights uniform in ±gain/√(weights per unit), biases in ±0.1: activations
+// that neither vanish nor explode, so comparisons see real values.
+inline void FillLayer(NeuralLayer& layer, std::mt19937& rng, float gain = 1.7f)
+{
+    for (auto& unit : layer.units) {
+        auto* weighted = dynamic_cast<NeuralWeightedUnit*>(unit.get());
+        if (!weighted || !weighted->weights.Get())
+            continue;
+        const float limit = gain / std::sqrt(float(weighted->weightCount));
+        FillUniform(rng, weighted->weights.Get(), weighted->weightCount, -limit, limit);
+        FillUniform(rng, &weighted->bias, 1, -0.1f, 0.1f);
+    }
+}
+
+inline void FillNorm(NeuralLayerNorm& norm, std::mt19937& rng)
+{
+    FillUniform(rng, norm.gamma.Get(), norm.width, 0.5f, 1.5f);
+    FillUniform(rng, norm.beta.Get(), norm.width, -0.2f, 0.2f);
+}
