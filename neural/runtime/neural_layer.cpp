@@ -154,26 +154,35 @@ void NeuralConv2DBaseUnit::Convolve()
     // The weights hold count × kernel × kernel values; a unit built smaller reads none past them.
     if (count * kernel * kernel > weightCount)
         return;
-    for (uint64_t oy = 0; oy < oh; ++oy)
+    const uint64_t plane = height * width;
+    for (uint64_t oy = 0; oy < oh; ++oy) {
+        // Kernel rows whose input row lies inside the image.
+        const int64_t top = int64_t(oy * stride) - int64_t(pad);
+        const uint64_t kyFirst = uint64_t(std::max<int64_t>(0, -top));
+        const uint64_t kyEnd = uint64_t(std::clamp<int64_t>(int64_t(height) - top, 0, int64_t(kernel)));
         for (uint64_t ox = 0; ox < ow; ++ox) {
+            const int64_t left = int64_t(ox * stride) - int64_t(pad);
+            const uint64_t kxFirst = uint64_t(std::max<int64_t>(0, -left));
+            const uint64_t kxEnd = uint64_t(std::clamp<int64_t>(int64_t(width) - left, 0, int64_t(kernel)));
             float sum = 0.0f;
-            for (uint64_t c = 0; c < count; ++c)
-                for (uint64_t ky = 0; ky < kernel; ++ky) {
-                    const int64_t iy = int64_t(oy * stride) - int64_t(pad) + int64_t(ky);
-                    if (iy < 0 || iy >= int64_t(height))
-                        continue;
-                    for (uint64_t kx = 0; kx < kernel; ++kx) {
-                        const int64_t ix = int64_t(ox * stride) - int64_t(pad) + int64_t(kx);
-                        if (ix < 0 || ix >= int64_t(width))
+            for (uint64_t c = 0; c < count; ++c) {
+                const uint64_t channelStart = (first + c) * plane;
+                // Taps at or past inputSize count as zero; whole planes inside skip the test.
+                const bool inside = channelStart + plane <= inputSize;
+                const float* wc = w + c * kernel * kernel;
+                for (uint64_t ky = kyFirst; ky < kyEnd; ++ky) {
+                    const uint64_t rowStart = channelStart + uint64_t(top + int64_t(ky)) * width;
+                    for (uint64_t kx = kxFirst; kx < kxEnd; ++kx) {
+                        const uint64_t at = rowStart + uint64_t(left + int64_t(kx));
+                        if (!inside && at >= inputSize)
                             continue;
-                        const uint64_t at = ((first + c) * height + uint64_t(iy)) * width + uint64_t(ix);
-                        if (at >= inputSize)
-                            continue;
-                        sum += w[(c * kernel + ky) * kernel + kx] * input[at];
+                        sum += wc[ky * kernel + kx] * input[at];
                     }
                 }
+            }
             output[oy * ow + ox] = sum + bias;
         }
+    }
 }
 
 void NeuralConv2DUnit::Forward()
