@@ -270,6 +270,31 @@ TEST(SampleArrayTest, RefusesExactlyWhatCoresRuleRefuses)
     EXPECT_TRUE(underGranted);
 }
 
+// Up to 1,000,000 bytes no memory figure is consulted; one float more is
+// compared with half of what is left. With under 2 MB of room the two
+// requests on either side of the threshold get different answers.
+TEST(SampleArrayTest, ThresholdSeparatesUncheckedFromCheckedRequests)
+{
+    constexpr uint64_t kRoom = 1900000;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_DATA, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = VirtualSize() + kRoom;
+    if (saved.rlim_max != RLIM_INFINITY && limited.rlim_cur > saved.rlim_max)
+        GTEST_SKIP() << "the hard data limit leaves no room to test";
+    ASSERT_EQ(setrlimit(RLIMIT_DATA, &limited), 0);
+    const uint64_t available = GetAvailableMemory();
+    float* atThreshold = AllocateSampleArray(kLimitedAllocationThreshold / sizeof(float));
+    FreeSampleArray(atThreshold);
+    float* justOver = AllocateSampleArray(kLimitedAllocationThreshold / sizeof(float) + 1);
+    FreeSampleArray(justOver);
+    ASSERT_EQ(setrlimit(RLIMIT_DATA, &saved), 0);
+
+    ASSERT_LT(available, 2 * kLimitedAllocationThreshold);
+    EXPECT_NE(atThreshold, nullptr);
+    EXPECT_EQ(justOver, nullptr);
+}
+
 TEST(SampleArrayTest, MeanSquare)
 {
     const float stereo[] = {0.5f, -0.5f};
