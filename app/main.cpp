@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     // The toolkit and the speech analyzers ask the flags of the shell above
     // them through their seams.
     InstallFeatureVariantSeams();
+    InstallNeuralSeams();
     // Hosts of an effect's editor panel make it by the effect's editor kind.
     RegisterEQPanelMakers();
     InitialiseProcessState(job != ProcessJob::kCrashHandler);

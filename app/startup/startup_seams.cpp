@@ -1,15 +1,19 @@
 #include "app/startup/startup_seams.h"
 
+#include "app/components/component_download.h"
 #include "app/shell/web_links.h"
 #include "audio/analysis/speech_engines.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
 #include "core/settings/feature_flags.h"
+#include "core/text/paths.h"
+#include "neural/runtime/model_component.h"
 #include "toolkit/paint/dialogs/effect_preview_view.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -19,6 +23,25 @@ void InstallFeatureVariantSeams()
 {
     SetPreviewFeatureVariantTest(IsFeatureVariantOn);
     SetSpeechFeatureVariantTest(IsFeatureVariantOn);
+}
+
+bool InstallModelComponentFile(LTaskContext* task, const char* name, char folder[260])
+{
+    folder[0] = 0;
+    char path[260];
+    const std::string file = std::string(name) + ".nn";
+    if (!InstallComponentIfMissing(task, file.c_str(), path))
+        return false;
+    const std::string holder = GetFolderOfPath(path);
+    if (holder.empty() || holder.size() >= 260)
+        return false;
+    snprintf(folder, 260, "%s", holder.c_str());
+    return true;
+}
+
+void InstallNeuralSeams()
+{
+    SetModelComponentInstaller(InstallModelComponentFile);
 }
 
 void LoadUsageCounts()

@@ -4,8 +4,17 @@
 // tests that the toolkit's effect preview and the speech analyzers ask through
 // their seams, and the usage counts table that help links sample.
 
+class LTaskContext;
+
 // The two feature-variant tests. Once per process, before any job runs.
 void InstallFeatureVariantSeams();
+
+// A model component is the single file "<name>.nn" in the components folder,
+// installed on demand like every component (list, size and SHA-256 checks);
+// the neural runtime is told the folder that holds it.
+bool InstallModelComponentFile(LTaskContext* task, const char* name, char folder[260]);
+// Hands InstallModelComponentFile to the runtime. Once per process.
+void InstallNeuralSeams();
 
 // The usage counts file: "KlangorCounts.txt" in the caches folder, in native
 // byte order a u32 count n and n entries {u32 code; u32 count}. Read under a

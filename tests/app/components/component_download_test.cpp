@@ -3,9 +3,12 @@
 #include "app/components/component_download_lock.h"
 #include "app/components/components_folder.h"
 #include "app/shell/shell_sandbox_helper.h"
+#include "app/startup/startup_seams.h"
 #include "core/net/net_test_helper.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/xml_settings.h"
+#include "core/text/paths.h"
+#include "neural/runtime/model_component.h"
 #include "platform/crypto/sha256.h"
 #include "platform/net/tls_client.h"
 
@@ -104,9 +107,10 @@ protected:
                                        std::string version = Ok("name=qcpenc\nversion=3\n"),
                                        bool stall = false)
     {
+        const std::string archivePath = "/components/mac/" + archiveName_ + "i.zip";
         return std::make_unique<TestServer>(
             [=](TestPeer& peer, const TestRequest& request) {
-                if (request.target == "/components/mac/qcpenci.zip") {
+                if (request.target == archivePath) {
                     ++*archiveRequests;
                     if (cancelOnRequest)
                         cancelOnRequest->cancel = true;
@@ -134,6 +138,7 @@ protected:
     }
 
     std::unique_ptr<TestAuthority> authority_;
+    std::string archiveName_ = "qcpenc";
     std::string pem_, work_, zip_, listPath_;
     std::unique_ptr<TestServer> primary_, secondary_;
     std::atomic<int> primaryHits_{0}, secondaryHits_{0};
@@ -207,6 +212,41 @@ TEST_F(ComponentDownload, AFailedFirstServerLeadsToOneAttemptOnTheSecond)
     EXPECT_EQ(primaryHits_, 1);
     EXPECT_EQ(secondaryHits_, 1);
     EXPECT_TRUE(nettest::FileExists(Installed()));
+}
+
+// The neural runtime's model components come through the same checked
+// download: "<name>.nn" lands in the components folder and the runtime is
+// told that folder; an archive the list does not vouch for gives nothing.
+TEST_F(ComponentDownload, ModelComponentsInstallThroughTheRuntimesHook)
+{
+    archiveName_ = "SpeechDecoder.nn";
+    const std::string model = MakeZip("SpeechDecoder.nn", "lsdf model bytes");
+    WriteList("SpeechDecoder.nn " + std::to_string(FileBytes(model).size()) + " " + HexDigest(model) + "\n");
+    primary_ = Server(FileBytes(model), &primaryHits_);
+    secondary_ = Server(FileBytes(model), &secondaryHits_);
+    PointHosts();
+    TestTaskContext task;
+    char folder[260] = "unchanged";
+    EXPECT_FALSE(InstallModelComponent(&task, "SpeechDecoder", folder)); // no hook yet
+    EXPECT_STREQ(folder, "");
+    InstallNeuralSeams();
+    ASSERT_TRUE(InstallModelComponent(&task, "SpeechDecoder", folder));
+    std::string components;
+    ASSERT_TRUE(GetComponentsFolder(components));
+    EXPECT_EQ(std::string(folder), components);
+    EXPECT_EQ(FileBytes(JoinPath(folder, "SpeechDecoder", ".nn")), "lsdf model bytes");
+    EXPECT_EQ(primaryHits_, 1);
+
+    // A second model whose archive differs from what the list names is refused.
+    archiveName_ = "SpeechEncoder.nn";
+    const std::string other = MakeZip("SpeechEncoder.nn", "other bytes");
+    WriteList("SpeechEncoder.nn 11 " + std::string(64, '0') + "\n");
+    primary_ = Server(FileBytes(other), &primaryHits_);
+    secondary_ = Server(FileBytes(other), &secondaryHits_);
+    PointHosts();
+    EXPECT_FALSE(InstallModelComponent(&task, "SpeechEncoder", folder));
+    EXPECT_FALSE(nettest::FileExists(components + "/SpeechEncoder.nn"));
+    SetModelComponentInstaller(nullptr);
 }
 
 TEST_F(ComponentDownload, RefusesArchivesTheListDoesNotVouchFor)
