@@ -155,13 +155,39 @@ void NeuralConv2DBaseUnit::Convolve()
     if (count * kernel * kernel > weightCount)
         return;
     const uint64_t plane = height * width;
+    // Outputs whose taps all lie inside the image, in blocks computed side by
+    // side: each sum still runs over channels, rows and columns in order.
+    constexpr uint64_t kBlock = 8;
+    const bool allInside = (first + count) * plane <= inputSize;
+    const uint64_t oxLo = (pad + stride - 1) / stride;
+    const uint64_t oxHi = std::min(ow, width + pad >= kernel ? (width + pad - kernel) / stride + 1 : 0);
     for (uint64_t oy = 0; oy < oh; ++oy) {
         // Kernel rows whose input row lies inside the image.
         const int64_t top = int64_t(oy * stride) - int64_t(pad);
         const uint64_t kyFirst = uint64_t(std::max<int64_t>(0, -top));
         const uint64_t kyEnd = uint64_t(std::clamp<int64_t>(int64_t(height) - top, 0, int64_t(kernel)));
-        for (uint64_t ox = 0; ox < ow; ++ox) {
+        for (uint64_t ox = 0; ox < ow;) {
             const int64_t left = int64_t(ox * stride) - int64_t(pad);
+            if (allInside && ox >= oxLo && ox + kBlock <= oxHi) {
+                float sums[kBlock] = {};
+                for (uint64_t c = 0; c < count; ++c) {
+                    const float* wc = w + c * kernel * kernel;
+                    const float* channel = input + (first + c) * plane + left;
+                    for (uint64_t ky = kyFirst; ky < kyEnd; ++ky) {
+                        const float* row = channel + uint64_t(top + int64_t(ky)) * width;
+                        for (uint64_t kx = 0; kx < kernel; ++kx) {
+                            const float wv = wc[ky * kernel + kx];
+                            const float* p = row + kx;
+                            for (uint64_t j = 0; j < kBlock; ++j)
+                                sums[j] += wv * p[j * stride];
+                        }
+                    }
+                }
+                for (uint64_t j = 0; j < kBlock; ++j)
+                    output[oy * ow + ox + j] = sums[j] + bias;
+                ox += kBlock;
+                continue;
+            }
             const uint64_t kxFirst = uint64_t(std::max<int64_t>(0, -left));
             const uint64_t kxEnd = uint64_t(std::clamp<int64_t>(int64_t(width) - left, 0, int64_t(kernel)));
             float sum = 0.0f;
@@ -181,6 +207,7 @@ void NeuralConv2DBaseUnit::Convolve()
                 }
             }
             output[oy * ow + ox] = sum + bias;
+            ++ox;
         }
     }
 }
@@ -389,6 +416,22 @@ bool NeuralLayer::SetInput(float*, uint64_t)
     return false;
 }
 
+void NeuralLayer::TakeInputFrom(NeuralLayer* previous)
+{
+    input = previous ? previous->GetOutput() : nullptr;
+    inputSize = previous ? previous->outputSize : 0;
+}
+
+bool NeuralLayer::ShareInput(float* array, uint64_t size)
+{
+    if (!CanWire(array, size, inputSize))
+        return false;
+    input = array;
+    for (auto& unit : units)
+        unit->SetSharedInput(array);
+    return true;
+}
+
 bool NeuralLayer::SetOutput(float*, uint64_t)
 {
     return false;
@@ -487,8 +530,7 @@ NeuralDenseLayer::NeuralDenseLayer(float* in, uint64_t size, uint64_t unitCount,
 
 NeuralDenseLayer::NeuralDenseLayer(NeuralLayer* previous, uint64_t unitCount, uint64_t rows, bool gelu)
 {
-    input = previous ? previous->GetOutput() : nullptr;
-    inputSize = previous ? previous->outputSize : 0;
+    TakeInputFrom(previous);
     Build(unitCount, rows, gelu);
 }
 
@@ -509,12 +551,7 @@ void NeuralDenseLayer::Build(uint64_t unitCount, uint64_t rows, bool gelu)
 
 bool NeuralDenseLayer::SetInput(float* array, uint64_t size)
 {
-    if (!CanWire(array, size, inputSize))
-        return false;
-    input = array;
-    for (auto& unit : units)
-        static_cast<NeuralDenseUnit*>(unit.get())->input = array;
-    return true;
+    return ShareInput(array, size);
 }
 
 bool NeuralDenseLayer::SetOutput(float* array, uint64_t size)
@@ -547,12 +584,7 @@ NeuralConv1DGeluLayer::NeuralConv1DGeluLayer(float* in, uint64_t unitCount, uint
 
 bool NeuralConv1DGeluLayer::SetInput(float* array, uint64_t size)
 {
-    if (!CanWire(array, size, inputSize))
-        return false;
-    input = array;
-    for (auto& unit : units)
-        static_cast<NeuralConv1DGeluUnit*>(unit.get())->input = array;
-    return true;
+    return ShareInput(array, size);
 }
 
 bool NeuralConv1DGeluLayer::SetOutput(float* array, uint64_t size)
@@ -571,8 +603,7 @@ NeuralLayerNorm::NeuralLayerNorm(float* in, uint64_t size, uint64_t rowWidth) : 
 
 NeuralLayerNorm::NeuralLayerNorm(NeuralLayer* previous, uint64_t rowWidth) : width(rowWidth)
 {
-    input = previous ? previous->GetOutput() : nullptr;
-    inputSize = previous ? previous->outputSize : 0;
+    TakeInputFrom(previous);
     Build();
 }
 
@@ -675,12 +706,7 @@ NeuralConv2DLayer::NeuralConv2DLayer(float* in, uint64_t size, uint64_t outChann
 
 bool NeuralConv2DLayer::SetInput(float* array, uint64_t size)
 {
-    if (!CanWire(array, size, inputSize))
-        return false;
-    input = array;
-    for (uint64_t i = 0; i < units.size(); ++i)
-        Unit(i)->input = array;
-    return true;
+    return ShareInput(array, size);
 }
 
 bool NeuralConv2DLayer::SetOutput(float* array, uint64_t size)
@@ -693,8 +719,7 @@ bool NeuralConv2DLayer::SetOutput(float* array, uint64_t size)
 NeuralPoolLayer::NeuralPoolLayer(NeuralLayer* previous, uint64_t channels, uint64_t height, uint64_t width,
                                  uint64_t poolHeight, uint64_t poolWidth)
 {
-    input = previous ? previous->GetOutput() : nullptr;
-    inputSize = previous ? previous->outputSize : 0;
+    TakeInputFrom(previous);
     if (poolHeight == 0 || poolWidth == 0 || channels * height * width > inputSize)
         return;
     AllocateOutput(channels * (height / poolHeight) * (width / poolWidth));
@@ -711,11 +736,7 @@ NeuralPoolLayer::NeuralPoolLayer(NeuralLayer* previous, uint64_t channels, uint6
 
 bool NeuralPoolLayer::SetInput(float* array, uint64_t size)
 {
-    if (!CanWire(array, size, inputSize))
-        return false;
-    input = array;
-    static_cast<NeuralAvgPoolUnit*>(units[0].get())->input = array;
-    return true;
+    return ShareInput(array, size);
 }
 
 bool NeuralPoolLayer::SetOutput(float* array, uint64_t size)
@@ -726,8 +747,7 @@ bool NeuralPoolLayer::SetOutput(float* array, uint64_t size)
 NeuralResizeLayer::NeuralResizeLayer(NeuralLayer* previous, uint64_t channels, uint64_t inHeight,
                                      uint64_t inWidth, uint64_t outHeight, uint64_t outWidth)
 {
-    input = previous ? previous->GetOutput() : nullptr;
-    inputSize = previous ? previous->outputSize : 0;
+    TakeInputFrom(previous);
     outputSize = channels * outHeight * outWidth;
     if (outHeight < inHeight || outWidth < inWidth || channels * inHeight * inWidth > inputSize)
         return;
@@ -745,11 +765,7 @@ NeuralResizeLayer::NeuralResizeLayer(NeuralLayer* previous, uint64_t channels, u
 
 bool NeuralResizeLayer::SetInput(float* array, uint64_t size)
 {
-    if (!CanWire(array, size, inputSize))
-        return false;
-    input = array;
-    static_cast<NeuralBilinearUnit*>(units[0].get())->input = array;
-    return true;
+    return ShareInput(array, size);
 }
 
 bool NeuralResizeLayer::SetOutput(float* array, uint64_t size)

@@ -52,6 +52,8 @@ public:
     // The unit's chunk; other children are skipped. 2 when the file breaks.
     virtual int Load(LSDFReader* reader, const LSDFChunk& chunk);
     virtual void Randomize() {}
+    // Units that read the layer's whole input take it here.
+    virtual void SetSharedInput(const float*) {}
     // Its arrays were all allocated and it is wired.
     virtual bool IsComplete() const { return output != nullptr; }
 
@@ -88,6 +90,7 @@ public:
     // Scaled by √(6 / (2·inputSize)).
     void Randomize() override;
     bool IsComplete() const override { return NeuralWeightedUnit::IsComplete() && input; }
+    void SetSharedInput(const float* array) override { input = array; }
 
     uint64_t inputSize = 0;
     const float* input = nullptr;
@@ -190,6 +193,7 @@ public:
     void Forward() override;
     bool Save(LSDFWriter*) override { return true; }
     bool IsComplete() const override { return NeuralUnit::IsComplete() && input; }
+    void SetSharedInput(const float* array) override { input = array; }
 
     const float* input = nullptr;
     uint64_t channels = 0, height = 0, width = 0, poolHeight = 1, poolWidth = 1;
@@ -201,6 +205,7 @@ public:
     void Forward() override;
     bool Save(LSDFWriter*) override { return true; }
     bool IsComplete() const override { return NeuralUnit::IsComplete() && input; }
+    void SetSharedInput(const float* array) override { input = array; }
 
     const float* input = nullptr;
     uint64_t channels = 0, inHeight = 0, inWidth = 0, outHeight = 0, outWidth = 0;
@@ -251,6 +256,10 @@ public:
 
 protected:
     bool CanWire(const float* array, uint64_t size, uint64_t needed) const;
+    // Reads the previous layer's output (nothing when it is null).
+    void TakeInputFrom(NeuralLayer* previous);
+    // Gives every unit the same input.
+    bool ShareInput(float* array, uint64_t size);
     // Gives output + i·step to unit i.
     bool PlaceOutputs(float* array, uint64_t size, uint64_t step);
     // Allocates the output; false when refused.
@@ -344,39 +353,23 @@ public:
     uint64_t outHeight = 0, outWidth = 0;
 };
 
-class NeuralConv2DSigmoidLayer : public NeuralConv2DLayer
+// The sigmoid and linear kinds: the same geometry, other units.
+template <NeuralConvKind Kind> class NeuralConv2DKindLayer : public NeuralConv2DLayer
 {
 public:
-    NeuralConv2DSigmoidLayer(NeuralLayer* previous, uint64_t outChannels, uint64_t inChannels, uint64_t height,
-                             uint64_t width, uint64_t kernel, uint64_t stride, uint64_t pad)
-        : NeuralConv2DLayer(previous, outChannels, inChannels, height, width, kernel, stride, pad,
-                            NeuralConvKind::kSigmoid)
+    NeuralConv2DKindLayer(NeuralLayer* previous, uint64_t outChannels, uint64_t inChannels, uint64_t height,
+                          uint64_t width, uint64_t kernel, uint64_t stride, uint64_t pad)
+        : NeuralConv2DLayer(previous, outChannels, inChannels, height, width, kernel, stride, pad, Kind)
     {
     }
-    NeuralConv2DSigmoidLayer(float* input, uint64_t inputSize, uint64_t outChannels, uint64_t inChannels, uint64_t height,
-                         uint64_t width, uint64_t kernel, uint64_t stride, uint64_t pad)
-        : NeuralConv2DLayer(input, inputSize, outChannels, inChannels, height, width, kernel, stride, pad,
-                            NeuralConvKind::kSigmoid)
+    NeuralConv2DKindLayer(float* input, uint64_t inputSize, uint64_t outChannels, uint64_t inChannels,
+                          uint64_t height, uint64_t width, uint64_t kernel, uint64_t stride, uint64_t pad)
+        : NeuralConv2DLayer(input, inputSize, outChannels, inChannels, height, width, kernel, stride, pad, Kind)
     {
     }
 };
-
-class NeuralConv2DLinearLayer : public NeuralConv2DLayer
-{
-public:
-    NeuralConv2DLinearLayer(NeuralLayer* previous, uint64_t outChannels, uint64_t inChannels, uint64_t height,
-                            uint64_t width, uint64_t kernel, uint64_t stride, uint64_t pad)
-        : NeuralConv2DLayer(previous, outChannels, inChannels, height, width, kernel, stride, pad,
-                            NeuralConvKind::kLinear)
-    {
-    }
-    NeuralConv2DLinearLayer(float* input, uint64_t inputSize, uint64_t outChannels, uint64_t inChannels, uint64_t height,
-                        uint64_t width, uint64_t kernel, uint64_t stride, uint64_t pad)
-        : NeuralConv2DLayer(input, inputSize, outChannels, inChannels, height, width, kernel, stride, pad,
-                            NeuralConvKind::kLinear)
-    {
-    }
-};
+using NeuralConv2DSigmoidLayer = NeuralConv2DKindLayer<NeuralConvKind::kSigmoid>;
+using NeuralConv2DLinearLayer = NeuralConv2DKindLayer<NeuralConvKind::kLinear>;
 
 // Block means: C × H/ph × W/pw.
 class NeuralPoolLayer : public NeuralLayer

@@ -229,6 +229,35 @@ uint64_t VirtualSize()
     return uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
 }
 
+// Lowers the data limit to the process's size plus room for one test and
+// puts the old limit back; Applied() is false when the hard limit is lower.
+class ScopedDataRoom
+{
+public:
+    explicit ScopedDataRoom(uint64_t room)
+    {
+        if (getrlimit(RLIMIT_DATA, &saved_) != 0)
+            return;
+        rlimit limited = saved_;
+        limited.rlim_cur = VirtualSize() + room;
+        if (saved_.rlim_max != RLIM_INFINITY && limited.rlim_cur > saved_.rlim_max)
+            return;
+        applied_ = setrlimit(RLIMIT_DATA, &limited) == 0;
+    }
+    ~ScopedDataRoom() { Restore(); }
+    bool Applied() const { return applied_; }
+    void Restore()
+    {
+        if (applied_)
+            setrlimit(RLIMIT_DATA, &saved_);
+        applied_ = false;
+    }
+
+private:
+    rlimit saved_{};
+    bool applied_ = false;
+};
+
 // Sample arrays follow core's rule for the memory still available (which
 // counts the data limit against the whole address space, and a cgroup's
 // room): just over half of it is refused, just under half is granted. Half
@@ -240,13 +269,9 @@ TEST(SampleArrayTest, RefusesExactlyWhatCoresRuleRefuses)
     constexpr uint64_t kMargin = uint64_t(64) << 20;
     void* reserved = mmap(nullptr, kReserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(reserved, MAP_FAILED);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_DATA, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = VirtualSize() + kRoom;
-    if (saved.rlim_max != RLIM_INFINITY && limited.rlim_cur > saved.rlim_max)
+    ScopedDataRoom room(kRoom);
+    if (!room.Applied())
         GTEST_SKIP() << "the hard data limit leaves no room to test";
-    ASSERT_EQ(setrlimit(RLIMIT_DATA, &limited), 0);
     const uint64_t available = GetAvailableMemory();
     const uint64_t over = available / 2 + kMargin, under = available / 2 - kMargin;
     // Each answer is taken and its array freed at once, so none takes room from the next.
@@ -260,7 +285,7 @@ TEST(SampleArrayTest, RefusesExactlyWhatCoresRuleRefuses)
     LSampleArray array;
     const bool arrayGranted = array.TryAllocate(over / sizeof(float)) != nullptr;
     array.Free();
-    ASSERT_EQ(setrlimit(RLIMIT_DATA, &saved), 0);
+    room.Restore();
     munmap(reserved, kReserved);
 
     EXPECT_LE(available, kRoom);
@@ -276,19 +301,15 @@ TEST(SampleArrayTest, RefusesExactlyWhatCoresRuleRefuses)
 TEST(SampleArrayTest, ThresholdSeparatesUncheckedFromCheckedRequests)
 {
     constexpr uint64_t kRoom = 1900000;
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_DATA, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = VirtualSize() + kRoom;
-    if (saved.rlim_max != RLIM_INFINITY && limited.rlim_cur > saved.rlim_max)
+    ScopedDataRoom room(kRoom);
+    if (!room.Applied())
         GTEST_SKIP() << "the hard data limit leaves no room to test";
-    ASSERT_EQ(setrlimit(RLIMIT_DATA, &limited), 0);
     const uint64_t available = GetAvailableMemory();
     float* atThreshold = AllocateSampleArray(kLimitedAllocationThreshold / sizeof(float));
     FreeSampleArray(atThreshold);
     float* justOver = AllocateSampleArray(kLimitedAllocationThreshold / sizeof(float) + 1);
     FreeSampleArray(justOver);
-    ASSERT_EQ(setrlimit(RLIMIT_DATA, &saved), 0);
+    room.Restore();
 
     ASSERT_LT(available, 2 * kLimitedAllocationThreshold);
     EXPECT_NE(atThreshold, nullptr);

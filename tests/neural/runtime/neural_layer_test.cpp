@@ -170,6 +170,46 @@ TEST(NeuralConv2D, TapsOutsideTheInputCountAsZero)
     EXPECT_EQ(shortInput.GetOutput()[7], 15.0f);
 }
 
+// Every output is one single-precision sum over channels, kernel rows and
+// kernel columns in that order, however the loops are arranged: wide images
+// bit for bit against the sum written out tap by tap.
+TEST(NeuralConv2D, SumsInChannelRowColumnOrderBitForBit)
+{
+    struct Case
+    {
+        uint64_t channels, height, width, kernel, stride, pad;
+    };
+    const Case cases[] = {{3, 5, 40, 3, 1, 1}, {2, 6, 37, 3, 2, 1}, {4, 3, 33, 1, 1, 0}, {1, 4, 50, 3, 2, 0}};
+    std::mt19937 rng(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << "x" << c.height << "x" << c.width << " k" << c.kernel
+                                        << " s" << c.stride << " p" << c.pad);
+        std::vector<float> in(c.channels * c.height * c.width);
+        FillUniform(rng, in.data(), in.size(), -3, 3);
+        NeuralConv2DLinearLayer layer(in.data(), in.size(), 1, c.channels, c.height, c.width, c.kernel, c.stride,
+                                      c.pad);
+        FillLayer(layer, rng);
+        layer.Forward();
+        const auto* unit = layer.Unit(0);
+        const float* w = unit->weights.Get();
+        for (uint64_t oy = 0; oy < layer.outHeight; ++oy)
+            for (uint64_t ox = 0; ox < layer.outWidth; ++ox) {
+                float sum = 0.0f;
+                for (uint64_t ch = 0; ch < c.channels; ++ch)
+                    for (uint64_t ky = 0; ky < c.kernel; ++ky)
+                        for (uint64_t kx = 0; kx < c.kernel; ++kx) {
+                            const int64_t iy = int64_t(oy * c.stride + ky) - int64_t(c.pad);
+                            const int64_t ix = int64_t(ox * c.stride + kx) - int64_t(c.pad);
+                            if (iy < 0 || ix < 0 || iy >= int64_t(c.height) || ix >= int64_t(c.width))
+                                continue;
+                            sum += w[(ch * c.kernel + ky) * c.kernel + kx] *
+                                   in[(ch * c.height + uint64_t(iy)) * c.width + uint64_t(ix)];
+                        }
+                ASSERT_EQ(layer.GetOutput()[oy * layer.outWidth + ox], sum + unit->bias) << oy << "," << ox;
+            }
+    }
+}
+
 TEST(NeuralConv2D, GroupsSumOnlyTheirChannels)
 {
     std::vector<float> in = {1, 2, 10, 20}; // two channels of 1 x 2
