@@ -5,6 +5,7 @@
 // python3-numpy), seeded random fills and a task that cancels on request.
 
 #include "core/threads/task_context.h"
+#include "neural/runtime/neural_layer.h"
 #include "run_tool.h"
 
 #include <gtest/gtest.h>
@@ -119,8 +120,6 @@ private:
     int allowed_;
     int asked_ = 0;
 };
-
-#include "neural/runtime/neural_layer.h"
 
 // Weights uniform in ±gain/√(weights per unit), biases in ±0.1: activations
 // that neither vanish nor explode, so comparisons see real values.
