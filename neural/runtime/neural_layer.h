@@ -186,28 +186,30 @@ protected:
     bool LoadChild(LSDFReader* reader, const LSDFChunk& chunk) override;
 };
 
-// Parameterless units: nothing to save, load or randomize.
-class NeuralAvgPoolUnit : public NeuralUnit
+// Parameterless units over one input: nothing to save, load or randomize.
+class NeuralReshapeUnit : public NeuralUnit
 {
 public:
-    void Forward() override;
     bool Save(LSDFWriter*) override { return true; }
     bool IsComplete() const override { return NeuralUnit::IsComplete() && input; }
     void SetSharedInput(const float* array) override { input = array; }
 
     const float* input = nullptr;
+};
+
+class NeuralAvgPoolUnit : public NeuralReshapeUnit
+{
+public:
+    void Forward() override;
+
     uint64_t channels = 0, height = 0, width = 0, poolHeight = 1, poolWidth = 1;
 };
 
-class NeuralBilinearUnit : public NeuralUnit
+class NeuralBilinearUnit : public NeuralReshapeUnit
 {
 public:
     void Forward() override;
-    bool Save(LSDFWriter*) override { return true; }
-    bool IsComplete() const override { return NeuralUnit::IsComplete() && input; }
-    void SetSharedInput(const float* array) override { input = array; }
 
-    const float* input = nullptr;
     uint64_t channels = 0, inHeight = 0, inWidth = 0, outHeight = 0, outWidth = 0;
 };
 
