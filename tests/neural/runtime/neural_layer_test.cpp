@@ -121,8 +121,9 @@ TEST(NeuralDense, OnAPreviousLayerUnitsOnlyWhenRowsDivide)
         EXPECT_EQ(layer.UnitCount(), c.wantUnits);
         EXPECT_EQ(layer.IsComplete(), c.wantUnits > 0);
         EXPECT_EQ(layer.inputSize, c.size);
-        if (c.wantUnits)
+        if (c.wantUnits) {
             EXPECT_EQ(static_cast<NeuralDenseUnit*>(layer.units[0].get())->weightCount, c.size / c.rows);
+        }
         layer.Forward(); // nothing to do without units
     }
 }
