@@ -42,3 +42,7 @@ target_link_libraries(platform PUBLIC PkgConfig::ESPEAKNG)
 # libepoxy resolves the EGL and GL entry points at run time.
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 target_link_libraries(platform PUBLIC PkgConfig::EPOXY)
+# Still-image codecs for platform/imageio (headers only in its .cpp files).
+pkg_check_modules(IMAGECODECS REQUIRED IMPORTED_TARGET libpng libjpeg libtiff-4 libheif libraw_r libwebp)
+find_library(GIF_LIBRARY gif REQUIRED)
+target_link_libraries(platform PUBLIC PkgConfig::IMAGECODECS ${GIF_LIBRARY})

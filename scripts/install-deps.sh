@@ -55,6 +55,8 @@ PACKAGES=(
   libudev-dev
   libcdio-dev
   libespeak-ng-dev espeak-ng-data iso-codes
+  libpng-dev libjpeg62-turbo-dev libtiff-dev libheif-dev libgif-dev libraw-dev libwebp-dev
+  webp imagemagick file
 )
 
 missing=()

@@ -43,6 +43,8 @@ struct ShellCommandRecord
     // A stoppable program leads a process group of its own, so a stop
     // reaches what it started too (a script's decoder).
     bool stoppable = false;
+    // The program's standard output goes to /dev/null.
+    bool quiet = false;
     std::mutex lock;
     pid_t pid = 0;      // under lock; 0 before the start and once reaped
     int stopSignal = 0; // under lock; the last signal asked for
@@ -88,6 +90,8 @@ void RunRecord(ShellCommandRecord* r)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (r->quiet)
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     if (r->stoppable) {
@@ -144,11 +148,13 @@ void* ShellCommandThread(void* p)
     return nullptr;
 }
 
-int Start(LTaskContext* task, std::vector<std::string> args, uint32_t ms, int32_t* exitStatus, bool stoppable)
+int Start(LTaskContext* task, std::vector<std::string> args, uint32_t ms, int32_t* exitStatus, bool stoppable,
+          bool quiet = false)
 {
     *exitStatus = -1;
     auto* r = new ShellCommandRecord;
     r->args = std::move(args);
+    r->quiet = quiet;
     r->stoppable = stoppable && ms != 0;
     r->done.Drain();
     r->acknowledgement.Drain();
@@ -187,7 +193,8 @@ int RunCommandAndWait(LTaskContext* task, const char* command, uint32_t ms, int3
 
 namespace {
 
-int StartProgram(LTaskContext* task, const char* const argv[], uint32_t ms, int32_t* exitStatus, bool stoppable)
+int StartProgram(LTaskContext* task, const char* const argv[], uint32_t ms, int32_t* exitStatus, bool stoppable,
+                 bool quiet = false)
 {
     std::vector<std::string> args;
     for (int i = 0; argv && argv[i]; ++i)
@@ -196,7 +203,7 @@ int StartProgram(LTaskContext* task, const char* const argv[], uint32_t ms, int3
         *exitStatus = -1;
         return 2;
     }
-    return Start(task, std::move(args), ms, exitStatus, stoppable);
+    return Start(task, std::move(args), ms, exitStatus, stoppable, quiet);
 }
 
 } // namespace
@@ -206,7 +213,8 @@ int RunProgramAndWait(LTaskContext* task, const char* const argv[], uint32_t ms,
     return StartProgram(task, argv, ms, exitStatus, false);
 }
 
-int RunProgramOrStop(LTaskContext* task, const char* const argv[], uint32_t ms, int32_t* exitStatus)
+int RunProgramOrStop(LTaskContext* task, const char* const argv[], uint32_t ms, int32_t* exitStatus,
+                     bool quietOutput)
 {
-    return StartProgram(task, argv, ms, exitStatus, true);
+    return StartProgram(task, argv, ms, exitStatus, true, quietOutput);
 }

@@ -20,5 +20,7 @@ int RunCommandAndWait(LTaskContext* task, const char* command, uint32_t ms, int3
 int RunProgramAndWait(LTaskContext* task, const char* const argv[], uint32_t ms, int32_t* exitStatus);
 // The same for a program whose work is ours alone (a decoder writing into
 // the caches): a cancel or time-out ends it and what it started, SIGTERM
-// first, SIGKILL after a short grace, and returns once it is reaped.
-int RunProgramOrStop(LTaskContext* task, const char* const argv[], uint32_t ms, int32_t* exitStatus);
+// first, SIGKILL after a short grace, and returns once it is reaped. With
+// quietOutput its standard output goes to /dev/null.
+int RunProgramOrStop(LTaskContext* task, const char* const argv[], uint32_t ms, int32_t* exitStatus,
+                     bool quietOutput = false);

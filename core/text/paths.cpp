@@ -3,6 +3,7 @@
 #include "core/text/string_short.h"
 
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 #include <unistd.h>
 
@@ -127,9 +128,40 @@ std::string GetFolderOfPath(const char* path)
     return std::string(path, size_t(last - path));
 }
 
+namespace {
+std::mutex gResourcesLock;
+std::string gResourcesOverride;
+} // namespace
+
+void SetResourcesPathOverride(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(gResourcesLock);
+    gResourcesOverride = folder;
+}
+
+std::string GetResourcesFolder()
+{
+    {
+        std::lock_guard<std::mutex> lock(gResourcesLock);
+        if (!gResourcesOverride.empty())
+            return gResourcesOverride;
+    }
+    char path[kShortStringMaxLength + 1];
+    GetResourcesPath(path);
+    return path;
+}
+
 void GetResourcesPath(char* out)
 {
     out[0] = 0;
+    {
+        std::lock_guard<std::mutex> lock(gResourcesLock);
+        if (!gResourcesOverride.empty()) {
+            if (gResourcesOverride.size() <= size_t(kShortStringMaxLength))
+                std::strcpy(out, gResourcesOverride.c_str());
+            return;
+        }
+    }
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0)

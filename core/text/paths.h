@@ -21,6 +21,10 @@ void GetFileExtension(char* out, const char* path);
 std::string GetFolderOfPath(const char* path);
 // The "resources" folder beside the executable; empty when it cannot be found.
 void GetResourcesPath(char* out);
+// The same, whole; the override when one is set.
+std::string GetResourcesFolder();
+// Points every resource load at another folder (tests); empty restores the default.
+void SetResourcesPathOverride(const std::string& folder);
 bool FileExists(const char* path);
 // The local path of a file URL ("file:///a%20b", "file://localhost/a",
 // "file:/a"), whole; a query or fragment is not part of the name. False for

@@ -5,6 +5,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/image.h"
 #include "image/processing/image_buffer.h"
+#include "image/processing/platform_image.h"
 #include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 
@@ -17,8 +18,6 @@
 
 namespace {
 
-std::mutex gFolderLock;
-std::string gFolderOverride;
 
 // The tint of recoloured resources.
 constexpr uint8_t kTintBGRA[4] = {90, 80, 77, 255};
@@ -43,20 +42,12 @@ std::string FillPath(const char* format, std::initializer_list<std::string> part
 
 void LGuiImage::SetResourceFolder(const std::string& folder)
 {
-    std::lock_guard<std::mutex> lock(gFolderLock);
-    gFolderOverride = folder;
+    SetResourcesPathOverride(folder);
 }
 
 std::string LGuiImage::ResourceFolder()
 {
-    {
-        std::lock_guard<std::mutex> lock(gFolderLock);
-        if (!gFolderOverride.empty())
-            return gFolderOverride;
-    }
-    char path[260];
-    GetResourcesPath(path);
-    return path;
+    return GetResourcesFolder();
 }
 
 platform::Size LGuiImage::GetSize() const
@@ -282,51 +273,7 @@ void LPaintContext::DrawImage(const LGuiImage& image, int x, int y)
 
 std::shared_ptr<platform::Raster> CreateCGImageFromImageBuffer(const LImageBuffer& buffer, bool opaque)
 {
-    const LImageFormat& f = buffer.format;
-    if (f.width < 1 || f.height < 1 || !buffer.IsUsable())
-        return nullptr;
-    const uint8_t* px = buffer.Pixels();
-    if (f.pixelFormat == kPixelFormatBGRA32) {
-        platform::PixelLayout l = platform::PixelLayout::StraightBGRA();
-        if (opaque)
-            l.bitmapInfo = 0x2006; // alpha ignored
-        return platform::Raster::Copy(f.width, f.height, l, f.rowStride, px);
-    }
-    if (f.pixelFormat == kPixelFormatBGR24) {
-        // Widened to 32 bits with a constant alpha, declared as "skip last" little-endian words.
-        size_t row = size_t(f.width) * 4;
-        auto* block = static_cast<uint8_t*>(std::malloc(row * f.height));
-        if (!block)
-            return nullptr;
-        for (int y = 0; y < f.height; ++y) {
-            const uint8_t* s = px + y * f.rowStride;
-            uint8_t* d = block + y * row;
-            for (int x = 0; x < f.width; ++x, s += 3, d += 4)
-                d[0] = 255, d[1] = s[0], d[2] = s[1], d[3] = s[2];
-        }
-        platform::PixelLayout l{platform::PixelLayout::Model::RGB, 8, 32, 0x2005};
-        auto r = platform::Raster::Take(f.width, f.height, l, row, block, [](uint8_t* p) { std::free(p); });
-        if (!r)
-            std::free(block);
-        return r;
-    }
-    if (f.pixelFormat == 6) {
-        // Each pixel's bytes reversed into packed R, G, B.
-        size_t row = size_t(f.width) * 3;
-        std::vector<uint8_t> packed(row * f.height);
-        for (int y = 0; y < f.height; ++y)
-            for (int x = 0; x < f.width; ++x) {
-                const uint8_t* s = px + y * f.rowStride + x * 3;
-                uint8_t* d = packed.data() + y * row + x * 3;
-                d[0] = s[2], d[1] = s[1], d[2] = s[0];
-            }
-        platform::PixelLayout l{platform::PixelLayout::Model::RGB, 8, 24, 0};
-        auto r = platform::Raster::Copy(f.width, f.height, l, row, packed.data());
-        if (r)
-            r->SetInterpolate(false);
-        return r;
-    }
-    return nullptr;
+    return CGImageFromImageBuffer(buffer, opaque);
 }
 
 void LGuiImage::SetFromImageBuffer(const LImageBuffer& buffer, bool opaque)

@@ -1,5 +1,7 @@
 #include "toolkit/window/transfer/image_conversion.h"
 
+#include "image/processing/platform_image.h"
+
 #include "core/threads/task_context.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/pixel_ops.h"
@@ -84,78 +86,6 @@ const uint8_t* RowOf(const platform::Raster& image, int y)
     return image.Pixels() + size_t(y) * image.RowBytes();
 }
 
-// Any drawable layout, one pixel at a time.
-int ConvertByPixel(LTaskContext* context, LImageBuffer* buffer, const platform::Raster& image)
-{
-    return ForEachRow(context, image.Height(), [&](int y) {
-        uint8_t* d = RowOf(buffer, y);
-        for (int x = 0; x < image.Width(); ++x, d += 4) {
-            uint8_t rgba[4];
-            image.ReadPixel(x, y, rgba);
-            d[0] = rgba[2], d[1] = rgba[1], d[2] = rgba[0], d[3] = rgba[3];
-        }
-    });
-}
-
-int ConvertCmyk(LTaskContext* context, LImageBuffer* buffer, const platform::Raster& image)
-{
-    // A new buffer with tightly packed rows, as the converter writes them.
-    LImageFormat f;
-    f.pixelFormat = kPixelFormatBGRA32;
-    f.width = image.Width();
-    f.height = image.Height();
-    if (!buffer->Create(f, uint64_t(image.Width()) * 4) || !buffer->IsUsable())
-        return -1;
-    return ConvertByPixel(context, buffer, image);
-}
-
-// 8 bits per component, RGB, 24 or 32 bits per pixel.
-int ConvertEightBit(LTaskContext* context, LImageBuffer* buffer, const platform::Raster& image)
-{
-    const PixelLayout& l = image.Layout();
-    const int w = image.Width();
-    if (l.bitsPerPixel == 24)
-        return ForEachRow(context, image.Height(), [&](int y) {
-            const uint8_t* s = RowOf(image, y);
-            uint8_t* d = RowOf(buffer, y);
-            for (int x = 0; x < w; ++x, s += 3, d += 4)
-                d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = 255;
-        });
-
-    const uint32_t alpha = l.AlphaInfo();
-    const bool alphaFirst = alpha == PixelLayout::kAlphaPremultipliedFirst ||
-                            alpha == PixelLayout::kAlphaFirst || alpha == PixelLayout::kAlphaSkipFirst;
-    const bool premultiplied =
-        alpha == PixelLayout::kAlphaPremultipliedFirst || alpha == PixelLayout::kAlphaPremultipliedLast;
-    const bool skipped = alpha == PixelLayout::kAlphaSkipFirst || alpha == PixelLayout::kAlphaSkipLast;
-    const uint32_t order = l.ByteOrder();
-    if (order == PixelLayout::kOrder16Little || order == PixelLayout::kOrder16Big)
-        return ConvertByPixel(context, buffer, image);
-
-    // Memory index of each component: a little-endian word stores its most significant
-    // component last. Components of the word: A, R, G, B or R, G, B, A.
-    const bool little = order == PixelLayout::kOrder32Little;
-    auto at = [&](int wordSlot) { return uint8_t(little ? 3 - wordSlot : wordSlot); };
-    const uint8_t r = at(alphaFirst ? 1 : 0), g = at(alphaFirst ? 2 : 1), b = at(alphaFirst ? 3 : 2),
-                  a = at(alphaFirst ? 0 : 3);
-    const uint8_t map[4] = {b, g, r, a};
-    const bool asIs = map[0] == 0 && map[1] == 1 && map[2] == 2 && map[3] == 3;
-    return ForEachRow(context, image.Height(), [&](int y) {
-        uint8_t* d = RowOf(buffer, y);
-        platform::PixelView src{const_cast<uint8_t*>(RowOf(image, y)), w, 1, image.RowBytes()};
-        platform::PixelView dst{d, w, 1, size_t(buffer->format.rowStride)};
-        if (asIs)
-            std::memcpy(d, src.data, size_t(w) * 4);
-        else
-            platform::PermutePixels(src, dst, map);
-        if (skipped)
-            for (int x = 0; x < w; ++x)
-                d[x * 4 + 3] = 255;
-        else if (premultiplied)
-            platform::UnpremultiplyPixels(dst, dst);
-    });
-}
-
 // Any other layout is drawn over transparent black.
 int ConvertByDrawing(LTaskContext* context, LImageBuffer* buffer,
                      const std::shared_ptr<platform::Raster>& image)
@@ -184,15 +114,13 @@ int ConvertCGImageToImageBuffer(LTaskContext* context, LImageBuffer* buffer,
     if (!buffer || !image)
         return kImageConversionFailed;
     const PixelLayout& l = image->Layout();
-    if (l.model == PixelLayout::Model::CMYK) {
-        int result = ConvertCmyk(context, buffer, *image);
-        if (result >= 0)
+    if (l.model == PixelLayout::Model::CMYK ||
+        (l.model == PixelLayout::Model::RGB && l.bitsPerComponent == 8 &&
+         (l.bitsPerPixel == 24 || l.bitsPerPixel == 32))) {
+        const int result = ImageBufferFromCGImage(context, buffer, image);
+        if (result != kImageConversionFailed || l.model != PixelLayout::Model::CMYK)
             return result;
     }
-    if (l.model == PixelLayout::Model::RGB && l.bitsPerComponent == 8 &&
-        (l.bitsPerPixel == 24 || l.bitsPerPixel == 32) &&
-        PrepareBuffer(buffer, image->Width(), image->Height()))
-        return ConvertEightBit(context, buffer, *image);
     switch (l.bitsPerPixel) {
     case 8:
     case 16:
