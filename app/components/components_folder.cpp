@@ -53,6 +53,7 @@ const SystemProgram kSystemPrograms[] = {
     {kComponentOggVorbisDecoder, "/usr/bin/oggdec"}, {kComponentMusepackDecoder, "/usr/bin/mpcdec"},
     {kComponentSpeexDecoder, "/usr/bin/speexdec"},   {kComponentWmaDecoder, "/usr/bin/ffmpeg"},
     {kComponentOggVorbisEncoder, "/usr/bin/oggenc"}, {kComponentMusepackEncoder, "/usr/bin/mpcenc"},
+    {kComponentWebpConverter, "/usr/bin/cwebp"},
 };
 
 bool SystemLibrariesPresent(const SystemComponent& c, char out[260])

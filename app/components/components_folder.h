@@ -14,6 +14,8 @@ constexpr const char* kComponentZlib = "zlib";
 constexpr const char* kComponentCodecs = "ffmpeg";
 constexpr const char* kComponentOggOpus = "oggopus";
 constexpr const char* kComponentMp3Encoder = "lame";
+// The WebP converter programs ("cwebp" and "dwebp" in one folder).
+constexpr const char* kComponentWebpConverter = "webp";
 
 // Creates the folder (and its parents) when missing; true when it exists.
 bool GetComponentsFolder(std::string& out);

@@ -1,12 +1,14 @@
 #include "app/startup/process_state.h"
 
 #include "app/crash/crash_signal_handler.h"
+#include "app/components/components_folder.h"
 #include "app/startup/open_stages.h"
 #include "app/startup/save_writers.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/folders.h"
 #include "core/text/formatter.h"
+#include "image/codecs/webp_converter.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -295,6 +297,7 @@ void InitialiseProcessState(bool crashReports)
         AddComponentNotice(kNotices[i]);
     // The open dispatch's stages that live outside its own folder.
     InstallOpenStages();
+    SetWebpConverterFinder([](LTaskContext*, char out[260]) { return FindComponent(kComponentWebpConverter, out); });
     InstallSaveWriterFactories();
     InstallSaveFormatPages();
     // Initialiser 7: the loaded plug-in libraries.

@@ -2,7 +2,7 @@
 
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
-#include "platform/graphics/raster.h"
+#include "image/codecs/image_files.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
@@ -151,10 +151,7 @@ void DrawGraphCaption(LPaintContext& context, const char* caption, size_t length
 
 bool SaveGraphPng(const LImageBuffer& image, const std::string& path, plat::View* owner)
 {
-    auto raster =
-        platform::Raster::Copy(image.format.width, image.format.height, platform::PixelLayout::StraightBGRA(),
-                               size_t(image.format.rowStride), image.Pixels());
-    if (raster && platform::WritePng(*raster, path))
+    if (SaveImageFile(&image, path.c_str()) == 0)
         return true;
     const std::string text = "The image could not be saved to \"" + path + "\".";
     ShowErrorBox(owner, text.c_str(), "Save Image");

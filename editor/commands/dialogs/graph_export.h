@@ -83,6 +83,7 @@ void DrawGraphCaption(LPaintContext& context, const char* caption, size_t length
 // True when a file was written.
 bool ExportTfftGraphImage(KRTfftGraph* graph, LWindow* parent);
 
-// Writes a picture as PNG (by the path's extension); failures are reported
-// over the owner. True when written.
+// Writes a picture through the image file writer, its type by the path's
+// extension (".png" from the save panel); failures are reported over the
+// owner. True when written.
 bool SaveGraphPng(const LImageBuffer& image, const std::string& path, plat::View* owner);

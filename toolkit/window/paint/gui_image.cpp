@@ -4,6 +4,7 @@
 #include "core/text/paths.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/image.h"
+#include "image/codecs/image_files.h"
 #include "image/processing/image_buffer.h"
 #include "image/processing/platform_image.h"
 #include "toolkit/window/paint/paint_context.h"
@@ -68,7 +69,18 @@ bool LGuiImage::LoadFirstExisting(const char* const* formats, const char* const*
         if (!FileExists(path.c_str()))
             continue;
         image_.reset();
-        image_ = platform::Image::FromFile(path.c_str());
+        // Picture files read through the image decoders; cursors and icon
+        // sets (no image file type) through the platform's loader.
+        int32_t type = kImageTypeNone;
+        GetImageFileType(&type, path.c_str());
+        if (type == kImageTypeNone) {
+            image_ = platform::Image::FromFile(path.c_str());
+            return image_ != nullptr;
+        }
+        LImageBuffer picture;
+        if (LoadImageFile(&picture, path.c_str()) == 0)
+            return false;
+        SetFromImageBuffer(picture, false);
         return image_ != nullptr;
     }
     return false;
