@@ -1,6 +1,6 @@
 #include "core/threads/write_sound_thread.h"
 
-#include <cstring>
+#include "core/threads/posted_calls.h"
 
 LWriteSoundThread::LWriteSoundThread(LTaskContext* target, const SoundWriteJob* job,
                                      LSoundWriteFunction write)
@@ -28,31 +28,5 @@ void LWriteSoundThread::OnNotifyData(uint32_t code, const void* data, uint64_t l
     // Once stopped, whatever is still queued is stale.
     if (IsCancelled() || code > kPostedEndIndeterminate || !target_)
         return;
-    switch (code) {
-    case kPostedShowMessage:
-        if (data && lengthOrValue > 0 && static_cast<const char*>(data)[lengthOrValue - 1] == '\0')
-            target_->ShowMessage(static_cast<const char*>(data));
-        break;
-    case kPostedStatusText:
-        if (data && lengthOrValue == sizeof(LPostedStatusText)) {
-            LPostedStatusText record;
-            std::memcpy(&record, data, sizeof record);
-            record.text[sizeof record.text - 1] = '\0';
-            target_->SetStatusText(record.text, record.line);
-        }
-        break;
-    case kPostedProgress:
-        if (data && lengthOrValue == sizeof(double)) {
-            double fraction;
-            std::memcpy(&fraction, data, sizeof fraction);
-            target_->SetProgress(fraction);
-        }
-        break;
-    case kPostedBeginIndeterminate:
-        target_->BeginIndeterminateProgress();
-        break;
-    case kPostedEndIndeterminate:
-        target_->EndIndeterminateProgress();
-        break;
-    }
+    ReplayPostedCall(target_, code, data, lengthOrValue);
 }

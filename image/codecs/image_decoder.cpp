@@ -2,6 +2,7 @@
 
 #include "core/files/buffered_file.h"
 #include "core/settings/system_info.h"
+#include "core/threads/posted_calls.h"
 #include "core/text/formatter.h"
 #include "core/threads/task_context.h"
 #include "image/codecs/webp_converter.h"
@@ -50,21 +51,8 @@ int Dispatch(LTaskContext* ctx, LMemoryReader* source, ImageDecodeRequest* reque
 {
     PlatformImageRequest platform{source, request->target, 0, false};
     int result = 2;
-    switch (request->type) {
+    switch (IsCameraRawType(request->type) ? kImageTypeDng : request->type) {
     case kImageTypeDng:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 27:
         result = DecodeCameraRaw(ctx, &platform);
         break;
     case kImageTypeGif:
@@ -90,22 +78,13 @@ int Dispatch(LTaskContext* ctx, LMemoryReader* source, ImageDecodeRequest* reque
     case kImageTypeSvg:
         result = 0; // nothing is decoded; only the target check below runs
         break;
-    case kImageTypeBmp:
-    case kImageTypePcx:
-    case kImageTypePnm:
-    case kImageTypePbm:
-    case kImageTypePgm:
-    case kImageTypePpm:
-    case kImageTypePsd:
-    case kImageTypeRas:
-    case kImageTypeTga:
-    case kImageTypeWbmp:
+    default:
+        if (!IsOwnFormatType(request->type))
+            return 2; // 5 and 7: refused without a message
         // The own readers are not here yet: the route fails like a failed reader.
         SetDecodingStatus(ctx, GetImageTypeLabel(request->type));
         result = 2;
         break;
-    default:
-        return 2; // 5 and 7: refused without a message
     }
     request->sourceBits = platform.sourceBits;
     if (result == 1)
@@ -248,36 +227,10 @@ void LImageDecodeThread::Run()
 
 void LImageDecodeThread::OnNotifyData(uint32_t code, const void* data, uint64_t lengthOrValue)
 {
+    // Once a stop is signalled, whatever is still queued is dropped.
     if (StopSignal().IsSet())
         return;
-    switch (code) {
-    case kPostedShowMessage:
-        caller_->ShowMessage(static_cast<const char*>(data));
-        break;
-    case kPostedStatusText:
-        if (data && lengthOrValue >= sizeof(LPostedStatusText)) {
-            LPostedStatusText record;
-            std::memcpy(&record, data, sizeof record);
-            record.text[sizeof record.text - 1] = 0;
-            caller_->SetStatusText(record.text, record.line);
-        }
-        break;
-    case kPostedProgress:
-        if (data && lengthOrValue >= sizeof(double)) {
-            double fraction;
-            std::memcpy(&fraction, data, sizeof fraction);
-            caller_->SetProgress(fraction);
-        }
-        break;
-    case kPostedBeginIndeterminate:
-        caller_->BeginIndeterminateProgress();
-        break;
-    case kPostedEndIndeterminate:
-        caller_->EndIndeterminateProgress();
-        break;
-    default:
-        break;
-    }
+    ReplayPostedCall(caller_, code, data, lengthOrValue);
 }
 
 int LImageDecodeThread::Decode(LTaskContext* caller, PlatformImageRequest* request)
@@ -286,16 +239,20 @@ int LImageDecodeThread::Decode(LTaskContext* caller, PlatformImageRequest* reque
     thread->Create();
     thread->Start(GetCurrentThreadPriority());
     int outcome;
-    if (caller->Wait(thread->completion, kWaitForever) == kWaitCancelled) {
+    const int waited = caller->Wait(thread->completion, kWaitForever);
+    if (waited == kWaitReady) {
+        outcome = thread->result;
+    } else {
         thread->Stop();
-        caller->SetStatusText("Waiting for the process to stop", 0);
-        outcome = 1;
+        outcome = 2;
+        if (waited == kWaitCancelled) {
+            caller->SetStatusText("Waiting for the process to stop", 0);
+            outcome = 1;
+        }
         while (thread->IsRunning()) {
             caller->IsCancelled();
             caller->Sleep(10);
         }
-    } else {
-        outcome = thread->result;
     }
     thread->Destroy();
     delete thread; // joins the worker

@@ -9,6 +9,7 @@
 #include "core/threads/main_thread_handoff.h"
 #include "core/threads/thread.h"
 
+#include <atomic>
 #include <cstdint>
 
 class LBufferedFile;
@@ -63,7 +64,7 @@ public:
     static int Decode(LTaskContext* caller, PlatformImageRequest* request);
 
     LSignalObject completion;
-    int32_t result = 2;
+    std::atomic<int32_t> result{2};
 
 protected:
     void Run() override;

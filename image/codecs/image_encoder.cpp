@@ -109,23 +109,13 @@ int Encode(LTaskContext* ctx, const ImageEncodeRequest* request)
         ctx->SetStatusText("Encoding WebP image", 0);
         result = EncodeWebpWithConverter(ctx, image, &options, request->output);
         break;
-    case kImageTypeBmp:
-    case kImageTypeGif:
-    case kImageTypePcx:
-    case kImageTypePnm:
-    case kImageTypePbm:
-    case kImageTypePgm:
-    case kImageTypePpm:
-    case kImageTypePsd:
-    case kImageTypeRas:
-    case kImageTypeTga:
-    case kImageTypeWbmp:
+    default:
+        if (!IsOwnFormatType(type) && type != kImageTypeGif)
+            return 2; // refused silently: 1, 5, 7, 15 to 27
         // The own writers are not here yet: the route fails like a failed writer.
         SetEncodingStatus(ctx, type);
         result = 2;
         break;
-    default:
-        return 2; // refused silently: 1, 5, 7, 15 to 27
     }
     if (result == 2)
         ctx->ShowMessage("The image could not be saved");

@@ -45,6 +45,12 @@ const char* GetImageTypeLabel(ImageFileType type)
     return type >= 0 && type <= kImageTypeLast ? kLabels[type] : nullptr;
 }
 
+bool IsOwnFormatType(ImageFileType type)
+{
+    return type == kImageTypeBmp || type == kImageTypePcx || (type >= kImageTypePnm && type <= kImageTypeRas) ||
+           type == kImageTypeTga || type == kImageTypeWbmp;
+}
+
 bool IsCameraRawType(ImageFileType type)
 {
     return type == kImageTypeDng || (type >= kImageTypeRaw && type <= kImageTypeSonyRaw);

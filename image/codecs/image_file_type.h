@@ -49,6 +49,9 @@ void GetImageFileType(int32_t* type, const char* path);
 // The label of "Decoding %s image" and "Encoding %s image"; null for the
 // types with fixed texts or none (3, 5, 7, 28, 32 and anything out of range).
 const char* GetImageTypeLabel(ImageFileType type);
+// The types the program reads and writes with its own code: BMP, PCX, the
+// four PNM types, PSD, RAS, TGA and WBMP (GIF is written by own code too).
+bool IsOwnFormatType(ImageFileType type);
 // DNG, RAW and the makers' raw types (1 and 15 to 27).
 bool IsCameraRawType(ImageFileType type);
 

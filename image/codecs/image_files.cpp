@@ -83,6 +83,7 @@ int SaveImageFile(const LImageBuffer* image, const char* path)
     }
     const std::string temporary = MakeTemporaryFile();
     int result = 2;
+    bool moved = false;
     const int fd = temporary.empty() ? -1 : open(temporary.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0 || LockFileWithRetry(fd, LOCK_EX, kLockTimeoutFile) != 0 || ftruncate(fd, 0) != 0) {
         if (fd >= 0)
@@ -96,12 +97,13 @@ int SaveImageFile(const LImageBuffer* image, const char* path)
         // A failed close can lose written bytes: the save has failed then.
         if (output.Close() != 0)
             result = 2;
-        if (result == 0 && !MoveOnto(temporary, path)) {
+        moved = result == 0 && MoveOnto(temporary, path);
+        if (result == 0 && !moved) {
             ctx.ShowMessage("File could not be written.");
             result = 2;
         }
     }
-    if (!temporary.empty())
+    if (!temporary.empty() && !moved)
         unlink(temporary.c_str());
     return result;
 }

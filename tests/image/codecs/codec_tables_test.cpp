@@ -321,6 +321,31 @@ TEST(ImageEncoder, RefusedTypesAndPicturesWriteNothingAndSayNothing)
     EXPECT_EQ(ctx.statuses, std::vector<std::string>{"Encoding TGA image"});
 }
 
+// HEIF quality is clamped to 0..100 and the lossless option forces 100: the
+// encoder's bytes show which quality it was given.
+TEST(ImageEncoder, HeifQualityIsClampedAndLosslessMeansFull)
+{
+    LImageBuffer image;
+    MakeRampImage(&image, 32, 16, false);
+    auto encode = [&](int32_t quality, int32_t lossless) {
+        ImageEncodeOptions options;
+        options.heicQuality = quality;
+        options.heicLossless = lossless;
+        LByteBlock block;
+        LMemoryOutputStream out(&block);
+        LNullTaskContext ctx;
+        const ImageEncodeRequest request{&image, kImageTypeHeic, &options, &out};
+        EXPECT_EQ(ImageEncoder::EncodeToMemory(&ctx, &request), 0);
+        return std::string(reinterpret_cast<const char*>(block.data), block.count);
+    };
+    const std::string q0 = encode(0, 0), q100 = encode(100, 0);
+    ASSERT_FALSE(q0.empty());
+    EXPECT_NE(q0, q100);
+    EXPECT_EQ(encode(-5, 0), q0);
+    EXPECT_EQ(encode(250, 0), q100);
+    EXPECT_EQ(encode(10, 1), q100);
+}
+
 TEST_F(CodecFilesTest, SvgWrapsThePngFormInAFixedDocument)
 {
     LImageBuffer image;

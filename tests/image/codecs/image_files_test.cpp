@@ -123,6 +123,24 @@ TEST_F(ImageFilesTest, SavingReplacesAnExistingFileAndIgnoresCase)
     EXPECT_NE(FileType(Out("OLD.PNG")).find("PNG image data, 64 x 48"), std::string::npos);
 }
 
+TEST_F(ImageFilesTest, AnotherVolumeIsReachedByCopying)
+{
+    char pattern[] = "/dev/shm/klangor-images-XXXXXX";
+    struct stat shm, caches;
+    if (!mkdtemp(pattern))
+        GTEST_SKIP() << "no /dev/shm";
+    const std::string target = std::string(pattern) + "/other.png";
+    if (stat(pattern, &shm) != 0 || stat(dir_.c_str(), &caches) != 0 || shm.st_dev == caches.st_dev) {
+        std::filesystem::remove_all(pattern);
+        GTEST_SKIP() << "/dev/shm is on the caches' volume";
+    }
+    WriteAll(target, "old contents");
+    EXPECT_EQ(SaveImageFile(&image, target.c_str()), 0);
+    EXPECT_NE(FileType(target).find("PNG image data, 64 x 48"), std::string::npos);
+    EXPECT_EQ(CacheEntries(), 0u);
+    std::filesystem::remove_all(pattern);
+}
+
 TEST_F(ImageFilesTest, AFailingConverterFailsTheWebpSaveAndLeavesNoFolder)
 {
     // One exits 1 at once; one writes its output and still exits 1; one writes an empty file.
@@ -145,6 +163,67 @@ TEST_F(ImageFilesTest, AFailingConverterFailsTheWebpSaveAndLeavesNoFolder)
     SetWebpConverterFinder(nullptr);
     EXPECT_EQ(SaveImageFile(&image, Out("x.webp").c_str()), 2);
     EXPECT_EQ(CacheEntries(), 0u);
+}
+
+TEST_F(ImageFilesTest, WebpTheLibraryRefusesGoesThroughTheConverter)
+{
+    ASSERT_EQ(RunToolCapture({"convert", "-size", "5x7", "gradient:red-blue", "PNG32:" + Out("stand-in.png")}).status,
+              0);
+    WriteAll(Out("damaged.webp"), std::string("RIFF\x20\0\0\0WEBPVP8 ") + std::string(24, 'x'));
+    const std::string folder = Out("converter");
+    std::filesystem::create_directory(folder);
+    UseConverterFolder(folder);
+    struct Case
+    {
+        std::string script;
+        uint32_t bits;
+    };
+    const Case cases[] = {
+        // The converter's answer is read as its PNG: arguments -mt, input, -o, output.
+        {"#!/bin/sh\n[ \"$1\" = -mt ] && [ \"$3\" = -o ] && cp '" + Out("stand-in.png") + "' \"$4\"\n", 32},
+        {"#!/bin/sh\ncp '" + Out("stand-in.png") + "' \"$4\"\nexit 1\n", 0},
+        {"#!/bin/sh\nexit 0\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        WriteAll(folder + "/dwebp", c.script);
+        chmod((folder + "/dwebp").c_str(), 0755);
+        LImageBuffer picture;
+        EXPECT_EQ(LoadImageFile(&picture, Out("damaged.webp").c_str()), c.bits);
+        if (c.bits) {
+            EXPECT_EQ(picture.format.width, 5);
+            EXPECT_EQ(picture.format.height, 7);
+        }
+        EXPECT_EQ(CacheEntries(), 0u);
+    }
+}
+
+// A PNG header that names a picture of 2^32 bytes or more is refused before
+// any pixel block is taken.
+TEST_F(ImageFilesTest, OversizedHeadersAreRefused)
+{
+    auto crc = [](const std::string& bytes) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
+    };
+    // 100,000 x 50,000 RGBA: 20 GB of pixels.
+    const std::string ihdr = be32(100000) + be32(50000) + std::string{8, 6, 0, 0, 0};
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+                            chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
+    LImageBuffer picture;
+    EXPECT_EQ(DecodeImageFromMemory(&picture, reinterpret_cast<const uint8_t*>(png.data()), png.size(), 4), 0u);
+    EXPECT_FALSE(picture.IsValid());
 }
 
 TEST_F(ImageFilesTest, LoadingRefusesMissingAndUnknownFiles)
