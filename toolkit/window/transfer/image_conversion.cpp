@@ -109,18 +109,23 @@ int ConvertByDrawing(LTaskContext* context, LImageBuffer* buffer,
 int ConvertCGImageToImageBuffer(LTaskContext* context, LImageBuffer* buffer,
                                 const std::shared_ptr<platform::Raster>& image)
 {
+    // CMYK and 8-bit RGB through the image library's conversion (which asks
+    // for cancellation at its own start); a CMYK buffer it cannot make is drawn.
+    if (buffer && image) {
+        const PixelLayout& l = image->Layout();
+        if (l.model == PixelLayout::Model::CMYK ||
+            (l.model == PixelLayout::Model::RGB && l.bitsPerComponent == 8 &&
+             (l.bitsPerPixel == 24 || l.bitsPerPixel == 32))) {
+            const int result = ImageBufferFromCGImage(context, buffer, image);
+            if (result != kImageConversionFailed || l.model != PixelLayout::Model::CMYK)
+                return result;
+        }
+    }
     if (Cancelled(context))
         return kImageConversionCancelled;
     if (!buffer || !image)
         return kImageConversionFailed;
     const PixelLayout& l = image->Layout();
-    if (l.model == PixelLayout::Model::CMYK ||
-        (l.model == PixelLayout::Model::RGB && l.bitsPerComponent == 8 &&
-         (l.bitsPerPixel == 24 || l.bitsPerPixel == 32))) {
-        const int result = ImageBufferFromCGImage(context, buffer, image);
-        if (result != kImageConversionFailed || l.model != PixelLayout::Model::CMYK)
-            return result;
-    }
     switch (l.bitsPerPixel) {
     case 8:
     case 16:
