@@ -31,7 +31,9 @@ void PitchShiftProcess::CreateStream(LSoundSource& out, const LSoundSource& inpu
         ratio = kLowestRatio;
     LSoundSource pitched;
     PitchShifterProcess(ratio, uint8_t(option == 0)).CreateStream(pitched, input);
-    CreateTimeStretchSource(out, pitched, SpeedFactor(pitched->GetRate(), ratio), 1);
+    // The option keeps the speed change's length on its own time line, so
+    // the result is as long as the input.
+    CreateTimeStretchSource(out, pitched, SpeedFactor(pitched->GetRate(), ratio), option);
 }
 
 void PitchShiftProcess::GetName(char* text, size_t size) const

@@ -10,7 +10,10 @@
 #include "core/settings/settings_store.h"
 #include "editor/commands/effects/sound_operations.h"
 #include "editor/commands/effects/stream_operations.h"
+#include "audio/stream/chorus.h"
+#include "effects/processors/de_esser.h"
 #include "effects/processors/delay_echo.h"
+#include "effects/processors/distortion.h"
 #include "effects/processors/level_measure.h"
 #include "effects/processors/radio_effects.h"
 #include "effects/processors/sound_process_multi.h"
@@ -323,7 +326,20 @@ const std::vector<EffectCommandRow>& Rows()
          nullptr,
          EffectStore::kAfterSuccess,
          {{"Settings", "LowPassFrequency", "1600"}}},
-        {4047, -1, N, D::kDeEsser, "De-essing", P, "Deesser", 0, nullptr, EffectStore::kNever, {}},
+        {4047,
+         -1,
+         N,
+         D::kDeEsser,
+         "De-essing",
+         P,
+         "Deesser",
+         0,
+         nullptr,
+         EffectStore::kNever,
+         {{"Settings", "DeesserAuto", ""},
+          {"Settings", "DeesserAnalysisFrequency", "2700"},
+          {"Settings", "DeesserDetectionThreshold", "0.95"},
+          {"Settings", "DeesserCompressionRate", "0.33"}}},
         {4082,
          4082,
          F,
@@ -382,6 +398,34 @@ LdB<signed char> ValueDb(const std::vector<std::string>& values, size_t i, int64
     return LdB<signed char>(static_cast<signed char>(std::clamp<int64_t>(ValueInt(values, i, fallback), -128, 127)));
 }
 
+double ValueDouble(const std::vector<std::string>& values, size_t i, double fallback)
+{
+    return i < values.size() && !values[i].empty() ? strtod(values[i].c_str(), nullptr) : fallback;
+}
+
+uint16_t ValueU16(const std::vector<std::string>& values, size_t i, int64_t fallback)
+{
+    return uint16_t(std::clamp<int64_t>(ValueInt(values, i, fallback), 0, UINT16_MAX));
+}
+
+int32_t ValueI32(const std::vector<std::string>& values, size_t i, int64_t fallback)
+{
+    return int32_t(std::clamp<int64_t>(ValueInt(values, i, fallback), INT32_MIN, INT32_MAX));
+}
+
+// An object operation that owns its effect object.
+template <class Operation> std::unique_ptr<KREffectOperation> WithObject(LSoundProcess* object)
+{
+    struct Owning : Operation
+    {
+        std::unique_ptr<LSoundProcess> owned;
+    };
+    auto op = std::make_unique<Owning>();
+    op->owned.reset(object);
+    op->effect = object;
+    return op;
+}
+
 std::unique_ptr<KREffectOperation> SpeedPitch(const std::vector<std::string>& values, int64_t mode)
 {
     auto op = std::make_unique<SpeedPitchOperation>();
@@ -425,6 +469,69 @@ std::unique_ptr<KREffectOperation> CreateEffectRowOperation(int32_t id, const st
         return std::make_unique<DCOffsetOperation>();
     case 4019:
         return std::make_unique<ReverseOperation>();
+    case 4031: {
+        auto op = std::make_unique<PhaserOperation>();
+        op->process.delay_ms = ValueI32(values, 0, 5);
+        op->process.gain_percent = ValueI32(values, 1, 100);
+        return op;
+    }
+    case 4032: {
+        auto* flanger = new FlangerProcess;
+        flanger->delay_ms = ValueI32(values, 0, 5);
+        flanger->frequency = ValueDouble(values, 1, 0.5);
+        flanger->depth_percent = ValueI32(values, 2, 70);
+        flanger->gain_percent = ValueI32(values, 3, 60);
+        return WithObject<FlangerOperation>(flanger);
+    }
+    case 4033: {
+        auto op = std::make_unique<VibratoOperation>();
+        op->process.frequency = ValueDouble(values, 0, 10.0);
+        op->process.depth = ValueDouble(values, 1, 0.19);
+        return op;
+    }
+    case 4034: {
+        auto op = std::make_unique<TremoloOperation>();
+        op->process.frequency = ValueDouble(values, 0, 5.0);
+        op->process.depth = ValueU16(values, 1, 50);
+        return op;
+    }
+    case 4035: {
+        auto op = std::make_unique<DopplerOperation>();
+        // Stored in km/h.
+        op->process.velocity = ValueDouble(values, 0, 100.0) * 5.0 / 18.0;
+        op->process.horizontal = ValueU16(values, 1, 10);
+        op->process.vertical = ValueU16(values, 2, 10);
+        // Only a text starting with '0' turns the envelope off.
+        op->process.envelope = values.size() > 3 && values[3][0] == '0' ? 0 : 1;
+        return op;
+    }
+    case 4036: {
+        auto op = std::make_unique<WahWahOperation>();
+        op->process.resonance = ValueU16(values, 0, 80);
+        op->process.depth = ValueU16(values, 1, 100);
+        op->process.centre = ValueU16(values, 2, 500);
+        op->process.wah_frequency = ValueDouble(values, 3, 5.0);
+        return op;
+    }
+    case 4037:
+        return WithObject<ChorusOperation>(new ChorusProcess(ValueI32(values, 0, 40), ValueDouble(values, 1, 0.5),
+                                                             ValueI32(values, 2, 5), ValueI32(values, 3, 70)));
+    case 4038: {
+        auto* distortion = new DistortionProcess;
+        distortion->degree = ValueDouble(values, 0, 0.5);
+        distortion->level = float(ValueDouble(values, 1, 0.1));
+        distortion->gain = uint32_t(std::clamp<int64_t>(ValueInt(values, 2, 100), 0, UINT32_MAX));
+        return WithObject<DistortionOperation>(distortion);
+    }
+    case 4047: {
+        // Automatic detection works with the de-esser's own defaults; the
+        // manual values are the stored threshold and rate (1 - percent / 100).
+        if (values.empty() || values[0][0] != '0')
+            return WithObject<DeesserOperation>(new DeEsserProcess);
+        return WithObject<DeesserOperation>(new DeEsserFactorsProcess(
+            uint32_t(std::clamp<int64_t>(ValueInt(values, 1, 2700), 1, UINT32_MAX)),
+            float(ValueDouble(values, 2, 0.95)), float(ValueDouble(values, 3, 0.33))));
+    }
     case 4043: {
         auto op = std::make_unique<NoiseGateOperation>();
         op->values.hold = uint32_t(std::max<int64_t>(ValueInt(values, 0, 200), 0));

@@ -14,7 +14,7 @@
 #include "core/text/formatter.h"
 #include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/commands/effects/effect_chain_presets.h"
-#include "effects/framework/effect_operation.h"
+#include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/effect_operation.h"
@@ -144,21 +144,32 @@ bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
             return false;
         if (row.store == EffectStore::kOnConfirm)
             WriteEffectSettings(row, request.values);
+        else if (row.store == EffectStore::kNever)
+            request.values = ReadEffectSettings(row); // the dialog stored its own
     }
+    std::unique_ptr<KREffectOperation> operation;
+    DRCCurve compressorCurve;
     if (row.id == 4012) {
         char text[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "DRCSettings", "MakeupGain", "", text);
         float makeupGain = 0;
-        if (text[0] && text[0] != '0') {
+        const bool makeup = text[0] && text[0] != '0';
+        if (makeup) {
             ReadSettingString(kSettingsCurrentUser, "DRCSettings", "PeakNotRMSResponse", "", text);
             if (!MeasureMakeupGain(request.input, text[0] && text[0] != '0', &makeupGain))
                 return false;
         }
-        // The compression task takes makeupGain once it comes.
+        ReadDRCCurvePoints(compressorCurve, kDRCPointsSection);
+        auto compressor = std::make_unique<CompressorOperation>();
+        compressor->settings = &compressorCurve;
+        compressor->flag = makeup ? 1 : 0;
+        std::memcpy(&compressor->value, &makeupGain, sizeof makeupGain);
+        operation = std::move(compressor);
+    } else if (row.processType == 0) {
+        operation = CreateEffectRowOperation(row.id, request.values);
     }
     bool ok = false;
     if (row.processType == 0) {
-        const std::unique_ptr<KREffectOperation> operation = CreateEffectRowOperation(row.id, request.values);
         if (!operation)
             return false; // the row's processing has not come: no undo step
         ok = ApplyOperationAsUndoStep(window, *operation, row.undoName, row.undo == EffectUndo::kTransaction,

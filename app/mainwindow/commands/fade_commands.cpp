@@ -13,6 +13,7 @@
 #include "editor/commands/clipboard/background_clip.h"
 #include "editor/commands/fades/fade_dialogs.h"
 #include "editor/commands/effects/normalize_command.h"
+#include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -309,8 +310,8 @@ int MainDialog::RunFadeOperation(KRFileWindow* window, bool fadeIn)
     EnvelopeOperation operation;
     TakeSelection(&operation, d);
     const LSoundTime length = operation.selectionEnd - operation.selectionStart;
-    operation.fade.curve = uint32_t(StoredFadeType(fadeIn ? 0 : 3));
-    operation.fade.points = {{0, fadeIn ? 0.0f : 1.0f}, {length, fadeIn ? 1.0f : 0.0f}};
+    operation.process.curve = uint32_t(StoredFadeType(fadeIn ? 0 : 3));
+    operation.process.points = {{0, fadeIn ? 0.0f : 1.0f}, {length, fadeIn ? 1.0f : 0.0f}};
     const LSoundTime end = d.selectionEnd;
     const int status = RunEffectTask(fadeIn ? "Fade In" : "Fade Out", [&operation](LTaskContext* task) {
         return operation.ApplyToSelection(task);

@@ -6,10 +6,10 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "audio/storage/cache_streams.h"
-#include "audio/stream/channel_convert.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
+#include "editor/commands/effects/stream_operations.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/plugins/plugin_window.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -97,19 +97,10 @@ void MainDialog::ApplyPluginEffect(KRVSTWindow* pluginWindow)
                 AddSuppressedPluginName(name.c_str());
         }
     }
-    const uint8_t fileChannels = uint8_t(channels);
-    auto build = [processor, wanted, fileChannels](LSoundSource& out, const LSoundSource& input) {
-        if (wanted >= fileChannels) {
-            processor->CreateStream(out, input);
-            return;
-        }
-        // Down to what the plug-in takes, through it, and back to the file's channels.
-        LSoundSource narrowed, processed;
-        ChannelConvertProcess(uint8_t(wanted)).CreateStream(narrowed, input);
-        processor->CreateStream(processed, narrowed);
-        ChannelConvertProcess(fileChannels).CreateStream(out, processed);
-    };
-    if (ApplyStreamToSelection(window, "VST", false, "VST", build))
+    PluginOperation operation;
+    operation.effect = processor;
+    operation.pluginChannels = wanted;
+    if (ApplyOperationAsUndoStep(window, operation, operation.GetName(), false, operation.GetName()))
         IncrementUsageCounter("ApplyVST");
 }
 

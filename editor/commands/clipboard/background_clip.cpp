@@ -57,8 +57,8 @@ bool NormaliseSection(LTaskContext* task, LCutListAudio* b, LSoundTime from, LSo
 bool Envelope(LTaskContext* task, LCutListAudio* b, LFadePointList points)
 {
     EnvelopeOperation op;
-    op.fade.curve = kFadeLinear;
-    op.fade.points = std::move(points);
+    op.process.curve = kFadeLinear;
+    op.process.points = std::move(points);
     return ApplyToWhole(task, &op, b) == kEffectDone;
 }
 
@@ -122,14 +122,6 @@ int NormalizingOperation::Process(LTaskContext* task, LCutListAudio* sound)
         return status == 1 ? kEffectCancelled : kEffectFailed;
     if (job.gain == 1.0f)
         return kEffectDone; // silence, or already at the target
-    return RenderInto(task, stream, sound);
-}
-
-int EnvelopeOperation::Process(LTaskContext* task, LCutListAudio* sound)
-{
-    LSoundSource input, stream;
-    CreateCutListSource(input, *sound);
-    fade.CreateStream(stream, input);
     return RenderInto(task, stream, sound);
 }
 

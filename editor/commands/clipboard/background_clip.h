@@ -7,6 +7,7 @@
 
 #include "audio/stream/fade.h"
 #include "editor/commands/clipboard/paste_mix.h"
+#include "editor/commands/effects/stream_operations.h"
 #include "effects/framework/effect_operation.h"
 #include "effects/processors/normalize.h"
 #include "toolkit/window/dialogs/progress_window.h"
@@ -20,15 +21,6 @@ public:
     const char* GetName() const override { return "Normalizing"; }
     int Process(LTaskContext* task, LCutListAudio* sound) override;
     NormalizeSettings settings;
-};
-
-// A gain envelope over the sound.
-class EnvelopeOperation : public KREffectOperation
-{
-public:
-    const char* GetName() const override { return "Envelope"; }
-    int Process(LTaskContext* task, LCutListAudio* sound) override;
-    FadeEffect fade;
 };
 
 struct BackgroundClipRequest

@@ -4,6 +4,7 @@
 #include "core/threads/task_context.h"
 #include "audio/stream/band_pass.h"
 #include "audio/stream/biquad.h"
+#include "audio/stream/channel_convert.h"
 #include "audio/stream/channel_difference.h"
 #include "audio/stream/peak_limiter.h"
 #include "audio/stream/rate_relabel.h"
@@ -11,6 +12,7 @@
 #include "audio/stream/surround.h"
 #include "audio/stream/sound_process.h"
 #include "audio/stream/time_stretch.h"
+#include "effects/framework/base/drc_settings.h"
 #include "effects/processors/click_removal.h"
 #include "effects/processors/delay_echo.h"
 #include "effects/processors/multiband_gate.h"
@@ -204,6 +206,15 @@ void BandPassOperation::CreateStream(LSoundSource& out, const LSoundSource& inpu
     band.CreateStream(out, input);
 }
 
+void CompressorOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    if (!settings) {
+        out.Reset();
+        return;
+    }
+    BuildCompressorParameters(settings, flag, value).CreateStream(out, input);
+}
+
 void PeakLimiterOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
 {
     PeakLimiterProcess(threshold).CreateStream(out, input);
@@ -223,4 +234,24 @@ void ChorusOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
     EffectObjectOperation::CreateStream(out, input);
     if (!out.IsEmpty() && out->GetStatus() == kStreamOk && !input.IsEmpty())
         ConvertSourceFormat(input->GetRate(), input->GetChannels(), out);
+}
+
+void PluginOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    if (!effect || input.IsEmpty() || pluginChannels < 1 || pluginChannels >= input->GetChannels()) {
+        EffectObjectOperation::CreateStream(out, input);
+        return;
+    }
+    LSoundSource narrowed, processed;
+    ChannelConvertProcess(uint8_t(pluginChannels)).CreateStream(narrowed, input);
+    effect->CreateStream(processed, narrowed);
+    ChannelConvertProcess(uint8_t(input->GetChannels())).CreateStream(out, processed);
+}
+
+PhaserOperation::PhaserOperation()
+{
+    process.delay_ms = 5;
+    process.gain_percent = 100;
+    process.frequency = 0.0;
+    process.depth_percent = 0;
 }

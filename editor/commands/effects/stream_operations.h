@@ -6,8 +6,13 @@
 // into the stream of an effect processor.
 
 #include "audio/stream/decibel.h"
+#include "audio/stream/fade.h"
 #include "audio/stream/sound_source.h"
 #include "effects/framework/effect_operation.h"
+#include "effects/processors/curve_compressor.h"
+#include "effects/processors/doppler.h"
+#include "effects/processors/flanger.h"
+#include "effects/processors/modulation.h"
 #include "effects/processors/noise_gate.h"
 
 #include <cstdint>
@@ -155,6 +160,18 @@ public:
     uint64_t order = 2;
 };
 
+// The curve compressor with the stored settings; see
+// BuildCompressorParameters for the flag and the value. No curve, no stream.
+class CompressorOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "Dynamic Range Compressor"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+    const DRCCurve* settings = nullptr;
+    uint8_t flag = 0;
+    int32_t value = 0;
+};
+
 // The caller's limiter threshold under the caller's name.
 class PeakLimiterOperation : public KRStreamEffectOperation
 {
@@ -191,4 +208,69 @@ class ChorusOperation : public EffectObjectOperation
 public:
     const char* GetName() const override { return "Chorus"; }
     void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+};
+
+// A plug-in's stream. A plug-in that takes fewer channels than the input has
+// gets the input mixed down to its count, and its output goes back to the
+// input's count.
+class PluginOperation : public EffectObjectOperation
+{
+public:
+    const char* GetName() const override { return "VST"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+    int32_t pluginChannels = 0; // 0: as many as the input has
+};
+
+class DeesserOperation : public EffectObjectOperation
+{
+public:
+    const char* GetName() const override { return "De-esser..."; }
+};
+
+// An effect object held by the operation itself; the caller sets its values.
+template <class P> class EmbeddedProcessOperation : public KRStreamEffectOperation
+{
+public:
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override { process.CreateStream(out, input); }
+    P process;
+};
+
+// The flanger without a sweep: a fixed comb of the delay (ms) and gain (%)
+// the caller stores in it.
+class PhaserOperation : public EmbeddedProcessOperation<FlangerProcess>
+{
+public:
+    PhaserOperation();
+    const char* GetName() const override { return "Phaser"; }
+};
+
+class VibratoOperation : public EmbeddedProcessOperation<VibratoProcess>
+{
+public:
+    const char* GetName() const override { return "Vibrato"; }
+};
+
+class TremoloOperation : public EmbeddedProcessOperation<TremoloProcess>
+{
+public:
+    const char* GetName() const override { return "Tremolo"; }
+};
+
+class DopplerOperation : public EmbeddedProcessOperation<DopplerProcess>
+{
+public:
+    const char* GetName() const override { return "Doppler"; }
+};
+
+class WahWahOperation : public EmbeddedProcessOperation<WahWahProcess>
+{
+public:
+    const char* GetName() const override { return "Wah-Wah"; }
+};
+
+// A gain envelope over the sound: fades and the envelope command.
+class EnvelopeOperation : public EmbeddedProcessOperation<FadeEffect>
+{
+public:
+    const char* GetName() const override { return "Envelope"; }
 };

@@ -45,3 +45,9 @@ void DRCSettingsProcess::CreateStream(LSoundSource& out, const LSoundSource& inp
                                      uint32_t(release), lookAhead, rmsWindow, &lowBand, &midBand, &highBand,
                                      makeupGain, &attenuation));
 }
+
+DRCSettingsProcess BuildCompressorParameters(const DRCCurve* settings, uint8_t flag, int32_t value)
+{
+    const uint32_t word = uint32_t(value);
+    return DRCSettingsProcess(settings, flag != 0, &word, false);
+}

@@ -36,3 +36,8 @@ public:
     uint8_t makeupGain;
     uint32_t extraWord;
 };
+
+// The compressor's effect object for a run: the curve, the stored settings,
+// makeup gain on by default when flag is set, and value the output
+// attenuation in dB as the bits of a float.
+DRCSettingsProcess BuildCompressorParameters(const DRCCurve* settings, uint8_t flag, int32_t value);

@@ -218,6 +218,33 @@ TEST(PitchShift, ToneMovesAndTheLengthStays)
     EXPECT_EQ(low.ratio, 0.1); // raised in the object as well
 }
 
+// With the option on, the speed change counts its length on its own time
+// line and brings the shifter's length back to the input's; off, it reports
+// the shifter's length (resampled to trunc(44100 / pitch), relabelled).
+// Below 0.1 the object keeps 0.1.
+TEST(PitchShift, TheOptionReachesTheSpeedChange)
+{
+    const LSoundTime frames = 44100;
+    const struct
+    {
+        double pitch;
+        uint8_t option;
+        LSoundTime length;
+        double stored;
+    } cases[] = {
+        {2.0, 1, 44100, 2.0},  {2.0, 0, 22050, 2.0},   {0.8, 1, 44100, 0.8},
+        {0.8, 0, 55125, 0.8},  {0.05, 1, 44100, 0.1},  {0.05, 0, 441000, 0.1},
+    };
+    for (const auto& c : cases) {
+        PitchShiftProcess p(c.pitch, c.option);
+        LSoundSource out;
+        p.CreateStream(out, LSoundSource(new TestBufferSource(44100, 1, std::vector<float>(size_t(frames), 0.1f))));
+        ASSERT_EQ(out->GetStatus(), kStreamOk) << c.pitch << " " << int(c.option);
+        EXPECT_EQ(out->GetLength(), c.length) << c.pitch << " " << int(c.option);
+        EXPECT_EQ(p.ratio, c.stored) << c.pitch << " " << int(c.option);
+    }
+}
+
 TEST_F(PitchFiles, VoicePitchChainEntryAt150PercentPeaksAt660Hz)
 {
     using namespace sdf;

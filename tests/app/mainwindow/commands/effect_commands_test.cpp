@@ -9,6 +9,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "editor/commands/effects/effect_chain_presets.h"
+#include "editor/commands/effects/stream_operations.h"
 
 #include "audio/io/wave/wave_sink.h"
 #include "audio/storage/cache_ids.h"
@@ -20,6 +21,8 @@
 #include "core/threads/task_context.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/processors/amplify.h"
+#include "effects/processors/de_esser.h"
+#include "effects/processors/distortion.h"
 #include "effects/processors/eq_curve.h"
 #include "effects/processors/sound_process_multi.h"
 #include "platform/runloop/run_loop.h"
@@ -323,19 +326,19 @@ TEST_F(EffectCommands, ConfirmedDialogsWithoutTheirProcessingMakeNoUndoStepAndRe
     const LCutListAudio before = d->sound;
     const uint32_t undo = d->UndoIndex();
     window_.answer = true;
-    // Flanger stores only after a successful run; the spectral subtraction
+    // Low-Pass stores only after a successful run; the spectral subtraction
     // on confirm.
     window_.edit = [](std::vector<std::string>& v) {
         for (std::string& s : v)
             s = "7";
     };
-    window_.OnCommand(4032, 0);
+    window_.OnCommand(4045, 0);
     window_.OnCommand(4024, 0);
-    EXPECT_EQ(Setting("Flanger", "FlangerDelayMS"), "<absent>");
+    EXPECT_EQ(Setting("Settings", "LowPassFrequency"), "<absent>");
     EXPECT_EQ(Setting("StoredValues", "SSNoiseThreshold"), "7");
     EXPECT_EQ(d->UndoIndex(), undo);
     EXPECT_TRUE(d->sound == before);
-    EXPECT_EQ(ReadSettingInt("UsageStats", "CmFlanger", 0), 0);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CmLowPass", 0), 0);
     EXPECT_EQ(ReadSettingInt("UsageStats", "NRdAuSpec", 0), 0);
 }
 
@@ -344,7 +347,8 @@ TEST_F(EffectCommands, ConfirmedDialogsWithoutTheirProcessingMakeNoUndoStepAndRe
 // refuse after the dialog, the sound untouched.
 TEST_F(EffectCommands, RowsWithAnOperationClassApplyItAndTheOthersRefuse)
 {
-    const std::vector<int32_t> applying = {4005, 4009, 4010, 4011, 4015, 4016, 4018, 4019, 4043};
+    const std::vector<int32_t> applying = {4005, 4009, 4010, 4011, 4012, 4015, 4016, 4018, 4019, 4031,
+                                           4032, 4033, 4034, 4035, 4036, 4037, 4038, 4043, 4047};
     KRFileWindow* w = Open(Sox("rows.wav", "-r 44100 -c 2", "synth 1 sine 440 sine 700 vol 0.5 dcshift 0.05"));
     KREditDocument* d = w->Document();
     window_.answer = true;
@@ -376,6 +380,102 @@ TEST_F(EffectCommands, RowsWithAnOperationClassApplyItAndTheOthersRefuse)
         }
     }
     EXPECT_GT(rows, int(applying.size()));
+}
+
+// The row values, as the store holds them, reach the effect objects with
+// their units: the Doppler's km/h become m/s, the Phaser's comb stands
+// still, the de-esser's manual values are taken only when "Auto" is "0".
+TEST(EffectRowOperations, RowValuesReachTheirObjects)
+{
+    auto make = [](int32_t id, std::vector<std::string> values) { return CreateEffectRowOperation(id, values); };
+    {
+        const auto op = make(4031, {"3", "50"});
+        const auto* phaser = dynamic_cast<const PhaserOperation*>(op.get());
+        ASSERT_NE(phaser, nullptr);
+        EXPECT_EQ(phaser->process.delay_ms, 3);
+        EXPECT_EQ(phaser->process.gain_percent, 50);
+        EXPECT_EQ(phaser->process.frequency, 0.0);
+        EXPECT_EQ(phaser->process.depth_percent, 0);
+    }
+    {
+        const auto op = make(4033, {"4.5", "0.5"});
+        const auto* vibrato = dynamic_cast<const VibratoOperation*>(op.get());
+        ASSERT_NE(vibrato, nullptr);
+        EXPECT_EQ(vibrato->process.frequency, 4.5);
+        EXPECT_EQ(vibrato->process.depth, 0.5);
+    }
+    {
+        const auto op = make(4034, {"7.25", "80"});
+        const auto* tremolo = dynamic_cast<const TremoloOperation*>(op.get());
+        ASSERT_NE(tremolo, nullptr);
+        EXPECT_EQ(tremolo->process.frequency, 7.25);
+        EXPECT_EQ(tremolo->process.depth, 80);
+    }
+    const struct
+    {
+        const char* envelopeText;
+        uint8_t envelope;
+    } envelopes[] = {{"", 1}, {"1", 1}, {"0", 0}, {"01", 0}};
+    for (const auto& e : envelopes) {
+        const auto op = make(4035, {"36", "20", "30", e.envelopeText});
+        const auto* doppler = dynamic_cast<const DopplerOperation*>(op.get());
+        ASSERT_NE(doppler, nullptr);
+        EXPECT_DOUBLE_EQ(doppler->process.velocity, 10.0);
+        EXPECT_EQ(doppler->process.horizontal, 20);
+        EXPECT_EQ(doppler->process.vertical, 30);
+        EXPECT_EQ(doppler->process.envelope, e.envelope) << e.envelopeText;
+    }
+    {
+        const auto op = make(4036, {"40", "60", "900", "2.5"});
+        const auto* wah = dynamic_cast<const WahWahOperation*>(op.get());
+        ASSERT_NE(wah, nullptr);
+        EXPECT_EQ(wah->process.resonance, 40);
+        EXPECT_EQ(wah->process.depth, 60);
+        EXPECT_EQ(wah->process.centre, 900);
+        EXPECT_EQ(wah->process.wah_frequency, 2.5);
+    }
+    const struct
+    {
+        int32_t id;
+        std::vector<std::string> values;
+        int32_t delay, depth, gain;
+        double frequency;
+    } delays[] = {{4032, {"8", "1.25", "40", "30"}, 8, 40, 30, 1.25}, {4037, {"60", "0.75", "10", "55"}, 60, 10, 55, 0.75}};
+    for (const auto& c : delays) {
+        const auto op = make(c.id, c.values);
+        const auto* holder = dynamic_cast<const EffectObjectOperation*>(op.get());
+        ASSERT_NE(holder, nullptr) << c.id;
+        const auto* object = dynamic_cast<const LModulatedDelayProcess*>(holder->effect);
+        ASSERT_NE(object, nullptr) << c.id;
+        EXPECT_EQ(object->delay_ms, c.delay) << c.id;
+        EXPECT_EQ(object->frequency, c.frequency) << c.id;
+        EXPECT_EQ(object->depth_percent, c.depth) << c.id;
+        EXPECT_EQ(object->gain_percent, c.gain) << c.id;
+    }
+    EXPECT_NE(dynamic_cast<const FlangerOperation*>(make(4032, {}).get()), nullptr);
+    EXPECT_NE(dynamic_cast<const ChorusOperation*>(make(4037, {}).get()), nullptr);
+    {
+        const auto op = make(4038, {"0.3", "0.2", "80"});
+        const auto* holder = dynamic_cast<const DistortionOperation*>(op.get());
+        ASSERT_NE(holder, nullptr);
+        const auto* distortion = dynamic_cast<const DistortionProcess*>(holder->effect);
+        ASSERT_NE(distortion, nullptr);
+        EXPECT_EQ(distortion->degree, 0.3);
+        EXPECT_EQ(distortion->level, 0.2f);
+        EXPECT_EQ(distortion->gain, 80u);
+    }
+    const struct
+    {
+        const char* automatic;
+        bool manual;
+    } deessers[] = {{"", false}, {"1", false}, {"0", true}};
+    for (const auto& c : deessers) {
+        const auto op = make(4047, {c.automatic, "3000", "0.9", "0.5"});
+        const auto* holder = dynamic_cast<const DeesserOperation*>(op.get());
+        ASSERT_NE(holder, nullptr) << c.automatic;
+        EXPECT_EQ(dynamic_cast<const DeEsserFactorsProcess*>(holder->effect) != nullptr, c.manual) << c.automatic;
+        EXPECT_EQ(dynamic_cast<const DeEsserProcess*>(holder->effect) != nullptr, !c.manual) << c.automatic;
+    }
 }
 
 TEST_F(EffectCommands, StoredValuesAreCorrectedOrIgnored)

@@ -7,7 +7,9 @@
 #include "editor/commands/effects/stream_operations.h"
 
 #include "core/threads/task_context.h"
+#include "effects/processors/amplify.h"
 #include "effects/processors/auto_gain.h"
+#include "effects/processors/de_esser.h"
 #include "tests/editor/commands/effects/operation_test_helper.h"
 #include "tests/editor/commands/sox_sound_fixture.h"
 
@@ -83,6 +85,15 @@ TEST_F(EffectOperations, EveryClassNamesItself)
         {new DCOffsetOperation, "DC Offset Correction"},
         {new AGCOperation, "Performing Automatic Gain Control"},
         {new ReverseOperation, "Reverse"},
+        {new PhaserOperation, "Phaser"},
+        {new VibratoOperation, "Vibrato"},
+        {new TremoloOperation, "Tremolo"},
+        {new DopplerOperation, "Doppler"},
+        {new WahWahOperation, "Wah-Wah"},
+        {new PluginOperation, "VST"},
+        {new EnvelopeOperation, "Envelope"},
+        {new DeesserOperation, "De-esser..."},
+        {new CompressorOperation, "Dynamic Range Compressor"},
     };
     for (const auto& [op, name] : cases) {
         EXPECT_STREQ(op->GetName(), name);
@@ -268,11 +279,7 @@ TEST_F(EffectOperations, GainControlRendersTheEnginesResult)
     AGCOperation op;
     ASSERT_EQ(Apply(op, &sound), kEffectDone);
     ASSERT_EQ(sound.GetLength(), 6 * 44100);
-    LSoundSource result;
-    CreateCutListSource(result, sound);
-    std::vector<float> got(expected.size());
-    for (LSoundTime done = 0; done < sound.GetLength(); done += kStreamBlockFrames)
-        result->Read(got.data() + done, std::min(kStreamBlockFrames, sound.GetLength() - done));
+    const std::vector<float> got = operationtest::Samples(sound);
     double worst = 0, peak = 0;
     for (size_t i = 0; i < got.size(); ++i) {
         worst = std::max(worst, double(std::fabs(got[i] - expected[i])));
@@ -280,6 +287,152 @@ TEST_F(EffectOperations, GainControlRendersTheEnginesResult)
     }
     EXPECT_LT(worst, 1e-6);
     EXPECT_LE(peak, 1.0);
+}
+
+// The Phaser is the flanger standing still: y[n] = x[n] + g x[n - D], D the
+// delay in whole frames (5 ms is 220 at 44100 Hz).
+TEST_F(EffectOperations, PhaserIsAFixedCombOfItsDelayAndGain)
+{
+    LCutListAudio original;
+    MakeSound("-r 44100 -c 1", "synth 0.3 whitenoise vol 0.3", &original, "noise");
+    const std::vector<float> x = operationtest::Samples(original);
+    const struct
+    {
+        int32_t ms, gain;
+        size_t delay;
+    } cases[] = {{5, 100, 220}, {3, 50, 132}, {0, 40, 0}, {10, 25, 441}};
+    for (const auto& c : cases) {
+        LCutListAudio sound = original;
+        PhaserOperation op;
+        op.process.delay_ms = c.ms;
+        op.process.gain_percent = c.gain;
+        ASSERT_EQ(Apply(op, &sound), kEffectDone) << c.ms;
+        const std::vector<float> y = operationtest::Samples(sound);
+        ASSERT_EQ(y.size(), x.size()) << c.ms;
+        double worst = 0;
+        for (size_t n = 0; n < x.size(); ++n) {
+            const double expected = x[n] + (n >= c.delay ? c.gain / 100.0 * x[n - c.delay] : 0.0);
+            worst = std::max(worst, std::fabs(y[n] - expected));
+        }
+        EXPECT_LT(worst, 1e-5) << c.ms << " ms";
+    }
+}
+
+// A plug-in that takes one channel hears the stereo sound summed to one and
+// its output goes to both channels again; one that takes both hears each.
+// The plug-in here halves what it hears.
+TEST_F(EffectOperations, PluginOperationNarrowsToThePluginsChannels)
+{
+    const std::string stereo = SoxFile("lr", "-r 44100 -c 2", "synth 1 sine 440 sine 1000 remix 1v0.3 2v0.2");
+    AmplifyProcess half;
+    half.gain = 0.5f;
+    const struct
+    {
+        int32_t channels;
+        const char* soxEffects;
+    } cases[] = {{1, "remix 1v0.5,2v0.5 1v0.5,2v0.5"}, {2, "vol 0.5"}, {0, "vol 0.5"}};
+    for (const auto& c : cases) {
+        LCutListAudio sound;
+        Load(stereo, &sound);
+        PluginOperation op;
+        op.effect = &half;
+        op.pluginChannels = c.channels;
+        ASSERT_EQ(Apply(op, &sound), kEffectDone) << c.channels;
+        EXPECT_EQ(sound.GetChannels(), 2) << c.channels;
+        EXPECT_EQ(sound.GetLength(), 44100) << c.channels;
+        const std::string expected = root_ + "/expected.wav";
+        ASSERT_EQ(system(("sox -V1 '" + stereo + "' -e floating-point '" + expected + "' " + c.soxEffects).c_str()),
+                  0);
+        EXPECT_LT(MaxDifference(Save(sound, "out"), expected), 1e-4) << c.channels;
+    }
+    // Without a plug-in object there is nothing to apply.
+    LCutListAudio sound;
+    Load(stereo, &sound);
+    const LCutListAudio before = sound;
+    PluginOperation none;
+    EXPECT_EQ(Apply(none, &sound), kEffectFailed);
+    EXPECT_TRUE(sound == before);
+}
+
+// The operations around an effect object render that object's stream with
+// the values the caller gave it, not the object's defaults.
+TEST_F(EffectOperations, EmbeddedObjectsRenderWithTheCallersValues)
+{
+    LCutListAudio original;
+    MakeSound("-r 44100 -c 2", "synth 1.5 sine 300 sine 4500 vol 0.4", &original, "tones");
+    using Setup = std::function<std::unique_ptr<KRStreamEffectOperation>(LSoundProcess** object)>;
+    const std::vector<std::pair<const char*, Setup>> cases = {
+        {"vibrato",
+         [](LSoundProcess** object) {
+             auto op = std::make_unique<VibratoOperation>();
+             op->process.frequency = 4.0;
+             op->process.depth = 0.6;
+             *object = &op->process;
+             return op;
+         }},
+        {"tremolo",
+         [](LSoundProcess** object) {
+             auto op = std::make_unique<TremoloOperation>();
+             op->process.frequency = 3.0;
+             op->process.depth = 90;
+             *object = &op->process;
+             return op;
+         }},
+        {"doppler",
+         [](LSoundProcess** object) {
+             auto op = std::make_unique<DopplerOperation>();
+             op->process.velocity = 80.0;
+             op->process.horizontal = 40;
+             op->process.vertical = 3;
+             *object = &op->process;
+             return op;
+         }},
+        {"wah-wah",
+         [](LSoundProcess** object) {
+             auto op = std::make_unique<WahWahOperation>();
+             op->process.resonance = 40;
+             op->process.centre = 900;
+             op->process.wah_frequency = 2.0;
+             *object = &op->process;
+             return op;
+         }},
+        {"envelope",
+         [](LSoundProcess** object) {
+             auto op = std::make_unique<EnvelopeOperation>();
+             op->process.curve = kFadeSinusoidal;
+             op->process.points = {{0, 1.0f}, {30000, 0.2f}, {66150, 1.0f}};
+             *object = &op->process;
+             return op;
+         }},
+    };
+    const std::vector<float> input = operationtest::Samples(original);
+    for (const auto& [what, setup] : cases) {
+        LSoundProcess* object = nullptr;
+        std::unique_ptr<KRStreamEffectOperation> op = setup(&object);
+        // The object's own stream over the same audio, read directly.
+        LSoundSource in, stream;
+        CreateCutListSource(in, original);
+        object->CreateStream(stream, in);
+        ASSERT_EQ(stream->GetStatus(), kStreamOk) << what;
+        // The Doppler's length follows its speed: the stream's own length.
+        const LSoundTime frames = stream->GetLength();
+        std::vector<float> expected(size_t(frames) * 2);
+        for (LSoundTime done = 0; done < frames; done += kStreamBlockFrames)
+            stream->Read(expected.data() + done * 2, std::min(kStreamBlockFrames, frames - done));
+
+        LCutListAudio sound = original;
+        ASSERT_EQ(Apply(*op, &sound), kEffectDone) << what;
+        const std::vector<float> got = operationtest::Samples(sound);
+        ASSERT_EQ(got.size(), expected.size()) << what;
+        double fromObject = 0, fromInput = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            fromObject = std::max(fromObject, double(std::fabs(got[i] - expected[i])));
+            if (i < input.size())
+                fromInput = std::max(fromInput, double(std::fabs(got[i] - input[i])));
+        }
+        EXPECT_LT(fromObject, 1e-6) << what;
+        EXPECT_GT(fromInput, 0.05) << what; // the effect did something
+    }
 }
 
 } // namespace

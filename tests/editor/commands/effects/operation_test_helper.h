@@ -1,7 +1,8 @@
 #pragma once
 
-// For effect operation tests: a task that cancels at its n-th check, and
-// tone levels and the strongest frequency of a sound measured with the FFT.
+// For effect operation tests: a task that cancels at its n-th check, the
+// samples of a sound, and tone levels and the strongest frequency of a sound
+// measured with the FFT.
 
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/fft.h"
@@ -25,6 +26,18 @@ struct CancelAtCheck : LNullTaskContext
 namespace operationtest {
 
 constexpr uint64_t kOrder = 15; // 32768 frames, 1.35 Hz a bin at 44100 Hz
+
+// Every sample of the sound, interleaved.
+inline std::vector<float> Samples(const LCutListAudio& sound)
+{
+    LSoundSource source;
+    CreateCutListSource(source, sound);
+    const LSoundTime length = sound.GetLength();
+    std::vector<float> out(size_t(length) * sound.GetChannels());
+    for (LSoundTime done = 0; done < length; done += kStreamBlockFrames)
+        source->Read(out.data() + done * sound.GetChannels(), std::min(kStreamBlockFrames, length - done));
+    return out;
+}
 
 // The magnitudes of channel 0 of frames [from, from + 32768), Hann-windowed.
 inline std::vector<double> Spectrum(const LCutListAudio& sound, LSoundTime from)

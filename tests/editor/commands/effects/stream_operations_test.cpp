@@ -8,12 +8,15 @@
 #include "core/threads/task_context.h"
 #include "editor/commands/effects/effect_commands_editor_operations.h"
 #include "editor/commands/effects/sound_operations.h"
+#include "effects/processors/amplify.h"
+#include "effects/processors/de_esser.h"
 #include "tests/editor/commands/effects/operation_test_helper.h"
 #include "tests/editor/commands/sox_sound_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,6 +106,81 @@ TEST_F(StreamOperations, ClickRepairTakesOutAClickAndLeavesTheTone)
     const std::string after = Save(sound, "after");
     EXPECT_LT(Stat(after, "1.45 0.1", "Maximum amplitude"), 0.35);
     EXPECT_NEAR(Stat(after, "0.5 0.8", "Maximum amplitude"), 0.3, 0.01);
+}
+
+// The compressor over the curve it is given: the straight line leaves the
+// sound, the makeup attenuation (dB, a float's bits in the value) takes the
+// level down as sox's vol does, and a curve that halves the dB above -30
+// turns a loud tone down and leaves a quiet one.
+TEST_F(StreamOperations, CompressorFollowsItsCurveAndMakeupAttenuation)
+{
+    const std::string loud = root_ + "/loud.wav";
+    ASSERT_EQ(system(("sox -V1 -n -r 44100 -c 1 -b 16 '" + loud + "' synth 1 sine 440 vol 0.5").c_str()), 0);
+    DRCCurve line;
+    line.PointCount = 2;
+    line.Points[0] = {-60, -60};
+    line.Points[1] = {0, 0};
+    DRCCurve halving = line;
+    halving.PointCount = 3;
+    halving.Points[1] = {-30, -30};
+    halving.Points[2] = {0, -15};
+    auto bits = [](float db) {
+        int32_t v;
+        std::memcpy(&v, &db, sizeof v);
+        return v;
+    };
+    const struct
+    {
+        const char* what;
+        const DRCCurve* curve;
+        uint8_t flag;
+        int32_t value;
+        const char* soxEffects;
+    } cases[] = {
+        {"line", &line, 0, bits(6.0f), "vol 1"},
+        {"line, makeup 6 dB", &line, 1, bits(6.0f), "vol -6dB"},
+        {"line, makeup -3 dB", &line, 1, bits(-3.0f), "vol 3dB"},
+    };
+    for (const auto& c : cases) {
+        LSoundSource source;
+        OpenWaveFile(source, loud.c_str());
+        LCutListAudio sound;
+        ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &sound), 0);
+        CompressorOperation op;
+        op.settings = c.curve;
+        op.flag = c.flag;
+        op.value = c.value;
+        ASSERT_EQ(Apply(op, &sound, 0, sound.GetLength()), kEffectDone) << c.what;
+        EXPECT_EQ(sound.GetLength(), 44100) << c.what;
+        const std::string expected = root_ + "/expected.wav";
+        ASSERT_EQ(system(("sox -V1 '" + loud + "' -e floating-point '" + expected + "' " + c.soxEffects).c_str()), 0);
+        EXPECT_LT(MaxDifference(Save(sound, "out"), expected), 1e-3) << c.what;
+    }
+    // Above -30 dB the halving curve turns the tone down; a tone at -46 dB
+    // stays as it is.
+    const struct
+    {
+        const char* volume;
+        double lowestDb, highestDb;
+    } levels[] = {{"0.5", -12, -3}, {"0.005", -0.5, 0.5}};
+    for (const auto& l : levels) {
+        LCutListAudio sound;
+        MakeSound("-r 44100 -c 1", std::string("synth 2 sine 440 vol ") + l.volume, &sound, "tone");
+        const double before = ToneLevelDb(sound, 40000, 440);
+        CompressorOperation op;
+        op.settings = &halving;
+        ASSERT_EQ(Apply(op, &sound, 0, sound.GetLength()), kEffectDone) << l.volume;
+        const double change = ToneLevelDb(sound, 40000, 440) - before;
+        EXPECT_GE(change, l.lowestDb) << l.volume;
+        EXPECT_LE(change, l.highestDb) << l.volume;
+    }
+    // Without a curve there is nothing to compress with.
+    LCutListAudio sound;
+    MakeSound("-r 44100 -c 1", "synth 0.2 sine 440", &sound, "short");
+    const LCutListAudio before = sound;
+    CompressorOperation none;
+    EXPECT_EQ(Apply(none, &sound, 0, sound.GetLength()), kEffectFailed);
+    EXPECT_TRUE(sound == before);
 }
 
 // Silence of the input's format and length: what is left of a band that
@@ -257,6 +335,43 @@ TEST_F(StreamOperations, ACancelAtAnyCheckLeavesTheSegments)
          [] {
              auto op = std::make_unique<PeakLimiterOperation>();
              op->threshold = 0.3f;
+             return op;
+         }},
+        {"phaser", [] { return std::make_unique<PhaserOperation>(); }},
+        {"vibrato", [] { return std::make_unique<VibratoOperation>(); }},
+        {"tremolo", [] { return std::make_unique<TremoloOperation>(); }},
+        {"doppler", [] { return std::make_unique<DopplerOperation>(); }},
+        {"wah-wah", [] { return std::make_unique<WahWahOperation>(); }},
+        {"envelope",
+         [] {
+             auto op = std::make_unique<EnvelopeOperation>();
+             op->process.points = {{0, 1.0f}, {13000, 0.0f}};
+             return op;
+         }},
+        {"plug-in",
+         [] {
+             static AmplifyProcess plugin;
+             auto op = std::make_unique<PluginOperation>();
+             op->effect = &plugin;
+             op->pluginChannels = 1;
+             return op;
+         }},
+        {"de-esser",
+         [] {
+             static DeEsserProcess deesser;
+             auto op = std::make_unique<DeesserOperation>();
+             op->effect = &deesser;
+             return op;
+         }},
+        {"compressor",
+         [] {
+             static DRCCurve curve;
+             curve.PointCount = 3;
+             curve.Points[0] = {-60, -60};
+             curve.Points[1] = {-30, -30};
+             curve.Points[2] = {0, -15};
+             auto op = std::make_unique<CompressorOperation>();
+             op->settings = &curve;
              return op;
          }},
         {"dc offset", [] { return std::make_unique<DCOffsetOperation>(); }},
