@@ -11,16 +11,6 @@
 
 namespace {
 
-int RenderInto(LTaskContext* task, LSoundSource& stream, LCutListAudio* sound)
-{
-    LCutListAudio rendered;
-    const int status = RenderStreamToAudio(task, {&rendered, stream.Get()});
-    if (status != 0)
-        return status == 1 ? kEffectCancelled : kEffectFailed;
-    *sound = rendered;
-    return kEffectDone;
-}
-
 bool Cancelled(LTaskContext* task)
 {
     return task && task->IsCancelled();
@@ -43,7 +33,7 @@ bool NormaliseSection(LTaskContext* task, LCutListAudio* b, LSoundTime from, LSo
     LCutListAudio section;
     b->CopyRangeTo(from, to, &section);
     section.SetFormat(b->GetRate(), b->GetChannels());
-    NormalizingOperation op;
+    NormalizeOperation op;
     op.settings = base;
     op.settings.method = 0;
     op.settings.target = float(DbToGain(db));
@@ -109,21 +99,6 @@ void Shorten(LTaskContext* task, LCutListAudio* b, LSoundTime vs, LSoundTime ve,
 }
 
 } // namespace
-
-int NormalizingOperation::Process(LTaskContext* task, LCutListAudio* sound)
-{
-    LSoundSource stream;
-    CreateCutListSource(stream, *sound);
-    NormalizeJob job;
-    static_cast<NormalizeSettings&>(job) = settings;
-    job.stream = &stream;
-    const uint32_t status = NormalizeStream(task, &job);
-    if (status != 0)
-        return status == 1 ? kEffectCancelled : kEffectFailed;
-    if (job.gain == 1.0f)
-        return kEffectDone; // silence, or already at the target
-    return RenderInto(task, stream, sound);
-}
 
 void BackgroundClipRequest::Init(KREditDocument* voiceDocument, LCutListAudio* backgroundSound,
                                  BackgroundMixPlan* mixPlan)

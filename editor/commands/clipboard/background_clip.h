@@ -14,15 +14,6 @@
 
 #include <cstdint>
 
-// Scales the sound so its level by the settings' method reaches the target.
-class NormalizingOperation : public KREffectOperation
-{
-public:
-    const char* GetName() const override { return "Normalizing"; }
-    int Process(LTaskContext* task, LCutListAudio* sound) override;
-    NormalizeSettings settings;
-};
-
 struct BackgroundClipRequest
 {
     KREditDocument* voice = nullptr;

@@ -6,6 +6,7 @@
 #include "core/settings/settings_store.h"
 #include "core/text/time_text.h"
 #include "editor/commands/clipboard/background_clip.h"
+#include "editor/commands/effects/stream_operations.h"
 #include "editor/filewindow/edit_document.h"
 #include "effects/processors/level_measure.h"
 #include "platform/ui/controls.h"
@@ -135,7 +136,7 @@ public:
     }
     void Run() override
     {
-        NormalizingOperation op;
+        NormalizeOperation op;
         op.settings.method = 0;
         op.settings.target = float(DbToGain(db_));
         op.sound = sound_;

@@ -6,6 +6,7 @@
 #include "core/settings/usage_counter.h"
 #include "core/threads/task_context.h"
 #include "editor/commands/clipboard/background_clip.h"
+#include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/editor_frame.h"
 #include "editor/commands/effects/effect_commands_editor_open_files.h"
 #include "editor/commands/undo/undo_transaction.h"
@@ -139,7 +140,7 @@ int NormalizeAllFiles(LTaskContext* task, const NormalizeAllFilesRequest& reques
             TakeSelection(&operation, d);
             return operation.ApplyToSelection(context);
         }
-        NormalizingOperation operation;
+        NormalizeOperation operation;
         operation.settings = request.settings;
         TakeSelection(&operation, d);
         const int status = operation.ApplyToSelection(context);
@@ -193,7 +194,7 @@ bool KREditorFrame::Normalize(bool automatic)
         if (status != kEffectDone)
             return false; // the transaction's end puts the document back
     } else {
-        NormalizingOperation operation;
+        NormalizeOperation operation;
         operation.settings = settings;
         TakeSelection(&operation, d);
         const int status = RunProgressTask(this, kNormalizeDialogTitle, [&operation](LTaskContext* task) {

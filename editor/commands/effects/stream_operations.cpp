@@ -15,6 +15,7 @@
 #include "effects/framework/base/drc_settings.h"
 #include "effects/processors/click_removal.h"
 #include "effects/processors/delay_echo.h"
+#include "effects/processors/frequency_response.h"
 #include "effects/processors/multiband_gate.h"
 #include "effects/processors/pitch_processes.h"
 #include "effects/processors/radio_effects.h"
@@ -68,6 +69,42 @@ int KRStreamEffectOperation::Process(LTaskContext* task, LCutListAudio* sound)
         return status;
     *sound = rendered;
     return kEffectDone;
+}
+
+int TrimSilencesOperation::Process(LTaskContext* task, LCutListAudio* sound)
+{
+    if (!settings || !sound)
+        return kEffectFailed;
+    return int(TrimSilences(task, {settings, sound}));
+}
+
+void NormalizeOperation::WrapStream(LTaskContext* task, LSoundSource& out, const LSoundSource& input)
+{
+    NormalizeJob job;
+    static_cast<NormalizeSettings&>(job) = settings;
+    out = input;
+    job.stream = &out;
+    if (NormalizeStream(task, &job) != 0)
+        out.Reset(); // cancelled or not measurable: nothing to render
+}
+
+void EqualizeOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    if (!curve) {
+        out.Reset();
+        return;
+    }
+    LFrequencyResponseProcess response;
+    curve->FillFrequencyResponse(response, input.IsEmpty() ? double(kDefaultSampleRate) : double(input->GetRate()));
+    response.CreateStream(out, input);
+}
+
+void StereoPanOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    StereoPanProcess pan;
+    if (points)
+        pan.points = *points;
+    pan.CreateStream(out, input);
 }
 
 void HighPassOperation::CreateStream(LSoundSource& out, const LSoundSource& input)

@@ -8,8 +8,11 @@
 #include "audio/stream/decibel.h"
 #include "audio/stream/fade.h"
 #include "audio/stream/sound_source.h"
+#include "audio/stream/stereo_pan.h"
 #include "effects/framework/effect_operation.h"
 #include "effects/processors/curve_compressor.h"
+#include "effects/processors/normalize.h"
+#include "effects/processors/silence_tools.h"
 #include "effects/processors/doppler.h"
 #include "effects/processors/flanger.h"
 #include "effects/processors/modulation.h"
@@ -17,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class KREditDocument;
 class LSoundProcess;
@@ -34,6 +38,48 @@ public:
     int Process(LTaskContext* task, LCutListAudio* sound) override;
 
     KREditDocument* document = nullptr; // the document the operation was built for
+};
+
+// Trims the silences of the copy in place by the settings.
+class TrimSilencesOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return autoTrim ? "Auto Trim" : "Trim Silences"; }
+    // The status of the trim; 2 without settings.
+    int Process(LTaskContext* task, LCutListAudio* sound) override;
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override { out = input; }
+    AutoTrimSettings* settings = nullptr;
+    uint8_t autoTrim = 0;
+};
+
+// Measures the level by the settings' method (with the task's progress) and
+// renders the copy scaled to the target. A level that cannot be measured
+// fails the operation rather than render the copy unchanged.
+class NormalizeOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "Normalizing"; }
+    void WrapStream(LTaskContext* task, LSoundSource& out, const LSoundSource& input) override;
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override { out = input; }
+    NormalizeSettings settings;
+};
+
+// The equaliser curve's response at the input's rate. No curve, no stream.
+class EqualizeOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "Equalizing"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+    const LEQCurve* curve = nullptr;
+};
+
+// The pan curve over a stereo sound; the stream takes a copy of the points.
+class StereoPanOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "Stereo Pan"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+    const std::vector<PositionValue>* points = nullptr; // null: no points
 };
 
 // A second-order high-pass at the cut-off.

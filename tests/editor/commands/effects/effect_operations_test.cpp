@@ -10,6 +10,7 @@
 #include "effects/processors/amplify.h"
 #include "effects/processors/auto_gain.h"
 #include "effects/processors/de_esser.h"
+#include "effects/processors/level_measure.h"
 #include "tests/editor/commands/effects/operation_test_helper.h"
 #include "tests/editor/commands/sox_sound_fixture.h"
 
@@ -94,6 +95,12 @@ TEST_F(EffectOperations, EveryClassNamesItself)
         {new EnvelopeOperation, "Envelope"},
         {new DeesserOperation, "De-esser..."},
         {new CompressorOperation, "Dynamic Range Compressor"},
+        {new NormalizeOperation, "Normalizing"},
+        {new EqualizeOperation, "Equalizing"},
+        {new StereoPanOperation, "Stereo Pan"},
+        {new ClickRepairOperation, "Manual Click/Pop Repair"},
+        {new NoiseGateOperation, "Noise Gate"},
+        {new TrimSilencesOperation, "Trim Silences"},
     };
     for (const auto& [op, name] : cases) {
         EXPECT_STREQ(op->GetName(), name);
@@ -103,6 +110,9 @@ TEST_F(EffectOperations, EveryClassNamesItself)
     EXPECT_STREQ(speed1.GetName(), "Speed Change");
     EXPECT_STREQ(speed2.GetName(), "Pitch Change");
     EXPECT_STREQ(limiter.GetName(), "Peak Limiter 2");
+    TrimSilencesOperation autoTrim;
+    autoTrim.autoTrim = 1;
+    EXPECT_STREQ(autoTrim.GetName(), "Auto Trim");
 }
 
 TEST_F(EffectOperations, NoiseLevelReductionBandLevels)
@@ -432,6 +442,114 @@ TEST_F(EffectOperations, EmbeddedObjectsRenderWithTheCallersValues)
         }
         EXPECT_LT(fromObject, 1e-6) << what;
         EXPECT_GT(fromInput, 0.05) << what; // the effect did something
+    }
+}
+
+// The inner silence of 2 s between two tones of 1 s becomes the 400 ms the
+// default settings keep; without settings there is nothing to trim with.
+TEST_F(EffectOperations, TrimSilencesShortensTheInnerSilence)
+{
+    LCutListAudio sound;
+    MakeSound("-r 44100 -c 1", "synth 1 sine 440 vol 0.5 pad 0 2 : synth 1 sine 440 vol 0.5", &sound, "gap");
+    ASSERT_EQ(sound.GetLength(), 4 * 44100);
+    AutoTrimSettings settings;
+    TrimSilencesOperation op;
+    op.settings = &settings;
+    ASSERT_EQ(Apply(op, &sound), kEffectDone);
+    EXPECT_NEAR(double(sound.GetLength()), 2.4 * 44100, 0.01 * 44100);
+    EXPECT_EQ(op.selectionEnd, sound.GetLength());
+    const std::string out = Save(sound, "trimmed");
+    EXPECT_NEAR(Stat(out, "0.1 0.8", "Maximum amplitude"), 0.5, 0.01);
+    EXPECT_LT(Stat(out, "1.05 0.3", "Maximum amplitude"), 1e-3);
+    EXPECT_NEAR(Stat(out, "1.5 0.8", "Maximum amplitude"), 0.5, 0.01);
+
+    TrimSilencesOperation none;
+    const LCutListAudio before = sound;
+    EXPECT_EQ(Apply(none, &sound), kEffectFailed);
+    EXPECT_TRUE(sound == before);
+}
+
+// Peak normalising to 0.8 reaches 0.8 by sox's measure; a target that is
+// not positive cannot be reached and fails, leaving the sound.
+TEST_F(EffectOperations, NormalizeReachesTheTargetOrFails)
+{
+    const struct
+    {
+        float target;
+        int status;
+        double peak;
+    } cases[] = {{0.8f, kEffectDone, 0.8}, {0.1f, kEffectDone, 0.1}, {0.0f, kEffectFailed, 0.25}};
+    for (const auto& c : cases) {
+        LCutListAudio sound;
+        MakeSound("-r 44100 -c 2", "synth 1 sine 440 sine 660 vol 0.25", &sound, "quiet");
+        const LCutListAudio before = sound;
+        NormalizeOperation op;
+        op.settings.method = SimplePeak;
+        op.settings.target = c.target;
+        ASSERT_EQ(Apply(op, &sound), c.status) << c.target;
+        EXPECT_EQ(sound == before, c.status != kEffectDone) << c.target;
+        EXPECT_NEAR(Stat(Save(sound, "normalized"), "0 1", "Maximum amplitude"), c.peak, 0.002) << c.target;
+    }
+}
+
+// A curve at 0 dB up to 1 kHz falling to -60 dB at 3 kHz keeps a 440 Hz
+// tone and takes 5 kHz down; without a curve there is no stream.
+TEST_F(EffectOperations, EqualizeFollowsTheCurve)
+{
+    LCutListAudio sound;
+    MakeSound("-r 44100 -c 1", "synth 2 sine 440 sine 5000 remix 1,2 vol 0.5", &sound, "two");
+    const double low = operationtest::ToneLevelDb(sound, 20000, 440);
+    const double high = operationtest::ToneLevelDb(sound, 20000, 5000);
+    LEQCurve curve;
+    curve.PointCount = 4;
+    curve.Points[0] = {10, 0};
+    curve.Points[1] = {1000, 0};
+    curve.Points[2] = {3000, -60};
+    curve.Points[3] = {20000, -60};
+    EqualizeOperation op;
+    op.curve = &curve;
+    ASSERT_EQ(Apply(op, &sound), kEffectDone);
+    EXPECT_EQ(sound.GetLength(), 2 * 44100);
+    EXPECT_NEAR(operationtest::ToneLevelDb(sound, 20000, 440), low, 0.5);
+    EXPECT_LE(operationtest::ToneLevelDb(sound, 20000, 5000), high - 40);
+
+    EqualizeOperation none;
+    const LCutListAudio before = sound;
+    EXPECT_EQ(Apply(none, &sound), kEffectFailed);
+    EXPECT_TRUE(sound == before);
+}
+
+// A pan from full left at frame 0 to full right at the end: the left gain
+// is cos(n pi / 2L), the right sin(n pi / 2L) (constant power). Without
+// points the sound plays as it was.
+TEST_F(EffectOperations, StereoPanMovesAlongItsPoints)
+{
+    LCutListAudio original;
+    MakeSound("-r 44100 -c 2", "synth 1 sine 440 sine 700 vol 0.5", &original, "stereo");
+    const std::vector<float> x = operationtest::Samples(original);
+    const LSoundTime length = original.GetLength();
+    const std::vector<PositionValue> sweep = {{0, -100}, {length, 100}};
+    const struct
+    {
+        const char* what;
+        const std::vector<PositionValue>* points;
+        bool panned;
+    } cases[] = {{"sweep", &sweep, true}, {"no points", nullptr, false}};
+    for (const auto& c : cases) {
+        LCutListAudio sound = original;
+        StereoPanOperation op;
+        op.points = c.points;
+        ASSERT_EQ(Apply(op, &sound), kEffectDone) << c.what;
+        const std::vector<float> y = operationtest::Samples(sound);
+        ASSERT_EQ(y.size(), x.size()) << c.what;
+        double worst = 0;
+        for (LSoundTime n = 0; n < length; ++n) {
+            const double a = double(n) * M_PI / (2.0 * double(length));
+            const double left = c.panned ? std::cos(a) : 1.0, right = c.panned ? std::sin(a) : 1.0;
+            worst = std::max(worst, std::fabs(y[size_t(n) * 2] - x[size_t(n) * 2] * left));
+            worst = std::max(worst, std::fabs(y[size_t(n) * 2 + 1] - x[size_t(n) * 2 + 1] * right));
+        }
+        EXPECT_LT(worst, 1e-4) << c.what;
     }
 }
 

@@ -374,6 +374,36 @@ TEST_F(StreamOperations, ACancelAtAnyCheckLeavesTheSegments)
              op->settings = &curve;
              return op;
          }},
+        {"trim silences",
+         [] {
+             static AutoTrimSettings settings;
+             auto op = std::make_unique<TrimSilencesOperation>();
+             op->settings = &settings;
+             return op;
+         }},
+        {"normalize",
+         [] {
+             auto op = std::make_unique<NormalizeOperation>();
+             op->settings.target = 0.5f;
+             return op;
+         }},
+        {"equalize",
+         [] {
+             static LEQCurve curve;
+             curve.PointCount = 2;
+             curve.Points[0] = {10, -6};
+             curve.Points[1] = {20000, 3};
+             auto op = std::make_unique<EqualizeOperation>();
+             op->curve = &curve;
+             return op;
+         }},
+        {"stereo pan",
+         [] {
+             static const std::vector<PositionValue> points = {{0, -50}, {13000, 80}};
+             auto op = std::make_unique<StereoPanOperation>();
+             op->points = &points;
+             return op;
+         }},
         {"dc offset", [] { return std::make_unique<DCOffsetOperation>(); }},
         {"agc", [] { return std::make_unique<AGCOperation>(); }},
         {"reverse", [] { return std::make_unique<ReverseOperation>(); }},
