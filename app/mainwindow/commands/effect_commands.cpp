@@ -3,6 +3,7 @@
 #include "app/mainwindow/commands/effect_commands.h"
 
 #include "audio/storage/cache_streams.h"
+#include "audio/stream/chorus.h"
 #include "core/files/buffered_file.h"
 #include "core/files/file_handle.h"
 #include "core/files/sdf_reader.h"
@@ -10,7 +11,6 @@
 #include "core/settings/settings_store.h"
 #include "editor/commands/effects/sound_operations.h"
 #include "editor/commands/effects/stream_operations.h"
-#include "audio/stream/chorus.h"
 #include "effects/processors/de_esser.h"
 #include "effects/processors/delay_echo.h"
 #include "effects/processors/distortion.h"
@@ -514,8 +514,9 @@ std::unique_ptr<KREffectOperation> CreateEffectRowOperation(int32_t id, const st
         return op;
     }
     case 4037:
-        return WithObject<ChorusOperation>(new ChorusProcess(ValueI32(values, 0, 40), ValueDouble(values, 1, 0.5),
-                                                             ValueI32(values, 2, 5), ValueI32(values, 3, 70)));
+        return WithObject<ChorusOperation>(
+            new ChorusProcess(ValueI32(values, 0, 40), ValueDouble(values, 1, 0.5), ValueI32(values, 2, 5),
+                              ValueI32(values, 3, 70)));
     case 4038: {
         auto* distortion = new DistortionProcess;
         distortion->degree = ValueDouble(values, 0, 0.5);

@@ -2,8 +2,8 @@
 
 #include "app/mainwindow/commands/fade_commands.h"
 
-#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/fade_prompt.h"
+#include "app/mainwindow/main_dialog.h"
 #include "audio/stream/stream_time.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
@@ -11,9 +11,9 @@
 #include "core/text/string_functions.h"
 #include "core/text/time_text.h"
 #include "editor/commands/clipboard/background_clip.h"
-#include "editor/commands/fades/fade_dialogs.h"
 #include "editor/commands/effects/normalize_command.h"
 #include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/fades/fade_dialogs.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/dialogs/message_box.h"

@@ -1,7 +1,6 @@
 #include "editor/commands/effects/stream_operations.h"
 
 #include "audio/storage/cache_streams.h"
-#include "core/threads/task_context.h"
 #include "audio/stream/band_pass.h"
 #include "audio/stream/biquad.h"
 #include "audio/stream/channel_convert.h"
@@ -9,9 +8,10 @@
 #include "audio/stream/peak_limiter.h"
 #include "audio/stream/rate_relabel.h"
 #include "audio/stream/resample.h"
-#include "audio/stream/surround.h"
 #include "audio/stream/sound_process.h"
+#include "audio/stream/surround.h"
 #include "audio/stream/time_stretch.h"
+#include "core/threads/task_context.h"
 #include "effects/framework/base/drc_settings.h"
 #include "effects/processors/click_removal.h"
 #include "effects/processors/delay_echo.h"
@@ -95,7 +95,8 @@ void EqualizeOperation::CreateStream(LSoundSource& out, const LSoundSource& inpu
         return;
     }
     LFrequencyResponseProcess response;
-    curve->FillFrequencyResponse(response, input.IsEmpty() ? double(kDefaultSampleRate) : double(input->GetRate()));
+    curve->FillFrequencyResponse(response,
+                                 input.IsEmpty() ? double(kDefaultSampleRate) : double(input->GetRate()));
     response.CreateStream(out, input);
 }
 

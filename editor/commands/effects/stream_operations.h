@@ -11,12 +11,12 @@
 #include "audio/stream/stereo_pan.h"
 #include "effects/framework/effect_operation.h"
 #include "effects/processors/curve_compressor.h"
-#include "effects/processors/normalize.h"
-#include "effects/processors/silence_tools.h"
 #include "effects/processors/doppler.h"
 #include "effects/processors/flanger.h"
 #include "effects/processors/modulation.h"
 #include "effects/processors/noise_gate.h"
+#include "effects/processors/normalize.h"
+#include "effects/processors/silence_tools.h"
 
 #include <cstdint>
 #include <string>
@@ -277,7 +277,10 @@ public:
 template <class P> class EmbeddedProcessOperation : public KRStreamEffectOperation
 {
 public:
-    void CreateStream(LSoundSource& out, const LSoundSource& input) override { process.CreateStream(out, input); }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override
+    {
+        process.CreateStream(out, input);
+    }
     P process;
 };
 

@@ -232,13 +232,14 @@ TEST(PitchShift, TheOptionReachesTheSpeedChange)
         LSoundTime length;
         double stored;
     } cases[] = {
-        {2.0, 1, 44100, 2.0},  {2.0, 0, 22050, 2.0},   {0.8, 1, 44100, 0.8},
-        {0.8, 0, 55125, 0.8},  {0.05, 1, 44100, 0.1},  {0.05, 0, 441000, 0.1},
+        {2.0, 1, 44100, 2.0}, {2.0, 0, 22050, 2.0},  {0.8, 1, 44100, 0.8},
+        {0.8, 0, 55125, 0.8}, {0.05, 1, 44100, 0.1}, {0.05, 0, 441000, 0.1},
     };
     for (const auto& c : cases) {
         PitchShiftProcess p(c.pitch, c.option);
         LSoundSource out;
-        p.CreateStream(out, LSoundSource(new TestBufferSource(44100, 1, std::vector<float>(size_t(frames), 0.1f))));
+        p.CreateStream(
+            out, LSoundSource(new TestBufferSource(44100, 1, std::vector<float>(size_t(frames), 0.1f))));
         ASSERT_EQ(out->GetStatus(), kStreamOk) << c.pitch << " " << int(c.option);
         EXPECT_EQ(out->GetLength(), c.length) << c.pitch << " " << int(c.option);
         EXPECT_EQ(p.ratio, c.stored) << c.pitch << " " << int(c.option);

@@ -382,12 +382,35 @@ TEST_F(EffectCommands, RowsWithAnOperationClassApplyItAndTheOthersRefuse)
     EXPECT_GT(rows, int(applying.size()));
 }
 
+// The Phaser and De-esser dialogs store their own values: the row reads
+// them after the dialog. A Phaser stored by the dialog as 0 ms at 100 %
+// adds the sound to itself, doubling it.
+TEST_F(EffectCommands, RowsWhoseDialogStoresItsValuesReadThemAfterIt)
+{
+    KRFileWindow* w = Open(Sox("ph.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.3"));
+    KREditDocument* d = w->Document();
+    const double peak = Stat(Save(d, "ph_in.wav"), "Maximum amplitude");
+    Put("Phaser", "Time", "9");
+    Put("Phaser", "Gain", "10");
+    window_.answer = true;
+    window_.edit = [](std::vector<std::string>&) {
+        Put("Phaser", "Time", "0");
+        Put("Phaser", "Gain", "100");
+    };
+    Select(w, 0, d->sound.GetLength());
+    ASSERT_TRUE(window_.RunStandardEffect(*FindEffectCommandRow(4031)));
+    EXPECT_EQ(window_.shownValues, (std::vector<std::string>{"9", "10"}));
+    EXPECT_NEAR(Stat(Save(d, "ph_out.wav"), "Maximum amplitude"), 2 * peak, 0.002);
+}
+
 // The row values, as the store holds them, reach the effect objects with
 // their units: the Doppler's km/h become m/s, the Phaser's comb stands
 // still, the de-esser's manual values are taken only when "Auto" is "0".
 TEST(EffectRowOperations, RowValuesReachTheirObjects)
 {
-    auto make = [](int32_t id, std::vector<std::string> values) { return CreateEffectRowOperation(id, values); };
+    auto make = [](int32_t id, std::vector<std::string> values) {
+        return CreateEffectRowOperation(id, values);
+    };
     {
         const auto op = make(4031, {"3", "50"});
         const auto* phaser = dynamic_cast<const PhaserOperation*>(op.get());
@@ -440,7 +463,8 @@ TEST(EffectRowOperations, RowValuesReachTheirObjects)
         std::vector<std::string> values;
         int32_t delay, depth, gain;
         double frequency;
-    } delays[] = {{4032, {"8", "1.25", "40", "30"}, 8, 40, 30, 1.25}, {4037, {"60", "0.75", "10", "55"}, 60, 10, 55, 0.75}};
+    } delays[] = {{4032, {"8", "1.25", "40", "30"}, 8, 40, 30, 1.25},
+                  {4037, {"60", "0.75", "10", "55"}, 60, 10, 55, 0.75}};
     for (const auto& c : delays) {
         const auto op = make(c.id, c.values);
         const auto* holder = dynamic_cast<const EffectObjectOperation*>(op.get());
@@ -473,7 +497,8 @@ TEST(EffectRowOperations, RowValuesReachTheirObjects)
         const auto op = make(4047, {c.automatic, "3000", "0.9", "0.5"});
         const auto* holder = dynamic_cast<const DeesserOperation*>(op.get());
         ASSERT_NE(holder, nullptr) << c.automatic;
-        EXPECT_EQ(dynamic_cast<const DeEsserFactorsProcess*>(holder->effect) != nullptr, c.manual) << c.automatic;
+        EXPECT_EQ(dynamic_cast<const DeEsserFactorsProcess*>(holder->effect) != nullptr, c.manual)
+            << c.automatic;
         EXPECT_EQ(dynamic_cast<const DeEsserProcess*>(holder->effect) != nullptr, !c.manual) << c.automatic;
     }
 }

@@ -351,8 +351,9 @@ TEST_F(EffectOperations, PluginOperationNarrowsToThePluginsChannels)
         EXPECT_EQ(sound.GetChannels(), 2) << c.channels;
         EXPECT_EQ(sound.GetLength(), 44100) << c.channels;
         const std::string expected = root_ + "/expected.wav";
-        ASSERT_EQ(system(("sox -V1 '" + stereo + "' -e floating-point '" + expected + "' " + c.soxEffects).c_str()),
-                  0);
+        ASSERT_EQ(
+            system(("sox -V1 '" + stereo + "' -e floating-point '" + expected + "' " + c.soxEffects).c_str()),
+            0);
         EXPECT_LT(MaxDifference(Save(sound, "out"), expected), 1e-4) << c.channels;
     }
     // Without a plug-in object there is nothing to apply.
@@ -370,7 +371,7 @@ TEST_F(EffectOperations, EmbeddedObjectsRenderWithTheCallersValues)
 {
     LCutListAudio original;
     MakeSound("-r 44100 -c 2", "synth 1.5 sine 300 sine 4500 vol 0.4", &original, "tones");
-    using Setup = std::function<std::unique_ptr<KRStreamEffectOperation>(LSoundProcess** object)>;
+    using Setup = std::function<std::unique_ptr<KRStreamEffectOperation>(LSoundProcess**)>;
     const std::vector<std::pair<const char*, Setup>> cases = {
         {"vibrato",
          [](LSoundProcess** object) {

@@ -153,7 +153,9 @@ TEST_F(StreamOperations, CompressorFollowsItsCurveAndMakeupAttenuation)
         ASSERT_EQ(Apply(op, &sound, 0, sound.GetLength()), kEffectDone) << c.what;
         EXPECT_EQ(sound.GetLength(), 44100) << c.what;
         const std::string expected = root_ + "/expected.wav";
-        ASSERT_EQ(system(("sox -V1 '" + loud + "' -e floating-point '" + expected + "' " + c.soxEffects).c_str()), 0);
+        ASSERT_EQ(
+            system(("sox -V1 '" + loud + "' -e floating-point '" + expected + "' " + c.soxEffects).c_str()),
+            0);
         EXPECT_LT(MaxDifference(Save(sound, "out"), expected), 1e-3) << c.what;
     }
     // Above -30 dB the halving curve turns the tone down; a tone at -46 dB
