@@ -399,8 +399,9 @@ TEST(ImageDecoder, RefusedTypesAndEmptyResultsFail)
         RecordingContext ctx;
         EXPECT_EQ(ImageDecoder::DecodeFromMemory(&ctx, &request), c.result) << c.type;
         EXPECT_EQ(ctx.messages.size(), c.message ? 1u : 0u) << c.type;
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(ctx.messages[0], "The image could not be loaded.");
+        }
     }
 }
 

@@ -81,11 +81,6 @@ uint8_t* RowOf(LImageBuffer* buffer, int y)
     return buffer->PrepareAndGetPixels() + size_t(y) * buffer->format.rowStride;
 }
 
-const uint8_t* RowOf(const platform::Raster& image, int y)
-{
-    return image.Pixels() + size_t(y) * image.RowBytes();
-}
-
 // Any other layout is drawn over transparent black.
 int ConvertByDrawing(LTaskContext* context, LImageBuffer* buffer,
                      const std::shared_ptr<platform::Raster>& image)
