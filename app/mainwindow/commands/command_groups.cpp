@@ -5,7 +5,6 @@
 #include "audio/stream/tone_source.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/edit_document.h"
-#include "playback/devices/audio_devices.h"
 
 #include <time.h>
 
@@ -39,45 +38,6 @@ int32_t RecordModeCommand(int32_t mode)
     default:
         return 3050;
     }
-}
-
-void ReadRecordDeviceSetting(KRRecordDeviceChoice* out)
-{
-    int32_t defaultIndex = -1;
-    char defaultName[260] = {};
-    GetDefaultRecordDevice(&defaultIndex, defaultName);
-    char name[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, "Settings", "RecordDevice", defaultName, name);
-    char key[300];
-    snprintf(key, sizeof key, "%sChannel", name);
-    const int32_t channel = ReadSettingInt("Settings", key, 0);
-    LSoundRecordDevice found;
-    if (name[0])
-        ResolveRecordDevice(&found, name, uint32_t(channel < 0 ? 0 : channel));
-    if (name[0] && found.deviceIndex >= 0) {
-        out->deviceIndex = found.deviceIndex;
-        out->channel = channel;
-        out->stereo = GetRecordDeviceChannelCount(found.deviceIndex) > 1 ? 1 : 0;
-        return;
-    }
-    out->deviceIndex = defaultIndex;
-    out->channel = 0;
-    out->stereo = defaultIndex >= 0 && GetRecordDeviceChannelCount(defaultIndex) > 1 ? 1 : 0;
-}
-
-void WriteRecordDeviceSetting(const KRRecordDeviceChoice& choice)
-{
-    // The device by its UID (else name), as the reader resolves it.
-    uint32_t id = 0;
-    char uid[260] = {}, name[260] = {};
-    if (choice.deviceIndex >= 0)
-        GetRecordDeviceInfo(choice.deviceIndex, &id, uid, name);
-    const char* device = uid[0] ? uid : name;
-    WriteSettingString(kSettingsCurrentUser, "Settings", "RecordDevice", device);
-    char key[300], value[32];
-    snprintf(key, sizeof key, "%sChannel", device);
-    snprintf(value, sizeof value, "%d", choice.channel);
-    WriteSettingString(kSettingsCurrentUser, "Settings", key, value);
 }
 
 uint64_t MonotonicMilliseconds()

@@ -4,6 +4,7 @@
 // their own: the tables, the name rules and the settings they keep.
 
 #include "audio/storage/cut_list.h"
+#include "playback/devices/record_device_setting.h"
 
 #include <cstdint>
 #include <string>
@@ -29,16 +30,6 @@ constexpr int32_t kFirstRecordDeviceCommand = 3100;
 constexpr int32_t kFirstRecordChannelCommand = 3130;
 constexpr int32_t kMaxRecordDeviceCommands = 30;
 
-// The record device choice as stored in "Settings"/"RecordDevice" and
-// "<device>Channel".
-struct KRRecordDeviceChoice
-{
-    int32_t deviceIndex = -1;
-    int32_t channel = 0;
-    int32_t stereo = 0;
-};
-void ReadRecordDeviceSetting(KRRecordDeviceChoice* out);
-void WriteRecordDeviceSetting(const KRRecordDeviceChoice& choice);
 
 // A monotonic millisecond clock for double presses.
 uint64_t MonotonicMilliseconds();
