@@ -82,7 +82,7 @@ public:
     // Both zoom levels 0, all bins visible, both pages 100.
     void ResetZoom();
     // "%s - %s" with the title and the path's last part, or the title alone.
-    std::string FileTitle() const;
+    virtual std::string FileTitle() const;
     void SetFileTitle(const std::string& shownPath);
     // The frame at its stored place, 150 x 50 character units by default.
     void RestorePlacement();

@@ -5,13 +5,10 @@
 #include "tools/analysis/fft_window.h"
 
 #include "core/settings/settings_store.h"
-#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/tools/analysis/analysis_host_helper.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/value_controls.h"
-#include "toolkit/window/base/controls.h"
-#include "toolkit/window/base/geometry.h"
-#include "toolkit/window/frames/document_host.h"
 
 #include <gtest/gtest.h>
 
@@ -22,83 +19,16 @@
 
 namespace {
 
-using Message = std::array<int64_t, 3>;
+using Message = AnalysisMessage;
 
-struct AnalysisHost : LLayoutWindow, LDocumentHost, LResizable, LWindowEventHandler
-{
-    std::vector<Message> messages;
-    AnalysisHost() : LDocumentHost(this) {}
-    void OnMessage(int32_t id, int64_t p1, int64_t p2) override { messages.push_back({id, p1, p2}); }
-    void Make()
-    {
-        ASSERT_TRUE(CreateTopLevelWindow(this, 1400, 900,
-                                         plat::kStyleTitled | plat::kStyleResizable | plat::kStyleClosable, false,
-                                         nullptr));
-        isOpen = true;
-        LResizable::window = this;
-        RegisterWindowEventHandler(this, this);
-        documentArea = {100, 0, 1200, 840};
-        nsWindow->MakeKeyAndOrderFront();
-    }
-    ~AnalysisHost() override
-    {
-        UnregisterWindowEventHandler(this);
-        if (IsAlive())
-            LWindow::DestroyWindow();
-    }
-    bool Received(int32_t id, int64_t p1 = -1) const
-    {
-        for (const Message& m : messages)
-            if (m[0] == id && (p1 < 0 || m[1] == p1))
-                return true;
-        return false;
-    }
-};
-
-class FftWindowTest : public ToolkitUiWithSettings
+class FftWindowTest : public AnalysisPaneTest<KRFFTDlg>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<KRFFTDlg> MakePane() override
     {
-        ToolkitUiWithSettings::SetUp();
-        host.Make();
         std::vector<std::vector<int8_t>> spectra(2, std::vector<int8_t>(2048, -60));
-        dialog = std::make_unique<KRFFTDlg>(44100, 2, spectra, "/music/take one.wav");
-        ASSERT_TRUE(dialog->CreateFrame(host.view.get(), 400, 400, dialog->WindowTitle()));
-        Drain();
-        host.messages.clear();
+        return std::make_unique<KRFFTDlg>(44100, 2, spectra, "/music/take one.wav");
     }
-    void TearDown() override
-    {
-        Close();
-        if (host.IsAlive())
-            host.LWindow::DestroyWindow();
-        Drain();
-        ToolkitUiWithSettings::TearDown();
-    }
-    void Close()
-    {
-        if (dialog && dialog->frame)
-            host.CloseMDIChild(dialog->view.get());
-        dialog.reset();
-        Drain();
-    }
-    static void Drain()
-    {
-        for (int i = 0; i < 50 && platform::RunLoop::PendingPosts() > 0; ++i)
-            platform::RunLoop::Step(false);
-    }
-    plat::View* Control(int32_t id) const { return LControl::Find(dialog->view.get(), id); }
-    bool Enabled(int32_t id) const { return Control(id) && Control(id)->IsEnabled(); }
-    std::array<int, 4> Rect(int32_t id) const
-    {
-        std::array<int, 4> r{};
-        GetControlRect(dialog.get(), id, &r[0], &r[1], &r[2], &r[3]);
-        return r;
-    }
-
-    AnalysisHost host;
-    std::unique_ptr<KRFFTDlg> dialog;
 };
 
 TEST_F(FftWindowTest, ControlsImagesAndToolTips)
