@@ -8,9 +8,12 @@
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/dialogs/dialog.h"
 #include "toolkit/window/dialogs/file_panels.h"
+#include "toolkit/window/layout/layout_table.h"
 #include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 #include "tools/analysis/fft_panel.h"
+
+#include <cmath>
 
 namespace {
 
@@ -32,12 +35,45 @@ bool ExportFftGraphDlg::OffersTimeStamp() const
 
 void ExportFftGraphDlg::Create()
 {
-    if (!OffersTimeStamp())
+    const bool stamp = OffersTimeStamp();
+    if (!stamp)
         if (plat::View* box = LControl::Find(view.get(), kFftTimeStampId))
             box->RemoveFromSuperview();
     for (int i = 0; i < 3; ++i)
         LButton::SetState(view.get(), kTfftWatermarkId + i,
                           GraphExportOptionOn(kFftExportSection, kOptionKeys[i]) ? 1 : 0);
+    LayOut(stamp ? 3 : 2);
+}
+
+void ExportFftGraphDlg::LayOut(int boxes)
+{
+    // The boxes as one group, then the separator and the button row; the
+    // window takes the size the table needs, so a missing box leaves no gap.
+    const double cw = charWidthPixels, ch = charHeightPixels;
+    const int32_t gapX = int32_t(std::lround(2 * cw)), gapY = int32_t(std::lround(0.94 * ch));
+    const int32_t rowHeight = int32_t(std::lround(1.23 * ch));
+    rootTable.DeleteRows();
+    LGUILayoutTable* group = rootTable.ResetWithMargins(gapX, gapY, gapX, gapY);
+    for (int i = 0; i < boxes; ++i) {
+        if (i > 0) {
+            group->BeginRow();
+            group->AddCell(new LGUILayoutCell(0, gapY, 0, 0));
+            group->EndRow();
+        }
+        group->BeginRow();
+        group->AddControl(kTfftWatermarkId + i, LButton::GetCheckBoxIdealWidth(this, kTfftWatermarkId + i), rowHeight,
+                          100, 0);
+        group->EndRow();
+    }
+    rootTable.BeginRow();
+    rootTable.AddCell(new LGUILayoutControlCell(kDialogSeparatorId, 0, 2, 100, 0, 0, 1));
+    rootTable.EndRow();
+    rootTable.AddDialogButtonRow(true, true, true, 0, -1, -1, -1);
+    rootTable.Measure(2.0);
+    LWindow::SetClientSize(this, rootTable.minWidth, rootTable.minHeight, false);
+    int width = 0, height = 0;
+    GetSize(&width, &height);
+    OnLayout(0, 0, width, height);
 }
 
 bool ExportFftGraphDlg::OnOK()

@@ -31,6 +31,8 @@ public:
     std::string defaultFileName;
 
 private:
+    // Boxes 101 up to 100 + boxes in the table layout.
+    void LayOut(int boxes);
     FftPanel* panel_;
 };
 

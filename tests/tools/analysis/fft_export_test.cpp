@@ -18,6 +18,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -254,6 +256,57 @@ TEST_F(FftExport, DialogBoxesFromStoredOptionsAndTheTimeStampOnlyWithALabel)
         EXPECT_EQ(Setting("ExportFFTGraph", "IncludeTimestamp"), c.offered ? "1" : "0");
     }
     EXPECT_EQ(panels, 4) << "each Save went on to the save panel";
+}
+
+TEST_F(FftExport, DialogTableLayoutClosesUpWithoutTheTimeStamp)
+{
+    struct Placed
+    {
+        std::array<int, 4> boxes[3];
+        std::array<int, 4> separator, ok;
+        int width = 0, height = 0;
+        double cw = 0, ch = 0;
+    };
+    auto run = [&](bool label) {
+        if (label)
+            SetFftTimeLabel(&panel, 100, 44100);
+        else
+            panel.timeLabel[0] = '\0';
+        Placed p;
+        rawdialogs::Respond<ExportFftGraphDlg>([&](ExportFftGraphDlg& d) {
+            p.cw = d.charWidthPixels;
+            p.ch = d.charHeightPixels;
+            for (int i = 0; i < 3; ++i)
+                if (LControl::Find(d.view.get(), 101 + i))
+                    GetControlRect(&d, 101 + i, &p.boxes[i][0], &p.boxes[i][1], &p.boxes[i][2], &p.boxes[i][3]);
+            GetControlRect(&d, kDialogSeparatorId, &p.separator[0], &p.separator[1], &p.separator[2],
+                           &p.separator[3]);
+            GetControlRect(&d, kCmdOK, &p.ok[0], &p.ok[1], &p.ok[2], &p.ok[3]);
+            d.GetSize(&p.width, &p.height);
+            rawdialogs::Press(d, kCmdCancel);
+        });
+        RunExportFftGraphDialog(win.view.get(), &panel);
+        return p;
+    };
+    const Placed three = run(true), two = run(false);
+    const int gapX = int(std::lround(2 * three.cw)), gapY = int(std::lround(0.94 * three.ch));
+    const int row = int(std::lround(1.23 * three.ch));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(101 + i);
+        EXPECT_EQ(three.boxes[i][0], gapX);
+        EXPECT_EQ(three.boxes[i][1], gapY + i * (row + gapY));
+        EXPECT_EQ(three.boxes[i][3], row);
+    }
+    // The separator and the buttons follow the boxes, inside the window.
+    EXPECT_GE(three.separator[1], three.boxes[2][1] + row);
+    EXPECT_GT(three.ok[1], three.separator[1]);
+    EXPECT_LE(three.ok[0] + three.ok[2], three.width);
+    EXPECT_LE(three.ok[1] + three.ok[3], three.height);
+    // One box fewer: everything below it moves up by a row and its gap.
+    EXPECT_EQ(two.boxes[1], three.boxes[1]);
+    EXPECT_EQ(three.separator[1] - two.separator[1], row + gapY);
+    EXPECT_EQ(three.ok[1] - two.ok[1], row + gapY);
+    EXPECT_EQ(three.height - two.height, row + gapY);
 }
 
 } // namespace
