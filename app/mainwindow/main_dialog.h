@@ -19,6 +19,7 @@
 #include "app/mainwindow/frame/main_window_layout.h"
 #include "app/mainwindow/guide/start_screen_launch.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/transport/live_input.h"
 #include "app/shell/recent_files.h"
 #include "editor/files/close_files.h"
 #include "editor/files/file_command_host.h"
@@ -1140,6 +1141,24 @@ public:
     RecorderReports recorderReports{this};
     std::unique_ptr<LSoundPlayer> player;
     std::unique_ptr<LSoundRecorder> recorder;
+    // The live analysis pane's input: a recorder of its own into the buffer
+    // of the newest frames; each report of new input refreshes the pane.
+    struct LiveInputReports : LSoundRecorderNotify
+    {
+        explicit LiveInputReports(MainDialog* o) : owner(o) {}
+        void OnRecordTime(const int64_t*, int64_t) override { owner->ShowLiveFft(false); }
+        MainDialog* owner;
+    };
+    LiveInputReports liveInputReports{this};
+    std::unique_ptr<LSoundRecorder> liveInput;
+    LSoundSink liveInputSink;
+    LiveInputBuffer* liveInputBuffer = nullptr; // the sink above while the input runs
+    int32_t liveInputRate = 44100;
+    uint8_t liveInputChannels = 2;
+    bool liveFftBusy = false, liveFftSkip = false;
+    // False when the input cannot be opened.
+    bool StartLiveInput();
+    void StopLiveInput();
     LSoundSink recordingSink;
     KRFileWindow* recordingTarget = nullptr;
     LCutListAudio recordingEditList;
@@ -1528,7 +1547,9 @@ public:
     virtual void ShowFrequencyAnalysis(bool create);
     virtual void BatchConverterCommand(int mode) { OpenBatchConverter(mode); }
     virtual void SurroundSoundCommand(bool needAudio) { SurroundSoundEdit(needAudio); }
-    virtual void ShowLiveFft(bool) {}
+    // Opens the live analysis pane and its input (true) or feeds it the
+    // newest input (false, every other call).
+    virtual void ShowLiveFft(bool open);
     virtual void TranscriptEditCommand() {}
     virtual void RemoveFillerWordsCommand() {}
     virtual void ShowSpeechNavigator() {}

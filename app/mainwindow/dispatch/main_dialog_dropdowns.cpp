@@ -422,7 +422,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         Row(m, 7001, "Open the FFT Window", audioFile);
         Row(m, 2134, "Save FFT as Image File",
             fftWindow && fftWindow->view && !fftWindow->view->IsHiddenOrHasHiddenAncestor());
-        Row(m, 7021, "Live FFT Display", false); // nothing feeds it until the input is monitored
+        Row(m, 7021, "Live FFT Display", true);
         return true;
     case 2133:
         if (!RequireOpenFile(true, 7005))

@@ -294,8 +294,7 @@ void MainDialog::UpdateControls()
     EnableMenuItem(2053, clipAudio);
     EnableMenuItem(6015, AnyOpenFileHasAudio());
     EnableMenuItem(4027, HasCapturedNoiseSample());
-    // The live display has nothing to show until the input is monitored.
-    EnableMenuItem(7021, false);
+    EnableMenuItem(7021, true);
     EnableMenuItem(4400, s.shown);
     const LSoundTime rangeStart = s.hasSel ? s.document->selectionStart : 0;
     EnableMenuItem(4070, s.hasAudio && rangeStart == 0 && !s.whole);

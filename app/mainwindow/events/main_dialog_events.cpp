@@ -207,6 +207,14 @@ void FFTWindowCloses(MainDialog& w, int64_t p1, int64_t)
         w.UpdateFileWindowLayout();
         return;
     }
+    w.StopLiveInput();
+    // Closed as a pane, so it stores its settings and placement.
+    if (w.liveFftWindow && w.liveFftWindow->view) {
+        w.CloseMDIChild(w.liveFftWindow->view.get());
+        if (w.liveFftWindow->view && w.liveFftWindow->view->Superview())
+            w.liveFftWindow->view->RemoveFromSuperview();
+        w.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(w.liveFftWindow)));
+    }
     w.CloseToolWindow(w.liveFftWindow);
     if (w.spectrumDisplay)
         w.spectrumDisplay->Reset();

@@ -115,6 +115,8 @@ bool MainDialog::OnToolWindowEvent(int32_t code, int64_t p1, int64_t p2)
         break;
     case 405:
         CallTransport(TransportCall::kApplyRecordDeviceChange, 0);
+        if (liveFftWindow)
+            StartLiveInput();
         break;
     case 500:
         CloseStartScreen();

@@ -1,28 +1,35 @@
 // Under X: Frequency Analysis of the running main window over a sox-made
 // two-tone file (1000 Hz left, 5000 Hz right). Each channel's peak shows on
 // screen where the warped axis puts its tone, the read-out under the real
-// pointer names the frequency, and a real click zooms; photographed into
-// the build folder.
+// pointer names the frequency, and a real click zooms; the live pane shows
+// the same tones arriving at the null input; photographed into the build
+// folder.
 
 #include <gtest/gtest.h>
 
 #include "app/delegate/app_delegate.h"
 #include "app/mainwindow/main_dialog.h"
+#include "platform/audio/audio_unit.h"
+#include "platform/audio/device_table.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/frames/document_host.h"
+#include "tools/analysis/fft_live_window.h"
 #include "tools/analysis/fft_window.h"
 
+#include <X11/keysym.h>
 #include <gdk/gdk.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,6 +118,91 @@ TEST_F(FrequencyAnalysisGui, TonesPeakAtTheirFrequenciesAndThePointerReadsThem)
     ASSERT_TRUE(xtest::Await([&] { return dialog->panel.zoomY == 1; }));
     xtest::RunFor(300);
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("frequency_analysis_gui_zoomed.png").c_str()));
+}
+
+TEST_F(FrequencyAnalysisGui, LivePaneShowsTheTonesAtTheInputAndItsMenu)
+{
+    // The sox file's samples are what the null input hears, over and over.
+    const std::string path = root_ + "/two tones.f32";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 2 -t f32 '" + path + "' synth 1 sine 1000 sine 5000 vol 0.5").c_str()),
+              0);
+    FILE* f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    // Shared with the input thread, which may still ask after a failed check.
+    auto tones = std::make_shared<std::vector<float>>(44100 * 2);
+    const size_t got = fread(tones->data(), sizeof(float), tones->size(), f);
+    fclose(f);
+    ASSERT_EQ(got, tones->size());
+    const std::vector<platform::audio::Device> devices = platform::audio::NullDevices();
+    platform::audio::testing::SetDeviceTable(&devices);
+    platform::audio::testing::SetInputScript(2, [tones](int64_t frame, int channel) {
+        return (*tones)[size_t(frame % 44100) * 2 + size_t(channel)];
+    });
+    LDocumentHost* host = GetDocumentHost(window_);
+    ASSERT_NE(host, nullptr);
+    host->mode = 1;
+    window_->OnCommand(7021, 0);
+    auto* pane = dynamic_cast<KRLiveFFTDlg*>(window_->liveFftWindow.get());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->frame, nullptr);
+    ASSERT_TRUE(pane->frame->nsWindow);
+    EXPECT_EQ(pane->frame->nsWindow->Title(), "Live Frequency Analysis - Null Input");
+    // Only the graph: no zoom controls until asked.
+    EXPECT_TRUE(LControl::Find(pane->view.get(), kFftHScrollId)->IsHiddenOrHasHiddenAncestor());
+    xtest::RunFor(1500);
+
+    GtkWidget* panel = plat::gtk::ControlWidget(pane->panel.view.get());
+    ASSERT_NE(panel, nullptr);
+    int ox = 0, oy = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(panel, &ox, &oy));
+    const int w = pane->panel.width, h = pane->panel.height;
+    int left = -1, right = -1;
+    // New input keeps arriving: the peaks show once a block of it has.
+    xtest::Await([&] {
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), ox, oy, w, h);
+        if (!shot)
+            return false;
+        left = PeakColumn(shot, 255, 130, 130);
+        right = PeakColumn(shot, 120, 185, 255);
+        g_object_unref(shot);
+        return std::abs(left - AxisX(1000, w)) <= 2 && std::abs(right - AxisX(5000, w)) <= 2;
+    });
+    EXPECT_NEAR(left, AxisX(1000, w), 2);
+    EXPECT_NEAR(right, AxisX(5000, w), 2);
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("live_frequency_analysis_gui.png").c_str()));
+
+    // A real right click opens the menu on the graph; "Zoom", its third
+    // item, chosen with the keys shows the zoom controls.
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable());
+    bool shown = false, screenshot = false;
+    auto poll = platform::RunLoop::AddRepeatingTimer(50, [&] {
+        if (!plat::gtk::IsPopupShowing())
+            return true;
+        shown = true;
+        plat::gtk::Sync();
+        xtest::RunFor(200);
+        screenshot =
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("live_frequency_analysis_gui_menu.png").c_str());
+        for (int i = 0; i < 3; ++i)
+            input.Tap(XK_Down);
+        input.Tap(XK_Return);
+        return false;
+    });
+    input.Click(ox + w / 3, oy + h / 3, 3);
+    xtest::Await([&] { return shown && !plat::gtk::IsPopupShowing(); }, 8000);
+    if (!shown)
+        platform::RunLoop::Cancel(poll);
+    ASSERT_TRUE(shown) << "the menu never showed";
+    EXPECT_TRUE(screenshot);
+    xtest::Await([&] { return pane->panel.zoomX == 1; }, 3000);
+    EXPECT_EQ(pane->panel.zoomX, 1);
+    xtest::RunFor(300);
+    EXPECT_FALSE(LControl::Find(pane->view.get(), kFftHScrollId)->IsHiddenOrHasHiddenAncestor());
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("live_frequency_analysis_gui_zoomed.png").c_str()));
+
+    platform::audio::testing::SetInputScript(2, nullptr);
+    platform::audio::testing::SetDeviceTable(nullptr);
 }
 
 } // namespace

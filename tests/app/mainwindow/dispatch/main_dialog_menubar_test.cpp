@@ -240,9 +240,11 @@ TEST_F(MainDialogMenuBar, StatesChangeEveryItemOfAnIdAndTheMakersProgramsStayOff
         for (plat::MenuItem* item : items)
             EXPECT_FALSE(item->IsEnabled()) << id;
     }
-    // The live display is not built yet: both of its items stay disabled.
+    // The live display opens from either item, with or without a file.
+    window.EnableMenuItem(7021, false);
+    window.UpdateControls();
     for (plat::MenuItem* item : fft)
-        EXPECT_FALSE(item->IsEnabled()) << "Live FFT Display";
+        EXPECT_TRUE(item->IsEnabled()) << "Live FFT Display";
 }
 
 } // namespace
