@@ -108,10 +108,7 @@ void KRLiveFFTDlg::OnSize(int W, int H)
         MoveControl(this, kFftHZoomOutId, W - 2 * a, H - a, a, a);
         MoveControl(this, kFftZoomDefaultId, W - a - b, H - a - b, b, b);
         MoveControl(this, kFftPanelId, 0, 0, W - a, H - a);
-        MoveControl(this, kFftHelpId, W - a, 0, a, a);
-        MoveControl(this, kFftVScrollId, W - a, a, a, H - 4 * a);
-        MoveControl(this, kFftVZoomInId, W - a, H - 3 * a, a, a);
-        MoveControl(this, kFftVZoomOutId, W - a, H - 2 * a, a, a);
+        PlaceRightColumn(W, H, a);
     }
     Redraw();
     Post(kFftLayout, 0, 0);

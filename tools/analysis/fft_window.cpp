@@ -153,12 +153,17 @@ void KRFFTDlg::OnSize(int W, int H)
     MoveControl(this, kFftHZoomOutId, x88 + a, y0, a, a);
     MoveControl(this, kFftZoomDefaultId, x88 + 2 * a - b, y0 - b, b, b);
     MoveControl(this, kFftPanelId, 0, 0, W - a, H - a);
+    PlaceRightColumn(W, H, a);
+    Redraw();
+    Post(kFftLayout, 0, 0);
+}
+
+void KRFFTDlg::PlaceRightColumn(int W, int H, int a)
+{
     MoveControl(this, kFftHelpId, W - a, 0, a, a);
     MoveControl(this, kFftVScrollId, W - a, a, a, H - 4 * a);
     MoveControl(this, kFftVZoomInId, W - a, H - 3 * a, a, a);
     MoveControl(this, kFftVZoomOutId, W - a, H - 2 * a, a, a);
-    Redraw();
-    Post(kFftLayout, 0, 0);
 }
 
 void KRFFTDlg::OnCommand(int command, int extra)

@@ -95,4 +95,6 @@ public:
 protected:
     // The live window hides some controls and adds its own menu.
     virtual void CreateExtraControls() {}
+    // Help, the vertical bar and its zoom buttons down the right edge, a wide.
+    void PlaceRightColumn(int width, int height, int a);
 };
