@@ -127,7 +127,7 @@ TEST(SeparationNetwork, LoadResults)
                                    }),
               0);
     auto firstWeight = [](NeuralSeparationNetwork& n, int layer) {
-        return static_cast<NeuralConv2DUnit*>(n.AllLayers()[layer]->units[0].get())->weights.Get()[0];
+        return static_cast<NeuralConnectedUnit*>(n.AllLayers()[layer]->units[0].get())->weights.Get()[0];
     };
     {
         NeuralSeparationNetwork net;
