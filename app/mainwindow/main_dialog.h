@@ -1792,6 +1792,10 @@ public:
     bool SaveAllInPlace(const std::vector<KRFileWindow*>& windows);
     // 2135: the temporal analysis pane's graph saved as a PNG picture.
     bool ExportTemporalGraph();
+    // The temporal analysis pane: its scale and its file's current region;
+    // the analysed region selected again in its file (message 52).
+    void SetTemporalFftView(bool logarithmic);
+    void ReselectTemporalRegion();
     // Whole-file commands: state (the list file of the last Copy to CD, the last drive count).
     std::string lastBurnListPath;
     int lastDiscDriveCount = -1;

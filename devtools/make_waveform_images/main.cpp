@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -235,6 +236,19 @@ int main(int argc, char** argv)
     button(2017, [&](Canvas& c) { lines(c, mark, {2, 4, 14, 4, 2, 12, 14, 12, 5, 2, 5, 6, 10, 10, 10, 14}); });
     button(2018, [&](Canvas& c) { lines(c, mark, {2, 3, 14, 3, 2, 6, 14, 6, 2, 9, 14, 9, 2, 12, 14, 12}); });
     button(2019, [&](Canvas& c) { lines(c, mark, {2, 2, 14, 2, 2, 8, 14, 8, 2, 11, 14, 11, 2, 13, 14, 13}); });
+    button(887, [&](Canvas& c) { lines(c, mark, {2, 5, 14, 5, 2, 11, 14, 11, 5, 2, 5, 14, 11, 2, 11, 14}); });
+    // A small magnifier, drawn with a dark rim so that it shows on any picture.
+    ok &= Write(folder, 2105, 10, 10, [&](Canvas& c) {
+        for (const auto& [colour, width] : {std::pair{platform::Colour{0, 0, 0, 1}, 3.0}, std::pair{white, 1.4}}) {
+            c.SetStrokeColour(colour);
+            c.SetLineWidth(width);
+            c.BeginPath();
+            c.AddEllipse({1.5, 1.5, 5, 5});
+            c.MoveTo(6, 6);
+            c.LineTo(9, 9);
+            c.Stroke();
+        }
+    });
     button(2020, [&](Canvas& c) { lines(c, mark, {2, 3, 6, 3, 8, 3, 12, 3, 2, 8, 6, 8, 8, 8, 12, 8, 2, 13, 6, 13, 8, 13, 12, 13}); });
     button(2021, [&](Canvas& c) {
         lines(c, platform::Colour{0.32, 0.39, 0.49, 1}, {5, 2, 5, 14});

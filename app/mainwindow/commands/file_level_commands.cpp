@@ -17,10 +17,10 @@
 #include "editor/commands/dialogs/graph_export.h"
 #include "editor/commands/dialogs/key_detection_dialog.h"
 #include "editor/filewindow/file_window.h"
-#include "editor/filewindow/spectrogram_view.h"
 #include "platform/system/disc_drives.h"
 #include "playback/devices/audio_devices.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "tools/analysis/tfft_window.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -55,33 +55,6 @@ bool WasCancelled(int32_t code)
 {
     return code == 1 || code == 2;
 }
-
-// The spectrogram a tool pane hosts, searched through its views.
-KRSpectrogramView* FindSpectrogram(plat::View* view)
-{
-    if (!view)
-        return nullptr;
-    if (auto* host = dynamic_cast<LCocoaPaintControlImpl*>(view))
-        if (auto* spectrogram = dynamic_cast<KRSpectrogramView*>(host->GetPaintControl()))
-            return spectrogram;
-    for (const auto& child : view->Subviews())
-        if (KRSpectrogramView* found = FindSpectrogram(child.get()))
-            return found;
-    return nullptr;
-}
-
-// The temporal analysis pane's picture; its time and frequency grid is not
-// drawn into the export yet.
-class TemporalGraph : public KRTfftGraph
-{
-public:
-    explicit TemporalGraph(KRSpectrogramView* view) : view_(view) {}
-    bool CopyGraphImage(LImageBuffer* out) override { return view_ && view_->CopyFrontPicture(out); }
-    void DrawGridLabels(LPaintContext&, int, int) override {}
-
-private:
-    KRSpectrogramView* view_;
-};
 
 } // namespace
 
@@ -296,10 +269,9 @@ bool MainDialog::RunSurroundEditor(int channels)
 
 bool MainDialog::ExportTemporalGraph()
 {
-    LWindow* pane = temporalFftWindow.get();
-    TemporalGraph graph(pane ? FindSpectrogram(pane->view.get()) : nullptr);
+    auto* pane = dynamic_cast<LKRTFFTDlg*>(temporalFftWindow.get());
     // Without a pane or a picture yet: the not-ready notice.
-    return ExportTfftGraphImage(&graph, this);
+    return ExportTfftGraphImage(pane ? &pane->panel : nullptr, this);
 }
 
 void MainDialog::CheckPlaybackDevice()

@@ -14,6 +14,7 @@
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/suggestion_overlays.h"
 #include "toolkit/window/base/window_manager.h"
+#include "tools/analysis/tfft_window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -81,8 +82,15 @@ void MainDialog::RefreshActiveFileState(bool isNewFile, KRFileWindow* window)
     activeFileLength = document->sound.GetLength();
     if (document->cursor > activeFileLength)
         window->SetCursorPosition(activeFileLength, kSourceOther);
-    if (isNewFile)
+    if (isNewFile) {
         window->SyncWithDocument();
+        auto* pane = dynamic_cast<LKRTFFTDlg*>(temporalFftWindow.get());
+        if (pane && pane->document == document) {
+            char scale[kSettingTextSize];
+            ReadSettingString(kSettingsCurrentUser, "Settings", "TFFTWindowDefault", "", scale);
+            SetTemporalFftView(scale[0] && scale[0] != '0');
+        }
+    }
     UpdateSelectionStatus(true);
     UpdateFileLengthStatus();
     UpdateFormatStatus();

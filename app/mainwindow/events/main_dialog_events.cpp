@@ -115,6 +115,18 @@ void CloseTemporalFFT(MainDialog& w, int64_t, int64_t)
     w.CloseToolWindow(w.temporalFftWindow);
 }
 
+// The temporal analysis pane: a click's play position, and its region
+// selected again.
+void TemporalPanePosition(MainDialog& w, int64_t, int64_t position)
+{
+    w.MoveCursorTo(position, false, false, false);
+}
+
+void TemporalPaneReselect(MainDialog& w, int64_t, int64_t)
+{
+    w.ReselectTemporalRegion();
+}
+
 void CloseSpeechWindow(MainDialog& w, int64_t, int64_t)
 {
     w.CloseToolWindow(w.speechWindow);
@@ -436,7 +448,8 @@ struct EventCase
 constexpr EventCase kFirstTable[] = {
     {7, StopRecordingEvent},     {8, SelectionChanged},       {17, SampleEditEntered},
     {41, RefreshControls},       {42, StopTransportEvent},    {50, CloseTemporalFFT},
-    {53, CloseSpeechWindow},     {61, BookmarkListToFront},   {67, CloseBookmarkList},
+    {51, TemporalPanePosition},  {52, TemporalPaneReselect},  {53, CloseSpeechWindow},
+    {61, BookmarkListToFront},   {67, CloseBookmarkList},
     {69, CopyEvent},             {72, ContainerCloses},       {73, ActivateChild},
     {77, DeleteSelectionEvent},  {84, CloseRegionList},       {86, RegionListToFront},
     {88, InsertedFileWindow},    {89, FFTWindowCloses},       {93, RefreshControls},

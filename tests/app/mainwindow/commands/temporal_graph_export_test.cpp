@@ -1,6 +1,7 @@
 // "Save TFFT as Image File" (2135) over a real temporal analysis pane: the
 // PNG written is the pane's picture (decoded by ffmpeg and compared with the
-// pixels the pane shows), the caption goes on only with the watermark, and
+// pixels the pane shows), the caption goes on only with the watermark, the
+// time and frequency grid only with grid lines, and
 // without a pane the not-ready notice comes instead of a save panel.
 
 #include "app/mainwindow/main_dialog.h"
@@ -144,14 +145,14 @@ TEST_F(TemporalGraphExport, ThePngIsThePanesPictureAndTheCaptionComesWithTheWate
     struct Case
     {
         const char* name;
-        bool watermark;
-    } cases[] = {{"plain.png", false}, {"caption.png", true}};
+        bool watermark, grid;
+    } cases[] = {{"plain.png", false, false}, {"caption.png", true, false}, {"grid.png", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pick_ = folder_ + "/" + c.name;
         rawdialogs::Respond<ExportTfftGraphDlg>([&](ExportTfftGraphDlg& d) {
             LButton::SetState(d.view.get(), kTfftWatermarkId, c.watermark ? 1 : 0);
-            LButton::SetState(d.view.get(), kTfftGridLinesId, 0);
+            LButton::SetState(d.view.get(), kTfftGridLinesId, c.grid ? 1 : 0);
             rawdialogs::Press(d, kCmdOK);
         });
         window_.OnCommand(2135, 0);
@@ -175,8 +176,17 @@ TEST_F(TemporalGraphExport, ThePngIsThePanesPictureAndTheCaptionComesWithTheWate
                     (px[0] != ((v >> 16) & 0xFF) || px[1] != ((v >> 8) & 0xFF) || px[2] != (v & 0xFF)) ? 1
                                                                                                        : 0;
             }
-        if (c.watermark)
-            EXPECT_GT(differing, 20) << "the caption's letters";
+        // The time lines' grey and the frequency lines' brown.
+        auto holds = [&](int r, int g, int b) {
+            for (size_t i = 0; i < rgba.size(); i += 4)
+                if (rgba[i] == r && rgba[i + 1] == g && rgba[i + 2] == b)
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(holds(105, 105, 105), c.grid);
+        EXPECT_EQ(holds(144, 128, 112), c.grid);
+        if (c.watermark || c.grid)
+            EXPECT_GT(differing, 20) << "the caption's letters or the grid";
         else
             EXPECT_EQ(differing, 0) << "without options the PNG is the pane's picture";
     }

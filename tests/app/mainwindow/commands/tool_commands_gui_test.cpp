@@ -1,6 +1,7 @@
 // Under X: Temporal Frequency Analysis of the running main window opens its
 // pane over a sox-made two-tone file, floating at 670 pixels wide, and the
-// spectrogram renders a picture; photographed into the build folder.
+// spectrogram renders a picture; its zoom and grid buttons and a zooming
+// click under real X input; photographed into the build folder.
 // Settings and caches live in a temporary folder.
 
 #include <gtest/gtest.h>
@@ -16,8 +17,11 @@
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 #include "toolkit/window/frames/document_host.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/frames/mdi_window.h"
+#include "tools/analysis/tfft_window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -47,6 +51,37 @@ TEST_F(ToolCommandsGui, TemporalAnalysisPaneFloatsAtItsWidthAndRendersTheSelecti
     EXPECT_EQ(width, 670);
     xtest::RunFor(1500);
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("tool_commands_gui_tfft.png").c_str()));
+
+    // Docked this time, in the main window: zoom mode by its button, then a
+    // click halves the band around the clicked frequency; the grid button
+    // takes the grid off.
+    host->mode = 0;
+    window_->OnCommand(7005, 0);
+    xtest::RunFor(800);
+    auto* tfft = dynamic_cast<LKRTFFTDlg*>(window_->temporalFftWindow.get());
+    ASSERT_NE(tfft, nullptr);
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable());
+    // The buttons' widgets are wider than their 22-pixel slots: a person
+    // clicks what shows.
+    auto click = [&](int32_t id, double across) {
+        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(tfft->view.get(), id)), across);
+    };
+    ASSERT_TRUE(click(kTfftZoomInId, 0.2));
+    ASSERT_TRUE(xtest::Await([&] { return tfft->panel.mouseMode == 0; }));
+    uint64_t lo = 0, hi = 0;
+    bool log = true;
+    tfft->panel.GetBand(&lo, &hi, &log);
+    ASSERT_TRUE(click(kTfftPanelId, 0.5));
+    uint64_t zoomedLo = 0, zoomedHi = 0;
+    tfft->panel.GetBand(&zoomedLo, &zoomedHi, &log);
+    // Half the band, which counts at most the top bin (1023 at 44100 Hz).
+    EXPECT_EQ(zoomedHi - zoomedLo, std::min<uint64_t>(hi - lo, 1023) / 2);
+    EXPECT_LT(zoomedLo, zoomedHi);
+    ASSERT_TRUE(click(kTfftGridId, 0.2));
+    EXPECT_FALSE(tfft->panel.gridLines);
+    xtest::RunFor(1000);
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("tool_commands_gui_tfft_zoomed.png").c_str()));
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/frames/document_host.h"
 #include "toolkit/window/frames/mdi_window.h"
+#include "tools/analysis/tfft_window.h"
 
 #include <gtest/gtest.h>
 
@@ -858,6 +859,36 @@ TEST_F(ToolCommands, TemporalAnalysisOpensAPaneOverTheSelection)
     EXPECT_EQ(width, kTemporalAnalysisWidth);
     EXPECT_EQ(width, 670);
     EXPECT_EQ(ReadSettingInt("UsageStats", "TFFTAnlyz", 0), 1);
+}
+
+// The pane analyses the selection in the file's own time; its clicks move
+// the cursor (48 on to 51) and 52 selects the region again after the
+// selection moved.
+TEST_F(ToolCommands, TemporalPaneClicksMoveTheCursorAndReselectRestoresTheRegion)
+{
+    KRFileWindow* w = Open(Sox("f.wav", "synth 3 sine 440"));
+    Select(w, 44100, 88200);
+    GetDocumentHost(&window_)->mode = 1;
+    window_.OnCommand(7005, 0);
+    auto* pane = dynamic_cast<LKRTFFTDlg*>(window_.temporalFftWindow.get());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->panel.regionStart, 44100);
+    EXPECT_EQ(pane->panel.regionLength, 44100);
+    EXPECT_EQ(pane->panel.visibleStart, 44100);
+    EXPECT_EQ(pane->panel.visibleLength, 44100);
+
+    // The main window's start-up binds it to its messages; this one was only made.
+    RegisterWindowEventHandler(&window_, &window_);
+    pane->OnMessage(kTfftPanelPosition, 0, 66150);
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
+    EXPECT_EQ(w->Document()->cursor, 66150);
+
+    Select(w, 0, 1000);
+    window_.OnEvent(kTfftReselect, 0, 0);
+    EXPECT_EQ(std::min(w->Document()->selectionStart, w->Document()->selectionEnd), 44100);
+    EXPECT_EQ(std::max(w->Document()->selectionStart, w->Document()->selectionEnd), 88200);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "EvTFFTSel", 0), 1);
 }
 
 } // namespace
