@@ -558,6 +558,50 @@ void SingleInstanceSeeds()
     Put("bad_count.rec", bad);
 }
 
+// SWF files and record lists from the record layout: a stream head, MP3
+// and PCM blocks, frames, a sprite, sounds, places and removes, and a
+// record whose long length lies.
+void SwfTagSeeds()
+{
+    auto record = [](uint16_t code, const Bytes& body, bool longForm = false) {
+        Bytes b;
+        if (longForm || body.size() >= 63) {
+            Le(&b, uint32_t(code) << 6 | 63, 2);
+            Le(&b, body.size(), 4);
+        } else {
+            Le(&b, uint32_t(code) << 6 | body.size(), 2);
+        }
+        b.insert(b.end(), body.begin(), body.end());
+        return b;
+    };
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes b;
+        for (const Bytes& p : parts)
+            b.insert(b.end(), p.begin(), p.end());
+        return b;
+    };
+    const Bytes end = record(0, {});
+    const Bytes show = record(1, {});
+    const Bytes sprite = record(39, join({{1, 0, 2, 0}, show, record(26, {0x02, 1, 0, 5, 0}), show, end}));
+    const Bytes list = join({record(45, {0x0F, 0x2F, 0x40, 0x02, 0xF0, 0xFF}),
+                             record(19, {0x20, 0x03, 0x10, 0x00, 0xFF, 0xFB, 0x90, 0x00}), show,
+                             record(4, {7, 0, 9, 0}), record(70, {0x06, 0, 2, 0, 3, 0}), record(5, {7, 0, 9, 0}),
+                             record(28, {2, 0}), sprite, record(14, {5, 0, 0x2A, 0xE8, 3, 0, 0, 0xFE, 0xFF, 1, 2}),
+                             record(15, {9, 0, 0x3F, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 1, 10, 0, 0, 0, 0, 0x80, 0xFF, 0x7F}),
+                             record(18, {0x08, 0x00, 0x10, 0x00}), record(19, {1, 2, 3, 4}), record(12, {}, true),
+                             show, end});
+    PutWithDamage("list.bin", list);
+    Bytes file = {'F', 'W', 'S', 6, 0, 0, 0, 0, 0x60, 0, 0x28, 0, 0, 0x1E, 0, 0x80, 0x0C, 3, 0};
+    file.insert(file.end(), list.begin(), list.end());
+    file.insert(file.end(), show.begin(), show.end());
+    file.insert(file.end(), end.begin(), end.end());
+    PutWithDamage("file.swf", file);
+    Bytes lying; // a DefineSound that claims 2 GB
+    Le(&lying, 14 << 6 | 63, 2);
+    Le(&lying, 0x7FFFFFFF, 4);
+    Put("lying.bin", join({lying, {1, 0, 0x20, 0, 0, 0, 0, 0xFE, 0xFF}, end}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -599,6 +643,8 @@ int main(int argc, char** argv)
         DssSeeds();
     else if (t == "single_instance")
         SingleInstanceSeeds();
+    else if (t == "swf_tags")
+        SwfTagSeeds();
     else {
         fprintf(stderr, "fuzz_seeds: unknown target %s\n", argv[1]);
         return 2;

@@ -542,6 +542,63 @@ const char* AudioDecoder::FormatName() const
     return s_->format && s_->format->iformat && s_->format->iformat->name ? s_->format->iformat->name : "";
 }
 
+int AudioDecoder::FindBestVideoStream() const
+{
+    if (!s_->format)
+        return -1;
+    int r = gAv.findBestStream(s_->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    return r < 0 ? -1 : r;
+}
+
+int64_t AudioDecoder::ContainerDuration() const
+{
+    return s_->format && s_->format->duration != AV_NOPTS_VALUE ? s_->format->duration : 0;
+}
+
+void AudioDecoder::SetContainerDuration(int64_t microseconds)
+{
+    if (s_->format)
+        s_->format->duration = microseconds;
+}
+
+namespace {
+
+AVStream* StreamAt(AVFormatContext* f, int index)
+{
+    return f && index >= 0 && unsigned(index) < f->nb_streams ? f->streams[index] : nullptr;
+}
+
+} // namespace
+
+void AudioDecoder::SetSingleFrameVideo(int index, int64_t duration)
+{
+    AVStream* st = StreamAt(s_->format, index);
+    if (!st)
+        return;
+    st->duration = duration;
+    st->nb_frames = 1;
+    // A failed allocation leaves the stream without an index; it still reads.
+    gAv.addIndexEntry(st, 0, 0, 0, 0, AVINDEX_KEYFRAME);
+}
+
+int64_t AudioDecoder::StreamDuration(int index) const
+{
+    AVStream* st = StreamAt(s_->format, index);
+    return st && st->duration != AV_NOPTS_VALUE ? st->duration : 0;
+}
+
+int64_t AudioDecoder::StreamFrameCount(int index) const
+{
+    AVStream* st = StreamAt(s_->format, index);
+    return st ? st->nb_frames : 0;
+}
+
+int AudioDecoder::StreamIndexEntries(int index) const
+{
+    AVStream* st = StreamAt(s_->format, index);
+    return st ? gAv.indexEntriesCount(st) : 0;
+}
+
 bool AudioDecoder::ConvertsToFloat() const
 {
     if (!s_->codec)

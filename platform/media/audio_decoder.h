@@ -123,6 +123,20 @@ public:
     // FFmpeg's short name of the container format ("aiff", "mp3", "mov,mp4,m4a,3gp,3g2,mj2"); empty
     // before Open.
     const char* FormatName() const;
+    // The container's best video stream as FFmpeg ranks it; -1 when none.
+    int FindBestVideoStream() const;
+    // The container's duration in microseconds (0 when it states none).
+    int64_t ContainerDuration() const;
+    void SetContainerDuration(int64_t microseconds);
+    // Marks a video stream as one still picture lasting duration (in its
+    // time base): one frame, and a one-entry key-frame index at 0 (kept
+    // without the index when that cannot be allocated).
+    void SetSingleFrameVideo(int index, int64_t duration);
+    // A stream's duration (time base), frame count and index entries; 0 for
+    // an index that is no stream.
+    int64_t StreamDuration(int index) const;
+    int64_t StreamFrameCount(int index) const;
+    int StreamIndexEntries(int index) const;
     // False when the open stream's decoder hands out a sample format that is
     // not converted to float here.
     bool ConvertsToFloat() const;

@@ -53,6 +53,8 @@ bool ResolveAll(void* util, void* scale, void* codec, void* format, ffmpeg::Func
            FindSymbol(format, "av_read_frame", f.readFrame) &&
            FindSymbol(format, "avformat_close_input", f.closeInput) &&
            FindSymbol(format, "av_seek_frame", f.seekFrame) &&
+           FindSymbol(format, "av_add_index_entry", f.addIndexEntry) &&
+           FindSymbol(format, "avformat_index_get_entries_count", f.indexEntriesCount) &&
            FindSymbol(codec, "avcodec_find_decoder", f.findDecoder) &&
            FindSymbol(codec, "avcodec_alloc_context3", f.allocContext) &&
            FindSymbol(codec, "avcodec_parameters_to_context", f.parametersToContext) &&

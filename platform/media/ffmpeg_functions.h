@@ -43,6 +43,8 @@ struct Functions
     decltype(&av_read_frame) readFrame = nullptr;
     decltype(&avformat_close_input) closeInput = nullptr;
     decltype(&av_seek_frame) seekFrame = nullptr;
+    decltype(&av_add_index_entry) addIndexEntry = nullptr;
+    decltype(&avformat_index_get_entries_count) indexEntriesCount = nullptr;
     decltype(&avcodec_find_decoder) findDecoder = nullptr;
     decltype(&avcodec_alloc_context3) allocContext = nullptr;
     decltype(&avcodec_parameters_to_context) parametersToContext = nullptr;

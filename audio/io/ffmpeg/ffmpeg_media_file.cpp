@@ -1,11 +1,20 @@
 #include "audio/io/ffmpeg/ffmpeg_media_file.h"
 
 #include "audio/io/ffmpeg/decoder_readers.h"
+#include "audio/io/ffmpeg/swf_tags.h"
 
 #include "audio/stream/resample.h"
+#include "core/text/paths.h"
 #include "platform/media/audio_decoder.h"
 
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -32,7 +41,119 @@ private:
     std::vector<float>* out_;
 };
 
+// A descriptor closed when it goes.
+struct FileHandle
+{
+    int fd;
+    explicit FileHandle(const char* path, int flags = O_RDONLY) : fd(open(path, flags | O_CLOEXEC)) {}
+    ~FileHandle()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    bool ReadAll(void* out, size_t n) const
+    {
+        size_t got = 0;
+        while (got < n) {
+            ssize_t r = read(fd, static_cast<char*>(out) + got, n - got);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return false;
+            got += size_t(r);
+        }
+        return true;
+    }
+    bool Expect(const char id[4]) const
+    {
+        char got[4];
+        return ReadAll(got, 4) && memcmp(got, id, 4) == 0;
+    }
+    bool Skip(uint64_t n) const { return lseek(fd, off_t(n), SEEK_CUR) >= 0; }
+    bool Le32(uint32_t* v) const
+    {
+        uint8_t b[4];
+        if (!ReadAll(b, 4))
+            return false;
+        *v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        return true;
+    }
+};
+
+// The video handler code of an AVI file, upper-cased; empty when the header
+// does not read as far as a video stream header.
+std::string AviVideoHandler(const char* path)
+{
+    FileHandle f(path);
+    uint32_t size = 0;
+    if (f.fd < 0 || !f.Expect("RIFF") || !f.Le32(&size) || !f.Expect("AVI ") || !f.Expect("LIST") ||
+        !f.Le32(&size) || !f.Expect("hdrl") || !f.Expect("avih") || !f.Le32(&size) ||
+        // The main header is taken as its 56 bytes whatever size it declares.
+        !f.Skip(56) || !f.Expect("LIST") || !f.Le32(&size) || !f.Expect("strl"))
+        return std::string();
+    for (;;) {
+        char id[4];
+        if (!f.ReadAll(id, 4) || !f.Le32(&size))
+            return std::string();
+        const uint64_t padded = uint64_t(size) + (size & 1);
+        if (memcmp(id, "LIST", 4) == 0) {
+            if (!f.Expect("strl"))
+                return std::string();
+            continue; // walk into the next stream list
+        }
+        if (memcmp(id, "strh", 4) == 0) {
+            char type[4];
+            if (!f.ReadAll(type, 4))
+                return std::string();
+            if (memcmp(type, "vids", 4) == 0) {
+                char handler[4];
+                if (!f.ReadAll(handler, 4))
+                    return std::string();
+                std::string code(handler, 4);
+                for (char& c : code)
+                    c = char(toupper(static_cast<unsigned char>(c)));
+                return code;
+            }
+            if (!f.Skip(padded < 4 ? 0 : padded - 4))
+                return std::string();
+            continue;
+        }
+        if (!f.Skip(padded))
+            return std::string();
+    }
+}
+
+// A ".ram" file is read only when it starts ".r" or ".R" (a RealMedia
+// file); one that names a web address or holds less is refused.
+bool IsRealMediaStart(const char* path)
+{
+    FileHandle f(path);
+    char head[4];
+    return f.fd >= 0 && f.ReadAll(head, 4) && head[0] == '.' && (head[1] == 'r' || head[1] == 'R');
+}
+
 } // namespace
+
+bool IsRefusedMediaPath(const char* path)
+{
+    if (!path)
+        return true;
+    const char* name = GetFileNamePart(path);
+    const char* dot = strrchr(name, '.');
+    std::string ext = dot ? dot : "";
+    for (char& c : ext)
+        c = char(tolower(static_cast<unsigned char>(c)));
+    if (ext == ".krp" || ext == ".jp2" || ext == ".tif")
+        return true;
+    if (ext == ".avi")
+        return AviVideoHandler(path) == "TSCC";
+    if (ext == ".ram")
+        return !IsRealMediaStart(path);
+    return false;
+}
 
 LFfmpegMediaFile::LFfmpegMediaFile() : decoder_(new platform::media::AudioDecoder)
 {
@@ -47,9 +168,43 @@ LFfmpegMediaFile::~LFfmpegMediaFile()
 
 bool LFfmpegMediaFile::Open(const char* path)
 {
+    if (decoder_->IsOpen() || IsRefusedMediaPath(path))
+        return false;
     ResetConversion();
     position_ = 0;
-    return decoder_->Open(path);
+    if (!decoder_->Open(path))
+        return false;
+    if (strcasecmp(decoder_->FormatName(), "swf") == 0 && !CheckSwfFile(path)) {
+        // An unusable object: the opener releases it.
+        decoder_.reset(new platform::media::AudioDecoder);
+        return false;
+    }
+    return true;
+}
+
+bool LFfmpegMediaFile::CheckSwfFile(const char* path)
+{
+    FileHandle f(path, O_RDONLY | O_NONBLOCK);
+    if (f.fd < 0)
+        return false;
+    flock(f.fd, LOCK_SH | LOCK_NB); // advisory; a writer holding it does not stop the read
+    SwfFileHeader header;
+    if (!ReadSwfFileHeader(f.fd, &header))
+        return false;
+    SwfTagList tags;
+    if (!ReadSwfFileTags(f.fd, tags))
+        return false;
+    const int video = decoder_->FindBestVideoStream();
+    if (video < 0)
+        return false;
+    decoder_->SetContainerDuration(SwfDurationMicroseconds(header.frameCount, header.frameRate));
+    decoder_->SetSingleFrameVideo(video, header.frameCount);
+    return true;
+}
+
+int LFfmpegMediaFile::FindBestVideoStream() const
+{
+    return decoder_->FindBestVideoStream();
 }
 
 bool LFfmpegMediaFile::IsOpen() const

@@ -28,8 +28,16 @@ public:
     LFfmpegMediaFile(const LFfmpegMediaFile&) = delete;
     LFfmpegMediaFile& operator=(const LFfmpegMediaFile&) = delete;
 
+    // Opens the container and reads its stream information; no codec opens
+    // here. Refuses what IsRefusedMediaPath refuses, and an SWF file that is
+    // compressed, whose records do not read or that has no video stream.
     bool Open(const char* path);
     bool IsOpen() const;
+    // No video is decoded from a media file.
+    bool ReadFrame() { return false; }
+    bool DecodeVideoFrame() { return false; }
+    // The container's best video stream; -1 when none or nothing is open.
+    int FindBestVideoStream() const;
     LAtomicCounter& RefCount() { return refs_; }
 
     // Decoded samples dropped at the start (encoder priming the container did
@@ -70,6 +78,9 @@ public:
     bool DecoderProgramFailed() const { return programFailed_; }
 
 private:
+    // Reads an SWF file's header and records and sets its timing; false
+    // when it is compressed, a record fails or there is no video stream.
+    bool CheckSwfFile(const char* path);
     void ApplyTrim();
     // Forgets what was decoded and waits for resampling.
     void ResetConversion();
@@ -104,6 +115,13 @@ private:
     std::vector<uint8_t> packet_;
     std::vector<uint8_t> pcm_;
 };
+
+// Files the media file does not open, told by their name and first bytes:
+// the program's own projects (".krp"), ".jp2" and ".tif" pictures, AVI
+// files whose video handler is "TSCC" (any case), and ".ram" files that do
+// not start ".r"/".R" (a web address, a file of fewer than 4 bytes). An AVI
+// header that cannot be read is no reason to refuse.
+bool IsRefusedMediaPath(const char* path);
 
 // Bytes of 16-bit PCM one packet may decode to through a decoder program.
 constexpr uint64_t kDecodedPacketCapacity = 192000;
