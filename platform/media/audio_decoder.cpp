@@ -3,6 +3,8 @@
 
 #include "platform/media/ffmpeg_functions.h"
 
+#include <cstring>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@ constexpr double kLayoutProbeSeconds = 5.0;
 using ffmpeg::CloseCodecCounted;
 using ffmpeg::FromFfmpeg;
 using ffmpeg::gAv;
+using ffmpeg::gResample;
 using ffmpeg::OpenCodecCounted;
 using ffmpeg::ToFfmpeg;
 
@@ -89,6 +92,7 @@ struct AudioDecoder::State
     bool trimmedByContainer = false;
     bool demuxEnd = false;
     bool decodeEnd = false;
+    bool drainSent = false; // the packet road's empty packet went to the decoder
     std::vector<float> pending; // decoded frames not handed out yet
     size_t pendingAt = 0;       // in samples
     // Runs of pending frames by their sample rate, oldest first: {rate, frames}.
@@ -119,7 +123,7 @@ struct AudioDecoder::State
         CloseCodecCounted(&codec, codecOpen);
         codecOpen = false;
         stream = -1;
-        firstPacketSeen = trimmedByContainer = demuxEnd = decodeEnd = false;
+        firstPacketSeen = trimmedByContainer = demuxEnd = decodeEnd = drainSent = false;
         pending.clear();
         pendingAt = 0;
         runs.clear();
@@ -238,7 +242,7 @@ struct AudioDecoder::State
         return false;
     }
 
-    bool OpenStream(int index)
+    bool OpenStream(int index, bool probe = true)
     {
         CloseStream();
         if (!format || index < 0 || unsigned(index) >= format->nb_streams)
@@ -266,6 +270,8 @@ struct AudioDecoder::State
         channels = codec->ch_layout.nb_channels;
         if (rate <= 0 || channels <= 0)
             rate = channels = 0;
+        if (!probe)
+            return true;
         // Primes the decoder, learns whether the container trims the start
         // and finds the widest layout the first seconds show.
         probing = true;
@@ -392,9 +398,9 @@ int AudioDecoder::FindAudioStream(int wanted, bool needParams) const
     return firstAudio;
 }
 
-bool AudioDecoder::OpenStream(int index)
+bool AudioDecoder::OpenStream(int index, bool probe)
 {
-    return s_->OpenStream(index);
+    return s_->OpenStream(index, probe);
 }
 
 CodecId AudioDecoder::StreamCodec(int index) const
@@ -685,6 +691,303 @@ bool AudioDecoder::Seek(int64_t frame)
             break;
     }
     return true;
+}
+
+int BytesPerSample(SampleFormat format)
+{
+    switch (format) {
+    case SampleFormat::kU8:
+        return 1;
+    case SampleFormat::kS16:
+        return 2;
+    case SampleFormat::kS32:
+    case SampleFormat::kFloat:
+        return 4;
+    case SampleFormat::kDouble:
+    case SampleFormat::kS64:
+        return 8;
+    case SampleFormat::kNone:
+        break;
+    }
+    return 0;
+}
+
+namespace {
+
+std::atomic<int> gAgainReads{0};
+
+AVPacket* AsPacket(void* p)
+{
+    return static_cast<AVPacket*>(p);
+}
+
+SampleFormat PackedFormatOf(int format)
+{
+    switch (format) {
+    case AV_SAMPLE_FMT_U8:
+    case AV_SAMPLE_FMT_U8P:
+        return SampleFormat::kU8;
+    case AV_SAMPLE_FMT_S16:
+    case AV_SAMPLE_FMT_S16P:
+        return SampleFormat::kS16;
+    case AV_SAMPLE_FMT_S32:
+    case AV_SAMPLE_FMT_S32P:
+        return SampleFormat::kS32;
+    case AV_SAMPLE_FMT_FLT:
+    case AV_SAMPLE_FMT_FLTP:
+        return SampleFormat::kFloat;
+    case AV_SAMPLE_FMT_DBL:
+    case AV_SAMPLE_FMT_DBLP:
+        return SampleFormat::kDouble;
+    case AV_SAMPLE_FMT_S64:
+    case AV_SAMPLE_FMT_S64P:
+        return SampleFormat::kS64;
+    default:
+        return SampleFormat::kNone;
+    }
+}
+
+AVSampleFormat ToPackedFfmpeg(SampleFormat f)
+{
+    switch (f) {
+    case SampleFormat::kU8:
+        return AV_SAMPLE_FMT_U8;
+    case SampleFormat::kS16:
+        return AV_SAMPLE_FMT_S16;
+    case SampleFormat::kS32:
+        return AV_SAMPLE_FMT_S32;
+    case SampleFormat::kFloat:
+        return AV_SAMPLE_FMT_FLT;
+    case SampleFormat::kDouble:
+        return AV_SAMPLE_FMT_DBL;
+    case SampleFormat::kS64:
+        return AV_SAMPLE_FMT_S64;
+    case SampleFormat::kNone:
+        break;
+    }
+    return AV_SAMPLE_FMT_NONE;
+}
+
+bool IsPlanar(int format)
+{
+    return (format >= AV_SAMPLE_FMT_U8P && format <= AV_SAMPLE_FMT_DBLP) || format == AV_SAMPLE_FMT_S64P;
+}
+
+// The frame's samples, interleaved, into out: packed frames are copied,
+// planar ones go through a resampling context made for this frame alone.
+bool ConvertDecodedFrame(const AVFrame* f, DecodedAudio* out)
+{
+    out->format = PackedFormatOf(f->format);
+    out->planar = IsPlanar(f->format);
+    out->channels = f->ch_layout.nb_channels;
+    out->rate = f->sample_rate;
+    out->frames = f->nb_samples;
+    out->time = f->best_effort_timestamp == AV_NOPTS_VALUE ? kNoTime : f->best_effort_timestamp;
+    const int bps = BytesPerSample(out->format);
+    if (bps == 0 || out->channels <= 0 || out->frames <= 0 || !f->extended_data)
+        return false;
+    const size_t bytes = size_t(out->frames) * size_t(out->channels) * size_t(bps);
+    out->bytes.resize(bytes);
+    if (!out->planar) {
+        memcpy(out->bytes.data(), f->extended_data[0], bytes);
+        return true;
+    }
+    if (!gResample.convert)
+        return false;
+    AVChannelLayout layout{};
+    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || f->ch_layout.nb_channels == 0)
+        gAv.channelLayoutDefault(&layout, out->channels);
+    else
+        layout = f->ch_layout;
+    SwrContext* swr = nullptr;
+    const AVSampleFormat packed = ToPackedFfmpeg(out->format);
+    bool ok = gResample.allocSetOpts(&swr, &layout, packed, out->rate, &layout, AVSampleFormat(f->format), out->rate,
+                                     0, nullptr) >= 0 &&
+              gResample.init(swr) >= 0;
+    if (ok) {
+        uint8_t* planes[1] = {out->bytes.data()};
+        ok = gResample.convert(swr, planes, int(out->frames), const_cast<const uint8_t**>(f->extended_data),
+                               int(out->frames)) == int(out->frames);
+    }
+    gResample.free(&swr);
+    return ok;
+}
+
+} // namespace
+
+void AnswerAgainForTesting(int reads)
+{
+    gAgainReads.store(reads);
+}
+
+DemuxPacket::DemuxPacket() : packet_(LoadCodecLibraries() ? gAv.packetAlloc() : nullptr) {}
+
+DemuxPacket::~DemuxPacket()
+{
+    if (packet_) {
+        AVPacket* p = AsPacket(packet_);
+        gAv.packetFree(&p);
+    }
+}
+
+DemuxPacket::DemuxPacket(DemuxPacket&& other) noexcept : packet_(other.packet_)
+{
+    other.packet_ = nullptr;
+}
+
+DemuxPacket& DemuxPacket::operator=(DemuxPacket&& other) noexcept
+{
+    std::swap(packet_, other.packet_);
+    return *this;
+}
+
+int DemuxPacket::Stream() const
+{
+    return packet_ ? AsPacket(packet_)->stream_index : -1;
+}
+
+int64_t DemuxPacket::Pts() const
+{
+    return packet_ && AsPacket(packet_)->pts != AV_NOPTS_VALUE ? AsPacket(packet_)->pts : kNoTime;
+}
+
+int64_t DemuxPacket::Dts() const
+{
+    return packet_ && AsPacket(packet_)->dts != AV_NOPTS_VALUE ? AsPacket(packet_)->dts : kNoTime;
+}
+
+void DemuxPacket::SetPts(int64_t t)
+{
+    if (packet_)
+        AsPacket(packet_)->pts = t == kNoTime ? AV_NOPTS_VALUE : t;
+}
+
+void DemuxPacket::SetDts(int64_t t)
+{
+    if (packet_)
+        AsPacket(packet_)->dts = t == kNoTime ? AV_NOPTS_VALUE : t;
+}
+
+int DemuxPacket::Size() const
+{
+    return packet_ ? AsPacket(packet_)->size : 0;
+}
+
+const uint8_t* DemuxPacket::Data() const
+{
+    return packet_ ? AsPacket(packet_)->data : nullptr;
+}
+
+int64_t DemuxPacket::LeadingSkip() const
+{
+    if (!packet_)
+        return 0;
+    size_t size = 0;
+    const uint8_t* skip = gAv.packetSideData(AsPacket(packet_), AV_PKT_DATA_SKIP_SAMPLES, &size);
+    return skip && size >= 4 ? int64_t(AV_RL32(skip)) : 0;
+}
+
+DemuxPacket DemuxPacket::DeepCopy() const
+{
+    DemuxPacket copy;
+    if (!packet_ || !copy.packet_)
+        return copy;
+    const AVPacket* from = AsPacket(packet_);
+    AVPacket* to = AsPacket(copy.packet_);
+    if (from->size > 0 && gAv.newPacket(to, from->size) < 0)
+        return DemuxPacket();
+    if (from->size > 0)
+        memcpy(to->data, from->data, size_t(from->size));
+    to->pts = from->pts;
+    to->dts = from->dts;
+    to->stream_index = from->stream_index;
+    to->flags = from->flags;
+    to->duration = from->duration;
+    to->pos = from->pos;
+    return copy;
+}
+
+DemuxResult AudioDecoder::ReadContainerPacket(DemuxPacket* out)
+{
+    if (!s_->format || !out || !out->packet_)
+        return DemuxResult::kEnd;
+    int again = gAgainReads.load();
+    while (again > 0 && !gAgainReads.compare_exchange_weak(again, again - 1)) {
+    }
+    if (again > 0)
+        return DemuxResult::kAgain;
+    AVPacket* p = AsPacket(out->packet_);
+    gAv.packetUnref(p);
+    const int r = gAv.readFrame(s_->format, p);
+    if (r == AVERROR(EAGAIN))
+        return DemuxResult::kAgain;
+    return r < 0 ? DemuxResult::kEnd : DemuxResult::kPacket;
+}
+
+bool AudioDecoder::DecodePacket(const DemuxPacket* packet, std::vector<DecodedAudio>* out)
+{
+    State& s = *s_;
+    out->clear();
+    if (!s.codec || !s.frame)
+        return false;
+    const bool drain = !packet || !packet->packet_ || packet->Size() == 0;
+    if (drain) {
+        if (!s.drainSent)
+            gAv.sendPacket(s.codec, nullptr);
+        s.drainSent = true;
+    } else if (gAv.sendPacket(s.codec, AsPacket(packet->packet_)) < 0) {
+        return false;
+    }
+    for (;;) {
+        const int r = gAv.receiveFrame(s.codec, s.frame);
+        if (r < 0)
+            return r == AVERROR(EAGAIN) || r == AVERROR_EOF;
+        out->emplace_back();
+        const bool ok = ConvertDecodedFrame(s.frame, &out->back());
+        gAv.frameUnref(s.frame);
+        if (!ok) {
+            out->pop_back();
+            return false;
+        }
+        if (drain)
+            return true; // one frame a drain call
+    }
+}
+
+bool AudioDecoder::SeekStream(int index, int64_t target)
+{
+    State& s = *s_;
+    if (!s.format || !StreamAt(s.format, index))
+        return false;
+    // Without BACKWARD some demuxers land on the packet after the target,
+    // whose gap would read as silence; the skip trims a landing before it.
+    if (gAv.seekFrame(s.format, index, target, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD) < 0 &&
+        gAv.seekFrame(s.format, index, target, AVSEEK_FLAG_ANY) < 0)
+        return false;
+    if (s.codec)
+        gAv.flushBuffers(s.codec);
+    s.drainSent = false;
+    return true;
+}
+
+SampleFormat AudioDecoder::DecoderFormat() const
+{
+    return s_->codec ? PackedFormatOf(s_->codec->sample_fmt) : SampleFormat::kNone;
+}
+
+bool AudioDecoder::StreamTimeBase(int index, int* num, int* den) const
+{
+    AVStream* st = StreamAt(s_->format, index);
+    if (!st || st->time_base.den <= 0)
+        return false;
+    *num = st->time_base.num;
+    *den = st->time_base.den;
+    return true;
+}
+
+int64_t AudioDecoder::ContainerStartTime() const
+{
+    return s_->format && s_->format->start_time != AV_NOPTS_VALUE ? s_->format->start_time : kNoTime;
 }
 
 struct AudioEncoder::State

@@ -51,6 +51,11 @@ enum class CodecId
     kVp9,
     kHevc,
     kAv1,
+    kPcmS8,
+    kPcmU8,
+    kPcmS32Le,
+    kPcmS32Be,
+    kPcmF64Le,
 };
 
 // Tests only: OpenStream refuses streams of this codec as if FFmpeg had no
@@ -63,6 +68,76 @@ bool IsEncoderAvailable(CodecId id);
 // Decoders and encoders open through this adapter, process-wide. Raised when
 // a codec opens and lowered only when closing it succeeds, under one mutex.
 int FFmpegOpenCodecCount();
+
+// A time stamp that is not set.
+constexpr int64_t kNoTime = INT64_MIN;
+
+// The packed (interleaved) form of a decoder's sample format.
+enum class SampleFormat
+{
+    kNone,
+    kU8,
+    kS16,
+    kS32,
+    kFloat,
+    kDouble,
+    kS64,
+};
+int BytesPerSample(SampleFormat format);
+
+// One packet read from a container; owns its data. Moves only.
+class DemuxPacket
+{
+public:
+    DemuxPacket();
+    ~DemuxPacket();
+    DemuxPacket(DemuxPacket&& other) noexcept;
+    DemuxPacket& operator=(DemuxPacket&& other) noexcept;
+    DemuxPacket(const DemuxPacket&) = delete;
+    DemuxPacket& operator=(const DemuxPacket&) = delete;
+
+    int Stream() const;
+    int64_t Pts() const; // kNoTime when not set
+    int64_t Dts() const;
+    void SetPts(int64_t t);
+    void SetDts(int64_t t);
+    int Size() const;
+    const uint8_t* Data() const;
+    // Samples at the start of the packet that the decoder drops by itself
+    // (the container's priming), 0 when none.
+    int64_t LeadingSkip() const;
+    // A copy of the bytes and times in a buffer of its own (a demuxer may
+    // hand out data that its next read overwrites).
+    DemuxPacket DeepCopy() const;
+
+private:
+    friend class AudioDecoder;
+    void* packet_; // AVPacket
+};
+
+enum class DemuxResult
+{
+    kPacket,
+    kAgain, // the demuxer wants to be asked again later
+    kEnd,   // the end or an error
+};
+
+// Tests only: the next reads of ReadContainerPacket answer kAgain, as a
+// demuxer waiting for data does.
+void AnswerAgainForTesting(int reads);
+
+// The frames one decoder call gave, interleaved in the packed form of the
+// decoder's sample format.
+struct DecodedAudio
+{
+    SampleFormat format = SampleFormat::kNone;
+    bool planar = false; // the decoder's own format was planar
+    int channels = 0;
+    int rate = 0;
+    int64_t frames = 0;
+    int64_t time = kNoTime; // best-effort time stamp, stream time base
+    std::vector<uint8_t> bytes;
+};
 
 enum class AudioCodecKind
 {
@@ -89,8 +164,10 @@ public:
     // audio stream, else the first. With needParams only streams that state
     // bit rate, sample rate and channels count. -1 when there is none.
     int FindAudioStream(int wanted, bool needParams) const;
-    // Opens the decoder of a stream FindAudioStream named.
-    bool OpenStream(int index);
+    // Opens the decoder of a stream FindAudioStream named. With probe it
+    // decodes the first seconds to learn the widest layout (for Read); the
+    // packet road (ReadContainerPacket, DecodePacket) opens without.
+    bool OpenStream(int index, bool probe = true);
     // The codec of a stream (kNone for an index that is no stream, kOther
     // ids as kNone too).
     CodecId StreamCodec(int index) const;
@@ -123,6 +200,23 @@ public:
     // FFmpeg's short name of the container format ("aiff", "mp3", "mov,mp4,m4a,3gp,3g2,mj2"); empty
     // before Open.
     const char* FormatName() const;
+    // The packet road. Reads the container's next packet of any stream.
+    DemuxResult ReadContainerPacket(DemuxPacket* out);
+    // Decodes one packet of the open stream into the frames it gives (out
+    // is emptied first); null or empty packets drain the decoder one frame
+    // a call. False on a decoding error or a frame that does not convert.
+    bool DecodePacket(const DemuxPacket* packet, std::vector<DecodedAudio>* out);
+    // av_seek_frame on a stream with any frame allowed, landing at or before
+    // target where the container can; the decoder's buffered frames are
+    // dropped.
+    bool SeekStream(int index, int64_t target);
+    // The open decoder's sample format (packed form), rate and channels.
+    SampleFormat DecoderFormat() const;
+    // A stream's time base; false for an index that is no stream.
+    bool StreamTimeBase(int index, int* num, int* den) const;
+    // The container's start time in microseconds; kNoTime when unknown.
+    int64_t ContainerStartTime() const;
+
     // The container's best video stream as FFmpeg ranks it; -1 when none.
     int FindBestVideoStream() const;
     // The container's duration in microseconds (0 when it states none).

@@ -191,6 +191,11 @@ const CodecRow kCodecs[] = {
     {CodecId::kFlac, AV_CODEC_ID_FLAC, 0},
     {CodecId::kAlac, AV_CODEC_ID_ALAC, 0},
     {CodecId::kAdpcmImaQt, AV_CODEC_ID_ADPCM_IMA_QT, 0},
+    {CodecId::kPcmS8, AV_CODEC_ID_PCM_S8, 0},
+    {CodecId::kPcmU8, AV_CODEC_ID_PCM_U8, 0},
+    {CodecId::kPcmS32Le, AV_CODEC_ID_PCM_S32LE, 0},
+    {CodecId::kPcmS32Be, AV_CODEC_ID_PCM_S32BE, 0},
+    {CodecId::kPcmF64Le, AV_CODEC_ID_PCM_F64LE, 0},
 };
 
 AVPixelFormat ToFfmpeg(PixelFormat f)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -164,6 +165,11 @@ LFfmpegMediaFile::~LFfmpegMediaFile()
 {
     // The resampler writes into converted_ as it goes: end it first.
     ResetConversion();
+    FlushPacketQueues();
+    ring_.reset();
+    reader_.reset();
+    // The codec closes (the open count falls only when that succeeds), then the container.
+    decoder_.reset();
 }
 
 bool LFfmpegMediaFile::Open(const char* path)
@@ -279,7 +285,7 @@ bool LFfmpegMediaFile::DecodeNextPacket()
     return true;
 }
 
-bool LFfmpegMediaFile::SelectAudioStream(int wanted, bool needParams)
+bool LFfmpegMediaFile::SelectAudioStream(int wanted, bool needParams, bool sampleRing)
 {
     neededComponent_ = "";
     if (decoder_->IsStreamOpen())
@@ -289,7 +295,7 @@ bool LFfmpegMediaFile::SelectAudioStream(int wanted, bool needParams)
     int index = decoder_->FindAudioStream(wanted, needParams);
     if (index < 0)
         return false;
-    if (!decoder_->OpenStream(index)) {
+    if (!decoder_->OpenStream(index, !sampleRing)) {
         switch (decoder_->StreamCodec(index)) {
         case platform::media::CodecId::kAc3:
             neededComponent_ = kComponentAc3Decoder;
@@ -309,6 +315,14 @@ bool LFfmpegMediaFile::SelectAudioStream(int wanted, bool needParams)
     stream_ = index;
     rate_ = decoder_->SampleRate();
     channels_ = decoder_->Channels();
+    if (sampleRing) {
+        if (!decoder_->StreamTimeBase(index, &timeBaseNum_, &timeBaseDen_) || timeBaseNum_ <= 0)
+            return false;
+        codec_ = decoder_->StreamCodec(index);
+        const int64_t start = decoder_->ContainerStartTime();
+        audioStartOffset_ = start == platform::media::kNoTime ? 0 : -start;
+        ring_.reset(new MediaSampleRing(kMediaSampleRingBytes));
+    }
     return true;
 }
 
@@ -344,7 +358,7 @@ void LFfmpegMediaFile::ApplyTrim()
         decoder_->Seek(decoder_->Position() + trimFrames_);
 }
 
-int64_t LFfmpegMediaFile::ReadAudio(float* out, int64_t frames)
+int64_t LFfmpegMediaFile::ReadAvailable(float* out, int64_t frames)
 {
     ApplyTrim();
     const size_t channels = size_t(channels_);
@@ -399,7 +413,7 @@ int64_t LFfmpegMediaFile::ReadAudio(float* out, int64_t frames)
 
 void LFfmpegMediaFile::ReadAudioFilled(float* out, int64_t frames)
 {
-    int64_t got = ReadAudio(out, frames);
+    int64_t got = ReadAvailable(out, frames);
     if (got < frames)
         memset(out + got * channels_, 0, size_t(frames - got) * size_t(channels_) * sizeof(float));
 }
@@ -408,7 +422,7 @@ void LFfmpegMediaFile::Skip(int64_t frames)
 {
     std::vector<float> scratch(size_t(kStreamBlockFrames) * size_t(channels_));
     while (frames > 0) {
-        const int64_t n = ReadAudio(scratch.data(), std::min(frames, kStreamBlockFrames));
+        const int64_t n = ReadAvailable(scratch.data(), std::min(frames, kStreamBlockFrames));
         if (n == 0)
             break;
         frames -= n;
@@ -505,7 +519,7 @@ LSoundTime LFfmpegAudioSource::ReadAvailable(float* buffer, LSoundTime frames)
 {
     if (!file_ || GetStatus() != kStreamOk || frames <= 0)
         return 0;
-    LSoundTime got = file_->ReadAudio(buffer, frames);
+    LSoundTime got = file_->ReadAvailable(buffer, frames);
     framesRead_ += got;
     return got;
 }
@@ -543,4 +557,367 @@ void CreateFfmpegAudioSource(LSoundSource& out, LFfmpegMediaFile* file, int want
         return;
     }
     out = LSoundSource(new LFfmpegAudioSource(file, file->Rate(), file->Channels()));
+}
+
+MediaSampleRing::MediaSampleRing(uint64_t size) : storage_(size_t(std::max<uint64_t>(size, 2))) {}
+
+uint64_t MediaSampleRing::UsedBytes() const
+{
+    return (write_ + Size() - read_) % Size();
+}
+
+bool MediaSampleRing::Write(const void* data, uint64_t bytes)
+{
+    if (bytes > FreeBytes())
+        return false;
+    const uint8_t* from = static_cast<const uint8_t*>(data);
+    const uint64_t first = std::min(bytes, Size() - write_);
+    memcpy(storage_.data() + write_, from, size_t(first));
+    memcpy(storage_.data(), from + first, size_t(bytes - first));
+    write_ = (write_ + bytes) % Size();
+    return true;
+}
+
+uint64_t MediaSampleRing::Read(void* out, uint64_t bytes)
+{
+    bytes = std::min(bytes, UsedBytes());
+    uint8_t* to = static_cast<uint8_t*>(out);
+    const uint64_t first = std::min(bytes, Size() - read_);
+    memcpy(to, storage_.data() + read_, size_t(first));
+    memcpy(to + first, storage_.data(), size_t(bytes - first));
+    read_ = (read_ + bytes) % Size();
+    return bytes;
+}
+
+bool DecodedSampleLayout(platform::media::CodecId codec, platform::media::SampleFormat format,
+                         LSampleLayout* layout)
+{
+    using platform::media::CodecId;
+    using platform::media::SampleFormat;
+    switch (codec) {
+    case CodecId::kPcmS8:
+    case CodecId::kPcmU8:
+        // FFmpeg hands signed 8-bit PCM out as unsigned bytes too.
+        if (format == SampleFormat::kU8) {
+            *layout = LSampleLayout::kUnsigned8;
+            return true;
+        }
+        if (codec == CodecId::kPcmS8) {
+            *layout = LSampleLayout::kSigned8;
+            return true;
+        }
+        break;
+    case CodecId::kPcmS32Le:
+        *layout = LSampleLayout::kSigned32LE;
+        return true;
+    case CodecId::kPcmS32Be:
+        if (format != SampleFormat::kS32) {
+            *layout = LSampleLayout::kSigned32BE;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    switch (format) {
+    case SampleFormat::kU8:
+        *layout = LSampleLayout::kUnsigned8;
+        return true;
+    case SampleFormat::kS16:
+        *layout = LSampleLayout::kSigned16LE;
+        return true;
+    case SampleFormat::kS32:
+        *layout = LSampleLayout::kSigned32LE;
+        return true;
+    case SampleFormat::kFloat:
+        *layout = LSampleLayout::kFloat32LE;
+        return true;
+    case SampleFormat::kDouble:
+        // 64-bit floats converted, not read as 16-bit words.
+        *layout = LSampleLayout::kFloat64LE;
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// a × b / c rounded to the nearest, in 128 bits; toward zero when asked.
+int64_t Rescale(int64_t a, int64_t b, int64_t c, bool towardZero = false)
+{
+    if (c == 0)
+        return 0;
+    __int128 n = __int128(a) * b;
+    if (!towardZero) {
+        const __int128 half = c / 2;
+        n += (n < 0) != (c < 0) ? -half : half;
+    }
+    return int64_t(n / c);
+}
+
+void SleepMilliseconds(long ms)
+{
+    timespec left{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+int64_t LFfmpegMediaFile::ToMicroseconds(int64_t t) const
+{
+    return Rescale(t, int64_t(timeBaseNum_) * 1000000, timeBaseDen_);
+}
+
+int64_t LFfmpegMediaFile::FromMicroseconds(int64_t us) const
+{
+    return Rescale(us, timeBaseDen_, int64_t(timeBaseNum_) * 1000000);
+}
+
+platform::media::DemuxResult LFfmpegMediaFile::ReadNextPacket()
+{
+    using platform::media::DemuxResult;
+    std::lock_guard<std::recursive_mutex> read(readLock_);
+    if (containerAtEnd_)
+        return DemuxResult::kEnd;
+    platform::media::DemuxPacket packet;
+    const DemuxResult r = decoder_->ReadContainerPacket(&packet);
+    if (r == DemuxResult::kAgain) {
+        SleepMilliseconds(10);
+        return r;
+    }
+    if (r == DemuxResult::kEnd) {
+        containerAtEnd_ = true;
+        return r;
+    }
+    if (packet.Stream() != stream_)
+        return r;
+    // DV's demuxer hands out data its next read overwrites.
+    if (strcmp(decoder_->FormatName(), "dv") == 0)
+        packet = packet.DeepCopy();
+    std::lock_guard<std::recursive_mutex> queue(queueLock_);
+    queue_.push_back(std::move(packet));
+    return r;
+}
+
+void LFfmpegMediaFile::FlushPacketQueues()
+{
+    std::lock_guard<std::recursive_mutex> queue(queueLock_);
+    queue_.clear();
+}
+
+size_t LFfmpegMediaFile::QueuedPackets()
+{
+    std::lock_guard<std::recursive_mutex> queue(queueLock_);
+    return queue_.size();
+}
+
+void LFfmpegMediaFile::AlignAudioPacket(platform::media::DemuxPacket& packet)
+{
+    using platform::media::kNoTime;
+    int64_t dts = packet.Dts();
+    int64_t pts = packet.Pts();
+    const int64_t shift = FromMicroseconds(audioTimeCorrection_ + audioStartOffset_);
+    if (dts != kNoTime)
+        dts += shift;
+    if (pts != kNoTime)
+        pts += shift;
+    if (!audioAligned_) {
+        if (pts != kNoTime && rate_ > 0) {
+            const int64_t reference = Rescale(seekTarget_, int64_t(timeBaseNum_) * rate_, timeBaseDen_);
+            // Priming the decoder drops by itself is no part of the time line.
+            const int64_t at = Rescale(pts, int64_t(timeBaseNum_) * rate_, timeBaseDen_) + packet.LeadingSkip();
+            if (at > reference) {
+                // More than a minute late: 60 frames, not 60 seconds.
+                silenceToInsert_ = (at - reference) / rate_ < 61 ? (at - reference) * channels_ : 60 * channels_;
+            } else if (at < reference) {
+                samplesToSkip_ += (reference - at) * channels_;
+            }
+        }
+        audioAligned_ = true;
+    }
+    if (dts != kNoTime && nextAudioTime_ != kNoTime) {
+        const int64_t d = ToMicroseconds(dts) - nextAudioTime_;
+        if (d > 10000000 || d < -10000000 || ToMicroseconds(dts) + 1 < audioClock_) {
+            audioTimeCorrection_ -= d;
+            dts -= FromMicroseconds(d);
+            if (pts != kNoTime)
+                pts -= FromMicroseconds(d);
+        }
+    }
+    if (nextAudioTime_ == kNoTime)
+        nextAudioTime_ = audioClock_;
+    if (dts != kNoTime)
+        audioClock_ = nextAudioTime_ = ToMicroseconds(dts);
+    else
+        audioClock_ = nextAudioTime_;
+    packet.SetDts(dts);
+    packet.SetPts(pts);
+}
+
+bool LFfmpegMediaFile::PushDecodedSamples(const platform::media::DecodedAudio& frame)
+{
+    const int64_t count = frame.frames * frame.channels;
+    LSampleLayout layout;
+    if (count <= 0 || !DecodedSampleLayout(codec_, frame.format, &layout) ||
+        frame.bytes.size() < uint64_t(count) * BytesPerSample(layout))
+        return false;
+    if (ringScratch_.size() < size_t(count))
+        ringScratch_.resize(size_t(count));
+    ConvertSamples(layout, ringScratch_.data(), frame.bytes.data(), uint64_t(count));
+    int64_t skip = 0;
+    if (samplesToSkip_ > 0) {
+        skip = std::min(samplesToSkip_, count);
+        samplesToSkip_ -= skip;
+    }
+    const uint64_t rest = uint64_t(count - skip);
+    if (ring_->FreeBytes() / 4 < rest)
+        return false;
+    return ring_->Write(ringScratch_.data() + skip, rest * 4);
+}
+
+bool LFfmpegMediaFile::DrainOneFrame()
+{
+    using platform::media::kNoTime;
+    if (!decoder_->DecodePacket(nullptr, &decoded_) || decoded_.empty())
+        return false;
+    const platform::media::DecodedAudio& frame = decoded_.front();
+    if (frame.rate <= 0 || frame.channels <= 0 || frame.frames <= 0)
+        return false;
+    // The frame stands in for a packet at its own time.
+    platform::media::DemuxPacket stand;
+    int64_t time = frame.time;
+    if (time == kNoTime || time < 0)
+        time = nextAudioTime_ == kNoTime ? kNoTime : FromMicroseconds(nextAudioTime_);
+    stand.SetDts(time);
+    AlignAudioPacket(stand);
+    nextAudioTime_ = audioClock_ + frame.frames * 1000000 / frame.rate;
+    return frame.channels == channels_ && PushDecodedSamples(frame);
+}
+
+int64_t LFfmpegMediaFile::FillAudio(int64_t frames)
+{
+    if (!IsOpen() || stream_ < 0 || !ring_)
+        return 0;
+    const int64_t channels = channels_;
+    const int64_t halfSecond = int64_t(rate_) * channels / 2;
+    const int64_t target = frames < 1 ? halfSecond : std::min(frames * channels, halfSecond);
+    int emptyPackets = 0;
+    int retries = 0;
+    for (;;) {
+        std::lock_guard<std::recursive_mutex> ring(ringLock_);
+        const int64_t waiting = int64_t(ring_->UsedBytes() / 4) + silenceToInsert_;
+        if (waiting >= target || ring_->FreeBytes() < kRingReserveBytes || emptyPackets > kMaxEmptyPackets)
+            return waiting;
+        platform::media::DemuxPacket packet;
+        bool havePacket = false;
+        {
+            std::lock_guard<std::recursive_mutex> queue(queueLock_);
+            if (!queue_.empty()) {
+                packet = std::move(queue_.front());
+                queue_.pop_front();
+                havePacket = true;
+            }
+        }
+        if (havePacket && packet.Size() == 0) {
+            emptyPackets++;
+            havePacket = false;
+        }
+        if (!havePacket) {
+            if (!containerAtEnd_) {
+                if (ReadNextPacket() == platform::media::DemuxResult::kAgain) {
+                    // A demuxer that keeps asking to be asked again does not hold the caller for ever.
+                    if (++retries >= kMaxDemuxRetries)
+                        return waiting;
+                } else {
+                    retries = 0;
+                }
+                continue;
+            }
+            if (audioAtEnd_ || !DrainOneFrame()) {
+                audioAtEnd_ = true;
+                return int64_t(ring_->UsedBytes() / 4) + silenceToInsert_;
+            }
+            continue;
+        }
+        AlignAudioPacket(packet);
+        const bool ok = decoder_->DecodePacket(&packet, &decoded_);
+        if (ok)
+            audioDecoded_ = true;
+        else if (!audioDecoded_)
+            audioAligned_ = false; // the next packet aligns again
+        for (const platform::media::DecodedAudio& frame : decoded_) {
+            // A frame of another layout would break the interleaving: dropped.
+            if (frame.rate <= 0 || frame.channels != channels_ || frame.frames <= 0)
+                break;
+            if (nextAudioTime_ != platform::media::kNoTime)
+                nextAudioTime_ += frame.frames * 1000000 / frame.rate;
+            if (!PushDecodedSamples(frame))
+                break;
+        }
+    }
+}
+
+void LFfmpegMediaFile::ReadAudio(float* out, int64_t frames)
+{
+    if (!IsOpen() || stream_ < 0 || !ring_ || frames <= 0)
+        return;
+    if (rate_ <= 0 || channels_ <= 0)
+        return;
+    const int64_t channels = channels_;
+    FillAudio(frames);
+    if (!audioAtEnd_) {
+        std::lock_guard<std::recursive_mutex> ring(ringLock_);
+        const int64_t waiting = int64_t(ring_->UsedBytes() / 4) + silenceToInsert_;
+        const int64_t lead = audioClock_ / 1000 - (waiting / channels + audioPosition_) * 1000 / rate_;
+        // The decoder fell behind the packet clock: the gap becomes silence.
+        // Whole frames, so the channels keep their places.
+        if (lead >= 62)
+            silenceToInsert_ += int64_t(rate_) * lead / 1000 * channels;
+    }
+    audioPosition_ += frames;
+    int64_t total = frames * channels;
+    if (silenceToInsert_ > 0) {
+        const int64_t n = std::min(total, silenceToInsert_);
+        std::fill_n(out, size_t(n), 0.0f);
+        silenceToInsert_ -= n;
+        out += n;
+        total -= n;
+        if (total == 0)
+            return;
+    }
+    uint64_t got;
+    {
+        std::lock_guard<std::recursive_mutex> ring(ringLock_);
+        got = ring_->Read(out, uint64_t(total) * 4) / 4;
+    }
+    const int64_t missing = total - int64_t(got);
+    std::fill_n(out + got, size_t(missing), 0.0f);
+    // Owed samples: FillAudio decodes that many more later.
+    silenceToInsert_ -= missing;
+}
+
+bool LFfmpegMediaFile::Seek(int64_t ms)
+{
+    if (!IsOpen() || strcmp(decoder_->FormatName(), "swf") == 0 || stream_ < 0 || !ring_)
+        return false;
+    const int64_t us = std::max<int64_t>(0, ms * 1000 - std::max<int64_t>(0, audioStartOffset_));
+    const int64_t target = Rescale(us, timeBaseDen_, int64_t(timeBaseNum_) * 1000000, true);
+    if (!decoder_->SeekStream(stream_, target))
+        return false;
+    seekTarget_ = target;
+    {
+        std::lock_guard<std::recursive_mutex> ring(ringLock_);
+        ring_->Clear();
+    }
+    FlushPacketQueues();
+    audioAligned_ = false;
+    audioDecoded_ = true;
+    audioClock_ = ms * 1000;
+    nextAudioTime_ = platform::media::kNoTime;
+    containerAtEnd_ = audioAtEnd_ = false;
+    audioPosition_ = int64_t(rate_) * ms / 1000;
+    audioTimeCorrection_ = silenceToInsert_ = samplesToSkip_ = 0;
+    return true;
 }

@@ -6,18 +6,54 @@
 #include "audio/stream/sound_sink.h"
 #include "audio/stream/sound_source.h"
 
+#include "audio/io/wave/sound_file_source.h"
+#include "platform/media/audio_decoder.h"
+
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class LExternalDecoderReader;
 
-namespace platform {
-namespace media {
-class AudioDecoder;
-}
-} // namespace platform
+// Decoded float samples waiting to be read: bytes in a ring of a fixed size
+// in which one byte always stays free, so a float may straddle the wrap.
+// Copies go byte-wise in up to two pieces.
+class MediaSampleRing
+{
+public:
+    explicit MediaSampleRing(uint64_t size);
+    uint64_t Size() const { return storage_.size(); }
+    uint64_t UsedBytes() const;
+    uint64_t FreeBytes() const { return Size() - 1 - UsedBytes(); }
+    uint64_t ReadOffset() const { return read_; }
+    uint64_t WriteOffset() const { return write_; }
+    // All of data or nothing; false when it does not fit.
+    bool Write(const void* data, uint64_t bytes);
+    // Up to bytes; answers how many came.
+    uint64_t Read(void* out, uint64_t bytes);
+    void Clear() { read_ = write_; }
+
+private:
+    std::vector<uint8_t> storage_;
+    uint64_t read_ = 0;
+    uint64_t write_ = 0;
+};
+
+// The size of a media file's ring: about 24 seconds of 44.1 kHz stereo, on
+// purpose no multiple of 4.
+constexpr uint64_t kMediaSampleRingBytes = 4297729;
+
+// The layout PushDecodedSamples converts a decoded frame from, by the
+// stream's codec first and then the packed form of the sample format:
+// 8-bit PCM as bytes (unsigned, as FFmpeg hands both 8-bit codecs out),
+// 32-bit PCM as little-endian words unless big-endian words come
+// unconverted, U8/S16/S32/float/double by their form. False for a form
+// without a row.
+bool DecodedSampleLayout(platform::media::CodecId codec, platform::media::SampleFormat format,
+                         LSampleLayout* layout);
 
 class LFfmpegMediaFile
 {
@@ -48,7 +84,7 @@ public:
     // Fills up to frames frames and tells how many the file had left. Parts
     // of the stream at another sample rate (a chained Ogg link, joined MP3s)
     // come resampled to Rate().
-    int64_t ReadAudio(float* out, int64_t frames);
+    int64_t ReadAvailable(float* out, int64_t frames);
     // Fills every frame, zeros past the end.
     void ReadAudioFilled(float* out, int64_t frames);
     void SeekAudio(LSoundTime frame);
@@ -64,7 +100,36 @@ public:
     platform::media::AudioDecoder& Decoder() { return *decoder_; }
 
     // Opens the decoder of the stream FindAudioStream names; false when none.
-    bool SelectAudioStream(int wanted, bool needParams);
+    // With sampleRing the stream is read through the packet queue and the
+    // sample ring (FillAudio, ReadAudio, Seek) and not through
+    // ReadAvailable; a stream only a decoder program reads has no ring.
+    bool SelectAudioStream(int wanted, bool needParams, bool sampleRing = false);
+
+    // The sample ring road, on the file's time line: a late first packet
+    // becomes silence (up to 61 seconds; beyond, 60 frames), time-stamp
+    // jumps are pulled back, a seek lands on its exact frame.
+    bool HasSampleRing() const { return ring_ != nullptr; }
+    // Decodes until frames × channels samples (at most half a second; half a
+    // second when frames < 1) wait; answers the samples waiting, counting
+    // silence still to insert.
+    int64_t FillAudio(int64_t frames);
+    // Writes exactly frames × channels samples: silence, ring samples, zeros
+    // for what is missing.
+    void ReadAudio(float* out, int64_t frames);
+    // True until the decoder has been drained.
+    bool HasMoreAudio() const { return !audioAtEnd_; }
+    // Goes to ms milliseconds from the start of the file; never in an SWF file.
+    bool Seek(int64_t ms);
+    // Reads one container packet; packets of the audio stream join the queue.
+    platform::media::DemuxResult ReadNextPacket();
+    void FlushPacketQueues();
+    size_t QueuedPackets();
+    // Reading state, in sample frames and samples.
+    int64_t AudioPosition() const { return audioPosition_; }
+    int64_t SilenceToInsert() const { return silenceToInsert_; }
+    int64_t SamplesToSkip() const { return samplesToSkip_; }
+    int64_t AudioTimeCorrection() const { return audioTimeCorrection_; }
+    const MediaSampleRing* Ring() const { return ring_.get(); }
     // The component a selected stream needs when FFmpeg has no decoder for
     // it (AC-3, AAC, AMR-NB); "" otherwise.
     const char* NeededComponent() const { return neededComponent_; }
@@ -78,6 +143,18 @@ public:
     bool DecoderProgramFailed() const { return programFailed_; }
 
 private:
+    // Shifts a packet onto the file's time line (start offset, corrections),
+    // turns the first packet after open or seek into silence or a skip, and
+    // pulls back time stamps that jump.
+    void AlignAudioPacket(platform::media::DemuxPacket& packet);
+    // Converts a decoded frame to float, drops what is to be skipped and
+    // appends the rest to the ring; false (the samples dropped) when it does
+    // not fit.
+    bool PushDecodedSamples(const platform::media::DecodedAudio& frame);
+    // Decodes one frame of what the decoder still holds; false at its end.
+    bool DrainOneFrame();
+    int64_t ToMicroseconds(int64_t t) const;
+    int64_t FromMicroseconds(int64_t us) const;
     // Reads an SWF file's header and records and sets its timing; false
     // when it is compressed, a record fails or there is no video stream.
     bool CheckSwfFile(const char* path);
@@ -114,7 +191,40 @@ private:
     bool programFailed_ = false;
     std::vector<uint8_t> packet_;
     std::vector<uint8_t> pcm_;
+
+    // The sample ring road. The read lock is taken before the queue lock,
+    // never after; ReadNextPacket runs under the ring lock.
+    std::recursive_mutex readLock_;
+    std::recursive_mutex queueLock_;
+    std::recursive_mutex ringLock_;
+    std::deque<platform::media::DemuxPacket> queue_;
+    std::unique_ptr<MediaSampleRing> ring_;
+    platform::media::CodecId codec_ = platform::media::CodecId::kNone;
+    int timeBaseNum_ = 1;
+    int timeBaseDen_ = 1;
+    bool audioAtEnd_ = false;
+    bool containerAtEnd_ = false;
+    int64_t audioStartOffset_ = 0;    // µs: minus the container's start time
+    int64_t audioTimeCorrection_ = 0; // µs
+    int64_t audioPosition_ = 0;       // frames
+    int64_t samplesToSkip_ = 0;
+    int64_t silenceToInsert_ = 0; // samples; may go negative
+    int64_t seekTarget_ = 0;      // stream time base
+    bool audioAligned_ = false;
+    bool audioDecoded_ = false;
+    int64_t audioClock_ = 0; // µs
+    int64_t nextAudioTime_ = platform::media::kNoTime;
+    std::vector<platform::media::DecodedAudio> decoded_;
+    std::vector<float> ringScratch_;
 };
+
+// Packets of size 0 taken in one FillAudio before it gives up; and answers
+// of a demuxer that wants to be asked again (10 ms apart) before FillAudio
+// returns what waits.
+constexpr int kMaxEmptyPackets = 99;
+constexpr int kMaxDemuxRetries = 50;
+// FillAudio stops while fewer bytes than this are free in the ring.
+constexpr uint64_t kRingReserveBytes = 192000;
 
 // Files the media file does not open, told by their name and first bytes:
 // the program's own projects (".krp"), ".jp2" and ".tif" pictures, AVI
