@@ -697,7 +697,12 @@ bool VideoDecoder::Open(const char* path)
     if (!path || !LoadCodecLibraries())
         return false;
     const std::string url = std::string("file:") + path;
-    if (gAv.openInput(&s.format, url.c_str(), nullptr, nullptr) < 0)
+    // As for audio: nothing a file names may reach beyond local files.
+    AVDictionary* options = nullptr;
+    gAv.dictSet(&options, "protocol_whitelist", "file", 0);
+    const int opened = gAv.openInput(&s.format, url.c_str(), nullptr, &options);
+    gAv.dictFree(&options);
+    if (opened < 0)
         return false;
     if (gAv.findStreamInfo(s.format, nullptr) < 0)
         return false;
@@ -737,6 +742,62 @@ int VideoDecoder::TimeBaseDen() const
     return s_->open ? s_->format->streams[s_->stream]->time_base.den : 1;
 }
 
+namespace {
+
+int64_t Gcd(int64_t a, int64_t b)
+{
+    while (b != 0) {
+        const int64_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+bool Reduced(AVRational r, int* num, int* den)
+{
+    if (r.num <= 0 || r.den <= 0)
+        return false;
+    const int64_t g = Gcd(r.num, r.den);
+    *num = int(r.num / g);
+    *den = int(r.den / g);
+    return true;
+}
+
+// Bytes a line of plane p takes at the width.
+int64_t LineBytes(PixelFormat f, int width, int p)
+{
+    switch (f) {
+    case PixelFormat::kYuv420p:
+        return p == 0 ? width : p < 3 ? (int64_t(width) + 1) / 2 : 0;
+    case PixelFormat::kRgb24:
+        return p == 0 ? 3 * int64_t(width) : 0;
+    case PixelFormat::kBgra:
+        return p == 0 ? 4 * int64_t(width) : 0;
+    case PixelFormat::kNone:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool VideoDecoder::SampleAspect(int* num, int* den) const
+{
+    if (!s_->open)
+        return false;
+    return Reduced(s_->format->streams[s_->stream]->sample_aspect_ratio, num, den) ||
+           Reduced(s_->codec->sample_aspect_ratio, num, den);
+}
+
+bool VideoDecoder::FrameRate(int* num, int* den) const
+{
+    if (!s_->open)
+        return false;
+    const AVStream* st = s_->format->streams[s_->stream];
+    return Reduced(st->avg_frame_rate, num, den) || Reduced(st->r_frame_rate, num, den);
+}
+
 bool VideoDecoder::Read(Picture* out, int64_t* time)
 {
     State& s = *s_;
@@ -746,7 +807,11 @@ bool VideoDecoder::Read(Picture* out, int64_t* time)
         const int r = gAv.receiveFrame(s.codec, s.frame);
         if (r >= 0) {
             const PixelFormat f = FromFfmpeg(s.frame->format);
-            bool ok = f != PixelFormat::kNone &&
+            bool linesWhole = true;
+            for (int p = 0; p < 4; p++)
+                if (s.frame->linesize[p] < LineBytes(f, s.frame->width, p))
+                    linesWhole = false;
+            bool ok = f != PixelFormat::kNone && linesWhole &&
                       (out->Format() == f && out->Width() == s.frame->width && out->Height() == s.frame->height
                            ? true
                            : out->Allocate(f, s.frame->width, s.frame->height));

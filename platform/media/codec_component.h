@@ -203,11 +203,16 @@ public:
     // The stream's time base as a fraction of a second.
     int TimeBaseNum() const;
     int TimeBaseDen() const;
+    // The stream's sample aspect ratio, else the codec's, reduced; false
+    // when neither states one.
+    bool SampleAspect(int* num, int* den) const;
+    // The stream's average frame rate, else its base rate; false when unknown.
+    bool FrameRate(int* num, int* den) const;
 
     // Decodes the next picture into out (allocated to the stream's format and
     // size) and gives its best-effort time in the stream's time base; false
-    // at the end, when the stream's format is none of PixelFormat's, or on
-    // an error.
+    // at the end, when the stream's format is none of PixelFormat's, when a
+    // line of the picture is shorter than its width needs, or on an error.
     bool Read(Picture* out, int64_t* time);
     // Goes to the key frame at or before time (stream time base) and drops
     // what the decoder still holds.

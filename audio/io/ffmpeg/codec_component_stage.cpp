@@ -87,7 +87,13 @@ int OpenWithCodecComponent(LSoundSource& out, LTaskContext* ctx, const char* pat
             file->SetStartTrim(kWmaV2StartTrimSamples);
     }
 
-    if (!FinishMediaSetup(*file)) {
+    // A video's first picture is read into a record of our own; a video
+    // whose picture does not decode still gives its sound.
+    LMediaVideoFormat picture;
+    file->SetPendingVideoFormat(&picture);
+    const bool setUp = FinishMediaSetup(*file) || file->Decoder().HasVideo();
+    file->SetPendingVideoFormat(nullptr);
+    if (!setUp) {
         stream.Release();
         ReleaseMediaFileHandle(file);
         return kOpenFailed;

@@ -180,6 +180,7 @@ bool LFfmpegMediaFile::Open(const char* path)
     position_ = 0;
     if (!decoder_->Open(path))
         return false;
+    path_ = path;
     if (strcasecmp(decoder_->FormatName(), "swf") == 0 && !CheckSwfFile(path)) {
         // An unusable object: the opener releases it.
         decoder_.reset(new platform::media::AudioDecoder);
@@ -474,7 +475,30 @@ bool SelectAudioStream(LFfmpegMediaFile& file, int wanted, char component[260], 
 
 bool FinishMediaSetup(LFfmpegMediaFile& file)
 {
-    return file.IsOpen();
+    if (!file.IsOpen())
+        return false;
+    if (!file.Decoder().HasVideo())
+        return true;
+    LMediaVideoFormat* record = file.PendingVideoFormat();
+    if (!record)
+        return false;
+    platform::media::VideoDecoder video;
+    platform::media::Picture picture;
+    int64_t time = 0;
+    if (!video.Open(file.Path().c_str()) || !video.Read(&picture, &time))
+        return false;
+    record->width = picture.Width();
+    record->height = picture.Height();
+    record->format = picture.Format();
+    if (!video.SampleAspect(&record->aspectNum, &record->aspectDen))
+        record->aspectNum = record->aspectDen = 0;
+    record->timeBaseNum = video.TimeBaseNum();
+    record->timeBaseDen = video.TimeBaseDen();
+    if (!video.FrameRate(&record->rateNum, &record->rateDen))
+        record->rateNum = record->rateDen = 0;
+    record->firstTime = time;
+    file.SetPendingVideoFormat(nullptr);
+    return true;
 }
 
 void ReleaseMediaFileHandle(LFfmpegMediaFile*& handle)

@@ -8,6 +8,7 @@
 
 #include "audio/io/wave/sound_file_source.h"
 #include "platform/media/audio_decoder.h"
+#include "platform/media/codec_component.h"
 
 #include <cstdint>
 #include <deque>
@@ -55,6 +56,21 @@ constexpr uint64_t kMediaSampleRingBytes = 4297729;
 bool DecodedSampleLayout(platform::media::CodecId codec, platform::media::SampleFormat format,
                          LSampleLayout* layout);
 
+// What FinishMediaSetup learns from the first picture of a video.
+struct LMediaVideoFormat
+{
+    int width = 0;
+    int height = 0;
+    platform::media::PixelFormat format = platform::media::PixelFormat::kNone;
+    int aspectNum = 0; // sample aspect ratio, reduced; 0/0 when unknown
+    int aspectDen = 0;
+    int timeBaseNum = 0; // of the video stream
+    int timeBaseDen = 1;
+    int rateNum = 0; // frames a second; 0/0 when unknown
+    int rateDen = 0;
+    int64_t firstTime = 0; // of the first picture, in the time base
+};
+
 class LFfmpegMediaFile
 {
 public:
@@ -74,6 +90,11 @@ public:
     bool DecodeVideoFrame() { return false; }
     // The container's best video stream; -1 when none or nothing is open.
     int FindBestVideoStream() const;
+    // The record FinishMediaSetup fills from a video's first picture
+    // (borrowed); null when none is pending.
+    void SetPendingVideoFormat(LMediaVideoFormat* record) { pendingVideoFormat_ = record; }
+    LMediaVideoFormat* PendingVideoFormat() const { return pendingVideoFormat_; }
+    const std::string& Path() const { return path_; }
     LAtomicCounter& RefCount() { return refs_; }
 
     // Decoded samples dropped at the start (encoder priming the container did
@@ -169,6 +190,8 @@ private:
     bool RestartDecoderProgram();
 
     std::unique_ptr<platform::media::AudioDecoder> decoder_;
+    std::string path_;
+    LMediaVideoFormat* pendingVideoFormat_ = nullptr;
     LAtomicCounter refs_;
     int32_t rate_ = kDefaultSampleRate;
     int channels_ = 1;
@@ -248,8 +271,9 @@ constexpr const char* kComponentAmrStreamDecoder = "amrdec";
 bool SelectAudioStream(LFfmpegMediaFile& file, int wanted, char component[260], bool needParams);
 
 // Completes the set-up of an opened file: false without an opened file; true
-// for a file without video. A video's first picture is the video decoder's
-// business; its audio is taken as it is.
+// for a file without video (cover art is no video). With video it decodes
+// the first picture into the pending video-format record, which it then
+// clears: false when no record is pending or no picture decodes whole.
 bool FinishMediaSetup(LFfmpegMediaFile& file);
 
 // Drops one reference; deletes the file at zero and clears the handle.

@@ -239,3 +239,73 @@ TEST_F(SwfOpen, UnfitFilesFail)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FinishMediaSetup, FirstPictureFillsThePendingRecord)
+{
+    IoTestFolder dir;
+    auto make = [&](const std::string& name, const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.push_back(dir.File(name));
+        return RunReferenceTool(argv) ? dir.File(name) : std::string();
+    };
+    const std::vector<std::string> tone = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=1"};
+    auto with = [&](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::string cover = make("cover.png", {"-f", "lavfi", "-i", "color=c=red:size=16x16", "-frames:v", "1"});
+    ASSERT_FALSE(cover.empty());
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        bool pending;
+        bool ok;
+        int width, height, aspectNum, aspectDen, rateNum, rateDen;
+    };
+    const std::vector<std::string> clip = {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:d=1"};
+    const Case cases[] = {
+        {"tone.wav", tone, false, true, 0, 0, 0, 0, 0, 0},
+        {"art.mp3",
+         with(tone, {"-i", cover, "-map", "0", "-map", "1", "-c:a", "libmp3lame", "-c:v", "mjpeg", "-disposition:v",
+                     "attached_pic"}),
+         false, true, 0, 0, 0, 0, 0, 0},
+        {"clip.mkv", with(with(clip, tone), {"-vf", "setsar=8/6", "-c:v", "mpeg4", "-c:a", "pcm_s16le"}), true, true, 64, 48, 4, 3,
+         25, 1},
+        {"no record.mkv", with(with(clip, tone), {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}), false, false, 0, 0, 0, 0,
+         0, 0},
+        {"yuv444.mkv", with(with(clip, tone), {"-c:v", "ffv1", "-pix_fmt", "yuv444p", "-c:a", "pcm_s16le"}), true,
+         false, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = make(c.name, c.args);
+        ASSERT_FALSE(path.empty());
+        LFfmpegMediaFile file;
+        ASSERT_TRUE(file.Open(path.c_str()));
+        LMediaVideoFormat record;
+        if (c.pending)
+            file.SetPendingVideoFormat(&record);
+        EXPECT_EQ(FinishMediaSetup(file), c.ok);
+        if (!c.ok || !c.pending)
+            continue;
+        EXPECT_EQ(file.PendingVideoFormat(), nullptr);
+        EXPECT_EQ(record.width, c.width);
+        EXPECT_EQ(record.height, c.height);
+        EXPECT_EQ(record.format, platform::media::PixelFormat::kYuv420p);
+        EXPECT_EQ(record.aspectNum, c.aspectNum);
+        EXPECT_EQ(record.aspectDen, c.aspectDen);
+        EXPECT_EQ(record.rateNum, c.rateNum);
+        EXPECT_EQ(record.rateDen, c.rateDen);
+        EXPECT_EQ(record.timeBaseNum, 1);
+        EXPECT_EQ(record.timeBaseDen, 1000); // Matroska's
+        EXPECT_EQ(record.firstTime, 0);
+    }
+    LFfmpegMediaFile unopened;
+    EXPECT_FALSE(FinishMediaSetup(unopened));
+}
+
+} // namespace
