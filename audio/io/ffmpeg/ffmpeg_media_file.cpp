@@ -311,19 +311,23 @@ bool LFfmpegMediaFile::SelectAudioStream(int wanted, bool needParams, bool sampl
             return false;
         }
         stream_ = index;
-        return true;
+        // The program started next decodes into the ring at the rate it reports.
+        return !sampleRing || StartSampleRing();
     }
     stream_ = index;
     rate_ = decoder_->SampleRate();
     channels_ = decoder_->Channels();
-    if (sampleRing) {
-        if (!decoder_->StreamTimeBase(index, &timeBaseNum_, &timeBaseDen_) || timeBaseNum_ <= 0)
-            return false;
-        codec_ = decoder_->StreamCodec(index);
-        const int64_t start = decoder_->ContainerStartTime();
-        audioStartOffset_ = start == platform::media::kNoTime ? 0 : -start;
-        ring_.reset(new MediaSampleRing(kMediaSampleRingBytes));
-    }
+    return !sampleRing || StartSampleRing();
+}
+
+bool LFfmpegMediaFile::StartSampleRing()
+{
+    if (!decoder_->StreamTimeBase(stream_, &timeBaseNum_, &timeBaseDen_) || timeBaseNum_ <= 0)
+        return false;
+    codec_ = decoder_->StreamCodec(stream_);
+    const int64_t start = decoder_->ContainerStartTime();
+    audioStartOffset_ = start == platform::media::kNoTime ? 0 : -start;
+    ring_.reset(new MediaSampleRing(kMediaSampleRingBytes));
     return true;
 }
 
@@ -820,6 +824,31 @@ bool LFfmpegMediaFile::DrainOneFrame()
     return frame.channels == channels_ && PushDecodedSamples(frame);
 }
 
+void LFfmpegMediaFile::DecodeThroughProgram(const platform::media::DemuxPacket& packet)
+{
+    if (rate_ <= 0 || channels_ <= 0)
+        return;
+    pcm_.resize(std::max<size_t>(size_t(packet.Size()), kDecodedPacketCapacity));
+    reader_->WritePacket(packet.Data(), uint64_t(packet.Size()));
+    const uint64_t bytes = reader_->ReadDecoded(pcm_.data(), pcm_.size());
+    if (bytes == 0)
+        return;
+    audioDecoded_ = true;
+    // 16-bit PCM in whole frames at the rate and channels the program reports.
+    decoded_.resize(1);
+    platform::media::DecodedAudio& frame = decoded_[0];
+    frame.format = platform::media::SampleFormat::kS16;
+    frame.channels = channels_;
+    frame.rate = rate_;
+    frame.frames = int64_t(bytes / 2) / channels_;
+    frame.bytes.assign(pcm_.begin(), pcm_.begin() + ptrdiff_t(frame.frames * channels_ * 2));
+    if (frame.frames <= 0)
+        return;
+    if (nextAudioTime_ != platform::media::kNoTime)
+        nextAudioTime_ += frame.frames * 1000000 / rate_;
+    PushDecodedSamples(frame);
+}
+
 int64_t LFfmpegMediaFile::FillAudio(int64_t frames)
 {
     if (!IsOpen() || stream_ < 0 || !ring_)
@@ -859,13 +888,18 @@ int64_t LFfmpegMediaFile::FillAudio(int64_t frames)
                 }
                 continue;
             }
-            if (audioAtEnd_ || !DrainOneFrame()) {
+            // A decoder program holds nothing back once its last packet is answered.
+            if (audioAtEnd_ || reader_ || !DrainOneFrame()) {
                 audioAtEnd_ = true;
                 return int64_t(ring_->UsedBytes() / 4) + silenceToInsert_;
             }
             continue;
         }
         AlignAudioPacket(packet);
+        if (reader_) {
+            DecodeThroughProgram(packet);
+            continue;
+        }
         const bool ok = decoder_->DecodePacket(&packet, &decoded_);
         if (ok)
             audioDecoded_ = true;

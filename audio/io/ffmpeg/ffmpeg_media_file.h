@@ -123,7 +123,7 @@ public:
     // Opens the decoder of the stream FindAudioStream names; false when none.
     // With sampleRing the stream is read through the packet queue and the
     // sample ring (FillAudio, ReadAudio, Seek) and not through
-    // ReadAvailable; a stream only a decoder program reads has no ring.
+    // ReadAvailable (with a decoder program too, once StartDecoderProgram ran).
     bool SelectAudioStream(int wanted, bool needParams, bool sampleRing = false);
 
     // The sample ring road, on the file's time line: a late first packet
@@ -174,6 +174,9 @@ private:
     bool PushDecodedSamples(const platform::media::DecodedAudio& frame);
     // Decodes one frame of what the decoder still holds; false at its end.
     bool DrainOneFrame();
+    // One packet through the decoder program into the ring.
+    void DecodeThroughProgram(const platform::media::DemuxPacket& packet);
+    bool StartSampleRing();
     int64_t ToMicroseconds(int64_t t) const;
     int64_t FromMicroseconds(int64_t us) const;
     // Reads an SWF file's header and records and sets its timing; false

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <string>
 #include <vector>
@@ -265,15 +266,9 @@ TEST(MediaSampleRingRead, SeekIsRefusedInSwfAndWithoutRing)
     EXPECT_EQ(unopened.FillAudio(100), 0);
 }
 
-TEST(MediaSampleRingRead, FillAudioTargetsAndDrainedFileGivesZeros)
+// FillAudio's targets, then reading past the drained end.
+void FillAndDrain(LFfmpegMediaFile& file)
 {
-    IoTestFolder dir;
-    const std::string path = Make(dir, "short.mkv",
-                                  {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-ac",
-                                   "2", "-c:a", "pcm_s16le"});
-    ASSERT_FALSE(path.empty());
-    LFfmpegMediaFile file;
-    ASSERT_TRUE(OpenRing(file, path));
     // Below one frame: half a second; otherwise the frames asked, up to half a second.
     const int64_t half = 44100 * 2 / 2;
     const int64_t waiting0 = file.FillAudio(0);
@@ -290,6 +285,22 @@ TEST(MediaSampleRingRead, FillAudioTargetsAndDrainedFileGivesZeros)
     file.ReadAudio(after.data(), 1000);
     for (float v : after)
         ASSERT_EQ(v, 0.0f);
+}
+
+TEST(MediaSampleRingRead, FillAudioTargetsAndDrainedFileGivesZeros)
+{
+    IoTestFolder dir;
+    const std::string path = Make(dir, "short.mkv",
+                                  {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-ac",
+                                   "2", "-c:a", "pcm_s16le"});
+    ASSERT_FALSE(path.empty());
+    const int codecs = platform::media::FFmpegOpenCodecCount();
+    auto file = std::make_unique<LFfmpegMediaFile>();
+    ASSERT_TRUE(OpenRing(*file, path));
+    EXPECT_EQ(platform::media::FFmpegOpenCodecCount(), codecs + 1);
+    FillAndDrain(*file);
+    file.reset();
+    EXPECT_EQ(platform::media::FFmpegOpenCodecCount(), codecs) << "the codec closed with the file";
 }
 
 TEST(MediaSampleRingRead, OnlyAudioPacketsAreQueued)

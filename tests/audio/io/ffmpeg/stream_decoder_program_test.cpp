@@ -280,3 +280,40 @@ TEST(StreamDecoderProgram, AProgramThatDiesFailsTheOpenAndLeavesNoWave)
 }
 
 } // namespace
+
+namespace {
+
+// The sample ring road with a decoder program: the program's 16-bit PCM
+// fills the ring at the rate it reports, at the level of the in-process decode.
+TEST(StreamDecoderProgram, ProgramDecodesIntoTheSampleRing)
+{
+    IoTestFolder dir;
+    const std::string ac3 = dir.File("t.ac3");
+    ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "sine=f=1000:d=3", "-ac", "2", "-c:a", "ac3", ac3}));
+    const Decoded here = DecodeInProcess(ac3);
+    ASSERT_EQ(2, here.channels);
+    platform::media::RefuseDecoderForTesting(platform::media::CodecId::kAc3);
+    LFfmpegMediaFile file;
+    const bool opened = file.Open(ac3.c_str()) && file.SelectAudioStream(-1, false, true);
+    platform::media::RefuseDecoderForTesting(platform::media::CodecId::kNone);
+    ASSERT_TRUE(opened);
+    ASSERT_STREQ(file.NeededComponent(), kComponentAc3Decoder);
+    ASSERT_TRUE(file.StartDecoderProgram(BesideTests("klangor-audiodec").c_str()));
+    ASSERT_TRUE(file.HasSampleRing());
+    EXPECT_EQ(file.Rate(), here.rate);
+    ASSERT_EQ(file.Channels(), 2);
+    std::vector<float> piped;
+    std::vector<float> block(2 * 4096);
+    while (file.HasMoreAudio() || file.FillAudio(4096) > 0) {
+        file.ReadAudio(block.data(), 4096);
+        piped.insert(piped.end(), block.begin(), block.end());
+    }
+    EXPECT_FALSE(file.HasMoreAudio());
+    ASSERT_GE(piped.size(), here.samples.size());
+    const double want = Rms(here.samples, 0, here.samples.size());
+    EXPECT_GT(want, 0.05);
+    EXPECT_NEAR(want, Rms(piped, 0, here.samples.size()), want * 0.01);
+}
+
+} // namespace
