@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -178,6 +179,29 @@ protected:
         swf[at + 3] = char(frames >> 8);
         return swf;
     }
+    // The same file compressed ("CWS"): the body after the 8-byte header as
+    // a zlib stream of stored blocks.
+    static std::string Compressed(const std::string& fws)
+    {
+        const std::string body = fws.substr(8);
+        std::string z = "\x78\x01";
+        for (size_t at = 0; at < body.size(); at += 65535) {
+            const size_t n = std::min<size_t>(65535, body.size() - at);
+            z.push_back(at + n == body.size() ? 1 : 0);
+            Put16(z, uint32_t(n));
+            Put16(z, uint32_t(~n & 0xFFFF));
+            z += body.substr(at, n);
+        }
+        uint32_t a = 1, b = 0;
+        for (unsigned char c : body) {
+            a = (a + c) % 65521;
+            b = (b + a) % 65521;
+        }
+        const uint32_t adler = b << 16 | a;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            z.push_back(char(adler >> shift));
+        return "CWS" + fws.substr(3, 5) + z;
+    }
     IoTestFolder dir;
 };
 
@@ -228,6 +252,7 @@ TEST_F(SwfOpen, UnfitFilesFail)
     };
     const Case cases[] = {
         {"whole", swf, true},
+        {"compressed", Compressed(swf), false},
         {"no video stream", audioOnly, false},
         {"record cut short", cut, false},
     };
