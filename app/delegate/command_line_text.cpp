@@ -1,7 +1,7 @@
 #include "app/delegate/command_line_text.h"
 
 #include "app/mainwindow/main_dialog.h"
-#include "app/shell/browser_redirect.h"
+#include "core/net/browser_redirect.h"
 #include "core/files/text_readers.h"
 
 #include <cstring>

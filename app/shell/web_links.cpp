@@ -27,8 +27,6 @@ namespace {
 
 constexpr int kLinkBufferSize = 8193;
 
-bool (*g_urlOpener)(const char*) = nullptr;
-
 std::mutex g_usageMutex;
 UsageCountEntry g_usageCounts[kUsageCountEntries] = {};
 
@@ -40,7 +38,7 @@ template <class... A> void Append(LFormatOutput* out, const char* format, const 
 
 bool Open(const char* url)
 {
-    return g_urlOpener ? g_urlOpener(url) : OpenURL(url);
+    return OpenURL(url);
 }
 
 int UsedUsageEntries()
@@ -53,11 +51,6 @@ int UsedUsageEntries()
 }
 
 } // namespace
-
-void SetURLOpener(bool (*opener)(const char* url))
-{
-    g_urlOpener = opener;
-}
 
 bool IsWebURL(const char* url)
 {

@@ -29,9 +29,6 @@ bool IsWebURL(const char* url);
 // Opens one of the program's own links (through the test recorder when set).
 bool OpenWebLink(const char* url);
 
-// Tests replace the opener (OpenURL) with a recorder; null restores it.
-void SetURLOpener(bool (*opener)(const char* url));
-
 // Query pieces; each appends to out (the formatter writes no NUL: callers
 // keep a zeroed buffer with room for one).
 void AppendLinkQuery(LFormatOutput* out);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -259,8 +260,19 @@ void MakeOpenableUrl(const char* text, char out[2048])
     CopyCut(out, 2048, url.c_str());
 }
 
+namespace {
+std::atomic<bool (*)(const char*)> g_urlOpener{nullptr};
+} // namespace
+
+void SetURLOpener(bool (*opener)(const char* url))
+{
+    g_urlOpener = opener;
+}
+
 bool OpenURL(const char* text)
 {
+    if (auto opener = g_urlOpener.load())
+        return opener(text);
     char url[2048];
     MakeOpenableUrl(text, url);
     const char* argv[] = {"xdg-open", url, nullptr};

@@ -41,8 +41,11 @@ int RunAsAdministrator(const char* const argv[], int* exitStatus);
 // Tests point this at a stand-in; null restores "pkexec".
 void SetAdministratorLauncher(const char* path);
 
-// Opens a document or page in its default application (xdg-open).
+// Opens a document or page in its default application (xdg-open), or hands
+// the text unchanged to the opener a test put in its place.
 bool OpenURL(const char* text);
+// Tests replace the browser with a recorder; null restores xdg-open.
+void SetURLOpener(bool (*opener)(const char* url));
 // What OpenURL hands to the opener: "file://" paths and absolute paths as file
 // URLs, texts without "://" as "http://%s", anything else unchanged.
 void MakeOpenableUrl(const char* text, char out[2048]);

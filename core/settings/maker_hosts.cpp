@@ -21,6 +21,9 @@ const HostSetting kHosts[] = {
     {"DownloadServer", "download.orvosoftware.com"},
     {"CrashDumpServer", "crashdumps.orvosoftware.com"},
     {"ForumSite", "forum.orvosoftware.com"},
+    {"GoogleAccounts", "accounts.google.com"},
+    {"GoogleToken", "oauth2.googleapis.com"},
+    {"GoogleApi", "www.googleapis.com"},
 };
 
 // A host text must not change where the rest of the address points.

@@ -12,6 +12,9 @@ enum class MakerHost
     kDownloadServer,  // "Servers"/"DownloadServer"
     kCrashDumpServer, // "Servers"/"CrashDumpServer": crash reports, HTTPS only
     kForumSite,       // "Servers"/"ForumSite": the user forum
+    kGoogleAccounts,  // "Servers"/"GoogleAccounts": the OAuth authorization page
+    kGoogleToken,     // "Servers"/"GoogleToken": the OAuth token endpoint
+    kGoogleApi,       // "Servers"/"GoogleApi": the Drive interface and its uploads
 };
 
 // out holds 260 bytes. A stored value holding characters that do not belong

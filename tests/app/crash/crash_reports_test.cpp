@@ -3,6 +3,7 @@
 #include "app/crash/crash_signal_handler.h"
 #include "app/shell/shell_sandbox_helper.h"
 #include "app/shell/web_links.h"
+#include "core/files/process.h"
 #include "core/net/net_test_helper.h"
 #include "core/settings/settings_store.h"
 #include "core/threads/thread.h"

@@ -2,7 +2,7 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/entry/process_entry.h"
-#include "app/shell/browser_redirect.h"
+#include "core/net/browser_redirect.h"
 #include "app/shell/shell_sandbox_helper.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"

@@ -1,6 +1,7 @@
 #include "app/shell/shell_sandbox_helper.h"
 
 #include "app/shell/web_links.h"
+#include "core/files/process.h"
 #include "core/settings/feature_flags.h"
 
 #include <stdlib.h>

@@ -8,6 +8,7 @@
 
 #include "audio/io/save/save_registry.h"
 #include "audio/storage/cache_ids.h"
+#include "core/files/process.h"
 #include "core/settings/maker_hosts.h"
 #include "core/threads/task_context.h"
 #include "editor/files/file_loader.h"

@@ -1,4 +1,4 @@
-#include "app/shell/browser_redirect.h"
+#include "core/net/browser_redirect.h"
 
 #include "core/threads/task_context.h"
 
@@ -35,7 +35,7 @@ void MakeWaiter(BrowserRedirectWaiter* waiter, const char* name)
     std::strcpy(waiter->name, name);
 }
 
-TEST(ShellBrowserRedirect, SchemeUrlReachesTheWaiterRegisteredUnderItsName)
+TEST(BrowserRedirect, SchemeUrlReachesTheWaiterRegisteredUnderItsName)
 {
     BrowserRedirectWaiter waiter;
     MakeWaiter(&waiter, "dropboxauth");
@@ -52,7 +52,7 @@ TEST(ShellBrowserRedirect, SchemeUrlReachesTheWaiterRegisteredUnderItsName)
     EXPECT_FALSE(HandleRedirectURL("https://dropboxauth/"));
 }
 
-TEST(ShellBrowserRedirect, RegisteringANameAgainReplacesItsWaiter)
+TEST(BrowserRedirect, RegisteringANameAgainReplacesItsWaiter)
 {
     BrowserRedirectWaiter first, second;
     MakeWaiter(&first, "authsoundcloud");
@@ -67,7 +67,7 @@ TEST(ShellBrowserRedirect, RegisteringANameAgainReplacesItsWaiter)
     UnregisterRedirectHandler("authsoundcloud"); // nothing left: no effect
 }
 
-TEST(ShellBrowserRedirect, WaitEndsWhenTheRedirectArrivesOrTheUserCancels)
+TEST(BrowserRedirect, WaitEndsWhenTheRedirectArrivesOrTheUserCancels)
 {
     BrowserRedirectWaiter waiter;
     MakeWaiter(&waiter, "signin");

@@ -1,6 +1,6 @@
-#include "app/shell/browser_redirect.h"
+#include "core/net/browser_redirect.h"
 
-#include "app/shell/url_decode.h"
+#include "core/text/text_utilities.h"
 #include "core/threads/task_context.h"
 
 #include <unistd.h>
@@ -91,7 +91,7 @@ bool HandleRedirectURL(const char* text)
     for (int i = 0; i < 2 && *rest == '/'; ++i)
         ++rest;
     LStringLongTemplate<char> decoded;
-    URLDecode(&decoded, rest);
+    AppendUrlDecodedUntilAny(&decoded, rest, "");
     std::string name(decoded.Text(), std::strcspn(decoded.Text(), "?#"));
     if (name.size() > 259)
         name.resize(259);
