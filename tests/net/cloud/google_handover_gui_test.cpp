@@ -1,0 +1,172 @@
+// Under X (xvfb-run): the whole Google sign-in through real processes. The
+// browser stand-in fetches the authorization page from the loopback server
+// and, like the desktop for our URL scheme, starts a second klangor with the
+// redirect it was sent to; that process hands the argument over the
+// single-instance socket to this one, whose receiver passes it to the
+// redirect registry as the main window does.
+
+#include "net/cloud/google_drive.h"
+
+#include "core/files/process.h"
+#include "core/net/browser_redirect.h"
+#include "core/net/http_request.h"
+#include "core/settings/enciphered_setting.h"
+#include "core/settings/maker_hosts.h"
+#include "core/settings/settings_store.h"
+#include "core/threads/single_instance.h"
+#include "net/cloud/google_auth.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/net/cloud/drive_server_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using drivetest::DriveFixture;
+using drivetest::RecordingContext;
+
+std::string KlangorBinary()
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[n > 0 ? n : 0] = 0;
+    return std::filesystem::path(self).parent_path() / "klangor";
+}
+
+// The main window's part: a two-word command line of our scheme goes to the
+// redirect registry.
+class RedirectReceiver : public LSingleInstanceReceiver
+{
+public:
+    void OnSingleInstanceMessage(const SingleInstanceMessage& message) override
+    {
+        if (message.count == 2 && std::strncmp(message.args[1], "orvo.klangor:", 13) == 0) {
+            received = message.args[1];
+            HandleRedirectURL(message.args[1]);
+        }
+    }
+    std::string received;
+};
+
+std::atomic<int> g_secondExit{-100};
+std::string g_redirect;
+
+// The browser: the authorization page answers with a redirect to our
+// scheme, which the desktop hands to a new klangor process.
+bool BrowseAndStartSecondInstance(const char* url)
+{
+    std::string page = url;
+    std::thread([page] {
+        LNullTaskContext quiet;
+        static char answer[16384];
+        HttpGetToBuffer(&quiet, page.c_str(), answer, sizeof answer, 10000);
+        const char* location = std::strstr(answer, "Location: ");
+        if (!location)
+            return;
+        g_redirect.assign(location + 10, std::strcspn(location + 10, "\r\n"));
+        std::string binary = KlangorBinary();
+        char* argv[] = {binary.data(), g_redirect.data(), nullptr};
+        pid_t pid = -1;
+        if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv, environ) != 0)
+            return;
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        g_secondExit = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }).detach();
+    return true;
+}
+
+void StepRunLoop()
+{
+    while (platform::RunLoop::Step(false)) {
+    }
+}
+
+class GoogleHandover : public DriveFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+            GTEST_SKIP() << "no X display";
+        DriveFixture::SetUp();
+        for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "HOME"})
+            setenv(v, home_.path().c_str(), 1);
+        // Installed and current: the second start goes straight to the hand-over.
+        WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
+                           std::to_string(time(nullptr) + 86400).c_str());
+        WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersion);
+        char socket[260];
+        ASSERT_TRUE(GetSingleInstanceSocketPath(socket));
+        SetSingleInstanceReceiver(&receiver_);
+        listener_.SetPath(socket);
+        listener_.Start(kThreadPriorityNormal);
+        SetURLOpener(BrowseAndStartSecondInstance);
+    }
+    void TearDown() override
+    {
+        SetURLOpener(nullptr);
+        listener_.StopAndWait();
+        StepRunLoop();
+        SetSingleInstanceReceiver(nullptr);
+        DriveFixture::TearDown();
+    }
+
+    nettest::TempFolder home_;
+    RedirectReceiver receiver_;
+    LPipeListenerWithThreads<LMainWindowPipeListenerThread> listener_;
+};
+
+TEST_F(GoogleHandover, SecondProcessDeliversTheCodeAndTokensAreStoredEnciphered)
+{
+    GoogleDriveService service;
+    service.ClearAuthorization();
+    RecordingContext ctx;
+    ctx.pump = StepRunLoop;
+    ASSERT_EQ(service.Authorize(&ctx, 0), 0) << (ctx.messages.empty() ? "" : ctx.messages[0]);
+    EXPECT_EQ(g_secondExit.load(), 0); // handed over and ended
+    EXPECT_EQ(receiver_.received, g_redirect);
+    EXPECT_EQ(receiver_.received.compare(0, 35, "orvo.klangor:googleauth?code=auth-c"), 0);
+
+    LStringLongTemplate<char> access, refresh;
+    ReadEncipheredLongSetting(kGoogleDriveAuthSection, "AccessToken", &access);
+    ReadEncipheredLongSetting(kGoogleDriveAuthSection, "RefreshToken", &refresh);
+    EXPECT_STREQ(access.Text(), "access-1");
+    EXPECT_STREQ(refresh.Text(), "refresh-1");
+    char scopes[260];
+    ReadSettingString(kSettingsCurrentUser, kGoogleDriveAuthSection, "Scopes", "", scopes);
+    EXPECT_EQ(std::string(scopes), GoogleScopeText(0));
+
+    // The settings file holds the tokens only enciphered, and only its owner may read it.
+    bool found = false;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string text = nettest::ReadWholeFile(entry.path());
+        if (text.find("__AccessToken") == std::string::npos)
+            continue;
+        found = true;
+        EXPECT_EQ(text.find("access-1"), std::string::npos);
+        EXPECT_EQ(text.find("refresh-1"), std::string::npos);
+        struct stat info;
+        ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << entry.path();
+    }
+    EXPECT_TRUE(found);
+}
+
+} // namespace
