@@ -62,6 +62,8 @@ int ReadAnswer(LTaskContext* ctx, LSocketConnection* c, LStringLongTemplate<char
             want = size_t(length - body->Length());
         size_t got = 0;
         result = c->Receive(ctx, piece, want, &got, 60000);
+        if (result == kCloudFailed && !hasLength && c->PeerHasClosed())
+            return kCloudDone; // the body ends with the connection
         if (result != kCloudDone)
             return result;
         if (got == 0) // the peer closed

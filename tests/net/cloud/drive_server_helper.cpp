@@ -138,9 +138,22 @@ std::string QueryValue(const std::string& target, const std::string& name)
     return "";
 }
 
-FakeDrive::FakeDrive()
+namespace {
+nettest::TestAuthority& Authority()
 {
     static nettest::TestAuthority authority("Drive Test Authority");
+    return authority;
+}
+} // namespace
+
+SSL_CTX* FakeDrive::MakeServerContext()
+{
+    return Authority().MakeServerContext("IP:127.0.0.1");
+}
+
+FakeDrive::FakeDrive()
+{
+    nettest::TestAuthority& authority = Authority();
     pem_ = authority.WritePem(folder_.path(), "ca.pem");
     platform::SetTlsExtraTrustFile(pem_.c_str());
     server_ = std::make_unique<nettest::TestServer>(
@@ -301,7 +314,10 @@ void FakeDrive::Handle(nettest::TestPeer& peer, const nettest::TestRequest& requ
         item.content = request.body.substr(contentStart + 4, contentEnd - contentStart - 4);
         item.headRevision = "rev-" + item.id + "-" + std::to_string(item.content.size());
         items_[item.id] = item;
-        if (!uploadAnswerOverride.empty())
+        if (uploadAnswerUnframed)
+            peer.Write(
+                "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"alternateLink\":\"https://drive.test/u\"}");
+        else if (!uploadAnswerOverride.empty())
             Answer(peer, 200, uploadAnswerOverride);
         else
             Answer(peer, 200,
@@ -420,7 +436,9 @@ void FakeDrive::Handle(nettest::TestPeer& peer, const nettest::TestRequest& requ
     }
     Item& item = found->second;
     if (request.method == "GET" && verb.empty()) {
-        if (QueryValue(target, "alt") == "media")
+        if (QueryValue(target, "alt") == "media" && !redirectMediaTo.empty())
+            Answer(peer, 302, "", "Location: " + redirectMediaTo + "\r\n");
+        else if (QueryValue(target, "alt") == "media")
             Answer(peer, 200, item.content, "Content-Type: application/octet-stream\r\n");
         else
             Answer(peer, 200,

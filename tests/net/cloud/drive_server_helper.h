@@ -58,13 +58,17 @@ public:
     std::string tokenAnswer =
         R"({"access_token":"access-2","expires_in":3599,"scope":"https://www.googleapis.com/auth/drive.file"})";
     std::string codeAnswer = R"({"access_token":"access-1","expires_in":3599,"refresh_token":"refresh-1"})";
-    std::string uploadAnswerOverride; // non-empty: answered to an upload as is (with status 200)
-    size_t uploadBodyBytes = 0;       // bytes of the last upload body received
-    std::string lastChallenge;        // code_challenge of the last authorization page
+    std::string uploadAnswerOverride;  // non-empty: answered to an upload as is (with status 200)
+    bool uploadAnswerUnframed = false; // the answer's body ends with the connection
+    std::string redirectMediaTo;       // non-empty: file contents are answered with a redirect here
+    size_t uploadBodyBytes = 0;        // bytes of the last upload body received
+    std::string lastChallenge;         // code_challenge of the last authorization page
 
     nettest::TestServer& server() { return *server_; }
     std::string hostPort() const { return server_->HostPort(); }
     const std::string& authorityPem() const { return pem_; }
+    // A server context of the same authority, for a second server.
+    static SSL_CTX* MakeServerContext();
 
 private:
     void Handle(nettest::TestPeer& peer, const nettest::TestRequest& request);

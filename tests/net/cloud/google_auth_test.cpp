@@ -81,6 +81,18 @@ TEST_F(GoogleTokens, AccessTokenIsUsedWhileMoreThan1199SecondsRemain)
     EXPECT_EQ(posts.back().headers["content-type"], "application/x-www-form-urlencoded");
 }
 
+TEST_F(GoogleTokens, ClientIdIsASettingWithTheRegisteredDefault)
+{
+    EXPECT_EQ(GoogleClientId(), "315907264830-k2mqz8wx5tdy1pgj7rca0vnsb3ufoe4h.apps.googleusercontent.com");
+    WriteSettingString(kSettingsCurrentUser, "Servers", "GoogleClientId", "42-test.apps.example");
+    ASSERT_EQ(RefreshGoogleAccessToken(&ctx, kGoogleDriveAuthSection, GoogleScopeText(0).c_str()), 0);
+    EXPECT_EQ(QueryValue("?" + drive->RequestsTo("POST", "/token").back().body, "client_id"),
+              "42-test.apps.example");
+    // A value that would change the form falls back to the default.
+    WriteSettingString(kSettingsCurrentUser, "Servers", "GoogleClientId", "x&grant_type=password");
+    EXPECT_EQ(GoogleClientId(), "315907264830-k2mqz8wx5tdy1pgj7rca0vnsb3ufoe4h.apps.googleusercontent.com");
+}
+
 TEST_F(GoogleTokens, AnswerWithoutLifetimeHoldsForAYear)
 {
     drive->tokenAnswer =

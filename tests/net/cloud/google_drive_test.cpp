@@ -201,6 +201,24 @@ TEST_F(GoogleDriveFiles, DownloadWritesTheHeadRevisionIntoTheLocalFile)
     EXPECT_FALSE(nettest::FileExists(local.File("n.wav")));
 }
 
+TEST_F(GoogleDriveFiles, DownloadRedirectedElsewhereDropsTheAuthorization)
+{
+    nettest::TestServer storage(
+        [](nettest::TestPeer& peer, const nettest::TestRequest&) {
+            peer.Write("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nbytes");
+        },
+        drivetest::FakeDrive::MakeServerContext());
+    drive->redirectMediaTo = storage.Url("/content/1", true);
+    drive->AddFile("t.wav", "root", "unused");
+    nettest::TempFolder local;
+    ASSERT_EQ(service.DownloadFile(&ctx, "/t.wav", local.File("t.wav").c_str(), 0, nullptr), 0);
+    EXPECT_EQ(nettest::ReadWholeFile(local.File("t.wav")), "bytes");
+    auto fetched = storage.Requests();
+    ASSERT_EQ(fetched.size(), 1u);
+    EXPECT_EQ(fetched[0].target, "/content/1");
+    EXPECT_EQ(fetched[0].headers.count("authorization"), 0u);
+}
+
 TEST_F(GoogleDriveFiles, DeleteTrashesAFileOrElseTheFolderOfThatPath)
 {
     std::string folder = drive->AddFolder("a");

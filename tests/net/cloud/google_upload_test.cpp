@@ -158,6 +158,11 @@ TEST_F(GoogleUpload, AnswerDecidesTheResult)
         "{\"description\":\"" + std::string(40000, 'd') + "\",\"alternateLink\":\"https://drive.test/late\"}";
     ASSERT_EQ(service.UploadFile(&ctx, "/x.wav", path.c_str(), link, false, nullptr), 0);
     EXPECT_STREQ(link, "https://drive.test/late");
+    // An answer without a length ends with the connection.
+    drive->uploadAnswerOverride.clear();
+    drive->uploadAnswerUnframed = true;
+    ASSERT_EQ(service.UploadFile(&ctx, "/x.wav", path.c_str(), link, false, nullptr), 0);
+    EXPECT_STREQ(link, "https://drive.test/u");
     // Missing local files fail before anything is sent.
     size_t before = drive->Requests().size();
     EXPECT_EQ(service.UploadFile(&ctx, "/x.wav", local.File("none.wav").c_str(), link, false, nullptr), 2);
