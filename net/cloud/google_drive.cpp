@@ -82,22 +82,31 @@ int Send(LTaskContext* ctx, const char* method, const std::string& url, const st
                        contentType);
 }
 
-std::string ParentsBody(const char* title, const char* parentId, const char* mimeType)
+void WriteParents(LJsonWriter* json, const char* parentId)
+{
+    json->BeginArray("parents");
+    json->BeginObject();
+    json->WriteString("id", parentId);
+    json->EndObject();
+    json->EndArray();
+}
+
+} // namespace
+
+std::string DriveParentsJson(const char* title, const char* parentId, const char* mimeType)
 {
     LStringLongTemplate<char> out;
     LJsonWriter json(&out);
     json.BeginObject();
     json.WriteString("title", title);
-    json.BeginArray("parents");
-    json.BeginObject();
-    json.WriteString("id", parentId);
-    json.EndObject();
-    json.EndArray();
+    WriteParents(&json, parentId);
     if (mimeType)
         json.WriteString("mimeType", mimeType);
     json.EndObject();
     return out.Text();
 }
+
+namespace {
 
 std::string PermissionBody(const char* role, const char* type, const char* value)
 {
@@ -151,6 +160,13 @@ int ForEachPage(LTaskContext* ctx, const std::string& query, const std::string& 
     }
 }
 
+// Runs one step in the sub-range (start, span) of the operation's progress.
+template <class Step> int InRange(LTaskContext* ctx, double start, double span, Step step)
+{
+    LSubTaskContext sub(ctx, start, span);
+    return step(&sub);
+}
+
 struct FolderItem
 {
     std::string title, parent, id;
@@ -188,6 +204,16 @@ int GoogleDriveService::EnsureAccessToken(LTaskContext* ctx)
     return result;
 }
 
+int GoogleDriveService::ReadyToken(LTaskContext* ctx, double start, double span, std::string* token)
+{
+    token->clear();
+    int result = InRange(ctx, start, span, [&](LTaskContext* sub) { return EnsureAccessToken(sub); });
+    if (result != kCloudDone)
+        return result;
+    *token = StoredAccessToken();
+    return token->empty() ? kCloudFailed : kCloudDone;
+}
+
 int GoogleDriveService::GetAccessToken(LTaskContext* ctx, std::string* token)
 {
     token->clear();
@@ -219,10 +245,7 @@ int GoogleDriveService::Authorize(LTaskContext* ctx, uint32_t scope)
     ctx->SetStatusText("Checking authorization status", 0);
     uint32_t status = 0;
     int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.2);
-        result = CheckAuthorization(&sub, &status, scope);
-    }
+    result = InRange(ctx, 0, 0.2, [&](LTaskContext* sub) { return CheckAuthorization(sub, &status, scope); });
     if (result == kCloudDone || result == kCloudCancelled)
         return result;
     ctx->SetStatusText("Authorizing", 0);
@@ -308,7 +331,7 @@ int GoogleDriveService::FindFolderId(LTaskContext* ctx, const char* folderPath, 
         } else {
             LStringLongTemplate<char> response;
             result = Send(ctx, "POST", GoogleDriveApiBase() + "?supportsAllDrives=true", token,
-                          ParentsBody(component.c_str(), current.c_str(), kFolderType), &response);
+                          DriveParentsJson(component.c_str(), current.c_str(), kFolderType), &response);
             if (result != kCloudDone) {
                 ctx->EndIndeterminateProgress();
                 return result;
@@ -338,10 +361,9 @@ int GoogleDriveService::FindFileId(LTaskContext* ctx, const char* filePath, char
     CloudPathParts parts = SplitCloudPath(filePath);
     char folderId[260];
     int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.45);
-        result = FindFolderId(&sub, parts.folder.c_str(), folderId, false);
-    }
+    result = InRange(ctx, 0, 0.45, [&](LTaskContext* sub) {
+        return FindFolderId(sub, parts.folder.c_str(), folderId, false);
+    });
     if (result != kCloudDone)
         return result;
     std::string q = "'" + DriveQueryLiteral(folderId) + "' in parents and title='" +
@@ -369,21 +391,13 @@ int GoogleDriveService::DownloadFile(LTaskContext* ctx, const char* remotePath, 
 {
     ctx->SetStatusText("Downloading file from Google Drive", 0);
     ctx->SetStatusText("Downloading File...", 1);
-    int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.02);
-        result = EnsureAccessToken(&sub);
-    }
+    std::string token;
+    int result = ReadyToken(ctx, 0, 0.02, &token);
     if (result != kCloudDone)
         return result;
-    std::string token = StoredAccessToken();
-    if (token.empty())
-        return kCloudFailed;
     char id[260], revision[260];
-    {
-        LSubTaskContext sub(ctx, 0.02, 0.11);
-        result = FindFileId(&sub, remotePath, id, revision);
-    }
+    result = InRange(ctx, 0.02, 0.11,
+                     [&](LTaskContext* sub) { return FindFileId(sub, remotePath, id, revision); });
     if (result != kCloudDone)
         return result;
     std::string query = "revisionID=";
@@ -396,26 +410,24 @@ int GoogleDriveService::DownloadFile(LTaskContext* ctx, const char* remotePath, 
                    true);
 }
 
+int GoogleDriveService::FileOrFolderId(LTaskContext* ctx, const char* path, char* id)
+{
+    LSubTaskContext sub(ctx, 0.02, 0.46);
+    int result = FindFileId(&sub, path, id, nullptr);
+    if (result == kCloudFailed) // no such file: the path names a folder
+        result = FindFolderId(&sub, path, id, false);
+    return result;
+}
+
 int GoogleDriveService::DeleteItem(LTaskContext* ctx, const char* remotePath)
 {
     ctx->SetStatusText("Moving Google Drive file to trash", 0);
-    int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.02);
-        result = EnsureAccessToken(&sub);
-    }
+    std::string token;
+    int result = ReadyToken(ctx, 0, 0.02, &token);
     if (result != kCloudDone)
         return result;
-    std::string token = StoredAccessToken();
-    if (token.empty())
-        return kCloudFailed;
     char id[260];
-    {
-        LSubTaskContext sub(ctx, 0.02, 0.46);
-        result = FindFileId(&sub, remotePath, id, nullptr);
-        if (result == kCloudFailed) // no such file: the path names a folder
-            result = FindFolderId(&sub, remotePath, id, false);
-    }
+    result = FileOrFolderId(ctx, remotePath, id);
     if (result != kCloudDone)
         return result;
     std::string url = GoogleDriveApiBase() + "/";
@@ -429,15 +441,10 @@ int GoogleDriveService::DeleteItem(LTaskContext* ctx, const char* remotePath)
 int GoogleDriveService::RemoteFileExists(LTaskContext* ctx, const char* remotePath)
 {
     ctx->SetStatusText("Looking for file on Google Drive", 0);
-    int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.02);
-        result = EnsureAccessToken(&sub);
-    }
+    std::string token;
+    int result = ReadyToken(ctx, 0, 0.02, &token);
     if (result != kCloudDone)
         return result;
-    if (StoredAccessToken().empty())
-        return kCloudFailed;
     char id[260];
     LSubTaskContext sub(ctx, 0.02, 0.98);
     return FindFileId(&sub, remotePath, id, nullptr);
@@ -458,15 +465,10 @@ int GoogleDriveService::FindFolder(LTaskContext* ctx, const char* folderPath)
 int GoogleDriveService::CreateFolder(LTaskContext* ctx, const char* folderPath)
 {
     ctx->SetStatusText("Creating folder", 0);
-    int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.5);
-        result = EnsureAccessToken(&sub);
-    }
+    std::string token;
+    int result = ReadyToken(ctx, 0, 0.5, &token);
     if (result != kCloudDone)
         return result;
-    if (StoredAccessToken().empty())
-        return kCloudFailed;
     char id[260];
     LSubTaskContext sub(ctx, 0.5, 0.5);
     return FindFolderId(&sub, folderPath, id, true);
@@ -476,28 +478,19 @@ int GoogleDriveService::CopyItem(LTaskContext* ctx, const char* sourcePath, cons
 {
     ctx->SetStatusText("Copying file", 0);
     ctx->SetProgress(0);
-    int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.25);
-        result = EnsureAccessToken(&sub);
-    }
+    std::string token;
+    int result = ReadyToken(ctx, 0, 0.25, &token);
     if (result != kCloudDone)
         return result;
-    std::string token = StoredAccessToken();
-    if (token.empty())
-        return kCloudFailed;
     char sourceId[260], folderId[260];
     CloudPathParts destination = SplitCloudPath(destinationPath);
-    {
-        LSubTaskContext sub(ctx, 0.25, 0.25);
-        result = FindFileId(&sub, sourcePath, sourceId, nullptr);
-    }
+    result = InRange(ctx, 0.25, 0.25,
+                     [&](LTaskContext* sub) { return FindFileId(sub, sourcePath, sourceId, nullptr); });
     if (result != kCloudDone)
         return result;
-    {
-        LSubTaskContext sub(ctx, 0.5, 0.25);
-        result = FindFolderId(&sub, destination.folder.c_str(), folderId, true);
-    }
+    result = InRange(ctx, 0.5, 0.25, [&](LTaskContext* sub) {
+        return FindFolderId(sub, destination.folder.c_str(), folderId, true);
+    });
     if (result != kCloudDone)
         return result;
     std::string url = GoogleDriveApiBase() + "/";
@@ -505,7 +498,7 @@ int GoogleDriveService::CopyItem(LTaskContext* ctx, const char* sourcePath, cons
     url += "/copy?supportsAllDrives=true";
     LSubTaskContext sub(ctx, 0.75, 0.25);
     LStringLongTemplate<char> response;
-    return Send(&sub, "POST", url, token, ParentsBody(destination.name.c_str(), folderId, nullptr),
+    return Send(&sub, "POST", url, token, DriveParentsJson(destination.name.c_str(), folderId, nullptr),
                 &response);
 }
 
@@ -513,33 +506,23 @@ int GoogleDriveService::MoveItem(LTaskContext* ctx, const char* sourcePath, cons
 {
     ctx->SetStatusText("Moving file", 0);
     ctx->SetProgress(0);
-    int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.2);
-        result = EnsureAccessToken(&sub);
-    }
+    std::string token;
+    int result = ReadyToken(ctx, 0, 0.2, &token);
     if (result != kCloudDone)
         return result;
-    std::string token = StoredAccessToken();
-    if (token.empty())
-        return kCloudFailed;
     char fileId[260], sourceFolder[260], destinationFolder[260];
-    {
-        LSubTaskContext sub(ctx, 0.2, 0.2);
-        result = FindFileId(&sub, sourcePath, fileId, nullptr);
-    }
+    result = InRange(ctx, 0.2, 0.2,
+                     [&](LTaskContext* sub) { return FindFileId(sub, sourcePath, fileId, nullptr); });
     if (result != kCloudDone)
         return result;
-    {
-        LSubTaskContext sub(ctx, 0.4, 0.2);
-        result = FindFolderId(&sub, SplitCloudPath(sourcePath).folder.c_str(), sourceFolder, false);
-    }
+    result = InRange(ctx, 0.4, 0.2, [&](LTaskContext* sub) {
+        return FindFolderId(sub, SplitCloudPath(sourcePath).folder.c_str(), sourceFolder, false);
+    });
     if (result != kCloudDone)
         return result;
-    {
-        LSubTaskContext sub(ctx, 0.6, 0.2);
-        result = FindFolderId(&sub, SplitCloudPath(destinationPath).folder.c_str(), destinationFolder, true);
-    }
+    result = InRange(ctx, 0.6, 0.2, [&](LTaskContext* sub) {
+        return FindFolderId(sub, SplitCloudPath(destinationPath).folder.c_str(), destinationFolder, true);
+    });
     if (result != kCloudDone)
         return result;
     std::string url = GoogleDriveApiBase() + "/";
@@ -643,10 +626,7 @@ int GoogleDriveService::AddProperty(LTaskContext* ctx, const char* itemId, const
     ctx->SetStatusText("Adding property...", 0);
     std::string token;
     int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.2);
-        result = GetAccessToken(&sub, &token);
-    }
+    result = InRange(ctx, 0, 0.2, [&](LTaskContext* sub) { return GetAccessToken(sub, &token); });
     if (result != kCloudDone)
         return result;
     LStringLongTemplate<char> out;
@@ -674,10 +654,7 @@ int GoogleDriveService::AddPropertyToFile(LTaskContext* ctx, const char* filePat
 {
     char id[260];
     int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.2);
-        result = FindFileId(&sub, filePath, id, nullptr);
-    }
+    result = InRange(ctx, 0, 0.2, [&](LTaskContext* sub) { return FindFileId(sub, filePath, id, nullptr); });
     if (result != kCloudDone)
         return result;
     LSubTaskContext sub(ctx, 0.2, 0.8);
@@ -689,10 +666,8 @@ int GoogleDriveService::AddPropertyToFolder(LTaskContext* ctx, const char* folde
 {
     char id[260];
     int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.2);
-        result = FindFolderId(&sub, folderPath, id, false);
-    }
+    result =
+        InRange(ctx, 0, 0.2, [&](LTaskContext* sub) { return FindFolderId(sub, folderPath, id, false); });
     if (result != kCloudDone)
         return result;
     LSubTaskContext sub(ctx, 0.2, 0.8);
@@ -703,23 +678,12 @@ int GoogleDriveService::GetShareLink(LTaskContext* ctx, const char* remotePath, 
 {
     ctx->SetStatusText("Get sharing link of file on Google drive", 0);
     link[0] = 0;
-    int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.02);
-        result = EnsureAccessToken(&sub);
-    }
+    std::string token;
+    int result = ReadyToken(ctx, 0, 0.02, &token);
     if (result != kCloudDone)
         return result;
-    std::string token = StoredAccessToken();
-    if (token.empty())
-        return kCloudFailed;
     char id[260];
-    {
-        LSubTaskContext sub(ctx, 0.02, 0.46);
-        result = FindFileId(&sub, remotePath, id, nullptr);
-        if (result == kCloudFailed) // no such file: the path names a folder
-            result = FindFolderId(&sub, remotePath, id, false);
-    }
+    result = FileOrFolderId(ctx, remotePath, id);
     if (result != kCloudDone)
         return result;
     std::string item = GoogleDriveApiBase() + "/";
@@ -750,21 +714,13 @@ int GoogleDriveService::ShareFolder(LTaskContext* ctx, const char* folderPath, c
         return kCloudFailed;
     std::string status = "Sharing folder \"" + CloudPathTitle(folderPath) + "\" to \"" + email + "\"";
     ctx->SetStatusText(status.c_str(), 0);
-    int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.25);
-        result = EnsureAccessToken(&sub);
-    }
+    std::string token;
+    int result = ReadyToken(ctx, 0, 0.25, &token);
     if (result != kCloudDone)
         return result;
-    std::string token = StoredAccessToken();
-    if (token.empty())
-        return kCloudFailed;
     char id[260];
-    {
-        LSubTaskContext sub(ctx, 0.25, 0.25);
-        result = FindFolderId(&sub, folderPath, id, false);
-    }
+    result =
+        InRange(ctx, 0.25, 0.25, [&](LTaskContext* sub) { return FindFolderId(sub, folderPath, id, false); });
     if (result != kCloudDone)
         return result;
     std::string url = GoogleDriveApiBase() + "/";
@@ -789,37 +745,23 @@ int GoogleDriveService::UnshareFolder(LTaskContext* ctx, const char* folderPath,
         return kCloudFailed;
     std::string status = "Unsharing folder " + CloudPathTitle(folderPath) + " from " + email;
     ctx->SetStatusText(status.c_str(), 0);
-    int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.1);
-        result = EnsureAccessToken(&sub);
-    }
-    if (result != kCloudDone)
-        return result;
-    if (StoredAccessToken().empty())
-        return kCloudFailed;
-    char folderId[260];
-    {
-        LSubTaskContext sub(ctx, 0.1, 0.4);
-        result = FindFolderId(&sub, folderPath, folderId, false);
-    }
-    if (result != kCloudDone)
-        return result;
     std::string token;
-    {
-        LSubTaskContext sub(ctx, 0.5, 0.05);
-        result = GetAccessToken(&sub, &token);
-    }
+    int result = ReadyToken(ctx, 0, 0.1, &token);
+    if (result != kCloudDone)
+        return result;
+    char folderId[260];
+    result = InRange(ctx, 0.1, 0.4,
+                     [&](LTaskContext* sub) { return FindFolderId(sub, folderPath, folderId, false); });
+    if (result != kCloudDone)
+        return result;
+    result = InRange(ctx, 0.5, 0.05, [&](LTaskContext* sub) { return GetAccessToken(sub, &token); });
     if (result != kCloudDone)
         return result;
     // The address is one path segment: '/', '?' or '#' in it must not change the target.
     std::string url = "https://" + GoogleApiHostPort() + "/drive/v2/permissionIds/";
     CloudUrlEncodeAppend(&url, email);
     LJsonMember root;
-    {
-        LSubTaskContext sub(ctx, 0.55, 0.2);
-        result = GetJson(&sub, url, "", token, &root);
-    }
+    result = InRange(ctx, 0.55, 0.2, [&](LTaskContext* sub) { return GetJson(sub, url, "", token, &root); });
     if (result != kCloudDone)
         return result;
     std::string permission = StringMember(&root.value, "id");
@@ -839,31 +781,22 @@ int GoogleDriveService::UnshareFolder(LTaskContext* ctx, const char* folderPath,
 int GoogleDriveService::GetFolderPermissions(LTaskContext* ctx, const char* folderPath,
                                              CloudPermissionEntry** list)
 {
-    int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.25);
-        result = EnsureAccessToken(&sub);
-    }
+    std::string token;
+    int result = ReadyToken(ctx, 0, 0.25, &token);
     if (result != kCloudDone)
         return result;
-    std::string token = StoredAccessToken();
-    if (token.empty())
-        return kCloudFailed;
     char id[260];
-    {
-        LSubTaskContext sub(ctx, 0.25, 0.25);
-        result = FindFolderId(&sub, folderPath, id, false);
-    }
+    result =
+        InRange(ctx, 0.25, 0.25, [&](LTaskContext* sub) { return FindFolderId(sub, folderPath, id, false); });
     if (result != kCloudDone)
         return result;
     std::string url = GoogleDriveApiBase() + "/";
     CloudUrlEncodeAppend(&url, id);
     url += "/permissions";
     LJsonMember root;
-    {
-        LSubTaskContext sub(ctx, 0.5, 0.25);
-        result = GetJson(&sub, url, "supportsAllDrives=true", token, &root);
-    }
+    result = InRange(ctx, 0.5, 0.25, [&](LTaskContext* sub) {
+        return GetJson(sub, url, "supportsAllDrives=true", token, &root);
+    });
     if (result != kCloudDone)
         return result;
     const LJsonValue* items = Member(&root.value, "items");
@@ -891,17 +824,12 @@ int GoogleDriveService::CreateShortcut(LTaskContext* ctx, const char* name, cons
     ctx->SetStatusText(status.c_str(), 0);
     std::string token;
     int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.2);
-        result = GetAccessToken(&sub, &token);
-    }
+    result = InRange(ctx, 0, 0.2, [&](LTaskContext* sub) { return GetAccessToken(sub, &token); });
     if (result != kCloudDone)
         return result;
     char folderId[260];
-    {
-        LSubTaskContext sub(ctx, 0.2, 0.2);
-        result = FindFolderId(&sub, folderPath, folderId, false);
-    }
+    result = InRange(ctx, 0.2, 0.2,
+                     [&](LTaskContext* sub) { return FindFolderId(sub, folderPath, folderId, false); });
     if (result != kCloudDone)
         return result;
     LStringLongTemplate<char> out;
@@ -912,17 +840,12 @@ int GoogleDriveService::CreateShortcut(LTaskContext* ctx, const char* name, cons
     json.BeginObject("shortcutDetails");
     json.WriteString("targetId", targetId);
     json.EndObject();
-    json.BeginArray("parents");
-    json.BeginObject();
-    json.WriteString("id", folderId);
-    json.EndObject();
-    json.EndArray();
+    WriteParents(&json, folderId);
     json.EndObject();
     LStringLongTemplate<char> response;
-    {
-        LSubTaskContext sub(ctx, 0.4, 0.3);
-        result = Send(&sub, "POST", GoogleDriveApiBase(), token, out.Text(), &response);
-    }
+    result = InRange(ctx, 0.4, 0.3, [&](LTaskContext* sub) {
+        return Send(sub, "POST", GoogleDriveApiBase(), token, out.Text(), &response);
+    });
     if (result != kCloudDone)
         return result;
     LJsonMember root;
@@ -940,10 +863,7 @@ int GoogleDriveService::CreateShortcutToFile(LTaskContext* ctx, const char* file
 {
     char id[260];
     int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.2);
-        result = FindFileId(&sub, filePath, id, nullptr);
-    }
+    result = InRange(ctx, 0, 0.2, [&](LTaskContext* sub) { return FindFileId(sub, filePath, id, nullptr); });
     if (result != kCloudDone)
         return result;
     LSubTaskContext sub(ctx, 0.2, 0.8);
@@ -955,10 +875,8 @@ int GoogleDriveService::CreateShortcutToFolder(LTaskContext* ctx, const char* fo
 {
     char id[260];
     int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.2);
-        result = FindFolderId(&sub, folderPath, id, false);
-    }
+    result =
+        InRange(ctx, 0, 0.2, [&](LTaskContext* sub) { return FindFolderId(sub, folderPath, id, false); });
     if (result != kCloudDone)
         return result;
     LSubTaskContext sub(ctx, 0.2, 0.8);

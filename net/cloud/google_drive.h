@@ -63,11 +63,19 @@ public:
                         const char* extraQuery, bool shared);
     int AddProperty(LTaskContext* ctx, const char* itemId, const char* key, const char* value);
     int CreateShortcut(LTaskContext* ctx, const char* name, const char* targetId, const char* folderPath);
+
+private:
+    // EnsureAccessToken in the sub-range (start, span), then the stored token (empty: 2).
+    int ReadyToken(LTaskContext* ctx, double start, double span, std::string* token);
+    // The id of the file at the path or, with no such file, of the folder, in (0.02, 0.46).
+    int FileOrFolderId(LTaskContext* ctx, const char* path, char* id);
 };
 
 // Content type of an upload by the local file's extension.
 const char* GoogleUploadContentType(const char* localPath);
 // "https://<api host>:443/drive/v2/files".
 std::string GoogleDriveApiBase();
+// {"title":..,"parents":[{"id":..}]} and, when given, "mimeType".
+std::string DriveParentsJson(const char* title, const char* parentId, const char* mimeType);
 // A text between single quotes of a Drive query: ' and \ escaped.
 std::string DriveQueryLiteral(const char* text);

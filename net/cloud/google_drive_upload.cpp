@@ -103,17 +103,10 @@ int GoogleDriveService::UploadFile(LTaskContext* ctx, const char* remotePath, co
         return kCloudFailed;
     if (ctx->IsCancelled())
         return kCloudCancelled;
-    int result;
-    {
-        LSubTaskContext sub(ctx, 0, 0.02);
-        result = EnsureAccessToken(&sub);
-    }
+    std::string token;
+    int result = ReadyToken(ctx, 0, 0.02, &token);
     if (result != kCloudDone)
         return result;
-    LStringLongTemplate<char> token;
-    ReadEncipheredLongSetting(kGoogleDriveAuthSection, "AccessToken", &token);
-    if (token.IsEmpty())
-        return kCloudFailed;
 
     CloudPathParts parts = SplitCloudPath(remotePath);
     char folderId[260];
@@ -141,22 +134,10 @@ int GoogleDriveService::UploadFile(LTaskContext* ctx, const char* remotePath, co
     if (result != kCloudDone)
         return result;
 
-    LStringLongTemplate<char> metadata;
-    {
-        LJsonWriter json(&metadata);
-        json.BeginObject();
-        json.WriteString("title", parts.name.c_str());
-        json.BeginArray("parents");
-        json.BeginObject();
-        json.WriteString("id", folderId);
-        json.EndObject();
-        json.EndArray();
-        json.EndObject();
-    }
+    std::string metadata = DriveParentsJson(parts.name.c_str(), folderId, nullptr);
     std::string head = std::string("--") + kBoundary +
-                       "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n" + metadata.Text() +
-                       "\r\n\r\n--" + kBoundary + "\r\nContent-Type: " + GoogleUploadContentType(localPath) +
-                       "\r\n\r\n";
+                       "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n" + metadata + "\r\n\r\n--" +
+                       kBoundary + "\r\nContent-Type: " + GoogleUploadContentType(localPath) + "\r\n\r\n";
     std::string closing = std::string("\r\n--") + kBoundary + "--";
 
     int fd = open(localPath, O_RDONLY | O_CLOEXEC);
@@ -172,9 +153,8 @@ int GoogleDriveService::UploadFile(LTaskContext* ctx, const char* remotePath, co
     char host[260];
     SplitHostPort(GoogleApiHostPort().c_str(), host, 443);
     request += std::string("?uploadType=multipart&supportsAllDrives=true HTTP/1.1\r\nHost: ") + host +
-               "\r\nAuthorization: Bearer " + token.Text() +
-               "\r\nContent-Type: multipart/related; boundary=\"" + kBoundary +
-               "\"\r\nContent-Length: " + std::to_string(contentLength) + "\r\n\r\n";
+               "\r\nAuthorization: Bearer " + token + "\r\nContent-Type: multipart/related; boundary=\"" +
+               kBoundary + "\"\r\nContent-Length: " + std::to_string(contentLength) + "\r\n\r\n";
 
     struct FdCloser
     {

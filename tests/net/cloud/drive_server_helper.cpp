@@ -1,6 +1,7 @@
 #include "tests/net/cloud/drive_server_helper.h"
 
 #include "core/formats/json_document.h"
+#include "core/net/http_request.h"
 #include "core/settings/enciphered_setting.h"
 #include "core/settings/settings_store.h"
 #include "net/cloud/google_auth.h"
@@ -103,6 +104,17 @@ std::string PkceOf(const std::string& verifier)
 
 } // namespace
 
+std::string FetchRedirect(const std::string& pageUrl)
+{
+    LNullTaskContext quiet;
+    std::vector<char> answer(16384);
+    HttpGetToBuffer(&quiet, pageUrl.c_str(), answer.data(), answer.size(), 10000);
+    const char* location = std::strstr(answer.data(), "Location: ");
+    if (!location)
+        return "";
+    return std::string(location + 10, std::strcspn(location + 10, "\r\n"));
+}
+
 std::string UrlDecode(const std::string& text)
 {
     std::string out;
@@ -172,49 +184,47 @@ std::string FakeDrive::NewId()
     return "id" + std::to_string(nextId_++);
 }
 
-std::string FakeDrive::AddFolder(const std::string& title, const std::string& parent)
+std::string FakeDrive::Insert(Item item)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    Item item;
     item.id = NewId();
-    item.title = title;
-    item.parent = parent;
-    item.mimeType = kFolderType;
+    if (item.mimeType != kFolderType && item.mimeType != kShortcutType)
+        item.headRevision = "rev-" + item.id;
     items_[item.id] = item;
     order_.push_back(item.id);
     return item.id;
+}
+
+std::string FakeDrive::AddFolder(const std::string& title, const std::string& parent)
+{
+    Item item;
+    item.title = title;
+    item.parent = parent;
+    item.mimeType = kFolderType;
+    return Insert(item);
 }
 
 std::string FakeDrive::AddFile(const std::string& title, const std::string& parent,
                                const std::string& content)
 {
-    std::lock_guard<std::mutex> lock(mutex);
     Item item;
-    item.id = NewId();
     item.title = title;
     item.parent = parent;
     item.mimeType = "audio/wav";
     item.content = content;
-    item.headRevision = "rev-" + item.id;
-    items_[item.id] = item;
-    order_.push_back(item.id);
-    return item.id;
+    return Insert(item);
 }
 
 std::string FakeDrive::AddShortcut(const std::string& title, const std::string& parent,
                                    const std::string& targetId, const std::string& targetMime)
 {
-    std::lock_guard<std::mutex> lock(mutex);
     Item item;
-    item.id = NewId();
     item.title = title;
     item.parent = parent;
     item.mimeType = kShortcutType;
     item.targetId = targetId;
     item.targetMime = targetMime;
-    items_[item.id] = item;
-    order_.push_back(item.id);
-    return item.id;
+    return Insert(item);
 }
 
 void FakeDrive::AddPermission(const std::string& id, const std::string& email, const std::string& role)

@@ -73,6 +73,7 @@ public:
 private:
     void Handle(nettest::TestPeer& peer, const nettest::TestRequest& request);
     std::string NewId();
+    std::string Insert(Item item); // under a new id, last in the server's order
 
     std::map<std::string, Item> items_;
     std::vector<std::string> order_;
@@ -117,6 +118,8 @@ public:
     void (*pump)() = nullptr;
 };
 
+// The browser's first step: GET of the authorization page; its "Location".
+std::string FetchRedirect(const std::string& pageUrl);
 std::string UrlDecode(const std::string& text);
 // The decoded value of name in the query of a target ("/path?a=1&b=2").
 std::string QueryValue(const std::string& target, const std::string& name);

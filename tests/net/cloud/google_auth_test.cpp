@@ -170,14 +170,9 @@ bool FollowAuthorizationPage(const char* url)
     g_openedUrl = url;
     std::string copy = url;
     std::thread([copy] {
-        LNullTaskContext quiet;
-        static char answer[16384];
-        HttpGetToBuffer(&quiet, copy.c_str(), answer, sizeof answer, 10000);
-        const char* location = std::strstr(answer, "Location: ");
-        if (!location)
-            return;
-        std::string redirect(location + 10, std::strcspn(location + 10, "\r\n"));
-        HandleRedirectURL(redirect.c_str());
+        std::string redirect = drivetest::FetchRedirect(copy);
+        if (!redirect.empty())
+            HandleRedirectURL(redirect.c_str());
     }).detach();
     return true;
 }

@@ -70,13 +70,9 @@ bool BrowseAndStartSecondInstance(const char* url)
 {
     std::string page = url;
     std::thread([page] {
-        LNullTaskContext quiet;
-        static char answer[16384];
-        HttpGetToBuffer(&quiet, page.c_str(), answer, sizeof answer, 10000);
-        const char* location = std::strstr(answer, "Location: ");
-        if (!location)
+        g_redirect = drivetest::FetchRedirect(page);
+        if (g_redirect.empty())
             return;
-        g_redirect.assign(location + 10, std::strcspn(location + 10, "\r\n"));
         std::string binary = KlangorBinary();
         char* argv[] = {binary.data(), g_redirect.data(), nullptr};
         pid_t pid = -1;
