@@ -90,6 +90,10 @@ TEST_F(GoogleDriveFiles, PathWalkReadsSlashesAsUnderscoresAndFollowsShortcuts)
         EXPECT_EQ(service.FindFolderId(&ctx, c.path, id, false), c.result) << c.path;
         EXPECT_EQ(id, c.id) << c.path;
     }
+    // A shortcut that names no target spoils the whole listing.
+    drive->AddShortcut("broken", "root", "", "");
+    EXPECT_EQ(service.FindFolderId(&ctx, "/x_y", id, false), 2);
+    EXPECT_STREQ(id, "");
 }
 
 TEST_F(GoogleDriveFiles, MissingFoldersAreCreatedWhileWalking)
