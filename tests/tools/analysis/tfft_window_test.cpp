@@ -6,6 +6,7 @@
 
 #include "core/settings/settings_store.h"
 #include "image/processing/image_buffer.h"
+#include "platform/graphics/image.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/tools/analysis/analysis_host_helper.h"
 #include "toolkit/controls/button.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -315,6 +317,22 @@ TEST_F(TfftWindowTest, FirstStartIsLinearWithGridLinesAndBrightness25)
     EXPECT_FALSE(Down(88));
     EXPECT_TRUE(Down(89));
     EXPECT_EQ(dialog->panel.mouseMode, 2);
+}
+
+TEST_F(TfftWindowTest, ZoomCursorIsTheMagnifierCentredInTwentyPixels)
+{
+    plat::CustomCursor* cursor = dialog->panel.ZoomCursor();
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->HotSpot().x, 10);
+    EXPECT_EQ(cursor->HotSpot().y, 10);
+    ASSERT_NE(cursor->GetImage(), nullptr);
+    EXPECT_EQ(cursor->GetImage()->GetSize().width, 20);
+    EXPECT_EQ(cursor->GetImage()->GetSize().height, 20);
+    // Zoom mode shows it; the full view goes back to the arrow.
+    dialog->OnCommand(kTfftZoomInId, 0);
+    EXPECT_EQ(plat::Cursor::CurrentCustom(), cursor);
+    dialog->OnCommand(kTfftFullViewId, 0);
+    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::Arrow);
 }
 
 TEST_F(TfftWindowTest, TheScaleButtonFlipsTheStoredScale)
