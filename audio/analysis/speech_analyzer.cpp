@@ -78,6 +78,9 @@ void LSpeechAnalyzer::Analyze(uint16_t id)
         status = RunNeuralSpeechRecognizer(&job, this);
     } else {
         LSystemTranscriptionJob job(stream, &sink);
+        // Always US English here; speaker and engine number as the commands use them.
+        ReadSettingString(kSettingsCurrentUser, "SpeechCommand", "Speaker", "", job.speaker);
+        job.engine = ReadSettingInt("SpeechCommand", "Engine", 0);
         status = RunSystemSpeechRecognizer(this, &job);
     }
     // Whatever the engine delivered stays; a run that stopped early resumes
@@ -85,6 +88,10 @@ void LSpeechAnalyzer::Analyze(uint16_t id)
     // unavailable engine does not grow the side file at every wake.
     if (status == 0 || !sink.Pending().IsEmpty())
         sink.Flush();
+    // Words lost to a side file that would not take them must not be passed
+    // over: the run counts as failed and resumes after the last stored word.
+    if (sink.Failed())
+        status = 2;
     if (status == 0)
         WriteTranscriptFinished(id, Manager());
 }

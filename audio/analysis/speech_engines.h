@@ -29,6 +29,8 @@ public:
     LSoundSource stream;
     LStringLongTemplate<char>* textOutput = nullptr;
     char language[16] = "en-US";
+    char speaker[260] = {}; // "SpeechCommand"/"Speaker"
+    int32_t engine = 0;     // "SpeechCommand"/"Engine"; carried, not read by the engine
     bool deliverWords = true;
     LTranscriptWordSink* sink;
 };

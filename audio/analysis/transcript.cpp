@@ -130,9 +130,11 @@ void LTranscriptWordSink::AddWord(const char* text, int64_t startMs, int64_t dur
         Flush();
 }
 
-void LTranscriptWordSink::Flush()
+bool LTranscriptWordSink::Flush()
 {
-    AppendTranscriptBatch(id_, pending_);
+    if (!failed_ && !AppendTranscriptBatch(id_, pending_))
+        failed_ = true;
     FreeTranscriptWordList(&pending_);
     PostAnalysisEvent(manager_ ? manager_ : &TheAnalyzerManager(), id_, kAnalysisTranscript);
+    return !failed_;
 }

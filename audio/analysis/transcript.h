@@ -60,8 +60,11 @@ public:
 
     // flushCount 0 flushes at once.
     void AddWord(const char* text, int64_t startMs, int64_t durationMs, int64_t flushCount);
-    // Stores the pending words (possibly none) as one batch.
-    void Flush();
+    // Stores the pending words (possibly none) as one batch; false when the
+    // side file could not take them. After one failed batch nothing more is
+    // stored, so a later run resumes after the last word that reached the file.
+    bool Flush();
+    bool Failed() const { return failed_; }
 
     const TranscriptWordList& Pending() const { return pending_; }
     uint16_t Id() const { return id_; }
@@ -74,4 +77,5 @@ private:
     int32_t rate_;
     int64_t offset_;
     LAnalyzerManager* manager_;
+    bool failed_ = false;
 };

@@ -35,12 +35,7 @@ void AddInPlace(float* to, const float* from, uint64_t count)
         to[i] += from[i];
 }
 
-// One part of a chunk matched by position.
-struct PositionalPart
-{
-    uint16_t id;
-    std::function<int(const LSDFChunk&)> load;
-};
+} // namespace
 
 // Walks the children of chunk: the k-th child is loaded into part k when its
 // id is the one expected there, else that part stays unloaded.
@@ -66,8 +61,6 @@ int LoadByPosition(LTaskContext* task, LSDFReader* reader, const LSDFChunk& chun
         *allLoaded = false;
     return reader->Usable() ? kNeuralOk : kNeuralFailed;
 }
-
-} // namespace
 
 // ---- attention ---------------------------------------------------------
 

@@ -8,7 +8,9 @@
 #include "neural/runtime/neural_network.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class LSDFReader;
 class LTaskContext;
@@ -27,6 +29,19 @@ constexpr float kNeuralMostNegative = -3.4028235e38f;
 
 // The component that holds the text decoder's model file ("<name>.nn").
 constexpr const char* kDecoderComponentName = "SpeechDecoder";
+
+// One part of a chunk matched by position.
+struct PositionalPart
+{
+    uint16_t id;
+    std::function<int(const LSDFChunk&)> load;
+};
+
+// Walks the children of chunk: the k-th child is loaded into part k when its
+// id is the one expected there, else that part stays unloaded (allLoaded
+// cleared). 1 when cancelled between parts (with cancelBetween).
+int LoadByPosition(LTaskContext* task, LSDFReader* reader, const LSDFChunk& chunk,
+                   const std::vector<PositionalPart>& parts, bool* allLoaded, bool cancelBetween);
 
 class NeuralAttention
 {

@@ -33,6 +33,9 @@ struct EngineScript
     int32_t streamRate = 0;
     float firstSample = 0.0f;
     std::string language;
+    std::string speaker;
+    int32_t engine = -1;
+    std::string breakAfterWords; // a side file made unusable once the words are given
 };
 EngineScript gScript;
 
@@ -50,9 +53,16 @@ int ScriptedSystem(LTaskContext*, LSystemTranscriptionJob* job)
 {
     ++gScript.systemRuns;
     gScript.language = job->language;
+    gScript.speaker = job->speaker;
+    gScript.engine = job->engine;
     Observe(job->stream);
     for (const LRecognizedWord& w : gScript.systemWords)
         job->AddWord(w.text, w.startMs, w.durationMs);
+    if (!gScript.breakAfterWords.empty()) {
+        FILE* f = fopen(gScript.breakAfterWords.c_str(), "wb");
+        fwrite("short side file.....", 1, 20, f);
+        fclose(f);
+    }
     return gScript.status;
 }
 
@@ -331,3 +341,39 @@ TEST_F(SpeechAnalyzerTest, RunsOnItsThreadWhenTheClassIsKnown)
     EXPECT_TRUE(AudInfoHasChunk(13, 53));
     ReleaseCacheFileRef(13);
 }
+
+// The side file refuses the final batch: the run counts as failed, so the
+// analysis is not marked complete and the words are asked for again.
+TEST_F(SpeechAnalyzerTest, FailedFlushLeavesTheAnalysisIncomplete)
+{
+    MakeVoice(14);
+    WriteSettingString(kSettingsCurrentUser, "Analyzers", "UseSpeechAI", "0");
+    WriteSettingString(kSettingsCurrentUser, "SpeechCommand", "Speaker", "Alex");
+    WriteSettingString(kSettingsCurrentUser, "SpeechCommand", "Engine", "3");
+    gScript.systemWords = {{"one", 100, 100}, {"two", 300, 100}};
+    gScript.breakAfterWords = PathOf(14, ".audinfo");
+    LSpeechAnalyzer analyzer(&manager_);
+    analyzer.Analyze(14);
+    EXPECT_EQ(gScript.systemRuns, 1);
+    EXPECT_EQ(gScript.speaker, "Alex");
+    EXPECT_EQ(gScript.engine, 3);
+    EXPECT_EQ(manager_.Status(14) & kAnalysisTranscript, 0u);
+    EXPECT_FALSE(AudInfoHasChunk(14, 53));
+}
+
+// Words given in any order are read back in start order after a run.
+TEST_F(SpeechAnalyzerTest, StoredWordsReadBackInStartOrder)
+{
+    MakeVoice(15);
+    WriteSettingString(kSettingsCurrentUser, "Analyzers", "UseSpeechAI", "1");
+    gScript.neuralGroups = {{{"c", 3000, 10}, {"a", 1000, 10}}, {{"b", 2000, 10}}};
+    LSpeechAnalyzer analyzer(&manager_);
+    analyzer.Analyze(15);
+    std::vector<std::pair<int64_t, std::string>> stored = Stored(15);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].second, "a");
+    EXPECT_EQ(stored[1].second, "b");
+    EXPECT_EQ(stored[2].second, "c");
+    EXPECT_TRUE(AudInfoHasChunk(15, 53));
+}
+

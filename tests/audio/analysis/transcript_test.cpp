@@ -158,3 +158,49 @@ TEST_F(TranscriptChunks, FinishedMarkerSetsTheBitOnlyOnceWritten)
     EXPECT_FALSE(GetAnalysisStatus(5) & kAnalysisTranscript);
     EXPECT_EQ(SizeOf(PathOf(5, ".audinfo")), 20);
 }
+
+// Milliseconds become frames as whole seconds × rate plus the rest × rate / 1000.
+TEST_F(TranscriptChunks, WordTimesBecomeFramesOfTheFile)
+{
+    struct Case
+    {
+        int32_t rate;
+        int64_t offset, startMs, durationMs;
+        int64_t start, length;
+    } cases[] = {
+        {44100, 1000, 1500, 250, 67150, 11025},
+        {44100, 0, 999, 1, 44055, 44},
+        {22050, 5, 61001, 3, 5 + 61 * 22050 + 22, 66},
+        {0, 77, 1500, 250, 77, 0},
+        {-8000, 12, 1500, 250, 12, 0},
+    };
+    WriteFormat(6, 44100, 1);
+    for (const Case& c : cases) {
+        LTranscriptWordSink sink(6, c.rate, c.offset, &manager_);
+        sink.AddWord("w", c.startMs, c.durationMs, 10);
+        ASSERT_NE(sink.Pending().first, nullptr);
+        EXPECT_EQ(sink.Pending().first->start, c.start) << c.rate << " " << c.startMs;
+        EXPECT_EQ(sink.Pending().first->length, c.length) << c.rate << " " << c.startMs;
+    }
+}
+
+// A batch the side file would not take is not passed over by later ones: the
+// sink stores nothing more, so a later run resumes after the last stored word.
+TEST_F(TranscriptChunks, FailedFlushStoresNothingMore)
+{
+    WriteFormat(7, 44100, 1);
+    LTranscriptWordSink sink(7, 44100, 0, &manager_);
+    sink.AddWord("kept", 1000, 100, 10);
+    EXPECT_TRUE(sink.Flush());
+    const std::vector<uint8_t> good = ReadBytes(PathOf(7, ".audinfo"));
+    WriteBytes(PathOf(7, ".audinfo"), std::vector<uint8_t>(20, 0));
+    sink.AddWord("lost", 2000, 100, 10);
+    EXPECT_FALSE(sink.Flush());
+    EXPECT_TRUE(sink.Failed());
+    EXPECT_EQ(EventsSeen(), 2); // views still hear of both flushes
+    WriteBytes(PathOf(7, ".audinfo"), good);
+    sink.AddWord("later", 3000, 100, 0);
+    EXPECT_FALSE(sink.Flush());
+    std::vector<std::pair<int64_t, std::string>> expected = {{44100, "kept"}};
+    EXPECT_EQ(Stored(7), expected);
+}
