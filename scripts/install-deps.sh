@@ -55,7 +55,7 @@ PACKAGES=(
   libudev-dev
   libcdio-dev
   libespeak-ng-dev espeak-ng-data iso-codes
-  libpocketsphinx-dev pocketsphinx-en-us
+  libpocketsphinx-dev pocketsphinx-en-us espeak-ng
   libpng-dev libjpeg62-turbo-dev libtiff-dev libheif-dev libgif-dev libraw-dev libwebp-dev
   webp imagemagick file
 )

@@ -1,0 +1,91 @@
+#include "neural/speech/system_speech_recognizer.h"
+
+#include "neural/speech/speech_test_helper.h"
+#include "run_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool InstallPocketsphinx(LTaskContext*, char path[260])
+{
+    snprintf(path, 260, "%s", KLANGOR_SYSTEM_RECOGNIZER);
+    return true;
+}
+
+// The 16-bit PCM samples of a WAV file as floats, with its rate.
+bool ReadWave(const std::string& path, int32_t* rate, std::vector<float>* samples)
+{
+    const std::string b = FileBytes(path);
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
+        return false;
+    size_t at = 12;
+    while (at + 8 <= b.size()) {
+        uint32_t size;
+        memcpy(&size, b.data() + at + 4, 4);
+        if (b.compare(at, 4, "fmt ") == 0)
+            memcpy(rate, b.data() + at + 12, 4);
+        if (b.compare(at, 4, "data") == 0) {
+            const size_t n = std::min<size_t>(size, b.size() - at - 8) / 2;
+            for (size_t i = 0; i < n; ++i) {
+                int16_t v;
+                memcpy(&v, b.data() + at + 8 + 2 * i, 2);
+                samples->push_back(float(v) / 32768.0f);
+            }
+            return true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+} // namespace
+
+// Our component on the system's recognizer: a spoken sentence (espeak-ng,
+// made now) gives words whose segments lie inside the text, in time order.
+TEST_F(SpeechSandbox, PocketsphinxComponentRecognisesASpokenSentence)
+{
+    const std::string wav = temp_.File("spoken.wav");
+    ASSERT_TRUE(RunTool({"espeak-ng", "-w", wav, "hello world, this is a test of speech recognition"}));
+    int32_t rate = 0;
+    std::vector<float> samples;
+    ASSERT_TRUE(ReadWave(wav, &rate, &samples));
+    ASSERT_GT(rate, 0);
+    SetSystemRecognizerInstaller(InstallPocketsphinx);
+    LStringLongTemplate<char> text;
+    LSystemSpeechRecognizer rec(MakeSpeechSource(rate, 1, samples), &text);
+    RecordingSpeechTask task;
+    const int result = rec.Recognize(&task);
+    SetSystemRecognizerInstaller(nullptr);
+    ASSERT_EQ(result, 0) << (task.messages.empty() ? "" : task.messages[0]);
+    ASSERT_FALSE(text.IsEmpty());
+    ASSERT_NE(rec.segments, nullptr);
+    int64_t lastStart = -1;
+    for (const LSpeechSegment* s = rec.segments; s; s = s->next) {
+        ASSERT_LE(s->textOffset + s->textLength, text.Length());
+        EXPECT_GT(s->textLength, 0u);
+        EXPECT_GE(s->startMs, lastStart);
+        EXPECT_GT(s->endMs, s->startMs);
+        // Segments are whole words: they neither start nor end inside one.
+        EXPECT_TRUE(s->textOffset == 0 || text.Text()[s->textOffset - 1] == ' ');
+        const uint64_t end = s->textOffset + s->textLength;
+        EXPECT_TRUE(end == text.Length() || text.Text()[end] == ' ');
+        lastStart = s->startMs;
+    }
+    // The whole sentence lasts about three seconds.
+    const double seconds = double(samples.size()) / rate;
+    for (const LSpeechSegment* s = rec.segments; s; s = s->next)
+        EXPECT_LE(s->endMs, int64_t(seconds * 1000) + 100);
+    // Groups of at most four words close together; nine spoken words (the
+    // synthetic voice is not always heard right) make more than one group.
+    EXPECT_GE(rec.SegmentCount(), 2u) << text.Text();
+    for (const LSpeechSegment* s = rec.segments; s; s = s->next) {
+        const std::string group(text.Text() + s->textOffset, s->textLength);
+        EXPECT_LE(std::count(group.begin(), group.end(), ' '), 3) << group;
+    }
+}
