@@ -173,6 +173,8 @@ bool FindComponent(const char* name, char out[260])
         return BesideProgram("klangor-audiodec", out) && access(out, X_OK) == 0;
     if (strcmp(name, kComponentSpeexEncoder) == 0)
         return BesideProgram("libklangor-speex.so", out) && access(out, R_OK) == 0;
+    if (strcmp(name, kComponentSpeechRecognizer) == 0)
+        return BesideProgram("libklangor-speechrec.so", out) && access(out, R_OK) == 0;
     for (const SystemProgram& p : kSystemPrograms)
         if (strcmp(name, p.name) == 0) {
             snprintf(out, 260, "%s", p.path);

@@ -16,6 +16,8 @@ constexpr const char* kComponentOggOpus = "oggopus";
 constexpr const char* kComponentMp3Encoder = "lame";
 // The WebP converter programs ("cwebp" and "dwebp" in one folder).
 constexpr const char* kComponentWebpConverter = "webp";
+// The system speech recognizer: our library over pocketsphinx, beside the program.
+constexpr const char* kComponentSpeechRecognizer = "SpeechRecognizer";
 
 // Creates the folder (and its parents) when missing; true when it exists.
 bool GetComponentsFolder(std::string& out);

@@ -1,6 +1,7 @@
 #include "app/startup/startup_seams.h"
 
 #include "app/components/component_download.h"
+#include "app/components/components_folder.h"
 #include "app/shell/web_links.h"
 #include "audio/analysis/speech_engines.h"
 #include "core/files/app_folders.h"
@@ -9,6 +10,7 @@
 #include "core/settings/feature_flags.h"
 #include "core/text/paths.h"
 #include "neural/runtime/model_component.h"
+#include "neural/speech/system_speech_recognizer.h"
 #include "toolkit/paint/dialogs/effect_preview_view.h"
 
 #include <algorithm>
@@ -39,9 +41,15 @@ bool InstallModelComponentFile(LTaskContext* task, const char* name, char folder
     return true;
 }
 
+bool InstallSystemRecognizerComponent(LTaskContext* task, char path[260])
+{
+    return InstallComponentIfMissing(task, kComponentSpeechRecognizer, path);
+}
+
 void InstallNeuralSeams()
 {
     SetModelComponentInstaller(InstallModelComponentFile);
+    SetSystemRecognizerInstaller(InstallSystemRecognizerComponent);
 }
 
 void LoadUsageCounts()

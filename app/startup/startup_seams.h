@@ -13,7 +13,10 @@ void InstallFeatureVariantSeams();
 // installed on demand like every component (list, size and SHA-256 checks);
 // the neural runtime is told the folder that holds it.
 bool InstallModelComponentFile(LTaskContext* task, const char* name, char folder[260]);
-// Hands InstallModelComponentFile to the runtime. Once per process.
+// The system speech recognizer component ("SpeechRecognizer", our library
+// beside the program) through the same install-on-demand path.
+bool InstallSystemRecognizerComponent(LTaskContext* task, char path[260]);
+// Hands both installers to the neural library. Once per process.
 void InstallNeuralSeams();
 
 // The usage counts file: "KlangorCounts.txt" in the caches folder, in native

@@ -13,6 +13,7 @@
 #include "core/text/formatter.h"
 #include "core/text/string_long.h"
 #include "editor/filewindow/file_window.h"
+#include "neural/speech/speech_analysis_jobs.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/transfer/clipboard.h"
@@ -102,6 +103,9 @@ void MainDialog::StepStartAnalyzers()
 {
     // The audio library asks the shell's variants through this seam.
     SetSpeechFeatureVariantTest(IsFeatureVariantOn);
+    // The speech analyzer's engines: component installation, the system
+    // recognizer and the neural one.
+    InstallSpeechEngines();
     StartAnalyzers();
 }
 

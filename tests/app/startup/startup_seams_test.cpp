@@ -10,6 +10,8 @@
 #include "audio/analysis/speech_engines.h"
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
+#include "neural/runtime/model_component.h"
+#include "neural/speech/system_speech_recognizer.h"
 #include "toolkit/paint/dialogs/effect_preview_view.h"
 
 #include <gtest/gtest.h>
@@ -120,3 +122,25 @@ TEST_F(StartupSeams, HelpLinksCarryTheUsageCountsTheFileHolds)
 }
 
 } // namespace
+
+// The system speech engine is our pocketsphinx library built beside the
+// program: start-up's installer finds it, and it answers US English.
+TEST_F(StartupSeams, TheSystemRecognizerComponentIsFoundBesideTheProgram)
+{
+    const LSystemRecognizerClass* cls = nullptr;
+    SetSystemRecognizerInstaller(nullptr);
+    LNullTaskContext task;
+    EXPECT_EQ(LoadSystemRecognizerClass(&task, &cls), 2);
+    InstallNeuralSeams();
+    ASSERT_EQ(LoadSystemRecognizerClass(&task, &cls), 0);
+    ASSERT_NE(cls, nullptr);
+    ASSERT_EQ(cls->supportedLocaleCount(), 1);
+    EXPECT_STREQ(cls->supportedLocale(0), "en-US");
+    EXPECT_EQ(cls->authorizationStatus(), kRecognizerAuthorized);
+    char locale[260];
+    ChooseSystemLocale(cls, "English (United States)", locale);
+    EXPECT_STREQ(locale, "en-US");
+    SetSystemRecognizerInstaller(nullptr);
+    SetModelComponentInstaller(nullptr);
+}
+
