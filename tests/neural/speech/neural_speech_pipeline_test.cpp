@@ -5,7 +5,6 @@
 #include "neural/speech/neural_speech_model.h"
 
 #include "neural/speech/speech_test_helper.h"
-#include "run_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -14,35 +13,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::vector<float> SpokenSentence(const std::string& wav, int32_t* rate)
-{
-    std::vector<float> samples;
-    if (!RunTool({"espeak-ng", "-w", wav, "one two three four"}))
-        return samples;
-    const std::string b = FileBytes(wav);
-    size_t at = 12;
-    while (at + 8 <= b.size()) {
-        uint32_t size;
-        memcpy(&size, b.data() + at + 4, 4);
-        if (b.compare(at, 4, "fmt ") == 0)
-            memcpy(rate, b.data() + at + 12, 4);
-        if (b.compare(at, 4, "data") == 0) {
-            for (size_t i = 0; i + 1 < std::min<size_t>(size, b.size() - at - 8); i += 2) {
-                int16_t v;
-                memcpy(&v, b.data() + at + 8 + i, 2);
-                samples.push_back(float(v) / 32768.0f);
-            }
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return samples;
-}
-
-} // namespace
-
 class NeuralSpeechPipeline : public SpeechSandbox
 {
 };
@@ -50,7 +20,7 @@ class NeuralSpeechPipeline : public SpeechSandbox
 TEST_F(NeuralSpeechPipeline, RandomWeightModelsRunOverSpokenAudio)
 {
     int32_t rate = 0;
-    std::vector<float> spoken = SpokenSentence(temp_.File("spoken.wav"), &rate);
+    std::vector<float> spoken = SpokenSentence(temp_.File("spoken.wav"), "one two three four", &rate);
     ASSERT_FALSE(spoken.empty());
 
     std::vector<float> mel(kSpeechMelBands * kSpeechMelFrames);

@@ -1,7 +1,6 @@
 #include "neural/speech/system_speech_recognizer.h"
 
 #include "neural/speech/speech_test_helper.h"
-#include "run_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -18,43 +17,16 @@ bool InstallPocketsphinx(LTaskContext*, char path[260])
     return true;
 }
 
-// The 16-bit PCM samples of a WAV file as floats, with its rate.
-bool ReadWave(const std::string& path, int32_t* rate, std::vector<float>* samples)
-{
-    const std::string b = FileBytes(path);
-    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
-        return false;
-    size_t at = 12;
-    while (at + 8 <= b.size()) {
-        uint32_t size;
-        memcpy(&size, b.data() + at + 4, 4);
-        if (b.compare(at, 4, "fmt ") == 0)
-            memcpy(rate, b.data() + at + 12, 4);
-        if (b.compare(at, 4, "data") == 0) {
-            const size_t n = std::min<size_t>(size, b.size() - at - 8) / 2;
-            for (size_t i = 0; i < n; ++i) {
-                int16_t v;
-                memcpy(&v, b.data() + at + 8 + 2 * i, 2);
-                samples->push_back(float(v) / 32768.0f);
-            }
-            return true;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return false;
-}
-
 } // namespace
 
 // Our component on the system's recognizer: a spoken sentence (espeak-ng,
 // made now) gives words whose segments lie inside the text, in time order.
 TEST_F(SpeechSandbox, PocketsphinxComponentRecognisesASpokenSentence)
 {
-    const std::string wav = temp_.File("spoken.wav");
-    ASSERT_TRUE(RunTool({"espeak-ng", "-w", wav, "hello world, this is a test of speech recognition"}));
     int32_t rate = 0;
-    std::vector<float> samples;
-    ASSERT_TRUE(ReadWave(wav, &rate, &samples));
+    const std::vector<float> samples =
+        SpokenSentence(temp_.File("spoken.wav"), "hello world, this is a test of speech recognition", &rate);
+    ASSERT_FALSE(samples.empty());
     ASSERT_GT(rate, 0);
     SetSystemRecognizerInstaller(InstallPocketsphinx);
     LStringLongTemplate<char> text;

@@ -1,7 +1,8 @@
 // The stand-in recognizer component (see scripted_recognizer.h). Each minute
 // runs: starting, running once audio arrives, finishing when asked to finish,
 // then completed two polls later, or the minute's error while it has errors
-// left. A reset after a completed minute moves to the next minute.
+// left. A reset after a completed minute, or after "no speech", moves to the
+// next minute.
 
 #include "scripted_recognizer.h"
 
@@ -153,10 +154,13 @@ void Reset(void* p)
 {
     auto* r = static_cast<Recognizer*>(p);
     ++gLog.resets;
-    if (r->state == kRecognizerCompleted)
+    const ScriptedMinute* m = Current(r);
+    // After "no speech" the program moves on to the next minute; after any
+    // other error it starts again from the beginning.
+    if (r->state == kRecognizerCompleted || (r->error && m && m->errorCode == 1110))
         ++r->minute;
     else if (r->error)
-        r->minute = 0; // the program starts again from the beginning
+        r->minute = 0;
     r->state = kRecognizerStarting;
     r->error = false;
 }

@@ -8,6 +8,7 @@
 #include "core/threads/task_context.h"
 #include "neural/runtime/model_component.h"
 #include "neural/runtime/neural_test_helper.h"
+#include "run_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -118,3 +119,34 @@ public:
     std::vector<std::string> status0, status1, messages;
     std::vector<double> progress;
 };
+
+// A sentence espeak-ng speaks into a WAV file now, as float samples at its
+// rate; empty when the program or its file failed.
+inline std::vector<float> SpokenSentence(const std::string& wav, const char* sentence, int32_t* rate)
+{
+    std::vector<float> samples;
+    if (!RunTool({"espeak-ng", "-w", wav, sentence}))
+        return samples;
+    const std::string b = FileBytes(wav);
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
+        return samples;
+    size_t at = 12;
+    while (at + 8 <= b.size()) {
+        uint32_t size;
+        memcpy(&size, b.data() + at + 4, 4);
+        if (b.compare(at, 4, "fmt ") == 0 && at + 16 <= b.size())
+            memcpy(rate, b.data() + at + 12, 4);
+        if (b.compare(at, 4, "data") == 0) {
+            const size_t bytes = std::min<size_t>(size, b.size() - at - 8);
+            for (size_t i = 0; i + 1 < bytes; i += 2) {
+                int16_t v;
+                memcpy(&v, b.data() + at + 8 + i, 2);
+                samples.push_back(float(v) / 32768.0f);
+            }
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return samples;
+}
+

@@ -321,3 +321,33 @@ TEST_F(SystemRecognizer, NullTextRecordsNothingAndCancellingAbandons)
     EXPECT_EQ(log_()->abandons, 1);
     EXPECT_TRUE(task.messages.empty());
 }
+
+// "No speech" (1110) passes over a minute in the middle; at the end of the
+// audio the minute's words still count and the run succeeds.
+TEST_F(SystemRecognizer, NoSpeechSkipsAMinuteAndEndsWithTheLastWords)
+{
+    ScriptedRecognizerScript script;
+    script.minutes[0] = Minute("alpha", {{0, 5, 0.5, 0.5}});
+    script.minutes[1] = Minute("", {});
+    script.minutes[1].errorCode = 1110;
+    script.minutes[1].errorsLeft = 1;
+    script.minutes[2] = Minute("omega", {{0, 5, 3.0, 0.5}});
+    script.minutes[2].errorCode = 1110;
+    script.minutes[2].errorsLeft = 1;
+    script.minuteCount = 3;
+    set_(&script);
+    LStringLongTemplate<char> text;
+    MinuteRecorder rec(Audio(150), &text);
+    rec.reportMinutes = true;
+    RecordingSpeechTask task;
+    EXPECT_EQ(rec.Recognize(&task), 0);
+    EXPECT_TRUE(task.messages.empty());
+    EXPECT_STREQ(text.Text(), "alphaomega");
+    std::vector<std::tuple<std::string, int64_t, int64_t>> expected = {{"alpha", 500, 1000}, {"omega", 123000, 123500}};
+    EXPECT_EQ(Segments(rec, text), expected);
+    std::vector<std::tuple<std::string, int64_t, int64_t>> minutes = {{"alpha", 500, 500}, {"omega", 123000, 500}};
+    EXPECT_EQ(rec.minutes, minutes);
+    EXPECT_EQ(task.status0.back(), "Speech recognition finished successfully.");
+    EXPECT_EQ(log_()->starts, 3); // no start over
+}
+
