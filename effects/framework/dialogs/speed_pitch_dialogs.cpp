@@ -13,6 +13,7 @@
 #include "toolkit/window/layout/layout_table.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -38,15 +39,6 @@ int DigitCount(double v)
     return int(std::strlen(text));
 }
 
-// trunc(v x 1000) held to what an integer setting takes.
-int32_t Thousandths(double v)
-{
-    const double t = std::trunc(v * 1000.0);
-    if (!(t == t))
-        return 0;
-    return int32_t(std::clamp(t, double(INT32_MIN), double(INT32_MAX)));
-}
-
 void DurationRange(int64_t frames, int32_t rate, double& low, double& high)
 {
     low = DurationFromPercent(frames, rate, kSpeedPercentMax);
@@ -60,23 +52,17 @@ void AddGap(LGUILayoutTable* table, double line)
     table->EndRow();
 }
 
-void FillPresetList(LWindow* w, int32_t id, const SpeedPitchPreset* presets, bool userPresets,
-                    KREffectPresetList* list)
-{
-    plat::View* v = w->view.get();
-    LTextStatic::CreateStyled(w, kSpeedPitchPresetLabelId, "Preset:", LTextStaticStyle{});
-    LPullDownList::Create(w, id);
-    for (int i = 0; i < kSpeedPitchBuiltInPresets; ++i)
-        LPullDownList::AddItem(v, id, presets[i].name);
-    if (userPresets)
-        list->AddUserPresets();
-    LPullDownList::SetSelectedIndex(v, id, 0);
-    LPullDownList::SetSelectionChangeCommand(v, id, kEffectPresetChangedCommand);
-}
-
 } // namespace
 
 // ---- conversions ----
+
+int32_t PresetThousandths(double v)
+{
+    const double t = std::trunc(v * 1000.0);
+    if (!(t == t))
+        return 0;
+    return int32_t(std::clamp(t, double(INT32_MIN), double(INT32_MAX)));
+}
 
 int64_t SoundMilliseconds(int64_t frames, int32_t rate)
 {
@@ -217,6 +203,19 @@ bool SpeedPitchDialogBase::OnOK()
     return true;
 }
 
+void SpeedPitchDialogBase::CreatePresetRow(int32_t id, const SpeedPitchPreset* presets, bool userPresets)
+{
+    plat::View* v = view.get();
+    LTextStatic::CreateStyled(this, kSpeedPitchPresetLabelId, "Preset:", LTextStaticStyle{});
+    LPullDownList::Create(this, id);
+    for (int i = 0; i < kSpeedPitchBuiltInPresets; ++i)
+        LPullDownList::AddItem(v, id, presets[i].name);
+    if (userPresets && offersPresets)
+        AddUserPresets();
+    LPullDownList::SetSelectedIndex(v, id, 0);
+    LPullDownList::SetSelectionChangeCommand(v, id, kEffectPresetChangedCommand);
+}
+
 void SpeedPitchDialogBase::RescalePreview(const LSoundSource& out, const LSoundSource* input)
 {
     // The waveform's stream measures the preview; the play stream follows it.
@@ -269,7 +268,7 @@ bool SpeedChangeDialog::CheckSpeedLimit(bool showMessage)
 
 void SpeedChangeDialog::BuildControls()
 {
-    FillPresetList(this, kSpeedChangePresetComboId, kSpeedChangePresets, offersPresets, this);
+    CreatePresetRow(kSpeedChangePresetComboId, kSpeedChangePresets);
     const LTextStaticStyle plain{};
     if (showDuration) {
         LTextStatic::CreateStyled(this, kSpeedChangeDurationLabelId, "Resultant Duration (seconds):", plain);
@@ -357,7 +356,7 @@ void SpeedChangeDialog::WritePresetValues()
 {
     char section[260];
     MakePresetKey(section, currentName);
-    WriteSettingInt(section, "SpeedChange", Thousandths(Percent()));
+    WriteSettingInt(section, "SpeedChange", PresetThousandths(Percent()));
 }
 
 void SpeedChangeDialog::ReadPresetValues(const char* name)
@@ -408,7 +407,7 @@ void SpeedAndPitchDialog::ResendSemitones()
 
 void SpeedAndPitchDialog::BuildControls()
 {
-    FillPresetList(this, kSpeedPitchPresetComboId, kSpeedPitchPresets, offersPresets, this);
+    CreatePresetRow(kSpeedPitchPresetComboId, kSpeedPitchPresets);
     const LTextStaticStyle plain{};
     durationWindow.CreateAtPlaceholder(this, kSpeedPitchDurationId);
     if (showDuration) {
@@ -510,7 +509,7 @@ void SpeedAndPitchDialog::WritePresetValues()
 {
     char section[260];
     MakePresetKey(section, currentName);
-    WriteSettingInt(section, "SpeedPitchChange", Thousandths(semitoneWindow.GetValueDouble()));
+    WriteSettingInt(section, "SpeedPitchChange", PresetThousandths(semitoneWindow.GetValueDouble()));
 }
 
 void SpeedAndPitchDialog::ReadPresetValues(const char* name)

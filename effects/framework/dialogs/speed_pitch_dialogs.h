@@ -20,6 +20,8 @@ inline constexpr double kSpeedPercentMax = 400.0;
 inline constexpr double kSemitonesMin = -79.7262742772967;
 inline constexpr double kSemitonesMax = 24.0;
 
+// A decimal preset value as stored: trunc(v x 1000), held to 32 bits.
+int32_t PresetThousandths(double v);
 // The sound's length in whole milliseconds: (L mod R) x 1000 div R + (L div R)
 // x 1000 in 64-bit integers, so no product of L overflows.
 int64_t SoundMilliseconds(int64_t frames, int32_t rate);
@@ -54,6 +56,12 @@ inline constexpr const char* kPercentTooHighFormat = "%s must be less than %d";
 inline constexpr const char* kInvalidValueText = "Invalid value";
 inline constexpr int kSpeedPitchBuiltInPresets = 4;
 
+struct SpeedPitchPreset
+{
+    const char* name;
+    double value; // per cent, or semitones in Speed and Pitch Change
+};
+
 // What the three dialogs share: the caller's percentage, the sound's size,
 // the percentage control, the guard, the OK check and the preview factor.
 class SpeedPitchDialogBase : public KREffectDialog
@@ -78,6 +86,9 @@ public:
     // L / p x 100 against 2^63; on failure with the message the box is shown
     // and the percentage set to the lowest value that passes.
     virtual bool CheckSpeedLimit(bool showMessage);
+    // "Preset:" and its pull-down: "Select Preset", the factory rows, the
+    // user presets (unless the dialog appends them later); a choice sends 1004.
+    void CreatePresetRow(int32_t listId, const SpeedPitchPreset* presets, bool userPresets = true);
     // Stores the factor's preview length and keeps the play position in place.
     void RescalePreview(const LSoundSource& out, const LSoundSource* input);
 
@@ -90,6 +101,7 @@ public:
     double resultFactor = 1.0;
     KRSliderDecimalDialog percentWindow;
 };
+
 
 enum : int32_t
 {
@@ -115,11 +127,6 @@ inline constexpr float kSpeedChangeHeightUnits = 16.5f;
 inline constexpr float kSpeedPitchWidthUnits = 71.25f;
 inline constexpr float kSpeedPitchHeightUnits = 19.0f;
 
-struct SpeedPitchPreset
-{
-    const char* name;
-    double value; // per cent (Speed Change) or semitones (Speed and Pitch)
-};
 extern const SpeedPitchPreset kSpeedChangePresets[kSpeedPitchBuiltInPresets];
 extern const SpeedPitchPreset kSpeedPitchPresets[kSpeedPitchBuiltInPresets];
 

@@ -14,6 +14,7 @@
 #include "tests/effects/framework/framework_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,14 @@ protected:
         LPullDownList::SetSelectedIndex(window->view.get(), list, row);
         window->OnCommand(command, 0);
     }
+    // Whether the control with this id under the window is enabled.
+    static bool Enabled(LWindow* w, int32_t id)
+    {
+        plat::View* v = w && w->view ? LControl::Find(w->view.get(), id) : nullptr;
+        return v && v->IsEnabled();
+    }
+    int Selected(int32_t list) { return LPullDownList::GetSelectedIndex(window->view.get(), list); }
+    int Count(int32_t list) { return LPullDownList::GetItemCount(window->view.get(), list); }
     std::string ItemText(int32_t list, int row)
     {
         char text[260] = {};

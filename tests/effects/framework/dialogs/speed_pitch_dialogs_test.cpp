@@ -4,6 +4,7 @@
 // user presets, the speed guard on a stream that reports a huge length, the
 // OK check and the preview streams.
 
+#include "effects/framework/dialogs/pitch_change_dialog.h"
 #include "effects/framework/dialogs/speed_pitch_dialogs.h"
 
 #include "tests/effects/framework/dialogs/effect_dialog_fixture_helper.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -88,6 +90,7 @@ protected:
         window = nullptr;
         speed.reset();
         pitch.reset();
+        keyDialog.reset();
         fwtest::EffectDialogFixture::TearDown();
     }
     SpeedChangeDialog* OpenSpeed(LSoundSource sound, bool showDuration = true, LSoundPlayer* player = nullptr)
@@ -117,7 +120,15 @@ protected:
         input->textField->SetStringValue(std::to_string(v));
     }
 
+    PitchChangeDialog* OpenPitch(bool pitchMode, const char* key, LSoundSource sound = Reporting(kRate))
+    {
+        keyDialog = std::make_unique<PitchChangeDialog>(sound, sound, nullptr, &value, pitchMode, key);
+        keyDialog->previewShown = false;
+        return Show(keyDialog.get(), kPitchChangeWidthUnits, kPitchChangeHeightUnits);
+    }
+
     double value = 100.0;
+    std::unique_ptr<PitchChangeDialog> keyDialog;
     std::unique_ptr<SpeedChangeDialog> speed;
     std::unique_ptr<SpeedAndPitchDialog> pitch;
 };
@@ -348,6 +359,183 @@ TEST_F(SpeedDialogs, APlayingPreviewFollowsAValueChange)
     EXPECT_EQ(platform::audio::testing::GetTap(kDevice).underruns, 0u);
     d->DestroyWindow();
     EXPECT_FALSE(player.IsPlaying());
+}
+
+TEST(KeyNames, NotesAndTargetEntries)
+{
+    struct Note
+    {
+        const char* key;
+        int note;
+    } notes[] = {{"A Major", 0},  {"A# Major", 1}, {"D# Minor (Natural)", 6}, {"G# Minor (Natural)", 11},
+                 {"C Major", 3},  {"F# Major", 9}, {"Nothing here", 0},        {"E Minor (Natural)", 7}};
+    for (const Note& n : notes)
+        EXPECT_EQ(FindKeyNote(n.key), n.note) << n.key;
+
+    struct Entry
+    {
+        const char* key;
+        int entry;
+        const char* text;
+    } entries[] = {
+        {"D# Minor (Natural)", 0, "-D# Minor (Natural)"}, {"D# Minor (Natural)", 12, "D# Minor (Natural)"},
+        {"D# Minor (Natural)", 13, "+E Minor (Natural)"}, {"C Major", 1, "-C# Major"},
+        {"C Major", 11, "-B Major"},                      {"C Major", 24, "+C Major"},
+        {"Whatever", 14, "+B Minor (Natural)"},
+    };
+    char text[260];
+    for (const Entry& e : entries) {
+        FormatTargetKey(text, e.key, e.entry);
+        EXPECT_STREQ(text, e.text) << e.key << " " << e.entry;
+    }
+}
+
+TEST_F(SpeedDialogs, KeyChangeListsAndTheTargetKeyTable)
+{
+    PitchChangeDialog* d = OpenPitch(false, "D# Minor (Natural)");
+    EXPECT_EQ(d->nsWindow->Title(), "Key Change");
+    ASSERT_EQ(Count(kPitchChangeDetectedListId), 25);
+    EXPECT_EQ(ItemText(kPitchChangeDetectedListId, 0), "No Key Detected");
+    EXPECT_EQ(ItemText(kPitchChangeDetectedListId, 1), "A Major");
+    EXPECT_EQ(ItemText(kPitchChangeDetectedListId, 13), "A Minor (Natural)");
+    EXPECT_EQ(ItemText(kPitchChangeDetectedListId, 24), "G# Minor (Natural)");
+    EXPECT_EQ(Selected(kPitchChangeDetectedListId), 19);
+    ASSERT_EQ(Count(kPitchChangeTargetListId), 25);
+    EXPECT_EQ(Selected(kPitchChangeTargetListId), 12);
+    EXPECT_EQ(ItemText(kPitchChangeTargetListId, 13), "+E Minor (Natural)");
+    EXPECT_TRUE(Enabled(d, kPitchChangeTargetListId));
+    EXPECT_FALSE(Enabled(&d->semitoneWindow, kSliderPanelSlider));
+    EXPECT_FALSE(Enabled(&d->percentWindow, kSliderPanelSlider));
+
+    // Typed values move the target entry (truncating toward zero).
+    struct Typed
+    {
+        bool percent;
+        double value;
+        int entry;
+        double semitones, shownPercent;
+    } typed[] = {
+        {true, 150, 19, 7.020, 150},    {false, -2.5, 10, -2.5, 86.554}, {false, -0.5, 12, -0.5, 97.153},
+        {true, 1, 0, -79.726, 1},       {false, 24, 24, 24, 400},        {false, 11.9, 23, 11.9, 198.848},
+    };
+    for (const Typed& t : typed) {
+        Enter(t.percent ? d->percentWindow : d->semitoneWindow, t.value);
+        EXPECT_EQ(Selected(kPitchChangeTargetListId), t.entry) << t.value;
+        EXPECT_NEAR(d->semitoneWindow.GetValueDouble(), t.semitones, 1e-9) << t.value;
+        EXPECT_NEAR(d->Percent(), t.shownPercent, 1e-9) << t.value;
+    }
+    EXPECT_NEAR(SemitonesFromPercent(150), 7.0195500, 1e-7);
+
+    // Choosing a target: entry 15 is +3 semitones.
+    Choose(kPitchChangeTargetListId, 15, kPitchChangeTargetChosenCommand);
+    EXPECT_EQ(d->semitoneWindow.GetValueDouble(), 3.0);
+    EXPECT_NEAR(d->Percent(), 118.921, 1e-9);
+    EXPECT_EQ(Selected(kPitchChangeTargetListId), 15);
+    // While the dialog selects, a selection is not a choice.
+    d->targetGuard = true;
+    Choose(kPitchChangeTargetListId, 2, kPitchChangeTargetChosenCommand);
+    d->targetGuard = false;
+    EXPECT_EQ(d->semitoneWindow.GetValueDouble(), 3.0);
+
+    // A new detected key refills the list and keeps the relative shift.
+    Choose(kPitchChangeTargetListId, 15, kPitchChangeTargetChosenCommand);
+    Choose(kPitchChangeDetectedListId, 4, kPitchChangeDetectedChosenCommand);
+    EXPECT_STREQ(d->keyText, "C Major");
+    EXPECT_EQ(Count(kPitchChangeTargetListId), 25);
+    EXPECT_EQ(Selected(kPitchChangeTargetListId), 15);
+    EXPECT_EQ(ItemText(kPitchChangeTargetListId, 15), "+D# Major");
+    EXPECT_EQ(d->semitoneWindow.GetValueDouble(), 3.0) << "the values stay";
+    // "No Key Detected" empties and disables the list.
+    Choose(kPitchChangeDetectedListId, 0, kPitchChangeDetectedChosenCommand);
+    EXPECT_EQ(Count(kPitchChangeTargetListId), 0);
+    EXPECT_FALSE(Enabled(d, kPitchChangeTargetListId));
+}
+
+TEST_F(SpeedDialogs, PitchChangeModesAndAKeyModeOpenedWithoutAKey)
+{
+    PitchChangeDialog* d = OpenPitch(false, "");
+    EXPECT_EQ(Selected(kPitchChangeDetectedListId), 0);
+    EXPECT_TRUE(Enabled(d, kPitchChangeDetectedListId));
+    EXPECT_FALSE(Enabled(d, kPitchChangeTargetListId));
+    EXPECT_EQ(Count(kPitchChangeTargetListId), 0);
+    EXPECT_FALSE(Enabled(&d->semitoneWindow, kSliderPanelSlider));
+    EXPECT_FALSE(Enabled(&d->percentWindow, kSliderPanelSlider));
+    Choose(kPitchChangeDetectedListId, 8, kPitchChangeDetectedChosenCommand);
+    EXPECT_STREQ(d->keyText, "E Major");
+    EXPECT_EQ(Count(kPitchChangeTargetListId), 25);
+    EXPECT_EQ(Selected(kPitchChangeTargetListId), 12);
+    EXPECT_TRUE(Enabled(d, kPitchChangeTargetListId));
+
+    PitchChangeDialog* p = OpenPitch(true, "A Major");
+    EXPECT_EQ(p->nsWindow->Title(), "Pitch Change");
+    struct Mode
+    {
+        int32_t radio;
+        bool semitones, percent, key;
+    } modes[] = {{0, true, false, false},
+                 {kPitchChangePercentRadioId, false, true, false},
+                 {kPitchChangeKeyRadioId, false, false, true},
+                 {kPitchChangeSemitonesRadioId, true, false, false}};
+    for (const Mode& m : modes) {
+        if (m.radio)
+            p->OnCommand(m.radio, 0);
+        EXPECT_EQ(Enabled(&p->semitoneWindow, kSliderPanelSlider), m.semitones) << m.radio;
+        EXPECT_EQ(Enabled(&p->percentWindow, kSliderPanelSlider), m.percent) << m.radio;
+        EXPECT_EQ(Enabled(p, kPitchChangeDetectedListId), m.key) << m.radio;
+        EXPECT_EQ(Enabled(p, kPitchChangeTargetListId), m.key) << m.radio;
+    }
+}
+
+TEST_F(SpeedDialogs, PitchChangePresetsOkAndUserPresets)
+{
+    PitchChangeDialog* d = OpenPitch(true, "G Major");
+    const char* rows[] = {"Select Preset", "Original", "Rough", "Sharp"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ItemText(kPitchChangePresetComboId, i), rows[i]);
+    for (auto [row, percent, semitones] : {std::tuple{2, 60.0, -8.844}, {3, 200.0, 12.0}, {1, 100.0, 0.0}}) {
+        Choose(kPitchChangePresetComboId, row);
+        EXPECT_EQ(d->Percent(), percent) << row;
+        EXPECT_NEAR(d->semitoneWindow.GetValueDouble(), semitones, 1e-9) << row;
+    }
+
+    Enter(d->percentWindow, 87.6543);
+    std::snprintf(d->currentName, sizeof d->currentName, "%s", "Lower");
+    d->WritePresetValues();
+    char key[260];
+    d->MakePresetKey(key, "Lower");
+    EXPECT_EQ(ReadSettingInt(key, "PitchChange", -1), 87654);
+    Enter(d->percentWindow, 300);
+    d->ReadPresetValues("Lower");
+    EXPECT_EQ(d->Percent(), 87.654);
+    EXPECT_NEAR(d->semitoneWindow.GetValueDouble(), -2.281, 1e-9);
+    d->ReadPresetValues("Missing");
+    EXPECT_EQ(d->Percent(), 60.0);
+
+    // No speed guard: the duration stays, whatever the length.
+    value = 100.0;
+    PitchChangeDialog* huge = OpenPitch(true, "", Reporting(int64_t(std::ldexp(1.0, 63) / 100)));
+    Enter(huge->percentWindow, 1);
+    Type(huge->percentWindow, 401);
+    EXPECT_FALSE(huge->OnOK());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "Pitch Change Percent must be less than 400");
+    EXPECT_EQ(alerts[0].detail, "Invalid value");
+    Type(huge->percentWindow, 1);
+    EXPECT_TRUE(huge->OnOK());
+    EXPECT_EQ(value, 1.0);
+}
+
+TEST_F(SpeedDialogs, PitchChangePreviewKeepsTheDuration)
+{
+    value = 200.0;
+    PitchChangeDialog* d = OpenPitch(true, "", Sine(440, 2 * kRate));
+    LSoundSource out;
+    d->MakePreviewStream(out, &d->playInput);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_EQ(d->resultFactor, 2.0);
+    const std::vector<float> y = ReadToEnd(*out, 4 * kRate);
+    EXPECT_NEAR(double(y.size()), 2.0 * kRate, kRate * 0.01);
+    EXPECT_NEAR(StrongestHz(y, 20000, kRate), 880.0, kBinHz);
 }
 
 } // namespace
