@@ -159,6 +159,11 @@ void FlangerProcess::SetDefaults()
     gain_percent = 60;
 }
 
+void FlangerProcess::SaveSettings(const char* section) const
+{
+    SaveFlangerSettings(*this, section);
+}
+
 void SaveFlangerSettings(const FlangerProcess& process, const char* section)
 {
     WriteSettingInt(section, "FlangerDelayMS", process.delay_ms);

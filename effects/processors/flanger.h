@@ -61,6 +61,8 @@ public:
     // read before them.
     void ReadSettingsPositional(LSDFReader& reader, LSDFChunkIterator& it) override;
     void SetDefaults() override;
+    // The dialog's values under `section` (SaveFlangerSettings).
+    void SaveSettings(const char* section) const;
 };
 
 // The Flanger dialog's values in the settings store under `section`:

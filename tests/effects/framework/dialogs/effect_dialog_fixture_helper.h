@@ -14,6 +14,7 @@
 #include "tests/effects/framework/framework_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/text_static.h"
 #include "toolkit/window/base/geometry.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,11 @@ protected:
     {
         plat::View* v = w && w->view ? LControl::Find(w->view.get(), id) : nullptr;
         return v && v->IsEnabled();
+    }
+    static std::string LabelText(LWindow* w, int32_t id)
+    {
+        auto* label = dynamic_cast<LCocoaTextStaticImpl*>(LControl::Find(w->view.get(), id));
+        return label ? label->text : "<none>";
     }
     int Selected(int32_t list) { return LPullDownList::GetSelectedIndex(window->view.get(), list); }
     int Count(int32_t list) { return LPullDownList::GetItemCount(window->view.get(), list); }
