@@ -145,18 +145,23 @@ void PitchChangeDialog::LayoutControls()
         table->AddCell(new LGUILayoutCell(0, Round(lines * line), 100, 0));
         table->EndRow();
     };
+    // Native inputs and pull-downs stand taller than a line: gaps keep the
+    // rows apart.
     radio(kPitchChangeSemitonesRadioId);
+    gap(0.3);
     AddLabelWindowRowWeighted(table, this, kPitchChangeSemitonesLabelId, label, &semitoneWindow,
                               Round(1.29 * line), 100);
     gap(0.59);
     radio(kPitchChangePercentRadioId);
+    gap(0.3);
     AddLabelWindowRowWeighted(table, this, kPitchChangePercentLabelId, label, &percentWindow, Round(1.29 * line),
                               100);
     gap(0.59);
     radio(kPitchChangeKeyRadioId);
+    gap(0.3);
     AddLabelLineControlRowWeighted(table, this, kPitchChangeDetectedLabelId, label, kPitchChangeDetectedListId,
                                    Round(1.23 * line), 100);
-    gap(0.3);
+    gap(0.59);
     AddLabelLineControlRowWeighted(table, this, kPitchChangeTargetLabelId, label, kPitchChangeTargetListId,
                                    Round(1.23 * line), 100);
     gap(2);

@@ -1,0 +1,100 @@
+// Under X (xvfb-run), photographed into the build folder:
+// - Key Change opened on a detected key: a real click on "Change Pitch
+//   Percent" enables the percentage and disables the key lists;
+// - Pitch Change: a click on the semitone slider moves the percentage and
+//   the target key;
+// - Distortion: its rows, and a typed degree that reaches the object on OK.
+
+#include "effects/framework/dialogs/modulation_dialogs.h"
+#include "effects/framework/dialogs/pitch_change_dialog.h"
+
+#include "tests/effects/framework/dialogs/effect_dialog_gui_helper.h"
+#include "toolkit/controls/pull_down_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+class PitchModulationGui : public fwtest::EffectDialogGui
+{
+protected:
+    PitchModulationGui() : EffectDialogGui("pitchmod-gui") {}
+    // Types into a slider row's number field, then leaves it with Tab.
+    void TypeInto(LWindow* row, const char* text)
+    {
+        GtkWidget* field = plat::gtk::ControlWidget(LControl::Find(row->view.get(), kSliderPanelText));
+        ASSERT_NE(field, nullptr);
+        int x = 0, y = 0;
+        ASSERT_TRUE(xtest::WidgetOrigin(field, &x, &y));
+        input.Click(x + 10, y + gtk_widget_get_allocated_height(field) / 2);
+        xtest::RunFor(100);
+        input.Tap(XK_End);
+        for (int i = 0; i < 10; ++i)
+            input.Tap(XK_BackSpace);
+        input.Type(text);
+        input.Tap(XK_Tab);
+    }
+};
+
+TEST_F(PitchModulationGui, KeyChangeARealClickOnPercentChangesTheMode)
+{
+    double value = 100.0;
+    Show(std::make_unique<PitchChangeDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr, &value, false,
+                                             "D# Minor (Natural)"),
+         kPitchChangeWidthUnits, kPitchChangeHeightUnits, "key_change_dialog_gui.png");
+    ASSERT_FALSE(HasFatalFailure());
+    auto* d = static_cast<PitchChangeDialog*>(dialog.get());
+    EXPECT_EQ(d->nsWindow->Title(), "Key Change");
+    EXPECT_TRUE(Enabled(kPitchChangeTargetListId));
+    ClickControl(kPitchChangePercentRadioId);
+    ASSERT_TRUE(xtest::Await([&] { return !Enabled(kPitchChangeTargetListId); }));
+    EXPECT_FALSE(Enabled(kPitchChangeDetectedListId));
+    plat::View* slider = LControl::Find(d->percentWindow.view.get(), kSliderPanelSlider);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_TRUE(slider->IsEnabled());
+    EXPECT_FALSE(LControl::Find(d->semitoneWindow.view.get(), kSliderPanelSlider)->IsEnabled());
+    plat::gtk::Sync();
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("key_change_dialog_gui_percent.png").c_str()));
+}
+
+TEST_F(PitchModulationGui, PitchChangeSemitoneSliderClick)
+{
+    double value = 100.0;
+    Show(std::make_unique<PitchChangeDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr, &value, true,
+                                             "C Major"),
+         kPitchChangeWidthUnits, kPitchChangeHeightUnits, "pitch_change_dialog_gui.png");
+    ASSERT_FALSE(HasFatalFailure());
+    auto* d = static_cast<PitchChangeDialog*>(dialog.get());
+    GtkWidget* scale =
+        plat::gtk::ControlWidget(LControl::Find(d->semitoneWindow.view.get(), kSliderPanelSlider));
+    ASSERT_NE(scale, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(scale, &x, &y));
+    input.Click(x + gtk_widget_get_allocated_width(scale) * 9 / 10, y + gtk_widget_get_allocated_height(scale) / 2);
+    ASSERT_TRUE(xtest::Await([&] { return d->semitoneWindow.GetValueDouble() > 5.0; }));
+    xtest::RunFor(150);
+    const double s = d->semitoneWindow.GetValueDouble();
+    EXPECT_NEAR(d->Percent(), std::round(100 * std::exp2(s / 12) * 1000) / 1000, 1e-9) << s;
+    EXPECT_EQ(LPullDownList::GetSelectedIndex(d->view.get(), kPitchChangeTargetListId), std::min(24, int(s) + 12)) << s;
+}
+
+TEST_F(PitchModulationGui, DistortionRowsAndATypedDegree)
+{
+    DistortionProcess distortion;
+    Show(std::make_unique<DistortionDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr, &distortion),
+         kDistortionFamily.widthUnits, kDistortionFamily.heightUnits, "distortion_dialog_gui.png");
+    ASSERT_FALSE(HasFatalFailure());
+    auto* d = static_cast<DistortionDialog*>(dialog.get());
+    EXPECT_EQ(d->nsWindow->Title(), "Distortion");
+    TypeInto(d->integers[0].get(), "70");
+    ASSERT_TRUE(xtest::Await([&] { return d->Value(0) == 70.0; }));
+    EXPECT_EQ(distortion.degree, 0.5) << "not before OK";
+    ASSERT_TRUE(d->OnOK());
+    EXPECT_EQ(distortion.degree, 0.7);
+    EXPECT_NEAR(distortion.level, 0.1, 1e-6);
+}
+
+} // namespace
