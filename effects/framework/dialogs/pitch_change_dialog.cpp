@@ -131,10 +131,9 @@ void PitchChangeDialog::BuildControls()
 
 void PitchChangeDialog::LayoutControls()
 {
-    const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t label = Round(17 * a);
-    LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+    const double line = charHeightPixels;
+    const int32_t label = Round(17 * charWidthPixels);
+    LGUILayoutTable* table = BeginRows();
     auto radio = [&](int32_t id) {
         table->BeginRow();
         table->AddCell(new LGUILayoutControlCell(id, 0, Round(1.23 * line), 100, 0));
@@ -149,14 +148,10 @@ void PitchChangeDialog::LayoutControls()
     // rows apart.
     radio(kPitchChangeSemitonesRadioId);
     gap(0.3);
-    AddLabelWindowRowWeighted(table, this, kPitchChangeSemitonesLabelId, label, &semitoneWindow,
-                              Round(1.29 * line), 100);
-    gap(0.59);
+    AddValueRow(table, kPitchChangeSemitonesLabelId, label, &semitoneWindow);
     radio(kPitchChangePercentRadioId);
     gap(0.3);
-    AddLabelWindowRowWeighted(table, this, kPitchChangePercentLabelId, label, &percentWindow, Round(1.29 * line),
-                              100);
-    gap(0.59);
+    AddValueRow(table, kPitchChangePercentLabelId, label, &percentWindow);
     radio(kPitchChangeKeyRadioId);
     gap(0.3);
     AddLabelLineControlRowWeighted(table, this, kPitchChangeDetectedLabelId, label, kPitchChangeDetectedListId,
@@ -165,11 +160,7 @@ void PitchChangeDialog::LayoutControls()
     AddLabelLineControlRowWeighted(table, this, kPitchChangeTargetLabelId, label, kPitchChangeTargetListId,
                                    Round(1.23 * line), 100);
     gap(2);
-    AddLabelLineControlRowWeighted(table, this, kSpeedPitchPresetLabelId, label, kPitchChangePresetComboId,
-                                   Round(1.23 * line), 100);
-    table->BeginRow();
-    table->AddCell(new LGUILayoutCell(0, 0, 100, 100));
-    table->EndRow();
+    EndRows(table, label, kPitchChangePresetComboId);
 }
 
 void PitchChangeDialog::SetMode(int mode)
@@ -219,8 +210,7 @@ void PitchChangeDialog::SyncTargetKey()
 void PitchChangeDialog::OnCommand(int command, int extra)
 {
     plat::View* v = view.get();
-    const int chosen = LPullDownList::GetSelectedIndex(v, kPitchChangePresetComboId);
-    const int items = LPullDownList::GetItemCount(v, kPitchChangePresetComboId);
+    const int chosen = ChosenPresetRow(kPitchChangePresetComboId);
     KREffectDialog::OnCommand(command, extra);
     switch (command) {
     case kPitchChangeSemitonesId:
@@ -260,7 +250,7 @@ void PitchChangeDialog::OnCommand(int command, int extra)
         return;
     }
     case kEffectPresetChangedCommand:
-        if (chosen >= items - 2)
+        if (chosen < 0)
             return;
         if (chosen >= kSpeedPitchBuiltInPresets) {
             ApplySelectedPreset();

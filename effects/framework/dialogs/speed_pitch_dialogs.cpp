@@ -216,6 +216,35 @@ void SpeedPitchDialogBase::CreatePresetRow(int32_t id, const SpeedPitchPreset* p
     LPullDownList::SetSelectionChangeCommand(v, id, kEffectPresetChangedCommand);
 }
 
+int SpeedPitchDialogBase::ChosenPresetRow(int32_t listId)
+{
+    plat::View* v = view.get();
+    const int chosen = LPullDownList::GetSelectedIndex(v, listId);
+    return chosen >= LPullDownList::GetItemCount(v, listId) - 2 ? -1 : chosen;
+}
+
+LGUILayoutTable* SpeedPitchDialogBase::BeginRows()
+{
+    const double a = charWidthPixels, line = charHeightPixels;
+    return rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+}
+
+void SpeedPitchDialogBase::AddValueRow(LGUILayoutTable* table, int32_t labelId, int32_t labelWidth,
+                                       LEmbeddedWindow* control)
+{
+    AddLabelWindowRowWeighted(table, this, labelId, labelWidth, control, Round(1.29 * charHeightPixels), 100);
+    AddGap(table, charHeightPixels);
+}
+
+void SpeedPitchDialogBase::EndRows(LGUILayoutTable* table, int32_t labelWidth, int32_t listId)
+{
+    AddLabelLineControlRowWeighted(table, this, kSpeedPitchPresetLabelId, labelWidth, listId,
+                                   Round(1.23 * charHeightPixels), 100);
+    table->BeginRow();
+    table->AddCell(new LGUILayoutCell(0, 0, 100, 100));
+    table->EndRow();
+}
+
 void SpeedPitchDialogBase::RescalePreview(const LSoundSource& out, const LSoundSource* input)
 {
     // The waveform's stream measures the preview; the play stream follows it.
@@ -285,35 +314,21 @@ void SpeedChangeDialog::BuildControls()
 
 void SpeedChangeDialog::LayoutControls()
 {
-    const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t label = Round(24 * a);
-    LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
-    if (showDuration) {
-        AddLabelWindowRowWeighted(table, this, kSpeedChangeDurationLabelId, label, &durationWindow,
-                                  Round(1.29 * line), 100);
-        AddGap(table, line);
-    }
-    AddLabelWindowRowWeighted(table, this, kSpeedChangePercentLabelId, label, &percentWindow, Round(1.29 * line),
-                              100);
-    AddGap(table, line);
-    AddLabelLineControlRowWeighted(table, this, kSpeedPitchPresetLabelId, label, kSpeedChangePresetComboId,
-                                   Round(1.23 * line), 100);
-    table->BeginRow();
-    table->AddCell(new LGUILayoutCell(0, 0, 100, 100));
-    table->EndRow();
+    const int32_t label = Round(24 * charWidthPixels);
+    LGUILayoutTable* table = BeginRows();
+    if (showDuration)
+        AddValueRow(table, kSpeedChangeDurationLabelId, label, &durationWindow);
+    AddValueRow(table, kSpeedChangePercentLabelId, label, &percentWindow);
+    EndRows(table, label, kSpeedChangePresetComboId);
 }
 
 void SpeedChangeDialog::OnCommand(int command, int extra)
 {
-    plat::View* v = view.get();
-    const int chosen = LPullDownList::GetSelectedIndex(v, kSpeedChangePresetComboId);
-    const int items = LPullDownList::GetItemCount(v, kSpeedChangePresetComboId);
+    const int chosen = ChosenPresetRow(kSpeedChangePresetComboId);
     KREffectDialog::OnCommand(command, extra);
     switch (command) {
     case kEffectPresetChangedCommand:
-        // "Save Preset..." and "Delete Preset" are the base's.
-        if (chosen >= items - 2)
+        if (chosen < 0)
             return;
         if (chosen >= kSpeedPitchBuiltInPresets) {
             ApplySelectedPreset();
@@ -430,37 +445,22 @@ void SpeedAndPitchDialog::BuildControls()
 
 void SpeedAndPitchDialog::LayoutControls()
 {
-    const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t label = Round(24 * a);
-    LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
-    if (showDuration) {
-        AddLabelWindowRowWeighted(table, this, kSpeedPitchDurationLabelId, label, &durationWindow,
-                                  Round(1.29 * line), 100);
-        AddGap(table, line);
-    }
-    AddLabelWindowRowWeighted(table, this, kSpeedPitchSemitonesLabelId, label, &semitoneWindow,
-                              Round(1.29 * line), 100);
-    AddGap(table, line);
-    AddLabelWindowRowWeighted(table, this, kSpeedPitchPercentLabelId, label, &percentWindow, Round(1.29 * line),
-                              100);
-    AddGap(table, line);
-    AddLabelLineControlRowWeighted(table, this, kSpeedPitchPresetLabelId, label, kSpeedPitchPresetComboId,
-                                   Round(1.23 * line), 100);
-    table->BeginRow();
-    table->AddCell(new LGUILayoutCell(0, 0, 100, 100));
-    table->EndRow();
+    const int32_t label = Round(24 * charWidthPixels);
+    LGUILayoutTable* table = BeginRows();
+    if (showDuration)
+        AddValueRow(table, kSpeedPitchDurationLabelId, label, &durationWindow);
+    AddValueRow(table, kSpeedPitchSemitonesLabelId, label, &semitoneWindow);
+    AddValueRow(table, kSpeedPitchPercentLabelId, label, &percentWindow);
+    EndRows(table, label, kSpeedPitchPresetComboId);
 }
 
 void SpeedAndPitchDialog::OnCommand(int command, int extra)
 {
-    plat::View* v = view.get();
-    const int chosen = LPullDownList::GetSelectedIndex(v, kSpeedPitchPresetComboId);
-    const int items = LPullDownList::GetItemCount(v, kSpeedPitchPresetComboId);
+    const int chosen = ChosenPresetRow(kSpeedPitchPresetComboId);
     KREffectDialog::OnCommand(command, extra);
     switch (command) {
     case kEffectPresetChangedCommand:
-        if (chosen >= items - 2)
+        if (chosen < 0)
             return;
         if (chosen >= kSpeedPitchBuiltInPresets) {
             ApplySelectedPreset();

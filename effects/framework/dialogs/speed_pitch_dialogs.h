@@ -89,6 +89,15 @@ public:
     // "Preset:" and its pull-down: "Select Preset", the factory rows, the
     // user presets (unless the dialog appends them later); a choice sends 1004.
     void CreatePresetRow(int32_t listId, const SpeedPitchPreset* presets, bool userPresets = true);
+    // The preset row chosen, read before the base handles the command; -1
+    // for "Save Preset..." and "Delete Preset", which are the base's.
+    int ChosenPresetRow(int32_t listId);
+    // The rows' table inside the dialog's margins.
+    LGUILayoutTable* BeginRows();
+    // A label and value control row, then a gap.
+    void AddValueRow(LGUILayoutTable* table, int32_t labelId, int32_t labelWidth, LEmbeddedWindow* control);
+    // The preset row and the filler below it.
+    void EndRows(LGUILayoutTable* table, int32_t labelWidth, int32_t listId);
     // Stores the factor's preview length and keeps the play position in place.
     void RescalePreview(const LSoundSource& out, const LSoundSource* input);
 
