@@ -1,7 +1,7 @@
 #include "audio/storage/neural_separation_io.h"
 
-KRNeuralSeparationIO::KRNeuralSeparationIO(uint32_t rate_, int32_t channels_, uint32_t value_)
-    : rate(rate_), channels(channels_), value(value_)
+KRNeuralSeparationIO::KRNeuralSeparationIO(uint32_t rate_, int32_t channels_, uint32_t perChannel_)
+    : rate(rate_), channels(channels_), perChannel(perChannel_)
 {
 }
 

@@ -11,7 +11,8 @@
 
 struct KRNeuralSeparationIO
 {
-    KRNeuralSeparationIO(uint32_t rate, int32_t channels, uint32_t value);
+    // perChannel: separate every channel on its own instead of their mono mix.
+    KRNeuralSeparationIO(uint32_t rate, int32_t channels, uint32_t perChannel);
     // Resets every output that is in use (finishing an AudioCacheSink, which
     // completes its target list), then frees the buffers and the outputs.
     ~KRNeuralSeparationIO();
@@ -23,14 +24,16 @@ struct KRNeuralSeparationIO
 
     uint32_t rate;
     int32_t channels;
-    uint32_t settingA = 1; // set by the operation
-    uint32_t settingB = 2;
-    uint32_t value;
-    uint8_t reserved[9] = {};
+    uint32_t strength = 1; // 0 softer, 1 unchanged, 2 stronger
+    uint32_t mode = 2;     // 0 the rest, 1 the target, 2 both
+    uint32_t perChannel;
+    uint64_t frameReduction = 0; // frames fewer than 128 per batch
+    uint8_t reserved = 0;
     LSoundSink outputA;
     LSoundSink outputB;
     bool outputAUnused = true;
     bool outputBUnused = true;
+    // What reached an unused output: interleaved frames of `channels`.
     std::vector<float> bufferA;
     std::vector<float> bufferB;
 };

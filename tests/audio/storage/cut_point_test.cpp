@@ -352,8 +352,8 @@ TEST_F(BeatPositions, SeparationRecordFinishesTheOutputsItUsed)
     LCutListAudio voice;
     {
         KRNeuralSeparationIO io(44100, 2, 7);
-        EXPECT_EQ(io.settingA, 1u);
-        EXPECT_EQ(io.settingB, 2u);
+        EXPECT_EQ(io.strength, 1u);
+        EXPECT_EQ(io.mode, 2u);
         EXPECT_TRUE(io.outputAUnused && io.outputBUnused);
         LSoundSink sink;
         CreateAudioCacheSink(sink, &voice, 44100, 2);

@@ -1,0 +1,434 @@
+#include "neural/separation/separation_sink.h"
+
+#include "audio/stream/channel_convert.h"
+#include "audio/stream/fft_buffer.h"
+#include "core/threads/task_context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+uint8_t SinkChannels(const KRNeuralSeparationIO* io)
+{
+    return io && io->channels > 0 && io->channels <= 255 ? uint8_t(io->channels) : 1;
+}
+
+bool UsesA(uint32_t mode)
+{
+    return mode == kSeparationReduce || mode == kSeparationSplit;
+}
+
+bool UsesB(uint32_t mode)
+{
+    return mode == kSeparationIsolate || mode == kSeparationSplit;
+}
+
+} // namespace
+
+KRSeparationSink::KRSeparationSink(KRNeuralSeparationIO* io, LTaskContext* task, KRSeparationModel* model)
+    : LSoundSinkBase(io ? int32_t(io->rate) : kDefaultSampleRate, SinkChannels(io)), model_(model), io_(io)
+{
+    if (!model_ || !io_ || io_->channels < 1 || io_->channels > 255 ||
+        (model_->channelCount != 1 && model_->channelCount != channels_)) {
+        SetFailed();
+        return;
+    }
+    KRSeparationModel& m = *model_;
+    if (UsesA(m.mode))
+        m.outputA = io_->outputA;
+    if (UsesB(m.mode))
+        m.outputB = io_->outputB;
+    if (!Allocate()) {
+        SetFailed();
+        return;
+    }
+    m.worker = m.CreateWorker(task, m.bins, 0, m.framesPerBatch - 1, m.mode);
+    if (!m.worker)
+        SetFailed();
+}
+
+bool KRSeparationSink::Allocate()
+{
+    KRSeparationModel& m = *model_;
+    const uint64_t reduction = io_->frameReduction >= kSeparationBatchFrames ? 0 : io_->frameReduction;
+    uint32_t h = 0, n = 0;
+    m.GetFrameSizes(&h, &n);
+    const uint64_t samples = uint64_t(h) * (kSeparationBatchFrames - reduction);
+    if (m.channels.empty() || h == 0)
+        return false;
+    m.reallocate = m.channels.front().samplesPerBatch != samples;
+    for (KRSeparationChannel& c : m.channels)
+        c.samplesPerBatch = samples;
+    uint64_t order = 5;
+    while ((uint64_t(1) << order) < n && order < 16)
+        ++order;
+    m.fftOrder = order;
+    m.fftSize = uint32_t(1) << order;
+    m.bins = m.fftSize / 2;
+    m.hop = h;
+    m.framesPerBatch = samples < h ? 1 : samples / h;
+    m.blockCount = uint32_t((m.framesPerBatch + kSeparationBatchFrames - 1) / kSeparationBatchFrames);
+    m.outputLength = uint32_t((m.framesPerBatch - 1) * h + m.fftSize);
+    const uint64_t frames = m.framesPerBatch;
+    if (m.reallocate) {
+        for (KRSeparationChannel& c : m.channels) {
+            // Mode 0 never computes the target: no spectrogram B.
+            if ((UsesA(m.mode) && !c.spectrogramA.Allocate(frames, m.fftSize)) ||
+                (UsesB(m.mode) && !c.spectrogramB.Allocate(frames, m.fftSize)) ||
+                !c.maskA.Allocate(frames, m.fftSize) || !c.maskB.Allocate(frames, m.fftSize)) {
+                m.channels.front().samplesPerBatch = 0;
+                break;
+            }
+        }
+    }
+    if (m.channels.front().samplesPerBatch == 0)
+        return false;
+    if (m.window.size() != m.fftSize)
+        m.window = CreateHannWindow(m.fftSize);
+    if (m.fft.Size() != m.fftSize && !m.fft.Init(m.fftOrder))
+        return false;
+    return m.channelCount > 0 && frameBuffer_.TryAllocate(m.fftSize) &&
+           piece_.TryAllocate(uint64_t(kStreamBlockFrames) * channels_);
+}
+
+KRSeparationSink::~KRSeparationSink()
+{
+    Flush();
+}
+
+void KRSeparationSink::Finish()
+{
+    Flush();
+}
+
+void KRSeparationSink::Write(const float* samples, LSoundTime frames)
+{
+    if (HasFailed() || finished_)
+        return;
+    if (samples && frames > 0) {
+        const uint8_t c = model_->channelCount;
+        auto chunk = std::make_unique<Chunk>();
+        if (!chunk->samples.TryAllocate(uint64_t(frames) * c)) {
+            status_ = 2;
+            return;
+        }
+        if (c == 1 && channels_ > 1)
+            DownmixToMono(samples, channels_, frames, chunk->samples.Get());
+        else
+            memcpy(chunk->samples.Get(), samples, size_t(frames) * c * sizeof(float));
+        chunk->frames = chunk->remaining = uint64_t(frames);
+        pending_.push_back(std::move(chunk));
+        taken_ += uint64_t(frames);
+        frames_written_ += frames;
+    }
+    Consume(frames);
+}
+
+void KRSeparationSink::Consume(LSoundTime frames)
+{
+    KRSeparationModel& m = *model_;
+    const uint64_t h = m.hop;
+    const uint8_t c = m.channelCount;
+    for (;;) {
+        while (frameIndex_ < m.framesPerBatch && !pending_.empty()) {
+            Chunk& chunk = *pending_.front();
+            if (!current_) {
+                if (spare_)
+                    current_ = std::move(spare_);
+                else {
+                    current_ = std::make_unique<LSampleArray>();
+                    if (!current_->TryAllocate(h * c)) {
+                        current_.reset();
+                        status_ = 2;
+                        return;
+                    }
+                }
+            }
+            const uint64_t take = std::min(h - fill_, chunk.remaining);
+            memcpy(current_->Get() + fill_ * c, chunk.samples.Get() + chunk.offset * c, take * c * sizeof(float));
+            chunk.offset += take;
+            chunk.remaining -= take;
+            fill_ += take;
+            if (chunk.remaining == 0)
+                pending_.pop_front();
+            if (fill_ < h)
+                continue; // the next chunk, or wait for more input
+            blocks_.push_back(std::move(current_));
+            if (blocks_.size() == 3) {
+                spare_ = std::move(blocks_.front());
+                blocks_.pop_front();
+            }
+            fill_ = 0;
+            if (blocks_.size() >= 2)
+                MakeFrame();
+        }
+        if (frameIndex_ < m.framesPerBatch)
+            return;
+        frameIndex_ = 0;
+        if (!ProcessBatch(frames) || flushing_ || pending_.empty())
+            return;
+    }
+}
+
+void KRSeparationSink::MakeFrame()
+{
+    KRSeparationModel& m = *model_;
+    const uint64_t n = m.fftSize, h = m.hop, f = frameIndex_;
+    const uint8_t channels = m.channelCount;
+    const float* older = blocks_[blocks_.size() - 2]->Get();
+    const float* newer = blocks_.back()->Get();
+    float* buffer = frameBuffer_.Get();
+    for (uint8_t c = 0; c < channels; ++c) {
+        for (uint64_t k = 0; k < h; ++k) {
+            buffer[k] = older[k * channels + c];
+            buffer[h + k] = newer[k * channels + c];
+        }
+        // The batch's edges fade in and out: batches are masked on their own.
+        if (f == 0) {
+            for (uint64_t k = 0; k < n; ++k)
+                buffer[k] *= float(k) / float(n);
+        } else if (f == m.framesPerBatch - 1) {
+            for (uint64_t k = 0; k < n; ++k)
+                buffer[k] *= float(n - k) / float(n);
+        }
+        KRSeparationSpectrogram& s =
+            m.mode == kSeparationIsolate ? m.channels[c].spectrogramB : m.channels[c].spectrogramA;
+        float* re = s.Re(f);
+        float* im = s.Im(f);
+        LFFTBuffer::LoadWindowed(re, im, buffer, n, m.window.data());
+        m.fft.Forward(re, im);
+    }
+    ++frameIndex_;
+}
+
+bool KRSeparationSink::ProcessBatch(LSoundTime frames)
+{
+    KRSeparationModel& m = *model_;
+    for (uint8_t c = 0; c < m.channelCount; ++c)
+        Normalize(c);
+    LNullTaskContext never;
+    for (uint8_t c = 0; c < m.channelCount; ++c) {
+        uint32_t result = 2;
+        if (m.worker) {
+            m.worker->Point(&m.channels[c]);
+            m.worker->firstFrame = 0;
+            m.worker->lastFrame = m.framesPerBatch - 1;
+            result = m.worker->Run(&never);
+        }
+        if (result == 0)
+            result = m.PostProcessMasks(&never, c);
+        if (result == 0) {
+            ApplyMasks(c);
+            // Without its buffers the batch cannot be emitted, and an output
+            // with a hole in it is no result: the sink stops.
+            result = PrepareOutputs(c) ? 0 : 2;
+        }
+        if (result == 0) {
+            OverlapAdd(c);
+            result = DivideByWindowSum(c);
+        }
+        if (result != 0) {
+            status_ = result;
+            SetFailed();
+            return false;
+        }
+    }
+    Emit(frames);
+    status_ = 0;
+    return true;
+}
+
+void KRSeparationSink::Normalize(uint8_t channel)
+{
+    KRSeparationModel& m = *model_;
+    KRSeparationChannel& c = m.channels[channel];
+    KRSeparationSpectrogram& s = m.mode == kSeparationIsolate ? c.spectrogramB : c.spectrogramA;
+    const uint64_t count = m.framesPerBatch * m.fftSize;
+    float* re = s.re.Get();
+    float* im = s.im.Get();
+    float scale = -3.4028235e38f;
+    for (uint64_t i = 0; i < count; ++i)
+        scale = std::max(scale, std::sqrt(re[i] * re[i] + im[i] * im[i]));
+    if (scale > -0.0001f && scale < 0.0001f)
+        scale = 1.0f;
+    for (uint64_t i = 0; i < count; ++i) {
+        re[i] /= scale;
+        im[i] /= scale;
+    }
+    m.scale[channel] = scale;
+}
+
+void KRSeparationSink::ApplyMasks(uint8_t channel)
+{
+    KRSeparationModel& m = *model_;
+    KRSeparationChannel& c = m.channels[channel];
+    const KRSeparationSpectrogram& x = m.mode == kSeparationIsolate ? c.spectrogramB : c.spectrogramA;
+    const float scale = m.scale[channel];
+    const uint64_t n = m.fftSize;
+    // The magnitude |X| x scale x mask with X's phase is X x scale x mask.
+    for (uint64_t f = 0; f < m.framesPerBatch; ++f) {
+        const float* xr = x.Re(f);
+        const float* xi = x.Im(f);
+        if (UsesB(m.mode)) {
+            const float* mask = c.maskB.Frame(f);
+            float* re = c.spectrogramB.Re(f);
+            float* im = c.spectrogramB.Im(f);
+            for (uint64_t j = 0; j < n; ++j) {
+                const float g = scale * mask[j];
+                re[j] = xr[j] * g;
+                im[j] = xi[j] * g;
+            }
+        }
+        if (UsesA(m.mode)) {
+            const float* mask = c.maskA.Frame(f);
+            float* re = c.spectrogramA.Re(f);
+            float* im = c.spectrogramA.Im(f);
+            for (uint64_t j = 0; j < n; ++j) {
+                const float g = scale * mask[j];
+                re[j] = xr[j] * g;
+                im[j] = xi[j] * g;
+            }
+        }
+    }
+}
+
+bool KRSeparationSink::PrepareOutputs(uint8_t channel)
+{
+    KRSeparationModel& m = *model_;
+    KRSeparationChannel& c = m.channels[channel];
+    const uint64_t l = m.outputLength;
+    for (auto [used, out] : {std::pair{UsesA(m.mode), &c.outputA}, std::pair{UsesB(m.mode), &c.outputB}}) {
+        if (!used)
+            continue;
+        if (out->Count() != l && !out->Allocate(l))
+            return false;
+        std::fill(out->Get(), out->Get() + l, 0.0f);
+    }
+    return true;
+}
+
+void KRSeparationSink::OverlapAdd(uint8_t channel)
+{
+    KRSeparationModel& m = *model_;
+    KRSeparationChannel& c = m.channels[channel];
+    const uint64_t n = m.fftSize, h = m.hop;
+    const float* w = m.window.data();
+    for (uint64_t f = 0; f < m.framesPerBatch; ++f) {
+        const uint64_t stop = std::min<uint64_t>(n, c.samplesPerBatch - f * h);
+        for (auto [used, s, out] : {std::tuple{UsesA(m.mode), &c.spectrogramA, &c.outputA},
+                                    std::tuple{UsesB(m.mode), &c.spectrogramB, &c.outputB}}) {
+            if (!used)
+                continue;
+            float* re = s->Re(f);
+            float* im = s->Im(f);
+            m.fft.Inverse(re, im);
+            float* o = out->Get() + f * h;
+            for (uint64_t i = 0; i < stop; ++i)
+                o[i] += re[i] * w[i];
+        }
+    }
+}
+
+uint32_t KRSeparationSink::DivideByWindowSum(uint8_t channel)
+{
+    KRSeparationModel& m = *model_;
+    KRSeparationChannel& c = m.channels[channel];
+    const uint64_t l = m.outputLength, n = m.fftSize, h = m.hop;
+    const float* w = m.window.data();
+    if (!c.windowSum.Get() || c.windowSumLength < l) {
+        if (!c.windowSum.Allocate(l)) {
+            m.channels.front().samplesPerBatch = 0;
+            return 2;
+        }
+        float* sum = c.windowSum.Get();
+        for (uint64_t f = 0; f < m.framesPerBatch; ++f)
+            for (uint64_t i = 0; i < n; ++i)
+                sum[f * h + i] += w[i] * w[i];
+        c.windowSumLength = uint32_t(l);
+    }
+    const float* sum = c.windowSum.Get();
+    const uint64_t end = std::min<uint64_t>(c.samplesPerBatch, l);
+    for (NeuralArray* out : {UsesA(m.mode) ? &c.outputA : nullptr, UsesB(m.mode) ? &c.outputB : nullptr}) {
+        if (!out)
+            continue;
+        float* o = out->Get();
+        for (uint64_t p = 0; p < end; ++p)
+            if (sum[p] > 0.001f)
+                o[p] /= sum[p];
+    }
+    return 0;
+}
+
+void KRSeparationSink::Emit(LSoundTime frames)
+{
+    KRSeparationModel& m = *model_;
+    const uint64_t total = flushing_ ? flushLength_ : m.framesPerBatch * m.hop;
+    const uint64_t most = frames > 0 ? std::min<uint64_t>(uint64_t(frames), kStreamBlockFrames) : kStreamBlockFrames;
+    const uint8_t out = channels_;
+    const bool perChannel = m.channelCount == out && out > 1;
+    float* piece = piece_.Get();
+    for (int which = 0; which < 2; ++which) {
+        if (!(which == 0 ? UsesA(m.mode) : UsesB(m.mode)))
+            continue;
+        LSoundSink& sink = which == 0 ? m.outputA : m.outputB;
+        const bool unused = which == 0 ? io_->outputAUnused : io_->outputBUnused;
+        std::vector<float>& kept = which == 0 ? io_->bufferA : io_->bufferB;
+        for (uint64_t start = 0; start < total;) {
+            const uint64_t count = std::min(most, total - start);
+            for (uint8_t c = 0; c < out; ++c) {
+                const KRSeparationChannel& source = m.channels[perChannel ? c : 0];
+                const float* values = (which == 0 ? source.outputA : source.outputB).Get() + start;
+                for (uint64_t k = 0; k < count; ++k)
+                    piece[k * out + c] = values[k];
+            }
+            // An output nobody set keeps the pieces in the record.
+            if (unused)
+                kept.insert(kept.end(), piece, piece + count * out);
+            else
+                sink->Write(piece, LSoundTime(count));
+            start += count;
+        }
+    }
+    emitted_ += total;
+}
+
+void KRSeparationSink::Flush()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (HasFailed() || status_ != 0 || !model_)
+        return;
+    KRSeparationModel& m = *model_;
+    const uint64_t left = taken_ - emitted_;
+    if (left == 0)
+        return;
+    // Silence completes the block being filled and, when no block came
+    // before it, one more, so the last frames get their frame.
+    const uint64_t h = m.hop;
+    const uint64_t pad = (fill_ > 0 ? h - fill_ : h) + (blocks_.empty() ? h : 0);
+    auto chunk = std::make_unique<Chunk>();
+    if (!chunk->samples.TryAllocate(pad * m.channelCount)) {
+        status_ = 2;
+        SetFailed();
+        return;
+    }
+    std::fill(chunk->samples.Get(), chunk->samples.Get() + pad * m.channelCount, 0.0f);
+    chunk->frames = chunk->remaining = pad;
+    pending_.push_back(std::move(chunk));
+    flushing_ = true;
+    m.framesPerBatch = frameIndex_ + 1;
+    flushLength_ = left;
+    Consume(kStreamBlockFrames);
+}
+
+void CreateVocalSeparationStream(LSoundSink& out, KRNeuralSeparationIO* io, LTaskContext* task)
+{
+    const uint8_t channels = io && io->perChannel ? SinkChannels(io) : 1;
+    auto* model = new KRVocalSeparationModel(channels, io ? io->mode : kSeparationSplit);
+    if (io)
+        model->strength = io->strength;
+    out = LSoundSink(new KRSeparationSink(io, task, model));
+}
