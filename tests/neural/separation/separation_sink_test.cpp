@@ -1,0 +1,174 @@
+#include "neural/separation/separation_sink.h"
+
+#include "neural/separation/separation_test_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kBatch = 131072; // 128 frames x 1024
+
+std::vector<float> Noise(uint64_t frames, uint8_t channels, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+    std::vector<float> v(frames * channels);
+    for (float& x : v)
+        x = d(rng);
+    return v;
+}
+
+// Writes input through a sink over io in pieces of 8192 frames and lets
+// the sink go, which flushes the last batch.
+void Render(KRNeuralSeparationIO& io, KRSeparationModel* model, const std::vector<float>& input, uint8_t channels)
+{
+    LNullTaskContext task;
+    LSoundSink sink(new KRSeparationSink(&io, &task, model));
+    ASSERT_FALSE(sink->HasFailed());
+    const uint64_t frames = input.size() / channels;
+    for (uint64_t at = 0; at < frames; at += 8192)
+        sink->Write(input.data() + at * channels, LSoundTime(std::min<uint64_t>(8192, frames - at)));
+}
+
+// The periodic Hann window's square.
+double W2(uint64_t i)
+{
+    const double w = 0.5 * (1.0 - std::cos(2.0 * M_PI * double(i) / 2048.0));
+    return w * w;
+}
+
+class SeparationSink : public ::testing::Test
+{
+protected:
+    septest::InstalledComponents installed_{septest::ComponentsEnvironment::ZeroFolder()};
+};
+
+TEST_F(SeparationSink, ZeroNetworkSplitsIntoTwoHalvesThatAddUpToTheInput)
+{
+    const uint64_t frames = kBatch + 3000;
+    const std::vector<float> input = Noise(frames, 1, 1);
+    KRNeuralSeparationIO io(44100, 1, 0);
+    Render(io, new KRVocalSeparationModel(1, kSeparationSplit), input, 1);
+    ASSERT_EQ(io.bufferA.size(), frames);
+    ASSERT_EQ(io.bufferB.size(), frames);
+
+    // Batches start at 0 and 131072; the flush batch ends at the input's end.
+    auto nearEdge = [&](uint64_t p) {
+        for (uint64_t start : {uint64_t(0), kBatch})
+            if (p >= start && p < start + 2048)
+                return true;
+        return (p >= kBatch - 1024 && p < kBatch) || p + 1024 >= frames;
+    };
+    uint64_t checked = 0;
+    for (uint64_t p = 0; p < frames; ++p) {
+        if (nearEdge(p))
+            continue;
+        ASSERT_NEAR(io.bufferA[p], 0.5 * input[p], 1e-4) << p;
+        ASSERT_NEAR(io.bufferB[p], 0.5 * input[p], 1e-4) << p;
+        ASSERT_NEAR(io.bufferA[p] + io.bufferB[p], input[p], 1e-4) << p;
+        ++checked;
+    }
+    EXPECT_GT(checked, kBatch - 4096);
+
+    // The ramps: a batch's first frame fades in by k / N, its last fades out
+    // by (N - k) / N, and the overlap-add divides by the window's squares.
+    for (uint64_t start : {uint64_t(0), kBatch})
+        for (uint64_t k : {100u, 512u, 1000u}) {
+            if (W2(k) <= 0.001)
+                continue;
+            const uint64_t p = start + k;
+            EXPECT_NEAR(io.bufferA[p], 0.5 * input[p] * double(k) / 2048.0, 2e-5) << p;
+        }
+    for (uint64_t k : {1100u, 1500u, 2000u}) {
+        const uint64_t p = 127 * 1024 + k - 1024; // frame 127 at offset k - 1024, frame 126 at k
+        const double last = double(2048 - (k - 1024)) / 2048.0;
+        const double want = 0.5 * input[p] * (W2(k) + last * W2(k - 1024)) / (W2(k) + W2(k - 1024));
+        EXPECT_NEAR(io.bufferB[p], want, 2e-5) << p;
+    }
+}
+
+TEST_F(SeparationSink, EmitsExactlyAsManyFramesAsWereWritten)
+{
+    // 500: less than a block; 1024: one block; 1500: a block and a part;
+    // one batch and one block more.
+    for (uint64_t frames : {uint64_t(500), uint64_t(1024), uint64_t(1500), kBatch + 1024}) {
+        SCOPED_TRACE(frames);
+        const std::vector<float> input = Noise(frames, 1, 2);
+        KRNeuralSeparationIO io(48000, 1, 0);
+        io.mode = kSeparationReduce;
+        Render(io, new KRVocalSeparationModel(1, kSeparationReduce), input, 1);
+        EXPECT_EQ(io.bufferA.size(), frames);
+        EXPECT_TRUE(io.bufferB.empty());
+        // Past the first frame's ramp the reduced half of the input is there.
+        if (frames > 3000) {
+            EXPECT_NEAR(io.bufferA[2500], 0.5 * input[2500], 1e-4);
+            EXPECT_NEAR(io.bufferA[kBatch + 600], 0.5 * input[kBatch + 600] * 600.0 / 2048.0, 2e-5);
+        }
+    }
+}
+
+TEST_F(SeparationSink, ModeZeroHasNoTargetSpectrogramAndWritesItsOutputSink)
+{
+    struct Case
+    {
+        uint32_t mode;
+        bool a, b;
+    } cases[] = {{kSeparationReduce, true, false}, {kSeparationIsolate, false, true}, {kSeparationSplit, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        KRNeuralSeparationIO io(44100, 2, 0);
+        io.mode = c.mode;
+        LNullTaskContext task;
+        auto* model = new KRVocalSeparationModel(1, c.mode);
+        KRSeparationSink sink(&io, &task, model);
+        ASSERT_FALSE(sink.HasFailed());
+        const KRSeparationChannel& ch = model->channels[0];
+        EXPECT_EQ(ch.spectrogramA.IsAllocated(), c.a);
+        EXPECT_EQ(ch.spectrogramB.IsAllocated(), c.b);
+        EXPECT_EQ(ch.samplesPerBatch, kBatch);
+        EXPECT_EQ(model->framesPerBatch, 128u);
+        EXPECT_EQ(model->outputLength, 127u * 1024 + 2048);
+    }
+}
+
+TEST_F(SeparationSink, MonoModelWritesTheSameValueToEveryOutputChannel)
+{
+    const uint64_t frames = 3000;
+    std::vector<float> input = Noise(frames, 2, 3);
+    for (uint64_t i = 0; i < frames; ++i)
+        input[2 * i] = 0; // left silent: the mono mix still reaches both
+    KRNeuralSeparationIO io(44100, 2, 0);
+    io.mode = kSeparationIsolate;
+    Render(io, new KRVocalSeparationModel(1, kSeparationIsolate), input, 2);
+    ASSERT_EQ(io.bufferB.size(), 2 * frames);
+    float largest = 0;
+    for (uint64_t i = 0; i < frames; ++i) {
+        ASSERT_EQ(io.bufferB[2 * i], io.bufferB[2 * i + 1]);
+        largest = std::max(largest, std::fabs(io.bufferB[2 * i]));
+    }
+    EXPECT_GT(largest, 0.01f);
+}
+
+TEST_F(SeparationSink, WithoutItsComponentTheSinkFailsAndTakesNothing)
+{
+    SetModelComponentInstaller(nullptr);
+    KRNeuralSeparationIO io(44100, 1, 0);
+    LNullTaskContext task;
+    LSoundSink sink;
+    CreateVocalSeparationStream(sink, &io, &task);
+    EXPECT_TRUE(sink->HasFailed());
+    const std::vector<float> input = Noise(4000, 1, 4);
+    sink->Write(input.data(), 4000);
+    sink.Release();
+    EXPECT_TRUE(io.bufferA.empty());
+    EXPECT_TRUE(io.bufferB.empty());
+    auto* model = new KRVocalSeparationModel(2, kSeparationSplit); // neither 1 nor the sink's 1 channel
+    KRSeparationSink mismatched(&io, &task, model);
+    EXPECT_TRUE(mismatched.HasFailed());
+}
+
+} // namespace
