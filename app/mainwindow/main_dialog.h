@@ -1744,7 +1744,7 @@ public:
     }
     // The AI separation of the selection's copy (online first with level 3):
     // 0 done with sound replaced, 1 cancelled, 2 failed, 3 its component failed to install.
-    virtual int SeparateVocals(LTaskContext*, int32_t /*level*/, LCutListAudio* /*sound*/) { return 2; }
+    virtual int SeparateVocals(LTaskContext* task, int32_t level, LCutListAudio* sound);
     virtual bool RunReduceReverbDialog(KRFileWindow*, const LCutListAudio&, int32_t* /*level*/) { return false; }
     // The dereverberation of the selection's copy with the gain: 0, 1 or 2.
     virtual int DereverbAudio(LTaskContext*, float /*gain*/, LCutListAudio* /*sound*/) { return 2; }

@@ -2,6 +2,7 @@
 
 #include "app/components/component_download.h"
 #include "app/components/components_folder.h"
+#include "app/mainwindow/commands/neural_separation_runner.h"
 #include "app/shell/web_links.h"
 #include "audio/analysis/speech_engines.h"
 #include "core/files/app_folders.h"
@@ -50,6 +51,7 @@ void InstallNeuralSeams()
 {
     SetModelComponentInstaller(InstallModelComponentFile);
     SetSystemRecognizerInstaller(InstallSystemRecognizerComponent);
+    InstallLocalNeuralJobRunner();
 }
 
 void LoadUsageCounts()

@@ -16,7 +16,8 @@ bool InstallModelComponentFile(LTaskContext* task, const char* name, char folder
 // The system speech recognizer component ("SpeechRecognizer", our library
 // beside the program) through the same install-on-demand path.
 bool InstallSystemRecognizerComponent(LTaskContext* task, char path[260]);
-// Hands both installers to the neural library. Once per process.
+// Hands both installers to the neural library and the local separation
+// jobs to the main window's neural tools. Once per process.
 void InstallNeuralSeams();
 
 // The usage counts file: "KlangorCounts.txt" in the caches folder, in native

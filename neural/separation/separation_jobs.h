@@ -7,6 +7,7 @@
 
 #include "audio/storage/cut_list.h"
 #include "audio/stream/mix_source.h"
+#include "neural/separation/separation_model.h" // the modes
 
 #include <cstdint>
 

@@ -78,10 +78,11 @@ uint32_t KRSeparationWorker::Run(LTaskContext* task)
         const uint64_t base = firstFrame + block * kColumns;
         const uint64_t count = std::min(kColumns, lastFrame + 1 - base);
 
-        // A short batch needs context before its frames. The history holds
-        // the latest 128 frames in time order; moving it left by n leaves the
-        // previous frames that came just before this batch, in time order, in
-        // the columns before the new ones (zeros while the history is new).
+        // A short batch needs context before its frames, and which earlier
+        // frames fill it is our choice: the ones just before the batch, in
+        // time order. The history holds the latest 128 frames in time order,
+        // so moving it left by n puts them in the columns before the new ones
+        // (zeros while the history is new).
         for (uint64_t b = 0; pad > 0 && b < bins; ++b) {
             if (b % kCancelStride == 0 && Cancelled(task))
                 return 1;

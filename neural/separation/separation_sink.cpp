@@ -5,6 +5,7 @@
 #include "core/threads/task_context.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -111,7 +112,9 @@ void KRSeparationSink::Write(const float* samples, LSoundTime frames)
         const uint8_t c = model_->channelCount;
         auto chunk = std::make_unique<Chunk>();
         if (!chunk->samples.TryAllocate(uint64_t(frames) * c)) {
+            // Input that cannot be kept would leave a hole in the outputs.
             status_ = 2;
+            SetFailed();
             return;
         }
         if (c == 1 && channels_ > 1)
@@ -142,6 +145,7 @@ void KRSeparationSink::Consume(LSoundTime frames)
                     if (!current_->TryAllocate(h * c)) {
                         current_.reset();
                         status_ = 2;
+                        SetFailed();
                         return;
                     }
                 }
@@ -215,7 +219,9 @@ bool KRSeparationSink::ProcessBatch(LSoundTime frames)
             m.worker->Point(&m.channels[c]);
             m.worker->firstFrame = 0;
             m.worker->lastFrame = m.framesPerBatch - 1;
+            const auto start = std::chrono::steady_clock::now();
             result = m.worker->Run(&never);
+            networkSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         if (result == 0)
             result = m.PostProcessMasks(&never, c);
@@ -268,29 +274,24 @@ void KRSeparationSink::ApplyMasks(uint8_t channel)
     const float scale = m.scale[channel];
     const uint64_t n = m.fftSize;
     // The magnitude |X| x scale x mask with X's phase is X x scale x mask.
-    for (uint64_t f = 0; f < m.framesPerBatch; ++f) {
+    // B first: in mode 2 both read spectrogram A, which A's pass overwrites.
+    auto apply = [&](uint64_t f, const KRSeparationMasks& masks, KRSeparationSpectrogram& out) {
         const float* xr = x.Re(f);
         const float* xi = x.Im(f);
-        if (UsesB(m.mode)) {
-            const float* mask = c.maskB.Frame(f);
-            float* re = c.spectrogramB.Re(f);
-            float* im = c.spectrogramB.Im(f);
-            for (uint64_t j = 0; j < n; ++j) {
-                const float g = scale * mask[j];
-                re[j] = xr[j] * g;
-                im[j] = xi[j] * g;
-            }
+        const float* mask = masks.Frame(f);
+        float* re = out.Re(f);
+        float* im = out.Im(f);
+        for (uint64_t j = 0; j < n; ++j) {
+            const float g = scale * mask[j];
+            re[j] = xr[j] * g;
+            im[j] = xi[j] * g;
         }
-        if (UsesA(m.mode)) {
-            const float* mask = c.maskA.Frame(f);
-            float* re = c.spectrogramA.Re(f);
-            float* im = c.spectrogramA.Im(f);
-            for (uint64_t j = 0; j < n; ++j) {
-                const float g = scale * mask[j];
-                re[j] = xr[j] * g;
-                im[j] = xi[j] * g;
-            }
-        }
+    };
+    for (uint64_t f = 0; f < m.framesPerBatch; ++f) {
+        if (UsesB(m.mode))
+            apply(f, c.maskB, c.spectrogramB);
+        if (UsesA(m.mode))
+            apply(f, c.maskA, c.spectrogramA);
     }
 }
 

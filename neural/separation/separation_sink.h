@@ -36,6 +36,8 @@ public:
     KRSeparationModel* Model() const { return model_.get(); }
     // 0, or 2 after a failed step (an emitted batch clears it).
     uint32_t Status() const { return status_; }
+    // Seconds spent in the network passes so far, for measurements.
+    double NetworkSeconds() const { return networkSeconds_; }
 
 private:
     struct Chunk
@@ -73,6 +75,7 @@ private:
     std::unique_ptr<LSampleArray> spare_; // the block let go, filled next
     LSampleArray piece_;                  // one emitted piece, the sink's channels
     bool finished_ = false;
+    double networkSeconds_ = 0;
     // Frames taken in and frames handed on, for the flush.
     uint64_t taken_ = 0;
     uint64_t emitted_ = 0;

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -169,6 +174,54 @@ TEST_F(SeparationSink, WithoutItsComponentTheSinkFailsAndTakesNothing)
     auto* model = new KRVocalSeparationModel(2, kSeparationSplit); // neither 1 nor the sink's 1 channel
     KRSeparationSink mismatched(&io, &task, model);
     EXPECT_TRUE(mismatched.HasFailed());
+}
+
+TEST_F(SeparationSink, OutputBuffersThatCannotBeAllocatedFailTheSinkAndEmitNothing)
+{
+    // In a child: once the network has its arrays, the address space is
+    // capped so the batch's 528 KB output buffer cannot be had (the worker's
+    // tensor and history are made before).
+    EXPECT_EXIT(
+        {
+            mallopt(M_MMAP_THRESHOLD, 128 * 1024); // large blocks from fresh mappings
+            KRNeuralSeparationIO io(44100, 1, 0);
+            io.mode = kSeparationReduce;
+            LNullTaskContext task;
+            auto* model = new KRVocalSeparationModel(1, kSeparationReduce);
+            KRSeparationSink sink(&io, &task, model);
+            if (sink.HasFailed() || !model->worker->tensor.Allocate(kSeparationInputSize) ||
+                !model->channels[0].history.Allocate(kSeparationInputSize))
+                _exit(3);
+            const std::vector<float> input = Noise(1500, 1, 5);
+            sink.Write(input.data(), 1500);
+            long pages = 0;
+            FILE* statm = fopen("/proc/self/statm", "r");
+            if (!statm || fscanf(statm, "%ld", &pages) != 1)
+                _exit(4);
+            fclose(statm);
+            rlimit cap{};
+            cap.rlim_cur = cap.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 256 * 1024;
+            if (setrlimit(RLIMIT_AS, &cap) != 0)
+                _exit(5);
+            // Free blocks the process already holds would serve the request:
+            // take every one of that size first.
+            std::vector<void*> held;
+            held.reserve(4096);
+            while (held.size() < 4096)
+                if (void* p = malloc(model->outputLength * sizeof(float)))
+                    held.push_back(p);
+                else
+                    break;
+            sink.Finish();
+            const bool maskMade = model->channels[0].maskA.Frame(0)[5] == 0.5f;
+            const bool ok = sink.HasFailed() && sink.Status() == 2 && maskMade &&
+                            !model->channels[0].outputA.Get() && io.bufferA.empty();
+            if (!ok)
+                fprintf(stderr, "failed %d status %u mask %d output %d emitted %zu\n", sink.HasFailed(),
+                        sink.Status(), maskMade, model->channels[0].outputA.Get() != nullptr, io.bufferA.size());
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,0 +1,13 @@
+#pragma once
+
+// The local separation jobs behind `RunNeuralJob`: vocals and drums by stem
+// (isolate keeps the target, reduce the rest, split keeps the target and
+// hands the rest back as `other`, amplify mixes both by the stored
+// percentages) and the noisy-voice cleaning. The online kind is not theirs
+// and fails here.
+
+#include "app/mainwindow/commands/tool_commands.h"
+
+int RunLocalNeuralJob(LTaskContext* task, NeuralJobRequest* request);
+// Hands RunLocalNeuralJob to SetNeuralJobRunner. Once per process.
+void InstallLocalNeuralJobRunner();
