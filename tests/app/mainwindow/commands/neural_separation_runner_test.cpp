@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/commands/neural_separation_runner.h"
 #include "app/mainwindow/main_dialog.h"
+#include "app/startup/startup_seams.h"
 
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
@@ -169,6 +170,22 @@ TEST_F(NeuralSeparationRunner, MissingModelIsAFailedDownloadAndOnlineIsNotLocal)
     LNullTaskContext task;
     EXPECT_EQ(RunLocalNeuralJob(&task, &online), kNeuralJobFailed);
     EXPECT_FALSE(online.downloadFailed);
+}
+
+TEST_F(NeuralSeparationRunner, StartUpHandsTheLocalJobsToTheMainWindowsTools)
+{
+    SetNeuralJobRunner(nullptr);
+    InstallNeuralSeams();
+    SetModelComponentInstaller(InstallFromFolder); // no download here
+    LCutListAudio audio = input_;
+    NeuralJobRequest request;
+    request.kind = NeuralJobKind::kSeparateDrums;
+    request.stem = NeuralStem::kReduce;
+    request.audio = &audio;
+    LNullTaskContext task;
+    EXPECT_EQ(RunNeuralJob(&task, &request), kNeuralJobDone);
+    SetNeuralJobRunner(nullptr);
+    ExpectScaled(audio, 0.5f);
 }
 
 TEST_F(NeuralSeparationRunner, ReduceVocalsSeparationReplacesTheSoundOrAnswersThree)
