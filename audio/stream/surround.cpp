@@ -49,24 +49,32 @@ void ComputeSpeakerGains(double x, double y, const SpeakerPosition* speakers, in
         return;
     std::vector<double> d(count);
     double sum = 0.0;
+    int onSpeaker = -1;
     for (int i = 0; i < count; ++i) {
         const double dx = speakers[i].x - x, dy = speakers[i].y - y;
         d[i] = std::sqrt(dx * dx + dy * dy + height * height);
-        if (!speakers[i].excluded)
-            sum += speakers[i].gain * speakers[i].gain / (d[i] * d[i]);
+        const double w = speakers[i].gain;
+        // A speaker of weight 0 (or less) takes no part; 0/0 must not reach the sum.
+        if (speakers[i].excluded || !(w > 0.0))
+            continue;
+        if (d[i] == 0.0) {
+            if (onSpeaker < 0)
+                onSpeaker = i;
+            continue;
+        }
+        sum += w * w / (d[i] * d[i]);
     }
     const double root = std::sqrt(sum);
+    const bool usable = std::isfinite(root) && root > 0.0;
     for (int i = 0; i < count; ++i) {
-        if (speakers[i].excluded) {
+        const double w = speakers[i].gain;
+        if (onSpeaker >= 0)
+            // Standing on a speaker: the first such in channel order plays alone.
+            gains[i] = i == onSpeaker ? 1.0 : 0.0;
+        else if (speakers[i].excluded || !(w > 0.0) || !usable)
             gains[i] = 0.0;
-            continue;
-        }
-        // Standing on a speaker: it alone plays.
-        if (d[i] == 0.0) {
-            gains[i] = 1.0;
-            continue;
-        }
-        gains[i] = std::isfinite(root) && root > 0.0 ? speakers[i].gain / (d[i] * root) : 0.0;
+        else
+            gains[i] = w / (d[i] * root);
     }
 }
 

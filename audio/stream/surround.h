@@ -21,7 +21,9 @@ struct SpeakerPosition
 };
 
 // Constant-power gains for a point: nearer speakers get more, excluded ones
-// nothing; the squared gains sum to 1.
+// and those of weight 0 nothing; the squared gains sum to 1. A point on a
+// speaker of weight above 0 gives that speaker (the first such) everything;
+// with no speaker to share in, all gains are 0. Never NaN or infinite.
 void ComputeSpeakerGains(double x, double y, const SpeakerPosition* speakers, int count, double* gains,
                          double height);
 

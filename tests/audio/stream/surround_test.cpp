@@ -189,3 +189,39 @@ TEST(SurroundChannelStreams, MutedChannelPlaysSilence)
     fold.Read(&one, 1);
     EXPECT_EQ(one, 1.0f);
 }
+
+// Where the distance formula has no value: every gain stays finite and the
+// non-excluded squares sum to 1, or all are 0 when no speaker can play.
+TEST(SurroundGains, DegenerateCasesStayFinite)
+{
+    struct Case
+    {
+        const char* what;
+        double x, y, blur;
+        std::vector<SpeakerPosition> speakers;
+        std::vector<double> expected; // empty: only the sum of squares is checked
+    };
+    const std::vector<Case> cases = {
+        {"on a speaker, blur 0", 1, 0, 0, {{0, -1, 0, 1, 0}, {0, 1, 0, 1, 0}}, {0, 1}},
+        {"on two stacked speakers: the first", 1, 0, 0, {{0, 1, 0, 1, 0}, {0, 1, 0, 1, 0}}, {1, 0}},
+        {"on a weight-0 speaker", 1, 0, 0, {{0, -1, 0, 1, 0}, {0, 1, 0, 0, 0}}, {1, 0}},
+        {"weight 0 elsewhere", 0.3, 0.2, 0.1, {{0, -1, 0, 0.5, 0}, {0, 1, 0, 0, 0}}, {1, 0}},
+        {"all weights 0", 0, 0, 0.1, {{0, -1, 0, 0, 0}, {0, 1, 0, 0, 0}}, {0, 0}},
+        {"all LFE", 0, 0, 0.1, {{0, -1, 0, 1, 1}, {0, 1, 0, 1, 1}}, {0, 0}},
+        {"on an LFE speaker", 0, 0.75, 0, {{0, 0, 0.75, 1, 1}, {0, 0, 1, 1, 0}, {0, 1, 0, 1, 0}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> g(c.speakers.size(), -7.0);
+        ComputeSpeakerGains(c.x, c.y, c.speakers.data(), int(c.speakers.size()), g.data(), c.blur);
+        for (double v : g)
+            EXPECT_TRUE(std::isfinite(v));
+        if (c.expected.empty()) {
+            EXPECT_EQ(g[0], 0.0);
+            EXPECT_NEAR(SquaredSum(g), 1.0, 1e-9);
+        } else {
+            for (size_t i = 0; i < g.size(); ++i)
+                EXPECT_EQ(g[i], c.expected[i]) << i;
+        }
+    }
+}
