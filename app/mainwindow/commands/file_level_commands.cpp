@@ -4,6 +4,7 @@
 // a changed BPM; the recent effects the selection tool bars offer.
 
 #include "app/mainwindow/main_dialog.h"
+#include "effects/framework/dialogs/save_all_dialog.h"
 
 #include "editor/files/save_commands.h"
 #include "core/files/app_folders.h"
@@ -313,12 +314,12 @@ void MainDialog::RefreshSelectionMenus()
     UnlockFileWindowList();
 }
 
-// Until their dialogs and engines land these refuse.
-bool MainDialog::RunSaveAllDialog(const char*, const char*)
+bool MainDialog::RunSaveAllDialog(const char* folder, const char* title)
 {
-    return false;
+    return ::RunSaveAllDialog(view.get(), folder, title);
 }
 
+// Until their dialogs and engines land these refuse.
 bool MainDialog::RunCdTrackDialog(int, std::vector<KRCdTrack>*)
 {
     return false;

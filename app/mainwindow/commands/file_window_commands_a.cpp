@@ -8,6 +8,7 @@
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/shell/recent_files.h"
 #include "editor/files/new_file.h"
+#include "effects/framework/dialogs/convert_channels_dialog.h"
 #include "audio/storage/cut_list.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
@@ -18,6 +19,7 @@
 #include "toolkit/window/dialogs/message_box.h"
 
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -298,8 +300,13 @@ bool MainDialog::AskNewFileDefaults()
     return RunNewFileDialog(view.get(), false);
 }
 
-// The Convert Channels dialog comes with its part; until then it refuses.
-bool MainDialog::RunConvertChannelsDialog(int*)
+bool MainDialog::RunConvertChannelsDialog(int* channels)
 {
-    return false;
+    if (!channels)
+        return false;
+    uint8_t count = uint8_t(std::clamp(*channels, 0, 255));
+    if (!::RunConvertChannelsDialog(view.get(), &count))
+        return false;
+    *channels = count;
+    return true;
 }

@@ -672,7 +672,9 @@ void MainDialog::RunEpilogue(int command)
 
 bool MainDialog::ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const char* title)
 {
-    LMessageBox box(view.get(), "The command works on all channels. Return to the default mode to use it?",
+    LMessageBox box(view.get(),
+                    "This operation is not supported in Separate Channel Editing mode. Would you like to change "
+                    "to Default mode and continue?",
                     title);
     box.style = 0;
     strcpy(box.button1, "Default Mode");

@@ -215,6 +215,9 @@ TEST_F(MainDialogDispatch, SeparateChannelModeAsksBeforeGuardedCommands)
         if (c.title) {
             ASSERT_EQ(alerts_.size(), 1u) << c.command;
             EXPECT_EQ(alerts_[0].substr(0, alerts_[0].find('|')), c.title);
+            EXPECT_EQ(alerts_[0].substr(alerts_[0].find('|') + 1),
+                      "This operation is not supported in Separate Channel Editing mode. Would you like to "
+                      "change to Default mode and continue?");
         } else {
             EXPECT_TRUE(alerts_.empty());
         }
