@@ -296,8 +296,9 @@ TEST_F(TfftWindowTest, ControlsImagesAndToolTips)
         plat::View* v = Control(r.id);
         ASSERT_NE(v, nullptr) << r.id;
         EXPECT_EQ(v->ToolTip(), r.tip) << r.id;
-        if (r.image)
+        if (r.image) {
             EXPECT_EQ(Image(r.id), r.image) << r.id;
+        }
     }
     EXPECT_EQ(dialog->panel.view.get(), Control(81));
     EXPECT_NE(Control(106), nullptr);
@@ -414,9 +415,11 @@ TEST_F(TfftWindowTest, ClicksAndButtonsReachTheHost)
     Drain();
     const int64_t want = 44100 + std::llround(double(x) * 88200 / double(panel.width));
     EXPECT_TRUE(host.Received(kTfftMoveCursor)) << "the panel's 48 goes on as 51";
-    for (const AnalysisMessage& m : host.messages)
-        if (m[0] == kTfftMoveCursor)
+    for (const AnalysisMessage& m : host.messages) {
+        if (m[0] == kTfftMoveCursor) {
             EXPECT_EQ(m[2], want);
+        }
+    }
     dialog->OnCommand(kTfftReselectId, 0);
     Drain();
     EXPECT_TRUE(host.Received(kTfftReselect));
