@@ -120,21 +120,14 @@ private:
     int fd_ = -1;
 };
 
-// Reads header lines up to the Location line; false at an empty or unreadable line.
+// Reads the header lines for the Location; false when there is none or they cannot be read.
 bool FindLocation(LTaskContext* ctx, LSocketConnection* c, std::string* location)
 {
-    LStringLongTemplate<char> line;
-    for (;;) {
-        if (c->ReadLine(ctx, &line, kRedirectLineMs) != kNetDone || line.IsEmpty())
-            return false;
-        if (StartsWithNoCase(line.Text(), "Location:")) {
-            const char* at = line.Text() + 9;
-            while (*at == ' ' || *at == '\t')
-                ++at;
-            *location = at;
-            return true;
-        }
-    }
+    LHttpHeaders headers;
+    if (ReadHttpHeaders(ctx, c, kRedirectLineMs, &headers) != kNetDone || headers.location.empty())
+        return false;
+    *location = headers.location;
+    return true;
 }
 
 int FetchToFile(LTaskContext* ctx, const char* url, const char* filePath, bool followRedirects,
@@ -201,21 +194,12 @@ int FetchToFile(LTaskContext* ctx, const char* url, const char* filePath, bool f
     if (status < 200 || status > 299)
         return kNetFailed;
 
-    bool hasLength = false;
-    uint64_t contentLength = 0;
-    LStringLongTemplate<char> line;
-    for (;;) {
-        result = c.ReadLine(ctx, &line, kDownloadMs);
-        if (result != kNetDone)
-            return result;
-        if (line.IsEmpty())
-            break;
-        if (std::strncmp(line.Text(), "Content-Length: ", 16) == 0) {
-            if (!ParseContentLength(line.Text() + 16, &contentLength))
-                return kNetFailed;
-            hasLength = true;
-        }
-    }
+    LHttpHeaders headers;
+    result = ReadHttpHeaders(ctx, &c, kDownloadMs, &headers);
+    if (result != kNetDone)
+        return result;
+    bool hasLength = headers.hasLength;
+    uint64_t contentLength = headers.contentLength;
     DownloadFile file(filePath);
     if (!file.Open())
         return kNetFailed;
@@ -347,20 +331,12 @@ int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* e
         return kNetFailed;
     }
 
-    bool hasLength = false;
-    uint64_t contentLength = 0;
-    for (;;) {
-        result = c.ReadLine(ctx, &line, kGetLineMs);
-        if (result != kNetDone)
-            return result;
-        if (line.IsEmpty())
-            break;
-        if (StartsWithNoCase(line.Text(), "Content-Length: ")) {
-            if (!ParseContentLength(line.Text() + 16, &contentLength))
-                return kNetFailed;
-            hasLength = true;
-        }
-    }
+    LHttpHeaders headers;
+    result = ReadHttpHeaders(ctx, &c, kGetLineMs, &headers);
+    if (result != kNetDone)
+        return result;
+    bool hasLength = headers.hasLength;
+    uint64_t contentLength = headers.contentLength;
     Progress(ctx, 0.15);
     if (response && hasLength && contentLength > maxResponseBytes)
         return kNetFailed;

@@ -38,12 +38,6 @@ void Progress(LTaskContext* ctx, double value)
         ctx->SetProgress(value);
 }
 
-bool StartsWithNoCase(const LStringLongTemplate<char>& text, const char* prefix)
-{
-    size_t n = std::strlen(prefix);
-    return text.Length() >= n && strncasecmp(text.Text(), prefix, n) == 0;
-}
-
 bool ParseHexSize(const char* line, uint64_t* size)
 {
     size_t i = 0;
@@ -247,6 +241,55 @@ bool ParseContentLength(const char* text, uint64_t* length)
     return true;
 }
 
+namespace {
+
+// The value after "Name:" when line starts with it in any case, else null.
+const char* HeaderValue(const char* line, const char* name)
+{
+    size_t n = std::strlen(name);
+    if (strncasecmp(line, name, n) != 0 || line[n] != ':')
+        return nullptr;
+    const char* value = line + n + 1;
+    while (*value == ' ' || *value == '\t')
+        ++value;
+    return value;
+}
+
+} // namespace
+
+bool TakeHttpHeaderLine(const char* line, LHttpHeaders* out)
+{
+    if (const char* value = HeaderValue(line, "Content-Length")) {
+        uint64_t length = 0;
+        if (!ParseContentLength(value, &length) || (out->hasLength && length != out->contentLength))
+            return false;
+        out->contentLength = length;
+        out->hasLength = true;
+    } else if (const char* value = HeaderValue(line, "Transfer-Encoding")) {
+        out->chunked = strncasecmp(value, "chunked", 7) == 0;
+    } else if (const char* value = HeaderValue(line, "Location")) {
+        out->location = value;
+        while (!out->location.empty() && (out->location.back() == ' ' || out->location.back() == '\t'))
+            out->location.pop_back();
+    }
+    return true;
+}
+
+int ReadHttpHeaders(LTaskContext* ctx, LSocketConnection* c, uint32_t lineMs, LHttpHeaders* out)
+{
+    *out = LHttpHeaders();
+    LStringLongTemplate<char> line;
+    for (;;) {
+        int result = c->ReadLine(ctx, &line, lineMs);
+        if (result != kNetDone)
+            return result;
+        if (line.IsEmpty())
+            return kNetDone;
+        if (!TakeHttpHeaderLine(line.Text(), out))
+            return kNetFailed;
+    }
+}
+
 int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const char* trailer,
                 const char* extraHeaders, const char* uploadPath, const LStringLongTemplate<char>* body,
                 LStringLongTemplate<char>* response, const char* contentType, uint64_t maxResponseBytes)
@@ -368,29 +411,15 @@ int ReadHttpResponse(LTaskContext* ctx, LSocketConnection* connection, LStringLo
     if (!response)
         return outcome;
 
-    bool hasLength = false;
-    bool chunked = false;
-    uint64_t contentLength = 0;
-    for (;;) {
-        result = c.ReadLine(ctx, &line, kHeadLineMs);
-        if (result != kNetDone)
-            return result;
-        if (line.IsEmpty())
-            break;
-        if (StartsWithNoCase(line, "Content-Length: ")) {
-            if (!ParseContentLength(line.Text() + 16, &contentLength))
-                return kNetFailed;
-            hasLength = true;
-        } else if (StartsWithNoCase(line, "Transfer-Encoding: ")) {
-            const char* coding = line.Text() + 19;
-            chunked = strncasecmp(coding, "chunked", 7) == 0;
-        }
-    }
+    LHttpHeaders headers;
+    result = ReadHttpHeaders(ctx, &c, kHeadLineMs, &headers);
+    if (result != kNetDone)
+        return result;
 
-    if (chunked) {
+    if (headers.chunked) {
         result = ReceiveChunkedBody(ctx, &c, response, maxResponseBytes);
-    } else if (hasLength) {
-        result = ReceiveLengthBody(ctx, &c, contentLength, response, maxResponseBytes);
+    } else if (headers.hasLength) {
+        result = ReceiveLengthBody(ctx, &c, headers.contentLength, response, maxResponseBytes);
     } else {
         // No framing: lines up to an empty one or the end of the connection.
         // A line may be as long as the rest of the cap allows, plus one byte
@@ -541,20 +570,12 @@ int HttpRequestSimple(LTaskContext* ctx, const char* method, const char* url, co
         return kNetFailed;
     if (status)
         *status = code;
-    bool hasLength = false;
-    uint64_t length = 0;
-    for (;;) {
-        result = c.ReadLine(ctx, &line, receiveTimeoutMs);
-        if (result != kNetDone)
-            return result;
-        if (line.IsEmpty())
-            break;
-        if (!hasLength && std::strncmp(line.Text(), "Content-Length:", 15) == 0) {
-            if (!ParseContentLength(line.Text() + 15, &length))
-                return kNetFailed;
-            hasLength = true;
-        }
-    }
+    LHttpHeaders headers;
+    result = ReadHttpHeaders(ctx, &c, receiveTimeoutMs, &headers);
+    if (result != kNetDone)
+        return result;
+    bool hasLength = headers.hasLength;
+    uint64_t length = headers.contentLength;
     uint8_t piece[32768];
     if (hasLength) {
         while (length) {

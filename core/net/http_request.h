@@ -35,6 +35,22 @@ int ConnectHttpUrl(LTaskContext* ctx, LSocketConnection* c, const LHttpUrl& addr
 int ParseHttpStatusCode(const char* line);
 // A Content-Length value: decimal digits, blanks around, 64 bits; false for anything else.
 bool ParseContentLength(const char* text, uint64_t* length);
+// What a response's header lines say about its body and where it moved to.
+struct LHttpHeaders
+{
+    bool hasLength = false;
+    uint64_t contentLength = 0;
+    bool chunked = false;
+    std::string location;
+};
+// One header line into out. Names match in any case and blanks around the
+// value are skipped, as HTTP has it. False for a Content-Length that is not a
+// number or that differs from an earlier one (the body's end would be a guess).
+bool TakeHttpHeaderLine(const char* line, LHttpHeaders* out);
+// Reads the header lines of a response up to the empty one (each within
+// lineMs); 0 done, 1 cancelled, 2 failed or a bad header. Every reader of
+// response headers goes through here.
+int ReadHttpHeaders(LTaskContext* ctx, LSocketConnection* c, uint32_t lineMs, LHttpHeaders* out);
 // A method, target or host: printable, no blanks, CR or LF.
 bool IsSafeRequestToken(const char* text);
 // Extra header lines joined by CR LF, each "Name: value", no trailing line break.

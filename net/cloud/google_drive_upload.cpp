@@ -34,23 +34,12 @@ int ReadAnswer(LTaskContext* ctx, LSocketConnection* c, LStringLongTemplate<char
     int status = ParseHttpStatusCode(line.Text());
     if (status < 200 || status > 299)
         return kCloudFailed;
-    bool hasLength = false;
-    uint64_t length = 0;
-    for (;;) {
-        result = c->ReadLine(ctx, &line, 60000);
-        if (result != kCloudDone)
-            return result;
-        if (line.IsEmpty())
-            break;
-        if (!hasLength && std::strncmp(line.Text(), "Content-Length:", 15) == 0) {
-            const char* p = line.Text() + 15;
-            while (*p == ' ' || *p == '\t')
-                ++p;
-            if (!ParseContentLength(p, &length))
-                return kCloudFailed;
-            hasLength = true;
-        }
-    }
+    LHttpHeaders headers;
+    result = ReadHttpHeaders(ctx, c, 60000, &headers);
+    if (result != kCloudDone)
+        return result;
+    bool hasLength = headers.hasLength;
+    uint64_t length = headers.contentLength;
     if (hasLength && length > kAnswerLimit)
         return kCloudFailed;
     char piece[16384];

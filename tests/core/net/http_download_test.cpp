@@ -158,6 +158,21 @@ TEST(HttpGetFile, BodyWithoutLengthEndsAtClose)
     EXPECT_EQ(ReadWholeFile(folder.File("b.bin")), data);
 }
 
+TEST(HttpGetFile, HeaderNamesInAnyCaseFrameTheBody)
+{
+    // The length ends the body before what else the server sends.
+    TestServer server([&](TestPeer& peer, const TestRequest&) {
+        peer.Write("HTTP/1.0 200 OK\r\nCONTENT-LENGTH:  4\r\n\r\nbodytrailing");
+    });
+    TempFolder folder;
+    TestTaskContext ctx;
+    EXPECT_EQ(HttpGetDownload(&ctx, server.Url("/f").c_str(), folder.File("a.bin").c_str(), false), kNetDone);
+    EXPECT_EQ(ReadWholeFile(folder.File("a.bin")), "body");
+    LStringLongTemplate<char> response;
+    EXPECT_EQ(HttpGet(&ctx, server.Url("/f").c_str(), "", "", nullptr, &response, nullptr, false), kNetDone);
+    EXPECT_EQ(Str(response), "body");
+}
+
 TEST(HttpGetFile, CancelledDownloadLeavesNoFile)
 {
     // Sends part of the body, then stalls until the client gives up.

@@ -56,6 +56,47 @@ TEST(HttpContentLength, SixtyFourBitsAndRefusals)
         EXPECT_FALSE(ParseContentLength(bad, &length)) << bad;
 }
 
+TEST(HttpHeaderLine, NamesInAnyCaseBlanksSkippedAndOneLength)
+{
+    struct Case
+    {
+        const char* line;
+        bool ok;
+        bool hasLength;
+        uint64_t length;
+        bool chunked;
+        const char* location;
+    };
+    const Case cases[] = {
+        {"Content-Length: 12", true, true, 12, false, ""},
+        {"content-length:12", true, true, 12, false, ""},
+        {"CONTENT-LENGTH: \t 7 ", true, true, 7, false, ""},
+        {"Content-Lengthy: 5", true, false, 0, false, ""},
+        {"X-Content-Length: 5", true, false, 0, false, ""},
+        {"Content-Length: 1x", false, false, 0, false, ""},
+        {"Content-Length:", false, false, 0, false, ""},
+        {"transfer-encoding: CHUNKED", true, false, 0, true, ""},
+        {"Transfer-Encoding: gzip", true, false, 0, false, ""},
+        {"location:  /next \t", true, false, 0, false, "/next"},
+        {"Server: Content-Length: 9", true, false, 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        LHttpHeaders headers;
+        EXPECT_EQ(TakeHttpHeaderLine(c.line, &headers), c.ok) << c.line;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(headers.hasLength, c.hasLength) << c.line;
+        EXPECT_EQ(headers.contentLength, c.length) << c.line;
+        EXPECT_EQ(headers.chunked, c.chunked) << c.line;
+        EXPECT_EQ(headers.location, c.location) << c.line;
+    }
+    // The same length twice is one length; two different ones leave the body's end unknown.
+    LHttpHeaders headers;
+    EXPECT_TRUE(TakeHttpHeaderLine("Content-Length: 5", &headers));
+    EXPECT_TRUE(TakeHttpHeaderLine("content-length: 5", &headers));
+    EXPECT_FALSE(TakeHttpHeaderLine("Content-Length: 6", &headers));
+}
+
 TEST(HttpRequestSafety, TokensAndHeaderTexts)
 {
     EXPECT_TRUE(IsSafeRequestToken("/path?q=1"));
@@ -163,6 +204,10 @@ TEST(HttpRequestPlain, BodyFramings)
         {"3 GB length, few bytes", "HTTP/1.1 200 OK\r\nContent-Length: 3221225472\r\n\r\nabc", kNetFailed,
          ""},
         {"length beyond 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nabc",
+         kNetFailed, ""},
+        {"lower-case length ends the body", "HTTP/1.1 200 OK\r\ncontent-length: 3\r\n\r\nabcdef", kNetDone,
+         "abc"},
+        {"two different lengths", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 6\r\n\r\nabcdef",
          kNetFailed, ""},
     };
     for (const Case& c : cases) {
@@ -353,6 +398,22 @@ TEST_F(HttpsRequestTest, SimpleRequestKeepsBodyIntactAndReadsToClose)
     EXPECT_EQ(status, 202);
     EXPECT_EQ(std::string(response.begin(), response.end()), body);
     EXPECT_EQ(server.Requests()[0].body, body);
+}
+
+TEST_F(HttpsRequestTest, SimpleRequestEndsTheBodyAtALowerCaseLength)
+{
+    TestServer server(
+        [](TestPeer& peer, const TestRequest&) {
+            peer.Write("HTTP/1.0 200 OK\r\ncontent-length:3\r\n\r\nabcdef");
+        },
+        authority_.MakeServerContext("IP:127.0.0.1"));
+    TestTaskContext ctx;
+    int status = 0;
+    LVector<uint8_t> response;
+    EXPECT_EQ(HttpRequestSimple(&ctx, "GET", server.Url("/s", true).c_str(), "", nullptr, 0, &status,
+                                &response, 5000, 5000),
+              kNetDone);
+    EXPECT_EQ(std::string(response.begin(), response.end()), "abc");
 }
 
 TEST_F(HttpsRequestTest, PostSkipsHeadersAndReadsBody)
