@@ -6,22 +6,215 @@
 // With --keep FILE each input is written to FILE before it runs, so the one
 // that stopped the run is at hand.
 //   wave_file_fuzz [--mutations N] [--seed S] [--keep FILE] file-or-folder...
+//
+// Allocation bound: while one input runs, the bytes the target holds may grow
+// by at most kBoundBase + kBoundFactor x the input's size; past that the run
+// stops with a message, as a reader that sizes a buffer by a length field
+// before checking it against the file would. The target's own code (the
+// static libraries) allocates through the wrapped malloc family (linked with
+// --wrap, see fuzz/CMakeLists.txt) and through operator new, both counted here.
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" {
+void* __real_malloc(size_t n);
+void* __real_calloc(size_t count, size_t n);
+void* __real_realloc(void* p, size_t n);
+void __real_free(void* p);
+int __real_posix_memalign(void** out, size_t alignment, size_t n);
+void* __real_aligned_alloc(size_t alignment, size_t n);
+}
+
+namespace {
+
+constexpr int64_t kBoundBase = int64_t(64) << 20;
+constexpr int64_t kBoundFactor = 256;
+
+std::atomic<int64_t> liveBytes{0};
+// Live bytes at which the running input passes its bound; INT64_MAX outside a run.
+std::atomic<int64_t> boundAt{INT64_MAX};
+std::atomic<size_t> runningSize{0};
+
+void Overrun(int64_t asked)
+{
+    boundAt.store(INT64_MAX); // the message itself may allocate
+    fprintf(stderr,
+            "allocation bound: asked for %lld bytes with %lld held, over %lld + %lld x %zu input bytes\n",
+            static_cast<long long>(asked), static_cast<long long>(liveBytes.load()),
+            static_cast<long long>(kBoundBase), static_cast<long long>(kBoundFactor), runningSize.load());
+    abort();
+}
+
+// Checked before the allocation is made, so a hostile size never reaches the heap.
+void Ask(size_t n)
+{
+    if (int64_t(n) < 0 || liveBytes.load(std::memory_order_relaxed) + int64_t(n) > boundAt.load())
+        Overrun(int64_t(n));
+}
+
+void* Counted(void* p)
+{
+    if (p)
+        liveBytes.fetch_add(int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+
+void Uncount(void* p)
+{
+    if (p)
+        liveBytes.fetch_sub(int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+}
+
+void* NewBytes(size_t n)
+{
+    Ask(n);
+    void* p = Counted(__real_malloc(n ? n : 1));
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void* NewAligned(size_t n, std::align_val_t alignment)
+{
+    Ask(n);
+    void* p = nullptr;
+    if (__real_posix_memalign(&p, std::max(sizeof(void*), size_t(alignment)), n ? n : 1) != 0)
+        throw std::bad_alloc();
+    return Counted(p);
+}
+
+void DeleteBytes(void* p)
+{
+    Uncount(p);
+    __real_free(p);
+}
+
+} // namespace
+
+extern "C" {
+void* __wrap_malloc(size_t n)
+{
+    Ask(n);
+    return Counted(__real_malloc(n));
+}
+void* __wrap_calloc(size_t count, size_t n)
+{
+    if (n && count > SIZE_MAX / n)
+        return nullptr;
+    Ask(count * n);
+    return Counted(__real_calloc(count, n));
+}
+void* __wrap_realloc(void* p, size_t n)
+{
+    Ask(n);
+    int64_t old = p ? int64_t(malloc_usable_size(p)) : 0;
+    void* q = __real_realloc(p, n);
+    if (q || n == 0) {
+        liveBytes.fetch_sub(old, std::memory_order_relaxed);
+        Counted(q);
+    }
+    return q;
+}
+void __wrap_free(void* p)
+{
+    DeleteBytes(p);
+}
+int __wrap_posix_memalign(void** out, size_t alignment, size_t n)
+{
+    Ask(n);
+    int result = __real_posix_memalign(out, alignment, n);
+    if (result == 0)
+        Counted(*out);
+    return result;
+}
+void* __wrap_aligned_alloc(size_t alignment, size_t n)
+{
+    Ask(n);
+    return Counted(__real_aligned_alloc(alignment, n));
+}
+}
+
+void* operator new(size_t n)
+{
+    return NewBytes(n);
+}
+void* operator new[](size_t n)
+{
+    return NewBytes(n);
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept
+{
+    try {
+        return NewBytes(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept
+{
+    try {
+        return NewBytes(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new(size_t n, std::align_val_t a)
+{
+    return NewAligned(n, a);
+}
+void* operator new[](size_t n, std::align_val_t a)
+{
+    return NewAligned(n, a);
+}
+void operator delete(void* p) noexcept
+{
+    DeleteBytes(p);
+}
+void operator delete[](void* p) noexcept
+{
+    DeleteBytes(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    DeleteBytes(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    DeleteBytes(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    DeleteBytes(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    DeleteBytes(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept
+{
+    DeleteBytes(p);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept
+{
+    DeleteBytes(p);
+}
 
 namespace {
 
@@ -140,7 +333,10 @@ int main(int argc, char** argv)
         if (keep)
             std::ofstream(keep, std::ios::binary)
                 .write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
+        runningSize.store(input.size());
+        boundAt.store(liveBytes.load() + kBoundBase + kBoundFactor * int64_t(input.size()));
         LLVMFuzzerTestOneInput(input.data(), input.size());
+        boundAt.store(INT64_MAX);
     };
     for (const std::vector<uint8_t>& input : corpus)
         run(input);
