@@ -6,6 +6,7 @@
 #include "audio/analysis/key_analyzer.h"
 #include "audio/analysis/result_append.h"
 #include "audio/analysis/transcript.h"
+#include "audio/io/midi/midi_song.h"
 #include "audio/io/raw/raw_file.h"
 #include "audio/io/save/sound_file_sink.h"
 #include "audio/storage/audinfo.h"
@@ -42,8 +43,8 @@ using Bytes = std::vector<uint8_t>;
 
 void Put(const std::string& name, const Bytes& b)
 {
-    std::ofstream(gDir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                            std::streamsize(b.size()));
+    std::ofstream(gDir + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 void Put(const std::string& name, const std::string& s)
@@ -146,7 +147,8 @@ void JsonSeeds()
     std::string text(out.Text(), out.Length());
     Put("written.json", text);
     Put("written.json.cut", text.substr(0, text.size() / 2));
-    Put("numbers.json", R"({"a":[1,-2.5e3,1e308,-0,123456789012345678901234567890,0.000001],"b":null,"c":false})");
+    Put("numbers.json",
+        R"({"a":[1,-2.5e3,1e308,-0,123456789012345678901234567890,0.000001],"b":null,"c":false})");
     Put("escapes.json", R"({"s":"\u00e9\ud83d\ude00\ud800\n\t\/\\","t":"\uZZZZ"})");
     Put("lenient.json", R"({"a" 1 "b" [1 2 3} "c":{"d":[{"e":"f"]]})");
     Put("deep.json", std::string(600, '[') + std::string(600, ']'));
@@ -179,8 +181,9 @@ void XmlSeeds()
     Put("written_flat.xml", WriteXml(false));
     std::string w = WriteXml(true);
     Put("written.xml.cut", w.substr(0, w.size() / 2));
-    Put("prolog.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- note -->\n<!DOCTYPE x>\n"
-                      "<a b='1' c=\"&lt;&#65;&#x42;&amp;&quot;&apos;&unknown;\"><![CDATA[raw <x>]]><d/>text</a>");
+    Put("prolog.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- note -->\n<!DOCTYPE x>\n"
+        "<a b='1' c=\"&lt;&#65;&#x42;&amp;&quot;&apos;&unknown;\"><![CDATA[raw <x>]]><d/>text</a>");
     Put("mismatch.xml", "<a><b></a></b><c attr=noquote>< d><e f=\"1\" f=\"2\"/>");
     std::string deep;
     for (int i = 0; i < 300; i++)
@@ -215,10 +218,9 @@ void XmlSettingsSeeds()
 
 void PrefsSeeds()
 {
-    Put("values.plist", platform::prefs::FormatPropertyList({{"fuzz.key", "value"},
-                                                             {"Empty", ""},
-                                                             {"escaped", "<&>\"'\n\xc3\xa9"},
-                                                             {"number", "12"}}));
+    Put("values.plist",
+        platform::prefs::FormatPropertyList(
+            {{"fuzz.key", "value"}, {"Empty", ""}, {"escaped", "<&>\"'\n\xc3\xa9"}, {"number", "12"}}));
     std::string one = platform::prefs::FormatPropertyList({{"k", "v"}});
     Put("one.plist.cut", one.substr(0, one.size() / 2));
     Put("types.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><integer>3</integer>"
@@ -232,9 +234,10 @@ void PrefsSeeds()
 
 void HttpSeeds()
 {
-    Put("length.http", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"ok\":true}");
-    Put("chunked.http",
-        "HTTP/1.1 201 Created\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6;ext=1\r\n world\r\n0\r\nX-T: 1\r\n\r\n");
+    Put("length.http",
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"ok\":true}");
+    Put("chunked.http", "HTTP/1.1 201 Created\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6;ext=1\r\n "
+                        "world\r\n0\r\nX-T: 1\r\n\r\n");
     Put("unframed.http", "HTTP/1.1 200 OK\r\nServer: x\r\n\r\nline one\r\nline two\r\n");
     Put("error.http", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found");
     Put("huge.http", "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\nab");
@@ -323,8 +326,8 @@ Bytes PeakFile(uint8_t channels, int64_t frames)
 
 // The peak target's 12-byte list header: channels, columns, flags, gain,
 // offset and length (u32 each).
-Bytes PeakInput(uint8_t channels, uint8_t columns, uint8_t flags, uint8_t gain, uint32_t offset, uint32_t length,
-                const Bytes& file)
+Bytes PeakInput(uint8_t channels, uint8_t columns, uint8_t flags, uint8_t gain, uint32_t offset,
+                uint32_t length, const Bytes& file)
 {
     Bytes b = {uint8_t(channels - 1), columns, flags, gain};
     for (uint32_t v : {offset, length})
@@ -406,8 +409,10 @@ void CutListSeeds()
     Put("silence.bin", make(48000, 1, {{0xFFFF, 5000, 0x3F800000, 0}, {3, 10, 0x3F800000, uint64_t(-100)}}));
     Put("many.bin", make(8000, 6, std::vector<std::array<uint64_t, 4>>(20, {4, 256, 0x40000000, 10})));
     // Lengths and offsets no list can hold.
-    Put("impossible.bin", make(44100, 2, {{1, 100, 0x3F800000, 0}, {1, uint64_t(-5), 0x3F800000, 0},
-                                          {1, 1ull << 62, 0x3F800000, 1ull << 62}}));
+    Put("impossible.bin", make(44100, 2,
+                               {{1, 100, 0x3F800000, 0},
+                                {1, uint64_t(-5), 0x3F800000, 0},
+                                {1, 1ull << 62, 0x3F800000, 1ull << 62}}));
 }
 
 // Creative Voice files from the layout: 8-bit, every ADPCM variant, a
@@ -438,8 +443,10 @@ void VocSeeds()
     };
     PutWithDamage("u8.voc", file({block(1, sound(0))}));
     for (uint8_t codec : {1, 2, 3, 4, 6, 7})
-        PutWithDamage("codec" + std::to_string(codec) + ".voc", file({block(1, sound(codec)), block(2, data)}));
-    PutWithDamage("repeat.voc", file({block(6, {2, 0}), block(1, sound(0)), block(7, {}), block(3, {0x10, 0, 0x9C})}));
+        PutWithDamage("codec" + std::to_string(codec) + ".voc",
+                      file({block(1, sound(codec)), block(2, data)}));
+    PutWithDamage("repeat.voc",
+                  file({block(6, {2, 0}), block(1, sound(0)), block(7, {}), block(3, {0x10, 0, 0x9C})}));
     PutWithDamage("extended.voc", file({block(8, {0x34, 0xD2, 1, 1}), block(1, sound(1))}));
     Bytes nine{0x40, 0x1F, 0, 0, 16, 2, 0, 0x20, 0, 0, 0, 0};
     nine.insert(nine.end(), data.begin(), data.end());
@@ -583,13 +590,13 @@ void SwfTagSeeds()
     const Bytes end = record(0, {});
     const Bytes show = record(1, {});
     const Bytes sprite = record(39, join({{1, 0, 2, 0}, show, record(26, {0x02, 1, 0, 5, 0}), show, end}));
-    const Bytes list = join({record(45, {0x0F, 0x2F, 0x40, 0x02, 0xF0, 0xFF}),
-                             record(19, {0x20, 0x03, 0x10, 0x00, 0xFF, 0xFB, 0x90, 0x00}), show,
-                             record(4, {7, 0, 9, 0}), record(70, {0x06, 0, 2, 0, 3, 0}), record(5, {7, 0, 9, 0}),
-                             record(28, {2, 0}), sprite, record(14, {5, 0, 0x2A, 0xE8, 3, 0, 0, 0xFE, 0xFF, 1, 2}),
-                             record(15, {9, 0, 0x3F, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 1, 10, 0, 0, 0, 0, 0x80, 0xFF, 0x7F}),
-                             record(18, {0x08, 0x00, 0x10, 0x00}), record(19, {1, 2, 3, 4}), record(12, {}, true),
-                             show, end});
+    const Bytes list = join(
+        {record(45, {0x0F, 0x2F, 0x40, 0x02, 0xF0, 0xFF}),
+         record(19, {0x20, 0x03, 0x10, 0x00, 0xFF, 0xFB, 0x90, 0x00}), show, record(4, {7, 0, 9, 0}),
+         record(70, {0x06, 0, 2, 0, 3, 0}), record(5, {7, 0, 9, 0}), record(28, {2, 0}), sprite,
+         record(14, {5, 0, 0x2A, 0xE8, 3, 0, 0, 0xFE, 0xFF, 1, 2}),
+         record(15, {9, 0, 0x3F, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 1, 10, 0, 0, 0, 0, 0x80, 0xFF, 0x7F}),
+         record(18, {0x08, 0x00, 0x10, 0x00}), record(19, {1, 2, 3, 4}), record(12, {}, true), show, end});
     PutWithDamage("list.bin", list);
     Bytes file = {'F', 'W', 'S', 6, 0, 0, 0, 0, 0x60, 0, 0x28, 0, 0, 0x1E, 0, 0x80, 0x0C, 3, 0};
     file.insert(file.end(), list.begin(), list.end());
@@ -600,6 +607,89 @@ void SwfTagSeeds()
     Le(&lying, 14 << 6 | 63, 2);
     Le(&lying, 0x7FFFFFFF, 4);
     Put("lying.bin", join({lying, {1, 0, 0x20, 0, 0, 0, 0, 0xFE, 0xFF}, end}));
+}
+
+// Standard MIDI Files: one from the render source's writer, and by hand what
+// it never writes: format 0, running status, a system-exclusive message, and a
+// track whose length lies.
+void MidiSeeds()
+{
+    MidiSongModel model;
+    model.ticksPerQuarter = 480;
+    model.name = "seed";
+    model.notice = "(c)";
+    model.tempos = {{0, 500000}, {960, 400000}};
+    model.signatures = {{0, 3, 2, 24, 8}};
+    MidiSongTrack lead;
+    lead.name = "lead";
+    lead.events = {{0, 0, 0xC0, 5, 0}, {0, 0, 0x90, 60, 100}, {480, 0, 0x80, 60, 0}, {480, 0, 0xE0, 0, 64},
+                   {960, 0, 0x90, 67, 90}, {1440, 0, 0x80, 67, 0}};
+    model.tracks.push_back(lead);
+    PutWithDamage("written.mid", WriteStandardMidiFile(model));
+
+    auto be = [](Bytes* b, uint64_t v, int n) {
+        for (int i = n - 1; i >= 0; i--)
+            b->push_back(uint8_t(v >> (8 * i)));
+    };
+    auto header = [&](uint16_t format, uint16_t tracks, uint16_t division) {
+        Bytes b = {'M', 'T', 'h', 'd'};
+        be(&b, 6, 4);
+        be(&b, format, 2);
+        be(&b, tracks, 2);
+        be(&b, division, 2);
+        return b;
+    };
+    auto track = [&](const Bytes& events, uint32_t claimed = 0) {
+        Bytes b = {'M', 'T', 'r', 'k'};
+        be(&b, claimed ? claimed : events.size(), 4);
+        b.insert(b.end(), events.begin(), events.end());
+        return b;
+    };
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes b;
+        for (const Bytes& p : parts)
+            b.insert(b.end(), p.begin(), p.end());
+        return b;
+    };
+    const Bytes end = {0x00, 0xFF, 0x2F, 0x00};
+    const Bytes tempo = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};       // 500,000 us a quarter
+    const Bytes notes = join({{0x00, 0xC0, 0x05},                         // program change
+                              {0x00, 0x90, 0x3C, 0x64, 0x00, 0x40, 0x64}, // two notes, running status
+                              {0x83, 0x60, 0x80, 0x3C, 0x00},             // delta 480 in two bytes
+                              {0x00, 0x40, 0x00},                         // running status again
+                              {0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7},       // system exclusive
+                              {0x00, 0xFF, 0x03, 0x04, 'l', 'e', 'a', 'd'},
+                              end});
+    PutWithDamage("format0.mid", join({header(0, 1, 480), track(join({tempo, notes}))}));
+    const Bytes second = join({{0x00, 0x91, 0x43, 0x50, 0x81, 0x00, 0x81, 0x43, 0x00}, end});
+    PutWithDamage("format1.mid", join({header(1, 3, 96),
+                                       track(join({tempo, {0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}, end})),
+                                       track(notes), track(second)}));
+    Put("lying_length.mid", join({header(0, 1, 480), track(notes, 0x7FFFFFF0)}));
+}
+
+// Keyboard macros ("keys.dat") have no writer here: a version byte, then per
+// macro an 8-byte key (code, two modifier flags, two spare bytes) and a count
+// of 4-byte command ids.
+void KeysSeeds()
+{
+    auto macro = [](Bytes* b, uint32_t key, bool shift, bool control, std::initializer_list<uint32_t> ids) {
+        Le(b, key, 4);
+        b->insert(b->end(), {uint8_t(shift), uint8_t(control), 0, 0});
+        b->push_back(uint8_t(ids.size()));
+        for (uint32_t id : ids)
+            Le(b, id, 4);
+    };
+    Bytes file = {0};
+    macro(&file, 'A', false, true, {32772, 40001});
+    macro(&file, 0xFFBE, true, false, {});
+    macro(&file, 'Z', true, true, {1, 2, 3, 0xFFFFFFFF});
+    PutWithDamage("keys.dat", file);
+    Bytes counted = {0};
+    macro(&counted, 'Q', false, false, {});
+    counted.back() = 255; // more commands than follow
+    Put("long_count.dat", counted);
+    Put("version1.dat", Bytes{1, 'A', 0, 0, 0, 0, 0, 0, 0, 0});
 }
 
 } // namespace
@@ -645,6 +735,10 @@ int main(int argc, char** argv)
         SingleInstanceSeeds();
     else if (t == "swf_tags")
         SwfTagSeeds();
+    else if (t == "midi_file")
+        MidiSeeds();
+    else if (t == "keys_file")
+        KeysSeeds();
     else {
         fprintf(stderr, "fuzz_seeds: unknown target %s\n", argv[1]);
         return 2;
