@@ -382,6 +382,14 @@ void SpectrogramSeeds()
     unlink(path.c_str());
 }
 
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes b;
+    for (const Bytes& p : parts)
+        b.insert(b.end(), p.begin(), p.end());
+    return b;
+}
+
 void Le(Bytes* b, uint64_t v, int n)
 {
     for (int k = 0; k < n; k++)
@@ -581,16 +589,10 @@ void SwfTagSeeds()
         b.insert(b.end(), body.begin(), body.end());
         return b;
     };
-    auto join = [](std::initializer_list<Bytes> parts) {
-        Bytes b;
-        for (const Bytes& p : parts)
-            b.insert(b.end(), p.begin(), p.end());
-        return b;
-    };
     const Bytes end = record(0, {});
     const Bytes show = record(1, {});
-    const Bytes sprite = record(39, join({{1, 0, 2, 0}, show, record(26, {0x02, 1, 0, 5, 0}), show, end}));
-    const Bytes list = join(
+    const Bytes sprite = record(39, Join({{1, 0, 2, 0}, show, record(26, {0x02, 1, 0, 5, 0}), show, end}));
+    const Bytes list = Join(
         {record(45, {0x0F, 0x2F, 0x40, 0x02, 0xF0, 0xFF}),
          record(19, {0x20, 0x03, 0x10, 0x00, 0xFF, 0xFB, 0x90, 0x00}), show, record(4, {7, 0, 9, 0}),
          record(70, {0x06, 0, 2, 0, 3, 0}), record(5, {7, 0, 9, 0}), record(28, {2, 0}), sprite,
@@ -606,7 +608,7 @@ void SwfTagSeeds()
     Bytes lying; // a DefineSound that claims 2 GB
     Le(&lying, 14 << 6 | 63, 2);
     Le(&lying, 0x7FFFFFFF, 4);
-    Put("lying.bin", join({lying, {1, 0, 0x20, 0, 0, 0, 0, 0xFE, 0xFF}, end}));
+    Put("lying.bin", Join({lying, {1, 0, 0x20, 0, 0, 0, 0, 0xFE, 0xFF}, end}));
 }
 
 // Standard MIDI Files: one from the render source's writer, and by hand what
@@ -622,8 +624,8 @@ void MidiSeeds()
     model.signatures = {{0, 3, 2, 24, 8}};
     MidiSongTrack lead;
     lead.name = "lead";
-    lead.events = {{0, 0, 0xC0, 5, 0}, {0, 0, 0x90, 60, 100}, {480, 0, 0x80, 60, 0}, {480, 0, 0xE0, 0, 64},
-                   {960, 0, 0x90, 67, 90}, {1440, 0, 0x80, 67, 0}};
+    lead.events = {{0, 0, 0xC0, 5, 0},    {0, 0, 0x90, 60, 100},  {480, 0, 0x80, 60, 0},
+                   {480, 0, 0xE0, 0, 64}, {960, 0, 0x90, 67, 90}, {1440, 0, 0x80, 67, 0}};
     model.tracks.push_back(lead);
     PutWithDamage("written.mid", WriteStandardMidiFile(model));
 
@@ -645,27 +647,21 @@ void MidiSeeds()
         b.insert(b.end(), events.begin(), events.end());
         return b;
     };
-    auto join = [](std::initializer_list<Bytes> parts) {
-        Bytes b;
-        for (const Bytes& p : parts)
-            b.insert(b.end(), p.begin(), p.end());
-        return b;
-    };
     const Bytes end = {0x00, 0xFF, 0x2F, 0x00};
     const Bytes tempo = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};       // 500,000 us a quarter
-    const Bytes notes = join({{0x00, 0xC0, 0x05},                         // program change
+    const Bytes notes = Join({{0x00, 0xC0, 0x05},                         // program change
                               {0x00, 0x90, 0x3C, 0x64, 0x00, 0x40, 0x64}, // two notes, running status
                               {0x83, 0x60, 0x80, 0x3C, 0x00},             // delta 480 in two bytes
                               {0x00, 0x40, 0x00},                         // running status again
                               {0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7},       // system exclusive
                               {0x00, 0xFF, 0x03, 0x04, 'l', 'e', 'a', 'd'},
                               end});
-    PutWithDamage("format0.mid", join({header(0, 1, 480), track(join({tempo, notes}))}));
-    const Bytes second = join({{0x00, 0x91, 0x43, 0x50, 0x81, 0x00, 0x81, 0x43, 0x00}, end});
-    PutWithDamage("format1.mid", join({header(1, 3, 96),
-                                       track(join({tempo, {0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}, end})),
+    PutWithDamage("format0.mid", Join({header(0, 1, 480), track(Join({tempo, notes}))}));
+    const Bytes second = Join({{0x00, 0x91, 0x43, 0x50, 0x81, 0x00, 0x81, 0x43, 0x00}, end});
+    PutWithDamage("format1.mid", Join({header(1, 3, 96),
+                                       track(Join({tempo, {0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}, end})),
                                        track(notes), track(second)}));
-    Put("lying_length.mid", join({header(0, 1, 480), track(notes, 0x7FFFFFF0)}));
+    Put("lying_length.mid", Join({header(0, 1, 480), track(notes, 0x7FFFFFF0)}));
 }
 
 // Keyboard macros ("keys.dat") have no writer here: a version byte, then per
