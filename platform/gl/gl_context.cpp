@@ -252,9 +252,8 @@ void LGLContext::SetTextureParameters()
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
 }
 
-void LGLContext::ApplyMatrices()
+void LGLContext::CombinedMatrix(float m[16]) const
 {
-    float m[16];
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
             float sum = 0;
@@ -262,10 +261,27 @@ void LGLContext::ApplyMatrices()
                 sum += projection[i * 4 + k] * modelView[k * 4 + j];
             m[i * 4 + j] = sum;
         }
+}
+
+void LGLContext::ApplyMatrices()
+{
+    float m[16];
+    CombinedMatrix(m);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(m);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    if (!shaderMode)
+        return;
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    if (current == 0 || !glIsProgram(GLuint(current))) {
+        shaderMode = false; // the program went away: back to fixed function
+        return;
+    }
+    const GLint location = glGetUniformLocation(GLuint(current), "m4fMVP");
+    if (location >= 0)
+        glUniformMatrix4fv(location, 1, GL_FALSE, m);
 }
 
 int GetMaxTextureUnits()

@@ -43,12 +43,17 @@ public:
 
     // Filter and clamping of the bound texture.
     void SetTextureParameters();
-    // Projection x model-view into the fixed-function matrices.
+    // Projection x model-view into the fixed-function matrices and, while a
+    // shader program is current, into its "m4fMVP" uniform.
     void ApplyMatrices();
+    // The combined matrix ApplyMatrices loads (column-major).
+    void CombinedMatrix(float out[16]) const;
 
     float projection[16];
     float modelView[16];
     int32_t textureFilter;
+    // Set while a linked shader program is selected for drawing.
+    bool shaderMode = false;
 
 private:
     friend class LGLContextLock;
