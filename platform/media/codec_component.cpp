@@ -33,6 +33,7 @@ constexpr const char* kAvFormat = "libavformat.so.59";
 
 std::once_flag gLoadOnce;
 CodecComponentState gState;
+void* gSwScaleLibrary = nullptr; // kept for the scaler's look-ups by name
 std::string gTestFolder;
 
 void* OpenLibrary(const char* soname)
@@ -109,6 +110,7 @@ void LoadOnce()
     void* codec = OpenLibrary(kAvCodec);
     gState.avutil = util != nullptr;
     gState.swscale = scale != nullptr;
+    gSwScaleLibrary = scale;
     gState.swresample = resample != nullptr;
     gState.avcodec = codec != nullptr;
     void* format = OpenLibrary(kAvFormat);
@@ -984,6 +986,47 @@ bool Scaler::Scale(const Picture& src, Picture& dst)
     uint8_t* out[4] = {dst.Plane(0), dst.Plane(1), dst.Plane(2), dst.Plane(3)};
     const int outStride[4] = {dst.Stride(0), dst.Stride(1), dst.Stride(2), dst.Stride(3)};
     return gAv.swsScale(s.context, in, inStride, 0, src.Height(), out, outStride) == dst.Height();
+}
+
+bool ScaleFramePlanes(FramePlaneFormat format, int flags, const FramePlanes& source, FramePlanes& destination)
+{
+    LoadCodecLibraries();
+    if (!gSwScaleLibrary)
+        return false;
+    AVPixelFormat f = AV_PIX_FMT_NONE;
+    switch (format) {
+    case FramePlaneFormat::kYuyv422:
+        f = AV_PIX_FMT_YUYV422;
+        break;
+    case FramePlaneFormat::kYuv420p:
+        f = AV_PIX_FMT_YUV420P;
+        break;
+    case FramePlaneFormat::kYuvj420p:
+        f = AV_PIX_FMT_YUVJ420P;
+        break;
+    case FramePlaneFormat::kNv12:
+        f = AV_PIX_FMT_NV12;
+        break;
+    }
+    // Looked up by name on every call, so a library without them only costs this call.
+    SwsGetContextFn getContext = nullptr;
+    SwsFreeContextFn freeContext = nullptr;
+    if (!FindSymbol(gSwScaleLibrary, "sws_getContext", getContext) ||
+        !FindSymbol(gSwScaleLibrary, "sws_freeContext", freeContext))
+        return false;
+    if (source.width < 1 || source.height < 1 || destination.width < 1 || destination.height < 1)
+        return false;
+    SwsContext* context = getContext(source.width, source.height, f, destination.width, destination.height, f,
+                                     flags, nullptr, nullptr, nullptr);
+    if (!context)
+        return false;
+    const uint8_t* in[4] = {source.planes[0], source.planes[1], source.planes[2], nullptr};
+    const int inStride[4] = {source.strides[0], source.strides[1], source.strides[2], 0};
+    uint8_t* out[4] = {destination.planes[0], destination.planes[1], destination.planes[2], nullptr};
+    const int outStride[4] = {destination.strides[0], destination.strides[1], destination.strides[2], 0};
+    const int rows = gAv.swsScale ? gAv.swsScale(context, in, inStride, 0, source.height, out, outStride) : -1;
+    freeContext(context);
+    return rows >= 1;
 }
 
 // The resampler.

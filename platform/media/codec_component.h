@@ -241,6 +241,29 @@ private:
     std::unique_ptr<State> s_;
 };
 
+// Planes of a video frame for the per-call scaler: up to three plane
+// addresses with their row bytes.
+enum class FramePlaneFormat
+{
+    kYuyv422,
+    kYuv420p,
+    kYuvj420p,
+    kNv12,
+};
+struct FramePlanes
+{
+    uint8_t* planes[3] = {};
+    int strides[3] = {};
+    int width = 0;
+    int height = 0;
+};
+// Scales source into destination of the same format with a scaling context
+// made and freed within the call; flags are libswscale's (2 bilinear, 4
+// bicubic). sws_getContext and sws_freeContext are looked up by name on each
+// call. False without libswscale, those names or the scale entry, or when
+// libswscale refuses.
+bool ScaleFramePlanes(FramePlaneFormat format, int flags, const FramePlanes& source, FramePlanes& destination);
+
 // One audio codec fed packet by packet, without a container.
 class PacketDecoder
 {

@@ -32,12 +32,13 @@ protected:
     LGLContext* context = nullptr;
 };
 
-// Whether this process runs without the software opt-in (the run that checks
-// the processor routes).
+// Whether this process is the run with the software opt-in refused
+// (KLANGOR_GL_ALLOW_SOFTWARE=0), where the processor routes answer. Other runs
+// must not ask for the accelerator before the fixture's opt-in.
 inline bool WithoutSoftwareOptIn()
 {
     const char* optIn = std::getenv("KLANGOR_GL_ALLOW_SOFTWARE");
-    return !(optIn && std::strcmp(optIn, "1") == 0);
+    return optIn && std::strcmp(optIn, "0") == 0;
 }
 
 // A folder of files for one test, removed with its content.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,18 @@ void RunLoaderCase(const LoaderCase& c)
                         Scaler().Scale(rgb, yuv);
     if (scaled != c.resolved)
         Fail(c.name, "scaling");
+    // The per-call planar scaler: its context is looked up in libswscale, its scale entry in the table.
+    std::vector<uint8_t> from(16 * 16 * 3 / 2, 77), to(8 * 8 * 3 / 2, 0);
+    FramePlanes in, out;
+    in.width = in.height = 16, out.width = out.height = 8;
+    for (int k = 0; k < 3; ++k) {
+        in.planes[k] = from.data() + (k == 0 ? 0 : k == 1 ? 256 : 320);
+        in.strides[k] = k ? 8 : 16;
+        out.planes[k] = to.data() + (k == 0 ? 0 : k == 1 ? 64 : 80);
+        out.strides[k] = k ? 4 : 8;
+    }
+    if (ScaleFramePlanes(FramePlaneFormat::kYuv420p, 4, in, out) != c.resolved || (c.resolved && to[95] != 77))
+        Fail(c.name, "planar scaling");
     Resampler resampler;
     if (resampler.Open(48000, 2, 44100, 2) != c.resampling)
         Fail(c.name, "resampler");
