@@ -3,6 +3,7 @@
 #include "image/processing/shader_renderer.h"
 #include "platform/gl/gl_context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -148,12 +149,8 @@ void CropRotatePixels(LImageBuffer* dst, const LImageBuffer* src, const LImageRo
     if (!in.HasRow() || !out.HasRow())
         return;
     // The destination is written within its own size, whatever the window says.
-    const int32_t dw = std::min<int64_t>(dst->format.width, int64_t(spec->right) - spec->left) > 0
-                           ? int32_t(std::min<int64_t>(dst->format.width, int64_t(spec->right) - spec->left))
-                           : 0;
-    const int32_t dh = std::min<int64_t>(dst->format.height, int64_t(spec->bottom) - spec->top) > 0
-                           ? int32_t(std::min<int64_t>(dst->format.height, int64_t(spec->bottom) - spec->top))
-                           : 0;
+    const int32_t dw = int32_t(std::clamp<int64_t>(int64_t(spec->right) - spec->left, 0, dst->format.width));
+    const int32_t dh = int32_t(std::clamp<int64_t>(int64_t(spec->bottom) - spec->top, 0, dst->format.height));
     CropRotateBytes(spec->angle, out.first, dw, int64_t(out.stride), dh, in.first, src->format.width,
                     int64_t(in.stride), src->format.height, spec->left, spec->top, p, 0);
 }

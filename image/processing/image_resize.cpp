@@ -12,23 +12,10 @@
 
 namespace {
 
+// Bytes of a packed pixel (formats 0 to 7); 0 for the others.
 int BytesOf(int32_t format)
 {
-    switch (format) {
-    case kPixelFormatBGRA32:
-    case kPixelFormatRGBA32:
-    case kPixelFormatRGB10A2:
-        return 4;
-    case kPixelFormatBGR24:
-    case kPixelFormatRGB24:
-        return 3;
-    case kPixelFormatRGB565:
-    case kPixelFormatARGB1555:
-    case kPixelFormatXRGB1555:
-        return 2;
-    default:
-        return 0;
-    }
+    return format >= kPixelFormatBGRA32 && format <= kPixelFormatRGB10A2 ? LImageFormat::BitsPerPixel(format) / 8 : 0;
 }
 
 uint32_t MicrosecondsNow()

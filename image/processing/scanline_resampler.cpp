@@ -115,35 +115,37 @@ inline void CopyPixel(uint8_t* out, int64_t p, const uint8_t* in, int64_t i)
     std::memcpy(out + p * P::kSize, in + i * P::kSize, P::kSize);
 }
 
-// The packed row stepper; n = dstLast, m = srcLast.
-template <class P>
-void StepRow(const uint8_t* t, uint8_t* out, const uint8_t* in, int32_t n, int32_t m)
+// The midpoint stepper, enlarging (m <= n): position 0 is set by the caller;
+// land(p, j) puts source sample j at position p, between(pos, from, to, j, w)
+// blends a position of a closed run between samples j and j + 1, which landed
+// at positions from and to, and open(pos, j) fills a run still open at the end
+// (also when the error term ended at exactly 0, where it would stay unwritten).
+template <class Land, class Between, class Open>
+void StepEnlarging(const uint8_t* t, int32_t n, int32_t m, Land land, Between between, Open open)
 {
-    if (n < 0 || m < 0)
-        return;
-    CopyPixel<P>(out, 0, in, 0);
-    if (m <= n) {
-        int64_t e = 2 * int64_t(m) - n, j = 0, run = 0;
-        for (int64_t p = 1; p <= n; ++p) {
-            if (e < 0) {
-                ++run;
-                e += 2 * int64_t(m);
-                continue;
-            }
-            CopyPixel<P>(out, p, in, j + 1);
-            for (int64_t k = 1; k <= run; ++k)
-                P::Blend(out + (p - run + k - 1) * P::kSize, in + j * P::kSize, in + (j + 1) * P::kSize,
-                         RunWeight(t, run, k));
-            run = 0;
-            ++j;
-            e += 2 * (int64_t(m) - n);
+    int64_t e = 2 * int64_t(m) - n, j = 0, run = 0;
+    for (int64_t p = 1; p <= n; ++p) {
+        if (e < 0) {
+            ++run;
+            e += 2 * int64_t(m);
+            continue;
         }
-        // A run still open at the end takes the last landed sample, also when
-        // the error term ended at exactly 0 (it would otherwise stay unwritten).
-        for (int64_t k = 0; k < run; ++k)
-            CopyPixel<P>(out, n - run + 1 + k, in, j);
-        return;
+        land(p, j + 1);
+        for (int64_t k = 1; k <= run; ++k)
+            between(p - run + k - 1, p - run - 1, p, j, RunWeight(t, run, k));
+        run = 0;
+        ++j;
+        e += 2 * (int64_t(m) - n);
     }
+    for (int64_t k = 0; k < run; ++k)
+        open(n - run + 1 + k, j);
+}
+
+// The midpoint stepper, shrinking (m > n): emit(q, i, skipped) writes
+// position q from samples i and i + 1, blended when samples were skipped.
+template <class Emit>
+void StepShrinking(int32_t n, int32_t m, Emit emit)
+{
     int64_t e = 2 * int64_t(n) - m, q = 0, skipped = 0;
     for (int64_t i = 0; i < m; ++i) {
         if (e < 0) {
@@ -153,19 +155,37 @@ void StepRow(const uint8_t* t, uint8_t* out, const uint8_t* in, int32_t n, int32
         }
         if (++q > n)
             return;
-        if (skipped > 0)
-            P::Blend(out + q * P::kSize, in + i * P::kSize, in + (i + 1) * P::kSize, SkipWeight(t, skipped));
-        else
-            CopyPixel<P>(out, q, in, i + 1);
+        emit(q, i, skipped);
         skipped = 0;
         e += 2 * (int64_t(n) - m);
     }
-    if (e < 0) {
-        if (skipped > 0)
-            P::Blend(out + q * P::kSize, in + (m - 1) * P::kSize, in + int64_t(m) * P::kSize, SkipWeight(t, skipped));
-        else
-            CopyPixel<P>(out, q, in, m);
+    if (e < 0)
+        emit(q, int64_t(m) - 1, skipped);
+}
+
+// The packed row stepper; n = dstLast, m = srcLast.
+template <class P>
+void StepRow(const uint8_t* t, uint8_t* out, const uint8_t* in, int32_t n, int32_t m)
+{
+    if (n < 0 || m < 0)
+        return;
+    CopyPixel<P>(out, 0, in, 0);
+    auto at = [](auto* base, int64_t i) { return base + i * P::kSize; };
+    if (m <= n) {
+        StepEnlarging(
+            t, n, m, [&](int64_t p, int64_t j) { CopyPixel<P>(out, p, in, j); },
+            [&](int64_t pos, int64_t, int64_t, int64_t j, uint32_t w) {
+                P::Blend(at(out, pos), at(in, j), at(in, j + 1), w);
+            },
+            [&](int64_t pos, int64_t j) { CopyPixel<P>(out, pos, in, j); });
+        return;
     }
+    StepShrinking(n, m, [&](int64_t q, int64_t i, int64_t skipped) {
+        if (skipped > 0)
+            P::Blend(at(out, q), at(in, i), at(in, i + 1), SkipWeight(t, skipped));
+        else
+            CopyPixel<P>(out, q, in, i + 1);
+    });
 }
 
 // 8-bit rows: shrinking is the packed stepper; enlarging halves short runs.
@@ -251,60 +271,25 @@ void ResampleRows(const RowKind& kind, const uint8_t* t, uint8_t* dst, int32_t d
     auto across = [&](int64_t r, uint8_t* out) { kind.resample(t, out, src + r * srcRow, dw - 1, sw - 1); };
     across(0, row(0));
     if (M <= N) {
-        int64_t e = 2 * int64_t(M) - N, j = 0, run = 0;
-        for (int64_t p = 1; p <= N; ++p) {
-            if (e < 0) {
-                ++run;
-                e += 2 * int64_t(M);
-                continue;
-            }
-            across(j + 1, row(p));
-            for (int64_t k = 1; k <= run; ++k)
-                kind.blend(row(p - run + k - 1), row(p - run - 1), row(p), RunWeight(t, run, k), dw);
-            run = 0;
-            ++j;
-            e += 2 * (int64_t(M) - N);
-        }
-        for (int64_t k = 0; k < run; ++k) // open at the end, whatever the error term
-            across(j, row(N - run + 1 + k));
+        StepEnlarging(
+            t, N, M, [&](int64_t p, int64_t j) { across(j, row(p)); },
+            [&](int64_t pos, int64_t from, int64_t to, int64_t, uint32_t w) {
+                kind.blend(row(pos), row(from), row(to), w, dw);
+            },
+            [&](int64_t pos, int64_t j) { across(j, row(pos)); });
         return;
     }
-    int64_t e = 2 * int64_t(N) - M, q = 0, skipped = 0;
-    for (int64_t i = 0; i < M; ++i) {
-        if (e < 0) {
-            ++skipped;
-            e += 2 * int64_t(N);
-            continue;
-        }
-        if (++q > N)
-            break;
-        if (skipped > 0) {
-            across(i, row(0));
-            across(i + 1, row(N));
-            kind.blend(row(q), row(0), row(N), SkipWeight(t, skipped), dw);
-        } else {
+    StepShrinking(N, M, [&](int64_t q, int64_t i, int64_t skipped) {
+        if (skipped == 0) {
             across(i + 1, row(q));
+            return;
         }
-        skipped = 0;
-        e += 2 * (int64_t(N) - M);
-    }
-    if (e < 0) {
-        if (skipped > 0) {
-            across(M - 1, row(0));
-            across(M, row(N));
-            kind.blend(row(q), row(0), row(N), SkipWeight(t, skipped), dw);
-        } else {
-            across(M, row(q));
-        }
-    }
+        across(i, row(0));
+        across(i + 1, row(N));
+        kind.blend(row(q), row(0), row(N), SkipWeight(t, skipped), dw);
+    });
     across(0, row(0));
     across(M, row(N));
-}
-
-template <class P>
-void ResampleRowOf(const uint8_t* t, uint8_t* out, const uint8_t* in, int32_t n, int32_t m)
-{
-    StepRow<P>(t, out, in, n, m);
 }
 
 } // namespace
@@ -403,19 +388,19 @@ void ResampleImage(LImageBuffer* dst, const LImageBuffer* src, const LResampleCo
     switch (f) {
     case kPixelFormatBGRA32:
     case kPixelFormatRGBA32:
-        kind = {ResampleRowOf<Bytes32>, BlendPixelRows<Bytes32>};
+        kind = {StepRow<Bytes32>, BlendPixelRows<Bytes32>};
         break;
     case kPixelFormatBGR24:
-        kind = {ResampleRowOf<Bytes24>, BlendPixelRows<Bytes24>};
+        kind = {StepRow<Bytes24>, BlendPixelRows<Bytes24>};
         break;
     case kPixelFormatRGB565:
-        kind = {ResampleRowOf<Word565>, BlendPixelRows<Word565>};
+        kind = {StepRow<Word565>, BlendPixelRows<Word565>};
         break;
     case kPixelFormatARGB1555:
-        kind = {ResampleRowOf<Word1555<true>>, BlendPixelRows<Word1555<true>>};
+        kind = {StepRow<Word1555<true>>, BlendPixelRows<Word1555<true>>};
         break;
     default:
-        kind = {ResampleRowOf<Word1555<false>>, BlendPixelRows<Word1555<false>>};
+        kind = {StepRow<Word1555<false>>, BlendPixelRows<Word1555<false>>};
         break;
     }
     ResampleRows(kind, c->stepWeights, out.first, dw, int64_t(out.stride), dh, in.first, sw, int64_t(in.stride), sh);

@@ -200,30 +200,33 @@ void LGLProgram::CopyFrom(const LGLProgram& other)
     uniformLocations.clear();
 }
 
-int32_t LGLProgram::GetAttribLocation(const char* name)
+namespace {
+
+// A location from the cache, else from GL (cached when found); -1 without a program.
+template <typename Lookup>
+int32_t CachedLocation(uint32_t program, std::map<std::string, int32_t>& cache, const char* name, Lookup lookup)
 {
     if (!program)
         return -1;
-    auto it = attribLocations.find(name);
-    if (it != attribLocations.end())
+    auto it = cache.find(name);
+    if (it != cache.end())
         return it->second;
-    const GLint location = glGetAttribLocation(program, name);
+    const GLint location = lookup(program, name);
     if (location >= 0)
-        attribLocations[name] = location;
+        cache[name] = location;
     return location;
+}
+
+} // namespace
+
+int32_t LGLProgram::GetAttribLocation(const char* name)
+{
+    return CachedLocation(program, attribLocations, name, [](GLuint p, const char* n) { return glGetAttribLocation(p, n); });
 }
 
 int32_t LGLProgram::GetUniformLocation(const char* name)
 {
-    if (!program)
-        return -1;
-    auto it = uniformLocations.find(name);
-    if (it != uniformLocations.end())
-        return it->second;
-    const GLint location = glGetUniformLocation(program, name);
-    if (location >= 0)
-        uniformLocations[name] = location;
-    return location;
+    return CachedLocation(program, uniformLocations, name, [](GLuint p, const char* n) { return glGetUniformLocation(p, n); });
 }
 
 template <typename Set>
@@ -355,38 +358,46 @@ int TextureUnitsOf(int32_t pixelFormat)
     return pixelFormat == kPixelFormatI420 ? 3 : pixelFormat == kPixelFormatNV12 ? 2 : 1;
 }
 
-void BindTextures(LGLTextureSet* set)
+namespace {
+
+// Planes of tile 0 a set binds: BGRA32 and BGR24 one, NV12 two, I420 three, others none.
+int BoundPlanes(const LGLTextureSet* set)
 {
-    if (set->tiles.empty())
-        return;
-    const int32_t f = set->format.pixelFormat;
-    int planes = 0;
-    if (f == kPixelFormatBGRA32 || f == kPixelFormatBGR24)
-        planes = 1;
-    else if (f == kPixelFormatNV12)
-        planes = 2;
-    else if (f == kPixelFormatI420)
-        planes = 3;
-    for (int k = 0; k < planes; ++k) {
+    switch (set->format.pixelFormat) {
+    case kPixelFormatBGRA32:
+    case kPixelFormatBGR24:
+        return 1;
+    case kPixelFormatNV12:
+        return 2;
+    case kPixelFormatI420:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+// Binds each plane's texture (or 0) from the set's first unit on; unit 0 is active after.
+void BindPlanes(const LGLTextureSet* set, bool unbind)
+{
+    for (int k = 0; k < BoundPlanes(set); ++k) {
         glActiveTexture(GL_TEXTURE0 + set->firstUnit + GLenum(k));
-        glBindTexture(GL_TEXTURE_2D, set->tiles[0].plane[k]);
+        glBindTexture(GL_TEXTURE_2D, unbind ? 0 : set->tiles[0].plane[k]);
     }
     glActiveTexture(GL_TEXTURE0);
+}
+
+} // namespace
+
+void BindTextures(LGLTextureSet* set)
+{
+    if (!set->tiles.empty())
+        BindPlanes(set, false);
 }
 
 void UnbindTextures(LGLTextureSet* set, uint32_t firstUnit)
 {
     set->firstUnit = firstUnit;
-    const int32_t f = set->format.pixelFormat;
-    const int planes = f == kPixelFormatBGRA32 || f == kPixelFormatBGR24 ? 1
-                       : f == kPixelFormatNV12                          ? 2
-                       : f == kPixelFormatI420                          ? 3
-                                                                        : 0;
-    for (int k = 0; k < planes; ++k) {
-        glActiveTexture(GL_TEXTURE0 + firstUnit + GLenum(k));
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-    glActiveTexture(GL_TEXTURE0);
+    BindPlanes(set, true);
 }
 
 // ---------------------------------------------------------------- sets
