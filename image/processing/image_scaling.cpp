@@ -63,10 +63,27 @@ std::vector<Contribution> Contributions(int32_t n, int32_t m)
     return out;
 }
 
-uint8_t Clamp8(int64_t fixed)
+inline uint8_t Clamp8(int32_t fixed)
 {
-    const int64_t v = (fixed + (1 << (kWeightBits - 1))) >> kWeightBits;
-    return uint8_t(std::clamp<int64_t>(v, 0, 255));
+    const int32_t v = (fixed + (1 << (kWeightBits - 1))) >> kWeightBits;
+    return uint8_t(std::clamp(v, 0, 255));
+}
+
+// One row across: C interleaved channels per pixel.
+template <int C>
+void AcrossRow(uint8_t* out, const uint8_t* in, const std::vector<Contribution>& across)
+{
+    for (const Contribution& c : across) {
+        int32_t acc[C] = {};
+        const uint8_t* p = in + size_t(c.first) * C;
+        for (int32_t w : c.weights) {
+            for (int ch = 0; ch < C; ++ch)
+                acc[ch] += w * p[ch];
+            p += C;
+        }
+        for (int ch = 0; ch < C; ++ch)
+            *out++ = Clamp8(acc[ch]);
+    }
 }
 
 bool IsTexture(const LImageBuffer* image)
@@ -210,7 +227,7 @@ void AppendUniformArray(std::vector<LGLUniformVector>* list, const float values[
 bool ScaleSamples8(uint8_t* dst, int32_t dw, int32_t dh, uint64_t dstStride, const uint8_t* src, int32_t sw,
                    int32_t sh, uint64_t srcStride, int channels)
 {
-    if (!dst || !src || dw < 1 || dh < 1 || sw < 1 || sh < 1 || channels < 1)
+    if (!dst || !src || dw < 1 || dh < 1 || sw < 1 || sh < 1 || channels < 1 || channels > 4)
         return false;
     const size_t rowBytes = size_t(dw) * size_t(channels);
     if (sw == dw && sh == dh) {
@@ -219,29 +236,39 @@ bool ScaleSamples8(uint8_t* dst, int32_t dw, int32_t dh, uint64_t dstStride, con
         return true;
     }
     const std::vector<Contribution> across = Contributions(sw, dw), down = Contributions(sh, dh);
+    // The weights are never negative and sum to 1 << 14, so 32-bit sums hold any 8-bit input.
     std::vector<uint8_t> between(rowBytes * size_t(sh));
+    std::vector<int32_t> sums(rowBytes);
     for (int32_t y = 0; y < sh; ++y) {
         const uint8_t* in = src + uint64_t(y) * srcStride;
         uint8_t* out = between.data() + size_t(y) * rowBytes;
-        for (int32_t x = 0; x < dw; ++x) {
-            const Contribution& c = across[size_t(x)];
-            for (int ch = 0; ch < channels; ++ch) {
-                int64_t acc = 0;
-                for (size_t k = 0; k < c.weights.size(); ++k)
-                    acc += int64_t(c.weights[k]) * in[(size_t(c.first) + k) * size_t(channels) + size_t(ch)];
-                out[size_t(x) * size_t(channels) + size_t(ch)] = Clamp8(acc);
-            }
+        switch (channels) {
+        case 1:
+            AcrossRow<1>(out, in, across);
+            break;
+        case 2:
+            AcrossRow<2>(out, in, across);
+            break;
+        case 3:
+            AcrossRow<3>(out, in, across);
+            break;
+        default:
+            AcrossRow<4>(out, in, across);
+            break;
         }
     }
     for (int32_t y = 0; y < dh; ++y) {
         const Contribution& c = down[size_t(y)];
-        uint8_t* out = dst + uint64_t(y) * dstStride;
-        for (size_t b = 0; b < rowBytes; ++b) {
-            int64_t acc = 0;
-            for (size_t k = 0; k < c.weights.size(); ++k)
-                acc += int64_t(c.weights[k]) * between[(size_t(c.first) + k) * rowBytes + b];
-            out[b] = Clamp8(acc);
+        std::fill(sums.begin(), sums.end(), 0);
+        for (size_t k = 0; k < c.weights.size(); ++k) {
+            const int32_t w = c.weights[k];
+            const uint8_t* row = between.data() + (size_t(c.first) + k) * rowBytes;
+            for (size_t b = 0; b < rowBytes; ++b)
+                sums[b] += w * row[b];
         }
+        uint8_t* out = dst + uint64_t(y) * dstStride;
+        for (size_t b = 0; b < rowBytes; ++b)
+            out[b] = Clamp8(sums[b]);
     }
     return true;
 }
