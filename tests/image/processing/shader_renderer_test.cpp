@@ -189,6 +189,34 @@ void main() { gl_FragColor = vec4(texture2D(texUnit3, v2fTexCoord).rgb, texture2
     glActiveTexture(GL_TEXTURE0);
 }
 
+TEST_F(ShaderRenderer, ASamplerArrayCountSetsArTexUnitWithinTheUnitsThereAre)
+{
+    const char* array = R"(#version 120
+uniform sampler2D arTexUnit[4];
+varying vec2 v2fTexCoord;
+void main() { gl_FragColor = vec4(texture2D(arTexUnit[3], v2fTexCoord).rgb, texture2D(arTexUnit[0], v2fTexCoord).r); })";
+    UseShaders({{"vert/474.vert", kVertex}, {"frag/904.frag", array}});
+    LImageBuffer planar, packed;
+    FillPlanes(planar, kPixelFormatI420, 2, 2, [](int, int, int) { return uint8_t(70); });
+    FillPlanes(packed, kPixelFormatBGRA32, 2, 2, [](int, int x, int) { return uint8_t(x % 4 == 0 ? 180 : 5); });
+    const LImageBuffer* sources[] = {&planar, &packed};
+    ASSERT_GE(GetMaxTextureUnits(), 4);
+    for (uint64_t count : {uint64_t(4), uint64_t(GetMaxTextureUnits()) + 1}) {
+        LGLProgramSet set(904);
+        set.programs[0].samplerArrayCount = count;
+        LGLUniforms uniforms;
+        LImageBuffer destination;
+        ASSERT_TRUE(set.Render(&uniforms, &destination, sources, 2, Fmt(kPixelFormatBGRA32, 2, 2), nullptr, nullptr));
+        ReadBack(destination);
+        if (count == 4) {
+            EXPECT_EQ(destination.GetPixels()[0], 180); // the packed source on unit 3
+            EXPECT_EQ(destination.GetPixels()[3], 70);
+        } else {
+            EXPECT_NE(destination.GetPixels()[0], 180) << "a count above the units sets nothing";
+        }
+    }
+}
+
 TEST_F(ShaderRenderer, BrokenMissingOrAttributelessProgramsMakeTheRenderFalse)
 {
     const char* broken = "#version 120\nvoid main() { gl_FragColor = undefinedThing; }\n";
