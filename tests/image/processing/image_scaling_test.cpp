@@ -158,15 +158,19 @@ TEST(ScalingProcessor, LibswscaleScalesTheThreePlanesOfI420AndRefusesNV12)
 
 void ScaleWithoutCodecLibraries()
 {
-    ScratchFolder empty;
-    platform::media::SetCodecComponentFolderForTesting(empty.Path().c_str());
-    LImageBuffer source, swscaled, fast;
-    FillPlanes(source, kPixelFormatI420, 16, 16, [](int, int, int) { return uint8_t(60); });
-    const bool ok = swscaled.Create(Fmt(kPixelFormatI420, 8, 8));
-    fast.format = Fmt(kPixelFormatI420, 8, 8);
-    const bool refused = !ScaleImageSwscale(&swscaled, &source, 4);
-    const bool scaled = ScaleImageFast(&fast, &source) && PlaneByte(fast, 0, 4, 4) == 60;
-    std::_Exit(ok && refused && scaled ? 0 : 1);
+    bool passed = false;
+    {
+        ScratchFolder empty; // removed before the child exits
+        platform::media::SetCodecComponentFolderForTesting(empty.Path().c_str());
+        LImageBuffer source, swscaled, fast;
+        FillPlanes(source, kPixelFormatI420, 16, 16, [](int, int, int) { return uint8_t(60); });
+        const bool ok = swscaled.Create(Fmt(kPixelFormatI420, 8, 8));
+        fast.format = Fmt(kPixelFormatI420, 8, 8);
+        const bool refused = !ScaleImageSwscale(&swscaled, &source, 4);
+        const bool scaled = ScaleImageFast(&fast, &source) && PlaneByte(fast, 0, 4, 4) == 60;
+        passed = ok && refused && scaled;
+    }
+    std::_Exit(passed ? 0 : 1);
 }
 
 // A fresh child with no codec libraries: libswscale answers false, our own scaler still runs.
