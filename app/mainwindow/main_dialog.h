@@ -1748,13 +1748,11 @@ public:
     virtual bool RunReduceReverbDialog(KRFileWindow*, const LCutListAudio&, int32_t* /*level*/) { return false; }
     // The dereverberation of the selection's copy with the gain: 0, 1 or 2.
     virtual int DereverbAudio(LTaskContext*, float /*gain*/, LCutListAudio* /*sound*/) { return 2; }
-    virtual bool RunSurroundSoundDialog(const SurroundSourcePlan&, SurroundEditorOutput*) { return false; }
+    // The Surround Sound Editor over the plan's sources; true after OK with a speaker.
+    virtual bool RunSurroundSoundDialog(const SurroundSourcePlan& plan, SurroundEditorOutput* output);
     // Renders the mix of the sources onto the editor's outputs: 0, 1 or 2.
-    virtual int GenerateSurroundMix(LTaskContext*, const SurroundSourcePlan&, const SurroundEditorOutput&,
-                                    LCutListAudio* /*result*/)
-    {
-        return 2;
-    }
+    virtual int GenerateSurroundMix(LTaskContext* task, const SurroundSourcePlan& plan,
+                                    const SurroundEditorOutput& output, LCutListAudio* result);
 
     // Editor effect commands: the running noise removal wizard's window.
     KRFileWindow* noiseWizardWindow = nullptr;

@@ -5,6 +5,7 @@
 
 #include "audio/storage/cut_list.h"
 #include "effects/framework/dialogs/amplify_dialog.h"
+#include "effects/framework/dialogs/surround/surround_sound_dialog.h"
 
 #include <cstdint>
 #include <string>
@@ -34,10 +35,12 @@ struct ReduceVocalsAnswer
     int32_t method = 1;
 };
 
-// The surround editor's answer: which sources it used and the output
-// channels it placed them on; nothing is generated without outputs.
+// The surround editor's answer: which sources it used, the output channels
+// (one per speaker, by channel number) and what the mix is made of; nothing
+// is generated without outputs.
 struct SurroundEditorOutput
 {
     std::vector<bool> usedSources;
     std::vector<int32_t> outputChannels;
+    SurroundEditorResult placed;
 };

@@ -6,6 +6,7 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "audio/storage/cache_ids.h"
+#include "audio/storage/cache_writer.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -98,4 +99,35 @@ bool MainDialog::SurroundSoundEdit(bool needAudio)
     if (SettingIsOn("Settings", "SilenceDetectionEnable", "1"))
         RunSilenceDetection();
     return true;
+}
+
+bool MainDialog::RunSurroundSoundDialog(const SurroundSourcePlan& plan, SurroundEditorOutput* output)
+{
+    std::vector<KRSurroundSource> sources;
+    sources.reserve(plan.sources.size());
+    for (const SurroundSourceEntry& e : plan.sources)
+        sources.push_back(MakeSurroundSource(e.stream, e.path.c_str(), e.displayName.c_str()));
+    SurroundEditorResult placed;
+    if (!::RunSurroundSoundDialog(view.get(), std::move(sources), &placed))
+        return false;
+    if (!output)
+        return true;
+    output->usedSources.clear();
+    for (const KRSurroundSource& s : placed.sources)
+        output->usedSources.push_back(s.selected);
+    output->outputChannels.clear();
+    for (size_t c = 0; c < placed.speakers.size(); ++c)
+        output->outputChannels.push_back(int32_t(c));
+    output->placed = std::move(placed);
+    return true;
+}
+
+int MainDialog::GenerateSurroundMix(LTaskContext* task, const SurroundSourcePlan&, const SurroundEditorOutput& output,
+                                    LCutListAudio* result)
+{
+    LSoundSource mix;
+    CreateSurroundMix(output.placed, mix);
+    if (mix.IsEmpty() || mix->GetStatus() != kStreamOk || !result)
+        return 2;
+    return RenderStreamToNewCache(task, mix.Get(), result);
 }

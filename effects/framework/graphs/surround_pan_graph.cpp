@@ -63,6 +63,13 @@ bool SurroundPanEnvelopeGraph::HitsCursor(int x, int y) const
     return HitsSegment(x, y, cursorX, 0, cursorX, bottom, handleSize);
 }
 
+void SurroundPanEnvelopeGraph::ResizeCurves(int w, int h)
+{
+    for (KRCurvePoints* curve : {firstCurve, secondCurve})
+        if (curve)
+            curve->BringToSize(CurveCoordinate(w), CurveCoordinate(h));
+}
+
 void SurroundPanEnvelopeGraph::PlaceCursor(int x)
 {
     cursorX = std::max(cursorInset, std::min(x, width - cursorInset));

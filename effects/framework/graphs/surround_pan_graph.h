@@ -32,6 +32,9 @@ public:
     static bool HitsSegment(int x, int y, int x1, int y1, int x2, int y2, int k);
     bool HitsCurve(const KRCurvePoints* curve, int x, int y) const;
     bool HitsCursor(int x, int y) const;
+    // Both curves carried to a width x height box (their points scaled, the
+    // last one at the right edge), as the dialog's size dictates.
+    void ResizeCurves(int width, int height);
 
     // The hit size k (the marker size) and the cursor's inset c.
     int HitSize() const { return handleSize; }
@@ -57,3 +60,6 @@ private:
     void PlaceCursor(int x);
     void DrawPointCurve(LPaintContext& c, const KRCurvePoints* curve, LRGBColor colour);
 };
+
+// The surround dialog's name for the editor.
+using KRSurroundEnvelopeEditor = SurroundPanEnvelopeGraph;

@@ -450,6 +450,25 @@ void KRSurroundModel::CreateMix(LSoundSource& out) const
     CreateSumSource(out, array);
 }
 
+void KRSurroundModel::Restore(std::vector<KRSurroundSource> list, const std::vector<KRSurroundSpeaker>& given,
+                              double blur)
+{
+    // Only the routing depends on pixels here, and it comes back by channel.
+    constexpr int kRestoreSize = 1024;
+    SetSources(std::move(list), kRestoreSize);
+    for (int i = 0; i < SourceCount(); ++i)
+        MoveSourceToRoom(i, sources[size_t(i)].x, sources[size_t(i)].y);
+    const int count = std::min(int(given.size()), int(kMaxSpeakers));
+    for (int c = 0; c < count; ++c) {
+        speakers[c] = given[size_t(c)];
+        if (AddSpeakerAtRoom(given[size_t(c)].x, given[size_t(c)].y, given[size_t(c)].lfe) != AddResult::Added)
+            break;
+    }
+    for (int i = 0; i < SourceCount(); ++i)
+        assigned_[size_t(i)] = sources[size_t(i)].selected ? SpeakerOfChannel(sources[size_t(i)].assignedChannel) : -1;
+    blurSlider = blur * 100.0;
+}
+
 bool KRSurroundModel::ReadSettings(int envelopeWidth, int envelopeHeight)
 {
     char key[kSettingKeySize];

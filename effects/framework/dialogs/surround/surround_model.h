@@ -144,6 +144,11 @@ public:
     // ticked. Call after SyncRecords.
     void CreateMix(LSoundSource& out) const;
 
+    // The editor's answer as a model again, for the mix: the sources at their
+    // room positions with their routing by channel, the speakers by channel.
+    void Restore(std::vector<KRSurroundSource> sources, const std::vector<KRSurroundSpeaker>& speakers,
+                 double blur);
+
     // Reading and writing "SurroundSoundEdit". Read keeps what the store lacks
     // and does nothing past the sources when it holds no "Type". envelopeWidth
     // and envelopeHeight are the editor's current box (the read defaults).
