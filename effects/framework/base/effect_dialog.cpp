@@ -489,7 +489,7 @@ void KREffectDialog::BuildPreviewSound()
     // The worker reads the waveform input: stopped first, as for a reload.
     StopWorker();
     previewSoundPending_.store(true);
-    worker_.Start(kThreadPriorityLow);
+    worker_.Start(previewSoundPriority);
 }
 
 void KREffectDialog::RunWorkerBody()

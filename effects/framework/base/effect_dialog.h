@@ -117,6 +117,8 @@ public:
     // a cancelled run is taken up again by the worker's next start.
     void BuildPreviewSound();
     bool IsPreviewSoundPending() const { return previewSoundPending_.load(); }
+    // The worker's priority when BuildPreviewSound starts it.
+    int previewSoundPriority = kThreadPriorityLow;
     void SetPlayPosition(int64_t frames);
     const LSoundSource* GetPreviewSource(bool rebuild);
     // Out is the source, or an excerpt of it from 8192 frames on; statuses

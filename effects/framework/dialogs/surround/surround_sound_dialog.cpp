@@ -67,6 +67,8 @@ KRSurroundSoundDlg::KRSurroundSoundDlg(std::vector<KRSurroundSource> sources, LS
     for (KRSurroundSource& s : arriving_)
         s.selected = false;
     offersPresets = false;
+    // The envelope editor's waveform follows the user's picks at once.
+    previewSoundPriority = kThreadPriorityNormal;
 }
 
 KRSurroundSoundDlg::~KRSurroundSoundDlg()

@@ -131,12 +131,16 @@ public:
             return false;
         output->usedSources.assign(plan.sources.size(), true);
         output->outputChannels = {0};
+        if (surroundPlace)
+            surroundPlace(plan, output);
         return true;
     }
-    int GenerateSurroundMix(LTaskContext* task, const SurroundSourcePlan& plan, const SurroundEditorOutput&,
+    int GenerateSurroundMix(LTaskContext* task, const SurroundSourcePlan& plan, const SurroundEditorOutput& output,
                             LCutListAudio* result) override
     {
-        // The first source as the mix: what rendering gives is not tested here.
+        if (surroundPlace)
+            return MainDialog::GenerateSurroundMix(task, plan, output, result);
+        // The first source as the mix where the placing is not what is tested.
         return RenderStreamToNewCache(task, plan.sources.front().stream.Get(), result);
     }
     int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) override
@@ -171,6 +175,8 @@ public:
     std::vector<int32_t> surroundRates;
     std::vector<float> dereverbGains;
     LCutListAudio vocalPreview;
+    // Places the editor's answer in place of a user; the real mix renders it.
+    std::function<void(const SurroundSourcePlan&, SurroundEditorOutput*)> surroundPlace;
 };
 
 class EditorEffectCommands : public ShellSandbox
@@ -720,6 +726,46 @@ TEST_F(EditorEffectCommands, SurroundTakesAtMostThirtyTwoSourcesAndOpensTheMix)
     EXPECT_EQ(window_.GetOpenFileCount(), 5);
     EXPECT_EQ(ReadSettingInt("UsageStats", "SurrSndEd", 0), 1);
     EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 7007);
+}
+
+// The editor's answer rendered: one channel per speaker, a routed source whole
+// on its channel (the LFE's here), a panned one split by the gain formula.
+TEST_F(EditorEffectCommands, TheSurroundMixHasOneChannelPerSpeakerWithTheFormulasGains)
+{
+    const std::string low = Sox("low.wav", "-r 44100 -c 1", "synth 0.5 sine 440 vol 0.4");
+    const std::string high = Sox("high.wav", "-r 44100 -c 1", "synth 0.5 sine 1000 vol 0.6");
+    Open(low);
+    Open(high);
+    window_.surroundPlace = [](const SurroundSourcePlan& plan, SurroundEditorOutput* output) {
+        ASSERT_EQ(plan.sources.size(), 2u);
+        SurroundEditorResult& placed = output->placed;
+        for (const SurroundSourceEntry& e : plan.sources)
+            placed.sources.push_back(MakeSurroundSource(e.stream, e.path.c_str(), e.displayName.c_str()));
+        placed.sources[0].assignedChannel = 2;     // low.wav routed to the LFE speaker
+        placed.sources[1].x = 0.0;                 // high.wav panned at the listener
+        placed.sources[1].y = 0.2;
+        placed.speakers = {{-0.6, 0.5, 1.0, false}, {0.3, 0.6, 0.5, false}, {0.0, 0.75, 1.0, true}};
+        placed.blur = 0.3;
+        output->outputChannels = {0, 1, 2};
+    };
+    window_.OnCommand(7007, 0);
+    KRFileWindow* mix = window_.GetActiveFileWindow();
+    ASSERT_TRUE(IsUsableFileWindow(mix));
+    ASSERT_EQ(window_.GetOpenFileCount(), 3);
+    const LCutListAudio& sound = mix->Document()->sound;
+    ASSERT_EQ(sound.GetChannels(), 3);
+    const std::string saved = Save(sound, "mix.wav");
+    // gk = wk / (dk sqrt(S)), dk = sqrt(dx^2 + dy^2 + blur^2), S over the non-LFE speakers.
+    const double d0 = std::sqrt(0.6 * 0.6 + 0.3 * 0.3 + 0.09), d1 = std::sqrt(0.3 * 0.3 + 0.4 * 0.4 + 0.09);
+    const double s = 1.0 / (d0 * d0) + 0.25 / (d1 * d1);
+    const double g0 = 1.0 / (d0 * std::sqrt(s)), g1 = 0.5 / (d1 * std::sqrt(s));
+    const double highRms = Stat(high, "RMS     amplitude"), lowRms = Stat(low, "RMS     amplitude");
+    ASSERT_GT(highRms, 0.1);
+    EXPECT_NEAR(Stat(saved, "RMS     amplitude", 1), g0 * highRms, 0.002);
+    EXPECT_NEAR(Stat(saved, "RMS     amplitude", 2), g1 * highRms, 0.002);
+    EXPECT_NEAR(Stat(saved, "RMS     amplitude", 3), lowRms, 0.002) << "routed whole, LFE or not";
+    EXPECT_NEAR(Stat(saved, "Rough   frequency", 3), 440, 20);
+    EXPECT_NEAR(Stat(saved, "Rough   frequency", 1), 1000, 40);
 }
 
 TEST_F(EditorEffectCommands, WithTheSaveVariantTheMixIsSavedInTheSurroundFolder)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -140,6 +141,45 @@ TEST_F(SurroundPanGraph, SizesComeFromTheCharacterWidth)
         EXPECT_EQ(g->cursorX, c.inset) << c.charWidth;
         EXPECT_EQ(g->activeCurve, nullptr);
         Close();
+    }
+}
+
+TEST(SurroundPanResize, BothCurvesScaleInFloatAndEndAtTheNewWidth)
+{
+    struct Case
+    {
+        const char* what;
+        uint16_t fromW, fromH; // the curves' box before
+        int w, h;
+        std::vector<KRCurvePoint> before, after;
+    } cases[] = {
+        // trunc(x / 300 x 450), trunc(y / 100 x 70); the last x becomes 450.
+        {"scaled", 300, 100, 450, 70, {{0, 50}, {100, 33}, {299, 99}}, {{0, 35}, {150, 23}, {450, 69}}},
+        {"shrunk", 400, 200, 100, 50, {{0, 0}, {399, 200}}, {{0, 0}, {100, 50}}},
+        // A box of 0 counts as 1.
+        {"no box yet", 0, 0, 10, 10, {{0, 1}, {1, 0}}, {{0, 10}, {10, 0}}},
+    };
+    for (const Case& c : cases) {
+        KRCurvePoints first, second;
+        for (KRCurvePoints* curve : {&first, &second}) {
+            curve->count = c.before.size();
+            std::copy(c.before.begin(), c.before.end(), curve->points);
+            curve->width = c.fromW;
+            curve->height = c.fromH;
+        }
+        second.count = 0; // an empty curve takes the box and keeps no points
+        KRSurroundEnvelopeEditor editor(&first, &second);
+        editor.ResizeCurves(c.w, c.h);
+        ASSERT_EQ(first.count, c.after.size()) << c.what;
+        for (size_t i = 0; i < c.after.size(); ++i) {
+            EXPECT_EQ(first.points[i].x, c.after[i].x) << c.what << " " << i;
+            EXPECT_EQ(first.points[i].y, c.after[i].y) << c.what << " " << i;
+        }
+        EXPECT_EQ(first.width, c.w) << c.what;
+        EXPECT_EQ(first.height, c.h) << c.what;
+        EXPECT_EQ(second.count, 0u) << c.what;
+        EXPECT_EQ(second.width, c.w) << c.what;
+        EXPECT_EQ(second.height, c.h) << c.what;
     }
 }
 
