@@ -1,5 +1,7 @@
 #include "editor/commands/effects/sound_operations.h"
 
+#include "editor/commands/effects/block_run.h"
+
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cache_writer.h"
 #include "audio/stream/resample.h"
@@ -23,38 +25,6 @@ void Progress(LTaskContext* task, double fraction)
     if (task)
         task->SetProgress(fraction);
 }
-
-// The copy's stream and a cache sink for the result in its format; false
-// when either cannot be used.
-struct BlockRun
-{
-    explicit BlockRun(const LCutListAudio& sound)
-    {
-        CreateCutListSource(input, sound);
-        result.SetFormat(sound.GetRate(), sound.GetChannels());
-        CreateAudioCacheSink(sink, &result, sound.GetRate(), sound.GetChannels());
-    }
-    bool Usable() const
-    {
-        return !input.IsEmpty() && input->GetStatus() == kStreamOk && !sink.IsEmpty() && !sink->HasFailed() &&
-               sink->GetRate() == input->GetRate() && sink->GetChannels() == input->GetChannels();
-    }
-    // Releasing the sink publishes what it wrote into result; a failed write
-    // is 2.
-    int Finish(LCutListAudio* sound)
-    {
-        const bool failed = sink->HasFailed();
-        sink.Release();
-        if (failed)
-            return kEffectFailed;
-        *sound = result;
-        return kEffectDone;
-    }
-
-    LSoundSource input;
-    LCutListAudio result;
-    LSoundSink sink;
-};
 
 } // namespace
 
