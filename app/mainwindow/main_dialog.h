@@ -366,7 +366,7 @@ public:
     virtual bool ProjectHasBookmarks();
     virtual bool ProjectHasRegions();
     virtual bool HasCurrentRegion(KRFileWindow* window);
-    virtual bool HasCapturedNoiseSample() { return false; }
+    virtual bool HasCapturedNoiseSample();
     // Whether scrubbing is on; a stopped player clears the scrub state here.
     virtual bool UpdateScrubState();
     // The tabbed tool bar's visible tab, -1 without one.
@@ -1737,7 +1737,7 @@ public:
     {
         return false;
     }
-    virtual void RunNoiseRemovalWizard(KRFileWindow*, NoiseWizardResult*) {}
+    virtual void RunNoiseRemovalWizard(KRFileWindow* window, NoiseWizardResult* result);
     virtual bool RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio& /*preview*/, ReduceVocalsAnswer*)
     {
         return false;

@@ -2,6 +2,7 @@
 
 #include "app/components/component_download.h"
 #include "app/components/components_folder.h"
+#include "app/mainwindow/commands/enhancer_services.h"
 #include "app/mainwindow/commands/neural_separation_runner.h"
 #include "app/shell/web_links.h"
 #include "audio/analysis/speech_engines.h"
@@ -52,6 +53,7 @@ void InstallNeuralSeams()
     SetModelComponentInstaller(InstallModelComponentFile);
     SetSystemRecognizerInstaller(InstallSystemRecognizerComponent);
     InstallLocalNeuralJobRunner();
+    InstallEnhancerServices();
 }
 
 void LoadUsageCounts()

@@ -22,6 +22,7 @@
 #include "editor/commands/effects/normalize_command.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
+#include "effects/framework/dialogs/noise_wizard_pages.h"
 #include "effects/processors/pitch_processes.h"
 #include "toolkit/window/base/window_manager.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -302,6 +303,16 @@ void MainDialog::PitchChangeCommand(int mode)
     RecordRecentEffect(4017);
     if (whole && IsKeyDetectionVariantOn())
         DetectKey(0);
+}
+
+void MainDialog::RunNoiseRemovalWizard(KRFileWindow* window, NoiseWizardResult* result)
+{
+    NoiseRemovalWizard wizard(window);
+    wizard.Run(view.get());
+    result->noiseType = wizard.data.noiseType;
+    result->done = wizard.data.flag && wizard.data.previewResult;
+    if (result->done)
+        result->sound = *wizard.data.previewResult;
 }
 
 void MainDialog::NoiseRemovalWizardCommand(int command)

@@ -14,10 +14,12 @@
 #include "core/text/formatter.h"
 #include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/commands/effects/effect_chain_presets.h"
+#include "editor/commands/effects/effect_operation_task.h"
 #include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/effect_operation.h"
+#include "effects/framework/dialogs/deesser_dialog.h"
 #include "effects/framework/equaliser/equalizer_dialog.h"
 #include "effects/processors/effect_registry.h"
 #include "effects/processors/equalizer.h"
@@ -95,6 +97,8 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         CreateCutListSource(waveform, request->preview);
         return RunEqualizerDialog(view.get(), play, waveform, &PreviewPlayer(), request->curve);
     }
+    if (request && request->dialog == EffectDialog::kDeEsser)
+        return RunDeesserDialog(view.get()); // it stores its own settings
     // The other modal effect dialogs with a parameter record have not come
     // to the main window yet: each answers as dismissed, so nothing is
     // written and no undo step is made.
@@ -392,8 +396,11 @@ void MainDialog::GrabNoiseSampleCommand()
         box.Show();
         return;
     }
-    // The noise-sample task comes with noise removal: nothing is grabbed and
-    // nothing is counted until then.
+    // A failed or cancelled capture keeps the sample taken before.
+    NoiseSampleTask task(this, window->Document());
+    task.RunWithProgress(view.get());
+    if (task.status == 0)
+        RefreshActiveFileState(window);
 }
 
 std::unique_ptr<LWindow> MainDialog::CreateEffectToolWindow(int)
@@ -668,4 +675,9 @@ bool MainDialog::HandleEffectCommand(int command)
         return false;
     RunStandardEffect(*row);
     return true;
+}
+
+bool MainDialog::HasCapturedNoiseSample()
+{
+    return HasCapturedNoiseProfile();
 }
