@@ -28,6 +28,12 @@ void ReadPadded(LSoundSourceBase& in, float* into, LSoundTime frames, LSoundTime
     std::fill(into + size_t(n) * channels, into + size_t(frames) * channels, 0.0f);
 }
 
+// The copy's run and the state for its format; false when either is unusable.
+bool Prepare(const BlockRun& run, SpectralSubtractionState& state)
+{
+    return run.Usable() && state.Init(run.input->GetRate(), run.input->GetChannels());
+}
+
 } // namespace
 
 CapturedNoiseProfile& TheCapturedNoiseProfile()
@@ -218,10 +224,8 @@ int SampleNoiseReductionOperation::Process(LTaskContext* task, LCutListAudio* so
     if (!sound)
         return kEffectFailed;
     BlockRun run(*sound);
-    if (!run.Usable())
-        return kEffectFailed;
     SpectralSubtractionState state;
-    if (!state.Init(run.input->GetRate(), run.input->GetChannels()))
+    if (!Prepare(run, state))
         return kEffectFailed;
     const CapturedNoiseProfile& captured = TheCapturedNoiseProfile();
     if (uint64_t(std::max(captured.frameSize, 0)) != state.N() || captured.channels != state.Channels() ||
@@ -245,10 +249,8 @@ int AutoNoiseReductionOperation::Process(LTaskContext* task, LCutListAudio* soun
     if (!sound)
         return kEffectFailed;
     BlockRun run(*sound);
-    if (!run.Usable())
-        return kEffectFailed;
     SpectralSubtractionState state;
-    if (!state.Init(run.input->GetRate(), run.input->GetChannels()))
+    if (!Prepare(run, state))
         return kEffectFailed;
     LSubTaskContext estimate(task, 0.0, 0.5);
     int status = EstimateNoiseProfile(task ? &estimate : nullptr, run.input, percentile, state);
