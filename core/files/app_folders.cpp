@@ -1,5 +1,7 @@
 #include "core/files/app_folders.h"
 
+#include "core/files/folders.h"
+
 #include "platform/system/home_folder.h"
 
 #include <errno.h>
@@ -128,6 +130,19 @@ bool GetCachesFolder(std::string& out)
 bool GetAppSupportFolder(std::string& out)
 {
     return ProgramFolder(out, "XDG_DATA_HOME", ".local/share", &gSupportStandIn);
+}
+
+bool GetUserComponentsFolder(std::string& out)
+{
+    GetAppSupportFolder(out);
+    const size_t cut = out.rfind('/');
+    if (cut != std::string::npos && cut != 0)
+        out.resize(cut);
+    out += "/Orvo Software/Components";
+    if (access(out.c_str(), F_OK) == 0)
+        return true;
+    CreateDirectoryPath(out.c_str());
+    return access(out.c_str(), F_OK) == 0;
 }
 
 namespace {

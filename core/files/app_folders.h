@@ -24,6 +24,9 @@ bool GetCachesFolder(std::string& out);
 // works; empty when none can be made. The caller removes it.
 std::string MakePrivateCacheFolder(const char* prefix);
 bool GetAppSupportFolder(std::string& out);
+// The maker's per-user components folder: "Orvo Software/Components" beside
+// the support folder, created when missing; false when it cannot be had.
+bool GetUserComponentsFolder(std::string& out);
 
 // The user's standard folders (XDG user directories).
 enum class LUserFolderKind
