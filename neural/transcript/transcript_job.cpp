@@ -1,0 +1,226 @@
+#include "neural/transcript/transcript_job.h"
+
+#include "audio/analysis/analyzer_thread.h"
+#include "audio/analysis/transcript.h"
+#include "audio/storage/audinfo.h"
+#include "neural/speech/system_speech_recognizer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace transcript {
+
+namespace {
+
+constexpr int64_t kShortPauseMs = 500;
+constexpr uint64_t kCancelTestWords = 50;
+
+bool InList(const KRTranscriptWord* first, const KRTranscriptWord* word)
+{
+    for (; first; first = first->next)
+        if (first == word)
+            return true;
+    return false;
+}
+
+} // namespace
+
+LSndTranscriptDlgData::LSndTranscriptDlgData(const LSoundSource& audio, uint16_t fileId)
+    : audio_(audio), fileId_(fileId)
+{
+    Create();
+}
+
+LSndTranscriptDlgData::~LSndTranscriptDlgData()
+{
+    StopAndWait();
+    recognizer_.reset();
+    Destroy();
+}
+
+std::unique_ptr<LNeuralSpeechModel> LSndTranscriptDlgData::CreateRecognizer(const LSoundSource& audio)
+{
+    return std::make_unique<LNeuralSpeechRecognizer>(audio);
+}
+
+void LSndTranscriptDlgData::SetProgress(double fraction)
+{
+    progress_.store(fraction * 100.0);
+}
+
+void LSndTranscriptDlgData::SetStatusText(const char*, int)
+{
+    // The editor reads the progress and the words when it is told.
+    Post();
+}
+
+void LSndTranscriptDlgData::OnNotify()
+{
+    if (listener)
+        listener->OnTranscriptChanged();
+}
+
+int64_t LSndTranscriptDlgData::GetLengthMs()
+{
+    if (audio_.IsEmpty())
+        return 0;
+    const int64_t rate = audio_->GetRate();
+    if (rate < 1)
+        return 0;
+    const int64_t frames = std::max<int64_t>(0, audio_->GetLength());
+    return (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
+}
+
+void LSndTranscriptDlgData::TakeWords()
+{
+    if (!recognizer_ || !recognizer_->segments)
+        return;
+    {
+        LLockGuard guard(versions_.Lock());
+        KRTranscriptVersion* version = versions_.EnsureCurrentVersion();
+        KRTranscriptWord** tail = &version->words;
+        while (*tail)
+            tail = &(*tail)->next;
+        while (LSpeechSegment* s = recognizer_->TakeFirstSegment()) {
+            *tail = new KRTranscriptWord{nullptr, s->textOffset, s->textLength, s->startMs, s->endMs};
+            tail = &(*tail)->next;
+            delete s;
+        }
+        recognizer_->GetText(versions_.Text());
+    }
+    Post();
+}
+
+void LSndTranscriptDlgData::FillSilenceGaps(KRTranscriptWord* after)
+{
+    {
+        LLockGuard guard(versions_.Lock());
+        LStringLongTemplate<char>& text = versions_.Text();
+        const void* found = text.Length() ? memmem(text.Text(), text.Length(), kTranscriptSilenceText,
+                                                   kTranscriptSilenceLength)
+                                          : nullptr;
+        uint64_t silenceOffset;
+        if (found) {
+            silenceOffset = uint64_t(static_cast<const char*>(found) - text.Text());
+        } else {
+            silenceOffset = text.Length();
+            text.Append(kTranscriptSilenceText);
+        }
+        KRTranscriptVersion* version = versions_.EnsureCurrentVersion();
+        // The editor may have replaced the version the word belonged to.
+        if (after && !InList(version->words, after))
+            after = nullptr;
+        // New words are measured from where the earlier ones end, not from
+        // the start of the sound.
+        int64_t cursor = after ? std::max(GetRangeStart(), after->end) : GetRangeStart();
+        auto insertSilence = [&](int64_t start, int64_t end) {
+            KRTranscriptWord** at = &version->words;
+            while (*at && (*at)->start <= start)
+                at = &(*at)->next;
+            *at = new KRTranscriptWord{*at, silenceOffset, kTranscriptSilenceLength, start, end};
+        };
+        uint64_t seen = 0;
+        for (KRTranscriptWord* w = after ? after->next : version->words; w; w = w->next) {
+            if (++seen % kCancelTestWords == 0 && IsCancelled())
+                return; // a half-filled end would cover words not yet looked at
+            const int64_t gap = w->start - cursor;
+            if (gap >= kShortPauseMs)
+                insertSilence(cursor, w->start);
+            else if (gap >= 0)
+                w->start = cursor;
+            cursor = std::max(cursor, w->end);
+        }
+        const int64_t total = GetLengthMs();
+        if (total - cursor < kShortPauseMs) {
+            if (KRTranscriptWord* last = LastTranscriptWord(version->words))
+                last->end = total;
+        } else {
+            KRTranscriptWord** tail = &version->words;
+            while (*tail)
+                tail = &(*tail)->next;
+            *tail = new KRTranscriptWord{nullptr, silenceOffset, kTranscriptSilenceLength, cursor, total};
+        }
+    }
+    Post();
+}
+
+bool LSndTranscriptDlgData::StoreTranscript()
+{
+    if (fileId_ == kTranscriptNotStored)
+        return false;
+    if (AudInfoHasChunk(fileId_, kAudInfoTranscriptDone) || AudInfoHasChunk(fileId_, kAudInfoTranscript) ||
+        ReadTranscriptEnd(fileId_) > 0)
+        return false;
+    uint32_t rate = 0, channels = 0;
+    // A rate of 0 would store every word at frame 0 with no length.
+    if (!ReadAudInfoUInt32(fileId_, kAudInfoRate, &rate) || !ReadAudInfoUInt32(fileId_, kAudInfoChannels, &channels) ||
+        rate == 0 || rate > uint32_t(INT32_MAX) || channels == 0)
+        return false;
+    TranscriptWordList list;
+    {
+        LLockGuard guard(versions_.Lock());
+        KRTranscriptVersion* version = versions_.Current();
+        for (const KRTranscriptWord* w = version ? version->words : nullptr; w; w = w->next) {
+            if (IsTranscriptSilence(*w, versions_.Text()))
+                continue;
+            auto* stored = new TranscriptWord;
+            const std::string t = TranscriptWordText(*w, versions_.Text());
+            stored->text.Assign(t.c_str());
+            stored->start = MillisecondsToFrames(w->start, int32_t(rate));
+            // A word whose end lies before its start has no length, not a huge one.
+            stored->length = MillisecondsToFrames(std::max<int64_t>(0, w->end - w->start), int32_t(rate));
+            InsertTranscriptWord(&list, stored);
+        }
+    }
+    if (!AppendTranscriptBatch(fileId_, list) || !WriteTranscriptFinished(fileId_, manager))
+        return false;
+    PostAnalysisEvent(manager ? manager : &TheAnalyzerManager(), fileId_, kAnalysisTranscript);
+    return true;
+}
+
+void LSndTranscriptDlgData::Run()
+{
+    KRTranscriptWord* after;
+    {
+        LLockGuard guard(versions_.Lock());
+        after = LastTranscriptWord(versions_.EnsureCurrentVersion()->words);
+    }
+    std::unique_ptr<LNeuralSpeechModel> recognizer = CreateRecognizer(audio_);
+    if (!recognizer) {
+        result_.store(2);
+        Post();
+        return;
+    }
+    {
+        LLockGuard guard(versions_.Lock());
+        recognizer->text = versions_.Text();
+    }
+    recognizer->listener = this;
+    recognizer_ = std::move(recognizer);
+    const int r = recognizer_->Recognize(this);
+    if (r == 0)
+        TakeWords();
+    recognizer_.reset();
+    if (r != 0) {
+        result_.store(r);
+        Post();
+        return;
+    }
+    StoreTranscript();
+    FillSilenceGaps(after);
+    result_.store(IsCancelled() ? 1 : 0);
+    Post();
+}
+
+void FindRecognizerLocale(LTaskContext* task, char out[260], const char* languageName)
+{
+    const LSystemRecognizerClass* cls = nullptr;
+    if (LoadSystemRecognizerClass(task, &cls) != 0 || !cls)
+        return;
+    if (task && task->IsCancelled())
+        return;
+    ChooseSystemLocale(cls, languageName ? languageName : "", out);
+}
+
+} // namespace transcript
