@@ -1,6 +1,5 @@
 #include "neural/transcript/transcript_versions.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace transcript {
@@ -109,67 +108,6 @@ void KRTranscriptVersions::AppendWords(const std::vector<KRTranscriptEntry>& wor
     LLockGuard guard(lock_);
     for (const KRTranscriptEntry& w : words)
         AppendWord(w.start, w.end, w.text.c_str());
-}
-
-void KRTranscriptVersions::RemoveRange(int64_t s, int64_t e)
-{
-    LLockGuard guard(lock_);
-    if (!current_)
-        return;
-    for (KRTranscriptWord** p = &current_->words; *p;) {
-        KRTranscriptWord* w = *p;
-        if (w->start >= s && w->end <= e) {
-            *p = w->next;
-            delete w;
-            continue;
-        }
-        if (w->start >= e) {
-            w->start -= e - s;
-            w->end -= e - s;
-        }
-        p = &w->next;
-    }
-}
-
-void KRTranscriptVersions::MoveRange(int64_t s, int64_t e, int64_t d)
-{
-    LLockGuard guard(lock_);
-    const int64_t l = e - s;
-    if (l <= 0 || !current_)
-        return;
-    const int64_t low = std::min(d, s), high = std::max(d, e);
-    for (KRTranscriptWord* w = current_->words; w; w = w->next) {
-        if (w->end <= low || w->start >= high)
-            continue;
-        int64_t by = 0;
-        if (w->start >= s && w->end <= e)
-            by = d <= s ? d - s : d - e;
-        else if (w->start >= d)
-            by = l;
-        else if (w->start >= e)
-            by = -l;
-        w->start += by;
-        w->end += by;
-    }
-    SortByStart();
-}
-
-void KRTranscriptVersions::SortByStart()
-{
-    LLockGuard guard(lock_);
-    if (!current_)
-        return;
-    std::vector<KRTranscriptWord*> list;
-    for (KRTranscriptWord* w = current_->words; w; w = w->next)
-        list.push_back(w);
-    if (list.size() < 2)
-        return;
-    std::stable_sort(list.begin(), list.end(),
-                     [](const KRTranscriptWord* a, const KRTranscriptWord* b) { return a->start < b->start; });
-    for (size_t i = 0; i + 1 < list.size(); ++i)
-        list[i]->next = list[i + 1];
-    list.back()->next = nullptr;
-    current_->words = list.front();
 }
 
 std::vector<KRTranscriptEntry> KRTranscriptVersions::CurrentWords()

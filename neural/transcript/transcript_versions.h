@@ -55,14 +55,6 @@ public:
     // Appends the entries as the current version's words (used when a
     // stored transcript is loaded).
     void AppendWords(const std::vector<KRTranscriptEntry>& words);
-    // Words inside [s, e] are removed; words starting at or after e move
-    // earlier by e - s.
-    void RemoveRange(int64_t s, int64_t e);
-    // The words of [s, e] dropped at d; the rest make room. Stable by start
-    // afterwards.
-    void MoveRange(int64_t s, int64_t e, int64_t d);
-    void SortByStart();
-
     std::vector<KRTranscriptEntry> CurrentWords();
     uint64_t CountCurrentWords();
 

@@ -77,6 +77,16 @@ public:
     void OnTranscriptProgress(const char*, int) override {}
     void OnTranscriptChanged() override { ++changes; }
 
+    // Starts the job, and stops it once the recognizer's first words arrived.
+    int RunUntilStopped()
+    {
+        Start(kThreadPriorityNormal);
+        RunLoopWaitUntil([&] { return Versions().CountCurrentWords() > 0; }, 20000);
+        Stop();
+        RunLoopWaitUntil([&] { return Result() >= 0; }, 20000);
+        return Result();
+    }
+
     // Runs the job to its end on its own thread, with the run loop turning.
     int RunToEnd()
     {
@@ -136,14 +146,14 @@ TEST(TranscriptVersions, PushCopiesTheCurrentWordsAndDropsNewerVersions)
     EXPECT_TRUE(v.HasNewerVersion());
     // An edit after undo forgets the undone version.
     v.PushTranscriptVersion();
-    v.RemoveRange(0, 100);
+    v.AppendWord(300, 400, "three");
     EXPECT_EQ(v.VersionCount(), 2u);
     EXPECT_FALSE(v.StepVersion(true));
-    EXPECT_EQ(v.CurrentWords(), Entries{});
+    EXPECT_EQ(v.CurrentWords(), (Entries{{0, 100, "one"}, {300, 400, "three"}}));
     ASSERT_TRUE(v.StepVersion(false));
     EXPECT_EQ(v.CurrentWords(), (Entries{{0, 100, "one"}}));
     ASSERT_TRUE(v.StepVersion(true));
-    EXPECT_EQ(v.CurrentWords(), Entries{});
+    EXPECT_EQ(v.CurrentWords(), (Entries{{0, 100, "one"}, {300, 400, "three"}}));
 }
 
 TEST(TranscriptJob, FillSilenceGaps)
@@ -240,11 +250,7 @@ TEST(TranscriptJob, FailureAndCancelKeepTakenWordsButAddNoSilence)
     }
     {
         ScriptedJob job(Silence(4000), kTranscriptNotStored, {{"a", 1000, 1500}}, 0, 1, true);
-        job.Start(kThreadPriorityNormal);
-        RunLoopWaitUntil([&] { return job.Versions().CountCurrentWords() == 1; }, 20000);
-        job.Stop();
-        RunLoopWaitUntil([&] { return job.Result() >= 0; }, 20000);
-        EXPECT_EQ(job.Result(), 1);
+        EXPECT_EQ(job.RunUntilStopped(), 1);
         EXPECT_EQ(job.Versions().CurrentWords(), (Entries{{1000, 1500, "a"}}));
     }
 }
@@ -363,14 +369,7 @@ TEST_F(StoredTranscript, NothingIsStoredWhenTheFileHasATranscriptOrCannotTakeOne
         const std::string before = Dump(c.id);
         ScriptedJob job(Silence(3000, 44100), c.id, {{"word", 100, 900}}, c.result, 1, c.waitForStop);
         job.manager = &manager_;
-        if (c.waitForStop) {
-            job.Start(kThreadPriorityNormal);
-            RunLoopWaitUntil([&] { return job.Versions().CountCurrentWords() == 1; }, 20000);
-            job.Stop();
-            RunLoopWaitUntil([&] { return job.Result() >= 0; }, 20000);
-        } else {
-            job.RunToEnd();
-        }
+        EXPECT_EQ(c.waitForStop ? job.RunUntilStopped() : job.RunToEnd(), c.waitForStop ? 1 : c.result);
         EXPECT_EQ(Dump(c.id), before);
         EXPECT_FALSE(manager_.Status(c.id) & kAnalysisTranscript);
     }
@@ -426,11 +425,11 @@ TEST(TranscriptJob, TheEditorEditsWhileTenThousandWordsArrive)
     while (job.Result() < 0) {
         // What the editor does on the main thread: read, push, edit, undo, redo.
         v.PushTranscriptVersion();
-        v.MoveRange(0, 100, 300);
-        v.RemoveRange(50, 60);
         KRTimeRangeList fillers;
         {
             LLockGuard guard(v.Lock());
+            if (KRTranscriptWord* first = v.Current()->words)
+                first->end += 1;
             FindFillerWordRanges(v.Current()->words, v.Text(), &fillers);
         }
         v.StepVersion(false);
