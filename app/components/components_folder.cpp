@@ -146,15 +146,7 @@ bool BesideProgram(const char* file, char out[260])
 
 bool GetComponentsFolder(std::string& out)
 {
-    GetAppSupportFolder(out);
-    const size_t cut = out.rfind('/');
-    if (cut != std::string::npos && cut != 0)
-        out.resize(cut);
-    out += "/Orvo Software/Components";
-    if (access(out.c_str(), F_OK) == 0)
-        return true;
-    CreateDirectoryPath(out.c_str());
-    return FileExists(out.c_str());
+    return GetUserComponentsFolder(out);
 }
 
 bool FindComponent(const char* name, char out[260])

@@ -3,6 +3,7 @@
 #include "audio/stream/resample.h"
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
+#include "core/threads/process_lock.h"
 #include "core/threads/task_context.h"
 #include "neural/runtime/model_component.h"
 #include "neural/speech/speech_encoder.h"
@@ -89,12 +90,23 @@ std::string SpeechComponentPath(LTaskContext* task, const char* name)
 
 int InstallSpeechComponents(LTaskContext* task)
 {
+    // One installer at a time across the user's processes; the wait gives
+    // the user a chance to cancel every 300 ms.
+    LProcessLock lock(kSpeechComponentsLockKey, UserComponentsLockFile);
+    if (lock.Acquire(task) == 1)
+        return 1;
     if (task)
         task->SetStatusText("Downloading Speech Components", 0);
-    for (const char* name :
-         {kEncoderComponentName, kDecoderComponentName, kTokenTableComponentName, kMelFilterComponentName}) {
+    LNullTaskContext none;
+    LTaskContext* parent = task ? task : &none;
+    const char* const names[] = {kEncoderComponentName, kDecoderComponentName, kTokenTableComponentName,
+                                 kMelFilterComponentName};
+    for (int i = 0; i < 4; ++i) {
+        if (task)
+            task->SetStatusText(names[i], 1);
+        LSubTaskContext quarter(parent, 0.25 * i, 0.25);
         char folder[260] = {};
-        if (!InstallModelComponent(task, name, folder))
+        if (!InstallModelComponent(&quarter, names[i], folder))
             return Cancelled(task) ? 1 : 2;
     }
     return 0;

@@ -152,8 +152,15 @@ public:
     using LNeuralSpeechModel::LNeuralSpeechModel;
 };
 
+// The key of the speech components' cross-process lock; every process that
+// installs them uses it.
+constexpr int32_t kSpeechComponentsLockKey = int32_t(0xB517C884u);
+
 // Installs the encoder, the decoder, the token table and the mel filter bank
-// in this order: 0 all present, 1 cancelled, 2 failed.
+// in this order under the speech components' lock, each in its quarter of
+// the progress with its name on status line 1: 0 all present, 1 cancelled
+// (also while waiting for the lock), 2 failed (the first failure stops; what
+// was installed stays).
 int InstallSpeechComponents(LTaskContext* task);
 // "<folder>/<name>.nn" of an installed component, empty when it is missing.
 std::string SpeechComponentPath(LTaskContext* task, const char* name);

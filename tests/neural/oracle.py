@@ -10,6 +10,9 @@ tests save, as an outside reference for their outputs.
       3 x 384 rows run with the causal mask, STEP one more row that attends
       over the prompt's keys and its own; ENCODER is 1500 x 384. OUTPUT gets
       the 3 prompt rows and then the step row.
+  oracle.py encoder MODEL MEL OUTPUT
+      MODEL is a speech encoder file (2000, 2000, four 2008, 2000, 2009);
+      MEL is 80 x 3000 float32, band-major; OUTPUT gets the 1500 x 384 rows.
 
 Everything is computed in float64 from the file's float32 values.
 """
@@ -225,10 +228,48 @@ def block(model, prompt_path, step_path, encoder_path, outp):
     np.vstack(outputs).astype("<f4").tofile(outp)
 
 
+# ---- speech encoder ----------------------------------------------------------
+
+def conv1d_gelu(x, units, stride):
+    """x is channels x length; kernel 3, padding 1."""
+    channels, length = x.shape
+    out_len = (length - 3 + 2) // stride + 1
+    padded = np.pad(x, ((0, 0), (1, 1)))
+    w = np.stack([u[1006].reshape(channels, 3) for u in units])
+    b = np.array([u[1007][0] for u in units])
+    out = np.zeros((len(units), out_len))
+    for j in range(3):
+        out += w[:, :, j] @ padded[:, j:j + stride * (out_len - 1) + 1:stride]
+    return gelu(out + b[:, None])
+
+
+def encoder(model, mel_path, outp):
+    buf, chunks = read_model(model)
+    assert [c[0] for c in chunks] == [2000, 2000, 2008, 2008, 2008, 2008, 2000, 2009], [c[0] for c in chunks]
+    mel = np.fromfile(mel_path, dtype="<f4").astype(np.float64).reshape(80, 3000)
+    x = conv1d_gelu(mel, layer_units(buf, chunks[0]), 1)
+    x = conv1d_gelu(x, layer_units(buf, chunks[1]), 2)
+    _, _, start, length = chunks[7]
+    positions = np.frombuffer(buf, dtype="<f4", count=1500 * WIDTH, offset=start).astype(np.float64)
+    x = x.T + positions.reshape(1500, WIDTH)
+    for cid, _, start, length in chunks[2:6]:
+        parts = list(children(buf, start, start + length))
+        q, k, v, o = attention_parts(buf, parts[0])
+        norm1 = Norm(layer_units(buf, parts[1]))
+        ff1, ff2 = Dense(layer_units(buf, parts[2])), Dense(layer_units(buf, parts[3]))
+        norm3 = Norm(layer_units(buf, parts[4]))
+        n1 = norm1(x)
+        sa = o(attend(q(n1), k(n1), v(n1), None)) + x
+        x = ff2(gelu(ff1(norm3(sa)))) + sa
+    Norm(layer_units(buf, chunks[6]))(x).astype("<f4").tofile(outp)
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[1] == "separation":
         separation(*sys.argv[2:])
     elif len(sys.argv) == 7 and sys.argv[1] == "block":
         block(*sys.argv[2:])
+    elif len(sys.argv) == 5 and sys.argv[1] == "encoder":
+        encoder(*sys.argv[2:])
     else:
         sys.exit(__doc__)
