@@ -101,6 +101,19 @@ bool LNumberValueFormatter::ParseNumber(const std::string& text, double* out)
     return StringToDouble(t.c_str(), out);
 }
 
+int LNumberValueFormatter::ExactPlaces(double value, int most)
+{
+    if (!std::isfinite(value))
+        return -1;
+    double scale = 1;
+    for (int n = 0; n <= most; ++n, scale *= 10) {
+        double scaled = value * scale;
+        if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, std::fabs(scaled)))
+            return n;
+    }
+    return -1;
+}
+
 LCocoaInputUpDownImpl::LCocoaInputUpDownImpl(plat::Rect frame, LWindow* window)
     : LCocoaViewBase(frame, window), pWindow(window)
 {
@@ -156,11 +169,13 @@ void LCocoaInputUpDownImpl::setFormatDouble(int fractionDigits)
     f->setDecimalFormat(true);
     f->setMaximumFractionDigits(fractionDigits);
     textField->SetFormatter(f.get());
+    places_ = f->maximumFractionDigits();
 }
 
 void LCocoaInputUpDownImpl::setFormatInteger()
 {
     textField->SetFormatter(plat::MakeRef<LNumberValueFormatter>().get());
+    places_ = 0;
 }
 
 void LCocoaInputUpDownImpl::setDecimalPlaces(int n)
@@ -168,7 +183,15 @@ void LCocoaInputUpDownImpl::setDecimalPlaces(int n)
     if (auto* f = formatter()) {
         f->setDecimalFormat(n != 0);
         f->setMaximumFractionDigits(n);
+        places_ = f->maximumFractionDigits();
     }
+}
+
+void LCocoaInputUpDownImpl::RestorePlaces()
+{
+    LNumberValueFormatter* f = formatter();
+    if (f && f->isDecimal())
+        f->setMaximumFractionDigits(places_);
 }
 
 void LCocoaInputUpDownImpl::setReadOnly(bool readOnly)
@@ -200,6 +223,22 @@ void LCocoaInputUpDownImpl::ShowValue(double v)
 }
 
 void LCocoaInputUpDownImpl::setValue(double v)
+{
+    RestorePlaces();
+    ApplyValue(v);
+}
+
+void LCocoaInputUpDownImpl::setValueShowingOwnPlaces(double v, int most)
+{
+    RestorePlaces();
+    LNumberValueFormatter* f = formatter();
+    // Whole-number inputs stay whole.
+    if (f && f->isDecimal())
+        f->setMaximumFractionDigits(std::max(places_, LNumberValueFormatter::ExactPlaces(v, most)));
+    ApplyValue(v);
+}
+
+void LCocoaInputUpDownImpl::ApplyValue(double v)
 {
     plat::Ref<plat::View> keep(this);
     ShowValue(v);
@@ -255,7 +294,8 @@ void LCocoaInputUpDownImpl::handleEndEditing()
                                 std::fabs(float(v) - float(hi)) <= kRangeSlack);
     if (inRange) {
         double c = v <= lo ? lo : std::min(v, hi);
-        setValue(c);
+        // The places shown stay as they are: a widened value keeps them.
+        ApplyValue(c);
         double shown = 0;
         LNumberValueFormatter::ParseNumber(textField->StringValue(), &shown);
         if (shown != c && pWindow)
@@ -277,6 +317,7 @@ void LCocoaInputUpDownImpl::stepperAction()
     plat::Ref<plat::View> keep(this);
     if (!textField->IsEditing() && textField->GetWindow())
         textField->GetWindow()->MakeFirstResponder(textField.get());
+    RestorePlaces();
     setTextFieldValue(stepper->value);
     textField->setTextChanged(true);
     if (pWindow)

@@ -37,6 +37,9 @@ public:
     // A whole number in the text (sign, digits, one point); false for "-",
     // ".", empty and anything with other characters.
     static bool ParseNumber(const std::string& text, double* out);
+    // The fewest fraction digits, at most `most`, that write the value
+    // exactly (to the precision of a double); -1 when it needs more.
+    static int ExactPlaces(double value, int most);
 
     std::optional<std::u16string> nszPartialString;
     uint64_t _maximumTextLength = 0;
@@ -110,7 +113,13 @@ public:
     double max() const { return stepper->maxValue; }
     void setStep(double v) { stepper->increment = v; }
     double step() const { return stepper->increment; }
+    // Shows the value at the set decimal places.
     void setValue(double v);
+    // Shows a value that is exact at up to `most` places with all of them,
+    // even beyond the set places (a stored 6.259 is not shown as 6.26);
+    // any other value as setValue does. A step or the next setValue goes
+    // back to the set places.
+    void setValueShowingOwnPlaces(double v, int most);
     void setTextFieldValue(double v);
     void setStepperValue(double v);
     // The typed value, not clamped; a text that is no number reads as the
@@ -128,6 +137,11 @@ public:
 
 private:
     void ShowValue(double v);
+    // Shows and reports the value with the formatter as it stands.
+    void ApplyValue(double v);
+    // The formatter back at the set places after a one-off widening.
+    void RestorePlaces();
+    int places_ = 0;
     void handleTextFieldChanged();
     void handleEndEditing();
     void stepperAction();

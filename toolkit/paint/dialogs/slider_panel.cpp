@@ -241,12 +241,15 @@ void KRSliderDecimalDialog::BindDecimalInput(LWindow* window, int32_t id)
     input->setStep(binding.step);
 }
 
-void KRSliderDecimalDialog::SetBoundValue(double value)
+void KRSliderDecimalDialog::SetBoundValue(double value, bool ownPlaces)
 {
     if (binding.id < 0)
         return;
     if (auto* input = Find<LCocoaInputUpDownImpl>(binding.window, binding.id)) {
-        input->setValue(value);
+        if (ownPlaces)
+            input->setValueShowingOwnPlaces(value, kSliderPanelMostPlaces);
+        else
+            input->setValue(value);
         input->SetNeedsDisplay();
     }
     if (valueCommand >= 0 && view)
@@ -255,8 +258,18 @@ void KRSliderDecimalDialog::SetBoundValue(double value)
 
 void KRSliderDecimalDialog::SetValueDouble(double value)
 {
+    SetValueShown(value, false);
+}
+
+void KRSliderDecimalDialog::SetValueDoubleShowingOwnPlaces(double value)
+{
+    SetValueShown(value, true);
+}
+
+void KRSliderDecimalDialog::SetValueShown(double value, bool ownPlaces)
+{
     GuardScope scope(guard);
-    SetBoundValue(value);
+    SetBoundValue(value, ownPlaces);
     LTrackBar::SetValue(view.get(), kSliderPanelSlider, int32_t(std::trunc(Percent(value, dmin, dmax))));
 }
 

@@ -21,6 +21,9 @@ inline constexpr int32_t kSliderPanelSliderMoved = 7004;
 inline constexpr int32_t kSliderPanelTextEdited = 7007;
 inline constexpr int32_t kSliderPanelStepped = 7009;
 
+// The most places a value set by the dialog shows beyond the panel's own.
+inline constexpr int kSliderPanelMostPlaces = 6;
+
 inline constexpr const char* kSliderPanelRangeMessage = "Please enter values from %d to %d.";
 
 class LSliderPanel : public LEmbeddedWindow
@@ -77,7 +80,13 @@ public:
 
     void Create() override;
     void OnCommand(int command, int extraDetail) override;
+    // Shows the value at the panel's places.
     void SetValueDouble(double value);
+    // The same for a value the dialog read back (a stored preset, a table
+    // entry): one exact at more places than the panel's shows them all, so
+    // a stored 6.259 in a two-place panel is 6.259, not 6.26. Computed
+    // values (a duration, a conversion) go through SetValueDouble.
+    void SetValueDoubleShowingOwnPlaces(double value);
     // Range 1.0 to the maximum, 3 places, decimal mode on.
     void SetRangeDouble(double max);
     double GetValueDouble() const;
@@ -94,8 +103,9 @@ public:
     };
     void BindDecimalInput(LWindow* window, int32_t id);
     // Shows the value in the bound input, then sends the value command to
-    // the panel (at once) unless it is negative.
-    void SetBoundValue(double value);
+    // the panel (at once) unless it is negative. With ownPlaces a value
+    // exact at up to kSliderPanelMostPlaces places shows all of them.
+    void SetBoundValue(double value, bool ownPlaces = false);
 
     // Not empty: an optional '-', then digits with at most one decimal
     // separator (the locale's, or '.'); a lone '-' passes.
@@ -108,6 +118,7 @@ public:
     bool decimalMode = false;
 
 private:
+    void SetValueShown(double value, bool ownPlaces);
     double ClampedInputValue() const;
     int32_t ShownPlaces() const { return decimalMode ? (places ? int32_t(places) : 3) : 0; }
 };

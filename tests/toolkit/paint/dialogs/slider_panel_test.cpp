@@ -199,6 +199,51 @@ TEST_F(SliderPanelTest, DecimalRangeFromOneWithThreePlaces)
     EXPECT_EQ(Input(q)->step(), 0.0625);
 }
 
+// A value the dialog read back shows the places it has, beyond the panel's
+// two; computed values, steps and slider moves keep to the panel's places.
+TEST_F(SliderPanelTest, ReadBackValuesShowTheirOwnPlaces)
+{
+    struct Case
+    {
+        double value;
+        bool own;
+        const char* shown;
+        double read;
+    } cases[] = {
+        {6.259, true, "6.259", 6.259},       // a stored 6259 thousandths
+        {6.259, false, "6.26", 6.26},        // the panel's two places
+        {6.25, true, "6.25", 6.25},
+        {1.0 / 3, true, "0.33", 0.33},       // no exact form: the panel's places
+        {2.1234567, true, "2.12", 2.12},     // exact only past six places
+        {0.000125, true, "0.000125", 0.000125},
+        {-0.875, true, "-0.875", -0.875},
+    };
+    for (const Case& c : cases) {
+        auto* d = Place(std::make_unique<KRSliderDecimalDialog>(-1.0, 10.0, kPlaceholder, 2, true));
+        if (c.own)
+            d->SetValueDoubleShowingOwnPlaces(c.value);
+        else
+            d->SetValueDouble(c.value);
+        EXPECT_EQ(Input(d)->textField->StringValue(), c.shown) << c.value;
+        EXPECT_DOUBLE_EQ(d->GetValueDouble(), c.read) << c.value;
+        EXPECT_EQ(OwnerCommands(), 0);
+    }
+    // A step after a wide value goes back to two places.
+    auto* d = Place(std::make_unique<KRSliderDecimalDialog>(0.0, 10.0, kPlaceholder, 2, true));
+    d->SetValueDoubleShowingOwnPlaces(6.259);
+    Input(d)->stepper->ClickUp();
+    EXPECT_EQ(Input(d)->textField->StringValue(), "6.57"); // 6.259 + 10/32
+    EXPECT_EQ(OwnerCommands(), 1);
+    // So does a slider move.
+    d->SetValueDoubleShowingOwnPlaces(6.259);
+    Slider(d)->PersonSetValue(33);
+    EXPECT_EQ(Input(d)->textField->StringValue(), "3.3");
+    // Whole numbers stay whole.
+    auto* w = Place(std::make_unique<KRSliderDecimalDialog>(0.0, 10.0, kPlaceholder, 0, false));
+    w->SetValueDoubleShowingOwnPlaces(6.25);
+    EXPECT_EQ(Input(w)->textField->StringValue().find('.'), std::string::npos);
+}
+
 TEST_F(SliderPanelTest, SliderMovesWriteTheNumberAndTellTheOwnerOnce)
 {
     auto* i = Place(std::make_unique<KRSliderEditDialog>(10, 2999, kPlaceholder));
