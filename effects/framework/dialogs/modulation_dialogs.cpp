@@ -18,7 +18,7 @@
 
 using MC = ModulationControl;
 
-// The launchers' sizes: the slider dialogs at 62.5 units wide, one line more per row.
+// The launchers' sizes in dialog units close each row.
 const ModulationFamilyRow kPhaserFamily = {
     "Phaser", "Phaser", "phaser", 2,
     {{"Delay Time (ms):", 103, MC::kInteger, 0, 10, 0, "PhaserTime"},
@@ -35,7 +35,7 @@ const ModulationFamilyRow kFlangerFamily = {
      {"Gain (%):", 107, MC::kInteger, 0, 100, 0, "Gain"}},
     109, 4, "Select Preset",
     {{"Strong", {5, 0.5, 70, 100}}, {"Medium", {5, 0.5, 70, 90}}, {"Soft", {5, 0.5, 70, 50}}},
-    false, 62.5f, 25.0f};
+    false, 62.5f, 24.0f};
 
 const ModulationFamilyRow kVibratoFamily = {
     "Vibrato", "Vibrato", "vibrato", 2,
@@ -43,7 +43,7 @@ const ModulationFamilyRow kVibratoFamily = {
      {"Depth (Semitones):", 103, MC::kDecimal, 0.01, 0.9, 2, "Depth"}},
     16007, 4, "Select Preset",
     {{"Strong", {10.0, 0.9}}, {"Medium", {6.0, 0.5}}, {"Soft", {3.0, 0.25}}},
-    false, 62.5f, 19.0f};
+    false, 62.5f, 20.0f};
 
 const ModulationFamilyRow kTremoloFamily = {
     "Tremolo", "Tremolo", "tremolo", 2,
@@ -51,7 +51,7 @@ const ModulationFamilyRow kTremoloFamily = {
      {"Depth (%):", 103, MC::kInteger, 0, 100, 0, "Depth"}},
     16007, 4, "Select Preset",
     {{"Strong", {12.0, 100}}, {"Medium", {8.0, 75}}, {"Soft", {4.0, 50}}},
-    false, 62.5f, 19.0f};
+    false, 62.5f, 20.0f};
 
 const ModulationFamilyRow kDopplerFamily = {
     "Doppler", "Doppler", "doppler", 4,
@@ -61,7 +61,7 @@ const ModulationFamilyRow kDopplerFamily = {
      {"Envelope Change:", 107, MC::kCheck, 0, 1, 0, "EnvelopeChange"}},
     16009, 4, "Select Preset",
     {{"Strong", {1000.0, 50, 100}}, {"Medium", {100.0, 50, 75}}, {"Soft", {50.0, 50, 50}}},
-    true, 62.5f, 25.0f};
+    true, 67.5f, 23.0f};
 
 const ModulationFamilyRow kWahWahFamily = {
     "Wah-Wah", "Wahwah", "wahwah", 4,
@@ -71,7 +71,7 @@ const ModulationFamilyRow kWahWahFamily = {
      {"Wah Frequency (Hz):", 107, MC::kDecimal, 0.001, 10.0, 3, "WahFreq"}},
     16009, 4, "Select Preset",
     {{"Strong", {75, 100, 500, 5.0}}, {"Medium", {60, 80, 450, 5.0}}, {"Soft", {50, 70, 400, 4.0}}},
-    true, 62.5f, 25.0f};
+    true, 68.75f, 24.0f};
 
 const ModulationFamilyRow kChorusFamily = {
     "Chorus", "Chorus", "chorus", 4,
@@ -81,7 +81,7 @@ const ModulationFamilyRow kChorusFamily = {
      {"Gain (%):", 107, MC::kInteger, 0, 100, 0, "Gain"}},
     109, 4, "Select Preset",
     {{"Strong", {100, 0.5, 5, 80}}, {"Medium", {65, 0.5, 5, 55}}, {"Soft", {40, 0.5, 5, 30}}},
-    false, 62.5f, 25.0f};
+    false, 62.5f, 24.0f};
 
 const ModulationFamilyRow kDistortionFamily = {
     "Distortion", "Distortion", "distortion", 2,
@@ -89,7 +89,7 @@ const ModulationFamilyRow kDistortionFamily = {
      {"Top Line Level (dB):", 103, MC::kDecibel, -32, 0, 0, "Topline"}},
     106, 5, "Previously Used",
     {{"Clip", {100, -32}}, {"Heavy", {60, -24}}, {"Medium", {30, -18}}, {"Light", {10, -12}}},
-    true, 70.0f, 19.0f};
+    true, 67.5f, 20.0f};
 
 namespace {
 
@@ -183,14 +183,16 @@ void ModulationDialog::SetValue(int i, double v)
         integers[i]->SetValue(Nearest(v));
         return;
     case MC::kDecimal:
-        decimals[i]->SetValueDouble(v);
+        // Stored and tabled values: a stored 6259 is 6.259 even in two places.
+        decimals[i]->SetValueDoubleShowingOwnPlaces(v);
         return;
     case MC::kCheck:
         LButton::SetState(view.get(), p.id, v != 0.0 ? 1 : 0);
         return;
     case MC::kDecibel: {
+        // A silent level shows the silence mark, not the range's -32.
         const LdB<signed char> level(static_cast<signed char>(std::clamp(Nearest(v), -128, 127)));
-        LDBEdit::SetValue(view.get(), p.id, &level);
+        LDBEdit::SetValueOrSilence(view.get(), p.id, &level);
         return;
     }
     }

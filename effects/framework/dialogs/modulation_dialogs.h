@@ -46,8 +46,10 @@ struct ModulationPreset
 inline constexpr int kModulationMaxParams = 4;
 inline constexpr int kModulationMaxPresets = 5;
 inline constexpr int32_t kDistortionDbCommand = 1003;
-// The label of parameter row i is this id plus i; the preset label is 1005.
-inline constexpr int32_t kModulationLabelFirstId = 16100;
+// The label of parameter row i is this id plus i (as the Echo dialog's
+// 16005 and 16006, and below the pull-downs 16007 and 16009); the preset
+// label is 1005.
+inline constexpr int32_t kModulationLabelFirstId = 16005;
 
 struct ModulationFamilyRow
 {

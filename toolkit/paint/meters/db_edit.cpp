@@ -161,6 +161,19 @@ void LDBEdit::SetValue(plat::View* view, int32_t id, const LdB<signed char>* val
         edit->SetValue(*value);
 }
 
+void LDBEdit::SetValueOrSilence(plat::View* view, int32_t id, const LdB<signed char>* value)
+{
+    LDBEdit* edit = Get(view, id);
+    if (!edit || !value)
+        return;
+    if (!value->IsSilence()) {
+        edit->SetValue(*value);
+        return;
+    }
+    Store(HostView(view, id), &kValueKey, LdB<signed char>::kSilence);
+    edit->Redraw();
+}
+
 void LDBEdit::GetValue(LdB<signed char>* out, plat::View* view, int32_t id)
 {
     if (!out)

@@ -41,6 +41,11 @@ public:
     static void SetRange(plat::View* view, int32_t id, const LdB<signed char>* min, const LdB<signed char>* max,
                          const LdB<signed char>* reference);
     static void SetValue(plat::View* view, int32_t id, const LdB<signed char>* value);
+    // As SetValue, except that silence (-127 and below) is kept as the
+    // silence mark, below any range, instead of becoming the minimum: a
+    // silent level shows as such and reads back as -127. A drag or a wheel
+    // step moves it into the range again.
+    static void SetValueOrSilence(plat::View* view, int32_t id, const LdB<signed char>* value);
     // 0 when the view carries no dB edit.
     static void GetValue(LdB<signed char>* out, plat::View* view, int32_t id);
     static void GetRange(plat::View* view, int32_t id, LdB<signed char>* value, LdB<signed char>* min,

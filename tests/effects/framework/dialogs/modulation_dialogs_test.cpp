@@ -8,7 +8,9 @@
 #include "effects/framework/dialogs/modulation_dialogs.h"
 
 #include "tests/effects/framework/dialogs/effect_dialog_fixture_helper.h"
+#include "toolkit/controls/number_input.h"
 #include "toolkit/paint/meters/db_edit.h"
+#include "toolkit/window/base/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -45,43 +47,43 @@ const Family kFamilies[] = {
      {{"Delay Time (ms):", 103, 0, 10, -1, 5}, {"Gain (%):", 101, 0, 100, -1, 100}},
      105, {"Select Preset", "Strong", "Medium", "Soft"},
      {{3, 100}, {5, 50}, {7, 50}}},
-    {"Flanger", "Flanger", 62.5f, 25.0f,
+    {"Flanger", "Flanger", 62.5f, 24.0f,
      {{"Delay Time (ms):", 101, 0, 10, -1, 5},
       {"Modulation (Hz):", 103, 0.0, 10.0, 4, 0.5},
       {"Depth (%):", 105, 0, 100, -1, 70},
       {"Gain (%):", 107, 0, 100, -1, 60}},
      109, {"Select Preset", "Strong", "Medium", "Soft"},
      {{5, 0.5, 70, 100}, {5, 0.5, 70, 90}, {5, 0.5, 70, 50}}},
-    {"Vibrato", "Vibrato", 62.5f, 19.0f,
+    {"Vibrato", "Vibrato", 62.5f, 20.0f,
      {{"Frequency (Hz):", 101, 1.0, 15.0, 2, 10.0}, {"Depth (Semitones):", 103, 0.01, 0.9, 2, 0.19}},
      16007, {"Select Preset", "Strong", "Medium", "Soft"},
      {{10.0, 0.9}, {6.0, 0.5}, {3.0, 0.25}}},
-    {"Tremolo", "Tremolo", 62.5f, 19.0f,
+    {"Tremolo", "Tremolo", 62.5f, 20.0f,
      {{"Frequency (Hz):", 101, 1.0, 15.0, 2, 5.0}, {"Depth (%):", 103, 0, 100, -1, 50}},
      16007, {"Select Preset", "Strong", "Medium", "Soft"},
      {{12.0, 100}, {8.0, 75}, {4.0, 50}}},
-    {"Doppler", "Doppler", 62.5f, 25.0f,
+    {"Doppler", "Doppler", 67.5f, 23.0f,
      {{"Velocity (km/h):", 101, 1.0, 1000.0, 2, 100.0},
       {"Listener Horz Pos (%):", 103, 0, 100, -1, 10},
       {"Listener Vert Pos (m):", 105, 1, 100, -1, 10},
       {"Envelope Change:", 107, 0, 1, -2, 1}},
      16009, {"Select Preset", "Strong", "Medium", "Soft"},
      {{1000.0, 50, 100, 1}, {100.0, 50, 75, 1}, {50.0, 50, 50, 1}}},
-    {"Wah-Wah", "Wahwah", 62.5f, 25.0f,
+    {"Wah-Wah", "Wahwah", 68.75f, 24.0f,
      {{"Resonance (%):", 101, 1, 100, -1, 80},
       {"Depth (%):", 103, 1, 100, -1, 100},
       {"Center Frequency (Hz):", 105, 1, 5000, -1, 500},
       {"Wah Frequency (Hz):", 107, 0.001, 10.0, 3, 5.0}},
      16009, {"Select Preset", "Strong", "Medium", "Soft"},
      {{75, 100, 500, 5.0}, {60, 80, 450, 5.0}, {50, 70, 400, 4.0}}},
-    {"Chorus", "Chorus", 62.5f, 25.0f,
+    {"Chorus", "Chorus", 62.5f, 24.0f,
      {{"Delay Time (ms):", 101, 10, 100, -1, 40},
       {"Modulation (Hz):", 103, 0.0, 2.0, 4, 0.5},
       {"Depth (%):", 105, 0, 30, -1, 5},
       {"Gain (%):", 107, 0, 100, -1, 70}},
      109, {"Select Preset", "Strong", "Medium", "Soft"},
      {{100, 0.5, 5, 80}, {65, 0.5, 5, 55}, {40, 0.5, 5, 30}}},
-    {"Distortion", "Distortion", 70.0f, 19.0f,
+    {"Distortion", "Distortion", 67.5f, 20.0f,
      {{"Degree of Distortion (%):", 101, 0, 100, -1, 50}, {"Top Line Level (dB):", 103, -32, 0, -3, -20}},
      106, {"Previously Used", "Clip", "Heavy", "Medium", "Light"},
      {{100, -32}, {60, -24}, {30, -18}, {10, -12}}},
@@ -118,7 +120,8 @@ protected:
         else
             dialog = std::make_unique<DistortionDialog>(s, s, nullptr, &distortion);
         dialog->previewShown = false;
-        return Show(dialog.get(), f.width, f.height);
+        // At the size the dialog's own table gives its launcher.
+        return Show(dialog.get(), dialog->family.widthUnits, dialog->family.heightUnits);
     }
     // The held object's fields in control units (the Phaser's stored keys).
     std::vector<double> ObjectFields(const std::string& t)
@@ -170,9 +173,22 @@ TEST_F(ModulationDialogs, EveryRowAndBuiltInPresetThenTheObjectAfterOk)
         EXPECT_STREQ(d->GetPresetName(), f.effectName);
         EXPECT_EQ(d->GetPresetComboId(), f.combo);
         EXPECT_EQ(d->GetFactoryPresetCount(), int32_t(f.entries.size()));
+        EXPECT_EQ(d->family.widthUnits, f.width);
+        EXPECT_EQ(d->family.heightUnits, f.height);
         int w = 0, h = 0;
         d->GetSize(&w, &h);
         EXPECT_EQ(w, int(f.width * d->charWidthPixels + 0.5f));
+        // Every row fits the window at that size.
+        for (size_t i = 0; i < f.params.size(); ++i) {
+            plat::View* row = d->integers[i]   ? d->integers[i]->OuterView()
+                              : d->decimals[i] ? d->decimals[i]->OuterView()
+                                               : LControl::Find(d->view.get(), f.params[i].id);
+            ASSERT_NE(row, nullptr) << i;
+            const plat::Point top = row->ConvertPointTo({0, 0}, d->view.get());
+            const double height = row->Frame().height;
+            EXPECT_GT(height, 0) << i;
+            EXPECT_LE(top.y + height, d->view->Frame().height) << "row " << i << " inside the window";
+        }
         ASSERT_EQ(d->family.paramCount, int(f.params.size()));
         for (size_t i = 0; i < f.params.size(); ++i) {
             const Param& p = f.params[i];
@@ -277,8 +293,8 @@ TEST_F(ModulationDialogs, UserPresetsInEveryDialogReadBackIntoTheSameControls)
 
 TEST_F(ModulationDialogs, StoredIntegersAndConversions)
 {
-    // Vibrato: thousandths, truncated; a stored 6259 is 6.259 Hz, which the
-    // control shows and reads back at its two places.
+    // Vibrato: thousandths, truncated; a stored 6259 is 6.259 Hz, shown and
+    // read back with its third place although the control has two.
     ModulationDialog* v = Open(kFamilies[2]);
     Set(v, 0, 6.25);
     Set(v, 1, 0.19);
@@ -290,8 +306,14 @@ TEST_F(ModulationDialogs, StoredIntegersAndConversions)
     EXPECT_EQ(ReadSettingInt(key, "Depth", -1), 190);
     WriteSettingInt(key, "Frequency", 6259);
     v->ReadPresetValues("V");
-    EXPECT_NEAR(Shown(v, 0), 6.26, 1e-9) << "two places shown";
-    EXPECT_NEAR(v->decimals[0]->GetValueDouble(), 6.26, 1e-9);
+    EXPECT_NEAR(Shown(v, 0), 6.259, 1e-9);
+    auto* frequency = dynamic_cast<LCocoaInputUpDownImpl*>(
+        LControl::Find(v->decimals[0]->view.get(), kSliderPanelInput));
+    ASSERT_NE(frequency, nullptr);
+    EXPECT_EQ(frequency->textField->StringValue(), "6.259");
+    // Saved again, the preset keeps the third place.
+    v->WritePresetValues();
+    EXPECT_EQ(ReadSettingInt(key, "Frequency", -1), 6259);
 
     // Doppler: 100 km/h goes to the object as m/s and shows as 100.00 again.
     doppler.envelope = 0;
@@ -341,6 +363,53 @@ TEST_F(ModulationDialogs, StoredIntegersAndConversions)
     EXPECT_TRUE(ds->OnOK());
     EXPECT_EQ(distortion.degree, 1.0);
     EXPECT_NEAR(distortion.level, std::pow(10.0, -32 / 20.0), 1e-6);
+}
+
+// Distortion's level control holds -32..0 dB; a silent level (0 or less, or
+// one that rounds below -126 dB) shows the control's silence mark instead
+// of -32, and OK keeps it silent.
+TEST_F(ModulationDialogs, DistortionShowsTheSilenceMark)
+{
+    struct Case
+    {
+        double level;
+        int shown;
+        double afterOk;
+    } cases[] = {
+        {0.0, -127, 0.0},
+        {-0.5, -127, 0.0},
+        {1e-7, -127, 0.0},                              // -140 dB
+        {std::pow(10.0, -126.6 / 20), -127, 0.0},       // rounds to -127
+        {std::pow(10.0, -126.4 / 20), -32, std::pow(10.0, -32 / 20.0)}, // -126: in no range, held to -32
+        {std::pow(10.0, -40.0 / 20), -32, std::pow(10.0, -32 / 20.0)},
+        {std::pow(10.0, -12.0 / 20), -12, std::pow(10.0, -12 / 20.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        distortion.degree = 0.5;
+        distortion.level = float(c.level);
+        ModulationDialog* d = Open(kFamilies[7]);
+        EXPECT_EQ(Shown(d, 1), c.shown);
+        LdB<signed char> held;
+        LDBEdit::GetValue(&held, d->view.get(), 103);
+        EXPECT_EQ(held.IsSilence(), c.shown == -127);
+        EXPECT_TRUE(d->OnOK());
+        EXPECT_NEAR(distortion.level, c.afterOk, 1e-6);
+        d->DestroyWindow();
+    }
+    // A stored "Topline" of -200 is applied as -127 and shows the mark;
+    // a built-in preset moves the control back into its range.
+    distortion.level = 0.5f;
+    ModulationDialog* d = Open(kFamilies[7]);
+    char key[260];
+    d->MakePresetKey(key, "Quiet");
+    WriteSettingInt(key, "Topline", -200);
+    d->ReadPresetValues("Quiet");
+    EXPECT_EQ(Shown(d, 1), -127);
+    Choose(106, 4);
+    EXPECT_EQ(Shown(d, 1), -12) << "Light";
+    Choose(106, 0);
+    EXPECT_EQ(Shown(d, 1), -127) << "Previously Used is the preset read";
 }
 
 TEST_F(ModulationDialogs, FlangerOkSavesItsSettingsAndWahWahKeepsItsEffectName)

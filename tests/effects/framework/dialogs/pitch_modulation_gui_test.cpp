@@ -58,6 +58,13 @@ TEST_F(PitchModulationGui, KeyChangeARealClickOnPercentChangesTheMode)
     EXPECT_FALSE(LControl::Find(d->semitoneWindow.view.get(), kSliderPanelSlider)->IsEnabled());
     plat::gtk::Sync();
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("key_change_dialog_gui_percent.png").c_str()));
+    // The percentage row, made disabled in key mode, takes a real click now.
+    GtkWidget* scale = plat::gtk::ControlWidget(slider);
+    ASSERT_NE(scale, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(scale, &x, &y));
+    input.Click(x + gtk_widget_get_allocated_width(scale) * 9 / 10, y + gtk_widget_get_allocated_height(scale) / 2);
+    ASSERT_TRUE(xtest::Await([&] { return d->Percent() > 150.0; })) << d->Percent();
 }
 
 TEST_F(PitchModulationGui, PitchChangeSemitoneSliderClick)
@@ -95,6 +102,20 @@ TEST_F(PitchModulationGui, DistortionRowsAndATypedDegree)
     ASSERT_TRUE(d->OnOK());
     EXPECT_EQ(distortion.degree, 0.7);
     EXPECT_NEAR(distortion.level, 0.1, 1e-6);
+}
+
+// A silent top line shows the dB edit's silence mark, not -32 dB.
+TEST_F(PitchModulationGui, DistortionSilentLevelShowsTheSilenceMark)
+{
+    DistortionProcess distortion;
+    distortion.level = 0.0f;
+    Show(std::make_unique<DistortionDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr, &distortion),
+         kDistortionFamily.widthUnits, kDistortionFamily.heightUnits, "distortion_dialog_gui_silent.png");
+    ASSERT_FALSE(HasFatalFailure());
+    auto* d = static_cast<DistortionDialog*>(dialog.get());
+    EXPECT_EQ(d->Value(1), -127.0);
+    ASSERT_TRUE(d->OnOK());
+    EXPECT_EQ(distortion.level, 0.0f) << "still silent";
 }
 
 } // namespace
