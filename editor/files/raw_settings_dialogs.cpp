@@ -8,6 +8,7 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/dialog.h"
+#include "toolkit/window/layout/layout_cells.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -153,7 +154,13 @@ void RawFormatSettingsPanel::Create()
     LPullDownList::SetSelectedIndex(v, kRawChannelsListId,
                                     settings_->matchSourceChannels ? 0 : ChannelItemForCount(settings_->channels, false));
 
-    // The controls keep the rows they were built in (LayoutRawFormatControls).
+    // Each label-and-control row in a nested table of weight 0.3.
+    const int32_t rows[3][2] = {
+        {kRawFormatLabelId, kRawFormatListId},
+        {kRawRateLabelId, kRawRateComboId},
+        {kRawChannelsLabelId, kRawChannelsListId},
+    };
+    LayoutSaveFormatRows(this, rows, 3, 20, 0, 0.3);
 }
 
 void RawFormatSettingsPanel::ShowHelp()
@@ -213,35 +220,6 @@ void RawFormatSettingsPanel::RestoreDefaults()
     LPullDownList::SetSelectedIndex(v, kRawChannelsListId, 0);
 }
 
-// ---- the layout cell
-
-EmbeddedPanelLayoutCell::EmbeddedPanelLayoutCell(LEmbeddedWindow* panel, int32_t width, int32_t height)
-    : LGUILayoutCell(width, height, 100, 0), panel(panel)
-{
-}
-
-bool EmbeddedPanelLayoutCell::Attached() const
-{
-    return panel && panel->view && panel->OuterView() && panel->OuterView()->Superview() && !panel->closing;
-}
-
-void EmbeddedPanelLayoutCell::Layout(LWindow*, int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    if (panel)
-        panel->SetRect(x, y, width, height);
-}
-
-void EmbeddedPanelLayoutCell::Show(LWindow*, bool show)
-{
-    if (Attached())
-        LWindow::Show(panel, show);
-}
-
-bool EmbeddedPanelLayoutCell::IsShown(LWindow*)
-{
-    return Attached() && panel->IsShown();
-}
-
 // ---- the dialogs
 
 void SaveFormatSettingsDialog::Create()
@@ -266,7 +244,10 @@ void RawAudioSettingsDialog::BuildLayout()
     rootTable.DeleteRows();
     rootTable.Reset(this);
     rootTable.BeginRow();
-    rootTable.AddCell(new EmbeddedPanelLayoutCell(&panel, Round(kPanelWidth * s), Round(kPanelHeight * s)));
+    // The panel's size, or more when its rows need it.
+    auto* cell = new LGUILayoutWindowCell(&panel, Round(kPanelWidth * s), Round(kPanelHeight * s), 100, 0);
+    cell->sizeFromChild = true;
+    rootTable.AddCell(cell);
     rootTable.EndRow();
     rootTable.AddFillerRow();
 }

@@ -75,23 +75,6 @@ private:
     bool vox_;
 };
 
-// A layout cell that places, shows and hides an embedded panel.
-class EmbeddedPanelLayoutCell : public LGUILayoutCell
-{
-public:
-    EmbeddedPanelLayoutCell(LEmbeddedWindow* panel, int32_t width, int32_t height);
-    EmbeddedPanelLayoutCell(const EmbeddedPanelLayoutCell& other) = default;
-    void Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t height) override;
-    void Show(LWindow* owner, bool show) override;
-    bool IsShown(LWindow* owner) override;
-    LGUILayoutCell* Clone() const override { return new EmbeddedPanelLayoutCell(*this); }
-
-    LEmbeddedWindow* panel;
-
-private:
-    bool Attached() const;
-};
-
 // The base of the save-format settings dialogs: OK carries the creator's label.
 class SaveFormatSettingsDialog : public LLayoutWindow
 {

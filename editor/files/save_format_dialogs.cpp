@@ -383,13 +383,6 @@ void SaveFormatOptionsDialog::Create()
         panel->Create(this, record);
         w = Round(w * s);
         h = Round(h * s);
-        // A page that lays its rows out gets at least the room they need.
-        if (panel->rootTable.FirstRow()) {
-            panel->rootTable.Measure(2.0);
-            w = std::max(w, panel->rootTable.minWidth);
-            panel->rootTable.FitToWidth(w);
-            h = std::max(h, panel->rootTable.minHeight);
-        }
         panel->SetRect(0, 0, w, h);
     }
     LControl::SetFocus(this, kCmdOK);
@@ -406,9 +399,11 @@ void SaveFormatOptionsDialog::Create()
         if (!separator)
             LControl::ShowView(LControl::Find(view.get(), kDialogSeparatorId), false);
         rootTable.BeginRow();
-        // The page takes what the window has over its rows' needs, so the
-        // buttons stay at the bottom of a tall window.
-        rootTable.AddCell(new LGUILayoutWindowCell(panel.get(), w, h, 100, 100));
+        // At least what the page's rows need, and what the window has over
+        // that, so the buttons stay at the bottom of a tall window.
+        auto* page = new LGUILayoutWindowCell(panel.get(), 0, 0, 100, 100);
+        page->sizeFromChild = true;
+        rootTable.AddCell(page);
         rootTable.EndRow();
     } else {
         rootTable.AddFillerRow();

@@ -198,7 +198,7 @@ void OpenSaveFormatHelpArticle(int32_t article)
 }
 
 void LayoutSaveFormatRows(LLayoutWindow* page, const int32_t (*rows)[2], int32_t count, double labelColumns,
-                          int32_t trailingId)
+                          int32_t trailingId, double rowWeight)
 {
     if (!page || !page->view)
         return;
@@ -220,7 +220,10 @@ void LayoutSaveFormatRows(LLayoutWindow* page, const int32_t (*rows)[2], int32_t
             table->AddCell(new LGUILayoutCell(0, gap, 100, 0));
             table->EndRow();
         }
-        AddLabelControlRow(table, rows[i][0], label, rows[i][1], value, true, false);
+        LGUILayoutTable* row = table;
+        if (rowWeight > 0)
+            row = AddWeightedNestedTable(table, page, rowWeight);
+        AddLabelControlRow(row, rows[i][0], label, rows[i][1], value, true, false);
         table->EndRow();
     }
     if (trailingId > 0) {

@@ -43,9 +43,13 @@ void OpenSaveFormatHelpArticle(int32_t article);
 
 // ---- the pages
 
-// The page's label column and row spacing.
+// The page's label-and-control rows (label id, control id) inside the
+// margins, 0.59 lines apart, the label column labelColumns average
+// characters wide, then the full-width control trailingId (none when 0).
+// With a rowWeight each row stands in a weighted nested table (the VOX
+// page's 0.3).
 void LayoutSaveFormatRows(LLayoutWindow* page, const int32_t (*rows)[2], int32_t count, double labelColumns,
-                          int32_t trailingId);
+                          int32_t trailingId, double rowWeight = 0);
 
 inline constexpr int32_t kWavePresetListId = 10001, kWavePresetLabelId = 10002;
 inline constexpr int32_t kWaveEncodingListId = 10003, kWaveEncodingLabelId = 10004;
@@ -121,6 +125,9 @@ inline constexpr int32_t kOpusVariableRadioId = 10003;
 inline constexpr int32_t kOpusConstrainedRadioId = 10004;
 inline constexpr int32_t kOpusConstantRadioId = 10005;
 inline constexpr int32_t kOpusBitrateInputId = 10007;
+// The input's own part at id + 1: its text field with the stepper beside it,
+// enabled and disabled with the input.
+inline constexpr int32_t kOpusBitrateStepperId = kOpusBitrateInputId + 1;
 inline constexpr int32_t kOpusBitrateLabelId = 10009;
 inline constexpr int32_t kOpusBitrateNoteId = 10010;
 inline constexpr const char* kOpusBitrateMessage = "Please input a valid bitrate value in kbps between %d and %d.";

@@ -12,12 +12,16 @@
 #include "toolkit/controls/tooltip.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/layout/layout_cells.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +104,63 @@ TEST_F(RawSettingsDialogTest, PanelControlsSitAtTheirPlaces)
     auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(w.view.get(), kRawRateLabelId));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text, "Sample rate:");
+}
+
+// Shown in its dialog the panel lays its three rows out as a table: each
+// label-and-control row a nested table of weight 0.3, labels in one column
+// 20 average characters wide at the margin, the controls after a gap over
+// the rest of the width, rows top to bottom.
+TEST_F(RawSettingsDialogTest, PanelRowsAreWeightedNestedTables)
+{
+    for (bool vox : {false, true}) {
+        RawAudioSettings record{44100, 2, 3, false, false};
+        bool checked = false;
+        Respond<RawAudioSettingsDialog>([&](RawAudioSettingsDialog& d) {
+            RawFormatSettingsPanel& p = d.panel;
+            const int32_t rows[3][2] = {{kRawFormatLabelId, kRawFormatListId},
+                                        {kRawRateLabelId, kRawRateComboId},
+                                        {kRawChannelsLabelId, kRawChannelsListId}};
+            int weighted = 0;
+            std::function<void(LGUILayoutTable*)> walk = [&](LGUILayoutTable* t) {
+                for (LGUILayoutRow* r = t->FirstRow(); r; r = r->next)
+                    for (LGUILayoutCell* cell = r->firstCell; cell; cell = cell->next)
+                        if (auto* w = dynamic_cast<LGUIWeightedNestedTable*>(cell)) {
+                            EXPECT_DOUBLE_EQ(w->weight, 0.3);
+                            EXPECT_EQ(w->horizontalWeight, 30);
+                            std::vector<int32_t> ids;
+                            w->CollectIds(&ids);
+                            EXPECT_EQ(ids.size(), 2u) << "a label and its control";
+                            ++weighted;
+                        } else if (auto* inner = dynamic_cast<LGUILayoutTable*>(cell)) {
+                            walk(inner);
+                        }
+            };
+            walk(&p.rootTable);
+            EXPECT_EQ(weighted, 3);
+            const double cw = p.charWidthPixels, s = GetBackingScaleFactor(p.view.get());
+            double labelX = -1, controlX = -1, lastY = -1;
+            for (auto& row : rows) {
+                plat::Rect label = LControl::Find(p.view.get(), row[0])->Frame();
+                plat::Rect control = LControl::Find(p.view.get(), row[1])->Frame();
+                if (labelX < 0) {
+                    labelX = label.x;
+                    controlX = control.x;
+                }
+                EXPECT_EQ(label.x, labelX) << row[0];
+                EXPECT_NEAR(label.x * s, std::round(2 * cw), 1) << "at the margin";
+                EXPECT_EQ(control.x, controlX) << row[1];
+                EXPECT_NEAR((control.x - label.x) * s, std::round(20 * cw) + std::round(1.25 * cw), 2) << row[1];
+                EXPECT_NEAR((control.x + control.width) * s, p.view->Frame().width * s - std::round(2 * cw), 2)
+                    << "to the right margin";
+                EXPECT_GT(label.y, lastY) << row[0];
+                lastY = label.y;
+            }
+            checked = true;
+            Press(d, kCmdCancel);
+        });
+        RunRawEncoderOptionsDialog(nullptr, &record, vox ? kVoxAudioSection : kRawAudioSection, vox, nullptr);
+        EXPECT_TRUE(checked);
+    }
 }
 
 TEST_F(RawSettingsDialogTest, ButtonRowsOfBothForms)

@@ -362,6 +362,12 @@ TEST_F(SaveFormatPagesTest, OpusBitrateIsCheckedOnlyWhenItCounts)
             ASSERT_NE(input, nullptr);
             input->setTextFieldValue(c.typed);
             inputEnabled = input->isEnabled();
+            // 10008 is the input's stepping part, following the input.
+            plat::View* stepping = LControl::Find(p.view.get(), kOpusBitrateStepperId);
+            ASSERT_NE(stepping, nullptr);
+            EXPECT_EQ(stepping->Superview(), input);
+            EXPECT_EQ(stepping->IsEnabled(), inputEnabled);
+            EXPECT_EQ(input->stepper->IsEnabled(), inputEnabled);
             Press(d, kCmdOK);
             tip = TipAt(p, kOpusBitrateInputId);
         });

@@ -96,6 +96,40 @@ bool LGUILayoutWindowCell::ChildAlive() const
     return child && child->view && child->view->Superview() && !child->closing;
 }
 
+LGUILayoutTable* LGUILayoutWindowCell::ChildTable() const
+{
+    return sizeFromChild && ChildAlive() && child->rootTable.FirstRow() ? &child->rootTable : nullptr;
+}
+
+void LGUILayoutWindowCell::Measure(double threshold)
+{
+    minWidth = given_.minWidth;
+    minHeight = given_.minHeight;
+    horizontalWeight = given_.horizontalWeight;
+    verticalWeight = given_.verticalWeight;
+    LGUILayoutTable* table = ChildTable();
+    if (!table)
+        return;
+    table->Measure(threshold);
+    minWidth = std::max(minWidth, table->minWidth);
+    minHeight = std::max(minHeight, table->minHeight);
+    horizontalWeight = table->horizontalWeight;
+    verticalWeight = table->verticalWeight;
+    if (maxWidthFromChild)
+        maxWidth = std::max(minWidth, table->maxWidth);
+    if (maxHeightFromChild)
+        maxHeight = std::max(minHeight, table->maxHeight);
+}
+
+void LGUILayoutWindowCell::FitToWidth(int32_t width)
+{
+    // The child's rows may need more height at this width.
+    if (LGUILayoutTable* table = ChildTable()) {
+        table->FitToWidth(width);
+        minHeight = std::max(given_.minHeight, table->minHeight);
+    }
+}
+
 void LGUILayoutWindowCell::Layout(LWindow*, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (ChildAlive())
@@ -111,6 +145,65 @@ void LGUILayoutWindowCell::Show(LWindow*, bool show)
 bool LGUILayoutWindowCell::IsShown(LWindow*)
 {
     return ChildAlive() && child->IsShown();
+}
+
+// ---- weighted nested table ----
+
+LGUIWeightedNestedTable::LGUIWeightedNestedTable(LWindow* owner, double weight)
+    : LGUILayoutNestedTable(owner), weight(weight)
+{
+    horizontalAlignment = verticalAlignment = 1;
+}
+
+int32_t LGUIWeightedNestedTable::ShownWeight() const
+{
+    return int32_t(weight * 100 + 0.5);
+}
+
+void LGUIWeightedNestedTable::Measure(double threshold)
+{
+    LGUILayoutNestedTable::Measure(threshold);
+    columnWeightSum_ = horizontalWeight;
+    if (!placing_)
+        horizontalWeight = ShownWeight();
+}
+
+// While it places its own columns the table weighs them by their sum.
+void LGUIWeightedNestedTable::BeginPlacing()
+{
+    placing_ = true;
+    horizontalWeight = columnWeightSum_;
+}
+
+void LGUIWeightedNestedTable::EndPlacing()
+{
+    placing_ = false;
+    horizontalWeight = ShownWeight();
+}
+
+void LGUIWeightedNestedTable::FitToWidth(int32_t width)
+{
+    BeginPlacing();
+    LGUILayoutNestedTable::FitToWidth(width);
+    EndPlacing();
+}
+
+void LGUIWeightedNestedTable::Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    BeginPlacing();
+    LGUILayoutNestedTable::Layout(owner, x, y, width, height);
+    EndPlacing();
+}
+
+LGUIWeightedNestedTable* AddWeightedNestedTable(LGUILayoutTable* table, LWindow* owner, double weight)
+{
+    if (!table)
+        return nullptr;
+    if (!table->openRow)
+        table->BeginRow();
+    auto* nested = new LGUIWeightedNestedTable(owner, weight);
+    table->AddCell(nested);
+    return nested;
 }
 
 // ---- label rows ----
@@ -139,11 +232,14 @@ int32_t Columns(LWindow* w, double columns)
     return int32_t(columns * (w ? w->charWidthPixels : 7) + 0.5);
 }
 
-// A table measures its weight from its cells: the stretching cell carries
-// the row's weight.
-LGUILayoutTable* WeightedRow(LGUILayoutTable* table, LWindow* owner)
+// A row of its own holding a weighted nested table; the stretching cell
+// carries the same weight.
+LGUILayoutTable* WeightedRow(LGUILayoutTable* table, LWindow* owner, int32_t weight)
 {
-    return table->AddNestedTable(owner);
+    table->BeginRow();
+    LGUILayoutTable* row = AddWeightedNestedTable(table, owner, weight / 100.0);
+    table->EndRow();
+    return row;
 }
 
 void AddLabel(LGUILayoutTable* row, LWindow* owner, int32_t labelId, int32_t labelWidth)
@@ -211,7 +307,7 @@ LGUILayoutTable* AddLabelWindowRowWeighted(LGUILayoutTable* table, LWindow* owne
                                            int32_t labelWidth, LEmbeddedWindow* child, int32_t childHeight,
                                            int32_t weight)
 {
-    LGUILayoutTable* row = WeightedRow(table, owner);
+    LGUILayoutTable* row = WeightedRow(table, owner, weight);
     AddLabel(row, owner, labelId, labelWidth);
     row->AddCell(new LGUILayoutWindowCell(child, 0, childHeight, weight, 0));
     return row;
@@ -227,7 +323,7 @@ LGUILayoutTable* AddLabelControlRowWeighted(LGUILayoutTable* table, LWindow* own
                                             int32_t labelWidth, int32_t controlId, int32_t controlHeight,
                                             int32_t weight)
 {
-    LGUILayoutTable* row = WeightedRow(table, owner);
+    LGUILayoutTable* row = WeightedRow(table, owner, weight);
     AddLabel(row, owner, labelId, labelWidth);
     row->AddCell(new LGUILayoutControlCell(controlId, 0, controlHeight, weight, 0, 0, 1));
     return row;
@@ -237,7 +333,7 @@ LGUILayoutTable* AddLabelLineControlRowWeighted(LGUILayoutTable* table, LWindow*
                                                 int32_t labelWidth, int32_t controlId, int32_t controlHeight,
                                                 int32_t weight)
 {
-    LGUILayoutTable* row = WeightedRow(table, owner);
+    LGUILayoutTable* row = WeightedRow(table, owner, weight);
     AddLabel(row, owner, labelId, labelWidth);
     row->AddCell(new LGUILayoutValueCell(controlId, 0, controlHeight, weight, 0));
     return row;

@@ -44,15 +44,24 @@ using LControlLayoutChoiceCell = LLayoutChoiceCellT<LControlLayoutOwner>;
 // A child window of the dialog as one cell; the child is not owned. A child
 // that is gone (out of its superview, or being destroyed) is not shown and
 // takes no requests.
+//
+// With sizeFromChild the cell is as large as the child's own layout table
+// needs (its given sizes stay a floor) and takes that table's weights; with
+// maxWidthFromChild and maxHeightFromChild also the table's largest sizes.
+// A child without rows in its table, or with the flag clear, keeps the
+// given sizes and weights (slider panels lay themselves out).
 class LGUILayoutWindowCell : public LGUILayoutCell
 {
 public:
     LGUILayoutWindowCell(LEmbeddedWindow* child, int32_t minW, int32_t minH, int32_t hWeight, int32_t vWeight)
-        : LGUILayoutCell(minW, minH, hWeight, vWeight), child(child)
+        : LGUILayoutCell(minW, minH, hWeight, vWeight), child(child), given_{minW, minH, hWeight, vWeight}
     {
     }
     LGUILayoutWindowCell(const LGUILayoutWindowCell&) = default;
 
+    void Measure() override { Measure(2.0); }
+    void Measure(double threshold) override;
+    void FitToWidth(int32_t width) override;
     void Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t height) override;
     void Show(LWindow* owner, bool show) override;
     bool IsShown(LWindow* owner) override;
@@ -61,7 +70,47 @@ public:
     bool ChildAlive() const;
 
     LEmbeddedWindow* child;
+    bool sizeFromChild = false;
+    bool maxWidthFromChild = false, maxHeightFromChild = false;
+
+private:
+    // The child's table when the cell takes its sizes from it.
+    LGUILayoutTable* ChildTable() const;
+    struct Given
+    {
+        int32_t minWidth, minHeight, horizontalWeight, verticalWeight;
+    } given_;
 };
+
+// A nested table standing as one cell of an outer row with a stretch weight
+// of its own (0.3 gives the weight 30 of 100 whatever its cells carry).
+// Rows go into one row object, begun only when none is open.
+class LGUIWeightedNestedTable : public LGUILayoutNestedTable
+{
+public:
+    LGUIWeightedNestedTable(LWindow* owner, double weight);
+    LGUIWeightedNestedTable(const LGUIWeightedNestedTable&) = default;
+    void Measure() override { Measure(2.0); }
+    void Measure(double threshold) override;
+    void FitToWidth(int32_t width) override;
+    void Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    LGUILayoutCell* Clone() const override { return new LGUIWeightedNestedTable(*this); }
+
+    double weight;
+
+private:
+    // Its own columns share its width by their weights, not by the weight
+    // it shows the outer row.
+    int32_t ShownWeight() const;
+    void BeginPlacing();
+    void EndPlacing();
+    int32_t columnWeightSum_ = 0;
+    bool placing_ = false;
+};
+
+// Appends a weighted nested table to the open row of the table (one is begun
+// when none is open) and answers it; the outer row stays open.
+LGUIWeightedNestedTable* AddWeightedNestedTable(LGUILayoutTable* table, LWindow* owner, double weight);
 
 // The name some dialogs use for it.
 using LEmbeddedWindowCell = LGUILayoutWindowCell;

@@ -219,6 +219,117 @@ TEST_F(WindowCellTest, LabelRowsPutLabelGapAndStretchingCellInOneRow)
     EXPECT_EQ(row->horizontalWeight, 60);
 }
 
+// A page with its own rows: a 300 x 40 control over a 0 x 25 spacer.
+struct TablePane : LEmbeddedWindow
+{
+    void Create() override {}
+    void Rows()
+    {
+        rootTable.BeginRow();
+        rootTable.AddCell(new LGUILayoutControlCell(5, 300, 40, 0, 0));
+        rootTable.EndRow();
+        rootTable.BeginRow();
+        rootTable.AddCell(new LGUILayoutCell(0, 25, 0, 0));
+        rootTable.EndRow();
+    }
+};
+
+// With the flag the cell is as large as the child's rows need (the given
+// sizes a floor) and takes the child table's weights, with the two further
+// flags also its largest sizes; without it, or for a child without rows,
+// the given sizes and weights stand.
+TEST_F(WindowCellTest, SizesFromTheChildsOwnTable)
+{
+    HostWindow host;
+    host.Make();
+    TablePane pane;
+    pane.AttachToParent(&host);
+    pane.Rows();
+    TablePane empty;
+    empty.AttachToParent(&host);
+    struct Case
+    {
+        bool withRows, fromChild, maxW, maxH;
+        int32_t givenW, givenH;
+        int32_t minW, minH, hWeight, vWeight, maxWidth, maxHeight;
+    } cases[] = {
+        {true, false, false, false, 10, 10, 10, 10, 7, 8, kLayoutUnlimited, kLayoutUnlimited},
+        {true, true, false, false, 10, 10, 300, 65, 0, 0, kLayoutUnlimited, kLayoutUnlimited},
+        {true, true, false, false, 400, 10, 400, 65, 0, 0, kLayoutUnlimited, kLayoutUnlimited},
+        {true, true, true, true, 0, 0, 300, 65, 0, 0, 300, 65},
+        {true, true, true, false, 0, 0, 300, 65, 0, 0, 300, kLayoutUnlimited},
+        {false, true, true, true, 10, 20, 10, 20, 7, 8, kLayoutUnlimited, kLayoutUnlimited},
+    };
+    for (const Case& c : cases) {
+        LGUILayoutWindowCell cell(c.withRows ? static_cast<LEmbeddedWindow*>(&pane) : &empty, c.givenW, c.givenH, 7,
+                                  8);
+        cell.sizeFromChild = c.fromChild;
+        cell.maxWidthFromChild = c.maxW;
+        cell.maxHeightFromChild = c.maxH;
+        cell.Measure(2.0);
+        EXPECT_EQ(cell.minWidth, c.minW) << c.fromChild << c.givenW;
+        EXPECT_EQ(cell.minHeight, c.minH) << c.fromChild << c.givenW;
+        EXPECT_EQ(cell.horizontalWeight, c.hWeight);
+        EXPECT_EQ(cell.verticalWeight, c.vWeight);
+        EXPECT_EQ(cell.maxWidth, c.maxWidth);
+        EXPECT_EQ(cell.maxHeight, c.maxHeight);
+    }
+    // In a window's table the child's rows decide the row's height.
+    LGUILayoutRootTable root(&host);
+    root.BeginRow();
+    auto* cell = new LGUILayoutWindowCell(&pane, 0, 0, 100, 0);
+    cell->sizeFromChild = true;
+    root.AddCell(cell);
+    root.EndRow();
+    root.BeginRow();
+    root.AddCell(new LGUILayoutCell(0, 30, 100, 0));
+    root.EndRow();
+    root.Measure(2.0);
+    EXPECT_EQ(root.minHeight, 95);
+    EXPECT_EQ(root.minWidth, 300);
+}
+
+// A weighted nested table is one cell of the outer row with its own weight;
+// BeginRow opens its one row only once.
+TEST_F(WindowCellTest, WeightedNestedTableCarriesItsOwnWeight)
+{
+    HostWindow host;
+    host.Make();
+    LGUILayoutTable outer(&host);
+    LGUIWeightedNestedTable* a = AddWeightedNestedTable(&outer, &host, 0.3);
+    LGUIWeightedNestedTable* b = AddWeightedNestedTable(&outer, &host, 0.6);
+    ASSERT_TRUE(a && b);
+    ASSERT_NE(outer.openRow, nullptr) << "the outer row stays open";
+    EXPECT_EQ(outer.openRow->CellCount(), 2);
+    std::map<int, Placed> placed;
+    int id = 0;
+    for (LGUIWeightedNestedTable* t : {a, b}) {
+        t->BeginRow();
+        t->AddCell(new ProbeCell(++id, 50, 20, &placed));
+        t->BeginRow();
+        t->AddCell(new ProbeCell(++id, 70, 20, &placed));
+    }
+    outer.Measure(2.0);
+    EXPECT_EQ(a->RowCount(), 1);
+    EXPECT_EQ(a->ColumnCount(), 2);
+    EXPECT_EQ(a->horizontalWeight, 30) << "not the 200 its cells carry";
+    EXPECT_EQ(b->horizontalWeight, 60);
+    // The spare width goes 30 : 60.
+    outer.Layout(&host, 0, 0, 240 + 90, 20);
+    EXPECT_EQ(a->GetPlacedWidth(), 120 + 30);
+    EXPECT_EQ(b->GetPlacedWidth(), 120 + 60);
+    // Inside, its own cells share its width by their weights (100 : 100).
+    EXPECT_EQ(placed[1], (Placed{0, 0, 65, 20}));
+    EXPECT_EQ(placed[2], (Placed{65, 0, 85, 20}));
+    EXPECT_EQ(placed[3], (Placed{150, 0, 80, 20}));
+    EXPECT_EQ(placed[4], (Placed{230, 0, 100, 20}));
+    EXPECT_EQ(a->horizontalWeight, 30) << "after placing too";
+    auto* clone = static_cast<LGUIWeightedNestedTable*>(a->Clone());
+    EXPECT_DOUBLE_EQ(clone->weight, 0.3);
+    delete clone;
+    EXPECT_EQ(AddWeightedNestedTable(nullptr, &host, 0.3), nullptr);
+}
+
 } // namespace
 
 namespace {
