@@ -705,6 +705,16 @@ void RunQueuedSync()
         SyncAll();
 }
 
+// The queued update at once, when one is waiting.
+void FlushQueuedSync()
+{
+    State& s = S();
+    if (!s.running || s.syncing || !s.syncTimer)
+        return;
+    platform::RunLoop::Cancel(s.syncTimer);
+    RunQueuedSync();
+}
+
 void QueueSyncOnMain()
 {
     State& s = S();
@@ -831,6 +841,20 @@ void Pump()
 // places) still reaches the model's monitors, which is where tips hide.
 void OnGdkEvent(GdkEvent* event, gpointer)
 {
+    // A press must meet the controls as the model has them: a change made
+    // just before (a row enabled by the previous click) would otherwise
+    // reach the widgets only with the delayed sync, after the press had met
+    // the old, insensitive widget and been dropped.
+    switch (event->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_KEY_PRESS:
+    case GDK_SCROLL:
+    case GDK_TOUCH_BEGIN:
+        FlushQueuedSync();
+        break;
+    default:
+        break;
+    }
     if (event->type == GDK_BUTTON_PRESS && S().running) {
         GtkWidget* widget = gtk_get_event_widget(event);
         bool routed = false;

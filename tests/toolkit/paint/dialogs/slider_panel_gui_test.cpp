@@ -80,9 +80,9 @@ protected:
         p->SetTag(id);
         host.view->AddSubview(p.get());
     }
-    void Build()
+    void Build(bool startDisabled = false, bool dark = false)
     {
-        host.darkTheme = false;
+        host.darkTheme = dark;
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 460, 170, plat::kStyleTitled, false, nullptr));
         host.isOpen = true;
         host.nsWindow->SetTitle("Effect");
@@ -94,6 +94,8 @@ protected:
         decimal = std::make_unique<KRSliderDecimalDialog>(-1.0, 1.0, kDecimal, 2, true);
         decimal->CreateAtPlaceholder(&host, kDecimal);
         decimal->SetValueDouble(0.25);
+        if (startDisabled)
+            whole->EnableControls(false);
         AddPaintControlHost(&host, kLevel);
         host.PlaceSubview(LControl::Find(host.view.get(), kLevel), 20, 110, 160, 20);
         LDBEdit::Create(&host, kLevel);
@@ -163,5 +165,59 @@ TEST_F(SliderPanelGui, PanelsAndDbEditShowAndASliderClickSetsTheNumber)
     plat::gtk::Sync();
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("slider_panels_gui_after.png").c_str()));
 }
+
+} // namespace
+
+namespace {
+
+// A panel made disabled before its window shows (as Pitch Change makes its
+// percentage row in key mode), then enabled, takes real clicks again, the
+// first one even when it comes at once: on the slider and on the stepper.
+class SliderPanelGuiThemes : public SliderPanelGui, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SliderPanelGuiThemes, APanelEnabledAfterStartingDisabledTakesClicks)
+{
+    Build(true, GetParam());
+    ASSERT_FALSE(HasFatalFailure());
+    plat::View* slider = LControl::Find(whole->view.get(), kSliderPanelSlider);
+    ASSERT_NE(slider, nullptr);
+    GtkWidget* scale = plat::gtk::ControlWidget(slider);
+    ASSERT_NE(scale, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(xtest::WidgetOrigin(scale, &x, &y));
+    int w = gtk_widget_get_allocated_width(scale), h = gtk_widget_get_allocated_height(scale);
+
+    // Disabled: a click changes nothing.
+    input.Click(x + w * 3 / 4, y + h / 2);
+    xtest::RunFor(300);
+    EXPECT_EQ(OwnerCommands(kWhole), 0);
+    EXPECT_EQ(whole->GetValue(), 440);
+
+    // Clicked at once: the press meets the widget as the model has it now,
+    // not as it was before the update reached the screen.
+    whole->EnableControls(true);
+    input.Click(x + w * 3 / 4, y + h / 2);
+    ASSERT_TRUE(xtest::Await([&] { return OwnerCommands(kWhole) > 0; })) << "the slider takes the click";
+    EXPECT_TRUE(gtk_widget_is_sensitive(scale));
+    xtest::RunFor(150);
+    EXPECT_EQ(OwnerCommands(kWhole), 1);
+    EXPECT_NE(whole->GetValue(), 440);
+
+    // The stepper's up arrow.
+    auto* updown = dynamic_cast<LCocoaInputUpDownImpl*>(LControl::Find(whole->view.get(), kSliderPanelInput));
+    ASSERT_NE(updown, nullptr);
+    GtkWidget* arrows = plat::gtk::ControlWidget(updown->stepper.get());
+    ASSERT_NE(arrows, nullptr);
+    EXPECT_TRUE(gtk_widget_is_sensitive(arrows));
+    host.log.clear();
+    int before = whole->GetValue();
+    ASSERT_TRUE(xtest::WidgetOrigin(arrows, &x, &y));
+    input.Click(x + gtk_widget_get_allocated_width(arrows) / 2, y + 3);
+    ASSERT_TRUE(xtest::Await([&] { return whole->GetValue() != before; })) << "the stepper takes the click";
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, SliderPanelGuiThemes, testing::Values(false, true));
 
 } // namespace
