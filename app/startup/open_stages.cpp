@@ -11,6 +11,7 @@
 #include "audio/io/flac/flac_file.h"
 #include "audio/io/gsm/gsm_file.h"
 #include "audio/io/midi/midi_file.h"
+#include "audio/io/mp4/media_file_audio.h"
 #include "audio/io/moh/moh_file.h"
 #include "audio/io/voc/voc_file.h"
 #include "audio/io/mp3/dart_file.h"
@@ -52,6 +53,7 @@ LOpenStages BuildOpenStages()
     stages.dart = ConvertDartFile;
     stages.speex = DecodeSpeexFile;
     stages.raw = OpenRawAudioFile;
+    stages.video = OpenMediaFileAudio;
     stages.rawDialog = AskRawOpenSettings;
     return stages;
 }

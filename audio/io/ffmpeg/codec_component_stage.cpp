@@ -50,30 +50,28 @@ int PumpToWave(LTaskContext* ctx, const char* path, LFfmpegAudioSource& source, 
 
 } // namespace
 
-int OpenWithCodecComponent(LSoundSource& out, LTaskContext* ctx, const char* path, const char* tempPath)
+LFfmpegMediaFile* OpenCodecComponentStream(LSoundSource& stream, LTaskContext* ctx, const char* path, int wanted)
 {
     // The component counts as installed when the system's libraries load.
     if (!platform::media::LoadCodecLibraries())
-        return kOpenFailed;
+        return nullptr;
     LFfmpegMediaFile* file = new LFfmpegMediaFile;
     file->RefCount().Add(1);
     if (!file->Open(path)) {
         ReleaseMediaFileHandle(file);
-        return kOpenFailed;
+        return nullptr;
     }
-    int wanted = ReadSettingInt("FFMPEGAUDIO", "SoundStreamIndex", -1);
     char component[260];
     char program[260];
     if (!SelectAudioStream(*file, wanted, component, false) ||
         (component[0] && (!LookUpDecoderProgram(ctx, component, program) || !file->StartDecoderProgram(program)))) {
         ReleaseMediaFileHandle(file);
-        return kOpenFailed;
+        return nullptr;
     }
-    LSoundSource stream;
     CreateFfmpegAudioSource(stream, file, wanted, false);
     if (stream->GetStatus() != kStreamOk) {
         ReleaseMediaFileHandle(file);
-        return kOpenFailed;
+        return nullptr;
     }
 
     // FFmpeg drops the priming the container announces (a LAME tag, an edit
@@ -96,8 +94,18 @@ int OpenWithCodecComponent(LSoundSource& out, LTaskContext* ctx, const char* pat
     if (!setUp) {
         stream.Release();
         ReleaseMediaFileHandle(file);
-        return kOpenFailed;
+        return nullptr;
     }
+    return file;
+}
+
+int OpenWithCodecComponent(LSoundSource& out, LTaskContext* ctx, const char* path, const char* tempPath)
+{
+    LSoundSource stream;
+    LFfmpegMediaFile* file =
+        OpenCodecComponentStream(stream, ctx, path, ReadSettingInt("FFMPEGAUDIO", "SoundStreamIndex", -1));
+    if (!file)
+        return kOpenFailed;
     int r = PumpToWave(ctx, path, static_cast<LFfmpegAudioSource&>(*stream), tempPath);
     if (r == kOpenDone && file->DecoderProgramFailed())
         r = kOpenFailed;

@@ -1,0 +1,187 @@
+#pragma once
+
+// The program's own MP4 and QuickTime box reader: the movie header and the
+// first sound (or video) track with its sample tables, and reading its
+// samples as packets. Every table comes from an untrusted file: counts are
+// checked against their box in 64 bits, and locating a sample checks every
+// index and offset, ending the track's packets where one does not hold.
+
+#include "audio/io/mp4/media_packet.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class LTaskContext;
+
+struct LMP4EditEntry
+{
+    uint64_t duration = 0; // movie timescale
+    int64_t mediaTime = 0; // -1 = an empty edit
+    uint16_t rate = 1;
+    uint16_t rateFraction = 0;
+};
+
+struct LMP4TimeEntry
+{
+    uint32_t count = 0;
+    uint32_t delta = 0;
+};
+
+struct LMP4OffsetEntry
+{
+    uint32_t count = 0;
+    int32_t offset = 0;
+};
+
+struct LMP4ChunkEntry
+{
+    uint32_t firstChunk = 0; // 1-based
+    uint32_t samplesPerChunk = 0;
+    uint32_t descriptionIndex = 0;
+};
+
+struct LMP4Track
+{
+    char language[4] = {0, 0, 0, 0};
+    uint64_t startDelayMs = 0;
+    uint64_t mediaStartMs = 0;
+    // "tkhd"
+    uint32_t id = 0;
+    uint64_t tkhdDuration = 0;
+    int16_t layer = 0;
+    int32_t matrix[9] = {};
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<LMP4EditEntry> edits;
+    // "mdhd"
+    uint32_t timescale = 0;
+    uint64_t mediaDuration = 0;
+    uint16_t packedLanguage = 0;
+    uint32_t handler = 0;
+    std::vector<uint8_t> config;
+    // Sample tables.
+    std::vector<LMP4TimeEntry> times;
+    std::vector<LMP4OffsetEntry> compositions;
+    std::vector<LMP4ChunkEntry> chunks; // one per chunk once expanded
+    std::vector<uint32_t> syncSamples;  // 1-based
+    uint32_t constantSize = 0;
+    uint32_t sampleCount = 0;
+    std::vector<uint32_t> sizes;
+    std::vector<uint64_t> chunkOffsets;
+    // Sound description.
+    uint32_t sampleRate = 0;
+    uint8_t channels = 0;
+    uint32_t bitsPerSample = 0;
+    bool bigEndian = false;
+    bool isFloat = false;
+    bool isSigned = false;
+    uint32_t codec = 0;
+    bool descriptionTaken = false;
+    // Video description.
+    uint32_t aspectNum = 1;
+    uint32_t aspectDen = 1;
+    uint32_t videoCodec = 0;
+
+    // Reading.
+    uint64_t current = 0;
+    uint64_t cursorPos = 0;
+    uint64_t samplesBeforeChunk = 0;
+    uint64_t chunkIndex = 0;
+    uint64_t timeSampleBase = 0;
+    uint64_t timeBase = 0;
+    uint64_t timeIndex = 0;
+    uint64_t syncIndex = 0;
+    uint64_t compositionIndex = 0;
+    uint64_t compositionSampleBase = 0;
+
+    // Samples by the time table (or the size table when it is empty).
+    uint64_t TotalSamples() const;
+    // Sum of count x delta.
+    uint64_t TotalDuration() const;
+    void ResetCursors();
+    // Sets the current sample to the one holding t (track units).
+    void SeekToTime(int64_t t);
+};
+
+// Track kinds.
+constexpr uint32_t kMp4Sound = 0x736F756E; // "soun"
+constexpr uint32_t kMp4Video = 0x76696465; // "vide"
+
+class LMP4Reader : public LMediaPacketReader
+{
+public:
+    // wantedKind selects the first track of that kind.
+    explicit LMP4Reader(uint32_t wantedKind = kMp4Sound);
+    ~LMP4Reader() override;
+    LMP4Reader(const LMP4Reader&) = delete;
+    LMP4Reader& operator=(const LMP4Reader&) = delete;
+
+    bool Open(const char* path);
+    // The top-level box walk; false when cancelled or nothing could be read.
+    bool ReadBoxes(LTaskContext* ctx = nullptr);
+
+    uint32_t MovieTimescale() const { return movieTimescale_; }
+    uint64_t MovieDuration() const { return movieDuration_; }
+    bool IsFragmented() const { return fragmented_; }
+    uint64_t StartOffsetMs() const { return startOffsetMs_; }
+    // The selected track of the wanted kind, or null.
+    LMP4Track* ReadingTrack() { return reading_ < 0 ? nullptr : &tracks_[size_t(reading_)]; }
+    bool HasNoReadingTrack() const { return reading_ < 0; }
+    // The sound track's codec; MPEG audio of an unknown layer is told by the
+    // first packet's header (1 Layer III, 7 Layers I and II). 0 without one.
+    uint32_t GetAudioCodec();
+
+    // One sample (or a run of raw samples) of the reading track.
+    bool ReadSample(LMediaPacket& packet);
+
+    bool ReadPacket(LMediaPacket& packet) override { return ReadSample(packet); }
+    bool SeekAudio(int64_t frame) override;
+    int64_t GetAudioLength() override;
+    uint32_t GetAudioRate() override;
+    uint8_t GetAudioChannels() override;
+
+    // Parses one "trak" payload into track (tests use it with built boxes).
+    void ParseTrackBox(LMP4Track& track, const uint8_t* data, uint64_t size);
+
+private:
+    bool ReadAt(uint64_t offset, void* out, uint64_t size);
+    void ParseMovie(const uint8_t* data, uint64_t size);
+    // False ends the walk of the whole file (an AC-3 family sound track).
+    bool AddTrack(const uint8_t* data, uint64_t size);
+    void ParseMedia(LMP4Track& track, const uint8_t* data, uint64_t size);
+    void ParseSampleTable(LMP4Track& track, const uint8_t* data, uint64_t size);
+    void ParseSampleDescriptions(LMP4Track& track, const uint8_t* data, uint64_t size);
+    void ParseSoundChildren(LMP4Track& track, const uint8_t* data, uint64_t size);
+    void ParseEsds(LMP4Track& track, const uint8_t* data, uint64_t size);
+    void FinishTrack(LMP4Track& track);
+
+    int fd_ = -1;
+    uint64_t fileSize_ = 0;
+    uint32_t wantedKind_;
+    uint32_t movieTimescale_ = 0;
+    uint64_t movieDuration_ = 0;
+    bool fragmented_ = false;
+    bool moovSeen_ = false;
+    bool stopWalk_ = false;
+    uint64_t startOffsetMs_ = 0;
+    std::vector<LMP4Track> tracks_;
+    int reading_ = -1;
+};
+
+// One box inside a buffer: type, payload and the bytes it took.
+struct LMP4Box
+{
+    uint32_t type = 0;
+    const uint8_t* payload = nullptr;
+    uint64_t payloadSize = 0;
+    uint64_t boxSize = 0;
+};
+
+// The box at data (size bytes left in its parent); false when its header
+// does not read, its size is below its header, is 0 (stop inside a box) or
+// does not fit the parent.
+bool NextMp4Box(const uint8_t* data, uint64_t size, LMP4Box* box);
+
+// a x b / c rounded to the nearest, halves away from zero; 0 when c is 0.
+int64_t RescaleNearest(int64_t a, int64_t b, int64_t c);

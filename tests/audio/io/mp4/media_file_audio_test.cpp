@@ -1,0 +1,269 @@
+// OpenMediaFileAudio on files made by ffmpeg at test time: uncompressed
+// tracks read directly (the codec component never loaded) equal ffmpeg's
+// own integer decode divided by our scales; compressed, fragmented and
+// AC-3 movies open through the codec component; refused, missing and empty
+// files give the null stream without loading it.
+
+#include "audio/io/mp4/media_file_audio.h"
+
+#include "audio/io/mp4/media_audio_stream.h"
+#include "audio/io/ffmpeg/ffmpeg_media_file.h"
+#include "audio/io/open/open_sound_file.h"
+#include "audio/io/reference_tools_helper.h"
+#include "audio/io/wave_test_helper.h"
+#include "core/threads/task_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Whether FFmpeg's container library is mapped into this process (asking the
+// loader's own state would load it).
+bool CodecComponentLoaded()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libavformat") != std::string::npos)
+            return true;
+    return false;
+}
+
+// A stereo tone of the given length, encoded by ffmpeg with the codec.
+std::string MakeMovie(const IoTestFolder& dir, const std::string& name, const std::string& codec,
+                      const std::vector<std::string>& extra = {}, double seconds = 1.0, int rate = 22050)
+{
+    std::string path = dir.File(name);
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "sine=f=440:d=" + std::to_string(seconds) + ":r=" + std::to_string(rate),
+                                     "-f", "lavfi", "-i",
+                                     "sine=f=997:d=" + std::to_string(seconds) + ":r=" + std::to_string(rate),
+                                     "-filter_complex", "[0][1]amerge=inputs=2", "-c:a", codec};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(path);
+    EXPECT_TRUE(RunReferenceTool(args)) << name;
+    return path;
+}
+
+// ffmpeg's decode of the file in an integer (or float) raw format, divided
+// by scale (after subtracting offset for unsigned bytes).
+std::vector<double> IntegerDecode(const std::string& path, const std::string& format, double scale)
+{
+    std::string raw;
+    EXPECT_TRUE(RunReferenceTool({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", format, "-"}, &raw));
+    std::vector<double> v;
+    const char* p = raw.data();
+    if (format == "s16le")
+        for (size_t i = 0; i + 2 <= raw.size(); i += 2) {
+            int16_t x;
+            memcpy(&x, p + i, 2);
+            v.push_back(x / scale);
+        }
+    else if (format == "s32le")
+        for (size_t i = 0; i + 4 <= raw.size(); i += 4) {
+            int32_t x;
+            memcpy(&x, p + i, 4);
+            v.push_back(x / scale);
+        }
+    else if (format == "u8")
+        for (char c : raw)
+            v.push_back((int(uint8_t(c)) - 128) / scale);
+    else if (format == "f32le")
+        for (size_t i = 0; i + 4 <= raw.size(); i += 4) {
+            float x;
+            memcpy(&x, p + i, 4);
+            v.push_back(x / scale);
+        }
+    else if (format == "f64le")
+        for (size_t i = 0; i + 8 <= raw.size(); i += 8) {
+            double x;
+            memcpy(&x, p + i, 8);
+            v.push_back(double(float(x)) / scale);
+        }
+    return v;
+}
+
+void ExpectWithin(const std::vector<float>& got, const std::vector<double>& want, double tolerance)
+{
+    ASSERT_EQ(got.size(), want.size());
+    size_t bad = 0;
+    for (size_t i = 0; i < got.size(); i++)
+        if (std::fabs(double(got[i]) - want[i]) > tolerance && bad++ < 5)
+            ADD_FAILURE() << "sample " << i << ": " << got[i] << " against " << want[i];
+}
+
+struct DirectCase
+{
+    const char* codec;
+    const char* oracleFormat;
+    double scale;
+};
+
+const DirectCase kDirectCases[] = {
+    {"pcm_s16be", "s16le", 32767.0},      {"pcm_s16le", "s16le", 32767.0},      {"pcm_s24be", "s32le", 2147483647.0},
+    {"pcm_s24le", "s32le", 2147483647.0}, {"pcm_s32be", "s32le", 2147483647.0}, {"pcm_s32le", "s32le", 2147483647.0},
+    {"pcm_f32be", "f32le", 1.0},          {"pcm_f32le", "f32le", 1.0},          {"pcm_f64be", "f64le", 1.0},
+    {"pcm_f64le", "f64le", 1.0},          {"pcm_alaw", "s16le", 32256.0},       {"pcm_mulaw", "s16le", 32256.0},
+    {"pcm_u8", "u8", 127.0},
+};
+
+// Opens each codec's movie (and, for some, the same with "moov" first) and
+// compares it with ffmpeg's integer decode.
+void CheckDirectCases(size_t first, size_t last)
+{
+    IoTestFolder dir;
+    LNullTaskContext ctx;
+    for (size_t i = first; i < last; i++) {
+        const DirectCase& c = kDirectCases[i];
+        for (bool faststart : {false, true}) {
+            if (faststart && i % 4 != 0)
+                continue; // the box order is the same for every format
+            SCOPED_TRACE(testing::Message() << c.codec << (faststart ? " moov first" : " moov after mdat"));
+            std::vector<std::string> extra;
+            if (faststart)
+                extra = {"-movflags", "+faststart"};
+            std::string path = MakeMovie(dir, std::string(c.codec) + (faststart ? "f" : "") + ".mov", c.codec, extra);
+            std::vector<double> want = IntegerDecode(path, c.oracleFormat, c.scale);
+            LSoundSource s;
+            OpenMediaFileAudio(s, &ctx, path.c_str());
+            ASSERT_EQ(s->GetStatus(), kStreamOk);
+            ASSERT_NE(dynamic_cast<LMediaAudioStream*>(s.Get()), nullptr);
+            EXPECT_EQ(s->GetRate(), 22050);
+            EXPECT_EQ(s->GetChannels(), 2);
+            EXPECT_EQ(s->GetLength(), 22050);
+            ExpectWithin(ReadWholeStream(s), want, 1e-6);
+        }
+    }
+    EXPECT_FALSE(CodecComponentLoaded());
+}
+
+TEST(MediaFileAudio, IntegerTracksOpenDirectlyAndMatchFfmpeg)
+{
+    CheckDirectCases(0, 6);
+}
+
+TEST(MediaFileAudio, FloatG711AndByteTracksOpenDirectlyAndMatchFfmpeg)
+{
+    CheckDirectCases(6, std::size(kDirectCases));
+}
+
+TEST(MediaFileAudio, SeekDeliversTheSoughtFrameFirst)
+{
+    IoTestFolder dir;
+    LNullTaskContext ctx;
+    std::string path = MakeMovie(dir, "long.mov", "pcm_s16be", {}, 5.0, 44100);
+    std::vector<double> want = IntegerDecode(path, "s16le", 32767.0);
+    LSoundSource s;
+    OpenMediaFileAudio(s, &ctx, path.c_str());
+    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    for (int64_t target : {int64_t(100000), int64_t(3), int64_t(200000)}) {
+        s->Seek(target);
+        std::vector<float> block(2 * 1000);
+        s->Read(block.data(), 1000);
+        for (size_t i = 0; i < block.size(); i++)
+            ASSERT_NEAR(block[i], want[size_t(target) * 2 + i], 1e-6) << target << " + " << i;
+    }
+    EXPECT_FALSE(CodecComponentLoaded());
+}
+
+TEST(MediaFileAudio, CompressedFragmentedAndAc3GoThroughTheCodecComponent)
+{
+    IoTestFolder dir;
+    LNullTaskContext ctx;
+    struct Case
+    {
+        const char* name;
+        const char* codec;
+        std::vector<std::string> extra;
+        int rate;
+    };
+    const Case cases[] = {
+        {"aac.m4a", "aac", {}, 22050},
+        {"frag.mov", "pcm_s16be", {"-movflags", "frag_keyframe+empty_moov"}, 22050},
+        {"ac3.mp4", "ac3", {"-ar", "48000"}, 48000},
+        {"upper.MOV", "aac", {}, 22050},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = MakeMovie(dir, c.name, c.codec, c.extra);
+        LSoundSource s;
+        OpenMediaFileAudio(s, &ctx, path.c_str());
+        ASSERT_EQ(s->GetStatus(), kStreamOk);
+        EXPECT_EQ(dynamic_cast<LMediaAudioStream*>(s.Get()), nullptr);
+        EXPECT_NE(dynamic_cast<LFfmpegAudioSource*>(s.Get()), nullptr);
+        EXPECT_EQ(s->GetRate(), c.rate);
+        EXPECT_EQ(s->GetChannels(), 2);
+        // The sound itself: ffmpeg's float decode, within the codec's own rounding.
+        std::vector<float> got = ReadWholeStream(s);
+        std::vector<float> want = DecodeWithFfmpeg(path);
+        ASSERT_GT(want.size(), 0u);
+        EXPECT_NEAR(double(got.size()), double(want.size()), 2.0 * 2048);
+        // Two sines of amplitude 1/8: the mean square is close to 1/128, not silence.
+        double energy = 0;
+        for (float x : got)
+            energy += double(x) * x;
+        EXPECT_NEAR(energy / double(got.size()), 1.0 / 128, 0.001);
+    }
+    EXPECT_TRUE(CodecComponentLoaded());
+}
+
+TEST(MediaFileAudio, RefusedMissingAndEmptyFilesGiveTheNullStreamWithoutTheComponent)
+{
+    IoTestFolder dir;
+    LNullTaskContext ctx;
+    std::string movie = MakeMovie(dir, "real.mov", "pcm_s16be");
+    std::string bytes;
+    {
+        FILE* f = fopen(movie.c_str(), "rb");
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            bytes.append(buf, n);
+        fclose(f);
+    }
+    const std::vector<std::string> paths = {
+        dir.Write("empty.MP4", ""),       dir.File("missing.mov"),     dir.Write("movie.TXT", bytes),
+        dir.Write("movie.exe", bytes),    dir.Write("movie.pdf", bytes), dir.Write("movie.Dll", bytes),
+        dir.Write("movie.com", bytes),    dir.Write("movie.spj", bytes), dir.Write("movie.vpj", bytes),
+        dir.Path(),
+    };
+    for (const std::string& p : paths) {
+        SCOPED_TRACE(p);
+        LSoundSource s;
+        OpenMediaFileAudio(s, &ctx, p.c_str());
+        EXPECT_EQ(s.Get(), GetNullSoundSource());
+        EXPECT_EQ(s->GetStatus(), kStreamEmpty);
+    }
+    EXPECT_FALSE(CodecComponentLoaded());
+    // Extensions read directly: whole and in any case.
+    EXPECT_TRUE(IsDirectMediaExtension(".MP4"));
+    EXPECT_TRUE(IsDirectMediaExtension(".ProRes"));
+    EXPECT_FALSE(IsDirectMediaExtension(".mp4x"));
+    EXPECT_FALSE(IsDirectMediaExtension(".mp"));
+}
+
+TEST(MediaFileAudio, OpensThroughTheVideoStageOfTheOpenDispatch)
+{
+    IoTestFolder dir;
+    LNullTaskContext ctx;
+    std::string path = MakeMovie(dir, "clip.mov", "pcm_s24be");
+    const LOpenStages saved = GetOpenStages();
+    LOpenStages stages = saved;
+    stages.video = OpenMediaFileAudio;
+    SetOpenStages(stages);
+    LSoundSource s;
+    const int r = OpenSoundFileForEffect(&ctx, s, path.c_str(), false);
+    SetOpenStages(saved);
+    ASSERT_EQ(r, kOpenDone);
+    ASSERT_NE(dynamic_cast<LMediaAudioStream*>(s.Get()), nullptr);
+    ExpectWithin(ReadWholeStream(s), IntegerDecode(path, "s32le", 2147483647.0), 1e-6);
+    EXPECT_FALSE(CodecComponentLoaded());
+}
+
+} // namespace
