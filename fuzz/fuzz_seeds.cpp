@@ -21,6 +21,7 @@
 #include "core/settings/xml_settings.h"
 #include "core/threads/single_instance.h"
 #include "platform/prefs/preferences.h"
+#include "tests/audio/io/mp4/mp4_box_builder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -688,6 +689,68 @@ void KeysSeeds()
     Put("version1.dat", Bytes{1, 'A', 0, 0, 0, 0, 0, 0, 0, 0});
 }
 
+// Movies from the box builder of the reader's tests: raw tracks of several
+// formats with the movie before and after the data, an edit list, a size
+// table, 64-bit offsets and a fragment marker.
+void Mp4Seeds()
+{
+    using namespace mp4test;
+    auto movie = [](TrackSpec t, const std::string& data, bool moovFirst, const std::string& extra = "") {
+        const std::string ftyp = Box("ftyp", std::string("qt  ") + std::string(4, '\0') + "qt  ");
+        auto moov = [&](uint64_t at) { return Box("moov", MovieHeader(1000, 100) + SoundTrack(t, at) + extra); };
+        std::string file = moovFirst ? ftyp + moov(ftyp.size() + moov(0).size() + 8) + Box("mdat", data)
+                                     : ftyp + Box("mdat", data) + moov(ftyp.size() + 8);
+        return Bytes(file.begin(), file.end());
+    };
+    std::string ramp;
+    for (int i = 0; i < 400; i++)
+        ramp += char(i * 37);
+    TrackSpec s16;
+    s16.samples = 200;
+    s16.samplesPerChunk = 64;
+    PutWithDamage("sowt.mov", movie(s16, ramp, true));
+    TrackSpec twos = s16;
+    twos.format = "twos";
+    twos.channels = 2;
+    twos.samples = 100;
+    std::string elst;
+    Be32(elst, 1);
+    Be32(elst, 50);
+    Be32(elst, 10);
+    Be32(elst, 0x00010000);
+    twos.edts = Box("edts", FullBox("elst", 0, elst));
+    PutWithDamage("twos_after.mov", movie(twos, ramp, false));
+    TrackSpec f32 = s16;
+    f32.format = "lpcm";
+    f32.entryVersion = 2;
+    f32.bits = 32;
+    f32.v2Flags = 3;
+    f32.samples = 100;
+    f32.constantSize = 4;
+    PutWithDamage("lpcm_v2.mov", movie(f32, ramp, true));
+    TrackSpec alaw = s16;
+    alaw.format = "alaw";
+    alaw.bits = 8;
+    alaw.constantSize = 1;
+    alaw.samples = 300;
+    PutWithDamage("alaw_frag.mov", movie(alaw, ramp, true, Box("mvex", std::string(8, '\0'))));
+    TrackSpec sized = s16;
+    sized.format = "in24";
+    sized.entryVersion = 1;
+    sized.samples = 4;
+    sized.samplesPerChunk = 4;
+    std::string sizes;
+    Be32(sizes, 0);
+    Be32(sizes, 4);
+    for (uint32_t v : {3u, 6u, 9u, 3u})
+        Be32(sizes, v);
+    sized.sizeTable = FullBox("stsz", 0, sizes);
+    std::string offsets;
+    Be64(offsets, 60);
+    sized.chunkOffsetBox = Table("co64", 1, offsets);
+    PutWithDamage("in24_co64.mov", movie(sized, ramp, false));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -735,6 +798,8 @@ int main(int argc, char** argv)
         MidiSeeds();
     else if (t == "keys_file")
         KeysSeeds();
+    else if (t == "mp4")
+        Mp4Seeds();
     else {
         fprintf(stderr, "fuzz_seeds: unknown target %s\n", argv[1]);
         return 2;
