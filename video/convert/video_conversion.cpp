@@ -49,8 +49,8 @@ double ShowVideoPosition(LTaskContext* ctx, int64_t positionMs, int64_t totalMs,
 {
     const long long p = positionMs < 0 ? 0 : positionMs;
     char text[128];
-    snprintf(text, sizeof text, "%s %.2lld:%.2lld:%.2lld.%.3lld", "Video position:", p / 3600000, p / 60000 % 60,
-             p / 1000 % 60, p % 1000);
+    snprintf(text, sizeof text, "%s %.2lld:%.2lld:%.2lld.%.3lld", "Video position:", p / 3600000,
+             p / 60000 % 60, p / 1000 % 60, p % 1000);
     ctx->SetStatusText(text, 1);
     if (totalMs == 0)
         return 0.0;
@@ -70,8 +70,9 @@ int RunVideoConversion(LTaskContext* ctx, LVideoConversionJob& job, const char* 
 {
     if (!job.frames)
         job.frames = GetNullFrameSource();
-    ctx->SetStatusText(title ? title
-                             : job.packets ? "Converting video file (lossless)..." : "Converting video file...",
+    ctx->SetStatusText(title         ? title
+                       : job.packets ? "Converting video file (lossless)..."
+                                     : "Converting video file...",
                        0);
     ShowVideoPosition(ctx, 0, 100, flags);
 
@@ -83,7 +84,8 @@ int RunVideoConversion(LTaskContext* ctx, LVideoConversionJob& job, const char* 
     if (indeterminate)
         ctx->BeginIndeterminateProgress();
 
-    const int32_t rate = job.sound.IsEmpty() ? kDefaultSampleRate : std::max<int32_t>(job.sound->GetRate(), 1);
+    const int32_t rate =
+        job.sound.IsEmpty() ? kDefaultSampleRate : std::max<int32_t>(job.sound->GetRate(), 1);
     const int channels = job.sound.IsEmpty() ? 1 : std::max<int>(job.sound->GetChannels(), 1);
     const int64_t halfSecond = rate / 2;
     std::vector<float> buffer(size_t(kConversionAudioBlockFrames) * size_t(channels));
@@ -214,7 +216,8 @@ int RunVideoConversion(LTaskContext* ctx, LVideoConversionJob& job, const char* 
             if (job.stopAtEnd)
                 want = std::min(want, target - audioFrames);
             if (want > 0) {
-                audioFrames += WriteSound(ctx, job, buffer, channels, std::min(want, kConversionAudioBlockFrames));
+                audioFrames +=
+                    WriteSound(ctx, job, buffer, channels, std::min(want, kConversionAudioBlockFrames));
                 waited = 0;
                 continue;
             }

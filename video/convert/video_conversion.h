@@ -18,8 +18,8 @@ struct LVideoConversionJob
 {
     std::shared_ptr<LFrameSource> frames;
     std::shared_ptr<LFrameWriter> encoder;
-    LSoundSource sound;    // empty: no sound
-    LSoundSink audioSink;  // empty: the sound is not written
+    LSoundSource sound;        // empty: no sound
+    LSoundSink audioSink;      // empty: the sound is not written
     int32_t maxDurationMs = 0; // 0: none
     // Results.
     bool nonAdvancingFrame = false;

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-LStillImageFrameSource::LStillImageFrameSource(const LVideoPicture& picture, int64_t durationMs, double frameRate)
+LStillImageFrameSource::LStillImageFrameSource(const LVideoPicture& picture, int64_t durationMs,
+                                               double frameRate)
 {
     if (picture.pixels.empty() || picture.width < 1 || picture.height < 1 || !picture.IsValid()) {
         status_ = kNodeCannotWork;

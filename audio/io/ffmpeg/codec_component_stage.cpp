@@ -50,7 +50,8 @@ int PumpToWave(LTaskContext* ctx, const char* path, LFfmpegAudioSource& source, 
 
 } // namespace
 
-LFfmpegMediaFile* OpenCodecComponentStream(LSoundSource& stream, LTaskContext* ctx, const char* path, int wanted)
+LFfmpegMediaFile* OpenCodecComponentStream(LSoundSource& stream, LTaskContext* ctx, const char* path,
+                                           int wanted)
 {
     // The component counts as installed when the system's libraries load.
     if (!platform::media::LoadCodecLibraries())
@@ -64,7 +65,8 @@ LFfmpegMediaFile* OpenCodecComponentStream(LSoundSource& stream, LTaskContext* c
     char component[260];
     char program[260];
     if (!SelectAudioStream(*file, wanted, component, false) ||
-        (component[0] && (!LookUpDecoderProgram(ctx, component, program) || !file->StartDecoderProgram(program)))) {
+        (component[0] &&
+         (!LookUpDecoderProgram(ctx, component, program) || !file->StartDecoderProgram(program)))) {
         ReleaseMediaFileHandle(file);
         return nullptr;
     }

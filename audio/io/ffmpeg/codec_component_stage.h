@@ -16,7 +16,8 @@ int OpenWithCodecComponent(LSoundSource& out, LTaskContext* ctx, const char* pat
 // the codec component into stream, priming trimmed; answers the media file
 // with one reference for the caller to release, or null (stream then holds
 // nothing of use).
-LFfmpegMediaFile* OpenCodecComponentStream(LSoundSource& stream, LTaskContext* ctx, const char* path, int wanted);
+LFfmpegMediaFile* OpenCodecComponentStream(LSoundSource& stream, LTaskContext* ctx, const char* path,
+                                           int wanted);
 
 // Encoder priming dropped at the start when the container announces none: 1105
 // frames for MP3, 8200 samples for WMA version 2.

@@ -19,7 +19,8 @@ class LMediaAudioStream : public LSoundSourceBase
 public:
     // Rate and channels come from the adaptor: a rate below 1 gives 44100 and
     // no channels 1, both with status 3.
-    LMediaAudioStream(std::unique_ptr<LSampleFormatAdaptor> adaptor, std::unique_ptr<LMediaPacketReader> reader);
+    LMediaAudioStream(std::unique_ptr<LSampleFormatAdaptor> adaptor,
+                      std::unique_ptr<LMediaPacketReader> reader);
 
     void Read(float* out, LSoundTime frames) override;
     LSoundTime GetPosition() override { return position_; }

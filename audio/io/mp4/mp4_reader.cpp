@@ -86,6 +86,12 @@ struct BitReader
     }
 };
 
+// Table sums from a file may overflow; they wrap instead of being undefined.
+int64_t AddWrapping(int64_t a, int64_t b)
+{
+    return int64_t(uint64_t(a) + uint64_t(b));
+}
+
 } // namespace
 
 int64_t RescaleNearest(int64_t a, int64_t b, int64_t c)
@@ -518,16 +524,40 @@ void LMP4Reader::ParseSampleDescriptions(LMP4Track& track, const uint8_t* data, 
         const uint64_t n = entry.payloadSize;
         if (track.handler == kMp4Video) {
             switch (format) {
-            case Tag("avc1"): track.videoCodec = 1; break;
-            case Tag("jpeg"): case Tag("mjpa"): case Tag("mjpb"): track.videoCodec = 9; break;
-            case Tag("mp4v"): track.videoCodec = 11; break;
-            case Tag("hvc1"): case Tag("hev1"): track.videoCodec = 20; break;
-            case Tag("vp09"): track.videoCodec = 22; break;
-            case Tag("av01"): track.videoCodec = 23; break;
-            case Tag("s263"): track.videoCodec = 24; break;
-            case Tag("ap4h"): case Tag("ap4x"): case Tag("apch"): case Tag("apcn"): case Tag("apco"):
-            case Tag("apcs"): track.videoCodec = 26; break;
-            default: break;
+            case Tag("avc1"):
+                track.videoCodec = 1;
+                break;
+            case Tag("jpeg"):
+            case Tag("mjpa"):
+            case Tag("mjpb"):
+                track.videoCodec = 9;
+                break;
+            case Tag("mp4v"):
+                track.videoCodec = 11;
+                break;
+            case Tag("hvc1"):
+            case Tag("hev1"):
+                track.videoCodec = 20;
+                break;
+            case Tag("vp09"):
+                track.videoCodec = 22;
+                break;
+            case Tag("av01"):
+                track.videoCodec = 23;
+                break;
+            case Tag("s263"):
+                track.videoCodec = 24;
+                break;
+            case Tag("ap4h"):
+            case Tag("ap4x"):
+            case Tag("apch"):
+            case Tag("apcn"):
+            case Tag("apco"):
+            case Tag("apcs"):
+                track.videoCodec = 26;
+                break;
+            default:
+                break;
             }
             if (take && n >= 36 && !track.descriptionTaken) {
                 track.width = Be16(e + 24);
@@ -541,20 +571,62 @@ void LMP4Reader::ParseSampleDescriptions(LMP4Track& track, const uint8_t* data, 
         uint32_t codec = 0, bits = 0;
         bool big = false;
         switch (format) {
-        case Tag(".mp3"): codec = kMp4CodecMp3; break;
-        case Tag("mp4a"): codec = kMp4CodecAac; break;
-        case Tag("lpcm"): case Tag("sowt"): case Tag("NONE"): codec = kMp4CodecPcm; break;
-        case Tag("raw "): codec = kMp4CodecPcm; bits = 8; break;
-        case Tag("twos"): codec = kMp4CodecPcm; big = true; break;
-        case Tag("in24"): codec = kMp4CodecPcm; bits = 24; big = true; break;
-        case Tag("in32"): codec = kMp4CodecPcm; bits = 32; big = true; break;
-        case Tag("ac-3"): case Tag("ec-3"): codec = kMp4CodecAc3; break;
-        case Tag("samr"): codec = kMp4CodecAmrNb; break;
-        case Tag("fl32"): codec = kMp4CodecFloat32; bits = 32; big = true; break;
-        case Tag("fl64"): codec = kMp4CodecFloat64; bits = 64; big = true; break;
-        case Tag("ulaw"): codec = kMp4CodecMuLaw; bits = 8; break;
-        case Tag("alaw"): codec = kMp4CodecALaw; bits = 8; break;
-        default: break;
+        case Tag(".mp3"):
+            codec = kMp4CodecMp3;
+            break;
+        case Tag("mp4a"):
+            codec = kMp4CodecAac;
+            break;
+        case Tag("lpcm"):
+        case Tag("sowt"):
+        case Tag("NONE"):
+            codec = kMp4CodecPcm;
+            break;
+        case Tag("raw "):
+            codec = kMp4CodecPcm;
+            bits = 8;
+            break;
+        case Tag("twos"):
+            codec = kMp4CodecPcm;
+            big = true;
+            break;
+        case Tag("in24"):
+            codec = kMp4CodecPcm;
+            bits = 24;
+            big = true;
+            break;
+        case Tag("in32"):
+            codec = kMp4CodecPcm;
+            bits = 32;
+            big = true;
+            break;
+        case Tag("ac-3"):
+        case Tag("ec-3"):
+            codec = kMp4CodecAc3;
+            break;
+        case Tag("samr"):
+            codec = kMp4CodecAmrNb;
+            break;
+        case Tag("fl32"):
+            codec = kMp4CodecFloat32;
+            bits = 32;
+            big = true;
+            break;
+        case Tag("fl64"):
+            codec = kMp4CodecFloat64;
+            bits = 64;
+            big = true;
+            break;
+        case Tag("ulaw"):
+            codec = kMp4CodecMuLaw;
+            bits = 8;
+            break;
+        case Tag("alaw"):
+            codec = kMp4CodecALaw;
+            bits = 8;
+            break;
+        default:
+            break;
         }
         track.codec = codec;
         if (!take)
@@ -693,7 +765,8 @@ void LMP4Reader::FinishTrack(LMP4Track& track)
             const LMP4ChunkEntry& e = track.chunks[i];
             if (e.firstChunk == 0 || e.firstChunk <= expanded.size())
                 continue;
-            uint64_t last = i + 1 < track.chunks.size() ? uint64_t(track.chunks[i + 1].firstChunk) - 1 : chunkCount;
+            uint64_t last =
+                i + 1 < track.chunks.size() ? uint64_t(track.chunks[i + 1].firstChunk) - 1 : chunkCount;
             last = std::min(last, chunkCount);
             // Chunks an entry skips over take the samples of the entry before.
             while (expanded.size() + 1 < e.firstChunk && expanded.size() < chunkCount && !expanded.empty()) {
@@ -710,15 +783,17 @@ void LMP4Reader::FinishTrack(LMP4Track& track)
     if (movieTimescale_ != 0) {
         if (track.edits.empty()) {
             const uint64_t trackDuration = track.tkhdDuration;
-            track.startDelayMs = movieDuration_ > trackDuration
-                                     ? uint64_t(RescaleNearest(int64_t(movieDuration_ - trackDuration), 1000,
-                                                               movieTimescale_))
-                                     : 0;
+            track.startDelayMs =
+                movieDuration_ > trackDuration
+                    ? uint64_t(RescaleNearest(int64_t(movieDuration_ - trackDuration), 1000, movieTimescale_))
+                    : 0;
             track.mediaStartMs = 0;
         } else {
             const LMP4EditEntry& first = track.edits.front();
             track.startDelayMs =
-                first.mediaTime == -1 ? uint64_t(RescaleNearest(int64_t(first.duration), 1000, movieTimescale_)) : 0;
+                first.mediaTime == -1
+                    ? uint64_t(RescaleNearest(int64_t(first.duration), 1000, movieTimescale_))
+                    : 0;
             track.mediaStartMs = 0;
             for (const LMP4EditEntry& e : track.edits)
                 if (e.mediaTime != -1) {
@@ -752,8 +827,8 @@ bool LMP4Reader::ReadSample(LMediaPacket& packet)
     const uint64_t chunkOffset = t->chunkOffsets[chunk.firstChunk - 1];
     const uint64_t inChunk = c - t->samplesBeforeChunk;
     uint64_t offset = 0, size = 0, next = c + 1;
-    const bool raw = t->handler == kMp4Sound &&
-                     (t->codec == kMp4CodecPcm || (t->codec >= kMp4CodecFloat32 && t->codec <= kMp4CodecALaw));
+    const bool raw = t->handler == kMp4Sound && (t->codec == kMp4CodecPcm ||
+                                                 (t->codec >= kMp4CodecFloat32 && t->codec <= kMp4CodecALaw));
     if (chunkOffset > fileSize_)
         return false;
     if (t->constantSize != 0) {
@@ -765,8 +840,8 @@ bool LMP4Reader::ReadSample(LMediaPacket& packet)
             unit = std::max<uint64_t>(unit, frame);
             next = t->samplesBeforeChunk + chunk.samplesPerChunk;
         }
-        const unsigned __int128 end = chunkOffset + (unsigned __int128)(inChunk) * unit +
-                                      (unsigned __int128)(unit) * (next - c);
+        const unsigned __int128 end =
+            chunkOffset + (unsigned __int128)(inChunk)*unit + (unsigned __int128)(unit) * (next - c);
         if (end > fileSize_)
             return false;
         offset = chunkOffset + inChunk * unit;
@@ -795,7 +870,7 @@ bool LMP4Reader::ReadSample(LMediaPacket& packet)
     }
     int64_t dts = int64_t(t->timeBase);
     if (t->timeIndex < t->times.size())
-        dts += int64_t((c - t->timeSampleBase) * t->times[t->timeIndex].delta);
+        dts = AddWrapping(dts, int64_t((c - t->timeSampleBase) * t->times[t->timeIndex].delta));
     int64_t pts = dts;
     if (!t->compositions.empty()) {
         while (t->compositionIndex < t->compositions.size() &&
@@ -804,7 +879,7 @@ bool LMP4Reader::ReadSample(LMediaPacket& packet)
             t->compositionIndex++;
         }
         if (t->compositionIndex < t->compositions.size())
-            pts += t->compositions[t->compositionIndex].offset;
+            pts = AddWrapping(pts, t->compositions[t->compositionIndex].offset);
     }
     packet.flags = 0;
     if (t->syncSamples.empty()) {
@@ -821,12 +896,13 @@ bool LMP4Reader::ReadSample(LMediaPacket& packet)
         for (const LMP4EditEntry& e : t->edits) {
             if (e.mediaTime == -1)
                 continue;
-            sum += RescaleNearest(int64_t(e.duration), t->timescale, movieTimescale_);
+            sum = AddWrapping(sum, RescaleNearest(int64_t(e.duration), t->timescale, movieTimescale_));
             if (pts <= sum) {
                 const int64_t shift =
-                    RescaleNearest(int64_t(t->startDelayMs + startOffsetMs_), t->timescale, 1000) - e.mediaTime;
-                pts += shift;
-                dts += shift;
+                    AddWrapping(RescaleNearest(int64_t(t->startDelayMs + startOffsetMs_), t->timescale, 1000),
+                                int64_t(0 - uint64_t(e.mediaTime)));
+                pts = AddWrapping(pts, shift);
+                dts = AddWrapping(dts, shift);
                 break;
             }
         }
@@ -837,7 +913,7 @@ bool LMP4Reader::ReadSample(LMediaPacket& packet)
         if (dts >= 0)
             pts = dts;
         else if (!t->times.empty())
-            pts = int64_t(c) * t->times[0].delta;
+            pts = int64_t(c * t->times[0].delta);
     }
     packet.pts = pts;
     packet.dts = dts;
@@ -875,9 +951,8 @@ bool LMP4Reader::SeekAudio(int64_t frame)
     if (!t)
         return false;
     const uint32_t rate = GetAudioRate();
-    const int64_t units = rate && t->timescale && rate != t->timescale
-                              ? int64_t(__int128(frame) * t->timescale / rate)
-                              : frame;
+    const int64_t units =
+        rate && t->timescale && rate != t->timescale ? int64_t(__int128(frame) * t->timescale / rate) : frame;
     t->SeekToTime(units);
     return true;
 }

@@ -16,6 +16,9 @@ bool LSampleFormatAdaptor::SetPacket(LMediaPacket& packet)
     int64_t den = packet_.timeDen == 0 ? 1 : packet_.timeDen;
     // 128 bits: a late stamp times a high rate overflows 64.
     __int128 start = __int128(rate_) * packet_.pts * packet_.timeNum / den;
+    // Stamps from a file can be anything: kept where frame arithmetic cannot overflow.
+    const __int128 limit = __int128(1) << 62;
+    start = std::clamp(start, -limit, limit);
     start_ = packet_.pts == kNoPacketTime ? 0 : int64_t(start);
     return true;
 }

@@ -8,8 +8,7 @@
 
 #include <memory>
 
-template <LSampleLayout Layout>
-class LLayoutAdaptor : public LSampleFormatAdaptor
+template <LSampleLayout Layout> class LLayoutAdaptor : public LSampleFormatAdaptor
 {
 public:
     LLayoutAdaptor(uint32_t rate, uint8_t channels)
@@ -28,19 +27,58 @@ public:
 
 // (byte XOR 0x80, signed) / 127; 16 bits / 32767; 24 and 32 bits /
 // 2147483647; floats swapped or narrowed; G.711 expanded / 32256.
-class LSampleFormatAdaptorU8 final : public LLayoutAdaptor<LSampleLayout::kUnsigned8> { using LLayoutAdaptor::LLayoutAdaptor; };
-class LSampleFormatAdaptorS16BE final : public LLayoutAdaptor<LSampleLayout::kSigned16BE> { using LLayoutAdaptor::LLayoutAdaptor; };
-class LSampleFormatAdaptorS24BE final : public LLayoutAdaptor<LSampleLayout::kSigned24BE> { using LLayoutAdaptor::LLayoutAdaptor; };
-class LSampleFormatAdaptorS32BE final : public LLayoutAdaptor<LSampleLayout::kSigned32BE> { using LLayoutAdaptor::LLayoutAdaptor; };
-class LSampleFormatAdaptorS16LE final : public LLayoutAdaptor<LSampleLayout::kSigned16LE> { using LLayoutAdaptor::LLayoutAdaptor; };
-class LSampleFormatAdaptorS24LE final : public LLayoutAdaptor<LSampleLayout::kSigned24LE> { using LLayoutAdaptor::LLayoutAdaptor; };
-class LSampleFormatAdaptorS32LE final : public LLayoutAdaptor<LSampleLayout::kSigned32LE> { using LLayoutAdaptor::LLayoutAdaptor; };
-class LSampleFormatAdaptorF32BE final : public LLayoutAdaptor<LSampleLayout::kFloat32BE> { using LLayoutAdaptor::LLayoutAdaptor; };
-class LSampleFormatAdaptorF64BE final : public LLayoutAdaptor<LSampleLayout::kFloat64BE> { using LLayoutAdaptor::LLayoutAdaptor; };
-class LSampleFormatAdaptorF32LE final : public LLayoutAdaptor<LSampleLayout::kFloat32LE> { using LLayoutAdaptor::LLayoutAdaptor; };
-class LSampleFormatAdaptorF64LE final : public LLayoutAdaptor<LSampleLayout::kFloat64LE> { using LLayoutAdaptor::LLayoutAdaptor; };
-class LSampleFormatAdaptorMuLaw final : public LLayoutAdaptor<LSampleLayout::kMuLaw> { using LLayoutAdaptor::LLayoutAdaptor; };
-class LSampleFormatAdaptorALaw final : public LLayoutAdaptor<LSampleLayout::kALaw> { using LLayoutAdaptor::LLayoutAdaptor; };
+class LSampleFormatAdaptorU8 final : public LLayoutAdaptor<LSampleLayout::kUnsigned8>
+{
+    using LLayoutAdaptor::LLayoutAdaptor;
+};
+class LSampleFormatAdaptorS16BE final : public LLayoutAdaptor<LSampleLayout::kSigned16BE>
+{
+    using LLayoutAdaptor::LLayoutAdaptor;
+};
+class LSampleFormatAdaptorS24BE final : public LLayoutAdaptor<LSampleLayout::kSigned24BE>
+{
+    using LLayoutAdaptor::LLayoutAdaptor;
+};
+class LSampleFormatAdaptorS32BE final : public LLayoutAdaptor<LSampleLayout::kSigned32BE>
+{
+    using LLayoutAdaptor::LLayoutAdaptor;
+};
+class LSampleFormatAdaptorS16LE final : public LLayoutAdaptor<LSampleLayout::kSigned16LE>
+{
+    using LLayoutAdaptor::LLayoutAdaptor;
+};
+class LSampleFormatAdaptorS24LE final : public LLayoutAdaptor<LSampleLayout::kSigned24LE>
+{
+    using LLayoutAdaptor::LLayoutAdaptor;
+};
+class LSampleFormatAdaptorS32LE final : public LLayoutAdaptor<LSampleLayout::kSigned32LE>
+{
+    using LLayoutAdaptor::LLayoutAdaptor;
+};
+class LSampleFormatAdaptorF32BE final : public LLayoutAdaptor<LSampleLayout::kFloat32BE>
+{
+    using LLayoutAdaptor::LLayoutAdaptor;
+};
+class LSampleFormatAdaptorF64BE final : public LLayoutAdaptor<LSampleLayout::kFloat64BE>
+{
+    using LLayoutAdaptor::LLayoutAdaptor;
+};
+class LSampleFormatAdaptorF32LE final : public LLayoutAdaptor<LSampleLayout::kFloat32LE>
+{
+    using LLayoutAdaptor::LLayoutAdaptor;
+};
+class LSampleFormatAdaptorF64LE final : public LLayoutAdaptor<LSampleLayout::kFloat64LE>
+{
+    using LLayoutAdaptor::LLayoutAdaptor;
+};
+class LSampleFormatAdaptorMuLaw final : public LLayoutAdaptor<LSampleLayout::kMuLaw>
+{
+    using LLayoutAdaptor::LLayoutAdaptor;
+};
+class LSampleFormatAdaptorALaw final : public LLayoutAdaptor<LSampleLayout::kALaw>
+{
+    using LLayoutAdaptor::LLayoutAdaptor;
+};
 
 // Sound codec numbers of the box reader that name raw samples.
 enum : uint32_t
@@ -63,4 +101,5 @@ enum : uint32_t
 // 12 or 13 keeps its byte order: QuickTime's "fl32" and "fl64" are
 // big-endian unless told otherwise.
 std::unique_ptr<LSampleFormatAdaptor> CreateSampleFormatAdaptor(uint32_t codec, uint32_t bits, bool bigEndian,
-                                                                bool isFloat, uint32_t rate, uint8_t channels);
+                                                                bool isFloat, uint32_t rate,
+                                                                uint8_t channels);

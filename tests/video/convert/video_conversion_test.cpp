@@ -51,7 +51,10 @@ class RecordingTask : public LNullTaskContext
 {
 public:
     bool IsCancelled() override { return cancelAfter_ >= 0 && ++calls_ > cancelAfter_; }
-    void SetStatusText(const char* text, int line) override { (line == 0 ? titles : positions).push_back(text); }
+    void SetStatusText(const char* text, int line) override
+    {
+        (line == 0 ? titles : positions).push_back(text);
+    }
     void SetProgress(double f) override { fractions.push_back(f); }
     void BeginIndeterminateProgress() override { indeterminate++; }
     void EndIndeterminateProgress() override { indeterminate--; }
@@ -129,7 +132,7 @@ LSoundSource Tone(const ToolFolder& dir, double seconds, std::string* path)
 {
     *path = dir.File("tone" + std::to_string(int(seconds * 1000)) + ".wav");
     EXPECT_TRUE(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-e", "floating-point", "-b", "32", *path,
-                                  "synth", std::to_string(seconds), "sine", "440", "sine", "661", "vol", "0.5"}));
+                         "synth", std::to_string(seconds), "sine", "440", "sine", "661", "vol", "0.5"}));
     LSoundSource s;
     OpenWaveFile(s, path->c_str());
     EXPECT_EQ(s->GetStatus(), kStreamOk);

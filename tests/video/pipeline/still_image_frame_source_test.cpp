@@ -29,7 +29,8 @@ TEST(StillImageFrameSource, StampsByTheRateUntilTheDuration)
         double rate, usedRate;
         int64_t durationMs;
         int frames;
-    } cases[] = {{30.0, 30.0, 10000, 300}, {0.0, 30.0, 1000, 30}, {29.97, 29.97, 1001, 30}, {24.0, 24.0, 42, 1}};
+    } cases[] = {
+        {30.0, 30.0, 10000, 300}, {0.0, 30.0, 1000, 30}, {29.97, 29.97, 1001, 30}, {24.0, 24.0, 42, 1}};
     // At 24 per second frame 1 falls at 41.67 ms, rounded 42: already the end.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
@@ -52,7 +53,8 @@ TEST(StillImageFrameSource, SeekTruncatesToAFrameIndex)
 {
     LStillImageFrameSource source(Picture(1, 1), 10000, 30.0);
     LFrameRecord frame;
-    for (const auto& [ms, stamp] : std::vector<std::pair<int64_t, int64_t>>{{1000, 1000}, {1049, 1033}, {0, 0}, {9990, 9967}}) {
+    for (const auto& [ms, stamp] :
+         std::vector<std::pair<int64_t, int64_t>>{{1000, 1000}, {1049, 1033}, {0, 0}, {9990, 9967}}) {
         source.SeekFrames(ms);
         ASSERT_TRUE(source.NextFrame(&frame));
         EXPECT_EQ(frame.timeMs, stamp) << ms;

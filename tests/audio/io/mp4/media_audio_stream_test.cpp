@@ -26,7 +26,10 @@ struct PacketSpan
 class RampPacketReader : public LMediaPacketReader
 {
 public:
-    RampPacketReader(std::vector<PacketSpan> packets, uint32_t rate) : packets_(std::move(packets)), rate_(rate) {}
+    RampPacketReader(std::vector<PacketSpan> packets, uint32_t rate)
+        : packets_(std::move(packets)), rate_(rate)
+    {
+    }
 
     bool ReadPacket(LMediaPacket& packet) override
     {
@@ -68,8 +71,8 @@ std::unique_ptr<LMediaAudioStream> Stream(std::vector<PacketSpan> packets, uint3
 {
     auto reader = std::make_unique<RampPacketReader>(std::move(packets), rate);
     reader->seekToStart_ = seekToStart;
-    auto s = std::make_unique<LMediaAudioStream>(CreateSampleFormatAdaptor(kMp4CodecPcm, 16, false, false, rate, 1),
-                                                 std::move(reader));
+    auto s = std::make_unique<LMediaAudioStream>(
+        CreateSampleFormatAdaptor(kMp4CodecPcm, 16, false, false, rate, 1), std::move(reader));
     s->SetLength(1 << 20);
     return s;
 }

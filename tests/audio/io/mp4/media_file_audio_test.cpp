@@ -6,8 +6,8 @@
 
 #include "audio/io/mp4/media_file_audio.h"
 
-#include "audio/io/mp4/media_audio_stream.h"
 #include "audio/io/ffmpeg/ffmpeg_media_file.h"
+#include "audio/io/mp4/media_audio_stream.h"
 #include "audio/io/open/open_sound_file.h"
 #include "audio/io/reference_tools_helper.h"
 #include "audio/io/wave_test_helper.h"
@@ -40,11 +40,23 @@ std::string MakeMovie(const IoTestFolder& dir, const std::string& name, const st
                       const std::vector<std::string>& extra = {}, double seconds = 1.0, int rate = 22050)
 {
     std::string path = dir.File(name);
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+    std::vector<std::string> args = {"ffmpeg",
+                                     "-nostdin",
+                                     "-v",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
                                      "sine=f=440:d=" + std::to_string(seconds) + ":r=" + std::to_string(rate),
-                                     "-f", "lavfi", "-i",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
                                      "sine=f=997:d=" + std::to_string(seconds) + ":r=" + std::to_string(rate),
-                                     "-filter_complex", "[0][1]amerge=inputs=2", "-c:a", codec};
+                                     "-filter_complex",
+                                     "[0][1]amerge=inputs=2",
+                                     "-c:a",
+                                     codec};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back(path);
     EXPECT_TRUE(RunReferenceTool(args)) << name;
@@ -106,10 +118,18 @@ struct DirectCase
 };
 
 const DirectCase kDirectCases[] = {
-    {"pcm_s16be", "s16le", 32767.0},      {"pcm_s16le", "s16le", 32767.0},      {"pcm_s24be", "s32le", 2147483647.0},
-    {"pcm_s24le", "s32le", 2147483647.0}, {"pcm_s32be", "s32le", 2147483647.0}, {"pcm_s32le", "s32le", 2147483647.0},
-    {"pcm_f32be", "f32le", 1.0},          {"pcm_f32le", "f32le", 1.0},          {"pcm_f64be", "f64le", 1.0},
-    {"pcm_f64le", "f64le", 1.0},          {"pcm_alaw", "s16le", 32256.0},       {"pcm_mulaw", "s16le", 32256.0},
+    {"pcm_s16be", "s16le", 32767.0},
+    {"pcm_s16le", "s16le", 32767.0},
+    {"pcm_s24be", "s32le", 2147483647.0},
+    {"pcm_s24le", "s32le", 2147483647.0},
+    {"pcm_s32be", "s32le", 2147483647.0},
+    {"pcm_s32le", "s32le", 2147483647.0},
+    {"pcm_f32be", "f32le", 1.0},
+    {"pcm_f32le", "f32le", 1.0},
+    {"pcm_f64be", "f64le", 1.0},
+    {"pcm_f64le", "f64le", 1.0},
+    {"pcm_alaw", "s16le", 32256.0},
+    {"pcm_mulaw", "s16le", 32256.0},
     {"pcm_u8", "u8", 127.0},
 };
 
@@ -128,7 +148,8 @@ void CheckDirectCases(size_t first, size_t last)
             std::vector<std::string> extra;
             if (faststart)
                 extra = {"-movflags", "+faststart"};
-            std::string path = MakeMovie(dir, std::string(c.codec) + (faststart ? "f" : "") + ".mov", c.codec, extra);
+            std::string path =
+                MakeMovie(dir, std::string(c.codec) + (faststart ? "f" : "") + ".mov", c.codec, extra);
             std::vector<double> want = IntegerDecode(path, c.oracleFormat, c.scale);
             LSoundSource s;
             OpenMediaFileAudio(s, &ctx, path.c_str());
@@ -228,10 +249,11 @@ TEST(MediaFileAudio, RefusedMissingAndEmptyFilesGiveTheNullStreamWithoutTheCompo
         fclose(f);
     }
     const std::vector<std::string> paths = {
-        dir.Write("empty.MP4", ""),       dir.File("missing.mov"),     dir.Write("movie.TXT", bytes),
-        dir.Write("movie.exe", bytes),    dir.Write("movie.pdf", bytes), dir.Write("movie.Dll", bytes),
-        dir.Write("movie.com", bytes),    dir.Write("movie.spj", bytes), dir.Write("movie.vpj", bytes),
-        dir.Path(),
+        dir.Write("empty.MP4", ""),    dir.File("missing.mov"),
+        dir.Write("movie.TXT", bytes), dir.Write("movie.exe", bytes),
+        dir.Write("movie.pdf", bytes), dir.Write("movie.Dll", bytes),
+        dir.Write("movie.com", bytes), dir.Write("movie.spj", bytes),
+        dir.Write("movie.vpj", bytes), dir.Path(),
     };
     for (const std::string& p : paths) {
         SCOPED_TRACE(p);

@@ -69,13 +69,13 @@ struct TrackSpec
     uint32_t rate = 8000;
     uint32_t v2Flags = 0; // version 2: bit 0 float, bit 1 big-endian
     std::string entryChildren;
-    uint32_t samples = 0;        // one per frame
+    uint32_t samples = 0; // one per frame
     uint32_t samplesPerChunk = 0;
-    uint32_t constantSize = 2;   // stsz
-    std::string sizeTable;       // replaces stsz when set
-    std::string chunkOffsetBox;  // replaces stco when set
-    std::string stscBox;         // replaces stsc when set
-    std::string sttsBox;         // replaces stts when set
+    uint32_t constantSize = 2;  // stsz
+    std::string sizeTable;      // replaces stsz when set
+    std::string chunkOffsetBox; // replaces stco when set
+    std::string stscBox;        // replaces stsc when set
+    std::string sttsBox;        // replaces stts when set
     std::string edts;
     uint32_t timescale = 8000;
 };

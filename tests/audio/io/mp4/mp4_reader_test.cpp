@@ -36,10 +36,10 @@ std::string Ramp(uint32_t samples)
 struct Movie
 {
     TrackSpec track;
-    std::string moovExtra;   // more boxes inside "moov"
-    std::string before;      // top-level boxes before the movie
+    std::string moovExtra; // more boxes inside "moov"
+    std::string before;    // top-level boxes before the movie
     bool moovFirst = true;
-    bool largeMdat = false;  // "mdat" with a 64-bit size
+    bool largeMdat = false; // "mdat" with a 64-bit size
     uint32_t movieDuration = 0;
 };
 
@@ -48,7 +48,8 @@ std::string Build(const Movie& m, const std::string& data)
     const std::string ftyp = Ftyp() + m.before;
     const uint64_t mdatHeader = m.largeMdat ? 16 : 8;
     auto moovFor = [&](uint64_t dataOffset) {
-        return Box("moov", MovieHeader(1000, m.movieDuration) + SoundTrack(m.track, dataOffset) + m.moovExtra);
+        return Box("moov",
+                   MovieHeader(1000, m.movieDuration) + SoundTrack(m.track, dataOffset) + m.moovExtra);
     };
     const std::string mdat = m.largeMdat ? LargeBox("mdat", data) : Box("mdat", data);
     if (m.moovFirst) {
@@ -182,7 +183,8 @@ TEST(Mp4BoxReader, SoundDescriptionsByFormatAndVersion)
 std::string Esds(uint8_t objectType, const std::string& config)
 {
     std::string dsi = std::string(1, '\x05') + char(config.size()) + config;
-    std::string dcd = std::string(1, '\x04') + char(13 + dsi.size()) + char(objectType) + std::string(12, '\0') + dsi;
+    std::string dcd =
+        std::string(1, '\x04') + char(13 + dsi.size()) + char(objectType) + std::string(12, '\0') + dsi;
     std::string es = std::string(1, '\x03') + char(3 + dcd.size()) + std::string(3, '\0') + dcd;
     return FullBox("esds", 0, es);
 }
@@ -291,7 +293,9 @@ TEST(Mp4BoxReader, SizeTablesOfEveryWidthAndSixtyFourBitOffsets)
         const char* name;
         std::string sizes;
         bool co64;
-    } cases[] = {{"stsz", stsz, false}, {"stz2 4", stz2(4), false}, {"stz2 8", stz2(8), false},
+    } cases[] = {{"stsz", stsz, false},
+                 {"stz2 4", stz2(4), false},
+                 {"stz2 8", stz2(8), false},
                  {"stz2 16", stz2(16), true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -54,8 +54,19 @@ TEST(SampleFormatAdaptors, EdgeValuesByFormat)
     const std::vector<EdgeCase> cases = {
         {"u8", kMp4CodecPcm, 8, false, false, {0x80, 0xFF, 0x00}, {0.0, 1.0, -128.0 / 127.0}},
         {"s16be", kMp4CodecPcm, 16, true, false, {0x80, 0x00, 0x7F, 0xFF}, {-32768.0 / 32767.0, 1.0}},
-        {"s16le", kMp4CodecPcm, 16, false, false, {0x00, 0x80, 0x01, 0x00}, {-32768.0 / 32767.0, 1.0 / 32767.0}},
-        {"s24be", kMp4CodecPcm, 24, true, false, {0x7F, 0xFF, 0xFF, 0x80, 0, 0},
+        {"s16le",
+         kMp4CodecPcm,
+         16,
+         false,
+         false,
+         {0x00, 0x80, 0x01, 0x00},
+         {-32768.0 / 32767.0, 1.0 / 32767.0}},
+        {"s24be",
+         kMp4CodecPcm,
+         24,
+         true,
+         false,
+         {0x7F, 0xFF, 0xFF, 0x80, 0, 0},
          {2147483392.0 / 2147483647.0, -2147483648.0 / 2147483647.0}},
         {"s24le", kMp4CodecPcm, 24, false, false, {0xFF, 0xFF, 0x7F}, {2147483392.0 / 2147483647.0}},
         {"s32be", kMp4CodecPcm, 32, true, false, {0x40, 0, 0, 0}, {1073741824.0 / 2147483647.0}},
@@ -69,7 +80,12 @@ TEST(SampleFormatAdaptors, EdgeValuesByFormat)
         // A-law 0xD5 is G.711's 8, times 16; 0x55 its negative. Mu-law 0xFF
         // is 0; 0x80 and 0x00 are the largest, (15 << 14) + 268224.
         {"alaw", kMp4CodecALaw, 8, false, false, {0xD5, 0x55}, {128.0 / 516096, -128.0 / 516096}},
-        {"mulaw", kMp4CodecMuLaw, 8, false, false, {0xFF, 0x80, 0x00},
+        {"mulaw",
+         kMp4CodecMuLaw,
+         8,
+         false,
+         false,
+         {0xFF, 0x80, 0x00},
          {0.0, ((15 << 14) + 268224) / 516096.0, -((15 << 14) + 268224) / 516096.0}},
     };
     for (const EdgeCase& c : cases) {
@@ -170,12 +186,12 @@ TEST(SampleFormatAdaptors, BlockConversionEqualsOneSampleAtATime)
     {
         uint32_t codec, bits;
         bool big, isFloat;
-    } formats[] = {{kMp4CodecPcm, 8, false, false},      {kMp4CodecPcm, 16, true, false},
-                   {kMp4CodecPcm, 16, false, false},     {kMp4CodecPcm, 24, true, false},
-                   {kMp4CodecPcm, 24, false, false},     {kMp4CodecPcm, 32, true, false},
-                   {kMp4CodecPcm, 32, false, false},     {kMp4CodecFloat32, 32, true, true},
-                   {kMp4CodecFloat32, 32, false, true},  {kMp4CodecFloat64, 64, true, true},
-                   {kMp4CodecFloat64, 64, false, true},  {kMp4CodecMuLaw, 8, false, false},
+    } formats[] = {{kMp4CodecPcm, 8, false, false},     {kMp4CodecPcm, 16, true, false},
+                   {kMp4CodecPcm, 16, false, false},    {kMp4CodecPcm, 24, true, false},
+                   {kMp4CodecPcm, 24, false, false},    {kMp4CodecPcm, 32, true, false},
+                   {kMp4CodecPcm, 32, false, false},    {kMp4CodecFloat32, 32, true, true},
+                   {kMp4CodecFloat32, 32, false, true}, {kMp4CodecFloat64, 64, true, true},
+                   {kMp4CodecFloat64, 64, false, true}, {kMp4CodecMuLaw, 8, false, false},
                    {kMp4CodecALaw, 8, false, false}};
     for (const auto& f : formats) {
         auto block = CreateSampleFormatAdaptor(f.codec, f.bits, f.big, f.isFloat, 8000, 1);
