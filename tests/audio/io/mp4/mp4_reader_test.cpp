@@ -69,6 +69,15 @@ std::vector<int> ReadRamp(LMP4Reader& reader)
     return values;
 }
 
+// Opens and walks the file: the selected track, or null.
+const LMP4Track* Walk(LMP4Reader& reader, const std::string& path)
+{
+    if (!reader.Open(path.c_str()))
+        return nullptr;
+    reader.ReadBoxes();
+    return reader.ReadingTrack();
+}
+
 std::vector<int> Iota(int n)
 {
     std::vector<int> v(static_cast<size_t>(n));
@@ -166,10 +175,9 @@ TEST(Mp4BoxReader, SoundDescriptionsByFormatAndVersion)
         m.track.samples = 10;
         std::string path = dir.Write("d.mov", Build(m, std::string(10 * 2 * 8, '\0')));
         LMP4Reader reader;
-        ASSERT_TRUE(reader.Open(path.c_str()));
-        reader.ReadBoxes();
-        ASSERT_FALSE(reader.HasNoReadingTrack());
-        const LMP4Track& t = *reader.ReadingTrack();
+        const LMP4Track* track = Walk(reader, path);
+        ASSERT_TRUE(track);
+        const LMP4Track& t = *track;
         EXPECT_EQ(t.codec, c.codec);
         EXPECT_EQ(t.bitsPerSample, c.wantBits);
         EXPECT_EQ(t.bigEndian, c.big);
@@ -221,10 +229,9 @@ TEST(Mp4BoxReader, EsdsObjectTypesAndAudioSpecificConfig)
         m.track.samples = 1;
         std::string path = dir.Write("a.mp4", Build(m, std::string(64, '\0')));
         LMP4Reader reader;
-        ASSERT_TRUE(reader.Open(path.c_str()));
-        reader.ReadBoxes();
-        ASSERT_FALSE(reader.HasNoReadingTrack());
-        const LMP4Track& t = *reader.ReadingTrack();
+        const LMP4Track* track = Walk(reader, path);
+        ASSERT_TRUE(track);
+        const LMP4Track& t = *track;
         EXPECT_EQ(t.codec, c.codec);
         EXPECT_EQ(t.sampleRate, c.rate);
         EXPECT_EQ(t.channels, c.channels);
