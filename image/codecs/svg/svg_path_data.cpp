@@ -1,0 +1,269 @@
+#include "image/codecs/svg/svg_path_data.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kCommandLetters = "MmZzLlHhVvCcSsQqTtAaFfPp";
+constexpr float kFlagTolerance = 1.1920929e-7f;
+constexpr double kDegreesToRadians = 0.01745329251;
+constexpr double kRadiansToDegrees = 57.2957795131;
+
+int ArgumentCount(char command)
+{
+    switch (command) {
+    case 'M':
+    case 'L':
+    case 'T':
+        return 2;
+    case 'H':
+    case 'V':
+        return 1;
+    case 'C':
+        return 6;
+    case 'S':
+    case 'Q':
+        return 4;
+    case 'A':
+        return 7;
+    default:
+        return 0;
+    }
+}
+
+char Upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+bool IsFlagSet(float v)
+{
+    return std::fabs(v - 1.0f) <= kFlagTolerance;
+}
+
+double AngleBetween(double ux, double uy, double vx, double vy)
+{
+    double length = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+    double cosine = length > 0.0 ? (ux * vx + uy * vy) / length : 1.0;
+    double angle = std::acos(std::fmax(-1.0, std::fmin(1.0, cosine)));
+    if (ux * vy - uy * vx < 0.0)
+        angle = -angle;
+    return std::fmod(angle * kRadiansToDegrees, 360.0);
+}
+
+} // namespace
+
+void SvgBounds::Extend(float x, float y)
+{
+    minX = std::fmin(minX, x);
+    minY = std::fmin(minY, y);
+    maxX = std::fmax(maxX, x);
+    maxY = std::fmax(maxY, y);
+}
+
+bool ReadSvgPathData(const char* d, SvgPathReadState* state, std::vector<SvgPathCommand>* out)
+{
+    float px = state->x, py = state->y; // current point
+    float sx = 0.0f, sy = 0.0f;         // subpath start
+    float cx = 0.0f, cy = 0.0f;         // previous control point
+    char previous = 0;                  // previous command letter as written
+    const char* p = d;
+    auto extend = [&](float x, float y) {
+        if (state->bounds)
+            state->bounds->Extend(x, y);
+    };
+    // Maps one pair read: absolute as a point, relative as an offset from the current point.
+    auto pair = [&](float x, float y, bool relative, float* ox, float* oy) {
+        if (state->flatten) {
+            if (relative)
+                SvgMapVector(*state->flatten, x, y, &x, &y);
+            else
+                SvgMapPoint(*state->flatten, x, y, &x, &y);
+        }
+        *ox = relative ? px + x : x;
+        *oy = relative ? py + y : y;
+    };
+    auto append = [&](uint32_t code, std::initializer_list<float> args) {
+        out->push_back(SvgPathCommand{code, std::vector<float>(args)});
+    };
+    bool ok = true;
+    for (;;) {
+        while (IsSvgSeparator(*p))
+            ++p;
+        if (!*p)
+            break;
+        char command;
+        if (std::strchr(kCommandLetters, *p)) {
+            command = *p++;
+            while (IsSvgSeparator(*p))
+                ++p;
+        } else if (IsSvgNumberChar(*p) && previous && previous != 'Z' && previous != 'z') {
+            command = previous == 'M' ? 'L' : previous == 'm' ? 'l' : previous;
+        } else {
+            ok = false;
+            break;
+        }
+        char upper = Upper(command);
+        if (upper == 'F' || upper == 'P') {
+            ok = false;
+            break;
+        }
+        float v[7] = {};
+        int needed = ArgumentCount(upper);
+        bool missing = false;
+        for (int i = 0; i < needed && !missing; ++i)
+            missing = !ParseNumber(&p, &v[i]);
+        if (missing) {
+            ok = false;
+            break;
+        }
+        bool relative = command != upper;
+        float x, y;
+        switch (upper) {
+        case 'M':
+            pair(v[0], v[1], relative, &x, &y);
+            px = sx = x, py = sy = y;
+            extend(x, y);
+            append(kSvgPathMove, {x, y});
+            break;
+        case 'L':
+            pair(v[0], v[1], relative, &x, &y);
+            px = x, py = y;
+            extend(x, y);
+            append(kSvgPathLine, {x, y});
+            break;
+        case 'H': {
+            float mapped = v[0], unused;
+            if (state->flatten) {
+                if (relative)
+                    SvgMapVector(*state->flatten, v[0], 0.0f, &mapped, &unused);
+                else
+                    SvgMapPoint(*state->flatten, v[0], 0.0f, &mapped, &unused);
+            }
+            px = relative ? px + mapped : mapped;
+            extend(px, py);
+            append(kSvgPathLine, {px, py});
+            break;
+        }
+        case 'V': {
+            float mapped = v[0], unused;
+            if (state->flatten) {
+                if (relative)
+                    SvgMapVector(*state->flatten, 0.0f, v[0], &unused, &mapped);
+                else
+                    SvgMapPoint(*state->flatten, 0.0f, v[0], &unused, &mapped);
+            }
+            py = relative ? py + mapped : mapped;
+            extend(px, py);
+            append(kSvgPathLine, {px, py});
+            break;
+        }
+        case 'C': {
+            float x1, y1, x2, y2;
+            pair(v[0], v[1], relative, &x1, &y1);
+            pair(v[2], v[3], relative, &x2, &y2);
+            pair(v[4], v[5], relative, &x, &y);
+            extend(x1, y1), extend(x2, y2), extend(x, y);
+            append(kSvgPathCubic, {x1, y1, x2, y2, x, y});
+            cx = x2, cy = y2, px = x, py = y;
+            break;
+        }
+        case 'S': {
+            float x1 = px, y1 = py, x2, y2;
+            if (Upper(previous) == 'C' || Upper(previous) == 'S')
+                x1 = 2.0f * px - cx, y1 = 2.0f * py - cy;
+            pair(v[0], v[1], relative, &x2, &y2);
+            pair(v[2], v[3], relative, &x, &y);
+            extend(x1, y1), extend(x2, y2), extend(x, y);
+            append(kSvgPathCubic, {x1, y1, x2, y2, x, y});
+            cx = x2, cy = y2, px = x, py = y;
+            break;
+        }
+        case 'Q': {
+            float qx, qy;
+            pair(v[0], v[1], relative, &qx, &qy);
+            pair(v[2], v[3], relative, &x, &y);
+            extend(qx, qy), extend(x, y);
+            append(kSvgPathQuad, {qx, qy, x, y});
+            cx = qx, cy = qy, px = x, py = y;
+            break;
+        }
+        case 'T': {
+            float qx = px, qy = py;
+            if (Upper(previous) == 'Q' || Upper(previous) == 'T')
+                qx = 2.0f * px - cx, qy = 2.0f * py - cy;
+            pair(v[0], v[1], relative, &x, &y);
+            extend(qx, qy), extend(x, y);
+            append(kSvgPathQuad, {qx, qy, x, y});
+            cx = qx, cy = qy, px = x, py = y;
+            break;
+        }
+        case 'A':
+            pair(v[5], v[6], relative, &x, &y);
+            append(kSvgPathArc,
+                   {v[0], v[1], v[2], IsFlagSet(v[3]) ? 1.0f : 0.0f, IsFlagSet(v[4]) ? 1.0f : 0.0f, x, y});
+            px = x, py = y;
+            break;
+        case 'Z':
+            px = sx, py = sy;
+            append(kSvgPathClose, {});
+            break;
+        default:
+            ok = false;
+            break;
+        }
+        if (!ok)
+            break;
+        previous = command;
+    }
+    state->x = px;
+    state->y = py;
+    return ok;
+}
+
+bool SvgArcToCenter(double x0, double y0, double x1, double y1, bool largeArc, bool sweep, double rx,
+                    double ry, double rotation, SvgArcCenter* out)
+{
+    rx = std::fabs(rx);
+    ry = std::fabs(ry);
+    out->rx = rx, out->ry = ry;
+    out->cx = x1, out->cy = y1;
+    out->startAngle = out->sweepAngle = 0.0f;
+    // Degenerate arcs are lines (or nothing): the conversion below divides by the radii.
+    if (!(rx > 0.0) || !(ry > 0.0) || (x0 == x1 && y0 == y1))
+        return false;
+    double phi = rotation * kDegreesToRadians;
+    double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
+    double hx = (x0 - x1) * 0.5, hy = (y0 - y1) * 0.5;
+    double x1p = cosPhi * hx + sinPhi * hy;
+    double y1p = -sinPhi * hx + cosPhi * hy;
+    double lambda = x1p * x1p / (rx * rx) + y1p * y1p / (ry * ry);
+    double factor = 0.0;
+    if (lambda > 1.0) {
+        rx *= std::sqrt(lambda);
+        ry *= std::sqrt(lambda);
+    } else {
+        double numerator = std::fmax(0.0, rx * rx * ry * ry - rx * rx * y1p * y1p - ry * ry * x1p * x1p);
+        double denominator = rx * rx * y1p * y1p + ry * ry * x1p * x1p;
+        factor = denominator > 0.0 ? std::sqrt(numerator / denominator) : 0.0;
+        if (largeArc == sweep)
+            factor = -factor;
+    }
+    double cxp = factor * rx * y1p / ry;
+    double cyp = -factor * ry * x1p / rx;
+    out->rx = rx, out->ry = ry;
+    out->cx = cosPhi * cxp - sinPhi * cyp + (x0 + x1) * 0.5;
+    out->cy = sinPhi * cxp + cosPhi * cyp + (y0 + y1) * 0.5;
+    double ux = (x1p - cxp) / rx, uy = (y1p - cyp) / ry;
+    double vx = (-x1p - cxp) / rx, vy = (-y1p - cyp) / ry;
+    double start = AngleBetween(1.0, 0.0, ux, uy);
+    double sweepAngle = AngleBetween(ux, uy, vx, vy);
+    if (!sweep && sweepAngle > 0.0)
+        sweepAngle -= 360.0;
+    else if (sweep && sweepAngle < 0.0)
+        sweepAngle += 360.0;
+    out->startAngle = float(start);
+    out->sweepAngle = float(sweepAngle);
+    return true;
+}
