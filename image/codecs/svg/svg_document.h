@@ -1,0 +1,97 @@
+#pragma once
+
+// The SVG reader's result: the drawing size, its viewBox and a flat list of
+// drawable nodes in document order, each carrying its resolved transform,
+// paints and stroke settings. Nothing of the XML tree survives the load.
+
+#include "image/codecs/svg/svg_path_data.h"
+#include "image/codecs/svg/svg_values.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class LImageBuffer;
+class LTaskContext;
+
+enum SvgNodeKind : int32_t
+{
+    kSvgCircle = 0,
+    kSvgEllipse = 1,
+    kSvgLine = 2,
+    kSvgPolygon = 3,
+    kSvgPolyline = 4,
+    kSvgRect = 5,
+    kSvgPath = 6,
+};
+
+struct SvgPaint
+{
+    uint32_t kind = 0; // 0 none, 1 solid colour (gradients are not drawn yet)
+    SvgColor colour;
+};
+
+struct SvgNode
+{
+    SvgNodeKind kind = kSvgRect;
+    std::string id;
+    SvgMatrix matrix = SvgIdentity();
+    float bounds[4] = {};
+    SvgPaint fill;
+    SvgPaint stroke;
+    float strokeWidth = 1.0f;
+    uint32_t lineJoin = 0;    // 0 miter, 1 bevel, 2 round
+    float miterLimit = 4.0f;
+    uint32_t lineCap = 0;     // 0 butt, 1 square, 2 round
+    uint32_t dashKind = 0;    // 0 solid, 5 dashed
+    std::vector<float> dashArray;
+    uint32_t fillRule = 0;    // 0 nonzero, 1 evenodd
+    // circle: cx, cy, r; ellipse: cx, cy, rx, ry; line: x1, y1, x2, y2;
+    // rect: x, y, width, height, rx, ry.
+    float geometry[6] = {};
+    std::vector<float> points; // polygon and polyline: x, y pairs
+    std::vector<SvgPathCommand> commands;
+};
+
+constexpr float kSvgMillimetresPerPixel = 0.26458332f; // 25.4 / 96
+
+struct SvgRenderSize
+{
+    int32_t width = 0;  // below 1: the document's own width at this resolution
+    int32_t height = 0;
+    int32_t dotsPerInch = 96;
+};
+
+class SvgDocument
+{
+public:
+    // The interface picture's resource number.
+    static constexpr int kLogoResource = 639;
+
+    // Reads "<folder>/resources/svg/<number>.svg" under a shared lock (3,000 ms
+    // of retries). A file that cannot be opened or locked leaves the document
+    // as it was.
+    void Load(const std::string& installFolder, int number = kLogoResource);
+    // The reader itself; returns the walk status (0 done, 1 stopped, 2 a
+    // reference could not be resolved). A status other than 0 leaves the size
+    // fields as they were; the nodes made before stay.
+    int LoadFromText(const char* text, LTaskContext* task = nullptr);
+
+    // Replaces output by the drawing fitted into the requested box (the image
+    // takes the fitted size). A cancel after a node keeps what was drawn.
+    void Render(LTaskContext* task, LImageBuffer* output, const SvgRenderSize& size) const;
+
+    float width = 0.0f;
+    float height = 0.0f;
+    float viewBox[4] = {};
+    float scale[2] = {1.0f, 1.0f}; // millimetres per pixel
+    SvgMatrix rootMatrix = SvgIdentity();
+    uint32_t pixelFormat = 0;
+    std::vector<std::unique_ptr<SvgNode>> nodes;
+};
+
+// Renders a resource SVG into image at a pixel size (the fitted size inside
+// width x height); false when the file could not be read or drew nothing.
+bool RenderSvgResource(const std::string& installFolder, int number, int width, int height,
+                       LImageBuffer* image);

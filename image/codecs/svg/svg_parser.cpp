@@ -1,0 +1,797 @@
+#include "image/codecs/svg/svg_document.h"
+
+#include "core/files/file_lock.h"
+#include "core/formats/xml_document.h"
+#include "core/threads/task_context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr float kEpsilon = 1.1920929e-7f;
+constexpr int kMaxText = 259;
+constexpr int kMaxDashes = 100;
+// Each use expands its target inside the use's own record; a file that
+// references its own ancestor would otherwise recurse until the stack ends.
+constexpr int kMaxUseDepth = 32;
+
+enum SvgStateMode : uint32_t
+{
+    kModeDefs = 0,
+    kModeReference = 1,
+    kModeDraw = 2,
+};
+
+struct SvgLength
+{
+    float value = 0.0f;
+    bool percent = false;
+};
+
+// The parse-time record of one element; copying it is inheritance.
+struct SvgStyleState
+{
+    SvgLength width, height;
+    float viewBox[4] = {};
+    bool viewBoxPresent = false;
+    uint32_t mode = kModeDraw;
+    int32_t units = -1;
+    std::string id;
+    std::string href;
+    bool hrefLocal = false;
+    std::string urlTarget;
+    bool fillOn = true;
+    bool strokeOn = false;
+    SvgColor fillColour;
+    uint32_t fillRule = 0;
+    SvgColor strokeColour;
+    SvgLength strokeWidth{1.0f, false};
+    SvgMatrix matrix = SvgIdentity();
+    SvgLength x, y;
+    uint32_t lineJoin = 0;
+    float miterLimit = 4.0f;
+    uint32_t lineCap = 0;
+    uint32_t dashKind = 0;
+    std::vector<float> dashArray;
+    SvgLength cx, cy, r, fx, fy, rx, ry, x1, y1, x2, y2;
+    int32_t fontWeight = 400;
+    float fontSize = 16.0f;
+    float objectBox[4] = {};
+    // Resolved paints: not inherited.
+    SvgPaint fillPaint;
+    SvgPaint strokePaint;
+
+    void ResolvePercentages();
+};
+
+void SvgStyleState::ResolvePercentages()
+{
+    SvgLength* horizontal[] = {&width, &x, &cx, &fx, &rx, &x1, &x2};
+    SvgLength* vertical[] = {&height, &y, &cy, &fy, &ry, &y1, &y2};
+    SvgLength* diagonal[] = {&strokeWidth, &r};
+    float w = viewBox[2], h = viewBox[3];
+    if (units == 1) {
+        bool emptyBox = std::fabs(objectBox[2]) <= kEpsilon && std::fabs(objectBox[3]) <= kEpsilon;
+        w = emptyBox ? width.value : objectBox[2];
+        h = emptyBox ? height.value : objectBox[3];
+    }
+    float d = std::sqrt((w * w + h * h) / 2.0f);
+    auto resolve = [](SvgLength* l, float reference) {
+        if (l->percent) {
+            l->value *= reference;
+            l->percent = false;
+        }
+    };
+    for (SvgLength* l : horizontal)
+        resolve(l, w);
+    for (SvgLength* l : vertical)
+        resolve(l, h);
+    for (SvgLength* l : diagonal)
+        resolve(l, d);
+}
+
+std::string Trimmed(const char* text, size_t limit = kMaxText)
+{
+    std::string s(text ? text : "");
+    if (s.size() > limit)
+        s.resize(limit);
+    size_t begin = 0, end = s.size();
+    while (begin < end && (unsigned char)s[begin] < 33)
+        ++begin;
+    while (end > begin && (unsigned char)s[end - 1] < 33)
+        --end;
+    return s.substr(begin, end - begin);
+}
+
+class SvgParser
+{
+public:
+    SvgParser(SvgDocument* document, LTaskContext* task) : document_(document), task_(task) {}
+
+    int Load(const char* text);
+
+private:
+    SvgStyleState& Top() { return stack_.back(); }
+    void PushState() { stack_.push_back(stack_.empty() ? SvgStyleState() : Top()), ResetOwnFields(); }
+    void PopState() { stack_.pop_back(); }
+    void ResetOwnFields()
+    {
+        Top().fillPaint = SvgPaint();
+        Top().strokePaint = SvgPaint();
+    }
+
+    int WalkChildren(const LXmlElement* element);
+    int Dispatch(const LXmlElement* element);
+    void ApplyAttributes(const LXmlElement* element);
+    void SetAttribute(const char* name, const char* value, const char* elementName);
+    void ParseStyleAttribute(const char* text, const char* elementName);
+    void ParseStyleSheet(const char* text);
+    void ParseSvgElement(const LXmlElement* element);
+    int ParseGroup(const LXmlElement* element);
+    int ParseUse(const LXmlElement* element);
+    void ParseShape(const LXmlElement* element, SvgNodeKind kind);
+    void ParsePath(const LXmlElement* element);
+    void ParsePoints(const LXmlElement* element, SvgNodeKind kind);
+    void ResolvePaints();
+    void ExtendBounds(float x, float y);
+    SvgNode* NewNode(SvgNodeKind kind);
+    const LXmlElement* FindId(const std::string& id) const;
+    float ReadLength(const char* value, SvgLength* out);
+
+    SvgDocument* document_;
+    LTaskContext* task_;
+    std::vector<SvgStyleState> stack_;
+    std::map<std::string, std::unique_ptr<LXmlElement>> ids_;
+    std::map<std::string, std::string> classStyles_;
+    std::set<std::string> expanding_; // ids of use targets being expanded
+    bool sizeKnown_ = false;
+    int declaredWidth_ = 0, declaredHeight_ = 0;
+    float viewBox_[4] = {};
+    SvgBounds bounds_;
+};
+
+float SvgParser::ReadLength(const char* value, SvgLength* out)
+{
+    float v = 0.0f;
+    bool found = false, percent = false;
+    ParseLength(value, Top().fontSize, kSvgDotsPerInch, &v, &found, &percent);
+    if (found || percent) {
+        out->value = v;
+        out->percent = percent;
+    } else {
+        // A number with an unknown unit is still the number in pixels.
+        const char* p = value;
+        float n = 0.0f;
+        if (ParseNumber(&p, &n))
+            out->value = n, out->percent = false;
+    }
+    return out->value;
+}
+
+const LXmlElement* SvgParser::FindId(const std::string& id) const
+{
+    auto it = ids_.find(id);
+    return it == ids_.end() ? nullptr : it->second.get();
+}
+
+void SvgParser::ExtendBounds(float x, float y)
+{
+    float h = Top().strokeWidth.value * 0.5f;
+    float px, py, qx, qy;
+    SvgMapPoint(Top().matrix, x - h, y - h, &px, &py);
+    SvgMapPoint(Top().matrix, x + h, y + h, &qx, &qy);
+    bounds_.minX = std::fmin(bounds_.minX, px);
+    bounds_.minY = std::fmin(bounds_.minY, py);
+    bounds_.maxX = std::fmax(bounds_.maxX, qx);
+    bounds_.maxY = std::fmax(bounds_.maxY, qy);
+}
+
+void SvgParser::ApplyAttributes(const LXmlElement* element)
+{
+    const char* elementName = element->name ? element->name : "";
+    if (const char* transform = element->attributes.Get("transform"))
+        SetAttribute("transform", transform, elementName);
+    for (LStringMapNode* n = element->attributes.First(); n; n = LStringMap::Next(n)) {
+        if (n->key == "transform")
+            continue;
+        const char* value = n->value ? n->value->c_str() : "";
+        if (n->key == "id" && !value[0])
+            continue;
+        if (n->key == "id" && !ids_.count(value)) {
+            auto copy = std::make_unique<LXmlElement>();
+            LXmlElement::CopyFrom(copy.get(), element);
+            ids_.emplace(value, std::move(copy));
+        }
+        SetAttribute(n->key.c_str(), value, elementName);
+    }
+}
+
+void SvgParser::SetAttribute(const char* name, const char* value, const char* elementName)
+{
+    SvgStyleState& s = Top();
+    if (s.mode == kModeDefs) {
+        if (!std::strcmp(name, "id"))
+            s.id = value;
+        return;
+    }
+    if (s.mode > kModeDraw)
+        return;
+    auto is = [name](const char* n) { return std::strcmp(name, n) == 0; };
+    auto opacity = [value]() {
+        const char* p = value;
+        float v = 1.0f;
+        if (!ParseNumber(&p, &v))
+            v = 1.0f;
+        return v > 0.0f ? uint8_t(std::fmin(v, 1.0f) * 255.0f) : uint8_t(0);
+    };
+    if (is("width"))
+        ReadLength(value, &s.width);
+    else if (is("height"))
+        ReadLength(value, &s.height);
+    else if (is("viewBox")) {
+        float v[4];
+        const char* p = value;
+        int count = 0;
+        while (count < 4 && ParseNumber(&p, &v[count]))
+            ++count;
+        if (count == 4) {
+            std::copy(v, v + 4, s.viewBox);
+            s.viewBoxPresent = true;
+        }
+    } else if (is("id"))
+        s.id = value;
+    else if (is("style"))
+        ParseStyleAttribute(value, elementName);
+    else if (is("fill") || is("stroke")) {
+        bool fill = is("fill");
+        if (!std::strcmp(value, "none")) {
+            (fill ? s.fillOn : s.strokeOn) = false;
+        } else if (!std::strncmp(value, "url", 3)) {
+            // Gradient paints are not drawn yet: the colour stays as it was.
+            ParseUrl(value, &s.urlTarget);
+        } else {
+            (fill ? s.fillOn : s.strokeOn) = true;
+            ParseColor(value, fill ? &s.fillColour : &s.strokeColour);
+        }
+    } else if (is("fill-opacity") || is("opacity"))
+        s.fillColour.alpha = opacity();
+    else if (is("stroke-opacity"))
+        s.strokeColour.alpha = opacity();
+    else if (is("fill-rule")) {
+        if (!std::strcmp(value, "nonzero"))
+            s.fillRule = 0;
+        else if (!std::strcmp(value, "evenodd"))
+            s.fillRule = 1;
+    } else if (is("stroke-width")) {
+        ReadLength(value, &s.strokeWidth);
+    } else if (is("stroke-linecap")) {
+        const char* names[] = {"butt", "square", "round"};
+        for (uint32_t i = 0; i < 3; ++i)
+            if (!std::strcmp(value, names[i]))
+                s.lineCap = i;
+    } else if (is("stroke-linejoin")) {
+        const char* names[] = {"miter", "bevel", "round"};
+        for (uint32_t i = 0; i < 3; ++i)
+            if (!std::strcmp(value, names[i]))
+                s.lineJoin = i;
+    } else if (is("stroke-miterlimit")) {
+        SvgLength l{s.miterLimit, false};
+        ReadLength(value, &l);
+        s.miterLimit = std::fmax(l.value, 1.0f);
+    } else if (is("stroke-dasharray")) {
+        if (!std::strcmp(value, "none")) {
+            s.dashKind = 0;
+            return;
+        }
+        std::vector<float> dashes;
+        const char* p = value;
+        float v = 0.0f, sum = 0.0f;
+        while (int(dashes.size()) < kMaxDashes && ParseNumber(&p, &v))
+            dashes.push_back(v), sum += v;
+        if (dashes.empty() || std::fabs(sum) <= kEpsilon) {
+            s.dashKind = 0;
+            return;
+        }
+        if (dashes.size() % 2)
+            dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+        s.dashArray = std::move(dashes);
+        s.dashKind = 5;
+    } else if (is("transform"))
+        ParseTransform(value, &s.matrix);
+    else if (is("x"))
+        ReadLength(value, &s.x);
+    else if (is("y"))
+        ReadLength(value, &s.y);
+    else if (is("cx") || is("cy") || is("r") || is("fx") || is("fy") || is("rx") || is("ry") || is("x1") ||
+             is("y1") || is("x2") || is("y2")) {
+        struct Field
+        {
+            const char* name;
+            SvgLength* field;
+        };
+        const Field fields[] = {{"cx", &s.cx}, {"cy", &s.cy}, {"r", &s.r},   {"fx", &s.fx},
+                                {"fy", &s.fy}, {"rx", &s.rx}, {"ry", &s.ry}, {"x1", &s.x1},
+                                {"y1", &s.y1}, {"x2", &s.x2}, {"y2", &s.y2}};
+        for (const Field& f : fields)
+            if (is(f.name))
+                ReadLength(value, f.field);
+    } else if (is("font-weight")) {
+        if (!std::strcmp(value, "normal"))
+            s.fontWeight = 400;
+        else if (!std::strcmp(value, "bold"))
+            s.fontWeight = 700;
+        else if (!std::strcmp(value, "bolder"))
+            s.fontWeight = std::min(s.fontWeight + 100, 900);
+        else if (!std::strcmp(value, "lighter"))
+            s.fontWeight = std::max(s.fontWeight - 100, 100);
+        else {
+            char* end = nullptr;
+            long w = std::strtol(value, &end, 10);
+            if (end != value && !*end && w >= 100 && w <= 900 && w % 100 == 0)
+                s.fontWeight = int32_t(w);
+        }
+    } else if (is("font-size")) {
+        const char* p = value;
+        float v = 0.0f;
+        if (ParseNumber(&p, &v))
+            s.fontSize = v;
+    } else if (is("xlink:href")) {
+        const char* hash = std::strchr(value, '#');
+        if (hash && hash[1]) {
+            s.href = hash + 1;
+            s.hrefLocal = true;
+        } else if (!hash) {
+            s.href = value;
+            s.hrefLocal = false;
+        }
+    } else if (is("gradientUnits") || is("maskUnits")) {
+        s.units = Trimmed(value) == "userSpaceOnUse" ? 0 : 1;
+    } else if (is("class")) {
+        std::string classes(value);
+        size_t pos = 0;
+        while (pos < classes.size()) {
+            size_t end = classes.find(' ', pos);
+            if (end == std::string::npos)
+                end = classes.size();
+            std::string cls = classes.substr(pos, std::min<size_t>(end - pos, kMaxText));
+            pos = end + 1;
+            if (cls.empty())
+                continue;
+            // Copies: a rule may add to the map while it is applied.
+            auto it = classStyles_.find(cls);
+            if (it != classStyles_.end()) {
+                std::string text = it->second.substr(0, kMaxText);
+                ParseStyleAttribute(text.c_str(), elementName);
+            }
+            if (elementName[0]) {
+                auto typed = classStyles_.find(std::string(elementName) + "." + cls);
+                if (typed != classStyles_.end()) {
+                    std::string text = typed->second.substr(0, kMaxText);
+                    ParseStyleAttribute(text.c_str(), elementName);
+                }
+            }
+        }
+    }
+}
+
+void SvgParser::ParseStyleAttribute(const char* text, const char* elementName)
+{
+    constexpr size_t kMaxDeclaration = 271;
+    std::string all(text);
+    size_t pos = 0;
+    while (pos <= all.size()) {
+        size_t end = all.find(';', pos);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string declaration = all.substr(pos, end - pos);
+        pos = end + 1;
+        size_t colon = declaration.find(':');
+        if (colon == std::string::npos)
+            continue; // no value to apply
+        std::string name = Trimmed(declaration.substr(0, colon).c_str(), kMaxDeclaration);
+        std::string value = Trimmed(declaration.substr(colon + 1).c_str(), kMaxDeclaration);
+        if (!name.empty())
+            SetAttribute(name.c_str(), value.c_str(), elementName);
+    }
+}
+
+void SvgParser::ParseStyleSheet(const char* text)
+{
+    const char* p = text;
+    for (;;) {
+        while (*p && (unsigned char)*p < 33)
+            ++p;
+        const char* open = std::strchr(p, '{');
+        if (!*p || !open)
+            return;
+        const char* close = std::strchr(open, '}');
+        if (!close)
+            return;
+        std::string selectors = Trimmed(std::string(p, open).c_str());
+        std::string block(open + 1, close);
+        p = close + 1;
+        size_t pos = 0;
+        while (pos <= selectors.size()) {
+            size_t comma = selectors.find(',', pos);
+            if (comma == std::string::npos)
+                comma = selectors.size();
+            std::string selector = Trimmed(selectors.substr(pos, comma - pos).c_str());
+            pos = comma + 1;
+            if (selector.size() < 2)
+                continue;
+            std::string key;
+            if (std::isalpha((unsigned char)selector[0]))
+                key = selector;
+            else if (selector[0] == '.')
+                key = selector.substr(1);
+            else if (selector[0] == '*')
+                key = selector.substr(2);
+            else
+                continue;
+            // The earlier rule's text goes last, so its declarations win.
+            std::string& entry = classStyles_[key];
+            std::string value = block;
+            if (!entry.empty()) {
+                if (value.empty() || value.back() != ';')
+                    value += ';';
+                value += entry.substr(0, kMaxText);
+            }
+            entry = value;
+        }
+    }
+}
+
+void SvgParser::ResolvePaints()
+{
+    SvgStyleState& s = Top();
+    s.fillPaint = SvgPaint{s.fillOn ? 1u : 0u, s.fillColour};
+    s.strokePaint = SvgPaint{s.strokeOn ? 1u : 0u, s.strokeColour};
+}
+
+SvgNode* SvgParser::NewNode(SvgNodeKind kind)
+{
+    const SvgStyleState& s = Top();
+    auto node = std::make_unique<SvgNode>();
+    node->kind = kind;
+    node->id = s.id;
+    node->matrix = s.matrix;
+    node->fill = s.fillPaint;
+    node->stroke = s.strokePaint;
+    node->strokeWidth = s.strokeWidth.value;
+    node->lineJoin = s.lineJoin;
+    node->miterLimit = s.miterLimit;
+    node->lineCap = s.lineCap;
+    node->dashKind = s.dashKind;
+    node->dashArray = s.dashArray;
+    node->fillRule = s.fillRule;
+    document_->nodes.push_back(std::move(node));
+    return document_->nodes.back().get();
+}
+
+void SvgParser::ParseSvgElement(const LXmlElement* element)
+{
+    ApplyAttributes(element);
+    SvgStyleState& s = Top();
+    s.ResolvePercentages();
+    if (s.viewBoxPresent) {
+        std::copy(s.viewBox, s.viewBox + 4, viewBox_);
+        if (std::fabs(s.width.value) <= kEpsilon)
+            s.width.value = s.viewBox[2];
+        if (std::fabs(s.height.value) <= kEpsilon)
+            s.height.value = s.viewBox[3];
+    }
+    if (!sizeKnown_ && (declaredWidth_ == 0 || declaredHeight_ == 0)) {
+        declaredWidth_ = int(s.width.value);
+        declaredHeight_ = int(s.height.value);
+        sizeKnown_ = declaredWidth_ != 0 && declaredHeight_ != 0;
+    } else {
+        // Marks that stop later svg elements from setting the size.
+        if (declaredWidth_ == 0)
+            declaredWidth_ = 1024;
+        if (declaredHeight_ == 0)
+            declaredHeight_ = 768;
+    }
+}
+
+int SvgParser::ParseGroup(const LXmlElement* element)
+{
+    ApplyAttributes(element);
+    if (Top().mode != kModeReference && Top().mode != kModeDraw)
+        return 0;
+    Top().ResolvePercentages();
+    ResolvePaints();
+    return WalkChildren(element);
+}
+
+int SvgParser::ParseUse(const LXmlElement* element)
+{
+    ApplyAttributes(element);
+    SvgStyleState& s = Top();
+    if (s.mode == kModeDefs)
+        return 0;
+    s.ResolvePercentages();
+    const LXmlElement* target = s.hrefLocal ? FindId(s.href) : nullptr;
+    if (!target)
+        return 2;
+    std::string id = s.href;
+    // A use of its own ancestor, or a chain deeper than any real drawing, draws nothing more.
+    if (expanding_.count(id) || int(expanding_.size()) >= kMaxUseDepth)
+        return 0;
+    expanding_.insert(id);
+    // The use's attributes act as inherited values: no new record, no href carried on.
+    s.href.clear();
+    s.hrefLocal = false;
+    int status = 0;
+    const char* name = target->name ? target->name : "";
+    if (!std::strcmp(name, "path"))
+        ParsePath(target);
+    else if (!std::strcmp(name, "line"))
+        ParseShape(target, kSvgLine);
+    else if (!std::strcmp(name, "rect"))
+        ParseShape(target, kSvgRect);
+    else if (!std::strcmp(name, "circle"))
+        ParseShape(target, kSvgCircle);
+    else if (!std::strcmp(name, "ellipse"))
+        ParseShape(target, kSvgEllipse);
+    else if (!std::strcmp(name, "polyline"))
+        ParsePoints(target, kSvgPolyline);
+    else if (!std::strcmp(name, "polygon"))
+        ParsePoints(target, kSvgPolygon);
+    else if (!std::strcmp(name, "g"))
+        status = ParseGroup(target);
+    expanding_.erase(id);
+    return status;
+}
+
+void SvgParser::ParseShape(const LXmlElement* element, SvgNodeKind kind)
+{
+    ApplyAttributes(element);
+    SvgStyleState& s = Top();
+    if (s.mode == kModeDefs)
+        return;
+    s.ResolvePercentages();
+    float g[6] = {};
+    switch (kind) {
+    case kSvgLine:
+        g[0] = s.x1.value, g[1] = s.y1.value, g[2] = s.x2.value, g[3] = s.y2.value;
+        ExtendBounds(g[0], g[1]);
+        ExtendBounds(g[2], g[3]);
+        break;
+    case kSvgRect:
+        g[0] = s.x.value, g[1] = s.y.value, g[2] = s.width.value, g[3] = s.height.value;
+        g[4] = s.rx.value, g[5] = s.ry.value;
+        s.objectBox[0] = g[0], s.objectBox[1] = g[1], s.objectBox[2] = g[2], s.objectBox[3] = g[3];
+        break;
+    case kSvgCircle:
+        g[0] = s.cx.value, g[1] = s.cy.value, g[2] = s.r.value;
+        s.objectBox[0] = g[0] - g[2], s.objectBox[1] = g[1] - g[2];
+        s.objectBox[2] = s.objectBox[3] = 2.0f * g[2];
+        break;
+    case kSvgEllipse:
+        g[0] = s.cx.value, g[1] = s.cy.value, g[2] = s.rx.value, g[3] = s.ry.value;
+        s.objectBox[0] = g[0] - g[2], s.objectBox[1] = g[1] - g[3];
+        s.objectBox[2] = 2.0f * g[2], s.objectBox[3] = 2.0f * g[3];
+        break;
+    default:
+        return;
+    }
+    if (kind != kSvgLine) {
+        const float* b = s.objectBox;
+        ExtendBounds(b[0], b[1]);
+        ExtendBounds(b[0] + b[2], b[1]);
+        ExtendBounds(b[0], b[1] + b[3]);
+        ExtendBounds(b[0] + b[2], b[1] + b[3]);
+    }
+    ResolvePaints();
+    if (s.mode == kModeReference)
+        return; // clip outlines are not gathered yet
+    SvgNode* node = NewNode(kind);
+    std::copy(g, g + 6, node->geometry);
+    switch (kind) {
+    case kSvgLine:
+        std::copy(g, g + 4, node->bounds);
+        break;
+    case kSvgRect:
+        node->bounds[0] = g[0], node->bounds[1] = g[1], node->bounds[2] = g[0] + g[2], node->bounds[3] = g[1] + g[3];
+        break;
+    case kSvgCircle:
+        node->bounds[0] = g[0] - g[2], node->bounds[1] = g[1] - g[2];
+        node->bounds[2] = g[0] + g[2], node->bounds[3] = g[1] + g[2];
+        break;
+    default:
+        node->bounds[0] = g[0] - g[2], node->bounds[1] = g[1] - g[3];
+        node->bounds[2] = g[0] + g[2], node->bounds[3] = g[1] + g[3];
+        break;
+    }
+}
+
+void SvgParser::ParsePath(const LXmlElement* element)
+{
+    ApplyAttributes(element);
+    SvgStyleState& s = Top();
+    if (s.mode == kModeDefs || s.mode > kModeDraw)
+        return;
+    s.ResolvePercentages();
+    ResolvePaints();
+    const char* d = element->attributes.Get("d");
+    if (!d || s.mode != kModeDraw)
+        return;
+    SvgNode* node = NewNode(kSvgPath);
+    SvgBounds pathBounds;
+    SvgPathReadState state;
+    state.x = s.x.value;
+    state.y = s.y.value;
+    state.bounds = &pathBounds;
+    ReadSvgPathData(d, &state, &node->commands);
+    s.x.value = state.x, s.y.value = state.y;
+    // The path's points extend the drawing's box like every other shape's.
+    ExtendBounds(pathBounds.minX, pathBounds.minY);
+    ExtendBounds(pathBounds.maxX, pathBounds.maxY);
+}
+
+void SvgParser::ParsePoints(const LXmlElement* element, SvgNodeKind kind)
+{
+    ApplyAttributes(element);
+    SvgStyleState& s = Top();
+    if (s.mode == kModeDefs)
+        return;
+    s.ResolvePercentages();
+    ResolvePaints();
+    const char* text = element->attributes.Get("points");
+    if (!text || s.mode != kModeDraw)
+        return;
+    std::vector<float> points;
+    const char* p = text;
+    float x, y;
+    while (ParseNumber(&p, &x) && ParseNumber(&p, &y)) {
+        points.push_back(x), points.push_back(y);
+        ExtendBounds(x, y);
+    }
+    if (points.empty())
+        return;
+    SvgNode* node = NewNode(kind);
+    node->points = std::move(points);
+    node->bounds[0] = node->bounds[2] = node->points[0];
+    node->bounds[1] = node->bounds[3] = node->points[1];
+    for (size_t i = 0; i + 1 < node->points.size(); i += 2) {
+        node->bounds[0] = std::fmin(node->bounds[0], node->points[i]);
+        node->bounds[1] = std::fmin(node->bounds[1], node->points[i + 1]);
+        node->bounds[2] = std::fmax(node->bounds[2], node->points[i]);
+        node->bounds[3] = std::fmax(node->bounds[3], node->points[i + 1]);
+    }
+}
+
+int SvgParser::Dispatch(const LXmlElement* child)
+{
+    const char* name = child->name;
+    auto is = [name](const char* n) { return name && std::strcmp(name, n) == 0; };
+    if (is("svg"))
+        ParseSvgElement(child);
+    else if (is("title") || is("metadata") || is("mask") || is("text") || is("tspan") || is("tref") ||
+             is("textPath") || is("image") || is("linearGradient") || is("radialGradient") || is("stop"))
+        return -1; // not drawn (text, pictures and gradients are not read yet); children not walked
+    else if (is("defs"))
+        Top().mode = kModeDefs;
+    else if (is("style")) {
+        const char* type = child->attributes.Get("type");
+        if (type && std::strcmp(type, "text/css"))
+            return -1;
+        if (child->text)
+            ParseStyleSheet(child->text);
+        for (const LXmlElement* c = child->children; c; c = c->next) {
+            if (!c->name)
+                ParseStyleSheet(c->text ? c->text : "");
+            else if (!std::strcmp(c->name, "![CDATA[") && c->text)
+                ParseStyleSheet(c->text);
+        }
+        return -1;
+    } else if (is("use"))
+        return ParseUse(child);
+    else if (is("path"))
+        ParsePath(child);
+    else if (is("line"))
+        ParseShape(child, kSvgLine);
+    else if (is("rect"))
+        ParseShape(child, kSvgRect);
+    else if (is("circle"))
+        ParseShape(child, kSvgCircle);
+    else if (is("ellipse"))
+        ParseShape(child, kSvgEllipse);
+    else if (is("polyline"))
+        ParsePoints(child, kSvgPolyline);
+    else if (is("polygon"))
+        ParsePoints(child, kSvgPolygon);
+    else if (is("g") || is("symbol") || is("clipPath"))
+        return ParseGroup(child);
+    return -2; // walk the children
+}
+
+int SvgParser::WalkChildren(const LXmlElement* element)
+{
+    if (task_ && task_->IsCancelled())
+        return 1;
+    int status = 0;
+    for (const LXmlElement* child = element->children; child; child = child->next) {
+        if (!child->name)
+            continue; // character data belongs to text, which is not read yet
+        PushState();
+        int result = Dispatch(child);
+        if (result >= 0)
+            status = result;
+        else if (result == -2 && status == 0)
+            status = WalkChildren(child);
+        PopState();
+    }
+    return status;
+}
+
+int SvgParser::Load(const char* text)
+{
+    char error[260] = {};
+    LXmlReader reader(text, error, task_);
+    LXmlElement root;
+    LXmlElement::Parse(&root, &reader);
+    for (const LXmlElement* top = root.children; top; top = top->next) {
+        PushState();
+        if (top->name && !std::strcmp(top->name, "svg"))
+            ParseSvgElement(top);
+        PopState();
+    }
+    ids_.clear(); // the walk registers the ids again, in document order
+    int status = WalkChildren(&root);
+    if (status != 0)
+        return status;
+    float w = float(declaredWidth_), h = float(declaredHeight_);
+    if (!sizeKnown_) {
+        w = std::round(bounds_.maxX);
+        h = std::round(bounds_.maxY);
+    }
+    document_->width = w;
+    document_->height = h;
+    std::copy(viewBox_, viewBox_ + 4, document_->viewBox);
+    document_->scale[0] = document_->scale[1] = kSvgMillimetresPerPixel;
+    document_->pixelFormat = 32;
+    return 0;
+}
+
+} // namespace
+
+int SvgDocument::LoadFromText(const char* text, LTaskContext* task)
+{
+    SvgParser parser(this, task);
+    return parser.Load(text ? text : "");
+}
+
+void SvgDocument::Load(const std::string& installFolder, int number)
+{
+    std::string path = installFolder + "/resources/svg/" + std::to_string(number) + ".svg";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::string text;
+    struct stat st{};
+    if (LockFileWithRetry(fd, LOCK_SH, kLockTimeoutFile) == 0 && fstat(fd, &st) == 0 && st.st_size >= 0) {
+        text.resize(size_t(st.st_size));
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        text.resize(done);
+        flock(fd, LOCK_UN);
+        ::close(fd);
+        LoadFromText(text.c_str());
+        return;
+    }
+    ::close(fd);
+}

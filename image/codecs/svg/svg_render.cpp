@@ -1,0 +1,265 @@
+#include "image/codecs/svg/svg_document.h"
+
+#include "core/threads/task_context.h"
+#include "image/processing/image_buffer.h"
+#include "platform/graphics/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kEpsilon = 1.1920929e-7f;
+constexpr double kMaxRenderPixels = 150000000.0;
+constexpr double kPi = 3.14159265358979323846;
+
+platform::Affine ToAffine(const SvgMatrix& m)
+{
+    return {m[0], m[1], m[4], m[5], m[12], m[13]};
+}
+
+platform::Colour ToColour(const SvgColor& c)
+{
+    return {(c.r >> 8) / 255.0, (c.g >> 8) / 255.0, (c.b >> 8) / 255.0, c.alpha / 255.0};
+}
+
+// An elliptical arc as cubics of at most 90 degrees each, from the current point.
+void AddArc(platform::Canvas& canvas, double cx, double cy, double rx, double ry, double rotationDegrees,
+            double startDegrees, double sweepDegrees)
+{
+    double phi = rotationDegrees * kPi / 180.0;
+    double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
+    auto map = [&](double ux, double uy, double* x, double* y) {
+        *x = cx + rx * ux * cosPhi - ry * uy * sinPhi;
+        *y = cy + rx * ux * sinPhi + ry * uy * cosPhi;
+    };
+    int segments = std::max(1, int(std::ceil(std::fabs(sweepDegrees) / 90.0 - 1e-9)));
+    double step = sweepDegrees / segments * kPi / 180.0;
+    double k = 4.0 / 3.0 * std::tan(step / 4.0);
+    double a = startDegrees * kPi / 180.0;
+    for (int i = 0; i < segments; ++i, a += step) {
+        double b = a + step;
+        double x1, y1, x2, y2, x, y;
+        map(std::cos(a) - k * std::sin(a), std::sin(a) + k * std::cos(a), &x1, &y1);
+        map(std::cos(b) + k * std::sin(b), std::sin(b) - k * std::cos(b), &x2, &y2);
+        map(std::cos(b), std::sin(b), &x, &y);
+        canvas.CubicTo(x1, y1, x2, y2, x, y);
+    }
+}
+
+void AddRoundedRect(platform::Canvas& canvas, double x, double y, double w, double h, double r)
+{
+    // One radius for every corner: the larger of rx and ry.
+    r = std::min({r, w / 2.0, h / 2.0});
+    canvas.MoveTo(x + r, y);
+    canvas.LineTo(x + w - r, y);
+    AddArc(canvas, x + w - r, y + r, r, r, 0, 270, 90);
+    canvas.LineTo(x + w, y + h - r);
+    AddArc(canvas, x + w - r, y + h - r, r, r, 0, 0, 90);
+    canvas.LineTo(x + r, y + h);
+    AddArc(canvas, x + r, y + h - r, r, r, 0, 90, 90);
+    canvas.LineTo(x, y + r);
+    AddArc(canvas, x + r, y + r, r, r, 0, 180, 90);
+    canvas.ClosePath();
+}
+
+void AddCommands(platform::Canvas& canvas, const std::vector<SvgPathCommand>& commands)
+{
+    double cx = 0, cy = 0, sx = 0, sy = 0;
+    bool open = false;
+    for (const SvgPathCommand& c : commands) {
+        const std::vector<float>& a = c.args;
+        switch (c.code) {
+        case kSvgPathMove:
+            canvas.MoveTo(a[0], a[1]);
+            cx = sx = a[0], cy = sy = a[1];
+            open = true;
+            break;
+        case kSvgPathLine:
+            if (open)
+                canvas.LineTo(a[0], a[1]);
+            else
+                canvas.MoveTo(a[0], a[1]), open = true; // after a close: a new sub-path
+            cx = a[0], cy = a[1];
+            break;
+        case kSvgPathCubic:
+            if (!open)
+                canvas.MoveTo(cx, cy), open = true;
+            canvas.CubicTo(a[0], a[1], a[2], a[3], a[4], a[5]);
+            cx = a[4], cy = a[5];
+            break;
+        case kSvgPathQuad:
+            if (!open)
+                canvas.MoveTo(cx, cy), open = true;
+            canvas.CubicTo(cx + 2.0 / 3.0 * (a[0] - cx), cy + 2.0 / 3.0 * (a[1] - cy),
+                           a[2] + 2.0 / 3.0 * (a[0] - a[2]), a[3] + 2.0 / 3.0 * (a[1] - a[3]), a[2], a[3]);
+            cx = a[2], cy = a[3];
+            break;
+        case kSvgPathArc: {
+            if (!open)
+                canvas.MoveTo(cx, cy), open = true;
+            SvgArcCenter arc;
+            if (SvgArcToCenter(cx, cy, a[5], a[6], a[3] > 0.5f, a[4] > 0.5f, a[0], a[1], a[2], &arc))
+                AddArc(canvas, arc.cx, arc.cy, arc.rx, arc.ry, a[2], arc.startAngle, arc.sweepAngle);
+            else if (a[5] != cx || a[6] != cy)
+                canvas.LineTo(a[5], a[6]); // a zero radius: a straight line
+            cx = a[5], cy = a[6];
+            break;
+        }
+        case kSvgPathClose:
+            if (open)
+                canvas.ClosePath();
+            open = false;
+            cx = sx, cy = sy;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Builds the node's outline as the canvas's current path; false when it has none.
+bool BuildOutline(platform::Canvas& canvas, const SvgNode& node)
+{
+    const float* g = node.geometry;
+    canvas.BeginPath();
+    switch (node.kind) {
+    case kSvgCircle:
+        canvas.AddEllipse({g[0] - g[2], g[1] - g[2], 2.0 * g[2], 2.0 * g[2]});
+        return g[2] > 0;
+    case kSvgEllipse:
+        canvas.AddEllipse({g[0] - g[2], g[1] - g[3], 2.0 * g[2], 2.0 * g[3]});
+        return g[2] > 0 && g[3] > 0;
+    case kSvgLine:
+        canvas.MoveTo(g[0], g[1]);
+        canvas.LineTo(g[2], g[3]);
+        return true;
+    case kSvgPolygon:
+    case kSvgPolyline:
+        for (size_t i = 0; i + 1 < node.points.size(); i += 2) {
+            if (i == 0)
+                canvas.MoveTo(node.points[i], node.points[i + 1]);
+            else
+                canvas.LineTo(node.points[i], node.points[i + 1]);
+        }
+        if (node.kind == kSvgPolygon)
+            canvas.ClosePath();
+        return node.points.size() >= 2;
+    case kSvgRect:
+        if (!(g[2] > 0) || !(g[3] > 0))
+            return false;
+        if (std::fabs(g[4]) <= kEpsilon && std::fabs(g[5]) <= kEpsilon)
+            canvas.AddRect({g[0], g[1], g[2], g[3]});
+        else
+            AddRoundedRect(canvas, g[0], g[1], g[2], g[3], std::max(g[4], g[5]));
+        return true;
+    case kSvgPath:
+        AddCommands(canvas, node.commands);
+        return !node.commands.empty();
+    }
+    return false;
+}
+
+void DrawShape(platform::Canvas& canvas, const SvgNode& node)
+{
+    canvas.SaveState();
+    canvas.ConcatCTM(ToAffine(node.matrix));
+    // The fill always comes before the stroke.
+    if (node.fill.kind == 1 && BuildOutline(canvas, node)) {
+        canvas.SetFillColour(ToColour(node.fill.colour));
+        canvas.Fill(node.fillRule == 1 ? platform::FillRule::EvenOdd : platform::FillRule::NonZero);
+    }
+    if (node.stroke.kind == 1 && node.strokeWidth > 0 && BuildOutline(canvas, node)) {
+        canvas.SetStrokeColour(ToColour(node.stroke.colour));
+        canvas.SetLineWidth(node.strokeWidth);
+        const platform::LineCap caps[] = {platform::LineCap::Butt, platform::LineCap::Square, platform::LineCap::Round};
+        const platform::LineJoin joins[] = {platform::LineJoin::Miter, platform::LineJoin::Bevel,
+                                            platform::LineJoin::Round};
+        canvas.SetLineCap(caps[std::min(node.lineCap, 2u)]);
+        canvas.SetLineJoin(joins[std::min(node.lineJoin, 2u)]);
+        canvas.SetMiterLimit(node.miterLimit);
+        if (node.dashKind == 5 && !node.dashArray.empty()) {
+            std::vector<double> dashes(node.dashArray.begin(), node.dashArray.end());
+            canvas.SetLineDash(0, dashes.data(), dashes.size());
+        }
+        canvas.Stroke();
+    }
+    canvas.BeginPath();
+    canvas.RestoreState();
+}
+
+} // namespace
+
+void SvgDocument::Render(LTaskContext* task, LImageBuffer* output, const SvgRenderSize& size) const
+{
+    double dpi = size.dotsPerInch;
+    int w = size.width, h = size.height;
+    if (w < 1)
+        w = int(width * scale[0] / 25.4f * float(dpi));
+    if (h < 1)
+        h = int(height * scale[1] / 25.4f * float(dpi));
+    if (double(w) * double(h) > kMaxRenderPixels) {
+        double shrink = std::sqrt(kMaxRenderPixels / (double(w) * double(h)));
+        w = int(w * shrink);
+        h = int(h * shrink);
+    }
+    float vw = std::fabs(viewBox[2]) <= kEpsilon ? width : viewBox[2];
+    float vh = std::fabs(viewBox[3]) <= kEpsilon ? height : viewBox[3];
+    if (!(vw > 0) || !(vh > 0) || !(width > 0) || !(height > 0))
+        return;
+    float perUnit = std::min(scale[0], scale[1]) / 25.4f * float(dpi);
+    float f0 = std::min(width / vw, height / vh) * perUnit;
+    float f = f0;
+    if (w > 0 && h > 0)
+        f *= std::min(float(w) / (width * perUnit), float(h) / (height * perUnit));
+    int outW = std::max(1, int(vw * f)), outH = std::max(1, int(vh * f));
+    if (outW > platform::Canvas::kMaxSide || outH > platform::Canvas::kMaxSide)
+        return;
+    LImageFormat format = LImageFormat::Make(pixelFormat == 32 ? kPixelFormatBGRA32 : kPixelFormatBGR24, outW, outH);
+    format.ComputeStride();
+    LImageBuffer image;
+    if (!image.Create(format))
+        return;
+    const uint32_t transparentWhite = 0x00FFFFFF;
+    image.Fill(nullptr, &transparentWhite);
+    {
+        uint8_t* pixels = image.GetPixels();
+        auto canvas = pixels ? platform::Canvas::ForPixels(pixels, outW, outH, size_t(image.strides[0]),
+                                                          platform::PixelLayout::StraightBGRA())
+                             : nullptr;
+        if (!canvas)
+            return;
+        // The canvas's origin is bottom left with y up; the drawing's is top left.
+        canvas->Translate(0, outH);
+        canvas->Scale(1, -1);
+        float sx = float(outW) / (width * perUnit) * f0;
+        float sy = float(outH) / (height * perUnit) * f0;
+        if (std::fabs(sx - 1.0f) > kEpsilon || std::fabs(sy - 1.0f) > kEpsilon)
+            canvas->Scale(sx, sy);
+        if (std::fabs(viewBox[0]) > kEpsilon || std::fabs(viewBox[1]) > kEpsilon)
+            canvas->Translate(-viewBox[0], -viewBox[1]);
+        canvas->ConcatCTM(ToAffine(rootMatrix));
+        double progress = 0.0;
+        for (const auto& node : nodes) {
+            DrawShape(*canvas, *node);
+            if (task && task->IsCancelled())
+                break;
+            progress += 1.0 / double(nodes.size());
+            if (task)
+                task->SetProgress(progress);
+        }
+        canvas->Flush();
+    }
+    output->MoveFrom(image);
+}
+
+bool RenderSvgResource(const std::string& installFolder, int number, int width, int height, LImageBuffer* image)
+{
+    SvgDocument document;
+    document.Load(installFolder, number);
+    if (document.nodes.empty())
+        return false;
+    SvgRenderSize size{width, height, 96};
+    document.Render(nullptr, image, size);
+    return image->IsValid();
+}
