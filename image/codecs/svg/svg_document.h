@@ -41,12 +41,12 @@ struct SvgNode
     SvgPaint fill;
     SvgPaint stroke;
     float strokeWidth = 1.0f;
-    uint32_t lineJoin = 0;    // 0 miter, 1 bevel, 2 round
+    uint32_t lineJoin = 0; // 0 miter, 1 bevel, 2 round
     float miterLimit = 4.0f;
-    uint32_t lineCap = 0;     // 0 butt, 1 square, 2 round
-    uint32_t dashKind = 0;    // 0 solid, 5 dashed
+    uint32_t lineCap = 0;  // 0 butt, 1 square, 2 round
+    uint32_t dashKind = 0; // 0 solid, 5 dashed
     std::vector<float> dashArray;
-    uint32_t fillRule = 0;    // 0 nonzero, 1 evenodd
+    uint32_t fillRule = 0; // 0 nonzero, 1 evenodd
     // circle: cx, cy, r; ellipse: cx, cy, rx, ry; line: x1, y1, x2, y2;
     // rect: x, y, width, height, rx, ry.
     float geometry[6] = {};
@@ -58,7 +58,7 @@ constexpr float kSvgMillimetresPerPixel = 0.26458332f; // 25.4 / 96
 
 struct SvgRenderSize
 {
-    int32_t width = 0;  // below 1: the document's own width at this resolution
+    int32_t width = 0; // below 1: the document's own width at this resolution
     int32_t height = 0;
     int32_t dotsPerInch = 96;
 };
@@ -81,6 +81,9 @@ public:
     // Replaces output by the drawing fitted into the requested box (the image
     // takes the fitted size). A cancel after a node keeps what was drawn.
     void Render(LTaskContext* task, LImageBuffer* output, const SvgRenderSize& size) const;
+    // The size Render gives the image; false when it would draw nothing (a
+    // drawn area without extent, or a side beyond what a canvas takes).
+    bool FittedSize(const SvgRenderSize& size, int* width, int* height) const;
 
     float width = 0.0f;
     float height = 0.0f;
@@ -89,6 +92,10 @@ public:
     SvgMatrix rootMatrix = SvgIdentity();
     uint32_t pixelFormat = 0;
     std::vector<std::unique_ptr<SvgNode>> nodes;
+
+private:
+    bool Fit(const SvgRenderSize& size, int* width, int* height, float* pixelsPerUnit,
+             float* baseFactor) const;
 };
 
 // Renders a resource SVG into image at a pixel size (the fitted size inside

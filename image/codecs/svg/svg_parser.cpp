@@ -600,7 +600,8 @@ void SvgParser::ParseShape(const LXmlElement* element, SvgNodeKind kind)
         std::copy(g, g + 4, node->bounds);
         break;
     case kSvgRect:
-        node->bounds[0] = g[0], node->bounds[1] = g[1], node->bounds[2] = g[0] + g[2], node->bounds[3] = g[1] + g[3];
+        node->bounds[0] = g[0], node->bounds[1] = g[1], node->bounds[2] = g[0] + g[2],
+        node->bounds[3] = g[1] + g[3];
         break;
     case kSvgCircle:
         node->bounds[0] = g[0] - g[2], node->bounds[1] = g[1] - g[2];
@@ -777,7 +778,9 @@ void SvgDocument::Load(const std::string& installFolder, int number)
     if (fd < 0)
         return;
     std::string text;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (LockFileWithRetry(fd, LOCK_SH, kLockTimeoutFile) == 0 && fstat(fd, &st) == 0 && st.st_size >= 0) {
         text.resize(size_t(st.st_size));
         size_t done = 0;

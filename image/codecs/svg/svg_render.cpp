@@ -172,7 +172,8 @@ void DrawShape(platform::Canvas& canvas, const SvgNode& node)
     if (node.stroke.kind == 1 && node.strokeWidth > 0 && BuildOutline(canvas, node)) {
         canvas.SetStrokeColour(ToColour(node.stroke.colour));
         canvas.SetLineWidth(node.strokeWidth);
-        const platform::LineCap caps[] = {platform::LineCap::Butt, platform::LineCap::Square, platform::LineCap::Round};
+        const platform::LineCap caps[] = {platform::LineCap::Butt, platform::LineCap::Square,
+                                          platform::LineCap::Round};
         const platform::LineJoin joins[] = {platform::LineJoin::Miter, platform::LineJoin::Bevel,
                                             platform::LineJoin::Round};
         canvas.SetLineCap(caps[std::min(node.lineCap, 2u)]);
@@ -188,16 +189,41 @@ void DrawShape(platform::Canvas& canvas, const SvgNode& node)
     canvas.RestoreState();
 }
 
+// Straight BGRA for the image; what nothing covered is transparent white.
+void Unpremultiply(LImageBuffer* image)
+{
+    uint8_t* pixels = image->GetPixels();
+    for (int y = 0; y < image->format.height; ++y) {
+        uint8_t* p = pixels + size_t(y) * image->strides[0];
+        for (int x = 0; x < image->format.width; ++x, p += 4) {
+            int a = p[3];
+            if (a == 0) {
+                p[0] = p[1] = p[2] = 255;
+            } else if (a < 255) {
+                for (int i = 0; i < 3; ++i)
+                    p[i] = uint8_t(std::min(255, (p[i] * 255 + a / 2) / a));
+            }
+        }
+    }
+}
+
 } // namespace
 
-void SvgDocument::Render(LTaskContext* task, LImageBuffer* output, const SvgRenderSize& size) const
+bool SvgDocument::FittedSize(const SvgRenderSize& size, int* outWidth, int* outHeight) const
+{
+    float perUnit = 0.0f, f0 = 0.0f;
+    return Fit(size, outWidth, outHeight, &perUnit, &f0);
+}
+
+bool SvgDocument::Fit(const SvgRenderSize& size, int* outW, int* outH, float* perUnitOut, float* f0Out) const
 {
     double dpi = size.dotsPerInch;
     int w = size.width, h = size.height;
+    // Float products on purpose: 100 units at 192 dpi ask for 199 pixels (199.99998).
     if (w < 1)
-        w = int(width * scale[0] / 25.4f * float(dpi));
+        w = int(width * (scale[0] / 25.4f * float(dpi)));
     if (h < 1)
-        h = int(height * scale[1] / 25.4f * float(dpi));
+        h = int(height * (scale[1] / 25.4f * float(dpi)));
     if (double(w) * double(h) > kMaxRenderPixels) {
         double shrink = std::sqrt(kMaxRenderPixels / (double(w) * double(h)));
         w = int(w * shrink);
@@ -206,26 +232,40 @@ void SvgDocument::Render(LTaskContext* task, LImageBuffer* output, const SvgRend
     float vw = std::fabs(viewBox[2]) <= kEpsilon ? width : viewBox[2];
     float vh = std::fabs(viewBox[3]) <= kEpsilon ? height : viewBox[3];
     if (!(vw > 0) || !(vh > 0) || !(width > 0) || !(height > 0))
-        return;
+        return false;
     float perUnit = std::min(scale[0], scale[1]) / 25.4f * float(dpi);
     float f0 = std::min(width / vw, height / vh) * perUnit;
     float f = f0;
     if (w > 0 && h > 0)
         f *= std::min(float(w) / (width * perUnit), float(h) / (height * perUnit));
-    int outW = std::max(1, int(vw * f)), outH = std::max(1, int(vh * f));
-    if (outW > platform::Canvas::kMaxSide || outH > platform::Canvas::kMaxSide)
+    double fittedW = std::max(1.0, std::floor(double(vw) * f)),
+           fittedH = std::max(1.0, std::floor(double(vh) * f));
+    if (!(fittedW <= platform::Canvas::kMaxSide) || !(fittedH <= platform::Canvas::kMaxSide))
+        return false;
+    *outW = int(fittedW);
+    *outH = int(fittedH);
+    *perUnitOut = perUnit;
+    *f0Out = f0;
+    return true;
+}
+
+void SvgDocument::Render(LTaskContext* task, LImageBuffer* output, const SvgRenderSize& size) const
+{
+    int outW = 0, outH = 0;
+    float perUnit = 0.0f, f0 = 0.0f;
+    if (!Fit(size, &outW, &outH, &perUnit, &f0))
         return;
-    LImageFormat format = LImageFormat::Make(pixelFormat == 32 ? kPixelFormatBGRA32 : kPixelFormatBGR24, outW, outH);
+    LImageFormat format =
+        LImageFormat::Make(pixelFormat == 32 ? kPixelFormatBGRA32 : kPixelFormatBGR24, outW, outH);
     format.ComputeStride();
     LImageBuffer image;
     if (!image.Create(format))
         return;
-    const uint32_t transparentWhite = 0x00FFFFFF;
-    image.Fill(nullptr, &transparentWhite);
     {
+        // Drawn premultiplied in place (a new store starts zeroed), then made straight below.
         uint8_t* pixels = image.GetPixels();
         auto canvas = pixels ? platform::Canvas::ForPixels(pixels, outW, outH, size_t(image.strides[0]),
-                                                          platform::PixelLayout::StraightBGRA())
+                                                           platform::PixelLayout::PremultipliedBGRA())
                              : nullptr;
         if (!canvas)
             return;
@@ -250,10 +290,12 @@ void SvgDocument::Render(LTaskContext* task, LImageBuffer* output, const SvgRend
         }
         canvas->Flush();
     }
+    Unpremultiply(&image);
     output->MoveFrom(image);
 }
 
-bool RenderSvgResource(const std::string& installFolder, int number, int width, int height, LImageBuffer* image)
+bool RenderSvgResource(const std::string& installFolder, int number, int width, int height,
+                       LImageBuffer* image)
 {
     SvgDocument document;
     document.Load(installFolder, number);

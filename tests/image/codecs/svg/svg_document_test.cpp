@@ -30,17 +30,24 @@ TEST(SvgDocument, StyleSourcesApplyInTheirOrder)
     };
     const std::string sheet = "<style>.c { fill: red } .c { fill: blue } rect { fill: lime }</style>";
     const Case cases[] = {
-        {"earlier sheet rule wins", Svg(sheet + "<rect class=\"c\" width=\"1\" height=\"1\"/>"), {0xFF00, 0, 0, 255}},
-        {"fill attribute beats the class", Svg(sheet + "<rect class=\"c\" fill=\"#00ff00\" width=\"1\" height=\"1\"/>"),
+        {"earlier sheet rule wins",
+         Svg(sheet + "<rect class=\"c\" width=\"1\" height=\"1\"/>"),
+         {0xFF00, 0, 0, 255}},
+        {"fill attribute beats the class",
+         Svg(sheet + "<rect class=\"c\" fill=\"#00ff00\" width=\"1\" height=\"1\"/>"),
          {0, 0xFF00, 0, 255}},
-        {"style beats both", Svg(sheet + "<rect class=\"c\" fill=\"#00ff00\" style=\"fill:#0000ff\" width=\"1\" height=\"1\"/>"),
+        {"style beats both",
+         Svg(sheet + "<rect class=\"c\" fill=\"#00ff00\" style=\"fill:#0000ff\" width=\"1\" height=\"1\"/>"),
          {0, 0, 0xFF00, 255}},
         {"type selectors are not applied", Svg(sheet + "<rect width=\"1\" height=\"1\"/>"), {0, 0, 0, 255}},
         {"fill after fill-opacity is opaque again",
-         Svg("<rect style=\"fill-opacity:0.5; fill:#102030\" width=\"1\" height=\"1\"/>"), {0x1000, 0x2000, 0x3000, 255}},
-        {"fill-opacity after fill keeps it", Svg("<rect style=\"fill:#102030;fill-opacity:0.5\" width=\"1\" height=\"1\"/>"),
+         Svg("<rect style=\"fill-opacity:0.5; fill:#102030\" width=\"1\" height=\"1\"/>"),
+         {0x1000, 0x2000, 0x3000, 255}},
+        {"fill-opacity after fill keeps it",
+         Svg("<rect style=\"fill:#102030;fill-opacity:0.5\" width=\"1\" height=\"1\"/>"),
          {0x1000, 0x2000, 0x3000, 127}},
-        {"typed class rule", Svg("<style>rect.k { fill: #010203 }</style><rect class=\"k\" width=\"1\" height=\"1\"/>"),
+        {"typed class rule",
+         Svg("<style>rect.k { fill: #010203 }</style><rect class=\"k\" width=\"1\" height=\"1\"/>"),
          {0x0100, 0x0200, 0x0300, 255}},
     };
     for (const Case& c : cases) {
@@ -55,10 +62,11 @@ TEST(SvgDocument, StyleSourcesApplyInTheirOrder)
 
 TEST(SvgDocument, OpacityDashesAndStrokeSettings)
 {
-    Loaded loaded(Svg("<rect opacity=\"0.5\" stroke=\"red\" stroke-dasharray=\"5, 3, 2\" stroke-linecap=\"round\" "
-                      "stroke-linejoin=\"bevel\" stroke-miterlimit=\"0.5\" width=\"4\" height=\"4\"/>"
-                      "<rect stroke-dasharray=\"0 0\" width=\"4\" height=\"4\"/>"
-                      "<rect fill=\"none\" width=\"4\" height=\"4\"/>"));
+    Loaded loaded(
+        Svg("<rect opacity=\"0.5\" stroke=\"red\" stroke-dasharray=\"5, 3, 2\" stroke-linecap=\"round\" "
+            "stroke-linejoin=\"bevel\" stroke-miterlimit=\"0.5\" width=\"4\" height=\"4\"/>"
+            "<rect stroke-dasharray=\"0 0\" width=\"4\" height=\"4\"/>"
+            "<rect fill=\"none\" width=\"4\" height=\"4\"/>"));
     ASSERT_EQ(loaded.document.nodes.size(), 3u);
     const SvgNode& n = loaded.Node(0);
     EXPECT_EQ(n.fill.colour.alpha, 127);
@@ -80,7 +88,8 @@ TEST(SvgDocument, GeometryIsInheritedAndPercentagesResolve)
     ASSERT_EQ(inherited.document.nodes.size(), 1u);
     EXPECT_EQ(inherited.Node(0).geometry[2], 24.0f);
 
-    Loaded percent(Svg("<rect width=\"50%\" height=\"25%\"/><rect width=\"1\" height=\"1\" stroke=\"red\" stroke-width=\"10%\"/>",
+    Loaded percent(Svg("<rect width=\"50%\" height=\"25%\"/><rect width=\"1\" height=\"1\" stroke=\"red\" "
+                       "stroke-width=\"10%\"/>",
                        "viewBox=\"0 0 200 100\""));
     ASSERT_EQ(percent.document.nodes.size(), 2u);
     EXPECT_FLOAT_EQ(percent.Node(0).geometry[2], 100.0f);
@@ -104,7 +113,9 @@ TEST(SvgDocument, DocumentSizeSources)
         {"declared", Svg("<rect width=\"500\" height=\"500\"/>", "width=\"64\" height=\"48\""), 64, 48},
         {"viewBox alone", Svg("<rect width=\"1\" height=\"1\"/>", "viewBox=\"0 0 24 24\""), 24, 24},
         {"rounded bounding box",
-         Svg("<rect x=\"10\" y=\"10\" width=\"20.4\" height=\"10.6\" stroke=\"black\" stroke-width=\"1\"/>", ""), 31, 21},
+         Svg("<rect x=\"10\" y=\"10\" width=\"20.4\" height=\"10.6\" stroke=\"black\" stroke-width=\"1\"/>",
+             ""),
+         31, 21},
         {"path extent", Svg("<path d=\"M 2 3 L 40.2 10.6\" stroke-width=\"0\"/>", ""), 40, 11},
     };
     for (const Case& c : cases) {
@@ -121,12 +132,13 @@ TEST(SvgDocument, DocumentSizeSources)
 
 TEST(SvgDocument, UseExpandsInItsOwnRecord)
 {
-    Loaded loaded(Svg("<defs><g id=\"three\"><rect width=\"1\" height=\"1\"/><rect width=\"2\" height=\"2\"/>"
-                      "<rect width=\"3\"/></g>"
-                      "<rect id=\"r\" width=\"7\" fill=\"#ff0000\"/></defs>"
-                      "<rect id=\"r\" width=\"99\" height=\"99\"/>"
-                      "<use xlink:href=\"#three\" height=\"30\" fill=\"#00ff00\" transform=\"translate(5 6)\"/>"
-                      "<use xlink:href=\"#r\" x=\"4\" y=\"8\" height=\"9\"/>"));
+    Loaded loaded(
+        Svg("<defs><g id=\"three\"><rect width=\"1\" height=\"1\"/><rect width=\"2\" height=\"2\"/>"
+            "<rect width=\"3\"/></g>"
+            "<rect id=\"r\" width=\"7\" fill=\"#ff0000\"/></defs>"
+            "<rect id=\"r\" width=\"99\" height=\"99\"/>"
+            "<use xlink:href=\"#three\" height=\"30\" fill=\"#00ff00\" transform=\"translate(5 6)\"/>"
+            "<use xlink:href=\"#r\" x=\"4\" y=\"8\" height=\"9\"/>"));
     ASSERT_EQ(loaded.status, 0);
     // The repeated id drew once where it stood; the use reached the first one.
     ASSERT_EQ(loaded.document.nodes.size(), 5u);
@@ -153,7 +165,8 @@ TEST(SvgDocument, UnresolvedReferenceKeepsNodesButNotTheSize)
         SvgDocument document;
         document.width = 7;
         document.height = 8;
-        std::string text = Svg("<rect id=\"a\" width=\"1\" height=\"1\"/>" + std::string(use), "width=\"64\" height=\"48\"");
+        std::string text =
+            Svg("<rect id=\"a\" width=\"1\" height=\"1\"/>" + std::string(use), "width=\"64\" height=\"48\"");
         EXPECT_EQ(document.LoadFromText(text.c_str()), 2);
         EXPECT_EQ(document.nodes.size(), 1u);
         EXPECT_EQ(document.width, 7.0f);
@@ -184,7 +197,8 @@ TEST(SvgDocument, ShapesAndPathsMakeTheirNodes)
                       "<g transform=\"scale(2)\"><rect width=\"1in\" height=\"2\" rx=\"1\"/></g>"));
     ASSERT_EQ(loaded.status, 0);
     ASSERT_EQ(loaded.document.nodes.size(), 7u);
-    const SvgNodeKind kinds[] = {kSvgCircle, kSvgEllipse, kSvgLine, kSvgPolygon, kSvgPolyline, kSvgPath, kSvgRect};
+    const SvgNodeKind kinds[] = {kSvgCircle,   kSvgEllipse, kSvgLine, kSvgPolygon,
+                                 kSvgPolyline, kSvgPath,    kSvgRect};
     for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ(loaded.Node(i).kind, kinds[i]) << i;
     EXPECT_EQ(loaded.Node(0).bounds[0], 3.0f);

@@ -1,0 +1,195 @@
+#include "image/codecs/svg/svg_document.h"
+
+#include "core/threads/task_context.h"
+#include "image/processing/image_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Pixel
+{
+    int b, g, r, a;
+};
+
+Pixel At(LImageBuffer& image, int x, int y)
+{
+    const uint8_t* p = image.GetPixels() + size_t(y) * image.strides[0] + size_t(x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void ExpectPixel(LImageBuffer& image, int x, int y, int r, int g, int b, int a)
+{
+    Pixel p = At(image, x, y);
+    EXPECT_NEAR(p.r, r, 2) << x << "," << y;
+    EXPECT_NEAR(p.g, g, 2) << x << "," << y;
+    EXPECT_NEAR(p.b, b, 2) << x << "," << y;
+    EXPECT_NEAR(p.a, a, 2) << x << "," << y;
+}
+
+// Loads the text and renders it at its own size at 96 dpi (0.975 pixels per unit, see below).
+void Render(const std::string& body, LImageBuffer* image, const char* root = "width=\"40\" height=\"40\"",
+            LTaskContext* task = nullptr)
+{
+    SvgDocument document;
+    std::string text = std::string("<svg ") + root + ">" + body + "</svg>";
+    ASSERT_EQ(document.LoadFromText(text.c_str()), 0);
+    document.Render(task, image, SvgRenderSize{0, 0, 96});
+    ASSERT_TRUE(image->IsValid());
+}
+
+TEST(SvgRender, FitAndViewportFollowTheViewBox)
+{
+    struct Case
+    {
+        const char* viewBox;
+        SvgRenderSize request;
+        int width, height; // expected, plus or minus 1
+    };
+    const Case cases[] = {
+        {"0 0 100 100", {150, 109, 96}, 109, 109},
+        {"0 0 50 50", {150, 109, 96}, 109, 109},
+        {"0 0 100 100", {350, 350, 96}, 350, 350},
+        {"0 0 200 100", {150, 109, 96}, 109, 54},          // the fit follows the document's 100 x 100
+        {"0 0 100 100", {20000, 20000, 96}, 12247, 12247}, // the 150,000,000-pixel cap
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.viewBox);
+        SvgDocument document;
+        std::string text = std::string("<svg width=\"100\" height=\"100\" viewBox=\"") + c.viewBox + "\"/>";
+        ASSERT_EQ(document.LoadFromText(text.c_str()), 0);
+        int w = 0, h = 0;
+        ASSERT_TRUE(document.FittedSize(c.request, &w, &h));
+        EXPECT_NEAR(w, c.width, 1);
+        EXPECT_NEAR(h, c.height, 1);
+    }
+    // No request: the document's size at the resolution, truncated from the float product.
+    SvgDocument document;
+    ASSERT_EQ(document.LoadFromText("<svg width=\"100\" height=\"100\"/>"), 0);
+    int w = 0, h = 0;
+    ASSERT_TRUE(document.FittedSize({0, 0, 192}, &w, &h));
+    EXPECT_EQ(w, 199);
+    EXPECT_EQ(h, 199);
+    // Nothing to draw: no size.
+    SvgDocument empty;
+    EXPECT_FALSE(empty.FittedSize({10, 10, 96}, &w, &h));
+}
+
+TEST(SvgRender, ScaledDrawingFillsItsShareOfTheImage)
+{
+    // A quarter-size square in a 50-unit viewBox drawn at about 2.18 times: it ends near 54.5 pixels.
+    SvgDocument document;
+    ASSERT_EQ(document.LoadFromText("<svg width=\"100\" height=\"100\" viewBox=\"0 0 50 50\">"
+                                    "<rect width=\"25\" height=\"25\" fill=\"#ff0000\"/></svg>"),
+              0);
+    LImageBuffer image;
+    document.Render(nullptr, &image, SvgRenderSize{150, 109, 96});
+    ASSERT_TRUE(image.IsValid());
+    EXPECT_NEAR(image.format.width, 109, 1);
+    ExpectPixel(image, 52, 52, 255, 0, 0, 255);
+    ExpectPixel(image, 57, 57, 255, 255, 255, 0); // transparent white outside
+    ExpectPixel(image, 57, 10, 255, 255, 255, 0);
+}
+
+TEST(SvgRender, FillBeforeStrokeAndRoundedCorners)
+{
+    LImageBuffer image;
+    Render("<rect x=\"10\" y=\"10\" width=\"20\" height=\"20\" fill=\"#ff0000\" stroke=\"#0000ff\" "
+           "stroke-width=\"4\"/>",
+           &image);
+    // 40 x (0.26458332 / 25.4 x 96) is 39.99999 in floats: the image is 39 wide, the drawing x 0.975.
+    EXPECT_EQ(image.format.width, 39);
+    ExpectPixel(image, 20, 20, 255, 0, 0, 255);  // inside
+    ExpectPixel(image, 10, 20, 0, 0, 255, 255);  // on the edge: the stroke lies over the fill
+    ExpectPixel(image, 8, 20, 0, 0, 255, 255);   // the stroke's outer half
+    ExpectPixel(image, 6, 20, 255, 255, 255, 0); // beyond it
+
+    // rx 5 and ry 2: every corner gets the radius 5.
+    LImageBuffer rounded;
+    Render("<rect x=\"0\" y=\"0\" width=\"20\" height=\"20\" rx=\"5\" ry=\"2\" fill=\"#00ff00\"/>", &rounded);
+    EXPECT_LT(At(rounded, 0, 1).a, 40);  // outside a circle of 5 around (5, 5); inside the 5 x 2 ellipse
+    EXPECT_GT(At(rounded, 5, 0).a, 200); // the top edge after the corner
+    EXPECT_GT(At(rounded, 0, 5).a, 200);
+}
+
+TEST(SvgRender, DashesRepeatTheOddList)
+{
+    // 5, 3, 2 becomes 5, 3, 2, 5, 3, 2: on 0-5, off 5-8, on 8-10, off 10-15, on 15-18, off 18-20.
+    LImageBuffer image;
+    Render("<line x1=\"0\" y1=\"10\" x2=\"40\" y2=\"10\" stroke=\"#000000\" stroke-width=\"4\" "
+           "stroke-dasharray=\"5 3 2\"/>",
+           &image);
+    struct Sample
+    {
+        int x;
+        bool on;
+    };
+    const Sample samples[] = {{2, true},  {6, false},  {8, true}, {12, false},
+                              {16, true}, {18, false}, {22, true}};
+    for (const Sample& s : samples)
+        EXPECT_EQ(At(image, s.x, 10).a > 128, s.on) << s.x;
+}
+
+TEST(SvgRender, PathsWithArcsAndCurves)
+{
+    LImageBuffer image;
+    // A half disc under the chord (0,20)-(40,20) around (20, 20), radius 20, swept clockwise on screen.
+    Render("<path d=\"M0 20 A 20 20 0 0 0 40 20 Z\" fill=\"#000000\"/>", &image);
+    EXPECT_GT(At(image, 20, 35).a, 200);
+    EXPECT_LT(At(image, 20, 5).a, 40);
+    EXPECT_LT(At(image, 2, 38).a, 40); // outside the circle
+
+    // A zero radius draws a straight line, closing a triangle.
+    LImageBuffer triangle;
+    Render("<path d=\"M0 0 L 40 0 A 0 0 0 0 1 0 40 Z\" fill=\"#000000\"/>", &triangle);
+    EXPECT_GT(At(triangle, 5, 5).a, 200);
+    EXPECT_LT(At(triangle, 35, 35).a, 40);
+}
+
+class CancelAfterFirstNode : public LNullTaskContext
+{
+public:
+    bool IsCancelled() override { return ++asked >= 1; }
+    int asked = 0;
+};
+
+TEST(SvgRender, CancelKeepsWhatWasDrawn)
+{
+    CancelAfterFirstNode task;
+    LImageBuffer image;
+    Render("<rect width=\"10\" height=\"10\" fill=\"#ff0000\"/><rect x=\"20\" width=\"10\" height=\"10\" "
+           "fill=\"#ff0000\"/>",
+           &image, "width=\"40\" height=\"40\"", &task);
+    ExpectPixel(image, 5, 5, 255, 0, 0, 255);
+    ExpectPixel(image, 25, 5, 255, 255, 255, 0);
+}
+
+TEST(SvgRender, ShippedLogoRendersFromTheInstallFolder)
+{
+    // The build copies resources/svg beside the test binaries.
+    std::filesystem::path folder = std::filesystem::current_path();
+    while (!folder.empty() && !std::filesystem::exists(folder / "resources/svg/639.svg") &&
+           folder != folder.parent_path())
+        folder = folder.parent_path();
+    ASSERT_TRUE(std::filesystem::exists(folder / "resources/svg/639.svg"));
+    for (auto [w, h, expected] : {std::tuple{150, 109, 109}, std::tuple{350, 350, 350}}) {
+        LImageBuffer image;
+        ASSERT_TRUE(RenderSvgResource(folder.string(), SvgDocument::kLogoResource, w, h, &image));
+        EXPECT_NEAR(image.format.width, expected, 1);
+        EXPECT_NEAR(image.format.height, expected, 1);
+        // The rounded background's corner stays clear; its middle is drawn.
+        EXPECT_LT(At(image, 0, 0).a, 10);
+        EXPECT_EQ(At(image, expected / 2, expected / 10).a, 255);
+    }
+    LImageBuffer missing;
+    EXPECT_FALSE(RenderSvgResource("/nonexistent-folder", SvgDocument::kLogoResource, 10, 10, &missing));
+    EXPECT_FALSE(missing.IsValid());
+}
+
+} // namespace
