@@ -217,6 +217,29 @@ void XmlSettingsSeeds()
     Put("unended_declaration.xml", "<Fuzz><Value value=\"1\"/></Fuzz>\n<!x>\n<Library/>");
 }
 
+// The SVG reader has no writer of ours: the seeds are the shipped logo's
+// constructs and the reference loops the reader must end.
+void SvgSeeds()
+{
+    const std::string logo =
+        "<?xml version=\"1.0\"?>\n<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"100\" height=\"100\" "
+        "viewBox=\"0 0 100 100\"><style type=\"text/css\">.w { fill: none; stroke: #fff; stroke-width: 4 } "
+        ".b { fill: #ffb347 }</style><defs><rect id=\"bar\" class=\"b\" width=\"6\" rx=\"3\"/></defs>"
+        "<rect x=\"4\" y=\"4\" width=\"92\" height=\"92\" rx=\"18\" fill=\"#1f3b63\" stroke=\"navy\"/>"
+        "<circle cx=\"50\" cy=\"50\" r=\"34\" fill=\"rgb(45, 90, 148)\" opacity=\"0.5\"/>"
+        "<path class=\"w\" d=\"M18 50 C 26 20 34 20 42 50 S 58 80 66 50 Q 74 28 82 50 T 90 50 A 5 5 30 1 0 20 20 z\"/>"
+        "<g transform=\"translate(0 72) rotate(5, 50, 50) scale(1)\"><use xlink:href=\"#bar\" x=\"30\" y=\"-10\" "
+        "height=\"10\"/></g><polygon points=\"1,1 5,1 3,4\" stroke-dasharray=\"1 2 3\"/>"
+        "<polyline points=\"0 0 10 10\" style=\"stroke:red;stroke-width:10%\"/>"
+        "<ellipse cx=\"5\" cy=\"5\" rx=\"2\" ry=\"1\"/><line x2=\"50%\" stroke=\"blue\"/></svg>";
+    PutWithDamage("logo.svg", Bytes(logo.begin(), logo.end()));
+    Put("self_use.svg", "<svg><g id=\"a\"><rect width=\"1\" height=\"1\"/><use xlink:href=\"#a\"/></g></svg>");
+    Put("use_pair.svg", "<svg><defs><g id=\"a\"><use xlink:href=\"#b\"/></g><g id=\"b\"><use xlink:href=\"#a\"/></g>"
+                        "</defs><use xlink:href=\"#a\"/></svg>");
+    Put("huge.svg", "<svg width=\"1e30\" height=\"-5\" viewBox=\"0 0 1e-30 nan\"><rect width=\"1e38\" "
+                    "height=\"1e38\" stroke-width=\"1e38\"/></svg>");
+}
+
 void PrefsSeeds()
 {
     Put("values.plist",
@@ -768,6 +791,8 @@ int main(int argc, char** argv)
         JsonSeeds();
     else if (t == "xml")
         XmlSeeds();
+    else if (t == "svg")
+        SvgSeeds();
     else if (t == "xml_settings")
         XmlSettingsSeeds();
     else if (t == "prefs")

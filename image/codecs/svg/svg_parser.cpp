@@ -489,8 +489,8 @@ void SvgParser::ParseSvgElement(const LXmlElement* element)
             s.height.value = s.viewBox[3];
     }
     if (!sizeKnown_ && (declaredWidth_ == 0 || declaredHeight_ == 0)) {
-        declaredWidth_ = int(s.width.value);
-        declaredHeight_ = int(s.height.value);
+        declaredWidth_ = SvgTruncate(s.width.value);
+        declaredHeight_ = SvgTruncate(s.height.value);
         sizeKnown_ = declaredWidth_ != 0 && declaredHeight_ != 0;
     } else {
         // Marks that stop later svg elements from setting the size.

@@ -27,6 +27,8 @@ platform::Colour ToColour(const SvgColor& c)
 void AddArc(platform::Canvas& canvas, double cx, double cy, double rx, double ry, double rotationDegrees,
             double startDegrees, double sweepDegrees)
 {
+    if (!std::isfinite(sweepDegrees) || !std::isfinite(startDegrees))
+        return;
     double phi = rotationDegrees * kPi / 180.0;
     double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
     auto map = [&](double ux, double uy, double* x, double* y) {
@@ -221,9 +223,9 @@ bool SvgDocument::Fit(const SvgRenderSize& size, int* outW, int* outH, float* pe
     int w = size.width, h = size.height;
     // Float products on purpose: 100 units at 192 dpi ask for 199 pixels (199.99998).
     if (w < 1)
-        w = int(width * (scale[0] / 25.4f * float(dpi)));
+        w = SvgTruncate(width * (scale[0] / 25.4f * float(dpi)));
     if (h < 1)
-        h = int(height * (scale[1] / 25.4f * float(dpi)));
+        h = SvgTruncate(height * (scale[1] / 25.4f * float(dpi)));
     if (double(w) * double(h) > kMaxRenderPixels) {
         double shrink = std::sqrt(kMaxRenderPixels / (double(w) * double(h)));
         w = int(w * shrink);

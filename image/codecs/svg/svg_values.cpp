@@ -245,6 +245,17 @@ void SvgMapVector(const SvgMatrix& m, float x, float y, float* outX, float* outY
     *outY = m[1] * x + m[5] * y;
 }
 
+int32_t SvgTruncate(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
 bool IsSvgSeparator(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',';

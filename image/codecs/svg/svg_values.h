@@ -29,6 +29,10 @@ void SvgMapVector(const SvgMatrix& m, float x, float y, float* outX, float* outY
 
 constexpr float kSvgDotsPerInch = 96.0f;
 
+// Truncation toward zero that saturates at the int32 range (NaN gives 0):
+// sizes read from a file may be anything.
+int32_t SvgTruncate(double v);
+
 bool IsSvgSeparator(char c);
 bool IsSvgNumberChar(char c);
 
