@@ -28,8 +28,15 @@ enum SvgNodeKind : int32_t
 
 struct SvgPaint
 {
-    uint32_t kind = 0; // 0 none, 1 solid colour (gradients are not drawn yet)
+    static constexpr int kMaxStops = 20;
+
+    uint32_t kind = 0; // 0 none, 1 solid colour, 2 linear gradient, 3 radial gradient
     SvgColor colour;
+    float geometry[4] = {}; // linear: x1, y1, x2, y2; radial: cx, cy, r, r (origin added)
+    float stopOffsets[kMaxStops] = {};
+    SvgColor stopColours[kMaxStops];
+    uint32_t stopCount = 0; // 0, or 2..20
+    SvgMatrix gradientMatrix = SvgIdentity();
 };
 
 struct SvgNode
@@ -47,6 +54,7 @@ struct SvgNode
     uint32_t dashKind = 0; // 0 solid, 5 dashed
     std::vector<float> dashArray;
     uint32_t fillRule = 0; // 0 nonzero, 1 evenodd
+    uint32_t spreadMethod = 0; // 0 pad, 1 reflect, 2 repeat
     // circle: cx, cy, r; ellipse: cx, cy, rx, ry; line: x1, y1, x2, y2;
     // rect: x, y, width, height, rx, ry.
     float geometry[6] = {};
@@ -97,6 +105,13 @@ private:
     bool Fit(const SvgRenderSize& size, int* width, int* height, float* pixelsPerUnit,
              float* baseFactor) const;
 };
+
+namespace platform {
+struct Shading;
+}
+// The ramp a gradient paint draws with; false for other paints. Radial stops
+// come reversed (offset t becomes 1 - t), running from the rim to the centre.
+bool SvgPaintToShading(const SvgPaint& paint, uint32_t spreadMethod, platform::Shading* out);
 
 // Renders a resource SVG into image at a pixel size (the fitted size inside
 // width x height); false when the file could not be read or drew nothing.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <map>
 #include <set>
@@ -48,8 +49,12 @@ struct SvgStyleState
     std::string href;
     bool hrefLocal = false;
     std::string urlTarget;
+    std::string fillGradientId;
+    std::string strokeGradientId;
     bool fillOn = true;
+    bool fillIsGradient = false;
     bool strokeOn = false;
+    bool strokeIsGradient = false;
     SvgColor fillColour;
     uint32_t fillRule = 0;
     SvgColor strokeColour;
@@ -65,12 +70,57 @@ struct SvgStyleState
     int32_t fontWeight = 400;
     float fontSize = 16.0f;
     float objectBox[4] = {};
+    struct Stop
+    {
+        SvgColor colour; // alpha unused: the opacity below
+        float offset = 0.0f;
+        float opacity = 1.0f;
+    };
+    std::vector<Stop> stops;
+    uint32_t gradientKind = 0; // 2 linear, 3 radial once a gradient was read into this record
+    uint32_t spreadMethod = 0;
+    SvgMatrix gradientMatrix = SvgIdentity();
     // Resolved paints: not inherited.
     SvgPaint fillPaint;
     SvgPaint strokePaint;
 
     void ResolvePercentages();
+    void GradientToPaint(SvgPaint* paint);
 };
+
+void SvgStyleState::GradientToPaint(SvgPaint* paint)
+{
+    paint->kind = gradientKind;
+    if (gradientKind != 2 && gradientKind != 3)
+        return;
+    float ox = viewBox[0], oy = viewBox[1];
+    if (units != 0) {
+        ox = gradientKind == 2 ? objectBox[0] : x.value;
+        oy = gradientKind == 2 ? objectBox[1] : y.value;
+    }
+    if (gradientKind == 2) {
+        paint->geometry[0] = x1.value + ox, paint->geometry[1] = y1.value + oy;
+        paint->geometry[2] = x2.value + ox, paint->geometry[3] = y2.value + oy;
+    } else {
+        paint->geometry[0] = cx.value + ox, paint->geometry[1] = cy.value + oy;
+        paint->geometry[2] = paint->geometry[3] = r.value;
+    }
+    paint->gradientMatrix = gradientMatrix;
+    if (stops.size() < 2)
+        return; // one stop: a paint without stops, the stop stays here
+    uint32_t count = uint32_t(std::min<size_t>(stops.size(), SvgPaint::kMaxStops));
+    for (uint32_t i = 0; i < count; ++i) {
+        paint->stopOffsets[i] = stops[i].offset;
+        SvgColor c = stops[i].colour;
+        c.r &= 0xFF00, c.g &= 0xFF00, c.b &= 0xFF00;
+        c.alpha = uint8_t(std::clamp(std::floor(stops[i].opacity * 255.0f + 0.5f), 0.0f, 255.0f));
+        paint->stopColours[i] = c;
+    }
+    paint->stopCount = count;
+    // Taken out, so a stroke gradient of the same element gathers its own.
+    stops.clear();
+    gradientMatrix = SvgIdentity();
+}
 
 void SvgStyleState::ResolvePercentages()
 {
@@ -121,7 +171,15 @@ public:
 private:
     SvgStyleState& Top() { return stack_.back(); }
     void PushState() { stack_.push_back(stack_.empty() ? SvgStyleState() : Top()), ResetOwnFields(); }
-    void PopState() { stack_.pop_back(); }
+    // A stop element's stop reaches the gradient's record when the stop ends.
+    // Only a stop hands its list up: a one-stop gradient's leftover stop would
+    // otherwise travel to the parent and into the next gradient read there.
+    void PopState(bool stopElement = false)
+    {
+        if (stopElement && stack_.size() >= 2)
+            stack_[stack_.size() - 2].stops = std::move(Top().stops);
+        stack_.pop_back();
+    }
     void ResetOwnFields()
     {
         Top().fillPaint = SvgPaint();
@@ -130,9 +188,9 @@ private:
 
     int WalkChildren(const LXmlElement* element);
     int Dispatch(const LXmlElement* element);
-    void ApplyAttributes(const LXmlElement* element);
-    void SetAttribute(const char* name, const char* value, const char* elementName);
-    void ParseStyleAttribute(const char* text, const char* elementName);
+    void ApplyAttributes(const LXmlElement* element, bool stop = false);
+    void SetAttribute(const char* name, const char* value, const char* elementName, bool stop);
+    void ParseStyleAttribute(const char* text, const char* elementName, bool stop);
     void ParseStyleSheet(const char* text);
     void ParseSvgElement(const LXmlElement* element);
     int ParseGroup(const LXmlElement* element);
@@ -141,6 +199,8 @@ private:
     void ParsePath(const LXmlElement* element);
     void ParsePoints(const LXmlElement* element, SvgNodeKind kind);
     void ResolvePaints();
+    void LoadGradient(bool fill);
+    int ParseGradient(const LXmlElement* element, bool radial);
     void ExtendBounds(float x, float y);
     SvgNode* NewNode(SvgNodeKind kind);
     const LXmlElement* FindId(const std::string& id) const;
@@ -148,10 +208,11 @@ private:
 
     SvgDocument* document_;
     LTaskContext* task_;
-    std::vector<SvgStyleState> stack_;
+    std::deque<SvgStyleState> stack_; // references to records stay valid while handlers push
     std::map<std::string, std::unique_ptr<LXmlElement>> ids_;
     std::map<std::string, std::string> classStyles_;
     std::set<std::string> expanding_; // ids of use targets being expanded
+    std::set<std::string> gradientsOpen_; // gradients whose href chain is being followed
     bool sizeKnown_ = false;
     int declaredWidth_ = 0, declaredHeight_ = 0;
     float viewBox_[4] = {};
@@ -194,11 +255,11 @@ void SvgParser::ExtendBounds(float x, float y)
     bounds_.maxY = std::fmax(bounds_.maxY, qy);
 }
 
-void SvgParser::ApplyAttributes(const LXmlElement* element)
+void SvgParser::ApplyAttributes(const LXmlElement* element, bool stop)
 {
     const char* elementName = element->name ? element->name : "";
     if (const char* transform = element->attributes.Get("transform"))
-        SetAttribute("transform", transform, elementName);
+        SetAttribute("transform", transform, elementName, stop);
     for (LStringMapNode* n = element->attributes.First(); n; n = LStringMap::Next(n)) {
         if (n->key == "transform")
             continue;
@@ -210,11 +271,11 @@ void SvgParser::ApplyAttributes(const LXmlElement* element)
             LXmlElement::CopyFrom(copy.get(), element);
             ids_.emplace(value, std::move(copy));
         }
-        SetAttribute(n->key.c_str(), value, elementName);
+        SetAttribute(n->key.c_str(), value, elementName, stop);
     }
 }
 
-void SvgParser::SetAttribute(const char* name, const char* value, const char* elementName)
+void SvgParser::SetAttribute(const char* name, const char* value, const char* elementName, bool stop)
 {
     SvgStyleState& s = Top();
     if (s.mode == kModeDefs) {
@@ -249,15 +310,21 @@ void SvgParser::SetAttribute(const char* name, const char* value, const char* el
     } else if (is("id"))
         s.id = value;
     else if (is("style"))
-        ParseStyleAttribute(value, elementName);
+        ParseStyleAttribute(value, elementName, stop);
     else if (is("fill") || is("stroke")) {
         bool fill = is("fill");
         if (!std::strcmp(value, "none")) {
             (fill ? s.fillOn : s.strokeOn) = false;
+            (fill ? s.fillIsGradient : s.strokeIsGradient) = false;
         } else if (!std::strncmp(value, "url", 3)) {
-            // Gradient paints are not drawn yet: the colour stays as it was.
             ParseUrl(value, &s.urlTarget);
+            if (FindId(s.urlTarget)) {
+                (fill ? s.fillGradientId : s.strokeGradientId) = s.urlTarget;
+                (fill ? s.fillIsGradient : s.strokeIsGradient) = true;
+            }
         } else {
+            // A colour replaces an inherited gradient: the later paint wins.
+            (fill ? s.fillIsGradient : s.strokeIsGradient) = false;
             (fill ? s.fillOn : s.strokeOn) = true;
             ParseColor(value, fill ? &s.fillColour : &s.strokeColour);
         }
@@ -306,6 +373,34 @@ void SvgParser::SetAttribute(const char* name, const char* value, const char* el
         s.dashKind = 5;
     } else if (is("transform"))
         ParseTransform(value, &s.matrix);
+    else if (is("gradientTransform"))
+        ParseTransform(value, &s.gradientMatrix);
+    else if (is("spreadMethod")) {
+        std::string method = Trimmed(value);
+        if (method == "pad")
+            s.spreadMethod = 0;
+        else if (method == "reflect")
+            s.spreadMethod = 1;
+        else if (method == "repeat")
+            s.spreadMethod = 2;
+    } else if (stop && !s.stops.empty() && (is("offset") || is("stop-color") || is("stop-opacity"))) {
+        SvgStyleState::Stop& last = s.stops.back();
+        if (is("offset")) {
+            SvgLength l{last.offset, false};
+            ReadLength(value, &l);
+            last.offset = l.value;
+        } else if (is("stop-color")) {
+            SvgColor c;
+            ParseColor(value, &c);
+            last.colour = c;
+        } else {
+            const char* p = value;
+            float v = 1.0f;
+            if (!ParseNumber(&p, &v))
+                v = 1.0f;
+            last.opacity = std::clamp(v, 0.0f, 1.0f);
+        }
+    }
     else if (is("x"))
         ReadLength(value, &s.x);
     else if (is("y"))
@@ -369,20 +464,20 @@ void SvgParser::SetAttribute(const char* name, const char* value, const char* el
             auto it = classStyles_.find(cls);
             if (it != classStyles_.end()) {
                 std::string text = it->second.substr(0, kMaxText);
-                ParseStyleAttribute(text.c_str(), elementName);
+                ParseStyleAttribute(text.c_str(), elementName, stop);
             }
             if (elementName[0]) {
                 auto typed = classStyles_.find(std::string(elementName) + "." + cls);
                 if (typed != classStyles_.end()) {
                     std::string text = typed->second.substr(0, kMaxText);
-                    ParseStyleAttribute(text.c_str(), elementName);
+                    ParseStyleAttribute(text.c_str(), elementName, stop);
                 }
             }
         }
     }
 }
 
-void SvgParser::ParseStyleAttribute(const char* text, const char* elementName)
+void SvgParser::ParseStyleAttribute(const char* text, const char* elementName, bool stop)
 {
     constexpr size_t kMaxDeclaration = 271;
     std::string all(text);
@@ -399,7 +494,7 @@ void SvgParser::ParseStyleAttribute(const char* text, const char* elementName)
         std::string name = Trimmed(declaration.substr(0, colon).c_str(), kMaxDeclaration);
         std::string value = Trimmed(declaration.substr(colon + 1).c_str(), kMaxDeclaration);
         if (!name.empty())
-            SetAttribute(name.c_str(), value.c_str(), elementName);
+            SetAttribute(name.c_str(), value.c_str(), elementName, stop);
     }
 }
 
@@ -449,11 +544,92 @@ void SvgParser::ParseStyleSheet(const char* text)
     }
 }
 
-void SvgParser::ResolvePaints()
+void SvgParser::LoadGradient(bool fill)
 {
     SvgStyleState& s = Top();
-    s.fillPaint = SvgPaint{s.fillOn ? 1u : 0u, s.fillColour};
-    s.strokePaint = SvgPaint{s.strokeOn ? 1u : 0u, s.strokeColour};
+    const LXmlElement* gradient = FindId(fill ? s.fillGradientId : s.strokeGradientId);
+    if (!gradient || !gradient->name)
+        return;
+    uint32_t mode = s.mode;
+    s.mode = kModeReference;
+    if (!std::strcmp(gradient->name, "linearGradient"))
+        ParseGradient(gradient, false);
+    else if (!std::strcmp(gradient->name, "radialGradient"))
+        ParseGradient(gradient, true);
+    Top().mode = mode;
+}
+
+int SvgParser::ParseGradient(const LXmlElement* element, bool radial)
+{
+    ApplyAttributes(element);
+    if (Top().mode != kModeReference)
+        return 0; // met in the walk: only its id is registered
+    int status = WalkChildren(element);
+    if (status != 0)
+        return status;
+    SvgStyleState& s = Top();
+    if (s.hrefLocal) {
+        const LXmlElement* target = FindId(s.href);
+        if (!target)
+            return 2;
+        s.hrefLocal = false;
+        std::string id = s.href;
+        // An href chain that returns to a gradient being read ends here.
+        if (!gradientsOpen_.count(id) && gradientsOpen_.size() < size_t(kMaxUseDepth) && target->name) {
+            gradientsOpen_.insert(id);
+            SvgMatrix kept = s.gradientMatrix;
+            SvgLength keptCx = s.cx, keptCy = s.cy, keptR = s.r;
+            bool linearTarget = !std::strcmp(target->name, "linearGradient");
+            bool radialTarget = !std::strcmp(target->name, "radialGradient");
+            if (linearTarget || (radial && radialTarget))
+                status = ParseGradient(target, radialTarget);
+            SvgStyleState& t = Top();
+            t.gradientMatrix = kept;
+            if (radial) {
+                if (keptCx.value != 0.0f)
+                    t.cx = keptCx;
+                if (keptCy.value != 0.0f)
+                    t.cy = keptCy;
+                if (keptR.value != 0.0f)
+                    t.r = keptR;
+            }
+            gradientsOpen_.erase(id);
+        }
+    }
+    SvgStyleState& t = Top();
+    t.gradientKind = radial ? 3 : 2;
+    if (t.units == -1)
+        t.units = 1;
+    auto zero = [](const SvgLength& l) { return std::fabs(l.value) <= kEpsilon; };
+    if (!radial && zero(t.x1) && zero(t.y1) && zero(t.x2) && zero(t.y2)) {
+        t.x1 = {0.0f, true}, t.y1 = {0.0f, true}, t.x2 = {1.0f, true}, t.y2 = {0.0f, true};
+    } else if (radial && t.gradientMatrix == SvgIdentity()) {
+        for (SvgLength* l : {&t.cx, &t.cy, &t.r})
+            if (zero(*l))
+                *l = {0.5f, true};
+    }
+    return status;
+}
+
+void SvgParser::ResolvePaints()
+{
+    for (bool fill : {true, false}) {
+        SvgStyleState& s = Top();
+        SvgPaint& paint = fill ? s.fillPaint : s.strokePaint;
+        paint = SvgPaint();
+        if (fill ? s.fillIsGradient : s.strokeIsGradient) {
+            LoadGradient(fill);
+            SvgStyleState& t = Top();
+            t.ResolvePercentages();
+            if (t.gradientKind == 2 || t.gradientKind == 3)
+                t.GradientToPaint(fill ? &t.fillPaint : &t.strokePaint);
+            continue;
+        }
+        if (fill ? s.fillOn : s.strokeOn) {
+            paint.kind = 1;
+            paint.colour = fill ? s.fillColour : s.strokeColour;
+        }
+    }
 }
 
 SvgNode* SvgParser::NewNode(SvgNodeKind kind)
@@ -472,6 +648,7 @@ SvgNode* SvgParser::NewNode(SvgNodeKind kind)
     node->dashKind = s.dashKind;
     node->dashArray = s.dashArray;
     node->fillRule = s.fillRule;
+    node->spreadMethod = s.spreadMethod;
     document_->nodes.push_back(std::move(node));
     return document_->nodes.back().get();
 }
@@ -677,8 +854,15 @@ int SvgParser::Dispatch(const LXmlElement* child)
     if (is("svg"))
         ParseSvgElement(child);
     else if (is("title") || is("metadata") || is("mask") || is("text") || is("tspan") || is("tref") ||
-             is("textPath") || is("image") || is("linearGradient") || is("radialGradient") || is("stop"))
-        return -1; // not drawn (text, pictures and gradients are not read yet); children not walked
+             is("textPath") || is("image"))
+        return -1; // not drawn (text and pictures are not read yet); children not walked
+    else if (is("linearGradient") || is("radialGradient"))
+        return ParseGradient(child, is("radialGradient"));
+    else if (is("stop")) {
+        if (Top().mode == kModeReference || Top().mode == kModeDraw)
+            Top().stops.push_back({});
+        ApplyAttributes(child, true);
+    }
     else if (is("defs"))
         Top().mode = kModeDefs;
     else if (is("style")) {
@@ -729,7 +913,7 @@ int SvgParser::WalkChildren(const LXmlElement* element)
             status = result;
         else if (result == -2 && status == 0)
             status = WalkChildren(child);
-        PopState();
+        PopState(!std::strcmp(child->name, "stop"));
     }
     return status;
 }

@@ -162,17 +162,70 @@ bool BuildOutline(platform::Canvas& canvas, const SvgNode& node)
     return false;
 }
 
+} // namespace
+
+bool SvgPaintToShading(const SvgPaint& paint, uint32_t spreadMethod, platform::Shading* out)
+{
+    if (paint.kind != 2 && paint.kind != 3)
+        return false;
+    platform::Shading shading;
+    const float* g = paint.geometry;
+    // The list runs from 0 to 1: the first and last colours are repeated at the ends.
+    std::vector<platform::Shading::Stop> stops;
+    uint32_t n = std::min<uint32_t>(paint.stopCount, SvgPaint::kMaxStops);
+    if (n + 2 <= uint32_t(SvgPaint::kMaxStops)) {
+        platform::Colour first = n ? ToColour(paint.stopColours[0]) : platform::Colour{0, 0, 0, 1};
+        platform::Colour last = n ? ToColour(paint.stopColours[n - 1]) : platform::Colour{0, 0, 0, 1};
+        stops.push_back({0.0, first});
+        for (uint32_t i = 0; i < n; ++i)
+            stops.push_back({paint.stopOffsets[i], ToColour(paint.stopColours[i])});
+        stops.push_back({1.0, last});
+    } else {
+        // More than 18 stops: the brush keeps its defaults, black to white.
+        stops = {{0.0, {0, 0, 0, 1}}, {1.0, {1, 1, 1, 1}}};
+    }
+    if (paint.kind == 2) {
+        shading.p0 = {g[0], g[1]};
+        shading.p1 = {g[2], g[3]};
+        shading.extendStart = shading.extendEnd = spreadMethod != 2;
+        shading.space = ToAffine(paint.gradientMatrix);
+        shading.stops = std::move(stops);
+    } else {
+        // Stops reversed (1 - t) run from the rim (t 0) to the centre (t 1).
+        shading.radial = true;
+        shading.p0 = shading.p1 = {g[0], g[1]};
+        shading.r0 = g[2];
+        shading.r1 = 0.0;
+        for (auto it = stops.rbegin(); it != stops.rend(); ++it)
+            shading.stops.push_back({1.0 - it->t, it->colour});
+        shading.extendStart = shading.extendEnd = true;
+    }
+    *out = std::move(shading);
+    return true;
+}
+
+namespace {
+
 void DrawShape(platform::Canvas& canvas, const SvgNode& node)
 {
     canvas.SaveState();
     canvas.ConcatCTM(ToAffine(node.matrix));
     // The fill always comes before the stroke.
+    platform::FillRule rule = node.fillRule == 1 ? platform::FillRule::EvenOdd : platform::FillRule::NonZero;
+    platform::Shading shading;
     if (node.fill.kind == 1 && BuildOutline(canvas, node)) {
         canvas.SetFillColour(ToColour(node.fill.colour));
-        canvas.Fill(node.fillRule == 1 ? platform::FillRule::EvenOdd : platform::FillRule::NonZero);
+        canvas.Fill(rule);
+    } else if (SvgPaintToShading(node.fill, node.spreadMethod, &shading) && BuildOutline(canvas, node)) {
+        canvas.SaveState();
+        canvas.Clip(rule);
+        canvas.DrawShading(shading);
+        canvas.RestoreState();
     }
-    if (node.stroke.kind == 1 && node.strokeWidth > 0 && BuildOutline(canvas, node)) {
-        canvas.SetStrokeColour(ToColour(node.stroke.colour));
+    bool strokeShading = SvgPaintToShading(node.stroke, node.spreadMethod, &shading);
+    if ((node.stroke.kind == 1 || strokeShading) && node.strokeWidth > 0 && BuildOutline(canvas, node)) {
+        if (node.stroke.kind == 1)
+            canvas.SetStrokeColour(ToColour(node.stroke.colour));
         canvas.SetLineWidth(node.strokeWidth);
         const platform::LineCap caps[] = {platform::LineCap::Butt, platform::LineCap::Square,
                                           platform::LineCap::Round};
@@ -185,7 +238,10 @@ void DrawShape(platform::Canvas& canvas, const SvgNode& node)
             std::vector<double> dashes(node.dashArray.begin(), node.dashArray.end());
             canvas.SetLineDash(0, dashes.data(), dashes.size());
         }
-        canvas.Stroke();
+        if (strokeShading)
+            canvas.StrokeWithShading(shading);
+        else
+            canvas.Stroke();
     }
     canvas.BeginPath();
     canvas.RestoreState();
