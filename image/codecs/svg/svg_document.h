@@ -53,7 +53,7 @@ struct SvgNode
     uint32_t lineCap = 0;  // 0 butt, 1 square, 2 round
     uint32_t dashKind = 0; // 0 solid, 5 dashed
     std::vector<float> dashArray;
-    uint32_t fillRule = 0; // 0 nonzero, 1 evenodd
+    uint32_t fillRule = 0;     // 0 nonzero, 1 evenodd
     uint32_t spreadMethod = 0; // 0 pad, 1 reflect, 2 repeat
     // circle: cx, cy, r; ellipse: cx, cy, rx, ry; line: x1, y1, x2, y2;
     // rect: x, y, width, height, rx, ry.
@@ -77,10 +77,12 @@ public:
     // The interface picture's resource number.
     static constexpr int kLogoResource = 639;
 
-    // Reads "<folder>/resources/svg/<number>.svg" under a shared lock (3,000 ms
-    // of retries). A file that cannot be opened or locked leaves the document
-    // as it was.
-    void Load(const std::string& installFolder, int number = kLogoResource);
+    // Reads "svg/<number>.svg" of the resources folder (GetResourcesFolder,
+    // whose override the tests set).
+    void Load(int number = kLogoResource);
+    // Reads one file under a shared lock (3,000 ms of retries). A file that
+    // cannot be opened or locked leaves the document as it was.
+    void LoadFile(const std::string& path);
     // The reader itself; returns the walk status (0 done, 1 stopped, 2 a
     // reference could not be resolved). A status other than 0 leaves the size
     // fields as they were; the nodes made before stay.
@@ -115,5 +117,4 @@ bool SvgPaintToShading(const SvgPaint& paint, uint32_t spreadMethod, platform::S
 
 // Renders a resource SVG into image at a pixel size (the fitted size inside
 // width x height); false when the file could not be read or drew nothing.
-bool RenderSvgResource(const std::string& installFolder, int number, int width, int height,
-                       LImageBuffer* image);
+bool RenderSvgResource(int number, int width, int height, LImageBuffer* image);

@@ -2,6 +2,7 @@
 
 #include "core/files/file_lock.h"
 #include "core/formats/xml_document.h"
+#include "core/text/paths.h"
 #include "core/threads/task_context.h"
 
 #include <algorithm>
@@ -211,7 +212,7 @@ private:
     std::deque<SvgStyleState> stack_; // references to records stay valid while handlers push
     std::map<std::string, std::unique_ptr<LXmlElement>> ids_;
     std::map<std::string, std::string> classStyles_;
-    std::set<std::string> expanding_; // ids of use targets being expanded
+    std::set<std::string> expanding_;     // ids of use targets being expanded
     std::set<std::string> gradientsOpen_; // gradients whose href chain is being followed
     bool sizeKnown_ = false;
     int declaredWidth_ = 0, declaredHeight_ = 0;
@@ -400,8 +401,7 @@ void SvgParser::SetAttribute(const char* name, const char* value, const char* el
                 v = 1.0f;
             last.opacity = std::clamp(v, 0.0f, 1.0f);
         }
-    }
-    else if (is("x"))
+    } else if (is("x"))
         ReadLength(value, &s.x);
     else if (is("y"))
         ReadLength(value, &s.y);
@@ -862,8 +862,7 @@ int SvgParser::Dispatch(const LXmlElement* child)
         if (Top().mode == kModeReference || Top().mode == kModeDraw)
             Top().stops.push_back({});
         ApplyAttributes(child, true);
-    }
-    else if (is("defs"))
+    } else if (is("defs"))
         Top().mode = kModeDefs;
     else if (is("style")) {
         const char* type = child->attributes.Get("type");
@@ -955,9 +954,15 @@ int SvgDocument::LoadFromText(const char* text, LTaskContext* task)
     return parser.Load(text ? text : "");
 }
 
-void SvgDocument::Load(const std::string& installFolder, int number)
+void SvgDocument::Load(int number)
 {
-    std::string path = installFolder + "/resources/svg/" + std::to_string(number) + ".svg";
+    std::string folder = GetResourcesFolder();
+    if (!folder.empty())
+        LoadFile(folder + "/svg/" + std::to_string(number) + ".svg");
+}
+
+void SvgDocument::LoadFile(const std::string& path)
+{
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;

@@ -352,11 +352,10 @@ void SvgDocument::Render(LTaskContext* task, LImageBuffer* output, const SvgRend
     output->MoveFrom(image);
 }
 
-bool RenderSvgResource(const std::string& installFolder, int number, int width, int height,
-                       LImageBuffer* image)
+bool RenderSvgResource(int number, int width, int height, LImageBuffer* image)
 {
     SvgDocument document;
-    document.Load(installFolder, number);
+    document.Load(number);
     if (document.nodes.empty())
         return false;
     SvgRenderSize size{width, height, 96};

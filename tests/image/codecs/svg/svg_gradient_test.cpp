@@ -14,7 +14,8 @@ std::string Stops(int count)
 {
     std::string out;
     for (int i = 0; i < count; ++i)
-        out += "<stop offset=\"" + std::to_string(i / 100.0) + "\" stop-color=\"rgb(" + std::to_string(i) + ",0,0)\"/>";
+        out += "<stop offset=\"" + std::to_string(i / 100.0) + "\" stop-color=\"rgb(" + std::to_string(i) +
+               ",0,0)\"/>";
     return out;
 }
 
@@ -24,7 +25,8 @@ struct Loaded
     int status = -1;
     explicit Loaded(const std::string& body)
     {
-        std::string text = "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"200\" height=\"200\">" + body + "</svg>";
+        std::string text = "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"200\" height=\"200\">" +
+                           body + "</svg>";
         status = document.LoadFromText(text.c_str());
     }
     const SvgPaint& Fill(size_t i) const { return document.nodes.at(i)->fill; }
@@ -40,9 +42,14 @@ void ExpectGeometry(const SvgPaint& paint, float a, float b, float c, float d)
 
 TEST(SvgGradient, DefaultGeometryInObjectBoundingBoxUnits)
 {
-    Loaded loaded("<defs><radialGradient id=\"r\">" + Stops(2) + "</radialGradient>"
-                  "<radialGradient id=\"turned\" gradientTransform=\"rotate(10)\">" + Stops(2) + "</radialGradient>"
-                  "<linearGradient id=\"l\">" + Stops(2) + "</linearGradient></defs>"
+    Loaded loaded("<defs><radialGradient id=\"r\">" + Stops(2) +
+                  "</radialGradient>"
+                  "<radialGradient id=\"turned\" gradientTransform=\"rotate(10)\">" +
+                  Stops(2) +
+                  "</radialGradient>"
+                  "<linearGradient id=\"l\">" +
+                  Stops(2) +
+                  "</linearGradient></defs>"
                   "<rect width=\"100\" height=\"50\" fill=\"url(#r)\"/>"
                   "<rect width=\"100\" height=\"50\" fill=\"url(#turned)\"/>"
                   "<circle cx=\"100\" cy=\"100\" r=\"10\" fill=\"url(#r)\"/>"
@@ -52,7 +59,7 @@ TEST(SvgGradient, DefaultGeometryInObjectBoundingBoxUnits)
     EXPECT_EQ(loaded.Fill(0).kind, 3u);
     // 50% of 100, of 50, and of sqrt((100^2 + 50^2) / 2).
     ExpectGeometry(loaded.Fill(0), 50, 25, 39.53f, 39.53f);
-    ExpectGeometry(loaded.Fill(1), 0, 0, 0, 0); // a gradientTransform keeps cx, cy and r at 0
+    ExpectGeometry(loaded.Fill(1), 0, 0, 0, 0);       // a gradientTransform keeps cx, cy and r at 0
     ExpectGeometry(loaded.Fill(2), 100, 100, 10, 10); // the circle's own cx, cy, r
     EXPECT_EQ(loaded.Fill(3).kind, 2u);
     ExpectGeometry(loaded.Fill(3), 10, 20, 110, 20);
@@ -60,12 +67,17 @@ TEST(SvgGradient, DefaultGeometryInObjectBoundingBoxUnits)
 
 TEST(SvgGradient, StopCountsAndOpacity)
 {
-    Loaded loaded("<linearGradient id=\"many\">" + Stops(25) + "</linearGradient>"
-                  "<linearGradient id=\"one\">" + Stops(1) + "</linearGradient>"
-                  "<linearGradient id=\"half\"><stop offset=\"0\" stop-color=\"#ff8000\" stop-opacity=\"0.5\"/>"
-                  "<stop offset=\"100%\" stop-color=\"nonsense\" style=\"stop-opacity:2\"/></linearGradient>"
-                  "<rect width=\"1\" height=\"1\" fill=\"url(#many)\"/><rect width=\"1\" height=\"1\" fill=\"url(#one)\"/>"
-                  "<rect width=\"1\" height=\"1\" fill=\"url(#half)\"/>");
+    Loaded loaded(
+        "<linearGradient id=\"many\">" + Stops(25) +
+        "</linearGradient>"
+        "<linearGradient id=\"one\">" +
+        Stops(1) +
+        "</linearGradient>"
+        "<linearGradient id=\"half\"><stop offset=\"0\" stop-color=\"#ff8000\" stop-opacity=\"0.5\"/>"
+        "<stop offset=\"100%\" stop-color=\"nonsense\" style=\"stop-opacity:2\"/></linearGradient>"
+        "<rect width=\"1\" height=\"1\" fill=\"url(#many)\"/><rect width=\"1\" height=\"1\" "
+        "fill=\"url(#one)\"/>"
+        "<rect width=\"1\" height=\"1\" fill=\"url(#half)\"/>");
     ASSERT_EQ(loaded.status, 0);
     ASSERT_EQ(loaded.document.nodes.size(), 3u);
     const SvgPaint& many = loaded.Fill(0);
@@ -85,16 +97,20 @@ TEST(SvgGradient, StopCountsAndOpacity)
 
 TEST(SvgGradient, HrefChainsAndSeparateFillAndStrokeStops)
 {
-    Loaded loaded("<linearGradient id=\"base\" x1=\"1\" y1=\"2\" x2=\"3\" y2=\"4\" gradientUnits=\"userSpaceOnUse\" "
-                  "gradientTransform=\"scale(3)\"><stop offset=\"0.5\" stop-color=\"#0000ff\"/></linearGradient>"
-                  "<linearGradient id=\"top\" xlink:href=\"#base\" gradientTransform=\"translate(7 0)\">"
-                  "<stop offset=\"0.1\" stop-color=\"#ff0000\"/></linearGradient>"
-                  "<linearGradient id=\"green\"><stop stop-color=\"#00ff00\"/><stop offset=\"1\" stop-color=\"#00ff00\"/>"
-                  "</linearGradient>"
-                  "<rect width=\"10\" height=\"10\" fill=\"url(#top)\" stroke=\"url(#green)\"/>"
-                  "<linearGradient id=\"a\" xlink:href=\"#b\">" + Stops(2) + "</linearGradient>"
-                  "<linearGradient id=\"b\" xlink:href=\"#a\"/>"
-                  "<rect width=\"1\" height=\"1\" fill=\"url(#b)\"/>");
+    Loaded loaded(
+        "<linearGradient id=\"base\" x1=\"1\" y1=\"2\" x2=\"3\" y2=\"4\" gradientUnits=\"userSpaceOnUse\" "
+        "gradientTransform=\"scale(3)\"><stop offset=\"0.5\" stop-color=\"#0000ff\"/></linearGradient>"
+        "<linearGradient id=\"top\" xlink:href=\"#base\" gradientTransform=\"translate(7 0)\">"
+        "<stop offset=\"0.1\" stop-color=\"#ff0000\"/></linearGradient>"
+        "<linearGradient id=\"green\"><stop stop-color=\"#00ff00\"/><stop offset=\"1\" "
+        "stop-color=\"#00ff00\"/>"
+        "</linearGradient>"
+        "<rect width=\"10\" height=\"10\" fill=\"url(#top)\" stroke=\"url(#green)\"/>"
+        "<linearGradient id=\"a\" xlink:href=\"#b\">" +
+        Stops(2) +
+        "</linearGradient>"
+        "<linearGradient id=\"b\" xlink:href=\"#a\"/>"
+        "<rect width=\"1\" height=\"1\" fill=\"url(#b)\"/>");
     ASSERT_EQ(loaded.status, 0);
     ASSERT_EQ(loaded.document.nodes.size(), 2u);
     const SvgNode& node = *loaded.document.nodes[0];
@@ -150,24 +166,25 @@ TEST(SvgGradient, ShadingExtendsAndReversesTheStops)
 TEST(SvgGradient, GradientFillsReachThePixels)
 {
     SvgDocument document;
-    ASSERT_EQ(document.LoadFromText("<svg width=\"100\" height=\"40\"><linearGradient id=\"g\">"
-                                    "<stop stop-color=\"#ff0000\"/><stop offset=\"1\" stop-color=\"#0000ff\"/></linearGradient>"
-                                    "<radialGradient id=\"r\"><stop stop-color=\"#00ff00\"/>"
-                                    "<stop offset=\"1\" stop-color=\"#000000\"/></radialGradient>"
-                                    "<rect width=\"60\" height=\"40\" fill=\"url(#g)\"/>"
-                                    "<rect x=\"60\" width=\"40\" height=\"40\" fill=\"url(#r)\"/></svg>"),
+    ASSERT_EQ(document.LoadFromText(
+                  "<svg width=\"100\" height=\"40\"><linearGradient id=\"g\">"
+                  "<stop stop-color=\"#ff0000\"/><stop offset=\"1\" stop-color=\"#0000ff\"/></linearGradient>"
+                  "<radialGradient id=\"r\"><stop stop-color=\"#00ff00\"/>"
+                  "<stop offset=\"1\" stop-color=\"#000000\"/></radialGradient>"
+                  "<rect width=\"60\" height=\"40\" fill=\"url(#g)\"/>"
+                  "<rect x=\"60\" width=\"40\" height=\"40\" fill=\"url(#r)\"/></svg>"),
               0);
     LImageBuffer image;
     document.Render(nullptr, &image, SvgRenderSize{100, 40, 96});
     ASSERT_TRUE(image.IsValid());
     auto at = [&](int x, int y) { return image.GetPixels() + size_t(y) * image.strides[0] + size_t(x) * 4; };
-    EXPECT_GT(at(1, 20)[2], 240);  // red at the start
+    EXPECT_GT(at(1, 20)[2], 240); // red at the start
     EXPECT_LT(at(1, 20)[0], 15);
     EXPECT_GT(at(57, 20)[0], 230); // blue at the end
     EXPECT_LT(at(57, 20)[2], 25);
     EXPECT_NEAR(at(29, 20)[2], at(29, 20)[0], 20); // halfway: as much of each
-    EXPECT_GT(at(79, 19)[1], 230); // the radial's centre takes the first stop
-    EXPECT_LT(at(61, 1)[1], 40);   // its corner lies beyond the last stop
+    EXPECT_GT(at(79, 19)[1], 230);                 // the radial's centre takes the first stop
+    EXPECT_LT(at(61, 1)[1], 40);                   // its corner lies beyond the last stop
 }
 
 } // namespace

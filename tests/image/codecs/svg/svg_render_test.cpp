@@ -1,5 +1,6 @@
 #include "image/codecs/svg/svg_document.h"
 
+#include "core/text/paths.h"
 #include "core/threads/task_context.h"
 #include "image/processing/image_buffer.h"
 
@@ -7,9 +8,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -170,26 +175,55 @@ TEST(SvgRender, CancelKeepsWhatWasDrawn)
     ExpectPixel(image, 25, 5, 255, 255, 255, 0);
 }
 
-TEST(SvgRender, ShippedLogoRendersFromTheInstallFolder)
+TEST(SvgRender, ShippedLogoRendersFromTheResourcesFolder)
 {
     // The build copies resources/svg beside the test binaries.
-    std::filesystem::path folder = std::filesystem::current_path();
-    while (!folder.empty() && !std::filesystem::exists(folder / "resources/svg/639.svg") &&
-           folder != folder.parent_path())
-        folder = folder.parent_path();
-    ASSERT_TRUE(std::filesystem::exists(folder / "resources/svg/639.svg"));
+    ASSERT_TRUE(std::filesystem::exists(GetResourcesFolder() + "/svg/639.svg"));
     for (auto [w, h, expected] : {std::tuple{150, 109, 109}, std::tuple{350, 350, 350}}) {
         LImageBuffer image;
-        ASSERT_TRUE(RenderSvgResource(folder.string(), SvgDocument::kLogoResource, w, h, &image));
+        ASSERT_TRUE(RenderSvgResource(SvgDocument::kLogoResource, w, h, &image));
         EXPECT_NEAR(image.format.width, expected, 1);
         EXPECT_NEAR(image.format.height, expected, 1);
         // The rounded background's corner stays clear; its middle is drawn.
         EXPECT_LT(At(image, 0, 0).a, 10);
         EXPECT_EQ(At(image, expected / 2, expected / 10).a, 255);
     }
+}
+
+TEST(SvgRender, MissingOrLockedResourceLeavesTheDocument)
+{
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("svg-res-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "svg");
+    SetResourcesPathOverride(folder.string());
     LImageBuffer missing;
-    EXPECT_FALSE(RenderSvgResource("/nonexistent-folder", SvgDocument::kLogoResource, 10, 10, &missing));
+    EXPECT_FALSE(RenderSvgResource(SvgDocument::kLogoResource, 10, 10, &missing));
     EXPECT_FALSE(missing.IsValid());
+
+    std::string path = (folder / "svg/639.svg").string();
+    std::ofstream(path) << "<svg width=\"10\" height=\"10\"><rect width=\"5\" height=\"5\"/></svg>";
+    SvgDocument document;
+    document.Load();
+    EXPECT_EQ(document.width, 10.0f);
+    EXPECT_EQ(document.nodes.size(), 1u);
+    {
+        // Another process's exclusive lock outlasts the 3,000 ms of retries.
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            SvgDocument locked;
+            locked.Load();
+            _exit(locked.nodes.empty() && locked.width == 0.0f ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(fd);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    SetResourcesPathOverride("");
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
