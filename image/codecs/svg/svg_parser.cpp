@@ -639,7 +639,9 @@ SvgNode* SvgParser::NewNode(SvgNodeKind kind)
     node->kind = kind;
     node->id = s.id;
     node->matrix = s.matrix;
-    node->fill = s.fillPaint;
+    // Lines and polylines keep the default fill: none.
+    if (kind != kSvgLine && kind != kSvgPolyline)
+        node->fill = s.fillPaint;
     node->stroke = s.strokePaint;
     node->strokeWidth = s.strokeWidth.value;
     node->lineJoin = s.lineJoin;
@@ -822,29 +824,41 @@ void SvgParser::ParsePoints(const LXmlElement* element, SvgNodeKind kind)
     if (s.mode == kModeDefs)
         return;
     s.ResolvePercentages();
-    ResolvePaints();
     const char* text = element->attributes.Get("points");
-    if (!text || s.mode != kModeDraw)
+    if (!text)
         return;
     std::vector<float> points;
     const char* p = text;
-    float x, y;
-    while (ParseNumber(&p, &x) && ParseNumber(&p, &y)) {
+    for (;;) {
+        float x = 0.0f, y = 0.0f;
+        bool gotX = ParseNumber(&p, &x);
+        bool gotY = gotX && ParseNumber(&p, &y);
+        if (!gotY) {
+            // An odd count or a stray character: no node (the bounds keep what they got).
+            if (gotX || *p || points.empty())
+                return;
+            break;
+        }
         points.push_back(x), points.push_back(y);
         ExtendBounds(x, y);
+        while (IsSvgSeparator(*p))
+            ++p;
+        if (!*p)
+            break;
     }
-    if (points.empty())
-        return;
+    float box[4] = {points[0], points[1], points[0], points[1]};
+    for (size_t i = 0; i + 1 < points.size(); i += 2) {
+        box[0] = std::fmin(box[0], points[i]), box[1] = std::fmin(box[1], points[i + 1]);
+        box[2] = std::fmax(box[2], points[i]), box[3] = std::fmax(box[3], points[i + 1]);
+    }
+    s.objectBox[0] = box[0], s.objectBox[1] = box[1];
+    s.objectBox[2] = box[2] - box[0], s.objectBox[3] = box[3] - box[1];
+    ResolvePaints();
+    if (Top().mode != kModeDraw)
+        return; // clip outlines are not gathered yet
     SvgNode* node = NewNode(kind);
     node->points = std::move(points);
-    node->bounds[0] = node->bounds[2] = node->points[0];
-    node->bounds[1] = node->bounds[3] = node->points[1];
-    for (size_t i = 0; i + 1 < node->points.size(); i += 2) {
-        node->bounds[0] = std::fmin(node->bounds[0], node->points[i]);
-        node->bounds[1] = std::fmin(node->bounds[1], node->points[i + 1]);
-        node->bounds[2] = std::fmax(node->bounds[2], node->points[i]);
-        node->bounds[3] = std::fmax(node->bounds[3], node->points[i + 1]);
-    }
+    std::copy(box, box + 4, node->bounds);
 }
 
 int SvgParser::Dispatch(const LXmlElement* child)

@@ -189,11 +189,29 @@ TEST(SvgDocument, UseOfItsOwnAncestorEndsTheRecursion)
     EXPECT_EQ(pair.document.nodes.size(), 1u);
 }
 
+TEST(SvgDocument, PolygonBoundsAndObjectBox)
+{
+    // The object box (-10, -30, 9, 28) places a bounding-box gradient's end at its right edge.
+    Loaded loaded(Svg("<linearGradient id=\"g\"><stop/><stop offset=\"1\"/></linearGradient>"
+                      "<polygon points=\"-10,-20 -5,-30 -1,-2\" fill=\"url(#g)\"/>"));
+    ASSERT_EQ(loaded.document.nodes.size(), 1u);
+    const SvgNode& n = loaded.Node(0);
+    EXPECT_EQ(n.bounds[0], -10.0f);
+    EXPECT_EQ(n.bounds[1], -30.0f);
+    EXPECT_EQ(n.bounds[2], -1.0f);
+    EXPECT_EQ(n.bounds[3], -2.0f);
+    EXPECT_EQ(n.fill.geometry[0], -10.0f);
+    EXPECT_EQ(n.fill.geometry[1], -30.0f);
+    EXPECT_EQ(n.fill.geometry[2], -1.0f);
+    EXPECT_EQ(n.fill.geometry[3], -30.0f);
+}
+
 TEST(SvgDocument, ShapesAndPathsMakeTheirNodes)
 {
     Loaded loaded(Svg("<circle cx=\"5\" cy=\"6\" r=\"2\"/><ellipse cx=\"1\" cy=\"2\" rx=\"3\" ry=\"4\"/>"
                       "<line x1=\"1\" y1=\"2\" x2=\"3\" y2=\"4\"/><polygon points=\"0,0 10,0 5,8\"/>"
-                      "<polyline points=\"1 1 2 2 3\"/><path d=\"M1 2 L 3 4\"/><path/>"
+                      "<polyline points=\"1 1 2 2\"/><polyline points=\"1 1 2 2 3\"/>"
+                      "<path d=\"M1 2 L 3 4\"/><path/>"
                       "<g transform=\"scale(2)\"><rect width=\"1in\" height=\"2\" rx=\"1\"/></g>"));
     ASSERT_EQ(loaded.status, 0);
     ASSERT_EQ(loaded.document.nodes.size(), 7u);
@@ -204,7 +222,10 @@ TEST(SvgDocument, ShapesAndPathsMakeTheirNodes)
     EXPECT_EQ(loaded.Node(0).bounds[0], 3.0f);
     EXPECT_EQ(loaded.Node(0).bounds[3], 8.0f);
     EXPECT_EQ(loaded.Node(3).points, (std::vector<float>{0, 0, 10, 0, 5, 8}));
-    EXPECT_EQ(loaded.Node(4).points, (std::vector<float>{1, 1, 2, 2})); // the odd number is dropped
+    EXPECT_EQ(loaded.Node(4).points, (std::vector<float>{1, 1, 2, 2})); // the odd count made no node
+    EXPECT_EQ(loaded.Node(2).fill.kind, 0u); // lines and polylines are not filled
+    EXPECT_EQ(loaded.Node(4).fill.kind, 0u);
+    EXPECT_EQ(loaded.Node(3).fill.kind, 1u);
     EXPECT_EQ(loaded.Node(5).commands.size(), 2u);
     EXPECT_EQ(loaded.Node(6).geometry[2], 96.0f);
     EXPECT_EQ(loaded.Node(6).geometry[4], 1.0f);
