@@ -24,6 +24,26 @@ enum SvgNodeKind : int32_t
     kSvgPolyline = 4,
     kSvgRect = 5,
     kSvgPath = 6,
+    kSvgText = 8,
+};
+
+// One run of a text node: at most 259 bytes at a baseline position.
+struct SvgTextRun
+{
+    std::string text;
+    float x = 0.0f;
+    float y = 0.0f;      // the baseline
+    float rotate = 0.0f; // degrees
+};
+
+struct SvgFontSpec
+{
+    std::string family = "Arial";
+    float size = 16.0f; // pixels
+    int32_t weight = 400;
+    bool italic = false;
+    bool underline = false;
+    bool lineThrough = false;
 };
 
 struct SvgPaint
@@ -60,6 +80,8 @@ struct SvgNode
     float geometry[6] = {};
     std::vector<float> points; // polygon and polyline: x, y pairs
     std::vector<SvgPathCommand> commands;
+    SvgFontSpec font; // text
+    std::vector<SvgTextRun> runs;
 };
 
 constexpr float kSvgMillimetresPerPixel = 0.26458332f; // 25.4 / 96
@@ -110,7 +132,18 @@ private:
 
 namespace platform {
 struct Shading;
-}
+class Font;
+} // namespace platform
+// The platform font of a text node; bold from the given weight on. Never null:
+// an unknown family falls back to the system font.
+std::shared_ptr<const platform::Font> SvgFont(const SvgFontSpec& spec, int32_t boldFrom = 501);
+// The font's ascent in pixels (pango's metric).
+float GetFontAscent(const SvgFontSpec& spec);
+// Width and height of one run of text in the font.
+void MeasureSvgText(const SvgFontSpec& spec, const std::string& text, float* width, float* height);
+// Line feeds removed, tabs and other control bytes made spaces, runs of
+// spaces collapsed, the ends trimmed.
+std::string NormalizeSvgText(const std::string& text);
 // The ramp a gradient paint draws with; false for other paints. Radial stops
 // come reversed (offset t becomes 1 - t), running from the rim to the centre.
 bool SvgPaintToShading(const SvgPaint& paint, uint32_t spreadMethod, platform::Shading* out);

@@ -70,6 +70,11 @@ struct SvgStyleState
     SvgLength cx, cy, r, fx, fy, rx, ry, x1, y1, x2, y2;
     int32_t fontWeight = 400;
     float fontSize = 16.0f;
+    std::string fontFamily = "Arial";
+    bool italic = false, underline = false, lineThrough = false;
+    uint32_t textAnchor = 0; // 0 start, 1 middle, 2 end
+    bool inText = false;
+    bool afterSpan = false;
     float objectBox[4] = {};
     struct Stop
     {
@@ -177,8 +182,14 @@ private:
     // otherwise travel to the parent and into the next gradient read there.
     void PopState(bool stopElement = false)
     {
-        if (stopElement && stack_.size() >= 2)
-            stack_[stack_.size() - 2].stops = std::move(Top().stops);
+        if (stack_.size() >= 2) {
+            SvgStyleState& parent = stack_[stack_.size() - 2];
+            if (stopElement)
+                parent.stops = std::move(Top().stops);
+            // Text runs continue where the child's text ended.
+            if (parent.inText)
+                parent.x = Top().x, parent.y = Top().y;
+        }
         stack_.pop_back();
     }
     void ResetOwnFields()
@@ -199,6 +210,8 @@ private:
     void ParseShape(const LXmlElement* element, SvgNodeKind kind);
     void ParsePath(const LXmlElement* element);
     void ParsePoints(const LXmlElement* element, SvgNodeKind kind);
+    void ParseText(const LXmlElement* element);
+    void LayoutText(const std::string& text);
     void ResolvePaints();
     void LoadGradient(bool fill);
     int ParseGradient(const LXmlElement* element, bool radial);
@@ -433,6 +446,25 @@ void SvgParser::SetAttribute(const char* name, const char* value, const char* el
             if (end != value && !*end && w >= 100 && w <= 900 && w % 100 == 0)
                 s.fontWeight = int32_t(w);
         }
+    } else if (is("font-family")) {
+        s.fontFamily = Trimmed(value);
+    } else if (is("font-style")) {
+        if (!std::strcmp(value, "normal"))
+            s.italic = false;
+        else if (!std::strcmp(value, "italic") || !std::strcmp(value, "oblique"))
+            s.italic = true;
+    } else if (is("text-anchor")) {
+        const char* names[] = {"start", "middle", "end"};
+        for (uint32_t i = 0; i < 3; ++i)
+            if (!std::strcmp(value, names[i]))
+                s.textAnchor = i;
+    } else if (is("text-decoration")) {
+        if (!std::strcmp(value, "none"))
+            s.underline = s.lineThrough = false;
+        else if (!std::strcmp(value, "underline"))
+            s.underline = true;
+        else if (!std::strcmp(value, "line-through"))
+            s.lineThrough = true;
     } else if (is("font-size")) {
         const char* p = value;
         float v = 0.0f;
@@ -861,16 +893,95 @@ void SvgParser::ParsePoints(const LXmlElement* element, SvgNodeKind kind)
     std::copy(box, box + 4, node->bounds);
 }
 
+// The text of an element: its own, else its first child's (character data or CDATA).
+std::string ElementText(const LXmlElement* element)
+{
+    if (element->text && element->text[0])
+        return element->text;
+    const LXmlElement* first = element->children;
+    if (!first)
+        return {};
+    if (first->text && (!first->name || !std::strcmp(first->name, "![CDATA[")))
+        return first->text;
+    if (first->name && !std::strcmp(first->name, "![CDATA[") && first->children && first->children->text)
+        return first->children->text;
+    return {};
+}
+
+void SvgParser::LayoutText(const std::string& raw)
+{
+    std::string text = NormalizeSvgText(raw);
+    SvgStyleState& s = Top();
+    if (text.empty() || s.mode != kModeDraw)
+        return; // text in clip paths is not gathered yet
+    SvgFontSpec font;
+    font.family = s.fontFamily.substr(0, kMaxText);
+    font.size = s.fontSize;
+    font.weight = s.fontWeight;
+    font.italic = s.italic;
+    font.underline = s.underline;
+    font.lineThrough = s.lineThrough;
+    // Chunks of at most 259 bytes, each measured on its own.
+    struct Chunk
+    {
+        std::string text;
+        float width, height;
+    };
+    std::vector<Chunk> chunks;
+    for (size_t offset = 0; offset < text.size();) {
+        size_t length = std::min<size_t>(text.size() - offset, kMaxText);
+        Chunk chunk{text.substr(offset, length), 0.0f, 0.0f};
+        MeasureSvgText(font, chunk.text, &chunk.width, &chunk.height);
+        chunks.push_back(std::move(chunk));
+        offset += length;
+    }
+    float advance = 0.0f, height = 0.0f;
+    for (const Chunk& c : chunks)
+        advance += c.width, height = std::max(height, c.height);
+    float x0 = s.x.value, y0 = s.y.value;
+    if (s.textAnchor == 1)
+        x0 -= advance / 2.0f;
+    else if (s.textAnchor == 2)
+        x0 -= advance;
+    SvgNode* node = NewNode(kSvgText);
+    node->font = font;
+    float x = x0;
+    for (Chunk& c : chunks) {
+        node->runs.push_back({std::move(c.text), x, y0, 0.0f});
+        x += c.width;
+    }
+    node->bounds[0] = x0, node->bounds[1] = y0 - height, node->bounds[2] = x, node->bounds[3] = y0;
+    SvgStyleState& t = Top();
+    t.x.value = x;
+    ExtendBounds(x0, y0);
+    ExtendBounds(x, y0);
+    ExtendBounds(x, y0 + height / 2.0f);
+    ExtendBounds(x0, y0 + height / 2.0f);
+}
+
+void SvgParser::ParseText(const LXmlElement* element)
+{
+    ApplyAttributes(element);
+    if (Top().mode == kModeDefs)
+        return;
+    Top().ResolvePercentages();
+    ResolvePaints();
+    LayoutText(ElementText(element));
+}
+
 int SvgParser::Dispatch(const LXmlElement* child)
 {
     const char* name = child->name;
     auto is = [name](const char* n) { return name && std::strcmp(name, n) == 0; };
     if (is("svg"))
         ParseSvgElement(child);
-    else if (is("title") || is("metadata") || is("mask") || is("text") || is("tspan") || is("tref") ||
-             is("textPath") || is("image"))
-        return -1; // not drawn (text and pictures are not read yet); children not walked
-    else if (is("linearGradient") || is("radialGradient"))
+    else if (is("title") || is("metadata") || is("mask") || is("tref") || is("textPath") || is("image"))
+        return -1; // not drawn (text references and pictures are not read yet); children not walked
+    else if (is("text") || is("tspan")) {
+        Top().inText = true;
+        Top().afterSpan = false;
+        ParseText(child);
+    } else if (is("linearGradient") || is("radialGradient"))
         return ParseGradient(child, is("radialGradient"));
     else if (is("stop")) {
         if (Top().mode == kModeReference || Top().mode == kModeDraw)
@@ -918,8 +1029,16 @@ int SvgParser::WalkChildren(const LXmlElement* element)
         return 1;
     int status = 0;
     for (const LXmlElement* child = element->children; child; child = child->next) {
-        if (!child->name)
-            continue; // character data belongs to text, which is not read yet
+        if (!child->name) {
+            // Character data after a tspan continues the text as further runs.
+            std::string text = Trimmed(child->text);
+            if (!text.empty() && Top().inText && Top().afterSpan) {
+                PushState();
+                LayoutText(text);
+                PopState();
+            }
+            continue;
+        }
         PushState();
         int result = Dispatch(child);
         if (result >= 0)
@@ -927,6 +1046,8 @@ int SvgParser::WalkChildren(const LXmlElement* element)
         else if (result == -2 && status == 0)
             status = WalkChildren(child);
         PopState(!std::strcmp(child->name, "stop"));
+        if (!std::strcmp(child->name, "tspan") && Top().inText)
+            Top().afterSpan = true;
     }
     return status;
 }

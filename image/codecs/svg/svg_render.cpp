@@ -3,6 +3,8 @@
 #include "core/threads/task_context.h"
 #include "image/processing/image_buffer.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/font.h"
+#include "platform/graphics/text_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,6 +160,8 @@ bool BuildOutline(platform::Canvas& canvas, const SvgNode& node)
     case kSvgPath:
         AddCommands(canvas, node.commands);
         return !node.commands.empty();
+    case kSvgText:
+        return false;
     }
     return false;
 }
@@ -265,6 +269,36 @@ void Unpremultiply(LImageBuffer* image)
     }
 }
 
+// Runs at their baselines: the layout's top goes to the baseline minus the ascent.
+// A fill that is not a colour draws black.
+void DrawText(platform::Canvas& canvas, const SvgNode& node)
+{
+    platform::TextStyle style;
+    style.font = SvgFont(node.font);
+    style.colour = node.fill.kind == 1 ? ToColour(node.fill.colour) : platform::Colour{0, 0, 0, 1};
+    style.underline = node.font.underline;
+    style.strikeThrough = node.font.lineThrough;
+    if (node.stroke.kind == 1 && node.strokeWidth > 0 && style.font->PointSize() > 0) {
+        style.outlineColour = ToColour(node.stroke.colour);
+        style.outlineWidth = node.strokeWidth / style.font->PointSize() * 100.0;
+    }
+    float ascent = float(style.font->GetMetrics().ascent);
+    for (const SvgTextRun& run : node.runs) {
+        platform::TextLayout layout;
+        layout.SetStyle(style);
+        layout.SetParagraphBreak(platform::LineBreak::Clip);
+        layout.SetContainer(platform::TextLayout::kUnbounded, platform::TextLayout::kUnbounded);
+        layout.SetText(run.text);
+        canvas.SaveState();
+        canvas.ConcatCTM(ToAffine(node.matrix));
+        canvas.Translate(run.x, run.y - ascent);
+        if (run.rotate != 0.0f)
+            canvas.Rotate(run.rotate * 0.017453292);
+        layout.Draw(canvas, {0, 0});
+        canvas.RestoreState();
+    }
+}
+
 } // namespace
 
 bool SvgDocument::FittedSize(const SvgRenderSize& size, int* outWidth, int* outHeight) const
@@ -339,7 +373,10 @@ void SvgDocument::Render(LTaskContext* task, LImageBuffer* output, const SvgRend
         canvas->ConcatCTM(ToAffine(rootMatrix));
         double progress = 0.0;
         for (const auto& node : nodes) {
-            DrawShape(*canvas, *node);
+            if (node->kind == kSvgText)
+                DrawText(*canvas, *node);
+            else
+                DrawShape(*canvas, *node);
             if (task && task->IsCancelled())
                 break;
             progress += 1.0 / double(nodes.size());

@@ -223,7 +223,7 @@ TEST(SvgDocument, ShapesAndPathsMakeTheirNodes)
     EXPECT_EQ(loaded.Node(0).bounds[3], 8.0f);
     EXPECT_EQ(loaded.Node(3).points, (std::vector<float>{0, 0, 10, 0, 5, 8}));
     EXPECT_EQ(loaded.Node(4).points, (std::vector<float>{1, 1, 2, 2})); // the odd count made no node
-    EXPECT_EQ(loaded.Node(2).fill.kind, 0u); // lines and polylines are not filled
+    EXPECT_EQ(loaded.Node(2).fill.kind, 0u);                            // lines and polylines are not filled
     EXPECT_EQ(loaded.Node(4).fill.kind, 0u);
     EXPECT_EQ(loaded.Node(3).fill.kind, 1u);
     EXPECT_EQ(loaded.Node(5).commands.size(), 2u);
