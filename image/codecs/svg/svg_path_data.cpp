@@ -133,67 +133,50 @@ bool ReadSvgPathData(const char* d, SvgPathReadState* state, std::vector<SvgPath
             extend(x, y);
             append(kSvgPathLine, {x, y});
             break;
-        case 'H': {
-            float mapped = v[0], unused;
-            if (state->flatten) {
-                if (relative)
-                    SvgMapVector(*state->flatten, v[0], 0.0f, &mapped, &unused);
-                else
-                    SvgMapPoint(*state->flatten, v[0], 0.0f, &mapped, &unused);
-            }
-            px = relative ? px + mapped : mapped;
-            extend(px, py);
-            append(kSvgPathLine, {px, py});
-            break;
-        }
+        case 'H':
         case 'V': {
-            float mapped = v[0], unused;
+            // One coordinate, mapped as the pair (x, 0) or (0, y).
+            bool horizontal = upper == 'H';
+            float mx = horizontal ? v[0] : 0.0f, my = horizontal ? 0.0f : v[0];
             if (state->flatten) {
                 if (relative)
-                    SvgMapVector(*state->flatten, 0.0f, v[0], &unused, &mapped);
+                    SvgMapVector(*state->flatten, mx, my, &mx, &my);
                 else
-                    SvgMapPoint(*state->flatten, 0.0f, v[0], &unused, &mapped);
+                    SvgMapPoint(*state->flatten, mx, my, &mx, &my);
             }
-            py = relative ? py + mapped : mapped;
+            if (horizontal)
+                px = relative ? px + mx : mx;
+            else
+                py = relative ? py + my : my;
             extend(px, py);
             append(kSvgPathLine, {px, py});
             break;
         }
-        case 'C': {
-            float x1, y1, x2, y2;
-            pair(v[0], v[1], relative, &x1, &y1);
-            pair(v[2], v[3], relative, &x2, &y2);
-            pair(v[4], v[5], relative, &x, &y);
-            extend(x1, y1), extend(x2, y2), extend(x, y);
-            append(kSvgPathCubic, {x1, y1, x2, y2, x, y});
-            cx = x2, cy = y2, px = x, py = y;
-            break;
-        }
+        case 'C':
         case 'S': {
+            // S mirrors the previous cubic's second control point about p, else starts at p.
             float x1 = px, y1 = py, x2, y2;
-            if (Upper(previous) == 'C' || Upper(previous) == 'S')
+            int at = 0;
+            if (upper == 'C')
+                pair(v[0], v[1], relative, &x1, &y1), at = 2;
+            else if (Upper(previous) == 'C' || Upper(previous) == 'S')
                 x1 = 2.0f * px - cx, y1 = 2.0f * py - cy;
-            pair(v[0], v[1], relative, &x2, &y2);
-            pair(v[2], v[3], relative, &x, &y);
+            pair(v[at], v[at + 1], relative, &x2, &y2);
+            pair(v[at + 2], v[at + 3], relative, &x, &y);
             extend(x1, y1), extend(x2, y2), extend(x, y);
             append(kSvgPathCubic, {x1, y1, x2, y2, x, y});
             cx = x2, cy = y2, px = x, py = y;
             break;
         }
-        case 'Q': {
-            float qx, qy;
-            pair(v[0], v[1], relative, &qx, &qy);
-            pair(v[2], v[3], relative, &x, &y);
-            extend(qx, qy), extend(x, y);
-            append(kSvgPathQuad, {qx, qy, x, y});
-            cx = qx, cy = qy, px = x, py = y;
-            break;
-        }
+        case 'Q':
         case 'T': {
             float qx = px, qy = py;
-            if (Upper(previous) == 'Q' || Upper(previous) == 'T')
+            int at = 0;
+            if (upper == 'Q')
+                pair(v[0], v[1], relative, &qx, &qy), at = 2;
+            else if (Upper(previous) == 'Q' || Upper(previous) == 'T')
                 qx = 2.0f * px - cx, qy = 2.0f * py - cy;
-            pair(v[0], v[1], relative, &x, &y);
+            pair(v[at], v[at + 1], relative, &x, &y);
             extend(qx, qy), extend(x, y);
             append(kSvgPathQuad, {qx, qy, x, y});
             cx = qx, cy = qy, px = x, py = y;
