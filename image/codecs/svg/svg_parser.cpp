@@ -1032,7 +1032,8 @@ int SvgParser::WalkChildren(const LXmlElement* element)
         if (!child->name) {
             // Character data after a tspan continues the text as further runs.
             std::string text = Trimmed(child->text);
-            if (!text.empty() && Top().inText && Top().afterSpan) {
+            // (Text beside the root element has no record.)
+            if (!text.empty() && !stack_.empty() && Top().inText && Top().afterSpan) {
                 PushState();
                 LayoutText(text);
                 PopState();
@@ -1046,7 +1047,7 @@ int SvgParser::WalkChildren(const LXmlElement* element)
         else if (result == -2 && status == 0)
             status = WalkChildren(child);
         PopState(!std::strcmp(child->name, "stop"));
-        if (!std::strcmp(child->name, "tspan") && Top().inText)
+        if (!std::strcmp(child->name, "tspan") && !stack_.empty() && Top().inText)
             Top().afterSpan = true;
     }
     return status;

@@ -73,6 +73,15 @@ TEST_F(SvgText, SpansAndCharacterDataContinueThePosition)
     EXPECT_EQ(document.nodes[3]->font.weight, 900); // 550 is no weight
 }
 
+TEST_F(SvgText, TextAndSpansBesideTheRootElement)
+{
+    // Character data and a tspan outside every element: no record to lay them out in.
+    SvgDocument document;
+    EXPECT_EQ(document.LoadFromText("text<tspan>x</tspan>more<svg width=\"4\" height=\"4\"/>tail"), 0);
+    EXPECT_EQ(document.nodes.size(), 1u); // the tspan itself, at (0, 0)
+    EXPECT_EQ(document.width, 4.0f);
+}
+
 TEST_F(SvgText, BoldFromTheThreshold)
 {
     SvgFontSpec spec;
