@@ -82,6 +82,8 @@ struct SvgNode
     std::vector<SvgPathCommand> commands;
     SvgFontSpec font; // text
     std::vector<SvgTextRun> runs;
+    // The clip outline in the node's (flattened) coordinates; empty: none.
+    std::vector<SvgPathCommand> clip;
 };
 
 constexpr float kSvgMillimetresPerPixel = 0.26458332f; // 25.4 / 96

@@ -75,6 +75,7 @@ struct SvgStyleState
     uint32_t textAnchor = 0; // 0 start, 1 middle, 2 end
     bool inText = false;
     bool afterSpan = false;
+    bool hasClipPath = false; // geometry is flattened through the matrix
     float objectBox[4] = {};
     struct Stop
     {
@@ -231,7 +232,66 @@ private:
     int declaredWidth_ = 0, declaredHeight_ = 0;
     float viewBox_[4] = {};
     SvgBounds bounds_;
+    std::vector<SvgPathCommand> workingPath_; // clip outlines being gathered
+    std::vector<SvgPathCommand> currentClip_;
+    std::set<std::string> clipsOpen_;
+
+    void AddOutline(SvgNodeKind kind, const float* g);
+    void ApplyClipPath(const char* value);
 };
+
+// Outlines in the coordinates the shape's geometry already has (flattened).
+void SvgParser::AddOutline(SvgNodeKind kind, const float* g)
+{
+    auto add = [this](uint32_t code, std::initializer_list<float> args) {
+        workingPath_.push_back(SvgPathCommand{code, std::vector<float>(args)});
+    };
+    if (kind == kSvgLine) {
+        add(kSvgPathMove, {g[0], g[1]});
+        add(kSvgPathLine, {g[2], g[3]});
+    } else if (kind == kSvgRect) {
+        add(kSvgPathMove, {g[0], g[1]});
+        add(kSvgPathLine, {g[0] + g[2], g[1]});
+        add(kSvgPathLine, {g[0] + g[2], g[1] + g[3]});
+        add(kSvgPathLine, {g[0], g[1] + g[3]});
+        add(kSvgPathClose, {});
+    } else {
+        constexpr float k = 0.5522848f;
+        float cx = g[0], cy = g[1], rx = g[2], ry = kind == kSvgCircle ? g[2] : g[3];
+        add(kSvgPathMove, {cx, cy - ry});
+        add(kSvgPathCubic, {cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy});
+        add(kSvgPathCubic, {cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry});
+        add(kSvgPathCubic, {cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy});
+        add(kSvgPathCubic, {cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry});
+        add(kSvgPathClose, {});
+    }
+}
+
+// The clip path element's shapes add their flattened outlines to the working
+// path, which then clips every node this element and its children make.
+void SvgParser::ApplyClipPath(const char* value)
+{
+    std::string id;
+    if (!ParseUrl(value, &id))
+        return;
+    const LXmlElement* clip = FindId(id);
+    if (!clip || clipsOpen_.count(id) || clipsOpen_.size() >= size_t(kMaxUseDepth))
+        return;
+    clipsOpen_.insert(id);
+    SvgStyleState& s = Top();
+    s.hasClipPath = true;
+    uint32_t mode = s.mode;
+    s.mode = kModeReference;
+    workingPath_.clear();
+    PushState();
+    ApplyAttributes(clip);
+    WalkChildren(clip);
+    PopState();
+    Top().mode = mode;
+    currentClip_ = std::move(workingPath_);
+    workingPath_.clear();
+    clipsOpen_.erase(id);
+}
 
 float SvgParser::ReadLength(const char* value, SvgLength* out)
 {
@@ -353,6 +413,12 @@ void SvgParser::SetAttribute(const char* name, const char* value, const char* el
             s.fillRule = 1;
     } else if (is("stroke-width")) {
         ReadLength(value, &s.strokeWidth);
+        // Flattened geometry carries the scale: the width takes its mean.
+        float mean = (std::fabs(s.matrix[0]) + std::fabs(s.matrix[5])) / 2.0f;
+        if (s.hasClipPath && mean > 0.0f)
+            s.strokeWidth.value *= mean;
+    } else if (is("clip-path")) {
+        ApplyClipPath(value);
     } else if (is("stroke-linecap")) {
         const char* names[] = {"butt", "square", "round"};
         for (uint32_t i = 0; i < 3; ++i)
@@ -682,6 +748,8 @@ SvgNode* SvgParser::NewNode(SvgNodeKind kind)
     node->dashKind = s.dashKind;
     node->dashArray = s.dashArray;
     node->fillRule = s.fillRule;
+    if (s.hasClipPath)
+        node->clip = currentClip_;
     node->spreadMethod = s.spreadMethod;
     document_->nodes.push_back(std::move(node));
     return document_->nodes.back().get();
@@ -794,6 +862,29 @@ void SvgParser::ParseShape(const LXmlElement* element, SvgNodeKind kind)
     default:
         return;
     }
+    if (s.hasClipPath) {
+        const SvgMatrix& m = s.matrix;
+        float ax, ay, bx, by;
+        if (kind == kSvgLine) {
+            SvgMapPoint(m, g[0], g[1], &g[0], &g[1]);
+            SvgMapPoint(m, g[2], g[3], &g[2], &g[3]);
+        } else if (kind == kSvgRect) {
+            SvgMapPoint(m, g[0], g[1], &ax, &ay);
+            SvgMapPoint(m, g[0] + g[2], g[1] + g[3], &bx, &by);
+            SvgMapVector(m, g[4], g[5], &g[4], &g[5]);
+            g[0] = ax, g[1] = ay, g[2] = bx - ax, g[3] = by - ay;
+        } else {
+            float ry = kind == kSvgCircle ? g[2] : g[3];
+            SvgMapPoint(m, g[0], g[1], &ax, &ay);
+            SvgMapPoint(m, g[0] + 2.0f * g[2], g[1] + 2.0f * ry, &bx, &by);
+            g[0] = ax, g[1] = ay;
+            if (kind == kSvgCircle)
+                g[2] = std::fmax((bx - ax) / 2.0f, (by - ay) / 2.0f);
+            else
+                g[2] = (bx - ax) / 2.0f, g[3] = (by - ay) / 2.0f;
+        }
+        s.matrix = SvgIdentity();
+    }
     if (kind != kSvgLine) {
         const float* b = s.objectBox;
         ExtendBounds(b[0], b[1]);
@@ -802,8 +893,10 @@ void SvgParser::ParseShape(const LXmlElement* element, SvgNodeKind kind)
         ExtendBounds(b[0] + b[2], b[1] + b[3]);
     }
     ResolvePaints();
-    if (s.mode == kModeReference)
-        return; // clip outlines are not gathered yet
+    if (s.mode == kModeReference) {
+        AddOutline(kind, g);
+        return;
+    }
     SvgNode* node = NewNode(kind);
     std::copy(g, g + 6, node->geometry);
     switch (kind) {
@@ -834,16 +927,32 @@ void SvgParser::ParsePath(const LXmlElement* element)
     s.ResolvePercentages();
     ResolvePaints();
     const char* d = element->attributes.Get("d");
-    if (!d || s.mode != kModeDraw)
+    if (!d)
         return;
-    SvgNode* node = NewNode(kSvgPath);
     SvgBounds pathBounds;
     SvgPathReadState state;
     state.x = s.x.value;
     state.y = s.y.value;
     state.bounds = &pathBounds;
-    ReadSvgPathData(d, &state, &node->commands);
+    SvgMatrix flatten = s.matrix;
+    if (s.hasClipPath)
+        state.flatten = &flatten;
+    bool ok = false;
+    if (s.mode == kModeReference) {
+        // A clip outline: kept only when the data reads to its end.
+        std::vector<SvgPathCommand> outline;
+        ok = ReadSvgPathData(d, &state, &outline);
+        if (ok)
+            workingPath_.insert(workingPath_.end(), outline.begin(), outline.end());
+    } else {
+        SvgNode* node = NewNode(kSvgPath);
+        if (s.hasClipPath)
+            node->matrix = SvgIdentity();
+        ok = ReadSvgPathData(d, &state, &node->commands);
+    }
     s.x.value = state.x, s.y.value = state.y;
+    if (ok && s.hasClipPath)
+        s.matrix = SvgIdentity(); // the points carry the transform
     // The path's points extend the drawing's box like every other shape's.
     ExtendBounds(pathBounds.minX, pathBounds.minY);
     ExtendBounds(pathBounds.maxX, pathBounds.maxY);
@@ -871,6 +980,8 @@ void SvgParser::ParsePoints(const LXmlElement* element, SvgNodeKind kind)
                 return;
             break;
         }
+        if (s.hasClipPath)
+            SvgMapPoint(s.matrix, x, y, &x, &y);
         points.push_back(x), points.push_back(y);
         ExtendBounds(x, y);
         while (IsSvgSeparator(*p))
@@ -885,9 +996,18 @@ void SvgParser::ParsePoints(const LXmlElement* element, SvgNodeKind kind)
     }
     s.objectBox[0] = box[0], s.objectBox[1] = box[1];
     s.objectBox[2] = box[2] - box[0], s.objectBox[3] = box[3] - box[1];
+    if (s.hasClipPath)
+        s.matrix = SvgIdentity();
     ResolvePaints();
-    if (Top().mode != kModeDraw)
-        return; // clip outlines are not gathered yet
+    if (s.mode == kModeReference) {
+        // Not closed, also for a polygon.
+        for (size_t i = 0; i + 1 < points.size(); i += 2)
+            workingPath_.push_back(SvgPathCommand{i ? uint32_t(kSvgPathLine) : uint32_t(kSvgPathMove),
+                                                  {points[i], points[i + 1]}});
+        return;
+    }
+    if (s.mode != kModeDraw)
+        return;
     SvgNode* node = NewNode(kind);
     node->points = std::move(points);
     std::copy(box, box + 4, node->bounds);
@@ -1046,7 +1166,10 @@ int SvgParser::WalkChildren(const LXmlElement* element)
             status = result;
         else if (result == -2 && status == 0)
             status = WalkChildren(child);
+        bool clipped = Top().hasClipPath;
         PopState(!std::strcmp(child->name, "stop"));
+        if (clipped && !stack_.empty() && !Top().hasClipPath)
+            currentClip_.clear();
         if (!std::strcmp(child->name, "tspan") && !stack_.empty() && Top().inText)
             Top().afterSpan = true;
     }

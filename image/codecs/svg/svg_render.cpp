@@ -210,10 +210,22 @@ bool SvgPaintToShading(const SvgPaint& paint, uint32_t spreadMethod, platform::S
 
 namespace {
 
+// Clips by the even-odd rule, in the node's space; the caller's state restore undoes it.
+void ApplyClip(platform::Canvas& canvas, const SvgNode& node)
+{
+    if (node.clip.empty())
+        return;
+    canvas.BeginPath();
+    AddCommands(canvas, node.clip);
+    canvas.Clip(platform::FillRule::EvenOdd);
+    canvas.BeginPath();
+}
+
 void DrawShape(platform::Canvas& canvas, const SvgNode& node)
 {
     canvas.SaveState();
     canvas.ConcatCTM(ToAffine(node.matrix));
+    ApplyClip(canvas, node);
     // The fill always comes before the stroke.
     platform::FillRule rule = node.fillRule == 1 ? platform::FillRule::EvenOdd : platform::FillRule::NonZero;
     platform::Shading shading;
@@ -291,6 +303,7 @@ void DrawText(platform::Canvas& canvas, const SvgNode& node)
         layout.SetText(run.text);
         canvas.SaveState();
         canvas.ConcatCTM(ToAffine(node.matrix));
+        ApplyClip(canvas, node);
         canvas.Translate(run.x, run.y - ascent);
         if (run.rotate != 0.0f)
             canvas.Rotate(run.rotate * 0.017453292);

@@ -157,6 +157,38 @@ TEST(SvgRender, PathsWithArcsAndCurves)
     EXPECT_LT(At(triangle, 35, 35).a, 40);
 }
 
+TEST(SvgRender, ClipPathsFlattenAndClip)
+{
+    const std::string clip =
+        "<defs><clipPath id=\"c\"><circle cx=\"10\" cy=\"10\" r=\"8\"/></clipPath></defs>";
+    SvgDocument document;
+    std::string text =
+        "<svg width=\"40\" height=\"40\">" + clip +
+        "<g transform=\"translate(10 10)\"><rect clip-path=\"url(#c)\" transform=\"scale(2)\" "
+        "width=\"15\" height=\"15\" fill=\"#ff0000\" stroke=\"#0000ff\" stroke-width=\"3\"/></g>"
+        "<rect x=\"30\" width=\"10\" height=\"10\" fill=\"#00ff00\"/></svg>";
+    ASSERT_EQ(document.LoadFromText(text.c_str()), 0);
+    ASSERT_EQ(document.nodes.size(), 2u);
+    const SvgNode& clipped = *document.nodes[0];
+    // Geometry mapped through translate(10 10) scale(2); the matrix is then the identity.
+    EXPECT_EQ(clipped.geometry[0], 10.0f);
+    EXPECT_EQ(clipped.geometry[2], 30.0f);
+    EXPECT_EQ(clipped.matrix, SvgIdentity());
+    EXPECT_EQ(clipped.strokeWidth, 6.0f); // 3 x (|2| + |2|) / 2
+    ASSERT_FALSE(clipped.clip.empty());
+    // The clip circle was flattened too: centre (30, 30), radius 16.
+    EXPECT_EQ(clipped.clip[0].args, (std::vector<float>{30.0f, 14.0f}));
+    EXPECT_TRUE(document.nodes[1]->clip.empty()); // the clip ends with its element
+
+    LImageBuffer image;
+    document.Render(nullptr, &image, SvgRenderSize{40, 40, 96});
+    ASSERT_TRUE(image.IsValid());
+    // Scaled by the fit (0.975): inside the circle red, the rect's corner outside it clear.
+    ExpectPixel(image, 29, 29, 255, 0, 0, 255);
+    EXPECT_LT(At(image, 11, 11).a, 10);
+    ExpectPixel(image, 34, 5, 0, 255, 0, 255);
+}
+
 class CancelAfterFirstNode : public LNullTaskContext
 {
 public:
