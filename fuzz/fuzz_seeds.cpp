@@ -236,6 +236,13 @@ void SvgSeeds()
     Put("self_use.svg", "<svg><g id=\"a\"><rect width=\"1\" height=\"1\"/><use xlink:href=\"#a\"/></g></svg>");
     Put("use_pair.svg", "<svg><defs><g id=\"a\"><use xlink:href=\"#b\"/></g><g id=\"b\"><use xlink:href=\"#a\"/></g>"
                         "</defs><use xlink:href=\"#a\"/></svg>");
+    Put("clip_text.svg",
+        "<svg width=\"40\" height=\"40\"><clipPath id=\"c\" clip-path=\"url(#c)\"><circle r=\"8\"/>"
+        "<path d=\"M0 0 h5 v5 z\"/><polygon points=\"0,0 4,0 2,3\"/></clipPath><g clip-path=\"url(#c)\" "
+        "transform=\"scale(2)\"><rect width=\"9\" height=\"9\" stroke-width=\"2\"/><text x=\"1\" y=\"9\" "
+        "text-anchor=\"middle\">ab<tspan font-weight=\"bolder\">cd</tspan>ef</text></g>"
+        "<radialGradient id=\"r\" xlink:href=\"#r\"><stop offset=\"0\"/></radialGradient>"
+        "<ellipse rx=\"3\" ry=\"2\" fill=\"url(#r)\"/></svg>");
     Put("huge.svg", "<svg width=\"1e30\" height=\"-5\" viewBox=\"0 0 1e-30 nan\"><rect width=\"1e38\" "
                     "height=\"1e38\" stroke-width=\"1e38\"/></svg>");
 }

@@ -1194,8 +1194,9 @@ int SvgParser::Load(const char* text)
         return status;
     float w = float(declaredWidth_), h = float(declaredHeight_);
     if (!sizeKnown_) {
-        w = std::round(bounds_.maxX);
-        h = std::round(bounds_.maxY);
+        // An extent that overflowed (huge coordinates or stroke widths) gives no size.
+        w = std::isfinite(bounds_.maxX) ? std::round(bounds_.maxX) : 0.0f;
+        h = std::isfinite(bounds_.maxY) ? std::round(bounds_.maxY) : 0.0f;
     }
     document_->width = w;
     document_->height = h;

@@ -117,6 +117,8 @@ TEST(SvgDocument, DocumentSizeSources)
              ""),
          31, 21},
         {"path extent", Svg("<path d=\"M 2 3 L 40.2 10.6\" stroke-width=\"0\"/>", ""), 40, 11},
+        {"overflowing extent",
+         Svg("<rect width=\"1\" height=\"1\" stroke-width=\"3e38\" transform=\"scale(10)\"/>", ""), 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
