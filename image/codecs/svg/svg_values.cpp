@@ -1,8 +1,10 @@
 #include "image/codecs/svg/svg_values.h"
 
 #include "core/text/number_text.h"
+#include "core/text/text_utilities.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -200,17 +202,6 @@ void SetComponents(SvgColor* colour, int red, int green, int blue)
     colour->alpha = 255;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 SvgMatrix SvgIdentity()
@@ -372,10 +363,10 @@ void ParseColor(const char* text, SvgColor* colour)
     while (*text == ' ' || *text == '\t')
         ++text;
     if (*text == '#') {
-        uint32_t v = 0;
         int digits = 0;
-        for (const char* p = text + 1; HexValue(*p) >= 0; ++p, ++digits)
-            v = (v << 4) | uint32_t(HexValue(*p));
+        while (std::isxdigit((unsigned char)text[1 + digits]))
+            ++digits;
+        uint32_t v = ParseHex(text + 1);
         if (digits == 6)
             SetComponents(colour, int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF);
         else if (digits == 3)
