@@ -243,6 +243,10 @@ void SvgSeeds()
         "text-anchor=\"middle\">ab<tspan font-weight=\"bolder\">cd</tspan>ef</text></g>"
         "<radialGradient id=\"r\" xlink:href=\"#r\"><stop offset=\"0\"/></radialGradient>"
         "<ellipse rx=\"3\" ry=\"2\" fill=\"url(#r)\"/></svg>");
+    Put("pictures.svg",
+        "<svg width=\"9\" height=\"9\"><image width=\"9\" height=\"9\" xlink:href=\"data:image/png;base64,"
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==\"/>"
+        "<image width=\"9\" height=\"9\" xlink:href=\"data:image/gif;base64,R0lGOD\"/></svg>");
     Put("huge.svg", "<svg width=\"1e30\" height=\"-5\" viewBox=\"0 0 1e-30 nan\"><rect width=\"1e38\" "
                     "height=\"1e38\" stroke-width=\"1e38\"/></svg>");
 }

@@ -24,6 +24,7 @@ enum SvgNodeKind : int32_t
     kSvgPolyline = 4,
     kSvgRect = 5,
     kSvgPath = 6,
+    kSvgImage = 7,
     kSvgText = 8,
 };
 
@@ -82,6 +83,8 @@ struct SvgNode
     std::vector<SvgPathCommand> commands;
     SvgFontSpec font; // text
     std::vector<SvgTextRun> runs;
+    // image: the decoded picture (BGRA32), drawn into x, y, width, height of the geometry.
+    std::shared_ptr<LImageBuffer> picture;
     // The clip outline in the node's (flattened) coordinates; empty: none.
     std::vector<SvgPathCommand> clip;
 };

@@ -2,8 +2,12 @@
 
 #include "core/files/file_lock.h"
 #include "core/formats/xml_document.h"
+#include "core/settings/base64.h"
 #include "core/text/paths.h"
 #include "core/threads/task_context.h"
+#include "image/codecs/image_decoder.h"
+#include "image/codecs/image_file_type.h"
+#include "image/processing/image_buffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +28,7 @@ constexpr int kMaxDashes = 100;
 // Each use expands its target inside the use's own record; a file that
 // references its own ancestor would otherwise recurse until the stack ends.
 constexpr int kMaxUseDepth = 32;
+constexpr ImageKind kSvgPngKind = 4; // the in-memory picture kind of PNG
 
 enum SvgStateMode : uint32_t
 {
@@ -75,7 +80,9 @@ struct SvgStyleState
     uint32_t textAnchor = 0; // 0 start, 1 middle, 2 end
     bool inText = false;
     bool afterSpan = false;
-    bool hasClipPath = false; // geometry is flattened through the matrix
+    bool hasClipPath = false;     // geometry is flattened through the matrix
+    bool embeddedPicture = false; // href holds a base64 picture
+    int32_t pictureType = -1;
     float objectBox[4] = {};
     struct Stop
     {
@@ -212,6 +219,7 @@ private:
     void ParsePath(const LXmlElement* element);
     void ParsePoints(const LXmlElement* element, SvgNodeKind kind);
     void ParseText(const LXmlElement* element);
+    void ParseImage(const LXmlElement* element);
     void LayoutText(const std::string& text);
     void ResolvePaints();
     void LoadGradient(bool fill);
@@ -536,7 +544,24 @@ void SvgParser::SetAttribute(const char* name, const char* value, const char* el
         float v = 0.0f;
         if (ParseNumber(&p, &v))
             s.fontSize = v;
+    } else if (is("xlink:href") && std::strstr(value, "data:image")) {
+        // "data:image/<subtype>[;base64],<payload>": the subtype names the decoder.
+        s.embeddedPicture = true;
+        const char* subtype = std::strstr(value, "data:image/");
+        s.pictureType = -1;
+        if (subtype) {
+            subtype += std::strlen("data:image/");
+            std::string extension = "." + std::string(subtype, std::strcspn(subtype, ";,"));
+            GetImageFileType(&s.pictureType, extension.c_str());
+        }
+        const char* semicolon = std::strchr(value, ';');
+        if (semicolon && !std::strncmp(semicolon + 1, "base64", 6)) {
+            const char* payload = std::strstr(semicolon, ";base64,");
+            s.href = payload ? payload + 8 : "";
+        }
+        s.hrefLocal = false;
     } else if (is("xlink:href")) {
+        s.embeddedPicture = false;
         const char* hash = std::strchr(value, '#');
         if (hash && hash[1]) {
             s.href = hash + 1;
@@ -1089,14 +1114,69 @@ void SvgParser::ParseText(const LXmlElement* element)
     LayoutText(ElementText(element));
 }
 
+// Embedded pictures only: an href naming a file would let a picture read any
+// path on the machine.
+void SvgParser::ParseImage(const LXmlElement* element)
+{
+    ApplyAttributes(element);
+    SvgStyleState& s = Top();
+    float x = s.x.value, y = s.y.value;
+    if (s.hasClipPath) {
+        SvgMapPoint(s.matrix, x, y, &x, &y);
+        s.matrix = SvgIdentity();
+    }
+    if (s.mode == kModeDefs)
+        return;
+    s.ResolvePercentages();
+    float w = s.width.value, h = s.height.value;
+    ExtendBounds(x, y);
+    ExtendBounds(x + w, y + h);
+    if (!s.embeddedPicture || s.mode != kModeDraw)
+        return;
+    LVector<uint8_t> bytes;
+    Base64Decode(s.href.c_str(), s.href.size(), &bytes);
+    // The named decoders; every other subtype (SVG and WebP too) is tried as PNG.
+    const ImageFileType named[] = {kImageTypeBmp, kImageTypeGif, kImageTypeJpeg, kImageTypePcx, kImageTypePng,
+                                   kImageTypePnm, kImageTypePbm, kImageTypePgm,  kImageTypePpm, kImageTypePsd,
+                                   kImageTypeRas, kImageTypeTga, kImageTypeTiff, kImageTypeWbmp};
+    ImageKind kind = kSvgPngKind;
+    for (ImageFileType t : named)
+        if (s.pictureType == int32_t(t))
+            for (ImageKind k = 0; k < kImageKindCount; ++k)
+                if (ImageKindToFileType(k) == t)
+                    kind = k;
+    LImageBuffer decoded;
+    if (!bytes.Count() || !DecodeImageFromMemory(&decoded, bytes.Data(), bytes.Count(), kind) ||
+        !decoded.IsValid())
+        return;
+    auto picture = std::make_shared<LImageBuffer>();
+    if (decoded.format.pixelFormat == kPixelFormatBGRA32) {
+        picture->MoveFrom(decoded);
+    } else {
+        LImageFormat format =
+            LImageFormat::Make(kPixelFormatBGRA32, decoded.format.width, decoded.format.height);
+        format.ComputeStride();
+        if (!picture->Create(format) || !LImageBuffer::ConvertPixels(*picture, decoded))
+            return;
+    }
+    SvgNode* node = NewNode(kSvgImage);
+    node->id.clear();
+    node->fill = node->stroke = SvgPaint();
+    node->geometry[0] = x, node->geometry[1] = y, node->geometry[2] = w, node->geometry[3] = h;
+    node->bounds[0] = x, node->bounds[1] = y, node->bounds[2] = x + w, node->bounds[3] = y + h;
+    node->picture = std::move(picture);
+}
+
 int SvgParser::Dispatch(const LXmlElement* child)
 {
     const char* name = child->name;
     auto is = [name](const char* n) { return name && std::strcmp(name, n) == 0; };
     if (is("svg"))
         ParseSvgElement(child);
-    else if (is("title") || is("metadata") || is("mask") || is("tref") || is("textPath") || is("image"))
-        return -1; // not drawn (text references and pictures are not read yet); children not walked
+    else if (is("title") || is("metadata") || is("mask") || is("tref") || is("textPath"))
+        return -1; // not drawn (text references are not read yet); children not walked
+    else if (is("image"))
+        ParseImage(child);
     else if (is("text") || is("tspan")) {
         Top().inText = true;
         Top().afterSpan = false;

@@ -161,6 +161,7 @@ bool BuildOutline(platform::Canvas& canvas, const SvgNode& node)
         AddCommands(canvas, node.commands);
         return !node.commands.empty();
     case kSvgText:
+    case kSvgImage:
         return false;
     }
     return false;
@@ -281,6 +282,27 @@ void Unpremultiply(LImageBuffer* image)
     }
 }
 
+void DrawPicture(platform::Canvas& canvas, const SvgNode& node)
+{
+    const LImageBuffer* picture = node.picture.get();
+    const float* g = node.geometry;
+    if (!picture || !picture->Pixels() || !(g[2] > 0) || !(g[3] > 0))
+        return;
+    auto raster = platform::Raster::Copy(picture->format.width, picture->format.height,
+                                         platform::PixelLayout::StraightBGRA(), size_t(picture->strides[0]),
+                                         picture->Pixels());
+    if (!raster)
+        return;
+    canvas.SaveState();
+    canvas.ConcatCTM(ToAffine(node.matrix));
+    ApplyClip(canvas, node);
+    // The raster's row 0 goes to the top of a y-up rectangle: flip locally.
+    canvas.Translate(g[0], g[1] + g[3]);
+    canvas.Scale(1, -1);
+    canvas.DrawRaster(*raster, {0, 0, g[2], g[3]});
+    canvas.RestoreState();
+}
+
 // Runs at their baselines: the layout's top goes to the baseline minus the ascent.
 // A fill that is not a colour draws black.
 void DrawText(platform::Canvas& canvas, const SvgNode& node)
@@ -388,6 +410,8 @@ void SvgDocument::Render(LTaskContext* task, LImageBuffer* output, const SvgRend
         for (const auto& node : nodes) {
             if (node->kind == kSvgText)
                 DrawText(*canvas, *node);
+            else if (node->kind == kSvgImage)
+                DrawPicture(*canvas, *node);
             else
                 DrawShape(*canvas, *node);
             if (task && task->IsCancelled())

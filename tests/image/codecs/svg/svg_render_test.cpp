@@ -1,7 +1,11 @@
 #include "image/codecs/svg/svg_document.h"
 
+#include "core/settings/base64.h"
 #include "core/text/paths.h"
 #include "core/threads/task_context.h"
+#include "image/codecs/image_encoder.h"
+#include "image/codecs/image_file_type.h"
+#include "image/codecs/image_streams.h"
 #include "image/processing/image_buffer.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +191,46 @@ TEST(SvgRender, ClipPathsFlattenAndClip)
     ExpectPixel(image, 29, 29, 255, 0, 0, 255);
     EXPECT_LT(At(image, 11, 11).a, 10);
     ExpectPixel(image, 34, 5, 0, 255, 0, 255);
+}
+
+TEST(SvgRender, EmbeddedPictureKeepsItsRowsUpright)
+{
+    // A 2 x 2 PNG of our own writer: top row red, bottom row blue.
+    LImageBuffer source;
+    LImageFormat format = LImageFormat::Make(kPixelFormatBGRA32, 2, 2);
+    format.ComputeStride();
+    ASSERT_TRUE(source.Create(format));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            uint8_t* p = source.GetPixels() + size_t(y) * source.strides[0] + size_t(x) * 4;
+            p[0] = y ? 255 : 0, p[1] = 0, p[2] = y ? 0 : 255, p[3] = 255;
+        }
+    LByteBlock png;
+    ASSERT_EQ(EncodeImageAsPng(source, &png), 0);
+    LStringLongTemplate<char> base64;
+    Base64Encode(png.data, size_t(png.count), &base64, 0);
+    EXPECT_EQ(ImageKindToFileType(4), kImageTypePng);
+
+    for (const char* subtype : {"png", "x-unknown"}) {
+        SCOPED_TRACE(subtype);
+        SvgDocument document;
+        std::string text =
+            std::string("<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"40\" height=\"40\">"
+                        "<image x=\"0\" y=\"0\" width=\"40\" height=\"40\" xlink:href=\"data:image/") +
+            subtype + ";base64," + base64.Text() +
+            "\"/>"
+            "<image width=\"5\" height=\"5\" xlink:href=\"data:image/png;base64,AAAA\"/>"
+            "<image width=\"5\" height=\"5\" xlink:href=\"/etc/passwd\"/></svg>";
+        ASSERT_EQ(document.LoadFromText(text.c_str()), 0);
+        ASSERT_EQ(document.nodes.size(), 1u); // bytes that do not decode, and file paths, make no node
+        LImageBuffer image;
+        document.Render(nullptr, &image, SvgRenderSize{40, 40, 96});
+        ASSERT_TRUE(image.IsValid());
+        EXPECT_GT(At(image, 20, 3).r, 200);
+        EXPECT_LT(At(image, 20, 3).b, 50);
+        EXPECT_GT(At(image, 20, 35).b, 200);
+        EXPECT_LT(At(image, 20, 35).r, 50);
+    }
 }
 
 class CancelAfterFirstNode : public LNullTaskContext
