@@ -10,6 +10,8 @@
 #include "platform/audio/device_table.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
 #include "tests/audio/stream/test_sources.h"
 #include "tests/effects/framework/framework_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -159,6 +162,45 @@ inline double StrongestHz(const std::vector<float>& y, int64_t from, double rate
         if (std::hypot(re[k], im[k]) > std::hypot(re[best], im[best]))
             best = k;
     return double(best) * rate / n;
+}
+
+// Records the title of every modal window seen while `watching` holds and,
+// with `close`, closes it as a user's Cancel does. The state lives on with
+// the posted watch, which may run once more after the test's locals.
+struct ModalWatch
+{
+    std::vector<std::string> titles;
+    bool watching = true;
+    bool close = false;
+};
+
+inline std::shared_ptr<ModalWatch> WatchModalWindows(bool close)
+{
+    auto state = std::make_shared<ModalWatch>();
+    state->close = close;
+    struct Step
+    {
+        static void Run(const std::shared_ptr<ModalWatch>& s)
+        {
+            if (plat::Window* modal = plat::Application::Shared().ModalWindow()) {
+                s->titles.push_back(modal->Title());
+                if (s->close)
+                    modal->PerformClose();
+            }
+            if (s->watching)
+                platform::RunLoop::Post([s] { Run(s); });
+        }
+    };
+    platform::RunLoop::Post([state] { Step::Run(state); });
+    return state;
+}
+
+// Ends the watch and runs what it left posted, so it reaches no later window.
+inline void StopWatching(ModalWatch& watch)
+{
+    watch.watching = false;
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
 }
 
 } // namespace fwtest
