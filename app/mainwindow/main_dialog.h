@@ -1529,9 +1529,11 @@ public:
     // 7039 (drum tools) and 4077 (AI Tools) at the mouse.
     void AiToolsMenuCommand(int command);
     void AutoNormalizeIfFlagged();
+    // The Isolate Vocals or Amplify Vocals dialog over the preview range;
+    // each stores its own keys on OK.
+    virtual bool RunVocalToolDialog(VocalToolDialogRequest* request);
     // What the tools call whose owners have not landed: dialogs answer as
     // dismissed, windows and commands do nothing.
-    virtual bool RunVocalToolDialog(VocalToolDialogRequest*) { return false; }
     virtual bool RunTextToSpeechDialog(std::string*) { return false; }
     // 0 nothing chosen, 1 a clip downloaded (its path), 2 the download failed.
     virtual int RunStockSoundDialog(int, std::string*) { return 0; }
@@ -1738,16 +1740,16 @@ public:
         return false;
     }
     virtual void RunNoiseRemovalWizard(KRFileWindow* window, NoiseWizardResult* result);
-    virtual bool RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio& /*preview*/, ReduceVocalsAnswer*)
-    {
-        return false;
-    }
+    // The Reduce Vocals dialog over the preview range; it stores "RemVocal".
+    virtual bool RunReduceVocalsDialog(KRFileWindow* window, const LCutListAudio& preview,
+                                       ReduceVocalsAnswer* answer);
     // The AI separation of the selection's copy (online first with level 3):
     // 0 done with sound replaced, 1 cancelled, 2 failed, 3 its component failed to install.
     virtual int SeparateVocals(LTaskContext* task, int32_t level, LCutListAudio* sound);
-    virtual bool RunReduceReverbDialog(KRFileWindow*, const LCutListAudio&, int32_t* /*level*/) { return false; }
+    // The Reduce Reverb dialog, editing the level in place.
+    virtual bool RunReduceReverbDialog(KRFileWindow* window, const LCutListAudio& selection, int32_t* level);
     // The dereverberation of the selection's copy with the gain: 0, 1 or 2.
-    virtual int DereverbAudio(LTaskContext*, float /*gain*/, LCutListAudio* /*sound*/) { return 2; }
+    virtual int DereverbAudio(LTaskContext* task, float gain, LCutListAudio* sound);
     // The Surround Sound Editor over the plan's sources; true after OK with a speaker.
     virtual bool RunSurroundSoundDialog(const SurroundSourcePlan& plan, SurroundEditorOutput* output);
     // Renders the mix of the sources onto the editor's outputs: 0, 1 or 2.

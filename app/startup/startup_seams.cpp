@@ -11,7 +11,9 @@
 #include "core/files/file_lock.h"
 #include "core/settings/feature_flags.h"
 #include "core/text/paths.h"
+#include "effects/framework/dialogs/vocal_separation_dialogs.h"
 #include "neural/runtime/model_component.h"
+#include "neural/separation/separation_sink.h"
 #include "neural/speech/system_speech_recognizer.h"
 #include "toolkit/paint/dialogs/effect_preview_view.h"
 
@@ -54,6 +56,7 @@ void InstallNeuralSeams()
     SetSystemRecognizerInstaller(InstallSystemRecognizerComponent);
     InstallLocalNeuralJobRunner();
     InstallEnhancerServices();
+    SetVocalSeparationStreamMaker(CreateVocalSeparationStream);
 }
 
 void LoadUsageCounts()

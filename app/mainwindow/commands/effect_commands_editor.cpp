@@ -23,6 +23,8 @@
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/dialogs/noise_wizard_pages.h"
+#include "effects/framework/dialogs/reduce_reverb_dialog.h"
+#include "effects/framework/dialogs/vocal_separation_dialogs.h"
 #include "effects/processors/pitch_processes.h"
 #include "toolkit/window/base/window_manager.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -141,6 +143,39 @@ bool MainDialog::RunAmplifyDialog(KRFileWindow*, const LCutListAudio& selection,
     CreateCutListSource(waveform, selection);
     AmplifyDialog dialog(play, waveform, &PreviewPlayer(), settings);
     return CreateInDialogUnits(&dialog, view.get(), 62.5f, 15.5f);
+}
+
+bool MainDialog::RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio& preview, ReduceVocalsAnswer* answer)
+{
+    ReduceVocalsSettings settings;
+    settings.Read();
+    LSoundSource play, waveform;
+    CreateCutListSource(play, preview);
+    CreateCutListSource(waveform, preview);
+    ReduceVocalsDialog dialog(play, waveform, &PreviewPlayer(), &settings, true);
+    if (!CreateInDialogUnits(&dialog, view.get(), kReduceVocalsWidthUnits, kReduceVocalsHeightUnits))
+        return false;
+    if (answer)
+        answer->method = settings.mode;
+    return true;
+}
+
+bool MainDialog::RunReduceReverbDialog(KRFileWindow*, const LCutListAudio& selection, int32_t* level)
+{
+    LSoundSource play, waveform;
+    CreateCutListSource(play, selection);
+    CreateCutListSource(waveform, selection);
+    ReduceReverbDialog dialog(play, waveform, &PreviewPlayer(), level);
+    return CreateInDialogUnits(&dialog, view.get(), kReduceReverbWidthUnits, kReduceReverbHeightUnits);
+}
+
+int MainDialog::DereverbAudio(LTaskContext* task, float gain, LCutListAudio* sound)
+{
+    if (!sound)
+        return 2;
+    LSoundSource input;
+    CreateCutListSource(input, *sound);
+    return RunDereverbJob(task, input, gain, sound);
 }
 
 bool MainDialog::RunNormalizeDialog(KRFileWindow*, const LCutListAudio& selection, NormalizeSettings* settings)

@@ -11,6 +11,7 @@
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
+#include "core/text/number_text.h"
 #include "core/text/formatter.h"
 #include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/commands/effects/effect_chain_presets.h"
@@ -20,6 +21,7 @@
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/effect_operation.h"
 #include "effects/framework/dialogs/deesser_dialog.h"
+#include "effects/framework/dialogs/anonymous_voice_dialog.h"
 #include "effects/framework/equaliser/equalizer_dialog.h"
 #include "effects/processors/effect_registry.h"
 #include "effects/processors/equalizer.h"
@@ -27,8 +29,10 @@
 #include "platform/ui/application.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/progress_window.h"
+#include "toolkit/window/dialogs/resizable_key_window.h"
 #include "toolkit/window/menus/menu.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -99,6 +103,16 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
     }
     if (request && request->dialog == EffectDialog::kDeEsser)
         return RunDeesserDialog(view.get()); // it stores its own settings
+    if (request && request->dialog == EffectDialog::kAnonymous) {
+        LSoundSource play, waveform;
+        CreateCutListSource(play, request->preview);
+        CreateCutListSource(waveform, request->preview);
+        // The dialog sets it on OK; the command applies the stored values.
+        DistortionProcess distortion;
+        AnonymousVoiceDialog dialog(play, waveform, &PreviewPlayer(), &distortion);
+        dialog.frames = request->input.GetLength();
+        return CreateInDialogUnits(&dialog, view.get(), kAnonymousWidthUnits, kAnonymousHeightUnits);
+    }
     // The other modal effect dialogs with a parameter record have not come
     // to the main window yet: each answers as dismissed, so nothing is
     // written and no undo step is made.
@@ -298,10 +312,30 @@ void MainDialog::VocalAnonymizeCommand()
     request.command = 4048;
     request.dialog = EffectDialog::kAnonymous;
     request.values = ReadEffectSettings(*distortion);
+    const KREditDocument& d = *window->Document();
+    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd), std::max(d.selectionStart, d.selectionEnd),
+                        &request.input);
+    request.preview = request.input;
     if (!RunEffectDialog(window, &request))
         return;
-    // The pitch, speed and distortion passes come with their processing;
-    // until then a confirmed dialog changes nothing and stores nothing.
+    // The pitch, the speed and the distortion the dialog stored, as one step.
+    AnonymousVoiceValues values;
+    values.Read();
+    const bool ok = ApplyStreamToSelection(window, "Voice Change", false, "Voice Change",
+                                           [values](LSoundSource& out, const LSoundSource& in) {
+                                               CreateAnonymousVoiceChain(out, in, values, nullptr, true);
+                                           });
+    if (!ok)
+        return;
+    DistortionProcess used;
+    SetAnonymousDistortion(&used, values.distortion);
+    char degree[260], level[260];
+    FormatDouble(degree, 6, 'f', used.degree);
+    FormatDouble(level, 6, 'f', used.level);
+    WriteEffectSettings(*distortion, {degree, level, std::to_string(used.gain)});
+    WriteSettingInt("Usage", "CmVocalAnonymize", ReadSettingInt("Usage", "CmVocalAnonymize", 0) + 1);
+    IncrementUsageCounter("VocalAnymz");
+    RecordRecentEffect(4048);
 }
 
 void MainDialog::StereoPanCommand()

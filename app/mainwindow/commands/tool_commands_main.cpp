@@ -17,9 +17,11 @@
 #include "editor/commands/dialogs/small_param_dialogs.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
+#include "effects/framework/dialogs/vocal_separation_dialogs.h"
 #include "effects/processors/click_removal.h"
 #include "platform/ui/application.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/dialogs/resizable_key_window.h"
 #include "toolkit/window/menus/menu.h"
 
 #include <sys/stat.h>
@@ -206,6 +208,24 @@ bool MainDialog::RunNeuralTool(int command)
         AutoNormalizeIfFlagged();
     }
     return done;
+}
+
+bool MainDialog::RunVocalToolDialog(VocalToolDialogRequest* request)
+{
+    if (!request || request->dialog == NeuralToolDialog::kNone)
+        return false;
+    // Two streams over the preview range: the player reads one while the
+    // waveform worker reads the other.
+    LSoundSource whole, waveform;
+    CreateCutListSource(whole, request->selection);
+    CreateRangeSource(waveform, whole, request->previewStart, request->previewEnd - request->previewStart);
+    request->method = 0;
+    if (request->dialog == NeuralToolDialog::kIsolateVocals) {
+        IsolateVocalsDialog dialog(request->preview, waveform, &PreviewPlayer(), true);
+        return CreateInDialogUnits(&dialog, view.get(), kIsolateVocalsWidthUnits, kIsolateVocalsHeightUnits);
+    }
+    AmplifyVocalsDialog dialog(request->preview, waveform, &PreviewPlayer());
+    return CreateInDialogUnits(&dialog, view.get(), kAmplifyVocalsWidthUnits, kAmplifyVocalsHeightUnits);
 }
 
 bool MainDialog::RunNeuralToolSteps(const NeuralToolRow& row)

@@ -73,7 +73,7 @@ void SetAnonymousDistortion(DistortionProcess* distortion, int32_t degree)
 }
 
 void CreateAnonymousVoiceChain(LSoundSource& out, const LSoundSource& input, const AnonymousVoiceValues& values,
-                               LSoundSource* speedStream)
+                               LSoundSource* speedStream, bool ownTimeLine)
 {
     VoicePitchShifterProcess pitch;
     pitch.ratio = std::clamp(values.pitch / 100.0, 0.25, 4.0);
@@ -81,7 +81,7 @@ void CreateAnonymousVoiceChain(LSoundSource& out, const LSoundSource& input, con
     LSoundSource shifted;
     pitch.CreateStream(shifted, input);
     LSoundSource faster;
-    CreateSpeedSource(faster, shifted, values.speed / 100.0, 0);
+    CreateSpeedSource(faster, shifted, values.speed / 100.0, ownTimeLine ? 1 : 0);
     if (speedStream)
         *speedStream = faster;
     DistortionProcess distortion;

@@ -50,8 +50,11 @@ extern const AnonymousVoicePreset kAnonymousPresets[3];
 int32_t AnonymousDistortionDb(int32_t degree);
 // The chain over the input: voice pitch (0.25 to 4.0), speed, then
 // distortion at gain 100; speedStream, when given, receives the speed stage.
+// The preview's speed stage keeps the input's time line (its position runs
+// to the input's length); a render needs the stage's own (ownTimeLine), whose
+// length is the new one.
 void CreateAnonymousVoiceChain(LSoundSource& out, const LSoundSource& input, const AnonymousVoiceValues& values,
-                               LSoundSource* speedStream = nullptr);
+                               LSoundSource* speedStream = nullptr, bool ownTimeLine = false);
 // The distortion object as the chain sets it.
 void SetAnonymousDistortion(DistortionProcess* distortion, int32_t degree);
 

@@ -147,6 +147,26 @@ void ResultStream(LSoundSource& out, const LCutListAudio& result, const LSoundSo
     CreateCutListSource(out, empty);
 }
 
+// The four levels; from the command-list editor without Premium, a stored
+// Premium then showing Medium.
+void FillQualityList(plat::View* v, int32_t id, const char* const (&names)[4], int32_t level, bool editor)
+{
+    for (const char* name : names)
+        LPullDownList::AddItem(v, id, name);
+    if (!editor) {
+        LPullDownList::DeleteItem(v, id, 3);
+        if (level == 3)
+            level = 1;
+    }
+    LPullDownList::SetSelectedIndex(v, id, level);
+}
+
+// Levels 0 and 2 have their own result; every other level shares slot 1.
+int32_t ResultSlot(int32_t level)
+{
+    return level == 0 || level == 2 ? level : 1;
+}
+
 } // namespace
 
 void SetVocalSeparationStreamMaker(VocalSeparationStreamMaker maker)
@@ -316,7 +336,7 @@ void ReduceVocalsDialog::SetVocalLevel(int32_t db)
 
 LCutListAudio& ReduceVocalsDialog::ResultForLevel(int32_t level)
 {
-    return level == 0 ? results[0] : level == 2 ? results[2] : results[1];
+    return results[ResultSlot(level)];
 }
 
 void ReduceVocalsDialog::BuildControls()
@@ -351,16 +371,8 @@ void ReduceVocalsDialog::BuildControls()
     LTextStatic::CreateStyled(this, kReduceVocalsPresetLabelId, "Preset:", plain);
     LPullDownList::Create(this, kReduceVocalsPresetComboId);
 
-    // 2. The command-list editor has no Premium level.
-    for (const char* name : kVocalQualityNames)
-        LPullDownList::AddItem(v, kReduceVocalsQualityListId, name);
-    int32_t level = settings->ppLevel;
-    if (!editor) {
-        LPullDownList::DeleteItem(v, kReduceVocalsQualityListId, 3);
-        if (level == 3)
-            level = 1;
-    }
-    LPullDownList::SetSelectedIndex(v, kReduceVocalsQualityListId, level);
+    // 2.
+    FillQualityList(v, kReduceVocalsQualityListId, kVocalQualityNames, settings->ppLevel, editor);
     // 3.
     panPosWindow.SetValue(settings->panPos);
     panWidthWindow.SetValue(settings->panWidth);
@@ -590,15 +602,8 @@ void IsolateVocalsDialog::BuildControls()
     plat::View* v = view.get();
     LTextStatic::CreateStyled(this, kIsolateVocalsLabelId, "Reduction:", LTextStaticStyle{});
     LPullDownList::Create(this, kIsolateVocalsQualityListId);
-    for (const char* name : kIsolateQualityNames)
-        LPullDownList::AddItem(v, kIsolateVocalsQualityListId, name);
-    int32_t level = ReadSettingInt("IsoVocal", "PPLevel", 1);
-    if (!editor) {
-        LPullDownList::DeleteItem(v, kIsolateVocalsQualityListId, 3);
-        if (level == 3)
-            level = 1;
-    }
-    LPullDownList::SetSelectedIndex(v, kIsolateVocalsQualityListId, level);
+    FillQualityList(v, kIsolateVocalsQualityListId, kIsolateQualityNames, ReadSettingInt("IsoVocal", "PPLevel", 1),
+                    editor);
     LPullDownList::SetSelectionChangeCommand(v, kIsolateVocalsQualityListId, kIsolateVocalsQualityCommand);
 }
 
@@ -636,9 +641,8 @@ void IsolateVocalsDialog::MakePreviewStream(LSoundSource& out, const LSoundSourc
         firstRequestSeen = true;
         return;
     }
-    const int32_t selected = SelectedLevel();
     // Premium previews as Medium.
-    const int32_t level = selected == 0 || selected == 2 ? selected : 1;
+    const int32_t level = ResultSlot(SelectedLevel());
     LCutListAudio& result = results[level];
     if (result.GetRate() == 0) {
         ++separations;
@@ -757,7 +761,7 @@ void AmplifyVocalsDialog::MakePreviewStream(LSoundSource& out, const LSoundSourc
     if (voice == 100 && musicGain == 100)
         return;
     const int32_t selected = SelectedLevel();
-    const int32_t level = selected == 0 || selected == 2 ? selected : 1;
+    const int32_t level = ResultSlot(selected);
     if (vocals[level].GetRate() == 0) {
         ++separations;
         if (GenerateSeparationPreview(this, &music[level], &vocals[level], selected, kSeparationOutputBoth, in) !=

@@ -887,6 +887,28 @@ TEST_F(EditorEffectCommands, PitchChangeStartsAtOneHundredAndKeepsTheLength)
     EXPECT_EQ(d->UndoIndex(), undo + 1);
 }
 
+// The main window's own dereverberation: the spectral reverb reducer over the
+// copy, in place, at its length; the tails of sox's reverb come down.
+TEST_F(EditorEffectCommands, DereverbAudioRunsTheReverbReducerInPlace)
+{
+    KRFileWindow* w = Open(Sox("room.wav", "-r 44100 -c 1",
+                               "synth 0.05 whitenoise vol 0.5 pad 0 0.45 repeat 3 reverb 90 50 100"));
+    LCutListAudio sound = w->Document()->sound;
+    const LCutListAudio before = sound;
+    const double rms = Stat(Save(before, "room_in.wav"), "RMS     amplitude");
+    LNullTaskContext task;
+    ASSERT_EQ(window_.MainDialog::DereverbAudio(&task, std::pow(10.0f, -2.0f / 20.0f), &sound), 0);
+    EXPECT_FALSE(sound == before);
+    EXPECT_EQ(sound.GetLength(), before.GetLength());
+    EXPECT_EQ(sound.GetRate(), 44100);
+    EXPECT_LT(Stat(Save(sound, "room_out.wav"), "RMS     amplitude"), rms * 0.9);
+    // A cancelled run leaves the copy as it was.
+    LCutListAudio again = before;
+    CancelledTask cancelled;
+    EXPECT_EQ(window_.MainDialog::DereverbAudio(&cancelled, 0.5f, &again), 1);
+    EXPECT_TRUE(again == before);
+}
+
 TEST(SurroundNames, ChannelAndMixNames)
 {
     struct Case

@@ -826,6 +826,40 @@ TEST_F(EffectCommands, VoiceChangeAppliesTheFirstPeoplePresetInNameOrder)
     EXPECT_EQ(window_.taskTitles, std::vector<std::string>{"Applying Effect"});
 }
 
+// Vocal anonymize: after its dialog the stored pitch, speed and distortion
+// run over the selection as one "Voice Change" step; the distortion row's
+// settings follow.
+TEST_F(EffectCommands, AnonymousEffectAppliesTheStoredChainAsOneStep)
+{
+    KRFileWindow* w = Open(Sox("anon.wav", "-r 44100 -c 1", "synth 2 sine 200 vol 0.5"));
+    KREditDocument* d = w->Document();
+    Select(w, 0, d->sound.GetLength());
+    const uint32_t undo = d->UndoIndex();
+
+    window_.OnCommand(4048, 0);
+    EXPECT_EQ(window_.dialogs, std::vector<int32_t>{4048});
+    EXPECT_EQ(d->UndoIndex(), undo) << "cancelled";
+
+    // "Rough Voice", as the dialog stores it on OK.
+    window_.answer = true;
+    window_.edit = [](std::vector<std::string>&) {
+        Put("VoiceChange", "VocalAnonymizePitchChange", "75");
+        Put("VoiceChange", "VocalAnonymizeSpeedChange", "127.0000000000000000");
+        Put("VoiceChange", "VocalAnonymizeDistortion", "50");
+    };
+    window_.OnCommand(4048, 0);
+    EXPECT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Voice Change");
+    EXPECT_NEAR(double(d->sound.GetLength()) / 44100.0, 2.0 / 1.27, 0.01);
+    EXPECT_NEAR(Stat(Save(d, "anon_out.wav"), "Rough   frequency"), 150.0, 10.0);
+    EXPECT_EQ(Setting("Distortion", "DistortionDegree"), "0.500000");
+    EXPECT_NEAR(std::stod(Setting("Distortion", "DistortionLevel")), std::pow(10.0, -26 / 20.0), 1e-6);
+    EXPECT_EQ(Setting("Distortion", "DistortionGain"), "100");
+    EXPECT_EQ(ReadSettingInt("Usage", "CmVocalAnonymize", 0), 1);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "VocalAnymz", 0), 1);
+    EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4048);
+}
+
 TEST_F(EffectCommands, NoiseSamplesAreMeasuredInWholeSeconds)
 {
     EXPECT_EQ(SelectionWholeSeconds(0, 392490, 44100), 8); // 8.9 s
