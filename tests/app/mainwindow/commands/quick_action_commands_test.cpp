@@ -48,8 +48,11 @@ public:
         MainDialog::OnCommand(command, extra);
     }
     plat::View* RegionListView() override { return regionList; }
-    // The tools' own dialogs are not tested here: Repeat Loop's is dismissed.
+    // The tools' own dialogs are not tested here: each is dismissed.
     bool RunRepeatLoopPrompt(int32_t) override { return false; }
+    bool RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio&, ReduceVocalsAnswer*) override { return false; }
+    bool RunReduceReverbDialog(KRFileWindow*, const LCutListAudio&, int32_t*) override { return false; }
+    void RunNoiseRemovalWizard(KRFileWindow*, NoiseWizardResult*) override {}
     std::vector<std::pair<int, int>> received;
     plat::View* regionList = nullptr;
 };
