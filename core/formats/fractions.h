@@ -24,3 +24,10 @@ struct LPlainBuffer
 // (the size is stored all the same).
 void* ReallocPlainBuffer(LPlainBuffer* buffer, uint64_t size);
 void FreePlainBuffer(LPlainBuffer* buffer);
+
+// A ratio of two terms, such as a display aspect; 0/0 when unknown.
+struct LRational
+{
+    int32_t num = 0;
+    int32_t den = 0;
+};

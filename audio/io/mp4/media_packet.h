@@ -64,7 +64,9 @@ protected:
     int64_t start_ = 0;
 };
 
-// Demuxers that hand out the packets of one audio track.
+// Demuxers that hand out the packets of one audio track. A reader without
+// an audio track answers the base's defaults: no length, rate or channels,
+// and a failed seek.
 class LMediaPacketReader
 {
 public:
@@ -72,9 +74,9 @@ public:
     // The next packet of the reading track; false at its end or on failure.
     virtual bool ReadPacket(LMediaPacket& packet) = 0;
     // Goes to the packet holding the frame (at the audio rate).
-    virtual bool SeekAudio(int64_t frame) = 0;
+    virtual bool SeekAudio(int64_t) { return false; }
     // Frames of the audio track at its rate.
-    virtual int64_t GetAudioLength() = 0;
-    virtual uint32_t GetAudioRate() = 0;
-    virtual uint8_t GetAudioChannels() = 0;
+    virtual int64_t GetAudioLength() { return 0; }
+    virtual uint32_t GetAudioRate() { return 0; }
+    virtual uint8_t GetAudioChannels() { return 0; }
 };

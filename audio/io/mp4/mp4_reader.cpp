@@ -1,6 +1,7 @@
 #include "audio/io/mp4/mp4_reader.h"
 
 #include "audio/io/mp4/sample_format_adaptors.h"
+#include "core/formats/rescale.h"
 #include "core/threads/task_context.h"
 
 #include <fcntl.h>
@@ -93,21 +94,6 @@ int64_t AddWrapping(int64_t a, int64_t b)
 }
 
 } // namespace
-
-int64_t RescaleNearest(int64_t a, int64_t b, int64_t c)
-{
-    if (c == 0)
-        return 0;
-    __int128 n = __int128(a) * b;
-    __int128 q = n / c, r = n % c;
-    if (r != 0) {
-        __int128 twice = r < 0 ? -2 * r : 2 * r;
-        __int128 ac = c < 0 ? -__int128(c) : __int128(c);
-        if (twice >= ac)
-            q += ((n < 0) != (c < 0)) ? -1 : 1;
-    }
-    return int64_t(q);
-}
 
 bool NextMp4Box(const uint8_t* data, uint64_t size, LMP4Box* box)
 {
@@ -783,22 +769,24 @@ void LMP4Reader::FinishTrack(LMP4Track& track)
     if (movieTimescale_ != 0) {
         if (track.edits.empty()) {
             const uint64_t trackDuration = track.tkhdDuration;
-            track.startDelayMs =
-                movieDuration_ > trackDuration
-                    ? uint64_t(RescaleNearest(int64_t(movieDuration_ - trackDuration), 1000, movieTimescale_))
-                    : 0;
+            track.startDelayMs = movieDuration_ > trackDuration
+                                     ? uint64_t(RescaleRounded(int64_t(movieDuration_ - trackDuration), 1000,
+                                                               movieTimescale_, kRoundNearest))
+                                     : 0;
             track.mediaStartMs = 0;
         } else {
             const LMP4EditEntry& first = track.edits.front();
             track.startDelayMs =
                 first.mediaTime == -1
-                    ? uint64_t(RescaleNearest(int64_t(first.duration), 1000, movieTimescale_))
+                    ? uint64_t(RescaleRounded(int64_t(first.duration), 1000, movieTimescale_, kRoundNearest))
                     : 0;
             track.mediaStartMs = 0;
             for (const LMP4EditEntry& e : track.edits)
                 if (e.mediaTime != -1) {
                     track.mediaStartMs =
-                        e.mediaTime > 0 ? uint64_t(RescaleNearest(e.mediaTime, 1000, track.timescale)) : 0;
+                        e.mediaTime > 0
+                            ? uint64_t(RescaleRounded(e.mediaTime, 1000, track.timescale, kRoundNearest))
+                            : 0;
                     break;
                 }
         }
@@ -896,11 +884,12 @@ bool LMP4Reader::ReadSample(LMediaPacket& packet)
         for (const LMP4EditEntry& e : t->edits) {
             if (e.mediaTime == -1)
                 continue;
-            sum = AddWrapping(sum, RescaleNearest(int64_t(e.duration), t->timescale, movieTimescale_));
+            sum = AddWrapping(
+                sum, RescaleRounded(int64_t(e.duration), t->timescale, movieTimescale_, kRoundNearest));
             if (pts <= sum) {
-                const int64_t shift =
-                    AddWrapping(RescaleNearest(int64_t(t->startDelayMs + startOffsetMs_), t->timescale, 1000),
-                                int64_t(0 - uint64_t(e.mediaTime)));
+                const int64_t shift = AddWrapping(RescaleRounded(int64_t(t->startDelayMs + startOffsetMs_),
+                                                                 t->timescale, 1000, kRoundNearest),
+                                                  int64_t(0 - uint64_t(e.mediaTime)));
                 pts = AddWrapping(pts, shift);
                 dts = AddWrapping(dts, shift);
                 break;

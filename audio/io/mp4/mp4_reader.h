@@ -182,6 +182,3 @@ struct LMP4Box
 // does not read, its size is below its header, is 0 (stop inside a box) or
 // does not fit the parent.
 bool NextMp4Box(const uint8_t* data, uint64_t size, LMP4Box* box);
-
-// a x b / c rounded to the nearest, halves away from zero; 0 when c is 0.
-int64_t RescaleNearest(int64_t a, int64_t b, int64_t c);
