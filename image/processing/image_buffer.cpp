@@ -398,12 +398,21 @@ void LImageBuffer::MoveFrom(LImageBuffer& source)
 {
     if (&source == this)
         return;
-    SetStore(nullptr);
-    format = source.format;
-    std::memcpy(strides, source.strides, sizeof strides);
-    store_ = std::move(source.store_);
-    source.format = LImageFormat{};
-    source.strides[0] = source.strides[1] = source.strides[2] = 0;
+    if (source.IsValid() && source.store_->ownsPixels) {
+        SetStore(nullptr);
+        format = source.format;
+        std::memcpy(strides, source.strides, sizeof strides);
+        store_ = std::move(source.store_);
+    } else if (source.IsValid()) {
+        // Never write into pixels someone else owns.
+        if (store_ && !store_->ownsPixels)
+            ClearToEmpty();
+        CopyFrom(this, &source);
+    }
+    const int32_t n = source.format.aspectNumerator, d = source.format.aspectDenominator;
+    source.ClearToEmpty();
+    source.format.aspectNumerator = n;
+    source.format.aspectDenominator = d;
 }
 
 bool LImageBuffer::PrepareStore()

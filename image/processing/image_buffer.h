@@ -234,11 +234,36 @@ public:
     // every max(height / 100, 500) rows.
     void Fill(LTaskContext* task, const uint32_t* colour);
     void Clear();
+    // Fills the rectangle (clipped to the picture) with 0xAARRGGBB: the whole
+    // picture as Fill does (textures on the GPU), a part of one in memory for
+    // packed formats only. False when nothing could be filled.
+    bool FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour);
+    // Plane addresses of a valid image (up to three, the fourth null); all
+    // null otherwise.
+    void GetPlanes(uint8_t* planes[4]);
+    // dst takes src's pixels: nothing to do when they share a store, a
+    // conversion into dst's pixel format when dst already has one at src's
+    // size, a copy in src's format otherwise.
+    static bool ConvertFrom(LImageBuffer* dst, const LImageBuffer* src);
 
     // Drops the store and resets the pixel format to none.
     void Release();
-    // Takes over the other's format, strides and store, leaving it empty.
+    // Takes over the other's format, strides and store when the source is
+    // usable and its store transferable (ownsPixels: allocated by an image
+    // itself); a usable source with borrowed pixels is copied instead. The
+    // source always ends empty, its aspect ratio kept.
     void MoveFrom(LImageBuffer& source);
+    // a receives b's image and b a's former one; when either store is
+    // borrowed the pixels it holds are copied, and when only a's is, b ends
+    // with a buffer in a's former format whose pixels are undefined.
+    static void Exchange(LImageBuffer* a, LImageBuffer* b);
+    // Fills dst, which carries the wanted pixel format at src's size, with
+    // src's pixels in that format: the graphics processor where it handles
+    // the pair, else the conversion table, never scaling.
+    static bool ConvertToFormat(LImageBuffer* dst, const LImageBuffer* src);
+    // The graphics-processor conversions: 0 when the pair is not handled there
+    // or a draw failed, non-zero when dst holds the result.
+    static uint32_t ConvertOnGpu(LImageBuffer* dst, const LImageBuffer* src);
     // Converts between images of equal size through the conversion table, in
     // two steps through BGRA32 where no direct cell exists.
     static bool ConvertPixels(LImageBuffer& destination, const LImageBuffer& source);

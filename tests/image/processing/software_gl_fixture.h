@@ -41,6 +41,27 @@ inline bool WithoutSoftwareOptIn()
     return optIn && std::strcmp(optIn, "0") == 0;
 }
 
+// Tests that run on both roads: with Mesa's software renderer opted in, and
+// again in the run that refuses it (KLANGOR_GL_ALLOW_SOFTWARE=0), where the
+// processor must do the same work. Gpu() says which road this run takes.
+class BothRoads : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!WithoutSoftwareOptIn()) {
+            setenv("EGL_PLATFORM", "surfaceless", 1);
+            setenv("KLANGOR_GL_ALLOW_SOFTWARE", "1", 1);
+        }
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(LGLContext::DetectAccelerator(), !WithoutSoftwareOptIn())
+            << "the accelerator was settled before the opt-in, or the refusal did not hold";
+    }
+    static bool Gpu() { return !WithoutSoftwareOptIn(); }
+};
+
 // A folder of files for one test, removed with its content.
 class ScratchFolder
 {
