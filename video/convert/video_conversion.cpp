@@ -68,15 +68,13 @@ int64_t GetRemainingAudioFrames(LVideoConversionJob& job)
 
 int RunVideoConversion(LTaskContext* ctx, LVideoConversionJob& job, const char* title, uint32_t flags)
 {
-    if (!job.frames)
-        job.frames = GetNullFrameSource();
     ctx->SetStatusText(title         ? title
                        : job.packets ? "Converting video file (lossless)..."
                                      : "Converting video file...",
                        0);
     ShowVideoPosition(ctx, 0, 100, flags);
 
-    const int64_t frameDuration = job.frames->DurationMs();
+    const int64_t frameDuration = job.frames->TimeExtent();
     int64_t total = frameDuration;
     if (job.maxDurationMs > 0 && (total < 1 || job.maxDurationMs < total))
         total = job.maxDurationMs;
@@ -115,7 +113,7 @@ int RunVideoConversion(LTaskContext* ctx, LVideoConversionJob& job, const char* 
             result = kConversionCancelled;
             break;
         }
-        if (job.frames->IsFailed() && job.frames != GetNullFrameSource()) {
+        if (job.frames->IsFailed() && !job.frames.IsNull()) {
             result = kConversionFailed;
             break;
         }
@@ -163,12 +161,12 @@ int RunVideoConversion(LTaskContext* ctx, LVideoConversionJob& job, const char* 
                 continue;
             }
             if (!job.frames->ReadFrame(ctx, &frame, flags)) {
-                if (job.frames->IsFailed() && job.frames != GetNullFrameSource()) {
+                if (job.frames->IsFailed() && !job.frames.IsNull()) {
                     result = kConversionFailed;
                     finished = true;
                 } else if (job.live) {
                     finished = !ctx->IsCancelled();
-                } else if (job.stopAtEnd && audioMs >= job.frames->DurationMs()) {
+                } else if (job.stopAtEnd && audioMs >= job.frames->TimeExtent()) {
                     finished = true;
                 }
                 break; // back to the sound, one idle pass more
@@ -182,19 +180,24 @@ int RunVideoConversion(LTaskContext* ctx, LVideoConversionJob& job, const char* 
             videoMs = frame.timeMs;
             bool written = false;
             if (job.encoder) {
-                if (frame.image.format != job.encoder->PixelFormat()) {
-                    LVideoPicture converted;
-                    if (ConvertVideoPicture(frame.image, job.encoder->PixelFormat(), &converted)) {
-                        frame.image = std::move(converted);
-                        written = job.encoder->WriteFrame(frame);
+                // Frames reach the writer in its own pixel format.
+                const int32_t wanted = job.encoder->Format().image.pixelFormat;
+                if (wanted != kPixelFormatNone && frame.image.format.pixelFormat != wanted) {
+                    LImageBuffer converted;
+                    LImageFormat f =
+                        LImageFormat::Make(wanted, frame.image.format.width, frame.image.format.height);
+                    converted.format = f;
+                    if (LImageBuffer::ConvertToFormat(&converted, &frame.image)) {
+                        frame.image.MoveFrom(converted);
+                        written = job.encoder->WriteFrame(&frame);
                     }
                 } else {
-                    written = job.encoder->WriteFrame(frame);
+                    written = job.encoder->WriteFrame(&frame);
                 }
             }
             if (!written) {
                 job.encoderFailed = true;
-                if (job.encoder && job.encoder->LastError() == 8)
+                if (job.encoder && job.encoder->GetStatus() == kNodeOutOfMemory)
                     job.encoderFailedCode8 = true;
                 result = kConversionFailed;
                 finished = true;
@@ -240,10 +243,10 @@ int RunVideoConversion(LTaskContext* ctx, LVideoConversionJob& job, const char* 
     }
 
     if (job.encoder)
-        job.result = job.encoder->Result();
+        job.result = int64_t(job.encoder->QueryWriter());
     job.sound.Release();
     job.audioSink.Release();
-    job.frames = GetNullFrameSource();
+    job.frames = LFrameSourceRef();
     ctx->SetStatusText("", 0);
     ctx->SetStatusText("", 1);
     if (indeterminate && result != kConversionDone)

@@ -10,14 +10,12 @@
 #include "audio/stream/sound_source.h"
 #include "video/pipeline/frame_pipeline.h"
 
-#include <memory>
-
 class LTaskContext;
 
 struct LVideoConversionJob
 {
-    std::shared_ptr<LFrameSource> frames;
-    std::shared_ptr<LFrameWriter> encoder;
+    LFrameSourceRef frames; // the null source: no pictures
+    FrameWriterHolder encoder;
     LSoundSource sound;        // empty: no sound
     LSoundSink audioSink;      // empty: the sound is not written
     int32_t maxDurationMs = 0; // 0: none

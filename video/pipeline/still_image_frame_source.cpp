@@ -2,26 +2,27 @@
 
 #include <cmath>
 
-LStillImageFrameSource::LStillImageFrameSource(const LVideoPicture& picture, int64_t durationMs,
+LStillImageFrameSource::LStillImageFrameSource(const LImageBuffer& picture, int64_t durationMs,
                                                double frameRate)
 {
-    if (picture.pixels.empty() || picture.width < 1 || picture.height < 1 || !picture.IsValid()) {
-        status_ = kNodeCannotWork;
+    if (!picture.IsValid() || !LImageBuffer::CopyFrom(&picture_, &picture)) {
+        SetStatus(kNodeCannotWork);
         return;
     }
-    picture_ = picture;
-    frameRate_ = frameRate > 0 ? frameRate : 30.0;
-    durationMs_ = durationMs;
+    format_.image = picture_.format;
+    format_.frameRate = frameRate > 0 ? frameRate : 30.0;
+    timeExtent_ = durationMs;
 }
 
 bool LStillImageFrameSource::NextFrame(LFrameRecord* frame)
 {
     if (IsFailed() || !frame)
         return false;
-    const int64_t time = std::llround(double(next_) * 1000.0 / frameRate_);
-    if (time >= durationMs_)
+    const int64_t time = std::llround(double(next_) * 1000.0 / format_.frameRate);
+    if (time >= timeExtent_)
         return false;
-    frame->image = picture_;
+    if (!LImageBuffer::CopyFrom(&frame->image, &picture_))
+        return false;
     frame->timeMs = time;
     next_++;
     return true;
@@ -29,7 +30,7 @@ bool LStillImageFrameSource::NextFrame(LFrameRecord* frame)
 
 void LStillImageFrameSource::SeekFrames(int64_t ms)
 {
-    next_ = int64_t(std::trunc(double(ms) * frameRate_ / 1000.0));
+    next_ = int64_t(std::trunc(double(ms) * format_.frameRate / 1000.0));
     if (next_ < 0)
         next_ = 0;
 }

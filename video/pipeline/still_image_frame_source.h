@@ -10,7 +10,7 @@ class LStillImageFrameSource : public LFrameSource
 public:
     // Copies the picture; an unusable one (no pixels, a side below 1) sets
     // status 2. A frame rate of 0 means 30.
-    LStillImageFrameSource(const LVideoPicture& picture, int64_t durationMs, double frameRate);
+    LStillImageFrameSource(const LImageBuffer& picture, int64_t durationMs, double frameRate);
 
     // Frame i at round(i x 1000 / rate) ms, until the duration.
     bool NextFrame(LFrameRecord* frame);
@@ -25,6 +25,6 @@ public:
     }
 
 private:
-    LVideoPicture picture_;
+    LImageBuffer picture_;
     int64_t next_ = 0;
 };

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -69,22 +70,25 @@ public:
 class RecordingWriter : public LFrameWriter
 {
 public:
-    LVideoPixelFormat PixelFormat() const override { return format; }
-    bool WriteFrame(const LFrameRecord& frame) override
+    explicit RecordingWriter(int32_t pixelFormat = kPixelFormatBGRA32)
     {
-        if (failAt >= 0 && int(stamps.size()) == failAt)
+        format_.image.pixelFormat = pixelFormat;
+    }
+    bool WriteFrame(const LFrameRecord* frame) override
+    {
+        if (failAt >= 0 && int(stamps.size()) == failAt) {
+            SetStatus(uint8_t(error));
             return false;
-        stamps.push_back(frame.timeMs);
-        formats.push_back(frame.image.format);
-        firstPixel.push_back(frame.image.pixels.empty() ? -1 : frame.image.pixels[0]);
+        }
+        stamps.push_back(frame->timeMs);
+        formats.push_back(frame->image.format.pixelFormat);
+        firstPixel.push_back(frame->image.Pixels() ? frame->image.Pixels()[0] : -1);
         return true;
     }
-    int LastError() const override { return error; }
-    int64_t Result() const override { return int64_t(stamps.size()); }
+    uint64_t QueryWriter() override { return stamps.size(); }
 
-    LVideoPixelFormat format = LVideoPixelFormat::kBgra;
     std::vector<int64_t> stamps;
-    std::vector<LVideoPixelFormat> formats;
+    std::vector<int32_t> formats;
     std::vector<int> firstPixel;
     int failAt = -1;
     int error = 0;
@@ -96,16 +100,17 @@ class ScriptedFrames : public LFrameSource
 public:
     ScriptedFrames(std::vector<int64_t> stamps, int64_t duration) : stamps_(std::move(stamps))
     {
-        durationMs_ = duration;
+        timeExtent_ = duration;
     }
     bool ReadFrame(LTaskContext*, LFrameRecord* frame, uint32_t) override
     {
         if (next_ >= stamps_.size())
             return false;
-        frame->image.format = LVideoPixelFormat::kRgb24;
-        frame->image.width = frame->image.height = 1;
-        frame->image.stride = 3;
-        frame->image.pixels = {10, 20, 30};
+        // One RGB24 pixel: bytes red, green, blue.
+        if (!frame->image.Create(LImageFormat::Make(kPixelFormatRGB24, 1, 1)))
+            return false;
+        const uint8_t rgb[3] = {10, 20, 30};
+        std::copy(rgb, rgb + 3, frame->image.GetPixels());
         frame->timeMs = stamps_[next_++];
         return true;
     }
@@ -116,15 +121,16 @@ private:
     size_t next_ = 0;
 };
 
-LVideoPicture Picture()
+// A 4 x 2 BGRA32 picture of bytes 0x40.
+const LImageBuffer& Picture()
 {
-    LVideoPicture p;
-    p.format = LVideoPixelFormat::kBgra;
-    p.width = 4;
-    p.height = 2;
-    p.stride = 16;
-    p.pixels.assign(32, 0x40);
-    return p;
+    static LImageBuffer* const p = [] {
+        auto* image = new LImageBuffer;
+        if (image->Create(LImageFormat::Make(kPixelFormatBGRA32, 4, 2)))
+            std::fill(image->GetPixels(), image->GetPixels() + image->GetByteSize(), uint8_t(0x40));
+        return image;
+    }();
+    return *p;
 }
 
 // A float WAV of a stereo tone made by sox, and our stream over it.
@@ -144,10 +150,9 @@ TEST(VideoConversion, StillPictureForTenSecondsWritesEveryFrameAndAllTheSound)
     ToolFolder dir;
     std::string tonePath;
     LVideoConversionJob job;
-    job.frames = std::make_shared<LStillImageFrameSource>(Picture(), 10000, 30.0);
-    auto writer = std::make_shared<RecordingWriter>();
-    writer->format = LVideoPixelFormat::kRgb24; // every frame converted on the way
-    job.encoder = writer;
+    job.frames = LFrameSourceRef(new LStillImageFrameSource(Picture(), 10000, 30.0));
+    auto* writer = new RecordingWriter(kPixelFormatRGB24); // every frame converted on the way
+    job.encoder = FrameWriterHolder(writer);
     job.sound = Tone(dir, 10.0, &tonePath);
     const std::string outPath = dir.File("out.wav");
     job.audioSink = LSoundSink(new LWaveFloatSink(outPath.c_str(), 44100, 2));
@@ -159,7 +164,7 @@ TEST(VideoConversion, StillPictureForTenSecondsWritesEveryFrameAndAllTheSound)
         ASSERT_EQ(writer->stamps[i], std::llround(double(i) * 1000.0 / 30.0)) << i;
     EXPECT_EQ(std::vector<int64_t>(writer->stamps.begin(), writer->stamps.begin() + 4),
               (std::vector<int64_t>{0, 33, 67, 100}));
-    EXPECT_EQ(writer->formats.front(), LVideoPixelFormat::kRgb24);
+    EXPECT_EQ(writer->formats.front(), kPixelFormatRGB24);
     EXPECT_EQ(job.result, 300);
     EXPECT_FALSE(job.nonAdvancingFrame || job.encoderFailed);
     // The sink was released: its file is final and holds the whole tone.
@@ -191,8 +196,8 @@ TEST(VideoConversion, StopFlagDrainsSoundOnlyToTheVideosEnd)
         ToolFolder dir;
         std::string tonePath;
         LVideoConversionJob job;
-        job.frames = std::make_shared<LStillImageFrameSource>(Picture(), 2000, 30.0);
-        job.encoder = std::make_shared<RecordingWriter>();
+        job.frames = LFrameSourceRef(new LStillImageFrameSource(Picture(), 2000, 30.0));
+        job.encoder = FrameWriterHolder(new RecordingWriter());
         job.sound = Tone(dir, 5.0, &tonePath);
         job.stopAtEnd = stop;
         auto* sink = new LWaveFloatSink(dir.File("o.wav").c_str(), 44100, 2);
@@ -209,9 +214,9 @@ TEST(VideoConversion, FramesThatDoNotAdvanceAreDroppedAndFailuresEndTheRun)
 {
     {
         LVideoConversionJob job;
-        job.frames = std::make_shared<ScriptedFrames>(std::vector<int64_t>{0, 33, 33, 20, 67}, 100);
-        auto writer = std::make_shared<RecordingWriter>();
-        job.encoder = writer;
+        job.frames = LFrameSourceRef(new ScriptedFrames(std::vector<int64_t>{0, 33, 33, 20, 67}, 100));
+        auto* writer = new RecordingWriter();
+        job.encoder = FrameWriterHolder(writer);
         RecordingTask task;
         EXPECT_EQ(RunVideoConversion(&task, job, nullptr, 0), kConversionDone);
         EXPECT_EQ(writer->stamps, (std::vector<int64_t>{0, 33, 67}));
@@ -220,21 +225,21 @@ TEST(VideoConversion, FramesThatDoNotAdvanceAreDroppedAndFailuresEndTheRun)
     }
     for (int error : {8, 3}) {
         LVideoConversionJob job;
-        job.frames = std::make_shared<ScriptedFrames>(std::vector<int64_t>{0, 33, 67}, 100);
-        auto writer = std::make_shared<RecordingWriter>();
+        job.frames = LFrameSourceRef(new ScriptedFrames(std::vector<int64_t>{0, 33, 67}, 100));
+        auto* writer = new RecordingWriter();
         writer->failAt = 1;
         writer->error = error;
-        job.encoder = writer;
+        job.encoder = FrameWriterHolder(writer);
         RecordingTask task;
         EXPECT_EQ(RunVideoConversion(&task, job, nullptr, 0), kConversionFailed);
         EXPECT_TRUE(job.encoderFailed);
         EXPECT_EQ(job.encoderFailedCode8, error == 8);
-        EXPECT_EQ(job.frames, GetNullFrameSource());
+        EXPECT_TRUE(job.frames.IsNull());
     }
     {
         LVideoConversionJob job;
-        job.frames = std::make_shared<LStillImageFrameSource>(Picture(), 10000, 30.0);
-        job.encoder = std::make_shared<RecordingWriter>();
+        job.frames = LFrameSourceRef(new LStillImageFrameSource(Picture(), 10000, 30.0));
+        job.encoder = FrameWriterHolder(new RecordingWriter());
         RecordingTask task;
         task.cancelAfter_ = 20;
         EXPECT_EQ(RunVideoConversion(&task, job, nullptr, 0), kConversionCancelled);
@@ -245,9 +250,9 @@ TEST(VideoConversion, MaximumDurationAndIndeterminateProgress)
 {
     {
         LVideoConversionJob job;
-        job.frames = std::make_shared<LStillImageFrameSource>(Picture(), 10000, 30.0);
-        auto writer = std::make_shared<RecordingWriter>();
-        job.encoder = writer;
+        job.frames = LFrameSourceRef(new LStillImageFrameSource(Picture(), 10000, 30.0));
+        auto* writer = new RecordingWriter();
+        job.encoder = FrameWriterHolder(writer);
         job.maxDurationMs = 1000;
         RecordingTask task;
         EXPECT_EQ(RunVideoConversion(&task, job, nullptr, 0), kConversionDone);
@@ -257,9 +262,9 @@ TEST(VideoConversion, MaximumDurationAndIndeterminateProgress)
     {
         // No duration and no maximum: indeterminate for the run, 1.0 at the end.
         LVideoConversionJob job;
-        job.frames = std::make_shared<ScriptedFrames>(std::vector<int64_t>{0, 40, 80}, 0);
-        auto writer = std::make_shared<RecordingWriter>();
-        job.encoder = writer;
+        job.frames = LFrameSourceRef(new ScriptedFrames(std::vector<int64_t>{0, 40, 80}, 0));
+        auto* writer = new RecordingWriter();
+        job.encoder = FrameWriterHolder(writer);
         RecordingTask task;
         EXPECT_EQ(RunVideoConversion(&task, job, nullptr, 0), kConversionDone);
         EXPECT_EQ(writer->stamps.size(), 3u);

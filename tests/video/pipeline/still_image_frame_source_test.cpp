@@ -9,17 +9,16 @@
 
 namespace {
 
-LVideoPicture Picture(int w, int h)
+void Picture(LImageBuffer& p, int w, int h)
 {
-    LVideoPicture p;
-    p.format = LVideoPixelFormat::kBgra;
-    p.width = w;
-    p.height = h;
-    p.stride = w * 4;
-    p.pixels.resize(size_t(p.stride) * size_t(h));
-    for (size_t i = 0; i < p.pixels.size(); i++)
-        p.pixels[i] = uint8_t(i * 7);
-    return p;
+    ASSERT_TRUE(p.Create(LImageFormat::Make(kPixelFormatBGRA32, w, h)));
+    for (uint64_t i = 0; i < p.GetByteSize(); i++)
+        p.GetPixels()[i] = uint8_t(i * 7);
+}
+
+std::vector<uint8_t> Bytes(LImageBuffer& p)
+{
+    return std::vector<uint8_t>(p.GetPixels(), p.GetPixels() + p.GetByteSize());
 }
 
 TEST(StillImageFrameSource, StampsByTheRateUntilTheDuration)
@@ -34,7 +33,8 @@ TEST(StillImageFrameSource, StampsByTheRateUntilTheDuration)
     // At 24 per second frame 1 falls at 41.67 ms, rounded 42: already the end.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
-        LVideoPicture picture = Picture(3, 2);
+        LImageBuffer picture;
+        Picture(picture, 3, 2);
         LStillImageFrameSource source(picture, c.durationMs, c.rate);
         ASSERT_FALSE(source.IsFailed());
         EXPECT_EQ(source.FrameRate(), c.usedRate);
@@ -42,7 +42,7 @@ TEST(StillImageFrameSource, StampsByTheRateUntilTheDuration)
         int n = 0;
         while (source.NextFrame(&frame)) {
             ASSERT_EQ(frame.timeMs, std::llround(n * 1000.0 / c.usedRate)) << n;
-            ASSERT_EQ(frame.image.pixels, picture.pixels);
+            ASSERT_EQ(Bytes(frame.image), Bytes(picture));
             n++;
         }
         EXPECT_EQ(n, c.frames);
@@ -51,7 +51,9 @@ TEST(StillImageFrameSource, StampsByTheRateUntilTheDuration)
 
 TEST(StillImageFrameSource, SeekTruncatesToAFrameIndex)
 {
-    LStillImageFrameSource source(Picture(1, 1), 10000, 30.0);
+    LImageBuffer picture;
+    Picture(picture, 1, 1);
+    LStillImageFrameSource source(picture, 10000, 30.0);
     LFrameRecord frame;
     for (const auto& [ms, stamp] :
          std::vector<std::pair<int64_t, int64_t>>{{1000, 1000}, {1049, 1033}, {0, 0}, {9990, 9967}}) {
@@ -65,12 +67,12 @@ TEST(StillImageFrameSource, SeekTruncatesToAFrameIndex)
 
 TEST(StillImageFrameSource, UnusablePictureSetsStatusTwo)
 {
-    LVideoPicture empty;
-    LVideoPicture noHeight = Picture(4, 1);
-    noHeight.height = 0;
-    LVideoPicture shortPixels = Picture(4, 4);
-    shortPixels.pixels.resize(10);
-    for (const LVideoPicture* p : {&empty, &noHeight, &shortPixels}) {
+    LImageBuffer empty, noHeight, noFormat;
+    Picture(noHeight, 4, 1);
+    noHeight.format.height = 0;
+    Picture(noFormat, 4, 4);
+    noFormat.format.pixelFormat = kPixelFormatNone;
+    for (const LImageBuffer* p : {&empty, &noHeight, &noFormat}) {
         LStillImageFrameSource source(*p, 1000, 30.0);
         EXPECT_EQ(source.GetStatus(), kNodeCannotWork);
         LFrameRecord frame;
