@@ -28,14 +28,19 @@ void InitHighPassBiquad(LBiquadState& state, int32_t hz, int32_t rate, uint8_t c
 void RunBiquad(LBiquadState& state, float* samples, int64_t frames)
 {
     const size_t count = state.channels.size();
-    if (!samples || count == 0)
+    if (!samples || count == 0 || frames <= 0)
         return;
     for (size_t c = 0; c < count; ++c) {
         LBiquadChannel& s = state.channels[c];
         float* p = samples + c;
         for (int64_t i = 0; i < frames; ++i, p += count) {
             const float x = *p;
-            const float y = s.b1 * s.x1 + s.b0 * (x + s.x2) - s.a1 * s.y1 - s.a2 * s.y2;
+            // Single precision in this order: the filters that share the
+            // section are checked against it bit for bit.
+            float y = (s.x2 + x) * s.b0;
+            y += s.x1 * s.b1;
+            y -= s.y1 * s.a1;
+            y -= s.y2 * s.a2;
             s.x2 = s.x1;
             s.x1 = x;
             s.y2 = s.y1;

@@ -26,7 +26,9 @@ struct LBiquadState
 // rate <= 0); one cleared record per channel.
 void InitHighPassBiquad(LBiquadState& state, int32_t hz, int32_t rate, uint8_t channels);
 
-// Filters frames interleaved frames of the state's channel count in place.
+// Filters frames interleaved frames of the state's channel count in place:
+// all frames of channel 0, then channel 1, ...; the history carries over to
+// the next call. Nothing happens for 0 frames or less.
 void RunBiquad(LBiquadState& state, float* samples, int64_t frames);
 
 class LHighPassBiquadSource : public LSoundFilterSource

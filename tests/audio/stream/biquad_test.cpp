@@ -109,4 +109,108 @@ TEST(HighPassBiquadStream, FailedInputPassesItsStatusOn)
     EXPECT_NE(out->GetStatus(), kStreamOk);
 }
 
+// The section's formula as written, one float operation at a time.
+float SectionStep(LBiquadChannel& c, float x)
+{
+    volatile float sum = c.x2 + x;
+    volatile float y = sum * c.b0;
+    volatile float t = c.x1 * c.b1;
+    y = y + t;
+    t = c.y1 * c.a1;
+    y = y - t;
+    t = c.y2 * c.a2;
+    y = y - t;
+    c.x2 = c.x1;
+    c.x1 = x;
+    c.y2 = c.y1;
+    c.y1 = y;
+    return y;
+}
+
+LBiquadState TwoRecords()
+{
+    LBiquadState s;
+    s.channels.resize(2);
+    s.channels[0] = {0, 0, 0, 0, -1.3f, 0.61f, 0.37f, -0.29f};
+    s.channels[1] = {0.1f, -0.2f, 0.3f, -0.4f, 0.7f, 0.2f, 1.1f, 0.9f};
+    return s;
+}
+
+std::vector<float> Noise(size_t n, uint32_t seed)
+{
+    std::vector<float> v(n);
+    for (float& x : v) {
+        seed = seed * 1664525u + 1013904223u;
+        x = float(int32_t(seed >> 8) - (1 << 23)) / float(1 << 23);
+    }
+    return v;
+}
+
+TEST(BiquadSection, FeedForwardOfOneAddsTheSampleTwoFramesBack)
+{
+    LBiquadState s;
+    s.channels.resize(1);
+    s.channels[0].b0 = 1.0f;
+    std::vector<float> x = {1, 2, 3, 4, 5, 6};
+    RunBiquad(s, x.data(), 6);
+    EXPECT_EQ(x, (std::vector<float>{1, 2, 4, 6, 8, 10}));
+}
+
+TEST(BiquadSection, ChannelsRunApartInTheWrittenSinglePrecisionOrder)
+{
+    LBiquadState s = TwoRecords();
+    LBiquadState ref = TwoRecords();
+    std::vector<float> x = Noise(2 * 512, 7);
+    std::vector<float> want = x;
+    for (size_t i = 0; i < 512; ++i)
+        for (size_t c = 0; c < 2; ++c)
+            want[2 * i + c] = SectionStep(ref.channels[c], x[2 * i + c]);
+    RunBiquad(s, x.data(), 512);
+    EXPECT_EQ(x, want);
+    for (size_t c = 0; c < 2; ++c) {
+        EXPECT_EQ(s.channels[c].y1, ref.channels[c].y1);
+        EXPECT_EQ(s.channels[c].x2, ref.channels[c].x2);
+    }
+
+    // Changing channel 0's samples leaves channel 1's result alone.
+    std::vector<float> a = Noise(8, 1), b = Noise(8, 2);
+    for (size_t i = 1; i < 8; i += 2)
+        b[i] = a[i];
+    LBiquadState sa = TwoRecords(), sb = TwoRecords();
+    RunBiquad(sa, a.data(), 4);
+    RunBiquad(sb, b.data(), 4);
+    for (size_t i = 1; i < 8; i += 2)
+        EXPECT_EQ(a[i], b[i]) << i;
+    EXPECT_NE(a[0], b[0]);
+}
+
+TEST(BiquadSection, SplitBlocksMatchOneBlockAndEmptyCallsChangeNothing)
+{
+    struct Case
+    {
+        std::vector<int64_t> calls; // frames per call; 0 and negative calls in between
+    } cases[] = {{{1000}}, {{1, 999}}, {{377, 0, 623}}, {{500, -3, 1, 499}}};
+    const std::vector<float> input = Noise(2 * 1000, 11);
+    LBiquadState whole = TwoRecords();
+    std::vector<float> want = input;
+    RunBiquad(whole, want.data(), 1000);
+    for (const Case& c : cases) {
+        LBiquadState s = TwoRecords();
+        std::vector<float> got = input;
+        int64_t at = 0;
+        for (int64_t n : c.calls) {
+            const LBiquadChannel before = s.channels[1];
+            const std::vector<float> untouched = got;
+            RunBiquad(s, got.data() + 2 * at, n);
+            if (n <= 0) {
+                EXPECT_EQ(got, untouched);
+                EXPECT_EQ(s.channels[1].x1, before.x1);
+                EXPECT_EQ(s.channels[1].y2, before.y2);
+            }
+            at += std::max<int64_t>(n, 0);
+        }
+        EXPECT_EQ(got, want) << c.calls.size() << " calls";
+    }
+}
+
 } // namespace
