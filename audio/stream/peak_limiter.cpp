@@ -51,7 +51,7 @@ void LPeakLimiterSource::ReadBlock(float* into)
 
 void LPeakLimiterSource::Prime()
 {
-    position_ = input_->GetPosition();
+    origin_ = position_ = input_->GetPosition();
     ReadBlock(current_.data());
     ReadBlock(lookahead_.data());
     need_current_ = RequiredGain(current_.data());
@@ -118,9 +118,15 @@ LSoundTime LPeakLimiterSource::GetPosition()
 
 LSoundTime LPeakLimiterSource::GetLength()
 {
-    // While the input grows, its last block is still needed as look-ahead.
     const LSoundTime length = input_->GetLength();
-    return input_->IsGrowing() ? std::max<LSoundTime>(0, length - block_) : length;
+    if (!input_->IsGrowing())
+        return length;
+    // Delivering a block needs the whole block after it: only frames whose
+    // look-ahead is already written are offered, or the look-ahead would
+    // read past the end as silence and lose what is written there later.
+    const LSoundTime origin = primed_ ? origin_ : input_->GetPosition();
+    const LSoundTime blocks = (length - origin) / block_;
+    return blocks >= 2 ? origin + (blocks - 1) * block_ : origin;
 }
 
 void LPeakLimiterSource::Seek(LSoundTime frame)

@@ -51,6 +51,7 @@ private:
     float need_lookahead_ = 1.0f;
     LSoundTime index_ = 0; // next frame of current_ to deliver
     LSoundTime position_ = 0;
+    LSoundTime origin_ = 0; // input position the blocks are counted from
     bool primed_ = false;
     bool limited_ = false;
 };

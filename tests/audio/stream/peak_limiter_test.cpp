@@ -128,8 +128,8 @@ TEST(PeakLimiterSourceTest, BlockLengthFollowsRateAndGrowth)
         LSoundTime delay = 0;
         ASSERT_TRUE(s->Query(kQueryDelay, &delay));
         EXPECT_EQ(delay, c.block) << c.rate;
-        // A growing input's last block is held back as look-ahead.
-        EXPECT_EQ(s->GetLength(), c.growing ? 5000 - c.block : 5000);
+        // A growing input offers only whole blocks whose look-ahead block is written.
+        EXPECT_EQ(s->GetLength(), c.growing ? (5000 / c.block - 1) * c.block : 5000);
     }
 }
 
@@ -143,6 +143,34 @@ TEST(PeakLimiterSourceTest, InputFailureShowsOnTheLimiter)
     LSoundSource s = Limit(LSoundSource(raw));
     ReadAll(*s, 5000, 1000);
     EXPECT_EQ(s->GetStatus(), kStreamUnsupported);
+}
+
+TEST(PeakLimiterSourceTest, AGrowingInputIsReadOnlyWhereItIsWritten)
+{
+    // The recording grows by uneven steps; the reader takes what is offered.
+    std::vector<float> sig(60000);
+    for (size_t i = 0; i < sig.size(); ++i)
+        sig[i] = float(int(i % 997) - 498) / 1000.0f;
+    auto* raw = new TestBufferSource(44100, 1, sig, 1.0f);
+    raw->growing = true;
+    raw->visible = 700;
+    LSoundSource s = Limit(LSoundSource(raw));
+    std::vector<float> out;
+    std::vector<float> buffer(8192);
+    for (int step = 0; step < 400 && (raw->growing || s->GetPosition() < s->GetLength()); ++step) {
+        const LSoundTime left = s->GetLength() - s->GetPosition();
+        if (left > 0) {
+            const LSoundTime n = std::min<LSoundTime>(left, 8192);
+            s->Read(buffer.data(), n);
+            out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+        }
+        if (raw->growing)
+            ASSERT_LE(raw->position, raw->visible) << "read past what was written";
+        raw->visible = std::min<LSoundTime>(raw->visible + 313 + step % 7 * 101, 60000);
+        raw->growing = raw->visible < 60000;
+    }
+    ASSERT_EQ(out.size(), sig.size());
+    EXPECT_EQ(out, sig); // under the threshold: every frame passes unchanged
 }
 
 } // namespace
