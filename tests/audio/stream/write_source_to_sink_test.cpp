@@ -7,8 +7,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -248,6 +251,155 @@ TEST(WriteSourceToSinkTest, RendererHoldsNoReferencesAfterward)
         if (writes_at_read[i] != int(i))
             std::_Exit(2);
     std::_Exit(0);
+}
+
+// Every status text and the indeterminate calls, in order.
+class RecordingTask : public TestCancelContext
+{
+public:
+    explicit RecordingTask(int limit = -1) : TestCancelContext(limit) {}
+    void SetStatusText(const char* text, int line) override
+    {
+        TestCancelContext::SetStatusText(text, line);
+        lines.push_back(std::to_string(line) + ":" + (text ? text : ""));
+    }
+    void BeginIndeterminateProgress() override { lines.push_back("begin"); }
+    void EndIndeterminateProgress() override { lines.push_back("end"); }
+    std::vector<std::string> lines;
+};
+
+uint8_t RenderTimed(Render& r, LTaskContext* task, const char* title, uint32_t expectedMs = 0)
+{
+    RenderJob job;
+    job.title = title;
+    job.source = r.source.Get();
+    job.sink = r.sink.Get();
+    job.expectedMs = expectedMs;
+    return RenderWithTimeProgress(task, &job);
+}
+
+TEST(RenderWithTimeProgress, TimesReadAsHoursMinutesAndSeconds)
+{
+    struct Case
+    {
+        int64_t ms;
+        const char* text;
+    } cases[] = {{3723000, "1:02:03"},   {0, "0:00:00"},           {59999, "0:00:59"},
+                 {-3723000, "-1:02:03"}, {360000000, "100:00:00"}, {-999, "-0:00:00"}};
+    for (const Case& c : cases) {
+        char out[32];
+        FormatRenderTime(out, c.ms);
+        EXPECT_STREQ(out, c.text) << c.ms;
+    }
+}
+
+TEST(RenderWithTimeProgress, RendersFromTheStartIntoTheSinksFormatUnderTheShortenedTitle)
+{
+    const std::string longTitle = "a-very-long-recording-name-from-some-device-2026-12-16.spx";
+    struct Case
+    {
+        std::string title, shown;
+        uint32_t expectedMs;
+    } cases[] = {
+        {"take.spx", "take.spx", 0},
+        {longTitle, longTitle.substr(0, 21) + "..." + longTitle.substr(longTitle.size() - 21), 1000},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> samples(30000);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = i % 100 == 0 ? 2.0f : 0.25f;
+        // Mono at 44100 into a stereo sink at the same rate; the source stands mid-way.
+        Render r(44100, 1, samples, kPeakBoundUnknown, 44100, 2);
+        r.raw->position = 12345;
+        RecordingTask task;
+        ASSERT_EQ(RenderTimed(r, &task, c.title.c_str(), c.expectedMs), kWriteDone);
+        ASSERT_EQ(r.out->GetFramesWritten(), 30000);
+        float peak = 0;
+        for (size_t f = 0; f < 30000; ++f) {
+            ASSERT_EQ(r.out->samples[2 * f], r.out->samples[2 * f + 1]) << f;
+            peak = std::max(peak, std::fabs(r.out->samples[2 * f]));
+        }
+        EXPECT_LE(peak, 32767.0f / 32768.0f) << "limited to full scale";
+        EXPECT_GT(peak, 0.2f);
+        EXPECT_EQ(task.status0, c.shown);
+        ASSERT_GE(task.lines.size(), 3u);
+        EXPECT_EQ(task.lines[0], "0:" + c.shown);
+        EXPECT_EQ(task.lines[1], "1:Please wait...");
+        const size_t first = c.expectedMs ? 2 : 3;
+        if (!c.expectedMs) {
+            EXPECT_EQ(task.lines[2], "begin");
+            EXPECT_EQ(task.lines.back(), "end");
+            EXPECT_TRUE(task.progress.empty()) << "no bar without a duration";
+        } else {
+            ASSERT_FALSE(task.progress.empty());
+            EXPECT_NEAR(task.progress.back(), 30000.0 / 44100.0, 0.001); // 680 ms of 1000
+            EXPECT_TRUE(std::is_sorted(task.progress.begin(), task.progress.end()));
+        }
+        EXPECT_EQ(task.lines[first], "1:Read 0:00:00 of " + c.shown);
+    }
+}
+
+TEST(RenderWithTimeProgress, ReadTextsComeAtMostFiveTimesASecond)
+{
+    // Two hundred seconds of a slow reader: each read takes 1 ms or more.
+    Render r(8000, 1, std::vector<float>(8000 * 200, 0.1f), 32767.0f / 32768.0f);
+    r.raw->on_read = [](TestBufferSource&) { usleep(1000); };
+    RecordingTask task;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(RenderTimed(r, &task, "slow"), kWriteDone);
+    const double elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    size_t reads = 0;
+    for (const std::string& line : task.lines)
+        reads += line.rfind("1:Read ", 0) == 0;
+    EXPECT_GE(reads, 1u);
+    EXPECT_LE(double(reads), 1.0 + elapsed / 200.0);
+}
+
+TEST(RenderWithTimeProgress, CancellationIsAskedEverySecondPassAndFailuresGiveTwo)
+{
+    struct Case
+    {
+        LSoundTime frames;
+        int limit; // -1 never cancels
+        uint8_t result;
+        int asked;
+        LSoundTime written;
+    } cases[] = {
+        // Five full reads and the pass that finds nothing left: passes 0 to 5.
+        {5 * 8192, -1, kWriteDone, 3, 5 * 8192},
+        {5 * 8192 + 1, -1, kWriteDone, 4, 5 * 8192 + 1},
+        // Cancelled at the second question (pass 2), after two reads.
+        {5 * 8192, 1, kWriteCancelled, 2, 2 * 8192},
+    };
+    for (const Case& c : cases) {
+        Render r(44100, 1, std::vector<float>(size_t(c.frames), 0.1f), 32767.0f / 32768.0f);
+        TestCancelContext task(c.limit);
+        EXPECT_EQ(RenderTimed(r, &task, "t"), c.result) << c.frames;
+        EXPECT_EQ(task.asked, c.asked) << c.frames;
+        EXPECT_EQ(r.out->GetFramesWritten(), c.written) << c.frames;
+    }
+
+    Render sinkFails(44100, 1, std::vector<float>(50000, 0.1f), 1.0f);
+    sinkFails.out->fail_after = 8192;
+    EXPECT_EQ(RenderTimed(sinkFails, nullptr, "t"), kWriteFailed);
+    EXPECT_EQ(sinkFails.out->GetFramesWritten(), 8192);
+
+    Render sourceFailed(44100, 1, std::vector<float>(500, 0.1f));
+    sourceFailed.raw->FailWith(kStreamCannotOpen);
+    EXPECT_EQ(RenderTimed(sourceFailed, nullptr, "t"), kWriteFailed);
+    EXPECT_EQ(sourceFailed.out->GetFramesWritten(), 0);
+
+    Render failsLater(44100, 1, std::vector<float>(50000, 0.1f), 1.0f);
+    failsLater.raw->on_read = [](TestBufferSource& s) {
+        if (s.reads == 2)
+            s.FailWith(kStreamCannotOpen);
+    };
+    EXPECT_EQ(RenderTimed(failsLater, nullptr, "t"), kWriteFailed) << "a failed read is no finished render";
+
+    RenderJob none;
+    EXPECT_EQ(RenderWithTimeProgress(nullptr, &none), kWriteFailed);
+    EXPECT_EQ(RenderWithTimeProgress(nullptr, nullptr), kWriteFailed);
 }
 
 TEST(WriteSourceToSinkDeathTest, FallsBackToOneBlockWhenMemoryIsRefused)
