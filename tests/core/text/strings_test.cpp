@@ -1,3 +1,4 @@
+#include "core/text/format_into.h"
 #include "core/text/paths.h"
 #include "core/text/string_functions.h"
 #include "core/text/string_list.h"
@@ -108,6 +109,46 @@ TEST(StringLong, ReserveKeepsContentsAndNeverShrinks)
     EXPECT_TRUE(empty.Reserve(8));
     ASSERT_NE(empty.Data(), nullptr);
     EXPECT_EQ(empty.Data()[0], 0);
+}
+
+TEST(StringLong, FormatIntoFillsOnlyAStringThatHasStorage)
+{
+    const std::string long_word(400, 'x');
+    struct Case
+    {
+        const char* before; // nullptr: never held a buffer
+        const char* format;
+        std::string want;
+        uint64_t minCapacity;
+    } cases[] = {
+        {nullptr, "%d files", "", 0},
+        {"", "%d files", "7 files", 260},
+        {"an old and longer text", "%d files", "7 files", 260},
+        {"a", "%s %d", long_word + " 7", 403},
+    };
+    for (const Case& c : cases) {
+        LStringLongTemplate<char> s;
+        if (c.before)
+            s.Assign(c.before);
+        const uint64_t n =
+            c.format[1] == 's' ? FormatInto(&s, c.format, long_word, 7) : FormatInto(&s, c.format, 7);
+        EXPECT_EQ(n, c.want.size()) << c.format;
+        EXPECT_EQ(s.Length(), c.want.size());
+        EXPECT_STREQ(s.Text(), c.want.c_str());
+        if (!c.before) {
+            EXPECT_EQ(s.Data(), nullptr) << "no buffer is made";
+            EXPECT_EQ(s.Capacity(), 0u);
+        } else {
+            EXPECT_GE(s.Capacity(), c.minCapacity);
+            EXPECT_EQ(s.Data()[s.Length()], 0);
+        }
+    }
+    // A string whose buffer is kept but emptied is still formatted into.
+    LStringLongTemplate<char> cleared("abc");
+    cleared.Clear();
+    FormatInto(&cleared, "%s", "new");
+    EXPECT_STREQ(cleared.Text(), "new");
+    EXPECT_EQ(FormatInto(nullptr, "%s", "x"), 0u);
 }
 
 TEST(StringShort, AssignCutsAt259Bytes)
