@@ -1,6 +1,7 @@
 #include "core/settings/settings_store.h"
 #include "document_fixture.h"
 #include "editor/filewindow/edit_document.h"
+#include "editor/filewindow/undo_mark.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -441,6 +442,48 @@ TEST_F(EditDocument, CountedOwnersFromManyThreads)
     EXPECT_EQ(GetCacheUseCount(id), 2);
     owner.Release();
     EXPECT_EQ(GetCacheUseCount(id), 1);
+}
+
+TEST_F(EditDocument, StepUndoMarkSettlesTheSavedStateMark)
+{
+    struct Case
+    {
+        const char* name;
+        uint64_t latest, mark;
+        std::vector<uint32_t> used;     // slots holding a state
+        std::vector<uint32_t> modified; // slots whose first flag is set
+        bool result;
+        uint64_t markAfter;
+    } cases[] = {
+        {"latest 31, no mark", 31, 32, {30, 31}, {}, false, 32},
+        {"mark just past the latest", 5, 6, {4, 5, 6}, {}, false, 6},
+        {"mark on a used slot stays", 5, 3, {3, 4, 5}, {5, 4}, true, 3},
+        {"previous slot unused", 5, 32, {5}, {}, false, 32},
+        {"no mark: the latest slot", 5, 32, {4, 5}, {}, true, 5},
+        {"no mark: back past modified slots", 5, 32, {2, 3, 4, 5}, {5, 4}, true, 3},
+        {"mark on an unused slot moves", 5, 10, {4, 5}, {}, true, 5},
+        {"wrap from 0 to 31", 0, 32, {30, 31, 0}, {0, 31}, true, 30},
+        {"latest 0 with slot 31 unused", 0, 32, {0, 1}, {}, false, 32},
+        {"every slot modified: one turn only",
+         5,
+         32,
+         {4, 5},
+         {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+          16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
+         true,
+         5},
+    };
+    for (const Case& c : cases) {
+        KREditDocument doc("/music/a/take.wav", LCutListAudio());
+        doc.undoIndex = c.latest;
+        doc.revertTarget = c.mark;
+        for (uint32_t i : c.used)
+            std::strcpy(doc.undoRing[i].actionName, "Act");
+        for (uint32_t i : c.modified)
+            doc.undoRing[i].modified = 1;
+        EXPECT_EQ(StepUndoMark(&doc), c.result) << c.name;
+        EXPECT_EQ(doc.RevertTarget(), c.markAfter) << c.name;
+    }
 }
 
 } // namespace
