@@ -6,6 +6,7 @@
 #include "core/threads/task_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -153,6 +154,27 @@ int LFrameProducer::Advance(LTaskContext* task, uint64_t n)
 }
 
 // --- transformed frames ---
+
+namespace {
+
+std::atomic<uint64_t> g_liveFrames{0};
+
+} // namespace
+
+LSTFTFrame::LSTFTFrame()
+{
+    g_liveFrames.fetch_add(1, std::memory_order_relaxed);
+}
+
+LSTFTFrame::~LSTFTFrame()
+{
+    g_liveFrames.fetch_sub(1, std::memory_order_relaxed);
+}
+
+uint64_t LiveSTFTFrames()
+{
+    return g_liveFrames.load(std::memory_order_relaxed);
+}
 
 void LSTFTFrame::Init(uint64_t n, uint64_t frame_index)
 {

@@ -78,15 +78,24 @@ private:
     uint64_t consumed_ = 0;
 };
 
-// One transformed frame of one channel.
+// One transformed frame of one channel. Frames are counted while they live,
+// so the passes' owners can show that tearing down frees every one.
 struct LSTFTFrame
 {
+    LSTFTFrame();
+    LSTFTFrame(const LSTFTFrame&) = delete;
+    LSTFTFrame& operator=(const LSTFTFrame&) = delete;
+    ~LSTFTFrame();
+
     LFFTBuffer buffer;
     uint64_t index = 0;
     uint64_t length = 0;
 
     void Init(uint64_t n, uint64_t frame_index);
 };
+
+// Frames alive in the process.
+uint64_t LiveSTFTFrames();
 
 class LSTFTFrameProducer;
 

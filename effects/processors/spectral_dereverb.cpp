@@ -701,20 +701,3 @@ int LSpectralDereverb::ProcessFrames(LTaskContext* task)
         output_->Reset();
     return kSTFTDone;
 }
-
-int LSpectralDereverb::Synthesize(LTaskContext* task)
-{
-    if (states_.size() < channels_)
-        return kSTFTFailed;
-    LSTFTStreamSynthesizer synth(
-        output_, channels_, frame_length_, hop_, frame_count_,
-        [this](uint8_t c, uint64_t t) -> LFFTBuffer* {
-            LSTFTFrame* f = states_[c]->FindFrame(t);
-            return f ? &f->buffer : nullptr;
-        },
-        [this](uint8_t c, uint64_t t) { states_[c]->RemoveFrames(t, t); }, &gains_);
-    const int r = synth.Render(task, frame_count_);
-    if (r != kSTFTDone)
-        return r;
-    return synth.Finish(length_);
-}

@@ -121,9 +121,9 @@ public:
     }
 
     int Run(LTaskContext* task) override;
+    // Analyses, removes the predicted tails and overlap-adds as it goes: the
+    // output is complete when it returns, so no separate synthesis follows.
     int ProcessFrames(LTaskContext* task) override;
-    // Overlap-adds every frame the channel states hold, block gains included.
-    int Synthesize(LTaskContext* task) override;
 
     // 16-bit magnitude ratio to histogram index: 127 + the ratio in whole dB,
     // 0 at -127 dB and below.
@@ -143,11 +143,14 @@ private:
                           const std::vector<int32_t>& histogram);
     int BlockGainPass(LTaskContext* task);
 
+    // Declared first so it goes last: the analysis states are torn down
+    // after every array derived from them, then the base drops its streams
+    // before its frame arrays.
+    std::vector<std::unique_ptr<LSTFTChannelState>> states_;
     float strength_;
     float percentile_ = 0.05f;
     uint64_t block_count_ = 0;
     uint64_t bins_ = 0;
-    std::vector<std::unique_ptr<LSTFTChannelState>> states_;
     std::vector<std::vector<double>> floor_;
     std::vector<double> block_noise_;
     std::vector<std::vector<std::vector<float>>> profile_;

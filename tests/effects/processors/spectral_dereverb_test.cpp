@@ -244,4 +244,50 @@ TEST(SpectralDereverb, CancelledHalfWay)
     EXPECT_EQ(written, 0);
 }
 
+TEST(SpectralDereverb, TeardownFreesEveryHeldFrameAndOnlyItsOwnReferences)
+{
+    const std::vector<float> x = Reverberant(5 * kRate, 2);
+    int asks = 0;
+    {
+        LSoundSource in(new TestBufferSource(kRate, 2, x));
+        LSoundSink out(new TestVectorSink(kRate, 2));
+        TestCancelContext task;
+        LSpectralDereverb d(&in, &out, 1.0f);
+        ASSERT_EQ(d.Run(&task), 0);
+        asks = task.asked;
+    }
+    struct Case
+    {
+        const char* name;
+        int cancelAfter; // -2: never run
+        bool holdsFrames;
+    } cases[] = {
+        {"never run", -2, false}, {"cancelled while masking", asks * 3 / 4, true}, {"finished", -1, false}};
+    for (const Case& c : cases) {
+        LSoundSource in(new TestBufferSource(kRate, 2, x));
+        auto* sink = new TestVectorSink(kRate, 2);
+        LSoundSink out(sink);
+        LSoundSink keep = out;
+        const uint64_t framesBefore = LiveSTFTFrames();
+        const int32_t nullRefs = GetNullSoundSource()->RefCount().Get();
+        const int32_t inRefs = in->RefCount().Get();
+        uint64_t held = 0;
+        {
+            LSpectralDereverb d(&in, &out, 1.0f);
+            if (c.cancelAfter != -2) {
+                TestCancelContext task(c.cancelAfter);
+                d.Run(&task);
+                for (uint8_t ch = 0; ch < 2; ++ch)
+                    held += d.ChannelState(ch).LiveFrames();
+                EXPECT_EQ(held > 0, c.holdsFrames) << c.name;
+                EXPECT_GE(LiveSTFTFrames(), framesBefore + held) << c.name;
+            }
+        }
+        EXPECT_EQ(LiveSTFTFrames(), framesBefore) << c.name << ": every frame freed";
+        EXPECT_EQ(in->RefCount().Get(), inRefs) << c.name << ": the borrowed input is left alone";
+        if (c.cancelAfter == -2)
+            EXPECT_EQ(GetNullSoundSource()->RefCount().Get(), nullRefs) << "the null stream keeps its count";
+    }
+}
+
 } // namespace
