@@ -222,7 +222,7 @@ void RawFormatSettingsPanel::RestoreDefaults()
 
 // ---- the dialogs
 
-void SaveFormatSettingsDialog::Create()
+void KROkCaptionDialog::Create()
 {
     if (view)
         LButton::SetText(view.get(), kCmdOK, okLabel[0] ? okLabel : "OK");
@@ -254,7 +254,7 @@ void RawAudioSettingsDialog::BuildLayout()
 
 void RawAudioSettingsDialog::Create()
 {
-    SaveFormatSettingsDialog::Create();
+    KROkCaptionDialog::Create();
     LDialogGenData record;
     SetDialogGenData(&record, kPanelWidth, kPanelHeight, "", false, LayoutRawFormatControls);
     static_cast<LEmbeddedWindow&>(panel).Create(this, record);
@@ -368,7 +368,7 @@ bool VoxOpenSettingsDialog::OnOK()
 
 namespace {
 
-void SetOkLabel(SaveFormatSettingsDialog& dialog, const char* label)
+void SetOkLabel(KROkCaptionDialog& dialog, const char* label)
 {
     snprintf(dialog.okLabel, sizeof dialog.okLabel, "%s", label && *label ? label : "OK");
 }

@@ -75,15 +75,16 @@ private:
     bool vox_;
 };
 
-// The base of the save-format settings dialogs: OK carries the creator's label.
-class SaveFormatSettingsDialog : public LLayoutWindow
+// The base of the option dialogs (raw and VOX settings, save formats): OK
+// carries the caption its creator sets ("OK" or their own word).
+class KROkCaptionDialog : public LLayoutWindow
 {
 public:
     void Create() override;
     char okLabel[260] = "OK";
 };
 
-class RawAudioSettingsDialog : public SaveFormatSettingsDialog
+class RawAudioSettingsDialog : public KROkCaptionDialog
 {
 public:
     RawAudioSettingsDialog(RawAudioSettings* settings, const char* section);

@@ -373,7 +373,7 @@ void SaveFormatOptionsDialog::Create()
 {
     const bool quickTime = info && Is(info->extension, ".mov");
     if (!quickTime)
-        SaveFormatSettingsDialog::Create();
+        KROkCaptionDialog::Create();
     double s = view ? GetBackingScaleFactor(view.get()) : 1.0;
     int32_t w = 0, h = 0;
     if (panel) {
@@ -493,7 +493,7 @@ RssPodcastOptionsDialog::RssPodcastOptionsDialog(MP3EncoderSettings* mp3, uint32
 
 void RssPodcastOptionsDialog::Create()
 {
-    SaveFormatSettingsDialog::Create();
+    KROkCaptionDialog::Create();
     char url[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "RSSEncode", "RootURL", "", url);
     LTextField::SetText(this, kRssUrlInputId, url);

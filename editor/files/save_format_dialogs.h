@@ -95,7 +95,7 @@ void SetSaveFormatPanelMaker(LSaveFormatPanelMaker maker);
 // row with Restore Defaults, a gap and the button row. The QuickTime and
 // Opus windows keep the places their builders give (and QuickTime's OK
 // always reads "OK").
-class SaveFormatOptionsDialog : public SaveFormatSettingsDialog
+class SaveFormatOptionsDialog : public KROkCaptionDialog
 {
 public:
     explicit SaveFormatOptionsDialog(const SaveFormatDialogInfo* info, std::unique_ptr<LSaveFormatPanel> panel);
@@ -126,7 +126,7 @@ inline constexpr int32_t kRssRestoreDefaultsId = 104;
 // given, and a path of unquoted link characters.
 bool IsValidFeedRootUrl(const char* url);
 
-class RssPodcastOptionsDialog : public SaveFormatSettingsDialog
+class RssPodcastOptionsDialog : public KROkCaptionDialog
 {
 public:
     RssPodcastOptionsDialog(MP3EncoderSettings* mp3, uint32_t rate, uint8_t channels);
