@@ -23,13 +23,45 @@
 #include "audio/storage/lossless_mp3.h"
 #include "toolkit/window/dialogs/message_box.h"
 
+#include <dlfcn.h>
+
+#include <string>
+
+bool LoadSpeexDecoder(SpeexDecoderLibrary& out)
+{
+    out = SpeexDecoderLibrary();
+    char library[260];
+    // FindComponent answers with a full path, so dlopen never searches.
+    if (!FindComponent(kComponentSpeexEncoder, library) || library[0] != '/')
+        return false;
+    out.handle = dlopen(library, RTLD_LAZY | RTLD_LOCAL);
+    if (!out.handle)
+        return false;
+    out.DecodeSpeex = reinterpret_cast<int (*)(int, char**)>(dlsym(out.handle, "DecodeSpeex"));
+    if (!out.DecodeSpeex)
+        UnloadSpeexDecoder(out);
+    return out.DecodeSpeex != nullptr;
+}
+
+void UnloadSpeexDecoder(SpeexDecoderLibrary& library)
+{
+    if (library.handle)
+        dlclose(library.handle);
+    library = SpeexDecoderLibrary();
+}
+
 int DecodeSpeexFile(LTaskContext*, const char* path, const char* tempPath)
 {
-    // The Speex component's decoder; a failure falls back to the decoder program.
-    char library[260];
-    if (!FindComponent(kComponentSpeexEncoder, library))
+    if (!path || !tempPath)
         return 2;
-    return CallSpeexComponent(library, "DecodeSpeex", {"speexdec", path, tempPath}) ? 0 : 2;
+    SpeexDecoderLibrary decoder;
+    if (!LoadSpeexDecoder(decoder))
+        return 2;
+    std::string args[3] = {"speexdec", path, tempPath};
+    char* argv[4] = {args[0].data(), args[1].data(), args[2].data(), nullptr};
+    const int result = decoder.DecodeSpeex(3, argv);
+    UnloadSpeexDecoder(decoder);
+    return result == 0 ? 0 : 2;
 }
 
 LOpenStages BuildOpenStages()

@@ -12,6 +12,20 @@ class LTaskContext;
 // rendering, the Ogg Opus decoder, the decoder programs, the MP3 set-up and
 // the Dart rewrap, the raw reader and its settings dialog filled in.
 LOpenStages BuildOpenStages();
+// The Speex component loaded for decoding: dlopen'd with lazy binding and
+// local symbols; DecodeSpeex takes ("speexdec", input, output WAV).
+struct SpeexDecoderLibrary
+{
+    void* handle = nullptr;
+    int (*DecodeSpeex)(int argc, char** argv) = nullptr;
+};
+
+// Loads the component from the program's own components (never from a
+// document's or the working folder); true when DecodeSpeex was found. A
+// library without the function is closed again.
+bool LoadSpeexDecoder(SpeexDecoderLibrary& out);
+void UnloadSpeexDecoder(SpeexDecoderLibrary& library);
+
 // The ".spx" stage: decodes through the Speex component into tempPath.
 int DecodeSpeexFile(LTaskContext* ctx, const char* path, const char* tempPath);
 // The decoder programs' finder: Debian's programs through FindComponent.

@@ -34,6 +34,7 @@
 
 #include <filesystem>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,6 +178,65 @@ TEST_F(InstalledOpenStages, ForeignFormatsOpenThroughDebiansDecoderPrograms)
     LSoundSource ogg;
     ASSERT_EQ(Open(ogg, folder_ + "/t.ogg"), kOpenDone);
     EXPECT_EQ(ogg->GetLength(), 44100);
+}
+
+std::string ProgramFolder()
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[n > 0 ? n : 0] = 0;
+    const std::string s = self;
+    return s.substr(0, s.rfind('/'));
+}
+
+TEST_F(InstalledOpenStages, SpeexDecodesThroughTheProgramsOwnComponentOnly)
+{
+    // A document folder that also holds a copy of the component, and is the working folder.
+    const std::string doc = folder_ + "/doc", wav = doc + "/t.wav", spx = doc + "/t.spx";
+    ASSERT_EQ(mkdir(doc.c_str(), 0755), 0);
+    const std::string real = ProgramFolder() + "/libklangor-speex.so";
+    std::filesystem::copy_file(real, doc + "/libklangor-speex.so");
+    ASSERT_TRUE(RunTool({"sox", "-V1", "-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "1", "sine",
+                         "440", "vol", "0.5"}));
+    ASSERT_TRUE(RunTool({"speexenc", "--quiet", wav, spx}));
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(doc.c_str()), 0);
+
+    SpeexDecoderLibrary lib;
+    ASSERT_TRUE(LoadSpeexDecoder(lib));
+    ASSERT_NE(lib.DecodeSpeex, nullptr);
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(lib.DecodeSpeex), &info), 0);
+    EXPECT_EQ(std::filesystem::canonical(info.dli_fname), std::filesystem::canonical(real));
+    UnloadSpeexDecoder(lib);
+    EXPECT_EQ(lib.handle, nullptr);
+
+    struct Case
+    {
+        std::string input;
+        int result;
+    } cases[] = {{spx, 0}, {doc + "/missing.spx", 2}, {wav, 2}};
+    for (const Case& c : cases) {
+        const std::string out = folder_ + "/decoded.wav";
+        unlink(out.c_str());
+        EXPECT_EQ(DecodeSpeexFile(nullptr, c.input.c_str(), out.c_str()), c.result) << c.input;
+        if (c.result != 0)
+            continue;
+        LSoundSource s;
+        OpenWaveFile(s, out.c_str());
+        ASSERT_EQ(s->GetStatus(), kStreamOk);
+        EXPECT_EQ(s->GetRate(), 16000);
+        EXPECT_EQ(s->GetChannels(), 1);
+        EXPECT_NEAR(double(s->GetLength()), 16000.0, 640.0);
+        std::vector<float> y(size_t(s->GetLength()));
+        s->Read(y.data(), s->GetLength());
+        double sum = 0;
+        for (float v : y)
+            sum += double(v) * v;
+        EXPECT_NEAR(std::sqrt(sum / double(y.size())), 0.5 / std::sqrt(2.0), 0.05) << "the sine came through";
+    }
+    ASSERT_EQ(chdir(saved), 0);
 }
 
 TEST(InstalledSaveWriters, WmaSavesThroughTheCodecComponent)
