@@ -7,6 +7,7 @@
 #include "tools/analysis/fft_window.h"
 
 #include "app/mainwindow/commands/command_groups.h"
+#include "app/mainwindow/dispatch/menu_variants.h"
 #include "app/shell/application_commands.h"
 #include "app/shell/recent_files.h"
 #include "app/shell/web_links.h"
@@ -94,16 +95,6 @@ void Snapshot(plat::Menu* menu, const std::string& indent, std::vector<std::stri
         out->push_back(indent + item->Title() + "@" + std::to_string(item->Tag()) +
                        (item->IsEnabled() ? "" : "-") + (item->IsChecked() ? "*" : ""));
     }
-}
-
-bool IsPitchMenuV2On()
-{
-    return ChooseFeatureVariant("KLANGORPitchmenuv2on", "KLANGORPitchmenuv2off");
-}
-
-bool IsFilterRowsInCleanupOn()
-{
-    return IsThemeVariantOn(13, "Wpce");
 }
 
 bool IsVariantProfbcfxOn()
@@ -298,7 +289,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
     case 2114: {
         if (!RequireOpenFile(true, 2114))
             return false;
-        const bool filtersFirst = IsFilterRowsInCleanupOn();
+        const bool filtersFirst = IsHighLowPassMoved();
         if (filtersFirst) {
             Row(m, 4011, "High-Pass Filter...", audioFile);
             Row(m, 4045, "Low-Pass Filter...", audioFile);

@@ -10,12 +10,15 @@
 #include "app/shell/recent_files.h"
 #include "audio/analysis/analyzer_registry.h"
 #include "core/settings/feature_flags.h"
+#include "core/settings/install_theme.h"
 #include "toolkit/window/base/keys.h"
 
 #include <memory>
 #include <mutex>
 
 namespace {
+
+constexpr int kHighLowPassTheme = 13;
 
 // A once-per-process answer; replaced whole when tests reset it.
 struct CachedVariant
@@ -27,6 +30,7 @@ struct CachedVariant
 CachedVariant* gFadeMenu = new CachedVariant;
 CachedVariant* gAiVocalCleanup = new CachedVariant;
 CachedVariant* gAiVoiceCleanup = new CachedVariant;
+CachedVariant* gPitchMenuV2 = new CachedVariant;
 
 template <class Ask> bool Cached(CachedVariant* v, Ask ask)
 {
@@ -51,9 +55,21 @@ bool IsAiVoiceCleanupNamed()
     return Cached(gAiVoiceCleanup, [] { return IsFeatureVariantOn("CCFd"); });
 }
 
+bool IsPitchMenuV2On()
+{
+    return Cached(gPitchMenuV2,
+                  [] { return ChooseFeatureVariant("KLANGORPitchmenuv2on", "KLANGORPitchmenuv2off"); });
+}
+
+bool IsHighLowPassMoved()
+{
+    // The install-theme tests keep their answers themselves (ResetInstallThemeCache).
+    return IsThemeVariantOn(kHighLowPassTheme, "Wpce");
+}
+
 void ResetMenuVariantCaches()
 {
-    for (CachedVariant** v : {&gFadeMenu, &gAiVocalCleanup, &gAiVoiceCleanup}) {
+    for (CachedVariant** v : {&gFadeMenu, &gAiVocalCleanup, &gAiVoiceCleanup, &gPitchMenuV2}) {
         delete *v;
         *v = new CachedVariant;
     }

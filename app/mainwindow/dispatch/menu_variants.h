@@ -10,5 +10,12 @@ bool IsAiVocalCleanupShown();
 // "CCFd": 7035 reads "AI Voice Cleanup" rather than "Noise Cleanup".
 bool IsAiVoiceCleanupNamed();
 
-// Tests: forget the kept answers. Main thread, with no test asking meanwhile.
+// "KLANGORPitchmenuv2on"/"...off": the pitch button (2141) opens its menu.
+bool IsPitchMenuV2On();
+// "Wpce", asked only for install theme 13 ("highlowpass"): the high- and
+// low-pass rows leave the clean-up menu for the pop-up that lists them first.
+bool IsHighLowPassMoved();
+
+// Tests: forget the kept answers (the theme test keeps its own, see
+// ResetInstallThemeCache). Main thread, with no test asking meanwhile.
 void ResetMenuVariantCaches();

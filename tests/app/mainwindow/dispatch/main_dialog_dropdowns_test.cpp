@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "app/mainwindow/dispatch/menu_variants.h"
 #include "app/shell/web_links.h"
 #include "audio/analysis/analyzer_registry.h"
 #include "audio/analysis/speech_engines.h"
@@ -56,6 +57,7 @@ protected:
         // Flags not written below read as off.
         SetVariantSeedSource(NoBits);
         ResetInstallThemeCache();
+        ResetMenuVariantCaches();
         ResetToolBarAdjustmentsForTesting();
         ResetSpeechAnalyzerFeature();
         SetSpeechFeatureVariantTest(IsFeatureVariantOn);
@@ -68,6 +70,7 @@ protected:
         ResetSpeechAnalyzerFeature();
         ResetToolBarAdjustmentsForTesting();
         ResetInstallThemeCache();
+        ResetMenuVariantCaches();
         SetVariantSeedSource(nullptr);
         ShellSandbox::TearDown();
     }
