@@ -6,6 +6,7 @@
 #include "app/shell/application_commands.h"
 #include "app/startup/process_state.h"
 #include "app/startup/startup_seams.h"
+#include "editor/commands/effects/noise_removal.h"
 #include "effects/framework/equaliser/eq_panel_makers.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     // them through their seams.
     InstallFeatureVariantSeams();
     InstallNeuralSeams();
+    // The noise removal wizard's processing and preview page are the editor's.
+    InstallNoiseRemovalSeams();
     // Hosts of an effect's editor panel make it by the effect's editor kind.
     RegisterEQPanelMakers();
     InitialiseProcessState(job != ProcessJob::kCrashHandler);

@@ -1498,7 +1498,8 @@ public:
     virtual void DetectBeatsForClip();
     // 5023: every container's file windows become tabs of the first one.
     virtual void MoveFilesToTabs();
-    virtual void AutoRemoveNoise() {}
+    // 4447: Remove noise on the editable file window.
+    virtual void AutoRemoveNoise();
     // The Auto Normalize Settings dialog over the file window; true on OK.
     virtual bool RunAutoNormalizeSettings(KRFileWindow* window);
     virtual void ShowNoSoundSettingsMessage();
@@ -1561,8 +1562,11 @@ public:
     virtual void RefreshSpeechPanel(KRFileWindow*) {}
     virtual void RemoveRepeatedPhrasesCommand() {}
     virtual void RemoveLongSilencesCommand(int) {}
-    virtual void AudioEnhancerCommand() {}
-    virtual bool IsAudioEnhancerAvailable() { return false; }
+    // 4610: the Audio Enhancer over the selection as one undo step.
+    virtual void AudioEnhancerCommand();
+    // An enhancer chain can run: the voice cleaner is installed, or online
+    // separation is allowed.
+    virtual bool IsAudioEnhancerAvailable();
     virtual bool IsVocalCleanupOnlineVariant() { return false; }
     virtual bool IsSpeechVoiceOverlayOn() { return false; }
     virtual void SetClipTypeAtCursor(uint32_t) {}

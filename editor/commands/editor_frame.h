@@ -169,6 +169,16 @@ public:
     // The open file windows of each container, closing ones left out.
     virtual std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() { return {}; }
 
+    // One-click clean-up (one_click_cleanup.cpp) ------------------------------
+    // Each is one undo step over the editable window's selection (the whole
+    // file when nothing is selected) under a progress window named after it;
+    // a failure or a cancel leaves the document as it was. False then.
+    // Reduce Reverb: the dereverberation at -8 dB, after the transport stopped.
+    bool ReduceReverb();
+    // Remove noise: spectral subtraction with a profile estimated from the
+    // selection itself at the percentile 15.
+    bool RemoveNoise();
+
     // Inserted audio (cursor_shift.cpp) -------------------------------------
     // The active file's cursor and selection bounds after position move by
     // length (a negative length never takes them before position).

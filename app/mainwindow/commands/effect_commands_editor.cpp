@@ -1,9 +1,9 @@
 // The editor's effect commands: Amplify (with its channel-by-channel form,
 // the lossless MP3 form and the repeat on the other open files), Remove
-// Clipping, Pitch Change, the noise removal wizard, Reduce Vocals and Reduce
-// Reverb. Each checks the open file, runs its dialog over a copy of the
-// selection, makes one undo step, processes under a progress window and
-// keeps the usage records.
+// Clipping, Pitch Change, the noise removal wizard, Reduce Vocals, Reduce
+// Reverb, Remove noise and the Audio Enhancer. Each checks the open file,
+// runs its dialog (if it has one) over a copy of the selection, makes one
+// undo step, processes under a progress window and keeps the usage records.
 
 #include "app/mainwindow/commands/effect_commands_editor.h"
 #include "app/mainwindow/main_dialog.h"
@@ -19,7 +19,9 @@
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
 #include "editor/commands/effects/effect_commands_editor_operations.h"
+#include "editor/commands/effects/enhancer_operations.h"
 #include "editor/commands/effects/normalize_command.h"
+#include "editor/commands/effects/operation_undo_step.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/dialogs/noise_wizard_pages.h"
@@ -39,8 +41,6 @@
 #include <string>
 
 namespace {
-
-const char* const kNoiseTypes[] = {"nil", "static", "hum", "click", "pop", "traff", "lowvol", "auto"};
 
 bool IsLosslessWindow(const KRFileWindow* window)
 {
@@ -90,13 +90,6 @@ private:
 };
 
 } // namespace
-
-const char* NoiseTypeName(int32_t type)
-{
-    if (type < 0 || type >= int32_t(std::size(kNoiseTypes)))
-        return "";
-    return kNoiseTypes[type];
-}
 
 void ReadAmplifySettings(AmplifySettings* settings, int32_t channels)
 {
@@ -189,19 +182,11 @@ bool MainDialog::ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperatio
     KREditDocument& d = *window->Document();
     TakeSelection(&operation, d);
     auto run = [&operation](LTaskContext* task) { return operation.ApplyToSelection(task); };
-    if (transaction) {
-        UndoTransaction undo(this, window, nullptr);
-        if (!undo.Begin(undoName))
-            return false;
-        if (RunEffectTask(title, run) != kEffectDone)
-            return false; // End puts the document back
-        d.selectionEnd = operation.selectionEnd;
-        window->SyncWithDocument();
-        if (!undo.Commit())
-            return false;
-        undo.End();
-        return true;
-    }
+    if (transaction)
+        return ApplyOperationAsTransaction(this, window, operation, undoName,
+                                           [this, title](const std::function<int(LTaskContext*)>& step) {
+                                               return RunEffectTask(title, step);
+                                           });
     if (!CreateUndoPoint(window, undoName, true, true, nullptr))
         return false;
     if (RunEffectTask(title, run) != kEffectDone) {
@@ -510,4 +495,29 @@ void MainDialog::ReduceReverbCommand(int command)
     IncrementUsageCounter("Dereverb");
     RecordRecentEffect(4061);
     NoteEffectFeature(12274);
+}
+
+void MainDialog::AutoRemoveNoise()
+{
+    RemoveNoise();
+}
+
+bool MainDialog::IsAudioEnhancerAvailable()
+{
+    return TheEnhancerServices().cleanNoisyVoice != nullptr || IsOnlineSeparationAllowed();
+}
+
+void MainDialog::AudioEnhancerCommand()
+{
+    if (!RequireOpenFile(true, 4610))
+        return;
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!IsUsableFileWindow(window))
+        return;
+    AudioEnhancerOperation operation;
+    operation.document = window->Document();
+    if (!ApplyOperationAsUndoStep(window, operation, "Audio Enhancer", true, "Audio Enhancer"))
+        return;
+    IncrementUsageCounter("AudEnhance");
+    RecordRecentEffect(4610);
 }

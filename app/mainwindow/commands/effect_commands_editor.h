@@ -4,16 +4,13 @@
 // dialogs, wizard and engines they run (MainDialog's seams for them).
 
 #include "audio/storage/cut_list.h"
+#include "editor/commands/effects/noise_removal.h"
 #include "effects/framework/dialogs/amplify_dialog.h"
 #include "effects/framework/dialogs/surround/surround_sound_dialog.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// Noise types of the noise removal wizard, by index: "nil", "static", "hum",
-// "click", "pop", "traff", "lowvol", "auto"; "" past the table.
-const char* NoiseTypeName(int32_t type);
 
 // "AdvAmplify" into the record for a sound of channels channels ("bMultichannel"
 // on unless empty or "0..."; "SPGain" and "SPGain%d" default 1.0), and back.

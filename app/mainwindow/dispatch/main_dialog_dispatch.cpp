@@ -463,6 +463,9 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 4061:
         ReduceReverbCommand(command);
         break;
+    case 4063:
+        ReduceReverb();
+        break;
     // Crossfade Selection; Repeat Loop, Insert Silence and Insert File at the
     // start, the cursor and the end; the trims; Recall Mark Selection.
     case 4022:

@@ -4,6 +4,7 @@
 #include "core/settings/settings_store.h"
 #include "core/threads/task_context.h"
 #include "toolkit/controls/value_controls.h"
+#include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -98,7 +99,10 @@ void LayoutNoisePreviewPage(LWindow* window, int x, int y, bool)
         return;
     LGroup::CreateAt(window, kNoisePreviewGroupId, "Preview", x + 18, y + 12, 572, 96);
     LButton::CreatePushButtonAt(window, kNoisePreviewButtonId, "", x + 30, y + 38, 56, 51);
-    LTextStatic::CreateAt(window, kNoisePreviewControlId, "", LTextStaticStyle{}, x + 98, y + 38, 476, 34);
+    // The level meter's host; the page attaches the meter to it.
+    AddPaintControlHost(window, kNoisePreviewControlId);
+    if (window->view)
+        window->PlaceSubview(LControl::Find(window->view.get(), kNoisePreviewControlId), x + 98, y + 38, 476, 34);
 }
 
 LDialogGenData NoisePreviewPageRecord()

@@ -29,6 +29,9 @@ struct KRNoiseRemovalWizardData
     plat::View* nativeView = nullptr; // the running progress page's view
     // The processed sound the removal leaves behind (the whole document).
     std::unique_ptr<LCutListAudio> previewResult;
+    // The stretch of previewResult the removal processed, which a preview plays.
+    LSoundTime processedStart = 0;
+    LSoundTime processedEnd = 0;
     bool flag = false; // the removal ran to the end (status 0)
 };
 
@@ -53,8 +56,8 @@ LDialogGenData NoiseTypePageRecord();
 enum : int32_t
 {
     kNoisePreviewGroupId = 1101,
-    kNoisePreviewButtonId = 1102,
-    kNoisePreviewControlId = 1103,
+    kNoisePreviewButtonId = 43602,
+    kNoisePreviewControlId = 43603,
 };
 void LayoutNoisePreviewPage(LWindow* window, int x, int y, bool standalone);
 LDialogGenData NoisePreviewPageRecord();

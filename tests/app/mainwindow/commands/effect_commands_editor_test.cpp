@@ -19,6 +19,7 @@
 #include "core/settings/settings_store.h"
 #include "core/threads/task_context.h"
 #include "editor/commands/effects/effect_commands_editor_operations.h"
+#include "editor/commands/effects/enhancer_operations.h"
 #include "editor/commands/edits/surround_sources.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
@@ -907,6 +908,64 @@ TEST_F(EditorEffectCommands, DereverbAudioRunsTheReverbReducerInPlace)
     CancelledTask cancelled;
     EXPECT_EQ(window_.MainDialog::DereverbAudio(&cancelled, 0.5f, &again), 1);
     EXPECT_TRUE(again == before);
+}
+
+TEST_F(EditorEffectCommands, OneClickCleanUpsAreOneUndoStepEachAndAFailedOneLeavesTheFile)
+{
+    // The enhancer's voice cleaner is a neural job; it stands in here as one
+    // that hands the audio back, or fails.
+    int cleanerStatus = 0;
+    EnhancerServices services;
+    services.cleanNoisyVoice = [&cleanerStatus](LTaskContext*, CleanVoiceRequest* request) {
+        if (cleanerStatus == 0)
+            *request->output = *request->input;
+        return cleanerStatus;
+    };
+    SetEnhancerServices(services);
+    EXPECT_TRUE(window_.IsAudioEnhancerAvailable());
+    struct Case
+    {
+        int command;
+        int cleaner;
+        const char* action; // null: nothing recorded
+        int recent;
+        const char* usage;
+    } cases[] = {
+        {4063, 0, "Reduce Reverb", 0, nullptr},
+        {4447, 0, "Remove noise", 0, nullptr},
+        {4610, 0, "Audio Enhancer", 4610, "AudEnhance"},
+        {4610, 2, nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        KRFileWindow* w = Open(Sox(("c" + std::to_string(c.command) + ".wav").c_str(), "-r 44100 -c 1",
+                                   "synth 2 sine 440 vol 0.3"));
+        KREditDocument* d = w->Document();
+        const LCutListAudio before = d->sound;
+        const uint32_t undo = d->UndoIndex();
+        Put("UsageStats", "AudEnhance", "0");
+        Put("ContextMenu", "RecentEffect0", "0");
+        cleanerStatus = c.cleaner;
+        window_.OnCommand(c.command, 0);
+        if (!c.action) {
+            EXPECT_EQ(d->UndoIndex(), undo);
+            EXPECT_TRUE(d->sound == before);
+            EXPECT_EQ(Setting("UsageStats", "AudEnhance"), "0");
+            EXPECT_EQ(Setting("ContextMenu", "RecentEffect0"), "0");
+            continue;
+        }
+        EXPECT_EQ(d->UndoIndex(), undo + 1);
+        EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, c.action);
+        EXPECT_FALSE(d->sound == before) << "the audio was processed";
+        EXPECT_EQ(d->selectionStart, 0) << "the whole file was selected";
+        EXPECT_EQ(d->selectionEnd, d->sound.GetLength());
+        EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), c.recent);
+        if (c.usage) {
+            EXPECT_EQ(Setting("UsageStats", c.usage), "1");
+        }
+    }
+    SetEnhancerServices(EnhancerServices());
+    EXPECT_FALSE(window_.IsAudioEnhancerAvailable()) << "no cleaner and no online separation";
 }
 
 TEST(SurroundNames, ChannelAndMixNames)

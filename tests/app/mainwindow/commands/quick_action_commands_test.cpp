@@ -13,6 +13,7 @@
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/quick_actions.h"
 #include "effects/framework/dialogs/auto_normalize_settings.h"
+#include "effects/framework/dialogs/noise_wizard_pages.h"
 #include "platform/audio/device_table.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
@@ -48,11 +49,11 @@ public:
         MainDialog::OnCommand(command, extra);
     }
     plat::View* RegionListView() override { return regionList; }
-    // The tools' own dialogs are not tested here: each is dismissed.
+    // The tools' own dialogs are not tested here: each is dismissed (the
+    // noise removal wizard by its Cancel, below).
     bool RunRepeatLoopPrompt(int32_t) override { return false; }
     bool RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio&, ReduceVocalsAnswer*) override { return false; }
     bool RunReduceReverbDialog(KRFileWindow*, const LCutListAudio&, int32_t*) override { return false; }
-    void RunNoiseRemovalWizard(KRFileWindow*, NoiseWizardResult*) override {}
     std::vector<std::pair<int, int>> received;
     plat::View* regionList = nullptr;
 };
@@ -382,7 +383,14 @@ TEST_F(QuickActions, ToolsRunOnlyAfterTheOpenPanelOpenedAFile)
         const std::string path = MakeFile("open" + std::to_string(++n) + ".wav");
         plat::SetFilePanelPresenter([path](plat::FilePanel& panel) { panel.Confirm({path}); });
         window_.received.clear();
+        bool wizardShown = false;
+        if (tool == 4046)
+            rawdialogs::Respond<NoiseRemovalWizard>([&wizardShown](NoiseRemovalWizard& wizard) {
+                wizardShown = true;
+                SendCommandToWindow(kCmdCancel, 0, &wizard);
+            });
         Command(command);
+        EXPECT_EQ(wizardShown, tool == 4046) << command;
         ASSERT_EQ(window_.received.size(), 2u) << command;
         EXPECT_EQ(window_.received[1].first, tool);
         EXPECT_EQ(window_.received[1].second, n) << "the tool starts with the chosen file open";
