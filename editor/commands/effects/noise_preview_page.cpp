@@ -110,7 +110,7 @@ void NoiseRemovalPreviewPage::OnCommand(int command, int extraDetail)
             return;
         }
         IncrementUsageCounter(("NWpr" + type).c_str());
-        source.Reset(); // a new processed sound
+        source.Release(); // a new processed sound
         finished = false;
         resumeAt = 0;
     }
@@ -173,7 +173,7 @@ void NoiseRemovalPreviewPage::StopPreview()
     stopping_ = true;
     player.Stop();
     stopping_ = false;
-    source.Reset();
+    source.Release();
     finished = false;
     resumeAt = 0;
     meter.Reset();
