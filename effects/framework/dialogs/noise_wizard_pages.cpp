@@ -101,8 +101,8 @@ void LayoutNoisePreviewPage(LWindow* window, int x, int y, bool)
     LButton::CreatePushButtonAt(window, kNoisePreviewButtonId, "", x + 30, y + 38, 56, 51);
     // The level meter's host; the page attaches the meter to it.
     AddPaintControlHost(window, kNoisePreviewControlId);
-    if (window->view)
-        window->PlaceSubview(LControl::Find(window->view.get(), kNoisePreviewControlId), x + 98, y + 38, 476, 34);
+    if (plat::View* host = window->view ? LControl::Find(window->view.get(), kNoisePreviewControlId) : nullptr)
+        host->SetFrame({double(x + 98), double(y + 38), 476.0, 34.0}); // points, as the other controls
 }
 
 LDialogGenData NoisePreviewPageRecord()
