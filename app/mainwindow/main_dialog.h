@@ -573,6 +573,9 @@ public:
     // A copy of source as a new window of the active container; the suffix
     // goes between the file title and its extension.
     KRFileWindow* CreateFileWindowFrom(KRFileWindow* source, const char* suffix);
+    // 2008: a copy of source as a new file "<title>_1<ext>" (none past the
+    // open-file limit), with beat marks on when source shows them.
+    void DuplicateFileWindow(KRFileWindow* source);
     void DeleteRegion(uint32_t id, bool recordUndo);
     // With no file window left: a quiet New File, its container hidden.
     void NewFileIfNoneOpen();
@@ -939,11 +942,13 @@ public:
     std::unique_ptr<LKeyHandler> keyHandler;
 
     // Split commands: 2022, 2023, 2050, 2052 and the split menu of 2108 and 2151
-    // (app/mainwindow/main_dialog_split_command.cpp).
+    // (app/mainwindow/editing/main_dialog_split_command.cpp).
     void SplitCommand(uint32_t kind);
     void SplitAtSilences(KRFileWindow* window, KRSplitRequest* request);
     void SplitIntoIntervals(KRFileWindow* window, KRSplitRequest* request);
     void SplitByPartLength(KRFileWindow* window, KRSplitRequest* request, LSoundTime partLength, bool roundUp);
+    // The wanted count's part length; more parts than frames are refused with a message.
+    void SplitIntoEqualParts(KRFileWindow* window, KRSplitRequest* request);
     void SplitAutomatically(KRFileWindow* window, KRSplitRequest* request);
     // The split menu at the mouse; its entries are kept in lastPopupMenu.
     void ShowSplitMenuAtMouse();
@@ -2069,6 +2074,9 @@ public:
     // The duration dialog's selection for a kind; false when it was dismissed
     // or the duration is 0.
     bool SelectFadeDuration(KRFileWindow* window, int32_t kind, int64_t* startFrame, int64_t* durationFrames);
+    // Fade In Clip Start (4070) or Fade Out Clip End (4071) of the active
+    // file for a typed duration, one undo step "Fade In" or "Fade Out".
+    bool FadeClipEdge(bool fadeIn);
 
     // Crossfade Selection, Repeat Loop, Insert Silence and Insert File, the
     // trims and Recall Mark Selection (commands/crossfade_commands.cpp,
@@ -2097,14 +2105,17 @@ public:
     virtual bool RunRepeatLoopPrompt(int32_t limit);
     virtual bool RunInsertSilencePrompt(int32_t* ms);
     virtual bool ChooseInsertFile(std::string* path, std::string* folder, const char* format);
-    // The trims' engines and dialog; the commands stay disabled and refuse
-    // until they come.
-    virtual bool AutoTrimAvailable() { return false; }
+    // Auto Trim runs on the trim operation; the Trim Silences dialog stays
+    // disabled and refuses until it comes.
+    virtual bool AutoTrimAvailable() { return true; }
     virtual bool TrimSilencesAvailable() { return false; }
-    // The silence the background detection stored for the file removed; false when none.
-    virtual bool TrimDetectedSilence(int32_t /*kind*/) { return false; }
-    // "Auto Trim" at "AutoTrimThreshold" of the start, the end or both.
-    virtual bool AutoTrimEdges(bool /*trimStart*/, bool /*trimEnd*/) { return false; }
+    // The first project region of the active file (its name compared
+    // ignoring case) of the kind (1 a detected leading silence, 2 trailing)
+    // selected, the region deleted and the selection deleted; false when none.
+    virtual bool TrimDetectedSilence(int32_t kind);
+    // "Auto Trim" at "AutoTrimThreshold" of the start, the end or both, one
+    // undo step that stays only when the trim ran to its end; false when not.
+    virtual bool AutoTrimEdges(bool trimStart, bool trimEnd);
     virtual bool RunTrimSilencesDialog(AutoTrimSettings* /*settings*/, const LCutListAudio& /*preview*/)
     {
         return false;

@@ -109,14 +109,36 @@ uint32_t FindSoundRegions(LTaskContext* task, const SilenceSplitParams* params, 
     return 0;
 }
 
-void ReadAutoTrimSettings(AutoTrimSettings* out)
+signed char ReadAutoTrimThreshold()
 {
-    *out = AutoTrimSettings();
     const int32_t stored = ReadSettingInt("Settings", "AutoTrimThreshold", -20);
     int threshold = static_cast<signed char>(static_cast<uint8_t>(stored & 0xFF));
     if (threshold == -128)
         threshold = LdB<signed char>::kSilence;
-    out->threshold = static_cast<signed char>(std::clamp(threshold, -48, -12));
+    return static_cast<signed char>(std::clamp(threshold, -48, -12));
+}
+
+AutoTrimSettings AutoTrimEdgeSettings(bool trimLeading, bool trimTrailing)
+{
+    AutoTrimSettings s;
+    s.threshold = ReadAutoTrimThreshold();
+    s.thresholdIsAbsolute = 1;
+    s.referencePercentile = 90.0f;
+    s.shortestSilence = 0;
+    s.newFixedLength = 0;
+    s.startMargin = 0;
+    s.endPad = 0;
+    s.newLengthFraction = 0.0;
+    s.startAndEndOnly = 1;
+    s.trimLeading = trimLeading ? 1 : 0;
+    s.trimTrailing = trimTrailing ? 1 : 0;
+    return s;
+}
+
+void ReadAutoTrimSettings(AutoTrimSettings* out)
+{
+    *out = AutoTrimSettings();
+    out->threshold = ReadAutoTrimThreshold();
     out->thresholdIsAbsolute = TextFlag("Settings", "AutoTrimThresholdIsAbsolute");
     out->shortestSilence =
         std::clamp<int64_t>(ReadSettingInt64("Settings", "AutoTrimShortestSilence", 200), 25, 3600000);

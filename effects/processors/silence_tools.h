@@ -57,6 +57,13 @@ struct AutoTrimSettings
     std::vector<SilenceRegion> regions; // filled by TrimSilences
 };
 
+// "Settings"/"AutoTrimThreshold" (default -20) as its low byte, a signed dB
+// value, held to -48..-12 (-128 is silence, so -48).
+signed char ReadAutoTrimThreshold();
+// The fixed settings of Auto Trim: the stored threshold taken as absolute,
+// only the start and the end looked at, nothing of a silence kept.
+AutoTrimSettings AutoTrimEdgeSettings(bool trimLeading, bool trimTrailing);
+
 // Fills the record from "Settings" ("AutoTrim..." values) and "AutoTrim"
 // ("StartMargin", "PadEnd") with the limits the dialog offers.
 void ReadAutoTrimSettings(AutoTrimSettings* out);

@@ -18,8 +18,12 @@
 #include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/commands/edits/insert_repeat_trim_edit.h"
 #include "editor/commands/dialogs/small_param_dialogs.h"
+#include "editor/commands/effects/normalize_command.h"
+#include "editor/commands/marker_shift.h"
+#include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/suggestion_overlays.h"
 #include "effects/processors/silence_tools.h"
 #include "toolkit/window/dialogs/file_panels.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -28,6 +32,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <strings.h>
 
 namespace {
 
@@ -324,6 +330,59 @@ void MainDialog::AutoTrimCommand(int32_t kind)
         AutoTrimEdges(kind == 1, kind == 2);
     if (bookmarkListWindow)
         RefreshBookmarkListDialog();
+}
+
+bool MainDialog::TrimDetectedSilence(int32_t kind)
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->Document())
+        return false;
+    const char* name = GetFileNamePart(window->Document()->Path());
+    for (const RegionNode& r : project.regions) {
+        if (!IsSilenceSuggestion(r) || r.value2 != kind || strcasecmp(r.fileName.c_str(), name) != 0)
+            continue;
+        // The record goes with the region list, so keep what is needed.
+        const LSoundTime start = r.start, end = r.end;
+        SetActiveSelection(window, start, end, start);
+        DeleteRegion(r.id, true);
+        DeleteSelection();
+        return true;
+    }
+    return false;
+}
+
+bool MainDialog::AutoTrimEdges(bool trimStart, bool trimEnd)
+{
+    KRFileWindow* window = GetEditableFileWindow();
+    if (!window)
+        return false;
+    KREditDocument& d = *window->Document();
+    AutoTrimSettings settings = AutoTrimEdgeSettings(trimStart, trimEnd);
+    UndoTransaction edit(this, window);
+    if (!edit.Begin("Auto Trim"))
+        return false;
+    TrimSilencesOperation operation;
+    operation.settings = &settings;
+    operation.autoTrim = 1;
+    operation.document = &d;
+    TakeSelection(&operation, d);
+    const int status = RunEffectTask("Auto Trim", [&operation](LTaskContext* task) {
+        return operation.ApplyToSelection(task);
+    });
+    // A cancelled or failed trim leaves the sound as it was: the uncommitted
+    // step is dropped again rather than left empty in the undo ring.
+    if (status != kEffectDone)
+        return false;
+    d.selectionEnd = operation.selectionEnd;
+    // The silences were found in the selection's copy.
+    ShiftMarkersAfterTrim(this, window, settings.regions, operation.selectionStart);
+    window->SyncWithDocument();
+    RefreshActiveFileState(window);
+    if (!edit.Commit())
+        return false;
+    IncrementUsageCounter("CmAutoTrim");
+    edit.End();
+    return true;
 }
 
 void MainDialog::AutoTrimStartCommand()

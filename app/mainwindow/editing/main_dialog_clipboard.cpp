@@ -45,6 +45,10 @@ bool MainDialog::HandleClipboardCommand(int command)
     case 2082:
         SplitAtPosition(storedSplitPosition);
         return true;
+    case 2008:
+        if (RequireOpenFile(false, 2008))
+            DuplicateFileWindow(GetActiveFileWindow());
+        return true;
     default:
         return false;
     }
@@ -142,6 +146,25 @@ KRFileWindow* MainDialog::CreateFileWindowFrom(KRFileWindow* source, const char*
     AttachFileWindow(std::move(window));
     project.AddDocument(result->document, true);
     return result;
+}
+
+void MainDialog::DuplicateFileWindow(KRFileWindow* source)
+{
+    if (!source || !source->Document() || !CheckOpenFileLimit())
+        return;
+    KRFileWindow* copy = CreateFileWindowFrom(source, "_1");
+    if (!copy)
+        return;
+    char arrange[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", arrange);
+    if (arrange[0] != 0 && arrange[0] != '0')
+        CascadeFileWindows();
+    LResizable::FitToScreen(this, this);
+    UpdateHistoryDialog();
+    FinishEditAction(copy, nullptr);
+    IncrementUsageCounter("Duplicate");
+    if (source->mainView.showBeatMarks)
+        SetBeatMarks(true);
 }
 
 void MainDialog::SplitAtPosition(LSoundTime position)

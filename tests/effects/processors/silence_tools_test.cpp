@@ -143,6 +143,40 @@ TEST_F(SilenceTools, SettingsReadWithTheirLimits)
 
 // What the dialog's OK stores reads back as it was, within the limits; the
 // fraction goes through whole thousandths.
+TEST_F(SilenceTools, AutoTrimTakesTheStoredThresholdWithItsFixedSettings)
+{
+    struct Threshold
+    {
+        const char* stored; // null: unset
+        int expected;
+    };
+    // 200 is 0xC8, -56 as a byte.
+    for (Threshold t :
+         {Threshold{nullptr, -20}, {"-5", -12}, {"-60", -48}, {"200", -48}, {"-128", -48}, {"-40", -40}}) {
+        SCOPED_TRACE(t.stored ? t.stored : "unset");
+        if (t.stored)
+            Store("Settings", "AutoTrimThreshold", t.stored);
+        else
+            RemoveSettingValue(kSettingsCurrentUser, "Settings", "AutoTrimThreshold");
+        EXPECT_EQ(ReadAutoTrimThreshold(), t.expected);
+        for (const bool leading : {false, true}) {
+            const AutoTrimSettings s = AutoTrimEdgeSettings(leading, !leading);
+            EXPECT_EQ(s.threshold, t.expected);
+            EXPECT_TRUE(s.thresholdIsAbsolute);
+            EXPECT_EQ(s.referencePercentile, 90.0f);
+            EXPECT_EQ(s.shortestSilence, 0);
+            EXPECT_EQ(s.newFixedLength, 0);
+            EXPECT_EQ(s.startMargin, 0);
+            EXPECT_EQ(s.endPad, 0);
+            EXPECT_EQ(s.newLengthFraction, 0.0);
+            EXPECT_TRUE(s.startAndEndOnly);
+            EXPECT_EQ(bool(s.trimLeading), leading);
+            EXPECT_EQ(bool(s.trimTrailing), !leading);
+            EXPECT_TRUE(s.regions.empty());
+        }
+    }
+}
+
 TEST_F(SilenceTools, SettingsWrittenReadBack)
 {
     struct Case
