@@ -130,7 +130,7 @@ void MainDialog::SplitCommand(uint32_t kind)
         if (MsToFrames(request.intervalMs, document->sound.GetRate()) > 0)
             SplitIntoIntervals(window, &request);
         else if (request.partCount != 0)
-            SplitByPartLength(window, &request, document->sound.GetLength() / request.partCount, false);
+            SplitIntoEqualParts(window, &request);
         break;
     case kSplitAutomatic:
         SplitAutomatically(window, &request);
@@ -234,6 +234,20 @@ void MainDialog::SplitIntoIntervals(KRFileWindow* window, KRSplitRequest* reques
     }
     ShowCritical(view.get(), "The interval length is longer than the file. No intervals can be created.",
                  "Interval too long");
+}
+
+void MainDialog::SplitIntoEqualParts(KRFileWindow* window, KRSplitRequest* request)
+{
+    const LSoundTime partLength = window->Document()->sound.GetLength() / LSoundTime(request->partCount);
+    if (partLength > 0) {
+        SplitByPartLength(window, request, partLength, false);
+        return;
+    }
+    // More parts than frames: no part could hold a frame.
+    char text[200];
+    snprintf(text, sizeof text, "The file is too short to be split into %llu parts.",
+             static_cast<unsigned long long>(request->partCount));
+    ShowCritical(view.get(), text, "Split into Equal Parts");
 }
 
 void MainDialog::SplitByPartLength(KRFileWindow* window, KRSplitRequest* request, LSoundTime partLength,

@@ -446,6 +446,130 @@ TEST_F(MainDialogSplitCommand, FortyFourOpenFilesRefuseTwoWindows)
     }
 }
 
+TEST_F(MainDialogSplitCommand, ThreeSecondIntervalsOfTenSecondsGiveThreeWholePartsAndTheRest)
+{
+    const std::string t = folder_ + "/ten.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + t + "' synth 10 sine 440 vol 0.5").c_str()), 0);
+    KRFileWindow* source = Open(t);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->Document()->sound.GetLength(), 441000);
+    const int64_t expected[] = {132300, 132300, 132300, 44100};
+
+    // As files: what soxi counts in each part.
+    window_.answers.push_back(ToFiles([](KRSplitRequest* r) { r->intervalMs = 3000; }));
+    window_.OnCommand(2050, 0);
+    EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+    EXPECT_EQ(Shell("ls '" + out_ + "' | wc -l"), "4");
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(Samples("t_" + std::to_string(k + 1) + ".wav"), expected[k]) << k + 1;
+    EXPECT_EQ(revealed, (std::vector<std::string>{out_}));
+    EXPECT_EQ(ReadSettingInt("UsageStats", "SpltEqPrts", 0), 1);
+
+    // As windows: the same lengths, each part its own first undo step.
+    window_.ActivateFileWindow(source);
+    window_.answers.push_back([](KRSplitRequest* r) {
+        r->saveToFiles = 0;
+        r->intervalMs = 3000;
+    });
+    window_.OnCommand(2050, 0);
+    EXPECT_EQ(window_.GetOpenFileCount(), 5);
+    for (int k = 0; k < 4; ++k) {
+        const std::string name = "ten_" + std::to_string(k + 1) + ".wav";
+        KRFileWindow* part = WindowNamed(name);
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_EQ(part->Document()->sound.GetLength(), expected[k]) << name;
+        EXPECT_STREQ(part->Document()->Slot(part->Document()->UndoIndex()).actionName,
+                     k == 3 ? "Split into Equal Parts" : "Split into intervals")
+            << name;
+    }
+    EXPECT_EQ(source->Document()->sound.GetLength(), 441000);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "SpltEqPrts", 0), 2);
+
+    // 90,000,000,000 ms at 44100 Hz is 3,969,000,000,000 frames: longer than the file, not wrapped round.
+    window_.ActivateFileWindow(source);
+    alerts_.clear();
+    window_.answers.push_back([](KRSplitRequest* r) {
+        r->saveToFiles = 0;
+        r->intervalMs = 90000000000LL;
+    });
+    window_.OnCommand(2050, 0);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0],
+              "Interval too long|The interval length is longer than the file. No intervals can be created.");
+    EXPECT_EQ(window_.GetOpenFileCount(), 5);
+}
+
+TEST_F(MainDialogSplitCommand, EqualPartsOfTenFramesTakeTheWholePartLengthAndRefuseAnEmptyOne)
+{
+    // 10 frames at 1000 Hz.
+    const std::string t = folder_ + "/tiny.wav";
+    ASSERT_EQ(system(("sox -n -r 1000 -c 1 -b 16 '" + t + "' synth 0.01 sine 50").c_str()), 0);
+    KRFileWindow* source = Open(t);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->Document()->sound.GetLength(), 10);
+    // Four parts wanted: P = 2, so five parts of two frames.
+    window_.answers.push_back([](KRSplitRequest* r) {
+        r->saveToFiles = 0;
+        r->partCount = 4;
+    });
+    window_.OnCommand(2050, 0);
+    EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+    ASSERT_EQ(window_.GetOpenFileCount(), 6);
+    for (int k = 1; k <= 5; ++k) {
+        KRFileWindow* part = WindowNamed("tiny_" + std::to_string(k) + ".wav");
+        ASSERT_NE(part, nullptr) << k;
+        EXPECT_EQ(part->Document()->sound.GetLength(), 2) << k;
+    }
+
+    // Eleven parts of ten frames: no part length, a message and no window.
+    window_.ActivateFileWindow(source);
+    window_.answers.push_back([](KRSplitRequest* r) {
+        r->saveToFiles = 0;
+        r->partCount = 11;
+    });
+    window_.OnCommand(2050, 0);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0], "Split into Equal Parts|The file is too short to be split into 11 parts.");
+    EXPECT_EQ(window_.GetOpenFileCount(), 6);
+}
+
+TEST_F(MainDialogSplitCommand, SilencesAsWindowsOrFilesCountTheirUse)
+{
+    const std::string tone = folder_ + "/tone.wav", pause = folder_ + "/pause.wav", t = folder_ + "/sil.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + tone + "' synth 2 sine 440 vol 0.5").c_str()), 0);
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + pause + "' trim 0 2").c_str()), 0);
+    ASSERT_EQ(system(("sox '" + tone + "' '" + pause + "' '" + tone + "' '" + t + "'").c_str()), 0);
+    KRFileWindow* source = Open(t);
+    ASSERT_NE(source, nullptr);
+    const auto silences = [](KRSplitRequest* r) {
+        r->silenceMs = 1000;
+        r->silenceThresholdDb = -48;
+    };
+    window_.answers.push_back(ToFiles(silences));
+    window_.OnCommand(2022, 0);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "SpltSilF", 0), 1);
+    EXPECT_EQ(revealed, (std::vector<std::string>{out_}));
+
+    window_.ActivateFileWindow(source);
+    window_.answers.push_back([silences](KRSplitRequest* r) {
+        r->saveToFiles = 0;
+        silences(r);
+    });
+    window_.OnCommand(2022, 0);
+    EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+    ASSERT_EQ(window_.GetOpenFileCount(), 3);
+    for (const char* name : {"sil_1.wav", "sil_2.wav"}) {
+        KRFileWindow* part = WindowNamed(name);
+        ASSERT_NE(part, nullptr) << name;
+        // Each window holds one two-second tone.
+        const double seconds = double(part->Document()->sound.GetLength()) / 44100;
+        EXPECT_GE(seconds, 1.9) << name;
+        EXPECT_LE(seconds, 2.5) << name;
+        EXPECT_STREQ(part->Document()->Slot(part->Document()->UndoIndex()).actionName, "Split into intervals");
+    }
+    EXPECT_EQ(ReadSettingInt("UsageStats", "SpltSilEd", 0), 1);
+}
+
 TEST_F(MainDialogSplitCommand, ATakeInSafeRecordModeKeepsTheSplitDialogClosed)
 {
     const std::string t = folder_ + "/safe.wav";
