@@ -13,6 +13,7 @@
 #include "editor/commands/clipboard/background_clip.h"
 #include "editor/commands/effects/normalize_command.h"
 #include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/fades/crossfade_loop.h"
 #include "editor/commands/fades/fade_dialogs.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
@@ -79,19 +80,21 @@ bool MainDialog::RunFadeStep(FadeStep step, KRFileWindow*)
         return FrameFadeInAndTrim();
     case FadeStep::kFadeOutAndTrim:
         return FrameFadeOutAndTrim();
-    // Without a selection the length prompt selects from the start or up
-    // to the end.
     case FadeStep::kFadeInClipStart:
-        return FrameFadeIn("Fade In Clip Start");
+        return FadeClipEdge(true);
     case FadeStep::kFadeOutClipEnd:
-        return FrameFadeOut();
+        return FadeClipEdge(false);
     }
     return false;
 }
 
-bool MainDialog::RunCrossfadeLoopDialog(CrossfadeLoopRequest*)
+bool MainDialog::RunCrossfadeLoopDialog(CrossfadeLoopRequest* request)
 {
-    return false; // the dialog has not come yet: as dismissed
+    CrossfadeLoopDialog dialog(&request->source, request->name.c_str(), &Player());
+    if (!::RunCrossfadeLoopDialog(view.get(), dialog))
+        return false;
+    request->result = dialog.result;
+    return true;
 }
 
 bool MainDialog::RequireFadeSelection()
@@ -187,6 +190,11 @@ void MainDialog::CrossfadeLoopCommand()
     const char* slash = strrchr(d.Path(), '/');
     CrossfadeLoopRequest request;
     PrepareCrossfadeLoop(slash ? slash + 1 : d.Path(), d.sound, &request);
+    SelectAllIfEmpty(window);
+    const LSoundTime start = std::min(d.selectionStart, d.selectionEnd);
+    const LSoundTime end = std::max(d.selectionStart, d.selectionEnd);
+    d.sound.CopyRangeTo(start, end, &request.source);
+    request.source.SetFormat(d.sound.GetRate(), d.sound.GetChannels());
     if (!RunCrossfadeLoopDialog(&request))
         return;
     // The dialog computed the loop; without one there is nothing to put in.
@@ -194,12 +202,13 @@ void MainDialog::CrossfadeLoopCommand()
         return;
     if (!CreateUndoPoint(window, "Crossfade Loop", true, true, nullptr))
         return;
-    d.sound.DeleteRange(0, d.sound.GetLength());
-    d.sound.Insert(0, request.result);
+    d.sound.DeleteRange(start, end);
+    d.sound.Insert(start, request.result);
     window->SyncWithDocument();
-    SelectionRange all;
-    all.end = d.sound.GetLength();
-    window->SetSelection(all, 4);
+    SelectionRange loop;
+    loop.start = start;
+    loop.end = start + request.result.GetLength();
+    window->SetSelection(loop, 4);
     if (!FinishEditAction(window, nullptr)) {
         RevertUncommittedEdit(window);
         return;
@@ -488,6 +497,32 @@ KRFileWindow* FadeCommandWindow(MainDialog& main, int command)
 }
 
 } // namespace
+
+bool MainDialog::FadeClipEdge(bool fadeIn)
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window))
+        return false;
+    int64_t start = 0, n = 0;
+    if (!SelectFadeDuration(window, fadeIn ? 2 : 5, &start, &n))
+        return false;
+    // A fade longer than the file covers it from its first frame.
+    const LSoundTime length = window->Document()->sound.GetLength();
+    if (fadeIn)
+        SelectForFade(*this, window, 0, n);
+    else
+        SelectForFade(*this, window, std::max<LSoundTime>(0, length - n), length);
+    UndoTransaction undo(this, window);
+    if (!undo.Begin(fadeIn ? "Fade In" : "Fade Out"))
+        return false;
+    // A failed or cancelled fade: the transaction's end puts the document back.
+    if (RunFadeOperation(window, fadeIn) != kEffectDone || !undo.Commit())
+        return false;
+    IncrementUsageCounter(fadeIn ? "FaInClStrt" : "FaOutClEnd");
+    RecordRecentEffect(fadeIn ? 4070 : 4071);
+    undo.End();
+    return true;
+}
 
 void MainDialog::FadeInCommand()
 {

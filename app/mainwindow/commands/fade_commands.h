@@ -34,6 +34,7 @@ struct CrossfadeLoopRequest
     std::string secondText; // the same for the second half
     LCutListAudio first;    // 0 .. length / 2
     LCutListAudio second;   // length / 2 .. length
+    LCutListAudio source;   // the selection (the whole file when none) the loop repeats
     LCutListAudio result;   // the loop the dialog computed
 };
 // Fills the texts and the two halves from the file name and its sound.

@@ -287,6 +287,68 @@ TEST_F(FadeCommands, EachFadeIsItsNamedUndoStepWithItsBookkeeping)
               (std::vector<std::string>{"Fade In", "Fade Out", "Fade In", "Fade In", "Fade Out"}));
 }
 
+TEST_F(FadeCommands, ClipFadesTakeATypedDurationFromTheStartOrUpToTheEnd)
+{
+    const struct
+    {
+        int command;
+        double seconds;
+        const char* duration;
+        LSoundTime from, to; // the faded frames: 1000 ms are 44,000 frames at 44100 Hz
+        bool fadeIn;
+        const char* undo;
+        const char* counter;
+        int recent;
+    } cases[] = {
+        {4070, 2, "0:00:01.000", 0, 44000, true, "Fade In", "FaInClStrt", 4070},
+        {4071, 2, "0:00:01.000", 88200 - 44000, 88200, false, "Fade Out", "FaOutClEnd", 4071},
+        // Longer than the file: the whole file, from its first frame.
+        {4071, 0.5, "0:00:01.000", 0, 22050, false, "Fade Out", "FaOutClEnd", 4071},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        KRFileWindow* w = Open(("clip" + std::to_string(n++) + ".wav").c_str(), 44100, 1, c.seconds);
+        KREditDocument* d = w->Document();
+        const std::vector<float> before = Frames(*d);
+        const uint32_t undo = d->UndoIndex();
+        const int uses = ReadSettingInt("UsageStats", c.counter, 0);
+        AnswerDuration(c.duration);
+        window_.OnCommand(c.command, 0);
+        EXPECT_EQ(UndoNames(*d, undo), std::vector<std::string>{c.undo});
+        EXPECT_EQ(std::min(d->selectionStart, d->selectionEnd), c.from);
+        EXPECT_EQ(std::max(d->selectionStart, d->selectionEnd), c.to);
+        EXPECT_EQ(ReadSettingInt("UsageStats", c.counter, 0), uses + 1);
+        EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), c.recent);
+        const std::vector<float> after = Frames(*d);
+        ASSERT_EQ(after.size(), before.size());
+        // The linear curve over the faded frames; nothing outside them changes.
+        const double span = double(c.to - c.from);
+        for (LSoundTime i = 0; i < LSoundTime(before.size()); i += 997) {
+            double gain = 1.0;
+            if (i >= c.from && i < c.to)
+                gain = c.fadeIn ? double(i - c.from) / span : 1.0 - double(i - c.from) / span;
+            EXPECT_NEAR(after[size_t(i)], before[size_t(i)] * gain, 2e-3) << i;
+        }
+    }
+    EXPECT_EQ(window_.taskTitles, (std::vector<std::string>{"Fade In", "Fade Out", "Fade Out"}));
+
+    // A duration of 0: the message with the command's title, nothing faded.
+    for (const auto& [command, title] :
+         std::vector<std::pair<int, std::string>>{{4070, "Fade In Clip Start"}, {4071, "Fade Out Clip End"}}) {
+        SCOPED_TRACE(command);
+        KRFileWindow* w = Open(("zero" + std::to_string(command) + ".wav").c_str(), 44100, 1, 1);
+        const uint32_t undo = w->Document()->UndoIndex();
+        alerts_.clear();
+        AnswerDuration("0:00:00.000");
+        window_.OnCommand(command, 0);
+        ASSERT_EQ(alerts_.size(), 1u);
+        EXPECT_NE(alerts_[0].find(title), std::string::npos) << alerts_[0];
+        EXPECT_NE(alerts_[0].find("Fade duration should not be 0."), std::string::npos) << alerts_[0];
+        EXPECT_EQ(w->Document()->UndoIndex(), undo);
+    }
+}
+
 TEST_F(FadeCommands, ACancelledFadeLeavesTheDocumentAndRecordsNothing)
 {
     KRFileWindow* w = Open("c.wav", 44100, 1, 1);
