@@ -10,6 +10,7 @@
 #include "app/mainwindow/main_dialog.h"
 #include "editor/commands/effects/effect_chain_presets.h"
 #include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/fades/crossfade_loop.h"
 
 #include "audio/io/wave/wave_sink.h"
 #include "audio/storage/cache_ids.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/window/base/window.h"
 
 #include <gtest/gtest.h>
@@ -1022,8 +1024,15 @@ TEST_F(EffectCommands, CrossfadeLoopTextsSplitTheFileAtHalfItsLength)
 
     // Dismissed dialog: nothing changes.
     const uint32_t undo = w->Document()->UndoIndex();
+    bool shown = false;
+    rawdialogs::Respond<CrossfadeLoopDialog>([&shown](CrossfadeLoopDialog& d) {
+        shown = true;
+        rawdialogs::Press(d, kCmdCancel);
+    });
     window_.OnCommand(4056, 0);
+    EXPECT_TRUE(shown);
     EXPECT_EQ(w->Document()->UndoIndex(), undo);
+    EXPECT_EQ(sound.GetLength(), 4001);
 }
 
 } // namespace
