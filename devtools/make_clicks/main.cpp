@@ -1,6 +1,7 @@
-// Writes the metronome's two click sounds, "beat.wav" and "accent.wav", into
-// the folder given as the only argument. Run at build time, so the install's
-// "sounds" folder holds clicks of our own making.
+// Writes the metronome's two click sounds, "beat.wav" and "accent.wav", and
+// the five sounds of its settings' list into the folder given as the only
+// argument. Run at build time, so the install's "sounds" folder holds clicks
+// of our own making.
 
 #include <cmath>
 #include <cstdint>
@@ -64,10 +65,20 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    if (!WriteFile(folder + "/beat.wav", Click(1600.0, 0.5)) ||
-        !WriteFile(folder + "/accent.wav", Click(2400.0, 0.8))) {
-        std::fprintf(stderr, "make_clicks: cannot write into %s\n", folder.c_str());
-        return 1;
+    // The two clicks of the metronome, then the five sounds of its settings' list.
+    const struct
+    {
+        const char* name;
+        double hz, level;
+    } sounds[] = {
+        {"beat", 1600.0, 0.5},    {"accent", 2400.0, 0.8}, {"bassdrum", 70.0, 0.9},  {"claves", 2500.0, 0.6},
+        {"cymbal", 6300.0, 0.4},  {"mojostick", 900.0, 0.6}, {"xylophone", 1320.0, 0.6},
+    };
+    for (const auto& sound : sounds) {
+        if (!WriteFile(folder + "/" + sound.name + ".wav", Click(sound.hz, sound.level))) {
+            std::fprintf(stderr, "make_clicks: cannot write into %s\n", folder.c_str());
+            return 1;
+        }
     }
     return 0;
 }

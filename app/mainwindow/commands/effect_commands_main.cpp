@@ -526,7 +526,7 @@ bool MainDialog::PrepareVoiceChange()
         view.get(),
         "Voice change works only on mono or stereo streams.\nWould you like to convert it into stereo "
         "and continue?",
-        "Voice Change");
+        "Confirmation");
     strcpy(box.button1, "Continue");
     strcpy(box.button2, "Cancel");
     return box.Show() == 1 && ConvertChannelsTo(window, 2);

@@ -17,6 +17,7 @@
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/time_entry_popup.h"
 #include "editor/filewindow/waveform_view.h"
+#include "playback/metronome/metronome_settings_dialog.h"
 #include "platform/ui/view.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
@@ -559,6 +560,12 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
     if (code == kQuickMenuEvent) {
         if (p1 > 0 && p1 <= INT32_MAX && view)
             PostCommandToView(view.get(), int32_t(p1));
+        return;
+    }
+    // A dialog hands a file over for editing (the metronome's too-long sound).
+    if (code == kOpenFileForEditingMessage) {
+        if (p1)
+            OpenFile(reinterpret_cast<const char*>(p1));
         return;
     }
     // The first-run help overlay closed.

@@ -11,6 +11,8 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/file_window.h"
+#include "playback/metronome/metronome_builder.h"
+#include "playback/metronome/metronome_settings_dialog.h"
 #include "playback/transport/scrub_source.h"
 #include "playback/transport/transport_figures.h"
 #include "toolkit/controls/value_controls.h"
@@ -142,6 +144,14 @@ void MainDialog::CallTransport(TransportCall call, int value)
     case TransportCall::kShowRecordSettingsIfWanted:
         ShowRecordSettingsWindow();
         break;
+    // The recorder's metronome reads what the dialog stores at each take.
+    case TransportCall::kMetronomeSettings: {
+        char folder[260];
+        GetMetronomeSoundsFolder(folder);
+        MetronomeSettingsDialog dialog(folder);
+        RunMetronomeSettingsDialog(view.get(), dialog);
+        break;
+    }
     default:
         // The settings dialogs come with their own parts.
         break;
