@@ -271,6 +271,9 @@ TEST_F(AutoTrim, DuplicateOpensACopyNamedWithOneUpToTheFileLimit)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Document()->sound.GetLength(), 88200);
     EXPECT_TRUE(copy->mainView.showBeatMarks) << "the source shows beat marks";
+    char marks[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "ShowBeatMarks", "", marks);
+    EXPECT_STREQ(marks, "1");
     EXPECT_EQ(ReadSettingInt("UsageStats", "Duplicate", 0), 1);
     EXPECT_TRUE(alerts_.empty());
 

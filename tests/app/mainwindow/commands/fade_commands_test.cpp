@@ -14,12 +14,14 @@
 #include "core/settings/settings_store.h"
 #include "core/threads/task_context.h"
 #include "editor/commands/fades/crossfade/crossfade_to_clip.h"
+#include "editor/commands/fades/crossfade_loop.h"
 #include "editor/commands/fades/fade_dialogs.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "tests/editor/commands/fades/crossfade_dialog_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/controls/number_input.h"
 #include "toolkit/controls/text_input.h"
@@ -347,6 +349,48 @@ TEST_F(FadeCommands, ClipFadesTakeATypedDurationFromTheStartOrUpToTheEnd)
         EXPECT_NE(alerts_[0].find("Fade duration should not be 0."), std::string::npos) << alerts_[0];
         EXPECT_EQ(w->Document()->UndoIndex(), undo);
     }
+}
+
+TEST_F(FadeCommands, ASecondCrossfadeLoopKeepsTheFadesTheFirstStored)
+{
+    KRFileWindow* w = Open("loop.wav", 8000, 1, 3);
+    KREditDocument* d = w->Document();
+    ASSERT_EQ(d->sound.GetLength(), 24000);
+    // Each run: the loop dialog's OK opens the crossfade editor (never
+    // confirmed yet), whose script sees the values it starts from.
+    auto loop = [&](bool confirm, std::string* shownStart) {
+        rawdialogs::Respond<CrossfadeLoopDialog>([=](CrossfadeLoopDialog& dialog) {
+            crossfadetest::Respond([=](CrossfadeDialog& editor) {
+                char text[kSettingTextSize];
+                ReadSettingString(kSettingsCurrentUser, kCrossfadeLoopSection, "FadeOutStart", "", text);
+                *shownStart = text;
+                // As OK does; a refusal cancels rather than leave the editor open.
+                const bool closed = confirm && editor.ValidateOK();
+                editor.EndDialog(closed ? kCmdOK : kCmdCancel);
+            });
+            Press(dialog, kCmdOK);
+            if (dialog.IsShown())
+                Press(dialog, kCmdCancel);
+        });
+        window_.OnCommand(4056, 0);
+    };
+    std::string first, second;
+    const uint32_t undo = d->UndoIndex();
+    loop(true, &first);
+    // The whole 3 s file: the last second fades out.
+    EXPECT_EQ(first, "0:00:02.000");
+    EXPECT_EQ(UndoNames(*d, undo), std::vector<std::string>{"Crossfade Loop"});
+    EXPECT_GT(d->sound.GetLength(), 24000) << "twice round the loop";
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CFadeLoop", 0), 1);
+    EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4056);
+
+    // A 2 s selection would start its fade-out at 1 s on a first use; now the stored fades stay.
+    Select(w, 0, 16000);
+    const LSoundTime length = d->sound.GetLength();
+    loop(false, &second);
+    EXPECT_EQ(second, "0:00:02.000");
+    EXPECT_EQ(d->sound.GetLength(), length) << "cancelled";
+    EXPECT_EQ(ReadSettingInt("UsageStats", "CFadeLoop", 0), 1);
 }
 
 TEST_F(FadeCommands, ACancelledFadeLeavesTheDocumentAndRecordsNothing)

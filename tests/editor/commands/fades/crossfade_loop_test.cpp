@@ -184,7 +184,11 @@ TEST_F(CrossfadeLoopTest, ConfirmedSettingsMakeTheLoopAndALaterUseKeepsTheStored
     rawdialogs::Respond<CrossfadeLoopDialog>([&](CrossfadeLoopDialog& d) {
         shownCount = LInputUpDown::GetValue(d.view.get(), kCrossfadeLoopCountId);
         LInputUpDown::SetValue(d.view.get(), kCrossfadeLoopCountId, 3);
-        crossfadetest::Respond([](CrossfadeDialog& editor) { editor.OnStandardCommand(kCmdOK, 0); });
+        crossfadetest::Respond([](CrossfadeDialog& editor) {
+            // As OK does; a refusal cancels rather than leave the editor open.
+            const bool closed = editor.ValidateOK();
+            editor.EndDialog(closed ? kCmdOK : kCmdCancel);
+        });
         rawdialogs::Press(d, kCrossfadeLoopSettingsId);
         rawdialogs::Press(d, kCmdOK);
     });
