@@ -2077,6 +2077,12 @@ public:
     // Fade In Clip Start (4070) or Fade Out Clip End (4071) of the active
     // file for a typed duration, one undo step "Fade In" or "Fade Out".
     bool FadeClipEdge(bool fadeIn);
+    // The tip of a fade that needs a selection, while shown; timer 15 hides it.
+    static constexpr const char* kFadeSelectionTip = "Make a selection on the waveform to use Fade In & Out Selection";
+    static constexpr uint32_t kFadeSelectionTipTimer = 15;
+    static constexpr uint32_t kFadeSelectionTipMs = 5000;
+    std::string fadeSelectionTip;
+    void HideFadeSelectionTip();
 
     // Crossfade Selection, Repeat Loop, Insert Silence and Insert File, the
     // trims and Recall Mark Selection (commands/crossfade_commands.cpp,

@@ -100,11 +100,27 @@ bool MainDialog::RunCrossfadeLoopDialog(CrossfadeLoopRequest* request)
 bool MainDialog::RequireFadeSelection()
 {
     KRFileWindow* window = GetActiveFileWindow();
-    if (window && window->Document() && window->Document()->IsSelectionValid())
+    if (!window || !window->Document())
+        return false;
+    if (window->Document()->IsSelectionValid())
         return true;
-    ShowInfoMessage(view.get(), "Make a selection on the waveform to use Fade In & Out Selection",
-                    "Fade In & Out");
+    // A tip at the middle of the file window, gone after five seconds (timer 15).
+    fadeSelectionTip = kFadeSelectionTip;
+    if (window->view) {
+        int x = 0, y = 0, width = 0, height = 0;
+        window->GetViewScreenPosition(window->view.get(), &x, &y);
+        window->GetSize(&width, &height);
+        LWindow::ShowBubbleTipAt(window, kFadeSelectionTip, x + width / 2, y + height / 2);
+    }
+    timers.SetTimer(kFadeSelectionTipTimer, kFadeSelectionTipMs);
     return false;
+}
+
+void MainDialog::HideFadeSelectionTip()
+{
+    fadeSelectionTip.clear();
+    if (KRFileWindow* window = GetActiveFileWindow())
+        LWindow::HideBubbleTip(window, &window->bubbleTip);
 }
 
 bool MainDialog::HandleFadeCommand(int command)

@@ -583,6 +583,10 @@ void MainDialog::OnTimer(uint32_t id)
     case kTimerHideMessageBar:
         HideMessageBar();
         break;
+    case kFadeSelectionTipTimer:
+        timers.KillTimer(kFadeSelectionTipTimer);
+        HideFadeSelectionTip();
+        break;
     default:
         break;
     }

@@ -976,9 +976,12 @@ TEST_F(EffectCommands, FadeSettingsAndTheOrderOfComposedFades)
 
     KRFileWindow* w = Open(Sox("f.wav", "-r 44100 -c 1", "synth 1 sine 440"));
     Select(w, 500, 500);
-    window_.OnCommand(4068, 0); // no selection: the message only
-    EXPECT_EQ(alerts_.size(), 1u);
+    window_.OnCommand(4068, 0); // no selection: the tip only, which timer 15 takes away
+    EXPECT_TRUE(alerts_.empty());
+    EXPECT_EQ(window_.fadeSelectionTip, "Make a selection on the waveform to use Fade In & Out Selection");
     EXPECT_TRUE(window_.fadeSteps.empty());
+    window_.OnTimer(15);
+    EXPECT_EQ(window_.fadeSelectionTip, "");
 
     using S = FadeStep;
     const struct
