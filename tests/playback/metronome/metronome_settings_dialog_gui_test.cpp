@@ -1,0 +1,97 @@
+// Under X (xvfb-run): "Metronome" as a real GTK window with real clicks: the
+// check box turns the beats, volume and sound rows on, "Choose from list"
+// turns the list on, and OK stores what was clicked. Photographs go to the
+// build folder.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "core/settings/settings_store.h"
+#include "playback/metronome/metronome_settings_dialog.h"
+#include "platform/audio/device_table.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/gtk_dialog_gui_helper.h"
+#include "tests/xtest_input.h"
+#include "toolkit/controls/number_input.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class MetronomeDialogGui : public GtkDialogGui
+{
+protected:
+    static bool Enabled(LWindow& d, int32_t id)
+    {
+        plat::View* v = LControl::Find(d.view.get(), id);
+        if (auto* input = dynamic_cast<LCocoaInputUpDownImpl*>(v))
+            return input->isEnabled();
+        return v && v->IsEnabled();
+    }
+};
+
+TEST_F(MetronomeDialogGui, ClicksTurnTheRowsOnAndOkStoresThem)
+{
+    platform::audio::testing::ResetAll();
+    std::vector<platform::audio::Device> none;
+    platform::audio::testing::SetDeviceTable(&none);
+    const std::string sounds = folder_ + "/sounds";
+    ASSERT_EQ(system(("mkdir -p '" + sounds + "'").c_str()), 0);
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + sounds + "/claves.wav' synth 0.05 sine 2000 2>/dev/null").c_str()),
+              0);
+    const std::string offShot = testfonts::SnapshotPath("metronome_settings_off_gui.png");
+    const std::string onShot = testfonts::SnapshotPath("metronome_settings_on_gui.png");
+    bool offTempo = true, onTempo = false, listBefore = true, listAfter = false;
+    std::string title;
+    MetronomeSettingsDialog dialog(sounds);
+    rawdialogs::Respond<MetronomeSettingsDialog>([&](MetronomeSettingsDialog& d) {
+        GtkWidget* mirror = nullptr;
+        ASSERT_TRUE(xtest::Await([&] {
+            plat::gtk::Sync();
+            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            return mirror != nullptr;
+        }));
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+        gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
+        xtest::RunFor(200);
+        plat::gtk::Sync();
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(offShot.c_str()));
+        title = d.nsWindow->Title();
+        offTempo = Enabled(d, kMetronomeTempoId);
+
+        ASSERT_TRUE(ClickControl(d, kMetronomeEnableId, 0.05));
+        EXPECT_TRUE(xtest::Await([&] { return Enabled(d, kMetronomeTempoId); }));
+        onTempo = Enabled(d, kMetronomeTempoId);
+        listBefore = Enabled(d, kMetronomeSoundListId);
+        ASSERT_TRUE(ClickControl(d, kMetronomeListSoundId, 0.05));
+        EXPECT_TRUE(xtest::Await([&] { return Enabled(d, kMetronomeSoundListId); }));
+        listAfter = Enabled(d, kMetronomeSoundListId);
+        plat::gtk::Sync();
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(onShot.c_str()));
+        LPullDownList::SetSelectedIndex(d.view.get(), kMetronomeSoundListId, 1);
+        ASSERT_TRUE(ClickControl(d, kCmdOK));
+    });
+    EXPECT_TRUE(RunMetronomeSettingsDialog(nullptr, dialog));
+    platform::audio::testing::SetDeviceTable(nullptr);
+    EXPECT_EQ(title, "Metronome");
+    EXPECT_FALSE(offTempo) << "off: the rows wait for the check box";
+    EXPECT_TRUE(onTempo);
+    EXPECT_FALSE(listBefore) << "the default sound needs no list";
+    EXPECT_TRUE(listAfter);
+    char text[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "MetronomeEnabled", "", text);
+    EXPECT_STREQ(text, "1");
+    ReadSettingString(kSettingsCurrentUser, "Settings", "iMetronomeSound", "", text);
+    EXPECT_STREQ(text, "1");
+    ReadSettingString(kSettingsCurrentUser, "Settings", "MetronomeCustomBeatFilePath", "", text);
+    EXPECT_EQ(std::string(text), sounds + "/claves.wav");
+    EXPECT_GT(std::filesystem::file_size(offShot), 1000u);
+    EXPECT_GT(std::filesystem::file_size(onShot), 1000u);
+}
+
+} // namespace
