@@ -519,7 +519,7 @@ bool MainDialog::HandlesEvent(int32_t code)
     return code == int32_t(KREditableSndTimeQuad::kEditedEvent) || code == 400 || code == 402 ||
            code == kQuickMenuEvent ||
            (code >= 601 && code <= 603) || (code >= 820 && code <= 822) || // the history window
-           code == kHelpOverlayClosedMessage;
+           code == kHelpOverlayClosedMessage || code == kOpenFileForEditingMessage;
 }
 
 void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)

@@ -1,6 +1,7 @@
-// Auto Trim, the trim of a detected silence, bookmarks after a trim and
-// Duplicate over sox-made files in real caches: the trims run for real, only
-// the progress window is replaced by a task that may cancel.
+// Auto Trim, the trim of a detected silence, bookmarks after a trim,
+// Duplicate and a sound handed over for editing, over sox-made files in real
+// caches: the trims run for real, only the progress window is replaced by a
+// task that may cancel.
 
 #include "app/mainwindow/main_dialog.h"
 
@@ -285,6 +286,20 @@ TEST_F(AutoTrim, DuplicateOpensACopyNamedWithOneUpToTheFileLimit)
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_NE(alerts_[0].find("Maximum file count exceeded."), std::string::npos) << alerts_[0];
     EXPECT_EQ(ReadSettingInt("UsageStats", "Duplicate", 0), 1);
+}
+
+TEST_F(AutoTrim, ASoundHandedOverForEditingIsOpened)
+{
+    // The metronome dialog's "Trim File" sends 846 with the path.
+    const std::string path = folder_ + "/long_click.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 1.5 sine 1000 2>/dev/null").c_str()), 0);
+    EXPECT_TRUE(MainDialog::HandlesEvent(846));
+    window_.OnMessage(846, reinterpret_cast<int64_t>(path.c_str()), 0);
+    ASSERT_EQ(window_.GetOpenFileCount(), 1);
+    KRFileWindow* w = window_.GetActiveFileWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(std::string(w->Document()->Path()), path);
+    EXPECT_EQ(w->Document()->sound.GetLength(), 66150);
 }
 
 } // namespace
