@@ -1,0 +1,80 @@
+// Under X (xvfb-run): "Crossfade Loop" as a real GTK window over a sox-made
+// sound in a real cache: a real click on "Crossfade Settings" opens the
+// crossfade editor, a real click on Cancel closes the loop dialog without a
+// loop. Photographs go to the build folder.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "editor/commands/fades/crossfade_loop.h"
+
+#include "core/settings/settings_store.h"
+#include "platform/audio/device_table.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/editor/commands/fades/crossfade_dialog_helper.h"
+#include "tests/editor/commands/sox_sound_fixture.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/gtk_dialog_gui_helper.h"
+#include "tests/xtest_input.h"
+#include "toolkit/controls/number_input.h"
+#include "toolkit/window/base/command_routing.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+class CrossfadeLoopGui : public GtkDialogGui
+{
+};
+
+TEST_F(CrossfadeLoopGui, TheSettingsButtonOpensTheCrossfadeEditorAndCancelMakesNoLoop)
+{
+    platform::audio::testing::ResetAll();
+    std::vector<platform::audio::Device> none;
+    platform::audio::testing::SetDeviceTable(&none);
+    SetCacheFolder((folder_ + "/soundcache").c_str());
+    LCutListAudio source;
+    soxsound::Make(folder_, "-r 8000 -c 1", "synth 3 sine 440 vol 0.5", &source, "loop");
+    auto player = std::make_unique<LSoundPlayer>();
+    const std::string shot = testfonts::SnapshotPath("crossfade_loop_gui.png");
+    std::string title;
+    int shownCount = 0, editors = 0;
+    CrossfadeLoopDialog dialog(&source, "loop.wav", player.get());
+    rawdialogs::Respond<CrossfadeLoopDialog>([&](CrossfadeLoopDialog& d) {
+        GtkWidget* mirror = nullptr;
+        ASSERT_TRUE(xtest::Await([&] {
+            plat::gtk::Sync();
+            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            return mirror != nullptr;
+        }));
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+        gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
+        xtest::RunFor(200);
+        plat::gtk::Sync();
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        title = d.nsWindow->Title();
+        shownCount = LInputUpDown::GetValue(d.view.get(), kCrossfadeLoopCountId);
+        crossfadetest::Respond([&](CrossfadeDialog& editor) {
+            ++editors;
+            editor.EndDialog(kCmdCancel);
+        });
+        ASSERT_TRUE(ClickControl(d, kCrossfadeLoopSettingsId));
+        EXPECT_TRUE(xtest::Await([&] { return editors == 1; }));
+        ASSERT_TRUE(ClickControl(d, kCmdCancel));
+    });
+    EXPECT_FALSE(RunCrossfadeLoopDialog(nullptr, dialog));
+    EXPECT_EQ(title, "Crossfade Loop");
+    EXPECT_EQ(shownCount, 2);
+    EXPECT_EQ(editors, 1);
+    EXPECT_FALSE(dialog.confirmed);
+    EXPECT_EQ(dialog.result.GetLength(), 0);
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    player.reset();
+    source.Clear();
+    SetCacheFolder("");
+    platform::audio::testing::SetDeviceTable(nullptr);
+}
+
+} // namespace
