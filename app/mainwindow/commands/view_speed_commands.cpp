@@ -6,6 +6,8 @@
 #include "app/mainwindow/commands/view_speed_commands.h"
 
 #include "app/mainwindow/main_dialog.h"
+
+#include "audio/storage/cache_ids.h"
 #include "audio/analysis/type_analyzer.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
@@ -113,7 +115,8 @@ void MainDialog::SetClipTypeCommand(uint32_t type)
         }
         position += segment.length;
     }
-    if (!under)
+    // Silence and a cache that was never made have no analysis data to mark.
+    if (!under || under->id == kNoCacheId || under->id == kSilenceCacheId)
         return;
     WriteAudioTypeClass(under->id, type);
     window->mainView.SetSegmentClipType(under->id, type);

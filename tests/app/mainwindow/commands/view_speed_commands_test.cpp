@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/commands/view_speed_commands.h"
 #include "audio/storage/audinfo.h"
+#include "audio/storage/cache_ids.h"
 #include "editor/furniture/player/player_panel.h"
 #include "platform/ui/window.h"
 #include "toolkit/controls/button.h"
@@ -134,6 +135,16 @@ TEST_F(ViewSpeedCommands, ClassifyingVoiceMarksTheSegmentAndBeatDetectionAsksFor
     EXPECT_EQ(dialog.lastMessageBarText,
               "Clip is classified as Voice, please change to Music or Percussion for beat detection.");
     EXPECT_EQ(Setting("Settings", "ShowBeatMarks"), "0") << "no beat marks for a voice clip";
+
+    // Silence under the cursor has no analysis data: nothing is marked or counted.
+    w->Document()->sound.InsertSilence(0, 1000);
+    w->Document()->cursor = 500;
+    dialog.OnCommand(2062, 0);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ClipType4", 0), 0);
+    EXPECT_EQ(w->mainView.GetSegmentClipType(kSilenceCacheId), 8u) << "silence keeps its own class";
+    EXPECT_EQ(w->mainView.GetSegmentClipType(id), 1u);
+    w->Document()->sound.DeleteRange(0, 1000);
+    w->Document()->cursor = 0;
 
     dialog.OnCommand(2079, 0); // "Classify as Percussion"
     EXPECT_EQ(w->mainView.GetSegmentClipType(id), 6u);
