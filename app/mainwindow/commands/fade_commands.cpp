@@ -206,9 +206,13 @@ void MainDialog::CrossfadeLoopCommand()
     const char* slash = strrchr(d.Path(), '/');
     CrossfadeLoopRequest request;
     PrepareCrossfadeLoop(slash ? slash + 1 : d.Path(), d.sound, &request);
-    SelectAllIfEmpty(window);
-    const LSoundTime start = std::min(d.selectionStart, d.selectionEnd);
-    const LSoundTime end = std::max(d.selectionStart, d.selectionEnd);
+    // The selection, or the whole file when nothing is selected.
+    LSoundTime start = std::min(d.selectionStart, d.selectionEnd);
+    LSoundTime end = std::max(d.selectionStart, d.selectionEnd);
+    if (start == end) {
+        start = 0;
+        end = d.sound.GetLength();
+    }
     d.sound.CopyRangeTo(start, end, &request.source);
     request.source.SetFormat(d.sound.GetRate(), d.sound.GetChannels());
     if (!RunCrossfadeLoopDialog(&request))
