@@ -7,10 +7,10 @@
 
 #include "core/settings/settings_store.h"
 #include "playback/metronome/metronome_settings_dialog.h"
-#include "platform/audio/device_table.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/pinned_fonts.h"
+#include "tests/playback/devices/null_speakers_helper.h"
 #include "tests/toolkit/window/gtk_dialog_gui_helper.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/number_input.h"
@@ -37,9 +37,7 @@ protected:
 
 TEST_F(MetronomeDialogGui, ClicksTurnTheRowsOnAndOkStoresThem)
 {
-    platform::audio::testing::ResetAll();
-    std::vector<platform::audio::Device> none;
-    platform::audio::testing::SetDeviceTable(&none);
+    NullSpeakers speakers;
     const std::string sounds = folder_ + "/sounds";
     ASSERT_EQ(system(("mkdir -p '" + sounds + "'").c_str()), 0);
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + sounds + "/claves.wav' synth 0.05 sine 2000 2>/dev/null").c_str()),
@@ -77,7 +75,6 @@ TEST_F(MetronomeDialogGui, ClicksTurnTheRowsOnAndOkStoresThem)
         ASSERT_TRUE(ClickControl(d, kCmdOK));
     });
     EXPECT_TRUE(RunMetronomeSettingsDialog(nullptr, dialog));
-    platform::audio::testing::SetDeviceTable(nullptr);
     EXPECT_EQ(title, "Metronome");
     EXPECT_FALSE(offTempo) << "off: the rows wait for the check box";
     EXPECT_TRUE(onTempo);

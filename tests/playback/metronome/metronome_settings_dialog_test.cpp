@@ -6,9 +6,9 @@
 
 #include "core/settings/settings_store.h"
 #include "playback/metronome/metronome_builder.h"
-#include "platform/audio/device_table.h"
 #include "platform/ui/alert.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/playback/devices/null_speakers_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/number_input.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,14 +41,7 @@ protected:
     void SetUp() override
     {
         ToolkitUiWithSettings::SetUp();
-        platform::audio::testing::ResetAll();
-        platform::audio::Device d;
-        d.id = 30;
-        d.uid = "speakers";
-        d.name = "Speakers";
-        d.outputChannels = 2;
-        devices = {d};
-        platform::audio::testing::SetDeviceTable(&devices);
+        speakers = std::make_unique<NullSpeakers>();
         plat::SetAlertPresenter([this](plat::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
             alert.Respond(alertAnswer);
@@ -60,8 +54,7 @@ protected:
     void TearDown() override
     {
         plat::SetAlertPresenter(nullptr);
-        platform::audio::testing::SetDeviceTable(nullptr);
-        platform::audio::testing::ResetAll();
+        speakers.reset();
         ToolkitUiWithSettings::TearDown();
     }
     static void Sox(const std::string& path, const char* rate, const char* seconds)
@@ -90,7 +83,7 @@ protected:
         d.OnCommand(id, 0);
     }
 
-    std::vector<platform::audio::Device> devices;
+    std::unique_ptr<NullSpeakers> speakers;
     std::vector<std::string> alerts;
     int alertAnswer = plat::kAlertFirstButton;
     std::string sounds;

@@ -8,12 +8,12 @@
 #include "editor/commands/fades/crossfade_loop.h"
 
 #include "core/settings/settings_store.h"
-#include "platform/audio/device_table.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/editor/commands/fades/crossfade_dialog_helper.h"
 #include "tests/editor/commands/sox_sound_fixture.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/pinned_fonts.h"
+#include "tests/playback/devices/null_speakers_helper.h"
 #include "tests/toolkit/window/gtk_dialog_gui_helper.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/number_input.h"
@@ -31,9 +31,7 @@ class CrossfadeLoopGui : public GtkDialogGui
 
 TEST_F(CrossfadeLoopGui, TheSettingsButtonOpensTheCrossfadeEditorAndCancelMakesNoLoop)
 {
-    platform::audio::testing::ResetAll();
-    std::vector<platform::audio::Device> none;
-    platform::audio::testing::SetDeviceTable(&none);
+    NullSpeakers speakers;
     SetCacheFolder((folder_ + "/soundcache").c_str());
     LCutListAudio source;
     soxsound::Make(folder_, "-r 8000 -c 1", "synth 3 sine 440 vol 0.5", &source, "loop");
@@ -74,7 +72,6 @@ TEST_F(CrossfadeLoopGui, TheSettingsButtonOpensTheCrossfadeEditorAndCancelMakesN
     player.reset();
     source.Clear();
     SetCacheFolder("");
-    platform::audio::testing::SetDeviceTable(nullptr);
 }
 
 } // namespace

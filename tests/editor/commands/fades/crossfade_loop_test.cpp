@@ -6,10 +6,10 @@
 
 #include "core/settings/settings_store.h"
 #include "editor/commands/fades/crossfade/crossfade_editor.h"
-#include "platform/audio/device_table.h"
 #include "tests/editor/commands/fades/crossfade_dialog_helper.h"
 #include "tests/editor/commands/sox_sound_fixture.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/playback/devices/null_speakers_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/number_input.h"
 #include "toolkit/window/base/command_routing.h"
@@ -50,15 +50,7 @@ protected:
     void SetUp() override
     {
         ToolkitUiWithSettings::SetUp();
-        // The null device only: no sound card is asked.
-        platform::audio::testing::ResetAll();
-        platform::audio::Device d;
-        d.id = 30;
-        d.uid = "speakers";
-        d.name = "Speakers";
-        d.outputChannels = 2;
-        devices = {d};
-        platform::audio::testing::SetDeviceTable(&devices);
+        speakers = std::make_unique<NullSpeakers>();
         player = std::make_unique<LSoundPlayer>();
         SetCacheFolder((folder_ + "/soundcache").c_str());
         // A tone whose amplitude rises, so no two stretches read the same.
@@ -69,12 +61,11 @@ protected:
         source.Clear();
         SetCacheFolder("");
         player.reset();
-        platform::audio::testing::SetDeviceTable(nullptr);
-        platform::audio::testing::ResetAll();
+        speakers.reset();
         ToolkitUiWithSettings::TearDown();
     }
 
-    std::vector<platform::audio::Device> devices;
+    std::unique_ptr<NullSpeakers> speakers;
     std::unique_ptr<LSoundPlayer> player;
     LCutListAudio source;
 };
