@@ -25,9 +25,9 @@ enum : int32_t
     kMetronomeEnableId = 101,
     kMetronomeBeatsGroupId = 102,
     kMetronomeTempoLabelId = 103,
-    kMetronomeTempoId = 104,
+    kMetronomeTempoId = 130, // its text field 131
     kMetronomeBeatsLabelId = 105,
-    kMetronomeBeatsId = 106,
+    kMetronomeBeatsId = 132, // its text field 133
     kMetronomeVolumeGroupId = 107,
     kMetronomeVolumeLabelId = 108,
     kMetronomeVolumeId = 109,

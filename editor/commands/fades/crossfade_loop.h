@@ -23,7 +23,7 @@ constexpr int32_t kCrossfadeLoopWidth = 344;
 constexpr int32_t kCrossfadeLoopHeight = 115;
 constexpr int32_t kCrossfadeLoopLabelId = 101;
 constexpr int32_t kCrossfadeLoopCountId = 102;
-constexpr int32_t kCrossfadeLoopSettingsId = 103;
+constexpr int32_t kCrossfadeLoopSettingsId = 105; // the count's text field is 103
 constexpr int32_t kCrossfadeLoopMinCount = 2;
 constexpr int32_t kCrossfadeLoopMaxCount = 10;
 

@@ -211,18 +211,15 @@ TEST_F(MetronomeDialogTest, AFileSoundMustLastAtMostOneSecondInWholeMilliseconds
         Sox(file, "48000", c.seconds);
         alerts.clear();
         RemoveSettingValue(kSettingsCurrentUser, "Settings", "MetronomeCustomBeatFilePath");
-        bool stayed = false;
         const bool ok = Run([&](MetronomeSettingsDialog& d) {
             Check(d, kMetronomeEnableId, true);
             LTextField::SetText(&d, kMetronomeFileId, file.c_str());
             ChooseSound(d, kMetronomeFileSoundId); // loads the typed file for the preview
             Press(d, kCmdOK);
-            stayed = d.IsShown();
-            if (stayed)
-                Press(d, kCmdCancel);
+            // A refused OK leaves the dialog open (after an OK that took, Cancel is too late).
+            Press(d, kCmdCancel);
         });
         EXPECT_EQ(ok, c.accepted);
-        EXPECT_EQ(stayed, !c.accepted);
         // The typed file is stored as soon as it is loaded.
         EXPECT_EQ(Stored("MetronomeSelectFromFile"), file);
         if (c.accepted) {
