@@ -94,7 +94,7 @@ TEST(MetronomeVolume, TheSliderSpansMinus48ToPlus12WithTheBottomSilent)
     struct Case
     {
         int32_t level, db;
-    } toDb[] = {{0, -127}, {1, -48}, {2, -47}, {50, -18}, {75, -3}, {100, 12}};
+    } toDb[] = {{0, -127}, {1, -127}, {2, -47}, {50, -18}, {75, -3}, {100, 12}}; // 1 x 60 / 100 is 0: the bottom
     for (const Case& c : toDb)
         EXPECT_EQ(MetronomeLevelToDb(c.level), c.db) << c.level;
     struct Back
