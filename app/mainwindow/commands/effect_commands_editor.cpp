@@ -24,6 +24,7 @@
 #include "editor/commands/effects/operation_undo_step.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
+#include "effects/framework/dialogs/launchers/effect_launchers.h"
 #include "effects/framework/dialogs/noise_wizard_pages.h"
 #include "effects/framework/dialogs/reduce_reverb_dialog.h"
 #include "effects/framework/dialogs/vocal_separation_dialogs.h"
@@ -134,8 +135,7 @@ bool MainDialog::RunAmplifyDialog(KRFileWindow*, const LCutListAudio& selection,
     LSoundSource play, waveform;
     CreateCutListSource(play, selection);
     CreateCutListSource(waveform, selection);
-    AmplifyDialog dialog(play, waveform, &PreviewPlayer(), settings);
-    return CreateInDialogUnits(&dialog, view.get(), 62.5f, 15.5f);
+    return LauncherAccepted(::RunAmplifyDialog(view.get(), play, waveform, &PreviewPlayer(), settings, true));
 }
 
 bool MainDialog::RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio& preview, ReduceVocalsAnswer* answer)
@@ -395,9 +395,13 @@ void MainDialog::ReduceVocalsCommand(int command)
         return;
     LCutListAudio selection;
     CopySelectedAudio(*window->Document(), &selection);
-    // A long selection is previewed over its liveliest 15 seconds.
+    // A long selection is previewed over 15 seconds around its loudest low voice band.
     LSoundTime previewStart = 0, previewEnd = 0;
-    FindVocalPreviewRange(selection, &previewStart, &previewEnd);
+    {
+        LSoundSource whole;
+        CreateCutListSource(whole, selection);
+        FindVocalPreviewRange(view.get(), &whole, &previewStart, &previewEnd);
+    }
     LCutListAudio preview;
     if (previewStart > 0 || previewEnd < selection.GetLength())
         selection.CopyRangeTo(previewStart, previewEnd, &preview);

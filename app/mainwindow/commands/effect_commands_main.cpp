@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/effect_commands.h"
+#include "app/mainwindow/commands/effect_dialog_launch.h"
 
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cache_writer.h"
@@ -22,6 +23,7 @@
 #include "effects/framework/effect_operation.h"
 #include "effects/framework/dialogs/deesser_dialog.h"
 #include "effects/framework/dialogs/anonymous_voice_dialog.h"
+#include "effects/framework/dialogs/one_click_master_dialog.h"
 #include "effects/framework/equaliser/equalizer_dialog.h"
 #include "effects/processors/effect_registry.h"
 #include "effects/processors/equalizer.h"
@@ -33,6 +35,7 @@
 #include "toolkit/window/menus/menu.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -82,6 +85,29 @@ private:
     const std::function<int(LTaskContext*)>& run_;
 };
 
+// One Click Master: the first run with the stored settings before the
+// dialog opens; a cancelled or failed first run opens nothing.
+bool RunOneClickMasterRequest(plat::View* owner, LSoundPlayer* player, EffectDialogRequest* request)
+{
+    OneClickMasterSettings settings;
+    if (request->values.size() >= 2) {
+        settings.style = uint32_t(std::clamp(strtol(request->values[0].c_str(), nullptr, 10), 0L, 2L));
+        settings.intensity = uint32_t(std::clamp(strtol(request->values[1].c_str(), nullptr, 10), 0L, 100L));
+    }
+    LCutListAudio processed = request->input;
+    if (RunOneClickMasterWithProgress(owner, settings, &processed) != 0)
+        return false;
+    LSoundSource play, waveform;
+    CreateCutListSource(play, request->input);
+    CreateCutListSource(waveform, request->input);
+    OneClickMasterDialog dialog(play, waveform, player, owner, &request->input, &settings, &processed);
+    if (!CreateInDialogUnits(&dialog, owner, kOneClickMasterWidthUnits, kOneClickMasterHeightUnits))
+        return false;
+    request->values = {std::to_string(settings.style), std::to_string(settings.intensity)};
+    request->result = processed;
+    return true;
+}
+
 } // namespace
 
 int MainDialog::RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run)
@@ -93,6 +119,10 @@ int MainDialog::RunEffectTask(const char* title, const std::function<int(LTaskCo
 
 bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
 {
+    if (request && HasEffectLauncher(request->dialog))
+        return LaunchEffectRowDialog(view.get(), &PreviewPlayer(), request, true);
+    if (request && request->dialog == EffectDialog::kOneClickMaster)
+        return RunOneClickMasterRequest(view.get(), &PreviewPlayer(), request);
     if (request && request->dialog == EffectDialog::kEqualizer && request->curve) {
         // Two streams over the selection: the preview plays one while the
         // waveform worker reads the other.
@@ -113,9 +143,8 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         dialog.frames = request->input.GetLength();
         return CreateInDialogUnits(&dialog, view.get(), kAnonymousWidthUnits, kAnonymousHeightUnits);
     }
-    // The other modal effect dialogs with a parameter record have not come
-    // to the main window yet: each answers as dismissed, so nothing is
-    // written and no undo step is made.
+    // The dialogs the handlers build themselves answer through their own
+    // seams; a kind without one writes nothing and makes no undo step.
     return false;
 }
 
@@ -157,8 +186,12 @@ bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
         request.preview = request.input;
     }
     request.values = ReadEffectSettings(row);
+    // What the row's dialog made that its values cannot carry (an envelope, a pan curve).
+    std::shared_ptr<KREffectOperation> launched;
     if (row.dialog != EffectDialog::kNone) {
-        if (!RunEffectDialog(window, &request))
+        const bool confirmed = RunEffectDialog(window, &request);
+        launched = TakeLaunchedOperation(&request);
+        if (!confirmed)
             return false;
         if (row.store == EffectStore::kOnConfirm)
             WriteEffectSettings(row, request.values);
@@ -183,11 +216,14 @@ bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
         compressor->flag = makeup ? 1 : 0;
         std::memcpy(&compressor->value, &makeupGain, sizeof makeupGain);
         operation = std::move(compressor);
-    } else if (row.processType == 0) {
+    } else if (row.processType == 0 && !launched) {
         operation = CreateEffectRowOperation(row.id, request.values);
     }
     bool ok = false;
-    if (row.processType == 0) {
+    if (launched) {
+        ok = ApplyOperationAsUndoStep(window, *launched, row.undoName, row.undo == EffectUndo::kTransaction,
+                                      row.undoName);
+    } else if (row.processType == 0) {
         if (!operation)
             return false; // the row's processing has not come: no undo step
         ok = ApplyOperationAsUndoStep(window, *operation, row.undoName, row.undo == EffectUndo::kTransaction,
@@ -278,11 +314,8 @@ void MainDialog::OneClickMasterCommand()
     request.dialog = EffectDialog::kOneClickMaster;
     d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd),
                         std::max(d.selectionStart, d.selectionEnd), &request.input);
-    int32_t intensity = ReadSettingInt("OneClickMaster", "Intensity", 50);
-    if (intensity < 0)
-        intensity = 50;
-    request.values = {std::to_string(ReadSettingInt("OneClickMaster", "Style", 0)),
-                      std::to_string(intensity)};
+    const OneClickMasterSettings stored = ReadOneClickMasterSettings();
+    request.values = {std::to_string(stored.style), std::to_string(stored.intensity)};
     // The dialog analyses the copy and renders its result into request.result.
     if (!RunEffectDialog(window, &request) || request.values.size() < 2)
         return;

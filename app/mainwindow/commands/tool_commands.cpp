@@ -3,6 +3,7 @@
 // the stock clip move and the text-to-speech scratch folder.
 
 #include "app/mainwindow/commands/tool_commands.h"
+#include "effects/framework/dialogs/launchers/effect_launchers.h"
 
 #include "editor/files/file_names.h"
 #include "audio/storage/cache_streams.h"
@@ -131,45 +132,10 @@ const NeuralToolRow* FindNeuralToolRow(int32_t id)
 
 void FindVocalPreviewRange(const LCutListAudio& sound, LSoundTime* start, LSoundTime* end)
 {
-    const LSoundTime length = sound.GetLength();
-    const int32_t rate = sound.GetRate();
-    *start = 0;
-    *end = length;
-    if (rate <= 0 || length <= LSoundTime(kVocalPreviewSeconds) * rate)
-        return;
-    // The energy of every whole second, then the best run of 15.
-    const int channels = std::max<int>(1, sound.GetChannels());
-    LSoundSource source;
-    CreateCutListSource(source, sound);
-    if (source.IsEmpty())
-        return;
-    const LSoundTime seconds = length / rate;
-    std::vector<double> energy(size_t(seconds), 0.0);
-    std::vector<float> buffer(size_t(kStreamBlockFrames) * size_t(channels));
-    source->Seek(0);
-    for (LSoundTime s = 0; s < seconds; ++s) {
-        for (LSoundTime left = rate; left > 0;) {
-            const LSoundTime n = std::min<LSoundTime>(left, kStreamBlockFrames);
-            source->Read(buffer.data(), n);
-            for (size_t i = 0; i < size_t(n) * size_t(channels); ++i)
-                energy[size_t(s)] += double(buffer[i]) * buffer[i];
-            left -= n;
-        }
-    }
-    double window = 0;
-    for (int s = 0; s < kVocalPreviewSeconds; ++s)
-        window += energy[size_t(s)];
-    double best = window;
-    LSoundTime bestStart = 0;
-    for (LSoundTime s = kVocalPreviewSeconds; s < seconds; ++s) {
-        window += energy[size_t(s)] - energy[size_t(s - kVocalPreviewSeconds)];
-        if (window > best * (1.0 + 1e-9) + 1e-12) {
-            best = window;
-            bestStart = s - kVocalPreviewSeconds + 1;
-        }
-    }
-    *start = bestStart * rate;
-    *end = *start + LSoundTime(kVocalPreviewSeconds) * rate;
+    // One rule for every vocal preview: the effects' voice-band search.
+    LSoundSource whole;
+    CreateCutListSource(whole, sound);
+    FindVocalPreviewRange(nullptr, &whole, start, end);
 }
 
 std::vector<EffectMenuItem> DrumToolsMenuItems(bool hasAudio)

@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/tool_commands.h"
+#include "effects/framework/dialogs/launchers/effect_launchers.h"
 
 #include "audio/analysis/analyzer_thread.h"
 #include "audio/io/wave/wave_file.h"
@@ -246,9 +247,9 @@ bool MainDialog::RunNeuralToolSteps(const NeuralToolRow& row)
         request.command = row.id;
         request.dialog = row.dialog;
         d.sound.CopyRangeTo(start, end, &request.selection);
-        FindVocalPreviewRange(request.selection, &request.previewStart, &request.previewEnd);
         LSoundSource whole;
         CreateCutListSource(whole, request.selection);
+        FindVocalPreviewRange(view.get(), &whole, &request.previewStart, &request.previewEnd);
         CreateRangeSource(request.preview, whole, request.previewStart,
                           request.previewEnd - request.previewStart);
         if (row.dialog == NeuralToolDialog::kIsolateVocals) {
