@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 
-const char* const kKeyNoteNames[12] = {"A", "A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#"};
 const char* const kKeyModeNames[2] = {"Major", "Minor (Natural)"};
 const SpeedPitchPreset kPitchChangePresets[kSpeedPitchBuiltInPresets] = {
     {"Select Preset", 0}, {"Original", 100}, {"Rough", 60}, {"Sharp", 200}};

@@ -5,6 +5,7 @@
 // (given by the caller as text, "A# Major") to a target key; radio buttons
 // choose which controls are enabled. The percentage is the value handed back.
 
+#include "audio/stream/key_detection.h"
 #include "effects/framework/dialogs/speed_pitch_dialogs.h"
 
 #include <cstdint>
@@ -33,7 +34,7 @@ inline constexpr float kPitchChangeWidthUnits = 70.0f;
 inline constexpr float kPitchChangeHeightUnits = 30.0f;
 inline constexpr const char* kNoKeyDetected = "No Key Detected";
 
-extern const char* const kKeyNoteNames[12];
+// The note names are the key detector's (kKeyNoteNames): one table for both.
 extern const char* const kKeyModeNames[2];
 extern const SpeedPitchPreset kPitchChangePresets[kSpeedPitchBuiltInPresets];
 
