@@ -563,8 +563,14 @@ TEST_F(EditorEffectCommands, OnlyTheStereoMethodsAskToConvertAMonoFile)
 
 TEST_F(EditorEffectCommands, ReduceVocalsPreviewsTheLoudFifteenSecondsOfALongSelection)
 {
-    // Five seconds of silence, then fifteen of a tone.
-    KRFileWindow* w = Open(Sox("long.wav", "-r 44100 -c 2", "synth 15 sine 440 vol 0.4 pad 5 0"));
+    // Five seconds of silence, then fifteen of a tone, with a voice-band
+    // burst 1.5 s before the end: the preview is the fifteen seconds that
+    // end with the sound.
+    const std::string tone = Sox("tone.wav", "-r 44100 -c 2", "synth 15 sine 440 vol 0.4 pad 5 0");
+    const std::string burst = Sox("burst.wav", "-r 44100 -c 2", "synth 0.5 sine 150 vol 0.4 pad 18.5 1");
+    const std::string mixed = folder_ + "/long.wav";
+    ASSERT_EQ(system(("sox -m -v 1 '" + tone + "' -v 1 '" + burst + "' -b 16 '" + mixed + "'").c_str()), 0);
+    KRFileWindow* w = Open(mixed);
     window_.answer = false;
     window_.OnCommand(4029, 0);
     const LCutListAudio& preview = window_.vocalPreview;

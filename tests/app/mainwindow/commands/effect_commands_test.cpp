@@ -688,9 +688,10 @@ TEST_F(EffectCommands, OneClickMasterChangesNothingWhenItsResultEqualsTheCopy)
     const LCutListAudio before = d->sound;
     const uint32_t undo = d->UndoIndex();
     window_.answer = true;
+    // A negative stored intensity reads as 0.
     Put("OneClickMaster", "Intensity", "-4");
     window_.edit = [&](std::vector<std::string>& v) {
-        EXPECT_EQ(v, (std::vector<std::string>{"0", "50"}));
+        EXPECT_EQ(v, (std::vector<std::string>{"0", "0"}));
         v = {"2", "70"};
     };
     // The dialog's result is the unprocessed copy.

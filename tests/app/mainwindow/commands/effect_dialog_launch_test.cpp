@@ -81,10 +81,13 @@ protected:
         plat::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
-    KRFileWindow* OpenSox(const char* name, const std::string& args)
+    KRFileWindow* OpenSox(const char* name, int channels, const std::string& effects)
     {
         const std::string path = folder_ + "/" + name;
-        EXPECT_EQ(system(("sox -n -r 44100 -b 16 '" + path + "' " + args + " 2>/dev/null").c_str()), 0);
+        EXPECT_EQ(system(("sox -n -r 44100 -c " + std::to_string(channels) + " -b 16 '" + path + "' " + effects +
+                          " 2>/dev/null")
+                             .c_str()),
+                  0);
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
         KRFileWindow* w = window_.GetActiveFileWindow();
         EXPECT_TRUE(IsUsableFileWindow(w));
@@ -126,7 +129,7 @@ const LaunchRow kRows[] = {
 
 TEST_F(EffectDialogLaunch, ConfirmedRowsStoreTheirValuesAndMakeOneUndoStepCancelledOnesNothing)
 {
-    KRFileWindow* w = OpenSox("rows.wav", "-c 2 synth 1 sine 440 sine 700 vol 0.5");
+    KRFileWindow* w = OpenSox("rows.wav", 2, "synth 1 sine 440 sine 700 vol 0.5");
     KREditDocument* d = w->Document();
     for (const LaunchRow& r : kRows) {
         const EffectCommandRow* row = FindEffectCommandRow(r.id);

@@ -410,13 +410,18 @@ TEST_F(ToolCommands, OnlyTheOnlineDrumToolsSkipTheOpenFilePrompt)
 
 TEST_F(ToolCommands, VocalDialogsPreviewTheWholeShortSelectionOrTheLoudestFifteenSeconds)
 {
-    // 30 s quiet, 12 s loud, 18 s quiet at 8 kHz: every 15-second stretch
-    // from 27 s to 30 s holds the whole loud part; the first one wins.
+    // At 8 kHz: 30 s quiet, 12 s loud at 440 Hz (above the voice band), 16 s
+    // quiet, 1 s of a loud 150 Hz voice-band tone, 1 s quiet. The preview
+    // centres on the voice band's loudest sample (58-59 s), moved back inside
+    // the sound; the louder tone above the band does not count.
     const std::string a = Sox("a.wav", "synth 30 sine 200 vol 0.01", 8000);
     const std::string b = Sox("b.wav", "synth 12 sine 440 vol 0.8", 8000);
-    const std::string c = Sox("c.wav", "synth 18 sine 200 vol 0.01", 8000);
+    const std::string c = Sox("c.wav", "synth 16 sine 200 vol 0.01", 8000);
+    const std::string v = Sox("v.wav", "synth 1 sine 150 vol 0.9", 8000);
+    const std::string e = Sox("e.wav", "synth 1 sine 200 vol 0.01", 8000);
     const std::string joined = folder_ + "/joined.wav";
-    ASSERT_EQ(system(("sox -D '" + a + "' '" + b + "' '" + c + "' '" + joined + "'").c_str()), 0);
+    ASSERT_EQ(system(("sox -D '" + a + "' '" + b + "' '" + c + "' '" + v + "' '" + e + "' '" + joined + "'").c_str()),
+              0);
     KRFileWindow* w = Open(joined);
     ASSERT_EQ(w->Document()->sound.GetRate(), 8000);
     window_.vocalAnswer = false;
@@ -427,11 +432,11 @@ TEST_F(ToolCommands, VocalDialogsPreviewTheWholeShortSelectionOrTheLoudestFiftee
         LSoundTime start, end;
         LSoundTime previewStart, previewLength;
     } cases[] = {
-        {7020, 0, 60 * 8000, 27 * 8000, 15 * 8000},         // 60 s: the loud stretch
-        {7029, 0, 60 * 8000, 27 * 8000, 15 * 8000},         // Amplify Vocals alike
+        {7020, 0, 60 * 8000, 45 * 8000, 15 * 8000},         // 60 s: the last 15 s around the voice
+        {7029, 0, 60 * 8000, 45 * 8000, 15 * 8000},         // Amplify Vocals alike
         {7032, 35 * 8000, 45 * 8000, 0, 10 * 8000},         // 10 s: all of it
         {7020, 20 * 8000, 35 * 8000, 0, 15 * 8000},         // exactly 15 s: all of it
-        {7027, 16 * 8000, 60 * 8000, 11 * 8000, 15 * 8000}, // relative to the selection
+        {7027, 16 * 8000, 60 * 8000, 29 * 8000, 15 * 8000}, // relative to the selection
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
