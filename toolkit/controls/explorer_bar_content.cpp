@@ -13,8 +13,8 @@
 namespace {
 
 // View ids of the topic headers and the items, in table order.
-constexpr int32_t kFirstTopicViewId = 9610;
-constexpr int32_t kFirstItemViewId = 9700;
+constexpr int32_t kFirstTopicViewId = 90;
+constexpr int32_t kFirstItemViewId = 200;
 constexpr size_t kItemTextRoom = 259;
 
 } // namespace
@@ -67,6 +67,49 @@ void LExplorerBar::SetItemHidden(int32_t command, bool hidden)
         return;
     item->visible = !hidden;
     UpdateLayout();
+}
+
+void LExplorerBar::SetItemsHidden(const int32_t* commands, bool hidden)
+{
+    bool changed = false;
+    for (const int32_t* c = commands; c && *c; ++c) {
+        LExplorerBarItem* item = FindItem(*c);
+        if (item && item->visible == hidden) {
+            item->visible = !hidden;
+            changed = true;
+        }
+    }
+    if (changed)
+        UpdateLayout();
+}
+
+namespace {
+
+template <class Bar> auto TopicAt(Bar& bar, int topic) -> decltype(bar.groups.head)
+{
+    if (topic < 0)
+        return nullptr;
+    auto* group = bar.groups.head;
+    for (int i = 0; group && i < topic; ++i)
+        group = group->next;
+    return group;
+}
+
+} // namespace
+
+void LExplorerBar::SetTopicHidden(int topic, bool hidden)
+{
+    LExplorerBarGroup* group = TopicAt(*this, topic);
+    if (!group || group->visible == !hidden)
+        return;
+    group->visible = !hidden;
+    UpdateLayout();
+}
+
+bool LExplorerBar::IsTopicVisible(int topic) const
+{
+    const LExplorerBarGroup* group = TopicAt(*this, topic);
+    return group && group->visible;
 }
 
 void LExplorerBar::SetItemText(int32_t command, const char* text)

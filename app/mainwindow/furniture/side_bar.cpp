@@ -328,6 +328,7 @@ void MainDialog::BuildSideBarContent()
 {
     if (!sideBar)
         sideBar = std::make_unique<LExplorerBar>();
+    sideBar->panelId = kSideBarControlId;
     explorerBar = sideBar.get();
     BuildSideBar(*sideBar, this, HasManyRunsSinceInstall(), SideBarItems(),
                  ProcessSideBarConditions([this] { ApplyToolBarTabOrderOnce(); }));

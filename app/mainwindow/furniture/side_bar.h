@@ -10,6 +10,8 @@
 #include <functional>
 
 inline constexpr int kSideBarItemRows = 80; // 79 items and the closing row
+// The bar's control id, also the number of its settings section "ExplorerBar11001".
+inline constexpr int32_t kSideBarControlId = 11001;
 
 // The experienced order (true) or the new-user order; ends in a null title.
 const ExplorerBarTopicDef* SideBarTopics(bool experienced);

@@ -3,6 +3,7 @@
 
 #include "app/mainwindow/dispatch/command_state.h"
 #include "app/mainwindow/furniture/side_bar.h"
+#include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_store.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 
@@ -260,4 +261,119 @@ TEST(SideBarBar, LookUpsTakeTheFirstItemAndCutLongTexts)
     b.bar.SetItemText(4001, std::string(400, 'a').c_str());
     EXPECT_EQ(b.bar.FindItem(4001)->text.size(), 259u);
     EXPECT_EQ(b.bar.layoutRuns, before + 1);
+}
+
+TEST(SideBarBar, TopicsAndItemsTakeTheViewIdsOfTheirTablePlaces)
+{
+    Built b;
+    Build(b, 0, {});
+    int topic = 0;
+    for (LExplorerBarGroup* g = b.bar.groups.head; g; g = g->next, ++topic)
+        EXPECT_EQ(g->headerId, 90 + topic) << g->title;
+    EXPECT_EQ(topic, 9);
+    // Row 0 is the first tutorial, row 9 the join guide, row 78 the last item.
+    const std::pair<int32_t, int32_t> rows[] = {{13021, 200}, {12113, 209}, {1058, 278}};
+    for (const auto& [command, id] : rows) {
+        ASSERT_NE(b.bar.FindItem(command), nullptr) << command;
+        EXPECT_EQ(b.bar.FindItem(command)->id, id) << command;
+    }
+    EXPECT_EQ(kExplorerBarCloseButtonId, 5902);
+}
+
+TEST(SideBarBar, RenamingAndHidingByCommandReachOnlyTheFirstItem)
+{
+    Built b;
+    Build(b, 0, {});
+    auto textsOf = [&](int32_t command) {
+        std::vector<std::string> out;
+        for (LExplorerBarGroup* g = b.bar.groups.head; g; g = g->next)
+            for (LExplorerBarItem* item = g->items.head; item; item = item->next)
+                if (item->command == command)
+                    out.push_back(g->title + ":" + item->text + (item->visible ? "" : " (hidden)"));
+        return out;
+    };
+    ASSERT_EQ(textsOf(4002), (std::vector<std::string>{"Effects:Normalize", "Mastering:Normalizer"}));
+    int before = b.bar.layoutRuns;
+    b.bar.SetItemText(4002, "Level");
+    EXPECT_EQ(textsOf(4002), (std::vector<std::string>{"Effects:Level", "Mastering:Normalizer"}));
+    EXPECT_EQ(b.bar.layoutRuns, before + 1);
+
+    before = b.bar.layoutRuns;
+    const int32_t ids[] = {4002, 4001, 424242, 0, 4006};
+    b.bar.SetItemsHidden(ids, true);
+    EXPECT_EQ(b.bar.layoutRuns, before + 1) << "one layout for the list";
+    EXPECT_EQ(textsOf(4002), (std::vector<std::string>{"Effects:Level (hidden)", "Mastering:Normalizer"}));
+    EXPECT_FALSE(b.bar.FindItem(4001)->visible);
+    EXPECT_TRUE(b.bar.FindItem(4006)->visible) << "the list ends at 0";
+    b.bar.SetItemsHidden(ids, true);
+    EXPECT_EQ(b.bar.layoutRuns, before + 1) << "nothing changed, no layout";
+    b.bar.SetItemsHidden(nullptr, false);
+    EXPECT_EQ(b.bar.layoutRuns, before + 1);
+    b.bar.SetItemsHidden(ids, false);
+    EXPECT_TRUE(b.bar.FindItem(4002)->visible);
+    EXPECT_TRUE(b.bar.FindItem(4001)->visible);
+    EXPECT_EQ(b.bar.layoutRuns, before + 2);
+}
+
+TEST(SideBarBar, TopicsHideAndShowByIndex)
+{
+    Built b;
+    Build(b, 0, {});
+    const int before = b.bar.layoutRuns;
+    const struct
+    {
+        int topic;
+        bool hidden;
+        int layouts; // after the step
+    } steps[] = {
+        {5, true, 1},  // "Mastering" goes
+        {5, true, 1},  // already hidden: no layout
+        {9, true, 1},  // past the last topic
+        {-1, true, 1}, //
+        {5, false, 2}, // back
+        {0, true, 3},
+    };
+    for (const auto& s : steps) {
+        b.bar.SetTopicHidden(s.topic, s.hidden);
+        EXPECT_EQ(b.bar.layoutRuns, before + s.layouts) << s.topic;
+        if (s.topic >= 0 && s.topic < 9) {
+            EXPECT_EQ(b.bar.IsTopicVisible(s.topic), !s.hidden) << s.topic;
+        }
+    }
+    EXPECT_TRUE(b.bar.IsTopicVisible(1));
+    EXPECT_FALSE(b.bar.IsTopicVisible(9));
+    EXPECT_FALSE(b.bar.IsTopicVisible(-1));
+    LExplorerBar empty;
+    EXPECT_FALSE(empty.IsTopicVisible(0));
+}
+
+class SideBarSettings : public ShellSandbox
+{
+};
+
+TEST_F(SideBarSettings, TopicsStartCollapsedFromTheBarsOwnSectionWhichIsNeverWritten)
+{
+    const struct
+    {
+        const char* value; // null: absent
+        bool collapsed;
+    } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"00", false},
+                 {"1", true},      {"x", true}, {" 0", true}};
+    for (const auto& c : cases) {
+        RemoveSettingValue(kSettingsCurrentUser, "ExplorerBar11001", "Topic3");
+        if (c.value)
+            WriteSettingString(kSettingsCurrentUser, "ExplorerBar11001", "Topic3", c.value);
+        // A bar without the main window's id reads another section.
+        WriteSettingString(kSettingsCurrentUser, "ExplorerBar0", "Topic4", "1");
+        MainDialog window;
+        window.BuildSideBarContent();
+        ASSERT_NE(window.sideBar, nullptr);
+        int i = 0;
+        for (LExplorerBarGroup* g = window.sideBar->groups.head; g; g = g->next, ++i)
+            EXPECT_EQ(g->collapsed, i == 3 && c.collapsed)
+                << (c.value ? c.value : "(absent)") << " topic " << i;
+    }
+    char key[kSettingKeySize];
+    MakeSettingKey(key, "ExplorerBar11001", "Topic0");
+    EXPECT_FALSE(SettingExists(kSettingsCurrentUser, key));
 }
