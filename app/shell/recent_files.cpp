@@ -1,13 +1,24 @@
 #include "app/shell/recent_files.h"
 
+#include "audio/io/open/openable_extensions.h"
+#include "core/files/folders.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/settings_sections.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
 #include "core/text/string_long.h"
+#include "toolkit/controls/explorer_bar.h"
 #include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
 
+#include <glib.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -25,6 +36,9 @@ void PlaceName(int place, char out[16])
 const char* BaseName(const char* path)
 {
     const char* slash = std::strrchr(path, '/');
+    const char* backslash = std::strrchr(path, '\\');
+    if (backslash && (!slash || backslash > slash))
+        slash = backslash;
     return slash ? slash + 1 : path;
 }
 
@@ -141,6 +155,299 @@ void ShowRecentFilesMenu(LWindow* window)
     if (!added) {
         LMenu::AddCommand(&holder, kCmdClearRecentFiles, "No Recent Files");
         LCocoaMenuImpl::EnableItem(list.get(), kCmdClearRecentFiles, false);
+    } else {
+        LCocoaMenuImpl::AddSeparator(list.get());
+        LMenu::AddCommand(&holder, kCmdClearRecentFiles, "Clear Recent Files List");
     }
     AddMainMenuSubmenu(window, kCmdMoreRecentFiles, &holder);
+}
+
+// --- the desktop's recent documents ---------------------------------------------
+
+namespace {
+
+constexpr size_t kDesktopCandidates = 20;
+constexpr time_t kMergeWindowSeconds = 14400; // four hours
+constexpr int kRecentFilesTopic = 0;
+constexpr const char* kOwnListOnlyOn = "KLANGORRcntkronly4on";
+constexpr const char* kOwnListOnlyOff = "KLANGORRcntkronly4off";
+
+// The extension from the last '.' after the last '/', dot included.
+std::string ExtensionOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return path.substr(dot);
+}
+
+struct DesktopDocument
+{
+    std::string path;
+    int64_t used; // the list's own time of the entry
+};
+
+int64_t LastUse(GBookmarkFile* file, const char* uri)
+{
+    int64_t best = 0;
+    for (GDateTime* (*get)(GBookmarkFile*, const char*, GError**) :
+         {g_bookmark_file_get_modified_date_time, g_bookmark_file_get_visited_date_time,
+          g_bookmark_file_get_added_date_time}) {
+        if (GDateTime* t = get(file, uri, nullptr))
+            best = std::max<int64_t>(best, g_date_time_to_unix(t) * 1000000 + g_date_time_get_microsecond(t));
+    }
+    return best;
+}
+
+bool ContainsToken(const char* list, const char* token)
+{
+    return list && token && std::strstr(list, token) != nullptr;
+}
+
+} // namespace
+
+bool IsMergeableRecentFile(const std::string& path)
+{
+    const std::string extension = ExtensionOf(path);
+    if (extension.empty())
+        return false;
+    if (strcasecmp(extension.c_str(), ".krp") == 0)
+        return true;
+    for (size_t i = 0; i < kOpenableAudioExtensionCount; ++i)
+        if (strcasecmp(extension.c_str(), kOpenableAudioExtensions[i]) == 0)
+            return true;
+    return false;
+}
+
+std::string DesktopRecentFilesPath()
+{
+    const char* data = getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/')
+        return std::string(data) + "/recently-used.xbel";
+    const char* home = getenv("HOME");
+    return std::string(home ? home : "") + "/.local/share/recently-used.xbel";
+}
+
+std::vector<std::string> ReadDesktopRecentFiles(time_t now)
+{
+    std::vector<std::string> candidates;
+    GBookmarkFile* file = g_bookmark_file_new();
+    if (!g_bookmark_file_load_from_file(file, DesktopRecentFilesPath().c_str(), nullptr)) {
+        g_bookmark_file_free(file);
+        return candidates;
+    }
+    std::vector<DesktopDocument> documents;
+    gsize count = 0;
+    gchar** uris = g_bookmark_file_get_uris(file, &count);
+    for (gsize i = 0; i < count; ++i) {
+        gchar* path = g_filename_from_uri(uris[i], nullptr, nullptr);
+        if (!path)
+            continue; // not a local file
+        documents.push_back({path, LastUse(file, uris[i])});
+        g_free(path);
+    }
+    g_strfreev(uris);
+    g_bookmark_file_free(file);
+    // The desktop's list is kept in the order entries were added; newest first here.
+    std::stable_sort(documents.begin(), documents.end(),
+                     [](const DesktopDocument& a, const DesktopDocument& b) { return a.used > b.used; });
+
+    for (const DesktopDocument& d : documents) {
+        if (!IsMergeableRecentFile(d.path))
+            continue;
+        struct stat st;
+        if (stat(d.path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || st.st_mtime < 1)
+            continue;
+        if (now > kMergeWindowSeconds && st.st_mtime < now - kMergeWindowSeconds)
+            break; // older documents are never merged
+        if (std::find(candidates.begin(), candidates.end(), d.path) != candidates.end())
+            continue;
+        candidates.push_back(d.path);
+        if (candidates.size() == kDesktopCandidates)
+            break;
+    }
+    return candidates;
+}
+
+std::vector<std::string> InterleaveRecentFiles(const std::vector<std::string>& own,
+                                               const std::vector<std::string>& desktop)
+{
+    std::vector<std::string> shown;
+    size_t o = 0, d = 0;
+    for (int step = 0; step < kRecentFilePlaces; ++step) {
+        if (o < own.size())
+            shown.push_back(own[o++]);
+        if (step > 0 && d < desktop.size())
+            shown.push_back(desktop[d++]);
+    }
+    return shown;
+}
+
+// --- the main window's record ----------------------------------------------------
+
+RecentFileRecord& MainRecentFileRecord()
+{
+    static RecentFileRecord record;
+    return record;
+}
+
+void RecentFileRecord::Bind(LWindow* window)
+{
+    LStringLongTemplate<char> variants;
+    ReadSettingLongString(kSettingsCurrentUser, "Software", "SVar", "", &variants);
+    owner = window;
+    own.clear();
+    shown.clear();
+    stopMerging = false;
+    ownListOnly = ContainsToken(variants.Text(), kOwnListOnlyOn);
+    if (ownListOnly || !owner)
+        return;
+    for (int place = 0; place < kRecentFilePlaces; ++place) {
+        std::string path = ReadRecentFilePlace(place);
+        if (!path.empty())
+            own.push_back(std::move(path));
+    }
+    Refresh();
+}
+
+bool RecentFileRecord::Merge(bool changed)
+{
+    if (stopMerging)
+        return false;
+    shown.clear();
+    std::vector<std::string> candidates;
+    if (!ownListOnly)
+        candidates = ReadDesktopRecentFiles(time(nullptr));
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                    [this](const std::string& c) {
+                                        return std::find(own.begin(), own.end(), c) != own.end();
+                                    }),
+                     candidates.end());
+    if (!candidates.empty()) {
+        ownListOnly = ChooseFeatureVariant(kOwnListOnlyOn, kOwnListOnlyOff);
+        if (ownListOnly)
+            candidates.clear();
+    }
+    if (candidates.empty() && !changed)
+        return false;
+    shown = InterleaveRecentFiles(own, candidates);
+    return !candidates.empty();
+}
+
+void RecentFileRecord::RefreshMenus()
+{
+    if (!owner)
+        return;
+    ShowRecentFilesMenu(owner);
+    auto* main = dynamic_cast<LMainWindow*>(owner);
+    LExplorerBar* bar = main ? main->explorerBar : nullptr;
+    if (!bar)
+        return;
+    LExplorerBarGroup* topic = bar->groups.head;
+    for (int i = 0; topic && i < kRecentFilesTopic; ++i)
+        topic = topic->next;
+    bar->SuspendLayout();
+    for (int place = 0; place < kRecentFilePlaces; ++place) {
+        const std::string path = ReadRecentFilePlace(place);
+        const std::string name = BaseName(path.c_str());
+        const int32_t command = kCmdFirstRecentFile + place;
+        if (LExplorerBarItem* item = bar->FindItem(command)) {
+            if (!path.empty()) {
+                bar->SetItemText(command, name.c_str());
+                item->toolTip = path;
+            }
+            bar->SetItemHidden(command, path.empty());
+        } else if (!name.empty() && topic) {
+            int32_t items = 0;
+            for (LExplorerBarGroup* g = bar->groups.head; g; g = g->next)
+                for (LExplorerBarItem* it = g->items.head; it; it = it->next)
+                    ++items;
+            LExplorerBarItem* made = topic->AddItem(200 + items);
+            made->command = command;
+            made->text = name;
+            made->toolTip = path;
+            made->imageItem = topic->grid;
+            bar->UpdateLayout();
+        }
+    }
+    bar->ResumeLayout();
+}
+
+void RecentFileRecord::UpdateStoreDirectly(const std::string& path)
+{
+    int found = kRecentFilePlaces - 1;
+    for (int place = 0; place < kRecentFilePlaces; ++place)
+        if (ReadRecentFilePlace(place) == path) {
+            found = place;
+            break;
+        }
+    if (found == 0)
+        return; // already the newest: nothing to write or show
+    std::vector<std::string> places;
+    for (int place = 0; place < kRecentFilePlaces; ++place)
+        places.push_back(ReadRecentFilePlace(place));
+    places.erase(places.begin() + found);
+    places.insert(places.begin(), path);
+    WriteRecentFileList(places);
+    RefreshMenus();
+}
+
+void RecentFileRecord::AddFile(const char* path)
+{
+    if (!owner)
+        return;
+    if (!path || !path[0]) {
+        Refresh();
+        return;
+    }
+    const std::string added = path;
+    if (!ownListOnly) {
+        auto at = std::find(own.begin(), own.end(), added);
+        const bool changed = at != own.begin() || own.empty();
+        if (at != own.end())
+            own.erase(at);
+        own.insert(own.begin(), added);
+        const bool merged = Merge(changed);
+        if (!ownListOnly && merged) {
+            stopMerging = false;
+            WriteRecentFileList(shown);
+            RefreshMenus();
+            return;
+        }
+    }
+    UpdateStoreDirectly(added);
+}
+
+void RecentFileRecord::Refresh()
+{
+    static bool busy = false; // a menu rebuild must not merge again
+    if (!owner || ownListOnly || busy)
+        return;
+    busy = true;
+    if (Merge(false) && !ownListOnly) {
+        WriteRecentFileList(shown);
+        RefreshMenus();
+    }
+    busy = false;
+}
+
+void RecentFileRecord::Clear()
+{
+    if (!owner)
+        return;
+    own.clear();
+    shown.clear();
+    DeleteSettingsSection(kSettingsCurrentUser, kSection);
+    RefreshMenus();
+    stopMerging = true;
+    Refresh();
+}
+
+void RecentFileRecord::WriteAtShutDown()
+{
+    if (!owner || ownListOnly)
+        return;
+    WriteRecentFileList(
+        std::vector<std::string>(own.begin(), own.begin() + std::min<size_t>(own.size(), 10)));
 }

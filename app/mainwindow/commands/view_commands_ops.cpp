@@ -8,6 +8,7 @@
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/shell/recent_files.h"
 #include "core/files/process.h"
+#include "core/settings/settings_sections.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
@@ -224,12 +225,14 @@ void MainDialog::SelectAllCommand()
 void MainDialog::ClearRecentFilesList()
 {
     recentFiles.clear();
-    for (int i = 0; i < kRecentFilePlaces; ++i) {
-        char name[16];
-        FormatToBuffer(name, sizeof name, "File%d", i);
-        DeleteSetting("RecentFileList", name);
+    RecentFileRecord& record = MainRecentFileRecord();
+    if (record.IsBoundTo(this)) {
+        // Empties the section and stops merging the desktop's documents.
+        record.Clear();
+    } else {
+        DeleteSettingsSection(kSettingsCurrentUser, "RecentFileList");
+        ShowRecentFilesMenu(this);
     }
-    ShowRecentFilesMenu(this);
     RefreshRecentFiles();
 }
 

@@ -372,7 +372,11 @@ void MainDialog::StepRecentFiles()
         if (!value.IsEmpty())
             recentFiles.emplace_back(value.Text());
     }
-    ShowRecentFilesMenu(this);
+    // The record merges the desktop's documents in from now on.
+    RecentFileRecord& record = MainRecentFileRecord();
+    if (!record.IsBoundTo(this))
+        record.Bind(this);
+    record.RefreshMenus();
 }
 
 void MainDialog::StepAppActivation()

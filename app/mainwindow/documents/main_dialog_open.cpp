@@ -131,7 +131,10 @@ bool MainDialog::AllowAnotherFile()
 
 void MainDialog::AddRecentFile(const char* path)
 {
-    AddToRecentFileList(path);
+    if (MainRecentFileRecord().IsBoundTo(this))
+        MainRecentFileRecord().AddFile(path);
+    else
+        AddToRecentFileList(path);
     recentFiles.erase(std::remove(recentFiles.begin(), recentFiles.end(), std::string(path)),
                       recentFiles.end());
     recentFiles.insert(recentFiles.begin(), path);

@@ -64,7 +64,12 @@ void MainDialog::RunTeardown()
 
     // Only a list read at creation is written back: a window that never read
     // it must not wipe what other runs stored.
-    if (RecentFilesLoaded()) {
+    if (MainRecentFileRecord().IsBoundTo(this)) {
+        // Only the program's own list outlives the run, not the merged one.
+        MainRecentFileRecord().WriteAtShutDown();
+        MainRecentFileRecord().Unbind();
+        Note("recent files");
+    } else if (RecentFilesLoaded()) {
         WriteRecentFileList(recentFiles);
         Note("recent files");
     }

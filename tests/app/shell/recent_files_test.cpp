@@ -43,6 +43,9 @@ void SetPlace(int n, const std::string& path)
     WriteSettingString(kSettingsCurrentUser, "RecentFileList", name, path.c_str());
 }
 
+// Below the entries: a separator and the command that empties the list.
+const std::pair<int, std::string> kClearRows[] = {{0, ""}, {9060, "Clear Recent Files List"}};
+
 class RecentFiles : public ShellSandbox
 {
 protected:
@@ -127,7 +130,7 @@ TEST_F(RecentFiles, AFileTheProgramOpenedIsEntry9050AndOpensAgain)
     MainDialog window;
     window.presetFolder = folder_ + "/none";
     window.Create();
-    EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9050, older}}));
+    EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9050, older}, kClearRows[0], kClearRows[1]}));
     // The File menu that holds them follows the application menu.
     ASSERT_GE(GetMainMenu()->ItemCount(), 3);
     EXPECT_EQ(GetMainMenu()->ItemAt(1)->Title(), "File");
@@ -136,7 +139,8 @@ TEST_F(RecentFiles, AFileTheProgramOpenedIsEntry9050AndOpensAgain)
     window.OpenDocument(song.c_str());
     EXPECT_EQ(Place(0), song);
     EXPECT_EQ(Place(1), older);
-    EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9050, song}, {9051, older}}));
+    EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{
+                                 {9050, song}, {9051, older}, kClearRows[0], kClearRows[1]}));
 
     // Choosing the second entry opens it: it becomes the newest.
     window.OnCommand(9051, 0);
@@ -147,7 +151,8 @@ TEST_F(RecentFiles, AFileTheProgramOpenedIsEntry9050AndOpensAgain)
     // the entry is not counted as opened (the GUI test counts a real one).
     EXPECT_FALSE(window.GetActiveFileWindow());
     EXPECT_EQ(ReadSettingInt("UsageStats", "OpenRcntF", 0), 0);
-    EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9050, older}, {9051, song}}));
+    EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{
+                                 {9050, older}, {9051, song}, kClearRows[0], kClearRows[1]}));
 }
 
 TEST_F(RecentFiles, AnEmptyListShowsTheDisabledPlaceholder)
@@ -184,7 +189,8 @@ TEST_F(RecentFiles, AMovedFileIsReportedRemovedAndHandedToTheOpen)
     EXPECT_EQ(Place(0), kept);
     EXPECT_EQ(Place(1), later);
     EXPECT_EQ(Place(2), "");
-    EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9050, kept}, {9051, later}}));
+    EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{
+                                 {9050, kept}, {9051, later}, kClearRows[0], kClearRows[1]}));
     // The window's open reported the missing file in its own words.
     ASSERT_EQ(script.alerts.size(), 1u);
     EXPECT_NE(script.alerts[0].informative.find("moved away.wav"), std::string::npos);

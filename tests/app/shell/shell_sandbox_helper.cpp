@@ -29,6 +29,8 @@ void ShellSandbox::SetUp()
     folder_ = tmpl;
     setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (folder_ + "/cache").c_str(), 1);
+    // The desktop's recent documents are merged into the recent files.
+    setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
     setenv("HOME", folder_.c_str(), 1);
     OpenedShellUrls().clear();
     SetURLOpener(RecordUrl);
