@@ -10,6 +10,7 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/furniture/feature_search_dialog.h"
 #include "audio/stream/stream_time.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -547,6 +548,18 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
     }
     if (code >= 601 && code <= 603) {
         SelectTypedLength(code, p1);
+        return;
+    }
+    // A feature the search found: a copy of its entry, which is freed here.
+    if (code == kFeatureSearchResultMessage) {
+        std::unique_ptr<AppSearchItem> item(reinterpret_cast<AppSearchItem*>(intptr_t(p1)));
+        CarryOutFeatureSearchResult(this, item.get());
+        return;
+    }
+    // The search box's caret or selection moved.
+    if (code == 903) {
+        if (captionToolbar && captionToolbar->view)
+            captionToolbar->view->SetNeedsDisplay();
         return;
     }
     // The history window: closed (820), jump to a state (821), show a file (822).

@@ -4,6 +4,7 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/furniture/feature_search_index.h"
+#include "app/mainwindow/furniture/search_box.h"
 #include "core/settings/feature_flags.h"
 #include "toolkit/window/paint/picture_ids.h"
 
@@ -50,11 +51,13 @@ void ResetSearchBarVariantCache()
 void MainDialog::BuildCaptionToolBar()
 {
     if (IsSearchBarVariantOn()) {
-        searchField = std::make_unique<LAppSearchBar>();
+        searchField = std::make_unique<KRSearchBox>();
         SetUpSearchBarText(searchField.get());
         searchField->hintShown = true;
         searchField->iconId = kSearchMagnifierImage;
         searchField->Attach(this, 1000, 1001, 1002);
+        // The window the box's dialog runs over and keys bring to the front.
+        searchField->resultList = this;
         searchBar = searchField.get();
     }
 
@@ -62,6 +65,7 @@ void MainDialog::BuildCaptionToolBar()
     // and set it again once the bar is in place.
     const std::string kept = title;
     captionToolbar = std::make_unique<LCaptionToolbar>();
+    captionToolbar->shortcuts = &menuShortcutKeys;
     if (captionToolbar->Create(this)) {
         if (searchField)
             searchField->toolbarView = captionToolbar->view.get();

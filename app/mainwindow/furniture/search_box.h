@@ -1,0 +1,59 @@
+#pragma once
+
+// The main window's search box: quick searches of five results for the
+// drop-down while the user types, the full search that opens the "Find
+// Effect or Tool" dialog (or the help site when nothing is found), the last
+// search offered again, and ending the edit.
+
+#include "app/mainwindow/furniture/feature_search_dialog.h"
+#include "toolkit/controls/styledtext/styled_text_editor.h"
+
+#include <string>
+#include <vector>
+
+// One row of the drop-down: its text and the result it stands for (-1: a
+// row that runs the full search).
+struct SearchDropDownRow
+{
+    std::string text;
+    int result = -1;
+    bool operator==(const SearchDropDownRow& o) const { return text == o.text && result == o.result; }
+};
+
+class KRSearchBox : public LAppSearchBar
+{
+public:
+    KRSearchBox() = default;
+
+    // The quick search of the typed text (at most five results).
+    void RefreshResults() override;
+    // The full search: the dialog with every result, or, with none, the log
+    // and the help site's search page; then the box goes back to rest.
+    void RunSearch() override;
+    // Searches "Search"/"LastSearch" in full.
+    void RepeatLastSearch() override;
+    // Back to rest: no drop-down, the text "Search", not editing, no hint.
+    void EndSearch() override;
+    // Command+Shift+F: the dialog with an empty keyword field that has the focus.
+    void RunFeatureSearch() override;
+
+    // True when left <= x < right + (16 s - 3) / 2 and top <= y < bottom,
+    // s the window's backing scale: the hit area reaches about half an icon
+    // past the box's right edge.
+    bool HitTest(int x, int y, double scale) const;
+
+    // The rows the drop-down shows for the last quick search: each result as
+    // "name [location]" and "See more results...", or, without results,
+    // "No results found for '<text>'" and "Search for '<text>' in online help...".
+    std::vector<SearchDropDownRow> DropDownRows() const;
+    // The row's result as a heap copy for message 902 (null for the other rows).
+    AppSearchItem* TakeRowResult(int row) const;
+
+    // The box's text as typed.
+    std::string Text() const { return layout.text.Text(); }
+    void SetText(const char* text);
+
+    LAppSearchDialog dialog{&items};
+    std::vector<AppSearchItem> quickResults;
+    std::string lastQuickText;
+};

@@ -1,0 +1,164 @@
+// The main window's search box without a screen: the drop-down's rows for
+// the quick search, the copy a chosen row hands over, the full search
+// without results (log and help site), repeating the last search, ending the
+// edit and the hit area.
+
+#include "app/mainwindow/furniture/search_box.h"
+
+#include "app/mainwindow/furniture/feature_search.h"
+#include "core/settings/settings_store.h"
+#include "core/text/string_long.h"
+#include "tests/app/shell/shell_sandbox_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rows = std::vector<SearchDropDownRow>;
+
+std::vector<AppSearchItem> Index()
+{
+    std::vector<AppSearchItem> index;
+    const char* names[] = {"Equalizer", "Graphic EQ", "Parametric Eq", "EQ Presets", "Bass EQ", "Treble EQ"};
+    for (int i = 0; i < 6; ++i)
+        index.emplace_back(4000 + i, names[i], "", "Menu - Effects", -1);
+    index.emplace_back(4061, "Reduce Reverb", "", "Toolbar - Effects", -1);
+    index.back().keywords = {"remove echo"};
+    return index;
+}
+
+std::string SearchLog()
+{
+    LStringLongTemplate<char> value;
+    ReadSettingLongString(kSettingsCurrentUser, "Search", "Logs", "", &value);
+    return value.Text();
+}
+
+class SearchBox : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        box.items = Index();
+    }
+    void Type(const char* text)
+    {
+        box.SetText(text);
+        box.RefreshResults();
+    }
+    KRSearchBox box;
+    LWindow window;
+};
+
+} // namespace
+
+TEST_F(SearchBox, TheDropDownListsFiveResultsOrWhatToDoWithoutAny)
+{
+    const struct
+    {
+        const char* typed;
+        Rows rows;
+    } cases[] = {
+        {"eq",
+         {{"Equalizer [Menu - Effects]", 0},
+          {"Graphic EQ [Menu - Effects]", 1},
+          {"Parametric Eq [Menu - Effects]", 2},
+          {"EQ Presets [Menu - Effects]", 3},
+          {"Bass EQ [Menu - Effects]", 4},
+          {"See more results...", -1}}},
+        {"remove echo", {{"Reduce Reverb [Toolbar - Effects]", 0}, {"See more results...", -1}}},
+        {"zzz", {{"No results found for 'zzz'", -1}, {"Search for 'zzz' in online help...", -1}}},
+        {"", {{"No results found for ''", -1}, {"Search for '' in online help...", -1}}},
+    };
+    for (const auto& c : cases) {
+        Type(c.typed);
+        EXPECT_EQ(box.DropDownRows(), c.rows) << c.typed;
+    }
+}
+
+TEST_F(SearchBox, AChosenRowIsACopyThatOutlivesTheNextSearch)
+{
+    Type("treble");
+    std::unique_ptr<AppSearchItem> chosen(box.TakeRowResult(0));
+    ASSERT_NE(chosen, nullptr);
+    Type("zzz");
+    Type("bass");
+    EXPECT_EQ(chosen->command, 4005);
+    EXPECT_STREQ(chosen->name, "Treble EQ");
+    EXPECT_STREQ(chosen->path, "Menu - Effects");
+    EXPECT_EQ(box.TakeRowResult(1), nullptr) << "\"See more results...\" carries no result";
+    EXPECT_EQ(box.TakeRowResult(7), nullptr);
+    EXPECT_EQ(box.TakeRowResult(-1), nullptr);
+}
+
+TEST_F(SearchBox, AFullSearchWithoutResultsLogsAndAsksTheHelpSiteThenRests)
+{
+    WriteSettingString(kSettingsCurrentUser, "Servers", "HelpSite", "help.example.test");
+    box.window = &window;
+    box.editing = true;
+    box.SetText("no such thing");
+    box.RunSearch();
+    EXPECT_EQ(SearchLog(), " SearchItems:no such thing");
+    EXPECT_EQ(OpenedShellUrls(),
+              (std::vector<std::string>{
+                  "https://help.example.test/search/index.html?q=Klangor%20help%20no%20such%20thing"
+                  "#fq=Languages:English"}));
+    EXPECT_FALSE(box.editing);
+    EXPECT_EQ(box.Text(), "Search");
+
+    // The last search that found something is searched again, in full.
+    WriteSettingString(kSettingsCurrentUser, "Search", "LastSearch", "qqq");
+    box.editing = true;
+    box.hintShown = true;
+    box.RepeatLastSearch();
+    EXPECT_EQ(SearchLog(), " SearchItems:no such thing_qqq");
+    ASSERT_EQ(OpenedShellUrls().size(), 2u);
+    EXPECT_NE(OpenedShellUrls()[1].find("help%20qqq#"), std::string::npos) << OpenedShellUrls()[1];
+    EXPECT_FALSE(box.hintShown);
+    EXPECT_EQ(box.Text(), "Search");
+}
+
+TEST_F(SearchBox, WithoutAWindowTheFullSearchStopsBeforeSearching)
+{
+    box.editing = true;
+    box.SetText("no such thing");
+    box.RunSearch();
+    EXPECT_EQ(SearchLog(), "");
+    EXPECT_TRUE(OpenedShellUrls().empty());
+    EXPECT_TRUE(box.editing);
+}
+
+TEST_F(SearchBox, EndingTheEditRestoresTheRestingText)
+{
+    box.SetText("typed");
+    box.EndSearch();
+    EXPECT_EQ(box.Text(), "typed") << "a box at rest is left alone";
+    box.editing = true;
+    box.hintShown = true;
+    box.EndSearch();
+    EXPECT_EQ(box.Text(), "Search");
+    EXPECT_FALSE(box.editing);
+    EXPECT_FALSE(box.hintShown);
+}
+
+TEST_F(SearchBox, TheHitAreaReachesHalfAnIconPastTheRightEdge)
+{
+    box.rect[0] = 100, box.rect[1] = 5, box.rect[2] = 340, box.rect[3] = 25;
+    const struct
+    {
+        int x, y;
+        double scale;
+        bool hit;
+    } cases[] = {
+        {100, 5, 1, true},   {99, 10, 1, false},  {346, 10, 1, true},  // 340 + (16 - 3) / 2 = 346.5
+        {347, 10, 1, false}, {354, 10, 2, true},  {355, 10, 2, false}, // 340 + (32 - 3) / 2 = 354.5
+        {200, 24, 1, true},  {200, 25, 1, false}, {200, 4, 1, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(box.HitTest(c.x, c.y, c.scale), c.hit) << c.x << "," << c.y << " at " << c.scale;
+}
