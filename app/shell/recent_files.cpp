@@ -1,4 +1,5 @@
 #include "app/shell/recent_files.h"
+#include "app/shell/recent_files_merge.h"
 
 #include "audio/io/open/openable_extensions.h"
 #include "core/files/folders.h"

@@ -2,6 +2,7 @@
 // that hide and retitle items afterwards.
 
 #include "toolkit/controls/explorer_bar.h"
+#include "toolkit/controls/explorer_bar_topics.h"
 
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
@@ -69,18 +70,18 @@ void LExplorerBar::SetItemHidden(int32_t command, bool hidden)
     UpdateLayout();
 }
 
-void LExplorerBar::SetItemsHidden(const int32_t* commands, bool hidden)
+void SetItemsHidden(LExplorerBar& bar, const int32_t* commands, bool hidden)
 {
     bool changed = false;
     for (const int32_t* c = commands; c && *c; ++c) {
-        LExplorerBarItem* item = FindItem(*c);
+        LExplorerBarItem* item = bar.FindItem(*c);
         if (item && item->visible == hidden) {
             item->visible = !hidden;
             changed = true;
         }
     }
     if (changed)
-        UpdateLayout();
+        bar.UpdateLayout();
 }
 
 namespace {
@@ -97,18 +98,18 @@ template <class Bar> auto TopicAt(Bar& bar, int topic) -> decltype(bar.groups.he
 
 } // namespace
 
-void LExplorerBar::SetTopicHidden(int topic, bool hidden)
+void SetTopicHidden(LExplorerBar& bar, int topic, bool hidden)
 {
-    LExplorerBarGroup* group = TopicAt(*this, topic);
+    LExplorerBarGroup* group = TopicAt(bar, topic);
     if (!group || group->visible == !hidden)
         return;
     group->visible = !hidden;
-    UpdateLayout();
+    bar.UpdateLayout();
 }
 
-bool LExplorerBar::IsTopicVisible(int topic) const
+bool IsTopicVisible(const LExplorerBar& bar, int topic)
 {
-    const LExplorerBarGroup* group = TopicAt(*this, topic);
+    const LExplorerBarGroup* group = TopicAt(bar, topic);
     return group && group->visible;
 }
 

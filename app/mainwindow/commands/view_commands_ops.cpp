@@ -7,6 +7,7 @@
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/shell/recent_files.h"
+#include "app/shell/recent_files_merge.h"
 #include "core/files/process.h"
 #include "core/settings/settings_sections.h"
 #include "core/settings/settings_store.h"

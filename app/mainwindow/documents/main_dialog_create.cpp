@@ -5,6 +5,7 @@
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/shell/recent_files.h"
+#include "app/shell/recent_files_merge.h"
 #include "audio/analysis/analyzer_registry.h"
 #include "audio/analysis/speech_engines.h"
 #include "core/settings/feature_flags.h"

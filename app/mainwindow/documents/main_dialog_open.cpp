@@ -2,6 +2,7 @@
 // commands, the commands' view of the window, and dropped files.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/shell/recent_files_merge.h"
 
 #include "editor/files/file_loader.h"
 #include "core/files/process.h"

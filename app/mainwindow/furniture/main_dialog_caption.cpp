@@ -65,7 +65,6 @@ void MainDialog::BuildCaptionToolBar()
     // and set it again once the bar is in place.
     const std::string kept = title;
     captionToolbar = std::make_unique<LCaptionToolbar>();
-    captionToolbar->shortcuts = &menuShortcutKeys;
     if (captionToolbar->Create(this)) {
         if (searchField)
             searchField->toolbarView = captionToolbar->view.get();

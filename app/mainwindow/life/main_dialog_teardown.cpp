@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/shell/recent_files.h"
+#include "app/shell/recent_files_merge.h"
 #include "app/startup/process_state.h"
 #include "audio/analysis/analyzer_registry.h"
 #include "audio/analysis/cache_reuse.h"

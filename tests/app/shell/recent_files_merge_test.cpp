@@ -2,7 +2,7 @@
 // a real recently-used.xbel written through GBookmarkFile in the sandbox's
 // data folder, naming files whose modification times utimensat sets.
 
-#include "app/shell/recent_files.h"
+#include "app/shell/recent_files_merge.h"
 
 #include "app/mainwindow/main_dialog.h"
 #include "app/shell/application_commands.h"

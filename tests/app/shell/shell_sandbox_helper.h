@@ -1,6 +1,6 @@
 #pragma once
 
-// Points XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_DATA_HOME and HOME at a fresh temporary
+// Points XDG_CONFIG_HOME, XDG_CACHE_HOME and HOME at a fresh temporary
 // folder, so the shell tests never touch the user's own settings, and records
 // the URLs the shell would open instead of opening them.
 

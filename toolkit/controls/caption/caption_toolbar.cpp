@@ -1,12 +1,9 @@
 #include "toolkit/controls/caption/caption_toolbar.h"
 
-#include "toolkit/controls/tooltip.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
-#include "toolkit/window/base/keys.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/frames/main_window.h"
-#include "toolkit/window/menus/menu.h"
 #include "toolkit/window/paint/paint_context.h"
 
 #include "platform/graphics/canvas.h"
@@ -46,32 +43,6 @@ void Redraw(LCaptionToolbar* toolbar)
     ++toolbar->redraws;
     if (toolbar->view)
         toolbar->view->SetNeedsDisplay();
-}
-
-void HideTip(LCaptionToolbar* toolbar)
-{
-    toolbar->tipButton = nullptr;
-    if (toolbar->tip)
-        toolbar->tip->hide();
-}
-
-// The tip goes 5 s right of and below the button's lower right corner.
-void ShowTip(LCaptionToolbar* toolbar, LCaptionToolbarButton* button)
-{
-    toolbar->tipButton = button;
-    LWindow* window = toolbar->window;
-    if (!window || !window->nsWindow)
-        return;
-    const std::string text = CaptionButtonTipText(toolbar, *button);
-    if (!toolbar->tip)
-        toolbar->tip = std::make_unique<LCocoaTooltipImpl>(text, false);
-    toolbar->tip->setText(text);
-    const double s = ScaleOf(window);
-    const plat::Rect f = window->nsWindow->Frame();
-    const double x = (button->rect.right + 5 * s) / s, y = (button->rect.bottom + 5 * s) / s;
-    toolbar->tip->setParentWindow(window->nsWindow.get());
-    toolbar->tip->moveToScreenPoint({f.x + x, f.MaxY() - y});
-    toolbar->tip->show();
 }
 
 void SendButtonCommand(LCaptionToolbar* toolbar, int command)
@@ -228,10 +199,6 @@ void LCaptionToolbarCocoaView::MouseExited(const plat::Event&)
 
 LCaptionToolbar::~LCaptionToolbar()
 {
-    tipButton = nullptr;
-    if (tip)
-        tip->hide();
-    tip.reset();
     if (view) {
         view->SetCaptionToolbar(nullptr);
         if (window && window->nsWindow && window->nsWindow->TitlebarAccessory() == view.get())
@@ -296,11 +263,8 @@ bool LCaptionToolbar::HitTest(int x, int y) const
 void LCaptionToolbar::OnMouseMove(int x, int y)
 {
     bool changed = false;
-    LCaptionToolbarButton* under = nullptr;
     for (auto& b : buttons) {
         const bool over = b->Contains(x, y) && b->enabled;
-        if (b->Contains(x, y) && !under)
-            under = b.get();
         if (!b->Contains(x, y) && (b->hovered || b->pressed)) {
             b->hovered = b->pressed = false;
             changed = true;
@@ -311,10 +275,6 @@ void LCaptionToolbar::OnMouseMove(int x, int y)
     }
     if (changed)
         Redraw(this);
-    if (under && !under->enabled)
-        HideTip(this);
-    else if (under && tipButton != under)
-        ShowTip(this, under);
 }
 
 void LCaptionToolbar::OnMouseDown(int x, int y)
@@ -353,7 +313,6 @@ void LCaptionToolbar::OnMouseUp(int x, int y)
 
 void LCaptionToolbar::OnMouseLeave()
 {
-    HideTip(this);
     bool changed = false;
     for (auto& b : buttons) {
         changed |= b->hovered || b->pressed;
@@ -385,20 +344,6 @@ void SetCaptionToolbarButtonEnabled(LCaptionToolbar* toolbar, int command, bool 
         return;
     it->second->enabled = enabled;
     Redraw(toolbar);
-}
-
-std::string CaptionButtonTipText(const LCaptionToolbar* toolbar, const LCaptionToolbarButton& button)
-{
-    std::string text = button.tip ? button.tip : "";
-    const std::vector<LKeyToCommandMap>* table = toolbar ? toolbar->shortcuts : nullptr;
-    const LKeyToCommandMap* entry = table && !table->empty()
-                                        ? FindShortcutForCommand(table->data(), table->size(), button.command)
-                                        : nullptr;
-    if (!entry)
-        return text;
-    char key[kMenuTitleSize];
-    FormatShortcutText(entry->key, key);
-    return text + " (" + key + ")";
 }
 
 void CaptionScreenToViewPixels(const LCaptionToolbar* toolbar, int x, int y, int* vx, int* vy)

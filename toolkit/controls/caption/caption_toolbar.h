@@ -13,12 +13,9 @@
 
 #include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 class LWindow;
-class LCocoaTooltipImpl;
-struct LKeyToCommandMap;
 class LCaptionToolbar;
 class LPaintContext;
 
@@ -126,11 +123,6 @@ public:
 
     LCaptionSearchBox* searchBox = nullptr; // not owned
     LWindow* window = nullptr;
-    // The window's shortcut table (not owned); a button's tip names the
-    // first key of its command.
-    const std::vector<LKeyToCommandMap>* shortcuts = nullptr;
-    LCaptionToolbarButton* tipButton = nullptr;                  // whose tip shows, or null
-    std::unique_ptr<LCocoaTooltipImpl> tip;                      // made when first shown
     std::vector<std::unique_ptr<LCaptionToolbarButton>> buttons; // display order
     std::map<int, LCaptionToolbarButton*> buttonMap;             // by command id
     plat::Ref<LCaptionToolbarCocoaView> view;
@@ -145,8 +137,5 @@ void SetCaptionToolbarButtonEnabled(LCaptionToolbar* toolbar, int command, bool 
 // A click anywhere in the main window (screen pixels): ends an active search
 // when the click is not the search box's.
 void HandleCaptionToolbarClick(LCaptionToolbar* toolbar, int x, int y);
-// A button's tip: its text, with " (key)" when the shortcut table has a key
-// for its command ("%s (%s)").
-std::string CaptionButtonTipText(const LCaptionToolbar* toolbar, const LCaptionToolbarButton& button);
 // Screen pixels to pixels of the tool bar's view (top-down).
 void CaptionScreenToViewPixels(const LCaptionToolbar* toolbar, int x, int y, int* vx, int* vy);

@@ -150,10 +150,7 @@ TEST(FeatureSearchText, TheWordListIsThePhraseThenEachWord)
         {"Remove  Echo", {"remove  echo", "remove", "echo"}},
         {"fade", {"fade", "fade"}},
         {"   ", {""}},
-        {"\tMP3\x01files ",
-         {"mp3\x01"
-          "files",
-          "mp3", "files"}},
+        {std::string("\tMP3\x01") + "files ", {std::string("mp3\x01") + "files", "mp3", "files"}},
         {"\xC3\x89Q", {"\xC3\x89q", "\xC3\x89q"}},
         {longWord, {std::string(259, 'w'), std::string(259, 'w')}},
     };
@@ -355,10 +352,13 @@ TEST_F(FeatureSearchOnTheWindow, AudioSetupFindsThePreferencesFirst)
     ASSERT_NE(first, nullptr);
 
     std::vector<AppSearchItem> results = SearchFeatures(index, "Audio Setup", -1);
-    ASSERT_FALSE(results.empty());
+    ASSERT_GE(results.size(), 2u);
     EXPECT_EQ(results[0].command, kPref);
     EXPECT_STREQ(results[0].path, first->path);
-    for (size_t i = 1; i < results.size(); ++i)
+    // Then "audio" inside the keyword "audio hose" of the first 3029 entry.
+    EXPECT_EQ(results[1].command, 3029);
+    EXPECT_STREQ(results[1].name, "Rec Option");
+    for (size_t i = 2; i < results.size(); ++i)
         EXPECT_TRUE(FindNoCase(results[i].name, "audio") || FindNoCase(results[i].description, "audio") ||
                     FindNoCase(results[i].name, "setup") || FindNoCase(results[i].description, "setup"))
             << results[i].name;

@@ -6,6 +6,7 @@
 #include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_store.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/controls/explorer_bar_topics.h"
 
 #include <gtest/gtest.h>
 
@@ -277,7 +278,6 @@ TEST(SideBarBar, TopicsAndItemsTakeTheViewIdsOfTheirTablePlaces)
         ASSERT_NE(b.bar.FindItem(command), nullptr) << command;
         EXPECT_EQ(b.bar.FindItem(command)->id, id) << command;
     }
-    EXPECT_EQ(kExplorerBarCloseButtonId, 5902);
 }
 
 TEST(SideBarBar, RenamingAndHidingByCommandReachOnlyTheFirstItem)
@@ -300,16 +300,16 @@ TEST(SideBarBar, RenamingAndHidingByCommandReachOnlyTheFirstItem)
 
     before = b.bar.layoutRuns;
     const int32_t ids[] = {4002, 4001, 424242, 0, 4006};
-    b.bar.SetItemsHidden(ids, true);
+    SetItemsHidden(b.bar, ids, true);
     EXPECT_EQ(b.bar.layoutRuns, before + 1) << "one layout for the list";
     EXPECT_EQ(textsOf(4002), (std::vector<std::string>{"Effects:Level (hidden)", "Mastering:Normalizer"}));
     EXPECT_FALSE(b.bar.FindItem(4001)->visible);
     EXPECT_TRUE(b.bar.FindItem(4006)->visible) << "the list ends at 0";
-    b.bar.SetItemsHidden(ids, true);
+    SetItemsHidden(b.bar, ids, true);
     EXPECT_EQ(b.bar.layoutRuns, before + 1) << "nothing changed, no layout";
-    b.bar.SetItemsHidden(nullptr, false);
+    SetItemsHidden(b.bar, nullptr, false);
     EXPECT_EQ(b.bar.layoutRuns, before + 1);
-    b.bar.SetItemsHidden(ids, false);
+    SetItemsHidden(b.bar, ids, false);
     EXPECT_TRUE(b.bar.FindItem(4002)->visible);
     EXPECT_TRUE(b.bar.FindItem(4001)->visible);
     EXPECT_EQ(b.bar.layoutRuns, before + 2);
@@ -334,17 +334,17 @@ TEST(SideBarBar, TopicsHideAndShowByIndex)
         {0, true, 3},
     };
     for (const auto& s : steps) {
-        b.bar.SetTopicHidden(s.topic, s.hidden);
+        SetTopicHidden(b.bar, s.topic, s.hidden);
         EXPECT_EQ(b.bar.layoutRuns, before + s.layouts) << s.topic;
         if (s.topic >= 0 && s.topic < 9) {
-            EXPECT_EQ(b.bar.IsTopicVisible(s.topic), !s.hidden) << s.topic;
+            EXPECT_EQ(IsTopicVisible(b.bar, s.topic), !s.hidden) << s.topic;
         }
     }
-    EXPECT_TRUE(b.bar.IsTopicVisible(1));
-    EXPECT_FALSE(b.bar.IsTopicVisible(9));
-    EXPECT_FALSE(b.bar.IsTopicVisible(-1));
+    EXPECT_TRUE(IsTopicVisible(b.bar, 1));
+    EXPECT_FALSE(IsTopicVisible(b.bar, 9));
+    EXPECT_FALSE(IsTopicVisible(b.bar, -1));
     LExplorerBar empty;
-    EXPECT_FALSE(empty.IsTopicVisible(0));
+    EXPECT_FALSE(IsTopicVisible(empty, 0));
 }
 
 class SideBarSettings : public ShellSandbox

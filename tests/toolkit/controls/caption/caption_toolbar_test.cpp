@@ -3,10 +3,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
-#include "toolkit/controls/tooltip.h"
-#include "toolkit/window/base/keys.h"
 #include "toolkit/window/frames/main_window.h"
-#include "toolkit/window/menus/menu.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int32_t kCmdCutForTest = 0x63757420; // 'cut '
 
 // A search box that records what the tool bar asks of it.
 struct FakeSearchBox : LCaptionSearchBox
@@ -300,60 +295,4 @@ TEST_F(CaptionToolbarTest, TheWindowFindsItsCaptionView)
     other.Open();
     EXPECT_EQ(CaptionToolbarViewForWindow(&other), nullptr);
     other.DestroyWindow();
-}
-
-TEST_F(CaptionToolbarTest, AButtonsTipNamesItsKeyAndFollowsThePointer)
-{
-    Open(2.0);
-    AddCaptionToolbarButton(&toolbar, 351, 2004, "Copy");
-    AddCaptionToolbarButton(&toolbar, 354, 2005, "Paste");
-    AddCaptionToolbarButton(&toolbar, 343, 1004, "Save selected file");
-    SetCaptionToolbarButtonEnabled(&toolbar, 1004, false);
-    std::vector<LKeyToCommandMap> keys(2);
-    keys[0].key = LKey::Raw(kLKeyCommand | 'X');
-    keys[0].command = kCmdCutForTest;
-    keys[1].key = LKey::Raw(kLKeyCommand | 'C');
-    keys[1].command = 2004;
-    toolbar.shortcuts = &keys;
-    char copyKey[kMenuTitleSize];
-    FormatShortcutText(keys[1].key, copyKey);
-    ASSERT_STRNE(copyKey, "");
-    // "%s (%s)" with the first key of the command, the text alone without one.
-    EXPECT_EQ(CaptionButtonTipText(&toolbar, *toolbar.buttons[0]), std::string("Copy (") + copyKey + ")");
-    EXPECT_EQ(CaptionButtonTipText(&toolbar, *toolbar.buttons[1]), "Paste");
-    toolbar.shortcuts = nullptr;
-    EXPECT_EQ(CaptionButtonTipText(&toolbar, *toolbar.buttons[0]), "Copy");
-    toolbar.shortcuts = &keys;
-
-    std::vector<uint8_t> pixels(400 * 56 * 4);
-    auto canvas = platform::Canvas::ForPixels(pixels.data(), 400, 56, 400 * 4,
-                                              platform::PixelLayout::PremultipliedBGRA());
-    ASSERT_TRUE(canvas);
-    toolbar.view->DrawRect(toolbar.view->Bounds(), canvas.get());
-    const LCaptionToolbarButton& copy = *toolbar.buttons[0];
-    const LCaptionToolbarButton& paste = *toolbar.buttons[1];
-    const LCaptionToolbarButton& save = *toolbar.buttons[2];
-
-    toolbar.OnMouseMove(copy.rect.left + 3, copy.rect.top + 3);
-    ASSERT_NE(toolbar.tip, nullptr);
-    EXPECT_EQ(toolbar.tipButton, &copy);
-    EXPECT_EQ(toolbar.tip->text(), std::string("Copy (") + copyKey + ")");
-    EXPECT_TRUE(toolbar.tip->isShown());
-    EXPECT_EQ(toolbar.tip->Parent(), window.nsWindow.get()) << "a child window of the main window";
-    // Placed 5 s right of and below the button's corner, in points (scale 2).
-    const plat::Rect f = window.nsWindow->Frame();
-    EXPECT_DOUBLE_EQ(toolbar.tip->nsPoint.x, f.x + (copy.rect.right + 10) / 2.0);
-    EXPECT_DOUBLE_EQ(toolbar.tip->nsPoint.y, f.MaxY() - (copy.rect.bottom + 10) / 2.0);
-
-    toolbar.OnMouseMove(paste.rect.left + 3, paste.rect.top + 3);
-    EXPECT_EQ(toolbar.tipButton, &paste);
-    EXPECT_EQ(toolbar.tip->text(), "Paste");
-    toolbar.OnMouseMove(save.rect.left + 3, save.rect.top + 3);
-    EXPECT_EQ(toolbar.tipButton, nullptr) << "a disabled button shows no tip";
-    EXPECT_FALSE(toolbar.tip->isShown());
-    toolbar.OnMouseMove(copy.rect.left + 3, copy.rect.top + 3);
-    EXPECT_TRUE(toolbar.tip->isShown());
-    toolbar.OnMouseLeave();
-    EXPECT_EQ(toolbar.tipButton, nullptr);
-    EXPECT_FALSE(toolbar.tip->isShown());
 }
