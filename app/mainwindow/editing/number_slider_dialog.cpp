@@ -3,6 +3,7 @@
 #include "core/text/number_text.h"
 #include "core/text/utf_conversion.h"
 #include "toolkit/paint/dialogs/view_dialog_modal.h"
+#include "toolkit/paint/views/view_sends.h"
 #include "toolkit/paint/widgets/button_views.h"
 #include "toolkit/paint/widgets/control_views.h"
 #include "toolkit/paint/widgets/widget_paint.h"
@@ -55,23 +56,6 @@ double AskDouble(LView* v, uint32_t code, double fallback)
         v->HandleEvent(m);
     }
     return value;
-}
-
-void SendText(LView* v, uint32_t code, const char* text)
-{
-    if (!v)
-        return;
-    LTypedValue m(code, uint64_t(reinterpret_cast<uintptr_t>(text)), 0);
-    v->HandleEvent(m);
-}
-
-void PlaceView(LView* v, float x1, float y1, float x2, float y2)
-{
-    if (!v)
-        return;
-    float b[4] = {x1, y1, x2, y2};
-    LTypedValue m = LTypedValue::Record(kSetBounds, b, 16);
-    v->HandleEvent(m);
 }
 
 } // namespace
@@ -345,7 +329,7 @@ void KRNumberSliderDialog::BuildLayout()
     background = viewcolours::Rgb(0x22, 0x22, 0x28);
     const LViewBox none{0, 0, 0, 0};
     LViewLabel* text = AddLabelView(kNumberLabelViewId, none);
-    SendText(text, kSetCaption, label);
+    SendViewText(text, kSetCaption, label);
     LTypedValue middle(kSetVerticalAlign, 1, 0);
     text->HandleEvent(middle);
     LView* views[] = {AddChild<KRNumberFieldView>(kNumberFieldViewId, none),
@@ -356,9 +340,9 @@ void KRNumberSliderDialog::BuildLayout()
         SendDouble(v, kNumberValueSet, value);
     }
     LViewButton* ok = AddButtonView(kCmdOK, none);
-    SendText(ok, kSetCaption, "OK");
+    SendViewText(ok, kSetCaption, "OK");
     SetAccentButtonColours(ok);
-    SendText(AddButtonView(kCmdCancel, none), kSetCaption, "Cancel");
+    SendViewText(AddButtonView(kCmdCancel, none), kSetCaption, "Cancel");
 }
 
 void KRNumberSliderDialog::Layout()

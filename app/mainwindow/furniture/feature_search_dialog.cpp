@@ -3,6 +3,7 @@
 #include "app/mainwindow/furniture/feature_search.h"
 #include "core/text/formatter.h"
 #include "toolkit/paint/dialogs/view_dialog_modal.h"
+#include "toolkit/paint/views/view_sends.h"
 #include "toolkit/paint/widgets/button_views.h"
 #include "toolkit/paint/widgets/control_views.h"
 #include "toolkit/paint/widgets/list_view.h"
@@ -19,23 +20,6 @@ namespace {
 
 const LGuiColor kViewColour = viewcolours::Rgb(48, 48, 48);
 const LGuiColor kLinkColour = viewcolours::Rgb(75, 170, 255);
-
-void SendText(LView* v, uint32_t code, const char* text)
-{
-    if (!v)
-        return;
-    LTypedValue m(code, uint64_t(reinterpret_cast<uintptr_t>(text)), 0);
-    v->HandleEvent(m);
-}
-
-void PlaceView(LView* v, float x1, float y1, float x2, float y2)
-{
-    if (!v)
-        return;
-    float b[4] = {x1, y1, x2, y2};
-    LTypedValue m = LTypedValue::Record(kSetBounds, b, 16);
-    v->HandleEvent(m);
-}
 
 } // namespace
 
@@ -59,30 +43,30 @@ void LAppSearchDialog::BuildLayout()
     if (host)
         host->SetTitle("Search");
     const LViewBox none{0, 0, 0, 0};
-    SendText(AddLabelView(kSearchKeywordLabelId, none), kSetCaption, "Find Effect or Tool:");
+    SendViewText(AddLabelView(kSearchKeywordLabelId, none), kSetCaption, "Find Effect or Tool:");
     LViewTextEdit* field = AddTextEditView(kSearchKeywordFieldId, none);
-    SendText(field, kSetPlaceholder, "Keyword");
-    SendText(field, kSetLongText, searchText.c_str());
+    SendViewText(field, kSetPlaceholder, "Keyword");
+    SendViewText(field, kSetLongText, searchText.c_str());
     field->background = kViewColour;
     LViewButton* search = AddButtonView(kSearchButtonId, none);
-    SendText(search, kSetCaption, "Search");
+    SendViewText(search, kSetCaption, "Search");
     SetAccentButtonColours(search);
-    SendText(AddLabelView(kSearchResultsLabelId, none), kSetCaption, "Search Results (0 item/s):");
+    SendViewText(AddLabelView(kSearchResultsLabelId, none), kSetCaption, "Search Results (0 item/s):");
     LViewList* list = AddChild<LViewList>(kSearchResultsListId, none);
     const char* titles[] = {"Feature", "Location", nullptr};
     LTypedValue setTitles(kListSetTitles, uint64_t(reinterpret_cast<uintptr_t>(titles)), 0);
     list->HandleEvent(setTitles);
     list->background = kViewColour;
     LViewLink* online = AddLinkView(kSearchOnlineLinkId, none);
-    SendText(online, kSetLinkText, "+Search More on Help Pages");
+    SendViewText(online, kSetLinkText, "+Search More on Help Pages");
     online->normalColour = kLinkColour;
     LViewSeparator* line = AddSeparatorView(kSearchSeparatorId, none);
     line->lineColour = kViewColour;
     LViewButton* close = AddButtonView(kCmdCancel, none);
-    SendText(close, kSetCaption, "Close");
+    SendViewText(close, kSetCaption, "Close");
     close->background = kViewColour;
     LViewButton* help = AddButtonView(kCmdHelp, none);
-    SendText(help, kSetCaption, "Help");
+    SendViewText(help, kSetCaption, "Help");
     help->background = kViewColour;
 
     ShowResults();
@@ -144,7 +128,7 @@ void LAppSearchDialog::ShowResults()
     }
     char label[260];
     FormatToBuffer(label, sizeof label, "Search Results (%u item/s):", unsigned(results.size()));
-    SendText(ResultsLabel(), kSetCaption, label);
+    SendViewText(ResultsLabel(), kSetCaption, label);
     LogFeatureSearch(searchText.c_str());
 }
 

@@ -4,6 +4,8 @@
 
 #include "app/mainwindow/furniture/feature_search_index.h"
 
+#include "app/mainwindow/furniture/feature_search.h"
+
 #include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_store.h"
 #include "editor/furniture/menus/main_menu_table.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -300,3 +303,34 @@ TEST_F(FeatureSearchWindow, WithoutTheVariantThereIsNoFieldAndNoIndex)
 }
 
 } // namespace
+
+// The window's own index: the preferences are found by their keyword first.
+TEST_F(FeatureSearchWindow, AudioSetupFindsThePreferencesFirst)
+{
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORSearchbarv3on");
+    MainDialog window;
+    BuildUpToTheCaptionBar(window);
+    ASSERT_NE(window.searchField, nullptr);
+    const std::vector<AppSearchItem>& index = window.searchField->items;
+    const AppSearchItem* first = nullptr;
+    for (const AppSearchItem& e : index)
+        if (e.command == 0x70726566 && !first)
+            first = &e;
+    ASSERT_NE(first, nullptr);
+
+    std::vector<AppSearchItem> results = SearchFeatures(index, "Audio Setup", -1);
+    ASSERT_GE(results.size(), 2u);
+    EXPECT_EQ(results[0].command, 0x70726566);
+    EXPECT_STREQ(results[0].path, first->path);
+    // Then "audio" inside the keyword "audio hose" of the first 3029 entry.
+    EXPECT_EQ(results[1].command, 3029);
+    EXPECT_STREQ(results[1].name, "Rec Option");
+    for (size_t i = 2; i < results.size(); ++i)
+        EXPECT_TRUE(FindNoCase(results[i].name, "audio") || FindNoCase(results[i].description, "audio") ||
+                    FindNoCase(results[i].name, "setup") || FindNoCase(results[i].description, "setup"))
+            << results[i].name;
+    EXPECT_EQ(SearchFeatures(index, "Audio Setup", 5).size(), std::min<size_t>(5, results.size()));
+    char last[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Search", "LastSearch", "", last);
+    EXPECT_STREQ(last, "Audio Setup");
+}

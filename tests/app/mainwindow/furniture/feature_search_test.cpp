@@ -4,8 +4,6 @@
 
 #include "app/mainwindow/furniture/feature_search.h"
 
-#include "app/mainwindow/furniture/feature_search_index.h"
-#include "app/mainwindow/main_dialog.h"
 #include "core/files/process.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
@@ -317,51 +315,4 @@ TEST_F(FeatureSearch, SearchOnlineOpensTheHelpSitesSearchPageWithTheTextEncoded)
     EXPECT_EQ(FeatureSearchOnlineUrl("\xC3\x9Cn ~x_y.z-!"),
               "https://help.example.test/search/index.html?q=Klangor%20help%20%C3%9Cn%20~x_y.z-!"
               "#fq=Languages:English");
-}
-
-// The window's own index: the preferences are found by their keyword first.
-class FeatureSearchOnTheWindow : public ShellSandbox
-{
-protected:
-    void SetUp() override
-    {
-        ShellSandbox::SetUp();
-        ResetSearchBarVariantCache();
-    }
-    void TearDown() override
-    {
-        ResetSearchBarVariantCache();
-        ShellSandbox::TearDown();
-    }
-};
-
-TEST_F(FeatureSearchOnTheWindow, AudioSetupFindsThePreferencesFirst)
-{
-    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORSearchbarv3on");
-    MainDialog window;
-    window.BuildMenuBar();
-    window.commandTable = BuildCommandTable(window.voicePresets, CommandTableOptions{});
-    window.BuildTabbedToolBar();
-    window.BuildCaptionToolBar();
-    ASSERT_NE(window.searchField, nullptr);
-    const std::vector<AppSearchItem>& index = window.searchField->items;
-    const AppSearchItem* first = nullptr;
-    for (const AppSearchItem& e : index)
-        if (e.command == kPref && !first)
-            first = &e;
-    ASSERT_NE(first, nullptr);
-
-    std::vector<AppSearchItem> results = SearchFeatures(index, "Audio Setup", -1);
-    ASSERT_GE(results.size(), 2u);
-    EXPECT_EQ(results[0].command, kPref);
-    EXPECT_STREQ(results[0].path, first->path);
-    // Then "audio" inside the keyword "audio hose" of the first 3029 entry.
-    EXPECT_EQ(results[1].command, 3029);
-    EXPECT_STREQ(results[1].name, "Rec Option");
-    for (size_t i = 2; i < results.size(); ++i)
-        EXPECT_TRUE(FindNoCase(results[i].name, "audio") || FindNoCase(results[i].description, "audio") ||
-                    FindNoCase(results[i].name, "setup") || FindNoCase(results[i].description, "setup"))
-            << results[i].name;
-    EXPECT_EQ(SearchFeatures(index, "Audio Setup", 5).size(), std::min<size_t>(5, results.size()));
-    EXPECT_EQ(LastSearch(), "Audio Setup");
 }
