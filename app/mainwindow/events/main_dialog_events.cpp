@@ -518,7 +518,7 @@ bool MainDialog::HandlesEvent(int32_t code)
     if (HandlesGuideEvent(code))
         return true;
     return code == int32_t(KREditableSndTimeQuad::kEditedEvent) || code == 400 || code == 402 ||
-           code == kQuickMenuEvent ||
+           code == kQuickMenuEvent || code == kFeatureSearchResultMessage || code == 903 ||
            (code >= 601 && code <= 603) || (code >= 820 && code <= 822) || // the history window
            code == kHelpOverlayClosedMessage || code == kOpenFileForEditingMessage;
 }
