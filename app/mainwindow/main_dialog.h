@@ -17,6 +17,7 @@
 #include "app/mainwindow/furniture/help_overlay.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
 #include "app/mainwindow/frame/main_window_layout.h"
+#include "app/mainwindow/owned_window_holder.h"
 #include "app/mainwindow/guide/start_screen_launch.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/transport/live_input.h"
@@ -382,7 +383,7 @@ public:
     // The window's speech phrases ask for the voice treatment.
     virtual bool SpeechPhrasesSuggestVoice(KRFileWindow*) { return false; }
     virtual void ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text);
-    bool AnyOpenFileHasAudio();
+    bool AnyFileHasAudio();
     std::vector<LKeyToCommandMap> menuShortcutKeys; // what fresh submenus show
 
     // Furniture: tool bar contents, status bar, window controls, player panel.
@@ -2006,7 +2007,7 @@ public:
     void RelayoutForAssistant();
 
     // Batch Convert and the assistant: state.
-    std::unique_ptr<LAssistantBar> assistantBar;
+    OwnedWindowHolder<LAssistantBar> assistantBar;
     std::vector<std::string> pendingBatchFiles; // other commands leave paths for the batch here
     LWizard* runningBatchConverter = nullptr;
     bool quitAskedDuringBatch = false;

@@ -162,7 +162,7 @@ bool MainDialog::ProjectHasBookmarks()
     return false;
 }
 
-bool MainDialog::AnyOpenFileHasAudio()
+bool MainDialog::AnyFileHasAudio()
 {
     for (KRTabbedFileWindow* container : containerList)
         for (const auto& w : container->windows)
@@ -292,7 +292,7 @@ void MainDialog::UpdateControls()
     EnableMenuItem(2009, clip && s.w);
     EnableMenuItem(2066, clip && s.w);
     EnableMenuItem(2053, clipAudio);
-    EnableMenuItem(6015, AnyOpenFileHasAudio());
+    EnableMenuItem(6015, AnyFileHasAudio());
     EnableMenuItem(4027, HasCapturedNoiseSample());
     EnableMenuItem(7021, true);
     EnableMenuItem(4400, s.shown);

@@ -270,7 +270,7 @@ void MainDialog::SelectWindowTab(int32_t id, bool activate)
 
 void MainDialog::ToggleScrub(bool start)
 {
-    if (!AnyOpenFileHasAudio()) {
+    if (!AnyFileHasAudio()) {
         ShowOpenFileFirstPrompt(112);
         return;
     }

@@ -471,6 +471,34 @@ TEST_F(MainDialogRefresh, AWindowClosedDuringTheRefreshStaysUntilItsEnd)
               (std::vector<std::string>{"undo labels", "command bar", "pause/scrub", "assistant bar"}));
 }
 
+TEST_F(MainDialogRefresh, AnyFileHasAudioCountsOnlyOpenWindowsWithFrames)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<LSoundTime> files; // frames of each open file
+        int closing;                   // index of a window being closed, -1 none
+        bool want;
+    } cases[] = {
+        {"nothing open", {}, -1, false},
+        {"only an empty new file", {0}, -1, false},
+        {"a file with audio", {1000}, -1, true},
+        {"an empty file beside one with audio", {0, 5}, -1, true},
+        {"the audio is in a closing window", {0, 1000}, 1, false},
+    };
+    for (const Case& c : cases) {
+        MainDialog window;
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            KRFileWindow* w = Add(window, c.files[i]);
+            w->closing = int(i) == c.closing;
+        }
+        EXPECT_EQ(window.AnyFileHasAudio(), c.want) << c.name;
+        for (KRTabbedFileWindow* container : window.containerList)
+            for (const auto& w : container->windows)
+                w->closing = false;
+    }
+}
+
 TEST_F(MainDialogRefresh, TicksFollowTheirSettings)
 {
     struct Case
