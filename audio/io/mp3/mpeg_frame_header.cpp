@@ -6,6 +6,12 @@ namespace {
 constexpr int32_t kBitratesMpeg1[15] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 constexpr int32_t kBitratesMpeg2[15] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
 constexpr int32_t kSampleRates[3] = {44100, 48000, 32000};
+constexpr int32_t kBitratesMpeg1Layer1[15] = {0,   32,  64,  96,  128, 160, 192, 224,
+                                              256, 288, 320, 352, 384, 416, 448};
+constexpr int32_t kBitratesMpeg1Layer2[15] = {0,   32,  48,  56,  64,  80,  96, 112,
+                                              128, 160, 192, 224, 256, 320, 384};
+constexpr int32_t kBitratesMpeg2Layer1[15] = {0,   32,  48,  56,  64,  80,  96, 112,
+                                              128, 144, 160, 176, 192, 224, 256};
 
 } // namespace
 
@@ -46,4 +52,34 @@ bool ParseMpegFrameHeader(const uint8_t b[4], LMpegFrameHeader* out)
         h.sideInfoSize = mono ? 9 : 17;
     *out = h;
     return true;
+}
+
+bool IsMpegFrameCandidate(const uint8_t b[4])
+{
+    const uint8_t bitrateIndex = b[2] >> 4;
+    return b[0] == 0xFF && b[1] >= 0xE0 && ((b[1] >> 3) & 3) != 1 && bitrateIndex >= 1 && bitrateIndex <= 14;
+}
+
+uint32_t MpegAnyLayerFrameLength(const uint8_t b[4])
+{
+    const uint8_t versionBits = (b[1] >> 3) & 3;
+    const uint8_t version = versionBits == 3   ? kMpegVersion1
+                            : versionBits == 2 ? kMpegVersion2
+                                               : kMpegVersion25;
+    const uint8_t layerBits = (b[1] >> 1) & 3; // 3 is layer I, 2 layer II, 1 layer III
+    const uint8_t bitrateIndex = b[2] >> 4;
+    const uint8_t rateIndex = (b[2] >> 2) & 3;
+    const int64_t padding = (b[2] >> 1) & 1;
+    const int64_t rate = (rateIndex == 3 ? 44100 : kSampleRates[rateIndex]) >> version;
+    const bool mpeg1 = version == kMpegVersion1;
+    if (layerBits == 3) {
+        const int64_t kbps = mpeg1 ? kBitratesMpeg1Layer1[bitrateIndex] : kBitratesMpeg2Layer1[bitrateIndex];
+        return uint32_t((12 * kbps * 1000 / rate + padding) * 4);
+    }
+    if (layerBits == 2) {
+        const int64_t kbps = mpeg1 ? kBitratesMpeg1Layer2[bitrateIndex] : kBitratesMpeg2[bitrateIndex];
+        return uint32_t(144 * kbps * 1000 / rate + padding);
+    }
+    const int64_t kbps = mpeg1 ? kBitratesMpeg1[bitrateIndex] : kBitratesMpeg2[bitrateIndex];
+    return uint32_t((mpeg1 ? 144 : 72) * kbps * 1000 / rate + padding);
 }

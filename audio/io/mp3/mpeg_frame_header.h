@@ -25,7 +25,7 @@ struct LMpegFrameHeader
     uint8_t padding = 0;
     uint8_t channelMode = 0;
     uint8_t modeExtension = 0; // joint stereo: bit 1 mid/side, bit 0 intensity
-    int32_t bitrate = 0; // kbit/s
+    int32_t bitrate = 0;       // kbit/s
     int32_t sampleRate = 0;
     uint32_t frameLength = 0; // bytes, header included
     uint32_t samplesPerFrame = 0;
@@ -47,3 +47,12 @@ bool ParseMpegFrameHeader(const uint8_t b[4], LMpegFrameHeader* out);
 
 // Bytes of a frame: (144 for MPEG-1, 72 otherwise) x bitrate / rate + padding.
 uint32_t MpegFrameLength(uint8_t version, int32_t bitrateKbps, int32_t sampleRate, uint8_t padding);
+
+// The lossless frame reader's looser test: the sync byte, a second byte of at
+// least 0xE0, version bits other than 01 and a bit-rate index of 1 .. 14. The
+// layer and the sample-rate index are not checked.
+bool IsMpegFrameCandidate(const uint8_t b[4]);
+
+// Bytes of any layer's frame from a header that passed IsMpegFrameCandidate,
+// header included; a reserved sample-rate index counts as 44100 Hz.
+uint32_t MpegAnyLayerFrameLength(const uint8_t b[4]);

@@ -9,42 +9,9 @@
 
 namespace {
 
-class BitReader
-{
-public:
-    explicit BitReader(const uint8_t* p) : p_(p) {}
-    uint32_t Take(int bits)
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < bits; ++i, ++pos_)
-            v = v << 1 | ((p_[pos_ >> 3] >> (7 - (pos_ & 7))) & 1);
-        return v;
-    }
-    void Skip(int bits) { pos_ += size_t(bits); }
-
-private:
-    const uint8_t* p_;
-    size_t pos_ = 0;
-};
-
 uint32_t HeadSize(const LMpegFrameHeader& h)
 {
     return 4 + (h.protection == 0 ? 2 : 0) + h.sideInfoSize;
-}
-
-uint32_t MainDataBegin(const LMpegFrameHeader& h, const uint8_t* sideInfo)
-{
-    return h.version == kMpegVersion1 ? uint32_t(sideInfo[0]) << 1 | sideInfo[1] >> 7 : sideInfo[0];
-}
-
-void SetMainDataBegin(const LMpegFrameHeader& h, uint8_t* sideInfo, uint32_t value)
-{
-    if (h.version == kMpegVersion1) {
-        sideInfo[0] = uint8_t(value >> 1);
-        sideInfo[1] = uint8_t((sideInfo[1] & 0x7F) | (value & 1) << 7);
-    } else {
-        sideInfo[0] = uint8_t(value);
-    }
 }
 
 bool WriteAll(int fd, const uint8_t* p, size_t n)
@@ -62,46 +29,6 @@ bool WriteAll(int fd, const uint8_t* p, size_t n)
 }
 
 } // namespace
-
-uint32_t MP3MainDataBits(const LMpegFrameHeader& h, const uint8_t* sideInfo)
-{
-    BitReader r(sideInfo);
-    const int channels = h.Channels();
-    uint32_t bits = 0;
-    if (h.version == kMpegVersion1) {
-        r.Skip(9 + (channels == 1 ? 5 : 3) + 4 * channels);
-        for (int gr = 0; gr < 2; ++gr)
-            for (int ch = 0; ch < channels; ++ch) {
-                bits += r.Take(12);
-                r.Skip(59 - 12);
-            }
-    } else {
-        r.Skip(8 + (channels == 1 ? 1 : 2));
-        for (int ch = 0; ch < channels; ++ch) {
-            bits += r.Take(12);
-            r.Skip(63 - 12);
-        }
-    }
-    return bits;
-}
-
-uint16_t MP3FrameCrc(const uint8_t* header, const uint8_t* sideInfo, uint32_t sideInfoSize)
-{
-    uint16_t crc = 0xFFFF;
-    auto feed = [&](uint8_t byte) {
-        for (int i = 7; i >= 0; --i) {
-            bool bit = ((byte >> i) & 1) != ((crc >> 15) & 1);
-            crc = uint16_t(crc << 1);
-            if (bit)
-                crc ^= 0x8005;
-        }
-    };
-    feed(header[2]);
-    feed(header[3]);
-    for (uint32_t i = 0; i < sideInfoSize; ++i)
-        feed(sideInfo[i]);
-    return crc;
-}
 
 bool ReadMP3FileFrames(const char* path, LMP3FileFrames* out)
 {
@@ -146,7 +73,7 @@ bool ReadMP3FileFrames(const char* path, LMP3FileFrames* out)
         f.header = h;
         f.head.assign(data.begin() + long(p), data.begin() + long(p + headSize));
         const uint8_t* side = &f.head[headSize - h.sideInfoSize];
-        f.mainDataBegin = MainDataBegin(h, side);
+        f.mainDataBegin = MP3MainDataBegin(h, side);
         const uint32_t bytes = (MP3MainDataBits(h, side) + 7) / 8;
         where.push_back({stream.size(), f.mainDataBegin, bytes});
         stream.insert(stream.end(), data.begin() + long(p + headSize), data.begin() + long(p + h.frameLength));
@@ -213,7 +140,7 @@ bool LMP3FrameWriter::Add(const LMP3Frame& in, bool keepTrailing)
         // find their data's places free and keep their own bytes.
         const bool regain = shift > 0 && h.frameLength - sourceLength < shift && h.bitrateIndex < 14;
         if (start + in.mainData.size() <= areaEnd && start <= areaStart && !regain) {
-            SetMainDataBegin(h, &head[headSize - h.sideInfoSize], uint32_t(areaStart - start));
+            SetMP3MainDataBegin(h, &head[headSize - h.sideInfoSize], uint32_t(areaStart - start));
             if (h.protection == 0) {
                 uint16_t crc = MP3FrameCrc(head.data(), &head[6], h.sideInfoSize);
                 head[4] = uint8_t(crc >> 8);

@@ -6,6 +6,7 @@
 // main data as its source did where that still fits, else as early as the
 // reservoir allows, and rewrites main_data_begin (and the CRC) to match.
 
+#include "audio/io/mp3/mp3_side_info.h"
 #include "audio/io/mp3/mpeg_frame_header.h"
 
 #include <cstdint>
@@ -20,14 +21,6 @@ struct LMP3Frame
     std::vector<uint8_t> trailing;  // the bytes after it up to the next frame's main data
     uint32_t mainDataBegin = 0;     // as read
 };
-
-// The main-data bits of a frame from its side information.
-uint32_t MP3MainDataBits(const LMpegFrameHeader& h, const uint8_t* sideInfo);
-// How far main_data_begin can reach back.
-inline uint32_t MP3ReservoirLimit(const LMpegFrameHeader& h)
-{
-    return h.version == kMpegVersion1 ? 511 : 255;
-}
 
 struct LMP3FileFrames
 {
@@ -69,7 +62,3 @@ private:
     uint64_t dataEnd_ = 0;        // end of the last main data placed (its stuffing may be overwritten)
     uint64_t framesWritten_ = 0;
 };
-
-// CRC-16 of protected layer III frames (polynomial 0x8005, start 0xFFFF) over
-// header bytes 2 and 3 and the side information.
-uint16_t MP3FrameCrc(const uint8_t* header, const uint8_t* sideInfo, uint32_t sideInfoSize);

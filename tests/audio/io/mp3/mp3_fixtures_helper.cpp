@@ -60,6 +60,8 @@ const std::vector<Mp3Fixture>& Mp3Fixtures()
         {"stereo_48k", {"-b", "160", "-m", "s"}, 48000, 2},
         {"mpeg25_8000_mono", {"-b", "16", "-m", "m"}, 8000, 1},
         {"mpeg25_11025_joint", {"-b", "32", "-m", "j"}, 11025, 2},
+        {"mpeg2_22050_stereo", {"-b", "64", "-m", "s"}, 22050, 2},
+        {"tagged_v1_v2", {"-b", "128", "--tt", "Title", "--ta", "Artist", "--add-id3v2"}, 44100, 2},
     };
     return fixtures;
 }
