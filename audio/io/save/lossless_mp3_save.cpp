@@ -34,6 +34,7 @@ struct Job
     const LMP3FileFrames* source = nullptr;
     uint64_t first = 0;
     uint64_t count = 0;
+    float gain = 1.0f; // copied frames take it through their global_gain fields
     LSoundTime start = 0;
     std::string piecePath;
     LMP3FileFrames piece;
@@ -202,7 +203,17 @@ int Saver::Write(const char* temp)
             // frames follow each other, and for a source's final frame at the end.
             const bool next = k + 1 < job.count ||
                               (j + 1 == jobs_.size() && job.first + k + 1 == frames.size());
-            if (!writer.Add(frames[size_t(job.first + k)], next)) {
+            const LMP3Frame& source = frames[size_t(job.first + k)];
+            bool added;
+            if (job.gain != 1.0f) {
+                LMP3Frame scaled = source;
+                ApplyMP3GlobalGain(scaled.header, &scaled.head[scaled.head.size() - scaled.header.sideInfoSize],
+                                   job.gain);
+                added = writer.Add(scaled, next);
+            } else {
+                added = writer.Add(source, next);
+            }
+            if (!added) {
                 result = kLosslessSaveFailed;
                 break;
             }
@@ -315,8 +326,10 @@ int Saver::Run()
     for (const LCutListSegment& s : sound_.GetSegments()) {
         if (Cancelled())
             return kLosslessSaveCancelled;
+        // A segment's gain is carried over into the copied frames; global_gain
+        // cannot invert the phase, so a negative gain is encoded.
         const LMP3FileFrames* side =
-            HasLosslessSideFile(s.id) && s.gain == 1.0f && s.offset >= 0 ? SideFile(s.id) : nullptr;
+            HasLosslessSideFile(s.id) && s.gain >= 0.0f && s.offset >= 0 ? SideFile(s.id) : nullptr;
         if (side && (side->frames.front().header.sampleRate != sideRate_ ||
                      side->frames.front().header.version != sideVersion_))
             side = nullptr;
@@ -336,6 +349,7 @@ int Saver::Run()
             copy.source = side;
             copy.first = uint64_t((s.offset + lead) / n);
             copy.count = uint64_t(whole);
+            copy.gain = s.gain;
             jobs_.push_back(std::move(copy));
             if (!infoSource_)
                 infoSource_ = side;

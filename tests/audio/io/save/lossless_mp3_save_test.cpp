@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <dirent.h>
 #include <sstream>
@@ -213,6 +214,58 @@ TEST_F(LosslessMP3Save, ProtectedFramesKeepValidChecksums)
     EXPECT_EQ(errors, "");
     // The cut inside a frame: its pieces round to whole frames, the end one up.
     EXPECT_NEAR(double(PacketPositions(out).size()), 10 + 40 + 20, 1.0);
+}
+
+// A lossless Amplify to 50 % is a segment gain: the save copies every frame
+// with its global_gain fields lowered by 4 and re-encodes nothing, so the
+// file is the source with just those bits changed, and plays at half the
+// amplitude.
+TEST_F(LosslessMP3Save, SegmentGainIsWrittenIntoTheCopiedFrames)
+{
+    const LSoundTime n = 1152;
+    const int64_t frames = int64_t(packets_.size());
+    LCutListAudio sound = Sound({{0, frames * n}});
+    sound.ScaleGain(0.5f);
+    const std::string out = root_ + "/half.mp3";
+    ASSERT_EQ(SaveLosslessMP3(&task_, sound, out.c_str()), kLosslessSaveDone);
+    std::vector<int64_t> written = PacketPositions(out);
+    ASSERT_EQ(int64_t(written.size()), frames);
+
+    // The source with each granule and channel's global_gain (8 bits, 21
+    // after the part2_3_length fields that start at bit 20 of stereo MPEG-1
+    // side information, every 59 bits) lowered by 4.
+    std::string expected = ReadFileBytes(source_);
+    for (int64_t at : packets_) {
+        ASSERT_EQ(uint8_t(expected[size_t(at)]), 0xFF);
+        uint8_t* side = reinterpret_cast<uint8_t*>(&expected[size_t(at + 4)]);
+        for (int record = 0; record < 4; ++record) {
+            const int bit = 20 + 59 * record + 21;
+            uint32_t v = 0;
+            for (int i = 0; i < 8; ++i)
+                v = v << 1 | ((side[(bit + i) / 8] >> (7 - (bit + i) % 8)) & 1);
+            ASSERT_GE(v, 4u);
+            v -= 4;
+            for (int i = 0; i < 8; ++i) {
+                const uint8_t mask = uint8_t(0x80 >> ((bit + i) % 8));
+                side[(bit + i) / 8] = ((v >> (7 - i)) & 1) ? uint8_t(side[(bit + i) / 8] | mask)
+                                                          : uint8_t(side[(bit + i) / 8] & ~mask);
+            }
+        }
+    }
+    const std::string want = root_ + "/want.mp3";
+    WriteBytes(want, std::vector<uint8_t>(expected.begin(), expected.end()));
+    EXPECT_TRUE(SameBytes(want, packets_[0], out, written[0], -1));
+    EXPECT_EQ(DecodeErrorsOf(out), "");
+
+    auto rms = [](const std::vector<float>& v) {
+        double sum = 0;
+        for (float x : v)
+            sum += double(x) * x;
+        return std::sqrt(sum / double(v.size()));
+    };
+    const std::vector<float> original = DecodeWithFfmpeg(source_), halved = DecodeWithFfmpeg(out);
+    ASSERT_EQ(halved.size(), original.size());
+    EXPECT_NEAR(rms(halved) / rms(original), 0.5, 0.005);
 }
 
 class CancelNow : public LNullTaskContext
