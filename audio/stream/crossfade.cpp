@@ -3,6 +3,7 @@
 #include "audio/stream/resample.h"
 
 #include <algorithm>
+#include <cstring>
 
 void CrossfadeProcess::CreateStream(LSoundSource& out, const LSoundSource& input)
 {
@@ -14,7 +15,7 @@ void CrossfadeProcess::CreateStream(LSoundSource& out, const LSoundSource& input
 }
 
 LCrossfadeSource::LCrossfadeSource(const LSoundSource& input, const LSoundSource& second, LSoundTime length)
-    : LSoundFilterSource(input), second_(second), length_(length)
+    : LSoundFilterSource(input), second_(second), length_(std::max<LSoundTime>(length, 0))
 {
     second_usable_ = !second_.IsEmpty() && second_->GetStatus() == kStreamOk;
     if (second_usable_) {
@@ -24,60 +25,104 @@ LCrossfadeSource::LCrossfadeSource(const LSoundSource& input, const LSoundSource
         if (second_usable_)
             peak_bound_ = std::max(peak_bound_, second_->GetPeakBound());
     }
-    scratch_.assign(size_t(kStreamBlockFrames) * channels_, 0.0f);
+    rising_.resize(size_t(length_));
+    falling_.resize(size_t(length_));
+    for (LSoundTime k = 0; k < length_; ++k) {
+        rising_[size_t(k)] = float(k) / float(length_);
+        falling_[size_t(k)] = 1.0f - float(k) / float(length_);
+    }
 }
 
-void LCrossfadeSource::MixRange(float* buffer, LSoundTime first, LSoundTime from, LSoundTime to, bool head,
-                                LSoundTime region_start, LSoundTime second_start)
+void LCrossfadeSource::ReadInput(float* into, LSoundTime frames)
 {
-    const int ch = channels_;
-    const double len = double(length_);
-    for (LSoundTime p = from; p < to;) {
-        const LSoundTime n = std::min(to - p, kStreamBlockFrames);
-        const LSoundTime k0 = p - region_start;
-        if (second_usable_) {
-            if (second_->GetPosition() != second_start + k0)
-                second_->Seek(second_start + k0);
-            second_->Read(scratch_.data(), n);
-        } else {
-            std::fill(scratch_.begin(), scratch_.begin() + n * ch, 0.0f);
-        }
-        for (LSoundTime f = 0; f < n; ++f) {
-            const double w = double(k0 + f) / len; // rising weight
-            const float in_w = float(head ? w : 1.0 - w);
-            const float sec_w = float(head ? 1.0 - w : w);
-            float* o = buffer + (p - first + f) * ch;
-            const float* s = scratch_.data() + f * ch;
-            for (int c = 0; c < ch; ++c)
-                o[c] = o[c] * in_w + s[c] * sec_w;
-        }
-        p += n;
-    }
+    input_->Read(into, frames);
+    if (input_->GetStatus() != kStreamOk)
+        SetStatus(input_->GetStatus());
+}
+
+void LCrossfadeSource::ReadSecond(float* into, LSoundTime frames)
+{
+    if (second_usable_)
+        second_->Read(into, frames);
+    else
+        memset(into, 0, size_t(frames) * channels_ * sizeof(float));
 }
 
 void LCrossfadeSource::Read(float* buffer, LSoundTime frames)
 {
     if (!buffer || frames < 1 || status_ != kStreamOk)
         return;
-    const LSoundTime first = input_->GetPosition();
-    const LSoundTime input_length = input_->GetLength();
-    input_->Read(buffer, frames);
-    if (input_->GetStatus() != kStreamOk) {
-        SetStatus(input_->GetStatus());
-        return;
+    const int ch = channels_;
+    const LSoundTime lenA = input_->GetLength();
+    const LSoundTime lenB = second_usable_ ? second_->GetLength() : 0;
+    const LSoundTime n = length_;
+    const LSoundTime tail = lenA - n;
+    scratch_a_.resize(size_t(frames) * ch);
+    scratch_b_.resize(size_t(frames) * ch);
+    LSoundTime left = frames;
+    float* out = buffer;
+    while (left > 0) {
+        const int64_t p = produced_;
+        LSoundTime k = 0;
+        if (p < n) {
+            k = std::min(left, n - p);
+            ReadInput(scratch_a_.data(), k);
+            ReadSecond(scratch_b_.data(), k);
+            for (LSoundTime i = 0; i < k; ++i)
+                for (int c = 0; c < ch; ++c)
+                    out[i * ch + c] = scratch_a_[size_t(i * ch + c)] * rising_[size_t(p + i)] +
+                                      scratch_b_[size_t(i * ch + c)] * falling_[size_t(p + i)];
+        } else if (p < tail) {
+            // The middle: the second stream waits at its last n frames.
+            if (second_usable_)
+                second_->Seek(lenB - n);
+            k = std::min(left, tail - p);
+            ReadInput(out, k);
+        } else {
+            k = std::min(left, lenA - p);
+            if (k <= 0)
+                break;
+            ReadInput(scratch_a_.data(), k);
+            ReadSecond(scratch_b_.data(), k);
+            for (LSoundTime i = 0; i < k; ++i) {
+                const size_t j = size_t(p - tail + i);
+                for (int c = 0; c < ch; ++c)
+                    out[i * ch + c] = scratch_a_[size_t(i * ch + c)] * falling_[j] +
+                                      scratch_b_[size_t(i * ch + c)] * rising_[j];
+            }
+        }
+        if (status_ != kStreamOk)
+            return;
+        produced_ += k;
+        out += k * ch;
+        left -= k;
     }
-    const LSoundTime last = first + frames;
-    // Head: [0, length).
-    const LSoundTime head_end = std::min(length_, input_length);
-    const LSoundTime h0 = std::max<LSoundTime>(first, 0), h1 = std::min(last, head_end);
-    if (h0 < h1)
-        MixRange(buffer, first, h0, h1, true, 0, 0);
-    // Tail: [length - length_, length), after the head where the two meet.
-    const LSoundTime tail_start = std::max(input_length - length_, head_end);
-    const LSoundTime t0 = std::max(first, tail_start), t1 = std::min(last, input_length);
-    if (t0 < t1) {
-        const LSoundTime region = input_length - length_;
-        const LSoundTime second_start = second_usable_ ? second_->GetLength() - length_ : 0;
-        MixRange(buffer, first, t0, t1, false, region, second_start);
-    }
+    // Past the input's end nothing is produced; the caller's block reads as silence.
+    if (left > 0)
+        memset(out, 0, size_t(left) * ch * sizeof(float));
+}
+
+void LCrossfadeSource::Seek(LSoundTime frame)
+{
+    input_->Seek(frame);
+}
+
+bool LCrossfadeSource::Query(uint32_t code, void* data)
+{
+    return LSoundSourceBase::Query(code, data);
+}
+
+LSoundTime LCrossfadeSource::MapOffset(LSoundTime offset, LSoundTime position)
+{
+    return LSoundSourceBase::MapOffset(offset, position);
+}
+
+bool LCrossfadeSource::IsGrowing()
+{
+    return LSoundSourceBase::IsGrowing();
+}
+
+void LCrossfadeSource::WaitForData(uint32_t ms)
+{
+    LSoundSourceBase::WaitForData(ms);
 }

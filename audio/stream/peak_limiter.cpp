@@ -1,21 +1,29 @@
 #include "audio/stream/peak_limiter.h"
 
+#include "audio/stream/device_adapters.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace {
 
 constexpr LSoundTime kMinBlock = 16;
-constexpr double kReleaseSeconds = 0.1;
-// A gain this close to 1 (under 0.01 dB) counts as 1.
-constexpr float kUnitySnap = 0.001f;
+// Blocks of about 28.6 ms; half of that while the input still grows, so less
+// of a recording is held back.
+constexpr int32_t kBlocksPerSecond = 35;
+constexpr int32_t kGrowingBlocksPerSecond = 70;
+// A falling ramp falls at least this much per frame, so it gets there.
+constexpr float kMinFall = 1e-7f;
 
 } // namespace
 
 void PeakLimiterProcess::CreateStream(LSoundSource& out, const LSoundSource& input)
 {
-    if (input.IsEmpty() || input->GetPeakBound() <= threshold_) {
-        out = input.IsEmpty() ? LSoundSource() : input;
+    const float bound = input.IsEmpty() ? kPeakBoundUnknown : input->GetPeakBound();
+    if (bound <= threshold_) {
+        out = input;
         return;
     }
     out = LSoundSource(new LPeakLimiterSource(input, threshold_));
@@ -24,127 +32,161 @@ void PeakLimiterProcess::CreateStream(LSoundSource& out, const LSoundSource& inp
 LPeakLimiterSource::LPeakLimiterSource(const LSoundSource& input, float threshold)
     : LSoundFilterSource(input), threshold_(threshold)
 {
-    // Shorter blocks for a growing input keep the held-back tail short.
-    const bool growing = input_->IsGrowing();
-    block_ = std::clamp<LSoundTime>(rate_ / (growing ? 70 : 35), kMinBlock, kStreamBlockFrames);
-    release_ = 1.0 - std::exp(-double(block_) / (kReleaseSeconds * rate_));
+    const bool growing = !input_.IsEmpty() && input_->IsGrowing();
+    block_ = std::clamp<LSoundTime>(rate_ / (growing ? kGrowingBlocksPerSecond : kBlocksPerSecond), kMinBlock,
+                                    kStreamBlockFrames);
+    prime_mark_ = block_pos_ = 3 * block_;
     peak_bound_ = threshold_;
-    current_.assign(size_t(block_) * channels_, 0.0f);
-    lookahead_.assign(size_t(block_) * channels_, 0.0f);
-}
-
-float LPeakLimiterSource::RequiredGain(const float* block) const
-{
-    float peak = 0.0f;
-    const size_t n = size_t(block_) * channels_;
-    for (size_t i = 0; i < n; ++i)
-        peak = std::max(peak, std::fabs(block[i]));
-    return peak > threshold_ ? threshold_ / peak : 1.0f;
+    bool allocated = true;
+    for (std::vector<float>& b : buffers_) {
+        try {
+            b.assign(size_t(block_) * channels_, 0.0f);
+        } catch (const std::bad_alloc&) {
+            allocated = false;
+        }
+    }
+    // Without all three blocks Read does nothing.
+    if (allocated)
+        for (int i = 0; i < 3; ++i)
+            ring_[i] = buffers_[i].data();
 }
 
 void LPeakLimiterSource::ReadBlock(float* into)
 {
+    if (input_.IsEmpty()) {
+        memset(into, 0, size_t(block_) * channels_ * sizeof(float));
+        return;
+    }
     input_->Read(into, block_);
     if (input_->GetStatus() != kStreamOk)
         SetStatus(input_->GetStatus());
 }
 
-void LPeakLimiterSource::Prime()
+float LPeakLimiterSource::BlockGain(const float* block)
 {
-    origin_ = position_ = input_->GetPosition();
-    ReadBlock(current_.data());
-    ReadBlock(lookahead_.data());
-    need_current_ = RequiredGain(current_.data());
-    need_lookahead_ = RequiredGain(lookahead_.data());
-    // Nothing to ramp from: start at the level the first block needs.
-    gain_start_ = need_current_;
-    gain_end_ = std::min({need_current_, need_lookahead_, 1.0f});
-    index_ = 0;
-    primed_ = true;
+    const float peak = PeakAbsValue(block, uint64_t(block_), channels_);
+    if (threshold_ >= peak)
+        return 1.0f;
+    limited_ = true;
+    return threshold_ / peak;
 }
 
-void LPeakLimiterSource::Advance()
+void LPeakLimiterSource::ComputeSlope()
 {
-    current_.swap(lookahead_);
-    ReadBlock(lookahead_.data());
-    need_current_ = need_lookahead_;
-    need_lookahead_ = RequiredGain(lookahead_.data());
-    gain_start_ = gain_end_;
-    // Both ends of the ramp stay at or below what the current block needs, so
-    // every frame of the linear ramp does too; the next block's need is met
-    // before it begins.
-    float released = float(gain_start_ + (1.0 - gain_start_) * release_);
-    if (released > 1.0f - kUnitySnap)
-        released = 1.0f; // back to passing the signal bit for bit
-    gain_end_ = std::min({need_current_, need_lookahead_, released});
-    index_ = 0;
+    const float toAverage = (gain_[1] + gain_[0] + gain_[2] + gain_[3]) * 0.25f - current_gain_;
+    const float toNeeded = std::min(gain_[1], gain_[2]) - current_gain_;
+    slope_ = std::min(toAverage, toNeeded) / float(block_);
+    if (slope_ < 0.0f)
+        slope_ = std::min(slope_, -kMinFall);
+}
+
+void LPeakLimiterSource::Prime()
+{
+    if (!ring_[0])
+        return;
+    for (float* b : ring_)
+        ReadBlock(b);
+    gain_[0] = gain_[1] = BlockGain(ring_[0]);
+    gain_[2] = BlockGain(ring_[1]);
+    gain_[3] = BlockGain(ring_[2]);
+    current_gain_ = gain_[1];
+    ComputeSlope();
+    block_pos_ = 0;
 }
 
 void LPeakLimiterSource::Read(float* buffer, LSoundTime frames)
 {
-    if (!buffer || frames < 1 || status_ != kStreamOk)
+    if (!buffer || !ring_[0] || frames <= 0)
         return;
-    if (!primed_)
-        Prime();
     const int ch = channels_;
     LSoundTime done = 0;
     while (done < frames) {
-        if (index_ == block_)
-            Advance();
-        const LSoundTime n = std::min(frames - done, block_ - index_);
-        if (gain_start_ < 1.0f || gain_end_ < 1.0f)
-            limited_ = true;
-        const double slope = double(gain_end_ - gain_start_) / double(block_);
-        for (LSoundTime f = 0; f < n; ++f) {
-            const float g = float(gain_start_ + slope * double(index_ + f));
-            const float* in = current_.data() + (index_ + f) * ch;
-            float* out = buffer + (done + f) * ch;
-            for (int c = 0; c < ch; ++c) {
-                // The clamp only absorbs float rounding of g * x; g already
-                // brings every sample within the threshold.
-                out[c] = std::clamp(in[c] * g, -threshold_, threshold_);
+        if (block_pos_ >= block_) {
+            if (block_pos_ < prime_mark_) {
+                float* old = ring_[0];
+                ring_[0] = ring_[1];
+                ring_[1] = ring_[2];
+                ring_[2] = old;
+                ReadBlock(ring_[2]);
+                gain_[0] = gain_[1];
+                gain_[1] = gain_[2];
+                gain_[2] = gain_[3];
+                gain_[3] = BlockGain(ring_[2]);
+                ComputeSlope();
+                block_pos_ = 0;
+            } else {
+                Prime();
             }
         }
-        index_ += n;
+        const LSoundTime n = std::min(block_ - block_pos_, frames - done);
+        const float* in = ring_[0] + block_pos_ * ch;
+        float* out = buffer + done * ch;
+        if (current_gain_ >= 1.0f && slope_ == 0.0f) {
+            memcpy(out, in, size_t(n) * ch * sizeof(float));
+        } else {
+            const float start = current_gain_;
+            float g = start;
+            for (LSoundTime f = 0; f < n; ++f) {
+                for (int c = 0; c < ch; ++c) {
+                    // The clamp only absorbs float rounding of g x sample.
+                    out[f * ch + c] = std::clamp(in[f * ch + c] * g, -threshold_, threshold_);
+                }
+                g += slope_;
+            }
+            current_gain_ = start + float(n) * slope_;
+        }
+        block_pos_ += n;
         done += n;
     }
-    position_ += frames;
 }
 
 LSoundTime LPeakLimiterSource::GetPosition()
 {
-    return primed_ ? position_ : input_->GetPosition();
+    if (input_.IsEmpty())
+        return 0;
+    const LSoundTime position = input_->GetPosition();
+    return position + input_->MapOffset(block_pos_ - prime_mark_, position);
 }
 
 LSoundTime LPeakLimiterSource::GetLength()
 {
+    if (input_.IsEmpty())
+        return 0;
     const LSoundTime length = input_->GetLength();
-    if (!input_->IsGrowing())
-        return length;
-    // Delivering a block needs the whole block after it: only frames whose
-    // look-ahead is already written are offered, or the look-ahead would
-    // read past the end as silence and lose what is written there later.
-    const LSoundTime origin = primed_ ? origin_ : input_->GetPosition();
-    const LSoundTime blocks = (length - origin) / block_;
-    return blocks >= 2 ? origin + (blocks - 1) * block_ : origin;
+    return input_->IsGrowing() ? length - prime_mark_ : length;
 }
 
 void LPeakLimiterSource::Seek(LSoundTime frame)
 {
-    input_->Seek(frame);
-    primed_ = false;
+    if (!input_.IsEmpty())
+        input_->Seek(frame);
+    Prime();
 }
 
 bool LPeakLimiterSource::Query(uint32_t code, void* data)
 {
-    if (code == kQueryDelay && data) {
-        *static_cast<LSoundTime*>(data) = block_;
-        return true;
-    }
     if (code == kQueryLimited && data) {
         *static_cast<uint8_t*>(data) = limited_ ? 1 : 0;
         limited_ = false;
         return true;
     }
+    if (code == kQueryDelay && data) {
+        *static_cast<LSoundTime*>(data) = prime_mark_ - block_pos_;
+        return true;
+    }
+    if (code == kQueryCorrectPosition && data) {
+        LSoundTime held = block_pos_ - prime_mark_;
+        if (!input_.IsEmpty())
+            input_->Query(kQueryMapToInput, &held);
+        *static_cast<LSoundTime*>(data) -= held;
+        if (!input_.IsEmpty())
+            input_->Query(kQueryCorrectPosition, data);
+        return true;
+    }
     return LSoundFilterSource::Query(code, data);
+}
+
+LSoundTime LPeakLimiterSource::MapOffset(LSoundTime offset, LSoundTime position)
+{
+    return LSoundSourceBase::MapOffset(offset, position);
 }

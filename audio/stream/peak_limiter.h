@@ -1,8 +1,9 @@
 #pragma once
 
-// Look-ahead peak limiter: the input is read one block ahead, and the gain
-// ramps linearly between block boundaries so that it has already fallen far
-// enough when a peak arrives. No sample is clipped into shape.
+// Look-ahead block limiter: the input is read three blocks ahead, and the
+// gain ramps linearly across each block towards the smaller of the four-block
+// average and the gains the current and next block need, so it has already
+// fallen when a peak arrives and climbs back without jumps.
 
 #include "audio/stream/sound_process.h"
 #include "audio/stream/sound_source.h"
@@ -13,7 +14,8 @@ class PeakLimiterProcess : public LSoundProcess
 {
 public:
     explicit PeakLimiterProcess(float threshold) : threshold_(threshold) {}
-    // The input itself when its peak bound is already at most the threshold.
+    // The input itself when its peak bound is already at most the threshold
+    // (a missing input counts as the unknown bound, 16.0).
     void CreateStream(LSoundSource& out, const LSoundSource& input) override;
 
 private:
@@ -29,29 +31,29 @@ public:
     LSoundTime GetPosition() override;
     LSoundTime GetLength() override;
     void Seek(LSoundTime frame) override;
-    // Code 4: the look-ahead in frames; code 7: whether it limited since asked.
+    // Code 4: the frames held back; code 7: whether it limited since asked;
+    // code 1: a position corrected by the frames held back.
     bool Query(uint32_t code, void* data) override;
+    LSoundTime MapOffset(LSoundTime offset, LSoundTime position) override;
 
     LSoundTime BlockFrames() const { return block_; }
+    // The gain the next output frame gets.
+    float CurrentGain() const { return current_gain_; }
 
 private:
     void Prime();
-    void Advance();
     void ReadBlock(float* into);
-    float RequiredGain(const float* block) const;
+    float BlockGain(const float* block);
+    void ComputeSlope();
 
     float threshold_;
     LSoundTime block_;
-    double release_;               // fraction of the way back to unity per block
-    std::vector<float> current_;   // block being delivered
-    std::vector<float> lookahead_; // the block after it
-    float gain_start_ = 1.0f;      // gain at the current block's first frame
-    float gain_end_ = 1.0f;        // gain at the next block's first frame
-    float need_current_ = 1.0f;
-    float need_lookahead_ = 1.0f;
-    LSoundTime index_ = 0; // next frame of current_ to deliver
-    LSoundTime position_ = 0;
-    LSoundTime origin_ = 0; // input position the blocks are counted from
-    bool primed_ = false;
+    LSoundTime prime_mark_; // 3 blocks: at or above it the stream is not primed
+    LSoundTime block_pos_;  // frames of the current block already delivered
+    std::vector<float> buffers_[3];
+    float* ring_[3] = {nullptr, nullptr, nullptr}; // current, next, after next
+    float gain_[4] = {1.0f, 1.0f, 1.0f, 1.0f};     // previous, current, next, after next
+    float current_gain_ = 1.0f;
+    float slope_ = 0.0f;
     bool limited_ = false;
 };

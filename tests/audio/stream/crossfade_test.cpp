@@ -55,4 +55,51 @@ TEST(CrossfadeSourceTest, SecondStreamIsConvertedToInputFormat)
     EXPECT_FLOAT_EQ(got[1], 1.0f);
 }
 
+// A 1000-frame input with a 100-frame crossfade: frames 0-99 mix the input
+// rising by k / 100 with the second stream's first frames falling, 100-899
+// are the input, 900-999 mix the input falling with the second stream's last
+// 100 frames rising; read whole or in pieces that cross the edges.
+TEST(CrossfadeSourceTest, ThousandFrameInputWithAHundredFrameFade)
+{
+    std::vector<float> a(1000), b(500);
+    for (size_t i = 0; i < a.size(); ++i)
+        a[i] = 1.0f + 0.001f * float(i);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = -1.0f - 0.01f * float(i);
+    std::vector<double> expected(1000);
+    for (int f = 0; f < 1000; ++f) {
+        if (f < 100)
+            expected[size_t(f)] = a[size_t(f)] * (f / 100.0) + b[size_t(f)] * (1.0 - f / 100.0);
+        else if (f < 900)
+            expected[size_t(f)] = a[size_t(f)];
+        else
+            expected[size_t(f)] = a[size_t(f)] * (1.0 - (f - 900) / 100.0) + b[size_t(400 + f - 900)] * ((f - 900) / 100.0);
+    }
+    for (LSoundTime piece : {LSoundTime(1000), LSoundTime(7), LSoundTime(64), LSoundTime(100)}) {
+        SCOPED_TRACE(piece);
+        LSoundSource out;
+        CrossfadeProcess(100, LSoundSource(new TestBufferSource(44100, 1, b)))
+            .CreateStream(out, LSoundSource(new TestBufferSource(44100, 1, a)));
+        const std::vector<float> got = ReadAll(*out, 1000, piece);
+        for (int f = 0; f < 1000; ++f)
+            ASSERT_NEAR(got[size_t(f)], expected[size_t(f)], 1e-5) << f;
+    }
+}
+
+// Seeking moves the input but not the ramp: the ramp index is the count of
+// frames produced.
+TEST(CrossfadeSourceTest, SeekLeavesTheRampWhereItWas)
+{
+    std::vector<float> a(1000, 1.0f), b(1000, 0.0f);
+    LSoundSource out;
+    CrossfadeProcess(100, LSoundSource(new TestBufferSource(44100, 1, b)))
+        .CreateStream(out, LSoundSource(new TestBufferSource(44100, 1, a)));
+    ReadAll(*out, 50, 50);
+    out->Seek(0);
+    EXPECT_EQ(out->GetPosition(), 0);
+    const std::vector<float> got = ReadAll(*out, 10, 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FLOAT_EQ(got[size_t(i)], float(50 + i) / 100.0f) << i;
+}
+
 } // namespace

@@ -155,7 +155,8 @@ TEST(WriteSourceToSinkTest, CrossfadeLengthFollowsRemainderAndRate)
         while (fading < c.frames && r.out->samples[fading] < 1.0f)
             ++fading;
         EXPECT_EQ(fading, c.fade) << c.rate << " " << c.frames;
-        EXPECT_FLOAT_EQ(r.out->samples[c.frames - 1], 1.0f / float(c.fade)) << c.frames;
+        // The last frame takes the falling ramp's last step, 1 - (n - 1) / n in single precision.
+        EXPECT_FLOAT_EQ(r.out->samples[c.frames - 1], 1.0f - float(c.fade - 1) / float(c.fade)) << c.frames;
     }
 }
 
