@@ -8,6 +8,7 @@
 #include "app/mainwindow/documents/open_file_prompt.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/audio_mixer.h"
+#include "audio/stream/loop_source.h"
 #include "audio/stream/sound_source.h"
 #include "audio/stream/speed_source.h"
 #include "audio/stream/surround.h"
@@ -197,12 +198,12 @@ void MainDialog::Play(LSoundTime position)
     }
     const LSoundTime loopStart = d.IsSelectionEffective() ? d.selectionStart : 0;
     if (loopPlay && !source.IsEmpty() && source->GetStatus() == kStreamOk)
-        source = LSoundSource(new LLoopSource(source, loopStart, d.GetProcessEnd()));
+        CreateLoopSource(source, source, loopStart, d.GetProcessEnd());
     // An open plug-in window plays the range in a loop (its processor joins
     // when plug-in windows carry one).
     for (const std::unique_ptr<LWindow>& plugin : pluginWindows)
         if (!clickTrack && plugin && plugin->view && !source.IsEmpty() && source->GetStatus() == kStreamOk)
-            source = LSoundSource(new LLoopSource(source, loopStart, d.GetProcessEnd()));
+            CreateLoopSource(source, source, loopStart, d.GetProcessEnd());
 
     if (!source.IsEmpty() && source->GetStatus() == kStreamOk) {
         const LSoundTime startAt = source->GetPosition();

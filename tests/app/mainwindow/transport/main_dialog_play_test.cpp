@@ -8,6 +8,7 @@
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "audio/storage/cache_ids.h"
+#include "audio/stream/loop_source.h"
 #include "audio/stream/rate_relabel.h"
 #include "audio/stream/speed_source.h"
 #include "core/settings/settings_store.h"
@@ -270,6 +271,27 @@ TEST_F(MainDialogPlay, CursorInsideTheSelectionOrPastTheEndOfTheFile)
     ASSERT_NE(offset, nullptr);
     EXPECT_EQ(offset->Offset(), 0);
     EXPECT_EQ(offset->GetLength(), d.sound.GetLength());
+}
+
+// Loop play wraps what plays in the loop stream over the selection: the
+// device hears the selection's end followed by its start again.
+TEST_F(MainDialogPlay, LoopPlayRepeatsTheSelection)
+{
+    KRFileWindow* w = OpenTone(2.0);
+    ASSERT_NE(w, nullptr);
+    window_.SetLoopPlay(true);
+    window_.SetActiveSelection(w, kRate / 2, kRate, kRate / 2);
+    window_.Play(-1);
+    auto* loop = dynamic_cast<LoopSoundSource*>(window_.playedSource.Get());
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->LoopStart(), kRate / 2);
+    EXPECT_EQ(loop->LoopEnd(), kRate);
+    EXPECT_EQ(loop->GetLength(), kRate + 8192);
+    window_.StopPlayback();
+    ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+    window_.SetLoopPlay(false);
+    window_.Play(-1);
+    EXPECT_EQ(dynamic_cast<LoopSoundSource*>(window_.playedSource.Get()), nullptr);
 }
 
 // A frequency selection plays its band alone. sox sweeps exponentially, at
