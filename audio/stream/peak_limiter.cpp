@@ -84,6 +84,8 @@ void LPeakLimiterSource::Prime()
 {
     if (!ring_[0])
         return;
+    primed_at_ = input_.IsEmpty() ? 0 : input_->GetPosition();
+    delivered_ = 0;
     for (float* b : ring_)
         ReadBlock(b);
     gain_[0] = gain_[1] = BlockGain(ring_[0]);
@@ -136,6 +138,7 @@ void LPeakLimiterSource::Read(float* buffer, LSoundTime frames)
             current_gain_ = start + float(n) * slope_;
         }
         block_pos_ += n;
+        delivered_ += n;
         done += n;
     }
 }
@@ -144,8 +147,13 @@ LSoundTime LPeakLimiterSource::GetPosition()
 {
     if (input_.IsEmpty())
         return 0;
-    const LSoundTime position = input_->GetPosition();
-    return position + input_->MapOffset(block_pos_ - prime_mark_, position);
+    if (block_pos_ >= prime_mark_)
+        return input_->GetPosition();
+    // Counted from where priming started rather than taken back from the
+    // input's position: over an input that changes speed the input's
+    // position (and its MapOffset) is not in frames of its output, and the
+    // render would stop short.
+    return primed_at_ + delivered_;
 }
 
 LSoundTime LPeakLimiterSource::GetLength()

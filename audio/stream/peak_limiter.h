@@ -55,5 +55,7 @@ private:
     float gain_[4] = {1.0f, 1.0f, 1.0f, 1.0f};     // previous, current, next, after next
     float current_gain_ = 1.0f;
     float slope_ = 0.0f;
+    LSoundTime primed_at_ = 0; // the input's position when priming began
+    LSoundTime delivered_ = 0; // frames delivered since
     bool limited_ = false;
 };
