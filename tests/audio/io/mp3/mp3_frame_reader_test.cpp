@@ -360,7 +360,13 @@ TEST(MP3FrameReader, GainHalvesTheDecodedAmplitude)
         }
         const std::string copy = Mp3ScratchFolder() + "/half.mp3";
         WriteMp3Bytes(copy, bytes);
-        EXPECT_EQ(DecodeErrorsOf(copy), "");
+        // Protected frames' CRCs are checked too.
+        std::string errors;
+        RunReferenceTool({"sh", "-c",
+                          "ffmpeg -nostdin -v error -err_detect crccheck -i \"$1\" -f null - 2>&1", "sh",
+                          copy},
+                         &errors);
+        EXPECT_EQ(errors, "");
         const double ratio = Rms(DecodeWithFfmpeg(copy)) / Rms(DecodeWithFfmpeg(path));
         EXPECT_NEAR(ratio, 0.5, 0.005);
     }
