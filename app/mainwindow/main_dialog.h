@@ -1567,7 +1567,15 @@ public:
     virtual void RefreshSpeechPhrases() {}
     virtual void RefreshSpeechPanel(KRFileWindow*) {}
     virtual void RemoveRepeatedPhrasesCommand() {}
-    virtual void RemoveLongSilencesCommand(int) {}
+    // From the transcript editor (1) or the menu (0): asks for the minimum
+    // length, then cuts the pauses the transcript shows. The menu's other
+    // sources of timed text come with the speech windows; until then the
+    // menu acts only on a transcript that the editor shows.
+    virtual void RemoveLongSilencesCommand(int fromTranscriptEditor);
+    // The number dialog with a slider over the main window; false unless it
+    // ended with OK.
+    virtual bool RunNumberPrompt(const char* label, const char* title, double minimum, double maximum,
+                                 double* value);
     // 4610: the Audio Enhancer over the selection as one undo step.
     virtual void AudioEnhancerCommand();
     // An enhancer chain can run: the voice cleaner is installed, or online
@@ -2022,9 +2030,12 @@ public:
     bool SelectTranscriptRange();
     void RemoveTranscriptWords();
     void MoveTranscriptWords();
-    // After Redo (newer) or Undo: the transcript's neighbouring saved state.
+    // After Redo (newer) or Undo: the transcript's neighbouring version.
     void StepTranscriptState(bool newer);
     void SplitAtTranscriptCursor();
+    // The transcript the editor shows for the window, with words and no
+    // longer being generated; null otherwise.
+    KRTranscriptDocument* TranscriptSourceFor(KRFileWindow* window);
     // Event 450: only the first finished analysis of the mask in the order
     // 16, 1024, 8, 4, 2, 64, 128, 2048, 256, 512.
     void OnAnalysisResult(uint16_t id, uint32_t mask);

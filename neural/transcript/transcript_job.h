@@ -20,7 +20,6 @@
 
 class LAnalyzerManager;
 
-// Kept apart from the main window's own transcript word of the same name.
 namespace transcript {
 
 // The cache id of a sound whose transcript is not stored.

@@ -4,99 +4,84 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "app/mainwindow/editing/number_slider_dialog.h"
 #include "audio/stream/sound_source.h"
 #include "core/settings/usage_counter.h"
 #include "editor/commands/clipboard/audio_clipboard.h"
 #include "editor/commands/clipboard/clipboard_edit.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
+#include "neural/transcript/transcript_analysis.h"
+#include "neural/transcript/transcript_job.h"
+#include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/transfer/clipboard.h"
 
 #include <algorithm>
 
 // The document ---------------------------------------------------------------
 
+using transcript::KRTranscriptVersion;
+using transcript::KRTranscriptWord;
+
 int64_t TranscriptMsToFrames(int64_t ms, int32_t rate)
 {
     return MillisecondsToFrames(ms, rate);
 }
 
-KRTranscriptDocument::~KRTranscriptDocument()
+KRTranscriptDocument::KRTranscriptDocument()
+    : own_(std::make_unique<transcript::KRTranscriptVersions>()), versions_(own_.get())
 {
-    ClearWords();
-    while (states) {
-        SavedState* next = states->next;
-        delete states;
-        states = next;
-    }
+}
+
+KRTranscriptDocument::KRTranscriptDocument(transcript::LSndTranscriptDlgData* job)
+    : versions_(&job->Versions()), job_(job)
+{
+}
+
+KRTranscriptDocument::~KRTranscriptDocument() = default;
+
+bool KRTranscriptDocument::IsGenerating() const
+{
+    return job_ && job_->IsRunning();
 }
 
 void KRTranscriptDocument::AppendWord(int64_t start, int64_t end, const char* text)
 {
-    KRTranscriptWord** tail = &words;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = new KRTranscriptWord{start, end, text ? text : "", nullptr};
+    versions_->AppendWord(start, end, text);
 }
 
-void KRTranscriptDocument::ClearWords()
+bool KRTranscriptDocument::HasWords() const
 {
-    while (words) {
-        KRTranscriptWord* next = words->next;
-        delete words;
-        words = next;
-    }
+    return versions_->CountCurrentWords() > 0;
 }
 
 int KRTranscriptDocument::CountWords() const
 {
-    int n = 0;
-    for (const KRTranscriptWord* w = words; w; w = w->next)
-        ++n;
-    return n;
+    return int(versions_->CountCurrentWords());
 }
 
 std::vector<KRTranscriptDocument::Word> KRTranscriptDocument::Words() const
 {
-    std::vector<Word> out;
-    for (const KRTranscriptWord* w = words; w; w = w->next)
-        out.push_back({w->start, w->end, w->text});
-    return out;
+    return versions_->CurrentWords();
 }
 
-void KRTranscriptDocument::SaveState()
+void KRTranscriptDocument::PushVersion()
 {
-    // A new edit after Undo forgets the states that were undone.
-    while (current && states != current) {
-        SavedState* next = states->next;
-        delete states;
-        states = next;
-    }
-    states = new SavedState{Words(), states};
-    current = states;
+    versions_->PushTranscriptVersion();
 }
 
-KRTranscriptDocument::SavedState* KRTranscriptDocument::NewerState() const
+bool KRTranscriptDocument::StepVersion(bool newer)
 {
-    for (SavedState* s = states; s; s = s->next)
-        if (s->next == current)
-            return current ? s : nullptr;
-    return nullptr;
-}
-
-void KRTranscriptDocument::MakeCurrent(SavedState* state)
-{
-    if (!state)
-        return;
-    current = state;
-    ClearWords();
-    for (const Word& w : state->words)
-        AppendWord(w.start, w.end, w.text.c_str());
+    return versions_->StepVersion(newer);
 }
 
 void KRTranscriptDocument::RemoveRange(int64_t s, int64_t e)
 {
-    for (KRTranscriptWord** p = &words; *p;) {
+    LLockGuard guard(versions_->Lock());
+    KRTranscriptVersion* version = versions_->Current();
+    if (!version)
+        return;
+    for (KRTranscriptWord** p = &version->words; *p;) {
         KRTranscriptWord* w = *p;
         if (w->start >= s && w->end <= e) {
             *p = w->next;
@@ -116,8 +101,12 @@ void KRTranscriptDocument::MoveRange(int64_t s, int64_t e, int64_t d)
     const int64_t l = e - s;
     if (l <= 0)
         return;
+    LLockGuard guard(versions_->Lock());
+    KRTranscriptVersion* version = versions_->Current();
+    if (!version)
+        return;
     const int64_t low = std::min(d, s), high = std::max(d, e);
-    for (KRTranscriptWord* w = words; w; w = w->next) {
+    for (KRTranscriptWord* w = version->words; w; w = w->next) {
         if (w->end <= low || w->start >= high)
             continue;
         int64_t by = 0;
@@ -135,8 +124,12 @@ void KRTranscriptDocument::MoveRange(int64_t s, int64_t e, int64_t d)
 
 void KRTranscriptDocument::SortByStart()
 {
+    LLockGuard guard(versions_->Lock());
+    KRTranscriptVersion* version = versions_->Current();
+    if (!version)
+        return;
     std::vector<KRTranscriptWord*> list;
-    for (KRTranscriptWord* w = words; w; w = w->next)
+    for (KRTranscriptWord* w = version->words; w; w = w->next)
         list.push_back(w);
     if (list.size() < 2)
         return;
@@ -146,7 +139,7 @@ void KRTranscriptDocument::SortByStart()
     for (size_t i = 0; i + 1 < list.size(); ++i)
         list[i]->next = list[i + 1];
     list.back()->next = nullptr;
-    words = list.front();
+    version->words = list.front();
 }
 
 // The events -------------------------------------------------------------------
@@ -193,6 +186,7 @@ void MainDialog::RemoveTranscriptWords()
     int64_t s = 0, e = 0;
     if (!t.document || !t.document->HasWords() || !t.SelectionTimes(&s, &e) || e - s <= 0)
         return;
+    t.document->PushVersion();
     t.document->RemoveRange(s, e);
     FinishTranscriptEdit(t);
 }
@@ -250,6 +244,7 @@ void MainDialog::MoveTranscriptWords()
     int64_t sMs = 0, eMs = 0;
     if (!t.document || !t.SelectionTimes(&sMs, &eMs) || eMs - sMs <= 0)
         return;
+    t.document->PushVersion();
     t.document->MoveRange(sMs, eMs, dropMs);
     FinishTranscriptEdit(t);
 }
@@ -263,12 +258,8 @@ void MainDialog::StepTranscriptState(bool newer)
     if (!transcriptDialog)
         return;
     KRTranscriptDlg& t = *transcriptDialog;
-    if (KRTranscriptDocument* doc = t.document.get()) {
-        if (newer)
-            doc->MakeCurrent(doc->NewerState());
-        else if (doc->current)
-            doc->MakeCurrent(doc->current->next);
-    }
+    if (KRTranscriptDocument* doc = t.document.get())
+        doc->StepVersion(newer);
     FinishTranscriptEdit(t);
 }
 
@@ -288,4 +279,90 @@ void MainDialog::SplitAtTranscriptCursor()
         }
     }
     t.pendingOperation = 0;
+}
+
+// Remove long silences --------------------------------------------------------
+
+KRTranscriptDocument* MainDialog::TranscriptSourceFor(KRFileWindow* window)
+{
+    if (!transcriptDialog || !window || transcriptDialog->FileWindow() != window)
+        return nullptr;
+    KRTranscriptDocument* doc = transcriptDialog->document.get();
+    return doc && !doc->IsGenerating() && doc->HasWords() ? doc : nullptr;
+}
+
+bool MainDialog::RunNumberPrompt(const char* label, const char* title, double minimum, double maximum,
+                                 double* value)
+{
+    return RunNumberSliderDialog(this, label, title, minimum, maximum, value);
+}
+
+void MainDialog::RemoveLongSilencesCommand(int fromTranscriptEditor)
+{
+    if (!RequireOpenFile(true, 7052))
+        return;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window) || !FileWindowHasAudio(window))
+        return;
+    // Only the transcript the editor shows is a source so far: no prompt
+    // for a command that could do nothing with the answer.
+    if (!TranscriptSourceFor(window))
+        return;
+    if (!CheckDiskSpaceForEdit(window) || !StopTransport(true))
+        return;
+    KREditDocument& d = *window->Document();
+    const int32_t rate = d.sound.GetRate();
+    const int64_t frames = d.sound.GetLength();
+    const int64_t totalMs = rate > 0 ? (frames / rate) * 1000 + ((frames % rate) * 1000) / rate : 0;
+    double seconds = 1.0;
+    if (!RunNumberPrompt("Minimum Silence Length (sec):", "Remove long silences", 1.0,
+                         std::max(1.0, double(totalMs) / 1000.0), &seconds))
+        return;
+    const int64_t minimumMs = int64_t(seconds * 1000.0);
+    // The dialog's loop may have closed the file or let the transcript change.
+    if (!IsUsableFileWindow(window) || GetActiveFileWindow() != window)
+        return;
+    KRTranscriptDocument* source = TranscriptSourceFor(window);
+    if (!source)
+        return;
+    transcript::KRTimeRangeList ranges;
+    {
+        transcript::KRTranscriptVersions& v = source->Versions();
+        LLockGuard guard(v.Lock());
+        transcript::FindLongSilenceRanges(v.Text(), v.Current() ? v.Current()->words : nullptr, totalMs,
+                                          minimumMs, &ranges);
+    }
+    if (!ranges.first) {
+        ShowInfoMessage(ProgressOwnerView(), "No long silences were found.", "Remove long silences");
+        return;
+    }
+    UndoTransaction transaction(this, window);
+    if (!transaction.Begin("Remove long silences"))
+        return;
+    // Ascending ranges out of a list that shortens as it goes.
+    LSoundTime removed = 0;
+    for (const transcript::KRTimeRange* r = ranges.first; r; r = r->next) {
+        const LSoundTime a = TranscriptMsToFrames(r->start, rate) - removed;
+        const LSoundTime b = TranscriptMsToFrames(r->end, rate) - removed;
+        if (b > a) {
+            d.sound.DeleteRange(a, b);
+            removed += b - a;
+        }
+    }
+    d.selectionStart = std::min(d.selectionStart, d.sound.GetLength());
+    d.selectionEnd = std::min(d.selectionEnd, d.sound.GetLength());
+    window->SyncWithDocument();
+    if (transaction.Commit()) {
+        // The words follow their audio, in a version of their own so that
+        // Undo in the editor steps back over the cut.
+        source->PushVersion();
+        const std::vector<transcript::KRTimeRange> list = ranges.Ranges();
+        for (auto r = list.rbegin(); r != list.rend(); ++r)
+            if (r->end > r->start)
+                source->RemoveRange(r->start, r->end);
+        transcriptDialog->RefreshView();
+        if (fromTranscriptEditor)
+            transcriptDialog->pendingOperation = 0;
+    }
+    transaction.End();
 }

@@ -1,71 +1,69 @@
 #pragma once
 
-// The transcript editor as the main window reaches it: its document (the
-// words, each pointing at its audio by start and end time in milliseconds,
-// and the saved states the editor steps through with Undo and Redo) and the
-// queries of its view. The editor's window implements KRTranscriptDlg; the
-// main window carries out each edit on the audio and mirrors it here.
+// The transcript editor as the main window reaches it: its document and the
+// queries of its view. The document is a view of a transcription job's
+// versions (or of versions of its own when the transcript came without a
+// job): one word list, which the job fills on its thread and the main window
+// edits here, each word pointing at its audio by start and end time in
+// milliseconds. Every access goes through the versions' lock. The editor's
+// window implements KRTranscriptDlg; the main window carries out each edit
+// on the audio and mirrors it here.
+
+#include "neural/transcript/transcript_versions.h"
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 class KRFileWindow;
-
-struct KRTranscriptWord
-{
-    int64_t start = 0; // ms
-    int64_t end = 0;   // ms
-    std::string text;
-    KRTranscriptWord* next = nullptr;
-};
+namespace transcript {
+class LSndTranscriptDlgData;
+}
 
 class KRTranscriptDocument
 {
 public:
-    struct Word
-    {
-        int64_t start, end;
-        std::string text;
-    };
-    struct SavedState
-    {
-        std::vector<Word> words;
-        SavedState* next = nullptr; // the next older state
-    };
+    using Word = transcript::KRTranscriptEntry;
 
-    KRTranscriptDocument() = default;
+    // Over versions of its own.
+    KRTranscriptDocument();
+    // Over the job's versions; the job outlives the document.
+    explicit KRTranscriptDocument(transcript::LSndTranscriptDlgData* job);
     ~KRTranscriptDocument();
     KRTranscriptDocument(const KRTranscriptDocument&) = delete;
     KRTranscriptDocument& operator=(const KRTranscriptDocument&) = delete;
 
+    transcript::KRTranscriptVersions& Versions() const { return *versions_; }
+    transcript::LSndTranscriptDlgData* Job() const { return job_; }
+    // The job is still adding words.
+    bool IsGenerating() const;
+
+    // Appended to the current version.
     void AppendWord(int64_t start, int64_t end, const char* text);
-    void ClearWords();
-    bool HasWords() const { return words != nullptr; }
+    bool HasWords() const;
     int CountWords() const;
     std::vector<Word> Words() const;
 
-    // Keeps the words as the newest state (states newer than the current one
-    // are dropped) and makes it current.
-    void SaveState();
-    // The state whose next older one is the current state; null when the
-    // current one is the newest.
-    SavedState* NewerState() const;
-    // Makes the state current and puts its words back.
-    void MakeCurrent(SavedState* state);
+    // A copy of the current version in front as the new current one (the
+    // versions newer than the current one are dropped); every edit pushes
+    // one first.
+    void PushVersion();
+    // Undo (older) and redo (newer); false when there is no such version.
+    bool StepVersion(bool newer);
 
-    // Words with start >= s and end <= e are removed, words starting at or
-    // after e move earlier by e - s; the rest stay.
+    // On the current version. Words with start >= s and end <= e are
+    // removed, words starting at or after e move earlier by e - s; the rest
+    // stay.
     void RemoveRange(int64_t s, int64_t e);
     // The words of [s, e] dropped at d: see the move event.
     void MoveRange(int64_t s, int64_t e, int64_t d);
     // Stable by start time.
     void SortByStart();
 
-    KRTranscriptWord* words = nullptr; // singly linked, in text order
-    SavedState* states = nullptr;      // newest first
-    SavedState* current = nullptr;
+private:
+    std::unique_ptr<transcript::KRTranscriptVersions> own_;
+    transcript::KRTranscriptVersions* versions_;
+    transcript::LSndTranscriptDlgData* job_ = nullptr;
 };
 
 class KRTranscriptDlg

@@ -11,6 +11,7 @@
 #include "core/settings/settings_store.h"
 #include "editor/commands/clipboard/audio_clipboard.h"
 #include "editor/filewindow/file_window.h"
+#include "neural/transcript/transcript_job.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -50,7 +52,24 @@ class TranscriptDialog : public MainDialog
 {
 public:
     bool StopTransport(bool) override { return !recording; }
+    // The number dialog answers as the user would; its own tests drive it.
+    bool RunNumberPrompt(const char* label, const char* title, double minimum, double maximum,
+                         double* value) override
+    {
+        prompts.push_back({label, title, minimum, maximum, *value});
+        if (!promptAnswer)
+            return false;
+        *value = *promptAnswer;
+        return true;
+    }
+    struct Prompt
+    {
+        std::string label, title;
+        double minimum, maximum, value;
+    };
     bool recording = false;
+    std::vector<Prompt> prompts;
+    std::optional<double> promptAnswer;
 };
 
 Words WordsOf(const KRTranscriptDocument& d)
@@ -89,9 +108,9 @@ protected:
     }
     // 10 s at 1000 Hz mono: a rising ramp, so each frame's value tells where
     // it came from (sample n holds about n / 10000 of full scale).
-    KRFileWindow* OpenRamp()
+    KRFileWindow* OpenRamp(const std::string& name = "ramp.wav")
     {
-        const std::string path = folder_ + "/ramp.wav";
+        const std::string path = folder_ + "/" + name;
         const std::string command =
             "sox -n -r 1000 -c 1 -b 16 '" + path + "' synth 10 sawtooth 0.05 2>/dev/null";
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
@@ -253,31 +272,79 @@ TEST_F(MainDialogTranscript, AMoveStopsWhenTheTransportWillNotStop)
     EXPECT_EQ(t->pendingOperation, 0);
 }
 
-TEST_F(MainDialogTranscript, UndoAndRedoStepThroughTheSavedStates)
+// Every edit pushes a version first: Undo takes back the audio and steps to
+// the words before the edit, Redo steps forward again, and neither moves past
+// the ends of the chain.
+TEST_F(MainDialogTranscript, UndoAndRedoStepThroughTheVersions)
 {
     KRFileWindow* w = OpenRamp();
     ASSERT_NE(w, nullptr);
-    ScriptedTranscript* t = Attach(w, {{0, 100, "one"}});
+    ScriptedTranscript* t = Attach(w, {{0, 100, "one"}, {200, 300, "two"}});
     KRTranscriptDocument& doc = *t->document;
-    doc.SaveState();
-    doc.AppendWord(200, 300, "two");
-    doc.SaveState();
-    // An edit of the audio gives Undo something to take back.
+    const Words original{{0, 100, "one"}, {200, 300, "two"}};
+    const Words cut{{100, 200, "two"}};
     t->selStart = 0;
     t->selEnd = 100;
     window_.OnEvent(350, 0, 0);
     ASSERT_EQ(w->Length(), 9900);
-    t->pendingOperation = 5;
+    ASSERT_EQ(WordsOf(doc), cut);
+    EXPECT_EQ(doc.Versions().VersionCount(), 2u);
+    struct Step
+    {
+        int event;
+        LSoundTime length;
+        Words words;
+    } steps[] = {
+        {354, 10000, original}, // undo: the audio and the words come back
+        {354, 10000, original}, // no older version: the words stay
+        {353, 9900, cut},       // redo
+        {353, 9900, cut},       // the newest already
+        {354, 10000, original},
+    };
+    for (const Step& s : steps) {
+        t->pendingOperation = 5;
+        window_.OnEvent(s.event, 0, 0);
+        EXPECT_EQ(w->Length(), s.length) << s.event;
+        EXPECT_EQ(WordsOf(doc), s.words) << s.event;
+        EXPECT_EQ(t->pendingOperation, 0);
+    }
+    // A new edit after Undo forgets the undone version.
+    t->selStart = 200;
+    t->selEnd = 300;
+    window_.OnEvent(350, 0, 0);
+    EXPECT_EQ(WordsOf(doc), (Words{{0, 100, "one"}}));
+    EXPECT_EQ(doc.Versions().VersionCount(), 2u);
+    EXPECT_FALSE(doc.Versions().HasNewerVersion());
+}
+
+// One word list: the document shows the job's current version, so what the
+// job took is what the editor edits, and the edit is what the job holds.
+TEST_F(MainDialogTranscript, TheDocumentIsAViewOfTheJobsVersions)
+{
+    KRFileWindow* w = OpenRamp();
+    ASSERT_NE(w, nullptr);
+    LSoundSource audio;
+    CreateCutListSource(audio, w->Document()->sound);
+    transcript::LSndTranscriptDlgData job(audio);
+    job.Versions().AppendWord(500, 1000, "first");
+    job.Versions().AppendWord(2000, 2500, "in");
+    job.Versions().AppendWord(5000, 5500, "later");
+    auto t = std::make_unique<ScriptedTranscript>();
+    t->window = w;
+    t->document = std::make_unique<KRTranscriptDocument>(&job);
+    ScriptedTranscript* raw = t.get();
+    window_.transcriptDialog = std::move(t);
+    EXPECT_EQ(WordsOf(*raw->document),
+              (Words{{500, 1000, "first"}, {2000, 2500, "in"}, {5000, 5500, "later"}}));
+    raw->selStart = 2000;
+    raw->selEnd = 3000;
+    window_.OnEvent(350, 0, 0);
+    const std::vector<transcript::KRTranscriptEntry> want{{500, 1000, "first"}, {4000, 4500, "later"}};
+    EXPECT_EQ(job.Versions().CurrentWords(), want);
+    EXPECT_EQ(job.Versions().VersionCount(), 2u);
     window_.OnEvent(354, 0, 0);
-    EXPECT_EQ(w->Length(), 10000) << "the audio came back";
-    EXPECT_EQ(WordsOf(doc), (Words{{0, 100, "one"}}));
-    EXPECT_EQ(t->pendingOperation, 0);
-    window_.OnEvent(354, 0, 0); // no older state: the words stay
-    EXPECT_EQ(WordsOf(doc), (Words{{0, 100, "one"}}));
-    window_.OnEvent(353, 0, 0);
-    EXPECT_EQ(WordsOf(doc), (Words{{0, 100, "one"}, {200, 300, "two"}}));
-    window_.OnEvent(353, 0, 0); // the newest already
-    EXPECT_EQ(WordsOf(doc), (Words{{0, 100, "one"}, {200, 300, "two"}}));
+    EXPECT_EQ(job.Versions().CountCurrentWords(), 3u);
+    window_.transcriptDialog.reset();
 }
 
 TEST_F(MainDialogTranscript, SplitHappensAtTheTranscriptCursor)
@@ -315,6 +382,118 @@ TEST_F(MainDialogTranscript, TheSplitPointIsTheCursorTimeAtTheDocumentsRate)
                 lengths.push_back(f->Length());
     std::sort(lengths.begin(), lengths.end());
     EXPECT_EQ(lengths, (std::vector<LSoundTime>{3 * 44100 - 88155, 88155}));
+}
+
+// Remove long silences from the editor over a 10 s ramp at 1000 Hz: the
+// pauses between spoken words (silence entries are not speech) of at least
+// the minimum go, the later ones at their place in the already shortened
+// sound, under one undo point; the words follow their audio.
+TEST_F(MainDialogTranscript, RemoveLongSilencesCutsThePausesTheTranscriptShows)
+{
+    const Words words{
+        {0, 1000, "a"}, {1000, 3000, "(Silence)"}, {3000, 4000, "b"}, {4500, 5000, "c"}, {9000, 10000, "d"}};
+    struct Case
+    {
+        const char* what;
+        std::optional<double> answer; // seconds; none: Cancel
+        LSoundTime length;
+        // Frames of the old sound that the new one holds, in order.
+        std::vector<std::pair<LSoundTime, LSoundTime>> kept;
+        Words after;
+        const char* message;
+    } cases[] = {
+        // Gaps 1000-3000 and 5000-9000 go; 4000-4500 is too short.
+        {"two seconds",
+         2.0,
+         4000,
+         {{0, 1000}, {3000, 5000}, {9000, 10000}},
+         {{0, 1000, "a"}, {1000, 2000, "b"}, {2500, 3000, "c"}, {3000, 4000, "d"}},
+         nullptr},
+        // 4 s: only the pause of exactly 4,000 ms.
+        {"four seconds",
+         4.0,
+         6000,
+         {{0, 5000}, {9000, 10000}},
+         {{0, 1000, "a"}, {1000, 3000, "(Silence)"}, {3000, 4000, "b"}, {4500, 5000, "c"}, {5000, 6000, "d"}},
+         nullptr},
+        {"nothing that long", 4.5, 10000, {{0, 10000}}, words, "No long silences were found."},
+        {"cancelled", std::nullopt, 10000, {{0, 10000}}, words, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> alerts;
+        plat::SetAlertPresenter([&](plat::Alert& alert) {
+            alerts.push_back(alert.messageText + " / " + alert.informativeText);
+            alert.Respond(plat::kAlertFirstButton);
+        });
+        KRFileWindow* w = OpenRamp();
+        ASSERT_NE(w, nullptr);
+        KREditDocument& d = *w->Document();
+        const std::vector<float> before = Samples(d.sound);
+        ScriptedTranscript* t = Attach(w, words);
+        window_.prompts.clear();
+        window_.promptAnswer = c.answer;
+        const int undo = d.UndoIndex();
+        window_.OnEvent(358, 0, 0);
+        ASSERT_EQ(window_.prompts.size(), 1u);
+        const auto& prompt = window_.prompts[0];
+        EXPECT_EQ(prompt.label, "Minimum Silence Length (sec):");
+        EXPECT_EQ(prompt.title, "Remove long silences");
+        EXPECT_EQ(prompt.minimum, 1.0);
+        EXPECT_EQ(prompt.maximum, 10.0) << "the sound's length in seconds";
+        EXPECT_EQ(prompt.value, 1.0);
+
+        ASSERT_EQ(d.sound.GetLength(), c.length);
+        std::vector<float> want;
+        for (const auto& [from, to] : c.kept)
+            want.insert(want.end(), before.begin() + from, before.begin() + to);
+        EXPECT_EQ(Samples(d.sound), want);
+        EXPECT_EQ(WordsOf(*t->document), c.after);
+        if (c.length == 10000) {
+            EXPECT_EQ(d.UndoIndex(), undo) << "no undo point";
+            EXPECT_EQ(t->document->Versions().VersionCount(), 1u);
+        } else {
+            EXPECT_STREQ(d.Slot(d.UndoIndex()).actionName, "Remove long silences");
+            EXPECT_EQ(t->pendingOperation, 0);
+            // One undo takes the whole clean-up back, audio and words.
+            window_.OnEvent(354, 0, 0);
+            EXPECT_EQ(Samples(d.sound), before);
+            EXPECT_EQ(WordsOf(*t->document), words);
+        }
+        EXPECT_EQ(alerts, c.message
+                              ? std::vector<std::string>{std::string("Remove long silences / ") + c.message}
+                              : std::vector<std::string>{});
+    }
+}
+
+// Without a finished transcript of the active file there is nothing to ask
+// for: no prompt, no edit.
+TEST_F(MainDialogTranscript, RemoveLongSilencesNeedsTheEditorsTranscriptOfTheActiveFile)
+{
+    KRFileWindow* w = OpenRamp();
+    ASSERT_NE(w, nullptr);
+    KRFileWindow* other = OpenRamp("other.wav");
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(w, other);
+    window_.promptAnswer = 1.0;
+    struct Case
+    {
+        const char* what;
+        KRFileWindow* owner;
+        Words words;
+    } cases[] = {
+        {"another file's transcript", w, {{0, 1000, "a"}, {5000, 6000, "b"}}},
+        {"no words", other, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Attach(c.owner, c.words);
+        window_.OnEvent(358, 0, 0);
+        window_.RemoveLongSilencesCommand(0);
+        EXPECT_TRUE(window_.prompts.empty());
+        EXPECT_EQ(other->Length(), 10000);
+        EXPECT_EQ(w->Length(), 10000);
+    }
 }
 
 } // namespace
