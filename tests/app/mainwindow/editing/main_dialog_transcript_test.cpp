@@ -419,14 +419,16 @@ TEST_F(MainDialogTranscript, RemoveLongSilencesCutsThePausesTheTranscriptShows)
         {"nothing that long", 4.5, 10000, {{0, 10000}}, words, "No long silences were found."},
         {"cancelled", std::nullopt, 10000, {{0, 10000}}, words, nullptr},
     };
+    std::vector<std::string> alerts;
+    plat::SetAlertPresenter([&](plat::Alert& alert) {
+        alerts.push_back(alert.messageText + " / " + alert.informativeText);
+        alert.Respond(plat::kAlertFirstButton);
+    });
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> alerts;
-        plat::SetAlertPresenter([&](plat::Alert& alert) {
-            alerts.push_back(alert.messageText + " / " + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
-        });
-        KRFileWindow* w = OpenRamp();
+        alerts.clear();
+        KRFileWindow* w = OpenRamp("ramp" + std::to_string(++n) + ".wav");
         ASSERT_NE(w, nullptr);
         KREditDocument& d = *w->Document();
         const std::vector<float> before = Samples(d.sound);
@@ -464,6 +466,7 @@ TEST_F(MainDialogTranscript, RemoveLongSilencesCutsThePausesTheTranscriptShows)
                               ? std::vector<std::string>{std::string("Remove long silences / ") + c.message}
                               : std::vector<std::string>{});
     }
+    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
 }
 
 // Without a finished transcript of the active file there is nothing to ask
