@@ -1560,13 +1560,14 @@ public:
     // newest input (false, every other call).
     virtual void ShowLiveFft(bool open);
     virtual void TranscriptEditCommand() {}
-    virtual void RemoveFillerWordsCommand() {}
+    // Until the speech windows land these two only say they are not there.
+    virtual void RemoveFillerWordsCommand();
     virtual void ShowSpeechNavigator() {}
     virtual void CloseSpeechNavigator() {}
     virtual void ToggleSpeechAnalysis(bool) {}
     virtual void RefreshSpeechPhrases() {}
     virtual void RefreshSpeechPanel(KRFileWindow*) {}
-    virtual void RemoveRepeatedPhrasesCommand() {}
+    virtual void RemoveRepeatedPhrasesCommand();
     // From the transcript editor (1) or the menu (0): asks for the minimum
     // length, then cuts the pauses the transcript shows. The menu's other
     // sources of timed text come with the speech windows; until then the

@@ -297,6 +297,16 @@ bool MainDialog::RunNumberPrompt(const char* label, const char* title, double mi
     return RunNumberSliderDialog(this, label, title, minimum, maximum, value);
 }
 
+void MainDialog::RemoveFillerWordsCommand()
+{
+    ShowProductNotice("Remove filler words is not available yet.");
+}
+
+void MainDialog::RemoveRepeatedPhrasesCommand()
+{
+    ShowProductNotice("Remove repeated phrases is not available yet.");
+}
+
 void MainDialog::RemoveLongSilencesCommand(int fromTranscriptEditor)
 {
     if (!RequireOpenFile(true, 7052))
@@ -306,8 +316,11 @@ void MainDialog::RemoveLongSilencesCommand(int fromTranscriptEditor)
         return;
     // Only the transcript the editor shows is a source so far: no prompt
     // for a command that could do nothing with the answer.
-    if (!TranscriptSourceFor(window))
+    if (!TranscriptSourceFor(window)) {
+        ShowProductNotice("Remove long silences works on the transcript the transcript editor shows; "
+                          "finding the speech of a file first is not available yet.");
         return;
+    }
     if (!CheckDiskSpaceForEdit(window) || !StopTransport(true))
         return;
     KREditDocument& d = *window->Document();

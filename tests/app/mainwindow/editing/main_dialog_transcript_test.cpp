@@ -479,6 +479,14 @@ TEST_F(MainDialogTranscript, RemoveLongSilencesNeedsTheEditorsTranscriptOfTheAct
     ASSERT_NE(other, nullptr);
     ASSERT_NE(w, other);
     window_.promptAnswer = 1.0;
+    std::vector<std::string> alerts;
+    plat::SetAlertPresenter([&](plat::Alert& alert) {
+        alerts.push_back(alert.messageText + "|" + alert.informativeText);
+        alert.Respond(plat::kAlertFirstButton);
+    });
+    const std::vector<std::string> notice = {
+        "Klangor|Remove long silences works on the transcript the transcript editor shows; finding the "
+        "speech of a file first is not available yet."};
     struct Case
     {
         const char* what;
@@ -491,12 +499,31 @@ TEST_F(MainDialogTranscript, RemoveLongSilencesNeedsTheEditorsTranscriptOfTheAct
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Attach(c.owner, c.words);
+        alerts.clear();
         window_.OnEvent(358, 0, 0);
-        window_.RemoveLongSilencesCommand(0);
+        EXPECT_EQ(alerts, notice) << "the editor's button";
+        alerts.clear();
+        window_.OnCommand(7052, 0);
+        EXPECT_EQ(alerts, notice) << "the menu";
         EXPECT_TRUE(window_.prompts.empty());
         EXPECT_EQ(other->Length(), 10000);
         EXPECT_EQ(w->Length(), 10000);
     }
+    // The other two clean-ups come with the speech windows: until then they
+    // say so rather than doing nothing.
+    const struct
+    {
+        int32_t command;
+        const char* text;
+    } later[] = {{7048, "Klangor|Remove filler words is not available yet."},
+                 {7051, "Klangor|Remove repeated phrases is not available yet."}};
+    for (const auto& c : later) {
+        alerts.clear();
+        window_.OnCommand(c.command, 0);
+        EXPECT_EQ(alerts, std::vector<std::string>{c.text}) << c.command;
+        EXPECT_EQ(other->Length(), 10000);
+    }
+    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
 }
 
 } // namespace
