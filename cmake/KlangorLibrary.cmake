@@ -70,9 +70,15 @@ function(klangor_discover target sources labels)
       list(APPEND filter "${suite}.*" "*/${suite}.*" "${suite}/*")
     endforeach()
     list(JOIN filter ":" filter)
+    set(extra "")
+    # These install the speech components under one machine-wide semaphore
+    # and check its value: two of them at once see each other's hold.
+    if(rel MATCHES "^(neural/speech|app/components)$")
+      set(extra RESOURCE_LOCK speech_components_semaphore)
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          TEST_PREFIX "${rel}/" TEST_FILTER "${filter}"
-                         PROPERTIES LABELS "${labels}")
+                         PROPERTIES LABELS "${labels}" ${extra})
   endforeach()
 endfunction()
 
