@@ -7,6 +7,7 @@
 
 #include "core/settings/settings_store.h"
 #include "playback/metronome/metronome_settings_dialog.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/pinned_fonts.h"
@@ -20,6 +21,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,8 +42,20 @@ TEST_F(MetronomeDialogGui, ClicksTurnTheRowsOnAndOkStoresThem)
     NullSpeakers speakers;
     const std::string sounds = folder_ + "/sounds";
     ASSERT_EQ(system(("mkdir -p '" + sounds + "'").c_str()), 0);
-    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + sounds + "/claves.wav' synth 0.05 sine 2000 2>/dev/null").c_str()),
-              0);
+    // Choosing "from list" loads the list's current sound at once: every
+    // listed sound is there, as in the program's resources.
+    for (const char* name : kMetronomeListSounds)
+        ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + sounds + "/" + name +
+                          ".wav' synth 0.05 sine 2000 2>/dev/null")
+                             .c_str()),
+                  0)
+            << name;
+    // A message box would wait for a click nobody makes: record and answer it.
+    std::vector<std::string> alerts;
+    plat::SetAlertPresenter([&](plat::Alert& alert) {
+        alerts.push_back(alert.messageText + " / " + alert.informativeText);
+        alert.Respond(plat::kAlertFirstButton);
+    });
     const std::string offShot = testfonts::SnapshotPath("metronome_settings_off_gui.png");
     const std::string onShot = testfonts::SnapshotPath("metronome_settings_on_gui.png");
     bool offTempo = true, onTempo = false, listBefore = true, listAfter = false;
@@ -75,6 +89,8 @@ TEST_F(MetronomeDialogGui, ClicksTurnTheRowsOnAndOkStoresThem)
         ASSERT_TRUE(ClickControl(d, kCmdOK));
     });
     EXPECT_TRUE(RunMetronomeSettingsDialog(nullptr, dialog));
+    plat::SetAlertPresenter(nullptr);
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
     EXPECT_EQ(title, "Metronome");
     EXPECT_FALSE(offTempo) << "off: the rows wait for the check box";
     EXPECT_TRUE(onTempo);
