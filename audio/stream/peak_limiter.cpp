@@ -166,8 +166,16 @@ LSoundTime LPeakLimiterSource::GetLength()
 
 void LPeakLimiterSource::Seek(LSoundTime frame)
 {
-    if (!input_.IsEmpty())
+    if (!input_.IsEmpty()) {
         input_->Seek(frame);
+        // A growing input may not hold the look-ahead yet: prime at the first
+        // read instead, which comes only once GetLength offers frames, that
+        // is once three blocks past them are written.
+        if (input_->IsGrowing() && input_->GetLength() < frame + prime_mark_) {
+            block_pos_ = prime_mark_;
+            return;
+        }
+    }
     Prime();
 }
 

@@ -243,6 +243,8 @@ TEST(PeakLimiterSourceTest, AGrowingInputIsReadOnlyWhereItIsWritten)
     raw->growing = true;
     raw->visible = 700;
     LSoundSource s = Limit(LSoundSource(raw));
+    s->Seek(0); // as a render starts: no look-ahead read before it is written
+    ASSERT_LE(raw->position, raw->visible);
     std::vector<float> out;
     std::vector<float> buffer(8192);
     for (int step = 0; step < 400 && (raw->growing || s->GetPosition() < s->GetLength()); ++step) {
