@@ -19,11 +19,13 @@
 #include "core/threads/task_context.h"
 #include "editor/commands/effects/normalize_command.h"
 #include "editor/filewindow/file_window.h"
+#include "effects/framework/base/effect_dialog.h"
 #include "effects/processors/normalize.h"
 #include "platform/audio/audio_unit.h"
 #include "platform/audio/device_table.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/application.h"
 #include "platform/ui/headless/inject.h"
 #include "playback/devices/audio_devices.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
@@ -35,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -580,7 +583,24 @@ TEST_F(ConversionCommands, StereoPanOffersTheConversionOfAMonoFile)
 {
     KRFileWindow* w = Open(Sox("p.wav", "-r 44100 -c 1", "synth 0.5 sine 440 vol 0.5"));
     alertAnswer_ = plat::kAlertFirstButton;
+    // After the conversion the Stereo Pan dialog itself opens: cancel it once it is up.
+    auto cancelled = std::make_shared<int>(0);
+    std::shared_ptr<std::function<void()>> watch = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> weak = watch;
+    *watch = [cancelled, weak] {
+        plat::Window* modal = plat::Application::Shared().ModalWindow();
+        LWindow* bound = modal && modal->ContentView() ? GetBoundWindow(modal->ContentView()) : nullptr;
+        if (auto* dialog = dynamic_cast<KREffectDialog*>(bound); dialog && dialog->created) {
+            ++*cancelled;
+            dialog->OnCommand(kCmdCancel, 0);
+            return;
+        }
+        if (auto again = weak.lock())
+            platform::RunLoop::Post([again] { (*again)(); });
+    };
+    platform::RunLoop::Post([watch] { (*watch)(); });
     window_.OnCommand(4023, 0);
+    EXPECT_EQ(*cancelled, 1) << "the pan dialog opened over the converted file";
     EXPECT_EQ(w->Document()->sound.GetChannels(), 2);
     EXPECT_STREQ(w->Document()->Slot(w->Document()->UndoIndex()).actionName, "Convert Channels");
 }
