@@ -14,6 +14,8 @@
 #include "editor/filewindow/quick_actions.h"
 #include "effects/framework/dialogs/auto_normalize_settings.h"
 #include "effects/framework/dialogs/noise_wizard_pages.h"
+#include "effects/framework/dialogs/reduce_reverb_dialog.h"
+#include "effects/framework/dialogs/vocal_separation_dialogs.h"
 #include "platform/audio/device_table.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
@@ -49,11 +51,9 @@ public:
         MainDialog::OnCommand(command, extra);
     }
     plat::View* RegionListView() override { return regionList; }
-    // The tools' own dialogs are not tested here: each is dismissed (the
-    // noise removal wizard by its Cancel, below).
+    // The tools' own dialogs are not tested here: the vocal, reverb and noise
+    // dialogs open for real and are cancelled below.
     bool RunRepeatLoopPrompt(int32_t) override { return false; }
-    bool RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio&, ReduceVocalsAnswer*) override { return false; }
-    bool RunReduceReverbDialog(KRFileWindow*, const LCutListAudio&, int32_t*) override { return false; }
     std::vector<std::pair<int, int>> received;
     plat::View* regionList = nullptr;
 };
@@ -383,14 +383,25 @@ TEST_F(QuickActions, ToolsRunOnlyAfterTheOpenPanelOpenedAFile)
         const std::string path = MakeFile("open" + std::to_string(++n) + ".wav");
         plat::SetFilePanelPresenter([path](plat::FilePanel& panel) { panel.Confirm({path}); });
         window_.received.clear();
-        bool wizardShown = false;
+        int dialogShown = 0;
         if (tool == 4046)
-            rawdialogs::Respond<NoiseRemovalWizard>([&wizardShown](NoiseRemovalWizard& wizard) {
-                wizardShown = true;
+            rawdialogs::Respond<NoiseRemovalWizard>([&dialogShown](NoiseRemovalWizard& wizard) {
+                dialogShown = 4046;
                 SendCommandToWindow(kCmdCancel, 0, &wizard);
             });
+        if (tool == 4029)
+            rawdialogs::Respond<ReduceVocalsDialog>([&dialogShown](ReduceVocalsDialog& dialog) {
+                dialogShown = 4029;
+                dialog.OnCommand(kCmdCancel, 0);
+            });
+        if (tool == 4061)
+            rawdialogs::Respond<ReduceReverbDialog>([&dialogShown](ReduceReverbDialog& dialog) {
+                dialogShown = 4061;
+                dialog.OnCommand(kCmdCancel, 0);
+            });
         Command(command);
-        EXPECT_EQ(wizardShown, tool == 4046) << command;
+        const bool hasDialog = tool == 4046 || tool == 4029 || tool == 4061;
+        EXPECT_EQ(dialogShown, hasDialog ? tool : 0) << command;
         ASSERT_EQ(window_.received.size(), 2u) << command;
         EXPECT_EQ(window_.received[1].first, tool);
         EXPECT_EQ(window_.received[1].second, n) << "the tool starts with the chosen file open";
