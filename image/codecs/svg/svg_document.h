@@ -6,6 +6,7 @@
 
 #include "image/codecs/svg/svg_path_data.h"
 #include "image/codecs/svg/svg_values.h"
+#include "platform/graphics/geometry.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,7 +35,8 @@ struct SvgTextRun
     std::string text;
     float x = 0.0f;
     float y = 0.0f;      // the baseline
-    float rotate = 0.0f; // degrees
+    float rotate = 0.0f; // degrees, about (x, y)
+    bool visible = true; // false: a glyph placed beyond the end of its path
 };
 
 struct SvgFontSpec
@@ -45,6 +47,7 @@ struct SvgFontSpec
     bool italic = false;
     bool underline = false;
     bool lineThrough = false;
+    int32_t boldFrom = 501; // text on a path and in clips turns bold from 700
 };
 
 struct SvgPaint
@@ -85,8 +88,9 @@ struct SvgNode
     std::vector<SvgTextRun> runs;
     // image: the decoded picture (BGRA32), drawn into x, y, width, height of the geometry.
     std::shared_ptr<LImageBuffer> picture;
-    // The clip outline in the node's (flattened) coordinates; empty: none.
-    std::vector<SvgPathCommand> clip;
+    // The clip outline in the node's (flattened) coordinates, glyphs of clip
+    // text included; empty: none. Applied by the even-odd rule.
+    platform::Path clip;
 };
 
 constexpr float kSvgMillimetresPerPixel = 0.26458332f; // 25.4 / 96
@@ -139,13 +143,17 @@ namespace platform {
 struct Shading;
 class Font;
 } // namespace platform
-// The platform font of a text node; bold from the given weight on. Never null:
-// an unknown family falls back to the system font.
-std::shared_ptr<const platform::Font> SvgFont(const SvgFontSpec& spec, int32_t boldFrom = 501);
+// The platform font of a text node; bold from the given weight on (below 0:
+// the spec's own threshold). Never null: an unknown family falls back to the
+// system font.
+std::shared_ptr<const platform::Font> SvgFont(const SvgFontSpec& spec, int32_t boldFrom = -1);
 // The font's ascent in pixels (pango's metric).
 float GetFontAscent(const SvgFontSpec& spec);
 // Width and height of one run of text in the font.
 void MeasureSvgText(const SvgFontSpec& spec, const std::string& text, float* width, float* height);
+// The point at a distance along the outline (moves between sub-paths add
+// nothing) and the direction there in radians; false beyond either end.
+bool SvgPointAlongPath(const platform::Path& path, double distance, double* x, double* y, double* angle);
 // Line feeds removed, tabs and other control bytes made spaces, runs of
 // spaces collapsed, the ends trimmed.
 std::string NormalizeSvgText(const std::string& text);

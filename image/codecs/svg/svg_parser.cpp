@@ -8,8 +8,11 @@
 #include "image/codecs/image_decoder.h"
 #include "image/codecs/image_file_type.h"
 #include "image/processing/image_buffer.h"
+#include "platform/graphics/font.h"
+#include "platform/graphics/glyph_outline.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -36,6 +39,18 @@ enum SvgStateMode : uint32_t
     kModeReference = 1,
     kModeDraw = 2,
 };
+
+// The glyph position lists of text elements.
+enum SvgPositionList
+{
+    kListX,
+    kListY,
+    kListDx,
+    kListDy,
+    kListRotate,
+    kListCount,
+};
+using SvgPositionLists = std::array<std::deque<float>, kListCount>;
 
 struct SvgLength
 {
@@ -80,6 +95,16 @@ struct SvgStyleState
     uint32_t textAnchor = 0; // 0 start, 1 middle, 2 end
     bool inText = false;
     bool afterSpan = false;
+    bool onPath = false;
+    float rotate = 0.0f;
+    float pathPen[3] = {}; // x, y and the advance of text laid along a path
+    // This element's own positions, those still to use inside the current
+    // text, and the parent's pending ones when this record was made. Not
+    // inherited by copying: PushState sets them.
+    SvgPositionLists own, pending, inherited;
+    uint32_t align = 0; // preserveAspectRatio: 0 none, 1 xMinYMin .. 9 xMaxYMax
+    bool defer = false;
+    bool meet = true;
     bool hasClipPath = false;     // geometry is flattened through the matrix
     bool embeddedPicture = false; // href holds a base64 picture
     int32_t pictureType = -1;
@@ -185,6 +210,7 @@ public:
 private:
     SvgStyleState& Top() { return stack_.back(); }
     void PushState() { stack_.push_back(stack_.empty() ? SvgStyleState() : Top()), ResetOwnFields(); }
+    SvgStyleState* Parent() { return stack_.size() >= 2 ? &stack_[stack_.size() - 2] : nullptr; }
     // A stop element's stop reaches the gradient's record when the stop ends.
     // Only a stop hands its list up: a one-stop gradient's leftover stop would
     // otherwise travel to the parent and into the next gradient read there.
@@ -194,16 +220,29 @@ private:
             SvgStyleState& parent = stack_[stack_.size() - 2];
             if (stopElement)
                 parent.stops = std::move(Top().stops);
-            // Text runs continue where the child's text ended.
-            if (parent.inText)
+            // Text runs continue where the child's text ended, with the
+            // positions it left.
+            if (parent.inText) {
                 parent.x = Top().x, parent.y = Top().y;
+                parent.pending = std::move(Top().inherited);
+            }
+            if (parent.onPath)
+                std::copy(Top().pathPen, Top().pathPen + 3, parent.pathPen);
         }
         stack_.pop_back();
     }
     void ResetOwnFields()
     {
-        Top().fillPaint = SvgPaint();
-        Top().strokePaint = SvgPaint();
+        SvgStyleState& s = Top();
+        s.fillPaint = SvgPaint();
+        s.strokePaint = SvgPaint();
+        for (int i = 0; i < kListCount; ++i) {
+            s.own[i].clear();
+            s.pending[i].clear();
+            s.inherited[i].clear();
+        }
+        if (SvgStyleState* parent = Parent(); parent && parent->inText)
+            s.inherited = parent->pending;
     }
 
     int WalkChildren(const LXmlElement* element);
@@ -219,12 +258,19 @@ private:
     void ParsePath(const LXmlElement* element);
     void ParsePoints(const LXmlElement* element, SvgNodeKind kind);
     void ParseText(const LXmlElement* element);
+    void ParseTextReference(const LXmlElement* element);
+    void ParseTextPath(const LXmlElement* element);
     void ParseImage(const LXmlElement* element);
     void LayoutText(const std::string& text);
+    void LayoutTextRuns(SvgStyleState& r, const std::string& text, const SvgFontSpec& font, float* height,
+                        SvgNode* node);
+    void LayoutTextOnPath(const std::string& text);
+    void ReadLengthList(const char* value, std::deque<float>* list, float percentOf);
     void ResolvePaints();
     void LoadGradient(bool fill);
     int ParseGradient(const LXmlElement* element, bool radial);
     void ExtendBounds(float x, float y);
+    std::unique_ptr<SvgNode> MakeNode(SvgNodeKind kind);
     SvgNode* NewNode(SvgNodeKind kind);
     const LXmlElement* FindId(const std::string& id) const;
     float ReadLength(const char* value, SvgLength* out);
@@ -240,8 +286,9 @@ private:
     int declaredWidth_ = 0, declaredHeight_ = 0;
     float viewBox_[4] = {};
     SvgBounds bounds_;
-    std::vector<SvgPathCommand> workingPath_; // clip outlines being gathered
-    std::vector<SvgPathCommand> currentClip_;
+    platform::Path workingPath_; // clip outlines being gathered
+    platform::Path currentClip_;
+    platform::Path textPath_; // the outline text on a path follows
     std::set<std::string> clipsOpen_;
 
     void AddOutline(SvgNodeKind kind, const float* g);
@@ -251,27 +298,22 @@ private:
 // Outlines in the coordinates the shape's geometry already has (flattened).
 void SvgParser::AddOutline(SvgNodeKind kind, const float* g)
 {
-    auto add = [this](uint32_t code, std::initializer_list<float> args) {
-        workingPath_.push_back(SvgPathCommand{code, std::vector<float>(args)});
-    };
+    platform::Path& p = workingPath_;
     if (kind == kSvgLine) {
-        add(kSvgPathMove, {g[0], g[1]});
-        add(kSvgPathLine, {g[2], g[3]});
+        p.MoveTo(g[0], g[1]);
+        p.LineTo(g[2], g[3]);
     } else if (kind == kSvgRect) {
-        add(kSvgPathMove, {g[0], g[1]});
-        add(kSvgPathLine, {g[0] + g[2], g[1]});
-        add(kSvgPathLine, {g[0] + g[2], g[1] + g[3]});
-        add(kSvgPathLine, {g[0], g[1] + g[3]});
-        add(kSvgPathClose, {});
+        p.AddRect({g[0], g[1], g[2], g[3]});
     } else {
+        // From the top, clockwise on screen.
         constexpr float k = 0.5522848f;
         float cx = g[0], cy = g[1], rx = g[2], ry = kind == kSvgCircle ? g[2] : g[3];
-        add(kSvgPathMove, {cx, cy - ry});
-        add(kSvgPathCubic, {cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy});
-        add(kSvgPathCubic, {cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry});
-        add(kSvgPathCubic, {cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy});
-        add(kSvgPathCubic, {cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry});
-        add(kSvgPathClose, {});
+        p.MoveTo(cx, cy - ry);
+        p.CubicTo(cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy);
+        p.CubicTo(cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry);
+        p.CubicTo(cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy);
+        p.CubicTo(cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry);
+        p.Close();
     }
 }
 
@@ -290,15 +332,30 @@ void SvgParser::ApplyClipPath(const char* value)
     s.hasClipPath = true;
     uint32_t mode = s.mode;
     s.mode = kModeReference;
-    workingPath_.clear();
+    workingPath_ = {};
     PushState();
     ApplyAttributes(clip);
     WalkChildren(clip);
     PopState();
     Top().mode = mode;
     currentClip_ = std::move(workingPath_);
-    workingPath_.clear();
+    workingPath_ = {};
     clipsOpen_.erase(id);
+}
+
+// Lengths one after another until one cannot be read.
+void SvgParser::ReadLengthList(const char* value, std::deque<float>* list, float percentOf)
+{
+    const char* p = value;
+    while (*p) {
+        float v = 0.0f;
+        bool found = false, percent = false;
+        int used = ParseLength(p, Top().fontSize, kSvgDotsPerInch, &v, &found, &percent);
+        if ((!found && !percent) || used <= 0)
+            break;
+        list->push_back(percent ? v * percentOf : v);
+        p += used;
+    }
 }
 
 float SvgParser::ReadLength(const char* value, SvgLength* out)
@@ -488,11 +545,55 @@ void SvgParser::SetAttribute(const char* name, const char* value, const char* el
                 v = 1.0f;
             last.opacity = std::clamp(v, 0.0f, 1.0f);
         }
-    } else if (is("x"))
-        ReadLength(value, &s.x);
-    else if (is("y"))
-        ReadLength(value, &s.y);
-    else if (is("cx") || is("cy") || is("r") || is("fx") || is("fy") || is("rx") || is("ry") || is("x1") ||
+    } else if (is("x") || is("y")) {
+        bool horizontal = is("x");
+        SvgLength& field = horizontal ? s.x : s.y;
+        if (!s.inText) {
+            ReadLength(value, &field);
+            return;
+        }
+        // In text a list: one position for each run, the first one the record's.
+        std::deque<float>& list = s.own[horizontal ? kListX : kListY];
+        ReadLengthList(value, &list, horizontal ? s.viewBox[2] : s.viewBox[3]);
+        if (!list.empty())
+            field = {list.front(), false};
+    } else if (is("dx") || is("dy")) {
+        bool horizontal = is("dx");
+        ReadLengthList(value, &s.own[horizontal ? kListDx : kListDy], horizontal ? s.viewBox[2] : s.viewBox[3]);
+    } else if (is("rotate")) {
+        if (s.inText) {
+            std::deque<float>& list = s.own[kListRotate];
+            ReadLengthList(value, &list, 1.0f);
+            if (!list.empty())
+                s.rotate = list.front();
+        } else {
+            SvgLength l{s.rotate, false};
+            s.rotate = ReadLength(value, &l);
+        }
+    } else if (is("preserveAspectRatio")) {
+        std::vector<std::string> words;
+        std::string word;
+        for (const char* p = value;; ++p) {
+            if (!*p || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == ',') {
+                if (!word.empty())
+                    words.push_back(std::move(word));
+                word.clear();
+                if (!*p)
+                    break;
+            } else {
+                word.push_back(*p);
+            }
+        }
+        s.defer = !std::strncmp(value, "defer", 5);
+        size_t at = s.defer && !words.empty() && words[0] == "defer" ? 1 : 0;
+        const char* aligns[] = {"xMinYMin", "xMidYMin", "xMaxYMin", "xMinYMid", "xMidYMid",
+                                "xMaxYMid", "xMinYMax", "xMidYMax", "xMaxYMax"};
+        s.align = 0;
+        for (uint32_t i = 0; at < words.size() && i < 9; ++i)
+            if (words[at] == aligns[i])
+                s.align = i + 1;
+        s.meet = !(at + 1 < words.size() && words[at + 1] == "slice");
+    } else if (is("cx") || is("cy") || is("r") || is("fx") || is("fy") || is("rx") || is("ry") || is("x1") ||
              is("y1") || is("x2") || is("y2")) {
         struct Field
         {
@@ -757,6 +858,12 @@ void SvgParser::ResolvePaints()
 
 SvgNode* SvgParser::NewNode(SvgNodeKind kind)
 {
+    document_->nodes.push_back(MakeNode(kind));
+    return document_->nodes.back().get();
+}
+
+std::unique_ptr<SvgNode> SvgParser::MakeNode(SvgNodeKind kind)
+{
     const SvgStyleState& s = Top();
     auto node = std::make_unique<SvgNode>();
     node->kind = kind;
@@ -776,8 +883,7 @@ SvgNode* SvgParser::NewNode(SvgNodeKind kind)
     if (s.hasClipPath)
         node->clip = currentClip_;
     node->spreadMethod = s.spreadMethod;
-    document_->nodes.push_back(std::move(node));
-    return document_->nodes.back().get();
+    return node;
 }
 
 void SvgParser::ParseSvgElement(const LXmlElement* element)
@@ -851,6 +957,14 @@ int SvgParser::ParseUse(const LXmlElement* element)
         ParsePoints(target, kSvgPolygon);
     else if (!std::strcmp(name, "g"))
         status = ParseGroup(target);
+    else if (!std::strcmp(name, "text")) {
+        s.inText = true;
+        s.afterSpan = false;
+        ParseText(target);
+    } else if (!std::strcmp(name, "textPath")) {
+        s.onPath = true;
+        ParseTextPath(target);
+    }
     expanding_.erase(id);
     return status;
 }
@@ -968,7 +1082,7 @@ void SvgParser::ParsePath(const LXmlElement* element)
         std::vector<SvgPathCommand> outline;
         ok = ReadSvgPathData(d, &state, &outline);
         if (ok)
-            workingPath_.insert(workingPath_.end(), outline.begin(), outline.end());
+            AppendSvgCommands(outline, &workingPath_);
     } else {
         SvgNode* node = NewNode(kSvgPath);
         if (s.hasClipPath)
@@ -1026,9 +1140,12 @@ void SvgParser::ParsePoints(const LXmlElement* element, SvgNodeKind kind)
     ResolvePaints();
     if (s.mode == kModeReference) {
         // Not closed, also for a polygon.
-        for (size_t i = 0; i + 1 < points.size(); i += 2)
-            workingPath_.push_back(SvgPathCommand{i ? uint32_t(kSvgPathLine) : uint32_t(kSvgPathMove),
-                                                  {points[i], points[i + 1]}});
+        for (size_t i = 0; i + 1 < points.size(); i += 2) {
+            if (i == 0)
+                workingPath_.MoveTo(points[i], points[i + 1]);
+            else
+                workingPath_.LineTo(points[i], points[i + 1]);
+        }
         return;
     }
     if (s.mode != kModeDraw)
@@ -1053,12 +1170,8 @@ std::string ElementText(const LXmlElement* element)
     return {};
 }
 
-void SvgParser::LayoutText(const std::string& raw)
+SvgFontSpec RunFont(const SvgStyleState& s, int32_t boldFrom)
 {
-    std::string text = NormalizeSvgText(raw);
-    SvgStyleState& s = Top();
-    if (text.empty() || s.mode != kModeDraw)
-        return; // text in clip paths is not gathered yet
     SvgFontSpec font;
     font.family = s.fontFamily.substr(0, kMaxText);
     font.size = s.fontSize;
@@ -1066,42 +1179,162 @@ void SvgParser::LayoutText(const std::string& raw)
     font.italic = s.italic;
     font.underline = s.underline;
     font.lineThrough = s.lineThrough;
-    // Chunks of at most 259 bytes, each measured on its own.
-    struct Chunk
-    {
-        std::string text;
-        float width, height;
-    };
-    std::vector<Chunk> chunks;
+    font.boldFrom = boldFrom;
+    return font;
+}
+
+float TakeFront(std::deque<float>& first, std::deque<float>& second, float fallback)
+{
+    std::deque<float>& from = first.empty() ? second : first;
+    if (from.empty())
+        return fallback;
+    float v = from.front();
+    from.pop_front();
+    return v;
+}
+
+// Chunks of at most 259 bytes, each measured on its own and placed by the
+// front values of r's lists (its own first, then those its parent left), else
+// where the previous one ended. What the chunks leave goes to r's pending
+// lists for the text that follows.
+void SvgParser::LayoutTextRuns(SvgStyleState& r, const std::string& text, const SvgFontSpec& font,
+                               float* height, SvgNode* node)
+{
+    *height = 0.0f;
+    SvgPositionLists& own = r.own;
+    SvgPositionLists& inherited = r.inherited;
+    bool ownRotate = !own[kListRotate].empty();
+    if (ownRotate && !inherited[kListRotate].empty())
+        inherited[kListRotate].pop_front();
     for (size_t offset = 0; offset < text.size();) {
         size_t length = std::min<size_t>(text.size() - offset, kMaxText);
-        Chunk chunk{text.substr(offset, length), 0.0f, 0.0f};
-        MeasureSvgText(font, chunk.text, &chunk.width, &chunk.height);
-        chunks.push_back(std::move(chunk));
+        std::string chunk = text.substr(offset, length);
         offset += length;
+        float w = 0.0f, h = 0.0f;
+        MeasureSvgText(font, chunk, &w, &h);
+        float x = TakeFront(own[kListX], inherited[kListX], r.x.value);
+        float y = TakeFront(own[kListY], inherited[kListY], r.y.value);
+        float dx = TakeFront(own[kListDx], inherited[kListDx], 0.0f);
+        float dy = TakeFront(own[kListDy], inherited[kListDy], 0.0f);
+        float rotate = r.rotate;
+        if (!own[kListRotate].empty() || !ownRotate)
+            rotate = TakeFront(own[kListRotate], inherited[kListRotate], r.rotate);
+        if (node)
+            node->runs.push_back({std::move(chunk), x + dx, y + dy, rotate});
+        r.x.value = x + dx + w;
+        r.y.value = y + dy;
+        r.rotate = rotate;
+        *height = std::max(*height, h);
     }
-    float advance = 0.0f, height = 0.0f;
-    for (const Chunk& c : chunks)
-        advance += c.width, height = std::max(height, c.height);
-    float x0 = s.x.value, y0 = s.y.value;
-    if (s.textAnchor == 1)
-        x0 -= advance / 2.0f;
-    else if (s.textAnchor == 2)
-        x0 -= advance;
-    SvgNode* node = NewNode(kSvgText);
+    for (int i = 0; i < kListCount; ++i) {
+        std::deque<float>& pending = r.pending[i];
+        pending.insert(pending.end(), own[i].begin(), own[i].end());
+        if (i != kListRotate || !ownRotate)
+            pending.insert(pending.end(), inherited[i].begin(), inherited[i].end());
+        own[i].clear();
+        inherited[i].clear();
+    }
+}
+
+// In Draw a text node; in a clip path the glyph outlines join the working
+// path (bold from 700 there), flattened like the clip's shapes.
+void SvgParser::LayoutText(const std::string& raw)
+{
+    std::string text = NormalizeSvgText(raw);
+    SvgStyleState& s = Top();
+    if (text.empty() || (s.mode != kModeDraw && s.mode != kModeReference))
+        return;
+    bool clip = s.mode == kModeReference;
+    SvgFontSpec font = RunFont(s, clip ? 700 : 501);
+    float x0 = s.x.value, y0 = s.y.value, height = 0.0f;
+    std::unique_ptr<SvgNode> node = MakeNode(kSvgText);
     node->font = font;
-    float x = x0;
-    for (Chunk& c : chunks) {
-        node->runs.push_back({std::move(c.text), x, y0, 0.0f});
-        x += c.width;
+    LayoutTextRuns(s, text, font, &height, node.get());
+    if (s.textAnchor == 1 || s.textAnchor == 2) {
+        // Middle and end move the whole text back by half or all of its advance.
+        float k = s.textAnchor == 1 ? 2.0f : 1.0f;
+        float shiftX = (s.x.value - x0) / k, shiftY = (s.y.value - y0) / k;
+        for (SvgTextRun& run : node->runs)
+            run.x -= shiftX, run.y -= shiftY;
+        s.x.value -= shiftX, s.y.value -= shiftY;
+        x0 -= shiftX, y0 -= shiftY;
     }
-    node->bounds[0] = x0, node->bounds[1] = y0 - height, node->bounds[2] = x, node->bounds[3] = y0;
-    SvgStyleState& t = Top();
-    t.x.value = x;
+    float x1 = s.x.value, y1 = s.y.value;
+    node->bounds[0] = x0, node->bounds[1] = y0 - height, node->bounds[2] = x1, node->bounds[3] = y1;
+    if (clip) {
+        auto platformFont = SvgFont(font);
+        double ascent = platformFont->GetMetrics().ascent;
+        platform::TextOutlineStyle style;
+        style.underline = font.underline;
+        style.strikeThrough = font.lineThrough;
+        const SvgMatrix& m = s.matrix;
+        platform::Affine flatten{m[0], m[1], m[4], m[5], m[12], m[13]};
+        for (const SvgTextRun& run : node->runs) {
+            platform::TextOutline outline =
+                platform::OutlineText(*platformFont, run.text.c_str(), 0, -ascent, style);
+            platform::Affine place = platform::Affine::Rotation(run.rotate * 0.017453292)
+                                         .Then(platform::Affine::Translation(run.x, run.y))
+                                         .Then(flatten);
+            AppendTransformedPath(outline.glyphs, place, &workingPath_);
+            AppendTransformedPath(outline.decorations, place, &workingPath_);
+        }
+    } else {
+        document_->nodes.push_back(std::move(node));
+    }
     ExtendBounds(x0, y0);
-    ExtendBounds(x, y0);
-    ExtendBounds(x, y0 + height / 2.0f);
-    ExtendBounds(x0, y0 + height / 2.0f);
+    ExtendBounds(x1, y0);
+    ExtendBounds(x1, y1 + height / 2.0f);
+    ExtendBounds(x0, y1 + height / 2.0f);
+}
+
+// One run for each character, placed along the referenced path by the pen's
+// advance and turned to the path's direction at the character's middle; dx
+// moves along the path, dy across it. Characters past the end are not drawn.
+void SvgParser::LayoutTextOnPath(const std::string& raw)
+{
+    std::string text = NormalizeSvgText(raw);
+    SvgStyleState& s = Top();
+    if (text.empty() || s.mode != kModeDraw)
+        return;
+    SvgNode* node = NewNode(kSvgText);
+    node->font = RunFont(s, 700);
+    SvgPositionLists& own = s.own;
+    SvgPositionLists& inherited = s.inherited;
+    for (size_t offset = 0; offset < text.size();) {
+        // A character: its lead byte and the continuation bytes of UTF-8.
+        size_t length = 1;
+        while (offset + length < text.size() && (text[offset + length] & 0xC0) == 0x80)
+            ++length;
+        std::string character = text.substr(offset, length);
+        offset += length;
+        float w = 0.0f, h = 0.0f;
+        MeasureSvgText(node->font, character, &w, &h);
+        float x = s.pathPen[0] + TakeFront(own[kListDx], inherited[kListDx], 0.0f);
+        float y = s.pathPen[1] + TakeFront(own[kListDy], inherited[kListDy], 0.0f);
+        SvgTextRun run{character, 0.0f, 0.0f, 0.0f};
+        double px = 0, py = 0, angle = 0;
+        double middle = double(s.pathPen[2]) + x + w / 2.0;
+        run.visible = SvgPointAlongPath(textPath_, middle, &px, &py, &angle);
+        if (run.visible) {
+            double c = std::cos(angle), sn = std::sin(angle);
+            run.x = float(px - w / 2.0 * c - y * sn);
+            run.y = float(py - w / 2.0 * sn + y * c);
+            run.rotate = float(angle * 57.2957795131);
+        }
+        node->runs.push_back(std::move(run));
+        s.x.value = x, s.pathPen[0] = x;
+        s.y.value = y, s.pathPen[1] = y;
+        s.pathPen[2] += w;
+    }
+    for (int i : {kListDx, kListDy}) {
+        std::deque<float>& pending = s.pending[i];
+        pending.insert(pending.end(), own[i].begin(), own[i].end());
+        pending.insert(pending.end(), inherited[i].begin(), inherited[i].end());
+        own[i].clear();
+        inherited[i].clear();
+    }
+    node->bounds[0] = node->runs.front().x, node->bounds[1] = node->runs.front().y;
+    node->bounds[2] = node->runs.back().x, node->bounds[3] = node->runs.back().y;
 }
 
 void SvgParser::ParseText(const LXmlElement* element)
@@ -1111,7 +1344,63 @@ void SvgParser::ParseText(const LXmlElement* element)
         return;
     Top().ResolvePercentages();
     ResolvePaints();
-    LayoutText(ElementText(element));
+    if (Top().onPath)
+        LayoutTextOnPath(ElementText(element));
+    else
+        LayoutText(ElementText(element));
+}
+
+// The referenced element's attributes act as the reference's own, and its
+// text is laid out here.
+void SvgParser::ParseTextReference(const LXmlElement* element)
+{
+    ApplyAttributes(element);
+    SvgStyleState& s = Top();
+    if (s.mode == kModeDefs)
+        return;
+    const LXmlElement* target = s.hrefLocal ? FindId(s.href) : nullptr;
+    if (!target)
+        return;
+    s.ResolvePercentages();
+    uint32_t mode = s.mode;
+    s.mode = kModeReference;
+    ApplyAttributes(target);
+    Top().mode = mode;
+    Top().ResolvePercentages();
+    ResolvePaints();
+    if (Top().onPath)
+        LayoutTextOnPath(ElementText(target));
+    else
+        LayoutText(ElementText(target));
+}
+
+// The referenced path is read in a record of its own, so its attributes stay
+// with it; its transform is carried by the outline.
+void SvgParser::ParseTextPath(const LXmlElement* element)
+{
+    ApplyAttributes(element);
+    SvgStyleState& s = Top();
+    textPath_ = {};
+    if (s.mode != kModeDraw)
+        return;
+    s.ResolvePercentages();
+    ResolvePaints();
+    const LXmlElement* target = s.hrefLocal ? FindId(s.href) : nullptr;
+    if (target && target->name && !std::strcmp(target->name, "path")) {
+        platform::Path gathering = std::move(workingPath_);
+        workingPath_ = {};
+        SvgStyleState reading;
+        reading.mode = kModeReference;
+        reading.fontSize = s.fontSize;
+        reading.viewBox[2] = s.viewBox[2], reading.viewBox[3] = s.viewBox[3];
+        stack_.push_back(std::move(reading));
+        ParsePath(target);
+        const SvgMatrix& m = Top().matrix;
+        AppendTransformedPath(workingPath_, {m[0], m[1], m[4], m[5], m[12], m[13]}, &textPath_);
+        stack_.pop_back();
+        workingPath_ = std::move(gathering);
+    }
+    LayoutTextOnPath(ElementText(element));
 }
 
 // Embedded pictures only: an href naming a file would let a picture read any
@@ -1159,6 +1448,33 @@ void SvgParser::ParseImage(const LXmlElement* element)
         if (!picture->Create(format) || !LImageBuffer::ConvertPixels(*picture, decoded))
             return;
     }
+    if (s.align != 0 && w > 0.0f && h > 0.0f) {
+        // The picture keeps its shape: placed by the align word inside the
+        // box, whole (meet) or covering it with the overhang cut off (slice).
+        float pw = float(picture->format.width), ph = float(picture->format.height);
+        float ax = float((s.align - 1) % 3) / 2.0f, ay = float((s.align - 1) / 3) / 2.0f;
+        if (s.meet) {
+            float k = std::min(w / pw, h / ph);
+            float nw = pw * k, nh = ph * k;
+            x += (w - nw) * ax, y += (h - nh) * ay;
+            w = nw, h = nh;
+        } else {
+            float k = std::max(w / pw, h / ph);
+            int cw = std::clamp(int(std::lround(w / k)), 1, picture->format.width);
+            int ch = std::clamp(int(std::lround(h / k)), 1, picture->format.height);
+            int cx = int(std::lround((pw - float(cw)) * ax)), cy = int(std::lround((ph - float(ch)) * ay));
+            LImageFormat format = LImageFormat::Make(kPixelFormatBGRA32, cw, ch);
+            format.ComputeStride();
+            auto cropped = std::make_shared<LImageBuffer>();
+            if (!cropped->Create(format) || !cropped->GetPixels())
+                return;
+            for (int row = 0; row < ch; ++row)
+                std::memcpy(cropped->GetPixels() + size_t(row) * cropped->strides[0],
+                            picture->Pixels() + size_t(cy + row) * picture->strides[0] + size_t(cx) * 4,
+                            size_t(cw) * 4);
+            picture = std::move(cropped);
+        }
+    }
     SvgNode* node = NewNode(kSvgImage);
     node->id.clear();
     node->fill = node->stroke = SvgPaint();
@@ -1173,8 +1489,15 @@ int SvgParser::Dispatch(const LXmlElement* child)
     auto is = [name](const char* n) { return name && std::strcmp(name, n) == 0; };
     if (is("svg"))
         ParseSvgElement(child);
-    else if (is("title") || is("metadata") || is("mask") || is("tref") || is("textPath"))
-        return -1; // not drawn (text references are not read yet); children not walked
+    else if (is("title") || is("metadata") || is("mask"))
+        return -1; // not drawn; children not walked
+    else if (is("tref")) {
+        ParseTextReference(child);
+        return -1;
+    } else if (is("textPath")) {
+        Top().onPath = true;
+        ParseTextPath(child);
+    }
     else if (is("image"))
         ParseImage(child);
     else if (is("text") || is("tspan")) {
@@ -1235,7 +1558,10 @@ int SvgParser::WalkChildren(const LXmlElement* element)
             // (Text beside the root element has no record.)
             if (!text.empty() && !stack_.empty() && Top().inText && Top().afterSpan) {
                 PushState();
-                LayoutText(text);
+                if (Top().onPath)
+                    LayoutTextOnPath(text);
+                else
+                    LayoutText(text);
                 PopState();
             }
             continue;
@@ -1249,9 +1575,14 @@ int SvgParser::WalkChildren(const LXmlElement* element)
         bool clipped = Top().hasClipPath;
         PopState(!std::strcmp(child->name, "stop"));
         if (clipped && !stack_.empty() && !Top().hasClipPath)
-            currentClip_.clear();
-        if (!std::strcmp(child->name, "tspan") && !stack_.empty() && Top().inText)
+            currentClip_ = {};
+        // Character data after any inner text element is laid out after it.
+        bool innerText = !std::strcmp(child->name, "tspan") || !std::strcmp(child->name, "tref") ||
+                         !std::strcmp(child->name, "textPath");
+        if (innerText && !stack_.empty() && Top().inText)
             Top().afterSpan = true;
+        if (!std::strcmp(child->name, "textPath"))
+            textPath_ = {};
     }
     return status;
 }

@@ -1,5 +1,8 @@
 #include "image/codecs/svg/svg_path_data.h"
 
+#include "platform/graphics/geometry.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -249,4 +252,115 @@ bool SvgArcToCenter(double x0, double y0, double x1, double y1, bool largeArc, b
     out->startAngle = float(start);
     out->sweepAngle = float(sweepAngle);
     return true;
+}
+
+void AppendSvgArc(platform::Path* path, double cx, double cy, double rx, double ry, double rotation,
+                  double startDegrees, double sweepDegrees)
+{
+    if (!std::isfinite(sweepDegrees) || !std::isfinite(startDegrees))
+        return;
+    double phi = rotation * kDegreesToRadians;
+    double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
+    auto map = [&](double ux, double uy, double* x, double* y) {
+        *x = cx + rx * ux * cosPhi - ry * uy * sinPhi;
+        *y = cy + rx * ux * sinPhi + ry * uy * cosPhi;
+    };
+    int segments = std::max(1, int(std::ceil(std::fabs(sweepDegrees) / 90.0 - 1e-9)));
+    double step = sweepDegrees / segments * kDegreesToRadians;
+    double k = 4.0 / 3.0 * std::tan(step / 4.0);
+    double a = startDegrees * kDegreesToRadians;
+    for (int i = 0; i < segments; ++i, a += step) {
+        double b = a + step;
+        double x1, y1, x2, y2, x, y;
+        map(std::cos(a) - k * std::sin(a), std::sin(a) + k * std::cos(a), &x1, &y1);
+        map(std::cos(b) + k * std::sin(b), std::sin(b) - k * std::cos(b), &x2, &y2);
+        map(std::cos(b), std::sin(b), &x, &y);
+        if (i == 0 && !path->HasCurrentPoint()) {
+            double x0, y0;
+            map(std::cos(a), std::sin(a), &x0, &y0);
+            path->MoveTo(x0, y0);
+        }
+        path->CubicTo(x1, y1, x2, y2, x, y);
+    }
+}
+
+void AppendSvgCommands(const std::vector<SvgPathCommand>& commands, platform::Path* path)
+{
+    double cx = 0, cy = 0, sx = 0, sy = 0;
+    bool open = false;
+    for (const SvgPathCommand& c : commands) {
+        const std::vector<float>& a = c.args;
+        switch (c.code) {
+        case kSvgPathMove:
+            path->MoveTo(a[0], a[1]);
+            cx = sx = a[0], cy = sy = a[1];
+            open = true;
+            break;
+        case kSvgPathLine:
+            if (open)
+                path->LineTo(a[0], a[1]);
+            else
+                path->MoveTo(a[0], a[1]), open = true; // after a close: a new sub-path
+            cx = a[0], cy = a[1];
+            break;
+        case kSvgPathCubic:
+            if (!open)
+                path->MoveTo(cx, cy), open = true;
+            path->CubicTo(a[0], a[1], a[2], a[3], a[4], a[5]);
+            cx = a[4], cy = a[5];
+            break;
+        case kSvgPathQuad:
+            if (!open)
+                path->MoveTo(cx, cy), open = true;
+            path->CubicTo(cx + 2.0 / 3.0 * (a[0] - cx), cy + 2.0 / 3.0 * (a[1] - cy),
+                          a[2] + 2.0 / 3.0 * (a[0] - a[2]), a[3] + 2.0 / 3.0 * (a[1] - a[3]), a[2], a[3]);
+            cx = a[2], cy = a[3];
+            break;
+        case kSvgPathArc: {
+            if (!open)
+                path->MoveTo(cx, cy), open = true;
+            SvgArcCenter arc;
+            if (SvgArcToCenter(cx, cy, a[5], a[6], a[3] > 0.5f, a[4] > 0.5f, a[0], a[1], a[2], &arc))
+                AppendSvgArc(path, arc.cx, arc.cy, arc.rx, arc.ry, a[2], arc.startAngle, arc.sweepAngle);
+            else if (a[5] != cx || a[6] != cy)
+                path->LineTo(a[5], a[6]); // a zero radius: a straight line
+            cx = a[5], cy = a[6];
+            break;
+        }
+        case kSvgPathClose:
+            if (open)
+                path->Close();
+            open = false;
+            cx = sx, cy = sy;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void AppendTransformedPath(const platform::Path& source, const platform::Affine& m, platform::Path* target)
+{
+    using Op = platform::Path::Op;
+    for (const platform::Path::Element& e : source.Elements()) {
+        platform::Point p[3];
+        for (int i = 0; i < 3; ++i)
+            p[i] = m.Apply({e.v[2 * i], e.v[2 * i + 1]});
+        switch (e.op) {
+        case Op::Move:
+            target->MoveTo(p[0].x, p[0].y);
+            break;
+        case Op::Line:
+            target->LineTo(p[0].x, p[0].y);
+            break;
+        case Op::Cubic:
+            target->CubicTo(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
+            break;
+        case Op::Close:
+            target->Close();
+            break;
+        case Op::Arc:
+            break; // circle arcs do not survive a general transform; no outline here makes them
+        }
+    }
 }

@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace platform {
+class Path;
+struct Affine;
+} // namespace platform
+
 enum SvgPathCode : uint32_t
 {
     kSvgPathMove = 0,   // x, y
@@ -57,3 +62,14 @@ struct SvgArcCenter
 // straight line to the end point (or nothing), not an ellipse.
 bool SvgArcToCenter(double x0, double y0, double x1, double y1, bool largeArc, bool sweep, double rx,
                     double ry, double rotation, SvgArcCenter* out);
+
+// An elliptical arc as cubics of at most 90 degrees each, continuing the path
+// from its current point. Angles in degrees; the sweep runs clockwise on
+// screen when positive.
+void AppendSvgArc(platform::Path* path, double cx, double cy, double rx, double ry, double rotation,
+                  double startDegrees, double sweepDegrees);
+// Appends the commands as an outline. A line or curve after a close starts a
+// new sub-path; an arc with a zero radius is a straight line to its end.
+void AppendSvgCommands(const std::vector<SvgPathCommand>& commands, platform::Path* path);
+// The outline with every point mapped through m.
+void AppendTransformedPath(const platform::Path& source, const platform::Affine& m, platform::Path* target);

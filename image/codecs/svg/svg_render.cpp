@@ -13,7 +13,6 @@ namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr double kMaxRenderPixels = 150000000.0;
-constexpr double kPi = 3.14159265358979323846;
 
 platform::Affine ToAffine(const SvgMatrix& m)
 {
@@ -25,140 +24,58 @@ platform::Colour ToColour(const SvgColor& c)
     return {(c.r >> 8) / 255.0, (c.g >> 8) / 255.0, (c.b >> 8) / 255.0, c.alpha / 255.0};
 }
 
-// An elliptical arc as cubics of at most 90 degrees each, from the current point.
-void AddArc(platform::Canvas& canvas, double cx, double cy, double rx, double ry, double rotationDegrees,
-            double startDegrees, double sweepDegrees)
-{
-    if (!std::isfinite(sweepDegrees) || !std::isfinite(startDegrees))
-        return;
-    double phi = rotationDegrees * kPi / 180.0;
-    double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
-    auto map = [&](double ux, double uy, double* x, double* y) {
-        *x = cx + rx * ux * cosPhi - ry * uy * sinPhi;
-        *y = cy + rx * ux * sinPhi + ry * uy * cosPhi;
-    };
-    int segments = std::max(1, int(std::ceil(std::fabs(sweepDegrees) / 90.0 - 1e-9)));
-    double step = sweepDegrees / segments * kPi / 180.0;
-    double k = 4.0 / 3.0 * std::tan(step / 4.0);
-    double a = startDegrees * kPi / 180.0;
-    for (int i = 0; i < segments; ++i, a += step) {
-        double b = a + step;
-        double x1, y1, x2, y2, x, y;
-        map(std::cos(a) - k * std::sin(a), std::sin(a) + k * std::cos(a), &x1, &y1);
-        map(std::cos(b) + k * std::sin(b), std::sin(b) - k * std::cos(b), &x2, &y2);
-        map(std::cos(b), std::sin(b), &x, &y);
-        canvas.CubicTo(x1, y1, x2, y2, x, y);
-    }
-}
-
-void AddRoundedRect(platform::Canvas& canvas, double x, double y, double w, double h, double r)
+void AddRoundedRect(platform::Path& path, double x, double y, double w, double h, double r)
 {
     // One radius for every corner: the larger of rx and ry.
     r = std::min({r, w / 2.0, h / 2.0});
-    canvas.MoveTo(x + r, y);
-    canvas.LineTo(x + w - r, y);
-    AddArc(canvas, x + w - r, y + r, r, r, 0, 270, 90);
-    canvas.LineTo(x + w, y + h - r);
-    AddArc(canvas, x + w - r, y + h - r, r, r, 0, 0, 90);
-    canvas.LineTo(x + r, y + h);
-    AddArc(canvas, x + r, y + h - r, r, r, 0, 90, 90);
-    canvas.LineTo(x, y + r);
-    AddArc(canvas, x + r, y + r, r, r, 0, 180, 90);
-    canvas.ClosePath();
+    path.MoveTo(x + r, y);
+    path.LineTo(x + w - r, y);
+    AppendSvgArc(&path, x + w - r, y + r, r, r, 0, 270, 90);
+    path.LineTo(x + w, y + h - r);
+    AppendSvgArc(&path, x + w - r, y + h - r, r, r, 0, 0, 90);
+    path.LineTo(x + r, y + h);
+    AppendSvgArc(&path, x + r, y + h - r, r, r, 0, 90, 90);
+    path.LineTo(x, y + r);
+    AppendSvgArc(&path, x + r, y + r, r, r, 0, 180, 90);
+    path.Close();
 }
 
-void AddCommands(platform::Canvas& canvas, const std::vector<SvgPathCommand>& commands)
-{
-    double cx = 0, cy = 0, sx = 0, sy = 0;
-    bool open = false;
-    for (const SvgPathCommand& c : commands) {
-        const std::vector<float>& a = c.args;
-        switch (c.code) {
-        case kSvgPathMove:
-            canvas.MoveTo(a[0], a[1]);
-            cx = sx = a[0], cy = sy = a[1];
-            open = true;
-            break;
-        case kSvgPathLine:
-            if (open)
-                canvas.LineTo(a[0], a[1]);
-            else
-                canvas.MoveTo(a[0], a[1]), open = true; // after a close: a new sub-path
-            cx = a[0], cy = a[1];
-            break;
-        case kSvgPathCubic:
-            if (!open)
-                canvas.MoveTo(cx, cy), open = true;
-            canvas.CubicTo(a[0], a[1], a[2], a[3], a[4], a[5]);
-            cx = a[4], cy = a[5];
-            break;
-        case kSvgPathQuad:
-            if (!open)
-                canvas.MoveTo(cx, cy), open = true;
-            canvas.CubicTo(cx + 2.0 / 3.0 * (a[0] - cx), cy + 2.0 / 3.0 * (a[1] - cy),
-                           a[2] + 2.0 / 3.0 * (a[0] - a[2]), a[3] + 2.0 / 3.0 * (a[1] - a[3]), a[2], a[3]);
-            cx = a[2], cy = a[3];
-            break;
-        case kSvgPathArc: {
-            if (!open)
-                canvas.MoveTo(cx, cy), open = true;
-            SvgArcCenter arc;
-            if (SvgArcToCenter(cx, cy, a[5], a[6], a[3] > 0.5f, a[4] > 0.5f, a[0], a[1], a[2], &arc))
-                AddArc(canvas, arc.cx, arc.cy, arc.rx, arc.ry, a[2], arc.startAngle, arc.sweepAngle);
-            else if (a[5] != cx || a[6] != cy)
-                canvas.LineTo(a[5], a[6]); // a zero radius: a straight line
-            cx = a[5], cy = a[6];
-            break;
-        }
-        case kSvgPathClose:
-            if (open)
-                canvas.ClosePath();
-            open = false;
-            cx = sx, cy = sy;
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-// Builds the node's outline as the canvas's current path; false when it has none.
-bool BuildOutline(platform::Canvas& canvas, const SvgNode& node)
+// The node's outline; false when it has none.
+bool BuildOutline(const SvgNode& node, platform::Path* path)
 {
     const float* g = node.geometry;
-    canvas.BeginPath();
     switch (node.kind) {
     case kSvgCircle:
-        canvas.AddEllipse({g[0] - g[2], g[1] - g[2], 2.0 * g[2], 2.0 * g[2]});
+        path->AddEllipse({g[0] - g[2], g[1] - g[2], 2.0 * g[2], 2.0 * g[2]});
         return g[2] > 0;
     case kSvgEllipse:
-        canvas.AddEllipse({g[0] - g[2], g[1] - g[3], 2.0 * g[2], 2.0 * g[3]});
+        path->AddEllipse({g[0] - g[2], g[1] - g[3], 2.0 * g[2], 2.0 * g[3]});
         return g[2] > 0 && g[3] > 0;
     case kSvgLine:
-        canvas.MoveTo(g[0], g[1]);
-        canvas.LineTo(g[2], g[3]);
+        path->MoveTo(g[0], g[1]);
+        path->LineTo(g[2], g[3]);
         return true;
     case kSvgPolygon:
     case kSvgPolyline:
         for (size_t i = 0; i + 1 < node.points.size(); i += 2) {
             if (i == 0)
-                canvas.MoveTo(node.points[i], node.points[i + 1]);
+                path->MoveTo(node.points[i], node.points[i + 1]);
             else
-                canvas.LineTo(node.points[i], node.points[i + 1]);
+                path->LineTo(node.points[i], node.points[i + 1]);
         }
         if (node.kind == kSvgPolygon)
-            canvas.ClosePath();
+            path->Close();
         return node.points.size() >= 2;
     case kSvgRect:
         if (!(g[2] > 0) || !(g[3] > 0))
             return false;
         if (std::fabs(g[4]) <= kEpsilon && std::fabs(g[5]) <= kEpsilon)
-            canvas.AddRect({g[0], g[1], g[2], g[3]});
+            path->AddRect({g[0], g[1], g[2], g[3]});
         else
-            AddRoundedRect(canvas, g[0], g[1], g[2], g[3], std::max(g[4], g[5]));
+            AddRoundedRect(*path, g[0], g[1], g[2], g[3], std::max(g[4], g[5]));
         return true;
     case kSvgPath:
-        AddCommands(canvas, node.commands);
+        AppendSvgCommands(node.commands, path);
         return !node.commands.empty();
     case kSvgText:
     case kSvgImage:
@@ -214,10 +131,10 @@ namespace {
 // Clips by the even-odd rule, in the node's space; the caller's state restore undoes it.
 void ApplyClip(platform::Canvas& canvas, const SvgNode& node)
 {
-    if (node.clip.empty())
+    if (node.clip.IsEmpty())
         return;
     canvas.BeginPath();
-    AddCommands(canvas, node.clip);
+    canvas.AddPath(node.clip);
     canvas.Clip(platform::FillRule::EvenOdd);
     canvas.BeginPath();
 }
@@ -230,17 +147,24 @@ void DrawShape(platform::Canvas& canvas, const SvgNode& node)
     // The fill always comes before the stroke.
     platform::FillRule rule = node.fillRule == 1 ? platform::FillRule::EvenOdd : platform::FillRule::NonZero;
     platform::Shading shading;
-    if (node.fill.kind == 1 && BuildOutline(canvas, node)) {
+    platform::Path outline;
+    bool hasOutline = BuildOutline(node, &outline);
+    auto setOutline = [&]() {
+        canvas.BeginPath();
+        canvas.AddPath(outline);
+        return hasOutline;
+    };
+    if (node.fill.kind == 1 && setOutline()) {
         canvas.SetFillColour(ToColour(node.fill.colour));
         canvas.Fill(rule);
-    } else if (SvgPaintToShading(node.fill, node.spreadMethod, &shading) && BuildOutline(canvas, node)) {
+    } else if (SvgPaintToShading(node.fill, node.spreadMethod, &shading) && setOutline()) {
         canvas.SaveState();
         canvas.Clip(rule);
         canvas.DrawShading(shading);
         canvas.RestoreState();
     }
     bool strokeShading = SvgPaintToShading(node.stroke, node.spreadMethod, &shading);
-    if ((node.stroke.kind == 1 || strokeShading) && node.strokeWidth > 0 && BuildOutline(canvas, node)) {
+    if ((node.stroke.kind == 1 || strokeShading) && node.strokeWidth > 0 && setOutline()) {
         if (node.stroke.kind == 1)
             canvas.SetStrokeColour(ToColour(node.stroke.colour));
         canvas.SetLineWidth(node.strokeWidth);
@@ -303,8 +227,9 @@ void DrawPicture(platform::Canvas& canvas, const SvgNode& node)
     canvas.RestoreState();
 }
 
-// Runs at their baselines: the layout's top goes to the baseline minus the ascent.
-// A fill that is not a colour draws black.
+// Runs at their baselines: the layout's top goes to the baseline minus the
+// ascent, turned about the run's origin on the baseline. A fill that is not a
+// colour draws black.
 void DrawText(platform::Canvas& canvas, const SvgNode& node)
 {
     platform::TextStyle style;
@@ -318,6 +243,8 @@ void DrawText(platform::Canvas& canvas, const SvgNode& node)
     }
     float ascent = float(style.font->GetMetrics().ascent);
     for (const SvgTextRun& run : node.runs) {
+        if (!run.visible)
+            continue;
         platform::TextLayout layout;
         layout.SetStyle(style);
         layout.SetParagraphBreak(platform::LineBreak::Clip);
@@ -326,10 +253,10 @@ void DrawText(platform::Canvas& canvas, const SvgNode& node)
         canvas.SaveState();
         canvas.ConcatCTM(ToAffine(node.matrix));
         ApplyClip(canvas, node);
-        canvas.Translate(run.x, run.y - ascent);
+        canvas.Translate(run.x, run.y);
         if (run.rotate != 0.0f)
             canvas.Rotate(run.rotate * 0.017453292);
-        layout.Draw(canvas, {0, 0});
+        layout.Draw(canvas, {0, -ascent});
         canvas.RestoreState();
     }
 }

@@ -179,10 +179,13 @@ TEST(SvgRender, ClipPathsFlattenAndClip)
     EXPECT_EQ(clipped.geometry[2], 30.0f);
     EXPECT_EQ(clipped.matrix, SvgIdentity());
     EXPECT_EQ(clipped.strokeWidth, 6.0f); // 3 x (|2| + |2|) / 2
-    ASSERT_FALSE(clipped.clip.empty());
+    ASSERT_FALSE(clipped.clip.IsEmpty());
     // The clip circle was flattened too: centre (30, 30), radius 16.
-    EXPECT_EQ(clipped.clip[0].args, (std::vector<float>{30.0f, 14.0f}));
-    EXPECT_TRUE(document.nodes[1]->clip.empty()); // the clip ends with its element
+    const platform::Path::Element& first = clipped.clip.Elements()[0];
+    EXPECT_EQ(first.op, platform::Path::Op::Move);
+    EXPECT_EQ(first.v[0], 30.0);
+    EXPECT_EQ(first.v[1], 14.0);
+    EXPECT_TRUE(document.nodes[1]->clip.IsEmpty()); // the clip ends with its element
 
     LImageBuffer image;
     document.Render(nullptr, &image, SvgRenderSize{40, 40, 96});
