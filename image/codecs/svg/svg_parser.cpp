@@ -98,10 +98,12 @@ struct SvgStyleState
     bool onPath = false;
     float rotate = 0.0f;
     float pathPen[3] = {}; // x, y and the advance of text laid along a path
-    // This element's own positions, those still to use inside the current
-    // text, and the parent's pending ones when this record was made. Not
-    // inherited by copying: PushState sets them.
-    SvgPositionLists own, pending, inherited;
+    // The positions still to use inside the current text, one value of each
+    // list for each run: the parent's that were left when this record was
+    // made, overridden one by one by this element's own. Runs laid out here
+    // and in children count in consumed, which the parent skips on return.
+    SvgPositionLists pending;
+    uint32_t consumed = 0;
     uint32_t align = 0; // preserveAspectRatio: 0 none, 1 xMinYMin .. 9 xMaxYMax
     bool defer = false;
     bool meet = true;
@@ -200,6 +202,26 @@ std::string Trimmed(const char* text, size_t limit = kMaxText)
     return s.substr(begin, end - begin);
 }
 
+// An element's own values replace those it inherited, position by position.
+void OverridePositions(const std::deque<float>& own, std::deque<float>* pending)
+{
+    for (size_t i = 0; i < own.size(); ++i) {
+        if (i < pending->size())
+            (*pending)[i] = own[i];
+        else
+            pending->push_back(own[i]);
+    }
+}
+
+float TakeFront(std::deque<float>& list, float fallback)
+{
+    if (list.empty())
+        return fallback;
+    float v = list.front();
+    list.pop_front();
+    return v;
+}
+
 class SvgParser
 {
 public:
@@ -224,7 +246,10 @@ private:
             // positions it left.
             if (parent.inText) {
                 parent.x = Top().x, parent.y = Top().y;
-                parent.pending = std::move(Top().inherited);
+                parent.rotate = Top().rotate;
+                for (std::deque<float>& list : parent.pending)
+                    list.erase(list.begin(), list.begin() + std::min<size_t>(list.size(), Top().consumed));
+                parent.consumed += Top().consumed;
             }
             if (parent.onPath)
                 std::copy(Top().pathPen, Top().pathPen + 3, parent.pathPen);
@@ -236,13 +261,11 @@ private:
         SvgStyleState& s = Top();
         s.fillPaint = SvgPaint();
         s.strokePaint = SvgPaint();
-        for (int i = 0; i < kListCount; ++i) {
-            s.own[i].clear();
-            s.pending[i].clear();
-            s.inherited[i].clear();
-        }
+        s.consumed = 0;
         if (SvgStyleState* parent = Parent(); parent && parent->inText)
-            s.inherited = parent->pending;
+            s.pending = parent->pending;
+        else
+            s.pending = {};
     }
 
     int WalkChildren(const LXmlElement* element);
@@ -553,19 +576,23 @@ void SvgParser::SetAttribute(const char* name, const char* value, const char* el
             return;
         }
         // In text a list: one position for each run, the first one the record's.
-        std::deque<float>& list = s.own[horizontal ? kListX : kListY];
+        std::deque<float> list;
         ReadLengthList(value, &list, horizontal ? s.viewBox[2] : s.viewBox[3]);
         if (!list.empty())
             field = {list.front(), false};
+        OverridePositions(list, &s.pending[horizontal ? kListX : kListY]);
     } else if (is("dx") || is("dy")) {
         bool horizontal = is("dx");
-        ReadLengthList(value, &s.own[horizontal ? kListDx : kListDy], horizontal ? s.viewBox[2] : s.viewBox[3]);
+        std::deque<float> list;
+        ReadLengthList(value, &list, horizontal ? s.viewBox[2] : s.viewBox[3]);
+        OverridePositions(list, &s.pending[horizontal ? kListDx : kListDy]);
     } else if (is("rotate")) {
         if (s.inText) {
-            std::deque<float>& list = s.own[kListRotate];
+            std::deque<float> list;
             ReadLengthList(value, &list, 1.0f);
             if (!list.empty())
                 s.rotate = list.front();
+            OverridePositions(list, &s.pending[kListRotate]);
         } else {
             SvgLength l{s.rotate, false};
             s.rotate = ReadLength(value, &l);
@@ -1183,56 +1210,31 @@ SvgFontSpec RunFont(const SvgStyleState& s, int32_t boldFrom)
     return font;
 }
 
-float TakeFront(std::deque<float>& first, std::deque<float>& second, float fallback)
-{
-    std::deque<float>& from = first.empty() ? second : first;
-    if (from.empty())
-        return fallback;
-    float v = from.front();
-    from.pop_front();
-    return v;
-}
-
 // Chunks of at most 259 bytes, each measured on its own and placed by the
-// front values of r's lists (its own first, then those its parent left), else
-// where the previous one ended. What the chunks leave goes to r's pending
-// lists for the text that follows.
+// front values of r's lists, else where the previous one ended.
 void SvgParser::LayoutTextRuns(SvgStyleState& r, const std::string& text, const SvgFontSpec& font,
                                float* height, SvgNode* node)
 {
     *height = 0.0f;
-    SvgPositionLists& own = r.own;
-    SvgPositionLists& inherited = r.inherited;
-    bool ownRotate = !own[kListRotate].empty();
-    if (ownRotate && !inherited[kListRotate].empty())
-        inherited[kListRotate].pop_front();
+    SvgPositionLists& lists = r.pending;
     for (size_t offset = 0; offset < text.size();) {
         size_t length = std::min<size_t>(text.size() - offset, kMaxText);
         std::string chunk = text.substr(offset, length);
         offset += length;
         float w = 0.0f, h = 0.0f;
         MeasureSvgText(font, chunk, &w, &h);
-        float x = TakeFront(own[kListX], inherited[kListX], r.x.value);
-        float y = TakeFront(own[kListY], inherited[kListY], r.y.value);
-        float dx = TakeFront(own[kListDx], inherited[kListDx], 0.0f);
-        float dy = TakeFront(own[kListDy], inherited[kListDy], 0.0f);
-        float rotate = r.rotate;
-        if (!own[kListRotate].empty() || !ownRotate)
-            rotate = TakeFront(own[kListRotate], inherited[kListRotate], r.rotate);
+        float x = TakeFront(lists[kListX], r.x.value);
+        float y = TakeFront(lists[kListY], r.y.value);
+        float dx = TakeFront(lists[kListDx], 0.0f);
+        float dy = TakeFront(lists[kListDy], 0.0f);
+        float rotate = TakeFront(lists[kListRotate], r.rotate);
+        ++r.consumed;
         if (node)
             node->runs.push_back({std::move(chunk), x + dx, y + dy, rotate});
         r.x.value = x + dx + w;
         r.y.value = y + dy;
         r.rotate = rotate;
         *height = std::max(*height, h);
-    }
-    for (int i = 0; i < kListCount; ++i) {
-        std::deque<float>& pending = r.pending[i];
-        pending.insert(pending.end(), own[i].begin(), own[i].end());
-        if (i != kListRotate || !ownRotate)
-            pending.insert(pending.end(), inherited[i].begin(), inherited[i].end());
-        own[i].clear();
-        inherited[i].clear();
     }
 }
 
@@ -1298,8 +1300,7 @@ void SvgParser::LayoutTextOnPath(const std::string& raw)
         return;
     SvgNode* node = NewNode(kSvgText);
     node->font = RunFont(s, 700);
-    SvgPositionLists& own = s.own;
-    SvgPositionLists& inherited = s.inherited;
+    SvgPositionLists& lists = s.pending;
     for (size_t offset = 0; offset < text.size();) {
         // A character: its lead byte and the continuation bytes of UTF-8.
         size_t length = 1;
@@ -1309,8 +1310,11 @@ void SvgParser::LayoutTextOnPath(const std::string& raw)
         offset += length;
         float w = 0.0f, h = 0.0f;
         MeasureSvgText(node->font, character, &w, &h);
-        float x = s.pathPen[0] + TakeFront(own[kListDx], inherited[kListDx], 0.0f);
-        float y = s.pathPen[1] + TakeFront(own[kListDy], inherited[kListDy], 0.0f);
+        float x = s.pathPen[0] + TakeFront(lists[kListDx], 0.0f);
+        float y = s.pathPen[1] + TakeFront(lists[kListDy], 0.0f);
+        for (int i : {kListX, kListY, kListRotate})
+            TakeFront(lists[i], 0.0f); // a position for each character, used or not
+        ++s.consumed;
         SvgTextRun run{character, 0.0f, 0.0f, 0.0f};
         double px = 0, py = 0, angle = 0;
         double middle = double(s.pathPen[2]) + x + w / 2.0;
@@ -1325,13 +1329,6 @@ void SvgParser::LayoutTextOnPath(const std::string& raw)
         s.x.value = x, s.pathPen[0] = x;
         s.y.value = y, s.pathPen[1] = y;
         s.pathPen[2] += w;
-    }
-    for (int i : {kListDx, kListDy}) {
-        std::deque<float>& pending = s.pending[i];
-        pending.insert(pending.end(), own[i].begin(), own[i].end());
-        pending.insert(pending.end(), inherited[i].begin(), inherited[i].end());
-        own[i].clear();
-        inherited[i].clear();
     }
     node->bounds[0] = node->runs.front().x, node->bounds[1] = node->runs.front().y;
     node->bounds[2] = node->runs.back().x, node->bounds[3] = node->runs.back().y;

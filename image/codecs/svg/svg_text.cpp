@@ -9,7 +9,8 @@ std::shared_ptr<const platform::Font> SvgFont(const SvgFontSpec& spec, int32_t b
 {
     bool bold = spec.weight >= (boldFrom < 0 ? spec.boldFrom : boldFrom);
     double size = spec.size > 0.0f && spec.size < 10000.0f ? spec.size : 16.0;
-    auto font = platform::Font::FromFamily(spec.family, bold, spec.italic, spec.weight, size);
+    // Regular or bold by the threshold alone: the weight picks no face of its own.
+    auto font = platform::Font::FromFamily(spec.family, bold, spec.italic, 0, size);
     return font ? font : platform::Font::System(size, bold);
 }
 
