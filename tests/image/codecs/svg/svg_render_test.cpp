@@ -236,6 +236,85 @@ TEST(SvgRender, EmbeddedPictureKeepsItsRowsUpright)
     }
 }
 
+// A base64 PNG of our own writer: the left half red, the right half blue.
+std::string TwoColourPng(int width, int height)
+{
+    LImageBuffer source;
+    LImageFormat format = LImageFormat::Make(kPixelFormatBGRA32, width, height);
+    format.ComputeStride();
+    EXPECT_TRUE(source.Create(format));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = source.GetPixels() + size_t(y) * source.strides[0] + size_t(x) * 4;
+            bool right = x >= width / 2;
+            p[0] = right ? 255 : 0, p[1] = 0, p[2] = right ? 0 : 255, p[3] = 255;
+        }
+    LByteBlock png;
+    EXPECT_EQ(EncodeImageAsPng(source, &png), 0);
+    LStringLongTemplate<char> base64;
+    Base64Encode(png.data, size_t(png.count), &base64, 0);
+    return base64.Text();
+}
+
+// The picture keeps its shape under an align word: whole inside the box
+// (meet), placed by the word, or covering the box with the overhang cut off
+// (slice). Without one it is stretched to the box.
+TEST(SvgRender, PictureAspectFollowsPreserveAspectRatio)
+{
+    const std::string png = TwoColourPng(64, 32);
+    enum Colour
+    {
+        kRed,
+        kBlue
+    };
+    struct Case
+    {
+        const char* value; // null: no attribute
+        int boxHeight;     // of the image element, 32 wide
+        float x, y, w, h;  // the node's place
+        int pictureWidth;
+        Colour left, right; // the picture's first and last columns
+    };
+    const Case cases[] = {
+        {nullptr, 32, 0, 0, 32, 32, 64, kRed, kBlue},
+        {"xMidYMid", 32, 0, 8, 32, 16, 64, kRed, kBlue},
+        {"xMinYMin meet", 32, 0, 0, 32, 16, 64, kRed, kBlue},
+        {"xMaxYMax", 32, 0, 16, 32, 16, 64, kRed, kBlue},
+        {"xMidYMid", 64, 0, 24, 32, 16, 64, kRed, kBlue},
+        {"xMinYMin slice", 32, 0, 0, 32, 32, 32, kRed, kRed},
+        {"xMaxYMax slice", 32, 0, 0, 32, 32, 32, kBlue, kBlue},
+        {"xMidYMid slice", 32, 0, 0, 32, 32, 32, kRed, kBlue},
+        {"defer xMaxYMax slice", 32, 0, 0, 32, 32, 32, kBlue, kBlue},
+        {"xMaxYMax,slice", 32, 0, 0, 32, 32, 32, kBlue, kBlue},
+        {"none", 32, 0, 0, 32, 32, 64, kRed, kBlue},
+        {"sideways", 32, 0, 0, 32, 32, 64, kRed, kBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(none)");
+        std::string attribute = c.value ? std::string(" preserveAspectRatio=\"") + c.value + "\"" : "";
+        std::string text = "<svg width=\"40\" height=\"80\"><image width=\"32\" height=\"" +
+                           std::to_string(c.boxHeight) + "\"" + attribute +
+                           " xlink:href=\"data:image/png;base64," + png + "\"/></svg>";
+        SvgDocument document;
+        ASSERT_EQ(document.LoadFromText(text.c_str()), 0);
+        ASSERT_EQ(document.nodes.size(), 1u);
+        const SvgNode& node = *document.nodes[0];
+        EXPECT_EQ(node.geometry[0], c.x);
+        EXPECT_EQ(node.geometry[1], c.y);
+        EXPECT_EQ(node.geometry[2], c.w);
+        EXPECT_EQ(node.geometry[3], c.h);
+        ASSERT_TRUE(node.picture);
+        LImageBuffer& picture = *node.picture;
+        EXPECT_EQ(picture.format.width, c.pictureWidth);
+        EXPECT_EQ(picture.format.height, 32);
+        for (int x : {0, picture.format.width - 1}) {
+            Colour expected = x ? c.right : c.left;
+            EXPECT_EQ(At(picture, x, 0).r, expected == kRed ? 255 : 0) << x;
+            EXPECT_EQ(At(picture, x, 0).b, expected == kBlue ? 255 : 0) << x;
+        }
+    }
+}
+
 class CancelAfterFirstNode : public LNullTaskContext
 {
 public:

@@ -240,7 +240,7 @@ std::string Texts(const SvgDocument& document)
     return out;
 }
 
-TEST_F(SvgText, TextReferencesLayOutTheReferencedText)
+TEST_F(SvgText, ReferencedTextIsLaidOutWhereItIsReferenced)
 {
     const std::string defs = "<defs><text id=\"t\">Hello</text></defs>";
     struct Case
@@ -254,6 +254,7 @@ TEST_F(SvgText, TextReferencesLayOutTheReferencedText)
         {"<text x=\"10\" y=\"20\"><tref xlink:href=\"#missing\"/></text>", ""},
         {"<text x=\"10\" y=\"20\"><tref href=\"#t\"/></text>", ""},
         {"<defs><tref xlink:href=\"#t\"/></defs>", ""},
+        {"<use xlink:href=\"#t\" x=\"10\" y=\"20\"/>", "[Hello]"}, // a use lends its x and y
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
