@@ -128,7 +128,10 @@ bool SvgPaintToShading(const SvgPaint& paint, uint32_t spreadMethod, platform::S
 
 namespace {
 
-// Clips by the even-odd rule, in the node's space; the caller's state restore undoes it.
+// Clips by the even-odd rule. Clip outlines are flattened into the drawing's
+// space when read, so the clip goes on before the node's own transform (the
+// flattened shapes have none; text keeps its own). The caller's state restore
+// undoes it.
 void ApplyClip(platform::Canvas& canvas, const SvgNode& node)
 {
     if (node.clip.IsEmpty())
@@ -142,8 +145,8 @@ void ApplyClip(platform::Canvas& canvas, const SvgNode& node)
 void DrawShape(platform::Canvas& canvas, const SvgNode& node)
 {
     canvas.SaveState();
-    canvas.ConcatCTM(ToAffine(node.matrix));
     ApplyClip(canvas, node);
+    canvas.ConcatCTM(ToAffine(node.matrix));
     // The fill always comes before the stroke.
     platform::FillRule rule = node.fillRule == 1 ? platform::FillRule::EvenOdd : platform::FillRule::NonZero;
     platform::Shading shading;
@@ -218,8 +221,8 @@ void DrawPicture(platform::Canvas& canvas, const SvgNode& node)
     if (!raster)
         return;
     canvas.SaveState();
-    canvas.ConcatCTM(ToAffine(node.matrix));
     ApplyClip(canvas, node);
+    canvas.ConcatCTM(ToAffine(node.matrix));
     // The raster's row 0 goes to the top of a y-up rectangle: flip locally.
     canvas.Translate(g[0], g[1] + g[3]);
     canvas.Scale(1, -1);
@@ -251,8 +254,8 @@ void DrawText(platform::Canvas& canvas, const SvgNode& node)
         layout.SetContainer(platform::TextLayout::kUnbounded, platform::TextLayout::kUnbounded);
         layout.SetText(run.text);
         canvas.SaveState();
-        canvas.ConcatCTM(ToAffine(node.matrix));
         ApplyClip(canvas, node);
+        canvas.ConcatCTM(ToAffine(node.matrix));
         canvas.Translate(run.x, run.y);
         if (run.rotate != 0.0f)
             canvas.Rotate(run.rotate * 0.017453292);

@@ -450,6 +450,24 @@ TEST_F(SvgText, TextInAClipPathClipsToItsGlyphs)
     }
 }
 
+TEST_F(SvgText, ClippedTextKeepsTheClipWhereItWasDrawn)
+{
+    // The clip rect spans 50..90 of the drawing after the group's translation;
+    // the text under the same translation runs on well past it.
+    LImageBuffer image;
+    RenderBody("<defs><clipPath id=\"c\"><rect width=\"40\" height=\"60\"/></clipPath></defs>"
+               "<g transform=\"translate(50 0)\" clip-path=\"url(#c)\">"
+               "<text x=\"5\" y=\"40\" font-size=\"30\">HHHHHH</text></g>",
+               200, 60, &image);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (Alpha(image, x, y) > 128)
+                (x >= 50 && x < 90 ? inside : outside)++;
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
+}
+
 TEST_F(SvgText, TextOnAPathDrawsAlongIt)
 {
     // Down a vertical line the characters stand in a column, not a row.
