@@ -282,6 +282,8 @@ private:
     void ParsePoints(const LXmlElement* element, SvgNodeKind kind);
     void ParseText(const LXmlElement* element);
     void ParseTextReference(const LXmlElement* element);
+    // The source's text, laid out with the top record's settings.
+    void LayOutTextOf(const LXmlElement* source);
     void ParseTextPath(const LXmlElement* element);
     void ParseImage(const LXmlElement* element);
     void LayoutText(const std::string& text);
@@ -1337,14 +1339,18 @@ void SvgParser::LayoutTextOnPath(const std::string& raw)
 void SvgParser::ParseText(const LXmlElement* element)
 {
     ApplyAttributes(element);
-    if (Top().mode == kModeDefs)
-        return;
+    if (Top().mode != kModeDefs)
+        LayOutTextOf(element);
+}
+
+void SvgParser::LayOutTextOf(const LXmlElement* source)
+{
     Top().ResolvePercentages();
     ResolvePaints();
     if (Top().onPath)
-        LayoutTextOnPath(ElementText(element));
+        LayoutTextOnPath(ElementText(source));
     else
-        LayoutText(ElementText(element));
+        LayoutText(ElementText(source));
 }
 
 // The referenced element's attributes act as the reference's own, and its
@@ -1363,12 +1369,7 @@ void SvgParser::ParseTextReference(const LXmlElement* element)
     s.mode = kModeReference;
     ApplyAttributes(target);
     Top().mode = mode;
-    Top().ResolvePercentages();
-    ResolvePaints();
-    if (Top().onPath)
-        LayoutTextOnPath(ElementText(target));
-    else
-        LayoutText(ElementText(target));
+    LayOutTextOf(target);
 }
 
 // The referenced path is read in a record of its own, so its attributes stay
