@@ -247,6 +247,15 @@ void SvgSeeds()
         "<svg width=\"9\" height=\"9\"><image width=\"9\" height=\"9\" xlink:href=\"data:image/png;base64,"
         "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==\"/>"
         "<image width=\"9\" height=\"9\" xlink:href=\"data:image/gif;base64,R0lGOD\"/></svg>");
+    Put("text_paths.svg",
+        "<svg width=\"60\" height=\"60\"><defs><path id=\"p\" d=\"M0 9 A9 9 0 0 1 30 9 L40 40\"/>"
+        "<text id=\"t\" x=\"3\">ref</text><clipPath id=\"c\"><text x=\"1 2\" y=\"30\" rotate=\"5\" "
+        "text-anchor=\"end\">Clip</text></clipPath></defs><text x=\"1 5 9\" y=\"9 9\" dx=\"1\" dy=\"2 -2\" "
+        "rotate=\"10 20 30\" clip-path=\"url(#c)\">a<tspan x=\"20\" rotate=\"45\">b<tref "
+        "xlink:href=\"#t\"/></tspan>c<textPath xlink:href=\"#p\" dx=\"2 3\" dy=\"1\">on \xc3\xa9<tspan>x</tspan>"
+        "</textPath>d</text><image width=\"9\" height=\"4\" preserveAspectRatio=\"defer xMaxYMid slice\" "
+        "xlink:href=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/"
+        "iZk9HQAAAABJRU5ErkJggg==\"/></svg>");
     Put("huge.svg", "<svg width=\"1e30\" height=\"-5\" viewBox=\"0 0 1e-30 nan\"><rect width=\"1e38\" "
                     "height=\"1e38\" stroke-width=\"1e38\"/></svg>");
 }

@@ -800,9 +800,13 @@ void SvgParser::ParseStyleSheet(const char* text)
 void SvgParser::LoadGradient(bool fill)
 {
     SvgStyleState& s = Top();
-    const LXmlElement* gradient = FindId(fill ? s.fillGradientId : s.strokeGradientId);
-    if (!gradient || !gradient->name)
+    std::string id = fill ? s.fillGradientId : s.strokeGradientId;
+    const LXmlElement* gradient = FindId(id);
+    // Elements inside a gradient inherit the paint that is loading it: a
+    // gradient being read is not read again.
+    if (!gradient || !gradient->name || gradientsOpen_.count(id))
         return;
+    gradientsOpen_.insert(id);
     uint32_t mode = s.mode;
     s.mode = kModeReference;
     if (!std::strcmp(gradient->name, "linearGradient"))
@@ -810,6 +814,7 @@ void SvgParser::LoadGradient(bool fill)
     else if (!std::strcmp(gradient->name, "radialGradient"))
         ParseGradient(gradient, true);
     Top().mode = mode;
+    gradientsOpen_.erase(id);
 }
 
 int SvgParser::ParseGradient(const LXmlElement* element, bool radial)

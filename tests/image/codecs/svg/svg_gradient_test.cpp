@@ -129,6 +129,21 @@ TEST(SvgGradient, HrefChainsAndSeparateFillAndStrokeStops)
     EXPECT_EQ(loaded.Fill(1).stopCount, 2u);
 }
 
+TEST(SvgGradient, ShapesInsideAGradientDoNotReadItAgain)
+{
+    // The group and rect inside inherit the ellipse's fill, the gradient being
+    // read: reading it again for them would never end.
+    Loaded loaded("<radialGradient id=\"r\"><g><rect width=\"1\" height=\"1\"/></g>"
+                  "<stop offset=\"0\" stop-color=\"#ff0000\"/><stop offset=\"1\" stop-color=\"#0000ff\"/>"
+                  "</radialGradient><ellipse cx=\"10\" cy=\"10\" rx=\"3\" ry=\"2\" fill=\"url(#r)\"/>");
+    ASSERT_EQ(loaded.status, 0);
+    ASSERT_EQ(loaded.document.nodes.size(), 1u);
+    EXPECT_EQ(loaded.Fill(0).kind, 3u);
+    ASSERT_EQ(loaded.Fill(0).stopCount, 2u);
+    EXPECT_EQ(loaded.Fill(0).stopColours[0].r, 0xFF00);
+    EXPECT_EQ(loaded.Fill(0).stopColours[1].b, 0xFF00);
+}
+
 TEST(SvgGradient, ShadingExtendsAndReversesTheStops)
 {
     SvgPaint paint;
