@@ -6,6 +6,7 @@
 #include "core/files/file_lock.h"
 #include "core/net/socket_connection.h"
 #include "core/net/tcp.h"
+#include "core/settings/diagnostic_record.h"
 #include "core/settings/maker_hosts.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/system_info.h"
@@ -22,7 +23,6 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
-#include <execinfo.h>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -292,29 +292,7 @@ void BuildDebugRecordParameter(char out[260])
 
 void WriteDebugRecord(const char* id)
 {
-    int64_t now = int64_t(::time(nullptr));
-    const char* thread = LookupThreadShortName(CurrentThreadId());
-    void* frames[32];
-    int count = backtrace(frames, 32);
-    char** symbols = backtrace_symbols(frames, count);
-    std::string stack;
-    int kept = 0;
-    bool started = false;
-    for (int i = 1; symbols && i < count && kept < 6; ++i) {
-        if (!started && (strstr(symbols[i], "LDebug") || strstr(symbols[i], "Log")))
-            continue;
-        started = true;
-        if (kept++)
-            stack += "\n";
-        stack += symbols[i];
-    }
-    free(symbols);
-    char time[32];
-    FormatToBuffer(time, sizeof time, "%lld", (long long)now);
-    WriteSettingString(kSettingsCurrentUser, "RDF", "ID", id && *id ? id : "Unknown");
-    WriteSettingString(kSettingsCurrentUser, "RDF", "Time", time);
-    WriteSettingString(kSettingsCurrentUser, "RDF", "Thread", thread);
-    WriteSettingString(kSettingsCurrentUser, "RDF", "CallStack", stack.c_str());
+    RecordDiagnosticMessage(id);
 }
 
 void MakeRemoteDumpName(int64_t now, char out[260])

@@ -1,5 +1,6 @@
 #include "core/formats/fractions.h"
 
+#include <cmath>
 #include <cstdlib>
 
 void ReduceRational(uint64_t a, uint64_t b, uint64_t max, uint32_t* num, uint32_t* den)
@@ -60,4 +61,28 @@ void FreePlainBuffer(LPlainBuffer* buffer)
     free(buffer->data);
     buffer->data = nullptr;
     buffer->size = 0;
+}
+
+void DoubleToRational(LRational* out, double x)
+{
+    if (std::isnan(x)) {
+        out->num = 0;
+        out->den = 0;
+        return;
+    }
+    const int sign = x < 0 ? -1 : 1;
+    const double magnitude = std::fabs(x);
+    const double exponent = std::trunc(std::log2(magnitude + 1e-20));
+    if (std::isinf(x) || exponent > 61) {
+        out->num = sign;
+        out->den = 0;
+        return;
+    }
+    const int e = exponent > 0 ? int(exponent) : 0;
+    const uint64_t scale = uint64_t(1) << (61 - e);
+    const uint64_t scaled = uint64_t(std::llround(magnitude * double(scale)));
+    uint32_t num = 0, den = 0;
+    ReduceRational(scaled, scale, 1001000, &num, &den);
+    out->num = sign * int32_t(num);
+    out->den = int32_t(den);
 }

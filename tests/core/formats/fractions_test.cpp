@@ -4,7 +4,9 @@
 
 #include <malloc.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -32,6 +34,36 @@ TEST(ReduceRational, LowestTermsOrTheLastConvergentWithinTheBound)
         ReduceRational(r.a, r.b, r.max, &num, &den);
         EXPECT_EQ(r.num, num) << r.a << "/" << r.b << " within " << r.max;
         EXPECT_EQ(r.den, den) << r.a << "/" << r.b << " within " << r.max;
+    }
+}
+
+TEST(DoubleToRational, FrameDurationsAndSpecialValues)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double x;
+        int32_t num, den;
+    } rows[] = {
+        {std::nan(""), 0, 0},
+        {inf, 1, 0},
+        {-inf, -1, 0},
+        {0.0, 0, 1},
+        {1.0 / 30, 1, 30},
+        {1.0 / 25, 1, 25},
+        {1.0 / 29.97, 100, 2997},
+        {1001.0 / 30000, 1001, 30000},
+        {-0.25, -1, 4},
+        // pi's convergents: 833719/265381 is the last with terms up to 1,001,000
+        {M_PI, 833719, 265381},
+        {1e7, 1, 0},
+        {1e300, 1, 0},
+    };
+    for (const auto& row : rows) {
+        LRational r;
+        DoubleToRational(&r, row.x);
+        EXPECT_EQ(r.num, row.num) << row.x;
+        EXPECT_EQ(r.den, row.den) << row.x;
     }
 }
 

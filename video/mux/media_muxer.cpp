@@ -1,0 +1,93 @@
+#include "video/mux/media_muxer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+LMediaOutputFile::~LMediaOutputFile()
+{
+    if (fd_ != -1) {
+        ::close(fd_);
+        if (!temporary_.empty())
+            ::unlink(temporary_.c_str());
+    }
+}
+
+bool LMediaOutputFile::Open(const char* path)
+{
+    if (fd_ != -1)
+        Close();
+    target_ = path;
+    std::vector<char> name(target_.begin(), target_.end());
+    const char suffix[] = ".partXXXXXX";
+    name.insert(name.end(), suffix, suffix + sizeof suffix);
+    fd_ = mkstemp(name.data());
+    written_ = 0;
+    error_ = 0;
+    if (fd_ == -1) {
+        error_ = errno;
+        temporary_.clear();
+        return false;
+    }
+    temporary_ = name.data();
+    // mkstemp makes it private; the export is an ordinary document.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd_, 0666 & ~mask);
+    return true;
+}
+
+uint64_t LMediaOutputFile::Write(const void* data, uint64_t size)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd_, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (!error_)
+                error_ = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += uint64_t(n);
+    }
+    written_ += done;
+    return done;
+}
+
+int64_t LMediaOutputFile::Seek(int64_t offset, int whence)
+{
+    const off_t at = ::lseek(fd_, off_t(offset), whence);
+    if (at < 0 && !error_ && fd_ != -1)
+        error_ = errno;
+    return int64_t(at);
+}
+
+bool LMediaOutputFile::Close()
+{
+    if (fd_ == -1)
+        return false;
+    if (::close(fd_) != 0 && !error_)
+        error_ = errno;
+    fd_ = -1;
+    if (temporary_.empty())
+        return error_ == 0;
+    bool placed = error_ == 0 && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (error_ == 0 && !placed)
+        error_ = errno;
+    if (!placed)
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+    return placed;
+}
+
+void LMediaMuxer::SetDuration(int64_t ms)
+{
+    duration_ = ms;
+    durationGiven_ = 1;
+}
