@@ -2,16 +2,14 @@
 
 #include "app/crash/crash_signal_handler.h"
 #include "app/components/components_folder.h"
-#include "app/entry/process_entry.h"
 #include "app/startup/open_stages.h"
 #include "app/startup/save_writers.h"
+#include "app/startup/startup_seams.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/folders.h"
-#include "core/settings/diagnostic_record.h"
 #include "core/text/formatter.h"
 #include "image/codecs/webp_converter.h"
-#include "video/encode/video_export_settings.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -300,9 +298,7 @@ void InitialiseProcessState(bool crashReports)
         AddComponentNotice(kNotices[i]);
     // The open dispatch's stages that live outside its own folder.
     InstallOpenStages();
-    // Debian's libraries are found in place; nothing is downloaded.
-    SetVideoComponentFinder([](LTaskContext*, const char* name, char out[260]) { return FindComponent(name, out); });
-    SetDiagnosticThreadNameLookup([] { return LookupThreadShortName(CurrentThreadId()); });
+    InstallVideoExportSeams();
     SetWebpConverterFinder([](LTaskContext*, char out[260]) { return FindComponent(kComponentWebpConverter, out); });
     InstallSaveWriterFactories();
     InstallSaveFormatPages();

@@ -2,6 +2,7 @@
 
 #include "app/components/component_download.h"
 #include "app/components/components_folder.h"
+#include "app/entry/process_entry.h"
 #include "app/mainwindow/commands/enhancer_services.h"
 #include "app/mainwindow/commands/neural_separation_runner.h"
 #include "app/shell/web_links.h"
@@ -9,6 +10,7 @@
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
+#include "core/settings/diagnostic_record.h"
 #include "core/settings/feature_flags.h"
 #include "core/text/paths.h"
 #include "effects/framework/dialogs/vocal_separation_dialogs.h"
@@ -16,6 +18,7 @@
 #include "neural/separation/separation_sink.h"
 #include "neural/speech/system_speech_recognizer.h"
 #include "toolkit/paint/dialogs/effect_preview_view.h"
+#include "video/encode/video_export_settings.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +27,12 @@
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
+
+void InstallVideoExportSeams()
+{
+    SetVideoComponentFinder([](LTaskContext*, const char* name, char out[260]) { return FindComponent(name, out); });
+    SetDiagnosticThreadNameLookup([] { return LookupThreadShortName(CurrentThreadId()); });
+}
 
 void InstallFeatureVariantSeams()
 {

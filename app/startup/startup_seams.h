@@ -20,6 +20,10 @@ bool InstallSystemRecognizerComponent(LTaskContext* task, char path[260]);
 // jobs to the main window's neural tools. Once per process.
 void InstallNeuralSeams();
 
+// The video export's component finder (Debian's libraries and programs where
+// they are, nothing downloaded) and the diagnostic record's thread names.
+void InstallVideoExportSeams();
+
 // The usage counts file: "KlangorCounts.txt" in the caches folder, in native
 // byte order a u32 count n and n entries {u32 code; u32 count}. Read under a
 // shared lock (waited for up to a second); at most 256 entries are taken and

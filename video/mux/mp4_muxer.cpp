@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 namespace {
@@ -72,6 +73,19 @@ void WriteMatrix(BoxWriter& w)
 uint64_t Rescale(int64_t a, int64_t b, int64_t c, uint32_t mode)
 {
     return uint64_t(RescaleRounded(a, b, c, mode));
+}
+
+void WriteFileTypeBox(LMediaOutputFile* file, const char* major, std::initializer_list<const char*> compatible)
+{
+    BoxWriter w;
+    const uint64_t box = w.Open("ftyp");
+    w.Type(major);
+    w.U32(0x200);
+    for (const char* brand : compatible)
+        if (brand)
+            w.Type(brand);
+    w.Close(box);
+    file->Write(w.Data().data(), w.Size());
 }
 
 bool StartsWithStartCode(const uint8_t* p, uint64_t n)
@@ -813,21 +827,14 @@ bool LMp4Muxer::Start()
 
 void LMp4Muxer::WriteFileType()
 {
-    BoxWriter w;
-    const uint64_t box = w.Open("ftyp");
-    w.Type("isom");
-    w.U32(0x200);
-    w.Type("isom");
-    w.Type("iso2");
+    const char* codecBrand = nullptr;
     switch (StreamSettings().videoCodec) {
-    case kVideoCodecMpeg4: w.Type("mpg4"); break;
-    case kVideoCodecH264: w.Type("avc1"); break;
-    case kVideoCodecHevc: w.Type("hevc"); break;
+    case kVideoCodecMpeg4: codecBrand = "mpg4"; break;
+    case kVideoCodecH264: codecBrand = "avc1"; break;
+    case kVideoCodecHevc: codecBrand = "hevc"; break;
     default: break;
     }
-    w.Type("mp41");
-    w.Close(box);
-    file_->Write(w.Data().data(), w.Size());
+    WriteFileTypeBox(file_, "isom", {"isom", "iso2", codecBrand, "mp41"});
 }
 
 void LMp4Muxer::Finish()
@@ -851,13 +858,7 @@ LMovMuxer::~LMovMuxer()
 bool LMovMuxer::Start()
 {
     creationTime_ = 0;
-    BoxWriter w;
-    const uint64_t box = w.Open("ftyp");
-    w.Type("qt  ");
-    w.U32(0x200);
-    w.Type("qt  ");
-    w.Close(box);
-    file_->Write(w.Data().data(), w.Size());
+    WriteFileTypeBox(file_, "qt  ", {"qt  "});
     StartMdat("wide");
     return true;
 }

@@ -5,14 +5,17 @@
 
 #include "app/startup/startup_seams.h"
 
+#include "app/entry/process_entry.h"
 #include "app/shell/shell_sandbox_helper.h"
 #include "app/shell/web_links.h"
 #include "audio/analysis/speech_engines.h"
 #include "core/files/app_folders.h"
+#include "core/settings/diagnostic_record.h"
 #include "core/settings/settings_store.h"
 #include "neural/runtime/model_component.h"
 #include "neural/speech/system_speech_recognizer.h"
 #include "toolkit/paint/dialogs/effect_preview_view.h"
+#include "video/encode/video_export_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -144,3 +147,23 @@ TEST_F(StartupSeams, TheSystemRecognizerComponentIsFoundBesideTheProgram)
     SetModelComponentInstaller(nullptr);
 }
 
+TEST_F(StartupSeams, VideoExportFindsTheSystemCodecLibrariesAndNamesThreads)
+{
+    VideoExportSettings settings;
+    settings.containerType = kContainerMp4;
+    settings.general.videoCodec = kVideoCodecH264;
+    settings.general.audioCodec = kAudioCodecAac;
+    SetVideoComponentFinder(nullptr);
+    EXPECT_EQ(CheckVideoExportComponents(nullptr, {&settings, 7}), 2);
+    InstallVideoExportSeams();
+    // Debian's FFmpeg libraries answer for the codec component.
+    EXPECT_EQ(CheckVideoExportComponents(nullptr, {&settings, 7}), 0);
+    RegisterCurrentThreadName("EXPV");
+    RecordDiagnosticMessage("PKT_SZ: 10000001");
+    char thread[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "RDF", "Thread", "", thread);
+    EXPECT_STREQ(thread, "EXPV");
+    ResetThreadNameTableForTesting();
+    SetVideoComponentFinder(nullptr);
+    SetDiagnosticThreadNameLookup(nullptr);
+}

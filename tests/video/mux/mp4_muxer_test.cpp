@@ -5,6 +5,7 @@
 #include "video/mux/mp4_muxer.h"
 
 #include "core/settings/settings_store.h"
+#include "image/codecs/codec_fixtures_helper.h"
 #include "pinned_fonts.h"
 #include "run_tool.h"
 
@@ -785,33 +786,11 @@ TEST_F(Mp4Writer, FinishThenDestructionWritesTheMovieBoxOnce)
 
 // ---- Real streams ---------------------------------------------------------
 
-std::string ToolOutput(const std::vector<std::string>& argv)
+// Standard output and error together: a clean run prints neither.
+std::string ToolOutput(std::vector<std::string> argv)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return "<pipe failed>";
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 1);
-        dup2(pipeFds[1], 2);
-        close(pipeFds[0]);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, size_t(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return out;
+    argv.insert(argv.begin(), {"sh", "-c", "exec \"$0\" \"$@\" 2>&1"});
+    return RunToolCapture(argv).out;
 }
 
 struct NalSpan
