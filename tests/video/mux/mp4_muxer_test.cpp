@@ -168,6 +168,35 @@ protected:
     std::unique_ptr<LMp4MuxerBase> muxer_;
 };
 
+TEST(MediaOutputFile, NamesTheFileOnlyWhenEveryWriteWentThrough)
+{
+    char pattern[] = "/tmp/mp4output-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern, target = dir + "/a.mp4";
+    LMediaOutputFile file;
+    EXPECT_FALSE(file.Open((dir + "/missing/a.mp4").c_str()));
+    EXPECT_EQ(file.WriteError(), ENOENT);
+    ASSERT_TRUE(file.Open(target.c_str()));
+    EXPECT_EQ(file.WriteError(), 0);
+    EXPECT_EQ(file.Write("abcd", 4), 4u);
+    EXPECT_FALSE(std::filesystem::exists(target)); // not before it is finished
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ReadAll(target), "abcd");
+    EXPECT_FALSE(file.Close());
+    // A failed write (here on a descriptor opened for reading) sticks and costs the file.
+    ASSERT_TRUE(file.Open((dir + "/b.mp4").c_str()));
+    const int readOnly = open(target.c_str(), O_RDONLY);
+    ASSERT_GE(readOnly, 0);
+    ASSERT_EQ(dup2(readOnly, file.Descriptor()), file.Descriptor());
+    close(readOnly);
+    EXPECT_EQ(file.Write("x", 1), 0u);
+    EXPECT_EQ(file.WriteError(), EBADF);
+    EXPECT_FALSE(file.Close());
+    EXPECT_FALSE(std::filesystem::exists(dir + "/b.mp4"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(Mp4Writer, FileTypeFreeAndMdatHeaderByContainerAndCodec)
 {
     const struct
@@ -651,6 +680,26 @@ TEST_F(Mp4Writer, HevcRecordFrameRateField)
         EXPECT_EQ(record, H("01 00 00 00 00 00 00 00 00 00 00 00 00 F0 00 FC 00 00 00") + H(row.field) + H("03 03") +
                               H("20 00 01 00 06") + vps + H("21 00 01 00 06") + sps + H("22 00 01 00 04") + pps);
     }
+}
+
+TEST_F(Mp4Writer, Mpeg4VisualEntryCarriesItsDecoderConfiguration)
+{
+    settings_.general.videoCodec = kVideoCodecMpeg4;
+    LMp4MuxerBase* w = Make();
+    const int32_t video = AddMp4VideoTrack(w, 64, 48, 25.0);
+    const Bytes config = H("00 00 01 B0 01");
+    w->SetVideoCodecData(reinterpret_cast<const uint8_t*>(config.data()), config.size());
+    ASSERT_TRUE(w->Start());
+    // 25 pictures of 100 bytes in one second: 20,000 bit/s.
+    for (int i = 0; i < 25; ++i)
+        ASSERT_TRUE(w->WritePacket(Packet(i * 40, i * 40, 100, i == 0), uint32_t(video)));
+    const Bytes file = Complete();
+    const Box entry = Find(file, {"moov", "trak", "mdia", "minf", "stbl", "stsd", "mp4v"});
+    ASSERT_TRUE(entry.found);
+    EXPECT_EQ(file.substr(entry.at + 86),
+              H("00 00 00 36") + "esds" + H("00 00 00 00 03 80 80 80 25 00 01 00 04 80 80 80 17 20 11 00 00 00") +
+                  H("00 00 4E 20 00 00 4E 20 05 80 80 80 05 00 00 01 B0 01 06 80 80 80 01 02") +
+                  file.substr(entry.at + entry.size));
 }
 
 TEST(AnnexBConversion, StartCodesBecomeLengths)
