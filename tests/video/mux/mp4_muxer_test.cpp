@@ -1001,6 +1001,54 @@ TEST_F(Mp4RealStreams, H264AndAacFilesProbeAndDecodeCleanly)
     }
 }
 
+// The last field of each line of ffmpeg's frame hashes: the pictures in presentation order.
+std::vector<std::string> PictureHashes(const std::string& path)
+{
+    std::vector<std::string> hashes;
+    std::istringstream lines(RunToolCapture({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-f", "framemd5", "-"}).out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#')
+            hashes.push_back(line.substr(line.rfind(' ') + 1));
+    return hashes;
+}
+
+TEST_F(Mp4RealStreams, ReorderedPicturesDecodeAsTheEncoderMadeThem)
+{
+    // A reference with B-pictures, its packets' times, and the same packets as start codes.
+    const std::string reference = dir_ + "/reference.mp4", annexB = dir_ + "/b.h264";
+    ASSERT_TRUE(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=30", "-frames:v",
+                         "60", "-c:v", "libx264", "-bf", "2", "-g", "30", "-threads", "1", "-pix_fmt", "yuv420p",
+                         reference}));
+    ASSERT_TRUE(RunTool({"ffmpeg", "-v", "error", "-y", "-i", reference, "-c", "copy", "-bsf:v", "h264_mp4toannexb",
+                         "-f", "h264", annexB}));
+    std::istringstream times(RunToolCapture({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                             "packet=pts,dts", "-of", "csv=p=0", reference})
+                                 .out);
+    std::vector<std::pair<int64_t, int64_t>> stamps;
+    for (std::string line; std::getline(times, line);)
+        stamps.push_back({std::stoll(line), std::stoll(line.substr(line.find(',') + 1))});
+    const H264Stream stream = SplitH264(ReadAll(annexB));
+    ASSERT_EQ(stream.pictures.size(), 60u);
+    ASSERT_EQ(stamps.size(), 60u);
+    ASSERT_LT(stamps[0].second, 0) << "the reordering delay starts decoding before 0";
+
+    LMp4MuxerBase* w = Make();
+    const int32_t video = AddMp4VideoTrack(w, 160, 120, 30.0);
+    w->SetVideoCodecData(reinterpret_cast<const uint8_t*>(stream.parameterSets.data()), stream.parameterSets.size());
+    ASSERT_TRUE(w->Start());
+    for (size_t i = 0; i < stamps.size(); ++i) {
+        LMediaPacket p = Packet(stamps[i].first, stamps[i].second, 0, stream.keys[i], 15360);
+        p.data.assign(stream.pictures[i].begin(), stream.pictures[i].end());
+        ASSERT_TRUE(w->WritePacket(p, uint32_t(video)));
+    }
+    const Bytes file = Complete();
+    EXPECT_TRUE(Find(file, {"moov", "trak", "mdia", "minf", "stbl", "ctts"}).found);
+    EXPECT_EQ(ToolOutput({"ffmpeg", "-v", "error", "-i", path_, "-f", "null", "-"}), "");
+    const std::vector<std::string> expected = PictureHashes(reference);
+    ASSERT_EQ(expected.size(), 60u);
+    EXPECT_EQ(PictureHashes(path_), expected);
+}
+
 TEST_F(Mp4RealStreams, AFileSizeLimitEndsInAReportedFailureNotAFile)
 {
     const std::string target = dir_ + "/limited.mp4";
