@@ -452,6 +452,11 @@ TEST_F(Mp4Writer, MovieDurationComesFromTheFirstTrackWithALength)
         const Box tkhd = Find(file, {"moov", "trak", "tkhd"}, trak);
         EXPECT_EQ(BE32(file, tkhd.at + 20), uint32_t(trak + 1)) << "track ID";
         EXPECT_EQ(BE32(file, tkhd.at + 28), 10000u) << trak;
+        // Alternate group = kind, volume only for sound, pictures 320 x 240 as 16.16.
+        EXPECT_EQ(BE32(file, tkhd.at + 40), uint32_t(trak)); // layer 0, then the group
+        EXPECT_EQ(BE32(file, tkhd.at + 44), trak == 0 ? 0u : 0x01000000u);
+        EXPECT_EQ(BE32(file, tkhd.at + 84), trak == 0 ? 320u << 16 : 0u);
+        EXPECT_EQ(BE32(file, tkhd.at + 88), trak == 0 ? 240u << 16 : 0u);
         const Box elst = Find(file, {"moov", "trak", "edts", "elst"}, trak);
         EXPECT_EQ(BE32(file, elst.at + 16), 10000u) << trak;
     }
