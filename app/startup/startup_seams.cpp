@@ -30,7 +30,8 @@
 
 void InstallVideoExportSeams()
 {
-    SetVideoComponentFinder([](LTaskContext*, const char* name, char out[260]) { return FindComponent(name, out); });
+    SetVideoComponentFinder(
+        [](LTaskContext*, const char* name, char out[260]) { return FindComponent(name, out); });
     SetDiagnosticThreadNameLookup([] { return LookupThreadShortName(CurrentThreadId()); });
 }
 

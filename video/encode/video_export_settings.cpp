@@ -28,10 +28,17 @@ bool HasFfmpegEncoder(uint32_t codec)
     using platform::media::CodecId;
     CodecId id = CodecId::kNone;
     switch (codec) {
-    case kAudioCodecMp3: id = CodecId::kMp3; break;
-    case kAudioCodecAc3: id = CodecId::kAc3; break;
-    case kAudioCodecAmrNb: id = CodecId::kAmrNb; break;
-    default: return false;
+    case kAudioCodecMp3:
+        id = CodecId::kMp3;
+        break;
+    case kAudioCodecAc3:
+        id = CodecId::kAc3;
+        break;
+    case kAudioCodecAmrNb:
+        id = CodecId::kAmrNb;
+        break;
+    default:
+        return false;
     }
     return platform::media::IsEncoderAvailable(id);
 }
@@ -53,7 +60,15 @@ bool GetVideoStreamSettings(const VideoExportSettings& settings, VideoStreamSett
     *out = VideoStreamSettings();
     const int32_t type = settings.containerType;
     switch (type) {
-    case 4: case 5: case 6: case 9: case 10: case 15: case 16: case 17: case 18:
+    case 4:
+    case 5:
+    case 6:
+    case 9:
+    case 10:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
         out->videoCodec = settings.general.videoCodec;
         out->audioCodec = settings.general.audioCodec;
         out->video = settings.general.video;
@@ -174,48 +189,79 @@ uint32_t GetCodecQualityValue(int32_t codec, uint32_t level)
     static const uint32_t kScale[] = {0, 3, 6, 8, 10};
     level = CapLevel(level);
     switch (uint32_t(codec)) {
-    case kVideoCodecMpeg4: return kMpeg4[level];
-    case kVideoCodecH264: return kH264[level];
-    case kVideoCodecHevc: return kHevc[level];
+    case kVideoCodecMpeg4:
+        return kMpeg4[level];
+    case kVideoCodecH264:
+        return kH264[level];
+    case kVideoCodecHevc:
+        return kHevc[level];
     case kVideoCodecVp8:
-    case kVideoCodecVp9: return kVpx[level];
+    case kVideoCodecVp9:
+        return kVpx[level];
     case kVideoCodecTheora:
-    case kAudioCodecVorbis: return kScale[level];
-    default: return 0xFFFFFFFF;
+    case kAudioCodecVorbis:
+        return kScale[level];
+    default:
+        return 0xFFFFFFFF;
     }
 }
 
 const char* GetVideoExportExtension(const VideoExportSettings& settings)
 {
     switch (settings.containerType) {
-    case -1: return "";
-    case 1: return settings.wmv.asf == 1 ? ".asf" : ".wmv";
-    case 2: return ".mpg";
-    case 3: return ".3gp";
-    case 4: return ".mp4";
-    case 5: return ".mov";
-    case 6: return ".flv";
-    case 9: return ".swf";
-    case 10: return ".rm";
-    case 11: return ".gif";
-    case 12: return ".dv";
-    case 13: return ".m2ts";
-    case 15: return ".mkv";
-    case 16: return ".ogv";
-    case 17: return ".webm";
-    case 18: return ".m4v";
-    case 19: return ".divx";
-    case 20: return ".xvid";
-    case 21: return ".amv";
-    case 22: return ".apng";
-    default: return ".avi"; // 0, 7, 8, 14 and unknown types
+    case -1:
+        return "";
+    case 1:
+        return settings.wmv.asf == 1 ? ".asf" : ".wmv";
+    case 2:
+        return ".mpg";
+    case 3:
+        return ".3gp";
+    case 4:
+        return ".mp4";
+    case 5:
+        return ".mov";
+    case 6:
+        return ".flv";
+    case 9:
+        return ".swf";
+    case 10:
+        return ".rm";
+    case 11:
+        return ".gif";
+    case 12:
+        return ".dv";
+    case 13:
+        return ".m2ts";
+    case 15:
+        return ".mkv";
+    case 16:
+        return ".ogv";
+    case 17:
+        return ".webm";
+    case 18:
+        return ".m4v";
+    case 19:
+        return ".divx";
+    case 20:
+        return ".xvid";
+    case 21:
+        return ".amv";
+    case 22:
+        return ".apng";
+    default:
+        return ".avi"; // 0, 7, 8, 14 and unknown types
     }
 }
 
 bool IsH264VideoExport(const VideoExportSettings& settings)
 {
     switch (settings.containerType) {
-    case 4: case 5: case 6: case 15: case 18:
+    case 4:
+    case 5:
+    case 6:
+    case 15:
+    case 18:
         return settings.general.videoCodec == kVideoCodecH264;
     case 13:
         return settings.transport.videoCodec == kVideoCodecH264;
@@ -298,10 +344,17 @@ int32_t CheckVideoExportComponents(LTaskContext* task, const ExportComponentRequ
         return derived ? 0 : 2;
     const char* component = nullptr;
     switch (stream.audioCodec) {
-    case kAudioCodecAc3: component = kVideoComponentAc3Encoder; break;
-    case kAudioCodecMp3: component = kComponentMp3EncoderName; break;
-    case kAudioCodecAmrNb: component = kComponentAmrEncoder; break;
-    default: return 0;
+    case kAudioCodecAc3:
+        component = kVideoComponentAc3Encoder;
+        break;
+    case kAudioCodecMp3:
+        component = kComponentMp3EncoderName;
+        break;
+    case kAudioCodecAmrNb:
+        component = kComponentAmrEncoder;
+        break;
+    default:
+        return 0;
     }
     if (HasFfmpegEncoder(stream.audioCodec))
         return 0;

@@ -75,7 +75,8 @@ uint64_t Rescale(int64_t a, int64_t b, int64_t c, uint32_t mode)
     return uint64_t(RescaleRounded(a, b, c, mode));
 }
 
-void WriteFileTypeBox(LMediaOutputFile* file, const char* major, std::initializer_list<const char*> compatible)
+void WriteFileTypeBox(LMediaOutputFile* file, const char* major,
+                      std::initializer_list<const char*> compatible)
 {
     BoxWriter w;
     const uint64_t box = w.Open("ftyp");
@@ -197,10 +198,17 @@ int32_t AddMp4VideoTrack(LMp4MuxerBase* writer, int32_t width, int32_t height, d
     t.sampleDuration = uint32_t(RescaleRounded(1, scale * r.num, r.den, kRoundNearest));
     const char* type = nullptr;
     switch (writer->stream_.videoCodec) {
-    case kVideoCodecH264: type = "avc1"; break;
-    case kVideoCodecHevc: type = "hvc1"; break;
-    case kVideoCodecMpeg4: type = "mp4v"; break;
-    default: return -1;
+    case kVideoCodecH264:
+        type = "avc1";
+        break;
+    case kVideoCodecHevc:
+        type = "hvc1";
+        break;
+    case kVideoCodecMpeg4:
+        type = "mp4v";
+        break;
+    default:
+        return -1;
     }
     memcpy(t.entryType, type, 4);
     return index;
@@ -222,11 +230,21 @@ int32_t AddMp4AudioTrack(LMp4MuxerBase* writer, uint32_t rate, uint8_t channels)
     t.timeNum = 1;
     t.timeScale = int32_t(t.sampleRate);
     switch (writer->stream_.audioCodec) {
-    case kAudioCodecAac: t.frameSize = 1024; break;
-    case kAudioCodecMp3: t.frameSize = t.sampleRate < 32000 ? 576 : 1152; break;
-    case kAudioCodecAc3: t.frameSize = 256; break;
-    case kAudioCodecAmrNb: t.frameSize = 160; break;
-    default: t.frameSize = 0; break;
+    case kAudioCodecAac:
+        t.frameSize = 1024;
+        break;
+    case kAudioCodecMp3:
+        t.frameSize = t.sampleRate < 32000 ? 576 : 1152;
+        break;
+    case kAudioCodecAc3:
+        t.frameSize = 256;
+        break;
+    case kAudioCodecAmrNb:
+        t.frameSize = 160;
+        break;
+    default:
+        t.frameSize = 0;
+        break;
     }
     t.sampleDuration = t.frameSize;
     t.bitRate = writer->stream_.audioBitRate * 1000;
@@ -261,16 +279,19 @@ bool LMp4MuxerBase::WritePacket(const LMediaPacket& packet, uint32_t stream)
     if (packet.data.empty())
         return true;
     if (packet.data.size() > kMp4MaxSampleSize || stream > 1)
-        return WriteMp4Sample(kNoPacketTime, kNoPacketTime, packet.data.data(), packet.data.size(), stream, false);
+        return WriteMp4Sample(kNoPacketTime, kNoPacketTime, packet.data.data(), packet.data.size(), stream,
+                              false);
     // A stream nobody added has no time scale to place its samples in.
     if (int32_t(stream) != videoIndex_ && int32_t(stream) != audioIndex_)
         return false;
     const LMp4Track& t = tracks_[stream];
     const int64_t scale = int64_t(t.timeScale) * packet.timeNum;
-    int64_t p = packet.pts == kNoPacketTime ? kNoPacketTime
-                                            : RescaleRounded(packet.pts, scale, packet.timeDen, kRoundNearest);
-    int64_t d = packet.dts == kNoPacketTime ? kNoPacketTime
-                                            : RescaleRounded(packet.dts, scale, packet.timeDen, kRoundNearest);
+    int64_t p = packet.pts == kNoPacketTime
+                    ? kNoPacketTime
+                    : RescaleRounded(packet.pts, scale, packet.timeDen, kRoundNearest);
+    int64_t d = packet.dts == kNoPacketTime
+                    ? kNoPacketTime
+                    : RescaleRounded(packet.dts, scale, packet.timeDen, kRoundNearest);
     if (int32_t(stream) == audioIndex_) {
         // Audio counts frames; the packets' own stamps are not used.
         p = d = audioSampleCounter_;
@@ -281,7 +302,8 @@ bool LMp4MuxerBase::WritePacket(const LMediaPacket& packet, uint32_t stream)
         if (d == kNoPacketTime)
             d = p;
     }
-    return WriteMp4Sample(p, d, packet.data.data(), packet.data.size(), stream, (packet.flags & kPacketKeyFrame) != 0);
+    return WriteMp4Sample(p, d, packet.data.data(), packet.data.size(), stream,
+                          (packet.flags & kPacketKeyFrame) != 0);
 }
 
 bool LMp4MuxerBase::WriteMp4Sample(int64_t presentation, int64_t decode, const uint8_t* data, uint64_t size,
@@ -359,8 +381,8 @@ void LMp4MuxerBase::AssignMp4Chunks(LMp4Track& t)
 
 void LMp4MuxerBase::StartMdat(const char freeType[4])
 {
-    const uint8_t box[8] = {0, 0, 0, 8, uint8_t(freeType[0]), uint8_t(freeType[1]), uint8_t(freeType[2]),
-                            uint8_t(freeType[3])};
+    const uint8_t box[8] = {
+        0, 0, 0, 8, uint8_t(freeType[0]), uint8_t(freeType[1]), uint8_t(freeType[2]), uint8_t(freeType[3])};
     file_->Write(box, 8);
     const int64_t at = file_->Position();
     mdatPosition_ = uint64_t(at < 0 ? 0 : at);
@@ -424,9 +446,11 @@ void WriteTrackHeader(BoxWriter& w, const LMp4Track& t, const MovieContext& m)
 
 void WriteEditList(BoxWriter& w, const LMp4Track& t, const MovieContext& m)
 {
-    const int64_t ms = m.durationGiven ? int64_t(m.movieDuration) : int64_t(Rescale(t.duration, 1000, t.timeScale, kRoundUp));
+    const int64_t ms = m.durationGiven ? int64_t(m.movieDuration)
+                                       : int64_t(Rescale(t.duration, 1000, t.timeScale, kRoundUp));
     const LMp4SampleRecord& first = t.samples[0];
-    const int64_t delay = RescaleRounded(first.decodeTime + first.compositionOffset, 1000, t.timeScale, kRoundDown);
+    const int64_t delay =
+        RescaleRounded(first.decodeTime + first.compositionOffset, 1000, t.timeScale, kRoundDown);
     const bool wide = delay >= 2147483647 || ms > 2147483646;
     const uint32_t entrySize = wide ? 20 : 12;
     const uint32_t count = delay >= 1 ? 2 : 1;
@@ -511,7 +535,8 @@ void WriteEsds(BoxWriter& w, const LMp4Track& t, const MovieContext& m)
     uint64_t bytes = 0;
     for (const LMp4SampleRecord& r : t.samples)
         bytes += r.size;
-    const uint32_t average = t.duration ? uint32_t(uint64_t(t.timeScale) * (bytes * 8) / uint64_t(t.duration)) : 0;
+    const uint32_t average =
+        t.duration ? uint32_t(uint64_t(t.timeScale) * (bytes * 8) / uint64_t(t.duration)) : 0;
     w.U32(std::max(t.bitRate, average));
     w.U32(average);
     if (length) {
@@ -616,10 +641,17 @@ void WriteSampleDescription(BoxWriter& w, const LMp4Track& t, const MovieContext
         w.U16(0x18);
         w.U16(0xFFFF);
         switch (m.stream->videoCodec) {
-        case kVideoCodecMpeg4: WriteEsds(w, t, m); break;
-        case kVideoCodecH264: WriteAvcC(w, t); break;
-        case kVideoCodecHevc: WriteHvcC(w, t, m); break;
-        default: break;
+        case kVideoCodecMpeg4:
+            WriteEsds(w, t, m);
+            break;
+        case kVideoCodecH264:
+            WriteAvcC(w, t);
+            break;
+        case kVideoCodecHevc:
+            WriteHvcC(w, t, m);
+            break;
+        default:
+            break;
         }
     } else {
         w.U32(0);
@@ -675,7 +707,8 @@ void WriteSampleTables(BoxWriter& w, const LMp4Track& t)
     std::vector<uint32_t> deltas;
     deltas.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i)
-        deltas.push_back(uint32_t((i + 1 < s.size() ? s[i + 1].decodeTime : t.nextDecodeTime) - s[i].decodeTime));
+        deltas.push_back(
+            uint32_t((i + 1 < s.size() ? s[i + 1].decodeTime : t.nextDecodeTime) - s[i].decodeTime));
     WriteRunBox(w, "stts", deltas);
 
     if (t.kind == 0 && t.syncCount > 0 && t.syncCount < s.size()) {
@@ -716,7 +749,8 @@ void WriteSampleTables(BoxWriter& w, const LMp4Track& t)
 
     box = w.Open("stsz");
     w.U32(0);
-    const bool constant = std::all_of(s.begin(), s.end(), [&](const LMp4SampleRecord& r) { return r.size == s[0].size; });
+    const bool constant =
+        std::all_of(s.begin(), s.end(), [&](const LMp4SampleRecord& r) { return r.size == s[0].size; });
     w.U32(constant ? s[0].size : 0);
     w.U32(uint32_t(s.size()));
     if (!constant)
@@ -829,10 +863,17 @@ void LMp4Muxer::WriteFileType()
 {
     const char* codecBrand = nullptr;
     switch (StreamSettings().videoCodec) {
-    case kVideoCodecMpeg4: codecBrand = "mpg4"; break;
-    case kVideoCodecH264: codecBrand = "avc1"; break;
-    case kVideoCodecHevc: codecBrand = "hevc"; break;
-    default: break;
+    case kVideoCodecMpeg4:
+        codecBrand = "mpg4";
+        break;
+    case kVideoCodecH264:
+        codecBrand = "avc1";
+        break;
+    case kVideoCodecHevc:
+        codecBrand = "hevc";
+        break;
+    default:
+        break;
     }
     WriteFileTypeBox(file_, "isom", {"isom", "iso2", codecBrand, "mp41"});
 }

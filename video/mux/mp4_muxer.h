@@ -31,7 +31,7 @@ struct LMp4Track
     int64_t duration = 0; // time-scale units
     uint32_t chunkCount = 0;
     uint32_t syncCount = 0;
-    uint8_t flags = 0; // bit 0: some presentation time differs from its decode time
+    uint8_t flags = 0;          // bit 0: some presentation time differs from its decode time
     uint16_t language = 0x55C4; // "und"
     char entryType[4] = {0, 0, 0, 0};
     int32_t timeNum = 1;

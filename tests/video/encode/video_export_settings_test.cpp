@@ -132,8 +132,12 @@ TEST(CodecQualityValue, LevelsPerCodecWithHighLevelsAsThree)
         int32_t codec;
         uint32_t values[5];
     } rows[] = {
-        {13, {16, 11, 8, 5, 2}},       {28, {50, 37, 28, 23, 17}}, {int32_t(kVideoCodecHevc), {50, 42, 35, 28, 24}},
-        {141, {45, 30, 20, 10, 4}},    {169, {45, 30, 20, 10, 4}}, {31, {0, 3, 6, 8, 10}},
+        {13, {16, 11, 8, 5, 2}},
+        {28, {50, 37, 28, 23, 17}},
+        {int32_t(kVideoCodecHevc), {50, 42, 35, 28, 24}},
+        {141, {45, 30, 20, 10, 4}},
+        {169, {45, 30, 20, 10, 4}},
+        {31, {0, 3, 6, 8, 10}},
         {0x15005, {0, 3, 6, 8, 10}},
     };
     for (const auto& row : rows) {
@@ -152,9 +156,9 @@ TEST(VideoExportSettingsChecks, H264ExportsAndDisplayAspects)
         uint32_t general, transport, compressor, choice;
         bool h264;
     } rows[] = {
-        {4, 28, 0, 0, 0, true},  {5, 28, 0, 0, 0, true},  {6, 28, 0, 0, 0, true},  {15, 28, 0, 0, 0, true},
+        {4, 28, 0, 0, 0, true},  {5, 28, 0, 0, 0, true},   {6, 28, 0, 0, 0, true},   {15, 28, 0, 0, 0, true},
         {18, 28, 0, 0, 0, true}, {4, 13, 28, 0, 0, false}, {17, 28, 0, 0, 0, false}, {13, 0, 28, 0, 0, true},
-        {0, 0, 0, 0, 2, true},   {0, 0, 0, 1, 2, false},  {0, 28, 0, 0, 0, false},
+        {0, 0, 0, 0, 2, true},   {0, 0, 0, 1, 2, false},   {0, 28, 0, 0, 0, false},
     };
     for (const auto& row : rows) {
         VideoExportSettings s = Settings(row.type);

@@ -49,8 +49,8 @@ Bytes ReadAll(const std::string& path)
 
 uint32_t BE32(const Bytes& b, uint64_t at)
 {
-    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
-           uint8_t(b[at + 3]);
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
+           uint32_t(uint8_t(b[at + 2])) << 8 | uint8_t(b[at + 3]);
 }
 
 Bytes BE(uint32_t v)
@@ -111,7 +111,8 @@ int CountOf(const Bytes& b, const Bytes& what)
     return n;
 }
 
-LMediaPacket Packet(int64_t pts, int64_t dts, uint32_t size, bool key = true, int32_t den = 1000, uint8_t fill = 0xAB)
+LMediaPacket Packet(int64_t pts, int64_t dts, uint32_t size, bool key = true, int32_t den = 1000,
+                    uint8_t fill = 0xAB)
 {
     LMediaPacket p;
     p.pts = pts;
@@ -222,8 +223,8 @@ TEST_F(Mp4Writer, FileTypeFreeAndMdatHeaderByContainerAndCodec)
          "00 00 00 1C 66 74 79 70 69 73 6F 6D 00 00 02 00 69 73 6F 6D 69 73 6F 32 6D 70 34 31 "
          "00 00 00 08 66 72 65 65",
          36},
-        {true, kVideoCodecH264, "00 00 00 14 66 74 79 70 71 74 20 20 00 00 02 00 71 74 20 20 00 00 00 08 77 69 64 65",
-         28},
+        {true, kVideoCodecH264,
+         "00 00 00 14 66 74 79 70 71 74 20 20 00 00 02 00 71 74 20 20 00 00 00 08 77 69 64 65", 28},
     };
     for (const auto& row : rows) {
         settings_.general.videoCodec = row.videoCodec;
@@ -447,7 +448,8 @@ TEST_F(Mp4Writer, MovieDurationComesFromTheFirstTrackWithALength)
     EXPECT_EQ(BE32(file, mvhd.at + 24), 10000u);
     EXPECT_EQ(BE32(file, mvhd.at + 104), 3u); // next track ID
     const Box stts = Find(file, {"moov", "trak", "mdia", "minf", "stbl", "stts"});
-    EXPECT_EQ(file.substr(stts.at, stts.size), H("00 00 00 18") + "stts" + H("00 00 00 00 00 00 00 01 00 00 01 2C 00 00 02 00"));
+    EXPECT_EQ(file.substr(stts.at, stts.size),
+              H("00 00 00 18") + "stts" + H("00 00 00 00 00 00 00 01 00 00 01 2C 00 00 02 00"));
     for (int trak = 0; trak < 2; ++trak) {
         const Box tkhd = Find(file, {"moov", "trak", "tkhd"}, trak);
         EXPECT_EQ(BE32(file, tkhd.at + 20), uint32_t(trak + 1)) << "track ID";
@@ -481,11 +483,9 @@ TEST_F(Mp4Writer, GivenDurationDrivesEveryHeaderAndItsVersions)
         int64_t ms;
         uint32_t mvhdSize, tkhdSize, elstVersion, mdhdSize;
     } rows[] = {
-        {10000, 108, 92, 0, 32},
-        {2147483646, 108, 92, 0, 44}, // 48 kHz units pass 2^31 long before the milliseconds
-        {2147483647, 108, 104, 1, 44},
-        {4294967294, 108, 104, 1, 44},
-        {4294967295, 120, 104, 1, 44},
+        {10000, 108, 92, 0, 32},       {2147483646, 108, 92, 0, 44}, // 48 kHz units pass 2^31 long before the
+                                                                     // milliseconds
+        {2147483647, 108, 104, 1, 44}, {4294967294, 108, 104, 1, 44}, {4294967295, 120, 104, 1, 44},
     };
     for (const auto& row : rows) {
         LMp4MuxerBase* w = Make();
@@ -498,7 +498,8 @@ TEST_F(Mp4Writer, GivenDurationDrivesEveryHeaderAndItsVersions)
         const Bytes file = Complete();
         const Box mvhd = Find(file, {"moov", "mvhd"});
         EXPECT_EQ(mvhd.size, row.mvhdSize) << row.ms;
-        EXPECT_EQ(row.mvhdSize == 120 ? BE64(file, mvhd.at + 32) : BE32(file, mvhd.at + 24), uint64_t(row.ms));
+        EXPECT_EQ(row.mvhdSize == 120 ? BE64(file, mvhd.at + 32) : BE32(file, mvhd.at + 24),
+                  uint64_t(row.ms));
         for (int trak = 0; trak < 2; ++trak) {
             const Box tkhd = Find(file, {"moov", "trak", "tkhd"}, trak);
             EXPECT_EQ(tkhd.size, row.tkhdSize) << row.ms;
@@ -523,7 +524,8 @@ TEST_F(Mp4Writer, EditListsForALateOrAnEarlyFirstPicture)
         const char* elst; // the box after its size and type
     } rows[] = {
         // 2048 at 15,360 starts 133 ms late; then the track (one frame, 34 ms rounded up) from offset 0
-        {2048, 2048, "00 00 00 00 00 00 00 02 00 00 00 85 FF FF FF FF 00 01 00 00 00 00 00 22 00 00 00 00 00 01 00 00"},
+        {2048, 2048,
+         "00 00 00 00 00 00 00 02 00 00 00 85 FF FF FF FF 00 01 00 00 00 00 00 22 00 00 00 00 00 01 00 00"},
         // decode time -1024 shown at 0: one edit from media time 1024
         {0, -1024, "00 00 00 00 00 00 00 01 00 00 00 22 00 00 04 00 00 01 00 00"},
     };
@@ -551,13 +553,16 @@ TEST_F(Mp4Writer, HandlerAndMediaInformationBoxes)
         const Bytes component = quickTime ? Bytes("mhlr") : H("00 00 00 00");
         const Bytes zeros = H("00 00 00 00 00 00 00 00 00 00 00 00");
         const Box videoHandler = Find(file, {"moov", "trak", "mdia", "hdlr"}, 0);
-        EXPECT_EQ(file.substr(videoHandler.at, videoHandler.size),
-                  H("00 00 00 2D") + "hdlr" + H("00 00 00 00") + component + "vide" + zeros + "VideoHandler" + H("00"));
+        EXPECT_EQ(file.substr(videoHandler.at, videoHandler.size), H("00 00 00 2D") + "hdlr" +
+                                                                       H("00 00 00 00") + component + "vide" +
+                                                                       zeros + "VideoHandler" + H("00"));
         const Box soundHandler = Find(file, {"moov", "trak", "mdia", "hdlr"}, 1);
-        EXPECT_EQ(file.substr(soundHandler.at, soundHandler.size),
-                  H("00 00 00 2D") + "hdlr" + H("00 00 00 00") + component + "soun" + zeros + "SoundHandler" + H("00"));
+        EXPECT_EQ(file.substr(soundHandler.at, soundHandler.size), H("00 00 00 2D") + "hdlr" +
+                                                                       H("00 00 00 00") + component + "soun" +
+                                                                       zeros + "SoundHandler" + H("00"));
         const Box vmhd = Find(file, {"moov", "trak", "mdia", "minf", "vmhd"}, 0);
-        EXPECT_EQ(file.substr(vmhd.at, vmhd.size), H("00 00 00 14") + "vmhd" + H("00 00 00 01 00 00 00 00 00 00 00 00"));
+        EXPECT_EQ(file.substr(vmhd.at, vmhd.size),
+                  H("00 00 00 14") + "vmhd" + H("00 00 00 01 00 00 00 00 00 00 00 00"));
         const Box smhd = Find(file, {"moov", "trak", "mdia", "minf", "smhd"}, 1);
         EXPECT_EQ(file.substr(smhd.at, smhd.size), H("00 00 00 10") + "smhd" + H("00 00 00 00 00 00 00 00"));
         const Box dinf = Find(file, {"moov", "trak", "mdia", "minf", "dinf"}, 1);
@@ -619,7 +624,8 @@ TEST_F(Mp4Writer, SoundEntriesAndTheirDescriptors)
         const Box entry = Find(file, {"moov", "trak", "mdia", "minf", "stbl", "stsd", "mp4a"});
         ASSERT_TRUE(entry.found);
         const Bytes body = entry.Body(file);
-        EXPECT_EQ(body.substr(0, 28), H("00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 02 00 10 00 00 00 00 BB 80 00 00"));
+        EXPECT_EQ(body.substr(0, 28),
+                  H("00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 02 00 10 00 00 00 00 BB 80 00 00"));
         EXPECT_EQ(body.substr(28), H(row.afterEntry)) << row.codec;
     }
 }
@@ -640,8 +646,8 @@ TEST_F(Mp4Writer, VisualEntryWithAvcRecordFromStartCodesOrCopied)
          H("01 64 00 1F FF E1 00 0C") + sps + H("01 00 04") + pps},
         {false, H("01 64 00 1F FF E1 00 0C") + sps + H("01 00 04") + pps,
          H("01 64 00 1F FF E1 00 0C") + sps + H("01 00 04") + pps},
-        {false, H("00 00 00 01") + sps, ""},   // no picture parameters
-        {false, H("00 00 01 67 64"), ""},     // too short to be a record
+        {false, H("00 00 00 01") + sps, ""}, // no picture parameters
+        {false, H("00 00 01 67 64"), ""},    // too short to be a record
         {false, "", ""},
     };
     for (const auto& row : rows) {
@@ -654,10 +660,12 @@ TEST_F(Mp4Writer, VisualEntryWithAvcRecordFromStartCodesOrCopied)
         const Box entry = Find(file, {"moov", "trak", "mdia", "minf", "stbl", "stsd", "avc1"});
         ASSERT_TRUE(entry.found);
         const Bytes vendor = row.quickTime ? Bytes("FFMP") + H("00 00 02 00 00 00 02 00") : Bytes(12, '\0');
-        EXPECT_EQ(entry.Body(file).substr(0, 78), H("00 00 00 00 00 00 00 01 00 00 00 00") + vendor +
-                                                      H("05 00 02 D0 00 48 00 00 00 48 00 00 00 00 00 00 00 01") +
-                                                      Bytes(32, '\0') + H("00 18 FF FF"));
-        EXPECT_EQ(file.substr(entry.at + 86, entry.size - 86), BE(uint32_t(8 + row.avcC.size())) + "avcC" + row.avcC);
+        EXPECT_EQ(entry.Body(file).substr(0, 78),
+                  H("00 00 00 00 00 00 00 01 00 00 00 00") + vendor +
+                      H("05 00 02 D0 00 48 00 00 00 48 00 00 00 00 00 00 00 01") + Bytes(32, '\0') +
+                      H("00 18 FF FF"));
+        EXPECT_EQ(file.substr(entry.at + 86, entry.size - 86),
+                  BE(uint32_t(8 + row.avcC.size())) + "avcC" + row.avcC);
     }
 }
 
@@ -682,8 +690,9 @@ TEST_F(Mp4Writer, HevcRecordFrameRateField)
         const Box entry = Find(file, {"moov", "trak", "mdia", "minf", "stbl", "stsd", "hvc1"});
         ASSERT_TRUE(entry.found);
         const Bytes record = file.substr(entry.at + 86 + 8, entry.size - 86 - 8);
-        EXPECT_EQ(record, H("01 00 00 00 00 00 00 00 00 00 00 00 00 F0 00 FC 00 00 00") + H(row.field) + H("03 03") +
-                              H("20 00 01 00 06") + vps + H("21 00 01 00 06") + sps + H("22 00 01 00 04") + pps);
+        EXPECT_EQ(record, H("01 00 00 00 00 00 00 00 00 00 00 00 00 F0 00 FC 00 00 00") + H(row.field) +
+                              H("03 03") + H("20 00 01 00 06") + vps + H("21 00 01 00 06") + sps +
+                              H("22 00 01 00 04") + pps);
     }
 }
 
@@ -702,7 +711,8 @@ TEST_F(Mp4Writer, Mpeg4VisualEntryCarriesItsDecoderConfiguration)
     const Box entry = Find(file, {"moov", "trak", "mdia", "minf", "stbl", "stsd", "mp4v"});
     ASSERT_TRUE(entry.found);
     EXPECT_EQ(file.substr(entry.at + 86),
-              H("00 00 00 36") + "esds" + H("00 00 00 00 03 80 80 80 25 00 01 00 04 80 80 80 17 20 11 00 00 00") +
+              H("00 00 00 36") + "esds" +
+                  H("00 00 00 00 03 80 80 80 25 00 01 00 04 80 80 80 17 20 11 00 00 00") +
                   H("00 00 4E 20 00 00 4E 20 05 80 80 80 05 00 00 01 B0 01 06 80 80 80 01 02") +
                   file.substr(entry.at + entry.size));
 }
@@ -716,9 +726,10 @@ TEST(AnnexBConversion, StartCodesBecomeLengths)
     } rows[] = {
         {"00 00 01 65 88 00 00 00 00 01 41 9A", "00 00 00 02 65 88 00 00 00 02 41 9A"},
         {"00 00 00 01 67 42 00 00 01 68 CE", "00 00 00 02 67 42 00 00 00 02 68 CE"},
-        {"FF 00 00 01 65 00 00 01 00 00 01 41", "00 00 00 01 65 00 00 00 01 41"}, // leading bytes and empty units dropped
-        {"01 64 00 1F FF", "01 64 00 1F FF"},                                      // no start code: unchanged
-        {"00 00 01 65", ""},                                                      // shorter than 5 bytes
+        {"FF 00 00 01 65 00 00 01 00 00 01 41",
+         "00 00 00 01 65 00 00 00 01 41"},    // leading bytes and empty units dropped
+        {"01 64 00 1F FF", "01 64 00 1F FF"}, // no start code: unchanged
+        {"00 00 01 65", ""},                  // shorter than 5 bytes
     };
     for (const auto& row : rows) {
         const Bytes in = H(row.in);
@@ -743,7 +754,8 @@ TEST_F(Mp4Writer, SyncCompositionAndSizeTables)
          {true, false, false, false, false},
          {10, 10, 10, 10, 10},
          "00 00 00 00 00 00 00 01 00 00 00 01",
-         "00 00 00 00 00 00 00 04 00 00 00 01 00 00 04 00 00 00 00 02 00 00 00 00 00 00 00 01 00 00 08 00 00 00 00 01 "
+         "00 00 00 00 00 00 00 04 00 00 00 01 00 00 04 00 00 00 00 02 00 00 00 00 00 00 00 01 00 00 08 00 00 "
+         "00 00 01 "
          "00 00 00 00",
          "00 00 00 00 00 00 00 0A 00 00 00 05"},
         {{0, -512, 0},
@@ -752,7 +764,12 @@ TEST_F(Mp4Writer, SyncCompositionAndSizeTables)
          "",
          "00 00 00 00 00 00 00 03 00 00 00 01 00 00 00 00 00 00 00 01 FF FF FE 00 00 00 00 01 00 00 00 00",
          "00 00 00 00 00 00 00 00 00 00 00 03 00 00 00 0A 00 00 00 0B 00 00 00 0C"},
-        {{0, 0}, {false, true}, {7, 7}, "00 00 00 00 00 00 00 01 00 00 00 02", "", "00 00 00 00 00 00 00 07 00 00 00 02"},
+        {{0, 0},
+         {false, true},
+         {7, 7},
+         "00 00 00 00 00 00 00 01 00 00 00 02",
+         "",
+         "00 00 00 00 00 00 00 07 00 00 00 02"},
     };
     for (const auto& row : rows) {
         LMp4MuxerBase* w = Make();
@@ -760,7 +777,8 @@ TEST_F(Mp4Writer, SyncCompositionAndSizeTables)
         ASSERT_TRUE(w->Start());
         for (size_t i = 0; i < row.offsets.size(); ++i) {
             const int64_t dts = int64_t(i) * 512;
-            ASSERT_TRUE(w->WritePacket(Packet(dts + row.offsets[i], dts, row.sizes[i], row.keys[i], 15360), uint32_t(video)));
+            ASSERT_TRUE(w->WritePacket(Packet(dts + row.offsets[i], dts, row.sizes[i], row.keys[i], 15360),
+                                       uint32_t(video)));
         }
         const Bytes file = Complete();
         const Box stss = Find(file, {"moov", "trak", "mdia", "minf", "stbl", "stss"});
@@ -782,7 +800,8 @@ TEST_F(Mp4Writer, SixtyFourBitMdatSizeOverTheBoxBeforeIt)
     const Bytes file = Complete();
     EXPECT_EQ(file.substr(20, 16), H("00 00 00 01") + "mdat" + H("00 00 00 01 00 00 00 08"));
     EXPECT_EQ(file.substr(36, 8), Bytes(8, char(0xAB)));
-    const Box stco = Find(Bytes(file.size() > 44 ? file.substr(44) : ""), {"moov", "trak", "mdia", "minf", "stbl", "stco"});
+    const Box stco = Find(Bytes(file.size() > 44 ? file.substr(44) : ""),
+                          {"moov", "trak", "mdia", "minf", "stbl", "stco"});
     ASSERT_TRUE(stco.found);
     EXPECT_EQ(BE32(file.substr(44), stco.at + 16), 36u); // no sample moved
 
@@ -940,12 +959,15 @@ protected:
     {
         Mp4Writer::SetUp();
         const std::string h264 = dir_ + "/v.h264", aac = dir_ + "/a.aac";
-        ASSERT_TRUE(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=30", "-frames:v",
-                             "60", "-c:v", "libx264", "-bf", "0", "-g", "30", "-pix_fmt", "yuv420p", "-bsf:v",
-                             "h264_mp4toannexb", "-f", "h264", h264}));
+        ASSERT_TRUE(RunTool({"ffmpeg",    "-v",      "error",  "-y",
+                             "-f",        "lavfi",   "-i",     "testsrc=size=160x120:rate=30",
+                             "-frames:v", "60",      "-c:v",   "libx264",
+                             "-bf",       "0",       "-g",     "30",
+                             "-pix_fmt",  "yuv420p", "-bsf:v", "h264_mp4toannexb",
+                             "-f",        "h264",    h264}));
         ASSERT_TRUE(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                             "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:a", "aac", "-b:a", "96k",
-                             "-f", "adts", aac}));
+                             "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:a", "aac",
+                             "-b:a", "96k", "-f", "adts", aac}));
         video_ = SplitH264(ReadAll(h264));
         audio_ = SplitAdts(ReadAll(aac));
         ASSERT_EQ(video_.pictures.size(), 60u);
@@ -959,7 +981,8 @@ protected:
         LMp4MuxerBase* w = Make(quickTime);
         const int32_t video = AddMp4VideoTrack(w, 160, 120, 30.0);
         const int32_t audio = AddMp4AudioTrack(w, 44100, 2);
-        w->SetVideoCodecData(reinterpret_cast<const uint8_t*>(video_.parameterSets.data()), video_.parameterSets.size());
+        w->SetVideoCodecData(reinterpret_cast<const uint8_t*>(video_.parameterSets.data()),
+                             video_.parameterSets.size());
         w->SetAudioCodecData(reinterpret_cast<const uint8_t*>(audio_.config.data()), audio_.config.size());
         EXPECT_TRUE(w->Start());
         size_t a = 0;
@@ -999,8 +1022,8 @@ TEST_F(Mp4RealStreams, H264AndAacFilesProbeAndDecodeCleanly)
     } rows[] = {{false, "mp4_h264_aac.mp4"}, {true, "mov_h264_aac.mov"}};
     for (const auto& row : rows) {
         const std::string path = Export(row.quickTime, row.snapshot);
-        const std::string probe = ToolOutput({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,nb_frames",
-                                              "-of", "csv=p=0", path});
+        const std::string probe = ToolOutput({"ffprobe", "-v", "error", "-show_entries",
+                                              "stream=codec_name,nb_frames", "-of", "csv=p=0", path});
         EXPECT_EQ(probe, "h264,60\naac," + std::to_string(audio_.frames.size()) + "\n") << row.snapshot;
         EXPECT_EQ(ToolOutput({"ffmpeg", "-v", "error", "-i", path, "-f", "null", "-"}), "") << row.snapshot;
     }
@@ -1010,7 +1033,8 @@ TEST_F(Mp4RealStreams, H264AndAacFilesProbeAndDecodeCleanly)
 std::vector<std::string> PictureHashes(const std::string& path)
 {
     std::vector<std::string> hashes;
-    std::istringstream lines(RunToolCapture({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-f", "framemd5", "-"}).out);
+    std::istringstream lines(
+        RunToolCapture({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-f", "framemd5", "-"}).out);
     for (std::string line; std::getline(lines, line);)
         if (!line.empty() && line[0] != '#')
             hashes.push_back(line.substr(line.rfind(' ') + 1));
@@ -1021,13 +1045,14 @@ TEST_F(Mp4RealStreams, ReorderedPicturesDecodeAsTheEncoderMadeThem)
 {
     // A reference with B-pictures, its packets' times, and the same packets as start codes.
     const std::string reference = dir_ + "/reference.mp4", annexB = dir_ + "/b.h264";
-    ASSERT_TRUE(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=30", "-frames:v",
-                         "60", "-c:v", "libx264", "-bf", "2", "-g", "30", "-threads", "1", "-pix_fmt", "yuv420p",
-                         reference}));
-    ASSERT_TRUE(RunTool({"ffmpeg", "-v", "error", "-y", "-i", reference, "-c", "copy", "-bsf:v", "h264_mp4toannexb",
-                         "-f", "h264", annexB}));
-    std::istringstream times(RunToolCapture({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
-                                             "packet=pts,dts", "-of", "csv=p=0", reference})
+    ASSERT_TRUE(RunTool(
+        {"ffmpeg",    "-v", "error",    "-y",      "-f",     "lavfi", "-i", "testsrc=size=160x120:rate=30",
+         "-frames:v", "60", "-c:v",     "libx264", "-bf",    "2",     "-g", "30",
+         "-threads",  "1",  "-pix_fmt", "yuv420p", reference}));
+    ASSERT_TRUE(RunTool({"ffmpeg", "-v", "error", "-y", "-i", reference, "-c", "copy", "-bsf:v",
+                         "h264_mp4toannexb", "-f", "h264", annexB}));
+    std::istringstream times(RunToolCapture({"ffprobe", "-v", "error", "-select_streams", "v",
+                                             "-show_entries", "packet=pts,dts", "-of", "csv=p=0", reference})
                                  .out);
     std::vector<std::pair<int64_t, int64_t>> stamps;
     for (std::string line; std::getline(times, line);)
@@ -1039,7 +1064,8 @@ TEST_F(Mp4RealStreams, ReorderedPicturesDecodeAsTheEncoderMadeThem)
 
     LMp4MuxerBase* w = Make();
     const int32_t video = AddMp4VideoTrack(w, 160, 120, 30.0);
-    w->SetVideoCodecData(reinterpret_cast<const uint8_t*>(stream.parameterSets.data()), stream.parameterSets.size());
+    w->SetVideoCodecData(reinterpret_cast<const uint8_t*>(stream.parameterSets.data()),
+                         stream.parameterSets.size());
     ASSERT_TRUE(w->Start());
     for (size_t i = 0; i < stamps.size(); ++i) {
         LMediaPacket p = Packet(stamps[i].first, stamps[i].second, 0, stream.keys[i], 15360);
