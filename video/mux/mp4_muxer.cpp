@@ -388,10 +388,15 @@ void LMp4MuxerBase::StartMdat(const char freeType[4])
     mdatPosition_ = uint64_t(at < 0 ? 0 : at);
     const uint8_t mdat[8] = {0, 0, 0, 0, 'm', 'd', 'a', 't'};
     file_->Write(mdat, 8);
+    started_ = true;
 }
 
 void LMp4MuxerBase::CompleteFile()
 {
+    // Without a file type box and an mdat header the size patch would land
+    // on offset 0 and name a file no reader can open.
+    if (!started_)
+        return;
     const int64_t end = file_->Position();
     if (payloadLength_ + 8 <= 0xFFFFFFFFull) {
         BoxWriter w;

@@ -78,7 +78,8 @@ protected:
     // Ends with the mdat header; the file type box and the box before the
     // mdat are the subclass's.
     void StartMdat(const char freeType[4]);
-    // Patches the mdat size, writes the movie box and closes the file.
+    // Patches the mdat size, writes the movie box and closes the file. A
+    // writer that never started writes nothing: its output stays unnamed.
     void CompleteFile();
 
 private:
@@ -106,6 +107,7 @@ private:
     int64_t audioSampleCounter_ = 0;
     uint64_t mdatPosition_ = 0;
     uint64_t payloadLength_ = 0;
+    bool started_ = false;
 };
 
 class LMp4Muxer : public LMp4MuxerBase

@@ -857,6 +857,30 @@ TEST_F(Mp4Writer, FinishThenDestructionWritesTheMovieBoxOnce)
     EXPECT_EQ(Find(file, {"moov"}).at + Find(file, {"moov"}).size, file.size());
 }
 
+TEST_F(Mp4Writer, AWriterNeverStartedWritesNothing)
+{
+    for (const bool quickTime : {false, true}) {
+        const std::string path = dir_ + (quickTime ? "/never.mov" : "/never.mp4");
+        {
+            LMediaOutputFile file;
+            ASSERT_TRUE(file.Open(path.c_str()));
+            {
+                std::unique_ptr<LMp4MuxerBase> w;
+                if (quickTime)
+                    w = std::make_unique<LMovMuxer>(&file, &settings_);
+                else
+                    w = std::make_unique<LMp4Muxer>(&file, &settings_);
+                AddMp4VideoTrack(w.get(), 64, 48, 30.0);
+                w->Finish();
+            }
+            EXPECT_EQ(file.BytesWritten(), 0u) << quickTime;
+            EXPECT_NE(file.Descriptor(), -1) << "left to its owner";
+        }
+        EXPECT_FALSE(std::filesystem::exists(path)) << quickTime;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 0);
+}
+
 // ---- Real streams ---------------------------------------------------------
 
 // Standard output and error together: a clean run prints neither.
