@@ -120,15 +120,19 @@ float DropDownListHeight(const LViewDropDownItem* first, float itemHeight, float
     return h;
 }
 
+float DropDownHeightShare(const LRectangle& work, int32_t units60x, int32_t units30y)
+{
+    float sw = float(work.right - work.left), sh = float(work.bottom - work.top);
+    return sw > float(units60x) && sh > float(units30y) ? 0.4f : 0.9f;
+}
+
 LDropDownPlacement PlaceDropDownPopup(float listHeight, const LViewBox& boxScreen, float boxWidth,
                                       float boxHeight, int32_t ox, int32_t oy, const LRectangle& work,
                                       int32_t units60x, int32_t units30y)
 {
-    float sw = float(work.right - work.left), sh = float(work.bottom - work.top);
-    // Ordinary screens show 40 % of their height; small ones 90 %.
-    float f = sw > float(units60x) && sh > float(units30y) ? 0.4f : 0.9f;
+    float sh = float(work.bottom - work.top);
     LDropDownPlacement p;
-    p.height = std::min(listHeight, f * sh);
+    p.height = std::min(listHeight, DropDownHeightShare(work, units60x, units30y) * sh);
     float x = float(ox), y = float(oy);
     p.below = y + boxScreen.y2 + p.height < float(work.bottom);
     if (p.below)

@@ -77,6 +77,10 @@ int64_t DropDownItemAtY(const LViewDropDownItem* first, const LDropDownRowHeight
 float DropDownListHeight(const LViewDropDownItem* first, float itemHeight, float separatorHeight,
                          float margin);
 
+// The share of the work area's height a popup list may take: 40 % on an
+// ordinary screen, 90 % on one not wider than 60 units or not taller than 30.
+float DropDownHeightShare(const LRectangle& workArea, int32_t units60x, int32_t units30y);
+
 // Where the popup goes, relative to the box's top-left corner: below the box
 // when it ends above the work area's bottom, else above. (ox, oy) are the
 // parent's scroll offsets, boxScreen the box's screen rectangle.
