@@ -543,11 +543,12 @@ std::vector<SelectionRect> TextEditControl::ComputeSelectionRects()
 void TextEditControl::UpdateSelectionRects()
 {
     std::vector<SelectionRect> now = ComputeSelectionRects();
-    // One pointer per line for each list, through the guarded allocation.
+    // One pointer per line for each list, through the guarded allocation;
+    // refused, the whole view repaints instead.
     uint64_t bytes = uint64_t(lines.size()) * sizeof(void*);
     void* a = AllocateLimited(bytes);
     void* b = a ? AllocateLimited(bytes) : nullptr;
-    if (!a || !b || wholeRepaintOnSelection) {
+    if (!a || !b) {
         std::free(a);
         std::free(b);
         selectionRects = std::move(now);
@@ -1061,6 +1062,18 @@ uint32_t TextEditControl::HandleEvent(LTypedValue& m)
     case kWantsTab:
     case kWantsArrows:
         return AnswerBool(m, true);
+    case kSetFont: {
+        // New widths: the runs, lines, selection and caret follow the font.
+        uint32_t r = TextBoxView::HandleEvent(m);
+        if (r == kHandled) {
+            RebuildRuns();
+            UpdateScrollLayout(true);
+            selectionRects = ComputeSelectionRects();
+            caretRect = CaretRectFor(caret);
+            Invalidate();
+        }
+        return r;
+    }
     case kCursorRequest:
         if (overText && GetHostPaintControl(this))
             plat::Cursor::Set(plat::Cursor::Kind::IBeam);

@@ -226,8 +226,6 @@ public:
     uint32_t lastEditMs = 0;
     bool inUndo = false;
     uint64_t undoCaret = 0;
-    // Repaints the whole view when the per-line comparison could not be allocated.
-    bool wholeRepaintOnSelection = false;
 
 protected:
     void Measure(const char* bytes, uint64_t n, float* width, float* height);

@@ -6,6 +6,7 @@
 
 #include "net/widgets/text_edit_control.h"
 
+#include "core/settings/system_info.h"
 #include "core/text/string_functions.h"
 #include "core/text/string_long.h"
 #include "platform/ui/application.h"
@@ -18,10 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -349,6 +354,54 @@ TEST_F(TextEditControlTest, MessagesSetAndReadTheTextAndAnswerTheContainer)
     EXPECT_EQ(11, area[1]);
     EXPECT_EQ(309, area[2]);
     EXPECT_EQ(149, area[3]);
+}
+
+TEST_F(TextEditControlTest, TheTextBoxTableLeavesKeysToTheContainerAndTakesPixelFontsOnly)
+{
+    auto* box = root.AddChild<TextBoxView>(11, LViewBox{10, 160, 110, 190});
+    auto ask = [&](LView* v, uint32_t code) {
+        uint8_t answer = 9;
+        LTypedValue m = LTypedValue::Record(code, &answer, 1);
+        EXPECT_EQ(kHandled, v->HandleEvent(m)) << std::hex << code;
+        return int(answer);
+    };
+    for (uint32_t code : {kWantsReturn, kWantsTab, kWantsArrows})
+        EXPECT_EQ(0, ask(box, code)) << "a plain text box leaves " << std::hex << code << " to the container";
+    EXPECT_EQ(1, ask(box, kAcceptsKeyboardFocus));
+    EXPECT_EQ(1, ask(box, kTextBoxGetInheritBackground));
+    EXPECT_EQ(1, ask(box, kCanTakeFocus));
+    LTypedValue off(kTextBoxSetInheritBackground, 0, 0);
+    box->HandleEvent(off);
+    EXPECT_EQ(0, ask(box, kTextBoxGetInheritBackground));
+    EXPECT_EQ(0, ask(box, kCanTakeFocus)) << "follows the inherited background";
+
+    LTypedValue label(kSetCaption, uint64_t(reinterpret_cast<uintptr_t>("Body")), 0);
+    box->HandleEvent(label);
+    char out[260] = {};
+    LTypedValue get = LTypedValue::Record(kGetCaption, out, sizeof out);
+    box->HandleEvent(get);
+    EXPECT_STREQ("Body", out);
+
+    // Fonts: 276 bytes in pixels, else ignored or refused; the editor lays out again.
+    SetText("wide text");
+    float before = edit->textBounds.Width();
+    LFontSpec font = edit->font;
+    font.size = edit->font.size * 2;
+    font.sizeUnit = kFontSizePoints;
+    LTypedValue points = LTypedValue::Record(kSetFont, &font, sizeof font);
+    EXPECT_EQ(kHandled, edit->HandleEvent(points));
+    EXPECT_FLOAT_EQ(before, edit->textBounds.Width()) << "a size in points is ignored";
+    font.sizeUnit = kFontSizePixels;
+    LTypedValue shortRecord = LTypedValue::Record(kSetFont, &font, 100);
+    EXPECT_EQ(kPayloadError, edit->HandleEvent(shortRecord));
+    EXPECT_EQ(kErrorWrongSize, shortRecord.error);
+    LTypedValue pixels = LTypedValue::Record(kSetFont, &font, sizeof font);
+    EXPECT_EQ(kHandled, edit->HandleEvent(pixels));
+    EXPECT_GT(edit->textBounds.Width(), 1.8f * before) << "twice the size, about twice as wide";
+    LFontSpec back;
+    LTypedValue read = LTypedValue::Record(kGetFont, &back, sizeof back);
+    EXPECT_EQ(kHandled, edit->HandleEvent(read));
+    EXPECT_EQ(font.size, back.size);
 }
 
 TEST_F(TextEditControlTest, ContentBoundsHoldTheLinesFromTheMargins)
@@ -843,11 +896,54 @@ TEST_F(TextEditControlTest, OnlyChangedSelectionRectanglesRepaint)
     for (const LViewBox& b : root.invalidated)
         lineTwo |= b.y1 <= 10 + edit->lines[2].rect.y1 + 1 && b.y2 >= 10 + edit->lines[2].rect.y2 - 1;
     EXPECT_TRUE(lineTwo);
-    // Refused comparison arrays: the whole view.
-    edit->wholeRepaintOnSelection = true;
+}
+
+// The process's data limit set to what it already maps: the guarded
+// allocation then refuses anything above its threshold.
+class DataLimit
+{
+public:
+    DataLimit()
+    {
+        getrlimit(RLIMIT_DATA, &saved_);
+        std::ifstream statm("/proc/self/statm");
+        uint64_t pages = 0;
+        statm >> pages;
+        struct rlimit tight = saved_;
+        tight.rlim_cur = rlim_t(pages * uint64_t(sysconf(_SC_PAGESIZE)));
+        set_ = setrlimit(RLIMIT_DATA, &tight) == 0;
+    }
+    ~DataLimit() { setrlimit(RLIMIT_DATA, &saved_); }
+    bool Set() const { return set_; }
+
+private:
+    struct rlimit saved_;
+    bool set_ = false;
+};
+
+TEST_F(TextEditControlTest, WithTheLineArraysRefusedASelectionChangeRepaintsTheWholeView)
+{
+    // 125,001 lines: two arrays of 8 bytes a line are over a million bytes each.
+    std::string lines(125000, '\n');
+    SetText(lines.c_str());
+    ASSERT_EQ(125001u, edit->lines.size());
+    auto whole = [&] {
+        return std::find(root.invalidated.begin(), root.invalidated.end(), edit->bounds) != root.invalidated.end();
+    };
+    Select(0, 2);
     root.invalidated.clear();
-    edit->SetCaret(12, true);
-    EXPECT_NE(root.invalidated.end(), std::find(root.invalidated.begin(), root.invalidated.end(), edit->bounds));
+    edit->SetCaret(3, true);
+    EXPECT_FALSE(whole()) << "with memory to spare only the changed lines";
+    {
+        DataLimit limit;
+        ASSERT_TRUE(limit.Set());
+        ASSERT_EQ(nullptr, AllocateLimited(1000008)) << "the limit refuses the arrays";
+        root.invalidated.clear();
+        edit->SetCaret(4, true);
+        EXPECT_TRUE(whole()) << "refused: the whole view";
+    }
+    EXPECT_EQ(4u, edit->end);
+    EXPECT_EQ(4u, edit->selectionRects.size()) << "the new rectangles are kept all the same";
 }
 
 // ---- the caret blink ----
