@@ -163,14 +163,7 @@ void TextEditComboView::OpenList()
     auto* scroller = dropDown.AddChild<LViewDropDownScroller>(LViewDropDownScroller::kId);
     auto* rows = scroller->AddChild<LViewDropDownItems>(LViewDropDownItems::kId, LViewBox{});
     listHandle = rows->handle;
-    uint16_t back[3] = {background.rgb.red, background.rgb.green, background.rgb.blue};
-    uint16_t ink[3] = {textColour.rgb.red, textColour.rgb.green, textColour.rgb.blue};
-    SendTo(rows, kSetBackground, Address(back), 6);
-    SendTo(rows, kSetTextColour, Address(ink), 6);
-    SendTo(rows, kSetFont, Address(&font), sizeof font);
-    Place(rows, {0, 0, width, listHeight});
-    SendTo(rows, kDropDownSetSelected, uint64_t(int64_t(-1)), 0);
-    SendTo(rows, kDropDownSetItems, Address(&items), 8);
+    SetUpDropDownRows(rows, background, *this, {0, 0, width, listHeight}, -1, &items);
 
     LViewBox fieldBox = opensUpward ? LViewBox{0, h - fieldHeight, width, h} : LViewBox{0, 0, width, fieldHeight};
     LViewTextEdit* copy = dropDown.AddTextEditView(ComboDropDownWindow::kFieldId, fieldBox);

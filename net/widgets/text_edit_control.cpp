@@ -168,26 +168,8 @@ uint32_t TextBoxView::HandleEvent(LTypedValue& m)
 
 uint32_t TextBoxView::OnInput(LTypedValue& m)
 {
-    switch (m.code) {
-    case kLButtonDown:
-        pressed = true;
-        return kHandled;
-    case kLButtonUp:
-        if (pressed) {
-            SetFocus(handle, true);
-            SendCommand();
-        }
-        pressed = false;
-        return kHandled;
-    case kLButtonDblClk:
-        SendCommand();
-        return kHandled;
-    case kMouseLeft:
-        pressed = false;
-        return kHandled;
-    default:
-        return LViewContainerScrollable::OnInput(m);
-    }
+    uint32_t r = HandleControlClick(*this, *this, m);
+    return r != kNotHandled ? r : LViewContainerScrollable::OnInput(m);
 }
 
 // ---- the actions ----
@@ -752,21 +734,23 @@ void TextEditControl::Paste()
 
 void TextEditControl::Undo()
 {
-    inUndo = true;
-    undoCaret = caret;
-    undo.Undo();
-    inUndo = false;
-    RebuildRuns();
-    UpdateScrollLayout(true);
-    Invalidate();
-    SetCaret(undoCaret, false);
+    StepHistory(false);
 }
 
 void TextEditControl::Redo()
 {
+    StepHistory(true);
+}
+
+void TextEditControl::StepHistory(bool redo)
+{
+    // The actions report their caret into undoCaret; the layout follows once.
     inUndo = true;
     undoCaret = caret;
-    undo.Redo();
+    if (redo)
+        undo.Redo();
+    else
+        undo.Undo();
     inUndo = false;
     RebuildRuns();
     UpdateScrollLayout(true);

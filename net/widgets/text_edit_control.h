@@ -232,6 +232,7 @@ protected:
     float MeasureWidth(uint64_t from, uint64_t to);
     float LineHeight();
     void AddToHistory(LUndoRecord* action);
+    void StepHistory(bool redo);
     void UpdateSelectionRects();
     std::vector<SelectionRect> ComputeSelectionRects();
     // A box in content coordinates repainted where it shows.

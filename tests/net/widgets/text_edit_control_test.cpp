@@ -205,24 +205,9 @@ TEST(TextLayout, Utf8StepsByLeadByte)
 
 // ---- the control ----
 
-class EditRoot : public TestRoot
+struct EditRoot : viewtest::FocusRoot
 {
-public:
-    EditRoot() : TestRoot(400, 200) {}
-    void SetFocus(LHandle h, bool take) override
-    {
-        LView* old = table->Lookup(focused);
-        if (focused && !IsSentinel(old)) {
-            LTypedValue lost(kFocusLost, 0, 0);
-            old->HandleEvent(lost);
-        }
-        focused = take ? h : 0;
-        if (focused) {
-            LTypedValue gained(kFocusGained, 0, 0);
-            table->Lookup(focused)->HandleEvent(gained);
-        }
-    }
-    LHandle focused = 0;
+    EditRoot() : FocusRoot(400, 200) {}
 };
 
 // The clock the undo history reads.

@@ -278,6 +278,20 @@ uint32_t LViewDropDownItems::OnInput(LTypedValue& m)
     }
 }
 
+void SetUpDropDownRows(LView* rows, const LGuiColor& background, const LControlFields& owner,
+                       const LViewBox& frame, int32_t selected, const LViewDropDownItemList* items)
+{
+    uint16_t back[3] = {background.rgb.red, background.rgb.green, background.rgb.blue};
+    uint16_t text[3] = {owner.textColour.rgb.red, owner.textColour.rgb.green, owner.textColour.rgb.blue};
+    SendTo(rows, kSetBackground, Address(back), 6);
+    SendTo(rows, kSetTextColour, Address(text), 6);
+    SendTo(rows, kSetFont, Address(&owner.font), sizeof owner.font);
+    float b[4] = {frame.x1, frame.y1, frame.x2, frame.y2};
+    SendTo(rows, kSetBounds, Address(b), 16);
+    SendTo(rows, kDropDownSetSelected, uint64_t(int64_t(selected)), 0);
+    SendTo(rows, kDropDownSetItems, Address(items), 8);
+}
+
 // ---- the scroller ----
 
 void LViewDropDownScroller::OnChildCommand(int32_t childId, uint64_t)
@@ -463,15 +477,7 @@ void LViewDropDownList::BuildPopupList(const LViewBox& itemsRect, const LViewBox
     auto* scroller = popup.AddChild<LViewDropDownScroller>(LViewDropDownScroller::kId);
     auto* rows = scroller->AddChild<LViewDropDownItems>(LViewDropDownItems::kId, LViewBox{});
     itemsViewHandle = rows->handle;
-    uint16_t back[3] = {background.rgb.red, background.rgb.green, background.rgb.blue};
-    uint16_t text[3] = {textColour.rgb.red, textColour.rgb.green, textColour.rgb.blue};
-    SendTo(rows, kSetBackground, Address(back), 6);
-    SendTo(rows, kSetTextColour, Address(text), 6);
-    SendTo(rows, kSetFont, Address(&font), sizeof font);
-    float b[4] = {itemsRect.x1, itemsRect.y1, itemsRect.x2, itemsRect.y2};
-    SendTo(rows, kSetBounds, Address(b), 16);
-    SendTo(rows, kDropDownSetSelected, uint64_t(int64_t(selected)), 0);
-    SendTo(rows, kDropDownSetItems, Address(&items), 8);
+    SetUpDropDownRows(rows, background, *this, itemsRect, selected, &items);
     float s[4] = {popupRect.x1, popupRect.y1, popupRect.x2, popupRect.y2};
     SendTo(scroller, kSetBounds, Address(s), 16);
 }

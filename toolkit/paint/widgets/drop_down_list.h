@@ -120,6 +120,12 @@ public:
     LGuiColor separatorColour = viewcolours::Rgb(0x4d, 0x50, 0x5a);
 };
 
+// Gives the rows of a popup the owner's background, text colour and font,
+// their frame, the row shown as selected and the owner's items (kept by
+// pointer, not copied).
+void SetUpDropDownRows(LView* rows, const LGuiColor& background, const LControlFields& owner,
+                       const LViewBox& frame, int32_t selected, const LViewDropDownItemList* items);
+
 // The scrolling area of the popup holding the rows.
 class LViewDropDownScroller : public LViewScrollContainer
 {

@@ -101,6 +101,28 @@ public:
     std::function<void(const char*, int32_t, int32_t)> onShowTip;
 };
 
+// Gives the focus the way the view window does: the old holder hears it is
+// lost, the new one that it is gained.
+class FocusRoot : public TestRoot
+{
+public:
+    using TestRoot::TestRoot;
+    void SetFocus(LHandle h, bool take) override
+    {
+        LView* old = table->Lookup(focused);
+        if (focused && !IsSentinel(old)) {
+            LTypedValue lost(viewmsg::kFocusLost, 0, 0);
+            old->HandleEvent(lost);
+        }
+        focused = take ? h : 0;
+        if (focused) {
+            LTypedValue gained(viewmsg::kFocusGained, 0, 0);
+            table->Lookup(focused)->HandleEvent(gained);
+        }
+    }
+    LHandle focused = 0;
+};
+
 // Logs "<name> in <code> x,y" for input and "<name> ev <code>" for property
 // messages into a shared log; fills its bounds with its background colour.
 class LogView : public LView

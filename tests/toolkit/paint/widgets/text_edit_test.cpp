@@ -30,26 +30,9 @@ using viewtest::Bitmap;
 using viewtest::TestRoot;
 using Rgb = std::array<int, 3>;
 
-// Gives the focus the way the view window does: the old holder hears it is
-// lost, the new one that it is gained.
-class EditRoot : public TestRoot
+struct EditRoot : viewtest::FocusRoot
 {
-public:
-    EditRoot() : TestRoot(300, 100) {}
-    void SetFocus(LHandle h, bool take) override
-    {
-        LView* old = table->Lookup(focused);
-        if (focused && !IsSentinel(old)) {
-            LTypedValue lost(kFocusLost, 0, 0);
-            old->HandleEvent(lost);
-        }
-        focused = take ? h : 0;
-        if (focused) {
-            LTypedValue gained(kFocusGained, 0, 0);
-            table->Lookup(focused)->HandleEvent(gained);
-        }
-    }
-    LHandle focused = 0;
+    EditRoot() : FocusRoot(300, 100) {}
 };
 
 uint32_t Key(LViewTextEdit* e, uint32_t key)
