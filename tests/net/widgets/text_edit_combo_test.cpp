@@ -9,8 +9,7 @@
 #include "platform/ui/headless/inject.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
-#include "tests/toolkit/window/toolkit_window_helper.h"
-#include "toolkit/paint/host/paint_control.h"
+#include "tests/toolkit/paint/widgets/popup_window_test_helper.h"
 #include "toolkit/window/base/geometry.h"
 
 #include <gtest/gtest.h>
@@ -137,57 +136,21 @@ TEST_F(ComboMessages, SettingTheTextPutsTheCaretAtItsEndWithoutASelection)
 
 // ---- in a window ----
 
-class ComboWindow : public ToolkitUi
+class ComboWindow : public PopupWindowUi
 {
 protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        ToolkitUi::SetUp();
-    }
-    void TearDown() override
-    {
-        if (tree)
-            tree->DetachFromHost();
-        tree.reset();
-        win.reset();
-        ToolkitUi::TearDown();
-    }
-    // A window of 400 x 300 points whose bottom-left corner is y points above
-    // the screen's bottom; the field 200 x 20 at (10, fieldTop) of its view.
+    // The field 200 x 20 at (10, fieldTop) of the window's view.
     void Make(double y, const std::vector<const char*>& entries, float fieldTop = 20)
     {
-        win = std::make_unique<RecordingWindow>();
-        win->Open({100, y, 400, 300});
-        win->charWidthPixels = 8;
-        win->charHeightPixels = 16;
-        AddPaintControlHost(win.get(), 7);
-        tree = std::make_unique<LViewWindow>();
-        tree->AttachToHost(win.get(), 7);
-        win->PlaceSubview(tree->adapter.view.get(), 0, 0, 400, 300);
+        OpenWindow(y);
         field = AddTextEditComboView(tree.get(), 1000, LViewBox{10, fieldTop, 210, fieldTop + 20});
         for (const char* e : entries) {
             LTypedValue m(kComboAppendItem, Address(e), 0);
             field->HandleEvent(m);
         }
     }
-    void Click(plat::Window* w, const plat::View* view, int x, int y)
-    {
-        plat::headless::Press(w, plat::headless::PixelPoint(view, x, y));
-        plat::headless::Release(w, plat::headless::PixelPoint(view, x, y));
-        plat::headless::ResetClickCount();
-    }
-    void ClickField() { Click(win->nsWindow.get(), tree->adapter.view.get(), 40, int(field->bounds.y1) + 10); }
-    std::vector<int> HostFrame()
-    {
-        LViewPopupHostWindow* h = field->dropDown.popupHost;
-        if (!h)
-            return {};
-        int x = 0, y = 0, w = 0, ht = 0;
-        h->GetScreenPosition(&x, &y);
-        h->GetFrameSize(&w, &ht);
-        return {x, y, w, ht};
-    }
+    void ClickField() { ClickTree(40, int(field->bounds.y1) + 10); }
+    std::vector<int> HostFrame() { return PopupWindowUi::HostFrame(field->dropDown); }
     LViewTextEdit* Copy()
     {
         for (LView* child : field->dropDown.children)
@@ -200,8 +163,6 @@ protected:
         return int(std::count(win->log.begin(), win->log.end(), "command 1000"));
     }
 
-    std::unique_ptr<RecordingWindow> win;
-    std::unique_ptr<LViewWindow> tree;
     TextEditComboView* field = nullptr;
 };
 
@@ -281,7 +242,7 @@ TEST_F(ComboWindow, NearTheBottomOfANineHundredPixelWorkAreaItOpensUpwardAtMost3
     EXPECT_EQ(float(frame[3]) - 20, scroller->bounds.y2) << "the list above it";
     EXPECT_TRUE(scroller->vBarShown) << "the list scrolls beyond";
     // A press outside closes it.
-    Click(win->nsWindow.get(), tree->adapter.view.get(), 380, 10);
+    ClickTree(380, 10);
     EXPECT_FALSE(field->IsListOpen());
 }
 

@@ -14,6 +14,7 @@
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
+#include "tests/toolkit/paint/widgets/view_dialog_gui_runner.h"
 #include "tests/xclip_child.h"
 #include "tests/xtest_input.h"
 #include "toolkit/paint/dialogs/view_dialog_modal.h"
@@ -79,35 +80,10 @@ protected:
         GtkDisplayGui::SetUp();
     }
 
-    // Runs the dialog; once it is up, lets `act` work with the origin of its
-    // drawing area in screen pixels, then ends the dialog.
     void Run(MailDialog& dialog, const std::function<void(int, int)>& act)
     {
-        bool acted = false;
-        std::function<void()> poll;
-        platform::RunLoop::Id timer{};
-        poll = [&] {
-            GtkWidget* area = dialog.adapter.view ? plat::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
-            int ox = 0, oy = 0;
-            if (!acted && area && gtk_widget_get_mapped(area) && dialog.paints > 0 &&
-                xtest::WidgetOrigin(area, &ox, &oy)) {
-                acted = true;
-                act(int(ox * scale), int(oy * scale));
-                if (dialog.host)
-                    dialog.host->EndDialog(kCmdOK);
-                return;
-            }
-            timer = platform::RunLoop::AddTimer(50, poll);
-        };
-        timer = platform::RunLoop::AddTimer(50, poll);
-        auto guard = platform::RunLoop::AddTimer(kGuardMs, [&] {
-            if (dialog.host)
-                dialog.host->EndDialog(kCmdCancel);
-        });
-        RunViewDialogModal(&dialog, nullptr, 60, 24);
-        platform::RunLoop::Cancel(guard);
-        platform::RunLoop::Cancel(timer);
-        EXPECT_TRUE(acted) << "the dialog came up";
+        EXPECT_TRUE(RunViewDialogWhenShown(dialog, [&] { return dialog.paints > 0; }, scale, 60, 24, kGuardMs, act))
+            << "the dialog came up";
     }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/ui/headless/inject.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
+#include "tests/toolkit/paint/widgets/popup_window_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/paint/widgets/drop_down_list.h"
 #include "toolkit/window/base/geometry.h"
@@ -282,34 +283,14 @@ TEST(DropDownItemsPaint, TwoSeparatorsInARowDrawAsOneAndTheHoveredRowIsHighlight
 
 // ---- in a window ----
 
-class DropDownWindow : public ToolkitUi
+class DropDownWindow : public PopupWindowUi
 {
 protected:
-    void SetUp() override
-    {
-        testfonts::PinDejaVu();
-        ToolkitUi::SetUp();
-    }
-    void TearDown() override
-    {
-        if (tree)
-            tree->DetachFromHost();
-        tree.reset();
-        win.reset();
-        ToolkitUi::TearDown();
-    }
-    // A window of 400 x 300 points whose bottom-left corner is at y points
-    // above the screen's bottom; the box 120 x 20 at (10, boxTop) of its view.
+    // The box 120 x 20 at (10, boxTop) of the window's view.
     void Make(double y, int items, float boxTop = 20)
     {
-        win = std::make_unique<RecordingWindow>();
-        win->Open({100, y, 400, 300});
-        win->charWidthPixels = 8;
-        win->charHeightPixels = 16;
-        AddPaintControlHost(win.get(), 7);
-        tree = std::make_unique<LViewWindow>();
-        tree->AttachToHost(win.get(), 7);
-        win->PlaceSubview(tree->adapter.view.get(), 0, 0, 400, 300);
+        CloseWindow();
+        OpenWindow(y);
         box = tree->AddChild<LViewDropDownList>(kBoxId, LViewBox{10, boxTop, 130, boxTop + 20});
         for (int i = 0; i < items; ++i) {
             std::string t = "Item " + std::to_string(i);
@@ -317,30 +298,13 @@ protected:
             box->HandleEvent(m);
         }
     }
-    void Click(plat::Window* w, const plat::View* view, int x, int y)
-    {
-        plat::headless::Press(w, plat::headless::PixelPoint(view, x, y));
-        plat::headless::Release(w, plat::headless::PixelPoint(view, x, y));
-        plat::headless::ResetClickCount();
-    }
-    void ClickBox() { Click(win->nsWindow.get(), tree->adapter.view.get(), 30, int(box->bounds.y1) + 10); }
-    std::vector<int> HostFrame()
-    {
-        LViewPopupHostWindow* h = box->popup.popupHost;
-        if (!h)
-            return {};
-        int x = 0, y = 0, w = 0, ht = 0;
-        h->GetScreenPosition(&x, &y);
-        h->GetFrameSize(&w, &ht);
-        return {x, y, w, ht};
-    }
+    void ClickBox() { ClickTree(30, int(box->bounds.y1) + 10); }
+    std::vector<int> HostFrame() { return PopupWindowUi::HostFrame(box->popup); }
     int Commands()
     {
         return int(std::count(win->log.begin(), win->log.end(), "command " + std::to_string(kBoxId)));
     }
 
-    std::unique_ptr<RecordingWindow> win;
-    std::unique_ptr<LViewWindow> tree;
     LViewDropDownList* box = nullptr;
 };
 
@@ -380,9 +344,7 @@ TEST_F(DropDownWindow, NearTheBottomEdgeThePopupOpensAboveItsBoxElseBelow)
         Click(win->nsWindow.get(), tree->adapter.view.get(), 300, 250);
         EXPECT_FALSE(box->IsPopupOpen()) << c.what;
         EXPECT_EQ(Commands(), 0) << c.what;
-        tree->DetachFromHost();
-        tree.reset();
-        win.reset();
+        CloseWindow();
     }
 }
 

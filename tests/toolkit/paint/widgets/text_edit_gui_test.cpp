@@ -12,6 +12,7 @@
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
+#include "tests/toolkit/paint/widgets/view_dialog_gui_runner.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xclip_child.h"
 #include "tests/xtest_input.h"
@@ -95,33 +96,14 @@ protected:
     // local x, lets `act` work, then ends the dialog.
     void Run(FieldDialog& dialog, float clickX, const std::function<void()>& act)
     {
-        bool acted = false;
-        std::function<void()> poll;
-        platform::RunLoop::Id timer{};
-        poll = [&] {
-            GtkWidget* area = dialog.adapter.view ? plat::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
-            int ox = 0, oy = 0;
-            if (!acted && area && gtk_widget_get_mapped(area) && dialog.paints > 0 &&
-                xtest::WidgetOrigin(area, &ox, &oy)) {
-                acted = true;
-                const LViewBox& b = dialog.edit->bounds;
-                input.Click(int(ox * scale + b.x1 + clickX), int(oy * scale + (b.y1 + b.y2) / 2));
-                EXPECT_TRUE(xtest::Await([&] { return dialog.edit->hasFocus; }, 3000)) << "the click focuses";
-                act();
-                if (dialog.host)
-                    dialog.host->EndDialog(kCmdOK);
-                return;
-            }
-            timer = platform::RunLoop::AddTimer(50, poll);
-        };
-        timer = platform::RunLoop::AddTimer(50, poll);
-        auto guard = platform::RunLoop::AddTimer(kGuardMs, [&] {
-            if (dialog.host)
-                dialog.host->EndDialog(kCmdCancel);
-        });
-        RunViewDialogModal(&dialog, nullptr, 40, 5);
-        platform::RunLoop::Cancel(guard);
-        platform::RunLoop::Cancel(timer);
+        bool acted = RunViewDialogWhenShown(dialog, [&] { return dialog.paints > 0; }, scale, 40, 5, kGuardMs,
+                                            [&](int ox, int oy) {
+                                                const LViewBox& b = dialog.edit->bounds;
+                                                input.Click(ox + int(b.x1 + clickX), oy + int((b.y1 + b.y2) / 2));
+                                                EXPECT_TRUE(xtest::Await([&] { return dialog.edit->hasFocus; }, 3000))
+                                                    << "the click focuses";
+                                                act();
+                                            });
         EXPECT_TRUE(acted) << "the dialog came up";
     }
 
