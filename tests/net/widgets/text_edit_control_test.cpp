@@ -188,6 +188,29 @@ TEST(TextLayout, WrapsWordsToTheNextLineAndBreaksWordsWiderThanTheLine)
     EXPECT_EQ(kT + 12, trailing.lines[1].rect.y1);
 }
 
+TEST(TextLayout, MalformedBytesAreCoveredOnceAtAnyWidth)
+{
+    // Lead bytes that promise more than follows, stray continuation bytes,
+    // six-byte leads at the end: every byte lands in exactly one line, in order.
+    const std::string texts[] = {
+        std::string("ab\xFF"), std::string("\xC3"), std::string("x\x80\x80y z"),
+        std::string("\xFC\x80\n\xF0\x9F"), std::string("\r"), std::string("a\r\n\r\n\t\xE2\x82"),
+    };
+    for (const std::string& t : texts)
+        for (float width : {kL + 5.0f, kL + 25.0f, 1000.0f}) {
+            Laid l = Lay(t, width);
+            uint64_t next = 0;
+            for (const TextLine& line : l.lines) {
+                EXPECT_EQ(next, line.offset) << testing::PrintToString(t) << " at " << width;
+                for (const LineSegment& s : line.segments) {
+                    EXPECT_EQ(next, s.offset);
+                    next = s.offset + s.length;
+                }
+            }
+            EXPECT_EQ(t.size(), next) << testing::PrintToString(t) << " at " << width;
+        }
+}
+
 TEST(TextLayout, Utf8StepsByLeadByte)
 {
     const std::string t = "aé€😀b";
