@@ -46,3 +46,6 @@ target_link_libraries(platform PUBLIC PkgConfig::EPOXY)
 pkg_check_modules(IMAGECODECS REQUIRED IMPORTED_TARGET libpng libjpeg libtiff-4 libheif libraw_r libwebp)
 find_library(GIF_LIBRARY gif REQUIRED)
 target_link_libraries(platform PUBLIC PkgConfig::IMAGECODECS ${GIF_LIBRARY})
+# Audio sectors read with error correction for platform/system (headers only in its .cpp).
+pkg_check_modules(LIBCDIO_PARANOIA REQUIRED IMPORTED_TARGET libcdio_paranoia libcdio_cdda)
+target_link_libraries(platform PUBLIC PkgConfig::LIBCDIO_PARANOIA)

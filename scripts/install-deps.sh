@@ -54,6 +54,8 @@ PACKAGES=(
   libasound2-plugins
   libudev-dev
   libcdio-dev
+  libcdio-paranoia-dev
+  libcdio-utils
   libespeak-ng-dev espeak-ng-data iso-codes
   libpocketsphinx-dev pocketsphinx-en-us espeak-ng
   libpng-dev libjpeg62-turbo-dev libtiff-dev libheif-dev libgif-dev libraw-dev libwebp-dev

@@ -24,6 +24,7 @@ const HostSetting kHosts[] = {
     {"GoogleAccounts", "accounts.google.com"},
     {"GoogleToken", "oauth2.googleapis.com"},
     {"GoogleApi", "www.googleapis.com"},
+    {"MusicBrainz", "musicbrainz.org"},
 };
 
 // A host text must not change where the rest of the address points.

@@ -15,6 +15,7 @@ enum class MakerHost
     kGoogleAccounts,  // "Servers"/"GoogleAccounts": the OAuth authorization page
     kGoogleToken,     // "Servers"/"GoogleToken": the OAuth token endpoint
     kGoogleApi,       // "Servers"/"GoogleApi": the Drive interface and its uploads
+    kMusicBrainz,     // "Servers"/"MusicBrainz": the disc and track-name lookups, HTTPS only
 };
 
 // out holds 260 bytes. A stored value holding characters that do not belong
