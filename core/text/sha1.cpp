@@ -48,3 +48,29 @@ void SHA1ProcessBlock(SHA1Context* s)
     s->h[4] += e;
     s->blockBytes = 0;
 }
+
+void SHA1Digest(const void* data, size_t length, uint8_t digest[20])
+{
+    SHA1Context ctx;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    const uint64_t bits = uint64_t(length) * 8;
+    for (size_t i = 0; i < length; ++i) {
+        ctx.block[ctx.blockBytes++] = bytes[i];
+        if (ctx.blockBytes == 64)
+            SHA1ProcessBlock(&ctx);
+    }
+    ctx.block[ctx.blockBytes++] = 0x80;
+    if (ctx.blockBytes > 56) {
+        while (ctx.blockBytes < 64)
+            ctx.block[ctx.blockBytes++] = 0;
+        SHA1ProcessBlock(&ctx);
+    }
+    while (ctx.blockBytes < 56)
+        ctx.block[ctx.blockBytes++] = 0;
+    for (int i = 0; i < 8; ++i)
+        ctx.block[56 + i] = uint8_t(bits >> (56 - 8 * i));
+    SHA1ProcessBlock(&ctx);
+    for (int i = 0; i < 5; ++i)
+        for (int b = 0; b < 4; ++b)
+            digest[i * 4 + b] = uint8_t(ctx.h[i] >> (24 - 8 * b));
+}

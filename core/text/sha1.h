@@ -19,3 +19,8 @@ struct SHA1Context
 
 // Runs the 80 steps over the block, adds the result into h and sets blockBytes to 0.
 void SHA1ProcessBlock(SHA1Context* state);
+
+#include <cstddef>
+
+// The whole message: padding and length as the standard closes it.
+void SHA1Digest(const void* data, size_t length, uint8_t digest[20]);

@@ -141,3 +141,32 @@ TEST(TextUtilities, Sha1OfPublishedVectors)
 }
 
 } // namespace
+
+namespace {
+
+std::string DigestHex(const std::string& message)
+{
+    uint8_t digest[20];
+    SHA1Digest(message.data(), message.size(), digest);
+    std::string hex;
+    for (uint8_t b : digest) {
+        char two[3];
+        FormatToBuffer(two, 3, "%02x", b);
+        hex += two;
+    }
+    return hex;
+}
+
+TEST(TextUtilities, Sha1DigestOfPublishedVectors)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DigestHex(c.first), c.second) << c.first.size();
+}
+
+} // namespace
