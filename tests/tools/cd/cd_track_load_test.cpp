@@ -1,0 +1,106 @@
+// Tracks of disc images loaded into cache edit lists, sample for sample, and
+// the disc identity that tells a swapped disc.
+
+#include "tools/cd/cd_track_load.h"
+
+#include "audio/storage/cache_streams.h"
+#include "core/net/net_test_helper.h"
+#include "tests/audio/storage/storage_fixture.h"
+#include "tests/platform/system/cd_image_helper.h"
+#include "platform/system/cd_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class CdTrackLoadTest : public StorageFixture
+{
+protected:
+    void SetUp() override
+    {
+        StorageFixture::SetUp();
+        ASSERT_TRUE(cdimage::Make(images_.Path(), "disc", {{75}, {113, true, 1000}, {60, false}, {40, true, 660}},
+                                  &disc_));
+        ASSERT_TRUE(cdimage::Make(images_.Path(), "other", {{90, true, 330}, {80, true, 550}}, &other_));
+        ASSERT_TRUE(cdimage::Make(images_.Path(), "cut", {{75}, {90, true, 880}}, &cut_));
+        const std::string bytes = cdimage::ReadBytes(cut_.bin);
+        std::ofstream(cut_.bin, std::ios::binary) << bytes.substr(0, bytes.size() - 45 * 2352);
+        drives_ = {disc_.cue, cut_.cue};
+        platform::SetDiscDriveList([this] { return drives_; });
+    }
+    void TearDown() override
+    {
+        platform::SetDiscDriveList(nullptr);
+        StorageFixture::TearDown();
+    }
+
+    // The edit list's frames next to the track's 16-bit samples.
+    static void ExpectSamples(const LCutListAudio& list, const std::string& raw)
+    {
+        LSoundSource source;
+        CreateCutListSource(source, list);
+        const size_t frames = raw.size() / 4;
+        ASSERT_EQ(source->GetLength(), LSoundTime(frames));
+        std::vector<float> got(frames * 2);
+        for (size_t at = 0; at < frames; at += kStreamBlockFrames)
+            source->Read(got.data() + at * 2, std::min<LSoundTime>(kStreamBlockFrames, LSoundTime(frames - at)));
+        size_t differ = 0;
+        for (size_t i = 0; i < frames * 2; ++i) {
+            int16_t s;
+            std::memcpy(&s, raw.data() + i * 2, 2);
+            differ += got[i] != s / 32768.0f;
+        }
+        EXPECT_EQ(differ, 0u);
+    }
+
+    cdimage::Folder images_;
+    cdimage::Image disc_, other_, cut_;
+    std::vector<std::string> drives_;
+};
+
+TEST_F(CdTrackLoadTest, TracksLoadSampleForSampleIntoStereoCaches)
+{
+    for (uint32_t number : {2u, 4u}) {
+        nettest::TestTaskContext task;
+        LCutListAudio list;
+        const uint32_t first = disc_.starts[number - 1];
+        const uint32_t last = first + uint32_t(disc_.samples[number - 1].size() / 2352) - 1;
+        ASSERT_EQ(LoadCdTrack(&task, 0, number, first, last, &list), 0) << number;
+        EXPECT_EQ(list.GetRate(), 44100);
+        EXPECT_EQ(list.GetChannels(), 2);
+        EXPECT_EQ(list.GetFlag(), number);
+        ExpectSamples(list, disc_.samples[number - 1]);
+    }
+}
+
+TEST_F(CdTrackLoadTest, DamagedOrCancelledLoadsReportSo)
+{
+    nettest::TestTaskContext task;
+    LCutListAudio truncated;
+    EXPECT_EQ(LoadCdTrack(&task, 1, 2, cut_.starts[1], cut_.starts[1] + 89, &truncated), 2)
+        << "half a track is not a track";
+    LCutListAudio missing;
+    EXPECT_EQ(LoadCdTrack(&task, 7, 1, 0, 74, &missing), 2);
+
+    nettest::TestTaskContext cancelled;
+    cancelled.cancel = true;
+    LCutListAudio none;
+    EXPECT_EQ(LoadCdTrack(&cancelled, 0, 1, 0, 74, &none), 1);
+    EXPECT_EQ(none.GetLength(), 0);
+}
+
+TEST_F(CdTrackLoadTest, ASwappedDiscHasAnotherIdentity)
+{
+    const std::string first = DiscIdentity(0);
+    EXPECT_EQ(first.size(), 28u);
+    EXPECT_EQ(DiscIdentity(0), first);
+    drives_[0] = other_.cue;
+    const std::string second = DiscIdentity(0);
+    EXPECT_EQ(second.size(), 28u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(DiscIdentity(5), "");
+}
+
+} // namespace

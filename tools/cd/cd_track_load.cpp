@@ -1,0 +1,150 @@
+#include "tools/cd/cd_track_load.h"
+
+#include "audio/storage/cache_writer.h"
+#include "audio/stream/write_source_to_sink.h"
+#include "core/threads/task_context.h"
+#include "core/threads/thread.h"
+#include "platform/system/cd_drive.h"
+#include "tools/cd/cd_disc.h"
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// A track of the disc as a 44.1 kHz 16-bit stereo stream. A sector that
+// cannot be read fails the stream, so a damaged track never passes as whole.
+class CdTrackSource : public LSoundSourceBase
+{
+public:
+    explicit CdTrackSource(std::unique_ptr<platform::CdAudioReader> reader)
+        : LSoundSourceBase(44100, 2, kPeakBoundPcm), reader_(std::move(reader))
+    {
+    }
+
+    void Read(float* buffer, LSoundTime frames) override
+    {
+        for (LSoundTime i = 0; i < frames; ++i) {
+            if (position_ < 0 || position_ >= GetLength()) {
+                buffer[i * 2] = buffer[i * 2 + 1] = 0;
+                ++position_;
+                continue;
+            }
+            const uint32_t sector = uint32_t(position_ / platform::kSectorFrames);
+            if (sector != loaded_) {
+                if (reader_->SectorPosition() != sector)
+                    reader_->SeekSector(sector);
+                if (!reader_->ReadSector(samples_)) {
+                    SetStatus(kStreamInputMissing);
+                    for (; i < frames; ++i)
+                        buffer[i * 2] = buffer[i * 2 + 1] = 0;
+                    return;
+                }
+                loaded_ = sector;
+            }
+            const uint32_t at = uint32_t(position_ % platform::kSectorFrames) * 2;
+            buffer[i * 2] = samples_[at] / 32768.0f;
+            buffer[i * 2 + 1] = samples_[at + 1] / 32768.0f;
+            ++position_;
+        }
+    }
+    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetLength() override { return LSoundTime(reader_->Frames()); }
+    void Seek(LSoundTime frame) override { position_ = frame; }
+
+private:
+    std::unique_ptr<platform::CdAudioReader> reader_;
+    int16_t samples_[platform::kSectorFrames * 2] = {};
+    uint32_t loaded_ = UINT32_MAX;
+    LSoundTime position_ = 0;
+};
+
+// Opens the drive apart from the task: a spinning-up drive can block.
+class CdOpener : public LThread
+{
+public:
+    CdOpener(uint8_t drive, uint32_t first, uint32_t last) : drive_(drive), first_(first), last_(last) {}
+    ~CdOpener() override { StopAndWait(); }
+
+    std::atomic<int> state{0}; // 0 working, 1 opened, 2 failed
+    std::unique_ptr<platform::CdAudioReader> reader;
+
+protected:
+    void Run() override
+    {
+        auto r = std::make_unique<platform::CdAudioReader>();
+        const bool ok = r->Open(drive_, first_, last_);
+        if (ok)
+            reader = std::move(r);
+        state = ok ? 1 : 2;
+    }
+
+private:
+    uint8_t drive_;
+    uint32_t first_, last_;
+};
+
+// Tells the opener to stop and lets it finish on its own thread.
+void Abandon(std::unique_ptr<CdOpener> opener)
+{
+    opener->Stop();
+    std::thread([o = opener.release()] { delete o; }).detach();
+}
+
+} // namespace
+
+int LoadCdTrack(LTaskContext* task, uint8_t drive, uint32_t trackNumber, uint32_t firstSector, uint32_t lastSector,
+                LCutListAudio* target, uint32_t openLimitMs)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "Loading CD Track %d", int(trackNumber));
+    task->SetStatusText(line, 0);
+    task->SetStatusText("Getting Track Information...", 1);
+    task->SetProgress(0);
+    if (task->IsCancelled())
+        return 1;
+    target->SetFlag(uint8_t(trackNumber));
+
+    auto opener = std::make_unique<CdOpener>(drive, firstSector, lastSector);
+    opener->Start(kThreadPriorityNormal);
+    for (uint32_t waited = 0; opener->state == 0; waited += kCdOpenStepMs) {
+        if (waited >= openLimitMs) {
+            Abandon(std::move(opener));
+            return 2;
+        }
+        if (task->Sleep(kCdOpenStepMs) != 0 || task->IsCancelled()) {
+            Abandon(std::move(opener));
+            return 1;
+        }
+    }
+    if (opener->state != 1)
+        return 2;
+    LSoundSource source(new CdTrackSource(std::move(opener->reader)));
+    opener.reset();
+
+    LSoundSink sink;
+    CreateAudioCacheSink(sink, target, 44100, 2);
+    std::snprintf(line, sizeof line, "Track %d", int(trackNumber));
+    SoundWriteJob job;
+    job.title = line;
+    job.source = source.Get();
+    job.sink = sink.Get();
+    job.limit = 1;
+    const uint8_t result = WriteSourceToSink(task, &job);
+    if (result == kWriteDone && source->GetStatus() != kStreamOk)
+        return 2;
+    return result;
+}
+
+std::string DiscIdentity(uint8_t drive)
+{
+    platform::DiscToc toc;
+    if (!platform::ReadDriveToc([](uint32_t) { return false; }, drive, &toc) || toc.tracks.empty())
+        return {};
+    std::vector<uint32_t> offsets;
+    for (const platform::DiscTocEntry& e : toc.tracks)
+        offsets.push_back(e.start + 150);
+    return MusicBrainzDiscId(1, int(toc.tracks.size()), toc.leadOut + 150, offsets);
+}
