@@ -289,6 +289,39 @@ void HttpSeeds()
     Put("bare.http", "HTTP/1.0 200\nContent-Length: 3\n\nabc");
 }
 
+void CdTocSeeds()
+{
+    // Two audio tracks, a data track and the lead-out, as a drive answers.
+    Bytes toc = {0x00, 0x22, 1, 3};
+    const uint8_t controls[] = {0x10, 0x16, 0x14, 0x10};
+    const uint32_t starts[] = {0, 15213, 30000, 45000};
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t s = starts[i];
+        toc.insert(toc.end(), {0, controls[i], uint8_t(i == 3 ? 0xAA : i + 1), 0, uint8_t(s >> 24), uint8_t(s >> 16),
+                               uint8_t(s >> 8), uint8_t(s)});
+    }
+    PutWithDamage("three.toc", toc);
+    Put("short.toc", Bytes{0x00, 0x09, 1, 1});
+    Bytes claims = toc;
+    claims[0] = 0xFF;
+    claims[1] = 0xFF;
+    Put("claims_more.toc", claims);
+}
+
+void MusicBrainzSeeds()
+{
+    const std::string credit = "\"artist-credit\":[{\"name\":\"Ann\",\"joinphrase\":\" & \"},{\"name\":\"Bo\"}]";
+    const std::string tracks = "\"tracks\":[{\"title\":\"One\"},{\"title\":\"Two\"}]";
+    const std::string byId = "{\"releases\":[{\"title\":\"Album\",\"date\":\"1999\"," + credit +
+                             ",\"media\":[{\"discs\":[{\"id\":\"49hhv7eb8ukf3aqinmu1gr8vkty-\"}]," + tracks + "}]}]}";
+    const std::string byToc = "{\"releases\":[{\"title\":\"Album\"," + credit +
+                              ",\"media\":[{\"discs\":[{\"offsets\":[150,1150.5]}]," + tracks + "}]}]}";
+    PutWithDamage("discid.json", Bytes(byId.begin(), byId.end()));
+    PutWithDamage("toc.json", Bytes(byToc.begin(), byToc.end()));
+    Put("long_title.json", "{\"releases\":[{" + credit + ",\"title\":\"" + std::string(600, 'x') +
+                               "\",\"media\":[{" + tracks + "}]}]}");
+}
+
 void AudInfoSeeds()
 {
     std::string folder = Scratch("cache");
@@ -827,6 +860,10 @@ int main(int argc, char** argv)
         SpectrogramSeeds();
     else if (t == "cut_list")
         CutListSeeds();
+    else if (t == "cd_toc")
+        CdTocSeeds();
+    else if (t == "musicbrainz_answer")
+        MusicBrainzSeeds();
     else if (t == "voc")
         VocSeeds();
     else if (t == "moh")
