@@ -1,6 +1,8 @@
 #include "tools/cd/cd_disc.h"
 
+#include "core/files/file_io.h"
 #include "core/formats/json_document.h"
+#include "core/formats/xml_document.h"
 #include "core/net/socket_connection.h"
 #include "core/settings/base64.h"
 #include "core/settings/maker_hosts.h"
@@ -12,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -155,7 +158,95 @@ int Fetch(LTaskContext* task, const std::string& path, std::string* body)
     return 0;
 }
 
+// Elements only: the reader keeps the blanks between tags as text nodes.
+LXmlElement* FirstElement(LXmlElement* node)
+{
+    while (node && !node->name)
+        node = node->next;
+    return node;
+}
+
+const char* TextIn(const LXmlElement* element)
+{
+    for (const LXmlElement* c = element ? element->children : nullptr; c; c = c->next)
+        if (!c->name && c->text)
+            return c->text;
+    return "";
+}
+
+// The value element under key in a property-list dict, or null.
+LXmlElement* DictValue(LXmlElement* dict, const char* key)
+{
+    for (LXmlElement* k = FirstElement(dict ? dict->children : nullptr); k; k = FirstElement(k->next)) {
+        LXmlElement* value = FirstElement(k->next);
+        if (!value)
+            return nullptr;
+        if (std::strcmp(k->name, "key") == 0 && std::strcmp(TextIn(k), key) == 0)
+            return value;
+        k = value;
+    }
+    return nullptr;
+}
+
+bool IntegerIn(const LXmlElement* element, int64_t* value)
+{
+    if (!element || std::strcmp(element->name, "integer") != 0)
+        return false;
+    char* end = nullptr;
+    const char* text = TextIn(element);
+    *value = std::strtoll(text, &end, 10);
+    return end != text;
+}
+
 } // namespace
+
+bool ReadTocPropertyList(const std::string& folder, platform::DiscToc* toc)
+{
+    toc->tracks.clear();
+    toc->leadOut = 0;
+    LStringLongTemplate<char> text;
+    if (!ReadWholeFile((folder + "/.TOC.plist").c_str(), &text) || !text.Data())
+        return false;
+    LXmlElement root;
+    char error[260] = {};
+    LXmlReader reader(text.Data(), error);
+    LXmlElement::Parse(&root, &reader);
+    LXmlElement* plist = LXmlElement::FindSibling(root.children, "plist");
+    LXmlElement* dict = plist ? LXmlElement::FindSibling(plist->children, "dict") : nullptr;
+    LXmlElement* sessions = DictValue(dict, "Sessions");
+    LXmlElement* session = sessions && std::strcmp(sessions->name, "array") == 0 ? FirstElement(sessions->children)
+                                                                                 : nullptr;
+    if (!session)
+        return false;
+    LXmlElement* tracks = DictValue(session, "Track Array");
+    for (LXmlElement* t = FirstElement(tracks ? tracks->children : nullptr); t && toc->tracks.size() < 255;
+         t = FirstElement(t->next)) {
+        int64_t block = 0;
+        // Blocks before the program area would wrap round as sectors.
+        if (!IntegerIn(DictValue(t, "Start Block"), &block) || block < 150 || block - 150 > UINT32_MAX)
+            return false;
+        const LXmlElement* data = DictValue(t, "Data");
+        platform::DiscTocEntry entry;
+        entry.start = uint32_t(block - 150);
+        entry.audio = !(data && std::strcmp(data->name, "true") == 0);
+        toc->tracks.push_back(entry);
+    }
+    if (toc->tracks.empty())
+        return true;
+    int64_t leadOut = 0;
+    if (!IntegerIn(DictValue(session, "Leadout Block"), &leadOut) || leadOut < 150 || leadOut - 150 > UINT32_MAX)
+        return false;
+    toc->leadOut = uint32_t(leadOut - 150);
+    for (size_t i = 0; i < toc->tracks.size(); ++i) {
+        const uint32_t next = i + 1 < toc->tracks.size() ? toc->tracks[i + 1].start : toc->leadOut;
+        if (next < toc->tracks[i].start) {
+            toc->tracks.clear();
+            return false;
+        }
+        toc->tracks[i].length = next - toc->tracks[i].start;
+    }
+    return true;
+}
 
 void BuildTrackTable(const platform::DiscToc& toc, CDDiscInfo* info)
 {

@@ -66,3 +66,9 @@ std::string MusicBrainzRequest(const std::string& path, const std::string& host,
 // for more than 253 tracks).
 int ReadDiscTrackTable(LTaskContext* task, CDDiscInfo* info);
 
+
+// The table of contents in a mounted disc's ".TOC.plist" inside folder: the
+// first session's tracks. False when the file is missing, is no readable
+// property list or has no sessions; sessions without tracks give an empty
+// table (and true).
+bool ReadTocPropertyList(const std::string& folder, platform::DiscToc* toc);

@@ -341,3 +341,67 @@ TEST_F(CdLookupTest, AMatchingDiscIdNeedsNoSecondRequestAndLookupsCanBeOff)
 }
 
 } // namespace
+
+namespace {
+
+std::string Plist(const std::string& sessions)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+           "  <key>Format 0x02 TOC Data</key><data>AAAA</data>\n"
+           "  <key>Sessions</key>\n" +
+           sessions + "\n</dict>\n</plist>\n";
+}
+
+std::string Track(int point, int block, bool data)
+{
+    return "<dict><key>Data</key>" + std::string(data ? "<true/>" : "<false/>") +
+           "<key>Point</key><integer>" + std::to_string(point) + "</integer><key>Start Block</key><integer>" +
+           std::to_string(block) + "</integer></dict>\n";
+}
+
+TEST(CdDisc, TocPropertyListsGiveTheFirstSession)
+{
+    cdimage::Folder folder;
+    struct Case
+    {
+        const char* name;
+        std::string file; // empty: none written
+        bool ok;
+        std::vector<std::vector<uint32_t>> tracks; // start, length, audio
+        uint32_t leadOut;
+    } cases[] = {
+        {"two sessions, data in the first",
+         Plist("<array><dict><key>Leadout Block</key><integer>30150</integer><key>Track Array</key><array>" +
+               Track(1, 150, false) + Track(2, 20150, true) +
+               "</array></dict><dict><key>Leadout Block</key><integer>90000</integer><key>Track Array</key>"
+               "<array>" + Track(3, 40000, false) + "</array></dict></array>"),
+         true, {{0, 20000, 1}, {20000, 10000, 0}}, 30000},
+        {"a session without tracks", Plist("<array><dict><key>Leadout Block</key><integer>300</integer></dict></array>"),
+         true, {}, 0},
+        {"no sessions", Plist("<array></array>"), false, {}, 0},
+        {"not a property list", "Start Block 150", false, {}, 0},
+        {"a start before the program area",
+         Plist("<array><dict><key>Leadout Block</key><integer>900</integer><key>Track Array</key><array>" +
+               Track(1, 100, false) + "</array></dict></array>"),
+         false, {}, 0},
+        {"no file", "", false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        std::remove(folder.File(".TOC.plist").c_str());
+        if (!c.file.empty())
+            folder.Write(".TOC.plist", c.file);
+        platform::DiscToc toc;
+        EXPECT_EQ(ReadTocPropertyList(folder.Path(), &toc), c.ok) << c.name;
+        ASSERT_EQ(toc.tracks.size(), c.tracks.size()) << c.name;
+        for (size_t i = 0; i < c.tracks.size(); ++i) {
+            EXPECT_EQ(toc.tracks[i].start, c.tracks[i][0]) << c.name;
+            EXPECT_EQ(toc.tracks[i].length, c.tracks[i][1]) << c.name;
+            EXPECT_EQ(toc.tracks[i].audio, c.tracks[i][2]) << c.name;
+        }
+        if (c.ok) {
+            EXPECT_EQ(toc.leadOut, c.leadOut) << c.name;
+        }
+    }
+}
+
+} // namespace
