@@ -196,10 +196,18 @@ bool DiscDrive::ReadTrackTable(DiscToc* toc) const
         toc->tracks.push_back(entry);
     }
     toc->leadOut = uint32_t(leadOut);
+    return SetLengthsFromStarts(toc);
+}
+
+bool SetLengthsFromStarts(DiscToc* toc)
+{
     for (size_t i = 0; i < toc->tracks.size(); ++i) {
-        uint32_t next = i + 1 < toc->tracks.size() ? toc->tracks[i + 1].start : toc->leadOut;
-        if (next < toc->tracks[i].start)
+        const uint32_t next = i + 1 < toc->tracks.size() ? toc->tracks[i + 1].start : toc->leadOut;
+        // A table that goes backwards would make a huge track.
+        if (next < toc->tracks[i].start) {
+            toc->tracks.clear();
             return false;
+        }
         toc->tracks[i].length = next - toc->tracks[i].start;
     }
     return true;
@@ -231,17 +239,7 @@ bool ParseReadTocAnswer(const uint8_t* answer, size_t size, DiscToc* toc)
         toc->tracks.push_back(entry);
     }
     toc->leadOut = start(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t next = i + 1 < count ? toc->tracks[i + 1].start : toc->leadOut;
-        // Lengths are differences of starts; a table that goes backwards
-        // would make a huge track.
-        if (next < toc->tracks[i].start) {
-            toc->tracks.clear();
-            return false;
-        }
-        toc->tracks[i].length = next - toc->tracks[i].start;
-    }
-    return true;
+    return SetLengthsFromStarts(toc);
 }
 
 int ExecuteScsiCommand(const ScsiSleep& sleep, ScsiDeviceHandle* handle, const uint8_t* cdb, uint8_t cdbLength,

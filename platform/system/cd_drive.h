@@ -53,6 +53,10 @@ struct DiscToc
     uint32_t leadOut = 0;
 };
 
+// Each length is the next start (the lead-out after the last) minus the
+// track's own; false, with no tracks left, when starts go backwards.
+bool SetLengthsFromStarts(DiscToc* toc);
+
 // The READ TOC format-0 answer in logical blocks. False when the data length
 // is below 10, the descriptors run past the buffer, or starts go backwards.
 bool ParseReadTocAnswer(const uint8_t* answer, size_t size, DiscToc* toc);

@@ -105,6 +105,15 @@ bool CopyTitles(const LJsonValue* medium, int n, CDDiscInfo* info)
     return true;
 }
 
+// A lookup succeeds once a matched medium named every track.
+bool TakeTitles(const LJsonValue* medium, int n, CDDiscInfo* info)
+{
+    if (!medium || !CopyTitles(medium, n, info))
+        return false;
+    info->defaultTitles = 0;
+    return true;
+}
+
 bool ParseBody(const char* body, LJsonMember* root)
 {
     if (!body || !*body)
@@ -237,15 +246,7 @@ bool ReadTocPropertyList(const std::string& folder, platform::DiscToc* toc)
     if (!IntegerIn(DictValue(session, "Leadout Block"), &leadOut) || leadOut < 150 || leadOut - 150 > UINT32_MAX)
         return false;
     toc->leadOut = uint32_t(leadOut - 150);
-    for (size_t i = 0; i < toc->tracks.size(); ++i) {
-        const uint32_t next = i + 1 < toc->tracks.size() ? toc->tracks[i + 1].start : toc->leadOut;
-        if (next < toc->tracks[i].start) {
-            toc->tracks.clear();
-            return false;
-        }
-        toc->tracks[i].length = next - toc->tracks[i].start;
-    }
-    return true;
+    return platform::SetLengthsFromStarts(toc);
 }
 
 void BuildTrackTable(const platform::DiscToc& toc, CDDiscInfo* info)
@@ -337,10 +338,7 @@ bool ApplyDiscIdAnswer(const char* body, const std::string& discId, int n, CDDis
             }
         }
     }
-    if (!matched || !CopyTitles(matched, n, info))
-        return false;
-    info->defaultTitles = 0;
-    return true;
+    return TakeTitles(matched, n, info);
 }
 
 bool ApplyTocAnswer(const char* body, int n, CDDiscInfo* info)
@@ -381,10 +379,7 @@ bool ApplyTocAnswer(const char* body, int n, CDDiscInfo* info)
             }
         }
     }
-    if (!matched || !CopyTitles(matched, n, info))
-        return false;
-    info->defaultTitles = 0;
-    return true;
+    return TakeTitles(matched, n, info);
 }
 
 int ReadDiscTrackTable(LTaskContext* task, CDDiscInfo* info)

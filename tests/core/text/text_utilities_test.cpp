@@ -104,47 +104,8 @@ TEST(TextUtilities, RandomBitGivesBothValues)
     EXPECT_LT(ones, 1300);
 }
 
-// The standard's feeding and closing around the block step.
+// The digest over the block step, as hexadecimal.
 std::string Sha1Hex(const std::string& message)
-{
-    SHA1Context ctx;
-    uint64_t bits = uint64_t(message.size()) * 8;
-    for (unsigned char c : message) {
-        ctx.block[ctx.blockBytes++] = c;
-        if (ctx.blockBytes == 64)
-            SHA1ProcessBlock(&ctx);
-    }
-    ctx.block[ctx.blockBytes++] = 0x80;
-    if (ctx.blockBytes > 56) {
-        while (ctx.blockBytes < 64)
-            ctx.block[ctx.blockBytes++] = 0;
-        SHA1ProcessBlock(&ctx);
-    }
-    while (ctx.blockBytes < 56)
-        ctx.block[ctx.blockBytes++] = 0;
-    for (int i = 0; i < 8; ++i)
-        ctx.block[56 + i] = uint8_t(bits >> (56 - 8 * i));
-    SHA1ProcessBlock(&ctx);
-    EXPECT_EQ(ctx.blockBytes, 0);
-    char hex[41];
-    for (int i = 0; i < 5; ++i)
-        FormatToBuffer(hex + i * 8, 9, "%08x", ctx.h[i]);
-    return hex;
-}
-
-TEST(TextUtilities, Sha1OfPublishedVectors)
-{
-    EXPECT_EQ(Sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
-    EXPECT_EQ(Sha1Hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
-    EXPECT_EQ(Sha1Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-              "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
-}
-
-} // namespace
-
-namespace {
-
-std::string DigestHex(const std::string& message)
 {
     uint8_t digest[20];
     SHA1Digest(message.data(), message.size(), digest);
@@ -157,16 +118,19 @@ std::string DigestHex(const std::string& message)
     return hex;
 }
 
-TEST(TextUtilities, Sha1DigestOfPublishedVectors)
+TEST(TextUtilities, Sha1OfPublishedVectors)
 {
-    const std::pair<std::string, const char*> cases[] = {
-        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
-        {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DigestHex(c.first), c.second) << c.first.size();
+    EXPECT_EQ(Sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(Sha1Hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    EXPECT_EQ(Sha1Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+    EXPECT_EQ(Sha1Hex(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+
+    // The block step empties the block it took in.
+    SHA1Context ctx;
+    ctx.blockBytes = 64;
+    SHA1ProcessBlock(&ctx);
+    EXPECT_EQ(ctx.blockBytes, 0);
 }
 
 } // namespace
