@@ -86,7 +86,7 @@ public:
     LExplorerBar* bar;
 };
 
-inline constexpr int32_t kExplorerBarCloseButtonId = 9602;
+inline constexpr int32_t kExplorerBarCloseButtonId = 5902;
 inline constexpr int32_t kExplorerBarClosedMessage = 23;
 
 class LExplorerBar : public LLayoutWindow
@@ -120,8 +120,16 @@ public:
     LExplorerBarItem* FindItem(int32_t command);
     // Hides or shows that item; a change asks for a layout.
     void SetItemHidden(int32_t command, bool hidden);
+    // SetItemHidden for each id of a list ending in 0 (the first item of each
+    // command), with one layout at the end when any item changed.
+    void SetItemsHidden(const int32_t* commands, bool hidden);
     // Replaces its text (cut at 259 characters) and asks for a layout.
     void SetItemText(int32_t command, const char* text);
+    // Hides or shows topic i (creation order); a change asks for a layout.
+    // An index past the last topic does nothing.
+    void SetTopicHidden(int topic, bool hidden);
+    // False for an index past the last topic.
+    bool IsTopicVisible(int topic) const;
     // While suspended a layout only becomes pending; resuming runs one then.
     void SuspendLayout() { layoutSuspended = true; }
     void ResumeLayout();

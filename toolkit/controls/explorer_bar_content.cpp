@@ -2,7 +2,6 @@
 // that hide and retitle items afterwards.
 
 #include "toolkit/controls/explorer_bar.h"
-#include "toolkit/controls/explorer_bar_topics.h"
 
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
@@ -70,18 +69,18 @@ void LExplorerBar::SetItemHidden(int32_t command, bool hidden)
     UpdateLayout();
 }
 
-void SetItemsHidden(LExplorerBar& bar, const int32_t* commands, bool hidden)
+void LExplorerBar::SetItemsHidden(const int32_t* commands, bool hidden)
 {
     bool changed = false;
     for (const int32_t* c = commands; c && *c; ++c) {
-        LExplorerBarItem* item = bar.FindItem(*c);
+        LExplorerBarItem* item = FindItem(*c);
         if (item && item->visible == hidden) {
             item->visible = !hidden;
             changed = true;
         }
     }
     if (changed)
-        bar.UpdateLayout();
+        UpdateLayout();
 }
 
 namespace {
@@ -98,18 +97,18 @@ template <class Bar> auto TopicAt(Bar& bar, int topic) -> decltype(bar.groups.he
 
 } // namespace
 
-void SetTopicHidden(LExplorerBar& bar, int topic, bool hidden)
+void LExplorerBar::SetTopicHidden(int topic, bool hidden)
 {
-    LExplorerBarGroup* group = TopicAt(bar, topic);
+    LExplorerBarGroup* group = TopicAt(*this, topic);
     if (!group || group->visible == !hidden)
         return;
     group->visible = !hidden;
-    bar.UpdateLayout();
+    UpdateLayout();
 }
 
-bool IsTopicVisible(const LExplorerBar& bar, int topic)
+bool LExplorerBar::IsTopicVisible(int topic) const
 {
-    const LExplorerBarGroup* group = TopicAt(bar, topic);
+    const LExplorerBarGroup* group = TopicAt(*this, topic);
     return group && group->visible;
 }
 

@@ -255,15 +255,33 @@ bool MainDialog::OnCharacter(uint16_t character)
 {
     if (!searchBar || !searchBar->editing)
         return false;
+    if (searchBar->disabled)
+        return true;
+    LStyledTextEditor& e = searchBar->editor;
     if (searchBar->hintShown) {
-        searchBar->searchString.clear();
+        e.SelectAll();
+        e.Delete(false);
+        e.SetTypingColour(LRGBColor{});
         searchBar->hintShown = false;
     }
-    if (character >= 32)
-        searchBar->searchString.push_back(char(character));
+    if (character >= 32) {
+        char utf8[4] = {};
+        if (character < 0x80) {
+            utf8[0] = char(character);
+        } else if (character < 0x800) {
+            utf8[0] = char(0xC0 | (character >> 6));
+            utf8[1] = char(0x80 | (character & 0x3F));
+        } else {
+            utf8[0] = char(0xE0 | (character >> 12));
+            utf8[1] = char(0x80 | ((character >> 6) & 0x3F));
+            utf8[2] = char(0x80 | (character & 0x3F));
+        }
+        e.InsertText(utf8);
+    }
     searchBar->needsUpdate = true;
     if (searchBar->toolbarView)
         searchBar->toolbarView->SetNeedsDisplay(true);
+    searchBar->RefreshResults();
     return true;
 }
 

@@ -71,6 +71,9 @@ void MainDialog::BuildCaptionToolBar()
         captionToolbar->view->UpdateTitlebarAccessoryLayout();
         SetTitle(kept.c_str());
     }
+    static const std::vector<LKeyToCommandMap> keys = MainWindowShortcutKeys();
+    captionToolbar->shortcuts = keys.data();
+    captionToolbar->shortcutCount = keys.size();
     for (const CaptionButton& b : kCaptionButtons)
         AddCaptionToolbarButton(captionToolbar.get(), b.image, b.command, b.tip);
     for (const auto& [command, enabled] : captionButtonsEnabled)
@@ -79,6 +82,7 @@ void MainDialog::BuildCaptionToolBar()
     if (!searchField)
         return;
     searchField->Attach(this, 902, 903, 904);
+    captionToolbar->searchBox = searchField.get();
     FeatureIndexSources sources;
     sources.toolBar = toolBarModel.get();
     sources.menu = menuDescription.get();

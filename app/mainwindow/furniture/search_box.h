@@ -41,6 +41,7 @@ public:
     // s the window's backing scale: the hit area reaches about half an icon
     // past the box's right edge.
     bool HitTest(int x, int y, double scale) const;
+    using LAppSearchBar::HitTest;
 
     // The rows the drop-down shows for the last quick search: each result as
     // "name [location]" and "See more results...", or, without results,

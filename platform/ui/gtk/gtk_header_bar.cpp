@@ -55,6 +55,12 @@ gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data)
     if (!view)
         return FALSE;
     Ref<View> keep(view);
+    // The header bar gives the area the room between the window's buttons:
+    // the view draws at that width.
+    const int width = gtk_widget_get_allocated_width(widget);
+    const Rect f = view->Frame();
+    if (width > 0 && int(f.width + 0.5) != width)
+        view->SetFrame({f.x, f.y, double(width), f.height});
     return PaintViewOnWidgetPixels(view, widget, cr);
 }
 
@@ -142,7 +148,10 @@ GtkWidget* InstallHeaderBar(Window* window, GtkWidget* gtkWindow)
                            [](gpointer p) { delete static_cast<AreaState*>(p); });
     // Presses on it are the accessory's.
     g_object_set_data(G_OBJECT(area), kRoutesPointerKey, GINT_TO_POINTER(1));
-    gtk_header_bar_pack_start(GTK_HEADER_BAR(header), area);
+    // The title's place, stretched over the free width: the view draws the
+    // title itself, after the decoration layout's buttons.
+    gtk_widget_set_hexpand(area, TRUE);
+    gtk_header_bar_set_custom_title(GTK_HEADER_BAR(header), area);
     gtk_widget_show_all(header);
     gtk_window_set_titlebar(GTK_WINDOW(gtkWindow), header);
     Areas()[window] = area;
@@ -166,8 +175,9 @@ void UpdateHeaderBar(Window* window, GtkWidget* area)
         if (!shown || window->Title() != shown)
             gtk_header_bar_set_title(GTK_HEADER_BAR(header), window->Title().c_str());
     }
+    // Only the height is asked for: the width is what the header bar gives.
     const Rect f = view->Frame();
-    int w = std::max(1, int(f.width + 0.5)), h = std::max(1, int(f.height + 0.5));
+    int w = 1, h = std::max(1, int(f.height + 0.5));
     int oldW = 0, oldH = 0;
     gtk_widget_get_size_request(area, &oldW, &oldH);
     if (oldW != w || oldH != h)

@@ -1,15 +1,21 @@
 #include "toolkit/controls/caption/caption_toolbar.h"
 
+#include "toolkit/controls/tooltip.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/base/keys.h"
 #include "toolkit/window/frames/main_window.h"
+#include "toolkit/window/menus/menu.h"
 #include "toolkit/window/paint/paint_context.h"
+
+#include "core/text/formatter.h"
 
 #include "platform/graphics/canvas.h"
 #include "platform/ui/event_keys.h"
 #include "platform/ui/window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
@@ -125,7 +131,10 @@ void LCaptionToolbarCocoaView::UpdateTitlebarAccessoryLayout()
     if (!pCaptionToolbar || !window)
         return;
     const double s = Scale();
-    const double width = std::max(1.0, std::ceil(ButtonsWidth(*pCaptionToolbar, s) / s) + 4);
+    double width = std::ceil(ButtonsWidth(*pCaptionToolbar, s) / s) + 4;
+    if (window->nsWindow)
+        width = std::max(width, window->nsWindow->Frame().width - Frame().x);
+    width = std::max(1.0, width);
     const plat::Rect f = Frame();
     if (f.width != width)
         SetFrame({f.x, f.y, width, f.height});
@@ -199,6 +208,12 @@ void LCaptionToolbarCocoaView::MouseExited(const plat::Event&)
 
 LCaptionToolbar::~LCaptionToolbar()
 {
+    if (toolTip) {
+        toolTip->hide();
+        toolTip->setParentWindow(nullptr);
+        toolTip->Release();
+        toolTip = nullptr;
+    }
     if (view) {
         view->SetCaptionToolbar(nullptr);
         if (window && window->nsWindow && window->nsWindow->TitlebarAccessory() == view.get())
@@ -221,7 +236,6 @@ bool LCaptionToolbar::Create(LWindow* host)
 
 void LCaptionToolbar::Paint(LPaintContext& context, int width, int height, double s)
 {
-    (void)width;
     const int icon = int(16 * s);
     int x = 0;
     for (auto& button : buttons) {
@@ -246,11 +260,90 @@ void LCaptionToolbar::Paint(LPaintContext& context, int width, int height, doubl
         }
         x += int(20 * s) + 2 * int(s);
     }
+    // The box, right-aligned; the title ends where it begins.
+    int titleLimit = width;
+    if (searchBox && searchBox->PaintInCaption(context, width, height, s))
+        titleLimit = searchBox->BoxRect().left;
     // A window minimised since the last drawing closes the search's list.
     const bool minimized = LMainWindow::TakeMinimizedMark();
     if (minimized && searchBox && searchBox->IsEditing() && searchBox->IsResultListShown())
         searchBox->CloseResultList();
+
+    // The title, centred in white but never left of the buttons, cut before the box.
+    drawnTitle = window ? window->title : std::string();
+    titleRect = {};
+    if (drawnTitle.empty())
+        return;
+    LFontSpec font;
+    font.size = float(13 * s);
+    font.sizeUnit = kFontSizePixels;
+    context.SelectFont(font);
+    float textWidth = 0, textHeight = 0;
+    context.MeasureTextN(&textWidth, &textHeight, drawnTitle.c_str(), drawnTitle.size());
+    const int left = std::max(int((width - textWidth) / 2), x);
+    const int top = int((height - textHeight) / 2);
+    if (titleLimit <= left)
+        return;
+    titleRect = {left, top, std::min(titleLimit, left + int(std::ceil(textWidth))), top + int(std::ceil(textHeight))};
+    context.textColour = LGuiColorAlpha{LRGBColor::FromBytes(255, 255, 255), 255};
+    context.DrawText(drawnTitle.c_str(), 0, 0, 0, 1, true, float(left), float(top), float(titleLimit - left),
+                     std::ceil(textHeight));
 }
+
+std::string LCaptionToolbar::ButtonToolTip(const LCaptionToolbarButton& button) const
+{
+    std::string tip = button.tip ? button.tip : "";
+    const LKeyToCommandMap* entry = FindShortcutForCommand(shortcuts, shortcutCount, button.command);
+    if (!entry || tip.empty())
+        return tip;
+    char shortcut[kMenuTitleSize] = {};
+    FormatShortcutText(entry->key, shortcut);
+    if (!shortcut[0])
+        return tip;
+    char text[600];
+    FormatToBuffer(text, sizeof text, "%s (%s)", tip.c_str(), shortcut);
+    return text;
+}
+
+namespace {
+
+void HideButtonTip(LCaptionToolbar* toolbar)
+{
+    toolbar->toolTipButton = nullptr;
+    if (toolbar->toolTip)
+        toolbar->toolTip->hide();
+}
+
+// Below and right of the button: (right + 5 s, bottom + 5 s) in view pixels.
+void ShowButtonTip(LCaptionToolbar* toolbar, LCaptionToolbarButton* button)
+{
+    toolbar->toolTipButton = button;
+    LWindow* window = toolbar->window;
+    if (!window || !window->nsWindow || !toolbar->view)
+        return;
+    const std::string text = toolbar->ButtonToolTip(*button);
+    if (text.empty())
+        return;
+    if (!toolbar->toolTip) {
+        plat::Ref<LCocoaTooltipImpl> tip = plat::MakeRef<LCocoaTooltipImpl>(std::string(), false);
+        toolbar->toolTip = tip.get();
+        toolbar->toolTip->Retain();
+    }
+    LCocoaTooltipImpl* tip = toolbar->toolTip;
+    tip->setParentWindow(window->nsWindow.get());
+    tip->setText(text);
+    const double s = ScaleOf(window);
+    const plat::Rect f = window->nsWindow->Frame();
+    const plat::Rect v = toolbar->view->Frame();
+    // The view's pixels run down from the frame's top; the screen's points run up.
+    const double px = f.x + v.x + (button->rect.left + button->width + 5 * s) / s;
+    const double py = f.MaxY() - (button->rect.top + button->height + 5 * s) / s;
+    tip->setTooltipPlace(0);
+    tip->moveToScreenPoint({px, py});
+    tip->show();
+}
+
+} // namespace
 
 bool LCaptionToolbar::HitTest(int x, int y) const
 {
@@ -263,7 +356,10 @@ bool LCaptionToolbar::HitTest(int x, int y) const
 void LCaptionToolbar::OnMouseMove(int x, int y)
 {
     bool changed = false;
+    LCaptionToolbarButton* under = nullptr;
     for (auto& b : buttons) {
+        if (b->Contains(x, y) && !under)
+            under = b.get();
         const bool over = b->Contains(x, y) && b->enabled;
         if (!b->Contains(x, y) && (b->hovered || b->pressed)) {
             b->hovered = b->pressed = false;
@@ -275,6 +371,16 @@ void LCaptionToolbar::OnMouseMove(int x, int y)
     }
     if (changed)
         Redraw(this);
+    if (!under) {
+        if (toolTipButton)
+            HideButtonTip(this);
+        if (searchBox)
+            searchBox->OnMouseMove(x, y);
+    } else if (!under->enabled) {
+        HideButtonTip(this);
+    } else if (under != toolTipButton) {
+        ShowButtonTip(this, under);
+    }
 }
 
 void LCaptionToolbar::OnMouseDown(int x, int y)
@@ -288,6 +394,8 @@ void LCaptionToolbar::OnMouseDown(int x, int y)
         }
         return;
     }
+    if (searchBox)
+        searchBox->OnMouseDown(x, y, false);
 }
 
 void LCaptionToolbar::OnMouseUp(int x, int y)
@@ -309,6 +417,8 @@ void LCaptionToolbar::OnMouseUp(int x, int y)
         changed |= std::exchange(b->pressed, false);
     if (changed)
         Redraw(this);
+    if (searchBox)
+        searchBox->OnMouseUp(x, y);
 }
 
 void LCaptionToolbar::OnMouseLeave()
@@ -318,6 +428,7 @@ void LCaptionToolbar::OnMouseLeave()
         changed |= b->hovered || b->pressed;
         b->hovered = b->pressed = false;
     }
+    HideButtonTip(this);
     if (changed)
         Redraw(this);
 }

@@ -6,6 +6,7 @@
 // that draws itself as the window's title-bar accessory (on GTK, in the
 // window's header bar).
 
+#include "toolkit/controls/caption/caption_search_box.h"
 #include "toolkit/window/paint/paint_types.h"
 #include "toolkit/window/transfer/image_states.h"
 
@@ -13,30 +14,14 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class LWindow;
 class LCaptionToolbar;
 class LPaintContext;
-
-// What the tool bar needs of its search box (implemented by the search bar).
-class LCaptionSearchBox
-{
-public:
-    virtual ~LCaptionSearchBox() = default;
-    // Busy: running a search; the box takes neither keys nor clicks then.
-    virtual bool IsBusy() const = 0;
-    virtual bool IsResultListShown() const = 0;
-    // The box has the keyboard focus (it is being edited).
-    virtual bool IsEditing() const = 0;
-    // Its rectangle in pixels of the tool bar's view.
-    virtual LRectangle BoxRect() const = 0;
-    virtual bool HitTest(int x, int y) const = 0;
-    // Closes the result list, puts back the placeholder and stops editing.
-    virtual void EndSearch() = 0;
-    // Closes the result list only.
-    virtual void CloseResultList() = 0;
-};
+class LCocoaTooltipImpl;
+struct LKeyToCommandMap;
 
 class LCaptionToolbarButton
 {
@@ -77,7 +62,9 @@ public:
 
     LCaptionToolbar* CaptionToolbar() const { return pCaptionToolbar; }
     void SetCaptionToolbar(LCaptionToolbar* toolbar) { pCaptionToolbar = toolbar; }
-    // Sizes the view to the buttons and redraws it (after a button is added).
+    // Spans the window's width (at least the buttons') and redraws. Where
+    // the window system lays the title bar out (a GTK header bar puts the
+    // view after the decoration layout's buttons), it sets the view's width.
     void UpdateTitlebarAccessoryLayout();
 
     bool DrawsItself() const override { return true; }
@@ -121,7 +108,19 @@ public:
     // True on a button.
     bool HitTest(int x, int y) const;
 
+    // The tip of the button under the pointer: its text, with " (" shortcut ")"
+    // when the shortcut table has a key for its command; empty without one.
+    std::string ButtonToolTip(const LCaptionToolbarButton& button) const;
+
     LCaptionSearchBox* searchBox = nullptr; // not owned
+    // The main window's key table, for the shortcuts in the tool tips.
+    const LKeyToCommandMap* shortcuts = nullptr;
+    size_t shortcutCount = 0;
+    // The tip window, made on first use; the button it shows for, or null.
+    LCocoaTooltipImpl* toolTip = nullptr; // retained
+    LCaptionToolbarButton* toolTipButton = nullptr;
+    LRectangle titleRect{};  // where the title was last drawn, in view pixels
+    std::string drawnTitle; // the text drawn there
     LWindow* window = nullptr;
     std::vector<std::unique_ptr<LCaptionToolbarButton>> buttons; // display order
     std::map<int, LCaptionToolbarButton*> buttonMap;             // by command id

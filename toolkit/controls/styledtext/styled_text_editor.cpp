@@ -5,6 +5,7 @@
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/transfer/clipboard.h"
+#include "toolkit/window/transfer/image_states.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,14 +4,18 @@
 // layout: caret, selection, typing attributes, the caret blink and the
 // owner's notifications; and the search box with its key map.
 
+#include "toolkit/controls/caption/caption_search_box.h"
 #include "toolkit/controls/styledtext/app_search_item.h"
 #include "toolkit/controls/styledtext/styled_text_layout.h"
 #include "toolkit/window/base/event_timer_owner.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 
 class LWindow;
+class LGuiImageStates;
+class LCocoaTooltipImpl;
 template <class T> class LViewWindowTemplate;
 class LPaintControlPrePaint;
 using LViewWindow = LViewWindowTemplate<LPaintControlPrePaint>;
@@ -87,11 +91,11 @@ private:
 // The search box of the caption tool bar. The search itself (run, repeat,
 // end, refresh, feature search) belongs to the main window furniture, which
 // overrides the operations; the key map and the editing live here.
-class LAppSearchBar
+class LAppSearchBar : public LCaptionSearchBox
 {
 public:
     LAppSearchBar();
-    virtual ~LAppSearchBar() = default;
+    ~LAppSearchBar() override;
     LAppSearchBar(const LAppSearchBar&) = delete;
     LAppSearchBar& operator=(const LAppSearchBar&) = delete;
 
@@ -103,7 +107,26 @@ public:
     virtual void RefreshResults() {}
     virtual void RunSearch() {}
     virtual void RepeatLastSearch() {}
-    virtual void EndSearch() {}
+    void EndSearch() override {}
+    void CloseResultList() override {}
+
+    // The caption tool bar's side (search_box_caption.cpp).
+    bool IsBusy() const override { return busy; }
+    bool IsResultListShown() const override { return false; }
+    bool IsEditing() const override { return editing; }
+    LRectangle BoxRect() const override;
+    // left <= x < right + (16 s - 3) / 2 and top <= y < bottom, s the scale
+    // of the last drawing: about half an icon past the right edge.
+    bool HitTest(int x, int y) const override;
+    // 15 x 16 s wide, 2 x 16 s from the right, centred; white while edited,
+    // else (77, 80, 90) at alpha 100 (50 hovered), outlined; the magnifier,
+    // then the text from 1.2 icon widths right of it.
+    bool PaintInCaption(LPaintContext& context, int width, int height, double s) override;
+    void OnMouseDown(int x, int y, bool shift) override;
+    void OnMouseMove(int x, int y) override;
+    void OnMouseUp(int x, int y) override;
+    // The hover text, "Just start typing here to search for <product> features.".
+    std::string HoverToolTip() const;
     // The feature-search dialog, modal over the result list (search_bar_attach.cpp).
     virtual void RunFeatureSearch();
 
@@ -124,6 +147,14 @@ public:
     int attributes[6] = {};
     bool needsUpdate = false;
     int32_t iconId = 0; // the magnifier image resource beside the text
+    bool hovered = false;
+    bool disabled = false;
+    bool selecting = false; // the mouse is held in the text
+    bool captured = false;
+    double scale = 1; // of the last drawing
+    const char* productName = "Klangor";
+    std::unique_ptr<LGuiImageStates> icon; // loaded on first drawing
+    LCocoaTooltipImpl* toolTip = nullptr;  // retained, made on first hover
     // The feature index, in the order it was built; owned by the box.
     std::vector<AppSearchItem> items;
 };

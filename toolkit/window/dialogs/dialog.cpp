@@ -259,8 +259,11 @@ void LWindow::SetTitle(const char* text)
         return;
     // The text as given: '&' and tabs mean something in menus only.
     title = text ? text : "";
+    // The caption view draws the title itself: the native one stays empty.
     if (plat::View* caption = CaptionToolbarViewForWindow(this)) {
         caption->SetNeedsDisplay();
+        nsWindow->SetTitle(std::string());
+        return;
     }
     nsWindow->SetTitle(platform::DisplayText(title));
 }

@@ -714,8 +714,7 @@ TEST_F(MainDialogViewKeys, SearchFieldTakesKeysWhileTypedIn)
     ASSERT_NE(Open("mono.wav", 1), nullptr);
     LAppSearchBar bar;
     bar.editing = true;
-    bar.hintShown = true;
-    bar.searchString = "Search";
+    bar.hintShown = true; // the hint goes before the first character
     window_->searchBar = &bar;
     window_->log.clear();
     EXPECT_TRUE(Down(K(0x7B, 0)));
@@ -723,7 +722,10 @@ TEST_F(MainDialogViewKeys, SearchFieldTakesKeysWhileTypedIn)
     EXPECT_TRUE(window_->OnCharacter('n'));
     EXPECT_TRUE(window_->OnCharacter(8)); // control characters add nothing
     EXPECT_TRUE(window_->OnCharacter('o'));
-    EXPECT_EQ(bar.searchString, "no");
+    EXPECT_STREQ(bar.layout.text.Text(), "no") << "typed into the box's text";
+    EXPECT_FALSE(bar.hintShown);
+    EXPECT_TRUE(window_->OnCharacter(0xE9));
+    EXPECT_STREQ(bar.layout.text.Text(), "no\xC3\xA9") << "as UTF-8";
     bar.editing = false;
     EXPECT_FALSE(window_->OnCharacter('x'));
     window_->searchBar = nullptr;

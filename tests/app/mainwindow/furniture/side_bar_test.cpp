@@ -6,7 +6,6 @@
 #include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_store.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
-#include "toolkit/controls/explorer_bar_topics.h"
 
 #include <gtest/gtest.h>
 
@@ -300,16 +299,16 @@ TEST(SideBarBar, RenamingAndHidingByCommandReachOnlyTheFirstItem)
 
     before = b.bar.layoutRuns;
     const int32_t ids[] = {4002, 4001, 424242, 0, 4006};
-    SetItemsHidden(b.bar, ids, true);
+    b.bar.SetItemsHidden(ids, true);
     EXPECT_EQ(b.bar.layoutRuns, before + 1) << "one layout for the list";
     EXPECT_EQ(textsOf(4002), (std::vector<std::string>{"Effects:Level (hidden)", "Mastering:Normalizer"}));
     EXPECT_FALSE(b.bar.FindItem(4001)->visible);
     EXPECT_TRUE(b.bar.FindItem(4006)->visible) << "the list ends at 0";
-    SetItemsHidden(b.bar, ids, true);
+    b.bar.SetItemsHidden(ids, true);
     EXPECT_EQ(b.bar.layoutRuns, before + 1) << "nothing changed, no layout";
-    SetItemsHidden(b.bar, nullptr, false);
+    b.bar.SetItemsHidden(nullptr, false);
     EXPECT_EQ(b.bar.layoutRuns, before + 1);
-    SetItemsHidden(b.bar, ids, false);
+    b.bar.SetItemsHidden(ids, false);
     EXPECT_TRUE(b.bar.FindItem(4002)->visible);
     EXPECT_TRUE(b.bar.FindItem(4001)->visible);
     EXPECT_EQ(b.bar.layoutRuns, before + 2);
@@ -334,17 +333,17 @@ TEST(SideBarBar, TopicsHideAndShowByIndex)
         {0, true, 3},
     };
     for (const auto& s : steps) {
-        SetTopicHidden(b.bar, s.topic, s.hidden);
+        b.bar.SetTopicHidden(s.topic, s.hidden);
         EXPECT_EQ(b.bar.layoutRuns, before + s.layouts) << s.topic;
         if (s.topic >= 0 && s.topic < 9) {
-            EXPECT_EQ(IsTopicVisible(b.bar, s.topic), !s.hidden) << s.topic;
+            EXPECT_EQ(b.bar.IsTopicVisible(s.topic), !s.hidden) << s.topic;
         }
     }
-    EXPECT_TRUE(IsTopicVisible(b.bar, 1));
-    EXPECT_FALSE(IsTopicVisible(b.bar, 9));
-    EXPECT_FALSE(IsTopicVisible(b.bar, -1));
+    EXPECT_TRUE(b.bar.IsTopicVisible(1));
+    EXPECT_FALSE(b.bar.IsTopicVisible(9));
+    EXPECT_FALSE(b.bar.IsTopicVisible(-1));
     LExplorerBar empty;
-    EXPECT_FALSE(IsTopicVisible(empty, 0));
+    EXPECT_FALSE(empty.IsTopicVisible(0));
 }
 
 class SideBarSettings : public ShellSandbox

@@ -49,6 +49,8 @@ protected:
         win.nsWindow->SetTitle("Caption bar");
         toolbar = std::make_unique<LCaptionToolbar>();
         ASSERT_TRUE(toolbar->Create(&win));
+        // As the main window does: the title again once the bar is in place.
+        win.SetTitle("Caption bar");
         struct Button
         {
             int icon, command;
@@ -114,9 +116,16 @@ TEST_F(CaptionToolbarGui, HeaderBarButtonsTakeRealClicks)
     ASSERT_TRUE(header && GTK_IS_HEADER_BAR(header));
     GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
     EXPECT_EQ(gtk_window_get_titlebar(GTK_WINDOW(mirror)), header);
-    EXPECT_STREQ(gtk_header_bar_get_title(GTK_HEADER_BAR(header)), "Caption bar");
+    // The bar draws the title: the native one is empty.
+    EXPECT_EQ(gtk_header_bar_get_custom_title(GTK_HEADER_BAR(header)), area);
+    EXPECT_EQ(win.nsWindow->Title(), "");
+    EXPECT_EQ(toolbar->drawnTitle, "Caption bar");
     EXPECT_EQ(gtk_widget_get_allocated_height(area), int(plat::Window::kTitleBarHeight));
     EXPECT_GE(gtk_widget_get_allocated_width(area), 8 * 22);
+    // The title is centred over the bar's width, right of the buttons.
+    const int areaWidth = gtk_widget_get_allocated_width(area);
+    EXPECT_GE(toolbar->titleRect.left, toolbar->buttons.back()->rect.right);
+    EXPECT_NEAR(toolbar->titleRect.left + toolbar->titleRect.right, areaWidth, 2);
 
     // Hovering "Copy" lights it; the photograph shows it.
     int x = 0, y = 0;
