@@ -3,6 +3,8 @@
 #include "platform/graphics/canvas.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/paint/host/paint_control.h"
+#include "toolkit/paint/meters/explorer_bar_items.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/paint/paint_context.h"
@@ -273,3 +275,59 @@ TEST_F(ExplorerBarTest, ScrollByMovesTheDocumentUp)
 }
 
 } // namespace
+
+namespace {
+
+// The painted control of the bar's view with the id, or null.
+LPaintControl* PaintedControl(LExplorerBar& bar, int id)
+{
+    auto* host = dynamic_cast<LCocoaPaintControlImpl*>(LControl::Find(bar.view.get(), id));
+    return host ? host->GetPaintControl() : nullptr;
+}
+
+} // namespace
+
+TEST_F(ExplorerBarTest, ABarWithAViewPaintsEachTopicAndItem)
+{
+    const ExplorerBarTopicDef topics[] = {{"Files", 1}, {"Effects", 0}, {nullptr, 0}};
+    const ExplorerBarItemDef items[] = {
+        {0, 1001, "Create a new file", "Start an empty file", 345},
+        {1, 4002, "Normalize", "Normalize to optimal level", 0},
+        {7, 4003, "No such topic", "", 0},
+        {1, 4002, "Normalizer", "", 0},
+        {0, 0, nullptr, nullptr, 0},
+    };
+    bar.Initialize(&owner, topics, items);
+
+    auto* files = dynamic_cast<LExplorerBarTopic*>(PaintedControl(bar, 90));
+    auto* effects = dynamic_cast<LExplorerBarTopic*>(PaintedControl(bar, 91));
+    ASSERT_TRUE(files && effects);
+    EXPECT_EQ(files->title, "Files");
+    EXPECT_EQ(effects->title, "Effects");
+    auto* tile = dynamic_cast<LExplorerBarImageLink*>(PaintedControl(bar, 200));
+    ASSERT_NE(tile, nullptr) << "a large-icon topic's item is a tile";
+    EXPECT_EQ(tile->commandId, 1001);
+    EXPECT_FALSE(tile->image.IsEmpty()) << "its icon";
+    auto* first = dynamic_cast<LExplorerBarLink*>(PaintedControl(bar, 201));
+    auto* second = dynamic_cast<LExplorerBarLink*>(PaintedControl(bar, 203));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(dynamic_cast<LExplorerBarImageLink*>(first), nullptr) << "a text link";
+    EXPECT_EQ(PaintedControl(bar, 202), nullptr) << "a row naming no topic gets nothing";
+    EXPECT_EQ(LControl::Find(bar.view.get(), 202), nullptr);
+
+    // Renaming reaches the first item of the command only, and its control.
+    bar.SetItemText(4002, "Level");
+    EXPECT_EQ(first->text, "Level");
+    EXPECT_EQ(second->text, "Normalizer");
+    // Hidden items and topics take their controls out of view.
+    bar.SetItemHidden(4002, true);
+    EXPECT_TRUE(LControl::Find(bar.view.get(), 201)->IsHidden());
+    EXPECT_FALSE(LControl::Find(bar.view.get(), 203)->IsHidden());
+    bar.SetTopicHidden(0, true);
+    EXPECT_TRUE(LControl::Find(bar.view.get(), 90)->IsHidden());
+    EXPECT_TRUE(LControl::Find(bar.view.get(), 200)->IsHidden());
+    // Folding the topic through its header folds the bar's group.
+    effects->OnLButtonDown(4, 2);
+    EXPECT_TRUE(bar.groups.head->next->collapsed);
+    EXPECT_TRUE(LControl::Find(bar.view.get(), 203)->IsHidden());
+}
