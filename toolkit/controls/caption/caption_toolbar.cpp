@@ -1,5 +1,7 @@
 #include "toolkit/controls/caption/caption_toolbar.h"
 
+#include "toolkit/controls/caption/caption_geometry.h"
+
 #include "toolkit/controls/tooltip.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
@@ -333,11 +335,9 @@ void ShowButtonTip(LCaptionToolbar* toolbar, LCaptionToolbarButton* button)
     tip->setParentWindow(window->nsWindow.get());
     tip->setText(text);
     const double s = ScaleOf(window);
-    const plat::Rect f = window->nsWindow->Frame();
-    const plat::Rect v = toolbar->view->Frame();
-    // The view's pixels run down from the frame's top; the screen's points run up.
-    const double px = f.x + v.x + (button->rect.left + button->width + 5 * s) / s;
-    const double py = f.MaxY() - (button->rect.top + button->height + 5 * s) / s;
+    double px = 0, py = 0;
+    CaptionViewPixelToScreen(toolbar->view.get(), window->nsWindow.get(), s, button->rect.left + button->width + 5 * s,
+                             button->rect.top + button->height + 5 * s, &px, &py);
     tip->setTooltipPlace(0);
     tip->moveToScreenPoint({px, py});
     tip->show();
@@ -486,4 +486,25 @@ void HandleCaptionToolbarClick(LCaptionToolbar* toolbar, int x, int y)
         box->EndSearch();
     else if (box->IsEditing() && !box->HitTest(vx, vy))
         box->EndSearch();
+}
+
+double CaptionViewScreenTop(const plat::View* view, const plat::Window* window)
+{
+    if (!window)
+        return 0;
+    const plat::Rect f = window->Frame();
+    const double inside = window->TitleBarHeight() - plat::Window::kTitleBarHeight;
+    if (inside <= 0 || !view)
+        return f.MaxY();
+    return f.MaxY() - plat::Window::kTitleBarHeight - std::max(0.0, (inside - view->Frame().height) / 2);
+}
+
+void CaptionViewPixelToScreen(const plat::View* view, const plat::Window* window, double s, double x, double y,
+                              double* screenX, double* screenY)
+{
+    if (s <= 0)
+        s = 1;
+    const double left = (window ? window->Frame().x : 0) + (view ? view->Frame().x : 0);
+    *screenX = left + x / s;
+    *screenY = CaptionViewScreenTop(view, window) - y / s;
 }

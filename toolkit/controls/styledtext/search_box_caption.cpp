@@ -3,6 +3,7 @@
 #include "toolkit/controls/styledtext/styled_text_editor.h"
 
 #include "core/settings/settings_store.h"
+#include "toolkit/controls/caption/caption_geometry.h"
 #include "core/text/formatter.h"
 #include "platform/ui/window.h"
 #include "toolkit/controls/tooltip.h"
@@ -51,11 +52,9 @@ void ShowBoxTip(LAppSearchBar& bar)
     }
     bar.toolTip->setParentWindow(window->nsWindow.get());
     bar.toolTip->setText(bar.HoverToolTip());
-    const double s = bar.scale > 0 ? bar.scale : 1;
-    const plat::Rect f = window->nsWindow->Frame();
-    const plat::Rect v = bar.toolbarView->Frame();
-    const double x = f.x + v.x + bar.rect[0] / s + std::lround(1.25 * window->charWidthPixels) / s;
-    const double y = f.MaxY() - bar.rect[3] / s;
+    double x = 0, y = 0;
+    CaptionViewPixelToScreen(bar.toolbarView, window->nsWindow.get(), bar.scale,
+                             bar.rect[0] + std::lround(1.25 * window->charWidthPixels), bar.rect[3], &x, &y);
     bar.toolTip->setTooltipPlace(0);
     bar.toolTip->moveToScreenPoint({x, y});
     bar.toolTip->show();

@@ -112,6 +112,7 @@ TEST_F(SearchBoxGui, TypedKeysEditTheBoxAndCopyGoesOutAsRTF)
     win.PlaceSubview(box.view.get(), 10, 10, 400, 40);
     RegisterWindowEventHandler(&win, &box);
     LAppSearchBar& bar = box.bar;
+    win.charHeightPixels = 16; // a 12-point text (0.75 of the line)
     bar.Attach(&win, 1000, 1001, 1002);
     bar.layout.text.SetFont(0, "DejaVu Sans");
     bar.editor.box[0] = 6;

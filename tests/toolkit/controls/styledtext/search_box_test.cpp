@@ -47,6 +47,7 @@ protected:
         ToolkitUi::SetUp();
         owner.Open();
         RegisterWindowEventHandler(&owner, &messages);
+        owner.charHeightPixels = 16; // a 12-point text (0.75 of the line)
         bar.Attach(&owner, 1000, 1001, 1002);
         bar.editor.box[2] = 400;
         bar.editor.box[3] = 30;
@@ -354,6 +355,11 @@ TEST_F(SearchBox, AttachSetsTheSizeFromTheWindowLineHeight)
             sizes.emplace_back(c->position, c->value);
     EXPECT_EQ(sizes, (std::vector<std::pair<uint64_t, uint32_t>>{{0, 24}, {kStyledTextNone, 50}}));
     EXPECT_EQ(box.attributes[kStyleSize], 24) << "the start attributes before the new size";
+    // A fractional line height rounds to the nearest pixel and point.
+    w.charHeightPixels = 16.8f;
+    box.Attach(&w, 902, 903, 904);
+    EXPECT_EQ(box.length, 168);
+    EXPECT_EQ(box.layout.GetStartAttributes()[kStyleSize], 2 * 13) << "0.75 x 16.8 = 12.6 points";
 }
 
 TEST_F(SearchBox, TheCaretBlinksEveryHalfSecondUntilTheViewIsGone)

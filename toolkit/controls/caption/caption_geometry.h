@@ -1,0 +1,18 @@
+#pragma once
+
+// Where the caption view's pixels lie on the screen, for the windows placed
+// beside it (tool tips, the search box's drop-down).
+
+namespace plat {
+class View;
+class Window;
+} // namespace plat
+
+// The view's top edge in screen points (y up). Without a title bar drawn
+// inside the window the view spans the title bar from the frame's top; a
+// header bar inside the window sits below the frame's title-bar room, the
+// view centred in it.
+double CaptionViewScreenTop(const plat::View* view, const plat::Window* window);
+// The screen point (y up) of a point in the view's pixels at scale s.
+void CaptionViewPixelToScreen(const plat::View* view, const plat::Window* window, double s, double x, double y,
+                              double* screenX, double* screenY);
