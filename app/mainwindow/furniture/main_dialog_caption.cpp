@@ -53,7 +53,6 @@ void MainDialog::BuildCaptionToolBar()
     if (IsSearchBarVariantOn()) {
         searchField = std::make_unique<KRSearchBox>();
         SetUpSearchBarText(searchField.get());
-        searchField->hintShown = true;
         searchField->iconId = kSearchMagnifierImage;
         searchField->Attach(this, 1000, 1001, 1002);
         // The window the box's dialog runs over and keys bring to the front.
@@ -83,6 +82,7 @@ void MainDialog::BuildCaptionToolBar()
         return;
     searchField->Attach(this, 902, 903, 904);
     captionToolbar->searchBox = searchField.get();
+    static_cast<KRSearchBox*>(searchField.get())->WatchWindowClicks(captionToolbar.get());
     FeatureIndexSources sources;
     sources.toolBar = toolBarModel.get();
     sources.menu = menuDescription.get();

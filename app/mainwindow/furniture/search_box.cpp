@@ -3,9 +3,14 @@
 #include "app/mainwindow/furniture/feature_search.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+#include "toolkit/controls/caption/caption_geometry.h"
+#include "toolkit/controls/caption/caption_toolbar.h"
 #include "toolkit/window/base/window.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -20,6 +25,67 @@ void KRSearchBox::SetText(const char* text)
     editor.InsertText(text ? text : "");
 }
 
+KRSearchBox::~KRSearchBox()
+{
+    if (clickMonitor)
+        plat::Application::Shared().RemoveMonitor(clickMonitor);
+    if (popup && popup->IsAlive())
+        popup->DestroyWindow();
+}
+
+void KRSearchBox::WatchWindowClicks(LCaptionToolbar* toolbar)
+{
+    if (clickMonitor)
+        plat::Application::Shared().RemoveMonitor(clickMonitor);
+    clickMonitor = 0;
+    if (!toolbar)
+        return;
+    const uint64_t mask =
+        plat::EventMask(plat::EventType::LeftMouseDown) | plat::EventMask(plat::EventType::RightMouseDown);
+    clickMonitor = plat::Application::Shared().AddLocalMonitor(mask, [this, toolbar](const plat::Event& e) {
+        plat::Window* host = window && window->nsWindow ? window->nsWindow.get() : nullptr;
+        if (host && e.window == host && (editing || IsResultListShown())) {
+            // Screen pixels, y up, as the tool bar's click rule takes them.
+            const double s = host->BackingScale();
+            const plat::Rect f = host->Frame();
+            HandleCaptionToolbarClick(toolbar, int(std::floor((f.x + e.location.x) * s)),
+                                      int(std::floor((f.y + e.location.y) * s)));
+        }
+        return std::optional<plat::Event>(e);
+    });
+}
+
+bool KRSearchBox::IsResultListShown() const
+{
+    return popup && popup->IsAlive() && popup->nsWindow && popup->nsWindow->IsVisible();
+}
+
+void KRSearchBox::CloseResultList()
+{
+    if (IsResultListShown())
+        popup->nsWindow->OrderOut();
+}
+
+LRectangle KRSearchBox::DropDownRect() const
+{
+    int x = 0, y = 0;
+    if (window)
+        window->GetScreenPosition(&x, &y);
+    // The box's bottom left in screen points (y up), then in the screen's
+    // pixels from the top that windows are placed in.
+    if (window && window->nsWindow && toolbarView) {
+        double sx = 0, sy = 0;
+        CaptionViewPixelToScreen(toolbarView, window->nsWindow.get(), scale, 0, 0, &sx, &sy);
+        const plat::Rect f = window->nsWindow->Frame();
+        x += int(std::lround((sx - f.x) * scale));
+        y += int(std::lround((f.MaxY() - sy) * scale));
+    }
+    const int left = x + int(std::lround(rect[0])) + int(std::lround(16 * scale / 2));
+    const int top = y + int(std::lround(rect[3]));
+    const int width = int(std::lround(rect[2] - rect[0]));
+    return {left, top, left + width, top + length};
+}
+
 void KRSearchBox::RefreshResults()
 {
     if (hintShown)
@@ -27,6 +93,24 @@ void KRSearchBox::RefreshResults()
     const std::string text = Text();
     quickResults = SearchFeatures(items, text.c_str(), kQuickLimit);
     lastQuickText = text;
+    if (!text.empty() && !IsResultListShown() && window) {
+        const LRectangle r = DropDownRect();
+        const bool placed = r.right > r.left && rect[3] > rect[1];
+        if (placed && !quickResults.empty() && length > 0) {
+            if (!popup)
+                popup = std::make_unique<KRSearchPopup>(this);
+            popup->Open(window, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        } else if (popup && popup->IsAlive() && popup->nsWindow) {
+            popup->nsWindow->OrderFront();
+        }
+    }
+    if (!IsResultListShown())
+        return;
+    std::vector<std::string> rows;
+    for (const SearchDropDownRow& row : DropDownRows())
+        rows.push_back(row.text);
+    popup->Fill(rows);
+    popup->nsWindow->SetLevel(plat::kLevelFloating);
 }
 
 std::vector<SearchDropDownRow> KRSearchBox::DropDownRows() const
@@ -59,6 +143,7 @@ AppSearchItem* KRSearchBox::TakeRowResult(int row) const
 
 void KRSearchBox::RunSearch()
 {
+    CloseResultList();
     if (!window)
         return;
     const std::string text = Text();
@@ -87,6 +172,7 @@ void KRSearchBox::EndSearch()
 {
     if (!editing)
         return;
+    CloseResultList();
     editor.SelectAll();
     editor.Delete(false);
     editor.SetResetTypingOnMove(false);

@@ -6,8 +6,10 @@
 // search offered again, and ending the edit.
 
 #include "app/mainwindow/furniture/feature_search_dialog.h"
+#include "app/mainwindow/furniture/search_popup.h"
 #include "toolkit/controls/styledtext/styled_text_editor.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,13 +22,24 @@ struct SearchDropDownRow
     bool operator==(const SearchDropDownRow& o) const { return text == o.text && result == o.result; }
 };
 
+class LCaptionToolbar;
+
 class KRSearchBox : public LAppSearchBar
 {
 public:
     KRSearchBox() = default;
+    ~KRSearchBox() override;
 
-    // The quick search of the typed text (at most five results).
+    // The quick search of the typed text (at most five results); the
+    // drop-down opens under the box with the first results and shows the
+    // rows while it is open.
     void RefreshResults() override;
+    bool IsResultListShown() const override;
+    // Hides the drop-down; it comes back at its place with the next results.
+    void CloseResultList() override;
+    // Where the drop-down opens, in screen pixels: under the box, half an
+    // icon in from its left edge, as wide as the box and 10 lines high.
+    LRectangle DropDownRect() const;
     // The full search: the dialog with every result, or, with none, the log
     // and the help site's search page; then the box goes back to rest.
     void RunSearch() override;
@@ -57,4 +70,10 @@ public:
     LAppSearchDialog dialog{&items};
     std::vector<AppSearchItem> quickResults;
     std::string lastQuickText;
+    std::unique_ptr<KRSearchPopup> popup; // made when it first opens
+
+    // Presses anywhere in the host window end an active search unless they
+    // are the box's or the drop-down's (HandleCaptionToolbarClick).
+    void WatchWindowClicks(LCaptionToolbar* toolbar);
+    uint64_t clickMonitor = 0;
 };

@@ -5,19 +5,21 @@
 #include "toolkit/window/base/window.h"
 
 #include <algorithm>
+#include <cmath>
 
 void LAppSearchBar::Attach(LWindow* w, int boxId, int redraw, int change)
 {
     if (!w)
         return;
-    const int lineHeight = int(w->charHeightPixels);
+    const double lineHeight = w->charHeightPixels;
     window = w;
     id = controlId = boxId;
-    length = 10 * lineHeight;
+    // The drop-down's height: ten lines, to the nearest pixel.
+    length = int(std::lround(10 * lineHeight));
     editor.owner = w;
     editor.redrawMessage = redraw;
     editor.changeMessage = change;
-    const int size = int(0.75 * lineHeight);
+    const int size = int(std::lround(0.75 * lineHeight));
     std::copy(layout.GetStartAttributes(), layout.GetStartAttributes() + 6, attributes);
     needsUpdate = true;
     // Every size change goes up to one at the largest position, which stays

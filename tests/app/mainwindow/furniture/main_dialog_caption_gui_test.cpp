@@ -9,6 +9,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/furniture/feature_search_index.h"
+#include "app/mainwindow/furniture/search_box.h"
 #include "core/settings/settings_store.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
@@ -59,7 +60,8 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
             EXPECT_STREQ(bar.buttons[i]->tip, expected[i].tip) << i;
             EXPECT_EQ(bar.buttons[i]->enabled, expected[i].enabled) << expected[i].tip;
         }
-        EXPECT_EQ(window->nsWindow->Title(), "Klangor") << "the title survives the accessory";
+        EXPECT_EQ(window->nsWindow->Title(), "") << "the bar draws the title";
+        EXPECT_EQ(window->title, "Klangor");
         ASSERT_NE(window->searchField, nullptr);
         EXPECT_EQ(window->searchField->toolbarView, bar.view.get());
         EXPECT_GT(window->searchField->items.size(), 100u);
@@ -86,6 +88,29 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
         const LCaptionToolbarButton& open = *bar.buttons[1];
         input.MoveTo(ax + open.rect.left + open.width / 2, ay + open.rect.top + open.width / 2);
         EXPECT_TRUE(xtest::Await([&] { return open.hovered; }));
+        EXPECT_EQ(bar.drawnTitle, "Klangor");
+        EXPECT_GE(bar.titleRect.left, bar.buttons.back()->rect.right);
+        EXPECT_LE(bar.titleRect.right, bar.searchBox->BoxRect().left) << "the title stops before the box";
+
+        // A click into the box and typing open the drop-down under it.
+        auto* box = static_cast<KRSearchBox*>(window->searchField.get());
+        const LRectangle r = box->BoxRect();
+        ASSERT_GT(r.right, r.left);
+        input.Click(ax + r.left + 40, ay + (r.top + r.bottom) / 2);
+        ASSERT_TRUE(xtest::Await([&] { return box->editing; }));
+        input.Type("eq");
+        ASSERT_TRUE(xtest::Await([&] { return box->IsResultListShown(); })) << box->Text();
+        ASSERT_TRUE(xtest::Await([&] { return box->popup->Rows().size() == 6; }));
+        EXPECT_EQ(box->Text(), "eq");
+        EXPECT_EQ(box->popup->Rows().back(), "See more results...");
+        for (int i = 0; i < 30; ++i)
+            platform::RunLoop::Step(false);
+        plat::gtk::Sync();
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_search_gui.png").c_str()));
+        // Escape puts the box back to rest and closes the list.
+        input.Tap(0xff1b); // Escape
+        EXPECT_TRUE(xtest::Await([&] { return !box->editing && !box->IsResultListShown(); }));
+        EXPECT_EQ(box->Text(), "Search");
 
         delegate.Quit(false);
         delegate.WillTerminate();

@@ -8,10 +8,14 @@
 #include "app/mainwindow/furniture/feature_search.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,4 +165,110 @@ TEST_F(SearchBox, TheHitAreaReachesHalfAnIconPastTheRightEdge)
     };
     for (const auto& c : cases)
         EXPECT_EQ(box.HitTest(c.x, c.y, c.scale), c.hit) << c.x << "," << c.y << " at " << c.scale;
+}
+
+namespace {
+
+// A host that keeps the results the drop-down hands it.
+struct ResultHost : RecordingWindow
+{
+    std::vector<std::unique_ptr<AppSearchItem>> received;
+    int messages = 0;
+    void OnMessage(int32_t id, int64_t p1, int64_t) override
+    {
+        if (id != 902)
+            return;
+        ++messages;
+        received.emplace_back(reinterpret_cast<AppSearchItem*>(intptr_t(p1)));
+    }
+};
+
+class SearchDropDown : public SearchBox
+{
+protected:
+    void SetUp() override
+    {
+        SearchBox::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        host.Open({100, 100, 800, 300});
+        box.Attach(&host, 902, 903, 904);
+        box.window = &host;
+        box.editing = true;
+        // Where the caption bar last drew the box.
+        box.rect[0] = 400, box.rect[1] = 4, box.rect[2] = 640, box.rect[3] = 24;
+    }
+    void TearDown() override
+    {
+        box.popup.reset();
+        host.DestroyWindow();
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        SearchBox::TearDown();
+    }
+    std::vector<std::string> Shown() const
+    {
+        return box.IsResultListShown() ? box.popup->Rows() : std::vector<std::string>{};
+    }
+    ResultHost host;
+};
+
+} // namespace
+
+TEST_F(SearchDropDown, OpensUnderTheBoxWithTheFirstResultsAndFollowsTheTyping)
+{
+    // Nothing found: no window the first time.
+    Type("zzz");
+    EXPECT_FALSE(box.IsResultListShown());
+    EXPECT_EQ(ReadSettingInt("UsageStats", "AppSearch", 0), 0);
+
+    Type("eq");
+    ASSERT_TRUE(box.IsResultListShown());
+    EXPECT_EQ(ReadSettingInt("UsageStats", "AppSearch", 0), 1);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Equalizer [Menu - Effects]", "Graphic EQ [Menu - Effects]",
+                                                 "Parametric Eq [Menu - Effects]", "EQ Presets [Menu - Effects]",
+                                                 "Bass EQ [Menu - Effects]", "See more results..."}));
+    // Under the box, half an icon in, as wide as the box, ten lines high.
+    int x = 0, y = 0;
+    host.GetScreenPosition(&x, &y);
+    int w = 0, h = 0;
+    box.popup->GetFrameSize(&w, &h);
+    EXPECT_EQ(box.DropDownRect().left, x + 400 + 8);
+    EXPECT_EQ(box.DropDownRect().top, y + 24);
+    EXPECT_EQ(w, 240);
+    EXPECT_EQ(h, int(std::lround(10 * host.charHeightPixels)));
+
+    // While open it shows what each further text finds.
+    Type("zzz");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"No results found for 'zzz'", "Search for 'zzz' in online help..."}));
+    Type("");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"No results found for ''", "Search for '' in online help..."}));
+
+    // Closed, it comes back with the next text, the same window.
+    box.CloseResultList();
+    EXPECT_FALSE(box.IsResultListShown());
+    Type("zzz");
+    EXPECT_TRUE(box.IsResultListShown()) << "once opened it shows again";
+    EXPECT_EQ(box.popup->created, 1);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "AppSearch", 0), 1);
+
+    // Ending the edit closes it.
+    box.EndSearch();
+    EXPECT_FALSE(box.IsResultListShown());
+}
+
+TEST_F(SearchDropDown, AChosenRowReachesTheHostAsACopy)
+{
+    Type("treble");
+    ASSERT_TRUE(box.IsResultListShown());
+    box.popup->Choose(0);
+    ASSERT_EQ(host.messages, 1);
+    ASSERT_NE(host.received[0], nullptr);
+    Type("bass"); // frees the list the row came from
+    Type("zzz");
+    EXPECT_EQ(host.received[0]->command, 4005);
+    EXPECT_STREQ(host.received[0]->name, "Treble EQ");
+    // Rows that run the full search carry no entry.
+    box.popup->Choose(1);
+    ASSERT_EQ(host.messages, 2);
+    EXPECT_EQ(host.received[1], nullptr);
 }
