@@ -12,6 +12,7 @@
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>
 
@@ -169,8 +170,8 @@ TEST_F(SearchBox, TheHitAreaReachesHalfAnIconPastTheRightEdge)
 
 namespace {
 
-// A host that keeps the results the drop-down hands it.
-struct ResultHost : RecordingWindow
+// Keeps the results the drop-down hands the host window.
+struct ResultLog : LWindowEventHandler
 {
     std::vector<std::unique_ptr<AppSearchItem>> received;
     int messages = 0;
@@ -191,6 +192,7 @@ protected:
         SearchBox::SetUp();
         plat::headless::SetScreens({1920, 1080}, 1.0);
         host.Open({100, 100, 800, 300});
+        RegisterWindowEventHandler(&host, &results);
         box.Attach(&host, 902, 903, 904);
         box.window = &host;
         box.editing = true;
@@ -200,6 +202,7 @@ protected:
     void TearDown() override
     {
         box.popup.reset();
+        UnregisterWindowEventHandler(&host);
         host.DestroyWindow();
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
@@ -209,7 +212,8 @@ protected:
     {
         return box.IsResultListShown() ? box.popup->Rows() : std::vector<std::string>{};
     }
-    ResultHost host;
+    RecordingWindow host;
+    ResultLog results;
 };
 
 } // namespace
@@ -261,14 +265,14 @@ TEST_F(SearchDropDown, AChosenRowReachesTheHostAsACopy)
     Type("treble");
     ASSERT_TRUE(box.IsResultListShown());
     box.popup->Choose(0);
-    ASSERT_EQ(host.messages, 1);
-    ASSERT_NE(host.received[0], nullptr);
+    ASSERT_EQ(results.messages, 1);
+    ASSERT_NE(results.received[0], nullptr);
     Type("bass"); // frees the list the row came from
     Type("zzz");
-    EXPECT_EQ(host.received[0]->command, 4005);
-    EXPECT_STREQ(host.received[0]->name, "Treble EQ");
+    EXPECT_EQ(results.received[0]->command, 4005);
+    EXPECT_STREQ(results.received[0]->name, "Treble EQ");
     // Rows that run the full search carry no entry.
     box.popup->Choose(1);
-    ASSERT_EQ(host.messages, 2);
-    EXPECT_EQ(host.received[1], nullptr);
+    ASSERT_EQ(results.messages, 2);
+    EXPECT_EQ(results.received[1], nullptr);
 }
