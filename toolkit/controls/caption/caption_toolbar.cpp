@@ -210,12 +210,7 @@ void LCaptionToolbarCocoaView::MouseExited(const plat::Event&)
 
 LCaptionToolbar::~LCaptionToolbar()
 {
-    if (toolTip) {
-        toolTip->hide();
-        toolTip->setParentWindow(nullptr);
-        toolTip->Release();
-        toolTip = nullptr;
-    }
+    ReleaseCaptionTip(&toolTip);
     if (view) {
         view->SetCaptionToolbar(nullptr);
         if (window && window->nsWindow && window->nsWindow->TitlebarAccessory() == view.get())
@@ -312,8 +307,7 @@ namespace {
 void HideButtonTip(LCaptionToolbar* toolbar)
 {
     toolbar->toolTipButton = nullptr;
-    if (toolbar->toolTip)
-        toolbar->toolTip->hide();
+    HideCaptionTip(toolbar->toolTip);
 }
 
 // Below and right of the button: (right + 5 s, bottom + 5 s) in view pixels.
@@ -326,21 +320,11 @@ void ShowButtonTip(LCaptionToolbar* toolbar, LCaptionToolbarButton* button)
     const std::string text = toolbar->ButtonToolTip(*button);
     if (text.empty())
         return;
-    if (!toolbar->toolTip) {
-        plat::Ref<LCocoaTooltipImpl> tip = plat::MakeRef<LCocoaTooltipImpl>(std::string(), false);
-        toolbar->toolTip = tip.get();
-        toolbar->toolTip->Retain();
-    }
-    LCocoaTooltipImpl* tip = toolbar->toolTip;
-    tip->setParentWindow(window->nsWindow.get());
-    tip->setText(text);
     const double s = ScaleOf(window);
     double px = 0, py = 0;
     CaptionViewPixelToScreen(toolbar->view.get(), window->nsWindow.get(), s, button->rect.left + button->width + 5 * s,
                              button->rect.top + button->height + 5 * s, &px, &py);
-    tip->setTooltipPlace(0);
-    tip->moveToScreenPoint({px, py});
-    tip->show();
+    ShowCaptionTip(&toolbar->toolTip, window->nsWindow.get(), text, px, py);
 }
 
 } // namespace
@@ -507,4 +491,34 @@ void CaptionViewPixelToScreen(const plat::View* view, const plat::Window* window
     const double left = (window ? window->Frame().x : 0) + (view ? view->Frame().x : 0);
     *screenX = left + x / s;
     *screenY = CaptionViewScreenTop(view, window) - y / s;
+}
+
+void ShowCaptionTip(LCocoaTooltipImpl** tip, plat::Window* parent, const std::string& text, double x, double y)
+{
+    if (!*tip) {
+        plat::Ref<LCocoaTooltipImpl> made = plat::MakeRef<LCocoaTooltipImpl>(std::string(), false);
+        *tip = made.get();
+        (*tip)->Retain();
+    }
+    (*tip)->setParentWindow(parent);
+    (*tip)->setText(text);
+    (*tip)->setTooltipPlace(0);
+    (*tip)->moveToScreenPoint({x, y});
+    (*tip)->show();
+}
+
+void HideCaptionTip(LCocoaTooltipImpl* tip)
+{
+    if (tip)
+        tip->hide();
+}
+
+void ReleaseCaptionTip(LCocoaTooltipImpl** tip)
+{
+    if (!*tip)
+        return;
+    (*tip)->hide();
+    (*tip)->setParentWindow(nullptr);
+    (*tip)->Release();
+    *tip = nullptr;
 }

@@ -35,8 +35,7 @@ void RedrawCaption(LAppSearchBar& bar)
 
 void HideBoxTip(LAppSearchBar& bar)
 {
-    if (bar.toolTip)
-        bar.toolTip->hide();
+    HideCaptionTip(bar.toolTip);
 }
 
 // Under the box, 1.25 character widths in from its left edge.
@@ -45,31 +44,17 @@ void ShowBoxTip(LAppSearchBar& bar)
     LWindow* window = bar.window;
     if (!window || !window->nsWindow || !bar.toolbarView)
         return;
-    if (!bar.toolTip) {
-        plat::Ref<LCocoaTooltipImpl> tip = plat::MakeRef<LCocoaTooltipImpl>(std::string(), false);
-        bar.toolTip = tip.get();
-        bar.toolTip->Retain();
-    }
-    bar.toolTip->setParentWindow(window->nsWindow.get());
-    bar.toolTip->setText(bar.HoverToolTip());
     double x = 0, y = 0;
     CaptionViewPixelToScreen(bar.toolbarView, window->nsWindow.get(), bar.scale,
                              bar.rect[0] + std::lround(1.25 * window->charWidthPixels), bar.rect[3], &x, &y);
-    bar.toolTip->setTooltipPlace(0);
-    bar.toolTip->moveToScreenPoint({x, y});
-    bar.toolTip->show();
+    ShowCaptionTip(&bar.toolTip, window->nsWindow.get(), bar.HoverToolTip(), x, y);
 }
 
 } // namespace
 
 LAppSearchBar::~LAppSearchBar()
 {
-    if (toolTip) {
-        toolTip->hide();
-        toolTip->setParentWindow(nullptr);
-        toolTip->Release();
-        toolTip = nullptr;
-    }
+    ReleaseCaptionTip(&toolTip);
 }
 
 LRectangle LAppSearchBar::BoxRect() const

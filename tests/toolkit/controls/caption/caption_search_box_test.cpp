@@ -1,6 +1,7 @@
 // The caption bar with its search box: where box and title go, the tool
 // tips, and the box's hover, click and hint.
 
+#include "toolkit/controls/caption/caption_geometry.h"
 #include "toolkit/controls/caption/caption_toolbar.h"
 #include "toolkit/controls/styledtext/styled_text_editor.h"
 
@@ -49,12 +50,7 @@ protected:
     void TearDown() override
     {
         // The box lives on past the window: its tip goes with the window.
-        if (box.toolTip) {
-            box.toolTip->hide();
-            box.toolTip->setParentWindow(nullptr);
-            box.toolTip->Release();
-            box.toolTip = nullptr;
-        }
+        ReleaseCaptionTip(&box.toolTip);
         toolbar.~LCaptionToolbar();
         new (&toolbar) LCaptionToolbar;
         window.DestroyWindow();
