@@ -99,12 +99,15 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
         input.Click(ax + r.left + 40, ay + (r.top + r.bottom) / 2);
         ASSERT_TRUE(xtest::Await([&] { return box->editing; }));
         input.Type("eq");
-        ASSERT_TRUE(xtest::Await([&] { return box->IsResultListShown(); })) << box->Text();
+        ASSERT_TRUE(xtest::Await([&] { return box->Text() == "eq"; })) << box->Text();
+        ASSERT_TRUE(xtest::Await([&] { return box->IsResultListShown(); }));
         ASSERT_TRUE(xtest::Await([&] { return box->popup->Rows().size() == 6; }));
-        EXPECT_EQ(box->Text(), "eq");
+        EXPECT_EQ(box->popup->Rows()[0].find(" [Toolbar - ") != std::string::npos ||
+                      box->popup->Rows()[0].find(" [Menu - ") != std::string::npos,
+                  true)
+            << box->popup->Rows()[0];
         EXPECT_EQ(box->popup->Rows().back(), "See more results...");
-        for (int i = 0; i < 30; ++i)
-            platform::RunLoop::Step(false);
+        xtest::RunFor(400);
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_search_gui.png").c_str()));
         // Escape puts the box back to rest and closes the list.
