@@ -40,6 +40,20 @@ int64_t HeadBytes(const MP3Frame& frame)
 
 } // namespace
 
+MP3Frame& MP3Frame::operator=(const MP3Frame& other)
+{
+    if (this == &other)
+        return *this;
+    memcpy(header, other.header, sizeof header);
+    memcpy(crc, other.crc, sizeof crc);
+    hasCrc = other.hasCrc;
+    sideInfo = other.sideInfo;
+    mainData = other.mainData;
+    extra = other.extra;
+    runs = other.runs;
+    return *this;
+}
+
 LMpegFrameHeader MP3Frame::Fields() const
 {
     LMpegFrameHeader h;

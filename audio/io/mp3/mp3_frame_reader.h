@@ -23,8 +23,21 @@ struct MP3DataChunk
     uint32_t consumed = 0;
 };
 
+// Bytes placed into a queued output frame's body; null bytes stand for
+// that many zeros.
+struct MP3PlacedRun
+{
+    uint32_t size = 0;
+    const uint8_t* bytes = nullptr;
+};
+
 struct MP3Frame
 {
+    MP3Frame() = default;
+    // Deep copies that leave the queue link alone.
+    MP3Frame(const MP3Frame& other) { *this = other; }
+    MP3Frame& operator=(const MP3Frame& other);
+
     uint8_t header[4] = {};
     uint8_t crc[2] = {};
     bool hasCrc = false;
@@ -32,6 +45,10 @@ struct MP3Frame
     std::vector<uint8_t> mainData; // ceil(sum of part2_3_length / 8) bytes
     // Reservoir bytes before this frame's main data that belong to no frame.
     std::vector<uint8_t> extra;
+    // The output queue of lossless saving: the next queued frame, and the
+    // runs placed in this frame's body (bytes owned by frames still queued).
+    MP3Frame* next = nullptr;
+    std::vector<MP3PlacedRun> runs;
 
     // The header's version and channel fields, for reading the side information.
     LMpegFrameHeader Fields() const;
@@ -43,6 +60,7 @@ class MP3FrameSource
 public:
     virtual ~MP3FrameSource() = default;
 
+    virtual int64_t FrameCount() const = 0;
     virtual int64_t CurrentFrame() const = 0;
     // The next frame with the source's gain applied; false when none is left
     // (the frame is then cleared). The surplus reservoir bytes before its main
@@ -73,7 +91,7 @@ public:
     MP3FrameReader& operator=(const MP3FrameReader&) = delete;
 
     bool Ok() const { return fd_ >= 0 && frameCount_ > 0; }
-    int64_t FrameCount() const { return frameCount_; }
+    int64_t FrameCount() const override { return frameCount_; }
     int64_t FirstFrameOffset() const { return firstFrameOffset_; }
     // 0 when the file has no LAME tag.
     int64_t LameTagOffset() const { return lameTagOffset_; }
@@ -129,7 +147,9 @@ public:
 
     bool Ok() const { return reader_.Ok(); }
     int64_t Count() const { return count_; }
+    int64_t FrameCount() const override { return count_; }
     int64_t First() const { return first_; }
+    int64_t FileFrames() const { return reader_.FrameCount(); }
 
     int64_t CurrentFrame() const override { return reader_.CurrentFrame() - first_; }
     bool ReadFrame(MP3Frame& frame, MP3Frame* extraOut) override

@@ -200,3 +200,97 @@ bool LMP3FrameWriter::Finish()
 {
     return Flush(UINT64_MAX);
 }
+
+int32_t MP3FrameOverhead(const MP3Frame& frame)
+{
+    return 4 + (frame.hasCrc ? 2 : 0) + int32_t(frame.sideInfo.size());
+}
+
+int32_t MP3FrameLength(const MP3Frame& frame)
+{
+    return int32_t(MpegAnyLayerFrameLength(frame.header));
+}
+
+int32_t MP3FrameFreeBytes(const MP3Frame& frame)
+{
+    int64_t placed = 0;
+    for (const MP3PlacedRun& r : frame.runs)
+        placed += r.size;
+    return int32_t(MP3FrameLength(frame) - MP3FrameOverhead(frame) - placed);
+}
+
+int32_t MP3FrameReservoirAfter(const MP3Frame& frame)
+{
+    const int32_t begin = frame.sideInfo.empty() ? 0 : int32_t(MP3MainDataBegin(frame.Fields(), frame.sideInfo.data()));
+    return MP3FrameLength(frame) - MP3FrameOverhead(frame) + begin - int32_t(frame.mainData.size()) -
+           int32_t(frame.extra.size());
+}
+
+int32_t RaiseFrameBitrate(MP3Frame& frame)
+{
+    const uint8_t index = frame.header[2] >> 4;
+    if (index >= 14)
+        return 0;
+    const int32_t before = MP3FrameLength(frame);
+    frame.header[2] = uint8_t((frame.header[2] & 0x0F) | (index + 1) << 4);
+    return MP3FrameLength(frame) - before;
+}
+
+int32_t LowerFrameBitrateGain(const MP3Frame& frame, MP3EncoderSettings* settings)
+{
+    const uint8_t index = frame.header[2] >> 4;
+    // Index 0 is the free format, which has no rate to encode at.
+    const uint8_t lower = index > 1 ? uint8_t(index - 1) : index;
+    uint8_t lowered[4] = {frame.header[0], frame.header[1], uint8_t((frame.header[2] & 0x0F) | lower << 4),
+                          frame.header[3]};
+    LMpegFrameHeader h;
+    if (ParseMpegFrameHeader(lowered, &h) && settings)
+        settings->cbrBitRate = uint16_t(h.bitrate);
+    return MP3FrameLength(frame) - int32_t(MpegAnyLayerFrameLength(lowered));
+}
+
+bool PlaceMainData(int out, MP3Frame** head, const uint8_t* bytes, int32_t count)
+{
+    bool ok = true;
+    while (count > 0 && *head) {
+        MP3Frame* frame = *head;
+        const int32_t n = std::min(count, std::max(MP3FrameFreeBytes(*frame), 0));
+        if (n > 0) {
+            frame->runs.push_back({uint32_t(n), bytes});
+            if (bytes)
+                bytes += n;
+            count -= n;
+        }
+        if (MP3FrameFreeBytes(*frame) <= 0) {
+            ok = WriteQueuedMP3Frame(*frame, &out) && ok;
+            *head = frame->next;
+            delete frame;
+        }
+    }
+    return ok;
+}
+
+bool WriteQueuedMP3Frame(MP3Frame& frame, int* out)
+{
+    std::vector<uint8_t> bytes(frame.header, frame.header + 4);
+    if (frame.hasCrc) {
+        // main_data_begin (and perhaps the gain fields) changed since read.
+        const uint16_t crc = MP3FrameCrc(frame.header, frame.sideInfo.data(), uint32_t(frame.sideInfo.size()));
+        frame.crc[0] = uint8_t(crc >> 8);
+        frame.crc[1] = uint8_t(crc);
+        bytes.insert(bytes.end(), frame.crc, frame.crc + 2);
+    }
+    bytes.insert(bytes.end(), frame.sideInfo.begin(), frame.sideInfo.end());
+    for (const MP3PlacedRun& r : frame.runs) {
+        if (r.bytes)
+            bytes.insert(bytes.end(), r.bytes, r.bytes + r.size);
+        else
+            bytes.insert(bytes.end(), r.size, uint8_t(0));
+    }
+    // The free rest is written as zeros rather than skipped: a skip at the
+    // end of the file would leave the last frame short.
+    const int32_t free = MP3FrameFreeBytes(frame);
+    if (free > 0)
+        bytes.insert(bytes.end(), size_t(free), uint8_t(0));
+    return WriteAll(*out, bytes.data(), bytes.size());
+}

@@ -62,3 +62,32 @@ private:
     uint64_t dataEnd_ = 0;        // end of the last main data placed (its stuffing may be overwritten)
     uint64_t framesWritten_ = 0;
 };
+
+// Frame arithmetic and the output queue of lossless saving, on the records
+// the frame reader fills (audio/io/mp3/mp3_frame_reader.h).
+
+#include "audio/io/mp3/mp3_frame_reader.h"
+#include "audio/io/save/encoder_settings.h"
+
+// Header, CRC and side information bytes.
+int32_t MP3FrameOverhead(const MP3Frame& frame);
+int32_t MP3FrameLength(const MP3Frame& frame);
+// Body bytes not yet taken by placed runs.
+int32_t MP3FrameFreeBytes(const MP3Frame& frame);
+// Body bytes left after the frame's main data (and its extra bytes) when the
+// data starts main_data_begin bytes before the body.
+int32_t MP3FrameReservoirAfter(const MP3Frame& frame);
+// One bit-rate index up (to 14 at most); the growth of the frame in bytes.
+int32_t RaiseFrameBitrate(MP3Frame& frame);
+// Sets the settings' CBR rate to the next lower rate of the frame's table
+// (index 1 is the floor) and answers how many bytes smaller the frame would
+// be at that rate; the frame is unchanged.
+int32_t LowerFrameBitrateGain(const MP3Frame& frame, MP3EncoderSettings* settings);
+
+// Adds runs of bytes to the queue's frames from its head on; a frame that
+// fills up is written out and freed. Bytes left over when the queue runs
+// empty are not placed.
+bool PlaceMainData(int out, MP3Frame** head, const uint8_t* bytes, int32_t count);
+// Header (and CRC, computed afresh), side information, the placed runs and
+// the free rest, which reads back as zeros.
+bool WriteQueuedMP3Frame(MP3Frame& frame, int* out);

@@ -1,5 +1,7 @@
 #include "audio/io/save/lossless_mp3_save.h"
 
+#include "audio/io/mp3/mp3_frame_reader.h"
+
 #include "audio/io/reference_tools_helper.h"
 #include "audio/io/sink_test_helper.h"
 #include "audio/storage/lossless_mp3.h"
@@ -116,6 +118,34 @@ protected:
         return names;
     }
 
+    // Every frame's main data, put back together by the frame reader.
+    static std::vector<std::vector<uint8_t>> MainData(const std::string& path)
+    {
+        std::vector<std::vector<uint8_t>> all;
+        MP3FrameReader reader(path.c_str());
+        MP3Frame frame;
+        while (reader.ReadFrame(frame, nullptr))
+            all.push_back(frame.mainData);
+        return all;
+    }
+
+    // A cut that dropped frames [cut, cut + dropped): the frame on each side
+    // of the join is encoded anew, and every frame more than 9 frames away
+    // carries the source's main data.
+    void ExpectOnlyTheJoinReencoded(const std::string& out, int64_t cut, int64_t dropped)
+    {
+        const auto source = MainData(source_), saved = MainData(out);
+        ASSERT_EQ(int64_t(saved.size()), int64_t(source.size()) - dropped);
+        for (int64_t k = 0; k < cut - 9; ++k)
+            EXPECT_EQ(saved[size_t(k)], source[size_t(k)]) << "frame " << k;
+        for (int64_t k = cut + 9; k < int64_t(saved.size()); ++k)
+            EXPECT_EQ(saved[size_t(k)], source[size_t(k + dropped)]) << "frame " << k;
+        EXPECT_NE(saved[size_t(cut - 1)], source[size_t(cut - 1)]);
+        EXPECT_NE(saved[size_t(cut)], source[size_t(cut + dropped)]);
+        // Frames whose data no frame near the join reaches are the source's bytes.
+        EXPECT_TRUE(SameBytes(source_, packets_[0], out, PacketPositions(out)[0], packets_[size_t(cut - 13)] - packets_[0]));
+    }
+
     std::string source_;
     int rate_ = 44100, channels_ = 2;
     uint16_t id_ = 0;
@@ -127,18 +157,13 @@ TEST_F(LosslessMP3Save, CutOnFrameBoundariesCopiesTheKeptFrames)
 {
     const LSoundTime n = 1152;
     const int64_t frames = int64_t(packets_.size());
-    LCutListAudio sound = Sound({{0, 10 * n}, {20 * n, (frames - 20) * n}});
+    LCutListAudio sound = Sound({{0, 30 * n}, {40 * n, (frames - 40) * n}});
     const std::string out = root_ + "/out.mp3";
     ASSERT_EQ(SaveLosslessMP3(&task_, sound, out.c_str()), kLosslessSaveDone);
 
     std::vector<int64_t> written = PacketPositions(out);
     ASSERT_EQ(int64_t(written.size()), frames - 10);
-    // Up to where frame 10's main data can reach back (511 bytes of data
-    // areas), every byte is the source's.
-    EXPECT_TRUE(SameBytes(source_, packets_[0], out, written[0], packets_[10] - 600 - packets_[0]));
-    // And from the second frame after the join to the end (the first may
-    // have had to take a larger frame to make room).
-    EXPECT_TRUE(SameBytes(source_, packets_[21], out, written[11], -1));
+    ExpectOnlyTheJoinReencoded(out, 30, 10);
     EXPECT_EQ(DecodeErrorsOf(out), "");
     // The information frame counts the frames and bytes written.
     std::string bytes = ReadFileBytes(out);
@@ -178,6 +203,20 @@ TEST_F(LosslessMP3Save, CutInsideFramesDecodesCleanly)
     EXPECT_EQ(CacheFolderEntries(), std::vector<std::string>{});
 }
 
+// A variable-rate file cut between frames keeps its far frames as well.
+TEST_F(LosslessMP3Save, VbrCutOnFrameBoundariesReencodesOnlyBesideTheJoin)
+{
+    Prepare(44100, 2, {"-V2"});
+    const LSoundTime n = 1152;
+    const int64_t frames = int64_t(packets_.size());
+    const std::string out = root_ + "/vbr.mp3";
+    ASSERT_EQ(SaveLosslessMP3(&task_, Sound({{0, 30 * n}, {40 * n, (frames - 40) * n}}), out.c_str()),
+              kLosslessSaveDone);
+    ExpectOnlyTheJoinReencoded(out, 30, 10);
+    EXPECT_EQ(DecodeErrorsOf(out), "");
+    EXPECT_EQ(CacheFolderEntries(), std::vector<std::string>{});
+}
+
 // 576-sample frames, one channel, a variable bit rate and a 255-byte reservoir.
 TEST_F(LosslessMP3Save, HalfRateMonoVbrKeepsItsFramesToo)
 {
@@ -189,8 +228,7 @@ TEST_F(LosslessMP3Save, HalfRateMonoVbrKeepsItsFramesToo)
               kLosslessSaveDone);
     std::vector<int64_t> written = PacketPositions(out);
     ASSERT_EQ(int64_t(written.size()), frames - 10);
-    EXPECT_TRUE(SameBytes(source_, packets_[0], out, written[0], packets_[30] - 300 - packets_[0]));
-    EXPECT_TRUE(SameBytes(source_, packets_[41], out, written[31], -1));
+    ExpectOnlyTheJoinReencoded(out, 30, 10);
     EXPECT_EQ(DecodeErrorsOf(out), "");
     ASSERT_EQ(SaveLosslessMP3(&task_, Sound({{100, 30 * n}, {40 * n + 50, 30 * n}}), out.c_str()),
               kLosslessSaveDone);
