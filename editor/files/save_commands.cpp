@@ -3,9 +3,11 @@
 #include "editor/files/lossless_mp3_task.h"
 #include "editor/files/save_format_dialogs.h"
 #include "audio/io/save/encoder_settings.h"
+#include "audio/io/save/lossless_mp3_save.h"
 #include "audio/io/save/save_registry.h"
 #include "audio/meta/tags/marker_tags.h"
 #include "audio/storage/bookmark_side_file.h"
+#include "audio/storage/lossless_mp3.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
@@ -29,6 +31,15 @@
 #include <cstring>
 
 namespace {
+
+// Whether any stretch of the sound still has the MP3 frames it came from.
+bool HasLosslessFrames(const LCutListAudio& sound)
+{
+    for (const LCutListSegment& s : sound.GetSegments())
+        if (HasLosslessSideFile(s.id))
+            return true;
+    return false;
+}
 
 constexpr const char* kAppTitle = "Klangor Audio Editor";
 
@@ -567,21 +578,25 @@ bool SaveFileToPath(LSaveCommandHost* host, KRSaveState* state, bool showSetting
     MP3EncoderSettings mp3;
     SaveFormatOptionsRequest options;
     options.okLabel = "Save";
-    if (Is(extension, ".mp3"))
+    // A losslessly edited MP3 document may keep its frames; the dialog asks.
+    uint8_t lossless = Is(extension, ".mp3") && host->IsLosslessMP3Mode() && HasLosslessFrames(document->sound);
+    if (Is(extension, ".mp3")) {
         options.mp3 = &mp3;
+        options.losslessMode = &lossless;
+    }
     if (!ShowSaveFormatOptionsDialog(extension.c_str(), settingsSource.c_str(), owner, rate, channels,
                                      showSettings, options)) {
         RecordFailure("Save", "GenSinkCheckSettings");
         state->resultCode = kSaveCodeCancelled;
         return false;
     }
-    if (Is(extension, ".mp3")) {
+    if (Is(extension, ".mp3") && !lossless) {
         LoadMP3EncoderSettings(&mp3, "");
         if (mp3.channelMode == 3)
             host->ConvertChannels(window, 1);
     }
     (void)bitRateHint;
-    const bool matched = lossy && samePath && host->MatchDocumentToFormat(window, extension.c_str());
+    const bool matched = !lossless && lossy && samePath && host->MatchDocumentToFormat(window, extension.c_str());
 
     request.sound = &document->sound;
     request.path = writePath;
@@ -591,10 +606,20 @@ bool SaveFileToPath(LSaveCommandHost* host, KRSaveState* state, bool showSetting
     request.lowDiskDialog = host->LowDiskDialogMaker();
     // The save writes beside the target and renames over it only when the
     // new file is complete, so a failure leaves the old file as it was.
-    KRSaveTask task(host->CommandWindow(), &request);
-    task.RunWithProgress(owner);
-    if (task.result != kSaveSoundDone) {
-        state->resultCode = task.result == kSaveSoundCancelled ? kSaveCodeCancelled : kSaveCodeWriteFailed;
+    int result = kSaveSoundDone;
+    if (lossless) {
+        KRLosslessMP3SaveTask task(host->CommandWindow(), document->sound, writePath.c_str());
+        task.RunWithProgress(owner);
+        result = task.result == kLosslessSaveDone        ? kSaveSoundDone
+                 : task.result == kLosslessSaveCancelled ? kSaveSoundCancelled
+                                                         : kSaveSoundFailed;
+    } else {
+        KRSaveTask task(host->CommandWindow(), &request);
+        task.RunWithProgress(owner);
+        result = task.result;
+    }
+    if (result != kSaveSoundDone) {
+        state->resultCode = result == kSaveSoundCancelled ? kSaveCodeCancelled : kSaveCodeWriteFailed;
         RecordFailure("Save", extension.c_str());
         if (matched)
             host->UndoFormatMatch(window);

@@ -118,6 +118,9 @@ public:
     virtual void UndoFormatMatch(KRFileWindow*) {}
     // The low-disk prompt handed to the save.
     virtual LLowDiskSpaceDialogMaker LowDiskDialogMaker() { return nullptr; }
+    // Whether MP3 documents are edited losslessly: their saves then offer
+    // to copy the source's frames instead of encoding anew.
+    virtual bool IsLosslessMP3Mode() { return false; }
 };
 
 // The editor frame's save state.

@@ -1,6 +1,7 @@
 #include "editor/files/save_format_dialogs.h"
 
 #include "editor/files/save_format_pages.h"
+#include "effects/framework/dialogs/mp3_encoder_options.h"
 
 #include "audio/io/ffmpeg/movie_audio_sink.h"
 #include "audio/io/wave/wave_file.h"
@@ -587,6 +588,15 @@ bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSour
     if (!showAlways && SaveFormatSettingsPass(key, rate, channels, mp3))
         return true;
 
+    if (Is(key, ".mp3") && request.losslessMode && *request.losslessMode) {
+        MP3OptionsContext context;
+        CopyLabel(context.okText, request.okLabel);
+        context.losslessMode = *request.losslessMode;
+        const bool ok = ShowMP3EncoderOptionsDialog(mp3, ownerView, &context);
+        if (ok)
+            *request.losslessMode = context.losslessMode;
+        return ok;
+    }
     if (Is(key, ".vox") || Is(key, ".raw")) {
         bool vox = Is(key, ".vox");
         const char* section = vox ? kVoxAudioSection : kRawAudioSection;

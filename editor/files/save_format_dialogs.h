@@ -39,6 +39,9 @@ struct SaveFormatOptionsRequest
 {
     const char* okLabel = nullptr; // null: "OK"
     MP3EncoderSettings* mp3 = nullptr;
+    // For ".mp3": non-zero on entry asks whether to keep the compressed
+    // frames (lossless editing) or encode anew; 1 after OK when kept.
+    uint8_t* losslessMode = nullptr;
 };
 
 // The test that lets a save skip its dialog when the show flag is off: true

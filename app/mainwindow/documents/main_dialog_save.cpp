@@ -53,6 +53,7 @@ public:
             window_->RestoreUndoStateForActive(kUndoNewest);
     }
     LLowDiskSpaceDialogMaker LowDiskDialogMaker() override { return MakeLowDiskSpacePromptMaker(window_); }
+    bool IsLosslessMP3Mode() override { return window_->IsLosslessMP3Mode(); }
 
 private:
     MainDialog* window_;

@@ -5,7 +5,10 @@
 #include "editor/files/save_format_dialogs.h"
 #include "editor/files/save_format_pages.h"
 
+#include "audio/io/mp3/mp3_frame_reader.h"
 #include "audio/io/save/save_registry.h"
+#include "audio/storage/lossless_mp3.h"
+#include "effects/framework/dialogs/mp3_encoder_options.h"
 #include "audio/meta/tags/marker_tags.h"
 #include "audio/storage/bookmark_side_file.h"
 #include "audio/storage/cache_ids.h"
@@ -593,4 +596,64 @@ TEST_F(SaveCommands, SaveAsThroughTheWaveWindowsTelephonePreset)
     EXPECT_EQ(Shell("soxi -r '" + target + "'"), "8000");
     EXPECT_EQ(Shell("soxi -c '" + target + "'"), "1");
     EXPECT_EQ(Shell("soxi -b '" + target + "'"), "8");
+}
+
+namespace {
+
+class LosslessHost : public RecordingHost
+{
+public:
+    bool IsLosslessMP3Mode() override { return true; }
+};
+
+} // namespace
+
+// Saving an MP3 document edited losslessly asks in the edit-mode dialog,
+// which starts with lossless editing chosen; OK copies the frames (an
+// untouched document gives its file back byte for byte) and stores no
+// encoder settings.
+TEST_F(SaveCommands, LosslessMP3SaveCopiesTheFramesAndStoresNothing)
+{
+    const std::string wav = out_ + "/tone.wav", source = out_ + "/tone.mp3", kept = out_ + "/kept.mp3";
+    ASSERT_EQ(system(("sox -R -n -r 44100 -c 2 -b 16 '" + wav + "' synth 1 sine 300-3000 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(system(("lame --quiet -b 128 '" + wav + "' '" + source + "'").c_str()), 0);
+    ASSERT_EQ(system(("cp '" + source + "' '" + kept + "'").c_str()), 0);
+    int64_t frames = 0;
+    {
+        MP3FrameReader reader(source.c_str());
+        frames = reader.FrameCount();
+    }
+    ASSERT_GT(frames, 30);
+    LCutListAudio sound = Sound(frames * 1152, 2, 44100);
+    const uint16_t id = sound.GetSegments().front().id;
+    CopyLosslessSideFile(id, source.c_str());
+    auto w = std::make_unique<KRFileWindow>(nullptr, source.c_str(), &sound);
+    w->Document()->path = source;
+    w->Document()->modified = 1;
+    Put("MP3Encoder", "CBRBitRate", "96");
+    // The encoder component is the system's library.
+    LSaveWriterFactories factories;
+    factories.findProgram = [](const char*, char out[260]) {
+        strcpy(out, "libmp3lame");
+        return true;
+    };
+    SetSaveWriterFactories(factories);
+
+    LosslessHost host;
+    int shown = 0;
+    rawdialogs::Respond<MP3EditModeDialog>([&](MP3EditModeDialog& d) {
+        ++shown;
+        EXPECT_EQ(LButton::GetState(d.view.get(), kMP3LosslessRadioId), 1);
+        EXPECT_EQ(LButton::GetState(d.view.get(), kMP3ReencodeRadioId), 0);
+        rawdialogs::Press(d, kCmdOK);
+    });
+    ASSERT_TRUE(SaveFile(&host, &state_, 0, w.get()));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(Same(source, kept));
+    EXPECT_EQ(system(("test -z \"$(ffmpeg -nostdin -v error -i '" + source + "' -f null - 2>&1)\"").c_str()), 0);
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "MP3Encoder", "CBRBitRate", "", value);
+    EXPECT_STREQ(value, "96");
+    ReadSettingString(kSettingsCurrentUser, "MP3Encoder", "VBRQuality", "absent", value);
+    EXPECT_STREQ(value, "absent");
 }
