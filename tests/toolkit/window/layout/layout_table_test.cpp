@@ -1,4 +1,5 @@
 #include "toolkit/window/layout/layout_table.h"
+#include "toolkit/window/layout/layout_column_table.h"
 
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/window/base/command_routing.h"
@@ -361,3 +362,45 @@ TEST(ControlLayoutTable, PlacesAViewsControlsAsAWindowTableWould)
 }
 
 } // namespace
+
+// A column table stacks its cells whatever the caller's row calls; spacer
+// rows take their height; a clone is a column table with the same rows.
+TEST_F(LayoutTableGrid, ColumnTablePutsEveryCellInARowOfItsOwn)
+{
+    auto rows = [](const LGUILayoutTable* t) {
+        int n = 0;
+        for (LGUILayoutRow* r = t->FirstRow(); r; r = r->next)
+            ++n;
+        return n;
+    };
+    auto* column = new LGUILayoutColumnTable(&owner);
+    column->BeginRow();
+    column->AddCell(Probe(1, 120, 20));
+    LGUILayoutCell* spacer = AddSpacerCell<LWindow>(column, 10, 0);
+    column->AddCell(Probe(2, 80, 20));
+    column->EndRow();
+    column->AddCell(Probe(3, 100, 20));
+    EXPECT_EQ(rows(column), 4);
+    EXPECT_EQ(column->GetMaxCellsPerRow(), 1);
+    EXPECT_EQ(spacer->minWidth, 0);
+    EXPECT_EQ(spacer->minHeight, 10);
+    EXPECT_EQ(spacer->horizontalWeight, 100);
+    EXPECT_EQ(spacer->verticalWeight, 0);
+
+    std::unique_ptr<LGUILayoutCell> copy(column->Clone());
+    auto* copied = dynamic_cast<LGUILayoutColumnTable*>(copy.get());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(rows(copied), 4);
+    copied->AddCell(Probe(4, 10, 10));
+    EXPECT_EQ(rows(copied), 5);
+    EXPECT_EQ(rows(column), 4);
+
+    root.BeginRow();
+    root.AddCell(new LGUILayoutCell(24, 0, 0, 0)); // an indent
+    root.AddCell(column);
+    root.EndRow();
+    root.Layout(&owner, 0, 0, 200, 100);
+    EXPECT_EQ(placed[1], (Placed{24, 0, 120, 20}));
+    EXPECT_EQ(placed[2], (Placed{24, 30, 80, 20}));
+    EXPECT_EQ(placed[3], (Placed{24, 50, 100, 20}));
+}
