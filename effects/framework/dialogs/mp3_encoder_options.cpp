@@ -6,11 +6,17 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/layout/layout_cells.h"
+#include "toolkit/window/layout/layout_column_table.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -177,6 +183,7 @@ void MP3EncoderOptionsPage::Create()
         LPullDownList::SetSelectionChangeCommand(v, pair[0], pair[1]);
     if (context && context->warnLowQuality)
         ShowLowQualityNote(settings->constantBitRate ? kMP3CbrRateId : kMP3VbrMinId);
+    LayoutOptionColumns();
     if (previewAvailable) {
         int w = 0, h = 0;
         GetControlRect(this, kMP3PreviewGroupId, &previewX, &previewY, &w, &h);
@@ -185,6 +192,61 @@ void MP3EncoderOptionsPage::Create()
         LControl::ShowView(LControl::Find(v, kMP3PreviewGroupId), false);
     }
     UpdateControls();
+}
+
+void MP3EncoderOptionsPage::LayoutOptionColumns()
+{
+    struct Block
+    {
+        int32_t radio;
+        std::vector<std::array<int32_t, 2>> rows; // label, list
+        bool trailingSpacer;
+    };
+    // The VBR range comes before the quality it bounds.
+    const Block blocks[] = {
+        {kMP3CbrRadioId, {{kMP3CbrRateLabelId, kMP3CbrRateId}}, true},
+        {kMP3VbrRadioId,
+         {{kMP3VbrMinLabelId, kMP3VbrMinId}, {kMP3VbrMaxLabelId, kMP3VbrMaxId},
+          {kMP3VbrQualityLabelId, kMP3VbrQualityId}},
+         false},
+    };
+    const double cw = charWidthPixels > 0 ? charWidthPixels : 8.0;
+    const double line = charHeightPixels > 0 ? charHeightPixels : 17.0;
+    const int32_t indent = Nearest(3 * cw), gap = Nearest(0.59 * line);
+    for (const Block& b : blocks) {
+        int rx = 0, ry = 0, rw = 0, rh = 0;
+        GetControlRect(this, b.radio, &rx, &ry, &rw, &rh);
+        // The column starts where its first row was created.
+        int top = INT32_MAX;
+        LGUILayoutTable block(this);
+        block.BeginRow();
+        block.AddCell(new LGUILayoutCell(indent, 0, 0, 0));
+        auto* column = new LGUILayoutColumnTable(this);
+        column->horizontalWeight = 100;
+        block.AddCell(column);
+        block.EndRow();
+        for (size_t i = 0; i < b.rows.size(); ++i) {
+            int lx = 0, ly = 0, lw = 0, lh = 0, cx = 0, cy = 0, cwid = 0, ch = 0;
+            GetControlRect(this, b.rows[i][0], &lx, &ly, &lw, &lh);
+            GetControlRect(this, b.rows[i][1], &cx, &cy, &cwid, &ch);
+            top = std::min({top, ly, cy});
+            if (i > 0)
+                AddSpacerCell<LWindow>(column, gap, 0);
+            auto* row = new LGUILayoutNestedTable(this);
+            row->horizontalWeight = 100;
+            row->BeginRow();
+            row->AddCell(new LGUILayoutControlCell(b.rows[i][0], 0, lh, 70, 0, 0, 1));
+            // The list keeps its width at the column's right edge.
+            row->AddCell(new LGUILayoutControlCell(b.rows[i][1], cwid, std::max(ch, lh), 30, 0, 2, 1))->maxWidth =
+                cwid;
+            row->EndRow();
+            column->AddCell(row);
+        }
+        if (b.trailingSpacer)
+            AddSpacerCell<LWindow>(column, gap, 0);
+        block.Measure(2.0);
+        block.Layout(this, rx, top, rw, block.minHeight);
+    }
 }
 
 int32_t MP3EncoderOptionsPage::SelectedKbps(int32_t id) const

@@ -118,6 +118,9 @@ public:
     void ShowHelp() override;
 
     void RestoreMP3Defaults();
+    // The option rows under each bitrate radio: an indent of three average
+    // characters, then a column of label and list rows with spacers between.
+    void LayoutOptionColumns();
     // With a context that asks for it: the note under the lists while a rate
     // examined (the VBR pair for either VBR list, else the one list) is
     // below 192 kbps, and meetsMinimum cleared while one is below the

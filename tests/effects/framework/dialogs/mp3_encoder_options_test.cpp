@@ -307,6 +307,45 @@ TEST_F(MP3Options, PageShowsTheRecordAndHidesThePreviewGroupWithoutOne)
     win.DestroyWindow();
 }
 
+// Under each bitrate radio: an indent of three average characters, then one
+// label and list row per option, 0.59 lines apart; the VBR range rows come
+// before the quality row.
+TEST_F(MP3Options, OptionColumnsStackTheRowsUnderTheirRadios)
+{
+    MP3EncoderSettings s;
+    MP3EncoderOptionsPage* p = Host(&s);
+    const int indent = int(std::floor(3 * p->charWidthPixels + 0.5));
+    const int gap = int(std::floor(0.59 * p->charHeightPixels + 0.5));
+    struct Case
+    {
+        int32_t radio;
+        std::vector<std::array<int32_t, 2>> rows;
+        int firstTop; // where the column's first created row was, in points
+    } cases[] = {
+        {kMP3CbrRadioId, {{kMP3CbrRateLabelId, kMP3CbrRateId}}, 66},
+        {kMP3VbrRadioId,
+         {{kMP3VbrMinLabelId, kMP3VbrMinId}, {kMP3VbrMaxLabelId, kMP3VbrMaxId}, {kMP3VbrQualityLabelId, kMP3VbrQualityId}},
+         122},
+    };
+    for (const Case& c : cases) {
+        const Rect radio = RectOf(p, c.radio);
+        int rowTop = c.firstTop;
+        for (const auto& row : c.rows) {
+            SCOPED_TRACE(row[1]);
+            const Rect label = RectOf(p, row[0]), list = RectOf(p, row[1]);
+            EXPECT_EQ(label[0], radio[0] + indent);
+            EXPECT_EQ(list[0] + list[2], radio[0] + radio[2]); // lists keep the right edge
+            EXPECT_EQ(list[2], 136);
+            EXPECT_EQ(std::min(label[1], list[1]), rowTop);
+            rowTop += std::max(label[3], list[3]) + gap;
+        }
+    }
+    EXPECT_LT(RectOf(p, kMP3VbrMinId)[1], RectOf(p, kMP3VbrMaxId)[1]);
+    EXPECT_LT(RectOf(p, kMP3VbrMaxId)[1], RectOf(p, kMP3VbrQualityId)[1]);
+    page.reset();
+    win.DestroyWindow();
+}
+
 TEST_F(MP3Options, LowRatesForceMono)
 {
     MP3EncoderSettings s;
