@@ -1,6 +1,11 @@
 #include "effects/framework/dialogs/mp3_encoder_options.h"
 
+#include "audio/io/mp3/mp3_file_source.h"
+#include "audio/io/save/mp3_file_sink.h"
+#include "audio/stream/write_source_to_sink.h"
 #include "core/files/app_folders.h"
+#include "core/files/folders.h"
+#include "toolkit/paint/host/paint_control.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/command_routing.h"
@@ -80,12 +85,15 @@ MP3PreviewPage::MP3PreviewPage(MP3OptionsContext* context)
 
 MP3PreviewPage::~MP3PreviewPage()
 {
+    StopAndWait();
     ReleasePlayer();
+    if (handoff_)
+        LQueuedNotifyDataHandler::Destroy();
+    previewStream = LSoundSource();
     if (!previewFile.empty())
         unlink(previewFile.c_str());
     if (!tempFolder.empty())
-        rmdir(tempFolder.c_str());
-    previewStream = LSoundSource();
+        DeleteDirectoryTree(tempFolder.c_str());
 }
 
 void MP3PreviewPage::ReleasePlayer()
@@ -100,7 +108,143 @@ void MP3PreviewPage::ReleasePlayer()
 
 void MP3PreviewPage::OnDestroy()
 {
+    StopAndWait();
     ReleasePlayer();
+    if (handoff_) {
+        LQueuedNotifyDataHandler::Destroy();
+        handoff_ = false;
+    }
+}
+
+void MP3PreviewPage::SetupPreviewControls()
+{
+    if (!view || !player)
+        return;
+    if (!released_ && player->listener != this) {
+        savedListener = player->listener;
+        player->listener = this;
+    }
+    if (!handoff_) {
+        LQueuedNotifyDataHandler::Create();
+        handoff_ = true;
+    }
+    int gx = 0, gy = 0, gw = 0, gh = 0;
+    GetControlRect(this, kMP3PreviewGroupId, &gx, &gy, &gw, &gh);
+    const double cw = charWidthPixels > 0 ? charWidthPixels : 8.0;
+    const double ch = charHeightPixels > 0 ? charHeightPixels : 17.0;
+    previewX = gx + Nearest(2 * cw);
+    previewY = gy + 2 * Nearest(0.94 * ch);
+    previewWidth = gw - 2 * Nearest(2 * cw);
+    const int s = Nearest(6.75 * cw), g = Nearest(1.25 * cw);
+    LButton::CreateCoolImageButton(this, kMP3PreviewPlayId);
+    LButton::CreateCoolImageButton(this, kMP3PreviewReloadId);
+    AddPaintControlHost(this, kMP3PreviewStripId);
+    MoveControl(this, kMP3PreviewPlayId, previewX, previewY, s, s);
+    MoveControl(this, kMP3PreviewStripId, previewX + s + g, previewY, previewWidth - 2 * (s + g), s);
+    MoveControl(this, kMP3PreviewReloadId, previewX + previewWidth - s, previewY, s, s);
+    previewView.Create(this, kMP3PreviewStripId);
+    EnableIds(this, {kMP3PreviewPlayId}, false);
+}
+
+void MP3PreviewPage::OnFrameReady()
+{
+    if (OnOK())
+        RegeneratePreview();
+    skipNextPlay = true;
+}
+
+void MP3PreviewPage::OnCommand(int command, int extraDetail)
+{
+    if (command == kMP3PreviewReloadId)
+        RegeneratePreview();
+    else if (command == kMP3PreviewPlayId)
+        TogglePlay();
+    else
+        LEmbeddedWindow::OnCommand(command, extraDetail);
+}
+
+void MP3PreviewPage::RegeneratePreview()
+{
+    if (!previewAvailable || !player)
+        return;
+    if (!OnOK())
+        return; // the refusal shows as its bubble tip
+    if (player->IsPlaying() && player->listener == this)
+        TogglePlay();
+    previewView.SetCaption("Generating Preview");
+    previewView.RequestRedraw();
+    StopAndWait();
+    Start(kThreadPriorityLow);
+    previewStale = false;
+}
+
+void MP3PreviewPage::Run()
+{
+    if (!CreatePreviewFile() || IsCancelled())
+        return;
+    LSoundSource sound;
+    {
+        LLockGuard guard(previewLock_);
+        sound = previewStream;
+    }
+    if (previewView.IsGenerating() || previewView.Peaks().empty()) {
+        sound->Seek(0);
+        previewView.GeneratePreview(sound, this);
+        if (!IsCancelled())
+            sound->Seek(0);
+    } else {
+        previewView.RequestRedraw();
+    }
+    if (!IsCancelled())
+        PostData(kMP3PreviewPlayId, nullptr, 0);
+}
+
+void MP3PreviewPage::OnNotifyData(uint32_t code, const void*, uint64_t)
+{
+    if (code == kMP3PreviewPlayId)
+        OnCommand(kMP3PreviewPlayId, 0);
+}
+
+void MP3PreviewPage::TakePreview(const LSoundSource& sound, const std::string& path)
+{
+    LLockGuard guard(previewLock_);
+    previewStream = sound;
+    if (!previewFile.empty() && previewFile != path)
+        unlink(previewFile.c_str());
+    previewFile = path;
+}
+
+void MP3PreviewPage::TogglePlay()
+{
+    if (!previewAvailable || !player)
+        return;
+    if (skipNextPlay) {
+        skipNextPlay = false;
+        return;
+    }
+    if (player->IsPlaying()) {
+        player->Stop();
+        return;
+    }
+    previewView.ClearCaption();
+    LSoundSource sound;
+    {
+        LLockGuard guard(previewLock_);
+        sound = previewStream;
+    }
+    if (sound.IsEmpty() || sound.Get() == GetNullSoundSource() || sound->GetStatus() != kStreamOk)
+        return;
+    const int64_t rate = std::max<int64_t>(1, sound->GetRate());
+    auto ms = [rate](int64_t frames) { return frames / rate * 1000 + (frames % rate) * 1000 / rate; };
+    const int64_t left = ms(sound->GetLength()) - ms(sound->GetPosition());
+    // Too little left to hear: from the start again.
+    if (left < 1001) {
+        if (left > 0)
+            player->SetPosition(0);
+        previewView.SetPlayPosition(0);
+        sound->Seek(0);
+    }
+    player->Play(sound, LSoundPlayer::kPlayNow);
 }
 
 // ---- the page ----
@@ -112,8 +256,61 @@ MP3EncoderOptionsPage::MP3EncoderOptionsPage(MP3EncoderSettings* settings, MP3Op
 
 MP3EncoderOptionsPage::~MP3EncoderOptionsPage()
 {
+    // The thread runs this page's CreatePreviewFile.
+    StopAndWait();
     if (view)
         DestroyWindow();
+}
+
+bool MP3EncoderOptionsPage::CreatePreviewFile()
+{
+    if (!settings || !context || context->previewSource.IsEmpty() || tempFolder.empty())
+        return false;
+    const MP3EncoderSettings copyA = *settings;
+    std::string path = tempFolder + "/0XXXXXX.mp3";
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    const int fd = mkstemps(name.data(), 4);
+    if (fd < 0)
+        return false;
+    // The folder is the user's alone; the file inside is for any player.
+    fchmod(fd, 0666);
+    close(fd);
+    path = name.data();
+    const MP3EncoderSettings copyB = *settings;
+    LSoundSource source = context->previewSource;
+    const int32_t rate = source->GetRate() > 0 ? source->GetRate() : 44100;
+    LSoundSink sink;
+    CreateMP3FileSink(&sink, path.c_str(), &copyB, uint32_t(rate), copyB.channelMode == 3 ? 1 : 2);
+    bool ok = !sink->HasFailed();
+    if (ok) {
+        source->Seek(0);
+        SoundWriteJob job;
+        job.title = "Creating Preview MP3";
+        job.source = source.Get();
+        job.sink = sink.Get();
+        job.limit = 1;
+        ok = WriteSourceToSink(this, &job) == kWriteDone;
+        if (ok) {
+            sink->Finish();
+            ok = !sink->HasFailed();
+        }
+    }
+    sink = LSoundSink();
+    LSoundSource opened;
+    if (ok) {
+        OpenMP3File(opened, path.c_str());
+        ok = !opened.IsEmpty() && opened->GetStatus() == kStreamOk;
+    }
+    if (ok)
+        TakePreview(opened, path);
+    else
+        unlink(path.c_str());
+    if (cancelled) {
+        *settings = copyA;
+        SaveMP3EncoderSettings(copyA);
+    }
+    return ok;
 }
 
 void BuildMP3EncoderOptionsPageControls(LWindow* window, int x, int y, bool)
@@ -185,9 +382,7 @@ void MP3EncoderOptionsPage::Create()
         ShowLowQualityNote(settings->constantBitRate ? kMP3CbrRateId : kMP3VbrMinId);
     LayoutOptionColumns();
     if (previewAvailable) {
-        int w = 0, h = 0;
-        GetControlRect(this, kMP3PreviewGroupId, &previewX, &previewY, &w, &h);
-        previewWidth = w;
+        SetupPreviewControls();
     } else {
         LControl::ShowView(LControl::Find(v, kMP3PreviewGroupId), false);
     }
@@ -340,7 +535,7 @@ void MP3EncoderOptionsPage::OnCommand(int command, int extraDetail)
         UpdateControls();
         return;
     default:
-        LEmbeddedWindow::OnCommand(command, extraDetail);
+        MP3PreviewPage::OnCommand(command, extraDetail);
     }
 }
 
@@ -487,6 +682,20 @@ void MP3EncoderOptionsDialog::Create()
 bool MP3EncoderOptionsDialog::OnOK()
 {
     return page ? page->OnOK() : true;
+}
+
+void MP3EncoderOptionsDialog::OnReady()
+{
+    LLayoutWindow::OnReady();
+    // The edit-mode frame applies nothing while lossless editing is chosen.
+    const bool lossless = dynamic_cast<MP3EditModeDialog*>(this) && view &&
+                          LButton::GetState(view.get(), kMP3LosslessRadioId) == 1;
+    if (page && page->view) {
+        if (lossless)
+            page->skipNextPlay = true;
+        else
+            page->OnFrameReady();
+    }
 }
 
 void MP3EncoderOptionsDialog::UpdateControls()

@@ -8,6 +8,8 @@
 
 #include "audio/io/save/encoder_settings.h"
 #include "audio/stream/sound_source.h"
+#include "core/threads/main_thread_handoff.h"
+#include "core/threads/thread.h"
 #include "playback/player/player.h"
 #include "toolkit/paint/dialogs/effect_preview_view.h"
 #include "toolkit/window/base/window.h"
@@ -72,15 +74,45 @@ inline constexpr unsigned kMP3GoodQualityKbps = 192;
 inline constexpr const char* kMP3MaxBelowMinMessage =
     "Your VBR maximum bitrate cannot be smaller than the minimum bitrate.";
 
+// Preview strip ids.
+enum : int32_t
+{
+    kMP3PreviewStripId = 9001,
+    kMP3PreviewPlayId = 9002,
+    kMP3PreviewReloadId = 9003,
+};
+
 // The preview machinery's part of the page: whether a preview can be had,
 // the private folder and file, the decoded preview and the borrowed player.
-class MP3PreviewPage : public LEmbeddedWindow, public LSoundPlayerNotify
+// The page is also the thread that makes the preview (and that thread's
+// task context, so stopping it cancels the encoding); controls are touched
+// on the main thread only, the thread handing its requests over.
+class MP3PreviewPage : public LEmbeddedWindow,
+                       public LSoundPlayerNotify,
+                       public LThread,
+                       private LQueuedNotifyDataHandler
 {
 public:
     explicit MP3PreviewPage(MP3OptionsContext* context);
     ~MP3PreviewPage() override;
 
+    // When its frame is ready: applies the settings and makes the first
+    // preview without playing it.
+    void OnFrameReady();
     void OnDestroy() override;
+    void OnCommand(int command, int extraDetail) override;
+
+    // Creates the strip's controls in the preview group and takes the
+    // player's listener.
+    void SetupPreviewControls();
+    // Applies the settings and makes a new preview on the thread (which
+    // then asks for it to be played).
+    void RegeneratePreview();
+    void TogglePlay();
+    // Makes and opens a new preview file; the derived page encodes.
+    virtual bool CreatePreviewFile() { return false; }
+
+    bool skipNextPlay = false;
 
     bool previewAvailable = false;
     bool previewStale = true;
@@ -97,9 +129,15 @@ public:
 protected:
     // Stops the player and gives it its listener back; once.
     void ReleasePlayer();
+    void Run() override;
+    // Replaces the preview (the old file deleted); any thread.
+    void TakePreview(const LSoundSource& sound, const std::string& path);
+    LLockObject previewLock_;
 
 private:
+    void OnNotifyData(uint32_t code, const void* data, uint64_t lengthOrValue) override;
     bool released_ = false;
+    bool handoff_ = false;
 };
 
 class MP3EncoderOptionsPage : public MP3PreviewPage
@@ -116,6 +154,9 @@ public:
     void UpdateControls() override;
     void OnCommand(int command, int extraDetail) override;
     void ShowHelp() override;
+    // Encodes the preview source with the page's settings into a new file
+    // of the private folder and opens it; one channel for "Mono".
+    bool CreatePreviewFile() override;
 
     void RestoreMP3Defaults();
     // The option rows under each bitrate radio: an indent of three average
@@ -161,6 +202,7 @@ public:
 
     void Create() override;
     bool OnOK() override;
+    void OnReady() override;
     void UpdateControls() override;
     void OnCommand(int command, int extraDetail) override;
     void OnDestroy() override;

@@ -6,6 +6,8 @@
 
 #include "effects/framework/dialogs/mp3_encoder_options.h"
 
+#include "audio/io/mp3/mp3_file_source.h"
+#include "audio/io/mp3/mp3_layer3_decoder.h"
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
 #include "platform/runloop/run_loop.h"
@@ -559,3 +561,89 @@ TEST_F(MP3Options, EditModeRestoreDefaultsRechecksFromTheFlag)
 }
 
 } // namespace
+
+namespace {
+
+// What ffprobe says of the first audio stream.
+std::string ProbeStream(const std::string& path, const char* field)
+{
+    std::string command = "ffprobe -v error -select_streams a:0 -show_entries stream=" + std::string(field) +
+                          " -of default=nw=1:nk=1 '" + path + "' 2>&1";
+    std::string out;
+    if (FILE* f = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, f))
+            out += buffer;
+        pclose(f);
+    }
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+// Opening makes one preview file in the private folder on the page's thread
+// and plays nothing; Reload with "Mono" makes a one-channel preview in its
+// place; closing takes the folder away and gives the player its listener.
+TEST_F(MP3Options, OpeningMakesOnePreviewAndClosingRemovesIt)
+{
+    // The program's own decoder reopens the preview.
+    SetMpegFrameDecoderFactory(MakeMpegLayer3Decoder);
+    LSoundPlayer player;
+    LSoundPlayerNotify original;
+    player.listener = &original;
+    std::vector<float> tone(size_t(2 * 44100 * 2));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3f * std::sin(float(i / 2) * 0.0627f);
+    MP3OptionsContext context;
+    context.previewWanted = 1;
+    context.previewSource = LSoundSource(new TestBufferSource(44100, 2, tone, 1.0f));
+    context.player = &player;
+    MP3EncoderSettings s;
+    s.cbrBitRate = 128;
+    MP3EncoderOptionsPage* p = Host(&s, &context);
+    ASSERT_TRUE(p->previewAvailable);
+    EXPECT_EQ(player.listener, p);
+    const std::string folder = p->tempFolder;
+    auto settle = [&] {
+        for (int i = 0; i < 20000 && (p->IsRunning() || platform::RunLoop::PendingPosts() > 0); ++i) {
+            platform::RunLoop::Step(false);
+            usleep(200);
+        }
+    };
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+
+    p->OnFrameReady();
+    settle();
+    std::vector<std::string> made = files();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].size(), 11u); // "0XXXXXX.mp3"
+    EXPECT_EQ(made[0][0], '0');
+    EXPECT_EQ(made[0].substr(7), ".mp3");
+    EXPECT_EQ(p->previewFile, folder + "/" + made[0]);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_FALSE(p->skipNextPlay); // the first preview's play request was swallowed
+    EXPECT_EQ(ProbeStream(p->previewFile, "channels"), "2");
+    // The decoded preview is the source's length within the codec's frames.
+    EXPECT_NEAR(double(p->previewStream->GetLength()), 2.0 * 44100, 3 * 1152);
+    EXPECT_STREQ(Stored("CBRBitRate").c_str(), "128"); // applied on opening
+
+    Select(kMP3ChannelModeId, "Mono");
+    SendCommandToWindow(kMP3PreviewReloadId, 0, p);
+    settle();
+    made = files();
+    ASSERT_EQ(made.size(), 1u) << "the old preview is deleted";
+    EXPECT_EQ(ProbeStream(p->previewFile, "channels"), "1");
+
+    page.reset();
+    win.DestroyWindow();
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(player.listener, &original);
+    SetMpegFrameDecoderFactory(nullptr);
+}
