@@ -6,10 +6,13 @@
 
 #include "effects/framework/dialogs/mp3_encoder_options.h"
 
+#include "audio/io/mp3/mp3_file_source.h"
+#include "audio/io/mp3/mp3_layer3_decoder.h"
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/screen.h"
+#include "tests/audio/stream/test_sources.h"
 #include "tests/effects/framework/dialogs/settings_dialog_gui_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
@@ -18,6 +21,7 @@
 #include "toolkit/window/base/geometry.h"
 
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -168,3 +172,63 @@ TEST(MP3OptionsScaledGui, PlainFrameRowAtScaleTwo)
 }
 
 } // namespace
+
+// Opened with a sound and a player, the plain frame shows the preview strip
+// and makes one preview in its private folder without playing it; after
+// Cancel the folder is gone and the player has its listener back.
+struct PreviewFrame : MP3EncoderOptionsDialog
+{
+    using MP3EncoderOptionsDialog::MP3EncoderOptionsDialog;
+    std::string shot, folder;
+    LSoundPlayer* player = nullptr;
+    int files = -1;
+    bool played = true;
+    void OnReady() override
+    {
+        MP3EncoderOptionsDialog::OnReady();
+        plat::gtk::Sync();
+        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        EXPECT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
+        folder = page->tempFolder;
+        EXPECT_TRUE(xtest::Await([&] { return !page->IsRunning() && !page->previewFile.empty(); }));
+        xtest::RunFor(500);
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            files += e.path().extension() == ".mp3";
+        played = player->IsPlaying();
+        OnCommand(kCmdCancel, 0);
+    }
+};
+
+TEST_F(MP3OptionsGui, PreviewIsMadeOnOpeningAndGoneAfterClosing)
+{
+    SetMpegFrameDecoderFactory(MakeMpegLayer3Decoder);
+    LSoundPlayer player;
+    LSoundPlayerNotify original;
+    player.listener = &original;
+    std::vector<float> tone(size_t(44100 * 2));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3f * std::sin(float(i / 2) * 0.05f);
+    MP3OptionsContext context;
+    context.previewWanted = 1;
+    context.previewSource = LSoundSource(new TestBufferSource(44100, 2, tone, 1.0f));
+    context.player = &player;
+    MP3EncoderSettings s;
+    std::string folder;
+    {
+        MP3EncoderOptionsPage page(&s, &context);
+        PreviewFrame frame(&page);
+        frame.player = &player;
+        frame.shot = testfonts::SnapshotPath("mp3_options_preview_gui.png");
+        EXPECT_FALSE(frame.RunDialog(nullptr, MP3OptionsDialogRecord()));
+        folder = frame.folder;
+        EXPECT_EQ(frame.files, 1);
+        EXPECT_FALSE(frame.played);
+    }
+    EXPECT_FALSE(folder.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(player.listener, &original);
+    EXPECT_EQ(PreviewFolders(), 0);
+    SetMpegFrameDecoderFactory(nullptr);
+}
