@@ -211,7 +211,8 @@ int Saver::Write(const char* temp)
             break;
         }
         auto* frame = new MP3Frame;
-        if (!chain->ReadFrame(*frame, last)) {
+        // A frame that could not be read (or a record left empty) is never written.
+        if (!chain->ReadFrame(*frame, last) || !IsMpegFrameCandidate(frame->header) || frame->sideInfo.empty()) {
             delete frame;
             result = kLosslessSaveFailed;
             break;
@@ -800,14 +801,10 @@ bool ReencodeSeamFrame(MP3Frame& frame, const MP3EncoderSettings& settings, cons
     const int64_t s = int64_t(frame.Fields().samplesPerFrame);
     std::string caches;
     GetCachesFolder(caches);
-    std::string path = caches + "/0XXXXXX.mp3";
-    std::vector<char> name(path.begin(), path.end());
-    name.push_back('\0');
-    const int fd = mkstemps(name.data(), 4);
-    if (fd < 0)
+    // The user's alone: what it holds is put into the user's file.
+    const std::string path = CreateEmptyMP3File(caches, 0600);
+    if (path.empty())
         return false;
-    close(fd);
-    path = name.data();
     bool done = false;
     MP3EncodeJob job;
     job.source = LSoundSource(new PaddedWindowSource(sound, position - kEncoderDelay - s, 3 * s));

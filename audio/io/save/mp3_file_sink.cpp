@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -182,4 +184,19 @@ void CreateMP3FileSink(LSoundSink* out, const char* path, const MP3EncoderSettin
 void CreateMP3FileSinkFromSettings(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels)
 {
     CreateMP3FileSink(out, path, nullptr, rate, channels);
+}
+
+std::string CreateEmptyMP3File(const std::string& folder, mode_t mode)
+{
+    std::string path = folder + "/0XXXXXX.mp3";
+    const int fd = mkstemps(path.data(), 4);
+    if (fd < 0)
+        return std::string();
+    const bool ok = fchmod(fd, mode) == 0;
+    close(fd);
+    if (!ok) {
+        unlink(path.c_str());
+        return std::string();
+    }
+    return path;
 }

@@ -10,6 +10,8 @@
 #include "audio/io/save/lame_library.h"
 #include "audio/stream/sound_sink.h"
 
+#include <string>
+#include <sys/types.h>
 #include <vector>
 
 // The MP3 rate for an input rate and the settings' bit rates.
@@ -41,6 +43,10 @@ protected:
     bool finished_ = false;
     std::vector<float> stereo_; // mono widened to pairs for the interleaved call
 };
+
+// A new empty file "0XXXXXX.mp3" (made unique by mkstemps) in the folder
+// with the given mode; "" when none could be made.
+std::string CreateEmptyMP3File(const std::string& folder, mode_t mode);
 
 // Without a settings record the stored "MP3Encoder" record is used.
 void CreateMP3FileSink(LSoundSink* out, const char* path, const MP3EncoderSettings* settings, uint32_t rate,

@@ -267,16 +267,10 @@ bool MP3EncoderOptionsPage::CreatePreviewFile()
     if (!settings || !context || context->previewSource.IsEmpty() || tempFolder.empty())
         return false;
     const MP3EncoderSettings copyA = *settings;
-    std::string path = tempFolder + "/0XXXXXX.mp3";
-    std::vector<char> name(path.begin(), path.end());
-    name.push_back('\0');
-    const int fd = mkstemps(name.data(), 4);
-    if (fd < 0)
-        return false;
     // The folder is the user's alone; the file inside is for any player.
-    fchmod(fd, 0666);
-    close(fd);
-    path = name.data();
+    const std::string path = CreateEmptyMP3File(tempFolder, 0666);
+    if (path.empty())
+        return false;
     const MP3EncoderSettings copyB = *settings;
     LSoundSource source = context->previewSource;
     const int32_t rate = source->GetRate() > 0 ? source->GetRate() : 44100;

@@ -1,6 +1,7 @@
 #include "audio/io/mp3/mp3_side_info.h"
 #include "audio/io/save/encoder_settings.h"
 #include "audio/io/save/lossless_mp3_save.h"
+#include "audio/io/save/mp3_file_sink.h"
 #include "audio/io/save/mp3_frames.h"
 
 #include "audio/io/reference_tools_helper.h"
@@ -14,6 +15,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -207,6 +209,25 @@ TEST_F(MP3Assembly, PendingSamplesAreEncodedInWholeBlocks)
     const std::string piece = folder_ + "/2304-to-4608.mp3";
     MP3FrameReader reader(piece.c_str());
     EXPECT_GE(reader.FrameCount(), 5);
+}
+
+// The empty files the encoder is pointed at: new names each time, the mode asked for.
+TEST_F(MP3Assembly, EmptyMP3FilesAreNewAndTakeTheirMode)
+{
+    umask(022);
+    for (mode_t mode : {mode_t(0600), mode_t(0644)}) {
+        const std::string a = CreateEmptyMP3File(folder_, mode), b = CreateEmptyMP3File(folder_, mode);
+        ASSERT_FALSE(a.empty());
+        EXPECT_NE(a, b);
+        EXPECT_EQ(a.substr(0, folder_.size() + 2), folder_ + "/0");
+        EXPECT_EQ(a.size(), folder_.size() + 12);
+        EXPECT_EQ(a.substr(a.size() - 4), ".mp3");
+        struct stat st;
+        ASSERT_EQ(stat(a.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);
+        EXPECT_EQ(st.st_size, 0);
+    }
+    EXPECT_EQ(CreateEmptyMP3File(root_ + "/missing", 0600), "");
 }
 
 // The seam encodes frames anew through a file in the caches folder that is
