@@ -1753,11 +1753,10 @@ public:
     virtual bool RunAmplifyDialog(KRFileWindow* window, const LCutListAudio& selection, AmplifySettings* settings);
     // The Normalize dialog previewing on the main player.
     bool RunNormalizeDialog(KRFileWindow* window, const LCutListAudio& selection, NormalizeSettings* settings) override;
-    virtual bool RunPitchDialog(KRFileWindow*, const LCutListAudio&, double* /*factor*/, int /*mode*/,
-                                const char* /*keyText*/)
-    {
-        return false;
-    }
+    // The Pitch Change dialog over the selection (mode 0: Key Change, showing
+    // keyText); factor is the percentage in and out.
+    virtual bool RunPitchDialog(KRFileWindow* window, const LCutListAudio& selection, double* factor, int mode,
+                                const char* keyText);
     virtual void RunNoiseRemovalWizard(KRFileWindow* window, NoiseWizardResult* result);
     // The Reduce Vocals dialog over the preview range; it stores "RemVocal".
     virtual bool RunReduceVocalsDialog(KRFileWindow* window, const LCutListAudio& preview,

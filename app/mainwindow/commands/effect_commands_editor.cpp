@@ -124,6 +124,16 @@ void WriteAmplifySettings(const AmplifySettings& settings, int32_t channels)
     }
 }
 
+bool MainDialog::RunPitchDialog(KRFileWindow*, const LCutListAudio& selection, double* factor, int mode,
+                                const char* keyText)
+{
+    LSoundSource play, waveform;
+    CreateCutListSource(play, selection);
+    CreateCutListSource(waveform, selection);
+    return LauncherAccepted(::RunPitchChangeDialog(view.get(), play, waveform, &PreviewPlayer(), factor, true,
+                                                   mode != 0, keyText));
+}
+
 void MainDialog::NoteEffectFeature(uint32_t code)
 {
     if (IsAssistantBarShown())
