@@ -81,6 +81,9 @@ public:
     bool flatEntryShown = false;
     LWindow* presetOwner = nullptr;
     char effectName[260] = {};
+    // A second name the launcher hands the Equalizer ("equalizer"); empty
+    // for every other dialog.
+    char secondaryPresetName[260] = {};
     const char* promptHelpTopic = nullptr;
 
 protected:

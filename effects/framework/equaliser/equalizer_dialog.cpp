@@ -423,9 +423,3 @@ void EqualizerDialog::ReadPresetValues(const char* name)
     ValuesChanged();
 }
 
-bool RunEqualizerDialog(plat::View* parentView, const LSoundSource& playInput,
-                        const LSoundSource& waveformInput, LSoundPlayer* player, LEQCurve* stored)
-{
-    EqualizerDialog dialog(playInput, waveformInput, player, stored);
-    return CreateInDialogUnits(&dialog, parentView, kEqualizerDialogWidthUnits, kEqualizerDialogHeightUnits);
-}

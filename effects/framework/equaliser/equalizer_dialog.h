@@ -78,12 +78,6 @@ private:
     void RedrawGraphWhenVisual();
 };
 
-// The launcher: the dialog over the caller's curve in a modal window of
-// 150 x 35 dialog units over the window of parentView. True on OK, and only
-// then is the curve changed.
-bool RunEqualizerDialog(plat::View* parentView, const LSoundSource& playInput,
-                        const LSoundSource& waveformInput, LSoundPlayer* player, LEQCurve* stored);
-
 // The curve's effect over the input: its frequency response at the input's
 // rate (44100 without one).
 void MakeEqualizerStream(LSoundSource& out, const LSoundSource& input, const LEQCurve& curve);

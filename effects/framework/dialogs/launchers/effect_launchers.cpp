@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace {
 
@@ -58,7 +59,7 @@ constexpr std::array<EffectLauncherRow, 24> kRows = {{
     {L::kChorus, "Chorus", "chorus", "Chorus", 62.5f, 24.0f, 24.0f, false},
     {L::kDistortion, "Distortion", "distortion", "Distortion", 67.5f, 20.0f, 20.0f, false},
     {L::kNoiseGate, "Noise Gate", "noisereduction", "Noise Gate", 62.5f, 25.0f, 25.0f, false},
-    {L::kEqualizer, "Equalizer", "equalizer", "Equalizer", 150.0f, 35.0f, 35.0f, false},
+    {L::kEqualizer, "Equalizer", "equalizer", "Equalizer", 150.0f, 35.0f, 35.0f, false, "equalizer"},
     // 71 x 19 from the Normalize command with its feature variant on.
     {L::kNormalize, "Normalizing", "normalize", "Normalizing", 71.0f, 18.0f, 18.0f, true},
 }};
@@ -85,6 +86,7 @@ uint32_t RunLaunchedEffectDialog(EffectLauncher launcher, KREffectDialog& dialog
     // Without preview the dialog hides its preview view, play, bypass and
     // reload buttons and the separator under them.
     dialog.previewShown = preview;
+    std::snprintf(dialog.secondaryPresetName, sizeof dialog.secondaryPresetName, "%s", row.secondaryPresetName);
     dialog.title = title ? title : row.title;
     const float height = preview ? row.heightUnits : row.heightUnitsNoPreview;
     // The dialog goes away with this frame; only whether it ended on OK leaves it.

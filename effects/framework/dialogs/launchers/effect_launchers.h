@@ -82,6 +82,8 @@ struct EffectLauncherRow
     float heightUnitsNoPreview; // without
     // The caller constructs the dialog and runs it at this size itself.
     bool constructorOnly;
+    // The name the dialog base keeps beside the effect name ("" for none).
+    const char* secondaryPresetName = "";
 };
 
 std::span<const EffectLauncherRow> EffectLauncherRows();
@@ -94,7 +96,7 @@ inline bool LauncherAccepted(uint32_t result)
 }
 
 // The steps after the dialog's own construction, for a dialog of the row:
-// the preview flag, the window title (title overrides the row's), the modal
+// the preview flag and the secondary preset name, the window title (title overrides the row's), the modal
 // run under the window of owner at the row's size, and the answer. Callers of
 // the constructor-only rows run their dialog through it too.
 uint32_t RunLaunchedEffectDialog(EffectLauncher launcher, KREffectDialog& dialog, plat::View* owner, bool preview,

@@ -40,6 +40,7 @@ struct Expected
     const char* help;
     const char* effectName;
     float width;
+    const char* secondaryPresetName = "";
 };
 
 const Expected kExpected[] = {
@@ -65,7 +66,7 @@ const Expected kExpected[] = {
     {L::kChorus, "Chorus", "chorus", "Chorus", 62.5f},
     {L::kDistortion, "Distortion", "distortion", "Distortion", 67.5f},
     {L::kNoiseGate, "Noise Gate", "noisereduction", "Noise Gate", 62.5f},
-    {L::kEqualizer, "Equalizer", "equalizer", "Equalizer", 150.0f},
+    {L::kEqualizer, "Equalizer", "equalizer", "Equalizer", 150.0f, "equalizer"},
     {L::kNormalize, "Normalizing", "normalize", "Normalizing", 71.0f},
 };
 
@@ -75,7 +76,7 @@ std::vector<std::string> gHelpTopics;
 struct Seen
 {
     bool shown = false;
-    std::string title, effectName, help;
+    std::string title, effectName, help, secondaryPresetName;
     int width = 0, height = 0, minimumWidth = 0;
     double charWidth = 0;
     std::vector<bool> previewHidden; // 10001, 10002, 10005, 10008, 10009
@@ -140,6 +141,7 @@ protected:
             seen->shown = true;
             seen->title = modal->Title();
             seen->effectName = dialog->GetPresetName();
+            seen->secondaryPresetName = dialog->secondaryPresetName;
             gHelpTopics.clear();
             dialog->ShowHelp();
             seen->help = gHelpTopics.empty() ? "<none>" : gHelpTopics.front();
@@ -243,6 +245,7 @@ TEST_F(EffectLaunchers, EveryRowOpensItsDialogAndAnswersOkOnlyOnOk)
                 EXPECT_EQ(seen->title, e.title);
                 EXPECT_EQ(seen->help, e.help);
                 EXPECT_EQ(seen->effectName, e.effectName);
+                EXPECT_EQ(seen->secondaryPresetName, e.secondaryPresetName);
                 // The row's width, unless the dialog's controls need more.
                 EXPECT_EQ(seen->width, std::max(int(e.width * seen->charWidth + 0.5), seen->minimumWidth));
                 EXPECT_EQ(seen->previewHidden, std::vector<bool>(5, !preview));
