@@ -1,8 +1,21 @@
 #include "effects/framework/dialogs/voice_change_values.h"
 
+#include "core/files/buffered_file.h"
+#include "core/files/file_handle.h"
+#include "core/files/file_lock.h"
+#include "core/files/folders.h"
+#include "core/files/sdf_reader.h"
+#include "core/files/sdf_types.h"
 #include "core/settings/settings_store.h"
 #include "core/text/number_text.h"
+#include "effects/processors/sound_process_multi.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -89,4 +102,80 @@ void VoiceChangeValues::Write() const
     WriteSettingInt(kSection, "VoiceChangePitchChangeSemitone", semitones);
     WriteSettingInt(kSection, "VoiceChangePitchChangeCents", cents);
     WriteSettingString(kSettingsCurrentUser, kSection, "PitchMethod", preserveFormants ? "1" : "0");
+}
+
+const char* PeoplePresetName(int32_t index)
+{
+    return IsVoicePresetIndex(index) ? VoiceChangePresetName(index) : nullptr;
+}
+
+std::string VoicePresetFolder()
+{
+    std::string path;
+    GetSharedFolderPath("en", path);
+    GetSharedFolderPath("en/presets", path);
+    return path;
+}
+
+std::vector<std::string> ListVoicePresetFiles(const char* folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = folder ? opendir(folder) : nullptr;
+    if (!dir)
+        return {};
+    while (const dirent* entry = readdir(dir)) {
+        const std::string file = entry->d_name;
+        if (file.size() < 5 || file.compare(file.size() - 4, 4, ".ecf") != 0)
+            continue;
+        struct stat st;
+        if (stat((std::string(folder) + "/" + file).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        names.push_back(file);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (const std::string& name : names)
+        paths.push_back(std::string(folder) + "/" + name);
+    return paths;
+}
+
+std::string FindVoicePresetFile(const std::vector<std::string>& files, const char* name)
+{
+    if (!name || !*name)
+        return "";
+    for (const std::string& path : files) {
+        const size_t slash = path.find_last_of('/');
+        std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
+        const size_t dot = title.find_last_of('.');
+        if (dot != std::string::npos)
+            title.resize(dot);
+        if (title.find(name) != std::string::npos)
+            return path;
+    }
+    return "";
+}
+
+std::string FindPeoplePresetFile(const char* folder, const char* name)
+{
+    return FindVoicePresetFile(ListVoicePresetFiles(folder), name);
+}
+
+bool ReadEffectChainFile(const char* path, KRSoundProcessMulti* chain, bool* opened)
+{
+    LFileHandle file(path ? OpenLocked(path, O_RDONLY | O_CLOEXEC, 0, LOCK_SH, kLockTimeoutFile) : -1);
+    if (opened)
+        *opened = file.IsOpen();
+    if (!file.IsOpen() || !chain)
+        return false;
+    LBufferedFile buffered(file.Descriptor());
+    LSDFReader reader;
+    if (!reader.Open(&buffered, kSDFTypeEffectChain))
+        return false;
+    LSDFChunkIterator it;
+    if (!reader.BeginRoot(&it))
+        return false;
+    chain->ReadProcesses(reader, it);
+    return chain->Count() > 0;
 }

@@ -5,6 +5,10 @@
 // the "VoiceChange" settings they read and write.
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+class KRSoundProcessMulti;
 
 // The cents of a percentage, unrounded: 1200 log2(p / 100).
 double VoicePitchCents(double percent);
@@ -39,3 +43,22 @@ struct VoiceChangeValues
     // The percent with 16 decimals, the integers, "1" or "0".
     void Write() const;
 };
+
+// The voice preset of a pull-down index 4 to 10 ("Big Guy" .. "Teenager");
+// null for the others. "VoiceChangeIndex" holds this index.
+const char* PeoplePresetName(int32_t index);
+// The voice preset folder: "en/presets" in the shared folder, made when missing.
+std::string VoicePresetFolder();
+// The full paths of the "*.ecf" files of folder that are not folders, in
+// byte order of their names (a listing's own order differs between file
+// systems, and the same preset must answer every time).
+std::vector<std::string> ListVoicePresetFiles(const char* folder);
+// The first of files whose title (name without folder and extension) holds
+// name; "" when none.
+std::string FindVoicePresetFile(const std::vector<std::string>& files, const char* name);
+std::string FindPeoplePresetFile(const char* folder, const char* name);
+
+// Reads an ".ecf" effect chain file into chain under a shared lock; false
+// when it cannot be opened (opened, when given, says false), is not a chain
+// file or holds no usable effect.
+bool ReadEffectChainFile(const char* path, KRSoundProcessMulti* chain, bool* opened = nullptr);
