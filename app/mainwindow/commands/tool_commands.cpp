@@ -130,14 +130,6 @@ const NeuralToolRow* FindNeuralToolRow(int32_t id)
     return nullptr;
 }
 
-void FindVocalPreviewRange(const LCutListAudio& sound, LSoundTime* start, LSoundTime* end)
-{
-    // One rule for every vocal preview: the effects' voice-band search.
-    LSoundSource whole;
-    CreateCutListSource(whole, sound);
-    FindVocalPreviewRange(nullptr, &whole, start, end);
-}
-
 std::vector<EffectMenuItem> DrumToolsMenuItems(bool hasAudio)
 {
     return {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The Tools and AI commands: the neural separation and clean-up tools with
-// their job interface, the AI Tools pop-up menus, the vocal preview range,
-// the stock-library clip move and the text-to-speech scratch folder.
+// their job interface, the AI Tools pop-up menus, the stock-library clip
+// move and the text-to-speech scratch folder.
 
 #include "app/mainwindow/commands/effect_commands.h"
 #include "audio/storage/cut_list.h"
@@ -117,14 +117,6 @@ struct VocalToolDialogRequest
     // Dialog size in dialog units (62.5 by 11.5 for Isolate Vocals).
     double width = 0, height = 0;
 };
-
-// Selections longer than this many seconds preview one part of themselves.
-constexpr int32_t kVocalPreviewSeconds = 15;
-// The part of sound [0, length) a vocal preview plays: all of it up to 15 s;
-// beyond that the 15-second stretch, starting on a whole second, with the
-// most energy over all channels (where the singing is loudest), the first on
-// ties.
-void FindVocalPreviewRange(const LCutListAudio& sound, LSoundTime* start, LSoundTime* end);
 
 // Pop-up menus: the drum tools (7039) and the AI Tools menu (4077).
 struct AiToolsMenuFlags
