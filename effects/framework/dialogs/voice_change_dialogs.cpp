@@ -45,6 +45,79 @@ void StreamOfPitch(LSoundSource& out, const LSoundSource& input, double percent,
 
 } // namespace
 
+// ---- the value controls ----
+
+void VoicePitchControls::Place(LWindow* owner)
+{
+    percent.CreateAtPlaceholder(owner, kVoicePercentId);
+    semitones.CreateAtPlaceholder(owner, kVoiceSemitonesId);
+    cents.CreateAtPlaceholder(owner, kVoiceCentsId);
+}
+
+void VoicePitchControls::Destroy()
+{
+    for (LSliderPanel* p : {static_cast<LSliderPanel*>(&percent), static_cast<LSliderPanel*>(&semitones),
+                            static_cast<LSliderPanel*>(&cents)})
+        if (p->view)
+            p->DestroyWindow();
+}
+
+void VoicePitchControls::Enable(bool on)
+{
+    percent.EnableControls(on);
+    semitones.EnableControls(on);
+    cents.EnableControls(on);
+}
+
+bool VoicePitchControls::Follow(int32_t id)
+{
+    switch (id) {
+    case kVoicePercentId: {
+        int32_t s = 0, c = 0;
+        VoicePitchFromPercent(percent.GetValueDouble(), &s, &c);
+        semitones.SetValue(s);
+        cents.SetValue(c);
+        return true;
+    }
+    case kVoiceSemitonesId: {
+        int32_t c = cents.GetValue();
+        const double p = VoicePercentFromSemitones(semitones.GetValue(), &c);
+        cents.SetValue(c);
+        percent.SetValueDouble(p);
+        return true;
+    }
+    case kVoiceCentsId: {
+        const int32_t s = semitones.GetValue();
+        const double p = VoicePercentFromCents(s, cents.GetValue());
+        semitones.SetValue(s);
+        percent.SetValueDouble(p);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void VoicePitchControls::Load(LWindow* owner, double percentValue, int32_t semitoneValue, int32_t centValue)
+{
+    percent.SetValueDouble(percentValue);
+    Resend(owner, percent, kVoicePercentId);
+    semitones.SetValue(semitoneValue);
+    Resend(owner, semitones, kVoiceSemitonesId);
+    cents.SetValue(centValue);
+    Resend(owner, cents, kVoiceCentsId);
+}
+
+VoiceChangeValues VoicePitchControls::Values(bool preserveFormants) const
+{
+    VoiceChangeValues values;
+    values.percent = percent.GetValueDouble();
+    values.semitones = semitones.GetValue();
+    values.cents = cents.GetValue();
+    values.preserveFormants = preserveFormants;
+    return values;
+}
+
 // ---- the main window's dialog ----
 
 VoiceChangeDialog::VoiceChangeDialog(const LSoundSource& play, const LSoundSource& waveform, LSoundPlayer* player)
@@ -60,10 +133,7 @@ VoiceChangeDialog::~VoiceChangeDialog()
 
 void VoiceChangeDialog::Destroy()
 {
-    for (LSliderPanel* p : {static_cast<LSliderPanel*>(&percentWindow), static_cast<LSliderPanel*>(&semitoneWindow),
-                            static_cast<LSliderPanel*>(&centsWindow)})
-        if (p->view)
-            p->DestroyWindow();
+    pitch.Destroy();
     KREffectDialog::Destroy();
 }
 
@@ -90,11 +160,9 @@ void VoiceChangeDialog::BuildControls()
     plat::View* v = view.get();
     const LTextStaticStyle plain{};
     LTextStatic::CreateStyled(this, kVoicePercentLabelId, "Pitch Change (%):", plain);
-    percentWindow.CreateAtPlaceholder(this, kVoicePercentId);
     LTextStatic::CreateStyled(this, kVoiceSemitonesLabelId, "Semitones:", plain);
-    semitoneWindow.CreateAtPlaceholder(this, kVoiceSemitonesId);
     LTextStatic::CreateStyled(this, kVoiceCentsLabelId, "Cents:", plain);
-    centsWindow.CreateAtPlaceholder(this, kVoiceCentsId);
+    pitch.Place(this);
     LButton::CreateCheckBox(this, kVoiceFormantsId, "Preserve Formants", 0, 0, 240, 20);
     const VoiceChangeValues stored = VoiceChangeValues::Read();
     LButton::SetState(v, kVoiceFormantsId, stored.preserveFormants ? 1 : 0);
@@ -112,14 +180,7 @@ void VoiceChangeDialog::BuildControls()
     if (plat::View* list = LControl::Find(v, kVoicePresetComboId))
         SetCommandId(list, kVoicePresetOpeningCommand, &kCommandKeyMenuOpen);
 
-    // In this order, each followed by its command: the percentage ends up
-    // computed from the stored semitones and cents.
-    percentWindow.SetValueDouble(stored.percent);
-    Resend(this, percentWindow, kVoicePercentId);
-    semitoneWindow.SetValue(stored.semitones);
-    Resend(this, semitoneWindow, kVoiceSemitonesId);
-    centsWindow.SetValue(stored.cents);
-    Resend(this, centsWindow, kVoiceCentsId);
+    pitch.Load(this, stored.percent, stored.semitones, stored.cents);
 }
 
 void VoiceChangeDialog::LayoutControls()
@@ -133,11 +194,11 @@ void VoiceChangeDialog::LayoutControls()
         table->AddCell(new LGUILayoutCell(0, Round(0.3 * line), 100, 0));
         table->EndRow();
     };
-    AddLabelWindowRowWeighted(table, this, kVoicePercentLabelId, label, &percentWindow, Round(1.29 * line), 100);
+    AddLabelWindowRowWeighted(table, this, kVoicePercentLabelId, label, &pitch.percent, Round(1.29 * line), 100);
     gap();
-    AddLabelWindowRowWeighted(table, this, kVoiceSemitonesLabelId, label, &semitoneWindow, Round(1.29 * line), 100);
+    AddLabelWindowRowWeighted(table, this, kVoiceSemitonesLabelId, label, &pitch.semitones, Round(1.29 * line), 100);
     gap();
-    AddLabelWindowRowWeighted(table, this, kVoiceCentsLabelId, label, &centsWindow, Round(1.29 * line), 100);
+    AddLabelWindowRowWeighted(table, this, kVoiceCentsLabelId, label, &pitch.cents, Round(1.29 * line), 100);
     gap();
     table->BeginRow();
     table->AddCell(new LGUILayoutControlCell(kVoiceFormantsId, 0, Round(1.23 * line), 100, 0));
@@ -145,37 +206,6 @@ void VoiceChangeDialog::LayoutControls()
     gap();
     AddLabelLineControlRowWeighted(table, this, kVoicePresetLabelId, label, kVoicePresetComboId, Round(1.23 * line),
                                    100);
-}
-
-void VoiceChangeDialog::FromPercent()
-{
-    int32_t semitones = 0, cents = 0;
-    VoicePitchFromPercent(percentWindow.GetValueDouble(), &semitones, &cents);
-    semitoneWindow.SetValue(semitones);
-    centsWindow.SetValue(cents);
-}
-
-void VoiceChangeDialog::FromSemitones()
-{
-    int32_t cents = centsWindow.GetValue();
-    const double percent = VoicePercentFromSemitones(semitoneWindow.GetValue(), &cents);
-    centsWindow.SetValue(cents);
-    percentWindow.SetValueDouble(percent);
-}
-
-void VoiceChangeDialog::FromCents()
-{
-    const int32_t semitones = semitoneWindow.GetValue();
-    const double percent = VoicePercentFromCents(semitones, centsWindow.GetValue());
-    semitoneWindow.SetValue(semitones);
-    percentWindow.SetValueDouble(percent);
-}
-
-void VoiceChangeDialog::EnableValueControls(bool on)
-{
-    percentWindow.EnableControls(on);
-    semitoneWindow.EnableControls(on);
-    centsWindow.EnableControls(on);
 }
 
 void VoiceChangeDialog::OnPresetOpening()
@@ -209,24 +239,24 @@ void VoiceChangeDialog::OnPresetChosen(int row)
         // The values' commands it re-sends are ignored under the guard: the
         // three controls are set from the preset as stored.
         ApplySelectedPreset();
-        EnableValueControls(true);
+        pitch.Enable(true);
     } else if (row > 0) {
-        bool pitch = true;
+        bool pitchEntry = true;
         if (voiceFilesListed) {
             const bool voice = IsVoicePresetIndex(row);
             for (int32_t id : {kVoicePercentId, kVoiceSemitonesId, kVoiceCentsId, kVoiceFormantsId})
                 EnableEffectControl(this, id, !voice);
-            EnableValueControls(!voice);
+            pitch.Enable(!voice);
             if (voice) {
                 LButton::SetState(view.get(), kVoiceFormantsId, 0);
                 SetPreviewAvailable(true);
                 ReloadPreviewWaveform();
-                pitch = false;
+                pitchEntry = false;
             }
         }
-        if (pitch) {
-            percentWindow.SetValueDouble(VoiceChangePresetPercent(row));
-            FromPercent();
+        if (pitchEntry) {
+            pitch.percent.SetValueDouble(VoiceChangePresetPercent(row));
+            pitch.Follow(kVoicePercentId);
         }
     }
     guard = false;
@@ -247,12 +277,7 @@ void VoiceChangeDialog::OnCommand(int command, int extra)
     case kVoiceSemitonesId:
     case kVoiceCentsId:
         guard = true;
-        if (command == kVoicePercentId)
-            FromPercent();
-        else if (command == kVoiceSemitonesId)
-            FromSemitones();
-        else
-            FromCents();
+        pitch.Follow(command);
         guard = false;
         ValuesChanged();
         return;
@@ -319,12 +344,7 @@ bool VoiceChangeDialog::OnOK()
         WriteSettingInt("VoiceChange", "VoiceChangeIndex", voice);
         return true;
     }
-    VoiceChangeValues values;
-    values.percent = percentWindow.GetValueDouble();
-    values.semitones = semitoneWindow.GetValue();
-    values.cents = centsWindow.GetValue();
-    values.preserveFormants = FormantsChecked();
-    values.Write();
+    pitch.Values(FormantsChecked()).Write();
     return true;
 }
 
@@ -346,16 +366,16 @@ void VoiceChangeDialog::MakePreviewStream(LSoundSource& out, const LSoundSource*
             ShowCriticalMessage(view.get(), kVoiceReadErrorDetail, kVoiceReadErrorMessage);
         return;
     }
-    StreamOfPitch(out, in, percentWindow.GetValueDouble(), FormantsChecked());
+    StreamOfPitch(out, in, pitch.percent.GetValueDouble(), FormantsChecked());
 }
 
 void VoiceChangeDialog::WritePresetValues()
 {
     char section[260];
     MakePresetKey(section, currentName);
-    WriteSettingInt(section, "PitchChange", PresetThousandths(percentWindow.GetValueDouble()));
-    WriteSettingInt(section, "PitchSemi", semitoneWindow.GetValue());
-    WriteSettingInt(section, "PitchCents", centsWindow.GetValue());
+    WriteSettingInt(section, "PitchChange", PresetThousandths(pitch.percent.GetValueDouble()));
+    WriteSettingInt(section, "PitchSemi", pitch.semitones.GetValue());
+    WriteSettingInt(section, "PitchCents", pitch.cents.GetValue());
 }
 
 void VoiceChangeDialog::ReadPresetValues(const char* name)
@@ -363,12 +383,8 @@ void VoiceChangeDialog::ReadPresetValues(const char* name)
     std::snprintf(currentName, sizeof currentName, "%s", name ? name : "");
     char section[260];
     MakePresetKey(section, currentName);
-    percentWindow.SetValueDouble(ReadSettingInt(section, "PitchChange", 100000) / 1000.0);
-    Resend(this, percentWindow, kVoicePercentId);
-    semitoneWindow.SetValue(ReadSettingInt(section, "PitchSemi", 0));
-    Resend(this, semitoneWindow, kVoiceSemitonesId);
-    centsWindow.SetValue(ReadSettingInt(section, "PitchCents", 0));
-    Resend(this, centsWindow, kVoiceCentsId);
+    pitch.Load(this, ReadSettingInt(section, "PitchChange", 100000) / 1000.0, ReadSettingInt(section, "PitchSemi", 0),
+               ReadSettingInt(section, "PitchCents", 0));
 }
 
 // ---- the command list's dialog ----
@@ -387,10 +403,7 @@ VoiceChangeSettingsDialog::~VoiceChangeSettingsDialog()
 
 void VoiceChangeSettingsDialog::Destroy()
 {
-    for (LSliderPanel* p : {static_cast<LSliderPanel*>(&percentWindow), static_cast<LSliderPanel*>(&semitoneWindow),
-                            static_cast<LSliderPanel*>(&centsWindow)})
-        if (p->view)
-            p->DestroyWindow();
+    pitch.Destroy();
     KRPreviewDialog::Destroy();
 }
 
@@ -401,16 +414,9 @@ void VoiceChangeSettingsDialog::ShowHelp()
 
 void VoiceChangeSettingsDialog::Create()
 {
-    percentWindow.CreateAtPlaceholder(this, kVoicePercentId);
-    semitoneWindow.CreateAtPlaceholder(this, kVoiceSemitonesId);
-    centsWindow.CreateAtPlaceholder(this, kVoiceCentsId);
+    pitch.Place(this);
     const VoiceChangeValues stored = VoiceChangeValues::Read();
-    percentWindow.SetValueDouble(stored.percent);
-    Resend(this, percentWindow, kVoicePercentId);
-    semitoneWindow.SetValue(stored.semitones);
-    Resend(this, semitoneWindow, kVoiceSemitonesId);
-    centsWindow.SetValue(stored.cents);
-    Resend(this, centsWindow, kVoiceCentsId);
+    pitch.Load(this, stored.percent, stored.semitones, stored.cents);
     if (!view)
         return;
     LButton::SetState(view.get(), kVoiceFormantsId, stored.preserveFormants ? 1 : 0);
@@ -422,46 +428,17 @@ void VoiceChangeSettingsDialog::OnCommand(int command, int extra)
 {
     if (guard)
         return;
-    switch (command) {
-    case kVoicePercentId: {
-        guard = true;
-        int32_t semitones = 0, cents = 0;
-        VoicePitchFromPercent(percentWindow.GetValueDouble(), &semitones, &cents);
-        semitoneWindow.SetValue(semitones);
-        centsWindow.SetValue(cents);
-        guard = false;
-        return;
-    }
-    case kVoiceSemitonesId: {
-        guard = true;
-        int32_t cents = centsWindow.GetValue();
-        const double percent = VoicePercentFromSemitones(semitoneWindow.GetValue(), &cents);
-        centsWindow.SetValue(cents);
-        percentWindow.SetValueDouble(percent);
-        guard = false;
-        return;
-    }
-    case kVoiceCentsId: {
-        guard = true;
-        const int32_t semitones = semitoneWindow.GetValue();
-        percentWindow.SetValueDouble(VoicePercentFromCents(semitones, centsWindow.GetValue()));
-        semitoneWindow.SetValue(semitones);
-        guard = false;
-        return;
-    }
-    default:
+    // The value controls here, without the base; the rest is the base's.
+    guard = true;
+    const bool followed = pitch.Follow(command);
+    guard = false;
+    if (!followed)
         KRPreviewDialog::OnCommand(command, extra);
-    }
 }
 
 bool VoiceChangeSettingsDialog::OnOK()
 {
-    VoiceChangeValues values;
-    values.percent = percentWindow.GetValueDouble();
-    values.semitones = semitoneWindow.GetValue();
-    values.cents = centsWindow.GetValue();
-    values.preserveFormants = view && LButton::GetState(view.get(), kVoiceFormantsId) != 0;
-    values.Write();
+    pitch.Values(view && LButton::GetState(view.get(), kVoiceFormantsId) != 0).Write();
     return true;
 }
 
@@ -471,7 +448,7 @@ void VoiceChangeSettingsDialog::MakePreviewStream(LSoundSource& out, const LSoun
     if (input.IsEmpty())
         return;
     // The stored method, as the command will run it.
-    StreamOfPitch(out, input, percentWindow.GetValueDouble(), VoiceChangeValues::Read().preserveFormants);
+    StreamOfPitch(out, input, pitch.percent.GetValueDouble(), VoiceChangeValues::Read().preserveFormants);
 }
 
 bool RunVoiceChangeSettingsDialog(plat::View* owner, const LSoundSource& sound)

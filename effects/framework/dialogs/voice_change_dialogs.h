@@ -46,6 +46,30 @@ inline constexpr const char* kVoiceFormantsTip = "Audio preview is not available
 inline constexpr const char* kVoiceReadErrorMessage = "Read Error";
 inline constexpr const char* kVoiceReadErrorDetail = "Can not open file to load the effects.";
 
+struct VoiceChangeValues;
+
+// The three value controls of both dialogs: one pitch as a percentage, as
+// semitones and as cents.
+struct VoicePitchControls
+{
+    // Each in place of its placeholder (101, 103, 105).
+    void Place(LWindow* owner);
+    void Destroy();
+    void Enable(bool on);
+    // After the user changed the control with this id the other two follow;
+    // false for any other id.
+    bool Follow(int32_t id);
+    // Each set in the order percent, semitones, cents and followed by its
+    // command to owner, as the user's edit would be: the percentage ends up
+    // computed from the semitones and cents.
+    void Load(LWindow* owner, double percentValue, int32_t semitoneValue, int32_t centValue);
+    VoiceChangeValues Values(bool preserveFormants) const;
+
+    KRSliderDecimalDialog percent{25.0, 400.0, kVoicePercentId, 3, true};
+    KRSliderEditDialog semitones{-24, 24, kVoiceSemitonesId};
+    KRSliderEditDialog cents{-100, 100, kVoiceCentsId};
+};
+
 class VoiceChangeDialog : public KREffectDialog
 {
 public:
@@ -79,17 +103,11 @@ public:
     // the preset pull-down opens with the people variant on.
     std::vector<std::string> voiceFiles;
     bool voiceFilesListed = false;
-    KRSliderDecimalDialog percentWindow{25.0, 400.0, kVoicePercentId, 3, true};
-    KRSliderEditDialog semitoneWindow{-24, 24, kVoiceSemitonesId};
-    KRSliderEditDialog centsWindow{-100, 100, kVoiceCentsId};
+    VoicePitchControls pitch;
 
 private:
-    void FromPercent();
-    void FromSemitones();
-    void FromCents();
     void OnPresetOpening();
     void OnPresetChosen(int row);
-    void EnableValueControls(bool on);
 };
 
 // The command list's form: the controls of its description (see
@@ -108,9 +126,7 @@ public:
     void MakePreviewStream(LSoundSource& out, const LSoundSource& sound) override;
 
     bool guard = false;
-    KRSliderDecimalDialog percentWindow{25.0, 400.0, kVoicePercentId, 3, true};
-    KRSliderEditDialog semitoneWindow{-24, 24, kVoiceSemitonesId};
-    KRSliderEditDialog centsWindow{-100, 100, kVoiceCentsId};
+    VoicePitchControls pitch;
 };
 
 // Runs the command list's dialog from its 480 x 189 description under

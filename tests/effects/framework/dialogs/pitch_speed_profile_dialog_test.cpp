@@ -5,6 +5,7 @@
 #include "effects/framework/dialogs/pitch_speed_profile.h"
 
 #include "core/settings/settings_store.h"
+#include "tests/effects/framework/dialogs/data_home_helper.h"
 #include "tests/effects/framework/dialogs/effect_dialog_fixture_helper.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,8 @@ protected:
     void SetUp() override
     {
         EffectDialogFixture::SetUp();
-        const char* old = getenv("XDG_DATA_HOME");
-        oldData_ = old ? old : "";
         data_ = config.Folder() + "/data";
-        setenv("XDG_DATA_HOME", data_.c_str(), 1);
+        dataHome_.Enter(data_);
         curve_.width = curve_.height = 255;
     }
     void TearDown() override
@@ -36,10 +35,7 @@ protected:
         window = nullptr;
         dialog_.reset();
         EffectDialogFixture::TearDown();
-        if (oldData_.empty())
-            unsetenv("XDG_DATA_HOME");
-        else
-            setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
+        dataHome_.Leave();
     }
     // A new run over a sound of 44100 frames, up to its ready step.
     PitchSpeedProfileDialog* Open()
@@ -62,27 +58,14 @@ protected:
         return out;
     }
     // `xxd -p -l 1` of the profile file.
-    std::string FirstByte()
-    {
-        const std::string command = "xxd -p -l 1 '" + data_ + "/klangor/pitchspeedprofile.dat' 2>/dev/null";
-        FILE* p = popen(command.c_str(), "r");
-        char line[64] = {};
-        if (p) {
-            if (!fgets(line, sizeof line, p))
-                line[0] = 0;
-            pclose(p);
-        }
-        std::string out = line;
-        while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-            out.pop_back();
-        return out;
-    }
+    std::string FirstByte() { return fwtest::FirstByteHex(data_ + "/klangor/pitchspeedprofile.dat"); }
 
     std::unique_ptr<PitchSpeedProfileDialog> dialog_;
     int32_t mode_ = 0;
     LRatePointList profile_;
     KRCurvePoints curve_;
-    std::string data_, oldData_;
+    std::string data_;
+    fwtest::ScopedDataHome dataHome_;
 };
 
 TEST_F(PitchSpeedProfileDialogTest, ShapesGiveTheirSpeedsAtTheEndsOfTheSound)

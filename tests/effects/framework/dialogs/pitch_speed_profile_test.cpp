@@ -4,6 +4,7 @@
 
 #include "effects/framework/dialogs/pitch_speed_profile.h"
 
+#include "tests/effects/framework/dialogs/data_home_helper.h"
 #include "tests/effects/framework/framework_test_helper.h"
 
 #include <gtest/gtest.h>
@@ -101,37 +102,19 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(config.Enter("profile"));
-        const char* old = getenv("XDG_DATA_HOME");
-        oldData_ = old ? old : "";
         data_ = config.Folder() + "/data";
-        setenv("XDG_DATA_HOME", data_.c_str(), 1);
+        dataHome_.Enter(data_);
     }
     void TearDown() override
     {
-        if (oldData_.empty())
-            unsetenv("XDG_DATA_HOME");
-        else
-            setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
+        dataHome_.Leave();
         config.Leave();
     }
     // `xxd -p -l 1` of the file: its first byte in hex.
-    std::string FirstByte()
-    {
-        const std::string command = "xxd -p -l 1 '" + data_ + "/klangor/pitchspeedprofile.dat'";
-        FILE* p = popen(command.c_str(), "r");
-        char line[64] = {};
-        if (p) {
-            if (!fgets(line, sizeof line, p))
-                line[0] = 0;
-            pclose(p);
-        }
-        std::string out = line;
-        while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-            out.pop_back();
-        return out;
-    }
+    std::string FirstByte() { return fwtest::FirstByteHex(data_ + "/klangor/pitchspeedprofile.dat"); }
     fwtest::ConfigSandbox config;
-    std::string data_, oldData_;
+    std::string data_;
+    fwtest::ScopedDataHome dataHome_;
 };
 
 TEST_F(PitchSpeedProfileFile, AUserPresetOf254PointsIsSavedWholeAndReadsBackAs64)

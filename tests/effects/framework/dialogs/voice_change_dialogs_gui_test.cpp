@@ -11,6 +11,7 @@
 
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
+#include "tests/effects/framework/dialogs/data_home_helper.h"
 #include "tests/effects/framework/dialogs/effect_dialog_gui_helper.h"
 #include "toolkit/controls/pull_down_list.h"
 
@@ -29,17 +30,12 @@ protected:
         EffectDialogGui::SetUp();
         if (IsSkipped())
             return;
-        const char* old = getenv("XDG_DATA_HOME");
-        oldData_ = old ? old : "";
-        setenv("XDG_DATA_HOME", (config.Folder() + "/data").c_str(), 1);
+        dataHome_.Enter(config.Folder() + "/data");
     }
     void TearDown() override
     {
         EffectDialogGui::TearDown();
-        if (oldData_.empty())
-            unsetenv("XDG_DATA_HOME");
-        else
-            setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
+        dataHome_.Leave();
     }
     static std::string Stored(const char* key)
     {
@@ -48,7 +44,7 @@ protected:
         return text;
     }
 
-    std::string oldData_;
+    fwtest::ScopedDataHome dataHome_;
 };
 
 TEST_F(VoiceDialogsGui, PreserveFormantsClickedTurnsThePreviewOffAndApplyStores)

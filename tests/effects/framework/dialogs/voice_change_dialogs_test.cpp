@@ -13,6 +13,7 @@
 #include "effects/processors/amplify.h"
 #include "effects/processors/sound_process_multi.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/effects/framework/dialogs/data_home_helper.h"
 #include "tests/effects/framework/dialogs/effect_dialog_fixture_helper.h"
 #include "tests/lock_holder.h"
 #include "toolkit/controls/tooltip.h"
@@ -35,17 +36,12 @@ protected:
     void SetUp() override
     {
         EffectDialogFixture::SetUp();
-        const char* old = getenv("XDG_DATA_HOME");
-        oldData_ = old ? old : "";
-        setenv("XDG_DATA_HOME", (config.Folder() + "/data").c_str(), 1);
+        dataHome_.Enter(config.Folder() + "/data");
     }
     void TearDown() override
     {
         EffectDialogFixture::TearDown();
-        if (oldData_.empty())
-            unsetenv("XDG_DATA_HOME");
-        else
-            setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
+        dataHome_.Leave();
     }
     static std::string Stored(const char* key)
     {
@@ -90,7 +86,7 @@ protected:
     }
 
     std::unique_ptr<VoiceChangeDialog> dialog_;
-    std::string oldData_;
+    fwtest::ScopedDataHome dataHome_;
 };
 
 // What the three controls show after the user edits one of them.
@@ -119,15 +115,15 @@ TEST_F(VoiceChangeDialogTest, EachViewOfThePitchSetsTheOthers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.edited == kVoicePercentId) {
-            d->percentWindow.SetValueDouble(c.percent);
+            d->pitch.percent.SetValueDouble(c.percent);
         } else {
-            d->semitoneWindow.SetValue(c.semitones);
-            d->centsWindow.SetValue(c.cents);
+            d->pitch.semitones.SetValue(c.semitones);
+            d->pitch.cents.SetValue(c.cents);
         }
         d->OnCommand(c.edited, 0);
-        EXPECT_NEAR(d->percentWindow.GetValueDouble(), c.percentAfter, 0.001);
-        EXPECT_EQ(d->semitoneWindow.GetValue(), c.semitonesAfter);
-        EXPECT_EQ(d->centsWindow.GetValue(), c.centsAfter);
+        EXPECT_NEAR(d->pitch.percent.GetValueDouble(), c.percentAfter, 0.001);
+        EXPECT_EQ(d->pitch.semitones.GetValue(), c.semitonesAfter);
+        EXPECT_EQ(d->pitch.cents.GetValue(), c.centsAfter);
     }
 }
 
@@ -138,8 +134,8 @@ TEST_F(VoiceChangeDialogTest, StoredValuesOpenWithThePercentFromSemitonesAndCent
     WriteSettingString(kSettingsCurrentUser, "VoiceChange", "VoiceChangePitchChangeSemitone", "-12");
     WriteSettingString(kSettingsCurrentUser, "VoiceChange", "VoiceChangePitchChangeCents", "0");
     VoiceChangeDialog* d = Open();
-    EXPECT_NEAR(d->percentWindow.GetValueDouble(), 50.0, 0.001);
-    EXPECT_EQ(d->semitoneWindow.GetValue(), -12);
+    EXPECT_NEAR(d->pitch.percent.GetValueDouble(), 50.0, 0.001);
+    EXPECT_EQ(d->pitch.semitones.GetValue(), -12);
     // "PitchMethod" absent: formants kept.
     EXPECT_TRUE(d->FormantsChecked());
     EXPECT_EQ(Count(kVoicePresetComboId), 13) << "Select Preset, ten entries, Save and Delete";
@@ -155,9 +151,9 @@ TEST_F(VoiceChangeDialogTest, ChildWithoutTheVoiceFilesIsAPitchAndOkStoresIt)
     d->OnCommand(kVoicePresetOpeningCommand, 0);
     EXPECT_FALSE(d->voiceFilesListed);
     Choose(kVoicePresetComboId, 5);
-    EXPECT_NEAR(d->percentWindow.GetValueDouble(), 176.58, 0.001);
-    EXPECT_EQ(d->semitoneWindow.GetValue(), 9);
-    EXPECT_EQ(d->centsWindow.GetValue(), 84);
+    EXPECT_NEAR(d->pitch.percent.GetValueDouble(), 176.58, 0.001);
+    EXPECT_EQ(d->pitch.semitones.GetValue(), 9);
+    EXPECT_EQ(d->pitch.cents.GetValue(), 84);
     EXPECT_TRUE(Enabled(d, kVoiceFormantsId));
     LButton::SetState(d->view.get(), kVoiceFormantsId, 0);
     ASSERT_TRUE(d->OnOK());
@@ -204,7 +200,7 @@ TEST_F(VoiceChangeDialogTest, ChildWithTheVoiceFilesPreviewsItsChainAndOkStoresO
     // A pitch entry enables the controls again and stores pitch values.
     Choose(kVoicePresetComboId, 2);
     EXPECT_TRUE(Enabled(d, kVoiceFormantsId));
-    EXPECT_NEAR(d->percentWindow.GetValueDouble(), 50.0, 0.001);
+    EXPECT_NEAR(d->pitch.percent.GetValueDouble(), 50.0, 0.001);
     EXPECT_EQ(d->ChosenVoicePreset(), 0);
 }
 
@@ -257,8 +253,8 @@ TEST_F(VoiceChangeDialogTest, KeepingFormantsTurnsThePreviewOffWithATip)
 TEST_F(VoiceChangeDialogTest, UserPresetsKeepThePercentInThousandths)
 {
     VoiceChangeDialog* d = Open();
-    d->semitoneWindow.SetValue(-5);
-    d->centsWindow.SetValue(-20);
+    d->pitch.semitones.SetValue(-5);
+    d->pitch.cents.SetValue(-20);
     d->OnCommand(kVoiceCentsId, 0);
     std::snprintf(d->currentName, sizeof d->currentName, "%s", "Low");
     d->WritePresetValues();
@@ -270,12 +266,12 @@ TEST_F(VoiceChangeDialogTest, UserPresetsKeepThePercentInThousandths)
     EXPECT_EQ(ReadSettingInt(section, "PitchSemi", 0), -5);
     EXPECT_EQ(ReadSettingInt(section, "PitchCents", 0), -20);
 
-    d->semitoneWindow.SetValue(3);
+    d->pitch.semitones.SetValue(3);
     d->OnCommand(kVoiceSemitonesId, 0);
     d->ReadPresetValues("Low");
-    EXPECT_EQ(d->semitoneWindow.GetValue(), -5);
-    EXPECT_EQ(d->centsWindow.GetValue(), -20);
-    EXPECT_NEAR(d->percentWindow.GetValueDouble(), 74.055, 0.001);
+    EXPECT_EQ(d->pitch.semitones.GetValue(), -5);
+    EXPECT_EQ(d->pitch.cents.GetValue(), -20);
+    EXPECT_NEAR(d->pitch.percent.GetValueDouble(), 74.055, 0.001);
 }
 
 // The command list's form from its 480 x 189 description.
@@ -294,13 +290,13 @@ TEST_F(VoiceChangeDialogTest, TheCommandListFormStoresTheSameValuesWithPreviewHi
     rawdialogs::Respond<VoiceChangeSettingsDialog>([seen](VoiceChangeSettingsDialog& d) {
         seen->shown = true;
         seen->title = d.nsWindow ? d.nsWindow->Title() : "";
-        seen->percent = d.percentWindow.GetValueDouble();
+        seen->percent = d.pitch.percent.GetValueDouble();
         seen->formants = LButton::GetState(d.view.get(), kVoiceFormantsId) != 0;
         plat::View* preview = LControl::Find(d.view.get(), kVoicePreviewButtonId);
         seen->previewHidden = !preview || preview->IsHidden();
         seen->previewEnabled = preview && preview->IsEnabled();
         // The user types 50 %: the others follow, and OK stores all four.
-        d.percentWindow.SetValueDouble(50);
+        d.pitch.percent.SetValueDouble(50);
         d.OnCommand(kVoicePercentId, 0);
         LButton::SetState(d.view.get(), kVoiceFormantsId, 0);
         d.OnCommand(kCmdOK, 0);
