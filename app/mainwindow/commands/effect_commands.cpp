@@ -631,55 +631,6 @@ int64_t SelectionWholeSeconds(LSoundTime start, LSoundTime end, int32_t rate)
     return int64_t((end - start) / rate);
 }
 
-bool ReadEffectChainFile(const char* path, KRSoundProcessMulti* chain)
-{
-    LFileHandle file(open(path, O_RDONLY | O_CLOEXEC));
-    if (!file.IsOpen())
-        return false;
-    LBufferedFile buffered(file.Descriptor());
-    LSDFReader reader;
-    if (!reader.Open(&buffered, kSDFTypeEffectChain))
-        return false;
-    LSDFChunkIterator it;
-    if (!reader.BeginRoot(&it))
-        return false;
-    chain->ReadProcesses(reader, it);
-    return chain->Count() > 0;
-}
-
-const char* PeoplePresetName(int32_t index)
-{
-    static const char* const kNames[7] = {"Big Guy", "Child",     "Female",  "Male",
-                                          "Old Man", "Old Woman", "Teenager"};
-    return index >= 0 && index < 7 ? kNames[index] : nullptr;
-}
-
-std::string FindPeoplePresetFile(const char* folder, const char* name)
-{
-    // Byte order of the names: a listing's own order differs between file
-    // systems, and the same preset must answer every time.
-    std::vector<std::string> found;
-    DIR* dir = opendir(folder);
-    if (!dir)
-        return "";
-    while (const dirent* entry = readdir(dir)) {
-        const std::string file = entry->d_name;
-        if (file.size() < 5 || file.compare(file.size() - 4, 4, ".ecf") != 0)
-            continue;
-        const std::string path = std::string(folder) + "/" + file;
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-            continue;
-        if (file.substr(0, file.size() - 4).find(name) != std::string::npos)
-            found.push_back(file);
-    }
-    closedir(dir);
-    if (found.empty())
-        return "";
-    std::sort(found.begin(), found.end());
-    return std::string(folder) + "/" + found.front();
-}
-
 std::vector<EffectMenuItem> MasteringMenuItems(bool oneClickMaster, bool hasAudio)
 {
     std::vector<EffectMenuItem> items = {{4610, "Audio Enhancer", hasAudio}};

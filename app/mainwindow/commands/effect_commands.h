@@ -13,7 +13,6 @@
 #include <vector>
 
 class KREffectOperation;
-class KRSoundProcessMulti;
 namespace plat {
 class Menu;
 }
@@ -131,6 +130,9 @@ struct EffectDialogRequest
     LCutListAudio result;
     // The Equalizer's curve: the dialog edits it in place and changes it only on OK.
     LEQCurve* curve = nullptr;
+    // What a confirmed dialog made that the values cannot carry (an envelope,
+    // a pan curve, a low-pass object): the row applies it instead.
+    std::shared_ptr<KREffectOperation> launched;
 };
 
 // Reads the row's values (defaults for absent ones), with the corrections of
@@ -158,16 +160,6 @@ bool MeasureMakeupGain(const LCutListAudio& input, bool peak, float* gain);
 
 // Whole seconds of a selection (truncated), as the noise sample checks them.
 int64_t SelectionWholeSeconds(LSoundTime start, LSoundTime end, int32_t rate);
-
-// Reads an ".ecf" effect chain file into chain; false when it cannot be
-// opened, is not a chain file or holds no usable effect.
-bool ReadEffectChainFile(const char* path, KRSoundProcessMulti* chain);
-
-// The people presets of Voice Change by index (0-6), and the first ".ecf"
-// file of folder, in byte order of the names, whose title holds the name
-// ("" when none).
-const char* PeoplePresetName(int32_t index);
-std::string FindPeoplePresetFile(const char* folder, const char* name);
 
 // The items of the Mastering (4802) and Pass Filter (4803) pop-up menus.
 struct EffectMenuItem

@@ -5,10 +5,12 @@
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/effect_commands.h"
 #include "app/mainwindow/commands/effect_dialog_launch.h"
+#include "effects/framework/dialogs/launchers/effect_launchers.h"
 
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cache_writer.h"
 #include "audio/stream/channel_pair.h"
+#include "audio/stream/voice_pitch_shift.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -24,6 +26,9 @@
 #include "effects/framework/dialogs/deesser_dialog.h"
 #include "effects/framework/dialogs/anonymous_voice_dialog.h"
 #include "effects/framework/dialogs/one_click_master_dialog.h"
+#include "effects/framework/dialogs/pitch_speed_profile.h"
+#include "effects/framework/dialogs/voice_change_dialogs.h"
+#include "effects/framework/dialogs/voice_change_values.h"
 #include "effects/framework/equaliser/equalizer_dialog.h"
 #include "effects/processors/effect_registry.h"
 #include "effects/processors/equalizer.h"
@@ -129,7 +134,7 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         LSoundSource play, waveform;
         CreateCutListSource(play, request->preview);
         CreateCutListSource(waveform, request->preview);
-        return RunEqualizerDialog(view.get(), play, waveform, &PreviewPlayer(), request->curve);
+        return LauncherAccepted(RunEqualizerDialog(view.get(), play, waveform, &PreviewPlayer(), request->curve, true));
     }
     if (request && request->dialog == EffectDialog::kDeEsser)
         return RunDeesserDialog(view.get()); // it stores its own settings
@@ -142,6 +147,37 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         AnonymousVoiceDialog dialog(play, waveform, &PreviewPlayer(), &distortion);
         dialog.frames = request->input.GetLength();
         return CreateInDialogUnits(&dialog, view.get(), kAnonymousWidthUnits, kAnonymousHeightUnits);
+    }
+    if (request && request->dialog == EffectDialog::kPitchSpeedProfile) {
+        LSoundSource play, waveform;
+        CreateCutListSource(play, request->preview);
+        CreateCutListSource(waveform, request->preview);
+        int32_t mode = request->values.empty() ? 0 : int32_t(strtol(request->values[0].c_str(), nullptr, 10));
+        auto profile = std::make_shared<LRatePointList>();
+        // A new record each run: the curve between runs is the profile file's.
+        KRCurvePoints curve;
+        curve.width = curve.height = 255;
+        PitchSpeedProfileDialog dialog(play, waveform, &PreviewPlayer(), &mode, profile.get(), &curve);
+        if (!CreateInDialogUnits(&dialog, view.get(), kPitchSpeedProfileWidthUnits, kPitchSpeedProfileHeightUnits))
+            return false;
+        request->values = {std::to_string(mode)};
+        const uint32_t m = uint32_t(std::clamp(mode, 0, 2));
+        request->launched = std::make_shared<StreamOperation>(
+            "Pitch Speed Profile", [profile, m](LSoundSource& out, const LSoundSource& in) {
+                PitchSpeedProfileProcess process;
+                process.points = *profile;
+                process.mode = m;
+                process.CreateStream(out, in);
+            });
+        return true;
+    }
+    if (request && request->dialog == EffectDialog::kVoiceChange) {
+        LSoundSource play, waveform;
+        CreateCutListSource(play, request->preview);
+        CreateCutListSource(waveform, request->preview);
+        // It stores its own values: the pitch, or the voice preset's index.
+        VoiceChangeDialog dialog(play, waveform, &PreviewPlayer());
+        return CreateInDialogUnits(&dialog, view.get(), kVoiceChangeWidthUnits, kVoiceChangeHeightUnits);
     }
     // The dialogs the handlers build themselves answer through their own
     // seams; a kind without one writes nothing and makes no undo step.
@@ -190,7 +226,7 @@ bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
     std::shared_ptr<KREffectOperation> launched;
     if (row.dialog != EffectDialog::kNone) {
         const bool confirmed = RunEffectDialog(window, &request);
-        launched = TakeLaunchedOperation(&request);
+        launched = std::move(request.launched);
         if (!confirmed)
             return false;
         if (row.store == EffectStore::kOnConfirm)
@@ -618,12 +654,8 @@ void MainDialog::VoiceChangeCommand()
     if (!RunEffectDialog(window, &request))
         return;
     bool ok = false;
-    if (people) {
-        const char* name = PeoplePresetName(ReadSettingInt("VoiceChange", "VoiceChangeIndex", -1));
-        if (!name) {
-            // No preset chosen: nothing to process, and no step to keep.
-            return;
-        }
+    const char* name = people ? PeoplePresetName(ReadSettingInt("VoiceChange", "VoiceChangeIndex", -1)) : nullptr;
+    if (name) {
         const std::string file = FindPeoplePresetFile(GetVoicePresetFolder().c_str(), name);
         auto chain = std::make_shared<KRSoundProcessMulti>();
         if (file.empty() || !ReadEffectChainFile(file.c_str(), chain.get()))
@@ -631,8 +663,16 @@ void MainDialog::VoiceChangeCommand()
         ok = ApplyStreamToSelection(
             window, "Voice Change", false, "Applying Effect",
             [chain](LSoundSource& out, const LSoundSource& in) { chain->CreateStream(out, in); });
+    } else {
+        // No voice preset: the stored pitch values.
+        const VoiceChangeValues values = VoiceChangeValues::Read();
+        auto shifter = std::make_shared<VoicePitchShifterProcess>();
+        shifter->ratio = std::clamp(values.percent / 100.0, 0.25, 4.0);
+        shifter->preserve_formants = values.preserveFormants ? 1 : 0;
+        ok = ApplyStreamToSelection(
+            window, "Voice Change", false, "Applying Effect",
+            [shifter](LSoundSource& out, const LSoundSource& in) { shifter->CreateStream(out, in); });
     }
-    // The pitch change of the plain form comes with the pitch processing.
     if (!ok)
         return;
     WriteSettingInt("Usage", "CmVoiceChange", ReadSettingInt("Usage", "CmVoiceChange", 0) + 1);

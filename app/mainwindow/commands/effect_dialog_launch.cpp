@@ -4,6 +4,7 @@
 #include "app/mainwindow/commands/effect_dialog_launch.h"
 
 #include "audio/storage/cache_streams.h"
+#include "audio/stream/channel_convert.h"
 #include "audio/stream/chorus.h"
 #include "audio/stream/fade.h"
 #include "audio/stream/one_pole_filter.h"
@@ -22,7 +23,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,13 +111,6 @@ private:
     std::vector<PositionValue> list_;
 };
 
-// The operations of confirmed launches until their row takes them.
-std::map<const EffectDialogRequest*, std::shared_ptr<KREffectOperation>>& Launched()
-{
-    static std::map<const EffectDialogRequest*, std::shared_ptr<KREffectOperation>> launched;
-    return launched;
-}
-
 // Whether the selection lasts at least one whole millisecond.
 bool LastsAMillisecond(const LCutListAudio& selection)
 {
@@ -153,16 +146,6 @@ bool HasEffectLauncher(EffectDialog dialog)
     }
 }
 
-std::shared_ptr<KREffectOperation> TakeLaunchedOperation(const EffectDialogRequest* request)
-{
-    auto found = Launched().find(request);
-    if (found == Launched().end())
-        return nullptr;
-    std::shared_ptr<KREffectOperation> operation = std::move(found->second);
-    Launched().erase(found);
-    return operation;
-}
-
 bool LaunchEffectRowDialog(plat::View* owner, LSoundPlayer* player, EffectDialogRequest* request, bool preview)
 {
     if (!request || !HasEffectLauncher(request->dialog))
@@ -186,8 +169,13 @@ bool LaunchEffectRowDialog(plat::View* owner, LSoundPlayer* player, EffectDialog
         int32_t decay = I32(v, 0, 250), predelay = I32(v, 1, 25);
         uint8_t diffusion = uint8_t(std::clamp<int64_t>(Int(v, 2, 50), 0, 255));
         LdB<signed char> wet = Db(v, 3, 0), dry = Db(v, 4, 0);
-        if (!LauncherAccepted(
-                RunReverbDialog(owner, sound, selection, player, &decay, &predelay, &diffusion, &wet, &dry, preview)))
+        // The reverb's dialog previews one channel: both streams mixed down first.
+        ChannelConvertProcess mono(1);
+        LSoundSource monoSound, monoSelection;
+        mono.CreateStream(monoSound, sound);
+        mono.CreateStream(monoSelection, selection);
+        if (!LauncherAccepted(RunReverbDialog(owner, monoSound, monoSelection, player, &decay, &predelay, &diffusion,
+                                              &wet, &dry, preview)))
             return false;
         v = {Text(int64_t(decay)), Text(int64_t(predelay)), Text(int64_t(diffusion)),
              Text(int64_t(ClampDbByte(wet.value))), Text(int64_t(ClampDbByte(dry.value)))};
@@ -200,7 +188,7 @@ bool LaunchEffectRowDialog(plat::View* owner, LSoundPlayer* player, EffectDialog
         if (!LauncherAccepted(RunEnvelopeDialog(owner, sound, selection, player, &op->process, &curve, preview)))
             return false;
         v = {Text(int64_t(op->process.curve))};
-        Launched()[request] = op;
+        request->launched = op;
         return true;
     }
     case EffectDialog::kHighPass: {
@@ -216,7 +204,7 @@ bool LaunchEffectRowDialog(plat::View* owner, LSoundPlayer* player, EffectDialog
         if (!LauncherAccepted(RunLowPassFilterDialog(owner, sound, selection, player, &op->process, preview)))
             return false;
         v = {Text(int64_t(op->process.frequency))};
-        Launched()[request] = op;
+        request->launched = op;
         return true;
     }
     case EffectDialog::kNoiseGate: {
@@ -249,7 +237,7 @@ bool LaunchEffectRowDialog(plat::View* owner, LSoundPlayer* player, EffectDialog
         KRCurvePoints curve = EmptyCurve();
         if (!LauncherAccepted(RunStereoPanDialog(owner, sound, selection, player, &pan, &curve, preview)))
             return false;
-        Launched()[request] = std::make_shared<OwnedStereoPanOperation>(std::move(pan));
+        request->launched = std::make_shared<OwnedStereoPanOperation>(std::move(pan));
         return true;
     }
     case EffectDialog::kPhaser:

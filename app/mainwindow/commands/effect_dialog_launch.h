@@ -7,7 +7,6 @@
 #include "app/mainwindow/commands/effect_commands.h"
 #include "playback/player/player.h"
 
-#include <memory>
 
 namespace plat {
 class View;
@@ -17,11 +16,7 @@ class View;
 bool HasEffectLauncher(EffectDialog dialog);
 
 // Runs the launcher of request->dialog over two streams of request->preview;
-// true on OK, with request->values updated. False on Cancel, and for kinds
-// without a launcher.
+// true on OK, with request->values updated (and request->launched for the
+// rows whose effect needs more than their stored values: Envelope, Stereo
+// Pan, Low Pass). False on Cancel, and for kinds without a launcher.
 bool LaunchEffectRowDialog(plat::View* owner, LSoundPlayer* player, EffectDialogRequest* request, bool preview);
-
-// The operation a confirmed launch of this request made for the rows whose
-// effect needs more than their stored values (Envelope, Stereo Pan, Low
-// Pass); null for the others. Taking it forgets it. Main thread only.
-std::shared_ptr<KREffectOperation> TakeLaunchedOperation(const EffectDialogRequest* request);

@@ -8,6 +8,7 @@
 // the values a confirmed dialog hands back.
 
 #include "app/mainwindow/main_dialog.h"
+#include "effects/framework/dialogs/voice_change_values.h"
 #include "editor/commands/effects/effect_chain_presets.h"
 #include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/fades/crossfade_loop.h"
@@ -810,16 +811,16 @@ TEST_F(EffectCommands, VoiceChangeAppliesTheFirstPeoplePresetInNameOrder)
     KREditDocument* d = w->Document();
     const double peak = Stat(Save(d, "vc_in.wav"), "Maximum amplitude");
     const uint32_t undo = d->UndoIndex();
-    Put("VoiceChange", "VoiceChangeIndex", "3");
+    Put("VoiceChange", "VoiceChangeIndex", "7");
 
     // Cancelled: the index was reset for the dialog and nothing else happens.
     window_.OnCommand(4042, 0);
     EXPECT_EQ(Setting("VoiceChange", "VoiceChangeIndex"), "-1");
     EXPECT_EQ(d->UndoIndex(), undo);
 
-    // The dialog stores its choice itself: 3 is "Male".
+    // The dialog stores its choice itself: its entry 7 is "Male".
     window_.answer = true;
-    window_.edit = [](std::vector<std::string>&) { Put("VoiceChange", "VoiceChangeIndex", "3"); };
+    window_.edit = [](std::vector<std::string>&) { Put("VoiceChange", "VoiceChangeIndex", "7"); };
     window_.OnCommand(4042, 0);
     EXPECT_EQ(d->UndoIndex(), undo + 1);
     EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Voice Change");
@@ -827,6 +828,29 @@ TEST_F(EffectCommands, VoiceChangeAppliesTheFirstPeoplePresetInNameOrder)
     EXPECT_EQ(ReadSettingInt("Usage", "CmVoiceChange", 0), 1);
     EXPECT_EQ(ReadSettingInt("UsageStats", "VoiceChang", 0), 1);
     EXPECT_EQ(window_.taskTitles, std::vector<std::string>{"Applying Effect"});
+}
+
+// Without a voice preset the stored pitch runs: 200 % moves a 440 Hz tone an
+// octave up and keeps its length.
+TEST_F(EffectCommands, VoiceChangeWithoutAVoicePresetShiftsByTheStoredPercent)
+{
+    KRFileWindow* w = Open(Sox("vp.wav", "-r 44100 -c 1", "synth 2 sine 440 vol 0.5"));
+    KREditDocument* d = w->Document();
+    Select(w, 0, d->sound.GetLength());
+    const int64_t length = d->sound.GetLength();
+    const uint32_t undo = d->UndoIndex();
+    window_.answer = true;
+    window_.edit = [](std::vector<std::string>&) {
+        Put("VoiceChange", "VoiceChangePitchChangeDouble", "200.0000000000000000");
+        Put("VoiceChange", "VoiceChangePitchChangeSemitone", "12");
+        Put("VoiceChange", "VoiceChangePitchChangeCents", "0");
+        Put("VoiceChange", "PitchMethod", "0");
+    };
+    window_.OnCommand(4042, 0);
+    ASSERT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Voice Change");
+    EXPECT_EQ(d->sound.GetLength(), length);
+    EXPECT_NEAR(Stat(Save(d, "vp_out.wav"), "Rough   frequency"), 880.0, 30.0);
 }
 
 // Vocal anonymize: after its dialog the stored pitch, speed and distortion
@@ -924,8 +948,11 @@ TEST_F(EffectCommands, PeoplePresetsAreFoundInByteOrderOfFileNames)
     EXPECT_EQ(FindPeoplePresetFile(folder.c_str(), "Male"), folder + "/B Male.ecf");
     EXPECT_EQ(FindPeoplePresetFile(folder.c_str(), "Female"), folder + "/Female.ecf");
     EXPECT_EQ(FindPeoplePresetFile(folder.c_str(), "Child"), "");
-    EXPECT_STREQ(PeoplePresetName(6), "Teenager");
-    EXPECT_EQ(PeoplePresetName(7), nullptr);
+    // The dialog's entries 4 to 10 are the voices; 1 to 3 are pitches.
+    EXPECT_STREQ(PeoplePresetName(4), "Big Guy");
+    EXPECT_STREQ(PeoplePresetName(10), "Teenager");
+    EXPECT_EQ(PeoplePresetName(3), nullptr);
+    EXPECT_EQ(PeoplePresetName(11), nullptr);
 }
 
 TEST_F(EffectCommands, PopUpMenusEnableTheirRowsOnlyWithAudio)

@@ -10,18 +10,22 @@
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/base/effect_dialog.h"
+#include "effects/framework/dialogs/pitch_change_dialog.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/window.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,13 @@ struct DialogAnswers
 {
     int32_t answer = kCmdOK;
     std::vector<std::string> titles;
+    // Per dialog: the channels of the two streams it previews, the preview row
+    // shown, the preset name it keeps beside the effect's.
+    std::vector<std::pair<int, int>> channels;
+    std::vector<bool> previewShown;
+    std::vector<std::string> secondaryNames;
+    // Runs on the dialog before the answer (a user's edit).
+    std::function<void(KREffectDialog*)> edit;
     bool watching = true;
 };
 
@@ -43,6 +54,13 @@ void Answer(std::shared_ptr<DialogAnswers> state)
     LWindow* bound = modal && modal->ContentView() ? GetBoundWindow(modal->ContentView()) : nullptr;
     if (auto* dialog = dynamic_cast<KREffectDialog*>(bound); dialog && dialog->created) {
         state->titles.push_back(modal->Title());
+        state->channels.emplace_back(dialog->playInput.IsEmpty() ? 0 : dialog->playInput->GetChannels(),
+                                     dialog->waveformInput.IsEmpty() ? 0 : dialog->waveformInput->GetChannels());
+        plat::View* play = LControl::Find(dialog->view.get(), kEffectPlayButtonId);
+        state->previewShown.push_back(play && !play->IsHidden());
+        state->secondaryNames.emplace_back(dialog->secondaryPresetName);
+        if (state->edit)
+            state->edit(dialog);
         dialog->OnCommand(state->answer, 0);
     }
     platform::RunLoop::Post([state] { Answer(state); });
@@ -105,11 +123,12 @@ struct LaunchRow
     int32_t id;
     const char* title;
     std::vector<double> defaults; // the row's keys in order; empty: the dialog keeps its own
+    int previewChannels = 2;      // of the stereo file: the reverb previews a mix of both
 };
 
 const LaunchRow kRows[] = {
     {4004, "Echo", {50, 1000}},
-    {4005, "Reverb", {250, 25, 50, 0, 0}},
+    {4005, "Reverb", {250, 25, 50, 0, 0}, 1},
     {4011, "High-Pass Filter", {250}},
     {4045, "Low Pass Filter", {1600}},
     {4043, "Noise Gate", {200, 0, 0, -30, -127}},
@@ -146,6 +165,9 @@ TEST_F(EffectDialogLaunch, ConfirmedRowsStoreTheirValuesAndMakeOneUndoStepCancel
         const uint32_t undo = d->UndoIndex();
         EXPECT_FALSE(window_.RunStandardEffect(*row));
         ASSERT_EQ(answers_->titles, std::vector<std::string>{r.title});
+        EXPECT_EQ(answers_->channels.back(), std::make_pair(r.previewChannels, r.previewChannels));
+        EXPECT_EQ(answers_->previewShown.back(), true);
+        EXPECT_EQ(answers_->secondaryNames.back(), "");
         EXPECT_EQ(d->UndoIndex(), undo);
         for (const EffectSetting& s : row->settings) {
             if (!r.defaults.empty()) {
@@ -167,6 +189,49 @@ TEST_F(EffectDialogLaunch, ConfirmedRowsStoreTheirValuesAndMakeOneUndoStepCancel
         }
         window_.RestoreUndoState(w, kUndoNewest);
     }
+}
+
+TEST_F(EffectDialogLaunch, EqualizerOpensWithItsPreviewAndItsSecondaryPresetName)
+{
+    KRFileWindow* w = OpenSox("eq.wav", 2, "synth 1 sine 440 sine 700 vol 0.5");
+    KREditDocument* d = w->Document();
+    const uint32_t undo = d->UndoIndex();
+    answers_->answer = kCmdCancel;
+    EXPECT_FALSE(window_.RunEqualizerCommand());
+    ASSERT_EQ(answers_->titles, std::vector<std::string>{"Equalizer"});
+    EXPECT_EQ(answers_->previewShown, std::vector<bool>{true});
+    EXPECT_EQ(answers_->secondaryNames, std::vector<std::string>{"equalizer"});
+    EXPECT_EQ(d->UndoIndex(), undo);
+}
+
+// The editor's Pitch Change and Key Change commands open the real dialog
+// over the selection and get back the percentage it was left at.
+TEST_F(EffectDialogLaunch, PitchDialogRunsThePitchChangeDialogOverTheSelection)
+{
+    KRFileWindow* w = OpenSox("pitch.wav", 1, "synth 1 sine 440 vol 0.5");
+    LCutListAudio selection;
+    w->Document()->sound.CopyRangeTo(0, w->Document()->sound.GetLength(), &selection);
+    answers_->edit = [](KREffectDialog* dialog) {
+        if (auto* pitch = dynamic_cast<PitchChangeDialog*>(dialog)) {
+            pitch->SetPercent(150.0);
+            pitch->ResendPercent();
+        }
+    };
+    double factor = 100.0;
+    answers_->answer = kCmdOK;
+    EXPECT_TRUE(window_.RunPitchDialog(w, selection, &factor, 1, "A Minor"));
+    EXPECT_EQ(answers_->titles, std::vector<std::string>{"Pitch Change"});
+    EXPECT_NEAR(factor, 150.0, 1e-9);
+    EXPECT_EQ(answers_->channels.back(), std::make_pair(1, 1));
+    EXPECT_EQ(answers_->previewShown.back(), true);
+
+    // Key Change, cancelled: the factor stays.
+    factor = 100.0;
+    answers_->answer = kCmdCancel;
+    answers_->titles.clear();
+    EXPECT_FALSE(window_.RunPitchDialog(w, selection, &factor, 0, "A Minor"));
+    EXPECT_EQ(answers_->titles, std::vector<std::string>{"Key Change"});
+    EXPECT_EQ(factor, 100.0);
 }
 
 } // namespace
