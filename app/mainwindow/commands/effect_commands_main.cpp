@@ -2,9 +2,9 @@
 // routine over the command table, the stereo, noise-sample, plug-in and
 // voice-preset commands, and the effect pop-up menus.
 
-#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/effect_commands.h"
 #include "app/mainwindow/commands/effect_dialog_launch.h"
+#include "app/mainwindow/main_dialog.h"
 #include "effects/framework/dialogs/launchers/effect_launchers.h"
 
 #include "audio/storage/cache_streams.h"
@@ -14,21 +14,21 @@
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
-#include "core/text/number_text.h"
 #include "core/text/formatter.h"
+#include "core/text/number_text.h"
 #include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/commands/effects/effect_chain_presets.h"
 #include "editor/commands/effects/effect_operation_task.h"
 #include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
-#include "effects/framework/effect_operation.h"
-#include "effects/framework/dialogs/deesser_dialog.h"
 #include "effects/framework/dialogs/anonymous_voice_dialog.h"
+#include "effects/framework/dialogs/deesser_dialog.h"
 #include "effects/framework/dialogs/one_click_master_dialog.h"
 #include "effects/framework/dialogs/pitch_speed_profile.h"
 #include "effects/framework/dialogs/voice_change_dialogs.h"
 #include "effects/framework/dialogs/voice_change_values.h"
+#include "effects/framework/effect_operation.h"
 #include "effects/framework/equaliser/equalizer_dialog.h"
 #include "effects/processors/effect_registry.h"
 #include "effects/processors/equalizer.h"
@@ -134,7 +134,8 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         LSoundSource play, waveform;
         CreateCutListSource(play, request->preview);
         CreateCutListSource(waveform, request->preview);
-        return LauncherAccepted(RunEqualizerDialog(view.get(), play, waveform, &PreviewPlayer(), request->curve, true));
+        return LauncherAccepted(
+            RunEqualizerDialog(view.get(), play, waveform, &PreviewPlayer(), request->curve, true));
     }
     if (request && request->dialog == EffectDialog::kDeEsser)
         return RunDeesserDialog(view.get()); // it stores its own settings
@@ -158,7 +159,8 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         KRCurvePoints curve;
         curve.width = curve.height = 255;
         PitchSpeedProfileDialog dialog(play, waveform, &PreviewPlayer(), &mode, profile.get(), &curve);
-        if (!CreateInDialogUnits(&dialog, view.get(), kPitchSpeedProfileWidthUnits, kPitchSpeedProfileHeightUnits))
+        if (!CreateInDialogUnits(&dialog, view.get(), kPitchSpeedProfileWidthUnits,
+                                 kPitchSpeedProfileHeightUnits))
             return false;
         request->values = {std::to_string(mode)};
         const uint32_t m = uint32_t(std::clamp(mode, 0, 2));
@@ -654,7 +656,8 @@ void MainDialog::VoiceChangeCommand()
     if (!RunEffectDialog(window, &request))
         return;
     bool ok = false;
-    const char* name = people ? PeoplePresetName(ReadSettingInt("VoiceChange", "VoiceChangeIndex", -1)) : nullptr;
+    const char* name =
+        people ? PeoplePresetName(ReadSettingInt("VoiceChange", "VoiceChangeIndex", -1)) : nullptr;
     if (name) {
         const std::string file = FindPeoplePresetFile(GetVoicePresetFolder().c_str(), name);
         auto chain = std::make_shared<KRSoundProcessMulti>();

@@ -174,8 +174,8 @@ bool LaunchEffectRowDialog(plat::View* owner, LSoundPlayer* player, EffectDialog
         LSoundSource monoSound, monoSelection;
         mono.CreateStream(monoSound, sound);
         mono.CreateStream(monoSelection, selection);
-        if (!LauncherAccepted(RunReverbDialog(owner, monoSound, monoSelection, player, &decay, &predelay, &diffusion,
-                                              &wet, &dry, preview)))
+        if (!LauncherAccepted(RunReverbDialog(owner, monoSound, monoSelection, player, &decay, &predelay,
+                                              &diffusion, &wet, &dry, preview)))
             return false;
         v = {Text(int64_t(decay)), Text(int64_t(predelay)), Text(int64_t(diffusion)),
              Text(int64_t(ClampDbByte(wet.value))), Text(int64_t(ClampDbByte(dry.value)))};

@@ -202,7 +202,8 @@ void PitchSpeedProfileDialog::LayoutControls()
         rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
     // 4. The editor fills the top at its height for the screen.
     table->BeginRow();
-    table->AddCell(new LGUILayoutControlCell(kProfileEditorId, 0, Round(EditorHeightPoints() * scale), 100, 0));
+    table->AddCell(
+        new LGUILayoutControlCell(kProfileEditorId, 0, Round(EditorHeightPoints() * scale), 100, 0));
     table->EndRow();
     table->BeginRow();
     table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));

@@ -8,8 +8,8 @@
 
 #include "audio/stream/variable_resample.h"
 #include "effects/framework/base/effect_dialog.h"
-#include "effects/framework/graphs/curve_graph.h"
 #include "effects/framework/curve_points.h"
+#include "effects/framework/graphs/curve_graph.h"
 
 #include <cstdint>
 #include <string>
@@ -60,7 +60,6 @@ bool SavePitchSpeedProfile(const KRCurvePoints& curve);
 
 // ---- the dialog ----
 
-
 enum : int32_t
 {
     kProfilePresetLabelId = 1005,
@@ -86,8 +85,9 @@ inline constexpr float kPitchSpeedProfileHeightUnits = 30.0f;
 class PitchSpeedProfileDialog : public KREffectDialog
 {
 public:
-    PitchSpeedProfileDialog(const LSoundSource& playInput, const LSoundSource& waveformInput, LSoundPlayer* player,
-                            int32_t* mode, LRatePointList* profile, KRCurvePoints* points);
+    PitchSpeedProfileDialog(const LSoundSource& playInput, const LSoundSource& waveformInput,
+                            LSoundPlayer* player, int32_t* mode, LRatePointList* profile,
+                            KRCurvePoints* points);
     ~PitchSpeedProfileDialog() override;
 
     void OnReady() override;

@@ -120,7 +120,8 @@ VoiceChangeValues VoicePitchControls::Values(bool preserveFormants) const
 
 // ---- the main window's dialog ----
 
-VoiceChangeDialog::VoiceChangeDialog(const LSoundSource& play, const LSoundSource& waveform, LSoundPlayer* player)
+VoiceChangeDialog::VoiceChangeDialog(const LSoundSource& play, const LSoundSource& waveform,
+                                     LSoundPlayer* player)
     : KREffectDialog(play, waveform, player, kVoiceChangeTitle, true)
 {
 }
@@ -194,9 +195,11 @@ void VoiceChangeDialog::LayoutControls()
         table->AddCell(new LGUILayoutCell(0, Round(0.3 * line), 100, 0));
         table->EndRow();
     };
-    AddLabelWindowRowWeighted(table, this, kVoicePercentLabelId, label, &pitch.percent, Round(1.29 * line), 100);
+    AddLabelWindowRowWeighted(table, this, kVoicePercentLabelId, label, &pitch.percent, Round(1.29 * line),
+                              100);
     gap();
-    AddLabelWindowRowWeighted(table, this, kVoiceSemitonesLabelId, label, &pitch.semitones, Round(1.29 * line), 100);
+    AddLabelWindowRowWeighted(table, this, kVoiceSemitonesLabelId, label, &pitch.semitones,
+                              Round(1.29 * line), 100);
     gap();
     AddLabelWindowRowWeighted(table, this, kVoiceCentsLabelId, label, &pitch.cents, Round(1.29 * line), 100);
     gap();
@@ -204,8 +207,8 @@ void VoiceChangeDialog::LayoutControls()
     table->AddCell(new LGUILayoutControlCell(kVoiceFormantsId, 0, Round(1.23 * line), 100, 0));
     table->EndRow();
     gap();
-    AddLabelLineControlRowWeighted(table, this, kVoicePresetLabelId, label, kVoicePresetComboId, Round(1.23 * line),
-                                   100);
+    AddLabelLineControlRowWeighted(table, this, kVoicePresetLabelId, label, kVoicePresetComboId,
+                                   Round(1.23 * line), 100);
 }
 
 void VoiceChangeDialog::OnPresetOpening()
@@ -383,8 +386,8 @@ void VoiceChangeDialog::ReadPresetValues(const char* name)
     std::snprintf(currentName, sizeof currentName, "%s", name ? name : "");
     char section[260];
     MakePresetKey(section, currentName);
-    pitch.Load(this, ReadSettingInt(section, "PitchChange", 100000) / 1000.0, ReadSettingInt(section, "PitchSemi", 0),
-               ReadSettingInt(section, "PitchCents", 0));
+    pitch.Load(this, ReadSettingInt(section, "PitchChange", 100000) / 1000.0,
+               ReadSettingInt(section, "PitchSemi", 0), ReadSettingInt(section, "PitchCents", 0));
 }
 
 // ---- the command list's dialog ----

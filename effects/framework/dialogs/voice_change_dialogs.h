@@ -42,7 +42,8 @@ inline constexpr float kVoiceChangeHeightUnits = 36.0f;
 // "Select Preset" and the ten entries.
 inline constexpr int32_t kVoiceChangeBuiltInPresets = 11;
 inline constexpr const char* kVoicePreviewNotAvailable = "Not Available";
-inline constexpr const char* kVoiceFormantsTip = "Audio preview is not available when 'Preserve Formants' is selected";
+inline constexpr const char* kVoiceFormantsTip =
+    "Audio preview is not available when 'Preserve Formants' is selected";
 inline constexpr const char* kVoiceReadErrorMessage = "Read Error";
 inline constexpr const char* kVoiceReadErrorDetail = "Can not open file to load the effects.";
 

@@ -422,4 +422,3 @@ void EqualizerDialog::ReadPresetValues(const char* name)
     RelayoutPanel();
     ValuesChanged();
 }
-

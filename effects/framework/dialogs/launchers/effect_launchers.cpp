@@ -46,8 +46,8 @@ constexpr std::array<EffectLauncherRow, 24> kRows = {{
     {L::kStereoPan, "Stereo Pan", "stereopan", "StereoPan", 75.0f, 30.0f, 30.0f, false},
     {L::kSpeedChange, "Speed Change", "speedpitch", "Speed Change", 71.25f, 16.5f, 16.5f, false},
     {L::kPitchChange, "Pitch Change", "speedpitch", "Pitch Change", 70.0f, 30.0f, 30.0f, false},
-    {L::kSpeedAndPitch, "Speed and Pitch Change", "speedpitch", "Speed and Pitch Change", 71.25f, 19.0f, 19.0f,
-     false},
+    {L::kSpeedAndPitch, "Speed and Pitch Change", "speedpitch", "Speed and Pitch Change", 71.25f, 19.0f,
+     19.0f, false},
     {L::kReduceVocals, "Reduce Vocals", "reducevocals", "Reduce Vocals", 85.0f, 33.0f, 33.0f, true},
     {L::kIsolateVocals, "Isolate Vocals", "isolatevocals", "Isolate Vocals", 62.5f, 11.5f, 11.5f, true},
     {L::kPhaser, "Phaser", "phaser", "Phaser", 62.5f, 19.0f, 19.0f, false},
@@ -86,7 +86,8 @@ uint32_t RunLaunchedEffectDialog(EffectLauncher launcher, KREffectDialog& dialog
     // Without preview the dialog hides its preview view, play, bypass and
     // reload buttons and the separator under them.
     dialog.previewShown = preview;
-    std::snprintf(dialog.secondaryPresetName, sizeof dialog.secondaryPresetName, "%s", row.secondaryPresetName);
+    std::snprintf(dialog.secondaryPresetName, sizeof dialog.secondaryPresetName, "%s",
+                  row.secondaryPresetName);
     dialog.title = title ? title : row.title;
     const float height = preview ? row.heightUnits : row.heightUnitsNoPreview;
     // The dialog goes away with this frame; only whether it ended on OK leaves it.

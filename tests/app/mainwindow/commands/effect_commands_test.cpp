@@ -8,10 +8,10 @@
 // the values a confirmed dialog hands back.
 
 #include "app/mainwindow/main_dialog.h"
-#include "effects/framework/dialogs/voice_change_values.h"
 #include "editor/commands/effects/effect_chain_presets.h"
 #include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/fades/crossfade_loop.h"
+#include "effects/framework/dialogs/voice_change_values.h"
 
 #include "audio/io/wave/wave_sink.h"
 #include "audio/storage/cache_ids.h"

@@ -25,8 +25,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,7 +55,8 @@ void Answer(std::shared_ptr<DialogAnswers> state)
     if (auto* dialog = dynamic_cast<KREffectDialog*>(bound); dialog && dialog->created) {
         state->titles.push_back(modal->Title());
         state->channels.emplace_back(dialog->playInput.IsEmpty() ? 0 : dialog->playInput->GetChannels(),
-                                     dialog->waveformInput.IsEmpty() ? 0 : dialog->waveformInput->GetChannels());
+                                     dialog->waveformInput.IsEmpty() ? 0
+                                                                     : dialog->waveformInput->GetChannels());
         plat::View* play = LControl::Find(dialog->view.get(), kEffectPlayButtonId);
         state->previewShown.push_back(play && !play->IsHidden());
         state->secondaryNames.emplace_back(dialog->secondaryPresetName);

@@ -42,8 +42,8 @@ protected:
     {
         if (window && window->IsAlive())
             window->DestroyWindow();
-        dialog_ = std::make_unique<PitchSpeedProfileDialog>(Sine(440, kRate), Sine(440, kRate), nullptr, &mode_,
-                                                            &profile_, &curve_);
+        dialog_ = std::make_unique<PitchSpeedProfileDialog>(Sine(440, kRate), Sine(440, kRate), nullptr,
+                                                            &mode_, &profile_, &curve_);
         Show(dialog_.get(), kPitchSpeedProfileWidthUnits, kPitchSpeedProfileHeightUnits);
         DispatchPendingEvents();
         while (platform::RunLoop::PendingPosts() > 0)

@@ -51,8 +51,8 @@ TEST_F(VoiceDialogsGui, PreserveFormantsClickedTurnsThePreviewOffAndApplyStores)
 {
     WriteSettingString(kSettingsCurrentUser, "VoiceChange", "PitchMethod", "0");
     WriteSettingString(kSettingsCurrentUser, "VoiceChange", "VoiceChangePitchChangeSemitone", "5");
-    Show(std::make_unique<VoiceChangeDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr), kVoiceChangeWidthUnits,
-         kVoiceChangeHeightUnits, "voice_change_dialog_gui.png");
+    Show(std::make_unique<VoiceChangeDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr),
+         kVoiceChangeWidthUnits, kVoiceChangeHeightUnits, "voice_change_dialog_gui.png");
     ASSERT_FALSE(HasFatalFailure());
     auto* d = static_cast<VoiceChangeDialog*>(dialog.get());
     EXPECT_EQ(d->nsWindow->Title(), "Voice Change");
@@ -65,7 +65,8 @@ TEST_F(VoiceDialogsGui, PreserveFormantsClickedTurnsThePreviewOffAndApplyStores)
     EXPECT_EQ(d->PreviewView().CaptionText(), kVoicePreviewNotAvailable);
     xtest::RunFor(200);
     plat::gtk::Sync();
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("voice_change_dialog_gui_formants.png").c_str()));
+    ASSERT_TRUE(
+        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("voice_change_dialog_gui_formants.png").c_str()));
 
     ClickControl(kCmdOK);
     ASSERT_TRUE(xtest::Await([&] { return Stored("PitchMethod") == "1"; }));
@@ -79,8 +80,8 @@ TEST_F(VoiceDialogsGui, ProfileSetFlatAndModeClickedForReal)
     LRatePointList profile;
     KRCurvePoints curve;
     curve.width = curve.height = 255;
-    Show(std::make_unique<PitchSpeedProfileDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr, &mode, &profile,
-                                                   &curve),
+    Show(std::make_unique<PitchSpeedProfileDialog>(fwtest::Sine330(), fwtest::Sine330(), nullptr, &mode,
+                                                   &profile, &curve),
          kPitchSpeedProfileWidthUnits, kPitchSpeedProfileHeightUnits, "pitch_speed_profile_dialog_gui.png");
     ASSERT_FALSE(HasFatalFailure());
     auto* d = static_cast<PitchSpeedProfileDialog*>(dialog.get());
@@ -93,8 +94,8 @@ TEST_F(VoiceDialogsGui, ProfileSetFlatAndModeClickedForReal)
     ASSERT_EQ(curve.points[0].y, 0);
     xtest::RunFor(200);
     plat::gtk::Sync();
-    ASSERT_TRUE(
-        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("pitch_speed_profile_dialog_gui_shape.png").c_str()));
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(
+        testfonts::SnapshotPath("pitch_speed_profile_dialog_gui_shape.png").c_str()));
     ClickControl(kProfileFlatButtonId);
     ASSERT_TRUE(xtest::Await([&] { return curve.points[0].y == d->EditorHeight() / 2; }));
     EXPECT_EQ(curve.count, 2u);

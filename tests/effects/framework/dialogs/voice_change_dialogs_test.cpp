@@ -95,10 +95,10 @@ TEST_F(VoiceChangeDialogTest, EachViewOfThePitchSetsTheOthers)
     struct Case
     {
         const char* name;
-        double percent;   // typed in the percentage (0: not)
+        double percent;    // typed in the percentage (0: not)
         int32_t semitones; // typed, or what it shows after
         int32_t cents;
-        int32_t edited;    // the control the user edited
+        int32_t edited; // the control the user edited
         double percentAfter;
         int32_t semitonesAfter, centsAfter;
     } cases[] = {
