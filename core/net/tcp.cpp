@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -223,6 +225,81 @@ int ConnectSocketAddress(LTaskContext* ctx, int* fd, const sockaddr_in& address,
 int ConnectAddressPlain(LTaskContext* ctx, int* fd, const sockaddr_in& address, uint32_t timeoutMs)
 {
     return ConnectSocketAddress(ctx, fd, address, timeoutMs, true);
+}
+
+int ConnectFirstOfAddresses(LTaskContext* ctx, int* fd, const sockaddr_in* addresses, size_t count,
+                            uint32_t timeoutMs, size_t* winner)
+{
+    CloseSocket(fd);
+    count = std::min<size_t>(count, LHostAddressList::kMaxAddresses);
+    pollfd racing[LHostAddressList::kMaxAddresses];
+    size_t index[LHostAddressList::kMaxAddresses];
+    size_t n = 0;
+    auto closeAllBut = [&](size_t keep) {
+        for (size_t k = 0; k < n; ++k)
+            if (k != keep)
+                close(racing[k].fd);
+    };
+    for (size_t i = 0; i < count; ++i) {
+        if (addresses[i].sin_addr.s_addr == INADDR_BROADCAST)
+            continue;
+        int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (s < 0)
+            continue;
+        if (connect(s, reinterpret_cast<const sockaddr*>(&addresses[i]), sizeof(addresses[i])) == 0) {
+            closeAllBut(n);
+            *fd = s;
+            *winner = i;
+            return kNetDone;
+        }
+        if (errno != EINPROGRESS) {
+            close(s);
+            continue;
+        }
+        racing[n] = pollfd{s, POLLOUT, 0};
+        index[n++] = i;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (n > 0) {
+        if (Cancelled(ctx)) {
+            closeAllBut(n);
+            return kNetCancelled;
+        }
+        uint64_t elapsed = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
+        if (timeoutMs != kWaitForever && elapsed >= timeoutMs)
+            break;
+        uint64_t wait = kNetSliceMs;
+        if (timeoutMs != kWaitForever)
+            wait = std::min<uint64_t>(wait, timeoutMs - elapsed);
+        for (size_t k = 0; k < n; ++k)
+            racing[k].revents = 0;
+        int r = poll(racing, nfds_t(n), int(wait));
+        if (r < 0 && errno != EINTR)
+            break;
+        for (size_t k = 0; r > 0 && k < n;) {
+            if (racing[k].revents == 0) {
+                ++k;
+                continue;
+            }
+            int error = 0;
+            socklen_t length = sizeof(error);
+            if (getsockopt(racing[k].fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0 &&
+                !(racing[k].revents & (POLLERR | POLLHUP))) {
+                closeAllBut(k);
+                *fd = racing[k].fd;
+                *winner = index[k];
+                return kNetDone;
+            }
+            close(racing[k].fd);
+            racing[k] = racing[n - 1];
+            index[k] = index[n - 1];
+            --n;
+        }
+    }
+    closeAllBut(n);
+    return kNetFailed;
 }
 
 int ConnectTcp(LTaskContext* ctx, int* fd, const char* hostPort, uint32_t timeoutMs)

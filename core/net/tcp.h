@@ -47,6 +47,12 @@ int ConnectAddressPlain(LTaskContext* ctx, int* fd, const sockaddr_in& address, 
 int ConnectSocketAddress(LTaskContext* ctx, int* fd, const sockaddr_in& address, uint32_t timeoutMs,
                          bool setReceiveBuffer);
 
+// Connects to every address at once and keeps the first that answers; the
+// others are closed. At most kMaxAddresses take part, and the race as a whole
+// ends after timeoutMs. On success fd holds the winner and winner its index.
+int ConnectFirstOfAddresses(LTaskContext* ctx, int* fd, const sockaddr_in* addresses, size_t count,
+                            uint32_t timeoutMs, size_t* winner);
+
 // Transfers.
 int SendAllPlain(LTaskContext* ctx, int fd, const void* bytes, size_t length, uint32_t timeoutMs);
 int WaitReadablePlain(LTaskContext* ctx, int fd, uint32_t timeoutMs);

@@ -25,6 +25,9 @@ const HostSetting kHosts[] = {
     {"GoogleToken", "oauth2.googleapis.com"},
     {"GoogleApi", "www.googleapis.com"},
     {"MusicBrainz", "musicbrainz.org"},
+    {"AiService", "ai.orvosoftware.com:51234"},
+    {"ProbeHost1", "www.google.com"},
+    {"ProbeHost2", "www.wikipedia.org"},
 };
 
 // A host text must not change where the rest of the address points.

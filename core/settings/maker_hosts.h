@@ -16,6 +16,9 @@ enum class MakerHost
     kGoogleToken,     // "Servers"/"GoogleToken": the OAuth token endpoint
     kGoogleApi,       // "Servers"/"GoogleApi": the Drive interface and its uploads
     kMusicBrainz,     // "Servers"/"MusicBrainz": the disc and track-name lookups, HTTPS only
+    kAiService,       // "Servers"/"AiService": the AI processing service, HTTPS only
+    kProbeHost1,      // "Servers"/"ProbeHost1": first well-known host of the reachability probe
+    kProbeHost2,      // "Servers"/"ProbeHost2": the second one
 };
 
 // out holds 260 bytes. A stored value holding characters that do not belong
