@@ -6,11 +6,14 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "app/mainwindow/speech/speech_cleanup.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "editor/commands/clipboard/audio_clipboard.h"
 #include "editor/filewindow/file_window.h"
+#include "neural/speech/scripted_recognizer.h"
+#include "neural/speech/system_speech_recognizer.h"
 #include "neural/transcript/transcript_job.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
@@ -18,6 +21,8 @@
 #include "tests/app/shell/shell_sandbox_helper.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <optional>
@@ -52,6 +57,7 @@ class TranscriptDialog : public MainDialog
 {
 public:
     bool StopTransport(bool) override { return !recording; }
+
     // The number dialog answers as the user would; its own tests drive it.
     bool RunNumberPrompt(const char* label, const char* title, double minimum, double maximum,
                          double* value) override
@@ -130,6 +136,18 @@ protected:
         ScriptedTranscript* raw = t.get();
         window_.transcriptDialog = std::move(t);
         return raw;
+    }
+    // The frames of the old sound that the new one holds, in order, with
+    // [silent.first, silent.second) of the result silenced.
+    static std::vector<float> Expected(const std::vector<float>& before,
+                                       const std::vector<std::pair<LSoundTime, LSoundTime>>& kept,
+                                       std::pair<LSoundTime, LSoundTime> silent)
+    {
+        std::vector<float> want;
+        for (const auto& [from, to] : kept)
+            want.insert(want.end(), before.begin() + from, before.begin() + to);
+        std::fill(want.begin() + silent.first, want.begin() + silent.second, 0.0f);
+        return want;
     }
     static std::vector<float> Samples(const LCutListAudio& sound)
     {
@@ -471,7 +489,7 @@ TEST_F(MainDialogTranscript, RemoveLongSilencesCutsThePausesTheTranscriptShows)
 
 // Without a finished transcript of the active file there is nothing to ask
 // for: no prompt, no edit.
-TEST_F(MainDialogTranscript, RemoveLongSilencesNeedsTheEditorsTranscriptOfTheActiveFile)
+TEST_F(MainDialogTranscript, RemoveLongSilencesFromTheEditorNeedsItsTranscriptOfTheActiveFile)
 {
     KRFileWindow* w = OpenRamp();
     ASSERT_NE(w, nullptr);
@@ -484,9 +502,6 @@ TEST_F(MainDialogTranscript, RemoveLongSilencesNeedsTheEditorsTranscriptOfTheAct
         alerts.push_back(alert.messageText + "|" + alert.informativeText);
         alert.Respond(plat::kAlertFirstButton);
     });
-    const std::vector<std::string> notice = {
-        "Klangor|Remove long silences works on the transcript the transcript editor shows; finding the "
-        "speech of a file first is not available yet."};
     struct Case
     {
         const char* what;
@@ -501,27 +516,155 @@ TEST_F(MainDialogTranscript, RemoveLongSilencesNeedsTheEditorsTranscriptOfTheAct
         Attach(c.owner, c.words);
         alerts.clear();
         window_.OnEvent(358, 0, 0);
-        EXPECT_EQ(alerts, notice) << "the editor's button";
-        alerts.clear();
-        window_.OnCommand(7052, 0);
-        EXPECT_EQ(alerts, notice) << "the menu";
+        EXPECT_TRUE(alerts.empty());
         EXPECT_TRUE(window_.prompts.empty());
         EXPECT_EQ(other->Length(), 10000);
         EXPECT_EQ(w->Length(), 10000);
     }
-    // The other two clean-ups come with the speech windows: until then they
-    // say so rather than doing nothing.
-    const struct
+    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+}
+
+// The editor's transcript as the source of the other two clean-ups: filler
+// words become silence of their length, a repeated word is cut.
+TEST_F(MainDialogTranscript, FillerWordsAndRepeatsOfTheEditorsTranscript)
+{
+    struct Case
     {
         int32_t command;
-        const char* text;
-    } later[] = {{7048, "Klangor|Remove filler words is not available yet."},
-                 {7051, "Klangor|Remove repeated phrases is not available yet."}};
-    for (const auto& c : later) {
+        Words words;
+        const char* action;
+        LSoundTime length;
+        std::vector<std::pair<LSoundTime, LSoundTime>> kept; // of the old sound, in order
+        std::pair<LSoundTime, LSoundTime> silent;            // frames now silent
+        Words after;
+    } cases[] = {
+        // "um" is bytes 3-5 of 13 over 1.3 s: 300-500 ms.
+        {7048, {{0, 1300, "so um I think"}}, "Remove filler words", 10000, {{0, 10000}}, {300, 500},
+         {{0, 1300, "so um I think"}}},
+        // The first "I" of "I I think" (byte 0-1 of 9 over 0.9 s): 0-100 ms.
+        {7051, {{0, 900, "I I think"}, {2000, 2500, "yes"}}, "Remove repeated phrases", 9900, {{100, 10000}},
+         {0, 0}, {{0, 900, "I I think"}, {1900, 2400, "yes"}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        KRFileWindow* w = OpenRamp("words" + std::to_string(++n) + ".wav");
+        ASSERT_NE(w, nullptr);
+        KREditDocument& d = *w->Document();
+        std::vector<float> before = Samples(d.sound);
+        ScriptedTranscript* t = Attach(w, c.words);
+        window_.OnCommand(c.command, 0);
+        ASSERT_EQ(d.sound.GetLength(), c.length);
+        EXPECT_EQ(Samples(d.sound), Expected(before, c.kept, c.silent));
+        EXPECT_STREQ(d.Slot(d.UndoIndex()).actionName, c.action);
+        EXPECT_EQ(WordsOf(*t->document), c.after);
+        window_.OnEvent(354, 0, 0); // one undo takes it all back
+        EXPECT_EQ(Samples(d.sound), before);
+    }
+}
+
+// Without a transcript in the editor the commands recognise the file's audio
+// themselves, here through the scripted system recognizer: "so" at 0.0 s,
+// "um" at 2.0 s and "okay" at 4.0 s of the 10 s ramp.
+uint8_t gSystemMajor = 14, gSystemMinor = 0;
+
+class MainDialogFreshRecognition : public MainDialogTranscript
+{
+protected:
+    void SetUp() override
+    {
+        MainDialogTranscript::SetUp();
+        SetSpeechSystemVersionSource([](uint8_t* major, uint8_t* minor) {
+            *major = gSystemMajor;
+            *minor = gSystemMinor;
+        });
+        handle_ = dlopen(KLANGOR_SCRIPTED_RECOGNIZER, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        auto set = reinterpret_cast<SetScriptedRecognizerFn>(dlsym(handle_, "SetScriptedRecognizer"));
+        log_ = reinterpret_cast<GetScriptedRecognizerLogFn>(dlsym(handle_, "GetScriptedRecognizerLog"));
+        ASSERT_TRUE(set && log_);
+        ScriptedRecognizerScript script;
+        ScriptedMinute& m = script.minutes[0];
+        m.text = "so um okay";
+        m.segments[0] = {0, 2, 0.0, 0.2};
+        m.segments[1] = {3, 2, 2.0, 0.3};
+        m.segments[2] = {6, 4, 4.0, 0.4};
+        m.segmentCount = 3;
+        script.minuteCount = 1;
+        set(&script);
+        SetSystemRecognizerInstaller([](LTaskContext*, char path[260]) {
+            snprintf(path, 260, "%s", KLANGOR_SCRIPTED_RECOGNIZER);
+            return true;
+        });
+        WriteSettingString(kSettingsCurrentUser, "SpeechCommand", "EngineML", "0");
+    }
+    void TearDown() override
+    {
+        SetSystemRecognizerInstaller(nullptr);
+        SetSpeechSystemVersionSource(nullptr);
+        MainDialogTranscript::TearDown();
+        if (handle_)
+            dlclose(handle_);
+    }
+    void* handle_ = nullptr;
+    GetScriptedRecognizerLogFn log_ = nullptr;
+};
+
+TEST_F(MainDialogFreshRecognition, EachCommandFindsItsRangesInTheRecognisedSpeech)
+{
+    struct Case
+    {
+        int32_t command;
+        uint8_t major, minor; // the system's version
+        LSoundTime length;
+        std::vector<std::pair<LSoundTime, LSoundTime>> kept; // of the old sound, in order
+        std::pair<LSoundTime, LSoundTime> silent;            // frames now silent
+        const char* action;                                  // null: no undo point
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {7048, 14, 0, 10000, {{0, 10000}}, {2000, 2300}, "Remove filler words", {}},
+        {7052, 14, 0, 900, {{0, 200}, {2000, 2300}, {4000, 4400}}, {0, 0}, "Remove long silences", {}},
+        {7051, 14, 0, 10000, {{0, 10000}}, {0, 0}, nullptr,
+         {"Remove repeated phrases / No repeated phrases were found."}},
+        // The system engine needs 10.15: the two commands that check say so
+        // before recognising anything.
+        {7052, 10, 14, 10000, {{0, 10000}}, {0, 0}, nullptr,
+         {"Please Install a Speech Engine / Error: No Speech Engine Found"}},
+        {7051, 10, 14, 10000, {{0, 10000}}, {0, 0}, nullptr,
+         {"Please Install a Speech Engine / Error: No Speech Engine Found"}},
+        {7048, 10, 14, 10000, {{0, 10000}}, {2000, 2300}, "Remove filler words", {}},
+    };
+    std::vector<std::string> alerts;
+    plat::SetAlertPresenter([&](plat::Alert& alert) {
+        alerts.push_back(alert.messageText + " / " + alert.informativeText);
+        alert.Respond(plat::kAlertFirstButton);
+    });
+    window_.promptAnswer = 1.0;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " on " + std::to_string(c.major) + "." + std::to_string(c.minor));
+        KRFileWindow* w = OpenRamp("fresh" + std::to_string(++n) + ".wav");
+        ASSERT_NE(w, nullptr);
+        KREditDocument& d = *w->Document();
+        const std::vector<float> before = Samples(d.sound);
+        const int undo = d.UndoIndex();
+        const int starts = log_()->starts;
+        gSystemMajor = c.major;
+        gSystemMinor = c.minor;
         alerts.clear();
         window_.OnCommand(c.command, 0);
-        EXPECT_EQ(alerts, std::vector<std::string>{c.text}) << c.command;
-        EXPECT_EQ(other->Length(), 10000);
+        EXPECT_EQ(alerts, c.alerts);
+        const bool refused = !c.alerts.empty() && c.alerts[0].rfind("Please Install", 0) == 0;
+        EXPECT_EQ(log_()->starts > starts, !refused) << "recognised";
+        ASSERT_EQ(d.sound.GetLength(), c.length);
+        EXPECT_EQ(Samples(d.sound), Expected(before, c.kept, c.silent));
+        if (c.action) {
+            EXPECT_STREQ(d.Slot(d.UndoIndex()).actionName, c.action);
+            window_.UndoCommand();
+            EXPECT_EQ(Samples(d.sound), before) << "one undo takes the whole clean-up back";
+        } else {
+            EXPECT_EQ(d.UndoIndex(), undo);
+        }
     }
     plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
 }

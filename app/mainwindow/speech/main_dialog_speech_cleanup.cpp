@@ -1,0 +1,287 @@
+// Remove filler words, Remove repeated phrases and Remove long silences:
+// timed text of the active file becomes a list of time ranges, which are
+// silenced or cut under one undo point.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/speech/speech_cleanup.h"
+#include "audio/storage/cache_streams.h"
+#include "audio/stream/channel_convert.h"
+#include "audio/stream/sound_source.h"
+#include "audio/stream/stream_time.h"
+#include "core/settings/system_info.h"
+#include "editor/commands/undo/undo_transaction.h"
+#include "editor/filewindow/file_window.h"
+#include "neural/speech/speech_recognizer.h"
+#include "neural/transcript/transcript_analysis.h"
+#include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/dialogs/progress_window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+void KRRecognizedSpeech::Clear()
+{
+    while (words) {
+        transcript::KRTranscriptWord* next = words->next;
+        delete words;
+        words = next;
+    }
+    text.Assign("");
+}
+
+void KRRecognizedSpeech::Append(uint64_t textOffset, uint64_t textLength, int64_t startMs, int64_t endMs)
+{
+    auto* w = new transcript::KRTranscriptWord;
+    w->textOffset = textOffset;
+    w->textLength = textLength;
+    w->start = startMs;
+    w->end = endMs;
+    transcript::KRTranscriptWord** at = &words;
+    while (*at)
+        at = &(*at)->next;
+    *at = w;
+}
+
+namespace {
+
+using transcript::KRTimeRangeList;
+
+// The recognition of a command, with the command's title, image 325 and
+// the two status lines.
+class SpeechCommandProgress : public LTaskWorker
+{
+public:
+    SpeechCommandProgress(LWindow* owner, const char* title, const LSoundSource& source, KRRecognizedSpeech* out)
+        : LTaskWorker(owner, title, 325), source_(source), out_(out)
+    {
+    }
+    void Run() override
+    {
+        SetStatusText("Preparing Speech Components", 0);
+        SetStatusText("Please wait...", 1);
+        std::unique_ptr<LSpeechRecognizer> recognizer;
+        result = CreateCommandSpeechRecognizer(this, source_, &recognizer);
+        if (result != 0 || !recognizer)
+            return;
+        result = recognizer->Recognize(this);
+        if (result != 0)
+            return;
+        recognizer->GetText(out_->text);
+        for (const LSpeechSegment* s = recognizer->segments; s; s = s->next)
+            out_->Append(s->textOffset, s->textLength, s->startMs, s->endMs);
+    }
+    int result = 2;
+
+private:
+    const LSoundSource& source_;
+    KRRecognizedSpeech* out_;
+};
+
+// The words follow their audio, in a version of their own so that Undo in
+// the editor steps back over the cut.
+void RemoveRangesFromTranscript(KRTranscriptDocument* doc, const KRTimeRangeList& ranges)
+{
+    doc->PushVersion();
+    const std::vector<transcript::KRTimeRange> list = ranges.Ranges();
+    for (auto r = list.rbegin(); r != list.rend(); ++r)
+        if (r->end > r->start)
+            doc->RemoveRange(r->start, r->end);
+}
+
+} // namespace
+
+namespace {
+
+std::atomic<SpeechSystemVersionSource> gVersionSource{nullptr};
+
+} // namespace
+
+void SetSpeechSystemVersionSource(SpeechSystemVersionSource source)
+{
+    gVersionSource.store(source);
+}
+
+int RecognizeSpeechForCommand(MainDialog& m, KRFileWindow* window, const char* title, bool checkEngine,
+                              KRRecognizedSpeech* out)
+{
+    if (checkEngine && ReadSpeechEngineChoice().system) {
+        uint8_t major = 0, minor = 0, patch = 0;
+        if (SpeechSystemVersionSource source = gVersionSource.load())
+            source(&major, &minor);
+        else
+            GetSystemVersion(&major, &minor, &patch);
+        if (major < 10 || (major == 10 && minor <= 14)) {
+            ShowCriticalMessage(m.view.get(), "Error: No Speech Engine Found", "Please Install a Speech Engine");
+            return 2;
+        }
+    }
+    LSoundSource source;
+    CreateCutListSource(source, window->Document()->sound);
+    if (!source.IsEmpty() && source->GetChannels() >= 3)
+        ChannelConvertProcess(1).CreateStream(source, source);
+    SpeechCommandProgress progress(&m, title, source, out);
+    progress.RunWithProgress(m.view.get());
+    return progress.result;
+}
+
+bool ApplySpeechRanges(MainDialog& m, KRFileWindow* window, const KRTimeRangeList& ranges, bool keepLength,
+                       const char* actionName)
+{
+    UndoTransaction transaction(&m, window);
+    if (!transaction.Begin(actionName))
+        return false;
+    KREditDocument& d = *window->Document();
+    const int32_t rate = d.sound.GetRate();
+    LSoundTime removed = 0;
+    for (const transcript::KRTimeRange* r = ranges.first; r; r = r->next) {
+        LSoundTime a = MillisecondsToFrames(r->start, rate);
+        LSoundTime b = MillisecondsToFrames(r->end, rate);
+        if (keepLength) {
+            if (b > a) {
+                d.sound.DeleteRange(a, b);
+                d.sound.InsertSilence(a, b - a);
+            }
+            continue;
+        }
+        // Ascending ranges out of a list that shortens as it goes.
+        a -= removed;
+        b -= removed;
+        if (b > a) {
+            d.sound.DeleteRange(a, b);
+            removed += b - a;
+        }
+    }
+    d.selectionStart = std::min(d.selectionStart, d.sound.GetLength());
+    d.selectionEnd = std::min(d.selectionEnd, d.sound.GetLength());
+    window->SyncWithDocument();
+    const bool committed = transaction.Commit();
+    transaction.End();
+    return committed;
+}
+
+namespace {
+
+using RangeFinder = std::function<void(const LStringLongTemplate<char>& text,
+                                       const transcript::KRTranscriptWord* words, KRTimeRangeList* out)>;
+
+// The active file window when the command may act on it.
+KRFileWindow* SpeechCommandTarget(MainDialog& m, int32_t command)
+{
+    if (!m.RequireOpenFile(true, command))
+        return nullptr;
+    KRFileWindow* window = m.GetActiveFileWindow();
+    return IsUsableFileWindow(window) && FileWindowHasAudio(window) ? window : nullptr;
+}
+
+// The ranges of the first source: the transcript the editor shows for the
+// window (then *source), else a fresh recognition. False ends the command
+// without a message of its own.
+bool FindCommandRanges(MainDialog& m, KRFileWindow* window, const char* title, bool checkEngine,
+                       const RangeFinder& find, KRTranscriptDocument** source, KRTimeRangeList* ranges)
+{
+    *source = m.TranscriptSourceFor(window);
+    if (*source) {
+        transcript::KRTranscriptVersions& v = (*source)->Versions();
+        LLockGuard guard(v.Lock());
+        find(v.Text(), v.Current() ? v.Current()->words : nullptr, ranges);
+        return true;
+    }
+    KRRecognizedSpeech speech;
+    if (RecognizeSpeechForCommand(m, window, title, checkEngine, &speech) != 0 || !IsUsableFileWindow(window))
+        return false;
+    find(speech.text, speech.words, ranges);
+    return true;
+}
+
+} // namespace
+
+void MainDialog::RemoveFillerWordsCommand()
+{
+    const char* title = "Remove filler words";
+    KRFileWindow* window = SpeechCommandTarget(*this, 7048);
+    KRTimeRangeList ranges;
+    KRTranscriptDocument* source = nullptr;
+    if (!window || !FindCommandRanges(*this, window, title, false,
+                                      [](const LStringLongTemplate<char>& text, const transcript::KRTranscriptWord* w,
+                                         KRTimeRangeList* out) { transcript::FindFillerWordRanges(w, text, out); },
+                                      &source, &ranges))
+        return;
+    if (!ranges.first) {
+        ShowInfoMessage(ProgressOwnerView(), "No filler words were found.", title);
+        return;
+    }
+    if (!CheckDiskSpaceForEdit(window) || !StopTransport(true))
+        return;
+    // Silence of the same length: every word keeps its time.
+    if (ApplySpeechRanges(*this, window, ranges, true, title) && source && TranscriptSourceFor(window) == source)
+        transcriptDialog->RefreshView();
+}
+
+void MainDialog::RemoveRepeatedPhrasesCommand()
+{
+    const char* title = "Remove repeated phrases";
+    KRFileWindow* window = SpeechCommandTarget(*this, 7051);
+    if (!window || !CheckDiskSpaceForEdit(window) || !StopTransport(true))
+        return;
+    KRTimeRangeList ranges;
+    KRTranscriptDocument* source = nullptr;
+    if (!FindCommandRanges(*this, window, title, true,
+                           [](const LStringLongTemplate<char>& text, const transcript::KRTranscriptWord* w,
+                              KRTimeRangeList* out) { transcript::FindRepeatedPhraseRanges(w, text, out); },
+                           &source, &ranges))
+        return;
+    if (!ranges.first) {
+        ShowInfoMessage(ProgressOwnerView(), "No repeated phrases were found.", title);
+        return;
+    }
+    if (ApplySpeechRanges(*this, window, ranges, false, title) && source && TranscriptSourceFor(window) == source) {
+        RemoveRangesFromTranscript(source, ranges);
+        transcriptDialog->RefreshView();
+    }
+}
+
+void MainDialog::RemoveLongSilencesCommand(int fromTranscriptEditor)
+{
+    const char* title = "Remove long silences";
+    KRFileWindow* window = SpeechCommandTarget(*this, 7052);
+    // The editor's request needs its own transcript: no prompt for a
+    // command that would do nothing with the answer.
+    if (!window || (fromTranscriptEditor && !TranscriptSourceFor(window)))
+        return;
+    if (!CheckDiskSpaceForEdit(window) || !StopTransport(true))
+        return;
+    KREditDocument& d = *window->Document();
+    const int64_t totalMs = FramesToMilliseconds(d.sound.GetLength(), d.sound.GetRate());
+    double seconds = 1.0;
+    if (!RunNumberPrompt("Minimum Silence Length (sec):", title, 1.0, std::max(1.0, double(totalMs) / 1000.0),
+                         &seconds))
+        return;
+    const int64_t minimumMs = int64_t(seconds * 1000.0);
+    // The dialog's loop may have closed the file or let the transcript change.
+    if (!IsUsableFileWindow(window) || GetActiveFileWindow() != window)
+        return;
+    if (fromTranscriptEditor && !TranscriptSourceFor(window))
+        return;
+    KRTimeRangeList ranges;
+    KRTranscriptDocument* source = nullptr;
+    if (!FindCommandRanges(*this, window, title, true,
+                           [&](const LStringLongTemplate<char>& text, const transcript::KRTranscriptWord* w,
+                               KRTimeRangeList* out) {
+                               transcript::FindLongSilenceRanges(text, w, totalMs, minimumMs, out);
+                           },
+                           &source, &ranges))
+        return;
+    if (!ranges.first) {
+        ShowInfoMessage(ProgressOwnerView(), "No long silences were found.", title);
+        return;
+    }
+    if (!ApplySpeechRanges(*this, window, ranges, false, title) || !source || TranscriptSourceFor(window) != source)
+        return;
+    RemoveRangesFromTranscript(source, ranges);
+    transcriptDialog->RefreshView();
+    if (fromTranscriptEditor)
+        transcriptDialog->pendingOperation = 0;
+}
