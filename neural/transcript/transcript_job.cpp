@@ -1,8 +1,11 @@
 #include "neural/transcript/transcript_job.h"
 
+#include "audio/analysis/analysis_readers.h"
 #include "audio/analysis/analyzer_thread.h"
 #include "audio/analysis/transcript.h"
 #include "audio/storage/audinfo.h"
+#include "audio/storage/cut_list.h"
+#include "audio/stream/stream_time.h"
 #include "neural/speech/system_speech_recognizer.h"
 
 #include <algorithm>
@@ -176,6 +179,43 @@ bool LSndTranscriptDlgData::StoreTranscript()
     if (!AppendTranscriptBatch(fileId_, list) || !WriteTranscriptFinished(fileId_, manager))
         return false;
     PostAnalysisEvent(manager ? manager : &TheAnalyzerManager(), fileId_, kAnalysisTranscript);
+    return true;
+}
+
+bool LSndTranscriptDlgData::LoadFromSideFile(int32_t rate, const LCutListSegment* first)
+{
+    if (!first)
+        return false;
+    fileId_ = first->id;
+    if (!AudInfoHasChunk(fileId_, kAudInfoTranscriptDone) || !AudInfoHasChunk(fileId_, kAudInfoTranscript))
+        return false;
+    TranscriptWordList stored;
+    if (!ReadTranscriptWords(fileId_, &stored, 0))
+        return false;
+    constexpr int kWordsPerNotice = 16;
+    int batch = 0;
+    for (const TranscriptWord* w = stored.first; w; w = w->next) {
+        {
+            LLockGuard guard(versions_.Lock());
+            KRTranscriptVersion* version = versions_.EnsureCurrentVersion();
+            auto* word = new KRTranscriptWord{nullptr, versions_.Text().Length(), w->text.Length(),
+                                              FramesToMilliseconds(w->start, rate),
+                                              FramesToMilliseconds(w->start + w->length, rate)};
+            versions_.Text().AppendBytes(w->text.Text(), w->text.Length());
+            KRTranscriptWord** at = &version->words;
+            while (*at && (*at)->start <= word->start)
+                at = &(*at)->next;
+            word->next = *at;
+            *at = word;
+        }
+        if (++batch == kWordsPerNotice) {
+            Post();
+            batch = 0;
+        }
+    }
+    if (batch != 0 || !stored.first)
+        Post();
+    FillSilenceGaps(nullptr);
     return true;
 }
 

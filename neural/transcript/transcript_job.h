@@ -19,6 +19,7 @@
 #include <memory>
 
 class LAnalyzerManager;
+struct LCutListSegment;
 
 namespace transcript {
 
@@ -65,6 +66,13 @@ public:
     // Chunks 48 to 53 of the ".audinfo" when the file has no transcript yet;
     // true when written.
     bool StoreTranscript();
+    // The words the speech analyzer stored for the sound that starts with
+    // first (its cache id becomes the job's), when its side file holds a
+    // finished analysis (chunks 53 and 48): frames at rate become ms, the
+    // texts are appended without separators, the view is told every 16
+    // words, and the pauses get "(Silence)" words. False when there is
+    // nothing to load; the job then recognises the sound itself.
+    bool LoadFromSideFile(int32_t rate, const LCutListSegment* first);
 
     KRTranscriptVersions& Versions() { return versions_; }
 

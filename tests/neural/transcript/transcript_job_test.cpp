@@ -11,6 +11,7 @@
 #include "audio/analysis/analysis_readers.h"
 #include "audio/analysis/analyzer_thread.h"
 #include "audio/analysis/transcript.h"
+#include "audio/storage/cut_list.h"
 #include "neural/speech/speech_test_helper.h"
 #include "neural/speech/system_speech_recognizer.h"
 #include "tests/neural/transcript/transcript_test_helper.h"
@@ -344,6 +345,48 @@ TEST_F(StoredTranscript, WordsAreStoredOnceSortedInFrames)
     const std::string dump = Dump(3);
     EXPECT_EQ(CountTop(dump, 48), 1) << dump;
     EXPECT_EQ(CountTop(dump, 53), 1) << dump;
+}
+
+TEST_F(StoredTranscript, StoredWordsLoadBackInMsWithTheirPauses)
+{
+    MakeCache(3, 44100, 1, {});
+    std::vector<TestWordSpec> words = {{"hello", 1500, 2000}, {" there", 2100, 2600}};
+    for (int k = 0; k < 18; ++k) // 20 words: a notice after 16 and one for the rest
+        words.push_back({" w", 3000 + k * 100, 3050 + k * 100});
+    ScriptedJob writer(Silence(5000, 44100), 3, words);
+    writer.manager = &manager_;
+    ASSERT_EQ(writer.RunToEnd(), 0);
+    ASSERT_FALSE(Stored(3).empty());
+    EXPECT_EQ(Stored(3)[0], std::make_tuple(std::string("hello"), int64_t(66150), int64_t(22050)));
+
+    ScriptedJob reader(Silence(5000, 44100), kTranscriptNotStored, {});
+    LCutListSegment first;
+    first.id = 3;
+    first.length = 5 * 44100;
+    ASSERT_TRUE(reader.LoadFromSideFile(44100, &first));
+    EXPECT_EQ(reader.FileId(), 3);
+    const std::vector<KRTranscriptEntry> loaded = reader.Versions().CurrentWords();
+    ASSERT_GE(loaded.size(), 4u);
+    // The 1.5 s lead-in becomes a silence word; the 100 ms pause closes up.
+    EXPECT_EQ(loaded[0].text, "(Silence)");
+    EXPECT_EQ(loaded[0].start, 0);
+    EXPECT_EQ(loaded[0].end, 1500);
+    EXPECT_EQ(loaded[1].text, "hello");
+    EXPECT_EQ(loaded[1].start, 1500);
+    EXPECT_EQ(loaded[1].end, 2000);
+    EXPECT_EQ(loaded[2].text, " there");
+    EXPECT_EQ(loaded[2].start, 2000);
+    RunLoopWaitUntil([] { return false; }, 20);
+    EXPECT_EQ(reader.changes, 3) << "two batches of words and the silences";
+
+    // Without a finished analysis there is nothing to load.
+    MakeCache(4, 44100, 1, {});
+    ScriptedJob unanalysed(Silence(5000, 44100), kTranscriptNotStored, {});
+    first.id = 4;
+    EXPECT_FALSE(unanalysed.LoadFromSideFile(44100, &first));
+    EXPECT_EQ(unanalysed.FileId(), 4);
+    EXPECT_FALSE(unanalysed.LoadFromSideFile(44100, nullptr));
+    EXPECT_EQ(unanalysed.Versions().CountCurrentWords(), 0u);
 }
 
 TEST_F(StoredTranscript, NothingIsStoredWhenTheFileHasATranscriptOrCannotTakeOne)
