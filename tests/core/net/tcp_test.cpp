@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -281,6 +282,103 @@ TEST(NetTcpSend, CancelDuringLargeSendToStalledPeer)
     ctx.cancelAfterTests = 4;
     EXPECT_EQ(SendAllPlain(&ctx, fd, big.data(), big.size(), kWaitForever), kNetCancelled);
     CloseSocket(&fd);
+}
+
+// Loopback listeners for the race: one that accepts, one whose queue is full
+// (a connect to it stays pending), one that refuses.
+class NetTcpRace : public ::testing::Test
+{
+protected:
+    NetTcpRace()
+    {
+        live_ = Listen(16);
+        full_ = Listen(0);
+        // Fill the full listener's queue so that later connects hang.
+        for (int k = 0; k < 3; ++k) {
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            sockaddr_in a = Address(full_);
+            connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            fillers_.push_back(fd);
+        }
+        refused_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = Address(0);
+        bind(refused_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    ~NetTcpRace() override
+    {
+        for (int fd : fillers_)
+            close(fd);
+        for (int fd : {live_, full_, refused_})
+            close(fd);
+    }
+    static int Listen(int backlog)
+    {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = Address(0);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd, backlog);
+        return fd;
+    }
+    static sockaddr_in Address(int fd)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd >= 0) {
+            socklen_t len = sizeof a;
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        }
+        return a;
+    }
+    int live_ = -1, full_ = -1, refused_ = -1;
+    std::vector<int> fillers_;
+};
+
+TEST_F(NetTcpRace, TheAddressThatAnswersWins)
+{
+    const struct
+    {
+        std::vector<int> listeners;
+        int result;
+        size_t winner;
+    } cases[] = {
+        {{full_, refused_, live_}, kNetDone, 2},
+        {{live_}, kNetDone, 0},
+        {{refused_, refused_}, kNetFailed, 0},
+        {{}, kNetFailed, 0},
+        // Only the first six take part.
+        {{refused_, refused_, refused_, refused_, refused_, refused_, live_}, kNetFailed, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<sockaddr_in> addresses;
+        for (int fd : c.listeners)
+            addresses.push_back(Address(fd));
+        TestTaskContext ctx;
+        int fd = -1;
+        size_t winner = 99;
+        EXPECT_EQ(ConnectFirstOfAddresses(&ctx, &fd, addresses.data(), addresses.size(), 5000, &winner), c.result);
+        if (c.result == kNetDone) {
+            EXPECT_EQ(winner, c.winner);
+            EXPECT_GE(fd, 0);
+        } else {
+            EXPECT_EQ(fd, -1);
+        }
+        CloseSocket(&fd);
+    }
+}
+
+TEST_F(NetTcpRace, PendingConnectsEndAtTheLimitOrWhenCancelled)
+{
+    const sockaddr_in pending[] = {Address(full_), Address(full_)};
+    TestTaskContext ctx;
+    int fd = -1;
+    size_t winner = 0;
+    EXPECT_EQ(ConnectFirstOfAddresses(&ctx, &fd, pending, 2, 300, &winner), kNetFailed);
+    EXPECT_EQ(fd, -1);
+    TestTaskContext cancelling;
+    cancelling.cancelAfterTests = 2;
+    EXPECT_EQ(ConnectFirstOfAddresses(&cancelling, &fd, pending, 2, kWaitForever, &winner), kNetCancelled);
+    EXPECT_EQ(fd, -1);
 }
 
 } // namespace
