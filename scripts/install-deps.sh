@@ -59,7 +59,7 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data iso-codes
   libpocketsphinx-dev pocketsphinx-en-us espeak-ng
   libpng-dev libjpeg62-turbo-dev libtiff-dev libheif-dev libgif-dev libraw-dev libwebp-dev
-  webp imagemagick file
+  webp imagemagick file gifsicle netpbm
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "core/text/formatter.h"
 #include "core/text/string_long.h"
 #include "core/threads/task_context.h"
+#include "image/codecs/gif_writer.h"
 #include "image/codecs/webp_converter.h"
 #include "image/processing/image_buffer.h"
 #include "image/processing/platform_image.h"
@@ -105,12 +106,16 @@ int Encode(LTaskContext* ctx, const ImageEncodeRequest* request)
     case kImageTypeSvg:
         result = EncodeSvg(ctx, image, request->output);
         break;
+    case kImageTypeGif:
+        SetEncodingStatus(ctx, type);
+        result = EncodeGifImage(ctx, image, request->output);
+        break;
     case kImageTypeWebp:
         ctx->SetStatusText("Encoding WebP image", 0);
         result = EncodeWebpWithConverter(ctx, image, &options, request->output);
         break;
     default:
-        if (!IsOwnFormatType(type) && type != kImageTypeGif)
+        if (!IsOwnFormatType(type))
             return 2; // refused silently: 1, 5, 7, 15 to 27
         // The own writers are not here yet: the route fails like a failed writer.
         SetEncodingStatus(ctx, type);
