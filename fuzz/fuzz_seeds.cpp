@@ -20,6 +20,9 @@
 #include "core/formats/xml_document.h"
 #include "core/settings/xml_settings.h"
 #include "core/threads/single_instance.h"
+#include "core/threads/task_context.h"
+#include "image/codecs/image_encoder.h"
+#include "image/processing/image_buffer.h"
 #include "platform/prefs/preferences.h"
 #include "tests/audio/io/mp4/mp4_box_builder.h"
 
@@ -827,6 +830,52 @@ void Mp4Seeds()
     PutWithDamage("in24_co64.mov", movie(sized, ramp, false));
 }
 
+
+// A few small pictures through our own writer of the type: opaque and
+// transparent, one colour and many, odd widths, every PNM variant.
+void RasterSeeds(ImageFileType type)
+{
+    struct Picture
+    {
+        const char* name;
+        int32_t format, width, height;
+        uint32_t colours; // 1: one colour, else a ramp
+        bool clear;
+    };
+    const Picture pictures[] = {
+        {"ramp", kPixelFormatBGRA32, 13, 7, 0, false}, {"clear", kPixelFormatBGRA32, 9, 5, 0, true},
+        {"flat", kPixelFormatBGR24, 40, 3, 1, false},  {"one", kPixelFormatBGR24, 1, 1, 1, false},
+        {"wide", kPixelFormatBGR24, 130, 2, 0, false},
+    };
+    for (const Picture& p : pictures) {
+        LImageBuffer image;
+        if (!image.Create(LImageFormat::Make(p.format, p.width, p.height)))
+            continue;
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x) {
+                uint8_t* px = image.GetPixels() + uint64_t(y) * image.format.rowStride +
+                              uint64_t(x) * uint64_t(LImageFormat::BitsPerPixel(p.format) / 8);
+                px[0] = p.colours == 1 ? 90 : uint8_t(x * 17);
+                px[1] = p.colours == 1 ? 160 : uint8_t(y * 40);
+                px[2] = p.colours == 1 ? 30 : uint8_t((x + y) * 9);
+                if (p.format == kPixelFormatBGRA32)
+                    px[3] = p.clear && x % 3 == 0 ? 0 : 255;
+            }
+        const int variants = type == kImageTypePnm ? 6 : 1;
+        for (int v = 0; v < variants; ++v) {
+            ImageEncodeOptions options;
+            options.pnmVariant = v;
+            LByteBlock block;
+            LMemoryOutputStream out(&block);
+            ImageEncodeRequest request{&image, type, &options, &out};
+            LNullTaskContext ctx;
+            if (ImageEncoder::EncodeToMemory(&ctx, &request) != 0)
+                continue;
+            PutWithDamage(std::string(p.name) + "_" + std::to_string(v) + ".img", Bytes(block.data, block.data + block.count));
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -846,6 +895,16 @@ int main(int argc, char** argv)
         XmlSeeds();
     else if (t == "svg")
         SvgSeeds();
+    else if (t == "pnm")
+        RasterSeeds(kImageTypePnm);
+    else if (t == "tga")
+        RasterSeeds(kImageTypeTga);
+    else if (t == "pcx")
+        RasterSeeds(kImageTypePcx);
+    else if (t == "ras")
+        RasterSeeds(kImageTypeRas);
+    else if (t == "wbmp")
+        RasterSeeds(kImageTypeWbmp);
     else if (t == "xml_settings")
         XmlSettingsSeeds();
     else if (t == "prefs")

@@ -5,6 +5,7 @@
 #include "core/threads/posted_calls.h"
 #include "core/text/formatter.h"
 #include "core/threads/task_context.h"
+#include "image/codecs/raster_formats.h"
 #include "image/codecs/webp_converter.h"
 #include "image/processing/image_buffer.h"
 #include "image/processing/platform_image.h"
@@ -47,6 +48,32 @@ int WebpRoute(LTaskContext* ctx, PlatformImageRequest* request)
     return DecodeWebpWithConverter(ctx, src.base, src.size, request->target, &request->sourceBits);
 }
 
+// The own readers; a format whose reader is not built fails like a failed reader.
+int DecodeOwnFormat(LTaskContext* ctx, ImageFileType type, LMemoryReader* source, LImageBuffer* target,
+                    uint32_t* bits)
+{
+    if (!target)
+        return 2;
+    LMemoryReader in(source->base, source->size);
+    // Decoded aside, so a failure leaves the caller's picture as it was.
+    LImageBuffer decoded;
+    int result = 2;
+    switch (type) {
+    case kImageTypePnm:
+    case kImageTypePbm:
+    case kImageTypePgm:
+    case kImageTypePpm:
+        result = DecodePnmImage(ctx, &in, &decoded, bits);
+        break;
+    default:
+        SetDecodingStatus(ctx, GetImageTypeLabel(type));
+        return 2;
+    }
+    if (result == 0)
+        target->MoveFrom(decoded);
+    return result;
+}
+
 int Dispatch(LTaskContext* ctx, LMemoryReader* source, ImageDecodeRequest* request)
 {
     PlatformImageRequest platform{source, request->target, 0, false};
@@ -81,9 +108,7 @@ int Dispatch(LTaskContext* ctx, LMemoryReader* source, ImageDecodeRequest* reque
     default:
         if (!IsOwnFormatType(request->type))
             return 2; // 5 and 7: refused without a message
-        // The own readers are not here yet: the route fails like a failed reader.
-        SetDecodingStatus(ctx, GetImageTypeLabel(request->type));
-        result = 2;
+        result = DecodeOwnFormat(ctx, request->type, source, request->target, &platform.sourceBits);
         break;
     }
     request->sourceBits = platform.sourceBits;

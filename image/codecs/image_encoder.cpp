@@ -5,6 +5,7 @@
 #include "core/text/string_long.h"
 #include "core/threads/task_context.h"
 #include "image/codecs/gif_writer.h"
+#include "image/codecs/raster_formats.h"
 #include "image/codecs/webp_converter.h"
 #include "image/processing/image_buffer.h"
 #include "image/processing/platform_image.h"
@@ -71,6 +72,22 @@ int EncodeWithPlatform(const LImageBuffer* image, LImageOutputStream* output, Pl
     return EncodeImageWithPlatform(&request) ? 0 : 2;
 }
 
+// The own writers; a format whose writer is not built fails like a failed writer.
+int EncodeOwnFormat(LTaskContext* ctx, ImageFileType type, const LImageBuffer* image, const ImageEncodeOptions* options,
+                    LImageOutputStream* output)
+{
+    switch (type) {
+    case kImageTypePnm:
+    case kImageTypePbm:
+    case kImageTypePgm:
+    case kImageTypePpm:
+        return EncodePnmImage(ctx, image, options, output);
+    default:
+        SetEncodingStatus(ctx, type);
+        return 2;
+    }
+}
+
 int Encode(LTaskContext* ctx, const ImageEncodeRequest* request)
 {
     if (!request || !IsEncodable(request->image) || !request->output || request->type < 0 ||
@@ -117,9 +134,7 @@ int Encode(LTaskContext* ctx, const ImageEncodeRequest* request)
     default:
         if (!IsOwnFormatType(type))
             return 2; // refused silently: 1, 5, 7, 15 to 27
-        // The own writers are not here yet: the route fails like a failed writer.
-        SetEncodingStatus(ctx, type);
-        result = 2;
+        result = EncodeOwnFormat(ctx, type, image, &options, request->output);
         break;
     }
     if (result == 2)

@@ -1,0 +1,31 @@
+#pragma once
+
+// The own readers and writers of the simple raster formats. Readers take
+// the whole file in memory and return 0 done, 1 cancelled or 2 failed, with
+// the file's bits per pixel; writers return the same codes.
+
+#include <cstdint>
+
+class LImageBuffer;
+class LImageOutputStream;
+class LTaskContext;
+struct ImageEncodeOptions;
+struct LMemoryReader;
+
+// P1 to P6 by the file's magic; decoded as 24-bit BGR.
+int DecodePnmImage(LTaskContext* ctx, LMemoryReader* source, LImageBuffer* target, uint32_t* sourceBits);
+// The variant and the bitmap threshold come from the options.
+int EncodePnmImage(LTaskContext* ctx, const LImageBuffer* image, const ImageEncodeOptions* options,
+                   LImageOutputStream* output);
+
+int DecodeTgaImage(LTaskContext* ctx, LMemoryReader* source, LImageBuffer* target, uint32_t* sourceBits);
+int EncodeTgaImage(LTaskContext* ctx, const LImageBuffer* image, LImageOutputStream* output);
+
+int DecodePcxImage(LTaskContext* ctx, LMemoryReader* source, LImageBuffer* target, uint32_t* sourceBits);
+int EncodePcxImage(LTaskContext* ctx, const LImageBuffer* image, LImageOutputStream* output);
+
+int DecodeRasImage(LTaskContext* ctx, LMemoryReader* source, LImageBuffer* target, uint32_t* sourceBits);
+int EncodeRasImage(LTaskContext* ctx, const LImageBuffer* image, LImageOutputStream* output);
+
+int DecodeWbmpImage(LTaskContext* ctx, LMemoryReader* source, LImageBuffer* target, uint32_t* sourceBits);
+int EncodeWbmpImage(LTaskContext* ctx, const LImageBuffer* image, LImageOutputStream* output);
