@@ -65,6 +65,18 @@ int DecodeOwnFormat(LTaskContext* ctx, ImageFileType type, LMemoryReader* source
     case kImageTypePpm:
         result = DecodePnmImage(ctx, &in, &decoded, bits);
         break;
+    case kImageTypePcx:
+        result = DecodePcxImage(ctx, &in, &decoded, bits);
+        break;
+    case kImageTypeRas:
+        result = DecodeRasImage(ctx, &in, &decoded, bits);
+        break;
+    case kImageTypeTga:
+        result = DecodeTgaImage(ctx, &in, &decoded, bits);
+        break;
+    case kImageTypeWbmp:
+        result = DecodeWbmpImage(ctx, &in, &decoded, bits);
+        break;
     default:
         SetDecodingStatus(ctx, GetImageTypeLabel(type));
         return 2;

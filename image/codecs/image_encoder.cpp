@@ -82,6 +82,14 @@ int EncodeOwnFormat(LTaskContext* ctx, ImageFileType type, const LImageBuffer* i
     case kImageTypePgm:
     case kImageTypePpm:
         return EncodePnmImage(ctx, image, options, output);
+    case kImageTypePcx:
+        return EncodePcxImage(ctx, image, output);
+    case kImageTypeRas:
+        return EncodeRasImage(ctx, image, output);
+    case kImageTypeTga:
+        return EncodeTgaImage(ctx, image, output);
+    case kImageTypeWbmp:
+        return EncodeWbmpImage(ctx, image, output);
     default:
         SetEncodingStatus(ctx, type);
         return 2;

@@ -1,4 +1,5 @@
 #include "image/codecs/raster_formats.h"
+#include "core/settings/feature_flags.h"
 #include "core/threads/task_context.h"
 #include "image/codecs/image_encoder.h"
 #include "image/codecs/image_files.h"
@@ -126,12 +127,17 @@ protected:
     // A picture an outside tool wrote, decoded by ours, against ImageMagick's RGB.
     void ExpectSameAsImageMagick(Decoder decode, const std::string& path, uint32_t bits)
     {
+        ExpectSameAsReference(decode, path, bits, "convert " + path + " -depth 8 rgb:-");
+    }
+    // The same against the raw RGB a shell command prints.
+    void ExpectSameAsReference(Decoder decode, const std::string& path, uint32_t bits, const std::string& command)
+    {
         SCOPED_TRACE(path);
         Decoded d;
         Decode(decode, ReadFile(path), &d);
         ASSERT_EQ(d.result, 0);
         EXPECT_EQ(d.bits, bits);
-        const ToolResult rgb = RunToolCapture({"convert", path, "-depth", "8", "rgb:-"});
+        const ToolResult rgb = RunToolCapture({"sh", "-c", command});
         ASSERT_EQ(rgb.status, 0);
         const std::vector<uint32_t> ours = Colours(d.image);
         ASSERT_EQ(rgb.out.size(), ours.size() * 3);
@@ -295,6 +301,396 @@ TEST_F(RasterFilesTest, OwnFormatsSaveAndLoadThroughTheEntryPoints)
     MakeRampImage(&kept, 3, 3, false);
     EXPECT_EQ(LoadImageFile(&kept, Out("bad.ppm").c_str()), 0u);
     EXPECT_EQ(kept.format.width, 3);
+}
+
+
+// ---- TGA ----
+
+std::string TgaHeader(int type, int mapType, int first, int mapLength, int entryBits, int width, int height, int depth,
+                      int descriptor)
+{
+    const uint8_t h[18] = {0,
+                           uint8_t(mapType),
+                           uint8_t(type),
+                           uint8_t(first),
+                           uint8_t(first >> 8),
+                           uint8_t(mapLength),
+                           uint8_t(mapLength >> 8),
+                           uint8_t(entryBits),
+                           0,
+                           0,
+                           0,
+                           0,
+                           uint8_t(width),
+                           uint8_t(width >> 8),
+                           uint8_t(height),
+                           uint8_t(height >> 8),
+                           uint8_t(depth),
+                           uint8_t(descriptor)};
+    return std::string(reinterpret_cast<const char*>(h), 18);
+}
+
+std::string B(std::initializer_list<int> bytes)
+{
+    std::string s;
+    for (int b : bytes)
+        s += char(b);
+    return s;
+}
+
+TEST(TgaImage, ReaderKindsOriginsAndRefusals)
+{
+    // Four pixels A B / C D (24-bit blue, green, red) in each stored order.
+    const std::string A = B({1, 2, 3}), Bp = B({4, 5, 6}), C = B({7, 8, 9}), D = B({10, 11, 12});
+    const std::vector<uint32_t> abcd = {0x030201, 0x060504, 0x090807, 0x0C0B0A};
+    std::vector<uint32_t> map257;
+    const std::vector<ReadCase> cases = {
+        {"16-bit white and black, both opaque", TgaHeader(2, 0, 0, 0, 0, 2, 1, 16, 0) + B({0xFF, 0x7F, 0x00, 0x80}), 0,
+         2, 1, 16, {0xFFFFFF, 0x000000}},
+        {"bottom left", TgaHeader(2, 0, 0, 0, 0, 2, 2, 24, 0) + C + D + A + Bp, 0, 2, 2, 24, abcd},
+        {"top left", TgaHeader(2, 0, 0, 0, 0, 2, 2, 24, 32) + A + Bp + C + D, 0, 2, 2, 24, abcd},
+        {"bottom right", TgaHeader(2, 0, 0, 0, 0, 2, 2, 24, 16) + D + C + Bp + A, 0, 2, 2, 24, abcd},
+        {"top right", TgaHeader(2, 0, 0, 0, 0, 2, 2, 24, 48) + Bp + A + D + C, 0, 2, 2, 24, abcd},
+        {"32 bits, alpha bits 8", TgaHeader(2, 0, 0, 0, 0, 1, 1, 32, 8) + B({1, 2, 3, 0x40}), 0, 1, 1, 32,
+         {0x40030201}},
+        {"32 bits, alpha bits 0: opaque", TgaHeader(2, 0, 0, 0, 0, 1, 1, 32, 0) + B({1, 2, 3, 0x40}), 0, 1, 1, 32,
+         {0x030201}},
+        {"32 bits, alpha bits 4", TgaHeader(2, 0, 0, 0, 0, 1, 1, 32, 4) + B({1, 2, 3, 0x40}), 2, 0, 0, 0, {}},
+        {"gray with alpha", TgaHeader(3, 0, 0, 0, 0, 1, 1, 16, 8) + B({0x50, 0x20}), 0, 1, 1, 16, {0x20505050}},
+        {"colour map, first entry skipped", TgaHeader(1, 1, 1, 3, 24, 2, 1, 8, 32) + A + Bp + C + B({1, 0}), 0, 2, 1,
+         8, {0x090807, 0x060504}},
+        {"index equal to the entry count", TgaHeader(1, 1, 0, 2, 24, 1, 1, 8, 32) + A + Bp + B({2}), 2, 0, 0, 0, {}},
+        {"colour-mapped without a map", TgaHeader(1, 0, 0, 0, 24, 1, 1, 8, 32) + B({0}), 2, 0, 0, 0, {}},
+        {"map of 257 entries", TgaHeader(1, 1, 0, 257, 24, 1, 1, 8, 32) + std::string(257 * 3, '\1') + B({0}), 2, 0,
+         0, 0, {}},
+        {"run across rows", TgaHeader(10, 0, 0, 0, 0, 2, 2, 24, 32) + B({0x82}) + A + B({0}) + D, 0, 2, 2, 24,
+         {0x030201, 0x030201, 0x030201, 0x0C0B0A}},
+        {"one byte short", TgaHeader(2, 0, 0, 0, 0, 2, 1, 24, 32) + A + B({4, 5}), 2, 0, 0, 0, {}},
+        {"type above 15", TgaHeader(16, 0, 0, 0, 0, 1, 1, 24, 32) + A, 2, 0, 0, 0, {}},
+        {"zero height", TgaHeader(2, 0, 0, 0, 0, 1, 0, 24, 32), 2, 0, 0, 0, {}},
+        {"big size, no data", TgaHeader(2, 0, 0, 0, 0, 65535, 65535, 32, 40), 2, 0, 0, 0, {}},
+    };
+    RunReadCases(DecodeTgaImage, cases);
+}
+
+// Pixel counts of the run-length packets of a TGA file's data, in order.
+std::vector<int> TgaPackets(const std::string& file, int bytesPerPixel, size_t dataAt)
+{
+    std::vector<int> counts;
+    for (size_t at = dataAt; at < file.size();) {
+        const uint8_t h = uint8_t(file[at]);
+        const int n = (h & 127) + 1;
+        counts.push_back(h & 128 ? -n : n);
+        at += 1 + size_t(h & 128 ? 1 : n) * size_t(bytesPerPixel);
+    }
+    return counts;
+}
+
+TEST(TgaImage, WriterPicksTheSmallestFormAndKeepsPacketsInTheirRows)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        uint32_t (*colour)(int x, int y);
+        int kind; // image type without the run-length bit
+    };
+    const Case cases[] = {
+        {"black and white", 16, 16, [](int x, int y) { return (x * 7 + y * 3) % 5 < 2 ? 0xFFFFFFu : 0u; }, 3},
+        {"four colours", 16, 16, [](int x, int y) { return uint32_t((x + y) % 4) * 0x300000u + 0x10u; }, 1},
+        {"300 colours", 20, 15, [](int x, int y) { return uint32_t(y * 20 + x) * 0x010203u; }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> colours;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                colours.push_back(c.colour(x, y));
+        LImageBuffer image;
+        MakeRgb(&image, c.width, c.height, colours);
+        const std::string file = Encode(EncodeTgaImage, image);
+        ASSERT_GE(file.size(), 18u);
+        EXPECT_EQ(file[2] & 7, c.kind);
+        EXPECT_EQ(uint8_t(file[17]), 32); // top left, no alpha
+        Decoded d;
+        Decode(DecodeTgaImage, file, &d);
+        ASSERT_EQ(d.result, 0);
+        std::vector<uint32_t> opaque;
+        for (uint32_t v : colours)
+            opaque.push_back(v | 0xFF000000u);
+        EXPECT_EQ(Colours(d.image), opaque);
+    }
+
+    // Rows of one colour, 300 wide: runs of at most 128 pixels that end with their row.
+    std::vector<uint32_t> rows;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 300; ++x)
+            rows.push_back(0x102030u * uint32_t(y + 1) + (x < 150 ? 0 : 0x0101));
+    LImageBuffer striped;
+    MakeRgb(&striped, 300, 3, rows);
+    const std::string file = Encode(EncodeTgaImage, striped);
+    ASSERT_EQ(file[2], 9); // colour-mapped, run-length
+    const size_t dataAt = 18 + 6 * 3;
+    int inRow = 0;
+    for (int n : TgaPackets(file, 1, dataAt)) {
+        EXPECT_LE(std::abs(n), 128);
+        inRow += std::abs(n);
+        ASSERT_LE(inRow, 300);
+        if (inRow == 300)
+            inRow = 0;
+    }
+    EXPECT_EQ(inRow, 0);
+}
+
+TEST_F(RasterFilesTest, TgaFilesOfOutsideToolsReadAndOursReadInImageMagick)
+{
+    const std::string png = Out("ramp.png");
+    ASSERT_EQ(RunToolCapture({"convert", "-size", "21x9", "gradient:#1080F0-#F02010", "-depth", "8", png}).status, 0);
+    ASSERT_EQ(RunToolCapture({"sh", "-c", "pngtopnm " + png + " > " + Out("ramp.ppm")}).status, 0);
+    struct Fixture
+    {
+        std::string command;
+        std::string file;
+        uint32_t bits;
+    };
+    const Fixture fixtures[] = {
+        {"ppmtotga -rgb " + Out("ramp.ppm"), "rgb.tga", 24},
+        {"ppmtotga -rgb -norle " + Out("ramp.ppm"), "rgb_raw.tga", 24},
+        {"ppmtopgm " + Out("ramp.ppm") + " | ppmtotga -mono", "mono.tga", 8},
+        {"ppmquant 16 " + Out("ramp.ppm") + " 2>/dev/null | ppmtotga -cmap", "cmap.tga", 8},
+    };
+    // netpbm's own reader is the reference: it keeps the bottom-up row order.
+    for (const Fixture& f : fixtures) {
+        ASSERT_EQ(RunToolCapture({"sh", "-c", f.command + " > " + Out(f.file)}).status, 0) << f.command;
+        ExpectSameAsReference(DecodeTgaImage, Out(f.file), f.bits,
+                              "tgatoppm " + Out(f.file) + " 2>/dev/null | convert ppm:- -depth 8 rgb:-");
+    }
+    // Ours with alpha, read by ImageMagick.
+    LImageBuffer image;
+    MakeRampImage(&image, 17, 6, true);
+    const std::string path = Out("ours.tga");
+    WriteFile(path, Encode(EncodeTgaImage, image));
+    const ToolResult rgba = RunToolCapture({"convert", path, "-depth", "8", "rgba:-"});
+    ASSERT_EQ(rgba.status, 0);
+    ASSERT_EQ(rgba.out.size(), 17u * 6u * 4u);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 17; ++x) {
+            const auto* got = reinterpret_cast<const uint8_t*>(rgba.out.data()) + (y * 17 + x) * 4;
+            const uint8_t* want = PixelAt(image, x, y);
+            ASSERT_EQ(B({got[0], got[1], got[2], got[3]}), B({want[2], want[1], want[0], want[3]})) << x << "," << y;
+        }
+}
+
+// ---- PCX ----
+
+std::string PcxHeader(int version, int encoding, int bits, int planes, int width, int height, int lineBytes)
+{
+    std::string h(128, '\0');
+    h[0] = 10, h[1] = char(version), h[2] = char(encoding), h[3] = char(bits);
+    h[8] = char(width - 1), h[9] = char((width - 1) >> 8);
+    h[10] = char(height - 1), h[11] = char((height - 1) >> 8);
+    h[65] = char(planes);
+    h[66] = char(lineBytes), h[67] = char(lineBytes >> 8);
+    return h;
+}
+
+TEST(PcxImage, ReaderVersionsRunsAndPalettes)
+{
+    std::string palette(768, '\0');
+    palette[3] = char(0x11), palette[4] = char(0x22), palette[5] = char(0x33); // entry 1
+    const std::vector<ReadCase> cases = {
+        {"version 0, 24 bits", PcxHeader(0, 1, 8, 3, 2, 1, 2) + B({0xC2, 9, 1, 2, 5, 6}), 0, 2, 1, 24,
+         {0x090105, 0x090206}},
+        {"version 1 refused", PcxHeader(1, 1, 8, 3, 1, 1, 2) + B({1, 2, 3, 4, 5, 6}), 2, 0, 0, 0, {}},
+        {"version 6 refused", PcxHeader(6, 1, 8, 3, 1, 1, 2) + B({1, 2, 3, 4, 5, 6}), 2, 0, 0, 0, {}},
+        {"run of 0 gives nothing", PcxHeader(5, 1, 8, 3, 1, 1, 1) + B({0xC0, 77, 1, 2, 3}), 0, 1, 1, 24, {0x010203}},
+        {"monochrome: set bits white", PcxHeader(5, 1, 1, 1, 10, 1, 2) + B({0xA0, 0x40}), 0, 10, 1, 1,
+         {0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0xFFFFFF}},
+        {"256 colours", PcxHeader(5, 1, 8, 1, 2, 1, 2) + B({1, 0}) + B({12}) + palette, 0, 2, 1, 8,
+         {0x112233, 0x000000}},
+        {"256 colours without the 12", PcxHeader(5, 1, 8, 1, 2, 1, 2) + B({1, 0}) + B({13}) + palette, 2, 0, 0, 0, {}},
+        {"run past the image", PcxHeader(5, 1, 8, 3, 1, 1, 1) + B({1, 2, 0xC3, 3}), 2, 0, 0, 0, {}},
+        {"unencoded", PcxHeader(5, 0, 8, 3, 1, 1, 1) + B({0xC1, 2, 3}), 0, 1, 1, 24, {0xC10203}},
+        {"truncated", PcxHeader(5, 1, 8, 3, 2, 2, 2) + B({1, 2, 3}), 2, 0, 0, 0, {}},
+        {"width above the line", PcxHeader(5, 1, 8, 3, 3, 1, 2) + std::string(9, '\1'), 2, 0, 0, 0, {}},
+    };
+    RunReadCases(DecodePcxImage, cases);
+}
+
+TEST(PcxImage, WriterRunsOfAtMost63AndOddWidthPadding)
+{
+    // Red 200 alone, then 100 twice; green 100 twice, then 7; blue three 5s.
+    LImageBuffer image;
+    MakeRgb(&image, 3, 1, {0xC86405, 0x646405, 0x640705});
+    const std::string file = Encode(EncodePcxImage, image);
+    ASSERT_EQ(file.size(), 128u + 12u);
+    EXPECT_EQ(file.substr(0, 4), B({10, 5, 1, 8}));
+    EXPECT_EQ(file.substr(65, 5), B({3, 4, 0, 1, 0})); // planes, 4 bytes a line, palette information
+    EXPECT_EQ(file.substr(128), B({0xC1, 0xC8, 0xC2, 0x64, 0, 0xC2, 0x64, 7, 0, 0xC3, 5, 0}));
+
+    // 200 equal bytes: 63, 63, 63, 11.
+    LImageBuffer wide;
+    MakeRgb(&wide, 200, 1, std::vector<uint32_t>(200, 0x102030));
+    const std::string runs = Encode(EncodePcxImage, wide);
+    EXPECT_EQ(runs.substr(128), B({0xFF, 0x10, 0xFF, 0x10, 0xFF, 0x10, 0xCB, 0x10, 0xFF, 0x20, 0xFF, 0x20, 0xFF, 0x20,
+                                   0xCB, 0x20, 0xFF, 0x30, 0xFF, 0x30, 0xFF, 0x30, 0xCB, 0x30}));
+}
+
+TEST_F(RasterFilesTest, PcxFilesOfOutsideToolsReadAndOursReadInImageMagick)
+{
+    const std::string png = Out("ramp.png");
+    ASSERT_EQ(RunToolCapture({"convert", "-size", "21x9", "gradient:#1080F0-#F02010", "-depth", "8", png}).status, 0);
+    ASSERT_EQ(RunToolCapture({"sh", "-c", "pngtopnm " + png + " > " + Out("ramp.ppm")}).status, 0);
+    struct Fixture
+    {
+        std::string command;
+        std::string file;
+        uint32_t bits;
+    };
+    const Fixture fixtures[] = {
+        {"ppmtopcx -24bit " + Out("ramp.ppm"), "rgb.pcx", 24},
+        {"ppmquant 40 " + Out("ramp.ppm") + " 2>/dev/null | ppmtopcx -8bit", "cmap.pcx", 8},
+        {"convert " + png + " pcx:-", "im.pcx", 8},
+    };
+    for (const Fixture& f : fixtures) {
+        ASSERT_EQ(RunToolCapture({"sh", "-c", f.command + " > " + Out(f.file) + " 2>/dev/null"}).status, 0)
+            << f.command;
+        ExpectSameAsImageMagick(DecodePcxImage, Out(f.file), f.bits);
+    }
+    LImageBuffer image;
+    MakeRampImage(&image, 13, 5, false);
+    const std::string path = Out("ours.pcx");
+    WriteFile(path, Encode(EncodePcxImage, image));
+    ExpectSameAsImageMagick(DecodePcxImage, path, 24);
+}
+
+// ---- Sun raster ----
+
+std::string RasHeader(uint32_t width, uint32_t height, uint32_t depth, uint32_t type, uint32_t mapType,
+                      uint32_t mapLength, uint32_t magic = 0x59A66A95)
+{
+    std::string h;
+    for (uint32_t v : {magic, width, height, depth, 0u, type, mapType, mapLength})
+        h += B({int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255)});
+    return h;
+}
+
+TEST(RasImage, ReaderEscapesMapsAndRefusals)
+{
+    const std::vector<ReadCase> cases = {
+        {"escape 128 0 is one 128", RasHeader(2, 1, 8, 2, 0, 0) + B({128, 0, 9}), 0, 2, 1, 24, {0x808080, 0x090909}},
+        {"128 3 7 is four 7s", RasHeader(4, 1, 8, 2, 0, 0) + B({128, 3, 7}), 0, 4, 1, 24,
+         {0x070707, 0x070707, 0x070707, 0x070707}},
+        {"a run goes on into the next row", RasHeader(2, 2, 8, 2, 0, 0) + B({1, 128, 1, 5, 6}), 0, 2, 2, 24,
+         {0x010101, 0x050505, 0x050505, 0x060606}},
+        {"little-endian magic", RasHeader(1, 1, 8, 1, 0, 0, 0x956AA659) + B({1, 0}), 2, 0, 0, 0, {}},
+        {"1 bit without a map: set is black", RasHeader(3, 1, 1, 1, 0, 0) + B({0xA0, 0}), 0, 3, 1, 24,
+         {0, 0xFFFFFF, 0}},
+        {"8 bits, map entry 0 red", RasHeader(2, 1, 8, 1, 1, 6) + B({255, 0, 0, 0, 0, 255}) + B({0, 1}), 0, 2, 1, 24,
+         {0xFF0000, 0x0000FF}},
+        {"index beyond the map", RasHeader(2, 1, 8, 1, 1, 6) + B({255, 0, 0, 0, 0, 255}) + B({0, 2}), 2, 0, 0, 0, {}},
+        {"24 bits as stored", RasHeader(1, 1, 24, 1, 0, 0) + B({1, 2, 3, 0}), 0, 1, 1, 24, {0x030201}},
+        {"24 bits with a map", RasHeader(1, 1, 24, 1, 1, 3) + B({1, 2, 3}) + B({1, 2, 3, 0}), 2, 0, 0, 0, {}},
+        {"type 4", RasHeader(1, 1, 8, 4, 0, 0) + B({1, 0}), 2, 0, 0, 0, {}},
+        {"short row", RasHeader(3, 1, 8, 1, 0, 0) + B({1, 2, 3}), 2, 0, 0, 0, {}},
+        {"huge map", RasHeader(1, 1, 8, 1, 1, 0xFFFFFFF0u), 2, 0, 0, 0, {}},
+    };
+    RunReadCases(DecodeRasImage, cases);
+}
+
+TEST_F(RasterFilesTest, RasRowsAreEvenAndOutsideFilesRead)
+{
+    LImageBuffer image;
+    MakeRampImage(&image, 5, 3, false);
+    const std::string file = Encode(EncodeRasImage, image);
+    ASSERT_EQ(file.size(), 32u + 3u * 16u);
+    EXPECT_EQ(file.substr(0, 32), RasHeader(5, 3, 24, 1, 0, 0));
+    for (int y = 0; y < 3; ++y) {
+        EXPECT_EQ(file[32 + size_t(y) * 16 + 15], 0);
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(file.substr(32 + size_t(y) * 16 + size_t(x) * 3, 3),
+                      std::string(reinterpret_cast<const char*>(PixelAt(image, x, y)), 3));
+    }
+    // netpbm's reader is the reference for Sun rasters.
+    auto reference = [this](const std::string& path) {
+        return "rasttopnm " + path + " 2>/dev/null | convert pnm:- -depth 8 rgb:-";
+    };
+    WriteFile(Out("ours.ras"), file);
+    ExpectSameAsReference(DecodeRasImage, Out("ours.ras"), 24, reference(Out("ours.ras")));
+
+    const std::string png = Out("ramp.png");
+    ASSERT_EQ(RunToolCapture({"convert", "-size", "21x9", "gradient:#1080F0-#F02010", "-depth", "8", png}).status, 0);
+    ASSERT_EQ(RunToolCapture({"sh", "-c", "pngtopnm " + png + " > " + Out("ramp.ppm")}).status, 0);
+    for (const std::string& command :
+         {"pnmtorast -standard " + Out("ramp.ppm"), "pnmtorast -rle " + Out("ramp.ppm"),
+          "ppmquant 16 " + Out("ramp.ppm") + " 2>/dev/null | pnmtorast -rle",
+          "ppmtopgm " + Out("ramp.ppm") + " | pgmtopbm | pnmtorast"}) {
+        ASSERT_EQ(RunToolCapture({"sh", "-c", command + " > " + Out("x.ras")}).status, 0) << command;
+        ExpectSameAsReference(DecodeRasImage, Out("x.ras"), 24, reference(Out("x.ras")));
+    }
+}
+
+// ---- WBMP ----
+
+TEST(WbmpImage, ReaderNumbersAndRefusals)
+{
+    const std::vector<ReadCase> cases = {
+        {"10 wide", B({0, 0, 10, 1, 0xA0, 0x40}), 0, 10, 1, 2,
+         {0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0xFFFFFF}},
+        {"width in two bytes", B({0, 0, 0x81, 0x48, 1}) + std::string(25, '\xFF'), 0, 200, 1, 2,
+         std::vector<uint32_t>(200, 0xFFFFFF)},
+        {"type 1", B({1, 0, 1, 1, 0x80}), 2, 0, 0, 0, {}},
+        {"header byte 1", B({0, 1, 1, 1, 0x80}), 2, 0, 0, 0, {}},
+        {"number past 32 bits", B({0, 0, 0x9F, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0}), 2, 0, 0, 0, {}},
+        {"number cut short", B({0, 0, 0x81}), 2, 0, 0, 0, {}},
+        {"short row", B({0, 0, 9, 1, 0xFF}), 2, 0, 0, 0, {}},
+    };
+    RunReadCases(DecodeWbmpImage, cases);
+}
+
+TEST(WbmpImage, WriterNumbersBitsAndDithering)
+{
+    LImageBuffer white, black;
+    MakeRgb(&white, 200, 2, std::vector<uint32_t>(400, 0xFFFFFF));
+    MakeRgb(&black, 100, 1, std::vector<uint32_t>(100, 0x000000));
+    EXPECT_EQ(Encode(EncodeWbmpImage, white), B({0, 0, 0x81, 0x48, 2}) + std::string(50, '\xFF'));
+    EXPECT_EQ(Encode(EncodeWbmpImage, black), B({0, 0, 0x64, 1}) + std::string(13, '\0'));
+    LImageBuffer ten;
+    MakeRgb(&ten, 10, 1, std::vector<uint32_t>(10, 0xFFFFFF));
+    EXPECT_EQ(Encode(EncodeWbmpImage, ten), B({0, 0, 10, 1, 0xFF, 0xC0}));
+
+    // Mid gray: about half the bits set, differently for different seeds.
+    LImageBuffer gray;
+    MakeRgb(&gray, 64, 64, std::vector<uint32_t>(64 * 64, 0x808080));
+    std::vector<std::string> outputs;
+    EnsureRandomSeeded(); // the writer's own seeding, done before ours
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::srand(seed);
+        const std::string file = Encode(EncodeWbmpImage, gray);
+        ASSERT_EQ(file.size(), 4u + 64u * 8u);
+        int set = 0;
+        for (size_t i = 4; i < file.size(); ++i)
+            set += __builtin_popcount(uint8_t(file[i]));
+        EXPECT_GT(set, 4096 * 4 / 10) << seed;
+        EXPECT_LT(set, 4096 * 6 / 10) << seed;
+        outputs.push_back(file);
+    }
+    EXPECT_NE(outputs[0], outputs[1]);
+    EXPECT_NE(outputs[1], outputs[2]);
+}
+
+TEST_F(RasterFilesTest, WbmpOfNetpbmReadsAndOursReadsInNetpbm)
+{
+    ASSERT_EQ(RunToolCapture({"sh", "-c", "pbmmake -gray 19 7 | pbmtowbmp > " + Out("gray.wbmp")}).status, 0);
+    ExpectSameAsImageMagick(DecodeWbmpImage, Out("gray.wbmp"), 2);
+    LImageBuffer image;
+    MakeRampImage(&image, 19, 7, false);
+    const std::string path = Out("ours.wbmp");
+    WriteFile(path, Encode(EncodeWbmpImage, image));
+    const ToolResult plain = RunToolCapture({"sh", "-c", "wbmptopbm " + path + " | pnmtoplainpnm"});
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out.substr(0, 8), "P1\n19 7\n");
+    ExpectSameAsImageMagick(DecodeWbmpImage, path, 2);
 }
 
 } // namespace
