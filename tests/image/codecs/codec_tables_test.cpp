@@ -314,8 +314,10 @@ TEST(ImageEncoder, RefusedTypesAndPicturesWriteNothingAndSayNothing)
     EXPECT_EQ(EncodeImageAsPng(empty, &block), 2);
     EXPECT_EQ(block.data, nullptr);
     EXPECT_EQ(block.count, 0u);
-    // A failing route says so, without a full stop.
-    const ImageEncodeRequest tga{&image, kImageTypeTga, &options, &out};
+    // A failing route says so, without a full stop: TGA holds no width past 65535.
+    LImageBuffer tooWide;
+    ASSERT_TRUE(tooWide.Create(LImageFormat::Make(kPixelFormatBGR24, 70000, 1)));
+    const ImageEncodeRequest tga{&tooWide, kImageTypeTga, &options, &out};
     EXPECT_EQ(ImageEncoder::EncodeToMemory(&ctx, &tga), 2);
     EXPECT_EQ(ctx.messages, std::vector<std::string>{"The image could not be saved"});
     EXPECT_EQ(ctx.statuses, std::vector<std::string>{"Encoding TGA image"});
