@@ -861,10 +861,11 @@ void RasterSeeds(ImageFileType type)
                 if (p.format == kPixelFormatBGRA32)
                     px[3] = p.clear && x % 3 == 0 ? 0 : 255;
             }
-        const int variants = type == kImageTypePnm ? 6 : 1;
+        const int variants = type == kImageTypePnm ? 6 : type == kImageTypeBmp ? 3 : 1;
         for (int v = 0; v < variants; ++v) {
             ImageEncodeOptions options;
             options.pnmVariant = v;
+            options.bmpDepth = v;
             LByteBlock block;
             LMemoryOutputStream out(&block);
             ImageEncodeRequest request{&image, type, &options, &out};
@@ -874,6 +875,54 @@ void RasterSeeds(ImageFileType type)
             PutWithDamage(std::string(p.name) + "_" + std::to_string(v) + ".img", Bytes(block.data, block.data + block.count));
         }
     }
+}
+
+// Our own writer's files, and hand-made ones for what it never writes:
+// palettes, RLE8 and RLE4, bit fields, top-down rows.
+void BmpSeeds()
+{
+    RasterSeeds(kImageTypeBmp);
+    auto le32 = [](Bytes& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto le16 = [](Bytes& b, uint32_t v) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(v >> 8));
+    };
+    auto bmp = [&](int32_t w, int32_t h, int bits, uint32_t compression, uint32_t used, const Bytes& extra,
+                   const Bytes& pixels) {
+        Bytes dib;
+        le32(dib, 40);
+        le32(dib, uint32_t(w));
+        le32(dib, uint32_t(h));
+        le16(dib, 1);
+        le16(dib, uint32_t(bits));
+        le32(dib, compression);
+        le32(dib, 0);
+        le32(dib, 2835);
+        le32(dib, 2835);
+        le32(dib, used);
+        le32(dib, 0);
+        dib.insert(dib.end(), extra.begin(), extra.end());
+        Bytes file = {'B', 'M'};
+        le32(file, uint32_t(14 + dib.size() + pixels.size()));
+        le32(file, 0);
+        le32(file, uint32_t(14 + dib.size()));
+        file.insert(file.end(), dib.begin(), dib.end());
+        file.insert(file.end(), pixels.begin(), pixels.end());
+        return file;
+    };
+    const Bytes palette = {0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 0, 9, 9, 9, 0};
+    PutWithDamage("rle8.bmp", bmp(5, 2, 8, 1, 4, palette, {5, 1, 0, 0, 0, 5, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1}));
+    PutWithDamage("rle4.bmp", bmp(5, 2, 4, 2, 4, palette, {5, 0x12, 0, 0, 0, 5, 0x01, 0x23, 0x30, 0, 0, 0, 0, 1}));
+    PutWithDamage("pal4.bmp", bmp(5, 2, 4, 0, 4, palette, {0x01, 0x23, 0x10, 0, 0x32, 0x10, 0x00, 0}));
+    PutWithDamage("pal1.bmp", bmp(9, 1, 1, 0, 2, palette, {0xA5, 0x80, 0, 0}));
+    Bytes masks;
+    le32(masks, 0xF800);
+    le32(masks, 0x07E0);
+    le32(masks, 0x001F);
+    PutWithDamage("fields16.bmp", bmp(2, -2, 16, 3, 0, masks, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF}));
 }
 
 } // namespace
@@ -905,6 +954,8 @@ int main(int argc, char** argv)
         RasterSeeds(kImageTypeRas);
     else if (t == "wbmp")
         RasterSeeds(kImageTypeWbmp);
+    else if (t == "bmp")
+        BmpSeeds();
     else if (t == "xml_settings")
         XmlSettingsSeeds();
     else if (t == "prefs")

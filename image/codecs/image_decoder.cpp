@@ -65,6 +65,9 @@ int DecodeOwnFormat(LTaskContext* ctx, ImageFileType type, LMemoryReader* source
     case kImageTypePpm:
         result = DecodePnmImage(ctx, &in, &decoded, bits);
         break;
+    case kImageTypeBmp:
+        result = DecodeBmpImage(ctx, &in, &decoded, bits);
+        break;
     case kImageTypePcx:
         result = DecodePcxImage(ctx, &in, &decoded, bits);
         break;

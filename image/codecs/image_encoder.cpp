@@ -82,6 +82,8 @@ int EncodeOwnFormat(LTaskContext* ctx, ImageFileType type, const LImageBuffer* i
     case kImageTypePgm:
     case kImageTypePpm:
         return EncodePnmImage(ctx, image, options, output);
+    case kImageTypeBmp:
+        return EncodeBmpImage(ctx, image, options, output);
     case kImageTypePcx:
         return EncodePcxImage(ctx, image, output);
     case kImageTypeRas:

@@ -29,3 +29,15 @@ int EncodeRasImage(LTaskContext* ctx, const LImageBuffer* image, LImageOutputStr
 
 int DecodeWbmpImage(LTaskContext* ctx, LMemoryReader* source, LImageBuffer* target, uint32_t* sourceBits);
 int EncodeWbmpImage(LTaskContext* ctx, const LImageBuffer* image, LImageOutputStream* output);
+
+// A BMP file: the file header, then the bitmap at the header's offset.
+int DecodeBmpImage(LTaskContext* ctx, LMemoryReader* source, LImageBuffer* target, uint32_t* sourceBits);
+// A bitmap without the file header; pixelOffset (from the start of the
+// source) 0 means the pixels follow the palette.
+int DecodeDibImage(LTaskContext* ctx, LMemoryReader* source, uint64_t pixelOffset, LImageBuffer* target,
+                   uint32_t* sourceBits);
+// Depth choice from the options: 0 24 bits at 5-6-5 precision, 1 24 bits,
+// 2 32 bits with bit fields; transparent pixels flattened over the
+// background colour when the depth has no alpha.
+int EncodeBmpImage(LTaskContext* ctx, const LImageBuffer* image, const ImageEncodeOptions* options,
+                   LImageOutputStream* output);

@@ -99,7 +99,7 @@ TEST_F(ImageFilesTest, SixFormatsGiveFilesTheOutsideToolsRecognise)
 TEST_F(ImageFilesTest, RefusedSavesLeaveTheTargetAndNoTemporaryFile)
 {
     // No extension, a dot only in a folder, raw types the encoder refuses, an own-format writer not there.
-    const char* names[] = {"noext", "a.b/plain", "shot.dng", "shot.cr2", "pic.bmp"};
+    const char* names[] = {"noext", "a.b/plain", "shot.dng", "shot.cr2", "pic.psd"};
     std::filesystem::create_directory(Out("a.b"));
     for (const char* name : names) {
         SCOPED_TRACE(name);

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <climits>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,9 +104,11 @@ void RunReadCases(Decoder decode, const std::vector<ReadCase>& cases)
         EXPECT_EQ(d.image.format.width, c.width);
         EXPECT_EQ(d.image.format.height, c.height);
         EXPECT_EQ(d.bits, c.bits);
+        // Pictures without alpha read as opaque; with alpha the case gives it.
+        const bool opaque = !LImageFormat::HasAlpha(d.image.format.pixelFormat);
         std::vector<uint32_t> want;
         for (uint32_t p : c.pixels)
-            want.push_back(p | (p >> 24 ? 0 : 0xFF000000u));
+            want.push_back(opaque ? p | 0xFF000000u : p);
         EXPECT_EQ(Colours(d.image), want);
     }
 }
@@ -691,6 +695,203 @@ TEST_F(RasterFilesTest, WbmpOfNetpbmReadsAndOursReadsInNetpbm)
     ASSERT_EQ(plain.status, 0);
     EXPECT_EQ(plain.out.substr(0, 8), "P1\n19 7\n");
     ExpectSameAsImageMagick(DecodeWbmpImage, path, 2);
+}
+
+
+// ---- BMP ----
+
+std::string Le32(uint32_t v)
+{
+    return B({int(v & 255), int((v >> 8) & 255), int((v >> 16) & 255), int(v >> 24)});
+}
+
+std::string Le16(uint32_t v)
+{
+    return B({int(v & 255), int((v >> 8) & 255)});
+}
+
+// A 40-byte info header.
+std::string Dib(int32_t width, int32_t height, int bits, uint32_t compression, uint32_t used)
+{
+    return Le32(40) + Le32(uint32_t(width)) + Le32(uint32_t(height)) + Le16(1) + Le16(uint32_t(bits)) +
+           Le32(compression) + Le32(0) + Le32(2835) + Le32(2835) + Le32(used) + Le32(0);
+}
+
+// The file header in front of a bitmap, its pixels right after the header and palette.
+std::string Bmp(const std::string& dibAndPalette, const std::string& pixels)
+{
+    return B({'B', 'M'}) + Le32(uint32_t(14 + dibAndPalette.size() + pixels.size())) + Le32(0) +
+           Le32(uint32_t(14 + dibAndPalette.size())) + dibAndPalette + pixels;
+}
+
+TEST(BmpImage, ReaderLayoutsMasksAndRefusals)
+{
+    const std::string twoColours = B({0, 0, 255, 0, 255, 0, 0, 0}); // red, blue
+    const std::vector<ReadCase> cases = {
+        {"reversed magic", B({'M', 'B'}) + Bmp(Dib(1, 1, 24, 0, 0), B({1, 2, 3, 0})).substr(2), 2, 0, 0, 0, {}},
+        {"bottom up", Bmp(Dib(1, 2, 24, 0, 0), B({1, 2, 3, 0, 4, 5, 6, 0})), 0, 1, 2, 24, {0x060504, 0x030201}},
+        {"top down", Bmp(Dib(1, -2, 24, 0, 0), B({1, 2, 3, 0, 4, 5, 6, 0})), 0, 1, 2, 24, {0x030201, 0x060504}},
+        {"top-down RLE8", Bmp(Dib(1, -1, 8, 1, 2) + twoColours, B({1, 0, 0, 1})), 2, 0, 0, 0, {}},
+        {"32 bits, alpha all 0: opaque", Bmp(Dib(2, 1, 32, 0, 0), B({1, 2, 3, 0, 4, 5, 6, 0})), 0, 2, 1, 32,
+         {0xFF030201, 0xFF060504}},
+        {"32 bits, one alpha: kept", Bmp(Dib(2, 1, 32, 0, 0), B({1, 2, 3, 0, 4, 5, 6, 9})), 0, 2, 1, 32,
+         {0x00030201, 0x09060504}},
+        {"16 bits 0x7FFF white", Bmp(Dib(1, 1, 16, 0, 0), B({0xFF, 0x7F, 0, 0})), 0, 1, 1, 16, {0xFFFFFF}},
+        {"5-6-5 bit fields, 0xF800 red",
+         Bmp(Dib(1, 1, 16, 3, 0) + Le32(0xF800) + Le32(0x07E0) + Le32(0x001F), B({0x00, 0xF8, 0, 0})), 0, 1, 1, 16,
+         {0xFF0000}},
+        {"overlapping masks", Bmp(Dib(1, 1, 16, 3, 0) + Le32(0xF800) + Le32(0x1FE0) + Le32(0x001F), B({0, 0, 0, 0})),
+         2, 0, 0, 0, {}},
+        {"32-bit mask", Bmp(Dib(1, 1, 32, 3, 0) + Le32(0xFFFFFFFF) + Le32(0) + Le32(0), B({0, 0, 0, 0})), 2, 0, 0, 0,
+         {}},
+        {"width INT_MIN", Bmp(Dib(INT32_MIN, 1, 24, 0, 0), B({0, 0, 0, 0})), 2, 0, 0, 0, {}},
+        {"height INT_MIN", Bmp(Dib(1, INT32_MIN, 24, 0, 0), B({0, 0, 0, 0})), 2, 0, 0, 0, {}},
+        {"palette index past the map", Bmp(Dib(2, 1, 8, 0, 2) + twoColours, B({1, 2, 0, 0})), 2, 0, 0, 0, {}},
+        {"palette indices", Bmp(Dib(3, 1, 4, 0, 2) + twoColours, B({0x10, 0x10, 0, 0})), 0, 3, 1, 4,
+         {0x0000FF, 0xFF0000, 0x0000FF}},
+        {"truncated pixels", Bmp(Dib(2, 2, 24, 0, 0), B({1, 2, 3, 4, 5, 6, 0, 0, 7})), 2, 0, 0, 0, {}},
+        // Bottom row: a run of three; top row: an absolute run of three and its pad byte.
+        {"RLE8", Bmp(Dib(3, 2, 8, 1, 2) + twoColours, B({3, 1, 0, 0, 0, 3, 0, 1, 1, 0, 0, 0, 0, 1})), 0, 3, 2, 8,
+         {0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF}},
+        {"RLE8 run past the row", Bmp(Dib(3, 1, 8, 1, 2) + twoColours, B({4, 1, 0, 0, 0, 1})), 2, 0, 0, 0, {}},
+        {"RLE8 end of line mid-row", Bmp(Dib(3, 1, 8, 1, 2) + twoColours, B({2, 1, 0, 0, 0, 1})), 2, 0, 0, 0, {}},
+        {"RLE8 delta", Bmp(Dib(3, 1, 8, 1, 2) + twoColours, B({0, 2, 1, 0, 3, 1, 0, 1})), 2, 0, 0, 0, {}},
+        {"RLE8 without an end code", Bmp(Dib(1, 1, 8, 1, 2) + twoColours, B({1, 1, 0, 0})), 2, 0, 0, 0, {}},
+        {"RLE4 absolute 3: two bytes, no padding",
+         Bmp(Dib(3, 1, 4, 2, 2) + twoColours, B({0, 3, 0x10, 0x10, 0, 0, 0, 1})), 0, 3, 1, 4,
+         {0x0000FF, 0xFF0000, 0x0000FF}},
+        {"RLE4 absolute 5: three bytes and a pad",
+         Bmp(Dib(5, 1, 4, 2, 2) + twoColours, B({0, 5, 0x11, 0x00, 0x10, 0xEE, 0, 0, 0, 1})), 0, 5, 1, 4,
+         {0x0000FF, 0x0000FF, 0xFF0000, 0xFF0000, 0x0000FF}},
+        {"12-byte header, offset inside the palette",
+         B({'B', 'M'}) + Le32(0) + Le32(0) + Le32(14 + 12 + 4) + Le32(12) + Le16(1) + Le16(1) + Le16(1) + Le16(8) +
+             twoColours + B({0, 0, 0, 0}),
+         2, 0, 0, 0, {}},
+    };
+    RunReadCases(DecodeBmpImage, cases);
+}
+
+std::string EncodeBmp(const LImageBuffer& image, int depth, uint32_t background = 0xFFFFFFFFu, int* result = nullptr)
+{
+    ImageEncodeOptions options;
+    options.bmpDepth = depth;
+    options.background = background;
+    LByteBlock block;
+    LMemoryOutputStream out(&block);
+    LNullTaskContext ctx;
+    const int r = EncodeBmpImage(&ctx, &image, &options, &out);
+    if (result)
+        *result = r;
+    return std::string(reinterpret_cast<const char*>(block.data), size_t(block.count));
+}
+
+uint32_t Le32At(const std::string& s, size_t at)
+{
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
+           uint32_t(uint8_t(s[at + 3])) << 24;
+}
+
+TEST(BmpImage, WriterHeadersSizesAndDepths)
+{
+    LImageBuffer image;
+    MakeRampImage(&image, 5, 3, true);
+    struct Case
+    {
+        int depth;
+        uint32_t header, bits, compression;
+        uint64_t rowBytes;
+    };
+    for (const Case& c : {Case{2, 124, 32, 3, 20}, Case{1, 40, 24, 0, 16}, Case{0, 40, 24, 0, 16}}) {
+        SCOPED_TRACE(c.depth);
+        const std::string file = EncodeBmp(image, c.depth);
+        const uint32_t offset = 14 + c.header;
+        ASSERT_EQ(file.size(), offset + c.rowBytes * 3);
+        EXPECT_EQ(file.substr(0, 2), "BM");
+        EXPECT_EQ(Le32At(file, 2), file.size());
+        EXPECT_EQ(Le32At(file, 10), offset);
+        EXPECT_EQ(Le32At(file, 14), c.header);
+        EXPECT_EQ(Le32At(file, 28) & 0xFFFF, c.bits);
+        EXPECT_EQ(Le32At(file, 30), c.compression);
+        EXPECT_EQ(Le32At(file, 34), c.rowBytes * 3);
+        if (c.depth == 2) {
+            EXPECT_EQ(file.substr(54, 20),
+                      Le32(0x00FF0000) + Le32(0x0000FF00) + Le32(0x000000FF) + Le32(0xFF000000) + Le32(0x73524742));
+            EXPECT_EQ(file.substr(74, 64), std::string(64, '\0'));
+        }
+        // Our reader takes it back: alpha with 32 bits, flattened over white otherwise.
+        Decoded d;
+        Decode(DecodeBmpImage, file, &d);
+        ASSERT_EQ(d.result, 0);
+        const uint8_t* source = PixelAt(image, 4, 0);
+        const std::vector<uint32_t> back = Colours(d.image);
+        if (c.depth == 2) {
+            EXPECT_EQ(back[4], uint32_t(source[3]) << 24 | uint32_t(source[2]) << 16 | uint32_t(source[1]) << 8 |
+                                   source[0]);
+        } else if (c.depth == 1) {
+            auto flat = [&](int v) { return uint32_t((127 * 255 + v * 128) / 256); };
+            EXPECT_EQ(back[4], 0xFF000000u | flat(source[2]) << 16 | flat(source[1]) << 8 | flat(source[0]));
+        }
+    }
+    int result = 0;
+    EncodeBmp(image, 3, 0xFFFFFFFFu, &result);
+    EXPECT_EQ(result, 2);
+
+    // Choice 0: 32 reds, 64 greens and 32 blues at most over a full ramp.
+    LImageBuffer ramp;
+    ASSERT_TRUE(ramp.Create(LImageFormat::Make(kPixelFormatBGR24, 256, 1)));
+    for (int x = 0; x < 256; ++x)
+        std::memset(ramp.GetPixels() + x * 3, x, 3);
+    Decoded d;
+    Decode(DecodeBmpImage, EncodeBmp(ramp, 0), &d);
+    ASSERT_EQ(d.result, 0);
+    std::set<uint32_t> reds, greens, blues;
+    for (uint32_t c : Colours(d.image))
+        reds.insert((c >> 16) & 255), greens.insert((c >> 8) & 255), blues.insert(c & 255);
+    EXPECT_EQ(reds.size(), 32u);
+    EXPECT_EQ(greens.size(), 64u);
+    EXPECT_EQ(blues.size(), 32u);
+}
+
+TEST_F(RasterFilesTest, BmpFilesOfImageMagickReadAndOursReadInImageMagick)
+{
+    // 24 wide: ImageMagick's RLE runs cover the row padding of other widths,
+    // which a run past its row refuses.
+    const std::string png = Out("ramp.png");
+    ASSERT_EQ(RunToolCapture({"convert", "-size", "24x9", "gradient:#1080F0-#F02010", "-depth", "8", png}).status, 0);
+    struct Fixture
+    {
+        std::vector<std::string> options;
+        std::string file;
+        uint32_t bits;
+    };
+    const Fixture fixtures[] = {
+        {{"-type", "TrueColor"}, "BMP3:" + Out("v3.bmp"), 24},
+        {{"-type", "TrueColor"}, "BMP:" + Out("v5.bmp"), 24},
+        {{"-type", "TrueColorAlpha", "-alpha", "on"}, "BMP:" + Out("v5a.bmp"), 32},
+        {{"-colors", "16", "-compress", "RLE"}, "BMP3:" + Out("rle.bmp"), 8},
+        {{"-colors", "16", "-compress", "None"}, "BMP3:" + Out("pal.bmp"), 8},
+        {{"-define", "bmp:subtype=RGB565"}, "BMP:" + Out("565.bmp"), 16},
+    };
+    for (const Fixture& f : fixtures) {
+        std::vector<std::string> argv{"convert", png};
+        argv.insert(argv.end(), f.options.begin(), f.options.end());
+        argv.push_back(f.file);
+        ASSERT_EQ(RunToolCapture(argv).status, 0) << f.file;
+        const std::string path = f.file.substr(f.file.find(':') + 1);
+        const uint32_t bits = uint32_t(uint8_t(ReadFile(path)[28]));
+        SCOPED_TRACE(f.file + " bits " + std::to_string(bits));
+        ExpectSameAsImageMagick(DecodeBmpImage, path, bits);
+    }
+    LImageBuffer image;
+    MakeRampImage(&image, 13, 5, false);
+    for (int depth : {1, 2}) {
+        const std::string path = Out("ours" + std::to_string(depth) + ".bmp");
+        WriteFile(path, EncodeBmp(image, depth));
+        ExpectSameAsImageMagick(DecodeBmpImage, path, depth == 2 ? 32 : 24);
+        EXPECT_NE(FileType(path).find(depth == 2 ? "Windows 98/2000 and newer format" : "Windows 3.x format"),
+                  std::string::npos)
+            << FileType(path);
+    }
 }
 
 } // namespace
