@@ -956,6 +956,8 @@ int main(int argc, char** argv)
         RasterSeeds(kImageTypeWbmp);
     else if (t == "bmp")
         BmpSeeds();
+    else if (t == "psd")
+        RasterSeeds(kImageTypePsd);
     else if (t == "xml_settings")
         XmlSettingsSeeds();
     else if (t == "prefs")

@@ -68,6 +68,9 @@ int DecodeOwnFormat(LTaskContext* ctx, ImageFileType type, LMemoryReader* source
     case kImageTypeBmp:
         result = DecodeBmpImage(ctx, &in, &decoded, bits);
         break;
+    case kImageTypePsd:
+        result = DecodePsdImage(ctx, &in, &decoded, bits);
+        break;
     case kImageTypePcx:
         result = DecodePcxImage(ctx, &in, &decoded, bits);
         break;

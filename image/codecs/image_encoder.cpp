@@ -84,6 +84,8 @@ int EncodeOwnFormat(LTaskContext* ctx, ImageFileType type, const LImageBuffer* i
         return EncodePnmImage(ctx, image, options, output);
     case kImageTypeBmp:
         return EncodeBmpImage(ctx, image, options, output);
+    case kImageTypePsd:
+        return EncodePsdImage(ctx, image, output);
     case kImageTypePcx:
         return EncodePcxImage(ctx, image, output);
     case kImageTypeRas:

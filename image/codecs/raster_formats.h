@@ -41,3 +41,8 @@ int DecodeDibImage(LTaskContext* ctx, LMemoryReader* source, uint64_t pixelOffse
 // background colour when the depth has no alpha.
 int EncodeBmpImage(LTaskContext* ctx, const LImageBuffer* image, const ImageEncodeOptions* options,
                    LImageOutputStream* output);
+
+// The merged picture of grayscale, indexed, RGB and CMYK documents.
+int DecodePsdImage(LTaskContext* ctx, LMemoryReader* source, LImageBuffer* target, uint32_t* sourceBits);
+// An 8-bit RGB document with one layer "Layer 0" holding the picture and its alpha.
+int EncodePsdImage(LTaskContext* ctx, const LImageBuffer* image, LImageOutputStream* output);

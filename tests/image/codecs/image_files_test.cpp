@@ -98,8 +98,8 @@ TEST_F(ImageFilesTest, SixFormatsGiveFilesTheOutsideToolsRecognise)
 
 TEST_F(ImageFilesTest, RefusedSavesLeaveTheTargetAndNoTemporaryFile)
 {
-    // No extension, a dot only in a folder, raw types the encoder refuses, an own-format writer not there.
-    const char* names[] = {"noext", "a.b/plain", "shot.dng", "shot.cr2", "pic.psd"};
+    // No extension, a dot only in a folder, raw types the encoder refuses.
+    const char* names[] = {"noext", "a.b/plain", "shot.dng", "shot.cr2"};
     std::filesystem::create_directory(Out("a.b"));
     for (const char* name : names) {
         SCOPED_TRACE(name);
@@ -108,6 +108,13 @@ TEST_F(ImageFilesTest, RefusedSavesLeaveTheTargetAndNoTemporaryFile)
         EXPECT_EQ(ReadAll(Out(name)), "keep");
         EXPECT_EQ(CacheEntries(), 0u);
     }
+    // An own-format writer that refuses the picture: TGA holds no width past 65535.
+    LImageBuffer tooWide;
+    ASSERT_TRUE(tooWide.Create(LImageFormat::Make(kPixelFormatBGR24, 70000, 1)));
+    WriteAll(Out("wide.tga"), "keep");
+    EXPECT_EQ(SaveImageFile(&tooWide, Out("wide.tga").c_str()), 2);
+    EXPECT_EQ(ReadAll(Out("wide.tga")), "keep");
+    EXPECT_EQ(CacheEntries(), 0u);
     EXPECT_EQ(SaveImageFile(&image, Out("none").c_str()), 2);
     EXPECT_FALSE(std::filesystem::exists(Out("none")));
     LImageBuffer empty;

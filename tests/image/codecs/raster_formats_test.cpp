@@ -894,4 +894,141 @@ TEST_F(RasterFilesTest, BmpFilesOfImageMagickReadAndOursReadInImageMagick)
     }
 }
 
+
+// ---- PSD ----
+
+std::string Be16(uint32_t v)
+{
+    return B({int((v >> 8) & 255), int(v & 255)});
+}
+
+std::string Be32(uint32_t v)
+{
+    return Be16(v >> 16) + Be16(v & 0xFFFF);
+}
+
+// A document with empty resource and layer sections around the merged data.
+std::string Psd(int channels, uint32_t width, uint32_t height, int depth, int mode, const std::string& modeData,
+                int compression, const std::string& data)
+{
+    return "8BPS" + Be16(1) + std::string(6, '\0') + Be16(uint32_t(channels)) + Be32(height) + Be32(width) +
+           Be16(uint32_t(depth)) + Be16(uint32_t(mode)) + Be32(uint32_t(modeData.size())) + modeData + Be32(0) +
+           Be32(0) + Be16(uint32_t(compression)) + data;
+}
+
+TEST(PsdImage, ReaderModesDepthsAndPackBits)
+{
+    std::string indexedMap(768, '\0');
+    indexedMap[1] = char(0x11), indexedMap[256 + 1] = char(0x22), indexedMap[512 + 1] = char(0x33);
+    const std::vector<ReadCase> cases = {
+        {"RGB raw", Psd(3, 2, 1, 8, 3, "", 0, B({1, 2, 3, 4, 5, 6})), 0, 2, 1, 24, {0x010305, 0x020406}},
+        {"RGB with five channels: the fourth is alpha", Psd(5, 1, 1, 8, 3, "", 0, B({1, 2, 3, 4, 9})), 0, 1, 1, 40,
+         {0x04010203}},
+        {"16-bit gray: high bytes", Psd(1, 2, 1, 16, 1, "", 0, B({0x12, 0x34, 0xAB, 0xCD})), 0, 2, 1, 16,
+         {0x121212, 0xABABAB}},
+        {"gray with alpha", Psd(2, 1, 1, 8, 1, "", 0, B({0x40, 0x80})), 0, 1, 1, 16, {0x80404040}},
+        {"indexed", Psd(1, 2, 1, 8, 2, indexedMap, 0, B({1, 0})), 0, 2, 1, 8, {0x112233, 0x000000}},
+        {"indexed map of 767", Psd(1, 1, 1, 8, 2, indexedMap.substr(1), 0, B({1})), 2, 0, 0, 0, {}},
+        {"CMYK: black multiplies", Psd(4, 1, 1, 8, 4, "", 0, B({200, 100, 50, 128})), 0, 1, 1, 32,
+         {0x643219}},
+        {"bitmap mode 0", Psd(1, 1, 1, 1, 0, "", 0, B({1})), 2, 0, 0, 0, {}},
+        {"Lab mode 9", Psd(3, 1, 1, 8, 9, "", 0, B({1, 2, 3})), 2, 0, 0, 0, {}},
+        {"width 30001", Psd(3, 30001, 1, 8, 3, "", 0, std::string(90003, '\1')), 2, 0, 0, 0, {}},
+        {"RGB with two channels", Psd(2, 1, 1, 8, 3, "", 0, B({1, 2})), 2, 0, 0, 0, {}},
+        // Row counts skipped; -128 skipped, 0 one literal, -2 three repeats.
+        {"PackBits", Psd(3, 3, 1, 8, 3, "", 1, Be16(0) + Be16(0) + Be16(0) + B({0x80, 0, 7, 0xFE, 9, 0x01, 1, 2, 0, 3, 0xFF, 5})),
+         0, 3, 1, 24, {0x070903, 0x090105, 0x090205}},
+        {"compression 2", Psd(3, 1, 1, 8, 3, "", 2, B({1, 2, 3})), 2, 0, 0, 0, {}},
+        {"short data", Psd(3, 2, 1, 8, 3, "", 0, B({1, 2, 3, 4, 5})), 2, 0, 0, 0, {}},
+        {"reserved not zero", "8BPS" + Be16(1) + B({0, 0, 0, 0, 0, 1}) + Be16(3) + Be32(1) + Be32(1) + Be16(8) +
+                                  Be16(3) + Be32(0) + Be32(0) + Be32(0) + Be16(0) + B({1, 2, 3}),
+         2, 0, 0, 0, {}},
+    };
+    RunReadCases(DecodePsdImage, cases);
+}
+
+TEST(PsdImage, WriterLayerBlocksPackBitsAndRoundTrip)
+{
+    struct Case
+    {
+        int width, height;
+        bool layerChannelsPacked;
+    };
+    for (const Case& c : {Case{4, 3, false}, Case{40, 7, true}}) {
+        SCOPED_TRACE(c.width);
+        LImageBuffer image;
+        MakeRampImage(&image, c.width, c.height, true);
+        const std::string file = Encode(EncodePsdImage, image);
+        ASSERT_GT(file.size(), 26u);
+        EXPECT_EQ(file.substr(0, 26), "8BPS" + Be16(1) + std::string(6, '\0') + Be16(4) + Be32(uint32_t(c.height)) +
+                                          Be32(uint32_t(c.width)) + Be16(8) + Be16(3));
+        // One layer named "Layer 0", with its Unicode name and colour blocks.
+        const size_t name = file.find(B({7}) + "Layer 0");
+        ASSERT_NE(name, std::string::npos);
+        EXPECT_EQ(file.substr(name + 8, 20), "8BIMluni" + Be32(18) + Be32(7) + Be16('L') + Be16('a'));
+        EXPECT_EQ(file.substr(name + 8 + 28, 20), Be16('0') + "8BIMlclr" + Be32(8) + std::string(6, '\0'));
+        EXPECT_NE(file.find("8BIMnorm" + B({255, 0, 0, 0}) + Be32(45 + 7 + 0 + 14)), std::string::npos);
+        // The layer's red channel is packed (1) only when packing pays; 4 wide never does.
+        const size_t red = name + 8 + 30 + 20;
+        EXPECT_EQ(file.substr(red, 2), Be16(c.layerChannelsPacked ? 1 : 0));
+        Decoded d;
+        Decode(DecodePsdImage, file, &d);
+        ASSERT_EQ(d.result, 0);
+        EXPECT_EQ(d.bits, 32u);
+        std::vector<uint32_t> want;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const uint8_t* p = PixelAt(image, x, y);
+                want.push_back(uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+            }
+        EXPECT_EQ(Colours(d.image), want);
+    }
+}
+
+TEST_F(RasterFilesTest, PsdFilesOfImageMagickReadAndOursReadInImageMagick)
+{
+    const std::string png = Out("ramp.png");
+    ASSERT_EQ(RunToolCapture({"convert", "-size", "21x9", "gradient:#1080F0-#F02010", "-depth", "8", png}).status, 0);
+    struct Fixture
+    {
+        std::vector<std::string> options;
+        std::string file;
+        uint32_t bits;
+    };
+    const Fixture fixtures[] = {
+        {{"-type", "TrueColor"}, "rgb.psd", 24},
+        {{"-type", "TrueColor", "-compress", "RLE"}, "rgb_rle.psd", 24},
+        {{"-type", "TrueColor", "-depth", "16"}, "rgb16.psd", 48},
+        {{"-colorspace", "gray"}, "gray.psd", 8},
+    };
+    for (const Fixture& f : fixtures) {
+        std::vector<std::string> argv{"convert", png};
+        argv.insert(argv.end(), f.options.begin(), f.options.end());
+        argv.push_back(Out(f.file));
+        ASSERT_EQ(RunToolCapture(argv).status, 0) << f.file;
+        ExpectSameAsReference(DecodePsdImage, Out(f.file), f.bits,
+                              "convert '" + Out(f.file) + "[0]' -depth 8 rgb:-");
+    }
+    LImageBuffer image;
+    MakeRampImage(&image, 23, 6, true);
+    const std::string path = Out("ours.psd");
+    WriteFile(path, Encode(EncodePsdImage, image));
+    // The merged picture's colours, and the layer's colours with its alpha.
+    for (const char* index : {"[0]", "[1]"}) {
+        SCOPED_TRACE(index);
+        const bool layer = index[1] == '1';
+        const ToolResult rgba = RunToolCapture({"convert", path + index, "-depth", "8", "rgba:-"});
+        ASSERT_EQ(rgba.status, 0);
+        ASSERT_EQ(rgba.out.size(), 23u * 6u * 4u);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 23; ++x) {
+                const auto* got = reinterpret_cast<const uint8_t*>(rgba.out.data()) + (y * 23 + x) * 4;
+                const uint8_t* want = PixelAt(image, x, y);
+                ASSERT_EQ(B({got[0], got[1], got[2], layer ? got[3] : 0}),
+                          B({want[2], want[1], want[0], layer ? want[3] : 0}))
+                    << x << "," << y;
+            }
+    }
+}
+
 } // namespace
