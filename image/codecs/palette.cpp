@@ -3,6 +3,7 @@
 #include "core/settings/system_info.h"
 #include "core/threads/task_context.h"
 #include "image/codecs/pixel_accessor.h"
+#include "image/codecs/raster_common.h"
 #include "image/processing/image_buffer.h"
 
 #include <algorithm>
@@ -20,18 +21,9 @@ bool IsUsableSource(const LImageBuffer* image)
            image->format.height >= 1;
 }
 
-inline uint8_t Red(uint32_t c)
-{
-    return uint8_t(c >> 16);
-}
-inline uint8_t Green(uint32_t c)
-{
-    return uint8_t(c >> 8);
-}
-inline uint8_t Blue(uint32_t c)
-{
-    return uint8_t(c);
-}
+using raster::Blue;
+using raster::Green;
+using raster::Red;
 
 struct FreeDeleter
 {

@@ -137,16 +137,10 @@ int DecodeRasImage(LTaskContext* ctx, LMemoryReader* in, LImageBuffer* target, u
 int EncodeRasImage(LTaskContext* ctx, const LImageBuffer* image, LImageOutputStream* output)
 {
     SetStatus(ctx, "Encoding", "RAS");
-    if (!image || !image->IsValid())
-        return 2;
     LImageBuffer converted;
-    const LImageBuffer* source = image;
-    if (image->format.pixelFormat != kPixelFormatBGR24) {
-        converted.format = LImageFormat::Make(kPixelFormatBGR24, image->format.width, image->format.height);
-        if (!converted.Create(converted.format) || !LImageBuffer::ConvertToFormat(&converted, image))
-            return 2;
-        source = &converted;
-    }
+    const LImageBuffer* source = AsBgr24(image, &converted);
+    if (!source)
+        return 2;
     const uint32_t width = uint32_t(source->format.width), height = uint32_t(source->format.height);
     const uint32_t header[8] = {kRasMagic, width, height, 24, 0, 1, 0, 0};
     uint8_t bytes[32];

@@ -130,6 +130,18 @@ const uint32_t* RowReader::Next()
     return row_.data();
 }
 
+const LImageBuffer* AsBgr24(const LImageBuffer* image, LImageBuffer* converted)
+{
+    if (!image || !image->IsValid())
+        return nullptr;
+    if (image->format.pixelFormat == kPixelFormatBGR24)
+        return image;
+    const LImageFormat format = LImageFormat::Make(kPixelFormatBGR24, image->format.width, image->format.height);
+    if (!converted->Create(format) || !LImageBuffer::ConvertToFormat(converted, image))
+        return nullptr;
+    return converted;
+}
+
 bool WriteAll(LImageOutputStream* out, const void* data, uint64_t length)
 {
     return length == 0 || out->Write(data, length) == length;

@@ -63,6 +63,10 @@ private:
     std::vector<uint32_t> row_;
 };
 
+// The picture itself when it is 24-bit BGR, else its conversion made in
+// converted; null when it cannot be converted.
+const LImageBuffer* AsBgr24(const LImageBuffer* image, LImageBuffer* converted);
+
 // Writes everything or fails.
 bool WriteAll(LImageOutputStream* out, const void* data, uint64_t length);
 

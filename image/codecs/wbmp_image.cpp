@@ -84,16 +84,10 @@ int DecodeWbmpImage(LTaskContext* ctx, LMemoryReader* in, LImageBuffer* target, 
 int EncodeWbmpImage(LTaskContext* ctx, const LImageBuffer* image, LImageOutputStream* output)
 {
     SetStatus(ctx, "Encoding", "WBMP");
-    if (!image || !image->IsValid())
-        return 2;
     LImageBuffer converted;
-    const LImageBuffer* source = image;
-    if (image->format.pixelFormat != kPixelFormatBGR24) {
-        converted.format = LImageFormat::Make(kPixelFormatBGR24, image->format.width, image->format.height);
-        if (!converted.Create(converted.format) || !LImageBuffer::ConvertToFormat(&converted, image))
-            return 2;
-        source = &converted;
-    }
+    const LImageBuffer* source = AsBgr24(image, &converted);
+    if (!source)
+        return 2;
     const uint32_t width = uint32_t(source->format.width), height = uint32_t(source->format.height);
     const uint8_t fixed = 0;
     if (!WriteWbmpInteger(output, 0) || !WriteAll(output, &fixed, 1) || !WriteWbmpInteger(output, width) ||

@@ -269,6 +269,11 @@ bool LMP4Reader::ReadBoxes(LTaskContext* ctx)
         }
         pos += size;
     }
+    // Without a movie timescale no edit or duration can be placed in time.
+    if (moovSeen_ && movieTimescale_ == 0) {
+        reading_ = -1;
+        return false;
+    }
     return moovSeen_;
 }
 

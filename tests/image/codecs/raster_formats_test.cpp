@@ -128,6 +128,34 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+    // A gradient as ramp.png (8 bits) and ramp.ppm; the PNG's path.
+    std::string MakeRamp(const std::string& size = "21x9")
+    {
+        const std::string png = Out("ramp.png");
+        EXPECT_EQ(RunToolCapture({"convert", "-size", size, "gradient:#1080F0-#F02010", "-depth", "8", png}).status, 0);
+        EXPECT_EQ(RunToolCapture({"sh", "-c", "pngtopnm " + png + " > " + Out("ramp.ppm")}).status, 0);
+        return png;
+    }
+    // Files the outside tools' shell commands print, each read by ours against
+    // the reference command for it (ImageMagick's RGB when none).
+    struct ShellFixture
+    {
+        std::string command;
+        std::string file;
+        uint32_t bits;
+    };
+    void ReadShellFixtures(Decoder decode, const std::vector<ShellFixture>& fixtures,
+                           std::string (*reference)(const std::string& path) = nullptr)
+    {
+        for (const ShellFixture& f : fixtures) {
+            ASSERT_EQ(RunToolCapture({"sh", "-c", f.command + " > " + Out(f.file) + " 2>/dev/null"}).status, 0)
+                << f.command;
+            if (reference)
+                ExpectSameAsReference(decode, Out(f.file), f.bits, reference(Out(f.file)));
+            else
+                ExpectSameAsImageMagick(decode, Out(f.file), f.bits);
+        }
+    }
     // A picture an outside tool wrote, decoded by ours, against ImageMagick's RGB.
     void ExpectSameAsImageMagick(Decoder decode, const std::string& path, uint32_t bits)
     {
@@ -217,8 +245,7 @@ TEST(PnmImage, WriterHeadersGrayAndBitPacking)
 TEST_F(RasterFilesTest, PnmFilesOfNetpbmReadAndOursReadInNetpbm)
 {
     // Outside fixtures: a colour ramp through netpbm in each raw and text form.
-    const std::string png = Out("ramp.png");
-    ASSERT_EQ(RunToolCapture({"convert", "-size", "23x7", "gradient:#1080F0-#F02010", "-depth", "8", png}).status, 0);
+    const std::string png = MakeRamp("23x7");
     struct Fixture
     {
         std::string name;
@@ -448,27 +475,18 @@ TEST(TgaImage, WriterPicksTheSmallestFormAndKeepsPacketsInTheirRows)
 
 TEST_F(RasterFilesTest, TgaFilesOfOutsideToolsReadAndOursReadInImageMagick)
 {
-    const std::string png = Out("ramp.png");
-    ASSERT_EQ(RunToolCapture({"convert", "-size", "21x9", "gradient:#1080F0-#F02010", "-depth", "8", png}).status, 0);
-    ASSERT_EQ(RunToolCapture({"sh", "-c", "pngtopnm " + png + " > " + Out("ramp.ppm")}).status, 0);
-    struct Fixture
-    {
-        std::string command;
-        std::string file;
-        uint32_t bits;
-    };
-    const Fixture fixtures[] = {
-        {"ppmtotga -rgb " + Out("ramp.ppm"), "rgb.tga", 24},
-        {"ppmtotga -rgb -norle " + Out("ramp.ppm"), "rgb_raw.tga", 24},
-        {"ppmtopgm " + Out("ramp.ppm") + " | ppmtotga -mono", "mono.tga", 8},
-        {"ppmquant 16 " + Out("ramp.ppm") + " 2>/dev/null | ppmtotga -cmap", "cmap.tga", 8},
-    };
+    MakeRamp();
     // netpbm's own reader is the reference: it keeps the bottom-up row order.
-    for (const Fixture& f : fixtures) {
-        ASSERT_EQ(RunToolCapture({"sh", "-c", f.command + " > " + Out(f.file)}).status, 0) << f.command;
-        ExpectSameAsReference(DecodeTgaImage, Out(f.file), f.bits,
-                              "tgatoppm " + Out(f.file) + " 2>/dev/null | convert ppm:- -depth 8 rgb:-");
-    }
+    ReadShellFixtures(DecodeTgaImage,
+                      {
+                          {"ppmtotga -rgb " + Out("ramp.ppm"), "rgb.tga", 24},
+                          {"ppmtotga -rgb -norle " + Out("ramp.ppm"), "rgb_raw.tga", 24},
+                          {"ppmtopgm " + Out("ramp.ppm") + " | ppmtotga -mono", "mono.tga", 8},
+                          {"ppmquant 16 " + Out("ramp.ppm") + " 2>/dev/null | ppmtotga -cmap", "cmap.tga", 8},
+                      },
+                      [](const std::string& path) {
+                          return "tgatoppm " + path + " 2>/dev/null | convert ppm:- -depth 8 rgb:-";
+                      });
     // Ours with alpha, read by ImageMagick.
     LImageBuffer image;
     MakeRampImage(&image, 17, 6, true);
@@ -542,25 +560,13 @@ TEST(PcxImage, WriterRunsOfAtMost63AndOddWidthPadding)
 
 TEST_F(RasterFilesTest, PcxFilesOfOutsideToolsReadAndOursReadInImageMagick)
 {
-    const std::string png = Out("ramp.png");
-    ASSERT_EQ(RunToolCapture({"convert", "-size", "21x9", "gradient:#1080F0-#F02010", "-depth", "8", png}).status, 0);
-    ASSERT_EQ(RunToolCapture({"sh", "-c", "pngtopnm " + png + " > " + Out("ramp.ppm")}).status, 0);
-    struct Fixture
-    {
-        std::string command;
-        std::string file;
-        uint32_t bits;
-    };
-    const Fixture fixtures[] = {
-        {"ppmtopcx -24bit " + Out("ramp.ppm"), "rgb.pcx", 24},
-        {"ppmquant 40 " + Out("ramp.ppm") + " 2>/dev/null | ppmtopcx -8bit", "cmap.pcx", 8},
-        {"convert " + png + " pcx:-", "im.pcx", 8},
-    };
-    for (const Fixture& f : fixtures) {
-        ASSERT_EQ(RunToolCapture({"sh", "-c", f.command + " > " + Out(f.file) + " 2>/dev/null"}).status, 0)
-            << f.command;
-        ExpectSameAsImageMagick(DecodePcxImage, Out(f.file), f.bits);
-    }
+    const std::string png = MakeRamp();
+    ReadShellFixtures(DecodePcxImage, {
+                                          {"ppmtopcx -24bit " + Out("ramp.ppm"), "rgb.pcx", 24},
+                                          {"ppmquant 40 " + Out("ramp.ppm") + " 2>/dev/null | ppmtopcx -8bit",
+                                           "cmap.pcx", 8},
+                                          {"convert " + png + " pcx:-", "im.pcx", 8},
+                                      });
     LImageBuffer image;
     MakeRampImage(&image, 13, 5, false);
     const std::string path = Out("ours.pcx");
@@ -616,22 +622,21 @@ TEST_F(RasterFilesTest, RasRowsAreEvenAndOutsideFilesRead)
                       std::string(reinterpret_cast<const char*>(PixelAt(image, x, y)), 3));
     }
     // netpbm's reader is the reference for Sun rasters.
-    auto reference = [this](const std::string& path) {
-        return "rasttopnm " + path + " 2>/dev/null | convert pnm:- -depth 8 rgb:-";
-    };
     WriteFile(Out("ours.ras"), file);
-    ExpectSameAsReference(DecodeRasImage, Out("ours.ras"), 24, reference(Out("ours.ras")));
+    ExpectSameAsReference(DecodeRasImage, Out("ours.ras"), 24,
+                          "rasttopnm " + Out("ours.ras") + " 2>/dev/null | convert pnm:- -depth 8 rgb:-");
 
-    const std::string png = Out("ramp.png");
-    ASSERT_EQ(RunToolCapture({"convert", "-size", "21x9", "gradient:#1080F0-#F02010", "-depth", "8", png}).status, 0);
-    ASSERT_EQ(RunToolCapture({"sh", "-c", "pngtopnm " + png + " > " + Out("ramp.ppm")}).status, 0);
-    for (const std::string& command :
-         {"pnmtorast -standard " + Out("ramp.ppm"), "pnmtorast -rle " + Out("ramp.ppm"),
-          "ppmquant 16 " + Out("ramp.ppm") + " 2>/dev/null | pnmtorast -rle",
-          "ppmtopgm " + Out("ramp.ppm") + " | pgmtopbm | pnmtorast"}) {
-        ASSERT_EQ(RunToolCapture({"sh", "-c", command + " > " + Out("x.ras")}).status, 0) << command;
-        ExpectSameAsReference(DecodeRasImage, Out("x.ras"), 24, reference(Out("x.ras")));
-    }
+    MakeRamp();
+    ReadShellFixtures(DecodeRasImage,
+                      {
+                          {"pnmtorast -standard " + Out("ramp.ppm"), "standard.ras", 24},
+                          {"pnmtorast -rle " + Out("ramp.ppm"), "rle.ras", 24},
+                          {"ppmquant 16 " + Out("ramp.ppm") + " 2>/dev/null | pnmtorast -rle", "map.ras", 24},
+                          {"ppmtopgm " + Out("ramp.ppm") + " | pgmtopbm | pnmtorast", "mono.ras", 24},
+                      },
+                      [](const std::string& path) {
+                          return "rasttopnm " + path + " 2>/dev/null | convert pnm:- -depth 8 rgb:-";
+                      });
 }
 
 // ---- WBMP ----
@@ -856,8 +861,7 @@ TEST_F(RasterFilesTest, BmpFilesOfImageMagickReadAndOursReadInImageMagick)
 {
     // 24 wide: ImageMagick's RLE runs cover the row padding of other widths,
     // which a run past its row refuses.
-    const std::string png = Out("ramp.png");
-    ASSERT_EQ(RunToolCapture({"convert", "-size", "24x9", "gradient:#1080F0-#F02010", "-depth", "8", png}).status, 0);
+    const std::string png = MakeRamp("24x9");
     struct Fixture
     {
         std::vector<std::string> options;
@@ -987,8 +991,7 @@ TEST(PsdImage, WriterLayerBlocksPackBitsAndRoundTrip)
 
 TEST_F(RasterFilesTest, PsdFilesOfImageMagickReadAndOursReadInImageMagick)
 {
-    const std::string png = Out("ramp.png");
-    ASSERT_EQ(RunToolCapture({"convert", "-size", "21x9", "gradient:#1080F0-#F02010", "-depth", "8", png}).status, 0);
+    const std::string png = MakeRamp("21x9");
     struct Fixture
     {
         std::vector<std::string> options;

@@ -7,11 +7,13 @@
 
 #include "audio/io/mp4/mp4_box_builder.h"
 #include "audio/io/mp4/sample_format_adaptors.h"
+#include "audio/io/reference_tools_helper.h"
 #include "audio/io/wave_test_helper.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 
 using namespace mp4test;
 
@@ -41,6 +43,7 @@ struct Movie
     bool moovFirst = true;
     bool largeMdat = false; // "mdat" with a 64-bit size
     uint32_t movieDuration = 0;
+    uint32_t movieTimescale = 1000;
 };
 
 std::string Build(const Movie& m, const std::string& data)
@@ -49,7 +52,7 @@ std::string Build(const Movie& m, const std::string& data)
     const uint64_t mdatHeader = m.largeMdat ? 16 : 8;
     auto moovFor = [&](uint64_t dataOffset) {
         return Box("moov",
-                   MovieHeader(1000, m.movieDuration) + SoundTrack(m.track, dataOffset) + m.moovExtra);
+                   MovieHeader(m.movieTimescale, m.movieDuration) + SoundTrack(m.track, dataOffset) + m.moovExtra);
     };
     const std::string mdat = m.largeMdat ? LargeBox("mdat", data) : Box("mdat", data);
     if (m.moovFirst) {
@@ -441,6 +444,121 @@ TEST(Mp4BoxReader, SeekToTimeBySyncSamplesAndTimeTable)
 
 // Movies whose tables lie: each must open or fail, and reading its packets
 // must end without touching memory outside a table or bytes outside the file.
+// ffprobe's packets of the first audio stream: one "size,pts" line each.
+std::vector<std::pair<uint64_t, int64_t>> ProbePackets(const std::string& path)
+{
+    std::string out;
+    EXPECT_TRUE(RunReferenceTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                  "packet=size,pts", "-of", "csv=p=0", path},
+                                 &out));
+    std::vector<std::pair<uint64_t, int64_t>> packets;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos)
+            continue;
+        // ffprobe prints the fields in its own order: pts first, then size.
+        packets.push_back({std::stoull(line.substr(comma + 1)), std::stoll(line.substr(0, comma))});
+    }
+    return packets;
+}
+
+// Movies ffmpeg writes, read sample by sample: AAC gives the sizes ffprobe
+// lists, in order. PCM comes a whole chunk at a time (ffprobe cuts its own
+// packets of 1,024 frames): the same bytes in all, four a stereo 16-bit
+// frame, each chunk at the time of its first frame.
+TEST(Mp4BoxReader, SamplesOfFfmpegMoviesMatchFfprobe)
+{
+    IoTestFolder dir;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> encode;
+        uint32_t codec;
+    };
+    const Case cases[] = {
+        {"aac.m4a", {"-c:a", "aac", "-b:a", "64k"}, kMp4CodecAac},
+        {"pcm.mov", {"-ac", "2", "-c:a", "pcm_s16le"}, kMp4CodecPcm},
+        {"pcm_be.mov", {"-ac", "2", "-c:a", "pcm_s16be"}, kMp4CodecPcm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1"};
+        argv.insert(argv.end(), c.encode.begin(), c.encode.end());
+        argv.push_back(path);
+        ASSERT_TRUE(RunReferenceTool(argv));
+        const auto expected = ProbePackets(path);
+        ASSERT_GT(expected.size(), 4u);
+        LMP4Reader reader;
+        const LMP4Track* track = Walk(reader, path);
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(reader.GetAudioCodec(), c.codec);
+        std::vector<uint64_t> sizes, wantSizes;
+        std::vector<int64_t> pts, wantPts;
+        LMediaPacket p;
+        while (sizes.size() < 10000 && reader.ReadSample(p)) {
+            sizes.push_back(p.data.size());
+            pts.push_back(p.pts);
+        }
+        for (const auto& e : expected) {
+            wantSizes.push_back(e.first);
+            wantPts.push_back(e.second);
+        }
+        if (c.codec != kMp4CodecPcm) {
+            EXPECT_EQ(sizes, wantSizes);
+            continue;
+        }
+        uint64_t ours = 0, theirs = 0, frames = 0;
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            EXPECT_EQ(sizes[i] % 4, 0u);
+            EXPECT_EQ(pts[i], int64_t(frames)) << i;
+            frames += sizes[i] / 4;
+            ours += sizes[i];
+        }
+        for (uint64_t size : wantSizes)
+            theirs += size;
+        EXPECT_EQ(ours, theirs);
+        EXPECT_EQ(pts.front(), wantPts.front());
+    }
+}
+
+// A seek into the middle of a PCM chunk reads the rest of that chunk and
+// goes on from the next; a backward seek starts the cursors over.
+TEST(Mp4BoxReader, PcmSeeksIntoAChunkReadItsRest)
+{
+    Movie m;
+    m.track.samples = 64;
+    m.track.samplesPerChunk = 16;
+    IoTestFolder dir;
+    const std::string path = dir.Write("ramp.mov", Build(m, Ramp(64)));
+    LMP4Reader reader;
+    LMP4Track* track = const_cast<LMP4Track*>(Walk(reader, path));
+    ASSERT_NE(track, nullptr);
+    LMediaPacket p;
+    track->SeekToTime(20);
+    ASSERT_TRUE(reader.ReadSample(p));
+    EXPECT_EQ(p.data.size(), 12u * 2u);
+    EXPECT_EQ(p.data[0], 20);
+    EXPECT_EQ(track->current, 32u);
+    ASSERT_TRUE(reader.ReadSample(p));
+    EXPECT_EQ(p.data[0], 32);
+    track->SeekToTime(3);
+    ASSERT_TRUE(reader.ReadSample(p));
+    EXPECT_EQ(p.data.size(), 13u * 2u);
+    EXPECT_EQ(p.data[0], 3);
+
+    // A movie without a timescale is refused: nothing to read.
+    m.movieTimescale = 0;
+    const std::string untimed = dir.Write("untimed.mov", Build(m, Ramp(64)));
+    LMP4Reader refused;
+    ASSERT_TRUE(refused.Open(untimed.c_str()));
+    EXPECT_FALSE(refused.ReadBoxes());
+    EXPECT_TRUE(refused.HasNoReadingTrack());
+    EXPECT_FALSE(refused.ReadSample(p));
+}
+
 TEST(Mp4BoxReader, MalformedMoviesOpenOrFailCleanly)
 {
     IoTestFolder dir;
